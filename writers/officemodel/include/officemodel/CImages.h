@@ -1,0 +1,53 @@
+// Inline pictures: a picture file reference and where the picture stands in
+// its text.
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+#include "officemodel/RecordList.h"
+
+class c_object;
+
+// The picture file's 80-byte file reference, then a 32-bit value.
+#pragma pack(push, 1)
+struct ImageFileInformation {
+    unsigned char m_fileRef[80];
+    uint32_t m_value;
+};
+#pragma pack(pop)
+static_assert(sizeof(ImageFileInformation) == 84);
+
+class CImages {
+public:
+    void InitialiseImages(CWrapper wrapper);
+    long SetImagesInformation(const ImageFileInformation& info, long height, long width, long imageType,
+                              unsigned int textPosition);
+    // Clears the file information; the picture file itself is the writer's.
+    long DisposeImages();
+    // Writes the object's picture data into a new picture file made by the
+    // host and describes it in `info`; on any failure `info` stays as it was.
+    static void ProcessInlinePICTObject(ImageFileInformation* info, c_object* object, CWrapper wrapper);
+
+    ImageFileInformation m_info;
+    CWrapper m_wrapper;
+    int64_t m_height;
+    int64_t m_width;
+    int64_t m_imageType;
+    uint32_t m_textPosition;
+};
+static_assert(std::is_trivially_copyable_v<CImages>);
+
+class CImagesList {
+public:
+    void InitializeImagesList(CWrapper wrapper) { m_list.Initialize(wrapper); }
+    long AddImagesToList(CImages* image) { return m_list.Append(image); }
+    CImages* GetIndexImages(unsigned i) const { return m_list.At(i); }
+    unsigned GetImagesCount() const { return m_list.Count(); }
+    bool IsNil() const { return m_list.IsNil(); }
+    // Clears every record's file information and frees the handle.
+    long DisposeImagesList();
+
+private:
+    TRecordList<CImages> m_list;
+};

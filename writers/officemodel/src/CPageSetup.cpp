@@ -1,0 +1,78 @@
+#include "officemodel/CPageSetup.h"
+
+#include <cstring>
+
+#include "frame/byte_order.h"
+
+void CPageSetup::SetMargins(afs_pci_float_rect margins) {
+    m_topMargin = margins.top;
+    m_leftMargin = margins.left;
+    m_bottomMargin = margins.bottom;
+    m_rightMargin = margins.right;
+}
+
+void CPageSetup::SetPageBounds(const unsigned char bounds[8]) {
+    short top = tv::read_i16_be(bounds);
+    short left = tv::read_i16_be(bounds + 2);
+    short bottom = tv::read_i16_be(bounds + 4);
+    short right = tv::read_i16_be(bounds + 6);
+    m_top = top;
+    m_left = left;
+    m_bottom = bottom;
+    m_right = right;
+    m_width = static_cast<float>(right - left);
+    m_height = static_cast<float>(bottom - top);
+}
+
+long CPageSetup::Dispose(CWrapper wrapper) {
+    if (m_printInfo == nullptr) return 0;
+    char** h = reinterpret_cast<char**>(m_printInfo);
+    long err = wrapper.DisposeHandle(&h);
+    m_printInfo = nullptr;
+    m_printInfoCount = 0;
+    return err;
+}
+
+PrintInformation* CPageSetup::GetPrintInfo(long page) const {
+    if (m_printInfo == nullptr || *m_printInfo == nullptr || m_printInfoCount <= 0) return nullptr;
+    PrintInformation* found = nullptr;
+    for (int64_t i = 0; i < m_printInfoCount; ++i) {
+        PrintInformation* rec = *m_printInfo + i;
+        if (rec->m_firstPage <= page && page <= rec->m_lastPage) found = rec;
+    }
+    return found;
+}
+
+void CIORec::SetFilterRecord(const filter_api_interface_io_rec* record) {
+    if (record == nullptr) {
+        std::memset(&m_record, 0, sizeof m_record);
+        return;
+    }
+    std::memcpy(&m_record, record, sizeof m_record);
+}
+
+unsigned char* CIORec::GetOptionsBlock() const { return static_cast<unsigned char*>(m_record.options); }
+
+uint32_t CIORec::GetOptions() const {
+    const unsigned char* o = GetOptionsBlock();
+    return o ? tv::read_u32_le(o) : 0;
+}
+
+uint32_t CIORec::GetAdvancedOptions() const {
+    const unsigned char* o = GetOptionsBlock();
+    return o ? tv::read_u32_le(o + 4) : 0;
+}
+
+uint32_t CIORec::GetWriteOptions() const {
+    const unsigned char* o = GetOptionsBlock();
+    return o ? tv::read_u32_le(o + 8) : 0;
+}
+
+uint64_t CIORec::GetWriteData() const {
+    const unsigned char* o = GetOptionsBlock();
+    return o ? tv::read_u64_le(o + 212) : 0;
+}
+
+short CIORec::GetFilterID() const { return static_cast<short>(m_record.filter_id & 0xFFFF); }
+
+short CIORec::GetFileID() const { return static_cast<short>(m_record.output_fork & 0xFFFF); }
