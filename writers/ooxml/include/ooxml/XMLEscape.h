@@ -1,0 +1,51 @@
+// Escaping of document text for XML parts. Every text that comes from the
+// document and reaches element content or an attribute value goes through
+// here (the XML writer's escaping members call it), so that no part can carry
+// markup characters, characters XML 1.0 forbids, or broken UTF-8.
+//
+// Input is UTF-8. Both contexts replace "&", "<" and ">" by entities, drop
+// the control characters XML 1.0 forbids (below 0x20 except tab, line feed and
+// carriage return) and the non-characters U+FFFE and U+FFFF, and replace each
+// byte of an ill-formed UTF-8 sequence by U+FFFD.
+//  - Element text keeps tab and line feed; a carriage return becomes "&#13;"
+//    (a parser would otherwise fold it into a line feed).
+//  - Attribute values (always written between double quotes) also replace the
+//    double quote by "&quot;", and tab, line feed and carriage return by
+//    character references, which attribute-value normalisation would
+//    otherwise turn into blanks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace xmlescape {
+
+enum class Context : uint8_t { Text, Attribute };
+
+// True when the text must be changed for the context. Cheap for plain ASCII:
+// one pass without writing.
+bool NeedsEscape(const char* text, std::size_t length, Context context);
+
+// The length of the escaped text.
+std::size_t EscapedLength(const char* text, std::size_t length, Context context);
+
+// Writes the escaped text into out, which has room for
+// EscapedLength(text, length, context) bytes; returns the bytes written.
+std::size_t EscapeInto(const char* text, std::size_t length, Context context, char* out);
+
+// Convenience form for tests and small callers.
+std::string Escape(const char* text, std::size_t length, Context context);
+inline std::string Escape(const std::string& text, Context context) {
+    return Escape(text.data(), text.size(), context);
+}
+
+// True when the code point may appear in an XML 1.0 document.
+bool IsXmlChar(uint32_t codePoint);
+
+// Writes "&#", the code point in decimal and ";" into out (at least 12
+// bytes); returns the bytes written, 0 when the code point is not allowed in
+// XML (the caller drops it).
+std::size_t CharacterReference(uint32_t codePoint, char* out);
+
+}  // namespace xmlescape

@@ -1,0 +1,153 @@
+#include "ooxml/XMLEscape.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace xmlescape {
+
+namespace {
+
+constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
+constexpr std::size_t kReplacementLength = 3;
+
+// Length of the well-formed UTF-8 sequence starting at text[i], or 0 when the
+// bytes there are not one. Code point returned through cp.
+std::size_t Utf8Sequence(const unsigned char* text, std::size_t length, std::size_t i, uint32_t* cp) {
+    unsigned char b = text[i];
+    std::size_t need;
+    uint32_t value;
+    uint32_t minimum;
+    if (b < 0x80) {
+        *cp = b;
+        return 1;
+    } else if (b >= 0xC2 && b <= 0xDF) {
+        need = 2;
+        value = b & 0x1F;
+        minimum = 0x80;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        need = 3;
+        value = b & 0x0F;
+        minimum = 0x800;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        need = 4;
+        value = b & 0x07;
+        minimum = 0x10000;
+    } else {
+        return 0;
+    }
+    if (length - i < need) return 0;
+    for (std::size_t k = 1; k < need; ++k) {
+        unsigned char c = text[i + k];
+        if ((c & 0xC0) != 0x80) return 0;
+        value = (value << 6) | (c & 0x3F);
+    }
+    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+    *cp = value;
+    return need;
+}
+
+const char* AsciiReplacement(unsigned char c, Context context) {
+    switch (c) {
+        case '&': return "&amp;";
+        case '<': return "&lt;";
+        case '>': return "&gt;";
+        case '"': return context == Context::Attribute ? "&quot;" : nullptr;
+        case '\t': return context == Context::Attribute ? "&#9;" : nullptr;
+        case '\n': return context == Context::Attribute ? "&#10;" : nullptr;
+        case '\r': return "&#13;";
+        default: return nullptr;
+    }
+}
+
+bool IsDroppedAscii(unsigned char c) {
+    return c < 0x20 && c != '\t' && c != '\n' && c != '\r';
+}
+
+// One pass over the text; writes into out when it is not null. Returns the
+// escaped length.
+std::size_t Run(const char* text, std::size_t length, Context context, char* out) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    std::size_t written = 0;
+    auto put = [&](const char* piece, std::size_t n) {
+        if (out) std::memcpy(out + written, piece, n);
+        written += n;
+    };
+    std::size_t i = 0;
+    while (i < length) {
+        unsigned char c = bytes[i];
+        if (c < 0x80) {
+            if (const char* r = AsciiReplacement(c, context)) {
+                put(r, std::strlen(r));
+            } else if (!IsDroppedAscii(c)) {
+                put(text + i, 1);
+            }
+            ++i;
+            continue;
+        }
+        uint32_t cp = 0;
+        std::size_t n = Utf8Sequence(bytes, length, i, &cp);
+        if (n == 0) {
+            put(kReplacement, kReplacementLength);
+            ++i;
+        } else {
+            if (IsXmlChar(cp)) put(text + i, n);
+            i += n;
+        }
+    }
+    return written;
+}
+
+}  // namespace
+
+bool IsXmlChar(uint32_t cp) {
+    if (cp < 0x20) return cp == 0x09 || cp == 0x0A || cp == 0x0D;
+    if (cp < 0xD800) return true;
+    if (cp < 0xE000) return false;
+    if (cp < 0xFFFE) return true;
+    if (cp < 0x10000) return false;
+    return cp <= 0x10FFFF;
+}
+
+bool NeedsEscape(const char* text, std::size_t length, Context context) {
+    if (!text) return false;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    for (std::size_t i = 0; i < length; ++i) {
+        unsigned char c = bytes[i];
+        if (c >= 0x80) {
+            // Non-ASCII text is rare enough to settle with a full pass.
+            std::size_t escaped = Run(text + i, length - i, context, nullptr);
+            if (escaped != length - i) return true;
+            // Same length can still hide a replacement (a 3-byte sequence
+            // dropped and three bad bytes replaced); compare the bytes.
+            std::string copy(escaped, '\0');
+            Run(text + i, length - i, context, copy.data());
+            return std::memcmp(copy.data(), text + i, escaped) != 0;
+        }
+        if (IsDroppedAscii(c) || AsciiReplacement(c, context)) return true;
+    }
+    return false;
+}
+
+std::size_t EscapedLength(const char* text, std::size_t length, Context context) {
+    if (!text) return 0;
+    return Run(text, length, context, nullptr);
+}
+
+std::size_t EscapeInto(const char* text, std::size_t length, Context context, char* out) {
+    if (!text || !out) return 0;
+    return Run(text, length, context, out);
+}
+
+std::string Escape(const char* text, std::size_t length, Context context) {
+    std::string result(EscapedLength(text, length, context), '\0');
+    if (!result.empty()) EscapeInto(text, length, context, result.data());
+    return result;
+}
+
+std::size_t CharacterReference(uint32_t codePoint, char* out) {
+    if (!IsXmlChar(codePoint)) return 0;
+    int n = std::snprintf(out, 12, "&#%u;", static_cast<unsigned>(codePoint));
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
+}  // namespace xmlescape

@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ooxml/XMLEscape.h"
+
+namespace {
+
+using xmlescape::Context;
+
+struct EscapeCase {
+    std::string input;
+    std::string text;       // escaped as element content
+    std::string attribute;  // escaped as an attribute value
+};
+
+TEST(XMLEscape, TextAndAttributeRules) {
+    const EscapeCase cases[] = {
+        {"plain", "plain", "plain"},
+        {"", "", ""},
+        {"A & B <1>", "A &amp; B &lt;1&gt;", "A &amp; B &lt;1&gt;"},
+        {"say \"hi\" it's", "say \"hi\" it's", "say &quot;hi&quot; it's"},
+        {"a\tb\nc\rd", "a\tb\nc&#13;d", "a&#9;b&#10;c&#13;d"},
+        {std::string("x\0y\x01\x08\x0B\x0C\x1Fz", 9), "xyz", "xyz"},
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",
+         "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+        // Non-characters are dropped; ill-formed bytes become U+FFFD.
+        {"a\xEF\xBF\xBE\xEF\xBF\xBF" "b", "ab", "ab"},
+        {"a\xFF" "b", "a\xEF\xBF\xBD" "b", "a\xEF\xBF\xBD" "b"},
+        {"\xC3", "\xEF\xBF\xBD", "\xEF\xBF\xBD"},                          // cut short
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD", "\xEF\xBF\xBD\xEF\xBF\xBD"},  // overlong
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
+        {"\x7F", "\x7F", "\x7F"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(xmlescape::Escape(c.input, Context::Text), c.text) << c.input;
+        EXPECT_EQ(xmlescape::Escape(c.input, Context::Attribute), c.attribute) << c.input;
+        EXPECT_EQ(xmlescape::NeedsEscape(c.input.data(), c.input.size(), Context::Text), c.text != c.input) << c.input;
+        EXPECT_EQ(xmlescape::NeedsEscape(c.input.data(), c.input.size(), Context::Attribute), c.attribute != c.input)
+            << c.input;
+    }
+}
+
+TEST(XMLEscape, CharacterReferences) {
+    char out[12];
+    EXPECT_EQ(std::string(out, xmlescape::CharacterReference(0x263A, out)), "&#9786;");
+    EXPECT_EQ(std::string(out, xmlescape::CharacterReference(0x10FFFF, out)), "&#1114111;");
+    for (uint32_t forbidden : {0x0u, 0x1u, 0x1Fu, 0xD800u, 0xFFFEu, 0xFFFFu, 0x110000u}) {
+        EXPECT_EQ(xmlescape::CharacterReference(forbidden, out), 0u) << forbidden;
+    }
+}
+
+}  // namespace
