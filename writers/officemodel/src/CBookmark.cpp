@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "frame/byte_order.h"
+#include "frame/document_records.h"
 
 void CBookmark::Init() {
     m_name = nullptr;
@@ -13,9 +14,9 @@ void CBookmark::Init() {
     m_entry = 0;
 }
 
-void CBookmark::SetBookmark(const void* bookmarkData, CWrapper wrapper) {
+void CBookmark::SetBookmark(const cofif_bookmark_data* bookmarkData, CWrapper wrapper) {
     if (bookmarkData == nullptr) return;
-    const auto* rec = static_cast<const unsigned char*>(bookmarkData);
+    const auto* rec = reinterpret_cast<const unsigned char*>(bookmarkData);
     m_value1 = static_cast<uint32_t>(tv::read_u64_le(rec + 40));
     m_value2 = static_cast<uint32_t>(tv::read_u64_le(rec + 0));
     m_value3 = static_cast<uint16_t>(tv::read_u64_le(rec + 32));
@@ -69,4 +70,16 @@ CPageTransition* CPageTransition::Create(CWrapper wrapper) {
 long CPageTransition::Delete() {
     CWrapper wrapper = m_wrapper;
     return wrapper.DisposePointer(reinterpret_cast<char*>(this));
+}
+
+bool CPageTransition::SetPageTransition(c_transition_info* infos, c_page_transition* pages, long page) {
+    if (infos == nullptr || pages == nullptr) return false;
+    cofif_page_transition* current = pages->GetPageTransition();
+    if (current == nullptr || current->page != page) return false;
+    infos->get_nth_record(static_cast<uint32_t>(current->info));
+    const cofif_transition_info* info = infos->GetTransitionInfo();
+    if (info == nullptr) return false;
+    std::memcpy(m_values, info, sizeof m_values);
+    pages->increment_rec_ptr();
+    return true;
 }

@@ -9,6 +9,7 @@
 #include "officemodel/RecordList.h"
 
 class c_transition_info;
+struct cofif_bookmark_data;
 class c_page_transition;
 
 #pragma pack(push, 2)
@@ -18,7 +19,7 @@ public:
     void Init();
     // Copies the fields; the name's bytes go into a new pointer block (left
     // as it was when the host refuses).
-    void SetBookmark(const void* bookmarkData, CWrapper wrapper);
+    void SetBookmark(const cofif_bookmark_data* bookmarkData, CWrapper wrapper);
     long DisposeBookmark(CWrapper wrapper);
 
     char* m_name;         // no terminator; its length is the block's size

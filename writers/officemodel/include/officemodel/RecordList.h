@@ -21,6 +21,9 @@ public:
         m_wrapper = wrapper;
     }
 
+    // Binds the wrapper only; handle and count stay as they are.
+    void BindOnly(CWrapper wrapper) { m_wrapper = wrapper; }
+
     // Appends a byte copy of *record. On a host error the list is unchanged.
     long Append(const T* record) { return InsertAt(record, m_count); }
 

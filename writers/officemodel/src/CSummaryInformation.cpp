@@ -1,0 +1,79 @@
+#include "officemodel/CSummaryInformation.h"
+
+#include <cstring>
+
+#include "frame/byte_order.h"
+#include "frame/document_records.h"
+
+void CSummaryInformation::InitialiseSummaryInformation(CWrapper wrapper) {
+    m_wrapper = wrapper;
+    for (CText& text : m_texts) text.InitializeText(wrapper);
+}
+
+long CSummaryInformation::SetSummaryInformation(const cofif_summary_information* record, long size) {
+    namespace L = summary_layout;
+    if (record == nullptr || size < static_cast<long>(L::kSize)) return 0;
+    const auto* rec = reinterpret_cast<const unsigned char*>(record);
+    for (int d = 0; d < 4; ++d) std::memcpy(&m_dates[d], rec + L::kDateOff[d], sizeof(SummaryDate));
+    for (int v = 0; v < 4; ++v) m_values[v] = tv::read_i64_le(rec + L::kValueOff[v]);
+    m_value16 = tv::read_i16_le(rec + L::kValue16Off);
+
+    for (size_t k = 0; k < L::kPropertyCount; ++k) {
+        const unsigned char* entry = rec + k * L::kPropertySize;
+        char** runs = tv::load_ptr<char**>(entry + L::kPropRunsOff);
+        if (runs == nullptr) continue;
+        long length = tv::read_i16_le(entry + L::kPropLengthOff);
+        if (length < 0) length = 0;
+        if (length > static_cast<long>(L::kPropTextMax)) length = L::kPropTextMax;
+        const unsigned char* bytes = entry + L::kPropTextOff;
+
+        CStyleList styles;
+        styles.InitializeStyleList(m_wrapper);
+        char** work = nullptr;
+        long err = m_wrapper.NewHandle(&work, length);
+        if (err != 0) return err;
+        long n = static_cast<uint16_t>(m_wrapper.GetHandleSize(runs) / static_cast<long>(L::kRunSize));
+        long out = 0;
+        for (long j = 0; j < n && err == 0; ++j) {
+            const unsigned char* run = reinterpret_cast<unsigned char*>(*runs) + j * L::kRunSize;
+            int64_t start = tv::read_i64_le(run);
+            int64_t next = j + 1 < n ? tv::read_i64_le(run + L::kRunSize) : length;
+            // Runs outside the text, or out of order, copy nothing.
+            if (start < 0) start = 0;
+            if (start > length) start = length;
+            if (next > length) next = length;
+            long runLength = next > start ? static_cast<long>(next - start) : 0;
+            if (out + runLength > length) runLength = length - out;
+            if (runLength > 0) std::memcpy(*work + out, bytes + start, static_cast<size_t>(runLength));
+            StyleRecord sr{};
+            sr.m_start = static_cast<uint32_t>(start);
+            sr.m_length = static_cast<uint32_t>(runLength);
+            sr.m_fontId = static_cast<int16_t>(tv::read_u16_le(run + 8));
+            sr.m_fontIndex = static_cast<int16_t>(tv::read_u16_le(run + 10));
+            CStyle style;
+            style.InitializeStyle();
+            style.SetStyleRecord(sr);
+            err = styles.AddStyleToList(&style);
+            out += runLength;
+        }
+        CText& text = m_texts[k];
+        if (err == 0) err = text.SetTextHandle(work);
+        if (err != 0) {
+            styles.DisposeStyleList();
+            m_wrapper.DisposeHandle(&work);
+            return err;
+        }
+        text.m_styles = styles;
+        err = m_wrapper.DisposeHandle(&work);
+        if (err != 0) return err;
+    }
+    return 0;
+}
+
+long CSummaryInformation::DisposeSummaryInformation() {
+    for (CText& text : m_texts) {
+        long err = text.DisposeText();
+        if (err != 0) return err;
+    }
+    return 0;
+}
