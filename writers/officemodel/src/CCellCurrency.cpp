@@ -124,17 +124,15 @@ void Store(Gathered& g, char b) {
 void Gather(Reader& r, ScanState& s, bool afterNumber, Gathered& g, bool& spaceFollows) {
     spaceFollows = false;
     long pos = s.p;
-    char** buffer = nullptr;
     char* raw = g.bytes;
-    buffer = &raw;
+    char** buffer = &raw;
     for (int chars = 0; chars < 4 && pos < r.End(); ++chars) {
         unsigned short u = r.Uni(pos);
         unsigned short c = u != 0 ? u : r.Byte(pos);
         if (afterNumber && (c == ')' || c == ' ' || (c >= '0' && c <= '9'))) break;
         if (u != 0) {
             if (chars == 0) g.firstUnicode = u;
-            g.bytes[g.count < 10 ? g.count : 9] = 0;
-            if (CCellNumberFormat::SetCurrencyInHandle(u, buffer)) {
+            if (g.count < 9 && CCellNumberFormat::SetCurrencyInHandle(u, buffer)) {
                 g.count = static_cast<long>(strnlen(g.bytes, sizeof(g.bytes)));
                 s.taken += 1;
             } else {

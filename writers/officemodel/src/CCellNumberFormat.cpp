@@ -328,8 +328,13 @@ long CCellNumberFormat::RecogniseText(CText* text, void* options, unsigned* coun
         if (formatKind == kDate) {
             formatId = static_cast<int32_t>(counter != nullptr ? *counter : 0);
             long err = PrepareDateFormatCode(yearDigits, pattern);
+            if (err != 0) {
+                formatKind = kText;
+                formatId = 0;
+                return err;
+            }
             if (counter != nullptr && formatId == static_cast<int32_t>(*counter)) *counter += 1;
-            return err;
+            return 0;
         }
     }
     if (formatKind == kNumber && s.comma && (s.groupDigits < 1 || s.groupDigits > 3)) formatKind = kText;
@@ -374,6 +379,12 @@ long CCellNumberFormat::RecogniseText(CText* text, void* options, unsigned* coun
         default:
             formatId = 0;
             break;
+    }
+    if (err != 0) {
+        // Without its code a custom id would name no format: keep the cell as text.
+        formatKind = kText;
+        formatId = 0;
+        return err;
     }
     if (formatId == static_cast<int32_t>(next)) next += 1;
     return err;
