@@ -149,6 +149,13 @@ public:
     static void InitializeTagInfo(TagInfo* tag, AttributeValue** attributes, int16_t element,
                                   XMLKeywordTable table, XMLNamespacePrefix prefix, XMLTagKind kind);
 
+    // Appends the head of an attribute: a blank, the (prefixed) name, "="
+    // and the opening double quote. The caller appends the value and the
+    // closing quote.
+    long AddAttributeName(int16_t name, XMLKeywordTable table, XMLNamespacePrefix prefix, int16_t placement) {
+        return AppendAttributeHead(name, table, prefix, placement);
+    }
+
     // Escaping members for document text (UTF-8).
     // Appends the text escaped as element content.
     long AppendEscapedText(const char* text, long length);
