@@ -1,0 +1,51 @@
+// Layout analysis of one page: pure functions over lines and drawn
+// segments, with no MuPDF in sight, so that each step can be tested on
+// small made-up pages.
+#pragma once
+
+#include <vector>
+
+#include "reader/page_model.h"
+
+namespace reader {
+
+// Splits a line wherever two neighbouring glyphs stand further apart than
+// `factor` times the glyph size (columns that the text extractor joined).
+std::vector<text_line> split_at_gaps(const text_line& line, float factor = 1.6f);
+
+// One run of lines read top to bottom: a column of a multi-column zone or
+// a whole single-column zone. Items are indices into the input boxes.
+struct column_run {
+    rect box;
+    std::vector<int> items;
+};
+
+// Orders boxes (lines and other flow items) into column runs in reading
+// order: zones top to bottom; within a zone with gutters, columns left to
+// right; within a column, top to bottom and left to right on one row.
+std::vector<column_run> order_reading(const std::vector<rect>& boxes, float min_gutter = 4.0f);
+
+// Groups the lines of one column run (already in reading order) into
+// paragraphs with their alignment, indents and spacing. `column` is the
+// column's extent.
+std::vector<paragraph> build_paragraphs(const std::vector<text_line>& lines, const rect& column);
+
+// The characters of a paragraph as one run of text: lines joined by a
+// space, or without one where a word was hyphenated at the line end (the
+// hyphen is dropped then).
+std::vector<glyph> joined_glyphs(const paragraph& p);
+
+// Horizontal and vertical rules from drawn shapes: stroked straight
+// segments and thin filled rectangles. Collinear pieces are merged.
+std::vector<segment> rules_from_shapes(const std::vector<shape>& shapes);
+
+// Ruled tables from rules: grids of at least two cells whose boundaries
+// are drawn. Cells carry row/column spans; paragraphs are left empty.
+std::vector<table> tables_from_rules(const std::vector<segment>& rules);
+
+// Cuts a line into the pieces that fall into each cell of `t` (by glyph
+// centre). Answers, per cell index, the pieces; glyphs outside every cell
+// are dropped.
+void distribute_line(const text_line& line, const table& t, std::vector<std::vector<text_line>>& per_cell);
+
+}  // namespace reader

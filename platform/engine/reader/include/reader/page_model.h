@@ -1,0 +1,163 @@
+// The reader's own model of a read document: what MuPDF gave us, grouped
+// into lines, paragraphs in reading order, tables, pictures, shapes and
+// links. The cofif document is built from this model; tests and the
+// benchmark read it directly.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace reader {
+
+struct rect {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    float width() const { return x1 - x0; }
+    float height() const { return y1 - y0; }
+    float cx() const { return (x0 + x1) / 2; }
+    float cy() const { return (y0 + y1) / 2; }
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+    void add(const rect& r);
+};
+
+struct glyph {
+    char32_t c = 0;
+    rect box;
+    float size = 0;
+    int font = 0;        // index into document_model::fonts
+    uint32_t rgb = 0;    // 0xRRGGBB
+};
+
+// One visual line (or a piece of one, where a wide gap splits it).
+struct text_line {
+    rect box;
+    float baseline = 0;
+    bool horizontal = true;
+    std::vector<glyph> glyphs;
+    float size() const;  // the most common glyph size
+    std::u32string text() const;
+};
+
+enum class align : uint8_t { left = 1, centre = 2, right = 3, justified = 4 };
+
+struct paragraph {
+    rect box;
+    std::vector<text_line> lines;   // top to bottom; a line break between them
+    align alignment = align::left;
+    float left_indent = 0;          // from the column's left edge, points
+    float right_indent = 0;         // from the column's right edge
+    float first_indent = 0;         // first line relative to the others
+    float space_before = 0;         // gap above the first line, points
+    float line_spacing = 0;         // baseline to baseline, 0 for one line
+};
+
+struct segment {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;   // horizontal: y0 == y1; vertical: x0 == x1
+    float width = 1;
+    uint32_t rgb = 0;
+    bool horizontal() const { return y0 == y1; }
+};
+
+struct table_cell {
+    int row = 0, col = 0, row_span = 1, col_span = 1;
+    rect box;
+    std::vector<paragraph> paragraphs;
+    uint32_t background = 0xFFFFFFFF;   // 0xFFFFFFFF: none
+};
+
+struct table {
+    rect box;
+    std::vector<float> col_x;   // column boundaries, left to right (cols + 1)
+    std::vector<float> row_y;   // row boundaries, top to bottom (rows + 1)
+    std::vector<table_cell> cells;   // row by row, left to right
+    std::vector<segment> borders;    // the drawn lines that made the table
+    int rows() const { return row_y.empty() ? 0 : int(row_y.size()) - 1; }
+    int cols() const { return col_x.empty() ? 0 : int(col_x.size()) - 1; }
+};
+
+enum class image_format : uint8_t { none = 0, png = 1, jpeg = 2 };
+
+struct picture {
+    rect box;
+    int pixel_width = 0, pixel_height = 0;
+    image_format format = image_format::none;
+    std::vector<unsigned char> bytes;   // the encoded image, empty when not kept
+};
+
+enum class path_op : uint8_t { move = 0, line = 1, curve = 2, close = 3 };
+
+struct path_cmd {
+    path_op op = path_op::move;
+    float p[6] = {0, 0, 0, 0, 0, 0};
+};
+
+// One painted path: a fill or a stroke.
+struct shape {
+    rect box;
+    bool fill = false, stroke = false, even_odd = false;
+    uint32_t fill_rgb = 0, stroke_rgb = 0;
+    float line_width = 0;
+    float alpha = 1;
+    std::vector<path_cmd> cmds;
+};
+
+// A group of shapes drawn close together, kept as one picture container.
+struct drawing {
+    rect box;
+    std::vector<shape> shapes;
+};
+
+struct link {
+    rect box;
+    int kind = 0;          // 0 link, 1 text note, 2 other markup annotation
+    int target_page = -1;  // 0-based page of an internal link
+    std::string uri, contents, author;   // UTF-8
+};
+
+enum class flow_kind : uint8_t { paragraph, table, picture, drawing };
+
+struct flow_item {
+    flow_kind kind = flow_kind::paragraph;
+    int index = 0;     // into the page's list of that kind
+    int column = 0;    // the column run it belongs to, in reading order
+};
+
+struct page_model {
+    int number = 0;               // 0-based page in the document
+    float width = 0, height = 0;
+    std::vector<paragraph> paragraphs;
+    std::vector<table> tables;
+    std::vector<picture> pictures;
+    std::vector<drawing> drawings;
+    std::vector<link> links;
+    std::vector<flow_item> flow;  // reading order
+    rect text_box;                // bounds of everything on the page
+};
+
+struct font_info {
+    std::string name;       // without subset tag
+    bool bold = false, italic = false, mono = false, serif = false;
+    bool missing = false;   // not embedded: the reader substituted a face
+};
+
+struct document_info {
+    std::string title, author, subject, keywords, creator, producer, created, modified, format;
+    float version = 0;
+    int page_count = 0;
+    float page_width = 0, page_height = 0;
+    bool encrypted = false, needs_password = false, is_xps = false;
+    uint32_t restrictions = 0;
+};
+
+struct document_model {
+    document_info info;
+    std::vector<font_info> fonts;
+    std::vector<page_model> pages;   // pages read, in order
+    std::vector<int> skipped_pages;  // 1-based numbers of pages that failed
+};
+
+// All text of a page in reading order, paragraphs separated by blank
+// lines and table cells by tabs (for tests and the debug dump).
+std::string page_text(const page_model& page);
+
+}  // namespace reader

@@ -1,0 +1,77 @@
+// The reading engine's read step: PDF and XPS documents into the reader's
+// page model and from there into the cofif document the writers read.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "reader/page_model.h"
+
+namespace reader_err {
+constexpr long kOk = 0;
+constexpr long kParam = -50;            // a record or argument is not valid
+constexpr long kFileNotFound = -43;
+constexpr long kNoMemory = 16384;
+constexpr long kCancelled = 17952;
+constexpr long kPageRange = 1003;       // the page range lies outside the document
+constexpr long kNotThisReader = 65541;  // neither PDF nor XPS
+constexpr long kPasswordMissing = 65544;
+constexpr long kPasswordWrong = 65545;
+constexpr long kUndecodable = -9999;    // damaged beyond repair, or no page could be read
+}  // namespace reader_err
+
+// A one-line message for one of the codes above; never null.
+const char* reader_error_message(long code);
+
+namespace reader {
+
+struct read_request {
+    std::string password;       // UTF-8; tried as user and owner password
+    int first_page = 1;         // 1-based, inclusive
+    int last_page = 0;          // 0: to the end
+    bool text = true;
+    bool pictures = true;       // raster images
+    bool picture_data = true;   // and their encoded bytes
+    bool drawings = true;       // vector paths
+    bool links = true;          // links and annotations
+    // Called after each page with its 1-based number; answer false to stop
+    // (the read then fails with kCancelled). May be empty.
+    std::function<bool(int page)> progress;
+};
+
+// Reads the document at `path` into `out`. Pages that fail to read are
+// listed in out.skipped_pages and do not fail the read, unless none could
+// be read. On failure `out` is left empty and `message` (when given) says
+// why. Thread-safe: each call works on its own cloned MuPDF context.
+long read_document(const std::string& path, const read_request& request, document_model& out,
+                   std::string* message = nullptr);
+
+// Same over bytes in memory; `kind` is "pdf" or "xps" (the fuzzer).
+long read_document_memory(const unsigned char* data, size_t size, const char* kind,
+                          const read_request& request, document_model& out, std::string* message = nullptr);
+
+// The document's own information and its fonts (missing ones marked),
+// without reading the pages' content.
+long read_document_info(const std::string& path, const std::string& password, document_info& info,
+                        std::vector<font_info>& fonts, std::string* message = nullptr);
+
+// A readable dump of the model: pages, paragraphs with their properties,
+// tables with their cells, pictures, drawings and links (debugging).
+std::string dump_model(const document_model& doc);
+
+}  // namespace reader
+
+// Entries the engine routes its selectors to. Both take the 136-byte
+// engine record of the selector and the reader list's reference value.
+extern "C" {
+// Selector 2: reads the document named by the record's file reference with
+// the record's options; on success the record's document slot holds the
+// cofif document (the caller disposes it through selector 4).
+long reader_read(void* read_record, void* ref);
+// Selector 6: fills the enquiry block named by the record and answers the
+// page count, 65545 for a missing or wrong password, 65541 when the file is
+// not a PDF or XPS document.
+long reader_document_info(void* info_record, void* ref);
+}

@@ -1,0 +1,859 @@
+/* MuPDF adapter: the only file of the reader that uses fz_try/fz_catch.
+ * Rules kept here: no return inside fz_try, cleanup in fz_always, every
+ * error becomes an RD_ERR_* code before it leaves this file. */
+#include "fz_adapter.h"
+
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
+#include <pthread.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+struct rd_doc {
+    fz_context* ctx;    /* cloned for this document; used by one thread at a time */
+    fz_document* doc;
+    int is_xps;
+    int needed_password;
+};
+
+/* ---- the shared base context and its locks ---- */
+
+static pthread_mutex_t g_locks[FZ_LOCK_MAX];
+static fz_context* g_base;
+static pthread_once_t g_once = PTHREAD_ONCE_INIT;
+
+static void lock_fn(void* user, int lock) { (void)user; pthread_mutex_lock(&g_locks[lock]); }
+static void unlock_fn(void* user, int lock) { (void)user; pthread_mutex_unlock(&g_locks[lock]); }
+
+/* MuPDF reports damage it repairs on stderr; a converter keeps quiet and
+ * answers with codes instead. */
+static void quiet(void* user, const char* message) { (void)user; (void)message; }
+
+static void make_base(void)
+{
+    fz_locks_context locks;
+    int i;
+    for (i = 0; i < FZ_LOCK_MAX; i++)
+        pthread_mutex_init(&g_locks[i], NULL);
+    locks.user = NULL;
+    locks.lock = lock_fn;
+    locks.unlock = unlock_fn;
+    g_base = fz_new_context(NULL, &locks, 64u << 20);
+    if (!g_base)
+        return;
+    fz_set_warning_callback(g_base, quiet, NULL);
+    fz_set_error_callback(g_base, quiet, NULL);
+    fz_try(g_base)
+        fz_register_document_handlers(g_base);
+    fz_catch(g_base)
+    {
+        fz_drop_context(g_base);
+        g_base = NULL;
+    }
+}
+
+static fz_context* clone_context(void)
+{
+    fz_context* ctx;
+    pthread_once(&g_once, make_base);
+    if (!g_base)
+        return NULL;
+    ctx = fz_clone_context(g_base);
+    if (ctx)
+    {
+        fz_set_warning_callback(ctx, quiet, NULL);
+        fz_set_error_callback(ctx, quiet, NULL);
+    }
+    return ctx;
+}
+
+static void set_msg(char* msg, size_t len, const char* text)
+{
+    if (msg && len)
+    {
+        strncpy(msg, text ? text : "", len - 1);
+        msg[len - 1] = 0;
+    }
+}
+
+/* ---- opening ---- */
+
+static long finish_open(fz_context* ctx, fz_document* doc, const char* password, rd_doc** out, char* msg,
+                        size_t msg_len, int is_xps)
+{
+    rd_doc* d;
+    int needs = 0;
+    int pages = 0;
+    long code = RD_OK;
+
+    fz_try(ctx)
+    {
+        needs = fz_needs_password(ctx, doc);
+        if (needs)
+        {
+            if (!password || !*password)
+                code = RD_ERR_PASSWORD;
+            else if (!fz_authenticate_password(ctx, doc, password))
+                code = RD_ERR_BAD_PASSWORD;
+        }
+        if (code == RD_OK)
+        {
+            pages = fz_count_pages(ctx, doc);
+            if (pages <= 0)
+                code = RD_ERR_OPEN;
+        }
+    }
+    fz_catch(ctx)
+    {
+        code = RD_ERR_OPEN;
+        set_msg(msg, msg_len, fz_caught_message(ctx));
+    }
+    if (code != RD_OK)
+    {
+        if (code == RD_ERR_PASSWORD)
+            set_msg(msg, msg_len, "the document needs a password");
+        else if (code == RD_ERR_BAD_PASSWORD)
+            set_msg(msg, msg_len, "the password does not open the document");
+        else if (pages == 0 && msg && !*msg)
+            set_msg(msg, msg_len, "the document has no pages");
+        fz_drop_document(ctx, doc);
+        fz_drop_context(ctx);
+        return code;
+    }
+    d = (rd_doc*)calloc(1, sizeof *d);
+    if (!d)
+    {
+        fz_drop_document(ctx, doc);
+        fz_drop_context(ctx);
+        return RD_ERR_MEMORY;
+    }
+    d->ctx = ctx;
+    d->doc = doc;
+    d->is_xps = is_xps;
+    d->needed_password = needs;
+    *out = d;
+    return RD_OK;
+}
+
+static int path_is_xps(const char* path)
+{
+    const char* dot = strrchr(path, '.');
+    return dot && (!strcasecmp(dot, ".xps") || !strcasecmp(dot, ".oxps"));
+}
+
+long rd_open_file(const char* path, const char* password, rd_doc** out, char* msg, size_t msg_len)
+{
+    fz_context* ctx;
+    fz_document* doc = NULL;
+    fz_stream* stm = NULL;
+    long code = RD_OK;
+    const char* kind;
+
+    if (!path || !out)
+        return RD_ERR_ARGUMENT;
+    *out = NULL;
+    set_msg(msg, msg_len, "");
+    ctx = clone_context();
+    if (!ctx)
+        return RD_ERR_MEMORY;
+    /* The kind comes from the content, not the name: a PDF named .txt is
+     * still a PDF; anything that is neither is refused before parsing. */
+    kind = path_is_xps(path) ? "xps" : "pdf";
+    fz_var(doc);
+    fz_var(stm);
+    fz_try(ctx)
+    {
+        unsigned char head[1024];
+        size_t n, i;
+        int found = 0;
+        stm = fz_open_file(ctx, path);
+        n = fz_read(ctx, stm, head, sizeof head);
+        for (i = 0; i + 5 <= n; i++)
+            if (!memcmp(head + i, "%PDF-", 5)) { found = 1; kind = "pdf"; break; }
+        if (!found && n >= 4 && !memcmp(head, "PK\x03\x04", 4))
+        {
+            found = 1;
+            kind = "xps";
+        }
+        if (!found)
+            fz_throw(ctx, FZ_ERROR_GENERIC, "not a PDF or XPS document");
+        fz_seek(ctx, stm, 0, SEEK_SET);
+        doc = fz_open_document_with_stream(ctx, kind, stm);
+    }
+    fz_always(ctx)
+        fz_drop_stream(ctx, stm);
+    fz_catch(ctx)
+    {
+        code = RD_ERR_OPEN;
+        set_msg(msg, msg_len, fz_caught_message(ctx));
+    }
+    if (code != RD_OK || !doc)
+    {
+        fz_drop_context(ctx);
+        return code != RD_OK ? code : RD_ERR_OPEN;
+    }
+    return finish_open(ctx, doc, password, out, msg, msg_len, !strcmp(kind, "xps"));
+}
+
+long rd_open_memory(const unsigned char* data, size_t len, const char* kind, const char* password,
+                    rd_doc** out, char* msg, size_t msg_len)
+{
+    fz_context* ctx;
+    fz_document* doc = NULL;
+    fz_buffer* buf = NULL;
+    fz_stream* stm = NULL;
+    long code = RD_OK;
+
+    if (!out || (!data && len) || !kind)
+        return RD_ERR_ARGUMENT;
+    *out = NULL;
+    set_msg(msg, msg_len, "");
+    ctx = clone_context();
+    if (!ctx)
+        return RD_ERR_MEMORY;
+    fz_var(doc);
+    fz_var(buf);
+    fz_var(stm);
+    fz_try(ctx)
+    {
+        buf = fz_new_buffer_from_copied_data(ctx, data, len);
+        stm = fz_open_buffer(ctx, buf);
+        doc = fz_open_document_with_stream(ctx, kind, stm);
+    }
+    fz_always(ctx)
+    {
+        fz_drop_stream(ctx, stm);
+        fz_drop_buffer(ctx, buf);
+    }
+    fz_catch(ctx)
+    {
+        code = RD_ERR_OPEN;
+        set_msg(msg, msg_len, fz_caught_message(ctx));
+    }
+    if (code != RD_OK || !doc)
+    {
+        fz_drop_context(ctx);
+        return code != RD_OK ? code : RD_ERR_OPEN;
+    }
+    return finish_open(ctx, doc, password, out, msg, msg_len, !strcmp(kind, "xps"));
+}
+
+void rd_close(rd_doc* d)
+{
+    if (!d)
+        return;
+    fz_drop_document(d->ctx, d->doc);
+    fz_drop_context(d->ctx);
+    free(d);
+}
+
+int32_t rd_page_count(rd_doc* d)
+{
+    int n = 0;
+    if (!d)
+        return 0;
+    fz_try(d->ctx)
+        n = fz_count_pages(d->ctx, d->doc);
+    fz_catch(d->ctx)
+        n = 0;
+    return n;
+}
+
+/* ---- document information ---- */
+
+static void meta(fz_context* ctx, fz_document* doc, const char* key, char* out, size_t len)
+{
+    out[0] = 0;
+    fz_try(ctx)
+    {
+        if (fz_lookup_metadata(ctx, doc, key, out, (int)len) < 0)
+            out[0] = 0;
+    }
+    fz_catch(ctx)
+        out[0] = 0;
+    out[len - 1] = 0;
+}
+
+long rd_document_info(rd_doc* d, rd_info* info)
+{
+    fz_context* ctx;
+    fz_page* page = NULL;
+    long code = RD_OK;
+    char enc[128];
+
+    if (!d || !info)
+        return RD_ERR_ARGUMENT;
+    ctx = d->ctx;
+    memset(info, 0, sizeof *info);
+    info->is_xps = d->is_xps;
+    meta(ctx, d->doc, FZ_META_INFO_TITLE, info->title, sizeof info->title);
+    meta(ctx, d->doc, FZ_META_INFO_AUTHOR, info->author, sizeof info->author);
+    meta(ctx, d->doc, FZ_META_INFO_SUBJECT, info->subject, sizeof info->subject);
+    meta(ctx, d->doc, FZ_META_INFO_KEYWORDS, info->keywords, sizeof info->keywords);
+    meta(ctx, d->doc, FZ_META_INFO_CREATOR, info->creator, sizeof info->creator);
+    meta(ctx, d->doc, FZ_META_INFO_PRODUCER, info->producer, sizeof info->producer);
+    meta(ctx, d->doc, FZ_META_INFO_CREATIONDATE, info->created, sizeof info->created);
+    meta(ctx, d->doc, FZ_META_INFO_MODIFICATIONDATE, info->modified, sizeof info->modified);
+    meta(ctx, d->doc, FZ_META_FORMAT, info->format, sizeof info->format);
+    meta(ctx, d->doc, FZ_META_ENCRYPTION, enc, sizeof enc);
+    if (!strncmp(info->format, "PDF ", 4))
+        info->version = (float)atof(info->format + 4);
+    info->encrypted = enc[0] && strcmp(enc, "None") != 0;
+    info->needs_password = d->needed_password;
+    fz_var(page);
+    fz_try(ctx)
+    {
+        fz_rect r;
+        info->page_count = fz_count_pages(ctx, d->doc);
+        if (!fz_has_permission(ctx, d->doc, FZ_PERMISSION_PRINT)) info->restrictions |= 0x1;
+        if (!fz_has_permission(ctx, d->doc, FZ_PERMISSION_EDIT)) info->restrictions |= 0x2 | 0x80;
+        if (!fz_has_permission(ctx, d->doc, FZ_PERMISSION_COPY)) info->restrictions |= 0x4 | 0x8;
+        if (!fz_has_permission(ctx, d->doc, FZ_PERMISSION_ANNOTATE)) info->restrictions |= 0x10 | 0x20 | 0x40;
+        if (info->page_count > 0)
+        {
+            page = fz_load_page(ctx, d->doc, 0);
+            r = fz_bound_page(ctx, page);
+            info->page_width = r.x1 - r.x0;
+            info->page_height = r.y1 - r.y0;
+        }
+    }
+    fz_always(ctx)
+        fz_drop_page(ctx, page);
+    fz_catch(ctx)
+        code = RD_ERR_OPEN;
+    return code;
+}
+
+long rd_list_fonts(rd_doc* d, rd_font_visitor visit, void* user)
+{
+    fz_context* ctx;
+    pdf_document* pdf;
+    long code = RD_OK;
+    int stop = 0;
+
+    if (!d || !visit)
+        return RD_ERR_ARGUMENT;
+    ctx = d->ctx;
+    pdf = pdf_specifics(ctx, d->doc);
+    if (!pdf)
+        return RD_OK;
+    fz_try(ctx)
+    {
+        int n = pdf_count_pages(ctx, pdf);
+        int i;
+        for (i = 0; i < n && !stop; i++)
+        {
+            pdf_obj* page = pdf_lookup_page_obj(ctx, pdf, i);
+            pdf_obj* fonts = pdf_dict_getp(ctx, page, "Resources/Font");
+            int k, nf;
+            if (!fonts)
+                fonts = pdf_dict_getp(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources)), "Font");
+            nf = pdf_dict_len(ctx, fonts);
+            for (k = 0; k < nf && !stop; k++)
+            {
+                pdf_obj* f = pdf_dict_get_val(ctx, fonts, k);
+                pdf_obj* desc = pdf_dict_get(ctx, f, PDF_NAME(FontDescriptor));
+                const char* name = pdf_to_name(ctx, pdf_dict_get(ctx, f, PDF_NAME(BaseFont)));
+                int embedded;
+                if (!desc)
+                {
+                    pdf_obj* desc_fonts = pdf_dict_get(ctx, f, PDF_NAME(DescendantFonts));
+                    desc = pdf_dict_get(ctx, pdf_array_get(ctx, desc_fonts, 0), PDF_NAME(FontDescriptor));
+                }
+                embedded = desc && (pdf_dict_get(ctx, desc, PDF_NAME(FontFile)) ||
+                                    pdf_dict_get(ctx, desc, PDF_NAME(FontFile2)) ||
+                                    pdf_dict_get(ctx, desc, PDF_NAME(FontFile3)));
+                /* Type 3 fonts are drawn by the document itself. */
+                if (pdf_name_eq(ctx, pdf_dict_get(ctx, f, PDF_NAME(Subtype)), PDF_NAME(Type3)))
+                    embedded = 1;
+                if (name && *name)
+                    stop = visit(user, name, embedded);
+            }
+        }
+    }
+    fz_catch(ctx)
+        code = RD_ERR_OPEN;
+    return code;
+}
+
+/* ---- page arrays ---- */
+
+void rd_page_init(rd_page* p) { memset(p, 0, sizeof *p); }
+
+void rd_page_free(rd_page* p)
+{
+    if (!p)
+        return;
+    free(p->chars);
+    free(p->lines);
+    free(p->fonts);
+    free(p->paths);
+    free(p->cmds);
+    free(p->images);
+    free(p->image_bytes);
+    free(p->links);
+    free(p->strings);
+    rd_page_init(p);
+}
+
+/* Grows an array to hold one more item; throws on failure so that the
+ * page read ends cleanly in its fz_catch. */
+static void* grow(fz_context* ctx, void* arr, size_t* cap, size_t need, size_t item)
+{
+    size_t n;
+    void* p;
+    if (need <= *cap)
+        return arr;
+    n = *cap ? *cap * 2 : 64;
+    while (n < need)
+        n *= 2;
+    p = realloc(arr, n * item);
+    if (!p)
+        fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory");
+    *cap = n;
+    return p;
+}
+
+#define PUSH(ctx, page, arr, count, cap) \
+    ((page)->arr = grow((ctx), (page)->arr, &(page)->cap, (page)->count + 1, sizeof *(page)->arr), \
+     &(page)->arr[(page)->count++])
+
+static size_t add_string(fz_context* ctx, rd_page* p, const char* s)
+{
+    size_t at, len;
+    if (!s)
+        s = "";
+    len = strlen(s) + 1;
+    p->strings = grow(ctx, p->strings, &p->cap_strings, p->n_strings + len, 1);
+    at = p->n_strings;
+    memcpy(p->strings + at, s, len);
+    p->n_strings += len;
+    return at;
+}
+
+static rd_rect to_rect(fz_rect r)
+{
+    rd_rect o;
+    o.x0 = r.x0;
+    o.y0 = r.y0;
+    o.x1 = r.x1;
+    o.y1 = r.y1;
+    return o;
+}
+
+static uint32_t to_rgb(fz_context* ctx, fz_colorspace* cs, const float* color, fz_color_params params)
+{
+    float rgb[3] = {0, 0, 0};
+    if (!cs || !color)
+        return 0;
+    fz_try(ctx)
+        fz_convert_color(ctx, cs, color, fz_device_rgb(ctx), rgb, NULL, params);
+    fz_catch(ctx)
+        rgb[0] = rgb[1] = rgb[2] = 0;
+    {
+        int r = (int)(rgb[0] * 255 + 0.5f), g = (int)(rgb[1] * 255 + 0.5f), b = (int)(rgb[2] * 255 + 0.5f);
+        r = r < 0 ? 0 : r > 255 ? 255 : r;
+        g = g < 0 ? 0 : g > 255 ? 255 : g;
+        b = b < 0 ? 0 : b > 255 ? 255 : b;
+        return (uint32_t)((r << 16) | (g << 8) | b);
+    }
+}
+
+/* ---- the capture device: paths and images ---- */
+
+typedef struct {
+    fz_device super;
+    rd_page* page;
+    unsigned want;
+    fz_matrix ctm;
+} capture_device;
+
+typedef struct {
+    rd_page* page;
+    fz_matrix ctm;
+} walk_arg;
+
+static void add_cmd(fz_context* ctx, walk_arg* w, int op, const float* pts, int npts)
+{
+    rd_path_cmd* c = PUSH(ctx, w->page, cmds, n_cmds, cap_cmds);
+    int i;
+    memset(c, 0, sizeof *c);
+    c->op = (uint8_t)op;
+    for (i = 0; i < npts; i++)
+    {
+        fz_point pt = fz_transform_point_xy(pts[2 * i], pts[2 * i + 1], w->ctm);
+        c->p[2 * i] = pt.x;
+        c->p[2 * i + 1] = pt.y;
+    }
+}
+
+static void w_move(fz_context* ctx, void* arg, float x, float y)
+{
+    float p[2] = {x, y};
+    add_cmd(ctx, (walk_arg*)arg, RD_PATH_MOVE, p, 1);
+}
+static void w_line(fz_context* ctx, void* arg, float x, float y)
+{
+    float p[2] = {x, y};
+    add_cmd(ctx, (walk_arg*)arg, RD_PATH_LINE, p, 1);
+}
+static void w_curve(fz_context* ctx, void* arg, float x1, float y1, float x2, float y2, float x3, float y3)
+{
+    float p[6] = {x1, y1, x2, y2, x3, y3};
+    add_cmd(ctx, (walk_arg*)arg, RD_PATH_CURVE, p, 3);
+}
+static void w_close(fz_context* ctx, void* arg) { add_cmd(ctx, (walk_arg*)arg, RD_PATH_CLOSE, NULL, 0); }
+
+static const fz_path_walker g_walker = {w_move, w_line, w_curve, w_close, NULL, NULL, NULL, NULL};
+
+static void capture_path(fz_context* ctx, capture_device* dev, const fz_path* path, fz_matrix ctm, int fill,
+                         int even_odd, const fz_stroke_state* stroke, fz_colorspace* cs, const float* color,
+                         float alpha, fz_color_params params)
+{
+    rd_page* p = dev->page;
+    walk_arg w;
+    rd_path* rp;
+    size_t first = p->n_cmds;
+    fz_rect box;
+
+    if (!(dev->want & RD_WANT_PATHS))
+        return;
+    w.page = p;
+    w.ctm = ctm;
+    fz_walk_path(ctx, path, &g_walker, &w);
+    if (p->n_cmds == first)
+        return;
+    box = fz_bound_path(ctx, path, stroke, ctm);
+    rp = PUSH(ctx, p, paths, n_paths, cap_paths);
+    memset(rp, 0, sizeof *rp);
+    rp->first_cmd = (int32_t)first;
+    rp->n_cmds = (int32_t)(p->n_cmds - first);
+    rp->alpha = alpha;
+    rp->box = to_rect(box);
+    if (fill)
+    {
+        rp->fill = 1;
+        rp->even_odd = (uint8_t)even_odd;
+        rp->fill_rgb = to_rgb(ctx, cs, color, params);
+    }
+    else
+    {
+        rp->stroke = 1;
+        rp->stroke_rgb = to_rgb(ctx, cs, color, params);
+        rp->line_width = (stroke ? stroke->linewidth : 1.0f) * fz_matrix_expansion(ctm);
+    }
+}
+
+static void dev_fill_path(fz_context* ctx, fz_device* d, const fz_path* path, int even_odd, fz_matrix ctm,
+                          fz_colorspace* cs, const float* color, float alpha, fz_color_params params)
+{
+    capture_path(ctx, (capture_device*)d, path, ctm, 1, even_odd, NULL, cs, color, alpha, params);
+}
+
+static void dev_stroke_path(fz_context* ctx, fz_device* d, const fz_path* path, const fz_stroke_state* stroke,
+                            fz_matrix ctm, fz_colorspace* cs, const float* color, float alpha,
+                            fz_color_params params)
+{
+    capture_path(ctx, (capture_device*)d, path, ctm, 0, 0, stroke, cs, color, alpha, params);
+}
+
+static void keep_image_bytes(fz_context* ctx, rd_page* p, rd_image* ri, fz_image* img)
+{
+    fz_compressed_buffer* cb = fz_compressed_image_buffer(ctx, img);
+    fz_buffer* png = NULL;
+    unsigned char* data;
+    size_t len;
+
+    fz_var(png);
+    fz_try(ctx)
+    {
+        int n = img->colorspace ? fz_colorspace_n(ctx, img->colorspace) : 0;
+        if (cb && cb->buffer && cb->params.type == FZ_IMAGE_JPEG && (n == 1 || n == 3) && !img->mask)
+        {
+            len = fz_buffer_storage(ctx, cb->buffer, &data);
+            ri->format = RD_IMAGE_JPEG;
+        }
+        else
+        {
+            png = fz_new_buffer_from_image_as_png(ctx, img, fz_default_color_params);
+            len = fz_buffer_storage(ctx, png, &data);
+            ri->format = RD_IMAGE_PNG;
+        }
+        p->image_bytes = grow(ctx, p->image_bytes, &p->cap_image_bytes, p->n_image_bytes + len, 1);
+        memcpy(p->image_bytes + p->n_image_bytes, data, len);
+        ri->offset = p->n_image_bytes;
+        ri->length = len;
+        p->n_image_bytes += len;
+    }
+    fz_always(ctx)
+        fz_drop_buffer(ctx, png);
+    fz_catch(ctx)
+    {
+        /* An image that cannot be decoded keeps its place without bytes. */
+        if (fz_caught(ctx) == FZ_ERROR_MEMORY)
+            fz_rethrow(ctx);
+        ri->length = 0;
+        ri->format = 0;
+    }
+}
+
+static void dev_fill_image(fz_context* ctx, fz_device* d, fz_image* img, fz_matrix ctm, float alpha,
+                           fz_color_params params)
+{
+    capture_device* dev = (capture_device*)d;
+    rd_page* p = dev->page;
+    rd_image* ri;
+    fz_rect box;
+
+    if (!(dev->want & RD_WANT_IMAGES))
+        return;
+    box = fz_transform_rect(fz_unit_rect, ctm);
+    if (box.x1 - box.x0 < 0.5f || box.y1 - box.y0 < 0.5f)
+        return;
+    ri = PUSH(ctx, p, images, n_images, cap_images);
+    memset(ri, 0, sizeof *ri);
+    ri->box = to_rect(box);
+    ri->width = img->w;
+    ri->height = img->h;
+    if (dev->want & RD_WANT_IMAGE_DATA)
+        keep_image_bytes(ctx, p, ri, img);
+}
+
+static fz_device* new_capture_device(fz_context* ctx, rd_page* page, unsigned want)
+{
+    capture_device* dev = fz_new_derived_device(ctx, capture_device);
+    dev->super.fill_path = dev_fill_path;
+    dev->super.stroke_path = dev_stroke_path;
+    dev->super.fill_image = dev_fill_image;
+    dev->page = page;
+    dev->want = want;
+    return &dev->super;
+}
+
+/* ---- text ---- */
+
+static void strip_subset_tag(char* dst, size_t len, const char* name)
+{
+    const char* plus = name ? strchr(name, '+') : NULL;
+    if (plus && plus - name == 6)
+        name = plus + 1;
+    set_msg(dst, len, name ? name : "");
+}
+
+static int32_t font_index(fz_context* ctx, rd_page* p, fz_font* font, fz_font** seen, size_t* n_seen)
+{
+    size_t i;
+    rd_font* f;
+    const char* name;
+    for (i = 0; i < *n_seen; i++)
+        if (seen[i] == font)
+            return (int32_t)i;
+    if (*n_seen >= 256)
+        return 0;  /* more than 256 fonts on one page: share the first record */
+    f = PUSH(ctx, p, fonts, n_fonts, cap_fonts);
+    memset(f, 0, sizeof *f);
+    name = font ? fz_font_name(ctx, font) : "";
+    strip_subset_tag(f->name, sizeof f->name, name);
+    if (font)
+    {
+        fz_font_flags_t* fl = fz_font_flags(font);
+        f->bold = (uint8_t)fz_font_is_bold(ctx, font);
+        f->italic = (uint8_t)fz_font_is_italic(ctx, font);
+        f->mono = (uint8_t)fz_font_is_monospaced(ctx, font);
+        f->serif = (uint8_t)fz_font_is_serif(ctx, font);
+        f->substituted = (uint8_t)(fl ? fl->ft_substitute : 0);
+    }
+    seen[*n_seen] = font;
+    return (int32_t)(*n_seen)++;
+}
+
+static void collect_text(fz_context* ctx, fz_stext_page* text, rd_page* p)
+{
+    fz_stext_block* b;
+    fz_font* seen[256];
+    size_t n_seen = 0;
+    int block_no = 0;
+    for (b = text->first_block; b; b = b->next, block_no++)
+    {
+        fz_stext_line* l;
+        if (b->type != FZ_STEXT_BLOCK_TEXT)
+            continue;
+        for (l = b->u.t.first_line; l; l = l->next)
+        {
+            fz_stext_char* ch;
+            rd_line* rl = PUSH(ctx, p, lines, n_lines, cap_lines);
+            rl->first_char = (int32_t)p->n_chars;
+            rl->n_chars = 0;
+            rl->box = to_rect(l->bbox);
+            rl->dir_x = l->dir.x;
+            rl->dir_y = l->dir.y;
+            rl->wmode = l->wmode;
+            rl->block = block_no;
+            for (ch = l->first_char; ch; ch = ch->next)
+            {
+                rd_char* rc = PUSH(ctx, p, chars, n_chars, cap_chars);
+                rc->c = ch->c;
+                rc->box = to_rect(fz_rect_from_quad(ch->quad));
+                rc->ox = ch->origin.x;
+                rc->oy = ch->origin.y;
+                rc->size = ch->size;
+                rc->rgb = (uint32_t)ch->color & 0xFFFFFFu;
+                rc->font = font_index(ctx, p, ch->font, seen, &n_seen);
+                /* PUSH may have moved the line array; index it again. */
+                p->lines[p->n_lines - 1].n_chars++;
+            }
+        }
+    }
+}
+
+/* ---- links and annotations ---- */
+
+static void collect_links(fz_context* ctx, rd_doc* d, fz_page* page, rd_page* p)
+{
+    fz_link* links = NULL;
+    fz_link* l;
+    pdf_page* pp;
+
+    fz_var(links);
+    fz_try(ctx)
+    {
+        links = fz_load_links(ctx, page);
+        for (l = links; l; l = l->next)
+        {
+            rd_link* rl;
+            int target = -1;
+            if (!l->uri)
+                continue;
+            if (!fz_is_external_link(ctx, l->uri))
+            {
+                fz_try(ctx)
+                {
+                    fz_location loc = fz_resolve_link(ctx, d->doc, l->uri, NULL, NULL);
+                    target = fz_page_number_from_location(ctx, d->doc, loc);
+                }
+                fz_catch(ctx)
+                    target = -1;
+            }
+            rl = PUSH(ctx, p, links, n_links, cap_links);
+            memset(rl, 0, sizeof *rl);
+            rl->box = to_rect(l->rect);
+            rl->kind = 0;
+            rl->target_page = target;
+            rl->uri = add_string(ctx, p, l->uri);
+            rl->contents = add_string(ctx, p, "");
+            rl->author = rl->contents;
+        }
+        pp = pdf_page_from_fz_page(ctx, page);
+        if (pp)
+        {
+            pdf_annot* a;
+            for (a = pdf_first_annot(ctx, pp); a; a = pdf_next_annot(ctx, a))
+            {
+                enum pdf_annot_type t = pdf_annot_type(ctx, a);
+                rd_link* rl;
+                const char* contents;
+                const char* author = "";
+                if (t == PDF_ANNOT_LINK || t == PDF_ANNOT_POPUP || t == PDF_ANNOT_WIDGET)
+                    continue;
+                contents = pdf_annot_contents(ctx, a);
+                fz_try(ctx)
+                    author = pdf_annot_author(ctx, a);
+                fz_catch(ctx)
+                    author = "";
+                rl = PUSH(ctx, p, links, n_links, cap_links);
+                memset(rl, 0, sizeof *rl);
+                rl->box = to_rect(pdf_bound_annot(ctx, a));
+                rl->kind = t == PDF_ANNOT_TEXT ? 1 : 2;
+                rl->target_page = -1;
+                rl->uri = add_string(ctx, p, "");
+                rl->contents = add_string(ctx, p, contents);
+                rl->author = add_string(ctx, p, author);
+            }
+        }
+    }
+    fz_always(ctx)
+        fz_drop_link(ctx, links);
+    fz_catch(ctx)
+        fz_rethrow(ctx);
+}
+
+/* ---- one page ---- */
+
+long rd_read_page(rd_doc* d, int32_t index, unsigned want, volatile int* abort_flag, rd_page* p)
+{
+    fz_context* ctx;
+    fz_page* page = NULL;
+    fz_display_list* list = NULL;
+    fz_stext_page* text = NULL;
+    fz_device* dev = NULL;
+    fz_cookie cookie;
+    long code = RD_OK;
+
+    if (!d || !p)
+        return RD_ERR_ARGUMENT;
+    ctx = d->ctx;
+    rd_page_free(p);
+    memset(&cookie, 0, sizeof cookie);
+    fz_var(page);
+    fz_var(list);
+    fz_var(text);
+    fz_var(dev);
+    fz_try(ctx)
+    {
+        fz_rect bounds;
+        page = fz_load_page(ctx, d->doc, index);
+        bounds = fz_bound_page(ctx, page);
+        p->width = bounds.x1 - bounds.x0;
+        p->height = bounds.y1 - bounds.y0;
+        /* Interpret once; every consumer replays the list. */
+        list = fz_new_display_list_from_page(ctx, page);
+        if (abort_flag && *abort_flag)
+            fz_throw(ctx, FZ_ERROR_ABORT, "cancelled");
+        if (want & RD_WANT_TEXT)
+        {
+            fz_stext_options opts;
+            memset(&opts, 0, sizeof opts);
+            opts.flags = FZ_STEXT_MEDIABOX_CLIP;
+            text = fz_new_stext_page(ctx, bounds);
+            dev = fz_new_stext_device(ctx, text, &opts);
+            fz_run_display_list(ctx, list, dev, fz_identity, fz_infinite_rect, &cookie);
+            fz_close_device(ctx, dev);
+            fz_drop_device(ctx, dev);
+            dev = NULL;
+            collect_text(ctx, text, p);
+        }
+        if (abort_flag && *abort_flag)
+            fz_throw(ctx, FZ_ERROR_ABORT, "cancelled");
+        if (want & (RD_WANT_PATHS | RD_WANT_IMAGES))
+        {
+            dev = new_capture_device(ctx, p, want);
+            fz_run_display_list(ctx, list, dev, fz_identity, fz_infinite_rect, &cookie);
+            fz_close_device(ctx, dev);
+            fz_drop_device(ctx, dev);
+            dev = NULL;
+        }
+        if (want & RD_WANT_LINKS)
+            collect_links(ctx, d, page, p);
+        if (abort_flag && *abort_flag)
+            fz_throw(ctx, FZ_ERROR_ABORT, "cancelled");
+    }
+    fz_always(ctx)
+    {
+        fz_drop_device(ctx, dev);
+        fz_drop_stext_page(ctx, text);
+        fz_drop_display_list(ctx, list);
+        fz_drop_page(ctx, page);
+    }
+    fz_catch(ctx)
+    {
+        int kind = fz_caught(ctx);
+        if (getenv("TV_READER_TRACE"))
+            fprintf(stderr, "page %d: %s\n", (int)index, fz_caught_message(ctx));
+        code = kind == FZ_ERROR_ABORT ? RD_ERR_CANCELLED : kind == FZ_ERROR_MEMORY ? RD_ERR_MEMORY : RD_ERR_PAGE;
+    }
+    if (code != RD_OK)
+        rd_page_free(p);
+    return code;
+}

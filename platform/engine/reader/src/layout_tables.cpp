@@ -1,0 +1,294 @@
+// Ruled tables: the drawn horizontal and vertical rules of a page, merged
+// and joined into grids.
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "reader/layout.h"
+
+namespace reader {
+
+namespace {
+
+constexpr float k_thin = 3.0f;     // a filled rectangle this thin is a rule
+constexpr float k_min_len = 4.0f;  // shorter pieces are marks, not rules
+constexpr float k_tol = 2.0f;      // positions this close are one
+
+void add_rule(std::vector<segment>& out, float x0, float y0, float x1, float y1, float w, uint32_t rgb)
+{
+    if (std::fabs(y1 - y0) <= 0.5f && std::fabs(x1 - x0) >= k_min_len) {
+        float y = (y0 + y1) / 2;
+        out.push_back({std::min(x0, x1), y, std::max(x0, x1), y, w, rgb});
+    } else if (std::fabs(x1 - x0) <= 0.5f && std::fabs(y1 - y0) >= k_min_len) {
+        float x = (x0 + x1) / 2;
+        out.push_back({x, std::min(y0, y1), x, std::max(y0, y1), w, rgb});
+    }
+}
+
+bool white(uint32_t rgb) { return (rgb & 0xF0F0F0) == 0xF0F0F0; }
+
+// Merges collinear rules that overlap or touch.
+std::vector<segment> merge(std::vector<segment> segs, bool horizontal)
+{
+    auto pos = [&](const segment& s) { return horizontal ? s.y0 : s.x0; };
+    auto lo = [&](const segment& s) { return horizontal ? s.x0 : s.y0; };
+    auto hi = [&](const segment& s) { return horizontal ? s.x1 : s.y1; };
+    std::sort(segs.begin(), segs.end(), [&](const segment& a, const segment& b) {
+        if (std::fabs(pos(a) - pos(b)) > k_tol / 2)
+            return pos(a) < pos(b);
+        return lo(a) < lo(b);
+    });
+    std::vector<segment> out;
+    for (const segment& s : segs) {
+        if (!out.empty()) {
+            segment& m = out.back();
+            if (std::fabs(pos(m) - pos(s)) <= k_tol / 2 && lo(s) <= hi(m) + k_tol) {
+                if (horizontal)
+                    m.x1 = std::max(m.x1, s.x1);
+                else
+                    m.y1 = std::max(m.y1, s.y1);
+                m.width = std::max(m.width, s.width);
+                continue;
+            }
+        }
+        out.push_back(s);
+    }
+    return out;
+}
+
+int find(std::vector<int>& parent, int i)
+{
+    while (parent[size_t(i)] != i)
+        i = parent[size_t(i)] = parent[size_t(parent[size_t(i)])];
+    return i;
+}
+
+std::vector<float> cluster(std::vector<float> v)
+{
+    std::sort(v.begin(), v.end());
+    std::vector<float> out;
+    std::vector<int> n;
+    for (float x : v) {
+        if (!out.empty() && x - out.back() / float(n.back()) <= k_tol) {
+            out.back() += x;
+            n.back()++;
+        } else {
+            out.push_back(x);
+            n.push_back(1);
+        }
+    }
+    for (size_t i = 0; i < out.size(); i++)
+        out[i] /= float(n[i]);
+    return out;
+}
+
+// How much of [a, b] the rules at `pos` cover.
+float coverage(const std::vector<segment>& rules, bool horizontal, float pos, float a, float b)
+{
+    float covered = 0;
+    for (const segment& s : rules) {
+        if (s.horizontal() != horizontal)
+            continue;
+        float p = horizontal ? s.y0 : s.x0;
+        if (std::fabs(p - pos) > k_tol)
+            continue;
+        float l = horizontal ? s.x0 : s.y0, h = horizontal ? s.x1 : s.y1;
+        float x0 = std::max(a, l), x1 = std::min(b, h);
+        if (x1 > x0)
+            covered += x1 - x0;
+    }
+    return b > a ? covered / (b - a) : 0;
+}
+
+}  // namespace
+
+std::vector<segment> rules_from_shapes(const std::vector<shape>& shapes)
+{
+    std::vector<segment> raw;
+    for (const shape& s : shapes) {
+        if (s.stroke && !white(s.stroke_rgb) && s.line_width < 6) {
+            float sx = 0, sy = 0, cx = 0, cy = 0;
+            for (const path_cmd& c : s.cmds) {
+                switch (c.op) {
+                case path_op::move:
+                    sx = cx = c.p[0];
+                    sy = cy = c.p[1];
+                    break;
+                case path_op::line:
+                    add_rule(raw, cx, cy, c.p[0], c.p[1], s.line_width, s.stroke_rgb);
+                    cx = c.p[0];
+                    cy = c.p[1];
+                    break;
+                case path_op::curve:
+                    cx = c.p[4];
+                    cy = c.p[5];
+                    break;
+                case path_op::close:
+                    add_rule(raw, cx, cy, sx, sy, s.line_width, s.stroke_rgb);
+                    cx = sx;
+                    cy = sy;
+                    break;
+                }
+            }
+        } else if (s.fill && !white(s.fill_rgb)) {
+            const rect& b = s.box;
+            bool curved = std::any_of(s.cmds.begin(), s.cmds.end(), [](const path_cmd& c) { return c.op == path_op::curve; });
+            if (curved)
+                continue;
+            if (b.height() <= k_thin && b.width() >= k_min_len)
+                raw.push_back({b.x0, b.cy(), b.x1, b.cy(), b.height(), s.fill_rgb});
+            else if (b.width() <= k_thin && b.height() >= k_min_len)
+                raw.push_back({b.cx(), b.y0, b.cx(), b.y1, b.width(), s.fill_rgb});
+        }
+    }
+    std::vector<segment> h, v;
+    for (const segment& s : raw)
+        (s.horizontal() ? h : v).push_back(s);
+    std::vector<segment> out = merge(std::move(h), true);
+    std::vector<segment> mv = merge(std::move(v), false);
+    out.insert(out.end(), mv.begin(), mv.end());
+    return out;
+}
+
+std::vector<table> tables_from_rules(const std::vector<segment>& rules)
+{
+    // Connected groups of crossing or touching rules.
+    std::vector<int> parent(rules.size());
+    std::iota(parent.begin(), parent.end(), 0);
+    for (size_t i = 0; i < rules.size(); i++) {
+        if (!rules[i].horizontal())
+            continue;
+        const segment& h = rules[i];
+        for (size_t j = 0; j < rules.size(); j++) {
+            const segment& v = rules[j];
+            if (v.horizontal())
+                continue;
+            if (v.x0 >= h.x0 - k_tol && v.x0 <= h.x1 + k_tol && h.y0 >= v.y0 - k_tol && h.y0 <= v.y1 + k_tol)
+                parent[size_t(find(parent, int(i)))] = find(parent, int(j));
+        }
+    }
+    std::vector<std::vector<int>> groups(rules.size());
+    for (size_t i = 0; i < rules.size(); i++)
+        groups[size_t(find(parent, int(i)))].push_back(int(i));
+
+    std::vector<table> out;
+    for (const auto& g : groups) {
+        std::vector<float> xs, ys;
+        std::vector<segment> mine;
+        int nh = 0, nv = 0;
+        for (int i : g) {
+            const segment& s = rules[size_t(i)];
+            mine.push_back(s);
+            if (s.horizontal()) {
+                ys.push_back(s.y0);
+                nh++;
+            } else {
+                xs.push_back(s.x0);
+                nv++;
+            }
+        }
+        if (nh < 2 || nv < 2)
+            continue;
+        std::vector<float> cx = cluster(xs), cy = cluster(ys);
+        if (cx.size() < 2 || cy.size() < 2)
+            continue;
+        size_t rows = cy.size() - 1, cols = cx.size() - 1;
+        if (rows * cols < 2 || rows > 400 || cols > 100)
+            continue;
+        // Drawn boundaries between neighbouring grid cells.
+        auto vwall = [&](size_t r, size_t c) {  // left edge of column c in row r
+            return coverage(mine, false, cx[c], cy[r], cy[r + 1]) >= 0.5f;
+        };
+        auto hwall = [&](size_t r, size_t c) {  // top edge of row r in column c
+            return coverage(mine, true, cy[r], cx[c], cx[c + 1]) >= 0.5f;
+        };
+        table t;
+        t.col_x = cx;
+        t.row_y = cy;
+        t.borders = mine;
+        t.box = {cx.front(), cy.front(), cx.back(), cy.back()};
+        std::vector<char> used(rows * cols, 0);
+        for (size_t r = 0; r < rows; r++)
+            for (size_t c = 0; c < cols; c++) {
+                if (used[r * cols + c])
+                    continue;
+                size_t c2 = c + 1;
+                while (c2 < cols && !vwall(r, c2) && !used[r * cols + c2])
+                    c2++;
+                size_t r2 = r + 1;
+                while (r2 < rows) {
+                    bool open = true;
+                    for (size_t k = c; k < c2 && open; k++)
+                        if (hwall(r2, k) || used[r2 * cols + k])
+                            open = false;
+                    if (!open)
+                        break;
+                    r2++;
+                }
+                for (size_t rr = r; rr < r2; rr++)
+                    for (size_t cc = c; cc < c2; cc++)
+                        used[rr * cols + cc] = 1;
+                table_cell cell;
+                cell.row = int(r);
+                cell.col = int(c);
+                cell.row_span = int(r2 - r);
+                cell.col_span = int(c2 - c);
+                cell.box = {cx[c], cy[r], cx[c2], cy[r2]};
+                t.cells.push_back(std::move(cell));
+            }
+        // A plain frame around text is one cell, not a table.
+        if (t.cells.size() < 2)
+            continue;
+        out.push_back(std::move(t));
+    }
+    std::sort(out.begin(), out.end(), [](const table& a, const table& b) { return a.box.y0 < b.box.y0; });
+    return out;
+}
+
+void distribute_line(const text_line& line, const table& t, std::vector<std::vector<text_line>>& per_cell)
+{
+    per_cell.resize(t.cells.size());
+    int current = -1;
+    text_line piece;
+    auto flush = [&]() {
+        while (!piece.glyphs.empty() && piece.glyphs.back().c == U' ')
+            piece.glyphs.pop_back();
+        if (current >= 0 && !piece.glyphs.empty()) {
+            piece.box = piece.glyphs[0].box;
+            for (const glyph& g : piece.glyphs)
+                piece.box.add(g.box);
+            per_cell[size_t(current)].push_back(piece);
+        }
+        piece = text_line();
+        piece.horizontal = line.horizontal;
+        piece.baseline = line.baseline;
+    };
+    piece.horizontal = line.horizontal;
+    piece.baseline = line.baseline;
+    for (const glyph& g : line.glyphs) {
+        float x = g.box.cx(), y = line.horizontal ? line.box.cy() : g.box.cy();
+        int cell = -1;
+        for (size_t i = 0; i < t.cells.size(); i++) {
+            const rect& b = t.cells[i].box;
+            if (x >= b.x0 && x <= b.x1 && y >= b.y0 && y <= b.y1) {
+                cell = int(i);
+                break;
+            }
+        }
+        if (g.c == U' ' && cell == current)
+        {
+            if (!piece.glyphs.empty())
+                piece.glyphs.push_back(g);
+            continue;
+        }
+        if (cell != current) {
+            flush();
+            current = cell;
+        }
+        if (cell >= 0 && !(g.c == U' ' && piece.glyphs.empty()))
+            piece.glyphs.push_back(g);
+    }
+    flush();
+}
+
+}  // namespace reader

@@ -1,0 +1,557 @@
+// Lines, reading order and paragraphs.
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "reader/layout.h"
+
+namespace reader {
+
+void rect::add(const rect& r)
+{
+    if (x0 == 0 && y0 == 0 && x1 == 0 && y1 == 0) {
+        *this = r;
+        return;
+    }
+    x0 = std::min(x0, r.x0);
+    y0 = std::min(y0, r.y0);
+    x1 = std::max(x1, r.x1);
+    y1 = std::max(y1, r.y1);
+}
+
+float text_line::size() const
+{
+    std::map<int, int> counts;
+    for (const glyph& g : glyphs)
+        counts[int(std::lround(g.size * 4))]++;
+    int best = 0, best_n = -1;
+    for (auto& [k, n] : counts)
+        if (n > best_n) {
+            best = k;
+            best_n = n;
+        }
+    return best_n < 0 ? 0.0f : float(best) / 4;
+}
+
+std::u32string text_line::text() const
+{
+    std::u32string s;
+    s.reserve(glyphs.size());
+    for (const glyph& g : glyphs)
+        s.push_back(g.c);
+    return s;
+}
+
+static rect bounds_of(const std::vector<glyph>& gs)
+{
+    rect r;
+    bool first = true;
+    for (const glyph& g : gs) {
+        if (first) {
+            r = g.box;
+            first = false;
+        } else {
+            r.x0 = std::min(r.x0, g.box.x0);
+            r.y0 = std::min(r.y0, g.box.y0);
+            r.x1 = std::max(r.x1, g.box.x1);
+            r.y1 = std::max(r.y1, g.box.y1);
+        }
+    }
+    return r;
+}
+
+std::vector<text_line> split_at_gaps(const text_line& line, float factor)
+{
+    std::vector<text_line> out;
+    if (!line.horizontal || line.glyphs.size() < 2) {
+        out.push_back(line);
+        return out;
+    }
+    text_line cur;
+    cur.horizontal = true;
+    cur.baseline = line.baseline;
+    float last_x1 = 0;
+    bool have_ink = false;
+    for (const glyph& g : line.glyphs) {
+        bool space = g.c == U' ' || g.c == U'\t' || g.c == 0xA0;
+        float size = g.size > 0 ? g.size : 10.0f;
+        if (!space && have_ink && g.box.x0 - last_x1 > factor * size) {
+            // Trailing spaces belong to neither piece.
+            while (!cur.glyphs.empty() && (cur.glyphs.back().c == U' ' || cur.glyphs.back().c == U'\t'))
+                cur.glyphs.pop_back();
+            cur.box = bounds_of(cur.glyphs);
+            out.push_back(std::move(cur));
+            cur = text_line();
+            cur.horizontal = true;
+            cur.baseline = line.baseline;
+            have_ink = false;
+        }
+        if (space && !have_ink)
+            continue;
+        cur.glyphs.push_back(g);
+        if (!space) {
+            last_x1 = g.box.x1;
+            have_ink = true;
+        }
+    }
+    while (!cur.glyphs.empty() && (cur.glyphs.back().c == U' ' || cur.glyphs.back().c == U'\t'))
+        cur.glyphs.pop_back();
+    if (!cur.glyphs.empty()) {
+        cur.box = bounds_of(cur.glyphs);
+        out.push_back(std::move(cur));
+    }
+    if (out.empty())
+        out.push_back(line);
+    return out;
+}
+
+// ---- reading order ----
+
+namespace {
+
+struct interval {
+    float a, b;
+};
+
+// Free x-intervals inside [lo, hi] that none of the boxes cover.
+std::vector<interval> free_intervals(const std::vector<rect>& boxes, const std::vector<int>& items, float lo,
+                                     float hi)
+{
+    std::vector<interval> covered;
+    for (int i : items)
+        covered.push_back({boxes[i].x0, boxes[i].x1});
+    std::sort(covered.begin(), covered.end(), [](const interval& l, const interval& r) { return l.a < r.a; });
+    std::vector<interval> free;
+    float at = lo;
+    for (const interval& c : covered) {
+        if (c.a > at)
+            free.push_back({at, std::min(c.a, hi)});
+        at = std::max(at, c.b);
+        if (at >= hi)
+            break;
+    }
+    if (at < hi)
+        free.push_back({at, hi});
+    return free;
+}
+
+std::vector<interval> intersect(const std::vector<interval>& l, const std::vector<interval>& r)
+{
+    std::vector<interval> out;
+    for (const interval& a : l)
+        for (const interval& b : r) {
+            float x0 = std::max(a.a, b.a), x1 = std::min(a.b, b.b);
+            if (x1 > x0)
+                out.push_back({x0, x1});
+        }
+    return out;
+}
+
+// Gutters: free intervals wide enough and with text on both sides.
+std::vector<interval> gutters(const std::vector<interval>& free, float x0, float x1, float min_gutter)
+{
+    std::vector<interval> out;
+    for (const interval& f : free)
+        if (f.b - f.a >= min_gutter && f.a > x0 + 0.5f && f.b < x1 - 0.5f)
+            out.push_back(f);
+    return out;
+}
+
+struct band {
+    std::vector<int> items;
+    float y0, y1;
+};
+
+std::vector<band> make_bands(const std::vector<rect>& boxes, const std::vector<int>& items)
+{
+    std::vector<int> sorted = items;
+    std::stable_sort(sorted.begin(), sorted.end(), [&](int a, int b) { return boxes[a].y0 < boxes[b].y0; });
+    std::vector<band> bands;
+    for (int i : sorted) {
+        const rect& r = boxes[i];
+        if (!bands.empty()) {
+            band& last = bands.back();
+            // Same band when the vertical overlap is a good part of the
+            // smaller height (superscripts and mixed sizes stay in one).
+            float overlap = std::min(last.y1, r.y1) - std::max(last.y0, r.y0);
+            float h = std::max(0.1f, std::min(r.height(), last.y1 - last.y0));
+            if (overlap > 0.3f * h) {
+                last.items.push_back(i);
+                last.y1 = std::max(last.y1, r.y1);
+                continue;
+            }
+        }
+        bands.push_back({{i}, r.y0, r.y1});
+    }
+    return bands;
+}
+
+void order_rec(const std::vector<rect>& boxes, const std::vector<int>& items, float min_gutter, int depth,
+               std::vector<column_run>& out);
+
+void emit_single(const std::vector<rect>& boxes, const std::vector<band>& bands, size_t from, size_t to,
+                 std::vector<column_run>& out)
+{
+    column_run run;
+    bool first = true;
+    for (size_t b = from; b < to; b++) {
+        std::vector<int> row = bands[b].items;
+        std::stable_sort(row.begin(), row.end(), [&](int l, int r) { return boxes[l].x0 < boxes[r].x0; });
+        for (int i : row) {
+            run.items.push_back(i);
+            if (first) {
+                run.box = boxes[i];
+                first = false;
+            } else
+                run.box.add(boxes[i]);
+        }
+    }
+    if (!run.items.empty())
+        out.push_back(std::move(run));
+}
+
+void emit_columns(const std::vector<rect>& boxes, const std::vector<band>& bands, size_t from, size_t to,
+                  const std::vector<interval>& gut, float min_gutter, int depth, std::vector<column_run>& out)
+{
+    std::vector<std::vector<int>> cols(gut.size() + 1);
+    for (size_t b = from; b < to; b++)
+        for (int i : bands[b].items) {
+            float cx = boxes[i].cx();
+            size_t c = 0;
+            while (c < gut.size() && cx > gut[c].a)
+                c++;
+            cols[c].push_back(i);
+        }
+    for (auto& col : cols)
+        if (!col.empty())
+            order_rec(boxes, col, min_gutter, depth + 1, out);
+}
+
+void order_rec(const std::vector<rect>& boxes, const std::vector<int>& items, float min_gutter, int depth,
+               std::vector<column_run>& out)
+{
+    std::vector<band> bands = make_bands(boxes, items);
+    if (bands.empty())
+        return;
+    float lo = 1e9f, hi = -1e9f;
+    for (int i : items) {
+        lo = std::min(lo, boxes[i].x0);
+        hi = std::max(hi, boxes[i].x1);
+    }
+    if (depth > 6) {
+        emit_single(boxes, bands, 0, bands.size(), out);
+        return;
+    }
+    auto extent = [&](const band& b, float& x0, float& x1) {
+        for (int i : b.items) {
+            x0 = std::min(x0, boxes[i].x0);
+            x1 = std::max(x1, boxes[i].x1);
+        }
+    };
+    // Zones: consecutive bands that share a gutter; a band that crosses
+    // every gutter of the zone (a title, a full-width paragraph) ends it.
+    struct zone {
+        size_t from, to;
+        std::vector<interval> gut;
+    };
+    std::vector<zone> zones;
+    size_t start = 0;
+    std::vector<interval> zone_free = free_intervals(boxes, bands[0].items, lo, hi);
+    float zx0 = 1e9f, zx1 = -1e9f;
+    extent(bands[0], zx0, zx1);
+    for (size_t b = 1; b <= bands.size(); b++) {
+        bool close = b == bands.size();
+        std::vector<interval> next_free;
+        float nx0 = zx0, nx1 = zx1;
+        if (!close) {
+            std::vector<interval> band_free = free_intervals(boxes, bands[b].items, lo, hi);
+            next_free = intersect(zone_free, band_free);
+            extent(bands[b], nx0, nx1);
+            bool had = !gutters(zone_free, zx0, zx1, min_gutter).empty();
+            bool keeps = !gutters(next_free, nx0, nx1, min_gutter).empty();
+            bool band_has = !gutters(band_free, nx0, nx1, min_gutter).empty();
+            close = had ? !keeps : band_has;  // a single-column zone ends where columns begin
+        }
+        if (close) {
+            zones.push_back({start, b, gutters(zone_free, zx0, zx1, min_gutter)});
+            if (b == bands.size())
+                break;
+            start = b;
+            zone_free = free_intervals(boxes, bands[b].items, lo, hi);
+            zx0 = 1e9f;
+            zx1 = -1e9f;
+            extent(bands[b], zx0, zx1);
+        } else {
+            zone_free = std::move(next_free);
+            zx0 = nx0;
+            zx1 = nx1;
+        }
+    }
+    // A gutter that lasts fewer than three rows is a wide word space or a
+    // short tabulation, not a column break: such zones read as one column
+    // together with their single-column neighbours.
+    std::vector<zone> merged;
+    for (zone& z : zones) {
+        if (!z.gut.empty() && z.to - z.from < 3)
+            z.gut.clear();
+        if (!merged.empty() && merged.back().gut.empty() && z.gut.empty())
+            merged.back().to = z.to;
+        else
+            merged.push_back(std::move(z));
+    }
+    for (const zone& z : merged) {
+        if (z.gut.empty())
+            emit_single(boxes, bands, z.from, z.to, out);
+        else
+            emit_columns(boxes, bands, z.from, z.to, z.gut, min_gutter, depth, out);
+    }
+}
+
+}  // namespace
+
+std::vector<column_run> order_reading(const std::vector<rect>& boxes, float min_gutter)
+{
+    std::vector<int> items(boxes.size());
+    for (size_t i = 0; i < boxes.size(); i++)
+        items[i] = int(i);
+    std::vector<column_run> out;
+    order_rec(boxes, items, min_gutter, 0, out);
+    return out;
+}
+
+// ---- paragraphs ----
+
+namespace {
+
+// Pieces of one visual row joined into one line, left to right, with a
+// space between pieces.
+std::vector<text_line> join_rows(const std::vector<text_line>& lines)
+{
+    std::vector<text_line> out;
+    for (const text_line& l : lines) {
+        if (!out.empty() && l.horizontal && out.back().horizontal) {
+            text_line& last = out.back();
+            float overlap = std::min(last.box.y1, l.box.y1) - std::max(last.box.y0, l.box.y0);
+            float h = std::max(0.1f, std::min(l.box.height(), last.box.height()));
+            if (overlap > 0.5f * h && l.box.x0 >= last.box.x1 - 1) {
+                glyph sp;
+                sp.c = U' ';
+                sp.size = last.glyphs.empty() ? l.size() : last.glyphs.back().size;
+                sp.font = last.glyphs.empty() ? 0 : last.glyphs.back().font;
+                sp.box = {last.box.x1, l.box.y0, l.box.x0, l.box.y1};
+                last.glyphs.push_back(sp);
+                last.glyphs.insert(last.glyphs.end(), l.glyphs.begin(), l.glyphs.end());
+                last.box.add(l.box);
+                continue;
+            }
+        }
+        out.push_back(l);
+    }
+    return out;
+}
+
+bool near(float a, float b, float tol) { return std::fabs(a - b) <= tol; }
+
+void finish(paragraph& p, const rect& col)
+{
+    if (p.lines.empty())
+        return;
+    p.box = p.lines[0].box;
+    for (const text_line& l : p.lines)
+        p.box.add(l.box);
+    float size = std::max(4.0f, p.lines[0].size());
+    float tol = std::max(2.0f, 0.5f * size);
+    size_t n = p.lines.size();
+    float others_x0 = n > 1 ? p.lines[1].box.x0 : p.lines[0].box.x0;
+    for (size_t i = 1; i < n; i++)
+        others_x0 = std::min(others_x0, p.lines[i].box.x0);
+    p.left_indent = std::max(0.0f, others_x0 - col.x0);
+    p.first_indent = p.lines[0].box.x0 - others_x0;
+    p.right_indent = std::max(0.0f, col.x1 - p.box.x1);
+    if (n > 1)
+        p.line_spacing = (p.lines[n - 1].baseline - p.lines[0].baseline) / float(n - 1);
+    // Alignment from the line edges: centred and flush-right lines hold for
+    // every line; justified lines fill the column but for the last.
+    bool lefts = true, rights = true, all_right = true, centres = true, indented = false;
+    for (size_t i = 0; i < n; i++) {
+        const rect& b = p.lines[i].box;
+        bool at_right = near(b.x1, col.x1, tol);
+        if (i > 0 && !near(b.x0, others_x0, tol))
+            lefts = false;
+        if (i + 1 < n && !at_right)
+            rights = false;
+        if (!at_right)
+            all_right = false;
+        if (!near(b.cx(), col.cx(), tol))
+            centres = false;
+        if (b.x0 > col.x0 + tol)
+            indented = true;
+    }
+    // Lines after the first that all start on the column's edge make a
+    // left-bound paragraph, however its lines happen to end.
+    bool left_bound = n > 1 && lefts && near(others_x0, col.x0, tol);
+    if (centres && indented && !left_bound)
+        p.alignment = align::centre;
+    else if (all_right && indented && !left_bound)
+        p.alignment = align::right;
+    else if (n > 1 && lefts && rights)
+        p.alignment = align::justified;
+    else
+        p.alignment = align::left;
+    if (p.alignment == align::centre || p.alignment == align::right) {
+        p.left_indent = 0;
+        p.first_indent = 0;
+        p.right_indent = 0;
+    }
+}
+
+}  // namespace
+
+std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const rect& col)
+{
+    std::vector<text_line> lines = join_rows(in);
+    std::vector<paragraph> out;
+    // The usual baseline step of the run, to tell a paragraph gap.
+    std::vector<float> steps;
+    for (size_t i = 1; i < lines.size(); i++) {
+        float d = lines[i].baseline - lines[i - 1].baseline;
+        if (d > 0)
+            steps.push_back(d);
+    }
+    float step = 0;
+    if (!steps.empty()) {
+        std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+        step = steps[steps.size() / 2];
+    }
+    paragraph cur;
+    float prev_bottom = col.y0;
+    for (size_t i = 0; i < lines.size(); i++) {
+        const text_line& l = lines[i];
+        bool start = cur.lines.empty();
+        if (!start) {
+            const text_line& prev = cur.lines.back();
+            float size = std::max(4.0f, l.size());
+            float psize = std::max(4.0f, prev.size());
+            float d = l.baseline - prev.baseline;
+            float expected = step > 0 ? std::min(step, 1.6f * std::max(size, psize)) : 1.3f * std::max(size, psize);
+            if (!l.horizontal || !prev.horizontal)
+                start = true;
+            else if (d <= 0 || d > expected * 1.35f + 1)
+                start = true;  // a wider gap, or a jump back up
+            else if (std::fabs(size - psize) > 0.2f * std::max(size, psize))
+                start = true;  // a heading and its text
+            else if (prev.box.x1 < col.x1 - 0.15f * col.width() - size && l.box.x0 <= prev.box.x0 + size &&
+                     cur.lines.size() >= 1 && col.width() > 20 * size)
+                start = true;  // the previous line stopped short: its paragraph ended
+            else if (l.box.x0 > prev.box.x0 + 0.8f * size && cur.lines.size() > 1 &&
+                     near(prev.box.x0, cur.lines[cur.lines.size() - 2].box.x0, 1.0f))
+                start = true;  // an indented first line
+        }
+        if (start && !cur.lines.empty()) {
+            finish(cur, col);
+            prev_bottom = cur.box.y1;
+            out.push_back(std::move(cur));
+            cur = paragraph();
+        }
+        if (cur.lines.empty())
+            cur.space_before = std::max(0.0f, l.box.y0 - prev_bottom);
+        cur.lines.push_back(l);
+    }
+    if (!cur.lines.empty()) {
+        finish(cur, col);
+        out.push_back(std::move(cur));
+    }
+    return out;
+}
+
+// ---- plain text of a page ----
+
+static void append_utf8(std::string& s, char32_t c)
+{
+    if (c < 0x80)
+        s.push_back(char(c));
+    else if (c < 0x800) {
+        s.push_back(char(0xC0 | (c >> 6)));
+        s.push_back(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        s.push_back(char(0xE0 | (c >> 12)));
+        s.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        s.push_back(char(0x80 | (c & 0x3F)));
+    } else {
+        s.push_back(char(0xF0 | (c >> 18)));
+        s.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+        s.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        s.push_back(char(0x80 | (c & 0x3F)));
+    }
+}
+
+static bool is_letter(char32_t c)
+{
+    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) ||
+           (c >= 0x370 && c <= 0x52F);
+}
+
+static bool is_lower(char32_t c)
+{
+    return (c >= U'a' && c <= U'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7) || (c >= 0x3B1 && c <= 0x3C9) ||
+           (c >= 0x430 && c <= 0x45F);
+}
+
+std::vector<glyph> joined_glyphs(const paragraph& p)
+{
+    std::vector<glyph> out;
+    for (const text_line& l : p.lines) {
+        if (l.glyphs.empty())
+            continue;
+        if (!out.empty()) {
+            char32_t last = out.back().c;
+            bool hyphen = last == U'-' || last == 0x2010 || last == 0xAD;
+            bool before = out.size() >= 2 && is_letter(out[out.size() - 2].c);
+            if (hyphen && before && is_lower(l.glyphs.front().c))
+                out.pop_back();
+            else if (last != U' ') {
+                glyph sp = out.back();
+                sp.c = U' ';
+                out.push_back(sp);
+            }
+        }
+        out.insert(out.end(), l.glyphs.begin(), l.glyphs.end());
+    }
+    return out;
+}
+
+static void para_text(const paragraph& p, std::string& s)
+{
+    for (const glyph& g : joined_glyphs(p))
+        append_utf8(s, g.c);
+}
+
+std::string page_text(const page_model& page)
+{
+    std::string s;
+    for (const flow_item& f : page.flow) {
+        if (f.kind == flow_kind::paragraph) {
+            para_text(page.paragraphs[size_t(f.index)], s);
+            s += "\n\n";
+        } else if (f.kind == flow_kind::table) {
+            const table& t = page.tables[size_t(f.index)];
+            int row = -1;
+            for (const table_cell& c : t.cells) {
+                if (c.row != row && row >= 0)
+                    s.push_back('\n');
+                else if (row >= 0)
+                    s.push_back('\t');
+                row = c.row;
+                for (size_t k = 0; k < c.paragraphs.size(); k++) {
+                    if (k)
+                        s.push_back(' ');
+                    para_text(c.paragraphs[k], s);
+                }
+            }
+            s += "\n\n";
+        }
+    }
+    return s;
+}
+
+}  // namespace reader

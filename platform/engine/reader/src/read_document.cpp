@@ -1,0 +1,530 @@
+// From MuPDF's raw page records to the page model: fonts merged over the
+// document, lines split at gutters, ruled tables cut out, the rest put in
+// reading order and grouped into paragraphs.
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+
+#include "fz_adapter.h"
+#include "reader/layout.h"
+#include "reader/reader.h"
+
+const char* reader_error_message(long code)
+{
+    switch (code) {
+    case reader_err::kOk: return "no error";
+    case reader_err::kParam: return "a record or argument is not valid";
+    case reader_err::kFileNotFound: return "the file was not found";
+    case reader_err::kNoMemory: return "out of memory";
+    case reader_err::kCancelled: return "cancelled";
+    case reader_err::kPageRange: return "the page range lies outside the document";
+    case reader_err::kNotThisReader: return "the file is neither a PDF nor an XPS document";
+    case reader_err::kPasswordMissing: return "the document needs a password";
+    case reader_err::kPasswordWrong: return "the password provided is incorrect";
+    case reader_err::kUndecodable: return "the document could not be decoded";
+    default: return "unknown error";
+    }
+}
+
+namespace reader {
+
+namespace {
+
+struct doc_closer {
+    void operator()(rd_doc* d) const { rd_close(d); }
+};
+using doc_ptr = std::unique_ptr<rd_doc, doc_closer>;
+
+struct page_guard {
+    rd_page p;
+    page_guard() { rd_page_init(&p); }
+    ~page_guard() { rd_page_free(&p); }
+    page_guard(const page_guard&) = delete;
+    page_guard& operator=(const page_guard&) = delete;
+};
+
+long map_code(long rd)
+{
+    switch (rd) {
+    case RD_OK: return reader_err::kOk;
+    case RD_ERR_MEMORY: return reader_err::kNoMemory;
+    case RD_ERR_PASSWORD: return reader_err::kPasswordMissing;
+    case RD_ERR_BAD_PASSWORD: return reader_err::kPasswordWrong;
+    case RD_ERR_CANCELLED: return reader_err::kCancelled;
+    case RD_ERR_ARGUMENT: return reader_err::kParam;
+    default: return reader_err::kUndecodable;
+    }
+}
+
+// Fonts of the whole document, keyed by name and style.
+class font_table {
+public:
+    explicit font_table(std::vector<font_info>& fonts) : fonts_(fonts) {}
+    int intern(const rd_font& f)
+    {
+        font_info fi;
+        fi.name = f.name;
+        fi.bold = f.bold || fi.name.find("Bold") != std::string::npos;
+        fi.italic = f.italic || fi.name.find("Italic") != std::string::npos ||
+                    fi.name.find("Oblique") != std::string::npos;
+        fi.mono = f.mono;
+        fi.serif = f.serif;
+        fi.missing = f.substituted;
+        std::string key = fi.name + (fi.bold ? "|b" : "|") + (fi.italic ? "i" : "");
+        auto it = index_.find(key);
+        if (it != index_.end())
+            return it->second;
+        int id = int(fonts_.size());
+        fonts_.push_back(fi);
+        index_[key] = id;
+        return id;
+    }
+
+private:
+    std::vector<font_info>& fonts_;
+    std::map<std::string, int> index_;
+};
+
+rect to_rect(const rd_rect& r) { return {r.x0, r.y0, r.x1, r.y1}; }
+
+std::vector<text_line> lines_of(const rd_page& p, font_table& fonts)
+{
+    std::vector<int> font_ids(p.n_fonts);
+    for (size_t i = 0; i < p.n_fonts; i++)
+        font_ids[i] = fonts.intern(p.fonts[i]);
+    std::vector<text_line> out;
+    for (size_t i = 0; i < p.n_lines; i++) {
+        const rd_line& rl = p.lines[i];
+        text_line l;
+        l.box = to_rect(rl.box);
+        l.horizontal = !rl.wmode && std::fabs(rl.dir_y) < 0.05f && rl.dir_x > 0;
+        float base_sum = 0;
+        int base_n = 0;
+        for (int k = 0; k < rl.n_chars; k++) {
+            size_t ci = size_t(rl.first_char) + size_t(k);
+            if (ci >= p.n_chars)
+                break;
+            const rd_char& c = p.chars[ci];
+            glyph g;
+            g.c = char32_t(c.c);
+            g.box = to_rect(c.box);
+            g.size = c.size;
+            g.font = c.font >= 0 && size_t(c.font) < font_ids.size() ? font_ids[size_t(c.font)] : 0;
+            g.rgb = c.rgb;
+            // Characters MuPDF could not map come through as U+FFFD; keep them
+            // out of the text rather than deliver replacement boxes.
+            if (g.c == 0xFFFD || g.c < 0x20)
+                g.c = g.c == U'\t' ? U' ' : (g.c == 0xFFFD ? 0 : U' ');
+            if (!g.c)
+                continue;
+            if (g.c != U' ') {
+                base_sum += c.oy;
+                base_n++;
+            }
+            l.glyphs.push_back(g);
+        }
+        if (l.glyphs.empty())
+            continue;
+        l.baseline = base_n ? base_sum / float(base_n) : l.box.y1;
+        for (text_line& piece : split_at_gaps(l))
+            out.push_back(std::move(piece));
+    }
+    return out;
+}
+
+std::vector<shape> shapes_of(const rd_page& p)
+{
+    std::vector<shape> out;
+    out.reserve(p.n_paths);
+    for (size_t i = 0; i < p.n_paths; i++) {
+        const rd_path& rp = p.paths[i];
+        shape s;
+        s.box = to_rect(rp.box);
+        s.fill = rp.fill;
+        s.stroke = rp.stroke;
+        s.even_odd = rp.even_odd;
+        s.fill_rgb = rp.fill_rgb;
+        s.stroke_rgb = rp.stroke_rgb;
+        s.line_width = rp.line_width;
+        s.alpha = rp.alpha;
+        for (int k = 0; k < rp.n_cmds; k++) {
+            size_t ci = size_t(rp.first_cmd) + size_t(k);
+            if (ci >= p.n_cmds)
+                break;
+            path_cmd c;
+            c.op = path_op(p.cmds[ci].op);
+            std::copy(p.cmds[ci].p, p.cmds[ci].p + 6, c.p);
+            s.cmds.push_back(c);
+        }
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
+bool inside(const rect& inner, const rect& outer, float tol = 1.0f)
+{
+    return inner.x0 >= outer.x0 - tol && inner.x1 <= outer.x1 + tol && inner.y0 >= outer.y0 - tol &&
+           inner.y1 <= outer.y1 + tol;
+}
+
+bool overlaps(const rect& a, const rect& b)
+{
+    return std::min(a.x1, b.x1) > std::max(a.x0, b.x0) && std::min(a.y1, b.y1) > std::max(a.y0, b.y0);
+}
+
+// Shapes that are not table rules, grouped by overlap into drawings. Page
+// -sized white backgrounds are dropped.
+std::vector<drawing> drawings_of(std::vector<shape> shapes, const std::vector<table>& tables, float pw, float ph)
+{
+    std::vector<drawing> out;
+    for (shape& s : shapes) {
+        if (s.box.empty() && s.box.width() <= 0 && s.box.height() <= 0)
+            continue;
+        bool background = s.fill && !s.stroke && (s.fill_rgb & 0xF0F0F0) == 0xF0F0F0 &&
+                          s.box.width() > 0.9f * pw && s.box.height() > 0.9f * ph;
+        if (background)
+            continue;
+        bool rule_of_table = false;
+        for (const table& t : tables)
+            if (inside(s.box, t.box, 3.0f) && (s.box.width() <= 3.5f || s.box.height() <= 3.5f || s.stroke)) {
+                rule_of_table = true;
+                break;
+            }
+        if (rule_of_table)
+            continue;
+        rect grown = {s.box.x0 - 2, s.box.y0 - 2, s.box.x1 + 2, s.box.y1 + 2};
+        drawing* home = nullptr;
+        for (drawing& d : out)
+            if (overlaps(grown, d.box)) {
+                home = &d;
+                break;
+            }
+        if (!home) {
+            out.push_back({});
+            home = &out.back();
+            home->box = s.box;
+        } else
+            home->box.add(s.box);
+        home->shapes.push_back(std::move(s));
+    }
+    // Groups that came to overlap after growing are merged once more.
+    for (size_t i = 0; i < out.size(); i++)
+        for (size_t j = i + 1; j < out.size();)
+            if (overlaps(out[i].box, out[j].box)) {
+                out[i].box.add(out[j].box);
+                for (shape& s : out[j].shapes)
+                    out[i].shapes.push_back(std::move(s));
+                out.erase(out.begin() + long(j));
+            } else
+                j++;
+    return out;
+}
+
+void build_page(const rd_page& p, int number, font_table& fonts, page_model& page)
+{
+    page.number = number;
+    page.width = p.width;
+    page.height = p.height;
+
+    std::vector<text_line> lines = lines_of(p, fonts);
+    std::vector<shape> shapes = shapes_of(p);
+    page.tables = tables_from_rules(rules_from_shapes(shapes));
+
+    // Text inside a table goes to its cells.
+    std::vector<std::vector<std::vector<text_line>>> cell_lines(page.tables.size());
+    std::vector<text_line> free_lines;
+    for (text_line& l : lines) {
+        bool taken = false;
+        for (size_t t = 0; t < page.tables.size() && !taken; t++)
+            if (overlaps(l.box, page.tables[t].box) && inside({l.box.cx(), l.box.cy(), l.box.cx(), l.box.cy()}, page.tables[t].box)) {
+                distribute_line(l, page.tables[t], cell_lines[t]);
+                taken = true;
+            }
+        if (!taken)
+            free_lines.push_back(std::move(l));
+    }
+    for (size_t t = 0; t < page.tables.size(); t++) {
+        table& tb = page.tables[t];
+        cell_lines[t].resize(tb.cells.size());
+        for (size_t c = 0; c < tb.cells.size(); c++) {
+            std::vector<text_line>& cl = cell_lines[t][c];
+            std::stable_sort(cl.begin(), cl.end(), [](const text_line& a, const text_line& b) {
+                if (std::fabs(a.baseline - b.baseline) > 2)
+                    return a.baseline < b.baseline;
+                return a.box.x0 < b.box.x0;
+            });
+            tb.cells[c].paragraphs = build_paragraphs(cl, tb.cells[c].box);
+        }
+    }
+
+    for (size_t i = 0; i < p.n_images; i++) {
+        const rd_image& ri = p.images[i];
+        picture pic;
+        pic.box = to_rect(ri.box);
+        pic.pixel_width = ri.width;
+        pic.pixel_height = ri.height;
+        pic.format = ri.format == RD_IMAGE_PNG ? image_format::png
+                     : ri.format == RD_IMAGE_JPEG ? image_format::jpeg
+                                                  : image_format::none;
+        if (ri.length && ri.offset + ri.length <= p.n_image_bytes)
+            pic.bytes.assign(p.image_bytes + ri.offset, p.image_bytes + ri.offset + ri.length);
+        page.pictures.push_back(std::move(pic));
+    }
+    page.drawings = drawings_of(std::move(shapes), page.tables, p.width, p.height);
+
+    for (size_t i = 0; i < p.n_links; i++) {
+        const rd_link& rl = p.links[i];
+        link l;
+        l.box = to_rect(rl.box);
+        l.kind = rl.kind;
+        l.target_page = rl.target_page;
+        auto str = [&](size_t off) { return off < p.n_strings ? std::string(p.strings + off) : std::string(); };
+        l.uri = str(rl.uri);
+        l.contents = str(rl.contents);
+        l.author = str(rl.author);
+        page.links.push_back(std::move(l));
+    }
+
+    // Reading order over text lines, tables, pictures and drawings.
+    std::vector<rect> boxes;
+    std::vector<flow_item> what;
+    for (const text_line& l : free_lines) {
+        boxes.push_back(l.box);
+        what.push_back({flow_kind::paragraph, int(what.size()), 0});
+    }
+    size_t n_lines = boxes.size();
+    for (size_t t = 0; t < page.tables.size(); t++) {
+        boxes.push_back(page.tables[t].box);
+        what.push_back({flow_kind::table, int(t), 0});
+    }
+    for (size_t i = 0; i < page.pictures.size(); i++) {
+        boxes.push_back(page.pictures[i].box);
+        what.push_back({flow_kind::picture, int(i), 0});
+    }
+    for (size_t i = 0; i < page.drawings.size(); i++) {
+        boxes.push_back(page.drawings[i].box);
+        what.push_back({flow_kind::drawing, int(i), 0});
+    }
+    std::vector<column_run> runs = order_reading(boxes);
+    int column = 0;
+    for (const column_run& run : runs) {
+        std::vector<text_line> pending;
+        auto flush = [&]() {
+            if (pending.empty())
+                return;
+            for (paragraph& para : build_paragraphs(pending, run.box)) {
+                page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), column});
+                page.paragraphs.push_back(std::move(para));
+            }
+            pending.clear();
+        };
+        for (int item : run.items) {
+            if (size_t(item) < n_lines)
+                pending.push_back(free_lines[size_t(item)]);
+            else {
+                flush();
+                flow_item f = what[size_t(item)];
+                f.column = column;
+                page.flow.push_back(f);
+            }
+        }
+        flush();
+        column++;
+    }
+    page.text_box = rect();
+    for (const rect& b : boxes)
+        page.text_box.add(b);
+}
+
+long read_pages(rd_doc* doc, const read_request& req, document_model& out, std::string* message)
+{
+    rd_info info;
+    long rc = rd_document_info(doc, &info);
+    if (rc != RD_OK)
+        return map_code(rc);
+    document_info& di = out.info;
+    di.title = info.title;
+    di.author = info.author;
+    di.subject = info.subject;
+    di.keywords = info.keywords;
+    di.creator = info.creator;
+    di.producer = info.producer;
+    di.created = info.created;
+    di.modified = info.modified;
+    di.format = info.format;
+    di.version = info.version;
+    di.page_count = info.page_count;
+    di.page_width = info.page_width;
+    di.page_height = info.page_height;
+    di.encrypted = info.encrypted;
+    di.needs_password = info.needs_password;
+    di.is_xps = info.is_xps;
+    di.restrictions = info.restrictions;
+
+    int first = std::max(1, req.first_page);
+    int last = req.last_page <= 0 ? info.page_count : req.last_page;
+    if (first > info.page_count || last < first) {
+        if (message)
+            *message = reader_error_message(reader_err::kPageRange);
+        return reader_err::kPageRange;
+    }
+    last = std::min(last, info.page_count);
+
+    unsigned want = 0;
+    if (req.text)
+        want |= RD_WANT_TEXT;
+    if (req.drawings || req.text)
+        want |= RD_WANT_PATHS;  // rules make tables, even for text only
+    if (req.pictures)
+        want |= RD_WANT_IMAGES;
+    if (req.pictures && req.picture_data)
+        want |= RD_WANT_IMAGE_DATA;
+    if (req.links)
+        want |= RD_WANT_LINKS;
+
+    font_table fonts(out.fonts);
+    page_guard pg;
+    for (int n = first; n <= last; n++) {
+        rc = rd_read_page(doc, n - 1, want, nullptr, &pg.p);
+        if (rc == RD_ERR_MEMORY)
+            return reader_err::kNoMemory;
+        if (rc != RD_OK)
+            out.skipped_pages.push_back(n);
+        else {
+            out.pages.emplace_back();
+            build_page(pg.p, n - 1, fonts, out.pages.back());
+            if (!req.drawings)
+                out.pages.back().drawings.clear();
+        }
+        rd_page_free(&pg.p);
+        if (req.progress && !req.progress(n))
+            return reader_err::kCancelled;
+    }
+    if (out.pages.empty()) {
+        if (message)
+            *message = "no page of the document could be read";
+        return reader_err::kUndecodable;
+    }
+    return reader_err::kOk;
+}
+
+long finish(long code, document_model& out, std::string* message, const char* msg)
+{
+    if (code != reader_err::kOk) {
+        out = document_model();
+        if (message && message->empty())
+            *message = msg && *msg ? msg : reader_error_message(code);
+    }
+    return code;
+}
+
+}  // namespace
+
+long read_document(const std::string& path, const read_request& request, document_model& out,
+                   std::string* message)
+{
+    out = document_model();
+    if (message)
+        message->clear();
+    char msg[256] = {0};
+    rd_doc* raw = nullptr;
+    long rc = rd_open_file(path.c_str(), request.password.c_str(), &raw, msg, sizeof msg);
+    if (rc != RD_OK) {
+        long code = map_code(rc);
+        if (rc == RD_ERR_OPEN && std::string(msg).find("cannot open") != std::string::npos)
+            code = reader_err::kFileNotFound;
+        else if (rc == RD_ERR_OPEN && std::string(msg) == "not a PDF or XPS document")
+            code = reader_err::kNotThisReader;
+        return finish(code, out, message, msg);
+    }
+    doc_ptr doc(raw);
+    long code = read_pages(doc.get(), request, out, message);
+    return finish(code, out, message, nullptr);
+}
+
+long read_document_memory(const unsigned char* data, size_t size, const char* kind, const read_request& request,
+                          document_model& out, std::string* message)
+{
+    out = document_model();
+    if (message)
+        message->clear();
+    char msg[256] = {0};
+    rd_doc* raw = nullptr;
+    long rc = rd_open_memory(data, size, kind, request.password.c_str(), &raw, msg, sizeof msg);
+    if (rc != RD_OK)
+        return finish(map_code(rc), out, message, msg);
+    doc_ptr doc(raw);
+    long code = read_pages(doc.get(), request, out, message);
+    return finish(code, out, message, nullptr);
+}
+
+long read_document_info(const std::string& path, const std::string& password, document_info& info,
+                        std::vector<font_info>& fonts, std::string* message)
+{
+    info = document_info();
+    fonts.clear();
+    char msg[256] = {0};
+    rd_doc* raw = nullptr;
+    long rc = rd_open_file(path.c_str(), password.c_str(), &raw, msg, sizeof msg);
+    if (rc != RD_OK) {
+        long code = map_code(rc);
+        if (rc == RD_ERR_OPEN && std::string(msg) == "not a PDF or XPS document")
+            code = reader_err::kNotThisReader;
+        if (message)
+            *message = msg[0] ? msg : reader_error_message(code);
+        return code;
+    }
+    doc_ptr doc(raw);
+    rd_info ri;
+    rc = rd_document_info(doc.get(), &ri);
+    if (rc != RD_OK)
+        return map_code(rc);
+    info.title = ri.title;
+    info.author = ri.author;
+    info.subject = ri.subject;
+    info.keywords = ri.keywords;
+    info.creator = ri.creator;
+    info.producer = ri.producer;
+    info.created = ri.created;
+    info.modified = ri.modified;
+    info.format = ri.format;
+    info.version = ri.version;
+    info.page_count = ri.page_count;
+    info.page_width = ri.page_width;
+    info.page_height = ri.page_height;
+    info.encrypted = ri.encrypted;
+    info.needs_password = ri.needs_password;
+    info.is_xps = ri.is_xps;
+    info.restrictions = ri.restrictions;
+    struct collect {
+        std::vector<font_info>* fonts;
+        std::map<std::string, size_t> seen;
+    } c{&fonts, {}};
+    rd_list_fonts(
+        doc.get(),
+        [](void* user, const char* name, int embedded) -> int {
+            auto* c = static_cast<collect*>(user);
+            std::string n = name;
+            if (n.size() > 7 && n[6] == '+')
+                n = n.substr(7);
+            auto it = c->seen.find(n);
+            if (it != c->seen.end()) {
+                if (embedded)
+                    (*c->fonts)[it->second].missing = false;
+                return 0;
+            }
+            font_info fi;
+            fi.name = n;
+            fi.missing = !embedded;
+            fi.bold = n.find("Bold") != std::string::npos;
+            fi.italic = n.find("Italic") != std::string::npos || n.find("Oblique") != std::string::npos;
+            c->seen[n] = c->fonts->size();
+            c->fonts->push_back(fi);
+            return 0;
+        },
+        &c);
+    return reader_err::kOk;
+}
+
+}  // namespace reader

@@ -1,0 +1,261 @@
+// Every corpus document reads (or fails with a clear code), and the words
+// we deliver are the words pdftotext finds in the same file.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "reader/reader.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path corpus() { return fs::path(std::getenv("TV_SHARED_DIR") ? std::getenv("TV_SHARED_DIR") : "") / "corpus"; }
+
+std::string password_for(const fs::path& p)
+{
+    return p.filename().string().rfind("005-", 0) == 0 ? "openpassword" : "";
+}
+
+std::string run(const std::string& cmd)
+{
+    std::string out;
+    FILE* f = popen(cmd.c_str(), "r");
+    if (!f)
+        return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+        out.append(buf, n);
+    pclose(f);
+    return out;
+}
+
+struct temp_dir {
+    fs::path path;
+    temp_dir()
+    {
+        char tmpl[] = "/tmp/tvreader-XXXXXX";
+        path = mkdtemp(tmpl);
+    }
+    ~temp_dir() { fs::remove_all(path); }
+};
+
+std::string all_text(const reader::document_model& doc)
+{
+    std::string s;
+    for (const auto& p : doc.pages)
+        s += reader::page_text(p);
+    return s;
+}
+
+TEST(CorpusTest, EveryDocumentReadsAndKeepsPdftotextWords)
+{
+    temp_dir tmp;
+    const std::string tool = std::string(std::getenv("TV_SOURCE_ROOT")) + "/tools/word_recall.py";
+    int files = 0;
+    double ref_words = 0, found_words = 0;
+    for (const char* sub : {"samples", "tables"}) {
+        for (const auto& e : fs::directory_iterator(corpus() / sub)) {
+            if (e.path().extension() != ".pdf")
+                continue;
+            SCOPED_TRACE(e.path().filename().string());
+            reader::read_request req;
+            req.password = password_for(e.path());
+            reader::document_model doc;
+            std::string msg;
+            long rc = reader::read_document(e.path().string(), req, doc, &msg);
+            if (fs::file_size(e.path()) == 0) {
+                EXPECT_NE(rc, 0);
+                EXPECT_FALSE(msg.empty());
+                continue;
+            }
+            ASSERT_EQ(rc, 0) << msg;
+            EXPECT_TRUE(doc.skipped_pages.empty());
+            files++;
+            fs::path ref = tmp.path / "ref.txt", cand = tmp.path / "cand.txt";
+            std::string pw = req.password.empty() ? "" : " -upw " + req.password;
+            run("pdftotext -q" + pw + " '" + e.path().string() + "' '" + ref.string() + "'");
+            std::ofstream(cand) << all_text(doc);
+            std::string out = run("/usr/bin/python3 '" + tool + "' '" + ref.string() + "' '" + cand.string() + "'");
+            double recall = 0;
+            ASSERT_EQ(std::sscanf(out.c_str(), "recall %lf", &recall), 1) << out;
+            std::string count = run("/usr/bin/python3 -c \"import re,sys;print(len(re.findall(r'\\w+',open(sys.argv[1],encoding='utf-8',errors='replace').read())))\" '" + ref.string() + "'");
+            double n = std::atof(count.c_str());
+            ref_words += n;
+            found_words += n * recall;
+            // Single documents may lose a word or two (right-to-left text);
+            // a large loss on one file is a fault of its own.
+            EXPECT_GE(recall, n < 30 ? 0.5 : 0.95);
+        }
+    }
+    EXPECT_GT(files, 40);
+    double recall = ref_words > 0 ? found_words / ref_words : 1;
+    std::printf("corpus word recall against pdftotext: %.4f over %.0f words\n", recall, ref_words);
+    EXPECT_GE(recall, 0.97);
+}
+
+// The two-column file reads column after column: the left column ends
+// before the right one begins, and the page number comes last.
+TEST(CorpusTest, TwoColumnFileReadsInColumnOrder)
+{
+    reader::document_model doc;
+    ASSERT_EQ(reader::read_document((corpus() / "samples" / "026-latex-multicolumn_multicolumn.pdf").string(), {}, doc), 0);
+    ASSERT_FALSE(doc.pages.empty());
+    std::string text = reader::page_text(doc.pages[0]);
+    const char* marks[] = {"Two-Column Document", "Abstract", "This is a sample document", "Lorem ipsum dolor sit amet",
+                           "dignissim rutrum", "Nam dui ligula", "pellentesque ante", "Quisque ullamcorper"};
+    size_t at = 0;
+    for (const char* m : marks) {
+        size_t found = text.find(m, at);
+        ASSERT_NE(found, std::string::npos) << "\"" << m << "\" missing or out of order";
+        at = found;
+    }
+}
+
+struct bad_case {
+    const char* name;
+    std::string bytes;
+    long code;
+};
+
+// Bad input gets a code and a message, never a crash or a half model.
+TEST(CorpusTest, BadInputFailsWithACode)
+{
+    temp_dir tmp;
+    std::ifstream in(corpus() / "samples" / "004-pdflatex-4-pages_pdflatex-4-pages.pdf", std::ios::binary);
+    std::string pdf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(pdf.size(), 1000u);
+    const bad_case cases[] = {
+        {"empty.pdf", "", reader_err::kNotThisReader},
+        {"text.pdf", "hello, this is not a PDF at all\n", reader_err::kNotThisReader},
+        {"header-only.pdf", "%PDF-1.4\n", reader_err::kUndecodable},
+        {"garbage.pdf", "%PDF-1.4\n" + std::string(4000, '\x07'), reader_err::kUndecodable},
+    };
+    for (const bad_case& c : cases) {
+        fs::path p = tmp.path / c.name;
+        std::ofstream(p, std::ios::binary) << c.bytes;
+        reader::document_model doc;
+        std::string msg;
+        EXPECT_EQ(reader::read_document(p.string(), {}, doc, &msg), c.code) << c.name;
+        EXPECT_FALSE(msg.empty()) << c.name;
+        EXPECT_TRUE(doc.pages.empty()) << c.name;
+    }
+    // A truncated file either reads what survives or fails with a code.
+    for (size_t cut : {pdf.size() / 3, pdf.size() / 2, pdf.size() - 100}) {
+        fs::path p = tmp.path / "cut.pdf";
+        std::ofstream(p, std::ios::binary) << pdf.substr(0, cut);
+        reader::document_model doc;
+        long rc = reader::read_document(p.string(), {}, doc);
+        if (rc == 0)
+            EXPECT_FALSE(doc.pages.empty());
+        else
+            EXPECT_TRUE(doc.pages.empty());
+    }
+    reader::document_model doc;
+    EXPECT_EQ(reader::read_document((tmp.path / "absent.pdf").string(), {}, doc), reader_err::kFileNotFound);
+}
+
+TEST(CorpusTest, PasswordIsNeededAndChecked)
+{
+    fs::path p = corpus() / "samples" / "005-libreoffice-writer-password_libreoffice-writer-password.pdf";
+    struct {
+        const char* password;
+        long code;
+    } cases[] = {{"", reader_err::kPasswordMissing},
+                 {"wrong", reader_err::kPasswordWrong},
+                 {"openpassword", 0},
+                 {"permissionpassword", 0}};
+    for (const auto& c : cases) {
+        reader::read_request req;
+        req.password = c.password;
+        reader::document_model doc;
+        EXPECT_EQ(reader::read_document(p.string(), req, doc), c.code) << c.password;
+    }
+    reader::document_info info;
+    std::vector<reader::font_info> fonts;
+    EXPECT_EQ(reader::read_document_info(p.string(), "", info, fonts), reader_err::kPasswordMissing);
+    ASSERT_EQ(reader::read_document_info(p.string(), "openpassword", info, fonts), 0);
+    EXPECT_TRUE(info.encrypted);
+    EXPECT_EQ(info.page_count, 1);
+}
+
+TEST(CorpusTest, DocumentInformationComesFromTheFile)
+{
+    reader::document_info info;
+    std::vector<reader::font_info> fonts;
+    ASSERT_EQ(reader::read_document_info((corpus() / "samples" / "024-annotations_annotated_pdf.pdf").string(), "", info,
+                                         fonts),
+              0);
+    EXPECT_EQ(info.title, "Annotated PDF");
+    EXPECT_EQ(info.creator, "created by Martin Thoma");
+    EXPECT_EQ(info.producer, "produced by FPDF2");
+    EXPECT_NEAR(info.version, 1.6, 0.01);
+    EXPECT_NEAR(info.page_width, 595.3, 0.5);
+    ASSERT_EQ(fonts.size(), 1u);
+    EXPECT_EQ(fonts[0].name, "Helvetica");
+    EXPECT_TRUE(fonts[0].missing);  // a standard font, not embedded
+}
+
+TEST(CorpusTest, PageRangeAndProgressWithCancel)
+{
+    fs::path p = corpus() / "samples" / "004-pdflatex-4-pages_pdflatex-4-pages.pdf";
+    reader::read_request req;
+    req.first_page = 2;
+    req.last_page = 3;
+    std::vector<int> seen;
+    req.progress = [&](int page) {
+        seen.push_back(page);
+        return true;
+    };
+    reader::document_model doc;
+    ASSERT_EQ(reader::read_document(p.string(), req, doc), 0);
+    ASSERT_EQ(doc.pages.size(), 2u);
+    EXPECT_EQ(doc.pages[0].number, 1);
+    EXPECT_EQ(seen, (std::vector<int>{2, 3}));
+
+    req.first_page = 5;
+    req.last_page = 6;
+    EXPECT_EQ(reader::read_document(p.string(), req, doc), reader_err::kPageRange);
+
+    req.first_page = 1;
+    req.last_page = 0;
+    req.progress = [](int page) { return page < 2; };
+    EXPECT_EQ(reader::read_document(p.string(), req, doc), reader_err::kCancelled);
+    EXPECT_TRUE(doc.pages.empty());
+}
+
+TEST(CorpusTest, LinksAnnotationsAndPictures)
+{
+    reader::document_model doc;
+    ASSERT_EQ(reader::read_document((corpus() / "samples" / "024-annotations_annotated_pdf.pdf").string(), {}, doc), 0);
+    ASSERT_EQ(doc.pages.size(), 1u);
+    bool note = false;
+    for (const auto& l : doc.pages[0].links)
+        note |= l.kind == 1 && l.contents == "This is a text annotation.";
+    EXPECT_TRUE(note);
+
+    ASSERT_EQ(reader::read_document((corpus() / "samples" / "016-libre-office-link_libre-office-link.pdf").string(), {},
+                                    doc),
+              0);
+    bool uri = false;
+    for (const auto& l : doc.pages[0].links)
+        uri |= l.kind == 0 && l.uri.rfind("http", 0) == 0;
+    EXPECT_TRUE(uri);
+
+    ASSERT_EQ(reader::read_document((corpus() / "samples" / "003-pdflatex-image_pdflatex-image.pdf").string(), {}, doc),
+              0);
+    ASSERT_FALSE(doc.pages[0].pictures.empty());
+    const auto& pic = doc.pages[0].pictures[0];
+    EXPECT_GT(pic.pixel_width, 0);
+    ASSERT_GT(pic.bytes.size(), 8u);
+    bool png = pic.bytes[1] == 'P' && pic.bytes[2] == 'N' && pic.bytes[3] == 'G';
+    bool jpeg = pic.bytes[0] == 0xFF && pic.bytes[1] == 0xD8;
+    EXPECT_TRUE(png || jpeg);
+}
+
+}  // namespace

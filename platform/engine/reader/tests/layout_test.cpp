@@ -1,0 +1,280 @@
+// Layout steps on small made-up pages: line splitting, reading order with
+// columns, paragraphs, rules and table grids.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "reader/layout.h"
+
+using namespace reader;
+
+namespace {
+
+// A line of text set in a 10-point font, 5 points per character, starting
+// at x on the baseline y. Spaces are 5 points wide unless `gap` widens the
+// one at position `gap_at`.
+text_line make_line(const std::u32string& text, float x, float y, float size = 10, size_t gap_at = 0, float gap = 0)
+{
+    text_line l;
+    l.baseline = y;
+    float at = x;
+    for (size_t i = 0; i < text.size(); i++) {
+        if (gap_at && i == gap_at)
+            at += gap;
+        glyph g;
+        g.c = text[i];
+        g.size = size;
+        g.box = {at, y - size * 0.8f, at + size / 2, y + size * 0.2f};
+        l.glyphs.push_back(g);
+        at += size / 2;
+    }
+    l.box = {x, y - size * 0.8f, at, y + size * 0.2f};
+    return l;
+}
+
+std::string ascii(const std::u32string& s) { return std::string(s.begin(), s.end()); }
+
+std::string ascii(const std::vector<glyph>& gs)
+{
+    std::string s;
+    for (const glyph& g : gs)
+        s.push_back(char(g.c));
+    return s;
+}
+
+TEST(LayoutTest, SplitAtGapsCutsOnlyWideGaps)
+{
+    struct {
+        float gap;
+        size_t pieces;
+    } cases[] = {{0, 1}, {8, 1}, {30, 2}};
+    for (const auto& c : cases) {
+        text_line l = make_line(U"left part right", 0, 100, 10, 10, c.gap);
+        std::vector<text_line> out = split_at_gaps(l);
+        ASSERT_EQ(out.size(), c.pieces) << "gap " << c.gap;
+        if (c.pieces == 2) {
+            EXPECT_EQ(ascii(out[0].text()), "left part");  // the trailing space is dropped
+            EXPECT_EQ(ascii(out[1].text()), "right");
+            EXPECT_LT(out[0].box.x1, out[1].box.x0);
+        }
+    }
+}
+
+// Two columns under a full-width title, with a full-width footer: the
+// title, then the left column, then the right column, then the footer.
+TEST(LayoutTest, ReadingOrderFollowsColumns)
+{
+    std::vector<rect> boxes;
+    boxes.push_back({100, 40, 500, 60});  // 0 title across both columns
+    for (int i = 0; i < 5; i++) {
+        float y = 100 + 14 * float(i);
+        boxes.push_back({320, y, 540, y + 10});  // right column first in the input
+        boxes.push_back({60, y, 290, y + 10});
+    }
+    boxes.push_back({60, 300, 540, 310});  // 11 footer
+    std::vector<column_run> runs = order_reading(boxes);
+    std::vector<int> order;
+    for (const column_run& r : runs)
+        order.insert(order.end(), r.items.begin(), r.items.end());
+    std::vector<int> expected = {0, 2, 4, 6, 8, 10, 1, 3, 5, 7, 9, 11};
+    EXPECT_EQ(order, expected);
+    ASSERT_GE(runs.size(), 3u);
+}
+
+// A wide word space on one or two rows is no gutter.
+TEST(LayoutTest, ShortGapsDoNotMakeColumns)
+{
+    std::vector<rect> boxes = {
+        {60, 100, 300, 110}, {60, 114, 120, 124}, {135, 114, 300, 124}, {60, 128, 300, 138}, {60, 142, 300, 152},
+    };
+    std::vector<column_run> runs = order_reading(boxes);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].items, (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+TEST(LayoutTest, ParagraphsSplitAtGapsIndentsAndSizeChanges)
+{
+    rect col{50, 0, 300, 800};
+    std::vector<text_line> lines = {
+        make_line(U"Heading", 50, 90, 16),
+        make_line(std::u32string(50, U'a'), 50, 110),  // full lines of the first paragraph
+        make_line(std::u32string(50, U'b'), 50, 122),
+        make_line(U"short end", 50, 134),
+        make_line(std::u32string(48, U'c'), 60, 146),  // indented first line
+        make_line(std::u32string(50, U'd'), 50, 158),
+        make_line(std::u32string(50, U'e'), 50, 190),  // after a blank gap
+    };
+    std::vector<paragraph> paras = build_paragraphs(lines, col);
+    ASSERT_EQ(paras.size(), 4u);
+    EXPECT_EQ(paras[0].lines.size(), 1u);
+    EXPECT_EQ(paras[1].lines.size(), 3u);
+    EXPECT_EQ(paras[2].lines.size(), 2u);
+    EXPECT_EQ(paras[3].lines.size(), 1u);
+    EXPECT_EQ(paras[1].alignment, align::justified);
+    EXPECT_NEAR(paras[2].first_indent, 10, 0.01);
+    EXPECT_NEAR(paras[1].line_spacing, 12, 0.01);
+    EXPECT_GT(paras[3].space_before, 15);
+}
+
+TEST(LayoutTest, AlignmentFromLineEdges)
+{
+    rect col{0, 0, 200, 800};
+    struct {
+        float x0[2];
+        int len[2];
+        align expected;
+    } cases[] = {
+        {{0, 0}, {40, 20}, align::justified},    // both edges on the column
+        {{50, 75}, {20, 10}, align::centre},     // centred on the column
+        {{100, 150}, {20, 10}, align::right},    // flush right
+        {{0, 0}, {30, 20}, align::left},         // ragged right
+    };
+    for (const auto& c : cases) {
+        std::vector<text_line> lines = {make_line(std::u32string(size_t(c.len[0]), U'x'), c.x0[0], 100),
+                                        make_line(std::u32string(size_t(c.len[1]), U'y'), c.x0[1], 112)};
+        std::vector<paragraph> paras = build_paragraphs(lines, col);
+        ASSERT_EQ(paras.size(), 1u);
+        EXPECT_EQ(paras[0].alignment, c.expected) << c.x0[0] << "," << c.x0[1];
+    }
+}
+
+TEST(LayoutTest, JoinedTextDropsLineEndHyphens)
+{
+    struct {
+        std::u32string a, b;
+        const char* expected;
+    } cases[] = {
+        {U"con-", U"tinued", "continued"},
+        {U"well-", U"Known", "well- Known"},  // a capital after the hyphen keeps it
+        {U"end", U"next", "end next"},
+        {U"1-", U"2", "1- 2"},
+    };
+    for (const auto& c : cases) {
+        paragraph p;
+        p.lines = {make_line(c.a, 0, 100), make_line(c.b, 0, 112)};
+        EXPECT_EQ(ascii(joined_glyphs(p)), c.expected);
+    }
+}
+
+shape stroke_line(float x0, float y0, float x1, float y1)
+{
+    shape s;
+    s.stroke = true;
+    s.line_width = 0.5f;
+    path_cmd m, l;
+    m.op = path_op::move;
+    m.p[0] = x0;
+    m.p[1] = y0;
+    l.op = path_op::line;
+    l.p[0] = x1;
+    l.p[1] = y1;
+    s.cmds = {m, l};
+    s.box = {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
+    return s;
+}
+
+shape filled_rect(float x0, float y0, float x1, float y1, uint32_t rgb = 0)
+{
+    shape s;
+    s.fill = true;
+    s.fill_rgb = rgb;
+    s.box = {x0, y0, x1, y1};
+    path_cmd c;
+    c.op = path_op::move;
+    s.cmds = {c};
+    return s;
+}
+
+TEST(LayoutTest, RulesFromStrokesAndThinFills)
+{
+    std::vector<shape> shapes = {
+        stroke_line(0, 10, 50, 10), stroke_line(49, 10, 100, 10),  // two pieces of one rule
+        filled_rect(0, 49.5f, 100, 50.5f),                         // a thin bar is a rule
+        filled_rect(10, 60, 90, 90),                               // a block is not
+        filled_rect(0, 70, 100, 70.5f, 0xFFFFFF),                  // white rules draw nothing
+        stroke_line(0, 0, 30, 40),                                 // slanted
+        stroke_line(20, 0, 20, 60),
+    };
+    std::vector<segment> rules = rules_from_shapes(shapes);
+    int h = 0, v = 0;
+    for (const segment& s : rules) {
+        if (s.horizontal()) {
+            h++;
+            EXPECT_FLOAT_EQ(s.x0, 0);
+            EXPECT_FLOAT_EQ(s.x1, 100);
+        } else
+            v++;
+    }
+    EXPECT_EQ(h, 2);
+    EXPECT_EQ(v, 1);
+}
+
+std::vector<segment> grid_rules(const std::vector<float>& xs, const std::vector<float>& ys)
+{
+    std::vector<segment> rules;
+    for (float y : ys)
+        rules.push_back({xs.front(), y, xs.back(), y, 1, 0});
+    for (float x : xs)
+        rules.push_back({x, ys.front(), x, ys.back(), 1, 0});
+    return rules;
+}
+
+TEST(LayoutTest, TableGridWithSpans)
+{
+    // Three columns, three rows; the top row has one cell over all columns
+    // (its inner vertical rules start below it), and the middle cell of the
+    // left column spans two rows.
+    std::vector<segment> rules = {
+        {0, 0, 300, 0, 1, 0},   {0, 20, 300, 20, 1, 0}, {100, 40, 300, 40, 1, 0}, {0, 60, 300, 60, 1, 0},
+        {0, 0, 0, 60, 1, 0},    {300, 0, 300, 60, 1, 0}, {100, 20, 100, 60, 1, 0}, {200, 20, 200, 60, 1, 0},
+    };
+    std::vector<table> tables = tables_from_rules(rules);
+    ASSERT_EQ(tables.size(), 1u);
+    const table& t = tables[0];
+    EXPECT_EQ(t.rows(), 3);
+    EXPECT_EQ(t.cols(), 3);
+    ASSERT_EQ(t.cells.size(), 6u);
+    EXPECT_EQ(t.cells[0].col_span, 3);
+    EXPECT_EQ(t.cells[1].row, 1);
+    EXPECT_EQ(t.cells[1].row_span, 2);
+    // Cells come row by row, left to right.
+    for (size_t i = 1; i < t.cells.size(); i++) {
+        bool ordered = t.cells[i - 1].row < t.cells[i].row ||
+                       (t.cells[i - 1].row == t.cells[i].row && t.cells[i - 1].col < t.cells[i].col);
+        EXPECT_TRUE(ordered) << i;
+    }
+}
+
+TEST(LayoutTest, FramesAndLoneRulesAreNoTables)
+{
+    EXPECT_TRUE(tables_from_rules(grid_rules({0, 100}, {0, 50})).empty());   // a frame: one cell
+    EXPECT_TRUE(tables_from_rules({{0, 0, 100, 0, 1, 0}, {0, 20, 100, 20, 1, 0}}).empty());
+    EXPECT_EQ(tables_from_rules(grid_rules({0, 50, 100}, {0, 20, 40})).size(), 1u);
+}
+
+TEST(LayoutTest, LinesAreCutIntoCells)
+{
+    std::vector<table> tables = tables_from_rules(grid_rules({0, 100, 200}, {0, 20, 40}));
+    ASSERT_EQ(tables.size(), 1u);
+    text_line l = make_line(U"left   right", 10, 15, 10);  // 'right' starts at x = 10 + 7 * 5 = 45
+    l = make_line(U"aaaa", 10, 15);
+    text_line r = make_line(U"bbbb", 110, 15);
+    text_line both;
+    both.baseline = 15;
+    both.glyphs = l.glyphs;
+    glyph sp = l.glyphs.back();
+    sp.c = U' ';
+    both.glyphs.push_back(sp);
+    both.glyphs.insert(both.glyphs.end(), r.glyphs.begin(), r.glyphs.end());
+    both.box = {10, l.box.y0, r.box.x1, l.box.y1};
+    std::vector<std::vector<text_line>> per_cell;
+    distribute_line(both, tables[0], per_cell);
+    ASSERT_EQ(per_cell.size(), 4u);
+    ASSERT_EQ(per_cell[0].size(), 1u);
+    ASSERT_EQ(per_cell[1].size(), 1u);
+    EXPECT_EQ(ascii(per_cell[0][0].text()), "aaaa");
+    EXPECT_EQ(ascii(per_cell[1][0].text()), "bbbb");
+    EXPECT_TRUE(per_cell[2].empty());
+}
+
+}  // namespace
