@@ -1,0 +1,363 @@
+// tessivarox-cli: converts one document through the reading engine, calling
+// Nuvik.bundle exactly as the conversion server does (selectors 0, 2, 3, 4).
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/errors.h"
+#include "engine/records.h"
+#include "mac/mac.h"
+
+namespace {
+
+struct file_entry {
+    std::string name;
+    uint32_t file_type = 0, creator = 0;
+    uint8_t further[8] = {0};
+    uint8_t piece[20] = {0};
+    int64_t id = 0;
+    std::string extension;
+};
+
+struct engine_list {
+    void* ref = nullptr;
+    nuvik_answer_block* answer = nullptr;
+    std::vector<file_entry> entries;
+};
+
+struct options_t {
+    std::string input, output, writer, format, password, pages;
+    bool list = false, dump = false;
+};
+
+nuvik_entry_fn g_entry = nullptr;
+
+int fail(long code, const std::string& context) {
+    std::fprintf(stderr, "tessivarox: %s: error %ld: %s\n", context.c_str(), code, engine_error_message(code));
+    return 1;
+}
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: tessivarox-cli INPUT OUTPUT [--writer NAME | --format EXT] [--password P]\n"
+                 "                      [--pages A-B] [--dump]\n"
+                 "       tessivarox-cli --list\n");
+    return 2;
+}
+
+std::string self_folder() {
+    std::vector<char> buf(4096);
+    ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+    if (n <= 0) return ".";
+    std::string p(buf.data(), size_t(n));
+    size_t slash = p.rfind('/');
+    return slash == std::string::npos ? "." : p.substr(0, slash);
+}
+
+long query(uint32_t kind, engine_list* out) {
+    nuvik_filter_class cls{};
+    cls.size16 = 16;
+    cls.version = 0x01050600;
+    cls.creator = nuvik_kind::kCreator;
+    cls.kind = kind;
+    nuvik_query_rec rec{};
+    rec.one = 1;
+    rec.class_rec = &cls;
+    long r = g_entry(nuvik_sel::kQuery, &rec, nullptr);
+    if (r) return r;
+    out->ref = rec.class_rec;
+    out->answer = reinterpret_cast<nuvik_answer_block*>(rec.one);
+    if (!rec.folder_ref || !out->answer) return 0;
+    const nuvik_answer_block* a = out->answer;
+    for (uint32_t i = 0; i < a->translator_count; ++i) {
+        const nuvik_translator_info& t = a->translators[i];
+        for (uint32_t k = 0; k < t.type_count; ++k) {
+            file_entry e;
+            const unsigned char* n = t.names[k];
+            e.name.assign(reinterpret_cast<const char*>(n + 1), n[0]);
+            e.creator = t.types[k].creator;
+            e.file_type = t.types[k].file_type;
+            std::memcpy(e.further, t.types[k].further, 8);
+            std::memcpy(e.piece, a->piece, 20);
+            e.id = int16_t(t.number & 0xFFFF);
+            e.extension.assign(reinterpret_cast<const char*>(e.further), strnlen(reinterpret_cast<const char*>(e.further), 8));
+            out->entries.push_back(e);
+        }
+    }
+    return 0;
+}
+
+void release(engine_list* l) {
+    if (!l->ref) return;
+    if (l->answer) {
+        void* rec[2] = {l->answer, nullptr};
+        g_entry(nuvik_sel::kDispose, rec, l->ref);
+    }
+    g_entry(nuvik_sel::kReleaseList, nullptr, l->ref);
+    l->ref = nullptr;
+}
+
+std::string lower(std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string extension_of(const std::string& path) {
+    size_t slash = path.rfind('/');
+    size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    return lower(path.substr(dot + 1));
+}
+
+// Finds the writer: by name (exact, then prefix, case-insensitive), by
+// extension, or by the output's extension.
+const file_entry* choose(const engine_list& l, const options_t& o) {
+    if (!o.writer.empty()) {
+        std::string w = lower(o.writer);
+        for (const file_entry& e : l.entries)
+            if (lower(e.name) == w) return &e;
+        for (const file_entry& e : l.entries)
+            if (lower(e.name).compare(0, w.size(), w) == 0) return &e;
+        return nullptr;
+    }
+    std::string ext = lower(o.format.empty() ? extension_of(o.output) : o.format);
+    if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
+    for (const file_entry& e : l.entries)
+        if (e.extension == ext) return &e;
+    return nullptr;
+}
+
+bool starts(const std::string& s, const char* p) { return s.compare(0, std::strlen(p), p) == 0; }
+
+uint32_t kind_for(const file_entry& w, bool image) {
+    if (image) return conversion_kind::kPageImages;
+    if (starts(w.name, "Microsoft Excel")) return conversion_kind::kSpreadsheet | conversion_kind::kRetainLayout;
+    if (starts(w.name, "Microsoft PPT") || starts(w.name, "Microsoft PowerPoint") || starts(w.name, "OmniGraffle"))
+        return conversion_kind::kPresentation | conversion_kind::kRetainLayout;
+    if (starts(w.name, "HTML")) return conversion_kind::kWebPage | conversion_kind::kFlowing;
+    return conversion_kind::kWordProcessing | conversion_kind::kFlowing;
+}
+
+std::vector<uint16_t> utf16_of(const std::string& s) {
+    std::vector<uint16_t> out;
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = s[i];
+        uint32_t cp = c;
+        size_t n = 1;
+        if (c >= 0xF0 && i + 3 < s.size() + 0) { cp = c & 7; n = 4; }
+        else if (c >= 0xE0) { cp = c & 15; n = 3; }
+        else if (c >= 0xC0) { cp = c & 31; n = 2; }
+        if (i + n > s.size()) break;
+        for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
+        i += n;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(uint16_t(0xD800 + (cp >> 10)));
+            out.push_back(uint16_t(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(uint16_t(cp));
+        }
+    }
+    out.push_back(0);
+    return out;
+}
+
+const char* stage_text(unsigned long stage) {
+    switch (stage) {
+    case nuvik_stage::kReadStart: return "reading";
+    case nuvik_stage::kPageRead: return "reading page";
+    case nuvik_stage::kPageWritten: return "writing page";
+    case nuvik_stage::kWriteStart: return "writing";
+    case nuvik_stage::kWriteDone: return "done";
+    default: return "working";
+    }
+}
+
+long progress(unsigned long stage, unsigned long value, void* ref) {
+    if (*static_cast<bool*>(ref)) {
+        std::fprintf(stderr, "\r\033[K%s %lu", stage_text(stage), value);
+        std::fflush(stderr);
+    }
+    return 0;
+}
+
+int list_writers(const engine_list& docs, const engine_list& images) {
+    for (const file_entry& e : docs.entries) std::printf("%s\t%s\n", e.name.c_str(), e.extension.c_str());
+    for (const file_entry& e : images.entries) std::printf("%s\t%s\t(page images)\n", e.name.c_str(), e.extension.c_str());
+    return 0;
+}
+
+int convert(const options_t& o, const engine_list& readers, const engine_list& docs, const engine_list& images) {
+    bool image = false;
+    const file_entry* w = choose(docs, o);
+    if (!w) {
+        w = choose(images, o);
+        image = w != nullptr;
+    }
+    if (!w) {
+        std::fprintf(stderr, "tessivarox: no writer for %s (see --list)\n",
+                     o.writer.empty() ? ("." + (o.format.empty() ? extension_of(o.output) : o.format)).c_str()
+                                      : o.writer.c_str());
+        return 2;
+    }
+    if (readers.entries.empty()) return fail(engine_err::kNoReader, o.input);
+    std::string in_ext = extension_of(o.input);
+    const file_entry* rd = &readers.entries.front();
+    for (const file_entry& e : readers.entries)
+        if (e.extension == in_ext) rd = &e;
+
+    FSRef src;
+    if (FSPathMakeRef(reinterpret_cast<const UInt8*>(o.input.c_str()), &src, nullptr) != noErr)
+        return fail(engine_err::kFileNotFound, o.input);
+
+    // The output is written under a temporary name beside it and renamed
+    // into place only when the conversion succeeded.
+    std::string out_dir = ".", out_name = o.output;
+    if (size_t slash = o.output.rfind('/'); slash != std::string::npos) {
+        out_dir = slash == 0 ? "/" : o.output.substr(0, slash);
+        out_name = o.output.substr(slash + 1);
+    }
+    std::string temp = out_dir + "/." + out_name + ".tv-XXXXXX";
+    std::vector<char> tbuf(temp.begin(), temp.end());
+    tbuf.push_back(0);
+    int fd = mkstemp(tbuf.data());
+    if (fd < 0) return fail(-61, o.output);
+    close(fd);
+    temp = tbuf.data();
+    FSRef dest;
+    if (FSPathMakeRef(reinterpret_cast<const UInt8*>(temp.c_str()), &dest, nullptr) != noErr) {
+        unlink(temp.c_str());
+        return fail(engine_err::kIo, o.output);
+    }
+
+    auto* opts = static_cast<conversion_options*>(calloc(1, sizeof(conversion_options)));
+    opts->kind = kind_for(*w, image);
+    opts->adv_options = 0x12001;
+    if (!o.pages.empty()) {
+        unsigned a = 0, b = 0;
+        int n = std::sscanf(o.pages.c_str(), "%u-%u", &a, &b);
+        if (n < 1 || a == 0 || (n == 2 && b < a)) {
+            free(opts);
+            unlink(temp.c_str());
+            std::fprintf(stderr, "tessivarox: bad page range %s\n", o.pages.c_str());
+            return 2;
+        }
+        opts->first_page = a;
+        opts->last_page = n == 2 ? b : a;
+        opts->kind |= 0x80;
+    }
+    opts->image_type = image ? w->file_type : nuvik_kind::fourcc("PNGf");
+    opts->resolution = image ? 150 : 72;
+    opts->colour_space = nuvik_kind::fourcc("RGBf");
+    opts->res84 = 72;
+    opts->res86 = 300;
+    opts->res88 = 72;
+    opts->type92 = opts->type96 = opts->image_type;
+    std::vector<uint16_t> password;
+    if (!o.password.empty()) {
+        password = utf16_of(o.password);
+        opts->slots[conversion_slot::kPassword] = password.data();
+    }
+
+    bool tty = isatty(2);
+    nuvik_iorec_block read{};
+    read.file_ref = &src;
+    std::memcpy(&read.reader_piece0, rd->piece, 4);
+    std::memcpy(&read.reader_piece1, rd->piece + 4, 4);
+    read.options = opts;
+    read.reader_creator = rd->creator;
+    read.reader_type = rd->file_type;
+    read.reader_id = rd->id;
+    read.progress = reinterpret_cast<void*>(&progress);
+    read.progress_ref = &tty;
+    long r = g_entry(nuvik_sel::kRead, &read, readers.ref);
+    if (r == 0) {
+        nuvik_iorec_block write{};
+        write.options = opts;
+        write.dest_ref = &dest;
+        std::memcpy(&write.writer_piece0, w->piece, 4);
+        std::memcpy(&write.writer_piece1, w->piece + 4, 4);
+        write.writer_creator = w->creator;
+        write.writer_type = w->file_type;
+        std::memcpy(write.writer_further, w->further, 8);
+        write.writer_id = w->id;
+        write.document = read.document;
+        write.progress = reinterpret_cast<void*>(&progress);
+        write.progress_ref = &tty;
+        r = g_entry(nuvik_sel::kWrite, &write, image ? images.ref : docs.ref);
+        void* dispose[2] = {nullptr, read.document};
+        g_entry(nuvik_sel::kDispose, dispose, image ? images.ref : docs.ref);
+    }
+    if (tty) std::fprintf(stderr, "\r\033[K");
+    if (void* skipped = opts->slots[conversion_slot::kSkippedPages]) {
+        uint32_t n = 0;
+        std::memcpy(&n, skipped, 4);
+        if (n) std::fprintf(stderr, "tessivarox: %u page(s) could not be read\n", n);
+    }
+    free(opts);
+    if (r != 0) {
+        unlink(temp.c_str());
+        return fail(r, o.input);
+    }
+    if (rename(temp.c_str(), o.output.c_str()) != 0) {
+        unlink(temp.c_str());
+        return fail(engine_err::kIo, o.output);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    options_t o;
+    std::vector<std::string> pos;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](std::string* out) {
+            if (i + 1 >= argc) return false;
+            *out = argv[++i];
+            return true;
+        };
+        if (a == "--list") o.list = true;
+        else if (a == "--dump") o.dump = true;
+        else if (a == "--writer") { if (!value(&o.writer)) return usage(); }
+        else if (a == "--format") { if (!value(&o.format)) return usage(); }
+        else if (a == "--password") { if (!value(&o.password)) return usage(); }
+        else if (a == "--pages") { if (!value(&o.pages)) return usage(); }
+        else if (a == "-h" || a == "--help") return usage();
+        else if (!a.empty() && a[0] == '-' && a.size() > 1) return usage();
+        else pos.push_back(a);
+    }
+    if (!o.list && pos.size() != 2) return usage();
+    if (pos.size() == 2) { o.input = pos[0]; o.output = pos[1]; }
+    if (!o.writer.empty() && !o.format.empty()) return usage();
+
+    std::string bundle = self_folder() + "/Nuvik.bundle";
+    void* dl = dlopen(bundle.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (dl) g_entry = reinterpret_cast<nuvik_entry_fn>(dlsym(dl, "nuvik_library_interface"));
+    if (!g_entry) {
+        std::fprintf(stderr, "tessivarox: %s: %s\n", bundle.c_str(), dl ? "no engine entry" : dlerror());
+        return fail(engine_err::kEngineNotBound, bundle);
+    }
+    engine_list readers, docs, images;
+    long r = query(nuvik_kind::kDocReaders, &readers);
+    if (!r) r = query(nuvik_kind::kDocWriters, &docs);
+    if (!r) r = query(nuvik_kind::kImageWriters, &images);
+    int status;
+    if (r) status = fail(r, "translator query");
+    else if (o.list) status = list_writers(docs, images);
+    else if (o.dump) {
+        std::fprintf(stderr, "tessivarox: --dump is not available in this build\n");
+        status = 2;
+    } else status = convert(o, readers, docs, images);
+    release(&images);
+    release(&docs);
+    release(&readers);
+    return status;
+}

@@ -1,0 +1,159 @@
+// Selectors 67 (deflate a block), 86 (compress a folder into a ZIP package)
+// and 89 (16-byte MD4 digest of a block).
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+#include <zlib.h>
+#include <nettle/md4.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <vector>
+
+#include "host_internal.h"
+
+namespace host {
+namespace {
+
+long deflate_into(const void* src, uint64_t n, void* dest, int64_t* dest_len) {
+    if (!dest_len || *dest_len < 0 || (!src && n) || !dest) return engine_err::kParam;
+    uLongf out = static_cast<uLongf>(*dest_len);
+    int r = compress2(static_cast<Bytef*>(dest), &out, static_cast<const Bytef*>(src),
+                      static_cast<uLong>(n), Z_BEST_COMPRESSION);
+    if (r != Z_OK) return r == Z_BUF_ERROR ? engine_err::kNoMemory : engine_err::kParam;
+    *dest_len = static_cast<int64_t>(out);
+    return 0;
+}
+
+// The Word writer passes {source, u64 length, dest, length pointer}, the
+// Excel and PowerPoint writers {dest, length pointer, source, u32 length}.
+// The second word tells them apart: a length is far below any address of
+// this process (heap, stack and mappings all lie above 2^40 here).
+long deflate_selector(void* a) {
+    if (!a) return engine_err::kParam;
+    uint64_t word1 = 0;
+    std::memcpy(&word1, static_cast<char*>(a) + 8, sizeof word1);
+    if (word1 < (uint64_t(1) << 40)) {
+        host_deflate_a r;
+        std::memcpy(&r, a, sizeof r);
+        return deflate_into(r.source, static_cast<uint64_t>(r.source_length), r.dest, r.dest_length);
+    }
+    host_deflate_b r;
+    std::memcpy(&r, a, sizeof r);
+    return deflate_into(r.source, r.source_length, r.dest, r.dest_length);
+}
+
+long digest_selector(void* a) {
+    if (!a) return engine_err::kParam;
+    host_digest_rec r;
+    std::memcpy(&r, a, sizeof r);
+    if (!r.result || (!r.data && r.length)) return engine_err::kParam;
+    md4_ctx ctx;
+    md4_init(&ctx);
+    if (r.length) md4_update(&ctx, r.length, static_cast<const uint8_t*>(r.data));
+    md4_digest(&ctx, MD4_DIGEST_SIZE, r.result);
+    return 0;
+}
+
+// Regular files below `root`, as archive names; symbolic links are skipped.
+void collect(const std::string& root, const std::string& rel, std::vector<std::string>* out,
+             int depth) {
+    if (depth > 32) return;
+    DIR* d = opendir((root + (rel.empty() ? "" : "/" + rel)).c_str());
+    if (!d) return;
+    while (dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        std::string r = rel.empty() ? name : rel + "/" + name;
+        struct stat st;
+        if (lstat((root + "/" + r).c_str(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode)) collect(root, r, out, depth + 1);
+        else if (S_ISREG(st.st_mode)) out->push_back(r);
+    }
+    closedir(d);
+}
+
+int entry_rank(const std::string& name) {
+    if (name == "mimetype") return 0;
+    if (name == "[Content_Types].xml") return 1;
+    if (name == "_rels/.rels") return 2;
+    return 3;
+}
+
+std::atomic<long> g_zip_serial{0};
+
+}  // namespace
+
+long compress_selector(long selector, void* a, void* b) {
+    if (selector == 67) return deflate_selector(a);
+    if (selector == 89) return digest_selector(a);
+    // 86
+    if (!a) return engine_err::kParam;
+    host_zip_rec r;
+    std::memcpy(&r, a, sizeof r);
+    if (!r.folder || !r.archive) return engine_err::kParam;
+    return tv_host_zip_folder(r.folder, r.archive);
+}
+
+}  // namespace host
+
+long tv_host_zip_folder(const std::string& folder, const std::string& archive) {
+    struct stat st;
+    if (folder.empty() || archive.empty()) return engine_err::kParam;
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return engine_err::kFileNotFound;
+    std::vector<std::string> names;
+    host::collect(folder, "", &names, 0);
+    std::sort(names.begin(), names.end(), [](const std::string& x, const std::string& y) {
+        int rx = host::entry_rank(x), ry = host::entry_rank(y);
+        return rx != ry ? rx < ry : x < y;
+    });
+    std::string temp = archive + ".part" + std::to_string(getpid()) + "-" +
+                       std::to_string(++host::g_zip_serial);
+    int err = 0;
+    zip_t* z = zip_open(temp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!z) return engine_err::kArchiveFailed;
+    long result = 0;
+    for (const std::string& name : names) {
+        std::string full = folder + "/" + name;
+        zip_source_t* src = zip_source_file(z, full.c_str(), 0, -1);
+        if (!src) { result = engine_err::kArchiveFailed; break; }
+        zip_int64_t idx = zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        if (idx < 0) {
+            zip_source_free(src);
+            result = engine_err::kArchiveFailed;
+            break;
+        }
+        zip_set_file_compression(z, static_cast<zip_uint64_t>(idx),
+                                 name == "mimetype" ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
+        zip_file_set_mtime(z, static_cast<zip_uint64_t>(idx), 315532800 + 86400 * 365, 0);
+    }
+    if (result) {
+        zip_discard(z);
+        unlink(temp.c_str());
+        return result;
+    }
+    if (zip_close(z) != 0) {
+        zip_discard(z);
+        unlink(temp.c_str());
+        return engine_err::kArchiveFailed;
+    }
+    if (names.empty()) {
+        // libzip writes no file for an empty archive; an empty package is
+        // still a valid ZIP.
+        static const unsigned char eocd[22] = {0x50, 0x4b, 0x05, 0x06};
+        FILE* f = fopen(temp.c_str(), "wb");
+        if (!f || fwrite(eocd, 1, sizeof eocd, f) != sizeof eocd) {
+            if (f) fclose(f);
+            unlink(temp.c_str());
+            return engine_err::kArchiveFailed;
+        }
+        fclose(f);
+    }
+    if (rename(temp.c_str(), archive.c_str()) != 0) {
+        unlink(temp.c_str());
+        return engine_err::kArchiveFailed;
+    }
+    return 0;
+}

@@ -1,0 +1,287 @@
+// Selectors of files and folders: 37 new picture file, 38 delete, 44 new
+// folder from a length-prefixed name, 75 new file, 76 new folder, 84 copy,
+// 87 working folder, 88 delete a working folder. Temporary files live in the
+// process's private folder; nothing outside it is ever removed recursively.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <vector>
+
+#include "host_internal.h"
+
+namespace fs = std::filesystem;
+
+namespace host {
+
+std::string ref_path(const void* ref) {
+    if (!ref) return {};
+    std::vector<UInt8> buf(4096);
+    if (FSRefMakePath(static_cast<const FSRef*>(ref), buf.data(), buf.size()) != noErr) return {};
+    return reinterpret_cast<const char*>(buf.data());
+}
+
+bool inside_temp_root(const std::string& path) {
+    const std::string& root = tv_host_temp_root();
+    if (root.empty() || path.empty()) return false;
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(path, ec);
+    if (ec) return false;
+    fs::path r = fs::weakly_canonical(root, ec);
+    if (ec) return false;
+    std::string ps = p.string(), rs = r.string();
+    return ps.size() > rs.size() && ps.compare(0, rs.size(), rs) == 0 && ps[rs.size()] == '/';
+}
+
+std::string roman_to_utf8(const char* s, size_t n) {
+    bool ascii = true;
+    for (size_t i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(s[i]) >= 0x80) ascii = false;
+    if (ascii) return std::string(s, n);
+    TECObjectRef tec = nullptr;
+    if (TECCreateConverter(&tec, kTextEncodingMacRoman,
+                           CreateTextEncoding(kTextEncodingUnicodeDefault, 0, kUnicodeUTF8Format)) != 0)
+        return std::string(s, n);
+    std::string out(n * 4 + 4, '\0');
+    ByteCount in_used = 0, out_used = 0;
+    TECConvertText(tec, reinterpret_cast<const UInt8*>(s), n, &in_used,
+                   reinterpret_cast<UInt8*>(out.data()), out.size(), &out_used);
+    TECDisposeConverter(tec);
+    out.resize(out_used);
+    return out;
+}
+
+std::string pascal_to_utf8(const unsigned char* p) {
+    if (!p) return {};
+    return roman_to_utf8(reinterpret_cast<const char*>(p + 1), p[0]);
+}
+
+namespace {
+
+// A name component must not climb out of its folder.
+bool safe_component(const std::string& c) {
+    return !c.empty() && c != "." && c != ".." && c.find('/') == std::string::npos;
+}
+
+// Splits a colon-form relative name ("word:media:image1.png").
+bool split_colon(const std::string& name, std::vector<std::string>* parts) {
+    parts->clear();
+    std::string cur;
+    for (char ch : name) {
+        if (ch == ':') {
+            if (!cur.empty()) parts->push_back(cur);
+            cur.clear();
+        } else {
+            cur += ch;
+        }
+    }
+    if (!cur.empty()) parts->push_back(cur);
+    if (parts->empty()) return false;
+    for (const std::string& p : *parts)
+        if (!safe_component(p)) return false;
+    return true;
+}
+
+long make_ref(const std::string& path, void* out) {
+    FSRef ref;
+    OSStatus e = FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr);
+    if (e != noErr) return e;
+    std::memcpy(out, &ref, sizeof ref);
+    return 0;
+}
+
+long errno_code() {
+    switch (errno) {
+    case ENOENT: return engine_err::kFileNotFound;
+    case EEXIST: return engine_err::kDuplicate;
+    case EACCES: case EPERM: return -54;
+    case ENOSPC: return -34;
+    default: return engine_err::kIo;
+    }
+}
+
+long create_folders(const std::string& base, const std::vector<std::string>& parts, size_t count,
+                    std::string* out) {
+    std::string cur = base;
+    for (size_t i = 0; i < count; ++i) {
+        cur += "/" + parts[i];
+        struct stat st;
+        if (lstat(cur.c_str(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode)) return -1407;  // not a folder
+            continue;
+        }
+        if (mkdir(cur.c_str(), 0700) != 0 && errno != EEXIST) return errno_code();
+    }
+    *out = cur;
+    return 0;
+}
+
+// Creates (or empties) a regular file at `path`.
+long create_file(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return engine_err::kDuplicate;
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return errno_code();
+    close(fd);
+    return 0;
+}
+
+std::string folder_of(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return path;
+    return fs::path(path).parent_path().string();
+}
+
+std::atomic<long> g_serial{0};
+
+std::string unique_temp(const char* stem) {
+    const std::string& root = tv_host_temp_root();
+    if (root.empty()) return {};
+    return root + "/" + stem + "-" + std::to_string(getpid()) + "-" + std::to_string(++g_serial);
+}
+
+long copy_contents(const std::string& from, const std::string& to) {
+    int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return errno_code();
+    int out = open(to.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (out < 0) {
+        long e = errno_code();
+        close(in);
+        return e;
+    }
+    char buf[65536];
+    long result = 0;
+    for (;;) {
+        ssize_t n = read(in, buf, sizeof buf);
+        if (n < 0) { result = engine_err::kIo; break; }
+        if (n == 0) break;
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = write(out, buf + done, n - done);
+            if (w <= 0) { result = engine_err::kIo; break; }
+            done += w;
+        }
+        if (result) break;
+    }
+    close(in);
+    if (close(out) != 0 && !result) result = engine_err::kIo;
+    return result;
+}
+
+// 75 with an FSRef of the folder and a colon-form name; the FSRef becomes
+// the new file's.
+long create_file_by_ref(void* a, const char* name) {
+    std::string base = ref_path(a);
+    if (base.empty()) return -1401;
+    std::vector<std::string> parts;
+    if (!name || !split_colon(name, &parts)) return -37;  // bad name
+    std::string folder;
+    if (long e = create_folders(base, parts, parts.size() - 1, &folder)) return e;
+    std::string path = folder + "/" + parts.back();
+    if (long e = create_file(path)) return e;
+    return make_ref(path, a);
+}
+
+// 75 with a file-creation block: folder at 48, length-prefixed name in b.
+long create_file_by_block(host_file_block* blk, const unsigned char* name) {
+    std::string base = ref_path(blk->folder_ref);
+    if (base.empty()) return -1401;
+    if (!name || name[0] == 0) return -37;
+    std::string leaf = pascal_to_utf8(name);
+    if (!safe_component(leaf)) return -37;
+    std::string path = folder_of(base) + "/" + leaf;
+    if (long e = create_file(path)) return e;
+    return make_ref(path, blk->file_ref);
+}
+
+}  // namespace
+
+long file_selector(long selector, void* a, void* b) {
+    switch (selector) {
+    case 37: {  // new temporary picture file, opened
+        if (!a) return engine_err::kParam;
+        auto* blk = static_cast<host_file_block*>(a);
+        std::string path = unique_temp("pict");
+        if (path.empty()) return engine_err::kIo;
+        if (long e = create_file(path)) return e;
+        if (long e = make_ref(path, blk->file_ref)) return e;
+        FSIORefNum fork = 0;
+        if (FSOpenFork(reinterpret_cast<FSRef*>(blk->file_ref), 0, nullptr, fsRdWrPerm, &fork) != noErr)
+            return engine_err::kForkFailed;
+        blk->fork = fork;
+        return 0;
+    }
+    case 38: {  // delete a file or an empty folder
+        if (!a) return engine_err::kParam;
+        auto* blk = static_cast<host_file_block*>(a);
+        if (ref_path(blk->file_ref).empty()) return -1401;
+        return FSDeleteObject(reinterpret_cast<FSRef*>(blk->file_ref));
+    }
+    case 44: {  // new folder from the block's name handle, in the block's folder
+        if (!a) return engine_err::kParam;
+        auto* blk = static_cast<host_file_block*>(a);
+        Handle name = static_cast<Handle>(blk->name);
+        if (!name || !IsHandleValid(name) || GetHandleSize(name) < 1) return engine_err::kBadBlock;
+        unsigned char* p = reinterpret_cast<unsigned char*>(*name);
+        if (GetHandleSize(name) < p[0] + 1 || p[0] == 0) return -37;
+        std::string leaf = pascal_to_utf8(p);
+        std::string base = ref_path(blk->folder_ref);
+        if (base.empty()) return -1401;
+        if (!safe_component(leaf)) return -37;
+        std::string folder;
+        if (long e = create_folders(folder_of(base), {leaf}, 1, &folder)) return e;
+        if (long e = make_ref(folder, blk->file_ref)) return e;
+        if (b) *static_cast<uint8_t*>(b) = 1;
+        return 0;
+    }
+    case 75: {
+        if (!a) return engine_err::kParam;
+        if (!ref_path(a).empty()) return create_file_by_ref(a, static_cast<const char*>(b));
+        return create_file_by_block(static_cast<host_file_block*>(a),
+                                    static_cast<const unsigned char*>(b));
+    }
+    case 76: {  // folders of a colon-form name below the given folder
+        std::string base = ref_path(a);
+        if (base.empty()) return a ? -1401 : engine_err::kParam;
+        std::vector<std::string> parts;
+        if (!b || !split_colon(static_cast<const char*>(b), &parts)) return -37;
+        std::string folder;
+        return create_folders(base, parts, parts.size(), &folder);
+    }
+    case 84: {  // copy the contents of the file at 48 into the file at 128
+        if (!a) return engine_err::kParam;
+        auto* blk = static_cast<host_file_block*>(a);
+        std::string from = ref_path(blk->folder_ref), to = ref_path(blk->file_ref);
+        if (from.empty() || to.empty()) return -1401;
+        return copy_contents(from, to);
+    }
+    case 87: {  // a fresh working folder; a receives its reference
+        if (!a) return engine_err::kParam;
+        std::string path = unique_temp("work");
+        if (path.empty()) return engine_err::kIo;
+        if (mkdir(path.c_str(), 0700) != 0) return errno_code();
+        return make_ref(path, a);
+    }
+    case 88: {  // delete a working folder and what it holds
+        std::string path = ref_path(a);
+        if (path.empty()) return a ? -1401 : engine_err::kParam;
+        if (!inside_temp_root(path)) return engine_err::kParam;
+        std::error_code ec;
+        fs::remove_all(path, ec);
+        return ec ? engine_err::kIo : 0;
+    }
+    default:
+        return engine_err::kParam;
+    }
+}
+
+}  // namespace host
+
+const std::string& tv_host_temp_root() {
+    static const std::string root = [] {
+        const char* t = tvmac_temp_folder();
+        return t ? std::string(t) : std::string();
+    }();
+    return root;
+}

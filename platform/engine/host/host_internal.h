@@ -1,0 +1,59 @@
+// Shared helpers of the host callback's sources.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "engine/errors.h"
+#include "engine/host_callback.h"
+#include "mac/mac.h"
+
+namespace host {
+
+// Reads and writes an 8-byte slot the caller passed; null gives false.
+inline bool read_slot(const void* p, int64_t* out) {
+    if (!p) return false;
+    std::memcpy(out, p, sizeof *out);
+    return true;
+}
+inline bool write_slot(void* p, int64_t v) {
+    if (!p) return false;
+    std::memcpy(p, &v, sizeof v);
+    return true;
+}
+inline bool write_ptr(void* p, const void* v) {
+    if (!p) return false;
+    std::memcpy(p, &v, sizeof v);
+    return true;
+}
+inline void* read_ptr(const void* p) {
+    void* v = nullptr;
+    if (p) std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The handle a selector names: `a` may be the handle itself or the address
+// of a variable holding it. Null when neither is a live handle.
+Handle resolve_handle(void* a);
+// The same for pointer blocks.
+Ptr resolve_pointer(void* a);
+
+// Path of an FSRef; empty when the reference is not valid.
+std::string ref_path(const void* ref);
+// True when `path` lies inside the process's private temporary folder.
+bool inside_temp_root(const std::string& path);
+// Length-prefixed Mac Roman name to UTF-8.
+std::string pascal_to_utf8(const unsigned char* p);
+// Mac Roman bytes to UTF-8.
+std::string roman_to_utf8(const char* s, size_t n);
+
+long memory_selector(long selector, void* a, void* b);
+long resource_selector(long selector, void* a, void* b);
+long file_selector(long selector, void* a, void* b);
+long text_selector(long selector, void* a, void* b);
+long compress_selector(long selector, void* a, void* b);
+long picture_selector(long selector, void* a, void* b);
+long progress_selector(long selector, void* a, void* b);
+
+}  // namespace host

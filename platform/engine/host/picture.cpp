@@ -1,0 +1,509 @@
+// Picture containers: selector 54 walks the shapes of a container, one new
+// handle per shape; selector 85 renders the whole container with cairo into
+// an image file in the private temporary folder.
+#include <cairo.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "engine/picture_container.h"
+#include "host_internal.h"
+
+namespace host {
+namespace {
+
+using nuvik::afs_pci_property_tag;
+using nuvik::afs_pci_shape_header;
+using nuvik::afs_pict_container_ref;
+using nuvik::pci_container_header;
+
+bool is_container(Handle h) {
+    if (!h || !IsHandleValid(h) || GetHandleSize(h) < Size(sizeof(pci_container_header))) return false;
+    pci_container_header hd;
+    std::memcpy(&hd, *h, sizeof hd);
+    return hd.magic == nuvik::kPciMagic;
+}
+
+// The container a reference names: at byte 8 as the layout has it, or at
+// byte 0 or in the result slot where a caller put it.
+Handle container_of(afs_pict_container_ref* ref) {
+    Handle cands[3] = {ref->picture, reinterpret_cast<Handle>(ref->word0), ref->result};
+    for (Handle h : cands)
+        if (is_container(h)) return h;
+    return nullptr;
+}
+
+uint32_t shape_count(Handle h) {
+    pci_container_header hd;
+    std::memcpy(&hd, *h, sizeof hd);
+    return hd.shape_count;
+}
+
+// Checks one shape record: header, tag array and every tag's data inside.
+bool shape_ok(const uint8_t* p, uint64_t len) {
+    if (len < sizeof(afs_pci_shape_header)) return false;
+    afs_pci_shape_header sh;
+    std::memcpy(&sh, p, sizeof sh);
+    if (sh.tag_count < 0) return false;
+    uint64_t tags_end = sizeof sh + uint64_t(sh.tag_count) * sizeof(afs_pci_property_tag);
+    if (tags_end > len) return false;
+    uint64_t data_len = len - tags_end;
+    for (int i = 0; i < sh.tag_count; ++i) {
+        afs_pci_property_tag t;
+        std::memcpy(&t, p + sizeof sh + i * sizeof t, sizeof t);
+        if (uint64_t(t.offset) + t.length > data_len) return false;
+    }
+    return true;
+}
+
+// Walks shapes in container order; false when the data are damaged.
+template <class F>
+bool for_each_shape(Handle h, F&& f) {
+    uint64_t size = static_cast<uint64_t>(GetHandleSize(h));
+    uint64_t off = sizeof(pci_container_header);
+    uint32_t n = shape_count(h);
+    for (uint32_t i = 0; i < n; ++i) {
+        uint64_t len = 0;
+        if (off + 8 > size) return false;
+        std::memcpy(&len, *h + off, 8);
+        off += 8;
+        if (len > size - off) return false;
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(*h + off);
+        if (!shape_ok(p, len)) return false;
+        f(p, len);
+        off += len;
+    }
+    return true;
+}
+
+long walk(nuvik::pci_request* req) {
+    afs_pict_container_ref* ref = req->ref;
+    if (!ref) return engine_err::kParam;
+    Handle h = container_of(ref);
+    if (!h) return engine_err::kBadBlock;
+    switch (req->operation) {
+    case nuvik::kPciStart:
+        ref->picture = h;
+        ref->next_shape = 0;
+        ref->next_offset = sizeof(pci_container_header);
+        return 0;
+    case nuvik::kPciShapeCount: {
+        Handle r = NewHandleClear(16);
+        if (!r) return engine_err::kNoMemory;
+        uint16_t n = static_cast<uint16_t>(std::min<uint32_t>(shape_count(h), 0xFFFF));
+        std::memcpy(*r + 12, &n, sizeof n);
+        ref->result = r;
+        return 0;
+    }
+    case nuvik::kPciNextShape: {
+        uint64_t size = static_cast<uint64_t>(GetHandleSize(h));
+        if (ref->next_shape < 0 || uint64_t(ref->next_shape) >= shape_count(h)) return engine_err::kEndOfData;
+        uint64_t off = static_cast<uint64_t>(ref->next_offset), len = 0;
+        if (off < sizeof(pci_container_header) || off + 8 > size) return engine_err::kParam;
+        std::memcpy(&len, *h + off, 8);
+        if (len > size - off - 8) return engine_err::kParam;
+        if (!shape_ok(reinterpret_cast<const uint8_t*>(*h + off + 8), len)) return engine_err::kParam;
+        Handle r = NewHandle(static_cast<Size>(len));
+        if (!r) return engine_err::kNoMemory;
+        std::memcpy(*r, *h + off + 8, len);
+        ref->result = r;
+        ref->next_shape += 1;
+        ref->next_offset = static_cast<int64_t>(off + 8 + len);
+        return 0;
+    }
+    case nuvik::kPciEnd:
+        ref->next_shape = 0;
+        ref->next_offset = 0;
+        return 0;
+    default:
+        return engine_err::kParam;
+    }
+}
+
+// --- rendering -------------------------------------------------------------
+
+struct shape_view {
+    afs_pci_shape_header h;
+    const afs_pci_property_tag* tags;
+    const uint8_t* data;
+    size_t data_len;
+
+    const uint8_t* prop(uint32_t id, uint32_t* len, uint32_t* count = nullptr) const {
+        for (int i = 0; i < h.tag_count; ++i) {
+            afs_pci_property_tag t;
+            std::memcpy(&t, reinterpret_cast<const uint8_t*>(tags) + i * sizeof t, sizeof t);
+            if (t.id == id) {
+                *len = t.length;
+                if (count) *count = t.count;
+                return data + t.offset;
+            }
+        }
+        return nullptr;
+    }
+};
+
+shape_view view_of(const uint8_t* p, uint64_t len) {
+    shape_view v;
+    std::memcpy(&v.h, p, sizeof v.h);
+    v.tags = reinterpret_cast<const afs_pci_property_tag*>(p + sizeof v.h);
+    size_t tag_bytes = size_t(v.h.tag_count) * sizeof(afs_pci_property_tag);
+    v.data = p + sizeof v.h + tag_bytes;
+    v.data_len = len - sizeof v.h - tag_bytes;
+    return v;
+}
+
+struct jpeg_error_trap {
+    jpeg_error_mgr mgr;
+    jmp_buf jump;
+};
+
+void jpeg_fail(j_common_ptr cinfo) {
+    longjmp(reinterpret_cast<jpeg_error_trap*>(cinfo->err)->jump, 1);
+}
+
+// Decodes a JPEG file into a cairo surface; null on failure. The decoder
+// state lives in plain C structs so the error jump skips no destructor.
+cairo_surface_t* load_jpeg(const char* path) {
+    FILE* f = fopen(path, "rb");
+    if (!f) return nullptr;
+    jpeg_decompress_struct cinfo;
+    jpeg_error_trap trap;
+    cairo_surface_t* volatile surf = nullptr;
+    unsigned char* volatile row = nullptr;
+    cinfo.err = jpeg_std_error(&trap.mgr);
+    trap.mgr.error_exit = jpeg_fail;
+    if (setjmp(trap.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        fclose(f);
+        free(row);
+        if (surf) cairo_surface_destroy(surf);
+        return nullptr;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_stdio_src(&cinfo, f);
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    if (cinfo.output_width > 20000 || cinfo.output_height > 20000) longjmp(trap.jump, 1);
+    surf = cairo_image_surface_create(CAIRO_FORMAT_RGB24, cinfo.output_width, cinfo.output_height);
+    row = static_cast<unsigned char*>(malloc(cinfo.output_width * 3));
+    if (!row) longjmp(trap.jump, 1);
+    unsigned char* base = cairo_image_surface_get_data(surf);
+    int stride = cairo_image_surface_get_stride(surf);
+    cairo_surface_flush(surf);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW rows[1] = {row};
+        unsigned y = cinfo.output_scanline;
+        jpeg_read_scanlines(&cinfo, rows, 1);
+        uint32_t* out = reinterpret_cast<uint32_t*>(base + y * stride);
+        for (unsigned x = 0; x < cinfo.output_width; ++x)
+            out[x] = 0xFF000000u | (row[3 * x] << 16) | (row[3 * x + 1] << 8) | row[3 * x + 2];
+    }
+    free(row);
+    row = nullptr;
+    cairo_surface_mark_dirty(surf);
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    fclose(f);
+    return surf;
+}
+
+bool write_jpeg(cairo_surface_t* surf, const char* path, int quality) {
+    FILE* f = fopen(path, "wb");
+    if (!f) return false;
+    jpeg_compress_struct cinfo;
+    jpeg_error_trap trap;
+    cinfo.err = jpeg_std_error(&trap.mgr);
+    trap.mgr.error_exit = jpeg_fail;
+    unsigned char* volatile row = nullptr;
+    if (setjmp(trap.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        fclose(f);
+        free(row);
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, f);
+    int w = cairo_image_surface_get_width(surf), h = cairo_image_surface_get_height(surf);
+    cinfo.image_width = w;
+    cinfo.image_height = h;
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    row = static_cast<unsigned char*>(malloc(size_t(w) * 3));
+    if (!row) longjmp(trap.jump, 1);
+    cairo_surface_flush(surf);
+    const unsigned char* base = cairo_image_surface_get_data(surf);
+    int stride = cairo_image_surface_get_stride(surf);
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* in = reinterpret_cast<const uint32_t*>(base + y * stride);
+        for (int x = 0; x < w; ++x) {
+            row[3 * x] = (in[x] >> 16) & 0xFF;
+            row[3 * x + 1] = (in[x] >> 8) & 0xFF;
+            row[3 * x + 2] = in[x] & 0xFF;
+        }
+        JSAMPROW rows[1] = {row};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    free(row);
+    return fclose(f) == 0;
+}
+
+cairo_surface_t* load_picture(const shape_view& v) {
+    uint32_t len = 0;
+    const uint8_t* p = v.prop(nuvik::pci_tag::kPictureFile, &len);
+    if (!p || len < 8) return nullptr;
+    Handle info = static_cast<Handle>(read_ptr(p));
+    if (!info || !IsHandleValid(info) || GetHandleSize(info) < 80) return nullptr;
+    std::string path = ref_path(*info);
+    if (path.empty()) return nullptr;
+    unsigned char magic[4] = {0};
+    if (FILE* f = fopen(path.c_str(), "rb")) {
+        size_t got = fread(magic, 1, 4, f);
+        fclose(f);
+        if (got < 4) return nullptr;
+    } else {
+        return nullptr;
+    }
+    if (magic[0] == 0x89 && magic[1] == 'P') {
+        cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+        if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) return s;
+        cairo_surface_destroy(s);
+        return nullptr;
+    }
+    if (magic[0] == 0xFF && magic[1] == 0xD8) return load_jpeg(path.c_str());
+    return nullptr;
+}
+
+void set_rgb(cairo_t* cr, const uint8_t* rgb4) {
+    cairo_set_source_rgb(cr, rgb4[1] / 255.0, rgb4[2] / 255.0, rgb4[3] / 255.0);
+}
+
+void outline(cairo_t* cr, const shape_view& v) {
+    const afs_pci_shape_header& h = v.h;
+    double w = h.right - h.left, ht = h.bottom - h.top;
+    switch (h.kind) {
+    case nuvik::pci_kind::kLine:
+        if (h.kind_parameter == 1) {
+            cairo_move_to(cr, h.left, h.bottom);
+            cairo_line_to(cr, h.right, h.top);
+        } else {
+            cairo_move_to(cr, h.left, h.top);
+            cairo_line_to(cr, h.right, h.bottom);
+        }
+        return;
+    case nuvik::pci_kind::kEllipse:
+        if (w > 0 && ht > 0) {
+            cairo_save(cr);
+            cairo_translate(cr, h.left + w / 2, h.top + ht / 2);
+            cairo_scale(cr, w / 2, ht / 2);
+            cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+            cairo_restore(cr);
+        }
+        return;
+    case nuvik::pci_kind::kRoundRect: {
+        double r = std::min({double(h.kind_parameter), w / 2, ht / 2});
+        if (r > 0) {
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, h.right - r, h.top + r, r, -M_PI / 2, 0);
+            cairo_arc(cr, h.right - r, h.bottom - r, r, 0, M_PI / 2);
+            cairo_arc(cr, h.left + r, h.bottom - r, r, M_PI / 2, M_PI);
+            cairo_arc(cr, h.left + r, h.top + r, r, M_PI, 3 * M_PI / 2);
+            cairo_close_path(cr);
+            return;
+        }
+        cairo_rectangle(cr, h.left, h.top, w, ht);
+        return;
+    }
+    case 6: case 7: case 8: {
+        uint32_t plen = 0, clen = 0, ccount = 0;
+        const uint8_t* pts = v.prop(nuvik::pci_tag::kVertices, &plen);
+        const uint8_t* cmds = v.prop(nuvik::pci_tag::kPath, &clen, &ccount);
+        size_t npts = pts ? plen / 16 : 0, k = 0;
+        auto point = [&](double* x, double* y) {
+            if (k >= npts) return false;
+            std::memcpy(x, pts + 16 * k, 8);
+            std::memcpy(y, pts + 16 * k + 8, 8);
+            ++k;
+            return std::isfinite(*x) && std::isfinite(*y);
+        };
+        double x, y, x2, y2, x3, y3;
+        if (!cmds) {
+            for (size_t i = 0; point(&x, &y); ++i)
+                if (i == 0) cairo_move_to(cr, x, y); else cairo_line_to(cr, x, y);
+            return;
+        }
+        size_t ncmd = std::min<size_t>(clen / 2, ccount ? ccount : clen / 2);
+        for (size_t i = 0; i < ncmd; ++i) {
+            uint16_t c;
+            std::memcpy(&c, cmds + 2 * i, 2);
+            if (c == 0 && point(&x, &y)) cairo_move_to(cr, x, y);
+            else if (c == 1 && point(&x, &y)) cairo_line_to(cr, x, y);
+            else if (c == 2 && point(&x, &y) && point(&x2, &y2) && point(&x3, &y3))
+                cairo_curve_to(cr, x, y, x2, y2, x3, y3);
+            else if (c == 3) cairo_close_path(cr);
+        }
+        return;
+    }
+    case nuvik::pci_kind::kGroup:
+        return;
+    default:
+        if (w > 0 && ht > 0) cairo_rectangle(cr, h.left, h.top, w, ht);
+        return;
+    }
+}
+
+void draw_shape(cairo_t* cr, const shape_view& v) {
+    const afs_pci_shape_header& h = v.h;
+    if (h.kind == nuvik::pci_kind::kPicture || h.kind == nuvik::pci_kind::kPictureRotated) {
+        if (cairo_surface_t* img = load_picture(v)) {
+            int iw = cairo_image_surface_get_width(img), ih = cairo_image_surface_get_height(img);
+            double w = h.right - h.left, ht = h.bottom - h.top;
+            if (iw > 0 && ih > 0 && w > 0 && ht > 0) {
+                cairo_save(cr);
+                cairo_translate(cr, h.left, h.top);
+                cairo_scale(cr, w / iw, ht / ih);
+                cairo_set_source_surface(cr, img, 0, 0);
+                cairo_paint(cr);
+                cairo_restore(cr);
+            }
+            cairo_surface_destroy(img);
+        }
+        return;
+    }
+    uint32_t len = 0;
+    const uint8_t* fill = v.prop(nuvik::pci_tag::kFill, &len);
+    if (fill && len < 4) fill = nullptr;
+    const uint8_t* pen = v.prop(nuvik::pci_tag::kLine, &len);
+    if (pen && len < 8) pen = nullptr;
+    cairo_new_path(cr);
+    outline(cr, v);
+    if (fill && !h.no_fill && h.kind != nuvik::pci_kind::kLine) {
+        set_rgb(cr, fill);
+        cairo_fill_preserve(cr);
+    }
+    if (pen || h.kind == nuvik::pci_kind::kLine) {
+        double width = 1.0;
+        if (pen) {
+            uint32_t w;
+            std::memcpy(&w, pen, 4);
+            width = w / 65536.0;
+            set_rgb(cr, pen + 4);
+        } else {
+            cairo_set_source_rgb(cr, 0, 0, 0);
+        }
+        if (width > 0) {
+            cairo_set_line_width(cr, width);
+            cairo_stroke_preserve(cr);
+        }
+    }
+    cairo_new_path(cr);
+}
+
+std::atomic<long> g_render_serial{0};
+
+long render(nuvik::pci_render_request* req, const int64_t* own_resolution) {
+    afs_pict_container_ref* ref = req->ref;
+    if (!ref) return engine_err::kParam;
+    Handle h = container_of(ref);
+    if (!h) return engine_err::kBadBlock;
+    double top = 0, left = 0, bottom = 0, right = 0;
+    bool any = false;
+    bool ok = for_each_shape(h, [&](const uint8_t* p, uint64_t len) {
+        shape_view v = view_of(p, len);
+        if (!std::isfinite(v.h.top) || !std::isfinite(v.h.left) || !std::isfinite(v.h.bottom) ||
+            !std::isfinite(v.h.right))
+            return;
+        double t = std::min(v.h.top, v.h.bottom), b = std::max(v.h.top, v.h.bottom);
+        double l = std::min(v.h.left, v.h.right), r = std::max(v.h.left, v.h.right);
+        if (!any) { top = t; left = l; bottom = b; right = r; any = true; }
+        top = std::min(top, t); left = std::min(left, l);
+        bottom = std::max(bottom, b); right = std::max(right, r);
+    });
+    if (!ok) return engine_err::kParam;
+    int64_t dpi = req->resolution > 0 ? req->resolution : (own_resolution && *own_resolution > 0 ? *own_resolution : 72);
+    dpi = std::min<int64_t>(dpi, 2400);
+    double scale = dpi / 72.0;
+    double wpt = any ? right - left : 1, hpt = any ? bottom - top : 1;
+    int w = std::max(1, int(std::ceil(wpt * scale))), ht = std::max(1, int(std::ceil(hpt * scale)));
+    if (w > 16000 || ht > 16000 || double(w) * ht > 64e6) {
+        double shrink = std::sqrt(64e6 / (double(w) * ht));
+        shrink = std::min({shrink, 16000.0 / w, 16000.0 / ht});
+        scale *= shrink;
+        w = std::max(1, int(wpt * scale));
+        ht = std::max(1, int(hpt * scale));
+    }
+    cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, ht);
+    if (cairo_surface_status(surf) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surf);
+        return engine_err::kNoMemory;
+    }
+    cairo_t* cr = cairo_create(surf);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_scale(cr, scale, scale);
+    cairo_translate(cr, -left, -top);
+    for_each_shape(h, [&](const uint8_t* p, uint64_t len) { draw_shape(cr, view_of(p, len)); });
+    cairo_destroy(cr);
+
+    const std::string& root = tv_host_temp_root();
+    bool jpeg = req->file_type == nuvik_kind::fourcc("JPEG");
+    std::string path = root + "/render-" + std::to_string(getpid()) + "-" +
+                       std::to_string(++g_render_serial) + (jpeg ? ".jpg" : ".png");
+    bool written = false;
+    if (!root.empty()) {
+        if (jpeg) {
+            int q = (req->compression > 0 && req->compression <= 100) ? int(req->compression) : 85;
+            written = write_jpeg(surf, path.c_str(), q);
+        } else {
+            written = cairo_surface_write_to_png(surf, path.c_str()) == CAIRO_STATUS_SUCCESS;
+        }
+    }
+    cairo_surface_destroy(surf);
+    if (!written) {
+        unlink(path.c_str());
+        return engine_err::kRenderFailed;
+    }
+    Handle result = NewHandleClear(84);
+    if (!result) {
+        unlink(path.c_str());
+        return engine_err::kNoMemory;
+    }
+    FSRef fref;
+    if (FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &fref, nullptr) != noErr) {
+        DisposeHandle(result);
+        unlink(path.c_str());
+        return engine_err::kRenderFailed;
+    }
+    std::memcpy(*result, &fref, sizeof fref);
+    ref->result = result;
+    return 0;
+}
+
+}  // namespace
+
+long picture_selector(long selector, void* a, void* b) {
+    if (!a) return engine_err::kParam;
+    if (selector == 54) {
+        nuvik::pci_request req;
+        std::memcpy(&req, a, sizeof req);
+        return walk(&req);
+    }
+    nuvik::pci_render_request req;
+    std::memcpy(&req, a, sizeof req);
+    return render(&req, static_cast<const int64_t*>(b));
+}
+
+}  // namespace host

@@ -1,0 +1,470 @@
+// The host callback's selectors, called as a writer calls them.
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/errors.h"
+#include "engine/host_callback.h"
+#include "engine/picture_container.h"
+#include "mac/mac.h"
+
+namespace {
+
+long cb(long selector, void* a, void* b) { return tv_host_callback(selector, a, b); }
+
+std::string path_of(const void* ref) {
+    UInt8 buf[2048];
+    if (FSRefMakePath(static_cast<const FSRef*>(ref), buf, sizeof buf) != noErr) return {};
+    return reinterpret_cast<char*>(buf);
+}
+
+bool exists(const std::string& p) {
+    struct stat st;
+    return stat(p.c_str(), &st) == 0;
+}
+
+class HostTest : public ::testing::Test {
+protected:
+    void SetUp() override { live_ = tvmac_live_block_count(); }
+    void TearDown() override { EXPECT_EQ(tvmac_live_block_count(), live_) << "blocks left behind"; }
+    long live_ = 0;
+};
+
+// --- memory ------------------------------------------------------------
+
+TEST_F(HostTest, HandlesAndPointerBlocks) {
+    int64_t size = 10;
+    char** h = nullptr;
+    ASSERT_EQ(cb(122, &h, &size), 0);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ((*h)[i], 0);
+    size = 100;
+    EXPECT_EQ(cb(124, &h, &size), 0);
+    int64_t got = 0;
+    EXPECT_EQ(cb(129, &h, &got), 0);
+    EXPECT_EQ(got, 100);
+    EXPECT_EQ(cb(127, &h, nullptr), 0);
+    EXPECT_EQ(cb(128, &h, nullptr), 0);
+    EXPECT_EQ(cb(125, &h, nullptr), 0);
+
+    char* p = nullptr;
+    size = 16;
+    ASSERT_EQ(cb(121, &p, &size), 0);
+    size = 4096;
+    EXPECT_EQ(cb(123, &p, &size), 0);  // may move; the variable follows
+    EXPECT_EQ(cb(134, &p, &got), 0);
+    EXPECT_EQ(got, 4096);
+    EXPECT_EQ(cb(126, p, nullptr), 0);
+
+    // Blocks once freed, or never made, answer 8192 on every selector.
+    char stack_block[32] = {0};
+    char* never = stack_block;
+    int64_t slot = 8;
+    struct { long sel; void* a; } cases[] = {
+        {124, &h}, {125, &h}, {127, &h}, {128, &h}, {129, &h},
+        {126, p}, {134, &p}, {123, &p}, {125, &never}, {126, never},
+    };
+    for (auto& c : cases) EXPECT_EQ(cb(c.sel, c.a, &slot), engine_err::kBadBlock) << "selector " << c.sel;
+}
+
+TEST_F(HostTest, AllocationArgumentsAreChecked) {
+    char** h = nullptr;
+    int64_t negative = -1;
+    EXPECT_EQ(cb(122, &h, &negative), engine_err::kParam);
+    EXPECT_EQ(cb(121, &h, &negative), engine_err::kParam);
+    EXPECT_EQ(cb(122, &h, nullptr), engine_err::kParam);
+    EXPECT_EQ(cb(122, nullptr, &negative), engine_err::kParam);
+    EXPECT_EQ(h, nullptr);
+    EXPECT_EQ(cb(999, nullptr, nullptr), engine_err::kParam);
+}
+
+// --- resources -----------------------------------------------------------
+
+TEST_F(HostTest, ResourcesInBothArgumentOrders) {
+    std::string path = std::string(tvmac_temp_folder()) + "/res-test.rsrc";
+    unlink(path.c_str());
+    ASSERT_EQ(tvmac_CreateResFilePath(path.c_str()), noErr);
+    ResFileRefNum saved = CurResFile();
+    ResFileRefNum file = tvmac_OpenResFilePath(path.c_str(), fsRdWrPerm);
+    ASSERT_GT(file, 0);
+    Handle data = nullptr;
+    ASSERT_EQ(PtrToHand("hello", &data, 5), noErr);
+    AddResource(data, tvmac_fcc("TEST"), 128, reinterpret_cast<const unsigned char*>("\0"));
+    UpdateResFile(file);
+    UseResFile(file);
+
+    const int64_t type = tvmac_fcc("TEST");
+    struct { int64_t a, b; } orders[] = {{128, type}, {type, 128}};
+    for (auto& o : orders) {
+        int64_t a = o.a, b = o.b;
+        ASSERT_EQ(cb(132, &a, &b), 0);
+        Handle got = reinterpret_cast<Handle>(a);
+        ASSERT_TRUE(IsHandleValid(got));
+        EXPECT_EQ(std::string(*got, GetHandleSize(got)), "hello");
+        int64_t t = type;
+        EXPECT_EQ(cb(130, &a, &t), 0);
+    }
+    int64_t missing = 129, t = type;
+    EXPECT_EQ(cb(132, &missing, &t), engine_err::kResourceNotFound);
+    int64_t junk1 = 1LL << 40, junk2 = 1LL << 41;
+    EXPECT_EQ(cb(132, &junk1, &junk2), engine_err::kParam);
+    int64_t freed = 0;
+    EXPECT_EQ(cb(130, &freed, &t), engine_err::kBadBlock);
+    CloseResFile(file);
+    UseResFile(saved);
+}
+
+// --- text ----------------------------------------------------------------
+
+TEST_F(HostTest, ScriptTextToUtf8) {
+    for (long sel : {61L, 73L}) {
+        host_encode_rec r{};
+        r.kind = 2;
+        r.encoding = kTextEncodingMacRoman;
+        ASSERT_EQ(cb(60, &r, nullptr), 0);
+        ASSERT_NE(r.encoder, nullptr);
+        ASSERT_EQ(PtrToHand("caf\x8E", &r.source, 4), noErr);
+        r.source_length = 4;
+        r.target = NewHandle(0);
+        ASSERT_EQ(cb(sel, &r, nullptr), 0);
+        EXPECT_EQ(r.result_length, 5);
+        EXPECT_EQ(std::string(*r.target, r.result_length), "caf\xC3\xA9");
+        EXPECT_EQ(cb(62, &r, nullptr), 0);
+        EXPECT_EQ(r.encoder, nullptr);
+        EXPECT_EQ(cb(61, &r, nullptr), engine_err::kParam);  // released encoder
+        DisposeHandle(r.source);
+        DisposeHandle(r.target);
+    }
+    host_encode_rec bad{};
+    bad.kind = 2;
+    bad.encoding = 0x7777;
+    EXPECT_EQ(cb(60, &bad, nullptr), engine_err::kUnsupportedEncoding);
+    EXPECT_EQ(bad.encoder, nullptr);
+}
+
+TEST_F(HostTest, ScriptTextToUtf16ReportsPartialAndMalformedInput) {
+    struct { const char* bytes; size_t n; long result; int64_t consumed; std::vector<uint16_t> units; } cases[] = {
+        {"\x82\xA0" "A", 3, 0, 3, {0x3042, 0x41}},
+        {"\x82\xA0\x82", 3, engine_err::kPartialCharacter, 2, {0x3042}},
+        {"A\x82\x20", 3, engine_err::kMalformedText, 1, {0x41}},
+    };
+    for (auto& c : cases) {
+        host_unicode_rec r{};
+        r.mode = 1;
+        r.script = 1;  // Japanese
+        ASSERT_EQ(cb(41, &r, nullptr), 0);
+        ASSERT_EQ(PtrToHand(c.bytes, &r.input, c.n), noErr);
+        r.input_length = static_cast<int64_t>(c.n);
+        EXPECT_EQ(cb(42, &r, nullptr), c.result) << c.bytes;
+        EXPECT_EQ(r.consumed, c.consumed);
+        ASSERT_TRUE(IsHandleValid(r.output));
+        std::vector<uint16_t> units(GetHandleSize(r.output) / 2);
+        std::memcpy(units.data(), *r.output, units.size() * 2);
+        EXPECT_EQ(units, c.units);
+        DisposeHandle(r.input);
+        r.input = nullptr;
+        EXPECT_EQ(cb(43, &r, nullptr), 0);
+    }
+    host_unicode_rec bad{};
+    bad.mode = 1;
+    bad.script = 99;
+    EXPECT_EQ(cb(41, &bad, nullptr), engine_err::kUnsupportedEncoding);
+}
+
+// --- compression and digest ----------------------------------------------
+
+TEST_F(HostTest, DeflateServesBothParameterLayouts) {
+    std::string src(5000, 'x');
+    for (int layout = 0; layout < 2; ++layout) {
+        std::vector<unsigned char> dest(2 * src.size());
+        int64_t dest_len = static_cast<int64_t>(dest.size());
+        long r;
+        if (layout == 0) {
+            host_deflate_a p{src.data(), int64_t(src.size()), dest.data(), &dest_len};
+            r = cb(67, &p, nullptr);
+        } else {
+            host_deflate_b p{dest.data(), &dest_len, src.data(), uint32_t(src.size())};
+            int64_t zero = 0;
+            r = cb(67, &p, &zero);
+        }
+        ASSERT_EQ(r, 0) << "layout " << layout;
+        ASSERT_GT(dest_len, 0);
+        ASSERT_LT(dest_len, int64_t(src.size()));
+        std::string back(src.size(), '\0');
+        uLongf back_len = back.size();
+        ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(back.data()), &back_len, dest.data(), dest_len), Z_OK);
+        EXPECT_EQ(back, src);
+    }
+    std::vector<unsigned char> tiny(2);
+    int64_t tiny_len = 2;
+    host_deflate_a p{src.data(), int64_t(src.size()), tiny.data(), &tiny_len};
+    EXPECT_NE(cb(67, &p, nullptr), 0);
+}
+
+TEST_F(HostTest, Md4Digest) {
+    struct { const char* text; const char* hex; } cases[] = {
+        {"", "31d6cfe0d16ae931b73c59d7e0c089c0"},
+        {"abc", "a448017aaf21d8525fc10ae87aa6729d"},
+        {"message digest", "d9130a8164549fe818874806e1c7014b"},
+    };
+    for (auto& c : cases) {
+        uint8_t out[16];
+        host_digest_rec r{c.text, out, uint32_t(std::strlen(c.text))};
+        int64_t zero = 0;
+        cb(89, &r, &zero);
+        char hex[33];
+        for (int i = 0; i < 16; ++i) std::snprintf(hex + 2 * i, 3, "%02x", out[i]);
+        EXPECT_STREQ(hex, c.hex);
+    }
+}
+
+TEST_F(HostTest, ZipPackagePutsContentTypesFirst) {
+    FSRef work;
+    ASSERT_EQ(cb(87, &work, nullptr), 0);
+    std::string dir = path_of(&work);
+    ASSERT_EQ(cb(76, &work, const_cast<char*>("word:_rels")), 0);
+    ASSERT_EQ(cb(76, &work, const_cast<char*>("_rels")), 0);
+    for (const char* n : {"word/document.xml", "_rels/.rels", "[Content_Types].xml", "docProps/x.xml"}) {
+        std::string p = dir + "/" + n;
+        mkdir((dir + "/docProps").c_str(), 0700);
+        std::ofstream(p) << "<x/>";
+    }
+    std::string archive = dir + ".docx";
+    host_zip_rec z{dir.c_str(), archive.c_str(), 0, 0, {0, 0, 0}};
+    int64_t zero = 0;
+    ASSERT_EQ(cb(86, &z, &zero), 0);
+    int err = 0;
+    zip_t* zf = zip_open(archive.c_str(), ZIP_RDONLY, &err);
+    ASSERT_NE(zf, nullptr);
+    ASSERT_EQ(zip_get_num_entries(zf, 0), 4);
+    EXPECT_STREQ(zip_get_name(zf, 0, 0), "[Content_Types].xml");
+    EXPECT_STREQ(zip_get_name(zf, 1, 0), "_rels/.rels");
+    zip_close(zf);
+    unlink(archive.c_str());
+    host_zip_rec missing{"/nonexistent/folder", archive.c_str(), 0, 0, {0, 0, 0}};
+    EXPECT_EQ(cb(86, &missing, &zero), engine_err::kFileNotFound);
+    EXPECT_FALSE(exists(archive));
+    EXPECT_EQ(cb(88, &work, &zero), 0);
+    EXPECT_FALSE(exists(dir));
+}
+
+// --- files -----------------------------------------------------------------
+
+TEST_F(HostTest, FilesAndFolders) {
+    FSRef work;
+    ASSERT_EQ(cb(87, &work, nullptr), 0);
+    std::string dir = path_of(&work);
+    ASSERT_FALSE(dir.empty());
+
+    // 75 with a folder reference and a colon name: the reference becomes the file's.
+    FSRef file = work;
+    ASSERT_EQ(cb(76, &work, const_cast<char*>("word")), 0);
+    ASSERT_EQ(cb(75, &file, const_cast<char*>("word:document.xml")), 0);
+    EXPECT_EQ(path_of(&file), dir + "/word/document.xml");
+
+    // 75 with a file-creation block and a length-prefixed name.
+    host_file_block blk{};
+    std::memcpy(blk.folder_ref, &work, sizeof work);
+    unsigned char name[32] = "\x08page.png";
+    ASSERT_EQ(cb(75, &blk, name), 0);
+    EXPECT_EQ(path_of(blk.file_ref), dir + "/page.png");
+
+    // Names that climb out of the folder are refused.
+    for (const char* bad : {"..:x", "a:..:..:etc", ""}) {
+        FSRef r = work;
+        EXPECT_NE(cb(75, &r, const_cast<char*>(bad)), 0) << bad;
+    }
+
+    // 37 makes a temporary file with an open fork; 84 copies it.
+    host_file_block pict{};
+    ASSERT_EQ(cb(37, &pict, nullptr), 0);
+    ByteCount n = 0;
+    ASSERT_EQ(FSWriteFork(pict.fork, fsFromStart, 0, 4, "PNG!", &n), noErr);
+    FSCloseFork(pict.fork);
+    host_file_block copy{};
+    std::memcpy(copy.folder_ref, pict.file_ref, 80);
+    std::memcpy(copy.file_ref, blk.file_ref, 80);
+    int64_t zero = 0;
+    ASSERT_EQ(cb(84, &copy, &zero), 0);
+    std::ifstream in(dir + "/page.png");
+    std::string got;
+    in >> got;
+    EXPECT_EQ(got, "PNG!");
+
+    // 44 makes a folder named by a handle, beside a file.
+    host_file_block folder{};
+    std::memcpy(folder.folder_ref, blk.file_ref, 80);
+    Handle fname = nullptr;
+    PtrToHand("\x06images", &fname, 7);
+    folder.name = fname;
+    uint8_t made = 0;
+    ASSERT_EQ(cb(44, &folder, &made), 0);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(path_of(folder.file_ref), dir + "/images");
+    DisposeHandle(fname);
+
+    // 38 deletes a file; 88 deletes a working folder but nothing outside
+    // the private temporary folder.
+    std::string pict_path = path_of(pict.file_ref);
+    ASSERT_EQ(cb(38, &pict, &zero), 0);
+    EXPECT_FALSE(exists(pict_path));
+    char outside_tmpl[] = "/tmp/tvhost-outside-XXXXXX";
+    std::string outside = mkdtemp(outside_tmpl);
+    FSRef outside_ref;
+    ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(outside.c_str()), &outside_ref, nullptr), noErr);
+    EXPECT_EQ(cb(88, &outside_ref, &zero), engine_err::kParam);
+    EXPECT_TRUE(exists(outside));
+    rmdir(outside.c_str());
+    EXPECT_EQ(cb(88, &work, &zero), 0);
+    EXPECT_FALSE(exists(dir));
+    unsigned char zeros[80] = {0};
+    EXPECT_EQ(cb(88, zeros, &zero), -1401);
+}
+
+// --- picture containers ----------------------------------------------------
+
+std::vector<uint8_t> le_bytes(const void* p, size_t n) {
+    const uint8_t* b = static_cast<const uint8_t*>(p);
+    return std::vector<uint8_t>(b, b + n);
+}
+
+Handle make_container() {
+    std::vector<uint8_t> data;
+    nuvik::pci_begin(data);
+    nuvik::afs_pci_shape_header group{};
+    group.kind = nuvik::pci_kind::kGroup;
+    group.child_count = 2;
+    group.top = 0; group.left = 0; group.bottom = 100; group.right = 100;
+    nuvik::pci_append_shape(data, group, {});
+    nuvik::afs_pci_shape_header rect = group;
+    rect.kind = nuvik::pci_kind::kRect;
+    rect.child_count = 0;
+    uint8_t fill[112] = {0, 0xFF, 0, 0};  // red
+    nuvik::pci_append_shape(data, rect, {{nuvik::pci_tag::kFill, 1, le_bytes(fill, sizeof fill)}});
+    nuvik::afs_pci_shape_header line = rect;
+    line.kind = nuvik::pci_kind::kLine;
+    line.bottom = 10; line.right = 10;
+    nuvik::pci_append_shape(data, line, {});
+    Handle h = nullptr;
+    PtrToHand(data.data(), &h, static_cast<long>(data.size()));
+    return h;
+}
+
+long pci(int64_t op, nuvik::afs_pict_container_ref* ref) {
+    nuvik::pci_request req{op, ref, 0, 0};
+    return cb(54, &req, nullptr);
+}
+
+TEST_F(HostTest, PictureContainerWalk) {
+    Handle container = make_container();
+    nuvik::afs_pict_container_ref ref{};
+    ref.picture = container;
+    ref.state = 1;
+    ASSERT_EQ(pci(nuvik::kPciStart, &ref), 0);
+    ASSERT_EQ(pci(nuvik::kPciShapeCount, &ref), 0);
+    uint16_t count = 0;
+    std::memcpy(&count, *ref.result + 12, 2);
+    EXPECT_EQ(count, 3);
+    DisposeHandle(ref.result);
+    const uint16_t kinds[] = {0, 2, 1};
+    for (uint16_t kind : kinds) {
+        ASSERT_EQ(pci(nuvik::kPciNextShape, &ref), 0);
+        nuvik::afs_pci_shape_header h;
+        ASSERT_GE(GetHandleSize(ref.result), Size(sizeof h));
+        std::memcpy(&h, *ref.result, sizeof h);
+        EXPECT_EQ(h.kind, kind);
+        DisposeHandle(ref.result);
+    }
+    EXPECT_EQ(pci(nuvik::kPciNextShape, &ref), engine_err::kEndOfData);
+    EXPECT_EQ(pci(nuvik::kPciEnd, &ref), 0);
+
+    // A shape whose tags point past its data is refused, not handed out.
+    nuvik::afs_pci_property_tag* tag = reinterpret_cast<nuvik::afs_pci_property_tag*>(
+        *container + sizeof(nuvik::pci_container_header) + 8 + (8 + 112) + 112);
+    tag->length = 100000;
+    ASSERT_EQ(pci(nuvik::kPciStart, &ref), 0);
+    ASSERT_EQ(pci(nuvik::kPciNextShape, &ref), 0);
+    DisposeHandle(ref.result);
+    EXPECT_EQ(pci(nuvik::kPciNextShape, &ref), engine_err::kParam);
+    DisposeHandle(container);
+    nuvik::afs_pict_container_ref gone{};
+    gone.picture = container;
+    EXPECT_EQ(pci(nuvik::kPciStart, &gone), engine_err::kBadBlock);
+}
+
+TEST_F(HostTest, RenderContainerToPng) {
+    Handle container = make_container();
+    nuvik::afs_pict_container_ref ref{};
+    ref.picture = container;
+    nuvik::pci_render_request req{};
+    req.ref = &ref;
+    req.file_type = nuvik_kind::fourcc("PNGf");
+    req.shape_count = 3;
+    req.resolution = 144;
+    int64_t own = 72;
+    ASSERT_EQ(cb(85, &req, &own), 0);
+    ASSERT_TRUE(IsHandleValid(ref.result));
+    std::string png = path_of(*ref.result);
+    DisposeHandle(ref.result);
+    DisposeHandle(container);
+    cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+    ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(cairo_image_surface_get_width(s), 200);
+    EXPECT_EQ(cairo_image_surface_get_height(s), 200);
+    const uint32_t* px = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s));
+    int stride = cairo_image_surface_get_stride(s) / 4;
+    EXPECT_EQ(px[100 * stride + 100] & 0xFFFFFF, 0xFF0000u);  // inside the red rectangle
+    cairo_surface_destroy(s);
+    unlink(png.c_str());
+}
+
+// --- progress and colours ------------------------------------------------
+
+long count_calls(unsigned long, unsigned long, void* ref) {
+    ++*static_cast<int*>(ref);
+    return 0;
+}
+long refuse(unsigned long, unsigned long, void*) { return 1; }
+
+TEST_F(HostTest, PageWrittenNoticeAndCancel) {
+    int64_t seven = 7;
+    unsigned char zeros[28] = {0};
+    EXPECT_EQ(cb(78, &seven, zeros), 0);  // outside a conversion
+
+    int calls = 0;
+    tv_conversion conv;
+    conv.progress = count_calls;
+    conv.progress_ref = &calls;
+    {
+        tv_conversion_scope scope(&conv);
+        EXPECT_EQ(cb(78, &seven, zeros), 0);
+        EXPECT_EQ(cb(78, &seven, zeros), 0);
+        conv.cancel = true;
+        EXPECT_EQ(cb(78, &seven, zeros), engine_err::kCancelled);
+    }
+    EXPECT_EQ(calls, 2);
+    tv_conversion stop;
+    stop.progress = refuse;
+    tv_conversion_scope scope(&stop);
+    EXPECT_EQ(cb(78, &seven, zeros), engine_err::kCancelled);
+}
+
+TEST_F(HostTest, ColourToPaletteIndex) {
+    struct { int64_t rgb, index; } cases[] = {
+        {0xFFFFFF, 0}, {0x000000, 255}, {0xFF0000, 35}, {0x0000FF, 210}, {0xEE0000, 215}, {0x777777, 250},
+    };
+    for (auto& c : cases) {
+        int64_t v = c.rgb;
+        EXPECT_EQ(cb(21, &v, nullptr), 0);
+        EXPECT_EQ(v, c.index) << std::hex << c.rgb;
+    }
+}
+
+}  // namespace
