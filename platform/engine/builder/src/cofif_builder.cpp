@@ -1,0 +1,953 @@
+// Turns a plain description into a delivered cofif document made of
+// platform host blocks. Every block made is recorded, so a failed build
+// releases all of them.
+#include "builder/cofif_builder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+
+#include "frame/byte_order.h"
+#include "mac/mac.h"
+
+namespace cofif_build {
+
+// ---- description ------------------------------------------------------------
+
+Paragraph& Area::add_paragraph(const ParagraphStyle& style) {
+    paragraphs_.emplace_back(this);
+    paragraphs_.back().set_style(style);
+    return paragraphs_.back();
+}
+
+Paragraph& Paragraph::set_style(const ParagraphStyle& style) {
+    style_ = style;
+    return *this;
+}
+
+Paragraph& Paragraph::add_run(std::string_view bytes, const RunStyle& style) {
+    Piece p{};
+    p.kind = Piece::kText;
+    p.bytes = std::string(bytes);
+    p.style = style;
+    pieces_.push_back(std::move(p));
+    return *this;
+}
+
+Paragraph& Paragraph::add_run(std::string_view bytes, int font, double size, uint32_t face, uint32_t rgb) {
+    RunStyle s;
+    s.font = font;
+    s.size = size;
+    s.face = face;
+    s.rgb = rgb;
+    return add_run(bytes, s);
+}
+
+namespace {
+// Decodes one UTF-8 sequence at s[i]; malformed bytes give U+FFFD.
+char32_t next_code_point(std::string_view s, size_t& i) {
+    unsigned char c = static_cast<unsigned char>(s[i++]);
+    if (c < 0x80) return c;
+    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
+    if (extra < 0) return 0xFFFD;
+    char32_t cp = c & (0x3F >> extra);
+    for (int k = 0; k < extra; ++k) {
+        if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 0xFFFD;
+        cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
+    }
+    return cp > 0x10FFFF ? 0xFFFD : cp;
+}
+}  // namespace
+
+Paragraph& Paragraph::add_text(std::string_view utf8, const RunStyle& style) {
+    Piece p{};
+    p.kind = Piece::kText;
+    p.style = style;
+    size_t i = 0;
+    while (i < utf8.size()) {
+        char32_t cp = next_code_point(utf8, i);
+        if (cp < 0x80) {
+            p.bytes.push_back(static_cast<char>(cp));
+            continue;
+        }
+        auto unit = [&](uint16_t u) {
+            p.unicode.emplace_back(p.bytes.size(), u);
+            p.bytes += "__";
+        };
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            unit(static_cast<uint16_t>(0xD800 + (cp >> 10)));
+            unit(static_cast<uint16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            unit(static_cast<uint16_t>(cp));
+        }
+    }
+    pieces_.push_back(std::move(p));
+    return *this;
+}
+
+Paragraph& Paragraph::add_object(const ObjectSpec& spec, const RunStyle& style) {
+    Piece p{};
+    p.kind = Piece::kObject;
+    p.bytes = std::string(1, static_cast<char>(spec.code));
+    p.object = spec;
+    p.style = style;
+    pieces_.push_back(std::move(p));
+    return *this;
+}
+
+Table& Paragraph::add_table(short left, short top, const RunStyle& style) {
+    Piece p{};
+    p.kind = Piece::kTable;
+    p.bytes = std::string(1, static_cast<char>(c_object::kTable));
+    p.object.code = c_object::kTable;
+    p.style = style;
+    p.table = std::make_shared<Table>();
+    p.table->left_ = left;
+    p.table->top_ = top;
+    pieces_.push_back(std::move(p));
+    return *pieces_.back().table;
+}
+
+Paragraph& Paragraph::add_picture(const FSRef& file, short width, short height, long type_code,
+                                  uint32_t share_count, const RunStyle& style) {
+    ObjectSpec spec;
+    spec.code = c_object::kInlinePicture;
+    spec.hsize = width;
+    spec.vsize = height;
+    spec.file_flag = 1;
+    spec.dest_image_type = type_code;
+    spec.data.assign(reinterpret_cast<const char*>(&file), sizeof(FSRef));
+    unsigned char count[4];
+    tv::write_u32_le(count, share_count);
+    spec.data.append(reinterpret_cast<const char*>(count), 4);
+    return add_object(spec, style);
+}
+
+Paragraph& Paragraph::add_graphic(std::string container, short width, short height, short top, short left,
+                                  bool floating, const RunStyle& style) {
+    ObjectSpec spec;
+    spec.code = c_object::kGraphic;
+    spec.hsize = width;
+    spec.vsize = height;
+    spec.top = top;
+    spec.left = left;
+    spec.floating = floating;
+    spec.data = std::move(container);
+    return add_object(spec, style);
+}
+
+Area& Paragraph::add_note(int kind, const RunStyle& style) {
+    Piece p{};
+    p.kind = Piece::kNote;
+    p.bytes = std::string(1, static_cast<char>(c_object::kNoteReference));
+    p.object.code = c_object::kNoteReference;
+    p.style = style;
+    p.note = std::make_shared<Area>();
+    p.note_kind = kind;
+    pieces_.push_back(std::move(p));
+    return *pieces_.back().note;
+}
+
+Paragraph& Paragraph::add_annotation(const AnnotationSpec& spec) {
+    Piece p{};
+    p.kind = Piece::kAnnotation;
+    p.annotation = spec;
+    pieces_.push_back(std::move(p));
+    return *this;
+}
+
+Cell& Table::add_cell(short top, short left, short bottom, short right) {
+    cells_.emplace_back();
+    cells_.back().rect = Rect{top, left, bottom, right};
+    return cells_.back();
+}
+
+Table& Table::add_border(short x1, short y1, short x2, short y2, unsigned char type, unsigned char width,
+                         uint32_t rgb) {
+    borders_.push_back(Border{x1, y1, x2, y2, type, width, rgb});
+    return *this;
+}
+
+Table& Table::add_cell_borders(unsigned char type, unsigned char width, uint32_t rgb) {
+    for (const Cell& c : cells_) {
+        const Rect& r = c.rect;
+        Border sides[4] = {{r.left, r.top, r.right, r.top, type, width, rgb},
+                           {r.left, r.top, r.left, r.bottom, type, width, rgb},
+                           {r.left, r.bottom, r.right, r.bottom, type, width, rgb},
+                           {r.right, r.top, r.right, r.bottom, type, width, rgb}};
+        for (const Border& b : sides) {
+            bool known = std::any_of(borders_.begin(), borders_.end(), [&](const Border& o) {
+                return o.x1 == b.x1 && o.y1 == b.y1 && o.x2 == b.x2 && o.y2 == b.y2;
+            });
+            if (!known) borders_.push_back(b);
+        }
+    }
+    return *this;
+}
+
+CofifBuilder::CofifBuilder(host_sel::callback_t callback) : callback_(callback) {}
+CofifBuilder::~CofifBuilder() = default;
+
+int CofifBuilder::add_font(std::string_view name, short font_id) {
+    fonts_.emplace_back(std::string(name), font_id);
+    return static_cast<int>(fonts_.size()) - 1;
+}
+
+Page& CofifBuilder::add_page() {
+    pages_.emplace_back();
+    return pages_.back();
+}
+
+Area& CofifBuilder::add_header_footer(uint32_t section, uint32_t area_type) {
+    headers_.push_back(HeaderFooter{section, area_type, Area{}});
+    return headers_.back().area;
+}
+
+void CofifBuilder::add_section(uint32_t first_page, std::vector<Column> columns) {
+    sections_.push_back(Section{first_page, std::move(columns)});
+}
+
+void CofifBuilder::set_page_size(double width, double height) {
+    width_ = width;
+    height_ = height;
+}
+
+void CofifBuilder::set_margins(double top, double left, double bottom, double right) {
+    margins_[0] = top;
+    margins_[1] = left;
+    margins_[2] = bottom;
+    margins_[3] = right;
+}
+
+void CofifBuilder::add_print_info(const cofif_print_info& info) { print_info_.push_back(info); }
+
+void CofifBuilder::set_summary(const Summary& summary) { summary_ = std::make_unique<Summary>(summary); }
+
+// ---- assembly -----------------------------------------------------------
+
+namespace {
+
+// A measure: whole points in the high 16 bits, a fraction of `scale` below.
+int32_t measure(double points, double scale) {
+    double whole = std::floor(points);
+    long frac = std::lround((points - whole) * scale);
+    if (frac > 65535) frac = 65535;
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int32_t>(whole)) << 16 |
+                                static_cast<uint32_t>(frac));
+}
+
+int32_t font_size_measure(double points) { return measure(points, 65535.0); }
+int32_t hundredths_measure(double points) { return measure(points, 100.0); }
+
+struct StyleRec {
+    uint32_t index;
+    RunStyle style;
+};
+
+struct ParaRec {
+    uint32_t start;
+    ParagraphStyle style;
+};
+
+struct ObjectRec {
+    ObjectSpec spec;
+    uint32_t position;
+    uint32_t area_type;
+    uint32_t section;
+    Rect cell{0, 0, 0, 0};
+    uint32_t table_no = 0;  // table placeholders: their table; in cells: the cell's table
+    std::shared_ptr<Area> note;
+    int note_kind = 0;
+};
+
+struct AnchorRec {
+    AnnotationSpec spec;
+    uint32_t position;
+    int64_t page;
+};
+
+// The text of one area while it is laid out.
+struct AreaText {
+    uint32_t type = c_area::kMainText;
+    uint32_t section = 1;
+    Rect cell{0, 0, 0, 0};
+    long table_no = 0;
+    std::string text;
+    std::vector<StyleRec> styles;
+    std::vector<ParaRec> paragraphs;
+    std::vector<std::pair<int64_t, uint16_t>> unicode;
+    std::vector<AnchorRec> anchors;
+    std::vector<size_t> objects;  // indexes into the document's object list
+};
+
+struct PendingTable {
+    std::shared_ptr<Table> table;
+    uint32_t number;
+    uint32_t area_type;
+    uint32_t section;
+};
+
+class Assembler {
+public:
+    Assembler(host_sel::callback_t cb, const std::vector<std::pair<std::string, short>>& fonts)
+        : cb_(cb), fonts_(fonts) {}
+    ~Assembler() {
+        if (!keep_) release_all();
+    }
+
+    long error() const { return error_; }
+    void keep() { keep_ = true; }
+
+    // ---- blocks ----
+    char** handle(size_t size) {
+        if (error_) return nullptr;
+        char** h = NewHandleClear(static_cast<Size>(size));
+        if (h == nullptr) {
+            fail();
+            return nullptr;
+        }
+        handles_.push_back(h);
+        return h;
+    }
+    char** handle_with(const void* bytes, size_t size) {
+        char** h = handle(size);
+        if (h && size && *h) std::memcpy(*h, bytes, size);
+        return h;
+    }
+    char* pointer(size_t size) {
+        if (error_) return nullptr;
+        char* p = NewPtrClear(static_cast<Size>(size));
+        if (p == nullptr) {
+            fail();
+            return nullptr;
+        }
+        pointers_.push_back(p);
+        return p;
+    }
+    // An iterator object (36 bytes) in a handle, over `count` records.
+    char** iterator(size_t record_size, const std::string& records, size_t count) {
+        char** it = handle(c_iterator_object::kObjectSize);
+        char** recs = handle_with(records.data(), record_size * count);
+        if (!it || !recs) return nullptr;
+        init_header(reinterpret_cast<unsigned char*>(*it), recs, record_size);
+        return it;
+    }
+    void init_header(unsigned char* p, char** records, size_t record_size) {
+        tv::store_ptr(p + c_interface_handler_class::kRecordsOff, records);
+        tv::store_le<int64_t>(p + c_interface_handler_class::kRecSizeOff, static_cast<int64_t>(record_size));
+        tv::store_ptr(p + c_interface_handler_class::kCallbackOff, cb_);
+        tv::store_le<uint32_t>(p + c_interface_handler_class::kIndexOff, 0);
+    }
+
+    // ---- laying out areas ----
+    void lay_out(const Area& area, AreaText& at, const Page* page_end, int64_t page_no);
+    void close_area(AreaText& at);
+    bool make_area(AreaText& at, unsigned char* rec, uint32_t block_no);
+
+    std::vector<ObjectRec> objects;
+    std::vector<PendingTable> tables;
+    std::vector<std::pair<std::shared_ptr<Area>, size_t>> notes;  // note text, object index
+
+private:
+    void fail() {
+        OSErr e = MemError();
+        error_ = e != noErr ? e : tv_err::kBadBlock;
+    }
+    void release_all() {
+        for (char** h : handles_) DisposeHandle(h);
+        for (char* p : pointers_) DisposePtr(p);
+        handles_.clear();
+        pointers_.clear();
+    }
+
+    host_sel::callback_t cb_;
+    const std::vector<std::pair<std::string, short>>& fonts_;
+    std::vector<char**> handles_;
+    std::vector<char*> pointers_;
+    long error_ = 0;
+    bool keep_ = false;
+};
+
+void Assembler::lay_out(const Area& area, AreaText& at, const Page* page_end, int64_t page_no) {
+    auto push_style = [&](const RunStyle& s) { at.styles.push_back(StyleRec{static_cast<uint32_t>(at.text.size()), s}); };
+    auto push_object = [&](const Paragraph::Piece& piece, uint32_t table_no) {
+        ObjectRec o;
+        o.spec = piece.object;
+        o.position = static_cast<uint32_t>(at.text.size());
+        o.area_type = at.type;
+        o.section = at.section;
+        if (at.type == c_area::kTableCell) o.cell = at.cell;
+        o.table_no = at.type == c_area::kTableCell ? static_cast<uint32_t>(at.table_no) : table_no;
+        if (piece.kind == Paragraph::Piece::kTable) o.table_no = table_no;
+        o.note = piece.note;
+        o.note_kind = piece.note_kind;
+        objects.push_back(o);
+        at.objects.push_back(objects.size() - 1);
+        if (piece.note) notes.emplace_back(piece.note, objects.size() - 1);
+    };
+
+    const auto& paragraphs = area.paragraphs();
+    size_t count = paragraphs.size();
+    for (size_t i = 0; i < count || (page_end && count == 0 && i == 0); ++i) {
+        at.paragraphs.push_back(ParaRec{static_cast<uint32_t>(at.text.size()),
+                                        i < count ? paragraphs[i].style() : ParagraphStyle{}});
+        bool any_run = false;
+        RunStyle last{};
+        if (i < count) {
+            for (const Paragraph::Piece& piece : paragraphs[i].pieces()) {
+                switch (piece.kind) {
+                case Paragraph::Piece::kAnnotation:
+                    at.anchors.push_back(AnchorRec{piece.annotation, static_cast<uint32_t>(at.text.size()), page_no});
+                    continue;
+                case Paragraph::Piece::kText:
+                    if (piece.bytes.empty()) continue;
+                    push_style(piece.style);
+                    for (const auto& [off, unit] : piece.unicode)
+                        at.unicode.emplace_back(static_cast<int64_t>(at.text.size() + off), unit);
+                    at.text += piece.bytes;
+                    break;
+                case Paragraph::Piece::kObject:
+                case Paragraph::Piece::kNote:
+                    push_style(piece.style);
+                    push_object(piece, 0);
+                    at.text += piece.bytes;
+                    break;
+                case Paragraph::Piece::kTable: {
+                    push_style(piece.style);
+                    uint32_t number = static_cast<uint32_t>(tables.size()) + 1;
+                    tables.push_back(PendingTable{piece.table, number, at.type, at.section});
+                    ObjectSpec spec = piece.object;
+                    spec.floating = piece.table->floating();
+                    Paragraph::Piece copy = piece;
+                    copy.object = spec;
+                    push_object(copy, number);
+                    at.text += piece.bytes;
+                    break;
+                }
+                }
+                any_run = true;
+                last = piece.style;
+            }
+        }
+        if (!any_run) push_style(last);
+        // Every page ends with a page break before its last carriage return.
+        if (page_end && i + 1 >= count) {
+            Paragraph::Piece brk{};
+            brk.kind = Paragraph::Piece::kObject;
+            brk.object.code = c_object::kPageBreak;
+            brk.bytes = std::string(1, static_cast<char>(c_object::kPageBreak));
+            push_object(brk, 0);
+            at.text += brk.bytes;
+        }
+        at.text.push_back('\r');
+    }
+}
+
+void Assembler::close_area(AreaText& at) {
+    RunStyle last = at.styles.empty() ? RunStyle{} : at.styles.back().style;
+    at.styles.push_back(StyleRec{static_cast<uint32_t>(at.text.size()), last});
+    if (at.paragraphs.empty()) at.paragraphs.push_back(ParaRec{0, ParagraphStyle{}});
+}
+
+// Fills one 200-byte area record from its laid-out text.
+bool Assembler::make_area(AreaText& at, unsigned char* rec, uint32_t block_no) {
+    // The closing paragraph start marks the end of the text.
+    size_t paragraph_count = at.paragraphs.size();
+    bool empty = at.text.empty();
+
+    std::string styles(at.styles.size() * c_style::kRecordSize, '\0');
+    for (size_t i = 0; i < at.styles.size(); ++i) {
+        unsigned char* s = reinterpret_cast<unsigned char*>(styles.data()) + i * c_style::kRecordSize;
+        const RunStyle& st = at.styles[i].style;
+        short font_id = 0;
+        if (st.font >= 0 && static_cast<size_t>(st.font) < fonts_.size()) font_id = fonts_[st.font].second;
+        tv::store_le<uint32_t>(s + c_style::kTextIndexOff, at.styles[i].index);
+        tv::store_le<uint32_t>(s + c_style::kStyleOff, st.face);
+        tv::store_le<int64_t>(s + c_style::kColorOff, st.rgb);
+        tv::store_le<int16_t>(s + c_style::kFontIdOff, font_id);
+        tv::store_le<int32_t>(s + c_style::kFontSizeOff, font_size_measure(st.size));
+        tv::store_le<uint32_t>(s + c_style::kRgbForeOff, st.rgb);
+        tv::store_le<uint32_t>(s + c_style::kRgbBackOff, st.background);
+        tv::store_le<int16_t>(s + c_style::kFontIndexOff, static_cast<int16_t>(st.font));
+        tv::store_le<uint16_t>(s + c_style::kScalingOff, st.scaling);
+        tv::store_le<float>(s + c_style::kCharSpacingOff, st.char_spacing);
+    }
+
+    // Paragraph starts: one per paragraph, then the closing one; an empty
+    // area has only the closing one.
+    size_t starts = empty ? 1 : paragraph_count + 1;
+    std::string ptobuf(starts * c_ptobuf::kRecordSize, '\0');
+    for (size_t i = 0; i + 1 < starts; ++i) {
+        unsigned char* p = reinterpret_cast<unsigned char*>(ptobuf.data()) + i * c_ptobuf::kRecordSize;
+        tv::store_le<uint32_t>(p + c_ptobuf::kTextIndexOff, at.paragraphs[i].start);
+        tv::store_le<uint32_t>(p + c_ptobuf::kPnumOff, static_cast<uint32_t>(i));
+    }
+    tv::store_le<uint32_t>(reinterpret_cast<unsigned char*>(ptobuf.data()) + (starts - 1) * c_ptobuf::kRecordSize,
+                           static_cast<uint32_t>(at.text.size()));
+
+    std::string paras(paragraph_count * c_para::kRecordSize, '\0');
+    std::vector<char**> tab_handles(paragraph_count, nullptr);
+    for (size_t i = 0; i < paragraph_count; ++i) {
+        unsigned char* p = reinterpret_cast<unsigned char*>(paras.data()) + i * c_para::kRecordSize;
+        const ParagraphStyle& ps = at.paragraphs[i].style;
+        tv::store_le<int32_t>(p + c_para::kLeftOff, measure(ps.left, 0));
+        tv::store_le<int32_t>(p + c_para::kRightOff, measure(ps.right, 0));
+        tv::store_le<int32_t>(p + c_para::kIndentOff, measure(ps.indent, 0));
+        tv::store_le<int32_t>(p + c_para::kLineSpaceOff, hundredths_measure(ps.line_spacing));
+        tv::store_le<int32_t>(p + c_para::kSpaceAfterOff, measure(ps.space_after, 0));
+        tv::store_le<int32_t>(p + c_para::kSpaceBeforeOff, measure(ps.space_before, 0));
+        if (!ps.tabs.empty()) {
+            std::string tabs(ps.tabs.size() * 4, '\0');
+            for (size_t t = 0; t < ps.tabs.size(); ++t) tv::store_le<int32_t>(tabs.data() + t * 4, ps.tabs[t]);
+            char** h = handle_with(tabs.data(), tabs.size());
+            if (!h) return false;
+            tv::store_ptr(p + c_para::kTabsOff, h);
+            tv::store_le<uint16_t>(p + c_para::kTabCountOff, static_cast<uint16_t>(ps.tabs.size()));
+        }
+        tv::store_le<int64_t>(p + c_para::kListIdOff, ps.list_id);
+        tv::store_le<int64_t>(p + c_para::kLevelOff, ps.level);
+        p[c_para::kJustOff] = ps.justification;
+        p[c_para::kLineSpaceFlagOff] = ps.exact_line_spacing ? 1 : 0;
+    }
+
+    char** style_it = iterator(c_style::kRecordSize, styles, at.styles.size());
+    char** ptobuf_it = iterator(c_ptobuf::kRecordSize, ptobuf, starts);
+    char** para_it = iterator(c_para::kRecordSize, paras, paragraph_count);
+    char** text = handle_with(at.text.data(), at.text.size());
+    if (!style_it || !ptobuf_it || !para_it || !text) return false;
+
+    char** unicode = nullptr;
+    if (!at.unicode.empty()) {
+        std::string u(at.unicode.size() * cofif_unicode_data::kRecordSize, '\0');
+        for (size_t i = 0; i < at.unicode.size(); ++i) {
+            auto* r = reinterpret_cast<cofif_unicode_data*>(u.data() + i * cofif_unicode_data::kRecordSize);
+            r->set_index(at.unicode[i].first);
+            r->set_unit(at.unicode[i].second);
+        }
+        unicode = handle_with(u.data(), u.size());
+        if (!unicode) return false;
+    }
+
+    tv::store_le<uint32_t>(rec + c_block::kBlockNoOff, block_no);
+    tv::store_le<uint32_t>(rec + c_block::kSectionNoOff, at.section);
+    tv::store_le<uint32_t>(rec + c_block::kAreaTypeOff, at.type);
+    tv::store_ptr(rec + c_area::kStyleOff, style_it);
+    tv::store_ptr(rec + c_area::kPtobufOff, ptobuf_it);
+    tv::store_ptr(rec + c_area::kParaOff, para_it);
+    tv::store_ptr(rec + c_area::kTextOff, text);
+    tv::store_ptr(rec + c_area::kUnicodeOff, unicode);
+    auto* area = reinterpret_cast<c_area*>(rec);
+    area->set_cell_no(&at.cell);
+    area->set_table_no(at.table_no);
+    return true;
+}
+
+// Fills one 204-byte annotation record.
+bool fill_annotation(Assembler& a, unsigned char* r, const AnnotationSpec& spec, int64_t position, int64_t page) {
+    using namespace annotation_layout;
+    tv::store_le<int64_t>(r + kPositionOff, position);
+    size_t initials = std::min(spec.initials.size(), kInitialsMax);
+    tv::store_le<int16_t>(r + kInitialsLenOff, static_cast<int16_t>(initials));
+    std::memcpy(r + kInitialsOff, spec.initials.data(), initials);
+    size_t author = std::min(spec.author.size() * 2, kAuthorMax) / 2;
+    tv::store_le<int16_t>(r + kAuthorLenOff, static_cast<int16_t>(author * 2));
+    for (size_t i = 0; i < author; ++i) tv::store_le<uint16_t>(r + kAuthorOff + 2 * i, spec.author[i]);
+    tv::store_le<int16_t>(r + kRectOff, spec.rect.top);
+    tv::store_le<int16_t>(r + kRectOff + 2, spec.rect.left);
+    tv::store_le<int16_t>(r + kRectOff + 4, spec.rect.bottom);
+    tv::store_le<int16_t>(r + kRectOff + 6, spec.rect.right);
+    tv::store_le<int64_t>(r + kPageOff, page);
+    tv::store_le<uint32_t>(r + kKindOff, spec.kind);
+    if (!spec.link.empty()) {
+        std::string bytes(spec.link.size() * 2, '\0');
+        for (size_t i = 0; i < spec.link.size(); ++i) tv::store_le<uint16_t>(bytes.data() + 2 * i, spec.link[i]);
+        char** h = a.handle_with(bytes.data(), bytes.size());
+        if (!h) return false;
+        tv::store_ptr(r + kExtraOff, h);
+    }
+    return true;
+}
+
+void write_rect_be(unsigned char* p, short top, short left, short bottom, short right) {
+    tv::write_u16_be(p, static_cast<uint16_t>(top));
+    tv::write_u16_be(p + 2, static_cast<uint16_t>(left));
+    tv::write_u16_be(p + 4, static_cast<uint16_t>(bottom));
+    tv::write_u16_be(p + 6, static_cast<uint16_t>(right));
+}
+
+// One property_struct: length, text, one run over the whole text.
+bool fill_property(Assembler& a, unsigned char* p, const std::string& text, short font_id, short font_index) {
+    using namespace summary_layout;
+    size_t n = std::min(text.size(), kPropTextMax);
+    tv::store_le<int16_t>(p + kPropLengthOff, static_cast<int16_t>(n));
+    std::memcpy(p + kPropTextOff, text.data(), n);
+    if (n == 0) return true;
+    unsigned char run[kRunSize] = {};
+    tv::store_le<int16_t>(run + 8, font_id);
+    tv::store_le<int16_t>(run + 10, font_index);
+    char** h = a.handle_with(run, sizeof run);
+    if (!h) return false;
+    tv::store_ptr(p + kPropRunsOff, h);
+    return true;
+}
+
+void fill_date(unsigned char* p, const int d[6]) {
+    // tm_sec, tm_min, tm_hour, tm_mday, tm_mon (1-12), tm_year (full),
+    // tm_wday (the day of the month, as the readers take it).
+    int32_t tm[9] = {d[5], d[4], d[3], d[2], d[1], d[0], d[2], 0, 0};
+    for (int i = 0; i < 9; ++i) tv::store_le<int32_t>(p + 4 * i, tm[i]);
+}
+
+}  // namespace
+
+// The Impl name is public only so that helpers could be friends later.
+struct CofifBuilder::Impl {};
+
+char** CofifBuilder::build(long* error) {
+    Assembler a(callback_, fonts_);
+    auto done = [&](char** doc) {
+        if (error) *error = doc ? 0 : (a.error() ? a.error() : tv_err::kBadBlock);
+        if (doc) a.keep();
+        return doc;
+    };
+
+    // Main text: the pages, then the notes' texts.
+    std::vector<AreaText> areas;
+    areas.emplace_back();
+    {
+        AreaText& main = areas.back();
+        for (size_t p = 0; p < pages_.size(); ++p)
+            a.lay_out(pages_[p], main, &pages_[p], static_cast<int64_t>(p + 1));
+        for (size_t n = 0; n < a.notes.size(); ++n) {
+            uint32_t start = static_cast<uint32_t>(main.text.size());
+            a.lay_out(*a.notes[n].first, main, nullptr, static_cast<int64_t>(pages_.size()));
+            uint32_t length = static_cast<uint32_t>(main.text.size()) - start;
+            std::string data(note_layout::kSize, '\0');
+            tv::store_le<int64_t>(data.data() + note_layout::kStartOff, start);
+            tv::store_le<int64_t>(data.data() + note_layout::kLengthOff, length);
+            data[note_layout::kKindOff] = static_cast<char>(a.notes[n].second < a.objects.size()
+                                                                ? a.objects[a.notes[n].second].note_kind
+                                                                : 0);
+            a.objects[a.notes[n].second].spec.data = data;
+        }
+        a.close_area(main);
+    }
+    for (const HeaderFooter& hf : headers_) {
+        areas.emplace_back();
+        areas.back().type = hf.type;
+        areas.back().section = hf.section;
+        a.lay_out(hf.area, areas.back(), nullptr, 1);
+        a.close_area(areas.back());
+    }
+
+    // Tables, in placeholder order; cells may add further tables.
+    std::vector<std::vector<AreaText>> cell_areas;
+    for (size_t t = 0; t < a.tables.size(); ++t) {
+        PendingTable pt = a.tables[t];
+        cell_areas.emplace_back();
+        for (const Cell& cell : pt.table->cells()) {
+            AreaText at;
+            at.type = c_area::kTableCell;
+            at.section = pt.section;
+            at.cell = cell.rect;
+            at.table_no = pt.number;
+            a.lay_out(cell, at, nullptr, 1);
+            a.close_area(at);
+            cell_areas[t].push_back(std::move(at));
+        }
+    }
+
+    // Annotation texts: one area of type 8 when any area anchors one.
+    AreaText notes_area;
+    notes_area.type = c_area::kAnnotations;
+    std::vector<std::pair<AnchorRec, int64_t>> pool;  // anchor, start in the annotation area
+    auto collect = [&](AreaText& at) {
+        for (const AnchorRec& anchor : at.anchors) {
+            int64_t start = static_cast<int64_t>(notes_area.text.size());
+            RunStyle marker;
+            marker.font = anchor.spec.font;
+            notes_area.styles.push_back(StyleRec{static_cast<uint32_t>(start), marker});
+            notes_area.styles.push_back(StyleRec{static_cast<uint32_t>(start), marker});
+            notes_area.paragraphs.push_back(ParaRec{static_cast<uint32_t>(start), ParagraphStyle{}});
+            notes_area.text += anchor.spec.text;
+            notes_area.text.push_back('\r');
+            pool.emplace_back(anchor, start);
+        }
+    };
+    for (AreaText& at : areas) collect(at);
+    for (auto& cells : cell_areas)
+        for (AreaText& at : cells) collect(at);
+    bool have_annotations = !pool.empty();
+    if (have_annotations) a.close_area(notes_area);
+
+    // Area records.
+    size_t area_count = areas.size() + (have_annotations ? 1 : 0);
+    char** area_handle = a.handle(area_count * c_area::kRecordSize);
+    if (!area_handle) return done(nullptr);
+    auto anchors_handle = [&](const AreaText& at) -> char** {
+        if (at.anchors.empty()) return nullptr;
+        std::string recs(at.anchors.size() * annotation_layout::kSize, '\0');
+        char** h = a.handle_with(recs.data(), recs.size());
+        if (!h) return nullptr;
+        for (size_t i = 0; i < at.anchors.size(); ++i)
+            if (!fill_annotation(a, reinterpret_cast<unsigned char*>(*h) + i * annotation_layout::kSize,
+                                 at.anchors[i].spec, at.anchors[i].position, at.anchors[i].page))
+                return nullptr;
+        return h;
+    };
+    for (size_t i = 0; i < areas.size(); ++i) {
+        unsigned char* rec = reinterpret_cast<unsigned char*>(*area_handle) + i * c_area::kRecordSize;
+        if (!a.make_area(areas[i], rec, static_cast<uint32_t>(i + 1))) return done(nullptr);
+        if (!areas[i].anchors.empty()) {
+            char** h = anchors_handle(areas[i]);
+            if (!h) return done(nullptr);
+            tv::store_ptr(rec + c_area::kAnnotationOff, h);
+        }
+    }
+    if (have_annotations) {
+        unsigned char* rec = reinterpret_cast<unsigned char*>(*area_handle) + areas.size() * c_area::kRecordSize;
+        if (!a.make_area(notes_area, rec, static_cast<uint32_t>(areas.size() + 1))) return done(nullptr);
+        std::string recs(pool.size() * annotation_layout::kSize, '\0');
+        char** h = a.handle_with(recs.data(), recs.size());
+        if (!h) return done(nullptr);
+        for (size_t i = 0; i < pool.size(); ++i)
+            if (!fill_annotation(a, reinterpret_cast<unsigned char*>(*h) + i * annotation_layout::kSize,
+                                 pool[i].first.spec, pool[i].second, pool[i].first.page))
+                return done(nullptr);
+        tv::store_ptr(rec + c_area::kAnnotationOff, h);
+    }
+
+    // Table records.
+    char** table_handle = nullptr;
+    if (!a.tables.empty()) {
+        table_handle = a.handle(a.tables.size() * c_table::kRecordSize);
+        if (!table_handle) return done(nullptr);
+        for (size_t t = 0; t < a.tables.size(); ++t) {
+            const PendingTable& pt = a.tables[t];
+            const Table& table = *pt.table;
+            unsigned char* rec = reinterpret_cast<unsigned char*>(*table_handle) + t * c_table::kRecordSize;
+            short width = 0, height = 0;
+            for (const Cell& c : table.cells()) {
+                width = std::max(width, c.rect.right);
+                height = std::max(height, c.rect.bottom);
+            }
+            std::string frame(c_tableobject::kRecordSize, '\0');
+            auto* fp = reinterpret_cast<unsigned char*>(frame.data());
+            tv::store_le<int16_t>(fp + 0, table.left());
+            tv::store_le<int16_t>(fp + 2, table.top());
+            tv::store_le<int16_t>(fp + 4, width);
+            tv::store_le<int16_t>(fp + 6, height);
+            tv::store_le<int16_t>(fp + c_tableobject::kCellsOff, static_cast<int16_t>(table.cells().size()));
+            tv::store_le<int16_t>(fp + c_tableobject::kBordersOff, static_cast<int16_t>(table.borders().size()));
+
+            std::string cells(table.cells().size() * c_cellinfo::kRecordSize, '\0');
+            for (size_t c = 0; c < table.cells().size(); ++c) {
+                const Cell& cell = table.cells()[c];
+                auto* cp = reinterpret_cast<unsigned char*>(cells.data()) + c * c_cellinfo::kRecordSize;
+                tv::store_le<uint32_t>(cp + c_cellinfo::kBackColorOff, cell.background_rgb);
+                tv::store_le<int16_t>(cp + c_cellinfo::kLeftOff, cell.rect.left);
+                tv::store_le<int16_t>(cp + c_cellinfo::kRightOff, cell.rect.right);
+                tv::store_le<int16_t>(cp + c_cellinfo::kTopOff, cell.rect.top);
+                tv::store_le<int16_t>(cp + c_cellinfo::kBottomOff, cell.rect.bottom);
+                tv::store_le<int16_t>(cp + c_cellinfo::kFlagsOff, cell.flags);
+                cp[c_cellinfo::kPlacementOff] = cell.placement;
+                cp[c_cellinfo::kVertTextOff] = cell.vertical;
+                tv::store_le<uint32_t>(cp + c_cellinfo::kBackRgbOff, cell.background_rgb);
+            }
+            std::string borders(table.borders().size() * c_borderinfo::kRecordSize, '\0');
+            for (size_t b = 0; b < table.borders().size(); ++b) {
+                const Border& br = table.borders()[b];
+                auto* bp = reinterpret_cast<unsigned char*>(borders.data()) + b * c_borderinfo::kRecordSize;
+                tv::store_le<uint32_t>(bp + c_borderinfo::kColorOff, br.rgb);
+                tv::store_le<uint32_t>(bp + c_borderinfo::kRgbOff, br.rgb);
+                tv::store_le<int16_t>(bp + c_borderinfo::kStartXOff, br.x1);
+                tv::store_le<int16_t>(bp + c_borderinfo::kStartYOff, br.y1);
+                tv::store_le<int16_t>(bp + c_borderinfo::kEndXOff, br.x2);
+                tv::store_le<int16_t>(bp + c_borderinfo::kEndYOff, br.y2);
+                bp[c_borderinfo::kTypeOff] = br.type;
+                bp[c_borderinfo::kWidthOff] = br.width;
+            }
+            char** frame_it = a.iterator(c_tableobject::kRecordSize, frame, 1);
+            char** cell_it = a.iterator(c_cellinfo::kRecordSize, cells, table.cells().size());
+            char** border_it = a.iterator(c_borderinfo::kRecordSize, borders, table.borders().size());
+            char** cell_area_handle = a.handle(table.cells().size() * c_area::kRecordSize);
+            if (!frame_it || !cell_it || !border_it || !cell_area_handle) return done(nullptr);
+            for (size_t c = 0; c < cell_areas[t].size(); ++c) {
+                unsigned char* arec = reinterpret_cast<unsigned char*>(*cell_area_handle) + c * c_area::kRecordSize;
+                if (!a.make_area(cell_areas[t][c], arec, static_cast<uint32_t>(c + 1))) return done(nullptr);
+                if (!cell_areas[t][c].anchors.empty()) {
+                    char** h = anchors_handle(cell_areas[t][c]);
+                    if (!h) return done(nullptr);
+                    tv::store_ptr(arec + c_area::kAnnotationOff, h);
+                }
+            }
+            tv::store_le<uint32_t>(rec + c_block::kBlockNoOff, pt.number);
+            tv::store_le<uint32_t>(rec + c_block::kSectionNoOff, pt.section);
+            tv::store_le<uint32_t>(rec + c_block::kAreaTypeOff, pt.area_type);
+            tv::store_ptr(rec + c_table::kTableInfoOff, frame_it);
+            tv::store_ptr(rec + c_table::kCellInfoOff, cell_it);
+            tv::store_ptr(rec + c_table::kBorderInfoOff, border_it);
+            tv::store_ptr(rec + c_table::kCellAreasOff, cell_area_handle);
+            tv::store_le<uint32_t>(rec + c_table::kTableNoOff, pt.number);
+        }
+    }
+
+    // Object records.
+    char** object_handle = nullptr;
+    if (!a.objects.empty()) {
+        object_handle = a.handle(a.objects.size() * c_object::kRecordSize);
+        if (!object_handle) return done(nullptr);
+        for (size_t i = 0; i < a.objects.size(); ++i) {
+            const ObjectRec& o = a.objects[i];
+            auto* obj = reinterpret_cast<c_object*>(*object_handle + i * c_object::kRecordSize);
+            obj->set_block_no(static_cast<uint32_t>(i + 1));
+            obj->set_section_no(o.section);
+            obj->set_area_type(o.area_type);
+            obj->set_table_no(o.table_no);
+            obj->set_text_buffer_location(o.position);
+            obj->set_object_type(o.spec.code);
+            obj->set_hsize(o.spec.hsize);
+            obj->set_vsize(o.spec.vsize);
+            obj->set_top_left(o.spec.top, o.spec.left);
+            obj->set_base(o.spec.floating ? 1 : 0);
+            obj->set_h_resolution(o.spec.h_resolution);
+            obj->set_v_resolution(o.spec.v_resolution);
+            obj->set_FSSpec_flag(o.spec.file_flag);
+            obj->set_dest_image_type(o.spec.dest_image_type);
+            obj->setdatetimeflags(o.spec.date_time_flags);
+            obj->set_cell_no(&o.cell);
+            if (!o.spec.data.empty()) {
+                char** data = a.handle_with(o.spec.data.data(), o.spec.data.size());
+                if (!data) return done(nullptr);
+                // The record block may not move while it is written: it is
+                // a fresh handle, but re-take the address to be safe.
+                obj = reinterpret_cast<c_object*>(*object_handle + i * c_object::kRecordSize);
+                obj->set_object_hndl(data);
+            }
+        }
+    }
+
+    // Fonts.
+    std::string font_recs(fonts_.size() * c_font::kRecordSize, '\0');
+    std::vector<char**> names;
+    for (size_t f = 0; f < fonts_.size(); ++f) {
+        char** name = a.handle_with(fonts_[f].first.data(), fonts_[f].first.size());
+        if (!name) return done(nullptr);
+        auto* fp = reinterpret_cast<unsigned char*>(font_recs.data()) + f * c_font::kRecordSize;
+        tv::store_ptr(fp + c_font::kNameOff, name);
+        tv::store_le<int16_t>(fp + c_font::kIdOff, fonts_[f].second);
+    }
+    char** font_it = a.iterator(c_font::kRecordSize, font_recs, fonts_.size());
+    if (!font_it) return done(nullptr);
+
+    // Column blocks, one per section.
+    std::vector<Section> sections = sections_;
+    if (sections.empty())
+        sections.push_back(Section{1, {Column{width_ - margins_[1] - margins_[3], 0, 0}}});
+    char** columns_handle = a.handle(sections.size() * c_vw_col_info::kBlockSize);
+    if (!columns_handle) return done(nullptr);
+    for (size_t s = 0; s < sections.size(); ++s) {
+        std::string cols(sections[s].columns.size() * c_vw_col_info::kColumnRecordSize, '\0');
+        for (size_t c = 0; c < sections[s].columns.size(); ++c) {
+            auto* cp = reinterpret_cast<unsigned char*>(cols.data()) + c * c_vw_col_info::kColumnRecordSize;
+            tv::store_le<int32_t>(cp + c_vw_col_info::kWidthOff, measure(sections[s].columns[c].width, 0));
+            tv::store_le<int32_t>(cp + c_vw_col_info::kBeforeGapOff, measure(sections[s].columns[c].gap_before, 0));
+            tv::store_le<int32_t>(cp + c_vw_col_info::kAfterGapOff, measure(sections[s].columns[c].gap_after, 0));
+        }
+        char** recs = a.handle_with(cols.data(), cols.size());
+        if (!recs) return done(nullptr);
+        unsigned char* block = reinterpret_cast<unsigned char*>(*columns_handle) + s * c_vw_col_info::kBlockSize;
+        a.init_header(block, recs, c_vw_col_info::kColumnRecordSize);
+        tv::store_le<uint32_t>(block + c_block::kSectionNoOff, static_cast<uint32_t>(s + 1));
+        tv::store_le<uint32_t>(block + c_vw_col_info::kPageNoOff, sections[s].first_page);
+    }
+
+    // Page setup: the print record and the margins.
+    char** print = a.handle(tprint::kSize);
+    if (!print) return done(nullptr);
+    {
+        auto* pp = reinterpret_cast<unsigned char*>(*print);
+        tv::write_u16_be(pp + tprint::kVersionOff, 3);
+        tv::write_u16_be(pp + tprint::kVResOff, 72);
+        tv::write_u16_be(pp + tprint::kHResOff, 72);
+        short h = static_cast<short>(std::lround(height_)), w = static_cast<short>(std::lround(width_));
+        write_rect_be(pp + tprint::kPageRectOff, 0, 0, h, w);
+        write_rect_be(pp + tprint::kPaperRectOff, 0, 0, h, w);
+    }
+
+    c_print_info* print_info = nullptr;
+    if (!print_info_.empty()) {
+        char* block = a.pointer(c_iterator_object::kObjectSize);
+        std::string recs(print_info_.size() * sizeof(cofif_print_info), '\0');
+        std::memcpy(recs.data(), print_info_.data(), recs.size());
+        char** rh = a.handle_with(recs.data(), recs.size());
+        if (!block || !rh) return done(nullptr);
+        a.init_header(reinterpret_cast<unsigned char*>(block), rh, c_print_info::kRecordSize);
+        print_info = reinterpret_cast<c_print_info*>(block);
+    }
+
+    // Summary and document summary.
+    char** summary_holder = nullptr;
+    char** doc_summary_holder = nullptr;
+    if (summary_) {
+        using namespace summary_layout;
+        const Summary& s = *summary_;
+        char** rec = a.handle(kSize);
+        summary_holder = a.handle(c_summary_info::kSize);
+        if (!rec || !summary_holder) return done(nullptr);
+        const std::string* texts[5] = {&s.title, &s.subject, &s.author, &s.keywords, &s.comments};
+        for (size_t k = 0; k < 5; ++k)
+            if (!fill_property(a, reinterpret_cast<unsigned char*>(*rec) + k * kPropertySize, *texts[k], s.font_id,
+                               s.font_index))
+                return done(nullptr);
+        fill_date(reinterpret_cast<unsigned char*>(*rec) + kDateOff[0], s.created);
+        fill_date(reinterpret_cast<unsigned char*>(*rec) + kDateOff[1], s.saved);
+        a.init_header(reinterpret_cast<unsigned char*>(*summary_holder), nullptr, 0);
+        tv::store_ptr(reinterpret_cast<unsigned char*>(*summary_holder) + c_summary_info::kRecordOff, rec);
+
+        char** drec = a.handle(kDocSize);
+        doc_summary_holder = a.handle(c_doc_summary_info::kSize);
+        if (!drec || !doc_summary_holder) return done(nullptr);
+        const std::string* dtexts[3] = {&s.category, &s.manager, &s.company};
+        for (size_t k = 0; k < 3; ++k)
+            if (!fill_property(a, reinterpret_cast<unsigned char*>(*drec) + k * kPropertySize, *dtexts[k],
+                               s.font_id, s.font_index))
+                return done(nullptr);
+        a.init_header(reinterpret_cast<unsigned char*>(*doc_summary_holder), nullptr, 0);
+        tv::store_ptr(reinterpret_cast<unsigned char*>(*doc_summary_holder) + c_doc_summary_info::kRecordOff, drec);
+    }
+
+    // The root.
+    char** doc_handle = a.handle(c_cofifdata::kSize);
+    if (!doc_handle) return done(nullptr);
+    auto* doc = reinterpret_cast<c_cofifdata*>(*doc_handle);
+    doc->set_call_back_function(callback_);
+    docmargins m{hundredths_measure(margins_[0]), hundredths_measure(margins_[2]), hundredths_measure(margins_[1]),
+                 hundredths_measure(margins_[3])};
+    c_textdocument* td = doc->textdocument();
+    td->setdocmargins(&m);
+    td->setprintinfo(reinterpret_cast<THPrint>(print));
+    td->set_page_font_num(static_cast<long>(pages_.size()), static_cast<long>(fonts_.size()));
+    td->setfilterreturnflags(return_flags_);
+    auto font_h = reinterpret_cast<c_font**>(font_it);
+    auto object_h = reinterpret_cast<c_object**>(object_handle);
+    auto table_h = reinterpret_cast<c_table**>(table_handle);
+    auto area_h = reinterpret_cast<c_area**>(area_handle);
+    auto cols_h = reinterpret_cast<c_vw_col_info**>(columns_handle);
+    auto sum_h = reinterpret_cast<c_summary_info**>(summary_holder);
+    auto dsum_h = reinterpret_cast<c_doc_summary_info**>(doc_summary_holder);
+    doc->set_cofifdata_font(&font_h);
+    doc->set_cofifdata_object(&object_h);
+    doc->set_cofifdata_table(&table_h);
+    doc->set_cofifdata_area(&area_h);
+    doc->set_cofifdata_vw_cols(&cols_h);
+    doc->set_cofifdata_summary(&sum_h);
+    doc->set_cofifdata_docsummary(&dsum_h);
+    doc->set_print_info(print_info);
+    doc->set_filter_type(filter_type_);
+    return done(doc_handle);
+}
+
+}  // namespace cofif_build
