@@ -1,0 +1,174 @@
+// The server program on the loopback address with the real engine: it is
+// started as the install layout has it, found through its information file,
+// and served requests for a corpus PDF while bad connections come and go.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "client/client.h"
+#include "server/engine.h"
+#include "server/socket_io.h"
+
+using namespace tvproto;
+
+namespace {
+
+constexpr int k_timeout_ms = 60000;
+
+std::string env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+bool exists(const std::string& p) {
+    struct stat st;
+    return stat(p.c_str(), &st) == 0;
+}
+
+// Codes the engine gives while a reader or a writer is still missing from the
+// install; the test accepts them until both exist.
+bool not_yet_installed(long rc) { return rc == 65550 || rc == 65551 || rc == 65553; }
+
+class Loopback : public ::testing::Test {
+protected:
+    void SetUp() override {
+        bin = env("TV_BIN_DIR");
+        if (!exists(bin + "/Nuvik.bundle") || !exists(bin + "/tessivarox-server"))
+            GTEST_SKIP() << "the engine is not built";
+        char tmpl[] = "/tmp/tvloop.XXXXXX";
+        dir = mkdtemp(tmpl);
+        info = dir + "/info";
+        pid = fork();
+        if (pid == 0) {
+            setenv("TV_SERVER_INFO_DIR", info.c_str(), 1);
+            setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+            setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
+            std::string prog = bin + "/tessivarox-server";
+            execl(prog.c_str(), prog.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ASSERT_GT(pid, 0);
+        for (int i = 0; i < 1000 && tvclient::load_endpoint(&ep, info) != 0; ++i) {
+            int status;
+            ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the server ended at start-up";
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_EQ(tvclient::load_endpoint(&ep, info), 0);
+        ASSERT_EQ(ep.address, 0x7F000001u);
+
+        // The client builds the writer list from the same engine answer.
+        ASSERT_EQ(tvserver::bind_engine_bundle(bin), 0);
+        ASSERT_EQ(tvserver::build_filter_lists(bin), 0);
+        fa_filters_record** writers = tvserver::g_engine.writers.list;
+        for (long i = 0; i < fa_filter_count(writers); ++i) {
+            const unsigned char* n = (*writers)[i].name;
+            if (fa_name_has_prefix(n, "Unicode") || fa_name_has_prefix(n, "Plain") ||
+                fa_name_has_prefix(n, "Text")) {
+                writer = uint32_t(i);
+                break;
+            }
+        }
+    }
+    void TearDown() override {
+        if (pid > 0) {
+            int status;
+            EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the server ended by itself";
+            kill(pid, SIGTERM);
+            waitpid(pid, &status, 0);
+        }
+        tvserver::unbind_engine();
+        if (!dir.empty()) std::system(("rm -rf '" + dir + "'").c_str());
+    }
+
+    tvclient::request request(const std::string& out_name) {
+        tvclient::request r;
+        write_u32_le(r.options.data() + opt::kind, 0x1 | 0x4000);
+        write_u32_le(r.options.data() + opt::first_page, 1);
+        write_u32_le(r.options.data() + opt::last_page, 9999);
+        r.source = env("TV_SHARED_DIR") + "/corpus/samples/004-pdflatex-4-pages_pdflatex-4-pages.pdf";
+        r.destination = dir + "/" + out_name;
+        std::ofstream(r.destination).close();  // the destination must exist
+        r.writer = writer;
+        return r;
+    }
+
+    std::string bin, dir, info;
+    pid_t pid = -1;
+    tvclient::endpoint ep;
+    uint32_t writer = 0;
+};
+
+TEST_F(Loopback, ConvertsACorpusDocument) {
+    tvclient::outcome out;
+    tvclient::convert(ep, request("out.txt"), &out, k_timeout_ms);
+    if (not_yet_installed(out.result)) GTEST_SKIP() << "engine answered " << out.result;
+    ASSERT_EQ(out.result, 0);
+    EXPECT_FALSE(out.progress.empty());
+    for (uint32_t c : out.progress) EXPECT_TRUE(is_progress_class(c)) << c;
+    struct stat st;
+    ASSERT_EQ(stat((dir + "/out.txt").c_str(), &st), 0);
+    EXPECT_GT(st.st_size, 0);
+}
+
+TEST_F(Loopback, PendingCancelStopsTheConversion) {
+    ASSERT_EQ(tvclient::send_cancel(ep, 2), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    tvclient::request r = request("cancelled.txt");
+    write_u32_le(r.options.data() + opt::cancel_selector, 2);
+    tvclient::outcome out;
+    tvclient::convert(ep, r, &out, k_timeout_ms);
+    if (not_yet_installed(out.result)) GTEST_SKIP() << "engine answered " << out.result;
+    EXPECT_EQ(out.result, k_err_cancelled);
+}
+
+TEST_F(Loopback, BadConnectionsLeaveTheServerServing) {
+    auto raw = [&](bool token) {
+        int s = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(ep.port);
+        a.sin_addr.s_addr = htonl(ep.address);
+        EXPECT_EQ(connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        set_io_timeouts(s, 10000);
+        if (token) send_all(s, ep.token, k_token_size);
+        return s;
+    };
+    auto answer = [](int s) {
+        tvclient::outcome out;
+        tvclient::read_answer(s, &out);
+        close(s);
+        return out.result;
+    };
+
+    int s = raw(false);
+    send_header(s, MessageType{k_class_request, k_part_end, 0, 0, 0});
+    shutdown(s, SHUT_WR);
+    EXPECT_EQ(answer(s), k_err_connection_lost);
+
+    s = raw(true);
+    send_header(s, MessageType{k_class_request, k_part_source, 0x10000000, 0, 0});
+    EXPECT_EQ(answer(s), k_err_param);
+
+    s = raw(true);
+    send_header(s, MessageType{k_class_request, k_part_source, 64, 0, 0});
+    send_all(s, "/tmp", 4);
+    shutdown(s, SHUT_WR);
+    EXPECT_EQ(answer(s), k_err_receive);
+
+    tvclient::outcome out;
+    tvclient::convert(ep, request("after.txt"), &out, k_timeout_ms);
+    EXPECT_TRUE(out.result == 0 || not_yet_installed(out.result)) << out.result;
+}
+
+}  // namespace
