@@ -169,7 +169,8 @@ TVMAC_EXPORT OSErr FSOpenFork(const FSRef* ref, UniCharCount forkNameLength,
                               FSIORefNum* forkRefNum);
 TVMAC_EXPORT OSErr FSCloseFork(FSIORefNum forkRefNum);
 // Reads at the position (mode, offset) and moves the mark past what was read;
-// a short read gives eofErr with *actualCount set. actualCount may be null.
+// a short read gives eofErr with *actualCount set; a start past the end gives
+// eofErr with the mark at the end. actualCount may be null.
 TVMAC_EXPORT OSErr FSReadFork(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffset,
                               ByteCount requestCount, void* buffer, ByteCount* actualCount);
 TVMAC_EXPORT OSErr FSWriteFork(FSIORefNum forkRefNum, UInt16 positionMode,

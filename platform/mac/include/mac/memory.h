@@ -47,9 +47,11 @@ TVMAC_EXPORT void HLock(Handle h);
 TVMAC_EXPORT void HUnlock(Handle h);
 TVMAC_EXPORT SInt8 HGetState(Handle h);
 TVMAC_EXPORT void HSetState(Handle h, SInt8 flags);
-// Frees the block and leaves the handle with a null master pointer.
+// Frees the block and leaves the handle with a null master pointer
+// (memLockedErr for a locked handle).
 TVMAC_EXPORT void EmptyHandle(Handle h);
-// Gives an (emptied or not) handle a new zeroed block of `size` bytes.
+// Gives an (emptied or not) handle a new zeroed block of `size` bytes
+// (memLockedErr for a locked handle).
 TVMAC_EXPORT void ReallocateHandle(Handle h, Size size);
 // Replaces *theHndl by a new handle holding a copy; the source is untouched.
 TVMAC_EXPORT OSErr HandToHand(Handle* theHndl);

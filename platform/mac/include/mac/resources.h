@@ -48,7 +48,12 @@ enum : SInt16 {
 };
 
 // Opens a resource file (fnfErr when missing, mapReadErr when malformed);
-// -1 on failure, ResError says why. fsRdPerm/fsCurPerm open for reading.
+// -1 on failure, ResError says why. fsRdPerm opens for reading only;
+// fsCurPerm for writing too when the file may be written; the other
+// permissions require that (permErr). Opening a file that is open already
+// gives its reference number again and counts the opening: the file closes
+// at the last CloseResFile, so that threads sharing a file do not pull it
+// from under each other.
 TVMAC_EXPORT ResFileRefNum FSOpenResFile(const FSRef* ref, SInt8 permission);
 TVMAC_EXPORT ResFileRefNum FSpOpenResFile(const FSSpec* spec, SInt8 permission);
 TVMAC_EXPORT ResFileRefNum tvmac_OpenResFilePath(const char* path, SInt8 permission);

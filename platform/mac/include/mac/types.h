@@ -75,6 +75,7 @@ enum : OSErr {
   memFullErr = -108,
   nilHandleErr = -109,
   memWZErr = -111,
+  memSCErr = -116,
   memLockedErr = -117,
   resNotFound = -192,
   resFNotFound = -193,

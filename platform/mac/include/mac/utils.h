@@ -23,7 +23,8 @@ TVMAC_EXPORT Boolean NumToCString(long value, char* text);
 TVMAC_EXPORT void StringToNum(ConstStr255Param text, long* value);
 
 // Four-character codes: 'KVPD' is 0x4B565044.
-TVMAC_EXPORT OSType tvmac_fourcc(const char* text);  // first four bytes
+// The first four bytes of a NUL-terminated text, padded with spaces.
+TVMAC_EXPORT OSType tvmac_fourcc(const char* text);
 // Writes the four characters and a NUL into text[5].
 TVMAC_EXPORT void tvmac_fourcc_string(OSType code, char* text);
 
