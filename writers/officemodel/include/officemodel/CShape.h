@@ -1,0 +1,205 @@
+// Vector graphics of the model: shapes read from the host's picture
+// container, their lists, the groups (one per picture object) and the
+// graphics collection of a page, cell, header, footer or text box.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include "officemodel/CPageSetup.h"
+#include "officemodel/CWrapper.h"
+#include "officemodel/RecordList.h"
+
+class c_cofifdata;
+class c_object;
+
+// Shape header as the picture container delivers it (112 bytes, packed,
+// little-endian). Fields not named here are kept unchanged.
+struct afs_pci_shape_header {
+    static constexpr size_t kPropertyCountOff = 10;  // signed 16-bit
+    static constexpr size_t kKindOff = 26;           // unsigned 16-bit
+    static constexpr size_t kMemberCountOff = 32;    // signed 64-bit
+    static constexpr size_t kTopOff = 80;            // doubles, points
+    static constexpr size_t kLeftOff = 88;
+    static constexpr size_t kBottomOff = 96;
+    static constexpr size_t kRightOff = 104;
+
+    int16_t PropertyCount() const { return Get<int16_t>(kPropertyCountOff); }
+    void SetPropertyCount(int16_t n) { Set(kPropertyCountOff, n); }
+    uint16_t Kind() const { return Get<uint16_t>(kKindOff); }
+    void SetKind(uint16_t k) { Set(kKindOff, k); }
+    int64_t MemberCount() const { return Get<int64_t>(kMemberCountOff); }
+    void SetMemberCount(int64_t n) { Set(kMemberCountOff, n); }
+    double Top() const { return Get<double>(kTopOff); }
+    double Left() const { return Get<double>(kLeftOff); }
+    double Bottom() const { return Get<double>(kBottomOff); }
+    double Right() const { return Get<double>(kRightOff); }
+    void SetEdges(double top, double left, double bottom, double right) {
+        Set(kTopOff, top);
+        Set(kLeftOff, left);
+        Set(kBottomOff, bottom);
+        Set(kRightOff, right);
+    }
+
+    template <class T>
+    T Get(size_t off) const {
+        T v;
+        std::memcpy(&v, bytes + off, sizeof(T));
+        return v;
+    }
+    template <class T>
+    void Set(size_t off, T v) {
+        std::memcpy(bytes + off, &v, sizeof(T));
+    }
+
+    unsigned char bytes[112];
+};
+static_assert(sizeof(afs_pci_shape_header) == 112);
+
+// Shape kinds, as the writers name them.
+namespace shape_kind {
+constexpr uint16_t kGroup = 0;
+constexpr uint16_t kLine = 1;
+constexpr uint16_t kRectangle = 2;
+constexpr uint16_t kRoundRectangle = 3;
+constexpr uint16_t kEllipse = 4;
+constexpr uint16_t kFreeForm = 6;
+constexpr uint16_t kPicture = 9;
+constexpr uint16_t kTextBox = 10;
+constexpr uint16_t kTextBox2 = 17;
+constexpr uint16_t kPicture2 = 18;
+}  // namespace shape_kind
+
+// One property tag (16 bytes): id, offset of the value in the data area,
+// length of the value, and a fourth word (1 on the tags the model adds).
+#pragma pack(push, 1)
+struct afs_pci_property_tag {
+    uint32_t id;
+    uint32_t offset;
+    uint32_t length;
+    uint32_t extra;
+};
+#pragma pack(pop)
+static_assert(sizeof(afs_pci_property_tag) == 16);
+static_assert(offsetof(afs_pci_property_tag, length) == 8);
+
+// Properties the model adds to a text-box shape (each with extra = 1); their
+// values are host handles (and one annotation list) that the shape owns.
+namespace shape_prop {
+constexpr uint32_t kFirstKept = 0x1000;
+constexpr uint32_t kLastKept = 0x1026;
+constexpr uint32_t kTextBoxReference = 0x1014;
+constexpr uint32_t kTextHandle = 0x1019;
+constexpr uint32_t kStyleHandle = 0x101A;
+constexpr uint32_t kParagraphHandle = 0x101C;
+constexpr uint32_t kUnicodeHandle = 0x101D;
+constexpr uint32_t kAnnotations = 0x1024;
+}  // namespace shape_prop
+
+class CShape {
+public:
+    // Binds the wrapper, clears the header and the enclosing rectangle, no handles.
+    void InitializeShape(CWrapper wrapper);
+    // Copies the header and takes both handles as the shape's own (no copy).
+    long SetShapeData(const afs_pci_shape_header& header, char** data, afs_pci_property_tag** tags);
+    // Fills an initialised shape from the picture container's shape data
+    // (header, tags, values): keeps the properties the model uses and turns
+    // a text-box reference into the text box's text. 0 or a host error.
+    long SetShapeData(c_cofifdata* cofif, char** shapeData, void* options);
+
+    // Value of the first property with that id, its length in *length; null
+    // (length 0) when the shape has no such property.
+    char* GetPropertyData(unsigned int id, long* length) const;
+    // Value of a tag inside the data handle; null without data.
+    char* GetPropertyData(const afs_pci_property_tag& tag) const;
+    // Tag at an index (not checked against the count); null without tags.
+    afs_pci_property_tag* GetPropertyTag(unsigned int index) const;
+    // First tag with that id, or null.
+    afs_pci_property_tag* GetTagByName(unsigned int id) const;
+    // Removes the first property with that id (tags and value); 0 or the
+    // host's code of the last resize.
+    long RemoveProperty(unsigned int id);
+    // Frees the tags, the data and the blocks that text-box properties
+    // carry; the first failure is returned.
+    long DisposeShape();
+
+    uint16_t GetKind() const { return header.Kind(); }
+    bool IsGroup() const { return header.Kind() == shape_kind::kGroup; }
+
+    afs_pci_shape_header header;
+    afs_pci_property_tag** tags;  // header.PropertyCount() records, or null
+    char** data;                  // concatenated values, or null
+    int64_t descendantCount;      // group shapes: shapes below it at any depth
+    CWrapper wrapper;
+    double groupTop, groupLeft, groupBottom, groupRight;  // enclosing group's edges
+};
+static_assert(std::is_trivially_copyable_v<CShape>);
+
+class CShapeList {
+public:
+    void InitializeShapeList(CWrapper wrapper) { m_list.Initialize(wrapper); }
+    long AddShapeToList(CShape* shape) { return m_list.Append(shape); }
+    CShape* GetIndexShape(unsigned i) const { return m_list.At(i); }
+    unsigned GetShapeCount() const { return m_list.Count(); }
+    CShape** GetShapeHandle() const { return m_list.Handle(); }
+    bool IsNil() const { return m_list.IsNil(); }
+    // Appends all of other's records in order, then frees other's records
+    // handle (not what the records own: this list owns them now). Other must
+    // not be used afterwards.
+    long Merge(CShapeList other);
+    // Frees every shape's blocks, then the handle.
+    long DisposeShapeList();
+    // Frees only the records handle (a copy owns the shapes).
+    long FreeHandle() { return m_list.FreeHandle(); }
+    const CWrapper& Wrapper() const { return m_list.Wrapper(); }
+
+private:
+    TRecordList<CShape> m_list;
+};
+
+// The shapes of one picture object, flattened: a group shape is followed by
+// its members (a nested group by its own members).
+class CGroup {
+public:
+    void InitializeGroup(CWrapper wrapper);
+    long DisposeGroup();
+
+    CShapeList shapes;
+    afs_pci_float_rect rect;  // the picture's first shape's edges when it is a group
+};
+static_assert(std::is_trivially_copyable_v<CGroup>);
+
+class CGroupList {
+public:
+    void InitializeGroupList(CWrapper wrapper) { m_list.Initialize(wrapper); }
+    long AddGroupToList(CGroup* group) { return m_list.Append(group); }
+    CGroup* GetIndexGroup(unsigned i) const { return m_list.At(i); }
+    unsigned GetGroupCount() const { return m_list.Count(); }
+    bool IsNil() const { return m_list.IsNil(); }
+    long DisposeGroupList();
+
+private:
+    TRecordList<CGroup> m_list;
+};
+
+// Graphics collection of a page, cell, header, footer or text box.
+class CGraphics {
+public:
+    void InitializeGraphics(CWrapper wrapper);
+    // Reads the picture of a graphic object and appends one group when a
+    // shape is kept. 0, a host or container error, or 32769 when the
+    // container cannot count its shapes.
+    long ProcessGraphics(c_cofifdata* cofif, c_object* object, void* options);
+    // The header's edges.
+    static afs_pci_float_rect GetBoundRect(const afs_pci_shape_header* header);
+    long DisposeGraphics();
+
+    CGroupList groups;
+    CWrapper wrapper;
+};
+static_assert(std::is_trivially_copyable_v<CGraphics>);
+
+// A container that cannot count its shapes.
+constexpr long kShapeCountFailed = 32769;

@@ -1,0 +1,279 @@
+// Reading the vector shapes of a picture object through the host's picture
+// container into one group of a graphics collection.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "CellTextReader.h"
+#include "GraphicsTextBox.h"
+#include "frame/byte_order.h"
+#include "frame/cofif.h"
+#include "officemodel/CCommonUtilities.h"
+#include "officemodel/CShape.h"
+
+namespace {
+
+constexpr size_t kRefSize = 64;
+constexpr size_t kRefDataOff = 8;
+constexpr size_t kRefResultOff = 32;
+
+// Options word 0 bits that choose the shapes kept.
+constexpr uint32_t kPicturesOnly = 0x800;
+constexpr uint32_t kSelectShapes = 0x1000;
+constexpr uint32_t kTextBoxesOnly = 0x1000000;
+constexpr uint32_t kSpreadsheet = 0x40000000;
+
+bool KeepShape(uint16_t kind, void* options) {
+    uint32_t word = cellfmt::OptionWord(options, 0);
+    if (word & kPicturesOnly) return kind == shape_kind::kPicture || kind == shape_kind::kPicture2;
+    if (!(word & kSelectShapes)) return true;
+    if (word & kSpreadsheet) return false;
+    if (!(word & kTextBoxesOnly)) return true;
+    return kind == shape_kind::kTextBox2;
+}
+
+bool CopiedProperty(uint32_t id) {
+    return (id >= 0x1000 && id <= 0x100D) || (id >= 0x100F && id <= 0x1013) || (id >= 0x1015 && id <= 0x1018) ||
+           (id >= 0x101E && id <= 0x1020) || id == 0x1023 || id == 0x1026;
+}
+
+char** ResultHandle(unsigned char* ref) { return tv::load_ptr<char**>(ref + kRefResultOff); }
+
+// The shape the container fetched last, or null.
+struct Fetched {
+    char** handle = nullptr;
+    bool valid = false;
+    afs_pci_shape_header header{};
+};
+
+Fetched TakeFetched(const CWrapper& w, unsigned char* ref) {
+    Fetched f;
+    f.handle = ResultHandle(ref);
+    tv::store_ptr<char**>(ref + kRefResultOff, nullptr);
+    if (f.handle == nullptr || *f.handle == nullptr) return f;
+    if (w.GetHandleSize(f.handle) < static_cast<long>(sizeof(afs_pci_shape_header))) return f;
+    std::memcpy(f.header.bytes, *f.handle, sizeof(f.header.bytes));
+    f.valid = true;
+    return f;
+}
+
+long Release(const CWrapper& w, Fetched& f) {
+    if (f.handle == nullptr) return 0;
+    w.HUnlock(f.handle);
+    return w.DisposeHandle(&f.handle);
+}
+
+// Reading state shared across the nesting of one picture.
+struct PictureReader {
+    c_cofifdata* cofif;
+    unsigned char* ref;
+    void* options;
+    CWrapper wrapper;
+    long total;  // shapes the container holds
+};
+
+long ReadGroup(PictureReader& pr, CShapeList* members, long& memberCount, long& shapeIndex,
+               long& descendantCount, const afs_pci_float_rect& groupRect);
+
+// Reads a group shape and its members; appends the group shape and its kept
+// members to `list`. `kept` tells whether anything was appended.
+long ReadGroupShape(PictureReader& pr, CShape& groupShape, Fetched& fetched, CShapeList& list, long& shapeIndex,
+                    bool& kept, long& descendants) {
+    kept = false;
+    long err = groupShape.SetShapeData(pr.cofif, fetched.handle, pr.options);
+    if (err != 0) return err;
+    CShapeList members;
+    members.InitializeShapeList(pr.wrapper);
+    long memberCount = fetched.header.MemberCount();
+    long below = 0;
+    afs_pci_float_rect edges{fetched.header.Top(), fetched.header.Left(), fetched.header.Bottom(),
+                             fetched.header.Right()};
+    err = ReadGroup(pr, &members, memberCount, shapeIndex, below, edges);
+    if (err == 0 && memberCount > 0) {
+        groupShape.header.SetMemberCount(static_cast<int16_t>(memberCount));
+        groupShape.descendantCount = below;
+        err = list.AddShapeToList(&groupShape);
+        if (err == 0) {
+            err = list.Merge(members);
+            if (err == 0) {
+                kept = true;
+                descendants = below;
+                return 0;
+            }
+            members.DisposeShapeList();
+            return err;
+        }
+    }
+    members.DisposeShapeList();
+    groupShape.DisposeShape();
+    return err;
+}
+
+long ReadGroup(PictureReader& pr, CShapeList* members, long& memberCount, long& shapeIndex,
+               long& descendantCount, const afs_pci_float_rect& groupRect) {
+    CWrapper::Callback cb = pr.wrapper.GetCallback();
+    long kept = 0;
+    // The header's count is the container's word; never read past its shapes.
+    for (long i = 0; i < memberCount && shapeIndex + 1 < pr.total; ++i) {
+        long err = CCommonUtilities::PCIGetNextShape(cb, pr.ref);
+        if (err != 0) return err;
+        shapeIndex += 1;
+        Fetched f = TakeFetched(pr.wrapper, pr.ref);
+        if (!f.valid) {
+            err = Release(pr.wrapper, f);
+            if (err != 0) return err;
+            continue;
+        }
+        pr.wrapper.HLock(f.handle);
+        CShape shape;
+        shape.InitializeShape(pr.wrapper);
+        if (f.header.Kind() == shape_kind::kGroup) {
+            bool nestedKept = false;
+            long nestedBelow = 0;
+            err = ReadGroupShape(pr, shape, f, *members, shapeIndex, nestedKept, nestedBelow);
+            if (err == 0 && nestedKept) {
+                kept += 1;
+                descendantCount += nestedBelow + 1;
+            }
+        } else {
+            shape.groupTop = groupRect.top;
+            shape.groupLeft = groupRect.left;
+            shape.groupBottom = groupRect.bottom;
+            shape.groupRight = groupRect.right;
+            if (KeepShape(f.header.Kind(), pr.options)) {
+                err = shape.SetShapeData(pr.cofif, f.handle, pr.options);
+                if (err == 0) {
+                    err = members->AddShapeToList(&shape);
+                    if (err != 0) shape.DisposeShape();
+                }
+                if (err == 0) {
+                    kept += 1;
+                    descendantCount += 1;
+                }
+            }
+        }
+        long rel = Release(pr.wrapper, f);
+        if (err != 0) return err;
+        if (rel != 0) return rel;
+    }
+    memberCount = kept;
+    return 0;
+}
+
+}  // namespace
+
+long CShape::SetShapeData(c_cofifdata* cofif, char** shapeData, void* options) {
+    if (shapeData == nullptr || *shapeData == nullptr) return tv_err::kBadBlock;
+    long size = wrapper.GetHandleSize(shapeData);
+    if (size < static_cast<long>(sizeof(header.bytes))) return tv_err::kBadBlock;
+    std::memcpy(header.bytes, *shapeData, sizeof(header.bytes));
+    long n = header.PropertyCount();
+    if (n < 0) n = 0;
+    long valuesStart = static_cast<long>(sizeof(header.bytes)) + 16 * n;
+    if (valuesStart > size) n = 0;  // a tag array beyond the block carries nothing
+
+    std::vector<afs_pci_property_tag> kept;
+    std::string values;
+    TextBoxProperties textBox;
+    for (long i = 0; i < n; ++i) {
+        afs_pci_property_tag tag;
+        std::memcpy(&tag, *shapeData + sizeof(header.bytes) + 16 * i, sizeof(tag));
+        long at = valuesStart + static_cast<long>(tag.offset);
+        if (at < valuesStart || at + static_cast<long>(tag.length) > size) continue;  // value outside the block
+        const char* value = *shapeData + at;
+        if (CopiedProperty(tag.id)) {
+            afs_pci_property_tag copy = tag;
+            copy.offset = static_cast<uint32_t>(values.size());
+            kept.push_back(copy);
+            values.append(value, tag.length);
+        } else if (tag.id == shape_prop::kTextBoxReference) {
+            uint64_t position = 0;
+            std::memcpy(&position, value, tag.length < 8 ? tag.length : 8);
+            long err = textBox.Read(wrapper, cofif, position, options);
+            if (err != 0) return err;
+        }
+    }
+    // The text box's text follows the copied properties.
+    textBox.Append(kept, values);
+
+    char** newTags = nullptr;
+    char** newData = nullptr;
+    long err = 0;
+    if (!kept.empty()) {
+        err = wrapper.NewHandle(&newTags, static_cast<long>(kept.size() * sizeof(afs_pci_property_tag)));
+        if (err == 0) std::memcpy(*newTags, kept.data(), kept.size() * sizeof(afs_pci_property_tag));
+    }
+    if (err == 0) err = wrapper.NewHandle(&newData, static_cast<long>(values.size()));
+    if (err != 0) {
+        wrapper.DisposeHandle(&newTags);
+        textBox.Dispose(wrapper);
+        return err;
+    }
+    if (!values.empty()) std::memcpy(*newData, values.data(), values.size());
+    header.SetPropertyCount(static_cast<int16_t>(kept.size()));
+    tags = reinterpret_cast<afs_pci_property_tag**>(newTags);
+    data = newData;
+    return 0;
+}
+
+long CGraphics::ProcessGraphics(c_cofifdata* cofif, c_object* object, void* options) {
+    if (object == nullptr) return 0;
+    CWrapper::Callback cb = wrapper.GetCallback();
+    unsigned char ref[kRefSize] = {};
+    char** picture = object->get_object_hndl();
+    tv::store_ptr<char**>(ref + kRefDataOff, picture);
+    tv::store_ptr<char**>(ref + kRefResultOff, picture);
+    long err = CCommonUtilities::InitPCI(cb, ref);
+    if (err != 0) return err;
+    long count = CCommonUtilities::GetShapeCount(cb, ref);
+    if (count < 0) {
+        CCommonUtilities::TerminatePCI(cb, ref);
+        return kShapeCountFailed;
+    }
+
+    PictureReader pr{cofif, ref, options, wrapper, count};
+    CShapeList list;
+    list.InitializeShapeList(wrapper);
+    afs_pci_float_rect pictureRect{0, 0, 0, 0};
+    for (long index = 0; index < count && err == 0; ++index) {
+        err = CCommonUtilities::PCIGetNextShape(cb, ref);
+        if (err != 0) break;
+        Fetched f = TakeFetched(wrapper, ref);
+        if (!f.valid) {
+            err = Release(wrapper, f);
+            continue;
+        }
+        bool group = f.header.Kind() == shape_kind::kGroup;
+        if (index == 0 && group)
+            pictureRect = afs_pci_float_rect{f.header.Top(), f.header.Left(), f.header.Bottom(), f.header.Right()};
+        wrapper.HLock(f.handle);
+        CShape shape;
+        shape.InitializeShape(wrapper);
+        if (!group) {
+            if (KeepShape(f.header.Kind(), options)) {
+                err = shape.SetShapeData(cofif, f.handle, options);
+                if (err == 0) {
+                    err = list.AddShapeToList(&shape);
+                    if (err != 0) shape.DisposeShape();
+                }
+            }
+        } else {
+            bool kept = false;
+            long below = 0;
+            err = ReadGroupShape(pr, shape, f, list, index, kept, below);
+        }
+        long rel = Release(wrapper, f);
+        if (err == 0) err = rel;
+    }
+
+    if (err == 0 && list.GetShapeCount() > 0) {
+        CGroup group;
+        group.InitializeGroup(wrapper);
+        group.shapes = list;
+        group.rect = pictureRect;
+        err = groups.AddGroupToList(&group);
+    }
+    if (err != 0) list.DisposeShapeList();  // the shapes read so far are not stored
+    long end = CCommonUtilities::TerminatePCI(cb, ref);
+    return err != 0 ? err : end;
+}
