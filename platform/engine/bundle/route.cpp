@@ -2,14 +2,17 @@
 // the build, reading answers kNoReader.
 #include "bundle.h"
 
-#if defined(TV_READER_HAS_ENGINE)
+#if defined(TV_ENGINE_READER)
 #include "reader/reader.h"
+#endif
+#if defined(TV_ENGINE_BUILDER)
+#include "builder/cofif_builder.h"
 #endif
 
 namespace bundle {
 
 long route_read(nuvik_iorec_block* rec, void* ref) {
-#if defined(TV_READER_HAS_ENGINE)
+#if defined(TV_ENGINE_READER)
     return reader_read(rec, ref);
 #else
     return engine_err::kNoReader;
@@ -17,7 +20,7 @@ long route_read(nuvik_iorec_block* rec, void* ref) {
 }
 
 long route_document_info(nuvik_iorec_block* rec, void* ref) {
-#if defined(TV_READER_HAS_ENGINE)
+#if defined(TV_ENGINE_READER)
     return reader_document_info(rec, ref);
 #else
     return engine_err::kNoReader;
@@ -29,6 +32,9 @@ long route_document_info(nuvik_iorec_block* rec, void* ref) {
 long route_dispose_document(void* document) {
     Handle doc = static_cast<Handle>(document);
     if (!doc || !IsHandleValid(doc)) return engine_err::kBadBlock;
+#if defined(TV_ENGINE_BUILDER)
+    return cofif_dispose_document(doc);
+#endif
     if (GetHandleSize(doc) >= 248) {
         static const size_t slots[] = {156, 164, 172, 180, 188, 196, 204, 212, 220, 228, 240};
         for (size_t off : slots) {

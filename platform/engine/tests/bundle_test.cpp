@@ -1,0 +1,312 @@
+// Nuvik.bundle called as the server calls it: translator lists, the write
+// step through a test writer plug-in, disposal and the databases.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/errors.h"
+#include "engine/records.h"
+#include "mac/mac.h"
+#if defined(TV_HAVE_BUILDER)
+#include "builder/cofif_builder.h"
+#endif
+
+namespace {
+
+nuvik_entry_fn g_entry = nullptr;
+std::string g_filters;
+
+void write_file(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+// A Filters folder of our own: the test writer, a writer whose library is
+// missing, and a descriptor that names no writer.
+class BundleEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        char tmpl[] = "/tmp/tv-bundle-test-XXXXXX";
+        root_ = mkdtemp(tmpl);
+        g_filters = root_ + "/Filters";
+        mkdir(g_filters.c_str(), 0700);
+        symlink(TV_TEST_WRITER, (g_filters + "/testwriter.so").c_str());
+        write_file(g_filters + "/testwriter.desc",
+                   "name=Test Writer\ntype=TEST\ncreator=TVTW\nextension=tst\nkind=document\nlibrary=testwriter.so\n");
+        write_file(g_filters + "/broken.desc",
+                   "name=Broken Writer\ntype=BRKN\ncreator=TVTW\nextension=brk\nkind=document\nlibrary=broken.so\n");
+        write_file(g_filters + "/nameless.desc", "kind=document\nlibrary=../escape.so\n");
+        std::string rsrc = g_filters + "/testwriter.rsrc";
+        ASSERT_EQ(tvmac_CreateResFilePath(rsrc.c_str()), noErr);
+        ResFileRefNum saved = CurResFile();
+        ResFileRefNum f = tvmac_OpenResFilePath(rsrc.c_str(), fsRdWrPerm);
+        ASSERT_GT(f, 0);
+        UseResFile(f);
+        Handle h = nullptr;
+        PtrToHand("hello", &h, 5);
+        AddResource(h, tvmac_fcc("TEST"), 128, reinterpret_cast<const unsigned char*>("\0"));
+        CloseResFile(f);
+        UseResFile(saved);
+        setenv("TV_FILTERS_DIR", g_filters.c_str(), 1);
+        setenv("TV_DATABASE_DIR", root_.c_str(), 1);
+        std::string bundle = std::string(getenv("TV_BIN_DIR")) + "/Nuvik.bundle";
+        void* dl = dlopen(bundle.c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(dl, nullptr) << dlerror();
+        g_entry = reinterpret_cast<nuvik_entry_fn>(dlsym(dl, "nuvik_library_interface"));
+        ASSERT_NE(g_entry, nullptr);
+    }
+    void TearDown() override {
+        std::string cmd = "rm -rf '" + root_ + "'";
+        if (system(cmd.c_str()) != 0) ADD_FAILURE() << "could not remove " << root_;
+    }
+
+private:
+    std::string root_;
+};
+
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new BundleEnvironment);
+
+struct answer {
+    void* ref = nullptr;
+    nuvik_answer_block* block = nullptr;
+    std::vector<std::pair<std::string, std::string>> types;  // name, extension
+    long result = 0;
+};
+
+answer query(uint32_t kind) {
+    nuvik_filter_class cls{16, 0x01050600, nuvik_kind::kCreator, kind, {0}};
+    nuvik_query_rec rec{nullptr, 1, &cls};
+    answer a;
+    a.result = g_entry(nuvik_sel::kQuery, &rec, nullptr);
+    if (a.result) return a;
+    a.ref = rec.class_rec;
+    a.block = reinterpret_cast<nuvik_answer_block*>(rec.one);
+    EXPECT_EQ(rec.folder_ref, reinterpret_cast<void*>(a.block->translator_count ? 1 : 0));
+    for (uint32_t i = 0; i < a.block->translator_count; ++i) {
+        const nuvik_translator_info& t = a.block->translators[i];
+        EXPECT_EQ(t.number, i + 1);
+        for (uint32_t k = 0; k < t.type_count; ++k)
+            a.types.emplace_back(std::string(reinterpret_cast<char*>(t.names[k] + 1), t.names[k][0]),
+                                 std::string(reinterpret_cast<const char*>(t.types[k].further)));
+    }
+    return a;
+}
+
+void release(answer& a) {
+    void* rec[2] = {a.block, nullptr};
+    EXPECT_EQ(g_entry(nuvik_sel::kDispose, rec, a.ref), 0);
+    EXPECT_EQ(g_entry(nuvik_sel::kReleaseList, nullptr, a.ref), 0);
+}
+
+TEST(Bundle, TranslatorListsOfEveryKind) {
+    using P = std::vector<std::pair<std::string, std::string>>;
+    struct { uint32_t kind; P types; } cases[] = {
+        {nuvik_kind::kDocWriters, {{"Broken Writer", "brk"}, {"Test Writer", "tst"}}},
+        {nuvik_kind::kDocWritersAlt, {{"Broken Writer", "brk"}, {"Test Writer", "tst"}}},
+        {nuvik_kind::kDocReaders, {{"PDF Document", "pdf"}, {"XPS Document", "xps"}}},
+        {nuvik_kind::kDocReadersAlt, {{"PDF Document", "pdf"}, {"XPS Document", "xps"}}},
+        {nuvik_kind::kImageWriters, {}},
+    };
+    for (auto& c : cases) {
+        answer a = query(c.kind);
+        ASSERT_EQ(a.result, 0);
+        EXPECT_EQ(a.types, c.types);
+        release(a);
+        EXPECT_EQ(g_entry(nuvik_sel::kReleaseList, nullptr, a.ref), engine_err::kBadReference);
+    }
+    EXPECT_EQ(query(nuvik_kind::fourcc("Xxxx")).result, engine_err::kParam);
+}
+
+long count_stages(unsigned long stage, unsigned long, void* ref) {
+    static_cast<std::vector<unsigned long>*>(ref)->push_back(stage);
+    return 0;
+}
+long cancel_on_page(unsigned long stage, unsigned long, void*) { return stage == nuvik_stage::kPageWritten; }
+
+char** make_document() {
+#if defined(TV_HAVE_BUILDER)
+    cofif_build::CofifBuilder b;
+    int font = b.add_font("Times", 20);
+    b.add_page().add_paragraph().add_run("Hello engine", font, 12);
+    return b.build();
+#else
+    return NewHandleClear(248);
+#endif
+}
+
+struct write_fixture {
+    std::string out_path;
+    FSRef out{};
+    answer writers;
+    char** doc = nullptr;
+    nuvik_iorec_block rec{};
+    conversion_options options{};
+
+    write_fixture() {
+        char tmpl[] = "/tmp/tv-bundle-out-XXXXXX";
+        int fd = mkstemp(tmpl);
+        close(fd);
+        out_path = tmpl;
+        FSPathMakeRef(reinterpret_cast<const UInt8*>(out_path.c_str()), &out, nullptr);
+        writers = query(nuvik_kind::kDocWriters);
+        doc = make_document();
+        rec.dest_ref = &out;
+        rec.options = &options;
+        rec.writer_id = 2;  // "Test Writer" sorts after "Broken Writer"
+        rec.writer_type = nuvik_kind::fourcc("TEST");
+        rec.document = doc;
+    }
+    ~write_fixture() {
+        void* d[2] = {nullptr, doc};
+        g_entry(nuvik_sel::kDispose, d, writers.ref);
+        release(writers);
+        unlink(out_path.c_str());
+    }
+    std::string output() const {
+        std::ifstream in(out_path);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+};
+
+TEST(Bundle, WriteRunsTheWriterWithEveryService) {
+    long live = tvmac_live_block_count();
+    {
+        write_fixture f;
+        std::vector<unsigned long> stages;
+        f.rec.progress = reinterpret_cast<void*>(&count_stages);
+        f.rec.progress_ref = &stages;
+        ASSERT_EQ(g_entry(nuvik_sel::kWrite, &f.rec, f.writers.ref), 0);
+        std::string out = f.output();
+        for (const char* family : {"memory 0", "resources 0", "encoders 0", "deflate 0", "package 0",
+                                   "pictures 0", "page 0"})
+            EXPECT_NE(out.find(family), std::string::npos) << family << " in\n" << out;
+#if defined(TV_HAVE_BUILDER)
+        EXPECT_NE(out.find("text Hello engine"), std::string::npos) << out;
+#endif
+        std::vector<unsigned long> expected = {nuvik_stage::kWriteStart, nuvik_stage::kPageWritten,
+                                               nuvik_stage::kWriteDone};
+        EXPECT_EQ(stages, expected);
+    }
+    EXPECT_EQ(tvmac_live_block_count(), live);
+}
+
+TEST(Bundle, CancelledPageNoticeEndsTheWrite) {
+    write_fixture f;
+    f.rec.progress = reinterpret_cast<void*>(&cancel_on_page);
+    EXPECT_EQ(g_entry(nuvik_sel::kWrite, &f.rec, f.writers.ref), engine_err::kCancelled);
+}
+
+TEST(Bundle, WriteRefusesBadRecords) {
+    struct { const char* what; void (*change)(write_fixture&); long code; bool bad_ref; } cases[] = {
+        {"unknown list", [](write_fixture&) {}, engine_err::kBadReference, true},
+        {"writer 0", [](write_fixture& f) { f.rec.writer_id = 0; }, engine_err::kNoSuchWriter, false},
+        {"writer 9", [](write_fixture& f) { f.rec.writer_id = 9; }, engine_err::kNoSuchWriter, false},
+        {"missing library", [](write_fixture& f) { f.rec.writer_id = 1; }, engine_err::kWriterLoad, false},
+        {"no destination", [](write_fixture& f) { f.rec.dest_ref = nullptr; }, engine_err::kFileNotFound, false},
+        {"no document", [](write_fixture& f) { f.rec.document = nullptr; }, engine_err::kBadBlock, false},
+    };
+    for (auto& c : cases) {
+        write_fixture f;
+        c.change(f);
+        void* ref = c.bad_ref ? reinterpret_cast<void*>(uintptr_t(12345)) : f.writers.ref;
+        EXPECT_EQ(g_entry(nuvik_sel::kWrite, &f.rec, ref), c.code) << c.what;
+    }
+    answer readers = query(nuvik_kind::kDocReaders);
+    write_fixture f;
+    EXPECT_EQ(g_entry(nuvik_sel::kWrite, &f.rec, readers.ref), engine_err::kBadReference);
+    release(readers);
+    EXPECT_EQ(g_entry(nuvik_sel::kWrite, nullptr, f.writers.ref), engine_err::kParam);
+    EXPECT_EQ(g_entry(42, nullptr, nullptr), engine_err::kParam);
+}
+
+// --- databases -------------------------------------------------------------
+
+long db(int64_t op, nuvik_db_instance* inst, int64_t w1, void* w3, void* w4) {
+    nuvik_db_rec rec{op, w1, inst, w3, w4};
+    return g_entry(nuvik_sel::kDatabase, &rec, nullptr);
+}
+
+std::vector<char> font_record(const char* name) {
+    std::vector<char> r(264, 0);
+    r[8] = static_cast<char>(std::strlen(name));
+    std::memcpy(r.data() + 9, name, std::strlen(name));
+    return r;
+}
+
+std::string name_at(Handle dbh, int i) {
+    auto* d = reinterpret_cast<stationary_database_rec*>(*dbh);
+    const char* rec = *d->records + i * d->record_size;
+    return std::string(rec + 9, static_cast<unsigned char>(rec[8]));
+}
+
+TEST(Bundle, TypefaceDatabaseLifecycle) {
+    long live = tvmac_live_block_count();
+    nuvik_db_instance inst{nuvik_db_op::kCreatorCode, nuvik_db_op::kFonts, 0, 0};
+    EXPECT_EQ(db(nuvik_db_op::kOpen, &inst, 0, nullptr, nullptr), nuvik_db_op::kNoDatabaseFile);
+
+    Handle mem = nullptr;
+    ASSERT_EQ(db(nuvik_db_op::kAllocate, &inst, 264, &mem, const_cast<char*>("[Default]")), 0);
+    Handle name = nullptr;
+    PtrToHand("\x10" "FontStationaryDB", &name, 17);
+    void* pair[2] = {nullptr, mem};
+    ASSERT_EQ(db(nuvik_db_op::kCreate, &inst, 0, pair, name), 0);
+    EXPECT_EQ(db(nuvik_db_op::kOpen, &inst, 0, nullptr, nullptr), 0);
+    EXPECT_EQ(inst.open, 1u);
+
+    auto arial = font_record("Arial"), courier = font_record("Courier"), times = font_record("Times");
+    EXPECT_EQ(db(nuvik_db_op::kAdd, &inst, 0, mem, times.data()), 0);
+    EXPECT_EQ(db(nuvik_db_op::kAdd, &inst, 0, mem, arial.data()), 0);
+    EXPECT_EQ(db(nuvik_db_op::kAdd, &inst, 1, mem, courier.data()), 0);
+    EXPECT_EQ(db(nuvik_db_op::kAdd, &inst, 5, mem, courier.data()), engine_err::kParam);
+    auto helvetica = font_record("Helvetica");
+    EXPECT_EQ(db(nuvik_db_op::kChange, &inst, 2, mem, helvetica.data()), 0);
+    EXPECT_EQ(db(nuvik_db_op::kChange, &inst, 3, mem, helvetica.data()), engine_err::kParam);
+    reinterpret_cast<stationary_database_rec*>(*mem)->position = 0;
+    EXPECT_EQ(db(nuvik_db_op::kDelete, &inst, 0, mem, nullptr), 0);
+    ASSERT_EQ(reinterpret_cast<stationary_database_rec*>(*mem)->count, 2);
+    EXPECT_EQ(db(nuvik_db_op::kSave, &inst, 0, mem, nullptr), 0);
+
+    Handle back = nullptr;
+    ASSERT_EQ(db(nuvik_db_op::kAllocate, &inst, 264, &back, const_cast<char*>("[Default]")), 0);
+    ASSERT_EQ(db(nuvik_db_op::kRead, &inst, 0, name, back), 0);
+    ASSERT_EQ(reinterpret_cast<stationary_database_rec*>(*back)->count, 2);
+    EXPECT_EQ(name_at(back, 0), "Courier");
+    EXPECT_EQ(name_at(back, 1), "Helvetica");
+
+    // The record never chooses the file: another name is refused.
+    Handle other = nullptr;
+    PtrToHand("\x0A../escaped", &other, 11);
+    EXPECT_EQ(db(nuvik_db_op::kRead, &inst, 0, other, back), engine_err::kParam);
+    void* other_pair[2] = {nullptr, mem};
+    EXPECT_EQ(db(nuvik_db_op::kCreate, &inst, 0, other_pair, other), engine_err::kParam);
+    nuvik_db_instance stranger{0, nuvik_db_op::kFonts, 0, 0};
+    EXPECT_EQ(db(nuvik_db_op::kOpen, &stranger, 0, nullptr, nullptr), engine_err::kParam);
+    // A preset database of another record size does not read the font file.
+    nuvik_db_instance presets{nuvik_db_op::kCreatorCode, nuvik_db_op::kPresets, 0, 0};
+    EXPECT_EQ(db(nuvik_db_op::kOpen, &presets, 0, nullptr, nullptr), nuvik_db_op::kNoDatabaseFile);
+
+    EXPECT_EQ(db(nuvik_db_op::kClose, &inst, 0, nullptr, nullptr), 0);
+    EXPECT_EQ(db(nuvik_db_op::kDispose, &inst, 0, &back, nullptr), 0);
+    EXPECT_EQ(back, nullptr);
+    EXPECT_EQ(db(nuvik_db_op::kDispose, &inst, 0, &mem, nullptr), 0);
+    EXPECT_EQ(db(nuvik_db_op::kAdd, &inst, 0, mem, arial.data()), engine_err::kParam);
+    DisposeHandle(name);
+    DisposeHandle(other);
+    EXPECT_EQ(tvmac_live_block_count(), live);
+}
+
+TEST(Bundle, ReadWithoutReaderOrBadRecord) {
+    EXPECT_EQ(g_entry(nuvik_sel::kRead, nullptr, nullptr), engine_err::kParam);
+#if !defined(TV_ENGINE_READER)
+    nuvik_iorec_block rec{};
+    EXPECT_EQ(g_entry(nuvik_sel::kRead, &rec, nullptr), engine_err::kNoReader);
+#endif
+}
+
+}  // namespace
