@@ -162,10 +162,12 @@ long convert(const endpoint& ep, const request& req, outcome* out, int timeout_m
              const std::function<bool(uint32_t)>& on_progress) {
     int fd;
     long rc = open_connection(ep, &fd, timeout_ms);
-    if (rc == 0) rc = send_request(fd, req);
-    if (rc == 0) rc = read_answer(fd, out, on_progress);
-    else out->result = rc;
-    if (fd >= 0) close(fd);
+    if (rc != 0) return out->result = rc;
+    // A server that refused the request early has answered before closing:
+    // the answer is read even when sending the rest failed.
+    send_request(fd, req);
+    rc = read_answer(fd, out, on_progress);
+    close(fd);
     return rc;
 }
 
