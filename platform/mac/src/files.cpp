@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -521,6 +522,16 @@ OSErr tvmac_CreateFolder(const FSRef* parentRef, const char* name, FSRef* newRef
   OSErr e = ref_for_path(p, &ref);
   if (e == noErr && newRef) *newRef = ref;
   return e;
+}
+
+OSErr tvmac_GetVolumeSpace(const FSRef* ref, UInt64* freeBytes, UInt32* blockSize) {
+  std::string p;
+  if (!tvmac::ref_path(ref, &p)) return paramErr;
+  struct statvfs vfs;
+  if (statvfs(p.c_str(), &vfs) != 0) return errno_to_oserr(errno);
+  if (freeBytes) *freeBytes = UInt64(vfs.f_bavail) * vfs.f_frsize;
+  if (blockSize) *blockSize = UInt32(vfs.f_bsize);
+  return noErr;
 }
 
 Boolean tvmac_RefExists(const FSRef* ref) {

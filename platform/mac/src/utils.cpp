@@ -58,6 +58,27 @@ void StringToNum(ConstStr255Param text, long* value) {
   *value = negative ? long(0UL - v) : long(v);
 }
 
+Boolean BitTst(const void* bytePtr, long bitNum) {
+  const auto* p = static_cast<const UInt8*>(bytePtr) + (bitNum >> 3);
+  return (*p >> (7 - (bitNum & 7))) & 1;
+}
+
+void BitSet(void* bytePtr, long bitNum) {
+  auto* p = static_cast<UInt8*>(bytePtr) + (bitNum >> 3);
+  *p = UInt8(*p | (0x80u >> (bitNum & 7)));
+}
+
+void BitClr(void* bytePtr, long bitNum) {
+  auto* p = static_cast<UInt8*>(bytePtr) + (bitNum >> 3);
+  *p = UInt8(*p & ~(0x80u >> (bitNum & 7)));
+}
+
+Boolean EqualRect(const Rect* rect1, const Rect* rect2) {
+  if (!rect1 || !rect2) return false;
+  return rect1->top == rect2->top && rect1->left == rect2->left && rect1->bottom == rect2->bottom &&
+         rect1->right == rect2->right;
+}
+
 OSType tvmac_fourcc(const char* text) {
   if (!text) return 0;
   OSType code = 0;

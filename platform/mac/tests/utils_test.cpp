@@ -46,6 +46,26 @@ TEST(BlockMove, OverlapBothWays) {
   BlockMove(nullptr, down, 0);
 }
 
+TEST(BitStrings, NumberedFromTheTopBitOfTheFirstByte) {
+  UInt8 flags[4] = {};
+  BitSet(flags, 0);
+  BitSet(flags, 9);
+  BitSet(flags, 31);
+  EXPECT_EQ(flags[0], 0x80);
+  EXPECT_EQ(flags[1], 0x40);
+  EXPECT_EQ(flags[3], 0x01);
+  EXPECT_TRUE(BitTst(flags, 9));
+  EXPECT_FALSE(BitTst(flags, 8));
+  BitClr(flags, 9);
+  EXPECT_EQ(flags[1], 0);
+}
+
+TEST(Rects, EqualOnlyWhenAllFourMatch) {
+  Rect a = {1, 2, 3, 4}, b = a, c = {1, 2, 3, 5};
+  EXPECT_TRUE(EqualRect(&a, &b));
+  EXPECT_FALSE(EqualRect(&a, &c));
+}
+
 TEST(FourCharCodes, BothDirections) {
   EXPECT_EQ(tvmac_fcc("KVPD"), 0x4B565044u);
   EXPECT_EQ(tvmac_fourcc("KVPD"), 0x4B565044u);

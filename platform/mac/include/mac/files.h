@@ -232,6 +232,9 @@ TVMAC_EXPORT OSErr tvmac_GetParentRef(const FSRef* ref, FSRef* parentRef);
 // the name exists); newRef may be null.
 TVMAC_EXPORT OSErr tvmac_CreateFile(const FSRef* parentRef, const char* name, FSRef* newRef);
 TVMAC_EXPORT OSErr tvmac_CreateFolder(const FSRef* parentRef, const char* name, FSRef* newRef);
+// Free bytes and block size of the file system that holds the item (either
+// output may be null).
+TVMAC_EXPORT OSErr tvmac_GetVolumeSpace(const FSRef* ref, UInt64* freeBytes, UInt32* blockSize);
 // True when the reference names an existing item.
 TVMAC_EXPORT Boolean tvmac_RefExists(const FSRef* ref);
 

@@ -22,6 +22,16 @@ TVMAC_EXPORT Boolean NumToCString(long value, char* text);
 // first byte that is not a digit.
 TVMAC_EXPORT void StringToNum(ConstStr255Param text, long* value);
 
+// Bit strings numbered from the most significant bit of the first byte:
+// bit n is bit 7 - (n mod 8) of byte n / 8. Negative numbers reach before
+// the pointer, as they did on the old platform; callers pass n >= 0.
+TVMAC_EXPORT Boolean BitTst(const void* bytePtr, long bitNum);
+TVMAC_EXPORT void BitSet(void* bytePtr, long bitNum);
+TVMAC_EXPORT void BitClr(void* bytePtr, long bitNum);
+
+// True when the four fields of both rectangles are equal.
+TVMAC_EXPORT Boolean EqualRect(const Rect* rect1, const Rect* rect2);
+
 // Four-character codes: 'KVPD' is 0x4B565044.
 // The first four bytes of a NUL-terminated text, padded with spaces.
 TVMAC_EXPORT OSType tvmac_fourcc(const char* text);
