@@ -2,72 +2,64 @@
 
 #include <cstring>
 
-// Each call follows the host contract: the first argument is the variable
-// holding (or receiving) the block, the second a 64-bit slot. A missing
-// callback or a null block is refused with 8192 without asking the host.
+#include "frame/host_memory.h"
+
+// Every call goes through the frame's host wrappers, which check the block
+// before they ask the host.
 
 long CWrapper::NewHandle(char*** out, long size) const {
     if (m_callback == nullptr || out == nullptr || size < 0) return tv_err::kBadBlock;
-    int64_t slot = size;
-    return m_callback(host_sel::kNewHandle, out, &slot);
+    return cofif_ournewhandle(m_callback, out, size);
 }
 
 long CWrapper::SetHandleSize(char** handle, long* size) const {
-    if (m_callback == nullptr || handle == nullptr || size == nullptr || *size < 0) return tv_err::kBadBlock;
-    char** local = handle;
-    int64_t slot = *size;
-    return m_callback(host_sel::kResizeHandle, &local, &slot);
+    if (m_callback == nullptr || size == nullptr || *size < 0) return tv_err::kBadBlock;
+    return cofif_oursethandlesize(m_callback, handle, size);
 }
 
 long CWrapper::DisposeHandle(char*** handle) const {
-    if (handle == nullptr || *handle == nullptr) return 0;
-    char** local = *handle;
-    int64_t slot = 0;
-    if (m_callback != nullptr) m_callback(host_sel::kDisposeHandle, &local, &slot);
-    *handle = nullptr;
-    return 0;
+    if (handle == nullptr) return 0;
+    if (m_callback == nullptr) {
+        *handle = nullptr;
+        return 0;
+    }
+    return cofif_ourdisposehandle(m_callback, handle);
 }
 
 long CWrapper::NewPointer(char** out, long size) const {
     if (m_callback == nullptr || out == nullptr || size < 0) return tv_err::kBadBlock;
-    int64_t slot = size;
-    return m_callback(host_sel::kNewPointer, out, &slot);
+    return cofif_ournewpointer(m_callback, out, size);
 }
 
 long CWrapper::DisposePointer(char* block) const {
     if (m_callback == nullptr || block == nullptr) return tv_err::kBadBlock;
-    int64_t slot = 0;
-    return m_callback(host_sel::kDisposePointer, block, &slot);
+    return cofif_ourdisposepointer(m_callback, block);
 }
 
 long CWrapper::GetHandleSize(char** handle) const {
-    if (m_callback == nullptr || handle == nullptr) return 0;
-    char** local = handle;
-    int64_t slot = 0;
-    if (m_callback(host_sel::kHandleSize, &local, &slot) != 0) return 0;
-    return slot < 0 ? 0 : static_cast<long>(slot);
+    long size = 0;
+    if (m_callback != nullptr && handle != nullptr) cofif_ourgethandlesize(m_callback, handle, &size);
+    return size < 0 ? 0 : size;
 }
 
 long CWrapper::GetPtrSize(char* block) const {
-    if (m_callback == nullptr || block == nullptr) return 0;
-    char* local = block;
-    int64_t slot = 0;
-    if (m_callback(host_sel::kPointerSize, &local, &slot) != 0) return 0;
-    return slot < 0 ? 0 : static_cast<long>(slot);
+    long size = 0;
+    if (m_callback != nullptr && block != nullptr) cofif_ourgetpointersize(m_callback, block, &size);
+    return size < 0 ? 0 : size;
+}
+
+long CWrapper::GetFileSize(int fork) const {
+    long long size = 0;
+    if (cofif_ourgeteof(fork, &size) != 0) return 0;
+    return static_cast<long>(size);
 }
 
 void CWrapper::HLock(char** handle) const {
-    if (m_callback == nullptr || handle == nullptr) return;
-    char** local = handle;
-    int64_t slot = 0;
-    m_callback(host_sel::kLockHandle, &local, &slot);
+    if (m_callback != nullptr) cofif_ourhlock(m_callback, handle);
 }
 
 void CWrapper::HUnlock(char** handle) const {
-    if (m_callback == nullptr) return;
-    char** local = handle;
-    int64_t slot = 0;
-    m_callback(host_sel::kUnlockHandle, &local, &slot);
+    if (m_callback != nullptr) cofif_ourhunlock(m_callback, handle);
 }
 
 void CWrapper::MemFill(void* block, long count, char value) {

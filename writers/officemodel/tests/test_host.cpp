@@ -1,116 +1,31 @@
 #include "test_host.h"
 
-#include <cstdlib>
-#include <cstring>
-#include <map>
-#include <mutex>
-#include <vector>
+#include <atomic>
 
+#include "engine/host_callback.h"
 #include "frame/host_selectors.h"
+#include "mac/memory.h"
 
 namespace test_host {
 namespace {
-struct Block {
-    std::vector<char> bytes;
-    char* master = nullptr;
-};
-std::mutex g_mutex;
-std::map<char**, Block*> g_handles;     // keyed by master pointer address
-std::map<char*, std::vector<char>*> g_pointers;
-long g_budget = -1;
+std::atomic<long> g_budget{-1};
 
-bool Spend() {
-    if (g_budget < 0) return true;
-    if (g_budget == 0) return false;
-    --g_budget;
-    return true;
-}
-
-char** MakeHandle(long size) {
-    auto* block = new Block;
-    block->bytes.assign(static_cast<size_t>(size) + 1, 0);
-    char** master = new char*;
-    *master = block->bytes.data();
-    g_handles[master] = block;
-    return master;
+bool Allocates(long selector) {
+    return selector == host_sel::kNewPointer || selector == host_sel::kNewHandle ||
+           selector == host_sel::kResizePointer || selector == host_sel::kResizeHandle;
 }
 }  // namespace
 
 long Callback(long selector, void* a, void* b) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    int64_t* slot = static_cast<int64_t*>(b);
-    switch (selector) {
-        case host_sel::kNewHandle: {
-            if (!Spend() || *slot < 0) return tv_err::kBadBlock;
-            *static_cast<char***>(a) = MakeHandle(*slot);
-            return 0;
-        }
-        case host_sel::kResizeHandle: {
-            char** h = *static_cast<char***>(a);
-            auto it = g_handles.find(h);
-            if (it == g_handles.end() || *slot < 0 || !Spend()) return tv_err::kBadBlock;
-            // Always move the block so that stale pointers show up under ASan.
-            std::vector<char> moved(static_cast<size_t>(*slot) + 1, 0);
-            size_t keep = std::min(moved.size() - 1, it->second->bytes.size() - 1);
-            std::memcpy(moved.data(), it->second->bytes.data(), keep);
-            it->second->bytes.swap(moved);
-            *h = it->second->bytes.data();
-            return 0;
-        }
-        case host_sel::kDisposeHandle: {
-            char** h = *static_cast<char***>(a);
-            auto it = g_handles.find(h);
-            if (it == g_handles.end()) return tv_err::kBadBlock;
-            delete it->second;
-            delete h;
-            g_handles.erase(it);
-            return 0;
-        }
-        case host_sel::kHandleSize: {
-            char** h = *static_cast<char***>(a);
-            auto it = g_handles.find(h);
-            *slot = it == g_handles.end() ? 0 : static_cast<int64_t>(it->second->bytes.size() - 1);
-            return it == g_handles.end() ? tv_err::kBadBlock : 0;
-        }
-        case host_sel::kNewPointer: {
-            if (!Spend() || *slot < 0) return tv_err::kBadBlock;
-            auto* v = new std::vector<char>(static_cast<size_t>(*slot) + 1, 0);
-            g_pointers[v->data()] = v;
-            *static_cast<char**>(a) = v->data();
-            return 0;
-        }
-        case host_sel::kDisposePointer: {
-            auto it = g_pointers.find(static_cast<char*>(a));
-            if (it == g_pointers.end()) return tv_err::kBadBlock;
-            delete it->second;
-            g_pointers.erase(it);
-            return 0;
-        }
-        case host_sel::kPointerSize: {
-            auto it = g_pointers.find(*static_cast<char**>(a));
-            *slot = it == g_pointers.end() ? 0 : static_cast<int64_t>(it->second->size() - 1);
-            return it == g_pointers.end() ? tv_err::kBadBlock : 0;
-        }
-        case host_sel::kLockHandle:
-        case host_sel::kUnlockHandle:
-            return 0;
-        default:
-            return tv_err::kBadBlock;
+    if (Allocates(selector)) {
+        long budget = g_budget.load();
+        if (budget == 0) return tv_err::kBadBlock;
+        if (budget > 0) g_budget.store(budget - 1);
     }
+    return tv_host_callback(selector, a, b);
 }
 
-long LiveBlocks() {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    return static_cast<long>(g_handles.size() + g_pointers.size());
-}
-
-void FailAfter(long successes) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_budget = successes;
-}
-
-void NoFailures() {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_budget = -1;
-}
+long LiveBlocks() { return tvmac_live_block_count(); }
+void FailAfter(long successes) { g_budget.store(successes); }
+void NoFailures() { g_budget.store(-1); }
 }  // namespace test_host

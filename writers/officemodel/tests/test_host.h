@@ -1,14 +1,12 @@
-// A small in-process host for model tests: handles and pointer blocks from a
-// live-block table, with a switch to refuse allocations and resizes.
+// The engine's host callback for model tests, with a switch that makes
+// allocations and resizes fail, and the platform's live-block count.
 #pragma once
-
-#include <cstdint>
 
 namespace test_host {
 long Callback(long selector, void* a, void* b);
-// Number of blocks currently alive.
+// Number of host blocks currently alive.
 long LiveBlocks();
-// When > 0, that many more allocations/resizes succeed, then all fail with 8192.
+// That many more allocations/resizes succeed, then all fail with 8192.
 void FailAfter(long successes);
 void NoFailures();
 }  // namespace test_host
