@@ -31,6 +31,18 @@ std::string env(const char* name) {
     return v ? v : "";
 }
 
+// The install folder: TV_BIN_DIR, else the folder of this test program
+// (tests are built into the same folder as the server).
+std::string bin_folder() {
+    std::string b = env("TV_BIN_DIR");
+    if (!b.empty()) return b;
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return ".";
+    std::string p(buf, size_t(n));
+    return p.substr(0, p.rfind('/'));
+}
+
 bool exists(const std::string& p) {
     struct stat st;
     return stat(p.c_str(), &st) == 0;
@@ -43,7 +55,7 @@ bool not_yet_installed(long rc) { return rc == 65550 || rc == 65551 || rc == 655
 class Loopback : public ::testing::Test {
 protected:
     void SetUp() override {
-        bin = env("TV_BIN_DIR");
+        bin = bin_folder();
         if (!exists(bin + "/Nuvik.bundle") || !exists(bin + "/tessivarox-server"))
             GTEST_SKIP() << "the engine is not built";
         char tmpl[] = "/tmp/tvloop.XXXXXX";
