@@ -13,6 +13,9 @@
 #include "engine/errors.h"
 #include "engine/records.h"
 #include "mac/mac.h"
+#if defined(TV_ENGINE_BUILDER)
+#include "builder/cofif_builder.h"
+#endif
 
 namespace {
 
@@ -46,7 +49,8 @@ int fail(long code, const std::string& context) {
 int usage() {
     std::fprintf(stderr,
                  "usage: tessivarox-cli INPUT OUTPUT [--writer NAME | --format EXT] [--password P]\n"
-                 "                      [--pages A-B] [--dump]\n"
+                 "                      [--pages A-B]\n"
+                 "       tessivarox-cli INPUT --dump [--password P] [--pages A-B]\n"
                  "       tessivarox-cli --list\n");
     return 2;
 }
@@ -193,6 +197,45 @@ int list_writers(const engine_list& docs, const engine_list& images) {
     return 0;
 }
 
+// Reads INPUT and prints the delivered document.
+int dump(const options_t& o, const engine_list& readers, const engine_list& docs) {
+    if (readers.entries.empty()) return fail(engine_err::kNoReader, o.input);
+    FSRef src;
+    if (FSPathMakeRef(reinterpret_cast<const UInt8*>(o.input.c_str()), &src, nullptr) != noErr)
+        return fail(engine_err::kFileNotFound, o.input);
+    conversion_options opts{};
+    opts.kind = conversion_kind::kWordProcessing | conversion_kind::kFlowing;
+    std::vector<uint16_t> password;
+    if (!o.password.empty()) {
+        password = utf16_of(o.password);
+        opts.slots[conversion_slot::kPassword] = password.data();
+    }
+    unsigned a = 0, b = 0;
+    if (!o.pages.empty() && std::sscanf(o.pages.c_str(), "%u-%u", &a, &b) >= 1) {
+        opts.first_page = a;
+        opts.last_page = b ? b : a;
+        opts.kind |= 0x80;
+    }
+    const file_entry& rd = readers.entries.front();
+    nuvik_iorec_block read{};
+    read.file_ref = &src;
+    read.options = &opts;
+    read.reader_creator = rd.creator;
+    read.reader_type = rd.file_type;
+    read.reader_id = rd.id;
+    long r = g_entry(nuvik_sel::kRead, &read, readers.ref);
+    if (r) return fail(r, o.input);
+#if defined(TV_ENGINE_BUILDER)
+    std::string text = cofif_dump_document(static_cast<char**>(read.document));
+    std::fwrite(text.data(), 1, text.size(), stdout);
+#else
+    std::fprintf(stderr, "tessivarox: no document dump in this build\n");
+#endif
+    void* d[2] = {nullptr, read.document};
+    g_entry(nuvik_sel::kDispose, d, docs.ref);
+    return 0;
+}
+
 int convert(const options_t& o, const engine_list& readers, const engine_list& docs, const engine_list& images) {
     bool image = false;
     const file_entry* w = choose(docs, o);
@@ -334,7 +377,12 @@ int main(int argc, char** argv) {
         else if (!a.empty() && a[0] == '-' && a.size() > 1) return usage();
         else pos.push_back(a);
     }
-    if (!o.list && pos.size() != 2) return usage();
+    if (o.dump) {
+        if (pos.size() != 1) return usage();
+        o.input = pos[0];
+    } else if (!o.list && pos.size() != 2) {
+        return usage();
+    }
     if (pos.size() == 2) { o.input = pos[0]; o.output = pos[1]; }
     if (!o.writer.empty() && !o.format.empty()) return usage();
 
@@ -352,10 +400,8 @@ int main(int argc, char** argv) {
     int status;
     if (r) status = fail(r, "translator query");
     else if (o.list) status = list_writers(docs, images);
-    else if (o.dump) {
-        std::fprintf(stderr, "tessivarox: --dump is not available in this build\n");
-        status = 2;
-    } else status = convert(o, readers, docs, images);
+    else if (o.dump) status = dump(o, readers, docs);
+    else status = convert(o, readers, docs, images);
     release(&images);
     release(&docs);
     release(&readers);

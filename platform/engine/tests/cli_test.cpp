@@ -1,0 +1,114 @@
+// tessivarox-cli end to end: the writer list, failures with their one-line
+// messages, and no half-written output.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+std::string g_root;
+
+struct run_result {
+    int status;
+    std::string output;  // stdout and stderr
+};
+
+run_result run(const std::string& args) {
+    std::string cmd = "TV_FILTERS_DIR='" + g_root + "/Filters' '" + std::getenv("TV_BIN_DIR") +
+                      "/tessivarox-cli' " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    run_result r{-1, {}};
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+bool exists(const std::string& p) {
+    struct stat st;
+    return stat(p.c_str(), &st) == 0;
+}
+
+int files_in(const std::string& dir) {
+    int n = 0;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) n += e->d_name[0] != '.' || std::string(e->d_name).size() > 2;
+        closedir(d);
+    }
+    return n;
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        char tmpl[] = "/tmp/tv-cli-test-XXXXXX";
+        g_root = mkdtemp(tmpl);
+        mkdir((g_root + "/Filters").c_str(), 0700);
+        mkdir((g_root + "/out").c_str(), 0700);
+        symlink(TV_TEST_WRITER, (g_root + "/Filters/testwriter.so").c_str());
+        std::ofstream(g_root + "/Filters/testwriter.desc")
+            << "name=Test Writer\ntype=TEST\ncreator=TVTW\nextension=tst\nkind=document\nlibrary=testwriter.so\n";
+    }
+    static void TearDownTestSuite() {
+        std::string cmd = "rm -rf '" + g_root + "'";
+        if (std::system(cmd.c_str()) != 0) ADD_FAILURE();
+    }
+};
+
+TEST_F(CliTest, ListsTheWritersOfTheFiltersFolder) {
+    run_result r = run("--list");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output, "Test Writer\ttst\n");
+}
+
+TEST_F(CliTest, FailuresGiveACodeAndAMessageAndNoOutput) {
+    std::string out = g_root + "/out/result.tst";
+    struct { std::string args; int status; const char* text; } cases[] = {
+        {"'" + g_root + "/missing.pdf' '" + out + "'", 1, "error -43: file not found"},
+        {"in.pdf '" + out + "' --writer Nothing", 2, "no writer for Nothing"},
+        {"in.pdf '" + g_root + "/out/result.xyz'", 2, "no writer for .xyz"},
+        {"only-one-argument", 2, "usage:"},
+        {"in.pdf '" + out + "' --writer A --format tst", 2, "usage:"},
+    };
+    for (auto& c : cases) {
+        run_result r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.text), std::string::npos) << r.output;
+    }
+    EXPECT_EQ(files_in(g_root + "/out"), 0);
+}
+
+TEST_F(CliTest, ConvertsADocumentOrReportsTheMissingReader) {
+    std::string pdf = g_root + "/one.pdf";
+    std::ofstream(pdf) << "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+                          "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+                          "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>endobj\n"
+                          "trailer<</Root 1 0 R>>\n%%EOF\n";
+    std::string out = g_root + "/out/one.tst";
+    run_result r = run("'" + pdf + "' '" + out + "'");
+#if defined(TV_ENGINE_READER)
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::ifstream in(out);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(all.find("page 0"), std::string::npos) << all;
+    EXPECT_EQ(files_in(g_root + "/out"), 1);
+    unlink(out.c_str());
+#else
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("no reader for this document"), std::string::npos) << r.output;
+    EXPECT_FALSE(exists(out));
+    EXPECT_EQ(files_in(g_root + "/out"), 0);
+#endif
+}
+
+}  // namespace

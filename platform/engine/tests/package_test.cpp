@@ -1,0 +1,68 @@
+// Packages written by the host (selector 86) open with Python's zipfile and
+// with LibreOffice.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "engine/host_callback.h"
+
+namespace {
+
+std::string run(const std::string& cmd) {
+    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
+    std::string out;
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+void put(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+TEST(Package, DocxFromAFolderOpensInRealReaders) {
+    char tmpl[] = "/tmp/tv-package-test-XXXXXX";
+    std::string root = mkdtemp(tmpl);
+    std::string dir = root + "/pkg";
+    for (const char* d : {"", "/_rels", "/word"}) mkdir((dir + d).c_str(), 0700);
+    put(dir + "/word/document.xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+        "<w:body><w:p><w:r><w:t>Hello package</w:t></w:r></w:p></w:body></w:document>");
+    put(dir + "/_rels/.rels",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+        "officeDocument\" Target=\"word/document.xml\"/></Relationships>");
+    put(dir + "/[Content_Types].xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+        "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
+        "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>");
+    std::string docx = root + "/hello.docx";
+    host_zip_rec z{dir.c_str(), docx.c_str(), 0, 0, {0, 0, 0}};
+    int64_t zero = 0;
+    ASSERT_EQ(tv_host_callback(86, &z, &zero), 0);
+
+    std::string py = run("/usr/bin/python3 -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1]); "
+                         "print(z.testzip(), z.namelist()[0])\" '" + docx + "'");
+    EXPECT_EQ(py, "None [Content_Types].xml\n");
+
+    std::string lo = run("cd '" + root + "' && timeout 120 soffice -env:UserInstallation=file://" + root +
+                         "/profile --headless --convert-to txt:Text hello.docx");
+    std::ifstream in(root + "/hello.txt");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Hello package"), std::string::npos) << lo;
+    std::string cmd = "rm -rf '" + root + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+}
+
+}  // namespace
