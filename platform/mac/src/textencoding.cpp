@@ -102,6 +102,8 @@ bool codec_for(TextEncoding encoding, Codec* codec) {
 
 enum class Step { Ok, Malformed, Partial, Full };
 
+constexpr size_t kMaxCharBytes = 8;
+
 // Reverse of a byte table, built once per table.
 struct ReverseTable {
   std::vector<std::pair<uint16_t, uint8_t>> pairs;  // sorted by unit
@@ -196,17 +198,20 @@ class Side {
       }
       case Kind::Iconv: {
         iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        // No character of these encodings is longer than four bytes; giving
+        // iconv only a few keeps it from converting ahead into its own buffers.
+        size_t chunk = len < kMaxCharBytes ? len : kMaxCharBytes;
         // Room for one code point first, so that exactly one character is read.
         for (size_t room : {size_t(4), size_t(16)}) {
           char* src = reinterpret_cast<char*>(const_cast<UInt8*>(in));
-          size_t src_left = len;
+          size_t src_left = chunk;
           char buf[16];
           char* dst = buf;
           size_t dst_left = room;
           size_t rc = iconv(cd_, &src, &src_left, &dst, &dst_left);
           int err = rc == size_t(-1) ? errno : 0;
           size_t produced = room - dst_left;
-          size_t consumed = len - src_left;
+          size_t consumed = chunk - src_left;
           if (consumed > 0 && produced > 0) {
             for (size_t i = 0; i + 4 <= produced && *ncp < 4; i += 4)
               cps[(*ncp)++] = uint32_t(UInt8(buf[i])) | (uint32_t(UInt8(buf[i + 1])) << 8) |
