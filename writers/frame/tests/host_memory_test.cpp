@@ -1,0 +1,182 @@
+// The host memory and fork wrappers: what reaches the host, what is refused
+// before it, and the fork calls' folding of platform errors.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "frame/host_memory.h"
+#include "mac/mac.h"
+#include "test_host.h"
+
+namespace {
+
+class HostMemory : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test_host::reset();
+        live_ = tvmac_live_block_count();
+    }
+    void TearDown() override { EXPECT_EQ(tvmac_live_block_count(), live_); }
+    long live_ = 0;
+};
+
+TEST_F(HostMemory, RefusesBadBlocksWithoutAskingTheHost) {
+    char** stale = NewHandle(8);
+    DisposeHandle(stale);
+    long size = 16;
+    struct Case {
+        const char* what;
+        long result;
+        long selector;
+    } cases[] = {
+        {"resize of a null handle", cofif_oursethandlesize(test_host::callback, nullptr, &size), host_sel::kResizeHandle},
+        {"resize of a freed handle", cofif_oursethandlesize(test_host::callback, stale, &size), host_sel::kResizeHandle},
+        {"resize of a null pointer", cofif_oursetpointersize(test_host::callback, nullptr, &size),
+         host_sel::kResizePointer},
+        {"new handle without a callback", cofif_ournewhandle(nullptr, nullptr, 8), host_sel::kNewHandle},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.result, tv_err::kBadBlock) << c.what;
+        EXPECT_EQ(test_host::calls(c.selector), 0) << c.what;
+    }
+}
+
+TEST_F(HostMemory, SizeQueriesAnswerZeroForInvalidBlocks) {
+    char** stale = NewHandle(8);
+    DisposeHandle(stale);
+    long size = 99;
+    cofif_ourgethandlesize(test_host::callback, stale, &size);
+    EXPECT_EQ(size, 0);
+    size = 99;
+    cofif_ourgetpointersize(test_host::callback, nullptr, &size);
+    EXPECT_EQ(size, 0);
+    EXPECT_EQ(test_host::calls(host_sel::kHandleSize) + test_host::calls(host_sel::kPointerSize), 0);
+}
+
+TEST_F(HostMemory, HandleLifecycleGoesThroughTheHost) {
+    char** h = nullptr;
+    ASSERT_EQ(cofif_ournewhandle(test_host::callback, &h, 10), 0);
+    ASSERT_NE(h, nullptr);
+    long size = 40;
+    EXPECT_EQ(cofif_oursethandlesize(test_host::callback, h, &size), 0);
+    long got = 0;
+    cofif_ourgethandlesize(test_host::callback, h, &got);
+    EXPECT_EQ(got, 40);
+    cofif_ourhlock(test_host::callback, h);
+    EXPECT_EQ(test_host::calls(host_sel::kLockHandle), 1);
+    cofif_ourhunlock(test_host::callback, h);
+    // Unlocking reaches the host even for a null handle.
+    cofif_ourhunlock(test_host::callback, nullptr);
+    EXPECT_EQ(test_host::calls(host_sel::kUnlockHandle), 2);
+    // Locking a null handle does nothing.
+    cofif_ourhlock(test_host::callback, nullptr);
+    EXPECT_EQ(test_host::calls(host_sel::kLockHandle), 1);
+
+    EXPECT_EQ(cofif_ourdisposehandle(test_host::callback, &h), 0);
+    EXPECT_EQ(h, nullptr);
+    EXPECT_EQ(cofif_ourdisposehandle(test_host::callback, &h), 0);  // null: nothing asked
+    EXPECT_EQ(test_host::calls(host_sel::kDisposeHandle), 1);
+}
+
+TEST_F(HostMemory, DisposeClearsTheVariableWhateverTheHostAnswers) {
+    char** h = NewHandle(4);
+    test_host::refuse(host_sel::kDisposeHandle, -108);
+    char** var = h;
+    EXPECT_EQ(cofif_ourdisposehandle(test_host::callback, &var), 0);
+    EXPECT_EQ(var, nullptr);
+    DisposeHandle(h);
+}
+
+TEST_F(HostMemory, HostRefusalIsPassedOn) {
+    test_host::refuse(host_sel::kNewHandle, -108);
+    char** h = nullptr;
+    EXPECT_EQ(cofif_ournewhandle(test_host::callback, &h, 8), -108);
+    EXPECT_EQ(h, nullptr);
+}
+
+TEST_F(HostMemory, PointerBlocks) {
+    char* p = nullptr;
+    ASSERT_EQ(cofif_ournewpointer(test_host::callback, &p, 12), 0);
+    long size = 0;
+    cofif_ourgetpointersize(test_host::callback, p, &size);
+    EXPECT_EQ(size, 12);
+    long bigger = 64;
+    EXPECT_EQ(cofif_oursetpointersize(test_host::callback, &p, &bigger), 0);
+    EXPECT_EQ(cofif_ourdisposepointer(test_host::callback, p), 0);
+}
+
+TEST_F(HostMemory, PlacementNewLeavesTheBlockInTheVariable) {
+    char** h = nullptr;
+    void* object = new (test_host::callback, &h) char[24];
+    EXPECT_EQ(object, nullptr);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(GetHandleSize(h), 24);
+    DisposeHandle(h);
+}
+
+TEST_F(HostMemory, ClearWithZeroCountLeavesTheBlock) {
+    char block[4] = {1, 2, 3, 4};
+    ourmem_clear(block, 0);
+    EXPECT_EQ(block[0], 1);
+    ourmem_clear(block, 3);
+    EXPECT_EQ(std::string(block, 4), std::string("\0\0\0\x04", 4));
+}
+
+class Forks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FSRef folder;
+        ASSERT_EQ(tvmac_PathMakeRefAny(tvmac_temp_folder(), &folder), noErr);
+        std::string name = "frame-fork-" + std::to_string(reinterpret_cast<uintptr_t>(this));
+        ASSERT_EQ(tvmac_MakeChildRef(&folder, name.c_str(), &file_), noErr);
+        FSDeleteObject(&file_);
+        ASSERT_EQ(tvmac_CreateFile(&folder, name.c_str(), &file_), noErr);
+        ASSERT_EQ(FSOpenFork(&file_, 0, nullptr, 3 /* read and write */, &fork_), noErr);
+    }
+    void TearDown() override {
+        FSCloseFork(fork_);
+        FSDeleteObject(&file_);
+    }
+    FSRef file_;
+    FSIORefNum fork_ = 0;
+};
+
+TEST_F(Forks, WriteSeekReadAndCut) {
+    long n = 6;
+    ASSERT_EQ(cofif_ourwrite("abcdef", &n, fork_), 0);
+    EXPECT_EQ(n, 6);
+    long long pos = 0, eof = 0;
+    EXPECT_EQ(cofif_ourgetfpos(fork_, &pos), 0);
+    EXPECT_EQ(pos, 6);
+    EXPECT_EQ(cofif_oursetfileptr(1, 1 /* from the start */, fork_), 0);
+    EXPECT_EQ(cofif_skipbytes(2, fork_), 0);
+    char buf[8] = {};
+    n = 2;
+    EXPECT_EQ(cofif_ourread(buf, &n, fork_), 0);
+    EXPECT_EQ(std::string(buf, 2), "de");
+    EXPECT_EQ(cofif_ourseteof(fork_, 4), 0);
+    EXPECT_EQ(cofif_ourgeteof(fork_, &eof), 0);
+    EXPECT_EQ(eof, 4);
+    // Reading past the end passes the platform's end-of-file code on.
+    EXPECT_EQ(cofif_oursetfileptr(0, 1, fork_), 0);
+    n = 8;
+    EXPECT_EQ(cofif_ourread(buf, &n, fork_), eofErr);
+    EXPECT_EQ(n, 4);
+}
+
+TEST_F(Forks, FailuresOnABadForkFoldInto17985) {
+    long long v = 77;
+    const int bad = 31999;
+    EXPECT_EQ(cofif_ourgeteof(bad, &v), tv_err::kFileError);
+    EXPECT_EQ(v, 77);
+    EXPECT_EQ(cofif_ourgetfpos(bad, &v), tv_err::kFileError);
+    EXPECT_EQ(cofif_ourseteof(bad, 0), tv_err::kFileError);
+    EXPECT_EQ(cofif_oursetfileptr(0, 1, bad), tv_err::kFileError);
+    EXPECT_EQ(cofif_skipbytes(1, bad), tv_err::kFileError);
+    long n = 1;
+    EXPECT_NE(cofif_ourwrite("x", &n, bad), 0);
+    EXPECT_EQ(n, 0);
+}
+
+}  // namespace
