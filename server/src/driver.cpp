@@ -51,8 +51,6 @@ long progress_callback(unsigned long stage, unsigned long, void* reference) {
 namespace {
 
 constexpr uint64_t k_graphics_output_mark = 0x47520000;
-// A skipped-pages count beyond this is not believed.
-constexpr uint32_t k_max_skipped_pages = 1u << 20;
 
 // Marks the read document for image output when it is a block of ours large
 // enough to hold the mark; an engine document of another kind is left alone.
@@ -65,25 +63,6 @@ void mark_graphics_output(void* document) {
                GetPtrSize(static_cast<Ptr>(document)) >= Size(off + 8)) {
         std::memcpy(static_cast<char*>(document) + off, &k_graphics_output_mark, 8);
     }
-}
-
-// The skipped-pages list in slot 1 is the engine's and may go with the
-// document; the replies are sent after the dispose step, so slot 1 gets a copy
-// of our own (freed with the request's buffers). A list whose count its block
-// cannot hold is not copied.
-void keep_skipped_pages(conversion_options* options) {
-    auto* list = static_cast<const uint8_t*>(options->slots[opt::slot_skipped_pages]);
-    options->slots[opt::slot_skipped_pages] = nullptr;
-    if (!list) return;
-    uint32_t n = read_u32_le(list);
-    Ptr block = reinterpret_cast<Ptr>(const_cast<uint8_t*>(list));
-    if (n > k_max_skipped_pages ||
-        (IsPointerValid(block) && GetPtrSize(block) < Size(4 * (size_t(n) + 1))))
-        return;
-    Ptr copy = NewPtr(Size(4 * (size_t(n) + 1)));
-    if (!copy) return;
-    std::memcpy(copy, list, 4 * (size_t(n) + 1));
-    options->slots[opt::slot_skipped_pages] = copy;
 }
 
 }  // namespace
@@ -116,10 +95,7 @@ long convert_file(FSRef* source, FSRef* destination, conversion_options* options
     read_rec.progress = reinterpret_cast<void*>(&progress_callback);
     read_rec.progress_ref = o + opt::progress_word;
     long rc = g_engine.entry(nuvik_sel::kRead, &read_rec, g_engine.readers.reference);
-    if (rc != 0) {
-        options->slots[opt::slot_skipped_pages] = nullptr;  // the engine's, never ours to free
-        return rc;
-    }
+    if (rc != 0) return rc;
 
     rework_options_for_write(o, k0);
 
@@ -137,7 +113,6 @@ long convert_file(FSRef* source, FSRef* destination, conversion_options* options
     if (options->kind & (kind::only_images | kind::page_images)) mark_graphics_output(read_rec.document);
     rc = g_engine.entry(nuvik_sel::kWrite, &write_rec, writers.reference);
 
-    keep_skipped_pages(options);
     // The dispose record names the document at offset 8.
     std::memcpy(reinterpret_cast<uint8_t*>(&dispose_rec) + 8, &read_rec.document, sizeof(void*));
     g_engine.entry(nuvik_sel::kDispose, &dispose_rec, writers.reference);

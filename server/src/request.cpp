@@ -25,6 +25,8 @@ namespace {
 constexpr int k_max_ignored_headers = 64;
 
 const int k_font_slots[] = {4, 5, 8, 7, 6, 10, 11, 9};
+// A skipped-pages count beyond this is not believed.
+constexpr uint32_t k_max_skipped_pages = 1u << 20;
 
 struct request_state {
     int sock = -1;
@@ -182,14 +184,21 @@ void run_conversion(request_state& rq) {
 
 void send_replies(request_state& rq) {
     uint8_t* o = rq.options;
-    // Slot 1 holds our copy of the engine's list (see convert_file).
+    // The engine hands the skipped-pages list over in slot 1 and keeps no
+    // reference to it: it is freed with the request's buffers. A count that
+    // its block cannot hold is not believed.
     auto* skipped = static_cast<const uint8_t*>(opt_slot(o, opt::slot_skipped_pages));
     if (skipped && rq.result == 0) {
-        uint32_t bytes = 4 * (read_u32_le(skipped) + 1);
+        uint32_t n = read_u32_le(skipped);
+        Ptr block = reinterpret_cast<Ptr>(const_cast<uint8_t*>(skipped));
+        bool sound = n <= k_max_skipped_pages &&
+                     (!IsPointerValid(block) || GetPtrSize(block) >= Size(4 * (size_t(n) + 1)));
+        static const uint8_t none[4] = {};
+        uint32_t bytes = sound ? 4 * (n + 1) : 4;
         if (send_header(rq.sock, MessageType{k_class_reply, k_reply_skipped_pages, bytes, 0, 0}) < 0)
             rq.result = -1;
         else
-            send_all(rq.sock, skipped, bytes);
+            send_all(rq.sock, sound ? skipped : none, bytes);
     }
     Handle fonts = static_cast<Handle>(opt_slot(o, opt::slot_font_list));
     if (rq.font_count != 0 && rq.result == 0 && fonts && *fonts) {

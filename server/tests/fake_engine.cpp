@@ -152,8 +152,7 @@ long read(nuvik_iorec_block* r) {
         Ptr list = NewPtrClear(12);
         const uint32_t pages[3] = {2, 4, 9};
         std::memcpy(list, pages, sizeof pages);
-        o->slots[1] = list;
-        std::memcpy(*doc, &list, sizeof list);  // freed with the document
+        o->slots[1] = list;  // handed over: the engine keeps no reference
     }
     r->document = doc;
     o->warnings |= 0x20;
@@ -182,11 +181,7 @@ long dispose(nuvik_iorec_block* r) {
     std::memcpy(&doc, reinterpret_cast<uint8_t*>(r) + 8, sizeof doc);
     if (!doc) return 0;  // the release of a query answer: nothing to free here
     g.disposes++;
-    Handle h = static_cast<Handle>(doc);
-    Ptr list;
-    std::memcpy(&list, *h, sizeof list);
-    if (list) DisposePtr(list);
-    DisposeHandle(h);
+    DisposeHandle(static_cast<Handle>(doc));
     return 0;
 }
 
