@@ -319,9 +319,16 @@ OSErr PtrAndHand(const void* ptr1, Handle hand2, long size) {
   if (size < 0 || (size > 0 && !ptr1)) return set_error(paramErr);
   Size old = GetHandleSize(hand2);
   if (MemError() != noErr) return MemError();
+  // Bytes taken from the handle's own block must be found again after the
+  // block moves.
+  const char* src = static_cast<const char*>(ptr1);
+  bool inside = *hand2 && src >= *hand2 && src < *hand2 + old;
+  Size src_offset = inside ? Size(src - *hand2) : 0;
+  if (inside && size > old - src_offset) return set_error(paramErr);
   SetHandleSize(hand2, old + size);
   if (MemError() != noErr) return MemError();
-  if (size > 0) memmove(*hand2 + old, ptr1, size_t(size));
+  if (inside) src = *hand2 + src_offset;
+  if (size > 0) memmove(*hand2 + old, src, size_t(size));
   return set_error(noErr);
 }
 

@@ -82,6 +82,14 @@ TEST(Handles, CopyAppendEmptyAndReallocate) {
   ASSERT_EQ(HandAndHand(b, b), noErr);  // appending a handle to itself
   ASSERT_EQ(GetHandleSize(b), 10);
   EXPECT_EQ(std::string(*b, 10), "abcdeabcde");
+  // Appending bytes of the handle's own block, which has to move to grow.
+  Handle big = NewHandle(4000);
+  for (int i = 0; i < 4000; ++i) (*big)[i] = char('a' + i % 26);
+  const std::string first(*big, 4000);
+  ASSERT_EQ(PtrAndHand(*big, big, 4000), noErr);
+  EXPECT_EQ(std::string(*big, 8000), first + first);
+  EXPECT_EQ(PtrAndHand(*big + 7999, big, 2), paramErr);  // would read past the block
+  DisposeHandle(big);
   EXPECT_EQ(std::string(*a, 3), "abc");
   EmptyHandle(a);
   EXPECT_EQ(*a, nullptr);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mac/mac.h"
@@ -165,6 +166,36 @@ TEST_F(Resources, ChainCurrentFileAndWrites) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), "name");
   EXPECT_EQ(contents(named), "low");
   CloseResFile(low);
+}
+
+TEST_F(Resources, CurrentFileIsPerThread) {
+  std::string one = base_ + "/one.rsrc", two = base_ + "/two.rsrc";
+  ASSERT_EQ(tvmac_CreateResFilePath(one.c_str()), noErr);
+  ASSERT_EQ(tvmac_CreateResFilePath(two.c_str()), noErr);
+  ResFileRefNum a = tvmac_OpenResFilePath(one.c_str(), fsRdPerm);
+  ResFileRefNum b = tvmac_OpenResFilePath(two.c_str(), fsRdPerm);
+  ASSERT_GT(a, 0);
+  ASSERT_GT(b, 0);
+  UseResFile(a);
+  ResFileRefNum seen = 0, chosen = 0;
+  std::thread other([&] {
+    seen = CurResFile();  // none chosen here: the file opened last
+    UseResFile(b);
+    chosen = CurResFile();
+  });
+  other.join();
+  EXPECT_EQ(seen, b);
+  EXPECT_EQ(chosen, b);
+  EXPECT_EQ(CurResFile(), a);  // not moved by the other thread
+  // Opening again counts: the file stays open until the last close.
+  EXPECT_EQ(tvmac_OpenResFilePath(one.c_str(), fsRdPerm), a);
+  CloseResFile(a);
+  UseResFile(a);
+  EXPECT_EQ(ResError(), noErr);
+  CloseResFile(a);
+  UseResFile(a);
+  EXPECT_EQ(ResError(), resFNotFound);
+  CloseResFile(b);
 }
 
 // Every damaged map is refused, and nothing is read outside the file.
