@@ -359,6 +359,7 @@ void finish(paragraph& p, const rect& col)
     p.box = p.lines[0].box;
     for (const text_line& l : p.lines)
         p.box.add(l.box);
+    p.column = col;
     float size = std::max(4.0f, p.lines[0].size());
     float tol = std::max(2.0f, 0.5f * size);
     size_t n = p.lines.size();

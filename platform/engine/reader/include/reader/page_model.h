@@ -49,6 +49,7 @@ struct paragraph {
     float first_indent = 0;         // first line relative to the others
     float space_before = 0;         // gap above the first line, points
     float line_spacing = 0;         // baseline to baseline, 0 for one line
+    rect column;                    // the column the paragraph was set in
 };
 
 struct segment {

@@ -1,0 +1,36 @@
+// The page model into the cofif document the writers read.
+#pragma once
+
+#include <string>
+
+#include "reader/page_model.h"
+
+namespace reader {
+
+struct feed_options {
+    bool text = true;
+    bool pictures = true;
+    bool drawings = true;
+    bool links = true;
+    // Host callback stored in the document (the writers reach the host's
+    // services through it); may be null in tests.
+    long (*callback)(long, void*, void*) = nullptr;
+    // Folder for the picture files; the files are listed in the document's
+    // temporary-file list, so the writer that consumes them deletes them.
+    std::string picture_folder;
+};
+
+// Builds the cofif document of `doc`: one page area per page read, its
+// paragraphs in reading order with their runs, tables with cells and
+// border lines, inline pictures (code 29) and vector drawings as picture
+// containers (code 2), links and notes as annotations, the summary, page
+// size and margins. On success *out holds the document (caller disposes
+// through cofif_dispose_document). On failure answers the code, leaves
+// *out null, and removes any picture file it wrote.
+long build_cofif(const document_model& doc, const feed_options& options, char*** out);
+
+// The picture container bytes of one drawing: one free-form shape per
+// path, coordinates relative to the drawing's top-left corner.
+std::string drawing_container(const drawing& d);
+
+}  // namespace reader

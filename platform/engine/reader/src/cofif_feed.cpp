@@ -1,0 +1,599 @@
+// From the page model to the cofif document, through the document builder.
+#include "reader/cofif_feed.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <unordered_map>
+#include <unistd.h>
+
+#include "builder/cofif_builder.h"
+#include "engine/picture_container.h"
+#include "frame/document.h"
+#include "mac/mac.h"
+#include "reader/layout.h"
+#include "reader/reader.h"
+
+namespace reader {
+
+namespace {
+
+using namespace cofif_build;
+
+void append_utf8(std::string& s, char32_t c)
+{
+    if (c < 0x80)
+        s.push_back(char(c));
+    else if (c < 0x800) {
+        s.push_back(char(0xC0 | (c >> 6)));
+        s.push_back(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        s.push_back(char(0xE0 | (c >> 12)));
+        s.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        s.push_back(char(0x80 | (c & 0x3F)));
+    } else {
+        s.push_back(char(0xF0 | (c >> 18)));
+        s.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+        s.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        s.push_back(char(0x80 | (c & 0x3F)));
+    }
+}
+
+// Characters into Mac Roman through the platform's converter, one lookup
+// per distinct character.
+class roman_encoder {
+public:
+    roman_encoder()
+    {
+        TextEncoding utf8 = CreateTextEncoding(kTextEncodingUnicodeDefault, 0, kUnicodeUTF8Format);
+        if (TECCreateConverter(&conv_, utf8, kTextEncodingMacRoman) != noErr)
+            conv_ = nullptr;
+    }
+    ~roman_encoder() { TECDisposeConverter(conv_); }
+    roman_encoder(const roman_encoder&) = delete;
+    roman_encoder& operator=(const roman_encoder&) = delete;
+
+    // The Mac Roman byte of c, or -1 when the script cannot carry it.
+    int byte(char32_t c)
+    {
+        if (c < 0x80)
+            return int(c);
+        auto it = cache_.find(c);
+        if (it != cache_.end())
+            return it->second;
+        int b = -1;
+        if (conv_) {
+            std::string in;
+            append_utf8(in, c);
+            UInt8 out[8];
+            ByteCount used = 0, made = 0;
+            OSStatus st = TECConvertText(conv_, reinterpret_cast<const UInt8*>(in.data()), in.size(), &used, out,
+                                         sizeof out, &made);
+            if (st == noErr && used == in.size() && made == 1)
+                b = out[0];
+        }
+        cache_[c] = b;
+        return b;
+    }
+
+    // Text for record fields that hold script bytes only: what Mac Roman
+    // cannot carry becomes '?'.
+    std::string bytes(const std::string& utf8)
+    {
+        std::string out;
+        for (size_t i = 0; i < utf8.size();) {
+            unsigned char c = static_cast<unsigned char>(utf8[i]);
+            char32_t cp = c;
+            size_t n = 1;
+            if (c >= 0xF0 && i + 3 < utf8.size()) {
+                cp = ((c & 0x07u) << 18) | ((utf8[i + 1] & 0x3Fu) << 12) | ((utf8[i + 2] & 0x3Fu) << 6) | (utf8[i + 3] & 0x3Fu);
+                n = 4;
+            } else if (c >= 0xE0 && i + 2 < utf8.size()) {
+                cp = ((c & 0x0Fu) << 12) | ((utf8[i + 1] & 0x3Fu) << 6) | (utf8[i + 2] & 0x3Fu);
+                n = 3;
+            } else if (c >= 0xC0 && i + 1 < utf8.size()) {
+                cp = ((c & 0x1Fu) << 6) | (utf8[i + 1] & 0x3Fu);
+                n = 2;
+            }
+            int b = cp < 0x20 ? ' ' : byte(cp);
+            out.push_back(b < 0 ? '?' : char(b));
+            i += n;
+        }
+        return out;
+    }
+
+private:
+    TECObjectRef conv_ = nullptr;
+    std::unordered_map<char32_t, int> cache_;
+};
+
+std::u16string utf16(const std::string& utf8)
+{
+    std::u16string out;
+    for (size_t i = 0; i < utf8.size();) {
+        unsigned char c = static_cast<unsigned char>(utf8[i]);
+        char32_t cp = c;
+        size_t n = 1;
+        if (c >= 0xF0 && i + 3 < utf8.size()) {
+            cp = ((c & 0x07u) << 18) | ((utf8[i + 1] & 0x3Fu) << 12) | ((utf8[i + 2] & 0x3Fu) << 6) | (utf8[i + 3] & 0x3Fu);
+            n = 4;
+        } else if (c >= 0xE0 && i + 2 < utf8.size()) {
+            cp = ((c & 0x0Fu) << 12) | ((utf8[i + 1] & 0x3Fu) << 6) | (utf8[i + 2] & 0x3Fu);
+            n = 3;
+        } else if (c >= 0xC0 && i + 1 < utf8.size()) {
+            cp = ((c & 0x1Fu) << 6) | (utf8[i + 1] & 0x3Fu);
+            n = 2;
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(char16_t(0xD800 + (cp >> 10)));
+            out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
+        } else
+            out.push_back(char16_t(cp));
+        i += n;
+    }
+    return out;
+}
+
+long fourcc(const char (&s)[5])
+{
+    return long((uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) | (uint32_t(uint8_t(s[2])) << 8) |
+                uint32_t(uint8_t(s[3])));
+}
+
+short clamp_short(float v)
+{
+    if (!std::isfinite(v))
+        return 0;
+    return short(std::lround(std::max(-32000.0f, std::min(32000.0f, v))));
+}
+
+// PDF dates "D:YYYYMMDDHHmmSS..." into the six fields; month 0 when absent.
+void parse_date(const std::string& s, int out[6])
+{
+    std::string d = s.rfind("D:", 0) == 0 ? s.substr(2) : s;
+    const int widths[6] = {4, 2, 2, 2, 2, 2};
+    size_t at = 0;
+    for (int i = 0; i < 6; i++) {
+        out[i] = 0;
+        if (at + size_t(widths[i]) > d.size())
+            break;
+        int v = 0;
+        bool ok = true;
+        for (int k = 0; k < widths[i]; k++) {
+            char c = d[at + size_t(k)];
+            if (c < '0' || c > '9')
+                ok = false;
+            v = v * 10 + (c - '0');
+        }
+        if (!ok)
+            break;
+        out[i] = v;
+        at += size_t(widths[i]);
+    }
+    if (out[1] < 1 || out[1] > 12)
+        out[1] = 0;
+}
+
+struct picture_files {
+    std::vector<std::string> paths;
+    ~picture_files()
+    {
+        // Still here on failure only: the document keeps them otherwise.
+        for (const std::string& p : paths)
+            unlink(p.c_str());
+    }
+};
+
+class feeder {
+public:
+    feeder(const document_model& doc, const feed_options& opt) : doc_(doc), opt_(opt), b_(opt.callback) {}
+
+    long run(char*** out)
+    {
+        fonts();
+        layout();
+        summary();
+        for (const page_model& page : doc_.pages) {
+            long rc = this->page(page);
+            if (rc)
+                return rc;
+        }
+        long err = 0;
+        char** built = b_.build(&err);
+        if (!built)
+            return err ? err : reader_err::kNoMemory;
+        // The writer that consumes the pictures deletes them with the
+        // document's other temporary files.
+        c_cofifdata* root = reinterpret_cast<c_cofifdata*>(*built);
+        for (const std::string& path : files_.paths) {
+            FSRef ref;
+            if (FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr) == noErr)
+                root->AppendFSRef(ref);
+        }
+        files_.paths.clear();
+        *out = built;
+        return 0;
+    }
+
+private:
+    void fonts()
+    {
+        for (size_t i = 0; i < doc_.fonts.size(); i++) {
+            std::string name = enc_.bytes(doc_.fonts[i].name);
+            if (name.empty())
+                name = "Times New Roman";
+            // Roman fonts take ids below the script blocks.
+            b_.add_font(name, short(1024 + std::min<size_t>(i, 0x3000)));
+        }
+        if (doc_.fonts.empty())
+            b_.add_font("Times New Roman", 1024);
+    }
+
+    void layout()
+    {
+        if (doc_.pages.empty())
+            return;
+        const page_model& first = doc_.pages.front();
+        width_ = first.width > 0 ? first.width : 612;
+        height_ = first.height > 0 ? first.height : 792;
+        rect all;
+        for (const page_model& p : doc_.pages)
+            if (!p.text_box.empty())
+                all.add(p.text_box);
+        float top = 72, left = 72, bottom = 72, right = 72;
+        if (!all.empty()) {
+            top = std::max(0.0f, std::min(all.y0, height_ / 3));
+            left = std::max(0.0f, std::min(all.x0, width_ / 3));
+            bottom = std::max(0.0f, std::min(height_ - all.y1, height_ / 3));
+            right = std::max(0.0f, std::min(width_ - all.x1, width_ / 3));
+        }
+        margin_left_ = left;
+        margin_right_ = right;
+        b_.set_page_size(width_, height_);
+        b_.set_margins(top, left, bottom, right);
+        cofif_print_info pi{};
+        pi.left = left;
+        pi.top = top;
+        pi.right = right;
+        pi.bottom = bottom;
+        pi.height = height_;
+        pi.width = width_;
+        pi.first_page = 1;
+        pi.last_page = int64_t(doc_.pages.size());
+        b_.add_print_info(pi);
+    }
+
+    void summary()
+    {
+        const document_info& i = doc_.info;
+        Summary s;
+        s.title = enc_.bytes(i.title);
+        s.subject = enc_.bytes(i.subject);
+        s.author = enc_.bytes(i.author);
+        s.keywords = enc_.bytes(i.keywords);
+        s.comments = "";
+        s.company = "";
+        s.font_id = 1024;
+        parse_date(i.created, s.created);
+        parse_date(i.modified, s.saved);
+        b_.set_summary(s);
+    }
+
+    RunStyle style_of(const glyph& g)
+    {
+        RunStyle st;
+        st.font = g.font >= 0 && size_t(g.font) < doc_.fonts.size() ? g.font : 0;
+        st.size = g.size > 0 ? std::round(g.size * 2) / 2 : 10;
+        st.rgb = g.rgb & 0xFFFFFF;
+        if (size_t(st.font) < doc_.fonts.size()) {
+            if (doc_.fonts[size_t(st.font)].bold)
+                st.face |= c_style::kBold;
+            if (doc_.fonts[size_t(st.font)].italic)
+                st.face |= c_style::kItalic;
+        }
+        return st;
+    }
+
+    static bool same(const RunStyle& a, const RunStyle& b)
+    {
+        return a.font == b.font && a.size == b.size && a.face == b.face && a.rgb == b.rgb;
+    }
+
+    // The glyphs as runs: script bytes where Mac Roman carries them, the
+    // rest as Unicode text of the same style.
+    void runs(Paragraph& para, const std::vector<glyph>& glyphs)
+    {
+        size_t i = 0;
+        while (i < glyphs.size()) {
+            RunStyle st = style_of(glyphs[i]);
+            std::string roman, other;
+            auto flush_roman = [&]() {
+                if (!roman.empty())
+                    para.add_run(roman, st);
+                roman.clear();
+            };
+            auto flush_other = [&]() {
+                if (!other.empty())
+                    para.add_text(other, st);
+                other.clear();
+            };
+            for (; i < glyphs.size(); i++) {
+                if (i > 0 && !same(style_of(glyphs[i]), st) && glyphs[i].c != U' ')
+                    break;
+                char32_t c = glyphs[i].c;
+                if (c < 0x20 || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF)
+                    continue;
+                int b = enc_.byte(c);
+                if (b >= 0) {
+                    flush_other();
+                    roman.push_back(char(b));
+                } else {
+                    flush_roman();
+                    append_utf8(other, c);
+                }
+            }
+            flush_roman();
+            flush_other();
+        }
+    }
+
+    ParagraphStyle para_style(const paragraph& p, bool in_cell)
+    {
+        ParagraphStyle ps;
+        switch (p.alignment) {
+        case align::centre: ps.justification = c_para::kCentre; break;
+        case align::right: ps.justification = c_para::kRight; break;
+        case align::justified: ps.justification = c_para::kJustified; break;
+        default: ps.justification = c_para::kLeft; break;
+        }
+        if (in_cell) {
+            ps.left = p.left_indent;
+            ps.right = 0;
+        } else {
+            ps.left = std::max(0.0f, p.column.x0 + p.left_indent - margin_left_);
+            ps.right = std::max(0.0f, (width_ - margin_right_) - (p.column.x1 - p.right_indent));
+            if (p.alignment == align::left)
+                ps.right = std::max(0.0f, (width_ - margin_right_) - p.column.x1);
+        }
+        ps.indent = p.first_indent;
+        ps.space_before = std::min(72.0f, p.space_before);
+        float size = p.lines.empty() ? 10 : p.lines[0].size();
+        if (p.line_spacing > 1.45f * size) {
+            ps.line_spacing = p.line_spacing;
+            ps.exact_line_spacing = true;
+        }
+        return ps;
+    }
+
+    void text_paragraph(Area& area, const paragraph& p, bool in_cell, const std::vector<const link*>& anchored)
+    {
+        Paragraph& para = area.add_paragraph(para_style(p, in_cell));
+        for (const link* l : anchored)
+            annotate(para, *l);
+        runs(para, joined_glyphs(p));
+    }
+
+    void annotate(Paragraph& para, const link& l)
+    {
+        AnnotationSpec a;
+        a.rect = {clamp_short(l.box.y0), clamp_short(l.box.x0), clamp_short(l.box.y1), clamp_short(l.box.x1)};
+        if (l.kind == 0) {
+            a.kind = 13;
+            if (!l.uri.empty() && l.target_page < 0)
+                a.link = utf16(l.uri);
+            else
+                a.link = utf16("#page=" + std::to_string(l.target_page + 1));
+        } else {
+            a.kind = 0;
+            a.text = enc_.bytes(l.contents);
+            a.author = utf16(l.author);
+            std::string initials;
+            for (size_t k = 0; k < l.author.size(); k++)
+                if ((k == 0 || l.author[k - 1] == ' ') && l.author[k] != ' ')
+                    initials.push_back(l.author[k]);
+            a.initials = enc_.bytes(initials);
+        }
+        para.add_annotation(a);
+    }
+
+    long picture_file(const picture& pic, std::string& path)
+    {
+        if (pic.bytes.empty() || opt_.picture_folder.empty())
+            return -1;
+        char name[64];
+        std::snprintf(name, sizeof name, "/picture-%zu.%s", counter_++, pic.format == image_format::jpeg ? "jpg" : "png");
+        path = opt_.picture_folder + name;
+        FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f)
+            return -1;
+        files_.paths.push_back(path);
+        bool ok = std::fwrite(pic.bytes.data(), 1, pic.bytes.size(), f) == pic.bytes.size();
+        ok = std::fclose(f) == 0 && ok;
+        return ok ? 0 : -1;
+    }
+
+    long page(const page_model& page)
+    {
+        Page& area = b_.add_page();
+        // Links and notes go with the paragraph they lie over (or the first
+        // paragraph of the page when none does).
+        std::vector<std::vector<const link*>> anchors(page.paragraphs.size());
+        std::vector<const link*> loose;
+        if (opt_.links)
+            for (const link& l : page.links) {
+                int best = -1;
+                float best_area = 0;
+                for (size_t i = 0; i < page.paragraphs.size(); i++) {
+                    const rect& b = page.paragraphs[i].box;
+                    float w = std::min(b.x1, l.box.x1) - std::max(b.x0, l.box.x0);
+                    float h = std::min(b.y1, l.box.y1) - std::max(b.y0, l.box.y0);
+                    if (w > 0 && h > 0 && w * h > best_area) {
+                        best_area = w * h;
+                        best = int(i);
+                    }
+                }
+                if (best >= 0)
+                    anchors[size_t(best)].push_back(&l);
+                else
+                    loose.push_back(&l);
+            }
+        std::vector<const drawing*> floating;
+        bool any = false;
+        for (const flow_item& f : page.flow) {
+            switch (f.kind) {
+            case flow_kind::paragraph: {
+                if (!opt_.text)
+                    break;
+                std::vector<const link*> here = anchors[size_t(f.index)];
+                if (!any)
+                    here.insert(here.end(), loose.begin(), loose.end());
+                text_paragraph(area, page.paragraphs[size_t(f.index)], false, here);
+                Paragraph& last = const_cast<Paragraph&>(area.paragraphs().back());
+                for (const drawing* d : floating)
+                    graphic(last, *d);
+                floating.clear();
+                any = true;
+                break;
+            }
+            case flow_kind::table: {
+                if (!opt_.text)
+                    break;
+                Paragraph& para = area.add_paragraph();
+                table(para, page.tables[size_t(f.index)]);
+                any = true;
+                break;
+            }
+            case flow_kind::picture: {
+                if (!opt_.pictures)
+                    break;
+                const picture& pic = page.pictures[size_t(f.index)];
+                std::string path;
+                if (picture_file(pic, path) != 0)
+                    break;
+                FSRef ref;
+                if (FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr) != noErr)
+                    break;
+                ParagraphStyle ps;
+                ps.left = std::max(0.0f, pic.box.x0 - margin_left_);
+                Paragraph& para = area.add_paragraph(ps);
+                para.add_picture(ref, clamp_short(pic.box.width()), clamp_short(pic.box.height()),
+                                 pic.format == image_format::jpeg ? fourcc("JPEG") : fourcc("PNGf"));
+                any = true;
+                break;
+            }
+            case flow_kind::drawing:
+                if (opt_.drawings)
+                    floating.push_back(&page.drawings[size_t(f.index)]);
+                break;
+            }
+        }
+        if (!floating.empty() || area.paragraphs().empty()) {
+            Paragraph& para = area.add_paragraph();
+            for (const drawing* d : floating)
+                graphic(para, *d);
+        }
+        return 0;
+    }
+
+    void graphic(Paragraph& para, const drawing& d)
+    {
+        para.add_graphic(drawing_container(d), clamp_short(d.box.width()), clamp_short(d.box.height()),
+                         clamp_short(d.box.y0), clamp_short(d.box.x0), true);
+    }
+
+    void table(Paragraph& para, const reader::table& t)
+    {
+        Table& tb = para.add_table(clamp_short(t.box.x0), clamp_short(t.box.y0));
+        for (const table_cell& c : t.cells) {
+            Cell& cell = tb.add_cell(clamp_short(c.box.y0), clamp_short(c.box.x0), clamp_short(c.box.y1),
+                                     clamp_short(c.box.x1));
+            for (const paragraph& p : c.paragraphs)
+                text_paragraph(cell, p, true, {});
+        }
+        for (const segment& s : t.borders) {
+            unsigned char w = static_cast<unsigned char>(std::max(1L, std::min(12L, std::lround(s.width))));
+            tb.add_border(clamp_short(s.x0), clamp_short(s.y0), clamp_short(s.x1), clamp_short(s.y1), 1, w, s.rgb);
+        }
+    }
+
+    const document_model& doc_;
+    const feed_options& opt_;
+    CofifBuilder b_;
+    roman_encoder enc_;
+    picture_files files_;
+    size_t counter_ = 0;
+    float width_ = 612, height_ = 792, margin_left_ = 72, margin_right_ = 72;
+};
+
+void put_double(std::vector<uint8_t>& v, double d)
+{
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(&d);
+    v.insert(v.end(), p, p + 8);
+}
+
+void put_u32(std::vector<uint8_t>& v, uint32_t x)
+{
+    for (int i = 0; i < 4; i++)
+        v.push_back(uint8_t(x >> (8 * i)));
+}
+
+}  // namespace
+
+std::string drawing_container(const drawing& d)
+{
+    std::vector<uint8_t> out;
+    nuvik::pci_begin(out);
+    for (const shape& s : d.shapes) {
+        nuvik::afs_pci_shape_header h{};
+        h.kind = nuvik::pci_kind::kFreeForm;
+        h.no_fill = s.fill ? 0 : 1;
+        h.top = s.box.y0 - d.box.y0;
+        h.left = s.box.x0 - d.box.x0;
+        h.bottom = s.box.y1 - d.box.y0;
+        h.right = s.box.x1 - d.box.x0;
+        nuvik::pci_property vertices{nuvik::pci_tag::kVertices, 0, {}};
+        nuvik::pci_property path{nuvik::pci_tag::kPath, 0, {}};
+        for (const path_cmd& c : s.cmds) {
+            int points = c.op == path_op::curve ? 3 : c.op == path_op::close ? 0 : 1;
+            for (int k = 0; k < points; k++) {
+                put_double(vertices.data, c.p[2 * k] - d.box.x0);
+                put_double(vertices.data, c.p[2 * k + 1] - d.box.y0);
+                vertices.count++;
+            }
+            uint16_t op = uint16_t(c.op);
+            path.data.push_back(uint8_t(op));
+            path.data.push_back(uint8_t(op >> 8));
+            path.count++;
+        }
+        std::vector<nuvik::pci_property> props{vertices, path};
+        if (s.stroke) {
+            nuvik::pci_property line{nuvik::pci_tag::kLine, 1, {}};
+            put_u32(line.data, uint32_t(int32_t(std::lround(s.line_width * 65536.0))));
+            put_u32(line.data, s.stroke_rgb);
+            props.push_back(line);
+        }
+        if (s.fill) {
+            nuvik::pci_property fill{nuvik::pci_tag::kFill, 1, {}};
+            put_u32(fill.data, s.fill_rgb);
+            props.push_back(fill);
+        }
+        nuvik::pci_append_shape(out, h, props);
+    }
+    return std::string(out.begin(), out.end());
+}
+
+long build_cofif(const document_model& doc, const feed_options& options, char*** out)
+{
+    if (!out)
+        return reader_err::kParam;
+    *out = nullptr;
+    try {
+        feeder f(doc, options);
+        return f.run(out);
+    } catch (const std::bad_alloc&) {
+        return reader_err::kNoMemory;
+    }
+}
+
+}  // namespace reader

@@ -1,0 +1,282 @@
+// The engine's selectors 2 (read) and 6 (document information), over the
+// engine records: every field read from a record is checked before use,
+// and a failed read leaves nothing behind in the record.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "builder/cofif_builder.h"
+#include "engine/host_callback.h"
+#include "engine/records.h"
+#include "mac/mac.h"
+#include "reader/cofif_feed.h"
+#include "reader/reader.h"
+
+namespace {
+
+constexpr size_t kMaxPasswordUnits = 1024;
+
+// The file a record's file reference names; empty when it names none.
+std::string path_of(void* file_ref)
+{
+    if (!file_ref)
+        return {};
+    UInt8 buf[4096];
+    if (FSRefMakePath(static_cast<const FSRef*>(file_ref), buf, sizeof buf) != noErr)
+        return {};
+    return reinterpret_cast<const char*>(buf);
+}
+
+// A NUL-terminated UTF-16 password into UTF-8, at most kMaxPasswordUnits
+// units read; unpaired surrogates are dropped.
+std::string password_of(const uint16_t* units)
+{
+    std::string out;
+    if (!units)
+        return out;
+    for (size_t i = 0; i < kMaxPasswordUnits && units[i]; i++) {
+        char32_t c = units[i];
+        if (c >= 0xD800 && c < 0xDC00) {
+            if (i + 1 < kMaxPasswordUnits && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+                i++;
+            } else
+                continue;
+        } else if (c >= 0xDC00 && c < 0xE000)
+            continue;
+        if (c < 0x80)
+            out.push_back(char(c));
+        else if (c < 0x800) {
+            out.push_back(char(0xC0 | (c >> 6)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(char(0xE0 | (c >> 12)));
+            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(char(0xF0 | (c >> 18)));
+            out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+// A private folder for one document's picture files.
+std::string picture_folder()
+{
+    const char* base = tvmac_temp_folder();
+    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/read-XXXXXX";
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back(0);
+    if (!mkdtemp(buf.data()))
+        return {};
+    return buf.data();
+}
+
+// Bits of the warnings word (options offset 48) the read step sets.
+constexpr uint32_t kWarnPagesSkipped = 0x1;
+constexpr uint32_t kWarnFontsMissing = 0x2;
+
+}  // namespace
+
+extern "C" long reader_read(void* read_record, void* ref)
+{
+    auto* rec = static_cast<nuvik_iorec_block*>(read_record);
+    if (!rec)
+        return reader_err::kParam;
+    rec->document = nullptr;
+    std::string path = path_of(rec->file_ref);
+    if (path.empty())
+        return reader_err::kFileNotFound;
+    conversion_options* opt = rec->options;
+    auto progress = reinterpret_cast<nuvik_progress_fn>(rec->progress);
+    void* progress_ref = rec->progress_ref;
+
+    reader::read_request req;
+    reader::feed_options feed;
+    feed.callback = tv_host_callback;
+    if (opt) {
+        req.password = password_of(static_cast<const uint16_t*>(opt->slots[conversion_slot::kPassword]));
+        req.first_page = opt->first_page ? int(std::min<uint32_t>(opt->first_page, 1u << 30)) : 1;
+        req.last_page = int(std::min<uint32_t>(opt->last_page, 1u << 30));
+        uint32_t kind = opt->kind;
+        if (kind & conversion_kind::kExtractText) {
+            req.pictures = false;
+            req.drawings = false;
+        }
+        if (kind & conversion_kind::kExtractImages) {
+            feed.text = false;
+            feed.links = false;
+        }
+    }
+    feed.pictures = req.pictures;
+    feed.drawings = req.drawings;
+
+    if (progress && progress(nuvik_stage::kReadStart, 0, progress_ref) != 0)
+        return reader_err::kCancelled;
+    req.progress = [&](int page) {
+        return !progress || progress(nuvik_stage::kPageRead, static_cast<unsigned long>(page), progress_ref) == 0;
+    };
+
+    reader::document_model doc;
+    long rc = reader::read_document(path, req, doc);
+    if (rc != reader_err::kOk)
+        return rc;
+
+    feed.picture_folder = feed.pictures ? picture_folder() : std::string();
+    char** built = nullptr;
+    rc = reader::build_cofif(doc, feed, &built);
+    if (!feed.picture_folder.empty())
+        rmdir(feed.picture_folder.c_str());  // only when no picture went in
+    if (rc != 0)
+        return rc;
+
+    if (opt) {
+        if (!doc.skipped_pages.empty()) {
+            size_t n = doc.skipped_pages.size();
+            Ptr list = NewPtrClear(static_cast<Size>(4 * (n + 1)));
+            if (list) {
+                uint32_t count = static_cast<uint32_t>(n);
+                std::memcpy(list, &count, 4);
+                for (size_t i = 0; i < n; i++) {
+                    uint32_t page = static_cast<uint32_t>(doc.skipped_pages[i]);
+                    std::memcpy(list + 4 * (i + 1), &page, 4);
+                }
+                opt->slots[conversion_slot::kSkippedPages] = list;
+            }
+            opt->warnings |= kWarnPagesSkipped;
+        }
+        for (const reader::font_info& f : doc.fonts)
+            if (f.missing)
+                opt->warnings |= kWarnFontsMissing;
+    }
+    rec->document = built;
+    (void)ref;
+    return 0;
+}
+
+namespace {
+
+// Bytes into a new pointer block, NUL-terminated.
+char* new_text(const std::string& s)
+{
+    Ptr p = NewPtrClear(static_cast<Size>(s.size() + 1));
+    if (p)
+        std::memcpy(p, s.data(), s.size());
+    return p;
+}
+
+void set_text(equirey_text_field& f, const std::string& mac_roman)
+{
+    f = equirey_text_field{};
+    if (mac_roman.empty())
+        return;
+    f.text = new_text(mac_roman);
+    if (!f.text)
+        return;
+    // One run over the whole text, in the Roman script (font family 0).
+    Handle runs = NewHandleClear(4);
+    f.runs = runs;
+    f.run_count = runs ? 1 : 0;
+}
+
+void put_pstring(unsigned char* field, size_t capacity, const std::string& s)
+{
+    size_t n = std::min(s.size(), std::min<size_t>(capacity - 2, 255));
+    field[0] = static_cast<unsigned char>(n);
+    std::memcpy(field + 1, s.data(), n);
+    field[n + 1] = 0;
+}
+
+// Text for the enquiry: ASCII kept, other characters as '?' (the fields
+// are Roman-script bytes with one run).
+std::string roman(const std::string& utf8)
+{
+    std::string out;
+    for (size_t i = 0; i < utf8.size(); i++) {
+        unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80)
+            out.push_back(c < 0x20 ? ' ' : char(c));
+        else if ((c & 0xC0) == 0xC0)
+            out.push_back('?');
+    }
+    return out;
+}
+
+}  // namespace
+
+extern "C" long reader_document_info(void* info_record, void* ref)
+{
+    auto* rec = static_cast<nuvik_iorec_block*>(info_record);
+    if (!rec)
+        return reader_err::kParam;
+    Handle enquiry = reinterpret_cast<Handle>(rec->options);
+    if (!enquiry || !IsHandleValid(enquiry) || GetHandleSize(enquiry) < static_cast<Size>(sizeof(equirey_info)))
+        return reader_err::kParam;
+    std::string path = path_of(rec->file_ref);
+    if (path.empty())
+        return reader_err::kFileNotFound;
+    auto* info = reinterpret_cast<equirey_info*>(*enquiry);
+    std::string password = password_of(info->password);
+
+    reader::document_info di;
+    std::vector<reader::font_info> fonts;
+    long rc = reader::read_document_info(path, password, di, fonts);
+    if (rc == reader_err::kPasswordMissing || rc == reader_err::kPasswordWrong) {
+        info->lock_type = 1;
+        info->complete = 1;
+        return reader_err::kPasswordWrong;  // the enquiry's one answer for both
+    }
+    if (rc == reader_err::kNotThisReader)
+        return rc;
+    if (rc != 0)
+        return rc;
+
+    // The block may have been filled by an earlier enquiry: keep its
+    // owned blocks from leaking by answering only into empty fields.
+    info->file_type_flag = di.is_xps ? 1 : 0;
+    info->lock_type = di.needs_password ? (di.restrictions ? 3u : 1u) : (di.encrypted ? 2u : 0u);
+    info->restrictions = di.restrictions;
+    info->pdf_version = di.version;
+    info->page_width = di.page_width;
+    info->page_height = di.page_height;
+    const std::string texts[7] = {roman(di.producer), roman(di.created), roman(di.author), roman(di.title),
+                                  roman(di.subject), roman(di.keywords), roman(di.creator)};
+    for (int i = 0; i < 7; i++)
+        if (!info->texts[i].text && !info->texts[i].runs)
+            set_text(info->texts[i], texts[i]);
+    if (!info->font_list && !fonts.empty()) {
+        Handle list = NewHandleClear(static_cast<Size>(440 * fonts.size()));
+        if (list) {
+            for (size_t i = 0; i < fonts.size(); i++) {
+                unsigned char* r = reinterpret_cast<unsigned char*>(*list) + 440 * i;
+                // A font the document does not carry needs a substitute.
+                r[0] = fonts[i].missing ? 1 : 0;
+                r[3] = fonts[i].missing ? 1 : 0;
+                std::string name = roman(fonts[i].name);
+                put_pstring(r + 8, 128, name);
+                put_pstring(r + 136, 128, name);
+                uint32_t family = 0, style = 0;
+                if (fonts[i].bold)
+                    style |= 2;
+                if (fonts[i].italic)
+                    style |= 4;
+                uint32_t language = 1;
+                std::memcpy(r + 264, &family, 4);
+                std::memcpy(r + 268, &style, 4);
+                std::memcpy(r + 272, &language, 4);
+            }
+            info->font_list = list;
+        }
+    }
+    info->orientation = di.page_width > di.page_height ? 1 : 0;
+    info->complete = 1;
+    (void)ref;
+    return di.page_count;
+}

@@ -1,0 +1,190 @@
+// The delivered cofif document: read through the engine's selectors 2 and
+// 6 and checked through the builder's dump of the frame's accessors.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "builder/cofif_builder.h"
+#include "engine/records.h"
+#include "mac/mac.h"
+#include "reader/cofif_feed.h"
+#include "reader/reader.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path sample(const char* name) { return fs::path(std::getenv("TV_SHARED_DIR")) / "corpus" / "samples" / name; }
+
+size_t count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        n++;
+    return n;
+}
+
+struct read_result {
+    long code = -1;
+    char** document = nullptr;
+    conversion_options options{};
+    ~read_result()
+    {
+        cofif_dispose_document(document);
+        if (options.slots[conversion_slot::kSkippedPages])
+            DisposePtr(static_cast<Ptr>(options.slots[conversion_slot::kSkippedPages]));
+    }
+};
+
+void read(const fs::path& file, read_result& out, const char16_t* password = nullptr)
+{
+    FSRef ref;
+    ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(file.c_str()), &ref, nullptr), noErr);
+    nuvik_iorec_block rec{};
+    rec.file_ref = &ref;
+    rec.options = &out.options;
+    out.options.kind = conversion_kind::kWordProcessing;
+    if (password)
+        out.options.slots[conversion_slot::kPassword] = const_cast<char16_t*>(password);
+    out.code = reader_read(&rec, nullptr);
+    out.options.slots[conversion_slot::kPassword] = nullptr;
+    out.document = static_cast<char**>(rec.document);
+}
+
+TEST(CofifTest, PagesParagraphsAndPageCount)
+{
+    read_result r;
+    read(sample("004-pdflatex-4-pages_pdflatex-4-pages.pdf"), r);
+    ASSERT_EQ(r.code, 0);
+    ASSERT_NE(r.document, nullptr);
+    std::string dump = cofif_dump_document(r.document);
+    EXPECT_NE(dump.find("document: pages 4"), std::string::npos) << dump.substr(0, 300);
+    EXPECT_NE(dump.find("\"Hello, here is some text without a meaning."), std::string::npos);
+    // One page-break placeholder per page, all in the main text.
+    EXPECT_EQ(count(dump, ": type 6 area 2 "), 4u);
+    EXPECT_NE(dump.find("just 4"), std::string::npos);  // justified body text
+}
+
+TEST(CofifTest, TablePictureAndDrawingObjects)
+{
+    read_result r;
+    read(fs::path(std::getenv("TV_SHARED_DIR")) / "corpus" / "tables" / "eu-002.pdf", r);
+    ASSERT_EQ(r.code, 0);
+    std::string dump = cofif_dump_document(r.document);
+    EXPECT_NE(dump.find(": type 4 area 2 "), std::string::npos);  // the table placeholder
+    EXPECT_GE(count(dump, "type 7 "), 4u) << dump.substr(0, 3000);    // cell areas
+
+    read_result p;
+    read(sample("003-pdflatex-image_pdflatex-image.pdf"), p);
+    ASSERT_EQ(p.code, 0);
+    dump = cofif_dump_document(p.document);
+    EXPECT_NE(dump.find(": type 29 area 2 "), std::string::npos) << dump.substr(0, 3000);
+}
+
+TEST(CofifTest, PasswordFromTheOptions)
+{
+    read_result none;
+    read(sample("005-libreoffice-writer-password_libreoffice-writer-password.pdf"), none);
+    EXPECT_EQ(none.code, reader_err::kPasswordMissing);
+    EXPECT_EQ(none.document, nullptr);
+    read_result good;
+    read(sample("005-libreoffice-writer-password_libreoffice-writer-password.pdf"), good, u"openpassword");
+    EXPECT_EQ(good.code, 0);
+    EXPECT_NE(good.document, nullptr);
+}
+
+TEST(CofifTest, ProgressAndCancel)
+{
+    struct counter {
+        int calls = 0;
+        int stop_at = 0;
+    };
+    auto cb = [](unsigned long stage, unsigned long, void* ref) -> long {
+        auto* c = static_cast<counter*>(ref);
+        c->calls++;
+        return c->stop_at && c->calls >= c->stop_at ? 17952 : 0;
+    };
+    for (int stop : {0, 3}) {
+        FSRef ref;
+        fs::path file = sample("004-pdflatex-4-pages_pdflatex-4-pages.pdf");
+        ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(file.c_str()), &ref, nullptr), noErr);
+        conversion_options opt{};
+        counter c;
+        c.stop_at = stop;
+        nuvik_iorec_block rec{};
+        rec.file_ref = &ref;
+        rec.options = &opt;
+        rec.progress = reinterpret_cast<void*>(+cb);
+        rec.progress_ref = &c;
+        long code = reader_read(&rec, nullptr);
+        if (stop) {
+            EXPECT_EQ(code, reader_err::kCancelled);
+            EXPECT_EQ(rec.document, nullptr);
+        } else {
+            EXPECT_EQ(code, 0);
+            EXPECT_EQ(c.calls, 5);  // the start and one call per page
+            cofif_dispose_document(static_cast<char**>(rec.document));
+        }
+    }
+}
+
+TEST(CofifTest, DocumentInformationSelector)
+{
+    struct {
+        const char* file;
+        const char16_t* password;
+        long answer;
+    } cases[] = {
+        {"024-annotations_annotated_pdf.pdf", nullptr, 1},
+        {"004-pdflatex-4-pages_pdflatex-4-pages.pdf", nullptr, 4},
+        {"005-libreoffice-writer-password_libreoffice-writer-password.pdf", nullptr, 65545},
+        {"005-libreoffice-writer-password_libreoffice-writer-password.pdf", u"nope", 65545},
+        {"005-libreoffice-writer-password_libreoffice-writer-password.pdf", u"openpassword", 1},
+    };
+    for (const auto& c : cases) {
+        FSRef ref;
+        fs::path file = sample(c.file);
+        ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(file.c_str()), &ref, nullptr), noErr);
+        Handle h = NewHandleClear(sizeof(equirey_info));
+        ASSERT_NE(h, nullptr);
+        auto* info = reinterpret_cast<equirey_info*>(*h);
+        std::u16string pw = c.password ? c.password : u"";
+        info->password = c.password ? reinterpret_cast<uint16_t*>(pw.data()) : nullptr;
+        nuvik_iorec_block rec{};
+        rec.file_ref = &ref;
+        rec.options = reinterpret_cast<conversion_options*>(h);
+        EXPECT_EQ(reader_document_info(&rec, nullptr), c.answer) << c.file;
+        info = reinterpret_cast<equirey_info*>(*h);
+        if (std::string(c.file).rfind("024", 0) == 0) {
+            ASSERT_NE(info->texts[3].text, nullptr);
+            EXPECT_STREQ(info->texts[3].text, "Annotated PDF");
+            EXPECT_NEAR(info->pdf_version, 1.6, 0.01);
+            ASSERT_NE(info->font_list, nullptr);
+            unsigned char* font = reinterpret_cast<unsigned char*>(*static_cast<Handle>(info->font_list));
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(font + 9), font[8]), "Helvetica");
+            EXPECT_EQ(font[0], 1);  // not embedded
+        }
+        for (auto& t : info->texts) {
+            if (t.text)
+                DisposePtr(t.text);
+            if (t.runs)
+                DisposeHandle(static_cast<Handle>(t.runs));
+        }
+        if (info->font_list)
+            DisposeHandle(static_cast<Handle>(info->font_list));
+        DisposeHandle(h);
+    }
+}
+
+TEST(CofifTest, NotAPdf)
+{
+    fs::path file = fs::path(std::getenv("TV_SHARED_DIR")) / "corpus" / "tables" / "eu-009b.pdf";  // empty
+    read_result r;
+    read(file, r);
+    EXPECT_EQ(r.code, reader_err::kNotThisReader);
+    EXPECT_EQ(r.document, nullptr);
+}
+
+}  // namespace
