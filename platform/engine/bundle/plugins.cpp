@@ -146,8 +146,9 @@ std::string filters_folder() {
 }
 
 const std::vector<plugin*>& plugins() {
-    static const std::vector<plugin*> all = scan();
-    return all;
+    // Plug-ins stay loaded for the life of the process.
+    static const std::vector<plugin*>* all = new std::vector<plugin*>(scan());
+    return *all;
 }
 
 long load_plugin(plugin* p) {

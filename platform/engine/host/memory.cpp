@@ -69,8 +69,8 @@ long memory_selector(long selector, void* a, void* b) {
         DisposeHandle(h);
         return 0;
     }
-    case 126: {
-        Ptr p = resolve_pointer(a);
+    case 126: {  // the block itself, never a variable: a stale block is not read
+        Ptr p = (a && IsPointerValid(static_cast<Ptr>(a))) ? static_cast<Ptr>(a) : nullptr;
         if (!p) return engine_err::kBadBlock;
         DisposePtr(p);
         return 0;

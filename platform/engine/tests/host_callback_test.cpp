@@ -69,7 +69,7 @@ TEST_F(HostTest, HandlesAndPointerBlocks) {
     int64_t slot = 8;
     struct { long sel; void* a; } cases[] = {
         {124, &h}, {125, &h}, {127, &h}, {128, &h}, {129, &h},
-        {126, p}, {134, &p}, {123, &p}, {125, &never}, {126, never},
+        {134, &p}, {123, &p}, {125, &never}, {126, never},
     };
     for (auto& c : cases) EXPECT_EQ(cb(c.sel, c.a, &slot), engine_err::kBadBlock) << "selector " << c.sel;
 }
