@@ -48,6 +48,10 @@ public:
         if (handle == nullptr || !IsHandleValid(handle) || *handle == nullptr) return 0;
         return static_cast<size_t>(GetHandleSize(handle));
     }
+    // Records of an iterator, counted without asking a host.
+    static long count(c_interface_handler_class* it, size_t record_size) {
+        return static_cast<long>(size_of(it->get_records_handle()) / record_size);
+    }
     static double pts(int32_t measure) { return static_cast<double>(measure >> 16); }
 
     template <class It>
@@ -73,8 +77,8 @@ public:
         c_style* st = bind(sh, c_style::kRecordSize);
         c_ptobuf* pt = bind(ph, c_ptobuf::kRecordSize);
         c_para* pr = bind(rh, c_para::kRecordSize);
-        long runs = st ? st->gethandlesize() / static_cast<long>(c_style::kRecordSize) : 0;
-        long starts = pt ? pt->gethandlesize() / static_cast<long>(c_ptobuf::kRecordSize) : 0;
+        long runs = st ? count(st, c_style::kRecordSize) : 0;
+        long starts = pt ? count(pt, c_ptobuf::kRecordSize) : 0;
         Rect cell;
         a.get_cell_no(&cell);
         line(depth, fmt("%s: type %u section %u text %zu bytes, %ld paragraph starts, %ld style runs", label,
@@ -153,7 +157,7 @@ std::string cofif_dump_document(char** document) {
     c_font** fh = nullptr;
     doc->get_font(&fh);
     if (c_font* f = d.bind(fh, c_font::kRecordSize)) {
-        long n = f->gethandlesize() / static_cast<long>(c_font::kRecordSize);
+        long n = Dumper::count(f, c_font::kRecordSize);
         for (long i = 1; i <= n; ++i) {
             f->get_nth_record(static_cast<unsigned>(i));
             char** name = f->get_font_name();
@@ -170,7 +174,7 @@ std::string cofif_dump_document(char** document) {
         c_vw_col_info& block = (*ch)[b];
         block.setinterfacecallback(doc->get_call_back_function());
         block.get_nth_record(1);
-        long cols = block.gethandlesize() / static_cast<long>(c_vw_col_info::kColumnRecordSize);
+        long cols = Dumper::count(&block, c_vw_col_info::kColumnRecordSize);
         std::string s = Dumper::fmt("section %zu: first page %u, columns", b + 1, block.get_page_no());
         for (long c = 0; c < cols; ++c) {
             s += Dumper::fmt(" [%g +%g +%g]", Dumper::pts(block.get_column_width()),
@@ -226,7 +230,7 @@ std::string cofif_dump_document(char** document) {
                               tr.get_section_no()) +
                       frame);
         if (c_borderinfo* bi = d.bind(bih, c_borderinfo::kRecordSize)) {
-            long n = bi->gethandlesize() / static_cast<long>(c_borderinfo::kRecordSize);
+            long n = Dumper::count(bi, c_borderinfo::kRecordSize);
             for (long i = 1; i <= n; ++i) {
                 bi->get_nth_record(static_cast<unsigned>(i));
                 d.line(1, Dumper::fmt("border (%d,%d)-(%d,%d) type %u width %u rgb %06X", bi->getborder_stpt_xvalue(),

@@ -1,0 +1,355 @@
+// The builder's documents read back through the frame's accessors keep the
+// conventions the writers rely on, and disposal leaves no block behind.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "builder/cofif_builder.h"
+#include "engine/host_callback.h"
+#include "mac/mac.h"
+
+namespace {
+
+using namespace cofif_build;
+
+// Reads an area's text, paragraph starts and style-run starts.
+struct AreaView {
+    uint32_t type = 0, section = 0;
+    std::string text;
+    std::vector<uint32_t> starts, runs;
+    std::vector<short> run_fonts;
+    std::vector<std::pair<int64_t, uint16_t>> unicode;
+    size_t anchors = 0;
+};
+
+long handle_size(void* h) {
+    auto* handle = static_cast<char**>(h);
+    return handle && IsHandleValid(handle) ? static_cast<long>(GetHandleSize(handle)) : -1;
+}
+
+AreaView view(const c_area& a) {
+    AreaView v;
+    v.type = a.get_area_type();
+    v.section = a.get_section_no();
+    char** text = nullptr;
+    a.get_text(&text);
+    if (text && *text) v.text.assign(*text, static_cast<size_t>(GetHandleSize(text)));
+    c_ptobuf** ph = nullptr;
+    a.get_ptobuff(&ph);
+    c_ptobuf* p = *ph;
+    p->set_rec_size(c_ptobuf::kRecordSize);
+    for (long i = 1; i <= handle_size(p->get_records_handle()) / 16; ++i) {
+        p->get_nth_record(static_cast<unsigned>(i));
+        v.starts.push_back(p->get_tbuf_index());
+    }
+    c_style** sh = nullptr;
+    a.get_style(&sh);
+    c_style* s = *sh;
+    for (long i = 1; i <= handle_size(s->get_records_handle()) / 72; ++i) {
+        s->get_nth_record(static_cast<unsigned>(i));
+        v.runs.push_back(s->gettbuffindex());
+        v.run_fonts.push_back(s->getfontid());
+    }
+    cofif_unicode_data** uh = nullptr;
+    a.get_unicodedata_handle(&uh);
+    for (long i = 0; uh && i < handle_size(uh) / 12; ++i) v.unicode.emplace_back((*uh)[i].get_index(), (*uh)[i].get_unit());
+    cofif_annotation_data** ah = nullptr;
+    a.get_annotation_handle(&ah);
+    v.anchors = ah ? static_cast<size_t>(handle_size(ah)) / annotation_layout::kSize : 0;
+    return v;
+}
+
+class Builder : public ::testing::Test {
+protected:
+    void SetUp() override { live_ = tvmac_live_block_count(); }
+    void TearDown() override {
+        cofif_dispose_document(doc_);
+        EXPECT_EQ(tvmac_live_block_count(), live_) << "disposal left blocks behind";
+    }
+    c_cofifdata* root() { return reinterpret_cast<c_cofifdata*>(*doc_); }
+    long live_ = 0;
+    char** doc_ = nullptr;
+};
+
+TEST_F(Builder, EmptyDocumentHasOneEmptyMainArea) {
+    CofifBuilder b(tv_host_callback);
+    long err = -1;
+    doc_ = b.build(&err);
+    ASSERT_NE(doc_, nullptr);
+    EXPECT_EQ(err, 0);
+    c_area** areas = nullptr;
+    root()->get_area(&areas);
+    ASSERT_EQ(handle_size(areas), 200);
+    AreaView main = view((*areas)[0]);
+    EXPECT_EQ(main.type, 2u);
+    EXPECT_EQ(main.text, "");
+    EXPECT_EQ(main.starts, std::vector<uint32_t>({0}));  // one-record lists
+    EXPECT_EQ(main.runs, std::vector<uint32_t>({0}));
+    EXPECT_EQ(root()->get_no_of_page_breaks(), 0);
+}
+
+TEST_F(Builder, PagesParagraphsRunsAndPageBreaks) {
+    CofifBuilder b(tv_host_callback);
+    int times = b.add_font("Times", 20);
+    int mincho = b.add_font("\x82\x6C\x82\x72", 0x4000);
+    Page& p1 = b.add_page();
+    p1.add_paragraph().add_run("Hello ", times, 12, c_style::kBold).add_run("world", mincho, 10.5);
+    p1.add_paragraph().add_text("caf\xC3\xA9", RunStyle{times, 12});
+    b.add_page();  // an empty page still has its break
+    long err = -1;
+    doc_ = b.build(&err);
+    ASSERT_NE(doc_, nullptr);
+
+    c_area** areas = nullptr;
+    root()->get_area(&areas);
+    AreaView main = view((*areas)[0]);
+    EXPECT_EQ(main.text, std::string("Hello world\r") + "caf__\x06\r" + "\x06\r");
+    EXPECT_EQ(main.starts, std::vector<uint32_t>({0, 12, 19, 21}));
+    // One run per piece, the closing record at the text length.
+    EXPECT_EQ(main.runs, std::vector<uint32_t>({0, 6, 12, 19, 21}));
+    EXPECT_EQ(main.run_fonts[1], 0x4000);
+    ASSERT_EQ(main.unicode.size(), 1u);
+    EXPECT_EQ(main.unicode[0], std::make_pair(int64_t{15}, uint16_t{0x00E9}));
+
+    c_style** sh = nullptr;
+    (*areas)[0].get_style(&sh);
+    (*sh)->get_nth_record(2);
+    EXPECT_EQ((*sh)->getfontsize(), (10 << 16) | 0x8000);
+    EXPECT_EQ((*sh)->getfontindex(), 1);
+
+    // Page breaks match the page count.
+    long pages = 0, fonts = 0;
+    root()->textdocument()->get_page_font_num(&pages, &fonts);
+    EXPECT_EQ(pages, 2);
+    EXPECT_EQ(fonts, 2);
+    EXPECT_EQ(root()->get_no_of_page_breaks(), 2);
+    c_object** objects = nullptr;
+    root()->get_object(&objects);
+    ASSERT_EQ(handle_size(objects), 2 * 140);
+    EXPECT_EQ((*objects)[0].get_text_buffer_location(), 17u);
+    EXPECT_EQ((*objects)[0].get_area_type(), 2u);
+
+    c_font** fh = nullptr;
+    root()->get_font(&fh);
+    (*fh)->get_nth_record(2);
+    EXPECT_EQ((*fh)->get_font_id(), 0x4000);
+    EXPECT_EQ(Emulated_FontToScript((*fh)->get_font_id()), 1);
+    EXPECT_EQ(handle_size((*fh)->get_font_name()), 4);
+}
+
+TEST_F(Builder, TablesCellsAndObjectsInCells) {
+    CofifBuilder b(tv_host_callback);
+    b.add_font("Times", 20);
+    Paragraph& para = b.add_page().add_paragraph();
+    para.add_run("A", 0, 12);
+    Table& t = para.add_table(72, 100);
+    t.add_cell(0, 0, 20, 50).add_paragraph().add_run("x", 0, 12);
+    Cell& right = t.add_cell(0, 50, 20, 120);
+    right.add_paragraph().add_run("y", 0, 12).add_graphic("pict", 10, 10, 0, 0, false);
+    t.add_cell_borders(1, 1, 0x112233);
+    para.add_run("B", 0, 12);
+    doc_ = b.build();
+    ASSERT_NE(doc_, nullptr);
+
+    c_area** areas = nullptr;
+    root()->get_area(&areas);
+    EXPECT_EQ(view((*areas)[0]).text, "A\x04" "B\x06\r");
+
+    c_table** tables = nullptr;
+    root()->get_table(&tables);
+    ASSERT_EQ(handle_size(tables), 76);
+    const c_table& table = (*tables)[0];
+    EXPECT_EQ(table.get_table_no(), 1u);
+    c_tableobject** toh = nullptr;
+    table.get_table_info(&toh);
+    tablefixframe frame;
+    (*toh)->gettablefixframe(&frame);
+    EXPECT_EQ(frame.h, 72);
+    EXPECT_EQ(frame.v, 100);
+    EXPECT_EQ(frame.width, 120);
+    EXPECT_EQ(frame.height, 20);
+    EXPECT_EQ((*toh)->getcells_in_table(), 2);
+    EXPECT_EQ((*toh)->getborders_in_table(), 7);  // the shared side once
+
+    c_borderinfo** bh = nullptr;
+    table.get_border_info(&bh);
+    EXPECT_EQ(handle_size((*bh)->get_records_handle()), 7 * 100);
+    (*bh)->get_nth_record(2);
+    EXPECT_EQ((*bh)->getborder_endpt_yvalue(), 20);
+    EXPECT_EQ((*bh)->getline_color_in_rgb(), 0x112233u);
+
+    c_cellinfo** ch = nullptr;
+    table.get_cell_info(&ch);
+    (*ch)->get_nth_record(2);
+    EXPECT_EQ((*ch)->getcell_left(), 50);
+    EXPECT_EQ((*ch)->getcell_right(), 120);
+
+    c_area** cells = nullptr;
+    table.get_cellareainfo(&cells);
+    ASSERT_EQ(handle_size(cells), 400);
+    const c_area& cell = (*cells)[1];
+    EXPECT_EQ(cell.get_area_type(), 7u);
+    EXPECT_EQ(cell.get_table_no(), 1);
+    Rect rect;
+    cell.get_cell_no(&rect);
+    EXPECT_EQ(view(cell).text, "y\x02\r");
+
+    // The table placeholder and the graphic in the cell.
+    c_object** objects = nullptr;
+    root()->get_object(&objects);
+    ASSERT_EQ(handle_size(objects), 3 * 140);
+    const c_object& tobj = (*objects)[0];
+    EXPECT_EQ(tobj.get_object_type(), 4);
+    EXPECT_EQ(tobj.get_text_buffer_location(), 1u);
+    EXPECT_EQ(reinterpret_cast<const c_table&>(tobj).get_table_no(), 1u);
+    const c_object& g = (*objects)[2];
+    EXPECT_EQ(g.get_object_type(), 2);
+    EXPECT_EQ(g.get_area_type(), 7u);
+    EXPECT_EQ(g.get_table_no(), 1u);
+    EXPECT_EQ(g.get_text_buffer_location(), 1u);
+    Rect grect;
+    g.get_cell_no(&grect);
+    EXPECT_TRUE(cofif_equalrects(&grect, &rect));
+    EXPECT_EQ(g.get_floating(), 0);
+    EXPECT_EQ(handle_size(g.get_object_hndl()), 4);
+}
+
+TEST_F(Builder, NotesFollowTheLastPage) {
+    CofifBuilder b(tv_host_callback);
+    b.add_font("Times", 20);
+    Paragraph& para = b.add_page().add_paragraph();
+    para.add_run("See", 0, 12);
+    para.add_note(0).add_paragraph().add_run("First note", 0, 10);
+    para.add_run(" and", 0, 12);
+    para.add_note(2).add_paragraph().add_run("End", 0, 10);
+    doc_ = b.build();
+    ASSERT_NE(doc_, nullptr);
+    c_area** areas = nullptr;
+    root()->get_area(&areas);
+    AreaView main = view((*areas)[0]);
+    std::string body = "See\x0E and\x0E\x06\r";
+    EXPECT_EQ(main.text, body + "First note\r" + "End\r");
+
+    c_object** objects = nullptr;
+    root()->get_object(&objects);
+    std::vector<std::vector<int64_t>> notes;
+    for (long i = 0; i < handle_size(objects) / 140; ++i) {
+        const c_object& o = (*objects)[i];
+        if (o.get_object_type() != 14) continue;
+        const char* d = *o.get_object_hndl();
+        notes.push_back({o.get_text_buffer_location(), tv::read_i64_le(d), tv::read_i64_le(d + 8), d[20]});
+    }
+    int64_t first = static_cast<int64_t>(body.size());
+    EXPECT_EQ(notes, (std::vector<std::vector<int64_t>>{{3, first, 11, 0}, {8, first + 11, 4, 2}}));
+    // One page, one page break; the notes take one off the count.
+    EXPECT_EQ(root()->get_no_of_page_breaks(), 0);
+}
+
+TEST_F(Builder, HeadersAnnotationsSectionsSummaryAndPageSetup) {
+    CofifBuilder b(tv_host_callback);
+    b.add_font("Times", 20);
+    b.set_page_size(612, 792);
+    b.set_margins(72.5, 54, 36, 18);
+    b.add_header_footer(1, c_area::kHeader).add_paragraph().add_run("Head", 0, 9);
+    b.add_header_footer(2, c_area::kFooter);  // empty
+    AnnotationSpec note;
+    note.text = "Look";
+    note.author = u"Ann";
+    note.kind = annotation_layout::kKindLink;
+    note.link = u"http://x";
+    b.add_page().add_paragraph().add_run("Text", 0, 12).add_annotation(note);
+    b.add_section(1, {Column{200, 0, 10}, Column{200, 10, 0}});
+    Summary s;
+    s.title = "Title";
+    s.created[0] = 2009;
+    s.created[1] = 1;
+    s.created[2] = 5;
+    b.set_summary(s);
+    b.add_print_info(cofif_print_info{54, 72, 18, 36, 792, 612, 1, 1});
+    doc_ = b.build();
+    ASSERT_NE(doc_, nullptr);
+
+    c_area** areas = nullptr;
+    root()->get_area(&areas);
+    ASSERT_EQ(handle_size(areas), 4 * 200);
+    EXPECT_EQ(app_search_for_area_in_section(areas, 4, 0, 1), 1);
+    EXPECT_EQ(app_search_for_area_in_section(areas, 4, 1, 2), 2);
+    AreaView empty = view((*areas)[2]);
+    EXPECT_EQ(empty.text, "");
+    EXPECT_EQ(empty.starts.size(), 1u);
+    EXPECT_EQ(empty.runs.size(), 1u);
+    EXPECT_EQ(view((*areas)[0]).anchors, 1u);
+    long pool = app_search_for_area(areas, 4, c_area::kAnnotations);
+    ASSERT_EQ(pool, 3);
+    AreaView texts = view((*areas)[pool]);
+    EXPECT_EQ(texts.text, "Look\r");
+    cofif_annotation_data** ah = nullptr;
+    (*areas)[pool].get_annotation_handle(&ah);
+    const unsigned char* r = (*ah)[0].raw;
+    EXPECT_EQ(tv::read_i16_le(r + annotation_layout::kAuthorLenOff), 6);
+    EXPECT_EQ(tv::read_u16_le(r + annotation_layout::kAuthorOff), u'A');
+    EXPECT_EQ(tv::read_u32_le(r + annotation_layout::kKindOff), 13u);
+    char** link = tv::load_ptr<char**>(r + annotation_layout::kExtraOff);
+    EXPECT_EQ(handle_size(link), 16);
+
+    int m[4];
+    root()->textdocument()->getdocmargins(&m[0], &m[1], &m[2], &m[3]);
+    EXPECT_EQ(m[0], (72 << 16) | 50);  // hundredths below the whole points
+    EXPECT_EQ(m[1] >> 16, 54);
+    EXPECT_EQ(m[2] >> 16, 36);
+    EXPECT_EQ(m[3] >> 16, 18);
+    THPrint print = root()->textdocument()->getprintinfo();
+    const unsigned char* paper = reinterpret_cast<unsigned char*>(*print) + tprint::kPaperRectOff;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(paper), 8), std::string("\0\0\0\0\x03\x18\x02\x64", 8));
+
+    c_vw_col_info** cols = nullptr;
+    root()->get_vw_cols(&cols);
+    ASSERT_EQ(handle_size(cols), 52);
+    c_vw_col_info& block = (*cols)[0];
+    EXPECT_EQ(block.get_page_no(), 1u);
+    block.get_nth_record(2);
+    EXPECT_EQ(block.get_column_width() >> 16, 200);
+    EXPECT_EQ(block.get_before_col_gap() >> 16, 10);
+    EXPECT_EQ(handle_size(block.get_records_handle()) / 52, 2);
+
+    c_summary_info** sh = nullptr;
+    root()->get_summary(&sh);
+    cofif_summary_information** rec = nullptr;
+    (*sh)->getsummaryinfo(&rec);
+    const unsigned char* sr = reinterpret_cast<unsigned char*>(*rec);
+    EXPECT_EQ(tv::read_i16_le(sr), 5);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(sr + 4), 5), "Title");
+    EXPECT_EQ(tv::read_i32_le(sr + summary_layout::kDateOff[0] + 16), 1);     // month
+    EXPECT_EQ(tv::read_i32_le(sr + summary_layout::kDateOff[0] + 20), 2009);  // year
+    EXPECT_EQ(tv::read_i32_le(sr + summary_layout::kDateOff[1] + 16), 0);     // no save date
+
+    c_print_info* info = root()->get_print_info();
+    ASSERT_NE(info, nullptr);
+    info->get_nth_record(1);
+    EXPECT_EQ(info->GetPrintInfo()->height, 792.0f);
+
+    std::string dump = cofif_dump_document(doc_);
+    for (const char* line : {"document: pages 1, fonts 1", "font 0: id 20 \"Times\"", "area 0: type 2 section 1",
+                             "paragraph 0 [0,6) pnum 0", "\"Text\\x06\\r\"", "summary title: \"Title\"",
+                             "section 1: first page 1, columns [200 +0 +10] [200 +10 +0]"})
+        EXPECT_NE(dump.find(line), std::string::npos) << line << "\n" << dump;
+}
+
+TEST(BuilderDispose, NullAndForeignInputsAreSafe) {
+    long live = tvmac_live_block_count();
+    EXPECT_EQ(cofif_dispose_document(nullptr), 0);
+    char** small = NewHandleClear(8);
+    EXPECT_EQ(cofif_dispose_document(small), 0);
+    // A root whose slots hold garbage releases only what is live.
+    char** root = NewHandleClear(c_cofifdata::kSize);
+    char** area = NewHandleClear(c_area::kRecordSize);
+    tv::store_ptr(*area + c_area::kTextOff, reinterpret_cast<char**>(0x1234));
+    tv::store_ptr(*root + c_cofifdata::kAreaOff, area);
+    tv::store_ptr(*root + c_cofifdata::kObjectOff, reinterpret_cast<char**>(0x10));
+    EXPECT_EQ(cofif_dispose_document(root), 0);
+    EXPECT_EQ(tvmac_live_block_count(), live);
+    EXPECT_EQ(cofif_dump_document(nullptr), "no document\n");
+}
+
+}  // namespace
