@@ -21,6 +21,9 @@ class CAnnotationList;
 struct AnnotationData;
 struct CommonObject;
 struct ObjectCodeIndex;
+struct Rect;
+struct cofif_annotation_data;
+struct cofif_unicode_data;
 
 class CCommonUtilities {
 public:
@@ -32,6 +35,47 @@ public:
     static int GetlanguageCodeFromScript(unsigned int script);
     // 1 when the NUL-terminated name names a symbol font.
     static int IsSymbolicFont(const char* name);
+
+    // ---- areas
+    // Binds the graphics, tables, text, images and annotations of `object`.
+    static void InitializeCommonObject(CWrapper wrapper, CommonObject* object);
+    // Turns one area into model text with everything found in it: the main
+    // text (type 2, with `document`) into the document's pages, any other
+    // area into `result`. 0 or the first error; what was stored stays.
+    static long ProcessCurrentArea(CWrapper wrapper, c_area* area, c_object** objects, c_cofifdata cofif,
+                                   CDocument* document, void* options, AnnotationData* pool,
+                                   unsigned int* tableCounter, CommonObject* result);
+    // Index of the first area of that type (in that section when non-zero), or -1.
+    static long IdentifyCArea(CWrapper wrapper, c_area** areas, long type, long section);
+    static void GetAllRecordsFromArea(c_area* area, c_style*** styles, c_ptobuf*** pointers, c_para*** paragraphs,
+                                      char*** text);
+    // Lock the handle, prepare the iterator it holds; the record count.
+    static long GetSToBufRecords(CWrapper wrapper, c_style** handle, c_style** iterator);
+    static long GetPToBufRecords(CWrapper wrapper, c_ptobuf** handle, c_ptobuf** iterator);
+    static long GetParaPropertiesRecords(CWrapper wrapper, c_para** handle, c_para** iterator);
+    static long GetPageTransitionRecords(CWrapper wrapper, c_page_transition* pages);
+    static long GetTransitionInfoRecords(CWrapper wrapper, c_transition_info* infos);
+    static int EqualRect(Rect a, Rect b);
+
+    // ---- objects in areas
+    static long ProcessObjectFoundInArea(CWrapper wrapper, ObjectCodeIndex* record, c_object** objects,
+                                         c_cofifdata cofif, CText text, long areaType,
+                                         unsigned char* lastPageReached, CDocument* document, void* options,
+                                         AnnotationData* pool, unsigned int* tableCounter, CommonObject* result,
+                                         long** grid);
+    // Index of the object whose placeholder stands at `position`, or -1.
+    static long CheckForObject(unsigned char* code, c_area* area, unsigned int position, char** text,
+                               long objectCount, c_object** objects);
+    static void GetObjectRecordsFromCofif(c_cofifdata cofif, c_object*** objects, long* count);
+
+    // ---- annotations
+    // Flowing mode: hands out pool annotations to the anchors before `position`.
+    static long MakeAnnotationList(CWrapper wrapper, long areaType, unsigned int pageStart,
+                                   cofif_annotation_data** anchors, CAnnotationList& target, AnnotationData* pool,
+                                   unsigned int position, long& consumed);
+    // Page mode: hands out the pool annotations of page `page`.
+    static long MakeAnnotationList(CWrapper wrapper, c_cofifdata* cofif, unsigned int page, CAnnotationList& target,
+                                   AnnotationData* pool, long& consumed, cofif_annotation_data** anchors);
 
     // ---- table grid
     static void SortLongHandleAscending(long* values, long count);

@@ -1,0 +1,79 @@
+// The general-layer document that the OOXML, Excel binary and diagram
+// writers read instead of the delivered cofif document.
+//
+// A writer zeroes the document, reads it once with
+// ReadFromCofifToGeneralLayer and disposes of it with DisposeDocument
+// whatever the reading or the writing returned. Copies made by value share
+// the document's handles: exactly one copy is disposed.
+#pragma once
+
+#include <cstdint>
+
+#include "frame/plugin_records.h"
+#include "officemodel/CBookmark.h"
+#include "officemodel/CFont.h"
+#include "officemodel/CFootnote.h"
+#include "officemodel/CHeaderFooter.h"
+#include "officemodel/CPage.h"
+#include "officemodel/CPageSetup.h"
+#include "officemodel/CSection.h"
+#include "officemodel/CSummaryInformation.h"
+#include "officemodel/CTextConversions.h"
+#include "officemodel/ModelErrors.h"
+
+class c_cofifdata;
+class c_font;
+class c_vw_col_info;
+class c_summary_info;
+class c_textdocument;
+class c_print_info;
+class c_table_of_contents;
+class c_style;
+class c_para;
+class c_ptobuf;
+class c_object;
+class CShape;
+struct ObjectCodeIndex;
+struct cofif_unicode_data;
+
+class CDocument {
+public:
+    // Fills the document; 0, model_err::kNothingToWrite, or the first error.
+    // What was built stays for DisposeDocument.
+    long ReadFromCofifToGeneralLayer(c_cofifdata document, filter_api_interface_io_rec* filter, unsigned char mode);
+    long BuildPageData(c_cofifdata document);
+    long ProcessDocumentFonts(c_font** fonts, CFontList* list);
+    long ProcessSectionInformation(c_vw_col_info** blocks, CSectionInformation* sections);
+    long ProcessSummaryInformation(c_summary_info** holder, CSummaryInformation* summary);
+    // Builds the page setup; *error receives a failing allocation's code.
+    CPageSetup ProcessPageSetup(c_textdocument** textDocument, c_print_info* printInfo, long* error = nullptr);
+    // True when no table cell of any page holds a graphic.
+    bool IsImagePresentInExcelFormat();
+    long ProcessTableOfContents(c_table_of_contents* contents);
+    long DisposeDocument();
+
+    // Notes: cuts the notes' region of the main text into one note per reference.
+    long ProcessFootnoteEndnoteData(char** areaText, c_style* styles, c_para* paragraphs, c_ptobuf* pointers,
+                                    c_object** objects, ObjectCodeIndex** references, cofif_unicode_data** unicode);
+    // The note record of the first reference whose note starts at `start`, or null.
+    const unsigned char* SearchFootnote(long start, c_object** objects, ObjectCodeIndex** references);
+
+    // Linked text boxes: gathers the text of every chain into its first box.
+    long MergeLinkedTextboxesContent();
+    long FindAndMergeNextLinkTextbox(CShape* first, long page, long group, long shape, long linkId);
+    long MergeTextBoxContent(CShape* first, CShape* next);
+
+    CWrapper m_wrapper;
+    CPageList m_pages;
+    CIORec m_filter;
+    CFontList m_fonts;
+    CHeaderFooterList m_headersFooters;
+    CFootnoteList m_notes;
+    CPageSetup m_pageSetup;
+    CSummaryInformation m_summary;
+    CSectionInformation m_sections;
+    CTextConversions m_conversions;
+    CTableOfContents m_contents;
+    uint32_t m_totalPages;
+    uint8_t m_readingMode;
+};

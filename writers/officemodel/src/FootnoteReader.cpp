@@ -1,0 +1,120 @@
+// Cutting the notes' region at the end of the main text into one note per
+// reference mark.
+#include <cstring>
+
+#include "AreaWalk.h"
+#include "frame/byte_order.h"
+#include "frame/document.h"
+#include "officemodel/CDocument.h"
+#include "officemodel/CommonObject.h"
+
+namespace {
+constexpr long kNoteRecordMin = 21;
+
+// The note record of an object: start (64), length (64), kind at byte 20.
+const unsigned char* NoteRecord(const CWrapper& w, c_object** objects, uint64_t index) {
+    long count = w.GetHandleSize(reinterpret_cast<char**>(objects)) / static_cast<long>(c_object::kRecordSize);
+    if (index >= static_cast<uint64_t>(count)) return nullptr;
+    auto* object = reinterpret_cast<c_object*>(reinterpret_cast<char*>(*objects) +
+                                               static_cast<long>(index) * static_cast<long>(c_object::kRecordSize));
+    char** data = object->get_object_hndl();
+    if (data == nullptr || *data == nullptr || w.GetHandleSize(data) < kNoteRecordMin) return nullptr;
+    return reinterpret_cast<const unsigned char*>(*data);
+}
+
+ObjectCodeIndex ReferenceAt(ObjectCodeIndex** refs, long i) {
+    ObjectCodeIndex r;
+    std::memcpy(&r, reinterpret_cast<char*>(*refs) + i * static_cast<long>(sizeof(ObjectCodeIndex)), sizeof r);
+    return r;
+}
+}  // namespace
+
+const unsigned char* CDocument::SearchFootnote(long start, c_object** objects, ObjectCodeIndex** references) {
+    if (objects == nullptr || *objects == nullptr || references == nullptr || *references == nullptr) return nullptr;
+    long n = m_wrapper.GetHandleSize(reinterpret_cast<char**>(references)) / static_cast<long>(sizeof(ObjectCodeIndex));
+    for (long i = 0; i < n; ++i) {
+        const unsigned char* note = NoteRecord(m_wrapper, objects, ReferenceAt(references, i).m_objectIndex);
+        if (note != nullptr && tv::read_i64_le(note) == start) return note;
+    }
+    return nullptr;
+}
+
+long CDocument::ProcessFootnoteEndnoteData(char** areaText, c_style* styles, c_para* paragraphs, c_ptobuf* pointers,
+                                           c_object** objects, ObjectCodeIndex** references,
+                                           cofif_unicode_data** unicode) {
+    const CWrapper& w = m_wrapper;
+    if (references == nullptr || *references == nullptr || areaText == nullptr || *areaText == nullptr ||
+        pointers == nullptr)
+        return 0;
+    long n = w.GetHandleSize(reinterpret_cast<char**>(references)) / static_cast<long>(sizeof(ObjectCodeIndex));
+    if (n == 0) return 0;
+    long unicodeCount = unicode && *unicode ? w.GetHandleSize(reinterpret_cast<char**>(unicode)) / 12 : 0;
+
+    AreaIterators it;
+    it.style = styles;
+    it.styleCount = styles ? styles->gethandlesize() / 72 : 0;
+    it.pointers = pointers;
+    it.pointerCount = pointers->gethandlesize() / 16;
+    it.paragraphs = paragraphs;
+    it.paragraphCount = paragraphs ? paragraphs->gethandlesize() / 100 : 0;
+    it.text = areaText;
+    it.textLength = w.GetHandleSize(areaText);
+    WalkState st;
+    st.styleCurrent = styles ? styles->get_index() : 0;
+    st.pointerCurrent = pointers->get_index();
+    long cursor = it.PointerIndex(st.pointerCurrent);
+
+    for (long k = 0; k < n; ++k) {
+        const unsigned char* note = SearchFootnote(cursor, objects, references);
+        if (note == nullptr) continue;  // nothing is filed; the cursor stays
+        long start = static_cast<long>(tv::read_i64_le(note));
+        long length = static_cast<long>(tv::read_i64_le(note + 8));
+        short kind = tv::read_i8(note + 20);
+        if (start < 0 || start > it.textLength) continue;
+        if (length < 0) length = 0;
+        if (start + length > it.textLength) length = it.textLength - start;
+
+        CStyleList noteStyles;
+        noteStyles.InitializeStyleList(w);
+        CParagraphList noteParagraphs;
+        noteParagraphs.InitializeParagraphList(w);
+        char** copy = nullptr;
+        long err = w.NewHandle(&copy, length);
+        if (err != 0) return err;
+        if (length > 0) std::memcpy(*copy, *areaText + start, static_cast<size_t>(length));
+
+        st.position = cursor;
+        st.output = 0;
+        st.firstStyle = 0;
+        while (err == 0 && st.output < length && st.pointerCurrent < it.pointerCount) {
+            long beforePointer = st.pointerCurrent, beforePosition = st.position;
+            err = WalkParagraph(w, it, st, noteParagraphs, noteStyles, -1, nullptr, nullptr);
+            cursor = st.position;
+            if (st.pointerCurrent == beforePointer && st.position == beforePosition) break;
+        }
+        CText text;
+        text.InitializeText(w);
+        if (err == 0) err = text.SetTextHandle(copy);
+        text.m_styles = noteStyles;
+        text.m_paragraphs = noteParagraphs;
+        for (long u = 0; u < unicodeCount && err == 0; ++u) {
+            UnicodeEntry e;
+            std::memcpy(&e, reinterpret_cast<char*>(*unicode) + u * 12, sizeof e);
+            if (e.m_position > start && e.m_position < start + length) {
+                e.m_position -= start;
+                err = text.AddUnicodeSymbol(&e);
+            }
+        }
+        CFootnote footnote;
+        footnote.InitializeFootnote(w);
+        ObjectCodeIndex ref = ReferenceAt(references, k);
+        footnote.SetFootnoteRecord(text, static_cast<long>(ref.m_page), static_cast<long>(ref.m_textOffset), kind);
+        if (err == 0) err = m_notes.AddFootnoteToList(&footnote);
+        w.DisposeHandle(&copy);
+        if (err != 0) {
+            footnote.DisposeFootnote();
+            return err;
+        }
+    }
+    return 0;
+}

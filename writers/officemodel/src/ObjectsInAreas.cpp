@@ -1,0 +1,164 @@
+// Objects found in an area's text: where each goes in the model.
+#include <cstring>
+
+#include "frame/byte_order.h"
+#include "frame/document.h"
+#include "officemodel/CCommonUtilities.h"
+#include "officemodel/CDocument.h"
+#include "officemodel/CommonObject.h"
+
+namespace {
+constexpr uint64_t kPlaceholderMask = 0x300FE956;
+constexpr long kHeaderFooterCellMask = 0x9B;  // area types 0, 1, 3, 4, 7
+
+bool IsPlaceholder(unsigned char ch) { return ch < 64 && ((kPlaceholderMask >> ch) & 1) != 0; }
+
+c_object* ObjectAt(c_object** objects, long index) {
+    return reinterpret_cast<c_object*>(reinterpret_cast<char*>(*objects) +
+                                       index * static_cast<long>(c_object::kRecordSize));
+}
+
+long AddPicture(const CWrapper& w, CImagesList& list, c_object* object, const ImageFileInformation& info) {
+    CImages image;
+    image.InitialiseImages(w);
+    image.SetImagesInformation(info, object->get_vsize(), object->get_hsize(), object->get_dest_image_type(),
+                               object->get_text_buffer_location());
+    return list.AddImagesToList(&image);
+}
+
+bool DropsPageAtBreak(const void* options, CPage* page) {
+    if (options == nullptr) return false;
+    const auto* o = static_cast<const unsigned char*>(options);
+    uint32_t word = tv::read_u32_le(o);
+    if (!(word & 0x800) || !(word & 0x800000)) return false;
+    long graphics = page->m_graphics.groups.GetGroupCount();
+    return graphics == 0 || (graphics == 1 && o[45] == 1);
+}
+}  // namespace
+
+void CCommonUtilities::GetObjectRecordsFromCofif(c_cofifdata cofif, c_object*** objects, long* count) {
+    cofif.get_object(objects);
+    *count = 0;
+    if (*objects != nullptr && **objects != nullptr) {
+        CWrapper w(cofif.get_call_back_function());
+        *count = w.GetHandleSize(reinterpret_cast<char**>(*objects)) / static_cast<long>(c_object::kRecordSize);
+    }
+}
+
+long CCommonUtilities::CheckForObject(unsigned char* code, c_area* area, unsigned int position, char** text,
+                                      long objectCount, c_object** objects) {
+    if (objects == nullptr || *objects == nullptr || objectCount <= 0 || text == nullptr || *text == nullptr)
+        return -1;
+    unsigned char ch = static_cast<unsigned char>((*text)[position]);
+    if (!IsPlaceholder(ch)) return -1;
+    const uint32_t areaType = area->get_area_type();
+    for (long k = 0; k < objectCount; ++k) {
+        c_object* object = ObjectAt(objects, k);
+        if (object->get_text_buffer_location() != position || object->get_object_type() != ch ||
+            object->get_area_type() != areaType)
+            continue;
+        if (areaType != 7) {
+            *code = ch;
+            return k;
+        }
+        // In a cell an inline graphic stands as an inline picture.
+        if (ch == c_object::kGraphic && !object->get_floating()) (*text)[position] = c_object::kInlinePicture;
+        Rect objectCell{}, areaCell{};
+        object->get_cell_no(&objectCell);
+        area->get_cell_no(&areaCell);
+        if (cofif_equalrects(&objectCell, &areaCell) &&
+            static_cast<long>(object->get_table_no()) == area->get_table_no()) {
+            *code = ch;
+            return k;
+        }
+    }
+    return -1;
+}
+
+long CCommonUtilities::ProcessObjectFoundInArea(CWrapper w, ObjectCodeIndex* record, c_object** objects,
+                                                c_cofifdata cofif, CText text, long areaType,
+                                                unsigned char* lastPageReached, CDocument* document, void* options,
+                                                AnnotationData* pool, unsigned int* tableCounter,
+                                                CommonObject* result, long** grid) {
+    if (objects == nullptr || *objects == nullptr) return 0;
+    long count = w.GetHandleSize(reinterpret_cast<char**>(objects)) / static_cast<long>(c_object::kRecordSize);
+    long index = static_cast<long>(record->m_objectIndex);
+    if (index < 0 || index >= count) return 0;
+    c_object* object = ObjectAt(objects, index);
+    const unsigned textOffset = static_cast<uint32_t>(record->m_textOffset);
+    const bool main = areaType == 2 && document != nullptr;
+    CPage* last = nullptr;
+    if (main && document->m_pages.GetPageCount() > 0)
+        last = document->m_pages.GetIndexPage(document->m_pages.GetPageCount() - 1);
+
+    switch (object->get_object_type()) {
+        case c_object::kPageBreak: {
+            // Only the main text has pages; breaks elsewhere are ignored.
+            if (!main || last == nullptr) return 0;
+            last->m_text.DisposeText();
+            last->m_text = text;
+            if (DropsPageAtBreak(options, last)) {
+                long err = last->DisposePage();
+                if (err != 0) return err;
+                last->InitializePage(w);
+                return 0;
+            }
+            if (document->m_pages.GetPageCount() == document->m_totalPages) {
+                *lastPageReached = 1;
+                return 0;
+            }
+            CPage page;
+            page.InitializePage(w);
+            return document->m_pages.AddPageToList(&page);
+        }
+        case c_object::kInlinePicture: {
+            auto* info = reinterpret_cast<ImageFileInformation*>(object->get_image_file_info());
+            if (info == nullptr) return 0;
+            if (areaType == 7 && result != nullptr) return AddPicture(w, result->m_images, object, *info);
+            if (main && last != nullptr) return AddPicture(w, last->m_images, object, *info);
+            return 0;
+        }
+        case c_object::kGraphic: {
+            if (main) {
+                if (last == nullptr) return 0;
+                CGraphics graphics = last->m_graphics;
+                long err = graphics.ProcessGraphics(&cofif, object, options);
+                if (err == 0) last->m_graphics = graphics;
+                return err;
+            }
+            if (result == nullptr || areaType < 0 || areaType > 7 || !((kHeaderFooterCellMask >> areaType) & 1))
+                return 0;
+            if (object->get_floating()) {
+                CGraphics graphics = result->m_graphics;
+                long err = graphics.ProcessGraphics(&cofif, object, options);
+                if (err == 0) result->m_graphics = graphics;
+                return err;
+            }
+            ImageFileInformation info;
+            std::memset(&info, 0, sizeof info);
+            CImages::ProcessInlinePICTObject(&info, object, w);
+            return AddPicture(w, result->m_images, object, info);
+        }
+        case c_object::kTable: {
+            if (main) {
+                if (last == nullptr) return 0;
+                CTableList tables = last->m_tables;
+                tables.SetSharedGrid(grid);
+                long err = tables.ProcessTableFromCofif(&cofif, objects, index, options, textOffset, pool, tableCounter);
+                if (err != 0) return err;
+                last->m_tables = tables;
+                last->m_tableCount = tables.GetTableCount();
+                return 0;
+            }
+            if (areaType == 7 && result != nullptr) {
+                CTableList tables = result->m_tables;
+                long err = tables.ProcessTableFromCofif(&cofif, objects, index, options, textOffset, pool, tableCounter);
+                if (err == 0) result->m_tables = tables;
+                return err;
+            }
+            return 0;
+        }
+        default:
+            return 0;
+    }
+}

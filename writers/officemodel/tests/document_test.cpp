@@ -1,0 +1,295 @@
+// Reading built cofif documents into the model.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "builder/cofif_builder.h"
+#include "officemodel/CDocument.h"
+#include "test_host.h"
+
+namespace {
+using namespace cofif_build;
+
+std::string PageText(const CDocument& doc, unsigned page) {
+    CPage* p = doc.m_pages.GetIndexPage(page);
+    if (p == nullptr || p->m_text.m_text == nullptr) return {};
+    return std::string(*p->m_text.m_text, static_cast<size_t>(doc.m_wrapper.GetHandleSize(p->m_text.m_text)));
+}
+
+std::string TextOf(const CWrapper& w, const CText& t) {
+    if (t.m_text == nullptr) return {};
+    return std::string(*t.m_text, static_cast<size_t>(w.GetHandleSize(t.m_text)));
+}
+
+class DocumentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        start_ = test_host::LiveBlocks();
+        std::memset(options_, 0, sizeof options_);
+        std::memset(&filter_, 0, sizeof filter_);
+        filter_.callback = test_host::Callback;
+        filter_.options = options_;
+        std::memset(static_cast<void*>(&doc_), 0, sizeof doc_);
+        font_ = builder_.add_font("Times", 20);
+    }
+    void TearDown() override {
+        test_host::NoFailures();
+        EXPECT_EQ(doc_.DisposeDocument(), 0);
+        cofif_dispose_document(cofif_);
+        EXPECT_EQ(test_host::LiveBlocks(), start_) << "host blocks left behind";
+    }
+    long Read(unsigned char mode = 0, bool withoutAreas = false) {
+        long err = 0;
+        cofif_ = builder_.build(&err);
+        EXPECT_NE(cofif_, nullptr) << err;
+        if (cofif_ == nullptr) return err;
+        c_cofifdata data;
+        std::memcpy(static_cast<void*>(&data), *cofif_, sizeof data);
+        data.set_data(&filter_);
+        if (withoutAreas) {
+            c_area** none = nullptr;
+            data.set_cofifdata_area(&none);  // only in this copy
+        }
+        return doc_.ReadFromCofifToGeneralLayer(data, &filter_, mode);
+    }
+    void SetOptions(uint32_t word, uint32_t write = 0) {
+        std::memcpy(options_, &word, 4);
+        std::memcpy(options_ + 8, &write, 4);
+    }
+
+    CofifBuilder builder_{test_host::Callback};
+    int font_ = 0;
+    unsigned char options_[236];
+    filter_api_interface_io_rec filter_;
+    CDocument doc_;
+    char** cofif_ = nullptr;
+    long start_ = 0;
+};
+
+TEST_F(DocumentTest, PagesEndAtPageBreaksWithPageRelativeOffsets) {
+    Page& p1 = builder_.add_page();
+    p1.add_paragraph().add_run("Hello", font_, 12);
+    p1.add_paragraph().add_run("Big ", font_, 18, c_style::kBold).add_run("world", font_, 10);
+    builder_.add_page().add_paragraph().add_run("Second", font_, 12);
+    ASSERT_EQ(Read(), 0);
+
+    ASSERT_EQ(doc_.m_pages.GetPageCount(), 2u);
+    EXPECT_EQ(doc_.m_totalPages, 2u);
+    // Each page ends in its break placeholder before the last carriage return.
+    EXPECT_EQ(PageText(doc_, 0), std::string("Hello\rBig world\x06\r"));
+    EXPECT_EQ(PageText(doc_, 1), std::string("Second\x06\r"));
+
+    const CText& t1 = doc_.m_pages.GetIndexPage(0)->m_text;
+    ASSERT_EQ(t1.m_paragraphs.GetParagraphCount(), 2u);
+    EXPECT_EQ(t1.m_paragraphs.GetIndexParagraph(0)->m_textOffset, 0u);
+    EXPECT_EQ(t1.m_paragraphs.GetIndexParagraph(1)->m_textOffset, 6u);
+    EXPECT_EQ(t1.m_paragraphs.GetIndexParagraph(1)->m_length, 11u);
+    // Runs: the bold run and its size.
+    bool foundBold = false;
+    for (unsigned i = 0; i < t1.m_styles.GetStyleCount(); ++i) {
+        CStyle* s = t1.m_styles.GetIndexStyle(i);
+        if (s->m_faceStyle & c_style::kBold) {
+            foundBold = true;
+            EXPECT_EQ(s->m_start, 6u);
+            EXPECT_EQ(s->m_length, 4u);
+            EXPECT_NEAR(s->m_fontSize, 18.0f, 0.01f);
+        }
+    }
+    EXPECT_TRUE(foundBold);
+    const CText& t2 = doc_.m_pages.GetIndexPage(1)->m_text;
+    ASSERT_GE(t2.m_paragraphs.GetParagraphCount(), 1u);
+    EXPECT_EQ(t2.m_paragraphs.GetIndexParagraph(0)->m_textOffset, 0u);
+    EXPECT_EQ(t2.m_styles.GetIndexStyle(0)->m_start, 0u);
+}
+
+TEST_F(DocumentTest, FontsCarryUtf8NamesAndCharsets) {
+    builder_.add_font("Osaka\xA5", 0x4000);
+    builder_.add_font("Symbol", 23);
+    builder_.add_page().add_paragraph().add_run("x", font_, 12);
+    ASSERT_EQ(Read(), 0);
+    ASSERT_EQ(doc_.m_fonts.GetFontCount(), 3);
+    struct Expect {
+        int index;
+        uint8_t charset;
+    } expect[] = {{0, 77}, {1, 128}, {2, 2}};
+    for (const Expect& e : expect) EXPECT_EQ(doc_.m_fonts.GetIndexFont(e.index)->m_charset, e.charset) << e.index;
+    CFont* times = doc_.m_fonts.GetIndexFont(0);
+    EXPECT_EQ(std::string(times->m_name, times->GetNameLength()), "Times");
+}
+
+TEST_F(DocumentTest, SectionsKeepTheirColumnsInWholePoints) {
+    builder_.add_section(1, {{200.5, 0, 12}, {250, 12, 0}});
+    builder_.add_section(2, {{500, 0, 0}});
+    builder_.add_page().add_paragraph().add_run("a", font_, 12);
+    builder_.add_page().add_paragraph().add_run("b", font_, 12);
+    ASSERT_EQ(Read(), 0);
+    ASSERT_EQ(doc_.m_sections.GetSectionCount(), 2u);
+    CSection* first = doc_.m_sections.GetIndexSection(0);
+    ASSERT_EQ(first->GetNumOfColumns(), 2u);
+    EXPECT_EQ(first->GetIndexColumn(0)->m_width, 200.0f);
+    EXPECT_EQ(first->GetIndexColumn(0)->m_gapAfter, 12.0f);
+    EXPECT_EQ(first->GetIndexColumn(1)->m_gapBefore, 12.0f);
+    EXPECT_EQ(doc_.m_sections.GetIndexSection(1)->m_pageNumber, 2u);
+}
+
+TEST_F(DocumentTest, NotesAreFiledInReferenceOrderWithTheirMarks) {
+    Paragraph& para = builder_.add_page().add_paragraph();
+    para.add_run("One", font_, 12);
+    para.add_note(0).add_paragraph().add_run("first note", font_, 9);
+    para.add_run(" two", font_, 12);
+    para.add_note(2).add_paragraph().add_run("an endnote", font_, 9);
+    ASSERT_EQ(Read(), 0);
+    ASSERT_EQ(doc_.m_notes.GetFootnoteCount(), 2);
+    const CFootnote* a = doc_.m_notes.GetIndexFootnote(0);
+    const CFootnote* b = doc_.m_notes.GetIndexFootnote(1);
+    EXPECT_EQ(TextOf(doc_.m_wrapper, a->m_text).substr(0, 10), "first note");
+    EXPECT_EQ(TextOf(doc_.m_wrapper, b->m_text).substr(0, 10), "an endnote");
+    EXPECT_FALSE(a->IsEndnote());
+    EXPECT_TRUE(b->IsEndnote());
+    EXPECT_EQ(a->m_referenceOffset, 3);
+    EXPECT_EQ(b->m_referenceOffset, 8);
+    EXPECT_EQ(a->m_page, 1);
+    // The page text ends before the notes' texts.
+    EXPECT_EQ(PageText(doc_, 0).find("note"), std::string::npos);
+    EXPECT_EQ(PageText(doc_, 0)[3], '\x0e');
+}
+
+TEST_F(DocumentTest, AnnotationsAnchorOnTheirPage) {
+    builder_.add_page().add_paragraph().add_run("First page", font_, 12);
+    Paragraph& para = builder_.add_page().add_paragraph();
+    para.add_run("Look ", font_, 12);
+    AnnotationSpec note;
+    note.text = "A comment";
+    note.author = u"Ann";
+    para.add_annotation(note);
+    para.add_run("here", font_, 12);
+    ASSERT_EQ(Read(), 0);
+    ASSERT_EQ(doc_.m_pages.GetPageCount(), 2u);
+    EXPECT_EQ(doc_.m_pages.GetIndexPage(0)->m_annotations.GetAnnotationCount(), 0);
+    const CAnnotationList& list = doc_.m_pages.GetIndexPage(1)->m_annotations;
+    ASSERT_EQ(list.GetAnnotationCount(), 1);
+    CAnnotation* a = list.GetIndexAnnotation(0);
+    EXPECT_EQ(a->m_anchor, 5);
+    EXPECT_EQ(TextOf(doc_.m_wrapper, a->m_text).substr(0, 9), "A comment");
+    ASSERT_NE(a->m_author, nullptr);
+    EXPECT_EQ(doc_.m_wrapper.GetPtrSize(a->m_author), 6);
+}
+
+TEST_F(DocumentTest, HeadersAndFootersPerSection) {
+    builder_.add_section(1, {{468, 0, 0}});
+    builder_.add_section(2, {{468, 0, 0}});
+    builder_.add_page().add_paragraph().add_run("a", font_, 12);
+    builder_.add_page().add_paragraph().add_run("b", font_, 12);
+    builder_.add_header_footer(1, 0).add_paragraph().add_run("Head one", font_, 10);
+    builder_.add_header_footer(2, 0).add_paragraph().add_run("Head two", font_, 10);
+    builder_.add_header_footer(2, 1).add_paragraph().add_run("Foot two", font_, 10);
+    ASSERT_EQ(Read(), 0);
+    ASSERT_EQ(doc_.m_headersFooters.GetHeaderFooterCount(), 3);
+    struct Expect {
+        long section;
+        short kind;
+        const char* text;
+    } expect[] = {{1, 1, "Head one"}, {2, 1, "Head two"}, {2, 2, "Foot two"}};
+    for (const Expect& e : expect) {
+        CHeaderFooter* hf = doc_.m_headersFooters.GetHeaderFooter(e.section, e.kind);
+        ASSERT_NE(hf, nullptr) << e.section << "/" << e.kind;
+        EXPECT_EQ(TextOf(doc_.m_wrapper, hf->m_text).substr(0, 8), e.text);
+    }
+    EXPECT_EQ(doc_.m_headersFooters.GetHeaderFooter(2, 3), nullptr);
+    EXPECT_EQ(doc_.m_headersFooters.GetHeaderFooter(1, 2), nullptr);
+}
+
+TEST_F(DocumentTest, ExtractOnlyImagesIntoAPresentationWithoutPagesWritesNothing) {
+    SetOptions(0x800 | 0x800000);
+    ASSERT_EQ(Read(0, true), model_err::kNothingToWrite);
+    EXPECT_EQ(doc_.m_pages.GetPageCount(), 0u);
+}
+
+TEST_F(DocumentTest, WithoutExtractOnlyImagesTheOptionTestNeverRefuses) {
+    SetOptions(0x800000 | 0x40000000);
+    ASSERT_EQ(Read(1, true), 0);
+    EXPECT_EQ(doc_.m_pages.GetPageCount(), 0u);
+}
+
+TEST_F(DocumentTest, ExtractOnlyImagesIntoASpreadsheetWithoutCellGraphicsWritesNothing) {
+    SetOptions(0x800 | 0x40000000);
+    Table& table = builder_.add_page().add_paragraph().add_table();
+    table.add_cell(0, 0, 20, 50).add_paragraph().add_run("cell", font_, 10);
+    ASSERT_EQ(Read(), model_err::kNothingToWrite);
+    ASSERT_EQ(doc_.m_pages.GetIndexPage(0)->m_tables.GetTableCount(), 1u);
+    EXPECT_EQ(doc_.m_pages.GetIndexPage(0)->m_tables.GetIndexTable(0)->cellGraphics, 0);
+}
+
+TEST_F(DocumentTest, PageSetupTakesMarginsPaperAndPrintInformation) {
+    builder_.set_page_size(612, 792);
+    builder_.set_margins(72.5, 36, 54, 18);
+    cofif_print_info info{};
+    info.width = 612, info.height = 792, info.first_page = 1, info.last_page = 3;
+    builder_.add_print_info(info);
+    builder_.add_page().add_paragraph().add_run("a", font_, 12);
+    ASSERT_EQ(Read(), 0);
+    EXPECT_EQ(doc_.m_pageSetup.m_width, 612.0f);
+    EXPECT_EQ(doc_.m_pageSetup.m_height, 792.0f);
+    EXPECT_NEAR(doc_.m_pageSetup.m_topMargin, 72.5, 1e-6);
+    EXPECT_NEAR(doc_.m_pageSetup.m_leftMargin, 36, 1e-6);
+    EXPECT_NEAR(doc_.m_pageSetup.m_rightMargin, 18, 1e-6);
+    ASSERT_NE(doc_.m_pageSetup.GetPrintInfo(2), nullptr);
+    EXPECT_EQ(doc_.m_pageSetup.GetPrintInfo(2)->m_pageHeight, 792.0f);
+    EXPECT_EQ(doc_.m_pageSetup.GetPrintInfo(4), nullptr);
+}
+
+TEST_F(DocumentTest, SummaryTextsKeepTheirRuns) {
+    Summary s;
+    s.title = "AB";
+    s.author = "Jo";
+    s.font_id = 20;
+    s.created[0] = 2020, s.created[1] = 5, s.created[2] = 4;
+    builder_.set_summary(s);
+    builder_.add_page().add_paragraph().add_run("a", font_, 12);
+    ASSERT_EQ(Read(), 0);
+    EXPECT_EQ(TextOf(doc_.m_wrapper, doc_.m_summary.m_texts[0]), "AB");
+    EXPECT_EQ(TextOf(doc_.m_wrapper, doc_.m_summary.m_texts[2]), "Jo");
+    ASSERT_GE(doc_.m_summary.m_texts[0].m_styles.GetStyleCount(), 1u);
+    EXPECT_EQ(doc_.m_summary.m_texts[0].m_styles.GetIndexStyle(0)->m_fontId, 20);
+    EXPECT_TRUE(doc_.m_summary.m_texts[1].IsNil());
+}
+
+// Every allocation of the reading may fail: the reading reports it and the
+// disposal still frees everything that was built.
+TEST_F(DocumentTest, FailedAllocationsAnywhereLeaveNothingBehind) {
+    builder_.add_section(1, {{468, 0, 0}});
+    Page& page = builder_.add_page();
+    Paragraph& para = page.add_paragraph();
+    para.add_run("Text", font_, 12);
+    para.add_note(0).add_paragraph().add_run("note", font_, 9);
+    AnnotationSpec note;
+    note.text = "c";
+    para.add_annotation(note);
+    Table& table = page.add_paragraph().add_table();
+    table.add_cell(0, 0, 20, 40).add_paragraph().add_run("x", font_, 10);
+    table.add_cell_borders();
+    builder_.add_page().add_paragraph().add_run("Two", font_, 12);
+    builder_.add_header_footer(1, 0).add_paragraph().add_run("H", font_, 10);
+    long err = 0;
+    cofif_ = builder_.build(&err);
+    ASSERT_NE(cofif_, nullptr);
+    c_cofifdata data;
+    std::memcpy(static_cast<void*>(&data), *cofif_, sizeof data);
+    data.set_data(&filter_);
+    long succeeded = -1;
+    for (long budget = 0; budget < 400 && succeeded < 0; ++budget) {
+        CDocument doc;
+        std::memset(static_cast<void*>(&doc), 0, sizeof doc);
+        long before = test_host::LiveBlocks();
+        test_host::FailAfter(budget);
+        long result = doc.ReadFromCofifToGeneralLayer(data, &filter_, 0);
+        test_host::NoFailures();
+        if (result == 0) succeeded = budget;
+        EXPECT_EQ(doc.DisposeDocument(), 0) << "budget " << budget;
+        EXPECT_EQ(test_host::LiveBlocks(), before) << "budget " << budget << " result " << result;
+    }
+    EXPECT_GT(succeeded, 0);
+}
+}  // namespace
