@@ -53,7 +53,8 @@ public:
         UseResFile(saved);
         setenv("TV_FILTERS_DIR", g_filters.c_str(), 1);
         setenv("TV_DATABASE_DIR", root_.c_str(), 1);
-        std::string bundle = std::string(getenv("TV_BIN_DIR")) + "/Nuvik.bundle";
+        const char* bin = getenv("TV_BIN_DIR");
+        std::string bundle = std::string(bin && *bin ? bin : TV_ENGINE_BIN_DIR) + "/Nuvik.bundle";
         void* dl = dlopen(bundle.c_str(), RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(dl, nullptr) << dlerror();
         g_entry = reinterpret_cast<nuvik_entry_fn>(dlsym(dl, "nuvik_library_interface"));

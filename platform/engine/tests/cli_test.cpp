@@ -20,8 +20,13 @@ struct run_result {
     std::string output;  // stdout and stderr
 };
 
+std::string bin_dir() {
+    const char* env = std::getenv("TV_BIN_DIR");
+    return env && *env ? env : TV_ENGINE_BIN_DIR;
+}
+
 run_result run(const std::string& args) {
-    std::string cmd = "TV_FILTERS_DIR='" + g_root + "/Filters' '" + std::getenv("TV_BIN_DIR") +
+    std::string cmd = "TV_FILTERS_DIR='" + g_root + "/Filters' '" + bin_dir() +
                       "/tessivarox-cli' " + args + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     run_result r{-1, {}};
@@ -34,7 +39,7 @@ run_result run(const std::string& args) {
     return r;
 }
 
-bool exists(const std::string& p) {
+[[maybe_unused]] bool exists(const std::string& p) {
     struct stat st;
     return stat(p.c_str(), &st) == 0;
 }
