@@ -61,6 +61,26 @@ protected:
         char tmpl[] = "/tmp/tvloop.XXXXXX";
         dir = mkdtemp(tmpl);
         info = dir + "/info";
+        // The client builds the writer list from the same engine answer. Until
+        // a text writer is installed, the engine's own test writer stands in.
+        ASSERT_EQ(tvserver::bind_engine_bundle(bin), 0);
+        ASSERT_EQ(tvserver::build_filter_lists(bin), 0);
+        if (!find_text_writer()) {
+#ifdef TV_TEST_WRITER
+            std::string filters = dir + "/Filters";
+            mkdir(filters.c_str(), 0700);
+            ASSERT_EQ(symlink(TV_TEST_WRITER, (filters + "/testwriter.so").c_str()), 0);
+            std::ofstream(filters + "/testwriter.desc")
+                << "name=Test Writer\ntype=TEST\ncreator=TVTW\nextension=tst\nkind=document\n"
+                   "library=testwriter.so\n";
+            setenv("TV_FILTERS_DIR", filters.c_str(), 1);
+            tvserver::unbind_engine();
+            ASSERT_EQ(tvserver::bind_engine_bundle(bin), 0);
+            ASSERT_EQ(tvserver::build_filter_lists(bin), 0);
+            stand_in = true;
+#endif
+        }
+
         pid = fork();
         if (pid == 0) {
             setenv("TV_SERVER_INFO_DIR", info.c_str(), 1);
@@ -78,19 +98,19 @@ protected:
         }
         ASSERT_EQ(tvclient::load_endpoint(&ep, info), 0);
         ASSERT_EQ(ep.address, 0x7F000001u);
+    }
 
-        // The client builds the writer list from the same engine answer.
-        ASSERT_EQ(tvserver::bind_engine_bundle(bin), 0);
-        ASSERT_EQ(tvserver::build_filter_lists(bin), 0);
+    bool find_text_writer() {
         fa_filters_record** writers = tvserver::g_engine.writers.list;
         for (long i = 0; i < fa_filter_count(writers); ++i) {
             const unsigned char* n = (*writers)[i].name;
             if (fa_name_has_prefix(n, "Unicode") || fa_name_has_prefix(n, "Plain") ||
                 fa_name_has_prefix(n, "Text")) {
                 writer = uint32_t(i);
-                break;
+                return true;
             }
         }
+        return false;
     }
     void TearDown() override {
         if (pid > 0) {
@@ -100,15 +120,17 @@ protected:
             waitpid(pid, &status, 0);
         }
         tvserver::unbind_engine();
+        unsetenv("TV_FILTERS_DIR");
         if (!dir.empty()) std::system(("rm -rf '" + dir + "'").c_str());
     }
 
-    tvclient::request request(const std::string& out_name) {
+    tvclient::request request(const std::string& out_name,
+                              const char* pdf = "004-pdflatex-4-pages_pdflatex-4-pages.pdf") {
         tvclient::request r;
         write_u32_le(r.options.data() + opt::kind, 0x1 | 0x4000);
         write_u32_le(r.options.data() + opt::first_page, 1);
         write_u32_le(r.options.data() + opt::last_page, 9999);
-        r.source = env("TV_SHARED_DIR") + "/corpus/samples/004-pdflatex-4-pages_pdflatex-4-pages.pdf";
+        r.source = env("TV_SHARED_DIR") + "/corpus/samples/" + pdf;
         r.destination = dir + "/" + out_name;
         std::ofstream(r.destination).close();  // the destination must exist
         r.writer = writer;
@@ -119,6 +141,7 @@ protected:
     pid_t pid = -1;
     tvclient::endpoint ep;
     uint32_t writer = 0;
+    bool stand_in = false;  // the engine's test writer instead of a text writer
 };
 
 TEST_F(Loopback, ConvertsACorpusDocument) {
@@ -126,11 +149,28 @@ TEST_F(Loopback, ConvertsACorpusDocument) {
     tvclient::convert(ep, request("out.txt"), &out, k_timeout_ms);
     if (not_yet_installed(out.result)) GTEST_SKIP() << "engine answered " << out.result;
     ASSERT_EQ(out.result, 0);
-    EXPECT_FALSE(out.progress.empty());
+    // Read and write stages, in order, each as a progress message.
+    ASSERT_FALSE(out.progress.empty());
+    EXPECT_EQ(out.progress.front(), k_class_progress_stage2);
     for (uint32_t c : out.progress) EXPECT_TRUE(is_progress_class(c)) << c;
-    struct stat st;
-    ASSERT_EQ(stat((dir + "/out.txt").c_str(), &st), 0);
-    EXPECT_GT(st.st_size, 0);
+    if (!stand_in) {
+        struct stat st;
+        ASSERT_EQ(stat((dir + "/out.txt").c_str(), &st), 0);
+        EXPECT_GT(st.st_size, 0);
+    }
+}
+
+TEST_F(Loopback, PasswordPartOpensAProtectedDocument) {
+    const char* pdf = "005-libreoffice-writer-password_libreoffice-writer-password.pdf";
+    tvclient::outcome out;
+    tvclient::convert(ep, request("locked.txt", pdf), &out, k_timeout_ms);
+    if (not_yet_installed(out.result)) GTEST_SKIP() << "engine answered " << out.result;
+    EXPECT_NE(out.result, 0) << "no password given";
+
+    tvclient::request r = request("opened.txt", pdf);
+    r.password = u"openpassword";
+    tvclient::convert(ep, r, &out, k_timeout_ms);
+    EXPECT_EQ(out.result, 0);
 }
 
 TEST_F(Loopback, PendingCancelStopsTheConversion) {
