@@ -27,7 +27,32 @@ struct Codec {
   Kind kind = Kind::Table;
   const uint16_t* table = nullptr;
   const char* iconv_name = nullptr;
+  bool big_endian = false;     // UTF-16 and UTF-32 forms
+  bool mac_japanese = false;   // single bytes the Mac form adds to CP932
 };
+
+uint32_t read_unit(const UInt8* p, int width, bool be) {
+  uint32_t v = 0;
+  for (int i = 0; i < width; ++i) v |= uint32_t(p[be ? width - 1 - i : i]) << (8 * i);
+  return v;
+}
+
+size_t write_unit(UInt8* p, uint32_t v, int width, bool be) {
+  for (int i = 0; i < width; ++i) p[be ? width - 1 - i : i] = UInt8(v >> (8 * i));
+  return size_t(width);
+}
+
+// Bytes of the Mac Japanese encoding that Shift-JIS (CP932) lacks.
+uint32_t mac_japanese_single(UInt8 b) {
+  switch (b) {
+    case 0x80: return 0x005C;
+    case 0xA0: return 0x00A0;
+    case 0xFD: return 0x00A9;
+    case 0xFE: return 0x2122;
+    case 0xFF: return 0x2026;
+    default: return 0;
+  }
+}
 
 const char* iconv_name_for(UInt32 base) {
   switch (base) {
@@ -79,9 +104,13 @@ bool codec_for(TextEncoding encoding, Codec* codec) {
   UInt32 base = GetTextEncodingBase(encoding);
   if (base >= 0x100 && base <= 0x1FF) {
     switch (GetTextEncodingFormat(encoding)) {
-      case kUnicode16BitFormat: codec->kind = Kind::Utf16; return true;
+      case kUnicode16BitFormat:
+      case kUnicodeUTF16LEFormat: codec->kind = Kind::Utf16; return true;
+      case kUnicodeUTF16BEFormat: codec->kind = Kind::Utf16, codec->big_endian = true; return true;
       case kUnicodeUTF8Format: codec->kind = Kind::Utf8; return true;
-      case kUnicode32BitFormat: codec->kind = Kind::Utf32; return true;
+      case kUnicode32BitFormat:
+      case kUnicodeUTF32LEFormat: codec->kind = Kind::Utf32; return true;
+      case kUnicodeUTF32BEFormat: codec->kind = Kind::Utf32, codec->big_endian = true; return true;
       default: return false;
     }
   }
@@ -95,6 +124,7 @@ bool codec_for(TextEncoding encoding, Codec* codec) {
   if (const char* name = iconv_name_for(base)) {
     codec->kind = Kind::Iconv;
     codec->iconv_name = name;
+    codec->mac_japanese = base == kTextEncodingMacJapanese;
     return true;
   }
   return false;
@@ -154,11 +184,11 @@ class Side {
       }
       case Kind::Utf16: {
         if (len < 2) return Step::Partial;
-        uint32_t u = uint32_t(in[0]) | (uint32_t(in[1]) << 8);
+        uint32_t u = read_unit(in, 2, codec_.big_endian);
         if (u >= 0xDC00 && u <= 0xDFFF) return Step::Malformed;
         if (u >= 0xD800 && u <= 0xDBFF) {
           if (len < 4) return Step::Partial;
-          uint32_t lo = uint32_t(in[2]) | (uint32_t(in[3]) << 8);
+          uint32_t lo = read_unit(in + 2, 2, codec_.big_endian);
           if (lo < 0xDC00 || lo > 0xDFFF) return Step::Malformed;
           cps[(*ncp)++] = 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00);
           *used = 4;
@@ -170,7 +200,7 @@ class Side {
       }
       case Kind::Utf32: {
         if (len < 4) return Step::Partial;
-        uint32_t u = uint32_t(in[0]) | (uint32_t(in[1]) << 8) | (uint32_t(in[2]) << 16) | (uint32_t(in[3]) << 24);
+        uint32_t u = read_unit(in, 4, codec_.big_endian);
         if (u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) return Step::Malformed;
         cps[(*ncp)++] = u;
         *used = 4;
@@ -197,6 +227,11 @@ class Side {
         return Step::Ok;
       }
       case Kind::Iconv: {
+        if (codec_.mac_japanese && mac_japanese_single(in[0])) {
+          cps[(*ncp)++] = mac_japanese_single(in[0]);
+          *used = 1;
+          return Step::Ok;
+        }
         iconv(cd_, nullptr, nullptr, nullptr, nullptr);
         // No character of these encodings is longer than four bytes; giving
         // iconv only a few keeps it from converting ahead into its own buffers.
@@ -246,14 +281,14 @@ class Side {
       case Kind::Utf16:
         if (cp >= 0x10000) {
           uint32_t v = cp - 0x10000;
-          uint32_t hi = 0xD800 + (v >> 10), lo = 0xDC00 + (v & 0x3FF);
-          buf[n++] = UInt8(hi), buf[n++] = UInt8(hi >> 8), buf[n++] = UInt8(lo), buf[n++] = UInt8(lo >> 8);
+          n += write_unit(buf, 0xD800 + (v >> 10), 2, codec_.big_endian);
+          n += write_unit(buf + n, 0xDC00 + (v & 0x3FF), 2, codec_.big_endian);
         } else {
-          buf[n++] = UInt8(cp), buf[n++] = UInt8(cp >> 8);
+          n += write_unit(buf, cp, 2, codec_.big_endian);
         }
         break;
       case Kind::Utf32:
-        for (int i = 0; i < 4; ++i) buf[n++] = UInt8(cp >> (8 * i));
+        n += write_unit(buf, cp, 4, codec_.big_endian);
         break;
       case Kind::Utf8:
         if (cp < 0x80) {
@@ -461,7 +496,8 @@ OSStatus CreateTextToUnicodeInfo(ConstUnicodeMappingPtr iUnicodeMapping, TextToU
   *oTextToUnicodeInfo = nullptr;
   // The Unicode side is always UTF-16 here.
   Codec u;
-  if (!codec_for(iUnicodeMapping->unicodeEncoding, &u) || u.kind != Kind::Utf16) return kTextUnsupportedEncodingErr;
+  if (!codec_for(iUnicodeMapping->unicodeEncoding, &u) || u.kind != Kind::Utf16 || u.big_endian)
+    return kTextUnsupportedEncodingErr;
   return CreateTextToUnicodeInfoByEncoding(iUnicodeMapping->otherEncoding, oTextToUnicodeInfo);
 }
 

@@ -52,6 +52,7 @@ TEST(TextEncoding, ScriptTextToUnicode) {
   const Case cases[] = {
       {"Mac Roman, euro at 0xDB", kTextEncodingMacRoman, "Caf\x8E \xDB\xD2", "Caf\xC3\xA9 \xE2\x82\xAC\xE2\x80\x9C"},
       {"Shift-JIS", kTextEncodingMacJapanese, "\x82\xA0\x83\x41" "A", "\xE3\x81\x82\xE3\x82\xA2" "A"},
+      {"Mac Japanese single bytes", kTextEncodingMacJapanese, "\xFD\xFE", "\xC2\xA9\xE2\x84\xA2"},
       {"Big5", kTextEncodingMacChineseTrad, "\xA4\xA4", "\xE4\xB8\xAD"},
       {"EUC-KR", kTextEncodingMacKorean, "\xB0\xA1", "\xEA\xB0\x80"},
       {"GB2312", kTextEncodingMacChineseSimp, "\xD6\xD0", "\xE4\xB8\xAD"},
@@ -79,6 +80,26 @@ TEST(TextEncoding, MacRomanRoundTripsEveryByte) {
   Result back = convert(kUtf16, kTextEncodingMacRoman, there.out);
   ASSERT_EQ(back.status, noErr);
   EXPECT_EQ(back.out, all);
+}
+
+TEST(TextEncoding, UnicodeByteOrders) {
+  const std::string utf8 = "A\xF0\x9F\x98\x80";  // U+0041, U+1F600
+  struct Case {
+    UInt32 format;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {kUnicode16BitFormat, std::string("A\0\x3D\xD8\x00\xDE", 6)},
+      {kUnicodeUTF16BEFormat, std::string("\0A\xD8\x3D\xDE\x00", 6)},
+      {kUnicodeUTF32BEFormat, std::string("\0\0\0A\0\x01\xF6\x00", 8)},
+      {kUnicodeUTF32LEFormat, std::string("A\0\0\0\x00\xF6\x01\0", 8)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    TextEncoding e = CreateTextEncoding(kTextEncodingUnicodeDefault, 0, c.format);
+    EXPECT_EQ(convert(kUtf8, e, utf8).out, c.bytes);
+    EXPECT_EQ(convert(e, kUtf8, c.bytes).out, utf8);
+  }
 }
 
 TEST(TextEncoding, FailuresStopAtTheBadCharacter) {
@@ -137,7 +158,7 @@ TEST(TextEncoding, TextToUnicodeInfo) {
   EXPECT_EQ(out[0], 0x3042);
   EXPECT_EQ(out[1], 'b');
   // With fallbacks a byte that is no character becomes U+FFFD.
-  const char bad[] = "a\xA0" "c";
+  const char bad[] = "a\x81 ";  // a first byte without its second
   EXPECT_EQ(ConvertFromTextToUnicode(info, 3, bad, kUnicodeUseFallbacksMask, 0, nullptr, nullptr, nullptr, sizeof out,
                                      &read, &len, out),
             kTECUsedFallbacksStatus);

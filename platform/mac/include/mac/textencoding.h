@@ -4,8 +4,9 @@
 //
 // A TextEncoding is base (bits 0-15) | variant (bits 16-25) | format (bits
 // 26-31). Bases 0x100-0x1FF are Unicode; format 0 is UTF-16 in host order
-// (little-endian here), 2 is UTF-8, 3 is UTF-32. Script codes 0-32 are the
-// bases of the Mac encodings of those scripts.
+// (little-endian here), 2 is UTF-8, 3 is UTF-32 in host order, 4 and 5 are
+// UTF-16 big- and little-endian, 6 and 7 UTF-32 big- and little-endian.
+// Script codes 0-32 are the bases of the Mac encodings of those scripts.
 //
 // Conversions report: kTextUnsupportedEncodingErr (-8738) for an encoding
 // this platform cannot convert; kTextMalformedInputErr (-8739) at a byte or
@@ -69,6 +70,10 @@ enum : UInt32 {
   kUnicode16BitFormat = 0,
   kUnicodeUTF8Format = 2,
   kUnicode32BitFormat = 3,
+  kUnicodeUTF16BEFormat = 4,
+  kUnicodeUTF16LEFormat = 5,
+  kUnicodeUTF32BEFormat = 6,
+  kUnicodeUTF32LEFormat = 7,
 };
 enum : SInt32 { kUnicodeUseLatestMapping = -1 };
 
