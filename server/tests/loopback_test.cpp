@@ -184,6 +184,25 @@ TEST_F(Loopback, PendingCancelStopsTheConversion) {
     EXPECT_EQ(out.result, k_err_cancelled);
 }
 
+TEST_F(Loopback, CancelFromASecondConnectionStopsAConversion) {
+    // A long document: the cancel lands while its pages are being read.
+    tvclient::request r = request("long.txt");
+    r.source = env("TV_SHARED_DIR") + "/corpus/bench/GeoTopo-komprimiert.pdf";
+    write_u32_le(r.options.data() + opt::cancel_selector, 1);
+    tvclient::outcome out;
+    bool sent = false;
+    tvclient::convert(ep, r, &out, k_timeout_ms, [&](uint32_t) {
+        if (!sent) {
+            EXPECT_EQ(tvclient::send_cancel(ep, 1), 0);
+        }
+        sent = true;
+        return true;
+    });
+    if (not_yet_installed(out.result)) GTEST_SKIP() << "engine answered " << out.result;
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(out.result, k_err_cancelled);
+}
+
 TEST_F(Loopback, BadConnectionsLeaveTheServerServing) {
     auto raw = [&](bool token) {
         int s = socket(AF_INET, SOCK_STREAM, 0);
