@@ -199,6 +199,19 @@ public:
             if (rc)
                 return rc;
         }
+        if (opt_.text) {
+            // Area types 0 (header) and 1 (footer) of the one section.
+            if (!doc_.header.empty()) {
+                Area& a = b_.add_header_footer(1, 0);
+                for (const paragraph& p : doc_.header)
+                    text_paragraph(a, p, false, {});
+            }
+            if (!doc_.footer.empty()) {
+                Area& a = b_.add_header_footer(1, 1);
+                for (const paragraph& p : doc_.footer)
+                    text_paragraph(a, p, false, {});
+            }
+        }
         long err = 0;
         char** built = b_.build(&err);
         if (!built)

@@ -465,6 +465,71 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
     return out;
 }
 
+// ---- running heads ----
+
+namespace {
+
+std::u32string signature(const paragraph& p)
+{
+    std::u32string s;
+    for (const glyph& g : joined_glyphs(p))
+        if (g.c != U' ')
+            s.push_back(g.c);
+    return s;
+}
+
+void running(document_model& doc, bool top, std::vector<paragraph>& out)
+{
+    size_t pages = doc.pages.size();
+    if (pages < 2)
+        return;
+    // Candidates: the first (or last) paragraphs of each page's flow that
+    // lie in the top (bottom) tenth of the page.
+    std::map<std::u32string, std::vector<std::pair<size_t, int>>> seen;
+    for (size_t pi = 0; pi < pages; pi++) {
+        const page_model& page = doc.pages[pi];
+        std::map<std::u32string, bool> once;
+        for (size_t k = 0; k < page.flow.size(); k++) {
+            const flow_item& f = page.flow[top ? k : page.flow.size() - 1 - k];
+            if (f.kind != flow_kind::paragraph)
+                break;
+            const paragraph& p = page.paragraphs[size_t(f.index)];
+            bool inside = top ? p.box.y1 < 0.1f * page.height : p.box.y0 > 0.9f * page.height;
+            if (!inside)
+                break;
+            std::u32string sig = signature(p);
+            if (!sig.empty() && !once[sig]) {
+                once[sig] = true;
+                seen[sig].push_back({pi, f.index});
+            }
+        }
+    }
+    std::vector<std::pair<size_t, int>> remove;
+    for (auto& [sig, where] : seen) {
+        if (where.size() < 2 || where.size() * 2 < pages)
+            continue;
+        out.push_back(doc.pages[where[0].first].paragraphs[size_t(where[0].second)]);
+        remove.insert(remove.end(), where.begin(), where.end());
+    }
+    for (auto [pi, index] : remove) {
+        auto& flow = doc.pages[pi].flow;
+        for (size_t k = 0; k < flow.size(); k++)
+            if (flow[k].kind == flow_kind::paragraph && flow[k].index == index) {
+                flow.erase(flow.begin() + long(k));
+                break;
+            }
+    }
+    std::sort(out.begin(), out.end(), [](const paragraph& a, const paragraph& b) { return a.box.y0 < b.box.y0; });
+}
+
+}  // namespace
+
+void extract_running_heads(document_model& doc)
+{
+    running(doc, true, doc.header);
+    running(doc, false, doc.footer);
+}
+
 // ---- plain text of a page ----
 
 static void append_utf8(std::string& s, char32_t c)

@@ -406,6 +406,7 @@ long read_pages(rd_doc* doc, const read_request& req, document_model& out, std::
             *message = "no page of the document could be read";
         return reader_err::kUndecodable;
     }
+    extract_running_heads(out);
     return reader_err::kOk;
 }
 

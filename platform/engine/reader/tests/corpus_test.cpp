@@ -47,7 +47,14 @@ struct temp_dir {
 
 std::string all_text(const reader::document_model& doc)
 {
-    std::string s;
+    // The running header and footer are delivered once, in their areas.
+    reader::page_model heads;
+    for (const auto* list : {&doc.header, &doc.footer})
+        for (const auto& p : *list) {
+            heads.flow.push_back({reader::flow_kind::paragraph, int(heads.paragraphs.size()), 0});
+            heads.paragraphs.push_back(p);
+        }
+    std::string s = reader::page_text(heads);
     for (const auto& p : doc.pages)
         s += reader::page_text(p);
     return s;

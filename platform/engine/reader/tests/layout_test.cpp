@@ -278,3 +278,41 @@ TEST(LayoutTest, LinesAreCutIntoCells)
 }
 
 }  // namespace
+
+namespace {
+
+page_model page_with(const std::vector<std::pair<std::u32string, float>>& lines)
+{
+    page_model page;
+    page.width = 600;
+    page.height = 800;
+    for (const auto& [text, y] : lines) {
+        paragraph p;
+        p.lines.push_back(make_line(text, 100, y));
+        p.box = p.lines[0].box;
+        page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), 0});
+        page.paragraphs.push_back(p);
+    }
+    return page;
+}
+
+TEST(LayoutTest, RunningHeadsRepeatUnchanged)
+{
+    document_model doc;
+    doc.pages.push_back(page_with({{U"The Journal", 30}, {U"body one", 300}, {U"1", 780}}));
+    doc.pages.push_back(page_with({{U"The Journal", 30}, {U"body two", 300}, {U"2", 780}}));
+    doc.pages.push_back(page_with({{U"Other top", 30}, {U"body three", 300}, {U"3", 780}}));
+    extract_running_heads(doc);
+    ASSERT_EQ(doc.header.size(), 1u);
+    EXPECT_EQ(ascii(doc.header[0].lines[0].text()), "The Journal");
+    EXPECT_TRUE(doc.footer.empty());  // page numbers differ from page to page
+    EXPECT_EQ(doc.pages[0].flow.size(), 2u);
+    EXPECT_EQ(doc.pages[2].flow.size(), 3u);  // its own top line stays
+
+    document_model single;
+    single.pages.push_back(page_with({{U"The Journal", 30}, {U"body", 300}}));
+    extract_running_heads(single);
+    EXPECT_TRUE(single.header.empty());
+}
+
+}  // namespace

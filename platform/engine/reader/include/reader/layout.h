@@ -35,6 +35,12 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& lines, con
 // hyphen is dropped then).
 std::vector<glyph> joined_glyphs(const paragraph& p);
 
+// Finds paragraphs that repeat unchanged at the top (header) or bottom
+// (footer) of at least half the pages (and at least two), moves one copy
+// into doc.header / doc.footer and removes them from every page's flow.
+// Texts that differ from page to page (page numbers) stay where they are.
+void extract_running_heads(document_model& doc);
+
 // Horizontal and vertical rules from drawn shapes: stroked straight
 // segments and thin filled rectangles. Collinear pieces are merged.
 std::vector<segment> rules_from_shapes(const std::vector<shape>& shapes);

@@ -155,6 +155,9 @@ struct document_model {
     std::vector<font_info> fonts;
     std::vector<page_model> pages;   // pages read, in order
     std::vector<int> skipped_pages;  // 1-based numbers of pages that failed
+    // Running header and footer: paragraphs repeated unchanged at the top
+    // or bottom of most pages, taken out of the pages' flow.
+    std::vector<paragraph> header, footer;
 };
 
 // All text of a page in reading order, paragraphs separated by blank
