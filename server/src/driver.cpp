@@ -48,25 +48,6 @@ long progress_callback(unsigned long stage, unsigned long, void* reference) {
     return 0;
 }
 
-namespace {
-
-constexpr uint64_t k_graphics_output_mark = 0x47520000;
-
-// Marks the read document for image output when it is a block of ours large
-// enough to hold the mark; an engine document of another kind is left alone.
-void mark_graphics_output(void* document) {
-    constexpr size_t off = 64;
-    Handle h = static_cast<Handle>(document);
-    if (IsHandleValid(h) && *h && GetHandleSize(h) >= Size(off + 8)) {
-        std::memcpy(*h + off, &k_graphics_output_mark, 8);
-    } else if (IsPointerValid(static_cast<Ptr>(document)) &&
-               GetPtrSize(static_cast<Ptr>(document)) >= Size(off + 8)) {
-        std::memcpy(static_cast<char*>(document) + off, &k_graphics_output_mark, 8);
-    }
-}
-
-}  // namespace
-
 long convert_file(FSRef* source, FSRef* destination, conversion_options* options,
                   long writer_index) {
     nuvik_iorec_block read_rec{}, write_rec{}, dispose_rec{};
@@ -110,7 +91,9 @@ long convert_file(FSRef* source, FSRef* destination, conversion_options* options
     write_rec.document = read_rec.document;
     write_rec.progress = read_rec.progress;
     write_rec.progress_ref = read_rec.progress_ref;
-    if (options->kind & (kind::only_images | kind::page_images)) mark_graphics_output(read_rec.document);
+    // No mark is stored into the read document for image output: our
+    // engine's document keeps its page count at that place, and the writers
+    // learn the image kind from the kind word.
     rc = g_engine.entry(nuvik_sel::kWrite, &write_rec, writers.reference);
 
     // The dispose record names the document at offset 8.
