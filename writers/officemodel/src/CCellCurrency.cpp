@@ -6,6 +6,7 @@
 #include "CellNumberScan.h"
 #include "frame/font_script.h"
 #include "mac/textencoding.h"
+#include "officemodel/CTextConversions.h"
 #include "officemodel/CCellNumberFormat.h"
 
 using namespace cellfmt;
@@ -40,14 +41,6 @@ unsigned short RowUnicodeValue(int row) {
     for (const UnicodeSymbol& entry : currencyForUnicode)
         if (entry.symbol[0] == currency[row].symbol[0]) return entry.value;
     return 0;
-}
-
-// Text encoding of a font id's script text.
-TextEncoding FontEncoding(short font) {
-    if (font == 8) return kTextEncodingWindowsLatin1;
-    short script = Emulated_FontToScript(font);
-    if (script == 8 || script == 32) return kTextEncodingMacRoman;
-    return static_cast<TextEncoding>(script);
 }
 
 // First UTF-16 unit of `n` bytes in the font's encoding, 0 when none.
@@ -199,19 +192,23 @@ bool CCellNumberFormat::SetCurrencyInHandle(unsigned short character, char** buf
 long CCellNumberFormat::AccessUnicodeText(const char* bytes, char*** out, short font, long length) {
     *out = nullptr;
     if (bytes == nullptr || length <= 0) return 0;
-    TextToUnicodeInfo info = nullptr;
-    OSStatus status = CreateTextToUnicodeInfoByEncoding(FontEncoding(font), &info);
-    if (status != 0) return status;
-    std::basic_string<UniChar> units(static_cast<size_t>(length) * 2 + 2, 0);
-    ByteCount read = 0, written = 0;
-    status = ConvertFromTextToUnicode(info, static_cast<ByteCount>(length), bytes, kUnicodeUseFallbacksMask, 0,
-                                      nullptr, nullptr, nullptr, units.size() * sizeof(UniChar), &read,
-                                      &written, units.data());
-    DisposeTextToUnicodeInfo(&info);
-    if (status != 0 && written == 0) return status;
-    long err = wrapper.NewHandle(out, static_cast<long>(written));
+    char** source = nullptr;
+    long err = wrapper.NewHandle(&source, length);
     if (err != 0) return err;
-    std::memcpy(**out, units.data(), written);
+    std::memcpy(*source, bytes, static_cast<size_t>(length));
+    char** target = nullptr;
+    err = wrapper.NewHandle(&target, 0);
+    if (err == 0) {
+        CTextConversions conversions;
+        conversions.InitialiseTextConversions(wrapper);
+        err = conversions.ConvertToUnicode(source, target, font, length);
+    }
+    wrapper.DisposeHandle(&source);
+    if (err != 0) {
+        wrapper.DisposeHandle(&target);
+        return err;
+    }
+    *out = target;
     return 0;
 }
 
