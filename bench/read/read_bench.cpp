@@ -1,0 +1,62 @@
+// Reads each file given on the command line through the page model (and,
+// with --cofif, on into the cofif document) and prints one line per file:
+// pages, seconds, pages per second. Peak memory is measured from outside
+// (see run_read_bench.sh).
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "reader/reader.h"
+#if defined(TV_READER_HAS_ENGINE)
+#include "builder/cofif_builder.h"
+#include "reader/cofif_feed.h"
+#endif
+
+int main(int argc, char** argv)
+{
+    bool cofif = false;
+    int repeat = 1;
+    int pages_total = 0;
+    double seconds_total = 0;
+    for (int i = 1; i < argc; i++) {
+        if (!std::strcmp(argv[i], "--cofif")) {
+            cofif = true;
+            continue;
+        }
+        if (!std::strncmp(argv[i], "--repeat=", 9)) {
+            repeat = std::max(1, std::atoi(argv[i] + 9));
+            continue;
+        }
+        int pages = 0;
+        auto start = std::chrono::steady_clock::now();
+        long rc = 0;
+        for (int r = 0; r < repeat && rc == 0; r++) {
+            reader::read_request req;
+            req.picture_data = cofif;
+            reader::document_model doc;
+            rc = reader::read_document(argv[i], req, doc);
+            pages = int(doc.pages.size());
+#if defined(TV_READER_HAS_ENGINE)
+            if (rc == 0 && cofif) {
+                reader::feed_options feed;
+                feed.pictures = false;
+                char** built = nullptr;
+                if (reader::build_cofif(doc, feed, &built) == 0)
+                    cofif_dispose_document(built);
+            }
+#endif
+        }
+        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / repeat;
+        if (rc != 0) {
+            std::printf("%s: error %ld\n", argv[i], rc);
+            continue;
+        }
+        pages_total += pages;
+        seconds_total += s;
+        std::printf("%-60s %5d pages %8.4f s %8.1f pages/s\n", argv[i], pages, s, s > 0 ? pages / s : 0.0);
+    }
+    std::printf("total: %d pages in %.3f s, %.1f pages/s\n", pages_total, seconds_total,
+                seconds_total > 0 ? pages_total / seconds_total : 0.0);
+    return 0;
+}

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Compares the read step with MuPDF's structured-text extraction on the same
+# files: wall time, pages per second and peak memory of each.
+# usage: bench/read/run_read_bench.sh [build-dir] [files...]
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+build="${1:-$root/build}"
+shift || true
+bench="$build/bin/tvreader_bench"
+[ -x "$bench" ] || { echo "build tvreader_bench first (cmake --build $build --target tvreader_bench)" >&2; exit 2; }
+corpus="$root/../shared/corpus"
+if [ $# -eq 0 ]; then
+  set -- "$corpus"/bench/*.pdf "$corpus"/samples/0{04,11,21,26}*.pdf "$corpus"/tables/eu-004.pdf "$corpus"/tables/us-001.pdf
+fi
+
+tmp=$(mktemp)
+trap 'rm -f "$tmp"' EXIT
+measure() {  # prints "seconds peak_kb"
+  /usr/bin/time -o "$tmp" -f "%e %M" "$@" >/dev/null 2>&1 || true
+  tail -1 "$tmp"
+}
+
+printf "%-44s %6s %10s %10s %10s %10s %7s\n" file pages ours_s stext_s ours_MB stext_MB ratio
+tp=0; to=0; tm=0
+for f in "$@"; do
+  pages=$(mutool info "$f" 2>/dev/null | awk '/^Pages:/ {print $2}')
+  read -r os om <<<"$(measure "$bench" "$f")"
+  read -r ms mm <<<"$(measure mutool draw -q -F stext -o /dev/null "$f")"
+  ratio=$(awk -v a="$os" -v b="$ms" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
+  printf "%-44s %6s %10s %10s %10.1f %10.1f %7s\n" "$(basename "$f" | cut -c1-44)" "$pages" "$os" "$ms" \
+    "$(awk -v k="$om" 'BEGIN{print k/1024}')" "$(awk -v k="$mm" 'BEGIN{print k/1024}')" "$ratio"
+  tp=$((tp + ${pages:-0}))
+  to=$(awk -v a="$to" -v b="$os" 'BEGIN{print a + b}')
+  tm=$(awk -v a="$tm" -v b="$ms" 'BEGIN{print a + b}')
+done
+awk -v p="$tp" -v o="$to" -v m="$tm" 'BEGIN {
+  printf "total %d pages: ours %.2f s (%.1f pages/s), stext %.2f s (%.1f pages/s), ratio %.2f\n",
+    p, o, (o > 0 ? p / o : 0), m, (m > 0 ? p / m : 0), (m > 0 ? o / m : 0) }'
