@@ -4,6 +4,7 @@
 
 #include "frame/byte_order.h"
 #include "frame/document_records.h"
+#include "officemodel/ModelErrors.h"
 
 void CSummaryInformation::InitialiseSummaryInformation(CWrapper wrapper) {
     m_wrapper = wrapper;
@@ -32,7 +33,11 @@ long CSummaryInformation::SetSummaryInformation(const cofif_summary_information*
         char** work = nullptr;
         long err = m_wrapper.NewHandle(&work, length);
         if (err != 0) return err;
-        long n = static_cast<uint16_t>(m_wrapper.GetHandleSize(runs) / static_cast<long>(L::kRunSize));
+        long n = m_wrapper.GetHandleSize(runs) / static_cast<long>(L::kRunSize);
+        if (n > UINT16_MAX) {
+            m_wrapper.DisposeHandle(&work);
+            return model_err::kCountOverflow;
+        }
         long out = 0;
         for (long j = 0; j < n && err == 0; ++j) {
             const unsigned char* run = reinterpret_cast<unsigned char*>(*runs) + j * L::kRunSize;
