@@ -1,5 +1,6 @@
 #include "server/listener.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
@@ -19,6 +20,7 @@ namespace tvserver {
 namespace {
 
 constexpr size_t k_task_stack = 0x4000000;  // 64 MB
+constexpr int k_admission_timeout_ms = 5000;
 std::atomic<bool> g_stopping{false};
 std::atomic<int> g_active_tasks{0};
 
@@ -83,6 +85,7 @@ long open_listener(const listener_config& cfg, int* sock, uint16_t* port) {
         return rc;
     }
     g_stopping.store(false);
+    g_io_timeout_ms = cfg.io_timeout_ms;
     *sock = s;
     *port = bound;
     return 0;
@@ -97,7 +100,9 @@ void Accept_n_ProcessClientRequest(int sock, const listener_config& cfg) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             continue;
         }
-        tvproto::set_io_timeouts(conn, cfg.io_timeout_ms);
+        // A peer has a short while to present the token; after that the
+        // connection's own time-out holds.
+        tvproto::set_io_timeouts(conn, std::min(cfg.io_timeout_ms, k_admission_timeout_ms));
         if (g_active_tasks.load() >= cfg.max_tasks || !start_task(conn)) close(conn);
     }
 }

@@ -17,6 +17,7 @@ namespace tvserver {
 using namespace tvproto;
 
 uint8_t g_connection_token[k_token_size];
+int g_io_timeout_ms = 60000;
 
 namespace {
 
@@ -288,6 +289,7 @@ void ProcessClientRequest(client_thread_data* data) {
         delete data;
         return;
     }
+    set_io_timeouts(sock, g_io_timeout_ms);
     for (int ignored = 0; ignored < k_max_ignored_headers; ++ignored) {
         MessageType h;
         if (recv_header(sock, &h) < 0) break;

@@ -17,6 +17,9 @@ struct client_thread_data {
 // The token that every connection presents before its first header; set once
 // before the listener starts.
 extern uint8_t g_connection_token[tvproto::k_token_size];
+// Bounds every receive and send once the token has been presented
+// (milliseconds); set once before the listener starts.
+extern int g_io_timeout_ms;
 
 // Task entry: serves the connection, closes the socket and frees data.
 void ProcessClientRequest(client_thread_data* data);
