@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -40,6 +42,9 @@ public:
         write_file(g_filters + "/broken.desc",
                    "name=Broken Writer\ntype=BRKN\ncreator=TVTW\nextension=brk\nkind=document\nlibrary=broken.so\n");
         write_file(g_filters + "/nameless.desc", "kind=document\nlibrary=../escape.so\n");
+        symlink(TV_TEST_IMAGE_WRITER, (g_filters + "/images.so").c_str());
+        write_file(g_filters + "/images.desc",
+                   "name=Test Images\ntype=PNGf\ncreator=TVTW\nextension=png\nkind=image\nlibrary=images.so\n");
         std::string rsrc = g_filters + "/testwriter.rsrc";
         ASSERT_EQ(tvmac_CreateResFilePath(rsrc.c_str()), noErr);
         ResFileRefNum saved = CurResFile();
@@ -110,7 +115,7 @@ TEST(Bundle, TranslatorListsOfEveryKind) {
         {nuvik_kind::kDocWritersAlt, {{"Broken Writer", "brk"}, {"Test Writer", "tst"}}},
         {nuvik_kind::kDocReaders, {{"PDF Document", "pdf"}, {"XPS Document", "xps"}}},
         {nuvik_kind::kDocReadersAlt, {{"PDF Document", "pdf"}, {"XPS Document", "xps"}}},
-        {nuvik_kind::kImageWriters, {}},
+        {nuvik_kind::kImageWriters, {{"PNG", "png"}, {"JPEG 2000 Image", "jp2"}}},
     };
     for (auto& c : cases) {
         answer a = query(c.kind);
@@ -224,6 +229,38 @@ TEST(Bundle, WriteRefusesBadRecords) {
     release(readers);
     EXPECT_EQ(g_entry(nuvik_sel::kWrite, nullptr, f.writers.ref), engine_err::kParam);
     EXPECT_EQ(g_entry(42, nullptr, nullptr), engine_err::kParam);
+}
+
+TEST(Bundle, ImageWriterGetsThePicturesAndHandsBackItsDocument) {
+    long live = tvmac_live_block_count();
+    {
+        write_fixture f;
+        answer images = query(nuvik_kind::kImageWriters);
+        f.rec.writer_id = 1;
+        f.rec.writer_type = nuvik_kind::fourcc("jp2 ");
+        f.rec.document = nullptr;
+        f.options.slots[conversion_slot::kPictures] = const_cast<char*>("page-1");
+        ASSERT_EQ(g_entry(nuvik_sel::kWrite, &f.rec, images.ref), 0);
+        EXPECT_EQ(f.output(), "type jp2  pictures page-1\n");
+        release(images);
+    }
+    EXPECT_EQ(tvmac_live_block_count(), live);
+}
+
+TEST(Bundle, ConcurrentWrites) {
+    std::vector<std::thread> threads;
+    std::atomic<int> ok{0};
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&ok] {
+            for (int k = 0; k < 5; ++k) {
+                write_fixture f;
+                std::string out;
+                if (g_entry(nuvik_sel::kWrite, &f.rec, f.writers.ref) == 0) out = f.output();
+                if (out.find("pictures 0") != std::string::npos && out.find("package 0") != std::string::npos) ++ok;
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(ok.load(), 20);
 }
 
 // --- databases -------------------------------------------------------------

@@ -12,9 +12,9 @@
 
 namespace {
 
-std::string g_out;
-
-void line(const char* name, long code) { g_out += std::string(name) + " " + std::to_string(code) + "\n"; }
+void line(std::string& out, const char* name, long code) {
+    out += std::string(name) + " " + std::to_string(code) + "\n";
+}
 
 long memory(host_sel::callback_t cb) {
     char** h = nullptr;
@@ -122,7 +122,7 @@ long pictures(host_sel::callback_t cb) {
 long c_cofifdata::write_filter() {
     host_sel::callback_t cb = get_call_back_function();
     filter_api_interface_io_rec* filter = get_filter_record();
-    g_out.clear();
+    std::string g_out;
     c_area** areas = nullptr;
     get_area(&areas);
     if (areas && *areas) {
@@ -130,16 +130,16 @@ long c_cofifdata::write_filter() {
         (*areas)[0].get_text(&text);
         if (text && IsHandleValid(text)) g_out += "text " + std::string(*text, GetHandleSize(text)) + "\n";
     }
-    line("memory", memory(cb));
-    line("resources", resources(cb));
-    line("encoders", encoders(cb));
-    line("deflate", deflate_and_digest(cb));
-    line("package", package(cb, static_cast<FSRef*>(filter->output_ref)));
-    line("pictures", pictures(cb));
+    line(g_out, "memory", memory(cb));
+    line(g_out, "resources", resources(cb));
+    line(g_out, "encoders", encoders(cb));
+    line(g_out, "deflate", deflate_and_digest(cb));
+    line(g_out, "package", package(cb, static_cast<FSRef*>(filter->output_ref)));
+    line(g_out, "pictures", pictures(cb));
     int64_t seven = 7;
     unsigned char zeros[28] = {0};
     long page = cb(78, &seven, zeros);
-    line("page", page);
+    line(g_out, "page", page);
     ByteCount n = 0;
     OSErr w = FSWriteFork(get_filerefnum(), fsAtMark, 0, g_out.size(), g_out.data(), &n);
     if (w != noErr) return w;
