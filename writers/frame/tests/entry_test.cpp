@@ -97,24 +97,24 @@ TEST_F(Entry, OnlyAWriteOfACofifDocumentReachesTheWriter) {
 TEST_F(Entry, FilterRecordCarriesTheParameterFields) {
     ASSERT_EQ(plugin_main(&rec_), 0);
     const filter_api_interface_io_rec& f = g_seen.filter;
-    EXPECT_EQ(f.callback, test_host::callback);
-    EXPECT_EQ(f.host_value_b, 0xB);
-    EXPECT_EQ(f.host_value_a, 0xA);
-    EXPECT_EQ(f.filter_id, 0x57574244);
-    EXPECT_EQ(f.res_file, 0x2A);
-    EXPECT_EQ(f.output_fork, -1);  // 0xFFFF widened with its sign
-    EXPECT_EQ(f.value44, 5);
-    EXPECT_EQ(f.value48, 11);
+    EXPECT_EQ(+f.callback, test_host::callback);
+    EXPECT_EQ(+f.host_value_b, 0xB);
+    EXPECT_EQ(+f.host_value_a, 0xA);
+    EXPECT_EQ(+f.filter_id, 0x57574244);
+    EXPECT_EQ(+f.res_file, 0x2A);
+    EXPECT_EQ(+f.output_fork, -1);  // 0xFFFF widened with its sign
+    EXPECT_EQ(+f.value44, 5);
+    EXPECT_EQ(+f.value48, 11);
     EXPECT_EQ(std::memcmp(f.bytes52, "abcdefgh", 8), 0);
-    EXPECT_EQ(f.document, doc_);
-    EXPECT_EQ(f.value68, 0x74787477);
-    EXPECT_EQ(f.scratch80, 0);
+    EXPECT_EQ(+f.document, doc_);
+    EXPECT_EQ(+f.value68, 0x74787477);
+    EXPECT_EQ(+f.scratch80, 0);
     EXPECT_EQ(std::memcmp(f.bytes88, "ABCDEFGH", 8), 0);
-    EXPECT_EQ(f.mode, 2);
-    EXPECT_EQ(f.output_ref, &ref_);
-    EXPECT_EQ(f.value120, 86);
-    EXPECT_EQ(f.options, options_);
-    EXPECT_EQ(f.edit_records, nullptr);
+    EXPECT_EQ(+f.mode, 2);
+    EXPECT_EQ(+f.output_ref, &ref_);
+    EXPECT_EQ(+f.value120, 86);
+    EXPECT_EQ(+f.options, options_);
+    EXPECT_EQ(+f.edit_records, nullptr);
     EXPECT_EQ(g_seen.callback, test_host::callback);
     // The document is locked through the host and stays locked.
     EXPECT_EQ(test_host::calls(host_sel::kLockHandle), 1);
@@ -131,7 +131,7 @@ TEST_F(Entry, ModeFollowsTheSubCommand) {
     for (int64_t sub : {1, 3, 0, 9}) {
         param_.sub_command = sub;
         ASSERT_EQ(plugin_main(&rec_), 0);
-        EXPECT_EQ(g_seen.filter.mode, 4) << sub;
+        EXPECT_EQ(+g_seen.filter.mode, 4) << sub;
     }
     HUnlock(doc_);
 }

@@ -248,7 +248,7 @@ TEST_F(Records, DocumentRoot) {
     EXPECT_EQ(doc->get_filerefnum(), -1);
     EXPECT_EQ(doc->get_resfilerefnum(), 5);
     doc->set_filerefnum(0x12345);
-    EXPECT_EQ(filter.output_fork, 0x12345);
+    EXPECT_EQ(+filter.output_fork, 0x12345);
 
     c_textdocument td;
     doc->textdocument()->set_page_font_num(3, 2);
