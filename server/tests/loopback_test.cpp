@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
@@ -154,9 +155,12 @@ TEST_F(Loopback, ConvertsACorpusDocument) {
     EXPECT_EQ(out.progress.front(), k_class_progress_stage2);
     for (uint32_t c : out.progress) EXPECT_TRUE(is_progress_class(c)) << c;
     if (!stand_in) {
-        struct stat st;
-        ASSERT_EQ(stat((dir + "/out.txt").c_str(), &st), 0);
-        EXPECT_GT(st.st_size, 0);
+        // The document's first words, whatever the text file's encoding (the
+        // zero bytes of UTF-16 are dropped).
+        std::ifstream f(dir + "/out.txt", std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        std::erase(text, '\0');
+        EXPECT_NE(text.find("Hello, here is some text"), std::string::npos) << text.substr(0, 200);
     }
 }
 
