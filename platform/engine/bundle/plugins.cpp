@@ -235,6 +235,7 @@ long write_document(nuvik_iorec_block* rec, plugin* p, const type_entry& type) {
         if (result == 0 && conv.cancel.load()) result = engine_err::kCancelled;
     }
     FSCloseFork(fork);
+    tv_host_end_conversion(&conv);
     if (image && param.document && param.document != doc) {
         // The page-image writer hands back its document object.
         Handle back = static_cast<Handle>(param.document);

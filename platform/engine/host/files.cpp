@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <vector>
 
 #include "host_internal.h"
@@ -56,6 +58,21 @@ std::string roman_to_utf8(const char* s, size_t n) {
 std::string pascal_to_utf8(const unsigned char* p) {
     if (!p) return {};
     return roman_to_utf8(reinterpret_cast<const char*>(p + 1), p[0]);
+}
+
+namespace {
+std::mutex g_work_mu;
+std::set<std::string> g_work_folders;
+}  // namespace
+
+void register_work_folder(const std::string& path) {
+    std::lock_guard<std::mutex> lock(g_work_mu);
+    g_work_folders.insert(path);
+}
+
+bool take_work_folder(const std::string& path) {
+    std::lock_guard<std::mutex> lock(g_work_mu);
+    return g_work_folders.erase(path) > 0;
 }
 
 namespace {
@@ -140,6 +157,28 @@ std::string unique_temp(const char* stem) {
     const std::string& root = tv_host_temp_root();
     if (root.empty()) return {};
     return root + "/" + stem + "-" + std::to_string(getpid()) + "-" + std::to_string(++g_serial);
+}
+
+// A working folder on the file system of the output, so that the writer can
+// exchange the finished package with the output file: in the private
+// temporary folder when that lies on the same file system, else a hidden
+// folder beside the output.
+std::string work_folder_for(const std::string& output) {
+    const std::string& root = tv_host_temp_root();
+    std::string beside = output.empty() ? std::string() : folder_of(output);
+    struct stat sr, sb;
+    bool same = !root.empty() && (beside.empty() || (stat(root.c_str(), &sr) == 0 &&
+                                                     stat(beside.c_str(), &sb) == 0 && sr.st_dev == sb.st_dev));
+    if (same) {
+        std::string path = unique_temp("work");
+        return mkdir(path.c_str(), 0700) == 0 ? path : std::string();
+    }
+    std::string tmpl = beside + "/.tv-work-XXXXXX";
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back(0);
+    if (!mkdtemp(buf.data())) return {};
+    register_work_folder(buf.data());
+    return buf.data();
 }
 
 long copy_contents(const std::string& from, const std::string& to) {
@@ -258,15 +297,15 @@ long file_selector(long selector, void* a, void* b) {
     }
     case 87: {  // a fresh working folder; a receives its reference
         if (!a) return engine_err::kParam;
-        std::string path = unique_temp("work");
+        std::string path = work_folder_for(ref_path(a));
         if (path.empty()) return engine_err::kIo;
-        if (mkdir(path.c_str(), 0700) != 0) return errno_code();
+        if (tv_conversion* conv = current_conversion()) conv->work_folders.push_back(path);
         return make_ref(path, a);
     }
     case 88: {  // delete a working folder and what it holds
         std::string path = ref_path(a);
         if (path.empty()) return a ? -1401 : engine_err::kParam;
-        if (!inside_temp_root(path)) return engine_err::kParam;
+        if (!inside_temp_root(path) && !take_work_folder(path)) return engine_err::kParam;
         std::error_code ec;
         fs::remove_all(path, ec);
         return ec ? engine_err::kIo : 0;
@@ -277,6 +316,15 @@ long file_selector(long selector, void* a, void* b) {
 }
 
 }  // namespace host
+
+void tv_host_end_conversion(tv_conversion* conv) {
+    if (!conv) return;
+    for (const std::string& path : conv->work_folders) {
+        std::error_code ec;
+        if (host::inside_temp_root(path) || host::take_work_folder(path)) fs::remove_all(path, ec);
+    }
+    conv->work_folders.clear();
+}
 
 const std::string& tv_host_temp_root() {
     static const std::string root = [] {

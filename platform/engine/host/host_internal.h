@@ -43,6 +43,13 @@ Ptr resolve_pointer(void* a);
 std::string ref_path(const void* ref);
 // True when `path` lies inside the process's private temporary folder.
 bool inside_temp_root(const std::string& path);
+// The conversion of the calling thread, or null.
+tv_conversion* current_conversion();
+// Working folders made by selector 87 outside the private temporary folder
+// (beside an output on another file system): the only such folders that
+// selector 88 may remove.
+void register_work_folder(const std::string& path);
+bool take_work_folder(const std::string& path);
 // Length-prefixed Mac Roman name to UTF-8.
 std::string pascal_to_utf8(const unsigned char* p);
 // Mac Roman bytes to UTF-8.

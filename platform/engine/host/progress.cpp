@@ -12,6 +12,9 @@ tv_conversion_scope::tv_conversion_scope(tv_conversion* conv) : previous_(t_curr
 tv_conversion_scope::~tv_conversion_scope() { t_current = previous_; }
 
 namespace host {
+
+tv_conversion* current_conversion() { return t_current; }
+
 namespace {
 
 struct rgb { int r, g, b; };

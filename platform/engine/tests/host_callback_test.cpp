@@ -328,6 +328,44 @@ TEST_F(HostTest, FilesAndFolders) {
     EXPECT_EQ(cb(88, zeros, &zero), -1401);
 }
 
+// The working folder lies on the output's file system, so the finished
+// package can be exchanged with the output; what a writer leaves behind is
+// removed when the conversion ends.
+TEST_F(HostTest, WorkingFolderOnTheOutputsFileSystem) {
+    struct stat shm, tmp;
+    if (stat("/dev/shm", &shm) != 0 || stat(tvmac_temp_folder(), &tmp) != 0 || shm.st_dev == tmp.st_dev)
+        GTEST_SKIP() << "no second file system";
+    char tmpl[] = "/dev/shm/tvhost-out-XXXXXX";
+    std::string out_dir = mkdtemp(tmpl);
+    std::string out = out_dir + "/result.docx";
+    std::ofstream(out) << "";
+    FSRef ref;
+    ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(out.c_str()), &ref, nullptr), noErr);
+    int64_t zero = 0;
+    std::string kept, left;
+    {
+        tv_conversion conv;
+        tv_conversion_scope scope(&conv);
+        FSRef work = ref;
+        ASSERT_EQ(cb(87, &work, nullptr), 0);
+        kept = path_of(&work);
+        EXPECT_EQ(kept.rfind(out_dir + "/.tv-work-", 0), 0u) << kept;
+        EXPECT_EQ(cb(88, &work, &zero), 0);
+        EXPECT_FALSE(exists(kept));
+        FSRef again = ref;
+        ASSERT_EQ(cb(87, &again, nullptr), 0);
+        left = path_of(&again);
+        tv_host_end_conversion(&conv);
+    }
+    EXPECT_FALSE(exists(left));
+    // A folder the host did not make stays, even beside the output.
+    FSRef dir_ref;
+    ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(out_dir.c_str()), &dir_ref, nullptr), noErr);
+    EXPECT_EQ(cb(88, &dir_ref, &zero), engine_err::kParam);
+    unlink(out.c_str());
+    EXPECT_EQ(rmdir(out_dir.c_str()), 0);
+}
+
 // --- picture containers ----------------------------------------------------
 
 std::vector<uint8_t> le_bytes(const void* p, size_t n) {

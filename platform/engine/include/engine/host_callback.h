@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/records.h"
 
@@ -105,7 +106,13 @@ struct tv_conversion {
     void* progress_ref = nullptr;
     std::atomic<bool> cancel{false};
     long pages_written = 0;
+    // Working folders handed out by selector 87 during this conversion;
+    // removed by tv_host_end_conversion when the writer left them behind.
+    std::vector<std::string> work_folders;
 };
+
+// Removes what the conversion's writer left behind (its working folders).
+void tv_host_end_conversion(tv_conversion* conv);
 
 // Makes `conv` the conversion of the calling thread until the scope ends.
 class tv_conversion_scope {
