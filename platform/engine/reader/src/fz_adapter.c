@@ -395,6 +395,7 @@ void rd_page_free(rd_page* p)
     free(p->image_bytes);
     free(p->links);
     free(p->strings);
+    free(p->render_png);
     rd_page_init(p);
 }
 
@@ -781,7 +782,52 @@ static void collect_links(fz_context* ctx, rd_doc* d, fz_page* page, rd_page* p)
 
 /* ---- one page ---- */
 
-long rd_read_page(rd_doc* d, int32_t index, unsigned want, volatile int* abort_flag, rd_page* p)
+static void render(fz_context* ctx, fz_display_list* list, fz_rect bounds, float dpi, fz_cookie* cookie, rd_page* p)
+{
+    fz_pixmap* pix = NULL;
+    fz_buffer* png = NULL;
+    fz_device* dev = NULL;
+    fz_matrix m;
+    fz_irect area;
+
+    if (dpi < 36)
+        dpi = 36;
+    if (dpi > 600)
+        dpi = 600;
+    m = fz_scale(dpi / 72.0f, dpi / 72.0f);
+    area = fz_round_rect(fz_transform_rect(bounds, m));
+    fz_var(pix);
+    fz_var(png);
+    fz_var(dev);
+    fz_try(ctx)
+    {
+        unsigned char* data;
+        size_t len;
+        pix = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), area, NULL, 0);
+        fz_clear_pixmap_with_value(ctx, pix, 0xFF);
+        fz_set_pixmap_resolution(ctx, pix, (int)dpi, (int)dpi);
+        dev = fz_new_draw_device(ctx, m, pix);
+        fz_run_display_list(ctx, list, dev, fz_identity, fz_infinite_rect, cookie);
+        fz_close_device(ctx, dev);
+        png = fz_new_buffer_from_pixmap_as_png(ctx, pix, fz_default_color_params);
+        len = fz_buffer_storage(ctx, png, &data);
+        p->render_png = malloc(len ? len : 1);
+        if (!p->render_png)
+            fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory");
+        memcpy(p->render_png, data, len);
+        p->render_len = len;
+    }
+    fz_always(ctx)
+    {
+        fz_drop_device(ctx, dev);
+        fz_drop_buffer(ctx, png);
+        fz_drop_pixmap(ctx, pix);
+    }
+    fz_catch(ctx)
+        fz_rethrow(ctx);
+}
+
+long rd_read_page(rd_doc* d, int32_t index, unsigned want, float dpi, volatile int* abort_flag, rd_page* p)
 {
     fz_context* ctx;
     fz_page* page = NULL;
@@ -836,6 +882,8 @@ long rd_read_page(rd_doc* d, int32_t index, unsigned want, volatile int* abort_f
         }
         if (want & RD_WANT_LINKS)
             collect_links(ctx, d, page, p);
+        if (want & RD_WANT_RENDER)
+            render(ctx, list, bounds, dpi, &cookie, p);
         if (abort_flag && *abort_flag)
             fz_throw(ctx, FZ_ERROR_ABORT, "cancelled");
     }

@@ -97,6 +97,7 @@ typedef struct {
     unsigned char* image_bytes; size_t n_image_bytes, cap_image_bytes;
     rd_link* links;   size_t n_links, cap_links;
     char* strings;    size_t n_strings, cap_strings;
+    unsigned char* render_png; size_t render_len;  /* the page as a PNG image */
 } rd_page;
 
 /* What a page read delivers. */
@@ -106,7 +107,8 @@ enum {
     RD_WANT_IMAGES = 4,      /* image placements */
     RD_WANT_IMAGE_DATA = 8,  /* and their encoded bytes */
     RD_WANT_LINKS = 16,
-    RD_WANT_ALL = 31
+    RD_WANT_ALL = 31,
+    RD_WANT_RENDER = 32      /* the page as an image at the given resolution */
 };
 
 typedef struct {
@@ -148,10 +150,11 @@ typedef int (*rd_font_visitor)(void* user, const char* name, int embedded);
 long rd_list_fonts(rd_doc* doc, rd_font_visitor visit, void* user);
 
 /* Interprets page `index` (0-based) once and fills `page` (which the caller
- * set up with rd_page_init) with what `want` asks for. `abort_flag`, when
+ * set up with rd_page_init) with what `want` asks for; with RD_WANT_RENDER
+ * the page is also drawn at `dpi` (36 to 600) into render_png. `abort_flag`, when
  * not null, is polled by the interpreter; setting it non-zero stops the
  * page with RD_ERR_CANCELLED. On failure the page is left empty. */
-long rd_read_page(rd_doc* doc, int32_t index, unsigned want, volatile int* abort_flag, rd_page* page);
+long rd_read_page(rd_doc* doc, int32_t index, unsigned want, float dpi, volatile int* abort_flag, rd_page* page);
 
 void rd_page_init(rd_page* page);
 /* Releases the arrays; null is accepted; the page can be reused after. */

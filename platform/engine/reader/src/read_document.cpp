@@ -382,11 +382,13 @@ long read_pages(rd_doc* doc, const read_request& req, document_model& out, std::
         want |= RD_WANT_IMAGE_DATA;
     if (req.links)
         want |= RD_WANT_LINKS;
+    if (req.render_dpi > 0)
+        want |= RD_WANT_RENDER;
 
     font_table fonts(out.fonts);
     page_guard pg;
     for (int n = first; n <= last; n++) {
-        rc = rd_read_page(doc, n - 1, want, nullptr, &pg.p);
+        rc = rd_read_page(doc, n - 1, want, req.render_dpi, nullptr, &pg.p);
         if (rc == RD_ERR_MEMORY)
             return reader_err::kNoMemory;
         if (rc != RD_OK)
@@ -394,8 +396,13 @@ long read_pages(rd_doc* doc, const read_request& req, document_model& out, std::
         else {
             out.pages.emplace_back();
             build_page(pg.p, n - 1, fonts, out.pages.back());
+            page_model& page = out.pages.back();
             if (!req.drawings)
-                out.pages.back().drawings.clear();
+                page.drawings.clear();
+            if (pg.p.render_png && pg.p.render_len) {
+                page.rendering.assign(pg.p.render_png, pg.p.render_png + pg.p.render_len);
+                page.rendering_dpi = std::max(36.0f, std::min(600.0f, req.render_dpi));
+            }
         }
         rd_page_free(&pg.p);
         if (req.progress && !req.progress(n))

@@ -12,6 +12,7 @@
 #include "builder/cofif_builder.h"
 #include "engine/host_callback.h"
 #include "engine/records.h"
+#include "frame/table_records.h"
 #include "mac/mac.h"
 #include "reader/cofif_feed.h"
 #include "reader/reader.h"
@@ -79,6 +80,90 @@ std::string picture_folder()
     return buf.data();
 }
 
+// The picture objects of the page-image writer (options slot 0): for
+// page images one PNG per page held in the object's handle; for images
+// only, one object per picture whose data names its file (written into
+// `folder`). Null when there is no picture at all.
+Handle picture_objects(const reader::document_model& doc, bool page_images, const std::string& folder)
+{
+    struct item {
+        Handle data;
+        unsigned page;
+        int dpi;
+        short w, h;
+        std::string file;
+    };
+    std::vector<item> items;
+    auto fail = [&]() {
+        for (item& it : items) {
+            DisposeHandle(it.data);
+            if (!it.file.empty())
+                unlink(it.file.c_str());
+        }
+        return Handle(nullptr);
+    };
+    size_t counter = 0;
+    for (const reader::page_model& page : doc.pages) {
+        unsigned number = unsigned(page.number + 1);
+        if (page_images) {
+            if (page.rendering.empty())
+                continue;
+            Handle h = NewHandle(static_cast<Size>(page.rendering.size()));
+            if (!h)
+                return fail();
+            std::memcpy(*h, page.rendering.data(), page.rendering.size());
+            items.push_back({h, number, int(page.rendering_dpi), short(page.width), short(page.height), {}});
+            continue;
+        }
+        for (const reader::picture& pic : page.pictures) {
+            if (pic.bytes.empty() || folder.empty())
+                continue;
+            char name[64];
+            std::snprintf(name, sizeof name, "/image-%zu.%s", counter++, pic.format == reader::image_format::jpeg ? "jpg" : "png");
+            std::string path = folder + name;
+            FILE* f = std::fopen(path.c_str(), "wb");
+            if (!f)
+                return fail();
+            bool ok = std::fwrite(pic.bytes.data(), 1, pic.bytes.size(), f) == pic.bytes.size();
+            ok = std::fclose(f) == 0 && ok;
+            FSRef ref;
+            if (!ok || FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr) != noErr) {
+                unlink(path.c_str());
+                return fail();
+            }
+            Handle h = NewHandleClear(sizeof(FSRef) + 4);
+            if (!h) {
+                unlink(path.c_str());
+                return fail();
+            }
+            std::memcpy(*h, &ref, sizeof ref);
+            uint32_t share = 1;  // the writer deletes the file after its conversion
+            std::memcpy(*h + sizeof ref, &share, 4);
+            int dpi = pic.box.width() > 0 ? int(72.0f * float(pic.pixel_width) / pic.box.width()) : 72;
+            items.push_back({h, number, dpi, short(pic.box.width()), short(pic.box.height()), path});
+        }
+    }
+    if (items.empty())
+        return nullptr;
+    Handle objects = NewHandleClear(static_cast<Size>(c_object::kRecordSize * items.size()));
+    if (!objects)
+        return fail();
+    for (size_t i = 0; i < items.size(); i++) {
+        auto* o = reinterpret_cast<c_object*>(*objects + i * c_object::kRecordSize);
+        o->set_object_type(c_object::kInlinePicture);
+        o->set_object_hndl(items[i].data);
+        o->set_text_buffer_location(items[i].page);
+        int dpi = std::max(1, std::min(items[i].dpi, 2400));
+        o->set_h_resolution(dpi << 16);
+        o->set_v_resolution(dpi << 16);
+        o->set_hsize(items[i].w);
+        o->set_vsize(items[i].h);
+        o->set_FSSpec_flag(items[i].file.empty() ? 0 : 1);
+        o->set_base(0);
+    }
+    return objects;
+}
+
 // Bits of the warnings word (options offset 48) the read step sets.
 constexpr uint32_t kWarnPagesSkipped = 0x1;
 constexpr uint32_t kWarnFontsMissing = 0x2;
@@ -106,6 +191,17 @@ extern "C" long reader_read(void* read_record, void* ref)
         req.first_page = opt->first_page ? int(std::min<uint32_t>(opt->first_page, 1u << 30)) : 1;
         req.last_page = int(std::min<uint32_t>(opt->last_page, 1u << 30));
         uint32_t kind = opt->kind;
+        if (kind & (conversion_kind::kOnlyImages | conversion_kind::kPageImages)) {
+            // The page-image writer reads only the picture objects.
+            req.text = false;
+            req.drawings = false;
+            req.links = false;
+            req.pictures = (kind & conversion_kind::kPageImages) == 0;
+            if (kind & conversion_kind::kPageImages) {
+                uint32_t dpi = opt->resolution ? opt->resolution : 150;
+                req.render_dpi = float(std::max(36u, std::min(dpi, 600u)));
+            }
+        }
         if (kind & conversion_kind::kExtractText) {
             req.pictures = false;
             req.drawings = false;
@@ -115,7 +211,8 @@ extern "C" long reader_read(void* read_record, void* ref)
             feed.links = false;
         }
     }
-    feed.pictures = req.pictures;
+    bool image_kinds = opt && (opt->kind & (conversion_kind::kOnlyImages | conversion_kind::kPageImages));
+    feed.pictures = req.pictures && !image_kinds;
     feed.drawings = req.drawings;
 
     if (progress && progress(nuvik_stage::kReadStart, 0, progress_ref) != 0)
@@ -137,6 +234,13 @@ extern "C" long reader_read(void* read_record, void* ref)
     if (rc != 0)
         return rc;
 
+    if (image_kinds) {
+        std::string folder = (opt->kind & conversion_kind::kOnlyImages) ? picture_folder() : std::string();
+        Handle objects = picture_objects(doc, (opt->kind & conversion_kind::kPageImages) != 0, folder);
+        if (!folder.empty())
+            rmdir(folder.c_str());  // only when no picture went in
+        opt->slots[conversion_slot::kPictures] = objects;
+    }
     if (opt) {
         if (!doc.skipped_pages.empty()) {
             size_t n = doc.skipped_pages.size();

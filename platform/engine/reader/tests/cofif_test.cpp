@@ -8,6 +8,7 @@
 
 #include "builder/cofif_builder.h"
 #include "engine/records.h"
+#include "frame/table_records.h"
 #include "mac/mac.h"
 #include "reader/cofif_feed.h"
 #include "reader/reader.h"
@@ -175,6 +176,64 @@ TEST(CofifTest, DocumentInformationSelector)
         if (info->font_list)
             DisposeHandle(static_cast<Handle>(info->font_list));
         DisposeHandle(h);
+    }
+}
+
+// The page-image writer's input: picture objects in options slot 0.
+TEST(CofifTest, PictureObjectsForTheImageKinds)
+{
+    struct {
+        uint32_t kind;
+        const char* file;
+        size_t objects;
+        bool files;
+    } cases[] = {
+        {conversion_kind::kPageImages, "004-pdflatex-4-pages_pdflatex-4-pages.pdf", 4, false},
+        {conversion_kind::kOnlyImages, "003-pdflatex-image_pdflatex-image.pdf", 1, true},
+        {conversion_kind::kOnlyImages, "004-pdflatex-4-pages_pdflatex-4-pages.pdf", 0, false},
+    };
+    for (const auto& c : cases) {
+        read_result r;
+        FSRef ref;
+        fs::path file = sample(c.file);
+        ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(file.c_str()), &ref, nullptr), noErr);
+        nuvik_iorec_block rec{};
+        rec.file_ref = &ref;
+        rec.options = &r.options;
+        r.options.kind = c.kind;
+        r.options.resolution = 72;
+        ASSERT_EQ(reader_read(&rec, nullptr), 0) << c.file;
+        r.document = static_cast<char**>(rec.document);
+        Handle objects = static_cast<Handle>(r.options.slots[conversion_slot::kPictures]);
+        if (!c.objects) {
+            EXPECT_EQ(objects, nullptr);
+            continue;
+        }
+        ASSERT_NE(objects, nullptr);
+        ASSERT_EQ(size_t(GetHandleSize(objects)), c.objects * c_object::kRecordSize);
+        for (size_t i = 0; i < c.objects; i++) {
+            auto* o = reinterpret_cast<c_object*>(*objects + i * c_object::kRecordSize);
+            EXPECT_EQ(o->get_object_type(), c_object::kInlinePicture);
+            Handle data = reinterpret_cast<Handle>(o->get_object_hndl());
+            ASSERT_NE(data, nullptr);
+            if (c.files) {
+                EXPECT_EQ(o->get_FSSpec_flag(), 1);
+                FSRef pic;
+                std::memcpy(&pic, *data, sizeof pic);
+                UInt8 path[1024];
+                ASSERT_EQ(FSRefMakePath(&pic, path, sizeof path), noErr);
+                EXPECT_TRUE(fs::exists(reinterpret_cast<char*>(path)));
+                fs::path folder = fs::path(reinterpret_cast<char*>(path)).parent_path();
+                fs::remove(reinterpret_cast<char*>(path));
+                fs::remove(folder);
+            } else {
+                EXPECT_EQ(o->get_text_buffer_location(), i + 1);
+                EXPECT_EQ(std::memcmp(*data + 1, "PNG", 3), 0);
+            }
+            DisposeHandle(data);
+        }
+        DisposeHandle(objects);
+        r.options.slots[conversion_slot::kPictures] = nullptr;
     }
 }
 

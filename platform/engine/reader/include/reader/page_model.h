@@ -133,6 +133,8 @@ struct page_model {
     std::vector<link> links;
     std::vector<flow_item> flow;  // reading order
     rect text_box;                // bounds of everything on the page
+    std::vector<unsigned char> rendering;  // the page as a PNG image, when asked for
+    float rendering_dpi = 0;
 };
 
 struct font_info {

@@ -36,6 +36,7 @@ struct read_request {
     bool picture_data = true;   // and their encoded bytes
     bool drawings = true;       // vector paths
     bool links = true;          // links and annotations
+    float render_dpi = 0;       // above 0: each page also drawn as a PNG image
     // Called after each page with its 1-based number; answer false to stop
     // (the read then fails with kCancelled). May be empty.
     std::function<bool(int page)> progress;
