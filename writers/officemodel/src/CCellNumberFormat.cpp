@@ -73,7 +73,7 @@ unsigned short CCellNumberFormat::GetUnicodeValueFormTextHandle(const CText* tex
     if (para == nullptr) return 0;
     long size = text->m_wrapper.GetHandleSize(text->m_text);
     long length = para->m_length;
-    if (static_cast<long>(position) + 2 > length || static_cast<long>(position) + 1 >= size) return 0;
+    if (static_cast<long>(position) + 2 >= length || static_cast<long>(position) + 1 >= size) return 0;
     const char* bytes = *text->m_text;
     if (bytes[position] != '_' || bytes[position + 1] != '_') return 0;
     const UnicodeEntry* entry = text->GetUnicodeChar(static_cast<long>(position));
