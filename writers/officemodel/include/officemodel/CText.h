@@ -71,8 +71,8 @@ struct TabInformation {
 };
 static_assert(sizeof(TabInformation) == 8);
 
-#pragma pack(push, 4)
-// Every field of a paragraph but its wrapper.
+// Every field of a paragraph but its wrapper. Natural alignment: the
+// wrapper and the handles must sit on 8-byte boundaries.
 struct ParagraphRecord {
     uint32_t m_textOffset;   // start in the produced text
     uint32_t m_length;       // characters
@@ -95,7 +95,7 @@ struct ParagraphRecord {
     uint8_t m_lineSpacingMode;
 };
 
-// One paragraph; the records of CParagraphList (92 bytes).
+// One paragraph; the records of CParagraphList.
 class CParagraph : public ParagraphRecord {
 public:
     void InitializeParagraph(CWrapper wrapper);
@@ -117,8 +117,7 @@ public:
 
     CWrapper m_wrapper;
 };
-#pragma pack(pop)
-static_assert(sizeof(CParagraph) == 92);
+static_assert(sizeof(CParagraph) == 96);
 static_assert(std::is_trivially_copyable_v<CParagraph>);
 
 class CParagraphList {
