@@ -463,6 +463,90 @@ TEST_F(HostTest, RenderContainerToPng) {
     unlink(png.c_str());
 }
 
+// Picture shapes name their image file through a handle whose data begin
+// with the file's reference; PNG and JPEG files are drawn, and the
+// container can be rendered as JPEG.
+TEST_F(HostTest, RenderPictureShapesAndJpegOutput) {
+    std::string png = std::string(tvmac_temp_folder()) + "/blue.png";
+    cairo_surface_t* blue = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 4, 4);
+    cairo_t* cr = cairo_create(blue);
+    cairo_set_source_rgb(cr, 0, 0, 1);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    ASSERT_EQ(cairo_surface_write_to_png(blue, png.c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(blue);
+
+    std::string input = png;
+    std::vector<std::string> made;
+    for (int round = 0; round < 2; ++round) {
+        FSRef file;
+        ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(input.c_str()), &file, nullptr), noErr);
+        Handle info = nullptr;
+        ASSERT_EQ(PtrToHand(&file, &info, sizeof file), noErr);
+        std::vector<uint8_t> data;
+        nuvik::pci_begin(data);
+        nuvik::afs_pci_shape_header pic{};
+        pic.kind = nuvik::pci_kind::kPicture;
+        pic.bottom = 50;
+        pic.right = 50;
+        nuvik::pci_append_shape(data, pic, {{nuvik::pci_tag::kPictureFile, 1, le_bytes(&info, sizeof info)}});
+        Handle container = nullptr;
+        PtrToHand(data.data(), &container, static_cast<long>(data.size()));
+        nuvik::afs_pict_container_ref ref{};
+        ref.picture = container;
+        nuvik::pci_render_request req{};
+        req.ref = &ref;
+        req.file_type = nuvik_kind::fourcc("JPEG");
+        req.resolution = 72;
+        ASSERT_EQ(cb(85, &req, nullptr), 0);
+        std::string out = path_of(*ref.result);
+        DisposeHandle(ref.result);
+        DisposeHandle(container);
+        DisposeHandle(info);
+        std::ifstream in(out, std::ios::binary);
+        unsigned char magic[2] = {0, 0};
+        in.read(reinterpret_cast<char*>(magic), 2);
+        EXPECT_EQ(magic[0], 0xFF);
+        EXPECT_EQ(magic[1], 0xD8);
+        if (round == 1) {
+            // The JPEG drawn from the first round, rendered again as PNG
+            // through a picture shape, is still blue.
+            nuvik::afs_pict_container_ref ref2{};
+            FSRef jf;
+            FSPathMakeRef(reinterpret_cast<const UInt8*>(out.c_str()), &jf, nullptr);
+            Handle info2 = nullptr;
+            PtrToHand(&jf, &info2, sizeof jf);
+            std::vector<uint8_t> d2;
+            nuvik::pci_begin(d2);
+            nuvik::pci_append_shape(d2, pic, {{nuvik::pci_tag::kPictureFile, 1, le_bytes(&info2, sizeof info2)}});
+            Handle c2 = nullptr;
+            PtrToHand(d2.data(), &c2, static_cast<long>(d2.size()));
+            ref2.picture = c2;
+            nuvik::pci_render_request r2{};
+            r2.ref = &ref2;
+            r2.file_type = nuvik_kind::fourcc("PNGf");
+            r2.resolution = 72;
+            ASSERT_EQ(cb(85, &r2, nullptr), 0);
+            std::string png2 = path_of(*ref2.result);
+            DisposeHandle(ref2.result);
+            DisposeHandle(c2);
+            DisposeHandle(info2);
+            cairo_surface_t* s = cairo_image_surface_create_from_png(png2.c_str());
+            ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+            uint32_t px = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s))[
+                25 * cairo_image_surface_get_stride(s) / 4 + 25];
+            EXPECT_LT((px >> 16) & 0xFF, 0x20u);
+            EXPECT_GT(px & 0xFF, 0xE0u);
+            cairo_surface_destroy(s);
+            unlink(png2.c_str());
+        }
+        input = out;
+        made.push_back(out);
+    }
+    for (const std::string& m : made) unlink(m.c_str());
+    unlink(png.c_str());
+}
+
 // --- progress and colours ------------------------------------------------
 
 long count_calls(unsigned long, unsigned long, void* ref) {
