@@ -50,6 +50,18 @@ extern const char k_date_format_code_with_time_plus_am[];
 extern const char k_date_format_code_yyyy_mm_dd[];
 extern const char k_date_format_code_yy_mm_dd[];
 
+// The date (and time) of a cell of kind 5 as the recogniser read it.
+struct DateFormatData {
+    int64_t month;
+    int64_t day;
+    int64_t year;
+    int64_t hour;
+    int64_t minute;
+    int64_t second;
+    uint8_t pm;
+    uint8_t am;
+};
+
 // One cell's number format. Lives in a host pointer block owned by the cell;
 // formatCode is a pointer block of exactly the code's length (no NUL) owned by
 // this record and freed by DisposeCellNumberFormatInformation.
@@ -108,6 +120,9 @@ public:
 
     // The code as a string (empty when none).
     std::string GetFormatCode() const;
+    DateFormatData GetDateFormatData() const {
+        return DateFormatData{dateMonth, dateDay, dateYear, timeHour, timeMinute, timeSecond, pmMarker, amMarker};
+    }
 
     int32_t formatKind;
     int32_t formatId;
