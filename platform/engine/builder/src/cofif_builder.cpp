@@ -223,6 +223,20 @@ void CofifBuilder::set_margins(double top, double left, double bottom, double ri
 
 void CofifBuilder::add_print_info(const cofif_print_info& info) { print_info_.push_back(info); }
 
+Area& CofifBuilder::add_text_box(uint32_t section) {
+    text_boxes_.emplace_back();
+    box_sections_.push_back(section);
+    return text_boxes_.back();
+}
+
+void CofifBuilder::add_page_transition(int64_t page, const cofif_transition_info& info) {
+    transitions_.emplace_back(page, info);
+}
+
+void CofifBuilder::add_bookmark(std::u16string heading, int64_t level, int64_t page) {
+    bookmarks_.push_back(Bookmark{std::move(heading), level, page});
+}
+
 void CofifBuilder::set_summary(const Summary& summary) { summary_ = std::make_unique<Summary>(summary); }
 
 // ---- assembly -----------------------------------------------------------
@@ -642,6 +656,14 @@ char** CofifBuilder::build(long* error) {
         a.close_area(areas.back());
     }
 
+    for (size_t k = 0; k < text_boxes_.size(); ++k) {
+        areas.emplace_back();
+        areas.back().type = c_area::kTextBox;
+        areas.back().section = box_sections_[k];
+        a.lay_out(text_boxes_[k], areas.back(), nullptr, 1);
+        a.close_area(areas.back());
+    }
+
     // Tables, in placeholder order; cells may add further tables.
     std::vector<std::vector<AreaText>> cell_areas;
     for (size_t t = 0; t < a.tables.size(); ++t) {
@@ -888,6 +910,62 @@ char** CofifBuilder::build(long* error) {
         print_info = reinterpret_cast<c_print_info*>(block);
     }
 
+    // Slide transitions: records in call order, each page naming its own.
+    c_presentation* presentation = nullptr;
+    if (!transitions_.empty()) {
+        char* block = a.pointer(c_presentation::kSize);
+        char* pages = a.pointer(c_iterator_object::kObjectSize);
+        char* infos = a.pointer(c_iterator_object::kObjectSize);
+        std::string page_recs(transitions_.size() * sizeof(cofif_page_transition), '\0');
+        std::string info_recs(transitions_.size() * sizeof(cofif_transition_info), '\0');
+        for (size_t i = 0; i < transitions_.size(); ++i) {
+            cofif_page_transition pt{transitions_[i].first, static_cast<int64_t>(i + 1)};
+            std::memcpy(page_recs.data() + i * sizeof pt, &pt, sizeof pt);
+            std::memcpy(info_recs.data() + i * sizeof(cofif_transition_info), &transitions_[i].second,
+                        sizeof(cofif_transition_info));
+        }
+        char** ph = a.handle_with(page_recs.data(), page_recs.size());
+        char** ih = a.handle_with(info_recs.data(), info_recs.size());
+        if (!block || !pages || !infos || !ph || !ih) return done(nullptr);
+        a.init_header(reinterpret_cast<unsigned char*>(pages), ph, c_page_transition::kRecordSize);
+        a.init_header(reinterpret_cast<unsigned char*>(infos), ih, c_transition_info::kRecordSize);
+        presentation = reinterpret_cast<c_presentation*>(block);
+        presentation->SetPageTransition(reinterpret_cast<c_page_transition*>(pages));
+        presentation->SetTransitionInfo(reinterpret_cast<c_transition_info*>(infos));
+    }
+
+    // Table of contents: the bookmarks and the contents' own text document.
+    c_table_of_contents* contents = nullptr;
+    if (!bookmarks_.empty()) {
+        char* block = a.pointer(c_table_of_contents::kSize);
+        char* marks = a.pointer(c_iterator_object::kObjectSize);
+        char* text_doc = a.pointer(c_textdocument::kSize);
+        char** recs = a.handle(bookmarks_.size() * sizeof(cofif_bookmark_data));
+        char** toc_print = a.handle(tprint::kSize);
+        if (!block || !marks || !text_doc || !recs || !toc_print) return done(nullptr);
+        for (size_t i = 0; i < bookmarks_.size(); ++i) {
+            std::string name(bookmarks_[i].heading.size() * 2, '\0');
+            for (size_t c = 0; c < bookmarks_[i].heading.size(); ++c)
+                tv::store_le<uint16_t>(name.data() + 2 * c, bookmarks_[i].heading[c]);
+            char** nh = a.handle_with(name.data(), name.size());
+            if (!nh) return done(nullptr);
+            cofif_bookmark_data d{static_cast<int64_t>(i + 1), nh, bookmarks_[i].level, static_cast<int64_t>(i), 0,
+                                  bookmarks_[i].page};
+            std::memcpy(*recs + i * sizeof d, &d, sizeof d);
+        }
+        a.init_header(reinterpret_cast<unsigned char*>(marks), recs, c_bookmark::kRecordSize);
+        std::memcpy(*toc_print, *print, tprint::kSize);
+        auto* td = reinterpret_cast<c_textdocument*>(text_doc);
+        docmargins tm{hundredths_measure(margins_[0]), hundredths_measure(margins_[2]),
+                      hundredths_measure(margins_[1]), hundredths_measure(margins_[3])};
+        td->setdocmargins(&tm);
+        td->setprintinfo(reinterpret_cast<THPrint>(toc_print));
+        contents = reinterpret_cast<c_table_of_contents*>(block);
+        contents->Init();
+        contents->SetBookmark(reinterpret_cast<c_bookmark*>(marks));
+        contents->SetTextDocument(td);
+    }
+
     // Summary and document summary.
     char** summary_holder = nullptr;
     char** doc_summary_holder = nullptr;
@@ -946,6 +1024,8 @@ char** CofifBuilder::build(long* error) {
     doc->set_cofifdata_summary(&sum_h);
     doc->set_cofifdata_docsummary(&dsum_h);
     doc->set_print_info(print_info);
+    doc->set_presentation(presentation);
+    doc->set_table_of_contents(contents);
     doc->set_filter_type(filter_type_);
     return done(doc_handle);
 }

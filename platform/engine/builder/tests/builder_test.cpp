@@ -336,6 +336,56 @@ TEST_F(Builder, HeadersAnnotationsSectionsSummaryAndPageSetup) {
         EXPECT_NE(dump.find(line), std::string::npos) << line << "\n" << dump;
 }
 
+TEST_F(Builder, TextBoxesTransitionsAndContents) {
+    CofifBuilder b(tv_host_callback);
+    b.add_font("Times", 20);
+    b.add_page().add_paragraph().add_run("Slide", 0, 20);
+    b.add_text_box().add_paragraph().add_run("Box one", 0, 10);
+    b.add_text_box().add_paragraph().add_run("Box two", 0, 10);
+    b.add_page_transition(1, cofif_transition_info{5, 0, 1, 2, 1.5f, 0});
+    b.add_bookmark(u"Intro", 1, 1);
+    b.add_bookmark(u"Part", 2, 1);
+    doc_ = b.build();
+    ASSERT_NE(doc_, nullptr);
+
+    c_area** areas = nullptr;
+    root()->get_area(&areas);
+    long first_box = app_search_for_area(areas, handle_size(areas) / 200, c_area::kTextBox);
+    ASSERT_EQ(first_box, 1);
+    EXPECT_EQ(view((*areas)[first_box + 1]).text, "Box two\r");
+
+    c_presentation* pres = root()->get_presentation();
+    ASSERT_NE(pres, nullptr);
+    c_page_transition* pt = pres->GetPageTransition();
+    pt->get_nth_record(1);
+    EXPECT_EQ(pt->GetPageTransition()->info, 1);
+    c_transition_info* ti = pres->GetTransitionInfo();
+    ti->get_nth_record(1);
+    EXPECT_EQ(ti->GetTransitionInfo()->time, 1.5f);
+
+    c_table_of_contents* toc = root()->get_table_of_contents();
+    ASSERT_NE(toc, nullptr);
+    EXPECT_EQ(toc->GetParagraphStyle(), nullptr);
+    c_bookmark* marks = toc->GetBookmark();
+    marks->setinterfacecallback(tv_host_callback);
+    EXPECT_EQ(marks->gethandlesize(), 96);
+    marks->get_nth_record(2);
+    cofif_bookmark_data* d = marks->GetBookmark();
+    EXPECT_EQ(d->entry, 1);
+    EXPECT_EQ(d->level, 2);
+    EXPECT_EQ(handle_size(d->name), 8);
+    EXPECT_EQ(tv::read_u16_le(*d->name), u'P');
+    int m[4];
+    toc->GetTextDocument()->getdocmargins(&m[0], &m[1], &m[2], &m[3]);
+    EXPECT_EQ(m[1] >> 16, 72);
+
+    // The frame's own release of these records takes them apart completely.
+    EXPECT_EQ(toc->Delete(tv_host_callback), 0);
+    root()->set_table_of_contents(nullptr);
+    EXPECT_EQ(pres->Delete(tv_host_callback), 0);
+    root()->set_presentation(nullptr);
+}
+
 TEST(BuilderDispose, NullAndForeignInputsAreSafe) {
     long live = tvmac_live_block_count();
     EXPECT_EQ(cofif_dispose_document(nullptr), 0);

@@ -29,14 +29,14 @@ struct cofif_page_transition {
 };
 static_assert(sizeof(cofif_page_transition) == 16);
 
-// Six 64-bit fields; the second is the handle of the heading (UTF-16 units,
-// low byte first), the fourth the heading level / contents entry number, the
-// sixth the page number.
+// Six 64-bit fields: bookmark number; handle of the heading (UTF-16 units,
+// low byte first); a value the builder uses for the heading level; the
+// number of the contents entry, counted from 0; a value; the page number.
 struct cofif_bookmark_data {
     int64_t number;
     char** name;
-    int64_t value3;
     int64_t level;
+    int64_t entry;
     int64_t value5;
     int64_t page;
 };

@@ -23,6 +23,8 @@
 // - Annotations: the anchor records live in the annotation handle of the
 //   area that holds the anchor; their texts form the annotation area
 //   (type 8), one record per annotation with its start there.
+// - Text boxes are areas of type 9 after the headers and footers; the
+//   annotation area, when there is one, comes last.
 // - Characters outside ASCII given as UTF-8 stand in the text as the two
 //   bytes "__" with a Unicode replacement record (unit stored high byte
 //   first).
@@ -219,6 +221,15 @@ public:
     void set_page_size(double width, double height);                      // points
     void set_margins(double top, double left, double bottom, double right);  // points
     void add_print_info(const cofif_print_info& info);
+    // A text-box area (type 9). The k-th call makes the k-th text-box area,
+    // the number a picture-container shape's text reference names.
+    Area& add_text_box(uint32_t section = 1);
+    // A slide transition for a page (1-based); the document then carries
+    // its presentation record.
+    void add_page_transition(int64_t page, const cofif_transition_info& info);
+    // A contents entry (bookmark); the document then carries a table of
+    // contents with the bookmarks in call order and its own text document.
+    void add_bookmark(std::u16string heading, int64_t level, int64_t page);
     void set_summary(const Summary& summary);
     void set_filter_type(uint32_t type) { filter_type_ = type; }
     void set_filter_return_flags(long flags) { return_flags_ = flags; }
@@ -247,6 +258,15 @@ private:
     double width_ = 612, height_ = 792;
     double margins_[4] = {72, 72, 72, 72};  // top, left, bottom, right
     std::vector<cofif_print_info> print_info_;
+    std::deque<Area> text_boxes_;
+    std::vector<uint32_t> box_sections_;
+    std::vector<std::pair<int64_t, cofif_transition_info>> transitions_;
+    struct Bookmark {
+        std::u16string heading;
+        int64_t level;
+        int64_t page;
+    };
+    std::vector<Bookmark> bookmarks_;
     std::unique_ptr<Summary> summary_;
     uint32_t filter_type_ = 0;
     long return_flags_ = 0;
