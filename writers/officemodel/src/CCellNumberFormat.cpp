@@ -208,6 +208,7 @@ bool NumberBranch(CCellNumberFormat& rec, Reader& r, ScanState& s, unsigned shor
                 else
                     rec.timeMinute = s.accumulator;
                 s.accumulator = 0;
+                s.digitAfterColon = false;
                 kind = (kind == kReading || kind == kTime) ? kTime : kText;
             } else {
                 kind = kText;
@@ -229,6 +230,7 @@ bool NumberBranch(CCellNumberFormat& rec, Reader& r, ScanState& s, unsigned shor
     if (IsDigitValue(low)) {
         s.digitsSeen = true;
         s.accumulator = Accumulate(s.accumulator, low - '0');
+        if (s.colonSeen) s.digitAfterColon = true;
         if (kind == kTime) rec.timeSecond = s.accumulator;
         if (s.groupDigits == -1) {
             if (s.decimals != -1) s.decimals += 1;
@@ -247,15 +249,16 @@ bool NumberBranch(CCellNumberFormat& rec, Reader& r, ScanState& s, unsigned shor
         s.exponentDigits += 1;
         return true;
     }
+    bool markers = kind == kTime && s.digitAfterColon;
     if (c == ' ') {
-        if (kind == kTime) return TimeMarker(rec, r, s, c, width);
+        if (markers) return TimeMarker(rec, r, s, c, width);
         s.trailing = true;
         s.trailingSpaces += 1;
         if (kind == kCurrency) s.currencySpaces += 1;
         return true;
     }
     if (c == 'A' || c == 'P' || c == 'M') {
-        if (kind == kTime) return TimeMarker(rec, r, s, c, width);
+        if (markers) return TimeMarker(rec, r, s, c, width);
         kind = kText;
         return false;
     }

@@ -24,6 +24,7 @@ struct ScanState {
     unsigned short currencySpaces = 0;
     bool digitsSeen = false;
     bool colonSeen = false;
+    bool digitAfterColon = false;  // a time's markers may follow
     short colonCount = 0;
     short markerCount = 0;
     long accumulator = 0;
