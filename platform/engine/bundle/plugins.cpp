@@ -191,6 +191,7 @@ long write_document(nuvik_iorec_block* rec, plugin* p, const type_entry& type) {
     if (!image && (!doc || !IsHandleValid(doc))) return engine_err::kBadBlock;
     FSRef* dest = static_cast<FSRef*>(rec->dest_ref);
     if (!dest || !tvmac_RefExists(dest)) return engine_err::kFileNotFound;
+    if (!rec->options) return engine_err::kParam;
 
     FSIORefNum fork = 0;
     if (FSOpenFork(dest, 0, nullptr, fsRdWrPerm, &fork) != noErr) return engine_err::kForkFailed;
@@ -234,6 +235,8 @@ long write_document(nuvik_iorec_block* rec, plugin* p, const type_entry& type) {
         if (p->res_file > 0) UseResFile(saved);
         if (result == 0 && conv.cancel.load()) result = engine_err::kCancelled;
     }
+    // A failed write leaves an empty destination, never a half-written one.
+    if (result != 0) FSSetForkSize(fork, fsFromStart, 0);
     FSCloseFork(fork);
     tv_host_end_conversion(&conv);
     if (image && param.document && param.document != doc) {

@@ -202,10 +202,11 @@ TEST(Bundle, WriteRunsTheWriterWithEveryService) {
     EXPECT_EQ(tvmac_live_block_count(), live);
 }
 
-TEST(Bundle, CancelledPageNoticeEndsTheWrite) {
+TEST(Bundle, CancelledPageNoticeEndsTheWriteWithAnEmptyOutput) {
     write_fixture f;
     f.rec.progress = reinterpret_cast<void*>(&cancel_on_page);
     EXPECT_EQ(g_entry(nuvik_sel::kWrite, &f.rec, f.writers.ref), engine_err::kCancelled);
+    EXPECT_EQ(f.output(), "");
 }
 
 TEST(Bundle, WriteRefusesBadRecords) {
@@ -216,6 +217,7 @@ TEST(Bundle, WriteRefusesBadRecords) {
         {"missing library", [](write_fixture& f) { f.rec.writer_id = 1; }, engine_err::kWriterLoad, false},
         {"no destination", [](write_fixture& f) { f.rec.dest_ref = nullptr; }, engine_err::kFileNotFound, false},
         {"no document", [](write_fixture& f) { f.rec.document = nullptr; }, engine_err::kBadBlock, false},
+        {"no options", [](write_fixture& f) { f.rec.options = nullptr; }, engine_err::kParam, false},
     };
     for (auto& c : cases) {
         write_fixture f;

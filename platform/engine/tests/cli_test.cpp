@@ -108,6 +108,9 @@ TEST_F(CliTest, ConvertsADocumentOrReportsTheMissingReader) {
     EXPECT_NE(all.find("page 0"), std::string::npos) << all;
     EXPECT_EQ(files_in(g_root + "/out"), 1);
     unlink(out.c_str());
+    run_result d = run("'" + pdf + "' --dump");
+    EXPECT_EQ(d.status, 0) << d.output;
+    EXPECT_NE(d.output.find("pages 1"), std::string::npos) << d.output;
 #else
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.output.find("no reader for this document"), std::string::npos) << r.output;
