@@ -222,6 +222,31 @@ TEST_F(DocumentTest, ExtractOnlyImagesIntoASpreadsheetWithoutCellGraphicsWritesN
     EXPECT_EQ(doc_.m_pages.GetIndexPage(0)->m_tables.GetIndexTable(0)->cellGraphics, 0);
 }
 
+// A workbook in the binary format takes at most 256 columns: more grid edges
+// switch the shared grid off, and the caller's options say so.
+TEST_F(DocumentTest, MoreThan256GridEdgesSwitchTheSharedGridOffForTheBinaryWorkbook) {
+    Table& table = builder_.add_page().add_paragraph().add_table();
+    for (short i = 0; i < 257; ++i) table.add_cell(0, static_cast<short>(i * 2), 20, static_cast<short>(i * 2 + 2));
+    struct Case {
+        unsigned char mode;
+        uint32_t write, word48;
+    } cases[] = {{1, 0x10, 0x100}, {0, 0, 0}};
+    for (const Case& c : cases) {
+        SetOptions(0x40000000);
+        std::memset(options_ + 48, 0, 4);
+        ASSERT_EQ(Read(c.mode), 0);
+        uint32_t write, word48;
+        std::memcpy(&write, options_ + 8, 4);
+        std::memcpy(&word48, options_ + 48, 4);
+        EXPECT_EQ(write, c.write) << int(c.mode);
+        EXPECT_EQ(word48, c.word48) << int(c.mode);
+        EXPECT_EQ(doc_.DisposeDocument(), 0);
+        std::memset(static_cast<void*>(&doc_), 0, sizeof doc_);
+        cofif_dispose_document(cofif_);
+        cofif_ = nullptr;
+    }
+}
+
 TEST_F(DocumentTest, PageSetupTakesMarginsPaperAndPrintInformation) {
     builder_.set_page_size(612, 792);
     builder_.set_margins(72.5, 36, 54, 18);
