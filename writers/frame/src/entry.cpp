@@ -82,7 +82,10 @@ long write_cofif_to_document(filter_api_interface_io_rec* filter) {
     long result = doc->write_filter();
     filter->scratch80 = 0;
     filter->document = handle;
-    doc->set_call_back_function(callback);
+    // Re-take the address: a writer that unlocked the handle may have let
+    // the block move.
+    if (IsHandleValid(handle) && *handle != nullptr)
+        reinterpret_cast<c_cofifdata*>(*handle)->set_call_back_function(callback);
     return result;
 }
 
