@@ -194,7 +194,7 @@ long CShape::SetShapeData(c_cofifdata* cofif, char** shapeData, void* options) {
         }
     }
     // The text box's text follows the copied properties.
-    textBox.Append(kept, values);
+    bool withText = textBox.Append(kept, values);
 
     char** newTags = nullptr;
     char** newData = nullptr;
@@ -213,6 +213,7 @@ long CShape::SetShapeData(c_cofifdata* cofif, char** shapeData, void* options) {
     header.SetPropertyCount(static_cast<int16_t>(kept.size()));
     tags = reinterpret_cast<afs_pci_property_tag**>(newTags);
     data = newData;
+    ownsTextBox = withText ? 1 : 0;
     return 0;
 }
 

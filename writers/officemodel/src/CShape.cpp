@@ -15,6 +15,7 @@ void CShape::InitializeShape(CWrapper w) {
     data = nullptr;
     descendantCount = 0;
     groupTop = groupLeft = groupBottom = groupRight = 0;
+    ownsTextBox = 0;
 }
 
 long CShape::SetShapeData(const afs_pci_shape_header& h, char** d, afs_pci_property_tag** t) {
@@ -89,7 +90,7 @@ long CShape::RemoveProperty(unsigned int id) {
 namespace {
 // Frees the blocks carried by the text-box properties that the model added.
 long DisposeTextBoxProperties(CShape& shape) {
-    if (shape.tags == nullptr || *shape.tags == nullptr || shape.data == nullptr || *shape.data == nullptr)
+    if (!shape.ownsTextBox || shape.tags == nullptr || *shape.tags == nullptr || shape.data == nullptr || *shape.data == nullptr)
         return 0;
     long size = shape.wrapper.GetHandleSize(shape.data);
     long err = 0;
@@ -129,9 +130,46 @@ long DisposeTextBoxProperties(CShape& shape) {
         std::memset(value, 0, tag.length);
     }
     long e = text.DisposeText();
+    if (err == 0 && e == 0) shape.ownsTextBox = 0;
     return err != 0 ? err : e;
 }
 }  // namespace
+
+bool CShape::TakeTextBoxText(CText* text) {
+    if (!ownsTextBox || text == nullptr || tags == nullptr || *tags == nullptr || data == nullptr || *data == nullptr)
+        return false;
+    text->InitializeText(wrapper);
+    long size = wrapper.GetHandleSize(data);
+    for (int16_t i = 0; i < header.PropertyCount(); ++i) {
+        afs_pci_property_tag tag = (*tags)[i];
+        if (tag.extra != 1 || tag.length != sizeof(char**) ||
+            static_cast<long>(tag.offset) + static_cast<long>(tag.length) > size)
+            continue;
+        char* value = *data + tag.offset;
+        char** handle = nullptr;
+        std::memcpy(&handle, value, sizeof(handle));
+        switch (tag.id) {
+            case shape_prop::kTextHandle:
+                text->m_text = handle;
+                break;
+            case shape_prop::kStyleHandle:
+                text->m_styles.SetStyleHandle(reinterpret_cast<CStyle**>(handle));
+                break;
+            case shape_prop::kParagraphHandle:
+                text->m_paragraphs.SetParagraphHandle(reinterpret_cast<CParagraph**>(handle));
+                break;
+            case shape_prop::kUnicodeHandle:
+                text->m_unicode = handle;
+                text->m_unicodeCount = handle == nullptr ? 0 : wrapper.GetHandleSize(handle) / 12;
+                break;
+            default:
+                continue;
+        }
+        std::memset(value, 0, sizeof(handle));
+    }
+    // The annotations stay with the shape.
+    return true;
+}
 
 long CShape::DisposeShape() {
     long err = DisposeTextBoxProperties(*this);

@@ -24,8 +24,8 @@ long TextBoxProperties::Read(CWrapper wrapper, c_cofifdata* cofif, uint64_t posi
     return 0;
 }
 
-void TextBoxProperties::Append(std::vector<afs_pci_property_tag>& tags, std::string& values) {
-    if (!m_have || m_appended) return;
+bool TextBoxProperties::Append(std::vector<afs_pci_property_tag>& tags, std::string& values) {
+    if (!m_have || m_appended) return false;
     AppendHandle(tags, values, shape_prop::kTextHandle, m_text);
     AppendHandle(tags, values, shape_prop::kStyleHandle, m_styles);
     AppendHandle(tags, values, shape_prop::kParagraphHandle, m_paragraphs);
@@ -37,6 +37,7 @@ void TextBoxProperties::Append(std::vector<afs_pci_property_tag>& tags, std::str
         values.append(reinterpret_cast<const char*>(m_annotations), sizeof(m_annotations));
     }
     m_appended = true;
+    return true;
 }
 
 void TextBoxProperties::Dispose(CWrapper wrapper) {

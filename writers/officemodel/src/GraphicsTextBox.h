@@ -19,7 +19,8 @@ public:
     long Read(CWrapper wrapper, c_cofifdata* cofif, uint64_t position, void* options);
     // Appends the text properties (tags with the fourth word 1) to the
     // shape's working tags and values; the shape owns the blocks afterwards.
-    void Append(std::vector<afs_pci_property_tag>& tags, std::string& values);
+    // True when there was a text to append.
+    bool Append(std::vector<afs_pci_property_tag>& tags, std::string& values);
     // Frees what Read made when the shape could not take it.
     void Dispose(CWrapper wrapper);
 

@@ -7,6 +7,7 @@
 
 #include "frame/cofif.h"
 #include "officemodel/CShape.h"
+#include "officemodel/CText.h"
 #include "test_host.h"
 
 namespace {
@@ -351,6 +352,81 @@ TEST(ShapePropertyTest, MergeAndBoundRect) {
     EXPECT_EQ(r.left, 20);
     EXPECT_EQ(r.bottom, 30);
     EXPECT_EQ(r.right, 40);
+}
+
+}  // namespace
+
+namespace {
+
+// A text-box shape whose text properties hold handles (fourth word 1).
+CShape TextBoxShape(bool ownedByModel) {
+    CWrapper w(test_host::Callback);
+    CShape shape;
+    shape.InitializeShape(w);
+    CText text;
+    text.InitializeText(w);
+    char** bytes = MakeHandle("Hi \r");
+    text.SetTextHandle(bytes);
+    w.DisposeHandle(&bytes);
+    CStyle style;
+    style.InitializeStyle();
+    text.m_styles.AddStyleToList(&style);
+    std::vector<std::pair<uint32_t, char**>> props = {{shape_prop::kTextHandle, text.m_text},
+                                                      {shape_prop::kStyleHandle, reinterpret_cast<char**>(text.m_styles.GetCStyleHandle())},
+                                                      {shape_prop::kParagraphHandle, nullptr},
+                                                      {shape_prop::kUnicodeHandle, nullptr}};
+    std::string tags, values;
+    for (const auto& [id, handle] : props) {
+        afs_pci_property_tag t{id, static_cast<uint32_t>(values.size()), 8, 1};
+        tags.append(reinterpret_cast<const char*>(&t), sizeof(t));
+        values.append(reinterpret_cast<const char*>(&handle), 8);
+    }
+    afs_pci_shape_header h{};
+    h.SetKind(shape_kind::kTextBox2);
+    h.SetPropertyCount(static_cast<int16_t>(props.size()));
+    shape.SetShapeData(h, MakeHandle(values), reinterpret_cast<afs_pci_property_tag**>(MakeHandle(tags)));
+    shape.ownsTextBox = ownedByModel ? 1 : 0;
+    return shape;
+}
+
+TEST(ShapeTextBoxTest, TheModelsTextGoesWithTheShapeOrToTheTaker) {
+    long start = test_host::LiveBlocks();
+    {
+        CShape shape = TextBoxShape(true);
+        EXPECT_EQ(test_host::LiveBlocks(), start + 4);
+        EXPECT_EQ(shape.DisposeShape(), 0);
+        EXPECT_EQ(test_host::LiveBlocks(), start);
+    }
+    {
+        // A writer takes the text over and releases it; the shape then frees
+        // only its own handles.
+        CShape shape = TextBoxShape(true);
+        CText text;
+        ASSERT_TRUE(shape.TakeTextBoxText(&text));
+        ASSERT_NE(text.m_text, nullptr);
+        EXPECT_EQ(std::string(*text.m_text, 4), "Hi \r");
+        EXPECT_EQ(text.m_styles.GetStyleCount(), 1u);
+        EXPECT_EQ(text.DisposeText(), 0);
+        EXPECT_EQ(shape.DisposeShape(), 0);
+        EXPECT_EQ(test_host::LiveBlocks(), start);
+    }
+    {
+        // A shape made by a writer owns no text: its blocks stay with the writer.
+        CShape shape = TextBoxShape(false);
+        CText text;
+        EXPECT_FALSE(shape.TakeTextBoxText(&text));
+        long length = 0;
+        char** handle = nullptr;
+        std::memcpy(&handle, shape.GetPropertyData(shape_prop::kTextHandle, &length), 8);
+        char** styles = nullptr;
+        std::memcpy(&styles, shape.GetPropertyData(shape_prop::kStyleHandle, &length), 8);
+        EXPECT_EQ(shape.DisposeShape(), 0);
+        EXPECT_EQ(test_host::LiveBlocks(), start + 2);
+        CWrapper w(test_host::Callback);
+        w.DisposeHandle(&handle);
+        w.DisposeHandle(&styles);
+        EXPECT_EQ(test_host::LiveBlocks(), start);
+    }
 }
 
 }  // namespace

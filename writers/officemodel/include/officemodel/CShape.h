@@ -14,6 +14,7 @@
 
 class c_cofifdata;
 class c_object;
+class CText;
 
 // Shape header as the picture container delivers it (112 bytes, packed,
 // little-endian). Fields not named here are kept unchanged.
@@ -121,9 +122,14 @@ public:
     // Removes the first property with that id (tags and value); 0 or the
     // host's code of the last resize.
     long RemoveProperty(unsigned int id);
-    // Frees the tags, the data and the blocks that text-box properties
-    // carry; the first failure is returned.
+    // Frees the tags and the data, and the blocks of the text-box properties
+    // when the shape owns them; the first failure is returned.
     long DisposeShape();
+    // Hands a text box's text (the blocks behind 0x1019, 0x101A, 0x101C,
+    // 0x101D) to the caller, who disposes it (CText::DisposeText); the shape
+    // forgets them. A writer that releases a model shape's text uses this.
+    // False when the shape owns no text.
+    bool TakeTextBoxText(CText* text);
 
     uint16_t GetKind() const { return header.Kind(); }
     bool IsGroup() const { return header.Kind() == shape_kind::kGroup; }
@@ -134,6 +140,9 @@ public:
     int64_t descendantCount;      // group shapes: shapes below it at any depth
     CWrapper wrapper;
     double groupTop, groupLeft, groupBottom, groupRight;  // enclosing group's edges
+    // 1 when the text-box properties' blocks were made by the model for this
+    // shape and are released with it; shapes made by writers own none.
+    uint8_t ownsTextBox;
 };
 static_assert(std::is_trivially_copyable_v<CShape>);
 
