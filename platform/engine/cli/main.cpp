@@ -4,6 +4,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +43,11 @@ struct options_t {
 };
 
 nuvik_entry_fn g_entry = nullptr;
+
+// Set by SIGINT or SIGTERM: the next progress call stops the conversion, so
+// the temporary output is removed on the way out.
+volatile std::sig_atomic_t g_interrupted = 0;
+void on_signal(int) { g_interrupted = 1; }
 
 int fail(long code, const std::string& context) {
     std::fprintf(stderr, "tessivarox: %s: error %ld: %s\n", context.c_str(), code, engine_error_message(code));
@@ -184,6 +192,7 @@ const char* stage_text(unsigned long stage) {
 }
 
 long progress(unsigned long stage, unsigned long value, void* ref) {
+    if (g_interrupted) return 1;
     if (*static_cast<bool*>(ref)) {
         std::fprintf(stderr, "\r\033[K%s %lu", stage_text(stage), value);
         std::fflush(stderr);
@@ -270,7 +279,7 @@ int convert(const options_t& o, const engine_list& readers, const engine_list& d
     std::vector<char> tbuf(temp.begin(), temp.end());
     tbuf.push_back(0);
     int fd = mkstemp(tbuf.data());
-    if (fd < 0) return fail(-61, o.output);
+    if (fd < 0) return fail(errno == ENOENT ? -120 : errno == EACCES ? -61 : engine_err::kIo, o.output);
     close(fd);
     temp = tbuf.data();
     FSRef dest;
@@ -386,6 +395,8 @@ int main(int argc, char** argv) {
     if (pos.size() == 2) { o.input = pos[0]; o.output = pos[1]; }
     if (!o.writer.empty() && !o.format.empty()) return usage();
 
+    std::signal(SIGINT, on_signal);
+    std::signal(SIGTERM, on_signal);
     std::string bundle = self_folder() + "/Nuvik.bundle";
     void* dl = dlopen(bundle.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (dl) g_entry = reinterpret_cast<nuvik_entry_fn>(dlsym(dl, "nuvik_library_interface"));

@@ -84,6 +84,7 @@ TEST_F(CliTest, FailuresGiveACodeAndAMessageAndNoOutput) {
         {"in.pdf '" + g_root + "/out/result.xyz'", 2, "no writer for .xyz"},
         {"only-one-argument", 2, "usage:"},
         {"in.pdf '" + out + "' --writer A --format tst", 2, "usage:"},
+        {"'" + g_root + "/Filters/testwriter.desc' '" + g_root + "/no/such/folder/x.tst'", 1, "error -120: folder not found"},
     };
     for (auto& c : cases) {
         run_result r = run(c.args);
