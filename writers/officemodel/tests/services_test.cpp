@@ -144,6 +144,7 @@ CShape MakeBox(const CWrapper& w, int64_t own, int64_t next, int64_t previous, c
     shape.InitializeShape(w);
     shape.SetShapeData(header, Handle(w, data.data(), static_cast<long>(data.size())),
                        reinterpret_cast<afs_pci_property_tag**>(Handle(w, tags, sizeof tags)));
+    shape.ownsTextBox = 1;  // the model made these text blocks
     return shape;
 }
 

@@ -12,8 +12,8 @@ class c_transition_info;
 struct cofif_bookmark_data;
 class c_page_transition;
 
-#pragma pack(push, 2)
-// One contents bookmark (22 bytes), copied from a 48-byte cofif bookmark record.
+// One contents bookmark, copied from a 48-byte cofif bookmark record.
+// Naturally aligned: writers take references to its name pointer.
 class CBookmark {
 public:
     void Init();
@@ -29,8 +29,7 @@ public:
     uint16_t m_value4;    // record byte 16
     uint16_t m_entry;     // record byte 24: contents entry number, from 0
 };
-#pragma pack(pop)
-static_assert(sizeof(CBookmark) == 22);
+static_assert(sizeof(CBookmark) == 24);
 static_assert(std::is_trivially_copyable_v<CBookmark>);
 
 class CBookmarkList {
