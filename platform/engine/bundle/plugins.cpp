@@ -209,6 +209,7 @@ long write_document(nuvik_iorec_block* rec, plugin* p, const type_entry& type) {
     std::memcpy(param.bytes8, type_bytes, 4);
     param.output_fork = static_cast<int16_t>(fork);
     param.res_file = p->res_file;
+    param.value22 = fork;  // the output folder's value, as writers hand it back with new folders
     param.kind = image ? plugin_cmd::kKindPictures : plugin_cmd::kKindCofif;
     param.document = image ? nullptr : doc;
     param.sub_command = 2;
@@ -222,6 +223,12 @@ long write_document(nuvik_iorec_block* rec, plugin* p, const type_entry& type) {
     prec.param_block = &param;
 
     tv_conversion conv;
+    {
+        FSRef parent;
+        UInt8 path[4096];
+        if (tvmac_GetParentRef(dest, &parent) == noErr && FSRefMakePath(&parent, path, sizeof path) == noErr)
+            conv.output_folder = reinterpret_cast<char*>(path);
+    }
     conv.progress = reinterpret_cast<nuvik_progress_fn>(rec->progress);
     conv.progress_ref = rec->progress_ref;
     long result = 0;

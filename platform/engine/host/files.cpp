@@ -222,9 +222,18 @@ long create_file_by_ref(void* a, const char* name) {
     return make_ref(path, a);
 }
 
+// The folder a file-creation block names at byte 48; without a valid
+// reference there, the folder of the conversion's output.
+std::string block_folder(const host_file_block* blk) {
+    std::string base = ref_path(blk->folder_ref);
+    if (!base.empty()) return base;
+    tv_conversion* conv = current_conversion();
+    return conv ? conv->output_folder : std::string();
+}
+
 // 75 with a file-creation block: folder at 48, length-prefixed name in b.
 long create_file_by_block(host_file_block* blk, const unsigned char* name) {
-    std::string base = ref_path(blk->folder_ref);
+    std::string base = block_folder(blk);
     if (base.empty()) return -1401;
     if (!name || name[0] == 0) return -37;
     std::string leaf = pascal_to_utf8(name);
@@ -265,7 +274,7 @@ long file_selector(long selector, void* a, void* b) {
         unsigned char* p = reinterpret_cast<unsigned char*>(*name);
         if (GetHandleSize(name) < p[0] + 1 || p[0] == 0) return -37;
         std::string leaf = pascal_to_utf8(p);
-        std::string base = ref_path(blk->folder_ref);
+        std::string base = block_folder(blk);
         if (base.empty()) return -1401;
         if (!safe_component(leaf)) return -37;
         std::string folder;

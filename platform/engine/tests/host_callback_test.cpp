@@ -276,6 +276,20 @@ TEST_F(HostTest, FilesAndFolders) {
     ASSERT_EQ(cb(75, &blk, name), 0);
     EXPECT_EQ(path_of(blk.file_ref), dir + "/page.png");
 
+    // Without a folder in the block, the conversion's output folder serves.
+    {
+        tv_conversion conv;
+        conv.output_folder = dir + "/word";
+        tv_conversion_scope scope(&conv);
+        host_file_block bare{};
+        unsigned char pic[16] = "\x05" "a.jpg";
+        ASSERT_EQ(cb(75, &bare, pic), 0);
+        EXPECT_EQ(path_of(bare.file_ref), dir + "/word/a.jpg");
+    }
+    host_file_block nowhere{};
+    unsigned char pic[16] = "\x05" "b.jpg";
+    EXPECT_EQ(cb(75, &nowhere, pic), -1401);
+
     // Names that climb out of the folder are refused.
     for (const char* bad : {"..:x", "a:..:..:etc", ""}) {
         FSRef r = work;

@@ -109,6 +109,9 @@ struct tv_conversion {
     // Working folders handed out by selector 87 during this conversion;
     // removed by tv_host_end_conversion when the writer left them behind.
     std::vector<std::string> work_folders;
+    // The folder of the output file: where selectors 44 and 75 make files
+    // and folders when the record names no folder of its own.
+    std::string output_folder;
 };
 
 // Removes what the conversion's writer left behind (its working folders).
