@@ -111,8 +111,9 @@ struct AreaCall {
     }
 };
 
-// Adds the Unicode records of [pageStart, position] not yet handed out,
-// rebased to the page.
+// Adds the Unicode records of [pageStart, position) not yet handed out,
+// rebased to the page. The page's end is exclusive: a record there belongs
+// to the first character of the next page.
 long AddPageUnicode(const CWrapper& w, cofif_unicode_data** unicode, std::vector<char>& used, long pageStart,
                     long position, CText& text) {
     if (unicode == nullptr || *unicode == nullptr) return 0;
@@ -121,7 +122,7 @@ long AddPageUnicode(const CWrapper& w, cofif_unicode_data** unicode, std::vector
         if (used[i]) continue;
         UnicodeEntry e;
         std::memcpy(&e, reinterpret_cast<char*>(*unicode) + i * 12, sizeof e);
-        if (e.m_position < pageStart || e.m_position > position) continue;
+        if (e.m_position < pageStart || e.m_position >= position) continue;
         e.m_position -= pageStart;
         long err = text.AddUnicodeSymbol(&e);
         if (err != 0) return err;

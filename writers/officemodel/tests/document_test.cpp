@@ -104,6 +104,60 @@ TEST_F(DocumentTest, PagesEndAtPageBreaksWithPageRelativeOffsets) {
     EXPECT_EQ(t2.m_styles.GetIndexStyle(0)->m_start, 0u);
 }
 
+TEST_F(DocumentTest, UnicodeReplacementsAreRebasedToTheirPage) {
+    builder_.add_page().add_paragraph().add_text("caf\xC3\xA9", RunStyle{});
+    builder_.add_page().add_paragraph().add_text("\xE2\x82\xAC 5", RunStyle{});
+    ASSERT_EQ(Read(), 0);
+    ASSERT_EQ(doc_.m_pages.GetPageCount(), 2u);
+    struct Expect {
+        unsigned page;
+        long position;
+        uint16_t unit;
+    } expect[] = {{0, 3, 0x00E9}, {1, 0, 0x20AC}};
+    for (const Expect& e : expect) {
+        const CText& t = doc_.m_pages.GetIndexPage(e.page)->m_text;
+        EXPECT_EQ(t.m_unicodeCount, 1) << e.page;
+        UnicodeEntry* u = t.GetUnicodeChar(e.position);
+        ASSERT_NE(u, nullptr) << e.page;
+        EXPECT_EQ((u->m_unit[0] << 8) | u->m_unit[1], e.unit);
+    }
+}
+
+TEST_F(DocumentTest, InlinePicturesGoToTheirPageInTextOrder) {
+    FSRef a{}, b{};
+    a.hidden[0] = 1;
+    b.hidden[0] = 2;
+    Paragraph& para = builder_.add_page().add_paragraph();
+    para.add_run("x", font_, 12).add_picture(a, 100, 50, 0x4A504547);
+    para.add_run("yy", font_, 12).add_picture(b, 10, 20, 0x504E4720);
+    ASSERT_EQ(Read(), 0);
+    const CImagesList& images = doc_.m_pages.GetIndexPage(0)->m_images;
+    ASSERT_EQ(images.GetImagesCount(), 2u);
+    EXPECT_EQ(images.GetIndexImages(0)->m_info.m_fileRef[0], 1);
+    EXPECT_EQ(images.GetIndexImages(1)->m_info.m_fileRef[0], 2);
+    EXPECT_EQ(images.GetIndexImages(0)->m_textPosition, 1u);
+    EXPECT_EQ(images.GetIndexImages(1)->m_textPosition, 4u);
+    EXPECT_EQ(images.GetIndexImages(0)->m_width, 100);
+    EXPECT_EQ(images.GetIndexImages(0)->m_height, 50);
+}
+
+TEST_F(DocumentTest, TablesOfThePageCarryTheirCellTexts) {
+    Paragraph& para = builder_.add_page().add_paragraph();
+    para.add_run("Before", font_, 12);
+    Table& table = para.add_table();
+    table.add_cell(0, 0, 20, 50).add_paragraph().add_run("left", font_, 10);
+    table.add_cell(0, 50, 20, 100).add_paragraph().add_run("right", font_, 10);
+    ASSERT_EQ(Read(), 0);
+    CPage* page = doc_.m_pages.GetIndexPage(0);
+    ASSERT_EQ(page->m_tables.GetTableCount(), 1u);
+    EXPECT_EQ(page->m_tableCount, 1u);
+    CTable* t = page->m_tables.GetIndexTable(0);
+    ASSERT_EQ(t->cells.GetNumOfCells(), 2u);
+    EXPECT_EQ(TextOf(doc_.m_wrapper, t->cells.GetIndexCell(0)->GetCellAreaInformation().text).substr(0, 4), "left");
+    EXPECT_EQ(TextOf(doc_.m_wrapper, t->cells.GetIndexCell(1)->GetCellAreaInformation().text).substr(0, 5), "right");
+    EXPECT_EQ(t->textOffset, 6u);
+}
+
 TEST_F(DocumentTest, FontsCarryUtf8NamesAndCharsets) {
     builder_.add_font("Osaka\xA5", 0x4000);
     builder_.add_font("Symbol", 23);
