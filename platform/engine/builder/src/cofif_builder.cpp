@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <array>
 #include <map>
 
 #include "frame/byte_order.h"
@@ -23,6 +24,20 @@ Paragraph& Area::add_paragraph(const ParagraphStyle& style) {
 
 Paragraph& Paragraph::set_style(const ParagraphStyle& style) {
     style_ = style;
+    return *this;
+}
+
+Paragraph& Paragraph::set_list(long list_id, long level, std::string_view label, const RunStyle& label_style) {
+    style_.list_id = list_id;
+    style_.level = level;
+    Piece p{};
+    p.kind = Piece::kText;
+    p.bytes = std::string(label);
+    p.style = label_style;
+    p.label = true;
+    pieces_.erase(std::remove_if(pieces_.begin(), pieces_.end(), [](const Piece& x) { return x.label; }),
+                  pieces_.end());
+    pieces_.insert(pieces_.begin(), std::move(p));
     return *this;
 }
 
@@ -237,6 +252,11 @@ void CofifBuilder::add_bookmark(std::u16string heading, int64_t level, int64_t p
     bookmarks_.push_back(Bookmark{std::move(heading), level, page});
 }
 
+long CofifBuilder::add_list(std::vector<ListLevel> levels, bool simple) {
+    lists_.push_back(List{std::move(levels), simple});
+    return static_cast<long>(lists_.size());
+}
+
 void CofifBuilder::set_summary(const Summary& summary) { summary_ = std::make_unique<Summary>(summary); }
 
 // ---- assembly -----------------------------------------------------------
@@ -294,6 +314,7 @@ struct AreaText {
     std::vector<std::pair<int64_t, uint16_t>> unicode;
     std::vector<AnchorRec> anchors;
     std::vector<size_t> objects;  // indexes into the document's object list
+    std::vector<std::array<int64_t, 4>> labels;  // start, length, list id, level
 };
 
 struct PendingTable {
@@ -418,6 +439,10 @@ void Assembler::lay_out(const Area& area, AreaText& at, const Page* page_end, in
                 case Paragraph::Piece::kText:
                     if (piece.bytes.empty()) continue;
                     push_style(piece.style);
+                    if (piece.label)
+                        at.labels.push_back({static_cast<int64_t>(at.text.size()),
+                                             static_cast<int64_t>(piece.bytes.size()), paragraphs[i].style().list_id,
+                                             paragraphs[i].style().level});
                     for (const auto& [off, unit] : piece.unicode)
                         at.unicode.emplace_back(static_cast<int64_t>(at.text.size() + off), unit);
                     at.text += piece.bytes;
@@ -708,6 +733,48 @@ char** CofifBuilder::build(long* error) {
     size_t area_count = areas.size() + (have_annotations ? 1 : 0);
     char** area_handle = a.handle(area_count * c_area::kRecordSize);
     if (!area_handle) return done(nullptr);
+    // List data of an area that uses lists: every list of the document and
+    // the area's own label records.
+    auto attach_list = [&](const AreaText& at, unsigned char* rec) -> bool {
+        bool uses = !at.labels.empty();
+        for (const ParaRec& p : at.paragraphs) uses = uses || p.style.list_id > 0;
+        if (!uses || lists_.empty()) return true;
+        using namespace list_layout;
+        char** data = a.handle(kSize);
+        char** entries = a.handle(lists_.size() * kEntrySize);
+        std::string label_bytes(at.labels.size() * kLabelSize, '\0');
+        for (size_t i = 0; i < at.labels.size(); ++i)
+            for (size_t f = 0; f < 4; ++f) tv::store_le<int64_t>(label_bytes.data() + i * kLabelSize + 8 * f, at.labels[i][f]);
+        char** labels = a.handle_with(label_bytes.data(), label_bytes.size());
+        if (!data || !entries || !labels) return false;
+        for (size_t l = 0; l < lists_.size(); ++l) {
+            const List& list = lists_[l];
+            char** levels = a.handle(list.levels.size() * kLevelSize);
+            if (!levels) return false;
+            for (size_t v = 0; v < list.levels.size(); ++v) {
+                const ListLevel& lv = list.levels[v];
+                char** text = a.handle_with(lv.text.data(), lv.text.size());
+                if (!text) return false;
+                unsigned char* e = reinterpret_cast<unsigned char*>(*levels) + v * kLevelSize;
+                tv::store_le<int16_t>(e + kLevelNumberOff, static_cast<int16_t>(v));
+                tv::store_le<uint16_t>(e + kLevelFormatOff, lv.format);
+                tv::store_le<int64_t>(e + kLevelStartOff, lv.start);
+                tv::store_ptr(e + kLevelTextOff, text);
+                tv::store_le<uint16_t>(e + kLevelFollowOff, lv.follow);
+                tv::store_le<uint16_t>(e + kLevelJustOff, lv.justification);
+            }
+            unsigned char* e = reinterpret_cast<unsigned char*>(*entries) + l * kEntrySize;
+            tv::store_le<int64_t>(e + kEntryIdOff, static_cast<int64_t>(l + 1));
+            tv::store_ptr(e + kEntryLevelsOff, levels);
+            tv::store_le<int16_t>(e + kEntryLevelCountOff, static_cast<int16_t>(list.levels.size()));
+            e[kEntrySimpleOff] = list.simple ? 1 : 0;
+        }
+        tv::store_le<int64_t>(*data + kCountOff, static_cast<int64_t>(lists_.size()));
+        tv::store_ptr(*data + kEntriesOff, entries);
+        tv::store_ptr(*data + kLabelsOff, labels);
+        tv::store_ptr(rec + c_area::kListOff, data);
+        return true;
+    };
     auto anchors_handle = [&](const AreaText& at) -> char** {
         if (at.anchors.empty()) return nullptr;
         std::string recs(at.anchors.size() * annotation_layout::kSize, '\0');
@@ -721,7 +788,8 @@ char** CofifBuilder::build(long* error) {
     };
     for (size_t i = 0; i < areas.size(); ++i) {
         unsigned char* rec = reinterpret_cast<unsigned char*>(*area_handle) + i * c_area::kRecordSize;
-        if (!a.make_area(areas[i], rec, static_cast<uint32_t>(i + 1))) return done(nullptr);
+        if (!a.make_area(areas[i], rec, static_cast<uint32_t>(i + 1)) || !attach_list(areas[i], rec))
+            return done(nullptr);
         if (!areas[i].anchors.empty()) {
             char** h = anchors_handle(areas[i]);
             if (!h) return done(nullptr);
@@ -798,7 +866,9 @@ char** CofifBuilder::build(long* error) {
             if (!frame_it || !cell_it || !border_it || !cell_area_handle) return done(nullptr);
             for (size_t c = 0; c < cell_areas[t].size(); ++c) {
                 unsigned char* arec = reinterpret_cast<unsigned char*>(*cell_area_handle) + c * c_area::kRecordSize;
-                if (!a.make_area(cell_areas[t][c], arec, static_cast<uint32_t>(c + 1))) return done(nullptr);
+                if (!a.make_area(cell_areas[t][c], arec, static_cast<uint32_t>(c + 1)) ||
+                    !attach_list(cell_areas[t][c], arec))
+                    return done(nullptr);
                 if (!cell_areas[t][c].anchors.empty()) {
                     char** h = anchors_handle(cell_areas[t][c]);
                     if (!h) return done(nullptr);

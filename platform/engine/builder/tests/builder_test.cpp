@@ -386,6 +386,49 @@ TEST_F(Builder, TextBoxesTransitionsAndContents) {
     root()->set_presentation(nullptr);
 }
 
+TEST_F(Builder, ListLabelsAndListData) {
+    CofifBuilder b(tv_host_callback);
+    b.add_font("Times", 20);
+    b.add_font("Symbol", 23);
+    long bullets = b.add_list({ListLevel{23, 1, "\xA5", 0, 0}, ListLevel{23, 1, "-", 0, 0}});
+    Page& page = b.add_page();
+    page.add_paragraph().add_run("Intro", 0, 12);
+    page.add_paragraph().add_run("one", 0, 12).set_list(bullets, 0, "\xA5\t", RunStyle{1, 12});
+    page.add_paragraph().set_list(bullets, 1, "-\t", RunStyle{1, 12}).add_run("two", 0, 12);
+    doc_ = b.build();
+    ASSERT_NE(doc_, nullptr);
+
+    c_area** areas = nullptr;
+    root()->get_area(&areas);
+    AreaView main = view((*areas)[0]);
+    EXPECT_EQ(main.text, "Intro\r\xA5\tone\r-\ttwo\x06\r");
+    // The label has a run of its own at the paragraph start.
+    EXPECT_EQ(main.runs, std::vector<uint32_t>({0, 6, 8, 12, 14, 19}));
+    c_list** lh = nullptr;
+    (*areas)[0].get_list_data_handle(&lh);
+    ASSERT_NE(lh, nullptr);
+    const unsigned char* l = reinterpret_cast<unsigned char*>(*lh);
+    EXPECT_EQ(tv::read_i64_le(l + list_layout::kCountOff), 1);
+    char** labels = tv::load_ptr<char**>(l + list_layout::kLabelsOff);
+    ASSERT_EQ(handle_size(labels), 64);
+    std::vector<int64_t> second;
+    for (int f = 0; f < 4; ++f) second.push_back(tv::read_i64_le(*labels + 32 + 8 * f));
+    EXPECT_EQ(second, (std::vector<int64_t>{12, 2, bullets, 1}));
+    char** entries = tv::load_ptr<char**>(l + list_layout::kEntriesOff);
+    EXPECT_EQ(tv::read_i16_le(*entries + list_layout::kEntryLevelCountOff), 2);
+    char** levels = tv::load_ptr<char**>(*entries + list_layout::kEntryLevelsOff);
+    char** level_text = tv::load_ptr<char**>(*levels + list_layout::kLevelSize + list_layout::kLevelTextOff);
+    EXPECT_EQ(std::string(*level_text, 1), "-");
+
+    c_para** ph = nullptr;
+    (*areas)[0].get_pararec(&ph);
+    (*ph)->get_nth_record(3);
+    EXPECT_EQ((*ph)->get_listid(), bullets);
+    EXPECT_EQ((*ph)->get_levelno(), 1);
+    (*ph)->get_nth_record(1);
+    EXPECT_EQ((*ph)->get_listid(), -1);
+}
+
 TEST(BuilderDispose, NullAndForeignInputsAreSafe) {
     long live = tvmac_live_block_count();
     EXPECT_EQ(cofif_dispose_document(nullptr), 0);

@@ -25,6 +25,9 @@
 //   (type 8), one record per annotation with its start there.
 // - Text boxes are areas of type 9 after the headers and footers; the
 //   annotation area, when there is one, comes last.
+// - Lists: a paragraph in a list starts with its label in a run of its
+//   own; the area's list data holds every list of the document and the
+//   area's label records (start, length, list id, level) in text order.
 // - Characters outside ASCII given as UTF-8 stand in the text as the two
 //   bytes "__" with a Unicode replacement record (unit stored high byte
 //   first).
@@ -93,6 +96,15 @@ struct AnnotationSpec {
     int font = 0;
 };
 
+// One level of a list.
+struct ListLevel {
+    uint16_t format = 23;   // number format (low byte used); 23 a bullet
+    int64_t start = 1;
+    std::string text;       // level text bytes
+    uint16_t follow = 0;    // what follows the label (low byte used)
+    uint16_t justification = 0;
+};
+
 struct Column {
     double width = 0, gap_before = 0, gap_after = 0;  // points
 };
@@ -135,6 +147,9 @@ public:
     // An annotation anchored at the current position.
     Paragraph& add_annotation(const AnnotationSpec& spec);
     Paragraph& set_style(const ParagraphStyle& style);
+    // Puts the paragraph in a list: its label bytes (with their own run)
+    // start the paragraph and are recorded as the area's label record.
+    Paragraph& set_list(long list_id, long level, std::string_view label, const RunStyle& label_style);
 
     struct Piece;
     const std::vector<Piece>& pieces() const { return pieces_; }
@@ -231,6 +246,8 @@ public:
     // contents with the bookmarks in call order and its own text document.
     void add_bookmark(std::u16string heading, int64_t level, int64_t page);
     void set_summary(const Summary& summary);
+    // A list with its levels; returns its id (counting from 1).
+    long add_list(std::vector<ListLevel> levels, bool simple = false);
     void set_filter_type(uint32_t type) { filter_type_ = type; }
     void set_filter_return_flags(long flags) { return_flags_ = flags; }
 
@@ -267,6 +284,11 @@ private:
         int64_t page;
     };
     std::vector<Bookmark> bookmarks_;
+    struct List {
+        std::vector<ListLevel> levels;
+        bool simple;
+    };
+    std::vector<List> lists_;
     std::unique_ptr<Summary> summary_;
     uint32_t filter_type_ = 0;
     long return_flags_ = 0;
@@ -283,6 +305,7 @@ struct Paragraph::Piece {
     std::shared_ptr<Area> note;
     int note_kind = 0;
     AnnotationSpec annotation;
+    bool label = false;  // a list label
 };
 
 }  // namespace cofif_build
