@@ -245,6 +245,209 @@ std::vector<table> tables_from_rules(const std::vector<segment>& rules)
     return out;
 }
 
+namespace {
+
+// A table over the region between the rules h[i] (top) and h[j] (bottom),
+// or none when its text does not fall into two columns and two rows.
+bool table_between(const std::vector<segment>& h, size_t i, size_t j, const std::vector<text_line>& lines,
+                   table& t)
+{
+    float x0 = std::min(h[i].x0, h[j].x0), x1 = std::max(h[i].x1, h[j].x1), y0 = h[i].y0, y1 = h[j].y0;
+    std::vector<const text_line*> inner;
+    for (const text_line& l : lines)
+        if (l.horizontal && l.box.cx() > x0 && l.box.cx() < x1 && l.box.cy() > y0 && l.box.cy() < y1)
+            inner.push_back(&l);
+    if (inner.size() < 4)
+        return false;
+    // Rows: baselines closer than 4 points are one row.
+    std::vector<float> bases;
+    for (const text_line* l : inner)
+        bases.push_back(l->baseline);
+    std::sort(bases.begin(), bases.end());
+    std::vector<float> rows;
+    for (float b : bases)
+        if (rows.empty() || b - rows.back() > 4)
+            rows.push_back(b);
+    if (rows.size() < 2)
+        return false;
+    // Columns: runs of at least 6 points that at most one row in ten
+    // crosses (a heading over several columns may cross them). Words, not
+    // line pieces: the extractor joins neighbouring cells into one piece.
+    // Dot leaders run from a label to its figures: they are no words.
+    std::vector<rect> words;
+    for (const text_line* l : inner) {
+        bool open = false;
+        rect w;
+        for (const glyph& g : l->glyphs) {
+            if (g.c == U' ' || g.c == U'.' || g.c == 0x2026) {
+                if (open)
+                    words.push_back(w);
+                open = false;
+                continue;
+            }
+            if (!open) {
+                w = g.box;
+                open = true;
+            } else
+                w.add(g.box);
+        }
+        if (open)
+            words.push_back(w);
+    }
+    int bins = int(x1 - x0) + 1;
+    std::vector<int> cover(size_t(std::max(bins, 1)), 0);
+    for (const rect& w : words)
+        for (int x = std::max(0, int(w.x0 - x0)); x <= std::min(bins - 1, int(w.x1 - x0)); x++)
+            cover[size_t(x)]++;
+    int allowed = int(rows.size()) / 10;
+    int first_ink = -1, last_ink = -1;
+    for (int x = 0; x < bins; x++)
+        if (cover[size_t(x)] > 0) {
+            if (first_ink < 0)
+                first_ink = x;
+            last_ink = x;
+        }
+    std::vector<float> seps;
+    int run = 0;
+    for (int x = first_ink; x >= 0 && x <= last_ink; x++) {
+        if (cover[size_t(x)] <= allowed)
+            run++;
+        else {
+            if (run >= 6)
+                seps.push_back(x0 + float(x) - float(run) / 2);
+            run = 0;
+        }
+    }
+    if (seps.empty())
+        return false;
+    if (seps.size() > 15)
+        return false;
+    t = table();
+    t.col_x.push_back(x0);
+    t.col_x.insert(t.col_x.end(), seps.begin(), seps.end());
+    t.col_x.push_back(x1);
+    t.row_y.push_back(y0);
+    for (size_t r = 1; r < rows.size(); r++) {
+        // The row boundary sits in the gap above the next row's text.
+        float top = 1e9f, bottom = -1e9f;
+        for (const text_line* l : inner) {
+            if (std::fabs(l->baseline - rows[r]) <= 4)
+                top = std::min(top, l->box.y0);
+            if (std::fabs(l->baseline - rows[r - 1]) <= 4)
+                bottom = std::max(bottom, l->box.y1);
+        }
+        t.row_y.push_back(top > bottom ? (top + bottom) / 2 : (rows[r - 1] + rows[r]) / 2);
+    }
+    t.row_y.push_back(y1);
+    t.box = {x0, y0, x1, y1};
+    for (size_t k = i; k <= j; k++)
+        t.borders.push_back(h[k]);
+    size_t ncols = t.col_x.size() - 1;
+    for (size_t r = 0; r + 1 < t.row_y.size(); r++) {
+        // A piece that crosses a column boundary joins those cells.
+        std::vector<size_t> reach(ncols);
+        for (size_t c = 0; c < ncols; c++)
+            reach[c] = c;
+        for (const text_line* l : inner) {
+            if (l->box.cy() < t.row_y[r] || l->box.cy() > t.row_y[r + 1])
+                continue;
+            size_t a = 0;
+            while (a + 1 < ncols && l->box.x0 + 1 > t.col_x[a + 1])
+                a++;
+            size_t b = a;
+            while (b + 1 < ncols && l->box.x1 - 1 > t.col_x[b + 1])
+                b++;
+            reach[a] = std::max(reach[a], b);
+        }
+        for (size_t c = 0; c < ncols;) {
+            size_t end = reach[c];
+            for (size_t k = c + 1; k <= end && k < ncols; k++)
+                end = std::max(end, reach[k]);
+            table_cell cell;
+            cell.row = int(r);
+            cell.col = int(c);
+            cell.col_span = int(end - c + 1);
+            cell.box = {t.col_x[c], t.row_y[r], t.col_x[end + 1], t.row_y[r + 1]};
+            t.cells.push_back(std::move(cell));
+            c = end + 1;
+        }
+    }
+    // Most rows of a table have text in two cells or more; body text set
+    // between two rules does not.
+    size_t filled_rows = 0;
+    for (size_t r = 0; r + 1 < t.row_y.size(); r++) {
+        std::vector<char> filled(ncols, 0);
+        for (const text_line* l : inner)
+            if (l->box.cy() >= t.row_y[r] && l->box.cy() <= t.row_y[r + 1])
+                for (const table_cell& c : t.cells)
+                    if (c.row == int(r))
+                        for (const rect& w : words)
+                            if (w.cy() >= t.row_y[r] && w.cy() <= t.row_y[r + 1] && w.cx() >= c.box.x0 &&
+                                w.cx() <= c.box.x1)
+                                filled[size_t(c.col)] = 1;
+        size_t n = 0;
+        for (char f : filled)
+            n += f ? 1 : 0;
+        if (n >= 2)
+            filled_rows++;
+    }
+    return t.cells.size() >= 4 && filled_rows * 2 >= t.row_y.size() - 1;
+}
+
+}  // namespace
+
+std::vector<table> tables_from_hrules(const std::vector<segment>& rules, const std::vector<text_line>& lines,
+                                      const std::vector<table>& taken, float page_height)
+{
+    std::vector<segment> h;
+    for (const segment& s : rules) {
+        if (!s.horizontal() || s.x1 - s.x0 < 50)
+            continue;
+        bool inside = false;
+        for (const table& t : taken)
+            if (s.y0 >= t.box.y0 - k_tol && s.y0 <= t.box.y1 + k_tol && s.x0 >= t.box.x0 - k_tol &&
+                s.x1 <= t.box.x1 + k_tol)
+                inside = true;
+        if (!inside)
+            h.push_back(s);
+    }
+    std::sort(h.begin(), h.end(), [](const segment& a, const segment& b) { return a.y0 < b.y0; });
+    std::vector<table> out;
+    std::vector<char> used(h.size(), 0);
+    for (size_t i = 0; i < h.size(); i++) {
+        if (used[i])
+            continue;
+        // The rules of the same extent below this one, nearest first; the
+        // farthest that still closes a table wins.
+        std::vector<size_t> same;
+        for (size_t j = i + 1; j < h.size(); j++)
+            if (!used[j] && std::fabs(h[j].x0 - h[i].x0) <= 4 && std::fabs(h[j].x1 - h[i].x1) <= 4)
+                same.push_back(j);
+        for (size_t k = same.size(); k-- > 0;) {
+            size_t j = same[k];
+            float height = h[j].y0 - h[i].y0;
+            if (height < 10 || height > 0.6f * page_height)
+                continue;
+            table t;
+            if (!table_between(h, i, j, lines, t))
+                continue;
+            bool overlaps_found = false;
+            for (const table& o : taken)
+                if (std::min(o.box.y1, t.box.y1) > std::max(o.box.y0, t.box.y0) &&
+                    std::min(o.box.x1, t.box.x1) > std::max(o.box.x0, t.box.x0))
+                    overlaps_found = true;
+            if (overlaps_found)
+                continue;
+            for (size_t m = i; m <= j; m++)
+                if (h[m].y0 <= h[j].y0)
+                    used[m] = 1;
+            out.push_back(std::move(t));
+            break;
+        }
+    }
+    return out;
+}
+
 void distribute_line(const text_line& line, const table& t, std::vector<std::vector<text_line>>& per_cell)
 {
     per_cell.resize(t.cells.size());

@@ -229,7 +229,10 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
 
     std::vector<text_line> lines = lines_of(p, fonts);
     std::vector<shape> shapes = shapes_of(p);
-    page.tables = tables_from_rules(rules_from_shapes(shapes));
+    std::vector<segment> rules = rules_from_shapes(shapes);
+    page.tables = tables_from_rules(rules);
+    for (table& t : tables_from_hrules(rules, lines, page.tables, p.height))
+        page.tables.push_back(std::move(t));
 
     // Text inside a table goes to its cells.
     std::vector<std::vector<std::vector<text_line>>> cell_lines(page.tables.size());

@@ -282,6 +282,9 @@ TEST(TablesTest, IcdarAdjacencyRelationsOfRuledTables)
                 correct++;
             }
         }
+        if (std::getenv("TV_TABLES_VERBOSE"))
+            std::printf("%s: truth %zu found %zu correct %zu\n", stem.c_str(), truth_rel.size(), found_rel.size(),
+                        correct);
         truth_total += truth_rel.size();
         found_total += found_rel.size();
         correct_total += correct;

@@ -49,6 +49,14 @@ std::vector<segment> rules_from_shapes(const std::vector<shape>& shapes);
 // are drawn. Cells carry row/column spans; paragraphs are left empty.
 std::vector<table> tables_from_rules(const std::vector<segment>& rules);
 
+// Tables drawn with horizontal rules only (a rule above, one below and
+// perhaps some between): rules of one width stacked over a region whose
+// text falls into at least two columns and two rows. Columns come from the
+// gaps that run through the text from top to bottom, rows from the
+// baselines. Regions inside `taken` (tables found already) are skipped.
+std::vector<table> tables_from_hrules(const std::vector<segment>& rules, const std::vector<text_line>& lines,
+                                      const std::vector<table>& taken, float page_height);
+
 // Cuts a line into the pieces that fall into each cell of `t` (by glyph
 // centre). Answers, per cell index, the pieces; glyphs outside every cell
 // are dropped.
