@@ -512,6 +512,10 @@ bool Assembler::make_area(AreaText& at, unsigned char* rec, uint32_t block_no) {
         tv::store_le<int16_t>(s + c_style::kFontIndexOff, static_cast<int16_t>(st.font));
         tv::store_le<uint16_t>(s + c_style::kScalingOff, st.scaling);
         tv::store_le<float>(s + c_style::kCharSpacingOff, st.char_spacing);
+        tv::store_le<uint32_t>(s + c_style::kExtStyleOff, st.ext_face);
+        tv::store_le<uint32_t>(s + c_style::kColorTypeOff, st.colour_type);
+        tv::store_le<int64_t>(s + c_style::kAnnotTypeOff, st.annot_type);
+        tv::store_le<int64_t>(s + c_style::kAnnotIndexOff, st.annot_index);
     }
 
     // Paragraph starts: one per paragraph, then the closing one; an empty
@@ -909,6 +913,9 @@ char** CofifBuilder::build(long* error) {
             obj->set_FSSpec_flag(o.spec.file_flag);
             obj->set_dest_image_type(o.spec.dest_image_type);
             obj->setdatetimeflags(o.spec.date_time_flags);
+            obj->setpictbit(o.spec.pict_bit);
+            obj->setpictheight(o.spec.pict_height);
+            obj->setpictwidth(o.spec.pict_width);
             obj->set_cell_no(&o.cell);
             if (!o.spec.data.empty()) {
                 char** data = a.handle_with(o.spec.data.data(), o.spec.data.size());

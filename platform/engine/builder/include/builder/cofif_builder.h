@@ -59,6 +59,10 @@ struct RunStyle {
     uint32_t background = kNoBackground;
     float char_spacing = 0;  // points
     uint16_t scaling = 0;    // 0: none
+    uint32_t ext_face = 0;   // extended style bits
+    uint32_t colour_type = 0;
+    long annot_type = 0;
+    long annot_index = 0;
 };
 
 struct ParagraphStyle {
@@ -84,6 +88,8 @@ struct ObjectSpec {
     long dest_image_type = 0;     // four-character code
     long date_time_flags = 0;     // section breaks: the break kind
     int h_resolution = 72 << 16, v_resolution = 72 << 16;
+    unsigned char pict_bit = 0;
+    short pict_height = 0, pict_width = 0;
 };
 
 struct AnnotationSpec {
