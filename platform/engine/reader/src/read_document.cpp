@@ -310,13 +310,24 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
         what.push_back({flow_kind::drawing, int(i), 0});
     }
     std::vector<column_run> runs = order_reading(boxes);
+    rect all;
+    for (const rect& b : boxes)
+        all.add(b);
     int column = 0;
     for (const column_run& run : runs) {
         std::vector<text_line> pending;
         auto flush = [&]() {
             if (pending.empty())
                 return;
-            for (paragraph& para : build_paragraphs(pending, run.box)) {
+            // A run over the middle of the page (titles, a single column)
+            // is aligned against the page's text: its own box may be no
+            // wider than its widest line.
+            rect ref = run.box;
+            if (run.box.x0 < all.cx() && run.box.x1 > all.cx()) {
+                ref.x0 = all.x0;
+                ref.x1 = all.x1;
+            }
+            for (paragraph& para : build_paragraphs(pending, ref)) {
                 page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), column});
                 page.paragraphs.push_back(std::move(para));
             }
