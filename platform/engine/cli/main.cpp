@@ -156,6 +156,90 @@ uint32_t kind_for(const file_entry& w, bool image) {
     return conversion_kind::kWordProcessing | conversion_kind::kFlowing;
 }
 
+// The option words the reader expects, reworked from the conversion kind as
+// the conversion server reworks them before the read step.
+void rework_for_read(conversion_options* o, const std::string& writer) {
+    uint32_t k = o->kind, r = o->adv_options, x = o->word104;
+    bool flowing = false, text_only = false;
+    o->word108 = o->compression;
+    o->res84 = 72;
+    o->res86 = 300;
+    o->res88 = 72;
+    r |= 0x12001;
+    if (k & 0x8800001) r |= 0x4000;
+    if (k & 0x800000) {
+        k |= 0x10001;
+        if (k & 0x4000) { k |= 0x8000; k &= ~0x1004000u; flowing = true; }
+        if (k & 0x1000) {
+            text_only = true;
+            if (k & 0x1000000) { k |= 0x8000; k &= ~0x21000u; }
+        }
+        if (k & 0x800) { k |= 0x8000; k &= ~0x1020800u; }
+        if (k & 0x8000) k &= ~0x8u;
+        if (starts(writer, "OmniGraffle")) { r |= 0x80000000u; x |= 0x10; }
+    }
+    if (k & 0x40000000) {
+        if (k & 0x1000) { k |= 0x4; k &= ~0x700000u; }
+        if (k & 0x800) k &= ~0x40000u;
+        if (k & 0x1800) { k |= 0x4; k &= ~0x20000u; }
+        k |= 0x18008;
+        k &= ~0x5800u;
+        r |= 0x20000;
+        if (o->write_options & 0x400) r |= 0x4000;
+    }
+    if (!(k & 0x10)) r &= ~0x780u;
+    if (k & 0x8000) {
+        if (!(k & 0x40000000)) k &= ~0x40000u;
+        if (!(k & 0x48000000)) { k &= ~0x8u; k |= 0x4; }
+        k |= 0x2;
+        if ((k & 0x1) && !starts(writer, "Microsoft PPT 97")) k |= 0x8;
+        if ((k & 0x800000) && !flowing) k &= ~0x8u;
+    }
+    if (k & 0x6000830) r &= ~0x407Eu;
+    if (k & 0x6000000) k &= ~0x40008u;
+    if ((k & 0x1) && (k & 0x1000)) { k &= ~0x102000Eu; r &= ~0x2u; text_only = true; }
+    if (k & 0x830) k &= ~0x107000Eu;
+    uint32_t t = o->image_type;
+    if (k & 0x30) {
+        k &= ~0xD800u;
+        r |= 0x1;
+        t = o->image_type = nuvik_kind::fourcc("PNGf");
+        if ((k & 0x10) && (k & 0x100000)) k |= 0x200000;
+    }
+    if (text_only) k &= ~0x300000u;
+    if (k & 0x8000000) {
+        if (k & 0xC000) k |= 0x8;
+        k |= 0x10000;
+        k &= ~0x100000u;
+    }
+    o->byte45 = 0;
+    if (!(k & 0x8000) && (starts(writer, "Microsoft Word 2007") || starts(writer, "Rich Text"))) x |= 0x40;
+    o->type92 = o->type96 = t;
+    o->colour_space = nuvik_kind::fourcc("RGBf");
+    o->kind = k;
+    o->adv_options = r;
+    o->word104 = x;
+}
+
+// The rework before the write step, from the kind word as first given.
+void rework_for_write(conversion_options* o, uint32_t k0) {
+    if (k0 & 0x10) {
+        if ((k0 & 0x100000) && !(k0 & 0x200000)) o->kind &= ~0x200000u;
+    } else if (k0 & 0x40800000) {
+        uint32_t k = k0;
+        if (k & 0x800000) {
+            k &= ~0x45000Eu;
+            if (k & 0x4800) k &= ~0x1000000u;
+            if (k & 0x1000) k &= ~0x300000u;
+        }
+        if (k & 0x40000000) {
+            if (k & 0x800) o->write_options &= ~0x1E0001u;
+            if (k & 0x1000) o->write_options &= ~0x40001u;
+        }
+        o->kind = k;
+    }
+}
+
 std::vector<uint16_t> utf16_of(const std::string& s) {
     std::vector<uint16_t> out;
     for (size_t i = 0; i < s.size();) {
@@ -290,7 +374,6 @@ int convert(const options_t& o, const engine_list& readers, const engine_list& d
 
     auto* opts = static_cast<conversion_options*>(calloc(1, sizeof(conversion_options)));
     opts->kind = kind_for(*w, image);
-    opts->adv_options = 0x12001;
     if (!o.pages.empty()) {
         unsigned a = 0, b = 0;
         int n = std::sscanf(o.pages.c_str(), "%u-%u", &a, &b);
@@ -304,13 +387,10 @@ int convert(const options_t& o, const engine_list& readers, const engine_list& d
         opts->last_page = n == 2 ? b : a;
         opts->kind |= 0x80;
     }
-    opts->image_type = image ? w->file_type : nuvik_kind::fourcc("PNGf");
+    opts->image_type = nuvik_kind::fourcc("PNGf");
     opts->resolution = image ? 150 : 72;
-    opts->colour_space = nuvik_kind::fourcc("RGBf");
-    opts->res84 = 72;
-    opts->res86 = 300;
-    opts->res88 = 72;
-    opts->type92 = opts->type96 = opts->image_type;
+    const uint32_t k0 = opts->kind;
+    rework_for_read(opts, w->name);
     std::vector<uint16_t> password;
     if (!o.password.empty()) {
         password = utf16_of(o.password);
@@ -330,6 +410,13 @@ int convert(const options_t& o, const engine_list& readers, const engine_list& d
     read.progress_ref = &tty;
     long r = g_entry(nuvik_sel::kRead, &read, readers.ref);
     if (r == 0) {
+        rework_for_write(opts, k0);
+        // Image conversions mark the document as pictures only.
+        Handle doc = static_cast<Handle>(read.document);
+        if ((opts->kind & 0x30) && doc && IsHandleValid(doc) && GetHandleSize(doc) >= 72) {
+            int64_t mark = 0x47520000;
+            std::memcpy(*doc + 64, &mark, sizeof mark);
+        }
         nuvik_iorec_block write{};
         write.options = opts;
         write.dest_ref = &dest;
