@@ -244,3 +244,76 @@ TEST_F(CofifPartsTest, PageTransitionsAreTakenInPageOrder) {
     pages->Delete(test_host::Callback);
 }
 }  // namespace
+
+namespace {
+TEST_F(CofifPartsTest, RunsAndParagraphPropertiesFromCofifRecords) {
+    c_style run;
+    std::memset(static_cast<void*>(&run), 0, sizeof run);
+    run.setinterfacecallback(test_host::Callback);
+    ASSERT_EQ(run.init(72, 1), 0);
+    run.get_nth_record(1);
+    run.setfontsize((10 << 16) | 32768);
+    run.setstyle(c_style::kItalic);
+    run.setfontid(0x4000);
+    run.setcolor(0x1122334455667788L);
+    struct Case {
+        unsigned from, to, length;
+    } cases[] = {{3, 3, 0}, {5, 3, 0}, {3, 9, 6}};
+    for (const Case& c : cases) {
+        CStyle style;
+        style.InitializeStyle();
+        style.SetStyleRecord(&run, 7, c.from, c.to);
+        EXPECT_EQ(style.m_length, c.length);
+        EXPECT_EQ(style.m_start, 7u);
+        EXPECT_FLOAT_EQ(style.m_fontSize, 10.5000076f);
+        EXPECT_EQ(style.m_faceStyle, c_style::kItalic);
+        EXPECT_EQ(style.m_fontId, 0x4000);
+        EXPECT_EQ(style.m_color, 0x55667788u);
+    }
+    run.disposeinterfacehandle();
+
+    c_para props;
+    std::memset(static_cast<void*>(&props), 0, sizeof props);
+    props.setinterfacecallback(test_host::Callback);
+    ASSERT_EQ(props.init(100, 1), 0);
+    props.get_nth_record(1);
+    props.set_lnspace((12 << 16) | 50);
+    props.set_lm(36 << 16 | 0x8000);
+    props.set_justification(c_para::kCentre);
+    int32_t tab = (72 << 16) | 0x21;
+    char** tabs = MakeHandle(std::string(reinterpret_cast<char*>(&tab), 4));
+    props.set_tabinfo(reinterpret_cast<int**>(tabs));
+    props.set_num_of_tabs(1);
+    CParagraph paragraph;
+    paragraph.InitializeParagraph(w_);
+    ASSERT_EQ(paragraph.SetParagraphRecord(&props, 5, 9, 2, 3), 0);
+    EXPECT_FLOAT_EQ(paragraph.m_lineSpacing, 12.5f);
+    EXPECT_EQ(paragraph.m_leftMargin, 36.0f);
+    EXPECT_EQ(paragraph.m_length, 4u);
+    EXPECT_EQ(paragraph.m_textOffset, 2u);
+    EXPECT_EQ(paragraph.m_areaStart, 5u);
+    EXPECT_EQ(paragraph.m_firstStyle, 3);
+    EXPECT_EQ(paragraph.m_justification, c_para::kCentre);
+    ASSERT_NE(paragraph.GetIndexTabInformation(0), nullptr);
+    EXPECT_EQ(paragraph.GetIndexTabInformation(0)->m_leader, 2);
+    EXPECT_EQ(paragraph.DisposeParagraph(), 0);
+    w_.DisposeHandle(&tabs);
+    props.disposeinterfacehandle();
+}
+
+TEST_F(CofifPartsTest, ScriptTextToUtf16) {
+    CTextConversions conv;
+    conv.InitialiseTextConversions(w_);
+    char** source = MakeHandle("a\xA5z");
+    char** target = MakeHandle("");
+    ASSERT_EQ(conv.ConvertToUnicode(source, target, 20, 2), 0);
+    ASSERT_EQ(w_.GetHandleSize(target), 4);
+    char16_t units[2];
+    std::memcpy(units, *target, 4);
+    EXPECT_EQ(units[0], u'a');
+    EXPECT_EQ(units[1], u'\u2022');
+    w_.DisposeHandle(&source);
+    w_.DisposeHandle(&target);
+    EXPECT_EQ(conv.DisposeEncodeObject(), 0);
+}
+}  // namespace
