@@ -69,11 +69,8 @@ void CCellNumberFormat::AccessSimilarUnicodeValue(unsigned short& value) {
 
 unsigned short CCellNumberFormat::GetUnicodeValueFormTextHandle(const CText* text, unsigned position) {
     if (text == nullptr || text->m_text == nullptr || *text->m_text == nullptr) return 0;
-    const CParagraph* para = text->m_paragraphs.GetIndexParagraph(0);
-    if (para == nullptr) return 0;
     long size = text->m_wrapper.GetHandleSize(text->m_text);
-    long length = para->m_length;
-    if (static_cast<long>(position) + 2 >= length || static_cast<long>(position) + 1 >= size) return 0;
+    if (static_cast<long>(position) >= CharactersEnd(text) || static_cast<long>(position) + 1 >= size) return 0;
     const char* bytes = *text->m_text;
     if (bytes[position] != '_' || bytes[position + 1] != '_') return 0;
     const UnicodeEntry* entry = text->GetUnicodeChar(static_cast<long>(position));
@@ -100,8 +97,8 @@ bool TimeMarker(CCellNumberFormat& rec, Reader& r, ScanState& s, unsigned short 
             if (after == 'P') rec.pmMarker = 1;
             return true;
         }
-        // Only spaces may follow up to the closing space; the rest is not read.
-        for (long q = s.p; q <= r.End(); ++q) {
+        // Only spaces may follow up to the closing bytes; the rest is not read.
+        for (long q = s.p; q < r.End(); ++q) {
             if (r.Byte(q) == 0xCA) r.SetByte(q, ' ');
             if (r.Byte(q) != ' ') {
                 rec.formatKind = number_kind::kText;

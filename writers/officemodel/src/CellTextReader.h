@@ -47,6 +47,20 @@ inline uint32_t BaseYear(const void* options) {
     return y;
 }
 
+// End of a cell's characters in its first paragraph: the paragraph closes
+// with a carriage return, normally after a closing space; both are left out.
+inline long CharactersEnd(const CText* text) {
+    if (text == nullptr || text->m_text == nullptr || *text->m_text == nullptr) return 0;
+    const CParagraph* para = text->m_paragraphs.GetIndexParagraph(0);
+    long end = para != nullptr ? static_cast<long>(para->m_length) : 0;
+    long size = text->m_wrapper.GetHandleSize(text->m_text);
+    if (end > size) end = size;
+    const char* bytes = *text->m_text;
+    if (end > 0 && bytes[end - 1] == '\r') --end;
+    if (end > 0 && bytes[end - 1] == ' ') --end;
+    return end;
+}
+
 class Reader {
 public:
     explicit Reader(const CText* text) : m_text(text) {
@@ -56,11 +70,12 @@ public:
         const CParagraph* para = text->m_paragraphs.GetIndexParagraph(0);
         m_length = para != nullptr ? static_cast<long>(para->m_length) : 0;
         if (m_length > m_size) m_length = m_size;
+        m_end = CharactersEnd(text);
     }
     bool Valid() const { return m_bytes != nullptr; }
     long L() const { return m_length; }
-    // End of the cell's characters (the closing space's position).
-    long End() const { return m_length - 2; }
+    // End of the cell's characters (where the closing bytes begin).
+    long End() const { return m_end; }
     unsigned char Byte(long p) const { return p >= 0 && p < m_size ? m_bytes[p] : 0; }
     void SetByte(long p, unsigned char b) {
         if (p >= 0 && p < m_size) m_bytes[p] = b;
@@ -70,7 +85,9 @@ public:
         return CCellNumberFormat::GetUnicodeValueFormTextHandle(m_text, static_cast<unsigned>(p));
     }
     // The character at p: its Unicode value when recorded, else its byte.
+    // Past the characters a look-ahead meets the closing space.
     unsigned short Char(long p) const {
+        if (p >= End()) return ' ';
         unsigned short u = Uni(p);
         return u != 0 ? u : Byte(p);
     }
@@ -102,6 +119,7 @@ private:
     unsigned char* m_bytes = nullptr;
     long m_size = 0;
     long m_length = 0;
+    long m_end = 0;
 };
 
 }  // namespace cellfmt

@@ -3,10 +3,16 @@
 
 #include <cstring>
 
+#include "CofifAccess.h"
+#include "frame/cofif.h"
 #include "officemodel/CAnnotation.h"
+#include "officemodel/CCommonUtilities.h"
 #include "officemodel/CText.h"
+#include "officemodel/CommonObject.h"
 
 namespace {
+constexpr long kTextBoxArea = 9;
+
 void AppendHandle(std::vector<afs_pci_property_tag>& tags, std::string& values, uint32_t id, char** handle) {
     afs_pci_property_tag tag{id, static_cast<uint32_t>(values.size()), sizeof(handle), 1};
     tags.push_back(tag);
@@ -15,13 +21,52 @@ void AppendHandle(std::vector<afs_pci_property_tag>& tags, std::string& values, 
 }  // namespace
 
 long TextBoxProperties::Read(CWrapper wrapper, c_cofifdata* cofif, uint64_t position, void* options) {
-    // Text-box areas are read by the document's area processing; a document
-    // without them leaves the shape without text.
-    (void)wrapper;
-    (void)cofif;
-    (void)position;
-    (void)options;
-    return 0;
+    if (cofif == nullptr || m_have || position == 0) return 0;
+    c_area** areas = nullptr;
+    cofif->get_area(&areas);
+    if (areas == nullptr || *areas == nullptr) return 0;
+    long first = CCommonUtilities::IdentifyCArea(wrapper, areas, kTextBoxArea, 0);
+    if (first < 0) return 0;
+    long count = cofif_access::HandleSize(areas) / static_cast<long>(c_area::kRecordSize);
+    if (position > static_cast<uint64_t>(count - first)) return 0;  // names no area
+    c_area* area = reinterpret_cast<c_area*>(reinterpret_cast<char*>(*areas) +
+                                             (first + static_cast<long>(position) - 1) * c_area::kRecordSize);
+    CommonObject common;
+    CCommonUtilities::InitializeCommonObject(wrapper, &common);
+    long err = CCommonUtilities::ProcessCurrentArea(wrapper, area, nullptr, *cofif, nullptr, options, nullptr,
+                                                    nullptr, &common);
+    if (err == 0 && !common.m_text.IsNil()) {
+        cofif_annotation_data** anchors = nullptr;
+        area->get_annotation_handle(&anchors);
+        if (anchors != nullptr) {
+            CAnnotationList list;
+            list.InitializeAnnotationList(wrapper);
+            err = list.ProcessAnnotationData(reinterpret_cast<char**>(anchors));
+            if (err == 0) {
+                static_assert(sizeof(list) == sizeof(m_annotations));
+                std::memcpy(m_annotations, static_cast<const void*>(&list), sizeof(list));
+                m_haveAnnotations = true;
+            } else {
+                list.DisposeAnnotationList();
+            }
+        }
+        if (err == 0) {
+            // The shape takes the text over.
+            m_have = true;
+            m_text = common.m_text.m_text;
+            m_styles = reinterpret_cast<char**>(common.m_text.m_styles.GetCStyleHandle());
+            m_paragraphs = reinterpret_cast<char**>(common.m_text.m_paragraphs.GetCParagraphHandle());
+            m_unicode = common.m_text.m_unicode;
+            common.m_text.m_text = nullptr;
+            common.m_text.m_unicode = nullptr;
+            common.m_text.m_unicodeCount = 0;
+            common.m_text.m_styles.Forget();
+            common.m_text.m_paragraphs.Forget();
+        }
+    }
+    // Whatever else the text box held is not kept.
+    long disposed = common.DisposeCommonObject();
+    return err != 0 ? err : disposed;
 }
 
 bool TextBoxProperties::Append(std::vector<afs_pci_property_tag>& tags, std::string& values) {

@@ -23,7 +23,7 @@ constexpr char16_t kRecorded = 0xFFFF;
 // recorded Unicode characters ("__" in the text); units below 0x100 are bytes.
 class CellText {
 public:
-    explicit CellText(const std::u16string& units, short font = 0) {
+    explicit CellText(const std::u16string& units, short font = 0, const char* closing = " \r") {
         CWrapper w(test_host::Callback);
         text.InitializeText(w);
         std::string bytes;
@@ -46,7 +46,7 @@ public:
                 bytes.push_back(static_cast<char>(u));
             }
         }
-        bytes += " \r";
+        bytes += closing;
         char** h = nullptr;
         EXPECT_EQ(w.NewHandle(&h, static_cast<long>(bytes.size())), 0);
         std::memcpy(*h, bytes.data(), bytes.size());
@@ -473,6 +473,29 @@ TEST_F(NumberFormatTest, CodeBuildersOnTheirOwn) {
         EXPECT_EQ(r.GetFormatCode(), c.code);
         EXPECT_EQ(r.formatSubKind, c.sub);
         r.DisposeCellNumberFormatInformation();
+    }
+}
+
+// Paragraphs that close with a carriage return alone read the same.
+TEST_F(NumberFormatTest, ClosingWithoutSpace) {
+    const std::u16string texts[] = {u"1,234",  u"12.5%",  u"9:30 PM",         u"9:30",  u"$ 100",
+                                    u"100 \xDB", u"100\xDB", u"1/2/03 10:30 PM", u"1E+05", u"15-Jan-03"};
+    for (const std::u16string& text : texts) {
+        SCOPED_TRACE(Name(text.c_str()));
+        Options options(kNum);
+        CCellNumberFormat a, b;
+        CellText spaced(text), bare(text, 0, "\r");
+        for (auto [record, cell] : {std::pair{&a, &spaced}, std::pair{&b, &bare}}) {
+            record->InitializeNumberFormatInformation(CWrapper(test_host::Callback));
+            unsigned counter = kFirstCustomId;
+            EXPECT_EQ(record->SetNumberFormaInformation(&cell->text, options.get(), &counter), 0);
+        }
+        EXPECT_NE(a.formatKind, -1);
+        EXPECT_EQ(a.formatKind, b.formatKind);
+        EXPECT_EQ(a.formatId, b.formatId);
+        EXPECT_EQ(a.GetFormatCode(), b.GetFormatCode());
+        a.DisposeCellNumberFormatInformation();
+        b.DisposeCellNumberFormatInformation();
     }
 }
 

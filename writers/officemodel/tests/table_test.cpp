@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -302,6 +303,25 @@ TEST_F(CellListTest, SortIsBySortKeyAndNotStable) {
     std::vector<int64_t> order;
     for (unsigned i = 0; i < 3; ++i) order.push_back(list_.GetIndexCell(i)->headerFooterHint);
     EXPECT_EQ(order, (std::vector<int64_t>{12, 21, 20}));
+}
+
+TEST_F(CellListTest, NestedTablesGoWithTheirCell) {
+    CWrapper w(test_host::Callback);
+    Add(0, {"outer"});
+    // A cell holding a one-table list, as area processing leaves it.
+    char* block = nullptr;
+    ASSERT_EQ(w.NewPointer(&block, sizeof(CTableList)), 0);
+    CTableList* nested = new (block) CTableList();
+    nested->InitializeTableList(w);
+    CTable inner;
+    ASSERT_EQ(inner.InitializeTable(w), 0);
+    CCell innerCell;
+    innerCell.InitializeCell(w);
+    ASSERT_EQ(inner.cells.AddCellToList(&innerCell), 0);
+    ASSERT_EQ(nested->AddTableToList(&inner), 0);
+    list_.GetIndexCell(0)->content.tables = nested;
+    EXPECT_EQ(list_.GetIndexCell(0)->GetCellAreaInformation().GetCellTableList()->GetTableCount(), 1u);
+    // TearDown checks that disposing of the cells releases all of it.
 }
 
 TEST_F(CellListTest, NumberFormatRecordsPerCell) {
