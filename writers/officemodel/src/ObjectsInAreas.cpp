@@ -66,8 +66,12 @@ long CCommonUtilities::CheckForObject(unsigned char* code, c_area* area, unsigne
         Rect objectCell{}, areaCell{};
         object->get_cell_no(&objectCell);
         area->get_cell_no(&areaCell);
-        if (cofif_equalrects(&objectCell, &areaCell) &&
-            static_cast<long>(object->get_table_no()) == area->get_table_no()) {
+        // A table placeholder's table number names the nested table itself,
+        // never the table that holds the cell: it matches by the cell alone.
+        const long objectTable = static_cast<long>(object->get_table_no());
+        const bool sameTable = ch == c_object::kTable ? objectTable != area->get_table_no()
+                                                      : objectTable == area->get_table_no();
+        if (cofif_equalrects(&objectCell, &areaCell) && sameTable) {
             *code = ch;
             return k;
         }

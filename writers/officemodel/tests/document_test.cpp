@@ -158,6 +158,24 @@ TEST_F(DocumentTest, TablesOfThePageCarryTheirCellTexts) {
     EXPECT_EQ(t->textOffset, 6u);
 }
 
+// A nested table's placeholder carries the nested table's own number.
+TEST_F(DocumentTest, ATableInACellIsFiledWithTheCell) {
+    Table& outer = builder_.add_page().add_paragraph().add_table();
+    Table& inner = outer.add_cell(0, 0, 100, 200).add_paragraph().add_table();
+    inner.add_cell(0, 0, 20, 50).add_paragraph().add_run("in", font_, 10);
+    outer.add_cell(0, 200, 100, 300).add_paragraph().add_run("beside", font_, 10);
+    ASSERT_EQ(Read(), 0);
+    CPage* page = doc_.m_pages.GetIndexPage(0);
+    ASSERT_EQ(page->m_tables.GetTableCount(), 1u);
+    CTable* table = page->m_tables.GetIndexTable(0);
+    ASSERT_EQ(table->cells.GetNumOfCells(), 2u);
+    CTableList* nested = table->cells.GetIndexCell(0)->GetCellAreaInformation().tables;
+    ASSERT_NE(nested, nullptr);
+    EXPECT_EQ(nested->GetTableCount(), 1u);
+    CTableList* none = table->cells.GetIndexCell(1)->GetCellAreaInformation().tables;
+    EXPECT_TRUE(none == nullptr || none->GetTableCount() == 0u);
+}
+
 TEST_F(DocumentTest, FontsCarryUtf8NamesAndCharsets) {
     builder_.add_font("Osaka\xA5", 0x4000);
     builder_.add_font("Symbol", 23);
