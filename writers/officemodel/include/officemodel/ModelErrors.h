@@ -6,5 +6,5 @@ namespace model_err {
 constexpr long kNothingToWrite = 65543;
 // A document holds more fonts, sections, columns or objects than the
 // model's fixed-width counts can hold.
-constexpr long kCountOverflow = 65544;
+constexpr long kCountOverflow = 65580;
 }  // namespace model_err
