@@ -141,6 +141,34 @@ TEST_F(BuiltDocument, TextBoxShapeCarriesItsText) {
     EXPECT_EQ(shape->GetTagByName(shape_prop::kTextHandle)->extra, 1u);
 }
 
+TEST_F(BuiltDocument, GroupFromTheHostsPictureContainer) {
+    std::vector<uint8_t> container;
+    nuvik::pci_begin(container);
+    nuvik::afs_pci_shape_header group{};
+    group.kind = nuvik::pci_kind::kGroup;
+    group.child_count = 2;
+    group.top = 5;
+    group.left = 6;
+    group.bottom = 7;
+    group.right = 8;
+    nuvik::afs_pci_shape_header rect{};
+    rect.kind = nuvik::pci_kind::kRect;
+    nuvik::pci_append_shape(container, group, {});
+    nuvik::pci_append_shape(container, rect, {{0x1003, 1, {1, 2, 3, 4}}});
+    nuvik::pci_append_shape(container, rect, {});
+    builder_.add_page().add_paragraph().add_graphic(std::string(container.begin(), container.end()), 10, 10, 0, 0);
+    Build();
+    graphics_.InitializeGraphics(CWrapper(tv_host_callback));
+    ASSERT_EQ(graphics_.ProcessGraphics(cofif_, Object(FindObject(c_object::kGraphic)), options_), 0);
+    ASSERT_EQ(graphics_.groups.GetGroupCount(), 1u);
+    CGroup* g = graphics_.groups.GetIndexGroup(0);
+    ASSERT_EQ(g->shapes.GetShapeCount(), 3u);
+    EXPECT_EQ(g->shapes.GetIndexShape(0)->descendantCount, 2);
+    EXPECT_EQ(g->shapes.GetIndexShape(1)->groupLeft, 6);
+    EXPECT_NE(g->shapes.GetIndexShape(1)->GetTagByName(0x1003), nullptr);
+    EXPECT_EQ(g->rect.right, 8);
+}
+
 TEST_F(BuiltDocument, TextBoxReferenceWithoutTextBoxAreasKeepsTheOtherProperties) {
     std::vector<uint8_t> container;
     nuvik::pci_begin(container);
