@@ -1,40 +1,53 @@
 # Shared build helpers. Tests discover themselves through gtest_discover_tests.
 
+# Tests find the shared corpus, the install layout and the sources through
+# TV_SHARED_DIR, TV_BIN_DIR and TV_SOURCE_ROOT, set inside each test program.
+function(tv_test_paths name)
+  target_sources(${name} PRIVATE ${TV_SOURCE_ROOT}/cmake/test_env.cpp)
+  target_compile_definitions(${name} PRIVATE
+    TV_TEST_SHARED_DIR="${TV_SHARED_DIR}" TV_TEST_BIN_DIR="${TV_BIN_DIR}" TV_TEST_SOURCE_ROOT="${TV_SOURCE_ROOT}")
+endfunction()
+
 # tv_unit_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2)
 function(tv_unit_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  tv_test_paths(${name})
   gtest_discover_tests(${name}
-    PROPERTIES LABELS unit ENVIRONMENT "TV_SHARED_DIR=${TV_SHARED_DIR};TV_BIN_DIR=${TV_BIN_DIR};TV_SOURCE_ROOT=${TV_SOURCE_ROOT}"
+    PROPERTIES LABELS unit
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # tv_integration_test(NAME SOURCES ... LIBS ... [DEPENDS targets...])
-# Integration tests need the whole install layout; they are not built in the
-# sanitizer configuration.
+# Integration tests need the whole install layout; in the sanitizer
+# configuration the target still exists (so that callers may set its
+# properties) but is neither built nor registered.
 function(tv_integration_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
   if(TV_UNIT_ONLY)
+    add_executable(${name} EXCLUDE_FROM_ALL ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  tv_test_paths(${name})
   if(T_DEPENDS)
     add_dependencies(${name} ${T_DEPENDS})
   endif()
   gtest_discover_tests(${name}
-    PROPERTIES LABELS integration TIMEOUT 900 ENVIRONMENT "TV_SHARED_DIR=${TV_SHARED_DIR};TV_BIN_DIR=${TV_BIN_DIR};TV_SOURCE_ROOT=${TV_SOURCE_ROOT}"
+    PROPERTIES LABELS integration TIMEOUT 900
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # tv_writer_plugin(NAME SOURCES ... LIBS ...
 #                  DISPLAY "Writer name" TYPE "WXBN" CREATOR "MSWD" EXT "docx"
-#                  KIND document|image|reader [RESOURCES dir])
+#                  KIND document|image|reader [RESOURCES dir] [FILTERID XXXX])
 # Builds Filters/NAME.so exporting only plugin_main, its descriptor NAME.desc
 # and, when a resources folder is given, its resource file NAME.rsrc.
 function(tv_writer_plugin name)
-  cmake_parse_arguments(P "" "DISPLAY;TYPE;CREATOR;EXT;KIND;RESOURCES" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(P "" "DISPLAY;TYPE;CREATOR;EXT;KIND;RESOURCES;FILTERID" "SOURCES;LIBS" ${ARGN})
   add_library(${name} MODULE ${P_SOURCES})
   set_target_properties(${name} PROPERTIES
     PREFIX "" SUFFIX ".so"
@@ -42,8 +55,11 @@ function(tv_writer_plugin name)
     C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   target_link_libraries(${name} PRIVATE ${P_LIBS})
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
-  file(WRITE ${TV_FILTERS_DIR}/${name}.desc
-    "name=${P_DISPLAY}\ntype=${P_TYPE}\ncreator=${P_CREATOR}\nextension=${P_EXT}\nkind=${P_KIND}\nlibrary=${name}.so\n")
+  set(desc "name=${P_DISPLAY}\ntype=${P_TYPE}\ncreator=${P_CREATOR}\nextension=${P_EXT}\nkind=${P_KIND}\nlibrary=${name}.so\n")
+  if(P_FILTERID)
+    string(APPEND desc "filterid=${P_FILTERID}\n")
+  endif()
+  file(WRITE ${TV_FILTERS_DIR}/${name}.desc "${desc}")
   if(P_RESOURCES AND COMMAND tv_compile_resources)
     tv_compile_resources(${name} ${P_RESOURCES} ${TV_FILTERS_DIR}/${name}.rsrc)
   endif()
