@@ -10,6 +10,7 @@
 #include "officemodel/CBorder.h"
 #include "officemodel/CCommonUtilities.h"
 #include "officemodel/CFont.h"
+#include "officemodel/CSection.h"
 #include "officemodel/CommonObject.h"
 #include "officemodel/TableGrid.h"
 #include "test_host.h"
@@ -315,5 +316,29 @@ TEST_F(CofifPartsTest, ScriptTextToUtf16) {
     w_.DisposeHandle(&source);
     w_.DisposeHandle(&target);
     EXPECT_EQ(conv.DisposeEncodeObject(), 0);
+}
+}  // namespace
+
+namespace {
+// Counts the model keeps in 16 bits refuse documents that exceed them.
+TEST_F(CofifPartsTest, TooManyFontsOrSectionsAreRefusedWithACode) {
+    c_font fonts;
+    std::memset(static_cast<void*>(&fonts), 0, sizeof fonts);
+    fonts.setinterfacecallback(test_host::Callback);
+    ASSERT_EQ(fonts.init(20, 32768), 0);
+    c_font* fontIterator = &fonts;
+    CTextConversions conv;
+    conv.InitialiseTextConversions(w_);
+    CFontList list;
+    EXPECT_EQ(BuildFontList(w_, &fontIterator, conv, 0, &list), model_err::kCountOverflow);
+    EXPECT_EQ(list.GetFontCount(), 0);
+    fonts.disposeinterfacehandle();
+
+    char** blocks = nullptr;
+    ASSERT_EQ(w_.NewHandle(&blocks, 32768L * 52), 0);
+    CSectionList sections;
+    EXPECT_EQ(BuildSectionList(w_, reinterpret_cast<c_vw_col_info**>(blocks), &sections), model_err::kCountOverflow);
+    EXPECT_EQ(sections.GetSectionCount(), 0u);
+    w_.DisposeHandle(&blocks);
 }
 }  // namespace
