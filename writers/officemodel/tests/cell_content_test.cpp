@@ -107,7 +107,10 @@ TEST_F(BuiltDocument, NoNumberFormatsOutsideSpreadsheets) {
 }
 
 TEST_F(BuiltDocument, TextBoxShapeCarriesItsText) {
-    builder_.add_text_box().add_paragraph().add_run("Boxed", font_, 12);
+    cofif_build::AnnotationSpec note;
+    note.text = "A remark";
+    note.author = u"Ann";
+    builder_.add_text_box().add_paragraph().add_run("Boxed", font_, 12).add_annotation(note);
     std::vector<uint8_t> container;
     nuvik::pci_begin(container);
     nuvik::afs_pci_shape_header h{};
@@ -132,8 +135,13 @@ TEST_F(BuiltDocument, TextBoxShapeCarriesItsText) {
     ASSERT_NE(shape, nullptr);
     std::vector<uint32_t> ids;
     for (int i = 0; i < shape->header.PropertyCount(); ++i) ids.push_back(shape->GetPropertyTag(i)->id);
-    EXPECT_EQ(ids, (std::vector<uint32_t>{0x1003, 0x1019, 0x101A, 0x101C, 0x101D}));
+    EXPECT_EQ(ids, (std::vector<uint32_t>{0x1003, 0x1019, 0x101A, 0x101C, 0x101D, 0x1024}));
     long length = 0;
+    CAnnotationList annotations;
+    std::memcpy(static_cast<void*>(&annotations), shape->GetPropertyData(shape_prop::kAnnotations, &length),
+                sizeof(annotations));
+    EXPECT_EQ(length, static_cast<long>(sizeof(annotations)));
+    EXPECT_EQ(annotations.GetAnnotationCount(), 1);
     char** text = nullptr;
     std::memcpy(&text, shape->GetPropertyData(shape_prop::kTextHandle, &length), 8);
     ASSERT_NE(text, nullptr);
