@@ -118,7 +118,14 @@ TEST(KeywordTables, NamespaceNamesMatchTheSchemas) {
             std::string s = entries[i];
             bool ooxmlNamespace = s.rfind("http://schemas.openxmlformats.org/", 0) == 0 &&
                                   s.find("/relationships/") == std::string::npos;
-            if (!ooxmlNamespace || s == "http://schemas.openxmlformats.org/package/2006/relationships") continue;
+            // Not declared by these schemas: the package relationships
+            // namespace, the table graphic-data URI (an identifier, not a
+            // namespace) and markup compatibility.
+            if (!ooxmlNamespace || s == "http://schemas.openxmlformats.org/package/2006/relationships" ||
+                s == "http://schemas.openxmlformats.org/drawingml/2006/table" ||
+                s == "http://schemas.openxmlformats.org/markup-compatibility/2006") {
+                continue;
+            }
             EXPECT_NE(all.find("targetNamespace=\"" + s + "\""), std::string::npos) << s;
             checked.insert(s);
         }

@@ -282,16 +282,14 @@ std::string RunCommand(const std::string& command, int* status) {
     return out;
 }
 
-// The test environment names both folders; the build's own values stand in
-// when a runner does not pass them on.
 std::string SharedDir() {
     const char* s = std::getenv("TV_SHARED_DIR");
-    return s && *s ? s : TVOOXML_SHARED_DIR;
+    return s ? s : "";
 }
 
 std::string SourceRoot() {
     const char* s = std::getenv("TV_SOURCE_ROOT");
-    return s && *s ? s : TVOOXML_SOURCE_ROOT;
+    return s ? s : "";
 }
 
 }  // namespace ooxml_test

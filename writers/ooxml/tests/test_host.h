@@ -1,13 +1,12 @@
-// A small in-process host for the OOXML unit tests: handles and pointer
-// blocks from a table of live blocks, with a switch that makes allocations
-// and resizes fail.
+// The host for the OOXML unit tests: the engine's own callback, behind a
+// switch that makes allocations and resizes fail.
 #pragma once
 
 #include <string>
 
 namespace ooxml_test {
 long Callback(long selector, void* a, void* b);
-// Blocks currently alive.
+// Host blocks currently alive.
 long LiveBlocks();
 // That many more allocations or resizes succeed, then all fail with 8192.
 void FailAfter(long successes);
