@@ -145,7 +145,8 @@ long CTable::Build(c_table* table, c_cofifdata* cofif, c_object** objects, long 
         long records = (*borderInfo)->gethandlesize() / std::max<long>(1, (*borderInfo)->get_rec_size());
         long count = std::min<long>(properties.numberOfBorders, records);
         err = borders.SetBorderInformation(borderInfo, count);
-        if (err == 0) equalBorders = static_cast<uint8_t>(CBorderList::CheckEqualBorderAttributes(*borderInfo, count));
+        if (err == 0 && count > 0)
+            equalBorders = static_cast<uint8_t>(CBorderList::CheckEqualBorderAttributes(*borderInfo, count));
     }
     if (err == 0 && cellInfo != nullptr && *cellInfo != nullptr && areas != nullptr && *areas != nullptr) {
         err = cells.SetCellList(cofif, cellInfo, areas, objects, objectIndex, properties.numberOfCells, options,

@@ -183,6 +183,7 @@ TEST_F(TableFixture, SpreadsheetModeWithoutCommonGridBuildsItsOwn) {
 
 TEST_F(TableFixture, TableWithoutCells) {
     ASSERT_EQ(Read({}), 0);
+    EXPECT_EQ(Table()->equalBorders, 0) << "no border lines";
     EXPECT_EQ(Heights(), (std::vector<int16_t>{0}));
     EXPECT_EQ(Table()->cells.GetNumOfCells(), 0u);
     EXPECT_EQ(Table()->numberOfColumns, -1);
