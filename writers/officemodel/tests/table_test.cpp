@@ -225,6 +225,31 @@ TEST_F(TableFixture, EqualBordersAndMarginsAndFloatingData) {
     EXPECT_DOUBLE_EQ(info.marginBottom, 0.0);
 }
 
+// Counts in the table frame that the records do not back are not trusted.
+TEST_F(TableFixture, AnnouncedCountsBeyondTheRecords) {
+    const short counts[] = {30000, -5};
+    for (short announced : counts) {
+        SCOPED_TRACE(announced);
+        Read({{0, 0, 20, 50}, {0, 50, 20, 100}}, {{0, 0, 100, 0, 1}});
+        EXPECT_EQ(list_.DisposeTableList(), 0);
+        c_table** tables = nullptr;
+        cofif_->get_table(&tables);
+        c_tableobject** frame = nullptr;
+        (*tables)->get_table_info(&frame);
+        (*frame)->get_nth_record(1);
+        (*frame)->setcells_in_table(announced);
+        (*frame)->setborders_in_table(announced);
+        long index = 0;
+        while (Object(index)->get_object_type() != c_object::kTable) ++index;
+        list_.InitializeTableList(CWrapper(tv_host_callback));
+        ASSERT_EQ(list_.ProcessTableFromCofif(cofif_, objects_, index, options_, 0, nullptr, &counter_), 0);
+        EXPECT_EQ(Table()->cells.GetNumOfCells(), announced > 0 ? 2u : 0u);
+        EXPECT_EQ(list_.DisposeTableList(), 0);
+        EXPECT_EQ(cofif_dispose_document(document_), 0);
+        document_ = nullptr;
+    }
+}
+
 TEST_F(TableFixture, PlaceholderWithoutTableGivesNothing) {
     CofifBuilder b(tv_host_callback);
     b.add_page().add_paragraph().add_run("x", 0, 12);
