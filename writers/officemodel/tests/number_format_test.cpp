@@ -499,6 +499,36 @@ TEST_F(NumberFormatTest, ClosingWithoutSpace) {
     }
 }
 
+// Texts made of the characters the recognisers react to, in random order,
+// with recorded characters and paragraph lengths that do not fit the text:
+// every kind stays in range and nothing is read outside the text.
+TEST_F(NumberFormatTest, ArbitraryTextsStayInBounds) {
+    const char16_t alphabet[] = u"0123456789 ,.:%()+-E/$APMRs_\xCA\xDB\xA3JanMondy\xFF11\x20AC\xFF05\xFFE5";
+    const size_t letters = sizeof(alphabet) / sizeof(alphabet[0]) - 1;
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    for (int round = 0; round < 1500; ++round) {
+        std::u16string text;
+        size_t n = next() % 14;
+        for (size_t i = 0; i < n; ++i) text.push_back(alphabet[next() % letters]);
+        CellText cell(text, 0, round % 2 ? "\r" : " \r");
+        // Now and then the paragraph claims more or fewer bytes than the text holds.
+        if (round % 7 == 0) cell.text.m_paragraphs.GetIndexParagraph(0)->m_length += next() % 6;
+        if (round % 11 == 0) cell.text.m_paragraphs.GetIndexParagraph(0)->m_length = next() % 3;
+        Options options(round % 3 == 0 ? kNum | kCur | kYearFirst : 0, round % 5 == 0 ? u"CHF" : u"");
+        CCellNumberFormat r;
+        r.InitializeNumberFormatInformation(CWrapper(test_host::Callback));
+        unsigned counter = kFirstCustomId;
+        EXPECT_EQ(r.SetNumberFormaInformation(&cell.text, options.get(), &counter), 0);
+        EXPECT_GE(r.formatKind, -1);
+        EXPECT_LE(r.formatKind, 8);
+        EXPECT_NE(r.formatKind, 1);
+        EXPECT_EQ(r.formatCode != nullptr, r.formatKind != -1 && r.formatId == static_cast<int>(kFirstCustomId))
+            << Name(text.c_str());
+        EXPECT_EQ(r.DisposeCellNumberFormatInformation(), 0);
+    }
+}
+
 TEST_F(NumberFormatTest, LookAlikeTable) {
     const std::pair<unsigned short, unsigned short> cases[] = {
         {0x2029, ' '}, {0xFF05, '%'}, {0xFF10, '0'}, {0xFF19, '9'}, {0xFF25, 'E'},
