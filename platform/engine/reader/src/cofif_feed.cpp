@@ -39,46 +39,47 @@ void append_utf8(std::string& s, char32_t c)
     }
 }
 
-// Characters into Mac Roman through the platform's converter, one lookup
-// per distinct character.
-class roman_encoder {
+// Characters into a script's encoding through the platform's converters,
+// one lookup per script and character.
+class script_encoder {
 public:
-    roman_encoder()
+    script_encoder() = default;
+    ~script_encoder()
     {
-        TextEncoding utf8 = CreateTextEncoding(kTextEncodingUnicodeDefault, 0, kUnicodeUTF8Format);
-        if (TECCreateConverter(&conv_, utf8, kTextEncodingMacRoman) != noErr)
-            conv_ = nullptr;
+        for (auto& [script, conv] : convs_)
+            TECDisposeConverter(conv);
     }
-    ~roman_encoder() { TECDisposeConverter(conv_); }
-    roman_encoder(const roman_encoder&) = delete;
-    roman_encoder& operator=(const roman_encoder&) = delete;
+    script_encoder(const script_encoder&) = delete;
+    script_encoder& operator=(const script_encoder&) = delete;
 
-    // The Mac Roman byte of c, or -1 when the script cannot carry it.
-    int byte(char32_t c)
+    // The bytes of c in the script's encoding (one or two), or empty when
+    // the script cannot carry it.
+    std::string bytes(int script, char32_t c)
     {
         if (c < 0x80)
-            return int(c);
-        auto it = cache_.find(c);
+            return std::string(1, char(c));
+        uint64_t key = (uint64_t(uint32_t(script)) << 32) | c;
+        auto it = cache_.find(key);
         if (it != cache_.end())
             return it->second;
-        int b = -1;
-        if (conv_) {
+        std::string out;
+        if (TECObjectRef conv = converter(script)) {
             std::string in;
             append_utf8(in, c);
-            UInt8 out[8];
+            UInt8 buf[8];
             ByteCount used = 0, made = 0;
-            OSStatus st = TECConvertText(conv_, reinterpret_cast<const UInt8*>(in.data()), in.size(), &used, out,
-                                         sizeof out, &made);
-            if (st == noErr && used == in.size() && made == 1)
-                b = out[0];
+            OSStatus st = TECConvertText(conv, reinterpret_cast<const UInt8*>(in.data()), in.size(), &used, buf,
+                                         sizeof buf, &made);
+            if (st == noErr && used == in.size() && made >= 1 && made <= 2)
+                out.assign(reinterpret_cast<const char*>(buf), made);
         }
-        cache_[c] = b;
-        return b;
+        cache_[key] = out;
+        return out;
     }
 
-    // Text for record fields that hold script bytes only: what Mac Roman
-    // cannot carry becomes '?'.
-    std::string bytes(const std::string& utf8)
+    // Mac Roman text for record fields that hold script bytes only: what the
+    // script cannot carry becomes '?'.
+    std::string roman(const std::string& utf8)
     {
         std::string out;
         for (size_t i = 0; i < utf8.size();) {
@@ -95,17 +96,51 @@ public:
                 cp = ((c & 0x1Fu) << 6) | (utf8[i + 1] & 0x3Fu);
                 n = 2;
             }
-            int b = cp < 0x20 ? ' ' : byte(cp);
-            out.push_back(b < 0 ? '?' : char(b));
+            std::string b = cp < 0x20 ? std::string(" ") : bytes(0, cp);
+            out += b.size() == 1 ? b : std::string("?");
             i += n;
         }
         return out;
     }
 
 private:
-    TECObjectRef conv_ = nullptr;
-    std::unordered_map<char32_t, int> cache_;
+    TECObjectRef converter(int script)
+    {
+        auto it = convs_.find(script);
+        if (it != convs_.end())
+            return it->second;
+        TECObjectRef conv = nullptr;
+        TextEncoding utf8 = CreateTextEncoding(kTextEncodingUnicodeDefault, 0, kUnicodeUTF8Format);
+        if (TECCreateConverter(&conv, utf8, TextEncoding(script)) != noErr)
+            conv = nullptr;
+        convs_[script] = conv;
+        return conv;
+    }
+
+    std::unordered_map<int, TECObjectRef> convs_;
+    std::unordered_map<uint64_t, std::string> cache_;
 };
+
+// The script a font serves, from the characters set in it and its name:
+// kana make it Japanese, hangul Korean, Han characters Chinese (traditional
+// or simplified by the name's hints, simplified when none).
+int script_of_font(const std::string& name, size_t kana, size_t hangul, size_t han, size_t total)
+{
+    if (total == 0 || (kana + hangul + han) * 5 < total)
+        return 0;
+    if (kana > 0)
+        return 1;
+    if (hangul > 0)
+        return 3;
+    auto has = [&](const char* s) { return name.find(s) != std::string::npos; };
+    if (has("Mincho") || has("Gothic") || has("JP") || has("Meiryo"))
+        return 1;
+    if (has("Batang") || has("Gulim") || has("Dotum") || has("KR") || has("Malgun"))
+        return 3;
+    if (has("Ming") || has("TW") || has("HK") || has("Big5") || has("TC"))
+        return 2;
+    return 25;
+}
 
 std::u16string utf16(const std::string& utf8)
 {
@@ -232,14 +267,48 @@ public:
 private:
     void fonts()
     {
-        for (size_t i = 0; i < doc_.fonts.size(); i++) {
-            std::string name = enc_.bytes(doc_.fonts[i].name);
+        size_t n = doc_.fonts.size();
+        std::vector<size_t> kana(n), hangul(n), han(n), total(n);
+        auto count = [&](const paragraph& p) {
+            for (const text_line& l : p.lines)
+                for (const glyph& g : l.glyphs) {
+                    if (g.font < 0 || size_t(g.font) >= n || g.c == U' ')
+                        continue;
+                    size_t f = size_t(g.font);
+                    total[f]++;
+                    if (g.c >= 0x3040 && g.c <= 0x30FF)
+                        kana[f]++;
+                    else if ((g.c >= 0xAC00 && g.c <= 0xD7AF) || (g.c >= 0x1100 && g.c <= 0x11FF) ||
+                             (g.c >= 0x3130 && g.c <= 0x318F))
+                        hangul[f]++;
+                    else if ((g.c >= 0x4E00 && g.c <= 0x9FFF) || (g.c >= 0x3400 && g.c <= 0x4DBF))
+                        han[f]++;
+                }
+        };
+        for (const page_model& page : doc_.pages) {
+            for (const paragraph& p : page.paragraphs)
+                count(p);
+            for (const reader::table& t : page.tables)
+                for (const table_cell& c : t.cells)
+                    for (const paragraph& p : c.paragraphs)
+                        count(p);
+        }
+        // Ids in the block of the font's script (512 ids per script from
+        // 0x4000; Roman fonts below it).
+        std::unordered_map<int, int> next;
+        font_script_.assign(n, 0);
+        for (size_t i = 0; i < n; i++) {
+            int script = script_of_font(doc_.fonts[i].name, kana[i], hangul[i], han[i], total[i]);
+            font_script_[i] = script;
+            int base = script == 0 ? 1024 : 0x4000 + (script - 1) * 512;
+            int limit = script == 0 ? 0x4000 : base + 512;
+            int id = std::min(base + next[script]++, limit - 1);
+            std::string name = enc_.roman(doc_.fonts[i].name);
             if (name.empty())
                 name = "Times New Roman";
-            // Roman fonts take ids below the script blocks.
-            b_.add_font(name, short(1024 + std::min<size_t>(i, 0x3000)));
+            b_.add_font(name, short(id));
         }
-        if (doc_.fonts.empty())
+        if (n == 0)
             b_.add_font("Times New Roman", 1024);
     }
 
@@ -281,10 +350,10 @@ private:
     {
         const document_info& i = doc_.info;
         Summary s;
-        s.title = enc_.bytes(i.title);
-        s.subject = enc_.bytes(i.subject);
-        s.author = enc_.bytes(i.author);
-        s.keywords = enc_.bytes(i.keywords);
+        s.title = enc_.roman(i.title);
+        s.subject = enc_.roman(i.subject);
+        s.author = enc_.roman(i.author);
+        s.keywords = enc_.roman(i.keywords);
         s.comments = "";
         s.company = "";
         s.font_id = 1024;
@@ -313,8 +382,8 @@ private:
         return a.font == b.font && a.size == b.size && a.face == b.face && a.rgb == b.rgb;
     }
 
-    // The glyphs as runs: script bytes where Mac Roman carries them, the
-    // rest as Unicode text of the same style.
+    // The glyphs as runs: script bytes where the font's script carries
+    // them, the rest as Unicode text of the same style.
     void runs(Paragraph& para, const std::vector<glyph>& glyphs)
     {
         size_t i = 0;
@@ -331,16 +400,17 @@ private:
                     para.add_text(other, st);
                 other.clear();
             };
+            int script = size_t(st.font) < font_script_.size() ? font_script_[size_t(st.font)] : 0;
             for (; i < glyphs.size(); i++) {
                 if (i > 0 && !same(style_of(glyphs[i]), st) && glyphs[i].c != U' ')
                     break;
                 char32_t c = glyphs[i].c;
                 if (c < 0x20 || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF)
                     continue;
-                int b = enc_.byte(c);
-                if (b >= 0) {
+                std::string b = enc_.bytes(script, c);
+                if (!b.empty()) {
                     flush_other();
-                    roman.push_back(char(b));
+                    roman += b;
                 } else {
                     flush_roman();
                     append_utf8(other, c);
@@ -399,13 +469,13 @@ private:
                 a.link = utf16("#page=" + std::to_string(l.target_page + 1));
         } else {
             a.kind = 0;
-            a.text = enc_.bytes(l.contents);
+            a.text = enc_.roman(l.contents);
             a.author = utf16(l.author);
             std::string initials;
             for (size_t k = 0; k < l.author.size(); k++)
                 if ((k == 0 || l.author[k - 1] == ' ') && l.author[k] != ' ')
                     initials.push_back(l.author[k]);
-            a.initials = enc_.bytes(initials);
+            a.initials = enc_.roman(initials);
         }
         para.add_annotation(a);
     }
@@ -533,7 +603,8 @@ private:
     const document_model& doc_;
     const feed_options& opt_;
     CofifBuilder b_;
-    roman_encoder enc_;
+    script_encoder enc_;
+    std::vector<int> font_script_;
     picture_files files_;
     size_t counter_ = 0;
     float width_ = 612, height_ = 792, margin_left_ = 72, margin_right_ = 72;
