@@ -269,7 +269,8 @@ long CCellNumberFormat::RecogniseText(CText* text, void* options, unsigned* coun
     using namespace number_kind;
     Reader r(text);
     formatKind = kText;
-    if (!r.Valid() || r.End() <= 0) return 0;
+    // Without a counter no custom format could be numbered: the cell stays text.
+    if (counter == nullptr || !r.Valid() || r.End() <= 0) return 0;
 
     // Only a text with a digit is read.
     bool anyDigit = false;
@@ -326,14 +327,14 @@ long CCellNumberFormat::RecogniseText(CText* text, void* options, unsigned* coun
         long pattern = 0, yearDigits = 0;
         formatKind = static_cast<int32_t>(PrepareDateFormatInformation(text, pattern, yearDigits, options));
         if (formatKind == kDate) {
-            formatId = static_cast<int32_t>(counter != nullptr ? *counter : 0);
+            formatId = static_cast<int32_t>(*counter);
             long err = PrepareDateFormatCode(yearDigits, pattern);
             if (err != 0) {
                 formatKind = kText;
                 formatId = 0;
                 return err;
             }
-            if (counter != nullptr && formatId == static_cast<int32_t>(*counter)) *counter += 1;
+            if (formatId == static_cast<int32_t>(*counter)) *counter += 1;
             return 0;
         }
     }
@@ -348,8 +349,7 @@ long CCellNumberFormat::RecogniseText(CText* text, void* options, unsigned* coun
     }
 
     // Format selection: a custom code takes the counter's value.
-    unsigned dummy = 0;
-    unsigned& next = counter != nullptr ? *counter : dummy;
+    unsigned& next = *counter;
     formatId = static_cast<int32_t>(next);
     long err = 0;
     switch (formatKind) {

@@ -429,6 +429,16 @@ TEST_F(NumberFormatTest, EachCustomCodeTakesTheNextId) {
     for (auto& x : r) EXPECT_EQ(x.DisposeCellNumberFormatInformation(), 0);
 }
 
+TEST_F(NumberFormatTest, WithoutCounterTheCellStaysText) {
+    CellText cell(u"1234");
+    Options options;
+    CCellNumberFormat r;
+    r.InitializeNumberFormatInformation(CWrapper(test_host::Callback));
+    EXPECT_EQ(r.SetNumberFormaInformation(&cell.text, options.get(), nullptr), 0);
+    EXPECT_EQ(r.formatKind, -1);
+    EXPECT_EQ(r.formatId, 0);
+}
+
 TEST_F(NumberFormatTest, FailedCodeAllocationIsReported) {
     CellText cell(u"12.5");
     Options options(kNum);

@@ -74,8 +74,10 @@ public:
     long DisposeCellNumberFormatInformation();
 
     // Recognises one cell's text (only a text of exactly one paragraph should
-    // be given). 0 or a host error; the kind says what was found. Mac Roman
-    // no-break spaces (0xCA) that the scan reaches become spaces in the text.
+    // be given). `counter` is the next free custom format id, advanced for
+    // each custom code; without one the cell stays text. 0 or a host error;
+    // the kind says what was found. Mac Roman no-break spaces (0xCA) that the
+    // scan reaches become spaces in the text.
     long SetNumberFormaInformation(CCellAreaInformation* cell, void* options, unsigned* counter);
     long SetNumberFormaInformation(CText* text, void* options, unsigned* counter);
 
