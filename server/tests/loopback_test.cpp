@@ -49,10 +49,6 @@ bool exists(const std::string& p) {
     return stat(p.c_str(), &st) == 0;
 }
 
-// Codes the engine gives while a reader or a writer is still missing from the
-// install; the test accepts them until both exist.
-bool not_yet_installed(long rc) { return rc == 65550 || rc == 65551 || rc == 65553; }
-
 class Loopback : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -62,25 +58,10 @@ protected:
         char tmpl[] = "/tmp/tvloop.XXXXXX";
         dir = mkdtemp(tmpl);
         info = dir + "/info";
-        // The client builds the writer list from the same engine answer. Until
-        // a text writer is installed, the engine's own test writer stands in.
+        // The client builds the writer list from the same engine answer.
         ASSERT_EQ(tvserver::bind_engine_bundle(bin), 0);
         ASSERT_EQ(tvserver::build_filter_lists(bin), 0);
-        if (!find_text_writer()) {
-#ifdef TV_TEST_WRITER
-            std::string filters = dir + "/Filters";
-            mkdir(filters.c_str(), 0700);
-            ASSERT_EQ(symlink(TV_TEST_WRITER, (filters + "/testwriter.so").c_str()), 0);
-            std::ofstream(filters + "/testwriter.desc")
-                << "name=Test Writer\ntype=TEST\ncreator=TVTW\nextension=tst\nkind=document\n"
-                   "library=testwriter.so\n";
-            setenv("TV_FILTERS_DIR", filters.c_str(), 1);
-            tvserver::unbind_engine();
-            ASSERT_EQ(tvserver::bind_engine_bundle(bin), 0);
-            ASSERT_EQ(tvserver::build_filter_lists(bin), 0);
-            stand_in = true;
-#endif
-        }
+        ASSERT_TRUE(find_text_writer()) << "no text writer in " << bin << "/Filters";
 
         pid = fork();
         if (pid == 0) {
@@ -121,7 +102,6 @@ protected:
             waitpid(pid, &status, 0);
         }
         tvserver::unbind_engine();
-        unsetenv("TV_FILTERS_DIR");
         if (!dir.empty()) std::system(("rm -rf '" + dir + "'").c_str());
     }
 
@@ -142,33 +122,28 @@ protected:
     pid_t pid = -1;
     tvclient::endpoint ep;
     uint32_t writer = 0;
-    bool stand_in = false;  // the engine's test writer instead of a text writer
 };
 
 TEST_F(Loopback, ConvertsACorpusDocument) {
     tvclient::outcome out;
     tvclient::convert(ep, request("out.txt"), &out, k_timeout_ms);
-    if (not_yet_installed(out.result)) GTEST_SKIP() << "engine answered " << out.result;
     ASSERT_EQ(out.result, 0);
     // Read and write stages, in order, each as a progress message.
     ASSERT_FALSE(out.progress.empty());
     EXPECT_EQ(out.progress.front(), k_class_progress_stage2);
     for (uint32_t c : out.progress) EXPECT_TRUE(is_progress_class(c)) << c;
-    if (!stand_in) {
-        // The document's first words, whatever the text file's encoding (the
-        // zero bytes of UTF-16 are dropped).
-        std::ifstream f(dir + "/out.txt", std::ios::binary);
-        std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-        std::erase(text, '\0');
-        EXPECT_NE(text.find("Hello, here is some text"), std::string::npos) << text.substr(0, 200);
-    }
+    // The document's first words, whatever the text file's encoding (the
+    // zero bytes of UTF-16 are dropped).
+    std::ifstream f(dir + "/out.txt", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::erase(text, '\0');
+    EXPECT_NE(text.find("Hello, here is some text"), std::string::npos) << text.substr(0, 200);
 }
 
 TEST_F(Loopback, PasswordPartOpensAProtectedDocument) {
     const char* pdf = "005-libreoffice-writer-password_libreoffice-writer-password.pdf";
     tvclient::outcome out;
     tvclient::convert(ep, request("locked.txt", pdf), &out, k_timeout_ms);
-    if (not_yet_installed(out.result)) GTEST_SKIP() << "engine answered " << out.result;
     EXPECT_NE(out.result, 0) << "no password given";
 
     tvclient::request r = request("opened.txt", pdf);
@@ -184,7 +159,6 @@ TEST_F(Loopback, PendingCancelStopsTheConversion) {
     write_u32_le(r.options.data() + opt::cancel_selector, 2);
     tvclient::outcome out;
     tvclient::convert(ep, r, &out, k_timeout_ms);
-    if (not_yet_installed(out.result)) GTEST_SKIP() << "engine answered " << out.result;
     EXPECT_EQ(out.result, k_err_cancelled);
 }
 
@@ -202,7 +176,6 @@ TEST_F(Loopback, CancelFromASecondConnectionStopsAConversion) {
         sent = true;
         return true;
     });
-    if (not_yet_installed(out.result)) GTEST_SKIP() << "engine answered " << out.result;
     EXPECT_TRUE(sent);
     EXPECT_EQ(out.result, k_err_cancelled);
 }
@@ -243,7 +216,7 @@ TEST_F(Loopback, BadConnectionsLeaveTheServerServing) {
 
     tvclient::outcome out;
     tvclient::convert(ep, request("after.txt"), &out, k_timeout_ms);
-    EXPECT_TRUE(out.result == 0 || not_yet_installed(out.result)) << out.result;
+    EXPECT_EQ(out.result, 0);
 }
 
 }  // namespace
