@@ -36,11 +36,21 @@ Summary::Summary() {
     font.InitializeFont(wrapper);
     fonts.AddFontToList(&font);
     conversions.InitialiseTextConversions(wrapper);
-    EncodeRecord& roman = conversions.m_records[CTextConversions::RecordIndexForFont(0)];
-    roman.m_kind = 2;
-    roman.m_encoding = CTextConversions::EncodingForFont(0);
-    int64_t slot = 0;
-    tv_host_callback(host_sel::kCreateEncoder, &roman, &slot);
+    for (short fontId : {short{0}, short{0x4000}}) {
+        EncodeRecord& record = conversions.m_records[CTextConversions::RecordIndexForFont(fontId)];
+        record.m_kind = 2;
+        record.m_encoding = CTextConversions::EncodingForFont(fontId);
+        int64_t slot = 0;
+        tv_host_callback(host_sel::kCreateEncoder, &record, &slot);
+    }
+}
+
+long Summary::AddUnicode(int k, long position, uint16_t code) {
+    UnicodeEntry entry{};
+    entry.m_position = position;
+    entry.m_unit[0] = static_cast<uint8_t>(code >> 8);
+    entry.m_unit[1] = static_cast<uint8_t>(code & 0xFF);
+    return info.m_texts[k].AddUnicodeSymbol(&entry);
 }
 
 Summary::~Summary() {

@@ -31,14 +31,17 @@ public:
     CFileWriter files;
 };
 
-// A summary whose texts are Mac Roman in font 0 (one run each) unless a
-// text gives runs of its own.
+// A summary whose texts are one run each, in font 0 (Mac Roman) or font
+// 0x4000 (Japanese), the two fonts with encoders.
 class Summary {
 public:
     Summary();
     ~Summary();
     // Sets text k (0 title, 1 subject, 2 author, 3 keywords, 4 comments).
     long SetText(int k, const std::string& bytes, short fontId = 0);
+    // Records that the character at `position` of text k stands for the
+    // UTF-16 unit `code`.
+    long AddUnicode(int k, long position, uint16_t code);
     CSummaryInformation info{};
     CFontList fonts{};
     CTextConversions conversions{};

@@ -264,6 +264,40 @@ TEST_F(PackageTest, CorePropertiesMarkup) {
     }
 }
 
+// Two underscores stand for a character the text records in UTF-16; the
+// second byte of a two-byte character is never taken for one of them.
+TEST_F(PackageTest, CorePropertiesUnicodeReplacements) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        short fontId;
+        long position;  // of the recorded character, -1 for none
+        uint16_t code;
+        std::string expected;
+    } cases[] = {
+        {"recorded character", "x__y", 0, 1, 0x263A, "x&#9786;y"},
+        {"no record: underscores stay", "x__y", 0, -1, 0, "x__y"},
+        {"record elsewhere", "x__y", 0, 0, 0x263A, "x__y"},
+        {"character XML cannot carry", "x__y", 0, 1, 0xFFFF, "xy"},
+        {"two-byte character ending in an underscore", "\x83\x5F_z", 0x4000, 1, 0x263A, "\xE3\x83\x80_z"},
+    };
+    for (const auto& c : cases) {
+        Summary summary;
+        ASSERT_EQ(summary.SetText(0, c.bytes, c.fontId), 0);
+        if (c.position >= 0) {
+            ASSERT_EQ(summary.AddUnicode(0, c.position, c.code), 0);
+        }
+        CCoreProperties properties;
+        properties.InitializeCoreProperties(wrapper, CCoreProperties::kDocument, summary.fonts, summary.conversions);
+        long err = 0;
+        std::string text = WritePart(
+            (std::string(":unicode-") + c.name).c_str(),
+            [&](int fork) { return properties.WriteSummaryInformation(summary.info, fork); }, &err);
+        ASSERT_EQ(err, 0) << c.name;
+        EXPECT_NE(text.find("<dc:title>" + c.expected + "</dc:title>"), std::string::npos) << c.name << ": " << text;
+    }
+}
+
 TEST_F(PackageTest, CorePropertiesWriteNothingOnFailure) {
     Summary summary;
     ASSERT_EQ(summary.SetText(0, "title"), 0);

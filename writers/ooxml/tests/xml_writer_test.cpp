@@ -95,16 +95,16 @@ TEST_F(XMLWriterTest, AttributeForms) {
     ASSERT_EQ(writer.AddAttributeValue(int16_t{0}, int64_t{8}, xmltable::WPMLAttributeValueNames, xmlprefix::w,
                                        xmlplace::After, 1),
               0);
-    ASSERT_EQ(writer.AddAttributeValue(int16_t{29}, int64_t{-240}, xmltable::WPMLAttributeValueNames, xmlprefix::w,
-                                       xmlplace::Before, 0),
-              0);
+    ASSERT_EQ(writer.AddAttributeValue(29, -240, xmltable::WPMLAttributeValueNames, xmlprefix::w, xmlplace::Before, 0),
+              0);  // plain literals pick the integer member
+    ASSERT_EQ(writer.AddAttributeValue(29, 2.5, xmltable::WPMLAttributeValueNames, 0, xmlplace::NameOnly, 0), 0);
     ASSERT_EQ(writer.AddAttributeValue(int16_t{29}, nullValue, xmltable::WPMLAttributeValueNames, xmlprefix::w,
                                        xmlplace::NameOnly, 0),
               0);
     ASSERT_EQ(writer.CloseTag(), 0);
     EXPECT_EQ(Text(),
               "<w:b xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" w:val=\"-240\""
-              " val=\"\"/>");
+              " val=\"2.5\" val=\"\"/>");
 }
 
 TEST_F(XMLWriterTest, FloatAndIntegerForms) {

@@ -13,6 +13,7 @@
 // number that is no keyword table, or an index beyond the end of its table.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 
@@ -134,6 +135,20 @@ public:
     // widened value, no trailing point).
     long AddAttributeValue(int16_t name, float number, XMLKeywordTable table, XMLNamespacePrefix prefix,
                            int16_t placement, uint8_t isKeyword);
+    // Any other integer or floating type goes to the members above, so that
+    // a literal such as 240 or 1.5 picks one of them without ambiguity.
+    template <typename T>
+        requires(std::integral<T> && !std::same_as<T, int64_t>)
+    long AddAttributeValue(int16_t name, T number, XMLKeywordTable table, XMLNamespacePrefix prefix,
+                           int16_t placement, uint8_t isKeyword) {
+        return AddAttributeValue(name, static_cast<int64_t>(number), table, prefix, placement, isKeyword);
+    }
+    template <typename T>
+        requires(std::floating_point<T> && !std::same_as<T, float>)
+    long AddAttributeValue(int16_t name, T number, XMLKeywordTable table, XMLNamespacePrefix prefix,
+                           int16_t placement, uint8_t isKeyword) {
+        return AddAttributeValue(name, static_cast<float>(number), table, prefix, placement, isKeyword);
+    }
 
     // Fills an entry with a copy of the handle's bytes (its whole size; a
     // null handle gives a null value).
