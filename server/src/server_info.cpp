@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,7 +35,10 @@ std::string server_info_folder() {
     if (const char* d = std::getenv(k_server_info_dir_env); d && *d) return d;
     if (const char* d = std::getenv("XDG_RUNTIME_DIR"); d && *d) return std::string(d) + "/tessivarox";
     if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.config/tessivarox";
-    return "/tmp/tessivarox-" + std::to_string(getuid());
+    // Never a shared folder such as /tmp: the user's home from the password database.
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && *pw->pw_dir)
+        return std::string(pw->pw_dir) + "/.config/tessivarox";
+    return {};
 }
 
 std::string server_info_path(const std::string& folder) {

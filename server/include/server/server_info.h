@@ -35,7 +35,8 @@ void encode_sockaddr(uint32_t address, uint16_t port, uint8_t out[k_sockaddr_siz
 bool decode_sockaddr(const uint8_t in[k_sockaddr_size], uint32_t* address, uint16_t* port);
 
 // The folder of the file: $TV_SERVER_INFO_DIR when set, else
-// $XDG_RUNTIME_DIR/tessivarox, else $HOME/.config/tessivarox.
+// $XDG_RUNTIME_DIR/tessivarox, else ~/.config/tessivarox; empty when no home
+// folder is known (the callers then fail).
 std::string server_info_folder();
 std::string server_info_path(const std::string& folder);
 
