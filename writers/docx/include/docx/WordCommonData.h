@@ -1,0 +1,53 @@
+// State that every page, section, text, table and graphics object of one
+// word-processing conversion shares, and the markup every body part opens
+// with. One CWordCommonData per document: the page loop makes it, all zero,
+// and hands its address to everything it creates.
+#pragma once
+
+#include <cstdint>
+
+struct CWordCommonData {
+    // Index, in the document's note list, of the next note to reference; the
+    // body text adds 1 after each reference it writes.
+    uint64_t footnoteIndex = 0;
+    // Running number of drawing objects: VML shape ids "_x0000_s<n>" and the
+    // stacking order of floating shapes.
+    int64_t shapeCounter = 0;
+    // 1 once the text-box shape type has been written for the current
+    // graphics object; every graphics object clears it.
+    uint8_t textboxTemplateWritten = 0;
+    // 1 once the picture shape type has been written into the body; never
+    // cleared during the run.
+    uint8_t imageTemplateWritten = 0;
+};
+
+namespace word_markup {
+// The declaration and the carriage return that begin every generated part.
+inline constexpr char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\r";
+// The nine namespace declarations of w:document, and of the root of every
+// other body part (headers, footers, notes, comments), with a leading blank.
+inline constexpr char kBodyNamespaces[] =
+    " xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\""
+    " xmlns:o=\"urn:schemas-microsoft-com:office:office\""
+    " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\""
+    " xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\""
+    " xmlns:v=\"urn:schemas-microsoft-com:vml\""
+    " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
+    " xmlns:w10=\"urn:schemas-microsoft-com:office:word\""
+    " xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\""
+    " xmlns:wne=\"http://schemas.microsoft.com/office/word/2006/wordml\"";
+}  // namespace word_markup
+
+// Resources of the writer's own resource file.
+namespace word_resource {
+inline constexpr long kStylesType = 0x5354594C;     // 'STYL': opening of word/styles.xml
+inline constexpr long kThemeType = 0x54484D45;      // 'THME': word/theme/theme1.xml
+inline constexpr long kSettingsType = 0x44534554;   // 'DSET': opening of word/settings.xml
+inline constexpr long kWebSettingsType = 0x57534554;  // 'WSET': word/webSettings.xml
+inline constexpr long kImageTemplateType = 0x494D544C;  // 'IMTL': the picture shape type
+inline constexpr long kStylesId = 4000;
+inline constexpr long kThemeId = 4001;
+inline constexpr long kSettingsId = 4002;
+inline constexpr long kWebSettingsId = 4003;
+inline constexpr long kImageTemplateId = 4004;
+}  // namespace word_resource

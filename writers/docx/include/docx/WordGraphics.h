@@ -1,0 +1,177 @@
+// CWordGraphics: the drawings of the body as VML inside the w:pict element
+// of a run that the body text opened: groups (v:group), lines, rectangles,
+// ovals, free-form paths, text boxes and picture frames (v:line, v:rect,
+// v:oval, v:shape), pictures in the text, and tables that stand in a shape
+// (a text box holding the table's first cell). Media files go to word/media
+// with an image relationship of the part being written.
+//
+// One object per graphics object, used as: construct, InitializeGraphics,
+// exactly one of ProcessGraphics / ProcessInlineImages / WriteTable,
+// DisposeGraphics (whatever the result), destroy. The caller has moved its
+// own buffered text into the same fork before the writing call.
+//
+// Every member that returns long answers 0 or the first failure code of the
+// host's memory, file and resource services or of the XML writer; text
+// already moved into the part stays there.
+#pragma once
+
+#include <cstdint>
+
+#include "frame/table_records.h"
+#include "officemodel/CImages.h"
+#include "officemodel/CShape.h"
+#include "officemodel/CWrapper.h"
+#include "ooxml/CSSWriter.h"
+#include "docx/WordCommonData.h"
+
+class CDocument;
+class CFileWriter;
+class CXMLImages;
+class CTable;
+
+// The 32-bit picture-container colour: one byte not read, then red, green,
+// blue in memory order.
+struct afs_pci_rgb {
+    uint8_t unused, red, green, blue;
+};
+static_assert(sizeof(afs_pci_rgb) == 4);
+
+// Shape-header fields the drawing writer reads besides those CShape names.
+namespace word_shape {
+constexpr size_t kNoFillOff = 1;        // byte
+constexpr size_t kHorizontalOff = 3;    // signed byte: placement code
+constexpr size_t kVerticalOff = 4;      // signed byte
+constexpr size_t kShadowOff = 18;       // 16-bit, 1: shadow
+constexpr size_t kFlipOff = 40;         // signed 64-bit, 1: mirrored line
+constexpr size_t kPictureTypeOff = 48;  // signed 64-bit four-character code
+
+// Property ids.
+constexpr uint32_t kPoints = 4097;
+constexpr uint32_t kPen = 4098;
+constexpr uint32_t kFill = 4099;
+constexpr uint32_t kPlacement = 4102;
+constexpr uint32_t kTransform = 4104;
+constexpr uint32_t kTextBoxData = 4117;
+constexpr uint32_t kCommands = 4119;
+constexpr uint32_t kPictureFile = 4120;
+constexpr uint32_t kText = 4121;  // text bytes; a cell-content address for a table text box
+constexpr uint32_t kStyleRuns = 4122;
+constexpr uint32_t kParagraphs = 4124;
+constexpr uint32_t kUnicode = 4125;
+
+// Text-box record (128 bytes) offsets.
+constexpr size_t kBoxBorderColourOff = 0;
+constexpr size_t kBoxFillColourOff = 4;
+constexpr size_t kBoxLineStyleOff = 8;
+constexpr size_t kBoxBorderWidthOff = 16;
+constexpr size_t kBoxDirectionOff = 24;
+constexpr size_t kBoxInsetsOff = 80;  // top, left, bottom, right: signed 16-bit
+constexpr size_t kBoxRectOff = 88;    // top, left, bottom, right: signed 16-bit
+constexpr size_t kBoxWrapOff = 96;    // signed 16-bit
+constexpr size_t kBoxLinkOff = 104;   // signed 64-bit
+constexpr size_t kBoxNextLinkOff = 112;
+constexpr size_t kBoxSize = 128;
+
+constexpr size_t kPenSize = 32;
+constexpr size_t kFillSize = 112;
+}  // namespace word_shape
+
+class CWordGraphics {
+public:
+    CWordGraphics() = default;
+    ~CWordGraphics() = default;
+    CWordGraphics(const CWordGraphics&) = delete;
+    CWordGraphics& operator=(const CWordGraphics&) = delete;
+
+    // Stores the borrowed arguments, binds the buffer and clears the
+    // text-box shape-type flag of the common data.
+    void InitializeGraphics(CXMLImages* mediaRegistry, CFileWriter* fileWriter, CDocument* document,
+                            int relationshipsFork, int contentTypesFork, int documentFork, long* relationshipCounter,
+                            CWordCommonData* commonData);
+    // Frees what the buffer still holds.
+    void DisposeGraphics();
+
+    // ---- groups of floating shapes
+    long ProcessGraphics(CGroup* group);
+    // The group entry at index with all its members; index ends just after
+    // the group's last member.
+    long WriteGroup(CShapeList list, long& index);
+    long WriteGroupProperties(CShape* shape);
+    long WriteGroupLineProperties(CShape* shape);
+    long WriteWrapStyle(CShape* shape);
+    long WriteShapeOrder(CShape* shape);
+    long WriteLockProperties();
+    static const char* GetWrapStyle(int16_t code);          // null: no w10:wrap
+    static const char* GetHorizontalPosition(int16_t code);  // null: none
+    static const char* GetVerticalPosition(int16_t code);
+    static const char* GetHorizontalAnchor(int16_t code);
+    static const char* GetVerticalAnchor(int16_t code);
+
+    // ---- shapes
+    long WriteShape(CShape* shape);
+    long WriteShapeIdentification(CShape* shape);  // shape may be null
+    long WriteLine(CShape* shape);
+    long Write2DTransformation(CShape* shape);
+    long WriteShapeProperties(CShape* shape);
+    long WriteCustomGeometry(CShape* shape);
+    long WriteLineProperties(CShape* shape);
+    long WriteShapeFill(CShape* shape);
+    long WriteLineStyle(CShape* shape);
+    long WriteGradientFill(CShape* shape);
+    long WriteShadow(CShape* shape);
+    long WriteShapeTextBody(CShape* shape);
+    static uint32_t GetColor(afs_pci_rgb colour);
+    // "#" and the colour's low six hexadecimal digits, upper case.
+    long BuildColor(char** text, long colour);
+    static const char* GetCompoundLineStyle(int16_t code);  // null: none
+    static const char* GetLineDashingStyle(int16_t code);
+
+    // ---- pictures
+    // shape given: a floating picture (info and type unused); else an inline
+    // picture described by info and type.
+    long WriteImageProperties(CShape* shape, cofif_image_object_file_information* info, long type);
+    long CreateImageFile(CShape* shape, char** target, long& relationshipNumber, uint8_t& relationshipNeeded,
+                         cofif_image_object_file_information* info, long type);
+    long ProcessInlineImages(CImages* image);
+    long Write2DTranformationForInlineImage(CImages* image);
+    // The media file extension with its dot for a picture type, "" for none.
+    static const char* MediaExtension(long type);
+
+    // ---- text boxes, shape types and tables in shapes
+    long WriteTemplate();
+    long WriteTemplateIdentification();
+    long AddTextboxTemplateReference();
+    long WriteImageTemplate();
+    long AddImageTemplateReference();
+    long WriteTextboxStyle(const unsigned char* textboxData);
+    // Fills shape (initialised here) as a text box made from the table's
+    // first cell; paramErr (-50) for a table without cells.
+    long ConvertTableToTextbox(CTable* table, CShape* shape);
+    long WriteTable(CTable* table);
+
+    CWrapper wrapper;
+    CFileWriter* fileWriter = nullptr;
+    CCSSWriter cssWriter;
+    CDocument* document = nullptr;
+    CXMLImages* mediaRegistry = nullptr;
+    long* relationshipCounter = nullptr;
+    int relationshipsFork = 0;
+    int contentTypesFork = 0;
+    int documentFork = 0;
+    CWordCommonData* commonData = nullptr;
+    uint8_t groupMode = 0;
+    uint8_t tableTextboxMode = 0;
+
+private:
+    long Flush();
+    long Append(const char* text);
+    long AppendPoints(double points);
+    long AppendTwips(double points);
+    long AppendInteger(long value);
+    long AppendColour(long colour);
+    long StyleItem(const char* name, const char* value);
+    long StyleItemPoints(const char* name, double points);
+    long StyleItemTwips(const char* name, double points);
+    int16_t WrapCode(CShape* shape) const;
+    long WriteImageMarkup(long relationshipNumber);
+};

@@ -1,0 +1,168 @@
+// CWordText: writes text of the model (a CText with its paragraphs, style
+// runs and bytes) as WordprocessingML paragraphs into an XML writer.
+//
+// Page mode (page index 0 or more) is the body of word/document.xml: the
+// placeholder bytes of the text become drawings, tables, pictures, page and
+// section breaks and note references, annotations become hyperlinks and
+// comments, bookmarks are written and the last page ends with the body's
+// section properties. Plain mode (page index -1) writes paragraph properties
+// and text runs only; headers, footers, notes, comments and text boxes use it.
+//
+// Every pointer given to the object is borrowed; it owns nothing. Every
+// operation with a result answers 0 or the first non-zero code of the XML
+// writer, the host, the converters or the writer it called; the XML written
+// so far stays in the writer (the caller abandons the part).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "officemodel/CDocument.h"
+#include "officemodel/CWrapper.h"
+#include "ooxml/FileWriter.h"
+#include "ooxml/XMLImages.h"
+#include "ooxml/XMLWriter.h"
+
+class CWordSection;
+struct CWordCommonData;
+class CCellAreaInformation;
+
+// Placeholder bytes of the model text.
+namespace word_placeholder {
+constexpr unsigned char kDrawing = 2;
+constexpr unsigned char kTable = 4;
+constexpr unsigned char kPageBreak = 6;
+constexpr unsigned char kReturn = 13;
+constexpr unsigned char kNote = 14;
+constexpr unsigned char kSectionBreak = 17;
+constexpr unsigned char kPicture = 29;
+}  // namespace word_placeholder
+
+// Run kinds of CWordText::WriteRun: the reference written between the run
+// properties and the text.
+namespace word_run {
+constexpr short kText = 0;
+constexpr short kNoteReference = 76;
+constexpr short kCommentReference = 83;
+}  // namespace word_run
+
+class CWordText {
+public:
+    CWordText() = default;
+    ~CWordText() = default;
+
+    // Binds the object to a text. Counters start at 0. pageIndex -1 selects
+    // plain mode.
+    void Initilize(CXMLImages* images, CText* text, CXMLWriter* writer, CDocument* document, CFileWriter* fileWriter,
+                   CWordSection* section, int outputFork, int contentTypesFork, int relationshipsFork,
+                   long* sharedCounter, CWordCommonData* common, long pageIndex);
+    // Binds the object to a writer only (run and paragraph properties, page
+    // breaks): no text, plain mode.
+    void Initilize(CXMLWriter* writer, CDocument* document);
+
+    // Page mode: counts the page's annotations still to be written.
+    void PreProcessPage();
+    // Writes every paragraph of the text; after the document's last page
+    // also the body's final section properties.
+    long ProcessBodyContents();
+    // One paragraph in page mode.
+    long ParseBodyContents(CParagraph* paragraph);
+    // Open w:p and the paragraph properties; with withRuns also the text
+    // runs and close w:p (else the paragraph stays open).
+    long WriteParagraph(CParagraph* paragraph, unsigned char withSectionBreaks, unsigned char withRuns);
+    // An empty paragraph (tag -1) or one holding a run with one empty
+    // element of WPMLTagNames.
+    long WriteParagraph(short tag);
+    // A run holding a page break, with the style's run properties when one
+    // is given. Reports nothing.
+    void AddPageBreak(CStyle* style);
+    // A run holding only w:lastRenderedPageBreak.
+    long RenderedLastPageBreak();
+
+    // w:pPr of a paragraph, with the section properties of its section
+    // breaks when withSectionBreaks is set.
+    long WriteParagraphProperties(CParagraph* paragraph, unsigned char withSectionBreaks);
+    // One run (kind: word_run). A text run whose text converts to nothing is
+    // not written.
+    long WriteRun(CStyle* style, short kind);
+    // w:rPr of a style run.
+    long WriteRunProperties(CStyle* style);
+    // The run's bytes as escaped UTF-8 in output, a handle of the caller's
+    // that is resized to the text. Empty output: nothing to write.
+    long ConvertToXMLText(char** output, CStyle* style);
+
+    // Tables in the flow: the page's flow tables anchored in the paragraph;
+    // closedParagraph becomes 1 when at least one was written.
+    long WriteTable(CParagraph* paragraph, unsigned char& closedParagraph);
+    // Every paragraph of a cell (the object is bound to the cell's text).
+    long ProcessTables(CCellAreaInformation* cell);
+    long ParseCellContents(CParagraph* paragraph, CCellAreaInformation* cell);
+    // A drawing run for a group (kind 2), a table (4) or a picture (29).
+    long WriteGraphicsObject(void* object, short kind, CStyle* style);
+    // Annotations anchored at the run's start.
+    long ProcessForAnnotation(CStyle* run);
+
+    // A run of length 1 holding 13 or 6, or of length 2 ending in 13 after
+    // 32 or 6.
+    bool IsIgnorableRun(const CStyle* run) const;
+    // Copy of run covering [start, start + length) with the annotation
+    // fields cleared.
+    static CStyle BuildStyle(const CStyle& run, uint32_t start, uint32_t length);
+
+    long GetNextAnnotation() const { return m_nextAnnotation; }
+    long GetAnnotationsLeft() const { return m_annotationsLeft; }
+
+private:
+    struct RunScript;
+    long ProcessSection(CParagraph* paragraph, long* written, long limit);
+    long CountSectionBreaks(CParagraph* paragraph) const;
+    long WriteSimpleRuns(CParagraph* paragraph, long length);
+    long WriteDropcap(CParagraph* paragraph, long& length);
+    long WriteParagraphMarkProperties();
+    long FlushPending(CStyle* run, long& start, long& count);
+    long WriteFootnote(CStyle* run);
+    long ProcessReference(CStyle* run);
+    long WriteColor(uint32_t rgb);
+    long WriteEmpty(short tag);
+    long WriteOneValue(short tag, short attribute, const char* keyword, long length);
+    long WriteKeywordValue(short tag, short valueIndex);
+    long WriteNumberValue(short tag, int64_t value);
+    RunScript ScriptOf(const CStyle* run) const;
+    CPage* CurrentPage() const;
+    long WriteTagWithAttributes(short tag, const struct WordAttribute* attributes, long count, bool empty);
+
+    CXMLWriter* m_writer = nullptr;
+    CXMLImages* m_images = nullptr;
+    CFileWriter* m_fileWriter = nullptr;
+    CText* m_text = nullptr;
+    CDocument* m_document = nullptr;
+    CWordSection* m_section = nullptr;
+    CWrapper m_wrapper;
+    long m_pageIndex = -1;
+    int m_outputFork = 0;
+    int m_contentTypesFork = 0;
+    int m_relationshipsFork = 0;
+    long m_nextGroup = 0;
+    long m_nextTable = 0;
+    long m_nextAnnotation = 0;
+    long* m_sharedCounter = nullptr;
+    long m_nextImage = 0;
+    long m_annotationsLeft = 0;
+    long m_currentParagraph = 0;
+    CWordCommonData* m_common = nullptr;
+    unsigned char m_pageBreakPending = 0;
+    // Section-properties blocks still due in the paragraph being written:
+    // each block goes into the properties of the paragraph that its break
+    // ends, since a paragraph holds at most one.
+    long m_sectionBreaksDue = 0;
+    // Tables of the page's list already written (in the flow or as a
+    // drawing), so that none is written twice.
+    std::vector<unsigned char> m_tablesWritten;
+};
+
+// Converts byteLength bytes of UTF-16 text (native order) to UTF-8 whose
+// markup characters are character references, into output (a handle of the
+// caller's, resized to the text) and sets outputLength. On a failure output
+// is left as it was and outputLength is 0.
+long ConvertToUTF8String(CTextConversions conversions, CWrapper wrapper, char* text, long byteLength, char** output,
+                         long& outputLength, unsigned char option);
