@@ -62,6 +62,7 @@ long ensure_private_folder(const std::string& folder) {
 }
 
 long write_server_info(const std::string& folder, const server_info& info) {
+    if (folder.empty()) return -EINVAL;
     uint8_t bytes[k_server_info_size];
     encode_sockaddr(info.address, info.port, bytes);
     std::memcpy(bytes + k_sockaddr_size, info.token, k_token_size);
@@ -79,6 +80,7 @@ long write_server_info(const std::string& folder, const server_info& info) {
 }
 
 long read_server_info(const std::string& folder, server_info* info) {
+    if (folder.empty()) return -EINVAL;
     int fd = open(server_info_path(folder).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return -errno;
     struct stat st;
@@ -99,6 +101,7 @@ long read_server_info(const std::string& folder, server_info* info) {
 }
 
 void remove_server_info(const std::string& folder) {
+    if (folder.empty()) return;
     unlink(server_info_path(folder).c_str());
 }
 
