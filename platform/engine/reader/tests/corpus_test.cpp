@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "reader/reader.h"
 
@@ -263,6 +264,38 @@ TEST(CorpusTest, LinksAnnotationsAndPictures)
     bool png = pic.bytes[1] == 'P' && pic.bytes[2] == 'N' && pic.bytes[3] == 'G';
     bool jpeg = pic.bytes[0] == 0xFF && pic.bytes[1] == 0xD8;
     EXPECT_TRUE(png || jpeg);
+}
+
+}  // namespace
+
+namespace {
+
+// The server reads several documents at once: each read has its own
+// context, and the results match a read on its own.
+TEST(CorpusTest, ConcurrentReadsAgree)
+{
+    const char* files[] = {"004-pdflatex-4-pages_pdflatex-4-pages.pdf", "026-latex-multicolumn_multicolumn.pdf",
+                           "011-google-doc-document_google-doc-document.pdf", "021-pdfa_crazyones-pdfa.pdf"};
+    std::vector<std::string> alone, together(4);
+    for (const char* f : files) {
+        reader::document_model doc;
+        ASSERT_EQ(reader::read_document((corpus() / "samples" / f).string(), {}, doc), 0);
+        alone.push_back(reader::dump_model(doc));
+    }
+    std::vector<std::thread> threads;
+    for (int round = 0; round < 2; round++) {
+        threads.clear();
+        for (size_t i = 0; i < 4; i++)
+            threads.emplace_back([&, i]() {
+                reader::document_model doc;
+                if (reader::read_document((corpus() / "samples" / files[i]).string(), {}, doc) == 0)
+                    together[i] = reader::dump_model(doc);
+            });
+        for (auto& t : threads)
+            t.join();
+        for (size_t i = 0; i < 4; i++)
+            EXPECT_EQ(together[i], alone[i]) << files[i];
+    }
 }
 
 }  // namespace
