@@ -7,6 +7,16 @@
 
 namespace {
 constexpr long kPictHeaderSize = 512;
+
+// Copies a name into `out` in the colon form the host takes; false when it
+// does not end within the capacity. Never reads beyond that capacity.
+bool ColonName(const char* name, char (&out)[CFileWriter::kNameCapacity]) {
+    const size_t length = strnlen(name, CFileWriter::kNameCapacity);
+    if (length == 0 || length >= static_cast<size_t>(CFileWriter::kNameCapacity)) return false;
+    std::memcpy(out, name, length + 1);
+    if (out[0] == ' ') out[0] = ':';
+    return true;
+}
 }  // namespace
 
 long CFileWriter::Initialize(CWrapper wrapper, FSRef folder) {
@@ -18,16 +28,20 @@ long CFileWriter::Initialize(CWrapper wrapper, FSRef folder) {
 long CFileWriter::CreateFolder(const char* name) {
     auto callback = m_wrapper.GetCallback();
     if (!callback || !name) return paramErr;
+    char colonName[kNameCapacity];
+    if (!ColonName(name, colonName)) return bdNamErr;
     FSRef parent = m_folder;
-    return callback(host_sel::kCreateFolder, &parent, const_cast<char*>(name));
+    return callback(host_sel::kCreateFolder, &parent, colonName);
 }
 
 long CFileWriter::CreateFile(FSRefInfo* info, uint8_t open, const char* name) {
     auto callback = m_wrapper.GetCallback();
     if (!info || !callback || !name) return paramErr;
     info->fork = 0;
+    char colonName[kNameCapacity];
+    if (!ColonName(name, colonName)) return bdNamErr;
     FSRef file = m_folder;  // the host replaces it by the new file's reference
-    long err = callback(host_sel::kCreateFile, &file, const_cast<char*>(name));
+    long err = callback(host_sel::kCreateFile, &file, colonName);
     if (err != 0) return err;
     info->file = file;
     if (!open) return 0;

@@ -194,16 +194,31 @@ TEST_F(PackageTest, FilesAndPictureCopies) {
     EXPECT_EQ(ReadFile(RefPath(copy.file)), picture);
 }
 
+TEST_F(PackageTest, NamesAreCheckedAndBlankFormAccepted) {
+    FSRefInfo info{};
+    ASSERT_EQ(folder.files.CreateFile(&info, 0, " image1.png"), 0);
+    EXPECT_EQ(RefPath(info.file), folder.path + "/image1.png");
+    char unterminated[CFileWriter::kNameCapacity];
+    std::memset(unterminated, 'a', sizeof(unterminated));
+    unterminated[0] = ':';
+    EXPECT_EQ(folder.files.CreateFile(&info, 1, unterminated), bdNamErr);
+    EXPECT_EQ(info.fork, 0);
+    EXPECT_EQ(folder.files.CreateFolder(unterminated), bdNamErr);
+    EXPECT_EQ(folder.files.CreateFile(&info, 0, ""), bdNamErr);
+}
+
 TEST_F(PackageTest, FolderPathLongerThanTheBufferIsAnError) {
-    std::string deep;
-    for (int i = 0; i < 30; ++i) deep += ":folder-with-a-long-name";
-    ASSERT_EQ(folder.files.CreateFolder(deep.c_str()), 0);
+    // Twelve levels of 24 bytes: deeper than the 255-byte path buffer.
+    CFileWriter deepWriter = folder.files;
     std::string path = folder.path;
-    for (int i = 0; i < 30; ++i) path += "/folder-with-a-long-name";
-    FSRef deepRef;
-    ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &deepRef, nullptr), noErr);
-    CFileWriter deepWriter;
-    deepWriter.Initialize(wrapper, deepRef);
+    for (int i = 0; i < 12; ++i) {
+        ASSERT_EQ(deepWriter.CreateFolder(":folder-with-a-long-name"), 0);
+        path += "/folder-with-a-long-name";
+        FSRef deepRef;
+        ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &deepRef, nullptr), noErr);
+        deepWriter.Initialize(wrapper, deepRef);
+    }
+    ASSERT_GT(path.size(), 255u);
     std::string archive = path + ".docx";
     EXPECT_NE(deepWriter.CompressFolder(archive.c_str(), 0), 0);
     EXPECT_NE(access(archive.c_str(), F_OK), 0);

@@ -5,7 +5,9 @@
 //
 // Names inside the folder are colon-separated and begin with a colon
 // (":[Content_Types].xml", ":word:media"); a folder is created before
-// anything inside it.
+// anything inside it. A name may also begin with one blank in place of the
+// colon (the form the diagram writer builds). A name must end within
+// kNameCapacity bytes (its NUL included); a longer one gives bdNamErr.
 //
 // Every member answers 0, the host's result, or the File Manager's result
 // (negative platform codes such as fnfErr -43, pathTooLongErr for a folder
@@ -27,6 +29,8 @@ class CFileWriter {
 public:
     // Room for a folder path, its NUL included.
     static constexpr long kPathCapacity = 255;
+    // Room for a name inside the folder, its NUL included.
+    static constexpr long kNameCapacity = 256;
 
     // Binds the host callback and the working folder. Returns 0.
     long Initialize(CWrapper wrapper, FSRef folder);
