@@ -33,7 +33,7 @@ long CCSSWriter::AddCSSProperty(int16_t name, char* value, XMLKeywordTable table
     if (keyword) {
         err = writer.AppendString(keyword);
     } else if (valueLength > 0) {
-        err = writer.AppendBytes(value, valueLength);
+        err = writer.AppendValueText(value, valueLength, true);
     }
     if (err != 0) return err;
     return AppendUnitAndEnd(unit, last != 0, ";");

@@ -63,9 +63,42 @@ bool IsDroppedAscii(unsigned char c) {
     return c < 0x20 && c != '\t' && c != '\n' && c != '\r';
 }
 
+bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool IsHexDigit(unsigned char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// Length of the reference ("&amp;", "&#60;", "&#x3C;") at text[i] when it
+// is one XML accepts without a document type; 0 otherwise. *drop is set for
+// a well-formed character reference to a character XML cannot carry.
+std::size_t Reference(const unsigned char* text, std::size_t length, std::size_t i, bool* drop) {
+    *drop = false;
+    std::size_t j = i + 1;
+    if (j < length && text[j] == '#') {
+        ++j;
+        const bool hex = j < length && (text[j] == 'x');
+        if (hex) ++j;
+        const std::size_t first = j;
+        uint64_t value = 0;
+        while (j < length && (hex ? IsHexDigit(text[j]) : IsDigit(text[j])) && j - first < 10) {
+            unsigned char c = text[j];
+            unsigned digit = IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
+            value = value * (hex ? 16 : 10) + digit;
+            ++j;
+        }
+        if (j == first || j >= length || text[j] != ';') return 0;
+        *drop = value > 0x10FFFF || !IsXmlChar(static_cast<uint32_t>(value));
+        return j + 1 - i;
+    }
+    static const char* const kPredefined[] = {"amp;", "lt;", "gt;", "quot;", "apos;"};
+    for (const char* name : kPredefined) {
+        const std::size_t n = std::strlen(name);
+        if (length - j >= n && std::memcmp(text + j, name, n) == 0) return n + 1;
+    }
+    return 0;
+}
+
 // One pass over the text; writes into out when it is not null. Returns the
 // escaped length.
-std::size_t Run(const char* text, std::size_t length, Context context, char* out) {
+std::size_t Run(const char* text, std::size_t length, Context context, char* out, bool keepReferences = false) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     std::size_t written = 0;
     auto put = [&](const char* piece, std::size_t n) {
@@ -76,6 +109,14 @@ std::size_t Run(const char* text, std::size_t length, Context context, char* out
     while (i < length) {
         unsigned char c = bytes[i];
         if (c < 0x80) {
+            if (c == '&' && keepReferences) {
+                bool drop = false;
+                if (std::size_t n = Reference(bytes, length, i, &drop)) {
+                    if (!drop) put(text + i, n);
+                    i += n;
+                    continue;
+                }
+            }
             if (const char* r = AsciiReplacement(c, context)) {
                 put(r, std::strlen(r));
             } else if (!IsDroppedAscii(c)) {
@@ -141,6 +182,39 @@ std::size_t EscapeInto(const char* text, std::size_t length, Context context, ch
 std::string Escape(const char* text, std::size_t length, Context context) {
     std::string result(EscapedLength(text, length, context), '\0');
     if (!result.empty()) EscapeInto(text, length, context, result.data());
+    return result;
+}
+
+bool NeedsSanitize(const char* text, std::size_t length, Context context) {
+    if (!text) return false;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    for (std::size_t i = 0; i < length; ++i) {
+        unsigned char c = bytes[i];
+        if (c >= 0x80 || c == '&') {
+            std::size_t n = Run(text + i, length - i, context, nullptr, true);
+            if (n != length - i) return true;
+            std::string copy(n, '\0');
+            Run(text + i, length - i, context, copy.data(), true);
+            return std::memcmp(copy.data(), text + i, n) != 0;
+        }
+        if (IsDroppedAscii(c) || AsciiReplacement(c, context)) return true;
+    }
+    return false;
+}
+
+std::size_t SanitizedLength(const char* text, std::size_t length, Context context) {
+    if (!text) return 0;
+    return Run(text, length, context, nullptr, true);
+}
+
+std::size_t SanitizeInto(const char* text, std::size_t length, Context context, char* out) {
+    if (!text || !out) return 0;
+    return Run(text, length, context, out, true);
+}
+
+std::string Sanitize(const char* text, std::size_t length, Context context) {
+    std::string result(SanitizedLength(text, length, context), '\0');
+    if (!result.empty()) SanitizeInto(text, length, context, result.data());
     return result;
 }
 

@@ -199,9 +199,27 @@ long CXMLWriter::WriteTagWithValue(int16_t index, char** value, XMLKeywordTable 
     long err = AddTag(index, prefix, table, xmltag::Start, true);
     if (err != 0) return err;
     if (value) {
-        if ((err = AddValue(value, whole, 0)) != 0) return err;
+        long size = m_wrapper.GetHandleSize(value);
+        long n = size;
+        if (!whole && size > 0) {
+            const void* nul = std::memchr(*value, 0, static_cast<size_t>(size));
+            if (nul) n = static_cast<long>(static_cast<const char*>(nul) - *value);
+        }
+        if ((err = AppendValueText(size > 0 ? *value : nullptr, n, false)) != 0) return err;
     }
     return AddTag(index, prefix, table, xmltag::End, true);
+}
+
+long CXMLWriter::AppendValueText(const char* text, long length, bool attribute) {
+    if (!text || length <= 0) return 0;
+    const auto context = attribute ? xmlescape::Context::Attribute : xmlescape::Context::Text;
+    const auto n = static_cast<std::size_t>(length);
+    if (!xmlescape::NeedsSanitize(text, n, context)) return m_text ? AppendCopy(text, length) : Append(text, length);
+    std::size_t sanitized = xmlescape::SanitizedLength(text, n, context);
+    long err = MakeRoom(static_cast<int64_t>(sanitized));
+    if (err != 0) return err;
+    m_length += static_cast<int64_t>(xmlescape::SanitizeInto(text, n, context, *m_text + m_length));
+    return 0;
 }
 
 long CXMLWriter::WriteTagWithValue(int16_t index, int64_t number, XMLKeywordTable table, XMLNamespacePrefix prefix) {
@@ -253,7 +271,7 @@ long CXMLWriter::AppendAttribute(const AttributeValue& attribute) {
     if (keyword) {
         err = AppendString(keyword);
     } else if (valueLength > 0) {
-        err = Append(attribute.value, valueLength);
+        err = AppendValueText(attribute.value, valueLength, true);
     }
     if (err != 0) return err;
     return AppendString("\"");

@@ -41,6 +41,27 @@ TEST(XMLEscape, TextAndAttributeRules) {
     }
 }
 
+// Already escaped text passes unchanged; what would break the part is
+// escaped or dropped.
+TEST(XMLEscape, SanitizeKeepsReferences) {
+    const EscapeCase cases[] = {
+        {"A &amp; B &lt;1&gt; &quot;&apos;", "A &amp; B &lt;1&gt; &quot;&apos;", "A &amp; B &lt;1&gt; &quot;&apos;"},
+        {"&#9786; &#x263A; &#X1;", "&#9786; &#x263A; &amp;#X1;", "&#9786; &#x263A; &amp;#X1;"},
+        {"bare & and <tag> \"q\"", "bare &amp; and &lt;tag&gt; \"q\"", "bare &amp; and &lt;tag&gt; &quot;q&quot;"},
+        {"&nbsp; &amp &#; &#x; &#12a;", "&amp;nbsp; &amp;amp &amp;#; &amp;#x; &amp;#12a;",
+         "&amp;nbsp; &amp;amp &amp;#; &amp;#x; &amp;#12a;"},
+        {"x&#1;y&#xFFFE;z&#1114112;", "xyz", "xyz"},  // references XML cannot carry are dropped
+        {"&#99999999999;", "&amp;#99999999999;", "&amp;#99999999999;"},
+        {"tail &", "tail &amp;", "tail &amp;"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(xmlescape::Sanitize(c.input, Context::Text), c.text) << c.input;
+        EXPECT_EQ(xmlescape::Sanitize(c.input, Context::Attribute), c.attribute) << c.input;
+        EXPECT_EQ(xmlescape::NeedsSanitize(c.input.data(), c.input.size(), Context::Text), c.text != c.input)
+            << c.input;
+    }
+}
+
 TEST(XMLEscape, CharacterReferences) {
     char out[12];
     EXPECT_EQ(std::string(out, xmlescape::CharacterReference(0x263A, out)), "&#9786;");

@@ -185,12 +185,25 @@ TEST_F(XMLWriterTest, ValuesWholeOrUpToNul) {
     EXPECT_EQ(Text(), "<dc:title>abc</dc:title>");
     writer.Reinitialize();
     ASSERT_EQ(writer.WriteTagWithValue(1, value, xmltable::DocumentCorePropTagNames, xmlprefix::dc, 1), 0);
-    EXPECT_EQ(Text(), std::string("<dc:title>abc\0def</dc:title>", 28));
+    EXPECT_EQ(Text(), "<dc:title>abcdef</dc:title>");  // the whole handle, its NUL dropped
     writer.Reinitialize();
     ASSERT_EQ(writer.WriteTagWithValue(1, static_cast<char**>(nullptr), xmltable::DocumentCorePropTagNames,
                                        xmlprefix::dc, 1),
               0);
     EXPECT_EQ(Text(), "<dc:title></dc:title>");
+    wrapper.DisposeHandle(&value);
+}
+
+TEST_F(XMLWriterTest, ValuesCannotBreakThePart) {
+    char** value = Handle("A &amp; B < C & \"D\"\x02");
+    ASSERT_EQ(writer.WriteTagWithValue(1, value, xmltable::DocumentCorePropTagNames, xmlprefix::dc, 1), 0);
+    EXPECT_EQ(Text(), "<dc:title>A &amp; B &lt; C &amp; \"D\"</dc:title>");
+    writer.Reinitialize();
+    AttributeValue entry;
+    ASSERT_EQ(writer.InitializeAttributeInfo(&entry, 4, value, xmltable::RMLAttributeValueNames, 0, 0, 0), 0);
+    ASSERT_EQ(writer.AddAttributeValue(entry.nameIndex, entry.value, entry.table, 0, 0, 0), 0);
+    EXPECT_EQ(Text(), " Target=\"A &amp; B &lt; C &amp; &quot;D&quot;\"");
+    wrapper.DisposePointer(entry.value);
     wrapper.DisposeHandle(&value);
 }
 

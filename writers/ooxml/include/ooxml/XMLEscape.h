@@ -40,6 +40,20 @@ inline std::string Escape(const std::string& text, Context context) {
     return Escape(text.data(), text.size(), context);
 }
 
+// The same rules for text that may already hold references: a reference
+// XML accepts ("&amp;", "&lt;", "&gt;", "&quot;", "&apos;", "&#60;",
+// "&#x3C;") is kept as it is, a character reference to a character XML
+// cannot carry is dropped, and every other "&" is escaped. The XML writer
+// applies this to every value it writes between tags or quotes, so that
+// escaped text passes unchanged and unescaped text cannot break the part.
+bool NeedsSanitize(const char* text, std::size_t length, Context context);
+std::size_t SanitizedLength(const char* text, std::size_t length, Context context);
+std::size_t SanitizeInto(const char* text, std::size_t length, Context context, char* out);
+std::string Sanitize(const char* text, std::size_t length, Context context);
+inline std::string Sanitize(const std::string& text, Context context) {
+    return Sanitize(text.data(), text.size(), context);
+}
+
 // True when the code point may appear in an XML 1.0 document.
 bool IsXmlChar(uint32_t codePoint);
 

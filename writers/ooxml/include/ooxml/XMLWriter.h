@@ -2,11 +2,14 @@
 // single host handle. Callers name elements and attributes by keyword table
 // and index (ooxml/KeywordTables.h) and a namespace prefix number.
 //
-// The plain members copy what they are given byte for byte: they are for
-// keyword values, numbers and text that is already escaped. Text that comes
-// from the document goes through the escaping members (AppendEscapedText,
-// WriteTagWithText, AddAttributeText, InitializeAttributeText), which apply
-// the rules of ooxml/XMLEscape.h.
+// Text that comes from the document goes through the escaping members
+// (AppendEscapedText, WriteTagWithText, AddAttributeText,
+// InitializeAttributeText), which escape it by the rules of
+// ooxml/XMLEscape.h. The members that take a value the caller has already
+// escaped (WriteTagWithValue, the text values of attributes) keep its
+// references and escape only what would break the part (xmlescape::Sanitize),
+// so a value can never end a tag or an attribute early. AppendString,
+// AppendBytes, AppendHandle and AddValue append markup as it is.
 //
 // Every member that returns long answers 0, the host's error code (8192 when
 // a block is not valid), or -1 for a tag kind other than 1 to 3, a table
@@ -170,6 +173,11 @@ public:
     long AddAttributeName(int16_t name, XMLKeywordTable table, XMLNamespacePrefix prefix, int16_t placement) {
         return AppendAttributeHead(name, table, prefix, placement);
     }
+
+    // Appends a value that may already hold references, keeping them and
+    // escaping only what would break the part (attribute rules when
+    // attribute is set).
+    long AppendValueText(const char* text, long length, bool attribute);
 
     // Escaping members for document text (UTF-8).
     // Appends the text escaped as element content.
