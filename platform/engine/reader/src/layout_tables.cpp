@@ -189,6 +189,22 @@ std::vector<table> tables_from_rules(const std::vector<segment>& rules)
         }
         if (nh < 2 || nv < 2)
             continue;
+        // Rules that run past the outermost crossing rules close the grid
+        // there: a table may leave its outer sides undrawn.
+        float hx0 = 1e9f, hx1 = -1e9f, vy0 = 1e9f, vy1 = -1e9f;
+        for (const segment& s : mine) {
+            if (s.horizontal()) {
+                hx0 = std::min(hx0, s.x0);
+                hx1 = std::max(hx1, s.x1);
+            } else {
+                vy0 = std::min(vy0, s.y0);
+                vy1 = std::max(vy1, s.y1);
+            }
+        }
+        xs.push_back(hx0);
+        xs.push_back(hx1);
+        ys.push_back(vy0);
+        ys.push_back(vy1);
         std::vector<float> cx = cluster(xs), cy = cluster(ys);
         if (cx.size() < 2 || cy.size() < 2)
             continue;
@@ -446,6 +462,117 @@ std::vector<table> tables_from_hrules(const std::vector<segment>& rules, const s
         }
     }
     return out;
+}
+
+bool split_unruled_rows(table& t, const std::vector<text_line>& lines)
+{
+    int rows = t.rows(), cols = t.cols();
+    if (rows < 1 || cols < 2)
+        return false;
+    std::vector<char> whole(static_cast<size_t>(rows), 1);
+    for (const table_cell& c : t.cells)
+        if (c.row_span > 1)
+            for (int r = c.row; r < c.row + c.row_span && r < rows; r++)
+                whole[size_t(r)] = 0;
+    std::vector<std::vector<float>> cuts(static_cast<size_t>(rows));
+    bool any = false;
+    for (int r = 0; r < rows; r++) {
+        if (!whole[size_t(r)])
+            continue;
+        float top = t.row_y[size_t(r)], bottom = t.row_y[size_t(r) + 1];
+        struct cluster_t {
+            float base, y0, y1;
+            std::vector<char> cols;
+        };
+        std::vector<cluster_t> clusters;
+        std::vector<const text_line*> in;
+        for (const text_line& l : lines)
+            if (l.horizontal && l.box.cy() > top && l.box.cy() < bottom && l.box.cx() > t.box.x0 &&
+                l.box.cx() < t.box.x1)
+                in.push_back(&l);
+        std::sort(in.begin(), in.end(), [](const text_line* a, const text_line* b) { return a->baseline < b->baseline; });
+        for (const text_line* l : in) {
+            if (clusters.empty() || l->baseline - clusters.back().base > 2.5f)
+                clusters.push_back({l->baseline, l->box.y0, l->box.y1, std::vector<char>(size_t(cols), 0)});
+            cluster_t& c = clusters.back();
+            c.y0 = std::min(c.y0, l->box.y0);
+            c.y1 = std::max(c.y1, l->box.y1);
+            for (int k = 0; k < cols; k++)
+                if (l->box.x1 > t.col_x[size_t(k)] && l->box.x0 < t.col_x[size_t(k) + 1])
+                    c.cols[size_t(k)] = 1;
+        }
+        // Two lines in a row are as likely a wrapped heading as two rows.
+        if (clusters.size() < 3)
+            continue;
+        // Rows of figures fill most of the row's columns on every baseline;
+        // wrapped text fills fewer and fewer.
+        std::vector<char> text_cols(size_t(cols), 0);
+        for (const cluster_t& c : clusters)
+            for (int k = 0; k < cols; k++)
+                text_cols[size_t(k)] |= c.cols[size_t(k)];
+        int n_text = 0;
+        for (char x : text_cols)
+            n_text += x;
+        if (n_text < 2)
+            continue;
+        size_t full = 0;
+        for (const cluster_t& c : clusters) {
+            int n = 0;
+            for (char x : c.cols)
+                n += x;
+            if (n >= 2 && n * 4 >= n_text * 3)
+                full++;
+        }
+        if (full * 10 < clusters.size() * 8)
+            continue;
+        for (size_t k = 1; k < clusters.size(); k++) {
+            float y = clusters[k - 1].y1 < clusters[k].y0 ? (clusters[k - 1].y1 + clusters[k].y0) / 2
+                                                        : (clusters[k - 1].base + clusters[k].base) / 2;
+            cuts[size_t(r)].push_back(y);
+        }
+        any = true;
+    }
+    if (!any)
+        return false;
+    // New rows: each old row followed by its cuts.
+    std::vector<float> row_y;
+    std::vector<int> first_new(static_cast<size_t>(rows) + 1, 0);
+    for (int r = 0; r < rows; r++) {
+        first_new[size_t(r)] = int(row_y.size());
+        row_y.push_back(t.row_y[size_t(r)]);
+        for (float y : cuts[size_t(r)])
+            row_y.push_back(y);
+    }
+    first_new[size_t(rows)] = int(row_y.size());
+    row_y.push_back(t.row_y.back());
+    std::vector<table_cell> cells;
+    for (const table_cell& c : t.cells) {
+        int nr0 = first_new[size_t(c.row)];
+        int nr1 = first_new[size_t(c.row + c.row_span)];
+        if (whole[size_t(c.row)] && c.row_span == 1 && !cuts[size_t(c.row)].empty()) {
+            for (int r = nr0; r < nr1; r++) {
+                table_cell n = c;
+                n.row = r;
+                n.row_span = 1;
+                n.box.y0 = row_y[size_t(r)];
+                n.box.y1 = row_y[size_t(r) + 1];
+                n.paragraphs.clear();
+                cells.push_back(std::move(n));
+            }
+        } else {
+            table_cell n = c;
+            n.row = nr0;
+            n.row_span = nr1 - nr0;
+            n.paragraphs.clear();
+            cells.push_back(std::move(n));
+        }
+    }
+    std::stable_sort(cells.begin(), cells.end(), [](const table_cell& a, const table_cell& b) {
+        return a.row != b.row ? a.row < b.row : a.col < b.col;
+    });
+    t.row_y = std::move(row_y);
+    t.cells = std::move(cells);
+    return true;
 }
 
 void distribute_line(const text_line& line, const table& t, std::vector<std::vector<text_line>>& per_cell)

@@ -234,6 +234,10 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     for (table& t : tables_from_hrules(rules, lines, page.tables, p.height))
         page.tables.push_back(std::move(t));
 
+    // Ruled columns over unruled rows: cut the rows at the text's baselines.
+    for (table& t : page.tables)
+        split_unruled_rows(t, lines);
+
     // Text inside a table goes to its cells.
     std::vector<std::vector<std::vector<text_line>>> cell_lines(page.tables.size());
     std::vector<text_line> free_lines;

@@ -252,6 +252,32 @@ TEST(LayoutTest, FramesAndLoneRulesAreNoTables)
     EXPECT_EQ(tables_from_rules(grid_rules({0, 50, 100}, {0, 20, 40})).size(), 1u);
 }
 
+// A grid with ruled columns and one unruled body row: rows of figures are
+// cut apart; wrapped text in a row stays one row.
+TEST(LayoutTest, UnruledBodyRowsAreCutAtBaselines)
+{
+    struct {
+        const char* name;
+        int lines[3];  // lines in each of the three columns of the body row
+        int rows;      // rows afterwards
+    } cases[] = {
+        {"figures", {4, 4, 4}, 5},
+        {"wrapped text", {5, 2, 1}, 2},
+        {"a heading over two lines", {2, 2, 2}, 2},
+    };
+    for (const auto& c : cases) {
+        std::vector<table> tables = tables_from_rules(grid_rules({0, 100, 200, 300}, {0, 20, 120}));
+        ASSERT_EQ(tables.size(), 1u);
+        std::vector<text_line> lines;
+        for (int col = 0; col < 3; col++)
+            for (int k = 0; k < c.lines[col]; k++)
+                lines.push_back(make_line(U"12.5", 10 + 100 * float(col), 35 + 12 * float(k)));
+        split_unruled_rows(tables[0], lines);
+        EXPECT_EQ(tables[0].rows(), c.rows) << c.name;
+        EXPECT_EQ(tables[0].cells.size(), size_t(3 * c.rows)) << c.name;
+    }
+}
+
 TEST(LayoutTest, LinesAreCutIntoCells)
 {
     std::vector<table> tables = tables_from_rules(grid_rules({0, 100, 200}, {0, 20, 40}));

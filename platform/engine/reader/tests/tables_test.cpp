@@ -297,7 +297,7 @@ TEST(TablesTest, IcdarAdjacencyRelationsOfRuledTables)
     EXPECT_EQ(ruled_missed, 0);
     EXPECT_GT(ruled_tables, 0);
     // Guards against a collapse of the grid or cell text assignment.
-    EXPECT_GT(recall, 0.75);
+    EXPECT_GT(recall, 0.9);
     EXPECT_GT(precision, 0.9);
 }
 

@@ -57,6 +57,12 @@ std::vector<table> tables_from_rules(const std::vector<segment>& rules);
 std::vector<table> tables_from_hrules(const std::vector<segment>& rules, const std::vector<text_line>& lines,
                                       const std::vector<table>& taken, float page_height);
 
+// Splits the rows of a ruled table whose body rows are not ruled: a grid
+// row whose text stands on baselines shared by two columns or more is cut
+// between those baselines. Rows with cells spanning rows stay whole.
+// Answers whether the table changed.
+bool split_unruled_rows(table& t, const std::vector<text_line>& lines);
+
 // Cuts a line into the pieces that fall into each cell of `t` (by glyph
 // centre). Answers, per cell index, the pieces; glyphs outside every cell
 // are dropped.
