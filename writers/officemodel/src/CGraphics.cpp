@@ -13,9 +13,9 @@
 
 namespace {
 
-constexpr size_t kRefSize = 64;
-constexpr size_t kRefDataOff = 8;
-constexpr size_t kRefResultOff = 32;
+constexpr size_t kRefSize = sizeof(afs_pict_container_ref);
+constexpr size_t kRefDataOff = offsetof(afs_pict_container_ref, picture);
+constexpr size_t kRefResultOff = offsetof(afs_pict_container_ref, result);
 
 // Options word 0 bits that choose the shapes kept.
 constexpr uint32_t kPicturesOnly = 0x800;
@@ -52,7 +52,7 @@ Fetched TakeFetched(const CWrapper& w, unsigned char* ref) {
     tv::store_ptr<char**>(ref + kRefResultOff, nullptr);
     if (f.handle == nullptr || *f.handle == nullptr) return f;
     if (w.GetHandleSize(f.handle) < static_cast<long>(sizeof(afs_pci_shape_header))) return f;
-    std::memcpy(f.header.bytes, *f.handle, sizeof(f.header.bytes));
+    std::memcpy(f.header.raw(), *f.handle, sizeof(afs_pci_shape_header));
     f.valid = true;
     return f;
 }
@@ -165,11 +165,11 @@ long ReadGroup(PictureReader& pr, CShapeList* members, long& memberCount, long& 
 long CShape::SetShapeData(c_cofifdata* cofif, char** shapeData, void* options) {
     if (shapeData == nullptr || *shapeData == nullptr) return tv_err::kBadBlock;
     long size = wrapper.GetHandleSize(shapeData);
-    if (size < static_cast<long>(sizeof(header.bytes))) return tv_err::kBadBlock;
-    std::memcpy(header.bytes, *shapeData, sizeof(header.bytes));
+    if (size < static_cast<long>(sizeof(afs_pci_shape_header))) return tv_err::kBadBlock;
+    std::memcpy(header.raw(), *shapeData, sizeof(afs_pci_shape_header));
     long n = header.PropertyCount();
     if (n < 0) n = 0;
-    long valuesStart = static_cast<long>(sizeof(header.bytes)) + 16 * n;
+    long valuesStart = static_cast<long>(sizeof(afs_pci_shape_header)) + 16 * n;
     if (valuesStart > size) n = 0;  // a tag array beyond the block carries nothing
 
     std::vector<afs_pci_property_tag> kept;
@@ -177,7 +177,7 @@ long CShape::SetShapeData(c_cofifdata* cofif, char** shapeData, void* options) {
     TextBoxProperties textBox;
     for (long i = 0; i < n; ++i) {
         afs_pci_property_tag tag;
-        std::memcpy(&tag, *shapeData + sizeof(header.bytes) + 16 * i, sizeof(tag));
+        std::memcpy(&tag, *shapeData + sizeof(afs_pci_shape_header) + 16 * i, sizeof(tag));
         long at = valuesStart + static_cast<long>(tag.offset);
         if (at < valuesStart || at + static_cast<long>(tag.length) > size) continue;  // value outside the block
         const char* value = *shapeData + at;

@@ -10,7 +10,7 @@ static_assert(sizeof(CAnnotationList) == 24, "the annotation property holds one 
 
 void CShape::InitializeShape(CWrapper w) {
     wrapper = w;
-    std::memset(header.bytes, 0, sizeof(header.bytes));
+    std::memset(header.raw(), 0, sizeof(afs_pci_shape_header));
     tags = nullptr;
     data = nullptr;
     descendantCount = 0;
@@ -98,7 +98,7 @@ long DisposeTextBoxProperties(CShape& shape) {
     text.InitializeText(shape.wrapper);
     for (int16_t i = 0; i < shape.header.PropertyCount(); ++i) {
         afs_pci_property_tag tag = (*shape.tags)[i];
-        if (tag.extra != 1 || static_cast<long>(tag.offset) + static_cast<long>(tag.length) > size) continue;
+        if (tag.count != 1 || static_cast<long>(tag.offset) + static_cast<long>(tag.length) > size) continue;
         char* value = *shape.data + tag.offset;
         char** handle = nullptr;
         if (tag.length == sizeof(handle)) std::memcpy(&handle, value, sizeof(handle));
@@ -142,7 +142,7 @@ bool CShape::TakeTextBoxText(CText* text) {
     long size = wrapper.GetHandleSize(data);
     for (int16_t i = 0; i < header.PropertyCount(); ++i) {
         afs_pci_property_tag tag = (*tags)[i];
-        if (tag.extra != 1 || tag.length != sizeof(char**) ||
+        if (tag.count != 1 || tag.length != sizeof(char**) ||
             static_cast<long>(tag.offset) + static_cast<long>(tag.length) > size)
             continue;
         char* value = *data + tag.offset;

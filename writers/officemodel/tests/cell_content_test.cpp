@@ -146,7 +146,7 @@ TEST_F(BuiltDocument, TextBoxShapeCarriesItsText) {
     std::memcpy(&text, shape->GetPropertyData(shape_prop::kTextHandle, &length), 8);
     ASSERT_NE(text, nullptr);
     EXPECT_NE(std::string(*text, GetHandleSize(reinterpret_cast<Handle>(text))).find("Boxed"), std::string::npos);
-    EXPECT_EQ(shape->GetTagByName(shape_prop::kTextHandle)->extra, 1u);
+    EXPECT_EQ(shape->GetTagByName(shape_prop::kTextHandle)->count, 1u);
 }
 
 TEST_F(BuiltDocument, GroupFromTheHostsPictureContainer) {

@@ -33,7 +33,7 @@ std::string ShapeBytes(const ShapeSpec& s) {
         tags.append(reinterpret_cast<const char*>(&t), sizeof(t));
         values += value;
     }
-    return std::string(reinterpret_cast<const char*>(h.bytes), sizeof(h.bytes)) + tags + values;
+    return std::string(reinterpret_cast<const char*>(h.raw()), sizeof(h)) + tags + values;
 }
 
 // A picture container over the test host: the shapes of one picture.
@@ -254,7 +254,7 @@ TEST_F(ShapeTest, PropertiesKeptAndDropped) {
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(std::string(v, length), "form");
     EXPECT_EQ(a->GetTagByName(0x1026)->offset, 4u);
-    EXPECT_EQ(a->GetTagByName(0x1003)->extra, 7u);
+    EXPECT_EQ(a->GetTagByName(0x1003)->count, 7u);
     EXPECT_EQ(a->GetPropertyData(0x100E, &length), nullptr);
     EXPECT_EQ(length, 0);
     CShape* b = Shape(1);

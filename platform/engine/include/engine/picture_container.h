@@ -8,22 +8,15 @@
 #include <cstring>
 #include <vector>
 
+#include "frame/picture_records.h"
+
 #pragma pack(push, 1)
 
 namespace nuvik {
 
-// The caller's reference to an open container (64 bytes).
-struct afs_pict_container_ref {
-    int64_t word0;       // 0: cleared when started
-    char** picture;      // 8: the container's data handle
-    int64_t word16;      // 16
-    int64_t state;       // 24: 1 when started and when ended
-    char** result;       // 32: answer handle of operations 9 and 5 and of selector 85
-    int64_t next_shape;  // 40: host's: index of the next shape
-    int64_t next_offset; // 48: host's: byte offset of the next shape
-    int64_t word56;      // 56
-};
-static_assert(sizeof(afs_pict_container_ref) == 64);
+using ::afs_pci_property_tag;
+using ::afs_pci_shape_header;
+using ::afs_pict_container_ref;
 
 // Selector 54 request (32 bytes).
 struct pci_request {
@@ -33,46 +26,6 @@ struct pci_request {
     int64_t zero24;
 };
 static_assert(sizeof(pci_request) == 32);
-
-// One shape's header (112 bytes); its property tags and their data follow.
-struct afs_pci_shape_header {
-    uint8_t byte0;
-    uint8_t no_fill;           // 1
-    uint8_t byte2;
-    int8_t horizontal;         // 3
-    int8_t vertical;           // 4
-    uint8_t bytes5[5];
-    int16_t tag_count;         // 10
-    int16_t lock_word;         // 12
-    uint8_t bytes14[4];
-    int16_t shadow;            // 18
-    int16_t nesting;           // 20
-    int16_t group_link;        // 22
-    uint8_t bytes24[2];
-    uint16_t kind;             // 26
-    uint8_t bytes28[4];
-    int64_t child_count;       // 32
-    int64_t kind_parameter;    // 40
-    int64_t subtype;           // 48: arrowheads or picture file type
-    uint8_t bytes56[24];
-    double top;                // 80
-    double left;               // 88
-    double bottom;             // 96
-    double right;              // 104
-};
-static_assert(sizeof(afs_pci_shape_header) == 112);
-static_assert(offsetof(afs_pci_shape_header, tag_count) == 10);
-static_assert(offsetof(afs_pci_shape_header, kind) == 26);
-static_assert(offsetof(afs_pci_shape_header, child_count) == 32);
-static_assert(offsetof(afs_pci_shape_header, top) == 80);
-
-struct afs_pci_property_tag {
-    uint32_t id;
-    uint32_t offset;   // from the end of the tag array
-    uint32_t length;
-    uint32_t count;
-};
-static_assert(sizeof(afs_pci_property_tag) == 16);
 
 // Selector 85 request (112 bytes).
 struct pci_render_request {

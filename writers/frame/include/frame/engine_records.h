@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "frame/picture_records.h"
+
 // 204-byte annotation record (an area's annotation handle).
 struct cofif_annotation_data {
     unsigned char raw[204];
@@ -116,3 +118,13 @@ constexpr uint32_t kPoints = 0x1001, kPen = 0x1002, kFill = 0x1003, kWrap = 0x10
                    kPictureFile = 0x1018, kBoxTextBytes = 0x1019, kBoxStyles = 0x101A,
                    kBoxParagraphs = 0x101C, kBoxUnicode = 0x101D, kFormField = 0x1026;
 }  // namespace pci_layout
+static_assert(pci_layout::kRefSize == sizeof(afs_pict_container_ref));
+static_assert(pci_layout::kRefDataOff == offsetof(afs_pict_container_ref, picture));
+static_assert(pci_layout::kRefResultOff == offsetof(afs_pict_container_ref, result));
+static_assert(pci_layout::kShapeSize == sizeof(afs_pci_shape_header));
+static_assert(pci_layout::kTagCountOff == offsetof(afs_pci_shape_header, tag_count));
+static_assert(pci_layout::kKindOff == offsetof(afs_pci_shape_header, kind));
+static_assert(pci_layout::kChildCountOff == offsetof(afs_pci_shape_header, child_count));
+static_assert(pci_layout::kSubtypeOff == offsetof(afs_pci_shape_header, subtype));
+static_assert(pci_layout::kBoundsOff == offsetof(afs_pci_shape_header, top));
+static_assert(pci_layout::kTagSize == sizeof(afs_pci_property_tag));

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "frame/picture_records.h"
 #include "officemodel/CPageSetup.h"
 #include "officemodel/CWrapper.h"
 #include "officemodel/RecordList.h"
@@ -15,49 +16,6 @@
 class c_cofifdata;
 class c_object;
 class CText;
-
-// Shape header as the picture container delivers it (112 bytes, packed,
-// little-endian). Fields not named here are kept unchanged.
-struct afs_pci_shape_header {
-    static constexpr size_t kPropertyCountOff = 10;  // signed 16-bit
-    static constexpr size_t kKindOff = 26;           // unsigned 16-bit
-    static constexpr size_t kMemberCountOff = 32;    // signed 64-bit
-    static constexpr size_t kTopOff = 80;            // doubles, points
-    static constexpr size_t kLeftOff = 88;
-    static constexpr size_t kBottomOff = 96;
-    static constexpr size_t kRightOff = 104;
-
-    int16_t PropertyCount() const { return Get<int16_t>(kPropertyCountOff); }
-    void SetPropertyCount(int16_t n) { Set(kPropertyCountOff, n); }
-    uint16_t Kind() const { return Get<uint16_t>(kKindOff); }
-    void SetKind(uint16_t k) { Set(kKindOff, k); }
-    int64_t MemberCount() const { return Get<int64_t>(kMemberCountOff); }
-    void SetMemberCount(int64_t n) { Set(kMemberCountOff, n); }
-    double Top() const { return Get<double>(kTopOff); }
-    double Left() const { return Get<double>(kLeftOff); }
-    double Bottom() const { return Get<double>(kBottomOff); }
-    double Right() const { return Get<double>(kRightOff); }
-    void SetEdges(double top, double left, double bottom, double right) {
-        Set(kTopOff, top);
-        Set(kLeftOff, left);
-        Set(kBottomOff, bottom);
-        Set(kRightOff, right);
-    }
-
-    template <class T>
-    T Get(size_t off) const {
-        T v;
-        std::memcpy(&v, bytes + off, sizeof(T));
-        return v;
-    }
-    template <class T>
-    void Set(size_t off, T v) {
-        std::memcpy(bytes + off, &v, sizeof(T));
-    }
-
-    unsigned char bytes[112];
-};
-static_assert(sizeof(afs_pci_shape_header) == 112);
 
 // Shape kinds, as the writers name them.
 namespace shape_kind {
@@ -73,18 +31,6 @@ constexpr uint16_t kTextBox2 = 17;
 constexpr uint16_t kPicture2 = 18;
 }  // namespace shape_kind
 
-// One property tag (16 bytes): id, offset of the value in the data area,
-// length of the value, and a fourth word (1 on the tags the model adds).
-#pragma pack(push, 1)
-struct afs_pci_property_tag {
-    uint32_t id;
-    uint32_t offset;
-    uint32_t length;
-    uint32_t extra;
-};
-#pragma pack(pop)
-static_assert(sizeof(afs_pci_property_tag) == 16);
-static_assert(offsetof(afs_pci_property_tag, length) == 8);
 
 // Properties the model adds to a text-box shape (each with extra = 1); their
 // values are host handles (and one annotation list) that the shape owns.

@@ -1,0 +1,104 @@
+// Picture-container records shared by the engine, which builds and walks the
+// containers, and the writers, which read shapes through host selector 54.
+// Packed, little-endian; one definition for every side.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#pragma pack(push, 1)
+
+// The caller's reference to an open container (64 bytes).
+struct afs_pict_container_ref {
+    int64_t word0;        // 0: cleared when started
+    char** picture;       // 8: the container's data handle
+    int64_t word16;       // 16
+    int64_t state;        // 24: 1 when started and when ended
+    char** result;        // 32: answer handle of operations 9 and 5 and of selector 85
+    int64_t next_shape;   // 40: host's: index of the next shape
+    int64_t next_offset;  // 48: host's: byte offset of the next shape
+    int64_t word56;       // 56
+};
+
+// One shape's header (112 bytes); its property tags and their data follow.
+struct afs_pci_shape_header {
+    uint8_t byte0;
+    uint8_t no_fill;  // 1
+    uint8_t byte2;
+    int8_t horizontal;  // 3
+    int8_t vertical;    // 4
+    uint8_t bytes5[5];
+    int16_t tag_count;  // 10: number of property tags
+    int16_t lock_word;  // 12
+    uint8_t bytes14[4];
+    int16_t shadow;      // 18
+    int16_t nesting;     // 20
+    int16_t group_link;  // 22
+    uint8_t bytes24[2];
+    uint16_t kind;  // 26
+    uint8_t bytes28[4];
+    int64_t child_count;     // 32: members of a group
+    int64_t kind_parameter;  // 40
+    int64_t subtype;         // 48: arrowheads or picture file type
+    uint8_t bytes56[24];
+    double top;  // 80: edges in points
+    double left;
+    double bottom;
+    double right;
+
+    int16_t PropertyCount() const { return tag_count; }
+    void SetPropertyCount(int16_t n) { tag_count = n; }
+    uint16_t Kind() const { return kind; }
+    void SetKind(uint16_t k) { kind = k; }
+    int64_t MemberCount() const { return child_count; }
+    void SetMemberCount(int64_t n) { child_count = n; }
+    double Top() const { return top; }
+    double Left() const { return left; }
+    double Bottom() const { return bottom; }
+    double Right() const { return right; }
+    void SetEdges(double t, double l, double b, double r) {
+        top = t;
+        left = l;
+        bottom = b;
+        right = r;
+    }
+    // Fields without a name are kept as delivered; reach them by offset.
+    template <class T>
+    T Get(size_t off) const {
+        T v;
+        std::memcpy(&v, raw() + off, sizeof(T));
+        return v;
+    }
+    template <class T>
+    void Set(size_t off, T v) {
+        std::memcpy(raw() + off, &v, sizeof(T));
+    }
+    unsigned char* raw() { return reinterpret_cast<unsigned char*>(this); }
+    const unsigned char* raw() const { return reinterpret_cast<const unsigned char*>(this); }
+};
+
+// One property tag (16 bytes): id, offset of the value from the start of the
+// data area, length of the value, and a fourth word kept with the tag (1 on
+// the tags the model adds itself).
+struct afs_pci_property_tag {
+    uint32_t id;
+    uint32_t offset;
+    uint32_t length;
+    uint32_t count;
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(afs_pict_container_ref) == 64);
+static_assert(offsetof(afs_pict_container_ref, picture) == 8);
+static_assert(offsetof(afs_pict_container_ref, result) == 32);
+static_assert(sizeof(afs_pci_shape_header) == 112);
+static_assert(offsetof(afs_pci_shape_header, tag_count) == 10);
+static_assert(offsetof(afs_pci_shape_header, kind) == 26);
+static_assert(offsetof(afs_pci_shape_header, child_count) == 32);
+static_assert(offsetof(afs_pci_shape_header, subtype) == 48);
+static_assert(offsetof(afs_pci_shape_header, top) == 80);
+static_assert(offsetof(afs_pci_shape_header, right) == 104);
+static_assert(sizeof(afs_pci_property_tag) == 16);
+static_assert(offsetof(afs_pci_property_tag, length) == 8);
