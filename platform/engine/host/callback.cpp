@@ -54,6 +54,7 @@ const char* engine_error_message(long code) {
         {engine_err::kNotThisReader, "not a PDF or XPS document"},
         {engine_err::kPasswordMissing, "the document needs a password"},
         {engine_err::kPasswordWrong, "wrong password"},
+        {engine_err::kCountOverflow, "document too large for this output format"},
         {engine_err::kPageRange, "page range outside the document"},
         {engine_err::kUndecodable, "document damaged beyond repair"},
         {-1, "engine connection lost"},

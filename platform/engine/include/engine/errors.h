@@ -29,6 +29,7 @@ constexpr long kNoPicture = 0x10007;
 constexpr long kNotThisReader = 65541;   // the file is not a document the reader takes
 constexpr long kPasswordMissing = 65544;
 constexpr long kPasswordWrong = 65545;
+constexpr long kCountOverflow = 65580;   // a document too large for a writer's counts
 constexpr long kPageRange = 1003;        // the page range lies outside the document
 constexpr long kUndecodable = -9999;     // damaged beyond repair
 }  // namespace engine_err
