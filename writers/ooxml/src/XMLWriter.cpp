@@ -391,6 +391,12 @@ long CXMLWriter::AppendEscapedText(const char* text, long length) {
     return 0;
 }
 
+long CXMLWriter::AppendEscapedUtf16(const uint16_t* units, long count) {
+    if (!units || count <= 0) return MakeRoom(0);
+    const std::string text = xmlescape::EscapeUtf16(units, static_cast<std::size_t>(count), xmlescape::Context::Text);
+    return Append(text.data(), static_cast<int64_t>(text.size()));
+}
+
 long CXMLWriter::WriteTagWithText(int16_t index, const char* text, long length, XMLKeywordTable table,
                                   XMLNamespacePrefix prefix) {
     long err = AddTag(index, prefix, table, xmltag::Start, true);

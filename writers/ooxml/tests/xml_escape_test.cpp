@@ -62,6 +62,25 @@ TEST(XMLEscape, SanitizeKeepsReferences) {
     }
 }
 
+TEST(XMLEscape, Utf16) {
+    const struct {
+        std::u16string input;
+        std::string text;
+    } cases[] = {
+        {u"a<b", "a&lt;b"},
+        {u"caf\u00E9 \u20AC", "caf\xC3\xA9 \xE2\x82\xAC"},
+        {u"\U0001F600", "\xF0\x9F\x98\x80"},                           // surrogate pair joined
+        {std::u16string(1, u'\xD83D') + u"x", "\xEF\xBF\xBDx"},           // lone high surrogate
+        {std::u16string(1, u'\xDE00'), "\xEF\xBF\xBD"},                   // lone low surrogate
+        {std::u16string(u"a\0b\x0001\xFFFF", 5), "ab"},                   // forbidden characters dropped
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(xmlescape::EscapeUtf16(reinterpret_cast<const uint16_t*>(c.input.data()), c.input.size(),
+                                         Context::Text),
+                  c.text);
+    }
+}
+
 TEST(XMLEscape, CharacterReferences) {
     char out[12];
     EXPECT_EQ(std::string(out, xmlescape::CharacterReference(0x263A, out)), "&#9786;");

@@ -54,6 +54,11 @@ inline std::string Sanitize(const std::string& text, Context context) {
     return Sanitize(text.data(), text.size(), context);
 }
 
+// UTF-16 text (code units in the processor's byte order) as escaped UTF-8:
+// surrogate pairs are joined, a lone surrogate becomes U+FFFD, and the rules
+// above apply. Returns the UTF-8 text.
+std::string EscapeUtf16(const uint16_t* units, std::size_t count, Context context);
+
 // True when the code point may appear in an XML 1.0 document.
 bool IsXmlChar(uint32_t codePoint);
 

@@ -182,6 +182,8 @@ public:
     // Escaping members for document text (UTF-8).
     // Appends the text escaped as element content.
     long AppendEscapedText(const char* text, long length);
+    // Appends UTF-16 text (processor byte order) as escaped UTF-8.
+    long AppendEscapedUtf16(const uint16_t* units, long count);
     // Start tag, the escaped text, end tag.
     long WriteTagWithText(int16_t index, const char* text, long length, XMLKeywordTable table,
                           XMLNamespacePrefix prefix);
