@@ -1,7 +1,9 @@
 // From the page model to the cofif document, through the document builder.
 #include "reader/cofif_feed.h"
 
+#include <array>
 #include <cmath>
+#include <set>
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
@@ -594,9 +596,29 @@ private:
             for (const paragraph& p : c.paragraphs)
                 text_paragraph(cell, p, true, {});
         }
-        for (const segment& s : t.borders) {
-            unsigned char w = static_cast<unsigned char>(std::max(1L, std::min(12L, std::lround(s.width))));
-            tb.add_border(clamp_short(s.x0), clamp_short(s.y0), clamp_short(s.x1), clamp_short(s.y1), 1, w, s.rgb);
+        // The model matches border lines to cell sides by their exact end
+        // points: one line per drawn side, in the cells' own coordinates.
+        std::set<std::array<short, 4>> done;
+        for (const table_cell& c : t.cells) {
+            short top = clamp_short(c.box.y0), left = clamp_short(c.box.x0);
+            short bottom = clamp_short(c.box.y1), right = clamp_short(c.box.x1);
+            struct side {
+                bool horizontal;
+                float pos, a, b;
+                short x1, y1, x2, y2;
+            } sides[4] = {
+                {true, c.box.y0, c.box.x0, c.box.x1, left, top, right, top},
+                {false, c.box.x0, c.box.y0, c.box.y1, left, top, left, bottom},
+                {true, c.box.y1, c.box.x0, c.box.x1, left, bottom, right, bottom},
+                {false, c.box.x1, c.box.y0, c.box.y1, right, top, right, bottom},
+            };
+            for (const side& sd : sides) {
+                const segment* rule = rule_along(t, sd.horizontal, sd.pos, sd.a, sd.b);
+                if (!rule || !done.insert({sd.x1, sd.y1, sd.x2, sd.y2}).second)
+                    continue;
+                unsigned char w = static_cast<unsigned char>(std::max(1L, std::min(12L, std::lround(rule->width))));
+                tb.add_border(sd.x1, sd.y1, sd.x2, sd.y2, 1, w, rule->rgb);
+            }
         }
     }
 

@@ -575,6 +575,30 @@ bool split_unruled_rows(table& t, const std::vector<text_line>& lines)
     return true;
 }
 
+const segment* rule_along(const table& t, bool horizontal, float pos, float a, float b)
+{
+    if (b <= a)
+        return nullptr;
+    const segment* best = nullptr;
+    float best_len = 0, total = 0;
+    for (const segment& s : t.borders) {
+        if (s.horizontal() != horizontal)
+            continue;
+        if (std::fabs((horizontal ? s.y0 : s.x0) - pos) > k_tol)
+            continue;
+        float l = horizontal ? s.x0 : s.y0, h = horizontal ? s.x1 : s.y1;
+        float len = std::min(b, h) - std::max(a, l);
+        if (len <= 0)
+            continue;
+        total += len;
+        if (len > best_len) {
+            best_len = len;
+            best = &s;
+        }
+    }
+    return total >= 0.5f * (b - a) ? best : nullptr;
+}
+
 void distribute_line(const text_line& line, const table& t, std::vector<std::vector<text_line>>& per_cell)
 {
     per_cell.resize(t.cells.size());

@@ -107,6 +107,14 @@ TEST(FeedTest, TableCellsAndBorders)
     EXPECT_NE(dump.find(": type 4 area 2 "), std::string::npos) << dump;
     EXPECT_NE(dump.find("\"left\\r\""), std::string::npos) << dump;  // cell areas hold no page break
     EXPECT_NE(dump.find("\"right\\r\""), std::string::npos) << dump;
+    // One border line per drawn cell side, the shared side once, each
+    // with the end points of the side it draws.
+    size_t borders = 0;
+    for (size_t at = dump.find("border ("); at != std::string::npos; at = dump.find("border (", at + 1))
+        borders++;
+    EXPECT_EQ(borders, 7u) << dump;
+    EXPECT_NE(dump.find("border (172,100)-(172,130)"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("border (72,100)-(172,100)"), std::string::npos) << dump;
 }
 
 TEST(FeedTest, DrawingContainerHoldsOneShapePerPath)

@@ -63,6 +63,12 @@ std::vector<table> tables_from_hrules(const std::vector<segment>& rules, const s
 // Answers whether the table changed.
 bool split_unruled_rows(table& t, const std::vector<text_line>& lines);
 
+// The drawn rule of `t` along one side of a cell: horizontal at y = pos
+// from x = a to b, or vertical at x = pos from y = a to b. Answers the rule
+// that covers most of the side when the rules there cover at least half
+// of it, else null.
+const segment* rule_along(const table& t, bool horizontal, float pos, float a, float b);
+
 // Cuts a line into the pieces that fall into each cell of `t` (by glyph
 // centre). Answers, per cell index, the pieces; glyphs outside every cell
 // are dropped.
