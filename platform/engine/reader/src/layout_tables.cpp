@@ -152,6 +152,9 @@ std::vector<segment> rules_from_shapes(const std::vector<shape>& shapes)
 
 std::vector<table> tables_from_rules(const std::vector<segment>& rules)
 {
+    // So many rules are a drawing (hatching, a chart), not a table.
+    if (rules.size() > 3000)
+        return {};
     // Connected groups of crossing or touching rules.
     std::vector<int> parent(rules.size());
     std::iota(parent.begin(), parent.end(), 0);
@@ -427,6 +430,8 @@ std::vector<table> tables_from_hrules(const std::vector<segment>& rules, const s
         if (!inside)
             h.push_back(s);
     }
+    if (h.size() > 400)
+        return {};
     std::sort(h.begin(), h.end(), [](const segment& a, const segment& b) { return a.y0 < b.y0; });
     std::vector<table> out;
     std::vector<char> used(h.size(), 0);

@@ -178,6 +178,17 @@ bool overlaps(const rect& a, const rect& b)
 std::vector<drawing> drawings_of(std::vector<shape> shapes, const std::vector<table>& tables, float pw, float ph)
 {
     std::vector<drawing> out;
+    // A page of thousands of paths (a map, a plot) is one drawing; grouping
+    // them one by one would cost far more than the page is worth.
+    if (shapes.size() > 2000) {
+        drawing d;
+        for (shape& s : shapes) {
+            d.box.add(s.box);
+            d.shapes.push_back(std::move(s));
+        }
+        out.push_back(std::move(d));
+        return out;
+    }
     for (shape& s : shapes) {
         if (s.box.empty() && s.box.width() <= 0 && s.box.height() <= 0)
             continue;
