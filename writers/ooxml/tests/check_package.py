@@ -27,13 +27,35 @@ REL = "{http://schemas.openxmlformats.org/package/2006/relationships}"
 SCHEMAS = {
     "[Content_Types].xml": "opc-xsd/opc-contentTypes.xsd",
     "word/document.xml": "wml.xsd",
+    "xl/workbook.xml": "sml.xsd",
+    "ppt/presentation.xml": "pml.xsd",
 }
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# The core-properties schema imports the Dublin Core schemas from the web;
+# this wrapper imports local stand-ins first, so that it compiles offline.
+CORE_WRAPPER = """<?xml version="1.0" encoding="UTF-8"?>
+<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema" targetNamespace="urn:local:core-wrapper">
+  <xs:import namespace="http://www.w3.org/XML/1998/namespace" schemaLocation="{schemas}/xml.xsd"/>
+  <xs:import namespace="http://purl.org/dc/elements/1.1/" schemaLocation="{here}/schemas/dc.xsd"/>
+  <xs:import namespace="http://purl.org/dc/terms/" schemaLocation="{here}/schemas/dcterms.xsd"/>
+  <xs:import namespace="http://schemas.openxmlformats.org/package/2006/metadata/core-properties"
+             schemaLocation="{schemas}/opc-xsd/opc-coreProperties.xsd"/>
+</xs:schema>
+"""
 
 
-def schema_for(name):
+def schema_for(name, schema_dir, tmp):
     if name.endswith(".rels"):
-        return "opc-xsd/opc-relationships.xsd"
-    return SCHEMAS.get(name)
+        return os.path.join(schema_dir, "opc-xsd/opc-relationships.xsd")
+    if name == "docProps/core.xml":
+        path = os.path.join(tmp, "core-wrapper.xsd")
+        with open(path, "w") as f:
+            f.write(CORE_WRAPPER.format(schemas=os.path.abspath(schema_dir), here=HERE))
+        return path
+    if name in SCHEMAS:
+        return os.path.join(schema_dir, SCHEMAS[name])
+    return None
 
 
 def main():
@@ -96,14 +118,14 @@ def main():
 
     with tempfile.TemporaryDirectory() as tmp:
         for name, data in parts.items():
-            schema = schema_for(name)
+            schema = schema_for(name, schema_dir, tmp)
             if not schema:
                 continue
             path = os.path.join(tmp, name.replace("/", "_"))
             with open(path, "wb") as f:
                 f.write(data)
             result = subprocess.run(
-                ["xmllint", "--noout", "--nonet", "--schema", os.path.join(schema_dir, schema), path],
+                ["xmllint", "--noout", "--nonet", "--schema", schema, path],
                 capture_output=True, text=True)
             if result.returncode != 0:
                 problems.append("invalid %s: %s" % (name, result.stderr.strip()))
