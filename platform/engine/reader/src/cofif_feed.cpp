@@ -435,6 +435,11 @@ private:
         if (in_cell) {
             ps.left = p.left_indent;
             ps.right = 0;
+        } else if (p.in_column) {
+            // Columns side by side flow one after the other: indents count
+            // from the paragraph's own column, not from the page.
+            ps.left = p.left_indent;
+            ps.right = p.alignment == align::left ? 0.0f : p.right_indent;
         } else {
             ps.left = std::max(0.0f, p.column.x0 + p.left_indent - margin_left_);
             ps.right = std::max(0.0f, (width_ - margin_right_) - (p.column.x1 - p.right_indent));

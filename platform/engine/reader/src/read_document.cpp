@@ -232,6 +232,42 @@ std::vector<drawing> drawings_of(std::vector<shape> shapes, const std::vector<ta
     return out;
 }
 
+bool lower_start(const paragraph& p)
+{
+    for (const text_line& l : p.lines)
+        for (const glyph& g : l.glyphs)
+            if (g.c != U' ')
+                return (g.c >= U'a' && g.c <= U'z') || (g.c >= 0xDF && g.c <= 0xFF);
+    return false;
+}
+
+// A paragraph that runs on from the foot of one column to the head of the
+// next is one paragraph: the first part fills its last line, the second
+// starts without indent and in lower case.
+void join_across_columns(page_model& page)
+{
+    for (size_t k = 1; k < page.flow.size();) {
+        flow_item& a = page.flow[k - 1];
+        flow_item& b = page.flow[k];
+        if (a.kind == flow_kind::paragraph && b.kind == flow_kind::paragraph && a.column != b.column) {
+            paragraph& first = page.paragraphs[size_t(a.index)];
+            const paragraph& next = page.paragraphs[size_t(b.index)];
+            const text_line& last = first.lines.back();
+            float size = std::max(4.0f, last.size());
+            bool filled = last.box.x1 >= first.column.x1 - size;
+            bool same_size = std::fabs(next.lines.front().size() - last.size()) <= 0.5f;
+            bool continues = next.lines.front().box.x0 <= next.column.x0 + 1 && lower_start(next);
+            if (filled && same_size && continues && first.lines.size() + next.lines.size() < 4000) {
+                first.lines.insert(first.lines.end(), next.lines.begin(), next.lines.end());
+                first.box.add(next.box);
+                page.flow.erase(page.flow.begin() + long(k));
+                continue;
+            }
+        }
+        k++;
+    }
+}
+
 void build_page(const rd_page& p, int number, font_table& fonts, page_model& page)
 {
     page.number = number;
@@ -342,7 +378,9 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
                 ref.x0 = all.x0;
                 ref.x1 = all.x1;
             }
+            bool side_by_side = run.box.width() < 0.6f * all.width();
             for (paragraph& para : build_paragraphs(pending, ref)) {
+                para.in_column = side_by_side;
                 page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), column});
                 page.paragraphs.push_back(std::move(para));
             }
@@ -361,6 +399,7 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
         flush();
         column++;
     }
+    join_across_columns(page);
     page.text_box = rect();
     for (const rect& b : boxes)
         page.text_box.add(b);

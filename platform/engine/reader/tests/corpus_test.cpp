@@ -123,6 +123,9 @@ TEST(CorpusTest, TwoColumnFileReadsInColumnOrder)
         ASSERT_NE(found, std::string::npos) << "\"" << m << "\" missing or out of order";
         at = found;
     }
+    // The paragraph that runs from the foot of the left column on to the
+    // head of the right one is one paragraph.
+    EXPECT_NE(text.find("Donec nonummy pellentesque ante."), std::string::npos);
 }
 
 struct bad_case {

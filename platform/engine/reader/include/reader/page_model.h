@@ -50,6 +50,7 @@ struct paragraph {
     float space_before = 0;         // gap above the first line, points
     float line_spacing = 0;         // baseline to baseline, 0 for one line
     rect column;                    // the column the paragraph was set in
+    bool in_column = false;         // set in one of several columns side by side
 };
 
 struct segment {
