@@ -10,6 +10,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 
 struct rd_doc {
     fz_context* ctx;    /* cloned for this document; used by one thread at a time */
@@ -711,6 +712,37 @@ static void collect_text(fz_context* ctx, fz_stext_page* text, rd_page* p)
 
 /* ---- links and annotations ---- */
 
+/* One annotation as a note record; a damaged one is passed over. */
+static void collect_annotation(fz_context* ctx, pdf_annot* a, enum pdf_annot_type t, rd_page* p)
+{
+    const char* contents = "";
+    const char* author = "";
+    fz_rect box;
+    fz_try(ctx)
+    {
+        rd_link* rl;
+        contents = pdf_annot_contents(ctx, a);
+        box = pdf_bound_annot(ctx, a);
+        fz_try(ctx)
+            author = pdf_annot_author(ctx, a);
+        fz_catch(ctx)
+            author = "";
+        rl = PUSH(ctx, p, links, n_links, cap_links);
+        memset(rl, 0, sizeof *rl);
+        rl->box = to_rect(box);
+        rl->kind = t == PDF_ANNOT_TEXT ? 1 : 2;
+        rl->target_page = -1;
+        rl->uri = add_string(ctx, p, "");
+        rl->contents = add_string(ctx, p, contents);
+        rl->author = add_string(ctx, p, author);
+    }
+    fz_catch(ctx)
+    {
+        if (fz_caught(ctx) == FZ_ERROR_MEMORY)
+            fz_rethrow(ctx);
+    }
+}
+
 static void collect_links(fz_context* ctx, rd_doc* d, fz_page* page, rd_page* p)
 {
     fz_link* links = NULL;
@@ -753,31 +785,19 @@ static void collect_links(fz_context* ctx, rd_doc* d, fz_page* page, rd_page* p)
             for (a = pdf_first_annot(ctx, pp); a; a = pdf_next_annot(ctx, a))
             {
                 enum pdf_annot_type t = pdf_annot_type(ctx, a);
-                rd_link* rl;
-                const char* contents;
-                const char* author = "";
-                if (t == PDF_ANNOT_LINK || t == PDF_ANNOT_POPUP || t == PDF_ANNOT_WIDGET)
-                    continue;
-                contents = pdf_annot_contents(ctx, a);
-                fz_try(ctx)
-                    author = pdf_annot_author(ctx, a);
-                fz_catch(ctx)
-                    author = "";
-                rl = PUSH(ctx, p, links, n_links, cap_links);
-                memset(rl, 0, sizeof *rl);
-                rl->box = to_rect(pdf_bound_annot(ctx, a));
-                rl->kind = t == PDF_ANNOT_TEXT ? 1 : 2;
-                rl->target_page = -1;
-                rl->uri = add_string(ctx, p, "");
-                rl->contents = add_string(ctx, p, contents);
-                rl->author = add_string(ctx, p, author);
+                if (t != PDF_ANNOT_LINK && t != PDF_ANNOT_POPUP && t != PDF_ANNOT_WIDGET)
+                    collect_annotation(ctx, a, t, p);
             }
         }
     }
     fz_always(ctx)
         fz_drop_link(ctx, links);
     fz_catch(ctx)
-        fz_rethrow(ctx);
+    {
+        /* Broken link or annotation records cost the links, not the page. */
+        if (fz_caught(ctx) == FZ_ERROR_MEMORY || fz_caught(ctx) == FZ_ERROR_ABORT)
+            fz_rethrow(ctx);
+    }
 }
 
 /* ---- one page ---- */
