@@ -327,6 +327,29 @@ long rd_document_info(rd_doc* d, rd_info* info)
     return code;
 }
 
+long rd_page_size(rd_doc* d, int32_t index, float* width, float* height)
+{
+    fz_page* page = NULL;
+    long code = RD_OK;
+    if (!d || !width || !height)
+        return RD_ERR_ARGUMENT;
+    *width = *height = 0;
+    fz_var(page);
+    fz_try(d->ctx)
+    {
+        fz_rect r;
+        page = fz_load_page(d->ctx, d->doc, index);
+        r = fz_bound_page(d->ctx, page);
+        *width = r.x1 - r.x0;
+        *height = r.y1 - r.y0;
+    }
+    fz_always(d->ctx)
+        fz_drop_page(d->ctx, page);
+    fz_catch(d->ctx)
+        code = RD_ERR_PAGE;
+    return code;
+}
+
 long rd_list_fonts(rd_doc* d, rd_font_visitor visit, void* user)
 {
     fz_context* ctx;

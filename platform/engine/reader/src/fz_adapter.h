@@ -143,6 +143,9 @@ int32_t rd_page_count(rd_doc* doc);
  * metadata; answers RD_ERR_* only when the document itself is unusable. */
 long rd_document_info(rd_doc* doc, rd_info* info);
 
+/* The size of page `index` (0-based) in points, rotation applied. */
+long rd_page_size(rd_doc* doc, int32_t index, float* width, float* height);
+
 /* Font names used by the document's pages (PDF only), one callback per
  * distinct font with its embedded flag. Stops early when the callback
  * answers non-zero. */

@@ -573,6 +573,21 @@ long read_document_info(const std::string& path, const std::string& password, do
     info.needs_password = ri.needs_password;
     info.is_xps = ri.is_xps;
     info.restrictions = ri.restrictions;
+    // Orientation of every page (a page that cannot be measured counts as
+    // the first page's).
+    std::vector<char> wide(size_t(std::max(0, ri.page_count)), 0);
+    size_t landscape = 0;
+    for (int i = 0; i < ri.page_count; i++) {
+        float w = ri.page_width, h = ri.page_height;
+        if (i > 0)
+            rd_page_size(doc.get(), i, &w, &h);
+        wide[size_t(i)] = w > h ? 1 : 0;
+        landscape += size_t(wide[size_t(i)]);
+    }
+    info.landscape = landscape * 2 > wide.size();
+    for (size_t i = 0; i < wide.size(); i++)
+        if (bool(wide[i]) != info.landscape)
+            info.other_orientation.push_back(uint32_t(i + 1));
     struct collect {
         std::vector<font_info>* fonts;
         std::map<std::string, size_t> seen;

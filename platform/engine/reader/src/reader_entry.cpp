@@ -379,7 +379,14 @@ extern "C" long reader_document_info(void* info_record, void* ref)
             info->font_list = list;
         }
     }
-    info->orientation = di.page_width > di.page_height ? 1 : 0;
+    info->orientation = di.landscape ? 1 : 0;
+    if (!info->page_list && !di.other_orientation.empty()) {
+        Handle pages = NewHandle(static_cast<Size>(4 * di.other_orientation.size()));
+        if (pages) {
+            std::memcpy(*pages, di.other_orientation.data(), 4 * di.other_orientation.size());
+            info->page_list = pages;
+        }
+    }
     info->complete = 1;
     (void)ref;
     return di.page_count;

@@ -143,6 +143,7 @@ TEST(CofifTest, DocumentInformationSelector)
         {"005-libreoffice-writer-password_libreoffice-writer-password.pdf", nullptr, 65545},
         {"005-libreoffice-writer-password_libreoffice-writer-password.pdf", u"nope", 65545},
         {"005-libreoffice-writer-password_libreoffice-writer-password.pdf", u"openpassword", 1},
+        {"015-arabic_habibi-rotated.pdf", nullptr, 4},
     };
     for (const auto& c : cases) {
         FSRef ref;
@@ -166,6 +167,19 @@ TEST(CofifTest, DocumentInformationSelector)
             unsigned char* font = reinterpret_cast<unsigned char*>(*static_cast<Handle>(info->font_list));
             EXPECT_EQ(std::string(reinterpret_cast<char*>(font + 9), font[8]), "Helvetica");
             EXPECT_EQ(font[0], 1);  // not embedded
+        }
+        if (std::string(c.file).rfind("015", 0) == 0) {
+            // Pages 1 and 3 are turned a quarter: two of four, so most are
+            // upright and those two are listed.
+            EXPECT_EQ(info->orientation, 0);
+            ASSERT_NE(info->page_list, nullptr);
+            Handle pages = static_cast<Handle>(info->page_list);
+            ASSERT_EQ(GetHandleSize(pages), 8);
+            uint32_t list[2];
+            std::memcpy(list, *pages, 8);
+            EXPECT_EQ(list[0], 1u);
+            EXPECT_EQ(list[1], 3u);
+            DisposeHandle(pages);
         }
         for (auto& t : info->texts) {
             if (t.text)

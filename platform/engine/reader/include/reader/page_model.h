@@ -151,6 +151,10 @@ struct document_info {
     float page_width = 0, page_height = 0;
     bool encrypted = false, needs_password = false, is_xps = false;
     uint32_t restrictions = 0;
+    // Orientation: set when most pages are landscape; the pages (1-based)
+    // whose orientation differs from most are listed.
+    bool landscape = false;
+    std::vector<uint32_t> other_orientation;
 };
 
 struct document_model {
