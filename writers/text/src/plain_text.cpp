@@ -111,9 +111,9 @@ long extract_text_from_table(host_sel::callback_t callback, c_table* table, char
 
 long insert_table_text(host_sel::callback_t callback, char** text, char** table_text, tbuff_rec** table_list,
                        long index, unsigned int file_type, long* shift) {
-    if (index < 0 || index >= record_count(callback, table_list, sizeof(tbuff_rec))) return kNoMainText;
+    if (index < 0 || index >= record_count(callback, table_list, sizeof(tbuff_rec))) return kParamError;
     const long at = static_cast<long>((*table_list)[index].position) + *shift;
-    if (at < 0 || at >= handle_size(callback, text)) return kNoMainText;
+    if (at < 0 || at >= handle_size(callback, text)) return kParamError;
     unsigned char end[2];
     long n = 0;
     line_end(file_type, end, &n);

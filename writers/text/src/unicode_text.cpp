@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "text/file_types.h"
 #include "text/script_unicode.h"
@@ -140,15 +139,15 @@ long extract_text_from_table(host_sel::callback_t callback, c_table* table, char
 
 long insert_table_text(host_sel::callback_t callback, char** text, char** table_text, tbuff_rec** table_list,
                        long index, unsigned int file_type, long* shift) {
-    if (index < 0 || index >= record_count(callback, table_list, sizeof(tbuff_rec))) return kNoMainText;
+    if (index < 0 || index >= record_count(callback, table_list, sizeof(tbuff_rec))) return kParamError;
     const uint64_t converted = (*table_list)[index].converted_position;
-    if (converted == kNotFound) return kNoMainText;
+    if (converted == kNotFound) return kParamError;
     unsigned char end[2];
     long n = 0;
     frame_line_end(file_type, end, &n);
     const long width = unit_width(file_type);
     const long at = static_cast<long>(converted) + *shift;
-    if (at < 0 || at + width > handle_size(callback, text)) return kNoMainText;
+    if (at < 0 || at + width > handle_size(callback, text)) return kParamError;
     if (long err = replace_bytes(callback, table_text, 0, 0, end, n)) return err;
     if (long err = append_bytes(callback, table_text, end, n)) {
         replace_bytes(callback, table_text, 0, n, nullptr, 0);

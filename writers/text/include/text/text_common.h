@@ -34,8 +34,10 @@ constexpr unsigned char kTablePlaceholder = 0x04;
 constexpr unsigned char kSpace = 0x20;
 constexpr unsigned char kCR = 0x0D;
 constexpr unsigned char kLF = 0x0A;
+// A record or position that is not valid (the platform's parameter error).
+constexpr long kParamError = -50;
 // A document without a main-text area: nothing to write.
-constexpr long kNoMainText = -50;
+constexpr long kNoMainText = kParamError;
 
 // Bytes of a handle (0 for null or a dead block).
 long handle_size(host_sel::callback_t callback, char** handle);
@@ -46,7 +48,8 @@ long copy_handle(host_sel::callback_t callback, char** source, char*** out);
 // is unchanged and the code is returned.
 long append_bytes(host_sel::callback_t callback, char** handle, const void* bytes, long count);
 // Replaces `width` bytes at `at` by `count` bytes of `bytes`; the tail
-// moves. The range is checked against the block first (-50 when outside).
+// moves. The range is checked against the block first (kParamError when
+// outside).
 long replace_bytes(host_sel::callback_t callback, char** handle, long at, long width, const void* bytes,
                    long count);
 
