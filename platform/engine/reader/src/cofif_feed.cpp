@@ -370,6 +370,10 @@ private:
         st.font = g.font >= 0 && size_t(g.font) < doc_.fonts.size() ? g.font : 0;
         st.size = g.size > 0 ? std::round(g.size * 2) / 2 : 10;
         st.rgb = g.rgb & 0xFFFFFF;
+        if (g.shift > 0)
+            st.face |= c_style::kSuperscript;
+        else if (g.shift < 0)
+            st.face |= c_style::kSubscript;
         if (size_t(st.font) < doc_.fonts.size()) {
             if (doc_.fonts[size_t(st.font)].bold)
                 st.face |= c_style::kBold;

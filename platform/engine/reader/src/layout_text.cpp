@@ -105,6 +105,36 @@ std::vector<text_line> split_at_gaps(const text_line& line, float factor)
     return out;
 }
 
+void mark_shifts(text_line& line, const std::vector<float>& origins)
+{
+    if (origins.size() != line.glyphs.size() || line.glyphs.size() < 2)
+        return;
+    float main = line.size();
+    if (main <= 0)
+        return;
+    // The baseline of the main-size text.
+    float sum = 0;
+    int n = 0;
+    for (size_t i = 0; i < line.glyphs.size(); i++)
+        if (std::fabs(line.glyphs[i].size - main) < 0.1f * main && line.glyphs[i].c != U' ') {
+            sum += origins[i];
+            n++;
+        }
+    if (!n)
+        return;
+    float base = sum / float(n);
+    for (size_t i = 0; i < line.glyphs.size(); i++) {
+        glyph& g = line.glyphs[i];
+        if (g.c == U' ' || g.size >= 0.9f * main)
+            continue;
+        float rise = base - origins[i];  // page y grows downwards
+        if (rise > 0.2f * main)
+            g.shift = 1;
+        else if (rise < -0.1f * main)
+            g.shift = -1;
+    }
+}
+
 // ---- reading order ----
 
 namespace {

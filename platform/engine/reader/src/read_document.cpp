@@ -101,6 +101,7 @@ std::vector<text_line> lines_of(const rd_page& p, font_table& fonts)
         l.horizontal = !rl.wmode && std::fabs(rl.dir_y) < 0.05f && rl.dir_x > 0;
         float base_sum = 0;
         int base_n = 0;
+        std::vector<float> origins;
         for (int k = 0; k < rl.n_chars; k++) {
             size_t ci = size_t(rl.first_char) + size_t(k);
             if (ci >= p.n_chars)
@@ -123,10 +124,13 @@ std::vector<text_line> lines_of(const rd_page& p, font_table& fonts)
                 base_n++;
             }
             l.glyphs.push_back(g);
+            origins.push_back(c.oy);
         }
         if (l.glyphs.empty())
             continue;
         l.baseline = base_n ? base_sum / float(base_n) : l.box.y1;
+        if (l.horizontal)
+            mark_shifts(l, origins);
         for (text_line& piece : split_at_gaps(l))
             out.push_back(std::move(piece));
     }

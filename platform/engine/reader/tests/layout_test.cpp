@@ -62,6 +62,24 @@ TEST(LayoutTest, SplitAtGapsCutsOnlyWideGaps)
 
 // Two columns under a full-width title, with a full-width footer: the
 // title, then the left column, then the right column, then the footer.
+TEST(LayoutTest, RaisedAndLoweredSmallGlyphs)
+{
+    // "x2" with a raised small 2, "H2O" with a lowered small 2, and a small
+    // letter on the baseline (small capitals) left alone.
+    struct {
+        float rise;   // of the small glyph above the baseline
+        int8_t shift;
+    } cases[] = {{4, 1}, {-2, -1}, {0, 0}};
+    for (const auto& c : cases) {
+        text_line l = make_line(U"ab2", 0, 100);
+        l.glyphs[2].size = 6;
+        std::vector<float> origins = {100, 100, 100 - c.rise};
+        mark_shifts(l, origins);
+        EXPECT_EQ(l.glyphs[2].shift, c.shift) << c.rise;
+        EXPECT_EQ(l.glyphs[0].shift, 0);
+    }
+}
+
 TEST(LayoutTest, ReadingOrderFollowsColumns)
 {
     std::vector<rect> boxes;

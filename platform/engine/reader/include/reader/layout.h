@@ -13,6 +13,11 @@ namespace reader {
 // `factor` times the glyph size (columns that the text extractor joined).
 std::vector<text_line> split_at_gaps(const text_line& line, float factor = 1.6f);
 
+// Marks the glyphs of a line set smaller than its main size and raised
+// above (superscript) or lowered below (subscript) its baseline. `origins`
+// holds each glyph's baseline y, in the order of line.glyphs.
+void mark_shifts(text_line& line, const std::vector<float>& origins);
+
 // One run of lines read top to bottom: a column of a multi-column zone or
 // a whole single-column zone. Items are indices into the input boxes.
 struct column_run {

@@ -26,6 +26,7 @@ struct glyph {
     float size = 0;
     int font = 0;        // index into document_model::fonts
     uint32_t rgb = 0;    // 0xRRGGBB
+    int8_t shift = 0;    // +1 raised (superscript), -1 lowered (subscript)
 };
 
 // One visual line (or a piece of one, where a wide gap splits it).
