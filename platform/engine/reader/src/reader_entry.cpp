@@ -68,6 +68,15 @@ std::string password_of(const uint16_t* units)
     return out;
 }
 
+// Passwords do not outlive their use in our memory.
+void wipe(std::string& s)
+{
+    volatile char* p = s.empty() ? nullptr : &s[0];
+    for (size_t i = 0; i < s.size(); i++)
+        p[i] = 0;
+    s.clear();
+}
+
 // A private folder for one document's picture files.
 std::string picture_folder()
 {
@@ -223,6 +232,7 @@ extern "C" long reader_read(void* read_record, void* ref)
 
     reader::document_model doc;
     long rc = reader::read_document(path, req, doc);
+    wipe(req.password);
     if (rc != reader_err::kOk)
         return rc;
 
@@ -332,6 +342,7 @@ extern "C" long reader_document_info(void* info_record, void* ref)
     reader::document_info di;
     std::vector<reader::font_info> fonts;
     long rc = reader::read_document_info(path, password, di, fonts);
+    wipe(password);
     if (rc == reader_err::kPasswordMissing || rc == reader_err::kPasswordWrong) {
         info->lock_type = 1;
         info->complete = 1;
