@@ -43,10 +43,13 @@ public:
     unit_writer& operator=(const unit_writer&) = delete;
     ~unit_writer() { TECDisposeConverter(tec_); }
 
+    // The first failure to append, 0 when none.
+    long error() const { return error_; }
+
     void put(uint16_t unit) {
         if (!utf8_) {
             unsigned char b[2] = {static_cast<unsigned char>(unit), static_cast<unsigned char>(unit >> 8)};
-            append_bytes(callback_, result_, b, 2);
+            note(append_bytes(callback_, result_, b, 2));
             return;
         }
         if (pending_ != 0) {
@@ -91,10 +94,14 @@ private:
         if (e != 0 || produced == 0) {
             // A unit no converter takes (a lone surrogate) stands as U+FFFD.
             static const UInt8 kReplacement[3] = {0xEF, 0xBF, 0xBD};
-            append_bytes(callback_, result_, kReplacement, 3);
+            note(append_bytes(callback_, result_, kReplacement, 3));
             return;
         }
-        append_bytes(callback_, result_, out, static_cast<long>(produced));
+        note(append_bytes(callback_, result_, out, static_cast<long>(produced)));
+    }
+
+    void note(long err) {
+        if (error_ == 0) error_ = err;
     }
 
     host_sel::callback_t callback_;
@@ -103,13 +110,15 @@ private:
     TECObjectRef tec_ = nullptr;
     bool tec_failed_ = false;
     uint16_t pending_ = 0;
+    long error_ = 0;
 };
 
-// Appends the whole of a host output block.
-void append_handle(host_sel::callback_t callback, char** result, char** block, long limit) {
+// Appends the whole of a host output block (at most `limit` bytes when
+// that is not negative); 0 or the code of the failed growth.
+long append_handle(host_sel::callback_t callback, char** result, char** block, long limit) {
     long n = handle_size(callback, block);
     if (limit >= 0) n = std::min(n, limit);
-    if (n > 0) append_bytes(callback, result, *block, n);
+    return n > 0 ? append_bytes(callback, result, *block, n) : 0;
 }
 
 }  // namespace
@@ -197,7 +206,7 @@ long script_to_unicode(host_sel::callback_t callback, long* converter, char** re
         rec->consumed = 0;
         long r = call(callback, kSelToUtf16, rec);
         if (r == 0) {
-            append_handle(callback, result, rec->output, -1);
+            if (long err = append_handle(callback, result, rec->output, -1)) code = err;
             break;
         }
         if (r != kMalformed && r != kPartial) {
@@ -206,18 +215,23 @@ long script_to_unicode(host_sel::callback_t callback, long* converter, char** re
             break;
         }
         long consumed = static_cast<long>(std::clamp<int64_t>(rec->consumed, 0, remaining));
-        if (consumed > 0) append_handle(callback, result, rec->output, -1);
+        long err = consumed > 0 ? append_handle(callback, result, rec->output, -1) : 0;
         long skip = 1;
         if (r == kMalformed && consumed < remaining &&
             CharacterByteType(*input + consumed, 0, getscript(rec->script)) != smSingleByte)
             skip = 2;
         skip = std::min(skip, remaining - consumed);
         static const unsigned char kLowLine[4] = {0x5F, 0x00, 0x5F, 0x00};
-        append_bytes(callback, result, kLowLine, 2 * std::max(skip, 1L));
+        if (err == 0) err = append_bytes(callback, result, kLowLine, 2 * std::max(skip, 1L));
+        if (err != 0 && code == 0) code = err;
         taken += consumed + std::max(skip, 1L);
         if (taken >= total) break;
         char** next = nullptr;
-        if (cofif_ournewhandle(callback, &next, total - taken) != 0 || next == nullptr) break;
+        err = cofif_ournewhandle(callback, &next, total - taken);
+        if (err != 0 || next == nullptr) {
+            if (code == 0) code = err ? err : tv_err::kBadBlock;
+            break;
+        }
         std::memcpy(*next, *piece + taken, static_cast<size_t>(total - taken));
         cofif_ourdisposehandle(callback, &rest);
         rest = next;
@@ -259,6 +273,12 @@ long convert_to_unicode(host_sel::callback_t callback, char** text, unsigned int
     utf_iorec u8[kConverterCount] = {};
     long made = utf16 ? create_unicode_converters(callback, u16) : create_macutf8_converters(callback, u8);
 
+    // The first piece that did not make it into the result; the others still
+    // go in, in text order.
+    long failure = 0;
+    auto note = [&](long err) {
+        if (failure == 0) failure = err;
+    };
     if (made == 0) {
         const int64_t length = handle_size(callback, text);
         unit_writer units(callback, result, !utf16);
@@ -266,23 +286,30 @@ long convert_to_unicode(host_sel::callback_t callback, char** text, unsigned int
             if (from >= length || count <= 0) return;
             count = std::min(count, length - from);
             char** piece = nullptr;
-            if (cofif_ournewhandle(callback, &piece, static_cast<long>(count)) != 0 || piece == nullptr) return;
+            long err = cofif_ournewhandle(callback, &piece, static_cast<long>(count));
+            if (err != 0 || piece == nullptr) {
+                note(err ? err : tv_err::kBadBlock);
+                return;
+            }
             std::memcpy(*piece, *text + from, static_cast<size_t>(count));
             units.flush();
             if (utf16 ? u16[converter].mode != 1 : u8[converter].kind != 2) {
                 // No converter for this script: one low line per byte.
                 std::string low;
                 for (int64_t i = 0; i < count; ++i) utf16 ? low.append("_\0", 2) : low.append(1, '_');
-                append_bytes(callback, result, low.data(), static_cast<long>(low.size()));
+                note(append_bytes(callback, result, low.data(), static_cast<long>(low.size())));
             } else if (utf16) {
-                script_to_unicode(callback, reinterpret_cast<long*>(&u16[converter]), result, piece, file_type);
+                note(script_to_unicode(callback, reinterpret_cast<long*>(&u16[converter]), result, piece, file_type));
             } else {
                 utf_iorec& r = u8[converter];
                 r.input = piece;
                 r.input_length = count;
                 r.output_length = 0;
-                if (call(callback, kSelToUtf8, &r) == 0)
-                    append_handle(callback, result, r.output, static_cast<long>(std::max<int64_t>(0, r.output_length)));
+                long converted = call(callback, kSelToUtf8, &r);
+                if (converted == 0)
+                    converted = append_handle(callback, result, r.output,
+                                              static_cast<long>(std::max<int64_t>(0, r.output_length)));
+                note(converted);
                 r.input = nullptr;
             }
             cofif_ourdisposehandle(callback, &piece);
@@ -316,6 +343,7 @@ long convert_to_unicode(host_sel::callback_t callback, char** text, unsigned int
             }
         }
         units.flush();
+        note(units.error());
     }
 
     if (utf16)
@@ -333,6 +361,7 @@ long convert_to_unicode(host_sel::callback_t callback, char** text, unsigned int
             for (long i = 0; i + 1 < size; i += 2) std::swap((*result)[i], (*result)[i + 1]);
         err = cofif_oursethandlesize(callback, text, &size);
         if (err == 0 && size > 0) std::memcpy(*text, *result, static_cast<size_t>(size));
+        if (err == 0) err = failure;
     }
     cofif_ourdisposehandle(callback, &result);
     unlock();

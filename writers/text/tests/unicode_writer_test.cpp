@@ -272,17 +272,19 @@ long stubborn_host(long selector, void* a, void* b) {
 TEST_F(UnicodeWriterFaults, ConverterThatConsumesNothingEnds) {
     struct {
         long answer;
+        long result;
         std::string expected;
     } cases[] = {
-        {-8739, bytes({0xFF, 0xFE, '_', 0, '_', 0, '_', 0})},  // each byte stands as a low line
-        {-8753, bytes({0xFF, 0xFE, '_', 0, '_', 0, '_', 0})},
-        {-50, bytes({0xFF, 0xFE})},                             // an answer nobody knows drops the piece
+        {-8739, 0, bytes({0xFF, 0xFE, '_', 0, '_', 0, '_', 0})},  // each byte stands as a low line
+        {-8753, 0, bytes({0xFF, 0xFE, '_', 0, '_', 0, '_', 0})},
+        {-50, -50, kOldContents},  // an answer nobody knows fails the write
     };
     callback = stubborn_host;
     for (const auto& c : cases) {
         g_answer42 = c.answer;
         char** doc = with_main_text(paragraphs({"abc"}), "abc");
-        EXPECT_EQ(write(doc, "wtxt"), 0);
+        reset_output();
+        EXPECT_EQ(write(doc, "wtxt"), c.result);
         EXPECT_EQ(hex(output()), hex(c.expected)) << c.answer;
         dispose(doc);
     }
@@ -298,6 +300,47 @@ TEST_F(UnicodeWriterFaults, ScriptWithoutConverterDoesNotFailTheDocument) {
     EXPECT_EQ(write(doc, "mut8"), 0);
     EXPECT_EQ(hex(output()), hex(kBom8 + "__ok"));
     g_refused_script = -1;
+    dispose(doc);
+}
+
+TEST_F(UnicodeWriterFaults, EveryFailedAllocationEndsCleanly) {
+    // A run of Japanese, a Unicode replacement, a table with a picture in a
+    // cell, two paragraphs.
+    CofifBuilder b(tv_host_callback);
+    b.add_font("Times", kRoman);
+    b.add_font("Osaka", kJapanese);
+    Page& page = b.add_page();
+    Paragraph& p = page.add_paragraph();
+    p.add_run("\x93\xFA", 1, 12).add_text("x\u2603y", RunStyle{});
+    ObjectSpec picture;
+    picture.code = c_object::kInlinePicture;
+    Table& t = p.add_table();
+    t.add_cell(0, 30, 10, 60).add_paragraph().add_run("c", 0, 12).add_object(picture);
+    t.add_cell(0, 0, 10, 30).add_paragraph().add_run("d", 0, 12);
+    page.add_paragraph().add_run("end", 0, 12);
+    char** doc = build(b);
+    callback = failing_host::callback;
+    for (const char* type : {"wtxt", "mtxt", "wut8", "mut8"}) {
+        failing_host::fail_at = 0;
+        failing_host::requests = 0;
+        ASSERT_EQ(write(doc, type), 0);
+        const std::string whole = output();
+        const long requests = failing_host::requests;
+        ASSERT_GT(requests, 5);
+        for (long k = 1; k <= requests; ++k) {
+            reset_output();
+            failing_host::fail_at = k;
+            failing_host::requests = 0;
+            long r = write(doc, type);
+            if (r != 0) {
+                // A failed write leaves the old file alone.
+                EXPECT_EQ(output(), kOldContents) << type << " request " << k;
+            } else {
+                EXPECT_LE(output().size(), whole.size()) << type << " request " << k;
+            }
+        }
+    }
+    failing_host::fail_at = 0;
     dispose(doc);
 }
 

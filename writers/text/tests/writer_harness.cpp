@@ -18,8 +18,13 @@ void WriterHarness::SetUp() {
     FSDeleteObject(&file_);
     ASSERT_EQ(tvmac_CreateFile(&folder, name.c_str(), &file_), noErr);
     ASSERT_EQ(FSOpenFork(&file_, 0, nullptr, fsRdWrPerm, &fork_), noErr);
+    reset_output();
+}
+
+void WriterHarness::reset_output() {
     ByteCount done = 0;
     FSWriteFork(fork_, fsFromStart, 0, kOldContents.size(), kOldContents.data(), &done);
+    FSSetForkSize(fork_, fsFromStart, static_cast<SInt64>(kOldContents.size()));
 }
 
 void WriterHarness::TearDown() {
@@ -59,6 +64,18 @@ std::string WriterHarness::output() {
     s << in.rdbuf();
     return s.str();
 }
+
+namespace failing_host {
+long fail_at = 0;
+long requests = 0;
+
+long callback(long selector, void* a, void* b) {
+    if (selector == host_sel::kNewHandle || selector == host_sel::kResizeHandle) {
+        if (++requests == fail_at) return -108;  // out of memory
+    }
+    return tv_host_callback(selector, a, b);
+}
+}  // namespace failing_host
 
 namespace doc_edit {
 

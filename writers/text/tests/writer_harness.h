@@ -21,6 +21,8 @@ protected:
     // returns the writer's code.
     long write(char** document, const char* type);
     std::string output();
+    // Puts the old contents back into the output file.
+    void reset_output();
 
     // The host callback handed to the writer (tests may wrap the engine's).
     host_sel::callback_t callback = tv_host_callback;
@@ -31,6 +33,14 @@ private:
     FSIORefNum fork_ = 0;
     long live_blocks_ = 0;
 };
+
+// A host callback whose n-th request for a new or larger handle fails
+// (n counted from 1; 0 never fails); counts the requests.
+namespace failing_host {
+extern long fail_at;
+extern long requests;
+long callback(long selector, void* a, void* b);
+}  // namespace failing_host
 
 // Edits of a built document, for texts the builder's conventions do not
 // give on their own.

@@ -63,15 +63,17 @@ void dispose_macutf8_converters(host_sel::callback_t callback, utf_iorec* conver
 // Converts one piece with one UTF-16 converter (the unicode_iorec named by
 // `converter`) and appends the little-endian output to `result`. Bytes the
 // host reports as malformed or cut become "_" (two for a double-byte
-// character) and the conversion goes on after them. Returns 0, or the
-// host's code when it answers something else (the rest of the piece is
-// then dropped).
+// character) and the conversion goes on after them. Returns 0; the host's
+// code when it answers something else (the rest of the piece is then
+// dropped); or the code of a failed growth.
 long script_to_unicode(host_sel::callback_t callback, long* converter, char** result, char** piece,
                        unsigned int file_type);
 
 // Replaces the contents of `text` by its conversion for `file_type` (one of
 // the four Unicode sub-formats). `styles` are the runs of that text and
 // `area` its area (for the Unicode data). 0 or an error code; on a failure
-// to make the converters the text is left empty.
+// to make the converters the text is left empty. A piece that could not be
+// converted or kept is reported (the first such code) after the rest of the
+// text has been converted into `text`.
 long convert_to_unicode(host_sel::callback_t callback, char** text, unsigned int file_type, c_style** styles,
                         c_area* area);
