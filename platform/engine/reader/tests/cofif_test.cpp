@@ -159,12 +159,16 @@ TEST(CofifTest, DocumentInformationSelector)
         rec.options = reinterpret_cast<conversion_options*>(h);
         EXPECT_EQ(reader_document_info(&rec, nullptr), c.answer) << c.file;
         info = reinterpret_cast<equirey_info*>(*h);
+        // The record is packed: its pointers are copied out before use.
+        const char* title = info->texts[3].text;
+        void* font_list = info->font_list;
+        void* page_list = info->page_list;
         if (std::string(c.file).rfind("024", 0) == 0) {
-            ASSERT_NE(info->texts[3].text, nullptr);
-            EXPECT_STREQ(info->texts[3].text, "Annotated PDF");
+            ASSERT_NE(title, nullptr);
+            EXPECT_STREQ(title, "Annotated PDF");
             EXPECT_NEAR(info->pdf_version, 1.6, 0.01);
-            ASSERT_NE(info->font_list, nullptr);
-            unsigned char* font = reinterpret_cast<unsigned char*>(*static_cast<Handle>(info->font_list));
+            ASSERT_NE(font_list, nullptr);
+            unsigned char* font = reinterpret_cast<unsigned char*>(*static_cast<Handle>(font_list));
             EXPECT_EQ(std::string(reinterpret_cast<char*>(font + 9), font[8]), "Helvetica");
             EXPECT_EQ(font[0], 1);  // not embedded
         }
@@ -172,8 +176,8 @@ TEST(CofifTest, DocumentInformationSelector)
             // Pages 1 and 3 are turned a quarter: two of four, so most are
             // upright and those two are listed.
             EXPECT_EQ(info->orientation, 0);
-            ASSERT_NE(info->page_list, nullptr);
-            Handle pages = static_cast<Handle>(info->page_list);
+            ASSERT_NE(page_list, nullptr);
+            Handle pages = static_cast<Handle>(page_list);
             ASSERT_EQ(GetHandleSize(pages), 8);
             uint32_t list[2];
             std::memcpy(list, *pages, 8);
@@ -181,14 +185,16 @@ TEST(CofifTest, DocumentInformationSelector)
             EXPECT_EQ(list[1], 3u);
             DisposeHandle(pages);
         }
-        for (auto& t : info->texts) {
-            if (t.text)
-                DisposePtr(t.text);
-            if (t.runs)
-                DisposeHandle(static_cast<Handle>(t.runs));
+        for (int i = 0; i < 7; i++) {
+            char* text = info->texts[i].text;
+            void* runs = info->texts[i].runs;
+            if (text)
+                DisposePtr(text);
+            if (runs)
+                DisposeHandle(static_cast<Handle>(runs));
         }
-        if (info->font_list)
-            DisposeHandle(static_cast<Handle>(info->font_list));
+        if (font_list)
+            DisposeHandle(static_cast<Handle>(font_list));
         DisposeHandle(h);
     }
 }
