@@ -113,23 +113,22 @@ public:
     long GetAnnotationsLeft() const { return m_annotationsLeft; }
 
 private:
-    struct RunScript;
-    long ProcessSection(CParagraph* paragraph, long* written, long limit);
+    CPage* CurrentPage() const;
+    bool IsLastPage() const;
     long CountSectionBreaks(CParagraph* paragraph) const;
+    // The w:pPr block with sectionBlocks (0 or 1) section properties.
+    long WriteParagraphPropertiesBlocks(CParagraph* paragraph, long sectionBlocks);
+    long WriteParagraphMarkProperties();
     long WriteSimpleRuns(CParagraph* paragraph, long length);
     long WriteDropcap(CParagraph* paragraph, long& length);
-    long WriteParagraphMarkProperties();
     long FlushPending(CStyle* run, long& start, long& count);
+    long WriteTablePlaceholder(CParagraph* paragraph, CStyle* run);
+    bool IsFlowTable(const CTable* table) const;
+    bool IsTableWritten(unsigned index) const;
+    void MarkTableWritten(unsigned index, unsigned count);
     long WriteFootnote(CStyle* run);
     long ProcessReference(CStyle* run);
     long WriteColor(uint32_t rgb);
-    long WriteEmpty(short tag);
-    long WriteOneValue(short tag, short attribute, const char* keyword, long length);
-    long WriteKeywordValue(short tag, short valueIndex);
-    long WriteNumberValue(short tag, int64_t value);
-    RunScript ScriptOf(const CStyle* run) const;
-    CPage* CurrentPage() const;
-    long WriteTagWithAttributes(short tag, const struct WordAttribute* attributes, long count, bool empty);
 
     CXMLWriter* m_writer = nullptr;
     CXMLImages* m_images = nullptr;

@@ -1,0 +1,106 @@
+// CWordSection: what belongs to the body of word/document.xml without being
+// running text. Section properties (page size, margins, columns), header and
+// footer parts with their references, footnote, endnote and comment parts
+// with their references and marks, bookmarks and hyperlink relationships.
+//
+// One object serves the whole document: the document builder binds it to the
+// body writer before the first page, every page's CWordText uses it, and
+// CloseFiles ends the note and comment parts after the last page. Pointers
+// given to it are borrowed. Every operation with a result answers 0 or the
+// first non-zero code of the XML writer, the file writer or the host.
+#pragma once
+
+#include <cstdint>
+
+#include "officemodel/CDocument.h"
+#include "officemodel/CWrapper.h"
+#include "ooxml/FileWriter.h"
+#include "ooxml/XMLWriter.h"
+
+struct CWordCommonData;
+
+class CWordSection {
+public:
+    CWordSection() = default;
+    ~CWordSection() = default;
+
+    // Binds the object; every counter, the note and comment forks and both
+    // flags become 0.
+    void Initialize(CXMLWriter* bodyWriter, CDocument* document, CFileWriter* fileWriter, int contentTypesFork,
+                    int relationshipsFork, long* sharedCounter, CWordCommonData* common);
+
+    // The properties of the next section into the body writer; with
+    // wrapInParagraph 1 inside a paragraph of their own.
+    long WriteSectionProperties(short wrapInParagraph);
+    // A paragraph ending a section laid out by the given page setup (no
+    // headers, footers or columns); the section counter does not change.
+    long WriteSectionProperties(CPageSetup* setup);
+    // w:pgSz and w:pgMar of a page (of the document's setup when setup is
+    // null).
+    long WritePageSetup(CPageSetup* setup, long page);
+    // w:cols of a section; nothing for a section without columns.
+    long WriteColumnInformation(CSection* section);
+    // The XML declaration and the root element with its namespaces.
+    static long BuildDefaultData(short rootTag, CXMLWriter* writer);
+    int IsAlternateHeaderFooter() const { return m_evenAndOddHeaders; }
+    // Ends the open footnote, endnote and comment parts.
+    long CloseFiles();
+
+    // Headers and footers (kinds CHeaderFooter::kHeader ... kEvenFooter).
+    CHeaderFooter* CheckHeaderFooter(short kind) const;
+    long BuildHeaderFooter(short kind, CHeaderFooter* headerFooter);
+    long AddHeaderFooterPart(short kind, CHeaderFooter* headerFooter, int fork);
+    long AddHeaderFooterReference(short kind, long relationshipNumber);
+
+    // Notes: the note into its part, its reference into the body writer.
+    long AddFootnoteReference(CFootnote* note);
+    long AddEndnoteReference(CFootnote* note);
+    long CreateFootnoteEndnoteFile(CFootnote* note);
+    long AddFootnoteEndnoteSeparator(short endnote, short separatorValue, CXMLWriter* writer, short paragraphTag);
+    long AddFootnotePart(CFootnote* note);
+    long AddEndnotePart(CFootnote* note);
+    int IsEndnoteSectionwise() const { return m_endnotesAtSectionEnd; }
+    // w:endnotePr placing endnotes at the end of each section.
+    long AddEndnoteSetting(CXMLWriter* settingsWriter);
+
+    // Comments: a mark with the current comment id, the comment itself.
+    long AddAnnotationMark(short tag);
+    long AddAnnotationPart(CAnnotation* annotation);
+    long BuildAnnotationFile();
+
+    // A point bookmark "_R<annotation index>" before the run. Reports
+    // nothing.
+    void WriteBookmark(CStyle* run);
+    // Registers the external target of a link; relationshipNumber receives
+    // the number of the relationship.
+    long AddHyperLinkRelationship(CAnnotation* link, long& relationshipNumber);
+
+    int64_t GetSectionCounter() const { return m_sectionCounter; }
+    uint64_t GetBookmarkCounter() const { return m_bookmarkCounter; }
+    uint64_t GetCommentCounter() const { return m_commentCounter; }
+
+private:
+    long AddNoteReference(CFootnote* note, bool endnote);
+    long WriteNote(CFootnote* note, bool endnote);
+
+    CXMLWriter* m_bodyWriter = nullptr;
+    CDocument* m_document = nullptr;
+    CFileWriter* m_fileWriter = nullptr;
+    CWrapper m_wrapper;
+    int64_t m_sectionCounter = 0;
+    uint64_t m_headerCounter = 0;
+    uint64_t m_footerCounter = 0;
+    uint64_t m_footnoteCounter = 0;
+    uint64_t m_endnoteCounter = 0;
+    uint64_t m_commentCounter = 0;
+    uint64_t m_bookmarkCounter = 0;
+    long* m_sharedCounter = nullptr;
+    int m_relationshipsFork = 0;
+    int m_contentTypesFork = 0;
+    int m_footnotesFork = 0;
+    int m_endnotesFork = 0;
+    int m_commentsFork = 0;
+    CWordCommonData* m_common = nullptr;
+    unsigned char m_endnotesAtSectionEnd = 0;
+    unsigned char m_evenAndOddHeaders = 0;
+};

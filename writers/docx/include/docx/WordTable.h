@@ -1,0 +1,53 @@
+// CWordTable: writes one table of the model as a WordprocessingML table into
+// the XML writer of the part being written. Each cell's text is written by a
+// CWordText of its own into the same writer. Pointers are borrowed.
+//
+// Every operation answers 0 or the first non-zero code of the XML writer,
+// the host or a cell's writer; what was written stays in the writer.
+#pragma once
+
+#include <cstdint>
+
+#include "officemodel/CDocument.h"
+#include "officemodel/CTable.h"
+#include "officemodel/CWrapper.h"
+#include "ooxml/FileWriter.h"
+#include "ooxml/XMLImages.h"
+#include "ooxml/XMLWriter.h"
+
+struct CWordCommonData;
+
+class CWordTable {
+public:
+    CWordTable() = default;
+    ~CWordTable() = default;
+
+    void InitializeTable(CFileWriter* fileWriter, CXMLWriter* writer, CDocument* document, int relationshipsFork,
+                         int contentTypesFork, int outputFork, long* sharedCounter, CTable* table,
+                         CXMLImages* images, CWordCommonData* common);
+    // The whole w:tbl; anchor gives the indent of a table in the flow.
+    long ProcessTable(CParagraph* anchor);
+
+    long WriteTableProperties(CParagraph* anchor);
+    long WriteTableGrid();
+    long WriteRowsAndCells();
+    long WriteCellProperties(unsigned int cellIndex);
+    // One border element; side is its tag in WPMLTagNames.
+    long WriteEachBorder(CBorder border, short side);
+
+private:
+    long WriteCell(unsigned int cellIndex);
+    long StartRow(long rowIndex);
+
+    CWrapper m_wrapper;
+    CFileWriter* m_fileWriter = nullptr;
+    CXMLWriter* m_writer = nullptr;
+    CDocument* m_document = nullptr;
+    CTable* m_table = nullptr;
+    CXMLImages* m_images = nullptr;
+    long* m_sharedCounter = nullptr;
+    int m_relationshipsFork = 0;
+    int m_contentTypesFork = 0;
+    int m_outputFork = 0;
+    CWordCommonData* m_common = nullptr;
+};

@@ -1,0 +1,162 @@
+// CWordSection: binding, section properties, page setup, columns, the part
+// preamble and the closing of the note and comment parts.
+#include "docx/WordSection.h"
+
+#include "WordMarkup.h"
+#include "docx/WordCommonData.h"
+#include "ooxml/XMLCommonUtilities.h"
+
+using wml::Attr;
+
+namespace {
+// Pages larger than 22 inches are written at that size.
+constexpr float kLargestPage = 1584.0f;
+
+int64_t Twips(double points) { return static_cast<int64_t>(points * 20.0); }
+int64_t NonNegative(int64_t v) { return v < 0 ? 0 : v; }
+}  // namespace
+
+void CWordSection::Initialize(CXMLWriter* bodyWriter, CDocument* document, CFileWriter* fileWriter,
+                              int contentTypesFork, int relationshipsFork, long* sharedCounter,
+                              CWordCommonData* common) {
+    *this = CWordSection();
+    m_bodyWriter = bodyWriter;
+    m_document = document;
+    m_fileWriter = fileWriter;
+    m_contentTypesFork = contentTypesFork;
+    m_relationshipsFork = relationshipsFork;
+    m_sharedCounter = sharedCounter;
+    m_common = common;
+    if (document != nullptr) m_wrapper = document->m_wrapper;
+}
+
+long CWordSection::BuildDefaultData(short rootTag, CXMLWriter* writer) {
+    long err = writer->AppendString(word_markup::kDeclaration);
+    if (err == 0) err = writer->AddTag(rootTag, xmlprefix::w, xmltable::WPMLTagNames, xmltag::Start, false);
+    if (err == 0) err = writer->AppendString(word_markup::kBodyNamespaces);
+    if (err == 0) err = writer->CloseTag();
+    return err;
+}
+
+// The children of w:sectPr in the schema's order: the header and footer
+// references, type, pgSz, pgMar, cols.
+long CWordSection::WriteSectionProperties(short wrapInParagraph) {
+    if (m_bodyWriter == nullptr || m_document == nullptr) return tv_err::kBadBlock;
+    const int64_t n = m_sectionCounter++;
+    CSection* section = n <= UINT32_MAX ? m_document->m_sections.GetIndexSection(static_cast<unsigned>(n)) : nullptr;
+    CXMLWriter& w = *m_bodyWriter;
+    long err = 0;
+    if (wrapInParagraph == 1) {
+        if ((err = wml::Open(w, wtag::p)) != 0 || (err = wml::Open(w, wtag::pPr)) != 0) return err;
+    }
+    if ((err = wml::Open(w, wtag::sectPr)) != 0) return err;
+    for (short kind = CHeaderFooter::kHeader; kind <= CHeaderFooter::kEvenFooter; ++kind) {
+        CHeaderFooter* record = CheckHeaderFooter(kind);
+        if (record != nullptr && (err = BuildHeaderFooter(kind, record)) != 0) return err;
+    }
+    if ((err = wml::KeyVal(w, wtag::type, wattr::continuous)) != 0) return err;
+    if (section != nullptr) {
+        if ((err = WritePageSetup(nullptr, section->m_pageNumber)) != 0) return err;
+        if ((err = WriteColumnInformation(section)) != 0) return err;
+    }
+    if ((err = wml::Close(w, wtag::sectPr)) != 0) return err;
+    if (wrapInParagraph == 1) {
+        if ((err = wml::Close(w, wtag::pPr)) != 0 || (err = wml::Close(w, wtag::p)) != 0) return err;
+    }
+    return 0;
+}
+
+long CWordSection::WriteSectionProperties(CPageSetup* setup) {
+    if (m_bodyWriter == nullptr || m_document == nullptr) return tv_err::kBadBlock;
+    CXMLWriter& w = *m_bodyWriter;
+    long err = wml::Open(w, wtag::p);
+    if (err == 0) err = wml::Open(w, wtag::pPr);
+    if (err == 0) err = wml::Open(w, wtag::sectPr);
+    if (err == 0) err = wml::KeyVal(w, wtag::type, wattr::continuous);
+    if (err == 0) err = WritePageSetup(setup, 0);
+    if (err == 0) err = wml::Close(w, wtag::sectPr);
+    if (err == 0) err = wml::Close(w, wtag::pPr);
+    if (err == 0) err = wml::Close(w, wtag::p);
+    return err;
+}
+
+long CWordSection::WritePageSetup(CPageSetup* setup, long page) {
+    const CPageSetup copy = setup != nullptr ? *setup : m_document->m_pageSetup;
+    const PrintInformation* print = copy.GetPrintInfo(page);
+    double width, height, top, left, right, bottom;
+    if (print != nullptr) {
+        width = print->m_pageWidth;
+        height = print->m_pageHeight;
+        left = print->m_leftMargin;
+        top = print->m_topMargin;
+        right = print->m_rightMargin;
+        bottom = print->m_bottomMargin;
+    } else {
+        width = copy.m_width;
+        height = copy.m_height;
+        top = copy.m_topMargin;
+        left = copy.m_leftMargin;
+        bottom = copy.m_bottomMargin;
+        right = copy.m_rightMargin;
+    }
+    const auto limit = [](double v) { return v > kLargestPage ? kLargestPage : v; };
+    CXMLWriter& w = *m_bodyWriter;
+    long err = wml::Element(w, wtag::pgSz,
+                            {Attr::Num(wattr::w, NonNegative(Twips(limit(width)))),
+                             Attr::Num(wattr::h, NonNegative(Twips(limit(height))))});
+    if (err != 0) return err;
+    return wml::Element(w, wtag::pgMar,
+                        {Attr::Num(wattr::top, Twips(top)), Attr::Num(wattr::left, NonNegative(Twips(left))),
+                         Attr::Num(wattr::right, NonNegative(Twips(right))), Attr::Num(wattr::bottom, Twips(bottom)),
+                         Attr::Num(wattr::header, 720), Attr::Num(wattr::footer, 720), Attr::Num(wattr::gutter, 0)});
+}
+
+long CWordSection::WriteColumnInformation(CSection* section) {
+    const CColumnInformation* first = section->GetIndexColumn(0);
+    if (first == nullptr) return 0;
+    const unsigned m = section->GetNumOfColumns();
+    CXMLWriter& w = *m_bodyWriter;
+    const int64_t space = NonNegative(Twips(first->m_gapAfter));
+    const XMLKeywordTable names = xmltable::WPMLAttributeValueNames;
+    // w:equalWidth takes the literal "0".
+    long err = w.AddTag(wtag::cols, xmlprefix::w, xmltable::WPMLTagNames, xmltag::Start, false);
+    if (err == 0 && m >= 2)
+        err = w.AddAttributeValue(wattr::num, static_cast<int64_t>(m), names, xmlprefix::w, xmlplace::Before, 0);
+    if (err == 0) err = w.AddAttributeValue(wattr::space, space, names, xmlprefix::w, xmlplace::Before, 0);
+    if (err == 0 && m >= 2)
+        err = w.AddAttributeValue(wattr::equalWidth, static_cast<int64_t>(0), names, xmlprefix::w, xmlplace::Before, 0);
+    if (err == 0) err = w.CloseTag();
+    for (unsigned k = 0; err == 0 && m >= 2 && k < m; ++k) {
+        const CColumnInformation* column = section->GetIndexColumn(k);
+        if (column == nullptr) break;
+        err = wml::Element(w, wtag::col,
+                           {Attr::Num(wattr::w, NonNegative(Twips(column->m_width))),
+                            Attr::Num(wattr::space, NonNegative(Twips(column->m_gapAfter)))});
+    }
+    if (err == 0) err = wml::Close(w, wtag::cols);
+    return err;
+}
+
+long CWordSection::CloseFiles() {
+    CXMLWriter writer;
+    writer.Initialize(m_wrapper);
+    struct PartEnd {
+        uint64_t counter;
+        int* fork;
+        short root;
+    };
+    PartEnd parts[] = {{m_footnoteCounter, &m_footnotesFork, wtag::footnotes},
+                       {m_endnoteCounter, &m_endnotesFork, wtag::endnotes},
+                       {m_commentCounter, &m_commentsFork, wtag::comments}};
+    long err = 0;
+    for (PartEnd& part : parts) {
+        if (part.counter == 0 || *part.fork == 0) continue;
+        err = wml::Close(writer, part.root);
+        if (err == 0) err = CXMLCommonUtilities::AddDataToFile(m_wrapper, writer, *part.fork);
+        if (err == 0) err = m_fileWriter->CloseFileHandle(*part.fork);
+        if (err != 0) break;
+        *part.fork = 0;
+    }
+    long disposed = writer.Dispose();
+    return err != 0 ? err : disposed;
+}

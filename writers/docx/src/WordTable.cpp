@@ -1,0 +1,227 @@
+// CWordTable: one model table as w:tbl.
+#include "docx/WordTable.h"
+
+#include "WordMarkup.h"
+#include "docx/WordCommonData.h"
+#include "docx/WordText.h"
+
+using wml::Attr;
+
+namespace {
+constexpr uint32_t kNoBorder = 6;
+}  // namespace
+
+void CWordTable::InitializeTable(CFileWriter* fileWriter, CXMLWriter* writer, CDocument* document,
+                                 int relationshipsFork, int contentTypesFork, int outputFork, long* sharedCounter,
+                                 CTable* table, CXMLImages* images, CWordCommonData* common) {
+    m_fileWriter = fileWriter;
+    m_writer = writer;
+    m_document = document;
+    m_relationshipsFork = relationshipsFork;
+    m_contentTypesFork = contentTypesFork;
+    m_outputFork = outputFork;
+    m_sharedCounter = sharedCounter;
+    m_table = table;
+    m_images = images;
+    m_common = common;
+    if (document != nullptr) m_wrapper = document->m_wrapper;
+}
+
+long CWordTable::ProcessTable(CParagraph* anchor) {
+    if (m_writer == nullptr || m_table == nullptr) return tv_err::kBadBlock;
+    long err = wml::Open(*m_writer, wtag::tbl);
+    if (err == 0) err = WriteTableProperties(anchor);
+    if (err == 0) err = WriteTableGrid();
+    if (err == 0) err = WriteRowsAndCells();
+    if (err == 0) err = wml::Close(*m_writer, wtag::tbl);
+    return err;
+}
+
+long CWordTable::WriteEachBorder(CBorder border, short side) {
+    char colour[7];
+    wml::HexColour(border.m_lineColor, colour);
+    return wml::Element(*m_writer, side,
+                        {Attr::Key(wattr::val, wattr::single), Attr::Num(wattr::sz, border.m_width * 8),
+                         Attr::Num(wattr::space, 0), Attr::Txt(wattr::color, colour, 6)});
+}
+
+// The children of w:tblPr in the schema's order: tblStyle, tblpPr, tblW,
+// tblInd, tblBorders, tblLayout.
+long CWordTable::WriteTableProperties(CParagraph* anchor) {
+    CXMLWriter& w = *m_writer;
+    long err = wml::Open(w, wtag::tblPr);
+    if (err == 0) err = wml::KeyVal(w, wtag::tblStyle, wattr::tableGrid);
+    if (err == 0 && m_table->floating != 0) {
+        const tablefixframe& frame = m_table->properties.frame;
+        err = wml::Element(w, wtag::tblpPr,
+                           {Attr::Key(wattr::horzAnchor, wattr::margin), Attr::Num(wattr::tblpX, frame.h * 20),
+                            Attr::Key(wattr::vertAnchor, wattr::margin), Attr::Num(wattr::tblpY, frame.v * 20)});
+    }
+    if (err == 0)
+        err = wml::Element(w, wtag::tblW, {Attr::Num(wattr::w, 0), Attr::Key(wattr::type, wattr::autoValue)});
+    if (err == 0 && m_table->floating == 0 && anchor != nullptr) {
+        const auto indent = static_cast<int64_t>(20.0f * anchor->m_indent);
+        if (indent > 0)
+            err = wml::Element(w, wtag::tblInd, {Attr::Num(wattr::w, indent), Attr::Key(wattr::type, wattr::dxa)});
+    }
+    if (err == 0 && m_table->equalBorders != 0) {
+        const CCell* first = m_table->cells.GetIndexCell(0);
+        // A table whose shared border is no line gets no table borders.
+        if (first != nullptr && first->info.topBorder.m_type != kNoBorder) {
+            const CBorder border = first->info.topBorder;
+            err = wml::Open(w, wtag::tblBorders);
+            for (short side : {wtag::top, wtag::left, wtag::bottom, wtag::right, wtag::insideH, wtag::insideV}) {
+                if (err == 0) err = WriteEachBorder(border, side);
+            }
+            if (err == 0) err = wml::Close(w, wtag::tblBorders);
+        }
+    }
+    if (err == 0) err = wml::KeyVal(w, wtag::tblLayout, wattr::fixed);
+    if (err == 0) err = wml::Close(w, wtag::tblPr);
+    return err;
+}
+
+long CWordTable::WriteTableGrid() {
+    CXMLWriter& w = *m_writer;
+    long err = wml::Open(w, wtag::tblGrid);
+    if (err != 0) return err;
+    const long count = m_table->grid != nullptr ? m_table->GridCount() : 0;
+    if (count >= 2) {
+        for (long k = 0; k + 1 < count; ++k) {
+            const int64_t width = (m_table->GridValue(k + 1) - m_table->GridValue(k)) * 20;
+            if ((err = wml::Element(w, wtag::gridCol, {Attr::Num(wattr::w, width < 0 ? 0 : width)})) != 0)
+                return err;
+        }
+    } else {
+        // Without a grid of its own the table is one column as wide as its
+        // cells reach.
+        long left = 0, right = 0;
+        const unsigned cells = m_table->cells.GetNumOfCells();
+        for (unsigned k = 0; k < cells; ++k) {
+            const CCell* cell = m_table->cells.GetIndexCell(k);
+            if (k == 0 || cell->info.left < left) left = cell->info.left;
+            if (k == 0 || cell->info.right > right) right = cell->info.right;
+        }
+        if (cells > 0 && right > left && (err = wml::Element(w, wtag::gridCol, {Attr::Num(wattr::w, (right - left) * 20)})) != 0)
+            return err;
+    }
+    return wml::Close(w, wtag::tblGrid);
+}
+
+long CWordTable::StartRow(long rowIndex) {
+    CXMLWriter& w = *m_writer;
+    long err = wml::Open(w, wtag::tr);
+    if (err == 0) err = wml::Open(w, wtag::trPr);
+    if (err == 0 && m_table->rows != nullptr && *m_table->rows != nullptr) {
+        const long entries =
+            m_wrapper.GetHandleSize(reinterpret_cast<char**>(m_table->rows)) / static_cast<long>(sizeof(RowHeightsInformation));
+        if (rowIndex < entries) {
+            const int16_t height = (*m_table->rows)[rowIndex].height;
+            if (height > 0) err = wml::NumVal(w, wtag::trHeight, static_cast<int64_t>(height) * 20);
+        }
+    }
+    if (err == 0) err = wml::Close(w, wtag::trPr);
+    return err;
+}
+
+long CWordTable::WriteCell(unsigned int cellIndex) {
+    CXMLWriter& w = *m_writer;
+    long err = wml::Open(w, wtag::tc);
+    if (err == 0) err = WriteCellProperties(cellIndex);
+    if (err != 0) return err;
+    CCell* cell = m_table->cells.GetIndexCell(cellIndex);
+    CWordText text;
+    text.Initilize(m_images, &cell->content.text, m_writer, m_document, m_fileWriter, nullptr, m_outputFork,
+                   m_contentTypesFork, m_relationshipsFork, m_sharedCounter, m_common, -1);
+    // A cell always holds at least one paragraph.
+    if (cell->content.text.m_paragraphs.GetParagraphCount() > 0) err = text.ProcessTables(&cell->content);
+    else err = text.WriteParagraph(static_cast<short>(-1));
+    if (err == 0) err = wml::Close(w, wtag::tc);
+    return err;
+}
+
+long CWordTable::WriteRowsAndCells() {
+    CXMLWriter& w = *m_writer;
+    const unsigned count = m_table->cells.GetNumOfCells();
+    long err = 0;
+    if (count == 0) {
+        // A table needs a row and a row a cell: one empty cell.
+        err = StartRow(0);
+        if (err == 0) err = wml::Open(w, wtag::tc);
+        if (err == 0) err = wml::Open(w, wtag::tcPr);
+        if (err == 0)
+            err = wml::Element(w, wtag::tcW, {Attr::Num(wattr::w, 0), Attr::Key(wattr::type, wattr::autoValue)});
+        if (err == 0) err = wml::Close(w, wtag::tcPr);
+        if (err == 0) err = wml::Open(w, wtag::p);
+        if (err == 0) err = wml::Close(w, wtag::p);
+        if (err == 0) err = wml::Close(w, wtag::tc);
+        if (err == 0) err = wml::Close(w, wtag::tr);
+        return err;
+    }
+    long row = 0;
+    int64_t band = m_table->cells.GetIndexCell(0)->info.sortKey >> 16;
+    if ((err = StartRow(row)) != 0) return err;
+    for (unsigned n = 0; n < count; ++n) {
+        if ((err = WriteCell(n)) != 0) return err;
+        if (n + 1 == count) break;
+        const int64_t next = m_table->cells.GetIndexCell(n + 1)->info.sortKey >> 16;
+        if (next != band) {
+            if ((err = wml::Close(w, wtag::tr)) != 0) return err;
+            band = next;
+            ++row;
+            if ((err = StartRow(row)) != 0) return err;
+        }
+    }
+    return wml::Close(w, wtag::tr);
+}
+
+// The children of w:tcPr in the schema's order: tcW, gridSpan, vMerge,
+// tcBorders, shd, vAlign.
+long CWordTable::WriteCellProperties(unsigned int cellIndex) {
+    CXMLWriter& w = *m_writer;
+    const CCell* cell = m_table->cells.GetIndexCell(cellIndex);
+    if (cell == nullptr) return tv_err::kBadBlock;
+    const CCellInformation& info = cell->info;
+    long err = wml::Open(w, wtag::tcPr);
+    if (err == 0)
+        err = wml::Element(w, wtag::tcW,
+                           {Attr::Num(wattr::w, (static_cast<int64_t>(info.right) - info.left) * 20),
+                            Attr::Key(wattr::type, wattr::dxa)});
+    if (err == 0 && info.columnsSpannedCopy > 1) err = wml::NumVal(w, wtag::gridSpan, info.columnsSpannedCopy);
+    if (err == 0) {
+        switch (info.verticalMerge) {
+            case vertical_merge::kFirst: err = wml::KeyVal(w, wtag::vMerge, wattr::restart); break;
+            case vertical_merge::kContinue: err = wml::KeyVal(w, wtag::vMerge, wattr::continueValue); break;
+            case vertical_merge::kLast: err = wml::Empty(w, wtag::vMerge); break;
+            default: break;
+        }
+    }
+    if (err == 0 && m_table->equalBorders == 0) {
+        err = wml::Open(w, wtag::tcBorders);
+        const struct {
+            const CBorder* border;
+            short tag;
+        } sides[] = {{&info.topBorder, wtag::cellTop},
+                     {&info.leftBorder, wtag::cellLeft},
+                     {&info.bottomBorder, wtag::cellBottom},
+                     {&info.rightBorder, wtag::cellRight}};
+        for (const auto& s : sides) {
+            if (err == 0 && s.border->m_type != kNoBorder) err = WriteEachBorder(*s.border, s.tag);
+        }
+        if (err == 0) err = wml::Close(w, wtag::tcBorders);
+    }
+    if (err == 0 && info.background != 0x80FFFFFFu && info.background != 0x00FFFFFFu) {
+        char colour[7];
+        wml::HexColour(info.background, colour);
+        err = wml::Element(w, wtag::shd,
+                           {Attr::Key(wattr::val, wattr::clear), Attr::Key(wattr::color, wattr::autoValue),
+                            Attr::Txt(wattr::fill, colour, 6)});
+    }
+    if (err == 0) {
+        const int16_t placement = info.textPlacement == 1 ? wattr::center : info.textPlacement == 2 ? wattr::bottom
+                                                                                                  : wattr::top;
+        err = wml::KeyVal(w, wtag::vAlign, placement);
+    }
+    if (err == 0) err = wml::Close(w, wtag::tcPr);
+    return err;
+}

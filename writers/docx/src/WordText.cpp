@@ -1,0 +1,314 @@
+// CWordText: the object, the body loop and the plain paragraph loop.
+#include "docx/WordText.h"
+
+#include <cstring>
+
+#include "WordMarkup.h"
+#include "WordTextInternal.h"
+#include "docx/WordCommonData.h"
+#include "docx/WordSection.h"
+#include "frame/font_script.h"
+#include "mac/textencoding.h"
+
+namespace word_text {
+
+RunScript ScriptOfRun(const CDocument* document, const CStyle* run) {
+    RunScript result;
+    if (run == nullptr) return result;
+    result.script = Emulated_FontToScript(run->m_fontId);
+    bool symbolFont = false;
+    if (document != nullptr && run->m_fontIndex >= 0) {
+        const CFont* font = document->m_fonts.GetIndexFont(static_cast<unsigned>(run->m_fontIndex));
+        symbolFont = font != nullptr && font->m_charset == 2;
+    }
+    result.twoByte = !symbolFont && result.script != 0;
+    return result;
+}
+
+char* RunBytes(const CText* text, const CStyle* run, long* length) {
+    *length = 0;
+    if (text == nullptr || run == nullptr || text->m_text == nullptr || *text->m_text == nullptr) return nullptr;
+    long size = text->m_wrapper.GetHandleSize(text->m_text);
+    if (static_cast<long>(run->m_start) >= size) return nullptr;
+    long n = static_cast<long>(run->m_length);
+    if (n > size - static_cast<long>(run->m_start)) n = size - static_cast<long>(run->m_start);
+    *length = n;
+    return *text->m_text + run->m_start;
+}
+
+}  // namespace word_text
+
+using word_text::RunBytes;
+
+void CWordText::Initilize(CXMLImages* images, CText* text, CXMLWriter* writer, CDocument* document,
+                          CFileWriter* fileWriter, CWordSection* section, int outputFork, int contentTypesFork,
+                          int relationshipsFork, long* sharedCounter, CWordCommonData* common, long pageIndex) {
+    *this = CWordText();
+    m_images = images;
+    m_text = text;
+    m_writer = writer;
+    m_document = document;
+    m_fileWriter = fileWriter;
+    m_section = section;
+    m_outputFork = outputFork;
+    m_contentTypesFork = contentTypesFork;
+    m_relationshipsFork = relationshipsFork;
+    m_sharedCounter = sharedCounter;
+    m_common = common;
+    m_pageIndex = pageIndex;
+    if (document != nullptr) m_wrapper = document->m_wrapper;
+}
+
+void CWordText::Initilize(CXMLWriter* writer, CDocument* document) {
+    *this = CWordText();
+    m_writer = writer;
+    m_document = document;
+    if (document != nullptr) m_wrapper = document->m_wrapper;
+}
+
+CPage* CWordText::CurrentPage() const {
+    if (m_document == nullptr || m_pageIndex < 0) return nullptr;
+    return m_document->m_pages.GetIndexPage(static_cast<unsigned>(m_pageIndex));
+}
+
+bool CWordText::IsLastPage() const {
+    return m_document != nullptr && static_cast<long>(m_document->m_totalPages) == m_pageIndex + 1;
+}
+
+void CWordText::PreProcessPage() {
+    if (m_pageIndex < 0) return;
+    CPage* page = CurrentPage();
+    m_annotationsLeft = page != nullptr ? page->m_annotations.GetAnnotationCount() : 0;
+}
+
+bool CWordText::IsIgnorableRun(const CStyle* run) const {
+    long n = 0;
+    const char* bytes = RunBytes(m_text, run, &n);
+    if (bytes == nullptr || static_cast<long>(run->m_length) != n) return false;
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+    if (n == 1) return b[0] == 13 || b[0] == 6;
+    if (n == 2) return b[1] == 13 && (b[0] == 32 || b[0] == 6);
+    return false;
+}
+
+CStyle CWordText::BuildStyle(const CStyle& run, uint32_t start, uint32_t length) {
+    CStyle copy = run;
+    copy.m_start = start;
+    copy.m_length = length;
+    copy.m_annotIndex = 0;
+    copy.m_annotType = 0;
+    copy.m_colorType = 0;
+    return copy;
+}
+
+long CWordText::ProcessBodyContents() {
+    if (m_writer == nullptr || m_text == nullptr) return tv_err::kBadBlock;
+    if (m_pageIndex > 0) m_pageBreakPending = 1;  // every later page opens with a rendered break
+    const unsigned count = m_text->m_paragraphs.GetParagraphCount();
+    for (unsigned i = 0; i < count; ++i) {
+        CParagraph* p = m_text->m_paragraphs.GetIndexParagraph(i);
+        if (p == nullptr) continue;
+        m_currentParagraph = static_cast<long>(i);
+        long err = m_pageIndex < 0 ? WriteParagraph(p, 0, 1) : ParseBodyContents(p);
+        if (err != 0) return err;
+    }
+    // The body's last section closes the document. Plain texts (headers,
+    // notes, comments, text boxes) never carry section properties.
+    if (m_pageIndex >= 0 && IsLastPage() && m_section != nullptr) return m_section->WriteSectionProperties(static_cast<short>(0));
+    return 0;
+}
+
+long CWordText::WriteSimpleRuns(CParagraph* p, long length) {
+    long remaining = length;
+    for (long index = p->m_firstStyle; remaining != 0 && index >= 0; ++index) {
+        CStyle* run = m_text->m_styles.GetIndexStyle(static_cast<unsigned>(index));
+        if (run == nullptr) break;
+        CStyle copy = *run;
+        if (!IsIgnorableRun(&copy)) {
+            long err = WriteRun(&copy, word_run::kText);
+            if (err != 0) return err;
+        }
+        remaining -= static_cast<long>(copy.m_length);
+        if (remaining < 0) break;
+    }
+    return 0;
+}
+
+long CWordText::WriteParagraph(CParagraph* p, unsigned char withSectionBreaks, unsigned char withRuns) {
+    long err = wml::Open(*m_writer, wtag::p);
+    if (err == 0) err = WriteParagraphProperties(p, withSectionBreaks);
+    if (err != 0 || withRuns == 0) return err;
+    if (m_text != nullptr && (err = WriteSimpleRuns(p, static_cast<long>(p->m_length))) != 0) return err;
+    return wml::Close(*m_writer, wtag::p);
+}
+
+long CWordText::WriteParagraph(short tag) {
+    long err = wml::Open(*m_writer, wtag::p);
+    if (err == 0 && tag != -1) {
+        err = wml::Open(*m_writer, wtag::r);
+        if (err == 0) err = wml::Empty(*m_writer, tag);
+        if (err == 0) err = wml::Close(*m_writer, wtag::r);
+    }
+    if (err != 0) return err;
+    return wml::Close(*m_writer, wtag::p);
+}
+
+void CWordText::AddPageBreak(CStyle* style) {
+    if (wml::Open(*m_writer, wtag::r) != 0) return;
+    if (style != nullptr && WriteRunProperties(style) != 0) return;
+    if (wml::Element(*m_writer, wtag::br, {wml::Attr::Key(wattr::type, wattr::page)}) != 0) return;
+    wml::Close(*m_writer, wtag::r);
+}
+
+long CWordText::RenderedLastPageBreak() {
+    long err = wml::Open(*m_writer, wtag::r);
+    if (err == 0) err = wml::Empty(*m_writer, wtag::lastRenderedPageBreak);
+    if (err == 0) err = wml::Close(*m_writer, wtag::r);
+    return err;
+}
+
+long CWordText::WriteDropcap(CParagraph* p, long& length) {
+    CStyle* first = m_text->m_styles.GetIndexStyle(static_cast<unsigned>(p->m_firstStyle));
+    const long n = static_cast<long>(p->m_dropCapChars);
+    if (first == nullptr || p->m_firstStyle < 0 || n <= 0 || n > static_cast<long>(first->m_length) ||
+        n > length) {
+        // No sound split: the paragraph is written whole, without the frame.
+        p->m_dropCapChars = 0;
+        p->m_dropCapLines = 0;
+        return 0;
+    }
+    const CStyle savedRun = *first;
+    const CParagraph savedParagraph = *p;
+    first->m_length = static_cast<uint32_t>(n);
+    p->m_length = static_cast<uint32_t>(n);
+    long err = wml::Open(*m_writer, wtag::p);
+    if (err == 0) err = WriteParagraphPropertiesBlocks(p, 0);
+    if (err == 0) err = WriteSimpleRuns(p, n);
+    if (err == 0) err = wml::Close(*m_writer, wtag::p);
+    first = m_text->m_styles.GetIndexStyle(static_cast<unsigned>(p->m_firstStyle));
+    *first = savedRun;
+    *p = savedParagraph;
+    if (err != 0) return err;
+    // The rest of the paragraph follows without the drop cap.
+    first->m_start += static_cast<uint32_t>(n);
+    first->m_length -= static_cast<uint32_t>(n);
+    p->m_textOffset += static_cast<uint32_t>(n);
+    p->m_length = static_cast<uint32_t>(length - n);
+    p->m_dropCapChars = 0;
+    p->m_dropCapLines = 0;
+    length -= n;
+    return 0;
+}
+
+long CWordText::FlushPending(CStyle* run, long& start, long& count) {
+    long err = 0;
+    if (count > 0) {
+        CStyle sub = BuildStyle(*run, static_cast<uint32_t>(start), static_cast<uint32_t>(count));
+        err = WriteRun(&sub, word_run::kText);
+    }
+    start = -1;
+    count = 0;
+    return err;
+}
+
+long CWordText::ParseBodyContents(CParagraph* p) {
+    using namespace word_placeholder;
+    long length = static_cast<long>(p->m_length);
+    long err = 0;
+    if (p->m_dropCapLines > 0 && (err = WriteDropcap(p, length)) != 0) return err;
+    if ((err = WriteParagraph(p, 1, 0)) != 0) return err;
+
+    CPage* page = CurrentPage();
+    bool afterBreak = false;
+    long remaining = length;
+    for (long index = p->m_firstStyle; remaining > 0 && index >= 0; ++index) {
+        CStyle* stored = m_text->m_styles.GetIndexStyle(static_cast<unsigned>(index));
+        if (stored == nullptr) break;
+        CStyle r = *stored;
+        remaining -= static_cast<long>(r.m_length);
+        const word_text::RunScript script = word_text::ScriptOfRun(m_document, &r);
+        long pendingStart = -1, pendingCount = 0;
+
+        if (m_pageBreakPending == 1) {
+            if ((err = RenderedLastPageBreak()) != 0) return err;
+            m_pageBreakPending = 0;
+        }
+        if ((r.m_faceStyle & 0x200000u) != 0 && m_section != nullptr) m_section->WriteBookmark(&r);
+        if (m_annotationsLeft > 0) {
+            const long before = m_annotationsLeft;
+            if ((err = ProcessForAnnotation(&r)) != 0) return err;
+            if (m_annotationsLeft != before) continue;  // the annotation wrote the whole run
+        }
+
+        long n = 0;
+        char* bytes = RunBytes(m_text, &r, &n);
+        bool runDone = false;
+        for (long k = 0; bytes != nullptr && k < n && !runDone; ++k) {
+            const unsigned char ch = static_cast<unsigned char>(bytes[k]);
+            const long position = static_cast<long>(r.m_start) + k;
+            if (script.twoByte && tvmac_IsLeadByte(ch, script.script) && k < n - 1) {
+                if (pendingStart == -1) pendingStart = position;
+                pendingCount += 2;
+                ++k;
+                continue;
+            }
+            switch (ch) {
+                case kDrawing: {
+                    if ((err = FlushPending(&r, pendingStart, pendingCount)) != 0) return err;
+                    CGroup* group = page ? page->m_graphics.groups.GetIndexGroup(static_cast<unsigned>(m_nextGroup))
+                                         : nullptr;
+                    if (group != nullptr && (err = WriteGraphicsObject(group, kDrawing, &r)) != 0) return err;
+                    break;
+                }
+                case kTable: {
+                    if ((err = FlushPending(&r, pendingStart, pendingCount)) != 0) return err;
+                    if ((err = WriteTablePlaceholder(p, &r)) != 0) return err;
+                    break;
+                }
+                case kPageBreak:
+                    if ((err = FlushPending(&r, pendingStart, pendingCount)) != 0) return err;
+                    if (!IsLastPage()) {
+                        if ((err = wml::Open(*m_writer, wtag::r)) != 0) return err;
+                        if ((err = WriteRunProperties(&r)) != 0) return err;
+                        if ((err = wml::Element(*m_writer, wtag::br, {wml::Attr::Key(wattr::type, wattr::page)})) != 0) return err;
+                        if ((err = wml::Close(*m_writer, wtag::r)) != 0) return err;
+                        m_pageBreakPending = 1;
+                        afterBreak = true;
+                    }
+                    break;
+                case kNote: {
+                    if ((err = FlushPending(&r, pendingStart, pendingCount)) != 0) return err;
+                    CStyle rest = BuildStyle(r, static_cast<uint32_t>(position + 1), static_cast<uint32_t>(n - k - 1));
+                    if ((err = WriteRun(&rest, word_run::kNoteReference)) != 0) return err;
+                    runDone = true;
+                    break;
+                }
+                case kSectionBreak: {
+                    if ((err = FlushPending(&r, pendingStart, pendingCount)) != 0) return err;
+                    if ((err = wml::Close(*m_writer, wtag::p)) != 0) return err;
+                    if ((err = wml::Open(*m_writer, wtag::p)) != 0) return err;
+                    // The next section's properties go into the paragraph its
+                    // break ends.
+                    const long blocks = m_sectionBreaksDue > 0 ? 1 : 0;
+                    m_sectionBreaksDue -= blocks;
+                    if ((err = WriteParagraphPropertiesBlocks(p, blocks)) != 0) return err;
+                    break;
+                }
+                case kPicture: {
+                    if ((err = FlushPending(&r, pendingStart, pendingCount)) != 0) return err;
+                    CImages* image = page ? page->m_images.GetIndexImages(static_cast<unsigned>(m_nextImage)) : nullptr;
+                    if (image != nullptr && (err = WriteGraphicsObject(image, kPicture, &r)) != 0) return err;
+                    break;
+                }
+                default:
+                    if (!afterBreak) {
+                        if (pendingStart == -1) pendingStart = position;
+                        ++pendingCount;
+                    }
+                    break;
+            }
+        }
+        if ((err = FlushPending(&r, pendingStart, pendingCount)) != 0) return err;
+    }
+    return wml::Close(*m_writer, wtag::p);
+}

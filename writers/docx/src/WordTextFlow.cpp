@@ -1,0 +1,236 @@
+// Tables, drawings, pictures, annotations and note references in the text
+// flow of CWordText.
+#include <string>
+
+#include "WordMarkup.h"
+#include "WordTextInternal.h"
+#include "docx/WordCommonData.h"
+#include "docx/WordGraphics.h"
+#include "docx/WordSection.h"
+#include "docx/WordTable.h"
+#include "docx/WordText.h"
+#include "mac/textencoding.h"
+#include "ooxml/XMLCommonUtilities.h"
+
+namespace {
+// "Retain layout": floating tables of kind 1 stand in the flow.
+constexpr uint32_t kRetainLayout = 0x8000;
+}  // namespace
+
+bool CWordText::IsFlowTable(const CTable* table) const {
+    if (table->floating == 0) return true;
+    return table->floating == 1 && m_document != nullptr && (m_document->m_filter.GetOptions() & kRetainLayout) != 0;
+}
+
+bool CWordText::IsTableWritten(unsigned index) const {
+    return index < m_tablesWritten.size() && m_tablesWritten[index] != 0;
+}
+
+void CWordText::MarkTableWritten(unsigned index, unsigned count) {
+    if (m_tablesWritten.size() < count) m_tablesWritten.resize(count, 0);
+    if (index < m_tablesWritten.size()) m_tablesWritten[index] = 1;
+    // The counter names the first table of the list not yet written.
+    while (static_cast<unsigned long>(m_nextTable) < count && IsTableWritten(static_cast<unsigned>(m_nextTable)))
+        ++m_nextTable;
+}
+
+long CWordText::WriteTable(CParagraph* p, unsigned char& closedParagraph) {
+    CPage* page = CurrentPage();
+    if (page == nullptr) return 0;
+    const unsigned count = page->m_tables.GetTableCount();
+    const uint64_t start = p->m_textOffset;
+    const uint64_t end = start + p->m_length;
+    for (unsigned i = static_cast<unsigned>(m_nextTable); i < count; ++i) {
+        CTable* table = page->m_tables.GetIndexTable(i);
+        if (table == nullptr || IsTableWritten(i) || !IsFlowTable(table)) continue;
+        if (table->textOffset < start || table->textOffset >= end) continue;
+        long err = 0;
+        // A table cannot stand inside a paragraph: close it once per call.
+        if (closedParagraph == 0 && (err = wml::Close(*m_writer, wtag::p)) != 0) return err;
+        closedParagraph = 1;
+        CWordTable writer;
+        writer.InitializeTable(m_fileWriter, m_writer, m_document, m_relationshipsFork, m_contentTypesFork,
+                               m_outputFork, m_sharedCounter, table, m_images, m_common);
+        if ((err = writer.ProcessTable(p)) != 0) return err;
+        MarkTableWritten(i, count);
+        m_pageBreakPending = 0;
+    }
+    return 0;
+}
+
+long CWordText::WriteTablePlaceholder(CParagraph* p, CStyle* run) {
+    CPage* page = CurrentPage();
+    if (page == nullptr) return 0;
+    const unsigned count = page->m_tables.GetTableCount();
+    if (count == 0) return 0;
+    unsigned char closed = 0;
+    long err = WriteTable(p, closed);
+    if (err != 0) return err;
+    if (closed != 0) {
+        if ((err = wml::Open(*m_writer, wtag::p)) != 0) return err;
+        return WriteParagraphPropertiesBlocks(p, 0);
+    }
+    // Otherwise the next table not yet written, when it floats outside the
+    // flow, becomes a drawing here.
+    const unsigned index = static_cast<unsigned>(m_nextTable);
+    CTable* table = page->m_tables.GetIndexTable(index);
+    if (table == nullptr || table->floating == 0 || IsFlowTable(table)) return 0;
+    if ((err = WriteGraphicsObject(table, word_placeholder::kTable, run)) != 0) return err;
+    MarkTableWritten(index, count);
+    return 0;
+}
+
+long CWordText::WriteGraphicsObject(void* object, short kind, CStyle* style) {
+    CXMLWriter& w = *m_writer;
+    long err = wml::Open(w, wtag::r);
+    if (err == 0) err = WriteRunProperties(style);
+    if (err == 0) err = wml::Open(w, wtag::pict);
+    // What was written so far precedes the drawing in the part.
+    if (err == 0) err = CXMLCommonUtilities::AddDataToFile(m_wrapper, w, m_outputFork);
+    if (err != 0) return err;
+    CWordGraphics graphics;
+    graphics.InitializeGraphics(m_images, m_fileWriter, m_document, m_relationshipsFork, m_contentTypesFork,
+                                m_outputFork, m_sharedCounter, m_common);
+    switch (kind) {
+        case word_placeholder::kDrawing:
+            err = graphics.ProcessGraphics(static_cast<CGroup*>(object));
+            break;
+        case word_placeholder::kTable:
+            err = graphics.WriteTable(static_cast<CTable*>(object));
+            break;
+        case word_placeholder::kPicture:
+            err = graphics.ProcessInlineImages(static_cast<CImages*>(object));
+            break;
+        default:
+            err = -1;
+            break;
+    }
+    graphics.DisposeGraphics();
+    if (err != 0) return err;
+    if (kind == word_placeholder::kDrawing) ++m_nextGroup;
+    if (kind == word_placeholder::kPicture) ++m_nextImage;
+    if ((err = wml::Close(w, wtag::pict)) != 0) return err;
+    return wml::Close(w, wtag::r);
+}
+
+long CWordText::ProcessTables(CCellAreaInformation* cell) {
+    if (m_text == nullptr || cell == nullptr) return tv_err::kBadBlock;
+    const unsigned count = m_text->m_paragraphs.GetParagraphCount();
+    for (unsigned i = 0; i < count; ++i) {
+        CParagraph* p = m_text->m_paragraphs.GetIndexParagraph(i);
+        if (p == nullptr) continue;
+        // Each paragraph's mark takes the properties of its own last run.
+        m_currentParagraph = static_cast<long>(i);
+        long err = ParseCellContents(p, cell);
+        if (err != 0) return err;
+    }
+    return 0;
+}
+
+long CWordText::ParseCellContents(CParagraph* p, CCellAreaInformation* cell) {
+    using namespace word_placeholder;
+    long err = wml::Open(*m_writer, wtag::p);
+    if (err == 0) err = WriteParagraphPropertiesBlocks(p, 0);
+    if (err != 0) return err;
+    long remaining = static_cast<long>(p->m_length);
+    for (long index = p->m_firstStyle; remaining != 0 && index >= 0; ++index) {
+        CStyle* stored = m_text->m_styles.GetIndexStyle(static_cast<unsigned>(index));
+        if (stored == nullptr) break;
+        CStyle r = *stored;
+        remaining -= static_cast<long>(r.m_length);
+        const word_text::RunScript script = word_text::ScriptOfRun(m_document, &r);
+        long pendingStart = -1, pendingCount = 0;
+        long n = 0;
+        char* bytes = word_text::RunBytes(m_text, &r, &n);
+        for (long k = 0; bytes != nullptr && k < n; ++k) {
+            const auto ch = static_cast<unsigned char>(bytes[k]);
+            const long position = static_cast<long>(r.m_start) + k;
+            if (script.twoByte && tvmac_IsLeadByte(ch, script.script) && k < n - 1) {
+                if (pendingStart == -1) pendingStart = position;
+                pendingCount += 2;
+                ++k;
+                continue;
+            }
+            if (ch == kDrawing || ch == kPicture || ch == kTable) {
+                if ((err = FlushPending(&r, pendingStart, pendingCount)) != 0) return err;
+                if (ch == kDrawing) {
+                    CGroup* group = cell->graphics.groups.GetIndexGroup(static_cast<unsigned>(m_nextGroup));
+                    if (group != nullptr && (err = WriteGraphicsObject(group, kDrawing, &r)) != 0) return err;
+                } else if (ch == kPicture) {
+                    CImages* image = cell->images.GetIndexImages(static_cast<unsigned>(m_nextImage));
+                    if (image != nullptr && (err = WriteGraphicsObject(image, kPicture, &r)) != 0) return err;
+                } else {
+                    // Nested tables are not written.
+                    CTableList* nested = cell->GetCellTableList();
+                    CTable* table = nested ? nested->GetIndexTable(static_cast<unsigned>(m_nextTable)) : nullptr;
+                    if (table != nullptr && table->floating != 0) ++m_nextTable;
+                }
+                continue;
+            }
+            if (pendingStart == -1) pendingStart = position;
+            ++pendingCount;
+        }
+        if ((err = FlushPending(&r, pendingStart, pendingCount)) != 0) return err;
+        if (remaining < 0) break;
+    }
+    return wml::Close(*m_writer, wtag::p);
+}
+
+long CWordText::ProcessForAnnotation(CStyle* run) {
+    CPage* page = CurrentPage();
+    if (page == nullptr || m_section == nullptr) return 0;
+    CAnnotation* annotation = page->m_annotations.GetIndexAnnotation(m_nextAnnotation);
+    if (annotation == nullptr || annotation->m_anchor != static_cast<int64_t>(run->m_start)) return 0;
+    CXMLWriter& w = *m_writer;
+    long err = 0;
+    if (annotation->m_kind == 13) {
+        bool linked = false;
+        if (annotation->m_linkData == nullptr) {
+            const std::string anchor = "_R" + std::to_string(static_cast<uint32_t>(run->m_annotIndex));
+            err = wml::Element(w, wtag::hyperlink,
+                               {wml::Attr::Txt(wattr::anchor, anchor.data(), static_cast<long>(anchor.size()))},
+                               false);
+            if (err != 0) return err;
+            linked = true;
+        } else {
+            long number = 0;
+            // A link whose relationship cannot be made is written as its text.
+            if (m_section->AddHyperLinkRelationship(annotation, number) == 0) {
+                if ((err = wml::Element(w, wtag::hyperlink, {wml::Attr::Rel(number)}, false)) != 0) return err;
+                linked = true;
+            }
+        }
+        if ((err = WriteRun(run, word_run::kText)) != 0) return err;
+        if (linked && (err = wml::Close(w, wtag::hyperlink)) != 0) return err;
+        ++m_nextAnnotation;
+        --m_annotationsLeft;
+        return 0;
+    }
+    if ((err = m_section->AddAnnotationMark(wtag::commentRangeStart)) != 0) return err;
+    if ((err = WriteRun(run, word_run::kText)) != 0) return err;
+    if ((err = m_section->AddAnnotationMark(wtag::commentRangeEnd)) != 0) return err;
+    CStyle reference = BuildStyle(*run, run->m_start, 0);
+    if ((err = WriteRun(&reference, word_run::kCommentReference)) != 0) return err;
+    ++m_nextAnnotation;
+    --m_annotationsLeft;
+    return 0;
+}
+
+long CWordText::WriteFootnote(CStyle* run) {
+    if (m_common == nullptr || m_section == nullptr || m_document == nullptr) return 0;
+    CFootnote* note = m_document->m_notes.GetIndexFootnote(static_cast<long>(m_common->footnoteIndex));
+    if (note == nullptr || note->m_referenceOffset != static_cast<int64_t>(run->m_start) - 1) return 0;
+    long err = note->IsEndnote() ? m_section->AddEndnoteReference(note) : m_section->AddFootnoteReference(note);
+    if (err == 0) ++m_common->footnoteIndex;
+    return err;
+}
+
+long CWordText::ProcessReference(CStyle* /*run*/) {
+    CPage* page = CurrentPage();
+    if (page == nullptr || m_section == nullptr) return 0;
+    CAnnotation* annotation = page->m_annotations.GetIndexAnnotation(m_nextAnnotation);
+    if (annotation == nullptr) return 0;
+    long err = m_section->AddAnnotationMark(wtag::commentReference);
+    if (err == 0) err = m_section->AddAnnotationPart(annotation);
+    return err;
+}

@@ -1,0 +1,317 @@
+// Paragraph properties, runs and run properties of CWordText.
+#include <cstring>
+#include <string>
+
+#include "WordMarkup.h"
+#include "WordTextInternal.h"
+#include "docx/WordCommonData.h"
+#include "docx/WordSection.h"
+#include "docx/WordText.h"
+#include "mac/textencoding.h"
+#include "officemodel/CFont.h"
+
+using wml::Attr;
+
+namespace {
+
+// Lengths in twentieths of a point: single-precision product, truncated.
+int64_t Twips(float points) { return static_cast<int64_t>(points * 20.0f); }
+
+int16_t JustificationKeyword(uint8_t justification) {
+    switch (justification) {
+        case 1: return -1;  // left: nothing written
+        case 2: return wattr::center;
+        case 3: return wattr::right;
+        default: return wattr::both;
+    }
+}
+
+int16_t TabAlignmentKeyword(uint16_t kind) {
+    switch (kind) {
+        case 7: return wattr::center;
+        case 8: return wattr::right;
+        case 9: return wattr::decimal;
+        default: return wattr::left;  // 6, and kinds without a keyword of their own
+    }
+}
+
+int16_t TabLeaderKeyword(uint16_t kind) {
+    switch (kind) {
+        case 1: return wattr::hyphen;
+        case 2: return wattr::dot;
+        case 3: return wattr::heavy;
+        default: return wattr::none;
+    }
+}
+
+bool IsEastAsianFont(int16_t fontId) {
+    return (fontId >= 0x4000 && fontId <= 0x45FF) || (fontId >= 0x7000 && fontId <= 0x71FF);
+}
+
+// One 8-byte border entry of a paragraph.
+struct BorderEntry {
+    uint32_t colour;
+    uint16_t side;
+    uint8_t space;
+    uint8_t width;
+};
+
+BorderEntry ReadBorderEntry(const char* entry) {
+    BorderEntry e{};
+    std::memcpy(&e.colour, entry, 4);
+    std::memcpy(&e.side, entry + 4, 2);
+    e.space = static_cast<uint8_t>(entry[6]);
+    e.width = static_cast<uint8_t>(entry[7]);
+    return e;
+}
+
+}  // namespace
+
+long CWordText::CountSectionBreaks(CParagraph* p) const {
+    if (m_text == nullptr || m_section == nullptr) return 0;
+    long blocks = 0;
+    long remaining = static_cast<long>(p->m_length);
+    for (long index = p->m_firstStyle; remaining > 0 && index >= 0; ++index) {
+        const CStyle* run = m_text->m_styles.GetIndexStyle(static_cast<unsigned>(index));
+        if (run == nullptr) break;
+        remaining -= static_cast<long>(run->m_length);
+        const word_text::RunScript script = word_text::ScriptOfRun(m_document, run);
+        long n = 0;
+        const char* bytes = word_text::RunBytes(m_text, run, &n);
+        for (long k = 0; bytes != nullptr && k < n; ++k) {
+            const auto ch = static_cast<unsigned char>(bytes[k]);
+            if (script.twoByte && tvmac_IsLeadByte(ch, script.script)) break;
+            if (ch == word_placeholder::kSectionBreak) {
+                ++blocks;  // at most one block per style run
+                break;
+            }
+        }
+    }
+    return blocks;
+}
+
+long CWordText::WriteParagraphProperties(CParagraph* p, unsigned char withSectionBreaks) {
+    long blocks = 0;
+    if (withSectionBreaks != 0) {
+        const long total = CountSectionBreaks(p);
+        blocks = total > 0 ? 1 : 0;
+        m_sectionBreaksDue = total - blocks;
+    }
+    return WriteParagraphPropertiesBlocks(p, blocks);
+}
+
+long CWordText::WriteParagraphMarkProperties() {
+    if (m_text == nullptr) return 0;
+    const CStyleList& styles = m_text->m_styles;
+    CStyle* mark = nullptr;
+    const CParagraph* next = m_text->m_paragraphs.GetIndexParagraph(static_cast<unsigned>(m_currentParagraph + 1));
+    if (next != nullptr) {
+        if (next->m_firstStyle > 0) mark = styles.GetIndexStyle(static_cast<unsigned>(next->m_firstStyle - 1));
+    } else if (styles.GetStyleCount() > 0) {
+        mark = styles.GetIndexStyle(styles.GetStyleCount() - 1);
+    }
+    if (mark == nullptr) return 0;
+    CStyle copy = *mark;
+    return WriteRunProperties(&copy);
+}
+
+// The children of w:pPr in the order the schema requires: framePr, pBdr,
+// tabs, spacing, ind, jc, textAlignment, rPr, sectPr.
+long CWordText::WriteParagraphPropertiesBlocks(CParagraph* p, long sectionBlocks) {
+    CXMLWriter& w = *m_writer;
+    long err = wml::Open(w, wtag::pPr);
+    if (err != 0) return err;
+
+    if (p->m_dropCapLines > 0) {
+        err = wml::Element(w, wtag::framePr,
+                           {Attr::Key(wattr::dropCap, wattr::drop), Attr::Key(wattr::hAnchor, wattr::text),
+                            Attr::Key(wattr::vAnchor, wattr::text), Attr::Num(wattr::lines, p->m_dropCapLines),
+                            Attr::Key(wattr::wrap, wattr::around)});
+        if (err != 0) return err;
+    }
+
+    // Borders: one element per side, in the schema's side order.
+    const char* border = p->m_border;
+    const long borderCount = border ? static_cast<uint16_t>(m_wrapper.GetPtrSize(const_cast<char*>(border)) / 8) : 0;
+    if (borderCount > 0) {
+        static constexpr struct {
+            uint16_t side;
+            int16_t tag;
+        } kSides[] = {{1, wtag::top}, {2, wtag::left}, {4, wtag::bottom}, {8, wtag::right}};
+        if ((err = wml::Open(w, wtag::pBdr)) != 0) return err;
+        for (const auto& s : kSides) {
+            for (long k = 0; k < borderCount; ++k) {
+                const BorderEntry e = ReadBorderEntry(border + k * 8);
+                if (e.side != s.side) continue;
+                char colour[7];
+                wml::HexColour(e.colour, colour);
+                err = wml::Element(w, s.tag,
+                                   {Attr::Key(wattr::val, wattr::single), Attr::Num(wattr::sz, e.width * 8),
+                                    Attr::Num(wattr::space, e.space), Attr::Txt(wattr::color, colour, 6)});
+                if (err != 0) return err;
+                break;  // one element per side
+            }
+        }
+        if ((err = wml::Close(w, wtag::pBdr)) != 0) return err;
+    }
+
+    if (p->m_numTabs != 0) {
+        if ((err = wml::Open(w, wtag::tabs)) != 0) return err;
+        const long count = p->m_numTabs < 32 ? p->m_numTabs : 32;
+        for (long k = 0; k < count; ++k) {
+            const TabInformation* tab = p->GetIndexTabInformation(k);
+            if (tab == nullptr) break;
+            err = wml::Element(w, wtag::tab,
+                               {Attr::Key(wattr::val, TabAlignmentKeyword(tab->m_alignment)),
+                                Attr::Key(wattr::leader, TabLeaderKeyword(tab->m_leader)),
+                                Attr::Num(wattr::pos, Twips(tab->m_position))});
+            if (err != 0) return err;
+        }
+        if ((err = wml::Close(w, wtag::tabs)) != 0) return err;
+    }
+
+    Attr spacing[4];
+    long used = 0;
+    // Space before and after cannot be negative in the output.
+    if (Twips(p->m_spaceBefore) > 0) spacing[used++] = Attr::Num(wattr::before, Twips(p->m_spaceBefore));
+    if (Twips(p->m_spaceAfter) > 0) spacing[used++] = Attr::Num(wattr::after, Twips(p->m_spaceAfter));
+    if (p->m_lineSpacingMode == 0) {
+        if (p->m_lineSpacingInLines != 1.0f && p->m_lineSpacingInLines > 0) {
+            spacing[used++] = Attr::Num(wattr::line, static_cast<int64_t>(p->m_lineSpacingInLines * 240.0f));
+            spacing[used++] = Attr::Key(wattr::lineRule, wattr::autoValue);
+        }
+    } else if (Twips(p->m_lineSpacing) != 0) {
+        spacing[used++] = Attr::Num(wattr::line, Twips(p->m_lineSpacing));
+        spacing[used++] = Attr::Key(wattr::lineRule, wattr::exact);
+    }
+    if (used > 0 && (err = wml::Element(w, wtag::spacing, spacing, used)) != 0) return err;
+
+    Attr indents[3];
+    used = 0;
+    const int64_t l = Twips(p->m_leftMargin);
+    const int64_t d = Twips(p->m_indent) - l;
+    if (d < 0) indents[used++] = Attr::Num(wattr::hanging, -d);
+    else if (d > 0) indents[used++] = Attr::Num(wattr::firstLine, d);
+    if (l != 0) indents[used++] = Attr::Num(wattr::left, l);
+    if (Twips(p->m_rightMargin) != 0) indents[used++] = Attr::Num(wattr::right, Twips(p->m_rightMargin));
+    if (used > 0 && (err = wml::Element(w, wtag::ind, indents, used)) != 0) return err;
+
+    const int16_t jc = JustificationKeyword(p->m_justification);
+    if (jc >= 0 && (err = wml::KeyVal(w, wtag::jc, jc)) != 0) return err;
+
+    if (p->m_dropCapLines > 0 && (err = wml::KeyVal(w, wtag::textAlignment, wattr::baseline)) != 0) return err;
+
+    if ((err = WriteParagraphMarkProperties()) != 0) return err;
+
+    if (sectionBlocks > 0 && m_section != nullptr) {
+        if ((err = m_section->WriteSectionProperties(static_cast<short>(0))) != 0) return err;
+    }
+    return wml::Close(w, wtag::pPr);
+}
+
+long CWordText::WriteColor(uint32_t rgb) {
+    if ((rgb & 0xFFFFFFu) == 0) return 0;  // black is the default
+    char colour[7];
+    wml::HexColour(rgb, colour);
+    return wml::Element(*m_writer, wtag::color, {Attr::Txt(wattr::val, colour, 6)});
+}
+
+// The children of w:rPr in the schema's order.
+long CWordText::WriteRunProperties(CStyle* style) {
+    CXMLWriter& w = *m_writer;
+    long err = wml::Open(w, wtag::rPr);
+    if (err != 0) return err;
+
+    const CFont* font = nullptr;
+    if (m_document != nullptr && style->m_fontIndex >= 0)
+        font = m_document->m_fonts.GetIndexFont(static_cast<unsigned>(style->m_fontIndex));
+    const long nameLength = font ? font->GetNameLength() : 0;
+    if (font != nullptr && font->m_name != nullptr && nameLength > 0) {
+        const char* name = font->m_name;
+        if (IsEastAsianFont(style->m_fontId)) {
+            err = wml::Element(w, wtag::rFonts,
+                               {Attr::Txt(wattr::ascii, name, nameLength), Attr::Txt(wattr::cs, name, nameLength),
+                                Attr::Txt(wattr::eastAsia, name, nameLength),
+                                Attr::Key(wattr::hint, wattr::eastAsia)});
+        } else {
+            err = wml::Element(w, wtag::rFonts,
+                               {Attr::Txt(wattr::ascii, name, nameLength), Attr::Txt(wattr::cs, name, nameLength),
+                                Attr::Txt(wattr::hAnsi, name, nameLength)});
+        }
+        if (err != 0) return err;
+    }
+
+    const uint32_t face = style->m_faceStyle;
+    struct Flag {
+        uint32_t bit;
+        int16_t tag;
+    };
+    static constexpr Flag kFlags[] = {{0x2, wtag::b},         {0x2, wtag::bCs},         {0x4, wtag::i},
+                                      {0x4, wtag::iCs},       {0x4000, wtag::caps},     {0x8000, wtag::smallCaps},
+                                      {0x800, wtag::strike},  {0x10, wtag::outline},    {0x20, wtag::shadow}};
+    for (const Flag& f : kFlags) {
+        if ((face & f.bit) != 0 && (err = wml::Empty(w, f.tag)) != 0) return err;
+    }
+
+    if ((err = WriteColor(style->m_rgbForeground)) != 0) return err;
+
+    // Character spacing: a failure here leaves the rest of the block intact.
+    const int64_t spacing = Twips(style->m_charSpacing);
+    if (spacing != 0) (void)wml::NumVal(w, wtag::rSpacing, spacing);
+
+    const long scale = style->m_hScaling / 100;
+    if (scale != 0 && scale != 100) {
+        if ((err = wml::NumVal(w, wtag::w, scale > 600 ? 600 : scale)) != 0) return err;
+    }
+
+    if (style->m_fontSize != 10.0f) {
+        const auto halfPoints = static_cast<int64_t>(style->m_fontSize + style->m_fontSize);
+        if (halfPoints > 0) {
+            if ((err = wml::NumVal(w, wtag::sz, halfPoints)) != 0) return err;
+            if ((err = wml::NumVal(w, wtag::szCs, halfPoints)) != 0) return err;
+        }
+    }
+
+    if ((face & 0x8) != 0) err = wml::KeyVal(w, wtag::u, wattr::single);
+    else if ((face & 0x100) != 0) err = wml::KeyVal(w, wtag::u, wattr::doubleValue);
+    if (err != 0) return err;
+
+    if ((face & 0x400) != 0) err = wml::KeyVal(w, wtag::vertAlign, wattr::subscript);
+    else if ((face & 0x200) != 0) err = wml::KeyVal(w, wtag::vertAlign, wattr::superscript);
+    if (err != 0) return err;
+
+    return wml::Close(w, wtag::rPr);
+}
+
+long CWordText::WriteRun(CStyle* style, short kind) {
+    char** converted = nullptr;
+    long err = m_wrapper.NewHandle(&converted, 0);
+    if (err != 0) return err;
+    err = ConvertToXMLText(converted, style);
+    std::string text;
+    if (err == 0) {
+        const long size = m_wrapper.GetHandleSize(converted);
+        text = word_text::ValidateXMLData(std::string(*converted, static_cast<std::size_t>(size)));
+    }
+    m_wrapper.DisposeHandle(&converted);
+    if (err != 0) return err;
+    if (kind == word_run::kText && text.empty()) return 0;
+
+    CXMLWriter& w = *m_writer;
+    if ((err = wml::Open(w, wtag::r)) != 0) return err;
+    if ((err = WriteRunProperties(style)) != 0) return err;
+    if (kind == word_run::kNoteReference) err = WriteFootnote(style);
+    else if (kind == word_run::kCommentReference) err = ProcessReference(style);
+    if (err != 0) return err;
+    if (!text.empty()) {
+        err = w.AddTag(wtag::t, xmlprefix::w, xmltable::WPMLTagNames, xmltag::Start, false);
+        if (err == 0)
+            err = w.AddAttributeValue(wattr::xmlSpace, static_cast<int64_t>(wattr::preserve),
+                                      xmltable::WPMLAttributeValueNames, xmlprefix::None, xmlplace::NameOnly, 1);
+        if (err == 0) err = w.CloseTag();
+        if (err == 0) err = w.AppendBytes(text.data(), static_cast<long>(text.size()));
+        if (err == 0) err = wml::Close(w, wtag::t);
+        if (err != 0) return err;
+    }
+    return wml::Close(w, wtag::r);
+}

@@ -1,0 +1,462 @@
+// The body writer: runs and their text, run and paragraph properties, the
+// page-mode loop with its breaks, placeholders and annotations.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "docx/WordSection.h"
+#include "docx/WordText.h"
+#include "text_fixture.h"
+
+namespace docx_text_test {
+namespace {
+
+constexpr char kRun[] = "<w:r><w:rPr></w:rPr>";
+
+// Plain-mode writing of one paragraph made of the runs.
+std::string WritePlain(Document& d, const std::vector<TextRun>& runs) {
+    CText text;
+    BuildText(text, runs);
+    Writer w;
+    CWordText body;
+    body.Initilize(nullptr, &text, &w.xml, &d.doc, nullptr, nullptr, 0, 0, 0, nullptr, nullptr, -1);
+    EXPECT_EQ(body.ProcessBodyContents(), 0);
+    text.DisposeText();
+    return w.Text();
+}
+
+// The text of the first w:t, or "(none)".
+std::string FirstText(const std::string& xml) {
+    const std::string open = "<w:t xml:space=\"preserve\">";
+    auto a = xml.find(open);
+    if (a == std::string::npos) return "(none)";
+    a += open.size();
+    return xml.substr(a, xml.find("</w:t>", a) - a);
+}
+
+struct TextCase {
+    const char* name;
+    std::string bytes;
+    short fontId;
+    short fontIndex;
+    std::string expected;
+};
+
+TEST(WordTextRuns, TextOfARunIsEscapedConvertedAndCleaned) {
+    const TextCase cases[] = {
+        {"paragraph end", "abc\r", 0, 0, "abc"},
+        {"blank before the end", "abc \r", 0, 0, "abc"},
+        {"end only", "\r", 0, 0, "(none)"},
+        {"markup characters", "x<y & z>", 0, 0, "x&#60;y &#38; z&#62;"},
+        {"tab kept, control byte a blank", std::string("a\tb\x01" "c"), 0, 0, "a\tb c"},
+        {"breaks removed", std::string("a\x06" "b\x11" "c"), 0, 0, "abc"},
+        {"script text", "caf\x8E", 0, 0, "caf\xC3\xA9"},
+        {"symbol font", " \t", 8, 1, "&#61472;&#9;"},
+    };
+    Document d;
+    for (const TextCase& c : cases) {
+        TextRun run = docx_text_test::Plain(c.bytes);
+        run.style.m_fontId = c.fontId;
+        run.style.m_fontIndex = c.fontIndex;
+        EXPECT_EQ(FirstText(WritePlain(d, {run})), c.expected) << c.name;
+    }
+}
+
+TEST(WordTextRuns, ReplacementsOfTwoUnitsBecomeOneCharacter) {
+    Document d;
+    CText text;
+    BuildText(text, {docx_text_test::Plain("a____b__\r")});
+    // A surrogate pair kept in two replacements, then a replaced "<".
+    const uint8_t units[][2] = {{0xD8, 0x3D}, {0xDE, 0x00}, {0x00, 0x3C}};
+    const long positions[] = {1, 3, 6};
+    for (int k = 0; k < 3; ++k) {
+        UnicodeEntry e{};
+        e.m_position = positions[k];
+        e.m_unit[0] = units[k][0];
+        e.m_unit[1] = units[k][1];
+        ASSERT_EQ(text.AddUnicodeSymbol(&e), 0);
+    }
+    Writer w;
+    CWordText body;
+    body.Initilize(nullptr, &text, &w.xml, &d.doc, nullptr, nullptr, 0, 0, 0, nullptr, nullptr, -1);
+    ASSERT_EQ(body.ProcessBodyContents(), 0);
+    EXPECT_EQ(FirstText(w.Text()), "a\xF0\x9F\x98\x80" "b&#60;");
+    text.DisposeText();
+}
+
+struct PropertyCase {
+    const char* name;
+    void (*set)(CStyle&);
+    std::string expected;  // the w:rPr block
+};
+
+TEST(WordTextRuns, RunPropertiesInSchemaOrder) {
+    const PropertyCase cases[] = {
+        {"ten points, black, no font found",
+         [](CStyle& s) { s.m_fontIndex = 9; }, "<w:rPr></w:rPr>"},
+        {"size and font", [](CStyle& s) { s.m_fontSize = 10.5f; },
+         "<w:rPr><w:rFonts w:ascii=\"Times\" w:cs=\"Times\" w:hAnsi=\"Times\"/><w:sz w:val=\"21\"/>"
+         "<w:szCs w:val=\"21\"/></w:rPr>"},
+        {"size truncated", [](CStyle& s) { s.m_fontSize = 7.3f; s.m_fontIndex = 9; },
+         "<w:rPr><w:sz w:val=\"14\"/><w:szCs w:val=\"14\"/></w:rPr>"},
+        {"font name escaped, east Asian", [](CStyle& s) { s.m_fontIndex = 1; s.m_fontId = 0x4000; },
+         "<w:rPr><w:rFonts w:ascii=\"Sym&amp;bol\" w:cs=\"Sym&amp;bol\" w:eastAsia=\"Sym&amp;bol\" "
+         "w:hint=\"eastAsia\"/></w:rPr>"},
+        {"faces", [](CStyle& s) { s.m_fontIndex = 9; s.m_faceStyle = 0x2 | 0x4 | 0x8 | 0x100 | 0x10 | 0x20 | 0x200 | 0x400 | 0x800 | 0x4000 | 0x8000; },
+         "<w:rPr><w:b/><w:bCs/><w:i/><w:iCs/><w:caps/><w:smallCaps/><w:strike/><w:outline/><w:shadow/>"
+         "<w:u w:val=\"single\"/><w:vertAlign w:val=\"subscript\"/></w:rPr>"},
+        {"colour, spacing, scale", [](CStyle& s) { s.m_fontIndex = 9; s.m_rgbForeground = 0x0000FF; s.m_charSpacing = -0.5f; s.m_hScaling = 8000; },
+         "<w:rPr><w:color w:val=\"0000FF\"/><w:spacing w:val=\"-10\"/><w:w w:val=\"80\"/></w:rPr>"},
+        {"nothing for tiny spacing and scale below 1", [](CStyle& s) { s.m_fontIndex = 9; s.m_charSpacing = 0.04f; s.m_hScaling = 50; },
+         "<w:rPr></w:rPr>"},
+        {"red, double underline, superscript", [](CStyle& s) { s.m_fontIndex = 9; s.m_rgbForeground = 0xFF0000; s.m_faceStyle = 0x100 | 0x200; },
+         "<w:rPr><w:color w:val=\"FF0000\"/><w:u w:val=\"double\"/><w:vertAlign w:val=\"superscript\"/></w:rPr>"},
+    };
+    Document d;
+    for (const PropertyCase& c : cases) {
+        TextRun run = docx_text_test::Plain("x\r");
+        c.set(run.style);
+        const std::string xml = WritePlain(d, {run});
+        const auto a = xml.find("<w:r>") + 5;
+        EXPECT_EQ(xml.substr(a, xml.find("</w:rPr>", a) + 8 - a), c.expected) << c.name;
+    }
+}
+
+struct ParagraphCase {
+    const char* name;
+    void (*set)(CParagraph&, CWrapper);
+    std::string expected;  // the w:pPr block without the mark's w:rPr
+};
+
+TEST(WordTextParagraphs, PropertiesInSchemaOrder) {
+    const ParagraphCase cases[] = {
+        {"all defaults", [](CParagraph&, CWrapper) {}, "<w:pPr></w:pPr>"},
+        {"spacing", [](CParagraph& p, CWrapper) { p.m_spaceBefore = 12; p.m_spaceAfter = 0.04f; p.m_lineSpacingInLines = 1.5f; },
+         "<w:pPr><w:spacing w:before=\"240\" w:line=\"360\" w:lineRule=\"auto\"/></w:pPr>"},
+        {"exact line", [](CParagraph& p, CWrapper) { p.m_lineSpacingMode = 1; p.m_lineSpacing = 14; },
+         "<w:pPr><w:spacing w:line=\"280\" w:lineRule=\"exact\"/></w:pPr>"},
+        {"hanging", [](CParagraph& p, CWrapper) { p.m_leftMargin = 36; p.m_indent = 18; p.m_justification = 2; },
+         "<w:pPr><w:ind w:hanging=\"360\" w:left=\"720\"/><w:jc w:val=\"center\"/></w:pPr>"},
+        {"first line", [](CParagraph& p, CWrapper) { p.m_leftMargin = 36; p.m_indent = 54; p.m_justification = 5; },
+         "<w:pPr><w:ind w:firstLine=\"360\" w:left=\"720\"/><w:jc w:val=\"both\"/></w:pPr>"},
+        {"drop cap", [](CParagraph& p, CWrapper) { p.m_dropCapLines = 3; p.m_dropCapChars = 1; p.m_spaceBefore = 1; },
+         "<w:pPr><w:framePr w:dropCap=\"drop\" w:hAnchor=\"text\" w:vAnchor=\"text\" w:lines=\"3\" "
+         "w:wrap=\"around\"/><w:spacing w:before=\"20\"/><w:textAlignment w:val=\"baseline\"/></w:pPr>"},
+        {"borders by side, six-digit colours", [](CParagraph& p, CWrapper w) {
+             // bottom first in the record; colours without a top byte
+             const unsigned char entries[16] = {0x00, 0x00, 0x12, 0x00, 4, 0, 4, 2,
+                                                0xFF, 0x00, 0x00, 0x00, 1, 0, 0, 1};
+             p.m_border = Block(w, std::string(reinterpret_cast<const char*>(entries), 16));
+         },
+         "<w:pPr><w:pBdr><w:top w:val=\"single\" w:sz=\"8\" w:space=\"0\" w:color=\"0000FF\"/>"
+         "<w:bottom w:val=\"single\" w:sz=\"16\" w:space=\"4\" w:color=\"120000\"/></w:pBdr></w:pPr>"},
+    };
+    Document d;
+    for (const ParagraphCase& c : cases) {
+        CText text;
+        BuildText(text, {docx_text_test::Plain("x\r")});
+        c.set(*Paragraph(text, 0), d.doc.m_wrapper);
+        text.m_styles.GetIndexStyle(0)->m_fontIndex = 9;  // an empty mark w:rPr
+        Writer w;
+        CWordText body;
+        body.Initilize(nullptr, &text, &w.xml, &d.doc, nullptr, nullptr, 0, 0, 0, nullptr, nullptr, -1);
+        ASSERT_EQ(body.ProcessBodyContents(), 0) << c.name;
+        std::string xml = w.Text();
+        const auto a = xml.find("<w:pPr>");
+        std::string block = xml.substr(a, xml.find("</w:pPr>") + 8 - a);
+        const auto mark = block.find("<w:rPr></w:rPr>");
+        if (mark != std::string::npos) block.erase(mark, 15);
+        EXPECT_EQ(block, c.expected) << c.name;
+        text.DisposeText();
+    }
+}
+
+TEST(WordTextParagraphs, AtMostThirtyTwoTabStops) {
+    Document d;
+    CText text;
+    BuildText(text, {docx_text_test::Plain("x\r")});
+    CParagraph* p = Paragraph(text, 0);
+    CWrapper w = d.doc.m_wrapper;
+    char** tabs = nullptr;
+    ASSERT_EQ(w.NewHandle(&tabs, 40 * static_cast<long>(sizeof(TabInformation))), 0);
+    for (int k = 0; k < 40; ++k) {
+        auto* t = reinterpret_cast<TabInformation*>(*tabs) + k;
+        t->m_position = 10.0f * static_cast<float>(k + 1);
+        t->m_alignment = static_cast<uint16_t>(6 + k % 5);  // 10: no keyword of its own
+        t->m_leader = static_cast<uint16_t>(k % 5);
+    }
+    p->m_tabs = reinterpret_cast<TabInformation**>(tabs);
+    p->m_numTabs = 40;
+    Writer out;
+    CWordText body;
+    body.Initilize(nullptr, &text, &out.xml, &d.doc, nullptr, nullptr, 0, 0, 0, nullptr, nullptr, -1);
+    ASSERT_EQ(body.ProcessBodyContents(), 0);
+    const std::string xml = out.Text();
+    size_t count = 0;
+    for (size_t at = xml.find("<w:tab "); at != std::string::npos; at = xml.find("<w:tab ", at + 1)) ++count;
+    EXPECT_EQ(count, 32u);
+    EXPECT_NE(xml.find("<w:tab w:val=\"left\" w:leader=\"none\" w:pos=\"1000\"/>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<w:tab w:val=\"decimal\" w:leader=\"heavy\" w:pos=\"800\"/>"), std::string::npos) << xml;
+    text.DisposeText();
+}
+
+// Page-mode writing of a document's pages into one body.
+struct Body {
+    explicit Body(Document& d) : doc(d) {
+        section.Initialize(&w.xml, &d.doc, &package.files, package.contentTypes.fork, package.relationships.fork,
+                           &package.counter, &package.common);
+    }
+    long Page(long index) {
+        CWordText text;
+        CPage* page = doc.doc.m_pages.GetIndexPage(static_cast<unsigned>(index));
+        text.Initilize(nullptr, &page->m_text, &w.xml, &doc.doc, &package.files, &section, 0,
+                       package.contentTypes.fork, package.relationships.fork, &package.counter, &package.common,
+                       index);
+        text.PreProcessPage();
+        return text.ProcessBodyContents();
+    }
+    std::string All() {
+        for (unsigned i = 0; i < doc.doc.m_totalPages; ++i) EXPECT_EQ(Page(i), 0);
+        EXPECT_EQ(section.CloseFiles(), 0);
+        return w.Text();
+    }
+    Document& doc;
+    Package package;
+    Writer w;
+    CWordSection section;
+};
+
+size_t Count(const std::string& text, const std::string& piece) {
+    size_t n = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+    return n;
+}
+
+TEST(WordTextBody, PagesBreaksAndTheFinalSection) {
+    Document d;
+    d.AddPage({docx_text_test::Plain(std::string("one\x06" "gone\r"))});
+    d.AddPage({docx_text_test::Plain("two\r"), docx_text_test::Plain("\r")});
+    d.AddPage({docx_text_test::Plain(std::string("three\x06" "kept\r"))});
+    d.AddSection(0, {{468, 36}});
+    Body b(d);
+    const std::string xml = b.All();
+    // The first page has no rendered break; later pages open with one.
+    EXPECT_EQ(Count(xml, "<w:lastRenderedPageBreak/>"), 2u) << xml;
+    EXPECT_LT(xml.find("<w:r><w:lastRenderedPageBreak/></w:r><w:r>"), xml.find(">two<")) << xml;
+    EXPECT_GT(xml.find("<w:r><w:lastRenderedPageBreak/></w:r><w:r>"), xml.find("</w:p>"));
+    // A page break drops the rest of its paragraph except on the last page.
+    EXPECT_EQ(Count(xml, "<w:br w:type=\"page\"/>"), 1u) << xml;
+    EXPECT_EQ(xml.find("gone"), std::string::npos);
+    EXPECT_NE(xml.find(">three</w:t>"), std::string::npos);
+    EXPECT_NE(xml.find(">kept</w:t>"), std::string::npos);
+    // A paragraph of its end only has no run.
+    EXPECT_NE(xml.find("</w:r></w:p><w:p><w:pPr><w:rPr>"), std::string::npos);
+    // One final section, after the last paragraph.
+    EXPECT_EQ(Count(xml, "<w:sectPr>"), 1u);
+    EXPECT_EQ(xml.substr(xml.size() - std::strlen("</w:cols></w:sectPr>")), "</w:cols></w:sectPr>");
+    EXPECT_NE(xml.find("<w:sectPr><w:type w:val=\"continuous\"/><w:pgSz w:w=\"12240\" w:h=\"15840\"/>"
+                       "<w:pgMar w:top=\"1440\" w:left=\"1450\" w:right=\"1450\" w:bottom=\"1440\" w:header=\"720\" "
+                       "w:footer=\"720\" w:gutter=\"0\"/><w:cols w:space=\"720\"></w:cols></w:sectPr>"),
+              std::string::npos)
+        << xml;
+}
+
+TEST(WordTextBody, EachSectionBreakEndsTheParagraphThatCarriesItsProperties) {
+    Document d;
+    d.AddPage({docx_text_test::Plain(std::string("a\x11")), docx_text_test::Plain(std::string("b\x11")),
+               docx_text_test::Plain("c\r")});
+    d.AddSection(0, {{150, 18}, {150, 18}, {150, 0}});
+    d.AddSection(0, {});
+    Body b(d);
+    const std::string xml = b.All();
+    EXPECT_EQ(b.section.GetSectionCounter(), 3);
+    // Three paragraphs, the first two each carrying one section's properties
+    // at the end of their w:pPr.
+    EXPECT_EQ(Count(xml, "<w:p>"), 3u) << xml;
+    EXPECT_EQ(Count(xml, "</w:rPr><w:sectPr>"), 2u) << xml;
+    EXPECT_NE(xml.find("<w:cols w:num=\"3\" w:space=\"360\" w:equalWidth=\"0\"><w:col w:w=\"3000\" "
+                       "w:space=\"360\"/><w:col w:w=\"3000\" w:space=\"360\"/><w:col w:w=\"3000\" w:space=\"0\"/>"
+                       "</w:cols>"),
+              std::string::npos);
+    // The second section has no columns; the third (no record) no page.
+    EXPECT_NE(xml.find("<w:sectPr><w:type w:val=\"continuous\"/></w:sectPr>"), std::string::npos) << xml;
+    EXPECT_LT(xml.find(">a</w:t>"), xml.find(">b</w:t>"));
+    EXPECT_EQ(SchemaErrors("<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+                           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><w:body>" +
+                           xml + "</w:body></w:document>"),
+              "");
+}
+
+TEST(WordTextBody, DropCapSplitsTheParagraph) {
+    Document d;
+    d.AddPage({docx_text_test::Plain("Once upon\r")});
+    CParagraph* p = Paragraph(d.doc.m_pages.GetIndexPage(0)->m_text, 0);
+    p->m_dropCapChars = 1;
+    p->m_dropCapLines = 2;
+    Body b(d);
+    const std::string xml = b.All();
+    EXPECT_EQ(Count(xml, "<w:framePr "), 1u);
+    EXPECT_LT(xml.find("<w:framePr "), xml.find(">O</w:t>"));
+    EXPECT_LT(xml.find(">O</w:t>"), xml.find(">nce upon</w:t>"));
+    const CStyle* first = d.doc.m_pages.GetIndexPage(0)->m_text.m_styles.GetIndexStyle(0);
+    EXPECT_EQ(first->m_start, 1u);
+    EXPECT_EQ(first->m_length, 9u);
+    EXPECT_EQ(p->m_length, 9u);
+    EXPECT_EQ(p->m_dropCapLines, 0);
+}
+
+TEST(WordTextBody, BookmarksLinksAndComments) {
+    Document d;
+    TextRun link = docx_text_test::Plain("go");
+    link.style.m_annotIndex = 7;
+    TextRun comment = docx_text_test::Plain("see");
+    TextRun marked = docx_text_test::Plain("here\r");
+    marked.style.m_faceStyle = 0x200000;
+    marked.style.m_annotIndex = 3;
+    CPage* page = d.AddPage({link, comment, marked});
+    CWrapper w = d.doc.m_wrapper;
+    CAnnotation a;
+    a.InitializeAnnotation(w);
+    a.m_anchor = 0;
+    a.m_kind = 13;  // a link to a place in the document
+    page->m_annotations.AddAnnotationToList(&a);
+    CAnnotation c;
+    c.InitializeAnnotation(w);
+    c.m_anchor = 2;
+    c.m_kind = 1;
+    c.m_author = Block(w, Utf16(u"Zo\u00EB <A>"));
+    c.m_initials = Block(w, "Z&");
+    BuildText(c.m_text, {docx_text_test::Plain("note\r")});
+    page->m_annotations.AddAnnotationToList(&c);
+
+    Body b(d);
+    const std::string xml = b.All();
+    EXPECT_NE(xml.find("<w:hyperlink w:anchor=\"_R7\"><w:r>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<w:commentRangeStart w:id=\"0\"/><w:r>"), std::string::npos);
+    EXPECT_NE(xml.find(">see</w:t></w:r><w:commentRangeEnd w:id=\"0\"/><w:r><w:rPr>"), std::string::npos);
+    EXPECT_NE(xml.find("</w:rPr><w:commentReference w:id=\"0\"/></w:r>"), std::string::npos);
+    EXPECT_NE(xml.find("<w:bookmarkStart w:id=\"0\" w:name=\"_R3\"/><w:bookmarkEnd w:id=\"0\"/>"), std::string::npos);
+    b.package.Close();
+    const std::string comments = b.package.Read("word/comments.xml");
+    EXPECT_NE(comments.find("<w:comment w:id=\"0\" w:author=\"Zo\xC3\xAB &lt;A&gt;\" w:initials=\"Z&amp;\">"),
+              std::string::npos)
+        << comments;
+    EXPECT_EQ(SchemaErrors(comments), "");
+    EXPECT_NE(b.package.Read("word/_rels/document.xml.rels").find("Target=\"comments.xml\""), std::string::npos);
+    EXPECT_NE(b.package.Read("[Content_Types].xml").find("/word/comments.xml"), std::string::npos);
+}
+
+TEST(WordTextBody, NotesGetTheirPartsAndReferences) {
+    Document d;
+    // Placeholders at 3 and 10; the second note's offset does not match.
+    d.AddPage({docx_text_test::Plain(std::string("one\x0E" "1 ")), docx_text_test::Plain(std::string("two\x0E" "2\r"))});
+    d.AddNote(3, 0, {docx_text_test::Plain("first note\r")});
+    d.AddNote(99, 2, {docx_text_test::Plain("never\r")});
+    Body b(d);
+    const std::string xml = b.All();
+    EXPECT_NE(xml.find("<w:footnoteReference w:customMarkFollows=\"1\" w:id=\"2\"/><w:t xml:space=\"preserve\">1"),
+              std::string::npos)
+        << xml;
+    EXPECT_EQ(xml.find("endnoteReference"), std::string::npos);
+    EXPECT_NE(xml.find(">2</w:t>"), std::string::npos);
+    EXPECT_EQ(b.package.common.footnoteIndex, 1u);
+    b.package.Close();
+    const std::string notes = b.package.Read("word/footnotes.xml");
+    EXPECT_NE(notes.find("<w:footnote w:type=\"separator\" w:id=\"0\"><w:p><w:r><w:separator/></w:r></w:p>"
+                         "</w:footnote><w:footnote w:type=\"continuationSeparator\" w:id=\"1\"><w:p><w:r>"
+                         "<w:continuationSeparator/></w:r></w:p></w:footnote><w:footnote w:id=\"2\"><w:p>"),
+              std::string::npos)
+        << notes;
+    EXPECT_EQ(SchemaErrors(notes), "");
+    EXPECT_EQ(b.package.Read("word/endnotes.xml"), "");
+    EXPECT_EQ(b.section.IsEndnoteSectionwise(), 0);
+}
+
+TEST(WordTextBody, EndnotesOfKindOneAreSectionwise) {
+    Document d;
+    d.AddPage({docx_text_test::Plain(std::string("x\x0E" "1\r"))});
+    d.AddNote(1, 3, {docx_text_test::Plain("end\r")});
+    Body b(d);
+    const std::string xml = b.All();
+    EXPECT_NE(xml.find("<w:endnoteReference w:customMarkFollows=\"1\" w:id=\"2\"/>"), std::string::npos) << xml;
+    b.package.Close();
+    EXPECT_EQ(SchemaErrors(b.package.Read("word/endnotes.xml")), "");
+    Writer settings;
+    EXPECT_EQ(b.section.AddEndnoteSetting(&settings.xml), 0);
+    EXPECT_EQ(settings.Text(), "<w:endnotePr><w:pos w:val=\"sectEnd\"/></w:endnotePr>");
+}
+
+TEST(WordTextBody, HeadersAndFootersBySection) {
+    Document d;
+    d.AddPage({docx_text_test::Plain(std::string("a\x11")), docx_text_test::Plain(std::string("b\x11")),
+               docx_text_test::Plain("c\r")});
+    d.AddHeaderFooter(1, CHeaderFooter::kHeader, {docx_text_test::Plain(std::string("Head\x02" "er\r"))});
+    d.AddHeaderFooter(1, CHeaderFooter::kEvenFooter, {docx_text_test::Plain("Foot\r")});
+    d.AddHeaderFooter(2, CHeaderFooter::kHeader, {docx_text_test::Plain(std::string("Head\x02" "er\r"))});
+    d.AddHeaderFooter(3, CHeaderFooter::kHeader, {docx_text_test::Plain("Other\r")});
+    d.AddHeaderFooter(2, CHeaderFooter::kFooter, {docx_text_test::Plain("Late\r")});
+    Body b(d);
+    b.package.counter = 6;
+    const std::string xml = b.All();
+    // Section 1: header and even footer; section 2 repeats the header and its
+    // default footer has no predecessor; section 3 changes the header.
+    EXPECT_NE(xml.find("<w:sectPr><w:headerReference r:id=\"rId7\" w:type=\"default\"/><w:footerReference "
+                       "r:id=\"rId8\" w:type=\"even\"/><w:type w:val=\"continuous\"/>"),
+              std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("<w:headerReference r:id=\"rId9\" w:type=\"default\"/>"), std::string::npos);
+    EXPECT_EQ(Count(xml, "<w:headerReference"), 2u);
+    EXPECT_EQ(Count(xml, "<w:footerReference"), 1u);
+    EXPECT_EQ(b.section.IsAlternateHeaderFooter(), 1);
+    b.package.Close();
+    const std::string header = b.package.Read("word/header1.xml");
+    EXPECT_NE(header.find(">Head er</w:t>"), std::string::npos) << header;
+    EXPECT_EQ(SchemaErrors(header), "");
+    EXPECT_NE(b.package.Read("word/header2.xml").find("Other"), std::string::npos);
+    EXPECT_EQ(SchemaErrors(b.package.Read("word/footer1.xml")), "");
+    const std::string rels = b.package.Read("word/_rels/document.xml.rels");
+    EXPECT_NE(rels.find("Id=\"rId8\""), std::string::npos);
+    EXPECT_NE(rels.find("Target=\"footer1.xml\""), std::string::npos);
+}
+
+TEST(WordTextBody, ExternalLinkTargets) {
+    Document d;
+    CPage* page = d.AddPage({docx_text_test::Plain("site\r")});
+    CWrapper w = d.doc.m_wrapper;
+    CAnnotation a;
+    a.InitializeAnnotation(w);
+    a.m_anchor = 0;
+    a.m_kind = 13;
+    a.m_linkData = Block(w, Utf16(u"http://x.org/a{b}c&d?q"));
+    page->m_annotations.AddAnnotationToList(&a);
+    Body b(d);
+    b.package.counter = 9;
+    const std::string xml = b.All();
+    EXPECT_NE(xml.find("<w:hyperlink r:id=\"rId10\"><w:r>"), std::string::npos) << xml;
+    b.package.Close();
+    const std::string rels = b.package.Read("word/_rels/document.xml.rels");
+    EXPECT_NE(rels.find("Target=\"http://x.org/a%7Bb%7Dc&amp;d?q\" TargetMode=\"External\""), std::string::npos)
+        << rels;
+}
+
+TEST(WordTextBody, ALinkWhoseRelationshipFailsIsPlainText) {
+    Document d;
+    CPage* page = d.AddPage({docx_text_test::Plain("site\r")});
+    CWrapper w = d.doc.m_wrapper;
+    CAnnotation a;
+    a.InitializeAnnotation(w);
+    a.m_anchor = 0;
+    a.m_kind = 13;
+    a.m_linkData = Block(w, Utf16(u"http://x.org"));
+    page->m_annotations.AddAnnotationToList(&a);
+    Body b(d);
+    b.section.Initialize(&b.w.xml, &d.doc, &b.package.files, b.package.contentTypes.fork, -1, &b.package.counter,
+                         &b.package.common);
+    const std::string xml = b.All();
+    EXPECT_EQ(xml.find("hyperlink"), std::string::npos) << xml;
+    EXPECT_NE(xml.find(">site</w:t>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace docx_text_test
