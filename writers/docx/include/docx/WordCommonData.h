@@ -5,6 +5,18 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "mac/files.h"
+
+// A shared picture already written to word/media: later uses of the same
+// file refer to its media file instead of writing it again.
+struct WordMediaUse {
+    FSRef source;
+    int64_t mediaNumber;        // the N of word/media/imageN
+    long bodyRelationship;      // its relationship of word/document.xml, 0 none yet
+    char extension[8];          // ".png", or empty
+};
 
 struct CWordCommonData {
     // Index, in the document's note list, of the next note to reference; the
@@ -19,6 +31,12 @@ struct CWordCommonData {
     // 1 once the picture shape type has been written into the body; never
     // cleared during the run.
     uint8_t imageTemplateWritten = 0;
+    // The relationships part of word/document.xml (open for the whole build,
+    // so its number names it); 0 when unknown. A shared picture's
+    // relationship is reused only inside that part: every other part (a
+    // header, a footer) gets a relationship of its own.
+    int32_t bodyRelationshipsFork = 0;
+    std::vector<WordMediaUse> mediaUses;
 };
 
 namespace word_markup {

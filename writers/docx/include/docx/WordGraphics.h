@@ -36,16 +36,8 @@ struct afs_pci_rgb {
 };
 static_assert(sizeof(afs_pci_rgb) == 4);
 
-// Shape-header fields the drawing writer reads besides those CShape names.
+// Shape property ids and the layouts of their records.
 namespace word_shape {
-constexpr size_t kNoFillOff = 1;        // byte
-constexpr size_t kHorizontalOff = 3;    // signed byte: placement code
-constexpr size_t kVerticalOff = 4;      // signed byte
-constexpr size_t kShadowOff = 18;       // 16-bit, 1: shadow
-constexpr size_t kFlipOff = 40;         // signed 64-bit, 1: mirrored line
-constexpr size_t kPictureTypeOff = 48;  // signed 64-bit four-character code
-
-// Property ids.
 constexpr uint32_t kPoints = 4097;
 constexpr uint32_t kPen = 4098;
 constexpr uint32_t kFill = 4099;

@@ -1,0 +1,396 @@
+// The package build: part order, the two relationship parts, document
+// properties, settings, web settings, theme, the page loop and the final
+// packing into the output file.
+#include "docx/WordDocument.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "WordPackageParts.h"
+#include "docx/WordSection.h"
+#include "docx/WordTOC.h"
+#include "docx/WordText.h"
+#include "frame/host_selectors.h"
+#include "mac/files.h"
+#include "mac/types.h"
+#include "ooxml/CoreProperties.h"
+#include "ooxml/XMLCommonUtilities.h"
+
+namespace {
+constexpr long kPathBufferSize = 260;
+constexpr size_t kPictureTypeOff = 40;  // of the conversion options block
+constexpr int64_t kPageWrittenValue = 7;
+constexpr size_t kPageWrittenBlockSize = 28;
+
+const char kExtendedPropertiesStart[] =
+    "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\""
+    " xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\">";
+}  // namespace
+
+CWordDocument::CWordDocument() : section(std::make_unique<CWordSection>()) {}
+CWordDocument::~CWordDocument() = default;
+
+long CWordDocument::Initialize(CDocument model) {
+    document = model;
+    wrapper = model.m_wrapper;
+    images.InitializeImages();
+    relationshipCounter = 0;
+    contentTypesFork = 0;
+    documentRelationshipsFork = 0;
+
+    const auto* output = static_cast<const FSRef*>(document.m_filter.Record().output_ref);
+    if (output == nullptr || wrapper.GetCallback() == nullptr) return paramErr;
+    m_outputFile = *output;
+    // The host answers with the working folder in the same buffer.
+    FSRef folder = *output;
+    long err = wrapper.GetCallback()(host_sel::kWorkingFolder, &folder, nullptr);
+    if (err != 0) return err;
+    fileWriter.Initialize(wrapper, folder);
+    return 0;
+}
+
+long CWordDocument::BuildDocument() {
+    uint32_t pictureType = 0;
+    if (const unsigned char* options = document.m_filter.GetOptionsBlock())
+        std::memcpy(&pictureType, options + kPictureTypeOff, sizeof pictureType);
+
+    FSRefInfo contentTypes{};
+    long err = CXMLCommonUtilities::CreateContentTypesFile(wrapper, fileWriter, contentTypes, pictureType);
+    contentTypesFork = contentTypes.fork;
+    if (err != 0) return err;
+    if ((err = BuildPackageRELS()) != 0) return err;
+    if ((err = WriteApplicationProperties()) != 0) return err;
+    if ((err = BuildDocumentRELS()) != 0) return err;
+    GenerateOfficeTextStyle();  // a styles failure does not stop the build
+    if ((err = GenerateWebSettings()) != 0) return err;
+    if ((err = GenerateDefaultThemes()) != 0) return err;
+    if ((err = fileWriter.CreateFolder(":word:media")) != 0) return err;
+    if ((err = BuildPages()) != 0) return err;
+    if ((err = GenerateSettings()) != 0) return err;
+    if ((err = CloseRelationshipFile()) != 0) return err;
+    err = CXMLCommonUtilities::CloseContentTypesFile(wrapper, fileWriter, contentTypes);
+    if (err != 0) return err;
+    contentTypesFork = 0;
+    // A styles part left without its end tag would make the package
+    // unreadable: report it instead of packing it.
+    long released = style.CloseStyleFile();
+    if (style.LastCloseError() != 0) return style.LastCloseError();
+    if (released != 0) return released;
+    return GenerateWordProcessingFile();
+}
+
+long CWordDocument::BuildPackageRELS() {
+    long err = fileWriter.CreateFolder(":_rels");
+    if (err != 0) return err;
+    FSRefInfo rels{};
+    if ((err = fileWriter.CreateFile(&rels, 1, ":_rels:.rels")) != 0) return err;
+    err = word_parts::WriteText(fileWriter, rels.fork, word_parts::kRelationshipsStart);
+    if (err == 0)
+        err = word_parts::AddRelationship(wrapper, rels.fork, 1, word_parts::kOfficeDocumentRelationship,
+                                          "word/document.xml");
+    if (err == 0)
+        err = word_parts::AddRelationship(wrapper, rels.fork, 2, word_parts::kCorePropertiesRelationship,
+                                          "docProps/core.xml");
+    if (err == 0)
+        err = word_parts::AddRelationship(wrapper, rels.fork, 3, word_parts::kExtendedPropertiesRelationship,
+                                          "docProps/app.xml");
+    if (err == 0) err = word_parts::WriteText(fileWriter, rels.fork, word_parts::kRelationshipsEnd);
+    long closed = fileWriter.CloseFileHandle(rels.fork);
+    return err != 0 ? err : closed;
+}
+
+long CWordDocument::BuildDocumentRELS() {
+    long err = fileWriter.CreateFolder(":word");
+    if (err == 0) err = fileWriter.CreateFolder(":word:_rels");
+    if (err != 0) return err;
+    FSRefInfo rels{};
+    err = fileWriter.CreateFile(&rels, 1, ":word:_rels:document.xml.rels");
+    documentRelationshipsFork = rels.fork;
+    if (err != 0) return err;
+    return word_parts::WriteText(fileWriter, documentRelationshipsFork, word_parts::kRelationshipsStart);
+}
+
+long CWordDocument::CloseRelationshipFile() {
+    long err = word_parts::WriteText(fileWriter, documentRelationshipsFork, word_parts::kRelationshipsEnd);
+    if (err == 0) {
+        fileWriter.CloseFileHandle(documentRelationshipsFork);
+        documentRelationshipsFork = 0;
+    }
+    return err;
+}
+
+long CWordDocument::AddDocumentRelationship(long type, const char* target) {
+    ++relationshipCounter;
+    return word_parts::AddRelationship(wrapper, documentRelationshipsFork, relationshipCounter, type, target);
+}
+
+long CWordDocument::CopyResourceToFork(long type, long id, int fork) {
+    return word_parts::CopyResource(wrapper, fileWriter, document.m_filter.GetFilterID(), type, id, fork);
+}
+
+// ---- document properties
+
+long CWordDocument::WriteApplicationProperties() {
+    long err = fileWriter.CreateFolder(":docProps");
+    if (err != 0) return err;
+    FSRefInfo app{};
+    if ((err = fileWriter.CreateFile(&app, 1, ":docProps:app.xml")) != 0) return err;
+    err = WriteApplicationExtendedProperties(app.fork);
+    long closed = fileWriter.CloseFileHandle(app.fork);
+    if (err == 0) err = closed;
+    if (err != 0) return err;
+    err = word_parts::AddOverride(wrapper, contentTypesFork, "/docProps/app.xml",
+                                  word_parts::kExtendedPropertiesType);
+    if (err != 0) return err;
+
+    FSRefInfo core{};
+    if ((err = fileWriter.CreateFile(&core, 1, ":docProps:core.xml")) != 0) return err;
+    err = WriteApplicationCoreProperties(core.fork);
+    closed = fileWriter.CloseFileHandle(core.fork);
+    if (err == 0) err = closed;
+    if (err != 0) return err;
+    return word_parts::AddOverride(wrapper, contentTypesFork, "/docProps/core.xml", word_parts::kCorePropertiesType);
+}
+
+long CWordDocument::WriteApplicationExtendedProperties(int fork) {
+    struct Element {
+        const char* name;
+        const char* text;  // null: the page count
+    };
+    static const Element kElements[] = {
+        {"Template", "Normal.dotm"}, {"TotalTime", "0"},
+        {"Pages", nullptr},          {"Words", "0"},
+        {"Application", "Microsoft Office Word"},
+        {"DocSecurity", "0"},        {"Lines", "0"},
+        {"Paragraphs", "0"},         {"ScaleCrop", "false"},
+        {"Company ", ""},            {"LinksUpToDate", "false"},
+        {"CharactersWithSpaces", "0"}, {"SharedDoc", "false"},
+        {"HyperlinksChanged", "false"}, {"AppVersion", "12.000"},
+    };
+    CXMLWriter writer;
+    writer.Initialize(wrapper);
+    long err = writer.AppendString(word_markup::kDeclaration);
+    if (err == 0) err = writer.AppendString(kExtendedPropertiesStart);
+    char pages[24];
+    std::snprintf(pages, sizeof pages, "%u", document.m_totalPages);
+    for (const Element& e : kElements) {
+        if (err != 0) break;
+        if (e.text != nullptr && e.text[0] == '\0') {
+            // The company keyword carries a trailing blank: "<Company />".
+            err = writer.AppendString("<");
+            if (err == 0) err = writer.AppendString(e.name);
+            if (err == 0) err = writer.AppendString("/>");
+            continue;
+        }
+        err = writer.AppendString("<");
+        if (err == 0) err = writer.AppendString(e.name);
+        if (err == 0) err = writer.AppendString(">");
+        if (err == 0) err = writer.AppendString(e.text != nullptr ? e.text : pages);
+        if (err == 0) err = writer.AppendString("</");
+        if (err == 0) err = writer.AppendString(e.name);
+        if (err == 0) err = writer.AppendString(">");
+    }
+    if (err == 0) err = writer.AppendString("</Properties>");
+    if (err == 0) err = CXMLCommonUtilities::AddDataToFile(wrapper, writer, fork);
+    writer.Dispose();
+    return err;
+}
+
+long CWordDocument::WriteApplicationCoreProperties(int fork) {
+    CCoreProperties core;
+    core.InitializeCoreProperties(wrapper, CCoreProperties::kDocument, document.m_fonts, document.m_conversions);
+    long err = core.WriteSummaryInformation(document.m_summary, fork);
+    core.writer.Dispose();
+    return err;
+}
+
+// ---- styles, web settings, theme, settings
+
+long CWordDocument::GenerateOfficeTextStyle() {
+    style.Init(wrapper, &document, &fileWriter, documentRelationshipsFork, contentTypesFork, &relationshipCounter);
+    style.GenerateOfficeTextStyle();
+    return 0;
+}
+
+long CWordDocument::GenerateWebSettings() {
+    FSRefInfo part{};
+    long err = fileWriter.CreateFile(&part, 1, ":word:webSettings.xml");
+    if (err != 0) return err;
+    err = CopyResourceToFork(word_resource::kWebSettingsType, word_resource::kWebSettingsId, part.fork);
+    long closed = fileWriter.CloseFileHandle(part.fork);
+    if (err == 0) err = closed;
+    if (err == 0)
+        err = word_parts::AddOverride(wrapper, contentTypesFork, "/word/webSettings.xml",
+                                      word_parts::kWebSettingsType);
+    if (err == 0) err = AddDocumentRelationship(word_parts::kWebSettingsRelationship, "webSettings.xml");
+    return err;
+}
+
+long CWordDocument::GenerateDefaultThemes() {
+    long err = fileWriter.CreateFolder(":word:theme");
+    if (err != 0) return err;
+    FSRefInfo part{};
+    if ((err = fileWriter.CreateFile(&part, 1, ":word:theme:theme1.xml")) != 0) return err;
+    err = CopyResourceToFork(word_resource::kThemeType, word_resource::kThemeId, part.fork);
+    long closed = fileWriter.CloseFileHandle(part.fork);
+    if (err == 0) err = closed;
+    if (err == 0)
+        err = word_parts::AddOverride(wrapper, contentTypesFork, "/word/theme/theme1.xml", word_parts::kThemeType);
+    if (err == 0) err = AddDocumentRelationship(word_parts::kThemeRelationship, "theme/theme1.xml");
+    return err;
+}
+
+long CWordDocument::GenerateSettings() {
+    FSRefInfo part{};
+    long err = fileWriter.CreateFile(&part, 1, ":word:settings.xml");
+    if (err != 0) return err;
+    err = CopyResourceToFork(word_resource::kSettingsType, word_resource::kSettingsId, part.fork);
+    if (err != 0) {
+        fileWriter.CloseFileHandle(part.fork);
+        return err;
+    }
+    CXMLWriter writer;
+    writer.Initialize(wrapper);
+    if (section->IsAlternateHeaderFooter() != 0) err = writer.AppendString("<w:evenAndOddHeaders/>");
+    if (err == 0 && section->IsEndnoteSectionwise() != 0) section->AddEndnoteSetting(&writer);
+    if (err == 0) err = writer.AppendString("</w:settings>");
+    if (err == 0) err = CXMLCommonUtilities::AddDataToFile(wrapper, writer, part.fork);
+    writer.Dispose();
+    fileWriter.CloseFileHandle(part.fork);
+    if (err == 0)
+        err = word_parts::AddOverride(wrapper, contentTypesFork, "/word/settings.xml", word_parts::kSettingsType);
+    if (err == 0) err = AddDocumentRelationship(word_parts::kSettingsRelationship, "settings.xml");
+    return err;
+}
+
+// ---- word/document.xml
+
+long CWordDocument::AddDefaultDocumentData(int fork) {
+    CXMLWriter writer;
+    writer.Initialize(wrapper);
+    long err = writer.AppendString(word_markup::kDeclaration);
+    if (err == 0) err = writer.AppendString("<w:document");
+    if (err == 0) err = writer.AppendString(word_markup::kBodyNamespaces);
+    if (err == 0) err = writer.AppendString("><w:body>");
+    if (err == 0) err = CXMLCommonUtilities::AddDataToFile(wrapper, writer, fork);
+    writer.Dispose();
+    return err;
+}
+
+long CWordDocument::BuildTableOfContents(CCSSWriter* writer) {
+    CWordTOC toc;
+    toc.Initizlize(&document, writer, &style, section.get());
+    toc.BuildTableOfContents();  // the pages follow whatever the contents gave
+    return 0;
+}
+
+long CWordDocument::AddPage(CPage* page, int fork, long pageIndex, CXMLWriter* writer, CWordCommonData* common) {
+    CText text = page->m_text;
+    CWordText body;
+    body.Initilize(&images, &text, writer, &document, &fileWriter, section.get(), fork, contentTypesFork,
+                   documentRelationshipsFork, &relationshipCounter, common, pageIndex);
+    body.PreProcessPage();
+    long err = body.ProcessBodyContents();
+    if (err == 0) err = CXMLCommonUtilities::AddDataToFile(wrapper, *writer, fork);
+    return err;
+}
+
+long CWordDocument::SendPageWritten() {
+    int64_t value = kPageWrittenValue;
+    unsigned char block[kPageWrittenBlockSize] = {};
+    return wrapper.GetCallback()(host_sel::kPageWritten, &value, block);
+}
+
+long CWordDocument::BuildPages() {
+    FSRefInfo part{};
+    long err = fileWriter.CreateFile(&part, 1, ":word:document.xml");
+    if (err != 0) return err;
+    const int fork = part.fork;
+    CCSSWriter writer;
+    writer.Initialize(wrapper);
+    CWordCommonData common{};
+    common.bodyRelationshipsFork = documentRelationshipsFork;
+    section->Initialize(&writer.writer, &document, &fileWriter, contentTypesFork, documentRelationshipsFork,
+                        &relationshipCounter, &common);
+
+    if ((err = AddDefaultDocumentData(fork)) != 0) {
+        fileWriter.CloseFileHandle(fork);
+        return err;
+    }
+    if (document.m_contents.m_bookmarks.GetBookmarkCount() > 0) BuildTableOfContents(&writer);
+
+    for (uint32_t i = 0; i < document.m_totalPages; ++i) {
+        CPage* page = document.m_pages.GetIndexPage(i);
+        if (page == nullptr) continue;
+        err = AddPage(page, fork, static_cast<long>(i), &writer.writer, &common);
+        if (err == 0) err = SendPageWritten();
+        if (err != 0) {
+            writer.writer.Dispose();
+            section->CloseFiles();
+            fileWriter.CloseFileHandle(fork);
+            return err;
+        }
+    }
+    if ((err = section->CloseFiles()) != 0) {
+        writer.writer.Dispose();
+        fileWriter.CloseFileHandle(fork);
+        return err;
+    }
+    err = writer.writer.AppendString("</w:body></w:document>");
+    if (err == 0) err = CXMLCommonUtilities::AddDataToFile(wrapper, writer.writer, fork);
+    writer.writer.Dispose();
+    if (err == 0)
+        err = word_parts::AddOverride(wrapper, contentTypesFork, "/word/document.xml", word_parts::kDocumentType);
+    long closed = fileWriter.CloseFileHandle(fork);
+    return err != 0 ? err : closed;
+}
+
+// ---- packing and clean-up
+
+long CWordDocument::GenerateWordProcessingFile() {
+    FSRef folder = fileWriter.FileWriterGetFolderRef();
+    char path[kPathBufferSize] = {};
+    long err = FSRefMakePath(&folder, reinterpret_cast<UInt8*>(path), kPathBufferSize);
+    if (err != 0) return err;
+    static const char kExtension[] = ".docx";
+    if (std::strlen(path) + sizeof kExtension > kPathBufferSize) return pathTooLongErr;
+    std::strcat(path, kExtension);
+    if ((err = fileWriter.CompressFolder(path, 0)) != 0) return err;
+    FSRef archive{};
+    if ((err = FSPathMakeRef(reinterpret_cast<const UInt8*>(path), &archive, nullptr)) != 0) return err;
+    if ((err = FSExchangeObjects(&archive, &m_outputFile)) != 0) return err;
+    if ((err = FSDeleteObject(&archive)) != 0) return err;
+    if ((err = fileWriter.DeleteTemporaryFiles()) != 0) return err;
+    return fileWriter.Dispose();
+}
+
+long CWordDocument::DeleteTemporaryImagesFiles() {
+    if (images.imageCount <= 0 || images.records == nullptr) return 0;
+    static const FSRef kEmpty{};
+    for (int64_t i = 0; i < images.imageCount; ++i) {
+        XMLImageRecord* record = images.GetIndexTemporaryImage(static_cast<uint16_t>(i));
+        if (record == nullptr || std::memcmp(&record->source, &kEmpty, sizeof kEmpty) == 0) continue;
+        FSDeleteObject(&record->source);  // a file listed twice is gone already
+    }
+    return images.DisposeImages(wrapper);
+}
+
+void CWordDocument::CloseAllFiles() {
+    if (contentTypesFork != 0) fileWriter.CloseFileHandle(contentTypesFork);
+    if (documentRelationshipsFork != 0) fileWriter.CloseFileHandle(documentRelationshipsFork);
+    contentTypesFork = 0;
+    documentRelationshipsFork = 0;
+}
+
+void CWordDocument::CleanUp() {
+    DeleteTemporaryImagesFiles();
+    images.DisposeImages(wrapper);
+    CloseAllFiles();
+    if (style.stylesFork != 0) {
+        fileWriter.CloseFileHandle(style.stylesFork);
+        style.stylesFork = 0;
+    }
+    style.writer.writer.Dispose();
+    fileWriter.DeleteTemporaryFiles();
+    document.DisposeDocument();
+}

@@ -1,0 +1,67 @@
+#include "WordPackageParts.h"
+
+#include <cstring>
+
+#include "officemodel/CCommonUtilities.h"
+#include "ooxml/XMLCommonUtilities.h"
+#include "ooxml/XMLWriter.h"
+
+namespace word_parts {
+
+const char kRelationshipsStart[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\r"
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+const char kRelationshipsEnd[] = "</Relationships>";
+
+long MakeTextHandle(CWrapper wrapper, const char* text, char*** handle) {
+    long length = static_cast<long>(std::strlen(text));
+    long err = wrapper.NewHandle(handle, length);
+    if (err != 0) return err;
+    if (length > 0) std::memcpy(**handle, text, static_cast<size_t>(length));
+    return 0;
+}
+
+long WriteText(CFileWriter& files, int fork, const char* text) {
+    long length = static_cast<long>(std::strlen(text));
+    return files.WriteFile(text, &length, fork);
+}
+
+long CopyResource(CWrapper wrapper, CFileWriter& files, long resourceFile, long type, long id, int fork) {
+    char** bytes = nullptr;
+    long err = wrapper.NewHandle(&bytes, 0);
+    if (err != 0) return err;
+    err = CCommonUtilities::LoadUnLoadResource(wrapper, type, id, resourceFile, bytes);
+    if (err == 0) {
+        long size = wrapper.GetHandleSize(bytes);
+        if (size > 0) {
+            wrapper.HLock(bytes);
+            err = files.WriteFile(*bytes, &size, fork);
+            wrapper.HUnlock(bytes);
+        }
+    }
+    wrapper.DisposeHandle(&bytes);
+    return err;
+}
+
+long AddOverride(CWrapper wrapper, int contentTypesFork, const char* partName, long contentType) {
+    char** name = nullptr;
+    long err = MakeTextHandle(wrapper, partName, &name);
+    if (err != 0) return err;
+    err = CXMLCommonUtilities::UpdateContentTypesFile(wrapper, contentTypesFork, name, contentType, 0);
+    wrapper.DisposeHandle(&name);
+    return err;
+}
+
+long AddRelationship(CWrapper wrapper, int relationshipsFork, long number, long type, const char* target) {
+    char** text = nullptr;
+    long err = MakeTextHandle(wrapper, target, &text);
+    if (err != 0) return err;
+    CXMLWriter writer;
+    writer.Initialize(wrapper);
+    err = CXMLCommonUtilities::UpdateRelationshipFile(wrapper, writer, number, type, text, relationshipsFork, 0);
+    writer.Dispose();
+    wrapper.DisposeHandle(&text);
+    return err;
+}
+
+}  // namespace word_parts

@@ -1,0 +1,49 @@
+// Small package services the builder, the styles writer and the drawing
+// writer share: handles holding a text, fixed text written straight to an
+// open part, resources copied into a part, Override entries and document
+// relationships. Every function answers 0 or the first failure code.
+#pragma once
+
+#include <cstdint>
+
+#include "officemodel/CWrapper.h"
+#include "ooxml/FileWriter.h"
+
+namespace word_parts {
+
+// Content types (ContentTypesAttributeValueNames).
+constexpr long kExtendedPropertiesType = 5;
+constexpr long kCorePropertiesType = 6;
+constexpr long kThemeType = 7;
+constexpr long kDocumentType = 25;
+constexpr long kStylesType = 26;
+constexpr long kSettingsType = 27;
+constexpr long kWebSettingsType = 28;
+
+// Relationship types (RMLAttributeValueNames).
+constexpr long kImageRelationship = 8;
+constexpr long kCorePropertiesRelationship = 9;
+constexpr long kExtendedPropertiesRelationship = 10;
+constexpr long kThemeRelationship = 17;
+constexpr long kOfficeDocumentRelationship = 19;
+constexpr long kStylesRelationship = 20;
+constexpr long kSettingsRelationship = 21;
+constexpr long kWebSettingsRelationship = 22;
+
+// Opening of a relationships part, with the declaration.
+extern const char kRelationshipsStart[];
+extern const char kRelationshipsEnd[];
+
+// A new handle holding the text without its NUL; caller disposes.
+long MakeTextHandle(CWrapper wrapper, const char* text, char*** handle);
+// Writes the text at the fork's mark.
+long WriteText(CFileWriter& files, int fork, const char* text);
+// Fetches the resource of the writer's resource file and writes its bytes
+// unchanged into the fork; an empty resource writes nothing.
+long CopyResource(CWrapper wrapper, CFileWriter& files, long resourceFile, long type, long id, int fork);
+// Override entry for the part name ("/word/styles.xml").
+long AddOverride(CWrapper wrapper, int contentTypesFork, const char* partName, long contentType);
+// Writes relationship `number` into the open relationships part.
+long AddRelationship(CWrapper wrapper, int relationshipsFork, long number, long type, const char* target);
+
+}  // namespace word_parts

@@ -1,0 +1,450 @@
+// The drawing writer: shapes, groups, text boxes, pictures and tables in
+// shapes, checked on the markup they put into the part.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "docx/WordGraphics.h"
+#include "officemodel/CCell.h"
+#include "officemodel/CTable.h"
+#include "word_fixture.h"
+
+namespace {
+using namespace word_test;
+
+// Count of non-overlapping occurrences.
+int Count(const std::string& text, const std::string& piece) {
+    int n = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size())) ++n;
+    return n;
+}
+
+class GraphicsTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(bench.error, 0); }
+
+    void Init(CWordGraphics& g, int relationshipsFork = 0) {
+        g.InitializeGraphics(&bench.images, &bench.files, &bench.document,
+                             relationshipsFork != 0 ? relationshipsFork : bench.rels.fork, bench.types.fork,
+                             bench.body.fork, &bench.counter, &bench.common);
+    }
+    // Writes the shapes as one graphics object; the object's result.
+    long Draw(std::vector<CShape> shapes) {
+        CGroup group;
+        group.InitializeGroup(Wrapper());
+        for (CShape& s : shapes) group.shapes.AddShapeToList(&s);
+        CWordGraphics g;
+        Init(g);
+        long err = g.ProcessGraphics(&group);
+        g.DisposeGraphics();
+        group.DisposeGroup();
+        return err;
+    }
+    Bench bench;
+};
+
+struct ShapeCase {
+    const char* name;
+    std::function<CShape()> make;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+};
+
+CShape Rect(std::vector<Property> p = {}) { return MakeShape(shape_kind::kRectangle, 10, 20, 40, 120, p); }
+
+const std::vector<ShapeCase>& ShapeCases() {
+    static const std::vector<ShapeCase> cases = {
+        {"rectangle with pen and fill",
+         [] { return Rect({{word_shape::kPen, PenRecord(0x00010032, 255, 0, 0, 0)},
+                           {word_shape::kFill, FillRecord(0, 255, 0)}}); },
+         {"<v:rect id=\"_x0000_s0\" style=\"position:absolute;margin-left:20pt;margin-top:10pt;width:100pt;"
+          "height:30pt;mso-position-horizontal-relative:margin;mso-position-vertical-relative:margin;"
+          "z-index:1;\" strokeweight=\"1.5pt\" strokecolor=\"#FF0000\" fillcolor=\"#00FF00\">"
+          "<o:lock v:ext=\"edit\" aspectratio=\"f\"/><w10:wrap type=\"none\" anchorx=\"margin\" "
+          "anchory=\"margin\"/></v:rect>"},
+         {"<v:stroke"}},
+        {"oval without pen or fill", [] { return MakeShape(shape_kind::kEllipse, 0, 0, 10, 10); },
+         {"<v:oval ", " stroked=\"f\" filled=\"f\">"}, {"strokecolor", "fillcolor"}},
+        {"mirrored line",
+         [] {
+             CShape s = MakeShape(shape_kind::kLine, 40, 120, 10, 20);
+             s.header.kind_parameter = 1;
+             return s;
+         },
+         {"<v:line id=\"_x0000_s0\" from=\"120pt,40pt\" to=\"20pt,10pt\" style=\"position:absolute;", "flip:x;z-index:1;\""},
+         {"margin-left", "width:"}},
+        {"single-precision pen width",
+         [] { return Rect({{word_shape::kPen, PenRecord(0x0001000A, 0, 0, 0, 0)}}); },
+         {"strokeweight=\"1.10000000149012pt\""}, {}},
+        {"dashed pen", [] { return Rect({{word_shape::kPen, PenRecord(0x10000, 0, 0, 0, 1)}}); },
+         {"<v:stroke dashstyle=\"solid\"/>"}, {"linestyle"}},
+        {"compound pen", [] { return Rect({{word_shape::kPen, PenRecord(0x10000, 0, 0, 0, 4)}}); },
+         {"<v:stroke linestyle=\"thickThin\"/>"}, {"dashstyle"}},
+        {"free-form path skips unknown commands",
+         [] {
+             std::string commands;
+             for (int16_t c : {0, 1, 7, 1, 2, 3}) commands += Bytes(c);
+             std::string points;
+             for (double v : {20.0, 10.0, 30.0, 10.0, 30.0, 20.0, 21.0, 11.0, 22.0, 12.0, 23.0, 13.0})
+                 points += Bytes(v);
+             return MakeShape(shape_kind::kFreeForm, 10, 20, 40, 120,
+                              {{word_shape::kCommands, commands, 6}, {word_shape::kPoints, points}});
+         },
+         {"<v:shape id=\"_x0000_s0\"", " coordsize=\"2000,600\" path=\"m0,0l200,0l200,200c20,20,40,40,60,60xe\""},
+         {}},
+        {"free-form path whose points run out",
+         [] {
+             std::string commands;
+             for (int16_t c : {0, 1, 1, 1}) commands += Bytes(c);
+             std::string points;
+             for (double v : {20.0, 10.0, 30.0, 10.0}) points += Bytes(v);
+             return MakeShape(shape_kind::kFreeForm, 10, 20, 40, 120,
+                              {{word_shape::kCommands, commands, 4}, {word_shape::kPoints, points}});
+         },
+         {" path=\"m0,0l200,0e\""}, {}},
+        {"behind the text",
+         [] { return Rect({{word_shape::kPlacement, std::string("\0\0\3\0", 4)}}); },
+         {"z-index:-1;"}, {"<w10:wrap"}},
+        {"column and margin placement",
+         [] {
+             CShape s = Rect();
+             s.header.horizontal = 15;
+             s.header.vertical = 16;
+             return s;
+         },
+         {"mso-position-horizontal:left;mso-position-vertical:center;mso-position-horizontal-relative:text;"
+          "mso-position-vertical-relative:margin;",
+          "anchorx=\"text\" anchory=\"margin\""},
+         {"column"}},
+        {"radial gradient from the centre",
+         [] { return Rect({{word_shape::kFill, FillRecord(1, 2, 3, 6, 0x00FF0000, 0xFF000000)}}); },
+         // Colours are one unused byte, then red, green, blue in memory.
+         {"fillcolor=\"#00FF00\"",
+          "<v:fill color2=\"#0000FF\" rotate=\"t\" focus=\"100%\" type=\"gradientRadial\" "
+          "focusposition=\"0.5,0.5\"></v:fill>"},
+         {"angle="}},
+        {"linear gradient at 45 degrees",
+         [] { return Rect({{word_shape::kFill, FillRecord(1, 2, 3, 3, 0x00FF0000, 0x00000000)}}); },
+         {"type=\"gradient\" angle=\"45\""}, {}},
+        {"picture frame takes no fill colour",
+         [] { return MakeShape(shape_kind::kPicture, 0, 0, 10, 10, {{word_shape::kFill, FillRecord(9, 9, 9)}}); },
+         {" filled=\"f\""}, {"fillcolor", "<v:imagedata"}},
+        {"shadow",
+         [] {
+             CShape s = Rect();
+             s.header.shadow = 1;
+             return s;
+         },
+         {"<v:shadow on=\"t\"/>"}, {}},
+        {"text-box colours keep six digits",
+         [] {
+             BoxSpec box;
+             box.border = 0x000000FF;
+             box.fill = 0x00000A0B;
+             box.width = 0x20000;
+             return MakeShape(shape_kind::kTextBox2, 0, 0, 50, 50, {{word_shape::kTextBoxData, BoxRecord(box)}});
+         },
+         {"strokeweight=\"2pt\" strokecolor=\"#0000FF\" fillcolor=\"#000A0B\""}, {}},
+        {"first box of a chain",
+         [] {
+             BoxSpec box;
+             box.link = 1;
+             box.next = 2;
+             box.insets[0] = 1;
+             box.insets[1] = 2;
+             box.insets[2] = 3;
+             box.insets[3] = 4;
+             return MakeShape(shape_kind::kTextBox2, 0, 0, 50, 50, {{word_shape::kTextBoxData, BoxRecord(box)}});
+         },
+         {"<v:shapetype id=\"_x0000_t202\" coordsize=\"21600,21600\" o:spt=\"202\"",
+          "<v:shape id=\"_x0000_tx1\" ", " type=\"#_x0000_t202\" o:spt=\"202\"",
+          "<v:textbox inset=\"2pt,1pt,4pt,3pt\" style=\"mso-fit-textto-shape:t;mso-next-textbox:#_x0000_tx2\">"
+          "<w:txbxContent><w:p/></w:txbxContent></v:textbox>",
+          "anchorx=\"margin\" anchory=\"margin\"", "z-index:0;"},
+         {}},
+        {"vertical text box from the bottom",
+         [] {
+             BoxSpec box;
+             box.direction = 2;
+             return MakeShape(shape_kind::kTextBox2, 0, 0, 50, 50, {{word_shape::kTextBoxData, BoxRecord(box)}});
+         },
+         {"style=\"layout-flow:vertical;mso-layout-flow-alt:bottom-to-top;mso-fit-textto-shape:t\""},
+         {"mso-next-textbox"}},
+    };
+    return cases;
+}
+
+TEST_F(GraphicsTest, ShapeMarkup) {
+    for (const ShapeCase& c : ShapeCases()) {
+        Bench local;
+        ASSERT_EQ(local.error, 0);
+        CGroup group;
+        group.InitializeGroup(Wrapper());
+        CShape shape = c.make();
+        group.shapes.AddShapeToList(&shape);
+        CWordGraphics g;
+        g.InitializeGraphics(&local.images, &local.files, &local.document, local.rels.fork, local.types.fork,
+                             local.body.fork, &local.counter, &local.common);
+        EXPECT_EQ(g.ProcessGraphics(&group), 0) << c.name;
+        g.DisposeGraphics();
+        group.DisposeGroup();
+        const std::string body = local.Body();
+        for (const std::string& p : c.present) EXPECT_NE(body.find(p), std::string::npos) << c.name << "\n" << body;
+        for (const std::string& a : c.absent) EXPECT_EQ(body.find(a), std::string::npos) << c.name << "\n" << body;
+    }
+}
+
+TEST_F(GraphicsTest, NestedGroupsUseTwipsInsideAndWrapOutside) {
+    CShape outer = MakeShape(shape_kind::kGroup, 0, 0, 100, 200);
+    outer.header.SetMemberCount(2);
+    outer.descendantCount = 5;
+    CShape inner = MakeShape(shape_kind::kGroup, 10, 10, 50, 60);
+    inner.header.SetMemberCount(1);
+    CShape rect = MakeShape(shape_kind::kRectangle, 10, 10, 20, 30);
+    CShape oval = MakeShape(shape_kind::kEllipse, 60, 60, 70, 70);
+    ASSERT_EQ(Draw({outer, inner, rect, oval}), 0);
+    const std::string body = bench.Body();
+
+    EXPECT_NE(body.find("<v:group id=\"_x0000_s5\" style=\"position:absolute;margin-left:0pt;margin-top:0pt;"
+                        "width:200pt;height:100pt;"),
+              std::string::npos)
+        << body;
+    EXPECT_NE(body.find(" coordorigin=\"0,0\" coordsize=\"4000,2000\""), std::string::npos);
+    EXPECT_NE(body.find("<v:group id=\"_x0000_s0\" style=\"position:absolute;left:200;top:200;width:1000;"
+                        "height:800;z-index:0;\" coordorigin=\"200,200\" coordsize=\"1000,800\""),
+              std::string::npos)
+        << body;
+    // The inner group closes before the outer group's second member; only
+    // the outermost group wraps.
+    EXPECT_LT(body.find("</v:group>"), body.find("<v:oval"));
+    EXPECT_EQ(Count(body, "<w10:wrap"), 1);
+    EXPECT_GT(body.find("<w10:wrap"), body.find("</v:oval>"));
+}
+
+TEST_F(GraphicsTest, EmptyGroupHoldsOnlyItsLock) {
+    CShape group = MakeShape(shape_kind::kGroup, 0, 0, 10, 10);
+    ASSERT_EQ(Draw({group}), 0);
+    const std::string body = bench.Body();
+    EXPECT_NE(body.find("><o:lock v:ext=\"edit\" aspectratio=\"f\"/><w10:wrap type=\"none\" anchorx=\"margin\" "
+                        "anchory=\"margin\"/></v:group>"),
+              std::string::npos)
+        << body;
+}
+
+TEST_F(GraphicsTest, RetainLayoutDropsTheFrameGroupAndItsBackground) {
+    for (bool retain : {false, true}) {
+        Bench local;
+        ASSERT_EQ(local.error, 0);
+        uint32_t options = retain ? 0x8000 : 0;
+        std::memcpy(local.options, &options, sizeof options);
+        CShape group = MakeShape(shape_kind::kGroup, 0, 0, 100, 100);
+        group.header.SetMemberCount(2);
+        CShape background = MakeShape(shape_kind::kRectangle, 0, 0, 100, 100);
+        CShape oval = MakeShape(shape_kind::kEllipse, 10, 10, 20, 20);
+        CGroup g;
+        g.InitializeGroup(Wrapper());
+        for (CShape* s : {&group, &background, &oval}) g.shapes.AddShapeToList(s);
+        CWordGraphics graphics;
+        graphics.InitializeGraphics(&local.images, &local.files, &local.document, local.rels.fork,
+                                    local.types.fork, local.body.fork, &local.counter, &local.common);
+        EXPECT_EQ(graphics.ProcessGraphics(&g), 0);
+        graphics.DisposeGraphics();
+        g.DisposeGroup();
+        const std::string body = local.Body();
+        EXPECT_EQ(Count(body, "<v:group"), retain ? 0 : 1) << body;
+        EXPECT_EQ(Count(body, "<v:rect"), retain ? 0 : 1) << body;
+        EXPECT_EQ(Count(body, "<v:oval"), 1);
+        // Independent shapes wrap each on its own.
+        EXPECT_EQ(Count(body, "<w10:wrap"), 1);
+    }
+}
+
+TEST_F(GraphicsTest, EveryGraphicsObjectWritesTheTextBoxShapeTypeAgain) {
+    for (int round = 0; round < 2; ++round) {
+        BoxSpec box;
+        CShape a = MakeShape(shape_kind::kTextBox2, 0, 0, 10, 10, {{word_shape::kTextBoxData, BoxRecord(box)}});
+        CShape b = MakeShape(shape_kind::kTextBox2, 0, 0, 10, 10, {{word_shape::kTextBoxData, BoxRecord(box)}});
+        ASSERT_EQ(Draw({a, b}), 0);
+    }
+    EXPECT_EQ(Count(bench.Body(), "<v:shapetype id=\"_x0000_t202\""), 2);
+}
+
+// ---- pictures
+
+struct Picture {
+    FSRef file;
+    uint32_t count;
+};
+
+CShape PictureShape(const Picture& p, long type, uint16_t kind = shape_kind::kPicture) {
+    CWrapper w = Wrapper();
+    char** record = nullptr;
+    w.NewHandle(&record, sizeof(cofif_image_object_file_information));
+    cofif_image_object_file_information info{};
+    info.file = p.file;
+    info.count = p.count;
+    std::memcpy(*record, &info, sizeof info);
+    CShape s = MakeShape(kind, 0, 0, 10, 10, {{word_shape::kPictureFile, Bytes(record)}});
+    s.header.subtype = type;
+    return s;
+}
+
+constexpr long kPng = 0x504E4766;   // 'PNGf'
+constexpr long kPict = 0x50494354;  // 'PICT'
+
+TEST_F(GraphicsTest, SharedPictureWrittenOnceAndReferredToAgain) {
+    Picture a{MakeFile("a.png", "AAAA"), 1}, b{MakeFile("b.png", "BBBB"), 2}, c{MakeFile("c.png", "CCCC"), 1};
+    ASSERT_EQ(Draw({PictureShape(a, kPng), PictureShape(b, kPng), PictureShape(b, kPng), PictureShape(c, kPng)}), 0);
+    const std::string body = bench.Body();
+    EXPECT_EQ(Count(body, "<v:imagedata"), 4);
+    EXPECT_EQ(Count(body, "<v:imagedata r:id=\"rId2\"/>"), 2) << body;
+    EXPECT_EQ(bench.FileAt("word/media/image1.png"), "AAAA");
+    EXPECT_EQ(bench.FileAt("word/media/image2.png"), "BBBB");
+    EXPECT_EQ(bench.FileAt("word/media/image3.png"), "CCCC");
+    EXPECT_FALSE(bench.Exists("word/media/image4.png"));
+    const std::string rels = bench.Relationships();
+    EXPECT_EQ(Count(rels, "<Relationship "), 3);
+    EXPECT_NE(rels.find("Id=\"rId3\""), std::string::npos);
+    EXPECT_NE(rels.find("Target=\"media/image3.png\""), std::string::npos);
+}
+
+TEST_F(GraphicsTest, UnsharedPictureUsedTwiceGetsTwoFiles) {
+    Picture a{MakeFile("same.png", "SAME"), 1};
+    ASSERT_EQ(Draw({PictureShape(a, kPng), PictureShape(a, kPng)}), 0);
+    EXPECT_EQ(bench.FileAt("word/media/image2.png"), "SAME");
+    EXPECT_EQ(Count(bench.Relationships(), "<Relationship "), 2);
+}
+
+TEST_F(GraphicsTest, PictFilesGetTheirZeroHeaderAndUnknownTypesTheirOwnContentType) {
+    Picture pict{MakeFile("p.pict", "PICTDATA"), 1}, odd{MakeFile("odd", "????"), 1};
+    ASSERT_EQ(Draw({PictureShape(pict, kPict), PictureShape(odd, 0x3F3F3F3F)}), 0);
+    EXPECT_EQ(bench.FileAt("word/media/image1.pict"), std::string(512, '\0') + "PICTDATA");
+    EXPECT_EQ(bench.FileAt("word/media/image2"), "????");
+    EXPECT_NE(bench.Relationships().find("Target=\"media/image2\""), std::string::npos);
+    EXPECT_NE(bench.ContentTypes().find("PartName=\"/word/media/image2\""), std::string::npos);
+}
+
+TEST_F(GraphicsTest, SharedPictureOfAHeaderGetsARelationshipInTheBodyToo) {
+    bench.common.bodyRelationshipsFork = bench.rels.fork;
+    FSRefInfo headerRels{};
+    ASSERT_EQ(bench.files.CreateFile(&headerRels, 1, ":header_rels.xml"), 0);
+    long headerCounter = 0;
+    Picture logo{MakeFile("logo.png", "LOGO"), 3};
+
+    for (int part = 0; part < 3; ++part) {
+        const bool header = part == 0;
+        CGroup group;
+        group.InitializeGroup(Wrapper());
+        CShape s = PictureShape(logo, kPng);
+        group.shapes.AddShapeToList(&s);
+        CWordGraphics g;
+        g.InitializeGraphics(&bench.images, &bench.files, &bench.document, header ? headerRels.fork : bench.rels.fork,
+                             bench.types.fork, bench.body.fork, header ? &headerCounter : &bench.counter,
+                             &bench.common);
+        EXPECT_EQ(g.ProcessGraphics(&group), 0);
+        g.DisposeGraphics();
+        group.DisposeGroup();
+    }
+    bench.files.CloseFileHandle(headerRels.fork);
+    EXPECT_FALSE(bench.Exists("word/media/image2.png"));
+    EXPECT_EQ(Count(bench.FileAt("header_rels.xml"), "Target=\"media/image1.png\""), 1);
+    // The body's two uses share one relationship of its own.
+    EXPECT_EQ(Count(bench.Relationships(), "Target=\"media/image1.png\""), 1);
+    EXPECT_EQ(Count(bench.Body(), "<v:imagedata r:id=\"rId1\"/>"), 3);
+}
+
+TEST_F(GraphicsTest, InlinePicturesShareOneShapeType) {
+    Picture a{MakeFile("inline.jpeg", "JPG"), 1};
+    for (int i = 0; i < 2; ++i) {
+        CImages image{};
+        image.InitialiseImages(Wrapper());
+        std::memcpy(image.m_info.m_fileRef, &a.file, sizeof a.file);
+        image.m_info.m_value = 1;
+        image.m_width = 100;
+        image.m_height = 50;
+        image.m_imageType = 0x4A504547;  // 'JPEG'
+        CWordGraphics g;
+        Init(g);
+        EXPECT_EQ(g.ProcessInlineImages(&image), 0);
+        g.DisposeGraphics();
+    }
+    const std::string body = bench.Body();
+    EXPECT_EQ(Count(body, "<v:shapetype id=\"_x0000_t75\""), 1);
+    EXPECT_NE(body.find("<v:shape id=\"_x0000_s0\" type=\"#_x0000_t75\" o:spt=\"75\" "
+                        "style=\"position:static;width:100pt;height:50pt;\"><v:imagedata r:id=\"rId1\"/></v:shape>"),
+              std::string::npos)
+        << body;
+    EXPECT_EQ(bench.FileAt("word/media/image2.jpeg"), "JPG");
+}
+
+// ---- tables in shapes
+
+TEST_F(GraphicsTest, TableTextBoxCarriesLineAndFillOnlyWhenColoured) {
+    struct Case {
+        uint32_t border, fill;
+        int16_t properties;
+        bool pen, filled;
+    } cases[] = {
+        {0xFFFFFF, 0xFFFFFF, 2, false, false},
+        {0x80FFFFFF, 0x80FFFFFF, 2, false, false},
+        {0x112233, 0xFFFFFF, 3, true, false},
+        {0xFFFFFF, 0x445566, 3, false, true},
+        {0x112233, 0x445566, 4, true, true},
+    };
+    for (const Case& c : cases) {
+        CWrapper w = Wrapper();
+        CTable table{};
+        ASSERT_EQ(table.InitializeTable(w), 0);
+        CCell cell{};
+        cell.InitializeCell(w);
+        std::memcpy(cell.info.floatingData + 0, &c.border, 4);
+        std::memcpy(cell.info.floatingData + 4, &c.fill, 4);
+        int16_t rect[4] = {5, 6, 7, 8};
+        std::memcpy(cell.info.floatingData + 88, rect, sizeof rect);
+        table.cells.AddCellToList(&cell);
+
+        CWordGraphics g;
+        Init(g);
+        CShape shape{};
+        ASSERT_EQ(g.ConvertTableToTextbox(&table, &shape), 0);
+        EXPECT_EQ(shape.header.PropertyCount(), c.properties);
+        EXPECT_EQ(shape.GetKind(), shape_kind::kTextBox2);
+        EXPECT_EQ(shape.header.Top(), 5);
+        EXPECT_EQ(shape.header.Right(), 8);
+        EXPECT_EQ(g.tableTextboxMode, 1);
+        long length = 0;
+        EXPECT_EQ(shape.GetPropertyData(word_shape::kPen, &length) != nullptr, c.pen);
+        const char* fill = shape.GetPropertyData(word_shape::kFill, &length);
+        EXPECT_EQ(fill != nullptr, c.filled);
+        if (fill != nullptr) {
+            EXPECT_EQ(std::string(fill + 1, 3), std::string("\x44\x55\x66", 3));
+        }
+        if (c.pen) {
+            const char* pen = shape.GetPropertyData(word_shape::kPen, &length);
+            EXPECT_EQ(std::string(pen + 5, 3), std::string("\x11\x22\x33", 3));
+        }
+        char* slot = shape.GetPropertyData(word_shape::kText, &length);
+        ASSERT_NE(slot, nullptr);
+        char* content = nullptr;
+        std::memcpy(&content, slot, sizeof content);
+        w.DisposePointer(content);
+        shape.DisposeShape();
+        g.DisposeGraphics();
+        table.DisposeTable();
+    }
+}
+
+TEST_F(GraphicsTest, TableWithoutCellsIsRefused) {
+    CTable table{};
+    ASSERT_EQ(table.InitializeTable(Wrapper()), 0);
+    CWordGraphics g;
+    Init(g);
+    EXPECT_NE(g.WriteTable(&table), 0);
+    g.DisposeGraphics();
+    table.DisposeTable();
+}
+
+}  // namespace
