@@ -550,7 +550,11 @@ static void capture_path(fz_context* ctx, capture_device* dev, const fz_path* pa
     fz_walk_path(ctx, path, &g_walker, &w);
     if (p->n_cmds == first)
         return;
-    box = fz_bound_path(ctx, path, stroke, ctm);
+    /* The path's own bounds plus half the line: the stroke-aware bounds
+     * allow for mitres and come out far larger for plain rules. */
+    box = fz_bound_path(ctx, path, NULL, ctm);
+    if (!fill)
+        box = fz_expand_rect(box, 0.5f * (stroke ? stroke->linewidth : 1.0f) * fz_matrix_expansion(ctm));
     rp = PUSH(ctx, p, paths, n_paths, cap_paths);
     memset(rp, 0, sizeof *rp);
     rp->first_cmd = (int32_t)first;

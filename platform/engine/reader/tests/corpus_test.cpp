@@ -302,3 +302,42 @@ TEST(CorpusTest, ConcurrentReadsAgree)
 }
 
 }  // namespace
+
+namespace {
+
+// An XPS document (made here: a page with one line of text and one rule)
+// reads like a PDF.
+TEST(CorpusTest, XpsDocumentReads)
+{
+    temp_dir tmp;
+    fs::path xps = tmp.path / "page.xps";
+    std::string script = R"PY(
+import sys, zipfile
+z = zipfile.ZipFile(sys.argv[1], 'w')
+z.writestr('[Content_Types].xml', '<?xml version="1.0" encoding="utf-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="fdseq" ContentType="application/vnd.ms-package.xps-fixeddocumentsequence+xml"/><Default Extension="fdoc" ContentType="application/vnd.ms-package.xps-fixeddocument+xml"/><Default Extension="fpage" ContentType="application/vnd.ms-package.xps-fixedpage+xml"/><Default Extension="ttf" ContentType="application/vnd.ms-opentype"/></Types>')
+z.writestr('_rels/.rels', '<?xml version="1.0" encoding="utf-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Type="http://schemas.microsoft.com/xps/2005/06/fixedrepresentation" Target="/doc.fdseq" Id="R0"/></Relationships>')
+z.writestr('doc.fdseq', '<FixedDocumentSequence xmlns="http://schemas.microsoft.com/xps/2005/06"><DocumentReference Source="/doc.fdoc"/></FixedDocumentSequence>')
+z.writestr('doc.fdoc', '<FixedDocument xmlns="http://schemas.microsoft.com/xps/2005/06"><PageContent Source="/p1.fpage"/></FixedDocument>')
+z.writestr('p1.fpage', '<FixedPage xmlns="http://schemas.microsoft.com/xps/2005/06" Width="816" Height="1056" xml:lang="en-US"><Glyphs FontUri="/font.ttf" FontRenderingEmSize="16" OriginX="96" OriginY="120" UnicodeString="Hello from an XPS page" Fill="#FF000000"/><Path Data="M 96,140 L 500,140" Stroke="#FF000000" StrokeThickness="1"/></FixedPage>')
+z.write(sys.argv[2], 'font.ttf')
+z.close()
+)PY";
+    fs::path py = tmp.path / "make_xps.py";
+    std::ofstream(py) << script;
+    const char* font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!fs::exists(font))
+        GTEST_SKIP() << "no DejaVu font to embed";
+    run("/usr/bin/python3 '" + py.string() + "' '" + xps.string() + "' " + font);
+    ASSERT_TRUE(fs::exists(xps));
+    reader::document_model doc;
+    std::string msg;
+    ASSERT_EQ(reader::read_document(xps.string(), {}, doc, &msg), 0) << msg;
+    EXPECT_TRUE(doc.info.is_xps);
+    ASSERT_EQ(doc.pages.size(), 1u);
+    EXPECT_NEAR(doc.pages[0].width, 612, 0.5);  // 816 units of 1/96 inch
+    EXPECT_NE(reader::page_text(doc.pages[0]).find("Hello from an XPS page"), std::string::npos);
+    ASSERT_EQ(doc.pages[0].drawings.size(), 1u);
+    EXPECT_LT(doc.pages[0].drawings[0].box.height(), 2.0f);  // a rule of 0.75 point
+}
+
+}  // namespace
