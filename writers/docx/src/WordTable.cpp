@@ -76,7 +76,7 @@ long CWordTable::WriteTableProperties(CParagraph* anchor) {
             if (err == 0) err = wml::Close(w, wtag::tblBorders);
         }
     }
-    if (err == 0) err = wml::KeyVal(w, wtag::tblLayout, wattr::fixed);
+    if (err == 0) err = wml::Element(w, wtag::tblLayout, {Attr::Key(wattr::type, wattr::fixed)});
     if (err == 0) err = wml::Close(w, wtag::tblPr);
     return err;
 }

@@ -1,0 +1,214 @@
+// The table writer and tables in the text flow.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "docx/WordCommonData.h"
+#include "docx/WordSection.h"
+#include "docx/WordTable.h"
+#include "docx/WordText.h"
+#include "text_fixture.h"
+
+namespace docx_text_test {
+namespace {
+
+constexpr char kDocumentStart[] =
+    "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><w:body>";
+constexpr char kDocumentEnd[] = "</w:body></w:document>";
+
+struct CellSpec {
+    int16_t top, left, bottom, right;
+    int64_t row;
+    uint32_t borderType = 0;  // 6: no line
+    int64_t verticalMerge = 0;
+    int64_t span = 1;
+    uint32_t background = 0x80FFFFFF;
+    int16_t placement = 0;
+    std::string text = "cell\r";  // "" for none
+};
+
+// Builds a table with a grid, rows of the given heights and the cells.
+void BuildTable(CTable& table, CWrapper w, const std::vector<long>& grid, const std::vector<int16_t>& heights,
+                const std::vector<CellSpec>& cells) {
+    ASSERT_EQ(table.InitializeTable(w), 0);
+    long size = static_cast<long>(grid.size() * sizeof(long));
+    ASSERT_EQ(w.SetHandleSize(reinterpret_cast<char**>(table.grid), &size), 0);
+    for (std::size_t k = 0; k < grid.size(); ++k) (*table.grid)[k] = grid[k];
+    size = static_cast<long>(heights.size() * sizeof(RowHeightsInformation));
+    ASSERT_EQ(w.SetHandleSize(reinterpret_cast<char**>(table.rows), &size), 0);
+    for (std::size_t k = 0; k < heights.size(); ++k) (*table.rows)[k] = RowHeightsInformation{heights[k], 0};
+    for (const CellSpec& s : cells) {
+        CCell cell;
+        cell.InitializeCell(w);
+        cell.info.SetCellRect(s.top, s.left, s.bottom, s.right);
+        cell.info.sortKey = s.row * 0x10000 + s.left;
+        for (CBorder* b : {&cell.info.topBorder, &cell.info.leftBorder, &cell.info.bottomBorder, &cell.info.rightBorder}) {
+            b->m_type = s.borderType;
+            b->m_width = 3;
+            b->m_lineColor = 0x00000080;
+        }
+        cell.info.verticalMerge = s.verticalMerge;
+        cell.info.columnsSpannedCopy = s.span;
+        cell.info.background = s.background;
+        cell.info.textPlacement = s.placement;
+        if (!s.text.empty()) BuildText(cell.content.text, {Plain(s.text)});
+        ASSERT_EQ(table.cells.AddCellToList(&cell), 0);
+    }
+}
+
+std::string WriteTable(Document& d, CTable& table, CParagraph* anchor) {
+    Writer w;
+    CWordCommonData common{};
+    long counter = 0;
+    CWordTable writer;
+    writer.InitializeTable(nullptr, &w.xml, &d.doc, 0, 0, 0, &counter, &table, nullptr, &common);
+    EXPECT_EQ(writer.ProcessTable(anchor), 0);
+    return w.Text();
+}
+
+std::string Between(const std::string& text, const std::string& open, const std::string& close) {
+    const auto a = text.find(open);
+    if (a == std::string::npos) return "(none)";
+    return text.substr(a, text.find(close, a) + close.size() - a);
+}
+
+TEST(WordTableWriter, OneCellTableHasItsRowAndGrid) {
+    Document d;
+    CTable table;
+    BuildTable(table, d.doc.m_wrapper, {72}, {}, {{0, 72, 30, 144, 0, 6, 0, 1, 0x00FFFFFF, 0, ""}});
+    const std::string xml = WriteTable(d, table, nullptr);
+    EXPECT_EQ(xml,
+              "<w:tbl><w:tblPr><w:tblStyle w:val=\"TableGrid\"/><w:tblW w:w=\"0\" w:type=\"auto\"/>"
+              "<w:tblLayout w:type=\"fixed\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"1440\"/></w:tblGrid>"
+              "<w:tr><w:trPr></w:trPr><w:tc><w:tcPr><w:tcW w:w=\"1440\" w:type=\"dxa\"/><w:tcBorders>"
+              "</w:tcBorders><w:vAlign w:val=\"top\"/></w:tcPr><w:p></w:p></w:tc></w:tr></w:tbl>");
+    EXPECT_EQ(SchemaErrors(kDocumentStart + xml + kDocumentEnd), "");
+    table.DisposeTable();
+}
+
+TEST(WordTableWriter, RowsMergesSpansBordersAndShading) {
+    Document d;
+    CTable table;
+    // Three row bands; the first column merged over all three, the second
+    // row's right cell spanning nothing more, the first row's right cell
+    // shaded black.
+    BuildTable(table, d.doc.m_wrapper, {72, 144, 216}, {20, 15},
+               {{0, 72, 20, 144, 0, 0, 1, 1, 0x80FFFFFF, 1, "a\r"},
+                {0, 144, 20, 216, 0, 0, 0, 1, 0x80000000, 2, "b\r"},
+                {20, 72, 35, 144, 1, 0, 2, 1, 0x80FFFFFF, 0, ""},
+                {20, 144, 35, 216, 1, 0, 0, 1, 0x80FFFFFF, 0, "c\r"},
+                {35, 72, 50, 216, 2, 0, 4, 2, 0x80FFFFFF, 0, "d\r"}});
+    const std::string xml = WriteTable(d, table, nullptr);
+    EXPECT_EQ(Between(xml, "<w:tblGrid>", "</w:tblGrid>"),
+              "<w:tblGrid><w:gridCol w:w=\"1440\"/><w:gridCol w:w=\"1440\"/></w:tblGrid>");
+    size_t rows = 0;
+    for (size_t at = xml.find("<w:tr>"); at != std::string::npos; at = xml.find("<w:tr>", at + 1)) ++rows;
+    EXPECT_EQ(rows, 3u);
+    EXPECT_NE(xml.find("<w:tr><w:trPr><w:trHeight w:val=\"400\"/></w:trPr>"), std::string::npos);
+    EXPECT_NE(xml.find("<w:tr><w:trPr><w:trHeight w:val=\"300\"/></w:trPr>"), std::string::npos);
+    EXPECT_NE(xml.find("<w:tr><w:trPr></w:trPr>"), std::string::npos) << "a row beyond the list";
+    EXPECT_EQ(Between(xml, "<w:tcPr>", "</w:tcPr>"),
+              "<w:tcPr><w:tcW w:w=\"1440\" w:type=\"dxa\"/><w:vMerge w:val=\"restart\"/><w:tcBorders>"
+              "<w:top w:val=\"single\" w:sz=\"24\" w:space=\"0\" w:color=\"000080\"/>"
+              "<w:left w:val=\"single\" w:sz=\"24\" w:space=\"0\" w:color=\"000080\"/>"
+              "<w:bottom w:val=\"single\" w:sz=\"24\" w:space=\"0\" w:color=\"000080\"/>"
+              "<w:right w:val=\"single\" w:sz=\"24\" w:space=\"0\" w:color=\"000080\"/></w:tcBorders>"
+              "<w:vAlign w:val=\"center\"/></w:tcPr>");
+    EXPECT_NE(xml.find("<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"000000\"/><w:vAlign w:val=\"bottom\"/>"),
+              std::string::npos);
+    EXPECT_NE(xml.find("<w:vMerge w:val=\"continue\"/>"), std::string::npos);
+    EXPECT_NE(xml.find("<w:gridSpan w:val=\"2\"/><w:vMerge/>"), std::string::npos);
+    EXPECT_EQ(SchemaErrors(kDocumentStart + xml + kDocumentEnd), "");
+    table.DisposeTable();
+}
+
+TEST(WordTableWriter, PlacementAndSharedBorders) {
+    Document d;
+    CText anchorText;
+    BuildText(anchorText, {Plain("x\r")});
+    CParagraph* anchor = Paragraph(anchorText, 0);
+    anchor->m_indent = 18;
+    struct Case {
+        const char* name;
+        uint8_t floating, equalBorders;
+        uint32_t borderType;
+        std::string expected;  // w:tblPr
+    } cases[] = {
+        {"indented", 0, 0, 0,
+         "<w:tblPr><w:tblStyle w:val=\"TableGrid\"/><w:tblW w:w=\"0\" w:type=\"auto\"/>"
+         "<w:tblInd w:w=\"360\" w:type=\"dxa\"/><w:tblLayout w:type=\"fixed\"/></w:tblPr>"},
+        {"floating, shared borders", 1, 1, 0,
+         "<w:tblPr><w:tblStyle w:val=\"TableGrid\"/><w:tblpPr w:horzAnchor=\"margin\" w:tblpX=\"200\" "
+         "w:vertAnchor=\"margin\" w:tblpY=\"-40\"/><w:tblW w:w=\"0\" w:type=\"auto\"/><w:tblBorders>"
+         "<w:top w:val=\"single\" w:sz=\"24\" w:space=\"0\" w:color=\"000080\"/>"
+         "<w:left w:val=\"single\" w:sz=\"24\" w:space=\"0\" w:color=\"000080\"/>"
+         "<w:bottom w:val=\"single\" w:sz=\"24\" w:space=\"0\" w:color=\"000080\"/>"
+         "<w:right w:val=\"single\" w:sz=\"24\" w:space=\"0\" w:color=\"000080\"/>"
+         "<w:insideH w:val=\"single\" w:sz=\"24\" w:space=\"0\" w:color=\"000080\"/>"
+         "<w:insideV w:val=\"single\" w:sz=\"24\" w:space=\"0\" w:color=\"000080\"/></w:tblBorders>"
+         "<w:tblLayout w:type=\"fixed\"/></w:tblPr>"},
+        {"shared borders of no line", 0, 1, 6,
+         "<w:tblPr><w:tblStyle w:val=\"TableGrid\"/><w:tblW w:w=\"0\" w:type=\"auto\"/>"
+         "<w:tblInd w:w=\"360\" w:type=\"dxa\"/><w:tblLayout w:type=\"fixed\"/></w:tblPr>"},
+    };
+    for (const Case& c : cases) {
+        CTable table;
+        CellSpec cell{0, 72, 20, 144, 0};
+        cell.borderType = c.borderType;
+        BuildTable(table, d.doc.m_wrapper, {72, 144}, {20}, {cell, {0, 144, 20, 216, 0}});
+        table.floating = c.floating;
+        table.equalBorders = c.equalBorders;
+        table.properties.frame.h = 10;
+        table.properties.frame.v = -2;
+        const std::string xml = WriteTable(d, table, anchor);
+        EXPECT_EQ(Between(xml, "<w:tblPr>", "</w:tblPr>"), c.expected) << c.name;
+        if (c.equalBorders) {
+            EXPECT_EQ(xml.find("<w:tcBorders>"), std::string::npos) << c.name;
+        }
+        EXPECT_EQ(SchemaErrors(kDocumentStart + xml + kDocumentEnd), "") << c.name;
+        table.DisposeTable();
+    }
+    anchorText.DisposeText();
+}
+
+TEST(WordTableFlow, TablesAnchoredInAParagraphInterruptIt) {
+    Document d;
+    CPage* page = d.AddPage({Plain(std::string("before\x04")), Plain(std::string("mid\x04" "after\r")),
+                             Plain("next\r")});
+    for (uint32_t offset : {6u, 10u, 40u}) {
+        CTable table;
+        BuildTable(table, d.doc.m_wrapper, {72, 144}, {20}, {{0, 72, 20, 144, 0}});
+        table.textOffset = offset;
+        ASSERT_EQ(page->m_tables.AddTableToList(&table), 0);
+    }
+    Package package;
+    Writer w;
+    CWordSection section;
+    section.Initialize(&w.xml, &d.doc, &package.files, package.contentTypes.fork, package.relationships.fork,
+                       &package.counter, &package.common);
+    CWordText text;
+    text.Initilize(nullptr, &page->m_text, &w.xml, &d.doc, &package.files, &section, 0, package.contentTypes.fork,
+                   package.relationships.fork, &package.counter, &package.common, 0);
+    text.PreProcessPage();
+    ASSERT_EQ(text.ProcessBodyContents(), 0);
+    const std::string xml = w.Text();
+    // Both tables of the first paragraph at its first placeholder, the
+    // paragraph closed once and reopened once; the third table (anchored
+    // outside the text) is never written.
+    const auto first = xml.find("<w:tbl>");
+    ASSERT_NE(first, std::string::npos) << xml;
+    EXPECT_LT(xml.find(">before</w:t></w:r></w:p><w:tbl>"), first) << xml;
+    EXPECT_NE(xml.find("</w:tbl><w:tbl>"), std::string::npos);
+    EXPECT_NE(xml.find("</w:tbl><w:p><w:pPr>"), std::string::npos);
+    size_t tables = 0;
+    for (size_t at = xml.find("<w:tbl>"); at != std::string::npos; at = xml.find("<w:tbl>", at + 1)) ++tables;
+    EXPECT_EQ(tables, 2u);
+    EXPECT_NE(xml.find(">mid</w:t>"), std::string::npos);
+    EXPECT_NE(xml.find(">after</w:t>"), std::string::npos);
+    EXPECT_EQ(SchemaErrors(kDocumentStart + xml + kDocumentEnd), "");
+}
+
+}  // namespace
+}  // namespace docx_text_test
