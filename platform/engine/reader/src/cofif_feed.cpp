@@ -370,6 +370,10 @@ private:
         st.font = g.font >= 0 && size_t(g.font) < doc_.fonts.size() ? g.font : 0;
         st.size = g.size > 0 ? std::round(g.size * 2) / 2 : 10;
         st.rgb = g.rgb & 0xFFFFFF;
+        if (g.decoration == 1)
+            st.face |= c_style::kUnderline;
+        else if (g.decoration == 2)
+            st.face |= c_style::kStrikeThrough;
         if (g.shift > 0)
             st.face |= c_style::kSuperscript;
         else if (g.shift < 0)

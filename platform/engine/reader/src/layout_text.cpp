@@ -135,6 +135,51 @@ void mark_shifts(text_line& line, const std::vector<float>& origins)
     }
 }
 
+void apply_decorations(std::vector<text_line>& lines, std::vector<shape>& shapes)
+{
+    std::vector<char> used(shapes.size(), 0);
+    for (size_t i = 0; i < shapes.size(); i++) {
+        const shape& s = shapes[i];
+        // A straight horizontal stroke or a thin filled bar.
+        bool straight = s.stroke && s.cmds.size() == 2 && s.cmds[1].op == path_op::line &&
+                        std::fabs(s.cmds[0].p[1] - s.cmds[1].p[1]) < 0.5f;
+        bool bar = s.fill && s.box.height() <= 2.5f && s.box.width() >= 3 &&
+                   std::none_of(s.cmds.begin(), s.cmds.end(), [](const path_cmd& c) { return c.op == path_op::curve; });
+        if (!(straight || bar) || s.box.width() < 3)
+            continue;
+        float y = s.box.cy(), x0 = s.box.x0, x1 = s.box.x1;
+        for (text_line& l : lines) {
+            if (!l.horizontal || l.glyphs.empty())
+                continue;
+            float size = std::max(4.0f, l.size());
+            if (x0 < l.box.x0 - 2 || x1 > l.box.x1 + 2)
+                continue;  // runs past the text: a rule of its own
+            uint8_t kind = 0;
+            if (y >= l.baseline - 0.05f * size && y <= l.baseline + 0.3f * size)
+                kind = 1;
+            else if (y >= l.baseline - 0.45f * size && y <= l.baseline - 0.15f * size)
+                kind = 2;
+            if (!kind)
+                continue;
+            bool any = false;
+            for (glyph& g : l.glyphs)
+                if (g.box.cx() >= x0 && g.box.cx() <= x1) {
+                    g.decoration = kind;
+                    any = true;
+                }
+            if (any) {
+                used[i] = 1;
+                break;
+            }
+        }
+    }
+    size_t k = 0;
+    for (size_t i = 0; i < shapes.size(); i++)
+        if (!used[i])
+            shapes[k++] = std::move(shapes[i]);
+    shapes.resize(k);
+}
+
 // ---- reading order ----
 
 namespace {

@@ -284,6 +284,22 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     page.tables = tables_from_rules(rules);
     for (table& t : tables_from_hrules(rules, lines, page.tables, p.height))
         page.tables.push_back(std::move(t));
+    // Underlines and strikes among the rules no table claims (a rule under
+    // a table's heading is the table's).
+    if (shapes.size() <= 20000) {
+        std::vector<shape> loose, in_tables;
+        for (shape& s : shapes) {
+            bool in_table = false;
+            for (const table& t : page.tables)
+                if (inside(s.box, t.box, 3.0f))
+                    in_table = true;
+            (in_table ? in_tables : loose).push_back(std::move(s));
+        }
+        apply_decorations(lines, loose);
+        shapes = std::move(in_tables);
+        for (shape& s : loose)
+            shapes.push_back(std::move(s));
+    }
 
     // Ruled columns over unruled rows: cut the rows at the text's baselines.
     for (table& t : page.tables)

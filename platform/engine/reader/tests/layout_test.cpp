@@ -80,6 +80,33 @@ TEST(LayoutTest, RaisedAndLoweredSmallGlyphs)
     }
 }
 
+shape stroke_line(float x0, float y0, float x1, float y1);
+
+TEST(LayoutTest, UnderlinesAndStrikesMarkTheirGlyphs)
+{
+    // "link text" from x = 0 (5 points a character) on baseline 100.
+    struct {
+        const char* name;
+        float y, x0, x1;
+        uint8_t decoration;  // of glyph 0 ('l') and glyph 5 ('t')
+        uint8_t second;
+        bool kept;           // the rule stays a shape
+    } cases[] = {
+        {"underline of the first word", 101.5f, 0, 20, 1, 0, false},
+        {"strike through all", 97.0f, 0, 45, 2, 2, false},
+        {"rule past the text", 101.5f, -30, 80, 0, 0, true},
+        {"rule far below", 112.0f, 0, 45, 0, 0, true},
+    };
+    for (const auto& c : cases) {
+        std::vector<text_line> lines = {make_line(U"link text", 0, 100)};
+        std::vector<shape> shapes = {stroke_line(c.x0, c.y, c.x1, c.y)};
+        apply_decorations(lines, shapes);
+        EXPECT_EQ(lines[0].glyphs[0].decoration, c.decoration) << c.name;
+        EXPECT_EQ(lines[0].glyphs[5].decoration, c.second) << c.name;
+        EXPECT_EQ(shapes.size(), c.kept ? 1u : 0u) << c.name;
+    }
+}
+
 TEST(LayoutTest, ReadingOrderFollowsColumns)
 {
     std::vector<rect> boxes;

@@ -18,6 +18,12 @@ std::vector<text_line> split_at_gaps(const text_line& line, float factor = 1.6f)
 // holds each glyph's baseline y, in the order of line.glyphs.
 void mark_shifts(text_line& line, const std::vector<float>& origins);
 
+// Underlines and strike-through lines: thin horizontal rules that lie
+// just under a line's baseline (or across its middle) and run no further
+// than its text. The glyphs they cover are marked and the rules are taken
+// out of `shapes`, so they do not come back as drawings.
+void apply_decorations(std::vector<text_line>& lines, std::vector<shape>& shapes);
+
 // One run of lines read top to bottom: a column of a multi-column zone or
 // a whole single-column zone. Items are indices into the input boxes.
 struct column_run {

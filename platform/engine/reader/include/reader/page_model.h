@@ -27,6 +27,7 @@ struct glyph {
     int font = 0;        // index into document_model::fonts
     uint32_t rgb = 0;    // 0xRRGGBB
     int8_t shift = 0;    // +1 raised (superscript), -1 lowered (subscript)
+    uint8_t decoration = 0;  // 1 underlined, 2 struck through
 };
 
 // One visual line (or a piece of one, where a wide gap splits it).
