@@ -393,11 +393,22 @@ private:
     }
 
     // The glyphs as runs: script bytes where the font's script carries
-    // them, the rest as Unicode text of the same style.
-    void runs(Paragraph& para, const std::vector<glyph>& glyphs)
+    // them, the rest as Unicode text of the same style. An annotation is
+    // anchored where its glyph index comes (anchors sorted by index).
+    void runs(Paragraph& para, const std::vector<glyph>& glyphs,
+              const std::vector<std::pair<size_t, const link*>>& anchors = {})
     {
-        size_t i = 0;
-        while (i < glyphs.size()) {
+        size_t i = 0, next_anchor = 0;
+        auto anchor_due = [&]() { return next_anchor < anchors.size() && anchors[next_anchor].first <= i; };
+        while (i < glyphs.size() || next_anchor < anchors.size()) {
+            while (anchor_due())
+                annotate(para, *anchors[next_anchor++].second);
+            if (i >= glyphs.size()) {
+                // Anchors past the end (none expected) go at the end.
+                while (next_anchor < anchors.size())
+                    annotate(para, *anchors[next_anchor++].second);
+                break;
+            }
             RunStyle st = style_of(glyphs[i]);
             std::string roman, other;
             auto flush_roman = [&]() {
@@ -411,8 +422,11 @@ private:
                 other.clear();
             };
             int script = size_t(st.font) < font_script_.size() ? font_script_[size_t(st.font)] : 0;
+            size_t start = i;
             for (; i < glyphs.size(); i++) {
-                if (i > 0 && !same(style_of(glyphs[i]), st) && glyphs[i].c != U' ')
+                if (i > start && anchor_due())
+                    break;
+                if (i > start && !same(style_of(glyphs[i]), st) && glyphs[i].c != U' ')
                     break;
                 char32_t c = glyphs[i].c;
                 if (c < 0x20 || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF)
@@ -467,9 +481,25 @@ private:
     void text_paragraph(Area& area, const paragraph& p, bool in_cell, const std::vector<const link*>& anchored)
     {
         Paragraph& para = area.add_paragraph(para_style(p, in_cell));
-        for (const link* l : anchored)
-            annotate(para, *l);
-        runs(para, joined_glyphs(p));
+        std::vector<glyph> glyphs = joined_glyphs(p);
+        // Each annotation at the first character it covers (the start of
+        // the paragraph when it covers none).
+        std::vector<std::pair<size_t, const link*>> anchors;
+        for (const link* l : anchored) {
+            size_t at = 0;
+            for (size_t k = 0; k < glyphs.size(); k++) {
+                const rect& b = glyphs[k].box;
+                if (glyphs[k].c != U' ' && b.cx() >= l->box.x0 && b.cx() <= l->box.x1 && b.cy() >= l->box.y0 &&
+                    b.cy() <= l->box.y1) {
+                    at = k;
+                    break;
+                }
+            }
+            anchors.push_back({at, l});
+        }
+        std::stable_sort(anchors.begin(), anchors.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        runs(para, glyphs, anchors);
     }
 
     void annotate(Paragraph& para, const link& l)
