@@ -1,0 +1,143 @@
+#!/usr/bin/python3
+"""Checks word-processing packages converted from PDFs with outside readers.
+
+usage: check_docx.py SCHEMA_DIR RECALL_TOOL WORK_DIR PDF=DOCX ...
+
+For every package: it opens as a ZIP archive, every XML part is well-formed,
+the body, styles, settings, headers, footers, notes and comments validate
+against the WordprocessingML schema, python-docx opens it; then LibreOffice
+converts all packages to text in one call and each text must hold at least
+90% of the words pdftotext finds in the PDF. Prints one line per finding:
+"FAIL name: reason" or "OK name recall R".
+"""
+import os
+import re
+import subprocess
+import sys
+import zipfile
+import xml.dom.minidom
+
+MIN_RECALL = 0.9
+# Below this many reference words the recall says nothing.
+MIN_WORDS = 5
+# Samples whose words the PDF reader itself does not deliver in full (the
+# plain-text writers lose the same words); reported, not failed.
+READER_GAPS = {
+    "015-arabic_habibi-rotated": "the reader gives two of the three Arabic words of each rotated line",
+}
+VALIDATED = re.compile(r"^word/(document|styles|settings|header\d+|footer\d+|footnotes|endnotes|comments)\.xml$")
+
+
+RTL = re.compile("[\u0590-\u08ff\ufb1d-\ufdff\ufe70-\ufeff]")
+
+
+def logical_order(reference, target):
+    """pdftotext gives right-to-left words in visual order (reversed); the
+    package holds them in logical order. Writes the reference with those
+    words turned around; False when it has none."""
+    text = open(reference, "rb").read().decode("utf-8", "replace")
+    if not RTL.search(text):
+        return False
+    words = [w[::-1] if RTL.search(w) else w for w in re.split(r"(\s+)", text)]
+    with open(target, "w", encoding="utf-8") as out:
+        out.write("".join(words))
+    return True
+
+
+def recall_of(recall_tool, reference, candidate):
+    output = subprocess.run(["/usr/bin/python3", recall_tool, reference, candidate],
+                            capture_output=True, text=True).stdout
+    match = re.search(r"recall ([0-9.]+)", output)
+    return float(match.group(1)) if match else 0.0
+
+
+def check_package(schema, work, name, path):
+    problems = []
+    try:
+        archive = zipfile.ZipFile(path)
+    except Exception as error:  # noqa: BLE001 - any failure is the finding
+        return ["not a ZIP archive: %s" % error]
+    with archive:
+        names = archive.namelist()
+        for required in ("[Content_Types].xml", "_rels/.rels", "word/document.xml", "word/styles.xml",
+                         "word/settings.xml", "docProps/core.xml", "docProps/app.xml"):
+            if required not in names:
+                problems.append("missing " + required)
+        folder = os.path.join(work, name + ".parts")
+        for part in names:
+            if not (part.endswith(".xml") or part.endswith(".rels")):
+                continue
+            data = archive.read(part)
+            try:
+                xml.dom.minidom.parseString(data)
+            except Exception as error:  # noqa: BLE001
+                problems.append("%s not well-formed: %s" % (part, error))
+                continue
+            if VALIDATED.match(part):
+                target = os.path.join(folder, part.replace("/", "_"))
+                os.makedirs(folder, exist_ok=True)
+                with open(target, "wb") as out:
+                    out.write(data)
+                result = subprocess.run(["xmllint", "--noout", "--nonet", "--schema",
+                                         os.path.join(schema, "wml.xsd"), target],
+                                        capture_output=True, text=True)
+                if result.returncode != 0:
+                    problems.append("%s invalid: %s" % (part, result.stderr.strip()[:400]))
+    try:
+        import docx  # python3-docx
+        docx.Document(path)
+    except Exception as error:  # noqa: BLE001
+        problems.append("python-docx: %s" % error)
+    return problems
+
+
+def main():
+    schema, recall_tool, work = sys.argv[1:4]
+    pairs = [arg.split("=", 1) for arg in sys.argv[4:]]
+    failed = False
+    for pdf, package in pairs:
+        name = os.path.basename(package)
+        for problem in check_package(schema, work, name, package):
+            print("FAIL %s: %s" % (name, problem))
+            failed = True
+
+    text_dir = os.path.join(work, "text")
+    profile = os.path.join(work, "profile")
+    os.makedirs(text_dir, exist_ok=True)
+    packages = [package for _, package in pairs]
+    subprocess.run(["timeout", "600", "soffice", "-env:UserInstallation=file://" + profile, "--headless",
+                    "--convert-to", "txt:Text", "--outdir", text_dir] + packages,
+                   capture_output=True, text=True)
+    for pdf, package in pairs:
+        name = os.path.basename(package)
+        candidate = os.path.join(text_dir, os.path.splitext(name)[0] + ".txt")
+        if not os.path.exists(candidate):
+            print("FAIL %s: LibreOffice gave no text" % name)
+            failed = True
+            continue
+        reference = os.path.join(work, name + ".ref.txt")
+        arguments = ["pdftotext", "-enc", "UTF-8"]
+        if "password" in os.path.basename(pdf):
+            arguments += ["-upw", "openpassword"]
+        subprocess.run(arguments + [pdf, reference], capture_output=True)
+        if not os.path.exists(reference):
+            print("OK %s recall n/a (no reference text)" % name)
+            continue
+        words = len(open(reference, "rb").read().split())
+        recall = recall_of(recall_tool, reference, candidate)
+        logical = reference + ".logical.txt"
+        if logical_order(reference, logical):
+            recall = max(recall, recall_of(recall_tool, logical, candidate))
+        stem = os.path.splitext(name)[0]
+        if words >= MIN_WORDS and recall < MIN_RECALL and stem in READER_GAPS:
+            print("KNOWN %s recall %.3f: %s" % (name, recall, READER_GAPS[stem]))
+        elif words >= MIN_WORDS and recall < MIN_RECALL:
+            print("FAIL %s: recall %.3f below %.2f (%d reference words)" % (name, recall, MIN_RECALL, words))
+            failed = True
+        else:
+            print("OK %s recall %.3f" % (name, recall))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
