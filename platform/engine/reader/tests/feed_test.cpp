@@ -164,6 +164,19 @@ TEST(FeedTest, DrawingContainerHoldsOneShapePerPath)
     EXPECT_EQ(pts[3], 60);
 }
 
+TEST(FeedTest, LinksAnchorAtTheTextTheyCover)
+{
+    font_info f;
+    f.name = "Helvetica";
+    document_model doc = one_page({f}, {para(U"see the site", 0, 72, 100)});
+    link l;
+    l.box = {72 + 6 * 8, 90, 72 + 6 * 12, 104};  // over "site", characters 8 to 11
+    l.uri = "https://example.org/";
+    doc.pages[0].links.push_back(l);
+    std::string dump = dump_of(doc);
+    EXPECT_NE(dump.find("annotation @8 page 1 kind 13"), std::string::npos) << dump;
+}
+
 TEST(FeedTest, RunningHeadsBecomeHeaderAndFooterAreas)
 {
     font_info f;
