@@ -169,7 +169,7 @@ TEST(FeedTest, LinksAnchorAtTheTextTheyCover)
     font_info f;
     f.name = "Helvetica";
     document_model doc = one_page({f}, {para(U"see the site", 0, 72, 100)});
-    link l;
+    reader::link l;
     l.box = {72 + 6 * 8, 90, 72 + 6 * 12, 104};  // over "site", characters 8 to 11
     l.uri = "https://example.org/";
     doc.pages[0].links.push_back(l);
