@@ -2,13 +2,18 @@
 // 6 and checked through the builder's dump of the frame's accessors.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 
 #include "builder/cofif_builder.h"
 #include "engine/records.h"
+#include "frame/document.h"
 #include "frame/table_records.h"
+#include "frame/text_records.h"
 #include "mac/mac.h"
 #include "reader/cofif_feed.h"
 #include "reader/reader.h"
@@ -264,6 +269,152 @@ TEST(CofifTest, NotAPdf)
     read(file, r);
     EXPECT_EQ(r.code, reader_err::kNotThisReader);
     EXPECT_EQ(r.document, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+void put_utf8(std::string& s, uint32_t c)
+{
+    if (c < 0x80)
+        s.push_back(char(c));
+    else if (c < 0x800) {
+        s.push_back(char(0xC0 | (c >> 6)));
+        s.push_back(char(0x80 | (c & 0x3F)));
+    } else {
+        s.push_back(char(0xE0 | (c >> 12)));
+        s.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        s.push_back(char(0x80 | (c & 0x3F)));
+    }
+}
+
+// The text a writer finds in the delivered document: every text area's
+// bytes (Mac Roman here) with its Unicode replacements put back.
+std::string delivered_text(char** document)
+{
+    std::string out;
+    auto* root = reinterpret_cast<c_cofifdata*>(*document);
+    // The document's areas, then every table's cell areas.
+    std::vector<c_area*> all;
+    auto add_areas = [&](c_area** areas) {
+        if (!areas || !*areas)
+            return;
+        size_t n = size_t(GetHandleSize(reinterpret_cast<Handle>(areas))) / c_area::kRecordSize;
+        for (size_t i = 0; i < n; i++)
+            all.push_back(reinterpret_cast<c_area*>(reinterpret_cast<char*>(*areas) + i * c_area::kRecordSize));
+    };
+    c_area** areas = nullptr;
+    root->get_area(&areas);
+    add_areas(areas);
+    c_table** tables = nullptr;
+    root->get_table(&tables);
+    if (tables && *tables) {
+        size_t n = size_t(GetHandleSize(reinterpret_cast<Handle>(tables))) / c_table::kRecordSize;
+        for (size_t i = 0; i < n; i++) {
+            auto* t = reinterpret_cast<c_table*>(reinterpret_cast<char*>(*tables) + i * c_table::kRecordSize);
+            c_area** cells = nullptr;
+            t->get_cellareainfo(&cells);
+            add_areas(cells);
+        }
+    }
+    TECObjectRef conv = nullptr;
+    TECCreateConverter(&conv, kTextEncodingMacRoman, CreateTextEncoding(kTextEncodingUnicodeDefault, 0, kUnicodeUTF8Format));
+    for (c_area* area : all) {
+        if (area->get_area_type() == c_area::kAnnotations)
+            continue;
+        char** text = nullptr;
+        area->get_text(&text);
+        cofif_unicode_data** uni = nullptr;
+        area->get_unicodedata_handle(&uni);
+        if (!text || !*text)
+            continue;
+        std::map<int64_t, uint16_t> units;
+        if (uni && *uni) {
+            size_t k = size_t(GetHandleSize(reinterpret_cast<Handle>(uni))) / cofif_unicode_data::kRecordSize;
+            for (size_t j = 0; j < k; j++)
+                units[(*uni)[j].get_index()] = (*uni)[j].get_unit();
+        }
+        size_t len = size_t(GetHandleSize(reinterpret_cast<Handle>(text)));
+        for (size_t b = 0; b < len; b++) {
+            auto u = units.find(int64_t(b));
+            if (u != units.end()) {
+                put_utf8(out, u->second);
+                b++;  // the two bytes stand for the unit
+                continue;
+            }
+            unsigned char c = static_cast<unsigned char>((*text)[b]);
+            if (c == '\r')
+                out.push_back('\n');
+            else if (c < 0x20)
+                out.push_back(' ');
+            else if (c < 0x80)
+                out.push_back(char(c));
+            else if (conv) {
+                UInt8 buf[8];
+                ByteCount used = 0, made = 0;
+                if (TECConvertText(conv, &c, 1, &used, buf, sizeof buf, &made) == noErr)
+                    out.append(reinterpret_cast<char*>(buf), made);
+            }
+        }
+        out.push_back('\n');
+    }
+    TECDisposeConverter(conv);
+    return out;
+}
+
+std::string run_command(const std::string& cmd)
+{
+    std::string out;
+    FILE* f = popen(cmd.c_str(), "r");
+    if (!f)
+        return out;
+    char buf[4096];
+    size_t got;
+    while ((got = fread(buf, 1, sizeof buf, f)) > 0)
+        out.append(buf, got);
+    pclose(f);
+    return out;
+}
+
+// What reaches the writers keeps the words pdftotext finds, over the whole
+// corpus.
+TEST(CofifTest, DeliveredTextKeepsPdftotextWords)
+{
+    fs::path corpus = fs::path(std::getenv("TV_SHARED_DIR")) / "corpus";
+    std::string tool = std::string(std::getenv("TV_SOURCE_ROOT")) + "/tools/word_recall.py";
+    char tmpl[] = "/tmp/tvreader-cofif-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    fs::path tmp = tmpl;
+    double ref_words = 0, found = 0;
+    for (const char* sub : {"samples", "tables"})
+        for (const auto& e : fs::directory_iterator(corpus / sub)) {
+            if (e.path().extension() != ".pdf" || fs::file_size(e.path()) == 0)
+                continue;
+            bool locked = e.path().filename().string().rfind("005-", 0) == 0;
+            read_result r;
+            read(e.path(), r, locked ? u"openpassword" : nullptr);
+            ASSERT_EQ(r.code, 0) << e.path();
+            std::ofstream(tmp / "cand.txt") << delivered_text(r.document);
+            run_command(std::string("pdftotext -q ") + (locked ? "-upw openpassword " : "") + "'" + e.path().string() +
+                        "' '" + (tmp / "ref.txt").string() + "'");
+            std::string out = run_command("/usr/bin/python3 '" + tool + "' '" + (tmp / "ref.txt").string() + "' '" +
+                                          (tmp / "cand.txt").string() + "'");
+            double recall = 0;
+            ASSERT_EQ(std::sscanf(out.c_str(), "recall %lf", &recall), 1) << out;
+            std::string count = run_command(
+                "/usr/bin/python3 -c \"import re,sys;print(len(re.findall(r'\\w+',open(sys.argv[1],encoding='utf-8',errors='replace').read())))\" '" +
+                (tmp / "ref.txt").string() + "'");
+            double words = std::atof(count.c_str());
+            if (std::getenv("TV_RECALL_VERBOSE") && recall < 0.97)
+                std::printf("%s: %.3f of %.0f\n", e.path().filename().c_str(), recall, words);
+            ref_words += words;
+            found += words * recall;
+        }
+    fs::remove_all(tmp);
+    double recall = ref_words > 0 ? found / ref_words : 1;
+    std::printf("delivered word recall against pdftotext: %.4f over %.0f words\n", recall, ref_words);
+    EXPECT_GE(recall, 0.97);
 }
 
 }  // namespace
