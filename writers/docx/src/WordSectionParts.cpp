@@ -297,15 +297,14 @@ long CWordSection::AddAnnotationPart(CAnnotation* annotation) {
 
 // ---- bookmarks and hyperlinks
 
-void CWordSection::WriteBookmark(CStyle* run) {
+long CWordSection::WriteBookmark(CStyle* run) {
     const std::string name = "_R" + std::to_string(static_cast<uint32_t>(run->m_annotIndex));
-    if (m_bodyWriter != nullptr) {
-        const auto id = static_cast<int64_t>(m_bookmarkCounter);
-        (void)wml::Element(*m_bodyWriter, wtag::bookmarkStart,
-                           {Attr::Num(wattr::id, id), Attr::Txt(wattr::name, name.data(), static_cast<long>(name.size()))});
-        (void)wml::Element(*m_bodyWriter, wtag::bookmarkEnd, {Attr::Num(wattr::id, id)});
-    }
-    ++m_bookmarkCounter;
+    const auto id = static_cast<int64_t>(m_bookmarkCounter++);
+    if (m_bodyWriter == nullptr) return tv_err::kBadBlock;
+    long err = wml::Element(*m_bodyWriter, wtag::bookmarkStart,
+                            {Attr::Num(wattr::id, id), Attr::Txt(wattr::name, name.data(), static_cast<long>(name.size()))});
+    if (err == 0) err = wml::Element(*m_bodyWriter, wtag::bookmarkEnd, {Attr::Num(wattr::id, id)});
+    return err;
 }
 
 long CWordSection::AddHyperLinkRelationship(CAnnotation* link, long& relationshipNumber) {

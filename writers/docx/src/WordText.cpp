@@ -153,11 +153,12 @@ long CWordText::WriteParagraph(short tag) {
     return wml::Close(*m_writer, wtag::p);
 }
 
-void CWordText::AddPageBreak(CStyle* style) {
-    if (wml::Open(*m_writer, wtag::r) != 0) return;
-    if (style != nullptr && WriteRunProperties(style) != 0) return;
-    if (wml::Element(*m_writer, wtag::br, {wml::Attr::Key(wattr::type, wattr::page)}) != 0) return;
-    wml::Close(*m_writer, wtag::r);
+long CWordText::AddPageBreak(CStyle* style) {
+    long err = wml::Open(*m_writer, wtag::r);
+    if (err == 0 && style != nullptr) err = WriteRunProperties(style);
+    if (err == 0) err = wml::Element(*m_writer, wtag::br, {wml::Attr::Key(wattr::type, wattr::page)});
+    if (err == 0) err = wml::Close(*m_writer, wtag::r);
+    return err;
 }
 
 long CWordText::RenderedLastPageBreak() {
@@ -233,7 +234,8 @@ long CWordText::ParseBodyContents(CParagraph* p) {
             if ((err = RenderedLastPageBreak()) != 0) return err;
             m_pageBreakPending = 0;
         }
-        if ((r.m_faceStyle & 0x200000u) != 0 && m_section != nullptr) m_section->WriteBookmark(&r);
+        if ((r.m_faceStyle & 0x200000u) != 0 && m_section != nullptr && (err = m_section->WriteBookmark(&r)) != 0)
+            return err;
         if (m_annotationsLeft > 0) {
             const long before = m_annotationsLeft;
             if ((err = ProcessForAnnotation(&r)) != 0) return err;
@@ -268,10 +270,7 @@ long CWordText::ParseBodyContents(CParagraph* p) {
                 case kPageBreak:
                     if ((err = FlushPending(&r, pendingStart, pendingCount)) != 0) return err;
                     if (!IsLastPage()) {
-                        if ((err = wml::Open(*m_writer, wtag::r)) != 0) return err;
-                        if ((err = WriteRunProperties(&r)) != 0) return err;
-                        if ((err = wml::Element(*m_writer, wtag::br, {wml::Attr::Key(wattr::type, wattr::page)})) != 0) return err;
-                        if ((err = wml::Close(*m_writer, wtag::r)) != 0) return err;
+                        if ((err = AddPageBreak(&r)) != 0) return err;
                         m_pageBreakPending = 1;
                         afterBreak = true;
                     }

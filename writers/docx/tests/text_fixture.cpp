@@ -10,12 +10,33 @@
 #include "engine/host_callback.h"
 #include "frame/host_selectors.h"
 #include "mac/memory.h"
-#include "mac/textencoding.h"
 #include "ooxml/XMLCommonUtilities.h"
 
 namespace docx_text_test {
 
-CWrapper Host() { return CWrapper(tv_host_callback); }
+namespace {
+long g_budget = -1;
+}  // namespace
+
+long HostCallback(long selector, void* a, void* b) {
+    switch (selector) {
+        case host_sel::kNewPointer:
+        case host_sel::kNewHandle:
+        case host_sel::kResizePointer:
+        case host_sel::kResizeHandle:
+            if (g_budget == 0) return tv_err::kBadBlock;
+            if (g_budget > 0) --g_budget;
+            break;
+        default:
+            break;
+    }
+    return tv_host_callback(selector, a, b);
+}
+
+CWrapper Host() { return CWrapper(HostCallback); }
+void FailAfter(long successes) { g_budget = successes; }
+void NoFailures() { g_budget = -1; }
+long LiveBlocks() { return tvmac_live_block_count(); }
 
 CStyle PlainStyle() {
     CStyle s;
@@ -106,16 +127,12 @@ Document::Document() {
     AddFont(doc, "Times", 0);
     AddFont(doc, "Sym&bol", 2);
     doc.m_conversions.InitialiseTextConversions(w);
-    doc.m_conversions.InitialiseEncodeObject(nullptr);
+    doc.m_conversions.InitialiseEncodeObject(nullptr);  // makes the UTF-16 converter
     EncodeRecord& roman = doc.m_conversions.m_records[CTextConversions::RecordIndexForFont(0)];
     roman.m_kind = 2;
     roman.m_encoding = CTextConversions::EncodingForFont(0);
     int64_t slot = 0;
     tv_host_callback(host_sel::kCreateEncoder, &roman, &slot);
-    TECObjectRef converter = nullptr;
-    if (TECCreateConverter(&converter, CreateTextEncoding(kTextEncodingUnicodeDefault, 0, kUnicode16BitFormat),
-                           CreateTextEncoding(kTextEncodingUnicodeDefault, 0, kUnicodeUTF8Format)) == 0)
-        doc.m_conversions.m_unicodeToUtf8 = converter;
     doc.m_pageSetup.m_width = 612;
     doc.m_pageSetup.m_height = 792;
     doc.m_pageSetup.m_topMargin = doc.m_pageSetup.m_bottomMargin = 72;

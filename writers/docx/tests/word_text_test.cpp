@@ -458,5 +458,52 @@ TEST(WordTextBody, ALinkWhoseRelationshipFailsIsPlainText) {
     EXPECT_NE(xml.find(">site</w:t>"), std::string::npos);
 }
 
+TEST(WordTextBody, EveryFailingAllocationIsReported) {
+    const long before = LiveBlocks();
+    long budget = 0;
+    for (;; ++budget) {
+        ASSERT_LT(budget, 4000);
+        long err = 0;
+        {
+            Document d;
+            TextRun marked = docx_text_test::Plain("Mark ");
+            marked.style.m_faceStyle = 0x200000;
+            TextRun comment = docx_text_test::Plain("said");
+            d.AddPage({marked, comment, docx_text_test::Plain(std::string("x\x0E" "1 <&>\x11")),
+                       docx_text_test::Plain(std::string("y\x06" "z\r"))});
+            d.AddPage({docx_text_test::Plain("last\r")});
+            CPage* page = d.doc.m_pages.GetIndexPage(0);
+            d.AddSection(0, {{200, 10}, {200, 0}});
+            d.AddHeaderFooter(1, CHeaderFooter::kHeader, {docx_text_test::Plain("head\r")});
+            d.AddNote(10, 0, {docx_text_test::Plain("note\r")});
+            CAnnotation a;
+            a.InitializeAnnotation(d.doc.m_wrapper);
+            a.m_anchor = 5;
+            a.m_kind = 1;
+            a.m_author = Block(d.doc.m_wrapper, Utf16(u"Ann"));
+            BuildText(a.m_text, {docx_text_test::Plain("text\r")});
+            page->m_annotations.AddAnnotationToList(&a);
+            Body b(d);
+            FailAfter(budget);
+            err = b.Page(0);
+            if (err == 0) err = b.Page(1);
+            const long closed = b.section.CloseFiles();
+            if (err == 0) err = closed;
+            NoFailures();
+            if (err == 0) {
+                const std::string xml = b.w.Text();
+                EXPECT_NE(xml.find("<w:commentReference w:id=\"0\"/>"), std::string::npos);
+                EXPECT_NE(xml.find("<w:footnoteReference"), std::string::npos);
+                EXPECT_NE(xml.find("<w:headerReference"), std::string::npos);
+                EXPECT_NE(xml.find("<w:bookmarkStart"), std::string::npos);
+            }
+        }
+        EXPECT_EQ(LiveBlocks(), before) << "budget " << budget;
+        if (err == 0) break;
+        ASSERT_EQ(err, tv_err::kBadBlock) << "budget " << budget;
+    }
+    EXPECT_GT(budget, 20);
+}
+
 }  // namespace
 }  // namespace docx_text_test

@@ -68,9 +68,9 @@ public:
     long AddAnnotationPart(CAnnotation* annotation);
     long BuildAnnotationFile();
 
-    // A point bookmark "_R<annotation index>" before the run. Reports
-    // nothing.
-    void WriteBookmark(CStyle* run);
+    // A point bookmark "_R<annotation index>" before the run. The bookmark
+    // counter grows also when writing fails.
+    long WriteBookmark(CStyle* run);
     // Registers the external target of a link; relationshipNumber receives
     // the number of the relationship.
     long AddHyperLinkRelationship(CAnnotation* link, long& relationshipNumber);

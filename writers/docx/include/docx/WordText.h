@@ -74,8 +74,8 @@ public:
     // element of WPMLTagNames.
     long WriteParagraph(short tag);
     // A run holding a page break, with the style's run properties when one
-    // is given. Reports nothing.
-    void AddPageBreak(CStyle* style);
+    // is given.
+    long AddPageBreak(CStyle* style);
     // A run holding only w:lastRenderedPageBreak.
     long RenderedLastPageBreak();
 
