@@ -255,9 +255,10 @@ long CWordText::WriteRunProperties(CStyle* style) {
 
     if ((err = WriteColor(style->m_rgbForeground)) != 0) return err;
 
-    // Character spacing: a failure here leaves the rest of the block intact.
+    // Character spacing. A failure is reported like every other: a
+    // half-written element cannot be followed by more markup.
     const int64_t spacing = Twips(style->m_charSpacing);
-    if (spacing != 0) (void)wml::NumVal(w, wtag::rSpacing, spacing);
+    if (spacing != 0 && (err = wml::NumVal(w, wtag::rSpacing, spacing)) != 0) return err;
 
     const long scale = style->m_hScaling / 100;
     if (scale != 0 && scale != 100) {

@@ -8,6 +8,8 @@
 #include "docx/WordSection.h"
 #include "docx/WordTable.h"
 #include "docx/WordText.h"
+#include "ooxml/XMLCommonUtilities.h"
+#include "ooxml/XMLImages.h"
 #include "text_fixture.h"
 
 namespace docx_text_test {
@@ -208,6 +210,54 @@ TEST(WordTableFlow, TablesAnchoredInAParagraphInterruptIt) {
     EXPECT_NE(xml.find(">mid</w:t>"), std::string::npos);
     EXPECT_NE(xml.find(">after</w:t>"), std::string::npos);
     EXPECT_EQ(SchemaErrors(kDocumentStart + xml + kDocumentEnd), "");
+}
+
+TEST(WordTableFlow, FloatingTablesAreDrawingsUnlessLayoutIsRetained) {
+    for (uint32_t options : {0u, 0x8000u}) {
+        Document d;
+        unsigned char block[236] = {};
+        std::memcpy(block, &options, 4);
+        filter_api_interface_io_rec filter{};
+        filter.options = block;
+        d.doc.m_filter.SetFilterRecord(&filter);
+        CPage* page = d.AddPage({Plain(std::string("see\x04" "after\r"))});
+        CTable table;
+        BuildTable(table, d.doc.m_wrapper, {72, 144}, {20}, {{0, 72, 20, 144, 0}});
+        table.textOffset = 3;
+        table.floating = 1;
+        ASSERT_EQ(page->m_tables.AddTableToList(&table), 0);
+
+        Package package;
+        FSRefInfo part{};
+        ASSERT_EQ(package.files.CreateFile(&part, 1, ":word:document.xml"), 0);
+        CXMLImages images;
+        images.InitializeImages();
+        Writer w;
+        CWordSection section;
+        section.Initialize(&w.xml, &d.doc, &package.files, package.contentTypes.fork, package.relationships.fork,
+                           &package.counter, &package.common);
+        CWordText text;
+        text.Initilize(&images, &page->m_text, &w.xml, &d.doc, &package.files, &section, part.fork,
+                       package.contentTypes.fork, package.relationships.fork, &package.counter, &package.common, 0);
+        text.PreProcessPage();
+        ASSERT_EQ(text.ProcessBodyContents(), 0) << options;
+        ASSERT_EQ(CXMLCommonUtilities::AddDataToFile(d.doc.m_wrapper, w.xml, part.fork), 0);
+        package.files.CloseFileHandle(part.fork);
+        images.DisposeImages(d.doc.m_wrapper);
+        const std::string xml = package.Read("word/document.xml");
+        if (options == 0) {
+            // The drawing stands between the start and end tags of w:pict.
+            EXPECT_EQ(xml.find("<w:tbl>"), std::string::npos) << xml;
+            const auto pict = xml.find("<w:pict>");
+            ASSERT_NE(pict, std::string::npos) << xml;
+            EXPECT_LT(xml.find(">see</w:t>"), pict);
+            EXPECT_GT(xml.find("</w:pict></w:r>"), pict + 8);
+            EXPECT_LT(xml.find("</w:pict></w:r>"), xml.find(">after</w:t>"));
+        } else {
+            EXPECT_EQ(xml.find("<w:pict>"), std::string::npos) << xml;
+            EXPECT_NE(xml.find("<w:tblpPr w:horzAnchor=\"margin\""), std::string::npos) << xml;
+        }
+    }
 }
 
 }  // namespace
