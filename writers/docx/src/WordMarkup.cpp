@@ -28,11 +28,17 @@ long WriteAttr(CXMLWriter& writer, const Attr& a) {
 }
 }  // namespace
 
-long Open(CXMLWriter& writer, int16_t tag) { return writer.AddTag(tag, xmlprefix::w, kTags, xmltag::Start, true); }
+long Open(CXMLWriter& writer, int16_t tag) {
+    return writer.AddTag(tag, xmlprefix::w, kTags, xmltag::Start, true);
+}
 
-long Close(CXMLWriter& writer, int16_t tag) { return writer.AddTag(tag, xmlprefix::w, kTags, xmltag::End, true); }
+long Close(CXMLWriter& writer, int16_t tag) {
+    return writer.AddTag(tag, xmlprefix::w, kTags, xmltag::End, true);
+}
 
-long Empty(CXMLWriter& writer, int16_t tag) { return writer.AddTag(tag, xmlprefix::w, kTags, xmltag::Empty, true); }
+long Empty(CXMLWriter& writer, int16_t tag) {
+    return writer.AddTag(tag, xmlprefix::w, kTags, xmltag::Empty, true);
+}
 
 long Element(CXMLWriter& writer, int16_t tag, const Attr* attributes, long count, bool empty) {
     long err = writer.AddTag(tag, xmlprefix::w, kTags, empty ? xmltag::Empty : xmltag::Start, false);

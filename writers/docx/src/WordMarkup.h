@@ -13,33 +13,35 @@ namespace wtag {
 constexpr int16_t document = 0, body = 1, p = 3, pPr = 4, ind = 5, jc = 6, pBdr = 8, top = 9, bottom = 10,
                   left = 11, right = 12, tabs = 13, tab = 14, spacing = 15, sectPr = 16, cols = 17, col = 18,
                   headerReference = 19, footerReference = 20, pgMar = 21, pgSz = 22, type = 23, r = 24,
-                  separator = 25, t = 26, continuationSeparator = 27, rPr = 28, b = 29, bCs = 30, i = 31, iCs = 32,
-                  u = 33, color = 34, strike = 35, shadow = 37, rFonts = 38, sz = 39, szCs = 40, vertAlign = 41,
-                  rSpacing = 42, br = 43, lastRenderedPageBreak = 44, caps = 45, smallCaps = 46, outline = 47,
-                  bookmarkStart = 48, bookmarkEnd = 49, hyperlink = 50, framePr = 61, textAlignment = 62, w = 63,
-                  pict = 64, hdr = 66, ftr = 67, footnotes = 70, footnote = 71, endnotes = 72, endnote = 73,
-                  endnotePr = 74, footnoteReference = 76, endnoteReference = 77, pos = 78, comments = 79,
-                  comment = 80, commentRangeStart = 81, commentRangeEnd = 82, commentReference = 83, tbl = 84,
-                  tblPr = 85, tblStyle = 86, tblW = 87, tblpPr = 88, tblBorders = 89, tblGrid = 91, gridCol = 92,
-                  tr = 93, tc = 94, tcPr = 95, tcW = 96, tcBorders = 97, insideH = 98, insideV = 99, cellTop = 100,
-                  cellLeft = 101, cellBottom = 102, cellRight = 103, vMerge = 104, gridSpan = 105, tblLayout = 106,
+                  separator = 25, t = 26, continuationSeparator = 27, rPr = 28, b = 29, bCs = 30, i = 31,
+                  iCs = 32, u = 33, color = 34, strike = 35, shadow = 37, rFonts = 38, sz = 39, szCs = 40,
+                  vertAlign = 41, rSpacing = 42, br = 43, lastRenderedPageBreak = 44, caps = 45,
+                  smallCaps = 46, outline = 47, bookmarkStart = 48, bookmarkEnd = 49, hyperlink = 50,
+                  framePr = 61, textAlignment = 62, w = 63, pict = 64, hdr = 66, ftr = 67, footnotes = 70,
+                  footnote = 71, endnotes = 72, endnote = 73, endnotePr = 74, footnoteReference = 76,
+                  endnoteReference = 77, pos = 78, comments = 79, comment = 80, commentRangeStart = 81,
+                  commentRangeEnd = 82, commentReference = 83, tbl = 84, tblPr = 85, tblStyle = 86, tblW = 87,
+                  tblpPr = 88, tblBorders = 89, tblGrid = 91, gridCol = 92, tr = 93, tc = 94, tcPr = 95,
+                  tcW = 96, tcBorders = 97, insideH = 98, insideV = 99, cellTop = 100, cellLeft = 101,
+                  cellBottom = 102, cellRight = 103, vMerge = 104, gridSpan = 105, tblLayout = 106,
                   trPr = 107, trHeight = 108, shd = 109, tblInd = 110, vAlign = 111;
 }  // namespace wtag
 
 namespace wattr {
 // Entries of WPMLAttributeValueNames: attribute names and keyword values.
-constexpr int16_t xmlns = 0, left = 18, right = 19, top = 20, bottom = 21, header = 22, footer = 23, gutter = 24,
-                  num = 25, equalWidth = 26, hanging = 27, firstLine = 28, val = 29, center = 30, both = 31,
-                  pos = 37, before = 38, after = 39, line = 40, lineRule = 41, autoValue = 42, exact = 43, h = 44,
-                  w = 45, xmlSpace = 46, defaultValue = 47, even = 48, continuous = 49, id = 50, preserve = 51,
-                  ascii = 52, hAnsi = 53, cs = 54, eastAsia = 55, subscript = 56, superscript = 57, decimal = 58,
-                  single = 59, doubleValue = 60, space = 61, page = 62, hint = 63, name = 69, anchor = 70,
-                  leader = 77, none = 78, hyphen = 79, dot = 80, heavy = 81, hAnchor = 84, vAnchor = 85,
-                  lines = 86, dropCap = 87, drop = 88, text = 89, wrap = 90, around = 91, baseline = 92,
-                  continuationSeparator = 93, separator = 94, customMarkFollows = 96, sectEnd = 97, author = 98,
-                  initials = 99, type = 100, sz = 101, color = 102, horzAnchor = 105, vertAnchor = 106,
-                  tblpX = 107, tblpY = 108, tableGrid = 109, restart = 110, continueValue = 111, dxa = 112,
-                  fixed = 113, fill = 114, clear = 115, margin = 116;
+constexpr int16_t xmlns = 0, left = 18, right = 19, top = 20, bottom = 21, header = 22, footer = 23,
+                  gutter = 24, num = 25, equalWidth = 26, hanging = 27, firstLine = 28, val = 29, center = 30,
+                  both = 31, pos = 37, before = 38, after = 39, line = 40, lineRule = 41, autoValue = 42,
+                  exact = 43, h = 44, w = 45, xmlSpace = 46, defaultValue = 47, even = 48, continuous = 49,
+                  id = 50, preserve = 51, ascii = 52, hAnsi = 53, cs = 54, eastAsia = 55, subscript = 56,
+                  superscript = 57, decimal = 58, single = 59, doubleValue = 60, space = 61, page = 62,
+                  hint = 63, name = 69, anchor = 70, leader = 77, none = 78, hyphen = 79, dot = 80,
+                  heavy = 81, hAnchor = 84, vAnchor = 85, lines = 86, dropCap = 87, drop = 88, text = 89,
+                  wrap = 90, around = 91, baseline = 92, continuationSeparator = 93, separator = 94,
+                  customMarkFollows = 96, sectEnd = 97, author = 98, initials = 99, type = 100, sz = 101,
+                  color = 102, horzAnchor = 105, vertAnchor = 106, tblpX = 107, tblpY = 108, tableGrid = 109,
+                  restart = 110, continueValue = 111, dxa = 112, fixed = 113, fill = 114, clear = 115,
+                  margin = 116;
 }  // namespace wattr
 
 namespace wml {

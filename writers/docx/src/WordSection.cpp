@@ -43,7 +43,8 @@ long CWordSection::BuildDefaultData(short rootTag, CXMLWriter* writer) {
 long CWordSection::WriteSectionProperties(short wrapInParagraph) {
     if (m_bodyWriter == nullptr || m_document == nullptr) return tv_err::kBadBlock;
     const int64_t n = m_sectionCounter++;
-    CSection* section = n <= UINT32_MAX ? m_document->m_sections.GetIndexSection(static_cast<unsigned>(n)) : nullptr;
+    CSection* section =
+        n <= UINT32_MAX ? m_document->m_sections.GetIndexSection(static_cast<unsigned>(n)) : nullptr;
     CXMLWriter& w = *m_bodyWriter;
     long err = 0;
     if (wrapInParagraph == 1) {
@@ -105,10 +106,11 @@ long CWordSection::WritePageSetup(CPageSetup* setup, long page) {
                             {Attr::Num(wattr::w, NonNegative(Twips(limit(width)))),
                              Attr::Num(wattr::h, NonNegative(Twips(limit(height))))});
     if (err != 0) return err;
-    return wml::Element(w, wtag::pgMar,
-                        {Attr::Num(wattr::top, Twips(top)), Attr::Num(wattr::left, NonNegative(Twips(left))),
-                         Attr::Num(wattr::right, NonNegative(Twips(right))), Attr::Num(wattr::bottom, Twips(bottom)),
-                         Attr::Num(wattr::header, 720), Attr::Num(wattr::footer, 720), Attr::Num(wattr::gutter, 0)});
+    return wml::Element(
+        w, wtag::pgMar,
+        {Attr::Num(wattr::top, Twips(top)), Attr::Num(wattr::left, NonNegative(Twips(left))),
+         Attr::Num(wattr::right, NonNegative(Twips(right))), Attr::Num(wattr::bottom, Twips(bottom)),
+         Attr::Num(wattr::header, 720), Attr::Num(wattr::footer, 720), Attr::Num(wattr::gutter, 0)});
 }
 
 long CWordSection::WriteColumnInformation(CSection* section) {
@@ -121,10 +123,12 @@ long CWordSection::WriteColumnInformation(CSection* section) {
     // w:equalWidth takes the literal "0".
     long err = w.AddTag(wtag::cols, xmlprefix::w, xmltable::WPMLTagNames, xmltag::Start, false);
     if (err == 0 && m >= 2)
-        err = w.AddAttributeValue(wattr::num, static_cast<int64_t>(m), names, xmlprefix::w, xmlplace::Before, 0);
+        err = w.AddAttributeValue(wattr::num, static_cast<int64_t>(m), names, xmlprefix::w, xmlplace::Before,
+                                  0);
     if (err == 0) err = w.AddAttributeValue(wattr::space, space, names, xmlprefix::w, xmlplace::Before, 0);
     if (err == 0 && m >= 2)
-        err = w.AddAttributeValue(wattr::equalWidth, static_cast<int64_t>(0), names, xmlprefix::w, xmlplace::Before, 0);
+        err = w.AddAttributeValue(wattr::equalWidth, static_cast<int64_t>(0), names, xmlprefix::w,
+                                  xmlplace::Before, 0);
     if (err == 0) err = w.CloseTag();
     for (unsigned k = 0; err == 0 && m >= 2 && k < m; ++k) {
         const CColumnInformation* column = section->GetIndexColumn(k);

@@ -17,7 +17,8 @@ namespace {
 // (ContentTypesAttributeValueNames) of the parts written here.
 constexpr long kRelHeader = 24, kRelFooter = 25, kRelFootnotes = 26, kRelEndnotes = 27, kRelComments = 28,
                kRelHyperlink = 29, kTargetModeExternal = 11;
-constexpr long kTypeHeader = 29, kTypeFooter = 30, kTypeEndnotes = 31, kTypeFootnotes = 32, kTypeComments = 33;
+constexpr long kTypeHeader = 29, kTypeFooter = 30, kTypeEndnotes = 31, kTypeFootnotes = 32,
+               kTypeComments = 33;
 
 // A handle holding the text's bytes; null on failure (err set).
 char** MakeHandle(CWrapper wrapper, const std::string& text, long* err) {
@@ -35,7 +36,8 @@ long AddRelationship(CWrapper wrapper, int fork, long number, long type, const s
     if (err != 0) return err;
     CXMLWriter writer;
     writer.Initialize(wrapper);
-    err = CXMLCommonUtilities::UpdateRelationshipFile(wrapper, writer, number, type, handle, fork, targetMode);
+    err =
+        CXMLCommonUtilities::UpdateRelationshipFile(wrapper, writer, number, type, handle, fork, targetMode);
     writer.Dispose();
     wrapper.DisposeHandle(&handle);
     return err;
@@ -73,13 +75,15 @@ long BlockToUTF8(CWrapper wrapper, CTextConversions conversions, const char* blo
 
 // Writes a text in plain mode; a part whose element needs a paragraph gets
 // an empty one when the text has none.
-long WritePlainText(CXMLWriter& writer, CDocument* document, CText* text, CWordSection* section, int contentTypesFork,
-                    int relationshipsFork, long* sharedCounter, CWordCommonData* common, bool needsParagraph) {
+long WritePlainText(CXMLWriter& writer, CDocument* document, CText* text, CWordSection* section,
+                    int contentTypesFork, int relationshipsFork, long* sharedCounter, CWordCommonData* common,
+                    bool needsParagraph) {
     CWordText body;
     body.Initilize(nullptr, text, &writer, document, nullptr, section, 0, contentTypesFork, relationshipsFork,
                    sharedCounter, common, -1);
     long err = body.ProcessBodyContents();
-    if (err == 0 && needsParagraph && text->m_paragraphs.GetParagraphCount() == 0) err = body.WriteParagraph(-1);
+    if (err == 0 && needsParagraph && text->m_paragraphs.GetParagraphCount() == 0)
+        err = body.WriteParagraph(-1);
     return err;
 }
 
@@ -100,7 +104,8 @@ CHeaderFooter* CWordSection::CheckHeaderFooter(short kind) const {
     // A section repeating the previous section's text carries it over.
     const long a = m_wrapper.GetHandleSize(current->m_text.m_text);
     const long b = m_wrapper.GetHandleSize(previous->m_text.m_text);
-    if (a == b && (a == 0 || std::memcmp(*current->m_text.m_text, *previous->m_text.m_text, static_cast<size_t>(a)) == 0))
+    if (a == b && (a == 0 || std::memcmp(*current->m_text.m_text, *previous->m_text.m_text,
+                                         static_cast<size_t>(a)) == 0))
         return nullptr;
     return current;
 }
@@ -115,8 +120,10 @@ long CWordSection::BuildHeaderFooter(short kind, CHeaderFooter* record) {
     long err = m_fileWriter->CreateFile(&file, 1, (":word:" + stem).c_str());
     if (err == 0) err = AddHeaderFooterPart(kind, record, file.fork);
     if (err == 0)
-        err = AddRelationship(m_wrapper, m_relationshipsFork, relationship, header ? kRelHeader : kRelFooter, stem, 0);
-    if (err == 0) err = AddOverride(m_wrapper, m_contentTypesFork, "/word/" + stem, header ? kTypeHeader : kTypeFooter);
+        err = AddRelationship(m_wrapper, m_relationshipsFork, relationship, header ? kRelHeader : kRelFooter,
+                              stem, 0);
+    if (err == 0)
+        err = AddOverride(m_wrapper, m_contentTypesFork, "/word/" + stem, header ? kTypeHeader : kTypeFooter);
     if (err == 0) err = AddHeaderFooterReference(kind, relationship);
     // The part is complete once its reference is written; its file is
     // closed on every path.
@@ -134,8 +141,8 @@ long CWordSection::AddHeaderFooterPart(short kind, CHeaderFooter* record, int fo
     writer.Initialize(m_wrapper);
     long err = BuildDefaultData(root, &writer);
     if (err == 0)
-        err = WritePlainText(writer, m_document, &record->m_text, this, m_contentTypesFork, m_relationshipsFork,
-                             m_sharedCounter, m_common, true);
+        err = WritePlainText(writer, m_document, &record->m_text, this, m_contentTypesFork,
+                             m_relationshipsFork, m_sharedCounter, m_common, true);
     if (err == 0) err = wml::Close(writer, root);
     if (err == 0) err = CXMLCommonUtilities::AddDataToFile(m_wrapper, writer, fork);
     writer.Dispose();
@@ -145,9 +152,9 @@ long CWordSection::AddHeaderFooterPart(short kind, CHeaderFooter* record, int fo
 long CWordSection::AddHeaderFooterReference(short kind, long relationshipNumber) {
     const bool header = kind == CHeaderFooter::kHeader || kind == CHeaderFooter::kEvenHeader;
     const bool even = kind == CHeaderFooter::kEvenHeader || kind == CHeaderFooter::kEvenFooter;
-    long err = wml::Element(*m_bodyWriter, header ? wtag::headerReference : wtag::footerReference,
-                            {Attr::Rel(relationshipNumber),
-                             Attr::Key(wattr::type, even ? wattr::even : wattr::defaultValue)});
+    long err = wml::Element(
+        *m_bodyWriter, header ? wtag::headerReference : wtag::footerReference,
+        {Attr::Rel(relationshipNumber), Attr::Key(wattr::type, even ? wattr::even : wattr::defaultValue)});
     if (err == 0 && even) m_evenAndOddHeaders = 1;
     return err;
 }
@@ -162,10 +169,11 @@ long CWordSection::CreateFootnoteEndnoteFile(CFootnote* note) {
     (endnote ? m_endnotesFork : m_footnotesFork) = file.fork;
     if (err != 0) return err;
     const long relationship = ++*m_sharedCounter;
-    err = AddRelationship(m_wrapper, m_relationshipsFork, relationship, endnote ? kRelEndnotes : kRelFootnotes, name,
-                          0);
+    err = AddRelationship(m_wrapper, m_relationshipsFork, relationship,
+                          endnote ? kRelEndnotes : kRelFootnotes, name, 0);
     if (err == 0)
-        err = AddOverride(m_wrapper, m_contentTypesFork, "/word/" + name, endnote ? kTypeEndnotes : kTypeFootnotes);
+        err = AddOverride(m_wrapper, m_contentTypesFork, "/word/" + name,
+                          endnote ? kTypeEndnotes : kTypeFootnotes);
     return err;
 }
 
@@ -173,9 +181,9 @@ long CWordSection::AddFootnoteEndnoteSeparator(short endnote, short separatorVal
                                                short paragraphTag) {
     uint64_t& counter = endnote ? m_endnoteCounter : m_footnoteCounter;
     const short element = endnote ? wtag::endnote : wtag::footnote;
-    long err = wml::Element(*writer, element,
-                            {Attr::Key(wattr::type, separatorValue), Attr::Num(wattr::id, static_cast<int64_t>(counter))},
-                            false);
+    long err = wml::Element(
+        *writer, element,
+        {Attr::Key(wattr::type, separatorValue), Attr::Num(wattr::id, static_cast<int64_t>(counter))}, false);
     ++counter;
     if (err != 0) return err;
     CWordText text;
@@ -205,7 +213,9 @@ long CWordSection::WriteNote(CFootnote* note, bool endnote) {
         err = WritePlainText(writer, m_document, &note->m_text, this, m_contentTypesFork, m_relationshipsFork,
                              m_sharedCounter, m_common, true);
     if (err == 0) err = wml::Close(writer, element);
-    if (err == 0) err = CXMLCommonUtilities::AddDataToFile(m_wrapper, writer, endnote ? m_endnotesFork : m_footnotesFork);
+    if (err == 0)
+        err =
+            CXMLCommonUtilities::AddDataToFile(m_wrapper, writer, endnote ? m_endnotesFork : m_footnotesFork);
     writer.Dispose();
     return err;
 }
@@ -220,8 +230,9 @@ long CWordSection::AddNoteReference(CFootnote* note, bool endnote) {
     long err = 0;
     if (counter == 0 && (err = CreateFootnoteEndnoteFile(note)) != 0) return err;
     if ((err = WriteNote(note, endnote)) != 0) return err;
-    err = wml::Element(*m_bodyWriter, endnote ? wtag::endnoteReference : wtag::footnoteReference,
-                       {Attr::Num(wattr::customMarkFollows, 1), Attr::Num(wattr::id, static_cast<int64_t>(counter))});
+    err = wml::Element(
+        *m_bodyWriter, endnote ? wtag::endnoteReference : wtag::footnoteReference,
+        {Attr::Num(wattr::customMarkFollows, 1), Attr::Num(wattr::id, static_cast<int64_t>(counter))});
     if (err == 0) ++counter;
     return err;
 }
@@ -286,8 +297,8 @@ long CWordSection::AddAnnotationPart(CAnnotation* annotation) {
         err = wml::Element(writer, wtag::comment, attributes, count, false);
     }
     if (err == 0)
-        err = WritePlainText(writer, m_document, &annotation->m_text, this, m_contentTypesFork, m_relationshipsFork,
-                             m_sharedCounter, m_common, false);
+        err = WritePlainText(writer, m_document, &annotation->m_text, this, m_contentTypesFork,
+                             m_relationshipsFork, m_sharedCounter, m_common, false);
     if (err == 0) err = wml::Close(writer, wtag::comment);
     if (err == 0) err = CXMLCommonUtilities::AddDataToFile(m_wrapper, writer, m_commentsFork);
     if (err == 0) ++m_commentCounter;
@@ -301,8 +312,9 @@ long CWordSection::WriteBookmark(CStyle* run) {
     const std::string name = "_R" + std::to_string(static_cast<uint32_t>(run->m_annotIndex));
     const auto id = static_cast<int64_t>(m_bookmarkCounter++);
     if (m_bodyWriter == nullptr) return tv_err::kBadBlock;
-    long err = wml::Element(*m_bodyWriter, wtag::bookmarkStart,
-                            {Attr::Num(wattr::id, id), Attr::Txt(wattr::name, name.data(), static_cast<long>(name.size()))});
+    long err = wml::Element(
+        *m_bodyWriter, wtag::bookmarkStart,
+        {Attr::Num(wattr::id, id), Attr::Txt(wattr::name, name.data(), static_cast<long>(name.size()))});
     if (err == 0) err = wml::Element(*m_bodyWriter, wtag::bookmarkEnd, {Attr::Num(wattr::id, id)});
     return err;
 }
@@ -316,9 +328,12 @@ long CWordSection::AddHyperLinkRelationship(CAnnotation* link, long& relationshi
     // escaped when the relationship is written.
     std::string encoded;
     for (char c : target) {
-        if (c == '{') encoded += "%7B";
-        else if (c == '}') encoded += "%7D";
-        else encoded.push_back(c);
+        if (c == '{')
+            encoded += "%7B";
+        else if (c == '}')
+            encoded += "%7D";
+        else
+            encoded.push_back(c);
     }
     relationshipNumber = ++*m_sharedCounter;
     return AddRelationship(m_wrapper, m_relationshipsFork, relationshipNumber, kRelHyperlink, encoded,

@@ -12,8 +12,9 @@ constexpr uint32_t kNoBorder = 6;
 }  // namespace
 
 void CWordTable::InitializeTable(CFileWriter* fileWriter, CXMLWriter* writer, CDocument* document,
-                                 int relationshipsFork, int contentTypesFork, int outputFork, long* sharedCounter,
-                                 CTable* table, CXMLImages* images, CWordCommonData* common) {
+                                 int relationshipsFork, int contentTypesFork, int outputFork,
+                                 long* sharedCounter, CTable* table, CXMLImages* images,
+                                 CWordCommonData* common) {
     m_fileWriter = fileWriter;
     m_writer = writer;
     m_document = document;
@@ -53,16 +54,18 @@ long CWordTable::WriteTableProperties(CParagraph* anchor) {
     if (err == 0) err = wml::KeyVal(w, wtag::tblStyle, wattr::tableGrid);
     if (err == 0 && m_table->floating != 0) {
         const tablefixframe& frame = m_table->properties.frame;
-        err = wml::Element(w, wtag::tblpPr,
-                           {Attr::Key(wattr::horzAnchor, wattr::margin), Attr::Num(wattr::tblpX, frame.h * 20),
-                            Attr::Key(wattr::vertAnchor, wattr::margin), Attr::Num(wattr::tblpY, frame.v * 20)});
+        err = wml::Element(
+            w, wtag::tblpPr,
+            {Attr::Key(wattr::horzAnchor, wattr::margin), Attr::Num(wattr::tblpX, frame.h * 20),
+             Attr::Key(wattr::vertAnchor, wattr::margin), Attr::Num(wattr::tblpY, frame.v * 20)});
     }
     if (err == 0)
         err = wml::Element(w, wtag::tblW, {Attr::Num(wattr::w, 0), Attr::Key(wattr::type, wattr::autoValue)});
     if (err == 0 && m_table->floating == 0 && anchor != nullptr) {
         const auto indent = static_cast<int64_t>(20.0f * anchor->m_indent);
         if (indent > 0)
-            err = wml::Element(w, wtag::tblInd, {Attr::Num(wattr::w, indent), Attr::Key(wattr::type, wattr::dxa)});
+            err = wml::Element(w, wtag::tblInd,
+                               {Attr::Num(wattr::w, indent), Attr::Key(wattr::type, wattr::dxa)});
     }
     if (err == 0 && m_table->equalBorders != 0) {
         const CCell* first = m_table->cells.GetIndexCell(0);
@@ -70,7 +73,8 @@ long CWordTable::WriteTableProperties(CParagraph* anchor) {
         if (first != nullptr && first->info.topBorder.m_type != kNoBorder) {
             const CBorder border = first->info.topBorder;
             err = wml::Open(w, wtag::tblBorders);
-            for (short side : {wtag::top, wtag::left, wtag::bottom, wtag::right, wtag::insideH, wtag::insideV}) {
+            for (short side :
+                 {wtag::top, wtag::left, wtag::bottom, wtag::right, wtag::insideH, wtag::insideV}) {
                 if (err == 0) err = WriteEachBorder(border, side);
             }
             if (err == 0) err = wml::Close(w, wtag::tblBorders);
@@ -102,7 +106,8 @@ long CWordTable::WriteTableGrid() {
             if (k == 0 || cell->info.left < left) left = cell->info.left;
             if (k == 0 || cell->info.right > right) right = cell->info.right;
         }
-        if (cells > 0 && right > left && (err = wml::Element(w, wtag::gridCol, {Attr::Num(wattr::w, (right - left) * 20)})) != 0)
+        if (cells > 0 && right > left &&
+            (err = wml::Element(w, wtag::gridCol, {Attr::Num(wattr::w, (right - left) * 20)})) != 0)
             return err;
     }
     return wml::Close(w, wtag::tblGrid);
@@ -113,8 +118,8 @@ long CWordTable::StartRow(long rowIndex) {
     long err = wml::Open(w, wtag::tr);
     if (err == 0) err = wml::Open(w, wtag::trPr);
     if (err == 0 && m_table->rows != nullptr && *m_table->rows != nullptr) {
-        const long entries =
-            m_wrapper.GetHandleSize(reinterpret_cast<char**>(m_table->rows)) / static_cast<long>(sizeof(RowHeightsInformation));
+        const long entries = m_wrapper.GetHandleSize(reinterpret_cast<char**>(m_table->rows)) /
+                             static_cast<long>(sizeof(RowHeightsInformation));
         if (rowIndex < entries) {
             const int16_t height = (*m_table->rows)[rowIndex].height;
             if (height > 0) err = wml::NumVal(w, wtag::trHeight, static_cast<int64_t>(height) * 20);
@@ -134,8 +139,10 @@ long CWordTable::WriteCell(unsigned int cellIndex) {
     text.Initilize(m_images, &cell->content.text, m_writer, m_document, m_fileWriter, nullptr, m_outputFork,
                    m_contentTypesFork, m_relationshipsFork, m_sharedCounter, m_common, -1);
     // A cell always holds at least one paragraph.
-    if (cell->content.text.m_paragraphs.GetParagraphCount() > 0) err = text.ProcessTables(&cell->content);
-    else err = text.WriteParagraph(static_cast<short>(-1));
+    if (cell->content.text.m_paragraphs.GetParagraphCount() > 0)
+        err = text.ProcessTables(&cell->content);
+    else
+        err = text.WriteParagraph(static_cast<short>(-1));
     if (err == 0) err = wml::Close(w, wtag::tc);
     return err;
 }
@@ -150,7 +157,8 @@ long CWordTable::WriteRowsAndCells() {
         if (err == 0) err = wml::Open(w, wtag::tc);
         if (err == 0) err = wml::Open(w, wtag::tcPr);
         if (err == 0)
-            err = wml::Element(w, wtag::tcW, {Attr::Num(wattr::w, 0), Attr::Key(wattr::type, wattr::autoValue)});
+            err = wml::Element(w, wtag::tcW,
+                               {Attr::Num(wattr::w, 0), Attr::Key(wattr::type, wattr::autoValue)});
         if (err == 0) err = wml::Close(w, wtag::tcPr);
         if (err == 0) err = wml::Open(w, wtag::p);
         if (err == 0) err = wml::Close(w, wtag::p);
@@ -187,13 +195,21 @@ long CWordTable::WriteCellProperties(unsigned int cellIndex) {
         err = wml::Element(w, wtag::tcW,
                            {Attr::Num(wattr::w, (static_cast<int64_t>(info.right) - info.left) * 20),
                             Attr::Key(wattr::type, wattr::dxa)});
-    if (err == 0 && info.columnsSpannedCopy > 1) err = wml::NumVal(w, wtag::gridSpan, info.columnsSpannedCopy);
+    if (err == 0 && info.columnsSpannedCopy > 1)
+        err = wml::NumVal(w, wtag::gridSpan, info.columnsSpannedCopy);
     if (err == 0) {
         switch (info.verticalMerge) {
-            case vertical_merge::kFirst: err = wml::KeyVal(w, wtag::vMerge, wattr::restart); break;
-            case vertical_merge::kContinue: err = wml::KeyVal(w, wtag::vMerge, wattr::continueValue); break;
-            case vertical_merge::kLast: err = wml::Empty(w, wtag::vMerge); break;
-            default: break;
+            case vertical_merge::kFirst:
+                err = wml::KeyVal(w, wtag::vMerge, wattr::restart);
+                break;
+            case vertical_merge::kContinue:
+                err = wml::KeyVal(w, wtag::vMerge, wattr::continueValue);
+                break;
+            case vertical_merge::kLast:
+                err = wml::Empty(w, wtag::vMerge);
+                break;
+            default:
+                break;
         }
     }
     if (err == 0 && m_table->equalBorders == 0) {
@@ -218,8 +234,9 @@ long CWordTable::WriteCellProperties(unsigned int cellIndex) {
                             Attr::Txt(wattr::fill, colour, 6)});
     }
     if (err == 0) {
-        const int16_t placement = info.textPlacement == 1 ? wattr::center : info.textPlacement == 2 ? wattr::bottom
-                                                                                                  : wattr::top;
+        const int16_t placement = info.textPlacement == 1   ? wattr::center
+                                  : info.textPlacement == 2 ? wattr::bottom
+                                                            : wattr::top;
         err = wml::KeyVal(w, wtag::vAlign, placement);
     }
     if (err == 0) err = wml::Close(w, wtag::tcPr);

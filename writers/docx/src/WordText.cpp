@@ -27,7 +27,8 @@ RunScript ScriptOfRun(const CDocument* document, const CStyle* run) {
 
 char* RunBytes(const CText* text, const CStyle* run, long* length) {
     *length = 0;
-    if (text == nullptr || run == nullptr || text->m_text == nullptr || *text->m_text == nullptr) return nullptr;
+    if (text == nullptr || run == nullptr || text->m_text == nullptr || *text->m_text == nullptr)
+        return nullptr;
     long size = text->m_wrapper.GetHandleSize(text->m_text);
     if (static_cast<long>(run->m_start) >= size) return nullptr;
     long n = static_cast<long>(run->m_length);
@@ -41,8 +42,9 @@ char* RunBytes(const CText* text, const CStyle* run, long* length) {
 using word_text::RunBytes;
 
 void CWordText::Initilize(CXMLImages* images, CText* text, CXMLWriter* writer, CDocument* document,
-                          CFileWriter* fileWriter, CWordSection* section, int outputFork, int contentTypesFork,
-                          int relationshipsFork, long* sharedCounter, CWordCommonData* common, long pageIndex) {
+                          CFileWriter* fileWriter, CWordSection* section, int outputFork,
+                          int contentTypesFork, int relationshipsFork, long* sharedCounter,
+                          CWordCommonData* common, long pageIndex) {
     *this = CWordText();
     m_images = images;
     m_text = text;
@@ -114,7 +116,8 @@ long CWordText::ProcessBodyContents() {
     }
     // The body's last section closes the document. Plain texts (headers,
     // notes, comments, text boxes) never carry section properties.
-    if (m_pageIndex >= 0 && IsLastPage() && m_section != nullptr) return m_section->WriteSectionProperties(static_cast<short>(0));
+    if (m_pageIndex >= 0 && IsLastPage() && m_section != nullptr)
+        return m_section->WriteSectionProperties(static_cast<short>(0));
     return 0;
 }
 
@@ -234,7 +237,8 @@ long CWordText::ParseBodyContents(CParagraph* p) {
             if ((err = RenderedLastPageBreak()) != 0) return err;
             m_pageBreakPending = 0;
         }
-        if ((r.m_faceStyle & 0x200000u) != 0 && m_section != nullptr && (err = m_section->WriteBookmark(&r)) != 0)
+        if ((r.m_faceStyle & 0x200000u) != 0 && m_section != nullptr &&
+            (err = m_section->WriteBookmark(&r)) != 0)
             return err;
         if (m_annotationsLeft > 0) {
             const long before = m_annotationsLeft;
@@ -257,8 +261,9 @@ long CWordText::ParseBodyContents(CParagraph* p) {
             switch (ch) {
                 case kDrawing: {
                     if ((err = FlushPending(&r, pendingStart, pendingCount)) != 0) return err;
-                    CGroup* group = page ? page->m_graphics.groups.GetIndexGroup(static_cast<unsigned>(m_nextGroup))
-                                         : nullptr;
+                    CGroup* group =
+                        page ? page->m_graphics.groups.GetIndexGroup(static_cast<unsigned>(m_nextGroup))
+                             : nullptr;
                     if (group != nullptr && (err = WriteGraphicsObject(group, kDrawing, &r)) != 0) return err;
                     break;
                 }
@@ -277,7 +282,8 @@ long CWordText::ParseBodyContents(CParagraph* p) {
                     break;
                 case kNote: {
                     if ((err = FlushPending(&r, pendingStart, pendingCount)) != 0) return err;
-                    CStyle rest = BuildStyle(r, static_cast<uint32_t>(position + 1), static_cast<uint32_t>(n - k - 1));
+                    CStyle rest =
+                        BuildStyle(r, static_cast<uint32_t>(position + 1), static_cast<uint32_t>(n - k - 1));
                     if ((err = WriteRun(&rest, word_run::kNoteReference)) != 0) return err;
                     runDone = true;
                     break;
@@ -295,7 +301,8 @@ long CWordText::ParseBodyContents(CParagraph* p) {
                 }
                 case kPicture: {
                     if ((err = FlushPending(&r, pendingStart, pendingCount)) != 0) return err;
-                    CImages* image = page ? page->m_images.GetIndexImages(static_cast<unsigned>(m_nextImage)) : nullptr;
+                    CImages* image =
+                        page ? page->m_images.GetIndexImages(static_cast<unsigned>(m_nextImage)) : nullptr;
                     if (image != nullptr && (err = WriteGraphicsObject(image, kPicture, &r)) != 0) return err;
                     break;
                 }

@@ -69,8 +69,10 @@ std::string ValidateXMLData(const std::string& text) {
         uint32_t cp = len == 4 ? (c & 0x07u) : len == 3 ? (c & 0x0Fu) : (c & 0x1Fu);
         bool ok = len != 0 && c < 0xF5 && i + len <= n;
         for (std::size_t k = 1; ok && k < len; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80) ok = false;
-            else cp = (cp << 6) | (s[i + k] & 0x3Fu);
+            if ((s[i + k] & 0xC0) != 0x80)
+                ok = false;
+            else
+                cp = (cp << 6) | (s[i + k] & 0x3Fu);
         }
         if (ok) {
             const uint32_t minimum = len == 2 ? 0x80 : len == 3 ? 0x800 : 0x10000;
@@ -101,8 +103,10 @@ long CWordText::ConvertToXMLText(char** output, CStyle* style) {
     if (bytes != nullptr && n > 0) {
         auto* b = reinterpret_cast<unsigned char*>(bytes);
         // The paragraph end (with the blank before it) is no text of the run.
-        if (n >= 2 && b[n - 2] == 32 && b[n - 1] == 13) n -= 2;
-        else if (b[n - 1] == 13 && m_pageBreakPending != 1) n -= 1;
+        if (n >= 2 && b[n - 2] == 32 && b[n - 1] == 13)
+            n -= 2;
+        else if (b[n - 1] == 13 && m_pageBreakPending != 1)
+            n -= 1;
     }
     if (bytes == nullptr || n < 1) return word_text::HandleFromString(m_wrapper, out, output);
 
@@ -115,7 +119,8 @@ long CWordText::ConvertToXMLText(char** output, CStyle* style) {
     std::string work;  // bytes still in the font's script
     long segment = 0;  // first byte not yet copied into work
     auto copySegment = [&](long end) {
-        if (end > segment) work.append(reinterpret_cast<char*>(b) + segment, static_cast<std::size_t>(end - segment));
+        if (end > segment)
+            work.append(reinterpret_cast<char*>(b) + segment, static_cast<std::size_t>(end - segment));
     };
     auto convertWork = [&]() -> long {
         long err = ConvertBytes(m_wrapper, m_document->m_conversions, work, false, style->m_fontId, out);
@@ -193,19 +198,22 @@ long CWordText::ConvertToXMLText(char** output, CStyle* style) {
     return word_text::HandleFromString(m_wrapper, out, output);
 }
 
-long ConvertToUTF8String(CTextConversions conversions, CWrapper wrapper, char* text, long byteLength, char** output,
-                         long& outputLength, unsigned char /*option*/) {
+long ConvertToUTF8String(CTextConversions conversions, CWrapper wrapper, char* text, long byteLength,
+                         char** output, long& outputLength, unsigned char /*option*/) {
     outputLength = 0;
     if (output == nullptr || byteLength < 0 || (text == nullptr && byteLength > 0)) return tv_err::kBadBlock;
     std::string utf8;
-    long err = ConvertBytes(wrapper, conversions, std::string(text ? text : "", static_cast<std::size_t>(byteLength)),
-                            true, 0, utf8);
+    long err =
+        ConvertBytes(wrapper, conversions,
+                     std::string(text ? text : "", static_cast<std::size_t>(byteLength)), true, 0, utf8);
     if (err != 0) return err;
     std::string escaped;
     escaped.reserve(utf8.size());
     for (char c : utf8) {
-        if (IsMarkup(static_cast<unsigned char>(c))) AddXMLEntity(escaped, static_cast<unsigned char>(c));
-        else escaped.push_back(c);
+        if (IsMarkup(static_cast<unsigned char>(c)))
+            AddXMLEntity(escaped, static_cast<unsigned char>(c));
+        else
+            escaped.push_back(c);
     }
     escaped = word_text::ValidateXMLData(escaped);
     err = word_text::HandleFromString(wrapper, escaped, output);

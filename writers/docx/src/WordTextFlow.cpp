@@ -19,7 +19,8 @@ constexpr uint32_t kRetainLayout = 0x8000;
 
 bool CWordText::IsFlowTable(const CTable* table) const {
     if (table->floating == 0) return true;
-    return table->floating == 1 && m_document != nullptr && (m_document->m_filter.GetOptions() & kRetainLayout) != 0;
+    return table->floating == 1 && m_document != nullptr &&
+           (m_document->m_filter.GetOptions() & kRetainLayout) != 0;
 }
 
 bool CWordText::IsTableWritten(unsigned index) const {
@@ -30,7 +31,8 @@ void CWordText::MarkTableWritten(unsigned index, unsigned count) {
     if (m_tablesWritten.size() < count) m_tablesWritten.resize(count, 0);
     if (index < m_tablesWritten.size()) m_tablesWritten[index] = 1;
     // The counter names the first table of the list not yet written.
-    while (static_cast<unsigned long>(m_nextTable) < count && IsTableWritten(static_cast<unsigned>(m_nextTable)))
+    while (static_cast<unsigned long>(m_nextTable) < count &&
+           IsTableWritten(static_cast<unsigned>(m_nextTable)))
         ++m_nextTable;
 }
 
@@ -162,7 +164,8 @@ long CWordText::ParseCellContents(CParagraph* p, CCellAreaInformation* cell) {
                 } else {
                     // Nested tables are not written.
                     CTableList* nested = cell->GetCellTableList();
-                    CTable* table = nested ? nested->GetIndexTable(static_cast<unsigned>(m_nextTable)) : nullptr;
+                    CTable* table =
+                        nested ? nested->GetIndexTable(static_cast<unsigned>(m_nextTable)) : nullptr;
                     if (table != nullptr && table->floating != 0) ++m_nextTable;
                 }
                 continue;
@@ -187,16 +190,17 @@ long CWordText::ProcessForAnnotation(CStyle* run) {
         bool linked = false;
         if (annotation->m_linkData == nullptr) {
             const std::string anchor = "_R" + std::to_string(static_cast<uint32_t>(run->m_annotIndex));
-            err = wml::Element(w, wtag::hyperlink,
-                               {wml::Attr::Txt(wattr::anchor, anchor.data(), static_cast<long>(anchor.size()))},
-                               false);
+            err = wml::Element(
+                w, wtag::hyperlink,
+                {wml::Attr::Txt(wattr::anchor, anchor.data(), static_cast<long>(anchor.size()))}, false);
             if (err != 0) return err;
             linked = true;
         } else {
             long number = 0;
             // A link whose relationship cannot be made is written as its text.
             if (m_section->AddHyperLinkRelationship(annotation, number) == 0) {
-                if ((err = wml::Element(w, wtag::hyperlink, {wml::Attr::Rel(number)}, false)) != 0) return err;
+                if ((err = wml::Element(w, wtag::hyperlink, {wml::Attr::Rel(number)}, false)) != 0)
+                    return err;
                 linked = true;
             }
         }
@@ -220,7 +224,8 @@ long CWordText::WriteFootnote(CStyle* run) {
     if (m_common == nullptr || m_section == nullptr || m_document == nullptr) return 0;
     CFootnote* note = m_document->m_notes.GetIndexFootnote(static_cast<long>(m_common->footnoteIndex));
     if (note == nullptr || note->m_referenceOffset != static_cast<int64_t>(run->m_start) - 1) return 0;
-    long err = note->IsEndnote() ? m_section->AddEndnoteReference(note) : m_section->AddFootnoteReference(note);
+    long err =
+        note->IsEndnote() ? m_section->AddEndnoteReference(note) : m_section->AddFootnoteReference(note);
     if (err == 0) ++m_common->footnoteIndex;
     return err;
 }

@@ -19,28 +19,40 @@ int64_t Twips(float points) { return static_cast<int64_t>(points * 20.0f); }
 
 int16_t JustificationKeyword(uint8_t justification) {
     switch (justification) {
-        case 1: return -1;  // left: nothing written
-        case 2: return wattr::center;
-        case 3: return wattr::right;
-        default: return wattr::both;
+        case 1:
+            return -1;  // left: nothing written
+        case 2:
+            return wattr::center;
+        case 3:
+            return wattr::right;
+        default:
+            return wattr::both;
     }
 }
 
 int16_t TabAlignmentKeyword(uint16_t kind) {
     switch (kind) {
-        case 7: return wattr::center;
-        case 8: return wattr::right;
-        case 9: return wattr::decimal;
-        default: return wattr::left;  // 6, and kinds without a keyword of their own
+        case 7:
+            return wattr::center;
+        case 8:
+            return wattr::right;
+        case 9:
+            return wattr::decimal;
+        default:
+            return wattr::left;  // 6, and kinds without a keyword of their own
     }
 }
 
 int16_t TabLeaderKeyword(uint16_t kind) {
     switch (kind) {
-        case 1: return wattr::hyphen;
-        case 2: return wattr::dot;
-        case 3: return wattr::heavy;
-        default: return wattr::none;
+        case 1:
+            return wattr::hyphen;
+        case 2:
+            return wattr::dot;
+        case 3:
+            return wattr::heavy;
+        default:
+            return wattr::none;
     }
 }
 
@@ -104,9 +116,11 @@ long CWordText::WriteParagraphMarkProperties() {
     if (m_text == nullptr) return 0;
     const CStyleList& styles = m_text->m_styles;
     CStyle* mark = nullptr;
-    const CParagraph* next = m_text->m_paragraphs.GetIndexParagraph(static_cast<unsigned>(m_currentParagraph + 1));
+    const CParagraph* next =
+        m_text->m_paragraphs.GetIndexParagraph(static_cast<unsigned>(m_currentParagraph + 1));
     if (next != nullptr) {
-        if (next->m_firstStyle > 0) mark = styles.GetIndexStyle(static_cast<unsigned>(next->m_firstStyle - 1));
+        if (next->m_firstStyle > 0)
+            mark = styles.GetIndexStyle(static_cast<unsigned>(next->m_firstStyle - 1));
     } else if (styles.GetStyleCount() > 0) {
         mark = styles.GetIndexStyle(styles.GetStyleCount() - 1);
     }
@@ -123,16 +137,18 @@ long CWordText::WriteParagraphPropertiesBlocks(CParagraph* p, long sectionBlocks
     if (err != 0) return err;
 
     if (p->m_dropCapLines > 0) {
-        err = wml::Element(w, wtag::framePr,
-                           {Attr::Key(wattr::dropCap, wattr::drop), Attr::Key(wattr::hAnchor, wattr::text),
-                            Attr::Key(wattr::vAnchor, wattr::text), Attr::Num(wattr::lines, p->m_dropCapLines),
-                            Attr::Key(wattr::wrap, wattr::around)});
+        err =
+            wml::Element(w, wtag::framePr,
+                         {Attr::Key(wattr::dropCap, wattr::drop), Attr::Key(wattr::hAnchor, wattr::text),
+                          Attr::Key(wattr::vAnchor, wattr::text), Attr::Num(wattr::lines, p->m_dropCapLines),
+                          Attr::Key(wattr::wrap, wattr::around)});
         if (err != 0) return err;
     }
 
     // Borders: one element per side, in the schema's side order.
     const char* border = p->m_border;
-    const long borderCount = border ? static_cast<uint16_t>(m_wrapper.GetPtrSize(const_cast<char*>(border)) / 8) : 0;
+    const long borderCount =
+        border ? static_cast<uint16_t>(m_wrapper.GetPtrSize(const_cast<char*>(border)) / 8) : 0;
     if (borderCount > 0) {
         static constexpr struct {
             uint16_t side;
@@ -190,8 +206,10 @@ long CWordText::WriteParagraphPropertiesBlocks(CParagraph* p, long sectionBlocks
     used = 0;
     const int64_t l = Twips(p->m_leftMargin);
     const int64_t d = Twips(p->m_indent) - l;
-    if (d < 0) indents[used++] = Attr::Num(wattr::hanging, -d);
-    else if (d > 0) indents[used++] = Attr::Num(wattr::firstLine, d);
+    if (d < 0)
+        indents[used++] = Attr::Num(wattr::hanging, -d);
+    else if (d > 0)
+        indents[used++] = Attr::Num(wattr::firstLine, d);
     if (l != 0) indents[used++] = Attr::Num(wattr::left, l);
     if (Twips(p->m_rightMargin) != 0) indents[used++] = Attr::Num(wattr::right, Twips(p->m_rightMargin));
     if (used > 0 && (err = wml::Element(w, wtag::ind, indents, used)) != 0) return err;
@@ -199,7 +217,8 @@ long CWordText::WriteParagraphPropertiesBlocks(CParagraph* p, long sectionBlocks
     const int16_t jc = JustificationKeyword(p->m_justification);
     if (jc >= 0 && (err = wml::KeyVal(w, wtag::jc, jc)) != 0) return err;
 
-    if (p->m_dropCapLines > 0 && (err = wml::KeyVal(w, wtag::textAlignment, wattr::baseline)) != 0) return err;
+    if (p->m_dropCapLines > 0 && (err = wml::KeyVal(w, wtag::textAlignment, wattr::baseline)) != 0)
+        return err;
 
     if ((err = WriteParagraphMarkProperties()) != 0) return err;
 
@@ -229,14 +248,15 @@ long CWordText::WriteRunProperties(CStyle* style) {
     if (font != nullptr && font->m_name != nullptr && nameLength > 0) {
         const char* name = font->m_name;
         if (IsEastAsianFont(style->m_fontId)) {
-            err = wml::Element(w, wtag::rFonts,
-                               {Attr::Txt(wattr::ascii, name, nameLength), Attr::Txt(wattr::cs, name, nameLength),
-                                Attr::Txt(wattr::eastAsia, name, nameLength),
-                                Attr::Key(wattr::hint, wattr::eastAsia)});
+            err = wml::Element(
+                w, wtag::rFonts,
+                {Attr::Txt(wattr::ascii, name, nameLength), Attr::Txt(wattr::cs, name, nameLength),
+                 Attr::Txt(wattr::eastAsia, name, nameLength), Attr::Key(wattr::hint, wattr::eastAsia)});
         } else {
-            err = wml::Element(w, wtag::rFonts,
-                               {Attr::Txt(wattr::ascii, name, nameLength), Attr::Txt(wattr::cs, name, nameLength),
-                                Attr::Txt(wattr::hAnsi, name, nameLength)});
+            err = wml::Element(
+                w, wtag::rFonts,
+                {Attr::Txt(wattr::ascii, name, nameLength), Attr::Txt(wattr::cs, name, nameLength),
+                 Attr::Txt(wattr::hAnsi, name, nameLength)});
         }
         if (err != 0) return err;
     }
@@ -246,9 +266,9 @@ long CWordText::WriteRunProperties(CStyle* style) {
         uint32_t bit;
         int16_t tag;
     };
-    static constexpr Flag kFlags[] = {{0x2, wtag::b},         {0x2, wtag::bCs},         {0x4, wtag::i},
-                                      {0x4, wtag::iCs},       {0x4000, wtag::caps},     {0x8000, wtag::smallCaps},
-                                      {0x800, wtag::strike},  {0x10, wtag::outline},    {0x20, wtag::shadow}};
+    static constexpr Flag kFlags[] = {{0x2, wtag::b},        {0x2, wtag::bCs},      {0x4, wtag::i},
+                                      {0x4, wtag::iCs},      {0x4000, wtag::caps},  {0x8000, wtag::smallCaps},
+                                      {0x800, wtag::strike}, {0x10, wtag::outline}, {0x20, wtag::shadow}};
     for (const Flag& f : kFlags) {
         if ((face & f.bit) != 0 && (err = wml::Empty(w, f.tag)) != 0) return err;
     }
@@ -273,12 +293,16 @@ long CWordText::WriteRunProperties(CStyle* style) {
         }
     }
 
-    if ((face & 0x8) != 0) err = wml::KeyVal(w, wtag::u, wattr::single);
-    else if ((face & 0x100) != 0) err = wml::KeyVal(w, wtag::u, wattr::doubleValue);
+    if ((face & 0x8) != 0)
+        err = wml::KeyVal(w, wtag::u, wattr::single);
+    else if ((face & 0x100) != 0)
+        err = wml::KeyVal(w, wtag::u, wattr::doubleValue);
     if (err != 0) return err;
 
-    if ((face & 0x400) != 0) err = wml::KeyVal(w, wtag::vertAlign, wattr::subscript);
-    else if ((face & 0x200) != 0) err = wml::KeyVal(w, wtag::vertAlign, wattr::superscript);
+    if ((face & 0x400) != 0)
+        err = wml::KeyVal(w, wtag::vertAlign, wattr::subscript);
+    else if ((face & 0x200) != 0)
+        err = wml::KeyVal(w, wtag::vertAlign, wattr::superscript);
     if (err != 0) return err;
 
     return wml::Close(w, wtag::rPr);
@@ -301,14 +325,17 @@ long CWordText::WriteRun(CStyle* style, short kind) {
     CXMLWriter& w = *m_writer;
     if ((err = wml::Open(w, wtag::r)) != 0) return err;
     if ((err = WriteRunProperties(style)) != 0) return err;
-    if (kind == word_run::kNoteReference) err = WriteFootnote(style);
-    else if (kind == word_run::kCommentReference) err = ProcessReference(style);
+    if (kind == word_run::kNoteReference)
+        err = WriteFootnote(style);
+    else if (kind == word_run::kCommentReference)
+        err = ProcessReference(style);
     if (err != 0) return err;
     if (!text.empty()) {
         err = w.AddTag(wtag::t, xmlprefix::w, xmltable::WPMLTagNames, xmltag::Start, false);
         if (err == 0)
             err = w.AddAttributeValue(wattr::xmlSpace, static_cast<int64_t>(wattr::preserve),
-                                      xmltable::WPMLAttributeValueNames, xmlprefix::None, xmlplace::NameOnly, 1);
+                                      xmltable::WPMLAttributeValueNames, xmlprefix::None, xmlplace::NameOnly,
+                                      1);
         if (err == 0) err = w.CloseTag();
         if (err == 0) err = w.AppendBytes(text.data(), static_cast<long>(text.size()));
         if (err == 0) err = wml::Close(w, wtag::t);

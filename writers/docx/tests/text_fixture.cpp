@@ -1,11 +1,12 @@
 #include "text_fixture.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 #include "engine/host_callback.h"
 #include "frame/host_selectors.h"

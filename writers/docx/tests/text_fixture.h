@@ -41,7 +41,7 @@ CParagraph* Paragraph(CText& text, unsigned i);
 // A zeroed document with fonts 0 "Times" and 1 "Sym&bol" (character set 2),
 // a Mac Roman encoder and the UTF-16 converter. Disposed at the end.
 class Document {
-public:
+  public:
     Document();
     ~Document();
     Document(const Document&) = delete;
@@ -66,7 +66,7 @@ std::string Utf16(const std::u16string& text);
 
 // An XML writer and its text.
 class Writer {
-public:
+  public:
     Writer();
     ~Writer();
     std::string Text() const;
@@ -76,7 +76,7 @@ public:
 // A package folder with word/, word/_rels/, open content-types and document
 // relationship parts, as the document builder leaves them for the body.
 class Package {
-public:
+  public:
     Package();
     ~Package();
     // Ends the open parts and closes their forks.
@@ -92,7 +92,7 @@ public:
     long counter = 0;
     CWordCommonData common{};
 
-private:
+  private:
     FSRef m_folder{};
     bool m_closed = false;
 };

@@ -1,7 +1,6 @@
 // The writer's entry: a delivered document in, a package out, and nothing
 // left behind on any path.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -37,7 +36,7 @@ std::string ReadAll(const std::string& path) {
 }
 
 class WordFilterTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         g_refusedSelector = -1;
         char dir[] = "/tmp/docx_filterXXXXXX";

@@ -46,7 +46,8 @@ void BuildTable(CTable& table, CWrapper w, const std::vector<long>& grid, const 
         cell.InitializeCell(w);
         cell.info.SetCellRect(s.top, s.left, s.bottom, s.right);
         cell.info.sortKey = s.row * 0x10000 + s.left;
-        for (CBorder* b : {&cell.info.topBorder, &cell.info.leftBorder, &cell.info.bottomBorder, &cell.info.rightBorder}) {
+        for (CBorder* b :
+             {&cell.info.topBorder, &cell.info.leftBorder, &cell.info.bottomBorder, &cell.info.rightBorder}) {
             b->m_type = s.borderType;
             b->m_width = 3;
             b->m_lineColor = 0x00000080;
@@ -118,8 +119,9 @@ TEST(WordTableWriter, RowsMergesSpansBordersAndShading) {
               "<w:bottom w:val=\"single\" w:sz=\"24\" w:space=\"0\" w:color=\"000080\"/>"
               "<w:right w:val=\"single\" w:sz=\"24\" w:space=\"0\" w:color=\"000080\"/></w:tcBorders>"
               "<w:vAlign w:val=\"center\"/></w:tcPr>");
-    EXPECT_NE(xml.find("<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"000000\"/><w:vAlign w:val=\"bottom\"/>"),
-              std::string::npos);
+    EXPECT_NE(
+        xml.find("<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"000000\"/><w:vAlign w:val=\"bottom\"/>"),
+        std::string::npos);
     EXPECT_NE(xml.find("<w:vMerge w:val=\"continue\"/>"), std::string::npos);
     EXPECT_NE(xml.find("<w:gridSpan w:val=\"2\"/><w:vMerge/>"), std::string::npos);
     EXPECT_EQ(SchemaErrors(kDocumentStart + xml + kDocumentEnd), "");
@@ -177,7 +179,9 @@ TEST(WordTableWriter, PlacementAndSharedBorders) {
 
 TEST(WordTableFlow, TablesAnchoredInAParagraphInterruptIt) {
     Document d;
-    CPage* page = d.AddPage({Plain(std::string("before\x04")), Plain(std::string("mid\x04" "after\r")),
+    CPage* page = d.AddPage({Plain(std::string("before\x04")),
+                             Plain(std::string("mid\x04"
+                                               "after\r")),
                              Plain("next\r")});
     for (uint32_t offset : {6u, 10u, 40u}) {
         CTable table;
@@ -191,8 +195,9 @@ TEST(WordTableFlow, TablesAnchoredInAParagraphInterruptIt) {
     section.Initialize(&w.xml, &d.doc, &package.files, package.contentTypes.fork, package.relationships.fork,
                        &package.counter, &package.common);
     CWordText text;
-    text.Initilize(nullptr, &page->m_text, &w.xml, &d.doc, &package.files, &section, 0, package.contentTypes.fork,
-                   package.relationships.fork, &package.counter, &package.common, 0);
+    text.Initilize(nullptr, &page->m_text, &w.xml, &d.doc, &package.files, &section, 0,
+                   package.contentTypes.fork, package.relationships.fork, &package.counter, &package.common,
+                   0);
     text.PreProcessPage();
     ASSERT_EQ(text.ProcessBodyContents(), 0);
     const std::string xml = w.Text();
@@ -220,7 +225,9 @@ TEST(WordTableFlow, FloatingTablesAreDrawingsUnlessLayoutIsRetained) {
         filter_api_interface_io_rec filter{};
         filter.options = block;
         d.doc.m_filter.SetFilterRecord(&filter);
-        CPage* page = d.AddPage({Plain(std::string("see\x04" "after\r"))});
+        CPage* page =
+            d.AddPage({Plain(std::string("see\x04"
+                                         "after\r"))});
         CTable table;
         BuildTable(table, d.doc.m_wrapper, {72, 144}, {20}, {{0, 72, 20, 144, 0}});
         table.textOffset = 3;
@@ -234,11 +241,12 @@ TEST(WordTableFlow, FloatingTablesAreDrawingsUnlessLayoutIsRetained) {
         images.InitializeImages();
         Writer w;
         CWordSection section;
-        section.Initialize(&w.xml, &d.doc, &package.files, package.contentTypes.fork, package.relationships.fork,
-                           &package.counter, &package.common);
+        section.Initialize(&w.xml, &d.doc, &package.files, package.contentTypes.fork,
+                           package.relationships.fork, &package.counter, &package.common);
         CWordText text;
         text.Initilize(&images, &page->m_text, &w.xml, &d.doc, &package.files, &section, part.fork,
-                       package.contentTypes.fork, package.relationships.fork, &package.counter, &package.common, 0);
+                       package.contentTypes.fork, package.relationships.fork, &package.counter,
+                       &package.common, 0);
         text.PreProcessPage();
         ASSERT_EQ(text.ProcessBodyContents(), 0) << options;
         ASSERT_EQ(CXMLCommonUtilities::AddDataToFile(d.doc.m_wrapper, w.xml, part.fork), 0);

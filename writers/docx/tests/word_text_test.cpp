@@ -49,8 +49,15 @@ TEST(WordTextRuns, TextOfARunIsEscapedConvertedAndCleaned) {
         {"blank before the end", "abc \r", 0, 0, "abc"},
         {"end only", "\r", 0, 0, "(none)"},
         {"markup characters", "x<y & z>", 0, 0, "x&#60;y &#38; z&#62;"},
-        {"tab kept, control byte a blank", std::string("a\tb\x01" "c"), 0, 0, "a\tb c"},
-        {"breaks removed", std::string("a\x06" "b\x11" "c"), 0, 0, "abc"},
+        {"tab kept, control byte a blank",
+         std::string("a\tb\x01"
+                     "c"),
+         0, 0, "a\tb c"},
+        {"breaks removed",
+         std::string("a\x06"
+                     "b\x11"
+                     "c"),
+         0, 0, "abc"},
         {"script text", "caf\x8E", 0, 0, "caf\xC3\xA9"},
         {"symbol font", " \t", 8, 1, "&#61472;&#9;"},
     };
@@ -81,7 +88,9 @@ TEST(WordTextRuns, ReplacementsOfTwoUnitsBecomeOneCharacter) {
     CWordText body;
     body.Initilize(nullptr, &text, &w.xml, &d.doc, nullptr, nullptr, 0, 0, 0, nullptr, nullptr, -1);
     ASSERT_EQ(body.ProcessBodyContents(), 0);
-    EXPECT_EQ(FirstText(w.Text()), "a\xF0\x9F\x98\x80" "b&#60;");
+    EXPECT_EQ(FirstText(w.Text()),
+              "a\xF0\x9F\x98\x80"
+              "b&#60;");
     text.DisposeText();
 }
 
@@ -93,25 +102,53 @@ struct PropertyCase {
 
 TEST(WordTextRuns, RunPropertiesInSchemaOrder) {
     const PropertyCase cases[] = {
-        {"ten points, black, no font found",
-         [](CStyle& s) { s.m_fontIndex = 9; }, "<w:rPr></w:rPr>"},
+        {"ten points, black, no font found", [](CStyle& s) { s.m_fontIndex = 9; }, "<w:rPr></w:rPr>"},
         {"size and font", [](CStyle& s) { s.m_fontSize = 10.5f; },
          "<w:rPr><w:rFonts w:ascii=\"Times\" w:cs=\"Times\" w:hAnsi=\"Times\"/><w:sz w:val=\"21\"/>"
          "<w:szCs w:val=\"21\"/></w:rPr>"},
-        {"size truncated", [](CStyle& s) { s.m_fontSize = 7.3f; s.m_fontIndex = 9; },
+        {"size truncated",
+         [](CStyle& s) {
+             s.m_fontSize = 7.3f;
+             s.m_fontIndex = 9;
+         },
          "<w:rPr><w:sz w:val=\"14\"/><w:szCs w:val=\"14\"/></w:rPr>"},
-        {"font name escaped, east Asian", [](CStyle& s) { s.m_fontIndex = 1; s.m_fontId = 0x4000; },
+        {"font name escaped, east Asian",
+         [](CStyle& s) {
+             s.m_fontIndex = 1;
+             s.m_fontId = 0x4000;
+         },
          "<w:rPr><w:rFonts w:ascii=\"Sym&amp;bol\" w:cs=\"Sym&amp;bol\" w:eastAsia=\"Sym&amp;bol\" "
          "w:hint=\"eastAsia\"/></w:rPr>"},
-        {"faces", [](CStyle& s) { s.m_fontIndex = 9; s.m_faceStyle = 0x2 | 0x4 | 0x8 | 0x100 | 0x10 | 0x20 | 0x200 | 0x400 | 0x800 | 0x4000 | 0x8000; },
+        {"faces",
+         [](CStyle& s) {
+             s.m_fontIndex = 9;
+             s.m_faceStyle = 0x2 | 0x4 | 0x8 | 0x100 | 0x10 | 0x20 | 0x200 | 0x400 | 0x800 | 0x4000 | 0x8000;
+         },
          "<w:rPr><w:b/><w:bCs/><w:i/><w:iCs/><w:caps/><w:smallCaps/><w:strike/><w:outline/><w:shadow/>"
          "<w:u w:val=\"single\"/><w:vertAlign w:val=\"subscript\"/></w:rPr>"},
-        {"colour, spacing, scale", [](CStyle& s) { s.m_fontIndex = 9; s.m_rgbForeground = 0x0000FF; s.m_charSpacing = -0.5f; s.m_hScaling = 8000; },
+        {"colour, spacing, scale",
+         [](CStyle& s) {
+             s.m_fontIndex = 9;
+             s.m_rgbForeground = 0x0000FF;
+             s.m_charSpacing = -0.5f;
+             s.m_hScaling = 8000;
+         },
          "<w:rPr><w:color w:val=\"0000FF\"/><w:spacing w:val=\"-10\"/><w:w w:val=\"80\"/></w:rPr>"},
-        {"nothing for tiny spacing and scale below 1", [](CStyle& s) { s.m_fontIndex = 9; s.m_charSpacing = 0.04f; s.m_hScaling = 50; },
+        {"nothing for tiny spacing and scale below 1",
+         [](CStyle& s) {
+             s.m_fontIndex = 9;
+             s.m_charSpacing = 0.04f;
+             s.m_hScaling = 50;
+         },
          "<w:rPr></w:rPr>"},
-        {"red, double underline, superscript", [](CStyle& s) { s.m_fontIndex = 9; s.m_rgbForeground = 0xFF0000; s.m_faceStyle = 0x100 | 0x200; },
-         "<w:rPr><w:color w:val=\"FF0000\"/><w:u w:val=\"double\"/><w:vertAlign w:val=\"superscript\"/></w:rPr>"},
+        {"red, double underline, superscript",
+         [](CStyle& s) {
+             s.m_fontIndex = 9;
+             s.m_rgbForeground = 0xFF0000;
+             s.m_faceStyle = 0x100 | 0x200;
+         },
+         "<w:rPr><w:color w:val=\"FF0000\"/><w:u w:val=\"double\"/><w:vertAlign "
+         "w:val=\"superscript\"/></w:rPr>"},
     };
     Document d;
     for (const PropertyCase& c : cases) {
@@ -132,18 +169,43 @@ struct ParagraphCase {
 TEST(WordTextParagraphs, PropertiesInSchemaOrder) {
     const ParagraphCase cases[] = {
         {"all defaults", [](CParagraph&, CWrapper) {}, "<w:pPr></w:pPr>"},
-        {"spacing", [](CParagraph& p, CWrapper) { p.m_spaceBefore = 12; p.m_spaceAfter = 0.04f; p.m_lineSpacingInLines = 1.5f; },
+        {"spacing",
+         [](CParagraph& p, CWrapper) {
+             p.m_spaceBefore = 12;
+             p.m_spaceAfter = 0.04f;
+             p.m_lineSpacingInLines = 1.5f;
+         },
          "<w:pPr><w:spacing w:before=\"240\" w:line=\"360\" w:lineRule=\"auto\"/></w:pPr>"},
-        {"exact line", [](CParagraph& p, CWrapper) { p.m_lineSpacingMode = 1; p.m_lineSpacing = 14; },
+        {"exact line",
+         [](CParagraph& p, CWrapper) {
+             p.m_lineSpacingMode = 1;
+             p.m_lineSpacing = 14;
+         },
          "<w:pPr><w:spacing w:line=\"280\" w:lineRule=\"exact\"/></w:pPr>"},
-        {"hanging", [](CParagraph& p, CWrapper) { p.m_leftMargin = 36; p.m_indent = 18; p.m_justification = 2; },
+        {"hanging",
+         [](CParagraph& p, CWrapper) {
+             p.m_leftMargin = 36;
+             p.m_indent = 18;
+             p.m_justification = 2;
+         },
          "<w:pPr><w:ind w:hanging=\"360\" w:left=\"720\"/><w:jc w:val=\"center\"/></w:pPr>"},
-        {"first line", [](CParagraph& p, CWrapper) { p.m_leftMargin = 36; p.m_indent = 54; p.m_justification = 5; },
+        {"first line",
+         [](CParagraph& p, CWrapper) {
+             p.m_leftMargin = 36;
+             p.m_indent = 54;
+             p.m_justification = 5;
+         },
          "<w:pPr><w:ind w:firstLine=\"360\" w:left=\"720\"/><w:jc w:val=\"both\"/></w:pPr>"},
-        {"drop cap", [](CParagraph& p, CWrapper) { p.m_dropCapLines = 3; p.m_dropCapChars = 1; p.m_spaceBefore = 1; },
+        {"drop cap",
+         [](CParagraph& p, CWrapper) {
+             p.m_dropCapLines = 3;
+             p.m_dropCapChars = 1;
+             p.m_spaceBefore = 1;
+         },
          "<w:pPr><w:framePr w:dropCap=\"drop\" w:hAnchor=\"text\" w:vAnchor=\"text\" w:lines=\"3\" "
          "w:wrap=\"around\"/><w:spacing w:before=\"20\"/><w:textAlignment w:val=\"baseline\"/></w:pPr>"},
-        {"borders by side, six-digit colours", [](CParagraph& p, CWrapper w) {
+        {"borders by side, six-digit colours",
+         [](CParagraph& p, CWrapper w) {
              // bottom first in the record; colours without a top byte
              const unsigned char entries[16] = {0x00, 0x00, 0x12, 0x00, 4, 0, 4, 2,
                                                 0xFF, 0x00, 0x00, 0x00, 1, 0, 0, 1};
@@ -197,22 +259,23 @@ TEST(WordTextParagraphs, AtMostThirtyTwoTabStops) {
     for (size_t at = xml.find("<w:tab "); at != std::string::npos; at = xml.find("<w:tab ", at + 1)) ++count;
     EXPECT_EQ(count, 32u);
     EXPECT_NE(xml.find("<w:tab w:val=\"left\" w:leader=\"none\" w:pos=\"1000\"/>"), std::string::npos) << xml;
-    EXPECT_NE(xml.find("<w:tab w:val=\"decimal\" w:leader=\"heavy\" w:pos=\"800\"/>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<w:tab w:val=\"decimal\" w:leader=\"heavy\" w:pos=\"800\"/>"), std::string::npos)
+        << xml;
     text.DisposeText();
 }
 
 // Page-mode writing of a document's pages into one body.
 struct Body {
     explicit Body(Document& d) : doc(d) {
-        section.Initialize(&w.xml, &d.doc, &package.files, package.contentTypes.fork, package.relationships.fork,
-                           &package.counter, &package.common);
+        section.Initialize(&w.xml, &d.doc, &package.files, package.contentTypes.fork,
+                           package.relationships.fork, &package.counter, &package.common);
     }
     long Page(long index) {
         CWordText text;
         CPage* page = doc.doc.m_pages.GetIndexPage(static_cast<unsigned>(index));
         text.Initilize(nullptr, &page->m_text, &w.xml, &doc.doc, &package.files, &section, 0,
-                       package.contentTypes.fork, package.relationships.fork, &package.counter, &package.common,
-                       index);
+                       package.contentTypes.fork, package.relationships.fork, &package.counter,
+                       &package.common, index);
         text.PreProcessPage();
         return text.ProcessBodyContents();
     }
@@ -235,9 +298,13 @@ size_t Count(const std::string& text, const std::string& piece) {
 
 TEST(WordTextBody, PagesBreaksAndTheFinalSection) {
     Document d;
-    d.AddPage({docx_text_test::Plain(std::string("one\x06" "gone\r"))});
+    d.AddPage(
+        {docx_text_test::Plain(std::string("one\x06"
+                                           "gone\r"))});
     d.AddPage({docx_text_test::Plain("two\r"), docx_text_test::Plain("\r")});
-    d.AddPage({docx_text_test::Plain(std::string("three\x06" "kept\r"))});
+    d.AddPage(
+        {docx_text_test::Plain(std::string("three\x06"
+                                           "kept\r"))});
     d.AddSection(0, {{468, 36}});
     Body b(d);
     const std::string xml = b.All();
@@ -255,10 +322,12 @@ TEST(WordTextBody, PagesBreaksAndTheFinalSection) {
     // One final section, after the last paragraph.
     EXPECT_EQ(Count(xml, "<w:sectPr>"), 1u);
     EXPECT_EQ(xml.substr(xml.size() - std::strlen("</w:cols></w:sectPr>")), "</w:cols></w:sectPr>");
-    EXPECT_NE(xml.find("<w:sectPr><w:type w:val=\"continuous\"/><w:pgSz w:w=\"12240\" w:h=\"15840\"/>"
-                       "<w:pgMar w:top=\"1440\" w:left=\"1450\" w:right=\"1450\" w:bottom=\"1440\" w:header=\"720\" "
-                       "w:footer=\"720\" w:gutter=\"0\"/><w:cols w:space=\"720\"></w:cols></w:sectPr>"),
-              std::string::npos)
+    EXPECT_NE(
+        xml.find(
+            "<w:sectPr><w:type w:val=\"continuous\"/><w:pgSz w:w=\"12240\" w:h=\"15840\"/>"
+            "<w:pgMar w:top=\"1440\" w:left=\"1450\" w:right=\"1450\" w:bottom=\"1440\" w:header=\"720\" "
+            "w:footer=\"720\" w:gutter=\"0\"/><w:cols w:space=\"720\"></w:cols></w:sectPr>"),
+        std::string::npos)
         << xml;
 }
 
@@ -275,16 +344,18 @@ TEST(WordTextBody, EachSectionBreakEndsTheParagraphThatCarriesItsProperties) {
     // at the end of their w:pPr.
     EXPECT_EQ(Count(xml, "<w:p>"), 3u) << xml;
     EXPECT_EQ(Count(xml, "</w:rPr><w:sectPr>"), 2u) << xml;
-    EXPECT_NE(xml.find("<w:cols w:num=\"3\" w:space=\"360\" w:equalWidth=\"0\"><w:col w:w=\"3000\" "
-                       "w:space=\"360\"/><w:col w:w=\"3000\" w:space=\"360\"/><w:col w:w=\"3000\" w:space=\"0\"/>"
-                       "</w:cols>"),
-              std::string::npos);
+    EXPECT_NE(
+        xml.find("<w:cols w:num=\"3\" w:space=\"360\" w:equalWidth=\"0\"><w:col w:w=\"3000\" "
+                 "w:space=\"360\"/><w:col w:w=\"3000\" w:space=\"360\"/><w:col w:w=\"3000\" w:space=\"0\"/>"
+                 "</w:cols>"),
+        std::string::npos);
     // The second section has no columns; the third (no record) no page.
     EXPECT_NE(xml.find("<w:sectPr><w:type w:val=\"continuous\"/></w:sectPr>"), std::string::npos) << xml;
     EXPECT_LT(xml.find(">a</w:t>"), xml.find(">b</w:t>"));
-    EXPECT_EQ(SchemaErrors("<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
-                           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><w:body>" +
-                           xml + "</w:body></w:document>"),
+    EXPECT_EQ(SchemaErrors(
+                  "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+                  "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><w:body>" +
+                  xml + "</w:body></w:document>"),
               "");
 }
 
@@ -336,27 +407,33 @@ TEST(WordTextBody, BookmarksLinksAndComments) {
     EXPECT_NE(xml.find("<w:commentRangeStart w:id=\"0\"/><w:r>"), std::string::npos);
     EXPECT_NE(xml.find(">see</w:t></w:r><w:commentRangeEnd w:id=\"0\"/><w:r><w:rPr>"), std::string::npos);
     EXPECT_NE(xml.find("</w:rPr><w:commentReference w:id=\"0\"/></w:r>"), std::string::npos);
-    EXPECT_NE(xml.find("<w:bookmarkStart w:id=\"0\" w:name=\"_R3\"/><w:bookmarkEnd w:id=\"0\"/>"), std::string::npos);
+    EXPECT_NE(xml.find("<w:bookmarkStart w:id=\"0\" w:name=\"_R3\"/><w:bookmarkEnd w:id=\"0\"/>"),
+              std::string::npos);
     b.package.Close();
     const std::string comments = b.package.Read("word/comments.xml");
     EXPECT_NE(comments.find("<w:comment w:id=\"0\" w:author=\"Zo\xC3\xAB &lt;A&gt;\" w:initials=\"Z&amp;\">"),
               std::string::npos)
         << comments;
     EXPECT_EQ(SchemaErrors(comments), "");
-    EXPECT_NE(b.package.Read("word/_rels/document.xml.rels").find("Target=\"comments.xml\""), std::string::npos);
+    EXPECT_NE(b.package.Read("word/_rels/document.xml.rels").find("Target=\"comments.xml\""),
+              std::string::npos);
     EXPECT_NE(b.package.Read("[Content_Types].xml").find("/word/comments.xml"), std::string::npos);
 }
 
 TEST(WordTextBody, NotesGetTheirPartsAndReferences) {
     Document d;
     // Placeholders at 3 and 10; the second note's offset does not match.
-    d.AddPage({docx_text_test::Plain(std::string("one\x0E" "1 ")), docx_text_test::Plain(std::string("two\x0E" "2\r"))});
+    d.AddPage({docx_text_test::Plain(std::string("one\x0E"
+                                                 "1 ")),
+               docx_text_test::Plain(std::string("two\x0E"
+                                                 "2\r"))});
     d.AddNote(3, 0, {docx_text_test::Plain("first note\r")});
     d.AddNote(99, 2, {docx_text_test::Plain("never\r")});
     Body b(d);
     const std::string xml = b.All();
-    EXPECT_NE(xml.find("<w:footnoteReference w:customMarkFollows=\"1\" w:id=\"2\"/><w:t xml:space=\"preserve\">1"),
-              std::string::npos)
+    EXPECT_NE(
+        xml.find("<w:footnoteReference w:customMarkFollows=\"1\" w:id=\"2\"/><w:t xml:space=\"preserve\">1"),
+        std::string::npos)
         << xml;
     EXPECT_EQ(xml.find("endnoteReference"), std::string::npos);
     EXPECT_NE(xml.find(">2</w:t>"), std::string::npos);
@@ -375,11 +452,14 @@ TEST(WordTextBody, NotesGetTheirPartsAndReferences) {
 
 TEST(WordTextBody, EndnotesOfKindOneAreSectionwise) {
     Document d;
-    d.AddPage({docx_text_test::Plain(std::string("x\x0E" "1\r"))});
+    d.AddPage(
+        {docx_text_test::Plain(std::string("x\x0E"
+                                           "1\r"))});
     d.AddNote(1, 3, {docx_text_test::Plain("end\r")});
     Body b(d);
     const std::string xml = b.All();
-    EXPECT_NE(xml.find("<w:endnoteReference w:customMarkFollows=\"1\" w:id=\"2\"/>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<w:endnoteReference w:customMarkFollows=\"1\" w:id=\"2\"/>"), std::string::npos)
+        << xml;
     b.package.Close();
     EXPECT_EQ(SchemaErrors(b.package.Read("word/endnotes.xml")), "");
     Writer settings;
@@ -391,9 +471,13 @@ TEST(WordTextBody, HeadersAndFootersBySection) {
     Document d;
     d.AddPage({docx_text_test::Plain(std::string("a\x11")), docx_text_test::Plain(std::string("b\x11")),
                docx_text_test::Plain("c\r")});
-    d.AddHeaderFooter(1, CHeaderFooter::kHeader, {docx_text_test::Plain(std::string("Head\x02" "er\r"))});
+    d.AddHeaderFooter(1, CHeaderFooter::kHeader,
+                      {docx_text_test::Plain(std::string("Head\x02"
+                                                         "er\r"))});
     d.AddHeaderFooter(1, CHeaderFooter::kEvenFooter, {docx_text_test::Plain("Foot\r")});
-    d.AddHeaderFooter(2, CHeaderFooter::kHeader, {docx_text_test::Plain(std::string("Head\x02" "er\r"))});
+    d.AddHeaderFooter(2, CHeaderFooter::kHeader,
+                      {docx_text_test::Plain(std::string("Head\x02"
+                                                         "er\r"))});
     d.AddHeaderFooter(3, CHeaderFooter::kHeader, {docx_text_test::Plain("Other\r")});
     d.AddHeaderFooter(2, CHeaderFooter::kFooter, {docx_text_test::Plain("Late\r")});
     Body b(d);
@@ -436,7 +520,8 @@ TEST(WordTextBody, ExternalLinkTargets) {
     EXPECT_NE(xml.find("<w:hyperlink r:id=\"rId10\"><w:r>"), std::string::npos) << xml;
     b.package.Close();
     const std::string rels = b.package.Read("word/_rels/document.xml.rels");
-    EXPECT_NE(rels.find("Target=\"http://x.org/a%7Bb%7Dc&amp;d?q\" TargetMode=\"External\""), std::string::npos)
+    EXPECT_NE(rels.find("Target=\"http://x.org/a%7Bb%7Dc&amp;d?q\" TargetMode=\"External\""),
+              std::string::npos)
         << rels;
 }
 
@@ -451,8 +536,8 @@ TEST(WordTextBody, ALinkWhoseRelationshipFailsIsPlainText) {
     a.m_linkData = Block(w, Utf16(u"http://x.org"));
     page->m_annotations.AddAnnotationToList(&a);
     Body b(d);
-    b.section.Initialize(&b.w.xml, &d.doc, &b.package.files, b.package.contentTypes.fork, -1, &b.package.counter,
-                         &b.package.common);
+    b.section.Initialize(&b.w.xml, &d.doc, &b.package.files, b.package.contentTypes.fork, -1,
+                         &b.package.counter, &b.package.common);
     const std::string xml = b.All();
     EXPECT_EQ(xml.find("hyperlink"), std::string::npos) << xml;
     EXPECT_NE(xml.find(">site</w:t>"), std::string::npos);
@@ -469,8 +554,11 @@ TEST(WordTextBody, EveryFailingAllocationIsReported) {
             TextRun marked = docx_text_test::Plain("Mark ");
             marked.style.m_faceStyle = 0x200000;
             TextRun comment = docx_text_test::Plain("said");
-            d.AddPage({marked, comment, docx_text_test::Plain(std::string("x\x0E" "1 <&>\x11")),
-                       docx_text_test::Plain(std::string("y\x06" "z\r"))});
+            d.AddPage({marked, comment,
+                       docx_text_test::Plain(std::string("x\x0E"
+                                                         "1 <&>\x11")),
+                       docx_text_test::Plain(std::string("y\x06"
+                                                         "z\r"))});
             d.AddPage({docx_text_test::Plain("last\r")});
             CPage* page = d.doc.m_pages.GetIndexPage(0);
             d.AddSection(0, {{200, 10}, {200, 0}});

@@ -20,14 +20,15 @@
 struct CWordCommonData;
 
 class CWordSection {
-public:
+  public:
     CWordSection() = default;
     ~CWordSection() = default;
 
     // Binds the object; every counter, the note and comment forks and both
     // flags become 0.
-    void Initialize(CXMLWriter* bodyWriter, CDocument* document, CFileWriter* fileWriter, int contentTypesFork,
-                    int relationshipsFork, long* sharedCounter, CWordCommonData* common);
+    void Initialize(CXMLWriter* bodyWriter, CDocument* document, CFileWriter* fileWriter,
+                    int contentTypesFork, int relationshipsFork, long* sharedCounter,
+                    CWordCommonData* common);
 
     // The properties of the next section into the body writer; with
     // wrapInParagraph 1 inside a paragraph of their own.
@@ -56,7 +57,8 @@ public:
     long AddFootnoteReference(CFootnote* note);
     long AddEndnoteReference(CFootnote* note);
     long CreateFootnoteEndnoteFile(CFootnote* note);
-    long AddFootnoteEndnoteSeparator(short endnote, short separatorValue, CXMLWriter* writer, short paragraphTag);
+    long AddFootnoteEndnoteSeparator(short endnote, short separatorValue, CXMLWriter* writer,
+                                     short paragraphTag);
     long AddFootnotePart(CFootnote* note);
     long AddEndnotePart(CFootnote* note);
     int IsEndnoteSectionwise() const { return m_endnotesAtSectionEnd; }
@@ -79,7 +81,7 @@ public:
     uint64_t GetBookmarkCounter() const { return m_bookmarkCounter; }
     uint64_t GetCommentCounter() const { return m_commentCounter; }
 
-private:
+  private:
     long AddNoteReference(CFootnote* note, bool endnote);
     long WriteNote(CFootnote* note, bool endnote);
 

@@ -18,13 +18,13 @@
 struct CWordCommonData;
 
 class CWordTable {
-public:
+  public:
     CWordTable() = default;
     ~CWordTable() = default;
 
-    void InitializeTable(CFileWriter* fileWriter, CXMLWriter* writer, CDocument* document, int relationshipsFork,
-                         int contentTypesFork, int outputFork, long* sharedCounter, CTable* table,
-                         CXMLImages* images, CWordCommonData* common);
+    void InitializeTable(CFileWriter* fileWriter, CXMLWriter* writer, CDocument* document,
+                         int relationshipsFork, int contentTypesFork, int outputFork, long* sharedCounter,
+                         CTable* table, CXMLImages* images, CWordCommonData* common);
     // The whole w:tbl; anchor gives the indent of a table in the flow.
     long ProcessTable(CParagraph* anchor);
 
@@ -35,7 +35,7 @@ public:
     // One border element; side is its tag in WPMLTagNames.
     long WriteEachBorder(CBorder border, short side);
 
-private:
+  private:
     long WriteCell(unsigned int cellIndex);
     long StartRow(long rowIndex);
 

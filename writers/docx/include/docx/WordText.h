@@ -47,15 +47,15 @@ constexpr short kCommentReference = 83;
 }  // namespace word_run
 
 class CWordText {
-public:
+  public:
     CWordText() = default;
     ~CWordText() = default;
 
     // Binds the object to a text. Counters start at 0. pageIndex -1 selects
     // plain mode.
-    void Initilize(CXMLImages* images, CText* text, CXMLWriter* writer, CDocument* document, CFileWriter* fileWriter,
-                   CWordSection* section, int outputFork, int contentTypesFork, int relationshipsFork,
-                   long* sharedCounter, CWordCommonData* common, long pageIndex);
+    void Initilize(CXMLImages* images, CText* text, CXMLWriter* writer, CDocument* document,
+                   CFileWriter* fileWriter, CWordSection* section, int outputFork, int contentTypesFork,
+                   int relationshipsFork, long* sharedCounter, CWordCommonData* common, long pageIndex);
     // Binds the object to a writer only (run and paragraph properties, page
     // breaks): no text, plain mode.
     void Initilize(CXMLWriter* writer, CDocument* document);
@@ -112,7 +112,7 @@ public:
     long GetNextAnnotation() const { return m_nextAnnotation; }
     long GetAnnotationsLeft() const { return m_annotationsLeft; }
 
-private:
+  private:
     CPage* CurrentPage() const;
     bool IsLastPage() const;
     long CountSectionBreaks(CParagraph* paragraph) const;
@@ -163,5 +163,5 @@ private:
 // markup characters are character references, into output (a handle of the
 // caller's, resized to the text) and sets outputLength. On a failure output
 // is left as it was and outputLength is 0.
-long ConvertToUTF8String(CTextConversions conversions, CWrapper wrapper, char* text, long byteLength, char** output,
-                         long& outputLength, unsigned char option);
+long ConvertToUTF8String(CTextConversions conversions, CWrapper wrapper, char* text, long byteLength,
+                         char** output, long& outputLength, unsigned char option);
