@@ -375,21 +375,27 @@ long CWordGraphics::WriteShapeTextBody(CShape* shape) {
     CText text;
     text.InitializeText(wrapper);
     CWordText body;
-    body.Initilize(mediaRegistry, &text, &cssWriter.writer, document, fileWriter, nullptr, documentFork,
-                   contentTypesFork, relationshipsFork, relationshipCounter, commonData, -1);
+    auto bind = [&](CText* bound) {
+        body.Initilize(mediaRegistry, bound, &cssWriter.writer, document, fileWriter, nullptr, documentFork,
+                       contentTypesFork, relationshipsFork, relationshipCounter, commonData, -1);
+    };
     if (tableTextboxMode != 0) {
+        // The cell's content, written over the cell's own text; the copy
+        // of the content record is released after use.
         long length = 0;
         char* slot = shape->GetPropertyData(word_shape::kText, &length);
         if (slot != nullptr && length >= static_cast<long>(sizeof(void*))) {
             CCellAreaInformation* cell = nullptr;
             std::memcpy(&cell, slot, sizeof cell);
             if (cell != nullptr) {
+                bind(&cell->text);
                 err = body.ProcessTables(cell);
                 wrapper.DisposePointer(reinterpret_cast<char*>(cell));
                 std::memset(slot, 0, sizeof cell);
             }
         }
     } else if (shape->TakeTextBoxText(&text)) {
+        bind(&text);
         err = body.ProcessBodyContents();
         long disposed = text.DisposeText();
         if (err == 0) err = disposed;

@@ -437,6 +437,72 @@ TEST_F(GraphicsTest, TableTextBoxCarriesLineAndFillOnlyWhenColoured) {
     }
 }
 
+// A text of one paragraph and one run (the bytes end with a carriage
+// return); the caller owns its handles.
+CText MakeText(const std::string& bytes) {
+    CWrapper w = Wrapper();
+    CText text;
+    text.InitializeText(w);
+    w.NewHandle(&text.m_text, static_cast<long>(bytes.size()));
+    std::memcpy(*text.m_text, bytes.data(), bytes.size());
+    CStyle run;
+    run.InitializeStyle();
+    run.m_length = static_cast<uint32_t>(bytes.size());
+    run.m_fontSize = 12;
+    text.m_styles.AddStyleToList(&run);
+    CParagraph paragraph;
+    paragraph.InitializeParagraph(w);
+    paragraph.m_length = static_cast<uint32_t>(bytes.size());
+    paragraph.m_lineSpacingInLines = 1;
+    paragraph.m_justification = 1;
+    text.m_paragraphs.AddParagraphToList(&paragraph);
+    return text;
+}
+
+TEST_F(GraphicsTest, TextBoxWritesItsTextOnce) {
+    CText text = MakeText("Boxed & done\r");
+    BoxSpec box;
+    CShape shape = MakeShape(shape_kind::kTextBox2, 0, 0, 50, 50,
+                             {{word_shape::kTextBoxData, BoxRecord(box)},
+                              {word_shape::kText, Bytes(text.m_text)},
+                              {word_shape::kStyleRuns, Bytes(text.m_styles.GetCStyleHandle())},
+                              {word_shape::kParagraphs, Bytes(text.m_paragraphs.GetCParagraphHandle())}});
+    shape.ownsTextBox = 1;
+    ASSERT_EQ(Draw({shape}), 0);
+    const std::string body = bench.Body();
+    const size_t content = body.find("<w:txbxContent><w:p>");
+    ASSERT_NE(content, std::string::npos) << body;
+    ASSERT_NE(body.find("Boxed &#38; done"), std::string::npos) << body;
+    EXPECT_LT(content, body.find("Boxed &#38; done"));
+    EXPECT_LT(body.find("Boxed &#38; done"), body.find("</w:txbxContent></v:textbox>"));
+}
+
+TEST_F(GraphicsTest, TableInAShapeShowsItsFirstCell) {
+    CWrapper w = Wrapper();
+    CTable table{};
+    ASSERT_EQ(table.InitializeTable(w), 0);
+    for (const char* words : {"First cell\r", "Second cell\r"}) {
+        CCell cell{};
+        cell.InitializeCell(w);
+        cell.content.text = MakeText(words);
+        uint32_t border = 0x00336699, fill = 0x00FFFFFF;
+        std::memcpy(cell.info.floatingData + 0, &border, 4);
+        std::memcpy(cell.info.floatingData + 4, &fill, 4);
+        table.cells.AddCellToList(&cell);
+    }
+    CWordGraphics g;
+    Init(g);
+    EXPECT_EQ(g.WriteTable(&table), 0);
+    g.DisposeGraphics();
+    table.DisposeTable();
+    const std::string body = bench.Body();
+    EXPECT_NE(body.find(" type=\"#_x0000_t202\" o:spt=\"202\""), std::string::npos) << body;
+    EXPECT_NE(body.find("strokecolor=\"#336699\" filled=\"f\""), std::string::npos) << body;
+    ASSERT_NE(body.find("First cell"), std::string::npos) << body;
+    EXPECT_LT(body.find("<w:txbxContent>"), body.find("First cell"));
+    EXPECT_EQ(body.find("Second cell"), std::string::npos);
+}
+
 TEST_F(GraphicsTest, TableWithoutCellsIsRefused) {
     CTable table{};
     ASSERT_EQ(table.InitializeTable(Wrapper()), 0);

@@ -137,6 +137,17 @@ Bench::Bench() {
     std::memset(static_cast<void*>(&document), 0, sizeof document);
     document.m_wrapper = w;
     document.m_filter.SetFilterRecord(&filter);
+    // Text in the Roman script, in one font.
+    document.m_fonts.InitializeFontList(w);
+    CFont font;
+    font.InitializeFont(w);
+    document.m_fonts.AddFontToList(&font);
+    document.m_conversions.InitialiseTextConversions(w);
+    EncodeRecord& roman = document.m_conversions.m_records[CTextConversions::RecordIndexForFont(0)];
+    roman.m_kind = 2;
+    roman.m_encoding = CTextConversions::EncodingForFont(0);
+    int64_t slot = 0;
+    tv_host_callback(host_sel::kCreateEncoder, &roman, &slot);
     error = HostCallback(host_sel::kWorkingFolder, &folder, nullptr);
     if (error != 0) return;
     folderPath = RefPath(folder);
@@ -178,6 +189,8 @@ bool Bench::Exists(const std::string& relative) {
 Bench::~Bench() {
     CloseParts();
     images.DisposeImages(document.m_wrapper);
+    document.m_fonts.DisposeFontList();
+    document.m_conversions.DisposeEncodeObject();
     if (error == 0) files.DeleteTemporaryFiles();
 }
 
