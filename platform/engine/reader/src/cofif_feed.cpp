@@ -241,12 +241,12 @@ public:
             if (!doc_.header.empty()) {
                 Area& a = b_.add_header_footer(1, 0);
                 for (const paragraph& p : doc_.header)
-                    text_paragraph(a, p, false, {});
+                    text_paragraph(a, p, false, {}, {});
             }
             if (!doc_.footer.empty()) {
                 Area& a = b_.add_header_footer(1, 1);
                 for (const paragraph& p : doc_.footer)
-                    text_paragraph(a, p, false, {});
+                    text_paragraph(a, p, false, {}, {});
             }
         }
         long err = 0;
@@ -392,21 +392,45 @@ private:
         return a.font == b.font && a.size == b.size && a.face == b.face && a.rgb == b.rgb;
     }
 
-    // The glyphs as runs: script bytes where the font's script carries
-    // them, the rest as Unicode text of the same style. An annotation is
-    // anchored where its glyph index comes (anchors sorted by index).
-    void runs(Paragraph& para, const std::vector<glyph>& glyphs,
-              const std::vector<std::pair<size_t, const link*>>& anchors = {})
+    // Something placed at a character of a paragraph: an annotation's
+    // anchor, or a footnote's reference in place of its mark.
+    struct event {
+        size_t at = 0;
+        const link* annotation = nullptr;
+        const note* footnote = nullptr;
+    };
+
+    void place(Paragraph& para, const event& e, const RunStyle& style)
     {
-        size_t i = 0, next_anchor = 0;
-        auto anchor_due = [&]() { return next_anchor < anchors.size() && anchors[next_anchor].first <= i; };
-        while (i < glyphs.size() || next_anchor < anchors.size()) {
-            while (anchor_due())
-                annotate(para, *anchors[next_anchor++].second);
+        if (e.annotation)
+            annotate(para, *e.annotation);
+        if (e.footnote) {
+            Area& text = para.add_note(0, style);
+            for (const paragraph& p : e.footnote->text)
+                text_paragraph(text, p, true, {}, {});
+        }
+    }
+
+    // The glyphs as runs: script bytes where the font's script carries
+    // them, the rest as Unicode text of the same style. Events (sorted by
+    // index) come where their character comes; a footnote's mark glyphs
+    // give way to its reference.
+    void runs(Paragraph& para, const std::vector<glyph>& glyphs, const std::vector<event>& events = {})
+    {
+        size_t i = 0, next = 0;
+        auto due = [&]() { return next < events.size() && events[next].at <= i; };
+        while (i < glyphs.size() || next < events.size()) {
+            while (due()) {
+                const event& e = events[next++];
+                RunStyle st = i < glyphs.size() ? style_of(glyphs[i]) : RunStyle{};
+                st.face &= ~(c_style::kSuperscript | c_style::kSubscript);
+                place(para, e, st);
+                if (e.footnote && e.footnote->mark_end > i)
+                    i = std::min(glyphs.size(), e.footnote->mark_end);
+            }
             if (i >= glyphs.size()) {
-                // Anchors past the end (none expected) go at the end.
-                while (next_anchor < anchors.size())
-                    annotate(para, *anchors[next_anchor++].second);
+                while (next < events.size())
+                    place(para, events[next++], RunStyle{});
                 break;
             }
             RunStyle st = style_of(glyphs[i]);
@@ -424,7 +448,7 @@ private:
             int script = size_t(st.font) < font_script_.size() ? font_script_[size_t(st.font)] : 0;
             size_t start = i;
             for (; i < glyphs.size(); i++) {
-                if (i > start && anchor_due())
+                if (i > start && due())
                     break;
                 if (i > start && !same(style_of(glyphs[i]), st) && glyphs[i].c != U' ')
                     break;
@@ -478,13 +502,14 @@ private:
         return ps;
     }
 
-    void text_paragraph(Area& area, const paragraph& p, bool in_cell, const std::vector<const link*>& anchored)
+    void text_paragraph(Area& area, const paragraph& p, bool in_cell, const std::vector<const link*>& anchored,
+                        const std::vector<const note*>& notes)
     {
         Paragraph& para = area.add_paragraph(para_style(p, in_cell));
         std::vector<glyph> glyphs = joined_glyphs(p);
         // Each annotation at the first character it covers (the start of
-        // the paragraph when it covers none).
-        std::vector<std::pair<size_t, const link*>> anchors;
+        // the paragraph when it covers none); each footnote at its mark.
+        std::vector<event> events;
         for (const link* l : anchored) {
             size_t at = 0;
             for (size_t k = 0; k < glyphs.size(); k++) {
@@ -495,11 +520,13 @@ private:
                     break;
                 }
             }
-            anchors.push_back({at, l});
+            events.push_back({at, l, nullptr});
         }
-        std::stable_sort(anchors.begin(), anchors.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        runs(para, glyphs, anchors);
+        for (const note* n : notes)
+            if (n->mark_begin < glyphs.size())
+                events.push_back({n->mark_begin, nullptr, n});
+        std::stable_sort(events.begin(), events.end(), [](const event& a, const event& b) { return a.at < b.at; });
+        runs(para, glyphs, events);
     }
 
     void annotate(Paragraph& para, const link& l)
@@ -576,7 +603,11 @@ private:
                 std::vector<const link*> here = anchors[size_t(f.index)];
                 if (!any)
                     here.insert(here.end(), loose.begin(), loose.end());
-                text_paragraph(area, page.paragraphs[size_t(f.index)], false, here);
+                std::vector<const note*> notes;
+                for (const note& n : page.notes)
+                    if (n.paragraph == f.index)
+                        notes.push_back(&n);
+                text_paragraph(area, page.paragraphs[size_t(f.index)], false, here, notes);
                 Paragraph& last = const_cast<Paragraph&>(area.paragraphs().back());
                 for (const drawing* d : floating)
                     graphic(last, *d);
@@ -637,7 +668,7 @@ private:
             Cell& cell = tb.add_cell(clamp_short(c.box.y0), clamp_short(c.box.x0), clamp_short(c.box.y1),
                                      clamp_short(c.box.x1));
             for (const paragraph& p : c.paragraphs)
-                text_paragraph(cell, p, true, {});
+                text_paragraph(cell, p, true, {}, {});
         }
         // The model matches border lines to cell sides by their exact end
         // points: one line per drawn side, in the cells' own coordinates.

@@ -605,6 +605,129 @@ void extract_running_heads(document_model& doc)
     running(doc, false, doc.footer);
 }
 
+// ---- footnotes ----
+
+namespace {
+
+bool note_mark_char(char32_t c)
+{
+    return (c >= U'0' && c <= U'9') || c == U'*' || c == 0x2020 || c == 0x2021 || c == 0xA7 || c == 0xB6;
+}
+
+float body_size(const page_model& page)
+{
+    std::map<int, size_t> counts;
+    for (const paragraph& p : page.paragraphs)
+        for (const text_line& l : p.lines)
+            for (const glyph& g : l.glyphs)
+                if (g.c != U' ')
+                    counts[int(std::lround(g.size * 2))]++;
+    int best = 0;
+    size_t n = 0;
+    for (auto& [k, c] : counts)
+        if (c > n) {
+            n = c;
+            best = k;
+        }
+    return float(best) / 2;
+}
+
+}  // namespace
+
+void extract_footnotes(page_model& page)
+{
+    float body = body_size(page);
+    if (body <= 0 || page.flow.size() < 2)
+        return;
+    // The foot of the flow: small paragraphs in the lower part of the page.
+    size_t first_foot = page.flow.size();
+    while (first_foot > 1) {
+        const flow_item& f = page.flow[first_foot - 1];
+        if (f.kind != flow_kind::paragraph)
+            break;
+        const paragraph& p = page.paragraphs[size_t(f.index)];
+        if (p.box.y0 < 0.5f * page.height || p.lines.empty() || p.lines[0].size() > 0.9f * body)
+            break;
+        first_foot--;
+    }
+    if (first_foot == page.flow.size())
+        return;
+    std::vector<note> found;
+    std::vector<size_t> taken;  // flow positions that became notes
+    for (size_t k = first_foot; k < page.flow.size(); k++) {
+        const paragraph& p = page.paragraphs[size_t(page.flow[k].index)];
+        std::vector<glyph> text = joined_glyphs(p);
+        size_t m = 0;
+        while (m < text.size() && m < 3 && note_mark_char(text[m].c))
+            m++;
+        std::u32string mark;
+        for (size_t i = 0; i < m; i++)
+            mark.push_back(text[i].c);
+        size_t words = 0;
+        for (size_t i = m; i < text.size(); i++)
+            if (text[i].c != U' ' && (i == m || text[i - 1].c == U' '))
+                words++;
+        if (m == 0) {
+            // No mark: the note before it goes on (when there is one).
+            if (!found.empty() && taken.back() + 1 == k) {
+                found.back().text.push_back(p);
+                taken.push_back(k);
+            }
+            continue;
+        }
+        if (words < 2)
+            continue;
+        // The raised mark in the body text above, first occurrence.
+        bool placed = false;
+        for (size_t b = 0; b < first_foot && !placed; b++) {
+            if (page.flow[b].kind != flow_kind::paragraph)
+                continue;
+            int index = page.flow[b].index;
+            std::vector<glyph> body_text = joined_glyphs(page.paragraphs[size_t(index)]);
+            for (size_t i = 0; i + mark.size() <= body_text.size() && !placed; i++) {
+                if (body_text[i].shift != 1 || (i > 0 && body_text[i - 1].shift == 1))
+                    continue;
+                size_t j = 0;
+                while (j < mark.size() && body_text[i + j].shift == 1 && body_text[i + j].c == mark[j])
+                    j++;
+                bool whole = j == mark.size() && (i + j == body_text.size() || body_text[i + j].shift != 1);
+                bool used = false;
+                for (const note& n : found)
+                    used |= n.paragraph == index && n.mark_begin == i;
+                if (!whole || used)
+                    continue;
+                note n;
+                n.paragraph = index;
+                n.mark_begin = i;
+                n.mark_end = i + j;
+                paragraph own = p;
+                // The note's text without its mark (and the space after it).
+                size_t drop = m;
+                for (text_line& l : own.lines) {
+                    size_t cut = std::min(drop, l.glyphs.size());
+                    l.glyphs.erase(l.glyphs.begin(), l.glyphs.begin() + long(cut));
+                    drop -= cut;
+                    while (!l.glyphs.empty() && l.glyphs.front().c == U' ')
+                        l.glyphs.erase(l.glyphs.begin());
+                    if (!drop)
+                        break;
+                }
+                own.first_indent = 0;
+                n.text.push_back(std::move(own));
+                found.push_back(std::move(n));
+                taken.push_back(k);
+                placed = true;
+            }
+        }
+    }
+    if (found.empty())
+        return;
+    for (size_t k = taken.size(); k-- > 0;)
+        page.flow.erase(page.flow.begin() + long(taken[k]));
+    for (note& n : found)
+        page.notes.push_back(std::move(n));
+}
+
 // ---- plain text of a page ----
 
 static void append_utf8(std::string& s, char32_t c)
@@ -692,6 +815,12 @@ std::string page_text(const page_model& page)
             s += "\n\n";
         }
     }
+    // Footnotes after the page's text, as a writer sets them.
+    for (const note& n : page.notes)
+        for (const paragraph& p : n.text) {
+            para_text(p, s);
+            s += "\n\n";
+        }
     return s;
 }
 

@@ -420,6 +420,7 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
         column++;
     }
     join_across_columns(page);
+    extract_footnotes(page);
     page.text_box = rect();
     for (const rect& b : boxes)
         page.text_box.add(b);

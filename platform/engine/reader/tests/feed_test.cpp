@@ -177,6 +177,25 @@ TEST(FeedTest, LinksAnchorAtTheTextTheyCover)
     EXPECT_NE(dump.find("annotation @8 page 1 kind 13"), std::string::npos) << dump;
 }
 
+TEST(FeedTest, FootnoteReferenceReplacesItsMark)
+{
+    font_info f;
+    f.name = "Helvetica";
+    document_model doc = one_page({f}, {para(U"A word1 here", 0, 72, 100)});
+    note n;
+    n.paragraph = 0;
+    n.mark_begin = 6;  // the "1"
+    n.mark_end = 7;
+    n.text.push_back(para(U"The note.", 0, 72, 760));
+    doc.pages[0].notes.push_back(n);
+    std::string dump = dump_of(doc);
+    // The mark's place holds the note reference (14); the note's text
+    // follows the page's text in the main area.
+    EXPECT_NE(dump.find("\"A word\\x0E here"), std::string::npos) << dump;
+    EXPECT_NE(dump.find(": type 14 area 2 "), std::string::npos) << dump;
+    EXPECT_NE(dump.find("The note."), std::string::npos) << dump;
+}
+
 TEST(FeedTest, RunningHeadsBecomeHeaderAndFooterAreas)
 {
     font_info f;

@@ -367,6 +367,42 @@ page_model page_with(const std::vector<std::pair<std::u32string, float>>& lines)
     return page;
 }
 
+TEST(LayoutTest, FootnotesLeaveTheFlowWithTheirMarks)
+{
+    struct {
+        const char* name;
+        std::u32string foot;   // the small paragraph at the foot of the page
+        bool raised;           // the body's "1" after "word" is raised
+        size_t notes;
+    } cases[] = {
+        {"numbered note", U"1 This is the note text.", true, 1},
+        {"mark not raised in the body", U"1 This is the note text.", false, 0},
+        {"a lone page number", U"1", true, 0},
+        {"no mark", U"Some small print here.", true, 0},
+    };
+    for (const auto& c : cases) {
+        page_model page = page_with({{U"Body text with a word1 in it.", 200}, {U"More body text here.", 214}});
+        // The "1" of "word1" (index 21) is small and raised.
+        glyph& mark = page.paragraphs[0].lines[0].glyphs[21];
+        mark.size = 6;
+        mark.shift = c.raised ? 1 : 0;
+        paragraph foot;
+        foot.lines.push_back(make_line(c.foot, 100, 760, 8));
+        foot.box = foot.lines[0].box;
+        page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), 0});
+        page.paragraphs.push_back(foot);
+        extract_footnotes(page);
+        ASSERT_EQ(page.notes.size(), c.notes) << c.name;
+        EXPECT_EQ(page.flow.size(), 3 - c.notes) << c.name;
+        if (c.notes) {
+            EXPECT_EQ(page.notes[0].paragraph, 0);
+            EXPECT_EQ(page.notes[0].mark_begin, 21u);
+            EXPECT_EQ(page.notes[0].mark_end, 22u);
+            EXPECT_EQ(ascii(joined_glyphs(page.notes[0].text[0])), "This is the note text.");
+        }
+    }
+}
+
 TEST(LayoutTest, RunningHeadsRepeatUnchanged)
 {
     document_model doc;

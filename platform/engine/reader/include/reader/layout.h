@@ -52,6 +52,13 @@ std::vector<glyph> joined_glyphs(const paragraph& p);
 // Texts that differ from page to page (page numbers) stay where they are.
 void extract_running_heads(document_model& doc);
 
+// Footnotes of a page: paragraphs at the foot of the flow, set smaller
+// than the body, that begin with a mark (a number, or * † ‡ § ¶) which
+// stands raised somewhere in the body text above. Each found note leaves
+// the flow and is listed in page.notes with its reference mark; a foot
+// paragraph without a mark continues the note before it.
+void extract_footnotes(page_model& page);
+
 // Horizontal and vertical rules from drawn shapes: stroked straight
 // segments and thin filled rectangles. Collinear pieces are merged.
 std::vector<segment> rules_from_shapes(const std::vector<shape>& shapes);

@@ -118,6 +118,15 @@ struct link {
     std::string uri, contents, author;   // UTF-8
 };
 
+// A footnote: its reference mark in a paragraph of the page (the glyphs
+// [mark_begin, mark_end) of that paragraph's joined text) and the note's
+// own text, without its mark.
+struct note {
+    int paragraph = 0;
+    size_t mark_begin = 0, mark_end = 0;
+    std::vector<struct paragraph> text;
+};
+
 enum class flow_kind : uint8_t { paragraph, table, picture, drawing };
 
 struct flow_item {
@@ -134,6 +143,7 @@ struct page_model {
     std::vector<picture> pictures;
     std::vector<drawing> drawings;
     std::vector<link> links;
+    std::vector<note> notes;      // footnotes, their paragraphs out of the flow
     std::vector<flow_item> flow;  // reading order
     rect text_box;                // bounds of everything on the page
     std::vector<unsigned char> rendering;  // the page as a PNG image, when asked for
