@@ -2,7 +2,9 @@
 // shapes, checked on the markup they put into the part.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -194,6 +196,41 @@ TEST_F(GraphicsTest, ShapeMarkup) {
         const std::string body = local.Body();
         for (const std::string& p : c.present) EXPECT_NE(body.find(p), std::string::npos) << c.name << "\n" << body;
         for (const std::string& a : c.absent) EXPECT_EQ(body.find(a), std::string::npos) << c.name << "\n" << body;
+    }
+}
+
+// Every case's markup, inside a group, against the VML schema.
+TEST_F(GraphicsTest, ShapeMarkupValidatesAgainstTheVmlSchema) {
+    const std::string schema = std::string(TV_TEST_SHARED_DIR) + "/schemas/ooxml/vml-main.xsd";
+    if (!std::ifstream(schema).good()) GTEST_SKIP() << "no schema";
+    for (const ShapeCase& c : ShapeCases()) {
+        Bench local;
+        ASSERT_EQ(local.error, 0);
+        CShape shape = c.make();
+        CGroup group;
+        group.InitializeGroup(Wrapper());
+        group.shapes.AddShapeToList(&shape);
+        CWordGraphics g;
+        g.InitializeGraphics(&local.images, &local.files, &local.document, local.rels.fork, local.types.fork,
+                             local.body.fork, &local.counter, &local.common);
+        EXPECT_EQ(g.ProcessGraphics(&group), 0) << c.name;
+        g.DisposeGraphics();
+        group.DisposeGroup();
+        const std::string path = local.folderPath + "/shape.xml";
+        std::ofstream(path) << "<v:group xmlns:v=\"urn:schemas-microsoft-com:vml\" "
+                               "xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+                               "xmlns:w10=\"urn:schemas-microsoft-com:office:word\" "
+                               "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+                               "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+                            << local.Body() << "</v:group>";
+        const std::string command = "xmllint --noout --nonet --schema '" + schema + "' '" + path + "' 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string log;
+        char buffer[512];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) log.append(buffer, n);
+        EXPECT_EQ(pclose(pipe), 0) << c.name << "\n" << log;
     }
 }
 
