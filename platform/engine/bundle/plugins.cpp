@@ -3,8 +3,11 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <fstream>
 #include <map>
 
@@ -184,6 +187,66 @@ std::vector<type_entry> file_types_of(plugin* p) {
     return {t};
 }
 
+namespace {
+
+std::atomic<unsigned long> g_temp_serial{0};
+
+long errno_code(int err) {
+    switch (err) {
+    case ENOENT: return engine_err::kFileNotFound;
+    case EACCES: case EPERM: return -54;
+    case ENOSPC: case EDQUOT: return -34;
+    default: return engine_err::kIo;
+    }
+}
+
+std::string path_of(const FSRef* ref) {
+    UInt8 path[4096];
+    if (FSRefMakePath(ref, path, sizeof path) != noErr) return {};
+    return reinterpret_cast<char*>(path);
+}
+
+// The writer's output goes to a fresh hidden file beside the destination, so
+// that the finished file can be renamed over it in one step.
+long make_temp_sibling(const FSRef* dest, const std::string& dest_path, FSRef* temp, std::string* temp_path) {
+    FSRef parent;
+    if (tvmac_GetParentRef(dest, &parent) != noErr) return engine_err::kIo;
+    std::string leaf = dest_path.substr(dest_path.rfind('/') + 1);
+    if (leaf.size() > 160) leaf.resize(160);  // room for the suffix within a name's 255 bytes
+    OSErr e = dupFNErr;
+    for (int attempt = 0; attempt < 100 && e == dupFNErr; ++attempt) {
+        std::string name = "." + leaf + ".tv-" + std::to_string(getpid()) + "-" + std::to_string(++g_temp_serial);
+        e = tvmac_CreateFile(&parent, name.c_str(), temp);
+    }
+    if (e != noErr) return e == dupFNErr ? engine_err::kIo : long(e);
+    *temp_path = path_of(temp);
+    if (temp_path->empty()) {
+        FSDeleteObject(temp);
+        return engine_err::kIo;
+    }
+    return 0;
+}
+
+// Puts the finished file in the destination's place. The file at the
+// temporary name may be one a writer exchanged with it (a package), so the
+// destination's permissions, and its owner where we may give it, are applied
+// only now.
+long replace_destination(const FSRef* temp, const std::string& temp_path, const std::string& dest_path,
+                         const struct stat& dest_st) {
+    if (dest_st.st_uid != geteuid() || dest_st.st_gid != getegid()) {
+        if (chown(temp_path.c_str(), dest_st.st_uid, dest_st.st_gid) != 0) {
+            // Not permitted: the new file stays ours.
+        }
+    }
+    FSCatalogInfo info{};
+    info.permissions.mode = static_cast<UInt16>(dest_st.st_mode & 07777);
+    if (OSErr e = FSSetCatalogInfo(temp, kFSCatInfoPermissions, &info)) return e;
+    if (rename(temp_path.c_str(), dest_path.c_str()) != 0) return errno_code(errno);
+    return 0;
+}
+
+}  // namespace
+
 long write_document(nuvik_iorec_block* rec, plugin* p, const type_entry& type) {
     if (long e = load_plugin(p)) return e;
     const bool image = p->kind == "image";
@@ -192,10 +255,20 @@ long write_document(nuvik_iorec_block* rec, plugin* p, const type_entry& type) {
     FSRef* dest = static_cast<FSRef*>(rec->dest_ref);
     if (!dest || !tvmac_RefExists(dest)) return engine_err::kFileNotFound;
     if (!rec->options) return engine_err::kParam;
+    const std::string dest_path = path_of(dest);
+    struct stat dest_st;
+    if (dest_path.empty() || stat(dest_path.c_str(), &dest_st) != 0) return engine_err::kFileNotFound;
+    if (!S_ISREG(dest_st.st_mode)) return engine_err::kForkFailed;
 
+    // The destination is left untouched until the writer has succeeded.
+    FSRef temp;
+    std::string temp_path;
+    if (long e = make_temp_sibling(dest, dest_path, &temp, &temp_path)) return e;
     FSIORefNum fork = 0;
-    if (FSOpenFork(dest, 0, nullptr, fsRdWrPerm, &fork) != noErr) return engine_err::kForkFailed;
-    FSSetForkSize(fork, fsFromStart, 0);
+    if (FSOpenFork(&temp, 0, nullptr, fsRdWrPerm, &fork) != noErr) {
+        FSDeleteObject(&temp);
+        return engine_err::kForkFailed;
+    }
 
     // The host block carries the filter id at byte 84.
     uint8_t host_block[92] = {0};
@@ -213,7 +286,9 @@ long write_document(nuvik_iorec_block* rec, plugin* p, const type_entry& type) {
     param.kind = image ? plugin_cmd::kKindPictures : plugin_cmd::kKindCofif;
     param.document = image ? nullptr : doc;
     param.sub_command = 2;
-    param.output_ref = dest;
+    // Writers that build a package exchange it with this file: it must be
+    // the temporary one, never the destination itself.
+    param.output_ref = &temp;
     param.options = rec->options;
 
     plug_in_api_interface_io_rec prec{};
@@ -225,9 +300,7 @@ long write_document(nuvik_iorec_block* rec, plugin* p, const type_entry& type) {
     tv_conversion conv;
     {
         FSRef parent;
-        UInt8 path[4096];
-        if (tvmac_GetParentRef(dest, &parent) == noErr && FSRefMakePath(&parent, path, sizeof path) == noErr)
-            conv.output_folder = reinterpret_cast<char*>(path);
+        if (tvmac_GetParentRef(dest, &parent) == noErr) conv.output_folder = path_of(&parent);
     }
     conv.progress = reinterpret_cast<nuvik_progress_fn>(rec->progress);
     conv.progress_ref = rec->progress_ref;
@@ -242,8 +315,6 @@ long write_document(nuvik_iorec_block* rec, plugin* p, const type_entry& type) {
         if (p->res_file > 0) UseResFile(saved);
         if (result == 0 && conv.cancel.load()) result = engine_err::kCancelled;
     }
-    // A failed write leaves an empty destination, never a half-written one.
-    if (result != 0) FSSetForkSize(fork, fsFromStart, 0);
     FSCloseFork(fork);
     tv_host_end_conversion(&conv);
     if (image && param.document && param.document != doc) {
@@ -251,6 +322,10 @@ long write_document(nuvik_iorec_block* rec, plugin* p, const type_entry& type) {
         Handle back = static_cast<Handle>(param.document);
         if (IsHandleValid(back)) DisposeHandle(back);
     }
+    if (result == 0) result = replace_destination(&temp, temp_path, dest_path, dest_st);
+    // A failed or cancelled write leaves the destination as it was and no
+    // half-written file beside it.
+    if (result != 0) FSDeleteObject(&temp);
     if (result == 0 && conv.progress) conv.progress(nuvik_stage::kWriteDone, 0, conv.progress_ref);
     return result;
 }

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <csignal>
 
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,7 +47,7 @@ struct options_t {
 nuvik_entry_fn g_entry = nullptr;
 
 // Set by SIGINT or SIGTERM: the next progress call stops the conversion, so
-// the temporary output is removed on the way out.
+// the output is left as it was.
 volatile std::sig_atomic_t g_interrupted = 0;
 void on_signal(int) { g_interrupted = 1; }
 
@@ -284,6 +286,28 @@ long progress(unsigned long stage, unsigned long value, void* ref) {
     return 0;
 }
 
+// "A" or "A-B", pages counted from 1; false when no range is given or it is
+// not one.
+bool parse_pages(const std::string& text, uint32_t* first, uint32_t* last) {
+    uint32_t v[2] = {0, 0};
+    int n = 0;
+    size_t i = 0;
+    while (n < 2) {
+        size_t start = i;
+        uint64_t x = 0;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) && x <= 0xFFFFFFFFu)
+            x = x * 10 + uint64_t(text[i++] - '0');
+        if (i == start || x == 0 || x > 0xFFFFFFFFu) return false;
+        v[n++] = uint32_t(x);
+        if (i == text.size()) break;
+        if (text[i++] != '-' || n == 2) return false;
+    }
+    if (n == 2 && v[1] < v[0]) return false;
+    *first = v[0];
+    *last = n == 2 ? v[1] : v[0];
+    return true;
+}
+
 int list_writers(const engine_list& docs, const engine_list& images) {
     for (const file_entry& e : docs.entries) std::printf("%s\t%s\n", e.name.c_str(), e.extension.c_str());
     for (const file_entry& e : images.entries) std::printf("%s\t%s\t(page images)\n", e.name.c_str(), e.extension.c_str());
@@ -303,12 +327,7 @@ int dump(const options_t& o, const engine_list& readers, const engine_list& docs
         password = utf16_of(o.password);
         opts.slots[conversion_slot::kPassword] = password.data();
     }
-    unsigned a = 0, b = 0;
-    if (!o.pages.empty() && std::sscanf(o.pages.c_str(), "%u-%u", &a, &b) >= 1) {
-        opts.first_page = a;
-        opts.last_page = b ? b : a;
-        opts.kind |= 0x80;
-    }
+    if (parse_pages(o.pages, &opts.first_page, &opts.last_page)) opts.kind |= 0x80;
     const file_entry& rd = readers.entries.front();
     nuvik_iorec_block read{};
     read.file_ref = &src;
@@ -352,41 +371,30 @@ int convert(const options_t& o, const engine_list& readers, const engine_list& d
     if (FSPathMakeRef(reinterpret_cast<const UInt8*>(o.input.c_str()), &src, nullptr) != noErr)
         return fail(engine_err::kFileNotFound, o.input);
 
-    // The output is written under a temporary name beside it and renamed
-    // into place only when the conversion succeeded.
-    std::string out_dir = ".", out_name = o.output;
-    if (size_t slash = o.output.rfind('/'); slash != std::string::npos) {
-        out_dir = slash == 0 ? "/" : o.output.substr(0, slash);
-        out_name = o.output.substr(slash + 1);
+    // The engine writes the output under a temporary name and puts it in
+    // place only when the write succeeded, so an existing output survives a
+    // failure. A missing one is made here, empty, and removed again if the
+    // conversion fails.
+    bool created = false;
+    int fd = open(o.output.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        created = true;
+        close(fd);
+    } else if (errno != EEXIST) {
+        return fail(errno == ENOENT || errno == ENOTDIR ? -120 : errno == EACCES ? -61 : engine_err::kIo, o.output);
     }
-    std::string temp = out_dir + "/." + out_name + ".tv-XXXXXX";
-    std::vector<char> tbuf(temp.begin(), temp.end());
-    tbuf.push_back(0);
-    int fd = mkstemp(tbuf.data());
-    if (fd < 0) return fail(errno == ENOENT ? -120 : errno == EACCES ? -61 : engine_err::kIo, o.output);
-    close(fd);
-    temp = tbuf.data();
+    auto discard_output = [&] {
+        if (created) unlink(o.output.c_str());
+    };
     FSRef dest;
-    if (FSPathMakeRef(reinterpret_cast<const UInt8*>(temp.c_str()), &dest, nullptr) != noErr) {
-        unlink(temp.c_str());
+    if (FSPathMakeRef(reinterpret_cast<const UInt8*>(o.output.c_str()), &dest, nullptr) != noErr) {
+        discard_output();
         return fail(engine_err::kIo, o.output);
     }
 
     auto* opts = static_cast<conversion_options*>(calloc(1, sizeof(conversion_options)));
     opts->kind = kind_for(*w, image);
-    if (!o.pages.empty()) {
-        unsigned a = 0, b = 0;
-        int n = std::sscanf(o.pages.c_str(), "%u-%u", &a, &b);
-        if (n < 1 || a == 0 || (n == 2 && b < a)) {
-            free(opts);
-            unlink(temp.c_str());
-            std::fprintf(stderr, "tessivarox: bad page range %s\n", o.pages.c_str());
-            return 2;
-        }
-        opts->first_page = a;
-        opts->last_page = n == 2 ? b : a;
-        opts->kind |= 0x80;
-    }
+    if (parse_pages(o.pages, &opts->first_page, &opts->last_page)) opts->kind |= 0x80;
     opts->image_type = nuvik_kind::fourcc("PNGf");
     opts->resolution = image ? 150 : 72;
     const uint32_t k0 = opts->kind;
@@ -441,12 +449,8 @@ int convert(const options_t& o, const engine_list& readers, const engine_list& d
     }
     free(opts);
     if (r != 0) {
-        unlink(temp.c_str());
+        discard_output();
         return fail(r, o.input);
-    }
-    if (rename(temp.c_str(), o.output.c_str()) != 0) {
-        unlink(temp.c_str());
-        return fail(engine_err::kIo, o.output);
     }
     return 0;
 }
@@ -481,6 +485,11 @@ int main(int argc, char** argv) {
     }
     if (pos.size() == 2) { o.input = pos[0]; o.output = pos[1]; }
     if (!o.writer.empty() && !o.format.empty()) return usage();
+    uint32_t first = 0, last = 0;
+    if (!o.pages.empty() && !parse_pages(o.pages, &first, &last)) {
+        std::fprintf(stderr, "tessivarox: bad page range %s\n", o.pages.c_str());
+        return 2;
+    }
 
     std::signal(SIGINT, on_signal);
     std::signal(SIGTERM, on_signal);

@@ -84,6 +84,29 @@ int entry_rank(const std::string& name) {
 
 std::atomic<long> g_zip_serial{0};
 
+// A package named after a working folder of the conversion ("work-1.docx")
+// is the writer's intermediate file: it goes with the working folders when
+// the conversion ends, in case the writer failed before it was moved or
+// removed. Any other archive, the output above all, is left alone.
+void note_work_archive(const std::string& archive) {
+    tv_conversion* conv = current_conversion();
+    if (!conv) return;
+    std::error_code ec;
+    std::string a = std::filesystem::weakly_canonical(archive, ec).string();
+    if (ec) return;
+    for (const std::string& work : conv->work_folders) {
+        std::string w = std::filesystem::weakly_canonical(work, ec).string();
+        if (ec || a.size() <= w.size() + 1 || a.compare(0, w.size(), w) != 0 || a[w.size()] != '.' ||
+            a.find('/', w.size()) != std::string::npos)
+            continue;
+        // Outside the private temporary folder it may be removed only once
+        // it is known, as the working folder beside it is.
+        if (!inside_temp_root(a)) register_work_folder(a);
+        conv->work_folders.push_back(a);
+        return;
+    }
+}
+
 }  // namespace
 
 long compress_selector(long selector, void* a, void* b) {
@@ -94,7 +117,9 @@ long compress_selector(long selector, void* a, void* b) {
     host_zip_rec r;
     std::memcpy(&r, a, sizeof r);
     if (!r.folder || !r.archive) return engine_err::kParam;
-    return tv_host_zip_folder(r.folder, r.archive);
+    long e = tv_host_zip_folder(r.folder, r.archive);
+    if (e == 0) note_work_archive(r.archive);
+    return e;
 }
 
 }  // namespace host

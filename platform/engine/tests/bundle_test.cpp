@@ -1,5 +1,6 @@
 // Nuvik.bundle called as the server calls it: translator lists, the write
 // step through a test writer plug-in, disposal and the databases.
+#include <dirent.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,15 +8,17 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <thread>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "engine/errors.h"
 #include "engine/records.h"
 #include "mac/mac.h"
+#include "test_writer_modes.h"
 #if defined(TV_HAVE_BUILDER)
 #include "builder/cofif_builder.h"
 #endif
@@ -144,8 +147,23 @@ char** make_document() {
 #endif
 }
 
+long cancel_at_start(unsigned long stage, unsigned long, void*) { return stage == nuvik_stage::kWriteStart; }
+
+std::set<std::string> entries_of(const std::string& folder) {
+    std::set<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.insert(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+const char kOldBytes[] = "the destination's old bytes\n";
+
+// A destination that already holds something, alone in a folder of its own.
 struct write_fixture {
-    std::string out_path;
+    std::string folder, out_path;
     FSRef out{};
     answer writers;
     char** doc = nullptr;
@@ -154,9 +172,10 @@ struct write_fixture {
 
     write_fixture() {
         char tmpl[] = "/tmp/tv-bundle-out-XXXXXX";
-        int fd = mkstemp(tmpl);
-        close(fd);
-        out_path = tmpl;
+        folder = mkdtemp(tmpl);
+        out_path = folder + "/out.tst";
+        write_file(out_path, kOldBytes);
+        chmod(out_path.c_str(), 0640);
         FSPathMakeRef(reinterpret_cast<const UInt8*>(out_path.c_str()), &out, nullptr);
         writers = query(nuvik_kind::kDocWriters);
         doc = make_document();
@@ -170,13 +189,18 @@ struct write_fixture {
         void* d[2] = {nullptr, doc};
         g_entry(nuvik_sel::kDispose, d, writers.ref);
         release(writers);
-        unlink(out_path.c_str());
+        for (const std::string& name : entries_of(folder)) unlink((folder + "/" + name).c_str());
+        rmdir(folder.c_str());
     }
     std::string output() const {
         std::ifstream in(out_path);
         std::stringstream ss;
         ss << in.rdbuf();
         return ss.str();
+    }
+    mode_t mode() const {
+        struct stat st;
+        return stat(out_path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
     }
 };
 
@@ -202,11 +226,47 @@ TEST(Bundle, WriteRunsTheWriterWithEveryService) {
     EXPECT_EQ(tvmac_live_block_count(), live);
 }
 
-TEST(Bundle, CancelledPageNoticeEndsTheWriteWithAnEmptyOutput) {
-    write_fixture f;
-    f.rec.progress = reinterpret_cast<void*>(&cancel_on_page);
-    EXPECT_EQ(g_entry(nuvik_sel::kWrite, &f.rec, f.writers.ref), engine_err::kCancelled);
-    EXPECT_EQ(f.output(), "");
+// The destination changes only when the write succeeded, and then in one
+// step with its permissions kept; nothing else is left in its folder or in
+// the private temporary folder, whether the writer wrote through the output
+// fork or exchanged a package with the output file.
+TEST(Bundle, DestinationReplacedOnlyBySuccessfulWrites) {
+    struct {
+        const char* what;
+        uint32_t mode;
+        long (*progress)(unsigned long, unsigned long, void*);
+        long code;
+        const char* starts;  // of the output afterwards
+    } cases[] = {
+        {"fork output", test_writer_mode::kNormal, nullptr, 0, "text "},
+        {"package output", test_writer_mode::kPackage, nullptr, 0, "PK\x03\x04"},
+        {"failure midway", test_writer_mode::kFailMidway, nullptr, test_writer_mode::kFailure, kOldBytes},
+        {"failure after the exchange", test_writer_mode::kPackageFails, nullptr, test_writer_mode::kFailure,
+         kOldBytes},
+        {"cancel at a page", test_writer_mode::kNormal, &cancel_on_page, engine_err::kCancelled, kOldBytes},
+        {"cancel at the start", test_writer_mode::kNormal, &cancel_at_start, engine_err::kCancelled, kOldBytes},
+    };
+    const std::string temp_root = tvmac_temp_folder();
+    for (auto& c : cases) {
+        long forks = tvmac_open_fork_count();
+        std::set<std::string> temp_before = entries_of(temp_root);
+        write_fixture f;
+        f.options.word112 = c.mode;
+        f.rec.progress = reinterpret_cast<void*>(c.progress);
+        EXPECT_EQ(g_entry(nuvik_sel::kWrite, &f.rec, f.writers.ref), c.code) << c.what;
+        std::string out = f.output();
+#if !defined(TV_HAVE_BUILDER)
+        if (c.mode == test_writer_mode::kNormal && c.code == 0) c.starts = "memory";
+#endif
+        EXPECT_EQ(out.compare(0, std::strlen(c.starts), c.starts), 0) << c.what << ":\n" << out;
+        if (c.code != 0) {
+            EXPECT_EQ(out, kOldBytes) << c.what;
+        }
+        EXPECT_EQ(f.mode(), 0640u) << c.what;
+        EXPECT_EQ(entries_of(f.folder), std::set<std::string>{"out.tst"}) << c.what;
+        EXPECT_EQ(entries_of(temp_root), temp_before) << c.what;
+        EXPECT_EQ(tvmac_open_fork_count(), forks) << c.what;
+    }
 }
 
 TEST(Bundle, WriteRefusesBadRecords) {
@@ -218,6 +278,9 @@ TEST(Bundle, WriteRefusesBadRecords) {
         {"no destination", [](write_fixture& f) { f.rec.dest_ref = nullptr; }, engine_err::kFileNotFound, false},
         {"no document", [](write_fixture& f) { f.rec.document = nullptr; }, engine_err::kBadBlock, false},
         {"no options", [](write_fixture& f) { f.rec.options = nullptr; }, engine_err::kParam, false},
+        {"folder destination",
+         [](write_fixture& f) { FSPathMakeRef(reinterpret_cast<const UInt8*>(f.folder.c_str()), &f.out, nullptr); },
+         engine_err::kForkFailed, false},
     };
     for (auto& c : cases) {
         write_fixture f;

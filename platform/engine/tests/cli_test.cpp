@@ -84,7 +84,10 @@ TEST_F(CliTest, FailuresGiveACodeAndAMessageAndNoOutput) {
         {"in.pdf '" + g_root + "/out/result.xyz'", 2, "no writer for .xyz"},
         {"only-one-argument", 2, "usage:"},
         {"in.pdf '" + out + "' --writer A --format tst", 2, "usage:"},
+        {"'" + g_root + "/Filters/testwriter.desc' '" + out + "' --pages 5-3", 2, "bad page range 5-3"},
         {"'" + g_root + "/Filters/testwriter.desc' '" + g_root + "/no/such/folder/x.tst'", 1, "error -120: folder not found"},
+        // Not a document: the output made for it is removed again.
+        {"'" + g_root + "/Filters/testwriter.desc' '" + out + "'", 1, "testwriter.desc: error 655"},
     };
     for (auto& c : cases) {
         run_result r = run(c.args);
@@ -92,6 +95,21 @@ TEST_F(CliTest, FailuresGiveACodeAndAMessageAndNoOutput) {
         EXPECT_NE(r.output.find(c.text), std::string::npos) << r.output;
     }
     EXPECT_EQ(files_in(g_root + "/out"), 0);
+}
+
+std::string contents(const std::string& path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST_F(CliTest, AFailedConversionLeavesAnExistingOutputAsItWas) {
+    std::string out = g_root + "/out/keep.tst";
+    std::ofstream(out) << "old bytes";
+    run_result r = run("'" + g_root + "/Filters/testwriter.desc' '" + out + "'");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_EQ(contents(out), "old bytes");
+    EXPECT_EQ(files_in(g_root + "/out"), 1);
+    unlink(out.c_str());
 }
 
 TEST_F(CliTest, ConvertsADocumentOrReportsTheMissingReader) {
@@ -104,8 +122,12 @@ TEST_F(CliTest, ConvertsADocumentOrReportsTheMissingReader) {
     run_result r = run("'" + pdf + "' '" + out + "'");
 #if defined(TV_ENGINE_READER)
     ASSERT_EQ(r.status, 0) << r.output;
-    std::ifstream in(out);
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(contents(out).find("page 0"), std::string::npos) << contents(out);
+    // A second conversion replaces the output it finds.
+    std::ofstream(out) << "old bytes";
+    r = run("'" + pdf + "' '" + out + "'");
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::string all = contents(out);
     EXPECT_NE(all.find("page 0"), std::string::npos) << all;
     EXPECT_EQ(files_in(g_root + "/out"), 1);
     unlink(out.c_str());

@@ -9,6 +9,7 @@
 #include "engine/host_callback.h"
 #include "engine/picture_container.h"
 #include "frame/cofif.h"
+#include "test_writer_modes.h"
 
 namespace {
 
@@ -117,12 +118,44 @@ long pictures(host_sel::callback_t cb) {
     return e;
 }
 
+// Builds the output as the package writers do: a working folder beside the
+// output, compressed into an archive named after it, which is then exchanged
+// with the output file. On `fail`, the writer stops after the exchange and
+// leaves the archive and the working folder for the engine to remove.
+long package_output(host_sel::callback_t cb, FSRef* output, bool fail) {
+    FSRef work = *output;
+    if (long e = cb(87, &work, nullptr)) return e;
+    FSRef file = work;
+    if (long e = cb(75, &file, const_cast<char*>("[Content_Types].xml"))) return e;
+    FSIORefNum fork = 0;
+    if (OSErr e = FSOpenFork(&file, 0, nullptr, fsRdWrPerm, &fork)) return e;
+    ByteCount n = 0;
+    FSWriteFork(fork, fsAtMark, 0, 8, "<Types/>", &n);
+    FSCloseFork(fork);
+    UInt8 path[1024];
+    FSRefMakePath(&work, path, sizeof path);
+    std::string archive = std::string(reinterpret_cast<char*>(path)) + ".zip";
+    host_zip_rec z{reinterpret_cast<char*>(path), archive.c_str(), 0, 0, {0, 0, 0}};
+    int64_t zero = 0;
+    if (long e = cb(86, &z, &zero)) return e;
+    FSRef packed;
+    if (OSErr e = FSPathMakeRef(reinterpret_cast<const UInt8*>(archive.c_str()), &packed, nullptr)) return e;
+    if (OSErr e = FSExchangeObjects(&packed, output)) return e;
+    if (fail) return test_writer_mode::kFailure;
+    if (OSErr e = FSDeleteObject(&packed)) return e;
+    return cb(88, &work, &zero);
+}
+
 }  // namespace
 
 long c_cofifdata::write_filter() {
     host_sel::callback_t cb = get_call_back_function();
     filter_api_interface_io_rec* filter = get_filter_record();
     std::string g_out;
+    const auto* options = static_cast<const conversion_options*>(filter->options);
+    const uint32_t mode = options ? options->word112 : test_writer_mode::kNormal;
+    if (mode == test_writer_mode::kPackage || mode == test_writer_mode::kPackageFails)
+        return package_output(cb, static_cast<FSRef*>(filter->output_ref), mode == test_writer_mode::kPackageFails);
     c_area** areas = nullptr;
     get_area(&areas);
     if (areas && *areas) {
@@ -143,5 +176,5 @@ long c_cofifdata::write_filter() {
     ByteCount n = 0;
     OSErr w = FSWriteFork(get_filerefnum(), fsAtMark, 0, g_out.size(), g_out.data(), &n);
     if (w != noErr) return w;
-    return page;
+    return mode == test_writer_mode::kFailMidway ? test_writer_mode::kFailure : page;
 }
