@@ -113,15 +113,15 @@ long CWordTable::WriteTableGrid() {
     return wml::Close(w, wtag::tblGrid);
 }
 
-long CWordTable::StartRow(long rowIndex) {
+long CWordTable::StartRow(long band) {
     CXMLWriter& w = *m_writer;
     long err = wml::Open(w, wtag::tr);
     if (err == 0) err = wml::Open(w, wtag::trPr);
     if (err == 0 && m_table->rows != nullptr && *m_table->rows != nullptr) {
         const long entries = m_wrapper.GetHandleSize(reinterpret_cast<char**>(m_table->rows)) /
                              static_cast<long>(sizeof(RowHeightsInformation));
-        if (rowIndex < entries) {
-            const int16_t height = (*m_table->rows)[rowIndex].height;
+        if (band >= 0 && band < entries) {
+            const int16_t height = (*m_table->rows)[band].height;
             if (height > 0) err = wml::NumVal(w, wtag::trHeight, static_cast<int64_t>(height) * 20);
         }
     }
@@ -166,9 +166,11 @@ long CWordTable::WriteRowsAndCells() {
         if (err == 0) err = wml::Close(w, wtag::tr);
         return err;
     }
-    long row = 0;
+    // The row list holds one height per row band, indexed by the band
+    // number; a table whose first band starts below its top edge begins
+    // with the gap's entry, which no row uses.
     int64_t band = m_table->cells.GetIndexCell(0)->info.sortKey >> 16;
-    if ((err = StartRow(row)) != 0) return err;
+    if ((err = StartRow(static_cast<long>(band))) != 0) return err;
     for (unsigned n = 0; n < count; ++n) {
         if ((err = WriteCell(n)) != 0) return err;
         if (n + 1 == count) break;
@@ -176,8 +178,7 @@ long CWordTable::WriteRowsAndCells() {
         if (next != band) {
             if ((err = wml::Close(w, wtag::tr)) != 0) return err;
             band = next;
-            ++row;
-            if ((err = StartRow(row)) != 0) return err;
+            if ((err = StartRow(static_cast<long>(band))) != 0) return err;
         }
     }
     return wml::Close(w, wtag::tr);

@@ -128,6 +128,22 @@ TEST(WordTableWriter, RowsMergesSpansBordersAndShading) {
     table.DisposeTable();
 }
 
+TEST(WordTableWriter, ATableBelowItsTopEdgeKeepsItsRowHeights) {
+    Document d;
+    CTable table;
+    // The row list begins with the gap above the first band.
+    BuildTable(table, d.doc.m_wrapper, {72, 144}, {5, 20, 15},
+               {{5, 72, 25, 144, 1}, {5, 144, 25, 216, 1}, {25, 72, 40, 144, 2}});
+    const std::string xml = WriteTable(d, table, nullptr);
+    size_t rows = 0;
+    for (size_t at = xml.find("<w:tr>"); at != std::string::npos; at = xml.find("<w:tr>", at + 1)) ++rows;
+    EXPECT_EQ(rows, 2u) << xml;
+    const auto first = xml.find("<w:tr><w:trPr><w:trHeight w:val=\"400\"/></w:trPr><w:tc>");
+    ASSERT_NE(first, std::string::npos) << xml;
+    EXPECT_GT(xml.find("<w:tr><w:trPr><w:trHeight w:val=\"300\"/></w:trPr><w:tc>"), first);
+    table.DisposeTable();
+}
+
 TEST(WordTableWriter, PlacementAndSharedBorders) {
     Document d;
     CText anchorText;

@@ -37,7 +37,7 @@ class CWordTable {
 
   private:
     long WriteCell(unsigned int cellIndex);
-    long StartRow(long rowIndex);
+    long StartRow(long band);
 
     CWrapper m_wrapper;
     CFileWriter* m_fileWriter = nullptr;
