@@ -358,7 +358,10 @@ long CWordDocument::GenerateWordProcessingFile() {
     if ((err = fileWriter.CompressFolder(path, 0)) != 0) return err;
     FSRef archive{};
     if ((err = FSPathMakeRef(reinterpret_cast<const UInt8*>(path), &archive, nullptr)) != 0) return err;
-    if ((err = FSExchangeObjects(&archive, &m_outputFile)) != 0) return err;
+    if ((err = FSExchangeObjects(&archive, &m_outputFile)) != 0) {
+        FSDeleteObject(&archive);  // no package is left beside the folder
+        return err;
+    }
     if ((err = FSDeleteObject(&archive)) != 0) return err;
     if ((err = fileWriter.DeleteTemporaryFiles()) != 0) return err;
     return fileWriter.Dispose();
