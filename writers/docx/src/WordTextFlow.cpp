@@ -84,6 +84,13 @@ long CWordText::WriteTablePlaceholder(CParagraph* p, CStyle* run) {
 
 long CWordText::WriteGraphicsObject(void* object, short kind, CStyle* style) {
     CXMLWriter& w = *m_writer;
+    if (m_outputFork == 0) {
+        // A text that is not written into a part of its own cannot hold a
+        // drawing: the object is passed over.
+        if (kind == word_placeholder::kDrawing) ++m_nextGroup;
+        if (kind == word_placeholder::kPicture) ++m_nextImage;
+        return 0;
+    }
     long err = wml::Open(w, wtag::r);
     if (err == 0) err = WriteRunProperties(style);
     if (err == 0) err = wml::Open(w, wtag::pict);
