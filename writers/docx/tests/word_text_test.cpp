@@ -94,6 +94,19 @@ TEST(WordTextRuns, ReplacementsOfTwoUnitsBecomeOneCharacter) {
     text.DisposeText();
 }
 
+TEST(WordTextRuns, UTF16TextToEscapedUTF8) {
+    Document d;
+    const std::string utf16 = Utf16(u"a<b & Zo\u00EB>");
+    char** out = nullptr;
+    ASSERT_EQ(d.doc.m_wrapper.NewHandle(&out, 0), 0);
+    long length = -1;
+    ASSERT_EQ(ConvertToUTF8String(d.doc.m_conversions, d.doc.m_wrapper, const_cast<char*>(utf16.data()),
+                                  static_cast<long>(utf16.size()), out, length, 0),
+              0);
+    EXPECT_EQ(std::string(*out, static_cast<size_t>(length)), "a&#60;b &#38; Zo\xC3\xAB&#62;");
+    d.doc.m_wrapper.DisposeHandle(&out);
+}
+
 struct PropertyCase {
     const char* name;
     void (*set)(CStyle&);
