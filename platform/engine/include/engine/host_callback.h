@@ -106,8 +106,9 @@ struct tv_conversion {
     void* progress_ref = nullptr;
     std::atomic<bool> cancel{false};
     long pages_written = 0;
-    // Working folders handed out by selector 87 during this conversion;
-    // removed by tv_host_end_conversion when the writer left them behind.
+    // Working folders handed out by selector 87 during this conversion, and
+    // the archives selector 86 made of them; tv_host_end_conversion removes
+    // whatever the writer left behind.
     std::vector<std::string> work_folders;
     // The folder of the output file: where selectors 44 and 75 make files
     // and folders when the record names no folder of its own.
