@@ -129,11 +129,14 @@ Document::Document() {
     AddFont(doc, "Sym&bol", 2);
     doc.m_conversions.InitialiseTextConversions(w);
     doc.m_conversions.InitialiseEncodeObject(nullptr);  // makes the UTF-16 converter
-    EncodeRecord& roman = doc.m_conversions.m_records[CTextConversions::RecordIndexForFont(0)];
-    roman.m_kind = 2;
-    roman.m_encoding = CTextConversions::EncodingForFont(0);
-    int64_t slot = 0;
-    tv_host_callback(host_sel::kCreateEncoder, &roman, &slot);
+    // Mac Roman (font 0) and Japanese (font 0x4000) script text.
+    for (short fontId : {0, 0x4000}) {
+        EncodeRecord& record = doc.m_conversions.m_records[CTextConversions::RecordIndexForFont(fontId)];
+        record.m_kind = 2;
+        record.m_encoding = CTextConversions::EncodingForFont(fontId);
+        int64_t slot = 0;
+        tv_host_callback(host_sel::kCreateEncoder, &record, &slot);
+    }
     doc.m_pageSetup.m_width = 612;
     doc.m_pageSetup.m_height = 792;
     doc.m_pageSetup.m_topMargin = doc.m_pageSetup.m_bottomMargin = 72;

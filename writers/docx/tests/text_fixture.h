@@ -39,7 +39,8 @@ long BuildText(CText& text, const std::vector<TextRun>& runs);
 CParagraph* Paragraph(CText& text, unsigned i);
 
 // A zeroed document with fonts 0 "Times" and 1 "Sym&bol" (character set 2),
-// a Mac Roman encoder and the UTF-16 converter. Disposed at the end.
+// Mac Roman and Japanese encoders and the UTF-16 converter. Disposed at the
+// end.
 class Document {
   public:
     Document();

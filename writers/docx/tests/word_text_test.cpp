@@ -60,6 +60,7 @@ TEST(WordTextRuns, TextOfARunIsEscapedConvertedAndCleaned) {
          0, 0, "abc"},
         {"script text", "caf\x8E", 0, 0, "caf\xC3\xA9"},
         {"symbol font", " \t", 8, 1, "&#61472;&#9;"},
+        {"two-byte script, lone lead byte last", "\x82\xA0<\x82", 0x4000, 0, "\xE3\x81\x82&#60;\xEF\xBF\xBD"},
     };
     Document d;
     for (const TextCase& c : cases) {
