@@ -944,8 +944,6 @@ long rd_read_page(rd_doc* d, int32_t index, unsigned want, float dpi, volatile i
     fz_catch(ctx)
     {
         int kind = fz_caught(ctx);
-        if (getenv("TV_READER_TRACE"))
-            fprintf(stderr, "page %d: %s\n", (int)index, fz_caught_message(ctx));
         code = kind == FZ_ERROR_ABORT ? RD_ERR_CANCELLED : kind == FZ_ERROR_MEMORY ? RD_ERR_MEMORY : RD_ERR_PAGE;
     }
     if (code != RD_OK)
