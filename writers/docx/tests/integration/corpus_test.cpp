@@ -51,8 +51,10 @@ TEST(DocxCorpus, EverySampleConvertsToAReadablePackage) {
     if (access("/usr/bin/soffice", X_OK) != 0 || access("/usr/bin/pdftotext", X_OK) != 0)
         GTEST_SKIP() << "LibreOffice or pdftotext missing";
 
+    const fs::path samples = shared / "corpus" / "samples";
+    ASSERT_TRUE(fs::is_directory(samples)) << samples;
     std::vector<fs::path> pdfs;
-    for (const auto& entry : fs::directory_iterator(shared / "corpus" / "samples"))
+    for (const auto& entry : fs::directory_iterator(samples))
         if (entry.path().extension() == ".pdf") pdfs.push_back(entry.path());
     std::sort(pdfs.begin(), pdfs.end());
     ASSERT_FALSE(pdfs.empty());
