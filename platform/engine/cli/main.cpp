@@ -446,6 +446,8 @@ int convert(const options_t& o, const engine_list& readers, const engine_list& d
         uint32_t n = 0;
         std::memcpy(&n, skipped, 4);
         if (n) std::fprintf(stderr, "tessivarox: %u page(s) could not be read\n", n);
+        // The read hands the list over to its caller.
+        if (IsPointerValid(static_cast<Ptr>(skipped))) DisposePtr(static_cast<Ptr>(skipped));
     }
     free(opts);
     if (r != 0) {

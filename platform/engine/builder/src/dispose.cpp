@@ -1,6 +1,7 @@
 // Releases a delivered document and every block it holds. Each block is
 // released once, and only when the platform knows it as live, so a document
 // whose records a writer has already released in part is still safe.
+#include <cstring>
 #include <set>
 
 #include "builder/cofif_builder.h"
@@ -128,6 +129,22 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Picture files the reader made for the writer go with the document, whether
+// or not a writer consumed them; a file already deleted is no error.
+void DeleteListedFiles(char** list) {
+    if (list == nullptr || !IsHandleValid(list) || *list == nullptr) return;
+    const long count = static_cast<long>(GetHandleSize(list)) / static_cast<long>(sizeof(FSRef));
+    for (long i = 0; i < count; ++i) {
+        FSRef ref;
+        std::memcpy(&ref, *list + i * static_cast<long>(sizeof(FSRef)), sizeof ref);
+        (void)FSDeleteObject(&ref);
+    }
+}
+
+}  // namespace
+
 long cofif_dispose_document(char** document) {
     if (document == nullptr || Releaser::size(document) < c_cofifdata::kSize) {
         if (document && IsHandleValid(document)) DisposeHandle(document);
@@ -164,6 +181,7 @@ long cofif_dispose_document(char** document) {
     }
     r.iterator_block(tv::load_ptr<char*>(d + c_cofifdata::kPrintInfoOff), c_print_info::kRecordSize);
     r.handle(Releaser::slot(d, c_cofifdata::kTextDocOff + c_textdocument::kPrintOff));
+    DeleteListedFiles(Releaser::slot(d, c_cofifdata::kTempFilesOff));
     r.handle(Releaser::slot(d, c_cofifdata::kTempFilesOff));
     r.handle(document);
     return 0;

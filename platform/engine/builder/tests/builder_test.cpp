@@ -2,7 +2,9 @@
 // conventions the writers rely on, and disposal leaves no block behind.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "builder/cofif_builder.h"
@@ -443,6 +445,26 @@ TEST(BuilderDispose, NullAndForeignInputsAreSafe) {
     EXPECT_EQ(cofif_dispose_document(root), 0);
     EXPECT_EQ(tvmac_live_block_count(), live);
     EXPECT_EQ(cofif_dump_document(nullptr), "no document\n");
+}
+
+TEST(BuilderDispose, DeletesTheListedTemporaryFiles) {
+    long live = tvmac_live_block_count();
+    cofif_build::CofifBuilder b(tv_host_callback);
+    b.add_page();
+    long err = 0;
+    char** doc = b.build(&err);
+    ASSERT_NE(doc, nullptr) << err;
+    std::string path = std::string(tvmac_temp_folder()) + "/builder-dispose-picture.png";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("picture", f);
+    std::fclose(f);
+    FSRef ref;
+    ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr), noErr);
+    ASSERT_EQ(reinterpret_cast<c_cofifdata*>(*doc)->AppendFSRef(ref), 0);
+    EXPECT_EQ(cofif_dispose_document(doc), 0);
+    EXPECT_NE(access(path.c_str(), F_OK), 0) << "an unconsumed picture file outlived its document";
+    EXPECT_EQ(tvmac_live_block_count(), live);
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 // libFuzzer target over the read step: bytes as a PDF (or, when they start
-// like a zip archive, an XPS document) through MuPDF and the whole page
-// model: lines, reading order, paragraphs, tables, pictures, drawings.
+// like a zip archive, an XPS document) through MuPDF, the whole page model
+// (lines, reading order, paragraphs, tables, pictures, drawings) and the
+// cofif document the writers read, which is then released again.
 #include <cstddef>
 #include <cstdint>
 
+#include "builder/cofif_builder.h"
+#include "engine/host_callback.h"
+#include "reader/cofif_feed.h"
 #include "reader/reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -15,5 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (reader::read_document_memory(data, size, kind, req, doc) != 0)
         return 0;
     (void)reader::dump_model(doc);
+    reader::feed_options options;
+    options.callback = tv_host_callback;
+    options.pictures = false;  // no picture files: the fuzzer runs many inputs a second
+    char** cofif = nullptr;
+    if (reader::build_cofif(doc, options, &cofif) == 0)
+        cofif_dispose_document(cofif);
     return 0;
 }

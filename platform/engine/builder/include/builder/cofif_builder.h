@@ -161,7 +161,7 @@ public:
     const std::vector<Piece>& pieces() const { return pieces_; }
     const ParagraphStyle& style() const { return style_; }
 
-    explicit Paragraph(Area* owner) : owner_(owner) {}
+    explicit Paragraph(Area* owner);
 
 private:
     Area* owner_;
@@ -313,6 +313,9 @@ struct Paragraph::Piece {
     AnnotationSpec annotation;
     bool label = false;  // a list label
 };
+
+// Defined once Piece is complete: the constructor's cleanup destroys pieces_.
+inline Paragraph::Paragraph(Area* owner) : owner_(owner) {}
 
 }  // namespace cofif_build
 
