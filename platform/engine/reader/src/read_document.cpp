@@ -88,6 +88,38 @@ private:
 
 rect to_rect(const rd_rect& r) { return {r.x0, r.y0, r.x1, r.y1}; }
 
+// Text drawn again over itself (a button's appearance over the page's own
+// label, a heading printed twice for weight) is read once: a line whose
+// text matches an earlier line it mostly covers is dropped.
+void drop_overprints(std::vector<text_line>& lines)
+{
+    auto covers = [](const rect& a, const rect& b) {
+        float w = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
+        float h = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+        return w > 0.5f * std::min(a.width(), b.width()) && h > 0.5f * std::min(a.height(), b.height());
+    };
+    std::map<std::u32string, std::vector<size_t>> seen;
+    std::vector<text_line> kept;
+    kept.reserve(lines.size());
+    for (text_line& l : lines) {
+        std::u32string key = l.text();
+        size_t b = key.find_first_not_of(U' '), e = key.find_last_not_of(U' ');
+        if (b == std::u32string::npos) {
+            kept.push_back(std::move(l));
+            continue;
+        }
+        std::vector<size_t>& same = seen[key.substr(b, e - b + 1)];
+        bool again = false;
+        for (size_t k : same)
+            again = again || covers(kept[k].box, l.box);
+        if (again)
+            continue;
+        same.push_back(kept.size());
+        kept.push_back(std::move(l));
+    }
+    lines = std::move(kept);
+}
+
 std::vector<text_line> lines_of(const rd_page& p, font_table& fonts)
 {
     std::vector<int> font_ids(p.n_fonts);
@@ -134,6 +166,7 @@ std::vector<text_line> lines_of(const rd_page& p, font_table& fonts)
         for (text_line& piece : split_at_gaps(l))
             out.push_back(std::move(piece));
     }
+    drop_overprints(out);
     return out;
 }
 

@@ -2,10 +2,12 @@
 // we deliver are the words pdftotext finds in the same file.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -105,6 +107,40 @@ TEST(CorpusTest, EveryDocumentReadsAndKeepsPdftotextWords)
     double recall = ref_words > 0 ? found_words / ref_words : 1;
     std::printf("corpus word recall against pdftotext: %.4f over %.0f words\n", recall, ref_words);
     EXPECT_GE(recall, 0.97);
+}
+
+std::map<std::string, int> words_of(const std::string& text)
+{
+    std::map<std::string, int> words;
+    std::string w;
+    for (char c : text + " ") {
+        if (std::isalnum(static_cast<unsigned char>(c)) || (c & 0x80))
+            w += c;
+        else if (!w.empty()) {
+            words[w]++;
+            w.clear();
+        }
+    }
+    return words;
+}
+
+// The forms: field values without an appearance of their own (012) are
+// read, each once; text a widget's appearance draws over the page's own
+// (010's button) is read once. Word for word what pdftotext finds.
+TEST(CorpusTest, FormFilesReadEveryWordOnce)
+{
+    temp_dir tmp;
+    for (const char* name : {"012-libreoffice-form_libreoffice-form.pdf", "010-pdflatex-forms_pdflatex-forms.pdf"}) {
+        SCOPED_TRACE(name);
+        fs::path pdf = corpus() / "samples" / name, ref = tmp.path / "ref.txt";
+        reader::document_model doc;
+        ASSERT_EQ(reader::read_document(pdf.string(), {}, doc), 0);
+        run("pdftotext -q '" + pdf.string() + "' '" + ref.string() + "'");
+        std::ifstream in(ref);
+        std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(words_of(all_text(doc)), words_of(expected));
+    }
 }
 
 // The two-column file reads column after column: the left column ends

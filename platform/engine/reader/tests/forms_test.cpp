@@ -1,0 +1,128 @@
+// Form fields on a made-up page: the values a viewer would show are read as
+// text at their widgets, once; what is not shown stays out; damaged fields
+// cost only themselves.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "reader/reader.h"
+
+namespace {
+
+// A one-page PDF with a correct cross-reference table; `widgets` are the
+// bodies of the page's widget annotations (objects 10 on), `rotate` the
+// page's rotation.
+std::string make_form(const std::vector<std::string>& widgets, int rotate)
+{
+    std::vector<std::string> objs(10 + widgets.size());
+    std::string refs;
+    for (size_t i = 0; i < widgets.size(); i++) {
+        objs[10 + i] = "<< /Type /Annot /Subtype /Widget /P 3 0 R " + widgets[i] + " >>";
+        refs += std::to_string(10 + i) + " 0 R ";
+    }
+    objs[1] = "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [" + refs +
+              "] /DR << /Font << /Helv 5 0 R >> >> /DA (/Helv 0 Tf 0 g) /NeedAppearances true >> >>";
+    objs[2] = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
+    objs[3] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Rotate " + std::to_string(rotate) +
+              " /Resources << /Font << /Helv 5 0 R >> >> /Contents 4 0 R /Annots [" + refs + "] >>";
+    std::string content = "BT /Helv 12 Tf 72 720 Td (Application form) Tj ET";
+    objs[4] = "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
+    objs[5] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+    std::string ap = "BT /Helv 10 Tf 2 6 Td (Erin) Tj ET";
+    objs[6] = "<< /Type /XObject /Subtype /Form /BBox [0 0 150 20] /Resources << /Font << /Helv 5 0 R >> >> /Length " +
+              std::to_string(ap.size()) + " >>\nstream\n" + ap + "\nendstream";
+    std::string empty_ap = "/Tx BMC EMC";
+    objs[7] = "<< /Type /XObject /Subtype /Form /BBox [0 0 150 20] /Length " + std::to_string(empty_ap.size()) +
+              " >>\nstream\n" + empty_ap + "\nendstream";
+    objs[8] = "<< /T (group) /FT /Tx /V (Inherited) /DA (/Helv 10 Tf 0 g) >>";
+    objs[9] = "null";
+
+    std::string pdf = "%PDF-1.7\n";
+    std::vector<size_t> offsets(objs.size(), 0);
+    for (size_t i = 1; i < objs.size(); i++) {
+        offsets[i] = pdf.size();
+        pdf += std::to_string(i) + " 0 obj\n" + objs[i] + "\nendobj\n";
+    }
+    size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objs.size()) + "\n0000000000 65535 f \n";
+    for (size_t i = 1; i < objs.size(); i++) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offsets[i]);
+        pdf += line;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objs.size()) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+size_t count(const std::string& text, const std::string& word)
+{
+    size_t n = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size()))
+        n++;
+    return n;
+}
+
+// Widgets with an appearance that holds no text (/AP 7 0 R), as a form
+// filler leaves them: what they show is up to the reader.
+const std::vector<std::string> kWidgets = {
+    // Shown: a text field, a multi-line one, a combo box, a list box, a
+    // kid that takes its type and value from its parent field.
+    "/FT /Tx /Rect [72 650 272 670] /T (name) /V (Carol Smith) /AP << /N 7 0 R >> /DA (/Helv 9 Tf 0 0 1 rg)",
+    "/FT /Tx /Ff 4096 /Rect [72 560 272 620] /T (notes) /V (first line\\nsecond line) /AP << /N 7 0 R >>",
+    "/FT /Ch /Ff 131072 /Rect [300 650 450 670] /T (pick) /V (Dana) /Opt [(Dana) (Olga)] /AP << /N 7 0 R >>",
+    "/FT /Ch /Rect [300 480 450 540] /T (list) /V [(Uno) (Tres)] /Opt [(Uno) (Dos) (Tres)] /AP << /N 7 0 R >>",
+    "/Rect [72 300 272 320] /Parent 8 0 R /AP << /N 7 0 R >>",
+    // Not shown: a password, a hidden field, a check box.
+    "/FT /Tx /Ff 8192 /Rect [72 500 272 520] /T (pw) /V (secretword) /AP << /N 7 0 R >>",
+    "/FT /Tx /F 2 /Rect [72 460 272 480] /T (hid) /V (Hiddenvalue) /AP << /N 7 0 R >>",
+    "/FT /Btn /Rect [72 420 84 432] /T (tick) /V /Yes /AS /Yes",
+    // Drawn by their own appearance (one of the file, one MuPDF makes for
+    // a widget without any): read once, from the page.
+    "/FT /Tx /Rect [300 560 450 580] /T (who) /V (Erin) /AP << /N 6 0 R >> /DA (/Helv 10 Tf 0 g)",
+    "/FT /Tx /Rect [300 600 450 620] /T (city) /V (Zurich) /DA (/Helv 10 Tf 0 g)",
+    // Damaged: no rectangle, odd values, broken appearance strings.
+    "/FT /Tx /T (bad1) /V (Norect) /AP << /N 7 0 R >> /DA (Tf Tf /)",
+    "/FT /Tx /Rect [72 380 272 400] /T (bad2) /V 42 /AP << /N 7 0 R >> /DA (/Nofont x Tf 1 2 3 4 5 6 7 k)",
+    "/FT /Ch /Rect [72 340 272 360] /T (bad3) /V [1 /N (Vic)] /Opt 5 /AP << /N 7 0 R >> /DA ()",
+    "/FT /Tx /Rect [72 260 272 280] /T (bad4) /V (Size) /AP << /N 7 0 R >> /DA (/Helv 1e30 Tf)",
+};
+
+TEST(FormFields, ShownValuesAreReadOnceAtTheirWidgets)
+{
+    for (int rotate : {0, 90}) {
+        SCOPED_TRACE(rotate);
+        std::string pdf = make_form(kWidgets, rotate);
+        reader::document_model doc;
+        std::string msg;
+        ASSERT_EQ(reader::read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(), "pdf",
+                                               {}, doc, &msg),
+                  0)
+            << msg;
+        ASSERT_EQ(doc.pages.size(), 1u);
+        std::string text = reader::page_text(doc.pages[0]);
+        for (const char* once : {"Application form", "Carol Smith", "first line", "second line", "Dana", "Uno",
+                                 "Tres", "Zurich", "Erin", "Inherited"})
+            EXPECT_EQ(count(text, once), 1u) << once << " in:\n" << text;
+        for (const char* never : {"Olga", "Dos", "secretword", "Hiddenvalue", "Yes"})
+            EXPECT_EQ(count(text, never), 0u) << never << " in:\n" << text;
+
+        // The field's own font size and colour, and the font its
+        // appearance names.
+        bool seen = false;
+        for (const auto& para : doc.pages[0].paragraphs)
+            for (const auto& line : para.lines)
+                if (!line.glyphs.empty() && line.glyphs[0].c == U'C') {
+                    seen = true;
+                    EXPECT_FLOAT_EQ(line.glyphs[0].size, 9.0f);
+                    EXPECT_EQ(line.glyphs[0].rgb, 0x0000FFu);
+                    ASSERT_LT(size_t(line.glyphs[0].font), doc.fonts.size());
+                    EXPECT_EQ(doc.fonts[size_t(line.glyphs[0].font)].name, "Helvetica");
+                    EXPECT_EQ(line.horizontal, rotate == 0);
+                }
+        EXPECT_TRUE(seen);
+    }
+}
+
+}  // namespace
