@@ -1209,6 +1209,61 @@ static void collect_fields(fz_context* ctx, fz_page* page, fz_rect bounds, rd_pa
     }
 }
 
+/* A password field never shows its value; MuPDF, drawing a field that has
+ * no appearance, would set it in clear. */
+static int is_password_field(fz_context* ctx, pdf_annot* a)
+{
+    int yes = 0;
+    fz_try(ctx)
+        yes = pdf_widget_type(ctx, a) == PDF_WIDGET_TYPE_TEXT &&
+              (pdf_annot_field_flags(ctx, a) & PDF_TX_FIELD_IS_PASSWORD);
+    fz_catch(ctx)
+    {
+        if (fz_caught(ctx) == FZ_ERROR_MEMORY)
+            fz_rethrow(ctx);
+        yes = 1;  /* unreadable flags: not drawn */
+    }
+    return yes;
+}
+
+/* The page interpreted once into a display list; a page with password
+ * fields is run part by part so that those fields stay out of it. */
+static fz_display_list* page_list(fz_context* ctx, fz_page* page, fz_rect bounds)
+{
+    pdf_page* pp = pdf_page_from_fz_page(ctx, page);
+    fz_display_list* list = NULL;
+    fz_device* dev = NULL;
+    pdf_annot* a;
+    int secret = 0;
+
+    if (pp)
+        for (a = pdf_first_widget(ctx, pp); a && !secret; a = pdf_next_widget(ctx, a))
+            secret = is_password_field(ctx, a);
+    if (!secret)
+        return fz_new_display_list_from_page(ctx, page);
+    fz_var(list);
+    fz_var(dev);
+    fz_try(ctx)
+    {
+        list = fz_new_display_list(ctx, bounds);
+        dev = fz_new_list_device(ctx, list);
+        fz_run_page_contents(ctx, page, dev, fz_identity, NULL);
+        fz_run_page_annots(ctx, page, dev, fz_identity, NULL);
+        for (a = pdf_first_widget(ctx, pp); a; a = pdf_next_widget(ctx, a))
+            if (!is_password_field(ctx, a))
+                pdf_run_annot(ctx, a, dev, fz_identity, NULL);
+        fz_close_device(ctx, dev);
+    }
+    fz_always(ctx)
+        fz_drop_device(ctx, dev);
+    fz_catch(ctx)
+    {
+        fz_drop_display_list(ctx, list);
+        fz_rethrow(ctx);
+    }
+    return list;
+}
+
 /* ---- links and annotations ---- */
 
 /* One annotation as a note record; a damaged one is passed over. */
@@ -1373,7 +1428,7 @@ long rd_read_page(rd_doc* d, int32_t index, unsigned want, float dpi, volatile i
         p->width = bounds.x1 - bounds.x0;
         p->height = bounds.y1 - bounds.y0;
         /* Interpret once; every consumer replays the list. */
-        list = fz_new_display_list_from_page(ctx, page);
+        list = page_list(ctx, page, bounds);
         if (abort_flag && *abort_flag)
             fz_throw(ctx, FZ_ERROR_ABORT, "cancelled");
         if (want & RD_WANT_TEXT)

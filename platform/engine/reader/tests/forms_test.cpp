@@ -74,8 +74,10 @@ const std::vector<std::string> kWidgets = {
     "/FT /Ch /Ff 131072 /Rect [300 650 450 670] /T (pick) /V (Dana) /Opt [(Dana) (Olga)] /AP << /N 7 0 R >>",
     "/FT /Ch /Rect [300 480 450 540] /T (list) /V [(Uno) (Tres)] /Opt [(Uno) (Dos) (Tres)] /AP << /N 7 0 R >>",
     "/Rect [72 300 272 320] /Parent 8 0 R /AP << /N 7 0 R >>",
-    // Not shown: a password, a hidden field, a check box.
+    // Not shown: passwords (with an appearance and without), a hidden
+    // field, a check box.
     "/FT /Tx /Ff 8192 /Rect [72 500 272 520] /T (pw) /V (secretword) /AP << /N 7 0 R >>",
+    "/FT /Tx /Ff 8192 /Rect [72 220 272 240] /T (pw2) /V (secretword) /DA (/Helv 10 Tf 0 g)",
     "/FT /Tx /F 2 /Rect [72 460 272 480] /T (hid) /V (Hiddenvalue) /AP << /N 7 0 R >>",
     "/FT /Btn /Rect [72 420 84 432] /T (tick) /V /Yes /AS /Yes",
     // Drawn by their own appearance (one of the file, one MuPDF makes for
