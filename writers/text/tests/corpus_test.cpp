@@ -21,17 +21,6 @@ constexpr double kOrder = 0.97;
 // Files checked for reading order as well.
 const char* const kTwoColumns = "026-latex-multicolumn_multicolumn.pdf";
 
-// What the reader does not deliver yet, with the recall it reaches; the
-// writers pass on everything they are given.
-struct Shortfall {
-    const char* file;
-    double recall;
-    const char* why;
-};
-const Shortfall kReaderShortfalls[] = {
-    {"012-libreoffice-form_libreoffice-form.pdf", 0.90, "form field values are not read"},
-};
-
 std::string env(const char* name) {
     const char* v = std::getenv(name);
     return v ? v : "";
@@ -79,13 +68,7 @@ TEST_P(TextCorpus, HoldsTheWordsOfEveryFile) {
         ASSERT_NE(first, "error") << it->second;
         double recall = std::stod(first), order = 0;
         in >> order;
-        double floor = kRecall;
-        for (const auto& s : kReaderShortfalls)
-            if (name == s.file) {
-                floor = s.recall;
-                std::printf("%s: recall %.4f (%s)\n", name.c_str(), recall, s.why);
-            }
-        EXPECT_GE(recall, floor) << it->second;
+        EXPECT_GE(recall, kRecall) << it->second;
         if (name == kTwoColumns) {
             EXPECT_GE(order, kOrder) << "reading order: " << it->second;
         }
