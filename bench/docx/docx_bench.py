@@ -11,6 +11,7 @@ import glob
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -30,19 +31,24 @@ def measure(arguments, timeout=900):
     """Runs the command; answers (seconds, peak resident kB of it and the
     children it waited for, exit status)."""
     start = time.monotonic()
-    process = subprocess.Popen(arguments, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # A session of its own, so that a converter that outlives the timeout
+    # goes with all its helper processes.
+    process = subprocess.Popen(arguments, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               start_new_session=True)
     deadline = start + timeout
+    timed_out = False
     while True:
         pid, status, usage = os.wait4(process.pid, os.WNOHANG)
         if pid != 0:
             break
         if time.monotonic() > deadline:
-            process.kill()
+            timed_out = True
+            os.killpg(process.pid, signal.SIGKILL)
             pid, status, usage = os.wait4(process.pid, 0)
             break
         time.sleep(0.005)
     elapsed = time.monotonic() - start
-    code = os.waitstatus_to_exitcode(status)
+    code = -1 if timed_out else os.waitstatus_to_exitcode(status)
     return elapsed, usage.ru_maxrss, code
 
 
@@ -76,6 +82,7 @@ def main():
     parser.add_argument("--shared", default=os.path.join(HERE, "..", "..", "..", "shared"))
     parser.add_argument("--only", choices=["ours", "all"], default="all")
     parser.add_argument("--out", default=None, help="keep the converted files here")
+    parser.add_argument("--timeout", type=float, default=900, help="seconds allowed per conversion")
     args = parser.parse_args()
 
     pdfs = sorted(glob.glob(os.path.join(args.shared, "corpus", "samples", "*.pdf")))
@@ -93,9 +100,9 @@ def main():
         password = "openpassword" if "password" in os.path.basename(pdf) else None
         pages = page_count(pdf, password)
         for name, command in converters(os.path.abspath(args.bin), work, args.only):
-            seconds, peak, code = measure(command(pdf, password))
+            seconds, peak, code = measure(command(pdf, password), args.timeout)
             print("%-60s %-12s %6d %9.3f %10.1f %s" % (os.path.basename(pdf)[:60], name, pages, seconds,
-                                                       peak / 1024.0, "ok" if code == 0 else "exit %d" % code))
+                                                       peak / 1024.0, "ok" if code == 0 else "timeout" if code == -1 else "exit %d" % code), flush=True)
             total = totals.setdefault(name, [0, 0.0, 0])
             if code == 0:
                 total[0] += pages
