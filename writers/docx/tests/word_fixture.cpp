@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -52,11 +53,17 @@ std::string RefPath(const FSRef& ref) {
 }
 
 FSRef MakeFile(const std::string& name, const std::string& bytes) {
-    static std::string dir = [] {
-        char pattern[] = "/tmp/docx_pictures_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return std::string(made != nullptr ? made : "/tmp");
+    // One folder per test program, removed when the program ends.
+    static char folder[] = "/tmp/docx_pictures_XXXXXX";
+    static const std::string dir = [] {
+        if (mkdtemp(folder) == nullptr) return std::string();
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        });
+        return std::string(folder);
     }();
+    if (dir.empty()) return FSRef{};
     std::string path = dir + "/" + name;
     std::ofstream(path, std::ios::binary) << bytes;
     FSRef ref{};
