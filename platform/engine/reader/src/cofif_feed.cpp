@@ -305,7 +305,7 @@ private:
             int base = script == 0 ? 1024 : 0x4000 + (script - 1) * 512;
             int limit = script == 0 ? 0x4000 : base + 512;
             int id = std::min(base + next[script]++, limit - 1);
-            std::string name = enc_.roman(doc_.fonts[i].name);
+            std::string name = enc_.roman(font_family_name(doc_.fonts[i].name));
             if (name.empty())
                 name = "Times New Roman";
             b_.add_font(name, short(id));

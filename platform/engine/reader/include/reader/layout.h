@@ -7,6 +7,8 @@
 
 #include "reader/page_model.h"
 
+#include <string>
+
 namespace reader {
 
 // Splits a line wherever two neighbouring glyphs stand further apart than
@@ -91,5 +93,11 @@ const segment* rule_along(const table& t, bool horizontal, float pos, float a, f
 // centre). Answers, per cell index, the pieces; glyphs outside every cell
 // are dropped.
 void distribute_line(const text_line& line, const table& t, std::vector<std::vector<text_line>>& per_cell);
+
+// The family name an office program knows for a PDF font name: the style
+// after the hyphen and the "MT"/"PS" tails dropped, well-known run-together
+// names spaced ("TimesNewRomanPS-BoldMT" gives "Times New Roman"). Bold and
+// italic travel in the run's face, so nothing is lost.
+std::string font_family_name(const std::string& pdf_name);
 
 }  // namespace reader
