@@ -13,6 +13,7 @@
 #include "builder/cofif_builder.h"
 #include "docx/WordDocument.h"
 #include "frame/document.h"
+#include "mac/memory.h"
 #include "word_fixture.h"
 
 namespace {
@@ -213,6 +214,51 @@ TEST_F(PackageTest, RefusedWorkingFolderIsReturned) {
     Switches().workingFolderAnswer = -43;
     EXPECT_EQ(Write(), -43);
     EXPECT_EQ(ReadFile(outputPath_), "old contents");
+}
+
+// Every allocation of the write failing in turn: the write reports the
+// host's code, leaves the output file as it was and no host block behind.
+TEST_F(PackageTest, FailingAllocationsLeaveNothingBehind) {
+    builder_.add_bookmark(u"Contents entry", 0, 1);
+    cofif_build::Paragraph& p = builder_.add_page().add_paragraph();
+    p.add_run("Text before the picture", font_, 12);
+    p.add_picture(MakeFile("failing.png", "PNGDATA"), 20, 10, 0x504E4766);
+    builder_.add_header_footer(1, 0).add_paragraph().add_run("Header", font_, 10);
+    Page("Second page");
+    long err = 0;
+    cofif_ = builder_.build(&err);
+    ASSERT_NE(cofif_, nullptr) << err;
+    c_cofifdata data;
+    std::memcpy(static_cast<void*>(&data), *cofif_, sizeof data);
+    data.set_data(&filter_);
+
+    // Blocks are counted over the whole walk: a resource whose copy failed
+    // stays loaded until it is fetched again, which the model's resource
+    // fetch answers for; the writer's own blocks must all come back.
+    const long start = tvmac_live_block_count();
+    long succeededAt = -1;
+    for (long budget = 0; budget < 2000 && succeededAt < 0; ++budget) {
+        // The writer deletes the temporary picture files it was given.
+        MakeFile("failing.png", "PNGDATA");
+        std::memset(static_cast<void*>(&document_), 0, sizeof document_);
+        ASSERT_EQ(document_.ReadFromCofifToGeneralLayer(data, &filter_, 0), 0);
+        read_ = true;
+        Switches().allocationBudget = budget;
+        const long result = Write();
+        Switches().allocationBudget = -1;
+        if (read_) {
+            document_.DisposeDocument();
+            read_ = false;
+        }
+        if (result == 0) {
+            succeededAt = budget;
+        } else {
+            EXPECT_EQ(ReadFile(outputPath_), "old contents") << "budget " << budget;
+        }
+    }
+    EXPECT_EQ(tvmac_live_block_count(), start);
+    EXPECT_GT(succeededAt, 0);
+    EXPECT_NE(Part(outputPath_, "word/document.xml").find("Second page"), std::string::npos);
 }
 
 }  // namespace

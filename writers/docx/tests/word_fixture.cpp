@@ -25,6 +25,11 @@ long HostCallback(long selector, void* a, void* b) {
         return tv_host_callback(selector, a, b);
     }
     if (selector == host_sel::kWorkingFolder && s.workingFolderAnswer != 0) return s.workingFolderAnswer;
+    if (selector == host_sel::kNewPointer || selector == host_sel::kNewHandle ||
+        selector == host_sel::kResizePointer || selector == host_sel::kResizeHandle) {
+        if (s.allocationBudget == 0) return 8192;
+        if (s.allocationBudget > 0) --s.allocationBudget;
+    }
     return tv_host_callback(selector, a, b);
 }
 

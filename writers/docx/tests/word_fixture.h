@@ -26,6 +26,9 @@ struct HostSwitches {
     long stopAfterPage = -1;  // answer non-zero to notice number N (1-based)
     long stopAnswer = 0;
     long workingFolderAnswer = 0;  // non-zero: selector 87 refused
+    // That many more allocations and resizes succeed, then all fail with
+    // 8192; -1: no failures.
+    long allocationBudget = -1;
 };
 HostSwitches& Switches();
 CWrapper Wrapper();
