@@ -14,6 +14,8 @@
 #include "docx/WordDocument.h"
 #include "frame/document.h"
 #include "mac/memory.h"
+#include "mac/resources.h"
+#include "mac/utils.h"
 #include "word_fixture.h"
 
 namespace {
@@ -194,6 +196,38 @@ TEST_F(PackageTest, TableOfContentsComesFirstWithItsNineStyles) {
     EXPECT_NE(body.find("<w:p><w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>"), std::string::npos);
     EXPECT_NE(body.find("<w:type w:val=\"continuous\"/>"), std::string::npos);
     EXPECT_NE(body.find("<w:br w:type=\"page\"/>"), std::string::npos);
+}
+
+// Resources of 0 bytes: their parts stay empty (or hold only what the
+// writer appends), their entries and relationships are written all the same.
+TEST_F(PackageTest, EmptyResourcesLeaveTheirPartsEmpty) {
+    const std::string path = RefPath(MakeFile("empty.rsrc", ""));
+    std::remove(path.c_str());
+    ASSERT_EQ(tvmac_CreateResFilePath(path.c_str()), 0);
+    const ResFileRefNum file = tvmac_OpenResFilePath(path.c_str(), fsRdWrPerm);
+    ASSERT_GT(file, 0);
+    const ResFileRefNum saved = CurResFile();
+    UseResFile(file);
+    const struct {
+        OSType type;
+        ResID id;
+    } resources[] = {{tvmac_fcc("STYL"), 4000}, {tvmac_fcc("THME"), 4001}, {tvmac_fcc("DSET"), 4002},
+                     {tvmac_fcc("WSET"), 4003}, {tvmac_fcc("IMTL"), 4004}};
+    for (const auto& r : resources) AddResource(NewHandle(0), r.type, r.id, reinterpret_cast<ConstStr255Param>("\0"));
+    UpdateResFile(file);
+    UseResFile(saved);
+    filter_.filter_id = file;
+
+    Page("Body");
+    Read();
+    EXPECT_EQ(Write(), 0);
+    CloseResFile(file);
+    EXPECT_EQ(Part(outputPath_, "word/settings.xml"), "</w:settings>");
+    EXPECT_EQ(Part(outputPath_, "word/styles.xml"), "</w:styles>");
+    EXPECT_EQ(Part(outputPath_, "word/theme/theme1.xml"), "");
+    EXPECT_EQ(Part(outputPath_, "word/webSettings.xml"), "");
+    EXPECT_EQ(Count(Part(outputPath_, "word/_rels/document.xml.rels"), "<Relationship "), 4);
+    EXPECT_EQ(Count(Part(outputPath_, "[Content_Types].xml"), "<Override "), 7);
 }
 
 TEST_F(PackageTest, HostAnswerToAPageNoticeStopsTheBuild) {
