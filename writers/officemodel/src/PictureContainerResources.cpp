@@ -23,6 +23,11 @@ long PictureOp(CWrapper::Callback callback, void* ref, int64_t op) {
 class CurrentResourceFile {
 public:
     explicit CurrentResourceFile(long file) : saved_(CurResFile()) { UseResFile(static_cast<ResFileRefNum>(file)); }
+    // Error paths leave through the destructor, so the caller's resource
+    // file is current again whatever happens.
+    ~CurrentResourceFile() { Restore(); }
+    CurrentResourceFile(const CurrentResourceFile&) = delete;
+    CurrentResourceFile& operator=(const CurrentResourceFile&) = delete;
     void Restore() { UseResFile(saved_); }
 
 private:
@@ -87,7 +92,11 @@ long CCommonUtilities::LoadUnLoadResource(CWrapper wrapper, long type, long id, 
     if (err != 0) return err;
     long size = wrapper.GetHandleSize(resource);
     err = wrapper.SetHandleSize(destination, &size);
-    if (err != 0) return err;
+    if (err != 0) {
+        // The copy failed; the resource still goes back to the host.
+        (void)ReleaseHostResource(wrapper, type, resource);
+        return err;
+    }
     if (size > 0) std::memcpy(*destination, *resource, static_cast<size_t>(size));
     current.Restore();
     CurrentResourceFile again(resourceFile);

@@ -47,7 +47,12 @@ TEST_F(ServicesTest, ResourceIsCopiedIntoTheCallersHandleAndReleased) {
     EXPECT_EQ(static_cast<unsigned char>((*dest)[299]), 299 % 256);
     EXPECT_EQ(CurResFile(), before);
     EXPECT_NE(CCommonUtilities::LoadUnLoadResource(w_, kType, 999, file, dest), 0);
-    UseResFile(before);
+    EXPECT_EQ(CurResFile(), before);
+    // A copy that fails still gives the resource back and restores the file.
+    long live = test_host::LiveBlocks();
+    EXPECT_NE(CCommonUtilities::LoadUnLoadResource(w_, kType, 128, file, nullptr), 0);
+    EXPECT_EQ(test_host::LiveBlocks(), live);
+    EXPECT_EQ(CurResFile(), before);
     ASSERT_EQ(CCommonUtilities::BuildMainMaster(w_, kType, 128, file, nullptr), 0);
     w_.DisposeHandle(&dest);
     CloseResFile(file);
