@@ -167,7 +167,7 @@ void make_temp_folder() {
 OSErr fill_spec(const std::string& path, FSSpec* spec) {
   memset(spec, 0, sizeof *spec);
   std::string parent = parent_of(path);
-  if (parent.empty()) return paramErr;  // the root has no specification
+  if (parent.empty()) return paramErr;  // the root has no FSSpec
   std::string roman;
   if (!tvmac::utf8_to_macroman(leaf_of(path), &roman)) return bdNamErr;
   if (roman.size() > 63) return bdNamErr;

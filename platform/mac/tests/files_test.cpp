@@ -97,7 +97,7 @@ TEST_F(Files, UnicodeNamesCatalogAndSpecs) {
   ASSERT_EQ(FSMakeFSRefUnicode(&dir_, 5, name, 0, &found), noErr);
   EXPECT_EQ(FSCompareFSRefs(&made, &found), noErr);
   EXPECT_EQ(FSCreateFileUnicode(&dir_, 5, name, kFSCatInfoNone, nullptr, nullptr, nullptr), dupFNErr);
-  // The specification names the file in Mac Roman, inside its folder.
+  // The FSSpec names the file in Mac Roman, inside its folder.
   EXPECT_EQ(std::string(reinterpret_cast<char*>(spec.name + 1), spec.name[0]), "r\x8Es:1");
   FSRef from_spec;
   ASSERT_EQ(FSpMakeFSRef(&spec, &from_spec), noErr);

@@ -150,7 +150,7 @@ TVMAC_EXPORT OSErr FSCreateDirectoryUnicode(const FSRef* parentRef, UniCharCount
 
 // --- FSSpec ----------------------------------------------------------------
 
-// Makes a specification for `fileName` in the folder dirID (0: the name is a
+// Makes an FSSpec for `fileName` in the folder dirID (0: the name is a
 // full path). Returns fnfErr, with the record filled, when the folder exists
 // but the file does not; dirNFErr when the folder does not exist.
 TVMAC_EXPORT OSErr FSMakeFSSpec(FSVolumeRefNum vRefNum, SInt32 dirID, ConstStr255Param fileName,
