@@ -17,6 +17,7 @@
 #include <string>
 
 #include "internal.h"
+#include "mac/utf8.h"
 
 namespace fs = std::filesystem;
 using tvmac::errno_to_oserr;
@@ -75,21 +76,7 @@ OSErr unicode_leaf(UniCharCount length, const UniChar* name, std::string* out) {
     }
     if (c == 0) return bdNamErr;
     if (c == '/') c = ':';
-    if (c < 0x80) {
-      s += char(c);
-    } else if (c < 0x800) {
-      s += char(0xC0 | (c >> 6));
-      s += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      s += char(0xE0 | (c >> 12));
-      s += char(0x80 | ((c >> 6) & 0x3F));
-      s += char(0x80 | (c & 0x3F));
-    } else {
-      s += char(0xF0 | (c >> 18));
-      s += char(0x80 | ((c >> 12) & 0x3F));
-      s += char(0x80 | ((c >> 6) & 0x3F));
-      s += char(0x80 | (c & 0x3F));
-    }
+    tv::append_utf8(s, c);
   }
   if (s == "." || s == "..") return bdNamErr;
   *out = s;
