@@ -73,6 +73,24 @@ long main_area_index(host_sel::callback_t callback, c_area** areas) {
     return app_search_for_area(areas, count, c_area::kMainText);
 }
 
+long write_main_area(c_cofifdata* document, content_writer write_content) {
+    if (document == nullptr) return tv_err::kBadBlock;
+    host_sel::callback_t callback = document->get_call_back_function();
+    c_area** areas = nullptr;
+    c_object** objects = nullptr;
+    c_table** tables = nullptr;
+    document->get_area(&areas);
+    document->get_object(&objects);
+    document->get_table(&tables);
+    const long index = main_area_index(callback, areas);
+    if (index < 0) return kNoMainText;
+    const unsigned int type = text_type::of_filter(document->get_filter_record());
+    cofif_ourhlock(callback, reinterpret_cast<char**>(areas));
+    long err = write_content(callback, &(*areas)[index], objects, document->get_filerefnum(), type, tables);
+    cofif_ourhunlock(callback, reinterpret_cast<char**>(areas));
+    return err;
+}
+
 long write_output(host_sel::callback_t callback, char** text, int refnum) {
     long size = handle_size(callback, text);
     cofif_oursetfileptr(0, 1, refnum);

@@ -228,22 +228,6 @@ long write_content_area(host_sel::callback_t callback, c_area* area, c_object** 
     return err;
 }
 
-long write_filter(c_cofifdata* document) {
-    if (document == nullptr) return tv_err::kBadBlock;
-    host_sel::callback_t callback = document->get_call_back_function();
-    c_area** areas = nullptr;
-    c_object** objects = nullptr;
-    c_table** tables = nullptr;
-    document->get_area(&areas);
-    document->get_object(&objects);
-    document->get_table(&tables);
-    const long index = main_area_index(callback, areas);
-    if (index < 0) return kNoMainText;
-    const unsigned int type = text_type::of_filter(document->get_filter_record());
-    cofif_ourhlock(callback, reinterpret_cast<char**>(areas));
-    long err = write_content_area(callback, &(*areas)[index], objects, document->get_filerefnum(), type, tables);
-    cofif_ourhunlock(callback, reinterpret_cast<char**>(areas));
-    return err;
-}
+long write_filter(c_cofifdata* document) { return text_common::write_main_area(document, write_content_area); }
 
 }  // namespace unicode_text

@@ -14,7 +14,7 @@ namespace plain_text {
 // Finds the first main-text area and writes it; -50 without one.
 long write_filter(c_cofifdata* document);
 
-long write_content_area(host_sel::callback_t callback, c_area* area, c_object** objects, short refnum,
+long write_content_area(host_sel::callback_t callback, c_area* area, c_object** objects, int refnum,
                         unsigned int file_type, c_table** tables);
 
 // Changes the paragraph marks of `text` to the sub-format's line ends: in

@@ -77,6 +77,13 @@ It* bind_iterator(host_sel::callback_t callback, It** handle, long record_size, 
 // there is none.
 long main_area_index(host_sel::callback_t callback, c_area** areas);
 
+// The entry both writers share: finds the first main-text area and hands it,
+// with the document's objects, tables, output fork and sub-format, to the
+// writer's own content routine; -50 without a main-text area.
+using content_writer = long (*)(host_sel::callback_t callback, c_area* area, c_object** objects, int refnum,
+                                unsigned int file_type, c_table** tables);
+long write_main_area(c_cofifdata* document, content_writer write_content);
+
 // Writes the whole block at the start of the fork and cuts the fork there.
 // Returns the write's code; a short write counts as a fork failure.
 long write_output(host_sel::callback_t callback, char** text, int refnum);
