@@ -142,9 +142,15 @@ const file_entry* choose(const engine_list& l, const options_t& o) {
     }
     std::string ext = lower(o.format.empty() ? extension_of(o.output) : o.format);
     if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
-    for (const file_entry& e : l.entries)
-        if (e.extension == ext) return &e;
-    return nullptr;
+    // Where several writers make the extension, this machine's own line
+    // ends win ("Plain Text - Unix" for .txt); otherwise the list's first.
+    const file_entry* first = nullptr;
+    for (const file_entry& e : l.entries) {
+        if (e.extension != ext) continue;
+        if (lower(e.name).find("unix") != std::string::npos) return &e;
+        if (!first) first = &e;
+    }
+    return first;
 }
 
 bool starts(const std::string& s, const char* p) { return s.compare(0, std::strlen(p), p) == 0; }
