@@ -241,9 +241,9 @@ long CWordText::ParseBodyContents(CParagraph* p) {
             (err = m_section->WriteBookmark(&r)) != 0)
             return err;
         if (m_annotationsLeft > 0) {
-            const long before = m_annotationsLeft;
-            if ((err = ProcessForAnnotation(&r)) != 0) return err;
-            if (m_annotationsLeft != before) continue;  // the annotation wrote the whole run
+            bool written = false;
+            if ((err = ProcessForAnnotation(&r, &written)) != 0) return err;
+            if (written) continue;  // the annotation wrote the whole run
         }
 
         long n = 0;

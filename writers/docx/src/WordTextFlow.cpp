@@ -186,11 +186,20 @@ long CWordText::ParseCellContents(CParagraph* p, CCellAreaInformation* cell) {
     return wml::Close(*m_writer, wtag::p);
 }
 
-long CWordText::ProcessForAnnotation(CStyle* run) {
+long CWordText::ProcessForAnnotation(CStyle* run, bool* written) {
+    if (written != nullptr) *written = false;
     CPage* page = CurrentPage();
     if (page == nullptr || m_section == nullptr) return 0;
+    const auto start = static_cast<int64_t>(run->m_start);
     CAnnotation* annotation = page->m_annotations.GetIndexAnnotation(m_nextAnnotation);
-    if (annotation == nullptr || annotation->m_anchor != static_cast<int64_t>(run->m_start)) return 0;
+    // A link anchored inside an earlier run can no longer be placed; left
+    // where it is, it would hold back every later annotation of the page.
+    while (annotation != nullptr && annotation->m_kind == 13 && annotation->m_anchor < start) {
+        ++m_nextAnnotation;
+        --m_annotationsLeft;
+        annotation = page->m_annotations.GetIndexAnnotation(m_nextAnnotation);
+    }
+    if (annotation == nullptr || annotation->m_anchor > start) return 0;
     CXMLWriter& w = *m_writer;
     long err = 0;
     if (annotation->m_kind == 13) {
@@ -215,15 +224,28 @@ long CWordText::ProcessForAnnotation(CStyle* run) {
         if (linked && (err = wml::Close(w, wtag::hyperlink)) != 0) return err;
         ++m_nextAnnotation;
         --m_annotationsLeft;
-        return 0;
+    } else {
+        // A comment anchored inside an earlier run takes this run rather
+        // than being lost.
+        if ((err = m_section->AddAnnotationMark(wtag::commentRangeStart)) != 0) return err;
+        if ((err = WriteRun(run, word_run::kText)) != 0) return err;
+        if ((err = m_section->AddAnnotationMark(wtag::commentRangeEnd)) != 0) return err;
+        CStyle reference = BuildStyle(*run, run->m_start, 0);
+        if ((err = WriteRun(&reference, word_run::kCommentReference)) != 0) return err;
+        ++m_nextAnnotation;
+        --m_annotationsLeft;
     }
-    if ((err = m_section->AddAnnotationMark(wtag::commentRangeStart)) != 0) return err;
-    if ((err = WriteRun(run, word_run::kText)) != 0) return err;
-    if ((err = m_section->AddAnnotationMark(wtag::commentRangeEnd)) != 0) return err;
-    CStyle reference = BuildStyle(*run, run->m_start, 0);
-    if ((err = WriteRun(&reference, word_run::kCommentReference)) != 0) return err;
-    ++m_nextAnnotation;
-    --m_annotationsLeft;
+    if (written != nullptr) *written = true;
+    // Further comments on the same run (a note and a highlight on one word)
+    // each get their own reference after it.
+    for (annotation = page->m_annotations.GetIndexAnnotation(m_nextAnnotation);
+         annotation != nullptr && annotation->m_kind != 13 && annotation->m_anchor <= start;
+         annotation = page->m_annotations.GetIndexAnnotation(m_nextAnnotation)) {
+        CStyle reference = BuildStyle(*run, run->m_start, 0);
+        if ((err = WriteRun(&reference, word_run::kCommentReference)) != 0) return err;
+        ++m_nextAnnotation;
+        --m_annotationsLeft;
+    }
     return 0;
 }
 

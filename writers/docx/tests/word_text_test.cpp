@@ -434,6 +434,44 @@ TEST(WordTextBody, BookmarksLinksAndComments) {
     EXPECT_NE(b.package.Read("[Content_Types].xml").find("/word/comments.xml"), std::string::npos);
 }
 
+TEST(WordTextBody, AnnotationsOffRunStartsOrSharingARunAreNotLost) {
+    Document d;
+    CPage* page = d.AddPage(
+        {docx_text_test::Plain("one "), docx_text_test::Plain("two "), docx_text_test::Plain("three\r")});
+    CWrapper w = d.doc.m_wrapper;
+    // A link inside "one", a comment inside "one", a second comment on
+    // "two" and one on "three".
+    const struct {
+        int64_t anchor;
+        short kind;
+        const char* text;
+    } annotations[] = {{1, 13, nullptr}, {2, 1, "first\r"}, {4, 1, "second\r"}, {8, 1, "third\r"}};
+    for (const auto& item : annotations) {
+        CAnnotation a;
+        a.InitializeAnnotation(w);
+        a.m_anchor = item.anchor;
+        a.m_kind = item.kind;
+        if (item.text != nullptr) BuildText(a.m_text, {docx_text_test::Plain(item.text)});
+        page->m_annotations.AddAnnotationToList(&a);
+    }
+    Body b(d);
+    const std::string xml = b.All();
+    EXPECT_EQ(xml.find("hyperlink"), std::string::npos) << xml;
+    EXPECT_EQ(Count(xml, ">one </w:t>"), 1u);
+    EXPECT_NE(xml.find("<w:commentRangeStart w:id=\"0\"/><w:r>"), std::string::npos) << xml;
+    EXPECT_LT(xml.find("<w:commentRangeStart w:id=\"0\"/>"), xml.find(">two </w:t>"));
+    EXPECT_EQ(Count(xml, ">two </w:t>"), 1u);
+    EXPECT_LT(xml.find("<w:commentReference w:id=\"0\"/>"), xml.find("<w:commentReference w:id=\"1\"/>"));
+    EXPECT_LT(xml.find("<w:commentReference w:id=\"1\"/>"), xml.find("<w:commentRangeStart w:id=\"2\"/>"));
+    EXPECT_LT(xml.find("<w:commentRangeStart w:id=\"2\"/>"), xml.find(">three</w:t>"));
+    EXPECT_EQ(Count(xml, "<w:commentReference "), 3u);
+    b.package.Close();
+    const std::string comments = b.package.Read("word/comments.xml");
+    for (const char* text : {">first</w:t>", ">second</w:t>", ">third</w:t>"})
+        EXPECT_NE(comments.find(text), std::string::npos) << text << comments;
+    EXPECT_EQ(SchemaErrors(comments), "");
+}
+
 TEST(WordTextBody, NotesGetTheirPartsAndReferences) {
     Document d;
     // Placeholders at 3 and 10; the second note's offset does not match.

@@ -99,8 +99,9 @@ class CWordText {
     long ParseCellContents(CParagraph* paragraph, CCellAreaInformation* cell);
     // A drawing run for a group (kind 2), a table (4) or a picture (29).
     long WriteGraphicsObject(void* object, short kind, CStyle* style);
-    // Annotations anchored at the run's start.
-    long ProcessForAnnotation(CStyle* run);
+    // Annotations anchored at the run's start. written (when given) tells
+    // whether the run itself was written inside a link or comment range.
+    long ProcessForAnnotation(CStyle* run, bool* written = nullptr);
 
     // A run of length 1 holding 13 or 6, or of length 2 ending in 13 after
     // 32 or 6.
