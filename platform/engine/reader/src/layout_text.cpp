@@ -362,6 +362,29 @@ void order_rec(const std::vector<rect>& boxes, const std::vector<int>& items, fl
             zx1 = nx1;
         }
     }
+    // A row or two below a clear gap across every column of a zone (a
+    // caption over the table that follows, a page number under the
+    // columns) reads after the columns, not as the tail of the one it
+    // happens to stand in.
+    for (size_t zi = 0; zi < zones.size(); zi++) {
+        zone& z = zones[zi];
+        if (z.gut.empty() || z.to - z.from < 4)
+            continue;
+        for (size_t k = 1; k <= 2 && z.to - k >= z.from + 3; k++) {
+            size_t b = z.to - k;
+            float bottom = -1e9f, tallest = 0;
+            for (size_t a = z.from; a < b; a++)
+                bottom = std::max(bottom, bands[a].y1);
+            for (size_t a = b; a < z.to; a++)
+                tallest = std::max(tallest, bands[a].y1 - bands[a].y0);
+            if (bands[b].y0 - bottom > 1.5f * tallest && tallest > 0) {
+                zone tail{b, z.to, {}};
+                z.to = b;
+                zones.insert(zones.begin() + long(zi) + 1, tail);
+                break;
+            }
+        }
+    }
     // A gutter that lasts fewer than three rows is a wide word space or a
     // short tabulation, not a column break: such zones read as one column
     // together with their single-column neighbours.
@@ -520,8 +543,9 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                      cur.lines.size() >= 1 && col.width() > 20 * size)
                 start = true;  // the previous line stopped short: its paragraph ended
             else if (l.box.x0 > prev.box.x0 + 0.8f * size && cur.lines.size() > 1 &&
-                     near(prev.box.x0, cur.lines[cur.lines.size() - 2].box.x0, 1.0f))
-                start = true;  // an indented first line
+                     (near(prev.box.x0, cur.lines[cur.lines.size() - 2].box.x0, 1.0f) ||
+                      near(l.box.x0, cur.lines[0].box.x0, 1.0f)))
+                start = true;  // an indented first line (as indented as this paragraph's own)
         }
         if (start && !cur.lines.empty()) {
             finish(cur, col);

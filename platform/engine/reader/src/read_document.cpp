@@ -417,8 +417,36 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     rect all;
     for (const rect& b : boxes)
         all.add(b);
+    // A run with another run beside it (the middle one of three columns
+    // too) is a column of its own.
+    auto beside = [&](size_t r) {
+        const rect& a = runs[r].box;
+        for (size_t o = 0; o < runs.size(); o++) {
+            const rect& b = runs[o].box;
+            float overlap = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+            bool apart = b.x1 <= a.x0 + 1 || b.x0 >= a.x1 - 1;
+            if (o != r && apart && overlap > 0.2f * std::min(a.height(), b.height()))
+                return true;
+        }
+        return false;
+    };
     int column = 0;
-    for (const column_run& run : runs) {
+    for (size_t r = 0; r < runs.size(); r++) {
+        const column_run& run = runs[r];
+        bool has_neighbour = beside(r);
+        // Space above the run's first paragraph: from whatever ends above
+        // it in the runs before (a title over columns), never from the foot
+        // of another column.
+        float above = run.box.y0;
+        {
+            float best = -1e9f;
+            for (size_t o = 0; o < r; o++)
+                if (runs[o].box.y1 <= run.box.y0 + 1 && runs[o].box.y1 > best &&
+                    std::min(runs[o].box.x1, run.box.x1) > std::max(runs[o].box.x0, run.box.x0))
+                    best = runs[o].box.y1;
+            if (best > -1e9f)
+                above = std::min(run.box.y0, best);
+        }
         std::vector<text_line> pending;
         auto flush = [&]() {
             if (pending.empty())
@@ -427,13 +455,15 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
             // is aligned against the page's text: its own box may be no
             // wider than its widest line.
             rect ref = run.box;
-            if (run.box.x0 < all.cx() && run.box.x1 > all.cx()) {
+            if (run.box.x0 < all.cx() && run.box.x1 > all.cx() && !has_neighbour) {
                 ref.x0 = all.x0;
                 ref.x1 = all.x1;
             }
-            bool side_by_side = run.box.width() < 0.6f * all.width();
+            ref.y0 = above;
+            bool side_by_side = run.box.width() < 0.6f * all.width() || has_neighbour;
             for (paragraph& para : build_paragraphs(pending, ref)) {
                 para.in_column = side_by_side;
+                above = para.box.y1;
                 page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), column});
                 page.paragraphs.push_back(std::move(para));
             }
@@ -447,6 +477,9 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
                 flow_item f = what[size_t(item)];
                 f.column = column;
                 page.flow.push_back(f);
+                // The next paragraph's space counts from the item's foot.
+                if (boxes[size_t(item)].y1 > above)
+                    above = boxes[size_t(item)].y1;
             }
         }
         flush();

@@ -164,6 +164,36 @@ TEST(CorpusTest, TwoColumnFileReadsInColumnOrder)
     EXPECT_NE(text.find("Donec nonummy pellentesque ante."), std::string::npos);
 }
 
+// Three short columns with notes at their feet over a full-width table:
+// column after column, then the table's caption; the middle column is
+// set against its own edges (its lines make one paragraph), and the
+// space above a column's notes is the gap over them, not the distance
+// from the column's head.
+TEST(CorpusTest, ThreeColumnsOverATableReadInColumnOrder)
+{
+    reader::document_model doc;
+    ASSERT_EQ(reader::read_document((corpus() / "tables" / "us-001.pdf").string(), {}, doc), 0);
+    ASSERT_FALSE(doc.pages.empty());
+    const reader::page_model& page = doc.pages[0];
+    std::string text = reader::page_text(page);
+    const char* marks[] = {"quarters had a disability", "would likely be larger", "HIGHLIGHTS",
+                           "303.9 million in the civilian", "had a severe disability (Table 1)",
+                           "Table 1.", "Prevalence of Disability for Selected Age Groups"};
+    size_t at = 0;
+    for (const char* m : marks) {
+        size_t found = text.find(m, at);
+        ASSERT_NE(found, std::string::npos) << "\"" << m << "\" missing or out of order";
+        at = found;
+    }
+    EXPECT_NE(text.find("303.9 million in the civilian noninstitutionalized population had a disability"),
+              std::string::npos);
+    for (const reader::flow_item& f : page.flow) {
+        if (f.kind == reader::flow_kind::paragraph) {
+            EXPECT_LT(page.paragraphs[size_t(f.index)].space_before, 30.0f) << f.index;
+        }
+    }
+}
+
 struct bad_case {
     const char* name;
     std::string bytes;

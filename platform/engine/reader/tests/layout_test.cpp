@@ -126,6 +126,69 @@ TEST(LayoutTest, ReadingOrderFollowsColumns)
     ASSERT_GE(runs.size(), 3u);
 }
 
+std::vector<int> flat_order(const std::vector<column_run>& runs)
+{
+    std::vector<int> order;
+    for (const column_run& r : runs)
+        order.insert(order.end(), r.items.begin(), r.items.end());
+    return order;
+}
+
+// Three short columns, each with a rule and a small note block at its foot
+// (at different heights), then a caption at the left under a clear gap and
+// a full-width table: each column top to bottom with its notes, then the
+// caption, then the table.
+TEST(LayoutTest, ShortColumnsWithFootBlocksOverAFullWidthTable)
+{
+    std::vector<rect> boxes;
+    std::vector<std::vector<int>> cols(3);
+    const float x[3] = {50, 225, 400};
+    const int body_rows[3] = {5, 4, 7};
+    for (int c = 0; c < 3; c++) {
+        float y = 50;
+        for (int r = 0; r < body_rows[c]; r++, y += 12.5f) {
+            cols[size_t(c)].push_back(int(boxes.size()));
+            boxes.push_back({x[c], y, x[c] + 150, y + 9});
+        }
+        if (c == 2)
+            continue;
+        y += 8;
+        cols[size_t(c)].push_back(int(boxes.size()));
+        boxes.push_back({x[c], y, x[c] + 70, y + 0.5f});  // the notes' rule
+        y += 6;
+        for (int r = 0; r < 3; r++, y += 8.5f) {
+            cols[size_t(c)].push_back(int(boxes.size()));
+            boxes.push_back({x[c], y, x[c] + 150, y + 7});
+        }
+    }
+    int caption = int(boxes.size());
+    boxes.push_back({50, 200, 90, 209});
+    int table = int(boxes.size());
+    boxes.push_back({50, 215, 550, 500});
+    std::vector<int> expected;
+    for (const auto& c : cols)
+        expected.insert(expected.end(), c.begin(), c.end());
+    expected.push_back(caption);
+    expected.push_back(table);
+    EXPECT_EQ(flat_order(order_reading(boxes)), expected);
+}
+
+// A column whose last rows sit below a gap that runs across the whole zone
+// (a page number under the left column) keeps its rows above the gap; the
+// rows below it come after every column.
+TEST(LayoutTest, RowsUnderAGapAcrossAllColumnsComeLast)
+{
+    std::vector<rect> boxes;
+    for (int r = 0; r < 6; r++) {
+        float y = 100 + 12 * float(r);
+        boxes.push_back({60, y, 290, y + 10});   // left column: 0, 2, 4, ...
+        boxes.push_back({320, y, 540, y + 10});  // right column: 1, 3, 5, ...
+    }
+    boxes.push_back({60, 200, 70, 210});  // 12: page number under the left column
+    std::vector<int> expected = {0, 2, 4, 6, 8, 10, 1, 3, 5, 7, 9, 11, 12};
+    EXPECT_EQ(flat_order(order_reading(boxes)), expected);
+}
+
 // A wide word space on one or two rows is no gutter.
 TEST(LayoutTest, ShortGapsDoNotMakeColumns)
 {
@@ -159,6 +222,25 @@ TEST(LayoutTest, ParagraphsSplitAtGapsIndentsAndSizeChanges)
     EXPECT_NEAR(paras[2].first_indent, 10, 0.01);
     EXPECT_NEAR(paras[1].line_spacing, 12, 0.01);
     EXPECT_GT(paras[3].space_before, 15);
+}
+
+// Notes set with an indented first line: a line as indented as the
+// paragraph's own first line starts the next one, even after a single
+// line at the left edge.
+TEST(LayoutTest, LineAsIndentedAsTheFirstStartsAParagraph)
+{
+    rect col{50, 0, 300, 800};
+    std::vector<text_line> lines = {
+        make_line(std::u32string(58, U'a'), 62, 100, 8),
+        make_line(U"ends here.", 50, 108.5f, 8),
+        make_line(std::u32string(58, U'b'), 62, 117, 8),
+        make_line(std::u32string(60, U'c'), 50, 125.5f, 8),
+    };
+    std::vector<paragraph> paras = build_paragraphs(lines, col);
+    ASSERT_EQ(paras.size(), 2u);
+    EXPECT_EQ(paras[0].lines.size(), 2u);
+    EXPECT_EQ(paras[1].lines.size(), 2u);
+    EXPECT_NEAR(paras[1].first_indent, 12, 0.01);
 }
 
 TEST(LayoutTest, AlignmentFromLineEdges)

@@ -40,7 +40,9 @@ std::vector<column_run> order_reading(const std::vector<rect>& boxes, float min_
 
 // Groups the lines of one column run (already in reading order) into
 // paragraphs with their alignment, indents and spacing. `column` is the
-// column's extent.
+// column's extent; the space above the first paragraph counts from its top
+// edge (y0), so a caller continuing a column below some other item passes
+// that item's foot there.
 std::vector<paragraph> build_paragraphs(const std::vector<text_line>& lines, const rect& column);
 
 // The characters of a paragraph as one run of text: lines joined by a
