@@ -385,6 +385,30 @@ void order_rec(const std::vector<rect>& boxes, const std::vector<int>& items, fl
             }
         }
     }
+    // A strip too narrow to be a column (the bullets or numbers of a list
+    // beside their items) reads with the text next to it: the gutter
+    // between them goes.
+    std::vector<float> heights;
+    for (int i : items)
+        heights.push_back(boxes[i].height());
+    std::nth_element(heights.begin(), heights.begin() + long(heights.size() / 2), heights.end());
+    float narrow = std::max(15.0f, 2.5f * heights[heights.size() / 2]);
+    for (zone& z : zones) {
+        if (z.gut.empty())
+            continue;
+        float x0 = 1e9f, x1 = -1e9f;
+        for (size_t b = z.from; b < z.to; b++)
+            extent(bands[b], x0, x1);
+        for (size_t g = 0; g <= z.gut.size() && !z.gut.empty();) {
+            float a = g == 0 ? x0 : z.gut[g - 1].b;
+            float e = g == z.gut.size() ? x1 : z.gut[g].a;
+            if (e - a < narrow) {
+                z.gut.erase(z.gut.begin() + long(g < z.gut.size() ? g : g - 1));
+                g = 0;
+            } else
+                g++;
+        }
+    }
     // A gutter that lasts fewer than three rows is a wide word space or a
     // short tabulation, not a column break: such zones read as one column
     // together with their single-column neighbours.

@@ -435,14 +435,14 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
         const column_run& run = runs[r];
         bool has_neighbour = beside(r);
         // Space above the run's first paragraph: from whatever ends above
-        // it in the runs before (a title over columns), never from the foot
-        // of another column.
+        // it in the runs before (a title over columns, the columns over a
+        // line across the page), never from the foot of a column beside.
         float above = run.box.y0;
         {
             float best = -1e9f;
             for (size_t o = 0; o < r; o++)
                 if (runs[o].box.y1 <= run.box.y0 + 1 && runs[o].box.y1 > best &&
-                    std::min(runs[o].box.x1, run.box.x1) > std::max(runs[o].box.x0, run.box.x0))
+                    (!has_neighbour || std::min(runs[o].box.x1, run.box.x1) > std::max(runs[o].box.x0, run.box.x0)))
                     best = runs[o].box.y1;
             if (best > -1e9f)
                 above = std::min(run.box.y0, best);
