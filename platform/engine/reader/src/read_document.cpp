@@ -348,7 +348,10 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
                 distribute_line(l, page.tables[t], cell_lines[t]);
                 taken = true;
             }
-        if (!taken)
+        // A line of spaces only (tab stops drawn as blanks) holds no text
+        // and would only stand in the reading order as a column of its own.
+        bool blank = std::all_of(l.glyphs.begin(), l.glyphs.end(), [](const glyph& g) { return g.c == U' '; });
+        if (!taken && !blank)
             free_lines.push_back(std::move(l));
     }
     for (size_t t = 0; t < page.tables.size(); t++) {

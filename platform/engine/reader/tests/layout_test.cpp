@@ -189,6 +189,23 @@ TEST(LayoutTest, RowsUnderAGapAcrossAllColumnsComeLast)
     EXPECT_EQ(flat_order(order_reading(boxes)), expected);
 }
 
+// Bullets in a strip of their own beside their items: each bullet reads
+// with its item, not all bullets first.
+TEST(LayoutTest, ListBulletsAreNoColumn)
+{
+    std::vector<rect> boxes;
+    for (int r = 0; r < 4; r++) {
+        float y = 100 + 30 * float(r);
+        boxes.push_back({100, y, 107, y + 10});  // the bullet
+        boxes.push_back({130, y, 530, y + 10});  // two lines of its item
+        boxes.push_back({130, y + 12, 480, y + 22});
+    }
+    std::vector<int> expected(boxes.size());
+    for (size_t i = 0; i < expected.size(); i++)
+        expected[i] = int(i);
+    EXPECT_EQ(flat_order(order_reading(boxes)), expected);
+}
+
 // A wide word space on one or two rows is no gutter.
 TEST(LayoutTest, ShortGapsDoNotMakeColumns)
 {
