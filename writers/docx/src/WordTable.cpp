@@ -9,6 +9,12 @@ using wml::Attr;
 
 namespace {
 constexpr uint32_t kNoBorder = 6;
+
+// The table style every table names draws all sides; a side without a line
+// has to say so or the style's line shows through.
+long WriteNoBorder(CXMLWriter& w, short side) {
+    return wml::Element(w, side, {Attr::Key(wattr::val, wattr::none)});
+}
 }  // namespace
 
 void CWordTable::InitializeTable(CFileWriter* fileWriter, CXMLWriter* writer, CDocument* document,
@@ -69,13 +75,13 @@ long CWordTable::WriteTableProperties(CParagraph* anchor) {
     }
     if (err == 0 && m_table->equalBorders != 0) {
         const CCell* first = m_table->cells.GetIndexCell(0);
-        // A table whose shared border is no line gets no table borders.
-        if (first != nullptr && first->info.topBorder.m_type != kNoBorder) {
+        if (first != nullptr) {
             const CBorder border = first->info.topBorder;
+            const bool line = border.m_type != kNoBorder;
             err = wml::Open(w, wtag::tblBorders);
             for (short side :
                  {wtag::top, wtag::left, wtag::bottom, wtag::right, wtag::insideH, wtag::insideV}) {
-                if (err == 0) err = WriteEachBorder(border, side);
+                if (err == 0) err = line ? WriteEachBorder(border, side) : WriteNoBorder(w, side);
             }
             if (err == 0) err = wml::Close(w, wtag::tblBorders);
         }
@@ -223,7 +229,8 @@ long CWordTable::WriteCellProperties(unsigned int cellIndex) {
                      {&info.bottomBorder, wtag::cellBottom},
                      {&info.rightBorder, wtag::cellRight}};
         for (const auto& s : sides) {
-            if (err == 0 && s.border->m_type != kNoBorder) err = WriteEachBorder(*s.border, s.tag);
+            if (err == 0)
+                err = s.border->m_type != kNoBorder ? WriteEachBorder(*s.border, s.tag) : WriteNoBorder(w, s.tag);
         }
         if (err == 0) err = wml::Close(w, wtag::tcBorders);
     }

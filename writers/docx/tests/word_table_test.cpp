@@ -77,6 +77,7 @@ std::string Between(const std::string& text, const std::string& open, const std:
     return text.substr(a, text.find(close, a) + close.size() - a);
 }
 
+// A cell side without a line says so: the table style would draw one.
 TEST(WordTableWriter, OneCellTableHasItsRowAndGrid) {
     Document d;
     CTable table;
@@ -86,7 +87,9 @@ TEST(WordTableWriter, OneCellTableHasItsRowAndGrid) {
               "<w:tbl><w:tblPr><w:tblStyle w:val=\"TableGrid\"/><w:tblW w:w=\"0\" w:type=\"auto\"/>"
               "<w:tblLayout w:type=\"fixed\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"1440\"/></w:tblGrid>"
               "<w:tr><w:trPr></w:trPr><w:tc><w:tcPr><w:tcW w:w=\"1440\" w:type=\"dxa\"/><w:tcBorders>"
-              "</w:tcBorders><w:vAlign w:val=\"top\"/></w:tcPr><w:p></w:p></w:tc></w:tr></w:tbl>");
+              "<w:top w:val=\"none\"/><w:left w:val=\"none\"/><w:bottom w:val=\"none\"/>"
+              "<w:right w:val=\"none\"/></w:tcBorders><w:vAlign w:val=\"top\"/></w:tcPr><w:p></w:p></w:tc>"
+              "</w:tr></w:tbl>");
     EXPECT_EQ(SchemaErrors(kDocumentStart + xml + kDocumentEnd), "");
     table.DisposeTable();
 }
@@ -169,9 +172,12 @@ TEST(WordTableWriter, PlacementAndSharedBorders) {
          "<w:insideH w:val=\"single\" w:sz=\"24\" w:space=\"0\" w:color=\"000080\"/>"
          "<w:insideV w:val=\"single\" w:sz=\"24\" w:space=\"0\" w:color=\"000080\"/></w:tblBorders>"
          "<w:tblLayout w:type=\"fixed\"/></w:tblPr>"},
+        // The table style's lines must not show through.
         {"shared borders of no line", 0, 1, 6,
          "<w:tblPr><w:tblStyle w:val=\"TableGrid\"/><w:tblW w:w=\"0\" w:type=\"auto\"/>"
-         "<w:tblInd w:w=\"360\" w:type=\"dxa\"/><w:tblLayout w:type=\"fixed\"/></w:tblPr>"},
+         "<w:tblInd w:w=\"360\" w:type=\"dxa\"/><w:tblBorders><w:top w:val=\"none\"/><w:left w:val=\"none\"/>"
+         "<w:bottom w:val=\"none\"/><w:right w:val=\"none\"/><w:insideH w:val=\"none\"/>"
+         "<w:insideV w:val=\"none\"/></w:tblBorders><w:tblLayout w:type=\"fixed\"/></w:tblPr>"},
     };
     for (const Case& c : cases) {
         CTable table;
