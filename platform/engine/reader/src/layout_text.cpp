@@ -680,6 +680,48 @@ float body_size(const page_model& page)
     return float(best) / 2;
 }
 
+// Notes set one under the other can come out of the paragraph step as one
+// paragraph when a note's last line runs almost to the column's edge: a
+// small paragraph whose first line begins with a mark is cut before every
+// later line that begins with a mark just as far in.
+void split_note_blocks(page_model& page, float body)
+{
+    auto marked = [](const text_line& l) {
+        size_t m = 0;
+        while (m < l.glyphs.size() && m < 3 && note_mark_char(l.glyphs[m].c))
+            m++;
+        return m > 0 && m < l.glyphs.size() && l.glyphs[m].c == U' ';
+    };
+    for (size_t k = 0; k < page.flow.size(); k++) {
+        if (page.flow[k].kind != flow_kind::paragraph)
+            continue;
+        paragraph& p = page.paragraphs[size_t(page.flow[k].index)];
+        bool raised = !p.lines[0].glyphs.empty() && p.lines[0].glyphs[0].shift == 1;
+        if (p.lines.size() < 2 || (p.lines[0].size() > 0.9f * body && !raised) || !marked(p.lines[0]))
+            continue;
+        float x = p.lines[0].box.x0;
+        size_t cut = 0;
+        for (size_t i = 1; i < p.lines.size() && !cut; i++)
+            if (marked(p.lines[i]) && std::fabs(p.lines[i].box.x0 - x) <= 1 && x > p.column.x0 + 2)
+                cut = i;
+        if (!cut)
+            continue;
+        paragraph rest = p;
+        rest.lines.erase(rest.lines.begin(), rest.lines.begin() + long(cut));
+        p.lines.resize(cut);
+        for (paragraph* q : {&p, &rest}) {
+            q->box = q->lines[0].box;
+            for (const text_line& l : q->lines)
+                q->box.add(l.box);
+        }
+        rest.space_before = std::max(0.0f, rest.box.y0 - p.box.y1);
+        flow_item f = page.flow[k];
+        f.index = int(page.paragraphs.size());
+        page.paragraphs.push_back(std::move(rest));  // p is not used past here
+        page.flow.insert(page.flow.begin() + long(k) + 1, f);
+    }
+}
+
 }  // namespace
 
 void extract_footnotes(page_model& page)
@@ -687,22 +729,81 @@ void extract_footnotes(page_model& page)
     float body = body_size(page);
     if (body <= 0 || page.flow.size() < 2)
         return;
-    // The foot of the flow: small paragraphs in the lower part of the page.
-    size_t first_foot = page.flow.size();
-    while (first_foot > 1) {
-        const flow_item& f = page.flow[first_foot - 1];
+    split_note_blocks(page, body);
+    // The feet: small paragraphs at the end of the flow in the lower part
+    // of the page, and small paragraphs at the end of a column under a
+    // short rule (notes at the foot of a column that a table or a figure
+    // keeps off the page's foot).
+    auto small = [&](size_t k) {
+        const flow_item& f = page.flow[k];
         if (f.kind != flow_kind::paragraph)
-            break;
+            return false;
         const paragraph& p = page.paragraphs[size_t(f.index)];
-        if (p.box.y0 < 0.5f * page.height || p.lines.empty() || p.lines[0].size() > 0.9f * body)
-            break;
-        first_foot--;
+        return !p.lines.empty() && p.lines[0].size() <= 0.9f * body;
+    };
+    std::vector<char> foot(page.flow.size(), 0);
+    for (size_t end = page.flow.size(); end > 0;) {
+        int column = page.flow[end - 1].column;
+        size_t from = end;
+        while (from > 0 && page.flow[from - 1].column == column)
+            from--;
+        size_t lowest = from + (from == 0 ? 1 : 0);
+        // Under a rule, the notes are set smaller than the column's own
+        // text above the rule (the page may hold more small print than
+        // body text).
+        size_t first = end;
+        while (first > lowest && page.flow[first - 1].kind == flow_kind::paragraph)
+            first--;
+        bool under_rule = false;
+        if (first < end && first > from && page.flow[first - 1].kind == flow_kind::drawing &&
+            size_t(page.flow[first - 1].index) < page.drawings.size()) {
+            const drawing& d = page.drawings[size_t(page.flow[first - 1].index)];
+            const paragraph& p = page.paragraphs[size_t(page.flow[first].index)];
+            under_rule = d.box.height() <= 2 && d.box.width() < 0.7f * std::max(1.0f, p.column.width()) &&
+                         d.box.y1 <= p.box.y0 + 1;
+            std::map<int, size_t> counts;
+            for (size_t k = from; k + 1 < first; k++)
+                if (page.flow[k].kind == flow_kind::paragraph)
+                    for (const text_line& l : page.paragraphs[size_t(page.flow[k].index)].lines)
+                        counts[int(std::lround(l.size() * 2))] += l.glyphs.size();
+            size_t n = 0;
+            float column_body = 0;
+            for (auto& [size, c] : counts)
+                if (c > n) {
+                    n = c;
+                    column_body = float(size) / 2;
+                }
+            for (size_t k = first; k < end && under_rule; k++) {
+                const paragraph& q = page.paragraphs[size_t(page.flow[k].index)];
+                under_rule = !q.lines.empty() && q.lines[0].size() <= 0.9f * column_body;
+            }
+        }
+        if (!under_rule && end == page.flow.size()) {
+            // The page's foot: only what lies in its lower half.
+            first = end;
+            while (first > lowest && small(first - 1) &&
+                   page.paragraphs[size_t(page.flow[first - 1].index)].box.y0 >= 0.5f * page.height)
+                first--;
+            under_rule = first < end;
+        }
+        if (under_rule)
+            for (size_t k = first; k < end; k++)
+                foot[k] = 1;
+        end = from;
     }
+    size_t first_foot = page.flow.size();
+    for (size_t k = 0; k < page.flow.size(); k++)
+        if (foot[k]) {
+            first_foot = k;
+            break;
+        }
     if (first_foot == page.flow.size())
         return;
     std::vector<note> found;
     std::vector<size_t> taken;  // flow positions that became notes
     for (size_t k = first_foot; k < page.flow.size(); k++) {
+        if (!foot[k])
+            continue;
         const paragraph& p = page.paragraphs[size_t(page.flow[k].index)];
         std::vector<glyph> text = joined_glyphs(p);
         size_t m = 0;
@@ -727,8 +828,8 @@ void extract_footnotes(page_model& page)
             continue;
         // The raised mark in the body text above, first occurrence.
         bool placed = false;
-        for (size_t b = 0; b < first_foot && !placed; b++) {
-            if (page.flow[b].kind != flow_kind::paragraph)
+        for (size_t b = 0; b < page.flow.size() && !placed; b++) {
+            if (page.flow[b].kind != flow_kind::paragraph || foot[b])
                 continue;
             int index = page.flow[b].index;
             std::vector<glyph> body_text = joined_glyphs(page.paragraphs[size_t(index)]);
@@ -770,8 +871,21 @@ void extract_footnotes(page_model& page)
     }
     if (found.empty())
         return;
-    for (size_t k = taken.size(); k-- > 0;)
-        page.flow.erase(page.flow.begin() + long(taken[k]));
+    // The short rule over a block of notes goes with them.
+    std::vector<char> gone(page.flow.size(), 0);
+    for (size_t k : taken) {
+        gone[k] = 1;
+        if (k > 0 && !foot[k - 1] && page.flow[k - 1].kind == flow_kind::drawing) {
+            const drawing& d = page.drawings[size_t(page.flow[k - 1].index)];
+            if (d.box.height() <= 2 && d.box.width() < 0.7f * std::max(1.0f, page.paragraphs[size_t(page.flow[k].index)].column.width()))
+                gone[k - 1] = 1;
+        }
+    }
+    size_t kept = 0;
+    for (size_t k = 0; k < page.flow.size(); k++)
+        if (!gone[k])
+            page.flow[kept++] = page.flow[k];
+    page.flow.resize(kept);
     for (note& n : found)
         page.notes.push_back(std::move(n));
 }
@@ -822,8 +936,11 @@ std::vector<glyph> joined_glyphs(const paragraph& p)
             if (hyphen && before && is_lower(l.glyphs.front().c))
                 out.pop_back();
             else if (last != U' ') {
+                // The space between lines is never raised, even after a
+                // note mark that ends a line.
                 glyph sp = out.back();
                 sp.c = U' ';
+                sp.shift = 0;
                 out.push_back(sp);
             }
         }

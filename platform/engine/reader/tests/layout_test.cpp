@@ -502,6 +502,80 @@ TEST(LayoutTest, FootnotesLeaveTheFlowWithTheirMarks)
     }
 }
 
+// Two columns, each with notes under a short rule at its foot, high on a
+// page whose lower half is a table's small print: the notes of each column
+// are found (a mark that ends a body line too), and two notes the
+// paragraph step ran together are told apart by their marks.
+TEST(LayoutTest, NotesAtTheFootOfAColumn)
+{
+    page_model page;
+    page.width = 600;
+    page.height = 800;
+    auto add = [&](std::vector<text_line> lines, int column, float x0, float x1) {
+        paragraph p;
+        p.lines = std::move(lines);
+        p.box = p.lines[0].box;
+        for (const text_line& l : p.lines)
+            p.box.add(l.box);
+        p.column = {x0, p.box.y0, x1, p.box.y1};
+        page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), column});
+        page.paragraphs.push_back(std::move(p));
+    };
+    auto rule = [&](float x, float y, int column) {
+        drawing d;
+        d.box = {x, y, x + 70, y + 0.5f};
+        page.flow.push_back({flow_kind::drawing, int(page.drawings.size()), column});
+        page.drawings.push_back(d);
+    };
+    auto raise = [](text_line& l, size_t from, size_t to) {
+        for (size_t i = from; i < to; i++) {
+            l.glyphs[i].shift = 1;
+            l.glyphs[i].size = 5;
+        }
+    };
+    // Left column: "word1" ends the first body line; "two2" inside the second.
+    text_line b1 = make_line(U"Body text ending in word1", 50, 100);
+    raise(b1, 24, 25);
+    text_line b2 = make_line(U"and then two2 more words", 50, 112);
+    raise(b2, 12, 13);
+    add({b1, b2}, 0, 50, 250);
+    rule(50, 125, 0);
+    text_line n1 = make_line(U"1 The first note here.", 62, 135, 7);
+    text_line n2 = make_line(U"2 The second note here.", 62, 143, 7);
+    raise(n1, 0, 1);
+    raise(n2, 0, 1);
+    add({n1, n2}, 0, 50, 250);
+    // Right column: "right3" in its body, its note under a rule.
+    text_line r1 = make_line(U"The other column right3 text", 300, 100);
+    raise(r1, 22, 23);
+    add({r1, make_line(U"goes on here a while", 300, 112)}, 1, 300, 550);
+    rule(300, 125, 1);
+    add({make_line(U"3 The third note here.", 312, 135, 7)}, 1, 300, 550);
+    // The lower half: much small print under a table.
+    for (int i = 0; i < 6; i++)
+        add({make_line(std::u32string(60, U'x'), 50, 500 + 9 * float(i), 7)}, 2, 50, 550);
+
+    extract_footnotes(page);
+    ASSERT_EQ(page.notes.size(), 3u);
+    struct {
+        int paragraph;
+        size_t mark;
+        const char* text;
+    } expected[] = {{0, 24, "The first note here."}, {0, 38, "The second note here."}, {2, 22, "The third note here."}};
+    for (size_t i = 0; i < 3; i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(page.notes[i].paragraph, expected[i].paragraph);
+        EXPECT_EQ(page.notes[i].mark_begin, expected[i].mark);
+        ASSERT_FALSE(page.notes[i].text.empty());
+        EXPECT_EQ(ascii(joined_glyphs(page.notes[i].text[0])), expected[i].text);
+    }
+    // The body paragraphs and the small print stay; the notes and their
+    // rules leave the flow.
+    EXPECT_EQ(page.flow.size(), 2u + 6u);
+    for (const flow_item& f : page.flow)
+        EXPECT_EQ(f.kind, flow_kind::paragraph);
+}
+
 TEST(LayoutTest, RunningHeadsRepeatUnchanged)
 {
     document_model doc;
