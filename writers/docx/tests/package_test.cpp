@@ -137,6 +137,15 @@ TEST_F(PackageTest, PlainDocumentHasTheFixedPartsAndRelationships) {
     // the writer.
     EXPECT_EQ(Part(outputPath_, "word/settings.xml"), SourceFile("resources/DSET_4002.xml") + "</w:settings>");
     EXPECT_EQ(Part(outputPath_, "word/styles.xml"), SourceFile("resources/STYL_4000.xml") + "</w:styles>");
+    // The cell paragraphs carry the text's inset from the cell edge: the
+    // table style adds none of its own beside it.
+    const std::string styles = SourceFile("resources/STYL_4000.xml");
+    const size_t grid = styles.find("w:styleId=\"TableGrid\"");
+    ASSERT_NE(grid, std::string::npos);
+    EXPECT_NE(styles.find("<w:tblCellMar><w:left w:w=\"0\" w:type=\"dxa\"/><w:right w:w=\"0\" w:type=\"dxa\"/>"
+                          "</w:tblCellMar></w:tblPr></w:style>",
+                          grid),
+              std::string::npos);
     EXPECT_EQ(Part(outputPath_, "word/webSettings.xml"), SourceFile("resources/WSET_4003.xml"));
     EXPECT_EQ(Part(outputPath_, "word/theme/theme1.xml"), SourceFile("resources/THME_4001.xml"));
 
