@@ -528,6 +528,25 @@ void finish(paragraph& p, const rect& col)
     }
 }
 
+// A list item's bullet: the line's first glyph is a bullet sign (symbol
+// fonts put theirs in the private-use block) set apart from the text.
+// Answers where the item's text begins, or a negative value.
+float bullet_text_x(const text_line& l)
+{
+    if (l.glyphs.size() < 2 || !l.horizontal)
+        return -1;
+    char32_t c = l.glyphs[0].c;
+    bool sign = c == 0x2022 || c == 0x25AA || c == 0x25CF || c == 0x25E6 || c == 0x2023 || c == 0x2043 ||
+                c == 0x25A0 || c == 0x25A1 || c == 0x2219 || c == 0x27A2 || c == 0x2713 || c == 0x2714 ||
+                (c >= 0xF000 && c <= 0xF0FF);
+    if (!sign)
+        return -1;
+    for (size_t i = 1; i < l.glyphs.size(); i++)
+        if (l.glyphs[i].c != U' ')
+            return l.glyphs[i].box.x0 > l.glyphs[0].box.x1 + 1 || i > 1 ? l.glyphs[i].box.x0 : -1;
+    return -1;
+}
+
 }  // namespace
 
 std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const rect& col)
@@ -557,8 +576,14 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
             float psize = std::max(4.0f, prev.size());
             float d = l.baseline - prev.baseline;
             float expected = step > 0 ? std::min(step, 1.6f * std::max(size, psize)) : 1.3f * std::max(size, psize);
+            float item_x = bullet_text_x(cur.lines[0]);
             if (!l.horizontal || !prev.horizontal)
                 start = true;
+            else if (bullet_text_x(l) >= 0)
+                start = true;  // the next item of a list
+            else if (item_x >= 0 && near(l.box.x0, item_x, 1.5f) && d > 0 && d <= expected * 1.35f + 1 &&
+                     std::fabs(size - psize) <= 0.2f * std::max(size, psize))
+                start = false;  // an item's text goes on under its first word
             else if (d <= 0 || d > expected * 1.35f + 1)
                 start = true;  // a wider gap, or a jump back up
             else if (std::fabs(size - psize) > 0.2f * std::max(size, psize))

@@ -260,6 +260,35 @@ TEST(LayoutTest, LineAsIndentedAsTheFirstStartsAParagraph)
     EXPECT_NEAR(paras[1].first_indent, 12, 0.01);
 }
 
+// A heading over a bulleted list: the heading alone, then one paragraph
+// per item, each with its text going on under its first word.
+TEST(LayoutTest, BulletsStartParagraphsAndHangTheirText)
+{
+    rect col{50, 0, 250, 800};
+    auto item = [](const std::u32string& text, float y) {
+        text_line l = make_line(U"\u2022 " + text, 50, y, 9);
+        for (size_t i = 2; i < l.glyphs.size(); i++) {  // the text stands 12 points in
+            l.glyphs[i].box.x0 += 5;
+            l.glyphs[i].box.x1 += 5;
+        }
+        l.box.x1 += 5;
+        return l;
+    };
+    std::vector<text_line> lines = {
+        make_line(U"HIGHLIGHTS", 50, 100, 10),
+        item(U"Approximately fifty-six point seven", 117),
+        make_line(U"people of the whole", 62, 129.5f, 9),
+        item(U"Four in ten individuals aged", 142),
+        make_line(U"twenty-one were employed", 62, 154.5f, 9),
+    };
+    std::vector<paragraph> paras = build_paragraphs(lines, col);
+    ASSERT_EQ(paras.size(), 3u);
+    EXPECT_EQ(paras[0].lines.size(), 1u);
+    EXPECT_EQ(paras[1].lines.size(), 2u);
+    EXPECT_EQ(paras[2].lines.size(), 2u);
+    EXPECT_LT(paras[1].first_indent, 0);  // hanging
+}
+
 TEST(LayoutTest, AlignmentFromLineEdges)
 {
     rect col{0, 0, 200, 800};
