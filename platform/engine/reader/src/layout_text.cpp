@@ -272,6 +272,27 @@ void emit_single(const std::vector<rect>& boxes, const std::vector<band>& bands,
     for (size_t b = from; b < to; b++) {
         std::vector<int> row = bands[b].items;
         std::stable_sort(row.begin(), row.end(), [&](int l, int r) { return boxes[l].x0 < boxes[r].x0; });
+        // A tall item (a figure with its labels over it) makes one band of
+        // everything beside it: the item first, then the rest row by row.
+        if (row.size() > 2) {
+            std::vector<float> h;
+            for (int i : row)
+                h.push_back(boxes[i].height());
+            std::nth_element(h.begin(), h.begin() + long(h.size() / 2), h.end());
+            float tall = 3 * std::max(1.0f, h[h.size() / 2]);
+            std::vector<int> big, rest;
+            for (int i : row)
+                (boxes[i].height() > tall ? big : rest).push_back(i);
+            if (!big.empty() && rest.size() > 1) {
+                std::stable_sort(big.begin(), big.end(), [&](int l, int r) { return boxes[l].y0 < boxes[r].y0; });
+                row = big;
+                for (const band& sub : make_bands(boxes, rest)) {
+                    std::vector<int> line = sub.items;
+                    std::stable_sort(line.begin(), line.end(), [&](int l, int r) { return boxes[l].x0 < boxes[r].x0; });
+                    row.insert(row.end(), line.begin(), line.end());
+                }
+            }
+        }
         for (int i : row) {
             run.items.push_back(i);
             if (first) {

@@ -206,6 +206,21 @@ TEST(LayoutTest, ListBulletsAreNoColumn)
     EXPECT_EQ(flat_order(order_reading(boxes)), expected);
 }
 
+// A figure with labels set over it: the figure, then its labels row by
+// row (not left to right across the whole figure's height).
+TEST(LayoutTest, LabelsOverAFigureReadRowByRow)
+{
+    std::vector<rect> boxes = {
+        {300, 300, 340, 310},  // 0: a label low and right
+        {60, 100, 400, 400},   // 1: the figure
+        {80, 120, 200, 130},   // 2: the caption at its top
+        {70, 200, 110, 210},   // 3: a label on the left
+        {70, 250, 110, 260},   // 4: another one under it
+    };
+    std::vector<int> expected = {1, 2, 3, 4, 0};
+    EXPECT_EQ(flat_order(order_reading(boxes)), expected);
+}
+
 // A wide word space on one or two rows is no gutter.
 TEST(LayoutTest, ShortGapsDoNotMakeColumns)
 {
