@@ -22,13 +22,12 @@ MIN_RECALL = 0.9
 MIN_WORDS = 5
 # Samples whose words the PDF reader itself does not deliver in full (the
 # plain-text writers lose the same words); reported, not failed.
-READER_GAPS = {
-    "015-arabic_habibi-rotated": "the reader gives two of the three Arabic words of each rotated line",
-}
+READER_GAPS = {}
 VALIDATED = re.compile(r"^word/(document|styles|settings|header\d+|footer\d+|footnotes|endnotes|comments)\.xml$")
 
 
 RTL = re.compile("[\u0590-\u08ff\ufb1d-\ufdff\ufe70-\ufeff]")
+RTL_RUN = re.compile("[\u0590-\u08ff\ufb1d-\ufdff\ufe70-\ufeff]+")
 
 
 def logical_order(reference, target):
@@ -38,9 +37,10 @@ def logical_order(reference, target):
     text = open(reference, "rb").read().decode("utf-8", "replace")
     if not RTL.search(text):
         return False
-    words = [w[::-1] if RTL.search(w) else w for w in re.split(r"(\s+)", text)]
+    # Only the right-to-left runs are turned around: a token may join Latin
+    # letters to them across direction marks ("habibi" + mark + Arabic).
     with open(target, "w", encoding="utf-8") as out:
-        out.write("".join(words))
+        out.write(RTL_RUN.sub(lambda m: m.group(0)[::-1], text))
     return True
 
 
