@@ -273,7 +273,8 @@ void emit_single(const std::vector<rect>& boxes, const std::vector<band>& bands,
         std::vector<int> row = bands[b].items;
         std::stable_sort(row.begin(), row.end(), [&](int l, int r) { return boxes[l].x0 < boxes[r].x0; });
         // A tall item (a figure with its labels over it) makes one band of
-        // everything beside it: the item first, then the rest row by row.
+        // everything beside it: the rest row by row, the tall items where
+        // their tops come.
         if (row.size() > 2) {
             std::vector<float> h;
             for (int i : row)
@@ -285,12 +286,16 @@ void emit_single(const std::vector<rect>& boxes, const std::vector<band>& bands,
                 (boxes[i].height() > tall ? big : rest).push_back(i);
             if (!big.empty() && rest.size() > 1) {
                 std::stable_sort(big.begin(), big.end(), [&](int l, int r) { return boxes[l].y0 < boxes[r].y0; });
-                row = big;
+                row.clear();
+                size_t next_big = 0;
                 for (const band& sub : make_bands(boxes, rest)) {
+                    while (next_big < big.size() && boxes[big[next_big]].y0 <= sub.y0)
+                        row.push_back(big[next_big++]);
                     std::vector<int> line = sub.items;
                     std::stable_sort(line.begin(), line.end(), [&](int l, int r) { return boxes[l].x0 < boxes[r].x0; });
                     row.insert(row.end(), line.begin(), line.end());
                 }
+                row.insert(row.end(), big.begin() + long(next_big), big.end());
             }
         }
         for (int i : row) {
