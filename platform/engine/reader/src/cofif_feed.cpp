@@ -492,7 +492,9 @@ private:
             if (p.alignment == align::left)
                 ps.right = std::max(0.0f, (width_ - margin_right_) - p.column.x1);
         }
-        ps.indent = p.first_indent;
+        // The writers take the first line's position from the same edge as
+        // the left indent, not relative to it.
+        ps.indent = std::max(0.0, ps.left + p.first_indent);
         ps.space_before = std::min(72.0f, p.space_before);
         float size = p.lines.empty() ? 10 : p.lines[0].size();
         if (p.line_spacing > 1.45f * size) {

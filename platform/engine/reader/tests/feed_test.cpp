@@ -210,3 +210,31 @@ TEST(FeedTest, RunningHeadsBecomeHeaderAndFooterAreas)
 }
 
 }  // namespace
+
+namespace {
+
+// The first line's position counts from the same edge as the left indent:
+// a hanging first line sits left of the others, never left of the margin.
+TEST(FeedTest, FirstLineIndentIsAPositionFromTheLeftEdge)
+{
+    struct {
+        float left, first;
+        const char* expected;
+    } cases[] = {
+        {20, 15, "left 20 right 0 indent 35"},
+        {20, -10, "left 20 right 0 indent 10"},
+        {0, -10, "left 0 right 0 indent 0"},
+    };
+    for (const auto& c : cases) {
+        font_info f;
+        f.name = "Times-Roman";
+        paragraph p = para(U"text", 0, 72 + c.left, 100);
+        p.left_indent = c.left;
+        p.first_indent = c.first;
+        p.in_column = true;
+        std::string dump = dump_of(one_page({f}, {p}));
+        EXPECT_NE(dump.find(c.expected), std::string::npos) << c.left << " " << c.first << "\n" << dump;
+    }
+}
+
+}  // namespace
