@@ -286,7 +286,10 @@ void join_across_columns(page_model& page)
     for (size_t k = 1; k < page.flow.size();) {
         flow_item& a = page.flow[k - 1];
         flow_item& b = page.flow[k];
-        if (a.kind == flow_kind::paragraph && b.kind == flow_kind::paragraph && a.column != b.column) {
+        bool noted = false;  // a note's mark counts within its own paragraph
+        for (const note& n : page.notes)
+            noted = noted || n.paragraph == b.index;
+        if (a.kind == flow_kind::paragraph && b.kind == flow_kind::paragraph && a.column != b.column && !noted) {
             paragraph& first = page.paragraphs[size_t(a.index)];
             const paragraph& next = page.paragraphs[size_t(b.index)];
             const text_line& last = first.lines.back();
@@ -490,6 +493,10 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     }
     join_across_columns(page);
     extract_footnotes(page);
+    // With the notes at a column's foot out of the way, its text may go on
+    // at the head of the next column.
+    if (!page.notes.empty())
+        join_across_columns(page);
     page.text_box = rect();
     for (const rect& b : boxes)
         page.text_box.add(b);

@@ -192,6 +192,16 @@ TEST(CorpusTest, ThreeColumnsOverATableReadInColumnOrder)
             EXPECT_LT(page.paragraphs[size_t(f.index)].space_before, 30.0f) << f.index;
         }
     }
+    // The notes at the feet of the columns are the page's footnotes.
+    EXPECT_EQ(page.notes.size(), 3u);
+    // On the third page, three columns under a table, with notes at the
+    // feet of the first two: the text runs on from column to column past
+    // the notes.
+    ASSERT_GE(doc.pages.size(), 3u);
+    std::string third = reader::page_text(doc.pages[2]);
+    EXPECT_NE(third.find("included, the disability rates for older age groups"), std::string::npos);
+    EXPECT_NE(third.find("for males and females, and for different"), std::string::npos);
+    EXPECT_EQ(doc.pages[2].notes.size(), 4u);
 }
 
 struct bad_case {
