@@ -56,11 +56,14 @@ std::vector<glyph> joined_glyphs(const paragraph& p);
 // Texts that differ from page to page (page numbers) stay where they are.
 void extract_running_heads(document_model& doc);
 
-// Footnotes of a page: paragraphs at the foot of the flow, set smaller
-// than the body, that begin with a mark (a number, or * † ‡ § ¶) which
-// stands raised somewhere in the body text above. Each found note leaves
-// the flow and is listed in page.notes with its reference mark; a foot
-// paragraph without a mark continues the note before it.
+// Footnotes of a page: paragraphs set smaller than the body at the foot of
+// the flow (in the page's lower half), or at the end of a column under a
+// short rule (smaller than that column's text), that begin with a mark (a
+// number, or * † ‡ § ¶) which stands raised somewhere in the body text.
+// Each found note leaves the flow (with the rule over it) and is listed in
+// page.notes with its reference mark; a foot paragraph without a mark
+// continues the note before it. Notes the paragraph step ran together are
+// cut apart where a line begins with a mark as far in as the first.
 void extract_footnotes(page_model& page);
 
 // Horizontal and vertical rules from drawn shapes: stroked straight
