@@ -425,7 +425,12 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
         all.add(b);
     // A run with another run beside it (the middle one of three columns
     // too) is a column of its own.
+    // (Pages of thousands of scattered runs, a map's labels, skip the
+    // pairwise look: their runs read as they are.)
+    bool few_runs = runs.size() <= 2000;
     auto beside = [&](size_t r) {
+        if (!few_runs)
+            return false;
         const rect& a = runs[r].box;
         for (size_t o = 0; o < runs.size(); o++) {
             const rect& b = runs[o].box;
@@ -444,7 +449,7 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
         // it in the runs before (a title over columns, the columns over a
         // line across the page), never from the foot of a column beside.
         float above = run.box.y0;
-        {
+        if (few_runs) {
             float best = -1e9f;
             for (size_t o = 0; o < r; o++)
                 if (runs[o].box.y1 <= run.box.y0 + 1 && runs[o].box.y1 > best &&
