@@ -406,6 +406,16 @@ void order_rec(const std::vector<rect>& boxes, const std::vector<int>& items, fl
             if (bands[b].y0 - bottom > 1.5f * tallest && tallest > 0) {
                 zone tail{b, z.to, {}};
                 z.to = b;
+                // The gutters of what is left: the rows cut off may have
+                // stood inside one.
+                std::vector<interval> left = free_intervals(boxes, bands[z.from].items, lo, hi);
+                float x0 = 1e9f, x1 = -1e9f;
+                for (size_t a = z.from; a < z.to; a++) {
+                    if (a > z.from)
+                        left = intersect(left, free_intervals(boxes, bands[a].items, lo, hi));
+                    extent(bands[a], x0, x1);
+                }
+                z.gut = gutters(left, x0, x1, min_gutter);
                 zones.insert(zones.begin() + long(zi) + 1, tail);
                 break;
             }
@@ -422,17 +432,30 @@ void order_rec(const std::vector<rect>& boxes, const std::vector<int>& items, fl
     for (zone& z : zones) {
         if (z.gut.empty())
             continue;
-        float x0 = 1e9f, x1 = -1e9f;
-        for (size_t b = z.from; b < z.to; b++)
-            extent(bands[b], x0, x1);
-        for (size_t g = 0; g <= z.gut.size() && !z.gut.empty();) {
-            float a = g == 0 ? x0 : z.gut[g - 1].b;
-            float e = g == z.gut.size() ? x1 : z.gut[g].a;
-            if (e - a < narrow) {
-                z.gut.erase(z.gut.begin() + long(g < z.gut.size() ? g : g - 1));
-                g = 0;
-            } else
-                g++;
+        // The width of what each column holds, by the items' centres (as
+        // the columns are cut); the narrowest too-narrow one goes first.
+        while (!z.gut.empty()) {
+            std::vector<float> c0(z.gut.size() + 1, 1e9f), c1(z.gut.size() + 1, -1e9f);
+            for (size_t b = z.from; b < z.to; b++)
+                for (int i : bands[b].items) {
+                    size_t c = 0;
+                    while (c < z.gut.size() && boxes[i].cx() > z.gut[c].a)
+                        c++;
+                    c0[c] = std::min(c0[c], boxes[i].x0);
+                    c1[c] = std::max(c1[c], boxes[i].x1);
+                }
+            size_t worst = c0.size();
+            float worst_w = narrow;
+            for (size_t c = 0; c < c0.size(); c++) {
+                float w = c1[c] >= c0[c] ? c1[c] - c0[c] : 0;
+                if (w < worst_w) {
+                    worst_w = w;
+                    worst = c;
+                }
+            }
+            if (worst == c0.size())
+                break;
+            z.gut.erase(z.gut.begin() + long(worst < z.gut.size() ? worst : worst - 1));
         }
     }
     // A gutter that lasts fewer than three rows is a wide word space or a

@@ -189,21 +189,38 @@ TEST(LayoutTest, RowsUnderAGapAcrossAllColumnsComeLast)
     EXPECT_EQ(flat_order(order_reading(boxes)), expected);
 }
 
-// Bullets in a strip of their own beside their items: each bullet reads
-// with its item, not all bullets first.
-TEST(LayoutTest, ListBulletsAreNoColumn)
+// A strip too narrow to be a column reads with the text beside it, row by
+// row: bullets left of their items, and the page numbers right of a table
+// of contents (with the page's own number under a gap, inside the space
+// between them).
+TEST(LayoutTest, NarrowStripsAreNoColumn)
 {
-    std::vector<rect> boxes;
-    for (int r = 0; r < 4; r++) {
-        float y = 100 + 30 * float(r);
-        boxes.push_back({100, y, 107, y + 10});  // the bullet
-        boxes.push_back({130, y, 530, y + 10});  // two lines of its item
-        boxes.push_back({130, y + 12, 480, y + 22});
+    {
+        std::vector<rect> boxes;
+        for (int r = 0; r < 4; r++) {
+            float y = 100 + 30 * float(r);
+            boxes.push_back({100, y, 107, y + 10});  // the bullet
+            boxes.push_back({130, y, 530, y + 10});  // two lines of its item
+            boxes.push_back({130, y + 12, 480, y + 22});
+        }
+        std::vector<int> expected(boxes.size());
+        for (size_t i = 0; i < expected.size(); i++)
+            expected[i] = int(i);
+        EXPECT_EQ(flat_order(order_reading(boxes)), expected) << "bullets";
     }
-    std::vector<int> expected(boxes.size());
-    for (size_t i = 0; i < expected.size(); i++)
-        expected[i] = int(i);
-    EXPECT_EQ(flat_order(order_reading(boxes)), expected);
+    {
+        std::vector<rect> boxes = {{125, 125, 188, 139}};  // "Contents"
+        for (int r = 0; r < 6; r++) {
+            float y = 150 + 22 * float(r);
+            boxes.push_back({125, y, 158, y + 10});  // an entry
+            boxes.push_back({463, y, 468, y + 10});  // its page
+        }
+        boxes.push_back({294, 744, 299, 754});  // the page's number
+        std::vector<int> expected(boxes.size());
+        for (size_t i = 0; i < expected.size(); i++)
+            expected[i] = int(i);
+        EXPECT_EQ(flat_order(order_reading(boxes)), expected) << "contents";
+    }
 }
 
 // A figure with labels set over it: the figure, then its labels row by
