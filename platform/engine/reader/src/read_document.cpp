@@ -449,7 +449,16 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
         // it in the runs before (a title over columns, the columns over a
         // line across the page), never from the foot of a column beside.
         float above = run.box.y0;
-        if (few_runs) {
+        // A column that follows one beside it goes on where that one ended:
+        // no gap at its head.
+        bool follows = false;
+        for (size_t o = 0; o < r && few_runs && has_neighbour; o++) {
+            const rect& a = run.box;
+            const rect& b = runs[o].box;
+            float overlap = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+            follows = follows || (b.x1 <= a.x0 + 1 && overlap > 0.2f * std::min(a.height(), b.height()));
+        }
+        if (few_runs && !follows) {
             float best = -1e9f;
             for (size_t o = 0; o < r; o++)
                 if (runs[o].box.y1 <= run.box.y0 + 1 && runs[o].box.y1 > best &&
