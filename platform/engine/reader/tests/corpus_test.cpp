@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "reader/layout.h"
 #include "reader/reader.h"
 
 namespace {
@@ -187,11 +188,19 @@ TEST(CorpusTest, ThreeColumnsOverATableReadInColumnOrder)
     }
     EXPECT_NE(text.find("303.9 million in the civilian noninstitutionalized population had a disability"),
               std::string::npos);
+    bool second_column = false;
     for (const reader::flow_item& f : page.flow) {
-        if (f.kind == reader::flow_kind::paragraph) {
-            EXPECT_LT(page.paragraphs[size_t(f.index)].space_before, 30.0f) << f.index;
+        if (f.kind != reader::flow_kind::paragraph)
+            continue;
+        const reader::paragraph& p = page.paragraphs[size_t(f.index)];
+        EXPECT_LT(p.space_before, 30.0f) << f.index;
+        std::vector<reader::glyph> g = reader::joined_glyphs(p);
+        if (g.size() > 5 && g[0].c == U'3' && g[1].c == U'0' && g[2].c == U'3') {
+            second_column = true;
+            EXPECT_LT(p.space_before, 1.0f) << "the second column goes on from the first";
         }
     }
+    EXPECT_TRUE(second_column);
     // The notes at the feet of the columns are the page's footnotes.
     EXPECT_EQ(page.notes.size(), 3u);
     // On the third page, three columns under a table, with notes at the
