@@ -577,8 +577,9 @@ void finish(paragraph& p, const rect& col)
     }
 }
 
-// A list item's bullet: the line's first glyph is a bullet sign (symbol
-// fonts put theirs in the private-use block) set apart from the text.
+// A list item's bullet: the line's first glyph is a bullet sign (the
+// symbol fonts' ones come through in the private-use block) set apart
+// from the text.
 // Answers where the item's text begins, or a negative value.
 float bullet_text_x(const text_line& l)
 {
@@ -587,7 +588,8 @@ float bullet_text_x(const text_line& l)
     char32_t c = l.glyphs[0].c;
     bool sign = c == 0x2022 || c == 0x25AA || c == 0x25CF || c == 0x25E6 || c == 0x2023 || c == 0x2043 ||
                 c == 0x25A0 || c == 0x25A1 || c == 0x2219 || c == 0x27A2 || c == 0x2713 || c == 0x2714 ||
-                (c >= 0xF000 && c <= 0xF0FF);
+                c == 0xF0B7 || c == 0xF0A7 || c == 0xF06C || c == 0xF06E || c == 0xF076 || c == 0xF0D8 ||
+                c == 0xF0FC || c == 0xF0A8 || c == 0xF071;
     if (!sign)
         return -1;
     for (size_t i = 1; i < l.glyphs.size(); i++)
