@@ -424,9 +424,8 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     for (const rect& b : boxes)
         all.add(b);
     // A run with another run beside it (the middle one of three columns
-    // too) is a column of its own.
-    // (Pages of thousands of scattered runs, a map's labels, skip the
-    // pairwise look: their runs read as they are.)
+    // too) is a column of its own. Pages of thousands of scattered runs (a
+    // map's labels) skip this pairwise look: their runs read as they are.
     bool few_runs = runs.size() <= 2000;
     auto beside = [&](size_t r) {
         if (!few_runs)
@@ -445,12 +444,12 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     for (size_t r = 0; r < runs.size(); r++) {
         const column_run& run = runs[r];
         bool has_neighbour = beside(r);
-        // Space above the run's first paragraph: from whatever ends above
-        // it in the runs before (a title over columns, the columns over a
-        // line across the page), never from the foot of a column beside.
+        // Space above the run's first paragraph: none for a column that
+        // follows one beside it (the text goes on where that one ended);
+        // else from whatever ends above it in the runs before (a title
+        // over columns, the columns over a line across the page), never
+        // from the foot of a column beside.
         float above = run.box.y0;
-        // A column that follows one beside it goes on where that one ended:
-        // no gap at its head.
         bool follows = false;
         for (size_t o = 0; o < r && few_runs && has_neighbour; o++) {
             const rect& a = run.box;
