@@ -287,8 +287,8 @@ cairo_surface_t* load_picture(const shape_view& v) {
     return nullptr;
 }
 
-void set_rgb(cairo_t* cr, const uint8_t* rgb4) {
-    cairo_set_source_rgb(cr, rgb4[1] / 255.0, rgb4[2] / 255.0, rgb4[3] / 255.0);
+void set_rgb(cairo_t* cr, nuvik::afs_pci_rgb c) {
+    cairo_set_source_rgb(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0);
 }
 
 void outline(cairo_t* cr, const shape_view& v) {
@@ -383,24 +383,24 @@ void draw_shape(cairo_t* cr, const shape_view& v) {
         }
         return;
     }
-    uint32_t len = 0;
-    const uint8_t* fill = v.prop(nuvik::pci_tag::kFill, &len);
-    if (fill && len < 4) fill = nullptr;
-    const uint8_t* pen = v.prop(nuvik::pci_tag::kLine, &len);
-    if (pen && len < 8) pen = nullptr;
+    // Records shorter than their layout fill its start, as the writers
+    // read them.
+    uint32_t fill_len = 0, pen_len = 0;
+    const uint8_t* fill_data = v.prop(nuvik::pci_tag::kFill, &fill_len);
+    const uint8_t* pen_data = v.prop(nuvik::pci_tag::kPen, &pen_len);
     cairo_new_path(cr);
     outline(cr, v);
-    if (fill && !h.no_fill && h.kind != nuvik::pci_kind::kLine) {
-        set_rgb(cr, fill);
+    if (fill_data && !h.no_fill && h.kind != nuvik::pci_kind::kLine) {
+        nuvik::afs_pci_fill fill = nuvik::pci_record_from<nuvik::afs_pci_fill>(fill_data, fill_len);
+        set_rgb(cr, fill.gradient != 0 ? fill.gradient_colour : fill.colour);
         cairo_fill_preserve(cr);
     }
-    if (pen || h.kind == nuvik::pci_kind::kLine) {
+    if (pen_data || h.kind == nuvik::pci_kind::kLine) {
         double width = 1.0;
-        if (pen) {
-            uint32_t w;
-            std::memcpy(&w, pen, 4);
-            width = w / 65536.0;
-            set_rgb(cr, pen + 4);
+        if (pen_data) {
+            nuvik::afs_pci_pen pen = nuvik::pci_record_from<nuvik::afs_pci_pen>(pen_data, pen_len);
+            width = nuvik::pci_pen_points(pen.width);
+            set_rgb(cr, pen.colour);
         } else {
             cairo_set_source_rgb(cr, 0, 0, 0);
         }

@@ -403,7 +403,10 @@ Handle make_container() {
     nuvik::afs_pci_shape_header line = rect;
     line.kind = nuvik::pci_kind::kLine;
     line.bottom = 10; line.right = 10;
-    nuvik::pci_append_shape(data, line, {});
+    nuvik::afs_pci_pen pen{};
+    pen.width = nuvik::pci_pen_width(4);
+    pen.colour = nuvik::pci_rgb(0x00FF00);
+    nuvik::pci_append_shape(data, line, {{nuvik::pci_tag::kPen, 1, nuvik::pci_record_bytes(pen)}});
     Handle h = nullptr;
     PtrToHand(data.data(), &h, static_cast<long>(data.size()));
     return h;
@@ -473,6 +476,8 @@ TEST_F(HostTest, RenderContainerToPng) {
     const uint32_t* px = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s));
     int stride = cairo_image_surface_get_stride(s) / 4;
     EXPECT_EQ(px[100 * stride + 100] & 0xFFFFFF, 0xFF0000u);  // inside the red rectangle
+    EXPECT_EQ(px[10 * stride + 10] & 0xFFFFFF, 0x00FF00u);    // on the line, in its pen's colour
+    EXPECT_EQ(px[10 * stride + 30] & 0xFFFFFF, 0xFF0000u);    // beside it: the pen is 4 points wide
     cairo_surface_destroy(s);
     unlink(png.c_str());
 }

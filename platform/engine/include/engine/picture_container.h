@@ -3,6 +3,7 @@
 // builds the container data; the host hands out one shape at a time.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -44,6 +45,48 @@ struct pci_render_request {
 static_assert(sizeof(pci_render_request) == 112);
 static_assert(offsetof(pci_render_request, resolution) == 88);
 
+// A colour of the shape records: one byte not read, then red, green, blue.
+struct afs_pci_rgb {
+    uint8_t unused;
+    uint8_t red, green, blue;
+};
+static_assert(sizeof(afs_pci_rgb) == 4);
+
+// Pen record (property 0x1002, 32 bytes). The width word holds whole
+// points in its high 16 bits and hundredths of a point in its low 16 bits.
+struct afs_pci_pen {
+    int32_t width;        // 0
+    afs_pci_rgb colour;   // 4
+    int16_t style;        // 8: 0 plain; other codes compound or dashed lines
+    uint8_t bytes10[22];
+};
+static_assert(sizeof(afs_pci_pen) == 32);
+static_assert(offsetof(afs_pci_pen, colour) == 4);
+static_assert(offsetof(afs_pci_pen, style) == 8);
+
+// Fill record (property 0x1003, 112 bytes).
+struct afs_pci_fill {
+    afs_pci_rgb colour;           // 0: the plain fill's colour
+    uint8_t bytes4[12];
+    int16_t gradient;             // 16: 0 plain; 2-4 linear at an angle, 5 and 6 radial
+    uint8_t bytes18[6];
+    afs_pci_rgb gradient_colour;  // 24: the fill colour of a gradient
+    afs_pci_rgb gradient_end;     // 28: the gradient's second colour
+    uint8_t bytes32[80];
+};
+static_assert(sizeof(afs_pci_fill) == 112);
+static_assert(offsetof(afs_pci_fill, gradient) == 16);
+static_assert(offsetof(afs_pci_fill, gradient_colour) == 24);
+static_assert(offsetof(afs_pci_fill, gradient_end) == 28);
+
+// Wrap record (property 0x1006, 4 bytes): how text flows round the shape.
+struct afs_pci_wrap {
+    uint8_t bytes0[2];
+    uint8_t wrap;  // 2: pci_wrap code
+    uint8_t byte3;
+};
+static_assert(sizeof(afs_pci_wrap) == 4);
+
 // Container data: this header, then per shape a u64 length and that many
 // bytes (header, tags, data).
 struct pci_container_header {
@@ -70,13 +113,67 @@ namespace pci_kind {
 constexpr uint16_t kGroup = 0, kLine = 1, kRect = 2, kRoundRect = 3, kEllipse = 4, kArc = 5,
                    kFreeForm = 6, kPicture = 9, kTextBox = 17, kPictureRotated = 18;
 }
+// Property ids. Points and bounds are in points on the page, the same space
+// for a group and its members.
 namespace pci_tag {
-constexpr uint32_t kVertices = 0x1001;   // pairs of doubles x, y
-constexpr uint32_t kLine = 0x1002;       // 16.16 width at 0, rgb at 4
-constexpr uint32_t kFill = 0x1003;       // rgb at 0
+constexpr uint32_t kVertices = 0x1001;   // pairs of doubles x, y; count: the points
+constexpr uint32_t kPen = 0x1002;        // afs_pci_pen
+constexpr uint32_t kFill = 0x1003;       // afs_pci_fill
+constexpr uint32_t kWrap = 0x1006;       // afs_pci_wrap
 constexpr uint32_t kResolution = 0x1016; // two 16.16 values
-constexpr uint32_t kPath = 0x1017;       // u16 commands: 0 move, 1 line, 2 curve, 3 close
+constexpr uint32_t kPath = 0x1017;       // u16 commands: 0 move, 1 line, 2 curve, 3 close; count: the commands
 constexpr uint32_t kPictureFile = 0x1018;  // 8 bytes: handle whose data begin with an FSRef
+}
+
+// Placement codes of the header's bytes 3 (horizontal) and 4 (vertical):
+// 7 x frame + alignment, frame 0 the page, 1 the margin, 2 the column;
+// alignment 1 left, 2 centre, 3 right, 4 top, 5 bottom, 6 inside, 7
+// outside. An alignment of the other axis aligns nothing, so the shape
+// stays where its bounds put it, measured from the page's corner.
+namespace pci_place {
+constexpr int8_t kHorizontalOnPage = 4;  // page frame, "top": no horizontal alignment
+constexpr int8_t kVerticalOnPage = 1;    // page frame, "left": no vertical alignment
+}
+
+// Wrap codes of afs_pci_wrap.
+namespace pci_wrap {
+constexpr uint8_t kSquare = 1, kTight = 2, kBehindText = 3, kNone = 4, kThrough = 5, kTopAndBottom = 6;
+}
+
+// 0xRRGGBB into the records' colour and back.
+inline afs_pci_rgb pci_rgb(uint32_t rrggbb) {
+    return afs_pci_rgb{0, uint8_t(rrggbb >> 16), uint8_t(rrggbb >> 8), uint8_t(rrggbb)};
+}
+inline uint32_t pci_rgb_value(afs_pci_rgb c) {
+    return (uint32_t(c.red) << 16) | (uint32_t(c.green) << 8) | c.blue;
+}
+
+// A width in points as the pen's width word, to the nearest hundredth;
+// negative widths give 0, widths past the word's range its largest.
+inline int32_t pci_pen_width(double points) {
+    if (!(points > 0)) return 0;
+    long hundredths = points >= 32767.99 ? 3276799L : std::lround(points * 100.0);
+    return int32_t((uint32_t(hundredths / 100) << 16) | uint32_t(hundredths % 100));
+}
+// The width word in points (the high half signed).
+inline double pci_pen_points(int32_t width) {
+    return double(int16_t(uint32_t(width) >> 16)) + double(uint32_t(width) & 0xFFFF) / 100.0;
+}
+
+// The bytes of a record, for a property's data.
+template <class R>
+std::vector<uint8_t> pci_record_bytes(const R& r) {
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(&r);
+    return std::vector<uint8_t>(p, p + sizeof r);
+}
+
+// A record from a property's data: a shorter value fills its start, the
+// rest stays zero; a longer one is cut to the record.
+template <class R>
+R pci_record_from(const uint8_t* data, size_t len) {
+    R r{};
+    if (data) std::memcpy(&r, data, len < sizeof r ? len : sizeof r);
+    return r;
 }
 
 // One property of a shape being built.

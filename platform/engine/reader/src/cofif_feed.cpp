@@ -185,14 +185,44 @@ short clamp_short(float v)
     return short(std::lround(std::max(-32000.0f, std::min(32000.0f, v))));
 }
 
-// PDF dates "D:YYYYMMDDHHmmSS..." into the six fields; month 0 when absent.
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
+long days_from_civil(long y, long m, long d)
+{
+    y -= m <= 2;
+    long era = (y >= 0 ? y : y - 399) / 400;
+    long yoe = y - era * 400;
+    long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+void civil_from_days(long z, int out[3])
+{
+    z += 719468;
+    long era = (z >= 0 ? z : z - 146096) / 146097;
+    long doe = z - era * 146097;
+    long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    long mp = (5 * doy + 2) / 153;
+    long d = doy - (153 * mp + 2) / 5 + 1;
+    long m = mp + (mp < 10 ? 3 : -9);
+    out[0] = int(yoe + era * 400 + (m <= 2));
+    out[1] = int(m);
+    out[2] = int(d);
+}
+
+// PDF dates "D:YYYYMMDDHHmmSS" with an optional offset from universal time
+// ("Z", "+HH'mm'", "-HH'mm'") into the six fields, in universal time; month
+// 0 when absent.
 void parse_date(const std::string& s, int out[6])
 {
     std::string d = s.rfind("D:", 0) == 0 ? s.substr(2) : s;
     const int widths[6] = {4, 2, 2, 2, 2, 2};
     size_t at = 0;
-    for (int i = 0; i < 6; i++) {
+    int fields = 0;
+    for (int i = 0; i < 6; i++)
         out[i] = 0;
+    for (int i = 0; i < 6; i++) {
         if (at + size_t(widths[i]) > d.size())
             break;
         int v = 0;
@@ -207,9 +237,41 @@ void parse_date(const std::string& s, int out[6])
             break;
         out[i] = v;
         at += size_t(widths[i]);
+        fields++;
     }
-    if (out[1] < 1 || out[1] > 12)
+    if (out[1] < 1 || out[1] > 12) {
         out[1] = 0;
+        return;
+    }
+    if (fields < 4 || at >= d.size() || (d[at] != '+' && d[at] != '-'))
+        return;
+    auto two = [&](size_t p) {
+        return p + 1 < d.size() && d[p] >= '0' && d[p] <= '9' && d[p + 1] >= '0' && d[p + 1] <= '9'
+                   ? (d[p] - '0') * 10 + (d[p + 1] - '0')
+                   : -1;
+    };
+    int oh = two(at + 1);
+    if (oh < 0 || oh > 23)
+        return;
+    size_t mp = at + 3;
+    if (mp < d.size() && d[mp] == '\'')
+        mp++;
+    int om = std::max(0, two(mp));
+    if (om > 59)
+        om = 0;
+    long offset = (d[at] == '-' ? -1L : 1L) * (oh * 60L + om);
+    // Local time minus its offset is universal time.
+    int day = out[2] >= 1 && out[2] <= 31 ? out[2] : 1;
+    long minutes = days_from_civil(out[0], out[1], day) * 1440L + out[3] * 60L + out[4] - offset;
+    long days = minutes >= 0 ? minutes / 1440 : -((-minutes + 1439) / 1440);
+    long rest = minutes - days * 1440;
+    int ymd[3];
+    civil_from_days(days, ymd);
+    out[0] = ymd[0];
+    out[1] = ymd[1];
+    out[2] = ymd[2];
+    out[3] = int(rest / 60);
+    out[4] = int(rest % 60);
 }
 
 struct picture_files {
@@ -620,8 +682,14 @@ private:
             case flow_kind::table: {
                 if (!opt_.text)
                     break;
-                Paragraph& para = area.add_paragraph();
-                table(para, page.tables[size_t(f.index)]);
+                // The writers indent a table by its anchor paragraph's
+                // first line: the table's left edge from the margin.
+                const reader::table& t = page.tables[size_t(f.index)];
+                ParagraphStyle ps;
+                ps.left = std::max(0.0f, t.box.x0 - margin_left_);
+                ps.indent = ps.left;
+                Paragraph& para = area.add_paragraph(ps);
+                table(para, t);
                 any = true;
                 break;
             }
@@ -714,54 +782,180 @@ void put_double(std::vector<uint8_t>& v, double d)
     v.insert(v.end(), p, p + 8);
 }
 
-void put_u32(std::vector<uint8_t>& v, uint32_t x)
+void put_u16(std::vector<uint8_t>& v, uint16_t x)
 {
-    for (int i = 0; i < 4; i++)
-        v.push_back(uint8_t(x >> (8 * i)));
+    v.push_back(uint8_t(x));
+    v.push_back(uint8_t(x >> 8));
+}
+
+// The bounds of a path's points (control points included); false when it
+// has none or one is not finite.
+bool point_bounds(const shape& s, rect& out)
+{
+    bool any = false;
+    for (const path_cmd& c : s.cmds) {
+        int points = c.op == path_op::curve ? 3 : c.op == path_op::close ? 0 : 1;
+        for (int k = 0; k < points; k++) {
+            float x = c.p[2 * k], y = c.p[2 * k + 1];
+            if (!std::isfinite(x) || !std::isfinite(y))
+                return false;
+            out = any ? rect{std::min(out.x0, x), std::min(out.y0, y), std::max(out.x1, x), std::max(out.y1, y)}
+                      : rect{x, y, x, y};
+            any = true;
+        }
+    }
+    return any;
+}
+
+// A single straight stroke from the top-left towards the bottom-right (or
+// along an axis): a line whose bounds run from its start to its end. A
+// line the other way round stays a path, which keeps its direction for
+// every reader.
+bool as_line(const shape& s, rect& ends)
+{
+    if (s.fill || s.cmds.size() != 2 || s.cmds[0].op != path_op::move || s.cmds[1].op != path_op::line)
+        return false;
+    float x0 = s.cmds[0].p[0], y0 = s.cmds[0].p[1], x1 = s.cmds[1].p[0], y1 = s.cmds[1].p[1];
+    if (x1 < x0 || (x1 == x0 && y1 < y0)) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+    }
+    if (y1 < y0)
+        return false;
+    ends = {x0, y0, x1, y1};
+    return true;
+}
+
+// Four corners joined by sides along the axes, closed or led back to the
+// start: a rectangle.
+bool as_rectangle(const shape& s, const rect& bounds)
+{
+    std::vector<std::pair<float, float>> pts;
+    for (size_t i = 0; i < s.cmds.size(); i++) {
+        const path_cmd& c = s.cmds[i];
+        if (c.op == path_op::close && i + 1 == s.cmds.size())
+            break;
+        if ((i == 0) != (c.op == path_op::move) || (i > 0 && c.op != path_op::line))
+            return false;
+        pts.push_back({c.p[0], c.p[1]});
+    }
+    if (pts.size() == 5 && pts[4] == pts[0])
+        pts.pop_back();
+    if (pts.size() != 4 || bounds.width() <= 0 || bounds.height() <= 0)
+        return false;
+    for (size_t i = 0; i < 4; i++) {
+        const auto& a = pts[i];
+        const auto& b = pts[(i + 1) % 4];
+        bool along_x = std::fabs(a.second - b.second) < 0.01f && std::fabs(a.first - b.first) > 0;
+        bool along_y = std::fabs(a.first - b.first) < 0.01f && std::fabs(a.second - b.second) > 0;
+        if (!along_x && !along_y)
+            return false;
+    }
+    return true;
+}
+
+nuvik::afs_pci_shape_header placed_header(uint16_t kind, const rect& bounds)
+{
+    nuvik::afs_pci_shape_header h{};
+    h.kind = kind;
+    h.horizontal = nuvik::pci_place::kHorizontalOnPage;
+    h.vertical = nuvik::pci_place::kVerticalOnPage;
+    h.top = bounds.y0;
+    h.left = bounds.x0;
+    h.bottom = bounds.y1;
+    h.right = bounds.x1;
+    return h;
+}
+
+nuvik::pci_property wrap_property()
+{
+    nuvik::afs_pci_wrap wrap{};
+    wrap.wrap = nuvik::pci_wrap::kBehindText;
+    return {nuvik::pci_tag::kWrap, 1, nuvik::pci_record_bytes(wrap)};
 }
 
 }  // namespace
 
 std::string drawing_container(const drawing& d)
 {
-    std::vector<uint8_t> out;
-    nuvik::pci_begin(out);
+    // The group first: its bounds place the picture; its members follow,
+    // each with its own bounds, all in points on the page. Drawings lie
+    // behind the text, as the page paints them.
+    struct member {
+        nuvik::afs_pci_shape_header header;
+        std::vector<nuvik::pci_property> props;
+    };
+    std::vector<member> members;
+    rect all;
+    bool any = false;
     for (const shape& s : d.shapes) {
-        nuvik::afs_pci_shape_header h{};
-        h.kind = nuvik::pci_kind::kFreeForm;
-        h.no_fill = s.fill ? 0 : 1;
-        h.top = s.box.y0 - d.box.y0;
-        h.left = s.box.x0 - d.box.x0;
-        h.bottom = s.box.y1 - d.box.y0;
-        h.right = s.box.x1 - d.box.x0;
-        nuvik::pci_property vertices{nuvik::pci_tag::kVertices, 0, {}};
-        nuvik::pci_property path{nuvik::pci_tag::kPath, 0, {}};
-        for (const path_cmd& c : s.cmds) {
-            int points = c.op == path_op::curve ? 3 : c.op == path_op::close ? 0 : 1;
-            for (int k = 0; k < points; k++) {
-                put_double(vertices.data, c.p[2 * k] - d.box.x0);
-                put_double(vertices.data, c.p[2 * k + 1] - d.box.y0);
-                vertices.count++;
-            }
-            uint16_t op = uint16_t(c.op);
-            path.data.push_back(uint8_t(op));
-            path.data.push_back(uint8_t(op >> 8));
-            path.count++;
+        rect bounds;
+        if (!point_bounds(s, bounds))
+            continue;
+        rect ends;
+        uint16_t kind = nuvik::pci_kind::kFreeForm;
+        if (as_line(s, ends)) {
+            kind = nuvik::pci_kind::kLine;
+            bounds = ends;
+        } else if (as_rectangle(s, bounds) && !members.empty()) {
+            // Not in the first place after the group: readers that place
+            // members one by one take a rectangle there for the picture's
+            // frame and leave it out.
+            kind = nuvik::pci_kind::kRect;
         }
-        std::vector<nuvik::pci_property> props{vertices, path};
+        member m{placed_header(kind, bounds), {}};
+        m.header.no_fill = s.fill ? 0 : 1;
+        if (kind == nuvik::pci_kind::kFreeForm) {
+            // A path without width or height still needs a frame to scale.
+            if (m.header.right - m.header.left < 0.05)
+                m.header.right = m.header.left + 0.05;
+            if (m.header.bottom - m.header.top < 0.05)
+                m.header.bottom = m.header.top + 0.05;
+            nuvik::pci_property vertices{nuvik::pci_tag::kVertices, 0, {}};
+            nuvik::pci_property path{nuvik::pci_tag::kPath, 0, {}};
+            for (const path_cmd& c : s.cmds) {
+                int points = c.op == path_op::curve ? 3 : c.op == path_op::close ? 0 : 1;
+                for (int k = 0; k < points; k++) {
+                    put_double(vertices.data, c.p[2 * k]);
+                    put_double(vertices.data, c.p[2 * k + 1]);
+                    vertices.count++;
+                }
+                put_u16(path.data, uint16_t(c.op));
+                path.count++;
+            }
+            m.props.push_back(std::move(vertices));
+            m.props.push_back(std::move(path));
+        }
         if (s.stroke) {
-            nuvik::pci_property line{nuvik::pci_tag::kLine, 1, {}};
-            put_u32(line.data, uint32_t(int32_t(std::lround(s.line_width * 65536.0))));
-            put_u32(line.data, s.stroke_rgb);
-            props.push_back(line);
+            nuvik::afs_pci_pen pen{};
+            pen.width = nuvik::pci_pen_width(s.line_width);
+            pen.colour = nuvik::pci_rgb(s.stroke_rgb);
+            m.props.push_back({nuvik::pci_tag::kPen, 1, nuvik::pci_record_bytes(pen)});
         }
         if (s.fill) {
-            nuvik::pci_property fill{nuvik::pci_tag::kFill, 1, {}};
-            put_u32(fill.data, s.fill_rgb);
-            props.push_back(fill);
+            nuvik::afs_pci_fill fill{};
+            fill.colour = nuvik::pci_rgb(s.fill_rgb);
+            m.props.push_back({nuvik::pci_tag::kFill, 1, nuvik::pci_record_bytes(fill)});
         }
-        nuvik::pci_append_shape(out, h, props);
+        m.props.push_back(wrap_property());
+        rect ordered = {float(std::min(m.header.left, m.header.right)), float(std::min(m.header.top, m.header.bottom)),
+                        float(std::max(m.header.left, m.header.right)), float(std::max(m.header.top, m.header.bottom))};
+        all = any ? rect{std::min(all.x0, ordered.x0), std::min(all.y0, ordered.y0), std::max(all.x1, ordered.x1),
+                         std::max(all.y1, ordered.y1)}
+                  : ordered;
+        any = true;
+        members.push_back(std::move(m));
     }
+    std::vector<uint8_t> out;
+    nuvik::pci_begin(out);
+    if (members.empty())
+        return std::string(out.begin(), out.end());
+    nuvik::afs_pci_shape_header group = placed_header(nuvik::pci_kind::kGroup, all);
+    group.no_fill = 1;
+    group.child_count = int64_t(members.size());
+    nuvik::pci_append_shape(out, group, {wrap_property()});
+    for (const member& m : members)
+        nuvik::pci_append_shape(out, m.header, m.props);
     return std::string(out.begin(), out.end());
 }
 

@@ -29,8 +29,11 @@ struct feed_options {
 // *out null, and removes any picture file it wrote.
 long build_cofif(const document_model& doc, const feed_options& options, char*** out);
 
-// The picture container bytes of one drawing: one free-form shape per
-// path, coordinates relative to the drawing's top-left corner.
+// The picture container bytes of one drawing: a group shape whose bounds
+// are the drawing's, then one member per path (a line, a rectangle or a
+// free form) with its own bounds, pen and fill records, all in points on
+// the page and placed from the page's corner, behind the text. Paths
+// without points are left out; with none left the container is empty.
 std::string drawing_container(const drawing& d);
 
 }  // namespace reader
