@@ -913,16 +913,27 @@ std::string drawing_container(const drawing& d)
                 m.header.bottom = m.header.top + 0.05;
             nuvik::pci_property vertices{nuvik::pci_tag::kVertices, 0, {}};
             nuvik::pci_property path{nuvik::pci_tag::kPath, 0, {}};
+            // A fill closes its open outlines; readers that take an open
+            // outline for a bare line would leave it unfilled.
+            bool close_open = s.fill && !s.stroke, open = false;
+            auto command = [&](path_op op) {
+                put_u16(path.data, uint16_t(op));
+                path.count++;
+            };
             for (const path_cmd& c : s.cmds) {
+                if (c.op == path_op::move && open && close_open)
+                    command(path_op::close);
                 int points = c.op == path_op::curve ? 3 : c.op == path_op::close ? 0 : 1;
                 for (int k = 0; k < points; k++) {
                     put_double(vertices.data, c.p[2 * k]);
                     put_double(vertices.data, c.p[2 * k + 1]);
                     vertices.count++;
                 }
-                put_u16(path.data, uint16_t(c.op));
-                path.count++;
+                command(c.op);
+                open = c.op == path_op::line || c.op == path_op::curve;
             }
+            if (open && close_open)
+                command(path_op::close);
             m.props.push_back(std::move(vertices));
             m.props.push_back(std::move(path));
         }

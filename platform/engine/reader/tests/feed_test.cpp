@@ -275,7 +275,8 @@ TEST(FeedTest, DrawingContainerGroupAndMemberRecords)
 }
 
 // A rectangle right after the group stays a path; a line rising to the
-// right keeps its direction as a path; a drawing without points is empty.
+// right keeps its direction as a path; a fill closes its open outlines; a
+// drawing without points is empty.
 TEST(FeedTest, DrawingShapesThatStayPaths)
 {
     shape rect_first;
@@ -286,13 +287,21 @@ TEST(FeedTest, DrawingShapesThatStayPaths)
     rising.stroke = true;
     rising.line_width = 1;
     rising.cmds = {cmd(path_op::move, 10, 30), cmd(path_op::line, 50, 10)};
+    shape open_fill;
+    open_fill.fill = true;
+    open_fill.cmds = {cmd(path_op::move, 10, 10), cmd(path_op::line, 20, 10), cmd(path_op::line, 20, 20),
+                      cmd(path_op::move, 30, 10), cmd(path_op::line, 40, 10), cmd(path_op::line, 40, 20)};
     drawing d;
-    d.shapes = {rect_first, rising};
+    d.shapes = {rect_first, rising, open_fill};
     std::vector<parsed_shape> s = shapes_of(drawing_container(d));
-    ASSERT_EQ(s.size(), 3u);
+    ASSERT_EQ(s.size(), 4u);
     EXPECT_EQ(s[1].h.kind, nuvik::pci_kind::kFreeForm);
     EXPECT_EQ(s[2].h.kind, nuvik::pci_kind::kFreeForm);
     EXPECT_EQ(s[2].points(), (std::vector<double>{10, 30, 50, 10}));
+    const nuvik::afs_pci_property_tag* path = s[3].tag(nuvik::pci_tag::kPath);
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(path->count, 8u);
+    EXPECT_EQ(s[3].data.substr(path->offset, path->length), std::string("\0\0\1\0\1\0\3\0\0\0\1\0\1\0\3\0", 16));
     EXPECT_EQ(s[0].h.left, 10);
     EXPECT_EQ(s[0].h.bottom, 30);
 
