@@ -419,9 +419,23 @@ long render(nuvik::pci_render_request* req, const int64_t* own_resolution) {
     if (!ref) return engine_err::kParam;
     Handle h = container_of(ref);
     if (!h) return engine_err::kBadBlock;
+    // The shapes to draw: the request's count from the shape the walk
+    // fetched last (from the first when none was fetched); all of them
+    // when the count is not positive.
+    uint32_t total = shape_count(h);
+    uint64_t first = ref->next_shape > 0 ? uint64_t(ref->next_shape - 1) : 0;
+    if (first >= total) first = 0;
+    uint64_t last = req->shape_count > 0 ? std::min<uint64_t>(total, first + uint64_t(req->shape_count)) : total;
+    uint64_t index = 0;
+    auto wanted = [&]() {
+        bool in = index >= first && index < last;
+        ++index;
+        return in;
+    };
     double top = 0, left = 0, bottom = 0, right = 0;
     bool any = false;
     bool ok = for_each_shape(h, [&](const uint8_t* p, uint64_t len) {
+        if (!wanted()) return;
         shape_view v = view_of(p, len);
         if (!std::isfinite(v.h.top) || !std::isfinite(v.h.left) || !std::isfinite(v.h.bottom) ||
             !std::isfinite(v.h.right))
@@ -455,7 +469,10 @@ long render(nuvik::pci_render_request* req, const int64_t* own_resolution) {
     cairo_paint(cr);
     cairo_scale(cr, scale, scale);
     cairo_translate(cr, -left, -top);
-    for_each_shape(h, [&](const uint8_t* p, uint64_t len) { draw_shape(cr, view_of(p, len)); });
+    index = 0;
+    for_each_shape(h, [&](const uint8_t* p, uint64_t len) {
+        if (wanted()) draw_shape(cr, view_of(p, len));
+    });
     cairo_destroy(cr);
 
     const std::string& root = tv_host_temp_root();

@@ -482,6 +482,36 @@ TEST_F(HostTest, RenderContainerToPng) {
     unlink(png.c_str());
 }
 
+// A count of shapes renders that many from the one the walk fetched last:
+// here the rectangle alone, without the line over its corner.
+TEST_F(HostTest, RenderFromTheCurrentShape) {
+    Handle container = make_container();
+    nuvik::afs_pict_container_ref ref{};
+    ref.picture = container;
+    ASSERT_EQ(pci(nuvik::kPciStart, &ref), 0);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(pci(nuvik::kPciNextShape, &ref), 0);
+        DisposeHandle(ref.result);
+    }
+    nuvik::pci_render_request req{};
+    req.ref = &ref;
+    req.file_type = nuvik_kind::fourcc("PNGf");
+    req.shape_count = 1;
+    req.resolution = 72;
+    ASSERT_EQ(cb(85, &req, nullptr), 0);
+    std::string png = path_of(*ref.result);
+    DisposeHandle(ref.result);
+    DisposeHandle(container);
+    cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+    ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(cairo_image_surface_get_width(s), 100);
+    const uint32_t* px = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s));
+    int stride = cairo_image_surface_get_stride(s) / 4;
+    EXPECT_EQ(px[5 * stride + 5] & 0xFFFFFF, 0xFF0000u);
+    cairo_surface_destroy(s);
+    unlink(png.c_str());
+}
+
 // Picture shapes name their image file through a handle whose data begin
 // with the file's reference; PNG and JPEG files are drawn, and the
 // container can be rendered as JPEG.
