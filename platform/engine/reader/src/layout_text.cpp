@@ -173,10 +173,16 @@ void apply_decorations(std::vector<text_line>& lines, std::vector<shape>& shapes
             }
         }
     }
+    // Keeps the shapes no decoration took; a shape is never moved onto
+    // itself, which would empty its path.
     size_t k = 0;
-    for (size_t i = 0; i < shapes.size(); i++)
-        if (!used[i])
-            shapes[k++] = std::move(shapes[i]);
+    for (size_t i = 0; i < shapes.size(); i++) {
+        if (used[i])
+            continue;
+        if (k != i)
+            shapes[k] = std::move(shapes[i]);
+        k++;
+    }
     shapes.resize(k);
 }
 

@@ -103,7 +103,9 @@ TEST(LayoutTest, UnderlinesAndStrikesMarkTheirGlyphs)
         apply_decorations(lines, shapes);
         EXPECT_EQ(lines[0].glyphs[0].decoration, c.decoration) << c.name;
         EXPECT_EQ(lines[0].glyphs[5].decoration, c.second) << c.name;
-        EXPECT_EQ(shapes.size(), c.kept ? 1u : 0u) << c.name;
+        ASSERT_EQ(shapes.size(), c.kept ? 1u : 0u) << c.name;
+        // A rule that stays a shape keeps its path.
+        if (c.kept) EXPECT_FALSE(shapes[0].cmds.empty()) << c.name;
     }
 }
 
