@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "mac/utils.h"
+
 #pragma pack(push, 1)
 
 // The options of one conversion (236 bytes): 116 bytes of option fields
@@ -189,10 +191,7 @@ static_assert(offsetof(nuvik_answer_block, translators) == 28);
 
 // Kind codes of the query.
 namespace nuvik_kind {
-constexpr uint32_t fourcc(const char (&s)[5]) {
-    return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) |
-           (uint32_t(uint8_t(s[2])) << 8) | uint32_t(uint8_t(s[3]));
-}
+constexpr uint32_t fourcc(const char (&s)[5]) { return tvmac_fcc(s); }
 constexpr uint32_t kCreator = fourcc("KVtl");
 constexpr uint32_t kImageReaders = fourcc("Xfir");
 constexpr uint32_t kImageWriters = fourcc("Xfiw");

@@ -15,6 +15,7 @@
 #include "mac/mac.h"
 #include "reader/layout.h"
 #include "reader/reader.h"
+#include "mac/utf8.h"
 
 namespace reader {
 
@@ -22,24 +23,6 @@ namespace {
 
 using namespace cofif_build;
 
-void append_utf8(std::string& s, char32_t c)
-{
-    if (c < 0x80)
-        s.push_back(char(c));
-    else if (c < 0x800) {
-        s.push_back(char(0xC0 | (c >> 6)));
-        s.push_back(char(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        s.push_back(char(0xE0 | (c >> 12)));
-        s.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-        s.push_back(char(0x80 | (c & 0x3F)));
-    } else {
-        s.push_back(char(0xF0 | (c >> 18)));
-        s.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-        s.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-        s.push_back(char(0x80 | (c & 0x3F)));
-    }
-}
 
 // Characters into a script's encoding through the platform's converters,
 // one lookup per script and character.
@@ -67,7 +50,7 @@ public:
         std::string out;
         if (TECObjectRef conv = converter(script)) {
             std::string in;
-            append_utf8(in, c);
+            tv::append_utf8(in, c);
             UInt8 buf[8];
             ByteCount used = 0, made = 0;
             OSStatus st = TECConvertText(conv, reinterpret_cast<const UInt8*>(in.data()), in.size(), &used, buf,
@@ -523,7 +506,7 @@ private:
                     roman += b;
                 } else {
                     flush_roman();
-                    append_utf8(other, c);
+                    tv::append_utf8(other, c);
                 }
             }
             flush_roman();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "reader/reader.h"
+#include "mac/utf8.h"
 
 namespace reader {
 
@@ -25,24 +26,6 @@ const char* align_name(align a)
     }
 }
 
-void utf8(std::string& s, char32_t c)
-{
-    if (c < 0x80)
-        s.push_back(char(c));
-    else if (c < 0x800) {
-        s.push_back(char(0xC0 | (c >> 6)));
-        s.push_back(char(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        s.push_back(char(0xE0 | (c >> 12)));
-        s.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-        s.push_back(char(0x80 | (c & 0x3F)));
-    } else {
-        s.push_back(char(0xF0 | (c >> 18)));
-        s.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-        s.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-        s.push_back(char(0x80 | (c & 0x3F)));
-    }
-}
 
 void dump_para(std::string& s, const document_model& doc, const paragraph& p, const char* indent)
 {
@@ -66,7 +49,7 @@ void dump_para(std::string& s, const document_model& doc, const paragraph& p, co
                     s += doc.fonts[size_t(font)].name;
                 put(s, " %.1f}", size);
             }
-            utf8(s, g.c);
+            tv::append_utf8(s, g.c);
         }
         s += "\n";
     }

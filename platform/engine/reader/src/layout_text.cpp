@@ -4,6 +4,7 @@
 #include <map>
 
 #include "reader/layout.h"
+#include "mac/utf8.h"
 
 namespace reader {
 
@@ -974,24 +975,6 @@ void extract_footnotes(page_model& page)
 
 // ---- plain text of a page ----
 
-static void append_utf8(std::string& s, char32_t c)
-{
-    if (c < 0x80)
-        s.push_back(char(c));
-    else if (c < 0x800) {
-        s.push_back(char(0xC0 | (c >> 6)));
-        s.push_back(char(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        s.push_back(char(0xE0 | (c >> 12)));
-        s.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-        s.push_back(char(0x80 | (c & 0x3F)));
-    } else {
-        s.push_back(char(0xF0 | (c >> 18)));
-        s.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-        s.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-        s.push_back(char(0x80 | (c & 0x3F)));
-    }
-}
 
 static bool is_letter(char32_t c)
 {
@@ -1034,7 +1017,7 @@ std::vector<glyph> joined_glyphs(const paragraph& p)
 static void para_text(const paragraph& p, std::string& s)
 {
     for (const glyph& g : joined_glyphs(p))
-        append_utf8(s, g.c);
+        tv::append_utf8(s, g.c);
 }
 
 std::string page_text(const page_model& page)

@@ -16,6 +16,7 @@
 #include "mac/mac.h"
 #include "reader/cofif_feed.h"
 #include "reader/reader.h"
+#include "mac/utf8.h"
 
 namespace {
 
@@ -49,21 +50,7 @@ std::string password_of(const uint16_t* units)
                 continue;
         } else if (c >= 0xDC00 && c < 0xE000)
             continue;
-        if (c < 0x80)
-            out.push_back(char(c));
-        else if (c < 0x800) {
-            out.push_back(char(0xC0 | (c >> 6)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(char(0xE0 | (c >> 12)));
-            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(char(0xF0 | (c >> 18)));
-            out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        }
+        tv::append_utf8(out, c);
     }
     return out;
 }

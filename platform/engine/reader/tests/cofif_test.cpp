@@ -17,6 +17,7 @@
 #include "mac/mac.h"
 #include "reader/cofif_feed.h"
 #include "reader/reader.h"
+#include "mac/utf8.h"
 
 namespace {
 
@@ -275,19 +276,6 @@ TEST(CofifTest, NotAPdf)
 
 namespace {
 
-void put_utf8(std::string& s, uint32_t c)
-{
-    if (c < 0x80)
-        s.push_back(char(c));
-    else if (c < 0x800) {
-        s.push_back(char(0xC0 | (c >> 6)));
-        s.push_back(char(0x80 | (c & 0x3F)));
-    } else {
-        s.push_back(char(0xE0 | (c >> 12)));
-        s.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-        s.push_back(char(0x80 | (c & 0x3F)));
-    }
-}
 
 // The text a writer finds in the delivered document: every text area's
 // bytes (Mac Roman here) with its Unicode replacements put back.
@@ -339,7 +327,7 @@ std::string delivered_text(char** document)
         for (size_t b = 0; b < len; b++) {
             auto u = units.find(int64_t(b));
             if (u != units.end()) {
-                put_utf8(out, u->second);
+                tv::append_utf8(out, u->second);
                 b++;  // the two bytes stand for the unit
                 continue;
             }

@@ -5,13 +5,12 @@
 
 #include <cstdint>
 
+#include "mac/utils.h"
+
 struct filter_api_interface_io_rec;
 
 namespace text_type {
-constexpr uint32_t fourcc(const char (&s)[5]) {
-    return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) |
-           (uint32_t(uint8_t(s[2])) << 8) | uint32_t(uint8_t(s[3]));
-}
+constexpr uint32_t fourcc(const char (&s)[5]) { return tvmac_fcc(s); }
 
 // Unicode text: UTF-16 little-endian with CR LF, UTF-8 with CR LF, UTF-16
 // big-endian with CR, UTF-8 with CR.
