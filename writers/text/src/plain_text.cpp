@@ -71,14 +71,9 @@ long writeasperpara(char** text, c_ptobuf** paragraphs, host_sel::callback_t cal
 
 long get_text_from_cells(host_sel::callback_t callback, char** cell_text, c_area* cell_area, unsigned int file_type,
                          c_object** objects, long table_no, Rect* cell_rect) {
-    if (cell_area == nullptr) return 0;
-    char** text = nullptr;
-    cell_area->get_text(&text);
-    long size = handle_size(callback, text);
-    if (size <= 0) return 0;
-    if (long err = cofif_oursethandlesize(callback, cell_text, &size)) return err;
-    std::memcpy(*cell_text, *text, static_cast<size_t>(size));
-    parse_cell_for_objects(callback, cell_text, objects, table_no, cell_rect);
+    bool copied = false;
+    if (long err = copy_cell_text(callback, cell_text, cell_area, objects, table_no, cell_rect, &copied)) return err;
+    if (!copied) return 0;
     if (file_type == text_type::kMacText) return 0;
     c_ptobuf** paragraphs = nullptr;
     cell_area->get_ptobuff(&paragraphs);

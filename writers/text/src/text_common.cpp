@@ -91,6 +91,21 @@ long write_main_area(c_cofifdata* document, content_writer write_content) {
     return err;
 }
 
+long copy_cell_text(host_sel::callback_t callback, char** cell_text, c_area* cell_area, c_object** objects,
+                    long table_no, Rect* cell_rect, bool* copied) {
+    *copied = false;
+    if (cell_area == nullptr) return 0;
+    char** text = nullptr;
+    cell_area->get_text(&text);
+    long size = handle_size(callback, text);
+    if (size <= 0) return 0;
+    if (long err = cofif_oursethandlesize(callback, cell_text, &size)) return err;
+    std::memcpy(*cell_text, *text, static_cast<size_t>(size));
+    parse_cell_for_objects(callback, cell_text, objects, table_no, cell_rect);
+    *copied = true;
+    return 0;
+}
+
 long write_output(host_sel::callback_t callback, char** text, int refnum) {
     long size = handle_size(callback, text);
     cofif_oursetfileptr(0, 1, refnum);

@@ -84,6 +84,12 @@ using content_writer = long (*)(host_sel::callback_t callback, c_area* area, c_o
                                 unsigned int file_type, c_table** tables);
 long write_main_area(c_cofifdata* document, content_writer write_content);
 
+// Copies a cell area's text into `cell_text` and blanks the cell's objects
+// in the copy; *copied tells whether the cell had any text. 0 or the code of
+// the failed growth.
+long copy_cell_text(host_sel::callback_t callback, char** cell_text, c_area* cell_area, c_object** objects,
+                    long table_no, Rect* cell_rect, bool* copied);
+
 // Writes the whole block at the start of the fork and cuts the fork there.
 // Returns the write's code; a short write counts as a fork failure.
 long write_output(host_sel::callback_t callback, char** text, int refnum);
