@@ -1,6 +1,7 @@
 // From the page model to the cofif document, through the document builder.
 #include "reader/cofif_feed.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <set>
@@ -266,6 +267,106 @@ struct picture_files {
             unlink(p.c_str());
     }
 };
+
+// The columns a page's body is set in: from flow item `first` on, the
+// paragraphs stand side by side in n columns of about equal width (2 or 3);
+// what comes before them (a title block) runs across the page. n is 1 when
+// the page does not read as columns.
+struct page_columns {
+    int n = 1;
+    size_t first = 0;
+    float gap = 0;  // the mean space between two columns
+};
+
+page_columns columns_of(const page_model& page)
+{
+    page_columns none;
+    const std::vector<flow_item>& flow = page.flow;
+    // A paragraph marked side by side whose column still spans most of the
+    // page (a page number under the columns) reads as across the page.
+    const float across = 0.75f * (page.text_box.empty() ? page.width : page.text_box.width());
+    auto in_column = [&](const flow_item& f) {
+        if (f.kind != flow_kind::paragraph || size_t(f.index) >= page.paragraphs.size())
+            return false;
+        const paragraph& p = page.paragraphs[size_t(f.index)];
+        return p.in_column && (p.column.empty() ? p.box : p.column).width() < across;
+    };
+    size_t first = 0;
+    while (first < flow.size() && !in_column(flow[first]))
+        first++;
+    if (first == flow.size())
+        return none;
+    // The columned run ends at its last side-by-side paragraph; drawings
+    // float and may stand anywhere in it, anything else breaks it.
+    size_t last = first;
+    for (size_t k = first; k < flow.size(); k++)
+        if (in_column(flow[k]))
+            last = k + 1;
+    std::vector<rect> spans;  // the columns, merged from the paragraphs' runs
+    float top = 1e9f, bottom = -1e9f;
+    for (size_t k = first; k < last; k++) {
+        const flow_item& f = flow[k];
+        if (f.kind == flow_kind::drawing)
+            continue;
+        if (!in_column(f))
+            return none;
+        const paragraph& p = page.paragraphs[size_t(f.index)];
+        rect c = p.column.empty() ? p.box : p.column;
+        if (c.empty())
+            return none;
+        top = std::min(top, p.box.y0);
+        bottom = std::max(bottom, p.box.y1);
+        bool merged = false;
+        for (rect& s : spans) {
+            float overlap = std::min(s.x1, c.x1) - std::max(s.x0, c.x0);
+            if (overlap > 0.5f * std::min(s.width(), c.width())) {
+                s.x0 = std::min(s.x0, c.x0);
+                s.x1 = std::max(s.x1, c.x1);
+                merged = true;
+                break;
+            }
+        }
+        if (!merged) {
+            spans.push_back(c);
+            spans.back().y0 = p.box.y0;
+            spans.back().y1 = p.box.y1;
+        }
+    }
+    // A line or two across the page may close it (a page number): they go
+    // on in the last column rather than open a section of their own. More
+    // than that and the page is not simply set in columns.
+    if (flow.size() - last > 2)
+        return none;
+    for (size_t k = last; k < flow.size(); k++)
+        if (flow[k].kind != flow_kind::paragraph && flow[k].kind != flow_kind::drawing)
+            return none;
+    if (spans.size() < 2 || spans.size() > 3)
+        return none;
+    std::sort(spans.begin(), spans.end(), [](const rect& a, const rect& b) { return a.x0 < b.x0; });
+    float narrow = 1e9f, wide = 0, gaps = 0;
+    for (size_t i = 0; i < spans.size(); i++) {
+        narrow = std::min(narrow, spans[i].width());
+        wide = std::max(wide, spans[i].width());
+        if (i > 0) {
+            float g = spans[i].x0 - spans[i - 1].x1;
+            if (g <= 0)
+                return none;
+            gaps += g;
+        }
+    }
+    // Columns of about one width, and the columned run no mere inset: it
+    // takes a good part of the page's text.
+    if (narrow < 0.8f * wide)
+        return none;
+    float body = page.text_box.empty() ? bottom - top : page.text_box.height();
+    if (bottom - top < 0.3f * body)
+        return none;
+    page_columns out;
+    out.n = int(spans.size());
+    out.first = first;
+    out.gap = gaps / float(spans.size() - 1);
+    return out;
+}
 
 class feeder {
 public:
@@ -553,6 +654,7 @@ private:
                         const std::vector<const note*>& notes)
     {
         Paragraph& para = area.add_paragraph(para_style(p, in_cell));
+        open_section(para);
         std::vector<glyph> glyphs = joined_glyphs(p);
         // Each annotation at the first character it covers (the start of
         // the paragraph when it covers none); each footnote at its mark.
@@ -618,6 +720,8 @@ private:
     long page(const page_model& page)
     {
         Page& area = b_.add_page();
+        page_no_++;
+        const page_columns cols = opt_.text ? columns_of(page) : page_columns{};
         // Links and notes go with the paragraph they lie over (or the first
         // paragraph of the page when none does).
         std::vector<std::vector<const link*>> anchors(page.paragraphs.size());
@@ -642,7 +746,10 @@ private:
             }
         std::vector<const drawing*> floating;
         bool any = false;
-        for (const flow_item& f : page.flow) {
+        for (size_t k = 0; k < page.flow.size(); k++) {
+            const flow_item& f = page.flow[k];
+            if (f.kind != flow_kind::drawing)
+                use_columns(cols.n > 1 && k >= cols.first ? cols : page_columns{});
             switch (f.kind) {
             case flow_kind::paragraph: {
                 if (!opt_.text)
@@ -672,6 +779,7 @@ private:
                 ps.left = std::max(0.0f, t.box.x0 - margin_left_);
                 ps.indent = ps.left;
                 Paragraph& para = area.add_paragraph(ps);
+                open_section(para);
                 table(para, t);
                 any = true;
                 break;
@@ -689,6 +797,7 @@ private:
                 ParagraphStyle ps;
                 ps.left = std::max(0.0f, pic.box.x0 - margin_left_);
                 Paragraph& para = area.add_paragraph(ps);
+                open_section(para);
                 para.add_picture(ref, clamp_short(pic.box.width()), clamp_short(pic.box.height()),
                                  pic.format == image_format::jpeg ? fourcc("JPEG") : fourcc("PNGf"));
                 any = true;
@@ -702,10 +811,71 @@ private:
         }
         if (!floating.empty() || area.paragraphs().empty()) {
             Paragraph& para = area.add_paragraph();
+            open_section(para);
             for (const drawing* d : floating)
                 graphic(para, *d);
         }
         return 0;
+    }
+
+    // Sections follow the body's column layout: a change of layout starts a
+    // new section (its column block names the page it begins on) with a
+    // section break at the head of the first paragraph set in it, so the
+    // paragraph that break ends closes the section before. A document set
+    // in one layout throughout keeps the one section the builder makes.
+    void use_columns(const page_columns& pc)
+    {
+        std::vector<Column> want;
+        const float text = std::max(1.0f, width_ - margin_left_ - margin_right_);
+        if (pc.n > 1) {
+            const double gap = std::max(0.0, std::round(double(pc.gap)));
+            const double each = std::floor((text - gap * (pc.n - 1)) / pc.n);
+            if (each < 36)  // too narrow to hold text: stay in one column
+                return use_columns(page_columns{});
+            for (int c = 0; c < pc.n; c++)
+                want.push_back(Column{each, c > 0 ? gap : 0.0, c + 1 < pc.n ? gap : 0.0});
+        } else {
+            want.push_back(Column{text, 0, 0});
+        }
+        auto same_layout = [](const std::vector<Column>& a, const std::vector<Column>& b) {
+            if (a.size() != b.size())
+                return false;
+            for (size_t i = 0; i < a.size(); i++)
+                if (a[i].width != b[i].width || a[i].gap_before != b[i].gap_before || a[i].gap_after != b[i].gap_after)
+                    return false;
+            return true;
+        };
+        if (layout_.empty())
+            layout_.push_back(Column{text, 0, 0});
+        if (same_layout(want, layout_))
+            return;
+        if (!started_) {
+            // Nothing written yet: the first section takes this layout.
+            first_layout_ = want;
+        } else {
+            if (!sections_) {
+                b_.add_section(1, first_layout_.empty() ? layout_ : first_layout_);
+                sections_ = true;
+            }
+            b_.add_section(page_no_, want);
+            break_due_ = true;
+        }
+        layout_ = want;
+    }
+
+    void open_section(Paragraph& para)
+    {
+        if (!started_ && !first_layout_.empty()) {
+            b_.add_section(1, first_layout_);
+            sections_ = true;
+        }
+        started_ = true;
+        if (!break_due_)
+            return;
+        ObjectSpec brk;
+        brk.code = c_object::kSectionBreak;
+        para.add_object(brk);
+        break_due_ = false;
     }
 
     void graphic(Paragraph& para, const drawing& d)
@@ -756,6 +926,11 @@ private:
     std::vector<int> font_script_;
     picture_files files_;
     size_t counter_ = 0;
+    // The column layout of the body so far; set sections wait for the
+    // first paragraph.
+    std::vector<Column> layout_, first_layout_;
+    uint32_t page_no_ = 0;
+    bool started_ = false, sections_ = false, break_due_ = false;
     float width_ = 612, height_ = 792, margin_left_ = 72, margin_right_ = 72;
 };
 

@@ -451,3 +451,76 @@ TEST(FeedTest, FirstLineIndentIsAPositionFromTheLeftEdge)
 }
 
 }  // namespace
+
+namespace {
+
+// A page's body set side by side in columns of about one width becomes a
+// section of that many columns; a change of layout starts a new section
+// at a section break (byte 17) heading its first paragraph.
+TEST(FeedTest, ColumnedBodiesBecomeSectionsWithColumns)
+{
+    struct column_spec {
+        float x0, x1;  // 0, 0: across the page
+    };
+    struct {
+        const char* name;
+        std::vector<std::vector<column_spec>> pages;  // each page's paragraphs
+        std::vector<const char*> sections;            // as the dump lists them
+        size_t breaks;
+    } cases[] = {
+        {"title over two columns, then one column",
+         {{{0, 0}, {72, 300}, {72, 300}, {312, 540}}, {{0, 0}, {0, 0}}},
+         {"section 1: first page 1, columns [468 +0 +0]", "section 2: first page 1, columns [228 +0 +12] [228 +12 +0]",
+          "section 3: first page 2, columns [468 +0 +0]"},
+         2},
+        {"three columns from the top",
+         {{{72, 220}, {234, 378}, {392, 540}}},
+         {"section 1: first page 1, columns [146 +0 +14] [146 +14 +14] [146 +14 +0]"},
+         0},
+        {"a narrow side column is no column layout",
+         {{{72, 180}, {192, 540}}},
+         {"section 1: first page 1, columns [468 +0 +0]"},
+         0},
+    };
+    for (const auto& c : cases) {
+        document_model doc;
+        font_info f;
+        f.name = "Helvetica";
+        doc.fonts = {f};
+        for (const auto& paras : c.pages) {
+            page_model page;
+            page.width = 612;
+            page.height = 792;
+            page.text_box = {72, 72, 540, 720};
+            float y = 100;
+            for (const column_spec& col : paras) {
+                paragraph p = para(U"text", 0, col.x1 > 0 ? col.x0 : 72, y);
+                y += 150;
+                if (col.x1 > 0) {
+                    p.column = {col.x0, 72, col.x1, 720};
+                    p.in_column = true;
+                }
+                page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), 0});
+                page.paragraphs.push_back(std::move(p));
+            }
+            doc.pages.push_back(std::move(page));
+        }
+        doc.info.page_count = int(doc.pages.size());
+        std::string dump = dump_of(doc);
+        size_t listed = 0;
+        for (size_t at = dump.find("\nsection "); at != std::string::npos; at = dump.find("\nsection ", at + 1))
+            listed++;
+        EXPECT_EQ(listed, c.sections.size()) << c.name << "\n" << dump;
+        for (const char* s : c.sections)
+            EXPECT_NE(dump.find(s), std::string::npos) << c.name << ": " << s << "\n" << dump;
+        size_t breaks = 0;
+        for (size_t at = dump.find(": type 17 area"); at != std::string::npos; at = dump.find(": type 17 area", at + 1))
+            breaks++;
+        EXPECT_EQ(breaks, c.breaks) << c.name << "\n" << dump;
+        if (c.breaks > 0) {  // the break heads the first paragraph of its section
+            EXPECT_NE(dump.find(": \"\\x11text"), std::string::npos) << c.name << "\n" << dump;
+        }
+    }
+}
+
+}  // namespace
