@@ -130,27 +130,9 @@ TEST_F(PlainWriterFaults, PlaceholdersBeyondTheTablesOrTheText) {
 }
 
 TEST_F(PlainWriterFaults, EveryFailedAllocationEndsCleanly) {
-    callback = failing_host::callback;
     for (const char* type : {"ttxt", "DOSA", "TEXT"}) {
         char** doc = table_after_paragraphs();
-        failing_host::fail_at = 0;
-        failing_host::requests = 0;
-        ASSERT_EQ(write(doc, type), 0);
-        const std::string whole = output();
-        const long requests = failing_host::requests;
-        ASSERT_GT(requests, 3);
-        for (long k = 1; k <= requests; ++k) {
-            reset_output();
-            failing_host::fail_at = k;
-            failing_host::requests = 0;
-            long r = write(doc, type);
-            if (r != 0) {
-                EXPECT_EQ(output(), kOldContents) << type << " request " << k;
-            } else {
-                EXPECT_LE(output().size(), whole.size()) << type << " request " << k;
-            }
-        }
-        failing_host::fail_at = 0;
+        check_every_failed_allocation(doc, type, 3);
         dispose(doc);
     }
 }

@@ -319,28 +319,7 @@ TEST_F(UnicodeWriterFaults, EveryFailedAllocationEndsCleanly) {
     t.add_cell(0, 0, 10, 30).add_paragraph().add_run("d", 0, 12);
     page.add_paragraph().add_run("end", 0, 12);
     char** doc = build(b);
-    callback = failing_host::callback;
-    for (const char* type : {"wtxt", "mtxt", "wut8", "mut8"}) {
-        failing_host::fail_at = 0;
-        failing_host::requests = 0;
-        ASSERT_EQ(write(doc, type), 0);
-        const std::string whole = output();
-        const long requests = failing_host::requests;
-        ASSERT_GT(requests, 5);
-        for (long k = 1; k <= requests; ++k) {
-            reset_output();
-            failing_host::fail_at = k;
-            failing_host::requests = 0;
-            long r = write(doc, type);
-            if (r != 0) {
-                // A failed write leaves the old file alone.
-                EXPECT_EQ(output(), kOldContents) << type << " request " << k;
-            } else {
-                EXPECT_LE(output().size(), whole.size()) << type << " request " << k;
-            }
-        }
-    }
-    failing_host::fail_at = 0;
+    for (const char* type : {"wtxt", "mtxt", "wut8", "mut8"}) check_every_failed_allocation(doc, type, 5);
     dispose(doc);
 }
 

@@ -65,6 +65,28 @@ std::string WriterHarness::output() {
     return s.str();
 }
 
+void WriterHarness::check_every_failed_allocation(char** document, const char* type, long min_requests) {
+    host_sel::callback_t saved = callback;
+    callback = failing_host::callback;
+    failing_host::fail_at = 0;
+    failing_host::requests = 0;
+    ASSERT_EQ(write(document, type), 0);
+    const std::string whole = output();
+    const long requests = failing_host::requests;
+    ASSERT_GT(requests, min_requests);
+    for (long k = 1; k <= requests; ++k) {
+        reset_output();
+        failing_host::fail_at = k;
+        failing_host::requests = 0;
+        if (write(document, type) != 0)
+            EXPECT_EQ(output(), kOldContents) << type << " request " << k;
+        else
+            EXPECT_LE(output().size(), whole.size()) << type << " request " << k;
+    }
+    failing_host::fail_at = 0;
+    callback = saved;
+}
+
 namespace failing_host {
 long fail_at = 0;
 long requests = 0;

@@ -23,6 +23,10 @@ protected:
     std::string output();
     // Puts the old contents back into the output file.
     void reset_output();
+    // Fails each host allocation of a write of `document` in turn: a failed
+    // write leaves the old file alone, a finished one is never longer than
+    // the whole output. The write makes more than `min_requests` requests.
+    void check_every_failed_allocation(char** document, const char* type, long min_requests);
 
     // The host callback handed to the writer (tests may wrap the engine's).
     host_sel::callback_t callback = tv_host_callback;
