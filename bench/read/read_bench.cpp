@@ -13,8 +13,7 @@
 #include "reader/cofif_feed.h"
 #endif
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     bool cofif = false;
     int repeat = 1;
     int pages_total = 0;
@@ -42,8 +41,7 @@ int main(int argc, char** argv)
                 reader::feed_options feed;
                 feed.pictures = false;
                 char** built = nullptr;
-                if (reader::build_cofif(doc, feed, &built) == 0)
-                    cofif_dispose_document(built);
+                if (reader::build_cofif(doc, feed, &built) == 0) cofif_dispose_document(built);
             }
 #endif
         }

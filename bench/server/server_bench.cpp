@@ -1,21 +1,22 @@
 // Conversions per second and peak memory: N clients at once against the
 // server, then the same conversions one by one through the command-line driver.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <fcntl.h>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fstream>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "client/client.h"
@@ -53,7 +54,8 @@ std::vector<std::string> corpus_pdfs() {
     if (DIR* d = opendir(dir.c_str())) {
         while (dirent* e = readdir(d)) {
             std::string n = e->d_name;
-            if (n.size() > 4 && n.compare(n.size() - 4, 4, ".pdf") == 0 && n.find("password") == std::string::npos)
+            if (n.size() > 4 && n.compare(n.size() - 4, 4, ".pdf") == 0 &&
+                n.find("password") == std::string::npos)
                 out.push_back(dir + "/" + n);
         }
         closedir(d);
@@ -70,10 +72,14 @@ int main(int argc, char** argv) {
     std::vector<std::string> inputs;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--clients" && i + 1 < argc) clients = std::max(1, std::atoi(argv[++i]));
-        else if (a == "--rounds" && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
-        else if (a == "--writer" && i + 1 < argc) writer_name = argv[++i];
-        else inputs.push_back(a);
+        if (a == "--clients" && i + 1 < argc)
+            clients = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--rounds" && i + 1 < argc)
+            rounds = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--writer" && i + 1 < argc)
+            writer_name = argv[++i];
+        else
+            inputs.push_back(a);
     }
     if (inputs.empty()) inputs = corpus_pdfs();
     if (inputs.empty()) {
@@ -172,10 +178,11 @@ int main(int argc, char** argv) {
 
     std::printf("writer: %s; %zu input files, %d conversions\n", writer_name.c_str(), inputs.size(), total);
     std::printf("%-28s %8s %8s %10s %12s %14s\n", "run", "ok", "failed", "seconds", "conv/s", "peak MB");
-    std::printf("%-28s %8d %8d %10.2f %12.2f %14.1f\n", ("server, " + std::to_string(clients) + " clients").c_str(),
-                ok.load(), failed.load(), server_s, total / server_s, server_peak / 1024.0);
-    std::printf("%-28s %8d %8d %10.2f %12.2f %14.1f\n", "tessivarox-cli one by one", cli_ok, cli_failed, cli_s,
-                total / cli_s, cli_peak / 1024.0);
+    std::printf("%-28s %8d %8d %10.2f %12.2f %14.1f\n",
+                ("server, " + std::to_string(clients) + " clients").c_str(), ok.load(), failed.load(),
+                server_s, total / server_s, server_peak / 1024.0);
+    std::printf("%-28s %8d %8d %10.2f %12.2f %14.1f\n", "tessivarox-cli one by one", cli_ok, cli_failed,
+                cli_s, total / cli_s, cli_peak / 1024.0);
 
     tvserver::unbind_engine();
     std::system(("rm -rf '" + work + "'").c_str());

@@ -28,11 +28,16 @@ std::atomic<uint64_t> app_request_cancel[4];
 
 std::atomic<uint64_t>* cancel_flag(uint32_t selector) {
     switch (selector) {
-        case 1: return &app_request_cancel[0];
-        case 2: return &app_request_cancel[1];
-        case 4: return &app_request_cancel[2];
-        case 8: return &app_request_cancel[3];
-        default: return nullptr;
+        case 1:
+            return &app_request_cancel[0];
+        case 2:
+            return &app_request_cancel[1];
+        case 4:
+            return &app_request_cancel[2];
+        case 8:
+            return &app_request_cancel[3];
+        default:
+            return nullptr;
     }
 }
 
@@ -48,8 +53,7 @@ long progress_callback(unsigned long stage, unsigned long, void* reference) {
     return 0;
 }
 
-long convert_file(FSRef* source, FSRef* destination, conversion_options* options,
-                  long writer_index) {
+long convert_file(FSRef* source, FSRef* destination, conversion_options* options, long writer_index) {
     nuvik_iorec_block read_rec{}, write_rec{}, dispose_rec{};
     if (!g_engine.entry) return k_err_engine_unbound;
     auto* o = reinterpret_cast<uint8_t*>(options);

@@ -37,19 +37,27 @@ namespace {
 
 filter_set* set_for_kind(short kind) {
     switch (kind) {
-        case k_filters_image_writers: return &g_engine.image_writers;
-        case k_filters_document_readers: return &g_engine.readers;
-        case k_filters_document_writers: return &g_engine.writers;
-        default: return nullptr;
+        case k_filters_image_writers:
+            return &g_engine.image_writers;
+        case k_filters_document_readers:
+            return &g_engine.readers;
+        case k_filters_document_writers:
+            return &g_engine.writers;
+        default:
+            return nullptr;
     }
 }
 
 uint32_t kind_code(short kind) {
     switch (kind) {
-        case k_filters_image_writers: return nuvik_kind::kImageWriters;
-        case k_filters_document_readers: return nuvik_kind::kDocReadersAlt;
-        case k_filters_document_writers: return nuvik_kind::kDocWritersAlt;
-        default: return nuvik_kind::kImageReaders;
+        case k_filters_image_writers:
+            return nuvik_kind::kImageWriters;
+        case k_filters_document_readers:
+            return nuvik_kind::kDocReadersAlt;
+        case k_filters_document_writers:
+            return nuvik_kind::kDocWritersAlt;
+        default:
+            return nuvik_kind::kImageReaders;
     }
 }
 
@@ -96,8 +104,7 @@ long fa_call_read_plugins(const std::string& filters_folder, short kind) {
 }
 
 long build_filter_lists(const std::string& filters_folder) {
-    for (short kind : {k_filters_document_readers, k_filters_document_writers,
-                       k_filters_image_writers}) {
+    for (short kind : {k_filters_document_readers, k_filters_document_writers, k_filters_image_writers}) {
         long rc = fa_call_read_plugins(filters_folder, kind);
         if (rc != 0) return rc;
     }

@@ -1,15 +1,16 @@
 #include "server/listener.h"
 
-#include <algorithm>
 #include <arpa/inet.h>
-#include <atomic>
-#include <cerrno>
-#include <chrono>
 #include <netinet/in.h>
 #include <pthread.h>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include "server/request.h"
 #include "server/server_info.h"

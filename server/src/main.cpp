@@ -1,12 +1,13 @@
 // The conversion server: no arguments, no user interface. Reads the add-in
 // preferences, binds the reading engine of its own install folder, publishes
 // its loopback address and token, and serves connections until killed.
+#include <unistd.h>
+
 #include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "plugin/addin_preferences.h"
 #include "server/engine.h"

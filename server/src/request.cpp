@@ -1,9 +1,10 @@
 #include "server/request.h"
 
-#include <cstdio>
-#include <cstring>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
 
 #include "engine/records.h"
 #include "mac/files.h"
@@ -78,16 +79,23 @@ Ptr receive_into_new_block(request_state& rq, size_t capacity, uint32_t n) {
 // True when the part's payload is larger than its place; such a request is refused.
 bool oversized(const MessageType& h) {
     switch (h.msg_type) {
-        case k_part_options: return h.msg_size > k_wire_options_size;
+        case k_part_options:
+            return h.msg_size > k_wire_options_size;
         case k_part_source:
-        case k_part_destination: return h.msg_size > k_path_max;
-        case k_part_discard: return h.msg_size > k_discard_max;
-        case k_part_password: return h.msg_size > k_password_max;
+        case k_part_destination:
+            return h.msg_size > k_path_max;
+        case k_part_discard:
+            return h.msg_size > k_discard_max;
+        case k_part_password:
+            return h.msg_size > k_password_max;
         case k_part_font_list:
             return h.msg_size != k_font_record_size || h.msg_count > k_font_records_max;
-        case k_part_web_page: return h.msg_size > k_web_page_max;
-        case k_part_sheet: return h.msg_size > k_sheet_info_size;
-        default: return font_part_slot(h.msg_type) >= 0 && h.msg_size > k_font_name_max;
+        case k_part_web_page:
+            return h.msg_size > k_web_page_max;
+        case k_part_sheet:
+            return h.msg_size > k_sheet_info_size;
+        default:
+            return font_part_slot(h.msg_type) >= 0 && h.msg_size > k_font_name_max;
     }
 }
 
@@ -106,9 +114,15 @@ void receive_part(request_state& rq, const MessageType& h) {
             std::memset(o + k_slot_offset, 0, k_options_size - k_slot_offset);
             break;
         }
-        case k_part_source: receive(rq, rq.source, h.msg_size); break;
-        case k_part_destination: receive(rq, rq.destination, h.msg_size); break;
-        case k_part_discard: discard(rq, h.msg_size); break;
+        case k_part_source:
+            receive(rq, rq.source, h.msg_size);
+            break;
+        case k_part_destination:
+            receive(rq, rq.destination, h.msg_size);
+            break;
+        case k_part_discard:
+            discard(rq, h.msg_size);
+            break;
         case k_part_password:
             free_slot(o, opt::slot_password);
             // Twice the size, so zero units always follow the password.
@@ -147,13 +161,14 @@ void receive_part(request_state& rq, const MessageType& h) {
             else
                 rq.writer_index = long(h.msg_value);
             break;
-        case k_part_sheet: receive(rq, rq.sheet_info, h.msg_size); break;
+        case k_part_sheet:
+            receive(rq, rq.sheet_info, h.msg_size);
+            break;
         default:
             if (int slot = font_part_slot(h.msg_type); slot >= 0) {
                 free_slot(o, size_t(slot));
                 // A whole length-prefixed name always fits, whatever its length byte says.
-                set_opt_slot(o, size_t(slot),
-                             receive_into_new_block(rq, k_font_name_max, h.msg_size));
+                set_opt_slot(o, size_t(slot), receive_into_new_block(rq, k_font_name_max, h.msg_size));
             }
             break;
     }
@@ -179,8 +194,8 @@ void run_conversion(request_state& rq) {
         rq.result = err;
         return;
     }
-    rq.result = convert_file(&source, &destination, reinterpret_cast<conversion_options*>(o),
-                             rq.writer_index);
+    rq.result =
+        convert_file(&source, &destination, reinterpret_cast<conversion_options*>(o), rq.writer_index);
 }
 
 void send_replies(request_state& rq) {

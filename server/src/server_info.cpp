@@ -1,12 +1,13 @@
 #include "server/server_info.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 #include "server/protocol.h"
 
@@ -41,9 +42,7 @@ std::string server_info_folder() {
     return {};
 }
 
-std::string server_info_path(const std::string& folder) {
-    return folder + "/" + k_server_info_name;
-}
+std::string server_info_path(const std::string& folder) { return folder + "/" + k_server_info_name; }
 
 long ensure_private_folder(const std::string& folder) {
     if (folder.empty()) return -EINVAL;

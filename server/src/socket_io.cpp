@@ -1,8 +1,9 @@
 #include "server/socket_io.h"
 
-#include <cerrno>
 #include <sys/socket.h>
 #include <sys/time.h>
+
+#include <cerrno>
 
 namespace tvproto {
 

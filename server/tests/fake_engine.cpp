@@ -189,12 +189,18 @@ long dispose(nuvik_iorec_block* r) {
 
 long entry(long selector, void* record, void*) {
     switch (selector) {
-        case nuvik_sel::kQuery: return query(static_cast<nuvik_query_rec*>(record));
-        case nuvik_sel::kRead: return read(static_cast<nuvik_iorec_block*>(record));
-        case nuvik_sel::kWrite: return write(static_cast<nuvik_iorec_block*>(record));
-        case nuvik_sel::kDispose: return dispose(static_cast<nuvik_iorec_block*>(record));
-        case nuvik_sel::kReleaseList: return 0;
-        default: return -50;
+        case nuvik_sel::kQuery:
+            return query(static_cast<nuvik_query_rec*>(record));
+        case nuvik_sel::kRead:
+            return read(static_cast<nuvik_iorec_block*>(record));
+        case nuvik_sel::kWrite:
+            return write(static_cast<nuvik_iorec_block*>(record));
+        case nuvik_sel::kDispose:
+            return dispose(static_cast<nuvik_iorec_block*>(record));
+        case nuvik_sel::kReleaseList:
+            return 0;
+        default:
+            return -50;
     }
 }
 

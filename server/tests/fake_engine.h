@@ -18,11 +18,11 @@ struct seen {
     int64_t reader_id = -1;
     uint32_t kind_at_read = 0;
     uint32_t kind_at_write = 0;
-    std::u16string password;   // slot 2 up to its zero unit
+    std::u16string password;  // slot 2 up to its zero unit
     bool password_set = false;
     std::vector<std::string> fonts;  // slots 4..11, "" when null
-    std::u16string title;      // web-page record's first field
-    std::vector<uint8_t> sheet;  // spreadsheet record when slot 12 holds it
+    std::u16string title;            // web-page record's first field
+    std::vector<uint8_t> sheet;      // spreadsheet record when slot 12 holds it
     std::string source, destination;
 };
 

@@ -1,21 +1,21 @@
 // The server program on the loopback address with the real engine: it is
 // started as the install layout has it, found through its information file,
 // and served requests for a corpus PDF while bad connections come and go.
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <netinet/in.h>
 #include <string>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 #include "client/client.h"
 #include "server/engine.h"
@@ -50,7 +50,7 @@ bool exists(const std::string& p) {
 }
 
 class Loopback : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         bin = bin_folder();
         if (!exists(bin + "/Nuvik.bundle") || !exists(bin + "/tessivarox-server"))

@@ -1,10 +1,11 @@
+#include "server/option_rework.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
 #include <string>
 
-#include "server/option_rework.h"
 #include "server/protocol.h"
 
 using namespace tvproto;
@@ -56,17 +57,15 @@ INSTANTIATE_TEST_SUITE_P(
         read_case{"retain layout to PPT 97 keeps 0x8 clear", 0x8001, 0, 0, "Microsoft PPT 97",
                   0x8001 | 0x2 | 0x4, 0x16001, 0},
         read_case{"rich text in flowing text", 0x4001, 0, 0, "Rich Text", 0x4001, 0x16001, 0x40},
-        read_case{"presentation in flowing text reads in retain layout", 0x804000, 0, 0,
-                  "Microsoft PPT 97", 0x800000 | 0x10001 | 0x8000 | 0x4 | 0x2, 0x16001, 0},
-        read_case{"diagram writer marks", 0x800000, 0, 0, "OmniGraffle 5", 0x810001, 0x80016001,
-                  0x10},
+        read_case{"presentation in flowing text reads in retain layout", 0x804000, 0, 0, "Microsoft PPT 97",
+                  0x800000 | 0x10001 | 0x8000 | 0x4 | 0x2, 0x16001, 0},
+        read_case{"diagram writer marks", 0x800000, 0, 0, "OmniGraffle 5", 0x810001, 0x80016001, 0x10},
         read_case{"only images", 0x10, 0x780, 0, "PNG", 0x10, 0x12001 | 0x780, 0},
-        read_case{"word processing, text only", 0x100E | 0x1, 0x2, 0, "Plain Text", 0x1001,
-                  0x16001, 0},
+        read_case{"word processing, text only", 0x100E | 0x1, 0x2, 0, "Plain Text", 0x1001, 0x16001, 0},
         read_case{"spreadsheet, option word 8 bit 0x400", 0x40000000, 0, 0x400, "Microsoft Excel 97",
                   0x40018008 | 0x2, 0x36001, 0},
-        read_case{"web page in flowing text", 0x8004000, 0, 0, "HTML", 0x8004000 | 0x8 | 0x10000,
-                  0x16001, 0}));
+        read_case{"web page in flowing text", 0x8004000, 0, 0, "HTML", 0x8004000 | 0x8 | 0x10000, 0x16001,
+                  0}));
 
 TEST(ReadRework, FixedFieldsAndImageType) {
     auto o = record(0x10 | 0x100000);
@@ -106,15 +105,14 @@ TEST_P(WriteRework, RestoresAndClears) {
     EXPECT_EQ(opt_u32(o.data(), opt::word8), c.want_w8) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WriteRework,
-    ::testing::Values(
-        // Presentation in flowing text writes with 0x4000 again.
-        write_case{"presentation flowing", 0x804000 | 0x100000E, 0, 0x804000, 0},
-        write_case{"presentation text only", 0x801000 | 0x300000, 0, 0x801000, 0},
-        write_case{"spreadsheet images", 0x40000800, 0x3E0001, 0x40000800, 0x200000},
-        write_case{"spreadsheet text", 0x40001000, 0x3E0001, 0x40001000, 0x3A0000},
-        // Other kinds keep the read rework.
-        write_case{"word processing", 0x8001, 0, 0x800F, 0}));
+INSTANTIATE_TEST_SUITE_P(Cases, WriteRework,
+                         ::testing::Values(
+                             // Presentation in flowing text writes with 0x4000 again.
+                             write_case{"presentation flowing", 0x804000 | 0x100000E, 0, 0x804000, 0},
+                             write_case{"presentation text only", 0x801000 | 0x300000, 0, 0x801000, 0},
+                             write_case{"spreadsheet images", 0x40000800, 0x3E0001, 0x40000800, 0x200000},
+                             write_case{"spreadsheet text", 0x40001000, 0x3E0001, 0x40001000, 0x3A0000},
+                             // Other kinds keep the read rework.
+                             write_case{"word processing", 0x8001, 0, 0x800F, 0}));
 
 }  // namespace

@@ -1,13 +1,14 @@
-#include <gtest/gtest.h>
+#include "server/protocol.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
-#include <string>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "server/protocol.h"
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 #include "server/server_info.h"
 
 using namespace tvproto;
@@ -18,8 +19,8 @@ TEST(Protocol, HeaderIsFiveLittleEndianWords) {
     MessageType h{1, -1, 176, 0x01020304, k_writer_rtf};
     uint8_t b[k_header_size];
     encode_header(h, b);
-    const uint8_t want[20] = {1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 176, 0, 0, 0,
-                              4, 3, 2, 1, 0x20, 0x46, 0x54, 0x52};
+    const uint8_t want[20] = {1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 176,  0,
+                              0, 0, 4, 3, 2,    1,    0x20, 0x46, 0x54, 0x52};
     EXPECT_EQ(std::memcmp(b, want, 20), 0);
     MessageType back = decode_header(b);
     EXPECT_EQ(back.msg_type, -1);
@@ -28,8 +29,10 @@ TEST(Protocol, HeaderIsFiveLittleEndianWords) {
 }
 
 TEST(Protocol, StagesMapToProgressClasses) {
-    const struct { unsigned long stage; uint32_t cls; } cases[] = {
-        {2, 3}, {3, 13}, {4, 4}, {5, 5}, {6, 7}, {1, 0}, {7, 0}, {0, 0}};
+    const struct {
+        unsigned long stage;
+        uint32_t cls;
+    } cases[] = {{2, 3}, {3, 13}, {4, 4}, {5, 5}, {6, 7}, {1, 0}, {7, 0}, {0, 0}};
     for (auto c : cases) {
         EXPECT_EQ(progress_class_for_stage(c.stage), c.cls) << c.stage;
         if (c.cls) {
@@ -40,8 +43,10 @@ TEST(Protocol, StagesMapToProgressClasses) {
 }
 
 TEST(Protocol, FontPartsFillSlotsFourToEleven) {
-    const struct { int32_t part; int slot; } cases[] = {
-        {8, 4}, {9, 5}, {12, 6}, {13, 7}, {10, 8}, {11, 9}, {14, 10}, {15, 11}, {16, -1}, {7, -1}};
+    const struct {
+        int32_t part;
+        int slot;
+    } cases[] = {{8, 4}, {9, 5}, {12, 6}, {13, 7}, {10, 8}, {11, 9}, {14, 10}, {15, 11}, {16, -1}, {7, -1}};
     for (auto c : cases) EXPECT_EQ(font_part_slot(c.part), c.slot) << c.part;
 }
 
@@ -60,7 +65,7 @@ TEST(ServerInfo, SocketAddressBytes) {
 }
 
 class ServerInfoFile : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char tmpl[] = "/tmp/tvinfo.XXXXXX";
         base = mkdtemp(tmpl);
@@ -138,8 +143,10 @@ TEST_F(ServerInfoFile, LoosePermissionsOfOurFolderAreTightened) {
 namespace {
 
 TEST(CancelFlags, SelectorsNameFourFlags) {
-    const struct { uint32_t selector; int flag; } cases[] = {
-        {1, 0}, {2, 1}, {4, 2}, {8, 3}, {0, -1}, {3, -1}, {16, -1}, {0xFFFFFFFF, -1}};
+    const struct {
+        uint32_t selector;
+        int flag;
+    } cases[] = {{1, 0}, {2, 1}, {4, 2}, {8, 3}, {0, -1}, {3, -1}, {16, -1}, {0xFFFFFFFF, -1}};
     for (auto c : cases) {
         auto* f = tvserver::cancel_flag(c.selector);
         if (c.flag < 0) {

@@ -1,18 +1,20 @@
 // The server core against an in-process engine: requests over loopback
 // sockets, replies, cancels and malformed input.
+#include "server/request.h"
+
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <string>
-#include <sys/socket.h>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 #include "client/client.h"
 #include "fake_engine.h"
@@ -20,7 +22,6 @@
 #include "server/driver.h"
 #include "server/engine.h"
 #include "server/listener.h"
-#include "server/request.h"
 #include "server/socket_io.h"
 
 using namespace tvproto;
@@ -35,7 +36,7 @@ std::thread g_accept;
 tvclient::endpoint g_ep;
 
 class ServerEnv : public ::testing::Environment {
-public:
+  public:
     void SetUp() override {
         char tmpl[] = "/tmp/tvserver.XXXXXX";
         g_dir = mkdtemp(tmpl);
@@ -69,7 +70,7 @@ public:
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new ServerEnv);
 
 class Server : public ::testing::Test {
-public:
+  public:
     void SetUp() override {
         fake::g.wait_for_cancel = false;
         fake::g.wait_rounds = 1000;
@@ -119,12 +120,16 @@ TEST_F(Server, PlainRequestConvertsWithProgressAndReplies) {
 }
 
 TEST_F(Server, WriterChoice) {
-    const struct { uint32_t kind, value; long result; int64_t writer; } cases[] = {
-        {0x1, k_writer_rtf, 0, fake::k_rich2},     // the last "Rich..." of the sorted list
+    const struct {
+        uint32_t kind, value;
+        long result;
+        int64_t writer;
+    } cases[] = {
+        {0x1, k_writer_rtf, 0, fake::k_rich2},  // the last "Rich..." of the sorted list
         {0x1, k_writer_utf16, 0, fake::k_utf16},
-        {0x1, 4, 0, fake::k_html},                 // "HTML" is moved to the end
-        {0x10, 0, 0, fake::k_png},                 // image kinds use the image writer list
-        {0x1, 5, k_err_no_such_writer, -1},        // outside the list
+        {0x1, 4, 0, fake::k_html},           // "HTML" is moved to the end
+        {0x10, 0, 0, fake::k_png},           // image kinds use the image writer list
+        {0x1, 5, k_err_no_such_writer, -1},  // outside the list
         {0x10, 1, k_err_no_such_writer, -1},
     };
     for (const auto& c : cases) {
@@ -208,10 +213,15 @@ TEST_F(Server, PartsBeforePartOneAreDropped) {
 }
 
 TEST_F(Server, EngineAndFileErrorsTravelInReply24) {
-    const struct { const char* src; const char* dst; long result; int reads; } cases[] = {
+    const struct {
+        const char* src;
+        const char* dst;
+        long result;
+        int reads;
+    } cases[] = {
         {"/in.pdf", "/missing.txt", k_err_file_not_found, 0},  // destination must exist
         {"/missing.pdf", "/out.txt", k_err_file_not_found, 0},
-        {"", "", k_err_file_not_found, 0},                    // empty paths
+        {"", "", k_err_file_not_found, 0},  // empty paths
         {"/in.bad", "/out.txt", fake::k_read_error, 1},
         {"/in.pdf", "/out.fail", fake::k_write_error, 1},
     };
@@ -245,8 +255,7 @@ tvclient::outcome run_blocked(uint32_t selector, const std::function<void()>& ac
 }
 
 TEST_F(Server, CancelFromSecondConnection) {
-    tvclient::outcome out =
-        run_blocked(1, [] { EXPECT_EQ(tvclient::send_cancel(g_ep, 1), 0); });
+    tvclient::outcome out = run_blocked(1, [] { EXPECT_EQ(tvclient::send_cancel(g_ep, 1), 0); });
     EXPECT_EQ(out.result, k_err_cancelled);
     EXPECT_EQ(tvserver::app_request_cancel[0].load(), 0u);
 }
@@ -310,7 +319,10 @@ TEST_F(Server, MalformedConnectionsAreAnsweredAndServingGoesOn) {
     shutdown(s, SHUT_WR);
     EXPECT_EQ(answer(s), k_err_connection_lost);
 
-    const struct { int32_t part; uint32_t size, count; } oversized[] = {
+    const struct {
+        int32_t part;
+        uint32_t size, count;
+    } oversized[] = {
         {k_part_source, k_path_max + 1, 0},
         {k_part_destination, 0x7FFFFFFF, 0},
         {k_part_options, k_wire_options_size + 1, 0},

@@ -1,16 +1,16 @@
 #include "plugin/addin_preferences.h"
 
-#include <bit>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "mac/files.h"
-
+#include <bit>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <utility>
+
+#include "mac/files.h"
 
 long getAppPreferencesFolderPath(std::string* folder) {
     folder->clear();

@@ -27,8 +27,7 @@ fa_filters_record* grow(fa_filters_record*** list) {
     return reinterpret_cast<fa_filters_record*>(*h + old);
 }
 
-void add_translator(fa_filters_record*** list, const nuvik_translator_info& t,
-                    const uint8_t piece[20]) {
+void add_translator(fa_filters_record*** list, const nuvik_translator_info& t, const uint8_t piece[20]) {
     if (t.type_count > k_max_types || (t.type_count && (!t.names || !t.types))) return;
     for (uint32_t k = 0; k < t.type_count; ++k) {
         fa_filters_record* r = grow(list);
@@ -113,8 +112,7 @@ long fa_sort_filter_lists(fa_filters_record*** list, short kind) {
     fa_filters_record* r = **list;
     long last = n - 1;
     if (kind == k_filters_document_writers) {
-        static const char* const groups[] = {"OmniGraffle", "Microsoft PPT", "HTML",
-                                             "Microsoft Excel"};
+        static const char* const groups[] = {"OmniGraffle", "Microsoft PPT", "HTML", "Microsoft Excel"};
         for (const char* g : groups) {
             for (long i = 0; i <= last;) {
                 if (fa_name_has_prefix(r[i].name, g)) {

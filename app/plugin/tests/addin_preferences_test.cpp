@@ -1,13 +1,13 @@
+#include "plugin/addin_preferences.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 #include <fstream>
 #include <string>
-
-#include "plugin/addin_preferences.h"
 
 namespace {
 

@@ -1,3 +1,5 @@
+#include "plugin/filter_list.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "mac/memory.h"
-#include "plugin/filter_list.h"
 
 namespace {
 
@@ -124,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FilterSort,
     ::testing::Values(
         // Readers: purely alphabetical without regard to case.
-        sort_case{k_filters_document_readers, {"beta", "Alpha", "HTML", "alpha2"},
+        sort_case{k_filters_document_readers,
+                  {"beta", "Alpha", "HTML", "alpha2"},
                   {"Alpha", "alpha2", "beta", "HTML"}},
         // Document writers: the four groups follow the alphabetical front part.
         sort_case{k_filters_document_writers,
@@ -135,8 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A name shorter than a group prefix stays in the sorted part.
         sort_case{k_filters_document_writers, {"HTM", "Omni", "Zed"}, {"HTM", "Omni", "Zed"}},
         // Image writers are not grouped even when the names match.
-        sort_case{k_filters_image_writers, {"OmniGraffle", "HTML", "PNG"},
-                  {"HTML", "OmniGraffle", "PNG"}}));
+        sort_case{k_filters_image_writers, {"OmniGraffle", "HTML", "PNG"}, {"HTML", "OmniGraffle", "PNG"}}));
 
 TEST(FilterList, LastWithPrefixAndBounds) {
     fake_answer a({{"Rich Text", "Plain", "Rich Text 2", "Unicode UTF-16 Windows"}});

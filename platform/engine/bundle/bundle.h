@@ -21,7 +21,7 @@ using plugin_main_fn = long (*)(plug_in_api_interface_io_rec*);
 
 // One file type a translator offers.
 struct type_entry {
-    std::string name;       // display name
+    std::string name;  // display name
     uint32_t file_type = 0;
     uint32_t creator = 0;
     std::string extension;  // lower case, without the dot
@@ -30,9 +30,9 @@ struct type_entry {
 // A writer plug-in found in the Filters folder.
 struct plugin {
     std::string name;
-    std::string kind;        // document, image or reader
-    std::string library;     // absolute path of NAME.so
-    std::string resources;   // absolute path of NAME.rsrc, or empty
+    std::string kind;       // document, image or reader
+    std::string library;    // absolute path of NAME.so
+    std::string resources;  // absolute path of NAME.rsrc, or empty
     uint32_t file_type = 0;
     uint32_t creator = 0;
     std::string extension;

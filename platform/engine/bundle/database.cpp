@@ -17,8 +17,8 @@ std::mutex g_db_mu;
 
 #pragma pack(push, 1)
 struct db_file_header {
-    char magic[4];        // "TVDB"
-    uint32_t version;     // 1
+    char magic[4];     // "TVDB"
+    uint32_t version;  // 1
     uint32_t kind;
     uint32_t record_size;
     uint32_t count;
@@ -69,7 +69,8 @@ std::string db_path(uint32_t kind) {
 // records of `record_size` bytes.
 stationary_database_rec* database_of(void* h) {
     Handle db = static_cast<Handle>(h);
-    if (!db || !IsHandleValid(db) || GetHandleSize(db) < Size(sizeof(stationary_database_rec))) return nullptr;
+    if (!db || !IsHandleValid(db) || GetHandleSize(db) < Size(sizeof(stationary_database_rec)))
+        return nullptr;
     auto* r = reinterpret_cast<stationary_database_rec*>(*db);
     if (r->record_size <= 0 || r->record_size > kMaxRecordSize || r->count < 0) return nullptr;
     if (!r->records || !IsHandleValid(r->records)) return nullptr;
@@ -166,97 +167,97 @@ long add_or_change(nuvik_db_rec* rec, bool add) {
 long database_service(nuvik_db_rec* rec) {
     std::lock_guard<std::mutex> lock(g_db_mu);
     switch (rec->operation) {
-    case nuvik_db_op::kOpen: {
-        nuvik_db_instance* inst;
-        if (!instance_of(rec, &inst)) return engine_err::kParam;
-        std::string path = db_path(inst->kind);
-        struct stat st;
-        if (path.empty() || stat(path.c_str(), &st) != 0) return nuvik_db_op::kNoDatabaseFile;
-        inst->open = 1;
-        return 0;
-    }
-    case nuvik_db_op::kClose: {
-        nuvik_db_instance* inst;
-        if (!instance_of(rec, &inst)) return engine_err::kParam;
-        inst->open = 0;
-        return 0;
-    }
-    case nuvik_db_op::kCreate: {
-        nuvik_db_instance* inst;
-        if (!instance_of(rec, &inst) || !rec->word3) return engine_err::kParam;
-        if (!name_matches(rec->word4, inst->kind)) return engine_err::kParam;
-        void* pair[2] = {nullptr, nullptr};
-        std::memcpy(pair, rec->word3, sizeof pair);
-        stationary_database_rec* db = database_of(pair[1]);
-        if (!db) return engine_err::kParam;
-        return save_file(inst->kind, db);
-    }
-    case nuvik_db_op::kSave: {
-        nuvik_db_instance* inst;
-        stationary_database_rec* db = database_of(rec->word3);
-        if (!instance_of(rec, &inst) || !db) return engine_err::kParam;
-        return save_file(inst->kind, db);
-    }
-    case nuvik_db_op::kAdd:
-        return add_or_change(rec, true);
-    case nuvik_db_op::kChange:
-        return add_or_change(rec, false);
-    case nuvik_db_op::kDelete: {
-        stationary_database_rec* db = database_of(rec->word3);
-        if (!db) return engine_err::kParam;
-        int64_t pos = db->position;
-        if (pos < 0 || pos >= db->count) return engine_err::kParam;
-        size_t rs = size_t(db->record_size);
-        char* base = *db->records;
-        std::memmove(base + pos * rs, base + (pos + 1) * rs, size_t(db->count - pos - 1) * rs);
-        --db->count;
-        SetHandleSize(db->records, static_cast<Size>(db->count * db->record_size));
-        return 0;
-    }
-    case nuvik_db_op::kRead: {
-        nuvik_db_instance* inst;
-        stationary_database_rec* db = database_of(rec->word4);
-        if (!instance_of(rec, &inst) || !db) return engine_err::kParam;
-        if (!name_matches(rec->word3, inst->kind)) return engine_err::kParam;
-        return load_file(inst->kind, db);
-    }
-    case nuvik_db_op::kAllocate: {
-        if (!rec->word3 || rec->word1 <= 0 || rec->word1 > kMaxRecordSize) return engine_err::kParam;
-        Handle h = NewHandleClear(sizeof(stationary_database_rec));
-        Handle records = NewHandleClear(0);
-        if (!h || !records) {
-            DisposeHandle(h);
-            DisposeHandle(records);
-            return engine_err::kNoMemory;
+        case nuvik_db_op::kOpen: {
+            nuvik_db_instance* inst;
+            if (!instance_of(rec, &inst)) return engine_err::kParam;
+            std::string path = db_path(inst->kind);
+            struct stat st;
+            if (path.empty() || stat(path.c_str(), &st) != 0) return nuvik_db_op::kNoDatabaseFile;
+            inst->open = 1;
+            return 0;
         }
-        auto* db = reinterpret_cast<stationary_database_rec*>(*h);
-        db->records = records;
-        db->record_size = rec->word1;
-        if (rec->word4) {
-            const char* name = static_cast<const char*>(rec->word4);
-            size_t n = strnlen(name, sizeof db->default_name - 1);
-            std::memcpy(db->default_name, name, n);
+        case nuvik_db_op::kClose: {
+            nuvik_db_instance* inst;
+            if (!instance_of(rec, &inst)) return engine_err::kParam;
+            inst->open = 0;
+            return 0;
         }
-        std::memcpy(rec->word3, &h, sizeof h);
-        return 0;
-    }
-    case nuvik_db_op::kDispose: {
-        if (!rec->word3) return engine_err::kParam;
-        Handle h = nullptr;
-        std::memcpy(&h, rec->word3, sizeof h);
-        if (!h) return 0;
-        if (!IsHandleValid(h)) return engine_err::kBadBlock;
-        if (GetHandleSize(h) >= Size(sizeof(stationary_database_rec))) {
+        case nuvik_db_op::kCreate: {
+            nuvik_db_instance* inst;
+            if (!instance_of(rec, &inst) || !rec->word3) return engine_err::kParam;
+            if (!name_matches(rec->word4, inst->kind)) return engine_err::kParam;
+            void* pair[2] = {nullptr, nullptr};
+            std::memcpy(pair, rec->word3, sizeof pair);
+            stationary_database_rec* db = database_of(pair[1]);
+            if (!db) return engine_err::kParam;
+            return save_file(inst->kind, db);
+        }
+        case nuvik_db_op::kSave: {
+            nuvik_db_instance* inst;
+            stationary_database_rec* db = database_of(rec->word3);
+            if (!instance_of(rec, &inst) || !db) return engine_err::kParam;
+            return save_file(inst->kind, db);
+        }
+        case nuvik_db_op::kAdd:
+            return add_or_change(rec, true);
+        case nuvik_db_op::kChange:
+            return add_or_change(rec, false);
+        case nuvik_db_op::kDelete: {
+            stationary_database_rec* db = database_of(rec->word3);
+            if (!db) return engine_err::kParam;
+            int64_t pos = db->position;
+            if (pos < 0 || pos >= db->count) return engine_err::kParam;
+            size_t rs = size_t(db->record_size);
+            char* base = *db->records;
+            std::memmove(base + pos * rs, base + (pos + 1) * rs, size_t(db->count - pos - 1) * rs);
+            --db->count;
+            SetHandleSize(db->records, static_cast<Size>(db->count * db->record_size));
+            return 0;
+        }
+        case nuvik_db_op::kRead: {
+            nuvik_db_instance* inst;
+            stationary_database_rec* db = database_of(rec->word4);
+            if (!instance_of(rec, &inst) || !db) return engine_err::kParam;
+            if (!name_matches(rec->word3, inst->kind)) return engine_err::kParam;
+            return load_file(inst->kind, db);
+        }
+        case nuvik_db_op::kAllocate: {
+            if (!rec->word3 || rec->word1 <= 0 || rec->word1 > kMaxRecordSize) return engine_err::kParam;
+            Handle h = NewHandleClear(sizeof(stationary_database_rec));
+            Handle records = NewHandleClear(0);
+            if (!h || !records) {
+                DisposeHandle(h);
+                DisposeHandle(records);
+                return engine_err::kNoMemory;
+            }
             auto* db = reinterpret_cast<stationary_database_rec*>(*h);
-            if (db->records && IsHandleValid(db->records)) DisposeHandle(db->records);
+            db->records = records;
+            db->record_size = rec->word1;
+            if (rec->word4) {
+                const char* name = static_cast<const char*>(rec->word4);
+                size_t n = strnlen(name, sizeof db->default_name - 1);
+                std::memcpy(db->default_name, name, n);
+            }
+            std::memcpy(rec->word3, &h, sizeof h);
+            return 0;
         }
-        DisposeHandle(h);
-        h = nullptr;
-        std::memcpy(rec->word3, &h, sizeof h);
-        return 0;
-    }
-    default:
-        return engine_err::kParam;
+        case nuvik_db_op::kDispose: {
+            if (!rec->word3) return engine_err::kParam;
+            Handle h = nullptr;
+            std::memcpy(&h, rec->word3, sizeof h);
+            if (!h) return 0;
+            if (!IsHandleValid(h)) return engine_err::kBadBlock;
+            if (GetHandleSize(h) >= Size(sizeof(stationary_database_rec))) {
+                auto* db = reinterpret_cast<stationary_database_rec*>(*h);
+                if (db->records && IsHandleValid(db->records)) DisposeHandle(db->records);
+            }
+            DisposeHandle(h);
+            h = nullptr;
+            std::memcpy(rec->word3, &h, sizeof h);
+            return 0;
+        }
+        default:
+            return engine_err::kParam;
     }
 }
 

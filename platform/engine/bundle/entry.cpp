@@ -36,11 +36,16 @@ uintptr_t g_next_ref = 0x5E7001;
 
 bool kind_from_code(uint32_t code, list_kind* out) {
     using namespace nuvik_kind;
-    if (code == kImageReaders) *out = list_kind::image_readers;
-    else if (code == kImageWriters) *out = list_kind::image_writers;
-    else if (code == kDocReaders || code == kDocReadersAlt) *out = list_kind::doc_readers;
-    else if (code == kDocWriters || code == kDocWritersAlt) *out = list_kind::doc_writers;
-    else return false;
+    if (code == kImageReaders)
+        *out = list_kind::image_readers;
+    else if (code == kImageWriters)
+        *out = list_kind::image_writers;
+    else if (code == kDocReaders || code == kDocReadersAlt)
+        *out = list_kind::doc_readers;
+    else if (code == kDocWriters || code == kDocWritersAlt)
+        *out = list_kind::doc_writers;
+    else
+        return false;
     return true;
 }
 
@@ -90,7 +95,8 @@ void fill_answer(translator_set* set, answer_storage* a) {
     // The name pointers are taken once every string is in place.
     size_t k = 0;
     for (size_t i = 0; i < n; ++i) {
-        for (size_t j = 0; j < set->translators[i].types.size(); ++j) a->names[i].push_back(a->strings[k++].data());
+        for (size_t j = 0; j < set->translators[i].types.size(); ++j)
+            a->names[i].push_back(a->strings[k++].data());
         nuvik_translator_info& ti = a->translators[i];
         ti = nuvik_translator_info{};
         ti.number = static_cast<uint32_t>(i + 1);
@@ -194,24 +200,24 @@ extern "C" __attribute__((visibility("default"))) long nuvik_library_interface(l
                                                                                void* ref) {
     using namespace bundle;
     switch (selector) {
-    case nuvik_sel::kQuery:
-        return query(static_cast<nuvik_query_rec*>(record));
-    case nuvik_sel::kRead:
-        if (!record) return engine_err::kParam;
-        return route_read(static_cast<nuvik_iorec_block*>(record), ref);
-    case nuvik_sel::kWrite:
-        return write(static_cast<nuvik_iorec_block*>(record), ref);
-    case nuvik_sel::kDispose:
-        return dispose(record, ref);
-    case nuvik_sel::kDocumentInfo:
-        if (!record) return engine_err::kParam;
-        return route_document_info(static_cast<nuvik_iorec_block*>(record), ref);
-    case nuvik_sel::kReleaseList:
-        return release_list(ref);
-    case nuvik_sel::kDatabase:
-        if (!record) return engine_err::kParam;
-        return database_service(static_cast<nuvik_db_rec*>(record));
-    default:
-        return engine_err::kParam;
+        case nuvik_sel::kQuery:
+            return query(static_cast<nuvik_query_rec*>(record));
+        case nuvik_sel::kRead:
+            if (!record) return engine_err::kParam;
+            return route_read(static_cast<nuvik_iorec_block*>(record), ref);
+        case nuvik_sel::kWrite:
+            return write(static_cast<nuvik_iorec_block*>(record), ref);
+        case nuvik_sel::kDispose:
+            return dispose(record, ref);
+        case nuvik_sel::kDocumentInfo:
+            if (!record) return engine_err::kParam;
+            return route_document_info(static_cast<nuvik_iorec_block*>(record), ref);
+        case nuvik_sel::kReleaseList:
+            return release_list(ref);
+        case nuvik_sel::kDatabase:
+            if (!record) return engine_err::kParam;
+            return database_service(static_cast<nuvik_db_rec*>(record));
+        default:
+            return engine_err::kParam;
     }
 }

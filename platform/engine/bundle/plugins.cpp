@@ -140,8 +140,7 @@ std::string filters_folder() {
         if (*env) return env;
     }
     Dl_info info;
-    if (dladdr(reinterpret_cast<void*>(&nuvik_library_interface), &info) == 0 || !info.dli_fname)
-        return {};
+    if (dladdr(reinterpret_cast<void*>(&nuvik_library_interface), &info) == 0 || !info.dli_fname) return {};
     std::string self = info.dli_fname;
     size_t slash = self.rfind('/');
     std::string dir = slash == std::string::npos ? "." : self.substr(0, slash);
@@ -193,10 +192,16 @@ std::atomic<unsigned long> g_temp_serial{0};
 
 long errno_code(int err) {
     switch (err) {
-    case ENOENT: return engine_err::kFileNotFound;
-    case EACCES: case EPERM: return -54;
-    case ENOSPC: case EDQUOT: return -34;
-    default: return engine_err::kIo;
+        case ENOENT:
+            return engine_err::kFileNotFound;
+        case EACCES:
+        case EPERM:
+            return -54;
+        case ENOSPC:
+        case EDQUOT:
+            return -34;
+        default:
+            return engine_err::kIo;
     }
 }
 
@@ -215,7 +220,8 @@ long make_temp_sibling(const FSRef* dest, const std::string& dest_path, FSRef* t
     if (leaf.size() > 160) leaf.resize(160);  // room for the suffix within a name's 255 bytes
     OSErr e = dupFNErr;
     for (int attempt = 0; attempt < 100 && e == dupFNErr; ++attempt) {
-        std::string name = "." + leaf + ".tv-" + std::to_string(getpid()) + "-" + std::to_string(++g_temp_serial);
+        std::string name =
+            "." + leaf + ".tv-" + std::to_string(getpid()) + "-" + std::to_string(++g_temp_serial);
         e = tvmac_CreateFile(&parent, name.c_str(), temp);
     }
     if (e != noErr) return e == dupFNErr ? engine_err::kIo : long(e);

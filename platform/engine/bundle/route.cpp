@@ -41,8 +41,10 @@ long route_dispose_document(void* document) {
             void* v = nullptr;
             std::memcpy(&v, *doc + off, sizeof v);
             if (!v) continue;
-            if (IsHandleValid(static_cast<Handle>(v))) DisposeHandle(static_cast<Handle>(v));
-            else if (IsPointerValid(static_cast<Ptr>(v))) DisposePtr(static_cast<Ptr>(v));
+            if (IsHandleValid(static_cast<Handle>(v)))
+                DisposeHandle(static_cast<Handle>(v));
+            else if (IsPointerValid(static_cast<Ptr>(v)))
+                DisposePtr(static_cast<Ptr>(v));
         }
     }
     DisposeHandle(doc);

@@ -4,10 +4,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
-
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -52,7 +51,8 @@ volatile std::sig_atomic_t g_interrupted = 0;
 void on_signal(int) { g_interrupted = 1; }
 
 int fail(long code, const std::string& context) {
-    std::fprintf(stderr, "tessivarox: %s: error %ld: %s\n", context.c_str(), code, engine_error_message(code));
+    std::fprintf(stderr, "tessivarox: %s: error %ld: %s\n", context.c_str(), code,
+                 engine_error_message(code));
     return 1;
 }
 
@@ -100,7 +100,8 @@ long query(uint32_t kind, engine_list* out) {
             std::memcpy(e.further, t.types[k].further, 8);
             std::memcpy(e.piece, a->piece, 20);
             e.id = int16_t(t.number & 0xFFFF);
-            e.extension.assign(reinterpret_cast<const char*>(e.further), strnlen(reinterpret_cast<const char*>(e.further), 8));
+            e.extension.assign(reinterpret_cast<const char*>(e.further),
+                               strnlen(reinterpret_cast<const char*>(e.further), 8));
             out->entries.push_back(e);
         }
     }
@@ -157,8 +158,10 @@ bool starts(const std::string& s, const char* p) { return s.compare(0, std::strl
 
 uint32_t kind_for(const file_entry& w, bool image) {
     if (image) return conversion_kind::kPageImages;
-    if (starts(w.name, "Microsoft Excel")) return conversion_kind::kSpreadsheet | conversion_kind::kRetainLayout;
-    if (starts(w.name, "Microsoft PPT") || starts(w.name, "Microsoft PowerPoint") || starts(w.name, "OmniGraffle"))
+    if (starts(w.name, "Microsoft Excel"))
+        return conversion_kind::kSpreadsheet | conversion_kind::kRetainLayout;
+    if (starts(w.name, "Microsoft PPT") || starts(w.name, "Microsoft PowerPoint") ||
+        starts(w.name, "OmniGraffle"))
         return conversion_kind::kPresentation | conversion_kind::kRetainLayout;
     if (starts(w.name, "HTML")) return conversion_kind::kWebPage | conversion_kind::kFlowing;
     return conversion_kind::kWordProcessing | conversion_kind::kFlowing;
@@ -177,19 +180,38 @@ void rework_for_read(conversion_options* o, const std::string& writer) {
     if (k & 0x8800001) r |= 0x4000;
     if (k & 0x800000) {
         k |= 0x10001;
-        if (k & 0x4000) { k |= 0x8000; k &= ~0x1004000u; flowing = true; }
+        if (k & 0x4000) {
+            k |= 0x8000;
+            k &= ~0x1004000u;
+            flowing = true;
+        }
         if (k & 0x1000) {
             text_only = true;
-            if (k & 0x1000000) { k |= 0x8000; k &= ~0x21000u; }
+            if (k & 0x1000000) {
+                k |= 0x8000;
+                k &= ~0x21000u;
+            }
         }
-        if (k & 0x800) { k |= 0x8000; k &= ~0x1020800u; }
+        if (k & 0x800) {
+            k |= 0x8000;
+            k &= ~0x1020800u;
+        }
         if (k & 0x8000) k &= ~0x8u;
-        if (starts(writer, "OmniGraffle")) { r |= 0x80000000u; x |= 0x10; }
+        if (starts(writer, "OmniGraffle")) {
+            r |= 0x80000000u;
+            x |= 0x10;
+        }
     }
     if (k & 0x40000000) {
-        if (k & 0x1000) { k |= 0x4; k &= ~0x700000u; }
+        if (k & 0x1000) {
+            k |= 0x4;
+            k &= ~0x700000u;
+        }
         if (k & 0x800) k &= ~0x40000u;
-        if (k & 0x1800) { k |= 0x4; k &= ~0x20000u; }
+        if (k & 0x1800) {
+            k |= 0x4;
+            k &= ~0x20000u;
+        }
         k |= 0x18008;
         k &= ~0x5800u;
         r |= 0x20000;
@@ -198,14 +220,21 @@ void rework_for_read(conversion_options* o, const std::string& writer) {
     if (!(k & 0x10)) r &= ~0x780u;
     if (k & 0x8000) {
         if (!(k & 0x40000000)) k &= ~0x40000u;
-        if (!(k & 0x48000000)) { k &= ~0x8u; k |= 0x4; }
+        if (!(k & 0x48000000)) {
+            k &= ~0x8u;
+            k |= 0x4;
+        }
         k |= 0x2;
         if ((k & 0x1) && !starts(writer, "Microsoft PPT 97")) k |= 0x8;
         if ((k & 0x800000) && !flowing) k &= ~0x8u;
     }
     if (k & 0x6000830) r &= ~0x407Eu;
     if (k & 0x6000000) k &= ~0x40008u;
-    if ((k & 0x1) && (k & 0x1000)) { k &= ~0x102000Eu; r &= ~0x2u; text_only = true; }
+    if ((k & 0x1) && (k & 0x1000)) {
+        k &= ~0x102000Eu;
+        r &= ~0x2u;
+        text_only = true;
+    }
     if (k & 0x830) k &= ~0x107000Eu;
     uint32_t t = o->image_type;
     if (k & 0x30) {
@@ -254,9 +283,16 @@ std::vector<uint16_t> utf16_of(const std::string& s) {
         unsigned char c = s[i];
         uint32_t cp = c;
         size_t n = 1;
-        if (c >= 0xF0 && i + 3 < s.size() + 0) { cp = c & 7; n = 4; }
-        else if (c >= 0xE0) { cp = c & 15; n = 3; }
-        else if (c >= 0xC0) { cp = c & 31; n = 2; }
+        if (c >= 0xF0 && i + 3 < s.size() + 0) {
+            cp = c & 7;
+            n = 4;
+        } else if (c >= 0xE0) {
+            cp = c & 15;
+            n = 3;
+        } else if (c >= 0xC0) {
+            cp = c & 31;
+            n = 2;
+        }
         if (i + n > s.size()) break;
         for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
         i += n;
@@ -274,12 +310,18 @@ std::vector<uint16_t> utf16_of(const std::string& s) {
 
 const char* stage_text(unsigned long stage) {
     switch (stage) {
-    case nuvik_stage::kReadStart: return "reading";
-    case nuvik_stage::kPageRead: return "reading page";
-    case nuvik_stage::kPageWritten: return "writing page";
-    case nuvik_stage::kWriteStart: return "writing";
-    case nuvik_stage::kWriteDone: return "done";
-    default: return "working";
+        case nuvik_stage::kReadStart:
+            return "reading";
+        case nuvik_stage::kPageRead:
+            return "reading page";
+        case nuvik_stage::kPageWritten:
+            return "writing page";
+        case nuvik_stage::kWriteStart:
+            return "writing";
+        case nuvik_stage::kWriteDone:
+            return "done";
+        default:
+            return "working";
     }
 }
 
@@ -316,7 +358,8 @@ bool parse_pages(const std::string& text, uint32_t* first, uint32_t* last) {
 
 int list_writers(const engine_list& docs, const engine_list& images) {
     for (const file_entry& e : docs.entries) std::printf("%s\t%s\n", e.name.c_str(), e.extension.c_str());
-    for (const file_entry& e : images.entries) std::printf("%s\t%s\t(page images)\n", e.name.c_str(), e.extension.c_str());
+    for (const file_entry& e : images.entries)
+        std::printf("%s\t%s\t(page images)\n", e.name.c_str(), e.extension.c_str());
     return 0;
 }
 
@@ -354,7 +397,8 @@ int dump(const options_t& o, const engine_list& readers, const engine_list& docs
     return 0;
 }
 
-int convert(const options_t& o, const engine_list& readers, const engine_list& docs, const engine_list& images) {
+int convert(const options_t& o, const engine_list& readers, const engine_list& docs,
+            const engine_list& images) {
     bool image = false;
     const file_entry* w = choose(docs, o);
     if (!w) {
@@ -387,7 +431,10 @@ int convert(const options_t& o, const engine_list& readers, const engine_list& d
         created = true;
         close(fd);
     } else if (errno != EEXIST) {
-        return fail(errno == ENOENT || errno == ENOTDIR ? -120 : errno == EACCES ? -61 : engine_err::kIo, o.output);
+        return fail(errno == ENOENT || errno == ENOTDIR ? -120
+                    : errno == EACCES                   ? -61
+                                                        : engine_err::kIo,
+                    o.output);
     }
     auto discard_output = [&] {
         if (created) unlink(o.output.c_str());
@@ -475,15 +522,24 @@ int main(int argc, char** argv) {
             *out = argv[++i];
             return true;
         };
-        if (a == "--list") o.list = true;
-        else if (a == "--dump") o.dump = true;
-        else if (a == "--writer") { if (!value(&o.writer)) return usage(); }
-        else if (a == "--format") { if (!value(&o.format)) return usage(); }
-        else if (a == "--password") { if (!value(&o.password)) return usage(); }
-        else if (a == "--pages") { if (!value(&o.pages)) return usage(); }
-        else if (a == "-h" || a == "--help") return usage();
-        else if (!a.empty() && a[0] == '-' && a.size() > 1) return usage();
-        else pos.push_back(a);
+        if (a == "--list")
+            o.list = true;
+        else if (a == "--dump")
+            o.dump = true;
+        else if (a == "--writer") {
+            if (!value(&o.writer)) return usage();
+        } else if (a == "--format") {
+            if (!value(&o.format)) return usage();
+        } else if (a == "--password") {
+            if (!value(&o.password)) return usage();
+        } else if (a == "--pages") {
+            if (!value(&o.pages)) return usage();
+        } else if (a == "-h" || a == "--help")
+            return usage();
+        else if (!a.empty() && a[0] == '-' && a.size() > 1)
+            return usage();
+        else
+            pos.push_back(a);
     }
     if (o.dump) {
         if (pos.size() != 1) return usage();
@@ -491,7 +547,10 @@ int main(int argc, char** argv) {
     } else if (!o.list && pos.size() != 2) {
         return usage();
     }
-    if (pos.size() == 2) { o.input = pos[0]; o.output = pos[1]; }
+    if (pos.size() == 2) {
+        o.input = pos[0];
+        o.output = pos[1];
+    }
     if (!o.writer.empty() && !o.format.empty()) return usage();
     uint32_t first = 0, last = 0;
     if (!o.pages.empty() && !parse_pages(o.pages, &first, &last)) {
@@ -513,10 +572,14 @@ int main(int argc, char** argv) {
     if (!r) r = query(nuvik_kind::kDocWriters, &docs);
     if (!r) r = query(nuvik_kind::kImageWriters, &images);
     int status;
-    if (r) status = fail(r, "translator query");
-    else if (o.list) status = list_writers(docs, images);
-    else if (o.dump) status = dump(o, readers, docs);
-    else status = convert(o, readers, docs, images);
+    if (r)
+        status = fail(r, "translator query");
+    else if (o.list)
+        status = list_writers(docs, images);
+    else if (o.dump)
+        status = dump(o, readers, docs);
+    else
+        status = convert(o, readers, docs, images);
     release(&images);
     release(&docs);
     release(&readers);

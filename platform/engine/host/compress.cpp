@@ -1,11 +1,11 @@
 // Selectors 67 (deflate a block), 86 (compress a folder into a ZIP package)
 // and 89 (16-byte MD4 digest of a block).
 #include <dirent.h>
+#include <nettle/md4.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 #include <zlib.h>
-#include <nettle/md4.h>
 
 #include <algorithm>
 #include <atomic>
@@ -20,8 +20,8 @@ namespace {
 long deflate_into(const void* src, uint64_t n, void* dest, int64_t* dest_len) {
     if (!dest_len || *dest_len < 0 || (!src && n) || !dest) return engine_err::kParam;
     uLongf out = static_cast<uLongf>(*dest_len);
-    int r = compress2(static_cast<Bytef*>(dest), &out, static_cast<const Bytef*>(src),
-                      static_cast<uLong>(n), Z_BEST_COMPRESSION);
+    int r = compress2(static_cast<Bytef*>(dest), &out, static_cast<const Bytef*>(src), static_cast<uLong>(n),
+                      Z_BEST_COMPRESSION);
     if (r != Z_OK) return r == Z_BUF_ERROR ? engine_err::kNoMemory : engine_err::kParam;
     *dest_len = static_cast<int64_t>(out);
     return 0;
@@ -58,8 +58,7 @@ long digest_selector(void* a) {
 }
 
 // Regular files below `root`, as archive names; symbolic links are skipped.
-void collect(const std::string& root, const std::string& rel, std::vector<std::string>* out,
-             int depth) {
+void collect(const std::string& root, const std::string& rel, std::vector<std::string>* out, int depth) {
     if (depth > 32) return;
     DIR* d = opendir((root + (rel.empty() ? "" : "/" + rel)).c_str());
     if (!d) return;
@@ -69,8 +68,10 @@ void collect(const std::string& root, const std::string& rel, std::vector<std::s
         std::string r = rel.empty() ? name : rel + "/" + name;
         struct stat st;
         if (lstat((root + "/" + r).c_str(), &st) != 0) continue;
-        if (S_ISDIR(st.st_mode)) collect(root, r, out, depth + 1);
-        else if (S_ISREG(st.st_mode)) out->push_back(r);
+        if (S_ISDIR(st.st_mode))
+            collect(root, r, out, depth + 1);
+        else if (S_ISREG(st.st_mode))
+            out->push_back(r);
     }
     closedir(d);
 }
@@ -134,8 +135,8 @@ long tv_host_zip_folder(const std::string& folder, const std::string& archive) {
         int rx = host::entry_rank(x), ry = host::entry_rank(y);
         return rx != ry ? rx < ry : x < y;
     });
-    std::string temp = archive + ".part" + std::to_string(getpid()) + "-" +
-                       std::to_string(++host::g_zip_serial);
+    std::string temp =
+        archive + ".part" + std::to_string(getpid()) + "-" + std::to_string(++host::g_zip_serial);
     int err = 0;
     zip_t* z = zip_open(temp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     if (!z) return engine_err::kArchiveFailed;
@@ -143,7 +144,10 @@ long tv_host_zip_folder(const std::string& folder, const std::string& archive) {
     for (const std::string& name : names) {
         std::string full = folder + "/" + name;
         zip_source_t* src = zip_source_file(z, full.c_str(), 0, -1);
-        if (!src) { result = engine_err::kArchiveFailed; break; }
+        if (!src) {
+            result = engine_err::kArchiveFailed;
+            break;
+        }
         zip_int64_t idx = zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
         if (idx < 0) {
             zip_source_free(src);

@@ -48,8 +48,8 @@ std::string roman_to_utf8(const char* s, size_t n) {
         return std::string(s, n);
     std::string out(n * 4 + 4, '\0');
     ByteCount in_used = 0, out_used = 0;
-    TECConvertText(tec, reinterpret_cast<const UInt8*>(s), n, &in_used,
-                   reinterpret_cast<UInt8*>(out.data()), out.size(), &out_used);
+    TECConvertText(tec, reinterpret_cast<const UInt8*>(s), n, &in_used, reinterpret_cast<UInt8*>(out.data()),
+                   out.size(), &out_used);
     TECDisposeConverter(tec);
     out.resize(out_used);
     return out;
@@ -111,11 +111,17 @@ long make_ref(const std::string& path, void* out) {
 
 long errno_code() {
     switch (errno) {
-    case ENOENT: return engine_err::kFileNotFound;
-    case EEXIST: return engine_err::kDuplicate;
-    case EACCES: case EPERM: return -54;
-    case ENOSPC: return -34;
-    default: return engine_err::kIo;
+        case ENOENT:
+            return engine_err::kFileNotFound;
+        case EEXIST:
+            return engine_err::kDuplicate;
+        case EACCES:
+        case EPERM:
+            return -54;
+        case ENOSPC:
+            return -34;
+        default:
+            return engine_err::kIo;
     }
 }
 
@@ -167,8 +173,9 @@ std::string work_folder_for(const std::string& output) {
     const std::string& root = tv_host_temp_root();
     std::string beside = output.empty() ? std::string() : folder_of(output);
     struct stat sr, sb;
-    bool same = !root.empty() && (beside.empty() || (stat(root.c_str(), &sr) == 0 &&
-                                                     stat(beside.c_str(), &sb) == 0 && sr.st_dev == sb.st_dev));
+    bool same = !root.empty() &&
+                (beside.empty() ||
+                 (stat(root.c_str(), &sr) == 0 && stat(beside.c_str(), &sb) == 0 && sr.st_dev == sb.st_dev));
     if (same) {
         std::string path = unique_temp("work");
         return mkdir(path.c_str(), 0700) == 0 ? path : std::string();
@@ -194,11 +201,17 @@ long copy_contents(const std::string& from, const std::string& to) {
     long result = 0;
     for (;;) {
         ssize_t n = read(in, buf, sizeof buf);
-        if (n < 0) { result = engine_err::kIo; break; }
+        if (n < 0) {
+            result = engine_err::kIo;
+            break;
+        }
         if (n == 0) break;
         for (ssize_t done = 0; done < n;) {
             ssize_t w = write(out, buf + done, n - done);
-            if (w <= 0) { result = engine_err::kIo; break; }
+            if (w <= 0) {
+                result = engine_err::kIo;
+                break;
+            }
             done += w;
         }
         if (result) break;
@@ -247,80 +260,80 @@ long create_file_by_block(host_file_block* blk, const unsigned char* name) {
 
 long file_selector(long selector, void* a, void* b) {
     switch (selector) {
-    case 37: {  // new temporary picture file, opened
-        if (!a) return engine_err::kParam;
-        auto* blk = static_cast<host_file_block*>(a);
-        std::string path = unique_temp("pict");
-        if (path.empty()) return engine_err::kIo;
-        if (long e = create_file(path)) return e;
-        if (long e = make_ref(path, blk->file_ref)) return e;
-        FSIORefNum fork = 0;
-        if (FSOpenFork(reinterpret_cast<FSRef*>(blk->file_ref), 0, nullptr, fsRdWrPerm, &fork) != noErr)
-            return engine_err::kForkFailed;
-        blk->fork = fork;
-        return 0;
-    }
-    case 38: {  // delete a file or an empty folder
-        if (!a) return engine_err::kParam;
-        auto* blk = static_cast<host_file_block*>(a);
-        if (ref_path(blk->file_ref).empty()) return -1401;
-        return FSDeleteObject(reinterpret_cast<FSRef*>(blk->file_ref));
-    }
-    case 44: {  // new folder from the block's name handle, in the block's folder
-        if (!a) return engine_err::kParam;
-        auto* blk = static_cast<host_file_block*>(a);
-        Handle name = static_cast<Handle>(blk->name);
-        if (!name || !IsHandleValid(name) || GetHandleSize(name) < 1) return engine_err::kBadBlock;
-        unsigned char* p = reinterpret_cast<unsigned char*>(*name);
-        if (GetHandleSize(name) < p[0] + 1 || p[0] == 0) return -37;
-        std::string leaf = pascal_to_utf8(p);
-        std::string base = block_folder(blk);
-        if (base.empty()) return -1401;
-        if (!safe_component(leaf)) return -37;
-        std::string folder;
-        if (long e = create_folders(folder_of(base), {leaf}, 1, &folder)) return e;
-        if (long e = make_ref(folder, blk->file_ref)) return e;
-        if (b) *static_cast<uint8_t*>(b) = 1;
-        return 0;
-    }
-    case 75: {
-        if (!a) return engine_err::kParam;
-        if (!ref_path(a).empty()) return create_file_by_ref(a, static_cast<const char*>(b));
-        return create_file_by_block(static_cast<host_file_block*>(a),
-                                    static_cast<const unsigned char*>(b));
-    }
-    case 76: {  // folders of a colon-form name below the given folder
-        std::string base = ref_path(a);
-        if (base.empty()) return a ? -1401 : engine_err::kParam;
-        std::vector<std::string> parts;
-        if (!b || !split_colon(static_cast<const char*>(b), &parts)) return -37;
-        std::string folder;
-        return create_folders(base, parts, parts.size(), &folder);
-    }
-    case 84: {  // copy the contents of the file at 48 into the file at 128
-        if (!a) return engine_err::kParam;
-        auto* blk = static_cast<host_file_block*>(a);
-        std::string from = ref_path(blk->folder_ref), to = ref_path(blk->file_ref);
-        if (from.empty() || to.empty()) return -1401;
-        return copy_contents(from, to);
-    }
-    case 87: {  // a fresh working folder; a receives its reference
-        if (!a) return engine_err::kParam;
-        std::string path = work_folder_for(ref_path(a));
-        if (path.empty()) return engine_err::kIo;
-        if (tv_conversion* conv = current_conversion()) conv->work_folders.push_back(path);
-        return make_ref(path, a);
-    }
-    case 88: {  // delete a working folder and what it holds
-        std::string path = ref_path(a);
-        if (path.empty()) return a ? -1401 : engine_err::kParam;
-        if (!inside_temp_root(path) && !take_work_folder(path)) return engine_err::kParam;
-        std::error_code ec;
-        fs::remove_all(path, ec);
-        return ec ? engine_err::kIo : 0;
-    }
-    default:
-        return engine_err::kParam;
+        case 37: {  // new temporary picture file, opened
+            if (!a) return engine_err::kParam;
+            auto* blk = static_cast<host_file_block*>(a);
+            std::string path = unique_temp("pict");
+            if (path.empty()) return engine_err::kIo;
+            if (long e = create_file(path)) return e;
+            if (long e = make_ref(path, blk->file_ref)) return e;
+            FSIORefNum fork = 0;
+            if (FSOpenFork(reinterpret_cast<FSRef*>(blk->file_ref), 0, nullptr, fsRdWrPerm, &fork) != noErr)
+                return engine_err::kForkFailed;
+            blk->fork = fork;
+            return 0;
+        }
+        case 38: {  // delete a file or an empty folder
+            if (!a) return engine_err::kParam;
+            auto* blk = static_cast<host_file_block*>(a);
+            if (ref_path(blk->file_ref).empty()) return -1401;
+            return FSDeleteObject(reinterpret_cast<FSRef*>(blk->file_ref));
+        }
+        case 44: {  // new folder from the block's name handle, in the block's folder
+            if (!a) return engine_err::kParam;
+            auto* blk = static_cast<host_file_block*>(a);
+            Handle name = static_cast<Handle>(blk->name);
+            if (!name || !IsHandleValid(name) || GetHandleSize(name) < 1) return engine_err::kBadBlock;
+            unsigned char* p = reinterpret_cast<unsigned char*>(*name);
+            if (GetHandleSize(name) < p[0] + 1 || p[0] == 0) return -37;
+            std::string leaf = pascal_to_utf8(p);
+            std::string base = block_folder(blk);
+            if (base.empty()) return -1401;
+            if (!safe_component(leaf)) return -37;
+            std::string folder;
+            if (long e = create_folders(folder_of(base), {leaf}, 1, &folder)) return e;
+            if (long e = make_ref(folder, blk->file_ref)) return e;
+            if (b) *static_cast<uint8_t*>(b) = 1;
+            return 0;
+        }
+        case 75: {
+            if (!a) return engine_err::kParam;
+            if (!ref_path(a).empty()) return create_file_by_ref(a, static_cast<const char*>(b));
+            return create_file_by_block(static_cast<host_file_block*>(a),
+                                        static_cast<const unsigned char*>(b));
+        }
+        case 76: {  // folders of a colon-form name below the given folder
+            std::string base = ref_path(a);
+            if (base.empty()) return a ? -1401 : engine_err::kParam;
+            std::vector<std::string> parts;
+            if (!b || !split_colon(static_cast<const char*>(b), &parts)) return -37;
+            std::string folder;
+            return create_folders(base, parts, parts.size(), &folder);
+        }
+        case 84: {  // copy the contents of the file at 48 into the file at 128
+            if (!a) return engine_err::kParam;
+            auto* blk = static_cast<host_file_block*>(a);
+            std::string from = ref_path(blk->folder_ref), to = ref_path(blk->file_ref);
+            if (from.empty() || to.empty()) return -1401;
+            return copy_contents(from, to);
+        }
+        case 87: {  // a fresh working folder; a receives its reference
+            if (!a) return engine_err::kParam;
+            std::string path = work_folder_for(ref_path(a));
+            if (path.empty()) return engine_err::kIo;
+            if (tv_conversion* conv = current_conversion()) conv->work_folders.push_back(path);
+            return make_ref(path, a);
+        }
+        case 88: {  // delete a working folder and what it holds
+            std::string path = ref_path(a);
+            if (path.empty()) return a ? -1401 : engine_err::kParam;
+            if (!inside_temp_root(path) && !take_work_folder(path)) return engine_err::kParam;
+            std::error_code ec;
+            fs::remove_all(path, ec);
+            return ec ? engine_err::kIo : 0;
+        }
+        default:
+            return engine_err::kParam;
     }
 }
 

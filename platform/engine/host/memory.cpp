@@ -31,71 +31,74 @@ long size_from(void* b, int64_t* size) {
 long memory_selector(long selector, void* a, void* b) {
     int64_t size = 0;
     switch (selector) {
-    case 121: {  // new pointer block into the variable at a
-        if (!a) return engine_err::kParam;
-        if (long e = size_from(b, &size)) return e;
-        Ptr p = NewPtrClear(size);
-        if (!p) return engine_err::kNoMemory;
-        write_ptr(a, p);
-        return 0;
-    }
-    case 122: {  // new handle into the variable at a
-        if (!a) return engine_err::kParam;
-        if (long e = size_from(b, &size)) return e;
-        Handle h = NewHandleClear(size);
-        if (!h) return engine_err::kNoMemory;
-        write_ptr(a, h);
-        return 0;
-    }
-    case 123: {  // resize pointer block; the variable at a receives its address
-        if (!a) return engine_err::kParam;
-        if (long e = size_from(b, &size)) return e;
-        Ptr p = static_cast<Ptr>(read_ptr(a));
-        if (!p || !IsPointerValid(p)) return engine_err::kBadBlock;
-        if (tvmac_ResizePtrMoving(&p, size) != noErr) return engine_err::kNoMemory;
-        write_ptr(a, p);
-        return 0;
-    }
-    case 124: {  // resize handle
-        Handle h = resolve_handle(a);
-        if (!h) return engine_err::kBadBlock;
-        if (long e = size_from(b, &size)) return e;
-        SetHandleSize(h, size);
-        return MemError() == noErr ? 0 : engine_err::kNoMemory;
-    }
-    case 125: {
-        Handle h = resolve_handle(a);
-        if (!h) return engine_err::kBadBlock;
-        DisposeHandle(h);
-        return 0;
-    }
-    case 126: {  // the block itself, never a variable: a stale block is not read
-        Ptr p = (a && IsPointerValid(static_cast<Ptr>(a))) ? static_cast<Ptr>(a) : nullptr;
-        if (!p) return engine_err::kBadBlock;
-        DisposePtr(p);
-        return 0;
-    }
-    case 127:
-    case 128: {
-        Handle h = resolve_handle(a);
-        if (!h) return engine_err::kBadBlock;
-        if (selector == 127) HLock(h); else HUnlock(h);
-        return 0;
-    }
-    case 129: {
-        Handle h = resolve_handle(a);
-        if (!h) return engine_err::kBadBlock;
-        if (!write_slot(b, GetHandleSize(h))) return engine_err::kParam;
-        return 0;
-    }
-    case 134: {
-        Ptr p = resolve_pointer(a);
-        if (!p) return engine_err::kBadBlock;
-        if (!write_slot(b, GetPtrSize(p))) return engine_err::kParam;
-        return 0;
-    }
-    default:
-        return engine_err::kParam;
+        case 121: {  // new pointer block into the variable at a
+            if (!a) return engine_err::kParam;
+            if (long e = size_from(b, &size)) return e;
+            Ptr p = NewPtrClear(size);
+            if (!p) return engine_err::kNoMemory;
+            write_ptr(a, p);
+            return 0;
+        }
+        case 122: {  // new handle into the variable at a
+            if (!a) return engine_err::kParam;
+            if (long e = size_from(b, &size)) return e;
+            Handle h = NewHandleClear(size);
+            if (!h) return engine_err::kNoMemory;
+            write_ptr(a, h);
+            return 0;
+        }
+        case 123: {  // resize pointer block; the variable at a receives its address
+            if (!a) return engine_err::kParam;
+            if (long e = size_from(b, &size)) return e;
+            Ptr p = static_cast<Ptr>(read_ptr(a));
+            if (!p || !IsPointerValid(p)) return engine_err::kBadBlock;
+            if (tvmac_ResizePtrMoving(&p, size) != noErr) return engine_err::kNoMemory;
+            write_ptr(a, p);
+            return 0;
+        }
+        case 124: {  // resize handle
+            Handle h = resolve_handle(a);
+            if (!h) return engine_err::kBadBlock;
+            if (long e = size_from(b, &size)) return e;
+            SetHandleSize(h, size);
+            return MemError() == noErr ? 0 : engine_err::kNoMemory;
+        }
+        case 125: {
+            Handle h = resolve_handle(a);
+            if (!h) return engine_err::kBadBlock;
+            DisposeHandle(h);
+            return 0;
+        }
+        case 126: {  // the block itself, never a variable: a stale block is not read
+            Ptr p = (a && IsPointerValid(static_cast<Ptr>(a))) ? static_cast<Ptr>(a) : nullptr;
+            if (!p) return engine_err::kBadBlock;
+            DisposePtr(p);
+            return 0;
+        }
+        case 127:
+        case 128: {
+            Handle h = resolve_handle(a);
+            if (!h) return engine_err::kBadBlock;
+            if (selector == 127)
+                HLock(h);
+            else
+                HUnlock(h);
+            return 0;
+        }
+        case 129: {
+            Handle h = resolve_handle(a);
+            if (!h) return engine_err::kBadBlock;
+            if (!write_slot(b, GetHandleSize(h))) return engine_err::kParam;
+            return 0;
+        }
+        case 134: {
+            Ptr p = resolve_pointer(a);
+            if (!p) return engine_err::kBadBlock;
+            if (!write_slot(b, GetPtrSize(p))) return engine_err::kParam;
+            return 0;
+        }
+        default:
+            return engine_err::kParam;
     }
 }
 

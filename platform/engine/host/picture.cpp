@@ -2,6 +2,7 @@
 // handle per shape; selector 85 renders the whole container with cairo into
 // an image file in the private temporary folder.
 #include <cairo.h>
+#include <jpeglib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,8 +12,6 @@
 #include <cstddef>
 #include <cstdio>
 #include <vector>
-
-#include <jpeglib.h>
 
 #include "engine/picture_container.h"
 #include "host_internal.h"
@@ -90,41 +89,42 @@ long walk(nuvik::pci_request* req) {
     Handle h = container_of(ref);
     if (!h) return engine_err::kBadBlock;
     switch (req->operation) {
-    case nuvik::kPciStart:
-        ref->picture = h;
-        ref->next_shape = 0;
-        ref->next_offset = sizeof(pci_container_header);
-        return 0;
-    case nuvik::kPciShapeCount: {
-        Handle r = NewHandleClear(16);
-        if (!r) return engine_err::kNoMemory;
-        uint16_t n = static_cast<uint16_t>(std::min<uint32_t>(shape_count(h), 0xFFFF));
-        std::memcpy(*r + 12, &n, sizeof n);
-        ref->result = r;
-        return 0;
-    }
-    case nuvik::kPciNextShape: {
-        uint64_t size = static_cast<uint64_t>(GetHandleSize(h));
-        if (ref->next_shape < 0 || uint64_t(ref->next_shape) >= shape_count(h)) return engine_err::kEndOfData;
-        uint64_t off = static_cast<uint64_t>(ref->next_offset), len = 0;
-        if (off < sizeof(pci_container_header) || off + 8 > size) return engine_err::kParam;
-        std::memcpy(&len, *h + off, 8);
-        if (len > size - off - 8) return engine_err::kParam;
-        if (!shape_ok(reinterpret_cast<const uint8_t*>(*h + off + 8), len)) return engine_err::kParam;
-        Handle r = NewHandle(static_cast<Size>(len));
-        if (!r) return engine_err::kNoMemory;
-        std::memcpy(*r, *h + off + 8, len);
-        ref->result = r;
-        ref->next_shape += 1;
-        ref->next_offset = static_cast<int64_t>(off + 8 + len);
-        return 0;
-    }
-    case nuvik::kPciEnd:
-        ref->next_shape = 0;
-        ref->next_offset = 0;
-        return 0;
-    default:
-        return engine_err::kParam;
+        case nuvik::kPciStart:
+            ref->picture = h;
+            ref->next_shape = 0;
+            ref->next_offset = sizeof(pci_container_header);
+            return 0;
+        case nuvik::kPciShapeCount: {
+            Handle r = NewHandleClear(16);
+            if (!r) return engine_err::kNoMemory;
+            uint16_t n = static_cast<uint16_t>(std::min<uint32_t>(shape_count(h), 0xFFFF));
+            std::memcpy(*r + 12, &n, sizeof n);
+            ref->result = r;
+            return 0;
+        }
+        case nuvik::kPciNextShape: {
+            uint64_t size = static_cast<uint64_t>(GetHandleSize(h));
+            if (ref->next_shape < 0 || uint64_t(ref->next_shape) >= shape_count(h))
+                return engine_err::kEndOfData;
+            uint64_t off = static_cast<uint64_t>(ref->next_offset), len = 0;
+            if (off < sizeof(pci_container_header) || off + 8 > size) return engine_err::kParam;
+            std::memcpy(&len, *h + off, 8);
+            if (len > size - off - 8) return engine_err::kParam;
+            if (!shape_ok(reinterpret_cast<const uint8_t*>(*h + off + 8), len)) return engine_err::kParam;
+            Handle r = NewHandle(static_cast<Size>(len));
+            if (!r) return engine_err::kNoMemory;
+            std::memcpy(*r, *h + off + 8, len);
+            ref->result = r;
+            ref->next_shape += 1;
+            ref->next_offset = static_cast<int64_t>(off + 8 + len);
+            return 0;
+        }
+        case nuvik::kPciEnd:
+            ref->next_shape = 0;
+            ref->next_offset = 0;
+            return 0;
+        default:
+            return engine_err::kParam;
     }
 }
 
@@ -165,9 +165,7 @@ struct jpeg_error_trap {
     jmp_buf jump;
 };
 
-void jpeg_fail(j_common_ptr cinfo) {
-    longjmp(reinterpret_cast<jpeg_error_trap*>(cinfo->err)->jump, 1);
-}
+void jpeg_fail(j_common_ptr cinfo) { longjmp(reinterpret_cast<jpeg_error_trap*>(cinfo->err)->jump, 1); }
 
 // Decodes a JPEG file into a cairo surface; null on failure. The decoder
 // state lives in plain C structs so the error jump skips no destructor.
@@ -295,73 +293,81 @@ void outline(cairo_t* cr, const shape_view& v) {
     const afs_pci_shape_header& h = v.h;
     double w = h.right - h.left, ht = h.bottom - h.top;
     switch (h.kind) {
-    case nuvik::pci_kind::kLine:
-        if (h.kind_parameter == 1) {
-            cairo_move_to(cr, h.left, h.bottom);
-            cairo_line_to(cr, h.right, h.top);
-        } else {
-            cairo_move_to(cr, h.left, h.top);
-            cairo_line_to(cr, h.right, h.bottom);
-        }
-        return;
-    case nuvik::pci_kind::kEllipse:
-        if (w > 0 && ht > 0) {
-            cairo_save(cr);
-            cairo_translate(cr, h.left + w / 2, h.top + ht / 2);
-            cairo_scale(cr, w / 2, ht / 2);
-            cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-            cairo_restore(cr);
-        }
-        return;
-    case nuvik::pci_kind::kRoundRect: {
-        double r = std::min({double(h.kind_parameter), w / 2, ht / 2});
-        if (r > 0) {
-            cairo_new_sub_path(cr);
-            cairo_arc(cr, h.right - r, h.top + r, r, -M_PI / 2, 0);
-            cairo_arc(cr, h.right - r, h.bottom - r, r, 0, M_PI / 2);
-            cairo_arc(cr, h.left + r, h.bottom - r, r, M_PI / 2, M_PI);
-            cairo_arc(cr, h.left + r, h.top + r, r, M_PI, 3 * M_PI / 2);
-            cairo_close_path(cr);
+        case nuvik::pci_kind::kLine:
+            if (h.kind_parameter == 1) {
+                cairo_move_to(cr, h.left, h.bottom);
+                cairo_line_to(cr, h.right, h.top);
+            } else {
+                cairo_move_to(cr, h.left, h.top);
+                cairo_line_to(cr, h.right, h.bottom);
+            }
+            return;
+        case nuvik::pci_kind::kEllipse:
+            if (w > 0 && ht > 0) {
+                cairo_save(cr);
+                cairo_translate(cr, h.left + w / 2, h.top + ht / 2);
+                cairo_scale(cr, w / 2, ht / 2);
+                cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+                cairo_restore(cr);
+            }
+            return;
+        case nuvik::pci_kind::kRoundRect: {
+            double r = std::min({double(h.kind_parameter), w / 2, ht / 2});
+            if (r > 0) {
+                cairo_new_sub_path(cr);
+                cairo_arc(cr, h.right - r, h.top + r, r, -M_PI / 2, 0);
+                cairo_arc(cr, h.right - r, h.bottom - r, r, 0, M_PI / 2);
+                cairo_arc(cr, h.left + r, h.bottom - r, r, M_PI / 2, M_PI);
+                cairo_arc(cr, h.left + r, h.top + r, r, M_PI, 3 * M_PI / 2);
+                cairo_close_path(cr);
+                return;
+            }
+            cairo_rectangle(cr, h.left, h.top, w, ht);
             return;
         }
-        cairo_rectangle(cr, h.left, h.top, w, ht);
-        return;
-    }
-    case 6: case 7: case 8: {
-        uint32_t plen = 0, clen = 0, ccount = 0;
-        const uint8_t* pts = v.prop(nuvik::pci_tag::kVertices, &plen);
-        const uint8_t* cmds = v.prop(nuvik::pci_tag::kPath, &clen, &ccount);
-        size_t npts = pts ? plen / 16 : 0, k = 0;
-        auto point = [&](double* x, double* y) {
-            if (k >= npts) return false;
-            std::memcpy(x, pts + 16 * k, 8);
-            std::memcpy(y, pts + 16 * k + 8, 8);
-            ++k;
-            return std::isfinite(*x) && std::isfinite(*y);
-        };
-        double x, y, x2, y2, x3, y3;
-        if (!cmds) {
-            for (size_t i = 0; point(&x, &y); ++i)
-                if (i == 0) cairo_move_to(cr, x, y); else cairo_line_to(cr, x, y);
+        case 6:
+        case 7:
+        case 8: {
+            uint32_t plen = 0, clen = 0, ccount = 0;
+            const uint8_t* pts = v.prop(nuvik::pci_tag::kVertices, &plen);
+            const uint8_t* cmds = v.prop(nuvik::pci_tag::kPath, &clen, &ccount);
+            size_t npts = pts ? plen / 16 : 0, k = 0;
+            auto point = [&](double* x, double* y) {
+                if (k >= npts) return false;
+                std::memcpy(x, pts + 16 * k, 8);
+                std::memcpy(y, pts + 16 * k + 8, 8);
+                ++k;
+                return std::isfinite(*x) && std::isfinite(*y);
+            };
+            double x, y, x2, y2, x3, y3;
+            if (!cmds) {
+                for (size_t i = 0; point(&x, &y); ++i)
+                    if (i == 0)
+                        cairo_move_to(cr, x, y);
+                    else
+                        cairo_line_to(cr, x, y);
+                return;
+            }
+            size_t ncmd = std::min<size_t>(clen / 2, ccount ? ccount : clen / 2);
+            for (size_t i = 0; i < ncmd; ++i) {
+                uint16_t c;
+                std::memcpy(&c, cmds + 2 * i, 2);
+                if (c == 0 && point(&x, &y))
+                    cairo_move_to(cr, x, y);
+                else if (c == 1 && point(&x, &y))
+                    cairo_line_to(cr, x, y);
+                else if (c == 2 && point(&x, &y) && point(&x2, &y2) && point(&x3, &y3))
+                    cairo_curve_to(cr, x, y, x2, y2, x3, y3);
+                else if (c == 3)
+                    cairo_close_path(cr);
+            }
             return;
         }
-        size_t ncmd = std::min<size_t>(clen / 2, ccount ? ccount : clen / 2);
-        for (size_t i = 0; i < ncmd; ++i) {
-            uint16_t c;
-            std::memcpy(&c, cmds + 2 * i, 2);
-            if (c == 0 && point(&x, &y)) cairo_move_to(cr, x, y);
-            else if (c == 1 && point(&x, &y)) cairo_line_to(cr, x, y);
-            else if (c == 2 && point(&x, &y) && point(&x2, &y2) && point(&x3, &y3))
-                cairo_curve_to(cr, x, y, x2, y2, x3, y3);
-            else if (c == 3) cairo_close_path(cr);
-        }
-        return;
-    }
-    case nuvik::pci_kind::kGroup:
-        return;
-    default:
-        if (w > 0 && ht > 0) cairo_rectangle(cr, h.left, h.top, w, ht);
-        return;
+        case nuvik::pci_kind::kGroup:
+            return;
+        default:
+            if (w > 0 && ht > 0) cairo_rectangle(cr, h.left, h.top, w, ht);
+            return;
     }
 }
 
@@ -425,7 +431,8 @@ long render(nuvik::pci_render_request* req, const int64_t* own_resolution) {
     uint32_t total = shape_count(h);
     uint64_t first = ref->next_shape > 0 ? uint64_t(ref->next_shape - 1) : 0;
     if (first >= total) first = 0;
-    uint64_t last = req->shape_count > 0 ? std::min<uint64_t>(total, first + uint64_t(req->shape_count)) : total;
+    uint64_t last =
+        req->shape_count > 0 ? std::min<uint64_t>(total, first + uint64_t(req->shape_count)) : total;
     uint64_t index = 0;
     auto wanted = [&]() {
         bool in = index >= first && index < last;
@@ -442,12 +449,21 @@ long render(nuvik::pci_render_request* req, const int64_t* own_resolution) {
             return;
         double t = std::min(v.h.top, v.h.bottom), b = std::max(v.h.top, v.h.bottom);
         double l = std::min(v.h.left, v.h.right), r = std::max(v.h.left, v.h.right);
-        if (!any) { top = t; left = l; bottom = b; right = r; any = true; }
-        top = std::min(top, t); left = std::min(left, l);
-        bottom = std::max(bottom, b); right = std::max(right, r);
+        if (!any) {
+            top = t;
+            left = l;
+            bottom = b;
+            right = r;
+            any = true;
+        }
+        top = std::min(top, t);
+        left = std::min(left, l);
+        bottom = std::max(bottom, b);
+        right = std::max(right, r);
     });
     if (!ok) return engine_err::kParam;
-    int64_t dpi = req->resolution > 0 ? req->resolution : (own_resolution && *own_resolution > 0 ? *own_resolution : 72);
+    int64_t dpi = req->resolution > 0 ? req->resolution
+                                      : (own_resolution && *own_resolution > 0 ? *own_resolution : 72);
     dpi = std::min<int64_t>(dpi, 2400);
     double scale = dpi / 72.0;
     double wpt = any ? right - left : 1, hpt = any ? bottom - top : 1;

@@ -6,9 +6,7 @@ namespace {
 thread_local tv_conversion* t_current = nullptr;
 }
 
-tv_conversion_scope::tv_conversion_scope(tv_conversion* conv) : previous_(t_current) {
-    t_current = conv;
-}
+tv_conversion_scope::tv_conversion_scope(tv_conversion* conv) : previous_(t_current) { t_current = conv; }
 tv_conversion_scope::~tv_conversion_scope() { t_current = previous_; }
 
 namespace host {
@@ -17,7 +15,9 @@ tv_conversion* current_conversion() { return t_current; }
 
 namespace {
 
-struct rgb { int r, g, b; };
+struct rgb {
+    int r, g, b;
+};
 
 // Entry i of the standard 8-bit palette: a 6x6x6 cube from white down,
 // then ramps of red, green, blue and grey, and black last.
@@ -28,10 +28,14 @@ rgb palette_entry(int i) {
     int k = (i - 215) % 10, which = (i - 215) / 10;
     int v = ramp[k];
     switch (which) {
-    case 0: return {v, 0, 0};
-    case 1: return {0, v, 0};
-    case 2: return {0, 0, v};
-    default: return {v, v, v};
+        case 0:
+            return {v, 0, 0};
+        case 1:
+            return {0, v, 0};
+        case 2:
+            return {0, 0, v};
+        default:
+            return {v, v, v};
     }
 }
 
@@ -42,7 +46,10 @@ int nearest_index(uint32_t colour) {
     for (int i = 0; i < 256; ++i) {
         rgb e = palette_entry(i);
         long d = long(e.r - r) * (e.r - r) + long(e.g - g) * (e.g - g) + long(e.b - bl) * (e.b - bl);
-        if (best_d < 0 || d < best_d) { best_d = d; best = i; }
+        if (best_d < 0 || d < best_d) {
+            best_d = d;
+            best = i;
+        }
     }
     return best;
 }

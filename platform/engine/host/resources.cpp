@@ -33,9 +33,11 @@ long resource_selector(long selector, void* a, void* b) {
     if (!read_slot(a, &va) || !read_slot(b, &vb)) return engine_err::kParam;
     int64_t type = 0, id = 0;
     if (looks_like_type(va) && looks_like_id(vb)) {
-        type = va; id = vb;
+        type = va;
+        id = vb;
     } else if (looks_like_type(vb) && looks_like_id(va)) {
-        type = vb; id = va;
+        type = vb;
+        id = va;
     } else {
         return engine_err::kParam;
     }

@@ -60,13 +60,16 @@ void convert_run(converter* c, const UInt8* in, size_t n, std::vector<UInt8>* ou
     std::vector<UInt8> buf(n * 6 + 16);
     while (*used < n) {
         ByteCount in_used = 0, out_used = 0;
-        OSStatus e = TECConvertText(c->tec, in + *used, n - *used, &in_used, buf.data(), buf.size(),
-                                    &out_used);
+        OSStatus e =
+            TECConvertText(c->tec, in + *used, n - *used, &in_used, buf.data(), buf.size(), &out_used);
         out->insert(out->end(), buf.begin(), buf.begin() + out_used);
         *used += in_used;
         if (e == kTECOutputBufferFullStatus && (in_used || out_used)) continue;
         if (e == 0 || e == kTECOutputBufferFullStatus) {
-            if (in_used == 0 && *used < n) { *status = engine_err::kMalformedText; return; }
+            if (in_used == 0 && *used < n) {
+                *status = engine_err::kMalformedText;
+                return;
+            }
             continue;
         }
         *status = (e == kTECPartialCharErr) ? engine_err::kPartialCharacter : engine_err::kMalformedText;
@@ -91,7 +94,11 @@ long store_output(char*** slot, const std::vector<UInt8>& bytes) {
 
 bool source_bytes(Handle h, int64_t length, const UInt8** p, size_t* n) {
     if (length < 0) return false;
-    if (length == 0) { *p = nullptr; *n = 0; return true; }
+    if (length == 0) {
+        *p = nullptr;
+        *n = 0;
+        return true;
+    }
     if (!h || !IsHandleValid(h) || GetHandleSize(h) < length) return false;
     *p = reinterpret_cast<const UInt8*>(*h);
     *n = static_cast<size_t>(length);
@@ -144,45 +151,45 @@ long to_utf16(host_unicode_rec* r) {
 long text_selector(long selector, void* a, void* b) {
     if (!a) return engine_err::kParam;
     switch (selector) {
-    case 41: {
-        auto* r = static_cast<host_unicode_rec*>(a);
-        if (r->mode != 1) return engine_err::kParam;
-        converter* c = make_converter(r->script, kUnicode16BitFormat);
-        if (!c) return engine_err::kUnsupportedEncoding;
-        r->converter = c;
-        r->consumed = 0;
-        return 0;
-    }
-    case 42:
-        return to_utf16(static_cast<host_unicode_rec*>(a));
-    case 43: {
-        auto* r = static_cast<host_unicode_rec*>(a);
-        drop_converter(r->converter);
-        r->converter = nullptr;
-        if (r->output && IsHandleValid(r->output)) DisposeHandle(r->output);
-        r->output = nullptr;
-        return 0;
-    }
-    case 60: {
-        auto* r = static_cast<host_encode_rec*>(a);
-        r->encoder = nullptr;
-        if (r->kind != 2) return engine_err::kParam;
-        converter* c = make_converter(r->encoding, kUnicodeUTF8Format);
-        if (!c) return engine_err::kUnsupportedEncoding;
-        r->encoder = c;
-        return 0;
-    }
-    case 61:
-    case 73:
-        return to_utf8(static_cast<host_encode_rec*>(a));
-    case 62: {
-        auto* r = static_cast<host_encode_rec*>(a);
-        drop_converter(r->encoder);
-        r->encoder = nullptr;
-        return 0;
-    }
-    default:
-        return engine_err::kParam;
+        case 41: {
+            auto* r = static_cast<host_unicode_rec*>(a);
+            if (r->mode != 1) return engine_err::kParam;
+            converter* c = make_converter(r->script, kUnicode16BitFormat);
+            if (!c) return engine_err::kUnsupportedEncoding;
+            r->converter = c;
+            r->consumed = 0;
+            return 0;
+        }
+        case 42:
+            return to_utf16(static_cast<host_unicode_rec*>(a));
+        case 43: {
+            auto* r = static_cast<host_unicode_rec*>(a);
+            drop_converter(r->converter);
+            r->converter = nullptr;
+            if (r->output && IsHandleValid(r->output)) DisposeHandle(r->output);
+            r->output = nullptr;
+            return 0;
+        }
+        case 60: {
+            auto* r = static_cast<host_encode_rec*>(a);
+            r->encoder = nullptr;
+            if (r->kind != 2) return engine_err::kParam;
+            converter* c = make_converter(r->encoding, kUnicodeUTF8Format);
+            if (!c) return engine_err::kUnsupportedEncoding;
+            r->encoder = c;
+            return 0;
+        }
+        case 61:
+        case 73:
+            return to_utf8(static_cast<host_encode_rec*>(a));
+        case 62: {
+            auto* r = static_cast<host_encode_rec*>(a);
+            drop_converter(r->encoder);
+            r->encoder = nullptr;
+            return 0;
+        }
+        default:
+            return engine_err::kParam;
     }
 }
 

@@ -11,8 +11,8 @@
 #include <fstream>
 #include <set>
 #include <sstream>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/errors.h"
@@ -33,7 +33,7 @@ void write_file(const std::string& path, const std::string& text) { std::ofstrea
 // A Filters folder of our own: the test writer, a writer whose library is
 // missing, and a descriptor that names no writer.
 class BundleEnvironment : public ::testing::Environment {
-public:
+  public:
     void SetUp() override {
         char tmpl[] = "/tmp/tv-bundle-test-XXXXXX";
         root_ = mkdtemp(tmpl);
@@ -41,13 +41,16 @@ public:
         mkdir(g_filters.c_str(), 0700);
         symlink(TV_TEST_WRITER, (g_filters + "/testwriter.so").c_str());
         write_file(g_filters + "/testwriter.desc",
-                   "name=Test Writer\ntype=TEST\ncreator=TVTW\nextension=tst\nkind=document\nlibrary=testwriter.so\n");
-        write_file(g_filters + "/broken.desc",
-                   "name=Broken Writer\ntype=BRKN\ncreator=TVTW\nextension=brk\nkind=document\nlibrary=broken.so\n");
+                   "name=Test "
+                   "Writer\ntype=TEST\ncreator=TVTW\nextension=tst\nkind=document\nlibrary=testwriter.so\n");
+        write_file(
+            g_filters + "/broken.desc",
+            "name=Broken Writer\ntype=BRKN\ncreator=TVTW\nextension=brk\nkind=document\nlibrary=broken.so\n");
         write_file(g_filters + "/nameless.desc", "kind=document\nlibrary=../escape.so\n");
         symlink(TV_TEST_IMAGE_WRITER, (g_filters + "/images.so").c_str());
-        write_file(g_filters + "/images.desc",
-                   "name=Test Images\ntype=PNGf\ncreator=TVTW\nextension=png\nkind=image\nlibrary=images.so\n");
+        write_file(
+            g_filters + "/images.desc",
+            "name=Test Images\ntype=PNGf\ncreator=TVTW\nextension=png\nkind=image\nlibrary=images.so\n");
         std::string rsrc = g_filters + "/testwriter.rsrc";
         ASSERT_EQ(tvmac_CreateResFilePath(rsrc.c_str()), noErr);
         ResFileRefNum saved = CurResFile();
@@ -73,7 +76,7 @@ public:
         if (system(cmd.c_str()) != 0) ADD_FAILURE() << "could not remove " << root_;
     }
 
-private:
+  private:
     std::string root_;
 };
 
@@ -113,7 +116,10 @@ void release(answer& a) {
 
 TEST(Bundle, TranslatorListsOfEveryKind) {
     using P = std::vector<std::pair<std::string, std::string>>;
-    struct { uint32_t kind; P types; } cases[] = {
+    struct {
+        uint32_t kind;
+        P types;
+    } cases[] = {
         {nuvik_kind::kDocWriters, {{"Broken Writer", "brk"}, {"Test Writer", "tst"}}},
         {nuvik_kind::kDocWritersAlt, {{"Broken Writer", "brk"}, {"Test Writer", "tst"}}},
         {nuvik_kind::kDocReaders, {{"PDF Document", "pdf"}, {"XPS Document", "xps"}}},
@@ -213,8 +219,8 @@ TEST(Bundle, WriteRunsTheWriterWithEveryService) {
         f.rec.progress_ref = &stages;
         ASSERT_EQ(g_entry(nuvik_sel::kWrite, &f.rec, f.writers.ref), 0);
         std::string out = f.output();
-        for (const char* family : {"memory 0", "resources 0", "encoders 0", "deflate 0", "package 0",
-                                   "pictures 0", "page 0"})
+        for (const char* family :
+             {"memory 0", "resources 0", "encoders 0", "deflate 0", "package 0", "pictures 0", "page 0"})
             EXPECT_NE(out.find(family), std::string::npos) << family << " in\n" << out;
 #if defined(TV_HAVE_BUILDER)
         EXPECT_NE(out.find("text Hello engine"), std::string::npos) << out;
@@ -244,7 +250,8 @@ TEST(Bundle, DestinationReplacedOnlyBySuccessfulWrites) {
         {"failure after the exchange", test_writer_mode::kPackageFails, nullptr, test_writer_mode::kFailure,
          kOldBytes},
         {"cancel at a page", test_writer_mode::kNormal, &cancel_on_page, engine_err::kCancelled, kOldBytes},
-        {"cancel at the start", test_writer_mode::kNormal, &cancel_at_start, engine_err::kCancelled, kOldBytes},
+        {"cancel at the start", test_writer_mode::kNormal, &cancel_at_start, engine_err::kCancelled,
+         kOldBytes},
     };
     const std::string temp_root = tvmac_temp_folder();
     for (auto& c : cases) {
@@ -270,16 +277,24 @@ TEST(Bundle, DestinationReplacedOnlyBySuccessfulWrites) {
 }
 
 TEST(Bundle, WriteRefusesBadRecords) {
-    struct { const char* what; void (*change)(write_fixture&); long code; bool bad_ref; } cases[] = {
+    struct {
+        const char* what;
+        void (*change)(write_fixture&);
+        long code;
+        bool bad_ref;
+    } cases[] = {
         {"unknown list", [](write_fixture&) {}, engine_err::kBadReference, true},
         {"writer 0", [](write_fixture& f) { f.rec.writer_id = 0; }, engine_err::kNoSuchWriter, false},
         {"writer 9", [](write_fixture& f) { f.rec.writer_id = 9; }, engine_err::kNoSuchWriter, false},
         {"missing library", [](write_fixture& f) { f.rec.writer_id = 1; }, engine_err::kWriterLoad, false},
-        {"no destination", [](write_fixture& f) { f.rec.dest_ref = nullptr; }, engine_err::kFileNotFound, false},
+        {"no destination", [](write_fixture& f) { f.rec.dest_ref = nullptr; }, engine_err::kFileNotFound,
+         false},
         {"no document", [](write_fixture& f) { f.rec.document = nullptr; }, engine_err::kBadBlock, false},
         {"no options", [](write_fixture& f) { f.rec.options = nullptr; }, engine_err::kParam, false},
         {"folder destination",
-         [](write_fixture& f) { FSPathMakeRef(reinterpret_cast<const UInt8*>(f.folder.c_str()), &f.out, nullptr); },
+         [](write_fixture& f) {
+             FSPathMakeRef(reinterpret_cast<const UInt8*>(f.folder.c_str()), &f.out, nullptr);
+         },
          engine_err::kForkFailed, false},
     };
     for (auto& c : cases) {
@@ -321,7 +336,8 @@ TEST(Bundle, ConcurrentWrites) {
                 write_fixture f;
                 std::string out;
                 if (g_entry(nuvik_sel::kWrite, &f.rec, f.writers.ref) == 0) out = f.output();
-                if (out.find("pictures 0") != std::string::npos && out.find("package 0") != std::string::npos) ++ok;
+                if (out.find("pictures 0") != std::string::npos && out.find("package 0") != std::string::npos)
+                    ++ok;
             }
         });
     for (auto& t : threads) t.join();
@@ -356,7 +372,10 @@ TEST(Bundle, TypefaceDatabaseLifecycle) {
     Handle mem = nullptr;
     ASSERT_EQ(db(nuvik_db_op::kAllocate, &inst, 264, &mem, const_cast<char*>("[Default]")), 0);
     Handle name = nullptr;
-    PtrToHand("\x10" "FontStationaryDB", &name, 17);
+    PtrToHand(
+        "\x10"
+        "FontStationaryDB",
+        &name, 17);
     void* pair[2] = {nullptr, mem};
     ASSERT_EQ(db(nuvik_db_op::kCreate, &inst, 0, pair, name), 0);
     EXPECT_EQ(db(nuvik_db_op::kOpen, &inst, 0, nullptr, nullptr), 0);

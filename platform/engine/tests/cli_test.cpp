@@ -26,8 +26,8 @@ std::string bin_dir() {
 }
 
 run_result run(const std::string& args) {
-    std::string cmd = "TV_FILTERS_DIR='" + g_root + "/Filters' '" + bin_dir() +
-                      "/tessivarox-cli' " + args + " 2>&1";
+    std::string cmd =
+        "TV_FILTERS_DIR='" + g_root + "/Filters' '" + bin_dir() + "/tessivarox-cli' " + args + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     run_result r{-1, {}};
     if (!p) return r;
@@ -54,7 +54,7 @@ int files_in(const std::string& dir) {
 }
 
 class CliTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         char tmpl[] = "/tmp/tv-cli-test-XXXXXX";
         g_root = mkdtemp(tmpl);
@@ -62,7 +62,8 @@ protected:
         mkdir((g_root + "/out").c_str(), 0700);
         symlink(TV_TEST_WRITER, (g_root + "/Filters/testwriter.so").c_str());
         std::ofstream(g_root + "/Filters/testwriter.desc")
-            << "name=Test Writer\ntype=TEST\ncreator=TVTW\nextension=tst\nkind=document\nlibrary=testwriter.so\n";
+            << "name=Test "
+               "Writer\ntype=TEST\ncreator=TVTW\nextension=tst\nkind=document\nlibrary=testwriter.so\n";
     }
     static void TearDownTestSuite() {
         std::string cmd = "rm -rf '" + g_root + "'";
@@ -78,14 +79,19 @@ TEST_F(CliTest, ListsTheWritersOfTheFiltersFolder) {
 
 TEST_F(CliTest, FailuresGiveACodeAndAMessageAndNoOutput) {
     std::string out = g_root + "/out/result.tst";
-    struct { std::string args; int status; const char* text; } cases[] = {
+    struct {
+        std::string args;
+        int status;
+        const char* text;
+    } cases[] = {
         {"'" + g_root + "/missing.pdf' '" + out + "'", 1, "error -43: file not found"},
         {"in.pdf '" + out + "' --writer Nothing", 2, "no writer for Nothing"},
         {"in.pdf '" + g_root + "/out/result.xyz'", 2, "no writer for .xyz"},
         {"only-one-argument", 2, "usage:"},
         {"in.pdf '" + out + "' --writer A --format tst", 2, "usage:"},
         {"'" + g_root + "/Filters/testwriter.desc' '" + out + "' --pages 5-3", 2, "bad page range 5-3"},
-        {"'" + g_root + "/Filters/testwriter.desc' '" + g_root + "/no/such/folder/x.tst'", 1, "error -120: folder not found"},
+        {"'" + g_root + "/Filters/testwriter.desc' '" + g_root + "/no/such/folder/x.tst'", 1,
+         "error -120: folder not found"},
         // Not a document: the output made for it is removed again.
         {"'" + g_root + "/Filters/testwriter.desc' '" + out + "'", 1, "testwriter.desc: error 655"},
     };

@@ -1,4 +1,6 @@
 // The host callback's selectors, called as a writer calls them.
+#include "engine/host_callback.h"
+
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,7 +14,6 @@
 #include <vector>
 
 #include "engine/errors.h"
-#include "engine/host_callback.h"
 #include "engine/picture_container.h"
 #include "mac/mac.h"
 
@@ -32,7 +33,7 @@ bool exists(const std::string& p) {
 }
 
 class HostTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { live_ = tvmac_live_block_count(); }
     void TearDown() override { EXPECT_EQ(tvmac_live_block_count(), live_) << "blocks left behind"; }
     long live_ = 0;
@@ -67,8 +68,11 @@ TEST_F(HostTest, HandlesAndPointerBlocks) {
     char stack_block[32] = {0};
     char* never = stack_block;
     int64_t slot = 8;
-    struct { long sel; void* a; } cases[] = {
-        {124, &h}, {125, &h}, {127, &h}, {128, &h}, {129, &h},
+    struct {
+        long sel;
+        void* a;
+    } cases[] = {
+        {124, &h}, {125, &h}, {127, &h},     {128, &h},    {129, &h},
         {134, &p}, {123, &p}, {125, &never}, {126, never},
     };
     for (auto& c : cases) EXPECT_EQ(cb(c.sel, c.a, &slot), engine_err::kBadBlock) << "selector " << c.sel;
@@ -101,7 +105,9 @@ TEST_F(HostTest, ResourcesInBothArgumentOrders) {
     UseResFile(file);
 
     const int64_t type = tvmac_fcc("TEST");
-    struct { int64_t a, b; } orders[] = {{128, type}, {type, 128}};
+    struct {
+        int64_t a, b;
+    } orders[] = {{128, type}, {type, 128}};
     for (auto& o : orders) {
         int64_t a = o.a, b = o.b;
         ASSERT_EQ(cb(132, &a, &b), 0);
@@ -150,8 +156,19 @@ TEST_F(HostTest, ScriptTextToUtf8) {
 }
 
 TEST_F(HostTest, ScriptTextToUtf16ReportsPartialAndMalformedInput) {
-    struct { const char* bytes; size_t n; long result; int64_t consumed; std::vector<uint16_t> units; } cases[] = {
-        {"\x82\xA0" "A", 3, 0, 3, {0x3042, 0x41}},
+    struct {
+        const char* bytes;
+        size_t n;
+        long result;
+        int64_t consumed;
+        std::vector<uint16_t> units;
+    } cases[] = {
+        {"\x82\xA0"
+         "A",
+         3,
+         0,
+         3,
+         {0x3042, 0x41}},
         {"\x82\xA0\x82", 3, engine_err::kPartialCharacter, 2, {0x3042}},
         {"A\x82\x20", 3, engine_err::kMalformedText, 1, {0x41}},
     };
@@ -209,7 +226,10 @@ TEST_F(HostTest, DeflateServesBothParameterLayouts) {
 }
 
 TEST_F(HostTest, Md4Digest) {
-    struct { const char* text; const char* hex; } cases[] = {
+    struct {
+        const char* text;
+        const char* hex;
+    } cases[] = {
         {"", "31d6cfe0d16ae931b73c59d7e0c089c0"},
         {"abc", "a448017aaf21d8525fc10ae87aa6729d"},
         {"message digest", "d9130a8164549fe818874806e1c7014b"},
@@ -282,12 +302,16 @@ TEST_F(HostTest, FilesAndFolders) {
         conv.output_folder = dir + "/word";
         tv_conversion_scope scope(&conv);
         host_file_block bare{};
-        unsigned char pic[16] = "\x05" "a.jpg";
+        unsigned char pic[16] =
+            "\x05"
+            "a.jpg";
         ASSERT_EQ(cb(75, &bare, pic), 0);
         EXPECT_EQ(path_of(bare.file_ref), dir + "/word/a.jpg");
     }
     host_file_block nowhere{};
-    unsigned char pic[16] = "\x05" "b.jpg";
+    unsigned char pic[16] =
+        "\x05"
+        "b.jpg";
     EXPECT_EQ(cb(75, &nowhere, pic), -1401);
 
     // Names that climb out of the folder are refused.
@@ -393,7 +417,10 @@ Handle make_container() {
     nuvik::afs_pci_shape_header group{};
     group.kind = nuvik::pci_kind::kGroup;
     group.child_count = 2;
-    group.top = 0; group.left = 0; group.bottom = 100; group.right = 100;
+    group.top = 0;
+    group.left = 0;
+    group.bottom = 100;
+    group.right = 100;
     nuvik::pci_append_shape(data, group, {});
     nuvik::afs_pci_shape_header rect = group;
     rect.kind = nuvik::pci_kind::kRect;
@@ -402,7 +429,8 @@ Handle make_container() {
     nuvik::pci_append_shape(data, rect, {{nuvik::pci_tag::kFill, 1, le_bytes(fill, sizeof fill)}});
     nuvik::afs_pci_shape_header line = rect;
     line.kind = nuvik::pci_kind::kLine;
-    line.bottom = 10; line.right = 10;
+    line.bottom = 10;
+    line.right = 10;
     nuvik::afs_pci_pen pen{};
     pen.width = nuvik::pci_pen_width(4);
     pen.colour = nuvik::pci_rgb(0x00FF00);
@@ -567,7 +595,8 @@ TEST_F(HostTest, RenderPictureShapesAndJpegOutput) {
             PtrToHand(&jf, &info2, sizeof jf);
             std::vector<uint8_t> d2;
             nuvik::pci_begin(d2);
-            nuvik::pci_append_shape(d2, pic, {{nuvik::pci_tag::kPictureFile, 1, le_bytes(&info2, sizeof info2)}});
+            nuvik::pci_append_shape(d2, pic,
+                                    {{nuvik::pci_tag::kPictureFile, 1, le_bytes(&info2, sizeof info2)}});
             Handle c2 = nullptr;
             PtrToHand(d2.data(), &c2, static_cast<long>(d2.size()));
             ref2.picture = c2;
@@ -582,8 +611,8 @@ TEST_F(HostTest, RenderPictureShapesAndJpegOutput) {
             DisposeHandle(info2);
             cairo_surface_t* s = cairo_image_surface_create_from_png(png2.c_str());
             ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
-            uint32_t px = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s))[
-                25 * cairo_image_surface_get_stride(s) / 4 + 25];
+            uint32_t px = reinterpret_cast<const uint32_t*>(
+                cairo_image_surface_get_data(s))[25 * cairo_image_surface_get_stride(s) / 4 + 25];
             EXPECT_LT((px >> 16) & 0xFF, 0x20u);
             EXPECT_GT(px & 0xFF, 0xE0u);
             cairo_surface_destroy(s);
@@ -628,7 +657,9 @@ TEST_F(HostTest, PageWrittenNoticeAndCancel) {
 }
 
 TEST_F(HostTest, ColourToPaletteIndex) {
-    struct { int64_t rgb, index; } cases[] = {
+    struct {
+        int64_t rgb, index;
+    } cases[] = {
         {0xFFFFFF, 0}, {0x000000, 255}, {0xFF0000, 35}, {0x0000FF, 210}, {0xEE0000, 215}, {0x777777, 250},
     };
     for (auto& c : cases) {

@@ -38,12 +38,14 @@ TEST(Package, DocxFromAFolderOpensInRealReaders) {
     put(dir + "/_rels/.rels",
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+        "<Relationship Id=\"rId1\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
         "officeDocument\" Target=\"word/document.xml\"/></Relationships>");
     put(dir + "/[Content_Types].xml",
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "<Default Extension=\"rels\" "
+        "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
         "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
         "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
         "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>");
@@ -52,8 +54,10 @@ TEST(Package, DocxFromAFolderOpensInRealReaders) {
     int64_t zero = 0;
     ASSERT_EQ(tv_host_callback(86, &z, &zero), 0);
 
-    std::string py = run("/usr/bin/python3 -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1]); "
-                         "print(z.testzip(), z.namelist()[0])\" '" + docx + "'");
+    std::string py =
+        run("/usr/bin/python3 -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1]); "
+            "print(z.testzip(), z.namelist()[0])\" '" +
+            docx + "'");
     EXPECT_EQ(py, "None [Content_Types].xml\n");
 
     std::string lo = run("cd '" + root + "' && timeout 120 soffice -env:UserInstallation=file://" + root +

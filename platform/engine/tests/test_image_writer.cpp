@@ -36,7 +36,8 @@ extern "C" __attribute__((visibility("default"))) long plugin_main(plug_in_api_i
     if (rec->command == plugin_cmd::kClose) return 0;
     if (rec->command != plugin_cmd::kWrite || param->kind != plugin_cmd::kKindPictures) return 0;
     auto* options = static_cast<conversion_options*>(param->options);
-    const char* pictures = options ? static_cast<const char*>(options->slots[conversion_slot::kPictures]) : nullptr;
+    const char* pictures =
+        options ? static_cast<const char*>(options->slots[conversion_slot::kPictures]) : nullptr;
     char type[5] = {0};
     std::memcpy(type, &param->value4, 4);
     char line[64];

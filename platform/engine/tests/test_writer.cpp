@@ -155,7 +155,8 @@ long c_cofifdata::write_filter() {
     const auto* options = static_cast<const conversion_options*>(filter->options);
     const uint32_t mode = options ? options->word112 : test_writer_mode::kNormal;
     if (mode == test_writer_mode::kPackage || mode == test_writer_mode::kPackageFails)
-        return package_output(cb, static_cast<FSRef*>(filter->output_ref), mode == test_writer_mode::kPackageFails);
+        return package_output(cb, static_cast<FSRef*>(filter->output_ref),
+                              mode == test_writer_mode::kPackageFails);
     c_area** areas = nullptr;
     get_area(&areas);
     if (areas && *areas) {

@@ -4,9 +4,9 @@
 #include <cstdint>
 
 namespace test_writer_mode {
-constexpr uint32_t kNormal = 0;          // report every service through the output fork
-constexpr uint32_t kFailMidway = 1;      // write part of the output, then fail
-constexpr uint32_t kPackage = 2;         // build a ZIP package and exchange it with the output
-constexpr uint32_t kPackageFails = 3;    // as kPackage, then fail leaving its working files behind
-constexpr long kFailure = -4242;         // the code of a failed write
+constexpr uint32_t kNormal = 0;        // report every service through the output fork
+constexpr uint32_t kFailMidway = 1;    // write part of the output, then fail
+constexpr uint32_t kPackage = 2;       // build a ZIP package and exchange it with the output
+constexpr uint32_t kPackageFails = 3;  // as kPackage, then fail leaving its working files behind
+constexpr long kFailure = -4242;       // the code of a failed write
 }  // namespace test_writer_mode

@@ -41,17 +41,14 @@ long open_connection(const endpoint& ep, int* fd, int timeout_ms) {
     return 0;
 }
 
-long send_part(int fd, int32_t part, const void* payload, uint32_t size, uint32_t count,
-               uint32_t value) {
+long send_part(int fd, int32_t part, const void* payload, uint32_t size, uint32_t count, uint32_t value) {
     MessageType h{k_class_request, part, size, count, value};
     if (send_header(fd, h) < 0) return k_err_connection_lost;
     if (payload && size && send_all(fd, payload, size) < 0) return k_err_connection_lost;
     return 0;
 }
 
-long read_header(int fd, MessageType* h) {
-    return recv_header(fd, h) < 0 ? k_err_connection_lost : 0;
-}
+long read_header(int fd, MessageType* h) { return recv_header(fd, h) < 0 ? k_err_connection_lost : 0; }
 
 long read_bytes(int fd, void* buffer, size_t n) {
     return our_recv(fd, buffer, long(n)) == long(n) ? 0 : k_err_connection_lost;
@@ -61,8 +58,7 @@ long send_cancel(const endpoint& ep, uint32_t selector) {
     int fd;
     long rc = open_connection(ep, &fd, 5000);
     if (rc != 0) return rc;
-    rc = send_header(fd, MessageType{k_class_cancel, 0, selector, 0, 0}) < 0 ? k_err_connection_lost
-                                                                             : 0;
+    rc = send_header(fd, MessageType{k_class_cancel, 0, selector, 0, 0}) < 0 ? k_err_connection_lost : 0;
     close(fd);
     return rc;
 }
@@ -93,8 +89,7 @@ long send_request(int fd, const request& req) {
     std::memset(options.data() + k_slot_offset, 0, k_wire_options_size - k_slot_offset);
     if ((rc = send_part(fd, k_part_options, options.data(), k_wire_options_size)) ||
         (rc = send_part(fd, k_part_source, req.source.data(), uint32_t(req.source.size()))) ||
-        (rc = send_part(fd, k_part_destination, req.destination.data(),
-                        uint32_t(req.destination.size()))) ||
+        (rc = send_part(fd, k_part_destination, req.destination.data(), uint32_t(req.destination.size()))) ||
         (rc = send_part(fd, k_part_writer, nullptr, 0, 0, req.writer)))
         return rc;
     if (req.title) {
@@ -120,8 +115,7 @@ long send_request(int fd, const request& req) {
         if (count && send_all(fd, req.font_list->data(), size_t(count) * k_font_record_size) < 0)
             return k_err_connection_lost;
     }
-    if (req.sheet &&
-        (rc = send_part(fd, k_part_sheet, req.sheet->data(), uint32_t(req.sheet->size()))))
+    if (req.sheet && (rc = send_part(fd, k_part_sheet, req.sheet->data(), uint32_t(req.sheet->size()))))
         return rc;
     return send_part(fd, k_part_end, nullptr, 0);
 }

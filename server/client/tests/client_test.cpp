@@ -1,12 +1,13 @@
+#include "client/client.h"
+
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <string>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
-#include "client/client.h"
 #include "server/socket_io.h"
 
 using namespace tvproto;
@@ -104,9 +105,9 @@ TEST_F(ClientAnswer, ReadsProgressRepliesAndResult) {
 
 TEST_F(ClientAnswer, LostOrMalformedAnswersGive4999) {
     const MessageType cases[] = {
-        {0, 7, 3, 0, 0},            // a list size that is no whole number of words
-        {0, 7, 0x7FFFFFFF, 0, 0},   // a list larger than any document
-        {0, 16, 100, 1, 0},         // a font record of the wrong size
+        {0, 7, 3, 0, 0},           // a list size that is no whole number of words
+        {0, 7, 0x7FFFFFFF, 0, 0},  // a list larger than any document
+        {0, 16, 100, 1, 0},        // a font record of the wrong size
     };
     for (const auto& h : cases) {
         int p[2];

@@ -20,8 +20,7 @@ std::atomic<uint64_t>* cancel_flag(uint32_t selector);
 // image writer list for image kinds). Returns 0 or an error code: -4960 no
 // engine, 65551 no such writer, else the engine's read or write result. The
 // options record is changed in place. Borrows everything it is given.
-long convert_file(FSRef* source, FSRef* destination, conversion_options* options,
-                  long writer_index);
+long convert_file(FSRef* source, FSRef* destination, conversion_options* options, long writer_index);
 
 // The engine's progress callback: reference points at offset 56 of the
 // options record. Returns 0 to go on, 17952 to stop.

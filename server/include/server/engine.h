@@ -20,10 +20,10 @@ struct engine_state {
     nuvik_entry_fn entry = nullptr;
     void* library = nullptr;  // dlopen handle when loaded from a bundle
     filter_set readers;
-    filter_set writers;        // document writers, ordered
+    filter_set writers;  // document writers, ordered
     filter_set image_writers;
-    long rtf_index = 0;        // last document writer named "Rich..."
-    long utf16_index = 0;      // last document writer named "Unicode UTF-16 Win..."
+    long rtf_index = 0;    // last document writer named "Rich..."
+    long utf16_index = 0;  // last document writer named "Unicode UTF-16 Win..."
 };
 
 extern engine_state g_engine;

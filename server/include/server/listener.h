@@ -11,8 +11,8 @@ struct listener_config {
     std::string info_folder;     // where the server-information file goes
     uint16_t first_port = 8100;  // ports tried in order, one attempt each
     uint16_t last_port = 8200;
-    int io_timeout_ms = 60000;   // bounds every receive and send of a connection
-    int max_tasks = 64;          // connections served at once; more are closed
+    int io_timeout_ms = 60000;  // bounds every receive and send of a connection
+    int max_tasks = 64;         // connections served at once; more are closed
 };
 
 constexpr uint32_t k_loopback = 0x7F000001;

@@ -34,8 +34,8 @@ inline void write_u64_le(uint8_t* p, uint64_t v) {
 }
 
 constexpr uint32_t four_cc(const char (&s)[5]) {
-    return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 |
-           uint32_t(uint8_t(s[2])) << 8 | uint32_t(uint8_t(s[3]));
+    return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 | uint32_t(uint8_t(s[2])) << 8 |
+           uint32_t(uint8_t(s[3]));
 }
 
 // ---- the message header ----
@@ -108,24 +108,24 @@ constexpr uint32_t k_writer_rtf = four_cc("RTF ");
 constexpr uint32_t k_writer_utf16 = four_cc("UT16");
 
 // ---- payload limits; a larger payload refuses the request ----
-constexpr uint32_t k_path_max = 1024;           // parts 2 and 3, without a NUL
-constexpr uint32_t k_wire_options_size = 176;   // part 1
-constexpr uint32_t k_font_record_size = 440;    // one Document_fontlist record (part 16)
-constexpr uint32_t k_font_records_max = 4096;   // records of one part 16
-constexpr uint32_t k_sheet_info_size = 76;      // part 37
+constexpr uint32_t k_path_max = 1024;          // parts 2 and 3, without a NUL
+constexpr uint32_t k_wire_options_size = 176;  // part 1
+constexpr uint32_t k_font_record_size = 440;   // one Document_fontlist record (part 16)
+constexpr uint32_t k_font_records_max = 4096;  // records of one part 16
+constexpr uint32_t k_sheet_info_size = 76;     // part 37
 constexpr uint32_t k_html_data_size = 92;
-constexpr uint32_t k_font_name_max = 256;       // parts 8..15: length byte + 255
-constexpr uint32_t k_password_max = 4096;       // part 6 bytes
-constexpr uint32_t k_web_page_max = 4096;       // part 17 bytes
-constexpr uint32_t k_discard_max = 1u << 20;    // part 5 bytes
+constexpr uint32_t k_font_name_max = 256;     // parts 8..15: length byte + 255
+constexpr uint32_t k_password_max = 4096;     // part 6 bytes
+constexpr uint32_t k_web_page_max = 4096;     // part 17 bytes
+constexpr uint32_t k_discard_max = 1u << 20;  // part 5 bytes
 
 // ---- result codes ----
 constexpr long k_ok = 0;
-constexpr long k_err_cancelled = 17952;     // cancel flag found, or a progress send failed
+constexpr long k_err_cancelled = 17952;       // cancel flag found, or a progress send failed
 constexpr long k_err_connection_lost = 4999;  // client side: a header read gave 0 or -1
-constexpr long k_err_receive = -1;          // a part or header could not be read
+constexpr long k_err_receive = -1;            // a part or header could not be read
 constexpr long k_err_engine_unbound = -4960;
-constexpr long k_err_param = -50;           // a part too large for its buffer
+constexpr long k_err_param = -50;             // a part too large for its buffer
 constexpr long k_err_no_such_writer = 65551;  // no part 36, or an index outside the writer list
 constexpr long k_err_file_not_found = -43;
 
@@ -133,7 +133,7 @@ constexpr long k_err_file_not_found = -43;
 const char* result_message(long code);
 
 // ---- the options record ----
-constexpr size_t k_options_size = 236;       // server form: 116 bytes + fifteen 8-byte slots
+constexpr size_t k_options_size = 236;  // server form: 116 bytes + fifteen 8-byte slots
 constexpr size_t k_option_fields_size = 116;
 constexpr size_t k_slot_count = 15;
 constexpr size_t k_slot_offset = 116;
@@ -156,7 +156,7 @@ constexpr size_t byte45 = 45;
 constexpr size_t word46 = 46;
 constexpr size_t warnings = 48;
 constexpr size_t colour_type = 52;
-constexpr size_t progress_word = 56;   // the progress reference points here
+constexpr size_t progress_word = 56;  // the progress reference points here
 constexpr size_t cancel_selector = 60;
 constexpr size_t socket = 64;
 constexpr size_t res84 = 84;

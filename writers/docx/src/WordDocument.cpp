@@ -149,7 +149,8 @@ long CWordDocument::WriteApplicationProperties() {
     closed = fileWriter.CloseFileHandle(core.fork);
     if (err == 0) err = closed;
     if (err != 0) return err;
-    return word_parts::AddOverride(wrapper, contentTypesFork, "/docProps/core.xml", word_parts::kCorePropertiesType);
+    return word_parts::AddOverride(wrapper, contentTypesFork, "/docProps/core.xml",
+                                   word_parts::kCorePropertiesType);
 }
 
 long CWordDocument::WriteApplicationExtendedProperties(int fork) {
@@ -158,14 +159,21 @@ long CWordDocument::WriteApplicationExtendedProperties(int fork) {
         const char* text;  // null: the page count
     };
     static const Element kElements[] = {
-        {"Template", "Normal.dotm"}, {"TotalTime", "0"},
-        {"Pages", nullptr},          {"Words", "0"},
+        {"Template", "Normal.dotm"},
+        {"TotalTime", "0"},
+        {"Pages", nullptr},
+        {"Words", "0"},
         {"Application", "Microsoft Office Word"},
-        {"DocSecurity", "0"},        {"Lines", "0"},
-        {"Paragraphs", "0"},         {"ScaleCrop", "false"},
-        {"Company ", ""},            {"LinksUpToDate", "false"},
-        {"CharactersWithSpaces", "0"}, {"SharedDoc", "false"},
-        {"HyperlinksChanged", "false"}, {"AppVersion", "12.000"},
+        {"DocSecurity", "0"},
+        {"Lines", "0"},
+        {"Paragraphs", "0"},
+        {"ScaleCrop", "false"},
+        {"Company ", ""},
+        {"LinksUpToDate", "false"},
+        {"CharactersWithSpaces", "0"},
+        {"SharedDoc", "false"},
+        {"HyperlinksChanged", "false"},
+        {"AppVersion", "12.000"},
     };
     CXMLWriter writer;
     writer.Initialize(wrapper);
@@ -198,7 +206,8 @@ long CWordDocument::WriteApplicationExtendedProperties(int fork) {
 
 long CWordDocument::WriteApplicationCoreProperties(int fork) {
     CCoreProperties core;
-    core.InitializeCoreProperties(wrapper, CCoreProperties::kDocument, document.m_fonts, document.m_conversions);
+    core.InitializeCoreProperties(wrapper, CCoreProperties::kDocument, document.m_fonts,
+                                  document.m_conversions);
     long err = core.WriteSummaryInformation(document.m_summary, fork);
     core.writer.Dispose();
     return err;
@@ -207,7 +216,8 @@ long CWordDocument::WriteApplicationCoreProperties(int fork) {
 // ---- styles, web settings, theme, settings
 
 long CWordDocument::GenerateOfficeTextStyle() {
-    style.Init(wrapper, &document, &fileWriter, documentRelationshipsFork, contentTypesFork, &relationshipCounter);
+    style.Init(wrapper, &document, &fileWriter, documentRelationshipsFork, contentTypesFork,
+               &relationshipCounter);
     style.GenerateOfficeTextStyle();
     return 0;
 }
@@ -235,7 +245,8 @@ long CWordDocument::GenerateDefaultThemes() {
     long closed = fileWriter.CloseFileHandle(part.fork);
     if (err == 0) err = closed;
     if (err == 0)
-        err = word_parts::AddOverride(wrapper, contentTypesFork, "/word/theme/theme1.xml", word_parts::kThemeType);
+        err = word_parts::AddOverride(wrapper, contentTypesFork, "/word/theme/theme1.xml",
+                                      word_parts::kThemeType);
     if (err == 0) err = AddDocumentRelationship(word_parts::kThemeRelationship, "theme/theme1.xml");
     return err;
 }
@@ -258,7 +269,8 @@ long CWordDocument::GenerateSettings() {
     writer.Dispose();
     fileWriter.CloseFileHandle(part.fork);
     if (err == 0)
-        err = word_parts::AddOverride(wrapper, contentTypesFork, "/word/settings.xml", word_parts::kSettingsType);
+        err = word_parts::AddOverride(wrapper, contentTypesFork, "/word/settings.xml",
+                                      word_parts::kSettingsType);
     if (err == 0) err = AddDocumentRelationship(word_parts::kSettingsRelationship, "settings.xml");
     return err;
 }
@@ -284,7 +296,8 @@ long CWordDocument::BuildTableOfContents(CCSSWriter* writer) {
     return 0;
 }
 
-long CWordDocument::AddPage(CPage* page, int fork, long pageIndex, CXMLWriter* writer, CWordCommonData* common) {
+long CWordDocument::AddPage(CPage* page, int fork, long pageIndex, CXMLWriter* writer,
+                            CWordCommonData* common) {
     CText text = page->m_text;
     CWordText body;
     body.Initilize(&images, &text, writer, &document, &fileWriter, section.get(), fork, contentTypesFork,
@@ -340,7 +353,8 @@ long CWordDocument::BuildPages() {
     if (err == 0) err = CXMLCommonUtilities::AddDataToFile(wrapper, writer.writer, fork);
     writer.writer.Dispose();
     if (err == 0)
-        err = word_parts::AddOverride(wrapper, contentTypesFork, "/word/document.xml", word_parts::kDocumentType);
+        err = word_parts::AddOverride(wrapper, contentTypesFork, "/word/document.xml",
+                                      word_parts::kDocumentType);
     long closed = fileWriter.CloseFileHandle(fork);
     return err != 0 ? err : closed;
 }

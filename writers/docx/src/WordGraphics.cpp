@@ -103,34 +103,66 @@ long CWordGraphics::StyleItemTwips(const char* name, double points) {
 
 const char* CWordGraphics::GetWrapStyle(int16_t code) {
     switch (code) {
-    case 1: return "square";
-    case 2: return "tight";
-    case 3: return nullptr;
-    case 5: return "through";
-    case 6: return "topAndBottom";
-    default: return "none";
+        case 1:
+            return "square";
+        case 2:
+            return "tight";
+        case 3:
+            return nullptr;
+        case 5:
+            return "through";
+        case 6:
+            return "topAndBottom";
+        default:
+            return "none";
     }
 }
 
 const char* CWordGraphics::GetHorizontalPosition(int16_t code) {
     switch (code) {
-    case 1: case 8: case 15: return "left";
-    case 2: case 9: case 16: return "center";
-    case 3: case 10: case 17: return "right";
-    case 6: case 13: return "inside";
-    case 7: case 14: return "outside";
-    default: return nullptr;
+        case 1:
+        case 8:
+        case 15:
+            return "left";
+        case 2:
+        case 9:
+        case 16:
+            return "center";
+        case 3:
+        case 10:
+        case 17:
+            return "right";
+        case 6:
+        case 13:
+            return "inside";
+        case 7:
+        case 14:
+            return "outside";
+        default:
+            return nullptr;
     }
 }
 
 const char* CWordGraphics::GetVerticalPosition(int16_t code) {
     switch (code) {
-    case 2: case 9: case 16: return "center";
-    case 4: case 11: return "top";
-    case 5: case 12: return "bottom";
-    case 6: case 13: return "inside";
-    case 7: case 14: return "outside";
-    default: return nullptr;
+        case 2:
+        case 9:
+        case 16:
+            return "center";
+        case 4:
+        case 11:
+            return "top";
+        case 5:
+        case 12:
+            return "bottom";
+        case 6:
+        case 13:
+            return "inside";
+        case 7:
+        case 14:
+            return "outside";
+        default:
+            return nullptr;
     }
 }
 
@@ -206,8 +238,8 @@ long CWordGraphics::ProcessGraphics(CGroup* group) {
             continue;
         }
         const uint16_t kind = entry->GetKind();
-        if (retainLayout && ((index == 0 && kind == shape_kind::kGroup) ||
-                             (index == 1 && kind == shape_kind::kRectangle))) {
+        if (retainLayout &&
+            ((index == 0 && kind == shape_kind::kGroup) || (index == 1 && kind == shape_kind::kRectangle))) {
             ++index;
             continue;
         }

@@ -15,7 +15,8 @@ namespace {
 constexpr long FourCC(const char (&c)[5]) {
     return (static_cast<long>(static_cast<unsigned char>(c[0])) << 24) |
            (static_cast<long>(static_cast<unsigned char>(c[1])) << 16) |
-           (static_cast<long>(static_cast<unsigned char>(c[2])) << 8) | static_cast<long>(static_cast<unsigned char>(c[3]));
+           (static_cast<long>(static_cast<unsigned char>(c[2])) << 8) |
+           static_cast<long>(static_cast<unsigned char>(c[3]));
 }
 constexpr long kPict = FourCC("PICT");
 const char kUnknownMediaType[] = "application/octet-stream";
@@ -23,15 +24,24 @@ const char kUnknownMediaType[] = "application/octet-stream";
 
 const char* CWordGraphics::MediaExtension(long type) {
     switch (type) {
-    case FourCC("BMPf"): return ".bmp";
-    case FourCC("EMFf"): return ".emf";
-    case FourCC("GIFf"): return ".gif";
-    case FourCC("JPEG"): return ".jpeg";
-    case FourCC("PICT"): return ".pict";
-    case FourCC("PNGf"): return ".png";
-    case FourCC("TIFF"): return ".tif";
-    case FourCC("WMFf"): return ".wmf";
-    default: return "";
+        case FourCC("BMPf"):
+            return ".bmp";
+        case FourCC("EMFf"):
+            return ".emf";
+        case FourCC("GIFf"):
+            return ".gif";
+        case FourCC("JPEG"):
+            return ".jpeg";
+        case FourCC("PICT"):
+            return ".pict";
+        case FourCC("PNGf"):
+            return ".png";
+        case FourCC("TIFF"):
+            return ".tif";
+        case FourCC("WMFf"):
+            return ".wmf";
+        default:
+            return "";
     }
 }
 
@@ -48,7 +58,8 @@ long CWordGraphics::CreateImageFile(CShape* shape, char** target, long& relation
     (void)shape;
     relationshipNeeded = 0;
     const bool shared = info->count > 1;
-    const bool inBody = commonData->bodyRelationshipsFork != 0 && relationshipsFork == commonData->bodyRelationshipsFork;
+    const bool inBody =
+        commonData->bodyRelationshipsFork != 0 && relationshipsFork == commonData->bodyRelationshipsFork;
 
     // A shared picture already in word/media: the body reuses its first
     // relationship; another part gets a relationship of its own to the same
@@ -75,13 +86,16 @@ long CWordGraphics::CreateImageFile(CShape* shape, char** target, long& relation
     } else {
         mediaNumber = ++mediaRegistry->imageCount;
         char name[64];
-        std::snprintf(name, sizeof name, ":word:media:image%lld%s", static_cast<long long>(mediaNumber), extension);
+        std::snprintf(name, sizeof name, ":word:media:image%lld%s", static_cast<long long>(mediaNumber),
+                      extension);
         FSRefInfo source{info->file, 0};
         FSRefInfo media{};
         if (type == kPict) {
             err = fileWriter->CreateFile(&media, 1, name);
-            if (err == 0) err = fileWriter->CopyPictFile(&source, &media);
-            else if (media.fork != 0) fileWriter->CloseFileHandle(media.fork);
+            if (err == 0)
+                err = fileWriter->CopyPictFile(&source, &media);
+            else if (media.fork != 0)
+                fileWriter->CloseFileHandle(media.fork);
         } else {
             err = fileWriter->CreateFile(&media, 0, name);
             if (err == 0) err = fileWriter->CopyFile(&source, &media);
@@ -91,7 +105,8 @@ long CWordGraphics::CreateImageFile(CShape* shape, char** target, long& relation
             // No extension, so no default content type: name its own.
             char part[64];
             std::snprintf(part, sizeof part, "/word/media/image%lld", static_cast<long long>(mediaNumber));
-            err = CXMLCommonUtilities::UpdateContentTypesFileText(wrapper, contentTypesFork, part, kUnknownMediaType, 0);
+            err = CXMLCommonUtilities::UpdateContentTypesFileText(wrapper, contentTypesFork, part,
+                                                                  kUnknownMediaType, 0);
             if (err != 0) return err;
         }
     }
@@ -113,7 +128,8 @@ long CWordGraphics::CreateImageFile(CShape* shape, char** target, long& relation
     if (use != nullptr && inBody) use->bodyRelationship = relationshipNumber;
 
     char text[64];
-    int length = std::snprintf(text, sizeof text, "media/image%lld%s", static_cast<long long>(mediaNumber), extension);
+    int length =
+        std::snprintf(text, sizeof text, "media/image%lld%s", static_cast<long long>(mediaNumber), extension);
     long size = length;
     err = wrapper.SetHandleSize(target, &size);
     if (err != 0) return err;
@@ -122,14 +138,16 @@ long CWordGraphics::CreateImageFile(CShape* shape, char** target, long& relation
     return 0;
 }
 
-long CWordGraphics::WriteImageProperties(CShape* shape, cofif_image_object_file_information* info, long type) {
+long CWordGraphics::WriteImageProperties(CShape* shape, cofif_image_object_file_information* info,
+                                         long type) {
     cofif_image_object_file_information picture{};
     if (shape != nullptr) {
         // The picture's file record: read once, then released.
         long length = 0;
         char* slot = shape->GetPropertyData(word_shape::kPictureFile, &length);
         char** record = nullptr;
-        if (slot != nullptr && length >= static_cast<long>(sizeof record)) std::memcpy(&record, slot, sizeof record);
+        if (slot != nullptr && length >= static_cast<long>(sizeof record))
+            std::memcpy(&record, slot, sizeof record);
         if (record == nullptr) return 0;  // no file to show: the frame stays empty
         if (wrapper.GetHandleSize(record) < static_cast<long>(sizeof picture)) return 0;
         std::memcpy(&picture, *record, sizeof picture);

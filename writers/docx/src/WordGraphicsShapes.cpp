@@ -29,11 +29,12 @@ const char* Record(CShape* shape, uint32_t id, long need) {
 // A width word: whole points in the high half, hundredths in the low half
 // (the division done in single precision).
 double PenWidth(uint32_t width) {
-    return static_cast<double>(width >> 16) + static_cast<double>(static_cast<float>(width & 0xFFFF) / 100.0f);
+    return static_cast<double>(width >> 16) +
+           static_cast<double>(static_cast<float>(width & 0xFFFF) / 100.0f);
 }
 
-constexpr long kPenNeed = 10;       // width, colour, line style
-constexpr long kFillNeed = 32;      // colours, gradient kind and colours
+constexpr long kPenNeed = 10;   // width, colour, line style
+constexpr long kFillNeed = 32;  // colours, gradient kind and colours
 constexpr long kTransformNeed = 10;
 constexpr long kBoxNeed = static_cast<long>(word_shape::kBoxSize) - 8;  // up to the next link number
 }  // namespace
@@ -54,22 +55,39 @@ long CWordGraphics::BuildColor(char** text, long colour) {
 
 const char* CWordGraphics::GetCompoundLineStyle(int16_t code) {
     switch (code) {
-    case 0: return "single";
-    case 3: return "double";
-    case 4: case 16: case 22: return "thickThin";
-    case 5: case 15: case 21: return "thinThick";
-    case 17: case 23: return "thickBetweenThin";
-    default: return nullptr;
+        case 0:
+            return "single";
+        case 3:
+            return "double";
+        case 4:
+        case 16:
+        case 22:
+            return "thickThin";
+        case 5:
+        case 15:
+        case 21:
+            return "thinThick";
+        case 17:
+        case 23:
+            return "thickBetweenThin";
+        default:
+            return nullptr;
     }
 }
 
 const char* CWordGraphics::GetLineDashingStyle(int16_t code) {
     switch (code) {
-    case 2: return "dot";
-    case 11: case 26: return "longdash";
-    case 12: return "largerdashdot";
-    case 13: return "longdashdotdot";
-    default: return "solid";
+        case 2:
+            return "dot";
+        case 11:
+        case 26:
+            return "longdash";
+        case 12:
+            return "largerdashdot";
+        case 13:
+            return "longdashdotdot";
+        default:
+            return "solid";
     }
 }
 
@@ -247,26 +265,26 @@ long CWordGraphics::WriteCustomGeometry(CShape* shape) {
         const long needs = command == 0 || command == 1 ? 1 : command == 2 ? 3 : 0;
         if (next + needs > pointCount) break;
         switch (command) {
-        case 0:
-            err = Append("m");
-            if (err == 0) err = point();
-            break;
-        case 1:
-            err = Append("l");
-            if (err == 0) err = point();
-            break;
-        case 2:
-            err = Append("c");
-            for (int k = 0; k < 3 && err == 0; ++k) {
-                if (k > 0) err = Append(",");
+            case 0:
+                err = Append("m");
                 if (err == 0) err = point();
-            }
-            break;
-        case 3:
-            err = Append("x");
-            break;
-        default:
-            break;
+                break;
+            case 1:
+                err = Append("l");
+                if (err == 0) err = point();
+                break;
+            case 2:
+                err = Append("c");
+                for (int k = 0; k < 3 && err == 0; ++k) {
+                    if (k > 0) err = Append(",");
+                    if (err == 0) err = point();
+                }
+                break;
+            case 3:
+                err = Append("x");
+                break;
+            default:
+                break;
         }
     }
     if (err == 0) err = Append("e\"");
@@ -300,8 +318,7 @@ long CWordGraphics::WriteShapeFill(CShape* shape) {
     const char* fill = Record(shape, word_shape::kFill, kFillNeed);
     const uint32_t boxFill = box != nullptr ? Read<uint32_t>(box, word_shape::kBoxFillColourOff) : 0;
     long colour = -1;
-    if (fill != nullptr && shape->GetKind() != shape_kind::kPicture &&
-        shape->header.no_fill == 0) {
+    if (fill != nullptr && shape->GetKind() != shape_kind::kPicture && shape->header.no_fill == 0) {
         if (box != nullptr && boxFill != 0) {
             colour = boxFill;
         } else {

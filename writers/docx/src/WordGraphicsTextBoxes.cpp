@@ -18,9 +18,11 @@ long CWordGraphics::WriteTemplateIdentification() { return Append(" id=\"_x0000_
 long CWordGraphics::WriteTemplate() {
     long err = Append("<v:shapetype");
     if (err == 0) err = WriteTemplateIdentification();
-    if (err == 0) err = Append(" coordsize=\"21600,21600\" o:spt=\"202\" path=\"m0,0l0,21600r21600l21600,0xe\">"
-                               "<v:stroke joinstyle=\"miter\"/><v:path gradientshapeok=\"t\" o:connecttype=\"rect\"/>"
-                               "</v:shapetype>");
+    if (err == 0)
+        err = Append(
+            " coordsize=\"21600,21600\" o:spt=\"202\" path=\"m0,0l0,21600r21600l21600,0xe\">"
+            "<v:stroke joinstyle=\"miter\"/><v:path gradientshapeok=\"t\" o:connecttype=\"rect\"/>"
+            "</v:shapetype>");
     return err;
 }
 
@@ -83,7 +85,8 @@ long CWordGraphics::ConvertTableToTextbox(CTable* table, CShape* shape) {
 
     afs_pci_property_tag** tags = nullptr;
     char** data = nullptr;
-    long err = wrapper.NewHandle(reinterpret_cast<char***>(&tags), count * static_cast<long>(sizeof(afs_pci_property_tag)));
+    long err = wrapper.NewHandle(reinterpret_cast<char***>(&tags),
+                                 count * static_cast<long>(sizeof(afs_pci_property_tag)));
     if (err == 0) err = wrapper.NewHandle(&data, total);
     // The cell's content goes with the shape: a copy sharing its handles.
     char* content = nullptr;
@@ -102,24 +105,24 @@ long CWordGraphics::ConvertTableToTextbox(CTable* table, CShape* shape) {
         (*tags)[i] = afs_pci_property_tag{properties[i].id, offset, properties[i].size, 1};
         char* value = *data + offset;
         switch (properties[i].id) {
-        case word_shape::kTextBoxData:
-            std::memcpy(value, block, word_shape::kBoxSize);
-            break;
-        case word_shape::kText:
-            std::memcpy(value, &content, sizeof content);
-            break;
-        case word_shape::kPen:
-            std::memcpy(value, &width, sizeof width);
-            value[5] = static_cast<char>((border >> 16) & 0xFF);
-            value[6] = static_cast<char>((border >> 8) & 0xFF);
-            value[7] = static_cast<char>(border & 0xFF);
-            std::memcpy(value + 8, &lineStyle, sizeof lineStyle);
-            break;
-        case word_shape::kFill:
-            value[1] = static_cast<char>((fill >> 16) & 0xFF);
-            value[2] = static_cast<char>((fill >> 8) & 0xFF);
-            value[3] = static_cast<char>(fill & 0xFF);
-            break;
+            case word_shape::kTextBoxData:
+                std::memcpy(value, block, word_shape::kBoxSize);
+                break;
+            case word_shape::kText:
+                std::memcpy(value, &content, sizeof content);
+                break;
+            case word_shape::kPen:
+                std::memcpy(value, &width, sizeof width);
+                value[5] = static_cast<char>((border >> 16) & 0xFF);
+                value[6] = static_cast<char>((border >> 8) & 0xFF);
+                value[7] = static_cast<char>(border & 0xFF);
+                std::memcpy(value + 8, &lineStyle, sizeof lineStyle);
+                break;
+            case word_shape::kFill:
+                value[1] = static_cast<char>((fill >> 16) & 0xFF);
+                value[2] = static_cast<char>((fill >> 8) & 0xFF);
+                value[3] = static_cast<char>(fill & 0xFF);
+                break;
         }
         offset += properties[i].size;
     }

@@ -58,7 +58,8 @@ long AddRelationship(CWrapper wrapper, int relationshipsFork, long number, long 
     if (err != 0) return err;
     CXMLWriter writer;
     writer.Initialize(wrapper);
-    err = CXMLCommonUtilities::UpdateRelationshipFile(wrapper, writer, number, type, text, relationshipsFork, 0);
+    err = CXMLCommonUtilities::UpdateRelationshipFile(wrapper, writer, number, type, text, relationshipsFork,
+                                                      0);
     writer.Dispose();
     wrapper.DisposeHandle(&text);
     return err;

@@ -9,8 +9,8 @@
 #include "WordPackageParts.h"
 #include "docx/WordCommonData.h"
 #include "docx/WordText.h"
-#include "officemodel/CDocument.h"
 #include "mac/types.h"
+#include "officemodel/CDocument.h"
 #include "ooxml/KeywordTables.h"
 #include "ooxml/XMLCommonUtilities.h"
 #include "ooxml/XMLEscape.h"
@@ -136,8 +136,9 @@ long CWordStyle::GenerateTocStyles(CTableOfContents* contents) {
 long CWordStyle::CloseStyleFile() {
     m_closeError = writer.writer.AppendString("</w:styles>");
     if (m_closeError == 0) {
-        m_closeError = stylesFork != 0 ? CXMLCommonUtilities::AddDataToFile(wrapper, writer.writer, stylesFork)
-                                       : static_cast<long>(fnOpnErr);
+        m_closeError = stylesFork != 0
+                           ? CXMLCommonUtilities::AddDataToFile(wrapper, writer.writer, stylesFork)
+                           : static_cast<long>(fnOpnErr);
     }
     if (m_closeError == 0) {
         fileWriter->CloseFileHandle(stylesFork);

@@ -230,7 +230,8 @@ long CWordTable::WriteCellProperties(unsigned int cellIndex) {
                      {&info.rightBorder, wtag::cellRight}};
         for (const auto& s : sides) {
             if (err == 0)
-                err = s.border->m_type != kNoBorder ? WriteEachBorder(*s.border, s.tag) : WriteNoBorder(w, s.tag);
+                err = s.border->m_type != kNoBorder ? WriteEachBorder(*s.border, s.tag)
+                                                    : WriteNoBorder(w, s.tag);
         }
         if (err == 0) err = wml::Close(w, wtag::tcBorders);
     }

@@ -25,7 +25,7 @@ int Count(const std::string& text, const std::string& piece) {
 }
 
 class GraphicsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_EQ(bench.error, 0); }
 
     void Init(CWordGraphics& g, int relationshipsFork = 0) {
@@ -60,31 +60,47 @@ CShape Rect(std::vector<Property> p = {}) { return MakeShape(shape_kind::kRectan
 const std::vector<ShapeCase>& ShapeCases() {
     static const std::vector<ShapeCase> cases = {
         {"rectangle with pen and fill",
-         [] { return Rect({{word_shape::kPen, PenRecord(0x00010032, 255, 0, 0, 0)},
-                           {word_shape::kFill, FillRecord(0, 255, 0)}}); },
+         [] {
+             return Rect({{word_shape::kPen, PenRecord(0x00010032, 255, 0, 0, 0)},
+                          {word_shape::kFill, FillRecord(0, 255, 0)}});
+         },
          {"<v:rect id=\"_x0000_s0\" style=\"position:absolute;margin-left:20pt;margin-top:10pt;width:100pt;"
           "height:30pt;mso-position-horizontal-relative:margin;mso-position-vertical-relative:margin;"
           "z-index:1;\" strokeweight=\"1.5pt\" strokecolor=\"#FF0000\" fillcolor=\"#00FF00\">"
           "<o:lock v:ext=\"edit\" aspectratio=\"f\"/><w10:wrap type=\"none\" anchorx=\"margin\" "
           "anchory=\"margin\"/></v:rect>"},
          {"<v:stroke"}},
-        {"oval without pen or fill", [] { return MakeShape(shape_kind::kEllipse, 0, 0, 10, 10); },
-         {"<v:oval ", " stroked=\"f\" filled=\"f\">"}, {"strokecolor", "fillcolor"}},
+        {"oval without pen or fill",
+         [] { return MakeShape(shape_kind::kEllipse, 0, 0, 10, 10); },
+         {"<v:oval ", " stroked=\"f\" filled=\"f\">"},
+         {"strokecolor", "fillcolor"}},
         {"mirrored line",
          [] {
              CShape s = MakeShape(shape_kind::kLine, 40, 120, 10, 20);
              s.header.kind_parameter = 1;
              return s;
          },
-         {"<v:line id=\"_x0000_s0\" from=\"120pt,40pt\" to=\"20pt,10pt\" style=\"position:absolute;", "flip:x;z-index:1;\""},
+         {"<v:line id=\"_x0000_s0\" from=\"120pt,40pt\" to=\"20pt,10pt\" style=\"position:absolute;",
+          "flip:x;z-index:1;\""},
          {"margin-left", "width:"}},
         {"single-precision pen width",
-         [] { return Rect({{word_shape::kPen, PenRecord(0x0001000A, 0, 0, 0, 0)}}); },
-         {"strokeweight=\"1.10000000149012pt\""}, {}},
-        {"dashed pen", [] { return Rect({{word_shape::kPen, PenRecord(0x10000, 0, 0, 0, 1)}}); },
-         {"<v:stroke dashstyle=\"solid\"/>"}, {"linestyle"}},
-        {"compound pen", [] { return Rect({{word_shape::kPen, PenRecord(0x10000, 0, 0, 0, 4)}}); },
-         {"<v:stroke linestyle=\"thickThin\"/>"}, {"dashstyle"}},
+         [] {
+             return Rect({{word_shape::kPen, PenRecord(0x0001000A, 0, 0, 0, 0)}});
+         },
+         {"strokeweight=\"1.10000000149012pt\""},
+         {}},
+        {"dashed pen",
+         [] {
+             return Rect({{word_shape::kPen, PenRecord(0x10000, 0, 0, 0, 1)}});
+         },
+         {"<v:stroke dashstyle=\"solid\"/>"},
+         {"linestyle"}},
+        {"compound pen",
+         [] {
+             return Rect({{word_shape::kPen, PenRecord(0x10000, 0, 0, 0, 4)}});
+         },
+         {"<v:stroke linestyle=\"thickThin\"/>"},
+         {"dashstyle"}},
         {"free-form path skips unknown commands",
          [] {
              std::string commands;
@@ -95,7 +111,8 @@ const std::vector<ShapeCase>& ShapeCases() {
              return MakeShape(shape_kind::kFreeForm, 10, 20, 40, 120,
                               {{word_shape::kCommands, commands, 6}, {word_shape::kPoints, points}});
          },
-         {"<v:shape id=\"_x0000_s0\"", " coordsize=\"2000,600\" path=\"m0,0l200,0l200,200c20,20,40,40,60,60xe\""},
+         {"<v:shape id=\"_x0000_s0\"",
+          " coordsize=\"2000,600\" path=\"m0,0l200,0l200,200c20,20,40,40,60,60xe\""},
          {}},
         {"free-form path whose points run out",
          [] {
@@ -106,10 +123,14 @@ const std::vector<ShapeCase>& ShapeCases() {
              return MakeShape(shape_kind::kFreeForm, 10, 20, 40, 120,
                               {{word_shape::kCommands, commands, 4}, {word_shape::kPoints, points}});
          },
-         {" path=\"m0,0l200,0e\""}, {}},
+         {" path=\"m0,0l200,0e\""},
+         {}},
         {"behind the text",
-         [] { return Rect({{word_shape::kPlacement, std::string("\0\0\3\0", 4)}}); },
-         {"z-index:-1;"}, {"<w10:wrap"}},
+         [] {
+             return Rect({{word_shape::kPlacement, std::string("\0\0\3\0", 4)}});
+         },
+         {"z-index:-1;"},
+         {"<w10:wrap"}},
         {"column and margin placement",
          [] {
              CShape s = Rect();
@@ -122,34 +143,45 @@ const std::vector<ShapeCase>& ShapeCases() {
           "anchorx=\"text\" anchory=\"margin\""},
          {"column"}},
         {"radial gradient from the centre",
-         [] { return Rect({{word_shape::kFill, FillRecord(1, 2, 3, 6, 0x00FF0000, 0xFF000000)}}); },
+         [] {
+             return Rect({{word_shape::kFill, FillRecord(1, 2, 3, 6, 0x00FF0000, 0xFF000000)}});
+         },
          // Colours are one unused byte, then red, green, blue in memory.
          {"fillcolor=\"#00FF00\"",
           "<v:fill color2=\"#0000FF\" rotate=\"t\" focus=\"100%\" type=\"gradientRadial\" "
           "focusposition=\"0.5,0.5\"></v:fill>"},
          {"angle="}},
         {"linear gradient at 45 degrees",
-         [] { return Rect({{word_shape::kFill, FillRecord(1, 2, 3, 3, 0x00FF0000, 0x00000000)}}); },
-         {"type=\"gradient\" angle=\"45\""}, {}},
+         [] {
+             return Rect({{word_shape::kFill, FillRecord(1, 2, 3, 3, 0x00FF0000, 0x00000000)}});
+         },
+         {"type=\"gradient\" angle=\"45\""},
+         {}},
         {"picture frame takes no fill colour",
-         [] { return MakeShape(shape_kind::kPicture, 0, 0, 10, 10, {{word_shape::kFill, FillRecord(9, 9, 9)}}); },
-         {" filled=\"f\""}, {"fillcolor", "<v:imagedata"}},
+         [] {
+             return MakeShape(shape_kind::kPicture, 0, 0, 10, 10, {{word_shape::kFill, FillRecord(9, 9, 9)}});
+         },
+         {" filled=\"f\""},
+         {"fillcolor", "<v:imagedata"}},
         {"shadow",
          [] {
              CShape s = Rect();
              s.header.shadow = 1;
              return s;
          },
-         {"<v:shadow on=\"t\"/>"}, {}},
+         {"<v:shadow on=\"t\"/>"},
+         {}},
         {"text-box colours keep six digits",
          [] {
              BoxSpec box;
              box.border = 0x000000FF;
              box.fill = 0x00000A0B;
              box.width = 0x20000;
-             return MakeShape(shape_kind::kTextBox2, 0, 0, 50, 50, {{word_shape::kTextBoxData, BoxRecord(box)}});
+             return MakeShape(shape_kind::kTextBox2, 0, 0, 50, 50,
+                              {{word_shape::kTextBoxData, BoxRecord(box)}});
          },
-         {"strokeweight=\"2pt\" strokecolor=\"#0000FF\" fillcolor=\"#000A0B\""}, {}},
+         {"strokeweight=\"2pt\" strokecolor=\"#0000FF\" fillcolor=\"#000A0B\""},
+         {}},
         {"first box of a chain",
          [] {
              BoxSpec box;
@@ -159,11 +191,13 @@ const std::vector<ShapeCase>& ShapeCases() {
              box.insets[1] = 2;
              box.insets[2] = 3;
              box.insets[3] = 4;
-             return MakeShape(shape_kind::kTextBox2, 0, 0, 50, 50, {{word_shape::kTextBoxData, BoxRecord(box)}});
+             return MakeShape(shape_kind::kTextBox2, 0, 0, 50, 50,
+                              {{word_shape::kTextBoxData, BoxRecord(box)}});
          },
          {"<v:shapetype id=\"_x0000_t202\" coordsize=\"21600,21600\" o:spt=\"202\"",
           "<v:shape id=\"_x0000_tx1\" ", " type=\"#_x0000_t202\" o:spt=\"202\"",
-          "<v:textbox inset=\"2pt,1pt,4pt,3pt\" style=\"mso-fit-textto-shape:t;mso-next-textbox:#_x0000_tx2\">"
+          "<v:textbox inset=\"2pt,1pt,4pt,3pt\" "
+          "style=\"mso-fit-textto-shape:t;mso-next-textbox:#_x0000_tx2\">"
           "<w:txbxContent><w:p/></w:txbxContent></v:textbox>",
           "anchorx=\"margin\" anchory=\"margin\"", "z-index:0;"},
          {}},
@@ -171,7 +205,8 @@ const std::vector<ShapeCase>& ShapeCases() {
          [] {
              BoxSpec box;
              box.direction = 2;
-             return MakeShape(shape_kind::kTextBox2, 0, 0, 50, 50, {{word_shape::kTextBoxData, BoxRecord(box)}});
+             return MakeShape(shape_kind::kTextBox2, 0, 0, 50, 50,
+                              {{word_shape::kTextBoxData, BoxRecord(box)}});
          },
          {"style=\"layout-flow:vertical;mso-layout-flow-alt:bottom-to-top;mso-fit-textto-shape:t\""},
          {"mso-next-textbox"}},
@@ -194,8 +229,10 @@ TEST_F(GraphicsTest, ShapeMarkup) {
         g.DisposeGraphics();
         group.DisposeGroup();
         const std::string body = local.Body();
-        for (const std::string& p : c.present) EXPECT_NE(body.find(p), std::string::npos) << c.name << "\n" << body;
-        for (const std::string& a : c.absent) EXPECT_EQ(body.find(a), std::string::npos) << c.name << "\n" << body;
+        for (const std::string& p : c.present)
+            EXPECT_NE(body.find(p), std::string::npos) << c.name << "\n" << body;
+        for (const std::string& a : c.absent)
+            EXPECT_EQ(body.find(a), std::string::npos) << c.name << "\n" << body;
     }
 }
 
@@ -217,12 +254,13 @@ TEST_F(GraphicsTest, ShapeMarkupValidatesAgainstTheVmlSchema) {
         g.DisposeGraphics();
         group.DisposeGroup();
         const std::string path = local.folderPath + "/shape.xml";
-        std::ofstream(path) << "<v:group xmlns:v=\"urn:schemas-microsoft-com:vml\" "
-                               "xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
-                               "xmlns:w10=\"urn:schemas-microsoft-com:office:word\" "
-                               "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
-                               "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
-                            << local.Body() << "</v:group>";
+        std::ofstream(path)
+            << "<v:group xmlns:v=\"urn:schemas-microsoft-com:vml\" "
+               "xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+               "xmlns:w10=\"urn:schemas-microsoft-com:office:word\" "
+               "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+               "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+            << local.Body() << "</v:group>";
         const std::string command = "xmllint --noout --nonet --schema '" + schema + "' '" + path + "' 2>&1";
         FILE* pipe = popen(command.c_str(), "r");
         ASSERT_NE(pipe, nullptr);
@@ -265,9 +303,10 @@ TEST_F(GraphicsTest, EmptyGroupHoldsOnlyItsLock) {
     CShape group = MakeShape(shape_kind::kGroup, 0, 0, 10, 10);
     ASSERT_EQ(Draw({group}), 0);
     const std::string body = bench.Body();
-    EXPECT_NE(body.find("><o:lock v:ext=\"edit\" aspectratio=\"f\"/><w10:wrap type=\"none\" anchorx=\"margin\" "
-                        "anchory=\"margin\"/></v:group>"),
-              std::string::npos)
+    EXPECT_NE(
+        body.find("><o:lock v:ext=\"edit\" aspectratio=\"f\"/><w10:wrap type=\"none\" anchorx=\"margin\" "
+                  "anchory=\"margin\"/></v:group>"),
+        std::string::npos)
         << body;
 }
 
@@ -302,8 +341,10 @@ TEST_F(GraphicsTest, RetainLayoutDropsTheFrameGroupAndItsBackground) {
 TEST_F(GraphicsTest, EveryGraphicsObjectWritesTheTextBoxShapeTypeAgain) {
     for (int round = 0; round < 2; ++round) {
         BoxSpec box;
-        CShape a = MakeShape(shape_kind::kTextBox2, 0, 0, 10, 10, {{word_shape::kTextBoxData, BoxRecord(box)}});
-        CShape b = MakeShape(shape_kind::kTextBox2, 0, 0, 10, 10, {{word_shape::kTextBoxData, BoxRecord(box)}});
+        CShape a =
+            MakeShape(shape_kind::kTextBox2, 0, 0, 10, 10, {{word_shape::kTextBoxData, BoxRecord(box)}});
+        CShape b =
+            MakeShape(shape_kind::kTextBox2, 0, 0, 10, 10, {{word_shape::kTextBoxData, BoxRecord(box)}});
         ASSERT_EQ(Draw({a, b}), 0);
     }
     EXPECT_EQ(Count(bench.Body(), "<v:shapetype id=\"_x0000_t202\""), 2);
@@ -334,7 +375,9 @@ constexpr long kPict = 0x50494354;  // 'PICT'
 
 TEST_F(GraphicsTest, SharedPictureWrittenOnceAndReferredToAgain) {
     Picture a{MakeFile("a.png", "AAAA"), 1}, b{MakeFile("b.png", "BBBB"), 2}, c{MakeFile("c.png", "CCCC"), 1};
-    ASSERT_EQ(Draw({PictureShape(a, kPng), PictureShape(b, kPng), PictureShape(b, kPng), PictureShape(c, kPng)}), 0);
+    ASSERT_EQ(
+        Draw({PictureShape(a, kPng), PictureShape(b, kPng), PictureShape(b, kPng), PictureShape(c, kPng)}),
+        0);
     const std::string body = bench.Body();
     EXPECT_EQ(Count(body, "<v:imagedata"), 4);
     EXPECT_EQ(Count(body, "<v:imagedata r:id=\"rId2\"/>"), 2) << body;
@@ -378,9 +421,9 @@ TEST_F(GraphicsTest, SharedPictureOfAHeaderGetsARelationshipInTheBodyToo) {
         CShape s = PictureShape(logo, kPng);
         group.shapes.AddShapeToList(&s);
         CWordGraphics g;
-        g.InitializeGraphics(&bench.images, &bench.files, &bench.document, header ? headerRels.fork : bench.rels.fork,
-                             bench.types.fork, bench.body.fork, header ? &headerCounter : &bench.counter,
-                             &bench.common);
+        g.InitializeGraphics(&bench.images, &bench.files, &bench.document,
+                             header ? headerRels.fork : bench.rels.fork, bench.types.fork, bench.body.fork,
+                             header ? &headerCounter : &bench.counter, &bench.common);
         EXPECT_EQ(g.ProcessGraphics(&group), 0);
         g.DisposeGraphics();
         group.DisposeGroup();
@@ -410,9 +453,11 @@ TEST_F(GraphicsTest, InlinePicturesShareOneShapeType) {
     }
     const std::string body = bench.Body();
     EXPECT_EQ(Count(body, "<v:shapetype id=\"_x0000_t75\""), 1);
-    EXPECT_NE(body.find("<v:shape id=\"_x0000_s0\" type=\"#_x0000_t75\" o:spt=\"75\" "
-                        "style=\"position:static;width:100pt;height:50pt;\"><v:imagedata r:id=\"rId1\"/></v:shape>"),
-              std::string::npos)
+    EXPECT_NE(
+        body.find(
+            "<v:shape id=\"_x0000_s0\" type=\"#_x0000_t75\" o:spt=\"75\" "
+            "style=\"position:static;width:100pt;height:50pt;\"><v:imagedata r:id=\"rId1\"/></v:shape>"),
+        std::string::npos)
         << body;
     EXPECT_EQ(bench.FileAt("word/media/image2.jpeg"), "JPG");
 }
@@ -425,10 +470,8 @@ TEST_F(GraphicsTest, TableTextBoxCarriesLineAndFillOnlyWhenColoured) {
         int16_t properties;
         bool pen, filled;
     } cases[] = {
-        {0xFFFFFF, 0xFFFFFF, 2, false, false},
-        {0x80FFFFFF, 0x80FFFFFF, 2, false, false},
-        {0x112233, 0xFFFFFF, 3, true, false},
-        {0xFFFFFF, 0x445566, 3, false, true},
+        {0xFFFFFF, 0xFFFFFF, 2, false, false}, {0x80FFFFFF, 0x80FFFFFF, 2, false, false},
+        {0x112233, 0xFFFFFF, 3, true, false},  {0xFFFFFF, 0x445566, 3, false, true},
         {0x112233, 0x445566, 4, true, true},
     };
     for (const Case& c : cases) {

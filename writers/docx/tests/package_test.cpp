@@ -33,9 +33,10 @@ std::string SourceFile(const std::string& relative) {
 
 // One part of a package, through Python's zipfile ("" when missing).
 std::string Part(const std::string& package, const std::string& part) {
-    std::string command = "/usr/bin/python3 -c 'import sys,zipfile; z=zipfile.ZipFile(sys.argv[1]); "
-                          "n=sys.argv[2]; sys.stdout.buffer.write(z.read(n) if n in z.namelist() else b\"\")' '" +
-                          package + "' '" + part + "'";
+    std::string command =
+        "/usr/bin/python3 -c 'import sys,zipfile; z=zipfile.ZipFile(sys.argv[1]); "
+        "n=sys.argv[2]; sys.stdout.buffer.write(z.read(n) if n in z.namelist() else b\"\")' '" +
+        package + "' '" + part + "'";
     std::string out;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return out;
@@ -47,7 +48,7 @@ std::string Part(const std::string& package, const std::string& part) {
 }
 
 class PackageTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Switches() = HostSwitches{};
         filter_.callback = HostCallback;
@@ -111,10 +112,16 @@ TEST_F(PackageTest, PlainDocumentHasTheFixedPartsAndRelationships) {
 
     const std::string rels = Part(outputPath_, "word/_rels/document.xml.rels");
     EXPECT_EQ(Count(rels, "<Relationship "), 4) << rels;
-    const char* expected[] = {"Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" Target=\"styles.xml\"",
-                              "Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/webSettings\" Target=\"webSettings.xml\"",
-                              "Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/theme\" Target=\"theme/theme1.xml\"",
-                              "Id=\"rId4\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/settings\" Target=\"settings.xml\""};
+    const char* expected[] = {
+        "Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
+        "Target=\"styles.xml\"",
+        "Id=\"rId2\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/webSettings\" "
+        "Target=\"webSettings.xml\"",
+        "Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/theme\" "
+        "Target=\"theme/theme1.xml\"",
+        "Id=\"rId4\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/settings\" "
+        "Target=\"settings.xml\""};
     size_t last = 0;
     for (const char* e : expected) {
         size_t at = rels.find(e);
@@ -126,33 +133,38 @@ TEST_F(PackageTest, PlainDocumentHasTheFixedPartsAndRelationships) {
     const std::string package = Part(outputPath_, "_rels/.rels");
     EXPECT_EQ(Count(package, "<Relationship "), 3);
     EXPECT_LT(package.find("Id=\"rId1\""), package.find("Target=\"docProps/core.xml\""));
-    EXPECT_NE(package.find("Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
-                           "officeDocument\" Target=\"word/document.xml\""),
-              std::string::npos);
-    EXPECT_NE(package.find("Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
-                           "extended-properties\" Target=\"docProps/app.xml\""),
-              std::string::npos);
+    EXPECT_NE(
+        package.find("Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+                     "officeDocument\" Target=\"word/document.xml\""),
+        std::string::npos);
+    EXPECT_NE(
+        package.find("Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+                     "extended-properties\" Target=\"docProps/app.xml\""),
+        std::string::npos);
 
     // Resource parts: copied whole, or opened by the resource and closed by
     // the writer.
-    EXPECT_EQ(Part(outputPath_, "word/settings.xml"), SourceFile("resources/DSET_4002.xml") + "</w:settings>");
+    EXPECT_EQ(Part(outputPath_, "word/settings.xml"),
+              SourceFile("resources/DSET_4002.xml") + "</w:settings>");
     EXPECT_EQ(Part(outputPath_, "word/styles.xml"), SourceFile("resources/STYL_4000.xml") + "</w:styles>");
     // The cell paragraphs carry the text's inset from the cell edge: the
     // table style adds none of its own beside it.
     const std::string styles = SourceFile("resources/STYL_4000.xml");
     const size_t grid = styles.find("w:styleId=\"TableGrid\"");
     ASSERT_NE(grid, std::string::npos);
-    EXPECT_NE(styles.find("<w:tblCellMar><w:left w:w=\"0\" w:type=\"dxa\"/><w:right w:w=\"0\" w:type=\"dxa\"/>"
-                          "</w:tblCellMar></w:tblPr></w:style>",
-                          grid),
-              std::string::npos);
+    EXPECT_NE(
+        styles.find("<w:tblCellMar><w:left w:w=\"0\" w:type=\"dxa\"/><w:right w:w=\"0\" w:type=\"dxa\"/>"
+                    "</w:tblCellMar></w:tblPr></w:style>",
+                    grid),
+        std::string::npos);
     EXPECT_EQ(Part(outputPath_, "word/webSettings.xml"), SourceFile("resources/WSET_4003.xml"));
     EXPECT_EQ(Part(outputPath_, "word/theme/theme1.xml"), SourceFile("resources/THME_4001.xml"));
 
     const std::string app = Part(outputPath_, "docProps/app.xml");
     EXPECT_NE(app.find(">\r<Properties "), std::string::npos);
-    EXPECT_NE(app.find("<Template>Normal.dotm</Template><TotalTime>0</TotalTime><Pages>2</Pages><Words>0</Words>"),
-              std::string::npos)
+    EXPECT_NE(
+        app.find("<Template>Normal.dotm</Template><TotalTime>0</TotalTime><Pages>2</Pages><Words>0</Words>"),
+        std::string::npos)
         << app;
     EXPECT_NE(app.find("<ScaleCrop>false</ScaleCrop><Company /><LinksUpToDate>false</LinksUpToDate>"),
               std::string::npos);
@@ -161,7 +173,8 @@ TEST_F(PackageTest, PlainDocumentHasTheFixedPartsAndRelationships) {
     EXPECT_FALSE(Part(outputPath_, "docProps/core.xml").empty());
 
     const std::string body = Part(outputPath_, "word/document.xml");
-    EXPECT_EQ(body.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\r<w:document xmlns:mc=", 0),
+    EXPECT_EQ(body.rfind(
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\r<w:document xmlns:mc=", 0),
               0u);
     EXPECT_NE(body.find("xmlns:wne=\"http://schemas.microsoft.com/office/word/2006/wordml\"><w:body>"),
               std::string::npos);
@@ -194,13 +207,16 @@ TEST_F(PackageTest, TableOfContentsComesFirstWithItsNineStyles) {
     EXPECT_EQ(Count(body, "<w:fldChar w:fldCharType=\"begin\"/>"), 2);
     EXPECT_EQ(Count(body, " TOC \\o \\h \\z \\u "), 1);
     // The first entry has no page: its hyperlink holds only its text.
-    const size_t first = body.find("<w:hyperlink w:anchor=\"_R1\"><w:r><w:rPr><w:rStyle w:val=\"Hyperlink\"/></w:rPr>"
-                                   "<w:t xml:space=\"preserve\">Intro ");
+    const size_t first = body.find(
+        "<w:hyperlink w:anchor=\"_R1\"><w:r><w:rPr><w:rStyle w:val=\"Hyperlink\"/></w:rPr>"
+        "<w:t xml:space=\"preserve\">Intro ");
     ASSERT_NE(first, std::string::npos) << body;
     EXPECT_EQ(body.find("<start>"), std::string::npos);
     EXPECT_EQ(body.find("</w:t></w:r></w:hyperlink>", first), body.find("</w:t>", first));
-    EXPECT_NE(body.find("<w:pStyle w:val=\"TOC2\"/></w:pPr><w:hyperlink w:anchor=\"_R2\">"), std::string::npos);
-    EXPECT_NE(body.find("<w:instrText xml:space=\"preserve\"> PAGEREF _R2 \\h </w:instrText>"), std::string::npos);
+    EXPECT_NE(body.find("<w:pStyle w:val=\"TOC2\"/></w:pPr><w:hyperlink w:anchor=\"_R2\">"),
+              std::string::npos);
+    EXPECT_NE(body.find("<w:instrText xml:space=\"preserve\"> PAGEREF _R2 \\h </w:instrText>"),
+              std::string::npos);
     EXPECT_NE(body.find("<w:t xml:space=\"preserve\">3</w:t>"), std::string::npos);
     EXPECT_NE(body.find("<w:p><w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>"), std::string::npos);
     EXPECT_NE(body.find("<w:type w:val=\"continuous\"/>"), std::string::npos);
@@ -220,9 +236,13 @@ TEST_F(PackageTest, EmptyResourcesLeaveTheirPartsEmpty) {
     const struct {
         OSType type;
         ResID id;
-    } resources[] = {{tvmac_fcc("STYL"), 4000}, {tvmac_fcc("THME"), 4001}, {tvmac_fcc("DSET"), 4002},
-                     {tvmac_fcc("WSET"), 4003}, {tvmac_fcc("IMTL"), 4004}};
-    for (const auto& r : resources) AddResource(NewHandle(0), r.type, r.id, reinterpret_cast<ConstStr255Param>("\0"));
+    } resources[] = {{tvmac_fcc("STYL"), 4000},
+                     {tvmac_fcc("THME"), 4001},
+                     {tvmac_fcc("DSET"), 4002},
+                     {tvmac_fcc("WSET"), 4003},
+                     {tvmac_fcc("IMTL"), 4004}};
+    for (const auto& r : resources)
+        AddResource(NewHandle(0), r.type, r.id, reinterpret_cast<ConstStr255Param>("\0"));
     UpdateResFile(file);
     UseResFile(saved);
     filter_.filter_id = file;

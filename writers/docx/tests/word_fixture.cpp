@@ -129,7 +129,8 @@ CShape MakeShape(uint16_t kind, double top, double left, double bottom, double r
     char** data = nullptr;
     afs_pci_property_tag** tags = nullptr;
     w.NewHandle(&data, total);
-    w.NewHandle(reinterpret_cast<char***>(&tags), static_cast<long>(properties.size() * sizeof(afs_pci_property_tag)));
+    w.NewHandle(reinterpret_cast<char***>(&tags),
+                static_cast<long>(properties.size() * sizeof(afs_pci_property_tag)));
     uint32_t offset = 0;
     for (size_t i = 0; i < properties.size(); ++i) {
         const Property& p = properties[i];

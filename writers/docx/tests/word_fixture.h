@@ -72,7 +72,7 @@ CShape MakeShape(uint16_t kind, double top, double left, double bottom, double r
 // content-types part open, the model document bound to the host and the
 // resources, and the run-wide state of a conversion.
 class Bench {
-public:
+  public:
     Bench();
     ~Bench();
     // Closes the three parts and answers their contents.
@@ -95,7 +95,7 @@ public:
     FSRefInfo body{}, rels{}, types{};
     long error = 0;
 
-private:
+  private:
     bool m_closed = false;
 };
 

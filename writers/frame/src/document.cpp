@@ -116,13 +116,17 @@ void c_cofifdata::set_cofifdata_font(c_font*** in) { set_slot(raw_, kFontOff, in
 void c_cofifdata::set_cofifdata_vw_cols(c_vw_col_info*** in) { set_slot(raw_, kColumnsOff, in); }
 void c_cofifdata::set_cofifdata_summary(c_summary_info*** in) { set_slot(raw_, kSummaryOff, in); }
 void c_cofifdata::set_cofifdata_docsummary(c_doc_summary_info*** in) { set_slot(raw_, kDocSummaryOff, in); }
-c_presentation* c_cofifdata::get_presentation() const { return tv::load_ptr<c_presentation*>(raw_ + kPresentationOff); }
+c_presentation* c_cofifdata::get_presentation() const {
+    return tv::load_ptr<c_presentation*>(raw_ + kPresentationOff);
+}
 void c_cofifdata::set_presentation(c_presentation* v) { tv::store_ptr(raw_ + kPresentationOff, v); }
 c_table_of_contents* c_cofifdata::get_table_of_contents() const {
     return tv::load_ptr<c_table_of_contents*>(raw_ + kContentsOff);
 }
 void c_cofifdata::set_table_of_contents(c_table_of_contents* v) { tv::store_ptr(raw_ + kContentsOff, v); }
-c_print_info* c_cofifdata::get_print_info() const { return tv::load_ptr<c_print_info*>(raw_ + kPrintInfoOff); }
+c_print_info* c_cofifdata::get_print_info() const {
+    return tv::load_ptr<c_print_info*>(raw_ + kPrintInfoOff);
+}
 void c_cofifdata::set_print_info(c_print_info* v) { tv::store_ptr(raw_ + kPrintInfoOff, v); }
 char** c_cofifdata::get_temp_file_list() const { return tv::load_ptr<char**>(raw_ + kTempFilesOff); }
 

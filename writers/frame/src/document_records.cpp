@@ -107,7 +107,9 @@ cofif_bookmark_data* c_bookmark::GetBookmark() {
     return current_record<cofif_bookmark_data>(this, sizeof(cofif_bookmark_data));
 }
 
-c_print_info* c_print_info::Create(host_sel::callback_t cb) { return create_block<c_print_info>(cb, kObjectSize); }
+c_print_info* c_print_info::Create(host_sel::callback_t cb) {
+    return create_block<c_print_info>(cb, kObjectSize);
+}
 long c_print_info::Delete(host_sel::callback_t cb) { return delete_iterator_block(cb, this); }
 void c_print_info::Init() { std::memset(bytes(), 0, kObjectSize); }
 void c_print_info::SetPrintInfo(cofif_print_info v) { set_record(this, v); }
@@ -124,9 +126,13 @@ c_presentation* c_presentation::Create(host_sel::callback_t cb) {
 }
 void c_presentation::Init() { std::memset(raw_, 0, kSize); }
 void c_presentation::SetPageTransition(c_page_transition* v) { tv::store_ptr(raw_ + 0, v); }
-c_page_transition* c_presentation::GetPageTransition() const { return tv::load_ptr<c_page_transition*>(raw_ + 0); }
+c_page_transition* c_presentation::GetPageTransition() const {
+    return tv::load_ptr<c_page_transition*>(raw_ + 0);
+}
 void c_presentation::SetTransitionInfo(c_transition_info* v) { tv::store_ptr(raw_ + 8, v); }
-c_transition_info* c_presentation::GetTransitionInfo() const { return tv::load_ptr<c_transition_info*>(raw_ + 8); }
+c_transition_info* c_presentation::GetTransitionInfo() const {
+    return tv::load_ptr<c_transition_info*>(raw_ + 8);
+}
 long c_presentation::Delete(host_sel::callback_t cb) {
     if (c_page_transition* t = GetPageTransition()) delete_iterator_block(cb, t);
     if (c_transition_info* t = GetTransitionInfo()) delete_iterator_block(cb, t);
@@ -146,7 +152,9 @@ c_style* c_table_of_contents::GetCharacterStyles() const { return tv::load_ptr<c
 void c_table_of_contents::SetParagraphStyles(c_para* v) { tv::store_ptr(raw_ + 16, v); }
 c_para* c_table_of_contents::GetParagraphStyle() const { return tv::load_ptr<c_para*>(raw_ + 16); }
 void c_table_of_contents::SetTextDocument(c_textdocument* v) { tv::store_ptr(raw_ + 24, v); }
-c_textdocument* c_table_of_contents::GetTextDocument() const { return tv::load_ptr<c_textdocument*>(raw_ + 24); }
+c_textdocument* c_table_of_contents::GetTextDocument() const {
+    return tv::load_ptr<c_textdocument*>(raw_ + 24);
+}
 
 long c_table_of_contents::Delete(host_sel::callback_t cb) {
     if (c_bookmark* b = GetBookmark()) delete_bookmarks(cb, b);

@@ -25,43 +25,43 @@ long filter_main(plug_in_api_interface_io_rec* rec) {
     const auto* param = static_cast<const plugin_param_block*>(rec->param_block);
 
     switch (rec->command) {
-    case plugin_cmd::kOpen:
-        if (param && param->sub_command == 1) {
-            filter.mode = 1;
+        case plugin_cmd::kOpen:
+            if (param && param->sub_command == 1) {
+                filter.mode = 1;
+                filter.callback = rec->callback;
+                filter.host_value_a = rec->host_value_a;
+            }
+            return 0;
+        case plugin_cmd::kClose:
+            if (param && param->sub_command == 3) {
+                filter.mode = 3;
+                filter.callback = rec->callback;
+                filter.host_value_a = rec->host_value_a;
+                filter.host_value_b = rec->host_value_b;
+            }
+            return 0;
+        case plugin_cmd::kWrite: {
+            if (param == nullptr) return 0;
             filter.callback = rec->callback;
-            filter.host_value_a = rec->host_value_a;
-        }
-        return 0;
-    case plugin_cmd::kClose:
-        if (param && param->sub_command == 3) {
-            filter.mode = 3;
-            filter.callback = rec->callback;
+            filter.res_file = param->res_file;
+            filter.output_fork = param->output_fork;  // widened with its sign
+            filter.value44 = static_cast<int32_t>(param->value22);
+            filter.value48 = param->value0;
+            std::memcpy(filter.bytes52, param->bytes54, sizeof filter.bytes52);
+            filter.value68 = param->value4;
             filter.host_value_a = rec->host_value_a;
             filter.host_value_b = rec->host_value_b;
+            std::memcpy(filter.bytes88, param->bytes8, sizeof filter.bytes88);
+            filter.mode = param->sub_command == 2 ? 2 : 4;
+            filter.output_ref = param->output_ref;
+            filter.value120 = param->value86;
+            filter.options = param->options;
+            if (param->kind != plugin_cmd::kKindCofif) return 0;
+            filter.document = param->document;
+            return write_cofif_to_document(&filter);
         }
-        return 0;
-    case plugin_cmd::kWrite: {
-        if (param == nullptr) return 0;
-        filter.callback = rec->callback;
-        filter.res_file = param->res_file;
-        filter.output_fork = param->output_fork;  // widened with its sign
-        filter.value44 = static_cast<int32_t>(param->value22);
-        filter.value48 = param->value0;
-        std::memcpy(filter.bytes52, param->bytes54, sizeof filter.bytes52);
-        filter.value68 = param->value4;
-        filter.host_value_a = rec->host_value_a;
-        filter.host_value_b = rec->host_value_b;
-        std::memcpy(filter.bytes88, param->bytes8, sizeof filter.bytes88);
-        filter.mode = param->sub_command == 2 ? 2 : 4;
-        filter.output_ref = param->output_ref;
-        filter.value120 = param->value86;
-        filter.options = param->options;
-        if (param->kind != plugin_cmd::kKindCofif) return 0;
-        filter.document = param->document;
-        return write_cofif_to_document(&filter);
-    }
-    default:
-        return 0;
+        default:
+            return 0;
     }
 }
 

@@ -12,11 +12,21 @@ void Emulated_GetFontName(short font_id, unsigned char* name) {
     if (name == nullptr) return;
     const char* text;
     switch (Emulated_FontToScript(font_id)) {
-    case 1: text = "MS Mincho"; break;
-    case 2: text = "New MingLiU"; break;
-    case 3: text = "Batang"; break;
-    case 25: text = "MS Song"; break;
-    default: text = "Times New Roman"; break;
+        case 1:
+            text = "MS Mincho";
+            break;
+        case 2:
+            text = "New MingLiU";
+            break;
+        case 3:
+            text = "Batang";
+            break;
+        case 25:
+            text = "MS Song";
+            break;
+        default:
+            text = "Times New Roman";
+            break;
     }
     size_t n = std::strlen(text);
     name[0] = static_cast<unsigned char>(n);

@@ -94,10 +94,12 @@ void cofif_ourgetpointersize(host_sel::callback_t callback, char* block, long* s
 long cofif_ournewhandle_scalable(host_sel::callback_t callback, char*** out, long size, unsigned char) {
     return cofif_ournewhandle(callback, out, size);
 }
-long cofif_oursethandlesize_scalable(host_sel::callback_t callback, char** handle, long* size, unsigned char) {
+long cofif_oursethandlesize_scalable(host_sel::callback_t callback, char** handle, long* size,
+                                     unsigned char) {
     return cofif_oursethandlesize(callback, handle, size);
 }
-void cofif_ourgethandlesize_scalable(host_sel::callback_t callback, char** handle, long* size, unsigned char) {
+void cofif_ourgethandlesize_scalable(host_sel::callback_t callback, char** handle, long* size,
+                                     unsigned char) {
     cofif_ourgethandlesize(callback, handle, size);
 }
 long cofif_ourdisposehandle_scalable(host_sel::callback_t callback, char*** handle, unsigned char) {

@@ -85,9 +85,13 @@ void c_interface_handler_class::disposeinterfacehandle() {
     set_records_handle(nullptr);
 }
 
-char** c_interface_handler_class::get_records_handle() const { return tv::load_ptr<char**>(raw_ + kRecordsOff); }
+char** c_interface_handler_class::get_records_handle() const {
+    return tv::load_ptr<char**>(raw_ + kRecordsOff);
+}
 
-void c_interface_handler_class::set_records_handle(char** handle) { tv::store_ptr(raw_ + kRecordsOff, handle); }
+void c_interface_handler_class::set_records_handle(char** handle) {
+    tv::store_ptr(raw_ + kRecordsOff, handle);
+}
 
 long c_interface_handler_class::get_rec_size() const { return tv::load_le<int64_t>(raw_ + kRecSizeOff); }
 
@@ -137,10 +141,14 @@ void c_block::set_area_type(uint32_t value) { tv::write_u32_le(bytes() + kAreaTy
 // ---- c_vw_col_info ------------------------------------------------------
 
 namespace {
-int32_t column_field(unsigned char* record, size_t offset) { return record ? tv::read_i32_le(record + offset) : 0; }
+int32_t column_field(unsigned char* record, size_t offset) {
+    return record ? tv::read_i32_le(record + offset) : 0;
+}
 }  // namespace
 
-int32_t c_vw_col_info::get_column_width() { return column_field(locate(kCurrentOff, kWidthOff, 4), kWidthOff); }
+int32_t c_vw_col_info::get_column_width() {
+    return column_field(locate(kCurrentOff, kWidthOff, 4), kWidthOff);
+}
 void c_vw_col_info::set_column_width(int32_t value) {
     if (unsigned char* r = locate(kCurrentOff, kWidthOff, 4)) tv::store_le(r + kWidthOff, value);
 }
@@ -156,9 +164,5 @@ int32_t c_vw_col_info::get_after_col_gap() {
 void c_vw_col_info::set_after_col_gap(int32_t value) {
     if (unsigned char* r = locate(kCurrentOff, kAfterGapOff, 4)) tv::store_le(r + kAfterGapOff, value);
 }
-uint32_t c_vw_col_info::get_page_no() const {
-    return tv::read_u32_le(bytes() + kPageNoOff);
-}
-void c_vw_col_info::set_page_no(uint32_t value) {
-    tv::write_u32_le(bytes() + kPageNoOff, value);
-}
+uint32_t c_vw_col_info::get_page_no() const { return tv::read_u32_le(bytes() + kPageNoOff); }
+void c_vw_col_info::set_page_no(uint32_t value) { tv::write_u32_le(bytes() + kPageNoOff, value); }

@@ -1,10 +1,11 @@
 // Accessors of the cofif table and object records.
+#include "frame/table_records.h"
+
 #include <cstring>
 #include <initializer_list>
 
 #include "frame/byte_order.h"
 #include "frame/host_memory.h"
-#include "frame/table_records.h"
 #include "mac/mac.h"
 
 // ---- c_tableobject ------------------------------------------------------

@@ -1,10 +1,11 @@
 // Accessors of the cofif text records and the area searches.
+#include "frame/text_records.h"
+
 #include <cstring>
 
 #include "frame/byte_order.h"
 #include "frame/engine_records.h"
 #include "frame/host_memory.h"
-#include "frame/text_records.h"
 #include "mac/mac.h"
 
 // ---- c_font -------------------------------------------------------------
@@ -166,7 +167,9 @@ void c_area::get_unicodedata_handle(cofif_unicode_data*** out) const { get_slot(
 void c_area::set_unicodedata_handle(cofif_unicode_data*** in) { set_slot(bytes(), kUnicodeOff, in); }
 void c_area::get_list_data_handle(c_list*** out) const { get_slot(bytes(), kListOff, out); }
 void c_area::set_list_data_handle(c_list*** in) { set_slot(bytes(), kListOff, in); }
-void c_area::get_annotation_handle(cofif_annotation_data*** out) const { get_slot(bytes(), kAnnotationOff, out); }
+void c_area::get_annotation_handle(cofif_annotation_data*** out) const {
+    get_slot(bytes(), kAnnotationOff, out);
+}
 void c_area::set_annotation_handle(cofif_annotation_data*** in) { set_slot(bytes(), kAnnotationOff, in); }
 long c_area::get_table_no() const { return tv::read_i64_le(bytes() + kTableNoOff); }
 void c_area::set_table_no(long v) { tv::store_le<int64_t>(bytes() + kTableNoOff, v); }

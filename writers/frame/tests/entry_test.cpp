@@ -30,7 +30,7 @@ long c_cofifdata::write_filter() {
 namespace {
 
 class Entry : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         g_seen = Seen{};
         test_host::reset();
@@ -74,7 +74,7 @@ TEST_F(Entry, OnlyAWriteOfACofifDocumentReachesTheWriter) {
         int64_t command, sub, kind;
         bool writes;
     } cases[] = {
-        {119, 2, 16, true}, {119, 7, 16, true}, {119, 2, 1, false}, {118, 1, 16, false},
+        {119, 2, 16, true},  {119, 7, 16, true},  {119, 2, 1, false},  {118, 1, 16, false},
         {118, 5, 16, false}, {120, 3, 16, false}, {120, 0, 16, false}, {121, 2, 16, false},
     };
     for (const Case& c : cases) {

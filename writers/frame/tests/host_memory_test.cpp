@@ -1,18 +1,19 @@
 // The host memory and fork wrappers: what reaches the host, what is refused
 // before it, and the fork calls' folding of platform errors.
+#include "frame/host_memory.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "frame/host_memory.h"
 #include "mac/mac.h"
 #include "test_host.h"
 
 namespace {
 
 class HostMemory : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         test_host::reset();
         live_ = tvmac_live_block_count();
@@ -30,8 +31,10 @@ TEST_F(HostMemory, RefusesBadBlocksWithoutAskingTheHost) {
         long result;
         long selector;
     } cases[] = {
-        {"resize of a null handle", cofif_oursethandlesize(test_host::callback, nullptr, &size), host_sel::kResizeHandle},
-        {"resize of a freed handle", cofif_oursethandlesize(test_host::callback, stale, &size), host_sel::kResizeHandle},
+        {"resize of a null handle", cofif_oursethandlesize(test_host::callback, nullptr, &size),
+         host_sel::kResizeHandle},
+        {"resize of a freed handle", cofif_oursethandlesize(test_host::callback, stale, &size),
+         host_sel::kResizeHandle},
         {"resize of a null pointer", cofif_oursetpointersize(test_host::callback, nullptr, &size),
          host_sel::kResizePointer},
         {"new handle without a callback", cofif_ournewhandle(nullptr, nullptr, 8), host_sel::kNewHandle},
@@ -124,7 +127,7 @@ TEST_F(HostMemory, ClearWithZeroCountLeavesTheBlock) {
 }
 
 class Forks : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         FSRef folder;
         ASSERT_EQ(tvmac_PathMakeRefAny(tvmac_temp_folder(), &folder), noErr);

@@ -16,7 +16,7 @@ namespace {
 using namespace cofif_build;
 
 class Plugin : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         module_ = dlopen(TV_FRAME_TEST_PLUGIN, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(module_, nullptr) << dlerror();

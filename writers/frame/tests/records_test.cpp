@@ -15,7 +15,7 @@
 namespace {
 
 class Records : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         test_host::reset();
         live_ = tvmac_live_block_count();
@@ -77,95 +77,166 @@ void check_fields(It* it, const std::vector<Field<It>>& fields) {
 
 TEST_F(Records, StyleFieldsSitAtTheirOffsets) {
     auto* s = iterator<c_style>(c_style::kRecordSize, 3);
-    check_fields<c_style>(s, {
-        {"text index", 0, 4, 0x01020304, [](c_style* x) { x->settbuffindex(0x01020304); }, [](c_style* x) { return (int64_t)x->gettbuffindex(); }, 0x01020304},
-        {"face", 4, 4, 0x200002, [](c_style* x) { x->setstyle(0x200002); }, [](c_style* x) { return (int64_t)x->getstyle(); }, 0x200002},
-        {"ext", 8, 4, 7, [](c_style* x) { x->set_ext_style(7); }, [](c_style* x) { return (int64_t)x->get_ext_style(); }, 7},
-        {"colour", 12, 8, 0x1122334455667788, [](c_style* x) { x->setcolor(0x1122334455667788); }, [](c_style* x) { return (int64_t)x->getcolor(); }, 0x1122334455667788},
-        {"font id", 20, 2, 0xFFFF, [](c_style* x) { x->setfontid(-1); }, [](c_style* x) { return (int64_t)x->getfontid(); }, -1},
-        {"size", 24, 4, 0x000C8000, [](c_style* x) { x->setfontsize(0x000C8000); }, [](c_style* x) { return (int64_t)x->getfontsize(); }, 0x000C8000},
-        {"fore", 28, 4, 0x80FF0000, [](c_style* x) { x->set_rgb_foregnd_color(0x80FF0000); }, [](c_style* x) { return (int64_t)x->get_rgb_foregnd_color(); }, 0x80FF0000},
-        {"back", 32, 4, 0x80FFFFFF, [](c_style* x) { x->set_rgb_backgnd_color(0x80FFFFFF); }, [](c_style* x) { return (int64_t)x->get_rgb_backgnd_color(); }, 0x80FFFFFF},
-        {"font index", 44, 2, 3, [](c_style* x) { x->set_fontindex(3); }, [](c_style* x) { return (int64_t)x->getfontindex(); }, 3},
-        {"scaling", 46, 2, 0xFFFF, [](c_style* x) { x->set_horizontal_Scaling(0xFFFF); }, [](c_style* x) { return (int64_t)x->getcharscaling(); }, 0xFFFF},
-        {"colour type", 48, 4, 0xFFFFFFFF, [](c_style* x) { x->set_ColorType(-1); }, [](c_style* x) { return (int64_t)x->get_ColorType(); }, 0xFFFFFFFF},
-        {"annot type", 52, 8, 13, [](c_style* x) { x->set_AnnotType(13); }, [](c_style* x) { return (int64_t)x->get_AnnotType(); }, 13},
-        {"annot index", 60, 8, 5, [](c_style* x) { x->set_AnnotIndex(5); }, [](c_style* x) { return (int64_t)x->get_AnnotIndex(); }, 5},
-        {"spacing", 68, 4, 0x3FC00000, [](c_style* x) { x->set_character_spacing(1.5f); }, [](c_style* x) { return (int64_t)(x->get_character_spacing() * 2); }, 3},
-    });
+    check_fields<c_style>(
+        s, {
+               {"text index", 0, 4, 0x01020304, [](c_style* x) { x->settbuffindex(0x01020304); },
+                [](c_style* x) { return (int64_t)x->gettbuffindex(); }, 0x01020304},
+               {"face", 4, 4, 0x200002, [](c_style* x) { x->setstyle(0x200002); },
+                [](c_style* x) { return (int64_t)x->getstyle(); }, 0x200002},
+               {"ext", 8, 4, 7, [](c_style* x) { x->set_ext_style(7); },
+                [](c_style* x) { return (int64_t)x->get_ext_style(); }, 7},
+               {"colour", 12, 8, 0x1122334455667788, [](c_style* x) { x->setcolor(0x1122334455667788); },
+                [](c_style* x) { return (int64_t)x->getcolor(); }, 0x1122334455667788},
+               {"font id", 20, 2, 0xFFFF, [](c_style* x) { x->setfontid(-1); },
+                [](c_style* x) { return (int64_t)x->getfontid(); }, -1},
+               {"size", 24, 4, 0x000C8000, [](c_style* x) { x->setfontsize(0x000C8000); },
+                [](c_style* x) { return (int64_t)x->getfontsize(); }, 0x000C8000},
+               {"fore", 28, 4, 0x80FF0000, [](c_style* x) { x->set_rgb_foregnd_color(0x80FF0000); },
+                [](c_style* x) { return (int64_t)x->get_rgb_foregnd_color(); }, 0x80FF0000},
+               {"back", 32, 4, 0x80FFFFFF, [](c_style* x) { x->set_rgb_backgnd_color(0x80FFFFFF); },
+                [](c_style* x) { return (int64_t)x->get_rgb_backgnd_color(); }, 0x80FFFFFF},
+               {"font index", 44, 2, 3, [](c_style* x) { x->set_fontindex(3); },
+                [](c_style* x) { return (int64_t)x->getfontindex(); }, 3},
+               {"scaling", 46, 2, 0xFFFF, [](c_style* x) { x->set_horizontal_Scaling(0xFFFF); },
+                [](c_style* x) { return (int64_t)x->getcharscaling(); }, 0xFFFF},
+               {"colour type", 48, 4, 0xFFFFFFFF, [](c_style* x) { x->set_ColorType(-1); },
+                [](c_style* x) { return (int64_t)x->get_ColorType(); }, 0xFFFFFFFF},
+               {"annot type", 52, 8, 13, [](c_style* x) { x->set_AnnotType(13); },
+                [](c_style* x) { return (int64_t)x->get_AnnotType(); }, 13},
+               {"annot index", 60, 8, 5, [](c_style* x) { x->set_AnnotIndex(5); },
+                [](c_style* x) { return (int64_t)x->get_AnnotIndex(); }, 5},
+               {"spacing", 68, 4, 0x3FC00000, [](c_style* x) { x->set_character_spacing(1.5f); },
+                [](c_style* x) { return (int64_t)(x->get_character_spacing() * 2); }, 3},
+           });
 }
 
 TEST_F(Records, ParagraphFieldsSitAtTheirOffsets) {
     auto* p = iterator<c_para>(c_para::kRecordSize, 3);
-    check_fields<c_para>(p, {
-        {"left", 0, 4, 0x00480000, [](c_para* x) { x->set_lm(0x00480000); }, [](c_para* x) { return (int64_t)x->get_lm(); }, 0x00480000},
-        {"right", 4, 4, 0xFFFF0000, [](c_para* x) { x->set_rm(-65536); }, [](c_para* x) { return (int64_t)x->get_rm(); }, -65536},
-        {"indent", 8, 4, 9, [](c_para* x) { x->set_indent(9); }, [](c_para* x) { return (int64_t)x->get_indent(); }, 9},
-        {"line", 12, 4, 0x000E0032, [](c_para* x) { x->set_lnspace(0x000E0032); }, [](c_para* x) { return (int64_t)x->get_lnspace(); }, 0x000E0032},
-        {"after", 16, 4, 6, [](c_para* x) { x->set_ipspace(6); }, [](c_para* x) { return (int64_t)x->get_ipspace(); }, 6},
-        {"before", 20, 4, 4, [](c_para* x) { x->set_bipspace(4); }, [](c_para* x) { return (int64_t)x->get_bipspace(); }, 4},
-        {"list", 40, 8, 0xFFFFFFFFFFFFFFFF, [](c_para* x) { x->set_listid(-1); }, [](c_para* x) { return (int64_t)x->get_listid(); }, -1},
-        {"level", 48, 8, 2, [](c_para* x) { x->set_levelno(2); }, [](c_para* x) { return (int64_t)x->get_levelno(); }, 2},
-        {"cspace", 56, 2, 0x8001, [](c_para* x) { x->set_cspace(0x8001); }, [](c_para* x) { return (int64_t)x->get_cspace(); }, 0x8001},
-        {"tabs", 58, 2, 3, [](c_para* x) { x->set_num_of_tabs(3); }, [](c_para* x) { return (int64_t)x->get_num_of_tabs(); }, 3},
-        {"just", 60, 1, 4, [](c_para* x) { x->set_justification(4); }, [](c_para* x) { return (int64_t)x->get_justification(); }, 4},
-        {"flag", 61, 1, 1, [](c_para* x) { x->set_lnspace_flag(1); }, [](c_para* x) { return (int64_t)x->get_lnspace_flag(); }, 1},
-        {"lines", 64, 4, 0x00010032, [](c_para* x) { x->set_lspacing_inlines(0x00010032); }, [](c_para* x) { return (int64_t)x->get_lspacing_inlines(); }, 0x00010032},
-        {"drop lines", 76, 8, 3, [](c_para* x) { x->set_dropCap(DropCap{2, 3}); }, [](c_para* x) { return (int64_t)x->get_DropCap().lines; }, 3},
-    });
+    check_fields<c_para>(
+        p, {
+               {"left", 0, 4, 0x00480000, [](c_para* x) { x->set_lm(0x00480000); },
+                [](c_para* x) { return (int64_t)x->get_lm(); }, 0x00480000},
+               {"right", 4, 4, 0xFFFF0000, [](c_para* x) { x->set_rm(-65536); },
+                [](c_para* x) { return (int64_t)x->get_rm(); }, -65536},
+               {"indent", 8, 4, 9, [](c_para* x) { x->set_indent(9); },
+                [](c_para* x) { return (int64_t)x->get_indent(); }, 9},
+               {"line", 12, 4, 0x000E0032, [](c_para* x) { x->set_lnspace(0x000E0032); },
+                [](c_para* x) { return (int64_t)x->get_lnspace(); }, 0x000E0032},
+               {"after", 16, 4, 6, [](c_para* x) { x->set_ipspace(6); },
+                [](c_para* x) { return (int64_t)x->get_ipspace(); }, 6},
+               {"before", 20, 4, 4, [](c_para* x) { x->set_bipspace(4); },
+                [](c_para* x) { return (int64_t)x->get_bipspace(); }, 4},
+               {"list", 40, 8, 0xFFFFFFFFFFFFFFFF, [](c_para* x) { x->set_listid(-1); },
+                [](c_para* x) { return (int64_t)x->get_listid(); }, -1},
+               {"level", 48, 8, 2, [](c_para* x) { x->set_levelno(2); },
+                [](c_para* x) { return (int64_t)x->get_levelno(); }, 2},
+               {"cspace", 56, 2, 0x8001, [](c_para* x) { x->set_cspace(0x8001); },
+                [](c_para* x) { return (int64_t)x->get_cspace(); }, 0x8001},
+               {"tabs", 58, 2, 3, [](c_para* x) { x->set_num_of_tabs(3); },
+                [](c_para* x) { return (int64_t)x->get_num_of_tabs(); }, 3},
+               {"just", 60, 1, 4, [](c_para* x) { x->set_justification(4); },
+                [](c_para* x) { return (int64_t)x->get_justification(); }, 4},
+               {"flag", 61, 1, 1, [](c_para* x) { x->set_lnspace_flag(1); },
+                [](c_para* x) { return (int64_t)x->get_lnspace_flag(); }, 1},
+               {"lines", 64, 4, 0x00010032, [](c_para* x) { x->set_lspacing_inlines(0x00010032); },
+                [](c_para* x) { return (int64_t)x->get_lspacing_inlines(); }, 0x00010032},
+               {"drop lines", 76, 8, 3,
+                [](c_para* x) {
+                    x->set_dropCap(DropCap{2, 3});
+                },
+                [](c_para* x) { return (int64_t)x->get_DropCap().lines; }, 3},
+           });
 }
 
 TEST_F(Records, SmallRecordsSitAtTheirOffsets) {
     auto* f = iterator<c_font>(c_font::kRecordSize, 3);
-    check_fields<c_font>(f, {{"font id", 8, 2, 0x4400, [](c_font* x) { x->set_font_id(0x4400); }, [](c_font* x) { return (int64_t)x->get_font_id(); }, 0x4400}});
+    check_fields<c_font>(f, {{"font id", 8, 2, 0x4400, [](c_font* x) { x->set_font_id(0x4400); },
+                              [](c_font* x) { return (int64_t)x->get_font_id(); }, 0x4400}});
     auto* t = iterator<c_ptobuf>(c_ptobuf::kRecordSize, 3);
     check_fields<c_ptobuf>(t, {
-        {"start", 0, 4, 17, [](c_ptobuf* x) { x->set_tbuf_index(17); }, [](c_ptobuf* x) { return (int64_t)x->get_tbuf_index(); }, 17},
-        {"pnum", 4, 4, 2, [](c_ptobuf* x) { x->set_pnum(2); }, [](c_ptobuf* x) { return (int64_t)x->get_pnum(); }, 2},
-    });
+                                  {"start", 0, 4, 17, [](c_ptobuf* x) { x->set_tbuf_index(17); },
+                                   [](c_ptobuf* x) { return (int64_t)x->get_tbuf_index(); }, 17},
+                                  {"pnum", 4, 4, 2, [](c_ptobuf* x) { x->set_pnum(2); },
+                                   [](c_ptobuf* x) { return (int64_t)x->get_pnum(); }, 2},
+                              });
     auto* r = iterator<c_furigana>(c_furigana::kRecordSize, 3);
-    check_fields<c_furigana>(r, {
-        {"index", 8, 4, 5, [](c_furigana* x) { x->set_text_index(5); }, [](c_furigana* x) { return (int64_t)x->get_text_index(); }, 5},
-        // set_type writes all 8 bytes, get_type gives the low 32 bits.
-        {"type", 12, 8, 0x100000002, [](c_furigana* x) { x->set_type(0x100000002); }, [](c_furigana* x) { return (int64_t)x->get_type(); }, 2},
-        {"applied", 20, 8, 4, [](c_furigana* x) { x->set_furigana_applied_length(4); }, [](c_furigana* x) { return (int64_t)x->get_furigana_applied_length(); }, 4},
-        {"length", 28, 2, 0xFFFE, [](c_furigana* x) { x->set_furigana_length(-2); }, [](c_furigana* x) { return (int64_t)x->get_furigana_length(); }, -2},
-        {"valid", 30, 1, 1, [](c_furigana* x) { x->set_furi_valid(1); }, [](c_furigana* x) { return (int64_t)x->get_furi_valid(); }, 1},
-    });
+    check_fields<c_furigana>(
+        r, {
+               {"index", 8, 4, 5, [](c_furigana* x) { x->set_text_index(5); },
+                [](c_furigana* x) { return (int64_t)x->get_text_index(); }, 5},
+               // set_type writes all 8 bytes, get_type gives the low 32 bits.
+               {"type", 12, 8, 0x100000002, [](c_furigana* x) { x->set_type(0x100000002); },
+                [](c_furigana* x) { return (int64_t)x->get_type(); }, 2},
+               {"applied", 20, 8, 4, [](c_furigana* x) { x->set_furigana_applied_length(4); },
+                [](c_furigana* x) { return (int64_t)x->get_furigana_applied_length(); }, 4},
+               {"length", 28, 2, 0xFFFE, [](c_furigana* x) { x->set_furigana_length(-2); },
+                [](c_furigana* x) { return (int64_t)x->get_furigana_length(); }, -2},
+               {"valid", 30, 1, 1, [](c_furigana* x) { x->set_furi_valid(1); },
+                [](c_furigana* x) { return (int64_t)x->get_furi_valid(); }, 1},
+           });
 }
 
 TEST_F(Records, TableRecordFieldsSitAtTheirOffsets) {
     auto* c = iterator<c_cellinfo>(c_cellinfo::kRecordSize, 3);
-    check_fields<c_cellinfo>(c, {
-        {"back", 0, 4, 0xFF, [](c_cellinfo* x) { x->set_cell_background_color(0xFF); }, [](c_cellinfo* x) { return (int64_t)x->get_cell_background_color(); }, 0xFF},
-        {"left", 24, 2, 0xFFF6, [](c_cellinfo* x) { x->setcell_left(-10); }, [](c_cellinfo* x) { return (int64_t)x->getcell_left(); }, -10},
-        {"right", 26, 2, 20, [](c_cellinfo* x) { x->setcell_right(20); }, [](c_cellinfo* x) { return (int64_t)x->getcell_right(); }, 20},
-        {"top", 28, 2, 30, [](c_cellinfo* x) { x->setcell_top(30); }, [](c_cellinfo* x) { return (int64_t)x->getcell_top(); }, 30},
-        {"bottom", 30, 2, 40, [](c_cellinfo* x) { x->setcell_bottom(40); }, [](c_cellinfo* x) { return (int64_t)x->getcell_bottom(); }, 40},
-        {"flags", 34, 2, 3, [](c_cellinfo* x) { x->set_cell_flags(3); }, [](c_cellinfo* x) { return (int64_t)x->get_cell_flags(); }, 3},
-        {"placement", 36, 1, 2, [](c_cellinfo* x) { x->set_cell_textplacement(2); }, [](c_cellinfo* x) { return (int64_t)x->get_cell_textplacement(); }, 2},
-        {"diagonal", 38, 1, 3, [](c_cellinfo* x) { x->set_cell_diagonaltype(3); }, [](c_cellinfo* x) { return (int64_t)x->get_cell_diagonaltype(); }, 3},
-        {"back rgb", 40, 4, 0xABCDEF, [](c_cellinfo* x) { x->set_cell_background_color_in_rgb(0xABCDEF); }, [](c_cellinfo* x) { return (int64_t)x->get_cell_background_color_in_rgb(); }, 0xABCDEF},
-        {"margins top", 56, 4, 0x00018000, [](c_cellinfo* x) { x->set_internal_margins(FixedRect{0, 0x00018000, 0, 0}); }, [](c_cellinfo* x) { return (int64_t)x->get_internal_margins().top; }, 0x00018000},
-        {"hint", 68, 8, 1, [](c_cellinfo* x) { x->set_cell_header_footer_hint(1); }, [](c_cellinfo* x) { return (int64_t)x->get_cell_header_footer_hint(); }, 1},
-    });
+    check_fields<c_cellinfo>(
+        c, {
+               {"back", 0, 4, 0xFF, [](c_cellinfo* x) { x->set_cell_background_color(0xFF); },
+                [](c_cellinfo* x) { return (int64_t)x->get_cell_background_color(); }, 0xFF},
+               {"left", 24, 2, 0xFFF6, [](c_cellinfo* x) { x->setcell_left(-10); },
+                [](c_cellinfo* x) { return (int64_t)x->getcell_left(); }, -10},
+               {"right", 26, 2, 20, [](c_cellinfo* x) { x->setcell_right(20); },
+                [](c_cellinfo* x) { return (int64_t)x->getcell_right(); }, 20},
+               {"top", 28, 2, 30, [](c_cellinfo* x) { x->setcell_top(30); },
+                [](c_cellinfo* x) { return (int64_t)x->getcell_top(); }, 30},
+               {"bottom", 30, 2, 40, [](c_cellinfo* x) { x->setcell_bottom(40); },
+                [](c_cellinfo* x) { return (int64_t)x->getcell_bottom(); }, 40},
+               {"flags", 34, 2, 3, [](c_cellinfo* x) { x->set_cell_flags(3); },
+                [](c_cellinfo* x) { return (int64_t)x->get_cell_flags(); }, 3},
+               {"placement", 36, 1, 2, [](c_cellinfo* x) { x->set_cell_textplacement(2); },
+                [](c_cellinfo* x) { return (int64_t)x->get_cell_textplacement(); }, 2},
+               {"diagonal", 38, 1, 3, [](c_cellinfo* x) { x->set_cell_diagonaltype(3); },
+                [](c_cellinfo* x) { return (int64_t)x->get_cell_diagonaltype(); }, 3},
+               {"back rgb", 40, 4, 0xABCDEF,
+                [](c_cellinfo* x) { x->set_cell_background_color_in_rgb(0xABCDEF); },
+                [](c_cellinfo* x) { return (int64_t)x->get_cell_background_color_in_rgb(); }, 0xABCDEF},
+               {"margins top", 56, 4, 0x00018000,
+                [](c_cellinfo* x) {
+                    x->set_internal_margins(FixedRect{0, 0x00018000, 0, 0});
+                },
+                [](c_cellinfo* x) { return (int64_t)x->get_internal_margins().top; }, 0x00018000},
+               {"hint", 68, 8, 1, [](c_cellinfo* x) { x->set_cell_header_footer_hint(1); },
+                [](c_cellinfo* x) { return (int64_t)x->get_cell_header_footer_hint(); }, 1},
+           });
     auto* b = iterator<c_borderinfo>(c_borderinfo::kRecordSize, 3);
-    check_fields<c_borderinfo>(b, {
-        {"rgb", 12, 4, 0x123456, [](c_borderinfo* x) { x->setline_color_in_rgb(0x123456); }, [](c_borderinfo* x) { return (int64_t)x->getline_color_in_rgb(); }, 0x123456},
-        {"start x", 18, 2, 1, [](c_borderinfo* x) { x->setborder_stpt_xvalue(1); }, [](c_borderinfo* x) { return (int64_t)x->getborder_stpt_xvalue(); }, 1},
-        {"start y", 20, 2, 2, [](c_borderinfo* x) { x->setborder_stpt_yvalue(2); }, [](c_borderinfo* x) { return (int64_t)x->getborder_stpt_yvalue(); }, 2},
-        {"end x", 22, 2, 3, [](c_borderinfo* x) { x->setborder_endpt_xvalue(3); }, [](c_borderinfo* x) { return (int64_t)x->getborder_endpt_xvalue(); }, 3},
-        {"end y", 24, 2, 4, [](c_borderinfo* x) { x->setborder_endpt_yvalue(4); }, [](c_borderinfo* x) { return (int64_t)x->getborder_endpt_yvalue(); }, 4},
-        {"type", 26, 1, 6, [](c_borderinfo* x) { x->setborder_type(6); }, [](c_borderinfo* x) { return (int64_t)x->getborder_type(); }, 6},
-        {"width", 27, 1, 2, [](c_borderinfo* x) { x->setborder_width(2); }, [](c_borderinfo* x) { return (int64_t)x->getborder_width(); }, 2},
-        {"colour type", 32, 4, 1, [](c_borderinfo* x) { x->set_ColorType(1); }, [](c_borderinfo* x) { return (int64_t)x->get_ColorType(); }, 1},
-    });
+    check_fields<c_borderinfo>(
+        b, {
+               {"rgb", 12, 4, 0x123456, [](c_borderinfo* x) { x->setline_color_in_rgb(0x123456); },
+                [](c_borderinfo* x) { return (int64_t)x->getline_color_in_rgb(); }, 0x123456},
+               {"start x", 18, 2, 1, [](c_borderinfo* x) { x->setborder_stpt_xvalue(1); },
+                [](c_borderinfo* x) { return (int64_t)x->getborder_stpt_xvalue(); }, 1},
+               {"start y", 20, 2, 2, [](c_borderinfo* x) { x->setborder_stpt_yvalue(2); },
+                [](c_borderinfo* x) { return (int64_t)x->getborder_stpt_yvalue(); }, 2},
+               {"end x", 22, 2, 3, [](c_borderinfo* x) { x->setborder_endpt_xvalue(3); },
+                [](c_borderinfo* x) { return (int64_t)x->getborder_endpt_xvalue(); }, 3},
+               {"end y", 24, 2, 4, [](c_borderinfo* x) { x->setborder_endpt_yvalue(4); },
+                [](c_borderinfo* x) { return (int64_t)x->getborder_endpt_yvalue(); }, 4},
+               {"type", 26, 1, 6, [](c_borderinfo* x) { x->setborder_type(6); },
+                [](c_borderinfo* x) { return (int64_t)x->getborder_type(); }, 6},
+               {"width", 27, 1, 2, [](c_borderinfo* x) { x->setborder_width(2); },
+                [](c_borderinfo* x) { return (int64_t)x->getborder_width(); }, 2},
+               {"colour type", 32, 4, 1, [](c_borderinfo* x) { x->set_ColorType(1); },
+                [](c_borderinfo* x) { return (int64_t)x->get_ColorType(); }, 1},
+           });
     auto* o = iterator<c_tableobject>(c_tableobject::kRecordSize, 3);
-    check_fields<c_tableobject>(o, {
-        {"cells", 56, 2, 4, [](c_tableobject* x) { x->setcells_in_table(4); }, [](c_tableobject* x) { return (int64_t)x->getcells_in_table(); }, 4},
-        {"borders", 58, 2, 12, [](c_tableobject* x) { x->setborders_in_table(12); }, [](c_tableobject* x) { return (int64_t)x->getborders_in_table(); }, 12},
-        {"growable", 60, 1, 1, [](c_tableobject* x) { x->settable_growable(1); }, [](c_tableobject* x) { return (int64_t)x->gettable_growable(); }, 1},
-    });
+    check_fields<c_tableobject>(
+        o, {
+               {"cells", 56, 2, 4, [](c_tableobject* x) { x->setcells_in_table(4); },
+                [](c_tableobject* x) { return (int64_t)x->getcells_in_table(); }, 4},
+               {"borders", 58, 2, 12, [](c_tableobject* x) { x->setborders_in_table(12); },
+                [](c_tableobject* x) { return (int64_t)x->getborders_in_table(); }, 12},
+               {"growable", 60, 1, 1, [](c_tableobject* x) { x->settable_growable(1); },
+                [](c_tableobject* x) { return (int64_t)x->gettable_growable(); }, 1},
+           });
 }
 
 TEST_F(Records, IteratorIndexRules) {
@@ -285,7 +356,9 @@ TEST_F(Records, AreaSearches) {
     char** h = NewHandleClear(3 * c_area::kRecordSize);
     handles_.push_back(h);
     auto* areas = reinterpret_cast<c_area*>(*h);
-    struct { uint32_t type, section; } layout[3] = {{0, 0}, {2, 0}, {1, 2}};
+    struct {
+        uint32_t type, section;
+    } layout[3] = {{0, 0}, {2, 0}, {1, 2}};
     for (int i = 0; i < 3; ++i) {
         areas[i].set_area_type(layout[i].type);
         areas[i].set_section_no(layout[i].section);
@@ -294,13 +367,10 @@ TEST_F(Records, AreaSearches) {
     struct Case {
         long type, section, count, found;
     } cases[] = {
-        {0, 1, 3, 0},   // header with section 0 counts as section 1
-        {0, 0, 3, -1},
-        {2, 0, 3, 1},   // the main text keeps its 0
-        {2, 1, 3, -1},
-        {1, 2, 3, 2},
-        {1, 2, 0, -1},  // count 0
-        {1, 2, 99, 2},  // a count beyond the handle is cut to it
+        {0, 1, 3, 0},                                // header with section 0 counts as section 1
+        {0, 0, 3, -1}, {2, 0, 3, 1},                 // the main text keeps its 0
+        {2, 1, 3, -1}, {1, 2, 3, 2}, {1, 2, 0, -1},  // count 0
+        {1, 2, 99, 2},                               // a count beyond the handle is cut to it
     };
     for (const Case& c : cases)
         EXPECT_EQ(app_search_for_area_in_section(handle, c.count, c.type, c.section), c.found)
@@ -377,9 +447,9 @@ TEST(FontScript, ScriptsAndNames) {
         short script;
         const char* name;
     } cases[] = {
-        {0x3FFF, 0, "Times New Roman"}, {0x4000, 1, "MS Mincho"},        {0x41FF, 1, "MS Mincho"},
-        {0x4200, 2, "New MingLiU"},     {0x4400, 3, "Batang"},           {0x4600, 4, "Times New Roman"},
-        {0x7000, 25, "MS Song"},        {0x7600, 28, "Times New Roman"}, {0x7E00, 32, "Times New Roman"},
+        {0x3FFF, 0, "Times New Roman"},  {0x4000, 1, "MS Mincho"},        {0x41FF, 1, "MS Mincho"},
+        {0x4200, 2, "New MingLiU"},      {0x4400, 3, "Batang"},           {0x4600, 4, "Times New Roman"},
+        {0x7000, 25, "MS Song"},         {0x7600, 28, "Times New Roman"}, {0x7E00, 32, "Times New Roman"},
         {0x7FFF, 32, "Times New Roman"}, {-1, 0, "Times New Roman"},
     };
     for (const Case& c : cases) {

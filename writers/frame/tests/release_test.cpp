@@ -12,7 +12,7 @@
 namespace {
 
 class Release : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         test_host::reset();
         live_ = tvmac_live_block_count();

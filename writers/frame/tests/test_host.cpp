@@ -38,41 +38,41 @@ long callback(long selector, void* a, void* b) {
     }
     auto* slot = static_cast<long*>(b);
     switch (selector) {
-    case host_sel::kNewPointer: {
-        char* p = NewPtrClear(*slot);
-        *static_cast<char**>(a) = p;
-        return p ? 0 : MemError();
-    }
-    case host_sel::kNewHandle: {
-        char** h = NewHandleClear(*slot);
-        *static_cast<char***>(a) = h;
-        return h ? 0 : MemError();
-    }
-    case host_sel::kResizePointer:
-        return tvmac_ResizePtrMoving(static_cast<char**>(a), *slot);
-    case host_sel::kResizeHandle:
-        SetHandleSize(*static_cast<char***>(a), *slot);
-        return MemError();
-    case host_sel::kDisposeHandle:
-        DisposeHandle(*static_cast<char***>(a));
-        return 0;
-    case host_sel::kDisposePointer:
-        DisposePtr(static_cast<char*>(a));
-        return 0;
-    case host_sel::kLockHandle:
-        HLock(*static_cast<char***>(a));
-        return 0;
-    case host_sel::kUnlockHandle:
-        HUnlock(*static_cast<char***>(a));
-        return 0;
-    case host_sel::kHandleSize:
-        *slot = GetHandleSize(*static_cast<char***>(a));
-        return 0;
-    case host_sel::kPointerSize:
-        *slot = GetPtrSize(*static_cast<char**>(a));
-        return 0;
-    default:
-        return -1;
+        case host_sel::kNewPointer: {
+            char* p = NewPtrClear(*slot);
+            *static_cast<char**>(a) = p;
+            return p ? 0 : MemError();
+        }
+        case host_sel::kNewHandle: {
+            char** h = NewHandleClear(*slot);
+            *static_cast<char***>(a) = h;
+            return h ? 0 : MemError();
+        }
+        case host_sel::kResizePointer:
+            return tvmac_ResizePtrMoving(static_cast<char**>(a), *slot);
+        case host_sel::kResizeHandle:
+            SetHandleSize(*static_cast<char***>(a), *slot);
+            return MemError();
+        case host_sel::kDisposeHandle:
+            DisposeHandle(*static_cast<char***>(a));
+            return 0;
+        case host_sel::kDisposePointer:
+            DisposePtr(static_cast<char*>(a));
+            return 0;
+        case host_sel::kLockHandle:
+            HLock(*static_cast<char***>(a));
+            return 0;
+        case host_sel::kUnlockHandle:
+            HUnlock(*static_cast<char***>(a));
+            return 0;
+        case host_sel::kHandleSize:
+            *slot = GetHandleSize(*static_cast<char***>(a));
+            return 0;
+        case host_sel::kPointerSize:
+            *slot = GetPtrSize(*static_cast<char**>(a));
+            return 0;
+        default:
+            return -1;
     }
 }
 

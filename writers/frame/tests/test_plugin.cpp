@@ -55,8 +55,8 @@ void read_area(const c_area& a, host_sel::callback_t cb) {
     }
     for (long i = 1; s && i <= runs; ++i) {
         s->get_nth_record(static_cast<unsigned>(i));
-        emit(" run at %ld font %ld size %ld face %ld", s->gettbuffindex(), s->getfontindex(), s->getfontsize() >> 16,
-             s->getstyle());
+        emit(" run at %ld font %ld size %ld face %ld", s->gettbuffindex(), s->getfontindex(),
+             s->getfontsize() >> 16, s->getstyle());
     }
 }
 

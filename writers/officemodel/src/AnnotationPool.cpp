@@ -98,7 +98,8 @@ long CAnnotationList::ProcessAnnotationData(c_cofifdata* cofif, const void* opti
         }
         a.m_text.m_styles = styles;
         a.m_text.m_paragraphs = paragraphs;
-        long limit = k == n - 1 ? it.textLength : static_cast<long>(annotation_record::Position(RecordAt(records, k + 1)));
+        long limit = k == n - 1 ? it.textLength
+                                : static_cast<long>(annotation_record::Position(RecordAt(records, k + 1)));
         for (long u = 0; u < unicodeCount && err == 0; ++u) {
             UnicodeEntry e;
             std::memcpy(&e, reinterpret_cast<char*>(*unicode) + u * 12, sizeof e);

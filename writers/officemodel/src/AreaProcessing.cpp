@@ -28,7 +28,7 @@ uint32_t OptionWord(const void* options, long offset) {
 
 // A growable handle of 26-byte object records with a 16-bit count.
 class ObjectRecordList {
-public:
+  public:
     explicit ObjectRecordList(const CWrapper& w) : w_(w) {}
     long Add(const ObjectCodeIndex& rec) {
         if (count_ == UINT16_MAX) return model_err::kCountOverflow;
@@ -63,7 +63,7 @@ public:
     }
     ObjectCodeIndex** Handle() { return reinterpret_cast<ObjectCodeIndex**>(handle_); }
 
-private:
+  private:
     const CWrapper& w_;
     char** handle_ = nullptr;
     long count_ = 0;
@@ -151,7 +151,8 @@ long CommonObject::DisposeCommonObject() {
 
 long CCommonUtilities::IdentifyCArea(CWrapper wrapper, c_area** areas, long type, long section) {
     if (areas == nullptr || *areas == nullptr) return -1;
-    long count = wrapper.GetHandleSize(reinterpret_cast<char**>(areas)) / static_cast<long>(c_area::kRecordSize);
+    long count =
+        wrapper.GetHandleSize(reinterpret_cast<char**>(areas)) / static_cast<long>(c_area::kRecordSize);
     if (section != 0) return app_search_for_area_in_section(areas, count, type, section);
     return app_search_for_area(areas, count, type);
 }
@@ -246,7 +247,8 @@ long CCommonUtilities::ProcessCurrentArea(CWrapper w, c_area* area, c_object** o
     GetAllRecordsFromArea(area, &styleHandle, &pointerHandle, &paraHandle, &text);
     long objectCount = 0;
     if (objects != nullptr && *objects != nullptr)
-        objectCount = w.GetHandleSize(reinterpret_cast<char**>(objects)) / static_cast<long>(c_object::kRecordSize);
+        objectCount =
+            w.GetHandleSize(reinterpret_cast<char**>(objects)) / static_cast<long>(c_object::kRecordSize);
 
     AreaIterators it;
     it.styleCount = PrepareIterator(w, styleHandle, 72, &it.style);
@@ -328,7 +330,8 @@ long CCommonUtilities::ProcessCurrentArea(CWrapper w, c_area* area, c_object** o
     };
     CopyFn copy = [&](long from, long count, long at) -> long {
         long size = at + count;
-        long e = call.output == nullptr ? w.NewHandle(&call.output, size) : w.SetHandleSize(call.output, &size);
+        long e =
+            call.output == nullptr ? w.NewHandle(&call.output, size) : w.SetHandleSize(call.output, &size);
         if (e != 0) return e;
         std::memcpy(*call.output + at, *text + from, static_cast<size_t>(count));
         return 0;
@@ -338,7 +341,8 @@ long CCommonUtilities::ProcessCurrentArea(CWrapper w, c_area* area, c_object** o
     auto anchor = [&](long pageCount) -> long {
         if (!HasUnconsumed(pool)) return 0;
         if (mainText && (optionWord & kRetainLayout))
-            return MakeAnnotationList(w, &cofif, static_cast<unsigned>(pageCount), local, pool, consumed, anchors);
+            return MakeAnnotationList(w, &cofif, static_cast<unsigned>(pageCount), local, pool, consumed,
+                                      anchors);
         if (anchors == nullptr) return 0;
         return MakeAnnotationList(w, areaType, static_cast<unsigned>(pageStart), anchors, local, pool,
                                   static_cast<unsigned>(st.position), consumed);
@@ -433,8 +437,8 @@ long CCommonUtilities::ProcessCurrentArea(CWrapper w, c_area* area, c_object** o
                 // The rest of the area is the notes' text, from where the walk stands.
                 if (it.style != nullptr) it.style->get_nth_record(static_cast<unsigned>(st.styleCurrent + 1));
                 it.pointers->get_nth_record(static_cast<unsigned>(st.pointerCurrent + 1));
-                err = document->ProcessFootnoteEndnoteData(text, it.style, it.paragraphs, it.pointers, objects,
-                                                           call.notes.Handle(), unicode);
+                err = document->ProcessFootnoteEndnoteData(text, it.style, it.paragraphs, it.pointers,
+                                                           objects, call.notes.Handle(), unicode);
                 if (err != 0) return fail(err);
                 pointersLeft = 0;
                 call.notes.Clear();

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "frame/byte_order.h"
 #include "AnnotationRecord.h"
+#include "frame/byte_order.h"
 
 long CAnnotation::InitializeAnnotation(CWrapper wrapper) {
     int16_t rect[4];

@@ -167,7 +167,8 @@ long CCellList::PrepareNumberFormat(void* options, unsigned* counter) {
     return result;
 }
 
-long CCellNumberFormat::SetNumberFormaInformation(CCellAreaInformation* cell, void* options, unsigned* counter) {
+long CCellNumberFormat::SetNumberFormaInformation(CCellAreaInformation* cell, void* options,
+                                                  unsigned* counter) {
     if (cell == nullptr) {
         formatKind = number_kind::kText;
         return 0;

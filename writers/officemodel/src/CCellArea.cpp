@@ -19,8 +19,8 @@ long CCellAreaInformation::ProcessCellAreaInformation(c_cofifdata* cofif, c_area
     common.m_text = text;
     common.m_images = images;
     common.m_annotations = annotations;
-    long err = CCommonUtilities::ProcessCurrentArea(wrapper, area, objects, *cofif, nullptr, options, pool, nullptr,
-                                                    &common);
+    long err = CCommonUtilities::ProcessCurrentArea(wrapper, area, objects, *cofif, nullptr, options, pool,
+                                                    nullptr, &common);
     // What the area gave stays with the content, also after a failure, so
     // that the content's disposal releases it.
     graphics = common.m_graphics;

@@ -6,8 +6,8 @@
 #include "CellNumberScan.h"
 #include "frame/font_script.h"
 #include "mac/textencoding.h"
-#include "officemodel/CTextConversions.h"
 #include "officemodel/CCellNumberFormat.h"
+#include "officemodel/CTextConversions.h"
 
 using namespace cellfmt;
 
@@ -31,7 +31,8 @@ struct UnicodeSymbol {
     const char* symbol;
     unsigned short value;
 };
-constexpr UnicodeSymbol currencyForUnicode[3] = {{"\xA5", 0x00A5}, {"\xAC\x20", 0x20AC}, {"\xE5\xFF", 0xFFE5}};
+constexpr UnicodeSymbol currencyForUnicode[3] = {
+    {"\xA5", 0x00A5}, {"\xAC\x20", 0x20AC}, {"\xE5\xFF", 0xFFE5}};
 
 constexpr const char* kAfterCurrencySuffix = "[$&#8364;-1]";
 constexpr const char* kAfterAccountingPiece = "\\ [$&#8364;-1]_ ;";
@@ -102,9 +103,9 @@ bool MatchCustom(CCellNumberFormat& rec, Reader& r, long start, const uint16_t* 
 // A symbol gathered character by character from the scan position.
 struct Gathered {
     char bytes[10] = {};
-    long count = 0;              // bytes stored
+    long count = 0;                   // bytes stored
     unsigned short firstUnicode = 0;  // recorded value of the first character
-    long end = 0;                // position after the symbol
+    long end = 0;                     // position after the symbol
 };
 
 void Store(Gathered& g, char b) {
@@ -284,8 +285,9 @@ void cellfmt::TrailingCurrency(CCellNumberFormat& rec, Reader& r, ScanState& s, 
     Gathered g;
     bool spaceFollows = false;
     Gather(r, s, true, g, spaceFollows);
-    bool euro = (g.count >= 1 && g.count <= 2 && g.firstUnicode == kEuro) ||
-                (g.count == 1 && g.firstUnicode == 0 && ConvertFirstUnit(rec, g.bytes, 1, r.FirstFont()) == kEuro);
+    bool euro =
+        (g.count >= 1 && g.count <= 2 && g.firstUnicode == kEuro) ||
+        (g.count == 1 && g.firstUnicode == 0 && ConvertFirstUnit(rec, g.bytes, 1, r.FirstFont()) == kEuro);
     if (euro)
         s.row = 0;
     else
@@ -293,7 +295,8 @@ void cellfmt::TrailingCurrency(CCellNumberFormat& rec, Reader& r, ScanState& s, 
 }
 
 long CCellNumberFormat::PrepareCurrencyFormatCode(unsigned short& spaces, long& row, long& decimals,
-                                                  void* options, short& brackets, unsigned char& customMatched) {
+                                                  void* options, short& brackets,
+                                                  unsigned char& customMatched) {
     bool keep = (OptionWord(options, 2) & number_option::kKeepCurrencyDecimals) != 0;
     std::string n = NumberPart(keep ? decimals : 0);
     std::string x;
@@ -310,7 +313,8 @@ long CCellNumberFormat::PrepareCurrencyFormatCode(unsigned short& spaces, long& 
 }
 
 long CCellNumberFormat::PrepareCurrencyFormatCodeForAfterCurrency(unsigned short& spaces, long& row,
-                                                                  long& decimals, void* options, short& brackets,
+                                                                  long& decimals, void* options,
+                                                                  short& brackets,
                                                                   unsigned char& customMatched) {
     bool keep = (OptionWord(options, 2) & number_option::kKeepCurrencyDecimals) != 0;
     std::string x = NumberPart(keep ? decimals : 0);
@@ -333,8 +337,8 @@ long CCellNumberFormat::PrepareAccountingFormatCode(long& decimals, long& row, s
     std::string code;
     if (brackets == 2) {
         std::string a1 = a.substr(1);
-        code = "_(" + a1 + n + "_);" + "_(" + a1 + "\\(" + n + "\\);" + "_(" + a1 + "&#034;-&#034;" + q + "_);" +
-               "_(@_)";
+        code = "_(" + a1 + n + "_);" + "_(" + a1 + "\\(" + n + "\\);" + "_(" + a1 + "&#034;-&#034;" + q +
+               "_);" + "_(@_)";
     } else {
         code = "_" + a + n + "_-;" + "\\" + a + n + "_-;" + "_" + a + "&#034;-&#034;" + q + "_-;" + "_-@_-";
     }
@@ -345,6 +349,6 @@ long CCellNumberFormat::PrepareAccountingFormatCodeForAfterAccounting(long& deci
     std::string dec = decimals >= 1 ? "." + std::string(static_cast<size_t>(decimals), '0') : std::string();
     std::string q = decimals >= 1 ? std::string(static_cast<size_t>(decimals), '?') : std::string();
     std::string t = kAfterAccountingPiece;
-    return SetFormatCode("_ * #,##0" + dec + "_)" + t + "_ * \\(#,##0" + dec + "\\)" + t + "_ * &#034;-&#034;" + q +
-                         "_)" + t + "_ @_ ");
+    return SetFormatCode("_ * #,##0" + dec + "_)" + t + "_ * \\(#,##0" + dec + "\\)" + t +
+                         "_ * &#034;-&#034;" + q + "_)" + t + "_ @_ ");
 }

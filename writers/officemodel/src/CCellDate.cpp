@@ -95,7 +95,8 @@ bool ReadWord(CCellNumberFormat& rec, Reader& r, DateScan& d, bool monthOnly) {
         bool match;
         if (d.separators == 2) {
             size_t n = std::strlen(month[m]);
-            match = !word.empty() && word.size() <= n && word.compare(0, word.size(), month[m], word.size()) == 0;
+            match =
+                !word.empty() && word.size() <= n && word.compare(0, word.size(), month[m], word.size()) == 0;
         } else {
             match = MatchesFully(word, month[m]);
         }
@@ -159,8 +160,10 @@ long CCellNumberFormat::PrepareDateFormatInformation(const CText* text, long& pa
                     if (d.pattern == 0) d.pattern = 2;
                 }
             } else if (d.separators == 2) {
-                if (d.pattern == 0) d.pattern = 2;
-                else if (d.pattern != 7 && d.pattern != 8) return -1;
+                if (d.pattern == 0)
+                    d.pattern = 2;
+                else if (d.pattern != 7 && d.pattern != 8)
+                    return -1;
             } else {
                 return -1;
             }
@@ -192,7 +195,8 @@ long CCellNumberFormat::PrepareDateFormatInformation(const CText* text, long& pa
                 case 0:
                     break;
                 case 1:
-                    if (d.pattern == 1 || d.pattern == 3 || d.pattern == 4) dateDay = Accumulate(dateDay, digit);
+                    if (d.pattern == 1 || d.pattern == 3 || d.pattern == 4)
+                        dateDay = Accumulate(dateDay, digit);
                     else if (d.pattern == 2 || d.pattern == 7 || d.pattern == 8)
                         dateMonth = Accumulate(dateMonth, digit);
                     break;
@@ -245,12 +249,18 @@ long CCellNumberFormat::PrepareDateFormatCode(long& yearDigits, long& pattern) {
         int32_t subKind;
     };
     static const Row rows[] = {
-        {2, 1, k_date_format_code_mm_dd_yy, 6},          {2, 2, k_date_format_code_d_mmm_yy, 7},
-        {4, 2, k_date_format_code_d_mmm_yyyy, 8},        {2, 5, k_date_format_code_with_time, 9},
-        {4, 4, k_date_format_code_with_month, 10},       {4, 3, k_date_format_code_with_dat, 11},
-        {2, 6, k_date_format_code_with_time_plus_am, 12}, {4, 7, k_date_format_code_yyyy_mm_dd, 13},
-        {2, 8, k_date_format_code_yy_mm_dd, 14},         {4, 1, nullptr, 15},
-        {2, 4, kMonthNameTwoDigitYear, 10},              {2, 3, kWeekdayTwoDigitYear, 11},
+        {2, 1, k_date_format_code_mm_dd_yy, 6},
+        {2, 2, k_date_format_code_d_mmm_yy, 7},
+        {4, 2, k_date_format_code_d_mmm_yyyy, 8},
+        {2, 5, k_date_format_code_with_time, 9},
+        {4, 4, k_date_format_code_with_month, 10},
+        {4, 3, k_date_format_code_with_dat, 11},
+        {2, 6, k_date_format_code_with_time_plus_am, 12},
+        {4, 7, k_date_format_code_yyyy_mm_dd, 13},
+        {2, 8, k_date_format_code_yy_mm_dd, 14},
+        {4, 1, nullptr, 15},
+        {2, 4, kMonthNameTwoDigitYear, 10},
+        {2, 3, kWeekdayTwoDigitYear, 11},
     };
     for (const Row& row : rows) {
         if (row.yearDigits != yearDigits || row.pattern != pattern) continue;

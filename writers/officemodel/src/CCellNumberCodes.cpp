@@ -43,9 +43,12 @@ long CCellNumberFormat::PrepareNumberFormatCode(long& groupDigits, long& decimal
     if (brackets == 2) return PrepareNumberFormatCode(decimals, comma);
     if (comma && decimals == -1) {
         // A last group of two digits reads the comma as the decimal separator.
-        if (groupDigits == 3) formatId = 3;
-        else if (groupDigits == 2) formatId = severalCommas ? 4 : 2;
-        else if (groupDigits == 1) return SetFormatCode("0.0");
+        if (groupDigits == 3)
+            formatId = 3;
+        else if (groupDigits == 2)
+            formatId = severalCommas ? 4 : 2;
+        else if (groupDigits == 1)
+            return SetFormatCode("0.0");
         return 0;
     }
     if (decimals == 2) {

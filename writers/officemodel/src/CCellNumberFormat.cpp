@@ -70,7 +70,8 @@ void CCellNumberFormat::AccessSimilarUnicodeValue(unsigned short& value) {
 unsigned short CCellNumberFormat::GetUnicodeValueFormTextHandle(const CText* text, unsigned position) {
     if (text == nullptr || text->m_text == nullptr || *text->m_text == nullptr) return 0;
     long size = text->m_wrapper.GetHandleSize(text->m_text);
-    if (static_cast<long>(position) >= CharactersEnd(text) || static_cast<long>(position) + 1 >= size) return 0;
+    if (static_cast<long>(position) >= CharactersEnd(text) || static_cast<long>(position) + 1 >= size)
+        return 0;
     const char* bytes = *text->m_text;
     if (bytes[position] != '_' || bytes[position + 1] != '_') return 0;
     const UnicodeEntry* entry = text->GetUnicodeChar(static_cast<long>(position));
@@ -274,7 +275,8 @@ long CCellNumberFormat::RecogniseText(CText* text, void* options, unsigned* coun
 
     // Only a text with a digit is read.
     bool anyDigit = false;
-    for (long q = 0; q < r.End() && !anyDigit; ++q) anyDigit = IsDigitValue(r.Byte(q)) || IsDigitValue(r.Uni(q));
+    for (long q = 0; q < r.End() && !anyDigit; ++q)
+        anyDigit = IsDigitValue(r.Byte(q)) || IsDigitValue(r.Uni(q));
     if (!anyDigit) return 0;
 
     ScanState s;
@@ -297,7 +299,8 @@ long CCellNumberFormat::RecogniseText(CText* text, void* options, unsigned* coun
         } else if (s.trailing && c == '(') {
             s.brackets += 1;
             if (s.accumulator != 0) formatKind = kText;
-        } else if (s.trailing && formatKind != kCurrency && formatKind != kAccounting && formatKind != kTime) {
+        } else if (s.trailing && formatKind != kCurrency && formatKind != kAccounting &&
+                   formatKind != kTime) {
             formatKind = kText;
             go = false;
         } else if (s.taken == -1 || s.bracketRetry) {
@@ -367,10 +370,11 @@ long CCellNumberFormat::RecogniseText(CText* text, void* options, unsigned* coun
             err = PreparePercentageFormatCode(s.decimals);
             break;
         case kCurrency:
-            err = s.afterNumber ? PrepareCurrencyFormatCodeForAfterCurrency(s.currencySpaces, s.row, s.decimals,
-                                                                            options, s.brackets, s.customMatched)
-                                : PrepareCurrencyFormatCode(s.currencySpaces, s.row, s.decimals, options,
-                                                            s.brackets, s.customMatched);
+            err = s.afterNumber
+                      ? PrepareCurrencyFormatCodeForAfterCurrency(s.currencySpaces, s.row, s.decimals,
+                                                                  options, s.brackets, s.customMatched)
+                      : PrepareCurrencyFormatCode(s.currencySpaces, s.row, s.decimals, options, s.brackets,
+                                                  s.customMatched);
             break;
         case kAccounting:
             err = s.afterNumber ? PrepareAccountingFormatCodeForAfterAccounting(s.decimals, s.row)

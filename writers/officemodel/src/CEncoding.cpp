@@ -58,22 +58,33 @@ unsigned char CEncoding::SerchForAsciiCode(short table, unsigned char code) cons
 unsigned char CEncoding::MapHighAsciiMacCodeToWinCode(unsigned char code, short macFontId) const {
     if (code < 128) return code;
     short table;
-    if (macFontId < 0x4000) table = 0;
-    else if (macFontId >= 0x4C00 && macFontId <= 0x4DFF) table = 1;
-    else if (macFontId >= 0x4A00 && macFontId <= 0x4BFF) table = 2;
-    else if (macFontId >= 0x4800 && macFontId <= 0x49FF) table = 3;
-    else if (macFontId >= 0x4600 && macFontId <= 0x47FF) table = 4;
-    else if (macFontId >= 0x7800 && macFontId <= 0x79FF) table = 5;
-    else return code;
+    if (macFontId < 0x4000)
+        table = 0;
+    else if (macFontId >= 0x4C00 && macFontId <= 0x4DFF)
+        table = 1;
+    else if (macFontId >= 0x4A00 && macFontId <= 0x4BFF)
+        table = 2;
+    else if (macFontId >= 0x4800 && macFontId <= 0x49FF)
+        table = 3;
+    else if (macFontId >= 0x4600 && macFontId <= 0x47FF)
+        table = 4;
+    else if (macFontId >= 0x7800 && macFontId <= 0x79FF)
+        table = 5;
+    else
+        return code;
     return SerchForAsciiCode(table, code);
 }
 
 unsigned short CEncoding::SearchForDoubleByteCode(short group, unsigned short code) const {
     switch (group) {
-        case 0: return Find(m_japanese, 73, code);
-        case 1: return Find(m_chinese, 9, code);
-        case 2: return Find(m_korean, 1, code);
-        default: return code;
+        case 0:
+            return Find(m_japanese, 73, code);
+        case 1:
+            return Find(m_chinese, 9, code);
+        case 2:
+            return Find(m_korean, 1, code);
+        default:
+            return code;
     }
 }
 

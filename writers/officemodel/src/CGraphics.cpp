@@ -33,8 +33,8 @@ bool KeepShape(uint16_t kind, void* options) {
 }
 
 bool CopiedProperty(uint32_t id) {
-    return (id >= 0x1000 && id <= 0x100D) || (id >= 0x100F && id <= 0x1013) || (id >= 0x1015 && id <= 0x1018) ||
-           (id >= 0x101E && id <= 0x1020) || id == 0x1023 || id == 0x1026;
+    return (id >= 0x1000 && id <= 0x100D) || (id >= 0x100F && id <= 0x1013) ||
+           (id >= 0x1015 && id <= 0x1018) || (id >= 0x101E && id <= 0x1020) || id == 0x1023 || id == 0x1026;
 }
 
 char** ResultHandle(unsigned char* ref) { return tv::load_ptr<char**>(ref + kRefResultOff); }
@@ -77,8 +77,8 @@ long ReadGroup(PictureReader& pr, CShapeList* members, long& memberCount, long& 
 
 // Reads a group shape and its members; appends the group shape and its kept
 // members to `list`. `kept` tells whether anything was appended.
-long ReadGroupShape(PictureReader& pr, CShape& groupShape, Fetched& fetched, CShapeList& list, long& shapeIndex,
-                    bool& kept, long& descendants) {
+long ReadGroupShape(PictureReader& pr, CShape& groupShape, Fetched& fetched, CShapeList& list,
+                    long& shapeIndex, bool& kept, long& descendants) {
     kept = false;
     long err = groupShape.SetShapeData(pr.cofif, fetched.handle, pr.options);
     if (err != 0) return err;
@@ -179,7 +179,8 @@ long CShape::SetShapeData(c_cofifdata* cofif, char** shapeData, void* options) {
         afs_pci_property_tag tag;
         std::memcpy(&tag, *shapeData + sizeof(afs_pci_shape_header) + 16 * i, sizeof(tag));
         long at = valuesStart + static_cast<long>(tag.offset);
-        if (at < valuesStart || at + static_cast<long>(tag.length) > size) continue;  // value outside the block
+        if (at < valuesStart || at + static_cast<long>(tag.length) > size)
+            continue;  // value outside the block
         const char* value = *shapeData + at;
         if (CopiedProperty(tag.id)) {
             afs_pci_property_tag copy = tag;
@@ -246,7 +247,8 @@ long CGraphics::ProcessGraphics(c_cofifdata* cofif, c_object* object, void* opti
         }
         bool group = f.header.Kind() == shape_kind::kGroup;
         if (index == 0 && group)
-            pictureRect = afs_pci_float_rect{f.header.Top(), f.header.Left(), f.header.Bottom(), f.header.Right()};
+            pictureRect =
+                afs_pci_float_rect{f.header.Top(), f.header.Left(), f.header.Bottom(), f.header.Right()};
         wrapper.HLock(f.handle);
         CShape shape;
         shape.InitializeShape(wrapper);

@@ -34,7 +34,8 @@ long CHeaderFooterList::DisposeHeaderFooterList() {
     return m_list.FreeHandle();
 }
 
-long CHeaderFooterList::ProcessHeaderFooterData(c_cofifdata* document, unsigned int sectionCount, void* options) {
+long CHeaderFooterList::ProcessHeaderFooterData(c_cofifdata* document, unsigned int sectionCount,
+                                                void* options) {
     const CWrapper& w = m_list.Wrapper();
     c_object** objects = nullptr;
     c_area** areas = nullptr;
@@ -43,7 +44,9 @@ long CHeaderFooterList::ProcessHeaderFooterData(c_cofifdata* document, unsigned 
     static const struct {
         long areaType;
         short kind;
-    } kKinds[] = {{0, CHeaderFooter::kHeader}, {1, CHeaderFooter::kFooter}, {3, CHeaderFooter::kEvenHeader},
+    } kKinds[] = {{0, CHeaderFooter::kHeader},
+                  {1, CHeaderFooter::kFooter},
+                  {3, CHeaderFooter::kEvenHeader},
                   {4, CHeaderFooter::kEvenFooter}};
     for (unsigned s = 1; s <= sectionCount; ++s) {
         for (const auto& k : kKinds) {
@@ -53,8 +56,8 @@ long CHeaderFooterList::ProcessHeaderFooterData(c_cofifdata* document, unsigned 
                                                      index * static_cast<long>(c_area::kRecordSize));
             CommonObject common;
             CCommonUtilities::InitializeCommonObject(w, &common);
-            long err = CCommonUtilities::ProcessCurrentArea(w, area, objects, *document, nullptr, options, nullptr,
-                                                            nullptr, &common);
+            long err = CCommonUtilities::ProcessCurrentArea(w, area, objects, *document, nullptr, options,
+                                                            nullptr, nullptr, &common);
             CHeaderFooter record;
             record.InitializeHeaderFooter(w);
             record.m_text = common.m_text;

@@ -90,7 +90,8 @@ long CShape::RemoveProperty(unsigned int id) {
 namespace {
 // Frees the blocks carried by the text-box properties that the model added.
 long DisposeTextBoxProperties(CShape& shape) {
-    if (!shape.ownsTextBox || shape.tags == nullptr || *shape.tags == nullptr || shape.data == nullptr || *shape.data == nullptr)
+    if (!shape.ownsTextBox || shape.tags == nullptr || *shape.tags == nullptr || shape.data == nullptr ||
+        *shape.data == nullptr)
         return 0;
     long size = shape.wrapper.GetHandleSize(shape.data);
     long err = 0;
@@ -136,7 +137,8 @@ long DisposeTextBoxProperties(CShape& shape) {
 }  // namespace
 
 bool CShape::TakeTextBoxText(CText* text) {
-    if (!ownsTextBox || text == nullptr || tags == nullptr || *tags == nullptr || data == nullptr || *data == nullptr)
+    if (!ownsTextBox || text == nullptr || tags == nullptr || *tags == nullptr || data == nullptr ||
+        *data == nullptr)
         return false;
     text->InitializeText(wrapper);
     long size = wrapper.GetHandleSize(data);

@@ -43,7 +43,8 @@ std::vector<long> LoadValues(const CWrapper& w, long** handle) {
 bool SharedGridWanted(void* options) {
     uint32_t w0 = cellfmt::OptionWord(options, 0);
     uint32_t w2 = cellfmt::OptionWord(options, 2);
-    return (w0 & table_option::kSpreadsheet) && !(w2 & table_option::kOwnGridA) && !(w2 & table_option::kOwnGridB);
+    return (w0 & table_option::kSpreadsheet) && !(w2 & table_option::kOwnGridA) &&
+           !(w2 & table_option::kOwnGridB);
 }
 
 c_object* ObjectRecord(c_object** objects, long index) {
@@ -87,7 +88,9 @@ long CTable::InitializeTable(CWrapper w) {
 }
 
 long CTable::GridCount() const {
-    return grid == nullptr ? 0 : wrapper.GetHandleSize(reinterpret_cast<char**>(grid)) / static_cast<long>(sizeof(long));
+    return grid == nullptr
+               ? 0
+               : wrapper.GetHandleSize(reinterpret_cast<char**>(grid)) / static_cast<long>(sizeof(long));
 }
 
 long CTable::GridValue(long i) const { return i >= 0 && i < GridCount() ? (*grid)[i] : 0; }
@@ -97,7 +100,9 @@ void CTable::SetNumberOfRowsInTable() {
     numberOfRows = static_cast<int16_t>(std::min<long>(n, INT16_MAX));
 }
 
-void CTable::SetNumberOfColumnsInTable() { numberOfColumns = static_cast<int16_t>(std::min<long>(GridCount() - 1, INT16_MAX)); }
+void CTable::SetNumberOfColumnsInTable() {
+    numberOfColumns = static_cast<int16_t>(std::min<long>(GridCount() - 1, INT16_MAX));
+}
 
 long CTable::DisposeTable() {
     char** h = reinterpret_cast<char**>(rows);
@@ -149,8 +154,8 @@ long CTable::Build(c_table* table, c_cofifdata* cofif, c_object** objects, long 
             equalBorders = static_cast<uint8_t>(CBorderList::CheckEqualBorderAttributes(*borderInfo, count));
     }
     if (err == 0 && cellInfo != nullptr && *cellInfo != nullptr && areas != nullptr && *areas != nullptr) {
-        err = cells.SetCellList(cofif, cellInfo, areas, objects, objectIndex, properties.numberOfCells, options,
-                                borders, tableRect, grid, rows, pool, tableCounter, sharedGrid);
+        err = cells.SetCellList(cofif, cellInfo, areas, objects, objectIndex, properties.numberOfCells,
+                                options, borders, tableRect, grid, rows, pool, tableCounter, sharedGrid);
     }
     SetNumberOfColumnsInTable();
     SetNumberOfRowsInTable();
@@ -158,8 +163,9 @@ long CTable::Build(c_table* table, c_cofifdata* cofif, c_object** objects, long 
     return err != 0 ? err : released;
 }
 
-long CTableList::ProcessTableFromCofif(c_cofifdata* cofif, c_object** objects, long objectIndex, void* options,
-                                       unsigned int textOffset, AnnotationData* pool, unsigned int* tableCounter) {
+long CTableList::ProcessTableFromCofif(c_cofifdata* cofif, c_object** objects, long objectIndex,
+                                       void* options, unsigned int textOffset, AnnotationData* pool,
+                                       unsigned int* tableCounter) {
     if (cofif == nullptr) return 0;
     bool shared = SharedGridWanted(options);
     c_table** tables = nullptr;
@@ -180,10 +186,12 @@ long CTableList::ProcessTableFromCofif(c_cofifdata* cofif, c_object** objects, l
     CTable table;
     long err = table.InitializeTable(w);
     // A list that carries no common grid (tables nested in cells) builds its own.
-    bool sharedGrid = shared && m_sharedGrid != nullptr && *m_sharedGrid != nullptr &&
-                      w.GetHandleSize(reinterpret_cast<char**>(m_sharedGrid)) >= static_cast<long>(sizeof(long));
+    bool sharedGrid =
+        shared && m_sharedGrid != nullptr && *m_sharedGrid != nullptr &&
+        w.GetHandleSize(reinterpret_cast<char**>(m_sharedGrid)) >= static_cast<long>(sizeof(long));
     if (err == 0 && sharedGrid) err = StoreValues(w, table.grid, LoadValues(w, m_sharedGrid));
-    if (err == 0) err = table.Build(record, cofif, objects, objectIndex, options, pool, tableCounter, sharedGrid);
+    if (err == 0)
+        err = table.Build(record, cofif, objects, objectIndex, options, pool, tableCounter, sharedGrid);
     if (err == 0) {
         table.textOffset = textOffset;
         err = m_list.Append(&table);
@@ -224,7 +232,8 @@ long CCellList::SetCellList(c_cofifdata* cofif, c_cellinfo** cellInfo, c_area** 
         CCell cell;
         cell.InitializeCell(w);
         c_area* area = reinterpret_cast<c_area*>(reinterpret_cast<char*>(*areas) + k * c_area::kRecordSize);
-        err = cell.SetCellAndAreaInformation(cofif, iterator, area, objects, objectIndex, options, borders, pool);
+        err = cell.SetCellAndAreaInformation(cofif, iterator, area, objects, objectIndex, options, borders,
+                                             pool);
         if (err != 0) {
             cell.DisposeCell();
             break;
@@ -257,7 +266,8 @@ long CCellList::SetCellList(c_cofifdata* cofif, c_cellinfo** cellInfo, c_area** 
     iterator->unlockhandle();
     if (err != 0) return err;
 
-    bands.push_back(RowHeightsInformation{static_cast<int16_t>(anyCell ? lastBottom - lastTop : 0), closingFlags});
+    bands.push_back(
+        RowHeightsInformation{static_cast<int16_t>(anyCell ? lastBottom - lastTop : 0), closingFlags});
     long size = static_cast<long>(bands.size() * sizeof(RowHeightsInformation));
     err = w.SetHandleSize(reinterpret_cast<char**>(rows), &size);
     if (err != 0) return err;
@@ -334,7 +344,8 @@ long CCellList::UpdateCellList(long** grid) {
         continuation.numberFormat = nullptr;
         continuation.info.SetCellMergeInformation(0, 0, 0, 0);
         for (int64_t k = 1; k <= pending; ++k) {
-            continuation.info.verticalMerge = k == pending ? vertical_merge::kLast : vertical_merge::kContinue;
+            continuation.info.verticalMerge =
+                k == pending ? vertical_merge::kLast : vertical_merge::kContinue;
             continuation.info.sortKey = left | (rowKey + k * kRowKeyStep);
             long err = m_list.Append(&continuation);
             if (err != 0) return err;

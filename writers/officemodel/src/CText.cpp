@@ -32,13 +32,15 @@ long CParagraph::ProcessTabInformation(int** tabs) {
     if (m_numTabs == 0 || tabs == nullptr || *tabs == nullptr) return 0;
     if (m_tabs == nullptr) {
         char** h = nullptr;
-        long err = m_wrapper.NewHandle(&h, static_cast<long>(m_numTabs) * static_cast<long>(sizeof(TabInformation)));
+        long err =
+            m_wrapper.NewHandle(&h, static_cast<long>(m_numTabs) * static_cast<long>(sizeof(TabInformation)));
         if (err != 0) return err;
         m_tabs = reinterpret_cast<TabInformation**>(h);
     }
     // Never read past the cofif tab block, whatever the tab count says.
     long available = m_wrapper.GetHandleSize(reinterpret_cast<char**>(tabs)) / static_cast<long>(sizeof(int));
-    long room = m_wrapper.GetHandleSize(reinterpret_cast<char**>(m_tabs)) / static_cast<long>(sizeof(TabInformation));
+    long room =
+        m_wrapper.GetHandleSize(reinterpret_cast<char**>(m_tabs)) / static_cast<long>(sizeof(TabInformation));
     for (long i = 0; i < m_numTabs && i < available && i < room; ++i) {
         int32_t value;
         std::memcpy(&value, *reinterpret_cast<char**>(tabs) + i * 4, 4);
@@ -54,7 +56,8 @@ long CParagraph::ProcessTabInformation(int** tabs) {
 
 TabInformation* CParagraph::GetIndexTabInformation(long i) const {
     if (m_tabs == nullptr || *m_tabs == nullptr || i < 0 || i >= m_numTabs) return nullptr;
-    long room = m_wrapper.GetHandleSize(reinterpret_cast<char**>(m_tabs)) / static_cast<long>(sizeof(TabInformation));
+    long room =
+        m_wrapper.GetHandleSize(reinterpret_cast<char**>(m_tabs)) / static_cast<long>(sizeof(TabInformation));
     if (i >= room) return nullptr;
     return *m_tabs + i;
 }

@@ -26,7 +26,8 @@ namespace {
 float Whole(int measure) { return static_cast<float>(static_cast<int16_t>(measure >> 16)); }
 }  // namespace
 
-long CParagraph::SetParagraphRecord(c_para* props, unsigned start, unsigned end, unsigned offset, long first) {
+long CParagraph::SetParagraphRecord(c_para* props, unsigned start, unsigned end, unsigned offset,
+                                    long first) {
     m_textOffset = offset;
     m_length = end - start;
     m_areaStart = start;

@@ -66,7 +66,8 @@ long CTextConversions::InitialiseEncodeObject(c_font** fonts) {
         m_wrapper.HUnlock(reinterpret_cast<char**>(fonts));
     }
     TECObjectRef converter = nullptr;
-    if (TECCreateConverter(&converter, CreateTextEncoding(kTextEncodingUnicodeDefault, 0, kUnicode16BitFormat),
+    if (TECCreateConverter(&converter,
+                           CreateTextEncoding(kTextEncodingUnicodeDefault, 0, kUnicode16BitFormat),
                            CreateTextEncoding(kTextEncodingUnicodeDefault, 0, kUnicodeUTF8Format)) == 0)
         m_unicodeToUtf8 = converter;
     return pending;
@@ -123,11 +124,11 @@ long CTextConversions::ConvertToUnicode(char** source, char** target, short font
         long size = length * 6;
         if (m_wrapper.SetHandleSize(target, &size) == 0) {
             ByteCount read = 0;
-            ConvertFromTextToUnicode(info, static_cast<ByteCount>(length), *source,
-                                     kUnicodeUseFallbacksMask | kUnicodeLooseMappingsMask |
-                                         kUnicodeForceASCIIRangeMask,
-                                     0, nullptr, nullptr, nullptr, static_cast<ByteCount>(size), &read, &written,
-                                     reinterpret_cast<UniChar*>(*target));
+            ConvertFromTextToUnicode(
+                info, static_cast<ByteCount>(length), *source,
+                kUnicodeUseFallbacksMask | kUnicodeLooseMappingsMask | kUnicodeForceASCIIRangeMask, 0,
+                nullptr, nullptr, nullptr, static_cast<ByteCount>(size), &read, &written,
+                reinterpret_cast<UniChar*>(*target));
         }
         DisposeTextToUnicodeInfo(&info);
     }
@@ -166,11 +167,12 @@ long CTextConversions::ConvertUTF8ToUnicode(char** source, char** target, long l
     long written = 0;
     if (m_wrapper.SetHandleSize(target, &size) == 0) {
         TECObjectRef converter = nullptr;
-        if (TECCreateConverter(&converter, CreateTextEncoding(kTextEncodingUnicodeDefault, 0, kUnicodeUTF8Format),
-                               CreateTextEncoding(kTextEncodingUnicodeDefault, 0, kUnicode16BitFormat)) == 0) {
+        if (TECCreateConverter(
+                &converter, CreateTextEncoding(kTextEncodingUnicodeDefault, 0, kUnicodeUTF8Format),
+                CreateTextEncoding(kTextEncodingUnicodeDefault, 0, kUnicode16BitFormat)) == 0) {
             ByteCount read = 0, out = 0;
-            TECConvertText(converter, reinterpret_cast<const UInt8*>(*source), static_cast<ByteCount>(length), &read,
-                           reinterpret_cast<UInt8*>(*target), static_cast<ByteCount>(size), &out);
+            TECConvertText(converter, reinterpret_cast<const UInt8*>(*source), static_cast<ByteCount>(length),
+                           &read, reinterpret_cast<UInt8*>(*target), static_cast<ByteCount>(size), &out);
             written = static_cast<long>(out);
             TECDisposeConverter(converter);
         }

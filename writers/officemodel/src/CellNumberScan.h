@@ -39,7 +39,7 @@ struct ScanState {
     bool bracketRetry = false;
     long row = -1;
     long error = 0;
-    bool ended = false;       // a rule ended the scan
+    bool ended = false;        // a rule ended the scan
     bool afterNumber = false;  // the currency symbol stands after the number
 };
 

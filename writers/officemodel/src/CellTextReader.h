@@ -62,7 +62,7 @@ inline long CharactersEnd(const CText* text) {
 }
 
 class Reader {
-public:
+  public:
     explicit Reader(const CText* text) : m_text(text) {
         if (text == nullptr || text->m_text == nullptr || *text->m_text == nullptr) return;
         m_bytes = reinterpret_cast<unsigned char*>(*text->m_text);
@@ -114,7 +114,7 @@ public:
     }
     const CText* Text() const { return m_text; }
 
-private:
+  private:
     const CText* m_text;
     unsigned char* m_bytes = nullptr;
     long m_size = 0;

@@ -21,7 +21,8 @@ double Margin(int v) {
 }  // namespace
 
 long CDocument::ProcessDocumentFonts(c_font** fonts, CFontList* list) {
-    unsigned char keep = (m_filter.GetAdvancedOptions() & 0x80000000u) || (m_filter.GetAdvancedOptions() & 0x00400000u);
+    unsigned char keep =
+        (m_filter.GetAdvancedOptions() & 0x80000000u) || (m_filter.GetAdvancedOptions() & 0x00400000u);
     return BuildFontList(m_wrapper, fonts, m_conversions, keep, list);
 }
 
@@ -51,7 +52,8 @@ CPageSetup CDocument::ProcessPageSetup(c_textdocument** textDocument, c_print_in
     setup.SetMargins({Margin(a), Margin(b), Margin(c), Margin(d)});
     THPrint print = doc->getprintinfo();
     if (print != nullptr && *print != nullptr &&
-        m_wrapper.GetHandleSize(reinterpret_cast<char**>(print)) >= static_cast<long>(tprint::kPaperRectOff + 8))
+        m_wrapper.GetHandleSize(reinterpret_cast<char**>(print)) >=
+            static_cast<long>(tprint::kPaperRectOff + 8))
         setup.SetPageBounds(reinterpret_cast<const unsigned char*>(*print) + tprint::kPaperRectOff);
     if (printInfo != nullptr) {
         printInfo->setinterfacecallback(m_wrapper.GetCallback());
@@ -275,7 +277,8 @@ long CDocument::DisposeDocument() {
     if (!m_pages.IsNil()) err = m_pages.DisposePageList();
     if (err == 0 && !m_fonts.IsNil()) err = m_fonts.DisposeFontList();
     if (err == 0 && m_sections.GetSectionCount() > 0) err = m_sections.DisposeSectionInformation();
-    if (err == 0 && m_headersFooters.GetHeaderFooterCount() > 0) err = m_headersFooters.DisposeHeaderFooterList();
+    if (err == 0 && m_headersFooters.GetHeaderFooterCount() > 0)
+        err = m_headersFooters.DisposeHeaderFooterList();
     if (err == 0 && !m_notes.IsNil()) err = m_notes.DiposeFootnoteList();
     if (err == 0) err = m_summary.DisposeSummaryInformation();
     if (err != 0) return err;

@@ -31,11 +31,16 @@ long CCommonUtilities::FontIDToEncoding(long fontID) {
 
 int CCommonUtilities::GetlanguageCodeFromScript(unsigned int script) {
     switch (script) {
-        case 1: return 11;
-        case 2: return 19;
-        case 3: return 23;
-        case 25: return 33;
-        default: return 0;
+        case 1:
+            return 11;
+        case 2:
+            return 19;
+        case 3:
+            return 23;
+        case 25:
+            return 33;
+        default:
+            return 0;
     }
 }
 

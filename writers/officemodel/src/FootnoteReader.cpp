@@ -13,10 +13,12 @@ constexpr long kNoteRecordMin = 21;
 
 // The note record of an object: start (64), length (64), kind at byte 20.
 const unsigned char* NoteRecord(const CWrapper& w, c_object** objects, uint64_t index) {
-    long count = w.GetHandleSize(reinterpret_cast<char**>(objects)) / static_cast<long>(c_object::kRecordSize);
+    long count =
+        w.GetHandleSize(reinterpret_cast<char**>(objects)) / static_cast<long>(c_object::kRecordSize);
     if (index >= static_cast<uint64_t>(count)) return nullptr;
-    auto* object = reinterpret_cast<c_object*>(reinterpret_cast<char*>(*objects) +
-                                               static_cast<long>(index) * static_cast<long>(c_object::kRecordSize));
+    auto* object =
+        reinterpret_cast<c_object*>(reinterpret_cast<char*>(*objects) +
+                                    static_cast<long>(index) * static_cast<long>(c_object::kRecordSize));
     char** data = object->get_object_hndl();
     if (data == nullptr || *data == nullptr || w.GetHandleSize(data) < kNoteRecordMin) return nullptr;
     return reinterpret_cast<const unsigned char*>(*data);
@@ -24,14 +26,17 @@ const unsigned char* NoteRecord(const CWrapper& w, c_object** objects, uint64_t 
 
 ObjectCodeIndex ReferenceAt(ObjectCodeIndex** refs, long i) {
     ObjectCodeIndex r;
-    std::memcpy(&r, reinterpret_cast<char*>(*refs) + i * static_cast<long>(sizeof(ObjectCodeIndex)), sizeof r);
+    std::memcpy(&r, reinterpret_cast<char*>(*refs) + i * static_cast<long>(sizeof(ObjectCodeIndex)),
+                sizeof r);
     return r;
 }
 }  // namespace
 
 const unsigned char* CDocument::SearchFootnote(long start, c_object** objects, ObjectCodeIndex** references) {
-    if (objects == nullptr || *objects == nullptr || references == nullptr || *references == nullptr) return nullptr;
-    long n = m_wrapper.GetHandleSize(reinterpret_cast<char**>(references)) / static_cast<long>(sizeof(ObjectCodeIndex));
+    if (objects == nullptr || *objects == nullptr || references == nullptr || *references == nullptr)
+        return nullptr;
+    long n = m_wrapper.GetHandleSize(reinterpret_cast<char**>(references)) /
+             static_cast<long>(sizeof(ObjectCodeIndex));
     for (long i = 0; i < n; ++i) {
         const unsigned char* note = NoteRecord(m_wrapper, objects, ReferenceAt(references, i).m_objectIndex);
         if (note != nullptr && tv::read_i64_le(note) == start) return note;
@@ -39,14 +44,15 @@ const unsigned char* CDocument::SearchFootnote(long start, c_object** objects, O
     return nullptr;
 }
 
-long CDocument::ProcessFootnoteEndnoteData(char** areaText, c_style* styles, c_para* paragraphs, c_ptobuf* pointers,
-                                           c_object** objects, ObjectCodeIndex** references,
-                                           cofif_unicode_data** unicode) {
+long CDocument::ProcessFootnoteEndnoteData(char** areaText, c_style* styles, c_para* paragraphs,
+                                           c_ptobuf* pointers, c_object** objects,
+                                           ObjectCodeIndex** references, cofif_unicode_data** unicode) {
     const CWrapper& w = m_wrapper;
     if (references == nullptr || *references == nullptr || areaText == nullptr || *areaText == nullptr ||
         pointers == nullptr)
         return 0;
-    long n = w.GetHandleSize(reinterpret_cast<char**>(references)) / static_cast<long>(sizeof(ObjectCodeIndex));
+    long n =
+        w.GetHandleSize(reinterpret_cast<char**>(references)) / static_cast<long>(sizeof(ObjectCodeIndex));
     if (n == 0) return 0;
     long unicodeCount = unicode && *unicode ? w.GetHandleSize(reinterpret_cast<char**>(unicode)) / 12 : 0;
 
@@ -108,7 +114,8 @@ long CDocument::ProcessFootnoteEndnoteData(char** areaText, c_style* styles, c_p
         CFootnote footnote;
         footnote.InitializeFootnote(w);
         ObjectCodeIndex ref = ReferenceAt(references, k);
-        footnote.SetFootnoteRecord(text, static_cast<long>(ref.m_page), static_cast<long>(ref.m_textOffset), kind);
+        footnote.SetFootnoteRecord(text, static_cast<long>(ref.m_page), static_cast<long>(ref.m_textOffset),
+                                   kind);
         if (err == 0) err = m_notes.AddFootnoteToList(&footnote);
         w.DisposeHandle(&copy);
         if (err != 0) {

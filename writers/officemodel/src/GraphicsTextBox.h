@@ -13,7 +13,7 @@
 class c_cofifdata;
 
 class TextBoxProperties {
-public:
+  public:
     // Reads text-box area `position` (1-based, counted from the document's
     // first text-box area). 0 or a host error; a missing area adds nothing.
     long Read(CWrapper wrapper, c_cofifdata* cofif, uint64_t position, void* options);
@@ -24,7 +24,7 @@ public:
     // Frees what Read made when the shape could not take it.
     void Dispose(CWrapper wrapper);
 
-private:
+  private:
     bool m_have = false;
     char** m_text = nullptr;
     char** m_styles = nullptr;

@@ -88,7 +88,8 @@ bool Find(CDocument& doc, Cursor from, int64_t id, Cursor* found) {
 // Appends `next`'s records to `first`'s handle; each appended record is
 // adjusted by `adjust`. Returns the first count in records.
 template <class Adjust>
-long AppendRecords(const CWrapper& w, char** first, char** next, long recordSize, long* firstCount, Adjust adjust) {
+long AppendRecords(const CWrapper& w, char** first, char** next, long recordSize, long* firstCount,
+                   Adjust adjust) {
     long a = w.GetHandleSize(first), b = w.GetHandleSize(next);
     *firstCount = a / recordSize;
     long size = a + b;

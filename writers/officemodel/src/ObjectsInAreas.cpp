@@ -41,7 +41,8 @@ void CCommonUtilities::GetObjectRecordsFromCofif(c_cofifdata cofif, c_object*** 
     *count = 0;
     if (*objects != nullptr && **objects != nullptr) {
         CWrapper w(cofif.get_call_back_function());
-        *count = w.GetHandleSize(reinterpret_cast<char**>(*objects)) / static_cast<long>(c_object::kRecordSize);
+        *count =
+            w.GetHandleSize(reinterpret_cast<char**>(*objects)) / static_cast<long>(c_object::kRecordSize);
     }
 }
 
@@ -81,11 +82,13 @@ long CCommonUtilities::CheckForObject(unsigned char* code, c_area* area, unsigne
 
 long CCommonUtilities::ProcessObjectFoundInArea(CWrapper w, ObjectCodeIndex* record, c_object** objects,
                                                 c_cofifdata cofif, CText text, long areaType,
-                                                unsigned char* lastPageReached, CDocument* document, void* options,
-                                                AnnotationData* pool, unsigned int* tableCounter,
-                                                CommonObject* result, long** grid) {
+                                                unsigned char* lastPageReached, CDocument* document,
+                                                void* options, AnnotationData* pool,
+                                                unsigned int* tableCounter, CommonObject* result,
+                                                long** grid) {
     if (objects == nullptr || *objects == nullptr) return 0;
-    long count = w.GetHandleSize(reinterpret_cast<char**>(objects)) / static_cast<long>(c_object::kRecordSize);
+    long count =
+        w.GetHandleSize(reinterpret_cast<char**>(objects)) / static_cast<long>(c_object::kRecordSize);
     long index = static_cast<long>(record->m_objectIndex);
     if (index < 0 || index >= count) return 0;
     c_object* object = ObjectAt(objects, index);
@@ -130,7 +133,8 @@ long CCommonUtilities::ProcessObjectFoundInArea(CWrapper w, ObjectCodeIndex* rec
                 if (err == 0) last->m_graphics = graphics;
                 return err;
             }
-            if (result == nullptr || areaType < 0 || areaType > 7 || !((kHeaderFooterCellMask >> areaType) & 1))
+            if (result == nullptr || areaType < 0 || areaType > 7 ||
+                !((kHeaderFooterCellMask >> areaType) & 1))
                 return 0;
             if (object->get_floating()) {
                 CGraphics graphics = result->m_graphics;
@@ -148,7 +152,8 @@ long CCommonUtilities::ProcessObjectFoundInArea(CWrapper w, ObjectCodeIndex* rec
                 if (last == nullptr) return 0;
                 CTableList tables = last->m_tables;
                 tables.SetSharedGrid(grid);
-                long err = tables.ProcessTableFromCofif(&cofif, objects, index, options, textOffset, pool, tableCounter);
+                long err = tables.ProcessTableFromCofif(&cofif, objects, index, options, textOffset, pool,
+                                                        tableCounter);
                 if (err != 0) return err;
                 last->m_tables = tables;
                 last->m_tableCount = tables.GetTableCount();
@@ -156,7 +161,8 @@ long CCommonUtilities::ProcessObjectFoundInArea(CWrapper w, ObjectCodeIndex* rec
             }
             if (areaType == 7 && result != nullptr) {
                 CTableList tables = result->m_tables;
-                long err = tables.ProcessTableFromCofif(&cofif, objects, index, options, textOffset, pool, tableCounter);
+                long err = tables.ProcessTableFromCofif(&cofif, objects, index, options, textOffset, pool,
+                                                        tableCounter);
                 if (err == 0) result->m_tables = tables;
                 return err;
             }

@@ -21,8 +21,10 @@ long PictureOp(CWrapper::Callback callback, void* ref, int64_t op) {
 
 // Makes `file` the current resource file for the life of the object.
 class CurrentResourceFile {
-public:
-    explicit CurrentResourceFile(long file) : saved_(CurResFile()) { UseResFile(static_cast<ResFileRefNum>(file)); }
+  public:
+    explicit CurrentResourceFile(long file) : saved_(CurResFile()) {
+        UseResFile(static_cast<ResFileRefNum>(file));
+    }
     // Error paths leave through the destructor, so the caller's resource
     // file is current again whatever happens.
     ~CurrentResourceFile() { Restore(); }
@@ -30,7 +32,7 @@ public:
     CurrentResourceFile& operator=(const CurrentResourceFile&) = delete;
     void Restore() { UseResFile(saved_); }
 
-private:
+  private:
     ResFileRefNum saved_;
 };
 
@@ -106,7 +108,8 @@ long CCommonUtilities::LoadUnLoadResource(CWrapper wrapper, long type, long id, 
     return 0;
 }
 
-long CCommonUtilities::LoadResource(CWrapper wrapper, long type, long id, long resourceFile, char** resource) {
+long CCommonUtilities::LoadResource(CWrapper wrapper, long type, long id, long resourceFile,
+                                    char** resource) {
     // The fetched resource is not left with the host: its bytes go into the
     // caller's handle when one is given, and the resource is released.
     if (resource != nullptr) return LoadUnLoadResource(wrapper, type, id, resourceFile, resource);

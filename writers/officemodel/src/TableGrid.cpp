@@ -39,8 +39,8 @@ long SetTableGridValues(CWrapper wrapper, c_cofifdata* cofif, long**& grid) {
     c_table** tables = nullptr;
     cofif->get_table(&tables);
     if (tables == nullptr || *tables == nullptr) return 0;
-    long tableCount = wrapper.GetHandleSize(reinterpret_cast<char**>(tables)) /
-                      static_cast<long>(c_table::kRecordSize);
+    long tableCount =
+        wrapper.GetHandleSize(reinterpret_cast<char**>(tables)) / static_cast<long>(c_table::kRecordSize);
     // An existing grid is refilled from its first value on.
     long count = 0;
     if (grid != nullptr) {

@@ -18,7 +18,7 @@ namespace {
 using cofif_build::CofifBuilder;
 
 class BuiltDocument : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         start_ = tvmac_live_block_count();
         font_ = builder_.add_font("Helvetica", 0);
@@ -38,7 +38,8 @@ protected:
     }
     // Index of the first object of a type in the main text, or -1.
     long FindObject(short type) {
-        long count = GetHandleSize(reinterpret_cast<Handle>(objects_)) / static_cast<long>(c_object::kRecordSize);
+        long count =
+            GetHandleSize(reinterpret_cast<Handle>(objects_)) / static_cast<long>(c_object::kRecordSize);
         for (long i = 0; i < count; ++i)
             if (Object(i)->get_object_type() == type && Object(i)->get_area_type() == 2) return i;
         return -1;
@@ -120,11 +121,12 @@ TEST_F(BuiltDocument, TextBoxShapeCarriesItsText) {
     h.bottom = 60;
     h.right = 120;
     uint64_t reference = 1;
-    std::vector<uint8_t> ref(reinterpret_cast<uint8_t*>(&reference), reinterpret_cast<uint8_t*>(&reference) + 8);
+    std::vector<uint8_t> ref(reinterpret_cast<uint8_t*>(&reference),
+                             reinterpret_cast<uint8_t*>(&reference) + 8);
     std::vector<uint8_t> fill{1, 2, 3, 4};
     nuvik::pci_append_shape(container, h, {{0x1003, 1, fill}, {0x1014, 1, ref}, {0x1021, 1, fill}});
-    builder_.add_page().add_paragraph().add_graphic(
-        std::string(container.begin(), container.end()), 100, 50, 10, 20);
+    builder_.add_page().add_paragraph().add_graphic(std::string(container.begin(), container.end()), 100, 50,
+                                                    10, 20);
     Build();
     long index = FindObject(c_object::kGraphic);
     ASSERT_GE(index, 0);
@@ -145,7 +147,8 @@ TEST_F(BuiltDocument, TextBoxShapeCarriesItsText) {
     char** text = nullptr;
     std::memcpy(&text, shape->GetPropertyData(shape_prop::kTextHandle, &length), 8);
     ASSERT_NE(text, nullptr);
-    EXPECT_NE(std::string(*text, GetHandleSize(reinterpret_cast<Handle>(text))).find("Boxed"), std::string::npos);
+    EXPECT_NE(std::string(*text, GetHandleSize(reinterpret_cast<Handle>(text))).find("Boxed"),
+              std::string::npos);
     EXPECT_EQ(shape->GetTagByName(shape_prop::kTextHandle)->count, 1u);
 }
 
@@ -164,7 +167,8 @@ TEST_F(BuiltDocument, GroupFromTheHostsPictureContainer) {
     nuvik::pci_append_shape(container, group, {});
     nuvik::pci_append_shape(container, rect, {{0x1003, 1, {1, 2, 3, 4}}});
     nuvik::pci_append_shape(container, rect, {});
-    builder_.add_page().add_paragraph().add_graphic(std::string(container.begin(), container.end()), 10, 10, 0, 0);
+    builder_.add_page().add_paragraph().add_graphic(std::string(container.begin(), container.end()), 10, 10,
+                                                    0, 0);
     Build();
     graphics_.InitializeGraphics(CWrapper(tv_host_callback));
     ASSERT_EQ(graphics_.ProcessGraphics(cofif_, Object(FindObject(c_object::kGraphic)), options_), 0);
@@ -183,9 +187,11 @@ TEST_F(BuiltDocument, TextBoxReferenceWithoutTextBoxAreasKeepsTheOtherProperties
     nuvik::afs_pci_shape_header h{};
     h.kind = nuvik::pci_kind::kTextBox;
     uint64_t reference = 1;
-    std::vector<uint8_t> ref(reinterpret_cast<uint8_t*>(&reference), reinterpret_cast<uint8_t*>(&reference) + 8);
+    std::vector<uint8_t> ref(reinterpret_cast<uint8_t*>(&reference),
+                             reinterpret_cast<uint8_t*>(&reference) + 8);
     nuvik::pci_append_shape(container, h, {{0x1014, 1, ref}, {0x1003, 1, {9, 9, 9, 9}}});
-    builder_.add_page().add_paragraph().add_graphic(std::string(container.begin(), container.end()), 100, 50, 0, 0);
+    builder_.add_page().add_paragraph().add_graphic(std::string(container.begin(), container.end()), 100, 50,
+                                                    0, 0);
     Build();
     graphics_.InitializeGraphics(CWrapper(tv_host_callback));
     ASSERT_EQ(graphics_.ProcessGraphics(cofif_, Object(FindObject(c_object::kGraphic)), options_), 0);

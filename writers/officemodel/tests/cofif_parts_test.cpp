@@ -23,7 +23,7 @@ std::string HandleText(const CWrapper& w, char** h) {
 }
 
 class CofifPartsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { start_ = test_host::LiveBlocks(); }
     void TearDown() override {
         cofif_dispose_document(cofif_);
@@ -150,7 +150,8 @@ TEST_F(CofifPartsTest, FlowingAnchorsArePageRelativeInTheMainTextOnly) {
         CAnnotationList target;
         target.InitializeAnnotationList(w_);
         long consumed = 0;
-        ASSERT_EQ(CCommonUtilities::MakeAnnotationList(w_, c.areaType, 100, reinterpret_cast<cofif_annotation_data**>(anchors),
+        ASSERT_EQ(CCommonUtilities::MakeAnnotationList(w_, c.areaType, 100,
+                                                       reinterpret_cast<cofif_annotation_data**>(anchors),
                                                        target, &pool, c.position, consumed),
                   0);
         EXPECT_EQ(target.GetAnnotationCount(), c.expectCount);
@@ -337,7 +338,8 @@ TEST_F(CofifPartsTest, TooManyFontsOrSectionsAreRefusedWithACode) {
     char** blocks = nullptr;
     ASSERT_EQ(w_.NewHandle(&blocks, 32768L * 52), 0);
     CSectionList sections;
-    EXPECT_EQ(BuildSectionList(w_, reinterpret_cast<c_vw_col_info**>(blocks), &sections), model_err::kCountOverflow);
+    EXPECT_EQ(BuildSectionList(w_, reinterpret_cast<c_vw_col_info**>(blocks), &sections),
+              model_err::kCountOverflow);
     EXPECT_EQ(sections.GetSectionCount(), 0u);
     w_.DisposeHandle(&blocks);
 }

@@ -34,8 +34,10 @@ TEST(NumberTextTest, BufferForms) {
     for (const Case& c : cases) {
         std::memset(buf, 'x', sizeof buf);
         EXPECT_EQ(c.fn(buf, c.size), c.result);
-        if (c.text) EXPECT_STREQ(buf, c.text);
-        else EXPECT_EQ(buf[0], 'x');
+        if (c.text)
+            EXPECT_STREQ(buf, c.text);
+        else
+            EXPECT_EQ(buf[0], 'x');
     }
     EXPECT_EQ(HexToString(5u, static_cast<char*>(nullptr), 8), 0);
 }
@@ -73,9 +75,9 @@ TEST(FontScriptTest, CharsetAndEncodingByFontId) {
         long id;
         int charset;
         long encoding;
-    } cases[] = {{0x3FFF, 77, 0},    {0x4000, 128, 1},  {0x41FF, 128, 1},  {0x4E10, 0, 0},
-                 {0x5000, 0, 9},     {0x7900, 162, 35}, {0x79FF, 186, 29}, {0x7901, 88, 29},
-                 {-3, 77, 0},        {0x7E00, 0, 0},    {0x6800, 222, 21}, {0x7000, 134, 25}};
+    } cases[] = {{0x3FFF, 77, 0}, {0x4000, 128, 1},  {0x41FF, 128, 1},  {0x4E10, 0, 0},
+                 {0x5000, 0, 9},  {0x7900, 162, 35}, {0x79FF, 186, 29}, {0x7901, 88, 29},
+                 {-3, 77, 0},     {0x7E00, 0, 0},    {0x6800, 222, 21}, {0x7000, 134, 25}};
     for (const Case& c : cases) {
         EXPECT_EQ(CCommonUtilities::FontIDToCharset(c.id), c.charset) << std::hex << c.id;
         EXPECT_EQ(CCommonUtilities::FontIDToEncoding(c.id), c.encoding) << std::hex << c.id;

@@ -24,7 +24,7 @@ std::string TextOf(const CWrapper& w, const CText& t) {
 }
 
 class DocumentTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         start_ = test_host::LiveBlocks();
         std::memset(options_, 0, sizeof options_);
@@ -153,8 +153,10 @@ TEST_F(DocumentTest, TablesOfThePageCarryTheirCellTexts) {
     EXPECT_EQ(page->m_tableCount, 1u);
     CTable* t = page->m_tables.GetIndexTable(0);
     ASSERT_EQ(t->cells.GetNumOfCells(), 2u);
-    EXPECT_EQ(TextOf(doc_.m_wrapper, t->cells.GetIndexCell(0)->GetCellAreaInformation().text).substr(0, 4), "left");
-    EXPECT_EQ(TextOf(doc_.m_wrapper, t->cells.GetIndexCell(1)->GetCellAreaInformation().text).substr(0, 5), "right");
+    EXPECT_EQ(TextOf(doc_.m_wrapper, t->cells.GetIndexCell(0)->GetCellAreaInformation().text).substr(0, 4),
+              "left");
+    EXPECT_EQ(TextOf(doc_.m_wrapper, t->cells.GetIndexCell(1)->GetCellAreaInformation().text).substr(0, 5),
+              "right");
     EXPECT_EQ(t->textOffset, 6u);
 }
 
@@ -186,7 +188,8 @@ TEST_F(DocumentTest, FontsCarryUtf8NamesAndCharsets) {
         int index;
         uint8_t charset;
     } expect[] = {{0, 77}, {1, 128}, {2, 2}};
-    for (const Expect& e : expect) EXPECT_EQ(doc_.m_fonts.GetIndexFont(e.index)->m_charset, e.charset) << e.index;
+    for (const Expect& e : expect)
+        EXPECT_EQ(doc_.m_fonts.GetIndexFont(e.index)->m_charset, e.charset) << e.index;
     CFont* times = doc_.m_fonts.GetIndexFont(0);
     EXPECT_EQ(std::string(times->m_name, times->GetNameLength()), "Times");
 }
@@ -298,7 +301,8 @@ TEST_F(DocumentTest, ExtractOnlyImagesIntoASpreadsheetWithoutCellGraphicsWritesN
 // switch the shared grid off, and the caller's options say so.
 TEST_F(DocumentTest, MoreThan256GridEdgesSwitchTheSharedGridOffForTheBinaryWorkbook) {
     Table& table = builder_.add_page().add_paragraph().add_table();
-    for (short i = 0; i < 257; ++i) table.add_cell(0, static_cast<short>(i * 2), 20, static_cast<short>(i * 2 + 2));
+    for (short i = 0; i < 257; ++i)
+        table.add_cell(0, static_cast<short>(i * 2), 20, static_cast<short>(i * 2 + 2));
     struct Case {
         unsigned char mode;
         uint32_t write, word48;

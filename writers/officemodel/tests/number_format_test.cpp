@@ -22,7 +22,7 @@ constexpr char16_t kRecorded = 0xFFFF;
 // space and carriage return. Units >= 0x100 (or after kRecorded) become
 // recorded Unicode characters ("__" in the text); units below 0x100 are bytes.
 class CellText {
-public:
+  public:
     explicit CellText(const std::u16string& units, short font = 0, const char* closing = " \r") {
         CWrapper w(test_host::Callback);
         text.InitializeText(w);
@@ -71,7 +71,7 @@ public:
 
 // The 236-byte options block and the write-data block it points to.
 class Options {
-public:
+  public:
     explicit Options(uint32_t bits = 0, const std::u16string& custom = u"", uint32_t baseYear = 0) {
         std::memcpy(block + 8, &bits, 4);
         unsigned char* data = writeData;
@@ -84,7 +84,7 @@ public:
     }
     void* get() { return block; }
 
-private:
+  private:
     unsigned char block[236] = {};
     unsigned char writeData[80] = {};
 };
@@ -140,7 +140,7 @@ void Check(const Case& c, const std::u16string& custom = u"") {
 }
 
 class NumberFormatTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { start_ = test_host::LiveBlocks(); }
     void TearDown() override { EXPECT_EQ(test_host::LiveBlocks(), start_); }
     long start_ = 0;
@@ -255,14 +255,22 @@ TEST_F(NumberFormatTest, LookAlikesAndNoBreakSpaces) {
         {u"\xFF08\xFF11\xFF12\xFF09", 0, 2, kCustom, "0_);\\(0\\)"},
         {u"1\xFF0E\xFF15\xFF25\xFF0B\xFF13", 0, 7, kCustom, "0.0E+0"},
         {u"\xFF11\xFF0F\xFF12\xFF0F\xFF10\xFF13", 0, 5, kCustom, "mm/dd/yy;@"},
-        {u"\x2029" u"42", 0, 2, 1, ""},
+        {u"\x2029"
+         u"42",
+         0, 2, 1, ""},
     };
     for (const Case& c : cases) Check(c);
 
     // A no-break space that the scan reaches becomes a space, also in a text
     // that is not recognised; one beyond where the scan stopped is left alone.
-    for (const auto& [in, out] : std::vector<std::pair<std::u16string, std::string>>{
-             {u"\xCA" u"12\xCA", " 12 "}, {u"\xCA" u"x\xCA" u"1", " x\xCA" "1"}}) {
+    for (const auto& [in, out] : std::vector<std::pair<std::u16string, std::string>>{{u"\xCA"
+                                                                                      u"12\xCA",
+                                                                                      " 12 "},
+                                                                                     {u"\xCA"
+                                                                                      u"x\xCA"
+                                                                                      u"1",
+                                                                                      " x\xCA"
+                                                                                      "1"}}) {
         CellText cell(in);
         Options options;
         CCellNumberFormat record;
@@ -283,13 +291,27 @@ TEST_F(NumberFormatTest, Currency) {
         {u"Rs.500", 0, 3, kCustom, "[$Rs.-409]#,##0"},
         {u"Rs500", 0, -1, 0, ""},
         {u"R500", 0, -1, 0, ""},
-        {u"\xA3" u"20", 0, 3, kCustom, "[$&#163;-809]#,##0"},
-        {u"\x00A5" u"500", 0, -1, 0, ""},  // byte 0xA5 is not a yen sign in Mac Roman
-        {u"\xB4" u"500", 0, 3, kCustom, "[$&#165;-411]#,##0"},
-        {u"\xDB" u"5", 0, 3, kCustom, "[$&#8364;-2]\\ #,##0"},
-        {u"\x20AC" u"5", 0, 3, kCustom, "[$&#8364;-2]\\ #,##0"},
-        {u"\xFFE5" u"5", 0, 3, kCustom, "[$&#65509;-804]#,##0"},
-        {u"\x20AC" u"x100", 0, 3, kCustom, "[$&#8364;-2]\\ #,##0"},
+        {u"\xA3"
+         u"20",
+         0, 3, kCustom, "[$&#163;-809]#,##0"},
+        {u"\x00A5"
+         u"500",
+         0, -1, 0, ""},  // byte 0xA5 is not a yen sign in Mac Roman
+        {u"\xB4"
+         u"500",
+         0, 3, kCustom, "[$&#165;-411]#,##0"},
+        {u"\xDB"
+         u"5",
+         0, 3, kCustom, "[$&#8364;-2]\\ #,##0"},
+        {u"\x20AC"
+         u"5",
+         0, 3, kCustom, "[$&#8364;-2]\\ #,##0"},
+        {u"\xFFE5"
+         u"5",
+         0, 3, kCustom, "[$&#65509;-804]#,##0"},
+        {u"\x20AC"
+         u"x100",
+         0, 3, kCustom, "[$&#8364;-2]\\ #,##0"},
         {u"$a1", 0, -1, 0, ""},
         {u"Rs.x5", 0, -1, 0, ""},
         {u"100\xDB", 0, 3, kCustom, "#,##0[$&#8364;-1]"},
@@ -303,9 +325,21 @@ TEST_F(NumberFormatTest, Currency) {
 }
 
 TEST_F(NumberFormatTest, CurrencyRowsAndSubKinds) {
-    const std::pair<std::u16string, int> rows[] = {
-        {u"$1", 0}, {u"Rs.1", 1}, {u"\xA3" u"1", 2}, {u"\xB4" u"1", 3}, {u"\xFFE5" u"1", 4}, {u"\x20AC" u"1", 5},
-        {std::u16string(u"\xFFFF") + u"\x00A5" + u"1", 3}};
+    const std::pair<std::u16string, int> rows[] = {{u"$1", 0},
+                                                   {u"Rs.1", 1},
+                                                   {u"\xA3"
+                                                    u"1",
+                                                    2},
+                                                   {u"\xB4"
+                                                    u"1",
+                                                    3},
+                                                   {u"\xFFE5"
+                                                    u"1",
+                                                    4},
+                                                   {u"\x20AC"
+                                                    u"1",
+                                                    5},
+                                                   {std::u16string(u"\xFFFF") + u"\x00A5" + u"1", 3}};
     for (const auto& [text, row] : rows) {
         CCellNumberFormat r;
         SCOPED_TRACE(row);
@@ -324,7 +358,8 @@ TEST_F(NumberFormatTest, Accounting) {
         {u"($ 1,234.56)", 0, 4, kCustom,
          "_([$$-1009]* #,##0.00_);_([$$-1009]* \\(#,##0.00\\);_([$$-1009]* &#034;-&#034;??_);_(@_)"},
         {u"100  \xDB", 0, 4, kCustom,
-         "_ * #,##0_)\\ [$&#8364;-1]_ ;_ * \\(#,##0\\)\\ [$&#8364;-1]_ ;_ * &#034;-&#034;_)\\ [$&#8364;-1]_ ;_ @_ "},
+         "_ * #,##0_)\\ [$&#8364;-1]_ ;_ * \\(#,##0\\)\\ [$&#8364;-1]_ ;_ * &#034;-&#034;_)\\ [$&#8364;-1]_ "
+         ";_ @_ "},
     };
     for (const Case& c : cases) Check(c);
 }
@@ -384,8 +419,8 @@ TEST_F(NumberFormatTest, DateFields) {
         int64_t year, month, day;
         uint8_t pm;
     } cases[] = {
-        {u"1/15/03", 0, 2003, 1, 15, 0},    {u"1/15/99", 0, 1999, 1, 15, 0},
-        {u"1/15/08", 0, 2008, 1, 15, 0},    {u"1/15/09", 0, 1909, 1, 15, 0},
+        {u"1/15/03", 0, 2003, 1, 15, 0},          {u"1/15/99", 0, 1999, 1, 15, 0},
+        {u"1/15/08", 0, 2008, 1, 15, 0},          {u"1/15/09", 0, 1909, 1, 15, 0},
         {u"15-01-03", kYearFirst, 1915, 1, 3, 0}, {u"03-01-15", kYearFirst, 2003, 1, 15, 0},
         {u"1/2/03 10:30 PM", 0, 2003, 1, 2, 1},
     };
@@ -460,7 +495,8 @@ TEST_F(NumberFormatTest, CodeBuildersOnTheirOwn) {
         long m, x;
         int id;
         const char* code;
-    } sci[] = {{2, 1, 11, ""}, {2, 3, 11, ""}, {1, 2, 0, "0.0E+00"}, {-1, 3, 0, "0E+000"}, {0, 1, 0, "0.E+0"}};
+    } sci[] = {
+        {2, 1, 11, ""}, {2, 3, 11, ""}, {1, 2, 0, "0.0E+00"}, {-1, 3, 0, "0E+000"}, {0, 1, 0, "0.E+0"}};
     for (Sci& c : sci) {
         CCellNumberFormat r;
         r.InitializeNumberFormatInformation(CWrapper(test_host::Callback));
@@ -474,8 +510,11 @@ TEST_F(NumberFormatTest, CodeBuildersOnTheirOwn) {
         long hour;
         const char* code;
         int sub;
-    } times[] = {{0, 1, 24, "[h]:mm:ss;@", 3}, {0, 2, 9, "h:mm:ss;@", 2}, {0, 1, 9, "h:mm;@", 1},
-                 {1, 2, 24, "[$-F400]h:mm:ss\\ AM/PM;@", 5}, {1, 1, 9, "[$-409]h:mm\\ AM/PM;@", 4}};
+    } times[] = {{0, 1, 24, "[h]:mm:ss;@", 3},
+                 {0, 2, 9, "h:mm:ss;@", 2},
+                 {0, 1, 9, "h:mm;@", 1},
+                 {1, 2, 24, "[$-F400]h:mm:ss\\ AM/PM;@", 5},
+                 {1, 1, 9, "[$-409]h:mm\\ AM/PM;@", 4}};
     for (Time& c : times) {
         CCellNumberFormat r;
         r.InitializeNumberFormatInformation(CWrapper(test_host::Callback));
@@ -488,7 +527,7 @@ TEST_F(NumberFormatTest, CodeBuildersOnTheirOwn) {
 
 // Paragraphs that close with a carriage return alone read the same.
 TEST_F(NumberFormatTest, ClosingWithoutSpace) {
-    const std::u16string texts[] = {u"1,234",  u"12.5%",  u"9:30 PM",         u"9:30",  u"$ 100",
+    const std::u16string texts[] = {u"1,234",    u"12.5%",   u"9:30 PM",         u"9:30",  u"$ 100",
                                     u"100 \xDB", u"100\xDB", u"1/2/03 10:30 PM", u"1E+05", u"15-Jan-03"};
     for (const std::u16string& text : texts) {
         SCOPED_TRACE(Name(text.c_str()));
@@ -533,7 +572,8 @@ TEST_F(NumberFormatTest, ArbitraryTextsStayInBounds) {
         EXPECT_GE(r.formatKind, -1);
         EXPECT_LE(r.formatKind, 8);
         EXPECT_NE(r.formatKind, 1);
-        EXPECT_EQ(r.formatCode != nullptr, r.formatKind != -1 && r.formatId == static_cast<int>(kFirstCustomId))
+        EXPECT_EQ(r.formatCode != nullptr,
+                  r.formatKind != -1 && r.formatId == static_cast<int>(kFirstCustomId))
             << Name(text.c_str());
         EXPECT_EQ(r.DisposeCellNumberFormatInformation(), 0);
     }
@@ -541,7 +581,7 @@ TEST_F(NumberFormatTest, ArbitraryTextsStayInBounds) {
 
 TEST_F(NumberFormatTest, LookAlikeTable) {
     const std::pair<unsigned short, unsigned short> cases[] = {
-        {0x2029, ' '}, {0xFF05, '%'}, {0xFF10, '0'}, {0xFF19, '9'}, {0xFF25, 'E'},
+        {0x2029, ' '}, {0xFF05, '%'},    {0xFF10, '0'},    {0xFF19, '9'}, {0xFF25, 'E'},
         {0xFF30, 'P'}, {0xFF22, 0xFF22}, {0x20AC, 0x20AC}, {'7', '7'}};
     for (auto [in, out] : cases) {
         unsigned short v = in;

@@ -10,8 +10,11 @@ struct Rec {
 };
 
 class RecordListTest : public ::testing::Test {
-protected:
-    void SetUp() override { start_ = test_host::LiveBlocks(); list_.Initialize(CWrapper(test_host::Callback)); }
+  protected:
+    void SetUp() override {
+        start_ = test_host::LiveBlocks();
+        list_.Initialize(CWrapper(test_host::Callback));
+    }
     void TearDown() override {
         test_host::NoFailures();
         list_.FreeHandle();
@@ -34,7 +37,8 @@ TEST_F(RecordListTest, HandleHoldsExactlyCountRecords) {
     CWrapper w(test_host::Callback);
     for (uint32_t i = 1; i <= 5; ++i) {
         ASSERT_EQ(Add(i), 0);
-        EXPECT_EQ(w.GetHandleSize(reinterpret_cast<char**>(list_.Handle())), static_cast<long>(i * sizeof(Rec)));
+        EXPECT_EQ(w.GetHandleSize(reinterpret_cast<char**>(list_.Handle())),
+                  static_cast<long>(i * sizeof(Rec)));
     }
     EXPECT_EQ(Values(), (std::vector<uint32_t>{1, 2, 3, 4, 5}));
     EXPECT_EQ(list_.At(5), nullptr);

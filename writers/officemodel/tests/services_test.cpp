@@ -17,7 +17,7 @@ namespace {
 constexpr long kType = 0x54455354;  // 'TEST'
 
 class ServicesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { start_ = test_host::LiveBlocks(); }
     void TearDown() override { EXPECT_EQ(test_host::LiveBlocks(), start_); }
     CWrapper w_{test_host::Callback};
@@ -133,8 +133,9 @@ CShape MakeBox(const CWrapper& w, int64_t own, int64_t next, int64_t previous, c
     CParagraph para;
     para.InitializeParagraph(w);
     para.m_length = static_cast<uint32_t>(text.size());
-    char** values[4] = {Handle(w, text.data(), static_cast<long>(text.size())), Handle(w, &style, sizeof style),
-                        Handle(w, &para, sizeof para), Handle(w, nullptr, 0)};
+    char** values[4] = {Handle(w, text.data(), static_cast<long>(text.size())),
+                        Handle(w, &style, sizeof style), Handle(w, &para, sizeof para),
+                        Handle(w, nullptr, 0)};
     std::string data(reinterpret_cast<char*>(link), sizeof link);
     afs_pci_property_tag tags[5] = {{0x1015, 0, 128, 0}};
     uint32_t ids[4] = {0x1019, 0x101A, 0x101C, 0x101D};
@@ -181,7 +182,8 @@ TEST_F(ServicesTest, ChainedTextBoxesGatherIntoTheFirst) {
     ASSERT_EQ(doc.MergeLinkedTextboxesContent(), 0);
 
     auto box = [&](unsigned page, unsigned index) {
-        return doc.m_pages.GetIndexPage(page)->m_graphics.groups.GetIndexGroup(0)->shapes.GetIndexShape(index);
+        return doc.m_pages.GetIndexPage(page)->m_graphics.groups.GetIndexGroup(0)->shapes.GetIndexShape(
+            index);
     };
     long length = 0;
     char** text = *reinterpret_cast<char***>(box(0, 0)->GetPropertyData(0x1019, &length));

@@ -29,7 +29,8 @@ std::string ShapeBytes(const ShapeSpec& s) {
     h.SetPropertyCount(static_cast<int16_t>(s.properties.size()));
     std::string tags, values;
     for (const auto& [id, value] : s.properties) {
-        afs_pci_property_tag t{id, static_cast<uint32_t>(values.size()), static_cast<uint32_t>(value.size()), 7};
+        afs_pci_property_tag t{id, static_cast<uint32_t>(values.size()), static_cast<uint32_t>(value.size()),
+                               7};
         tags.append(reinterpret_cast<const char*>(&t), sizeof(t));
         values += value;
     }
@@ -61,7 +62,8 @@ char** MakeHandle(const std::string& bytes) {
 void Container::Prepare() {
     next = 0;
     prepared.clear();
-    for (const ShapeSpec& spec : shapes) prepared.push_back(spec.missing ? nullptr : MakeHandle(ShapeBytes(spec)));
+    for (const ShapeSpec& spec : shapes)
+        prepared.push_back(spec.missing ? nullptr : MakeHandle(ShapeBytes(spec)));
     std::string block(14, '\0');
     uint16_t n = static_cast<uint16_t>(shapes.size());
     std::memcpy(&block[12], &n, 2);
@@ -108,7 +110,7 @@ long Host(long selector, void* a, void* b) {
 }
 
 class ShapeTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         start_ = test_host::LiveBlocks();
         g_container = &container_;
@@ -180,11 +182,11 @@ TEST_F(ShapeTest, SelectionByOptions) {
         std::vector<uint16_t> kinds;
         int64_t members;
     } cases[] = {
-        {0x800, {0, 9}, 1},                      // pictures only
-        {0, {0, 9, 2, 17}, 3},                   // everything
-        {0x1000, {0, 9, 2, 17}, 3},              // shapes chosen, all of them
-        {0x1000 | 0x1000000, {0, 17}, 1},        // text boxes only
-        {0x1000 | 0x40000000, {}, 0},            // a spreadsheet keeps none: no group shape either
+        {0x800, {0, 9}, 1},                // pictures only
+        {0, {0, 9, 2, 17}, 3},             // everything
+        {0x1000, {0, 9, 2, 17}, 3},        // shapes chosen, all of them
+        {0x1000 | 0x1000000, {0, 17}, 1},  // text boxes only
+        {0x1000 | 0x40000000, {}, 0},      // a spreadsheet keeps none: no group shape either
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.word0);
@@ -266,13 +268,14 @@ TEST_F(ShapeTest, PropertiesKeptAndDropped) {
 
 // A shape built directly from tags and values.
 class PropertyShape {
-public:
+  public:
     PropertyShape(std::vector<std::pair<uint32_t, std::string>> properties) {
         CWrapper w(test_host::Callback);
         shape.InitializeShape(w);
         std::string tags, values;
         for (const auto& [id, value] : properties) {
-            afs_pci_property_tag t{id, static_cast<uint32_t>(values.size()), static_cast<uint32_t>(value.size()), 0};
+            afs_pci_property_tag t{id, static_cast<uint32_t>(values.size()),
+                                   static_cast<uint32_t>(value.size()), 0};
             tags.append(reinterpret_cast<const char*>(&t), sizeof(t));
             values += value;
         }
@@ -281,7 +284,9 @@ public:
         shape.SetShapeData(h, MakeHandle(values), reinterpret_cast<afs_pci_property_tag**>(MakeHandle(tags)));
     }
     ~PropertyShape() { EXPECT_EQ(shape.DisposeShape(), 0); }
-    std::string Data() { return std::string(*shape.data, CWrapper(test_host::Callback).GetHandleSize(shape.data)); }
+    std::string Data() {
+        return std::string(*shape.data, CWrapper(test_host::Callback).GetHandleSize(shape.data));
+    }
     std::string Value(uint32_t id) {
         long length = 0;
         char* v = shape.GetPropertyData(id, &length);
@@ -371,10 +376,11 @@ CShape TextBoxShape(bool ownedByModel) {
     CStyle style;
     style.InitializeStyle();
     text.m_styles.AddStyleToList(&style);
-    std::vector<std::pair<uint32_t, char**>> props = {{shape_prop::kTextHandle, text.m_text},
-                                                      {shape_prop::kStyleHandle, reinterpret_cast<char**>(text.m_styles.GetCStyleHandle())},
-                                                      {shape_prop::kParagraphHandle, nullptr},
-                                                      {shape_prop::kUnicodeHandle, nullptr}};
+    std::vector<std::pair<uint32_t, char**>> props = {
+        {shape_prop::kTextHandle, text.m_text},
+        {shape_prop::kStyleHandle, reinterpret_cast<char**>(text.m_styles.GetCStyleHandle())},
+        {shape_prop::kParagraphHandle, nullptr},
+        {shape_prop::kUnicodeHandle, nullptr}};
     std::string tags, values;
     for (const auto& [id, handle] : props) {
         afs_pci_property_tag t{id, static_cast<uint32_t>(values.size()), 8, 1};

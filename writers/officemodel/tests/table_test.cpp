@@ -27,7 +27,7 @@ struct BorderSpec {
 
 // A document holding one table, and the table list built from it.
 class TableFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { start_ = tvmac_live_block_count(); }
     void TearDown() override {
         EXPECT_EQ(list_.DisposeTableList(), 0);
@@ -49,7 +49,8 @@ protected:
         cofif_ = reinterpret_cast<c_cofifdata*>(*document_);
         cofif_->get_object(&objects_);
         long index = -1;
-        long count = GetHandleSize(reinterpret_cast<Handle>(objects_)) / static_cast<long>(c_object::kRecordSize);
+        long count =
+            GetHandleSize(reinterpret_cast<Handle>(objects_)) / static_cast<long>(c_object::kRecordSize);
         for (long i = 0; i < count && index < 0; ++i)
             if (Object(i)->get_object_type() == c_object::kTable) index = i;
         EXPECT_GE(index, 0);
@@ -57,8 +58,8 @@ protected:
         std::memcpy(options_ + 8, &word2, 4);
         list_.InitializeTableList(CWrapper(tv_host_callback));
         list_.SetSharedGrid(sharedGrid);
-        return list_.ProcessTableFromCofif(cofif_, objects_, index, options_, Object(index)->get_text_buffer_location(),
-                                           nullptr, &counter_);
+        return list_.ProcessTableFromCofif(cofif_, objects_, index, options_,
+                                           Object(index)->get_text_buffer_location(), nullptr, &counter_);
     }
     c_object* Object(long i) {
         return reinterpret_cast<c_object*>(reinterpret_cast<char*>(*objects_) + i * c_object::kRecordSize);
@@ -98,7 +99,8 @@ TEST_F(TableFixture, RowBandsAndSortedCells) {
     ASSERT_EQ(Read({{0, 0, 20, 50}, {0, 50, 20, 100}, {20, 0, 40, 50}, {20, 50, 40, 100}}), 0);
     ASSERT_EQ(list_.GetTableCount(), 1u);
     EXPECT_EQ(Heights(), (std::vector<int16_t>{20, 20}));
-    EXPECT_EQ(Layout(), (std::vector<std::vector<int64_t>>{{0, 0, 1, 0}, {0, 50, 1, 0}, {20, 0, 2, 0}, {20, 50, 2, 0}}));
+    EXPECT_EQ(Layout(), (std::vector<std::vector<int64_t>>{
+                            {0, 0, 1, 0}, {0, 50, 1, 0}, {20, 0, 2, 0}, {20, 50, 2, 0}}));
     EXPECT_EQ(Grid(), (std::vector<long>{0, 50, 100}));
     EXPECT_EQ(Table()->numberOfColumns, 2);
     EXPECT_EQ(Table()->numberOfRows, 2);
@@ -117,15 +119,16 @@ TEST_F(TableFixture, SpaceAboveTheFirstRowIsARow) {
 
 TEST_F(TableFixture, VerticalMergesGetContinuationCells) {
     // A spans two bands, D three.
-    ASSERT_EQ(Read({{0, 0, 40, 50}, {0, 50, 20, 100}, {0, 100, 60, 150}, {20, 50, 40, 100}, {40, 0, 60, 100}}), 0);
+    ASSERT_EQ(
+        Read({{0, 0, 40, 50}, {0, 50, 20, 100}, {0, 100, 60, 150}, {20, 50, 40, 100}, {40, 0, 60, 100}}), 0);
     EXPECT_EQ(Layout(), (std::vector<std::vector<int64_t>>{{0, 0, 1, 1},
-                                                             {0, 50, 1, 0},
-                                                             {0, 100, 1, 1},
-                                                             {0, 0, 0, 4},
-                                                             {20, 50, 2, 0},
-                                                             {0, 100, 0, 2},
-                                                             {40, 0, 3, 0},
-                                                             {0, 100, 0, 4}}));
+                                                           {0, 50, 1, 0},
+                                                           {0, 100, 1, 1},
+                                                           {0, 0, 0, 4},
+                                                           {20, 50, 2, 0},
+                                                           {0, 100, 0, 2},
+                                                           {40, 0, 3, 0},
+                                                           {0, 100, 0, 4}}));
     EXPECT_EQ(Info(0).rowsSpanned, 2);
     EXPECT_EQ(Info(2).rowsSpanned, 3);
     CCell* continuation = Table()->cells.GetIndexCell(3);
@@ -137,7 +140,8 @@ TEST_F(TableFixture, VerticalMergesGetContinuationCells) {
 }
 
 TEST_F(TableFixture, OwnGridColumnsAndSpans) {
-    ASSERT_EQ(Read({{0, 0, 20, 10}, {0, 10, 20, 30}, {20, 0, 40, 20}, {20, 20, 40, 30}, {40, 10, 60, 25}}), 0);
+    ASSERT_EQ(Read({{0, 0, 20, 10}, {0, 10, 20, 30}, {20, 0, 40, 20}, {20, 20, 40, 30}, {40, 10, 60, 25}}),
+              0);
     EXPECT_EQ(Grid(), (std::vector<long>{0, 10, 20, 30}));
     EXPECT_EQ(Table()->numberOfColumns, 3);
     struct {
@@ -191,8 +195,11 @@ TEST_F(TableFixture, TableWithoutCells) {
 
 TEST_F(TableFixture, BordersMatchExactly) {
     // Cell 0 lies below the line, cell 1 above it (rows: 10 comes before -10).
-    ASSERT_EQ(Read({{10, 0, 30, 50}, {-10, 0, 10, 50}},
-                   {{0, 10, 50, 10, 2}, {0, 10, 50, 10, 3}, {0, 10, 49, 10, 4}, {50, 10, 0, 10, 5}, {0, -10, 0, 10, 6}}),
+    ASSERT_EQ(Read({{10, 0, 30, 50}, {-10, 0, 10, 50}}, {{0, 10, 50, 10, 2},
+                                                         {0, 10, 50, 10, 3},
+                                                         {0, 10, 49, 10, 4},
+                                                         {50, 10, 0, 10, 5},
+                                                         {0, -10, 0, 10, 6}}),
               0);
     CCellInformation lower = Info(0), upper = Info(1);
     ASSERT_EQ(upper.top, -10);
@@ -284,7 +291,7 @@ TEST_F(TableFixture, FailedAllocationDropsTheTable) {
 
 // A cell list made by hand (no document).
 class CellListTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         start_ = test_host::LiveBlocks();
         list_.InitializeCellList(CWrapper(test_host::Callback));

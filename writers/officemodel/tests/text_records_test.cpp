@@ -9,7 +9,7 @@
 
 namespace {
 class TextRecordsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { start_ = test_host::LiveBlocks(); }
     void TearDown() override {
         test_host::NoFailures();

@@ -4,7 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-long CCSSWriter::AddAttribute(int16_t name, XMLKeywordTable table, XMLNamespacePrefix prefix, int16_t placement) {
+long CCSSWriter::AddAttribute(int16_t name, XMLKeywordTable table, XMLNamespacePrefix prefix,
+                              int16_t placement) {
     return writer.AddAttributeName(name, table, prefix, placement);
 }
 
@@ -14,8 +15,8 @@ long CCSSWriter::AppendUnitAndEnd(long unit, bool last, const char* separator) {
     return writer.AppendString(last ? "\"" : separator);
 }
 
-long CCSSWriter::AddCSSProperty(int16_t name, char* value, XMLKeywordTable table, uint8_t isKeyword, uint8_t last,
-                                long unit) {
+long CCSSWriter::AddCSSProperty(int16_t name, char* value, XMLKeywordTable table, uint8_t isKeyword,
+                                uint8_t last, long unit) {
     const char* nameText = nullptr;
     long err = CXMLWriter::MapKeywordWithStringConstants(name, &nameText, table);
     if (err != 0) return err;
@@ -25,7 +26,8 @@ long CCSSWriter::AddCSSProperty(int16_t name, char* value, XMLKeywordTable table
     if (isKeyword && value) {
         char digits[32] = {0};
         std::memcpy(digits, value, static_cast<size_t>(std::clamp<long>(wrapper.GetPtrSize(value), 0, 31)));
-        if ((err = CXMLWriter::MapKeywordWithStringConstants(std::atol(digits), &keyword, table)) != 0) return err;
+        if ((err = CXMLWriter::MapKeywordWithStringConstants(std::atol(digits), &keyword, table)) != 0)
+            return err;
     } else if (value) {
         valueLength = wrapper.GetPtrSize(value);
     }
@@ -39,8 +41,8 @@ long CCSSWriter::AddCSSProperty(int16_t name, char* value, XMLKeywordTable table
     return AppendUnitAndEnd(unit, last != 0, ";");
 }
 
-long CCSSWriter::AddCSSProperty(int16_t name, int64_t number, XMLKeywordTable table, uint8_t isKeyword, uint8_t last,
-                                long unit) {
+long CCSSWriter::AddCSSProperty(int16_t name, int64_t number, XMLKeywordTable table, uint8_t isKeyword,
+                                uint8_t last, long unit) {
     const char* nameText = nullptr;
     long err = CXMLWriter::MapKeywordWithStringConstants(name, &nameText, table);
     if (err != 0) return err;
@@ -113,8 +115,8 @@ long CCSSWriter::BuildPathValues(int16_t command, const int64_t* values, long co
 }
 
 long CCSSWriter::WriteAttribute(AttributeValue attribute) {
-    long err = writer.AddAttributeValue(attribute.nameIndex, attribute.value, attribute.table, attribute.prefix,
-                                        attribute.placement, attribute.isKeyword);
+    long err = writer.AddAttributeValue(attribute.nameIndex, attribute.value, attribute.table,
+                                        attribute.prefix, attribute.placement, attribute.isKeyword);
     if (attribute.value) {
         long freed = writer.Wrapper().DisposePointer(attribute.value);
         if (err == 0) err = freed;

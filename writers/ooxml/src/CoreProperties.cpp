@@ -11,8 +11,8 @@
 
 namespace {
 // DocumentCorePropTagNames.
-constexpr int16_t kCoreProperties = 0, kTitle = 1, kSubject = 2, kCreator = 3, kKeywords = 4, kDescription = 5,
-                  kCreated = 8, kModified = 9;
+constexpr int16_t kCoreProperties = 0, kTitle = 1, kSubject = 2, kCreator = 3, kKeywords = 4,
+                  kDescription = 5, kCreated = 8, kModified = 9;
 // DocumentCorePropAttributeValueNames.
 constexpr int16_t kXmlns = 0, kType = 2, kCpNamespace = 3, kW3CDTF = 8;
 constexpr uint8_t kSymbolCharset = 2;
@@ -36,15 +36,15 @@ void CCoreProperties::InitializeCoreProperties(CWrapper wrapper, int16_t kind, C
 
 bool CCoreProperties::IsWritableDate(const SummaryDate& d) {
     return d.tm_mon >= 1 && d.tm_mon <= 12 && d.tm_wday >= 1 && d.tm_wday <= 31 && d.tm_hour >= 0 &&
-           d.tm_hour <= 23 && d.tm_min >= 0 && d.tm_min <= 59 && d.tm_sec >= 0 && d.tm_sec <= 60 && d.tm_year >= 1 &&
-           d.tm_year <= 9999;
+           d.tm_hour <= 23 && d.tm_min >= 0 && d.tm_min <= 59 && d.tm_sec >= 0 && d.tm_sec <= 60 &&
+           d.tm_year >= 1 && d.tm_year <= 9999;
 }
 
 long CCoreProperties::ProcessForDateAndTime(CWrapper wrapper, SummaryDate date, char** handle) {
     if (!handle) return tv_err::kBadBlock;
     char text[80];
-    int n = std::snprintf(text, sizeof(text), "%d-%02d-%02dT%02d:%02d:%02dZ", date.tm_year, date.tm_mon, date.tm_wday,
-                          date.tm_hour, date.tm_min, date.tm_sec);
+    int n = std::snprintf(text, sizeof(text), "%d-%02d-%02dT%02d:%02d:%02dZ", date.tm_year, date.tm_mon,
+                          date.tm_wday, date.tm_hour, date.tm_min, date.tm_sec);
     if (n < 0) return -1;
     long size = n;
     long err = wrapper.SetHandleSize(handle, &size);
@@ -98,11 +98,21 @@ long CCoreProperties::ConvertText(const CText& text, char** out) {
                 }
             }
             switch (c) {
-                case '"': escaped += "&quot;"; break;
-                case '&': escaped += "&amp;"; break;
-                case '<': escaped += "&lt;"; break;
-                case '>': escaped += "&gt;"; break;
-                default: escaped += c < 32 ? ' ' : static_cast<char>(c); break;
+                case '"':
+                    escaped += "&quot;";
+                    break;
+                case '&':
+                    escaped += "&amp;";
+                    break;
+                case '<':
+                    escaped += "&lt;";
+                    break;
+                case '>':
+                    escaped += "&gt;";
+                    break;
+                default:
+                    escaped += c < 32 ? ' ' : static_cast<char>(c);
+                    break;
             }
         }
         long size = static_cast<long>(escaped.size());
@@ -126,7 +136,8 @@ long CCoreProperties::WriteText(const CText& text, int16_t element, XMLNamespace
     long err = m_wrapper.NewHandle(&value, 0);
     if (err != 0) return err;
     err = ConvertText(text, value);
-    if (err == 0) err = writer.WriteTagWithValue(element, value, xmltable::DocumentCorePropTagNames, prefix, 1);
+    if (err == 0)
+        err = writer.WriteTagWithValue(element, value, xmltable::DocumentCorePropTagNames, prefix, 1);
     m_wrapper.DisposeHandle(&value);
     return err;
 }
@@ -136,14 +147,18 @@ long CCoreProperties::WriteDate(const SummaryDate& date, int16_t element) {
     long err = m_wrapper.NewHandle(&value, 0);
     if (err != 0) return err;
     err = ProcessForDateAndTime(date, value);
-    if (err == 0) err = writer.AddTag(element, xmlprefix::dcterms, xmltable::DocumentCorePropTagNames, xmltag::Start, false);
+    if (err == 0)
+        err = writer.AddTag(element, xmlprefix::dcterms, xmltable::DocumentCorePropTagNames, xmltag::Start,
+                            false);
     if (err == 0) {
         err = writer.AddAttributeValue(kType, int64_t{kW3CDTF}, xmltable::DocumentCorePropAttributeValueNames,
                                        xmlprefix::xsi, xmlplace::Before, 1);
     }
     if (err == 0) err = writer.CloseTag();
     if (err == 0) err = writer.AddValue(value, 1, 0);
-    if (err == 0) err = writer.AddTag(element, xmlprefix::dcterms, xmltable::DocumentCorePropTagNames, xmltag::End, true);
+    if (err == 0)
+        err =
+            writer.AddTag(element, xmlprefix::dcterms, xmltable::DocumentCorePropTagNames, xmltag::End, true);
     m_wrapper.DisposeHandle(&value);
     return err;
 }
@@ -151,14 +166,16 @@ long CCoreProperties::WriteDate(const SummaryDate& date, int16_t element) {
 long CCoreProperties::BuildPart(const CSummaryInformation& summary) {
     long err = writer.AppendString(kXMLDeclaration);
     if (err == 0) {
-        err = writer.AddTag(kCoreProperties, xmlprefix::cp, xmltable::DocumentCorePropTagNames, xmltag::Start, false);
+        err = writer.AddTag(kCoreProperties, xmlprefix::cp, xmltable::DocumentCorePropTagNames, xmltag::Start,
+                            false);
     }
     // xmlns:cp, xmlns:dc, xmlns:dcterms, xmlns:dcmitype, xmlns:xsi.
-    const XMLNamespacePrefix declared[] = {xmlprefix::cp, xmlprefix::dc, xmlprefix::dcterms, xmlprefix::dcmitype,
-                                           xmlprefix::xsi};
+    const XMLNamespacePrefix declared[] = {xmlprefix::cp, xmlprefix::dc, xmlprefix::dcterms,
+                                           xmlprefix::dcmitype, xmlprefix::xsi};
     for (int i = 0; err == 0 && i < 5; ++i) {
-        err = writer.AddAttributeValue(kXmlns, int64_t{kCpNamespace + i}, xmltable::DocumentCorePropAttributeValueNames,
-                                       declared[i], xmlplace::After, 1);
+        err = writer.AddAttributeValue(kXmlns, int64_t{kCpNamespace + i},
+                                       xmltable::DocumentCorePropAttributeValueNames, declared[i],
+                                       xmlplace::After, 1);
     }
     if (err == 0) err = writer.CloseTag();
 
@@ -175,9 +192,12 @@ long CCoreProperties::BuildPart(const CSummaryInformation& summary) {
         if (!text.IsNil() && text.GetTextLength() > 0 && text.m_styles.GetStyleCount() > 0) {
             err = WriteText(text, texts[i].element, texts[i].prefix);
         } else if (i == 0 && m_kind == kPresentation) {
-            err = writer.AddTag(kTitle, xmlprefix::dc, xmltable::DocumentCorePropTagNames, xmltag::Start, true);
+            err =
+                writer.AddTag(kTitle, xmlprefix::dc, xmltable::DocumentCorePropTagNames, xmltag::Start, true);
             if (err == 0) err = writer.AppendString("Slide 1");
-            if (err == 0) err = writer.AddTag(kTitle, xmlprefix::dc, xmltable::DocumentCorePropTagNames, xmltag::End, true);
+            if (err == 0)
+                err = writer.AddTag(kTitle, xmlprefix::dc, xmltable::DocumentCorePropTagNames, xmltag::End,
+                                    true);
         }
     }
     if (err == 0 && summary.m_dates[0].tm_mon != 0 && IsWritableDate(summary.m_dates[0])) {
@@ -187,7 +207,8 @@ long CCoreProperties::BuildPart(const CSummaryInformation& summary) {
         err = WriteDate(summary.m_dates[1], kModified);
     }
     if (err == 0) {
-        err = writer.AddTag(kCoreProperties, xmlprefix::cp, xmltable::DocumentCorePropTagNames, xmltag::End, true);
+        err = writer.AddTag(kCoreProperties, xmlprefix::cp, xmltable::DocumentCorePropTagNames, xmltag::End,
+                            true);
     }
     return err;
 }

@@ -71,18 +71,19 @@ struct EntryAttribute {
     long keyword;
 };
 
-long WriteEntry(CWrapper wrapper, int fork, int16_t element, XMLKeywordTable tagTable, XMLKeywordTable attrTable,
-                const EntryAttribute* attributes, int count) {
+long WriteEntry(CWrapper wrapper, int fork, int16_t element, XMLKeywordTable tagTable,
+                XMLKeywordTable attrTable, const EntryAttribute* attributes, int count) {
     CXMLWriter writer;
     writer.Initialize(wrapper);
     long err = writer.AddTag(element, xmlprefix::None, tagTable, xmltag::Empty, false);
     for (int i = 0; err == 0 && i < count; ++i) {
         const EntryAttribute& a = attributes[i];
         if (a.text) {
-            err = writer.AddAttributeText(a.name, a.text, a.textLength, attrTable, xmlprefix::None, xmlplace::NameOnly);
+            err = writer.AddAttributeText(a.name, a.text, a.textLength, attrTable, xmlprefix::None,
+                                          xmlplace::NameOnly);
         } else {
-            err = writer.AddAttributeValue(a.name, static_cast<int64_t>(a.keyword), attrTable, xmlprefix::None,
-                                           xmlplace::NameOnly, 1);
+            err = writer.AddAttributeValue(a.name, static_cast<int64_t>(a.keyword), attrTable,
+                                           xmlprefix::None, xmlplace::NameOnly, 1);
         }
     }
     if (err == 0) err = writer.CloseTag();
@@ -100,8 +101,8 @@ struct DefaultEntry {
     const char* text;
 };
 const DefaultEntry kDefaults[] = {
-    {"vml", 17, nullptr}, {"wmf", 12, nullptr}, {"png", 11, nullptr},         {"jpeg", 10, nullptr},
-    {"pict", 15, nullptr}, {"bmp", 14, nullptr}, {"emf", 13, nullptr},        {"gif", -1, "image/gif"},
+    {"vml", 17, nullptr},      {"wmf", 12, nullptr}, {"png", 11, nullptr}, {"jpeg", 10, nullptr},
+    {"pict", 15, nullptr},     {"bmp", 14, nullptr}, {"emf", 13, nullptr}, {"gif", -1, "image/gif"},
     {"tif", -1, "image/tiff"}, {"rels", 9, nullptr}, {"xml", 8, nullptr},
 };
 
@@ -116,10 +117,12 @@ long CXMLCommonUtilities::CreateContentTypesFile(CWrapper wrapper, CFileWriter f
     writer.Initialize(wrapper);
     err = writer.AppendString(kXMLDeclaration);
     if (err == 0) err = writer.AppendString("\r");
-    if (err == 0) err = writer.AddTag(kTypes, xmlprefix::None, xmltable::ContentTypesTagNames, xmltag::Start, false);
+    if (err == 0)
+        err = writer.AddTag(kTypes, xmlprefix::None, xmltable::ContentTypesTagNames, xmltag::Start, false);
     if (err == 0) {
-        err = writer.AddAttributeValue(kCtXmlns, int64_t{kCtNamespace}, xmltable::ContentTypesAttributeValueNames,
-                                       xmlprefix::None, xmlplace::NameOnly, 1);
+        err = writer.AddAttributeValue(kCtXmlns, int64_t{kCtNamespace},
+                                       xmltable::ContentTypesAttributeValueNames, xmlprefix::None,
+                                       xmlplace::NameOnly, 1);
     }
     if (err == 0) err = writer.CloseTag();
     if (err == 0) err = FlushToFork(wrapper, writer, info.fork);
@@ -127,15 +130,14 @@ long CXMLCommonUtilities::CreateContentTypesFile(CWrapper wrapper, CFileWriter f
     if (err != 0) return err;
 
     for (const auto& d : kDefaults) {
-        err = d.text ? UpdateContentTypesFileText(wrapper, info.fork, d.extension, d.text, 1)
-                     : [&] {
-                           EntryAttribute attributes[] = {
-                               {kCtExtension, d.extension, static_cast<long>(std::strlen(d.extension)), 0},
-                               {kCtContentType, nullptr, 0, d.keyword},
-                           };
-                           return WriteEntry(wrapper, info.fork, kDefault, xmltable::ContentTypesTagNames,
-                                             xmltable::ContentTypesAttributeValueNames, attributes, 2);
-                       }();
+        err = d.text ? UpdateContentTypesFileText(wrapper, info.fork, d.extension, d.text, 1) : [&] {
+            EntryAttribute attributes[] = {
+                {kCtExtension, d.extension, static_cast<long>(std::strlen(d.extension)), 0},
+                {kCtContentType, nullptr, 0, d.keyword},
+            };
+            return WriteEntry(wrapper, info.fork, kDefault, xmltable::ContentTypesTagNames,
+                              xmltable::ContentTypesAttributeValueNames, attributes, 2);
+        }();
         if (err != 0) return err;
     }
     return 0;
@@ -182,8 +184,8 @@ long CXMLCommonUtilities::UpdateRelationshipFile(CWrapper wrapper, CXMLWriter& w
     long targetLength = target ? wrapper.GetHandleSize(target) : 0;
     long err = writer.AddTag(kRelationship, xmlprefix::None, xmltable::RMLTagNames, xmltag::Empty, false);
     if (err == 0) {
-        err = writer.AddAttributeText(kRelId, idText, idLength, xmltable::RMLAttributeValueNames, xmlprefix::None,
-                                      xmlplace::NameOnly);
+        err = writer.AddAttributeText(kRelId, idText, idLength, xmltable::RMLAttributeValueNames,
+                                      xmlprefix::None, xmlplace::NameOnly);
     }
     if (err == 0) {
         err = writer.AddAttributeValue(kRelType, static_cast<int64_t>(type), xmltable::RMLAttributeValueNames,
@@ -195,7 +197,8 @@ long CXMLCommonUtilities::UpdateRelationshipFile(CWrapper wrapper, CXMLWriter& w
     }
     if (err == 0 && targetMode != 0) {
         err = writer.AddAttributeValue(kRelTargetMode, static_cast<int64_t>(targetMode),
-                                       xmltable::RMLAttributeValueNames, xmlprefix::None, xmlplace::NameOnly, 1);
+                                       xmltable::RMLAttributeValueNames, xmlprefix::None, xmlplace::NameOnly,
+                                       1);
     }
     if (err == 0) err = writer.CloseTag();
     if (err == 0) err = FlushToFork(wrapper, writer, fork);

@@ -1,9 +1,9 @@
 #include "ooxml/XMLEscape.h"
 
-#include "mac/utf8.h"
-
 #include <cstdio>
 #include <cstring>
+
+#include "mac/utf8.h"
 
 namespace xmlescape {
 
@@ -50,20 +50,26 @@ std::size_t Utf8Sequence(const unsigned char* text, std::size_t length, std::siz
 
 const char* AsciiReplacement(unsigned char c, Context context) {
     switch (c) {
-        case '&': return "&amp;";
-        case '<': return "&lt;";
-        case '>': return "&gt;";
-        case '"': return context == Context::Attribute ? "&quot;" : nullptr;
-        case '\t': return context == Context::Attribute ? "&#9;" : nullptr;
-        case '\n': return context == Context::Attribute ? "&#10;" : nullptr;
-        case '\r': return "&#13;";
-        default: return nullptr;
+        case '&':
+            return "&amp;";
+        case '<':
+            return "&lt;";
+        case '>':
+            return "&gt;";
+        case '"':
+            return context == Context::Attribute ? "&quot;" : nullptr;
+        case '\t':
+            return context == Context::Attribute ? "&#9;" : nullptr;
+        case '\n':
+            return context == Context::Attribute ? "&#10;" : nullptr;
+        case '\r':
+            return "&#13;";
+        default:
+            return nullptr;
     }
 }
 
-bool IsDroppedAscii(unsigned char c) {
-    return c < 0x20 && c != '\t' && c != '\n' && c != '\r';
-}
+bool IsDroppedAscii(unsigned char c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
 
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool IsHexDigit(unsigned char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
@@ -100,7 +106,8 @@ std::size_t Reference(const unsigned char* text, std::size_t length, std::size_t
 
 // One pass over the text; writes into out when it is not null. Returns the
 // escaped length.
-std::size_t Run(const char* text, std::size_t length, Context context, char* out, bool keepReferences = false) {
+std::size_t Run(const char* text, std::size_t length, Context context, char* out,
+                bool keepReferences = false) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     std::size_t written = 0;
     auto put = [&](const char* piece, std::size_t n) {
@@ -226,7 +233,8 @@ std::string EscapeUtf16(const uint16_t* units, std::size_t count, Context contex
     utf8.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         uint32_t cp = units[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 &&
+            units[i + 1] <= 0xDFFF) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (units[i + 1] - 0xDC00);
             ++i;
         } else if (cp >= 0xD800 && cp <= 0xDFFF) {

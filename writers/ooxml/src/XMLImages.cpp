@@ -37,7 +37,8 @@ uint8_t CXMLImages::AddBlipFile(CWrapper wrapper, const FSRef* source, int64_t n
                 sharedIndex = nullptr;
             }
         } else if (sharedCount >= sharedCapacity) {
-            long grown = static_cast<long>((sharedCapacity + kSharedStep) * static_cast<int64_t>(sizeof(int64_t)));
+            long grown =
+                static_cast<long>((sharedCapacity + kSharedStep) * static_cast<int64_t>(sizeof(int64_t)));
             if (wrapper.SetHandleSize(reinterpret_cast<char**>(sharedIndex), &grown) == 0) {
                 sharedCapacity += kSharedStep;
             }

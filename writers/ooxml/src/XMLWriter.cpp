@@ -13,9 +13,9 @@ const char kXMLDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standal
 namespace xmlprefix {
 namespace {
 const char* const kPrefixes[] = {
-    nullptr, "a",   "p",   "w",   "x",    "xml", "r",   "vt",  "cp",    "dc",  "dcterms", "dcmitype",
-    "xsi",   "ve",  "mc",  "o",   "m",    "v",   "wp",  "w10", "w14",   "wne", "wp14",    "wps",
-    "wpg",   "wpc", "wpi", "pic", "xdr",  "idPkg", "key", "sfa", "sf",  "sl",  "ls",
+    nullptr, "a",   "p",   "w",   "x",   "xml",   "r",   "vt",  "cp",  "dc",  "dcterms", "dcmitype",
+    "xsi",   "ve",  "mc",  "o",   "m",   "v",     "wp",  "w10", "w14", "wne", "wp14",    "wps",
+    "wpg",   "wpc", "wpi", "pic", "xdr", "idPkg", "key", "sfa", "sf",  "sl",  "ls",
 };
 static_assert(sizeof(kPrefixes) / sizeof(kPrefixes[0]) == 35);
 }  // namespace
@@ -194,8 +194,8 @@ long CXMLWriter::CloseTag() {
     return 0;
 }
 
-long CXMLWriter::WriteTagWithValue(int16_t index, char** value, XMLKeywordTable table, XMLNamespacePrefix prefix,
-                                   uint8_t whole) {
+long CXMLWriter::WriteTagWithValue(int16_t index, char** value, XMLKeywordTable table,
+                                   XMLNamespacePrefix prefix, uint8_t whole) {
     long err = AddTag(index, prefix, table, xmltag::Start, true);
     if (err != 0) return err;
     if (value) {
@@ -214,7 +214,8 @@ long CXMLWriter::AppendValueText(const char* text, long length, bool attribute) 
     if (!text || length <= 0) return 0;
     const auto context = attribute ? xmlescape::Context::Attribute : xmlescape::Context::Text;
     const auto n = static_cast<std::size_t>(length);
-    if (!xmlescape::NeedsSanitize(text, n, context)) return m_text ? AppendCopy(text, length) : Append(text, length);
+    if (!xmlescape::NeedsSanitize(text, n, context))
+        return m_text ? AppendCopy(text, length) : Append(text, length);
     std::size_t sanitized = xmlescape::SanitizedLength(text, n, context);
     long err = MakeRoom(static_cast<int64_t>(sanitized));
     if (err != 0) return err;
@@ -222,7 +223,8 @@ long CXMLWriter::AppendValueText(const char* text, long length, bool attribute) 
     return 0;
 }
 
-long CXMLWriter::WriteTagWithValue(int16_t index, int64_t number, XMLKeywordTable table, XMLNamespacePrefix prefix) {
+long CXMLWriter::WriteTagWithValue(int16_t index, int64_t number, XMLKeywordTable table,
+                                   XMLNamespacePrefix prefix) {
     char digits[32];
     long n = FormatInteger(number, digits);
     long err = AddTag(index, prefix, table, xmltag::Start, true);
@@ -266,7 +268,8 @@ long CXMLWriter::AppendAttribute(const AttributeValue& attribute) {
     } else if (attribute.value) {
         valueLength = m_wrapper.GetPtrSize(attribute.value);
     }
-    long err = AppendAttributeHead(attribute.nameIndex, attribute.table, attribute.prefix, attribute.placement);
+    long err =
+        AppendAttributeHead(attribute.nameIndex, attribute.table, attribute.prefix, attribute.placement);
     if (err != 0) return err;
     if (keyword) {
         err = AppendString(keyword);
@@ -300,14 +303,14 @@ long CXMLWriter::WriteTagWithAttribute(TagInfo tag) {
     return AppendString(tag.kind == xmltag::Empty ? "/>" : ">");
 }
 
-long CXMLWriter::AddAttributeValue(int16_t name, char* value, XMLKeywordTable table, XMLNamespacePrefix prefix,
-                                   int16_t placement, uint8_t isKeyword) {
+long CXMLWriter::AddAttributeValue(int16_t name, char* value, XMLKeywordTable table,
+                                   XMLNamespacePrefix prefix, int16_t placement, uint8_t isKeyword) {
     AttributeValue entry{name, table, prefix, placement, isKeyword, value};
     return AppendAttribute(entry);
 }
 
-long CXMLWriter::AddAttributeValue(int16_t name, int64_t number, XMLKeywordTable table, XMLNamespacePrefix prefix,
-                                   int16_t placement, uint8_t isKeyword) {
+long CXMLWriter::AddAttributeValue(int16_t name, int64_t number, XMLKeywordTable table,
+                                   XMLNamespacePrefix prefix, int16_t placement, uint8_t isKeyword) {
     const char* keyword = nullptr;
     char digits[32];
     long length = 0;
@@ -324,8 +327,8 @@ long CXMLWriter::AddAttributeValue(int16_t name, int64_t number, XMLKeywordTable
     return AppendString("\"");
 }
 
-long CXMLWriter::AddAttributeValue(int16_t name, float number, XMLKeywordTable table, XMLNamespacePrefix prefix,
-                                   int16_t placement, uint8_t isKeyword) {
+long CXMLWriter::AddAttributeValue(int16_t name, float number, XMLKeywordTable table,
+                                   XMLNamespacePrefix prefix, int16_t placement, uint8_t isKeyword) {
     if (isKeyword) return AddAttributeValue(name, static_cast<int64_t>(number), table, prefix, placement, 1);
     char text[64];
     long length = FormatDouble(static_cast<double>(number), text);
@@ -336,8 +339,9 @@ long CXMLWriter::AddAttributeValue(int16_t name, float number, XMLKeywordTable t
 }
 
 namespace {
-long FillEntry(CWrapper wrapper, AttributeValue* entry, int16_t name, XMLKeywordTable table, uint8_t isKeyword,
-               XMLNamespacePrefix prefix, int16_t placement, const char* bytes, long length) {
+long FillEntry(CWrapper wrapper, AttributeValue* entry, int16_t name, XMLKeywordTable table,
+               uint8_t isKeyword, XMLNamespacePrefix prefix, int16_t placement, const char* bytes,
+               long length) {
     if (!entry) return -1;
     *entry = AttributeValue{name, table, prefix, placement, isKeyword, nullptr};
     if (!bytes || length <= 0) return 0;
@@ -350,32 +354,37 @@ long FillEntry(CWrapper wrapper, AttributeValue* entry, int16_t name, XMLKeyword
 }
 }  // namespace
 
-long CXMLWriter::InitializeAttributeInfo(AttributeValue* entry, int16_t name, char** text, XMLKeywordTable table,
-                                         uint8_t isKeyword, XMLNamespacePrefix prefix, int16_t placement) {
+long CXMLWriter::InitializeAttributeInfo(AttributeValue* entry, int16_t name, char** text,
+                                         XMLKeywordTable table, uint8_t isKeyword, XMLNamespacePrefix prefix,
+                                         int16_t placement) {
     long size = text ? m_wrapper.GetHandleSize(text) : 0;
-    return FillEntry(m_wrapper, entry, name, table, isKeyword, prefix, placement, text ? *text : nullptr, size);
+    return FillEntry(m_wrapper, entry, name, table, isKeyword, prefix, placement, text ? *text : nullptr,
+                     size);
 }
 
-long CXMLWriter::InitializeAttributeInfo(AttributeValue* entry, int16_t name, int64_t number, XMLKeywordTable table,
-                                         uint8_t isKeyword, XMLNamespacePrefix prefix, int16_t placement) {
+long CXMLWriter::InitializeAttributeInfo(AttributeValue* entry, int16_t name, int64_t number,
+                                         XMLKeywordTable table, uint8_t isKeyword, XMLNamespacePrefix prefix,
+                                         int16_t placement) {
     char digits[32];
     long length = FormatInteger(number, digits);
     if (isKeyword) ++length;  // keep the NUL: the text is read back as a number
     return FillEntry(m_wrapper, entry, name, table, isKeyword, prefix, placement, digits, length);
 }
 
-long CXMLWriter::InitializeAttributeInfo(int16_t name, AttributeValue* entry, float number, XMLKeywordTable table,
-                                         uint8_t isKeyword, XMLNamespacePrefix prefix, int16_t placement) {
+long CXMLWriter::InitializeAttributeInfo(int16_t name, AttributeValue* entry, float number,
+                                         XMLKeywordTable table, uint8_t isKeyword, XMLNamespacePrefix prefix,
+                                         int16_t placement) {
     if (isKeyword) {
-        return InitializeAttributeInfo(entry, name, static_cast<int64_t>(number), table, 1, prefix, placement);
+        return InitializeAttributeInfo(entry, name, static_cast<int64_t>(number), table, 1, prefix,
+                                       placement);
     }
     char text[64];
     long length = FormatDouble(static_cast<double>(number), text);
     return FillEntry(m_wrapper, entry, name, table, 0, prefix, placement, text, length);
 }
 
-void CXMLWriter::InitializeTagInfo(TagInfo* tag, AttributeValue** attributes, int16_t element, XMLKeywordTable table,
-                                   XMLNamespacePrefix prefix, XMLTagKind kind) {
+void CXMLWriter::InitializeTagInfo(TagInfo* tag, AttributeValue** attributes, int16_t element,
+                                   XMLKeywordTable table, XMLNamespacePrefix prefix, XMLTagKind kind) {
     if (!tag) return;
     *tag = TagInfo{element, prefix, table, kind, attributes};
 }
@@ -387,13 +396,15 @@ long CXMLWriter::AppendEscapedText(const char* text, long length) {
     std::size_t escaped = xmlescape::EscapedLength(text, n, xmlescape::Context::Text);
     long err = MakeRoom(static_cast<int64_t>(escaped));
     if (err != 0) return err;
-    m_length += static_cast<int64_t>(xmlescape::EscapeInto(text, n, xmlescape::Context::Text, *m_text + m_length));
+    m_length +=
+        static_cast<int64_t>(xmlescape::EscapeInto(text, n, xmlescape::Context::Text, *m_text + m_length));
     return 0;
 }
 
 long CXMLWriter::AppendEscapedUtf16(const uint16_t* units, long count) {
     if (!units || count <= 0) return MakeRoom(0);
-    const std::string text = xmlescape::EscapeUtf16(units, static_cast<std::size_t>(count), xmlescape::Context::Text);
+    const std::string text =
+        xmlescape::EscapeUtf16(units, static_cast<std::size_t>(count), xmlescape::Context::Text);
     return Append(text.data(), static_cast<int64_t>(text.size()));
 }
 
@@ -420,7 +431,8 @@ long CXMLWriter::AddAttributeText(int16_t name, const char* text, long length, X
 }
 
 long CXMLWriter::InitializeAttributeText(AttributeValue* entry, int16_t name, const char* text, long length,
-                                         XMLKeywordTable table, XMLNamespacePrefix prefix, int16_t placement) {
+                                         XMLKeywordTable table, XMLNamespacePrefix prefix,
+                                         int16_t placement) {
     if (!entry) return -1;
     *entry = AttributeValue{name, table, prefix, placement, 0, nullptr};
     if (!text || length <= 0) return 0;
@@ -454,7 +466,8 @@ long CXMLWriter::CheckForSize(const long& count) const { return m_capacity - m_l
 
 long CXMLWriter::StringLength(const char* text) { return text ? static_cast<long>(std::strlen(text)) : 0; }
 
-long CXMLWriter::GenerateTagID(int16_t index, XMLKeywordTable table, int64_t number, char*** target, int64_t second) {
+long CXMLWriter::GenerateTagID(int16_t index, XMLKeywordTable table, int64_t number, char*** target,
+                               int64_t second) {
     if (!target) return -1;
     const char* keyword = nullptr;
     long err = MapKeywordWithStringConstants(index, &keyword, table);

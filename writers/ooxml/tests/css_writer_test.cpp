@@ -11,7 +11,7 @@ namespace {
 constexpr XMLKeywordTable kVml = xmltable::VMLAttributeValueNames;
 
 class CSSWriterTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ooxml_test::NoFailures();
         m_live = ooxml_test::LiveBlocks();
@@ -77,14 +77,16 @@ TEST_F(CSSWriterTest, ValueLists) {
     for (const auto& c : cases) {
         css.writer.Reinitialize();
         ASSERT_EQ(css.AddCSSValue(c.separator, c.unit, 2, 21600, 21600), 0);
-        EXPECT_EQ(std::string(*css.writer.GetTextHandle(), static_cast<size_t>(css.writer.Length())), c.expected);
+        EXPECT_EQ(std::string(*css.writer.GetTextHandle(), static_cast<size_t>(css.writer.Length())),
+                  c.expected);
     }
     css.writer.Reinitialize();
     ASSERT_EQ(css.AddCSSValue(0L, 0L, 0L), 0);  // count 0: nothing, not even the quote
     EXPECT_EQ(css.writer.Length(), 0);
     ASSERT_EQ(css.AddCSSValue(12.5, 0, 0), 0);
     ASSERT_EQ(css.AddCSSValue(12.0, CCSSWriter::kNone, CCSSWriter::kNone), 0);
-    EXPECT_EQ(std::string(*css.writer.GetTextHandle(), static_cast<size_t>(css.writer.Length())), "12.5pt,12\"");
+    EXPECT_EQ(std::string(*css.writer.GetTextHandle(), static_cast<size_t>(css.writer.Length())),
+              "12.5pt,12\"");
 }
 
 TEST_F(CSSWriterTest, WriteAttributeFreesItsValue) {

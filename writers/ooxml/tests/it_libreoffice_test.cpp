@@ -33,9 +33,9 @@ TEST(LibreOffice, ReadsTextAndCoreProperties) {
     std::filesystem::path profile = std::filesystem::path(folder.path).parent_path() / "lo-profile";
     std::filesystem::create_directories(out);
     int status = 0;
-    std::string log = RunCommand("timeout 120 /usr/bin/soffice -env:UserInstallation=file://" + profile.string() +
-                                     " --headless --convert-to odt --outdir " + Quote(out.string()) + " " +
-                                     Quote(archive) + " 2>&1",
+    std::string log = RunCommand("timeout 120 /usr/bin/soffice -env:UserInstallation=file://" +
+                                     profile.string() + " --headless --convert-to odt --outdir " +
+                                     Quote(out.string()) + " " + Quote(archive) + " 2>&1",
                                  &status);
     ASSERT_EQ(status, 0) << log;
     std::filesystem::path odt = out / (std::filesystem::path(archive).stem().string() + ".odt");

@@ -117,10 +117,10 @@ const PartName kDocumentRels{":word:_rels:document.xml.rels", "word/_rels/docume
 const PartName kPicture{":word:media:image1.gif", "media/image1.gif"};
 
 // A 1x1 GIF.
-const unsigned char kGif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00, 0xFF,
-                              0xFF, 0xFF, 0x00, 0x00, 0x00, 0x21, 0xF9, 0x04, 0x01, 0x00, 0x00, 0x00, 0x00, 0x2C,
-                              0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00,
-                              0x3B};
+const unsigned char kGif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80,
+                              0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x21, 0xF9, 0x04,
+                              0x01, 0x00, 0x00, 0x00, 0x00, 0x2C, 0x00, 0x00, 0x00, 0x00, 0x01,
+                              0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
 
 long Handle(CWrapper wrapper, const std::string& text, char*** out) {
     long err = wrapper.NewHandle(out, static_cast<long>(text.size()));
@@ -136,11 +136,12 @@ long AddOverride(CWrapper wrapper, int fork, const PartName& part, long type) {
     return err;
 }
 
-long AddRelationship(CWrapper wrapper, CXMLWriter& writer, int fork, long id, long type, const std::string& target,
-                     int16_t mode) {
+long AddRelationship(CWrapper wrapper, CXMLWriter& writer, int fork, long id, long type,
+                     const std::string& target, int16_t mode) {
     char** handle = nullptr;
     long err = Handle(wrapper, target, &handle);
-    if (err == 0) err = CXMLCommonUtilities::UpdateRelationshipFile(wrapper, writer, id, type, handle, fork, mode);
+    if (err == 0)
+        err = CXMLCommonUtilities::UpdateRelationshipFile(wrapper, writer, id, type, handle, fork, mode);
     wrapper.DisposeHandle(&handle);
     return err;
 }
@@ -161,8 +162,8 @@ long WriteRelationships(CWrapper wrapper, CFileWriter& files, const PartName& pa
     if (err == 0) err = writer.AppendString("\r");
     if (err == 0) err = writer.AddTag(0, xmlprefix::None, xmltable::RMLTagNames, xmltag::Start, false);
     if (err == 0) {
-        err = writer.AddAttributeValue(int16_t{6}, int64_t{7}, xmltable::RMLAttributeValueNames, xmlprefix::None,
-                                       xmlplace::NameOnly, 1);
+        err = writer.AddAttributeValue(int16_t{6}, int64_t{7}, xmltable::RMLAttributeValueNames,
+                                       xmlprefix::None, xmlplace::NameOnly, 1);
     }
     if (err == 0) err = writer.CloseTag();
     long id = 0;
@@ -187,20 +188,20 @@ long WriteDocument(CWrapper wrapper, CFileWriter& files, const SampleOptions& op
     if (err == 0) err = writer.AppendString("\r");
     if (err == 0) err = writer.AddTag(0, xmlprefix::w, kW, xmltag::Start, false);
     if (err == 0) {
-        err = writer.AddAttributeValue(int16_t{0}, int64_t{8}, xmltable::WPMLAttributeValueNames, xmlprefix::w,
-                                       xmlplace::After, 1);
+        err = writer.AddAttributeValue(int16_t{0}, int64_t{8}, xmltable::WPMLAttributeValueNames,
+                                       xmlprefix::w, xmlplace::After, 1);
     }
     if (err == 0) {
-        err = writer.AddAttributeValue(int16_t{0}, int64_t{3}, xmltable::WPMLAttributeValueNames, xmlprefix::r,
-                                       xmlplace::After, 1);
+        err = writer.AddAttributeValue(int16_t{0}, int64_t{3}, xmltable::WPMLAttributeValueNames,
+                                       xmlprefix::r, xmlplace::After, 1);
     }
     if (err == 0) err = writer.CloseTag();
     if (err == 0) err = writer.AddTag(1, xmlprefix::w, kW, xmltag::Start, true);   // w:body
     if (err == 0) err = writer.AddTag(3, xmlprefix::w, kW, xmltag::Start, true);   // w:p
     if (err == 0) err = writer.AddTag(24, xmlprefix::w, kW, xmltag::Start, true);  // w:r
     if (err == 0) {
-        err = writer.WriteTagWithText(26, options.bodyText.data(), static_cast<long>(options.bodyText.size()), kW,
-                                      xmlprefix::w);
+        err = writer.WriteTagWithText(26, options.bodyText.data(), static_cast<long>(options.bodyText.size()),
+                                      kW, xmlprefix::w);
     }
     if (err == 0) err = writer.AddTag(24, xmlprefix::w, kW, xmltag::End, true);
     if (err == 0) err = writer.AddTag(3, xmlprefix::w, kW, xmltag::End, true);
@@ -221,7 +222,8 @@ long WritePicture(CFileWriter& files) {
         out.write(reinterpret_cast<const char*>(kGif), sizeof(kGif));
     }
     FSRefInfo source{};
-    if (long err = FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &source.file, nullptr)) return err;
+    if (long err = FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &source.file, nullptr))
+        return err;
     FSRefInfo target{};
     long err = files.CreateFile(&target, 0, kPicture.colon);
     if (err == 0) err = files.CopyFile(&source, &target);
@@ -245,7 +247,8 @@ long BuildSamplePackage(WorkFolder& folder, const SampleOptions& options, std::s
     if (err == 0) err = AddOverride(wrapper, types.fork, kCore, 6);
 
     if (err == 0) {
-        err = WriteRelationships(wrapper, files, kPackageRels, {{19, kDocument.slash, 0}, {9, kCore.slash, 0}});
+        err =
+            WriteRelationships(wrapper, files, kPackageRels, {{19, kDocument.slash, 0}, {9, kCore.slash, 0}});
     }
     std::vector<Relationship> documentRels;
     if (options.withPicture) documentRels.push_back({8, kPicture.slash, 0});
@@ -264,7 +267,8 @@ long BuildSamplePackage(WorkFolder& folder, const SampleOptions& options, std::s
         FSRefInfo core{};
         if (err == 0) err = files.CreateFile(&core, 1, kCore.colon);
         CCoreProperties properties;
-        properties.InitializeCoreProperties(wrapper, CCoreProperties::kDocument, summary.fonts, summary.conversions);
+        properties.InitializeCoreProperties(wrapper, CCoreProperties::kDocument, summary.fonts,
+                                            summary.conversions);
         if (err == 0) err = properties.WriteSummaryInformation(summary.info, core.fork);
         if (core.fork) files.CloseFileHandle(core.fork);
     }

@@ -22,7 +22,7 @@ CWrapper HostWrapper();
 // A working folder made by the host (selector 87); deleted when the object
 // goes (selector 88).
 class WorkFolder {
-public:
+  public:
     WorkFolder();
     ~WorkFolder();
     long error = 0;
@@ -34,7 +34,7 @@ public:
 // A summary whose texts are one run each, in font 0 (Mac Roman) or font
 // 0x4000 (Japanese), the two fonts with encoders.
 class Summary {
-public:
+  public:
     Summary();
     ~Summary();
     // Sets text k (0 title, 1 subject, 2 author, 3 keywords, 4 comments).

@@ -16,7 +16,7 @@ using namespace ooxml_test;
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
 class PackageTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(folder.error, 0);
         m_blocks = tvmac_live_block_count();
@@ -56,9 +56,10 @@ TEST_F(PackageTest, SamplePackageOpensInRealReaders) {
     std::string archive;
     ASSERT_EQ(BuildSamplePackage(folder, options, &archive), 0);
     int status = 0;
-    std::string out = RunCommand("/usr/bin/python3 " + Quote(SourceRoot() + "/writers/ooxml/tests/check_package.py") + " " +
-                              Quote(archive) + " " + Quote(SharedDir() + "/schemas/ooxml") + " 2>&1",
-                          &status);
+    std::string out =
+        RunCommand("/usr/bin/python3 " + Quote(SourceRoot() + "/writers/ooxml/tests/check_package.py") + " " +
+                       Quote(archive) + " " + Quote(SharedDir() + "/schemas/ooxml") + " 2>&1",
+                   &status);
     unlink(archive.c_str());
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("\"title\": \"A & B <1>\""), std::string::npos) << out;
@@ -125,7 +126,8 @@ TEST_F(PackageTest, RelationshipEntries) {
                 long e = wrapper.NewHandle(&target, static_cast<long>(c.target.size()));
                 if (e == 0) {
                     std::memcpy(*target, c.target.data(), c.target.size());
-                    e = CXMLCommonUtilities::UpdateRelationshipFile(wrapper, writer, c.id, c.type, target, fork, c.mode);
+                    e = CXMLCommonUtilities::UpdateRelationshipFile(wrapper, writer, c.id, c.type, target,
+                                                                    fork, c.mode);
                 }
                 wrapper.DisposeHandle(&target);
                 EXPECT_EQ(writer.IsNil(), 1);
@@ -141,7 +143,8 @@ TEST_F(PackageTest, ColoursAsSixDigits) {
     const struct {
         uint32_t colour;
         const char* expected;
-    } cases[] = {{0x80FF0000u, "FF0000"}, {0x80000000u, "000000"}, {0x00123456u, "123456"}, {0xFFABCDEFu, "ABCDEF"}};
+    } cases[] = {
+        {0x80FF0000u, "FF0000"}, {0x80000000u, "000000"}, {0x00123456u, "123456"}, {0xFFABCDEFu, "ABCDEF"}};
     char** target = nullptr;
     ASSERT_EQ(wrapper.NewHandle(&target, 0), 0);
     for (const auto& c : cases) {
@@ -169,8 +172,8 @@ TEST_F(PackageTest, FilesAndPictureCopies) {
         &err);
     ASSERT_EQ(err, 0);
     FSRefInfo source{};
-    ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>((folder.path + "/source.raw").c_str()), &source.file,
-                            nullptr),
+    ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>((folder.path + "/source.raw").c_str()),
+                            &source.file, nullptr),
               noErr);
     FSRefInfo target{};
     ASSERT_EQ(folder.files.CreateFile(&target, 1, ":media:image1.pict"), 0);
@@ -244,14 +247,37 @@ TEST_F(PackageTest, CorePropertiesMarkup) {
     const std::string modified = "<dcterms:modified xsi:type=\"dcterms:W3CDTF\">";
     const CoreCase cases[] = {
         {"empty document", CCoreProperties::kDocument, "", "", {}, {}, ""},
-        {"empty presentation", CCoreProperties::kPresentation, "", "", {}, {}, "<dc:title>Slide 1</dc:title>"},
-        {"escaped title", CCoreProperties::kWorkbook, "A & B <1> 'q' \"d\"", "", {}, {},
+        {"empty presentation",
+         CCoreProperties::kPresentation,
+         "",
+         "",
+         {},
+         {},
+         "<dc:title>Slide 1</dc:title>"},
+        {"escaped title",
+         CCoreProperties::kWorkbook,
+         "A & B <1> 'q' \"d\"",
+         "",
+         {},
+         {},
          "<dc:title>A &amp; B &lt;1&gt; 'q' &quot;d&quot;</dc:title>"},
-        {"controls become blanks", CCoreProperties::kDocument, "", "a\tb\rc\x01", {}, {},
+        {"controls become blanks",
+         CCoreProperties::kDocument,
+         "",
+         "a\tb\rc\x01",
+         {},
+         {},
          "<dc:description>a b c </dc:description>"},
-        {"Mac Roman to UTF-8", CCoreProperties::kDocument, "caf\x8E", "", {}, {}, "<dc:title>caf\xC3\xA9</dc:title>"},
+        {"Mac Roman to UTF-8",
+         CCoreProperties::kDocument,
+         "caf\x8E",
+         "",
+         {},
+         {},
+         "<dc:title>caf\xC3\xA9</dc:title>"},
         {"dates", CCoreProperties::kDocument, "", "", Date(2009, 1, 5, 14, 3, 7), Date(2010, 12, 1, 0, 0, 0),
-         created + "2009-01-05T14:03:07Z</dcterms:created>" + modified + "2010-12-01T00:00:00Z</dcterms:modified>"},
+         created + "2009-01-05T14:03:07Z</dcterms:created>" + modified +
+             "2010-12-01T00:00:00Z</dcterms:modified>"},
         {"month 0 leaves the date out", CCoreProperties::kDocument, "", "", Date(2009, 0, 5, 1, 2, 3),
          Date(2011, 2, 3, 4, 5, 6), modified + "2011-02-03T04:05:06Z</dcterms:modified>"},
         {"impossible date left out", CCoreProperties::kDocument, "", "", Date(2009, 13, 5, 1, 2, 3),
@@ -273,7 +299,8 @@ TEST_F(PackageTest, CorePropertiesMarkup) {
         long err = 0;
         std::string name = ":core" + std::to_string(++n) + ".xml";
         std::string text = WritePart(
-            name.c_str(), [&](int fork) { return properties.WriteSummaryInformation(summary.info, fork); }, &err);
+            name.c_str(), [&](int fork) { return properties.WriteSummaryInformation(summary.info, fork); },
+            &err);
         ASSERT_EQ(err, 0) << c.name;
         EXPECT_EQ(text, head + c.expectedBody + "</cp:coreProperties>") << c.name;
     }
@@ -303,13 +330,15 @@ TEST_F(PackageTest, CorePropertiesUnicodeReplacements) {
             ASSERT_EQ(summary.AddUnicode(0, c.position, c.code), 0);
         }
         CCoreProperties properties;
-        properties.InitializeCoreProperties(wrapper, CCoreProperties::kDocument, summary.fonts, summary.conversions);
+        properties.InitializeCoreProperties(wrapper, CCoreProperties::kDocument, summary.fonts,
+                                            summary.conversions);
         long err = 0;
-        std::string text = WritePart(
-            (std::string(":unicode-") + c.name).c_str(),
-            [&](int fork) { return properties.WriteSummaryInformation(summary.info, fork); }, &err);
+        std::string text =
+            WritePart((std::string(":unicode-") + c.name).c_str(),
+                      [&](int fork) { return properties.WriteSummaryInformation(summary.info, fork); }, &err);
         ASSERT_EQ(err, 0) << c.name;
-        EXPECT_NE(text.find("<dc:title>" + c.expected + "</dc:title>"), std::string::npos) << c.name << ": " << text;
+        EXPECT_NE(text.find("<dc:title>" + c.expected + "</dc:title>"), std::string::npos)
+            << c.name << ": " << text;
     }
 }
 
@@ -322,10 +351,12 @@ TEST_F(PackageTest, CorePropertiesWriteNothingOnFailure) {
         if (selector == host_sel::kNewHandle) return tv_err::kBadBlock;
         return HostWrapper().GetCallback()(selector, a, b);
     });
-    properties.InitializeCoreProperties(refusing, CCoreProperties::kDocument, summary.fonts, summary.conversions);
+    properties.InitializeCoreProperties(refusing, CCoreProperties::kDocument, summary.fonts,
+                                        summary.conversions);
     long err = 0;
     std::string text = WritePart(
-        ":core-failed.xml", [&](int fork) { return properties.WriteSummaryInformation(summary.info, fork); }, &err);
+        ":core-failed.xml", [&](int fork) { return properties.WriteSummaryInformation(summary.info, fork); },
+        &err);
     EXPECT_EQ(err, tv_err::kBadBlock);
     EXPECT_EQ(text, "");
 }

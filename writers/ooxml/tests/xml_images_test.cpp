@@ -10,7 +10,7 @@
 namespace {
 
 class XMLImagesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ooxml_test::NoFailures();
         m_live = ooxml_test::LiveBlocks();

@@ -9,7 +9,7 @@
 namespace {
 
 class XMLWriterTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ooxml_test::NoFailures();
         m_live = ooxml_test::LiveBlocks();
@@ -92,14 +92,16 @@ TEST_F(XMLWriterTest, AttributeForms) {
     char* nullValue = nullptr;
     ASSERT_EQ(writer.AddTag(29, xmlprefix::w, xmltable::WPMLTagNames, xmltag::Empty, false), 0);
     // Namespace declaration: name, colon, prefix, keyword value.
-    ASSERT_EQ(writer.AddAttributeValue(int16_t{0}, int64_t{8}, xmltable::WPMLAttributeValueNames, xmlprefix::w,
-                                       xmlplace::After, 1),
+    ASSERT_EQ(writer.AddAttributeValue(int16_t{0}, int64_t{8}, xmltable::WPMLAttributeValueNames,
+                                       xmlprefix::w, xmlplace::After, 1),
               0);
-    ASSERT_EQ(writer.AddAttributeValue(29, -240, xmltable::WPMLAttributeValueNames, xmlprefix::w, xmlplace::Before, 0),
+    ASSERT_EQ(writer.AddAttributeValue(29, -240, xmltable::WPMLAttributeValueNames, xmlprefix::w,
+                                       xmlplace::Before, 0),
               0);  // plain literals pick the integer member
-    ASSERT_EQ(writer.AddAttributeValue(29, 2.5, xmltable::WPMLAttributeValueNames, 0, xmlplace::NameOnly, 0), 0);
-    ASSERT_EQ(writer.AddAttributeValue(int16_t{29}, nullValue, xmltable::WPMLAttributeValueNames, xmlprefix::w,
-                                       xmlplace::NameOnly, 0),
+    ASSERT_EQ(writer.AddAttributeValue(29, 2.5, xmltable::WPMLAttributeValueNames, 0, xmlplace::NameOnly, 0),
+              0);
+    ASSERT_EQ(writer.AddAttributeValue(int16_t{29}, nullValue, xmltable::WPMLAttributeValueNames,
+                                       xmlprefix::w, xmlplace::NameOnly, 0),
               0);
     ASSERT_EQ(writer.CloseTag(), 0);
     EXPECT_EQ(Text(),
@@ -111,17 +113,24 @@ TEST_F(XMLWriterTest, FloatAndIntegerForms) {
     const struct {
         float value;
         const char* expected;
-    } floats[] = {{3.0f, "3"},          {-0.5f, "-0.5"}, {1.5f, "1.5"}, {0.1f, "0.100000001490116"},
-                  {72.35f, "72.3499984741211"}, {0.0f, "0"},     {1e20f, "1.00000002004088e+20"}};
+    } floats[] = {{3.0f, "3"},
+                  {-0.5f, "-0.5"},
+                  {1.5f, "1.5"},
+                  {0.1f, "0.100000001490116"},
+                  {72.35f, "72.3499984741211"},
+                  {0.0f, "0"},
+                  {1e20f, "1.00000002004088e+20"}};
     for (const auto& c : floats) {
         writer.Reinitialize();
-        ASSERT_EQ(writer.AddAttributeValue(int16_t{90}, c.value, xmltable::DrawingAttributeValueName, 0, 0, 0), 0);
+        ASSERT_EQ(
+            writer.AddAttributeValue(int16_t{90}, c.value, xmltable::DrawingAttributeValueName, 0, 0, 0), 0);
         EXPECT_EQ(Text(), std::string(" x=\"") + c.expected + "\"");
     }
     const struct {
         int64_t value;
         const char* expected;
-    } integers[] = {{0, "0"}, {-45, "-45"}, {4294967297LL, "4294967297"}, {INT64_MIN, "-9223372036854775808"}};
+    } integers[] = {
+        {0, "0"}, {-45, "-45"}, {4294967297LL, "4294967297"}, {INT64_MIN, "-9223372036854775808"}};
     for (const auto& c : integers) {
         writer.Reinitialize();
         ASSERT_EQ(writer.WriteTagWithValue(int16_t{1}, c.value, xmltable::AppPropTagName, 0), 0);
@@ -133,13 +142,14 @@ TEST_F(XMLWriterTest, TagWithAttributesWritesInOrderAndFreesValues) {
     AttributeValue** attributes = nullptr;
     ASSERT_EQ(wrapper.NewHandle(reinterpret_cast<char***>(&attributes), 3 * sizeof(AttributeValue)), 0);
     char** target = Handle("media/image3.png");
-    ASSERT_EQ(writer.InitializeAttributeInfo(&(*attributes)[0], 1, target, xmltable::RMLAttributeValueNames, 0, 0, 0),
-              0);
-    ASSERT_EQ(writer.InitializeAttributeInfo(&(*attributes)[1], 3, int64_t{8}, xmltable::RMLAttributeValueNames, 1,
-                                             0, 0),
-              0);
-    ASSERT_EQ(writer.InitializeAttributeInfo(int16_t{4}, &(*attributes)[2], 2.25f, xmltable::RMLAttributeValueNames,
+    ASSERT_EQ(writer.InitializeAttributeInfo(&(*attributes)[0], 1, target, xmltable::RMLAttributeValueNames,
                                              0, 0, 0),
+              0);
+    ASSERT_EQ(writer.InitializeAttributeInfo(&(*attributes)[1], 3, int64_t{8},
+                                             xmltable::RMLAttributeValueNames, 1, 0, 0),
+              0);
+    ASSERT_EQ(writer.InitializeAttributeInfo(int16_t{4}, &(*attributes)[2], 2.25f,
+                                             xmltable::RMLAttributeValueNames, 0, 0, 0),
               0);
     TagInfo tag;
     CXMLWriter::InitializeTagInfo(&tag, attributes, 1, xmltable::RMLTagNames, 0, xmltag::Empty);
@@ -166,11 +176,11 @@ TEST_F(XMLWriterTest, TagWithEmptyAttributeHandleIsBare) {
 TEST_F(XMLWriterTest, FailedAttributeStillFreesEveryValue) {
     AttributeValue** attributes = nullptr;
     ASSERT_EQ(wrapper.NewHandle(reinterpret_cast<char***>(&attributes), 2 * sizeof(AttributeValue)), 0);
-    ASSERT_EQ(writer.InitializeAttributeInfo(&(*attributes)[0], 1, int64_t{999}, xmltable::RMLAttributeValueNames,
-                                             1, 0, 0),
+    ASSERT_EQ(writer.InitializeAttributeInfo(&(*attributes)[0], 1, int64_t{999},
+                                             xmltable::RMLAttributeValueNames, 1, 0, 0),
               0);  // keyword index beyond the table
-    ASSERT_EQ(writer.InitializeAttributeInfo(&(*attributes)[1], 1, int64_t{5}, xmltable::RMLAttributeValueNames, 0,
-                                             0, 0),
+    ASSERT_EQ(writer.InitializeAttributeInfo(&(*attributes)[1], 1, int64_t{5},
+                                             xmltable::RMLAttributeValueNames, 0, 0, 0),
               0);
     TagInfo tag;
     CXMLWriter::InitializeTagInfo(&tag, attributes, 1, xmltable::RMLTagNames, 0, xmltag::Empty);
@@ -263,7 +273,9 @@ TEST_F(XMLWriterTest, EscapingMembers) {
               0);
     ASSERT_EQ(writer.CloseTag(), 0);
     ASSERT_EQ(writer.AppendEscapedText(title.data(), static_cast<long>(title.size())), 0);
-    EXPECT_EQ(Text(), "<w:t xml:space=\"say &quot;A &amp; B&quot; &lt;1&gt;&#9;now\">say \"A &amp; B\" &lt;1&gt;\tnow");
+    EXPECT_EQ(
+        Text(),
+        "<w:t xml:space=\"say &quot;A &amp; B&quot; &lt;1&gt;&#9;now\">say \"A &amp; B\" &lt;1&gt;\tnow");
 
     writer.Reinitialize();
     const std::string plain = "plain text";

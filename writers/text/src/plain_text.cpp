@@ -45,7 +45,8 @@ std::vector<long> paragraph_marks(host_sel::callback_t callback, char** text, c_
     return marks;
 }
 
-long writeasperpara(char** text, c_ptobuf** paragraphs, host_sel::callback_t callback, unsigned int file_type) {
+long writeasperpara(char** text, c_ptobuf** paragraphs, host_sel::callback_t callback,
+                    unsigned int file_type) {
     const std::vector<long> marks = paragraph_marks(callback, text, paragraphs);
     if (marks.empty()) return 0;
     if (file_type != text_type::kDosText) {
@@ -69,10 +70,11 @@ long writeasperpara(char** text, c_ptobuf** paragraphs, host_sel::callback_t cal
     return 0;
 }
 
-long get_text_from_cells(host_sel::callback_t callback, char** cell_text, c_area* cell_area, unsigned int file_type,
-                         c_object** objects, long table_no, Rect* cell_rect) {
+long get_text_from_cells(host_sel::callback_t callback, char** cell_text, c_area* cell_area,
+                         unsigned int file_type, c_object** objects, long table_no, Rect* cell_rect) {
     bool copied = false;
-    if (long err = copy_cell_text(callback, cell_text, cell_area, objects, table_no, cell_rect, &copied)) return err;
+    if (long err = copy_cell_text(callback, cell_text, cell_area, objects, table_no, cell_rect, &copied))
+        return err;
     if (!copied) return 0;
     if (file_type == text_type::kMacText) return 0;
     c_ptobuf** paragraphs = nullptr;
@@ -172,6 +174,8 @@ long write_content_area(host_sel::callback_t callback, c_area* area, c_object** 
     return err;
 }
 
-long write_filter(c_cofifdata* document) { return text_common::write_main_area(document, write_content_area); }
+long write_filter(c_cofifdata* document) {
+    return text_common::write_main_area(document, write_content_area);
+}
 
 }  // namespace plain_text

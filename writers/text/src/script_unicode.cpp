@@ -36,7 +36,7 @@ long call(host_sel::callback_t callback, long selector, void* record) {
 // little-endian; for UTF-8 one platform converter lives for the whole text,
 // and a surrogate pair split over two records is joined before conversion.
 class unit_writer {
-public:
+  public:
     unit_writer(host_sel::callback_t callback, char** result, bool utf8)
         : callback_(callback), result_(result), utf8_(utf8) {}
     unit_writer(const unit_writer&) = delete;
@@ -76,7 +76,7 @@ public:
         convert(&unit, 1);
     }
 
-private:
+  private:
     void convert(const uint16_t* units, int n) {
         if (tec_ == nullptr && !tec_failed_) {
             TextEncoding from = CreateTextEncoding(kTextEncodingUnicodeDefault, 0, kUnicode16BitFormat);
@@ -152,8 +152,10 @@ long create_unicode_converters(host_sel::callback_t callback, unicode_iorec* con
         // A script the platform cannot convert must not fail every
         // document: its converter stays unmade (mode 0) and its runs come
         // out as low lines.
-        if (err == tv_err::kUnsupportedEncoding) r.mode = 0;
-        else if (err) return err;
+        if (err == tv_err::kUnsupportedEncoding)
+            r.mode = 0;
+        else if (err)
+            return err;
     }
     for (int i = 0; i < kConverterCount; ++i) cofif_ourdisposehandle(callback, &converters[i].input);
     return 0;
@@ -166,8 +168,10 @@ long create_macutf8_converters(host_sel::callback_t callback, utf_iorec* convert
         r.kind = 2;
         r.script = kScripts[i];
         long err = call(callback, kSelCreateUtf8, &r);
-        if (err == tv_err::kUnsupportedEncoding) r.kind = 0;  // unmade, as above
-        else if (err) return err;
+        if (err == tv_err::kUnsupportedEncoding)
+            r.kind = 0;  // unmade, as above
+        else if (err)
+            return err;
     }
     for (int i = 0; i < kConverterCount; ++i) {
         converters[i].input = nullptr;
@@ -299,7 +303,8 @@ long convert_to_unicode(host_sel::callback_t callback, char** text, unsigned int
                 for (int64_t i = 0; i < count; ++i) utf16 ? low.append("_\0", 2) : low.append(1, '_');
                 note(append_bytes(callback, result, low.data(), static_cast<long>(low.size())));
             } else if (utf16) {
-                note(script_to_unicode(callback, reinterpret_cast<long*>(&u16[converter]), result, piece, file_type));
+                note(script_to_unicode(callback, reinterpret_cast<long*>(&u16[converter]), result, piece,
+                                       file_type));
             } else {
                 utf_iorec& r = u8[converter];
                 r.input = piece;

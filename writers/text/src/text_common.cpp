@@ -148,8 +148,8 @@ long parse_texthndl_for_objects(host_sel::callback_t callback, char** text, tbuf
     return result;
 }
 
-long parse_cell_for_objects(host_sel::callback_t callback, char** cell_text, c_object** objects, long table_no,
-                            Rect* cell_rect) {
+long parse_cell_for_objects(host_sel::callback_t callback, char** cell_text, c_object** objects,
+                            long table_no, Rect* cell_rect) {
     long count = record_count(callback, objects, c_object::kRecordSize);
     long length = handle_size(callback, cell_text);
     for (long i = 0; i < count; ++i) {

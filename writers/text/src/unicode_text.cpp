@@ -67,8 +67,8 @@ long add_line_feeds(host_sel::callback_t callback, char** text, unsigned int typ
 
 }  // namespace
 
-long fill_new_tbuffindex(host_sel::callback_t callback, tbuff_rec** table_list, long count, char** converted_text,
-                         unsigned int file_type) {
+long fill_new_tbuffindex(host_sel::callback_t callback, tbuff_rec** table_list, long count,
+                         char** converted_text, unsigned int file_type) {
     count = std::min(count, record_count(callback, table_list, sizeof(tbuff_rec)));
     const long size = handle_size(callback, converted_text);
     const long width = unit_width(file_type);
@@ -78,9 +78,10 @@ long fill_new_tbuffindex(host_sel::callback_t callback, tbuff_rec** table_list, 
         tbuff_rec& entry = (*table_list)[k];
         entry.converted_position = kNotFound;
         for (long i = from; i + width <= size; i += width) {
-            bool hit = width == 1 ? p[i] == kTablePlaceholder
-                                  : (file_type == text_type::kMacUtf16 ? p[i] == 0 && p[i + 1] == kTablePlaceholder
-                                                                       : p[i] == kTablePlaceholder && p[i + 1] == 0);
+            bool hit = width == 1
+                           ? p[i] == kTablePlaceholder
+                           : (file_type == text_type::kMacUtf16 ? p[i] == 0 && p[i + 1] == kTablePlaceholder
+                                                                : p[i] == kTablePlaceholder && p[i + 1] == 0);
             if (hit) {
                 entry.converted_position = static_cast<uint64_t>(i);
                 from = i + width;
@@ -92,10 +93,11 @@ long fill_new_tbuffindex(host_sel::callback_t callback, tbuff_rec** table_list, 
     return 0;
 }
 
-long get_text_from_cells(host_sel::callback_t callback, char** cell_text, c_area* cell_area, unsigned int file_type,
-                         c_object** objects, long table_no, Rect* cell_rect) {
+long get_text_from_cells(host_sel::callback_t callback, char** cell_text, c_area* cell_area,
+                         unsigned int file_type, c_object** objects, long table_no, Rect* cell_rect) {
     bool copied = false;
-    if (long err = copy_cell_text(callback, cell_text, cell_area, objects, table_no, cell_rect, &copied)) return err;
+    if (long err = copy_cell_text(callback, cell_text, cell_area, objects, table_no, cell_rect, &copied))
+        return err;
     if (!copied) return 0;
     if (!text_type::is_unicode(file_type)) return 0;
     c_style** styles = nullptr;
@@ -113,7 +115,8 @@ long extract_text_from_table(host_sel::callback_t callback, c_table* table, char
     const long cells = record_count(callback, cell_areas, c_area::kRecordSize);
     if (cells <= 0) return 0;
     char** records = nullptr;
-    if (long err = cofif_ournewhandle(callback, &records, cells * static_cast<long>(sizeof(cell_rec)))) return err;
+    if (long err = cofif_ournewhandle(callback, &records, cells * static_cast<long>(sizeof(cell_rec))))
+        return err;
     cofif_ourhlock(callback, reinterpret_cast<char**>(cell_areas));
     auto* list = reinterpret_cast<cell_rec*>(*records);
     fill_cell_records(callback, cell_info, list, cells);
@@ -123,7 +126,8 @@ long extract_text_from_table(host_sel::callback_t callback, c_table* table, char
         Rect rect{c.top, c.left, c.bottom, c.right};
         char** cell_text = nullptr;
         if (cofif_ournewhandle(callback, &cell_text, 0) != 0 || cell_text == nullptr) continue;
-        get_text_from_cells(callback, cell_text, &(*cell_areas)[c.cell_index], file_type, objects, table_no, &rect);
+        get_text_from_cells(callback, cell_text, &(*cell_areas)[c.cell_index], file_type, objects, table_no,
+                            &rect);
         append_to_output_hndl(callback, cell_text, handle_size(callback, cell_text), table_text);
         cofif_ourdisposehandle(callback, &cell_text);
     }
@@ -223,6 +227,8 @@ long write_content_area(host_sel::callback_t callback, c_area* area, c_object** 
     return err;
 }
 
-long write_filter(c_cofifdata* document) { return text_common::write_main_area(document, write_content_area); }
+long write_filter(c_cofifdata* document) {
+    return text_common::write_main_area(document, write_content_area);
+}
 
 }  // namespace unicode_text

@@ -78,7 +78,8 @@ TEST_P(TextCorpus, HoldsTheWordsOfEveryFile) {
 INSTANTIATE_TEST_SUITE_P(Writers, TextCorpus,
                          ::testing::Values("Unicode UTF-16 Windows", "Unicode UTF-8 Windows",
                                            "Unicode UTF-16 Macintosh", "Unicode UTF-8 Macintosh",
-                                           "Plain Text - Windows", "Plain Text - Macintosh", "Plain Text - Unix"),
+                                           "Plain Text - Windows", "Plain Text - Macintosh",
+                                           "Plain Text - Unix"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              std::string n;
                              for (const char* c = info.param; *c; ++c)

@@ -114,7 +114,9 @@ TEST_F(PlainWriterFaults, PlaceholdersBeyondTheTablesOrTheText) {
     p.add_run("A", 0, 12).add_object(graphic).add_object(graphic).add_run("B", 0, 12);
     p.add_table().add_cell(0, 0, 10, 30).add_paragraph().add_run("x", 0, 12);
     char** doc = build(b);
-    doc_edit::set_main_text(doc, "A\x04\x04" "B\x04");
+    doc_edit::set_main_text(doc,
+                            "A\x04\x04"
+                            "B\x04");
     // Two graphics claim to be tables: three placeholders, one table
     // record; one of them also points far outside the text.
     c_object* first = doc_edit::object(doc, 0);
@@ -123,7 +125,8 @@ TEST_F(PlainWriterFaults, PlaceholdersBeyondTheTablesOrTheText) {
     second->set_object_type(c_object::kTable);
     second->set_text_buffer_location(100000);
     EXPECT_EQ(write(doc, "ttxt"), 0);
-    EXPECT_EQ(hex(output()), hex("A\rx\r\r\x04" "B\r\r"));
+    EXPECT_EQ(hex(output()), hex("A\rx\r\r\x04"
+                                 "B\r\r"));
     first->set_object_type(c_object::kGraphic);
     second->set_object_type(c_object::kGraphic);
     dispose(doc);

@@ -87,7 +87,10 @@ char** two_tables() {
     Table& t2 = p.add_table();
     t2.add_cell(0, 0, 10, 30).add_paragraph().add_run("rs", 0, 12);
     p.add_run("C", 0, 12);
-    return with_main_text(build(b), "A\x04" "B\x04" "C");
+    return with_main_text(build(b),
+                          "A\x04"
+                          "B\x04"
+                          "C");
 }
 
 char** empty_table() {
@@ -108,7 +111,9 @@ char** inline_objects() {
     Paragraph& p = b.add_page().add_paragraph();
     p.add_run("A", 0, 12).add_object(picture).add_run("B", 0, 12).add_object(ruby).add_run("C", 0, 12);
     // The furigana object's position holds real base text.
-    return with_main_text(build(b), "A\x1D" "BKC\r");
+    return with_main_text(build(b),
+                          "A\x1D"
+                          "BKC\r");
 }
 
 // Text with Unicode replacements: ASCII stays, the rest become records.
@@ -165,8 +170,10 @@ TEST_P(UnicodeWriter, WritesExactBytes) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnicodeWriter,
     ::testing::Values(
-        Case{"EmptyWinUtf16", "wtxt", [] { return with_main_text(paragraphs({""}), ""); }, bytes({0xFF, 0xFE})},
-        Case{"EmptyMacUtf16", "mtxt", [] { return with_main_text(paragraphs({""}), ""); }, bytes({0xFE, 0xFF})},
+        Case{"EmptyWinUtf16", "wtxt", [] { return with_main_text(paragraphs({""}), ""); },
+             bytes({0xFF, 0xFE})},
+        Case{"EmptyMacUtf16", "mtxt", [] { return with_main_text(paragraphs({""}), ""); },
+             bytes({0xFE, 0xFF})},
         Case{"EmptyWinUtf8", "wut8", [] { return with_main_text(paragraphs({""}), ""); }, kBom8},
         Case{"ParagraphWinUtf16", "wtxt", [] { return with_main_text(paragraphs({"Hi"}), "Hi\r"); },
              bytes({0xFF, 0xFE, 0x48, 0, 0x69, 0, 0x0D, 0, 0x0A, 0})},
@@ -177,15 +184,15 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ParagraphMacUtf8", "mut8", [] { return with_main_text(paragraphs({"Hi"}), "Hi\r"); },
              kBom8 + "Hi\r"},
         Case{"TableBetweenParagraphs", "wut8", table_document,
-             kBom8 + bytes({0x41, 0x0D, 0x0A, 0x0D, 0x0A, 0x78, 0x0D, 0x0A, 0x79, 0x0D, 0x0A, 0x0D, 0x0A, 0x0D,
-                            0x0A, 0x42})},
+             kBom8 + bytes({0x41, 0x0D, 0x0A, 0x0D, 0x0A, 0x78, 0x0D, 0x0A, 0x79, 0x0D, 0x0A, 0x0D, 0x0A,
+                            0x0D, 0x0A, 0x42})},
         Case{"TableMacUtf16", "mtxt", table_document,
              bytes({0xFE, 0xFF, 0, 'A', 0, 13, 0, 13, 0, 'x', 0, 13, 0, 'y', 0, 13, 0, 13, 0, 13, 0, 'B'})},
         Case{"CellsInReadingOrder", "mut8", shuffled_table, kBom8 + "\ra\rb\rc\rd\r\r"},
         Case{"EqualCellsKeepListOrderAfterSort", "mut8", stacked_cells, kBom8 + "\rZ\rY\rX\r\r"},
         Case{"TwoTablesInOneParagraph", "wtxt", two_tables,
-             bytes({0xFF, 0xFE, 'A', 0, 13, 0, 10, 0, 'p', 0, ' ', 0, 'q', 0, 13, 0, 10, 0, 13, 0, 10, 0, 'B', 0,
-                    13, 0, 10, 0, 'r', 0, 's', 0, 13, 0, 10, 0, 13, 0, 10, 0, 'C', 0})},
+             bytes({0xFF, 0xFE, 'A', 0, 13, 0, 10,  0, 'p', 0, ' ', 0, 'q', 0, 13, 0, 10, 0, 13,  0, 10, 0,
+                    'B',  0,    13,  0, 10, 0, 'r', 0, 's', 0, 13,  0, 10,  0, 13, 0, 10, 0, 'C', 0})},
         Case{"TableWithoutCells", "mut8", empty_table, kBom8 + "A\r\r"},
         Case{"InlineObjectsAndFurigana", "mut8", inline_objects, kBom8 + "A BKC\r"},
         Case{"UnicodeRecordWinUtf16", "wtxt", [] { return unicode_text("AB\u2603CD"); },
@@ -197,7 +204,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"UnicodeRecordFirst", "mut8", [] { return unicode_text("\u00E9t\u00E9"); },
              kBom8 + "\xC3\xA9t\xC3\xA9"},
         Case{"SurrogatePairToUtf8", "mut8", [] { return unicode_text("a\U0001F600b"); },
-             kBom8 + "a\xF0\x9F\x98\x80" "b"},
+             kBom8 + "a\xF0\x9F\x98\x80"
+                     "b"},
         Case{"JapaneseWithInvalidDoubleByte", "wtxt", [] { return japanese("\x93\xFA\x81\x20", "A"); },
              bytes({0xFF, 0xFE, 0xE5, 0x65, 0x5F, 0, 0x5F, 0, 0x41, 0})},
         Case{"RunEndingOnFirstByte", "wtxt", [] { return japanese("A\x93", "B"); },
@@ -210,9 +218,9 @@ TEST(ScriptTables, FontIdsAndConverters) {
     struct {
         short font;
         short converter;
-    } cases[] = {{0x4000, 0}, {3, 1}, {0x41FF, 0}, {0x4200, 2}, {0x4400, 4}, {0x4600, 9}, {0x4800, 8},
-                 {0x4A00, 5}, {0x4C00, 6}, {0x4E00, 3}, {0x71FF, 3}, {0x7200, 7}, {0x79FF, 7}, {0x7A00, 1},
-                 {-5, 1}};
+    } cases[] = {{0x4000, 0}, {3, 1},      {0x41FF, 0}, {0x4200, 2}, {0x4400, 4},
+                 {0x4600, 9}, {0x4800, 8}, {0x4A00, 5}, {0x4C00, 6}, {0x4E00, 3},
+                 {0x71FF, 3}, {0x7200, 7}, {0x79FF, 7}, {0x7A00, 1}, {-5, 1}};
     for (const auto& c : cases)
         EXPECT_EQ(select_converter(font_to_script(c.font)), c.converter) << std::hex << c.font;
     EXPECT_EQ(select_converter(21), 0);  // a script without converter
@@ -240,7 +248,9 @@ TEST_F(UnicodeWriterFaults, MorePlaceholdersThanTablesStandAsEmptyTables) {
     graphic.code = c_object::kGraphic;
     p.add_run("A", 0, 12).add_object(graphic).add_run("B", 0, 12);
     p.add_table().add_cell(0, 0, 10, 30).add_paragraph().add_run("x", 0, 12);
-    char** doc = with_main_text(build(b), "A\x04" "B\x04");
+    char** doc = with_main_text(build(b),
+                                "A\x04"
+                                "B\x04");
     // The graphic now claims to be a table: two placeholders, one record.
     c_object* first = doc_edit::object(doc, 0);
     ASSERT_EQ(first->get_object_type(), c_object::kGraphic);
@@ -263,7 +273,8 @@ long stubborn_host(long selector, void* a, void* b) {
         return g_answer42;
     }
     if ((selector == 41 || selector == 60) && g_refused_script >= 0) {
-        int64_t script = selector == 41 ? static_cast<unicode_iorec*>(a)->script : static_cast<utf_iorec*>(a)->script;
+        int64_t script =
+            selector == 41 ? static_cast<unicode_iorec*>(a)->script : static_cast<utf_iorec*>(a)->script;
         if (script == g_refused_script) return tv_err::kUnsupportedEncoding;
     }
     return tv_host_callback(selector, a, b);

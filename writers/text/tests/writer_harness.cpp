@@ -11,7 +11,8 @@ void WriterHarness::SetUp() {
     live_blocks_ = tvmac_live_block_count();
     FSRef folder;
     ASSERT_EQ(tvmac_PathMakeRefAny(tvmac_temp_folder(), &folder), noErr);
-    std::string name = std::string("text-writer-") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::string name =
+        std::string("text-writer-") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     for (char& c : name)
         if (c == '/') c = '_';
     ASSERT_EQ(tvmac_MakeChildRef(&folder, name.c_str(), &file_), noErr);
@@ -130,7 +131,8 @@ void set_main_text(char** document, const std::string& bytes) {
     reinterpret_cast<c_cofifdata*>(*document)->get_object(&objects);
     long n = objects ? GetHandleSize(reinterpret_cast<char**>(objects)) / 140 : 0;
     for (long i = 0; i < n; ++i)
-        if ((*objects)[i].get_object_type() == c_object::kPageBreak) (*objects)[i].set_area_type(c_area::kTextBox);
+        if ((*objects)[i].get_object_type() == c_object::kPageBreak)
+            (*objects)[i].set_area_type(c_area::kTextBox);
     c_style** styles = nullptr;
     a->get_style(&styles);
     c_style* it = *styles;

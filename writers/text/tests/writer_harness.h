@@ -13,7 +13,7 @@
 #include "mac/mac.h"
 
 class WriterHarness : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -32,7 +32,7 @@ protected:
     host_sel::callback_t callback = tv_host_callback;
     static const std::string kOldContents;
 
-private:
+  private:
     FSRef file_{};
     FSIORefNum fork_ = 0;
     long live_blocks_ = 0;

@@ -12,19 +12,19 @@
 
 // One option block per host kind (1 word processor, 2 spreadsheet).
 struct addin_option_block {
-    uint32_t option_mask;           // 0
-    uint32_t advanced_mask;         // 4
-    uint32_t sheet_mask;            // 8
-    uint32_t first_page;            // 12
-    uint32_t last_page;             // 16
-    uint32_t resolution;            // 20
-    uint32_t image_type;            // 24
-    uint32_t quality;               // 28
-    uint32_t scale;                 // 32
-    uint32_t font_flags;            // 36
-    uint32_t other_flags;           // 40: tip bits
-    char path_text[1000];           // 44
-    char output_folder[1000];       // 1044
+    uint32_t option_mask;            // 0
+    uint32_t advanced_mask;          // 4
+    uint32_t sheet_mask;             // 8
+    uint32_t first_page;             // 12
+    uint32_t last_page;              // 16
+    uint32_t resolution;             // 20
+    uint32_t image_type;             // 24
+    uint32_t quality;                // 28
+    uint32_t scale;                  // 32
+    uint32_t font_flags;             // 36
+    uint32_t other_flags;            // 40: tip bits
+    char path_text[1000];            // 44
+    char output_folder[1000];        // 1044
     uint16_t default_password[806];  // 2044: UTF-16, NUL-terminated
 };
 static_assert(sizeof(addin_option_block) == 3656);
@@ -34,14 +34,14 @@ static_assert(offsetof(addin_option_block, output_folder) == 1044);
 static_assert(offsetof(addin_option_block, default_password) == 2044);
 
 struct Tessivarox_Plugin_Preferences {
-    uint8_t reserved0[540];             // 0
-    uint32_t addin_settings_stored;     // 540
-    char application_folder[1000];      // 544: POSIX path, NUL-terminated UTF-8
-    uint32_t word1544;                  // 1544
-    uint32_t word1548;                  // 1548
-    uint16_t words1552[8];              // 1552
-    addin_option_block blocks[2];       // 1568, 5224
-    uint8_t reserved8880[332];          // 8880
+    uint8_t reserved0[540];          // 0
+    uint32_t addin_settings_stored;  // 540
+    char application_folder[1000];   // 544: POSIX path, NUL-terminated UTF-8
+    uint32_t word1544;               // 1544
+    uint32_t word1548;               // 1548
+    uint16_t words1552[8];           // 1552
+    addin_option_block blocks[2];    // 1568, 5224
+    uint8_t reserved8880[332];       // 8880
 };
 static_assert(sizeof(Tessivarox_Plugin_Preferences) == 9212);
 static_assert(offsetof(Tessivarox_Plugin_Preferences, addin_settings_stored) == 540);

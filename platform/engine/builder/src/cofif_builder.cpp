@@ -4,9 +4,9 @@
 #include "builder/cofif_builder.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
-#include <array>
 #include <map>
 
 #include "frame/byte_order.h"
@@ -27,7 +27,8 @@ Paragraph& Paragraph::set_style(const ParagraphStyle& style) {
     return *this;
 }
 
-Paragraph& Paragraph::set_list(long list_id, long level, std::string_view label, const RunStyle& label_style) {
+Paragraph& Paragraph::set_list(long list_id, long level, std::string_view label,
+                               const RunStyle& label_style) {
     style_.list_id = list_id;
     style_.level = level;
     Piece p{};
@@ -313,7 +314,7 @@ struct AreaText {
     std::vector<ParaRec> paragraphs;
     std::vector<std::pair<int64_t, uint16_t>> unicode;
     std::vector<AnchorRec> anchors;
-    std::vector<size_t> objects;  // indexes into the document's object list
+    std::vector<size_t> objects;                 // indexes into the document's object list
     std::vector<std::array<int64_t, 4>> labels;  // start, length, list id, level
 };
 
@@ -325,7 +326,7 @@ struct PendingTable {
 };
 
 class Assembler {
-public:
+  public:
     Assembler(host_sel::callback_t cb, const std::vector<std::pair<std::string, short>>& fonts)
         : cb_(cb), fonts_(fonts) {}
     ~Assembler() {
@@ -385,7 +386,7 @@ public:
     std::vector<PendingTable> tables;
     std::vector<std::pair<std::shared_ptr<Area>, size_t>> notes;  // note text, object index
 
-private:
+  private:
     void fail() {
         OSErr e = MemError();
         error_ = e != noErr ? e : tv_err::kBadBlock;
@@ -406,7 +407,9 @@ private:
 };
 
 void Assembler::lay_out(const Area& area, AreaText& at, const Page* page_end, int64_t page_no) {
-    auto push_style = [&](const RunStyle& s) { at.styles.push_back(StyleRec{static_cast<uint32_t>(at.text.size()), s}); };
+    auto push_style = [&](const RunStyle& s) {
+        at.styles.push_back(StyleRec{static_cast<uint32_t>(at.text.size()), s});
+    };
     auto push_object = [&](const Paragraph::Piece& piece, uint32_t table_no) {
         ObjectRec o;
         o.spec = piece.object;
@@ -433,38 +436,39 @@ void Assembler::lay_out(const Area& area, AreaText& at, const Page* page_end, in
         if (i < count) {
             for (const Paragraph::Piece& piece : paragraphs[i].pieces()) {
                 switch (piece.kind) {
-                case Paragraph::Piece::kAnnotation:
-                    at.anchors.push_back(AnchorRec{piece.annotation, static_cast<uint32_t>(at.text.size()), page_no});
-                    continue;
-                case Paragraph::Piece::kText:
-                    if (piece.bytes.empty()) continue;
-                    push_style(piece.style);
-                    if (piece.label)
-                        at.labels.push_back({static_cast<int64_t>(at.text.size()),
-                                             static_cast<int64_t>(piece.bytes.size()), paragraphs[i].style().list_id,
-                                             paragraphs[i].style().level});
-                    for (const auto& [off, unit] : piece.unicode)
-                        at.unicode.emplace_back(static_cast<int64_t>(at.text.size() + off), unit);
-                    at.text += piece.bytes;
-                    break;
-                case Paragraph::Piece::kObject:
-                case Paragraph::Piece::kNote:
-                    push_style(piece.style);
-                    push_object(piece, 0);
-                    at.text += piece.bytes;
-                    break;
-                case Paragraph::Piece::kTable: {
-                    push_style(piece.style);
-                    uint32_t number = static_cast<uint32_t>(tables.size()) + 1;
-                    tables.push_back(PendingTable{piece.table, number, at.type, at.section});
-                    ObjectSpec spec = piece.object;
-                    spec.floating = piece.table->floating();
-                    Paragraph::Piece copy = piece;
-                    copy.object = spec;
-                    push_object(copy, number);
-                    at.text += piece.bytes;
-                    break;
-                }
+                    case Paragraph::Piece::kAnnotation:
+                        at.anchors.push_back(
+                            AnchorRec{piece.annotation, static_cast<uint32_t>(at.text.size()), page_no});
+                        continue;
+                    case Paragraph::Piece::kText:
+                        if (piece.bytes.empty()) continue;
+                        push_style(piece.style);
+                        if (piece.label)
+                            at.labels.push_back({static_cast<int64_t>(at.text.size()),
+                                                 static_cast<int64_t>(piece.bytes.size()),
+                                                 paragraphs[i].style().list_id, paragraphs[i].style().level});
+                        for (const auto& [off, unit] : piece.unicode)
+                            at.unicode.emplace_back(static_cast<int64_t>(at.text.size() + off), unit);
+                        at.text += piece.bytes;
+                        break;
+                    case Paragraph::Piece::kObject:
+                    case Paragraph::Piece::kNote:
+                        push_style(piece.style);
+                        push_object(piece, 0);
+                        at.text += piece.bytes;
+                        break;
+                    case Paragraph::Piece::kTable: {
+                        push_style(piece.style);
+                        uint32_t number = static_cast<uint32_t>(tables.size()) + 1;
+                        tables.push_back(PendingTable{piece.table, number, at.type, at.section});
+                        ObjectSpec spec = piece.object;
+                        spec.floating = piece.table->floating();
+                        Paragraph::Piece copy = piece;
+                        copy.object = spec;
+                        push_object(copy, number);
+                        at.text += piece.bytes;
+                        break;
+                    }
                 }
                 any_run = true;
                 last = piece.style;
@@ -527,8 +531,9 @@ bool Assembler::make_area(AreaText& at, unsigned char* rec, uint32_t block_no) {
         tv::store_le<uint32_t>(p + c_ptobuf::kTextIndexOff, at.paragraphs[i].start);
         tv::store_le<uint32_t>(p + c_ptobuf::kPnumOff, static_cast<uint32_t>(i));
     }
-    tv::store_le<uint32_t>(reinterpret_cast<unsigned char*>(ptobuf.data()) + (starts - 1) * c_ptobuf::kRecordSize,
-                           static_cast<uint32_t>(at.text.size()));
+    tv::store_le<uint32_t>(
+        reinterpret_cast<unsigned char*>(ptobuf.data()) + (starts - 1) * c_ptobuf::kRecordSize,
+        static_cast<uint32_t>(at.text.size()));
 
     std::string paras(paragraph_count * c_para::kRecordSize, '\0');
     std::vector<char**> tab_handles(paragraph_count, nullptr);
@@ -543,7 +548,8 @@ bool Assembler::make_area(AreaText& at, unsigned char* rec, uint32_t block_no) {
         tv::store_le<int32_t>(p + c_para::kSpaceBeforeOff, measure(ps.space_before, 0));
         if (!ps.tabs.empty()) {
             std::string tabs(ps.tabs.size() * 4, '\0');
-            for (size_t t = 0; t < ps.tabs.size(); ++t) tv::store_le<int32_t>(tabs.data() + t * 4, ps.tabs[t]);
+            for (size_t t = 0; t < ps.tabs.size(); ++t)
+                tv::store_le<int32_t>(tabs.data() + t * 4, ps.tabs[t]);
             char** h = handle_with(tabs.data(), tabs.size());
             if (!h) return false;
             tv::store_ptr(p + c_para::kTabsOff, h);
@@ -588,7 +594,8 @@ bool Assembler::make_area(AreaText& at, unsigned char* rec, uint32_t block_no) {
 }
 
 // Fills one 204-byte annotation record.
-bool fill_annotation(Assembler& a, unsigned char* r, const AnnotationSpec& spec, int64_t position, int64_t page) {
+bool fill_annotation(Assembler& a, unsigned char* r, const AnnotationSpec& spec, int64_t position,
+                     int64_t page) {
     using namespace annotation_layout;
     tv::store_le<int64_t>(r + kPositionOff, position);
     size_t initials = std::min(spec.initials.size(), kInitialsMax);
@@ -605,7 +612,8 @@ bool fill_annotation(Assembler& a, unsigned char* r, const AnnotationSpec& spec,
     tv::store_le<uint32_t>(r + kKindOff, spec.kind);
     if (!spec.link.empty()) {
         std::string bytes(spec.link.size() * 2, '\0');
-        for (size_t i = 0; i < spec.link.size(); ++i) tv::store_le<uint16_t>(bytes.data() + 2 * i, spec.link[i]);
+        for (size_t i = 0; i < spec.link.size(); ++i)
+            tv::store_le<uint16_t>(bytes.data() + 2 * i, spec.link[i]);
         char** h = a.handle_with(bytes.data(), bytes.size());
         if (!h) return false;
         tv::store_ptr(r + kExtraOff, h);
@@ -670,9 +678,8 @@ char** CofifBuilder::build(long* error) {
             std::string data(note_layout::kSize, '\0');
             tv::store_le<int64_t>(data.data() + note_layout::kStartOff, start);
             tv::store_le<int64_t>(data.data() + note_layout::kLengthOff, length);
-            data[note_layout::kKindOff] = static_cast<char>(a.notes[n].second < a.objects.size()
-                                                                ? a.objects[a.notes[n].second].note_kind
-                                                                : 0);
+            data[note_layout::kKindOff] = static_cast<char>(
+                a.notes[n].second < a.objects.size() ? a.objects[a.notes[n].second].note_kind : 0);
             a.objects[a.notes[n].second].spec.data = data;
         }
         a.close_area(main);
@@ -748,7 +755,8 @@ char** CofifBuilder::build(long* error) {
         char** entries = a.handle(lists_.size() * kEntrySize);
         std::string label_bytes(at.labels.size() * kLabelSize, '\0');
         for (size_t i = 0; i < at.labels.size(); ++i)
-            for (size_t f = 0; f < 4; ++f) tv::store_le<int64_t>(label_bytes.data() + i * kLabelSize + 8 * f, at.labels[i][f]);
+            for (size_t f = 0; f < 4; ++f)
+                tv::store_le<int64_t>(label_bytes.data() + i * kLabelSize + 8 * f, at.labels[i][f]);
         char** labels = a.handle_with(label_bytes.data(), label_bytes.size());
         if (!data || !entries || !labels) return false;
         for (size_t l = 0; l < lists_.size(); ++l) {
@@ -801,7 +809,8 @@ char** CofifBuilder::build(long* error) {
         }
     }
     if (have_annotations) {
-        unsigned char* rec = reinterpret_cast<unsigned char*>(*area_handle) + areas.size() * c_area::kRecordSize;
+        unsigned char* rec =
+            reinterpret_cast<unsigned char*>(*area_handle) + areas.size() * c_area::kRecordSize;
         if (!a.make_area(notes_area, rec, static_cast<uint32_t>(areas.size() + 1))) return done(nullptr);
         std::string recs(pool.size() * annotation_layout::kSize, '\0');
         char** h = a.handle_with(recs.data(), recs.size());
@@ -834,7 +843,8 @@ char** CofifBuilder::build(long* error) {
             tv::store_le<int16_t>(fp + 4, width);
             tv::store_le<int16_t>(fp + 6, height);
             tv::store_le<int16_t>(fp + c_tableobject::kCellsOff, static_cast<int16_t>(table.cells().size()));
-            tv::store_le<int16_t>(fp + c_tableobject::kBordersOff, static_cast<int16_t>(table.borders().size()));
+            tv::store_le<int16_t>(fp + c_tableobject::kBordersOff,
+                                  static_cast<int16_t>(table.borders().size()));
 
             std::string cells(table.cells().size() * c_cellinfo::kRecordSize, '\0');
             for (size_t c = 0; c < table.cells().size(); ++c) {
@@ -869,7 +879,8 @@ char** CofifBuilder::build(long* error) {
             char** cell_area_handle = a.handle(table.cells().size() * c_area::kRecordSize);
             if (!frame_it || !cell_it || !border_it || !cell_area_handle) return done(nullptr);
             for (size_t c = 0; c < cell_areas[t].size(); ++c) {
-                unsigned char* arec = reinterpret_cast<unsigned char*>(*cell_area_handle) + c * c_area::kRecordSize;
+                unsigned char* arec =
+                    reinterpret_cast<unsigned char*>(*cell_area_handle) + c * c_area::kRecordSize;
                 if (!a.make_area(cell_areas[t][c], arec, static_cast<uint32_t>(c + 1)) ||
                     !attach_list(cell_areas[t][c], arec))
                     return done(nullptr);
@@ -943,8 +954,7 @@ char** CofifBuilder::build(long* error) {
 
     // Column blocks, one per section.
     std::vector<Section> sections = sections_;
-    if (sections.empty())
-        sections.push_back(Section{1, {Column{width_ - margins_[1] - margins_[3], 0, 0}}});
+    if (sections.empty()) sections.push_back(Section{1, {Column{width_ - margins_[1] - margins_[3], 0, 0}}});
     char** columns_handle = a.handle(sections.size() * c_vw_col_info::kBlockSize);
     if (!columns_handle) return done(nullptr);
     for (size_t s = 0; s < sections.size(); ++s) {
@@ -952,12 +962,15 @@ char** CofifBuilder::build(long* error) {
         for (size_t c = 0; c < sections[s].columns.size(); ++c) {
             auto* cp = reinterpret_cast<unsigned char*>(cols.data()) + c * c_vw_col_info::kColumnRecordSize;
             tv::store_le<int32_t>(cp + c_vw_col_info::kWidthOff, measure(sections[s].columns[c].width, 0));
-            tv::store_le<int32_t>(cp + c_vw_col_info::kBeforeGapOff, measure(sections[s].columns[c].gap_before, 0));
-            tv::store_le<int32_t>(cp + c_vw_col_info::kAfterGapOff, measure(sections[s].columns[c].gap_after, 0));
+            tv::store_le<int32_t>(cp + c_vw_col_info::kBeforeGapOff,
+                                  measure(sections[s].columns[c].gap_before, 0));
+            tv::store_le<int32_t>(cp + c_vw_col_info::kAfterGapOff,
+                                  measure(sections[s].columns[c].gap_after, 0));
         }
         char** recs = a.handle_with(cols.data(), cols.size());
         if (!recs) return done(nullptr);
-        unsigned char* block = reinterpret_cast<unsigned char*>(*columns_handle) + s * c_vw_col_info::kBlockSize;
+        unsigned char* block =
+            reinterpret_cast<unsigned char*>(*columns_handle) + s * c_vw_col_info::kBlockSize;
         a.init_header(block, recs, c_vw_col_info::kColumnRecordSize);
         tv::store_le<uint32_t>(block + c_block::kSectionNoOff, static_cast<uint32_t>(s + 1));
         tv::store_le<uint32_t>(block + c_vw_col_info::kPageNoOff, sections[s].first_page);
@@ -1026,8 +1039,8 @@ char** CofifBuilder::build(long* error) {
                 tv::store_le<uint16_t>(name.data() + 2 * c, bookmarks_[i].heading[c]);
             char** nh = a.handle_with(name.data(), name.size());
             if (!nh) return done(nullptr);
-            cofif_bookmark_data d{static_cast<int64_t>(i + 1), nh, bookmarks_[i].level, static_cast<int64_t>(i), 0,
-                                  bookmarks_[i].page};
+            cofif_bookmark_data d{static_cast<int64_t>(i + 1), nh, bookmarks_[i].level,
+                                  static_cast<int64_t>(i),     0,  bookmarks_[i].page};
             std::memcpy(*recs + i * sizeof d, &d, sizeof d);
         }
         a.init_header(reinterpret_cast<unsigned char*>(marks), recs, c_bookmark::kRecordSize);
@@ -1054,8 +1067,8 @@ char** CofifBuilder::build(long* error) {
         if (!rec || !summary_holder) return done(nullptr);
         const std::string* texts[5] = {&s.title, &s.subject, &s.author, &s.keywords, &s.comments};
         for (size_t k = 0; k < 5; ++k)
-            if (!fill_property(a, reinterpret_cast<unsigned char*>(*rec) + k * kPropertySize, *texts[k], s.font_id,
-                               s.font_index))
+            if (!fill_property(a, reinterpret_cast<unsigned char*>(*rec) + k * kPropertySize, *texts[k],
+                               s.font_id, s.font_index))
                 return done(nullptr);
         fill_date(reinterpret_cast<unsigned char*>(*rec) + kDateOff[0], s.created);
         fill_date(reinterpret_cast<unsigned char*>(*rec) + kDateOff[1], s.saved);
@@ -1071,7 +1084,8 @@ char** CofifBuilder::build(long* error) {
                                s.font_id, s.font_index))
                 return done(nullptr);
         a.init_header(reinterpret_cast<unsigned char*>(*doc_summary_holder), nullptr, 0);
-        tv::store_ptr(reinterpret_cast<unsigned char*>(*doc_summary_holder) + c_doc_summary_info::kRecordOff, drec);
+        tv::store_ptr(reinterpret_cast<unsigned char*>(*doc_summary_holder) + c_doc_summary_info::kRecordOff,
+                      drec);
     }
 
     // The root.
@@ -1079,8 +1093,8 @@ char** CofifBuilder::build(long* error) {
     if (!doc_handle) return done(nullptr);
     auto* doc = reinterpret_cast<c_cofifdata*>(*doc_handle);
     doc->set_call_back_function(callback_);
-    docmargins m{hundredths_measure(margins_[0]), hundredths_measure(margins_[2]), hundredths_measure(margins_[1]),
-                 hundredths_measure(margins_[3])};
+    docmargins m{hundredths_measure(margins_[0]), hundredths_measure(margins_[2]),
+                 hundredths_measure(margins_[1]), hundredths_measure(margins_[3])};
     c_textdocument* td = doc->textdocument();
     td->setdocmargins(&m);
     td->setprintinfo(reinterpret_cast<THPrint>(print));

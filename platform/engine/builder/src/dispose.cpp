@@ -11,7 +11,7 @@
 namespace {
 
 class Releaser {
-public:
+  public:
     void handle(char** h) {
         if (h == nullptr || done_.count(h) || !IsHandleValid(h)) return;
         done_.insert(h);
@@ -45,13 +45,15 @@ public:
         if (recs == nullptr || done_.count(recs)) return;
         size_t n = record_size ? size(recs) / record_size : 0;
         for (size_t i = 0; i < n && inner.size(); ++i)
-            for (size_t off : inner) handle(slot(reinterpret_cast<unsigned char*>(*recs) + i * record_size, off));
+            for (size_t off : inner)
+                handle(slot(reinterpret_cast<unsigned char*>(*recs) + i * record_size, off));
         handle(recs);
     }
     void area_records(char** areas) {
         if (areas == nullptr || done_.count(areas)) return;
         size_t n = size(areas) / c_area::kRecordSize;
-        for (size_t i = 0; i < n; ++i) area(reinterpret_cast<unsigned char*>(*areas) + i * c_area::kRecordSize);
+        for (size_t i = 0; i < n; ++i)
+            area(reinterpret_cast<unsigned char*>(*areas) + i * c_area::kRecordSize);
         handle(areas);
     }
     void area(const unsigned char* rec) {
@@ -85,7 +87,8 @@ public:
         if (entries && !done_.count(entries)) {
             size_t n = size(entries) / kEntrySize;
             for (size_t i = 0; i < n; ++i) {
-                char** levels = slot(reinterpret_cast<unsigned char*>(*entries) + i * kEntrySize, kEntryLevelsOff);
+                char** levels =
+                    slot(reinterpret_cast<unsigned char*>(*entries) + i * kEntrySize, kEntryLevelsOff);
                 records(levels, kLevelSize, {kLevelTextOff});
             }
             handle(entries);
@@ -123,7 +126,7 @@ public:
         pointer(block);
     }
 
-private:
+  private:
     std::set<const void*> done_;
 };
 
@@ -160,7 +163,8 @@ long cofif_dispose_document(char** document) {
     r.area_records(Releaser::slot(d, c_cofifdata::kAreaOff));
     r.records(Releaser::slot(d, c_cofifdata::kColumnsOff), c_vw_col_info::kBlockSize,
               {c_interface_handler_class::kRecordsOff});
-    r.summary(Releaser::slot(d, c_cofifdata::kSummaryOff), summary_layout::kPropertyCount, summary_layout::kIdsOff);
+    r.summary(Releaser::slot(d, c_cofifdata::kSummaryOff), summary_layout::kPropertyCount,
+              summary_layout::kIdsOff);
     r.summary(Releaser::slot(d, c_cofifdata::kDocSummaryOff), summary_layout::kDocPropertyCount,
               summary_layout::kDocIdsOff);
 

@@ -11,7 +11,7 @@
 namespace {
 
 class Dumper {
-public:
+  public:
     explicit Dumper(host_sel::callback_t cb) : cb_(cb) {}
     std::string out;
 
@@ -96,11 +96,12 @@ public:
             if (pr) {
                 pr->get_nth_record(pnum + 1);
                 props = fmt(" just %u left %g right %g indent %g before %g after %g", pr->get_justification(),
-                            pts(pr->get_lm()), pts(pr->get_rm()), pts(pr->get_indent()), pts(pr->get_bipspace()),
-                            pts(pr->get_ipspace()));
+                            pts(pr->get_lm()), pts(pr->get_rm()), pts(pr->get_indent()),
+                            pts(pr->get_bipspace()), pts(pr->get_ipspace()));
             }
             std::string body = (text && end <= len && start <= end) ? quote(*text + start, end - start) : "?";
-            line(depth + 1, fmt("paragraph %ld [%u,%u) pnum %u%s: ", i - 1, start, end, pnum, props.c_str()) + body);
+            line(depth + 1,
+                 fmt("paragraph %ld [%u,%u) pnum %u%s: ", i - 1, start, end, pnum, props.c_str()) + body);
         }
         for (long i = 1; st && i <= runs; ++i) {
             st->get_nth_record(static_cast<unsigned>(i));
@@ -121,13 +122,14 @@ public:
         size_t notes = size_of(ah) / annotation_layout::kSize;
         for (size_t i = 0; i < notes; ++i) {
             const unsigned char* r = (*ah)[i].raw;
-            line(depth + 1, fmt("annotation @%lld page %lld kind %u", static_cast<long long>(tv::read_i64_le(r)),
-                                static_cast<long long>(tv::read_i64_le(r + annotation_layout::kPageOff)),
-                                tv::read_u32_le(r + annotation_layout::kKindOff)));
+            line(depth + 1,
+                 fmt("annotation @%lld page %lld kind %u", static_cast<long long>(tv::read_i64_le(r)),
+                     static_cast<long long>(tv::read_i64_le(r + annotation_layout::kPageOff)),
+                     tv::read_u32_le(r + annotation_layout::kKindOff)));
         }
     }
 
-private:
+  private:
     host_sel::callback_t cb_;
 };
 
@@ -141,8 +143,8 @@ std::string cofif_dump_document(char** document) {
     doc->get_textdocument(&td);
     long pages = 0, fonts = 0;
     td.get_page_font_num(&pages, &fonts);
-    d.line(0, Dumper::fmt("document: pages %ld, fonts %ld, filter type 0x%08X, return flags %ld", pages, fonts,
-                          doc->get_filter_type(), td.getfilterreturnflags()));
+    d.line(0, Dumper::fmt("document: pages %ld, fonts %ld, filter type 0x%08X, return flags %ld", pages,
+                          fonts, doc->get_filter_type(), td.getfilterreturnflags()));
     int m[4];
     td.getdocmargins(&m[0], &m[1], &m[2], &m[3]);
     d.line(0, Dumper::fmt("margins: top %g left %g bottom %g right %g", Dumper::pts(m[0]), Dumper::pts(m[1]),
@@ -198,12 +200,13 @@ std::string cofif_dump_document(char** document) {
         o.get_top_left(&top, &left);
         Rect cell;
         o.get_cell_no(&cell);
-        d.line(0, Dumper::fmt("object %zu: type %d area %u section %u at %u table %u floating %u size %dx%d at %d,%d "
-                              "cell [%d %d %d %d] data %zu bytes",
-                              i, o.get_object_type(), o.get_area_type(), o.get_section_no(),
-                              o.get_text_buffer_location(), o.get_table_no(), o.get_floating(), o.get_hsize(),
-                              o.get_vsize(), top, left, cell.top, cell.left, cell.bottom, cell.right,
-                              Dumper::size_of(o.get_object_hndl())));
+        d.line(0, Dumper::fmt(
+                      "object %zu: type %d area %u section %u at %u table %u floating %u size %dx%d at %d,%d "
+                      "cell [%d %d %d %d] data %zu bytes",
+                      i, o.get_object_type(), o.get_area_type(), o.get_section_no(),
+                      o.get_text_buffer_location(), o.get_table_no(), o.get_floating(), o.get_hsize(),
+                      o.get_vsize(), top, left, cell.top, cell.left, cell.bottom, cell.right,
+                      Dumper::size_of(o.get_object_hndl())));
     }
 
     c_table** tables = nullptr;
@@ -233,9 +236,10 @@ std::string cofif_dump_document(char** document) {
             long n = Dumper::count(bi, c_borderinfo::kRecordSize);
             for (long i = 1; i <= n; ++i) {
                 bi->get_nth_record(static_cast<unsigned>(i));
-                d.line(1, Dumper::fmt("border (%d,%d)-(%d,%d) type %u width %u rgb %06X", bi->getborder_stpt_xvalue(),
-                                      bi->getborder_stpt_yvalue(), bi->getborder_endpt_xvalue(),
-                                      bi->getborder_endpt_yvalue(), bi->getborder_type(), bi->getborder_width(),
+                d.line(1, Dumper::fmt("border (%d,%d)-(%d,%d) type %u width %u rgb %06X",
+                                      bi->getborder_stpt_xvalue(), bi->getborder_stpt_yvalue(),
+                                      bi->getborder_endpt_xvalue(), bi->getborder_endpt_yvalue(),
+                                      bi->getborder_type(), bi->getborder_width(),
                                       bi->getline_color_in_rgb() & 0xFFFFFF));
             }
         }

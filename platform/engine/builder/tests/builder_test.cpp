@@ -1,10 +1,10 @@
 // The builder's documents read back through the frame's accessors keep the
 // conventions the writers rely on, and disposal leaves no block behind.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "builder/cofif_builder.h"
@@ -55,7 +55,8 @@ AreaView view(const c_area& a) {
     }
     cofif_unicode_data** uh = nullptr;
     a.get_unicodedata_handle(&uh);
-    for (long i = 0; uh && i < handle_size(uh) / 12; ++i) v.unicode.emplace_back((*uh)[i].get_index(), (*uh)[i].get_unit());
+    for (long i = 0; uh && i < handle_size(uh) / 12; ++i)
+        v.unicode.emplace_back((*uh)[i].get_index(), (*uh)[i].get_unit());
     cofif_annotation_data** ah = nullptr;
     a.get_annotation_handle(&ah);
     v.anchors = ah ? static_cast<size_t>(handle_size(ah)) / annotation_layout::kSize : 0;
@@ -63,7 +64,7 @@ AreaView view(const c_area& a) {
 }
 
 class Builder : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { live_ = tvmac_live_block_count(); }
     void TearDown() override {
         cofif_dispose_document(doc_);
@@ -156,7 +157,9 @@ TEST_F(Builder, TablesCellsAndObjectsInCells) {
 
     c_area** areas = nullptr;
     root()->get_area(&areas);
-    EXPECT_EQ(view((*areas)[0]).text, "A\x04" "B\x06\r");
+    EXPECT_EQ(view((*areas)[0]).text,
+              "A\x04"
+              "B\x06\r");
 
     c_table** tables = nullptr;
     root()->get_table(&tables);
@@ -303,7 +306,8 @@ TEST_F(Builder, HeadersAnnotationsSectionsSummaryAndPageSetup) {
     EXPECT_EQ(m[3] >> 16, 18);
     THPrint print = root()->textdocument()->getprintinfo();
     const unsigned char* paper = reinterpret_cast<unsigned char*>(*print) + tprint::kPaperRectOff;
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(paper), 8), std::string("\0\0\0\0\x03\x18\x02\x64", 8));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(paper), 8),
+              std::string("\0\0\0\0\x03\x18\x02\x64", 8));
 
     c_vw_col_info** cols = nullptr;
     root()->get_vw_cols(&cols);
@@ -332,9 +336,10 @@ TEST_F(Builder, HeadersAnnotationsSectionsSummaryAndPageSetup) {
     EXPECT_EQ(info->GetPrintInfo()->height, 792.0f);
 
     std::string dump = cofif_dump_document(doc_);
-    for (const char* line : {"document: pages 1, fonts 1", "font 0: id 20 \"Times\"", "area 0: type 2 section 1",
-                             "paragraph 0 [0,6) pnum 0", "\"Text\\x06\\r\"", "summary title: \"Title\"",
-                             "section 1: first page 1, columns [200 +0 +10] [200 +10 +0]"})
+    for (const char* line :
+         {"document: pages 1, fonts 1", "font 0: id 20 \"Times\"", "area 0: type 2 section 1",
+          "paragraph 0 [0,6) pnum 0", "\"Text\\x06\\r\"", "summary title: \"Title\"",
+          "section 1: first page 1, columns [200 +0 +10] [200 +10 +0]"})
         EXPECT_NE(dump.find(line), std::string::npos) << line << "\n" << dump;
 }
 

@@ -19,14 +19,14 @@ extern "C" long tv_host_callback(long selector, void* a, void* b);
 // File-creation record of selectors 37, 38, 44, 75 (block form) and 84.
 struct host_file_block {
     uint8_t bytes0[8];
-    void* name;                 // 8: handle of a length-prefixed name (selector 44)
+    void* name;  // 8: handle of a length-prefixed name (selector 44)
     uint8_t bytes16[16];
-    int64_t word32;             // 32
-    int64_t word40;             // 40
-    uint8_t folder_ref[80];     // 48: folder, or the source of a copy
-    uint8_t file_ref[80];       // 128: the file made, or the target of a copy
-    int32_t word208;            // 208
-    int32_t fork;               // 212: fork opened by selector 37
+    int64_t word32;          // 32
+    int64_t word40;          // 40
+    uint8_t folder_ref[80];  // 48: folder, or the source of a copy
+    uint8_t file_ref[80];    // 128: the file made, or the target of a copy
+    int32_t word208;         // 208
+    int32_t fork;            // 212: fork opened by selector 37
 };
 static_assert(sizeof(host_file_block) == 216);
 static_assert(offsetof(host_file_block, folder_ref) == 48);
@@ -35,13 +35,13 @@ static_assert(offsetof(host_file_block, fork) == 212);
 
 // Selectors 60, 61 (and 73), 62: script text to UTF-8.
 struct host_encode_rec {
-    void* encoder;         // 0: the host's, null until made
-    int64_t kind;          // 8: 2
-    int64_t encoding;      // 16: text encoding (Mac script code, or 0x500 Windows Latin 1)
-    int64_t source_length; // 24
-    int64_t result_length; // 32: set by the host
-    char** source;         // 40
-    char** target;         // 48
+    void* encoder;          // 0: the host's, null until made
+    int64_t kind;           // 8: 2
+    int64_t encoding;       // 16: text encoding (Mac script code, or 0x500 Windows Latin 1)
+    int64_t source_length;  // 24
+    int64_t result_length;  // 32: set by the host
+    char** source;          // 40
+    char** target;          // 48
 };
 static_assert(sizeof(host_encode_rec) == 56);
 
@@ -82,17 +82,17 @@ static_assert(sizeof(host_deflate_b) == 28);
 // Selector 89, digest.
 struct host_digest_rec {
     const void* data;
-    uint8_t* result;       // 16 bytes
+    uint8_t* result;  // 16 bytes
     uint32_t length;
 };
 static_assert(sizeof(host_digest_rec) == 20);
 
 // Selector 86, compress a folder into a package.
 struct host_zip_rec {
-    const char* folder;    // 0: POSIX path of the folder
-    const char* archive;   // 8: POSIX path of the archive to write
-    uint32_t mode;         // 16
-    uint8_t flag;          // 20
+    const char* folder;   // 0: POSIX path of the folder
+    const char* archive;  // 8: POSIX path of the archive to write
+    uint32_t mode;        // 16
+    uint8_t flag;         // 20
     uint8_t pad[3];
 };
 static_assert(sizeof(host_zip_rec) == 24);
@@ -120,13 +120,13 @@ void tv_host_end_conversion(tv_conversion* conv);
 
 // Makes `conv` the conversion of the calling thread until the scope ends.
 class tv_conversion_scope {
-public:
+  public:
     explicit tv_conversion_scope(tv_conversion* conv);
     ~tv_conversion_scope();
     tv_conversion_scope(const tv_conversion_scope&) = delete;
     tv_conversion_scope& operator=(const tv_conversion_scope&) = delete;
 
-private:
+  private:
     tv_conversion* previous_;
 };
 

@@ -21,7 +21,7 @@ using ::afs_pict_container_ref;
 
 // Selector 54 request (32 bytes).
 struct pci_request {
-    int64_t operation;              // 1 start, 9 shape count, 5 next shape, 3 end
+    int64_t operation;  // 1 start, 9 shape count, 5 next shape, 3 end
     afs_pict_container_ref* ref;
     int64_t zero16;
     int64_t zero24;
@@ -55,9 +55,9 @@ static_assert(sizeof(afs_pci_rgb) == 4);
 // Pen record (property 0x1002, 32 bytes). The width word holds whole
 // points in its high 16 bits and hundredths of a point in its low 16 bits.
 struct afs_pci_pen {
-    int32_t width;        // 0
-    afs_pci_rgb colour;   // 4
-    int16_t style;        // 8: 0 plain; other codes compound or dashed lines
+    int32_t width;       // 0
+    afs_pci_rgb colour;  // 4
+    int16_t style;       // 8: 0 plain; other codes compound or dashed lines
     uint8_t bytes10[22];
 };
 static_assert(sizeof(afs_pci_pen) == 32);
@@ -66,9 +66,9 @@ static_assert(offsetof(afs_pci_pen, style) == 8);
 
 // Fill record (property 0x1003, 112 bytes).
 struct afs_pci_fill {
-    afs_pci_rgb colour;           // 0: the plain fill's colour
+    afs_pci_rgb colour;  // 0: the plain fill's colour
     uint8_t bytes4[12];
-    int16_t gradient;             // 16: 0 plain; 2-4 linear at an angle, 5 and 6 radial
+    int16_t gradient;  // 16: 0 plain; 2-4 linear at an angle, 5 and 6 radial
     uint8_t bytes18[6];
     afs_pci_rgb gradient_colour;  // 24: the fill colour of a gradient
     afs_pci_rgb gradient_end;     // 28: the gradient's second colour
@@ -90,8 +90,8 @@ static_assert(sizeof(afs_pci_wrap) == 4);
 // Container data: this header, then per shape a u64 length and that many
 // bytes (header, tags, data).
 struct pci_container_header {
-    uint32_t magic;      // kPciMagic
-    uint32_t version;    // 1
+    uint32_t magic;    // kPciMagic
+    uint32_t version;  // 1
     uint32_t shape_count;
     uint32_t reserved;
 };
@@ -110,20 +110,20 @@ constexpr int64_t kPciNextShape = 5;
 constexpr int64_t kPciShapeCount = 9;
 
 namespace pci_kind {
-constexpr uint16_t kGroup = 0, kLine = 1, kRect = 2, kRoundRect = 3, kEllipse = 4, kArc = 5,
-                   kFreeForm = 6, kPicture = 9, kTextBox = 17, kPictureRotated = 18;
+constexpr uint16_t kGroup = 0, kLine = 1, kRect = 2, kRoundRect = 3, kEllipse = 4, kArc = 5, kFreeForm = 6,
+                   kPicture = 9, kTextBox = 17, kPictureRotated = 18;
 }
 // Property ids. Points and bounds are in points on the page, the same space
 // for a group and its members.
 namespace pci_tag {
-constexpr uint32_t kVertices = 0x1001;   // pairs of doubles x, y; count: the points
-constexpr uint32_t kPen = 0x1002;        // afs_pci_pen
-constexpr uint32_t kFill = 0x1003;       // afs_pci_fill
-constexpr uint32_t kWrap = 0x1006;       // afs_pci_wrap
-constexpr uint32_t kResolution = 0x1016; // two 16.16 values
-constexpr uint32_t kPath = 0x1017;       // u16 commands: 0 move, 1 line, 2 curve, 3 close; count: the commands
+constexpr uint32_t kVertices = 0x1001;    // pairs of doubles x, y; count: the points
+constexpr uint32_t kPen = 0x1002;         // afs_pci_pen
+constexpr uint32_t kFill = 0x1003;        // afs_pci_fill
+constexpr uint32_t kWrap = 0x1006;        // afs_pci_wrap
+constexpr uint32_t kResolution = 0x1016;  // two 16.16 values
+constexpr uint32_t kPath = 0x1017;  // u16 commands: 0 move, 1 line, 2 curve, 3 close; count: the commands
 constexpr uint32_t kPictureFile = 0x1018;  // 8 bytes: handle whose data begin with an FSRef
-}
+}  // namespace pci_tag
 
 // Placement codes of the header's bytes 3 (horizontal) and 4 (vertical):
 // 7 x frame + alignment, frame 0 the page, 1 the margin, 2 the column;
@@ -133,7 +133,7 @@ constexpr uint32_t kPictureFile = 0x1018;  // 8 bytes: handle whose data begin w
 namespace pci_place {
 constexpr int8_t kHorizontalOnPage = 4;  // page frame, "top": no horizontal alignment
 constexpr int8_t kVerticalOnPage = 1;    // page frame, "left": no vertical alignment
-}
+}  // namespace pci_place
 
 // Wrap codes of afs_pci_wrap.
 namespace pci_wrap {

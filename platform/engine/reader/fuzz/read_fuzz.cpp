@@ -10,20 +10,17 @@
 #include "reader/cofif_feed.h"
 #include "reader/reader.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* kind = size >= 2 && data[0] == 'P' && data[1] == 'K' ? "xps" : "pdf";
     reader::read_request req;
     req.last_page = 3;  // bounded work per input
     reader::document_model doc;
-    if (reader::read_document_memory(data, size, kind, req, doc) != 0)
-        return 0;
+    if (reader::read_document_memory(data, size, kind, req, doc) != 0) return 0;
     (void)reader::dump_model(doc);
     reader::feed_options options;
     options.callback = tv_host_callback;
     options.pictures = false;  // no picture files: the fuzzer runs many inputs a second
     char** cofif = nullptr;
-    if (reader::build_cofif(doc, options, &cofif) == 0)
-        cofif_dispose_document(cofif);
+    if (reader::build_cofif(doc, options, &cofif) == 0) cofif_dispose_document(cofif);
     return 0;
 }

@@ -3,10 +3,9 @@
  * error becomes an RD_ERR_* code before it leaves this file. */
 #include "fz_adapter.h"
 
+#include <math.h>
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
-
-#include <math.h>
 #include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -14,7 +13,7 @@
 #include <strings.h>
 
 struct rd_doc {
-    fz_context* ctx;    /* cloned for this document; used by one thread at a time */
+    fz_context* ctx; /* cloned for this document; used by one thread at a time */
     fz_document* doc;
     int is_xps;
     int needed_password;
@@ -26,55 +25,54 @@ static pthread_mutex_t g_locks[FZ_LOCK_MAX];
 static fz_context* g_base;
 static pthread_once_t g_once = PTHREAD_ONCE_INIT;
 
-static void lock_fn(void* user, int lock) { (void)user; pthread_mutex_lock(&g_locks[lock]); }
-static void unlock_fn(void* user, int lock) { (void)user; pthread_mutex_unlock(&g_locks[lock]); }
+static void lock_fn(void* user, int lock) {
+    (void)user;
+    pthread_mutex_lock(&g_locks[lock]);
+}
+static void unlock_fn(void* user, int lock) {
+    (void)user;
+    pthread_mutex_unlock(&g_locks[lock]);
+}
 
 /* MuPDF reports damage it repairs on stderr; a converter keeps quiet and
  * answers with codes instead. */
-static void quiet(void* user, const char* message) { (void)user; (void)message; }
+static void quiet(void* user, const char* message) {
+    (void)user;
+    (void)message;
+}
 
-static void make_base(void)
-{
+static void make_base(void) {
     fz_locks_context locks;
     int i;
-    for (i = 0; i < FZ_LOCK_MAX; i++)
-        pthread_mutex_init(&g_locks[i], NULL);
+    for (i = 0; i < FZ_LOCK_MAX; i++) pthread_mutex_init(&g_locks[i], NULL);
     locks.user = NULL;
     locks.lock = lock_fn;
     locks.unlock = unlock_fn;
     g_base = fz_new_context(NULL, &locks, 64u << 20);
-    if (!g_base)
-        return;
+    if (!g_base) return;
     fz_set_warning_callback(g_base, quiet, NULL);
     fz_set_error_callback(g_base, quiet, NULL);
-    fz_try(g_base)
-        fz_register_document_handlers(g_base);
-    fz_catch(g_base)
-    {
+    fz_try(g_base) fz_register_document_handlers(g_base);
+    fz_catch(g_base) {
         fz_drop_context(g_base);
         g_base = NULL;
     }
 }
 
-static fz_context* clone_context(void)
-{
+static fz_context* clone_context(void) {
     fz_context* ctx;
     pthread_once(&g_once, make_base);
-    if (!g_base)
-        return NULL;
+    if (!g_base) return NULL;
     ctx = fz_clone_context(g_base);
-    if (ctx)
-    {
+    if (ctx) {
         fz_set_warning_callback(ctx, quiet, NULL);
         fz_set_error_callback(ctx, quiet, NULL);
     }
     return ctx;
 }
 
-static void set_msg(char* msg, size_t len, const char* text)
-{
-    if (msg && len)
-    {
+static void set_msg(char* msg, size_t len, const char* text) {
+    if (msg && len) {
         strncpy(msg, text ? text : "", len - 1);
         msg[len - 1] = 0;
     }
@@ -83,37 +81,30 @@ static void set_msg(char* msg, size_t len, const char* text)
 /* ---- opening ---- */
 
 static long finish_open(fz_context* ctx, fz_document* doc, const char* password, rd_doc** out, char* msg,
-                        size_t msg_len, int is_xps)
-{
+                        size_t msg_len, int is_xps) {
     rd_doc* d;
     int needs = 0;
     int pages = 0;
     long code = RD_OK;
 
-    fz_try(ctx)
-    {
+    fz_try(ctx) {
         needs = fz_needs_password(ctx, doc);
-        if (needs)
-        {
+        if (needs) {
             if (!password || !*password)
                 code = RD_ERR_PASSWORD;
             else if (!fz_authenticate_password(ctx, doc, password))
                 code = RD_ERR_BAD_PASSWORD;
         }
-        if (code == RD_OK)
-        {
+        if (code == RD_OK) {
             pages = fz_count_pages(ctx, doc);
-            if (pages <= 0)
-                code = RD_ERR_OPEN;
+            if (pages <= 0) code = RD_ERR_OPEN;
         }
     }
-    fz_catch(ctx)
-    {
+    fz_catch(ctx) {
         code = RD_ERR_OPEN;
         set_msg(msg, msg_len, fz_caught_message(ctx));
     }
-    if (code != RD_OK)
-    {
+    if (code != RD_OK) {
         if (code == RD_ERR_PASSWORD)
             set_msg(msg, msg_len, "the document needs a password");
         else if (code == RD_ERR_BAD_PASSWORD)
@@ -125,8 +116,7 @@ static long finish_open(fz_context* ctx, fz_document* doc, const char* password,
         return code;
     }
     d = (rd_doc*)calloc(1, sizeof *d);
-    if (!d)
-    {
+    if (!d) {
         fz_drop_document(ctx, doc);
         fz_drop_context(ctx);
         return RD_ERR_MEMORY;
@@ -139,60 +129,54 @@ static long finish_open(fz_context* ctx, fz_document* doc, const char* password,
     return RD_OK;
 }
 
-static int path_is_xps(const char* path)
-{
+static int path_is_xps(const char* path) {
     const char* dot = strrchr(path, '.');
     return dot && (!strcasecmp(dot, ".xps") || !strcasecmp(dot, ".oxps"));
 }
 
-long rd_open_file(const char* path, const char* password, rd_doc** out, char* msg, size_t msg_len)
-{
+long rd_open_file(const char* path, const char* password, rd_doc** out, char* msg, size_t msg_len) {
     fz_context* ctx;
     fz_document* doc = NULL;
     fz_stream* stm = NULL;
     long code = RD_OK;
     const char* kind;
 
-    if (!path || !out)
-        return RD_ERR_ARGUMENT;
+    if (!path || !out) return RD_ERR_ARGUMENT;
     *out = NULL;
     set_msg(msg, msg_len, "");
     ctx = clone_context();
-    if (!ctx)
-        return RD_ERR_MEMORY;
+    if (!ctx) return RD_ERR_MEMORY;
     /* The kind comes from the content, not the name: a PDF named .txt is
      * still a PDF; anything that is neither is refused before parsing. */
     kind = path_is_xps(path) ? "xps" : "pdf";
     fz_var(doc);
     fz_var(stm);
-    fz_try(ctx)
-    {
+    fz_try(ctx) {
         unsigned char head[1024];
         size_t n, i;
         int found = 0;
         stm = fz_open_file(ctx, path);
         n = fz_read(ctx, stm, head, sizeof head);
         for (i = 0; i + 5 <= n; i++)
-            if (!memcmp(head + i, "%PDF-", 5)) { found = 1; kind = "pdf"; break; }
-        if (!found && n >= 4 && !memcmp(head, "PK\x03\x04", 4))
-        {
+            if (!memcmp(head + i, "%PDF-", 5)) {
+                found = 1;
+                kind = "pdf";
+                break;
+            }
+        if (!found && n >= 4 && !memcmp(head, "PK\x03\x04", 4)) {
             found = 1;
             kind = "xps";
         }
-        if (!found)
-            fz_throw(ctx, FZ_ERROR_GENERIC, "not a PDF or XPS document");
+        if (!found) fz_throw(ctx, FZ_ERROR_GENERIC, "not a PDF or XPS document");
         fz_seek(ctx, stm, 0, SEEK_SET);
         doc = fz_open_document_with_stream(ctx, kind, stm);
     }
-    fz_always(ctx)
-        fz_drop_stream(ctx, stm);
-    fz_catch(ctx)
-    {
+    fz_always(ctx) fz_drop_stream(ctx, stm);
+    fz_catch(ctx) {
         code = RD_ERR_OPEN;
         set_msg(msg, msg_len, fz_caught_message(ctx));
     }
-    if (code != RD_OK || !doc)
-    {
+    if (code != RD_OK || !doc) {
         fz_drop_context(ctx);
         return code != RD_OK ? code : RD_ERR_OPEN;
     }
@@ -200,93 +184,74 @@ long rd_open_file(const char* path, const char* password, rd_doc** out, char* ms
 }
 
 long rd_open_memory(const unsigned char* data, size_t len, const char* kind, const char* password,
-                    rd_doc** out, char* msg, size_t msg_len)
-{
+                    rd_doc** out, char* msg, size_t msg_len) {
     fz_context* ctx;
     fz_document* doc = NULL;
     fz_buffer* buf = NULL;
     fz_stream* stm = NULL;
     long code = RD_OK;
 
-    if (!out || (!data && len) || !kind)
-        return RD_ERR_ARGUMENT;
+    if (!out || (!data && len) || !kind) return RD_ERR_ARGUMENT;
     *out = NULL;
     set_msg(msg, msg_len, "");
     ctx = clone_context();
-    if (!ctx)
-        return RD_ERR_MEMORY;
+    if (!ctx) return RD_ERR_MEMORY;
     fz_var(doc);
     fz_var(buf);
     fz_var(stm);
-    fz_try(ctx)
-    {
+    fz_try(ctx) {
         buf = fz_new_buffer_from_copied_data(ctx, data, len);
         stm = fz_open_buffer(ctx, buf);
         doc = fz_open_document_with_stream(ctx, kind, stm);
     }
-    fz_always(ctx)
-    {
+    fz_always(ctx) {
         fz_drop_stream(ctx, stm);
         fz_drop_buffer(ctx, buf);
     }
-    fz_catch(ctx)
-    {
+    fz_catch(ctx) {
         code = RD_ERR_OPEN;
         set_msg(msg, msg_len, fz_caught_message(ctx));
     }
-    if (code != RD_OK || !doc)
-    {
+    if (code != RD_OK || !doc) {
         fz_drop_context(ctx);
         return code != RD_OK ? code : RD_ERR_OPEN;
     }
     return finish_open(ctx, doc, password, out, msg, msg_len, !strcmp(kind, "xps"));
 }
 
-void rd_close(rd_doc* d)
-{
-    if (!d)
-        return;
+void rd_close(rd_doc* d) {
+    if (!d) return;
     fz_drop_document(d->ctx, d->doc);
     fz_drop_context(d->ctx);
     free(d);
 }
 
-int32_t rd_page_count(rd_doc* d)
-{
+int32_t rd_page_count(rd_doc* d) {
     int n = 0;
-    if (!d)
-        return 0;
-    fz_try(d->ctx)
-        n = fz_count_pages(d->ctx, d->doc);
-    fz_catch(d->ctx)
-        n = 0;
+    if (!d) return 0;
+    fz_try(d->ctx) n = fz_count_pages(d->ctx, d->doc);
+    fz_catch(d->ctx) n = 0;
     return n;
 }
 
 /* ---- document information ---- */
 
-static void meta(fz_context* ctx, fz_document* doc, const char* key, char* out, size_t len)
-{
+static void meta(fz_context* ctx, fz_document* doc, const char* key, char* out, size_t len) {
     out[0] = 0;
-    fz_try(ctx)
-    {
-        if (fz_lookup_metadata(ctx, doc, key, out, (int)len) < 0)
-            out[0] = 0;
+    fz_try(ctx) {
+        if (fz_lookup_metadata(ctx, doc, key, out, (int)len) < 0) out[0] = 0;
     }
-    fz_catch(ctx)
-        out[0] = 0;
+    fz_catch(ctx) out[0] = 0;
     out[len - 1] = 0;
 }
 
-long rd_document_info(rd_doc* d, rd_info* info)
-{
+long rd_document_info(rd_doc* d, rd_info* info) {
     fz_context* ctx;
     fz_page* page = NULL;
     long code = RD_OK;
     char enc[128];
 
-    if (!d || !info)
-        return RD_ERR_ARGUMENT;
+    if (!d || !info) return RD_ERR_ARGUMENT;
     ctx = d->ctx;
     memset(info, 0, sizeof *info);
     info->is_xps = d->is_xps;
@@ -300,90 +265,73 @@ long rd_document_info(rd_doc* d, rd_info* info)
     meta(ctx, d->doc, FZ_META_INFO_MODIFICATIONDATE, info->modified, sizeof info->modified);
     meta(ctx, d->doc, FZ_META_FORMAT, info->format, sizeof info->format);
     meta(ctx, d->doc, FZ_META_ENCRYPTION, enc, sizeof enc);
-    if (!strncmp(info->format, "PDF ", 4))
-        info->version = (float)atof(info->format + 4);
+    if (!strncmp(info->format, "PDF ", 4)) info->version = (float)atof(info->format + 4);
     info->encrypted = enc[0] && strcmp(enc, "None") != 0;
     info->needs_password = d->needed_password;
     fz_var(page);
-    fz_try(ctx)
-    {
+    fz_try(ctx) {
         fz_rect r;
         info->page_count = fz_count_pages(ctx, d->doc);
         if (!fz_has_permission(ctx, d->doc, FZ_PERMISSION_PRINT)) info->restrictions |= 0x1;
         if (!fz_has_permission(ctx, d->doc, FZ_PERMISSION_EDIT)) info->restrictions |= 0x2 | 0x80;
         if (!fz_has_permission(ctx, d->doc, FZ_PERMISSION_COPY)) info->restrictions |= 0x4 | 0x8;
         if (!fz_has_permission(ctx, d->doc, FZ_PERMISSION_ANNOTATE)) info->restrictions |= 0x10 | 0x20 | 0x40;
-        if (info->page_count > 0)
-        {
+        if (info->page_count > 0) {
             page = fz_load_page(ctx, d->doc, 0);
             r = fz_bound_page(ctx, page);
             info->page_width = r.x1 - r.x0;
             info->page_height = r.y1 - r.y0;
         }
     }
-    fz_always(ctx)
-        fz_drop_page(ctx, page);
-    fz_catch(ctx)
-        code = RD_ERR_OPEN;
+    fz_always(ctx) fz_drop_page(ctx, page);
+    fz_catch(ctx) code = RD_ERR_OPEN;
     return code;
 }
 
-long rd_page_size(rd_doc* d, int32_t index, float* width, float* height)
-{
+long rd_page_size(rd_doc* d, int32_t index, float* width, float* height) {
     fz_page* page = NULL;
     long code = RD_OK;
-    if (!d || !width || !height)
-        return RD_ERR_ARGUMENT;
+    if (!d || !width || !height) return RD_ERR_ARGUMENT;
     *width = *height = 0;
     fz_var(page);
-    fz_try(d->ctx)
-    {
+    fz_try(d->ctx) {
         fz_rect r;
         page = fz_load_page(d->ctx, d->doc, index);
         r = fz_bound_page(d->ctx, page);
         *width = r.x1 - r.x0;
         *height = r.y1 - r.y0;
     }
-    fz_always(d->ctx)
-        fz_drop_page(d->ctx, page);
-    fz_catch(d->ctx)
-        code = RD_ERR_PAGE;
+    fz_always(d->ctx) fz_drop_page(d->ctx, page);
+    fz_catch(d->ctx) code = RD_ERR_PAGE;
     return code;
 }
 
-long rd_list_fonts(rd_doc* d, rd_font_visitor visit, void* user)
-{
+long rd_list_fonts(rd_doc* d, rd_font_visitor visit, void* user) {
     fz_context* ctx;
     pdf_document* pdf;
     long code = RD_OK;
     int stop = 0;
 
-    if (!d || !visit)
-        return RD_ERR_ARGUMENT;
+    if (!d || !visit) return RD_ERR_ARGUMENT;
     ctx = d->ctx;
     pdf = pdf_specifics(ctx, d->doc);
-    if (!pdf)
-        return RD_OK;
-    fz_try(ctx)
-    {
+    if (!pdf) return RD_OK;
+    fz_try(ctx) {
         int n = pdf_count_pages(ctx, pdf);
         int i;
-        for (i = 0; i < n && !stop; i++)
-        {
+        for (i = 0; i < n && !stop; i++) {
             pdf_obj* page = pdf_lookup_page_obj(ctx, pdf, i);
             pdf_obj* fonts = pdf_dict_getp(ctx, page, "Resources/Font");
             int k, nf;
             if (!fonts)
                 fonts = pdf_dict_getp(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources)), "Font");
             nf = pdf_dict_len(ctx, fonts);
-            for (k = 0; k < nf && !stop; k++)
-            {
+            for (k = 0; k < nf && !stop; k++) {
                 pdf_obj* f = pdf_dict_get_val(ctx, fonts, k);
                 pdf_obj* desc = pdf_dict_get(ctx, f, PDF_NAME(FontDescriptor));
                 const char* name = pdf_to_name(ctx, pdf_dict_get(ctx, f, PDF_NAME(BaseFont)));
                 int embedded;
-                if (!desc)
-                {
+                if (!desc) {
                     pdf_obj* desc_fonts = pdf_dict_get(ctx, f, PDF_NAME(DescendantFonts));
                     desc = pdf_dict_get(ctx, pdf_array_get(ctx, desc_fonts, 0), PDF_NAME(FontDescriptor));
                 }
@@ -391,15 +339,12 @@ long rd_list_fonts(rd_doc* d, rd_font_visitor visit, void* user)
                                     pdf_dict_get(ctx, desc, PDF_NAME(FontFile2)) ||
                                     pdf_dict_get(ctx, desc, PDF_NAME(FontFile3)));
                 /* Type 3 fonts are drawn by the document itself. */
-                if (pdf_name_eq(ctx, pdf_dict_get(ctx, f, PDF_NAME(Subtype)), PDF_NAME(Type3)))
-                    embedded = 1;
-                if (name && *name)
-                    stop = visit(user, name, embedded);
+                if (pdf_name_eq(ctx, pdf_dict_get(ctx, f, PDF_NAME(Subtype)), PDF_NAME(Type3))) embedded = 1;
+                if (name && *name) stop = visit(user, name, embedded);
             }
         }
     }
-    fz_catch(ctx)
-        code = RD_ERR_OPEN;
+    fz_catch(ctx) code = RD_ERR_OPEN;
     return code;
 }
 
@@ -407,10 +352,8 @@ long rd_list_fonts(rd_doc* d, rd_font_visitor visit, void* user)
 
 void rd_page_init(rd_page* p) { memset(p, 0, sizeof *p); }
 
-void rd_page_free(rd_page* p)
-{
-    if (!p)
-        return;
+void rd_page_free(rd_page* p) {
+    if (!p) return;
     free(p->chars);
     free(p->lines);
     free(p->fonts);
@@ -426,31 +369,25 @@ void rd_page_free(rd_page* p)
 
 /* Grows an array to hold one more item; throws on failure so that the
  * page read ends cleanly in its fz_catch. */
-static void* grow(fz_context* ctx, void* arr, size_t* cap, size_t need, size_t item)
-{
+static void* grow(fz_context* ctx, void* arr, size_t* cap, size_t need, size_t item) {
     size_t n;
     void* p;
-    if (need <= *cap)
-        return arr;
+    if (need <= *cap) return arr;
     n = *cap ? *cap * 2 : 64;
-    while (n < need)
-        n *= 2;
+    while (n < need) n *= 2;
     p = realloc(arr, n * item);
-    if (!p)
-        fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory");
+    if (!p) fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory");
     *cap = n;
     return p;
 }
 
-#define PUSH(ctx, page, arr, count, cap) \
+#define PUSH(ctx, page, arr, count, cap)                                                           \
     ((page)->arr = grow((ctx), (page)->arr, &(page)->cap, (page)->count + 1, sizeof *(page)->arr), \
      &(page)->arr[(page)->count++])
 
-static size_t add_string(fz_context* ctx, rd_page* p, const char* s)
-{
+static size_t add_string(fz_context* ctx, rd_page* p, const char* s) {
     size_t at, len;
-    if (!s)
-        s = "";
+    if (!s) s = "";
     len = strlen(s) + 1;
     p->strings = grow(ctx, p->strings, &p->cap_strings, p->n_strings + len, 1);
     at = p->n_strings;
@@ -459,8 +396,7 @@ static size_t add_string(fz_context* ctx, rd_page* p, const char* s)
     return at;
 }
 
-static rd_rect to_rect(fz_rect r)
-{
+static rd_rect to_rect(fz_rect r) {
     rd_rect o;
     o.x0 = r.x0;
     o.y0 = r.y0;
@@ -469,15 +405,11 @@ static rd_rect to_rect(fz_rect r)
     return o;
 }
 
-static uint32_t to_rgb(fz_context* ctx, fz_colorspace* cs, const float* color, fz_color_params params)
-{
+static uint32_t to_rgb(fz_context* ctx, fz_colorspace* cs, const float* color, fz_color_params params) {
     float rgb[3] = {0, 0, 0};
-    if (!cs || !color)
-        return 0;
-    fz_try(ctx)
-        fz_convert_color(ctx, cs, color, fz_device_rgb(ctx), rgb, NULL, params);
-    fz_catch(ctx)
-        rgb[0] = rgb[1] = rgb[2] = 0;
+    if (!cs || !color) return 0;
+    fz_try(ctx) fz_convert_color(ctx, cs, color, fz_device_rgb(ctx), rgb, NULL, params);
+    fz_catch(ctx) rgb[0] = rgb[1] = rgb[2] = 0;
     {
         int r = (int)(rgb[0] * 255 + 0.5f), g = (int)(rgb[1] * 255 + 0.5f), b = (int)(rgb[2] * 255 + 0.5f);
         r = r < 0 ? 0 : r > 255 ? 255 : r;
@@ -501,32 +433,27 @@ typedef struct {
     fz_matrix ctm;
 } walk_arg;
 
-static void add_cmd(fz_context* ctx, walk_arg* w, int op, const float* pts, int npts)
-{
+static void add_cmd(fz_context* ctx, walk_arg* w, int op, const float* pts, int npts) {
     rd_path_cmd* c = PUSH(ctx, w->page, cmds, n_cmds, cap_cmds);
     int i;
     memset(c, 0, sizeof *c);
     c->op = (uint8_t)op;
-    for (i = 0; i < npts; i++)
-    {
+    for (i = 0; i < npts; i++) {
         fz_point pt = fz_transform_point_xy(pts[2 * i], pts[2 * i + 1], w->ctm);
         c->p[2 * i] = pt.x;
         c->p[2 * i + 1] = pt.y;
     }
 }
 
-static void w_move(fz_context* ctx, void* arg, float x, float y)
-{
+static void w_move(fz_context* ctx, void* arg, float x, float y) {
     float p[2] = {x, y};
     add_cmd(ctx, (walk_arg*)arg, RD_PATH_MOVE, p, 1);
 }
-static void w_line(fz_context* ctx, void* arg, float x, float y)
-{
+static void w_line(fz_context* ctx, void* arg, float x, float y) {
     float p[2] = {x, y};
     add_cmd(ctx, (walk_arg*)arg, RD_PATH_LINE, p, 1);
 }
-static void w_curve(fz_context* ctx, void* arg, float x1, float y1, float x2, float y2, float x3, float y3)
-{
+static void w_curve(fz_context* ctx, void* arg, float x1, float y1, float x2, float y2, float x3, float y3) {
     float p[6] = {x1, y1, x2, y2, x3, y3};
     add_cmd(ctx, (walk_arg*)arg, RD_PATH_CURVE, p, 3);
 }
@@ -536,21 +463,18 @@ static const fz_path_walker g_walker = {w_move, w_line, w_curve, w_close, NULL, 
 
 static void capture_path(fz_context* ctx, capture_device* dev, const fz_path* path, fz_matrix ctm, int fill,
                          int even_odd, const fz_stroke_state* stroke, fz_colorspace* cs, const float* color,
-                         float alpha, fz_color_params params)
-{
+                         float alpha, fz_color_params params) {
     rd_page* p = dev->page;
     walk_arg w;
     rd_path* rp;
     size_t first = p->n_cmds;
     fz_rect box;
 
-    if (!(dev->want & RD_WANT_PATHS))
-        return;
+    if (!(dev->want & RD_WANT_PATHS)) return;
     w.page = p;
     w.ctm = ctm;
     fz_walk_path(ctx, path, &g_walker, &w);
-    if (p->n_cmds == first)
-        return;
+    if (p->n_cmds == first) return;
     /* The path's own bounds plus half the line: the stroke-aware bounds
      * allow for mitres and come out far larger for plain rules. */
     box = fz_bound_path(ctx, path, NULL, ctm);
@@ -562,14 +486,11 @@ static void capture_path(fz_context* ctx, capture_device* dev, const fz_path* pa
     rp->n_cmds = (int32_t)(p->n_cmds - first);
     rp->alpha = alpha;
     rp->box = to_rect(box);
-    if (fill)
-    {
+    if (fill) {
         rp->fill = 1;
         rp->even_odd = (uint8_t)even_odd;
         rp->fill_rgb = to_rgb(ctx, cs, color, params);
-    }
-    else
-    {
+    } else {
         rp->stroke = 1;
         rp->stroke_rgb = to_rgb(ctx, cs, color, params);
         rp->line_width = (stroke ? stroke->linewidth : 1.0f) * fz_matrix_expansion(ctm);
@@ -577,36 +498,29 @@ static void capture_path(fz_context* ctx, capture_device* dev, const fz_path* pa
 }
 
 static void dev_fill_path(fz_context* ctx, fz_device* d, const fz_path* path, int even_odd, fz_matrix ctm,
-                          fz_colorspace* cs, const float* color, float alpha, fz_color_params params)
-{
+                          fz_colorspace* cs, const float* color, float alpha, fz_color_params params) {
     capture_path(ctx, (capture_device*)d, path, ctm, 1, even_odd, NULL, cs, color, alpha, params);
 }
 
 static void dev_stroke_path(fz_context* ctx, fz_device* d, const fz_path* path, const fz_stroke_state* stroke,
                             fz_matrix ctm, fz_colorspace* cs, const float* color, float alpha,
-                            fz_color_params params)
-{
+                            fz_color_params params) {
     capture_path(ctx, (capture_device*)d, path, ctm, 0, 0, stroke, cs, color, alpha, params);
 }
 
-static void keep_image_bytes(fz_context* ctx, rd_page* p, rd_image* ri, fz_image* img)
-{
+static void keep_image_bytes(fz_context* ctx, rd_page* p, rd_image* ri, fz_image* img) {
     fz_compressed_buffer* cb = fz_compressed_image_buffer(ctx, img);
     fz_buffer* png = NULL;
     unsigned char* data;
     size_t len;
 
     fz_var(png);
-    fz_try(ctx)
-    {
+    fz_try(ctx) {
         int n = img->colorspace ? fz_colorspace_n(ctx, img->colorspace) : 0;
-        if (cb && cb->buffer && cb->params.type == FZ_IMAGE_JPEG && (n == 1 || n == 3) && !img->mask)
-        {
+        if (cb && cb->buffer && cb->params.type == FZ_IMAGE_JPEG && (n == 1 || n == 3) && !img->mask) {
             len = fz_buffer_storage(ctx, cb->buffer, &data);
             ri->format = RD_IMAGE_JPEG;
-        }
-        else
-        {
+        } else {
             png = fz_new_buffer_from_image_as_png(ctx, img, fz_default_color_params);
             len = fz_buffer_storage(ctx, png, &data);
             ri->format = RD_IMAGE_PNG;
@@ -617,42 +531,34 @@ static void keep_image_bytes(fz_context* ctx, rd_page* p, rd_image* ri, fz_image
         ri->length = len;
         p->n_image_bytes += len;
     }
-    fz_always(ctx)
-        fz_drop_buffer(ctx, png);
-    fz_catch(ctx)
-    {
+    fz_always(ctx) fz_drop_buffer(ctx, png);
+    fz_catch(ctx) {
         /* An image that cannot be decoded keeps its place without bytes. */
-        if (fz_caught(ctx) == FZ_ERROR_MEMORY)
-            fz_rethrow(ctx);
+        if (fz_caught(ctx) == FZ_ERROR_MEMORY) fz_rethrow(ctx);
         ri->length = 0;
         ri->format = 0;
     }
 }
 
 static void dev_fill_image(fz_context* ctx, fz_device* d, fz_image* img, fz_matrix ctm, float alpha,
-                           fz_color_params params)
-{
+                           fz_color_params params) {
     capture_device* dev = (capture_device*)d;
     rd_page* p = dev->page;
     rd_image* ri;
     fz_rect box;
 
-    if (!(dev->want & RD_WANT_IMAGES))
-        return;
+    if (!(dev->want & RD_WANT_IMAGES)) return;
     box = fz_transform_rect(fz_unit_rect, ctm);
-    if (box.x1 - box.x0 < 0.5f || box.y1 - box.y0 < 0.5f)
-        return;
+    if (box.x1 - box.x0 < 0.5f || box.y1 - box.y0 < 0.5f) return;
     ri = PUSH(ctx, p, images, n_images, cap_images);
     memset(ri, 0, sizeof *ri);
     ri->box = to_rect(box);
     ri->width = img->w;
     ri->height = img->h;
-    if (dev->want & RD_WANT_IMAGE_DATA)
-        keep_image_bytes(ctx, p, ri, img);
+    if (dev->want & RD_WANT_IMAGE_DATA) keep_image_bytes(ctx, p, ri, img);
 }
 
-static fz_device* new_capture_device(fz_context* ctx, rd_page* page, unsigned want)
-{
+static fz_device* new_capture_device(fz_context* ctx, rd_page* page, unsigned want) {
     capture_device* dev = fz_new_derived_device(ctx, capture_device);
     dev->super.fill_path = dev_fill_path;
     dev->super.stroke_path = dev_stroke_path;
@@ -664,30 +570,24 @@ static fz_device* new_capture_device(fz_context* ctx, rd_page* page, unsigned wa
 
 /* ---- text ---- */
 
-static void strip_subset_tag(char* dst, size_t len, const char* name)
-{
+static void strip_subset_tag(char* dst, size_t len, const char* name) {
     const char* plus = name ? strchr(name, '+') : NULL;
-    if (plus && plus - name == 6)
-        name = plus + 1;
+    if (plus && plus - name == 6) name = plus + 1;
     set_msg(dst, len, name ? name : "");
 }
 
-static int32_t font_index(fz_context* ctx, rd_page* p, fz_font* font, fz_font** seen, size_t* n_seen)
-{
+static int32_t font_index(fz_context* ctx, rd_page* p, fz_font* font, fz_font** seen, size_t* n_seen) {
     size_t i;
     rd_font* f;
     const char* name;
     for (i = 0; i < *n_seen; i++)
-        if (seen[i] == font)
-            return (int32_t)i;
-    if (*n_seen >= 256)
-        return 0;  /* more than 256 fonts on one page: share the first record */
+        if (seen[i] == font) return (int32_t)i;
+    if (*n_seen >= 256) return 0; /* more than 256 fonts on one page: share the first record */
     f = PUSH(ctx, p, fonts, n_fonts, cap_fonts);
     memset(f, 0, sizeof *f);
     name = font ? fz_font_name(ctx, font) : "";
     strip_subset_tag(f->name, sizeof f->name, name);
-    if (font)
-    {
+    if (font) {
         fz_font_flags_t* fl = fz_font_flags(font);
         f->bold = (uint8_t)fz_font_is_bold(ctx, font);
         f->italic = (uint8_t)fz_font_is_italic(ctx, font);
@@ -699,19 +599,15 @@ static int32_t font_index(fz_context* ctx, rd_page* p, fz_font* font, fz_font** 
     return (int32_t)(*n_seen)++;
 }
 
-static void collect_text(fz_context* ctx, fz_stext_page* text, rd_page* p)
-{
+static void collect_text(fz_context* ctx, fz_stext_page* text, rd_page* p) {
     fz_stext_block* b;
     fz_font* seen[256];
     size_t n_seen = 0;
     int block_no = 0;
-    for (b = text->first_block; b; b = b->next, block_no++)
-    {
+    for (b = text->first_block; b; b = b->next, block_no++) {
         fz_stext_line* l;
-        if (b->type != FZ_STEXT_BLOCK_TEXT)
-            continue;
-        for (l = b->u.t.first_line; l; l = l->next)
-        {
+        if (b->type != FZ_STEXT_BLOCK_TEXT) continue;
+        for (l = b->u.t.first_line; l; l = l->next) {
             fz_stext_char* ch;
             rd_line* rl = PUSH(ctx, p, lines, n_lines, cap_lines);
             rl->first_char = (int32_t)p->n_chars;
@@ -721,8 +617,7 @@ static void collect_text(fz_context* ctx, fz_stext_page* text, rd_page* p)
             rl->dir_y = l->dir.y;
             rl->wmode = l->wmode;
             rl->block = block_no;
-            for (ch = l->first_char; ch; ch = ch->next)
-            {
+            for (ch = l->first_char; ch; ch = ch->next) {
                 rd_char* rc = PUSH(ctx, p, chars, n_chars, cap_chars);
                 rc->c = ch->c;
                 rc->box = to_rect(fz_rect_from_quad(ch->quad));
@@ -748,54 +643,45 @@ static void collect_text(fz_context* ctx, fz_stext_page* text, rd_page* p)
 enum { FIELD_MAX_CHARS = 1 << 16 };
 
 typedef struct {
-    fz_point corner;   /* the widget's top-left in its writing direction */
+    fz_point corner; /* the widget's top-left in its writing direction */
     fz_point dir, down;
     float width, height;
     float size, ascent, descent;
     int32_t font;
     uint32_t rgb;
-    fz_font* metrics;  /* widths of the standard sans face; null: estimates */
+    fz_font* metrics; /* widths of the standard sans face; null: estimates */
 } field_frame;
 
 /* Did the widget's appearance put any visible character on the page? */
-static int appearance_has_text(fz_context* ctx, pdf_annot* a)
-{
+static int appearance_has_text(fz_context* ctx, pdf_annot* a) {
     fz_stext_page* tp = NULL;
     fz_device* dev = NULL;
     int found = 0;
 
     fz_var(tp);
     fz_var(dev);
-    fz_try(ctx)
-    {
+    fz_try(ctx) {
         fz_stext_block* b;
         tp = fz_new_stext_page(ctx, fz_infinite_rect);
         dev = fz_new_stext_device(ctx, tp, NULL);
         pdf_run_annot(ctx, a, dev, fz_identity, NULL);
         fz_close_device(ctx, dev);
-        for (b = tp->first_block; b && !found; b = b->next)
-        {
+        for (b = tp->first_block; b && !found; b = b->next) {
             fz_stext_line* l;
-            if (b->type != FZ_STEXT_BLOCK_TEXT)
-                continue;
-            for (l = b->u.t.first_line; l && !found; l = l->next)
-            {
+            if (b->type != FZ_STEXT_BLOCK_TEXT) continue;
+            for (l = b->u.t.first_line; l && !found; l = l->next) {
                 fz_stext_char* ch;
-                for (ch = l->first_char; ch && !found; ch = ch->next)
-                    found = ch->c > 0x20 && ch->c != 0xA0;
+                for (ch = l->first_char; ch && !found; ch = ch->next) found = ch->c > 0x20 && ch->c != 0xA0;
             }
         }
     }
-    fz_always(ctx)
-    {
+    fz_always(ctx) {
         fz_drop_device(ctx, dev);
         fz_drop_stext_page(ctx, tp);
     }
-    fz_catch(ctx)
-    {
+    fz_catch(ctx) {
         /* An appearance that cannot be run drew nothing. */
-        if (fz_caught(ctx) == FZ_ERROR_MEMORY || fz_caught(ctx) == FZ_ERROR_ABORT)
-            fz_rethrow(ctx);
+        if (fz_caught(ctx) == FZ_ERROR_MEMORY || fz_caught(ctx) == FZ_ERROR_ABORT) fz_rethrow(ctx);
         found = 0;
     }
     return found;
@@ -804,8 +690,7 @@ static int appearance_has_text(fz_context* ctx, pdf_annot* a)
 /* The font the field's default appearance names: the base font of its
  * resource when the form lists it, else the standard face MuPDF maps the
  * name to. */
-static void field_font_name(fz_context* ctx, pdf_annot* a, const char* standard, char* out, size_t len)
-{
+static void field_font_name(fz_context* ctx, pdf_annot* a, const char* standard, char* out, size_t len) {
     pdf_obj* obj = pdf_annot_obj(ctx, a);
     pdf_obj* form = pdf_dict_getl(ctx, pdf_trailer(ctx, pdf_annot_page(ctx, a)->doc), PDF_NAME(Root),
                                   PDF_NAME(AcroForm), NULL);
@@ -815,50 +700,46 @@ static void field_font_name(fz_context* ctx, pdf_annot* a, const char* standard,
     char res[64] = "", tok[64];
     const char* base = NULL;
 
-    if (!pdf_is_string(ctx, da))
-        da = pdf_dict_get(ctx, form, PDF_NAME(DA));
+    if (!pdf_is_string(ctx, da)) da = pdf_dict_get(ctx, form, PDF_NAME(DA));
     s = pdf_to_str_buf(ctx, da);
     n = pdf_to_str_len(ctx, da);
     /* The last "/Name size Tf" wins. */
-    for (i = 0; i < n;)
-    {
+    for (i = 0; i < n;) {
         size_t k = 0;
-        while (i < n && (s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n'))
-            i++;
-        while (i < n && !(s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n'))
-        {
-            if (k + 1 < sizeof tok)
-                tok[k++] = s[i];
+        while (i < n && (s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n')) i++;
+        while (i < n && !(s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n')) {
+            if (k + 1 < sizeof tok) tok[k++] = s[i];
             i++;
         }
         tok[k] = 0;
         if (tok[0] == '/' && tok[1])
             set_msg(res, sizeof res, tok + 1);
-        else if (!strcmp(tok, "Tf") && res[0])
-        {
-            pdf_obj* f = pdf_dict_gets(ctx, pdf_dict_get(ctx, pdf_dict_get_inheritable(ctx, obj, PDF_NAME(DR)),
-                                                         PDF_NAME(Font)), res);
+        else if (!strcmp(tok, "Tf") && res[0]) {
+            pdf_obj* f = pdf_dict_gets(
+                ctx, pdf_dict_get(ctx, pdf_dict_get_inheritable(ctx, obj, PDF_NAME(DR)), PDF_NAME(Font)),
+                res);
             if (!f)
-                f = pdf_dict_gets(ctx, pdf_dict_get(ctx, pdf_dict_get(ctx, form, PDF_NAME(DR)), PDF_NAME(Font)), res);
+                f = pdf_dict_gets(
+                    ctx, pdf_dict_get(ctx, pdf_dict_get(ctx, form, PDF_NAME(DR)), PDF_NAME(Font)), res);
             base = f ? pdf_to_name(ctx, pdf_dict_get(ctx, f, PDF_NAME(BaseFont))) : NULL;
         }
     }
     if (base && *base)
         strip_subset_tag(out, len, base);
     else
-        set_msg(out, len, !strcmp(standard, "TiRo") ? "Times-Roman" : !strcmp(standard, "Cour") ? "Courier"
-                          : "Helvetica");
+        set_msg(out, len,
+                !strcmp(standard, "TiRo")   ? "Times-Roman"
+                : !strcmp(standard, "Cour") ? "Courier"
+                                            : "Helvetica");
 }
 
-static int32_t field_font(fz_context* ctx, pdf_annot* a, const char* standard, rd_page* p)
-{
+static int32_t field_font(fz_context* ctx, pdf_annot* a, const char* standard, rd_page* p) {
     char name[64];
     size_t i;
     rd_font* f;
     field_font_name(ctx, a, standard, name, sizeof name);
     for (i = 0; i < p->n_fonts; i++)
-        if (!strcmp(p->fonts[i].name, name))
-            return (int32_t)i;
+        if (!strcmp(p->fonts[i].name, name)) return (int32_t)i;
     f = PUSH(ctx, p, fonts, n_fonts, cap_fonts);
     memset(f, 0, sizeof *f);
     set_msg(f->name, sizeof f->name, name);
@@ -869,50 +750,41 @@ static int32_t field_font(fz_context* ctx, pdf_annot* a, const char* standard, r
     return (int32_t)(p->n_fonts - 1);
 }
 
-static float field_advance(fz_context* ctx, const field_frame* fr, int c)
-{
+static float field_advance(fz_context* ctx, const field_frame* fr, int c) {
     float em = 0;
-    if (fr->metrics)
-    {
+    if (fr->metrics) {
         int gid = fz_encode_character(ctx, fr->metrics, c);
-        if (gid > 0)
-            em = fz_advance_glyph(ctx, fr->metrics, gid, 0);
+        if (gid > 0) em = fz_advance_glyph(ctx, fr->metrics, gid, 0);
     }
-    if (em <= 0)
-        em = c >= 0x2E80 ? 1.0f : c == ' ' ? 0.28f : 0.55f;
+    if (em <= 0) em = c >= 0x2E80 ? 1.0f : c == ' ' ? 0.28f : 0.55f;
     return em * fr->size;
 }
 
-static fz_point frame_point(const field_frame* fr, float u, float v)
-{
-    return fz_make_point(fr->corner.x + fr->dir.x * u + fr->down.x * v, fr->corner.y + fr->dir.y * u + fr->down.y * v);
+static fz_point frame_point(const field_frame* fr, float u, float v) {
+    return fz_make_point(fr->corner.x + fr->dir.x * u + fr->down.x * v,
+                         fr->corner.y + fr->dir.y * u + fr->down.y * v);
 }
 
 /* One line of value text, [s, e) of UTF-8, with its baseline at v from the
  * widget's top; quad: 0 left, 1 centred, 2 right. */
-static void field_line(fz_context* ctx, const field_frame* fr, const char* s, const char* e, float v, int quad,
-                       rd_page* p)
-{
+static void field_line(fz_context* ctx, const field_frame* fr, const char* s, const char* e, float v,
+                       int quad, rd_page* p) {
     const float pad = 2;
     float widths = 0, scale = 1, u;
     const char* q;
     rd_line* rl;
     int c;
 
-    for (q = s; q < e;)
-    {
+    for (q = s; q < e;) {
         q += fz_chartorune(&c, q);
         widths += field_advance(ctx, fr, c);
     }
-    if (widths <= 0)
-        return;
+    if (widths <= 0) return;
     /* A value longer than its box scrolls in a viewer; here it is pressed
      * into the box so that it does not run into its neighbours. */
-    if (widths > fr->width - 2 * pad && fr->width > 2 * pad)
-        scale = (fr->width - 2 * pad) / widths;
+    if (widths > fr->width - 2 * pad && fr->width > 2 * pad) scale = (fr->width - 2 * pad) / widths;
     u = quad == 1 ? (fr->width - widths * scale) / 2 : quad == 2 ? fr->width - pad - widths * scale : pad;
-    if (u < 0)
-        u = 0;
+    if (u < 0) u = 0;
     rl = PUSH(ctx, p, lines, n_lines, cap_lines);
     memset(rl, 0, sizeof *rl);
     rl->first_char = (int32_t)p->n_chars;
@@ -921,8 +793,7 @@ static void field_line(fz_context* ctx, const field_frame* fr, const char* s, co
     rl->block = -1;
     {
         fz_rect line_box = fz_empty_rect;
-        for (q = s; q < e;)
-        {
+        for (q = s; q < e;) {
             float w;
             rd_char* rc;
             fz_point pts[4];
@@ -930,14 +801,12 @@ static void field_line(fz_context* ctx, const field_frame* fr, const char* s, co
             int k;
             q += fz_chartorune(&c, q);
             w = field_advance(ctx, fr, c) * scale;
-            if (c < 0x20 || c == 0x7F)
-                c = ' ';
+            if (c < 0x20 || c == 0x7F) c = ' ';
             pts[0] = frame_point(fr, u, v - fr->ascent);
             pts[1] = frame_point(fr, u + w, v - fr->ascent);
             pts[2] = frame_point(fr, u, v + fr->descent);
             pts[3] = frame_point(fr, u + w, v + fr->descent);
-            for (k = 0; k < 4; k++)
-                box = fz_include_point_in_rect(box, pts[k]);
+            for (k = 0; k < 4; k++) box = fz_include_point_in_rect(box, pts[k]);
             rc = PUSH(ctx, p, chars, n_chars, cap_chars);
             memset(rc, 0, sizeof *rc);
             rc->c = c;
@@ -962,36 +831,30 @@ static void field_line(fz_context* ctx, const field_frame* fr, const char* s, co
 /* Lays the value out in the widget: one line, or for multi-line fields and
  * list boxes lines from the top, broken at line ends and wrapped at
  * spaces. */
-static void field_text(fz_context* ctx, const field_frame* fr, const char* value, int multi, int quad, rd_page* p)
-{
+static void field_text(fz_context* ctx, const field_frame* fr, const char* value, int multi, int quad,
+                       rd_page* p) {
     const float pad = 2, leading = 1.15f * fr->size;
     float v;
     const char* s = value;
     size_t len = strlen(value);
 
-    if (len > FIELD_MAX_CHARS)
-        len = FIELD_MAX_CHARS;
-    if (!multi)
-    {
+    if (len > FIELD_MAX_CHARS) len = FIELD_MAX_CHARS;
+    if (!multi) {
         /* One line, centred on the box's height. */
         field_line(ctx, fr, value, value + len, fr->height / 2 + (fr->ascent - fr->descent) / 2, quad, p);
         return;
     }
     v = pad + fr->ascent;
-    while (s < value + len)
-    {
+    while (s < value + len) {
         const char* end = s;
         const char* fit = NULL;
         float w = 0;
         int c;
-        while (end < value + len && *end != '\n' && *end != '\r')
-        {
+        while (end < value + len && *end != '\n' && *end != '\r') {
             int n = fz_chartorune(&c, end);
             w += field_advance(ctx, fr, c);
-            if (c == ' ')
-                fit = end;
-            if (w > fr->width - 2 * pad && fit)
-            {
+            if (c == ' ') fit = end;
+            if (w > fr->width - 2 * pad && fit) {
                 end = fit;
                 break;
             }
@@ -999,25 +862,20 @@ static void field_text(fz_context* ctx, const field_frame* fr, const char* value
         }
         field_line(ctx, fr, s, end, v, quad, p);
         v += leading;
-        if (end < value + len && *end == '\r' && end + 1 < value + len && end[1] == '\n')
-            end++;
+        if (end < value + len && *end == '\r' && end + 1 < value + len && end[1] == '\n') end++;
         s = end < value + len ? end + 1 : end;
     }
 }
 
-static uint32_t da_rgb(int n, const float* color)
-{
+static uint32_t da_rgb(int n, const float* color) {
     float r = 0, g = 0, b = 0;
     if (n == 1)
         r = g = b = color[0];
-    else if (n == 3)
-    {
+    else if (n == 3) {
         r = color[0];
         g = color[1];
         b = color[2];
-    }
-    else if (n == 4)
-    {
+    } else if (n == 4) {
         r = (1 - color[0]) * (1 - color[3]);
         g = (1 - color[1]) * (1 - color[3]);
         b = (1 - color[2]) * (1 - color[3]);
@@ -1026,8 +884,7 @@ static uint32_t da_rgb(int n, const float* color)
         float c[3] = {r, g, b};
         uint32_t out = 0;
         int i;
-        for (i = 0; i < 3; i++)
-        {
+        for (i = 0; i < 3; i++) {
             float x = c[i] < 0 ? 0 : c[i] > 1 ? 1 : c[i];
             out = (out << 8) | (uint32_t)(x * 255 + 0.5f);
         }
@@ -1038,57 +895,45 @@ static uint32_t da_rgb(int n, const float* color)
 /* The text one widget shows, or null: a text field's value (never a
  * password's), a choice field's chosen entries one per line. The answer
  * is allocated. */
-static char* widget_value(fz_context* ctx, pdf_annot* a, int* multi)
-{
+static char* widget_value(fz_context* ctx, pdf_annot* a, int* multi) {
     enum pdf_widget_type t = pdf_widget_type(ctx, a);
     int flags = pdf_annot_field_flags(ctx, a);
     const char** opts = NULL;
     char* out = NULL;
 
     *multi = 0;
-    if (t == PDF_WIDGET_TYPE_TEXT)
-    {
+    if (t == PDF_WIDGET_TYPE_TEXT) {
         const char* v = pdf_annot_field_value(ctx, a);
-        if ((flags & PDF_TX_FIELD_IS_PASSWORD) || !v || !*v)
-            return NULL;
+        if ((flags & PDF_TX_FIELD_IS_PASSWORD) || !v || !*v) return NULL;
         *multi = (flags & PDF_TX_FIELD_IS_MULTILINE) != 0;
         return fz_strdup(ctx, v);
     }
-    if (t != PDF_WIDGET_TYPE_COMBOBOX && t != PDF_WIDGET_TYPE_LISTBOX)
-        return NULL;
+    if (t != PDF_WIDGET_TYPE_COMBOBOX && t != PDF_WIDGET_TYPE_LISTBOX) return NULL;
     *multi = t == PDF_WIDGET_TYPE_LISTBOX;
     fz_var(opts);
     fz_var(out);
-    fz_try(ctx)
-    {
+    fz_try(ctx) {
         int n = pdf_choice_widget_value(ctx, a, NULL), i;
         size_t len = 1;
-        if (n > 0)
-        {
+        if (n > 0) {
             opts = fz_malloc_array(ctx, n, const char*);
             n = pdf_choice_widget_value(ctx, a, opts);
-            for (i = 0; i < n; i++)
-                len += (opts[i] ? strlen(opts[i]) : 0) + 1;
+            for (i = 0; i < n; i++) len += (opts[i] ? strlen(opts[i]) : 0) + 1;
             out = fz_malloc(ctx, len);
             out[0] = 0;
             for (i = 0; i < n; i++)
-                if (opts[i] && *opts[i])
-                {
-                    if (out[0])
-                        strcat(out, "\n");
+                if (opts[i] && *opts[i]) {
+                    if (out[0]) strcat(out, "\n");
                     strcat(out, opts[i]);
                 }
         }
     }
-    fz_always(ctx)
-        fz_free(ctx, opts);
-    fz_catch(ctx)
-    {
+    fz_always(ctx) fz_free(ctx, opts);
+    fz_catch(ctx) {
         fz_free(ctx, out);
         fz_rethrow(ctx);
     }
-    if (out && !out[0])
-    {
+    if (out && !out[0]) {
         fz_free(ctx, out);
         out = NULL;
     }
@@ -1098,8 +943,7 @@ static char* widget_value(fz_context* ctx, pdf_annot* a, int* multi)
 /* Sets the frame of a widget's text: its box turned to the page's writing
  * direction, the font, size and colour of its default appearance. */
 static void field_frame_of(fz_context* ctx, pdf_annot* a, fz_rect box, fz_matrix page_ctm, int multi,
-                           fz_font* metrics, rd_page* p, field_frame* fr)
-{
+                           fz_font* metrics, rd_page* p, field_frame* fr) {
     const char* standard = "Helv";
     float color[4] = {0, 0, 0, 0};
     int n = 0;
@@ -1110,29 +954,22 @@ static void field_frame_of(fz_context* ctx, pdf_annot* a, fz_rect box, fz_matrix
     pdf_annot_default_appearance(ctx, a, &standard, &fr->size, &n, color);
     fr->dir = len > 0 ? fz_make_point(dir.x / len, dir.y / len) : fz_make_point(1, 0);
     fr->down = fz_make_point(-fr->dir.y, fr->dir.x);
-    if (fabsf(fr->dir.x) >= fabsf(fr->dir.y))
-    {
+    if (fabsf(fr->dir.x) >= fabsf(fr->dir.y)) {
         fr->width = box.x1 - box.x0;
         fr->height = box.y1 - box.y0;
-    }
-    else
-    {
+    } else {
         fr->width = box.y1 - box.y0;
         fr->height = box.x1 - box.x0;
     }
     fr->corner.x = fr->dir.x < -0.5f || fr->down.x < -0.5f ? box.x1 : box.x0;
     fr->corner.y = fr->dir.y < -0.5f || fr->down.y < -0.5f ? box.y1 : box.y0;
     /* Size 0 asks for text that fits the box; a viewer keeps it modest. */
-    if (!(fr->size > 0))
-    {
+    if (!(fr->size > 0)) {
         fr->size = multi ? 12 : (fr->height - 4) / 1.15f;
-        if (fr->size > 12)
-            fr->size = 12;
+        if (fr->size > 12) fr->size = 12;
     }
-    if (fr->size < 4)
-        fr->size = 4;
-    if (fr->size > 300)
-        fr->size = 300;
+    if (fr->size < 4) fr->size = 4;
+    if (fr->size > 300) fr->size = 300;
     fr->ascent = 0.8f * fr->size;
     fr->descent = 0.2f * fr->size;
     fr->rgb = da_rgb(n, color);
@@ -1141,95 +978,72 @@ static void field_frame_of(fz_context* ctx, pdf_annot* a, fz_rect box, fz_matrix
 }
 
 static void collect_field(fz_context* ctx, pdf_annot* a, fz_rect bounds, fz_matrix page_ctm, fz_font* metrics,
-                          rd_page* p)
-{
+                          rd_page* p) {
     char* value = NULL;
 
     fz_var(value);
-    fz_try(ctx)
-    {
+    fz_try(ctx) {
         int multi = 0;
         fz_rect box = pdf_bound_widget(ctx, a);
         int shown = !(pdf_annot_flags(ctx, a) & (PDF_ANNOT_IS_HIDDEN | PDF_ANNOT_IS_NO_VIEW)) &&
                     !fz_is_empty_rect(fz_intersect_rect(box, bounds));
-        if (shown)
-            value = widget_value(ctx, a, &multi);
-        if (value && !appearance_has_text(ctx, a))
-        {
+        if (shown) value = widget_value(ctx, a, &multi);
+        if (value && !appearance_has_text(ctx, a)) {
             field_frame fr;
             field_frame_of(ctx, a, box, page_ctm, multi, metrics, p, &fr);
             field_text(ctx, &fr, value, multi, pdf_annot_quadding(ctx, a), p);
         }
     }
-    fz_always(ctx)
-        fz_free(ctx, value);
-    fz_catch(ctx)
-    {
+    fz_always(ctx) fz_free(ctx, value);
+    fz_catch(ctx) {
         /* A damaged field costs its value, not the page. */
-        if (fz_caught(ctx) == FZ_ERROR_MEMORY || fz_caught(ctx) == FZ_ERROR_ABORT)
-            fz_rethrow(ctx);
+        if (fz_caught(ctx) == FZ_ERROR_MEMORY || fz_caught(ctx) == FZ_ERROR_ABORT) fz_rethrow(ctx);
     }
 }
 
-static void collect_fields(fz_context* ctx, fz_page* page, fz_rect bounds, rd_page* p)
-{
+static void collect_fields(fz_context* ctx, fz_page* page, fz_rect bounds, rd_page* p) {
     pdf_page* pp = pdf_page_from_fz_page(ctx, page);
     fz_font* metrics = NULL;
     pdf_annot* a;
 
-    if (!pp)
-        return;
+    if (!pp) return;
     fz_var(metrics);
-    fz_try(ctx)
-    {
+    fz_try(ctx) {
         fz_matrix ctm;
         pdf_page_transform(ctx, pp, NULL, &ctm);
-        for (a = pdf_first_widget(ctx, pp); a; a = pdf_next_widget(ctx, a))
-        {
-            if (!metrics)
-            {
-                fz_try(ctx)
-                    metrics = fz_new_base14_font(ctx, "Helvetica");
-                fz_catch(ctx)
-                {
-                    if (fz_caught(ctx) == FZ_ERROR_MEMORY)
-                        fz_rethrow(ctx);
+        for (a = pdf_first_widget(ctx, pp); a; a = pdf_next_widget(ctx, a)) {
+            if (!metrics) {
+                fz_try(ctx) metrics = fz_new_base14_font(ctx, "Helvetica");
+                fz_catch(ctx) {
+                    if (fz_caught(ctx) == FZ_ERROR_MEMORY) fz_rethrow(ctx);
                     metrics = NULL;
                 }
             }
             collect_field(ctx, a, bounds, ctm, metrics, p);
         }
     }
-    fz_always(ctx)
-        fz_drop_font(ctx, metrics);
-    fz_catch(ctx)
-    {
-        if (fz_caught(ctx) == FZ_ERROR_MEMORY || fz_caught(ctx) == FZ_ERROR_ABORT)
-            fz_rethrow(ctx);
+    fz_always(ctx) fz_drop_font(ctx, metrics);
+    fz_catch(ctx) {
+        if (fz_caught(ctx) == FZ_ERROR_MEMORY || fz_caught(ctx) == FZ_ERROR_ABORT) fz_rethrow(ctx);
     }
 }
 
 /* A password field never shows its value; MuPDF, drawing a field that has
  * no appearance, would set it in clear. */
-static int is_password_field(fz_context* ctx, pdf_annot* a)
-{
+static int is_password_field(fz_context* ctx, pdf_annot* a) {
     int yes = 0;
-    fz_try(ctx)
-        yes = pdf_widget_type(ctx, a) == PDF_WIDGET_TYPE_TEXT &&
-              (pdf_annot_field_flags(ctx, a) & PDF_TX_FIELD_IS_PASSWORD);
-    fz_catch(ctx)
-    {
-        if (fz_caught(ctx) == FZ_ERROR_MEMORY)
-            fz_rethrow(ctx);
-        yes = 1;  /* unreadable flags: not drawn */
+    fz_try(ctx) yes = pdf_widget_type(ctx, a) == PDF_WIDGET_TYPE_TEXT &&
+                      (pdf_annot_field_flags(ctx, a) & PDF_TX_FIELD_IS_PASSWORD);
+    fz_catch(ctx) {
+        if (fz_caught(ctx) == FZ_ERROR_MEMORY) fz_rethrow(ctx);
+        yes = 1; /* unreadable flags: not drawn */
     }
     return yes;
 }
 
 /* The page interpreted once into a display list; a page with password
  * fields is run part by part so that those fields stay out of it. */
-static fz_display_list* page_list(fz_context* ctx, fz_page* page, fz_rect bounds)
-{
+static fz_display_list* page_list(fz_context* ctx, fz_page* page, fz_rect bounds) {
     pdf_page* pp = pdf_page_from_fz_page(ctx, page);
     fz_display_list* list = NULL;
     fz_device* dev = NULL;
@@ -1239,25 +1053,20 @@ static fz_display_list* page_list(fz_context* ctx, fz_page* page, fz_rect bounds
     if (pp)
         for (a = pdf_first_widget(ctx, pp); a && !secret; a = pdf_next_widget(ctx, a))
             secret = is_password_field(ctx, a);
-    if (!secret)
-        return fz_new_display_list_from_page(ctx, page);
+    if (!secret) return fz_new_display_list_from_page(ctx, page);
     fz_var(list);
     fz_var(dev);
-    fz_try(ctx)
-    {
+    fz_try(ctx) {
         list = fz_new_display_list(ctx, bounds);
         dev = fz_new_list_device(ctx, list);
         fz_run_page_contents(ctx, page, dev, fz_identity, NULL);
         fz_run_page_annots(ctx, page, dev, fz_identity, NULL);
         for (a = pdf_first_widget(ctx, pp); a; a = pdf_next_widget(ctx, a))
-            if (!is_password_field(ctx, a))
-                pdf_run_annot(ctx, a, dev, fz_identity, NULL);
+            if (!is_password_field(ctx, a)) pdf_run_annot(ctx, a, dev, fz_identity, NULL);
         fz_close_device(ctx, dev);
     }
-    fz_always(ctx)
-        fz_drop_device(ctx, dev);
-    fz_catch(ctx)
-    {
+    fz_always(ctx) fz_drop_device(ctx, dev);
+    fz_catch(ctx) {
         fz_drop_display_list(ctx, list);
         fz_rethrow(ctx);
     }
@@ -1267,20 +1076,16 @@ static fz_display_list* page_list(fz_context* ctx, fz_page* page, fz_rect bounds
 /* ---- links and annotations ---- */
 
 /* One annotation as a note record; a damaged one is passed over. */
-static void collect_annotation(fz_context* ctx, pdf_annot* a, enum pdf_annot_type t, rd_page* p)
-{
+static void collect_annotation(fz_context* ctx, pdf_annot* a, enum pdf_annot_type t, rd_page* p) {
     const char* contents = "";
     const char* author = "";
     fz_rect box;
-    fz_try(ctx)
-    {
+    fz_try(ctx) {
         rd_link* rl;
         contents = pdf_annot_contents(ctx, a);
         box = pdf_bound_annot(ctx, a);
-        fz_try(ctx)
-            author = pdf_annot_author(ctx, a);
-        fz_catch(ctx)
-            author = "";
+        fz_try(ctx) author = pdf_annot_author(ctx, a);
+        fz_catch(ctx) author = "";
         rl = PUSH(ctx, p, links, n_links, cap_links);
         memset(rl, 0, sizeof *rl);
         rl->box = to_rect(box);
@@ -1290,38 +1095,29 @@ static void collect_annotation(fz_context* ctx, pdf_annot* a, enum pdf_annot_typ
         rl->contents = add_string(ctx, p, contents);
         rl->author = add_string(ctx, p, author);
     }
-    fz_catch(ctx)
-    {
-        if (fz_caught(ctx) == FZ_ERROR_MEMORY)
-            fz_rethrow(ctx);
+    fz_catch(ctx) {
+        if (fz_caught(ctx) == FZ_ERROR_MEMORY) fz_rethrow(ctx);
     }
 }
 
-static void collect_links(fz_context* ctx, rd_doc* d, fz_page* page, rd_page* p)
-{
+static void collect_links(fz_context* ctx, rd_doc* d, fz_page* page, rd_page* p) {
     fz_link* links = NULL;
     fz_link* l;
     pdf_page* pp;
 
     fz_var(links);
-    fz_try(ctx)
-    {
+    fz_try(ctx) {
         links = fz_load_links(ctx, page);
-        for (l = links; l; l = l->next)
-        {
+        for (l = links; l; l = l->next) {
             rd_link* rl;
             int target = -1;
-            if (!l->uri)
-                continue;
-            if (!fz_is_external_link(ctx, l->uri))
-            {
-                fz_try(ctx)
-                {
+            if (!l->uri) continue;
+            if (!fz_is_external_link(ctx, l->uri)) {
+                fz_try(ctx) {
                     fz_location loc = fz_resolve_link(ctx, d->doc, l->uri, NULL, NULL);
                     target = fz_page_number_from_location(ctx, d->doc, loc);
                 }
-                fz_catch(ctx)
-                    target = -1;
+                fz_catch(ctx) target = -1;
             }
             rl = PUSH(ctx, p, links, n_links, cap_links);
             memset(rl, 0, sizeof *rl);
@@ -1333,48 +1129,40 @@ static void collect_links(fz_context* ctx, rd_doc* d, fz_page* page, rd_page* p)
             rl->author = rl->contents;
         }
         pp = pdf_page_from_fz_page(ctx, page);
-        if (pp)
-        {
+        if (pp) {
             pdf_annot* a;
-            for (a = pdf_first_annot(ctx, pp); a; a = pdf_next_annot(ctx, a))
-            {
+            for (a = pdf_first_annot(ctx, pp); a; a = pdf_next_annot(ctx, a)) {
                 enum pdf_annot_type t = pdf_annot_type(ctx, a);
                 if (t != PDF_ANNOT_LINK && t != PDF_ANNOT_POPUP && t != PDF_ANNOT_WIDGET)
                     collect_annotation(ctx, a, t, p);
             }
         }
     }
-    fz_always(ctx)
-        fz_drop_link(ctx, links);
-    fz_catch(ctx)
-    {
+    fz_always(ctx) fz_drop_link(ctx, links);
+    fz_catch(ctx) {
         /* Broken link or annotation records cost the links, not the page. */
-        if (fz_caught(ctx) == FZ_ERROR_MEMORY || fz_caught(ctx) == FZ_ERROR_ABORT)
-            fz_rethrow(ctx);
+        if (fz_caught(ctx) == FZ_ERROR_MEMORY || fz_caught(ctx) == FZ_ERROR_ABORT) fz_rethrow(ctx);
     }
 }
 
 /* ---- one page ---- */
 
-static void render(fz_context* ctx, fz_display_list* list, fz_rect bounds, float dpi, fz_cookie* cookie, rd_page* p)
-{
+static void render(fz_context* ctx, fz_display_list* list, fz_rect bounds, float dpi, fz_cookie* cookie,
+                   rd_page* p) {
     fz_pixmap* pix = NULL;
     fz_buffer* png = NULL;
     fz_device* dev = NULL;
     fz_matrix m;
     fz_irect area;
 
-    if (dpi < 36)
-        dpi = 36;
-    if (dpi > 600)
-        dpi = 600;
+    if (dpi < 36) dpi = 36;
+    if (dpi > 600) dpi = 600;
     m = fz_scale(dpi / 72.0f, dpi / 72.0f);
     area = fz_round_rect(fz_transform_rect(bounds, m));
     fz_var(pix);
     fz_var(png);
     fz_var(dev);
-    fz_try(ctx)
-    {
+    fz_try(ctx) {
         unsigned char* data;
         size_t len;
         pix = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), area, NULL, 0);
@@ -1386,23 +1174,19 @@ static void render(fz_context* ctx, fz_display_list* list, fz_rect bounds, float
         png = fz_new_buffer_from_pixmap_as_png(ctx, pix, fz_default_color_params);
         len = fz_buffer_storage(ctx, png, &data);
         p->render_png = malloc(len ? len : 1);
-        if (!p->render_png)
-            fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory");
+        if (!p->render_png) fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory");
         memcpy(p->render_png, data, len);
         p->render_len = len;
     }
-    fz_always(ctx)
-    {
+    fz_always(ctx) {
         fz_drop_device(ctx, dev);
         fz_drop_buffer(ctx, png);
         fz_drop_pixmap(ctx, pix);
     }
-    fz_catch(ctx)
-        fz_rethrow(ctx);
+    fz_catch(ctx) fz_rethrow(ctx);
 }
 
-long rd_read_page(rd_doc* d, int32_t index, unsigned want, float dpi, volatile int* abort_flag, rd_page* p)
-{
+long rd_read_page(rd_doc* d, int32_t index, unsigned want, float dpi, volatile int* abort_flag, rd_page* p) {
     fz_context* ctx;
     fz_page* page = NULL;
     fz_display_list* list = NULL;
@@ -1411,8 +1195,7 @@ long rd_read_page(rd_doc* d, int32_t index, unsigned want, float dpi, volatile i
     fz_cookie cookie;
     long code = RD_OK;
 
-    if (!d || !p)
-        return RD_ERR_ARGUMENT;
+    if (!d || !p) return RD_ERR_ARGUMENT;
     ctx = d->ctx;
     rd_page_free(p);
     memset(&cookie, 0, sizeof cookie);
@@ -1420,8 +1203,7 @@ long rd_read_page(rd_doc* d, int32_t index, unsigned want, float dpi, volatile i
     fz_var(list);
     fz_var(text);
     fz_var(dev);
-    fz_try(ctx)
-    {
+    fz_try(ctx) {
         fz_rect bounds;
         page = fz_load_page(ctx, d->doc, index);
         bounds = fz_bound_page(ctx, page);
@@ -1429,10 +1211,8 @@ long rd_read_page(rd_doc* d, int32_t index, unsigned want, float dpi, volatile i
         p->height = bounds.y1 - bounds.y0;
         /* Interpret once; every consumer replays the list. */
         list = page_list(ctx, page, bounds);
-        if (abort_flag && *abort_flag)
-            fz_throw(ctx, FZ_ERROR_ABORT, "cancelled");
-        if (want & RD_WANT_TEXT)
-        {
+        if (abort_flag && *abort_flag) fz_throw(ctx, FZ_ERROR_ABORT, "cancelled");
+        if (want & RD_WANT_TEXT) {
             fz_stext_options opts;
             memset(&opts, 0, sizeof opts);
             opts.flags = FZ_STEXT_MEDIABOX_CLIP;
@@ -1445,36 +1225,30 @@ long rd_read_page(rd_doc* d, int32_t index, unsigned want, float dpi, volatile i
             collect_text(ctx, text, p);
             collect_fields(ctx, page, bounds, p);
         }
-        if (abort_flag && *abort_flag)
-            fz_throw(ctx, FZ_ERROR_ABORT, "cancelled");
-        if (want & (RD_WANT_PATHS | RD_WANT_IMAGES))
-        {
+        if (abort_flag && *abort_flag) fz_throw(ctx, FZ_ERROR_ABORT, "cancelled");
+        if (want & (RD_WANT_PATHS | RD_WANT_IMAGES)) {
             dev = new_capture_device(ctx, p, want);
             fz_run_display_list(ctx, list, dev, fz_identity, fz_infinite_rect, &cookie);
             fz_close_device(ctx, dev);
             fz_drop_device(ctx, dev);
             dev = NULL;
         }
-        if (want & RD_WANT_LINKS)
-            collect_links(ctx, d, page, p);
-        if (want & RD_WANT_RENDER)
-            render(ctx, list, bounds, dpi, &cookie, p);
-        if (abort_flag && *abort_flag)
-            fz_throw(ctx, FZ_ERROR_ABORT, "cancelled");
+        if (want & RD_WANT_LINKS) collect_links(ctx, d, page, p);
+        if (want & RD_WANT_RENDER) render(ctx, list, bounds, dpi, &cookie, p);
+        if (abort_flag && *abort_flag) fz_throw(ctx, FZ_ERROR_ABORT, "cancelled");
     }
-    fz_always(ctx)
-    {
+    fz_always(ctx) {
         fz_drop_device(ctx, dev);
         fz_drop_stext_page(ctx, text);
         fz_drop_display_list(ctx, list);
         fz_drop_page(ctx, page);
     }
-    fz_catch(ctx)
-    {
+    fz_catch(ctx) {
         int kind = fz_caught(ctx);
-        code = kind == FZ_ERROR_ABORT ? RD_ERR_CANCELLED : kind == FZ_ERROR_MEMORY ? RD_ERR_MEMORY : RD_ERR_PAGE;
+        code = kind == FZ_ERROR_ABORT    ? RD_ERR_CANCELLED
+               : kind == FZ_ERROR_MEMORY ? RD_ERR_MEMORY
+                                         : RD_ERR_PAGE;
     }
-    if (code != RD_OK)
-        rd_page_free(p);
+    if (code != RD_OK) rd_page_free(p);
     return code;
 }

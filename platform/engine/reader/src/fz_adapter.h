@@ -15,10 +15,10 @@ extern "C" {
 enum {
     RD_OK = 0,
     RD_ERR_MEMORY = 1,
-    RD_ERR_OPEN = 2,       /* not a readable PDF or XPS, damaged beyond repair */
-    RD_ERR_PASSWORD = 3,   /* the document needs a password we were not given */
+    RD_ERR_OPEN = 2,     /* not a readable PDF or XPS, damaged beyond repair */
+    RD_ERR_PASSWORD = 3, /* the document needs a password we were not given */
     RD_ERR_BAD_PASSWORD = 4,
-    RD_ERR_PAGE = 5,       /* one page could not be interpreted */
+    RD_ERR_PAGE = 5, /* one page could not be interpreted */
     RD_ERR_CANCELLED = 6,
     RD_ERR_ARGUMENT = 7
 };
@@ -30,24 +30,24 @@ typedef struct {
 } rd_rect;
 
 typedef struct {
-    int32_t c;        /* Unicode scalar */
-    rd_rect box;      /* glyph box, page space (y down) */
-    float ox, oy;     /* origin on the baseline */
+    int32_t c;    /* Unicode scalar */
+    rd_rect box;  /* glyph box, page space (y down) */
+    float ox, oy; /* origin on the baseline */
     float size;
-    int32_t font;     /* index into rd_page.fonts */
-    uint32_t rgb;     /* 0xRRGGBB */
+    int32_t font; /* index into rd_page.fonts */
+    uint32_t rgb; /* 0xRRGGBB */
 } rd_char;
 
 typedef struct {
     int32_t first_char, n_chars;
     rd_rect box;
-    float dir_x, dir_y;   /* writing direction, unit vector */
-    int32_t wmode;        /* 1 = vertical writing */
-    int32_t block;        /* MuPDF's block number, a hint only */
+    float dir_x, dir_y; /* writing direction, unit vector */
+    int32_t wmode;      /* 1 = vertical writing */
+    int32_t block;      /* MuPDF's block number, a hint only */
 } rd_line;
 
 typedef struct {
-    char name[64];        /* PostScript-ish name with any subset tag removed */
+    char name[64]; /* PostScript-ish name with any subset tag removed */
     uint8_t bold, italic, mono, serif, substituted;
 } rd_font;
 
@@ -55,14 +55,14 @@ enum { RD_PATH_MOVE = 0, RD_PATH_LINE = 1, RD_PATH_CURVE = 2, RD_PATH_CLOSE = 3 
 
 typedef struct {
     uint8_t op;
-    float p[6];           /* one or three points, page space */
+    float p[6]; /* one or three points, page space */
 } rd_path_cmd;
 
 typedef struct {
     int32_t first_cmd, n_cmds;
     uint8_t fill, stroke, even_odd;
     uint32_t fill_rgb, stroke_rgb;
-    float line_width;     /* in page space */
+    float line_width; /* in page space */
     float alpha;
     rd_rect box;
 } rd_path;
@@ -70,57 +70,67 @@ typedef struct {
 enum { RD_IMAGE_PNG = 1, RD_IMAGE_JPEG = 2 };
 
 typedef struct {
-    rd_rect box;          /* where the image lands on the page */
-    int32_t width, height;/* pixels */
-    int32_t format;       /* RD_IMAGE_* of the bytes */
-    size_t offset, length;/* into rd_page.image_bytes; length 0 when not kept */
+    rd_rect box;           /* where the image lands on the page */
+    int32_t width, height; /* pixels */
+    int32_t format;        /* RD_IMAGE_* of the bytes */
+    size_t offset, length; /* into rd_page.image_bytes; length 0 when not kept */
 } rd_image;
 
 typedef struct {
     rd_rect box;
-    int32_t kind;         /* 0 link, 1 text note, 2 other markup */
-    int32_t target_page;  /* 0-based page of an internal link, -1 otherwise */
-    size_t uri;           /* offsets into rd_page.strings, NUL-terminated */
+    int32_t kind;        /* 0 link, 1 text note, 2 other markup */
+    int32_t target_page; /* 0-based page of an internal link, -1 otherwise */
+    size_t uri;          /* offsets into rd_page.strings, NUL-terminated */
     size_t contents;
     size_t author;
 } rd_link;
 
 typedef struct {
-    float width, height;  /* points */
+    float width, height; /* points */
     int32_t rotation;
-    rd_char* chars;   size_t n_chars, cap_chars;
-    rd_line* lines;   size_t n_lines, cap_lines;
-    rd_font* fonts;   size_t n_fonts, cap_fonts;
-    rd_path* paths;   size_t n_paths, cap_paths;
-    rd_path_cmd* cmds; size_t n_cmds, cap_cmds;
-    rd_image* images; size_t n_images, cap_images;
-    unsigned char* image_bytes; size_t n_image_bytes, cap_image_bytes;
-    rd_link* links;   size_t n_links, cap_links;
-    char* strings;    size_t n_strings, cap_strings;
-    unsigned char* render_png; size_t render_len;  /* the page as a PNG image */
+    rd_char* chars;
+    size_t n_chars, cap_chars;
+    rd_line* lines;
+    size_t n_lines, cap_lines;
+    rd_font* fonts;
+    size_t n_fonts, cap_fonts;
+    rd_path* paths;
+    size_t n_paths, cap_paths;
+    rd_path_cmd* cmds;
+    size_t n_cmds, cap_cmds;
+    rd_image* images;
+    size_t n_images, cap_images;
+    unsigned char* image_bytes;
+    size_t n_image_bytes, cap_image_bytes;
+    rd_link* links;
+    size_t n_links, cap_links;
+    char* strings;
+    size_t n_strings, cap_strings;
+    unsigned char* render_png;
+    size_t render_len; /* the page as a PNG image */
 } rd_page;
 
 /* What a page read delivers. */
 enum {
     RD_WANT_TEXT = 1,
     RD_WANT_PATHS = 2,
-    RD_WANT_IMAGES = 4,      /* image placements */
-    RD_WANT_IMAGE_DATA = 8,  /* and their encoded bytes */
+    RD_WANT_IMAGES = 4,     /* image placements */
+    RD_WANT_IMAGE_DATA = 8, /* and their encoded bytes */
     RD_WANT_LINKS = 16,
     RD_WANT_ALL = 31,
-    RD_WANT_RENDER = 32      /* the page as an image at the given resolution */
+    RD_WANT_RENDER = 32 /* the page as an image at the given resolution */
 };
 
 typedef struct {
     char title[512], author[512], subject[512], keywords[512];
     char creator[512], producer[512], created[64], modified[64];
-    char format[64];          /* e.g. "PDF 1.4" */
-    float version;            /* 1.4, 0 when unknown */
+    char format[64]; /* e.g. "PDF 1.4" */
+    float version;   /* 1.4, 0 when unknown */
     int32_t page_count;
     float page_width, page_height; /* of the first page */
-    int32_t encrypted;        /* 1 when the file is encrypted at all */
-    int32_t needs_password;   /* 1 when opening needed a user password */
-    uint32_t restrictions;    /* the bits that are NOT granted: 0x1 print ... (see reader.cpp) */
+    int32_t encrypted;             /* 1 when the file is encrypted at all */
+    int32_t needs_password;        /* 1 when opening needed a user password */
+    uint32_t restrictions;         /* the bits that are NOT granted: 0x1 print ... (see reader.cpp) */
     int32_t is_xps;
 } rd_info;
 
@@ -157,7 +167,8 @@ long rd_list_fonts(rd_doc* doc, rd_font_visitor visit, void* user);
  * the page is also drawn at `dpi` (36 to 600) into render_png. `abort_flag`, when
  * not null, is polled by the interpreter; setting it non-zero stops the
  * page with RD_ERR_CANCELLED. On failure the page is left empty. */
-long rd_read_page(rd_doc* doc, int32_t index, unsigned want, float dpi, volatile int* abort_flag, rd_page* page);
+long rd_read_page(rd_doc* doc, int32_t index, unsigned want, float dpi, volatile int* abort_flag,
+                  rd_page* page);
 
 void rd_page_init(rd_page* page);
 /* Releases the arrays; null is accepted; the page can be reused after. */

@@ -14,8 +14,7 @@ constexpr float k_thin = 3.0f;     // a filled rectangle this thin is a rule
 constexpr float k_min_len = 4.0f;  // shorter pieces are marks, not rules
 constexpr float k_tol = 2.0f;      // positions this close are one
 
-void add_rule(std::vector<segment>& out, float x0, float y0, float x1, float y1, float w, uint32_t rgb)
-{
+void add_rule(std::vector<segment>& out, float x0, float y0, float x1, float y1, float w, uint32_t rgb) {
     if (std::fabs(y1 - y0) <= 0.5f && std::fabs(x1 - x0) >= k_min_len) {
         float y = (y0 + y1) / 2;
         out.push_back({std::min(x0, x1), y, std::max(x0, x1), y, w, rgb});
@@ -28,14 +27,12 @@ void add_rule(std::vector<segment>& out, float x0, float y0, float x1, float y1,
 bool white(uint32_t rgb) { return (rgb & 0xF0F0F0) == 0xF0F0F0; }
 
 // Merges collinear rules that overlap or touch.
-std::vector<segment> merge(std::vector<segment> segs, bool horizontal)
-{
+std::vector<segment> merge(std::vector<segment> segs, bool horizontal) {
     auto pos = [&](const segment& s) { return horizontal ? s.y0 : s.x0; };
     auto lo = [&](const segment& s) { return horizontal ? s.x0 : s.y0; };
     auto hi = [&](const segment& s) { return horizontal ? s.x1 : s.y1; };
     std::sort(segs.begin(), segs.end(), [&](const segment& a, const segment& b) {
-        if (std::fabs(pos(a) - pos(b)) > k_tol / 2)
-            return pos(a) < pos(b);
+        if (std::fabs(pos(a) - pos(b)) > k_tol / 2) return pos(a) < pos(b);
         return lo(a) < lo(b);
     });
     std::vector<segment> out;
@@ -56,15 +53,12 @@ std::vector<segment> merge(std::vector<segment> segs, bool horizontal)
     return out;
 }
 
-int find(std::vector<int>& parent, int i)
-{
-    while (parent[size_t(i)] != i)
-        i = parent[size_t(i)] = parent[size_t(parent[size_t(i)])];
+int find(std::vector<int>& parent, int i) {
+    while (parent[size_t(i)] != i) i = parent[size_t(i)] = parent[size_t(parent[size_t(i)])];
     return i;
 }
 
-std::vector<float> cluster(std::vector<float> v)
-{
+std::vector<float> cluster(std::vector<float> v) {
     std::sort(v.begin(), v.end());
     std::vector<float> out;
     std::vector<int> n;
@@ -77,64 +71,58 @@ std::vector<float> cluster(std::vector<float> v)
             n.push_back(1);
         }
     }
-    for (size_t i = 0; i < out.size(); i++)
-        out[i] /= float(n[i]);
+    for (size_t i = 0; i < out.size(); i++) out[i] /= float(n[i]);
     return out;
 }
 
 // How much of [a, b] the rules at `pos` cover.
-float coverage(const std::vector<segment>& rules, bool horizontal, float pos, float a, float b)
-{
+float coverage(const std::vector<segment>& rules, bool horizontal, float pos, float a, float b) {
     float covered = 0;
     for (const segment& s : rules) {
-        if (s.horizontal() != horizontal)
-            continue;
+        if (s.horizontal() != horizontal) continue;
         float p = horizontal ? s.y0 : s.x0;
-        if (std::fabs(p - pos) > k_tol)
-            continue;
+        if (std::fabs(p - pos) > k_tol) continue;
         float l = horizontal ? s.x0 : s.y0, h = horizontal ? s.x1 : s.y1;
         float x0 = std::max(a, l), x1 = std::min(b, h);
-        if (x1 > x0)
-            covered += x1 - x0;
+        if (x1 > x0) covered += x1 - x0;
     }
     return b > a ? covered / (b - a) : 0;
 }
 
 }  // namespace
 
-std::vector<segment> rules_from_shapes(const std::vector<shape>& shapes)
-{
+std::vector<segment> rules_from_shapes(const std::vector<shape>& shapes) {
     std::vector<segment> raw;
     for (const shape& s : shapes) {
         if (s.stroke && !white(s.stroke_rgb) && s.line_width < 6) {
             float sx = 0, sy = 0, cx = 0, cy = 0;
             for (const path_cmd& c : s.cmds) {
                 switch (c.op) {
-                case path_op::move:
-                    sx = cx = c.p[0];
-                    sy = cy = c.p[1];
-                    break;
-                case path_op::line:
-                    add_rule(raw, cx, cy, c.p[0], c.p[1], s.line_width, s.stroke_rgb);
-                    cx = c.p[0];
-                    cy = c.p[1];
-                    break;
-                case path_op::curve:
-                    cx = c.p[4];
-                    cy = c.p[5];
-                    break;
-                case path_op::close:
-                    add_rule(raw, cx, cy, sx, sy, s.line_width, s.stroke_rgb);
-                    cx = sx;
-                    cy = sy;
-                    break;
+                    case path_op::move:
+                        sx = cx = c.p[0];
+                        sy = cy = c.p[1];
+                        break;
+                    case path_op::line:
+                        add_rule(raw, cx, cy, c.p[0], c.p[1], s.line_width, s.stroke_rgb);
+                        cx = c.p[0];
+                        cy = c.p[1];
+                        break;
+                    case path_op::curve:
+                        cx = c.p[4];
+                        cy = c.p[5];
+                        break;
+                    case path_op::close:
+                        add_rule(raw, cx, cy, sx, sy, s.line_width, s.stroke_rgb);
+                        cx = sx;
+                        cy = sy;
+                        break;
                 }
             }
         } else if (s.fill && !white(s.fill_rgb)) {
             const rect& b = s.box;
-            bool curved = std::any_of(s.cmds.begin(), s.cmds.end(), [](const path_cmd& c) { return c.op == path_op::curve; });
-            if (curved)
-                continue;
+            bool curved = std::any_of(s.cmds.begin(), s.cmds.end(),
+                                      [](const path_cmd& c) { return c.op == path_op::curve; });
+            if (curved) continue;
             if (b.height() <= k_thin && b.width() >= k_min_len)
                 raw.push_back({b.x0, b.cy(), b.x1, b.cy(), b.height(), s.fill_rgb});
             else if (b.width() <= k_thin && b.height() >= k_min_len)
@@ -142,37 +130,31 @@ std::vector<segment> rules_from_shapes(const std::vector<shape>& shapes)
         }
     }
     std::vector<segment> h, v;
-    for (const segment& s : raw)
-        (s.horizontal() ? h : v).push_back(s);
+    for (const segment& s : raw) (s.horizontal() ? h : v).push_back(s);
     std::vector<segment> out = merge(std::move(h), true);
     std::vector<segment> mv = merge(std::move(v), false);
     out.insert(out.end(), mv.begin(), mv.end());
     return out;
 }
 
-std::vector<table> tables_from_rules(const std::vector<segment>& rules)
-{
+std::vector<table> tables_from_rules(const std::vector<segment>& rules) {
     // So many rules are a drawing (hatching, a chart), not a table.
-    if (rules.size() > 3000)
-        return {};
+    if (rules.size() > 3000) return {};
     // Connected groups of crossing or touching rules.
     std::vector<int> parent(rules.size());
     std::iota(parent.begin(), parent.end(), 0);
     for (size_t i = 0; i < rules.size(); i++) {
-        if (!rules[i].horizontal())
-            continue;
+        if (!rules[i].horizontal()) continue;
         const segment& h = rules[i];
         for (size_t j = 0; j < rules.size(); j++) {
             const segment& v = rules[j];
-            if (v.horizontal())
-                continue;
+            if (v.horizontal()) continue;
             if (v.x0 >= h.x0 - k_tol && v.x0 <= h.x1 + k_tol && h.y0 >= v.y0 - k_tol && h.y0 <= v.y1 + k_tol)
                 parent[size_t(find(parent, int(i)))] = find(parent, int(j));
         }
     }
     std::vector<std::vector<int>> groups(rules.size());
-    for (size_t i = 0; i < rules.size(); i++)
-        groups[size_t(find(parent, int(i)))].push_back(int(i));
+    for (size_t i = 0; i < rules.size(); i++) groups[size_t(find(parent, int(i)))].push_back(int(i));
 
     std::vector<table> out;
     for (const auto& g : groups) {
@@ -190,8 +172,7 @@ std::vector<table> tables_from_rules(const std::vector<segment>& rules)
                 nv++;
             }
         }
-        if (nh < 2 || nv < 2)
-            continue;
+        if (nh < 2 || nv < 2) continue;
         // Rules that run past the outermost crossing rules close the grid
         // there: a table may leave its outer sides undrawn.
         float hx0 = 1e9f, hx1 = -1e9f, vy0 = 1e9f, vy1 = -1e9f;
@@ -209,11 +190,9 @@ std::vector<table> tables_from_rules(const std::vector<segment>& rules)
         ys.push_back(vy0);
         ys.push_back(vy1);
         std::vector<float> cx = cluster(xs), cy = cluster(ys);
-        if (cx.size() < 2 || cy.size() < 2)
-            continue;
+        if (cx.size() < 2 || cy.size() < 2) continue;
         size_t rows = cy.size() - 1, cols = cx.size() - 1;
-        if (rows * cols < 2 || rows > 400 || cols > 100)
-            continue;
+        if (rows * cols < 2 || rows > 400 || cols > 100) continue;
         // Drawn boundaries between neighbouring grid cells.
         auto vwall = [&](size_t r, size_t c) {  // left edge of column c in row r
             return coverage(mine, false, cx[c], cy[r], cy[r + 1]) >= 0.5f;
@@ -229,24 +208,19 @@ std::vector<table> tables_from_rules(const std::vector<segment>& rules)
         std::vector<char> used(rows * cols, 0);
         for (size_t r = 0; r < rows; r++)
             for (size_t c = 0; c < cols; c++) {
-                if (used[r * cols + c])
-                    continue;
+                if (used[r * cols + c]) continue;
                 size_t c2 = c + 1;
-                while (c2 < cols && !vwall(r, c2) && !used[r * cols + c2])
-                    c2++;
+                while (c2 < cols && !vwall(r, c2) && !used[r * cols + c2]) c2++;
                 size_t r2 = r + 1;
                 while (r2 < rows) {
                     bool open = true;
                     for (size_t k = c; k < c2 && open; k++)
-                        if (hwall(r2, k) || used[r2 * cols + k])
-                            open = false;
-                    if (!open)
-                        break;
+                        if (hwall(r2, k) || used[r2 * cols + k]) open = false;
+                    if (!open) break;
                     r2++;
                 }
                 for (size_t rr = r; rr < r2; rr++)
-                    for (size_t cc = c; cc < c2; cc++)
-                        used[rr * cols + cc] = 1;
+                    for (size_t cc = c; cc < c2; cc++) used[rr * cols + cc] = 1;
                 table_cell cell;
                 cell.row = int(r);
                 cell.col = int(c);
@@ -256,8 +230,7 @@ std::vector<table> tables_from_rules(const std::vector<segment>& rules)
                 t.cells.push_back(std::move(cell));
             }
         // A plain frame around text is one cell, not a table.
-        if (t.cells.size() < 2)
-            continue;
+        if (t.cells.size() < 2) continue;
         out.push_back(std::move(t));
     }
     std::sort(out.begin(), out.end(), [](const table& a, const table& b) { return a.box.y0 < b.box.y0; });
@@ -269,26 +242,21 @@ namespace {
 // A table over the region between the rules h[i] (top) and h[j] (bottom),
 // or none when its text does not fall into two columns and two rows.
 bool table_between(const std::vector<segment>& h, size_t i, size_t j, const std::vector<text_line>& lines,
-                   table& t)
-{
+                   table& t) {
     float x0 = std::min(h[i].x0, h[j].x0), x1 = std::max(h[i].x1, h[j].x1), y0 = h[i].y0, y1 = h[j].y0;
     std::vector<const text_line*> inner;
     for (const text_line& l : lines)
         if (l.horizontal && l.box.cx() > x0 && l.box.cx() < x1 && l.box.cy() > y0 && l.box.cy() < y1)
             inner.push_back(&l);
-    if (inner.size() < 4)
-        return false;
+    if (inner.size() < 4) return false;
     // Rows: baselines closer than 4 points are one row.
     std::vector<float> bases;
-    for (const text_line* l : inner)
-        bases.push_back(l->baseline);
+    for (const text_line* l : inner) bases.push_back(l->baseline);
     std::sort(bases.begin(), bases.end());
     std::vector<float> rows;
     for (float b : bases)
-        if (rows.empty() || b - rows.back() > 4)
-            rows.push_back(b);
-    if (rows.size() < 2)
-        return false;
+        if (rows.empty() || b - rows.back() > 4) rows.push_back(b);
+    if (rows.size() < 2) return false;
     // Columns: runs of at least 6 points that at most one row in ten
     // crosses (a heading over several columns may cross them). Words, not
     // line pieces: the extractor joins neighbouring cells into one piece.
@@ -299,8 +267,7 @@ bool table_between(const std::vector<segment>& h, size_t i, size_t j, const std:
         rect w;
         for (const glyph& g : l->glyphs) {
             if (g.c == U' ' || g.c == U'.' || g.c == 0x2026) {
-                if (open)
-                    words.push_back(w);
+                if (open) words.push_back(w);
                 open = false;
                 continue;
             }
@@ -310,8 +277,7 @@ bool table_between(const std::vector<segment>& h, size_t i, size_t j, const std:
             } else
                 w.add(g.box);
         }
-        if (open)
-            words.push_back(w);
+        if (open) words.push_back(w);
     }
     int bins = int(x1 - x0) + 1;
     std::vector<int> cover(size_t(std::max(bins, 1)), 0);
@@ -322,8 +288,7 @@ bool table_between(const std::vector<segment>& h, size_t i, size_t j, const std:
     int first_ink = -1, last_ink = -1;
     for (int x = 0; x < bins; x++)
         if (cover[size_t(x)] > 0) {
-            if (first_ink < 0)
-                first_ink = x;
+            if (first_ink < 0) first_ink = x;
             last_ink = x;
         }
     std::vector<float> seps;
@@ -332,15 +297,12 @@ bool table_between(const std::vector<segment>& h, size_t i, size_t j, const std:
         if (cover[size_t(x)] <= allowed)
             run++;
         else {
-            if (run >= 6)
-                seps.push_back(x0 + float(x) - float(run) / 2);
+            if (run >= 6) seps.push_back(x0 + float(x) - float(run) / 2);
             run = 0;
         }
     }
-    if (seps.empty())
-        return false;
-    if (seps.size() > 15)
-        return false;
+    if (seps.empty()) return false;
+    if (seps.size() > 15) return false;
     t = table();
     t.col_x.push_back(x0);
     t.col_x.insert(t.col_x.end(), seps.begin(), seps.end());
@@ -350,38 +312,30 @@ bool table_between(const std::vector<segment>& h, size_t i, size_t j, const std:
         // The row boundary sits in the gap above the next row's text.
         float top = 1e9f, bottom = -1e9f;
         for (const text_line* l : inner) {
-            if (std::fabs(l->baseline - rows[r]) <= 4)
-                top = std::min(top, l->box.y0);
-            if (std::fabs(l->baseline - rows[r - 1]) <= 4)
-                bottom = std::max(bottom, l->box.y1);
+            if (std::fabs(l->baseline - rows[r]) <= 4) top = std::min(top, l->box.y0);
+            if (std::fabs(l->baseline - rows[r - 1]) <= 4) bottom = std::max(bottom, l->box.y1);
         }
         t.row_y.push_back(top > bottom ? (top + bottom) / 2 : (rows[r - 1] + rows[r]) / 2);
     }
     t.row_y.push_back(y1);
     t.box = {x0, y0, x1, y1};
-    for (size_t k = i; k <= j; k++)
-        t.borders.push_back(h[k]);
+    for (size_t k = i; k <= j; k++) t.borders.push_back(h[k]);
     size_t ncols = t.col_x.size() - 1;
     for (size_t r = 0; r + 1 < t.row_y.size(); r++) {
         // A piece that crosses a column boundary joins those cells.
         std::vector<size_t> reach(ncols);
-        for (size_t c = 0; c < ncols; c++)
-            reach[c] = c;
+        for (size_t c = 0; c < ncols; c++) reach[c] = c;
         for (const text_line* l : inner) {
-            if (l->box.cy() < t.row_y[r] || l->box.cy() > t.row_y[r + 1])
-                continue;
+            if (l->box.cy() < t.row_y[r] || l->box.cy() > t.row_y[r + 1]) continue;
             size_t a = 0;
-            while (a + 1 < ncols && l->box.x0 + 1 > t.col_x[a + 1])
-                a++;
+            while (a + 1 < ncols && l->box.x0 + 1 > t.col_x[a + 1]) a++;
             size_t b = a;
-            while (b + 1 < ncols && l->box.x1 - 1 > t.col_x[b + 1])
-                b++;
+            while (b + 1 < ncols && l->box.x1 - 1 > t.col_x[b + 1]) b++;
             reach[a] = std::max(reach[a], b);
         }
         for (size_t c = 0; c < ncols;) {
             size_t end = reach[c];
-            for (size_t k = c + 1; k <= end && k < ncols; k++)
-                end = std::max(end, reach[k]);
+            for (size_t k = c + 1; k <= end && k < ncols; k++) end = std::max(end, reach[k]);
             table_cell cell;
             cell.row = int(r);
             cell.col = int(c);
@@ -405,10 +359,8 @@ bool table_between(const std::vector<segment>& h, size_t i, size_t j, const std:
                                 w.cx() <= c.box.x1)
                                 filled[size_t(c.col)] = 1;
         size_t n = 0;
-        for (char f : filled)
-            n += f ? 1 : 0;
-        if (n >= 2)
-            filled_rows++;
+        for (char f : filled) n += f ? 1 : 0;
+        if (n >= 2) filled_rows++;
     }
     return t.cells.size() >= 4 && filled_rows * 2 >= t.row_y.size() - 1;
 }
@@ -416,28 +368,23 @@ bool table_between(const std::vector<segment>& h, size_t i, size_t j, const std:
 }  // namespace
 
 std::vector<table> tables_from_hrules(const std::vector<segment>& rules, const std::vector<text_line>& lines,
-                                      const std::vector<table>& taken, float page_height)
-{
+                                      const std::vector<table>& taken, float page_height) {
     std::vector<segment> h;
     for (const segment& s : rules) {
-        if (!s.horizontal() || s.x1 - s.x0 < 50)
-            continue;
+        if (!s.horizontal() || s.x1 - s.x0 < 50) continue;
         bool inside = false;
         for (const table& t : taken)
             if (s.y0 >= t.box.y0 - k_tol && s.y0 <= t.box.y1 + k_tol && s.x0 >= t.box.x0 - k_tol &&
                 s.x1 <= t.box.x1 + k_tol)
                 inside = true;
-        if (!inside)
-            h.push_back(s);
+        if (!inside) h.push_back(s);
     }
-    if (h.size() > 400)
-        return {};
+    if (h.size() > 400) return {};
     std::sort(h.begin(), h.end(), [](const segment& a, const segment& b) { return a.y0 < b.y0; });
     std::vector<table> out;
     std::vector<char> used(h.size(), 0);
     for (size_t i = 0; i < h.size(); i++) {
-        if (used[i])
-            continue;
+        if (used[i]) continue;
         // The rules of the same extent below this one, nearest first; the
         // farthest that still closes a table wins.
         std::vector<size_t> same;
@@ -447,21 +394,17 @@ std::vector<table> tables_from_hrules(const std::vector<segment>& rules, const s
         for (size_t k = same.size(); k-- > 0;) {
             size_t j = same[k];
             float height = h[j].y0 - h[i].y0;
-            if (height < 10 || height > 0.6f * page_height)
-                continue;
+            if (height < 10 || height > 0.6f * page_height) continue;
             table t;
-            if (!table_between(h, i, j, lines, t))
-                continue;
+            if (!table_between(h, i, j, lines, t)) continue;
             bool overlaps_found = false;
             for (const table& o : taken)
                 if (std::min(o.box.y1, t.box.y1) > std::max(o.box.y0, t.box.y0) &&
                     std::min(o.box.x1, t.box.x1) > std::max(o.box.x0, t.box.x0))
                     overlaps_found = true;
-            if (overlaps_found)
-                continue;
+            if (overlaps_found) continue;
             for (size_t m = i; m <= j; m++)
-                if (h[m].y0 <= h[j].y0)
-                    used[m] = 1;
+                if (h[m].y0 <= h[j].y0) used[m] = 1;
             out.push_back(std::move(t));
             break;
         }
@@ -469,21 +412,17 @@ std::vector<table> tables_from_hrules(const std::vector<segment>& rules, const s
     return out;
 }
 
-bool split_unruled_rows(table& t, const std::vector<text_line>& lines)
-{
+bool split_unruled_rows(table& t, const std::vector<text_line>& lines) {
     int rows = t.rows(), cols = t.cols();
-    if (rows < 1 || cols < 2)
-        return false;
+    if (rows < 1 || cols < 2) return false;
     std::vector<char> whole(static_cast<size_t>(rows), 1);
     for (const table_cell& c : t.cells)
         if (c.row_span > 1)
-            for (int r = c.row; r < c.row + c.row_span && r < rows; r++)
-                whole[size_t(r)] = 0;
+            for (int r = c.row; r < c.row + c.row_span && r < rows; r++) whole[size_t(r)] = 0;
     std::vector<std::vector<float>> cuts(static_cast<size_t>(rows));
     bool any = false;
     for (int r = 0; r < rows; r++) {
-        if (!whole[size_t(r)])
-            continue;
+        if (!whole[size_t(r)]) continue;
         float top = t.row_y[size_t(r)], bottom = t.row_y[size_t(r) + 1];
         struct cluster_t {
             float base, y0, y1;
@@ -495,7 +434,8 @@ bool split_unruled_rows(table& t, const std::vector<text_line>& lines)
             if (l.horizontal && l.box.cy() > top && l.box.cy() < bottom && l.box.cx() > t.box.x0 &&
                 l.box.cx() < t.box.x1)
                 in.push_back(&l);
-        std::sort(in.begin(), in.end(), [](const text_line* a, const text_line* b) { return a->baseline < b->baseline; });
+        std::sort(in.begin(), in.end(),
+                  [](const text_line* a, const text_line* b) { return a->baseline < b->baseline; });
         for (const text_line* l : in) {
             if (clusters.empty() || l->baseline - clusters.back().base > 2.5f)
                 clusters.push_back({l->baseline, l->box.y0, l->box.y1, std::vector<char>(size_t(cols), 0)});
@@ -507,46 +447,37 @@ bool split_unruled_rows(table& t, const std::vector<text_line>& lines)
                     c.cols[size_t(k)] = 1;
         }
         // Two lines in a row are as likely a wrapped heading as two rows.
-        if (clusters.size() < 3)
-            continue;
+        if (clusters.size() < 3) continue;
         // Rows of figures fill most of the row's columns on every baseline;
         // wrapped text fills fewer and fewer.
         std::vector<char> text_cols(size_t(cols), 0);
         for (const cluster_t& c : clusters)
-            for (int k = 0; k < cols; k++)
-                text_cols[size_t(k)] |= c.cols[size_t(k)];
+            for (int k = 0; k < cols; k++) text_cols[size_t(k)] |= c.cols[size_t(k)];
         int n_text = 0;
-        for (char x : text_cols)
-            n_text += x;
-        if (n_text < 2)
-            continue;
+        for (char x : text_cols) n_text += x;
+        if (n_text < 2) continue;
         size_t full = 0;
         for (const cluster_t& c : clusters) {
             int n = 0;
-            for (char x : c.cols)
-                n += x;
-            if (n >= 2 && n * 4 >= n_text * 3)
-                full++;
+            for (char x : c.cols) n += x;
+            if (n >= 2 && n * 4 >= n_text * 3) full++;
         }
-        if (full * 10 < clusters.size() * 8)
-            continue;
+        if (full * 10 < clusters.size() * 8) continue;
         for (size_t k = 1; k < clusters.size(); k++) {
             float y = clusters[k - 1].y1 < clusters[k].y0 ? (clusters[k - 1].y1 + clusters[k].y0) / 2
-                                                        : (clusters[k - 1].base + clusters[k].base) / 2;
+                                                          : (clusters[k - 1].base + clusters[k].base) / 2;
             cuts[size_t(r)].push_back(y);
         }
         any = true;
     }
-    if (!any)
-        return false;
+    if (!any) return false;
     // New rows: each old row followed by its cuts.
     std::vector<float> row_y;
     std::vector<int> first_new(static_cast<size_t>(rows) + 1, 0);
     for (int r = 0; r < rows; r++) {
         first_new[size_t(r)] = int(row_y.size());
         row_y.push_back(t.row_y[size_t(r)]);
-        for (float y : cuts[size_t(r)])
-            row_y.push_back(y);
+        for (float y : cuts[size_t(r)]) row_y.push_back(y);
     }
     first_new[size_t(rows)] = int(row_y.size());
     row_y.push_back(t.row_y.back());
@@ -580,21 +511,16 @@ bool split_unruled_rows(table& t, const std::vector<text_line>& lines)
     return true;
 }
 
-const segment* rule_along(const table& t, bool horizontal, float pos, float a, float b)
-{
-    if (b <= a)
-        return nullptr;
+const segment* rule_along(const table& t, bool horizontal, float pos, float a, float b) {
+    if (b <= a) return nullptr;
     const segment* best = nullptr;
     float best_len = 0, total = 0;
     for (const segment& s : t.borders) {
-        if (s.horizontal() != horizontal)
-            continue;
-        if (std::fabs((horizontal ? s.y0 : s.x0) - pos) > k_tol)
-            continue;
+        if (s.horizontal() != horizontal) continue;
+        if (std::fabs((horizontal ? s.y0 : s.x0) - pos) > k_tol) continue;
         float l = horizontal ? s.x0 : s.y0, h = horizontal ? s.x1 : s.y1;
         float len = std::min(b, h) - std::max(a, l);
-        if (len <= 0)
-            continue;
+        if (len <= 0) continue;
         total += len;
         if (len > best_len) {
             best_len = len;
@@ -604,18 +530,15 @@ const segment* rule_along(const table& t, bool horizontal, float pos, float a, f
     return total >= 0.5f * (b - a) ? best : nullptr;
 }
 
-void distribute_line(const text_line& line, const table& t, std::vector<std::vector<text_line>>& per_cell)
-{
+void distribute_line(const text_line& line, const table& t, std::vector<std::vector<text_line>>& per_cell) {
     per_cell.resize(t.cells.size());
     int current = -1;
     text_line piece;
     auto flush = [&]() {
-        while (!piece.glyphs.empty() && piece.glyphs.back().c == U' ')
-            piece.glyphs.pop_back();
+        while (!piece.glyphs.empty() && piece.glyphs.back().c == U' ') piece.glyphs.pop_back();
         if (current >= 0 && !piece.glyphs.empty()) {
             piece.box = piece.glyphs[0].box;
-            for (const glyph& g : piece.glyphs)
-                piece.box.add(g.box);
+            for (const glyph& g : piece.glyphs) piece.box.add(g.box);
             per_cell[size_t(current)].push_back(piece);
         }
         piece = text_line();
@@ -634,18 +557,15 @@ void distribute_line(const text_line& line, const table& t, std::vector<std::vec
                 break;
             }
         }
-        if (g.c == U' ' && cell == current)
-        {
-            if (!piece.glyphs.empty())
-                piece.glyphs.push_back(g);
+        if (g.c == U' ' && cell == current) {
+            if (!piece.glyphs.empty()) piece.glyphs.push_back(g);
             continue;
         }
         if (cell != current) {
             flush();
             current = cell;
         }
-        if (cell >= 0 && !(g.c == U' ' && piece.glyphs.empty()))
-            piece.glyphs.push_back(g);
+        if (cell >= 0 && !(g.c == U' ' && piece.glyphs.empty())) piece.glyphs.push_back(g);
     }
     flush();
 }

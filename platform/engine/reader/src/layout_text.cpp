@@ -3,13 +3,12 @@
 #include <cmath>
 #include <map>
 
-#include "reader/layout.h"
 #include "mac/utf8.h"
+#include "reader/layout.h"
 
 namespace reader {
 
-void rect::add(const rect& r)
-{
+void rect::add(const rect& r) {
     if (x0 == 0 && y0 == 0 && x1 == 0 && y1 == 0) {
         *this = r;
         return;
@@ -20,11 +19,9 @@ void rect::add(const rect& r)
     y1 = std::max(y1, r.y1);
 }
 
-float text_line::size() const
-{
+float text_line::size() const {
     std::map<int, int> counts;
-    for (const glyph& g : glyphs)
-        counts[int(std::lround(g.size * 4))]++;
+    for (const glyph& g : glyphs) counts[int(std::lround(g.size * 4))]++;
     int best = 0, best_n = -1;
     for (auto& [k, n] : counts)
         if (n > best_n) {
@@ -34,17 +31,14 @@ float text_line::size() const
     return best_n < 0 ? 0.0f : float(best) / 4;
 }
 
-std::u32string text_line::text() const
-{
+std::u32string text_line::text() const {
     std::u32string s;
     s.reserve(glyphs.size());
-    for (const glyph& g : glyphs)
-        s.push_back(g.c);
+    for (const glyph& g : glyphs) s.push_back(g.c);
     return s;
 }
 
-static rect bounds_of(const std::vector<glyph>& gs)
-{
+static rect bounds_of(const std::vector<glyph>& gs) {
     rect r;
     bool first = true;
     for (const glyph& g : gs) {
@@ -61,8 +55,7 @@ static rect bounds_of(const std::vector<glyph>& gs)
     return r;
 }
 
-std::vector<text_line> split_at_gaps(const text_line& line, float factor)
-{
+std::vector<text_line> split_at_gaps(const text_line& line, float factor) {
     std::vector<text_line> out;
     if (!line.horizontal || line.glyphs.size() < 2) {
         out.push_back(line);
@@ -87,8 +80,7 @@ std::vector<text_line> split_at_gaps(const text_line& line, float factor)
             cur.baseline = line.baseline;
             have_ink = false;
         }
-        if (space && !have_ink)
-            continue;
+        if (space && !have_ink) continue;
         cur.glyphs.push_back(g);
         if (!space) {
             last_x1 = g.box.x1;
@@ -101,18 +93,14 @@ std::vector<text_line> split_at_gaps(const text_line& line, float factor)
         cur.box = bounds_of(cur.glyphs);
         out.push_back(std::move(cur));
     }
-    if (out.empty())
-        out.push_back(line);
+    if (out.empty()) out.push_back(line);
     return out;
 }
 
-void mark_shifts(text_line& line, const std::vector<float>& origins)
-{
-    if (origins.size() != line.glyphs.size() || line.glyphs.size() < 2)
-        return;
+void mark_shifts(text_line& line, const std::vector<float>& origins) {
+    if (origins.size() != line.glyphs.size() || line.glyphs.size() < 2) return;
     float main = line.size();
-    if (main <= 0)
-        return;
+    if (main <= 0) return;
     // The baseline of the main-size text.
     float sum = 0;
     int n = 0;
@@ -121,13 +109,11 @@ void mark_shifts(text_line& line, const std::vector<float>& origins)
             sum += origins[i];
             n++;
         }
-    if (!n)
-        return;
+    if (!n) return;
     float base = sum / float(n);
     for (size_t i = 0; i < line.glyphs.size(); i++) {
         glyph& g = line.glyphs[i];
-        if (g.c == U' ' || g.size >= 0.9f * main)
-            continue;
+        if (g.c == U' ' || g.size >= 0.9f * main) continue;
         float rise = base - origins[i];  // page y grows downwards
         if (rise > 0.2f * main)
             g.shift = 1;
@@ -136,8 +122,7 @@ void mark_shifts(text_line& line, const std::vector<float>& origins)
     }
 }
 
-void apply_decorations(std::vector<text_line>& lines, std::vector<shape>& shapes)
-{
+void apply_decorations(std::vector<text_line>& lines, std::vector<shape>& shapes) {
     std::vector<char> used(shapes.size(), 0);
     for (size_t i = 0; i < shapes.size(); i++) {
         const shape& s = shapes[i];
@@ -145,23 +130,20 @@ void apply_decorations(std::vector<text_line>& lines, std::vector<shape>& shapes
         bool straight = s.stroke && s.cmds.size() == 2 && s.cmds[1].op == path_op::line &&
                         std::fabs(s.cmds[0].p[1] - s.cmds[1].p[1]) < 0.5f;
         bool bar = s.fill && s.box.height() <= 2.5f && s.box.width() >= 3 &&
-                   std::none_of(s.cmds.begin(), s.cmds.end(), [](const path_cmd& c) { return c.op == path_op::curve; });
-        if (!(straight || bar) || s.box.width() < 3)
-            continue;
+                   std::none_of(s.cmds.begin(), s.cmds.end(),
+                                [](const path_cmd& c) { return c.op == path_op::curve; });
+        if (!(straight || bar) || s.box.width() < 3) continue;
         float y = s.box.cy(), x0 = s.box.x0, x1 = s.box.x1;
         for (text_line& l : lines) {
-            if (!l.horizontal || l.glyphs.empty())
-                continue;
+            if (!l.horizontal || l.glyphs.empty()) continue;
             float size = std::max(4.0f, l.size());
-            if (x0 < l.box.x0 - 2 || x1 > l.box.x1 + 2)
-                continue;  // runs past the text: a rule of its own
+            if (x0 < l.box.x0 - 2 || x1 > l.box.x1 + 2) continue;  // runs past the text: a rule of its own
             uint8_t kind = 0;
             if (y >= l.baseline - 0.05f * size && y <= l.baseline + 0.3f * size)
                 kind = 1;
             else if (y >= l.baseline - 0.45f * size && y <= l.baseline - 0.15f * size)
                 kind = 2;
-            if (!kind)
-                continue;
+            if (!kind) continue;
             bool any = false;
             for (glyph& g : l.glyphs)
                 if (g.box.cx() >= x0 && g.box.cx() <= x1) {
@@ -178,10 +160,8 @@ void apply_decorations(std::vector<text_line>& lines, std::vector<shape>& shapes
     // itself, which would empty its path.
     size_t k = 0;
     for (size_t i = 0; i < shapes.size(); i++) {
-        if (used[i])
-            continue;
-        if (k != i)
-            shapes[k] = std::move(shapes[i]);
+        if (used[i]) continue;
+        if (k != i) shapes[k] = std::move(shapes[i]);
         k++;
     }
     shapes.resize(k);
@@ -197,45 +177,36 @@ struct interval {
 
 // Free x-intervals inside [lo, hi] that none of the boxes cover.
 std::vector<interval> free_intervals(const std::vector<rect>& boxes, const std::vector<int>& items, float lo,
-                                     float hi)
-{
+                                     float hi) {
     std::vector<interval> covered;
-    for (int i : items)
-        covered.push_back({boxes[i].x0, boxes[i].x1});
+    for (int i : items) covered.push_back({boxes[i].x0, boxes[i].x1});
     std::sort(covered.begin(), covered.end(), [](const interval& l, const interval& r) { return l.a < r.a; });
     std::vector<interval> free;
     float at = lo;
     for (const interval& c : covered) {
-        if (c.a > at)
-            free.push_back({at, std::min(c.a, hi)});
+        if (c.a > at) free.push_back({at, std::min(c.a, hi)});
         at = std::max(at, c.b);
-        if (at >= hi)
-            break;
+        if (at >= hi) break;
     }
-    if (at < hi)
-        free.push_back({at, hi});
+    if (at < hi) free.push_back({at, hi});
     return free;
 }
 
-std::vector<interval> intersect(const std::vector<interval>& l, const std::vector<interval>& r)
-{
+std::vector<interval> intersect(const std::vector<interval>& l, const std::vector<interval>& r) {
     std::vector<interval> out;
     for (const interval& a : l)
         for (const interval& b : r) {
             float x0 = std::max(a.a, b.a), x1 = std::min(a.b, b.b);
-            if (x1 > x0)
-                out.push_back({x0, x1});
+            if (x1 > x0) out.push_back({x0, x1});
         }
     return out;
 }
 
 // Gutters: free intervals wide enough and with text on both sides.
-std::vector<interval> gutters(const std::vector<interval>& free, float x0, float x1, float min_gutter)
-{
+std::vector<interval> gutters(const std::vector<interval>& free, float x0, float x1, float min_gutter) {
     std::vector<interval> out;
     for (const interval& f : free)
-        if (f.b - f.a >= min_gutter && f.a > x0 + 0.5f && f.b < x1 - 0.5f)
-            out.push_back(f);
+        if (f.b - f.a >= min_gutter && f.a > x0 + 0.5f && f.b < x1 - 0.5f) out.push_back(f);
     return out;
 }
 
@@ -244,8 +215,7 @@ struct band {
     float y0, y1;
 };
 
-std::vector<band> make_bands(const std::vector<rect>& boxes, const std::vector<int>& items)
-{
+std::vector<band> make_bands(const std::vector<rect>& boxes, const std::vector<int>& items) {
     std::vector<int> sorted = items;
     std::stable_sort(sorted.begin(), sorted.end(), [&](int a, int b) { return boxes[a].y0 < boxes[b].y0; });
     std::vector<band> bands;
@@ -272,8 +242,7 @@ void order_rec(const std::vector<rect>& boxes, const std::vector<int>& items, fl
                std::vector<column_run>& out);
 
 void emit_single(const std::vector<rect>& boxes, const std::vector<band>& bands, size_t from, size_t to,
-                 std::vector<column_run>& out)
-{
+                 std::vector<column_run>& out) {
     column_run run;
     bool first = true;
     for (size_t b = from; b < to; b++) {
@@ -284,22 +253,22 @@ void emit_single(const std::vector<rect>& boxes, const std::vector<band>& bands,
         // their tops come.
         if (row.size() > 2) {
             std::vector<float> h;
-            for (int i : row)
-                h.push_back(boxes[i].height());
+            for (int i : row) h.push_back(boxes[i].height());
             std::nth_element(h.begin(), h.begin() + long(h.size() / 2), h.end());
             float tall = 3 * std::max(1.0f, h[h.size() / 2]);
             std::vector<int> big, rest;
-            for (int i : row)
-                (boxes[i].height() > tall ? big : rest).push_back(i);
+            for (int i : row) (boxes[i].height() > tall ? big : rest).push_back(i);
             if (!big.empty() && rest.size() > 1) {
-                std::stable_sort(big.begin(), big.end(), [&](int l, int r) { return boxes[l].y0 < boxes[r].y0; });
+                std::stable_sort(big.begin(), big.end(),
+                                 [&](int l, int r) { return boxes[l].y0 < boxes[r].y0; });
                 row.clear();
                 size_t next_big = 0;
                 for (const band& sub : make_bands(boxes, rest)) {
                     while (next_big < big.size() && boxes[big[next_big]].y0 <= sub.y0)
                         row.push_back(big[next_big++]);
                     std::vector<int> line = sub.items;
-                    std::stable_sort(line.begin(), line.end(), [&](int l, int r) { return boxes[l].x0 < boxes[r].x0; });
+                    std::stable_sort(line.begin(), line.end(),
+                                     [&](int l, int r) { return boxes[l].x0 < boxes[r].x0; });
                     row.insert(row.end(), line.begin(), line.end());
                 }
                 row.insert(row.end(), big.begin() + long(next_big), big.end());
@@ -314,33 +283,28 @@ void emit_single(const std::vector<rect>& boxes, const std::vector<band>& bands,
                 run.box.add(boxes[i]);
         }
     }
-    if (!run.items.empty())
-        out.push_back(std::move(run));
+    if (!run.items.empty()) out.push_back(std::move(run));
 }
 
 void emit_columns(const std::vector<rect>& boxes, const std::vector<band>& bands, size_t from, size_t to,
-                  const std::vector<interval>& gut, float min_gutter, int depth, std::vector<column_run>& out)
-{
+                  const std::vector<interval>& gut, float min_gutter, int depth,
+                  std::vector<column_run>& out) {
     std::vector<std::vector<int>> cols(gut.size() + 1);
     for (size_t b = from; b < to; b++)
         for (int i : bands[b].items) {
             float cx = boxes[i].cx();
             size_t c = 0;
-            while (c < gut.size() && cx > gut[c].a)
-                c++;
+            while (c < gut.size() && cx > gut[c].a) c++;
             cols[c].push_back(i);
         }
     for (auto& col : cols)
-        if (!col.empty())
-            order_rec(boxes, col, min_gutter, depth + 1, out);
+        if (!col.empty()) order_rec(boxes, col, min_gutter, depth + 1, out);
 }
 
 void order_rec(const std::vector<rect>& boxes, const std::vector<int>& items, float min_gutter, int depth,
-               std::vector<column_run>& out)
-{
+               std::vector<column_run>& out) {
     std::vector<band> bands = make_bands(boxes, items);
-    if (bands.empty())
-        return;
+    if (bands.empty()) return;
     float lo = 1e9f, hi = -1e9f;
     for (int i : items) {
         lo = std::min(lo, boxes[i].x0);
@@ -382,8 +346,7 @@ void order_rec(const std::vector<rect>& boxes, const std::vector<int>& items, fl
         }
         if (close) {
             zones.push_back({start, b, gutters(zone_free, zx0, zx1, min_gutter)});
-            if (b == bands.size())
-                break;
+            if (b == bands.size()) break;
             start = b;
             zone_free = free_intervals(boxes, bands[b].items, lo, hi);
             zx0 = 1e9f;
@@ -401,15 +364,12 @@ void order_rec(const std::vector<rect>& boxes, const std::vector<int>& items, fl
     // happens to stand in.
     for (size_t zi = 0; zi < zones.size(); zi++) {
         zone& z = zones[zi];
-        if (z.gut.empty() || z.to - z.from < 4)
-            continue;
+        if (z.gut.empty() || z.to - z.from < 4) continue;
         for (size_t k = 1; k <= 2 && z.to - k >= z.from + 3; k++) {
             size_t b = z.to - k;
             float bottom = -1e9f, tallest = 0;
-            for (size_t a = z.from; a < b; a++)
-                bottom = std::max(bottom, bands[a].y1);
-            for (size_t a = b; a < z.to; a++)
-                tallest = std::max(tallest, bands[a].y1 - bands[a].y0);
+            for (size_t a = z.from; a < b; a++) bottom = std::max(bottom, bands[a].y1);
+            for (size_t a = b; a < z.to; a++) tallest = std::max(tallest, bands[a].y1 - bands[a].y0);
             if (bands[b].y0 - bottom > 1.5f * tallest && tallest > 0) {
                 zone tail{b, z.to, {}};
                 z.to = b;
@@ -418,8 +378,7 @@ void order_rec(const std::vector<rect>& boxes, const std::vector<int>& items, fl
                 std::vector<interval> left = free_intervals(boxes, bands[z.from].items, lo, hi);
                 float x0 = 1e9f, x1 = -1e9f;
                 for (size_t a = z.from; a < z.to; a++) {
-                    if (a > z.from)
-                        left = intersect(left, free_intervals(boxes, bands[a].items, lo, hi));
+                    if (a > z.from) left = intersect(left, free_intervals(boxes, bands[a].items, lo, hi));
                     extent(bands[a], x0, x1);
                 }
                 z.gut = gutters(left, x0, x1, min_gutter);
@@ -432,13 +391,11 @@ void order_rec(const std::vector<rect>& boxes, const std::vector<int>& items, fl
     // beside their items) reads with the text next to it: the gutter
     // between them goes.
     std::vector<float> heights;
-    for (int i : items)
-        heights.push_back(boxes[i].height());
+    for (int i : items) heights.push_back(boxes[i].height());
     std::nth_element(heights.begin(), heights.begin() + long(heights.size() / 2), heights.end());
     float narrow = std::max(15.0f, 2.5f * heights[heights.size() / 2]);
     for (zone& z : zones) {
-        if (z.gut.empty())
-            continue;
+        if (z.gut.empty()) continue;
         // The width of what each column holds, by the items' centres (as
         // the columns are cut); the narrowest too-narrow one goes first.
         while (!z.gut.empty()) {
@@ -446,8 +403,7 @@ void order_rec(const std::vector<rect>& boxes, const std::vector<int>& items, fl
             for (size_t b = z.from; b < z.to; b++)
                 for (int i : bands[b].items) {
                     size_t c = 0;
-                    while (c < z.gut.size() && boxes[i].cx() > z.gut[c].a)
-                        c++;
+                    while (c < z.gut.size() && boxes[i].cx() > z.gut[c].a) c++;
                     c0[c] = std::min(c0[c], boxes[i].x0);
                     c1[c] = std::max(c1[c], boxes[i].x1);
                 }
@@ -460,8 +416,7 @@ void order_rec(const std::vector<rect>& boxes, const std::vector<int>& items, fl
                     worst = c;
                 }
             }
-            if (worst == c0.size())
-                break;
+            if (worst == c0.size()) break;
             z.gut.erase(z.gut.begin() + long(worst < z.gut.size() ? worst : worst - 1));
         }
     }
@@ -470,8 +425,7 @@ void order_rec(const std::vector<rect>& boxes, const std::vector<int>& items, fl
     // together with their single-column neighbours.
     std::vector<zone> merged;
     for (zone& z : zones) {
-        if (!z.gut.empty() && z.to - z.from < 3)
-            z.gut.clear();
+        if (!z.gut.empty() && z.to - z.from < 3) z.gut.clear();
         if (!merged.empty() && merged.back().gut.empty() && z.gut.empty())
             merged.back().to = z.to;
         else
@@ -487,11 +441,9 @@ void order_rec(const std::vector<rect>& boxes, const std::vector<int>& items, fl
 
 }  // namespace
 
-std::vector<column_run> order_reading(const std::vector<rect>& boxes, float min_gutter)
-{
+std::vector<column_run> order_reading(const std::vector<rect>& boxes, float min_gutter) {
     std::vector<int> items(boxes.size());
-    for (size_t i = 0; i < boxes.size(); i++)
-        items[i] = int(i);
+    for (size_t i = 0; i < boxes.size(); i++) items[i] = int(i);
     std::vector<column_run> out;
     order_rec(boxes, items, min_gutter, 0, out);
     return out;
@@ -503,8 +455,7 @@ namespace {
 
 // Pieces of one visual row joined into one line, left to right, with a
 // space between pieces.
-std::vector<text_line> join_rows(const std::vector<text_line>& lines)
-{
+std::vector<text_line> join_rows(const std::vector<text_line>& lines) {
     std::vector<text_line> out;
     for (const text_line& l : lines) {
         if (!out.empty() && l.horizontal && out.back().horizontal) {
@@ -530,41 +481,31 @@ std::vector<text_line> join_rows(const std::vector<text_line>& lines)
 
 bool near(float a, float b, float tol) { return std::fabs(a - b) <= tol; }
 
-void finish(paragraph& p, const rect& col)
-{
-    if (p.lines.empty())
-        return;
+void finish(paragraph& p, const rect& col) {
+    if (p.lines.empty()) return;
     p.box = p.lines[0].box;
-    for (const text_line& l : p.lines)
-        p.box.add(l.box);
+    for (const text_line& l : p.lines) p.box.add(l.box);
     p.column = col;
     float size = std::max(4.0f, p.lines[0].size());
     float tol = std::max(2.0f, 0.5f * size);
     size_t n = p.lines.size();
     float others_x0 = n > 1 ? p.lines[1].box.x0 : p.lines[0].box.x0;
-    for (size_t i = 1; i < n; i++)
-        others_x0 = std::min(others_x0, p.lines[i].box.x0);
+    for (size_t i = 1; i < n; i++) others_x0 = std::min(others_x0, p.lines[i].box.x0);
     p.left_indent = std::max(0.0f, others_x0 - col.x0);
     p.first_indent = p.lines[0].box.x0 - others_x0;
     p.right_indent = std::max(0.0f, col.x1 - p.box.x1);
-    if (n > 1)
-        p.line_spacing = (p.lines[n - 1].baseline - p.lines[0].baseline) / float(n - 1);
+    if (n > 1) p.line_spacing = (p.lines[n - 1].baseline - p.lines[0].baseline) / float(n - 1);
     // Alignment from the line edges: centred and flush-right lines hold for
     // every line; justified lines fill the column but for the last.
     bool lefts = true, rights = true, all_right = true, centres = true, indented = false;
     for (size_t i = 0; i < n; i++) {
         const rect& b = p.lines[i].box;
         bool at_right = near(b.x1, col.x1, tol);
-        if (i > 0 && !near(b.x0, others_x0, tol))
-            lefts = false;
-        if (i + 1 < n && !at_right)
-            rights = false;
-        if (!at_right)
-            all_right = false;
-        if (!near(b.cx(), col.cx(), tol))
-            centres = false;
-        if (b.x0 > col.x0 + tol)
-            indented = true;
+        if (i > 0 && !near(b.x0, others_x0, tol)) lefts = false;
+        if (i + 1 < n && !at_right) rights = false;
+        if (!at_right) all_right = false;
+        if (!near(b.cx(), col.cx(), tol)) centres = false;
+        if (b.x0 > col.x0 + tol) indented = true;
     }
     // Lines after the first that all start on the column's edge make a
     // left-bound paragraph, however its lines happen to end.
@@ -588,17 +529,14 @@ void finish(paragraph& p, const rect& col)
 // symbol fonts' ones come through in the private-use block) set apart
 // from the text.
 // Answers where the item's text begins, or a negative value.
-float bullet_text_x(const text_line& l)
-{
-    if (l.glyphs.size() < 2 || !l.horizontal)
-        return -1;
+float bullet_text_x(const text_line& l) {
+    if (l.glyphs.size() < 2 || !l.horizontal) return -1;
     char32_t c = l.glyphs[0].c;
     bool sign = c == 0x2022 || c == 0x25AA || c == 0x25CF || c == 0x25E6 || c == 0x2023 || c == 0x2043 ||
                 c == 0x25A0 || c == 0x25A1 || c == 0x2219 || c == 0x27A2 || c == 0x2713 || c == 0x2714 ||
                 c == 0xF0B7 || c == 0xF0A7 || c == 0xF06C || c == 0xF06E || c == 0xF076 || c == 0xF0D8 ||
                 c == 0xF0FC || c == 0xF0A8 || c == 0xF071;
-    if (!sign)
-        return -1;
+    if (!sign) return -1;
     for (size_t i = 1; i < l.glyphs.size(); i++)
         if (l.glyphs[i].c != U' ')
             return l.glyphs[i].box.x0 > l.glyphs[0].box.x1 + 1 || i > 1 ? l.glyphs[i].box.x0 : -1;
@@ -607,16 +545,14 @@ float bullet_text_x(const text_line& l)
 
 }  // namespace
 
-std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const rect& col)
-{
+std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const rect& col) {
     std::vector<text_line> lines = join_rows(in);
     std::vector<paragraph> out;
     // The usual baseline step of the run, to tell a paragraph gap.
     std::vector<float> steps;
     for (size_t i = 1; i < lines.size(); i++) {
         float d = lines[i].baseline - lines[i - 1].baseline;
-        if (d > 0)
-            steps.push_back(d);
+        if (d > 0) steps.push_back(d);
     }
     float step = 0;
     if (!steps.empty()) {
@@ -633,7 +569,8 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
             float size = std::max(4.0f, l.size());
             float psize = std::max(4.0f, prev.size());
             float d = l.baseline - prev.baseline;
-            float expected = step > 0 ? std::min(step, 1.6f * std::max(size, psize)) : 1.3f * std::max(size, psize);
+            float expected =
+                step > 0 ? std::min(step, 1.6f * std::max(size, psize)) : 1.3f * std::max(size, psize);
             float item_x = bullet_text_x(cur.lines[0]);
             if (!l.horizontal || !prev.horizontal)
                 start = true;
@@ -660,8 +597,7 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
             out.push_back(std::move(cur));
             cur = paragraph();
         }
-        if (cur.lines.empty())
-            cur.space_before = std::max(0.0f, l.box.y0 - prev_bottom);
+        if (cur.lines.empty()) cur.space_before = std::max(0.0f, l.box.y0 - prev_bottom);
         cur.lines.push_back(l);
     }
     if (!cur.lines.empty()) {
@@ -675,20 +611,16 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
 
 namespace {
 
-std::u32string signature(const paragraph& p)
-{
+std::u32string signature(const paragraph& p) {
     std::u32string s;
     for (const glyph& g : joined_glyphs(p))
-        if (g.c != U' ')
-            s.push_back(g.c);
+        if (g.c != U' ') s.push_back(g.c);
     return s;
 }
 
-void running(document_model& doc, bool top, std::vector<paragraph>& out)
-{
+void running(document_model& doc, bool top, std::vector<paragraph>& out) {
     size_t pages = doc.pages.size();
-    if (pages < 2)
-        return;
+    if (pages < 2) return;
     // Candidates: the first (or last) paragraphs of each page's flow that
     // lie in the top (bottom) tenth of the page.
     std::map<std::u32string, std::vector<std::pair<size_t, int>>> seen;
@@ -697,12 +629,10 @@ void running(document_model& doc, bool top, std::vector<paragraph>& out)
         std::map<std::u32string, bool> once;
         for (size_t k = 0; k < page.flow.size(); k++) {
             const flow_item& f = page.flow[top ? k : page.flow.size() - 1 - k];
-            if (f.kind != flow_kind::paragraph)
-                break;
+            if (f.kind != flow_kind::paragraph) break;
             const paragraph& p = page.paragraphs[size_t(f.index)];
             bool inside = top ? p.box.y1 < 0.1f * page.height : p.box.y0 > 0.9f * page.height;
-            if (!inside)
-                break;
+            if (!inside) break;
             std::u32string sig = signature(p);
             if (!sig.empty() && !once[sig]) {
                 once[sig] = true;
@@ -712,8 +642,7 @@ void running(document_model& doc, bool top, std::vector<paragraph>& out)
     }
     std::vector<std::pair<size_t, int>> remove;
     for (auto& [sig, where] : seen) {
-        if (where.size() < 2 || where.size() * 2 < pages)
-            continue;
+        if (where.size() < 2 || where.size() * 2 < pages) continue;
         out.push_back(doc.pages[where[0].first].paragraphs[size_t(where[0].second)]);
         remove.insert(remove.end(), where.begin(), where.end());
     }
@@ -725,13 +654,13 @@ void running(document_model& doc, bool top, std::vector<paragraph>& out)
                 break;
             }
     }
-    std::sort(out.begin(), out.end(), [](const paragraph& a, const paragraph& b) { return a.box.y0 < b.box.y0; });
+    std::sort(out.begin(), out.end(),
+              [](const paragraph& a, const paragraph& b) { return a.box.y0 < b.box.y0; });
 }
 
 }  // namespace
 
-void extract_running_heads(document_model& doc)
-{
+void extract_running_heads(document_model& doc) {
     running(doc, true, doc.header);
     running(doc, false, doc.footer);
 }
@@ -740,19 +669,16 @@ void extract_running_heads(document_model& doc)
 
 namespace {
 
-bool note_mark_char(char32_t c)
-{
+bool note_mark_char(char32_t c) {
     return (c >= U'0' && c <= U'9') || c == U'*' || c == 0x2020 || c == 0x2021 || c == 0xA7 || c == 0xB6;
 }
 
-float body_size(const page_model& page)
-{
+float body_size(const page_model& page) {
     std::map<int, size_t> counts;
     for (const paragraph& p : page.paragraphs)
         for (const text_line& l : p.lines)
             for (const glyph& g : l.glyphs)
-                if (g.c != U' ')
-                    counts[int(std::lround(g.size * 2))]++;
+                if (g.c != U' ') counts[int(std::lround(g.size * 2))]++;
     int best = 0;
     size_t n = 0;
     for (auto& [k, c] : counts)
@@ -767,17 +693,14 @@ float body_size(const page_model& page)
 // paragraph when a note's last line runs almost to the column's edge: a
 // small paragraph whose first line begins with a mark is cut before every
 // later line that begins with a mark just as far in.
-void split_note_blocks(page_model& page, float body)
-{
+void split_note_blocks(page_model& page, float body) {
     auto marked = [](const text_line& l) {
         size_t m = 0;
-        while (m < l.glyphs.size() && m < 3 && note_mark_char(l.glyphs[m].c))
-            m++;
+        while (m < l.glyphs.size() && m < 3 && note_mark_char(l.glyphs[m].c)) m++;
         return m > 0 && m < l.glyphs.size() && l.glyphs[m].c == U' ';
     };
     for (size_t k = 0; k < page.flow.size(); k++) {
-        if (page.flow[k].kind != flow_kind::paragraph)
-            continue;
+        if (page.flow[k].kind != flow_kind::paragraph) continue;
         paragraph& p = page.paragraphs[size_t(page.flow[k].index)];
         bool raised = !p.lines[0].glyphs.empty() && p.lines[0].glyphs[0].shift == 1;
         if (p.lines.size() < 2 || (p.lines[0].size() > 0.9f * body && !raised) || !marked(p.lines[0]))
@@ -785,17 +708,14 @@ void split_note_blocks(page_model& page, float body)
         float x = p.lines[0].box.x0;
         size_t cut = 0;
         for (size_t i = 1; i < p.lines.size() && !cut; i++)
-            if (marked(p.lines[i]) && std::fabs(p.lines[i].box.x0 - x) <= 1 && x > p.column.x0 + 2)
-                cut = i;
-        if (!cut)
-            continue;
+            if (marked(p.lines[i]) && std::fabs(p.lines[i].box.x0 - x) <= 1 && x > p.column.x0 + 2) cut = i;
+        if (!cut) continue;
         paragraph rest = p;
         rest.lines.erase(rest.lines.begin(), rest.lines.begin() + long(cut));
         p.lines.resize(cut);
         for (paragraph* q : {&p, &rest}) {
             q->box = q->lines[0].box;
-            for (const text_line& l : q->lines)
-                q->box.add(l.box);
+            for (const text_line& l : q->lines) q->box.add(l.box);
         }
         rest.space_before = std::max(0.0f, rest.box.y0 - p.box.y1);
         flow_item f = page.flow[k];
@@ -807,11 +727,9 @@ void split_note_blocks(page_model& page, float body)
 
 }  // namespace
 
-void extract_footnotes(page_model& page)
-{
+void extract_footnotes(page_model& page) {
     float body = body_size(page);
-    if (body <= 0 || page.flow.size() < 2)
-        return;
+    if (body <= 0 || page.flow.size() < 2) return;
     split_note_blocks(page, body);
     // The feet: small paragraphs at the end of the flow in the lower part
     // of the page, and small paragraphs at the end of a column under a
@@ -819,8 +737,7 @@ void extract_footnotes(page_model& page)
     // keeps off the page's foot).
     auto small = [&](size_t k) {
         const flow_item& f = page.flow[k];
-        if (f.kind != flow_kind::paragraph)
-            return false;
+        if (f.kind != flow_kind::paragraph) return false;
         const paragraph& p = page.paragraphs[size_t(f.index)];
         return !p.lines.empty() && p.lines[0].size() <= 0.9f * body;
     };
@@ -828,15 +745,13 @@ void extract_footnotes(page_model& page)
     for (size_t end = page.flow.size(); end > 0;) {
         int column = page.flow[end - 1].column;
         size_t from = end;
-        while (from > 0 && page.flow[from - 1].column == column)
-            from--;
+        while (from > 0 && page.flow[from - 1].column == column) from--;
         size_t lowest = from + (from == 0 ? 1 : 0);
         // Under a rule, the notes are set smaller than the column's own
         // text above the rule (the page may hold more small print than
         // body text).
         size_t first = end;
-        while (first > lowest && page.flow[first - 1].kind == flow_kind::paragraph)
-            first--;
+        while (first > lowest && page.flow[first - 1].kind == flow_kind::paragraph) first--;
         bool under_rule = false;
         if (first < end && first > from && page.flow[first - 1].kind == flow_kind::drawing &&
             size_t(page.flow[first - 1].index) < page.drawings.size()) {
@@ -870,8 +785,7 @@ void extract_footnotes(page_model& page)
             under_rule = first < end;
         }
         if (under_rule)
-            for (size_t k = first; k < end; k++)
-                foot[k] = 1;
+            for (size_t k = first; k < end; k++) foot[k] = 1;
         end = from;
     }
     size_t first_foot = page.flow.size();
@@ -880,25 +794,20 @@ void extract_footnotes(page_model& page)
             first_foot = k;
             break;
         }
-    if (first_foot == page.flow.size())
-        return;
+    if (first_foot == page.flow.size()) return;
     std::vector<note> found;
     std::vector<size_t> taken;  // flow positions that became notes
     for (size_t k = first_foot; k < page.flow.size(); k++) {
-        if (!foot[k])
-            continue;
+        if (!foot[k]) continue;
         const paragraph& p = page.paragraphs[size_t(page.flow[k].index)];
         std::vector<glyph> text = joined_glyphs(p);
         size_t m = 0;
-        while (m < text.size() && m < 3 && note_mark_char(text[m].c))
-            m++;
+        while (m < text.size() && m < 3 && note_mark_char(text[m].c)) m++;
         std::u32string mark;
-        for (size_t i = 0; i < m; i++)
-            mark.push_back(text[i].c);
+        for (size_t i = 0; i < m; i++) mark.push_back(text[i].c);
         size_t words = 0;
         for (size_t i = m; i < text.size(); i++)
-            if (text[i].c != U' ' && (i == m || text[i - 1].c == U' '))
-                words++;
+            if (text[i].c != U' ' && (i == m || text[i - 1].c == U' ')) words++;
         if (m == 0) {
             // No mark: the note before it goes on (when there is one).
             if (!found.empty() && taken.back() + 1 == k) {
@@ -907,27 +816,21 @@ void extract_footnotes(page_model& page)
             }
             continue;
         }
-        if (words < 2)
-            continue;
+        if (words < 2) continue;
         // The raised mark in the body text above, first occurrence.
         bool placed = false;
         for (size_t b = 0; b < page.flow.size() && !placed; b++) {
-            if (page.flow[b].kind != flow_kind::paragraph || foot[b])
-                continue;
+            if (page.flow[b].kind != flow_kind::paragraph || foot[b]) continue;
             int index = page.flow[b].index;
             std::vector<glyph> body_text = joined_glyphs(page.paragraphs[size_t(index)]);
             for (size_t i = 0; i + mark.size() <= body_text.size() && !placed; i++) {
-                if (body_text[i].shift != 1 || (i > 0 && body_text[i - 1].shift == 1))
-                    continue;
+                if (body_text[i].shift != 1 || (i > 0 && body_text[i - 1].shift == 1)) continue;
                 size_t j = 0;
-                while (j < mark.size() && body_text[i + j].shift == 1 && body_text[i + j].c == mark[j])
-                    j++;
+                while (j < mark.size() && body_text[i + j].shift == 1 && body_text[i + j].c == mark[j]) j++;
                 bool whole = j == mark.size() && (i + j == body_text.size() || body_text[i + j].shift != 1);
                 bool used = false;
-                for (const note& n : found)
-                    used |= n.paragraph == index && n.mark_begin == i;
-                if (!whole || used)
-                    continue;
+                for (const note& n : found) used |= n.paragraph == index && n.mark_begin == i;
+                if (!whole || used) continue;
                 note n;
                 n.paragraph = index;
                 n.mark_begin = i;
@@ -939,10 +842,8 @@ void extract_footnotes(page_model& page)
                     size_t cut = std::min(drop, l.glyphs.size());
                     l.glyphs.erase(l.glyphs.begin(), l.glyphs.begin() + long(cut));
                     drop -= cut;
-                    while (!l.glyphs.empty() && l.glyphs.front().c == U' ')
-                        l.glyphs.erase(l.glyphs.begin());
-                    if (!drop)
-                        break;
+                    while (!l.glyphs.empty() && l.glyphs.front().c == U' ') l.glyphs.erase(l.glyphs.begin());
+                    if (!drop) break;
                 }
                 own.first_indent = 0;
                 n.text.push_back(std::move(own));
@@ -952,48 +853,42 @@ void extract_footnotes(page_model& page)
             }
         }
     }
-    if (found.empty())
-        return;
+    if (found.empty()) return;
     // The short rule over a block of notes goes with them.
     std::vector<char> gone(page.flow.size(), 0);
     for (size_t k : taken) {
         gone[k] = 1;
         if (k > 0 && !foot[k - 1] && page.flow[k - 1].kind == flow_kind::drawing) {
             const drawing& d = page.drawings[size_t(page.flow[k - 1].index)];
-            if (d.box.height() <= 2 && d.box.width() < 0.7f * std::max(1.0f, page.paragraphs[size_t(page.flow[k].index)].column.width()))
+            if (d.box.height() <= 2 &&
+                d.box.width() <
+                    0.7f * std::max(1.0f, page.paragraphs[size_t(page.flow[k].index)].column.width()))
                 gone[k - 1] = 1;
         }
     }
     size_t kept = 0;
     for (size_t k = 0; k < page.flow.size(); k++)
-        if (!gone[k])
-            page.flow[kept++] = page.flow[k];
+        if (!gone[k]) page.flow[kept++] = page.flow[k];
     page.flow.resize(kept);
-    for (note& n : found)
-        page.notes.push_back(std::move(n));
+    for (note& n : found) page.notes.push_back(std::move(n));
 }
 
 // ---- plain text of a page ----
 
-
-static bool is_letter(char32_t c)
-{
-    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) ||
-           (c >= 0x370 && c <= 0x52F);
+static bool is_letter(char32_t c) {
+    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') ||
+           (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x370 && c <= 0x52F);
 }
 
-static bool is_lower(char32_t c)
-{
+static bool is_lower(char32_t c) {
     return (c >= U'a' && c <= U'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7) || (c >= 0x3B1 && c <= 0x3C9) ||
            (c >= 0x430 && c <= 0x45F);
 }
 
-std::vector<glyph> joined_glyphs(const paragraph& p)
-{
+std::vector<glyph> joined_glyphs(const paragraph& p) {
     std::vector<glyph> out;
     for (const text_line& l : p.lines) {
-        if (l.glyphs.empty())
-            continue;
+        if (l.glyphs.empty()) continue;
         if (!out.empty()) {
             char32_t last = out.back().c;
             bool hyphen = last == U'-' || last == 0x2010 || last == 0xAD;
@@ -1014,14 +909,11 @@ std::vector<glyph> joined_glyphs(const paragraph& p)
     return out;
 }
 
-static void para_text(const paragraph& p, std::string& s)
-{
-    for (const glyph& g : joined_glyphs(p))
-        tv::append_utf8(s, g.c);
+static void para_text(const paragraph& p, std::string& s) {
+    for (const glyph& g : joined_glyphs(p)) tv::append_utf8(s, g.c);
 }
 
-std::string page_text(const page_model& page)
-{
+std::string page_text(const page_model& page) {
     std::string s;
     for (const flow_item& f : page.flow) {
         if (f.kind == flow_kind::paragraph) {
@@ -1037,8 +929,7 @@ std::string page_text(const page_model& page)
                     s.push_back('\t');
                 row = c.row;
                 for (size_t k = 0; k < c.paragraphs.size(); k++) {
-                    if (k)
-                        s.push_back(' ');
+                    if (k) s.push_back(' ');
                     para_text(c.paragraphs[k], s);
                 }
             }

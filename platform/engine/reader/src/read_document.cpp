@@ -10,20 +10,30 @@
 #include "reader/layout.h"
 #include "reader/reader.h"
 
-const char* reader_error_message(long code)
-{
+const char* reader_error_message(long code) {
     switch (code) {
-    case reader_err::kOk: return "no error";
-    case reader_err::kParam: return "a record or argument is not valid";
-    case reader_err::kFileNotFound: return "the file was not found";
-    case reader_err::kNoMemory: return "out of memory";
-    case reader_err::kCancelled: return "cancelled";
-    case reader_err::kPageRange: return "the page range lies outside the document";
-    case reader_err::kNotThisReader: return "the file is neither a PDF nor an XPS document";
-    case reader_err::kPasswordMissing: return "the document needs a password";
-    case reader_err::kPasswordWrong: return "the password provided is incorrect";
-    case reader_err::kUndecodable: return "the document could not be decoded";
-    default: return "unknown error";
+        case reader_err::kOk:
+            return "no error";
+        case reader_err::kParam:
+            return "a record or argument is not valid";
+        case reader_err::kFileNotFound:
+            return "the file was not found";
+        case reader_err::kNoMemory:
+            return "out of memory";
+        case reader_err::kCancelled:
+            return "cancelled";
+        case reader_err::kPageRange:
+            return "the page range lies outside the document";
+        case reader_err::kNotThisReader:
+            return "the file is neither a PDF nor an XPS document";
+        case reader_err::kPasswordMissing:
+            return "the document needs a password";
+        case reader_err::kPasswordWrong:
+            return "the password provided is incorrect";
+        case reader_err::kUndecodable:
+            return "the document could not be decoded";
+        default:
+            return "unknown error";
     }
 }
 
@@ -44,25 +54,30 @@ struct page_guard {
     page_guard& operator=(const page_guard&) = delete;
 };
 
-long map_code(long rd)
-{
+long map_code(long rd) {
     switch (rd) {
-    case RD_OK: return reader_err::kOk;
-    case RD_ERR_MEMORY: return reader_err::kNoMemory;
-    case RD_ERR_PASSWORD: return reader_err::kPasswordMissing;
-    case RD_ERR_BAD_PASSWORD: return reader_err::kPasswordWrong;
-    case RD_ERR_CANCELLED: return reader_err::kCancelled;
-    case RD_ERR_ARGUMENT: return reader_err::kParam;
-    default: return reader_err::kUndecodable;
+        case RD_OK:
+            return reader_err::kOk;
+        case RD_ERR_MEMORY:
+            return reader_err::kNoMemory;
+        case RD_ERR_PASSWORD:
+            return reader_err::kPasswordMissing;
+        case RD_ERR_BAD_PASSWORD:
+            return reader_err::kPasswordWrong;
+        case RD_ERR_CANCELLED:
+            return reader_err::kCancelled;
+        case RD_ERR_ARGUMENT:
+            return reader_err::kParam;
+        default:
+            return reader_err::kUndecodable;
     }
 }
 
 // Fonts of the whole document, keyed by name and style.
 class font_table {
-public:
+  public:
     explicit font_table(std::vector<font_info>& fonts) : fonts_(fonts) {}
-    int intern(const rd_font& f)
-    {
+    int intern(const rd_font& f) {
         font_info fi;
         fi.name = f.name;
         fi.bold = f.bold || fi.name.find("Bold") != std::string::npos;
@@ -73,15 +88,14 @@ public:
         fi.missing = f.substituted;
         std::string key = fi.name + (fi.bold ? "|b" : "|") + (fi.italic ? "i" : "");
         auto it = index_.find(key);
-        if (it != index_.end())
-            return it->second;
+        if (it != index_.end()) return it->second;
         int id = int(fonts_.size());
         fonts_.push_back(fi);
         index_[key] = id;
         return id;
     }
 
-private:
+  private:
     std::vector<font_info>& fonts_;
     std::map<std::string, int> index_;
 };
@@ -91,8 +105,7 @@ rect to_rect(const rd_rect& r) { return {r.x0, r.y0, r.x1, r.y1}; }
 // Text drawn again over itself (a button's appearance over the page's own
 // label, a heading printed twice for weight) is read once: a line whose
 // text matches an earlier line it mostly covers is dropped.
-void drop_overprints(std::vector<text_line>& lines)
-{
+void drop_overprints(std::vector<text_line>& lines) {
     auto covers = [](const rect& a, const rect& b) {
         float w = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
         float h = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
@@ -110,21 +123,17 @@ void drop_overprints(std::vector<text_line>& lines)
         }
         std::vector<size_t>& same = seen[key.substr(b, e - b + 1)];
         bool again = false;
-        for (size_t k : same)
-            again = again || covers(kept[k].box, l.box);
-        if (again)
-            continue;
+        for (size_t k : same) again = again || covers(kept[k].box, l.box);
+        if (again) continue;
         same.push_back(kept.size());
         kept.push_back(std::move(l));
     }
     lines = std::move(kept);
 }
 
-std::vector<text_line> lines_of(const rd_page& p, font_table& fonts)
-{
+std::vector<text_line> lines_of(const rd_page& p, font_table& fonts) {
     std::vector<int> font_ids(p.n_fonts);
-    for (size_t i = 0; i < p.n_fonts; i++)
-        font_ids[i] = fonts.intern(p.fonts[i]);
+    for (size_t i = 0; i < p.n_fonts; i++) font_ids[i] = fonts.intern(p.fonts[i]);
     std::vector<text_line> out;
     for (size_t i = 0; i < p.n_lines; i++) {
         const rd_line& rl = p.lines[i];
@@ -136,8 +145,7 @@ std::vector<text_line> lines_of(const rd_page& p, font_table& fonts)
         std::vector<float> origins;
         for (int k = 0; k < rl.n_chars; k++) {
             size_t ci = size_t(rl.first_char) + size_t(k);
-            if (ci >= p.n_chars)
-                break;
+            if (ci >= p.n_chars) break;
             const rd_char& c = p.chars[ci];
             glyph g;
             g.c = char32_t(c.c);
@@ -147,10 +155,8 @@ std::vector<text_line> lines_of(const rd_page& p, font_table& fonts)
             g.rgb = c.rgb;
             // Characters MuPDF could not map come through as U+FFFD; keep them
             // out of the text rather than deliver replacement boxes.
-            if (g.c == 0xFFFD || g.c < 0x20)
-                g.c = g.c == U'\t' ? U' ' : (g.c == 0xFFFD ? 0 : U' ');
-            if (!g.c)
-                continue;
+            if (g.c == 0xFFFD || g.c < 0x20) g.c = g.c == U'\t' ? U' ' : (g.c == 0xFFFD ? 0 : U' ');
+            if (!g.c) continue;
             if (g.c != U' ') {
                 base_sum += c.oy;
                 base_n++;
@@ -158,20 +164,16 @@ std::vector<text_line> lines_of(const rd_page& p, font_table& fonts)
             l.glyphs.push_back(g);
             origins.push_back(c.oy);
         }
-        if (l.glyphs.empty())
-            continue;
+        if (l.glyphs.empty()) continue;
         l.baseline = base_n ? base_sum / float(base_n) : l.box.y1;
-        if (l.horizontal)
-            mark_shifts(l, origins);
-        for (text_line& piece : split_at_gaps(l))
-            out.push_back(std::move(piece));
+        if (l.horizontal) mark_shifts(l, origins);
+        for (text_line& piece : split_at_gaps(l)) out.push_back(std::move(piece));
     }
     drop_overprints(out);
     return out;
 }
 
-std::vector<shape> shapes_of(const rd_page& p)
-{
+std::vector<shape> shapes_of(const rd_page& p) {
     std::vector<shape> out;
     out.reserve(p.n_paths);
     for (size_t i = 0; i < p.n_paths; i++) {
@@ -187,8 +189,7 @@ std::vector<shape> shapes_of(const rd_page& p)
         s.alpha = rp.alpha;
         for (int k = 0; k < rp.n_cmds; k++) {
             size_t ci = size_t(rp.first_cmd) + size_t(k);
-            if (ci >= p.n_cmds)
-                break;
+            if (ci >= p.n_cmds) break;
             path_cmd c;
             c.op = path_op(p.cmds[ci].op);
             std::copy(p.cmds[ci].p, p.cmds[ci].p + 6, c.p);
@@ -199,21 +200,19 @@ std::vector<shape> shapes_of(const rd_page& p)
     return out;
 }
 
-bool inside(const rect& inner, const rect& outer, float tol = 1.0f)
-{
+bool inside(const rect& inner, const rect& outer, float tol = 1.0f) {
     return inner.x0 >= outer.x0 - tol && inner.x1 <= outer.x1 + tol && inner.y0 >= outer.y0 - tol &&
            inner.y1 <= outer.y1 + tol;
 }
 
-bool overlaps(const rect& a, const rect& b)
-{
+bool overlaps(const rect& a, const rect& b) {
     return std::min(a.x1, b.x1) > std::max(a.x0, b.x0) && std::min(a.y1, b.y1) > std::max(a.y0, b.y0);
 }
 
 // Shapes that are not table rules, grouped by overlap into drawings. Page
 // -sized white backgrounds are dropped.
-std::vector<drawing> drawings_of(std::vector<shape> shapes, const std::vector<table>& tables, float pw, float ph)
-{
+std::vector<drawing> drawings_of(std::vector<shape> shapes, const std::vector<table>& tables, float pw,
+                                 float ph) {
     std::vector<drawing> out;
     // A page of thousands of paths (a map, a plot) is one drawing; grouping
     // them one by one would cost far more than the page is worth.
@@ -227,20 +226,17 @@ std::vector<drawing> drawings_of(std::vector<shape> shapes, const std::vector<ta
         return out;
     }
     for (shape& s : shapes) {
-        if (s.box.empty() && s.box.width() <= 0 && s.box.height() <= 0)
-            continue;
+        if (s.box.empty() && s.box.width() <= 0 && s.box.height() <= 0) continue;
         bool background = s.fill && !s.stroke && (s.fill_rgb & 0xF0F0F0) == 0xF0F0F0 &&
                           s.box.width() > 0.9f * pw && s.box.height() > 0.9f * ph;
-        if (background)
-            continue;
+        if (background) continue;
         bool rule_of_table = false;
         for (const table& t : tables)
             if (inside(s.box, t.box, 3.0f) && (s.box.width() <= 3.5f || s.box.height() <= 3.5f || s.stroke)) {
                 rule_of_table = true;
                 break;
             }
-        if (rule_of_table)
-            continue;
+        if (rule_of_table) continue;
         rect grown = {s.box.x0 - 2, s.box.y0 - 2, s.box.x1 + 2, s.box.y1 + 2};
         drawing* home = nullptr;
         for (drawing& d : out)
@@ -261,35 +257,31 @@ std::vector<drawing> drawings_of(std::vector<shape> shapes, const std::vector<ta
         for (size_t j = i + 1; j < out.size();)
             if (overlaps(out[i].box, out[j].box)) {
                 out[i].box.add(out[j].box);
-                for (shape& s : out[j].shapes)
-                    out[i].shapes.push_back(std::move(s));
+                for (shape& s : out[j].shapes) out[i].shapes.push_back(std::move(s));
                 out.erase(out.begin() + long(j));
             } else
                 j++;
     return out;
 }
 
-bool lower_start(const paragraph& p)
-{
+bool lower_start(const paragraph& p) {
     for (const text_line& l : p.lines)
         for (const glyph& g : l.glyphs)
-            if (g.c != U' ')
-                return (g.c >= U'a' && g.c <= U'z') || (g.c >= 0xDF && g.c <= 0xFF);
+            if (g.c != U' ') return (g.c >= U'a' && g.c <= U'z') || (g.c >= 0xDF && g.c <= 0xFF);
     return false;
 }
 
 // A paragraph that runs on from the foot of one column to the head of the
 // next is one paragraph: the first part fills its last line, the second
 // starts without indent and in lower case.
-void join_across_columns(page_model& page)
-{
+void join_across_columns(page_model& page) {
     for (size_t k = 1; k < page.flow.size();) {
         flow_item& a = page.flow[k - 1];
         flow_item& b = page.flow[k];
         bool noted = false;  // a note's mark counts within its own paragraph
-        for (const note& n : page.notes)
-            noted = noted || n.paragraph == b.index;
-        if (a.kind == flow_kind::paragraph && b.kind == flow_kind::paragraph && a.column != b.column && !noted) {
+        for (const note& n : page.notes) noted = noted || n.paragraph == b.index;
+        if (a.kind == flow_kind::paragraph && b.kind == flow_kind::paragraph && a.column != b.column &&
+            !noted) {
             paragraph& first = page.paragraphs[size_t(a.index)];
             const paragraph& next = page.paragraphs[size_t(b.index)];
             const text_line& last = first.lines.back();
@@ -308,8 +300,7 @@ void join_across_columns(page_model& page)
     }
 }
 
-void build_page(const rd_page& p, int number, font_table& fonts, page_model& page)
-{
+void build_page(const rd_page& p, int number, font_table& fonts, page_model& page) {
     page.number = number;
     page.width = p.width;
     page.height = p.height;
@@ -327,19 +318,16 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
         for (shape& s : shapes) {
             bool in_table = false;
             for (const table& t : page.tables)
-                if (inside(s.box, t.box, 3.0f))
-                    in_table = true;
+                if (inside(s.box, t.box, 3.0f)) in_table = true;
             (in_table ? in_tables : loose).push_back(std::move(s));
         }
         apply_decorations(lines, loose);
         shapes = std::move(in_tables);
-        for (shape& s : loose)
-            shapes.push_back(std::move(s));
+        for (shape& s : loose) shapes.push_back(std::move(s));
     }
 
     // Ruled columns over unruled rows: cut the rows at the text's baselines.
-    for (table& t : page.tables)
-        split_unruled_rows(t, lines);
+    for (table& t : page.tables) split_unruled_rows(t, lines);
 
     // Text inside a table goes to its cells.
     std::vector<std::vector<std::vector<text_line>>> cell_lines(page.tables.size());
@@ -347,15 +335,16 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     for (text_line& l : lines) {
         bool taken = false;
         for (size_t t = 0; t < page.tables.size() && !taken; t++)
-            if (overlaps(l.box, page.tables[t].box) && inside({l.box.cx(), l.box.cy(), l.box.cx(), l.box.cy()}, page.tables[t].box)) {
+            if (overlaps(l.box, page.tables[t].box) &&
+                inside({l.box.cx(), l.box.cy(), l.box.cx(), l.box.cy()}, page.tables[t].box)) {
                 distribute_line(l, page.tables[t], cell_lines[t]);
                 taken = true;
             }
         // A line of spaces only (tab stops drawn as blanks) holds no text
         // and would only stand in the reading order as a column of its own.
-        bool blank = std::all_of(l.glyphs.begin(), l.glyphs.end(), [](const glyph& g) { return g.c == U' '; });
-        if (!taken && !blank)
-            free_lines.push_back(std::move(l));
+        bool blank =
+            std::all_of(l.glyphs.begin(), l.glyphs.end(), [](const glyph& g) { return g.c == U' '; });
+        if (!taken && !blank) free_lines.push_back(std::move(l));
     }
     for (size_t t = 0; t < page.tables.size(); t++) {
         table& tb = page.tables[t];
@@ -363,8 +352,7 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
         for (size_t c = 0; c < tb.cells.size(); c++) {
             std::vector<text_line>& cl = cell_lines[t][c];
             std::stable_sort(cl.begin(), cl.end(), [](const text_line& a, const text_line& b) {
-                if (std::fabs(a.baseline - b.baseline) > 2)
-                    return a.baseline < b.baseline;
+                if (std::fabs(a.baseline - b.baseline) > 2) return a.baseline < b.baseline;
                 return a.box.x0 < b.box.x0;
             });
             tb.cells[c].paragraphs = build_paragraphs(cl, tb.cells[c].box);
@@ -377,7 +365,7 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
         pic.box = to_rect(ri.box);
         pic.pixel_width = ri.width;
         pic.pixel_height = ri.height;
-        pic.format = ri.format == RD_IMAGE_PNG ? image_format::png
+        pic.format = ri.format == RD_IMAGE_PNG    ? image_format::png
                      : ri.format == RD_IMAGE_JPEG ? image_format::jpeg
                                                   : image_format::none;
         if (ri.length && ri.offset + ri.length <= p.n_image_bytes)
@@ -392,7 +380,9 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
         l.box = to_rect(rl.box);
         l.kind = rl.kind;
         l.target_page = rl.target_page;
-        auto str = [&](size_t off) { return off < p.n_strings ? std::string(p.strings + off) : std::string(); };
+        auto str = [&](size_t off) {
+            return off < p.n_strings ? std::string(p.strings + off) : std::string();
+        };
         l.uri = str(rl.uri);
         l.contents = str(rl.contents);
         l.author = str(rl.author);
@@ -421,22 +411,19 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     }
     std::vector<column_run> runs = order_reading(boxes);
     rect all;
-    for (const rect& b : boxes)
-        all.add(b);
+    for (const rect& b : boxes) all.add(b);
     // A run with another run beside it (the middle one of three columns
     // too) is a column of its own. Pages of thousands of scattered runs (a
     // map's labels) skip this pairwise look: their runs read as they are.
     bool few_runs = runs.size() <= 2000;
     auto beside = [&](size_t r) {
-        if (!few_runs)
-            return false;
+        if (!few_runs) return false;
         const rect& a = runs[r].box;
         for (size_t o = 0; o < runs.size(); o++) {
             const rect& b = runs[o].box;
             float overlap = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
             bool apart = b.x1 <= a.x0 + 1 || b.x0 >= a.x1 - 1;
-            if (o != r && apart && overlap > 0.2f * std::min(a.height(), b.height()))
-                return true;
+            if (o != r && apart && overlap > 0.2f * std::min(a.height(), b.height())) return true;
         }
         return false;
     };
@@ -461,15 +448,14 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
             float best = -1e9f;
             for (size_t o = 0; o < r; o++)
                 if (runs[o].box.y1 <= run.box.y0 + 1 && runs[o].box.y1 > best &&
-                    (!has_neighbour || std::min(runs[o].box.x1, run.box.x1) > std::max(runs[o].box.x0, run.box.x0)))
+                    (!has_neighbour ||
+                     std::min(runs[o].box.x1, run.box.x1) > std::max(runs[o].box.x0, run.box.x0)))
                     best = runs[o].box.y1;
-            if (best > -1e9f)
-                above = std::min(run.box.y0, best);
+            if (best > -1e9f) above = std::min(run.box.y0, best);
         }
         std::vector<text_line> pending;
         auto flush = [&]() {
-            if (pending.empty())
-                return;
+            if (pending.empty()) return;
             // A run over the middle of the page (titles, a single column)
             // is aligned against the page's text: its own box may be no
             // wider than its widest line.
@@ -497,8 +483,7 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
                 f.column = column;
                 page.flow.push_back(f);
                 // The next paragraph's space counts from the item's foot.
-                if (boxes[size_t(item)].y1 > above)
-                    above = boxes[size_t(item)].y1;
+                if (boxes[size_t(item)].y1 > above) above = boxes[size_t(item)].y1;
             }
         }
         flush();
@@ -508,19 +493,15 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     extract_footnotes(page);
     // With the notes at a column's foot out of the way, its text may go on
     // at the head of the next column.
-    if (!page.notes.empty())
-        join_across_columns(page);
+    if (!page.notes.empty()) join_across_columns(page);
     page.text_box = rect();
-    for (const rect& b : boxes)
-        page.text_box.add(b);
+    for (const rect& b : boxes) page.text_box.add(b);
 }
 
-long read_pages(rd_doc* doc, const read_request& req, document_model& out, std::string* message)
-{
+long read_pages(rd_doc* doc, const read_request& req, document_model& out, std::string* message) {
     rd_info info;
     long rc = rd_document_info(doc, &info);
-    if (rc != RD_OK)
-        return map_code(rc);
+    if (rc != RD_OK) return map_code(rc);
     document_info& di = out.info;
     di.title = info.title;
     di.author = info.author;
@@ -543,64 +524,51 @@ long read_pages(rd_doc* doc, const read_request& req, document_model& out, std::
     int first = std::max(1, req.first_page);
     int last = req.last_page <= 0 ? info.page_count : req.last_page;
     if (first > info.page_count || last < first) {
-        if (message)
-            *message = reader_error_message(reader_err::kPageRange);
+        if (message) *message = reader_error_message(reader_err::kPageRange);
         return reader_err::kPageRange;
     }
     last = std::min(last, info.page_count);
 
     unsigned want = 0;
-    if (req.text)
-        want |= RD_WANT_TEXT;
-    if (req.drawings || req.text)
-        want |= RD_WANT_PATHS;  // rules make tables, even for text only
-    if (req.pictures)
-        want |= RD_WANT_IMAGES;
-    if (req.pictures && req.picture_data)
-        want |= RD_WANT_IMAGE_DATA;
-    if (req.links)
-        want |= RD_WANT_LINKS;
-    if (req.render_dpi > 0)
-        want |= RD_WANT_RENDER;
+    if (req.text) want |= RD_WANT_TEXT;
+    if (req.drawings || req.text) want |= RD_WANT_PATHS;  // rules make tables, even for text only
+    if (req.pictures) want |= RD_WANT_IMAGES;
+    if (req.pictures && req.picture_data) want |= RD_WANT_IMAGE_DATA;
+    if (req.links) want |= RD_WANT_LINKS;
+    if (req.render_dpi > 0) want |= RD_WANT_RENDER;
 
     font_table fonts(out.fonts);
     page_guard pg;
     for (int n = first; n <= last; n++) {
         rc = rd_read_page(doc, n - 1, want, req.render_dpi, nullptr, &pg.p);
-        if (rc == RD_ERR_MEMORY)
-            return reader_err::kNoMemory;
+        if (rc == RD_ERR_MEMORY) return reader_err::kNoMemory;
         if (rc != RD_OK)
             out.skipped_pages.push_back(n);
         else {
             out.pages.emplace_back();
             build_page(pg.p, n - 1, fonts, out.pages.back());
             page_model& page = out.pages.back();
-            if (!req.drawings)
-                page.drawings.clear();
+            if (!req.drawings) page.drawings.clear();
             if (pg.p.render_png && pg.p.render_len) {
                 page.rendering.assign(pg.p.render_png, pg.p.render_png + pg.p.render_len);
                 page.rendering_dpi = std::max(36.0f, std::min(600.0f, req.render_dpi));
             }
         }
         rd_page_free(&pg.p);
-        if (req.progress && !req.progress(n))
-            return reader_err::kCancelled;
+        if (req.progress && !req.progress(n)) return reader_err::kCancelled;
     }
     if (out.pages.empty()) {
-        if (message)
-            *message = "no page of the document could be read";
+        if (message) *message = "no page of the document could be read";
         return reader_err::kUndecodable;
     }
     extract_running_heads(out);
     return reader_err::kOk;
 }
 
-long finish(long code, document_model& out, std::string* message, const char* msg)
-{
+long finish(long code, document_model& out, std::string* message, const char* msg) {
     if (code != reader_err::kOk) {
         out = document_model();
-        if (message && message->empty())
-            *message = msg && *msg ? msg : reader_error_message(code);
+        if (message && message->empty()) *message = msg && *msg ? msg : reader_error_message(code);
     }
     return code;
 }
@@ -608,11 +576,9 @@ long finish(long code, document_model& out, std::string* message, const char* ms
 }  // namespace
 
 long read_document(const std::string& path, const read_request& request, document_model& out,
-                   std::string* message)
-{
+                   std::string* message) {
     out = document_model();
-    if (message)
-        message->clear();
+    if (message) message->clear();
     char msg[256] = {0};
     rd_doc* raw = nullptr;
     long rc = rd_open_file(path.c_str(), request.password.c_str(), &raw, msg, sizeof msg);
@@ -629,25 +595,21 @@ long read_document(const std::string& path, const read_request& request, documen
     return finish(code, out, message, nullptr);
 }
 
-long read_document_memory(const unsigned char* data, size_t size, const char* kind, const read_request& request,
-                          document_model& out, std::string* message)
-{
+long read_document_memory(const unsigned char* data, size_t size, const char* kind,
+                          const read_request& request, document_model& out, std::string* message) {
     out = document_model();
-    if (message)
-        message->clear();
+    if (message) message->clear();
     char msg[256] = {0};
     rd_doc* raw = nullptr;
     long rc = rd_open_memory(data, size, kind, request.password.c_str(), &raw, msg, sizeof msg);
-    if (rc != RD_OK)
-        return finish(map_code(rc), out, message, msg);
+    if (rc != RD_OK) return finish(map_code(rc), out, message, msg);
     doc_ptr doc(raw);
     long code = read_pages(doc.get(), request, out, message);
     return finish(code, out, message, nullptr);
 }
 
 long read_document_info(const std::string& path, const std::string& password, document_info& info,
-                        std::vector<font_info>& fonts, std::string* message)
-{
+                        std::vector<font_info>& fonts, std::string* message) {
     info = document_info();
     fonts.clear();
     char msg[256] = {0};
@@ -657,15 +619,13 @@ long read_document_info(const std::string& path, const std::string& password, do
         long code = map_code(rc);
         if (rc == RD_ERR_OPEN && std::string(msg) == "not a PDF or XPS document")
             code = reader_err::kNotThisReader;
-        if (message)
-            *message = msg[0] ? msg : reader_error_message(code);
+        if (message) *message = msg[0] ? msg : reader_error_message(code);
         return code;
     }
     doc_ptr doc(raw);
     rd_info ri;
     rc = rd_document_info(doc.get(), &ri);
-    if (rc != RD_OK)
-        return map_code(rc);
+    if (rc != RD_OK) return map_code(rc);
     info.title = ri.title;
     info.author = ri.author;
     info.subject = ri.subject;
@@ -689,15 +649,13 @@ long read_document_info(const std::string& path, const std::string& password, do
     size_t landscape = 0;
     for (int i = 0; i < ri.page_count; i++) {
         float w = ri.page_width, h = ri.page_height;
-        if (i > 0)
-            rd_page_size(doc.get(), i, &w, &h);
+        if (i > 0) rd_page_size(doc.get(), i, &w, &h);
         wide[size_t(i)] = w > h ? 1 : 0;
         landscape += size_t(wide[size_t(i)]);
     }
     info.landscape = landscape * 2 > wide.size();
     for (size_t i = 0; i < wide.size(); i++)
-        if (bool(wide[i]) != info.landscape)
-            info.other_orientation.push_back(uint32_t(i + 1));
+        if (bool(wide[i]) != info.landscape) info.other_orientation.push_back(uint32_t(i + 1));
     struct collect {
         std::vector<font_info>* fonts;
         std::map<std::string, size_t> seen;
@@ -707,12 +665,10 @@ long read_document_info(const std::string& path, const std::string& password, do
         [](void* user, const char* name, int embedded) -> int {
             auto* c = static_cast<collect*>(user);
             std::string n = name;
-            if (n.size() > 7 && n[6] == '+')
-                n = n.substr(7);
+            if (n.size() > 7 && n[6] == '+') n = n.substr(7);
             auto it = c->seen.find(n);
             if (it != c->seen.end()) {
-                if (embedded)
-                    (*c->fonts)[it->second].missing = false;
+                if (embedded) (*c->fonts)[it->second].missing = false;
                 return 0;
             }
             font_info fi;

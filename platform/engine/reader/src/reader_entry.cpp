@@ -14,32 +14,27 @@
 #include "engine/records.h"
 #include "frame/table_records.h"
 #include "mac/mac.h"
+#include "mac/utf8.h"
 #include "reader/cofif_feed.h"
 #include "reader/reader.h"
-#include "mac/utf8.h"
 
 namespace {
 
 constexpr size_t kMaxPasswordUnits = 1024;
 
 // The file a record's file reference names; empty when it names none.
-std::string path_of(void* file_ref)
-{
-    if (!file_ref)
-        return {};
+std::string path_of(void* file_ref) {
+    if (!file_ref) return {};
     UInt8 buf[4096];
-    if (FSRefMakePath(static_cast<const FSRef*>(file_ref), buf, sizeof buf) != noErr)
-        return {};
+    if (FSRefMakePath(static_cast<const FSRef*>(file_ref), buf, sizeof buf) != noErr) return {};
     return reinterpret_cast<const char*>(buf);
 }
 
 // A NUL-terminated UTF-16 password into UTF-8, at most kMaxPasswordUnits
 // units read; unpaired surrogates are dropped.
-std::string password_of(const uint16_t* units)
-{
+std::string password_of(const uint16_t* units) {
     std::string out;
-    if (!units)
-        return out;
+    if (!units) return out;
     for (size_t i = 0; i < kMaxPasswordUnits && units[i]; i++) {
         char32_t c = units[i];
         if (c >= 0xD800 && c < 0xDC00) {
@@ -56,23 +51,19 @@ std::string password_of(const uint16_t* units)
 }
 
 // Passwords do not outlive their use in our memory.
-void wipe(std::string& s)
-{
+void wipe(std::string& s) {
     volatile char* p = s.empty() ? nullptr : &s[0];
-    for (size_t i = 0; i < s.size(); i++)
-        p[i] = 0;
+    for (size_t i = 0; i < s.size(); i++) p[i] = 0;
     s.clear();
 }
 
 // A private folder for one document's picture files.
-std::string picture_folder()
-{
+std::string picture_folder() {
     const char* base = tvmac_temp_folder();
     std::string tmpl = std::string(base && *base ? base : "/tmp") + "/read-XXXXXX";
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back(0);
-    if (!mkdtemp(buf.data()))
-        return {};
+    if (!mkdtemp(buf.data())) return {};
     return buf.data();
 }
 
@@ -80,8 +71,7 @@ std::string picture_folder()
 // page images one PNG per page held in the object's handle; for images
 // only, one object per picture whose data names its file (written into
 // `folder`). Null when there is no picture at all.
-Handle picture_objects(const reader::document_model& doc, bool page_images, const std::string& folder)
-{
+Handle picture_objects(const reader::document_model& doc, bool page_images, const std::string& folder) {
     struct item {
         Handle data;
         unsigned page;
@@ -93,8 +83,7 @@ Handle picture_objects(const reader::document_model& doc, bool page_images, cons
     auto fail = [&]() {
         for (item& it : items) {
             DisposeHandle(it.data);
-            if (!it.file.empty())
-                unlink(it.file.c_str());
+            if (!it.file.empty()) unlink(it.file.c_str());
         }
         return Handle(nullptr);
     };
@@ -102,24 +91,21 @@ Handle picture_objects(const reader::document_model& doc, bool page_images, cons
     for (const reader::page_model& page : doc.pages) {
         unsigned number = unsigned(page.number + 1);
         if (page_images) {
-            if (page.rendering.empty())
-                continue;
+            if (page.rendering.empty()) continue;
             Handle h = NewHandle(static_cast<Size>(page.rendering.size()));
-            if (!h)
-                return fail();
+            if (!h) return fail();
             std::memcpy(*h, page.rendering.data(), page.rendering.size());
             items.push_back({h, number, int(page.rendering_dpi), short(page.width), short(page.height), {}});
             continue;
         }
         for (const reader::picture& pic : page.pictures) {
-            if (pic.bytes.empty() || folder.empty())
-                continue;
+            if (pic.bytes.empty() || folder.empty()) continue;
             char name[64];
-            std::snprintf(name, sizeof name, "/image-%zu.%s", counter++, pic.format == reader::image_format::jpeg ? "jpg" : "png");
+            std::snprintf(name, sizeof name, "/image-%zu.%s", counter++,
+                          pic.format == reader::image_format::jpeg ? "jpg" : "png");
             std::string path = folder + name;
             FILE* f = std::fopen(path.c_str(), "wb");
-            if (!f)
-                return fail();
+            if (!f) return fail();
             bool ok = std::fwrite(pic.bytes.data(), 1, pic.bytes.size(), f) == pic.bytes.size();
             ok = std::fclose(f) == 0 && ok;
             FSRef ref;
@@ -139,11 +125,9 @@ Handle picture_objects(const reader::document_model& doc, bool page_images, cons
             items.push_back({h, number, dpi, short(pic.box.width()), short(pic.box.height()), path});
         }
     }
-    if (items.empty())
-        return nullptr;
+    if (items.empty()) return nullptr;
     Handle objects = NewHandleClear(static_cast<Size>(c_object::kRecordSize * items.size()));
-    if (!objects)
-        return fail();
+    if (!objects) return fail();
     for (size_t i = 0; i < items.size(); i++) {
         auto* o = reinterpret_cast<c_object*>(*objects + i * c_object::kRecordSize);
         o->set_object_type(c_object::kInlinePicture);
@@ -166,15 +150,12 @@ constexpr uint32_t kWarnFontsMissing = 0x2;
 
 }  // namespace
 
-extern "C" long reader_read(void* read_record, void* ref)
-{
+extern "C" long reader_read(void* read_record, void* ref) {
     auto* rec = static_cast<nuvik_iorec_block*>(read_record);
-    if (!rec)
-        return reader_err::kParam;
+    if (!rec) return reader_err::kParam;
     rec->document = nullptr;
     std::string path = path_of(rec->file_ref);
-    if (path.empty())
-        return reader_err::kFileNotFound;
+    if (path.empty()) return reader_err::kFileNotFound;
     conversion_options* opt = rec->options;
     auto progress = reinterpret_cast<nuvik_progress_fn>(rec->progress);
     void* progress_ref = rec->progress_ref;
@@ -211,31 +192,27 @@ extern "C" long reader_read(void* read_record, void* ref)
     feed.pictures = req.pictures && !image_kinds;
     feed.drawings = req.drawings;
 
-    if (progress && progress(nuvik_stage::kReadStart, 0, progress_ref) != 0)
-        return reader_err::kCancelled;
+    if (progress && progress(nuvik_stage::kReadStart, 0, progress_ref) != 0) return reader_err::kCancelled;
     req.progress = [&](int page) {
-        return !progress || progress(nuvik_stage::kPageRead, static_cast<unsigned long>(page), progress_ref) == 0;
+        return !progress ||
+               progress(nuvik_stage::kPageRead, static_cast<unsigned long>(page), progress_ref) == 0;
     };
 
     reader::document_model doc;
     long rc = reader::read_document(path, req, doc);
     wipe(req.password);
-    if (rc != reader_err::kOk)
-        return rc;
+    if (rc != reader_err::kOk) return rc;
 
     feed.picture_folder = feed.pictures ? picture_folder() : std::string();
     char** built = nullptr;
     rc = reader::build_cofif(doc, feed, &built);
-    if (!feed.picture_folder.empty())
-        rmdir(feed.picture_folder.c_str());  // only when no picture went in
-    if (rc != 0)
-        return rc;
+    if (!feed.picture_folder.empty()) rmdir(feed.picture_folder.c_str());  // only when no picture went in
+    if (rc != 0) return rc;
 
     if (image_kinds) {
         std::string folder = (opt->kind & conversion_kind::kOnlyImages) ? picture_folder() : std::string();
         Handle objects = picture_objects(doc, (opt->kind & conversion_kind::kPageImages) != 0, folder);
-        if (!folder.empty())
-            rmdir(folder.c_str());  // only when no picture went in
+        if (!folder.empty()) rmdir(folder.c_str());  // only when no picture went in
         opt->slots[conversion_slot::kPictures] = objects;
     }
     if (opt) {
@@ -254,8 +231,7 @@ extern "C" long reader_read(void* read_record, void* ref)
             opt->warnings |= kWarnPagesSkipped;
         }
         for (const reader::font_info& f : doc.fonts)
-            if (f.missing)
-                opt->warnings |= kWarnFontsMissing;
+            if (f.missing) opt->warnings |= kWarnFontsMissing;
     }
     rec->document = built;
     (void)ref;
@@ -265,30 +241,24 @@ extern "C" long reader_read(void* read_record, void* ref)
 namespace {
 
 // Bytes into a new pointer block, NUL-terminated.
-char* new_text(const std::string& s)
-{
+char* new_text(const std::string& s) {
     Ptr p = NewPtrClear(static_cast<Size>(s.size() + 1));
-    if (p)
-        std::memcpy(p, s.data(), s.size());
+    if (p) std::memcpy(p, s.data(), s.size());
     return p;
 }
 
-void set_text(equirey_text_field& f, const std::string& mac_roman)
-{
+void set_text(equirey_text_field& f, const std::string& mac_roman) {
     f = equirey_text_field{};
-    if (mac_roman.empty())
-        return;
+    if (mac_roman.empty()) return;
     f.text = new_text(mac_roman);
-    if (!f.text)
-        return;
+    if (!f.text) return;
     // One run over the whole text, in the Roman script (font family 0).
     Handle runs = NewHandleClear(4);
     f.runs = runs;
     f.run_count = runs ? 1 : 0;
 }
 
-void put_pstring(unsigned char* field, size_t capacity, const std::string& s)
-{
+void put_pstring(unsigned char* field, size_t capacity, const std::string& s) {
     size_t n = std::min(s.size(), std::min<size_t>(capacity - 2, 255));
     field[0] = static_cast<unsigned char>(n);
     std::memcpy(field + 1, s.data(), n);
@@ -297,8 +267,7 @@ void put_pstring(unsigned char* field, size_t capacity, const std::string& s)
 
 // Text for the enquiry: ASCII kept, other characters as '?' (the fields
 // are Roman-script bytes with one run).
-std::string roman(const std::string& utf8)
-{
+std::string roman(const std::string& utf8) {
     std::string out;
     for (size_t i = 0; i < utf8.size(); i++) {
         unsigned char c = static_cast<unsigned char>(utf8[i]);
@@ -312,17 +281,15 @@ std::string roman(const std::string& utf8)
 
 }  // namespace
 
-extern "C" long reader_document_info(void* info_record, void* ref)
-{
+extern "C" long reader_document_info(void* info_record, void* ref) {
     auto* rec = static_cast<nuvik_iorec_block*>(info_record);
-    if (!rec)
-        return reader_err::kParam;
+    if (!rec) return reader_err::kParam;
     Handle enquiry = reinterpret_cast<Handle>(rec->options);
-    if (!enquiry || !IsHandleValid(enquiry) || GetHandleSize(enquiry) < static_cast<Size>(sizeof(equirey_info)))
+    if (!enquiry || !IsHandleValid(enquiry) ||
+        GetHandleSize(enquiry) < static_cast<Size>(sizeof(equirey_info)))
         return reader_err::kParam;
     std::string path = path_of(rec->file_ref);
-    if (path.empty())
-        return reader_err::kFileNotFound;
+    if (path.empty()) return reader_err::kFileNotFound;
     auto* info = reinterpret_cast<equirey_info*>(*enquiry);
     std::string password = password_of(info->password);
 
@@ -335,10 +302,8 @@ extern "C" long reader_document_info(void* info_record, void* ref)
         info->complete = 1;
         return reader_err::kPasswordWrong;  // the enquiry's one answer for both
     }
-    if (rc == reader_err::kNotThisReader)
-        return rc;
-    if (rc != 0)
-        return rc;
+    if (rc == reader_err::kNotThisReader) return rc;
+    if (rc != 0) return rc;
 
     // The block may have been filled by an earlier enquiry: keep its
     // owned blocks from leaking by answering only into empty fields.
@@ -348,11 +313,10 @@ extern "C" long reader_document_info(void* info_record, void* ref)
     info->pdf_version = di.version;
     info->page_width = di.page_width;
     info->page_height = di.page_height;
-    const std::string texts[7] = {roman(di.producer), roman(di.created), roman(di.author), roman(di.title),
-                                  roman(di.subject), roman(di.keywords), roman(di.creator)};
+    const std::string texts[7] = {roman(di.producer), roman(di.created),  roman(di.author), roman(di.title),
+                                  roman(di.subject),  roman(di.keywords), roman(di.creator)};
     for (int i = 0; i < 7; i++)
-        if (!info->texts[i].text && !info->texts[i].runs)
-            set_text(info->texts[i], texts[i]);
+        if (!info->texts[i].text && !info->texts[i].runs) set_text(info->texts[i], texts[i]);
     if (!info->font_list && !fonts.empty()) {
         Handle list = NewHandleClear(static_cast<Size>(440 * fonts.size()));
         if (list) {
@@ -365,10 +329,8 @@ extern "C" long reader_document_info(void* info_record, void* ref)
                 put_pstring(r + 8, 128, name);
                 put_pstring(r + 136, 128, name);
                 uint32_t family = 0, style = 0;
-                if (fonts[i].bold)
-                    style |= 2;
-                if (fonts[i].italic)
-                    style |= 4;
+                if (fonts[i].bold) style |= 2;
+                if (fonts[i].italic) style |= 4;
                 uint32_t language = 1;
                 std::memcpy(r + 264, &family, 4);
                 std::memcpy(r + 268, &style, 4);

@@ -15,21 +15,21 @@
 #include "frame/table_records.h"
 #include "frame/text_records.h"
 #include "mac/mac.h"
+#include "mac/utf8.h"
 #include "reader/cofif_feed.h"
 #include "reader/reader.h"
-#include "mac/utf8.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path sample(const char* name) { return fs::path(std::getenv("TV_SHARED_DIR")) / "corpus" / "samples" / name; }
+fs::path sample(const char* name) {
+    return fs::path(std::getenv("TV_SHARED_DIR")) / "corpus" / "samples" / name;
+}
 
-size_t count(const std::string& text, const std::string& what)
-{
+size_t count(const std::string& text, const std::string& what) {
     size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        n++;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
     return n;
 }
 
@@ -37,31 +37,27 @@ struct read_result {
     long code = -1;
     char** document = nullptr;
     conversion_options options{};
-    ~read_result()
-    {
+    ~read_result() {
         cofif_dispose_document(document);
         if (options.slots[conversion_slot::kSkippedPages])
             DisposePtr(static_cast<Ptr>(options.slots[conversion_slot::kSkippedPages]));
     }
 };
 
-void read(const fs::path& file, read_result& out, const char16_t* password = nullptr)
-{
+void read(const fs::path& file, read_result& out, const char16_t* password = nullptr) {
     FSRef ref;
     ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(file.c_str()), &ref, nullptr), noErr);
     nuvik_iorec_block rec{};
     rec.file_ref = &ref;
     rec.options = &out.options;
     out.options.kind = conversion_kind::kWordProcessing;
-    if (password)
-        out.options.slots[conversion_slot::kPassword] = const_cast<char16_t*>(password);
+    if (password) out.options.slots[conversion_slot::kPassword] = const_cast<char16_t*>(password);
     out.code = reader_read(&rec, nullptr);
     out.options.slots[conversion_slot::kPassword] = nullptr;
     out.document = static_cast<char**>(rec.document);
 }
 
-TEST(CofifTest, PagesParagraphsAndPageCount)
-{
+TEST(CofifTest, PagesParagraphsAndPageCount) {
     read_result r;
     read(sample("004-pdflatex-4-pages_pdflatex-4-pages.pdf"), r);
     ASSERT_EQ(r.code, 0);
@@ -74,14 +70,13 @@ TEST(CofifTest, PagesParagraphsAndPageCount)
     EXPECT_NE(dump.find("just 4"), std::string::npos);  // justified body text
 }
 
-TEST(CofifTest, TablePictureAndDrawingObjects)
-{
+TEST(CofifTest, TablePictureAndDrawingObjects) {
     read_result r;
     read(fs::path(std::getenv("TV_SHARED_DIR")) / "corpus" / "tables" / "eu-002.pdf", r);
     ASSERT_EQ(r.code, 0);
     std::string dump = cofif_dump_document(r.document);
-    EXPECT_NE(dump.find(": type 4 area 2 "), std::string::npos);  // the table placeholder
-    EXPECT_GE(count(dump, "type 7 "), 4u) << dump.substr(0, 3000);    // cell areas
+    EXPECT_NE(dump.find(": type 4 area 2 "), std::string::npos);    // the table placeholder
+    EXPECT_GE(count(dump, "type 7 "), 4u) << dump.substr(0, 3000);  // cell areas
 
     read_result p;
     read(sample("003-pdflatex-image_pdflatex-image.pdf"), p);
@@ -90,8 +85,7 @@ TEST(CofifTest, TablePictureAndDrawingObjects)
     EXPECT_NE(dump.find(": type 29 area 2 "), std::string::npos) << dump.substr(0, 3000);
 }
 
-TEST(CofifTest, PasswordFromTheOptions)
-{
+TEST(CofifTest, PasswordFromTheOptions) {
     read_result none;
     read(sample("005-libreoffice-writer-password_libreoffice-writer-password.pdf"), none);
     EXPECT_EQ(none.code, reader_err::kPasswordMissing);
@@ -102,8 +96,7 @@ TEST(CofifTest, PasswordFromTheOptions)
     EXPECT_NE(good.document, nullptr);
 }
 
-TEST(CofifTest, ProgressAndCancel)
-{
+TEST(CofifTest, ProgressAndCancel) {
     struct counter {
         int calls = 0;
         int stop_at = 0;
@@ -137,8 +130,7 @@ TEST(CofifTest, ProgressAndCancel)
     }
 }
 
-TEST(CofifTest, DocumentInformationSelector)
-{
+TEST(CofifTest, DocumentInformationSelector) {
     struct {
         const char* file;
         const char16_t* password;
@@ -194,20 +186,16 @@ TEST(CofifTest, DocumentInformationSelector)
         for (int i = 0; i < 7; i++) {
             char* text = info->texts[i].text;
             void* runs = info->texts[i].runs;
-            if (text)
-                DisposePtr(text);
-            if (runs)
-                DisposeHandle(static_cast<Handle>(runs));
+            if (text) DisposePtr(text);
+            if (runs) DisposeHandle(static_cast<Handle>(runs));
         }
-        if (font_list)
-            DisposeHandle(static_cast<Handle>(font_list));
+        if (font_list) DisposeHandle(static_cast<Handle>(font_list));
         DisposeHandle(h);
     }
 }
 
 // The page-image writer's input: picture objects in options slot 0.
-TEST(CofifTest, PictureObjectsForTheImageKinds)
-{
+TEST(CofifTest, PictureObjectsForTheImageKinds) {
     struct {
         uint32_t kind;
         const char* file;
@@ -263,8 +251,7 @@ TEST(CofifTest, PictureObjectsForTheImageKinds)
     }
 }
 
-TEST(CofifTest, NotAPdf)
-{
+TEST(CofifTest, NotAPdf) {
     fs::path file = fs::path(std::getenv("TV_SHARED_DIR")) / "corpus" / "tables" / "eu-009b.pdf";  // empty
     read_result r;
     read(file, r);
@@ -276,21 +263,19 @@ TEST(CofifTest, NotAPdf)
 
 namespace {
 
-
 // The text a writer finds in the delivered document: every text area's
 // bytes (Mac Roman here) with its Unicode replacements put back.
-std::string delivered_text(char** document)
-{
+std::string delivered_text(char** document) {
     std::string out;
     auto* root = reinterpret_cast<c_cofifdata*>(*document);
     // The document's areas, then every table's cell areas.
     std::vector<c_area*> all;
     auto add_areas = [&](c_area** areas) {
-        if (!areas || !*areas)
-            return;
+        if (!areas || !*areas) return;
         size_t n = size_t(GetHandleSize(reinterpret_cast<Handle>(areas))) / c_area::kRecordSize;
         for (size_t i = 0; i < n; i++)
-            all.push_back(reinterpret_cast<c_area*>(reinterpret_cast<char*>(*areas) + i * c_area::kRecordSize));
+            all.push_back(
+                reinterpret_cast<c_area*>(reinterpret_cast<char*>(*areas) + i * c_area::kRecordSize));
     };
     c_area** areas = nullptr;
     root->get_area(&areas);
@@ -307,21 +292,19 @@ std::string delivered_text(char** document)
         }
     }
     TECObjectRef conv = nullptr;
-    TECCreateConverter(&conv, kTextEncodingMacRoman, CreateTextEncoding(kTextEncodingUnicodeDefault, 0, kUnicodeUTF8Format));
+    TECCreateConverter(&conv, kTextEncodingMacRoman,
+                       CreateTextEncoding(kTextEncodingUnicodeDefault, 0, kUnicodeUTF8Format));
     for (c_area* area : all) {
-        if (area->get_area_type() == c_area::kAnnotations)
-            continue;
+        if (area->get_area_type() == c_area::kAnnotations) continue;
         char** text = nullptr;
         area->get_text(&text);
         cofif_unicode_data** uni = nullptr;
         area->get_unicodedata_handle(&uni);
-        if (!text || !*text)
-            continue;
+        if (!text || !*text) continue;
         std::map<int64_t, uint16_t> units;
         if (uni && *uni) {
             size_t k = size_t(GetHandleSize(reinterpret_cast<Handle>(uni))) / cofif_unicode_data::kRecordSize;
-            for (size_t j = 0; j < k; j++)
-                units[(*uni)[j].get_index()] = (*uni)[j].get_unit();
+            for (size_t j = 0; j < k; j++) units[(*uni)[j].get_index()] = (*uni)[j].get_unit();
         }
         size_t len = size_t(GetHandleSize(reinterpret_cast<Handle>(text)));
         for (size_t b = 0; b < len; b++) {
@@ -351,24 +334,20 @@ std::string delivered_text(char** document)
     return out;
 }
 
-std::string run_command(const std::string& cmd)
-{
+std::string run_command(const std::string& cmd) {
     std::string out;
     FILE* f = popen(cmd.c_str(), "r");
-    if (!f)
-        return out;
+    if (!f) return out;
     char buf[4096];
     size_t got;
-    while ((got = fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, got);
+    while ((got = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, got);
     pclose(f);
     return out;
 }
 
 // What reaches the writers keeps the words pdftotext finds, over the whole
 // corpus.
-TEST(CofifTest, DeliveredTextKeepsPdftotextWords)
-{
+TEST(CofifTest, DeliveredTextKeepsPdftotextWords) {
     fs::path corpus = fs::path(std::getenv("TV_SHARED_DIR")) / "corpus";
     std::string tool = std::string(std::getenv("TV_SOURCE_ROOT")) + "/tools/word_recall.py";
     char tmpl[] = "/tmp/tvreader-cofif-XXXXXX";
@@ -377,21 +356,22 @@ TEST(CofifTest, DeliveredTextKeepsPdftotextWords)
     double ref_words = 0, found = 0;
     for (const char* sub : {"samples", "tables"})
         for (const auto& e : fs::directory_iterator(corpus / sub)) {
-            if (e.path().extension() != ".pdf" || fs::file_size(e.path()) == 0)
-                continue;
+            if (e.path().extension() != ".pdf" || fs::file_size(e.path()) == 0) continue;
             bool locked = e.path().filename().string().rfind("005-", 0) == 0;
             read_result r;
             read(e.path(), r, locked ? u"openpassword" : nullptr);
             ASSERT_EQ(r.code, 0) << e.path();
             std::ofstream(tmp / "cand.txt") << delivered_text(r.document);
-            run_command(std::string("pdftotext -q ") + (locked ? "-upw openpassword " : "") + "'" + e.path().string() +
-                        "' '" + (tmp / "ref.txt").string() + "'");
-            std::string out = run_command("/usr/bin/python3 '" + tool + "' '" + (tmp / "ref.txt").string() + "' '" +
-                                          (tmp / "cand.txt").string() + "'");
+            run_command(std::string("pdftotext -q ") + (locked ? "-upw openpassword " : "") + "'" +
+                        e.path().string() + "' '" + (tmp / "ref.txt").string() + "'");
+            std::string out = run_command("/usr/bin/python3 '" + tool + "' '" + (tmp / "ref.txt").string() +
+                                          "' '" + (tmp / "cand.txt").string() + "'");
             double recall = 0;
             ASSERT_EQ(std::sscanf(out.c_str(), "recall %lf", &recall), 1) << out;
             std::string count = run_command(
-                "/usr/bin/python3 -c \"import re,sys;print(len(re.findall(r'\\w+',open(sys.argv[1],encoding='utf-8',errors='replace').read())))\" '" +
+                "/usr/bin/python3 -c \"import "
+                "re,sys;print(len(re.findall(r'\\w+',open(sys.argv[1],encoding='utf-8',errors='replace')."
+                "read())))\" '" +
                 (tmp / "ref.txt").string() + "'");
             double words = std::atof(count.c_str());
             if (std::getenv("TV_RECALL_VERBOSE") && recall < 0.97)

@@ -18,39 +18,35 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path corpus() { return fs::path(std::getenv("TV_SHARED_DIR") ? std::getenv("TV_SHARED_DIR") : "") / "corpus"; }
+fs::path corpus() {
+    return fs::path(std::getenv("TV_SHARED_DIR") ? std::getenv("TV_SHARED_DIR") : "") / "corpus";
+}
 
-std::string password_for(const fs::path& p)
-{
+std::string password_for(const fs::path& p) {
     return p.filename().string().rfind("005-", 0) == 0 ? "openpassword" : "";
 }
 
-std::string run(const std::string& cmd)
-{
+std::string run(const std::string& cmd) {
     std::string out;
     FILE* f = popen(cmd.c_str(), "r");
-    if (!f)
-        return out;
+    if (!f) return out;
     char buf[4096];
     size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
     pclose(f);
     return out;
 }
 
 struct temp_dir {
     fs::path path;
-    temp_dir()
-    {
+    temp_dir() {
         char tmpl[] = "/tmp/tvreader-XXXXXX";
         path = mkdtemp(tmpl);
     }
     ~temp_dir() { fs::remove_all(path); }
 };
 
-std::string all_text(const reader::document_model& doc)
-{
+std::string all_text(const reader::document_model& doc) {
     // The running header and footer are delivered once, in their areas.
     reader::page_model heads;
     for (const auto* list : {&doc.header, &doc.footer})
@@ -59,21 +55,18 @@ std::string all_text(const reader::document_model& doc)
             heads.paragraphs.push_back(p);
         }
     std::string s = reader::page_text(heads);
-    for (const auto& p : doc.pages)
-        s += reader::page_text(p);
+    for (const auto& p : doc.pages) s += reader::page_text(p);
     return s;
 }
 
-TEST(CorpusTest, EveryDocumentReadsAndKeepsPdftotextWords)
-{
+TEST(CorpusTest, EveryDocumentReadsAndKeepsPdftotextWords) {
     temp_dir tmp;
     const std::string tool = std::string(std::getenv("TV_SOURCE_ROOT")) + "/tools/word_recall.py";
     int files = 0;
     double ref_words = 0, found_words = 0;
     for (const char* sub : {"samples", "tables"}) {
         for (const auto& e : fs::directory_iterator(corpus() / sub)) {
-            if (e.path().extension() != ".pdf")
-                continue;
+            if (e.path().extension() != ".pdf") continue;
             SCOPED_TRACE(e.path().filename().string());
             reader::read_request req;
             req.password = password_for(e.path());
@@ -92,10 +85,15 @@ TEST(CorpusTest, EveryDocumentReadsAndKeepsPdftotextWords)
             std::string pw = req.password.empty() ? "" : " -upw " + req.password;
             run("pdftotext -q" + pw + " '" + e.path().string() + "' '" + ref.string() + "'");
             std::ofstream(cand) << all_text(doc);
-            std::string out = run("/usr/bin/python3 '" + tool + "' '" + ref.string() + "' '" + cand.string() + "'");
+            std::string out =
+                run("/usr/bin/python3 '" + tool + "' '" + ref.string() + "' '" + cand.string() + "'");
             double recall = 0;
             ASSERT_EQ(std::sscanf(out.c_str(), "recall %lf", &recall), 1) << out;
-            std::string count = run("/usr/bin/python3 -c \"import re,sys;print(len(re.findall(r'\\w+',open(sys.argv[1],encoding='utf-8',errors='replace').read())))\" '" + ref.string() + "'");
+            std::string count =
+                run("/usr/bin/python3 -c \"import "
+                    "re,sys;print(len(re.findall(r'\\w+',open(sys.argv[1],encoding='utf-8',errors='replace')."
+                    "read())))\" '" +
+                    ref.string() + "'");
             double n = std::atof(count.c_str());
             ref_words += n;
             found_words += n * recall;
@@ -110,8 +108,7 @@ TEST(CorpusTest, EveryDocumentReadsAndKeepsPdftotextWords)
     EXPECT_GE(recall, 0.97);
 }
 
-std::map<std::string, int> words_of(const std::string& text)
-{
+std::map<std::string, int> words_of(const std::string& text) {
     std::map<std::string, int> words;
     std::string w;
     for (char c : text + " ") {
@@ -128,10 +125,10 @@ std::map<std::string, int> words_of(const std::string& text)
 // The forms: field values without an appearance of their own (012) are
 // read, each once; text a widget's appearance draws over the page's own
 // (010's button) is read once. Word for word what pdftotext finds.
-TEST(CorpusTest, FormFilesReadEveryWordOnce)
-{
+TEST(CorpusTest, FormFilesReadEveryWordOnce) {
     temp_dir tmp;
-    for (const char* name : {"012-libreoffice-form_libreoffice-form.pdf", "010-pdflatex-forms_pdflatex-forms.pdf"}) {
+    for (const char* name :
+         {"012-libreoffice-form_libreoffice-form.pdf", "010-pdflatex-forms_pdflatex-forms.pdf"}) {
         SCOPED_TRACE(name);
         fs::path pdf = corpus() / "samples" / name, ref = tmp.path / "ref.txt";
         reader::document_model doc;
@@ -146,14 +143,16 @@ TEST(CorpusTest, FormFilesReadEveryWordOnce)
 
 // The two-column file reads column after column: the left column ends
 // before the right one begins, and the page number comes last.
-TEST(CorpusTest, TwoColumnFileReadsInColumnOrder)
-{
+TEST(CorpusTest, TwoColumnFileReadsInColumnOrder) {
     reader::document_model doc;
-    ASSERT_EQ(reader::read_document((corpus() / "samples" / "026-latex-multicolumn_multicolumn.pdf").string(), {}, doc), 0);
+    ASSERT_EQ(reader::read_document((corpus() / "samples" / "026-latex-multicolumn_multicolumn.pdf").string(),
+                                    {}, doc),
+              0);
     ASSERT_FALSE(doc.pages.empty());
     std::string text = reader::page_text(doc.pages[0]);
-    const char* marks[] = {"Two-Column Document", "Abstract", "This is a sample document", "Lorem ipsum dolor sit amet",
-                           "dignissim rutrum", "Nam dui ligula", "pellentesque ante", "Quisque ullamcorper"};
+    const char* marks[] = {"Two-Column Document",        "Abstract",           "This is a sample document",
+                           "Lorem ipsum dolor sit amet", "dignissim rutrum",   "Nam dui ligula",
+                           "pellentesque ante",          "Quisque ullamcorper"};
     size_t at = 0;
     for (const char* m : marks) {
         size_t found = text.find(m, at);
@@ -170,16 +169,19 @@ TEST(CorpusTest, TwoColumnFileReadsInColumnOrder)
 // set against its own edges (its lines make one paragraph), and the
 // space above a column's notes is the gap over them, not the distance
 // from the column's head.
-TEST(CorpusTest, ThreeColumnsOverATableReadInColumnOrder)
-{
+TEST(CorpusTest, ThreeColumnsOverATableReadInColumnOrder) {
     reader::document_model doc;
     ASSERT_EQ(reader::read_document((corpus() / "tables" / "us-001.pdf").string(), {}, doc), 0);
     ASSERT_FALSE(doc.pages.empty());
     const reader::page_model& page = doc.pages[0];
     std::string text = reader::page_text(page);
-    const char* marks[] = {"quarters had a disability", "would likely be larger", "HIGHLIGHTS",
-                           "303.9 million in the civilian", "had a severe disability (Table 1)",
-                           "Table 1.", "Prevalence of Disability for Selected Age Groups"};
+    const char* marks[] = {"quarters had a disability",
+                           "would likely be larger",
+                           "HIGHLIGHTS",
+                           "303.9 million in the civilian",
+                           "had a severe disability (Table 1)",
+                           "Table 1.",
+                           "Prevalence of Disability for Selected Age Groups"};
     size_t at = 0;
     for (const char* m : marks) {
         size_t found = text.find(m, at);
@@ -190,8 +192,7 @@ TEST(CorpusTest, ThreeColumnsOverATableReadInColumnOrder)
               std::string::npos);
     bool second_column = false;
     for (const reader::flow_item& f : page.flow) {
-        if (f.kind != reader::flow_kind::paragraph)
-            continue;
+        if (f.kind != reader::flow_kind::paragraph) continue;
         const reader::paragraph& p = page.paragraphs[size_t(f.index)];
         EXPECT_LT(p.space_before, 30.0f) << f.index;
         std::vector<reader::glyph> g = reader::joined_glyphs(p);
@@ -220,8 +221,7 @@ struct bad_case {
 };
 
 // Bad input gets a code and a message, never a crash or a half model.
-TEST(CorpusTest, BadInputFailsWithACode)
-{
+TEST(CorpusTest, BadInputFailsWithACode) {
     temp_dir tmp;
     std::ifstream in(corpus() / "samples" / "004-pdflatex-4-pages_pdflatex-4-pages.pdf", std::ios::binary);
     std::string pdf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -256,8 +256,7 @@ TEST(CorpusTest, BadInputFailsWithACode)
     EXPECT_EQ(reader::read_document((tmp.path / "absent.pdf").string(), {}, doc), reader_err::kFileNotFound);
 }
 
-TEST(CorpusTest, PasswordIsNeededAndChecked)
-{
+TEST(CorpusTest, PasswordIsNeededAndChecked) {
     fs::path p = corpus() / "samples" / "005-libreoffice-writer-password_libreoffice-writer-password.pdf";
     struct {
         const char* password;
@@ -280,12 +279,11 @@ TEST(CorpusTest, PasswordIsNeededAndChecked)
     EXPECT_EQ(info.page_count, 1);
 }
 
-TEST(CorpusTest, DocumentInformationComesFromTheFile)
-{
+TEST(CorpusTest, DocumentInformationComesFromTheFile) {
     reader::document_info info;
     std::vector<reader::font_info> fonts;
-    ASSERT_EQ(reader::read_document_info((corpus() / "samples" / "024-annotations_annotated_pdf.pdf").string(), "", info,
-                                         fonts),
+    ASSERT_EQ(reader::read_document_info(
+                  (corpus() / "samples" / "024-annotations_annotated_pdf.pdf").string(), "", info, fonts),
               0);
     EXPECT_EQ(info.title, "Annotated PDF");
     EXPECT_EQ(info.creator, "created by Martin Thoma");
@@ -297,8 +295,7 @@ TEST(CorpusTest, DocumentInformationComesFromTheFile)
     EXPECT_TRUE(fonts[0].missing);  // a standard font, not embedded
 }
 
-TEST(CorpusTest, PageRangeAndProgressWithCancel)
-{
+TEST(CorpusTest, PageRangeAndProgressWithCancel) {
     fs::path p = corpus() / "samples" / "004-pdflatex-4-pages_pdflatex-4-pages.pdf";
     reader::read_request req;
     req.first_page = 2;
@@ -325,25 +322,26 @@ TEST(CorpusTest, PageRangeAndProgressWithCancel)
     EXPECT_TRUE(doc.pages.empty());
 }
 
-TEST(CorpusTest, LinksAnnotationsAndPictures)
-{
+TEST(CorpusTest, LinksAnnotationsAndPictures) {
     reader::document_model doc;
-    ASSERT_EQ(reader::read_document((corpus() / "samples" / "024-annotations_annotated_pdf.pdf").string(), {}, doc), 0);
+    ASSERT_EQ(
+        reader::read_document((corpus() / "samples" / "024-annotations_annotated_pdf.pdf").string(), {}, doc),
+        0);
     ASSERT_EQ(doc.pages.size(), 1u);
     bool note = false;
     for (const auto& l : doc.pages[0].links)
         note |= l.kind == 1 && l.contents == "This is a text annotation.";
     EXPECT_TRUE(note);
 
-    ASSERT_EQ(reader::read_document((corpus() / "samples" / "016-libre-office-link_libre-office-link.pdf").string(), {},
-                                    doc),
+    ASSERT_EQ(reader::read_document(
+                  (corpus() / "samples" / "016-libre-office-link_libre-office-link.pdf").string(), {}, doc),
               0);
     bool uri = false;
-    for (const auto& l : doc.pages[0].links)
-        uri |= l.kind == 0 && l.uri.rfind("http", 0) == 0;
+    for (const auto& l : doc.pages[0].links) uri |= l.kind == 0 && l.uri.rfind("http", 0) == 0;
     EXPECT_TRUE(uri);
 
-    ASSERT_EQ(reader::read_document((corpus() / "samples" / "003-pdflatex-image_pdflatex-image.pdf").string(), {}, doc),
+    ASSERT_EQ(reader::read_document((corpus() / "samples" / "003-pdflatex-image_pdflatex-image.pdf").string(),
+                                    {}, doc),
               0);
     ASSERT_FALSE(doc.pages[0].pictures.empty());
     const auto& pic = doc.pages[0].pictures[0];
@@ -360,9 +358,9 @@ namespace {
 
 // The server reads several documents at once: each read has its own
 // context, and the results match a read on its own.
-TEST(CorpusTest, ConcurrentReadsAgree)
-{
-    const char* files[] = {"004-pdflatex-4-pages_pdflatex-4-pages.pdf", "026-latex-multicolumn_multicolumn.pdf",
+TEST(CorpusTest, ConcurrentReadsAgree) {
+    const char* files[] = {"004-pdflatex-4-pages_pdflatex-4-pages.pdf",
+                           "026-latex-multicolumn_multicolumn.pdf",
                            "011-google-doc-document_google-doc-document.pdf", "021-pdfa_crazyones-pdfa.pdf"};
     std::vector<std::string> alone, together(4);
     for (const char* f : files) {
@@ -379,10 +377,8 @@ TEST(CorpusTest, ConcurrentReadsAgree)
                 if (reader::read_document((corpus() / "samples" / files[i]).string(), {}, doc) == 0)
                     together[i] = reader::dump_model(doc);
             });
-        for (auto& t : threads)
-            t.join();
-        for (size_t i = 0; i < 4; i++)
-            EXPECT_EQ(together[i], alone[i]) << files[i];
+        for (auto& t : threads) t.join();
+        for (size_t i = 0; i < 4; i++) EXPECT_EQ(together[i], alone[i]) << files[i];
     }
 }
 
@@ -392,8 +388,7 @@ namespace {
 
 // An XPS document (made here: a page with one line of text and one rule)
 // reads like a PDF.
-TEST(CorpusTest, XpsDocumentReads)
-{
+TEST(CorpusTest, XpsDocumentReads) {
     temp_dir tmp;
     fs::path xps = tmp.path / "page.xps";
     std::string script = R"PY(
@@ -410,8 +405,7 @@ z.close()
     fs::path py = tmp.path / "make_xps.py";
     std::ofstream(py) << script;
     const char* font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    if (!fs::exists(font))
-        GTEST_SKIP() << "no DejaVu font to embed";
+    if (!fs::exists(font)) GTEST_SKIP() << "no DejaVu font to embed";
     run("/usr/bin/python3 '" + py.string() + "' '" + xps.string() + "' " + font);
     ASSERT_TRUE(fs::exists(xps));
     reader::document_model doc;

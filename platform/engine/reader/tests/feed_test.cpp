@@ -17,8 +17,7 @@ using namespace reader;
 
 namespace {
 
-paragraph para(const std::u32string& text, int font, float x, float y)
-{
+paragraph para(const std::u32string& text, int font, float x, float y) {
     paragraph p;
     text_line l;
     l.baseline = y;
@@ -37,8 +36,7 @@ paragraph para(const std::u32string& text, int font, float x, float y)
     return p;
 }
 
-document_model one_page(std::vector<font_info> fonts, std::vector<paragraph> paras)
-{
+document_model one_page(std::vector<font_info> fonts, std::vector<paragraph> paras) {
     document_model doc;
     doc.fonts = std::move(fonts);
     page_model page;
@@ -53,8 +51,7 @@ document_model one_page(std::vector<font_info> fonts, std::vector<paragraph> par
     return doc;
 }
 
-std::string dump_of(const document_model& doc)
-{
+std::string dump_of(const document_model& doc) {
     char** built = nullptr;
     feed_options opt;
     EXPECT_EQ(build_cofif(doc, opt, &built), 0);
@@ -63,18 +60,18 @@ std::string dump_of(const document_model& doc)
     return s;
 }
 
-TEST(FeedTest, FontsTakeTheirScriptBlocksAndTextItsBytes)
-{
+TEST(FeedTest, FontsTakeTheirScriptBlocksAndTextItsBytes) {
     struct {
         const char* font;
         std::u32string text;
-        const char* id;      // font id as the dump shows it
-        const char* bytes;   // text as the dump quotes it (the page ends in a break, 6)
-        const char* unicode; // a Unicode record the text needs, or ""
+        const char* id;       // font id as the dump shows it
+        const char* bytes;    // text as the dump quotes it (the page ends in a break, 6)
+        const char* unicode;  // a Unicode record the text needs, or ""
     } cases[] = {
         {"Times-Roman", U"caf\u00E9", "id 1024", "\"caf\\x8E\\x06\\r\"", ""},  // Mac Roman carries é
-        {"Times-Roman", U"\u03B1 b", "id 1024", "", "U+03B1"},           // Greek does not
-        {"MS-Mincho", U"\u65E5\u672C\u3067\u3059", "id 16384", "\"\\x93\\xFA\\x96{\\x82\\xC5\\x82\\xB7\\x06\\r\"", ""},
+        {"Times-Roman", U"\u03B1 b", "id 1024", "", "U+03B1"},                 // Greek does not
+        {"MS-Mincho", U"\u65E5\u672C\u3067\u3059", "id 16384",
+         "\"\\x93\\xFA\\x96{\\x82\\xC5\\x82\\xB7\\x06\\r\"", ""},
         {"Batang", U"\uD55C\uAD6D\uC5B4", "id 17408", "", ""},
     };
     for (const auto& c : cases) {
@@ -91,10 +88,11 @@ TEST(FeedTest, FontsTakeTheirScriptBlocksAndTextItsBytes)
     }
 }
 
-TEST(FeedTest, TableCellsAndBorders)
-{
-    std::vector<segment> rules = {{72, 100, 272, 100, 1, 0}, {72, 130, 272, 130, 1, 0},
-                                  {72, 100, 72, 130, 1, 0},  {172, 100, 172, 130, 1, 0},
+TEST(FeedTest, TableCellsAndBorders) {
+    std::vector<segment> rules = {{72, 100, 272, 100, 1, 0},
+                                  {72, 130, 272, 130, 1, 0},
+                                  {72, 100, 72, 130, 1, 0},
+                                  {172, 100, 172, 130, 1, 0},
                                   {272, 100, 272, 130, 1, 0}};
     std::vector<table> tables = tables_from_rules(rules);
     ASSERT_EQ(tables.size(), 1u);
@@ -124,40 +122,32 @@ struct parsed_shape {
     nuvik::afs_pci_shape_header h;
     std::vector<nuvik::afs_pci_property_tag> tags;
     std::string data;
-    const nuvik::afs_pci_property_tag* tag(uint32_t id) const
-    {
+    const nuvik::afs_pci_property_tag* tag(uint32_t id) const {
         for (const auto& t : tags)
-            if (t.id == id)
-                return &t;
+            if (t.id == id) return &t;
         return nullptr;
     }
     template <class R>
-    R record(uint32_t id) const
-    {
+    R record(uint32_t id) const {
         const nuvik::afs_pci_property_tag* t = tag(id);
         EXPECT_NE(t, nullptr) << std::hex << id;
         EXPECT_EQ(t ? t->length : 0, sizeof(R)) << std::hex << id;
         R r{};
-        if (t && t->length == sizeof r)
-            std::memcpy(&r, data.data() + t->offset, sizeof r);
+        if (t && t->length == sizeof r) std::memcpy(&r, data.data() + t->offset, sizeof r);
         return r;
     }
-    std::vector<double> points() const
-    {
+    std::vector<double> points() const {
         const nuvik::afs_pci_property_tag* t = tag(nuvik::pci_tag::kVertices);
         std::vector<double> v(t ? t->length / 8 : 0);
-        if (t)
-            std::memcpy(v.data(), data.data() + t->offset, v.size() * 8);
+        if (t) std::memcpy(v.data(), data.data() + t->offset, v.size() * 8);
         return v;
     }
 };
 
-std::vector<parsed_shape> shapes_of(const std::string& c)
-{
+std::vector<parsed_shape> shapes_of(const std::string& c) {
     std::vector<parsed_shape> out;
     nuvik::pci_container_header ch;
-    if (c.size() < sizeof ch)
-        return out;
+    if (c.size() < sizeof ch) return out;
     std::memcpy(&ch, c.data(), sizeof ch);
     EXPECT_EQ(ch.magic, nuvik::kPciMagic);
     size_t at = sizeof ch;
@@ -168,7 +158,8 @@ std::vector<parsed_shape> shapes_of(const std::string& c)
         parsed_shape s;
         std::memcpy(&s.h, c.data() + at, sizeof s.h);
         s.tags.resize(size_t(s.h.tag_count));
-        std::memcpy(s.tags.data(), c.data() + at + sizeof s.h, s.tags.size() * sizeof(nuvik::afs_pci_property_tag));
+        std::memcpy(s.tags.data(), c.data() + at + sizeof s.h,
+                    s.tags.size() * sizeof(nuvik::afs_pci_property_tag));
         size_t data_at = sizeof s.h + s.tags.size() * sizeof(nuvik::afs_pci_property_tag);
         s.data = c.substr(at + data_at, size_t(len) - data_at);
         out.push_back(s);
@@ -177,8 +168,7 @@ std::vector<parsed_shape> shapes_of(const std::string& c)
     return out;
 }
 
-path_cmd cmd(path_op op, float x = 0, float y = 0)
-{
+path_cmd cmd(path_op op, float x = 0, float y = 0) {
     path_cmd c;
     c.op = op;
     c.p[0] = x;
@@ -188,8 +178,7 @@ path_cmd cmd(path_op op, float x = 0, float y = 0)
 
 // A drawing is a group whose bounds place it on the page, then its
 // members with their own bounds, pens and fills in the records' layouts.
-TEST(FeedTest, DrawingContainerGroupAndMemberRecords)
-{
+TEST(FeedTest, DrawingContainerGroupAndMemberRecords) {
     drawing d;
     shape free;  // a filled triangle first: a rectangle there would read as the frame
     free.fill = true;
@@ -277,8 +266,7 @@ TEST(FeedTest, DrawingContainerGroupAndMemberRecords)
 // A rectangle right after the group stays a path; a line rising to the
 // right keeps its direction as a path; a fill closes its open outlines; a
 // drawing without points is empty.
-TEST(FeedTest, DrawingShapesThatStayPaths)
-{
+TEST(FeedTest, DrawingShapesThatStayPaths) {
     shape rect_first;
     rect_first.fill = true;
     rect_first.cmds = {cmd(path_op::move, 10, 10), cmd(path_op::line, 50, 10), cmd(path_op::line, 50, 30),
@@ -301,7 +289,8 @@ TEST(FeedTest, DrawingShapesThatStayPaths)
     const nuvik::afs_pci_property_tag* path = s[3].tag(nuvik::pci_tag::kPath);
     ASSERT_NE(path, nullptr);
     EXPECT_EQ(path->count, 8u);
-    EXPECT_EQ(s[3].data.substr(path->offset, path->length), std::string("\0\0\1\0\1\0\3\0\0\0\1\0\1\0\3\0", 16));
+    EXPECT_EQ(s[3].data.substr(path->offset, path->length),
+              std::string("\0\0\1\0\1\0\3\0\0\0\1\0\1\0\3\0", 16));
     EXPECT_EQ(s[0].h.left, 10);
     EXPECT_EQ(s[0].h.bottom, 30);
 
@@ -310,8 +299,7 @@ TEST(FeedTest, DrawingShapesThatStayPaths)
     EXPECT_TRUE(shapes_of(drawing_container(none)).empty());
 }
 
-TEST(FeedTest, PenWidthWord)
-{
+TEST(FeedTest, PenWidthWord) {
     EXPECT_EQ(nuvik::pci_pen_width(0), 0);
     EXPECT_EQ(nuvik::pci_pen_width(-2), 0);
     EXPECT_EQ(nuvik::pci_pen_width(1.1), 0x0001000A);
@@ -321,10 +309,11 @@ TEST(FeedTest, PenWidthWord)
 
 // The table's anchor paragraph carries the table's distance from the left
 // margin as its first line, which the writers take for the table's indent.
-TEST(FeedTest, TableAnchorCarriesTheTableIndent)
-{
-    std::vector<segment> rules = {{150, 100, 350, 100, 1, 0}, {150, 130, 350, 130, 1, 0},
-                                  {150, 100, 150, 130, 1, 0}, {250, 100, 250, 130, 1, 0},
+TEST(FeedTest, TableAnchorCarriesTheTableIndent) {
+    std::vector<segment> rules = {{150, 100, 350, 100, 1, 0},
+                                  {150, 130, 350, 130, 1, 0},
+                                  {150, 100, 150, 130, 1, 0},
+                                  {250, 100, 250, 130, 1, 0},
                                   {350, 100, 350, 130, 1, 0}};
     std::vector<table> tables = tables_from_rules(rules);
     ASSERT_EQ(tables.size(), 1u);
@@ -341,8 +330,7 @@ TEST(FeedTest, TableAnchorCarriesTheTableIndent)
 }
 
 // Dates keep their offset from universal time.
-TEST(FeedTest, SummaryDatesInUniversalTime)
-{
+TEST(FeedTest, SummaryDatesInUniversalTime) {
     struct {
         const char* pdf;
         int ymdhm[5];
@@ -366,7 +354,8 @@ TEST(FeedTest, SummaryDatesInUniversalTime)
         (*holder)->getsummaryinfo(&rec);
         ASSERT_NE(rec, nullptr);
         int32_t tm[6];
-        std::memcpy(tm, reinterpret_cast<const unsigned char*>(*rec) + summary_layout::kDateOff[0], sizeof tm);
+        std::memcpy(tm, reinterpret_cast<const unsigned char*>(*rec) + summary_layout::kDateOff[0],
+                    sizeof tm);
         // tm_sec, tm_min, tm_hour, tm_mday, tm_mon, tm_year
         EXPECT_EQ(tm[5], c.ymdhm[0]) << c.pdf;
         EXPECT_EQ(tm[4], c.ymdhm[1]) << c.pdf;
@@ -377,8 +366,7 @@ TEST(FeedTest, SummaryDatesInUniversalTime)
     }
 }
 
-TEST(FeedTest, LinksAnchorAtTheTextTheyCover)
-{
+TEST(FeedTest, LinksAnchorAtTheTextTheyCover) {
     font_info f;
     f.name = "Helvetica";
     document_model doc = one_page({f}, {para(U"see the site", 0, 72, 100)});
@@ -390,8 +378,7 @@ TEST(FeedTest, LinksAnchorAtTheTextTheyCover)
     EXPECT_NE(dump.find("annotation @8 page 1 kind 13"), std::string::npos) << dump;
 }
 
-TEST(FeedTest, FootnoteReferenceReplacesItsMark)
-{
+TEST(FeedTest, FootnoteReferenceReplacesItsMark) {
     font_info f;
     f.name = "Helvetica";
     document_model doc = one_page({f}, {para(U"A word1 here", 0, 72, 100)});
@@ -409,8 +396,7 @@ TEST(FeedTest, FootnoteReferenceReplacesItsMark)
     EXPECT_NE(dump.find("The note."), std::string::npos) << dump;
 }
 
-TEST(FeedTest, RunningHeadsBecomeHeaderAndFooterAreas)
-{
+TEST(FeedTest, RunningHeadsBecomeHeaderAndFooterAreas) {
     font_info f;
     f.name = "Helvetica";
     document_model doc = one_page({f}, {para(U"body", 0, 72, 300)});
@@ -428,8 +414,7 @@ namespace {
 
 // The first line's position counts from the same edge as the left indent:
 // a hanging first line sits left of the others, never left of the margin.
-TEST(FeedTest, FirstLineIndentIsAPositionFromTheLeftEdge)
-{
+TEST(FeedTest, FirstLineIndentIsAPositionFromTheLeftEdge) {
     struct {
         float left, first;
         const char* expected;
@@ -457,8 +442,7 @@ namespace {
 // A page's body set side by side in columns of about one width becomes a
 // section of that many columns; a change of layout starts a new section
 // at a section break (byte 17) heading its first paragraph.
-TEST(FeedTest, ColumnedBodiesBecomeSectionsWithColumns)
-{
+TEST(FeedTest, ColumnedBodiesBecomeSectionsWithColumns) {
     struct column_spec {
         float x0, x1;  // 0, 0: across the page
     };
@@ -470,7 +454,8 @@ TEST(FeedTest, ColumnedBodiesBecomeSectionsWithColumns)
     } cases[] = {
         {"title over two columns, then one column",
          {{{0, 0}, {72, 300}, {72, 300}, {312, 540}}, {{0, 0}, {0, 0}}},
-         {"section 1: first page 1, columns [468 +0 +0]", "section 2: first page 1, columns [228 +0 +12] [228 +12 +0]",
+         {"section 1: first page 1, columns [468 +0 +0]",
+          "section 2: first page 1, columns [228 +0 +12] [228 +12 +0]",
           "section 3: first page 2, columns [468 +0 +0]"},
          2},
         {"three columns from the top",
@@ -508,13 +493,15 @@ TEST(FeedTest, ColumnedBodiesBecomeSectionsWithColumns)
         doc.info.page_count = int(doc.pages.size());
         std::string dump = dump_of(doc);
         size_t listed = 0;
-        for (size_t at = dump.find("\nsection "); at != std::string::npos; at = dump.find("\nsection ", at + 1))
+        for (size_t at = dump.find("\nsection "); at != std::string::npos;
+             at = dump.find("\nsection ", at + 1))
             listed++;
         EXPECT_EQ(listed, c.sections.size()) << c.name << "\n" << dump;
         for (const char* s : c.sections)
             EXPECT_NE(dump.find(s), std::string::npos) << c.name << ": " << s << "\n" << dump;
         size_t breaks = 0;
-        for (size_t at = dump.find(": type 17 area"); at != std::string::npos; at = dump.find(": type 17 area", at + 1))
+        for (size_t at = dump.find(": type 17 area"); at != std::string::npos;
+             at = dump.find(": type 17 area", at + 1))
             breaks++;
         EXPECT_EQ(breaks, c.breaks) << c.name << "\n" << dump;
         if (c.breaks > 0) {  // the break heads the first paragraph of its section

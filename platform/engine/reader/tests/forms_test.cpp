@@ -13,8 +13,7 @@ namespace {
 // A one-page PDF with a correct cross-reference table; `widgets` are the
 // bodies of the page's widget annotations (objects 10 on), `rotate` the
 // page's rotation.
-std::string make_form(const std::vector<std::string>& widgets, int rotate)
-{
+std::string make_form(const std::vector<std::string>& widgets, int rotate) {
     std::vector<std::string> objs(10 + widgets.size());
     std::string refs;
     for (size_t i = 0; i < widgets.size(); i++) {
@@ -30,11 +29,13 @@ std::string make_form(const std::vector<std::string>& widgets, int rotate)
     objs[4] = "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
     objs[5] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
     std::string ap = "BT /Helv 10 Tf 2 6 Td (Erin) Tj ET";
-    objs[6] = "<< /Type /XObject /Subtype /Form /BBox [0 0 150 20] /Resources << /Font << /Helv 5 0 R >> >> /Length " +
-              std::to_string(ap.size()) + " >>\nstream\n" + ap + "\nendstream";
+    objs[6] =
+        "<< /Type /XObject /Subtype /Form /BBox [0 0 150 20] /Resources << /Font << /Helv 5 0 R >> >> "
+        "/Length " +
+        std::to_string(ap.size()) + " >>\nstream\n" + ap + "\nendstream";
     std::string empty_ap = "/Tx BMC EMC";
-    objs[7] = "<< /Type /XObject /Subtype /Form /BBox [0 0 150 20] /Length " + std::to_string(empty_ap.size()) +
-              " >>\nstream\n" + empty_ap + "\nendstream";
+    objs[7] = "<< /Type /XObject /Subtype /Form /BBox [0 0 150 20] /Length " +
+              std::to_string(empty_ap.size()) + " >>\nstream\n" + empty_ap + "\nendstream";
     objs[8] = "<< /T (group) /FT /Tx /V (Inherited) /DA (/Helv 10 Tf 0 g) >>";
     objs[9] = "null";
 
@@ -56,11 +57,9 @@ std::string make_form(const std::vector<std::string>& widgets, int rotate)
     return pdf;
 }
 
-size_t count(const std::string& text, const std::string& word)
-{
+size_t count(const std::string& text, const std::string& word) {
     size_t n = 0;
-    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size()))
-        n++;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size())) n++;
     return n;
 }
 
@@ -72,7 +71,8 @@ const std::vector<std::string> kWidgets = {
     "/FT /Tx /Rect [72 650 272 670] /T (name) /V (Carol Smith) /AP << /N 7 0 R >> /DA (/Helv 9 Tf 0 0 1 rg)",
     "/FT /Tx /Ff 4096 /Rect [72 560 272 620] /T (notes) /V (first line\\nsecond line) /AP << /N 7 0 R >>",
     "/FT /Ch /Ff 131072 /Rect [300 650 450 670] /T (pick) /V (Dana) /Opt [(Dana) (Olga)] /AP << /N 7 0 R >>",
-    "/FT /Ch /Rect [300 480 450 540] /T (list) /V [(Uno) (Tres)] /Opt [(Uno) (Dos) (Tres)] /AP << /N 7 0 R >>",
+    "/FT /Ch /Rect [300 480 450 540] /T (list) /V [(Uno) (Tres)] /Opt [(Uno) (Dos) (Tres)] /AP << /N 7 0 R "
+    ">>",
     "/Rect [72 300 272 320] /Parent 8 0 R /AP << /N 7 0 R >>",
     // Not shown: passwords (with an appearance and without), a hidden
     // field, a check box.
@@ -91,21 +91,20 @@ const std::vector<std::string> kWidgets = {
     "/FT /Tx /Rect [72 260 272 280] /T (bad4) /V (Size) /AP << /N 7 0 R >> /DA (/Helv 1e30 Tf)",
 };
 
-TEST(FormFields, ShownValuesAreReadOnceAtTheirWidgets)
-{
+TEST(FormFields, ShownValuesAreReadOnceAtTheirWidgets) {
     for (int rotate : {0, 90}) {
         SCOPED_TRACE(rotate);
         std::string pdf = make_form(kWidgets, rotate);
         reader::document_model doc;
         std::string msg;
-        ASSERT_EQ(reader::read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(), "pdf",
-                                               {}, doc, &msg),
+        ASSERT_EQ(reader::read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(),
+                                               "pdf", {}, doc, &msg),
                   0)
             << msg;
         ASSERT_EQ(doc.pages.size(), 1u);
         std::string text = reader::page_text(doc.pages[0]);
-        for (const char* once : {"Application form", "Carol Smith", "first line", "second line", "Dana", "Uno",
-                                 "Tres", "Zurich", "Erin", "Inherited"})
+        for (const char* once : {"Application form", "Carol Smith", "first line", "second line", "Dana",
+                                 "Uno", "Tres", "Zurich", "Erin", "Inherited"})
             EXPECT_EQ(count(text, once), 1u) << once << " in:\n" << text;
         for (const char* never : {"Olga", "Dos", "secretword", "Hiddenvalue", "Yes"})
             EXPECT_EQ(count(text, never), 0u) << never << " in:\n" << text;

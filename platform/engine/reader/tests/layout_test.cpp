@@ -1,10 +1,10 @@
 // Layout steps on small made-up pages: line splitting, reading order with
 // columns, paragraphs, rules and table grids.
+#include "reader/layout.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "reader/layout.h"
 
 using namespace reader;
 
@@ -13,14 +13,13 @@ namespace {
 // A line of text set in a 10-point font, 5 points per character, starting
 // at x on the baseline y. Spaces are 5 points wide unless `gap` widens the
 // one at position `gap_at`.
-text_line make_line(const std::u32string& text, float x, float y, float size = 10, size_t gap_at = 0, float gap = 0)
-{
+text_line make_line(const std::u32string& text, float x, float y, float size = 10, size_t gap_at = 0,
+                    float gap = 0) {
     text_line l;
     l.baseline = y;
     float at = x;
     for (size_t i = 0; i < text.size(); i++) {
-        if (gap_at && i == gap_at)
-            at += gap;
+        if (gap_at && i == gap_at) at += gap;
         glyph g;
         g.c = text[i];
         g.size = size;
@@ -34,16 +33,13 @@ text_line make_line(const std::u32string& text, float x, float y, float size = 1
 
 std::string ascii(const std::u32string& s) { return std::string(s.begin(), s.end()); }
 
-std::string ascii(const std::vector<glyph>& gs)
-{
+std::string ascii(const std::vector<glyph>& gs) {
     std::string s;
-    for (const glyph& g : gs)
-        s.push_back(char(g.c));
+    for (const glyph& g : gs) s.push_back(char(g.c));
     return s;
 }
 
-TEST(LayoutTest, SplitAtGapsCutsOnlyWideGaps)
-{
+TEST(LayoutTest, SplitAtGapsCutsOnlyWideGaps) {
     struct {
         float gap;
         size_t pieces;
@@ -62,12 +58,11 @@ TEST(LayoutTest, SplitAtGapsCutsOnlyWideGaps)
 
 // Two columns under a full-width title, with a full-width footer: the
 // title, then the left column, then the right column, then the footer.
-TEST(LayoutTest, RaisedAndLoweredSmallGlyphs)
-{
+TEST(LayoutTest, RaisedAndLoweredSmallGlyphs) {
     // "x2" with a raised small 2, "H2O" with a lowered small 2, and a small
     // letter on the baseline (small capitals) left alone.
     struct {
-        float rise;   // of the small glyph above the baseline
+        float rise;  // of the small glyph above the baseline
         int8_t shift;
     } cases[] = {{4, 1}, {-2, -1}, {0, 0}};
     for (const auto& c : cases) {
@@ -82,15 +77,14 @@ TEST(LayoutTest, RaisedAndLoweredSmallGlyphs)
 
 shape stroke_line(float x0, float y0, float x1, float y1);
 
-TEST(LayoutTest, UnderlinesAndStrikesMarkTheirGlyphs)
-{
+TEST(LayoutTest, UnderlinesAndStrikesMarkTheirGlyphs) {
     // "link text" from x = 0 (5 points a character) on baseline 100.
     struct {
         const char* name;
         float y, x0, x1;
         uint8_t decoration;  // of glyph 0 ('l') and glyph 5 ('t')
         uint8_t second;
-        bool kept;           // the rule stays a shape
+        bool kept;  // the rule stays a shape
     } cases[] = {
         {"underline of the first word", 101.5f, 0, 20, 1, 0, false},
         {"strike through all", 97.0f, 0, 45, 2, 2, false},
@@ -109,8 +103,7 @@ TEST(LayoutTest, UnderlinesAndStrikesMarkTheirGlyphs)
     }
 }
 
-TEST(LayoutTest, ReadingOrderFollowsColumns)
-{
+TEST(LayoutTest, ReadingOrderFollowsColumns) {
     std::vector<rect> boxes;
     boxes.push_back({100, 40, 500, 60});  // 0 title across both columns
     for (int i = 0; i < 5; i++) {
@@ -121,18 +114,15 @@ TEST(LayoutTest, ReadingOrderFollowsColumns)
     boxes.push_back({60, 300, 540, 310});  // 11 footer
     std::vector<column_run> runs = order_reading(boxes);
     std::vector<int> order;
-    for (const column_run& r : runs)
-        order.insert(order.end(), r.items.begin(), r.items.end());
+    for (const column_run& r : runs) order.insert(order.end(), r.items.begin(), r.items.end());
     std::vector<int> expected = {0, 2, 4, 6, 8, 10, 1, 3, 5, 7, 9, 11};
     EXPECT_EQ(order, expected);
     ASSERT_GE(runs.size(), 3u);
 }
 
-std::vector<int> flat_order(const std::vector<column_run>& runs)
-{
+std::vector<int> flat_order(const std::vector<column_run>& runs) {
     std::vector<int> order;
-    for (const column_run& r : runs)
-        order.insert(order.end(), r.items.begin(), r.items.end());
+    for (const column_run& r : runs) order.insert(order.end(), r.items.begin(), r.items.end());
     return order;
 }
 
@@ -140,8 +130,7 @@ std::vector<int> flat_order(const std::vector<column_run>& runs)
 // (at different heights), then a caption at the left under a clear gap and
 // a full-width table: each column top to bottom with its notes, then the
 // caption, then the table.
-TEST(LayoutTest, ShortColumnsWithFootBlocksOverAFullWidthTable)
-{
+TEST(LayoutTest, ShortColumnsWithFootBlocksOverAFullWidthTable) {
     std::vector<rect> boxes;
     std::vector<std::vector<int>> cols(3);
     const float x[3] = {50, 225, 400};
@@ -152,8 +141,7 @@ TEST(LayoutTest, ShortColumnsWithFootBlocksOverAFullWidthTable)
             cols[size_t(c)].push_back(int(boxes.size()));
             boxes.push_back({x[c], y, x[c] + 150, y + 9});
         }
-        if (c == 2)
-            continue;
+        if (c == 2) continue;
         y += 8;
         cols[size_t(c)].push_back(int(boxes.size()));
         boxes.push_back({x[c], y, x[c] + 70, y + 0.5f});  // the notes' rule
@@ -168,8 +156,7 @@ TEST(LayoutTest, ShortColumnsWithFootBlocksOverAFullWidthTable)
     int table = int(boxes.size());
     boxes.push_back({50, 215, 550, 500});
     std::vector<int> expected;
-    for (const auto& c : cols)
-        expected.insert(expected.end(), c.begin(), c.end());
+    for (const auto& c : cols) expected.insert(expected.end(), c.begin(), c.end());
     expected.push_back(caption);
     expected.push_back(table);
     EXPECT_EQ(flat_order(order_reading(boxes)), expected);
@@ -178,8 +165,7 @@ TEST(LayoutTest, ShortColumnsWithFootBlocksOverAFullWidthTable)
 // A column whose last rows sit below a gap that runs across the whole zone
 // (a page number under the left column) keeps its rows above the gap; the
 // rows below it come after every column.
-TEST(LayoutTest, RowsUnderAGapAcrossAllColumnsComeLast)
-{
+TEST(LayoutTest, RowsUnderAGapAcrossAllColumnsComeLast) {
     std::vector<rect> boxes;
     for (int r = 0; r < 6; r++) {
         float y = 100 + 12 * float(r);
@@ -195,8 +181,7 @@ TEST(LayoutTest, RowsUnderAGapAcrossAllColumnsComeLast)
 // row: bullets left of their items, and the page numbers right of a table
 // of contents (with the page's own number under a gap, inside the space
 // between them).
-TEST(LayoutTest, NarrowStripsAreNoColumn)
-{
+TEST(LayoutTest, NarrowStripsAreNoColumn) {
     {
         std::vector<rect> boxes;
         for (int r = 0; r < 4; r++) {
@@ -206,8 +191,7 @@ TEST(LayoutTest, NarrowStripsAreNoColumn)
             boxes.push_back({130, y + 12, 480, y + 22});
         }
         std::vector<int> expected(boxes.size());
-        for (size_t i = 0; i < expected.size(); i++)
-            expected[i] = int(i);
+        for (size_t i = 0; i < expected.size(); i++) expected[i] = int(i);
         EXPECT_EQ(flat_order(order_reading(boxes)), expected) << "bullets";
     }
     {
@@ -219,16 +203,14 @@ TEST(LayoutTest, NarrowStripsAreNoColumn)
         }
         boxes.push_back({294, 744, 299, 754});  // the page's number
         std::vector<int> expected(boxes.size());
-        for (size_t i = 0; i < expected.size(); i++)
-            expected[i] = int(i);
+        for (size_t i = 0; i < expected.size(); i++) expected[i] = int(i);
         EXPECT_EQ(flat_order(order_reading(boxes)), expected) << "contents";
     }
 }
 
 // A figure with labels set over it: the figure, then its labels row by
 // row (not left to right across the whole figure's height).
-TEST(LayoutTest, LabelsOverAFigureReadRowByRow)
-{
+TEST(LayoutTest, LabelsOverAFigureReadRowByRow) {
     std::vector<rect> boxes = {
         {300, 300, 340, 310},  // 0: a label low and right
         {60, 100, 400, 400},   // 1: the figure
@@ -241,18 +223,17 @@ TEST(LayoutTest, LabelsOverAFigureReadRowByRow)
 }
 
 // A wide word space on one or two rows is no gutter.
-TEST(LayoutTest, ShortGapsDoNotMakeColumns)
-{
+TEST(LayoutTest, ShortGapsDoNotMakeColumns) {
     std::vector<rect> boxes = {
-        {60, 100, 300, 110}, {60, 114, 120, 124}, {135, 114, 300, 124}, {60, 128, 300, 138}, {60, 142, 300, 152},
+        {60, 100, 300, 110}, {60, 114, 120, 124}, {135, 114, 300, 124},
+        {60, 128, 300, 138}, {60, 142, 300, 152},
     };
     std::vector<column_run> runs = order_reading(boxes);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].items, (std::vector<int>{0, 1, 2, 3, 4}));
 }
 
-TEST(LayoutTest, ParagraphsSplitAtGapsIndentsAndSizeChanges)
-{
+TEST(LayoutTest, ParagraphsSplitAtGapsIndentsAndSizeChanges) {
     rect col{50, 0, 300, 800};
     std::vector<text_line> lines = {
         make_line(U"Heading", 50, 90, 16),
@@ -278,8 +259,7 @@ TEST(LayoutTest, ParagraphsSplitAtGapsIndentsAndSizeChanges)
 // Notes set with an indented first line: a line as indented as the
 // paragraph's own first line starts the next one, even after a single
 // line at the left edge.
-TEST(LayoutTest, LineAsIndentedAsTheFirstStartsAParagraph)
-{
+TEST(LayoutTest, LineAsIndentedAsTheFirstStartsAParagraph) {
     rect col{50, 0, 300, 800};
     std::vector<text_line> lines = {
         make_line(std::u32string(58, U'a'), 62, 100, 8),
@@ -296,8 +276,7 @@ TEST(LayoutTest, LineAsIndentedAsTheFirstStartsAParagraph)
 
 // A heading over a bulleted list: the heading alone, then one paragraph
 // per item, each with its text going on under its first word.
-TEST(LayoutTest, BulletsStartParagraphsAndHangTheirText)
-{
+TEST(LayoutTest, BulletsStartParagraphsAndHangTheirText) {
     rect col{50, 0, 250, 800};
     auto item = [](const std::u32string& text, float y) {
         text_line l = make_line(U"\u2022 " + text, 50, y, 9);
@@ -323,18 +302,17 @@ TEST(LayoutTest, BulletsStartParagraphsAndHangTheirText)
     EXPECT_LT(paras[1].first_indent, 0);  // hanging
 }
 
-TEST(LayoutTest, AlignmentFromLineEdges)
-{
+TEST(LayoutTest, AlignmentFromLineEdges) {
     rect col{0, 0, 200, 800};
     struct {
         float x0[2];
         int len[2];
         align expected;
     } cases[] = {
-        {{0, 0}, {40, 20}, align::justified},    // both edges on the column
-        {{50, 75}, {20, 10}, align::centre},     // centred on the column
-        {{100, 150}, {20, 10}, align::right},    // flush right
-        {{0, 0}, {30, 20}, align::left},         // ragged right
+        {{0, 0}, {40, 20}, align::justified},  // both edges on the column
+        {{50, 75}, {20, 10}, align::centre},   // centred on the column
+        {{100, 150}, {20, 10}, align::right},  // flush right
+        {{0, 0}, {30, 20}, align::left},       // ragged right
     };
     for (const auto& c : cases) {
         std::vector<text_line> lines = {make_line(std::u32string(size_t(c.len[0]), U'x'), c.x0[0], 100),
@@ -345,8 +323,7 @@ TEST(LayoutTest, AlignmentFromLineEdges)
     }
 }
 
-TEST(LayoutTest, JoinedTextDropsLineEndHyphens)
-{
+TEST(LayoutTest, JoinedTextDropsLineEndHyphens) {
     struct {
         std::u32string a, b;
         const char* expected;
@@ -363,8 +340,7 @@ TEST(LayoutTest, JoinedTextDropsLineEndHyphens)
     }
 }
 
-shape stroke_line(float x0, float y0, float x1, float y1)
-{
+shape stroke_line(float x0, float y0, float x1, float y1) {
     shape s;
     s.stroke = true;
     s.line_width = 0.5f;
@@ -380,8 +356,7 @@ shape stroke_line(float x0, float y0, float x1, float y1)
     return s;
 }
 
-shape filled_rect(float x0, float y0, float x1, float y1, uint32_t rgb = 0)
-{
+shape filled_rect(float x0, float y0, float x1, float y1, uint32_t rgb = 0) {
     shape s;
     s.fill = true;
     s.fill_rgb = rgb;
@@ -392,14 +367,14 @@ shape filled_rect(float x0, float y0, float x1, float y1, uint32_t rgb = 0)
     return s;
 }
 
-TEST(LayoutTest, RulesFromStrokesAndThinFills)
-{
+TEST(LayoutTest, RulesFromStrokesAndThinFills) {
     std::vector<shape> shapes = {
-        stroke_line(0, 10, 50, 10), stroke_line(49, 10, 100, 10),  // two pieces of one rule
-        filled_rect(0, 49.5f, 100, 50.5f),                         // a thin bar is a rule
-        filled_rect(10, 60, 90, 90),                               // a block is not
-        filled_rect(0, 70, 100, 70.5f, 0xFFFFFF),                  // white rules draw nothing
-        stroke_line(0, 0, 30, 40),                                 // slanted
+        stroke_line(0, 10, 50, 10),
+        stroke_line(49, 10, 100, 10),              // two pieces of one rule
+        filled_rect(0, 49.5f, 100, 50.5f),         // a thin bar is a rule
+        filled_rect(10, 60, 90, 90),               // a block is not
+        filled_rect(0, 70, 100, 70.5f, 0xFFFFFF),  // white rules draw nothing
+        stroke_line(0, 0, 30, 40),                 // slanted
         stroke_line(20, 0, 20, 60),
     };
     std::vector<segment> rules = rules_from_shapes(shapes);
@@ -416,24 +391,20 @@ TEST(LayoutTest, RulesFromStrokesAndThinFills)
     EXPECT_EQ(v, 1);
 }
 
-std::vector<segment> grid_rules(const std::vector<float>& xs, const std::vector<float>& ys)
-{
+std::vector<segment> grid_rules(const std::vector<float>& xs, const std::vector<float>& ys) {
     std::vector<segment> rules;
-    for (float y : ys)
-        rules.push_back({xs.front(), y, xs.back(), y, 1, 0});
-    for (float x : xs)
-        rules.push_back({x, ys.front(), x, ys.back(), 1, 0});
+    for (float y : ys) rules.push_back({xs.front(), y, xs.back(), y, 1, 0});
+    for (float x : xs) rules.push_back({x, ys.front(), x, ys.back(), 1, 0});
     return rules;
 }
 
-TEST(LayoutTest, TableGridWithSpans)
-{
+TEST(LayoutTest, TableGridWithSpans) {
     // Three columns, three rows; the top row has one cell over all columns
     // (its inner vertical rules start below it), and the middle cell of the
     // left column spans two rows.
     std::vector<segment> rules = {
-        {0, 0, 300, 0, 1, 0},   {0, 20, 300, 20, 1, 0}, {100, 40, 300, 40, 1, 0}, {0, 60, 300, 60, 1, 0},
-        {0, 0, 0, 60, 1, 0},    {300, 0, 300, 60, 1, 0}, {100, 20, 100, 60, 1, 0}, {200, 20, 200, 60, 1, 0},
+        {0, 0, 300, 0, 1, 0}, {0, 20, 300, 20, 1, 0},  {100, 40, 300, 40, 1, 0}, {0, 60, 300, 60, 1, 0},
+        {0, 0, 0, 60, 1, 0},  {300, 0, 300, 60, 1, 0}, {100, 20, 100, 60, 1, 0}, {200, 20, 200, 60, 1, 0},
     };
     std::vector<table> tables = tables_from_rules(rules);
     ASSERT_EQ(tables.size(), 1u);
@@ -452,17 +423,15 @@ TEST(LayoutTest, TableGridWithSpans)
     }
 }
 
-TEST(LayoutTest, FramesAndLoneRulesAreNoTables)
-{
-    EXPECT_TRUE(tables_from_rules(grid_rules({0, 100}, {0, 50})).empty());   // a frame: one cell
+TEST(LayoutTest, FramesAndLoneRulesAreNoTables) {
+    EXPECT_TRUE(tables_from_rules(grid_rules({0, 100}, {0, 50})).empty());  // a frame: one cell
     EXPECT_TRUE(tables_from_rules({{0, 0, 100, 0, 1, 0}, {0, 20, 100, 20, 1, 0}}).empty());
     EXPECT_EQ(tables_from_rules(grid_rules({0, 50, 100}, {0, 20, 40})).size(), 1u);
 }
 
 // A grid with ruled columns and one unruled body row: rows of figures are
 // cut apart; wrapped text in a row stays one row.
-TEST(LayoutTest, UnruledBodyRowsAreCutAtBaselines)
-{
+TEST(LayoutTest, UnruledBodyRowsAreCutAtBaselines) {
     struct {
         const char* name;
         int lines[3];  // lines in each of the three columns of the body row
@@ -485,8 +454,7 @@ TEST(LayoutTest, UnruledBodyRowsAreCutAtBaselines)
     }
 }
 
-TEST(LayoutTest, LinesAreCutIntoCells)
-{
+TEST(LayoutTest, LinesAreCutIntoCells) {
     std::vector<table> tables = tables_from_rules(grid_rules({0, 100, 200}, {0, 20, 40}));
     ASSERT_EQ(tables.size(), 1u);
     text_line l = make_line(U"left   right", 10, 15, 10);  // 'right' starts at x = 10 + 7 * 5 = 45
@@ -514,8 +482,7 @@ TEST(LayoutTest, LinesAreCutIntoCells)
 
 namespace {
 
-page_model page_with(const std::vector<std::pair<std::u32string, float>>& lines)
-{
+page_model page_with(const std::vector<std::pair<std::u32string, float>>& lines) {
     page_model page;
     page.width = 600;
     page.height = 800;
@@ -529,12 +496,11 @@ page_model page_with(const std::vector<std::pair<std::u32string, float>>& lines)
     return page;
 }
 
-TEST(LayoutTest, FootnotesLeaveTheFlowWithTheirMarks)
-{
+TEST(LayoutTest, FootnotesLeaveTheFlowWithTheirMarks) {
     struct {
         const char* name;
-        std::u32string foot;   // the small paragraph at the foot of the page
-        bool raised;           // the body's "1" after "word" is raised
+        std::u32string foot;  // the small paragraph at the foot of the page
+        bool raised;          // the body's "1" after "word" is raised
         size_t notes;
     } cases[] = {
         {"numbered note", U"1 This is the note text.", true, 1},
@@ -543,7 +509,8 @@ TEST(LayoutTest, FootnotesLeaveTheFlowWithTheirMarks)
         {"no mark", U"Some small print here.", true, 0},
     };
     for (const auto& c : cases) {
-        page_model page = page_with({{U"Body text with a word1 in it.", 200}, {U"More body text here.", 214}});
+        page_model page =
+            page_with({{U"Body text with a word1 in it.", 200}, {U"More body text here.", 214}});
         // The "1" of "word1" (index 21) is small and raised.
         glyph& mark = page.paragraphs[0].lines[0].glyphs[21];
         mark.size = 6;
@@ -569,8 +536,7 @@ TEST(LayoutTest, FootnotesLeaveTheFlowWithTheirMarks)
 // page whose lower half is a table's small print: the notes of each column
 // are found (a mark that ends a body line too), and two notes the
 // paragraph step ran together are told apart by their marks.
-TEST(LayoutTest, NotesAtTheFootOfAColumn)
-{
+TEST(LayoutTest, NotesAtTheFootOfAColumn) {
     page_model page;
     page.width = 600;
     page.height = 800;
@@ -578,8 +544,7 @@ TEST(LayoutTest, NotesAtTheFootOfAColumn)
         paragraph p;
         p.lines = std::move(lines);
         p.box = p.lines[0].box;
-        for (const text_line& l : p.lines)
-            p.box.add(l.box);
+        for (const text_line& l : p.lines) p.box.add(l.box);
         p.column = {x0, p.box.y0, x1, p.box.y1};
         page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), column});
         page.paragraphs.push_back(std::move(p));
@@ -624,7 +589,8 @@ TEST(LayoutTest, NotesAtTheFootOfAColumn)
         int paragraph;
         size_t mark;
         const char* text;
-    } expected[] = {{0, 24, "The first note here."}, {0, 38, "The second note here."}, {2, 22, "The third note here."}};
+    } expected[] = {
+        {0, 24, "The first note here."}, {0, 38, "The second note here."}, {2, 22, "The third note here."}};
     for (size_t i = 0; i < 3; i++) {
         SCOPED_TRACE(i);
         EXPECT_EQ(page.notes[i].paragraph, expected[i].paragraph);
@@ -635,12 +601,10 @@ TEST(LayoutTest, NotesAtTheFootOfAColumn)
     // The body paragraphs and the small print stay; the notes and their
     // rules leave the flow.
     EXPECT_EQ(page.flow.size(), 2u + 6u);
-    for (const flow_item& f : page.flow)
-        EXPECT_EQ(f.kind, flow_kind::paragraph);
+    for (const flow_item& f : page.flow) EXPECT_EQ(f.kind, flow_kind::paragraph);
 }
 
-TEST(LayoutTest, RunningHeadsRepeatUnchanged)
-{
+TEST(LayoutTest, RunningHeadsRepeatUnchanged) {
     document_model doc;
     doc.pages.push_back(page_with({{U"The Journal", 30}, {U"body one", 300}, {U"1", 780}}));
     doc.pages.push_back(page_with({{U"The Journal", 30}, {U"body two", 300}, {U"2", 780}}));

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <cstring>
 #include <map>
 #include <set>
 #include <sstream>
@@ -31,8 +31,7 @@ struct gt_table {
     std::vector<gt_cell> cells;
 };
 
-std::string unescape(std::string s)
-{
+std::string unescape(std::string s) {
     static const std::pair<const char*, const char*> ents[] = {
         {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}};
     for (auto [from, to] : ents)
@@ -43,51 +42,42 @@ std::string unescape(std::string s)
 
 // Letters and digits only, lower case: extractors differ in spacing,
 // ligatures and punctuation attachment.
-std::string norm(const std::string& s)
-{
+std::string norm(const std::string& s) {
     std::string out;
     for (unsigned char c : s)
-        if (std::isalnum(c) || c >= 0x80)
-            out.push_back(char(std::tolower(c)));
+        if (std::isalnum(c) || c >= 0x80) out.push_back(char(std::tolower(c)));
     return out;
 }
 
-int attr(const std::string& tag, const char* name, int fallback)
-{
+int attr(const std::string& tag, const char* name, int fallback) {
     // Both quote styles occur in the set.
     std::string key = std::string(" ") + name + "=\"";
     size_t at = tag.find(key);
-    if (at == std::string::npos)
-        at = tag.find(key = std::string(" ") + name + "='");
-    if (at == std::string::npos)
-        return fallback;
+    if (at == std::string::npos) at = tag.find(key = std::string(" ") + name + "='");
+    if (at == std::string::npos) return fallback;
     return int(std::strtod(tag.c_str() + at + key.size(), nullptr));
 }
 
 // The text between <name ...> and </name> from `from`; `tag` receives the
 // opening tag. Answers npos when there is none.
-size_t element(const std::string& xml, const std::string& name, size_t from, std::string& tag, std::string& body)
-{
+size_t element(const std::string& xml, const std::string& name, size_t from, std::string& tag,
+               std::string& body) {
     size_t open = xml.find("<" + name, from);
-    if (open == std::string::npos)
-        return open;
+    if (open == std::string::npos) return open;
     size_t gt = xml.find('>', open);
-    if (gt == std::string::npos)
-        return std::string::npos;
+    if (gt == std::string::npos) return std::string::npos;
     tag = xml.substr(open, gt - open);
     if (xml[gt - 1] == '/') {
         body.clear();
         return gt + 1;
     }
     size_t close = xml.find("</" + name + ">", gt);
-    if (close == std::string::npos)
-        return std::string::npos;
+    if (close == std::string::npos) return std::string::npos;
     body = xml.substr(gt + 1, close - gt - 1);
     return close + name.size() + 3;
 }
 
-std::vector<gt_table> load_truth(const fs::path& path)
-{
+std::vector<gt_table> load_truth(const fs::path& path) {
     std::ifstream in(path);
     std::stringstream ss;
     ss << in.rdbuf();
@@ -108,8 +98,7 @@ std::vector<gt_table> load_truth(const fs::path& path)
             cell.c0 = attr(ctag, "start-col", 0);
             cell.c1 = attr(ctag, "end-col", cell.c0);
             std::string tag, body;
-            if (element(cbody, "content", 0, tag, body) != std::string::npos)
-                cell.text = unescape(body);
+            if (element(cbody, "content", 0, tag, body) != std::string::npos) cell.text = unescape(body);
             if (element(cbody, "bounding-box", 0, tag, body) != std::string::npos) {
                 float x1 = float(attr(tag, "x1", 0)), x2 = float(attr(tag, "x2", 0));
                 float y1 = float(attr(tag, "y1", 0)), y2 = float(attr(tag, "y2", 0));
@@ -133,33 +122,25 @@ using relation = std::tuple<std::string, std::string, char>;
 // Adjacency relations of one grid: each non-empty cell with its nearest
 // non-empty neighbour to the right (rows overlapping) and below (columns
 // overlapping).
-void relations_of(const std::vector<gt_cell>& cells, std::multiset<relation>& out)
-{
+void relations_of(const std::vector<gt_cell>& cells, std::multiset<relation>& out) {
     for (const gt_cell& a : cells) {
         std::string ta = norm(a.text);
-        if (ta.empty())
-            continue;
+        if (ta.empty()) continue;
         const gt_cell* right = nullptr;
         const gt_cell* below = nullptr;
         for (const gt_cell& b : cells) {
-            if (&a == &b || norm(b.text).empty())
-                continue;
+            if (&a == &b || norm(b.text).empty()) continue;
             bool rows = b.r0 <= a.r1 && b.r1 >= a.r0;
             bool cols = b.c0 <= a.c1 && b.c1 >= a.c0;
-            if (rows && b.c0 > a.c1 && (!right || b.c0 < right->c0))
-                right = &b;
-            if (cols && b.r0 > a.r1 && (!below || b.r0 < below->r0))
-                below = &b;
+            if (rows && b.c0 > a.c1 && (!right || b.c0 < right->c0)) right = &b;
+            if (cols && b.r0 > a.r1 && (!below || b.r0 < below->r0)) below = &b;
         }
-        if (right)
-            out.insert({ta, norm(right->text), 'h'});
-        if (below)
-            out.insert({ta, norm(below->text), 'v'});
+        if (right) out.insert({ta, norm(right->text), 'h'});
+        if (below) out.insert({ta, norm(below->text), 'v'});
     }
 }
 
-std::string cell_text(const reader::table_cell& c)
-{
+std::string cell_text(const reader::table_cell& c) {
     std::string s;
     for (const reader::paragraph& p : c.paragraphs)
         for (const reader::glyph& g : reader::joined_glyphs(p)) {
@@ -172,8 +153,7 @@ std::string cell_text(const reader::table_cell& c)
     return s;
 }
 
-std::string truth_text_ascii(const std::string& utf8)
-{
+std::string truth_text_ascii(const std::string& utf8) {
     std::string s;
     for (size_t i = 0; i < utf8.size(); i++) {
         unsigned char c = static_cast<unsigned char>(utf8[i]);
@@ -185,8 +165,7 @@ std::string truth_text_ascii(const std::string& utf8)
     return s;
 }
 
-TEST(TablesTest, IcdarAdjacencyRelationsOfRuledTables)
-{
+TEST(TablesTest, IcdarAdjacencyRelationsOfRuledTables) {
     const char* shared = std::getenv("TV_SHARED_DIR");
     ASSERT_NE(shared, nullptr);
     fs::path dir = fs::path(shared) / "corpus" / "tables";
@@ -194,8 +173,7 @@ TEST(TablesTest, IcdarAdjacencyRelationsOfRuledTables)
     size_t truth_total = 0, found_total = 0, correct_total = 0;
     int ruled_tables = 0, ruled_missed = 0;
     for (const auto& entry : fs::directory_iterator(dir)) {
-        if (entry.path().extension() != ".pdf")
-            continue;
+        if (entry.path().extension() != ".pdf") continue;
         std::string stem = entry.path().stem().string();
         std::vector<gt_table> truth = load_truth(dir / (stem + "-str.xml"));
         reader::read_request req;
@@ -216,10 +194,8 @@ TEST(TablesTest, IcdarAdjacencyRelationsOfRuledTables)
         for (const gt_table& t : truth) {
             const reader::page_model* page = nullptr;
             for (const auto& p : doc.pages)
-                if (p.number + 1 == t.page)
-                    page = &p;
-            if (!page)
-                continue;
+                if (p.number + 1 == t.page) page = &p;
+            if (!page) continue;
             // Ground truth boxes count y from the bottom of the page.
             reader::rect box{t.x0, page->height - t.y1, t.x1, page->height - t.y0};
             bool ruled = false;
@@ -231,24 +207,22 @@ TEST(TablesTest, IcdarAdjacencyRelationsOfRuledTables)
                 // A rule of the table: it lies along the region, near it.
                 const float m = 12;
                 if (s.horizontal()) {
-                    if (s.y0 >= box.y0 - m && s.y0 <= box.y1 + m && std::min(s.x1, box.x1) - std::max(s.x0, box.x0) > 0.5f * box.width())
+                    if (s.y0 >= box.y0 - m && s.y0 <= box.y1 + m &&
+                        std::min(s.x1, box.x1) - std::max(s.x0, box.x0) > 0.5f * box.width())
                         h++;
                 } else if (s.x0 >= box.x0 - m && s.x0 <= box.x1 + m &&
                            std::min(s.y1, box.y1) - std::max(s.y0, box.y0) > 0.5f * box.height())
                     v++;
             };
             for (const auto& tb : page->tables)
-                for (const auto& s : tb.borders)
-                    count(s);
-            for (const auto& s : reader::rules_from_shapes(shapes))
-                count(s);
+                for (const auto& s : tb.borders) count(s);
+            for (const auto& s : reader::rules_from_shapes(shapes)) count(s);
             ruled = h >= 2 && v >= 3;
             bool found = false;
             for (const auto& tb : page->tables) {
                 float ix = std::min(tb.box.x1, box.x1) - std::max(tb.box.x0, box.x0);
                 float iy = std::min(tb.box.y1, box.y1) - std::max(tb.box.y0, box.y0);
-                if (ix > 0 && iy > 0 && ix * iy > 0.5f * box.width() * box.height())
-                    found = true;
+                if (ix > 0 && iy > 0 && ix * iy > 0.5f * box.width() * box.height()) found = true;
             }
             if (std::getenv("TV_TABLES_VERBOSE"))
                 std::printf("%s page %d: rules %d/%d, found %d\n", stem.c_str(), t.page, h, v, int(found));
@@ -259,18 +233,17 @@ TEST(TablesTest, IcdarAdjacencyRelationsOfRuledTables)
                     ADD_FAILURE() << stem << ": ruled table on page " << t.page << " not found";
                 }
             }
-            if (!found)
-                continue;
+            if (!found) continue;
             std::vector<gt_cell> cells = t.cells;
-            for (gt_cell& c : cells)
-                c.text = truth_text_ascii(c.text);
+            for (gt_cell& c : cells) c.text = truth_text_ascii(c.text);
             relations_of(cells, truth_rel);
         }
         for (const auto& page : doc.pages)
             for (const auto& tb : page.tables) {
                 std::vector<gt_cell> cells;
                 for (const auto& c : tb.cells)
-                    cells.push_back({c.row, c.row + c.row_span - 1, c.col, c.col + c.col_span - 1, cell_text(c)});
+                    cells.push_back(
+                        {c.row, c.row + c.row_span - 1, c.col, c.col + c.col_span - 1, cell_text(c)});
                 relations_of(cells, found_rel);
             }
         size_t correct = 0;
@@ -283,17 +256,18 @@ TEST(TablesTest, IcdarAdjacencyRelationsOfRuledTables)
             }
         }
         if (std::getenv("TV_TABLES_VERBOSE"))
-            std::printf("%s: truth %zu found %zu correct %zu\n", stem.c_str(), truth_rel.size(), found_rel.size(),
-                        correct);
+            std::printf("%s: truth %zu found %zu correct %zu\n", stem.c_str(), truth_rel.size(),
+                        found_rel.size(), correct);
         truth_total += truth_rel.size();
         found_total += found_rel.size();
         correct_total += correct;
     }
     double precision = found_total ? double(correct_total) / double(found_total) : 1.0;
     double recall = truth_total ? double(correct_total) / double(truth_total) : 1.0;
-    std::printf("ruled tables: %d, missed %d; adjacency relations: precision %.3f recall %.3f (truth %zu, found "
-                "%zu, correct %zu)\n",
-                ruled_tables, ruled_missed, precision, recall, truth_total, found_total, correct_total);
+    std::printf(
+        "ruled tables: %d, missed %d; adjacency relations: precision %.3f recall %.3f (truth %zu, found "
+        "%zu, correct %zu)\n",
+        ruled_tables, ruled_missed, precision, recall, truth_total, found_total, correct_total);
     EXPECT_EQ(ruled_missed, 0);
     EXPECT_GT(ruled_tables, 0);
     // Guards against a collapse of the grid or cell text assignment.

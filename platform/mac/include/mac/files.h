@@ -27,16 +27,16 @@ extern "C" {
 
 #pragma pack(push, 2)
 struct FSRef {
-  UInt8 hidden[80];
+    UInt8 hidden[80];
 };
 struct FSSpec {
-  FSVolumeRefNum vRefNum;
-  SInt32 parID;
-  Str63 name;
+    FSVolumeRefNum vRefNum;
+    SInt32 parID;
+    Str63 name;
 };
 struct HFSUniStr255 {
-  UInt16 length;
-  UniChar unicode[255];
+    UInt16 length;
+    UniChar unicode[255];
 };
 #pragma pack(pop)
 static_assert(sizeof(FSRef) == 80);
@@ -54,19 +54,19 @@ enum : SInt32 { fsRtParID = 1, fsRtDirID = 2 };
 
 // Fork permissions.
 enum : SInt8 {
-  fsCurPerm = 0,
-  fsRdPerm = 1,
-  fsWrPerm = 2,
-  fsRdWrPerm = 3,
-  fsRdWrShPerm = 4,
+    fsCurPerm = 0,
+    fsRdPerm = 1,
+    fsWrPerm = 2,
+    fsRdWrPerm = 3,
+    fsRdWrShPerm = 4,
 };
 
 // Positioning modes (low two bits of a position mode).
 enum : UInt16 {
-  fsAtMark = 0,
-  fsFromStart = 1,
-  fsFromLEOF = 2,
-  fsFromMark = 3,
+    fsAtMark = 0,
+    fsFromStart = 1,
+    fsFromLEOF = 2,
+    fsFromMark = 3,
 };
 
 // --- path registry ---------------------------------------------------------
@@ -86,67 +86,65 @@ TVMAC_EXPORT OSErr FSDeleteObject(const FSRef* ref);
 // what the other held. Both must be files on one file system (diffVolErr).
 TVMAC_EXPORT OSErr FSExchangeObjects(const FSRef* ref, const FSRef* destRef);
 // Reference for an existing item named `name` in the folder parentRef.
-TVMAC_EXPORT OSErr FSMakeFSRefUnicode(const FSRef* parentRef, UniCharCount nameLength,
-                                      const UniChar* name, TextEncoding textEncodingHint,
-                                      FSRef* newRef);
+TVMAC_EXPORT OSErr FSMakeFSRefUnicode(const FSRef* parentRef, UniCharCount nameLength, const UniChar* name,
+                                      TextEncoding textEncodingHint, FSRef* newRef);
 
 // Catalog information (the fields this platform fills).
 typedef UInt32 FSCatalogInfoBitmap;
 enum : FSCatalogInfoBitmap {
-  kFSCatInfoNone = 0,
-  kFSCatInfoTextEncoding = 0x00000001,
-  kFSCatInfoNodeFlags = 0x00000002,
-  kFSCatInfoVolume = 0x00000004,
-  kFSCatInfoParentDirID = 0x00000008,
-  kFSCatInfoNodeID = 0x00000010,
-  kFSCatInfoContentMod = 0x00000040,
-  kFSCatInfoPermissions = 0x00000400,
-  kFSCatInfoDataSizes = 0x00004000,
-  kFSCatInfoValence = 0x00020000,
+    kFSCatInfoNone = 0,
+    kFSCatInfoTextEncoding = 0x00000001,
+    kFSCatInfoNodeFlags = 0x00000002,
+    kFSCatInfoVolume = 0x00000004,
+    kFSCatInfoParentDirID = 0x00000008,
+    kFSCatInfoNodeID = 0x00000010,
+    kFSCatInfoContentMod = 0x00000040,
+    kFSCatInfoPermissions = 0x00000400,
+    kFSCatInfoDataSizes = 0x00004000,
+    kFSCatInfoValence = 0x00020000,
 };
 enum : UInt16 { kFSNodeIsDirectoryMask = 0x0010 };
 
 struct FSPermissionInfo {
-  UInt32 userID;
-  UInt32 groupID;
-  UInt8 reserved1;
-  UInt8 userAccess;
-  UInt16 mode;
-  UInt32 reserved2;
+    UInt32 userID;
+    UInt32 groupID;
+    UInt8 reserved1;
+    UInt8 userAccess;
+    UInt16 mode;
+    UInt32 reserved2;
 };
 static_assert(sizeof(FSPermissionInfo) == 16);
 
 struct FSCatalogInfo {
-  UInt16 nodeFlags;
-  FSVolumeRefNum volume;
-  UInt32 parentDirID;
-  UInt32 nodeID;
-  SInt64 contentModDate;  // seconds since 1970
-  FSPermissionInfo permissions;
-  UInt64 dataLogicalSize;
-  UInt64 dataPhysicalSize;
-  UInt32 valence;  // number of items in a folder
-  TextEncoding textEncodingHint;
+    UInt16 nodeFlags;
+    FSVolumeRefNum volume;
+    UInt32 parentDirID;
+    UInt32 nodeID;
+    SInt64 contentModDate;  // seconds since 1970
+    FSPermissionInfo permissions;
+    UInt64 dataLogicalSize;
+    UInt64 dataPhysicalSize;
+    UInt32 valence;  // number of items in a folder
+    TextEncoding textEncodingHint;
 };
 
 // Fills what whichInfo asks for; outName, fsSpec and parentRef may be null.
 // The root's parent reference is refused with fnfErr.
 TVMAC_EXPORT OSErr FSGetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo,
-                                    FSCatalogInfo* catalogInfo, HFSUniStr255* outName,
-                                    FSSpec* fsSpec, FSRef* parentRef);
+                                    FSCatalogInfo* catalogInfo, HFSUniStr255* outName, FSSpec* fsSpec,
+                                    FSRef* parentRef);
 // Only kFSCatInfoPermissions (the mode bits) is applied.
 TVMAC_EXPORT OSErr FSSetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo,
                                     const FSCatalogInfo* catalogInfo);
 // Creates an empty file; dupFNErr when the name exists. newRef and newSpec
 // may be null; catalogInfo is applied as FSSetCatalogInfo would.
-TVMAC_EXPORT OSErr FSCreateFileUnicode(const FSRef* parentRef, UniCharCount nameLength,
-                                       const UniChar* name, FSCatalogInfoBitmap whichInfo,
-                                       const FSCatalogInfo* catalogInfo, FSRef* newRef,
-                                       FSSpec* newSpec);
+TVMAC_EXPORT OSErr FSCreateFileUnicode(const FSRef* parentRef, UniCharCount nameLength, const UniChar* name,
+                                       FSCatalogInfoBitmap whichInfo, const FSCatalogInfo* catalogInfo,
+                                       FSRef* newRef, FSSpec* newSpec);
 TVMAC_EXPORT OSErr FSCreateDirectoryUnicode(const FSRef* parentRef, UniCharCount nameLength,
                                             const UniChar* name, FSCatalogInfoBitmap whichInfo,
-                                            const FSCatalogInfo* catalogInfo, FSRef* newRef,
-                                            FSSpec* newSpec, UInt32* newDirID);
+                                            const FSCatalogInfo* catalogInfo, FSRef* newRef, FSSpec* newSpec,
+                                            UInt32* newDirID);
 
 // --- FSSpec ----------------------------------------------------------------
 
@@ -160,31 +158,26 @@ TVMAC_EXPORT OSErr FSpMakeFSRef(const FSSpec* source, FSRef* newRef);
 // --- forks -----------------------------------------------------------------
 
 // Ensures the named fork exists (only the data fork is known).
-TVMAC_EXPORT OSErr FSCreateFork(const FSRef* ref, UniCharCount forkNameLength,
-                                const UniChar* forkName);
+TVMAC_EXPORT OSErr FSCreateFork(const FSRef* ref, UniCharCount forkNameLength, const UniChar* forkName);
 // Opens a fork of an existing file at mark 0. fsCurPerm and fsRdPerm open for
 // reading; the other permissions for reading and writing.
-TVMAC_EXPORT OSErr FSOpenFork(const FSRef* ref, UniCharCount forkNameLength,
-                              const UniChar* forkName, SInt8 permissions,
-                              FSIORefNum* forkRefNum);
+TVMAC_EXPORT OSErr FSOpenFork(const FSRef* ref, UniCharCount forkNameLength, const UniChar* forkName,
+                              SInt8 permissions, FSIORefNum* forkRefNum);
 TVMAC_EXPORT OSErr FSCloseFork(FSIORefNum forkRefNum);
 // Reads at the position (mode, offset) and moves the mark past what was read;
 // a short read gives eofErr with *actualCount set; a start past the end gives
 // eofErr with the mark at the end. actualCount may be null.
 TVMAC_EXPORT OSErr FSReadFork(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffset,
                               ByteCount requestCount, void* buffer, ByteCount* actualCount);
-TVMAC_EXPORT OSErr FSWriteFork(FSIORefNum forkRefNum, UInt16 positionMode,
-                               SInt64 positionOffset, ByteCount requestCount, const void* buffer,
-                               ByteCount* actualCount);
+TVMAC_EXPORT OSErr FSWriteFork(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffset,
+                               ByteCount requestCount, const void* buffer, ByteCount* actualCount);
 TVMAC_EXPORT OSErr FSGetForkSize(FSIORefNum forkRefNum, SInt64* forkSize);
 // Sets the end of the fork at (mode, offset); the mark is kept inside it.
-TVMAC_EXPORT OSErr FSSetForkSize(FSIORefNum forkRefNum, UInt16 positionMode,
-                                 SInt64 positionOffset);
+TVMAC_EXPORT OSErr FSSetForkSize(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffset);
 TVMAC_EXPORT OSErr FSGetForkPosition(FSIORefNum forkRefNum, SInt64* position);
 // Sets the mark. Before the start: posErr, mark unchanged. Past the end:
 // eofErr, mark set to the end.
-TVMAC_EXPORT OSErr FSSetForkPosition(FSIORefNum forkRefNum, UInt16 positionMode,
-                                     SInt64 positionOffset);
+TVMAC_EXPORT OSErr FSSetForkPosition(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffset);
 TVMAC_EXPORT OSErr FSFlushFork(FSIORefNum forkRefNum);
 // The file reference of an open fork.
 TVMAC_EXPORT OSErr tvmac_ForkGetRef(FSIORefNum forkRefNum, FSRef* ref);
@@ -194,18 +187,18 @@ TVMAC_EXPORT long tvmac_open_fork_count(void);
 // --- folders ---------------------------------------------------------------
 
 enum : OSType {
-  kTemporaryFolderType = 0x74656d70,          // 'temp'
-  kPreferencesFolderType = 0x70726566,        // 'pref'
-  kApplicationSupportFolderType = 0x61737570, // 'asup'
-  kSharedUserDataFolderType = 0x73646174,     // 'sdat'
-  kTrashFolderType = 0x74727368,              // 'trsh'
-  kDesktopFolderType = 0x6465736b,            // 'desk'
-  kDocumentsFolderType = 0x646f6373,          // 'docs'
+    kTemporaryFolderType = 0x74656d70,           // 'temp'
+    kPreferencesFolderType = 0x70726566,         // 'pref'
+    kApplicationSupportFolderType = 0x61737570,  // 'asup'
+    kSharedUserDataFolderType = 0x73646174,      // 'sdat'
+    kTrashFolderType = 0x74727368,               // 'trsh'
+    kDesktopFolderType = 0x6465736b,             // 'desk'
+    kDocumentsFolderType = 0x646f6373,           // 'docs'
 };
 enum : FSVolumeRefNum {
-  kOnSystemDisk = -32768,
-  kUserDomain = -32763,
-  kLocalDomain = -32764,
+    kOnSystemDisk = -32768,
+    kUserDomain = -32763,
+    kLocalDomain = -32764,
 };
 
 // Finds a special folder. 'temp' is the process's private folder; the user's

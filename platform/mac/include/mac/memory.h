@@ -27,9 +27,9 @@ extern "C" {
 
 // Handle state bits of HGetState/HSetState.
 enum : SInt8 {
-  kHandleIsResourceBit = 5,
-  kHandlePurgeableBit = 6,
-  kHandleLockedBit = 7,
+    kHandleIsResourceBit = 5,
+    kHandlePurgeableBit = 6,
+    kHandleLockedBit = 7,
 };
 
 // Makes a handle of `size` zero bytes; null on failure (MemError says why).

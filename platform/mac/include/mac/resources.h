@@ -39,12 +39,12 @@
 extern "C" {
 
 enum : SInt16 {
-  resSysHeap = 64,
-  resPurgeable = 32,
-  resLocked = 16,
-  resProtected = 8,
-  resPreload = 4,
-  resChanged = 2,
+    resSysHeap = 64,
+    resPurgeable = 32,
+    resLocked = 16,
+    resProtected = 8,
+    resPreload = 4,
+    resChanged = 2,
 };
 
 // Opens a resource file (fnfErr when missing, mapReadErr when malformed);
@@ -59,8 +59,7 @@ TVMAC_EXPORT ResFileRefNum FSpOpenResFile(const FSSpec* spec, SInt8 permission);
 TVMAC_EXPORT ResFileRefNum tvmac_OpenResFilePath(const char* path, SInt8 permission);
 // Creates an empty resource file when none exists (dupFNErr in ResError when
 // a file of that name exists). creator, fileType and scriptTag are ignored.
-TVMAC_EXPORT void FSpCreateResFile(const FSSpec* spec, OSType creator, OSType fileType,
-                                   ScriptCode scriptTag);
+TVMAC_EXPORT void FSpCreateResFile(const FSSpec* spec, OSType creator, OSType fileType, ScriptCode scriptTag);
 TVMAC_EXPORT OSErr tvmac_CreateResFilePath(const char* path);
 TVMAC_EXPORT void CloseResFile(ResFileRefNum refNum);
 TVMAC_EXPORT ResFileRefNum CurResFile(void);

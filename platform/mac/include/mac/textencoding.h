@@ -20,71 +20,71 @@
 extern "C" {
 
 enum : TextEncoding {
-  kTextEncodingMacRoman = 0,
-  kTextEncodingMacJapanese = 1,
-  kTextEncodingMacChineseTrad = 2,
-  kTextEncodingMacKorean = 3,
-  kTextEncodingMacArabic = 4,
-  kTextEncodingMacHebrew = 5,
-  kTextEncodingMacGreek = 6,
-  kTextEncodingMacCyrillic = 7,
-  kTextEncodingMacThai = 21,
-  kTextEncodingMacChineseSimp = 25,
-  kTextEncodingMacCentralEurRoman = 29,
-  kTextEncodingMacSymbol = 33,
-  kTextEncodingMacTurkish = 35,
-  kTextEncodingMacCroatian = 36,
-  kTextEncodingMacIcelandic = 37,
-  kTextEncodingMacRomanian = 38,
-  kTextEncodingMacFarsi = 0x8C,
-  kTextEncodingMacUkrainian = 0x98,
-  kTextEncodingUnicodeDefault = 0x100,
-  kTextEncodingISOLatin1 = 0x201,
-  kTextEncodingDOSLatinUS = 0x400,
-  kTextEncodingDOSJapanese = 0x420,
-  kTextEncodingDOSChineseSimplif = 0x421,
-  kTextEncodingDOSKorean = 0x422,
-  kTextEncodingDOSChineseTrad = 0x423,
-  kTextEncodingWindowsLatin1 = 0x500,
-  kTextEncodingWindowsLatin2 = 0x501,
-  kTextEncodingWindowsCyrillic = 0x502,
-  kTextEncodingWindowsGreek = 0x503,
-  kTextEncodingWindowsLatin5 = 0x504,
-  kTextEncodingWindowsHebrew = 0x505,
-  kTextEncodingWindowsArabic = 0x506,
-  kTextEncodingWindowsBaltic = 0x507,
-  kTextEncodingWindowsVietnamese = 0x508,
-  kTextEncodingUS_ASCII = 0x600,
-  kTextEncodingGB_2312_80 = 0x630,
-  kTextEncodingGBK_95 = 0x631,
-  kTextEncodingEUC_JP = 0x920,
-  kTextEncodingEUC_CN = 0x930,
-  kTextEncodingEUC_KR = 0x940,
-  kTextEncodingShiftJIS = 0xA01,
-  kTextEncodingKOI8_R = 0xA02,
-  kTextEncodingBig5 = 0xA03,
+    kTextEncodingMacRoman = 0,
+    kTextEncodingMacJapanese = 1,
+    kTextEncodingMacChineseTrad = 2,
+    kTextEncodingMacKorean = 3,
+    kTextEncodingMacArabic = 4,
+    kTextEncodingMacHebrew = 5,
+    kTextEncodingMacGreek = 6,
+    kTextEncodingMacCyrillic = 7,
+    kTextEncodingMacThai = 21,
+    kTextEncodingMacChineseSimp = 25,
+    kTextEncodingMacCentralEurRoman = 29,
+    kTextEncodingMacSymbol = 33,
+    kTextEncodingMacTurkish = 35,
+    kTextEncodingMacCroatian = 36,
+    kTextEncodingMacIcelandic = 37,
+    kTextEncodingMacRomanian = 38,
+    kTextEncodingMacFarsi = 0x8C,
+    kTextEncodingMacUkrainian = 0x98,
+    kTextEncodingUnicodeDefault = 0x100,
+    kTextEncodingISOLatin1 = 0x201,
+    kTextEncodingDOSLatinUS = 0x400,
+    kTextEncodingDOSJapanese = 0x420,
+    kTextEncodingDOSChineseSimplif = 0x421,
+    kTextEncodingDOSKorean = 0x422,
+    kTextEncodingDOSChineseTrad = 0x423,
+    kTextEncodingWindowsLatin1 = 0x500,
+    kTextEncodingWindowsLatin2 = 0x501,
+    kTextEncodingWindowsCyrillic = 0x502,
+    kTextEncodingWindowsGreek = 0x503,
+    kTextEncodingWindowsLatin5 = 0x504,
+    kTextEncodingWindowsHebrew = 0x505,
+    kTextEncodingWindowsArabic = 0x506,
+    kTextEncodingWindowsBaltic = 0x507,
+    kTextEncodingWindowsVietnamese = 0x508,
+    kTextEncodingUS_ASCII = 0x600,
+    kTextEncodingGB_2312_80 = 0x630,
+    kTextEncodingGBK_95 = 0x631,
+    kTextEncodingEUC_JP = 0x920,
+    kTextEncodingEUC_CN = 0x930,
+    kTextEncodingEUC_KR = 0x940,
+    kTextEncodingShiftJIS = 0xA01,
+    kTextEncodingKOI8_R = 0xA02,
+    kTextEncodingBig5 = 0xA03,
 };
 enum : UInt32 {
-  kTextEncodingDefaultVariant = 0,
-  kTextEncodingDefaultFormat = 0,
-  kUnicode16BitFormat = 0,
-  kUnicodeUTF8Format = 2,
-  kUnicode32BitFormat = 3,
-  kUnicodeUTF16BEFormat = 4,
-  kUnicodeUTF16LEFormat = 5,
-  kUnicodeUTF32BEFormat = 6,
-  kUnicodeUTF32LEFormat = 7,
+    kTextEncodingDefaultVariant = 0,
+    kTextEncodingDefaultFormat = 0,
+    kUnicode16BitFormat = 0,
+    kUnicodeUTF8Format = 2,
+    kUnicode32BitFormat = 3,
+    kUnicodeUTF16BEFormat = 4,
+    kUnicodeUTF16LEFormat = 5,
+    kUnicodeUTF32BEFormat = 6,
+    kUnicodeUTF32LEFormat = 7,
 };
 enum : SInt32 { kUnicodeUseLatestMapping = -1 };
 
 // ConvertFromTextToUnicode control flags.
 enum : UInt32 {
-  kUnicodeUseFallbacksMask = 0x0001,
-  kUnicodeKeepInfoMask = 0x0080,
-  kUnicodeDirectionalityMask = 0x000C,
-  kUnicodeLooseMappingsMask = 0x0020,
-  kUnicodeStringUnterminatedMask = 0x0100,
-  kUnicodeForceASCIIRangeMask = 0x0200,
+    kUnicodeUseFallbacksMask = 0x0001,
+    kUnicodeKeepInfoMask = 0x0080,
+    kUnicodeDirectionalityMask = 0x000C,
+    kUnicodeLooseMappingsMask = 0x0020,
+    kUnicodeStringUnterminatedMask = 0x0100,
+    kUnicodeForceASCIIRangeMask = 0x0200,
 };
 
 TVMAC_EXPORT TextEncoding CreateTextEncoding(UInt32 encodingBase, UInt32 encodingVariant,
@@ -101,8 +101,7 @@ typedef struct OpaqueTECObjectRef* TECObjectRef;
 
 // kTextUnsupportedEncodingErr when either side is unsupported.
 // Caller disposes (TECDisposeConverter).
-TVMAC_EXPORT OSStatus TECCreateConverter(TECObjectRef* newEncodingConverter,
-                                         TextEncoding inputEncoding,
+TVMAC_EXPORT OSStatus TECCreateConverter(TECObjectRef* newEncodingConverter, TextEncoding inputEncoding,
                                          TextEncoding outputEncoding);
 // Converts as much as fits; counts are in bytes. A converter keeps no state
 // between calls: a character cut at the end of the input is reported with
@@ -122,9 +121,9 @@ TVMAC_EXPORT OSStatus TECDisposeConverter(TECObjectRef encodingConverter);
 typedef struct OpaqueTextToUnicodeInfo* TextToUnicodeInfo;
 typedef SInt32 TextEncodingVersion;
 struct UnicodeMapping {
-  TextEncoding unicodeEncoding;
-  TextEncoding otherEncoding;
-  TextEncodingVersion mappingVersion;
+    TextEncoding unicodeEncoding;
+    TextEncoding otherEncoding;
+    TextEncodingVersion mappingVersion;
 };
 typedef const UnicodeMapping* ConstUnicodeMappingPtr;
 
@@ -137,34 +136,35 @@ TVMAC_EXPORT OSStatus DisposeTextToUnicodeInfo(TextToUnicodeInfo* ioTextToUnicod
 // given, receives 0). With kUnicodeUseFallbacksMask an unconvertible byte
 // becomes U+FFFD and the call goes on, answering kTECUsedFallbacksStatus;
 // without it the call stops there with kTextMalformedInputErr.
-TVMAC_EXPORT OSStatus ConvertFromTextToUnicode(
-    TextToUnicodeInfo iTextToUnicodeInfo, ByteCount iSourceLen, const void* iSourceStr,
-    UInt32 iControlFlags, ItemCount iOffsetCount, const ByteOffset* iOffsetArray,
-    ItemCount* oOffsetCount, ByteOffset* oOffsetArray, ByteCount iOutputBufLen,
-    ByteCount* oSourceRead, ByteCount* oUnicodeLen, UniChar* oUnicodeStr);
+TVMAC_EXPORT OSStatus ConvertFromTextToUnicode(TextToUnicodeInfo iTextToUnicodeInfo, ByteCount iSourceLen,
+                                               const void* iSourceStr, UInt32 iControlFlags,
+                                               ItemCount iOffsetCount, const ByteOffset* iOffsetArray,
+                                               ItemCount* oOffsetCount, ByteOffset* oOffsetArray,
+                                               ByteCount iOutputBufLen, ByteCount* oSourceRead,
+                                               ByteCount* oUnicodeLen, UniChar* oUnicodeStr);
 
 // --- script byte types -----------------------------------------------------
 
 enum : ScriptCode {
-  smRoman = 0,
-  smJapanese = 1,
-  smTradChinese = 2,
-  smKorean = 3,
-  smArabic = 4,
-  smHebrew = 5,
-  smGreek = 6,
-  smCyrillic = 7,
-  smSymbol = 8,  // font-dependent symbol text
-  smThai = 21,
-  smSimpChinese = 25,
-  smCentralEuroRoman = 29,
-  smUninterp = 32,
+    smRoman = 0,
+    smJapanese = 1,
+    smTradChinese = 2,
+    smKorean = 3,
+    smArabic = 4,
+    smHebrew = 5,
+    smGreek = 6,
+    smCyrillic = 7,
+    smSymbol = 8,  // font-dependent symbol text
+    smThai = 21,
+    smSimpChinese = 25,
+    smCentralEuroRoman = 29,
+    smUninterp = 32,
 };
 enum : SInt16 {
-  smSingleByte = 0,
-  smFirstByte = -1,
-  smLastByte = 1,
-  smMiddleByte = 2,
+    smSingleByte = 0,
+    smFirstByte = -1,
+    smLastByte = 1,
+    smMiddleByte = 2,
 };
 
 // Byte type of textBuf[textOffset] in the script's encoding: the text is

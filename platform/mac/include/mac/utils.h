@@ -41,8 +41,8 @@ TVMAC_EXPORT void tvmac_fourcc_string(OSType code, char* text);
 // Ticks (1/60 s) since the process started, from a monotonic clock.
 TVMAC_EXPORT UInt32 TickCount(void);
 struct UnsignedWide {
-  UInt32 lo;
-  UInt32 hi;
+    UInt32 lo;
+    UInt32 hi;
 };
 // Microseconds since the process started, from a monotonic clock.
 TVMAC_EXPORT void Microseconds(UnsignedWide* microTickCount);
@@ -56,7 +56,7 @@ TVMAC_EXPORT OSErr Gestalt(OSType selector, SInt32* response);
 #ifdef __cplusplus
 // Four-character code of a literal: tvmac_fcc("STYL").
 constexpr OSType tvmac_fcc(const char (&s)[5]) {
-  return (OSType(UInt8(s[0])) << 24) | (OSType(UInt8(s[1])) << 16) |
-         (OSType(UInt8(s[2])) << 8) | OSType(UInt8(s[3]));
+    return (OSType(UInt8(s[0])) << 24) | (OSType(UInt8(s[1])) << 16) | (OSType(UInt8(s[2])) << 8) |
+           OSType(UInt8(s[3]));
 }
 #endif

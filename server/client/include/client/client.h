@@ -49,12 +49,12 @@ long send_cancel(const endpoint& ep, uint32_t selector);
 // One conversion request as the clients send it.
 struct request {
     std::array<uint8_t, tvproto::k_wire_options_size> options{};  // the 176-byte wire form
-    std::string source;       // POSIX path, UTF-8
-    std::string destination;  // must exist
-    uint32_t writer = 0;      // index, or k_writer_rtf / k_writer_utf16
-    std::optional<std::u16string> title;     // web-page title (part 17)
-    std::optional<std::u16string> password;  // part 6
-    std::array<std::string, 8> fonts;        // substitution fonts 1..8 (empty = not sent)
+    std::string source;                                           // POSIX path, UTF-8
+    std::string destination;                                      // must exist
+    uint32_t writer = 0;                                          // index, or k_writer_rtf / k_writer_utf16
+    std::optional<std::u16string> title;                          // web-page title (part 17)
+    std::optional<std::u16string> password;                       // part 6
+    std::array<std::string, 8> fonts;               // substitution fonts 1..8 (empty = not sent)
     std::optional<std::vector<uint8_t>> font_list;  // 440-byte records (part 16)
     std::optional<std::array<uint8_t, tvproto::k_sheet_info_size>> sheet;  // part 37
 };
@@ -62,9 +62,9 @@ struct request {
 struct outcome {
     long result = tvproto::k_err_connection_lost;
     uint32_t warnings = 0;
-    std::vector<uint32_t> skipped_pages;       // page numbers of reply 7
-    std::vector<uint8_t> font_list;            // records of reply 16
-    std::vector<uint32_t> progress;            // classes of the progress messages seen
+    std::vector<uint32_t> skipped_pages;  // page numbers of reply 7
+    std::vector<uint8_t> font_list;       // records of reply 16
+    std::vector<uint32_t> progress;       // classes of the progress messages seen
 };
 
 // Sends the request's parts in the main client's order and reads the answer
@@ -73,8 +73,7 @@ struct outcome {
 // progress class as it arrives and may return false to stop waiting (the
 // caller then cancels).
 long send_request(int fd, const request& req);
-long read_answer(int fd, outcome* out,
-                 const std::function<bool(uint32_t)>& on_progress = nullptr);
+long read_answer(int fd, outcome* out, const std::function<bool(uint32_t)>& on_progress = nullptr);
 long convert(const endpoint& ep, const request& req, outcome* out, int timeout_ms = 0,
              const std::function<bool(uint32_t)>& on_progress = nullptr);
 

@@ -13,9 +13,9 @@
 // file refer to its media file instead of writing it again.
 struct WordMediaUse {
     FSRef source;
-    int64_t mediaNumber;        // the N of word/media/imageN
-    long bodyRelationship;      // its relationship of word/document.xml, 0 none yet
-    char extension[8];          // ".png", or empty
+    int64_t mediaNumber;    // the N of word/media/imageN
+    long bodyRelationship;  // its relationship of word/document.xml, 0 none yet
+    char extension[8];      // ".png", or empty
 };
 
 struct CWordCommonData {
@@ -58,10 +58,10 @@ inline constexpr char kBodyNamespaces[] =
 
 // Resources of the writer's own resource file.
 namespace word_resource {
-inline constexpr long kStylesType = 0x5354594C;     // 'STYL': opening of word/styles.xml
-inline constexpr long kThemeType = 0x54484D45;      // 'THME': word/theme/theme1.xml
-inline constexpr long kSettingsType = 0x44534554;   // 'DSET': opening of word/settings.xml
-inline constexpr long kWebSettingsType = 0x57534554;  // 'WSET': word/webSettings.xml
+inline constexpr long kStylesType = 0x5354594C;         // 'STYL': opening of word/styles.xml
+inline constexpr long kThemeType = 0x54484D45;          // 'THME': word/theme/theme1.xml
+inline constexpr long kSettingsType = 0x44534554;       // 'DSET': opening of word/settings.xml
+inline constexpr long kWebSettingsType = 0x57534554;    // 'WSET': word/webSettings.xml
 inline constexpr long kImageTemplateType = 0x494D544C;  // 'IMTL': the picture shape type
 inline constexpr long kStylesId = 4000;
 inline constexpr long kThemeId = 4001;

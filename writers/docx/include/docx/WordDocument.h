@@ -18,20 +18,20 @@
 #include <cstdint>
 #include <memory>
 
+#include "docx/WordCommonData.h"
+#include "docx/WordStyle.h"
 #include "officemodel/CDocument.h"
 #include "officemodel/CWrapper.h"
 #include "ooxml/CSSWriter.h"
 #include "ooxml/FileWriter.h"
 #include "ooxml/XMLImages.h"
-#include "docx/WordCommonData.h"
-#include "docx/WordStyle.h"
 
 class CWordSection;
 class CXMLWriter;
 class CPage;
 
 class CWordDocument {
-public:
+  public:
     CWordDocument();
     ~CWordDocument();
     CWordDocument(const CWordDocument&) = delete;
@@ -91,7 +91,7 @@ public:
     int32_t contentTypesFork = 0;
     int32_t documentRelationshipsFork = 0;
 
-private:
+  private:
     long SendPageWritten();
     FSRef m_outputFile{};
 };

@@ -17,12 +17,12 @@
 
 #include <cstdint>
 
+#include "docx/WordCommonData.h"
 #include "frame/table_records.h"
 #include "officemodel/CImages.h"
 #include "officemodel/CShape.h"
 #include "officemodel/CWrapper.h"
 #include "ooxml/CSSWriter.h"
-#include "docx/WordCommonData.h"
 
 class CDocument;
 class CFileWriter;
@@ -69,7 +69,7 @@ constexpr size_t kFillSize = 112;
 }  // namespace word_shape
 
 class CWordGraphics {
-public:
+  public:
     CWordGraphics() = default;
     ~CWordGraphics() = default;
     CWordGraphics(const CWordGraphics&) = delete;
@@ -78,8 +78,8 @@ public:
     // Stores the borrowed arguments, binds the buffer and clears the
     // text-box shape-type flag of the common data.
     void InitializeGraphics(CXMLImages* mediaRegistry, CFileWriter* fileWriter, CDocument* document,
-                            int relationshipsFork, int contentTypesFork, int documentFork, long* relationshipCounter,
-                            CWordCommonData* commonData);
+                            int relationshipsFork, int contentTypesFork, int documentFork,
+                            long* relationshipCounter, CWordCommonData* commonData);
     // Frees what the buffer still holds.
     void DisposeGraphics();
 
@@ -93,7 +93,7 @@ public:
     long WriteWrapStyle(CShape* shape);
     long WriteShapeOrder(CShape* shape);
     long WriteLockProperties();
-    static const char* GetWrapStyle(int16_t code);          // null: no w10:wrap
+    static const char* GetWrapStyle(int16_t code);           // null: no w10:wrap
     static const char* GetHorizontalPosition(int16_t code);  // null: none
     static const char* GetVerticalPosition(int16_t code);
     static const char* GetHorizontalAnchor(int16_t code);
@@ -154,7 +154,7 @@ public:
     uint8_t groupMode = 0;
     uint8_t tableTextboxMode = 0;
 
-private:
+  private:
     long Flush();
     long Append(const char* text);
     long AppendPoints(double points);

@@ -22,7 +22,7 @@ class CStyle;
 class CParagraph;
 
 class CWordStyle {
-public:
+  public:
     // Stores the arguments (borrowed for the build) and binds the writer.
     void Init(CWrapper wrapper, CDocument* document, CFileWriter* fileWriter, int documentRelationshipsFork,
               int contentTypesFork, long* relationshipCounter);
@@ -61,6 +61,6 @@ public:
     int stylesFork = 0;
     long* relationshipCounter = nullptr;
 
-private:
+  private:
     long m_closeError = 0;
 };

@@ -20,12 +20,18 @@ class CWordStyle;
 class CWordSection;
 
 class CWordTOC {
-public:
+  public:
     // Instruction text of an instruction run.
     enum FieldCodeType : int16_t { kNoField = 0, kTocField = 1, kPageReference = 2 };
     // What AddField writes inside its run.
-    enum FieldElement : int16_t { kTab = 0, kText = 1, kInstruction = 2, kFieldBegin = 3, kFieldSeparate = 4,
-                                  kFieldEnd = 5 };
+    enum FieldElement : int16_t {
+        kTab = 0,
+        kText = 1,
+        kInstruction = 2,
+        kFieldBegin = 3,
+        kFieldSeparate = 4,
+        kFieldEnd = 5
+    };
 
     // Stores the borrowed pointers (the XML writer of `writer`), copies the
     // document's contents record (sharing its handles) and clears the
@@ -39,7 +45,8 @@ public:
     long AddHyperlink(CBookmark* bookmark);
     // One run: optional run style, then the element. text is a handle (whole
     // size) for kText, may be null otherwise.
-    long AddField(int16_t element, FieldCodeType code, CBookmark* bookmark, char** text, const char* runStyle);
+    long AddField(int16_t element, FieldCodeType code, CBookmark* bookmark, char** text,
+                  const char* runStyle);
     // <w:pPr><w:pStyle w:val=".."/></w:pPr>
     long WriteParagraphProperties(const char* styleId);
     // <w:p>, a page-break run without run properties, </w:p>.

@@ -3,9 +3,8 @@
 // python-docx, xmllint against the WordprocessingML schema, and LibreOffice,
 // whose text of the package must hold the PDF's words.
 #include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -65,9 +64,10 @@ TEST(DocxCorpus, EverySampleConvertsToAReadablePackage) {
     std::string pairs;
     for (const fs::path& pdf : pdfs) {
         const fs::path out = work / (pdf.stem().string() + ".docx");
-        std::string command = Quote(cli.string()) + " " + Quote(pdf.string()) + " " + Quote(out.string()) +
-                              " --format docx";
-        if (pdf.filename().string().find("password") != std::string::npos) command += " --password openpassword";
+        std::string command =
+            Quote(cli.string()) + " " + Quote(pdf.string()) + " " + Quote(out.string()) + " --format docx";
+        if (pdf.filename().string().find("password") != std::string::npos)
+            command += " --password openpassword";
         int status = 0;
         std::string log = RunCommand("timeout 120 " + command + " 2>&1", &status);
         EXPECT_EQ(status, 0) << pdf.filename() << ": " << log;
@@ -77,12 +77,12 @@ TEST(DocxCorpus, EverySampleConvertsToAReadablePackage) {
     ASSERT_FALSE(pairs.empty());
 
     int status = 0;
-    const std::string report =
-        RunCommand("/usr/bin/python3 " + Quote((source / "writers/docx/tests/integration/check_docx.py").string()) + " " +
-                Quote((shared / "schemas" / "ooxml").string()) + " " +
-                Quote((source / "tools" / "word_recall.py").string()) + " " + Quote(work.string()) + pairs +
-                " 2>&1",
-            &status);
+    const std::string report = RunCommand(
+        "/usr/bin/python3 " + Quote((source / "writers/docx/tests/integration/check_docx.py").string()) +
+            " " + Quote((shared / "schemas" / "ooxml").string()) + " " +
+            Quote((source / "tools" / "word_recall.py").string()) + " " + Quote(work.string()) + pairs +
+            " 2>&1",
+        &status);
     std::istringstream lines(report);
     std::string line;
     while (std::getline(lines, line)) {

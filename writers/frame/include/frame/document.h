@@ -47,19 +47,19 @@ typedef struct TPrint_ TPrint;  // reached only through its bytes
 typedef TPrint** THPrint;
 
 class c_doc {
-public:
+  public:
     static constexpr size_t kSize = 16;
     void setdocmargins(const docmargins* margins);
     // Hands the margins out in the order first, third, second, fourth.
     void getdocmargins(int* a, int* b, int* c, int* d) const;
 
-private:
+  private:
     unsigned char margins_[16];
 };
 static_assert(sizeof(c_doc) == 16);
 
 class c_textdocument : public c_doc {
-public:
+  public:
     static constexpr size_t kSize = 140;
     static constexpr size_t kPrintOff = 24;
     static constexpr size_t kColumnGapOff = 32;
@@ -76,13 +76,13 @@ public:
     long getfilterreturnflags() const;
     void setfilterreturnflags(long flags);
 
-private:
+  private:
     unsigned char text_[124];
 };
 static_assert(sizeof(c_textdocument) == 140);
 
 class c_cofifdata {
-public:
+  public:
     static constexpr size_t kSize = 248;
     static constexpr size_t kCallbackOff = 0;
     static constexpr size_t kFilterOff = 8;
@@ -156,7 +156,7 @@ public:
     void DisposeTempFileRedData();
     char** get_temp_file_list() const;
 
-private:
+  private:
     unsigned char raw_[248];
 };
 static_assert(sizeof(c_cofifdata) == 248);

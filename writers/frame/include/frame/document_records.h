@@ -63,13 +63,13 @@ constexpr size_t kPropertySize = 1036;  // property_struct
 constexpr size_t kPropLengthOff = 0;    // signed 16-bit, 0 to 1024
 constexpr size_t kPropTextOff = 4;
 constexpr size_t kPropTextMax = 1024;
-constexpr size_t kPropRunsOff = 1028;   // handle of 12-byte runs, or null
-constexpr size_t kRunSize = 12;         // start (64), font id (16), font index (16)
-constexpr size_t kPropertyCount = 9;    // title, subject, author, keywords, comments,
-                                        // template, last author, revision, application
-constexpr size_t kIdsOff = 9324;        // handle of 64-bit property ids
+constexpr size_t kPropRunsOff = 1028;  // handle of 12-byte runs, or null
+constexpr size_t kRunSize = 12;        // start (64), font id (16), font index (16)
+constexpr size_t kPropertyCount = 9;   // title, subject, author, keywords, comments,
+                                       // template, last author, revision, application
+constexpr size_t kIdsOff = 9324;       // handle of 64-bit property ids
 constexpr size_t kDateOff[4] = {9332, 9384, 9436, 9488};
-constexpr size_t kDateSize = 52;        // nine 32-bit tm fields, 64-bit, 8-byte slot
+constexpr size_t kDateSize = 52;  // nine 32-bit tm fields, 64-bit, 8-byte slot
 constexpr size_t kValueOff[4] = {9540, 9548, 9556, 9564};
 constexpr size_t kValue16Off = 9572;
 constexpr size_t kSize = 9574;
@@ -87,27 +87,27 @@ struct cofif_document_summary_information;  // bytes laid out as summary_layout
 
 // Holder: iterator header, then at 28 the handle of the summary record.
 class c_summary_info : public c_interface_handler_class {
-public:
+  public:
     static constexpr size_t kRecordOff = 28;
     static constexpr size_t kSize = 36;
     void getsummaryinfo(cofif_summary_information*** out) const;
     void setsummaryinfo(cofif_summary_information*** in);
     void disposesummaryinfo() {}
 
-private:
+  private:
     unsigned char rec_[8];
 };
 static_assert(sizeof(c_summary_info) == 36);
 
 class c_doc_summary_info : public c_interface_handler_class {
-public:
+  public:
     static constexpr size_t kRecordOff = 28;
     static constexpr size_t kSize = 36;
     void getdocsummaryinfo(cofif_document_summary_information*** out) const;
     void setdocsummaryinfo(cofif_document_summary_information*** in);
     void disposedocsummaryinfo() {}
 
-private:
+  private:
     unsigned char rec_[8];
 };
 static_assert(sizeof(c_doc_summary_info) == 36);
@@ -117,7 +117,7 @@ static_assert(sizeof(c_doc_summary_info) == 36);
 // fails or the host refuses. Delete frees the records handle when set, then
 // the block, and returns the host's answer to the block's release.
 class c_transition_info : public c_iterator_object {
-public:
+  public:
     static constexpr size_t kRecordSize = 24;
     static c_transition_info* Create(host_sel::callback_t callback);
     long Delete(host_sel::callback_t callback);
@@ -126,7 +126,7 @@ public:
 };
 
 class c_page_transition : public c_iterator_object {
-public:
+  public:
     static constexpr size_t kRecordSize = 16;
     static c_page_transition* Create(host_sel::callback_t callback);
     long Delete(host_sel::callback_t callback);
@@ -135,7 +135,7 @@ public:
 };
 
 class c_bookmark : public c_iterator_object {
-public:
+  public:
     static constexpr size_t kRecordSize = 48;
     static c_bookmark* Create(host_sel::callback_t callback);
     // Also frees every record's name handle.
@@ -145,7 +145,7 @@ public:
 };
 
 class c_print_info : public c_iterator_object {
-public:
+  public:
     static constexpr size_t kRecordSize = 40;
     static c_print_info* Create(host_sel::callback_t callback);
     long Delete(host_sel::callback_t callback);
@@ -157,7 +157,7 @@ public:
 // 16-byte pointer block: page-transition iterator, transition-information
 // iterator.
 class c_presentation {
-public:
+  public:
     static constexpr size_t kSize = 16;
     // Zero-filled block (selector 121); null when the host refuses.
     static c_presentation* Create(host_sel::callback_t callback);
@@ -168,7 +168,7 @@ public:
     void SetTransitionInfo(c_transition_info* value);
     c_transition_info* GetTransitionInfo() const;
 
-private:
+  private:
     unsigned char raw_[16];
 };
 static_assert(sizeof(c_presentation) == 16);
@@ -177,7 +177,7 @@ static_assert(sizeof(c_presentation) == 16);
 // (72-byte records), paragraph-style iterator (100-byte records), the
 // contents' own c_textdocument block.
 class c_table_of_contents {
-public:
+  public:
     static constexpr size_t kSize = 32;
     static c_table_of_contents* Create(host_sel::callback_t callback);
     void Init();  // clears the three iterator pointers
@@ -191,7 +191,7 @@ public:
     void SetTextDocument(c_textdocument* value);
     c_textdocument* GetTextDocument() const;
 
-private:
+  private:
     unsigned char raw_[32];
 };
 static_assert(sizeof(c_table_of_contents) == 32);

@@ -16,46 +16,46 @@ struct cofif_annotation_data {
 static_assert(sizeof(cofif_annotation_data) == 204);
 namespace annotation_layout {
 constexpr size_t kSize = 204;
-constexpr size_t kPositionOff = 0;     // 64-bit text position
-constexpr size_t kCountOff = 8;        // 64-bit
-constexpr size_t kInitialsLenOff = 16; // signed 16-bit, bytes
+constexpr size_t kPositionOff = 0;      // 64-bit text position
+constexpr size_t kCountOff = 8;         // 64-bit
+constexpr size_t kInitialsLenOff = 16;  // signed 16-bit, bytes
 constexpr size_t kInitialsOff = 18;
 constexpr size_t kInitialsMax = 20;
-constexpr size_t kAuthorLenOff = 38;   // signed 16-bit, bytes
-constexpr size_t kAuthorOff = 40;      // UTF-16, processor byte order
+constexpr size_t kAuthorLenOff = 38;  // signed 16-bit, bytes
+constexpr size_t kAuthorOff = 40;     // UTF-16, processor byte order
 constexpr size_t kAuthorMax = 108;
-constexpr size_t kRectOff = 148;       // four signed 16-bit: top, left, bottom, right
-constexpr size_t kPageOff = 156;       // 64-bit, 1-based
-constexpr size_t kKindOff = 172;       // 32-bit; 13 is a link
-constexpr size_t kValueOff = 180;      // 64-bit
-constexpr size_t kExtraOff = 196;      // handle of extra data (a link's UTF-16 target)
+constexpr size_t kRectOff = 148;   // four signed 16-bit: top, left, bottom, right
+constexpr size_t kPageOff = 156;   // 64-bit, 1-based
+constexpr size_t kKindOff = 172;   // 32-bit; 13 is a link
+constexpr size_t kValueOff = 180;  // 64-bit
+constexpr size_t kExtraOff = 196;  // handle of extra data (a link's UTF-16 target)
 constexpr uint32_t kKindLink = 13;
 }  // namespace annotation_layout
 
 // List data of an area: count, handle of list entries, handle of labels.
 class c_list {
-public:
+  public:
     unsigned char raw[24];
 };
 static_assert(sizeof(c_list) == 24);
 namespace list_layout {
 constexpr size_t kSize = 24;
-constexpr size_t kCountOff = 0;        // signed 64-bit
-constexpr size_t kEntriesOff = 8;      // handle of 20-byte entries
-constexpr size_t kLabelsOff = 16;      // handle of 32-byte label records
+constexpr size_t kCountOff = 0;    // signed 64-bit
+constexpr size_t kEntriesOff = 8;  // handle of 20-byte entries
+constexpr size_t kLabelsOff = 16;  // handle of 32-byte label records
 constexpr size_t kEntrySize = 20;
-constexpr size_t kEntryIdOff = 0;      // signed 64-bit list id
-constexpr size_t kEntryLevelsOff = 8;  // handle of 26-byte level entries
+constexpr size_t kEntryIdOff = 0;           // signed 64-bit list id
+constexpr size_t kEntryLevelsOff = 8;       // handle of 26-byte level entries
 constexpr size_t kEntryLevelCountOff = 16;  // signed 16-bit
 constexpr size_t kEntrySimpleOff = 18;      // flag byte
 constexpr size_t kLevelSize = 26;
-constexpr size_t kLevelNumberOff = 0;  // signed 16-bit
-constexpr size_t kLevelFormatOff = 2;  // 16-bit, low byte used; 23 bullet
-constexpr size_t kLevelStartOff = 4;   // 64-bit
-constexpr size_t kLevelTextOff = 12;   // handle of the level text bytes
-constexpr size_t kLevelFollowOff = 20; // 16-bit, low byte used
-constexpr size_t kLevelJustOff = 22;   // 16-bit, low byte used
-constexpr size_t kLabelSize = 32;      // start, length, list id, level: 64-bit each
+constexpr size_t kLevelNumberOff = 0;   // signed 16-bit
+constexpr size_t kLevelFormatOff = 2;   // 16-bit, low byte used; 23 bullet
+constexpr size_t kLevelStartOff = 4;    // 64-bit
+constexpr size_t kLevelTextOff = 12;    // handle of the level text bytes
+constexpr size_t kLevelFollowOff = 20;  // 16-bit, low byte used
+constexpr size_t kLevelJustOff = 22;    // 16-bit, low byte used
+constexpr size_t kLabelSize = 32;       // start, length, list id, level: 64-bit each
 }  // namespace list_layout
 
 // Data of a note-reference object (type 14).
@@ -101,22 +101,22 @@ constexpr size_t kShapeSize = 112;
 constexpr size_t kNoFillOff = 1;
 constexpr size_t kHPosOff = 3;
 constexpr size_t kVPosOff = 4;
-constexpr size_t kTagCountOff = 10;   // signed 16-bit
+constexpr size_t kTagCountOff = 10;  // signed 16-bit
 constexpr size_t kShadowOff = 18;
 constexpr size_t kNestingOff = 20;
-constexpr size_t kKindOff = 26;       // 16-bit shape kind
-constexpr size_t kChildCountOff = 32; // 64-bit
-constexpr size_t kKindParamOff = 40;  // 64-bit
-constexpr size_t kSubtypeOff = 48;    // 64-bit (picture type code, arrowheads)
-constexpr size_t kBoundsOff = 80;     // four doubles: top, left, bottom, right
+constexpr size_t kKindOff = 26;        // 16-bit shape kind
+constexpr size_t kChildCountOff = 32;  // 64-bit
+constexpr size_t kKindParamOff = 40;   // 64-bit
+constexpr size_t kSubtypeOff = 48;     // 64-bit (picture type code, arrowheads)
+constexpr size_t kBoundsOff = 80;      // four doubles: top, left, bottom, right
 // afs_pci_property_tag, 16 bytes: id, data offset (from the end of the
 // tag array), data length, element count.
 constexpr size_t kTagSize = 16;
-constexpr uint32_t kPoints = 0x1001, kPen = 0x1002, kFill = 0x1003, kWrap = 0x1006,
-                   kTransform = 0x1008, kPictureData = 0x1009, kTextBytes = 0x1010, kTextRuns = 0x1012,
-                   kTextLink = 0x1014, kTextBox = 0x1015, kImageInfo = 0x1016, kCommands = 0x1017,
-                   kPictureFile = 0x1018, kBoxTextBytes = 0x1019, kBoxStyles = 0x101A,
-                   kBoxParagraphs = 0x101C, kBoxUnicode = 0x101D, kFormField = 0x1026;
+constexpr uint32_t kPoints = 0x1001, kPen = 0x1002, kFill = 0x1003, kWrap = 0x1006, kTransform = 0x1008,
+                   kPictureData = 0x1009, kTextBytes = 0x1010, kTextRuns = 0x1012, kTextLink = 0x1014,
+                   kTextBox = 0x1015, kImageInfo = 0x1016, kCommands = 0x1017, kPictureFile = 0x1018,
+                   kBoxTextBytes = 0x1019, kBoxStyles = 0x101A, kBoxParagraphs = 0x101C, kBoxUnicode = 0x101D,
+                   kFormField = 0x1026;
 }  // namespace pci_layout
 static_assert(pci_layout::kRefSize == sizeof(afs_pict_container_ref));
 static_assert(pci_layout::kRefDataOff == offsetof(afs_pict_container_ref, picture));

@@ -27,8 +27,10 @@ void cofif_ourgetpointersize(host_sel::callback_t callback, char* block, long* s
 
 // The same contracts with one more flag, ignored here.
 long cofif_ournewhandle_scalable(host_sel::callback_t callback, char*** out, long size, unsigned char flag);
-long cofif_oursethandlesize_scalable(host_sel::callback_t callback, char** handle, long* size, unsigned char flag);
-void cofif_ourgethandlesize_scalable(host_sel::callback_t callback, char** handle, long* size, unsigned char flag);
+long cofif_oursethandlesize_scalable(host_sel::callback_t callback, char** handle, long* size,
+                                     unsigned char flag);
+void cofif_ourgethandlesize_scalable(host_sel::callback_t callback, char** handle, long* size,
+                                     unsigned char flag);
 long cofif_ourdisposehandle_scalable(host_sel::callback_t callback, char*** handle, unsigned char flag);
 void cofif_ourhlock_scalable(host_sel::callback_t callback, char** handle, unsigned char flag);
 void cofif_ourhunlock_scalable(host_sel::callback_t callback, char** handle, unsigned char flag);

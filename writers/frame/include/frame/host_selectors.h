@@ -52,9 +52,9 @@ constexpr int64_t kPicShapeCount = 9;
 // Error codes shared by host and writers.
 namespace tv_err {
 constexpr long kOk = 0;
-constexpr long kBadBlock = 8192;       // heap, handle or pointer not valid
+constexpr long kBadBlock = 8192;  // heap, handle or pointer not valid
 constexpr long kNoRecordsHandle = 16384;
-constexpr long kForkFailed = 17985;    // a fork call failed
-constexpr long kCancelled = 17952;     // the user or the client cancelled
+constexpr long kForkFailed = 17985;  // a fork call failed
+constexpr long kCancelled = 17952;   // the user or the client cancelled
 constexpr long kUnsupportedEncoding = -8738;
 }  // namespace tv_err

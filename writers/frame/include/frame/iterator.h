@@ -16,7 +16,7 @@
 // Iterator header, 28 bytes: records handle, record size, host callback,
 // current index.
 class c_interface_handler_class {
-public:
+  public:
     static constexpr size_t kRecordsOff = 0;
     static constexpr size_t kRecSizeOff = 8;
     static constexpr size_t kCallbackOff = 16;
@@ -55,7 +55,7 @@ public:
     host_sel::callback_t get_callback() const;
     uint32_t get_index() const;
 
-protected:
+  protected:
     // Recomputes the current record for an accessor that touches `width`
     // bytes at `offset` in the record; stores the record address into the
     // current-record slot at `slot` (when the class has one). Null when the
@@ -65,7 +65,7 @@ protected:
     unsigned char* bytes() { return reinterpret_cast<unsigned char*>(this); }
     const unsigned char* bytes() const { return reinterpret_cast<const unsigned char*>(this); }
 
-private:
+  private:
     unsigned char raw_[kHeaderSize];
 };
 static_assert(sizeof(c_interface_handler_class) == 28);
@@ -73,11 +73,11 @@ static_assert(sizeof(c_interface_handler_class) == 28);
 // An iterator object: the header and the current-record pointer (36 bytes).
 // Every iterator class below derives from it and adds no bytes.
 class c_iterator_object : public c_interface_handler_class {
-public:
+  public:
     static constexpr size_t kCurrentOff = 28;
     static constexpr size_t kObjectSize = 36;
 
-protected:
+  protected:
     template <class T>
     T get_field(size_t offset);
     template <class T>
@@ -87,7 +87,7 @@ protected:
     void copy_out(size_t offset, void* out, size_t n);
     void copy_in(size_t offset, const void* in, size_t n);
 
-private:
+  private:
     unsigned char current_[8];
 };
 static_assert(sizeof(c_iterator_object) == 36);
@@ -95,7 +95,7 @@ static_assert(sizeof(c_iterator_object) == 36);
 // c_block, 40 bytes: iterator header, block number, section number, area
 // type. Areas, tables and objects begin with it.
 class c_block : public c_interface_handler_class {
-public:
+  public:
     static constexpr size_t kBlockNoOff = 28;
     static constexpr size_t kSectionNoOff = 32;
     static constexpr size_t kAreaTypeOff = 36;
@@ -108,7 +108,7 @@ public:
     uint32_t get_area_type() const;
     void set_area_type(uint32_t value);
 
-private:
+  private:
     unsigned char block_[12];
 };
 static_assert(sizeof(c_block) == 40);
@@ -118,7 +118,7 @@ static_assert(sizeof(c_block) == 40);
 // gap before, gap after; measures with whole points in the high 16 bits);
 // readers count them as the records handle's size / 52.
 class c_vw_col_info : public c_block {
-public:
+  public:
     static constexpr size_t kCurrentOff = 40;
     static constexpr size_t kPageNoOff = 48;
     static constexpr size_t kBlockSize = 52;
@@ -136,7 +136,7 @@ public:
     uint32_t get_page_no() const;
     void set_page_no(uint32_t value);
 
-private:
+  private:
     unsigned char col_[12];
 };
 static_assert(sizeof(c_vw_col_info) == 52);

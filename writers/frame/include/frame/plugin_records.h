@@ -23,21 +23,21 @@ static_assert(sizeof(plug_in_api_interface_io_rec) == 64);
 
 // Parameter block the engine points to from byte 40 of the plug-in record.
 struct plugin_param_block {
-    int32_t value0;          // 0
-    int32_t value4;          // 4
-    uint8_t bytes8[8];       // 8
-    int16_t output_fork;     // 16
-    int32_t res_file;        // 18
-    int64_t value22;         // 22
-    int64_t kind;            // 30: 16 = byte 38 holds a cofif document
-    void* document;          // 38: handle (char**) of the c_cofifdata object
-    uint8_t unused46[8];     // 46
-    uint8_t bytes54[8];      // 54
-    int64_t sub_command;     // 62
-    uint8_t unused70[8];     // 70
-    void* output_ref;        // 78: FSRef* of the output
-    int32_t value86;         // 86
-    void* options;           // 90: conversion_options (236 bytes)
+    int32_t value0;       // 0
+    int32_t value4;       // 4
+    uint8_t bytes8[8];    // 8
+    int16_t output_fork;  // 16
+    int32_t res_file;     // 18
+    int64_t value22;      // 22
+    int64_t kind;         // 30: 16 = byte 38 holds a cofif document
+    void* document;       // 38: handle (char**) of the c_cofifdata object
+    uint8_t unused46[8];  // 46
+    uint8_t bytes54[8];   // 54
+    int64_t sub_command;  // 62
+    uint8_t unused70[8];  // 70
+    void* output_ref;     // 78: FSRef* of the output
+    int32_t value86;      // 86
+    void* options;        // 90: conversion_options (236 bytes)
 };
 static_assert(sizeof(plugin_param_block) == 98);
 static_assert(offsetof(plugin_param_block, output_fork) == 16);

@@ -42,7 +42,7 @@ static_assert(sizeof(cofif_image_object_file_information) == 84);
 
 // Table frame and counts, one record per table.
 class c_tableobject : public c_iterator_object {
-public:
+  public:
     static constexpr size_t kRecordSize = 64;  // as the engine delivers them
     static constexpr size_t kFrameOff = 0;
     static constexpr size_t kCellsOff = 56;
@@ -61,7 +61,7 @@ public:
 
 // One record per cell.
 class c_cellinfo : public c_iterator_object {
-public:
+  public:
     static constexpr size_t kRecordSize = 76;
     static constexpr size_t kBackColorOff = 0;
     static constexpr size_t kDiagColorOff = 4;
@@ -122,7 +122,7 @@ public:
 
 // One record per border line of a table.
 class c_borderinfo : public c_iterator_object {
-public:
+  public:
     // The engine delivers 100-byte border records; the fields end at 36.
     static constexpr size_t kRecordSize = 100;
     static constexpr size_t kColorOff = 0;
@@ -163,7 +163,7 @@ public:
 
 // 76-byte table record.
 class c_table : public c_block {
-public:
+  public:
     static constexpr size_t kRecordSize = 76;
     static constexpr size_t kTableInfoOff = 40;
     static constexpr size_t kCellInfoOff = 48;
@@ -185,7 +185,7 @@ public:
     // nothing inside them.
     void disposecofiftabledata(host_sel::callback_t callback);
 
-private:
+  private:
     unsigned char table_[36];
 };
 static_assert(sizeof(c_table) == 76);
@@ -198,7 +198,7 @@ struct cofif_object_record {
 // 140-byte object record. The table number sits where c_table keeps it
 // (byte 72), so c_table::get_table_no reads it on an object too.
 class c_object : public c_block {
-public:
+  public:
     static constexpr size_t kRecordSize = 140;
     static constexpr size_t kTableNoOff = 72;
     static constexpr size_t kLocationOff = 76;
@@ -220,8 +220,8 @@ public:
     static constexpr size_t kDateTimeOff = 132;
 
     // Placeholder codes (object types).
-    static constexpr short kGraphic = 2, kTable = 4, kPageBreak = 6, kNoteReference = 14,
-                           kSectionBreak = 17, kFurigana = 28, kInlinePicture = 29;
+    static constexpr short kGraphic = 2, kTable = 4, kPageBreak = 6, kNoteReference = 14, kSectionBreak = 17,
+                           kFurigana = 28, kInlinePicture = 29;
     // The recognised placeholder codes, bit n for code n.
     static constexpr uint64_t kPlaceholderMask = 0x300FE956;
 
@@ -265,7 +265,7 @@ public:
     // file flag is 1 and the handle holds at least its 84 bytes; else null.
     cofif_image_object_file_information* get_image_file_info() const;
 
-private:
+  private:
     unsigned char object_[100];
 };
 static_assert(sizeof(c_object) == 140);

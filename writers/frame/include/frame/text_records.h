@@ -15,7 +15,7 @@ struct cofif_annotation_data;
 // 20-byte font record: name handle (the name's bytes in the font's script
 // encoding, as many as the handle's size), font id.
 class c_font : public c_iterator_object {
-public:
+  public:
     static constexpr size_t kRecordSize = 20;
     static constexpr size_t kNameOff = 0;
     static constexpr size_t kIdOff = 8;
@@ -31,7 +31,7 @@ public:
 // 72-byte style run; a run starts at its text index and ends where the next
 // starts (the last record only marks the end of the text).
 class c_style : public c_iterator_object {
-public:
+  public:
     static constexpr size_t kRecordSize = 72;
     static constexpr size_t kTextIndexOff = 0;
     static constexpr size_t kStyleOff = 4;
@@ -49,10 +49,10 @@ public:
     static constexpr size_t kCharSpacingOff = 68;
 
     // Face style bits.
-    static constexpr uint32_t kBold = 0x2, kItalic = 0x4, kUnderline = 0x8, kOutline = 0x10,
-                              kShadow = 0x20, kDoubleUnderline = 0x100, kSuperscript = 0x200,
-                              kSubscript = 0x400, kStrikeThrough = 0x800, kAllCaps = 0x4000,
-                              kSmallCaps = 0x8000, kBookmarkStart = 0x200000;
+    static constexpr uint32_t kBold = 0x2, kItalic = 0x4, kUnderline = 0x8, kOutline = 0x10, kShadow = 0x20,
+                              kDoubleUnderline = 0x100, kSuperscript = 0x200, kSubscript = 0x400,
+                              kStrikeThrough = 0x800, kAllCaps = 0x4000, kSmallCaps = 0x8000,
+                              kBookmarkStart = 0x200000;
 
     unsigned int gettbuffindex();
     void settbuffindex(unsigned int value);
@@ -88,7 +88,7 @@ public:
 
 // 16-byte paragraph start: text index, 0-based paragraph-properties number.
 class c_ptobuf : public c_iterator_object {
-public:
+  public:
     static constexpr size_t kRecordSize = 16;
     static constexpr size_t kTextIndexOff = 0;
     static constexpr size_t kPnumOff = 4;
@@ -120,7 +120,7 @@ static_assert(sizeof(paraborderinfo) == 8);
 
 // 100-byte paragraph properties.
 class c_para : public c_iterator_object {
-public:
+  public:
     static constexpr size_t kRecordSize = 100;
     static constexpr size_t kLeftOff = 0;
     static constexpr size_t kRightOff = 4;
@@ -181,7 +181,7 @@ public:
 
 // 56-byte ruby annotation over base text.
 class c_furigana : public c_iterator_object {
-public:
+  public:
     static constexpr size_t kRecordSize = 56;
     static constexpr size_t kTextOff = 0;
     static constexpr size_t kTextIndexOff = 8;
@@ -194,8 +194,8 @@ public:
     void set_furi_text(char** text);
     unsigned int get_text_index();
     void set_text_index(unsigned int value);
-    unsigned int get_type();      // low 32 bits
-    void set_type(long value);    // all 8 bytes
+    unsigned int get_type();    // low 32 bits
+    void set_type(long value);  // all 8 bytes
     unsigned int get_furigana_applied_length();
     void set_furigana_applied_length(long value);
     short get_furigana_length();
@@ -216,14 +216,14 @@ struct cofif_unicode_data {
 
     int64_t get_index() const;
     void set_index(int64_t value);
-    uint16_t get_unit() const;      // decoded from its high-byte-first form
+    uint16_t get_unit() const;  // decoded from its high-byte-first form
     void set_unit(uint16_t unit);
 };
 static_assert(sizeof(cofif_unicode_data) == 12);
 
 // 200-byte area record: c_block, then the handles of the area's records.
 class c_area : public c_block {
-public:
+  public:
     static constexpr size_t kRecordSize = 200;
     static constexpr size_t kStyleOff = 40;
     static constexpr size_t kPtobufOff = 48;
@@ -237,8 +237,8 @@ public:
     static constexpr size_t kAnnotationOff = 192;
 
     // Area types.
-    static constexpr uint32_t kHeader = 0, kFooter = 1, kMainText = 2, kEvenHeader = 3,
-                              kEvenFooter = 4, kTableCell = 7, kAnnotations = 8, kTextBox = 9;
+    static constexpr uint32_t kHeader = 0, kFooter = 1, kMainText = 2, kEvenHeader = 3, kEvenFooter = 4,
+                              kTableCell = 7, kAnnotations = 8, kTextBox = 9;
 
     void get_style(c_style*** out) const;
     void set_style(c_style*** in);
@@ -261,7 +261,7 @@ public:
     void get_cell_no(Rect* out) const;
     void set_cell_no(const Rect* in);  // null sets all four to 0
 
-private:
+  private:
     unsigned char area_[160];
 };
 static_assert(sizeof(c_area) == 200);

@@ -14,27 +14,27 @@ class c_cofifdata;
 constexpr long kAnnotationRecordSize = 204;
 
 class CAnnotation {
-public:
+  public:
     // Binds the text, clears every field but the rectangle; anchor -1.
     long InitializeAnnotation(CWrapper wrapper);
     // Frees the text and the author, initials and link-data blocks.
     long DisposeAnnotation(CWrapper wrapper);
 
     CText m_text;
-    int16_t m_rect[4];     // top, left, bottom, right
+    int16_t m_rect[4];  // top, left, bottom, right
     int64_t m_length;
-    int64_t m_anchor;      // text offset of the anchor; -1 until anchored
+    int64_t m_anchor;  // text offset of the anchor; -1 until anchored
     int64_t m_anchorCount;
-    char* m_author;        // UTF-16 code units, no terminator; block size is its length
+    char* m_author;  // UTF-16 code units, no terminator; block size is its length
     char* m_initials;
     int64_t m_value;
-    char* m_linkData;      // copy of the extra data (a link's target as UTF-16)
-    int32_t m_kind;        // 13: a link
+    char* m_linkData;  // copy of the extra data (a link's target as UTF-16)
+    int32_t m_kind;    // 13: a link
 };
 static_assert(std::is_trivially_copyable_v<CAnnotation>);
 
 class CAnnotationList {
-public:
+  public:
     void InitializeAnnotationList(CWrapper wrapper) { m_list.Initialize(wrapper); }
     CAnnotation* GetIndexAnnotation(long i) const {
         return i < 0 || i > static_cast<long>(UINT32_MAX) ? nullptr : m_list.At(static_cast<uint32_t>(i));

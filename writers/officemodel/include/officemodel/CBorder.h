@@ -9,7 +9,7 @@
 class c_borderinfo;
 
 class CBorder {
-public:
+  public:
     long DisposeBorderInformation() { return 0; }
     void SetBorderRect(short startY, short startX, short endY, short endX) {
         m_startY = startY;
@@ -27,13 +27,13 @@ public:
     int16_t m_endX = 0;
     uint32_t m_lineColor = 0;  // 0x00RRGGBB
     uint32_t m_colorType = 0;
-    uint32_t m_type = 0;       // 0 to 255; 6 no line
-    int16_t m_width = 0;       // 0 to 255
+    uint32_t m_type = 0;  // 0 to 255; 6 no line
+    int16_t m_width = 0;  // 0 to 255
 };
 static_assert(std::is_trivially_copyable_v<CBorder>);
 
 class CBorderList {
-public:
+  public:
     void InitializeBorderList(CWrapper wrapper) { m_list.Initialize(wrapper); }
     long AddBorderToList(CBorder* border) { return m_list.Append(border); }
     CBorder* GetIndexBorder(unsigned i) const { return m_list.At(i); }
@@ -44,6 +44,6 @@ public:
     static int CheckEqualBorderAttributes(c_borderinfo* borders, long count);
     long DisposeBorderList() { return m_list.FreeHandle(); }
 
-private:
+  private:
     TRecordList<CBorder> m_list;
 };

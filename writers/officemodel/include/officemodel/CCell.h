@@ -25,7 +25,7 @@ struct AnnotationData;
 
 // What a cell holds. Copies share the handles with the list entry.
 class CCellAreaInformation {
-public:
+  public:
     // Binds the content and empties it (no text, graphics, images,
     // annotations, nested tables).
     void InitializeCellAreaInformation(CWrapper wrapper);
@@ -49,10 +49,11 @@ static_assert(std::is_trivially_copyable_v<CCellAreaInformation>);
 
 // Where a cell lies and how it looks.
 class CCellInformation {
-public:
+  public:
     // Rectangle, colour, placement, direction, margins, borders and the
     // floating-table data from the current cell record.
-    void SetCellInformation(c_cellinfo* cell, c_object** objects, long objectIndex, const CBorderList& borders);
+    void SetCellInformation(c_cellinfo* cell, c_object** objects, long objectIndex,
+                            const CBorderList& borders);
     void IdentifyAndSetCellBorders(const CBorderList& borders);
     // Copies the first border line running exactly along `line` (start y,
     // start x, end y, end x) into `border`; nothing when none matches.
@@ -64,12 +65,12 @@ public:
 
     CBorder topBorder, leftBorder, bottomBorder, rightBorder;
     int16_t top, left, bottom, right;
-    int64_t row;             // 1-based
-    int64_t column;          // 1-based; 0 when the left edge is not a grid value
+    int64_t row;     // 1-based
+    int64_t column;  // 1-based; 0 when the left edge is not a grid value
     int64_t rowsSpanned;
     int64_t columnsSpanned;
-    int64_t sortKey;         // 0x10000 per row, bit-or the left edge
-    uint32_t background;     // RGB
+    int64_t sortKey;      // 0x10000 per row, bit-or the left edge
+    uint32_t background;  // RGB
     // While the table is built: further row bands the cell reaches into.
     // Afterwards 0 none, 1 first cell of a vertical merge, 2 continuation,
     // 4 last continuation.
@@ -90,7 +91,7 @@ constexpr int64_t kLast = 4;
 }  // namespace vertical_merge
 
 class CCell {
-public:
+  public:
     void InitializeCell(CWrapper wrapper);
     // Initialises the record the number-format pointer points to.
     void InitializeCellNumberFormatInformation();
@@ -113,7 +114,7 @@ public:
 static_assert(std::is_trivially_copyable_v<CCell>);
 
 class CCellList {
-public:
+  public:
     void InitializeCellList(CWrapper wrapper) { m_list.Initialize(wrapper); }
     long AddCellToList(CCell* cell) { return m_list.Append(cell); }
     CCell* GetIndexCell(unsigned i) const { return m_list.At(i); }
@@ -124,10 +125,10 @@ public:
 
     // Builds the cells, the row bands and the column grid of a table, then
     // derives rows, columns, spans and vertical merges. 0 or a host error.
-    long SetCellList(c_cofifdata* cofif, c_cellinfo** cells, c_area** areas, c_object** objects, long objectIndex,
-                     short cellCount, void* options, const CBorderList& borders, Rect tableRect, long** grid,
-                     RowHeightsInformation** rows, AnnotationData* pool, unsigned int* tableCounter,
-                     bool sharedGrid);
+    long SetCellList(c_cofifdata* cofif, c_cellinfo** cells, c_area** areas, c_object** objects,
+                     long objectIndex, short cellCount, void* options, const CBorderList& borders,
+                     Rect tableRect, long** grid, RowHeightsInformation** rows, AnnotationData* pool,
+                     unsigned int* tableCounter, bool sharedGrid);
     // Rows, columns, spans and vertical merges from the grid; sorts the list.
     long UpdateCellList(long** grid);
     // Selection sort by sort key (not stable).
@@ -138,6 +139,6 @@ public:
     // Frees every cell, then the handle; the first failure is returned.
     long DisposeCellList();
 
-private:
+  private:
     TRecordList<CCell> m_list;
 };

@@ -66,7 +66,7 @@ struct DateFormatData {
 // formatCode is a pointer block of exactly the code's length (no NUL) owned by
 // this record and freed by DisposeCellNumberFormatInformation.
 class CCellNumberFormat {
-public:
+  public:
     // Binds the record and empties it: kind -1, id 0, no code, date and time
     // fields and markers 0 (formatSubKind and timeSecond are left alone).
     void InitializeNumberFormatInformation(CWrapper wrapper);
@@ -123,7 +123,8 @@ public:
     // The code as a string (empty when none).
     std::string GetFormatCode() const;
     DateFormatData GetDateFormatData() const {
-        return DateFormatData{dateMonth, dateDay, dateYear, timeHour, timeMinute, timeSecond, pmMarker, amMarker};
+        return DateFormatData{dateMonth,  dateDay,    dateYear, timeHour,
+                              timeMinute, timeSecond, pmMarker, amMarker};
     }
 
     int32_t formatKind;
@@ -140,7 +141,7 @@ public:
     uint8_t amMarker;
     CWrapper wrapper;
 
-private:
+  private:
     long SetFormatCode(const std::string& code);
     long RecogniseText(CText* text, void* options, unsigned* counter);
 };

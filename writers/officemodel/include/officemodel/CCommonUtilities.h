@@ -26,7 +26,7 @@ struct cofif_annotation_data;
 struct cofif_unicode_data;
 
 class CCommonUtilities {
-public:
+  public:
     void InitializeCommonUtilities(CWrapper) {}
 
     // ---- font scripts and charsets
@@ -47,8 +47,8 @@ public:
                                    unsigned int* tableCounter, CommonObject* result);
     // Index of the first area of that type (in that section when non-zero), or -1.
     static long IdentifyCArea(CWrapper wrapper, c_area** areas, long type, long section);
-    static void GetAllRecordsFromArea(c_area* area, c_style*** styles, c_ptobuf*** pointers, c_para*** paragraphs,
-                                      char*** text);
+    static void GetAllRecordsFromArea(c_area* area, c_style*** styles, c_ptobuf*** pointers,
+                                      c_para*** paragraphs, char*** text);
     // Lock the handle, prepare the iterator it holds; the record count.
     static long GetSToBufRecords(CWrapper wrapper, c_style** handle, c_style** iterator);
     static long GetPToBufRecords(CWrapper wrapper, c_ptobuf** handle, c_ptobuf** iterator);
@@ -61,8 +61,8 @@ public:
     static long ProcessObjectFoundInArea(CWrapper wrapper, ObjectCodeIndex* record, c_object** objects,
                                          c_cofifdata cofif, CText text, long areaType,
                                          unsigned char* lastPageReached, CDocument* document, void* options,
-                                         AnnotationData* pool, unsigned int* tableCounter, CommonObject* result,
-                                         long** grid);
+                                         AnnotationData* pool, unsigned int* tableCounter,
+                                         CommonObject* result, long** grid);
     // Index of the object whose placeholder stands at `position`, or -1.
     static long CheckForObject(unsigned char* code, c_area* area, unsigned int position, char** text,
                                long objectCount, c_object** objects);
@@ -71,11 +71,12 @@ public:
     // ---- annotations
     // Flowing mode: hands out pool annotations to the anchors before `position`.
     static long MakeAnnotationList(CWrapper wrapper, long areaType, unsigned int pageStart,
-                                   cofif_annotation_data** anchors, CAnnotationList& target, AnnotationData* pool,
-                                   unsigned int position, long& consumed);
+                                   cofif_annotation_data** anchors, CAnnotationList& target,
+                                   AnnotationData* pool, unsigned int position, long& consumed);
     // Page mode: hands out the pool annotations of page `page`.
-    static long MakeAnnotationList(CWrapper wrapper, c_cofifdata* cofif, unsigned int page, CAnnotationList& target,
-                                   AnnotationData* pool, long& consumed, cofif_annotation_data** anchors);
+    static long MakeAnnotationList(CWrapper wrapper, c_cofifdata* cofif, unsigned int page,
+                                   CAnnotationList& target, AnnotationData* pool, long& consumed,
+                                   cofif_annotation_data** anchors);
 
     // ---- table grid
     static void SortLongHandleAscending(long* values, long count);
@@ -85,7 +86,8 @@ public:
     static long GetShapeCount(CWrapper::Callback callback, void* ref);
     static long PCIGetNextShape(CWrapper::Callback callback, void* ref);
     static long TerminatePCI(CWrapper::Callback callback, void* ref);
-    static long LoadUnLoadResource(CWrapper wrapper, long type, long id, long resourceFile, char** destination);
+    static long LoadUnLoadResource(CWrapper wrapper, long type, long id, long resourceFile,
+                                   char** destination);
     static long LoadResource(CWrapper wrapper, long type, long id, long resourceFile, char** resource);
     static long UnLoadResource(CWrapper wrapper, long type, long id, long resourceFile, char** resource);
     static long BuildMainMaster(CWrapper wrapper, long type, long id, long resourceFile, char** unused);

@@ -37,16 +37,18 @@ struct ObjectCodeIndex;
 struct cofif_unicode_data;
 
 class CDocument {
-public:
+  public:
     // Fills the document; 0, model_err::kNothingToWrite, or the first error.
     // What was built stays for DisposeDocument.
-    long ReadFromCofifToGeneralLayer(c_cofifdata document, filter_api_interface_io_rec* filter, unsigned char mode);
+    long ReadFromCofifToGeneralLayer(c_cofifdata document, filter_api_interface_io_rec* filter,
+                                     unsigned char mode);
     long BuildPageData(c_cofifdata document);
     long ProcessDocumentFonts(c_font** fonts, CFontList* list);
     long ProcessSectionInformation(c_vw_col_info** blocks, CSectionInformation* sections);
     long ProcessSummaryInformation(c_summary_info** holder, CSummaryInformation* summary);
     // Builds the page setup; *error receives a failing allocation's code.
-    CPageSetup ProcessPageSetup(c_textdocument** textDocument, c_print_info* printInfo, long* error = nullptr);
+    CPageSetup ProcessPageSetup(c_textdocument** textDocument, c_print_info* printInfo,
+                                long* error = nullptr);
     // True when no table cell of any page holds a graphic.
     bool IsImagePresentInExcelFormat();
     long ProcessTableOfContents(c_table_of_contents* contents);
@@ -54,7 +56,8 @@ public:
 
     // Notes: cuts the notes' region of the main text into one note per reference.
     long ProcessFootnoteEndnoteData(char** areaText, c_style* styles, c_para* paragraphs, c_ptobuf* pointers,
-                                    c_object** objects, ObjectCodeIndex** references, cofif_unicode_data** unicode);
+                                    c_object** objects, ObjectCodeIndex** references,
+                                    cofif_unicode_data** unicode);
     // The note record of the first reference whose note starts at `start`, or null.
     const unsigned char* SearchFootnote(long start, c_object** objects, ObjectCodeIndex** references);
 

@@ -11,7 +11,7 @@
 class c_font;
 
 class CFont {
-public:
+  public:
     void InitializeFont(CWrapper wrapper);
     // Fills the record from the engine's font name (a handle of its bytes in
     // the font's Mac encoding): converted to UTF-8 unless keepBytes.
@@ -29,7 +29,7 @@ public:
 static_assert(std::is_trivially_copyable_v<CFont>);
 
 class CFontList {
-public:
+  public:
     // Binds only: the document's list starts zeroed.
     void InitializeFontList(CWrapper wrapper) { m_list.BindOnly(wrapper); }
     long AddFontToList(CFont* font) { return m_list.Append(font); }
@@ -40,7 +40,7 @@ public:
     void SetFontList(const CFontList& other) { m_list = other.m_list; }
     long DisposeFontList();
 
-private:
+  private:
     TRecordList<CFont> m_list;
 };
 
@@ -50,7 +50,7 @@ long BuildFontList(CWrapper wrapper, c_font** fonts, CTextConversions& conversio
                    CFontList* out);
 
 class CEncoding {
-public:
+  public:
     void InitializeSymbolMapping();
     // U+F020 to U+F0FF for 32 to 255; lower codes unchanged.
     unsigned short MapSymbolToUnicode(unsigned char code) const;
@@ -64,7 +64,7 @@ public:
     short CheckForDoubleByteCharacter(unsigned char code, short macFontId) const;
     bool CheckForHighAscii(unsigned char code) const { return code >= 128; }
 
-private:
+  private:
     uint8_t m_highCodes[6][128][2];
     uint16_t m_japanese[73][2];
     uint16_t m_chinese[9][2];

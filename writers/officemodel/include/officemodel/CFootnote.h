@@ -8,7 +8,7 @@
 #include "officemodel/RecordList.h"
 
 class CFootnote {
-public:
+  public:
     void InitializeFootnote(CWrapper wrapper);
     // Takes over the text's handles.
     void SetFootnoteRecord(const CText& text, long page, long referenceOffset, short kind);
@@ -24,7 +24,7 @@ public:
 static_assert(std::is_trivially_copyable_v<CFootnote>);
 
 class CFootnoteList {
-public:
+  public:
     void InitializeFootnoteList(CWrapper wrapper) { m_list.Initialize(wrapper); }
     long AddFootnoteToList(CFootnote* note) { return m_list.Append(note); }
     CFootnote* GetIndexFootnote(long i) const {
@@ -34,6 +34,6 @@ public:
     bool IsNil() const { return m_list.IsNil(); }
     long DiposeFootnoteList();
 
-private:
+  private:
     TRecordList<CFootnote> m_list;
 };

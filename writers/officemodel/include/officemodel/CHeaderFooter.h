@@ -10,7 +10,7 @@
 class c_cofifdata;
 
 class CHeaderFooter {
-public:
+  public:
     static constexpr short kHeader = 1, kFooter = 2, kEvenHeader = 3, kEvenFooter = 4;
 
     long InitializeHeaderFooter(CWrapper wrapper);
@@ -23,7 +23,7 @@ public:
 };
 
 class CHeaderFooterList {
-public:
+  public:
     void InitializeHeaderFooterList(CWrapper wrapper) { m_list.Initialize(wrapper); }
     long AddHeaderFooterToList(CHeaderFooter* record) { return m_list.Append(record); }
     CHeaderFooter* GetIndexHeaderFooter(long i) const {
@@ -36,6 +36,6 @@ public:
     // Converts the header and footer areas of sections 1 to sectionCount.
     long ProcessHeaderFooterData(c_cofifdata* document, unsigned int sectionCount, void* options);
 
-private:
+  private:
     TRecordList<CHeaderFooter> m_list;
 };

@@ -19,7 +19,7 @@ struct ImageFileInformation {
 static_assert(sizeof(ImageFileInformation) == 84);
 
 class CImages {
-public:
+  public:
     void InitialiseImages(CWrapper wrapper);
     long SetImagesInformation(const ImageFileInformation& info, long height, long width, long imageType,
                               unsigned int textPosition);
@@ -39,7 +39,7 @@ public:
 static_assert(std::is_trivially_copyable_v<CImages>);
 
 class CImagesList {
-public:
+  public:
     void InitializeImagesList(CWrapper wrapper) { m_list.Initialize(wrapper); }
     long AddImagesToList(CImages* image) { return m_list.Append(image); }
     CImages* GetIndexImages(unsigned i) const { return m_list.At(i); }
@@ -48,6 +48,6 @@ public:
     // Clears every record's file information and frees the handle.
     long DisposeImagesList();
 
-private:
+  private:
     TRecordList<CImages> m_list;
 };

@@ -6,14 +6,14 @@
 
 #include "officemodel/CAnnotation.h"
 #include "officemodel/CBookmark.h"
-#include "officemodel/CShape.h"
 #include "officemodel/CImages.h"
+#include "officemodel/CShape.h"
 #include "officemodel/CTable.h"
 #include "officemodel/CText.h"
 #include "officemodel/RecordList.h"
 
 class CPage {
-public:
+  public:
     // Zeroes the page and binds every member to the wrapper.
     void InitializePage(CWrapper wrapper);
     // Frees text, tables, graphics, annotations, images and the transition.
@@ -30,7 +30,7 @@ public:
 };
 
 class CPageList {
-public:
+  public:
     void InitializePageList(CWrapper wrapper) { m_list.Initialize(wrapper); }
     // Appends a byte copy; the list owns the page's members from then on.
     long AddPageToList(CPage* page) { return m_list.Append(page); }
@@ -41,6 +41,6 @@ public:
     long RemoveLastPage();
     long DisposePageList();
 
-private:
+  private:
     TRecordList<CPage> m_list;
 };

@@ -29,7 +29,7 @@ struct PrintInformation {
 static_assert(sizeof(PrintInformation) == 40);
 
 class CPageSetup {
-public:
+  public:
     CPageSetup() = default;
 
     void SetMargins(afs_pci_float_rect margins);
@@ -52,7 +52,7 @@ static_assert(std::is_trivially_copyable_v<CPageSetup>);
 // The document's byte copy of the 132-byte filter record. Option accessors
 // read the 236-byte conversion options block it points to (0 without one).
 class CIORec {
-public:
+  public:
     void SetFilterRecord(const filter_api_interface_io_rec* record);
     uint32_t GetOptions() const;
     uint32_t GetAdvancedOptions() const;
@@ -65,7 +65,7 @@ public:
     const filter_api_interface_io_rec& Record() const { return m_record; }
     long DisposeIORec() { return 0; }
 
-private:
+  private:
     filter_api_interface_io_rec m_record{};
 };
 static_assert(sizeof(CIORec) == 132);

@@ -11,7 +11,7 @@ class c_vw_col_info;
 
 // One column, in points (12 bytes).
 class CColumnInformation {
-public:
+  public:
     void InitializeColumnInformation() { m_width = m_gapBefore = m_gapAfter = 0; }
     void SetColumnInformation(float width, float before, float after) {
         m_width = width;
@@ -27,7 +27,7 @@ public:
 static_assert(sizeof(CColumnInformation) == 12);
 
 class CSection {
-public:
+  public:
     void InitializeSection(CWrapper wrapper);
     long AddColumnInfoToSection(CColumnInformation* column);
     unsigned GetNumOfColumns() const { return m_columnCount; }
@@ -43,7 +43,7 @@ public:
 static_assert(std::is_trivially_copyable_v<CSection>);
 
 class CSectionList {
-public:
+  public:
     void InitializeSectionList(CWrapper wrapper) { m_list.Initialize(wrapper); }
     long AddSectionToList(CSection* section) { return m_list.Append(section); }
     CSection* GetIndexSection(unsigned i) const { return m_list.At(i); }
@@ -55,7 +55,7 @@ public:
 
 // The document's sections; owns the list handle and each column handle.
 class CSectionInformation : public CSectionList {
-public:
+  public:
     void InitializeSectionInformation() {}
     // Takes over handle, count and wrapper (no copy of the records).
     void SetSectionInformation(const CSectionList& list) { m_list = list.m_list; }

@@ -31,7 +31,6 @@ constexpr uint16_t kTextBox2 = 17;
 constexpr uint16_t kPicture2 = 18;
 }  // namespace shape_kind
 
-
 // Properties the model adds to a text-box shape (each with extra = 1); their
 // values are host handles (and one annotation list) that the shape owns.
 namespace shape_prop {
@@ -46,7 +45,7 @@ constexpr uint32_t kAnnotations = 0x1024;
 }  // namespace shape_prop
 
 class CShape {
-public:
+  public:
     // Binds the wrapper, clears the header and the enclosing rectangle, no handles.
     void InitializeShape(CWrapper wrapper);
     // Copies the header and takes both handles as the shape's own (no copy).
@@ -93,7 +92,7 @@ public:
 static_assert(std::is_trivially_copyable_v<CShape>);
 
 class CShapeList {
-public:
+  public:
     void InitializeShapeList(CWrapper wrapper) { m_list.Initialize(wrapper); }
     long AddShapeToList(CShape* shape) { return m_list.Append(shape); }
     CShape* GetIndexShape(unsigned i) const { return m_list.At(i); }
@@ -110,14 +109,14 @@ public:
     long FreeHandle() { return m_list.FreeHandle(); }
     const CWrapper& Wrapper() const { return m_list.Wrapper(); }
 
-private:
+  private:
     TRecordList<CShape> m_list;
 };
 
 // The shapes of one picture object, flattened: a group shape is followed by
 // its members (a nested group by its own members).
 class CGroup {
-public:
+  public:
     void InitializeGroup(CWrapper wrapper);
     long DisposeGroup();
 
@@ -127,7 +126,7 @@ public:
 static_assert(std::is_trivially_copyable_v<CGroup>);
 
 class CGroupList {
-public:
+  public:
     void InitializeGroupList(CWrapper wrapper) { m_list.Initialize(wrapper); }
     long AddGroupToList(CGroup* group) { return m_list.Append(group); }
     CGroup* GetIndexGroup(unsigned i) const { return m_list.At(i); }
@@ -135,13 +134,13 @@ public:
     bool IsNil() const { return m_list.IsNil(); }
     long DisposeGroupList();
 
-private:
+  private:
     TRecordList<CGroup> m_list;
 };
 
 // Graphics collection of a page, cell, header, footer or text box.
 class CGraphics {
-public:
+  public:
     void InitializeGraphics(CWrapper wrapper);
     // Reads the picture of a graphic object and appends one group when a
     // shape is kept. 0, a host or container error, or 32769 when the

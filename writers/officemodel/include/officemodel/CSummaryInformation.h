@@ -24,7 +24,7 @@ static_assert(sizeof(SummaryDate) == 52);
 struct cofif_summary_information;
 
 class CSummaryInformation : public SummaryInformation {
-public:
+  public:
     void InitialiseSummaryInformation(CWrapper wrapper);
     // Copies the engine's record (`size` readable bytes); 0 or the first error.
     long SetSummaryInformation(const cofif_summary_information* record, long size);

@@ -24,7 +24,7 @@ static_assert(sizeof(RowHeightsInformation) == 4);
 
 // Table-level properties copied from the table's frame record.
 class CTableProperties {
-public:
+  public:
     void SetTableProperties(c_tableobject* frame);
     long DisposeTableProperties() { return 0; }
 
@@ -44,7 +44,7 @@ constexpr uint32_t kNumberFormats = 0x20000;   // word 2
 }  // namespace table_option
 
 class CTable {
-public:
+  public:
     // Binds, empties the cells, clears the properties and flags (cell-graphics
     // flag 1) and makes the grid and the row list as empty handles.
     long InitializeTable(CWrapper wrapper);
@@ -73,7 +73,7 @@ public:
     uint8_t equalBorders;
     uint8_t cellGraphics;  // cleared for tables none of whose cells holds a graphic
 
-private:
+  private:
     long Build(c_table* table, c_cofifdata* cofif, c_object** objects, long objectIndex, void* options,
                AnnotationData* pool, unsigned int* tableCounter, bool sharedGrid);
     friend class CTableList;
@@ -81,7 +81,7 @@ private:
 static_assert(std::is_trivially_copyable_v<CTable>);
 
 class CTableList {
-public:
+  public:
     CTableList() = default;
     // Binds and empties the list; the shared grid is left alone.
     void InitializeTableList(CWrapper wrapper) { m_list.Initialize(wrapper); }
@@ -100,7 +100,7 @@ public:
     // Frees every table, then the handle.
     long DisposeTableList();
 
-private:
+  private:
     TRecordList<CTable> m_list;
     long** m_sharedGrid = nullptr;
 };

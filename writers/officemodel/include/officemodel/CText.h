@@ -33,7 +33,7 @@ struct StyleRecord {
 
 // One style run of a text; the records of CStyleList (56 bytes).
 class CStyle : public StyleRecord {
-public:
+  public:
     void InitializeStyle();
     // Fills the run from the current cofif run; length = to - from when
     // to > from, else 0.
@@ -44,7 +44,7 @@ static_assert(sizeof(CStyle) == 56);
 static_assert(std::is_trivially_copyable_v<CStyle>);
 
 class CStyleList {
-public:
+  public:
     void InitializeStyleList(CWrapper wrapper) { m_list.Initialize(wrapper); }
     long AddStyleToList(CStyle* style) { return m_list.Append(style); }
     // Inserts at `position` (records from there move up), or appends when
@@ -59,7 +59,7 @@ public:
     // Forgets the handle: another owner has taken it over.
     void Forget() { m_list.Forget(); }
 
-private:
+  private:
     TRecordList<CStyle> m_list;
 };
 
@@ -74,21 +74,21 @@ static_assert(sizeof(TabInformation) == 8);
 // Every field of a paragraph but its wrapper. Natural alignment: the
 // wrapper and the handles must sit on 8-byte boundaries.
 struct ParagraphRecord {
-    uint32_t m_textOffset;   // start in the produced text
-    uint32_t m_length;       // characters
-    uint32_t m_areaStart;    // start in the cofif area text
-    int32_t m_firstStyle;    // index of the first run in the style list
+    uint32_t m_textOffset;  // start in the produced text
+    uint32_t m_length;      // characters
+    uint32_t m_areaStart;   // start in the cofif area text
+    int32_t m_firstStyle;   // index of the first run in the style list
     float m_leftMargin;
     float m_rightMargin;
     float m_indent;
-    float m_lineSpacing;     // points, low half of the cofif value as hundredths
+    float m_lineSpacing;  // points, low half of the cofif value as hundredths
     float m_spaceAfter;
     float m_spaceBefore;
     float m_lineSpacingInLines;
     TabInformation** m_tabs;  // null when there are no tabs
     int64_t m_dropCapChars;
     int64_t m_dropCapLines;
-    char* m_border;           // copy of the cofif border block, or null
+    char* m_border;  // copy of the cofif border block, or null
     uint16_t m_charSpacing;
     uint16_t m_numTabs;
     uint8_t m_justification;
@@ -97,7 +97,7 @@ struct ParagraphRecord {
 
 // One paragraph; the records of CParagraphList.
 class CParagraph : public ParagraphRecord {
-public:
+  public:
     void InitializeParagraph(CWrapper wrapper);
     // Fills the paragraph from the current cofif paragraph properties.
     // 0 or the host's code.
@@ -121,7 +121,7 @@ static_assert(sizeof(CParagraph) == 96);
 static_assert(std::is_trivially_copyable_v<CParagraph>);
 
 class CParagraphList {
-public:
+  public:
     void InitializeParagraphList(CWrapper wrapper) { m_list.Initialize(wrapper); }
     long AddParagraphToList(CParagraph* paragraph) { return m_list.Append(paragraph); }
     CParagraph* GetIndexParagraph(unsigned i) const { return m_list.At(i); }
@@ -134,22 +134,22 @@ public:
     long DisposeParagraphList();
     void Forget() { m_list.Forget(); }
 
-private:
+  private:
     TRecordList<CParagraph> m_list;
 };
 
 // Unicode replacement entry (12 bytes, same layout as the engine's).
 #pragma pack(push, 1)
 struct UnicodeEntry {
-    int64_t m_position;   // text index of the replaced character
-    uint8_t m_unit[2];    // UTF-16 code unit, high byte first
+    int64_t m_position;  // text index of the replaced character
+    uint8_t m_unit[2];   // UTF-16 code unit, high byte first
     uint8_t m_extra[2];
 };
 #pragma pack(pop)
 static_assert(sizeof(UnicodeEntry) == 12);
 
 class CText {
-public:
+  public:
     void InitializeText(CWrapper wrapper);
     // New text handle holding a copy of `source`'s bytes.
     long SetTextHandle(char** source);

@@ -12,18 +12,18 @@ typedef struct OpaqueTECObjectRef* TECObjectRef;
 
 // Encode record shared with the host (selectors 60 to 62): 56 bytes.
 struct EncodeRecord {
-    int64_t m_encoder;         // the host's encoder, null until made
-    int64_t m_kind;            // always 2
-    int64_t m_encoding;        // text encoding of the script
+    int64_t m_encoder;   // the host's encoder, null until made
+    int64_t m_kind;      // always 2
+    int64_t m_encoding;  // text encoding of the script
     int64_t m_sourceLength;
-    int64_t m_convertedLength; // set by the host
+    int64_t m_convertedLength;  // set by the host
     char** m_source;
     char** m_target;
 };
 static_assert(sizeof(EncodeRecord) == 56);
 
 class CTextConversions {
-public:
+  public:
     static constexpr int kRecordCount = 35;
 
     // Clears the object, binds the wrapper, makes an encoder per script of

@@ -9,7 +9,7 @@
 #include "frame/host_selectors.h"
 
 class CWrapper {
-public:
+  public:
     using Callback = long (*)(long, void*, void*);
 
     CWrapper() = default;
@@ -40,7 +40,7 @@ public:
     static void MemFill(void* block, long count, char value);
     void DisposeWrapper() { m_callback = nullptr; }
 
-private:
+  private:
     Callback m_callback = nullptr;
 };
 static_assert(sizeof(CWrapper) == 8);

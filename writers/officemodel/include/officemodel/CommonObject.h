@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "officemodel/CAnnotation.h"
-#include "officemodel/CShape.h"
 #include "officemodel/CImages.h"
+#include "officemodel/CShape.h"
 #include "officemodel/CTable.h"
 #include "officemodel/CText.h"
 

@@ -13,7 +13,7 @@ template <class T>
 class TRecordList {
     static_assert(std::is_trivially_copyable_v<T>, "records are moved as bytes");
 
-public:
+  public:
     // Binds the wrapper and empties the list without freeing anything.
     void Initialize(CWrapper wrapper) {
         m_records = nullptr;
@@ -61,7 +61,8 @@ public:
     // until the next add on this list.
     T* At(uint32_t i) const {
         if (m_records == nullptr || *m_records == nullptr || i >= m_count) return nullptr;
-        return reinterpret_cast<T*>(*reinterpret_cast<char**>(m_records) + static_cast<size_t>(i) * sizeof(T));
+        return reinterpret_cast<T*>(*reinterpret_cast<char**>(m_records) +
+                                    static_cast<size_t>(i) * sizeof(T));
     }
 
     T** Handle() const { return m_records; }
@@ -107,7 +108,7 @@ public:
         return 0;
     }
 
-private:
+  private:
     T** m_records = nullptr;
     uint32_t m_count = 0;
     CWrapper m_wrapper;

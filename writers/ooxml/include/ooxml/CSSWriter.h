@@ -17,7 +17,7 @@
 #include "ooxml/XMLWriter.h"
 
 class CCSSWriter {
-public:
+  public:
     // Path commands of VMLAttributeValueNames.
     static constexpr int16_t kMoveTo = 27, kLineTo = 28, kCurveTo = 29, kClose = 30, kEnd = 31;
     // Pass as unit for a number without "pt", and as separator for the last
@@ -31,7 +31,8 @@ public:
     // name ":" value ["pt"] then ";" or, when last, the closing quote. The
     // value is the block's bytes (whole size; nothing for null) or, with
     // isKeyword, the keyword whose index is the block's decimal text.
-    long AddCSSProperty(int16_t name, char* value, XMLKeywordTable table, uint8_t isKeyword, uint8_t last, long unit);
+    long AddCSSProperty(int16_t name, char* value, XMLKeywordTable table, uint8_t isKeyword, uint8_t last,
+                        long unit);
     // The number in decimal, or the keyword at that index with isKeyword.
     long AddCSSProperty(int16_t name, int64_t number, XMLKeywordTable table, uint8_t isKeyword, uint8_t last,
                         long unit);
@@ -45,7 +46,8 @@ public:
     long AddCSSValue(S separator, U unit, C count, Values... values) {
         const int64_t list[] = {static_cast<int64_t>(values)..., 0};
         if (static_cast<long>(count) != static_cast<long>(sizeof...(values))) return -1;
-        return AddCSSValues(static_cast<long>(separator), static_cast<long>(unit), list, static_cast<long>(count));
+        return AddCSSValues(static_cast<long>(separator), static_cast<long>(unit), list,
+                            static_cast<long>(count));
     }
     long AddCSSValues(long separator, long unit, const int64_t* values, long count);
     // The closing double quote.
@@ -65,6 +67,6 @@ public:
 
     CXMLWriter writer;
 
-private:
+  private:
     long AppendUnitAndEnd(long unit, bool last, const char* separator);
 };

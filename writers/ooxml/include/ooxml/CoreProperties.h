@@ -14,7 +14,7 @@
 #include "ooxml/XMLWriter.h"
 
 class CCoreProperties {
-public:
+  public:
     // Package kinds.
     static constexpr int16_t kPresentation = 0;
     static constexpr int16_t kDocument = 1;
@@ -22,21 +22,24 @@ public:
 
     // Binds the writer; keeps copies of the font list and the conversions
     // (sharing the document's handles; nothing is freed through them).
-    void InitializeCoreProperties(CWrapper wrapper, int16_t kind, CFontList fonts, CTextConversions conversions);
+    void InitializeCoreProperties(CWrapper wrapper, int16_t kind, CFontList fonts,
+                                  CTextConversions conversions);
     // Builds the whole part and writes it to the fork in one write at its
     // current position. 0 or the first error; nothing is written then.
     long WriteSummaryInformation(CSummaryInformation summary, int fork);
     // Puts "YYYY-MM-DDThh:mm:ssZ" into the handle (resized to it, no NUL).
     // The day of the month is read from tm_wday, where the engine puts it.
     static long ProcessForDateAndTime(CWrapper wrapper, SummaryDate date, char** handle);
-    long ProcessForDateAndTime(SummaryDate date, char** handle) { return ProcessForDateAndTime(m_wrapper, date, handle); }
+    long ProcessForDateAndTime(SummaryDate date, char** handle) {
+        return ProcessForDateAndTime(m_wrapper, date, handle);
+    }
     // True when the date can be written: month 1 to 12, day 1 to 31, hour,
     // minute and second in range and a year of four digits at most.
     static bool IsWritableDate(const SummaryDate& date);
 
     CXMLWriter writer;
 
-private:
+  private:
     long ConvertText(const CText& text, char** out);
     long WriteText(const CText& text, int16_t element, XMLNamespacePrefix prefix);
     long WriteDate(const SummaryDate& date, int16_t element);

@@ -26,7 +26,7 @@ struct FSRefInfo {
 };
 
 class CFileWriter {
-public:
+  public:
     // Room for a folder path, its NUL included.
     static constexpr long kPathCapacity = 255;
     // Room for a name inside the folder, its NUL included.
@@ -61,7 +61,7 @@ public:
     // Frees nothing; 0.
     long Dispose() { return 0; }
 
-private:
+  private:
     FSRef m_folder{};
     CWrapper m_wrapper;
 };

@@ -22,7 +22,7 @@ const char* ContentType(uint32_t pictureType);  // "image/png", ...
 }  // namespace ooxml_media
 
 class CXMLCommonUtilities {
-public:
+  public:
     // Creates ":[Content_Types].xml", writes the declaration, the Types start
     // tag and a Default entry for every media extension the writers produce
     // (vml, wmf, png, jpeg, pict, bmp, emf, gif, tif) and for rels and xml.
@@ -33,18 +33,19 @@ public:
     // One entry: with isDefault a Default whose Extension is the handle's
     // text, else an Override whose PartName is it ("/docProps/core.xml");
     // ContentType is entry contentType of ContentTypesAttributeValueNames.
-    static long UpdateContentTypesFile(CWrapper wrapper, int fork, char** name, long contentType, uint8_t isDefault);
+    static long UpdateContentTypesFile(CWrapper wrapper, int fork, char** name, long contentType,
+                                       uint8_t isDefault);
     // The same with a content type given as text (escaped as an attribute).
-    static long UpdateContentTypesFileText(CWrapper wrapper, int fork, const char* name, const char* contentType,
-                                           uint8_t isDefault);
+    static long UpdateContentTypesFileText(CWrapper wrapper, int fork, const char* name,
+                                           const char* contentType, uint8_t isDefault);
     // Writes </Types>; on success closes the fork and sets info.fork to 0.
     static long CloseContentTypesFile(CWrapper wrapper, CFileWriter fileWriter, FSRefInfo& info);
     // Appends one Relationship element (Id "rId" and the id, Type entry
     // `type` of RMLAttributeValueNames, Target the handle's whole text
     // escaped, TargetMode entry `targetMode` when it is not 0) to what the
     // writer holds, writes it all to the fork and frees the writer's text.
-    static long UpdateRelationshipFile(CWrapper wrapper, CXMLWriter& writer, long id, long type, char** target,
-                                       int fork, int16_t targetMode);
+    static long UpdateRelationshipFile(CWrapper wrapper, CXMLWriter& writer, long id, long type,
+                                       char** target, int fork, int16_t targetMode);
     // Writes the tag the TagInfo describes, closed, to the fork (its
     // attributes are not written).
     static long AddClosingTagToFile(CWrapper wrapper, int fork, TagInfo tag);

@@ -21,7 +21,7 @@ static_assert(sizeof(XMLImageRecord) == 88);
 static_assert(offsetof(XMLImageRecord, number) == 80);
 
 class CXMLImages {
-public:
+  public:
     static constexpr int64_t kSharedStep = 25;
 
     // Empties the registry: counts and capacity 0, no handles.
@@ -47,7 +47,7 @@ public:
     int64_t sharedCapacity = 0;
     XMLImageRecord** records = nullptr;
 
-private:
+  private:
     // Records actually held (imageCount may run ahead until AddBlipFile).
     int64_t m_recordCount = 0;
 };

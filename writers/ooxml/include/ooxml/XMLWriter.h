@@ -36,11 +36,10 @@ constexpr XMLTagKind End = 3;
 using XMLNamespacePrefix = int16_t;
 namespace xmlprefix {
 constexpr XMLNamespacePrefix None = 0;
-constexpr XMLNamespacePrefix a = 1, p = 2, w = 3, x = 4, xml = 5, r = 6, vt = 7, cp = 8, dc = 9,
-                             dcterms = 10, dcmitype = 11, xsi = 12, ve = 13, mc = 14, o = 15, m = 16,
-                             v = 17, wp = 18, w10 = 19, w14 = 20, wne = 21, wp14 = 22, wps = 23,
-                             wpg = 24, wpc = 25, wpi = 26, pic = 27, xdr = 28, idPkg = 29, key = 30,
-                             sfa = 31, sf = 32, sl = 33, ls = 34;
+constexpr XMLNamespacePrefix a = 1, p = 2, w = 3, x = 4, xml = 5, r = 6, vt = 7, cp = 8, dc = 9, dcterms = 10,
+                             dcmitype = 11, xsi = 12, ve = 13, mc = 14, o = 15, m = 16, v = 17, wp = 18,
+                             w10 = 19, w14 = 20, wne = 21, wp14 = 22, wps = 23, wpg = 24, wpc = 25, wpi = 26,
+                             pic = 27, xdr = 28, idPkg = 29, key = 30, sfa = 31, sf = 32, sl = 33, ls = 34;
 // The prefix text, or null for none.
 const char* Name(long prefix);
 }  // namespace xmlprefix
@@ -80,7 +79,7 @@ struct TagInfo {
 };
 
 class CXMLWriter {
-public:
+  public:
     CXMLWriter() = default;
     // Frees a text handle that is still held.
     ~CXMLWriter();
@@ -111,8 +110,7 @@ public:
     long AddValue(char** handle, uint8_t whole, int64_t count);
 
     // Begins a tag ("<", "</", prefix, name); close ends it at once.
-    long AddTag(int16_t index, XMLNamespacePrefix prefix, XMLKeywordTable table, XMLTagKind kind,
-                bool close);
+    long AddTag(int16_t index, XMLNamespacePrefix prefix, XMLKeywordTable table, XMLTagKind kind, bool close);
     // Ends the tag begun last: "/>" after an empty-element tag, ">" after a
     // start or end tag.
     long CloseTag();
@@ -141,15 +139,17 @@ public:
     // Any other integer or floating type goes to the members above, so that
     // a literal such as 240 or 1.5 picks one of them without ambiguity.
     template <typename T>
-        requires(std::integral<T> && !std::same_as<T, int64_t>)
-    long AddAttributeValue(int16_t name, T number, XMLKeywordTable table, XMLNamespacePrefix prefix,
-                           int16_t placement, uint8_t isKeyword) {
+    requires(std::integral<T> &&
+             !std::same_as<T, int64_t>) long AddAttributeValue(int16_t name, T number, XMLKeywordTable table,
+                                                               XMLNamespacePrefix prefix, int16_t placement,
+                                                               uint8_t isKeyword) {
         return AddAttributeValue(name, static_cast<int64_t>(number), table, prefix, placement, isKeyword);
     }
     template <typename T>
-        requires(std::floating_point<T> && !std::same_as<T, float>)
-    long AddAttributeValue(int16_t name, T number, XMLKeywordTable table, XMLNamespacePrefix prefix,
-                           int16_t placement, uint8_t isKeyword) {
+    requires(std::floating_point<T> &&
+             !std::same_as<T, float>) long AddAttributeValue(int16_t name, T number, XMLKeywordTable table,
+                                                             XMLNamespacePrefix prefix, int16_t placement,
+                                                             uint8_t isKeyword) {
         return AddAttributeValue(name, static_cast<float>(number), table, prefix, placement, isKeyword);
     }
 
@@ -216,12 +216,13 @@ public:
     static long FormatInteger(int64_t value, char* out);
     static long FormatDouble(double value, char* out);
 
-private:
+  private:
     long MakeRoom(int64_t piece);
     long GrowTo(int64_t capacity);
     long Append(const char* bytes, int64_t length);
     long AppendAttribute(const AttributeValue& attribute);
-    long AppendAttributeHead(int16_t name, XMLKeywordTable table, XMLNamespacePrefix prefix, int16_t placement);
+    long AppendAttributeHead(int16_t name, XMLKeywordTable table, XMLNamespacePrefix prefix,
+                             int16_t placement);
     long AppendCopy(const char* bytes, int64_t length);
 
     char** m_text = nullptr;

@@ -21,7 +21,8 @@ long write_content_area(host_sel::callback_t callback, c_area* area, c_object** 
 // "DOSA" a line feed follows each mark, otherwise the mark becomes a line
 // feed. A mark is the CR just before the start of every paragraph but the
 // first. 0, or the code of a failed growth (the text is then unchanged).
-long writeasperpara(char** text, c_ptobuf** paragraphs, host_sel::callback_t callback, unsigned int file_type);
+long writeasperpara(char** text, c_ptobuf** paragraphs, host_sel::callback_t callback,
+                    unsigned int file_type);
 
 // The byte positions just after each paragraph mark, in increasing order:
 // the starts of every paragraph but the first whose byte before is a CR.
@@ -29,8 +30,8 @@ std::vector<long> paragraph_marks(host_sel::callback_t callback, char** text, c_
 
 long extract_text_from_table(host_sel::callback_t callback, c_table* table, char** table_text,
                              unsigned int file_type, c_object** objects, long table_no);
-long get_text_from_cells(host_sel::callback_t callback, char** cell_text, c_area* cell_area, unsigned int file_type,
-                         c_object** objects, long table_no, Rect* cell_rect);
+long get_text_from_cells(host_sel::callback_t callback, char** cell_text, c_area* cell_area,
+                         unsigned int file_type, c_object** objects, long table_no, Rect* cell_rect);
 // Frames `table_text` with the type's line end on both sides and puts it in
 // place of the one-byte placeholder of entry `index` (its position plus
 // `shift`); -50 when that lies outside the text.

@@ -63,7 +63,8 @@ template <class It>
 It* bind_iterator(host_sel::callback_t callback, It** handle, long record_size, long* count) {
     *count = 0;
     if (handle == nullptr || *handle == nullptr ||
-        handle_size(callback, reinterpret_cast<char**>(handle)) < static_cast<long>(c_iterator_object::kObjectSize))
+        handle_size(callback, reinterpret_cast<char**>(handle)) <
+            static_cast<long>(c_iterator_object::kObjectSize))
         return nullptr;
     It* it = *handle;
     it->setinterfacecallback(callback);
@@ -104,8 +105,8 @@ long parse_texthndl_for_objects(host_sel::callback_t callback, char** text, tbuf
                                 c_object** objects);
 // Blanks the objects of one cell: area type 7, not furigana, the given
 // table number and cell rectangle. Returns 0.
-long parse_cell_for_objects(host_sel::callback_t callback, char** cell_text, c_object** objects, long table_no,
-                            Rect* cell_rect);
+long parse_cell_for_objects(host_sel::callback_t callback, char** cell_text, c_object** objects,
+                            long table_no, Rect* cell_rect);
 // Selection sort into grid reading order: by top, then left (signed); the
 // first of equal records stays first. Returns 0.
 long sort_cell_record(cell_rec* cells, long count);

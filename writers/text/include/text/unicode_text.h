@@ -19,8 +19,8 @@ long write_content_area(host_sel::callback_t callback, c_area* area, c_object** 
 
 // Sets the converted position of the first `count` entries: the k-th
 // placeholder unit of the converted text, kNotFound when there are fewer.
-long fill_new_tbuffindex(host_sel::callback_t callback, tbuff_rec** table_list, long count, char** converted_text,
-                         unsigned int file_type);
+long fill_new_tbuffindex(host_sel::callback_t callback, tbuff_rec** table_list, long count,
+                         char** converted_text, unsigned int file_type);
 
 // Appends the text of every cell of `table` (null: none) in grid reading
 // order to `table_text`.
@@ -29,8 +29,8 @@ long extract_text_from_table(host_sel::callback_t callback, c_table* table, char
 
 // Fills the empty `cell_text` with one cell's text, objects blanked,
 // converted for the sub-format; returns the conversion's result.
-long get_text_from_cells(host_sel::callback_t callback, char** cell_text, c_area* cell_area, unsigned int file_type,
-                         c_object** objects, long table_no, Rect* cell_rect);
+long get_text_from_cells(host_sel::callback_t callback, char** cell_text, c_area* cell_area,
+                         unsigned int file_type, c_object** objects, long table_no, Rect* cell_rect);
 
 // Frames `table_text` with a line end before and after and puts it in
 // place of the placeholder of entry `index`; `shift` counts the bytes

@@ -52,10 +52,10 @@ namespace cofif_build {
 constexpr uint32_t kNoBackground = 0x80FFFFFF;
 
 struct RunStyle {
-    int font = 0;            // index into the document's fonts
-    double size = 12.0;      // points
-    uint32_t face = 0;       // c_style face bits (c_style::kBold, ...)
-    uint32_t rgb = 0;        // foreground 0x00RRGGBB
+    int font = 0;        // index into the document's fonts
+    double size = 12.0;  // points
+    uint32_t face = 0;   // c_style face bits (c_style::kBold, ...)
+    uint32_t rgb = 0;    // foreground 0x00RRGGBB
     uint32_t background = kNoBackground;
     float char_spacing = 0;  // points
     uint16_t scaling = 0;    // 0: none
@@ -68,10 +68,10 @@ struct RunStyle {
 struct ParagraphStyle {
     double left = 0, right = 0, indent = 0;  // points
     double space_before = 0, space_after = 0;
-    double line_spacing = 0;                 // points; 0 for automatic
+    double line_spacing = 0;  // points; 0 for automatic
     bool exact_line_spacing = false;
     uint8_t justification = c_para::kLeft;
-    std::vector<int32_t> tabs;               // tab entries as the record holds them
+    std::vector<int32_t> tabs;  // tab entries as the record holds them
     long list_id = -1;
     long level = 0;
 };
@@ -93,21 +93,21 @@ struct ObjectSpec {
 };
 
 struct AnnotationSpec {
-    std::string text;      // Mac Roman bytes of the annotation's text
+    std::string text;  // Mac Roman bytes of the annotation's text
     std::u16string author;
     std::string initials;
-    uint32_t kind = 0;     // 13: a link
-    std::u16string link;   // a link's target
+    uint32_t kind = 0;    // 13: a link
+    std::u16string link;  // a link's target
     Rect rect{0, 0, 0, 0};
     int font = 0;
 };
 
 // One level of a list.
 struct ListLevel {
-    uint16_t format = 23;   // number format (low byte used); 23 a bullet
+    uint16_t format = 23;  // number format (low byte used); 23 a bullet
     int64_t start = 1;
-    std::string text;       // level text bytes
-    uint16_t follow = 0;    // what follows the label (low byte used)
+    std::string text;     // level text bytes
+    uint16_t follow = 0;  // what follows the label (low byte used)
     uint16_t justification = 0;
 };
 
@@ -131,7 +131,7 @@ class Table;
 class Area;
 
 class Paragraph {
-public:
+  public:
     // Script bytes (the font's encoding) in one run.
     Paragraph& add_run(std::string_view bytes, const RunStyle& style);
     Paragraph& add_run(std::string_view bytes, int font, double size, uint32_t face = 0, uint32_t rgb = 0);
@@ -163,7 +163,7 @@ public:
 
     explicit Paragraph(Area* owner);
 
-private:
+  private:
     Area* owner_;
     ParagraphStyle style_;
     std::vector<Piece> pieces_;
@@ -171,11 +171,11 @@ private:
 
 // A run of paragraphs: a page, a header or footer, a table cell, a note.
 class Area {
-public:
+  public:
     Paragraph& add_paragraph(const ParagraphStyle& style = {});
     const std::deque<Paragraph>& paragraphs() const { return paragraphs_; }
 
-private:
+  private:
     friend class Paragraph;
     friend class CofifBuilder;
     std::deque<Paragraph> paragraphs_;
@@ -197,14 +197,17 @@ struct Border {
 };
 
 class Table {
-public:
+  public:
     // A cell with its rectangle (points, top-left origin).
     Cell& add_cell(short top, short left, short bottom, short right);
-    Table& add_border(short x1, short y1, short x2, short y2, unsigned char type = 1,
-                      unsigned char width = 1, uint32_t rgb = 0);
+    Table& add_border(short x1, short y1, short x2, short y2, unsigned char type = 1, unsigned char width = 1,
+                      uint32_t rgb = 0);
     // The four sides of every cell as border lines of the given kind.
     Table& add_cell_borders(unsigned char type = 1, unsigned char width = 1, uint32_t rgb = 0);
-    Table& set_floating(bool floating) { floating_ = floating; return *this; }
+    Table& set_floating(bool floating) {
+        floating_ = floating;
+        return *this;
+    }
 
     const std::deque<Cell>& cells() const { return cells_; }
     const std::vector<Border>& borders() const { return borders_; }
@@ -212,7 +215,7 @@ public:
     short top() const { return top_; }
     bool floating() const { return floating_; }
 
-private:
+  private:
     friend class Paragraph;
     std::deque<Cell> cells_;
     std::vector<Border> borders_;
@@ -223,7 +226,7 @@ private:
 struct Page : Area {};
 
 class CofifBuilder {
-public:
+  public:
     // The callback is stored where the engine stores it (document and
     // iterator headers); it may be null.
     explicit CofifBuilder(host_sel::callback_t callback = nullptr);
@@ -239,7 +242,7 @@ public:
     // A section starting at a page (1-based) with its columns; without any,
     // the document has one section of one column over the text width.
     void add_section(uint32_t first_page, std::vector<Column> columns);
-    void set_page_size(double width, double height);                      // points
+    void set_page_size(double width, double height);                         // points
     void set_margins(double top, double left, double bottom, double right);  // points
     void add_print_info(const cofif_print_info& info);
     // A text-box area (type 9). The k-th call makes the k-th text-box area,
@@ -263,7 +266,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     host_sel::callback_t callback_;
     std::vector<std::pair<std::string, short>> fonts_;
     std::deque<Page> pages_;
@@ -303,7 +306,7 @@ private:
 // One placeholder, run or anchor of a paragraph, in order.
 struct Paragraph::Piece {
     enum Kind { kText, kObject, kTable, kNote, kAnnotation } kind;
-    std::string bytes;  // text bytes (the placeholder byte for objects)
+    std::string bytes;                                 // text bytes (the placeholder byte for objects)
     std::vector<std::pair<size_t, uint16_t>> unicode;  // offset in bytes, unit
     RunStyle style;
     ObjectSpec object;

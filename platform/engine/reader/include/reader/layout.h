@@ -3,11 +3,10 @@
 // small made-up pages.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "reader/page_model.h"
-
-#include <string>
 
 namespace reader {
 

@@ -24,9 +24,9 @@ struct glyph {
     char32_t c = 0;
     rect box;
     float size = 0;
-    int font = 0;        // index into document_model::fonts
-    uint32_t rgb = 0;    // 0xRRGGBB
-    int8_t shift = 0;    // +1 raised (superscript), -1 lowered (subscript)
+    int font = 0;            // index into document_model::fonts
+    uint32_t rgb = 0;        // 0xRRGGBB
+    int8_t shift = 0;        // +1 raised (superscript), -1 lowered (subscript)
     uint8_t decoration = 0;  // 1 underlined, 2 struck through
 };
 
@@ -44,19 +44,19 @@ enum class align : uint8_t { left = 1, centre = 2, right = 3, justified = 4 };
 
 struct paragraph {
     rect box;
-    std::vector<text_line> lines;   // top to bottom; a line break between them
+    std::vector<text_line> lines;  // top to bottom; a line break between them
     align alignment = align::left;
-    float left_indent = 0;          // from the column's left edge, points
-    float right_indent = 0;         // from the column's right edge
-    float first_indent = 0;         // first line relative to the others
-    float space_before = 0;         // gap above the first line, points
-    float line_spacing = 0;         // baseline to baseline, 0 for one line
-    rect column;                    // the column the paragraph was set in
-    bool in_column = false;         // set in one of several columns side by side
+    float left_indent = 0;   // from the column's left edge, points
+    float right_indent = 0;  // from the column's right edge
+    float first_indent = 0;  // first line relative to the others
+    float space_before = 0;  // gap above the first line, points
+    float line_spacing = 0;  // baseline to baseline, 0 for one line
+    rect column;             // the column the paragraph was set in
+    bool in_column = false;  // set in one of several columns side by side
 };
 
 struct segment {
-    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;   // horizontal: y0 == y1; vertical: x0 == x1
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // horizontal: y0 == y1; vertical: x0 == x1
     float width = 1;
     uint32_t rgb = 0;
     bool horizontal() const { return y0 == y1; }
@@ -66,15 +66,15 @@ struct table_cell {
     int row = 0, col = 0, row_span = 1, col_span = 1;
     rect box;
     std::vector<paragraph> paragraphs;
-    uint32_t background = 0xFFFFFFFF;   // 0xFFFFFFFF: none
+    uint32_t background = 0xFFFFFFFF;  // 0xFFFFFFFF: none
 };
 
 struct table {
     rect box;
-    std::vector<float> col_x;   // column boundaries, left to right (cols + 1)
-    std::vector<float> row_y;   // row boundaries, top to bottom (rows + 1)
-    std::vector<table_cell> cells;   // row by row, left to right
-    std::vector<segment> borders;    // the drawn lines that made the table
+    std::vector<float> col_x;       // column boundaries, left to right (cols + 1)
+    std::vector<float> row_y;       // row boundaries, top to bottom (rows + 1)
+    std::vector<table_cell> cells;  // row by row, left to right
+    std::vector<segment> borders;   // the drawn lines that made the table
     int rows() const { return row_y.empty() ? 0 : int(row_y.size()) - 1; }
     int cols() const { return col_x.empty() ? 0 : int(col_x.size()) - 1; }
 };
@@ -85,7 +85,7 @@ struct picture {
     rect box;
     int pixel_width = 0, pixel_height = 0;
     image_format format = image_format::none;
-    std::vector<unsigned char> bytes;   // the encoded image, empty when not kept
+    std::vector<unsigned char> bytes;  // the encoded image, empty when not kept
 };
 
 enum class path_op : uint8_t { move = 0, line = 1, curve = 2, close = 3 };
@@ -113,9 +113,9 @@ struct drawing {
 
 struct link {
     rect box;
-    int kind = 0;          // 0 link, 1 text note, 2 other markup annotation
-    int target_page = -1;  // 0-based page of an internal link
-    std::string uri, contents, author;   // UTF-8
+    int kind = 0;                       // 0 link, 1 text note, 2 other markup annotation
+    int target_page = -1;               // 0-based page of an internal link
+    std::string uri, contents, author;  // UTF-8
 };
 
 // A footnote: its reference mark in a paragraph of the page (the glyphs
@@ -131,29 +131,29 @@ enum class flow_kind : uint8_t { paragraph, table, picture, drawing };
 
 struct flow_item {
     flow_kind kind = flow_kind::paragraph;
-    int index = 0;     // into the page's list of that kind
-    int column = 0;    // the column run it belongs to, in reading order
+    int index = 0;   // into the page's list of that kind
+    int column = 0;  // the column run it belongs to, in reading order
 };
 
 struct page_model {
-    int number = 0;               // 0-based page in the document
+    int number = 0;  // 0-based page in the document
     float width = 0, height = 0;
     std::vector<paragraph> paragraphs;
     std::vector<table> tables;
     std::vector<picture> pictures;
     std::vector<drawing> drawings;
     std::vector<link> links;
-    std::vector<note> notes;      // footnotes, their paragraphs out of the flow
-    std::vector<flow_item> flow;  // reading order
-    rect text_box;                // bounds of everything on the page
+    std::vector<note> notes;               // footnotes, their paragraphs out of the flow
+    std::vector<flow_item> flow;           // reading order
+    rect text_box;                         // bounds of everything on the page
     std::vector<unsigned char> rendering;  // the page as a PNG image, when asked for
     float rendering_dpi = 0;
 };
 
 struct font_info {
-    std::string name;       // without subset tag
+    std::string name;  // without subset tag
     bool bold = false, italic = false, mono = false, serif = false;
-    bool missing = false;   // not embedded: the reader substituted a face
+    bool missing = false;  // not embedded: the reader substituted a face
 };
 
 struct document_info {

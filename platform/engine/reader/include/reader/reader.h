@@ -11,7 +11,7 @@
 
 namespace reader_err {
 constexpr long kOk = 0;
-constexpr long kParam = -50;            // a record or argument is not valid
+constexpr long kParam = -50;  // a record or argument is not valid
 constexpr long kFileNotFound = -43;
 constexpr long kNoMemory = 16384;
 constexpr long kCancelled = 17952;
@@ -19,7 +19,7 @@ constexpr long kPageRange = 1003;       // the page range lies outside the docum
 constexpr long kNotThisReader = 65541;  // neither PDF nor XPS
 constexpr long kPasswordMissing = 65544;
 constexpr long kPasswordWrong = 65545;
-constexpr long kUndecodable = -9999;    // damaged beyond repair, or no page could be read
+constexpr long kUndecodable = -9999;  // damaged beyond repair, or no page could be read
 }  // namespace reader_err
 
 // A one-line message for one of the codes above; never null.
@@ -28,15 +28,15 @@ const char* reader_error_message(long code);
 namespace reader {
 
 struct read_request {
-    std::string password;       // UTF-8; tried as user and owner password
-    int first_page = 1;         // 1-based, inclusive
-    int last_page = 0;          // 0: to the end
+    std::string password;  // UTF-8; tried as user and owner password
+    int first_page = 1;    // 1-based, inclusive
+    int last_page = 0;     // 0: to the end
     bool text = true;
-    bool pictures = true;       // raster images
-    bool picture_data = true;   // and their encoded bytes
-    bool drawings = true;       // vector paths
-    bool links = true;          // links and annotations
-    float render_dpi = 0;       // above 0: each page also drawn as a PNG image
+    bool pictures = true;      // raster images
+    bool picture_data = true;  // and their encoded bytes
+    bool drawings = true;      // vector paths
+    bool links = true;         // links and annotations
+    float render_dpi = 0;      // above 0: each page also drawn as a PNG image
     // Called after each page with its 1-based number; answer false to stop
     // (the read then fails with kCancelled). May be empty.
     std::function<bool(int page)> progress;
