@@ -2,8 +2,12 @@
 // handle per shape; selector 85 renders the whole container with cairo into
 // an image file in the private temporary folder.
 #include <cairo.h>
-#include <jpeglib.h>
 #include <unistd.h>
+
+#include <cstddef>
+#include <cstdio>
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
 
 #include <algorithm>
 #include <atomic>

@@ -69,6 +69,18 @@ void extract_footnotes(page_model& page);
 // segments and thin filled rectangles. Collinear pieces are merged.
 std::vector<segment> rules_from_shapes(const std::vector<shape>& shapes);
 
+// The columns a page's body is set in: from flow item `first` on, the
+// paragraphs stand side by side in n columns of about equal width (2 or 3);
+// what comes before them (a title block) runs across the page. n is 1 when
+// the page does not read as columns; a line or two across the page under
+// the columns (a page number) goes on in the last column.
+struct page_columns {
+    int n = 1;
+    size_t first = 0;
+    float gap = 0;  // the mean space between two columns, points
+};
+page_columns columns_of(const page_model& page);
+
 // Ruled tables from rules: grids of at least two cells whose boundaries
 // are drawn. Cells carry row/column spans; paragraphs are left empty.
 std::vector<table> tables_from_rules(const std::vector<segment>& rules);

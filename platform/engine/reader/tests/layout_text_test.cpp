@@ -1,45 +1,19 @@
-// Layout steps on small made-up pages: line splitting, reading order with
-// columns, paragraphs, rules and table grids.
-#include "reader/layout.h"
-
+// Text layout steps on small made-up pages: line splitting, shifts and
+// decorations, reading order with columns, paragraphs, joined text,
+// footnotes and running heads.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "layout_fixtures.h"
+#include "reader/layout.h"
+
 using namespace reader;
+using namespace reader::testing;
 
 namespace {
 
-// A line of text set in a 10-point font, 5 points per character, starting
-// at x on the baseline y. Spaces are 5 points wide unless `gap` widens the
-// one at position `gap_at`.
-text_line make_line(const std::u32string& text, float x, float y, float size = 10, size_t gap_at = 0,
-                    float gap = 0) {
-    text_line l;
-    l.baseline = y;
-    float at = x;
-    for (size_t i = 0; i < text.size(); i++) {
-        if (gap_at && i == gap_at) at += gap;
-        glyph g;
-        g.c = text[i];
-        g.size = size;
-        g.box = {at, y - size * 0.8f, at + size / 2, y + size * 0.2f};
-        l.glyphs.push_back(g);
-        at += size / 2;
-    }
-    l.box = {x, y - size * 0.8f, at, y + size * 0.2f};
-    return l;
-}
-
-std::string ascii(const std::u32string& s) { return std::string(s.begin(), s.end()); }
-
-std::string ascii(const std::vector<glyph>& gs) {
-    std::string s;
-    for (const glyph& g : gs) s.push_back(char(g.c));
-    return s;
-}
-
-TEST(LayoutTest, SplitAtGapsCutsOnlyWideGaps) {
+TEST(SplitAtGaps, CutsOnlyWideGaps) {
     struct {
         float gap;
         size_t pieces;
@@ -58,7 +32,7 @@ TEST(LayoutTest, SplitAtGapsCutsOnlyWideGaps) {
 
 // Two columns under a full-width title, with a full-width footer: the
 // title, then the left column, then the right column, then the footer.
-TEST(LayoutTest, RaisedAndLoweredSmallGlyphs) {
+TEST(MarkShifts, RaisedAndLoweredSmallGlyphs) {
     // "x2" with a raised small 2, "H2O" with a lowered small 2, and a small
     // letter on the baseline (small capitals) left alone.
     struct {
@@ -75,9 +49,7 @@ TEST(LayoutTest, RaisedAndLoweredSmallGlyphs) {
     }
 }
 
-shape stroke_line(float x0, float y0, float x1, float y1);
-
-TEST(LayoutTest, UnderlinesAndStrikesMarkTheirGlyphs) {
+TEST(ApplyDecorations, UnderlinesAndStrikesMarkTheirGlyphs) {
     // "link text" from x = 0 (5 points a character) on baseline 100.
     struct {
         const char* name;
@@ -103,7 +75,7 @@ TEST(LayoutTest, UnderlinesAndStrikesMarkTheirGlyphs) {
     }
 }
 
-TEST(LayoutTest, ReadingOrderFollowsColumns) {
+TEST(OrderReading, FollowsColumns) {
     std::vector<rect> boxes;
     boxes.push_back({100, 40, 500, 60});  // 0 title across both columns
     for (int i = 0; i < 5; i++) {
@@ -130,7 +102,7 @@ std::vector<int> flat_order(const std::vector<column_run>& runs) {
 // (at different heights), then a caption at the left under a clear gap and
 // a full-width table: each column top to bottom with its notes, then the
 // caption, then the table.
-TEST(LayoutTest, ShortColumnsWithFootBlocksOverAFullWidthTable) {
+TEST(OrderReading, ShortColumnsWithFootBlocksOverAFullWidthTable) {
     std::vector<rect> boxes;
     std::vector<std::vector<int>> cols(3);
     const float x[3] = {50, 225, 400};
@@ -165,7 +137,7 @@ TEST(LayoutTest, ShortColumnsWithFootBlocksOverAFullWidthTable) {
 // A column whose last rows sit below a gap that runs across the whole zone
 // (a page number under the left column) keeps its rows above the gap; the
 // rows below it come after every column.
-TEST(LayoutTest, RowsUnderAGapAcrossAllColumnsComeLast) {
+TEST(OrderReading, RowsUnderAGapAcrossAllColumnsComeLast) {
     std::vector<rect> boxes;
     for (int r = 0; r < 6; r++) {
         float y = 100 + 12 * float(r);
@@ -181,7 +153,7 @@ TEST(LayoutTest, RowsUnderAGapAcrossAllColumnsComeLast) {
 // row: bullets left of their items, and the page numbers right of a table
 // of contents (with the page's own number under a gap, inside the space
 // between them).
-TEST(LayoutTest, NarrowStripsAreNoColumn) {
+TEST(OrderReading, NarrowStripsAreNoColumn) {
     {
         std::vector<rect> boxes;
         for (int r = 0; r < 4; r++) {
@@ -210,7 +182,7 @@ TEST(LayoutTest, NarrowStripsAreNoColumn) {
 
 // A figure with labels set over it: the figure, then its labels row by
 // row (not left to right across the whole figure's height).
-TEST(LayoutTest, LabelsOverAFigureReadRowByRow) {
+TEST(OrderReading, LabelsOverAFigureReadRowByRow) {
     std::vector<rect> boxes = {
         {300, 300, 340, 310},  // 0: a label low and right
         {60, 100, 400, 400},   // 1: the figure
@@ -223,7 +195,7 @@ TEST(LayoutTest, LabelsOverAFigureReadRowByRow) {
 }
 
 // A wide word space on one or two rows is no gutter.
-TEST(LayoutTest, ShortGapsDoNotMakeColumns) {
+TEST(OrderReading, ShortGapsDoNotMakeColumns) {
     std::vector<rect> boxes = {
         {60, 100, 300, 110}, {60, 114, 120, 124}, {135, 114, 300, 124},
         {60, 128, 300, 138}, {60, 142, 300, 152},
@@ -233,7 +205,7 @@ TEST(LayoutTest, ShortGapsDoNotMakeColumns) {
     EXPECT_EQ(runs[0].items, (std::vector<int>{0, 1, 2, 3, 4}));
 }
 
-TEST(LayoutTest, ParagraphsSplitAtGapsIndentsAndSizeChanges) {
+TEST(BuildParagraphs, SplitAtGapsIndentsAndSizeChanges) {
     rect col{50, 0, 300, 800};
     std::vector<text_line> lines = {
         make_line(U"Heading", 50, 90, 16),
@@ -259,7 +231,7 @@ TEST(LayoutTest, ParagraphsSplitAtGapsIndentsAndSizeChanges) {
 // Notes set with an indented first line: a line as indented as the
 // paragraph's own first line starts the next one, even after a single
 // line at the left edge.
-TEST(LayoutTest, LineAsIndentedAsTheFirstStartsAParagraph) {
+TEST(BuildParagraphs, LineAsIndentedAsTheFirstStartsAParagraph) {
     rect col{50, 0, 300, 800};
     std::vector<text_line> lines = {
         make_line(std::u32string(58, U'a'), 62, 100, 8),
@@ -276,7 +248,7 @@ TEST(LayoutTest, LineAsIndentedAsTheFirstStartsAParagraph) {
 
 // A heading over a bulleted list: the heading alone, then one paragraph
 // per item, each with its text going on under its first word.
-TEST(LayoutTest, BulletsStartParagraphsAndHangTheirText) {
+TEST(BuildParagraphs, BulletsStartParagraphsAndHangTheirText) {
     rect col{50, 0, 250, 800};
     auto item = [](const std::u32string& text, float y) {
         text_line l = make_line(U"\u2022 " + text, 50, y, 9);
@@ -302,7 +274,7 @@ TEST(LayoutTest, BulletsStartParagraphsAndHangTheirText) {
     EXPECT_LT(paras[1].first_indent, 0);  // hanging
 }
 
-TEST(LayoutTest, AlignmentFromLineEdges) {
+TEST(BuildParagraphs, AlignmentFromLineEdges) {
     rect col{0, 0, 200, 800};
     struct {
         float x0[2];
@@ -323,7 +295,7 @@ TEST(LayoutTest, AlignmentFromLineEdges) {
     }
 }
 
-TEST(LayoutTest, JoinedTextDropsLineEndHyphens) {
+TEST(JoinedGlyphs, DropsLineEndHyphens) {
     struct {
         std::u32string a, b;
         const char* expected;
@@ -340,148 +312,6 @@ TEST(LayoutTest, JoinedTextDropsLineEndHyphens) {
     }
 }
 
-shape stroke_line(float x0, float y0, float x1, float y1) {
-    shape s;
-    s.stroke = true;
-    s.line_width = 0.5f;
-    path_cmd m, l;
-    m.op = path_op::move;
-    m.p[0] = x0;
-    m.p[1] = y0;
-    l.op = path_op::line;
-    l.p[0] = x1;
-    l.p[1] = y1;
-    s.cmds = {m, l};
-    s.box = {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
-    return s;
-}
-
-shape filled_rect(float x0, float y0, float x1, float y1, uint32_t rgb = 0) {
-    shape s;
-    s.fill = true;
-    s.fill_rgb = rgb;
-    s.box = {x0, y0, x1, y1};
-    path_cmd c;
-    c.op = path_op::move;
-    s.cmds = {c};
-    return s;
-}
-
-TEST(LayoutTest, RulesFromStrokesAndThinFills) {
-    std::vector<shape> shapes = {
-        stroke_line(0, 10, 50, 10),
-        stroke_line(49, 10, 100, 10),              // two pieces of one rule
-        filled_rect(0, 49.5f, 100, 50.5f),         // a thin bar is a rule
-        filled_rect(10, 60, 90, 90),               // a block is not
-        filled_rect(0, 70, 100, 70.5f, 0xFFFFFF),  // white rules draw nothing
-        stroke_line(0, 0, 30, 40),                 // slanted
-        stroke_line(20, 0, 20, 60),
-    };
-    std::vector<segment> rules = rules_from_shapes(shapes);
-    int h = 0, v = 0;
-    for (const segment& s : rules) {
-        if (s.horizontal()) {
-            h++;
-            EXPECT_FLOAT_EQ(s.x0, 0);
-            EXPECT_FLOAT_EQ(s.x1, 100);
-        } else
-            v++;
-    }
-    EXPECT_EQ(h, 2);
-    EXPECT_EQ(v, 1);
-}
-
-std::vector<segment> grid_rules(const std::vector<float>& xs, const std::vector<float>& ys) {
-    std::vector<segment> rules;
-    for (float y : ys) rules.push_back({xs.front(), y, xs.back(), y, 1, 0});
-    for (float x : xs) rules.push_back({x, ys.front(), x, ys.back(), 1, 0});
-    return rules;
-}
-
-TEST(LayoutTest, TableGridWithSpans) {
-    // Three columns, three rows; the top row has one cell over all columns
-    // (its inner vertical rules start below it), and the middle cell of the
-    // left column spans two rows.
-    std::vector<segment> rules = {
-        {0, 0, 300, 0, 1, 0}, {0, 20, 300, 20, 1, 0},  {100, 40, 300, 40, 1, 0}, {0, 60, 300, 60, 1, 0},
-        {0, 0, 0, 60, 1, 0},  {300, 0, 300, 60, 1, 0}, {100, 20, 100, 60, 1, 0}, {200, 20, 200, 60, 1, 0},
-    };
-    std::vector<table> tables = tables_from_rules(rules);
-    ASSERT_EQ(tables.size(), 1u);
-    const table& t = tables[0];
-    EXPECT_EQ(t.rows(), 3);
-    EXPECT_EQ(t.cols(), 3);
-    ASSERT_EQ(t.cells.size(), 6u);
-    EXPECT_EQ(t.cells[0].col_span, 3);
-    EXPECT_EQ(t.cells[1].row, 1);
-    EXPECT_EQ(t.cells[1].row_span, 2);
-    // Cells come row by row, left to right.
-    for (size_t i = 1; i < t.cells.size(); i++) {
-        bool ordered = t.cells[i - 1].row < t.cells[i].row ||
-                       (t.cells[i - 1].row == t.cells[i].row && t.cells[i - 1].col < t.cells[i].col);
-        EXPECT_TRUE(ordered) << i;
-    }
-}
-
-TEST(LayoutTest, FramesAndLoneRulesAreNoTables) {
-    EXPECT_TRUE(tables_from_rules(grid_rules({0, 100}, {0, 50})).empty());  // a frame: one cell
-    EXPECT_TRUE(tables_from_rules({{0, 0, 100, 0, 1, 0}, {0, 20, 100, 20, 1, 0}}).empty());
-    EXPECT_EQ(tables_from_rules(grid_rules({0, 50, 100}, {0, 20, 40})).size(), 1u);
-}
-
-// A grid with ruled columns and one unruled body row: rows of figures are
-// cut apart; wrapped text in a row stays one row.
-TEST(LayoutTest, UnruledBodyRowsAreCutAtBaselines) {
-    struct {
-        const char* name;
-        int lines[3];  // lines in each of the three columns of the body row
-        int rows;      // rows afterwards
-    } cases[] = {
-        {"figures", {4, 4, 4}, 5},
-        {"wrapped text", {5, 2, 1}, 2},
-        {"a heading over two lines", {2, 2, 2}, 2},
-    };
-    for (const auto& c : cases) {
-        std::vector<table> tables = tables_from_rules(grid_rules({0, 100, 200, 300}, {0, 20, 120}));
-        ASSERT_EQ(tables.size(), 1u);
-        std::vector<text_line> lines;
-        for (int col = 0; col < 3; col++)
-            for (int k = 0; k < c.lines[col]; k++)
-                lines.push_back(make_line(U"12.5", 10 + 100 * float(col), 35 + 12 * float(k)));
-        split_unruled_rows(tables[0], lines);
-        EXPECT_EQ(tables[0].rows(), c.rows) << c.name;
-        EXPECT_EQ(tables[0].cells.size(), size_t(3 * c.rows)) << c.name;
-    }
-}
-
-TEST(LayoutTest, LinesAreCutIntoCells) {
-    std::vector<table> tables = tables_from_rules(grid_rules({0, 100, 200}, {0, 20, 40}));
-    ASSERT_EQ(tables.size(), 1u);
-    text_line l = make_line(U"left   right", 10, 15, 10);  // 'right' starts at x = 10 + 7 * 5 = 45
-    l = make_line(U"aaaa", 10, 15);
-    text_line r = make_line(U"bbbb", 110, 15);
-    text_line both;
-    both.baseline = 15;
-    both.glyphs = l.glyphs;
-    glyph sp = l.glyphs.back();
-    sp.c = U' ';
-    both.glyphs.push_back(sp);
-    both.glyphs.insert(both.glyphs.end(), r.glyphs.begin(), r.glyphs.end());
-    both.box = {10, l.box.y0, r.box.x1, l.box.y1};
-    std::vector<std::vector<text_line>> per_cell;
-    distribute_line(both, tables[0], per_cell);
-    ASSERT_EQ(per_cell.size(), 4u);
-    ASSERT_EQ(per_cell[0].size(), 1u);
-    ASSERT_EQ(per_cell[1].size(), 1u);
-    EXPECT_EQ(ascii(per_cell[0][0].text()), "aaaa");
-    EXPECT_EQ(ascii(per_cell[1][0].text()), "bbbb");
-    EXPECT_TRUE(per_cell[2].empty());
-}
-
-}  // namespace
-
-namespace {
-
 page_model page_with(const std::vector<std::pair<std::u32string, float>>& lines) {
     page_model page;
     page.width = 600;
@@ -496,7 +326,7 @@ page_model page_with(const std::vector<std::pair<std::u32string, float>>& lines)
     return page;
 }
 
-TEST(LayoutTest, FootnotesLeaveTheFlowWithTheirMarks) {
+TEST(ExtractFootnotes, NotesLeaveTheFlowWithTheirMarks) {
     struct {
         const char* name;
         std::u32string foot;  // the small paragraph at the foot of the page
@@ -536,7 +366,7 @@ TEST(LayoutTest, FootnotesLeaveTheFlowWithTheirMarks) {
 // page whose lower half is a table's small print: the notes of each column
 // are found (a mark that ends a body line too), and two notes the
 // paragraph step ran together are told apart by their marks.
-TEST(LayoutTest, NotesAtTheFootOfAColumn) {
+TEST(ExtractFootnotes, NotesAtTheFootOfAColumn) {
     page_model page;
     page.width = 600;
     page.height = 800;
@@ -604,7 +434,7 @@ TEST(LayoutTest, NotesAtTheFootOfAColumn) {
     for (const flow_item& f : page.flow) EXPECT_EQ(f.kind, flow_kind::paragraph);
 }
 
-TEST(LayoutTest, RunningHeadsRepeatUnchanged) {
+TEST(ExtractRunningHeads, RepeatUnchanged) {
     document_model doc;
     doc.pages.push_back(page_with({{U"The Journal", 30}, {U"body one", 300}, {U"1", 780}}));
     doc.pages.push_back(page_with({{U"The Journal", 30}, {U"body two", 300}, {U"2", 780}}));
@@ -623,27 +453,3 @@ TEST(LayoutTest, RunningHeadsRepeatUnchanged) {
 }
 
 }  // namespace
-
-TEST(FontFamilyName, PostScriptNamesBecomeFamilies) {
-    const struct {
-        const char* pdf;
-        const char* family;
-    } cases[] = {
-        {"ArialMT", "Arial"},
-        {"Arial-BoldMT", "Arial"},
-        {"Arial-BoldItalicMT", "Arial"},
-        {"TimesNewRomanPSMT", "Times New Roman"},
-        {"TimesNewRomanPS-BoldMT", "Times New Roman"},
-        {"CourierNewPSMT", "Courier New"},
-        {"Helvetica-Oblique", "Helvetica"},
-        {"Calibri,Bold", "Calibri"},
-        {"DejaVuSans-Bold", "DejaVu Sans"},
-        {"CMR10", "CMR10"},
-        {"LMRoman10-Regular", "LMRoman10"},
-        {"Ubuntu", "Ubuntu"},
-        {"MT", "MT"},        // nothing but a tail: kept
-        {"-Bold", "-Bold"},  // no family before the mark: kept
-        {"", ""},
-    };
-    for (const auto& c : cases) EXPECT_EQ(reader::font_family_name(c.pdf), c.family) << c.pdf;
-}

@@ -1,0 +1,64 @@
+// Helpers of the cofif feed that stand apart from the feeder itself: text
+// into script bytes and record strings, PDF dates, small record values.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include "mac/mac.h"
+
+namespace reader {
+namespace feed {
+
+// Characters into a script's encoding through the platform's converters,
+// one lookup per script and character.
+class script_encoder {
+  public:
+    script_encoder() = default;
+    ~script_encoder();
+    script_encoder(const script_encoder&) = delete;
+    script_encoder& operator=(const script_encoder&) = delete;
+
+    // The bytes of c in the script's encoding (one or two), or empty when
+    // the script cannot carry it.
+    std::string bytes(int script, char32_t c);
+
+    // Mac Roman text for record fields that hold script bytes only: what the
+    // script cannot carry becomes '?'.
+    std::string roman(const std::string& utf8);
+
+  private:
+    TECObjectRef converter(int script);
+
+    std::unordered_map<int, TECObjectRef> convs_;
+    std::unordered_map<uint64_t, std::string> cache_;
+};
+
+// The script a font serves, from the characters set in it and its name:
+// kana make it Japanese, hangul Korean, Han characters Chinese (traditional
+// or simplified by the name's hints, simplified when none).
+int script_of_font(const std::string& name, size_t kana, size_t hangul, size_t han, size_t total);
+
+// UTF-8 as UTF-16 code units (for the records that hold Unicode strings).
+std::u16string utf16(const std::string& utf8);
+
+// PDF dates "D:YYYYMMDDHHmmSS" with an optional offset from universal time
+// ("Z", "+HH'mm'", "-HH'mm'") into the six fields, in universal time; month
+// 0 when absent.
+void parse_date(const std::string& s, int out[6]);
+
+inline long fourcc(const char (&s)[5]) {
+    return long((uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) |
+                (uint32_t(uint8_t(s[2])) << 8) | uint32_t(uint8_t(s[3])));
+}
+
+inline short clamp_short(float v) {
+    if (!std::isfinite(v)) return 0;
+    return short(std::lround(std::max(-32000.0f, std::min(32000.0f, v))));
+}
+
+}  // namespace feed
+}  // namespace reader

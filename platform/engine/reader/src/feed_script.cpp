@@ -1,0 +1,109 @@
+// Text into the records' encodings: script bytes through the platform's
+// converters, Mac Roman record strings, UTF-16 strings.
+#include <cstring>
+
+#include "feed_internal.h"
+#include "mac/utf8.h"
+
+namespace reader {
+namespace feed {
+
+script_encoder::~script_encoder() {
+    for (auto& [script, conv] : convs_) TECDisposeConverter(conv);
+}
+
+std::string script_encoder::bytes(int script, char32_t c) {
+    if (c < 0x80) return std::string(1, char(c));
+    uint64_t key = (uint64_t(uint32_t(script)) << 32) | c;
+    auto it = cache_.find(key);
+    if (it != cache_.end()) return it->second;
+    std::string out;
+    if (TECObjectRef conv = converter(script)) {
+        std::string in;
+        tv::append_utf8(in, c);
+        UInt8 buf[8];
+        ByteCount used = 0, made = 0;
+        OSStatus st = TECConvertText(conv, reinterpret_cast<const UInt8*>(in.data()), in.size(), &used, buf,
+                                     sizeof buf, &made);
+        if (st == noErr && used == in.size() && made >= 1 && made <= 2)
+            out.assign(reinterpret_cast<const char*>(buf), made);
+    }
+    cache_[key] = out;
+    return out;
+}
+
+std::string script_encoder::roman(const std::string& utf8) {
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+        unsigned char c = static_cast<unsigned char>(utf8[i]);
+        char32_t cp = c;
+        size_t n = 1;
+        if (c >= 0xF0 && i + 3 < utf8.size()) {
+            cp = ((c & 0x07u) << 18) | ((utf8[i + 1] & 0x3Fu) << 12) | ((utf8[i + 2] & 0x3Fu) << 6) |
+                 (utf8[i + 3] & 0x3Fu);
+            n = 4;
+        } else if (c >= 0xE0 && i + 2 < utf8.size()) {
+            cp = ((c & 0x0Fu) << 12) | ((utf8[i + 1] & 0x3Fu) << 6) | (utf8[i + 2] & 0x3Fu);
+            n = 3;
+        } else if (c >= 0xC0 && i + 1 < utf8.size()) {
+            cp = ((c & 0x1Fu) << 6) | (utf8[i + 1] & 0x3Fu);
+            n = 2;
+        }
+        std::string b = cp < 0x20 ? std::string(" ") : bytes(0, cp);
+        out += b.size() == 1 ? b : std::string("?");
+        i += n;
+    }
+    return out;
+}
+
+TECObjectRef script_encoder::converter(int script) {
+    auto it = convs_.find(script);
+    if (it != convs_.end()) return it->second;
+    TECObjectRef conv = nullptr;
+    TextEncoding utf8 = CreateTextEncoding(kTextEncodingUnicodeDefault, 0, kUnicodeUTF8Format);
+    if (TECCreateConverter(&conv, utf8, TextEncoding(script)) != noErr) conv = nullptr;
+    convs_[script] = conv;
+    return conv;
+}
+
+int script_of_font(const std::string& name, size_t kana, size_t hangul, size_t han, size_t total) {
+    if (total == 0 || (kana + hangul + han) * 5 < total) return 0;
+    if (kana > 0) return 1;
+    if (hangul > 0) return 3;
+    auto has = [&](const char* s) { return name.find(s) != std::string::npos; };
+    if (has("Mincho") || has("Gothic") || has("JP") || has("Meiryo")) return 1;
+    if (has("Batang") || has("Gulim") || has("Dotum") || has("KR") || has("Malgun")) return 3;
+    if (has("Ming") || has("TW") || has("HK") || has("Big5") || has("TC")) return 2;
+    return 25;
+}
+
+std::u16string utf16(const std::string& utf8) {
+    std::u16string out;
+    for (size_t i = 0; i < utf8.size();) {
+        unsigned char c = static_cast<unsigned char>(utf8[i]);
+        char32_t cp = c;
+        size_t n = 1;
+        if (c >= 0xF0 && i + 3 < utf8.size()) {
+            cp = ((c & 0x07u) << 18) | ((utf8[i + 1] & 0x3Fu) << 12) | ((utf8[i + 2] & 0x3Fu) << 6) |
+                 (utf8[i + 3] & 0x3Fu);
+            n = 4;
+        } else if (c >= 0xE0 && i + 2 < utf8.size()) {
+            cp = ((c & 0x0Fu) << 12) | ((utf8[i + 1] & 0x3Fu) << 6) | (utf8[i + 2] & 0x3Fu);
+            n = 3;
+        } else if (c >= 0xC0 && i + 1 < utf8.size()) {
+            cp = ((c & 0x1Fu) << 6) | (utf8[i + 1] & 0x3Fu);
+            n = 2;
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(char16_t(0xD800 + (cp >> 10)));
+            out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
+        } else
+            out.push_back(char16_t(cp));
+        i += n;
+    }
+    return out;
+}
+
+}  // namespace feed
+}  // namespace reader

@@ -1,0 +1,85 @@
+// The column layout of a page's body, from its paragraphs in reading
+// order: the decision the writers turn into sections with columns.
+#include <algorithm>
+
+#include "reader/layout.h"
+
+namespace reader {
+
+page_columns columns_of(const page_model& page) {
+    page_columns none;
+    const std::vector<flow_item>& flow = page.flow;
+    // A paragraph marked side by side whose column still spans most of the
+    // page (a page number under the columns) reads as across the page.
+    const float across = 0.75f * (page.text_box.empty() ? page.width : page.text_box.width());
+    auto in_column = [&](const flow_item& f) {
+        if (f.kind != flow_kind::paragraph || size_t(f.index) >= page.paragraphs.size()) return false;
+        const paragraph& p = page.paragraphs[size_t(f.index)];
+        return p.in_column && (p.column.empty() ? p.box : p.column).width() < across;
+    };
+    size_t first = 0;
+    while (first < flow.size() && !in_column(flow[first])) first++;
+    if (first == flow.size()) return none;
+    // The columned run ends at its last side-by-side paragraph; drawings
+    // float and may stand anywhere in it, anything else breaks it.
+    size_t last = first;
+    for (size_t k = first; k < flow.size(); k++)
+        if (in_column(flow[k])) last = k + 1;
+    std::vector<rect> spans;  // the columns, merged from the paragraphs' runs
+    float top = 1e9f, bottom = -1e9f;
+    for (size_t k = first; k < last; k++) {
+        const flow_item& f = flow[k];
+        if (f.kind == flow_kind::drawing) continue;
+        if (!in_column(f)) return none;
+        const paragraph& p = page.paragraphs[size_t(f.index)];
+        rect c = p.column.empty() ? p.box : p.column;
+        if (c.empty()) return none;
+        top = std::min(top, p.box.y0);
+        bottom = std::max(bottom, p.box.y1);
+        bool merged = false;
+        for (rect& s : spans) {
+            float overlap = std::min(s.x1, c.x1) - std::max(s.x0, c.x0);
+            if (overlap > 0.5f * std::min(s.width(), c.width())) {
+                s.x0 = std::min(s.x0, c.x0);
+                s.x1 = std::max(s.x1, c.x1);
+                merged = true;
+                break;
+            }
+        }
+        if (!merged) {
+            spans.push_back(c);
+            spans.back().y0 = p.box.y0;
+            spans.back().y1 = p.box.y1;
+        }
+    }
+    // A line or two across the page may close it (a page number): they go
+    // on in the last column rather than open a section of their own. More
+    // than that and the page is not simply set in columns.
+    if (flow.size() - last > 2) return none;
+    for (size_t k = last; k < flow.size(); k++)
+        if (flow[k].kind != flow_kind::paragraph && flow[k].kind != flow_kind::drawing) return none;
+    if (spans.size() < 2 || spans.size() > 3) return none;
+    std::sort(spans.begin(), spans.end(), [](const rect& a, const rect& b) { return a.x0 < b.x0; });
+    float narrow = 1e9f, wide = 0, gaps = 0;
+    for (size_t i = 0; i < spans.size(); i++) {
+        narrow = std::min(narrow, spans[i].width());
+        wide = std::max(wide, spans[i].width());
+        if (i > 0) {
+            float g = spans[i].x0 - spans[i - 1].x1;
+            if (g <= 0) return none;
+            gaps += g;
+        }
+    }
+    // Columns of about one width, and the columned run no mere inset: it
+    // takes a good part of the page's text.
+    if (narrow < 0.8f * wide) return none;
+    float body = page.text_box.empty() ? bottom - top : page.text_box.height();
+    if (bottom - top < 0.3f * body) return none;
+    page_columns out;
+    out.n = int(spans.size());
+    out.first = first;
+    out.gap = gaps / float(spans.size() - 1);
+    return out;
+}
+
+}  // namespace reader

@@ -1,0 +1,206 @@
+// Drawings into picture containers, read back as the writers read them:
+// the group and member records, shapes that stay paths, the pen width word.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/picture_container.h"
+#include "reader/cofif_feed.h"
+
+using namespace reader;
+
+namespace {
+
+// One shape of a container as the writers read it.
+struct parsed_shape {
+    nuvik::afs_pci_shape_header h;
+    std::vector<nuvik::afs_pci_property_tag> tags;
+    std::string data;
+    const nuvik::afs_pci_property_tag* tag(uint32_t id) const {
+        for (const auto& t : tags)
+            if (t.id == id) return &t;
+        return nullptr;
+    }
+    template <class R>
+    R record(uint32_t id) const {
+        const nuvik::afs_pci_property_tag* t = tag(id);
+        EXPECT_NE(t, nullptr) << std::hex << id;
+        EXPECT_EQ(t ? t->length : 0, sizeof(R)) << std::hex << id;
+        R r{};
+        if (t && t->length == sizeof r) std::memcpy(&r, data.data() + t->offset, sizeof r);
+        return r;
+    }
+    std::vector<double> points() const {
+        const nuvik::afs_pci_property_tag* t = tag(nuvik::pci_tag::kVertices);
+        std::vector<double> v(t ? t->length / 8 : 0);
+        if (t) std::memcpy(v.data(), data.data() + t->offset, v.size() * 8);
+        return v;
+    }
+};
+
+std::vector<parsed_shape> shapes_of(const std::string& c) {
+    std::vector<parsed_shape> out;
+    nuvik::pci_container_header ch;
+    if (c.size() < sizeof ch) return out;
+    std::memcpy(&ch, c.data(), sizeof ch);
+    EXPECT_EQ(ch.magic, nuvik::kPciMagic);
+    size_t at = sizeof ch;
+    for (uint32_t i = 0; i < ch.shape_count && at + 8 <= c.size(); i++) {
+        uint64_t len;
+        std::memcpy(&len, c.data() + at, 8);
+        at += 8;
+        parsed_shape s;
+        std::memcpy(&s.h, c.data() + at, sizeof s.h);
+        s.tags.resize(size_t(s.h.tag_count));
+        std::memcpy(s.tags.data(), c.data() + at + sizeof s.h,
+                    s.tags.size() * sizeof(nuvik::afs_pci_property_tag));
+        size_t data_at = sizeof s.h + s.tags.size() * sizeof(nuvik::afs_pci_property_tag);
+        s.data = c.substr(at + data_at, size_t(len) - data_at);
+        out.push_back(s);
+        at += size_t(len);
+    }
+    return out;
+}
+
+path_cmd cmd(path_op op, float x = 0, float y = 0) {
+    path_cmd c;
+    c.op = op;
+    c.p[0] = x;
+    c.p[1] = y;
+    return c;
+}
+
+// A drawing is a group whose bounds place it on the page, then its
+// members with their own bounds, pens and fills in the records' layouts.
+TEST(DrawingContainer, GroupAndMemberRecords) {
+    drawing d;
+    shape free;  // a filled triangle first: a rectangle there would read as the frame
+    free.fill = true;
+    free.fill_rgb = 0x0000FF;
+    free.cmds = {cmd(path_op::move, 300, 300), cmd(path_op::line, 320, 300), cmd(path_op::line, 310, 310),
+                 cmd(path_op::close)};
+    shape box;  // stroked and filled rectangle
+    box.stroke = box.fill = true;
+    box.stroke_rgb = 0x123456;
+    box.fill_rgb = 0xFFFF00;
+    box.line_width = 1.5f;
+    box.cmds = {cmd(path_op::move, 100, 200), cmd(path_op::line, 250, 200), cmd(path_op::line, 250, 260),
+                cmd(path_op::line, 100, 260), cmd(path_op::close)};
+    shape line;  // drawn right to left: the bounds run from its left end
+    line.stroke = true;
+    line.stroke_rgb = 0xFF0000;
+    line.line_width = 0.57f;
+    line.cmds = {cmd(path_op::move, 400, 210), cmd(path_op::line, 90, 210)};
+    d.shapes = {free, box, line};
+    d.box = {90, 200, 400, 310};
+    std::vector<parsed_shape> s = shapes_of(drawing_container(d));
+    ASSERT_EQ(s.size(), 4u);
+
+    const nuvik::afs_pci_shape_header& g = s[0].h;
+    EXPECT_EQ(g.kind, nuvik::pci_kind::kGroup);
+    EXPECT_EQ(g.child_count, 3);
+    EXPECT_EQ(g.left, 90);
+    EXPECT_EQ(g.top, 200);
+    EXPECT_EQ(g.right, 400);
+    EXPECT_EQ(g.bottom, 310);
+    for (const parsed_shape& p : s) {
+        // Placed from the page's corner, behind the text.
+        EXPECT_EQ(p.h.horizontal, nuvik::pci_place::kHorizontalOnPage);
+        EXPECT_EQ(p.h.vertical, nuvik::pci_place::kVerticalOnPage);
+        EXPECT_EQ(p.record<nuvik::afs_pci_wrap>(nuvik::pci_tag::kWrap).wrap, nuvik::pci_wrap::kBehindText);
+    }
+    EXPECT_EQ(s[0].tag(nuvik::pci_tag::kPen), nullptr);
+    EXPECT_EQ(s[0].tag(nuvik::pci_tag::kFill), nullptr);
+
+    // The free form: points on the page, one command per path element.
+    EXPECT_EQ(s[1].h.kind, nuvik::pci_kind::kFreeForm);
+    EXPECT_EQ(s[1].h.no_fill, 0);
+    EXPECT_EQ(s[1].points(), (std::vector<double>{300, 300, 320, 300, 310, 310}));
+    EXPECT_EQ(s[1].tag(nuvik::pci_tag::kVertices)->count, 3u);
+    const nuvik::afs_pci_property_tag* path = s[1].tag(nuvik::pci_tag::kPath);
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(path->count, 4u);
+    EXPECT_EQ(s[1].data.substr(path->offset, path->length), std::string("\0\0\1\0\1\0\3\0", 8));
+    EXPECT_EQ(s[1].record<nuvik::afs_pci_fill>(nuvik::pci_tag::kFill).colour.blue, 0xFF);
+    EXPECT_EQ(s[1].tag(nuvik::pci_tag::kPen), nullptr);
+    EXPECT_EQ(s[1].h.top, 300);
+    EXPECT_EQ(s[1].h.right, 320);
+
+    // The rectangle: its own bounds, a 1.50 pt pen and a yellow fill.
+    EXPECT_EQ(s[2].h.kind, nuvik::pci_kind::kRect);
+    EXPECT_EQ(s[2].tag(nuvik::pci_tag::kVertices), nullptr);
+    EXPECT_EQ(s[2].h.left, 100);
+    EXPECT_EQ(s[2].h.top, 200);
+    EXPECT_EQ(s[2].h.right, 250);
+    EXPECT_EQ(s[2].h.bottom, 260);
+    nuvik::afs_pci_pen pen = s[2].record<nuvik::afs_pci_pen>(nuvik::pci_tag::kPen);
+    EXPECT_EQ(uint32_t(pen.width), 0x00010032u);
+    EXPECT_EQ(pen.style, 0);
+    EXPECT_EQ(pen.colour.unused, 0);
+    EXPECT_EQ(pen.colour.red, 0x12);
+    EXPECT_EQ(pen.colour.green, 0x34);
+    EXPECT_EQ(pen.colour.blue, 0x56);
+    nuvik::afs_pci_fill fill = s[2].record<nuvik::afs_pci_fill>(nuvik::pci_tag::kFill);
+    EXPECT_EQ(nuvik::pci_rgb_value(fill.colour), 0xFFFF00u);
+    EXPECT_EQ(fill.gradient, 0);
+
+    // The line: from its left end to its right end, no fill.
+    EXPECT_EQ(s[3].h.kind, nuvik::pci_kind::kLine);
+    EXPECT_EQ(s[3].h.no_fill, 1);
+    EXPECT_EQ(s[3].h.left, 90);
+    EXPECT_EQ(s[3].h.right, 400);
+    EXPECT_EQ(s[3].h.top, 210);
+    EXPECT_EQ(s[3].h.bottom, 210);
+    pen = s[3].record<nuvik::afs_pci_pen>(nuvik::pci_tag::kPen);
+    EXPECT_EQ(uint32_t(pen.width), 57u);  // 0 whole points, 57 hundredths
+    EXPECT_EQ(nuvik::pci_rgb_value(pen.colour), 0xFF0000u);
+    EXPECT_EQ(s[3].tag(nuvik::pci_tag::kFill), nullptr);
+}
+
+// A rectangle right after the group stays a path; a line rising to the
+// right keeps its direction as a path; a fill closes its open outlines; a
+// drawing without points is empty.
+TEST(DrawingContainer, ShapesThatStayPaths) {
+    shape rect_first;
+    rect_first.fill = true;
+    rect_first.cmds = {cmd(path_op::move, 10, 10), cmd(path_op::line, 50, 10), cmd(path_op::line, 50, 30),
+                       cmd(path_op::line, 10, 30), cmd(path_op::close)};
+    shape rising;
+    rising.stroke = true;
+    rising.line_width = 1;
+    rising.cmds = {cmd(path_op::move, 10, 30), cmd(path_op::line, 50, 10)};
+    shape open_fill;
+    open_fill.fill = true;
+    open_fill.cmds = {cmd(path_op::move, 10, 10), cmd(path_op::line, 20, 10), cmd(path_op::line, 20, 20),
+                      cmd(path_op::move, 30, 10), cmd(path_op::line, 40, 10), cmd(path_op::line, 40, 20)};
+    drawing d;
+    d.shapes = {rect_first, rising, open_fill};
+    std::vector<parsed_shape> s = shapes_of(drawing_container(d));
+    ASSERT_EQ(s.size(), 4u);
+    EXPECT_EQ(s[1].h.kind, nuvik::pci_kind::kFreeForm);
+    EXPECT_EQ(s[2].h.kind, nuvik::pci_kind::kFreeForm);
+    EXPECT_EQ(s[2].points(), (std::vector<double>{10, 30, 50, 10}));
+    const nuvik::afs_pci_property_tag* path = s[3].tag(nuvik::pci_tag::kPath);
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(path->count, 8u);
+    EXPECT_EQ(s[3].data.substr(path->offset, path->length),
+              std::string("\0\0\1\0\1\0\3\0\0\0\1\0\1\0\3\0", 16));
+    EXPECT_EQ(s[0].h.left, 10);
+    EXPECT_EQ(s[0].h.bottom, 30);
+
+    drawing none;
+    none.shapes.push_back(shape{});
+    EXPECT_TRUE(shapes_of(drawing_container(none)).empty());
+}
+
+TEST(DrawingContainer, PenWidthWord) {
+    EXPECT_EQ(nuvik::pci_pen_width(0), 0);
+    EXPECT_EQ(nuvik::pci_pen_width(-2), 0);
+    EXPECT_EQ(nuvik::pci_pen_width(1.1), 0x0001000A);
+    EXPECT_EQ(nuvik::pci_pen_width(2.999), 0x00030000);
+    EXPECT_DOUBLE_EQ(nuvik::pci_pen_points(0x00010032), 1.5);
+}
+
+}  // namespace

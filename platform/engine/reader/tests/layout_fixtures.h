@@ -1,0 +1,69 @@
+// Made-up lines and shapes for the layout steps' tests.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "reader/layout.h"
+
+namespace reader::testing {
+
+// A line of text set in a 10-point font, 5 points per character, starting
+// at x on the baseline y. Spaces are 5 points wide unless `gap` widens the
+// one at position `gap_at`.
+inline text_line make_line(const std::u32string& text, float x, float y, float size = 10, size_t gap_at = 0,
+                           float gap = 0) {
+    text_line l;
+    l.baseline = y;
+    float at = x;
+    for (size_t i = 0; i < text.size(); i++) {
+        if (gap_at && i == gap_at) at += gap;
+        glyph g;
+        g.c = text[i];
+        g.size = size;
+        g.box = {at, y - size * 0.8f, at + size / 2, y + size * 0.2f};
+        l.glyphs.push_back(g);
+        at += size / 2;
+    }
+    l.box = {x, y - size * 0.8f, at, y + size * 0.2f};
+    return l;
+}
+
+inline std::string ascii(const std::u32string& s) { return std::string(s.begin(), s.end()); }
+
+inline std::string ascii(const std::vector<glyph>& gs) {
+    std::string s;
+    for (const glyph& g : gs) s.push_back(char(g.c));
+    return s;
+}
+
+inline shape stroke_line(float x0, float y0, float x1, float y1) {
+    shape s;
+    s.stroke = true;
+    s.line_width = 0.5f;
+    path_cmd m, l;
+    m.op = path_op::move;
+    m.p[0] = x0;
+    m.p[1] = y0;
+    l.op = path_op::line;
+    l.p[0] = x1;
+    l.p[1] = y1;
+    s.cmds = {m, l};
+    s.box = {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
+    return s;
+}
+
+inline shape filled_rect(float x0, float y0, float x1, float y1, uint32_t rgb = 0) {
+    shape s;
+    s.fill = true;
+    s.fill_rgb = rgb;
+    s.box = {x0, y0, x1, y1};
+    path_cmd c;
+    c.op = path_op::move;
+    s.cmds = {c};
+    return s;
+}
+
+}  // namespace reader::testing

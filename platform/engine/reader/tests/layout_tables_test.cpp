@@ -1,0 +1,126 @@
+// Table layout steps on made-up rules and lines: rules from shapes, ruled
+// grids, unruled rows, lines cut into cells.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "layout_fixtures.h"
+#include "reader/layout.h"
+
+using namespace reader;
+using namespace reader::testing;
+
+namespace {
+
+TEST(RulesFromShapes, StrokesAndThinFills) {
+    std::vector<shape> shapes = {
+        stroke_line(0, 10, 50, 10),
+        stroke_line(49, 10, 100, 10),              // two pieces of one rule
+        filled_rect(0, 49.5f, 100, 50.5f),         // a thin bar is a rule
+        filled_rect(10, 60, 90, 90),               // a block is not
+        filled_rect(0, 70, 100, 70.5f, 0xFFFFFF),  // white rules draw nothing
+        stroke_line(0, 0, 30, 40),                 // slanted
+        stroke_line(20, 0, 20, 60),
+    };
+    std::vector<segment> rules = rules_from_shapes(shapes);
+    int h = 0, v = 0;
+    for (const segment& s : rules) {
+        if (s.horizontal()) {
+            h++;
+            EXPECT_FLOAT_EQ(s.x0, 0);
+            EXPECT_FLOAT_EQ(s.x1, 100);
+        } else
+            v++;
+    }
+    EXPECT_EQ(h, 2);
+    EXPECT_EQ(v, 1);
+}
+
+std::vector<segment> grid_rules(const std::vector<float>& xs, const std::vector<float>& ys) {
+    std::vector<segment> rules;
+    for (float y : ys) rules.push_back({xs.front(), y, xs.back(), y, 1, 0});
+    for (float x : xs) rules.push_back({x, ys.front(), x, ys.back(), 1, 0});
+    return rules;
+}
+
+TEST(TablesFromRules, GridWithSpans) {
+    // Three columns, three rows; the top row has one cell over all columns
+    // (its inner vertical rules start below it), and the middle cell of the
+    // left column spans two rows.
+    std::vector<segment> rules = {
+        {0, 0, 300, 0, 1, 0}, {0, 20, 300, 20, 1, 0},  {100, 40, 300, 40, 1, 0}, {0, 60, 300, 60, 1, 0},
+        {0, 0, 0, 60, 1, 0},  {300, 0, 300, 60, 1, 0}, {100, 20, 100, 60, 1, 0}, {200, 20, 200, 60, 1, 0},
+    };
+    std::vector<table> tables = tables_from_rules(rules);
+    ASSERT_EQ(tables.size(), 1u);
+    const table& t = tables[0];
+    EXPECT_EQ(t.rows(), 3);
+    EXPECT_EQ(t.cols(), 3);
+    ASSERT_EQ(t.cells.size(), 6u);
+    EXPECT_EQ(t.cells[0].col_span, 3);
+    EXPECT_EQ(t.cells[1].row, 1);
+    EXPECT_EQ(t.cells[1].row_span, 2);
+    // Cells come row by row, left to right.
+    for (size_t i = 1; i < t.cells.size(); i++) {
+        bool ordered = t.cells[i - 1].row < t.cells[i].row ||
+                       (t.cells[i - 1].row == t.cells[i].row && t.cells[i - 1].col < t.cells[i].col);
+        EXPECT_TRUE(ordered) << i;
+    }
+}
+
+TEST(TablesFromRules, FramesAndLoneRulesAreNoTables) {
+    EXPECT_TRUE(tables_from_rules(grid_rules({0, 100}, {0, 50})).empty());  // a frame: one cell
+    EXPECT_TRUE(tables_from_rules({{0, 0, 100, 0, 1, 0}, {0, 20, 100, 20, 1, 0}}).empty());
+    EXPECT_EQ(tables_from_rules(grid_rules({0, 50, 100}, {0, 20, 40})).size(), 1u);
+}
+
+// A grid with ruled columns and one unruled body row: rows of figures are
+// cut apart; wrapped text in a row stays one row.
+TEST(SplitUnruledRows, BodyRowsAreCutAtBaselines) {
+    struct {
+        const char* name;
+        int lines[3];  // lines in each of the three columns of the body row
+        int rows;      // rows afterwards
+    } cases[] = {
+        {"figures", {4, 4, 4}, 5},
+        {"wrapped text", {5, 2, 1}, 2},
+        {"a heading over two lines", {2, 2, 2}, 2},
+    };
+    for (const auto& c : cases) {
+        std::vector<table> tables = tables_from_rules(grid_rules({0, 100, 200, 300}, {0, 20, 120}));
+        ASSERT_EQ(tables.size(), 1u);
+        std::vector<text_line> lines;
+        for (int col = 0; col < 3; col++)
+            for (int k = 0; k < c.lines[col]; k++)
+                lines.push_back(make_line(U"12.5", 10 + 100 * float(col), 35 + 12 * float(k)));
+        split_unruled_rows(tables[0], lines);
+        EXPECT_EQ(tables[0].rows(), c.rows) << c.name;
+        EXPECT_EQ(tables[0].cells.size(), size_t(3 * c.rows)) << c.name;
+    }
+}
+
+TEST(DistributeLine, LinesAreCutIntoCells) {
+    std::vector<table> tables = tables_from_rules(grid_rules({0, 100, 200}, {0, 20, 40}));
+    ASSERT_EQ(tables.size(), 1u);
+    text_line l = make_line(U"left   right", 10, 15, 10);  // 'right' starts at x = 10 + 7 * 5 = 45
+    l = make_line(U"aaaa", 10, 15);
+    text_line r = make_line(U"bbbb", 110, 15);
+    text_line both;
+    both.baseline = 15;
+    both.glyphs = l.glyphs;
+    glyph sp = l.glyphs.back();
+    sp.c = U' ';
+    both.glyphs.push_back(sp);
+    both.glyphs.insert(both.glyphs.end(), r.glyphs.begin(), r.glyphs.end());
+    both.box = {10, l.box.y0, r.box.x1, l.box.y1};
+    std::vector<std::vector<text_line>> per_cell;
+    distribute_line(both, tables[0], per_cell);
+    ASSERT_EQ(per_cell.size(), 4u);
+    ASSERT_EQ(per_cell[0].size(), 1u);
+    ASSERT_EQ(per_cell[1].size(), 1u);
+    EXPECT_EQ(ascii(per_cell[0][0].text()), "aaaa");
+    EXPECT_EQ(ascii(per_cell[1][0].text()), "bbbb");
+    EXPECT_TRUE(per_cell[2].empty());
+}
+
+}  // namespace
