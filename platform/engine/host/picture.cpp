@@ -1,6 +1,9 @@
 // Picture containers: selector 54 walks the shapes of a container, one new
 // handle per shape; selector 85 renders the whole container with cairo into
 // an image file in the private temporary folder.
+// jpeglib.h needs FILE and size_t declared before it.
+#include <cstdio>
+// (kept apart so that sorting cannot move it below)
 #include <cairo.h>
 #include <unistd.h>
 
