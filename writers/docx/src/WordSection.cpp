@@ -153,13 +153,18 @@ long CWordSection::CloseFiles() {
                        {m_endnoteCounter, &m_endnotesFork, wtag::endnotes},
                        {m_commentCounter, &m_commentsFork, wtag::comments}};
     long err = 0;
+    // Every open part is closed, also after a failure: a part whose first
+    // note failed has no root element to end but still holds its fork.
     for (PartEnd& part : parts) {
-        if (part.counter == 0 || *part.fork == 0) continue;
-        err = wml::Close(writer, part.root);
-        if (err == 0) err = CXMLCommonUtilities::AddDataToFile(m_wrapper, writer, *part.fork);
-        if (err == 0) err = m_fileWriter->CloseFileHandle(*part.fork);
-        if (err != 0) break;
+        if (*part.fork == 0) continue;
+        long step = 0;
+        if (err == 0 && part.counter != 0) {
+            step = wml::Close(writer, part.root);
+            if (step == 0) step = CXMLCommonUtilities::AddDataToFile(m_wrapper, writer, *part.fork);
+        }
+        const long closed = m_fileWriter->CloseFileHandle(*part.fork);
         *part.fork = 0;
+        if (err == 0) err = step != 0 ? step : closed;
     }
     long disposed = writer.Dispose();
     return err != 0 ? err : disposed;

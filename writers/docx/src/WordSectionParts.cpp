@@ -162,11 +162,16 @@ long CWordSection::AddHeaderFooterReference(short kind, long relationshipNumber)
 // ---- footnotes and endnotes
 
 long CWordSection::CreateFootnoteEndnoteFile(CFootnote* note) {
-    const bool endnote = note->IsEndnote();
+    if (note == nullptr) return tv_err::kBadBlock;
+    return CreateNotePart(note->IsEndnote());
+}
+
+long CWordSection::CreateNotePart(bool endnote) {
     const std::string name = endnote ? "endnotes.xml" : "footnotes.xml";
+    int& fork = endnote ? m_endnotesFork : m_footnotesFork;
     FSRefInfo file{};
     long err = m_fileWriter->CreateFile(&file, 1, (":word:" + name).c_str());
-    (endnote ? m_endnotesFork : m_footnotesFork) = file.fork;
+    fork = file.fork;
     if (err != 0) return err;
     const long relationship = ++*m_sharedCounter;
     err = AddRelationship(m_wrapper, m_relationshipsFork, relationship,
@@ -174,6 +179,10 @@ long CWordSection::CreateFootnoteEndnoteFile(CFootnote* note) {
     if (err == 0)
         err = AddOverride(m_wrapper, m_contentTypesFork, "/word/" + name,
                           endnote ? kTypeEndnotes : kTypeFootnotes);
+    if (err != 0 && fork != 0) {
+        m_fileWriter->CloseFileHandle(fork);
+        fork = 0;
+    }
     return err;
 }
 
@@ -224,24 +233,30 @@ long CWordSection::AddFootnotePart(CFootnote* note) { return WriteNote(note, fal
 
 long CWordSection::AddEndnotePart(CFootnote* note) { return WriteNote(note, true); }
 
-long CWordSection::AddNoteReference(CFootnote* note, bool endnote) {
+long CWordSection::AddNoteReference(CFootnote* note, bool endnote, bool markFollows) {
     if (note == nullptr || m_bodyWriter == nullptr) return tv_err::kBadBlock;
     uint64_t& counter = endnote ? m_endnoteCounter : m_footnoteCounter;
+    const int fork = endnote ? m_endnotesFork : m_footnotesFork;
     long err = 0;
-    if (counter == 0 && (err = CreateFootnoteEndnoteFile(note)) != 0) return err;
+    // The part of the path that asked, whatever the note's kind says.
+    if (counter == 0 && fork == 0 && (err = CreateNotePart(endnote)) != 0) return err;
     if ((err = WriteNote(note, endnote)) != 0) return err;
-    err = wml::Element(
-        *m_bodyWriter, endnote ? wtag::endnoteReference : wtag::footnoteReference,
-        {Attr::Num(wattr::customMarkFollows, 1), Attr::Num(wattr::id, static_cast<int64_t>(counter))});
+    const short element = endnote ? wtag::endnoteReference : wtag::footnoteReference;
+    const Attr id = Attr::Num(wattr::id, static_cast<int64_t>(counter));
+    // Without a mark of its own the reference shows the note's number.
+    err = markFollows ? wml::Element(*m_bodyWriter, element, {Attr::Num(wattr::customMarkFollows, 1), id})
+                      : wml::Element(*m_bodyWriter, element, {id});
     if (err == 0) ++counter;
     return err;
 }
 
-long CWordSection::AddFootnoteReference(CFootnote* note) { return AddNoteReference(note, false); }
+long CWordSection::AddFootnoteReference(CFootnote* note, bool markFollows) {
+    return AddNoteReference(note, false, markFollows);
+}
 
-long CWordSection::AddEndnoteReference(CFootnote* note) {
+long CWordSection::AddEndnoteReference(CFootnote* note, bool markFollows) {
     if (note != nullptr && note->m_kind == 1) m_endnotesAtSectionEnd = 1;
-    return AddNoteReference(note, true);
+    return AddNoteReference(note, true, markFollows);
 }
 
 long CWordSection::AddEndnoteSetting(CXMLWriter* settingsWriter) {
@@ -266,6 +281,10 @@ long CWordSection::BuildAnnotationFile() {
     const long relationship = ++*m_sharedCounter;
     err = AddRelationship(m_wrapper, m_relationshipsFork, relationship, kRelComments, "comments.xml", 0);
     if (err == 0) err = AddOverride(m_wrapper, m_contentTypesFork, "/word/comments.xml", kTypeComments);
+    if (err != 0 && m_commentsFork != 0) {
+        m_fileWriter->CloseFileHandle(m_commentsFork);
+        m_commentsFork = 0;
+    }
     return err;
 }
 

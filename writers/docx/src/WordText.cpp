@@ -8,6 +8,7 @@
 #include "docx/WordCommonData.h"
 #include "docx/WordSection.h"
 #include "frame/font_script.h"
+#include "frame/text_records.h"
 #include "mac/textencoding.h"
 
 namespace word_text {
@@ -282,10 +283,26 @@ long CWordText::ParseBodyContents(CParagraph* p) {
                     break;
                 case kNote: {
                     if ((err = FlushPending(&r, pendingStart, pendingCount)) != 0) return err;
-                    CStyle rest =
-                        BuildStyle(r, static_cast<uint32_t>(position + 1), static_cast<uint32_t>(n - k - 1));
-                    if ((err = WriteRun(&rest, word_run::kNoteReference)) != 0) return err;
-                    runDone = true;
+                    const long after = n - k - 1;
+                    // Raised or lowered text right after the placeholder is
+                    // the note's own mark: it follows the reference in the
+                    // same run. Otherwise the reference stands raised in a
+                    // run of its own and shows the note's number, and the
+                    // rest of the run is read on.
+                    const uint32_t shifted = c_style::kSuperscript | c_style::kSubscript;
+                    if (after > 0 && (r.m_faceStyle & shifted) != 0) {
+                        CStyle rest =
+                            BuildStyle(r, static_cast<uint32_t>(position + 1), static_cast<uint32_t>(after));
+                        m_noteMarkFollows = true;
+                        err = WriteRun(&rest, word_run::kNoteReference);
+                        m_noteMarkFollows = false;
+                        if (err != 0) return err;
+                        runDone = true;
+                    } else if (NoteAt(position) != nullptr) {
+                        CStyle mark = BuildStyle(r, static_cast<uint32_t>(position + 1), 0);
+                        mark.m_faceStyle = (mark.m_faceStyle & ~shifted) | c_style::kSuperscript;
+                        if ((err = WriteRun(&mark, word_run::kNoteReference)) != 0) return err;
+                    }
                     break;
                 }
                 case kSectionBreak: {

@@ -249,12 +249,17 @@ long CWordText::ProcessForAnnotation(CStyle* run, bool* written) {
     return 0;
 }
 
-long CWordText::WriteFootnote(CStyle* run) {
-    if (m_common == nullptr || m_section == nullptr || m_document == nullptr) return 0;
+CFootnote* CWordText::NoteAt(long position) const {
+    if (m_common == nullptr || m_section == nullptr || m_document == nullptr) return nullptr;
     CFootnote* note = m_document->m_notes.GetIndexFootnote(static_cast<long>(m_common->footnoteIndex));
-    if (note == nullptr || note->m_referenceOffset != static_cast<int64_t>(run->m_start) - 1) return 0;
-    long err =
-        note->IsEndnote() ? m_section->AddEndnoteReference(note) : m_section->AddFootnoteReference(note);
+    return note != nullptr && note->m_referenceOffset == position ? note : nullptr;
+}
+
+long CWordText::WriteFootnote(CStyle* run) {
+    CFootnote* note = NoteAt(static_cast<long>(run->m_start) - 1);
+    if (note == nullptr) return 0;
+    long err = note->IsEndnote() ? m_section->AddEndnoteReference(note, m_noteMarkFollows)
+                                 : m_section->AddFootnoteReference(note, m_noteMarkFollows);
     if (err == 0) ++m_common->footnoteIndex;
     return err;
 }

@@ -474,18 +474,29 @@ TEST(WordTextBody, AnnotationsOffRunStartsOrSharingARunAreNotLost) {
 
 TEST(WordTextBody, NotesGetTheirPartsAndReferences) {
     Document d;
-    // Placeholders at 3 and 10; the second note's offset does not match.
+    // Placeholders at 3, 10 and 14; the second note's offset does not match;
+    // the third note's placeholder is followed by a raised mark of its own.
+    TextRun raised =
+        docx_text_test::Plain(std::string("\x0E"
+                                          "*"));
+    raised.style.m_faceStyle = 0x200;
     d.AddPage({docx_text_test::Plain(std::string("one\x0E"
                                                  "1 ")),
                docx_text_test::Plain(std::string("two\x0E"
-                                                 "2\r"))});
+                                                 "2")),
+               raised, docx_text_test::Plain("\r")});
     d.AddNote(3, 0, {docx_text_test::Plain("first note\r")});
     d.AddNote(99, 2, {docx_text_test::Plain("never\r")});
     Body b(d);
     const std::string xml = b.All();
-    EXPECT_NE(
-        xml.find("<w:footnoteReference w:customMarkFollows=\"1\" w:id=\"2\"/><w:t xml:space=\"preserve\">1"),
-        std::string::npos)
+    // No mark of its own: the reference shows the note's number, raised,
+    // and the text after the placeholder goes on as ordinary text.
+    const std::string font = "<w:rFonts w:ascii=\"Times\" w:cs=\"Times\" w:hAnsi=\"Times\"/>";
+    EXPECT_NE(xml.find(">one</w:t></w:r><w:r><w:rPr>" + font +
+                       "<w:vertAlign w:val=\"superscript\"/></w:rPr><w:footnoteReference w:id=\"2\"/></w:r>"
+                       "<w:r><w:rPr>" +
+                       font + "</w:rPr><w:t xml:space=\"preserve\">1 </w:t>"),
+              std::string::npos)
         << xml;
     EXPECT_EQ(xml.find("endnoteReference"), std::string::npos);
     EXPECT_NE(xml.find(">2</w:t>"), std::string::npos);
@@ -500,6 +511,18 @@ TEST(WordTextBody, NotesGetTheirPartsAndReferences) {
     EXPECT_EQ(SchemaErrors(notes), "");
     EXPECT_EQ(b.package.Read("word/endnotes.xml"), "");
     EXPECT_EQ(b.section.IsEndnoteSectionwise(), 0);
+
+    // A raised mark after the placeholder is the reference's own.
+    Document marked;
+    marked.AddPage({docx_text_test::Plain("x"), raised, docx_text_test::Plain("\r")});
+    marked.AddNote(1, 0, {docx_text_test::Plain("note\r")});
+    Body m(marked);
+    const std::string own = m.All();
+    EXPECT_NE(own.find("<w:r><w:rPr>" + font +
+                       "<w:vertAlign w:val=\"superscript\"/></w:rPr><w:footnoteReference "
+                       "w:customMarkFollows=\"1\" w:id=\"2\"/><w:t xml:space=\"preserve\">*</w:t></w:r>"),
+              std::string::npos)
+        << own;
 }
 
 TEST(WordTextBody, EndnotesOfKindOneAreSectionwise) {
@@ -510,13 +533,29 @@ TEST(WordTextBody, EndnotesOfKindOneAreSectionwise) {
     d.AddNote(1, 3, {docx_text_test::Plain("end\r")});
     Body b(d);
     const std::string xml = b.All();
-    EXPECT_NE(xml.find("<w:endnoteReference w:customMarkFollows=\"1\" w:id=\"2\"/>"), std::string::npos)
-        << xml;
+    EXPECT_NE(xml.find("<w:endnoteReference w:id=\"2\"/>"), std::string::npos) << xml;
     b.package.Close();
     EXPECT_EQ(SchemaErrors(b.package.Read("word/endnotes.xml")), "");
     Writer settings;
     EXPECT_EQ(b.section.AddEndnoteSetting(&settings.xml), 0);
     EXPECT_EQ(settings.Text(), "<w:endnotePr><w:pos w:val=\"sectEnd\"/></w:endnotePr>");
+
+    // A note of kind 1 sent down the endnote path goes into the endnotes
+    // part, not the part its kind would name, and places endnotes at the
+    // ends of sections.
+    Document second;
+    second.AddPage({docx_text_test::Plain("y\r")});
+    second.AddNote(0, 1, {docx_text_test::Plain("section end\r")});
+    Body e(second);
+    ASSERT_EQ(e.section.AddEndnoteReference(second.doc.m_notes.GetIndexFootnote(0)), 0);
+    ASSERT_EQ(e.section.CloseFiles(), 0);
+    EXPECT_EQ(e.w.Text(), "<w:endnoteReference w:id=\"2\"/>");
+    EXPECT_EQ(e.section.IsEndnoteSectionwise(), 1);
+    e.package.Close();
+    EXPECT_NE(e.package.Read("word/endnotes.xml").find(">section end</w:t>"), std::string::npos);
+    EXPECT_EQ(e.package.Read("word/footnotes.xml"), "");
+    EXPECT_NE(e.package.Read("word/_rels/document.xml.rels").find("Target=\"endnotes.xml\""),
+              std::string::npos);
 }
 
 TEST(WordTextBody, HeadersAndFootersBySection) {

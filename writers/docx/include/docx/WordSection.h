@@ -54,8 +54,12 @@ class CWordSection {
     long AddHeaderFooterReference(short kind, long relationshipNumber);
 
     // Notes: the note into its part, its reference into the body writer.
-    long AddFootnoteReference(CFootnote* note);
-    long AddEndnoteReference(CFootnote* note);
+    // The reader shows the automatic note number unless markFollows says
+    // that the run goes on with a mark of its own.
+    long AddFootnoteReference(CFootnote* note, bool markFollows = false);
+    long AddEndnoteReference(CFootnote* note, bool markFollows = false);
+    // The part of the note's kind; the reference writers create the part of
+    // their own path instead.
     long CreateFootnoteEndnoteFile(CFootnote* note);
     long AddFootnoteEndnoteSeparator(short endnote, short separatorValue, CXMLWriter* writer,
                                      short paragraphTag);
@@ -82,7 +86,10 @@ class CWordSection {
     uint64_t GetCommentCounter() const { return m_commentCounter; }
 
   private:
-    long AddNoteReference(CFootnote* note, bool endnote);
+    long AddNoteReference(CFootnote* note, bool endnote, bool markFollows);
+    // Creates the footnotes or endnotes part; a part that cannot be
+    // registered is closed again.
+    long CreateNotePart(bool endnote);
     long WriteNote(CFootnote* note, bool endnote);
 
     CXMLWriter* m_bodyWriter = nullptr;

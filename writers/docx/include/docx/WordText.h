@@ -127,6 +127,8 @@ class CWordText {
     bool IsFlowTable(const CTable* table) const;
     bool IsTableWritten(unsigned index) const;
     void MarkTableWritten(unsigned index, unsigned count);
+    // The next note of the document when its placeholder is at position.
+    CFootnote* NoteAt(long position) const;
     long WriteFootnote(CStyle* run);
     long ProcessReference(CStyle* run);
     long WriteColor(uint32_t rgb);
@@ -151,6 +153,9 @@ class CWordText {
     long m_currentParagraph = 0;
     CWordCommonData* m_common = nullptr;
     unsigned char m_pageBreakPending = 0;
+    // Set while a note reference is written whose run goes on with the
+    // note's own mark.
+    bool m_noteMarkFollows = false;
     // Section-properties blocks still due in the paragraph being written:
     // each block goes into the properties of the paragraph that its break
     // ends, since a paragraph holds at most one.
