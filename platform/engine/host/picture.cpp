@@ -23,6 +23,11 @@
 #include "engine/picture_container.h"
 #include "host_internal.h"
 
+// jpeglib.h needs size_t and FILE declared before it.
+// clang-format off
+#include <jpeglib.h>
+// clang-format on
+
 namespace host {
 namespace {
 
