@@ -239,28 +239,37 @@ std::vector<table> tables_from_rules(const std::vector<segment>& rules) {
 
 namespace {
 
-// A table over the region between the rules h[i] (top) and h[j] (bottom),
-// or none when its text does not fall into two columns and two rows.
-bool table_between(const std::vector<segment>& h, size_t i, size_t j, const std::vector<text_line>& lines,
-                   table& t) {
-    float x0 = std::min(h[i].x0, h[j].x0), x1 = std::max(h[i].x1, h[j].x1), y0 = h[i].y0, y1 = h[j].y0;
+constexpr float k_row_merge = 4.0f;   // baselines this close (points) are one row
+constexpr float k_min_gap = 6.0f;     // a column gap is at least this wide (points)
+constexpr int k_crossing_share = 10;  // one row in this many may cross a gap
+constexpr size_t k_max_gaps = 15;     // more gaps than this is no table
+constexpr size_t k_min_lines = 4;     // fewer lines between rules is no table
+
+// The horizontal lines whose centres fall inside `box`.
+std::vector<const text_line*> lines_inside(const std::vector<text_line>& lines, const rect& box) {
     std::vector<const text_line*> inner;
     for (const text_line& l : lines)
-        if (l.horizontal && l.box.cx() > x0 && l.box.cx() < x1 && l.box.cy() > y0 && l.box.cy() < y1)
+        if (l.horizontal && l.box.cx() > box.x0 && l.box.cx() < box.x1 && l.box.cy() > box.y0 &&
+            l.box.cy() < box.y1)
             inner.push_back(&l);
-    if (inner.size() < 4) return false;
-    // Rows: baselines closer than 4 points are one row.
+    return inner;
+}
+
+// One baseline per row, top to bottom: baselines closer than
+// k_row_merge are one row.
+std::vector<float> baseline_rows(const std::vector<const text_line*>& inner) {
     std::vector<float> bases;
     for (const text_line* l : inner) bases.push_back(l->baseline);
     std::sort(bases.begin(), bases.end());
     std::vector<float> rows;
     for (float b : bases)
-        if (rows.empty() || b - rows.back() > 4) rows.push_back(b);
-    if (rows.size() < 2) return false;
-    // Columns: runs of at least 6 points that at most one row in ten
-    // crosses (a heading over several columns may cross them). Words, not
-    // line pieces: the extractor joins neighbouring cells into one piece.
-    // Dot leaders run from a label to its figures: they are no words.
+        if (rows.empty() || b - rows.back() > k_row_merge) rows.push_back(b);
+    return rows;
+}
+
+// The boxes of the words of `inner`. Dot leaders run from a label to its
+// figures: they are no words.
+std::vector<rect> word_boxes(const std::vector<const text_line*>& inner) {
     std::vector<rect> words;
     for (const text_line* l : inner) {
         bool open = false;
@@ -279,12 +288,18 @@ bool table_between(const std::vector<segment>& h, size_t i, size_t j, const std:
         }
         if (open) words.push_back(w);
     }
+    return words;
+}
+
+// The x positions of the column gaps of [x0, x1]: runs of at least
+// k_min_gap points that at most `allowed` words cross (a heading over
+// several columns may cross them), between the first and the last ink.
+std::vector<float> column_gaps(const std::vector<rect>& words, float x0, float x1, int allowed) {
     int bins = int(x1 - x0) + 1;
     std::vector<int> cover(size_t(std::max(bins, 1)), 0);
     for (const rect& w : words)
         for (int x = std::max(0, int(w.x0 - x0)); x <= std::min(bins - 1, int(w.x1 - x0)); x++)
             cover[size_t(x)]++;
-    int allowed = int(rows.size()) / 10;
     int first_ink = -1, last_ink = -1;
     for (int x = 0; x < bins; x++)
         if (cover[size_t(x)] > 0) {
@@ -297,32 +312,35 @@ bool table_between(const std::vector<segment>& h, size_t i, size_t j, const std:
         if (cover[size_t(x)] <= allowed)
             run++;
         else {
-            if (run >= 6) seps.push_back(x0 + float(x) - float(run) / 2);
+            if (float(run) >= k_min_gap) seps.push_back(x0 + float(x) - float(run) / 2);
             run = 0;
         }
     }
-    if (seps.empty()) return false;
-    if (seps.size() > 15) return false;
-    t = table();
-    t.col_x.push_back(x0);
-    t.col_x.insert(t.col_x.end(), seps.begin(), seps.end());
-    t.col_x.push_back(x1);
-    t.row_y.push_back(y0);
+    return seps;
+}
+
+// Row boundaries from y0 to y1: each sits in the gap above the next row's
+// text (or halfway between the baselines where the rows' text overlaps).
+std::vector<float> row_bounds(const std::vector<const text_line*>& inner, const std::vector<float>& rows,
+                              float y0, float y1) {
+    std::vector<float> row_y{y0};
     for (size_t r = 1; r < rows.size(); r++) {
-        // The row boundary sits in the gap above the next row's text.
         float top = 1e9f, bottom = -1e9f;
         for (const text_line* l : inner) {
-            if (std::fabs(l->baseline - rows[r]) <= 4) top = std::min(top, l->box.y0);
-            if (std::fabs(l->baseline - rows[r - 1]) <= 4) bottom = std::max(bottom, l->box.y1);
+            if (std::fabs(l->baseline - rows[r]) <= k_row_merge) top = std::min(top, l->box.y0);
+            if (std::fabs(l->baseline - rows[r - 1]) <= k_row_merge) bottom = std::max(bottom, l->box.y1);
         }
-        t.row_y.push_back(top > bottom ? (top + bottom) / 2 : (rows[r - 1] + rows[r]) / 2);
+        row_y.push_back(top > bottom ? (top + bottom) / 2 : (rows[r - 1] + rows[r]) / 2);
     }
-    t.row_y.push_back(y1);
-    t.box = {x0, y0, x1, y1};
-    for (size_t k = i; k <= j; k++) t.borders.push_back(h[k]);
+    row_y.push_back(y1);
+    return row_y;
+}
+
+// The cells of t's grid, row by row: a piece that crosses a column
+// boundary joins those cells into one spanning cell.
+void span_cells(table& t, const std::vector<const text_line*>& inner) {
     size_t ncols = t.col_x.size() - 1;
     for (size_t r = 0; r + 1 < t.row_y.size(); r++) {
-        // A piece that crosses a column boundary joins those cells.
         std::vector<size_t> reach(ncols);
         for (size_t c = 0; c < ncols; c++) reach[c] = c;
         for (const text_line* l : inner) {
@@ -345,9 +363,12 @@ bool table_between(const std::vector<segment>& h, size_t i, size_t j, const std:
             c = end + 1;
         }
     }
-    // Most rows of a table have text in two cells or more; body text set
-    // between two rules does not.
-    size_t filled_rows = 0;
+}
+
+// How many rows of t hold words in two cells or more.
+size_t rows_with_two_cells(const table& t, const std::vector<const text_line*>& inner,
+                           const std::vector<rect>& words) {
+    size_t ncols = t.col_x.size() - 1, filled_rows = 0;
     for (size_t r = 0; r + 1 < t.row_y.size(); r++) {
         std::vector<char> filled(ncols, 0);
         for (const text_line* l : inner)
@@ -362,7 +383,34 @@ bool table_between(const std::vector<segment>& h, size_t i, size_t j, const std:
         for (char f : filled) n += f ? 1 : 0;
         if (n >= 2) filled_rows++;
     }
-    return t.cells.size() >= 4 && filled_rows * 2 >= t.row_y.size() - 1;
+    return filled_rows;
+}
+
+// A table over the region between the rules h[i] (top) and h[j] (bottom),
+// or none when its text does not fall into two columns and two rows.
+bool table_between(const std::vector<segment>& h, size_t i, size_t j, const std::vector<text_line>& lines,
+                   table& t) {
+    rect box{std::min(h[i].x0, h[j].x0), h[i].y0, std::max(h[i].x1, h[j].x1), h[j].y0};
+    std::vector<const text_line*> inner = lines_inside(lines, box);
+    if (inner.size() < k_min_lines) return false;
+    std::vector<float> rows = baseline_rows(inner);
+    if (rows.size() < 2) return false;
+    // Words, not line pieces: the extractor joins neighbouring cells into
+    // one piece.
+    std::vector<rect> words = word_boxes(inner);
+    std::vector<float> seps = column_gaps(words, box.x0, box.x1, int(rows.size()) / k_crossing_share);
+    if (seps.empty() || seps.size() > k_max_gaps) return false;
+    t = table();
+    t.col_x.push_back(box.x0);
+    t.col_x.insert(t.col_x.end(), seps.begin(), seps.end());
+    t.col_x.push_back(box.x1);
+    t.row_y = row_bounds(inner, rows, box.y0, box.y1);
+    t.box = box;
+    for (size_t k = i; k <= j; k++) t.borders.push_back(h[k]);
+    span_cells(t, inner);
+    // Most rows of a table have text in two cells or more; body text set
+    // between two rules does not.
+    return t.cells.size() >= 4 && rows_with_two_cells(t, inner, words) * 2 >= t.row_y.size() - 1;
 }
 
 }  // namespace
