@@ -93,11 +93,12 @@ int main(int argc, char** argv) {
     std::string info = work + "/info";
 
     // The writer index the server will see, from the same engine answer.
-    if (tvserver::bind_engine_bundle(bin) != 0 || tvserver::build_filter_lists(bin) != 0) {
+    tvserver::engine_state engine;
+    if (tvserver::bind_engine_bundle(engine, bin) != 0 || tvserver::build_filter_lists(engine, bin) != 0) {
         std::fprintf(stderr, "server_bench: cannot load %s/Nuvik.bundle\n", bin.c_str());
         return 2;
     }
-    fa_filters_record** writers = tvserver::g_engine.writers.list;
+    fa_filters_record** writers = engine.writers.list;
     long index = -1;
     for (long i = 0; i < fa_filter_count(writers) && index < 0; ++i) {
         const unsigned char* n = (*writers)[i].name;
@@ -184,7 +185,7 @@ int main(int argc, char** argv) {
     std::printf("%-28s %8d %8d %10.2f %12.2f %14.1f\n", "tessivarox-cli one by one", cli_ok, cli_failed,
                 cli_s, total / cli_s, cli_peak / 1024.0);
 
-    tvserver::unbind_engine();
+    tvserver::unbind_engine(engine);
     std::system(("rm -rf '" + work + "'").c_str());
     return 0;
 }

@@ -1,8 +1,10 @@
 #include "server/driver.h"
 
+#include <chrono>
 #include <cstring>
 
 #include "mac/memory.h"
+#include "server/context.h"
 #include "server/engine.h"
 #include "server/option_rework.h"
 #include "server/protocol.h"
@@ -24,50 +26,89 @@ static_assert(offsetof(conversion_options, word108) == opt::word108);
 static_assert(offsetof(conversion_options, slots) == k_slot_offset);
 static_assert(sizeof(conversion_options) == k_options_size);
 
-std::atomic<uint64_t> app_request_cancel[4];
-
-std::atomic<uint64_t>* cancel_flag(uint32_t selector) {
+std::atomic<uint64_t>* server_context::cancel_flag(uint32_t selector) {
     switch (selector) {
         case 1:
-            return &app_request_cancel[0];
+            return &cancel_flags[0];
         case 2:
-            return &app_request_cancel[1];
+            return &cancel_flags[1];
         case 4:
-            return &app_request_cancel[2];
+            return &cancel_flags[2];
         case 8:
-            return &app_request_cancel[3];
+            return &cancel_flags[3];
         default:
             return nullptr;
     }
 }
 
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+// The conversion running on this thread: the engine calls the progress
+// callback on the thread that called it, with a reference into the options
+// record only.
+struct conversion_job {
+    server_context* ctx = nullptr;
+    bool has_deadline = false;
+    clock_type::time_point deadline;
+    bool expired = false;
+};
+thread_local conversion_job* t_job = nullptr;
+
+struct job_scope {
+    explicit job_scope(conversion_job* job) { t_job = job; }
+    ~job_scope() { t_job = nullptr; }
+    job_scope(const job_scope&) = delete;
+    job_scope& operator=(const job_scope&) = delete;
+};
+
+}  // namespace
+
 long progress_callback(unsigned long stage, unsigned long, void* reference) {
+    conversion_job* job = t_job;
+    // The deadline holds at every progress point, reported or not.
+    if (job && job->has_deadline && clock_type::now() >= job->deadline) {
+        job->expired = true;
+        return k_err_cancelled;
+    }
     uint32_t cls = progress_class_for_stage(stage);
     if (cls == 0 || reference == nullptr) return 0;
     // The reference is offset 56 of the options record: selector at +4, socket at +8.
     const auto* ref = static_cast<const uint8_t*>(reference);
     uint32_t selector = read_u32_le(ref + (opt::cancel_selector - opt::progress_word));
     int sock = int(read_u32_le(ref + (opt::socket - opt::progress_word)));
-    if (auto* flag = cancel_flag(selector); flag && flag->exchange(0) != 0) return k_err_cancelled;
+    if (job)
+        if (auto* flag = job->ctx->cancel_flag(selector); flag && flag->exchange(0) != 0)
+            return k_err_cancelled;
     if (send_header(sock, MessageType{cls, 0, 0, 0, 0}) < 0) return k_err_cancelled;
     return 0;
 }
 
-long convert_file(FSRef* source, FSRef* destination, conversion_options* options, long writer_index) {
+long convert_file(server_context& ctx, FSRef* source, FSRef* destination, conversion_options* options,
+                  long writer_index) {
     nuvik_iorec_block read_rec{}, write_rec{}, dispose_rec{};
-    if (!g_engine.entry) return k_err_engine_unbound;
+    const engine_state& engine = ctx.engine;
+    if (!engine.entry) return k_err_engine_unbound;
+    conversion_job job;
+    job.ctx = &ctx;
+    if (ctx.settings.conversion_timeout_ms > 0) {
+        job.has_deadline = true;
+        job.deadline = clock_type::now() + std::chrono::milliseconds(ctx.settings.conversion_timeout_ms);
+    }
+    job_scope scope(&job);
     auto* o = reinterpret_cast<uint8_t*>(options);
 
     const uint32_t k0 = options->kind;
     const bool images = (k0 & (kind::only_images | kind::page_images)) != 0;
-    const filter_set& writers = images ? g_engine.image_writers : g_engine.writers;
+    const filter_set& writers = images ? engine.image_writers : engine.writers;
     const fa_filters_record* writer = fa_filter_at(writers.list, writer_index);
     if (!writer) return k_err_no_such_writer;
     // Finder type and creator of the destination do not exist on this platform.
 
     set_proper_options_for_read(o, writer->name);
 
-    const fa_filters_record* reader = fa_filter_at(g_engine.readers.list, 0);
+    const fa_filters_record* reader = fa_filter_at(engine.readers.list, 0);
     read_rec.file_ref = source;
     read_rec.options = options;
     if (reader) {
@@ -79,8 +120,8 @@ long convert_file(FSRef* source, FSRef* destination, conversion_options* options
     }
     read_rec.progress = reinterpret_cast<void*>(&progress_callback);
     read_rec.progress_ref = o + opt::progress_word;
-    long rc = g_engine.entry(nuvik_sel::kRead, &read_rec, g_engine.readers.reference);
-    if (rc != 0) return rc;
+    long rc = engine.entry(nuvik_sel::kRead, &read_rec, engine.readers.reference);
+    if (rc != 0) return job.expired ? k_err_timed_out : rc;
 
     rework_options_for_write(o, k0);
 
@@ -98,12 +139,12 @@ long convert_file(FSRef* source, FSRef* destination, conversion_options* options
     // No mark is stored into the read document for image output: our
     // engine's document keeps its page count at that place, and the writers
     // learn the image kind from the kind word.
-    rc = g_engine.entry(nuvik_sel::kWrite, &write_rec, writers.reference);
+    rc = engine.entry(nuvik_sel::kWrite, &write_rec, writers.reference);
 
     // The dispose record names the document at offset 8.
     std::memcpy(reinterpret_cast<uint8_t*>(&dispose_rec) + 8, &read_rec.document, sizeof(void*));
-    g_engine.entry(nuvik_sel::kDispose, &dispose_rec, writers.reference);
-    return rc;
+    engine.entry(nuvik_sel::kDispose, &dispose_rec, writers.reference);
+    return rc != 0 && job.expired ? k_err_timed_out : rc;
 }
 
 }  // namespace tvserver

@@ -9,9 +9,7 @@
 
 namespace tvserver {
 
-engine_state g_engine;
-
-long bind_engine_bundle(const std::string& folder) {
+long bind_engine_bundle(engine_state& engine, const std::string& folder) {
     struct stat st;
     std::string filters = folder + "/" + k_filters_name;
     if (stat(filters.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return tvproto::k_err_engine_unbound;
@@ -23,26 +21,26 @@ long bind_engine_bundle(const std::string& folder) {
         dlclose(lib);
         return tvproto::k_err_engine_unbound;
     }
-    g_engine.entry = entry;
-    g_engine.library = lib;
+    engine.entry = entry;
+    engine.library = lib;
     return 0;
 }
 
-long bind_engine_entry(nuvik_entry_fn entry) {
-    g_engine.entry = entry;
+long bind_engine_entry(engine_state& engine, nuvik_entry_fn entry) {
+    engine.entry = entry;
     return 0;
 }
 
 namespace {
 
-filter_set* set_for_kind(short kind) {
+filter_set* set_for_kind(engine_state& engine, short kind) {
     switch (kind) {
         case k_filters_image_writers:
-            return &g_engine.image_writers;
+            return &engine.image_writers;
         case k_filters_document_readers:
-            return &g_engine.readers;
+            return &engine.readers;
         case k_filters_document_writers:
-            return &g_engine.writers;
+            return &engine.writers;
         default:
             return nullptr;
     }
@@ -63,9 +61,9 @@ uint32_t kind_code(short kind) {
 
 }  // namespace
 
-long fa_call_read_plugins(const std::string& filters_folder, short kind) {
-    if (!g_engine.entry) return tvproto::k_err_engine_unbound;
-    filter_set* set = set_for_kind(kind);
+long fa_call_read_plugins(engine_state& engine, const std::string& filters_folder, short kind) {
+    if (!engine.entry) return tvproto::k_err_engine_unbound;
+    filter_set* set = set_for_kind(engine, kind);
     if (!set) return tvproto::k_err_param;
 
     FSRef folder;
@@ -82,7 +80,7 @@ long fa_call_read_plugins(const std::string& filters_folder, short kind) {
     q.folder_ref = &folder;
     q.one = 1;
     q.class_rec = &cls;
-    long rc = g_engine.entry(nuvik_sel::kQuery, &q, nullptr);
+    long rc = engine.entry(nuvik_sel::kQuery, &q, nullptr);
     if (rc != 0) return rc;
 
     if (q.folder_ref) {
@@ -91,34 +89,34 @@ long fa_call_read_plugins(const std::string& filters_folder, short kind) {
     }
     set->reference = q.class_rec;
     if (kind == k_filters_document_writers) {
-        g_engine.rtf_index = fa_last_filter_with_prefix(set->list, "Rich");
-        g_engine.utf16_index = fa_last_filter_with_prefix(set->list, "Unicode UTF-16 Win");
+        engine.rtf_index = fa_last_filter_with_prefix(set->list, "Rich");
+        engine.utf16_index = fa_last_filter_with_prefix(set->list, "Unicode UTF-16 Win");
     }
     if (set->reference) {
         // The descriptions are copied into the list; the engine may free them.
         nuvik_iorec_block rel{};
         rel.file_ref = reinterpret_cast<void*>(q.one);
-        g_engine.entry(nuvik_sel::kDispose, &rel, set->reference);
+        engine.entry(nuvik_sel::kDispose, &rel, set->reference);
     }
     return 0;
 }
 
-long build_filter_lists(const std::string& filters_folder) {
+long build_filter_lists(engine_state& engine, const std::string& filters_folder) {
     for (short kind : {k_filters_document_readers, k_filters_document_writers, k_filters_image_writers}) {
-        long rc = fa_call_read_plugins(filters_folder, kind);
+        long rc = fa_call_read_plugins(engine, filters_folder, kind);
         if (rc != 0) return rc;
     }
     return 0;
 }
 
-void unbind_engine() {
-    for (filter_set* s : {&g_engine.readers, &g_engine.writers, &g_engine.image_writers}) {
+void unbind_engine(engine_state& engine) {
+    for (filter_set* s : {&engine.readers, &engine.writers, &engine.image_writers}) {
         if (s->list) DisposeHandle(reinterpret_cast<Handle>(s->list));
-        if (s->reference && g_engine.entry) g_engine.entry(nuvik_sel::kReleaseList, nullptr, s->reference);
+        if (s->reference && engine.entry) engine.entry(nuvik_sel::kReleaseList, nullptr, s->reference);
         *s = filter_set{};
     }
-    if (g_engine.library) dlclose(g_engine.library);
-    g_engine = engine_state{};
+    if (engine.library) dlclose(engine.library);
+    engine = engine_state{};
 }
 
 }  // namespace tvserver

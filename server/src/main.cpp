@@ -10,6 +10,7 @@
 #include <string>
 
 #include "plugin/addin_preferences.h"
+#include "server/context.h"
 #include "server/engine.h"
 #include "server/listener.h"
 #include "server/server_info.h"
@@ -51,12 +52,15 @@ int main() {
                      "tessivarox-server: the preferences name another application folder; "
                      "using the engine installed with the server\n");
 
-    if (tvserver::bind_engine_bundle(folder) != 0) {
+    // Lives as long as the program: tasks hold it until the process ends.
+    static tvserver::server_context ctx;
+    tvserver::settings_from_environment(&ctx.settings);
+    if (tvserver::bind_engine_bundle(ctx.engine, folder) != 0) {
         std::fprintf(stderr, "tessivarox-server: cannot load %s/%s\n", folder.c_str(),
                      tvserver::k_bundle_name);
         return 2;
     }
-    if (long rc = tvserver::build_filter_lists(folder); rc != 0) {
+    if (long rc = tvserver::build_filter_lists(ctx.engine, folder); rc != 0) {
         std::fprintf(stderr, "tessivarox-server: the engine's translator query failed: %ld\n", rc);
         return 2;
     }
@@ -65,11 +69,11 @@ int main() {
     cfg.info_folder = tvproto::server_info_folder();
     int sock;
     uint16_t port;
-    if (long rc = tvserver::open_listener(cfg, &sock, &port); rc != 0) {
+    if (long rc = tvserver::open_listener(ctx, cfg, &sock, &port); rc != 0) {
         std::fprintf(stderr, "tessivarox-server: cannot listen or publish the address: %ld\n", rc);
         return 1;
     }
     std::fprintf(stderr, "tessivarox-server: listening on 127.0.0.1:%u\n", unsigned(port));
-    tvserver::Accept_n_ProcessClientRequest(sock, cfg);
+    tvserver::Accept_n_ProcessClientRequest(ctx, sock);
     return 0;
 }

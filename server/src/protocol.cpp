@@ -83,6 +83,18 @@ const char* result_message(long code) {
             return "the writer named is not in the list";
         case k_err_file_not_found:
             return "file not found";
+        case k_err_server_busy:
+            return "the conversion server is busy: too many conversions at once, try again later";
+        case k_err_timed_out:
+            return "the conversion took longer than the server allows";
+        case k_err_not_a_file:
+            return "the source is not a regular file";
+        case k_err_no_permission:
+            return "the source cannot be read";
+        case k_err_folder_not_found:
+            return "the destination folder does not exist";
+        case k_err_folder_not_writable:
+            return "the destination folder cannot be written";
         default:
             return "conversion failed";
     }

@@ -1,14 +1,20 @@
 #include "server/request.h"
 
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "engine/records.h"
 #include "mac/files.h"
 #include "mac/memory.h"
+#include "server/context.h"
 #include "server/driver.h"
 #include "server/engine.h"
 #include "server/socket_io.h"
@@ -17,20 +23,14 @@ namespace tvserver {
 
 using namespace tvproto;
 
-uint8_t g_connection_token[k_token_size];
-int g_io_timeout_ms = 60000;
-
 namespace {
-
-// A connection that sends nothing but headers of unknown classes is dropped
-// after this many.
-constexpr int k_max_ignored_headers = 64;
 
 const int k_font_slots[] = {4, 5, 8, 7, 6, 10, 11, 9};
 // A skipped-pages count beyond this is not believed.
 constexpr uint32_t k_max_skipped_pages = 1u << 20;
 
 struct request_state {
+    server_context* ctx = nullptr;
     int sock = -1;
     uint8_t* options = nullptr;  // 236 bytes, a pointer block of ours
     char source[k_path_max + 1] = {};
@@ -41,6 +41,7 @@ struct request_state {
     Ptr page_title = nullptr;  // part 17
     uint32_t font_count = 0;
     long result = 0;
+    const char* failed_path = nullptr;  // the path a check refused, for the log
 };
 
 void free_slot(uint8_t* o, size_t slot) {
@@ -155,9 +156,9 @@ void receive_part(request_state& rq, const MessageType& h) {
             break;
         case k_part_writer:
             if (h.msg_value == k_writer_rtf)
-                rq.writer_index = g_engine.rtf_index;
+                rq.writer_index = rq.ctx->engine.rtf_index;
             else if (h.msg_value == k_writer_utf16)
-                rq.writer_index = g_engine.utf16_index;
+                rq.writer_index = rq.ctx->engine.utf16_index;
             else
                 rq.writer_index = long(h.msg_value);
             break;
@@ -179,6 +180,30 @@ OSStatus path_to_ref(const char* path, FSRef* ref) {
     return FSPathMakeRef(reinterpret_cast<const UInt8*>(path), ref, nullptr);
 }
 
+// The source must be a regular file we can read: a pipe or a device would
+// hold the engine in its first read, a folder would fail after a long way.
+long check_source(const char* path) {
+    struct stat st;
+    if (!*path) return k_err_file_not_found;
+    if (stat(path, &st) != 0) return errno == EACCES ? k_err_no_permission : k_err_file_not_found;
+    if (!S_ISREG(st.st_mode)) return k_err_not_a_file;
+    if (access(path, R_OK) != 0) return k_err_no_permission;
+    return k_ok;
+}
+
+// The destination's folder must exist and take new files (the engine writes
+// a hidden sibling and renames it into place); found out before the read,
+// not after it.
+long check_destination_folder(const char* path) {
+    std::string folder = path;
+    size_t slash = folder.rfind('/');
+    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return k_err_folder_not_found;
+    if (access(folder.c_str(), W_OK | X_OK) != 0) return k_err_folder_not_writable;
+    return k_ok;
+}
+
 void run_conversion(request_state& rq) {
     uint8_t* o = rq.options;
     set_opt_u32(o, opt::socket, uint32_t(rq.sock));
@@ -188,14 +213,21 @@ void run_conversion(request_state& rq) {
     if (k & kind::spreadsheet) set_opt_slot(o, opt::slot_page_data, rq.sheet_info);
 
     FSRef source, destination;
-    OSStatus err = path_to_ref(rq.source, &source);
-    if (err == noErr) err = path_to_ref(rq.destination, &destination);
-    if (err != noErr) {
+    long err = check_source(rq.source);
+    if (err == k_ok) err = path_to_ref(rq.source, &source);
+    if (err != k_ok) {
+        rq.failed_path = rq.source;
+    } else {
+        err = check_destination_folder(rq.destination);
+        if (err == k_ok) err = path_to_ref(rq.destination, &destination);
+        if (err != k_ok) rq.failed_path = rq.destination;
+    }
+    if (err != k_ok) {
         rq.result = err;
         return;
     }
-    rq.result =
-        convert_file(&source, &destination, reinterpret_cast<conversion_options*>(o), rq.writer_index);
+    rq.result = convert_file(*rq.ctx, &source, &destination, reinterpret_cast<conversion_options*>(o),
+                             rq.writer_index);
 }
 
 void send_replies(request_state& rq) {
@@ -235,8 +267,12 @@ void send_replies(request_state& rq) {
 void log_result(const request_state& rq) {
     if (rq.result == 0) return;
     // Paths are the user's own; the password is never written anywhere.
-    std::fprintf(stderr, "tessivarox-server: request for \"%s\": %ld (%s)\n", rq.source, rq.result,
-                 result_message(rq.result));
+    if (rq.failed_path)
+        std::fprintf(stderr, "tessivarox-server: request for \"%s\": %ld (%s): \"%s\"\n", rq.source,
+                     rq.result, result_message(rq.result), rq.failed_path);
+    else
+        std::fprintf(stderr, "tessivarox-server: request for \"%s\": %ld (%s)\n", rq.source, rq.result,
+                     result_message(rq.result));
 }
 
 }  // namespace
@@ -250,20 +286,29 @@ void dispose_slot_buffers(uint8_t* o) {
     for (int slot : k_font_slots) free_slot(o, size_t(slot));
 }
 
-void close_connection(int sock) {
+void close_connection(int sock, int drain_ms) {
     shutdown(sock, SHUT_WR);
-    set_io_timeouts(sock, 200);
+    // One deadline for the whole drain: a peer that trickles bytes cannot
+    // hold the task longer than that.
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(drain_ms);
     uint8_t sink[4096];
-    for (int i = 0; i < 256 && recv(sock, sink, sizeof sink, 0) > 0; ++i) {
+    for (;;) {
+        auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd p{sock, POLLIN, 0};
+        if (poll(&p, 1, int(left.count())) <= 0) break;
+        if (recv(sock, sink, sizeof sink, MSG_DONTWAIT) <= 0) break;
     }
     close(sock);
 }
 
-void ConvertFile(client_thread_data* data, MessageType* header) {
+void ConvertFile(server_context& ctx, int sock, MessageType* header) {
     request_state rq;
-    rq.sock = data->socket;
+    rq.ctx = &ctx;
+    rq.sock = sock;
     rq.options = reinterpret_cast<uint8_t*>(NewPtrClear(Size(k_options_size)));
-    app_request_cancel[0].store(0);
+    ctx.cancel_flags[0].store(0);
     if (!rq.options) {
         close(rq.sock);
         return;
@@ -291,34 +336,11 @@ void ConvertFile(client_thread_data* data, MessageType* header) {
     dispose_slot_buffers(rq.options);
     DisposePtr(reinterpret_cast<Ptr>(rq.options));
     if (rq.page_title) DisposePtr(rq.page_title);
-    close_connection(rq.sock);
+    close_connection(rq.sock, ctx.settings.drain_ms);
 }
 
 void ProcessClientRequest(client_thread_data* data) {
-    int sock = data->socket;
-    uint8_t token[k_token_size];
-    bool admitted = our_recv(sock, token, long(k_token_size)) == long(k_token_size) &&
-                    token_equal(token, g_connection_token);
-    if (!admitted) {
-        close(sock);
-        delete data;
-        return;
-    }
-    set_io_timeouts(sock, g_io_timeout_ms);
-    for (int ignored = 0; ignored < k_max_ignored_headers; ++ignored) {
-        MessageType h;
-        if (recv_header(sock, &h) < 0) break;
-        if (h.msg_class == k_class_request) {
-            ConvertFile(data, &h);
-            delete data;
-            return;
-        }
-        if (h.msg_class == k_class_cancel) {
-            if (auto* flag = cancel_flag(h.msg_size)) flag->store(1);
-            break;
-        }
-    }
-    close(sock);
+    ConvertFile(*data->context, data->socket, &data->first_header);
     delete data;
 }
 

@@ -97,6 +97,7 @@ long query(nuvik_query_rec* q) {
 }
 
 long progress(nuvik_iorec_block* r, unsigned long stage) {
+    if (g.before_progress) g.before_progress(stage);
     auto fn = reinterpret_cast<nuvik_progress_fn>(r->progress);
     return fn ? fn(stage, 0, r->progress_ref) : 0;
 }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -34,6 +35,8 @@ struct state {
     std::atomic<bool> wait_for_cancel{false};
     std::atomic<int> wait_rounds{1000};  // 5 ms each; then the read fails
     std::atomic<bool> skip_pages{true};  // put {2: 4, 9} into slot 1
+    // Called before each progress call with its stage (tests; set while no conversion runs).
+    std::function<void(unsigned long)> before_progress;
 };
 
 extern state g;

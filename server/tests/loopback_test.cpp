@@ -59,8 +59,8 @@ class Loopback : public ::testing::Test {
         dir = mkdtemp(tmpl);
         info = dir + "/info";
         // The client builds the writer list from the same engine answer.
-        ASSERT_EQ(tvserver::bind_engine_bundle(bin), 0);
-        ASSERT_EQ(tvserver::build_filter_lists(bin), 0);
+        ASSERT_EQ(tvserver::bind_engine_bundle(engine, bin), 0);
+        ASSERT_EQ(tvserver::build_filter_lists(engine, bin), 0);
         ASSERT_TRUE(find_text_writer()) << "no text writer in " << bin << "/Filters";
 
         pid = fork();
@@ -83,7 +83,7 @@ class Loopback : public ::testing::Test {
     }
 
     bool find_text_writer() {
-        fa_filters_record** writers = tvserver::g_engine.writers.list;
+        fa_filters_record** writers = engine.writers.list;
         for (long i = 0; i < fa_filter_count(writers); ++i) {
             const unsigned char* n = (*writers)[i].name;
             if (fa_name_has_prefix(n, "Unicode") || fa_name_has_prefix(n, "Plain") ||
@@ -101,7 +101,7 @@ class Loopback : public ::testing::Test {
             kill(pid, SIGTERM);
             waitpid(pid, &status, 0);
         }
-        tvserver::unbind_engine();
+        tvserver::unbind_engine(engine);
         if (!dir.empty()) std::system(("rm -rf '" + dir + "'").c_str());
     }
 
@@ -119,6 +119,7 @@ class Loopback : public ::testing::Test {
     }
 
     std::string bin, dir, info;
+    tvserver::engine_state engine;  // the client's copy of the writer list
     pid_t pid = -1;
     tvclient::endpoint ep;
     uint32_t writer = 0;

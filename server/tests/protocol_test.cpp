@@ -138,7 +138,7 @@ TEST_F(ServerInfoFile, LoosePermissionsOfOurFolderAreTightened) {
 
 }  // namespace
 
-#include "server/driver.h"
+#include "server/context.h"
 
 namespace {
 
@@ -147,12 +147,13 @@ TEST(CancelFlags, SelectorsNameFourFlags) {
         uint32_t selector;
         int flag;
     } cases[] = {{1, 0}, {2, 1}, {4, 2}, {8, 3}, {0, -1}, {3, -1}, {16, -1}, {0xFFFFFFFF, -1}};
+    tvserver::server_context ctx;
     for (auto c : cases) {
-        auto* f = tvserver::cancel_flag(c.selector);
+        auto* f = ctx.cancel_flag(c.selector);
         if (c.flag < 0) {
             EXPECT_EQ(f, nullptr) << c.selector;
         } else {
-            EXPECT_EQ(f, &tvserver::app_request_cancel[c.flag]) << c.selector;
+            EXPECT_EQ(f, &ctx.cancel_flags[c.flag]) << c.selector;
         }
     }
 }

@@ -19,6 +19,7 @@
 #include "client/client.h"
 #include "fake_engine.h"
 #include "mac/memory.h"
+#include "server/context.h"
 #include "server/driver.h"
 #include "server/engine.h"
 #include "server/listener.h"
@@ -34,6 +35,7 @@ std::string g_dir;
 int g_listen = -1;
 std::thread g_accept;
 tvclient::endpoint g_ep;
+tvserver::server_context g_ctx;
 
 class ServerEnv : public ::testing::Environment {
   public:
@@ -45,23 +47,24 @@ class ServerEnv : public ::testing::Environment {
         std::ofstream(g_dir + "/in.bad") << "x";
         std::ofstream(g_dir + "/out.txt") << "";
         std::ofstream(g_dir + "/out.fail") << "";
-        ASSERT_EQ(tvserver::bind_engine_entry(&fake::entry), 0);
-        ASSERT_EQ(tvserver::build_filter_lists(g_dir), 0);
+        mkfifo((g_dir + "/in.fifo").c_str(), 0600);
+        ASSERT_EQ(tvserver::bind_engine_entry(g_ctx.engine, &fake::entry), 0);
+        ASSERT_EQ(tvserver::build_filter_lists(g_ctx.engine, g_dir), 0);
         tvserver::listener_config cfg;
         cfg.info_folder = g_dir + "/info";
-        cfg.io_timeout_ms = k_timeout_ms;
+        g_ctx.settings.io_timeout_ms = k_timeout_ms;
         uint16_t port;
-        ASSERT_EQ(tvserver::open_listener(cfg, &g_listen, &port), 0);
-        g_accept = std::thread([cfg] { tvserver::Accept_n_ProcessClientRequest(g_listen, cfg); });
+        ASSERT_EQ(tvserver::open_listener(g_ctx, cfg, &g_listen, &port), 0);
+        g_accept = std::thread([] { tvserver::Accept_n_ProcessClientRequest(g_ctx, g_listen); });
         ASSERT_EQ(tvclient::load_endpoint(&g_ep, cfg.info_folder), 0);
         ASSERT_EQ(g_ep.port, port);
     }
     void TearDown() override {
-        tvserver::stop_listener(g_listen);
+        tvserver::stop_listener(g_ctx, g_listen);
         g_accept.join();
         close(g_listen);
-        tvserver::wait_for_tasks(k_timeout_ms);
-        tvserver::unbind_engine();
+        tvserver::wait_for_tasks(g_ctx, k_timeout_ms);
+        tvserver::unbind_engine(g_ctx.engine);
         std::string cmd = "rm -rf '" + g_dir + "'";
         std::system(cmd.c_str());
     }
@@ -75,11 +78,11 @@ class Server : public ::testing::Test {
         fake::g.wait_for_cancel = false;
         fake::g.wait_rounds = 1000;
         fake::g.skip_pages = true;
-        for (auto& f : tvserver::app_request_cancel) f.store(0);
+        for (auto& f : g_ctx.cancel_flags) f.store(0);
         blocks_before = tvmac_live_block_count();
     }
     void TearDown() override {
-        ASSERT_TRUE(tvserver::wait_for_tasks(k_timeout_ms));
+        ASSERT_TRUE(tvserver::wait_for_tasks(g_ctx, k_timeout_ms));
         EXPECT_EQ(tvmac_live_block_count(), blocks_before) << "a request left blocks behind";
     }
 
@@ -213,6 +216,7 @@ TEST_F(Server, PartsBeforePartOneAreDropped) {
 }
 
 TEST_F(Server, EngineAndFileErrorsTravelInReply24) {
+    // Paths starting with "/" lie in the test folder; "!" marks an absolute path.
     const struct {
         const char* src;
         const char* dst;
@@ -224,11 +228,19 @@ TEST_F(Server, EngineAndFileErrorsTravelInReply24) {
         {"", "", k_err_file_not_found, 0},  // empty paths
         {"/in.bad", "/out.txt", fake::k_read_error, 1},
         {"/in.pdf", "/out.fail", fake::k_write_error, 1},
+        // Told apart, and before anything is read:
+        {"/in.pdf", "/no/such/folder/out.txt", k_err_folder_not_found, 0},
+        {"/in.pdf", "/in.pdf/out.txt", k_err_folder_not_found, 0},  // a file is no folder
+        {"/in.pdf", "!/proc/self/out.txt", k_err_folder_not_writable, 0},
+        {"/in.fifo", "/out.txt", k_err_not_a_file, 0},  // would hold the engine's read
+        {"/Filters", "/out.txt", k_err_not_a_file, 0},
+        {"/missing.pdf", "/no/such/folder/out.txt", k_err_file_not_found, 0},  // the source first
     };
+    auto path = [](const char* p) { return *p == '!' ? std::string(p + 1) : *p ? g_dir + p : std::string(); };
     for (const auto& c : cases) {
         tvclient::request r = basic();
-        r.source = *c.src ? g_dir + c.src : "";
-        r.destination = *c.dst ? g_dir + c.dst : "";
+        r.source = path(c.src);
+        r.destination = path(c.dst);
         int reads = fake::g.reads;
         tvclient::outcome out = run(r);
         EXPECT_EQ(out.result, c.result) << c.src << " " << c.dst;
@@ -257,7 +269,7 @@ tvclient::outcome run_blocked(uint32_t selector, const std::function<void()>& ac
 TEST_F(Server, CancelFromSecondConnection) {
     tvclient::outcome out = run_blocked(1, [] { EXPECT_EQ(tvclient::send_cancel(g_ep, 1), 0); });
     EXPECT_EQ(out.result, k_err_cancelled);
-    EXPECT_EQ(tvserver::app_request_cancel[0].load(), 0u);
+    EXPECT_EQ(g_ctx.cancel_flags[0].load(), 0u);
 }
 
 TEST_F(Server, CancelFlagsAcrossRequests) {
@@ -268,7 +280,7 @@ TEST_F(Server, CancelFlagsAcrossRequests) {
     // Selector 3 names no flag.
     ASSERT_EQ(tvclient::send_cancel(g_ep, 3), 0);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while ((tvserver::app_request_cancel[0] == 0 || tvserver::app_request_cancel[1] == 0) &&
+    while ((g_ctx.cancel_flags[0] == 0 || g_ctx.cancel_flags[1] == 0) &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
 
@@ -276,7 +288,7 @@ TEST_F(Server, CancelFlagsAcrossRequests) {
     tvclient::request r = basic();
     write_u32_le(r.options.data() + opt::cancel_selector, 2);
     EXPECT_EQ(run(r).result, k_err_cancelled);
-    for (auto& f : tvserver::app_request_cancel) EXPECT_EQ(f.load(), 0u);
+    for (auto& f : g_ctx.cancel_flags) EXPECT_EQ(f.load(), 0u);
 
     // With selector 0 nothing cancels the conversion: it runs to its end.
     fake::g.wait_rounds = 40;
@@ -354,19 +366,136 @@ TEST_F(Server, MalformedConnectionsAreAnsweredAndServingGoesOn) {
     EXPECT_EQ(run(basic()).result, 0);
 }
 
+TEST_F(Server, DeadlineStopsALongConversion) {
+    g_ctx.settings.conversion_timeout_ms = 300;
+    fake::g.wait_rounds = 1000;  // 5 s of engine work unless stopped
+    auto t0 = std::chrono::steady_clock::now();
+    tvclient::outcome out = run_blocked(0, [] {});
+    auto took = std::chrono::steady_clock::now() - t0;
+    EXPECT_EQ(out.result, k_err_timed_out);
+    EXPECT_LT(took, std::chrono::seconds(2));
+    // Without a deadline the same work runs to its end.
+    g_ctx.settings.conversion_timeout_ms = 0;
+    fake::g.wait_rounds = 40;
+    EXPECT_EQ(run_blocked(0, [] {}).result, fake::k_read_error);
+    g_ctx.settings.conversion_timeout_ms = tvserver::server_settings{}.conversion_timeout_ms;
+}
+
+TEST_F(Server, DrainAfterTheLastReplyIsBounded) {
+    // A client that keeps trickling bytes after reply 24 holds the task for
+    // at most the drain time.
+    int fd;
+    ASSERT_EQ(tvclient::open_connection(g_ep, &fd, k_timeout_ms), 0);
+    ASSERT_EQ(tvclient::send_request(fd, basic()), 0);
+    tvclient::outcome out;
+    ASSERT_EQ(tvclient::read_answer(fd, &out), 0);
+    auto t0 = std::chrono::steady_clock::now();
+    bool closed = false;
+    for (int i = 0; i < 80 && !closed; ++i) {
+        closed = send(fd, "x", 1, MSG_NOSIGNAL) < 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    close(fd);
+    EXPECT_TRUE(closed);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(2500));
+}
+
+// A second server with one task place and one waiting place.
+TEST_F(Server, EveryConnectionIsAnsweredUnderLoad) {
+    tvserver::server_context ctx;
+    ASSERT_EQ(tvserver::bind_engine_entry(ctx.engine, &fake::entry), 0);
+    ASSERT_EQ(tvserver::build_filter_lists(ctx.engine, g_dir), 0);
+    ctx.settings.io_timeout_ms = k_timeout_ms;
+    ctx.settings.admission_timeout_ms = 300;
+    ctx.settings.max_tasks = 1;
+    ctx.settings.max_waiting = 1;
+    tvserver::listener_config cfg;
+    cfg.info_folder = g_dir + "/info2";
+    cfg.first_port = uint16_t(g_ep.port + 1);
+    cfg.last_port = uint16_t(g_ep.port + 40);
+    int sock;
+    uint16_t port;
+    ASSERT_EQ(tvserver::open_listener(ctx, cfg, &sock, &port), 0);
+    std::thread acceptor([&] { tvserver::Accept_n_ProcessClientRequest(ctx, sock); });
+    tvclient::endpoint ep;
+    ASSERT_EQ(tvclient::load_endpoint(&ep, cfg.info_folder), 0);
+
+    // Silent sockets take no place and are closed unanswered after the admission time-out.
+    int silent[3];
+    for (int& s : silent) {
+        s = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(ep.port);
+        a.sin_addr.s_addr = htonl(ep.address);
+        ASSERT_EQ(connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        set_io_timeouts(s, k_timeout_ms);
+    }
+
+    // A holds the one place until cancelled.
+    fake::g.wait_for_cancel = true;
+    std::atomic<bool> a_started{false};
+    tvclient::outcome a_out, b_out, c_out;
+    std::thread a([&] {
+        tvclient::request r = basic();
+        write_u32_le(r.options.data() + opt::cancel_selector, 1);
+        tvclient::convert(ep, r, &a_out, k_timeout_ms, [&](uint32_t) { return a_started = true; });
+    });
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!a_started && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(a_started);
+    // B waits for the place.
+    std::thread b([&] { tvclient::convert(ep, basic(), &b_out, k_timeout_ms); });
+    auto waiting = [&] {
+        std::lock_guard<std::mutex> lock(ctx.tasks_mutex);
+        return ctx.waiting.size();
+    };
+    while (waiting() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(waiting(), 1u);
+    // C finds every place taken: told so at once.
+    tvclient::convert(ep, basic(), &c_out, k_timeout_ms);
+    EXPECT_EQ(c_out.result, k_err_server_busy);
+    // A cancel needs no place.
+    fake::g.wait_for_cancel = false;
+    EXPECT_EQ(tvclient::send_cancel(ep, 1), 0);
+    a.join();
+    b.join();
+    EXPECT_EQ(a_out.result, k_err_cancelled);
+    EXPECT_EQ(b_out.result, 0);
+
+    for (int s : silent) {
+        char c;
+        EXPECT_EQ(recv(s, &c, 1, 0), 0) << "closed without an answer";
+        close(s);
+    }
+    tvserver::stop_listener(ctx, sock);
+    acceptor.join();
+    close(sock);
+    EXPECT_TRUE(tvserver::wait_for_tasks(ctx, k_timeout_ms));
+    tvserver::unbind_engine(ctx.engine);
+}
+
 TEST_F(Server, ProgressStageSevenNeverStops) {
-    tvserver::app_request_cancel[0] = 1;
+    // A cancel that arrives just before the last stage neither stops the
+    // conversion nor is taken: it stays pending.
+    fake::g.before_progress = [](unsigned long stage) {
+        if (stage == 7) g_ctx.cancel_flags[1] = 1;
+    };
+    tvclient::request r = basic();
+    write_u32_le(r.options.data() + opt::cancel_selector, 2);
+    EXPECT_EQ(run(r).result, 0);
+    fake::g.before_progress = nullptr;
+    EXPECT_EQ(g_ctx.cancel_flags[1].load(), 1u);
+    g_ctx.cancel_flags[1] = 0;
+
+    // Outside a conversion: no stage to report, nothing to do; a send that fails stops.
     uint8_t rec[k_options_size] = {};
-    set_opt_u32(rec, opt::cancel_selector, 1);
     set_opt_u32(rec, opt::socket, uint32_t(-1));
     EXPECT_EQ(tvserver::progress_callback(7, 0, rec + opt::progress_word), 0);
     EXPECT_EQ(tvserver::progress_callback(3, 0, nullptr), 0);
-    // A send that fails stops the conversion.
-    tvserver::app_request_cancel[0] = 0;
     EXPECT_EQ(tvserver::progress_callback(3, 0, rec + opt::progress_word), k_err_cancelled);
-    tvserver::app_request_cancel[0] = 1;
-    EXPECT_EQ(tvserver::progress_callback(2, 0, rec + opt::progress_word), k_err_cancelled);
-    EXPECT_EQ(tvserver::app_request_cancel[0].load(), 0u);
 }
 
 TEST(Listener, TakesTheNextFreePort) {
@@ -378,17 +507,16 @@ TEST(Listener, TakesTheNextFreePort) {
     cfg.last_port = uint16_t(g_ep.port + 20);
     int s;
     uint16_t port;
-    ASSERT_EQ(tvserver::open_listener(cfg, &s, &port), 0);
+    tvserver::server_context other;
+    ASSERT_EQ(tvserver::open_listener(other, cfg, &s, &port), 0);
     EXPECT_GT(port, g_ep.port);
     tvclient::endpoint ep;
     ASSERT_EQ(tvclient::load_endpoint(&ep, dir), 0);
     EXPECT_EQ(ep.port, port);
     close(s);
     cfg.last_port = g_ep.port;  // only taken ports
-    EXPECT_NE(tvserver::open_listener(cfg, &s, &port), 0);
+    EXPECT_NE(tvserver::open_listener(other, cfg, &s, &port), 0);
     std::system(("rm -rf '" + dir + "'").c_str());
-    // The running server's token was replaced; put ours back for later tests.
-    std::memcpy(tvserver::g_connection_token, g_ep.token, k_token_size);
 }
 
 }  // namespace

@@ -127,7 +127,15 @@ constexpr long k_err_receive = -1;            // a part or header could not be r
 constexpr long k_err_engine_unbound = -4960;
 constexpr long k_err_param = -50;             // a part too large for its buffer
 constexpr long k_err_no_such_writer = 65551;  // no part 36, or an index outside the writer list
-constexpr long k_err_file_not_found = -43;
+constexpr long k_err_file_not_found = -43;    // the source, or the destination file in its folder
+// Codes of our own server beside the Part's (the clients show their messages):
+constexpr long k_err_server_busy = 4998;  // every task place and waiting place taken: try again later
+constexpr long k_err_timed_out = 4997;    // the conversion outlived the server's conversion time-out
+// Checked before the engine reads anything, with the platform's codes:
+constexpr long k_err_not_a_file = -1302;         // the source is a folder, a device or a pipe
+constexpr long k_err_no_permission = -54;        // the source cannot be read
+constexpr long k_err_folder_not_found = -120;    // the destination's folder does not exist
+constexpr long k_err_folder_not_writable = -61;  // the destination's folder cannot be written
 
 // One message per code, for the places that log.
 const char* result_message(long code);
