@@ -1,0 +1,20 @@
+// Runs outside programs (readers, converters, checkers) from tests.
+#pragma once
+
+#include <string>
+
+namespace testkit {
+
+// What a command printed and how it ended.
+struct CommandResult {
+    std::string output;  // standard output (standard error too with merge_stderr)
+    int status = -1;     // exit status; -1 when it did not run or ended on a signal
+    bool ok() const { return status == 0; }
+};
+
+// Runs `command` through /bin/sh.
+CommandResult run(const std::string& command, bool merge_stderr = false);
+// Quotes one word for /bin/sh.
+std::string quote(const std::string& word);
+
+}  // namespace testkit
