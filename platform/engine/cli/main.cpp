@@ -17,6 +17,7 @@
 #include "engine/errors.h"
 #include "engine/records.h"
 #include "mac/mac.h"
+#include "plugin/filter_list.h"
 #if defined(TV_ENGINE_BUILDER)
 #include "builder/cofif_builder.h"
 #endif
@@ -34,6 +35,7 @@ struct file_entry {
 
 struct engine_list {
     void* ref = nullptr;
+    void* blocks = nullptr;  // the query's count of answer blocks
     nuvik_answer_block* answer = nullptr;
     std::vector<file_entry> entries;
 };
@@ -87,6 +89,7 @@ long query(uint32_t kind, engine_list* out) {
     if (r) return r;
     out->ref = rec.class_rec;
     out->answer = reinterpret_cast<nuvik_answer_block*>(rec.one);
+    out->blocks = rec.folder_ref;
     if (!rec.folder_ref || !out->answer) return 0;
     const nuvik_answer_block* a = out->answer;
     for (uint32_t i = 0; i < a->translator_count; ++i) {
@@ -356,10 +359,27 @@ bool parse_pages(const std::string& text, uint32_t* first, uint32_t* last) {
     return true;
 }
 
+// Prints the writers in the order the conversion server numbers them, each
+// with the index a client sends for it (document writers and page-image
+// writers are numbered apart).
+void list_in_server_order(const engine_list& l, short kind, const char* note) {
+    nuvik_query_rec answer{l.blocks, int64_t(reinterpret_cast<intptr_t>(l.answer)), l.ref};
+    fa_filters_record** list = nullptr;
+    fa_build_filter_list(&list, &answer, kind);
+    fa_sort_filter_lists(&list, kind);
+    for (long i = 0; i < fa_filter_count(list); ++i) {
+        const fa_filters_record* f = fa_filter_at(list, i);
+        std::string name(reinterpret_cast<const char*>(f->name + 1), f->name[0]);
+        std::string ext(reinterpret_cast<const char*>(f->further),
+                        strnlen(reinterpret_cast<const char*>(f->further), sizeof f->further));
+        std::printf("%ld\t%s\t%s%s\n", i, name.c_str(), ext.c_str(), note);
+    }
+    if (list) DisposeHandle(reinterpret_cast<Handle>(list));
+}
+
 int list_writers(const engine_list& docs, const engine_list& images) {
-    for (const file_entry& e : docs.entries) std::printf("%s\t%s\n", e.name.c_str(), e.extension.c_str());
-    for (const file_entry& e : images.entries)
-        std::printf("%s\t%s\t(page images)\n", e.name.c_str(), e.extension.c_str());
+    list_in_server_order(docs, k_filters_document_writers, "");
+    list_in_server_order(images, k_filters_image_writers, "\t(page images)");
     return 0;
 }
 

@@ -25,9 +25,8 @@ std::string bin_dir() {
     return env && *env ? env : TV_ENGINE_BIN_DIR;
 }
 
-run_result run(const std::string& args) {
-    std::string cmd =
-        "TV_FILTERS_DIR='" + g_root + "/Filters' '" + bin_dir() + "/tessivarox-cli' " + args + " 2>&1";
+run_result run(const std::string& args, const std::string& filters = g_root + "/Filters") {
+    std::string cmd = "TV_FILTERS_DIR='" + filters + "' '" + bin_dir() + "/tessivarox-cli' " + args + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     run_result r{-1, {}};
     if (!p) return r;
@@ -74,7 +73,21 @@ class CliTest : public ::testing::Test {
 TEST_F(CliTest, ListsTheWritersOfTheFiltersFolder) {
     run_result r = run("--list");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.output, "Test Writer\ttst\n");
+    // Each with the index a client of the conversion server sends for it.
+    EXPECT_EQ(r.output, "0\tTest Writer\ttst\n");
+
+    // In the server's order, not the engine's: sorted by name, HTML last.
+    std::string filters = g_root + "/list-filters";
+    mkdir(filters.c_str(), 0700);
+    const char* writers[][3] = {
+        {"a", "HTML Pages", "htm"}, {"b", "zeta Writer", "zz"}, {"c", "Alpha Writer", "aa"}};
+    for (auto& w : writers)
+        std::ofstream(filters + "/" + w[0] + ".desc")
+            << "name=" << w[1] << "\ntype=TEST\ncreator=TVTW\nextension=" << w[2]
+            << "\nkind=document\nlibrary=testwriter.so\n";
+    r = run("--list", filters);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output, "0\tAlpha Writer\taa\n1\tzeta Writer\tzz\n2\tHTML Pages\thtm\n");
 }
 
 TEST_F(CliTest, FailuresGiveACodeAndAMessageAndNoOutput) {
