@@ -1,5 +1,5 @@
 /* The one layer that talks to MuPDF. Every fz_try/fz_catch of the reader
- * lives in fz_adapter.c; callers see plain C records and long codes only.
+ * lives in the adapter's files (fz_*.c); callers see plain C records and long codes only.
  * Nothing here throws or longjmps into the caller. */
 #ifndef TV_READER_FZ_ADAPTER_H
 #define TV_READER_FZ_ADAPTER_H

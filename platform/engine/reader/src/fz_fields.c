@@ -1,0 +1,408 @@
+/* Form-field values as page text: the fields whose appearance does not
+ * show the value they hold. Part of the MuPDF adapter: its fz_try frames
+ * keep the adapter's rules (no return inside fz_try, cleanup in fz_always,
+ * errors turned into codes by the page read that calls in here). */
+#include <math.h>
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "fz_adapter.h"
+#include "fz_internal.h"
+
+/* ---- form field values ---- */
+
+/* A form may keep its fields' values without appearances that show them
+ * (the filling program leaves that to the viewer). Such values are read as
+ * text at the widget, set the way a viewer would draw them; a widget whose
+ * appearance already drew its text is left to the page's text. */
+
+enum { FIELD_MAX_CHARS = 1 << 16 };
+
+typedef struct {
+    fz_point corner; /* the widget's top-left in its writing direction */
+    fz_point dir, down;
+    float width, height;
+    float size, ascent, descent;
+    int32_t font;
+    uint32_t rgb;
+    fz_font* metrics; /* widths of the standard sans face; null: estimates */
+} field_frame;
+
+/* Did the widget's appearance put any visible character on the page? */
+static int appearance_has_text(fz_context* ctx, pdf_annot* a) {
+    fz_stext_page* tp = NULL;
+    fz_device* dev = NULL;
+    int found = 0;
+
+    fz_var(tp);
+    fz_var(dev);
+    fz_try(ctx) {
+        fz_stext_block* b;
+        tp = fz_new_stext_page(ctx, fz_infinite_rect);
+        dev = fz_new_stext_device(ctx, tp, NULL);
+        pdf_run_annot(ctx, a, dev, fz_identity, NULL);
+        fz_close_device(ctx, dev);
+        for (b = tp->first_block; b && !found; b = b->next) {
+            fz_stext_line* l;
+            if (b->type != FZ_STEXT_BLOCK_TEXT) continue;
+            for (l = b->u.t.first_line; l && !found; l = l->next) {
+                fz_stext_char* ch;
+                for (ch = l->first_char; ch && !found; ch = ch->next) found = ch->c > 0x20 && ch->c != 0xA0;
+            }
+        }
+    }
+    fz_always(ctx) {
+        fz_drop_device(ctx, dev);
+        fz_drop_stext_page(ctx, tp);
+    }
+    fz_catch(ctx) {
+        /* An appearance that cannot be run drew nothing. */
+        if (fz_caught(ctx) == FZ_ERROR_MEMORY || fz_caught(ctx) == FZ_ERROR_ABORT) fz_rethrow(ctx);
+        found = 0;
+    }
+    return found;
+}
+
+/* The font the field's default appearance names: the base font of its
+ * resource when the form lists it, else the standard face MuPDF maps the
+ * name to. */
+static void field_font_name(fz_context* ctx, pdf_annot* a, const char* standard, char* out, size_t len) {
+    pdf_obj* obj = pdf_annot_obj(ctx, a);
+    pdf_obj* form = pdf_dict_getl(ctx, pdf_trailer(ctx, pdf_annot_page(ctx, a)->doc), PDF_NAME(Root),
+                                  PDF_NAME(AcroForm), NULL);
+    pdf_obj* da = pdf_dict_get_inheritable(ctx, obj, PDF_NAME(DA));
+    const char* s;
+    size_t n, i;
+    char res[64] = "", tok[64];
+    const char* base = NULL;
+
+    if (!pdf_is_string(ctx, da)) da = pdf_dict_get(ctx, form, PDF_NAME(DA));
+    s = pdf_to_str_buf(ctx, da);
+    n = pdf_to_str_len(ctx, da);
+    /* The last "/Name size Tf" wins. */
+    for (i = 0; i < n;) {
+        size_t k = 0;
+        while (i < n && (s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n')) i++;
+        while (i < n && !(s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n')) {
+            if (k + 1 < sizeof tok) tok[k++] = s[i];
+            i++;
+        }
+        tok[k] = 0;
+        if (tok[0] == '/' && tok[1])
+            snprintf(res, sizeof res, "%s", tok + 1);
+        else if (!strcmp(tok, "Tf") && res[0]) {
+            pdf_obj* f = pdf_dict_gets(
+                ctx, pdf_dict_get(ctx, pdf_dict_get_inheritable(ctx, obj, PDF_NAME(DR)), PDF_NAME(Font)),
+                res);
+            if (!f)
+                f = pdf_dict_gets(
+                    ctx, pdf_dict_get(ctx, pdf_dict_get(ctx, form, PDF_NAME(DR)), PDF_NAME(Font)), res);
+            base = f ? pdf_to_name(ctx, pdf_dict_get(ctx, f, PDF_NAME(BaseFont))) : NULL;
+        }
+    }
+    if (base && *base)
+        rd_strip_subset_tag(out, len, base);
+    else
+        snprintf(out, len, "%s",
+                 !strcmp(standard, "TiRo")   ? "Times-Roman"
+                 : !strcmp(standard, "Cour") ? "Courier"
+                                             : "Helvetica");
+}
+
+static int32_t field_font(fz_context* ctx, pdf_annot* a, const char* standard, rd_page* p) {
+    char name[64];
+    size_t i;
+    rd_font* f;
+    field_font_name(ctx, a, standard, name, sizeof name);
+    for (i = 0; i < p->n_fonts; i++)
+        if (!strcmp(p->fonts[i].name, name)) return (int32_t)i;
+    f = PUSH(ctx, p, fonts, n_fonts, cap_fonts);
+    memset(f, 0, sizeof *f);
+    snprintf(f->name, sizeof f->name, "%s", name);
+    f->bold = strstr(name, "Bold") != NULL;
+    f->italic = strstr(name, "Italic") != NULL || strstr(name, "Oblique") != NULL;
+    f->mono = strstr(name, "Courier") != NULL || strstr(name, "Mono") != NULL;
+    f->serif = strstr(name, "Times") != NULL || strstr(name, "Serif") != NULL;
+    return (int32_t)(p->n_fonts - 1);
+}
+
+static float field_advance(fz_context* ctx, const field_frame* fr, int c) {
+    float em = 0;
+    if (fr->metrics) {
+        int gid = fz_encode_character(ctx, fr->metrics, c);
+        if (gid > 0) em = fz_advance_glyph(ctx, fr->metrics, gid, 0);
+    }
+    if (em <= 0) em = c >= 0x2E80 ? 1.0f : c == ' ' ? 0.28f : 0.55f;
+    return em * fr->size;
+}
+
+static fz_point frame_point(const field_frame* fr, float u, float v) {
+    return fz_make_point(fr->corner.x + fr->dir.x * u + fr->down.x * v,
+                         fr->corner.y + fr->dir.y * u + fr->down.y * v);
+}
+
+/* One line of value text, [s, e) of UTF-8, with its baseline at v from the
+ * widget's top; quad: 0 left, 1 centred, 2 right. */
+static void field_line(fz_context* ctx, const field_frame* fr, const char* s, const char* e, float v,
+                       int quad, rd_page* p) {
+    const float pad = 2;
+    float widths = 0, scale = 1, u;
+    const char* q;
+    rd_line* rl;
+    int c;
+
+    for (q = s; q < e;) {
+        q += fz_chartorune(&c, q);
+        widths += field_advance(ctx, fr, c);
+    }
+    if (widths <= 0) return;
+    /* A value longer than its box scrolls in a viewer; here it is pressed
+     * into the box so that it does not run into its neighbours. */
+    if (widths > fr->width - 2 * pad && fr->width > 2 * pad) scale = (fr->width - 2 * pad) / widths;
+    u = quad == 1 ? (fr->width - widths * scale) / 2 : quad == 2 ? fr->width - pad - widths * scale : pad;
+    if (u < 0) u = 0;
+    rl = PUSH(ctx, p, lines, n_lines, cap_lines);
+    memset(rl, 0, sizeof *rl);
+    rl->first_char = (int32_t)p->n_chars;
+    rl->dir_x = fr->dir.x;
+    rl->dir_y = fr->dir.y;
+    rl->block = -1;
+    {
+        fz_rect line_box = fz_empty_rect;
+        for (q = s; q < e;) {
+            float w;
+            rd_char* rc;
+            fz_point pts[4];
+            fz_rect box = fz_empty_rect;
+            int k;
+            q += fz_chartorune(&c, q);
+            w = field_advance(ctx, fr, c) * scale;
+            if (c < 0x20 || c == 0x7F) c = ' ';
+            pts[0] = frame_point(fr, u, v - fr->ascent);
+            pts[1] = frame_point(fr, u + w, v - fr->ascent);
+            pts[2] = frame_point(fr, u, v + fr->descent);
+            pts[3] = frame_point(fr, u + w, v + fr->descent);
+            for (k = 0; k < 4; k++) box = fz_include_point_in_rect(box, pts[k]);
+            rc = PUSH(ctx, p, chars, n_chars, cap_chars);
+            memset(rc, 0, sizeof *rc);
+            rc->c = c;
+            rc->box = rd_to_rect(box);
+            {
+                fz_point o = frame_point(fr, u, v);
+                rc->ox = o.x;
+                rc->oy = o.y;
+            }
+            rc->size = fr->size;
+            rc->font = fr->font;
+            rc->rgb = fr->rgb;
+            line_box = fz_union_rect(line_box, box);
+            u += w;
+            /* PUSH may have moved the line array; index it again. */
+            p->lines[p->n_lines - 1].n_chars++;
+        }
+        p->lines[p->n_lines - 1].box = rd_to_rect(line_box);
+    }
+}
+
+/* Lays the value out in the widget: one line, or for multi-line fields and
+ * list boxes lines from the top, broken at line ends and wrapped at
+ * spaces. */
+static void field_text(fz_context* ctx, const field_frame* fr, const char* value, int multi, int quad,
+                       rd_page* p) {
+    const float pad = 2, leading = 1.15f * fr->size;
+    float v;
+    const char* s = value;
+    size_t len = strlen(value);
+
+    if (len > FIELD_MAX_CHARS) len = FIELD_MAX_CHARS;
+    if (!multi) {
+        /* One line, centred on the box's height. */
+        field_line(ctx, fr, value, value + len, fr->height / 2 + (fr->ascent - fr->descent) / 2, quad, p);
+        return;
+    }
+    v = pad + fr->ascent;
+    while (s < value + len) {
+        const char* end = s;
+        const char* fit = NULL;
+        float w = 0;
+        int c;
+        while (end < value + len && *end != '\n' && *end != '\r') {
+            int n = fz_chartorune(&c, end);
+            w += field_advance(ctx, fr, c);
+            if (c == ' ') fit = end;
+            if (w > fr->width - 2 * pad && fit) {
+                end = fit;
+                break;
+            }
+            end += n;
+        }
+        field_line(ctx, fr, s, end, v, quad, p);
+        v += leading;
+        if (end < value + len && *end == '\r' && end + 1 < value + len && end[1] == '\n') end++;
+        s = end < value + len ? end + 1 : end;
+    }
+}
+
+static uint32_t da_rgb(int n, const float* color) {
+    float r = 0, g = 0, b = 0;
+    if (n == 1)
+        r = g = b = color[0];
+    else if (n == 3) {
+        r = color[0];
+        g = color[1];
+        b = color[2];
+    } else if (n == 4) {
+        r = (1 - color[0]) * (1 - color[3]);
+        g = (1 - color[1]) * (1 - color[3]);
+        b = (1 - color[2]) * (1 - color[3]);
+    }
+    {
+        float c[3] = {r, g, b};
+        uint32_t out = 0;
+        int i;
+        for (i = 0; i < 3; i++) {
+            float x = c[i] < 0 ? 0 : c[i] > 1 ? 1 : c[i];
+            out = (out << 8) | (uint32_t)(x * 255 + 0.5f);
+        }
+        return out;
+    }
+}
+
+/* The text one widget shows, or null: a text field's value (never a
+ * password's), a choice field's chosen entries one per line. The answer
+ * is allocated. */
+static char* widget_value(fz_context* ctx, pdf_annot* a, int* multi) {
+    enum pdf_widget_type t = pdf_widget_type(ctx, a);
+    int flags = pdf_annot_field_flags(ctx, a);
+    const char** opts = NULL;
+    char* out = NULL;
+
+    *multi = 0;
+    if (t == PDF_WIDGET_TYPE_TEXT) {
+        const char* v = pdf_annot_field_value(ctx, a);
+        if ((flags & PDF_TX_FIELD_IS_PASSWORD) || !v || !*v) return NULL;
+        *multi = (flags & PDF_TX_FIELD_IS_MULTILINE) != 0;
+        return fz_strdup(ctx, v);
+    }
+    if (t != PDF_WIDGET_TYPE_COMBOBOX && t != PDF_WIDGET_TYPE_LISTBOX) return NULL;
+    *multi = t == PDF_WIDGET_TYPE_LISTBOX;
+    fz_var(opts);
+    fz_var(out);
+    fz_try(ctx) {
+        int n = pdf_choice_widget_value(ctx, a, NULL), i;
+        size_t len = 1;
+        if (n > 0) {
+            opts = fz_malloc_array(ctx, n, const char*);
+            n = pdf_choice_widget_value(ctx, a, opts);
+            for (i = 0; i < n; i++) len += (opts[i] ? strlen(opts[i]) : 0) + 1;
+            out = fz_malloc(ctx, len);
+            out[0] = 0;
+            for (i = 0; i < n; i++)
+                if (opts[i] && *opts[i]) {
+                    if (out[0]) strcat(out, "\n");
+                    strcat(out, opts[i]);
+                }
+        }
+    }
+    fz_always(ctx) fz_free(ctx, opts);
+    fz_catch(ctx) {
+        fz_free(ctx, out);
+        fz_rethrow(ctx);
+    }
+    if (out && !out[0]) {
+        fz_free(ctx, out);
+        out = NULL;
+    }
+    return out;
+}
+
+/* Sets the frame of a widget's text: its box turned to the page's writing
+ * direction, the font, size and colour of its default appearance. */
+static void field_frame_of(fz_context* ctx, pdf_annot* a, fz_rect box, fz_matrix page_ctm, int multi,
+                           fz_font* metrics, rd_page* p, field_frame* fr) {
+    const char* standard = "Helv";
+    float color[4] = {0, 0, 0, 0};
+    int n = 0;
+    fz_point dir = fz_transform_vector(fz_make_point(1, 0), page_ctm);
+    float len = sqrtf(dir.x * dir.x + dir.y * dir.y);
+
+    memset(fr, 0, sizeof *fr);
+    pdf_annot_default_appearance(ctx, a, &standard, &fr->size, &n, color);
+    fr->dir = len > 0 ? fz_make_point(dir.x / len, dir.y / len) : fz_make_point(1, 0);
+    fr->down = fz_make_point(-fr->dir.y, fr->dir.x);
+    if (fabsf(fr->dir.x) >= fabsf(fr->dir.y)) {
+        fr->width = box.x1 - box.x0;
+        fr->height = box.y1 - box.y0;
+    } else {
+        fr->width = box.y1 - box.y0;
+        fr->height = box.x1 - box.x0;
+    }
+    fr->corner.x = fr->dir.x < -0.5f || fr->down.x < -0.5f ? box.x1 : box.x0;
+    fr->corner.y = fr->dir.y < -0.5f || fr->down.y < -0.5f ? box.y1 : box.y0;
+    /* Size 0 asks for text that fits the box; a viewer keeps it modest. */
+    if (!(fr->size > 0)) {
+        fr->size = multi ? 12 : (fr->height - 4) / 1.15f;
+        if (fr->size > 12) fr->size = 12;
+    }
+    if (fr->size < 4) fr->size = 4;
+    if (fr->size > 300) fr->size = 300;
+    fr->ascent = 0.8f * fr->size;
+    fr->descent = 0.2f * fr->size;
+    fr->rgb = da_rgb(n, color);
+    fr->metrics = metrics;
+    fr->font = field_font(ctx, a, standard ? standard : "Helv", p);
+}
+
+static void collect_field(fz_context* ctx, pdf_annot* a, fz_rect bounds, fz_matrix page_ctm, fz_font* metrics,
+                          rd_page* p) {
+    char* value = NULL;
+
+    fz_var(value);
+    fz_try(ctx) {
+        int multi = 0;
+        fz_rect box = pdf_bound_widget(ctx, a);
+        int shown = !(pdf_annot_flags(ctx, a) & (PDF_ANNOT_IS_HIDDEN | PDF_ANNOT_IS_NO_VIEW)) &&
+                    !fz_is_empty_rect(fz_intersect_rect(box, bounds));
+        if (shown) value = widget_value(ctx, a, &multi);
+        if (value && !appearance_has_text(ctx, a)) {
+            field_frame fr;
+            field_frame_of(ctx, a, box, page_ctm, multi, metrics, p, &fr);
+            field_text(ctx, &fr, value, multi, pdf_annot_quadding(ctx, a), p);
+        }
+    }
+    fz_always(ctx) fz_free(ctx, value);
+    fz_catch(ctx) {
+        /* A damaged field costs its value, not the page. */
+        if (fz_caught(ctx) == FZ_ERROR_MEMORY || fz_caught(ctx) == FZ_ERROR_ABORT) fz_rethrow(ctx);
+    }
+}
+
+void rd_collect_fields(fz_context* ctx, fz_page* page, fz_rect bounds, rd_page* p) {
+    pdf_page* pp = pdf_page_from_fz_page(ctx, page);
+    fz_font* metrics = NULL;
+    pdf_annot* a;
+
+    if (!pp) return;
+    fz_var(metrics);
+    fz_try(ctx) {
+        fz_matrix ctm;
+        pdf_page_transform(ctx, pp, NULL, &ctm);
+        for (a = pdf_first_widget(ctx, pp); a; a = pdf_next_widget(ctx, a)) {
+            if (!metrics) {
+                fz_try(ctx) metrics = fz_new_base14_font(ctx, "Helvetica");
+                fz_catch(ctx) {
+                    if (fz_caught(ctx) == FZ_ERROR_MEMORY) fz_rethrow(ctx);
+                    metrics = NULL;
+                }
+            }
+            collect_field(ctx, a, bounds, ctm, metrics, p);
+        }
+    }
+    fz_always(ctx) fz_drop_font(ctx, metrics);
+    fz_catch(ctx) {
+        if (fz_caught(ctx) == FZ_ERROR_MEMORY || fz_caught(ctx) == FZ_ERROR_ABORT) fz_rethrow(ctx);
+    }
+}

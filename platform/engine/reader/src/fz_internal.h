@@ -1,0 +1,30 @@
+/* Shared by the MuPDF adapter's files (fz_*.c) only; nothing outside the
+ * adapter includes it. Functions here may throw with fz_throw: they are
+ * called inside the page read's fz_try, which turns errors into codes. */
+#ifndef TV_READER_FZ_INTERNAL_H
+#define TV_READER_FZ_INTERNAL_H
+
+#include <mupdf/fitz.h>
+
+#include "fz_adapter.h"
+
+/* Grows an array to hold `need` items; throws on failure so that the page
+ * read ends cleanly in its fz_catch. Answers the (maybe moved) array. */
+void* rd_grow(fz_context* ctx, void* arr, size_t* cap, size_t need, size_t item);
+
+/* Appends one item to an rd_page array and answers it (uninitialised). */
+#define PUSH(ctx, page, arr, count, cap)                                                              \
+    ((page)->arr = rd_grow((ctx), (page)->arr, &(page)->cap, (page)->count + 1, sizeof *(page)->arr), \
+     &(page)->arr[(page)->count++])
+
+rd_rect rd_to_rect(fz_rect r);
+
+/* Copies a font name without its six-letter subset tag ("ABCDEF+"). */
+void rd_strip_subset_tag(char* dst, size_t len, const char* name);
+
+/* Reads the values of the page's form fields whose appearance does not
+ * show them as text lines at the widgets. A damaged field costs its value
+ * only; throws on memory failure and abort. */
+void rd_collect_fields(fz_context* ctx, fz_page* page, fz_rect bounds, rd_page* p);
+
+#endif
