@@ -130,21 +130,19 @@ long CWordGraphics::WriteShape(CShape* shape) {
     return err;
 }
 
+// Ids follow the document order, a group before its members, so that no
+// two shapes of the document share one. A linked text box is named by its
+// chain instead.
 long CWordGraphics::WriteShapeIdentification(CShape* shape) {
     bool link = false;
     long number = commonData->shapeCounter;
-    if (shape != nullptr && shape->GetKind() == shape_kind::kGroup) {
-        number = commonData->shapeCounter + shape->descendantCount;
-    } else if (shape != nullptr && shape->GetKind() == shape_kind::kTextBox2) {
-        if (const char* box = Record(shape, word_shape::kTextBoxData, kBoxNeed)) {
-            const int64_t linkNumber = Read<int64_t>(box, word_shape::kBoxLinkOff);
-            if (linkNumber != 0) {
-                link = true;
-                number = static_cast<long>(linkNumber);
-            } else {
-                ++commonData->shapeCounter;
-            }
-        }
+    const char* box = shape != nullptr && shape->GetKind() == shape_kind::kTextBox2
+                          ? Record(shape, word_shape::kTextBoxData, kBoxNeed)
+                          : nullptr;
+    const int64_t linkNumber = box != nullptr ? Read<int64_t>(box, word_shape::kBoxLinkOff) : 0;
+    if (linkNumber != 0) {
+        link = true;
+        number = static_cast<long>(linkNumber);
     } else {
         ++commonData->shapeCounter;
     }

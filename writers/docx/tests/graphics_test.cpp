@@ -275,27 +275,37 @@ TEST_F(GraphicsTest, ShapeMarkupValidatesAgainstTheVmlSchema) {
 TEST_F(GraphicsTest, NestedGroupsUseTwipsInsideAndWrapOutside) {
     CShape outer = MakeShape(shape_kind::kGroup, 0, 0, 100, 200);
     outer.header.SetMemberCount(2);
-    outer.descendantCount = 5;
+    outer.descendantCount = 3;
     CShape inner = MakeShape(shape_kind::kGroup, 10, 10, 50, 60);
     inner.header.SetMemberCount(1);
+    inner.descendantCount = 1;
     CShape rect = MakeShape(shape_kind::kRectangle, 10, 10, 20, 30);
     CShape oval = MakeShape(shape_kind::kEllipse, 60, 60, 70, 70);
     ASSERT_EQ(Draw({outer, inner, rect, oval}), 0);
+    // The next drawing of the document goes on counting.
+    ASSERT_EQ(Draw({MakeShape(shape_kind::kRectangle, 0, 0, 5, 5)}), 0);
     const std::string body = bench.Body();
 
-    EXPECT_NE(body.find("<v:group id=\"_x0000_s5\" style=\"position:absolute;margin-left:0pt;margin-top:0pt;"
+    EXPECT_NE(body.find("<v:group id=\"_x0000_s0\" style=\"position:absolute;margin-left:0pt;margin-top:0pt;"
                         "width:200pt;height:100pt;"),
               std::string::npos)
         << body;
     EXPECT_NE(body.find(" coordorigin=\"0,0\" coordsize=\"4000,2000\""), std::string::npos);
-    EXPECT_NE(body.find("<v:group id=\"_x0000_s0\" style=\"position:absolute;left:200;top:200;width:1000;"
-                        "height:800;z-index:0;\" coordorigin=\"200,200\" coordsize=\"1000,800\""),
+    EXPECT_NE(body.find("<v:group id=\"_x0000_s1\" style=\"position:absolute;left:200;top:200;width:1000;"
+                        "height:800;z-index:2;\" coordorigin=\"200,200\" coordsize=\"1000,800\""),
               std::string::npos)
+        << body;
+    // Every shape, group or not, has an id of its own.
+    std::vector<std::string> ids;
+    for (size_t at = body.find(" id=\""); at != std::string::npos; at = body.find(" id=\"", at + 1))
+        ids.push_back(body.substr(at, body.find('"', at + 5) - at));
+    EXPECT_EQ(ids, (std::vector<std::string>{" id=\"_x0000_s0", " id=\"_x0000_s1", " id=\"_x0000_s2",
+                                             " id=\"_x0000_s3", " id=\"_x0000_s4"}))
         << body;
     // The inner group closes before the outer group's second member; only
     // the outermost group wraps.
     EXPECT_LT(body.find("</v:group>"), body.find("<v:oval"));
-    EXPECT_EQ(Count(body, "<w10:wrap"), 1);
+    EXPECT_EQ(Count(body, "<w10:wrap"), 2);
     EXPECT_GT(body.find("<w10:wrap"), body.find("</v:oval>"));
 }
 
