@@ -98,9 +98,9 @@ CHeaderFooter* CWordSection::CheckHeaderFooter(short kind) const {
     if (k < 2) return list.GetHeaderFooter(static_cast<long>(k), kind);
     CHeaderFooter* current = list.GetHeaderFooter(static_cast<long>(k), kind);
     const CHeaderFooter* previous = list.GetHeaderFooter(static_cast<long>(k - 1), kind);
-    if (current == nullptr || previous == nullptr || current->m_text.m_text == nullptr ||
-        previous->m_text.m_text == nullptr)
-        return nullptr;
+    if (current == nullptr || current->m_text.m_text == nullptr) return nullptr;
+    // A section after one without this header or footer has its own.
+    if (previous == nullptr || previous->m_text.m_text == nullptr) return current;
     // A section repeating the previous section's text carries it over.
     const long a = m_wrapper.GetHandleSize(current->m_text.m_text);
     const long b = m_wrapper.GetHandleSize(previous->m_text.m_text);

@@ -574,15 +574,16 @@ TEST(WordTextBody, HeadersAndFootersBySection) {
     Body b(d);
     b.package.counter = 6;
     const std::string xml = b.All();
-    // Section 1: header and even footer; section 2 repeats the header and its
-    // default footer has no predecessor; section 3 changes the header.
+    // Section 1: header and even footer; section 2 repeats the header and
+    // has a default footer of its own; section 3 changes the header.
     EXPECT_NE(xml.find("<w:sectPr><w:headerReference r:id=\"rId7\" w:type=\"default\"/><w:footerReference "
                        "r:id=\"rId8\" w:type=\"even\"/><w:type w:val=\"continuous\"/>"),
               std::string::npos)
         << xml;
-    EXPECT_NE(xml.find("<w:headerReference r:id=\"rId9\" w:type=\"default\"/>"), std::string::npos);
+    EXPECT_NE(xml.find("<w:footerReference r:id=\"rId9\" w:type=\"default\"/>"), std::string::npos);
+    EXPECT_NE(xml.find("<w:headerReference r:id=\"rId10\" w:type=\"default\"/>"), std::string::npos);
     EXPECT_EQ(Count(xml, "<w:headerReference"), 2u);
-    EXPECT_EQ(Count(xml, "<w:footerReference"), 1u);
+    EXPECT_EQ(Count(xml, "<w:footerReference"), 2u);
     EXPECT_EQ(b.section.IsAlternateHeaderFooter(), 1);
     b.package.Close();
     const std::string header = b.package.Read("word/header1.xml");
@@ -590,9 +591,31 @@ TEST(WordTextBody, HeadersAndFootersBySection) {
     EXPECT_EQ(SchemaErrors(header), "");
     EXPECT_NE(b.package.Read("word/header2.xml").find("Other"), std::string::npos);
     EXPECT_EQ(SchemaErrors(b.package.Read("word/footer1.xml")), "");
+    EXPECT_NE(b.package.Read("word/footer2.xml").find(">Late</w:t>"), std::string::npos);
     const std::string rels = b.package.Read("word/_rels/document.xml.rels");
     EXPECT_NE(rels.find("Id=\"rId8\""), std::string::npos);
     EXPECT_NE(rels.find("Target=\"footer1.xml\""), std::string::npos);
+}
+
+TEST(WordTextBody, ASectionAfterOneWithoutHeaderKeepsItsOwn) {
+    Document d;
+    d.AddPage({docx_text_test::Plain(std::string("a\x11")), docx_text_test::Plain(std::string("b\x11")),
+               docx_text_test::Plain("c\r")});
+    // Section 1 has no header; section 2 has one, which section 3 repeats.
+    d.AddHeaderFooter(2, CHeaderFooter::kHeader, {docx_text_test::Plain("Two\r")});
+    d.AddHeaderFooter(3, CHeaderFooter::kHeader, {docx_text_test::Plain("Two\r")});
+    d.AddHeaderFooter(3, CHeaderFooter::kFooter, {docx_text_test::Plain("Foot\r")});
+    Body b(d);
+    const std::string xml = b.All();
+    EXPECT_EQ(Count(xml, "<w:headerReference"), 1u) << xml;
+    EXPECT_EQ(Count(xml, "<w:footerReference"), 1u) << xml;
+    // The header belongs to the second section's properties.
+    const size_t second = xml.find("<w:sectPr>", xml.find("<w:sectPr>") + 1);
+    EXPECT_LT(second, xml.find("<w:headerReference"));
+    EXPECT_GT(xml.find("<w:sectPr>", second + 1), xml.find("<w:headerReference"));
+    b.package.Close();
+    EXPECT_NE(b.package.Read("word/header1.xml").find(">Two</w:t>"), std::string::npos);
+    EXPECT_NE(b.package.Read("word/footer1.xml").find(">Foot</w:t>"), std::string::npos);
 }
 
 TEST(WordTextBody, ExternalLinkTargets) {
