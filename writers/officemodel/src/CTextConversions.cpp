@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "frame/font_script.h"
 #include "frame/text_records.h"
 #include "mac/textencoding.h"
 #include "officemodel/CCommonUtilities.h"
@@ -19,15 +20,13 @@ void Stamp(EncodeRecord* rec, long fontId) {
 int CTextConversions::RecordIndexForFont(long fontId) {
     int16_t id = static_cast<int16_t>(fontId);
     if (id == 8) return kWindowsLatin1Record;
-    if (id < 0x4000) return 0;
-    return (id - 0x4000) / 0x200 + 1;
+    return Emulated_FontToScript(id);
 }
 
 int64_t CTextConversions::EncodingForFont(long fontId) {
     int16_t id = static_cast<int16_t>(fontId);
     if (id == 8) return kTextEncodingWindowsLatin1;
-    if (id < 0x4000) return 0;
-    int script = (id - 0x4000) / 0x200 + 1;
+    int script = Emulated_FontToScript(id);
     return script == 8 || script == 32 ? 0 : script;
 }
 

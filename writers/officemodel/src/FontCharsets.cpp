@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "frame/font_script.h"
 #include "officemodel/CCommonUtilities.h"
 
 int CCommonUtilities::FontIDToCharset(long fontID) {
@@ -26,7 +27,7 @@ long CCommonUtilities::FontIDToEncoding(long fontID) {
     if (fontID == 0x7900) return 35;
     if (fontID == 0x79FF) return 29;
     if (fontID >= 0x4E00 && fontID <= 0x4FFF) return 0;
-    return (fontID - 0x4000) / 0x200 + 1;
+    return Emulated_FontToScript(static_cast<short>(fontID));
 }
 
 int CCommonUtilities::GetlanguageCodeFromScript(unsigned int script) {

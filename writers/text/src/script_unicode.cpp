@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "frame/font_script.h"
 #include "mac/mac.h"
 #include "text/file_types.h"
 #include "text/text_common.h"
@@ -129,11 +130,13 @@ short select_converter(short script) {
     return 0;
 }
 
+// The frame's script of the id, with the scripts this writer has no
+// converter for folded into the nearest one it has.
 short font_to_script(short font_id) {
-    if (font_id < 0x4000) return 0;  // negative ids too
-    if (font_id < 0x4E00) return static_cast<short>((font_id - 0x4000) / 0x200 + 1);
-    if (font_id < 0x7200) return 25;
-    if (font_id < 0x7A00) return 29;
+    const short script = Emulated_FontToScript(font_id);
+    if (script <= 7) return script;
+    if (script <= 25) return 25;
+    if (script <= 29) return 29;
     return 0;
 }
 

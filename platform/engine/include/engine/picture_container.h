@@ -15,7 +15,10 @@
 
 namespace nuvik {
 
+using ::afs_pci_fill;
+using ::afs_pci_pen;
 using ::afs_pci_property_tag;
+using ::afs_pci_rgb;
 using ::afs_pci_shape_header;
 using ::afs_pict_container_ref;
 
@@ -44,40 +47,6 @@ struct pci_render_request {
 };
 static_assert(sizeof(pci_render_request) == 112);
 static_assert(offsetof(pci_render_request, resolution) == 88);
-
-// A colour of the shape records: one byte not read, then red, green, blue.
-struct afs_pci_rgb {
-    uint8_t unused;
-    uint8_t red, green, blue;
-};
-static_assert(sizeof(afs_pci_rgb) == 4);
-
-// Pen record (property 0x1002, 32 bytes). The width word holds whole
-// points in its high 16 bits and hundredths of a point in its low 16 bits.
-struct afs_pci_pen {
-    int32_t width;       // 0
-    afs_pci_rgb colour;  // 4
-    int16_t style;       // 8: 0 plain; other codes compound or dashed lines
-    uint8_t bytes10[22];
-};
-static_assert(sizeof(afs_pci_pen) == 32);
-static_assert(offsetof(afs_pci_pen, colour) == 4);
-static_assert(offsetof(afs_pci_pen, style) == 8);
-
-// Fill record (property 0x1003, 112 bytes).
-struct afs_pci_fill {
-    afs_pci_rgb colour;  // 0: the plain fill's colour
-    uint8_t bytes4[12];
-    int16_t gradient;  // 16: 0 plain; 2-4 linear at an angle, 5 and 6 radial
-    uint8_t bytes18[6];
-    afs_pci_rgb gradient_colour;  // 24: the fill colour of a gradient
-    afs_pci_rgb gradient_end;     // 28: the gradient's second colour
-    uint8_t bytes32[80];
-};
-static_assert(sizeof(afs_pci_fill) == 112);
-static_assert(offsetof(afs_pci_fill, gradient) == 16);
-static_assert(offsetof(afs_pci_fill, gradient_colour) == 24);
-static_assert(offsetof(afs_pci_fill, gradient_end) == 28);
 
 // Wrap record (property 0x1006, 4 bytes): how text flows round the shape.
 struct afs_pci_wrap {

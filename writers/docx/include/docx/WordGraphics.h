@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "docx/WordCommonData.h"
+#include "frame/picture_records.h"
 #include "frame/table_records.h"
 #include "officemodel/CImages.h"
 #include "officemodel/CShape.h"
@@ -28,13 +29,6 @@ class CDocument;
 class CFileWriter;
 class CXMLImages;
 class CTable;
-
-// The 32-bit picture-container colour: one byte not read, then red, green,
-// blue in memory order.
-struct afs_pci_rgb {
-    uint8_t unused, red, green, blue;
-};
-static_assert(sizeof(afs_pci_rgb) == 4);
 
 // Shape property ids and the layouts of their records.
 namespace word_shape {
@@ -64,8 +58,8 @@ constexpr size_t kBoxLinkOff = 104;   // signed 64-bit
 constexpr size_t kBoxNextLinkOff = 112;
 constexpr size_t kBoxSize = 128;
 
-constexpr size_t kPenSize = 32;
-constexpr size_t kFillSize = 112;
+constexpr size_t kPenSize = sizeof(afs_pci_pen);
+constexpr size_t kFillSize = sizeof(afs_pci_fill);
 }  // namespace word_shape
 
 class CWordGraphics {

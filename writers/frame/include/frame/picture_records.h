@@ -88,7 +88,87 @@ struct afs_pci_property_tag {
     uint32_t count;
 };
 
+// A colour of the shape records: one byte not read, then red, green, blue in
+// memory order.
+struct afs_pci_rgb {
+    uint8_t unused;
+    uint8_t red, green, blue;
+};
+
+// Pen record (property 0x1002, 32 bytes). The width word holds whole points
+// in its high 16 bits and hundredths of a point in its low 16 bits.
+struct afs_pci_pen {
+    int32_t width;       // 0
+    afs_pci_rgb colour;  // 4
+    int16_t style;       // 8: 0 plain; other codes compound or dashed lines
+    uint8_t bytes10[22];
+};
+
+// Fill record (property 0x1003, 112 bytes).
+struct afs_pci_fill {
+    afs_pci_rgb colour;  // 0: the plain fill's colour
+    uint8_t bytes4[12];
+    int16_t gradient;  // 16: 0 plain; 2-4 linear at an angle, 5 and 6 radial
+    uint8_t bytes18[6];
+    afs_pci_rgb gradient_colour;  // 24: the fill colour of a gradient
+    afs_pci_rgb gradient_end;     // 28: the gradient's second colour
+    uint8_t bytes32[80];
+};
+
+// One text run of a shape's text (property 0x1012, 172 bytes; the tag's
+// count gives the number of runs). The run's bytes lie in property 0x1010.
+struct afs_pci_shape_text_prop {
+    uint8_t bytes0[64];
+    afs_pci_rgb colour;  // 64
+    uint8_t bytes68[8];
+    uint32_t text_offset;  // 76: first byte of the run in the text property
+    uint32_t text_length;  // 80
+    float size;            // 84: points
+    uint8_t bytes88[4];
+    uint32_t flags;  // 92: pci_text_flag bits
+    uint8_t bytes96[64];
+    uint16_t font_index;  // 160: into the document's font list
+    uint8_t bytes162[10];
+};
+
+// Form-field record (property 0x1026, 36 bytes). The blocks it names belong
+// to whoever writes the field's control data, which releases them.
+struct afs_pci_intractiveform_info {
+    char* name;           // 0: master pointer of UTF-16 text (the field is its handle)
+    char* value;          // 8: likewise
+    int16_t button_kind;  // 16: 1 submit, 2 reset, else a plain button
+    int16_t checked;      // 18: 1 checked (readers of one byte see the same)
+    char** items;         // 20: handle of 8-byte master pointers of UTF-16 item texts
+    char* selection;      // 28: pointer block of 64-bit item indices, from 0
+};
+
 #pragma pack(pop)
+
+// Flag bits of afs_pci_shape_text_prop::flags.
+namespace pci_text_flag {
+constexpr uint32_t kBold = 0x2, kItalic = 0x4, kUnderline = 0x8, kDoubleUnderline = 0x100,
+                   kSuperscript = 0x200, kSubscript = 0x400, kStrikethrough = 0x800;
+}
+
+static_assert(sizeof(afs_pci_rgb) == 4);
+static_assert(sizeof(afs_pci_pen) == 32);
+static_assert(offsetof(afs_pci_pen, colour) == 4);
+static_assert(offsetof(afs_pci_pen, style) == 8);
+static_assert(sizeof(afs_pci_fill) == 112);
+static_assert(offsetof(afs_pci_fill, gradient) == 16);
+static_assert(offsetof(afs_pci_fill, gradient_colour) == 24);
+static_assert(offsetof(afs_pci_fill, gradient_end) == 28);
+static_assert(sizeof(afs_pci_shape_text_prop) == 172);
+static_assert(offsetof(afs_pci_shape_text_prop, colour) == 64);
+static_assert(offsetof(afs_pci_shape_text_prop, text_offset) == 76);
+static_assert(offsetof(afs_pci_shape_text_prop, text_length) == 80);
+static_assert(offsetof(afs_pci_shape_text_prop, size) == 84);
+static_assert(offsetof(afs_pci_shape_text_prop, flags) == 92);
+static_assert(offsetof(afs_pci_shape_text_prop, font_index) == 160);
+static_assert(sizeof(afs_pci_intractiveform_info) == 36);
+static_assert(offsetof(afs_pci_intractiveform_info, checked) == 18);
+static_assert(offsetof(afs_pci_intractiveform_info, items) == 20);
+static_assert(offsetof(afs_pci_intractiveform_info, selection) == 28);
 
 static_assert(sizeof(afs_pict_container_ref) == 64);
 static_assert(offsetof(afs_pict_container_ref, picture) == 8);
