@@ -8,6 +8,71 @@
 
 namespace reader {
 
+namespace {
+
+// Thresholds of the layout steps. An "em" is the size of the line (or
+// glyph) in question, in points; shares are plain fractions.
+
+// Shifted glyphs: smaller than the line's main size and off its baseline.
+constexpr float kMainSizeTolerance = 0.1f;  // share of the main size that still counts as it
+constexpr float kShiftedMaxSize = 0.9f;     // share of the main size, at most, of a shifted glyph
+constexpr float kRaisedMin = 0.2f;          // em above the baseline for a superscript
+constexpr float kLoweredMin = 0.1f;         // em below the baseline for a subscript
+
+// Underlines and strikes.
+constexpr float kLevelTolerance = 0.5f;   // points a straight stroke may rise over its length
+constexpr float kBarMaxHeight = 2.5f;     // points, a filled bar thicker than this is no rule
+constexpr float kRuleMinWidth = 3.0f;     // points
+constexpr float kMinLineSize = 4.0f;      // points, the least size a line is taken to have
+constexpr float kRuleOverrun = 2.0f;      // points a decoration may run past its text
+constexpr float kUnderlineAbove = 0.05f;  // em above the baseline, at most, of an underline
+constexpr float kUnderlineBelow = 0.3f;   // em below the baseline, at most
+constexpr float kStrikeHigh = 0.45f;      // em above the baseline, at most, of a strike
+constexpr float kStrikeLow = 0.15f;       // em above the baseline, at least
+
+// Reading order.
+constexpr float kBandOverlap = 0.3f;       // share of the smaller height two boxes of one band share
+constexpr float kTallItem = 3.0f;          // times a band's median height: a figure beside rows
+constexpr float kGutterInset = 0.5f;       // points a gutter stands inside the text's extent
+constexpr int kMaxNesting = 6;             // columns within columns, at most
+constexpr size_t kTailZoneMinRows = 4;     // rows a zone needs before rows under a gap leave it
+constexpr size_t kTailMaxRows = 2;         // rows under a gap that read after the columns
+constexpr float kTailGap = 1.5f;           // times the tail rows' height: a clear gap over them
+constexpr float kStripMinWidth = 15.0f;    // points, a column narrower than this is a strip
+constexpr float kStripLineHeights = 2.5f;  // median line heights, likewise
+constexpr size_t kGutterMinRows = 3;       // rows a gutter must last to part columns
+
+// Paragraphs.
+constexpr float kRowOverlap = 0.5f;         // share of the smaller height: pieces of one row
+constexpr float kAlignTolerance = 2.0f;     // points, at least, an edge may miss and still align
+constexpr float kAlignToleranceEm = 0.5f;   // em, likewise
+constexpr float kBulletGap = 1.0f;          // points between a bullet and its text, at least
+constexpr float kItemTextTolerance = 1.5f;  // points off an item's first word of its next line
+constexpr float kStepCap = 1.6f;            // em, the usual baseline step counted at most
+constexpr float kStepGuess = 1.3f;          // em, the step of a run too short to measure
+constexpr float kGapFactor = 1.35f;         // times the usual step: a paragraph gap
+constexpr float kGapSlack = 1.0f;           // points added to that
+constexpr float kSizeChange = 0.2f;         // share of the larger size: a heading and its text
+constexpr float kShortLine = 0.15f;         // share of the column a line ends short of its edge
+constexpr float kWideColumnEm = 20.0f;      // em, a column narrower than this has no short lines
+constexpr float kIndentEm = 0.8f;           // em, an indented first line
+constexpr float kSameIndent = 1.0f;         // points, two lines start at one edge
+
+// Running heads: the top or bottom share of the page.
+constexpr float kHeadZone = 0.1f;
+
+// Footnotes.
+constexpr float kNoteMaxSize = 0.9f;        // share of the body size, at most, of a note
+constexpr float kNoteRuleMaxHeight = 2.0f;  // points, the rule over notes
+constexpr float kNoteRuleMaxWidth = 0.7f;   // share of the column's width, the rule is shorter
+constexpr float kNoteRuleGap = 1.0f;        // points the rule may overlap the note under it
+constexpr float kNoteMarkAlign = 1.0f;      // points, a note's mark as far in as the first
+constexpr float kNoteMarkInset = 2.0f;      // points a note's mark stands in from the column
+constexpr size_t kNoteMarkMax = 3;          // characters of a note's mark, at most
+constexpr float kFootZone = 0.5f;           // share of the page above the foot's notes
+
+}  // namespace
+
 void rect::add(const rect& r) {
     if (x0 == 0 && y0 == 0 && x1 == 0 && y1 == 0) {
         *this = r;
@@ -105,7 +170,7 @@ void mark_shifts(text_line& line, const std::vector<float>& origins) {
     float sum = 0;
     int n = 0;
     for (size_t i = 0; i < line.glyphs.size(); i++)
-        if (std::fabs(line.glyphs[i].size - main) < 0.1f * main && line.glyphs[i].c != U' ') {
+        if (std::fabs(line.glyphs[i].size - main) < kMainSizeTolerance * main && line.glyphs[i].c != U' ') {
             sum += origins[i];
             n++;
         }
@@ -113,11 +178,11 @@ void mark_shifts(text_line& line, const std::vector<float>& origins) {
     float base = sum / float(n);
     for (size_t i = 0; i < line.glyphs.size(); i++) {
         glyph& g = line.glyphs[i];
-        if (g.c == U' ' || g.size >= 0.9f * main) continue;
+        if (g.c == U' ' || g.size >= kShiftedMaxSize * main) continue;
         float rise = base - origins[i];  // page y grows downwards
-        if (rise > 0.2f * main)
+        if (rise > kRaisedMin * main)
             g.shift = 1;
-        else if (rise < -0.1f * main)
+        else if (rise < -kLoweredMin * main)
             g.shift = -1;
     }
 }
@@ -128,20 +193,21 @@ void apply_decorations(std::vector<text_line>& lines, std::vector<shape>& shapes
         const shape& s = shapes[i];
         // A straight horizontal stroke or a thin filled bar.
         bool straight = s.stroke && s.cmds.size() == 2 && s.cmds[1].op == path_op::line &&
-                        std::fabs(s.cmds[0].p[1] - s.cmds[1].p[1]) < 0.5f;
-        bool bar = s.fill && s.box.height() <= 2.5f && s.box.width() >= 3 &&
+                        std::fabs(s.cmds[0].p[1] - s.cmds[1].p[1]) < kLevelTolerance;
+        bool bar = s.fill && s.box.height() <= kBarMaxHeight && s.box.width() >= kRuleMinWidth &&
                    std::none_of(s.cmds.begin(), s.cmds.end(),
                                 [](const path_cmd& c) { return c.op == path_op::curve; });
-        if (!(straight || bar) || s.box.width() < 3) continue;
+        if (!(straight || bar) || s.box.width() < kRuleMinWidth) continue;
         float y = s.box.cy(), x0 = s.box.x0, x1 = s.box.x1;
         for (text_line& l : lines) {
             if (!l.horizontal || l.glyphs.empty()) continue;
-            float size = std::max(4.0f, l.size());
-            if (x0 < l.box.x0 - 2 || x1 > l.box.x1 + 2) continue;  // runs past the text: a rule of its own
+            float size = std::max(kMinLineSize, l.size());
+            if (x0 < l.box.x0 - kRuleOverrun || x1 > l.box.x1 + kRuleOverrun)
+                continue;  // runs past the text: a rule of its own
             uint8_t kind = 0;
-            if (y >= l.baseline - 0.05f * size && y <= l.baseline + 0.3f * size)
+            if (y >= l.baseline - kUnderlineAbove * size && y <= l.baseline + kUnderlineBelow * size)
                 kind = 1;
-            else if (y >= l.baseline - 0.45f * size && y <= l.baseline - 0.15f * size)
+            else if (y >= l.baseline - kStrikeHigh * size && y <= l.baseline - kStrikeLow * size)
                 kind = 2;
             if (!kind) continue;
             bool any = false;
@@ -206,7 +272,7 @@ std::vector<interval> intersect(const std::vector<interval>& l, const std::vecto
 std::vector<interval> gutters(const std::vector<interval>& free, float x0, float x1, float min_gutter) {
     std::vector<interval> out;
     for (const interval& f : free)
-        if (f.b - f.a >= min_gutter && f.a > x0 + 0.5f && f.b < x1 - 0.5f) out.push_back(f);
+        if (f.b - f.a >= min_gutter && f.a > x0 + kGutterInset && f.b < x1 - kGutterInset) out.push_back(f);
     return out;
 }
 
@@ -227,7 +293,7 @@ std::vector<band> make_bands(const std::vector<rect>& boxes, const std::vector<i
             // smaller height (superscripts and mixed sizes stay in one).
             float overlap = std::min(last.y1, r.y1) - std::max(last.y0, r.y0);
             float h = std::max(0.1f, std::min(r.height(), last.y1 - last.y0));
-            if (overlap > 0.3f * h) {
+            if (overlap > kBandOverlap * h) {
                 last.items.push_back(i);
                 last.y1 = std::max(last.y1, r.y1);
                 continue;
@@ -255,7 +321,7 @@ void emit_single(const std::vector<rect>& boxes, const std::vector<band>& bands,
             std::vector<float> h;
             for (int i : row) h.push_back(boxes[i].height());
             std::nth_element(h.begin(), h.begin() + long(h.size() / 2), h.end());
-            float tall = 3 * std::max(1.0f, h[h.size() / 2]);
+            float tall = kTallItem * std::max(1.0f, h[h.size() / 2]);
             std::vector<int> big, rest;
             for (int i : row) (boxes[i].height() > tall ? big : rest).push_back(i);
             if (!big.empty() && rest.size() > 1) {
@@ -301,36 +367,30 @@ void emit_columns(const std::vector<rect>& boxes, const std::vector<band>& bands
         if (!col.empty()) order_rec(boxes, col, min_gutter, depth + 1, out);
 }
 
-void order_rec(const std::vector<rect>& boxes, const std::vector<int>& items, float min_gutter, int depth,
-               std::vector<column_run>& out) {
-    std::vector<band> bands = make_bands(boxes, items);
-    if (bands.empty()) return;
-    float lo = 1e9f, hi = -1e9f;
-    for (int i : items) {
-        lo = std::min(lo, boxes[i].x0);
-        hi = std::max(hi, boxes[i].x1);
+// A stretch of bands [from, to) that shares its gutters (none for a
+// single-column zone).
+struct zone {
+    size_t from, to;
+    std::vector<interval> gut;
+};
+
+// The x-extent of a band's items, added to [x0, x1].
+void band_extent(const std::vector<rect>& boxes, const band& b, float& x0, float& x1) {
+    for (int i : b.items) {
+        x0 = std::min(x0, boxes[i].x0);
+        x1 = std::max(x1, boxes[i].x1);
     }
-    if (depth > 6) {
-        emit_single(boxes, bands, 0, bands.size(), out);
-        return;
-    }
-    auto extent = [&](const band& b, float& x0, float& x1) {
-        for (int i : b.items) {
-            x0 = std::min(x0, boxes[i].x0);
-            x1 = std::max(x1, boxes[i].x1);
-        }
-    };
-    // Zones: consecutive bands that share a gutter; a band that crosses
-    // every gutter of the zone (a title, a full-width paragraph) ends it.
-    struct zone {
-        size_t from, to;
-        std::vector<interval> gut;
-    };
+}
+
+// Zones: consecutive bands that share a gutter; a band that crosses every
+// gutter of the zone (a title, a full-width paragraph) ends it.
+std::vector<zone> find_zones(const std::vector<rect>& boxes, const std::vector<band>& bands, float lo,
+                             float hi, float min_gutter) {
     std::vector<zone> zones;
     size_t start = 0;
     std::vector<interval> zone_free = free_intervals(boxes, bands[0].items, lo, hi);
     float zx0 = 1e9f, zx1 = -1e9f;
-    extent(bands[0], zx0, zx1);
+    band_extent(boxes, bands[0], zx0, zx1);
     for (size_t b = 1; b <= bands.size(); b++) {
         bool close = b == bands.size();
         std::vector<interval> next_free;
@@ -338,7 +398,7 @@ void order_rec(const std::vector<rect>& boxes, const std::vector<int>& items, fl
         if (!close) {
             std::vector<interval> band_free = free_intervals(boxes, bands[b].items, lo, hi);
             next_free = intersect(zone_free, band_free);
-            extent(bands[b], nx0, nx1);
+            band_extent(boxes, bands[b], nx0, nx1);
             bool had = !gutters(zone_free, zx0, zx1, min_gutter).empty();
             bool keeps = !gutters(next_free, nx0, nx1, min_gutter).empty();
             bool band_has = !gutters(band_free, nx0, nx1, min_gutter).empty();
@@ -351,26 +411,30 @@ void order_rec(const std::vector<rect>& boxes, const std::vector<int>& items, fl
             zone_free = free_intervals(boxes, bands[b].items, lo, hi);
             zx0 = 1e9f;
             zx1 = -1e9f;
-            extent(bands[b], zx0, zx1);
+            band_extent(boxes, bands[b], zx0, zx1);
         } else {
             zone_free = std::move(next_free);
             zx0 = nx0;
             zx1 = nx1;
         }
     }
-    // A row or two below a clear gap across every column of a zone (a
-    // caption over the table that follows, a page number under the
-    // columns) reads after the columns, not as the tail of the one it
-    // happens to stand in.
+    return zones;
+}
+
+// A row or two below a clear gap across every column of a zone (a caption
+// over the table that follows, a page number under the columns) reads
+// after the columns, not as the tail of the one it happens to stand in.
+void detach_tails(const std::vector<rect>& boxes, const std::vector<band>& bands, float lo, float hi,
+                  float min_gutter, std::vector<zone>& zones) {
     for (size_t zi = 0; zi < zones.size(); zi++) {
         zone& z = zones[zi];
-        if (z.gut.empty() || z.to - z.from < 4) continue;
-        for (size_t k = 1; k <= 2 && z.to - k >= z.from + 3; k++) {
+        if (z.gut.empty() || z.to - z.from < kTailZoneMinRows) continue;
+        for (size_t k = 1; k <= kTailMaxRows && z.to - k >= z.from + kTailZoneMinRows - 1; k++) {
             size_t b = z.to - k;
             float bottom = -1e9f, tallest = 0;
             for (size_t a = z.from; a < b; a++) bottom = std::max(bottom, bands[a].y1);
             for (size_t a = b; a < z.to; a++) tallest = std::max(tallest, bands[a].y1 - bands[a].y0);
-            if (bands[b].y0 - bottom > 1.5f * tallest && tallest > 0) {
+            if (bands[b].y0 - bottom > kTailGap * tallest && tallest > 0) {
                 zone tail{b, z.to, {}};
                 z.to = b;
                 // The gutters of what is left: the rows cut off may have
@@ -379,7 +443,7 @@ void order_rec(const std::vector<rect>& boxes, const std::vector<int>& items, fl
                 float x0 = 1e9f, x1 = -1e9f;
                 for (size_t a = z.from; a < z.to; a++) {
                     if (a > z.from) left = intersect(left, free_intervals(boxes, bands[a].items, lo, hi));
-                    extent(bands[a], x0, x1);
+                    band_extent(boxes, bands[a], x0, x1);
                 }
                 z.gut = gutters(left, x0, x1, min_gutter);
                 zones.insert(zones.begin() + long(zi) + 1, tail);
@@ -387,15 +451,18 @@ void order_rec(const std::vector<rect>& boxes, const std::vector<int>& items, fl
             }
         }
     }
-    // A strip too narrow to be a column (the bullets or numbers of a list
-    // beside their items) reads with the text next to it: the gutter
-    // between them goes.
+}
+
+// A strip too narrow to be a column (the bullets or numbers of a list
+// beside their items) reads with the text next to it: the gutter between
+// them goes.
+void drop_narrow_strips(const std::vector<rect>& boxes, const std::vector<band>& bands,
+                        const std::vector<int>& items, std::vector<zone>& zones) {
     std::vector<float> heights;
     for (int i : items) heights.push_back(boxes[i].height());
     std::nth_element(heights.begin(), heights.begin() + long(heights.size() / 2), heights.end());
-    float narrow = std::max(15.0f, 2.5f * heights[heights.size() / 2]);
+    float narrow = std::max(kStripMinWidth, kStripLineHeights * heights[heights.size() / 2]);
     for (zone& z : zones) {
-        if (z.gut.empty()) continue;
         // The width of what each column holds, by the items' centres (as
         // the columns are cut); the narrowest too-narrow one goes first.
         while (!z.gut.empty()) {
@@ -420,18 +487,40 @@ void order_rec(const std::vector<rect>& boxes, const std::vector<int>& items, fl
             z.gut.erase(z.gut.begin() + long(worst < z.gut.size() ? worst : worst - 1));
         }
     }
-    // A gutter that lasts fewer than three rows is a wide word space or a
-    // short tabulation, not a column break: such zones read as one column
-    // together with their single-column neighbours.
+}
+
+// A gutter that lasts fewer than three rows is a wide word space or a
+// short tabulation, not a column break: such zones read as one column
+// together with their single-column neighbours.
+std::vector<zone> merge_short_gutters(std::vector<zone>& zones) {
     std::vector<zone> merged;
     for (zone& z : zones) {
-        if (!z.gut.empty() && z.to - z.from < 3) z.gut.clear();
+        if (!z.gut.empty() && z.to - z.from < kGutterMinRows) z.gut.clear();
         if (!merged.empty() && merged.back().gut.empty() && z.gut.empty())
             merged.back().to = z.to;
         else
             merged.push_back(std::move(z));
     }
-    for (const zone& z : merged) {
+    return merged;
+}
+
+void order_rec(const std::vector<rect>& boxes, const std::vector<int>& items, float min_gutter, int depth,
+               std::vector<column_run>& out) {
+    std::vector<band> bands = make_bands(boxes, items);
+    if (bands.empty()) return;
+    if (depth > kMaxNesting) {
+        emit_single(boxes, bands, 0, bands.size(), out);
+        return;
+    }
+    float lo = 1e9f, hi = -1e9f;
+    for (int i : items) {
+        lo = std::min(lo, boxes[i].x0);
+        hi = std::max(hi, boxes[i].x1);
+    }
+    std::vector<zone> zones = find_zones(boxes, bands, lo, hi, min_gutter);
+    detach_tails(boxes, bands, lo, hi, min_gutter, zones);
+    drop_narrow_strips(boxes, bands, items, zones);
+    for (const zone& z : merge_short_gutters(zones)) {
         if (z.gut.empty())
             emit_single(boxes, bands, z.from, z.to, out);
         else
@@ -462,7 +551,7 @@ std::vector<text_line> join_rows(const std::vector<text_line>& lines) {
             text_line& last = out.back();
             float overlap = std::min(last.box.y1, l.box.y1) - std::max(last.box.y0, l.box.y0);
             float h = std::max(0.1f, std::min(l.box.height(), last.box.height()));
-            if (overlap > 0.5f * h && l.box.x0 >= last.box.x1 - 1) {
+            if (overlap > kRowOverlap * h && l.box.x0 >= last.box.x1 - 1) {
                 glyph sp;
                 sp.c = U' ';
                 sp.size = last.glyphs.empty() ? l.size() : last.glyphs.back().size;
@@ -486,8 +575,8 @@ void finish(paragraph& p, const rect& col) {
     p.box = p.lines[0].box;
     for (const text_line& l : p.lines) p.box.add(l.box);
     p.column = col;
-    float size = std::max(4.0f, p.lines[0].size());
-    float tol = std::max(2.0f, 0.5f * size);
+    float size = std::max(kMinLineSize, p.lines[0].size());
+    float tol = std::max(kAlignTolerance, kAlignToleranceEm * size);
     size_t n = p.lines.size();
     float others_x0 = n > 1 ? p.lines[1].box.x0 : p.lines[0].box.x0;
     for (size_t i = 1; i < n; i++) others_x0 = std::min(others_x0, p.lines[i].box.x0);
@@ -539,7 +628,7 @@ float bullet_text_x(const text_line& l) {
     if (!sign) return -1;
     for (size_t i = 1; i < l.glyphs.size(); i++)
         if (l.glyphs[i].c != U' ')
-            return l.glyphs[i].box.x0 > l.glyphs[0].box.x1 + 1 || i > 1 ? l.glyphs[i].box.x0 : -1;
+            return l.glyphs[i].box.x0 > l.glyphs[0].box.x1 + kBulletGap || i > 1 ? l.glyphs[i].box.x0 : -1;
     return -1;
 }
 
@@ -566,29 +655,32 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
         bool start = cur.lines.empty();
         if (!start) {
             const text_line& prev = cur.lines.back();
-            float size = std::max(4.0f, l.size());
-            float psize = std::max(4.0f, prev.size());
+            float size = std::max(kMinLineSize, l.size());
+            float psize = std::max(kMinLineSize, prev.size());
             float d = l.baseline - prev.baseline;
-            float expected =
-                step > 0 ? std::min(step, 1.6f * std::max(size, psize)) : 1.3f * std::max(size, psize);
+            float expected = step > 0 ? std::min(step, kStepCap * std::max(size, psize))
+                                      : kStepGuess * std::max(size, psize);
+            float gap = expected * kGapFactor + kGapSlack;
+            bool size_change = std::fabs(size - psize) > kSizeChange * std::max(size, psize);
             float item_x = bullet_text_x(cur.lines[0]);
             if (!l.horizontal || !prev.horizontal)
                 start = true;
             else if (bullet_text_x(l) >= 0)
                 start = true;  // the next item of a list
-            else if (item_x >= 0 && near(l.box.x0, item_x, 1.5f) && d > 0 && d <= expected * 1.35f + 1 &&
-                     std::fabs(size - psize) <= 0.2f * std::max(size, psize))
+            else if (item_x >= 0 && near(l.box.x0, item_x, kItemTextTolerance) && d > 0 && d <= gap &&
+                     !size_change)
                 start = false;  // an item's text goes on under its first word
-            else if (d <= 0 || d > expected * 1.35f + 1)
+            else if (d <= 0 || d > gap)
                 start = true;  // a wider gap, or a jump back up
-            else if (std::fabs(size - psize) > 0.2f * std::max(size, psize))
+            else if (size_change)
                 start = true;  // a heading and its text
-            else if (prev.box.x1 < col.x1 - 0.15f * col.width() - size && l.box.x0 <= prev.box.x0 + size &&
-                     cur.lines.size() >= 1 && col.width() > 20 * size)
+            else if (prev.box.x1 < col.x1 - kShortLine * col.width() - size &&
+                     l.box.x0 <= prev.box.x0 + size && cur.lines.size() >= 1 &&
+                     col.width() > kWideColumnEm * size)
                 start = true;  // the previous line stopped short: its paragraph ended
-            else if (l.box.x0 > prev.box.x0 + 0.8f * size && cur.lines.size() > 1 &&
-                     (near(prev.box.x0, cur.lines[cur.lines.size() - 2].box.x0, 1.0f) ||
-                      near(l.box.x0, cur.lines[0].box.x0, 1.0f)))
+            else if (l.box.x0 > prev.box.x0 + kIndentEm * size && cur.lines.size() > 1 &&
+                     (near(prev.box.x0, cur.lines[cur.lines.size() - 2].box.x0, kSameIndent) ||
+                      near(l.box.x0, cur.lines[0].box.x0, kSameIndent)))
                 start = true;  // an indented first line (as indented as this paragraph's own)
         }
         if (start && !cur.lines.empty()) {
@@ -631,7 +723,7 @@ void running(document_model& doc, bool top, std::vector<paragraph>& out) {
             const flow_item& f = page.flow[top ? k : page.flow.size() - 1 - k];
             if (f.kind != flow_kind::paragraph) break;
             const paragraph& p = page.paragraphs[size_t(f.index)];
-            bool inside = top ? p.box.y1 < 0.1f * page.height : p.box.y0 > 0.9f * page.height;
+            bool inside = top ? p.box.y1 < kHeadZone * page.height : p.box.y0 > (1 - kHeadZone) * page.height;
             if (!inside) break;
             std::u32string sig = signature(p);
             if (!sig.empty() && !once[sig]) {
@@ -696,19 +788,21 @@ float body_size(const page_model& page) {
 void split_note_blocks(page_model& page, float body) {
     auto marked = [](const text_line& l) {
         size_t m = 0;
-        while (m < l.glyphs.size() && m < 3 && note_mark_char(l.glyphs[m].c)) m++;
+        while (m < l.glyphs.size() && m < kNoteMarkMax && note_mark_char(l.glyphs[m].c)) m++;
         return m > 0 && m < l.glyphs.size() && l.glyphs[m].c == U' ';
     };
     for (size_t k = 0; k < page.flow.size(); k++) {
         if (page.flow[k].kind != flow_kind::paragraph) continue;
         paragraph& p = page.paragraphs[size_t(page.flow[k].index)];
         bool raised = !p.lines[0].glyphs.empty() && p.lines[0].glyphs[0].shift == 1;
-        if (p.lines.size() < 2 || (p.lines[0].size() > 0.9f * body && !raised) || !marked(p.lines[0]))
+        if (p.lines.size() < 2 || (p.lines[0].size() > kNoteMaxSize * body && !raised) || !marked(p.lines[0]))
             continue;
         float x = p.lines[0].box.x0;
         size_t cut = 0;
         for (size_t i = 1; i < p.lines.size() && !cut; i++)
-            if (marked(p.lines[i]) && std::fabs(p.lines[i].box.x0 - x) <= 1 && x > p.column.x0 + 2) cut = i;
+            if (marked(p.lines[i]) && std::fabs(p.lines[i].box.x0 - x) <= kNoteMarkAlign &&
+                x > p.column.x0 + kNoteMarkInset)
+                cut = i;
         if (!cut) continue;
         paragraph rest = p;
         rest.lines.erase(rest.lines.begin(), rest.lines.begin() + long(cut));
@@ -725,21 +819,58 @@ void split_note_blocks(page_model& page, float body) {
     }
 }
 
-}  // namespace
+// The size most of a column's text above flow position `first` is set in
+// (from position `from`), counted by glyphs.
+float column_body_size(const page_model& page, size_t from, size_t first) {
+    std::map<int, size_t> counts;
+    for (size_t k = from; k + 1 < first; k++)
+        if (page.flow[k].kind == flow_kind::paragraph)
+            for (const text_line& l : page.paragraphs[size_t(page.flow[k].index)].lines)
+                counts[int(std::lround(l.size() * 2))] += l.glyphs.size();
+    size_t n = 0;
+    float size = 0;
+    for (auto& [half_points, c] : counts)
+        if (c > n) {
+            n = c;
+            size = float(half_points) / 2;
+        }
+    return size;
+}
 
-void extract_footnotes(page_model& page) {
-    float body = body_size(page);
-    if (body <= 0 || page.flow.size() < 2) return;
-    split_note_blocks(page, body);
-    // The feet: small paragraphs at the end of the flow in the lower part
-    // of the page, and small paragraphs at the end of a column under a
-    // short rule (notes at the foot of a column that a table or a figure
-    // keeps off the page's foot).
+// A short thin rule: the kind set over a block of notes.
+bool note_rule(const drawing& d, const paragraph& under) {
+    return d.box.height() <= kNoteRuleMaxHeight &&
+           d.box.width() < kNoteRuleMaxWidth * std::max(1.0f, under.column.width());
+}
+
+// The paragraphs [first, end) of a column that begins at flow position
+// `from` stand under a short rule and are set smaller than the column's own
+// text above it (the page may hold more small print than body text).
+bool notes_under_rule(const page_model& page, size_t from, size_t first, size_t end) {
+    if (first >= end || first <= from || page.flow[first - 1].kind != flow_kind::drawing ||
+        size_t(page.flow[first - 1].index) >= page.drawings.size())
+        return false;
+    const drawing& d = page.drawings[size_t(page.flow[first - 1].index)];
+    const paragraph& p = page.paragraphs[size_t(page.flow[first].index)];
+    if (!note_rule(d, p) || d.box.y1 > p.box.y0 + kNoteRuleGap) return false;
+    float column_body = column_body_size(page, from, first);
+    for (size_t k = first; k < end; k++) {
+        const paragraph& q = page.paragraphs[size_t(page.flow[k].index)];
+        if (q.lines.empty() || q.lines[0].size() > kNoteMaxSize * column_body) return false;
+    }
+    return true;
+}
+
+// The feet: small paragraphs at the end of the flow in the lower part of
+// the page, and small paragraphs at the end of a column under a short rule
+// (notes at the foot of a column that a table or a figure keeps off the
+// page's foot). Answers a mark per flow position.
+std::vector<char> find_feet(const page_model& page, float body) {
     auto small = [&](size_t k) {
         const flow_item& f = page.flow[k];
         if (f.kind != flow_kind::paragraph) return false;
         const paragraph& p = page.paragraphs[size_t(f.index)];
-        return !p.lines.empty() && p.lines[0].size() <= 0.9f * body;
+        return !p.lines.empty() && p.lines[0].size() <= kNoteMaxSize * body;
     };
     std::vector<char> foot(page.flow.size(), 0);
     for (size_t end = page.flow.size(); end > 0;) {
@@ -747,129 +878,126 @@ void extract_footnotes(page_model& page) {
         size_t from = end;
         while (from > 0 && page.flow[from - 1].column == column) from--;
         size_t lowest = from + (from == 0 ? 1 : 0);
-        // Under a rule, the notes are set smaller than the column's own
-        // text above the rule (the page may hold more small print than
-        // body text).
         size_t first = end;
         while (first > lowest && page.flow[first - 1].kind == flow_kind::paragraph) first--;
-        bool under_rule = false;
-        if (first < end && first > from && page.flow[first - 1].kind == flow_kind::drawing &&
-            size_t(page.flow[first - 1].index) < page.drawings.size()) {
-            const drawing& d = page.drawings[size_t(page.flow[first - 1].index)];
-            const paragraph& p = page.paragraphs[size_t(page.flow[first].index)];
-            under_rule = d.box.height() <= 2 && d.box.width() < 0.7f * std::max(1.0f, p.column.width()) &&
-                         d.box.y1 <= p.box.y0 + 1;
-            std::map<int, size_t> counts;
-            for (size_t k = from; k + 1 < first; k++)
-                if (page.flow[k].kind == flow_kind::paragraph)
-                    for (const text_line& l : page.paragraphs[size_t(page.flow[k].index)].lines)
-                        counts[int(std::lround(l.size() * 2))] += l.glyphs.size();
-            size_t n = 0;
-            float column_body = 0;
-            for (auto& [size, c] : counts)
-                if (c > n) {
-                    n = c;
-                    column_body = float(size) / 2;
-                }
-            for (size_t k = first; k < end && under_rule; k++) {
-                const paragraph& q = page.paragraphs[size_t(page.flow[k].index)];
-                under_rule = !q.lines.empty() && q.lines[0].size() <= 0.9f * column_body;
-            }
-        }
-        if (!under_rule && end == page.flow.size()) {
+        bool found = notes_under_rule(page, from, first, end);
+        if (!found && end == page.flow.size()) {
             // The page's foot: only what lies in its lower half.
             first = end;
             while (first > lowest && small(first - 1) &&
-                   page.paragraphs[size_t(page.flow[first - 1].index)].box.y0 >= 0.5f * page.height)
+                   page.paragraphs[size_t(page.flow[first - 1].index)].box.y0 >= kFootZone * page.height)
                 first--;
-            under_rule = first < end;
+            found = first < end;
         }
-        if (under_rule)
+        if (found)
             for (size_t k = first; k < end; k++) foot[k] = 1;
         end = from;
     }
-    size_t first_foot = page.flow.size();
-    for (size_t k = 0; k < page.flow.size(); k++)
-        if (foot[k]) {
-            first_foot = k;
-            break;
+    return foot;
+}
+
+// The note's text without its mark of `m` characters (and the space after
+// it).
+paragraph without_mark(const paragraph& p, size_t m) {
+    paragraph own = p;
+    size_t drop = m;
+    for (text_line& l : own.lines) {
+        size_t cut = std::min(drop, l.glyphs.size());
+        l.glyphs.erase(l.glyphs.begin(), l.glyphs.begin() + long(cut));
+        drop -= cut;
+        while (!l.glyphs.empty() && l.glyphs.front().c == U' ') l.glyphs.erase(l.glyphs.begin());
+        if (!drop) break;
+    }
+    own.first_indent = 0;
+    return own;
+}
+
+// The raised mark in the body text above, first occurrence not taken by a
+// note found before: fills n's paragraph and mark, or answers false.
+bool find_reference(const page_model& page, const std::vector<char>& foot, const std::u32string& mark,
+                    const std::vector<note>& found, note& n) {
+    for (size_t b = 0; b < page.flow.size(); b++) {
+        if (page.flow[b].kind != flow_kind::paragraph || foot[b]) continue;
+        int index = page.flow[b].index;
+        std::vector<glyph> body_text = joined_glyphs(page.paragraphs[size_t(index)]);
+        for (size_t i = 0; i + mark.size() <= body_text.size(); i++) {
+            if (body_text[i].shift != 1 || (i > 0 && body_text[i - 1].shift == 1)) continue;
+            size_t j = 0;
+            while (j < mark.size() && body_text[i + j].shift == 1 && body_text[i + j].c == mark[j]) j++;
+            bool whole = j == mark.size() && (i + j == body_text.size() || body_text[i + j].shift != 1);
+            bool used = false;
+            for (const note& o : found) used |= o.paragraph == index && o.mark_begin == i;
+            if (!whole || used) continue;
+            n.paragraph = index;
+            n.mark_begin = i;
+            n.mark_end = i + j;
+            return true;
         }
-    if (first_foot == page.flow.size()) return;
+    }
+    return false;
+}
+
+// Notes from the foot paragraphs: each that begins with a mark found
+// raised in the body; a foot paragraph without a mark continues the note
+// right before it. `taken` lists the flow positions that became notes.
+std::vector<note> match_notes(const page_model& page, const std::vector<char>& foot,
+                              std::vector<size_t>& taken) {
     std::vector<note> found;
-    std::vector<size_t> taken;  // flow positions that became notes
-    for (size_t k = first_foot; k < page.flow.size(); k++) {
+    for (size_t k = 0; k < page.flow.size(); k++) {
         if (!foot[k]) continue;
         const paragraph& p = page.paragraphs[size_t(page.flow[k].index)];
         std::vector<glyph> text = joined_glyphs(p);
         size_t m = 0;
-        while (m < text.size() && m < 3 && note_mark_char(text[m].c)) m++;
+        while (m < text.size() && m < kNoteMarkMax && note_mark_char(text[m].c)) m++;
         std::u32string mark;
         for (size_t i = 0; i < m; i++) mark.push_back(text[i].c);
         size_t words = 0;
         for (size_t i = m; i < text.size(); i++)
             if (text[i].c != U' ' && (i == m || text[i - 1].c == U' ')) words++;
         if (m == 0) {
-            // No mark: the note before it goes on (when there is one).
             if (!found.empty() && taken.back() + 1 == k) {
                 found.back().text.push_back(p);
                 taken.push_back(k);
             }
             continue;
         }
-        if (words < 2) continue;
-        // The raised mark in the body text above, first occurrence.
-        bool placed = false;
-        for (size_t b = 0; b < page.flow.size() && !placed; b++) {
-            if (page.flow[b].kind != flow_kind::paragraph || foot[b]) continue;
-            int index = page.flow[b].index;
-            std::vector<glyph> body_text = joined_glyphs(page.paragraphs[size_t(index)]);
-            for (size_t i = 0; i + mark.size() <= body_text.size() && !placed; i++) {
-                if (body_text[i].shift != 1 || (i > 0 && body_text[i - 1].shift == 1)) continue;
-                size_t j = 0;
-                while (j < mark.size() && body_text[i + j].shift == 1 && body_text[i + j].c == mark[j]) j++;
-                bool whole = j == mark.size() && (i + j == body_text.size() || body_text[i + j].shift != 1);
-                bool used = false;
-                for (const note& n : found) used |= n.paragraph == index && n.mark_begin == i;
-                if (!whole || used) continue;
-                note n;
-                n.paragraph = index;
-                n.mark_begin = i;
-                n.mark_end = i + j;
-                paragraph own = p;
-                // The note's text without its mark (and the space after it).
-                size_t drop = m;
-                for (text_line& l : own.lines) {
-                    size_t cut = std::min(drop, l.glyphs.size());
-                    l.glyphs.erase(l.glyphs.begin(), l.glyphs.begin() + long(cut));
-                    drop -= cut;
-                    while (!l.glyphs.empty() && l.glyphs.front().c == U' ') l.glyphs.erase(l.glyphs.begin());
-                    if (!drop) break;
-                }
-                own.first_indent = 0;
-                n.text.push_back(std::move(own));
-                found.push_back(std::move(n));
-                taken.push_back(k);
-                placed = true;
-            }
-        }
+        note n;
+        if (words < 2 || !find_reference(page, foot, mark, found, n)) continue;
+        n.text.push_back(without_mark(p, m));
+        found.push_back(std::move(n));
+        taken.push_back(k);
     }
-    if (found.empty()) return;
-    // The short rule over a block of notes goes with them.
+    return found;
+}
+
+// The notes' paragraphs leave the flow, and the short rule over a block of
+// notes goes with them.
+void drop_from_flow(page_model& page, const std::vector<char>& foot, const std::vector<size_t>& taken) {
     std::vector<char> gone(page.flow.size(), 0);
     for (size_t k : taken) {
         gone[k] = 1;
-        if (k > 0 && !foot[k - 1] && page.flow[k - 1].kind == flow_kind::drawing) {
-            const drawing& d = page.drawings[size_t(page.flow[k - 1].index)];
-            if (d.box.height() <= 2 &&
-                d.box.width() <
-                    0.7f * std::max(1.0f, page.paragraphs[size_t(page.flow[k].index)].column.width()))
-                gone[k - 1] = 1;
-        }
+        if (k > 0 && !foot[k - 1] && page.flow[k - 1].kind == flow_kind::drawing &&
+            note_rule(page.drawings[size_t(page.flow[k - 1].index)],
+                      page.paragraphs[size_t(page.flow[k].index)]))
+            gone[k - 1] = 1;
     }
     size_t kept = 0;
     for (size_t k = 0; k < page.flow.size(); k++)
         if (!gone[k]) page.flow[kept++] = page.flow[k];
     page.flow.resize(kept);
+}
+
+}  // namespace
+
+void extract_footnotes(page_model& page) {
+    float body = body_size(page);
+    if (body <= 0 || page.flow.size() < 2) return;
+    split_note_blocks(page, body);
+    std::vector<char> foot = find_feet(page, body);
+    std::vector<size_t> taken;
+    std::vector<note> found = match_notes(page, foot, taken);
+    if (found.empty()) return;
+    drop_from_flow(page, foot, taken);
     for (note& n : found) page.notes.push_back(std::move(n));
 }
 

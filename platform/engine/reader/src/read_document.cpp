@@ -41,6 +41,21 @@ namespace reader {
 
 namespace {
 
+// Limits and thresholds of the page building. Lengths in points.
+constexpr size_t kMaxGroupedShapes = 2000;      // more paths make one drawing, ungrouped
+constexpr size_t kMaxDecoratedShapes = 20000;   // more paths are not looked at for underlines
+constexpr size_t kMaxPairedRuns = 2000;         // more runs skip the look for runs side by side
+constexpr size_t kMaxJoinedLines = 4000;        // a paragraph joined across columns stays below
+constexpr float kBackgroundShare = 0.9f;        // of the page's width and height: a background
+constexpr float kTableSlack = 3.0f;             // a shape this far out of a table is still in it
+constexpr float kTableRuleWidth = 3.5f;         // a thinner shape in a table is one of its rules
+constexpr float kDrawingReach = 2.0f;           // shapes closer than this make one drawing
+constexpr float kCellBaselineTolerance = 2.0f;  // lines of a cell on one baseline
+constexpr float kBesideOverlap = 0.2f;          // share of the smaller height two runs side by side share
+constexpr float kSideBySideWidth = 0.6f;        // share of the page's text width: a narrow run
+constexpr float kEdgeTolerance = 1.0f;          // edges this close touch
+constexpr float kMinRenderDpi = 36.0f, kMaxRenderDpi = 600.0f;
+
 struct doc_closer {
     void operator()(rd_doc* d) const { rd_close(d); }
 };
@@ -216,7 +231,7 @@ std::vector<drawing> drawings_of(std::vector<shape> shapes, const std::vector<ta
     std::vector<drawing> out;
     // A page of thousands of paths (a map, a plot) is one drawing; grouping
     // them one by one would cost far more than the page is worth.
-    if (shapes.size() > 2000) {
+    if (shapes.size() > kMaxGroupedShapes) {
         drawing d;
         for (shape& s : shapes) {
             d.box.add(s.box);
@@ -228,16 +243,18 @@ std::vector<drawing> drawings_of(std::vector<shape> shapes, const std::vector<ta
     for (shape& s : shapes) {
         if (s.box.empty() && s.box.width() <= 0 && s.box.height() <= 0) continue;
         bool background = s.fill && !s.stroke && (s.fill_rgb & 0xF0F0F0) == 0xF0F0F0 &&
-                          s.box.width() > 0.9f * pw && s.box.height() > 0.9f * ph;
+                          s.box.width() > kBackgroundShare * pw && s.box.height() > kBackgroundShare * ph;
         if (background) continue;
         bool rule_of_table = false;
         for (const table& t : tables)
-            if (inside(s.box, t.box, 3.0f) && (s.box.width() <= 3.5f || s.box.height() <= 3.5f || s.stroke)) {
+            if (inside(s.box, t.box, kTableSlack) &&
+                (s.box.width() <= kTableRuleWidth || s.box.height() <= kTableRuleWidth || s.stroke)) {
                 rule_of_table = true;
                 break;
             }
         if (rule_of_table) continue;
-        rect grown = {s.box.x0 - 2, s.box.y0 - 2, s.box.x1 + 2, s.box.y1 + 2};
+        rect grown = {s.box.x0 - kDrawingReach, s.box.y0 - kDrawingReach, s.box.x1 + kDrawingReach,
+                      s.box.y1 + kDrawingReach};
         drawing* home = nullptr;
         for (drawing& d : out)
             if (overlaps(grown, d.box)) {
@@ -288,8 +305,10 @@ void join_across_columns(page_model& page) {
             float size = std::max(4.0f, last.size());
             bool filled = last.box.x1 >= first.column.x1 - size;
             bool same_size = std::fabs(next.lines.front().size() - last.size()) <= 0.5f;
-            bool continues = next.lines.front().box.x0 <= next.column.x0 + 1 && lower_start(next);
-            if (filled && same_size && continues && first.lines.size() + next.lines.size() < 4000) {
+            bool continues =
+                next.lines.front().box.x0 <= next.column.x0 + kEdgeTolerance && lower_start(next);
+            if (filled && same_size && continues &&
+                first.lines.size() + next.lines.size() < kMaxJoinedLines) {
                 first.lines.insert(first.lines.end(), next.lines.begin(), next.lines.end());
                 first.box.add(next.box);
                 page.flow.erase(page.flow.begin() + long(k));
@@ -300,65 +319,70 @@ void join_across_columns(page_model& page) {
     }
 }
 
-void build_page(const rd_page& p, int number, font_table& fonts, page_model& page) {
-    page.number = number;
-    page.width = p.width;
-    page.height = p.height;
-
-    std::vector<text_line> lines = lines_of(p, fonts);
-    std::vector<shape> shapes = shapes_of(p);
+// Ruled tables, and tables drawn with rules across only, from the page's
+// rules.
+std::vector<table> find_tables(const std::vector<shape>& shapes, const std::vector<text_line>& lines,
+                               float page_height) {
     std::vector<segment> rules = rules_from_shapes(shapes);
-    page.tables = tables_from_rules(rules);
-    for (table& t : tables_from_hrules(rules, lines, page.tables, p.height))
-        page.tables.push_back(std::move(t));
-    // Underlines and strikes among the rules no table claims (a rule under
-    // a table's heading is the table's).
-    if (shapes.size() <= 20000) {
-        std::vector<shape> loose, in_tables;
-        for (shape& s : shapes) {
-            bool in_table = false;
-            for (const table& t : page.tables)
-                if (inside(s.box, t.box, 3.0f)) in_table = true;
-            (in_table ? in_tables : loose).push_back(std::move(s));
-        }
-        apply_decorations(lines, loose);
-        shapes = std::move(in_tables);
-        for (shape& s : loose) shapes.push_back(std::move(s));
+    std::vector<table> tables = tables_from_rules(rules);
+    for (table& t : tables_from_hrules(rules, lines, tables, page_height)) tables.push_back(std::move(t));
+    return tables;
+}
+
+// Underlines and strikes among the rules no table claims (a rule under a
+// table's heading is the table's); the shapes they took leave `shapes`.
+void decorate_loose_text(std::vector<text_line>& lines, std::vector<shape>& shapes,
+                         const std::vector<table>& tables) {
+    if (shapes.size() > kMaxDecoratedShapes) return;
+    std::vector<shape> loose, in_tables;
+    for (shape& s : shapes) {
+        bool in_table = false;
+        for (const table& t : tables)
+            if (inside(s.box, t.box, kTableSlack)) in_table = true;
+        (in_table ? in_tables : loose).push_back(std::move(s));
     }
+    apply_decorations(lines, loose);
+    shapes = std::move(in_tables);
+    for (shape& s : loose) shapes.push_back(std::move(s));
+}
 
-    // Ruled columns over unruled rows: cut the rows at the text's baselines.
-    for (table& t : page.tables) split_unruled_rows(t, lines);
-
-    // Text inside a table goes to its cells.
-    std::vector<std::vector<std::vector<text_line>>> cell_lines(page.tables.size());
+// Text inside a table goes to its cells, as paragraphs; answers the lines
+// outside every table. A line of spaces only (tab stops drawn as blanks)
+// holds no text and would only stand in the reading order as a column of
+// its own: it goes.
+std::vector<text_line> fill_cells(std::vector<text_line>& lines, std::vector<table>& tables) {
+    std::vector<std::vector<std::vector<text_line>>> cell_lines(tables.size());
     std::vector<text_line> free_lines;
     for (text_line& l : lines) {
         bool taken = false;
-        for (size_t t = 0; t < page.tables.size() && !taken; t++)
-            if (overlaps(l.box, page.tables[t].box) &&
-                inside({l.box.cx(), l.box.cy(), l.box.cx(), l.box.cy()}, page.tables[t].box)) {
-                distribute_line(l, page.tables[t], cell_lines[t]);
+        for (size_t t = 0; t < tables.size() && !taken; t++)
+            if (overlaps(l.box, tables[t].box) &&
+                inside({l.box.cx(), l.box.cy(), l.box.cx(), l.box.cy()}, tables[t].box)) {
+                distribute_line(l, tables[t], cell_lines[t]);
                 taken = true;
             }
-        // A line of spaces only (tab stops drawn as blanks) holds no text
-        // and would only stand in the reading order as a column of its own.
         bool blank =
             std::all_of(l.glyphs.begin(), l.glyphs.end(), [](const glyph& g) { return g.c == U' '; });
         if (!taken && !blank) free_lines.push_back(std::move(l));
     }
-    for (size_t t = 0; t < page.tables.size(); t++) {
-        table& tb = page.tables[t];
+    for (size_t t = 0; t < tables.size(); t++) {
+        table& tb = tables[t];
         cell_lines[t].resize(tb.cells.size());
         for (size_t c = 0; c < tb.cells.size(); c++) {
             std::vector<text_line>& cl = cell_lines[t][c];
             std::stable_sort(cl.begin(), cl.end(), [](const text_line& a, const text_line& b) {
-                if (std::fabs(a.baseline - b.baseline) > 2) return a.baseline < b.baseline;
+                if (std::fabs(a.baseline - b.baseline) > kCellBaselineTolerance)
+                    return a.baseline < b.baseline;
                 return a.box.x0 < b.box.x0;
             });
             tb.cells[c].paragraphs = build_paragraphs(cl, tb.cells[c].box);
         }
     }
+    return free_lines;
+}
 
+std::vector<picture> pictures_of(const rd_page& p) {
+    std::vector<picture> out;
     for (size_t i = 0; i < p.n_images; i++) {
         const rd_image& ri = p.images[i];
         picture pic;
@@ -370,10 +394,13 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
                                                   : image_format::none;
         if (ri.length && ri.offset + ri.length <= p.n_image_bytes)
             pic.bytes.assign(p.image_bytes + ri.offset, p.image_bytes + ri.offset + ri.length);
-        page.pictures.push_back(std::move(pic));
+        out.push_back(std::move(pic));
     }
-    page.drawings = drawings_of(std::move(shapes), page.tables, p.width, p.height);
+    return out;
+}
 
+std::vector<link> links_of(const rd_page& p) {
+    std::vector<link> out;
     for (size_t i = 0; i < p.n_links; i++) {
         const rd_link& rl = p.links[i];
         link l;
@@ -386,116 +413,150 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
         l.uri = str(rl.uri);
         l.contents = str(rl.contents);
         l.author = str(rl.author);
-        page.links.push_back(std::move(l));
+        out.push_back(std::move(l));
     }
+    return out;
+}
 
-    // Reading order over text lines, tables, pictures and drawings.
+// The boxes the reading order runs over: the free text lines first, then
+// the tables, pictures and drawings, with what each box is.
+struct flow_boxes {
     std::vector<rect> boxes;
     std::vector<flow_item> what;
-    for (const text_line& l : free_lines) {
-        boxes.push_back(l.box);
-        what.push_back({flow_kind::paragraph, int(what.size()), 0});
-    }
-    size_t n_lines = boxes.size();
-    for (size_t t = 0; t < page.tables.size(); t++) {
-        boxes.push_back(page.tables[t].box);
-        what.push_back({flow_kind::table, int(t), 0});
-    }
-    for (size_t i = 0; i < page.pictures.size(); i++) {
-        boxes.push_back(page.pictures[i].box);
-        what.push_back({flow_kind::picture, int(i), 0});
-    }
-    for (size_t i = 0; i < page.drawings.size(); i++) {
-        boxes.push_back(page.drawings[i].box);
-        what.push_back({flow_kind::drawing, int(i), 0});
-    }
-    std::vector<column_run> runs = order_reading(boxes);
-    rect all;
-    for (const rect& b : boxes) all.add(b);
-    // A run with another run beside it (the middle one of three columns
-    // too) is a column of its own. Pages of thousands of scattered runs (a
-    // map's labels) skip this pairwise look: their runs read as they are.
-    bool few_runs = runs.size() <= 2000;
-    auto beside = [&](size_t r) {
-        if (!few_runs) return false;
-        const rect& a = runs[r].box;
-        for (size_t o = 0; o < runs.size(); o++) {
-            const rect& b = runs[o].box;
-            float overlap = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
-            bool apart = b.x1 <= a.x0 + 1 || b.x0 >= a.x1 - 1;
-            if (o != r && apart && overlap > 0.2f * std::min(a.height(), b.height())) return true;
-        }
-        return false;
+    size_t n_lines = 0;
+    rect all;  // bounds of them all
+};
+
+flow_boxes boxes_of(const page_model& page, const std::vector<text_line>& free_lines) {
+    flow_boxes fb;
+    auto add = [&](const rect& r, flow_kind kind, size_t index) {
+        fb.boxes.push_back(r);
+        fb.what.push_back({kind, int(index), 0});
+        fb.all.add(r);
     };
-    int column = 0;
-    for (size_t r = 0; r < runs.size(); r++) {
-        const column_run& run = runs[r];
-        bool has_neighbour = beside(r);
-        // Space above the run's first paragraph: none for a column that
-        // follows one beside it (the text goes on where that one ended);
-        // else from whatever ends above it in the runs before (a title
-        // over columns, the columns over a line across the page), never
-        // from the foot of a column beside.
-        float above = run.box.y0;
-        bool follows = false;
-        for (size_t o = 0; o < r && few_runs && has_neighbour; o++) {
-            const rect& a = run.box;
-            const rect& b = runs[o].box;
-            float overlap = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
-            follows = follows || (b.x1 <= a.x0 + 1 && overlap > 0.2f * std::min(a.height(), b.height()));
-        }
-        if (few_runs && !follows) {
-            float best = -1e9f;
-            for (size_t o = 0; o < r; o++)
-                if (runs[o].box.y1 <= run.box.y0 + 1 && runs[o].box.y1 > best &&
-                    (!has_neighbour ||
-                     std::min(runs[o].box.x1, run.box.x1) > std::max(runs[o].box.x0, run.box.x0)))
-                    best = runs[o].box.y1;
-            if (best > -1e9f) above = std::min(run.box.y0, best);
-        }
-        std::vector<text_line> pending;
-        auto flush = [&]() {
-            if (pending.empty()) return;
-            // A run over the middle of the page (titles, a single column)
-            // is aligned against the page's text: its own box may be no
-            // wider than its widest line.
-            rect ref = run.box;
-            if (run.box.x0 < all.cx() && run.box.x1 > all.cx() && !has_neighbour) {
-                ref.x0 = all.x0;
-                ref.x1 = all.x1;
-            }
-            ref.y0 = above;
-            bool side_by_side = run.box.width() < 0.6f * all.width() || has_neighbour;
-            for (paragraph& para : build_paragraphs(pending, ref)) {
-                para.in_column = side_by_side;
-                above = para.box.y1;
-                page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), column});
-                page.paragraphs.push_back(std::move(para));
-            }
-            pending.clear();
-        };
-        for (int item : run.items) {
-            if (size_t(item) < n_lines)
-                pending.push_back(free_lines[size_t(item)]);
-            else {
-                flush();
-                flow_item f = what[size_t(item)];
-                f.column = column;
-                page.flow.push_back(f);
-                // The next paragraph's space counts from the item's foot.
-                if (boxes[size_t(item)].y1 > above) above = boxes[size_t(item)].y1;
-            }
-        }
-        flush();
-        column++;
+    for (size_t i = 0; i < free_lines.size(); i++) add(free_lines[i].box, flow_kind::paragraph, i);
+    fb.n_lines = fb.boxes.size();
+    for (size_t t = 0; t < page.tables.size(); t++) add(page.tables[t].box, flow_kind::table, t);
+    for (size_t i = 0; i < page.pictures.size(); i++) add(page.pictures[i].box, flow_kind::picture, i);
+    for (size_t i = 0; i < page.drawings.size(); i++) add(page.drawings[i].box, flow_kind::drawing, i);
+    return fb;
+}
+
+// Whether run r has another run beside it (the middle one of three columns
+// too): then it is a column of its own. Pages of thousands of scattered
+// runs (a map's labels) skip this pairwise look: their runs read as they
+// are.
+bool run_beside(const std::vector<column_run>& runs, size_t r) {
+    if (runs.size() > kMaxPairedRuns) return false;
+    const rect& a = runs[r].box;
+    for (size_t o = 0; o < runs.size(); o++) {
+        const rect& b = runs[o].box;
+        float overlap = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+        bool apart = b.x1 <= a.x0 + kEdgeTolerance || b.x0 >= a.x1 - kEdgeTolerance;
+        if (o != r && apart && overlap > kBesideOverlap * std::min(a.height(), b.height())) return true;
     }
+    return false;
+}
+
+// Space above the run's first paragraph: none for a column that follows
+// one beside it (the text goes on where that one ended); else from
+// whatever ends above it in the runs before (a title over columns, the
+// columns over a line across the page), never from the foot of a column
+// beside. Answers the y the space counts from.
+float run_top(const std::vector<column_run>& runs, size_t r, bool has_neighbour) {
+    const rect& a = runs[r].box;
+    float above = a.y0;
+    bool few_runs = runs.size() <= kMaxPairedRuns;
+    if (!few_runs) return above;
+    bool follows = false;
+    for (size_t o = 0; o < r && has_neighbour; o++) {
+        const rect& b = runs[o].box;
+        float overlap = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+        follows = follows || (b.x1 <= a.x0 + kEdgeTolerance &&
+                              overlap > kBesideOverlap * std::min(a.height(), b.height()));
+    }
+    if (follows) return above;
+    float best = -1e9f;
+    for (size_t o = 0; o < r; o++)
+        if (runs[o].box.y1 <= a.y0 + kEdgeTolerance && runs[o].box.y1 > best &&
+            (!has_neighbour || std::min(runs[o].box.x1, a.x1) > std::max(runs[o].box.x0, a.x0)))
+            best = runs[o].box.y1;
+    if (best > -1e9f) above = std::min(a.y0, best);
+    return above;
+}
+
+// One column run into the page's flow: its lines grouped into paragraphs
+// between the other items, which stand where they come.
+void add_run(const column_run& run, bool has_neighbour, float above, int column, const flow_boxes& fb,
+             const std::vector<text_line>& free_lines, page_model& page) {
+    std::vector<text_line> pending;
+    auto flush = [&]() {
+        if (pending.empty()) return;
+        // A run over the middle of the page (titles, a single column) is
+        // aligned against the page's text: its own box may be no wider
+        // than its widest line.
+        rect ref = run.box;
+        if (run.box.x0 < fb.all.cx() && run.box.x1 > fb.all.cx() && !has_neighbour) {
+            ref.x0 = fb.all.x0;
+            ref.x1 = fb.all.x1;
+        }
+        ref.y0 = above;
+        bool side_by_side = run.box.width() < kSideBySideWidth * fb.all.width() || has_neighbour;
+        for (paragraph& para : build_paragraphs(pending, ref)) {
+            para.in_column = side_by_side;
+            above = para.box.y1;
+            page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), column});
+            page.paragraphs.push_back(std::move(para));
+        }
+        pending.clear();
+    };
+    for (int item : run.items) {
+        if (size_t(item) < fb.n_lines)
+            pending.push_back(free_lines[size_t(item)]);
+        else {
+            flush();
+            flow_item f = fb.what[size_t(item)];
+            f.column = column;
+            page.flow.push_back(f);
+            // The next paragraph's space counts from the item's foot.
+            if (fb.boxes[size_t(item)].y1 > above) above = fb.boxes[size_t(item)].y1;
+        }
+    }
+    flush();
+}
+
+// Reading order over text lines, tables, pictures and drawings: the
+// page's flow, its paragraphs built run by run.
+void order_page(const std::vector<text_line>& free_lines, page_model& page) {
+    flow_boxes fb = boxes_of(page, free_lines);
+    std::vector<column_run> runs = order_reading(fb.boxes);
+    for (size_t r = 0; r < runs.size(); r++) {
+        bool has_neighbour = run_beside(runs, r);
+        add_run(runs[r], has_neighbour, run_top(runs, r, has_neighbour), int(r), fb, free_lines, page);
+    }
+    page.text_box = fb.all;
+}
+
+void build_page(const rd_page& p, int number, font_table& fonts, page_model& page) {
+    page.number = number;
+    page.width = p.width;
+    page.height = p.height;
+    std::vector<text_line> lines = lines_of(p, fonts);
+    std::vector<shape> shapes = shapes_of(p);
+    page.tables = find_tables(shapes, lines, p.height);
+    decorate_loose_text(lines, shapes, page.tables);
+    // Ruled columns over unruled rows: cut the rows at the text's baselines.
+    for (table& t : page.tables) split_unruled_rows(t, lines);
+    std::vector<text_line> free_lines = fill_cells(lines, page.tables);
+    page.pictures = pictures_of(p);
+    page.drawings = drawings_of(std::move(shapes), page.tables, p.width, p.height);
+    page.links = links_of(p);
+    order_page(free_lines, page);
     join_across_columns(page);
     extract_footnotes(page);
     // With the notes at a column's foot out of the way, its text may go on
     // at the head of the next column.
     if (!page.notes.empty()) join_across_columns(page);
-    page.text_box = rect();
-    for (const rect& b : boxes) page.text_box.add(b);
 }
 
 long read_pages(rd_doc* doc, const read_request& req, document_model& out, std::string* message) {
@@ -551,7 +612,7 @@ long read_pages(rd_doc* doc, const read_request& req, document_model& out, std::
             if (!req.drawings) page.drawings.clear();
             if (pg.p.render_png && pg.p.render_len) {
                 page.rendering.assign(pg.p.render_png, pg.p.render_png + pg.p.render_len);
-                page.rendering_dpi = std::max(36.0f, std::min(600.0f, req.render_dpi));
+                page.rendering_dpi = std::max(kMinRenderDpi, std::min(kMaxRenderDpi, req.render_dpi));
             }
         }
         rd_page_free(&pg.p);
