@@ -13,7 +13,7 @@
 #include "officemodel/CSection.h"
 #include "officemodel/CommonObject.h"
 #include "officemodel/TableGrid.h"
-#include "test_host.h"
+#include "testkit/testkit.h"
 
 namespace {
 using namespace cofif_build;
@@ -24,10 +24,10 @@ std::string HandleText(const CWrapper& w, char** h) {
 
 class CofifPartsTest : public ::testing::Test {
   protected:
-    void SetUp() override { start_ = test_host::LiveBlocks(); }
+    void SetUp() override { start_ = testkit::live_blocks(); }
     void TearDown() override {
         cofif_dispose_document(cofif_);
-        EXPECT_EQ(test_host::LiveBlocks(), start_);
+        EXPECT_EQ(testkit::live_blocks(), start_);
     }
     c_cofifdata* Build() {
         long err = 0;
@@ -41,8 +41,8 @@ class CofifPartsTest : public ::testing::Test {
         if (!bytes.empty()) std::memcpy(*h, bytes.data(), bytes.size());
         return h;
     }
-    CWrapper w_{test_host::Callback};
-    CofifBuilder builder_{test_host::Callback};
+    CWrapper w_{testkit::host::callback};
+    CofifBuilder builder_{testkit::host::callback};
     char** cofif_ = nullptr;
     long start_ = 0;
 };
@@ -204,7 +204,7 @@ TEST_F(CofifPartsTest, BordersAreReadAndComparedByColourTypeAndWidth) {
     c_borderinfo** borders = nullptr;
     reinterpret_cast<c_table*>(*tables)->get_border_info(&borders);
     ASSERT_NE(borders, nullptr);
-    (*borders)->setinterfacecallback(test_host::Callback);
+    (*borders)->setinterfacecallback(testkit::host::callback);
     CBorderList list;
     list.InitializeBorderList(w_);
     ASSERT_EQ(list.SetBorderInformation(borders, 0), 0);
@@ -222,12 +222,12 @@ TEST_F(CofifPartsTest, BordersAreReadAndComparedByColourTypeAndWidth) {
 }
 
 TEST_F(CofifPartsTest, PageTransitionsAreTakenInPageOrder) {
-    c_transition_info* infos = c_transition_info::Create(test_host::Callback);
-    c_page_transition* pages = c_page_transition::Create(test_host::Callback);
+    c_transition_info* infos = c_transition_info::Create(testkit::host::callback);
+    c_page_transition* pages = c_page_transition::Create(testkit::host::callback);
     ASSERT_NE(infos, nullptr);
     ASSERT_NE(pages, nullptr);
-    infos->setinterfacecallback(test_host::Callback);
-    pages->setinterfacecallback(test_host::Callback);
+    infos->setinterfacecallback(testkit::host::callback);
+    pages->setinterfacecallback(testkit::host::callback);
     ASSERT_EQ(infos->init(24, 1), 0);
     ASSERT_EQ(pages->init(16, 1), 0);
     infos->get_nth_record(1);
@@ -242,8 +242,8 @@ TEST_F(CofifPartsTest, PageTransitionsAreTakenInPageOrder) {
     EXPECT_EQ(t->m_values[0], 7u);
     EXPECT_EQ(t->m_values[3], 3u);
     EXPECT_EQ(t->Delete(), 0);
-    infos->Delete(test_host::Callback);
-    pages->Delete(test_host::Callback);
+    infos->Delete(testkit::host::callback);
+    pages->Delete(testkit::host::callback);
 }
 }  // namespace
 
@@ -251,7 +251,7 @@ namespace {
 TEST_F(CofifPartsTest, RunsAndParagraphPropertiesFromCofifRecords) {
     c_style run;
     std::memset(static_cast<void*>(&run), 0, sizeof run);
-    run.setinterfacecallback(test_host::Callback);
+    run.setinterfacecallback(testkit::host::callback);
     ASSERT_EQ(run.init(72, 1), 0);
     run.get_nth_record(1);
     run.setfontsize((10 << 16) | 32768);
@@ -276,7 +276,7 @@ TEST_F(CofifPartsTest, RunsAndParagraphPropertiesFromCofifRecords) {
 
     c_para props;
     std::memset(static_cast<void*>(&props), 0, sizeof props);
-    props.setinterfacecallback(test_host::Callback);
+    props.setinterfacecallback(testkit::host::callback);
     ASSERT_EQ(props.init(100, 1), 0);
     props.get_nth_record(1);
     props.set_lnspace((12 << 16) | 50);
@@ -325,7 +325,7 @@ namespace {
 TEST_F(CofifPartsTest, TooManyFontsOrSectionsAreRefusedWithACode) {
     c_font fonts;
     std::memset(static_cast<void*>(&fonts), 0, sizeof fonts);
-    fonts.setinterfacecallback(test_host::Callback);
+    fonts.setinterfacecallback(testkit::host::callback);
     ASSERT_EQ(fonts.init(20, 32768), 0);
     c_font* fontIterator = &fonts;
     CTextConversions conv;

@@ -6,7 +6,7 @@
 #include "officemodel/CCommonUtilities.h"
 #include "officemodel/CFont.h"
 #include "officemodel/NumberText.h"
-#include "test_host.h"
+#include "testkit/testkit.h"
 
 namespace {
 std::string HandleText(const CWrapper& w, char** h) {
@@ -43,8 +43,8 @@ TEST(NumberTextTest, BufferForms) {
 }
 
 TEST(NumberTextTest, HandleForms) {
-    long start = test_host::LiveBlocks();
-    CWrapper w(test_host::Callback);
+    long start = testkit::live_blocks();
+    CWrapper w(testkit::host::callback);
     char** h = nullptr;
     ASSERT_EQ(w.NewHandle(&h, 10), 0);
     struct Case {
@@ -67,7 +67,7 @@ TEST(NumberTextTest, HandleForms) {
     }
     EXPECT_EQ(IntegerToString(5, nullptr, w, 0), 0);
     w.DisposeHandle(&h);
-    EXPECT_EQ(test_host::LiveBlocks(), start);
+    EXPECT_EQ(testkit::live_blocks(), start);
 }
 
 TEST(FontScriptTest, CharsetAndEncodingByFontId) {

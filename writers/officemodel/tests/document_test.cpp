@@ -7,7 +7,7 @@
 
 #include "builder/cofif_builder.h"
 #include "officemodel/CDocument.h"
-#include "test_host.h"
+#include "testkit/testkit.h"
 
 namespace {
 using namespace cofif_build;
@@ -26,19 +26,19 @@ std::string TextOf(const CWrapper& w, const CText& t) {
 class DocumentTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        start_ = test_host::LiveBlocks();
+        start_ = testkit::live_blocks();
         std::memset(options_, 0, sizeof options_);
         std::memset(&filter_, 0, sizeof filter_);
-        filter_.callback = test_host::Callback;
+        filter_.callback = testkit::host::callback;
         filter_.options = options_;
         std::memset(static_cast<void*>(&doc_), 0, sizeof doc_);
         font_ = builder_.add_font("Times", 20);
     }
     void TearDown() override {
-        test_host::NoFailures();
+        testkit::host::reset();
         EXPECT_EQ(doc_.DisposeDocument(), 0);
         cofif_dispose_document(cofif_);
-        EXPECT_EQ(test_host::LiveBlocks(), start_) << "host blocks left behind";
+        EXPECT_EQ(testkit::live_blocks(), start_) << "host blocks left behind";
     }
     long Read(unsigned char mode = 0, bool withoutAreas = false) {
         long err = 0;
@@ -59,7 +59,7 @@ class DocumentTest : public ::testing::Test {
         std::memcpy(options_ + 8, &write, 4);
     }
 
-    CofifBuilder builder_{test_host::Callback};
+    CofifBuilder builder_{testkit::host::callback};
     int font_ = 0;
     unsigned char options_[236];
     filter_api_interface_io_rec filter_;
@@ -379,18 +379,17 @@ TEST_F(DocumentTest, FailedAllocationsAnywhereLeaveNothingBehind) {
     c_cofifdata data;
     std::memcpy(static_cast<void*>(&data), *cofif_, sizeof data);
     data.set_data(&filter_);
-    long succeeded = -1;
-    for (long budget = 0; budget < 400 && succeeded < 0; ++budget) {
-        CDocument doc;
-        std::memset(static_cast<void*>(&doc), 0, sizeof doc);
-        long before = test_host::LiveBlocks();
-        test_host::FailAfter(budget);
-        long result = doc.ReadFromCofifToGeneralLayer(data, &filter_, 0);
-        test_host::NoFailures();
-        if (result == 0) succeeded = budget;
-        EXPECT_EQ(doc.DisposeDocument(), 0) << "budget " << budget;
-        EXPECT_EQ(test_host::LiveBlocks(), before) << "budget " << budget << " result " << result;
-    }
-    EXPECT_GT(succeeded, 0);
+    // Every failed allocation is released again, whatever code the reading
+    // answers.
+    const long needed = testkit::sweep_failed_allocations(
+        [&] {
+            CDocument doc;
+            std::memset(static_cast<void*>(&doc), 0, sizeof doc);
+            const long result = doc.ReadFromCofifToGeneralLayer(data, &filter_, 0);
+            EXPECT_EQ(doc.DisposeDocument(), 0);
+            return result;
+        },
+        [](long, long) {}, 400);
+    EXPECT_GT(needed, 0);
 }
 }  // namespace

@@ -14,15 +14,14 @@
 #include "officemodel/CDocument.h"
 #include "reader/cofif_feed.h"
 #include "reader/reader.h"
+#include "testkit/testkit.h"
 
 namespace {
 namespace fs = std::filesystem;
 
 std::vector<std::string> Samples() {
     std::vector<std::string> out;
-    const char* shared = std::getenv("TV_SHARED_DIR");
-    if (shared == nullptr) return out;
-    fs::path dir = fs::path(shared) / "corpus" / "samples";
+    const fs::path dir = testkit::corpus("samples");
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(dir, ec))
         if (entry.path().extension() == ".pdf") out.push_back(entry.path().string());
@@ -39,11 +38,10 @@ TEST_P(CorpusTest, ReadsAndReleasesEverything) {
     long err = reader::read_document(GetParam(), request, model, &message);
     if (err != 0) GTEST_SKIP() << "not readable: " << err << " " << message;
 
-    char tmp[] = "/tmp/officemodel-itXXXXXX";
-    ASSERT_NE(mkdtemp(tmp), nullptr);
+    testkit::TempDir tmp("officemodel-it");
     reader::feed_options feed;
     feed.callback = tv_host_callback;
-    feed.picture_folder = tmp;
+    feed.picture_folder = tmp.path().string();
     long before = tvmac_live_block_count();
     char** cofif = nullptr;
     ASSERT_EQ(reader::build_cofif(model, feed, &cofif), 0);
@@ -74,7 +72,6 @@ TEST_P(CorpusTest, ReadsAndReleasesEverything) {
     }
     cofif_dispose_document(cofif);
     EXPECT_EQ(tvmac_live_block_count(), before);
-    fs::remove_all(tmp);
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, CorpusTest, ::testing::ValuesIn(Samples()),

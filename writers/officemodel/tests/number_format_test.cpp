@@ -7,7 +7,7 @@
 
 #include "officemodel/CCellNumberFormat.h"
 #include "officemodel/CText.h"
-#include "test_host.h"
+#include "testkit/testkit.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ constexpr char16_t kRecorded = 0xFFFF;
 class CellText {
   public:
     explicit CellText(const std::u16string& units, short font = 0, const char* closing = " \r") {
-        CWrapper w(test_host::Callback);
+        CWrapper w(testkit::host::callback);
         text.InitializeText(w);
         std::string bytes;
         std::vector<UnicodeEntry> entries;
@@ -101,7 +101,7 @@ Result Recognise(const std::u16string& text, uint32_t bits = 0, const std::u16st
     CellText cell(text);
     Options options(bits, custom);
     CCellNumberFormat record;
-    record.InitializeNumberFormatInformation(CWrapper(test_host::Callback));
+    record.InitializeNumberFormatInformation(CWrapper(testkit::host::callback));
     unsigned counter = kFirstCustomId;
     EXPECT_EQ(record.SetNumberFormaInformation(&cell.text, options.get(), &counter), 0);
     Result r{record.formatKind, record.formatId, record.GetFormatCode(), counter};
@@ -141,8 +141,8 @@ void Check(const Case& c, const std::u16string& custom = u"") {
 
 class NumberFormatTest : public ::testing::Test {
   protected:
-    void SetUp() override { start_ = test_host::LiveBlocks(); }
-    void TearDown() override { EXPECT_EQ(test_host::LiveBlocks(), start_); }
+    void SetUp() override { start_ = testkit::live_blocks(); }
+    void TearDown() override { EXPECT_EQ(testkit::live_blocks(), start_); }
     long start_ = 0;
 };
 
@@ -274,7 +274,7 @@ TEST_F(NumberFormatTest, LookAlikesAndNoBreakSpaces) {
         CellText cell(in);
         Options options;
         CCellNumberFormat record;
-        record.InitializeNumberFormatInformation(CWrapper(test_host::Callback));
+        record.InitializeNumberFormatInformation(CWrapper(testkit::host::callback));
         unsigned counter = kFirstCustomId;
         EXPECT_EQ(record.SetNumberFormaInformation(&cell.text, options.get(), &counter), 0);
         EXPECT_EQ(cell.Bytes().substr(0, out.size()), out);
@@ -441,7 +441,7 @@ TEST_F(NumberFormatTest, DateFields) {
     uint32_t base = 2150;
     std::memcpy(data + 72, &base, 4);
     CCellNumberFormat r;
-    r.InitializeNumberFormatInformation(CWrapper(test_host::Callback));
+    r.InitializeNumberFormatInformation(CWrapper(testkit::host::callback));
     long pattern = 0, digits = 0;
     EXPECT_EQ(r.PrepareDateFormatInformation(&cell.text, pattern, digits, block), 5);
     EXPECT_EQ(r.dateYear, 2103);
@@ -454,7 +454,7 @@ TEST_F(NumberFormatTest, EachCustomCodeTakesTheNextId) {
     CCellNumberFormat r[3];
     CellText* cells[3] = {&a, &b, &c};
     for (int i = 0; i < 3; ++i) {
-        r[i].InitializeNumberFormatInformation(CWrapper(test_host::Callback));
+        r[i].InitializeNumberFormatInformation(CWrapper(testkit::host::callback));
         EXPECT_EQ(r[i].SetNumberFormaInformation(&cells[i]->text, options.get(), &counter), 0);
     }
     EXPECT_EQ(r[0].formatId, 164);
@@ -468,7 +468,7 @@ TEST_F(NumberFormatTest, WithoutCounterTheCellStaysText) {
     CellText cell(u"1234");
     Options options;
     CCellNumberFormat r;
-    r.InitializeNumberFormatInformation(CWrapper(test_host::Callback));
+    r.InitializeNumberFormatInformation(CWrapper(testkit::host::callback));
     EXPECT_EQ(r.SetNumberFormaInformation(&cell.text, options.get(), nullptr), 0);
     EXPECT_EQ(r.formatKind, -1);
     EXPECT_EQ(r.formatId, 0);
@@ -478,11 +478,11 @@ TEST_F(NumberFormatTest, FailedCodeAllocationIsReported) {
     CellText cell(u"12.5");
     Options options(kNum);
     CCellNumberFormat r;
-    r.InitializeNumberFormatInformation(CWrapper(test_host::Callback));
+    r.InitializeNumberFormatInformation(CWrapper(testkit::host::callback));
     unsigned counter = kFirstCustomId;
-    test_host::FailAfter(0);
+    testkit::host::fail_after(0);
     EXPECT_NE(r.SetNumberFormaInformation(&cell.text, options.get(), &counter), 0);
-    test_host::NoFailures();
+    testkit::host::reset();
     EXPECT_EQ(r.formatCode, nullptr);
     EXPECT_EQ(r.formatKind, -1);
     EXPECT_EQ(r.formatId, 0);
@@ -499,7 +499,7 @@ TEST_F(NumberFormatTest, CodeBuildersOnTheirOwn) {
         {2, 1, 11, ""}, {2, 3, 11, ""}, {1, 2, 0, "0.0E+00"}, {-1, 3, 0, "0E+000"}, {0, 1, 0, "0.E+0"}};
     for (Sci& c : sci) {
         CCellNumberFormat r;
-        r.InitializeNumberFormatInformation(CWrapper(test_host::Callback));
+        r.InitializeNumberFormatInformation(CWrapper(testkit::host::callback));
         EXPECT_EQ(r.PrepareScienctificFormatCode(c.m, c.x), 0);
         EXPECT_EQ(r.formatId, c.id);
         EXPECT_EQ(r.GetFormatCode(), c.code);
@@ -517,7 +517,7 @@ TEST_F(NumberFormatTest, CodeBuildersOnTheirOwn) {
                  {1, 1, 9, "[$-409]h:mm\\ AM/PM;@", 4}};
     for (Time& c : times) {
         CCellNumberFormat r;
-        r.InitializeNumberFormatInformation(CWrapper(test_host::Callback));
+        r.InitializeNumberFormatInformation(CWrapper(testkit::host::callback));
         EXPECT_EQ(r.PrepareTimeFormatCode(c.markers, c.colons, c.hour), 0);
         EXPECT_EQ(r.GetFormatCode(), c.code);
         EXPECT_EQ(r.formatSubKind, c.sub);
@@ -535,7 +535,7 @@ TEST_F(NumberFormatTest, ClosingWithoutSpace) {
         CCellNumberFormat a, b;
         CellText spaced(text), bare(text, 0, "\r");
         for (auto [record, cell] : {std::pair{&a, &spaced}, std::pair{&b, &bare}}) {
-            record->InitializeNumberFormatInformation(CWrapper(test_host::Callback));
+            record->InitializeNumberFormatInformation(CWrapper(testkit::host::callback));
             unsigned counter = kFirstCustomId;
             EXPECT_EQ(record->SetNumberFormaInformation(&cell->text, options.get(), &counter), 0);
         }
@@ -566,7 +566,7 @@ TEST_F(NumberFormatTest, ArbitraryTextsStayInBounds) {
         if (round % 11 == 0) cell.text.m_paragraphs.GetIndexParagraph(0)->m_length = next() % 3;
         Options options(round % 3 == 0 ? kNum | kCur | kYearFirst : 0, round % 5 == 0 ? u"CHF" : u"");
         CCellNumberFormat r;
-        r.InitializeNumberFormatInformation(CWrapper(test_host::Callback));
+        r.InitializeNumberFormatInformation(CWrapper(testkit::host::callback));
         unsigned counter = kFirstCustomId;
         EXPECT_EQ(r.SetNumberFormaInformation(&cell.text, options.get(), &counter), 0);
         EXPECT_GE(r.formatKind, -1);

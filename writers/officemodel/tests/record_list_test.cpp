@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "officemodel/RecordList.h"
-#include "test_host.h"
+#include "testkit/testkit.h"
 
 namespace {
 struct Rec {
@@ -12,13 +12,13 @@ struct Rec {
 class RecordListTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        start_ = test_host::LiveBlocks();
-        list_.Initialize(CWrapper(test_host::Callback));
+        start_ = testkit::live_blocks();
+        list_.Initialize(CWrapper(testkit::host::callback));
     }
     void TearDown() override {
-        test_host::NoFailures();
+        testkit::host::reset();
         list_.FreeHandle();
-        EXPECT_EQ(test_host::LiveBlocks(), start_);
+        EXPECT_EQ(testkit::live_blocks(), start_);
     }
     long Add(uint32_t a) {
         Rec r{a, static_cast<uint16_t>(a)};
@@ -34,7 +34,7 @@ class RecordListTest : public ::testing::Test {
 };
 
 TEST_F(RecordListTest, HandleHoldsExactlyCountRecords) {
-    CWrapper w(test_host::Callback);
+    CWrapper w(testkit::host::callback);
     for (uint32_t i = 1; i <= 5; ++i) {
         ASSERT_EQ(Add(i), 0);
         EXPECT_EQ(w.GetHandleSize(reinterpret_cast<char**>(list_.Handle())),
@@ -61,14 +61,14 @@ TEST_F(RecordListTest, InsertAtMovesOrAppends) {
 TEST_F(RecordListTest, FailedGrowthLeavesListUnchanged) {
     ASSERT_EQ(Add(1), 0);
     ASSERT_EQ(Add(2), 0);
-    test_host::FailAfter(0);
+    testkit::host::fail_after(0);
     EXPECT_EQ(Add(3), 8192);
-    test_host::NoFailures();
+    testkit::host::reset();
     EXPECT_EQ(Values(), (std::vector<uint32_t>{1, 2}));
 }
 
 TEST_F(RecordListTest, AdoptCountsWholeRecordsAndIgnoresNull) {
-    CWrapper w(test_host::Callback);
+    CWrapper w(testkit::host::callback);
     char** h = nullptr;
     ASSERT_EQ(w.NewHandle(&h, sizeof(Rec) + sizeof(Rec) / 2), 0);
     list_.Adopt(nullptr);
@@ -91,7 +91,7 @@ TEST_F(RecordListTest, DisposeIsRepeatableAndRemoveLastShrinks) {
 }
 
 TEST(CWrapperTest, RefusesNullBlocksWithoutAskingHost) {
-    CWrapper w(test_host::Callback);
+    CWrapper w(testkit::host::callback);
     long size = 4;
     EXPECT_EQ(w.SetHandleSize(nullptr, &size), 8192);
     EXPECT_EQ(w.GetHandleSize(nullptr), 0);
@@ -101,6 +101,6 @@ TEST(CWrapperTest, RefusesNullBlocksWithoutAskingHost) {
     CWrapper copy = w;
     copy.DisposeWrapper();
     EXPECT_EQ(copy.GetCallback(), nullptr);
-    EXPECT_EQ(w.GetCallback(), &test_host::Callback);
+    EXPECT_EQ(w.GetCallback(), &testkit::host::callback);
 }
 }  // namespace

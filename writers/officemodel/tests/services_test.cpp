@@ -11,23 +11,22 @@
 #include "mac/resources.h"
 #include "officemodel/CCommonUtilities.h"
 #include "officemodel/CDocument.h"
-#include "test_host.h"
+#include "testkit/testkit.h"
 
 namespace {
 constexpr long kType = 0x54455354;  // 'TEST'
 
 class ServicesTest : public ::testing::Test {
   protected:
-    void SetUp() override { start_ = test_host::LiveBlocks(); }
-    void TearDown() override { EXPECT_EQ(test_host::LiveBlocks(), start_); }
-    CWrapper w_{test_host::Callback};
+    void SetUp() override { start_ = testkit::live_blocks(); }
+    void TearDown() override { EXPECT_EQ(testkit::live_blocks(), start_); }
+    CWrapper w_{testkit::host::callback};
     long start_ = 0;
 };
 
 TEST_F(ServicesTest, ResourceIsCopiedIntoTheCallersHandleAndReleased) {
-    char dir[] = "/tmp/officemodel-resXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    std::string path = std::string(dir) + "/r.rsrc";
+    testkit::TempDir dir("officemodel-res");
+    std::string path = (dir / "r.rsrc").string();
     ASSERT_EQ(tvmac_CreateResFilePath(path.c_str()), 0);
     ResFileRefNum saved = CurResFile();
     ResFileRefNum file = tvmac_OpenResFilePath(path.c_str(), 3);
@@ -49,15 +48,13 @@ TEST_F(ServicesTest, ResourceIsCopiedIntoTheCallersHandleAndReleased) {
     EXPECT_NE(CCommonUtilities::LoadUnLoadResource(w_, kType, 999, file, dest), 0);
     EXPECT_EQ(CurResFile(), before);
     // A copy that fails still gives the resource back and restores the file.
-    long live = test_host::LiveBlocks();
+    long live = testkit::live_blocks();
     EXPECT_NE(CCommonUtilities::LoadUnLoadResource(w_, kType, 128, file, nullptr), 0);
-    EXPECT_EQ(test_host::LiveBlocks(), live);
+    EXPECT_EQ(testkit::live_blocks(), live);
     EXPECT_EQ(CurResFile(), before);
     ASSERT_EQ(CCommonUtilities::BuildMainMaster(w_, kType, 128, file, nullptr), 0);
     w_.DisposeHandle(&dest);
     CloseResFile(file);
-    std::remove(path.c_str());
-    rmdir(dir);
 }
 
 long g_lastOp = 0;
@@ -81,12 +78,12 @@ TEST_F(ServicesTest, ShapeCountWithoutResultIsMinusOne) {
 }
 
 TEST_F(ServicesTest, TableOfContentsTakesBookmarksStylesAndItsOwnPageSetup) {
-    c_table_of_contents* toc = c_table_of_contents::Create(test_host::Callback);
+    c_table_of_contents* toc = c_table_of_contents::Create(testkit::host::callback);
     ASSERT_NE(toc, nullptr);
     toc->Init();
-    c_bookmark* marks = c_bookmark::Create(test_host::Callback);
+    c_bookmark* marks = c_bookmark::Create(testkit::host::callback);
     ASSERT_NE(marks, nullptr);
-    marks->setinterfacecallback(test_host::Callback);
+    marks->setinterfacecallback(testkit::host::callback);
     ASSERT_EQ(marks->init(48, 2), 0);
     char** name = nullptr;
     ASSERT_EQ(w_.NewHandle(&name, 3), 0);
@@ -111,7 +108,7 @@ TEST_F(ServicesTest, TableOfContentsTakesBookmarksStylesAndItsOwnPageSetup) {
     // Without a text document the contents' page setup stays zero.
     EXPECT_EQ(doc.m_contents.m_pageSetup.m_width, 0.0f);
     EXPECT_EQ(doc.DisposeDocument(), 0);
-    toc->Delete(test_host::Callback);
+    toc->Delete(testkit::host::callback);
 }
 
 // A text-box shape whose properties are the link data and the four text handles.

@@ -8,7 +8,7 @@
 #include "frame/cofif.h"
 #include "officemodel/CShape.h"
 #include "officemodel/CText.h"
-#include "test_host.h"
+#include "testkit/testkit.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ Container* g_container = nullptr;
 char** MakeHandle(const std::string& bytes) {
     char** h = nullptr;
     int64_t size = static_cast<int64_t>(bytes.size());
-    test_host::Callback(host_sel::kNewHandle, &h, &size);
+    testkit::host::callback(host_sel::kNewHandle, &h, &size);
     std::memcpy(*h, bytes.data(), bytes.size());
     return h;
 }
@@ -71,14 +71,14 @@ void Container::Prepare() {
 }
 
 void Container::ReleaseLeftovers() {
-    CWrapper w(test_host::Callback);
+    CWrapper w(testkit::host::callback);
     for (size_t i = next; i < prepared.size(); ++i) w.DisposeHandle(&prepared[i]);
     w.DisposeHandle(&countBlock);
     prepared.clear();
 }
 
 long Host(long selector, void* a, void* b) {
-    if (selector != host_sel::kPictureContainer) return test_host::Callback(selector, a, b);
+    if (selector != host_sel::kPictureContainer) return testkit::host::callback(selector, a, b);
     int64_t op;
     unsigned char* ref;
     std::memcpy(&op, a, 8);
@@ -112,14 +112,14 @@ long Host(long selector, void* a, void* b) {
 class ShapeTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        start_ = test_host::LiveBlocks();
+        start_ = testkit::live_blocks();
         g_container = &container_;
         graphics_.InitializeGraphics(CWrapper(Host));
     }
     void TearDown() override {
         EXPECT_EQ(graphics_.DisposeGraphics(), 0);
         g_container = nullptr;
-        EXPECT_EQ(test_host::LiveBlocks(), start_);
+        EXPECT_EQ(testkit::live_blocks(), start_);
     }
     // Reads the container's picture with the given option word 0.
     // `budget`: allocations the reader may make before the host refuses.
@@ -129,9 +129,9 @@ class ShapeTest : public ::testing::Test {
         unsigned char objectBytes[140] = {};
         c_object* object = reinterpret_cast<c_object*>(objectBytes);
         container_.Prepare();
-        if (budget >= 0) test_host::FailAfter(budget);
+        if (budget >= 0) testkit::host::fail_after(budget);
         long err = graphics_.ProcessGraphics(nullptr, object, options);
-        test_host::NoFailures();
+        testkit::host::reset();
         container_.ReleaseLeftovers();
         return err;
     }
@@ -270,7 +270,7 @@ TEST_F(ShapeTest, PropertiesKeptAndDropped) {
 class PropertyShape {
   public:
     PropertyShape(std::vector<std::pair<uint32_t, std::string>> properties) {
-        CWrapper w(test_host::Callback);
+        CWrapper w(testkit::host::callback);
         shape.InitializeShape(w);
         std::string tags, values;
         for (const auto& [id, value] : properties) {
@@ -285,7 +285,7 @@ class PropertyShape {
     }
     ~PropertyShape() { EXPECT_EQ(shape.DisposeShape(), 0); }
     std::string Data() {
-        return std::string(*shape.data, CWrapper(test_host::Callback).GetHandleSize(shape.data));
+        return std::string(*shape.data, CWrapper(testkit::host::callback).GetHandleSize(shape.data));
     }
     std::string Value(uint32_t id) {
         long length = 0;
@@ -301,7 +301,7 @@ class PropertyShape {
 };
 
 TEST(ShapePropertyTest, RemoveProperty) {
-    long start = test_host::LiveBlocks();
+    long start = testkit::live_blocks();
     {
         PropertyShape p({{1, "aaaa"}, {2, "bbbbbbbb"}, {3, "cc"}});
         EXPECT_EQ(p.shape.RemoveProperty(2), 0);
@@ -325,12 +325,12 @@ TEST(ShapePropertyTest, RemoveProperty) {
         PropertyShape p({{5, "first"}, {5, "second"}});
         EXPECT_EQ(p.Value(5), "first");
     }
-    EXPECT_EQ(test_host::LiveBlocks(), start);
+    EXPECT_EQ(testkit::live_blocks(), start);
 }
 
 TEST(ShapePropertyTest, MergeAndBoundRect) {
-    long start = test_host::LiveBlocks();
-    CWrapper w(test_host::Callback);
+    long start = testkit::live_blocks();
+    CWrapper w(testkit::host::callback);
     CShapeList a, empty;
     a.InitializeShapeList(w);
     empty.InitializeShapeList(w);
@@ -348,7 +348,7 @@ TEST(ShapePropertyTest, MergeAndBoundRect) {
     EXPECT_EQ(a.GetShapeCount(), 3u);
     EXPECT_EQ(a.GetIndexShape(2)->GetKind(), shape_kind::kEllipse);
     EXPECT_EQ(a.DisposeShapeList(), 0);
-    EXPECT_EQ(test_host::LiveBlocks(), start);
+    EXPECT_EQ(testkit::live_blocks(), start);
 
     afs_pci_shape_header h{};
     h.SetEdges(10, 20, 30, 40);
@@ -365,7 +365,7 @@ namespace {
 
 // A text-box shape whose text properties hold handles (fourth word 1).
 CShape TextBoxShape(bool ownedByModel) {
-    CWrapper w(test_host::Callback);
+    CWrapper w(testkit::host::callback);
     CShape shape;
     shape.InitializeShape(w);
     CText text;
@@ -396,12 +396,12 @@ CShape TextBoxShape(bool ownedByModel) {
 }
 
 TEST(ShapeTextBoxTest, TheModelsTextGoesWithTheShapeOrToTheTaker) {
-    long start = test_host::LiveBlocks();
+    long start = testkit::live_blocks();
     {
         CShape shape = TextBoxShape(true);
-        EXPECT_EQ(test_host::LiveBlocks(), start + 4);
+        EXPECT_EQ(testkit::live_blocks(), start + 4);
         EXPECT_EQ(shape.DisposeShape(), 0);
-        EXPECT_EQ(test_host::LiveBlocks(), start);
+        EXPECT_EQ(testkit::live_blocks(), start);
     }
     {
         // A writer takes the text over and releases it; the shape then frees
@@ -414,7 +414,7 @@ TEST(ShapeTextBoxTest, TheModelsTextGoesWithTheShapeOrToTheTaker) {
         EXPECT_EQ(text.m_styles.GetStyleCount(), 1u);
         EXPECT_EQ(text.DisposeText(), 0);
         EXPECT_EQ(shape.DisposeShape(), 0);
-        EXPECT_EQ(test_host::LiveBlocks(), start);
+        EXPECT_EQ(testkit::live_blocks(), start);
     }
     {
         // A shape made by a writer owns no text: its blocks stay with the writer.
@@ -427,11 +427,11 @@ TEST(ShapeTextBoxTest, TheModelsTextGoesWithTheShapeOrToTheTaker) {
         char** styles = nullptr;
         std::memcpy(&styles, shape.GetPropertyData(shape_prop::kStyleHandle, &length), 8);
         EXPECT_EQ(shape.DisposeShape(), 0);
-        EXPECT_EQ(test_host::LiveBlocks(), start + 2);
-        CWrapper w(test_host::Callback);
+        EXPECT_EQ(testkit::live_blocks(), start + 2);
+        CWrapper w(testkit::host::callback);
         w.DisposeHandle(&handle);
         w.DisposeHandle(&styles);
-        EXPECT_EQ(test_host::LiveBlocks(), start);
+        EXPECT_EQ(testkit::live_blocks(), start);
     }
 }
 

@@ -11,7 +11,7 @@
 #include "engine/host_callback.h"
 #include "mac/memory.h"
 #include "officemodel/CTable.h"
-#include "test_host.h"
+#include "testkit/testkit.h"
 
 namespace {
 
@@ -276,16 +276,16 @@ TEST_F(TableFixture, FailedAllocationDropsTheTable) {
         if (Object(i)->get_object_type() == c_object::kTable) index = i;
     for (long budget = 0; budget < 8; ++budget) {
         CTableList list;
-        list.InitializeTableList(CWrapper(test_host::Callback));
-        long before = test_host::LiveBlocks();
-        test_host::FailAfter(budget);
+        list.InitializeTableList(CWrapper(testkit::host::callback));
+        long before = testkit::live_blocks();
+        testkit::host::fail_after(budget);
         long err = list.ProcessTableFromCofif(cofif_, objects_, index, options_, 0, nullptr, &counter_);
-        test_host::NoFailures();
+        testkit::host::reset();
         if (err != 0) {
             EXPECT_TRUE(list.IsNil());
         }
         EXPECT_EQ(list.DisposeTableList(), 0);
-        EXPECT_EQ(test_host::LiveBlocks(), before);
+        EXPECT_EQ(testkit::live_blocks(), before);
     }
 }
 
@@ -293,16 +293,16 @@ TEST_F(TableFixture, FailedAllocationDropsTheTable) {
 class CellListTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        start_ = test_host::LiveBlocks();
-        list_.InitializeCellList(CWrapper(test_host::Callback));
+        start_ = testkit::live_blocks();
+        list_.InitializeCellList(CWrapper(testkit::host::callback));
     }
     void TearDown() override {
         EXPECT_EQ(list_.DisposeCellList(), 0);
-        EXPECT_EQ(test_host::LiveBlocks(), start_);
+        EXPECT_EQ(testkit::live_blocks(), start_);
     }
     // A cell whose text has the given paragraphs (none: no text at all).
     void Add(int64_t key, std::vector<std::string> paragraphs = {}) {
-        CWrapper w(test_host::Callback);
+        CWrapper w(testkit::host::callback);
         CCell cell;
         cell.InitializeCell(w);
         cell.info.sortKey = key;
@@ -339,7 +339,7 @@ TEST_F(CellListTest, SortIsBySortKeyAndNotStable) {
 }
 
 TEST_F(CellListTest, NestedTablesGoWithTheirCell) {
-    CWrapper w(test_host::Callback);
+    CWrapper w(testkit::host::callback);
     Add(0, {"outer"});
     // A cell holding a one-table list, as area processing leaves it.
     char* block = nullptr;
@@ -378,9 +378,9 @@ TEST_F(CellListTest, RefusedRecordLeavesTheCellWithout) {
     Add(0, {"5"});
     unsigned char options[236] = {};
     unsigned counter = 164;
-    test_host::FailAfter(0);
+    testkit::host::fail_after(0);
     EXPECT_NE(list_.PrepareNumberFormat(options, &counter), 0);
-    test_host::NoFailures();
+    testkit::host::reset();
     EXPECT_EQ(list_.GetIndexCell(0)->GetNumberFormat(), nullptr);
 }
 

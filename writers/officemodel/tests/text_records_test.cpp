@@ -5,15 +5,15 @@
 #include "officemodel/CBookmark.h"
 #include "officemodel/CPageSetup.h"
 #include "officemodel/CText.h"
-#include "test_host.h"
+#include "testkit/testkit.h"
 
 namespace {
 class TextRecordsTest : public ::testing::Test {
   protected:
-    void SetUp() override { start_ = test_host::LiveBlocks(); }
+    void SetUp() override { start_ = testkit::live_blocks(); }
     void TearDown() override {
-        test_host::NoFailures();
-        EXPECT_EQ(test_host::LiveBlocks(), start_);
+        testkit::host::reset();
+        EXPECT_EQ(testkit::live_blocks(), start_);
     }
     char** MakeHandle(const void* bytes, long size) {
         char** h = nullptr;
@@ -21,7 +21,7 @@ class TextRecordsTest : public ::testing::Test {
         if (size > 0) std::memcpy(*h, bytes, static_cast<size_t>(size));
         return h;
     }
-    CWrapper w_{test_host::Callback};
+    CWrapper w_{testkit::host::callback};
     long start_ = 0;
 };
 
