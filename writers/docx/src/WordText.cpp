@@ -217,22 +217,18 @@ long CWordText::FlushPending(CStyle* run, long& start, long& count) {
 }
 
 long CWordText::ParseBodyContents(CParagraph* p) {
-    using namespace word_placeholder;
     long length = static_cast<long>(p->m_length);
     long err = 0;
     if (p->m_dropCapLines > 0 && (err = WriteDropcap(p, length)) != 0) return err;
     if ((err = WriteParagraph(p, 1, 0)) != 0) return err;
 
-    CPage* page = CurrentPage();
-    bool afterBreak = false;
+    m_paragraph = p;
     long remaining = length;
     for (long index = p->m_firstStyle; remaining > 0 && index >= 0; ++index) {
         CStyle* stored = m_text->m_styles.GetIndexStyle(static_cast<unsigned>(index));
         if (stored == nullptr) break;
         CStyle r = *stored;
         remaining -= static_cast<long>(r.m_length);
-        const word_text::RunScript script = word_text::ScriptOfRun(m_document, &r);
-        long pendingStart = -1, pendingCount = 0;
 
         if (m_pageBreakPending == 1) {
             if ((err = RenderedLastPageBreak()) != 0) return err;
@@ -241,97 +237,112 @@ long CWordText::ParseBodyContents(CParagraph* p) {
         if ((r.m_faceStyle & 0x200000u) != 0 && m_section != nullptr &&
             (err = m_section->WriteBookmark(&r)) != 0)
             return err;
-        if (m_annotationsLeft > 0) {
-            bool written = false;
-            if ((err = ProcessForAnnotation(&r, &written)) != 0) return err;
-            if (written) continue;  // the annotation wrote the whole run
-        }
-
-        long n = 0;
-        char* bytes = RunBytes(m_text, &r, &n);
-        bool runDone = false;
-        for (long k = 0; bytes != nullptr && k < n && !runDone; ++k) {
-            const unsigned char ch = static_cast<unsigned char>(bytes[k]);
-            const long position = static_cast<long>(r.m_start) + k;
-            if (script.twoByte && tvmac_IsLeadByte(ch, script.script) && k < n - 1) {
-                if (pendingStart == -1) pendingStart = position;
-                pendingCount += 2;
-                ++k;
-                continue;
-            }
-            switch (ch) {
-                case kDrawing: {
-                    if ((err = FlushPending(&r, pendingStart, pendingCount)) != 0) return err;
-                    CGroup* group =
-                        page ? page->m_graphics.groups.GetIndexGroup(static_cast<unsigned>(m_nextGroup))
-                             : nullptr;
-                    if (group != nullptr && (err = WriteGraphicsObject(group, kDrawing, &r)) != 0) return err;
-                    break;
-                }
-                case kTable: {
-                    if ((err = FlushPending(&r, pendingStart, pendingCount)) != 0) return err;
-                    if ((err = WriteTablePlaceholder(p, &r)) != 0) return err;
-                    break;
-                }
-                case kPageBreak:
-                    if ((err = FlushPending(&r, pendingStart, pendingCount)) != 0) return err;
-                    if (!IsLastPage()) {
-                        if ((err = AddPageBreak(&r)) != 0) return err;
-                        m_pageBreakPending = 1;
-                        afterBreak = true;
-                    }
-                    break;
-                case kNote: {
-                    if ((err = FlushPending(&r, pendingStart, pendingCount)) != 0) return err;
-                    const long after = n - k - 1;
-                    // Raised or lowered text right after the placeholder is
-                    // the note's own mark: it follows the reference in the
-                    // same run. Otherwise the reference stands raised in a
-                    // run of its own and shows the note's number, and the
-                    // rest of the run is read on.
-                    const uint32_t shifted = c_style::kSuperscript | c_style::kSubscript;
-                    if (after > 0 && (r.m_faceStyle & shifted) != 0) {
-                        CStyle rest =
-                            BuildStyle(r, static_cast<uint32_t>(position + 1), static_cast<uint32_t>(after));
-                        m_noteMarkFollows = true;
-                        err = WriteRun(&rest, word_run::kNoteReference);
-                        m_noteMarkFollows = false;
-                        if (err != 0) return err;
-                        runDone = true;
-                    } else if (NoteAt(position) != nullptr) {
-                        CStyle mark = BuildStyle(r, static_cast<uint32_t>(position + 1), 0);
-                        mark.m_faceStyle = (mark.m_faceStyle & ~shifted) | c_style::kSuperscript;
-                        if ((err = WriteRun(&mark, word_run::kNoteReference)) != 0) return err;
-                    }
-                    break;
-                }
-                case kSectionBreak: {
-                    if ((err = FlushPending(&r, pendingStart, pendingCount)) != 0) return err;
-                    if ((err = wml::Close(*m_writer, wtag::p)) != 0) return err;
-                    if ((err = wml::Open(*m_writer, wtag::p)) != 0) return err;
-                    // The next section's properties go into the paragraph its
-                    // break ends.
-                    const long blocks = m_sectionBreaksDue > 0 ? 1 : 0;
-                    m_sectionBreaksDue -= blocks;
-                    if ((err = WriteParagraphPropertiesBlocks(p, blocks)) != 0) return err;
-                    break;
-                }
-                case kPicture: {
-                    if ((err = FlushPending(&r, pendingStart, pendingCount)) != 0) return err;
-                    CImages* image =
-                        page ? page->m_images.GetIndexImages(static_cast<unsigned>(m_nextImage)) : nullptr;
-                    if (image != nullptr && (err = WriteGraphicsObject(image, kPicture, &r)) != 0) return err;
-                    break;
-                }
-                default:
-                    if (!afterBreak) {
-                        if (pendingStart == -1) pendingStart = position;
-                        ++pendingCount;
-                    }
-                    break;
-            }
-        }
-        if ((err = FlushPending(&r, pendingStart, pendingCount)) != 0) return err;
+        bool written = false;
+        if (m_annotationsLeft > 0 && (err = ProcessForAnnotation(&r, &written)) != 0) return err;
+        // An annotation writes its run itself, inside the link or the
+        // comment's range.
+        if (!written && (err = WriteRunContents(&r)) != 0) return err;
     }
+    m_paragraph = nullptr;
     return wml::Close(*m_writer, wtag::p);
+}
+
+long CWordText::CloseOpenLink() {
+    if (!m_linkOpen) return 0;
+    m_linkOpen = false;
+    return wml::Close(*m_writer, wtag::hyperlink);
+}
+
+long CWordText::WriteRunContents(CStyle* run) {
+    using namespace word_placeholder;
+    CStyle& r = *run;
+    CParagraph* p = m_paragraph;
+    CPage* page = CurrentPage();
+    const word_text::RunScript script = word_text::ScriptOfRun(m_document, &r);
+    long pendingStart = -1, pendingCount = 0;
+    long err = 0;
+    long n = 0;
+    char* bytes = RunBytes(m_text, &r, &n);
+    bool runDone = false;
+    for (long k = 0; bytes != nullptr && k < n && !runDone; ++k) {
+        const unsigned char ch = static_cast<unsigned char>(bytes[k]);
+        const long position = static_cast<long>(r.m_start) + k;
+        if (script.twoByte && tvmac_IsLeadByte(ch, script.script) && k < n - 1) {
+            if (pendingStart == -1) pendingStart = position;
+            pendingCount += 2;
+            ++k;
+            continue;
+        }
+        switch (ch) {
+            case kDrawing: {
+                if ((err = FlushPending(&r, pendingStart, pendingCount)) != 0) return err;
+                CGroup* group =
+                    page ? page->m_graphics.groups.GetIndexGroup(static_cast<unsigned>(m_nextGroup))
+                         : nullptr;
+                if (group != nullptr && (err = WriteGraphicsObject(group, kDrawing, &r)) != 0) return err;
+                break;
+            }
+            case kTable: {
+                if ((err = FlushPending(&r, pendingStart, pendingCount)) != 0) return err;
+                if (p != nullptr && (err = WriteTablePlaceholder(p, &r)) != 0) return err;
+                break;
+            }
+            case kPageBreak:
+                if ((err = FlushPending(&r, pendingStart, pendingCount)) != 0) return err;
+                if (!IsLastPage()) {
+                    if ((err = AddPageBreak(&r)) != 0) return err;
+                    m_pageBreakPending = 1;
+                }
+                break;
+            case kNote: {
+                if ((err = FlushPending(&r, pendingStart, pendingCount)) != 0) return err;
+                const long after = n - k - 1;
+                // Raised or lowered text right after the placeholder is the
+                // note's own mark: it follows the reference in the same run.
+                // Otherwise the reference stands raised in a run of its own
+                // and shows the note's number, and the rest of the run is
+                // read on.
+                const uint32_t shifted = c_style::kSuperscript | c_style::kSubscript;
+                if (after > 0 && (r.m_faceStyle & shifted) != 0) {
+                    CStyle rest =
+                        BuildStyle(r, static_cast<uint32_t>(position + 1), static_cast<uint32_t>(after));
+                    m_noteMarkFollows = true;
+                    err = WriteRun(&rest, word_run::kNoteReference);
+                    m_noteMarkFollows = false;
+                    if (err != 0) return err;
+                    runDone = true;
+                } else if (NoteAt(position) != nullptr) {
+                    CStyle mark = BuildStyle(r, static_cast<uint32_t>(position + 1), 0);
+                    mark.m_faceStyle = (mark.m_faceStyle & ~shifted) | c_style::kSuperscript;
+                    if ((err = WriteRun(&mark, word_run::kNoteReference)) != 0) return err;
+                }
+                break;
+            }
+            case kSectionBreak: {
+                if ((err = FlushPending(&r, pendingStart, pendingCount)) != 0) return err;
+                if ((err = CloseOpenLink()) != 0) return err;
+                if (p == nullptr) break;
+                if ((err = wml::Close(*m_writer, wtag::p)) != 0) return err;
+                if ((err = wml::Open(*m_writer, wtag::p)) != 0) return err;
+                // The next section's properties go into the paragraph its
+                // break ends.
+                const long blocks = m_sectionBreaksDue > 0 ? 1 : 0;
+                m_sectionBreaksDue -= blocks;
+                if ((err = WriteParagraphPropertiesBlocks(p, blocks)) != 0) return err;
+                break;
+            }
+            case kPicture: {
+                if ((err = FlushPending(&r, pendingStart, pendingCount)) != 0) return err;
+                CImages* image =
+                    page ? page->m_images.GetIndexImages(static_cast<unsigned>(m_nextImage)) : nullptr;
+                if (image != nullptr && (err = WriteGraphicsObject(image, kPicture, &r)) != 0) return err;
+                break;
+            }
+            default:
+                if (pendingStart == -1) pendingStart = position;
+                ++pendingCount;
+                break;
+        }
+    }
+    return FlushPending(&r, pendingStart, pendingCount);
 }

@@ -102,10 +102,11 @@ long CWordText::ConvertToXMLText(char** output, CStyle* style) {
     char* bytes = word_text::RunBytes(m_text, style, &n);
     if (bytes != nullptr && n > 0) {
         auto* b = reinterpret_cast<unsigned char*>(bytes);
-        // The paragraph end (with the blank before it) is no text of the run.
+        // The paragraph end (with the blank before it) is no text of the
+        // run, also after a page break.
         if (n >= 2 && b[n - 2] == 32 && b[n - 1] == 13)
             n -= 2;
-        else if (b[n - 1] == 13 && m_pageBreakPending != 1)
+        else if (b[n - 1] == 13)
             n -= 1;
     }
     if (bytes == nullptr || n < 1) return word_text::HandleFromString(m_wrapper, out, output);

@@ -47,8 +47,11 @@ long CWordText::WriteTable(CParagraph* p, unsigned char& closedParagraph) {
         if (table == nullptr || IsTableWritten(i) || !IsFlowTable(table)) continue;
         if (table->textOffset < start || table->textOffset >= end) continue;
         long err = 0;
-        // A table cannot stand inside a paragraph: close it once per call.
-        if (closedParagraph == 0 && (err = wml::Close(*m_writer, wtag::p)) != 0) return err;
+        // A table cannot stand inside a paragraph (nor a link): close it
+        // once per call.
+        if (closedParagraph == 0 &&
+            ((err = CloseOpenLink()) != 0 || (err = wml::Close(*m_writer, wtag::p)) != 0))
+            return err;
         closedParagraph = 1;
         CWordTable writer;
         writer.InitializeTable(m_fileWriter, m_writer, m_document, m_relationshipsFork, m_contentTypesFork,
@@ -191,61 +194,75 @@ long CWordText::ProcessForAnnotation(CStyle* run, bool* written) {
     CPage* page = CurrentPage();
     if (page == nullptr || m_section == nullptr) return 0;
     const auto start = static_cast<int64_t>(run->m_start);
-    CAnnotation* annotation = page->m_annotations.GetIndexAnnotation(m_nextAnnotation);
-    // A link anchored inside an earlier run can no longer be placed; left
-    // where it is, it would hold back every later annotation of the page.
-    while (annotation != nullptr && annotation->m_kind == 13 && annotation->m_anchor < start) {
+    CAnnotationList& list = page->m_annotations;
+    const auto consume = [&]() {
         ++m_nextAnnotation;
         --m_annotationsLeft;
-        annotation = page->m_annotations.GetIndexAnnotation(m_nextAnnotation);
+    };
+    // A link anchored inside an earlier run can no longer be placed; left
+    // where it is, it would hold back every later annotation of the page.
+    CAnnotation* annotation = list.GetIndexAnnotation(m_nextAnnotation);
+    while (annotation != nullptr && annotation->m_kind == 13 && annotation->m_anchor < start) {
+        consume();
+        annotation = list.GetIndexAnnotation(m_nextAnnotation);
     }
     if (annotation == nullptr || annotation->m_anchor > start) return 0;
+
+    // The annotations that take this run: those next in the list anchored
+    // at its start, or (comments) inside an earlier run. One link goes
+    // around the run, the first comment's range around the link; further
+    // comments get a reference each after it.
+    const long first = m_nextAnnotation;
+    long last = first;
+    long link = -1, comment = -1;
+    for (CAnnotation* a = annotation; a != nullptr && a->m_anchor <= start;
+         a = list.GetIndexAnnotation(++last)) {
+        if (a->m_kind == 13) {
+            if (link == -1 && a->m_anchor == start) link = last;
+        } else if (comment == -1) {
+            comment = last;
+        }
+    }
+
     CXMLWriter& w = *m_writer;
     long err = 0;
-    if (annotation->m_kind == 13) {
-        bool linked = false;
-        if (annotation->m_linkData == nullptr) {
+    if (comment != -1 && (err = m_section->AddAnnotationMark(wtag::commentRangeStart)) != 0) return err;
+    if (link != -1) {
+        CAnnotation* target = list.GetIndexAnnotation(link);
+        if (target->m_linkData == nullptr) {
             const std::string anchor = "_R" + std::to_string(static_cast<uint32_t>(run->m_annotIndex));
             err = wml::Element(
                 w, wtag::hyperlink,
                 {wml::Attr::Txt(wattr::anchor, anchor.data(), static_cast<long>(anchor.size()))}, false);
             if (err != 0) return err;
-            linked = true;
+            m_linkOpen = true;
         } else {
             long number = 0;
             // A link whose relationship cannot be made is written as its text.
-            if (m_section->AddHyperLinkRelationship(annotation, number) == 0) {
+            if (m_section->AddHyperLinkRelationship(target, number) == 0) {
                 if ((err = wml::Element(w, wtag::hyperlink, {wml::Attr::Rel(number)}, false)) != 0)
                     return err;
-                linked = true;
+                m_linkOpen = true;
             }
         }
-        if ((err = WriteRun(run, word_run::kText)) != 0) return err;
-        if (linked && (err = wml::Close(w, wtag::hyperlink)) != 0) return err;
-        ++m_nextAnnotation;
-        --m_annotationsLeft;
-    } else {
-        // A comment anchored inside an earlier run takes this run rather
-        // than being lost.
-        if ((err = m_section->AddAnnotationMark(wtag::commentRangeStart)) != 0) return err;
-        if ((err = WriteRun(run, word_run::kText)) != 0) return err;
-        if ((err = m_section->AddAnnotationMark(wtag::commentRangeEnd)) != 0) return err;
-        CStyle reference = BuildStyle(*run, run->m_start, 0);
-        if ((err = WriteRun(&reference, word_run::kCommentReference)) != 0) return err;
-        ++m_nextAnnotation;
-        --m_annotationsLeft;
     }
+    // The run with its drawings, pictures, tables and breaks.
+    if ((err = WriteRunContents(run)) != 0) return err;
+    if ((err = CloseOpenLink()) != 0) return err;
     if (written != nullptr) *written = true;
-    // Further comments on the same run (a note and a highlight on one word)
-    // each get their own reference after it.
-    for (annotation = page->m_annotations.GetIndexAnnotation(m_nextAnnotation);
-         annotation != nullptr && annotation->m_kind != 13 && annotation->m_anchor <= start;
-         annotation = page->m_annotations.GetIndexAnnotation(m_nextAnnotation)) {
+    if (comment != -1) {
+        if ((err = m_section->AddAnnotationMark(wtag::commentRangeEnd)) != 0) return err;
+    }
+    // Each comment's reference, in the order of the list; the reference
+    // writer takes the annotation at the next-annotation index.
+    for (long i = first; i < last; ++i) {
+        if (i == link || list.GetIndexAnnotation(i)->m_kind == 13) continue;
+        m_nextAnnotation = i;
         CStyle reference = BuildStyle(*run, run->m_start, 0);
         if ((err = WriteRun(&reference, word_run::kCommentReference)) != 0) return err;
-        ++m_nextAnnotation;
-        --m_annotationsLeft;
     }
+    m_annotationsLeft -= last - first;
+    m_nextAnnotation = last;
     return 0;
 }
 

@@ -290,5 +290,73 @@ TEST(WordTableFlow, FloatingTablesAreDrawingsUnlessLayoutIsRetained) {
     }
 }
 
+TEST(WordTableFlow, PlaceholdersInsideALinkOrCommentRunAreWritten) {
+    Document d;
+    // A link and a comment on the run holding the first table; the second
+    // table's placeholder is in the next run.
+    CPage* page = d.AddPage({Plain(std::string("see\x04"
+                                               "after\x06"
+                                               "\r")),
+                             Plain(std::string("then\x04"
+                                               "end\r"))});
+    for (uint32_t offset : {3u, 15u}) {
+        CTable table;
+        BuildTable(table, d.doc.m_wrapper, {72, 144}, {20},
+                   {{0, 72, 20, 144, 0, 0, 0, 1, 0x80FFFFFF, 0, offset == 3 ? "first\r" : "second\r"}});
+        table.textOffset = offset;
+        table.floating = 1;
+        ASSERT_EQ(page->m_tables.AddTableToList(&table), 0);
+    }
+    d.AddPage({Plain("last\r")});
+    page = d.doc.m_pages.GetIndexPage(0);  // the list may have moved
+    for (short kind : {short(1), short(13)}) {
+        CAnnotation a;
+        a.InitializeAnnotation(d.doc.m_wrapper);
+        a.m_anchor = 0;
+        a.m_kind = kind;
+        if (kind == 1) BuildText(a.m_text, {Plain("remark\r")});
+        ASSERT_EQ(page->m_annotations.AddAnnotationToList(&a), 0);
+    }
+
+    Package package;
+    FSRefInfo part{};
+    ASSERT_EQ(package.files.CreateFile(&part, 1, ":word:document.xml"), 0);
+    CXMLImages images;
+    images.InitializeImages();
+    Writer w;
+    CWordSection section;
+    section.Initialize(&w.xml, &d.doc, &package.files, package.contentTypes.fork, package.relationships.fork,
+                       &package.counter, &package.common);
+    CWordText text;
+    text.Initilize(&images, &page->m_text, &w.xml, &d.doc, &package.files, &section, part.fork,
+                   package.contentTypes.fork, package.relationships.fork, &package.counter, &package.common,
+                   0);
+    text.PreProcessPage();
+    ASSERT_EQ(text.ProcessBodyContents(), 0);
+    ASSERT_EQ(section.CloseFiles(), 0);
+    ASSERT_EQ(CXMLCommonUtilities::AddDataToFile(d.doc.m_wrapper, w.xml, part.fork), 0);
+    package.files.CloseFileHandle(part.fork);
+    images.DisposeImages(d.doc.m_wrapper);
+    const std::string xml = package.Read("word/document.xml");
+    // The comment's range around the link, the link around the run with
+    // its drawing and its page break; the reference after the range.
+    const auto link = xml.find("<w:commentRangeStart w:id=\"0\"/><w:hyperlink w:anchor=\"_R0\"><w:r>");
+    ASSERT_NE(link, std::string::npos) << xml;
+    const auto first = xml.find("first</w:t>");
+    EXPECT_LT(xml.find(">see</w:t>"), first);
+    EXPECT_LT(first, xml.find(">after</w:t>"));
+    EXPECT_LT(xml.find(">after</w:t>"), xml.find("<w:br w:type=\"page\"/>"));
+    EXPECT_LT(xml.find("<w:br w:type=\"page\"/>"), xml.find("</w:hyperlink><w:commentRangeEnd w:id=\"0\"/>"));
+    EXPECT_NE(xml.find("</w:rPr><w:commentReference w:id=\"0\"/></w:r>"), std::string::npos);
+    // The second table is drawn at its own placeholder; no carriage return
+    // reaches the text.
+    const auto second = xml.find("second</w:t>");
+    EXPECT_LT(xml.find(">then</w:t>"), second) << xml;
+    EXPECT_LT(second, xml.find(">end</w:t>"));
+    EXPECT_EQ(xml.find("\r"), std::string::npos) << xml.substr(xml.find("\r") - 200, 300);
+    package.Close();
+    EXPECT_NE(package.Read("word/comments.xml").find(">remark</w:t>"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace docx_text_test

@@ -326,9 +326,10 @@ TEST(WordTextBody, PagesBreaksAndTheFinalSection) {
     EXPECT_EQ(Count(xml, "<w:lastRenderedPageBreak/>"), 2u) << xml;
     EXPECT_LT(xml.find("<w:r><w:lastRenderedPageBreak/></w:r><w:r>"), xml.find(">two<")) << xml;
     EXPECT_GT(xml.find("<w:r><w:lastRenderedPageBreak/></w:r><w:r>"), xml.find("</w:p>"));
-    // A page break drops the rest of its paragraph except on the last page.
+    // A page break keeps the rest of its paragraph; on the last page there
+    // is no break.
     EXPECT_EQ(Count(xml, "<w:br w:type=\"page\"/>"), 1u) << xml;
-    EXPECT_EQ(xml.find("gone"), std::string::npos);
+    EXPECT_LT(xml.find("<w:br w:type=\"page\"/>"), xml.find(">gone</w:t>"));
     EXPECT_NE(xml.find(">three</w:t>"), std::string::npos);
     EXPECT_NE(xml.find(">kept</w:t>"), std::string::npos);
     // A paragraph of its end only has no run.

@@ -130,6 +130,10 @@ class CWordText {
     // The next note of the document when its placeholder is at position.
     CFootnote* NoteAt(long position) const;
     long WriteFootnote(CStyle* run);
+    // The bytes of one style run of the paragraph being written, with its
+    // placeholders, breaks and note references.
+    long WriteRunContents(CStyle* run);
+    long CloseOpenLink();
     long ProcessReference(CStyle* run);
     long WriteColor(uint32_t rgb);
 
@@ -156,6 +160,9 @@ class CWordText {
     // Set while a note reference is written whose run goes on with the
     // note's own mark.
     bool m_noteMarkFollows = false;
+    // The paragraph of the body loop and whether a w:hyperlink is open in it.
+    CParagraph* m_paragraph = nullptr;
+    bool m_linkOpen = false;
     // Section-properties blocks still due in the paragraph being written:
     // each block goes into the properties of the paragraph that its break
     // ends, since a paragraph holds at most one.
