@@ -5,6 +5,7 @@
 
 #include "engine/host_callback.h"
 #include "frame/host_selectors.h"
+#include "mac/memory.h"
 
 namespace testkit::host {
 namespace {
@@ -85,3 +86,12 @@ void reset() {
 }
 
 }  // namespace testkit::host
+
+namespace testkit {
+
+std::string handle_text(char** handle) {
+    if (handle == nullptr || !IsHandleValid(handle)) return {};
+    return std::string(*handle, static_cast<size_t>(GetHandleSize(handle)));
+}
+
+}  // namespace testkit

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "ooxml/CSSWriter.h"
-#include "test_host.h"
+#include "testkit/testkit.h"
 
 namespace {
 
@@ -13,15 +13,15 @@ constexpr XMLKeywordTable kVml = xmltable::VMLAttributeValueNames;
 class CSSWriterTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ooxml_test::NoFailures();
-        m_live = ooxml_test::LiveBlocks();
+        testkit::host::reset();
+        m_live = testkit::live_blocks();
         css.Initialize(wrapper);
         ASSERT_EQ(css.writer.AddTag(5, xmlprefix::v, xmltable::VMLTagNames, xmltag::Start, false), 0);
     }
     void TearDown() override {
-        ooxml_test::NoFailures();
+        testkit::host::reset();
         css.writer.Dispose();
-        EXPECT_EQ(ooxml_test::LiveBlocks(), m_live);
+        EXPECT_EQ(testkit::live_blocks(), m_live);
     }
     // Text after "<v:shape".
     std::string Text() const {
@@ -29,7 +29,7 @@ class CSSWriterTest : public ::testing::Test {
         return all.substr(std::string("<v:shape").size());
     }
 
-    CWrapper wrapper{ooxml_test::Callback};
+    CWrapper wrapper{testkit::host::callback};
     CCSSWriter css;
     long m_live = 0;
 };
@@ -99,7 +99,7 @@ TEST_F(CSSWriterTest, WriteAttributeFreesItsValue) {
 TEST_F(CSSWriterTest, HostFailureIsReturned) {
     // Leave less than the 300 bytes the writer keeps free, so the next piece grows.
     ASSERT_EQ(css.writer.AppendString(std::string(250, 'x').c_str()), 0);
-    ooxml_test::FailAfter(0);
+    testkit::host::fail_after(0);
     EXPECT_EQ(css.AddCSSValue(0, 0, 1, 5), tv_err::kBadBlock);
     EXPECT_EQ(css.BuildPath(CCSSWriter::kMoveTo, 2, 0, 0), tv_err::kBadBlock);
 }

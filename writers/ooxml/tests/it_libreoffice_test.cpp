@@ -8,12 +8,11 @@
 #include <string>
 
 #include "package_fixture.h"
+#include "testkit/testkit.h"
 
 namespace {
 
 using namespace ooxml_test;
-
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
 TEST(LibreOffice, ReadsTextAndCoreProperties) {
     if (access("/usr/bin/soffice", X_OK) != 0) GTEST_SKIP() << "no LibreOffice";
@@ -32,20 +31,23 @@ TEST(LibreOffice, ReadsTextAndCoreProperties) {
     std::filesystem::path out = std::filesystem::path(folder.path).parent_path() / "lo-out";
     std::filesystem::path profile = std::filesystem::path(folder.path).parent_path() / "lo-profile";
     std::filesystem::create_directories(out);
-    int status = 0;
-    std::string log = RunCommand("timeout 120 /usr/bin/soffice -env:UserInstallation=file://" +
-                                     profile.string() + " --headless --convert-to odt --outdir " +
-                                     Quote(out.string()) + " " + Quote(archive) + " 2>&1",
-                                 &status);
-    ASSERT_EQ(status, 0) << log;
+    const testkit::CommandResult convert =
+        testkit::run("timeout 120 /usr/bin/soffice -env:UserInstallation=file://" + profile.string() +
+                         " --headless --convert-to odt --outdir " + testkit::quote(out.string()) + " " +
+                         testkit::quote(archive),
+                     true);
+    const std::string& log = convert.output;
+    ASSERT_EQ(convert.status, 0) << log;
     std::filesystem::path odt = out / (std::filesystem::path(archive).stem().string() + ".odt");
     ASSERT_TRUE(std::filesystem::exists(odt)) << log;
 
     const std::string script =
         "import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
         "print(z.read(\"meta.xml\").decode()); print(z.read(\"content.xml\").decode())";
-    std::string xml = RunCommand("/usr/bin/python3 -c " + Quote(script) + " " + Quote(odt.string()), &status);
-    ASSERT_EQ(status, 0);
+    const testkit::CommandResult read =
+        testkit::run("/usr/bin/python3 -c " + testkit::quote(script) + " " + testkit::quote(odt.string()));
+    ASSERT_EQ(read.status, 0);
+    const std::string& xml = read.output;
     EXPECT_NE(xml.find("<dc:title>A &amp; B &lt;1&gt;</dc:title>"), std::string::npos) << xml;
     EXPECT_NE(xml.find("Jane Doe"), std::string::npos) << xml;
     EXPECT_NE(xml.find("first second"), std::string::npos) << xml;

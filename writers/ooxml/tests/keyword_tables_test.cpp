@@ -9,6 +9,7 @@
 
 #include "ooxml/KeywordTables.h"
 #include "ooxml/XMLWriter.h"
+#include "testkit/testkit.h"
 
 namespace {
 
@@ -98,17 +99,12 @@ TEST(KeywordTables, EntriesByPosition) {
 // Every namespace name of the tables that an OOXML schema declares must be
 // spelled as the schema spells it.
 TEST(KeywordTables, NamespaceNamesMatchTheSchemas) {
-    const char* shared = std::getenv("TV_SHARED_DIR");
-    if (!shared) GTEST_SKIP() << "TV_SHARED_DIR not set";
-    std::filesystem::path dir = std::filesystem::path(shared) / "schemas" / "ooxml";
+    const std::filesystem::path dir = testkit::shared_dir() / "schemas" / "ooxml";
     if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no schemas";
     std::string all;
     for (const auto& f : std::filesystem::recursive_directory_iterator(dir)) {
         if (f.path().extension() != ".xsd") continue;
-        std::ifstream in(f.path());
-        std::stringstream ss;
-        ss << in.rdbuf();
-        all += ss.str();
+        all += testkit::read_file(f.path());
     }
     std::set<std::string> checked;
     for (long t = 1; t <= 20; ++t) {

@@ -11,6 +11,7 @@
 #include "ooxml/CoreProperties.h"
 #include "ooxml/XMLCommonUtilities.h"
 #include "ooxml/XMLWriter.h"
+#include "testkit/testkit.h"
 
 namespace ooxml_test {
 
@@ -87,13 +88,6 @@ SummaryDate Date(int year, int month, int day, int hour, int minute, int second)
     d.tm_min = minute;
     d.tm_sec = second;
     return d;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 std::string RefPath(const FSRef& ref) {
@@ -279,31 +273,6 @@ long BuildSamplePackage(WorkFolder& folder, const SampleOptions& options, std::s
         err = files.CompressFolder(archive->c_str(), 0);
     }
     return err;
-}
-
-std::string RunCommand(const std::string& command, int* status) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) {
-        *status = -1;
-        return out;
-    }
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), p)) > 0) out.append(buf, n);
-    int rc = pclose(p);
-    *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    return out;
-}
-
-std::string SharedDir() {
-    const char* s = std::getenv("TV_SHARED_DIR");
-    return s ? s : "";
-}
-
-std::string SourceRoot() {
-    const char* s = std::getenv("TV_SOURCE_ROOT");
-    return s ? s : "";
 }
 
 }  // namespace ooxml_test

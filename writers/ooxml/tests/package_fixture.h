@@ -49,8 +49,6 @@ class Summary {
 
 SummaryDate Date(int year, int month, int day, int hour, int minute, int second);
 
-// The whole contents of a file.
-std::string ReadFile(const std::string& path);
 std::string RefPath(const FSRef& ref);
 
 struct SampleOptions {
@@ -63,10 +61,5 @@ struct SampleOptions {
 // Builds a minimal word-processing package from the options and packs it
 // into `archive` (a path beside the working folder). 0 or the first error.
 long BuildSamplePackage(WorkFolder& folder, const SampleOptions& options, std::string* archive);
-
-// Runs a command; its standard output, status in *status.
-std::string RunCommand(const std::string& command, int* status);
-std::string SharedDir();
-std::string SourceRoot();
 
 }  // namespace ooxml_test

@@ -8,12 +8,11 @@
 #include "ooxml/CoreProperties.h"
 #include "ooxml/XMLCommonUtilities.h"
 #include "package_fixture.h"
+#include "testkit/testkit.h"
 
 namespace {
 
 using namespace ooxml_test;
-
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
 class PackageTest : public ::testing::Test {
   protected:
@@ -35,7 +34,7 @@ class PackageTest : public ::testing::Test {
         if (*err != 0) return {};
         *err = write(info.fork);
         if (info.fork) folder.files.CloseFileHandle(info.fork);
-        return ReadFile(RefPath(info.file));
+        return testkit::read_file(RefPath(info.file));
     }
 
     CWrapper wrapper = HostWrapper();
@@ -55,11 +54,13 @@ TEST_F(PackageTest, SamplePackageOpensInRealReaders) {
     options.hyperlink = "http://example.com/?a=1&b=<2>";
     std::string archive;
     ASSERT_EQ(BuildSamplePackage(folder, options, &archive), 0);
-    int status = 0;
-    std::string out =
-        RunCommand("/usr/bin/python3 " + Quote(SourceRoot() + "/writers/ooxml/tests/check_package.py") + " " +
-                       Quote(archive) + " " + Quote(SharedDir() + "/schemas/ooxml") + " 2>&1",
-                   &status);
+    const testkit::CommandResult check = testkit::run(
+        "/usr/bin/python3 " +
+            testkit::quote(testkit::source_root().string() + "/writers/ooxml/tests/check_package.py") + " " +
+            testkit::quote(archive) + " " + testkit::quote(testkit::shared_dir().string() + "/schemas/ooxml"),
+        true);
+    const std::string& out = check.output;
+    const int status = check.status;
     unlink(archive.c_str());
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("\"title\": \"A & B <1>\""), std::string::npos) << out;
@@ -82,7 +83,7 @@ TEST_F(PackageTest, ContentTypesGiveEveryMediaKindAType) {
     EXPECT_EQ(info.fork, 0);
     (void)err;
     const std::string d = "<Default Extension=\"";
-    EXPECT_EQ(ReadFile(RefPath(info.file)),
+    EXPECT_EQ(testkit::read_file(RefPath(info.file)),
               "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\r"
               "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">" +
                   d + "vml\" ContentType=\"application/vnd.openxmlformats-officedocument.vmlDrawing\"/>" + d +
@@ -181,7 +182,7 @@ TEST_F(PackageTest, FilesAndPictureCopies) {
     ASSERT_EQ(folder.files.CopyPictFile(&source, &target), 0);
     EXPECT_EQ(source.fork, 0);
     EXPECT_EQ(target.fork, 0);
-    EXPECT_EQ(ReadFile(RefPath(target.file)), std::string(512, '\0') + picture);
+    EXPECT_EQ(testkit::read_file(RefPath(target.file)), std::string(512, '\0') + picture);
 
     // A source that does not exist: the error comes back and both forks close.
     FSRefInfo missing{};
@@ -194,7 +195,7 @@ TEST_F(PackageTest, FilesAndPictureCopies) {
     FSRefInfo copy{};
     ASSERT_EQ(folder.files.CreateFile(&copy, 0, ":media:image3.raw"), 0);
     ASSERT_EQ(folder.files.CopyFile(&source, &copy), 0);
-    EXPECT_EQ(ReadFile(RefPath(copy.file)), picture);
+    EXPECT_EQ(testkit::read_file(RefPath(copy.file)), picture);
 }
 
 TEST_F(PackageTest, NamesAreCheckedAndBlankFormAccepted) {

@@ -5,15 +5,15 @@
 
 #include "mac/files.h"
 #include "ooxml/XMLImages.h"
-#include "test_host.h"
+#include "testkit/testkit.h"
 
 namespace {
 
 class XMLImagesTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ooxml_test::NoFailures();
-        m_live = ooxml_test::LiveBlocks();
+        testkit::host::reset();
+        m_live = testkit::live_blocks();
         images.InitializeImages();
         const char* temp = tvmac_temp_folder();
         ASSERT_NE(temp, nullptr);
@@ -25,9 +25,9 @@ class XMLImagesTest : public ::testing::Test {
         }
     }
     void TearDown() override {
-        ooxml_test::NoFailures();
+        testkit::host::reset();
         images.DisposeImages(wrapper);
-        EXPECT_EQ(ooxml_test::LiveBlocks(), m_live);
+        EXPECT_EQ(testkit::live_blocks(), m_live);
     }
     // What a format writer does for one picture: the media number it uses.
     int64_t Use(int source, bool shared) {
@@ -38,7 +38,7 @@ class XMLImagesTest : public ::testing::Test {
         return images.imageCount;
     }
 
-    CWrapper wrapper{ooxml_test::Callback};
+    CWrapper wrapper{testkit::host::callback};
     CXMLImages images;
     std::vector<FSRef> sources;
     long m_live = 0;
@@ -79,11 +79,11 @@ TEST_F(XMLImagesTest, EmptyAndFailingRegistry) {
     EXPECT_EQ(number, -7);
     EXPECT_EQ(images.GetIndexTemporaryImage(0), nullptr);
     EXPECT_EQ(images.AddBlipFile(wrapper, &sources[0], 1, 1), 0);  // count not raised
-    ooxml_test::FailAfter(0);
+    testkit::host::fail_after(0);
     images.imageCount = 1;
     EXPECT_EQ(images.AddBlipFile(wrapper, &sources[0], 1, 1), 0);
     EXPECT_EQ(images.GetIndexTemporaryImage(0), nullptr);
-    ooxml_test::NoFailures();
+    testkit::host::reset();
     EXPECT_EQ(images.DisposeImages(wrapper), 0);
     EXPECT_EQ(images.imageCount, 0);
     EXPECT_EQ(images.sharedCapacity, 0);

@@ -4,21 +4,21 @@
 #include <string>
 
 #include "ooxml/XMLWriter.h"
-#include "test_host.h"
+#include "testkit/testkit.h"
 
 namespace {
 
 class XMLWriterTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ooxml_test::NoFailures();
-        m_live = ooxml_test::LiveBlocks();
+        testkit::host::reset();
+        m_live = testkit::live_blocks();
         writer.Initialize(wrapper);
     }
     void TearDown() override {
-        ooxml_test::NoFailures();
+        testkit::host::reset();
         writer.Dispose();
-        EXPECT_EQ(ooxml_test::LiveBlocks(), m_live) << "a block was left alive";
+        EXPECT_EQ(testkit::live_blocks(), m_live) << "a block was left alive";
     }
     std::string Text() const {
         if (!writer.GetTextHandle()) return {};
@@ -32,7 +32,7 @@ class XMLWriterTest : public ::testing::Test {
         return h;
     }
 
-    CWrapper wrapper{ooxml_test::Callback};
+    CWrapper wrapper{testkit::host::callback};
     CXMLWriter writer;
     long m_live = 0;
 };
@@ -242,11 +242,11 @@ TEST_F(XMLWriterTest, LongPiecesAndManyAppendsAreCopiedWhole) {
 TEST_F(XMLWriterTest, ToStringMovesTextAndLeavesWriterReusable) {
     char** target = Handle("untouched");
     ASSERT_EQ(writer.ToString(target), 0);  // never written: nothing happens
-    EXPECT_EQ(ooxml_test::HandleText(target), "untouched");
+    EXPECT_EQ(testkit::handle_text(target), "untouched");
 
     ASSERT_EQ(writer.AppendString("<a/>"), 0);
     ASSERT_EQ(writer.ToString(target), 0);
-    EXPECT_EQ(ooxml_test::HandleText(target), "<a/>");
+    EXPECT_EQ(testkit::handle_text(target), "<a/>");
     EXPECT_EQ(writer.Length(), 0);
     EXPECT_EQ(writer.IsNil(), 0);  // the handle is kept
     ASSERT_EQ(writer.AppendString("<b/>"), 0);
@@ -255,12 +255,12 @@ TEST_F(XMLWriterTest, ToStringMovesTextAndLeavesWriterReusable) {
 }
 
 TEST_F(XMLWriterTest, HostFailureIsReturned) {
-    ooxml_test::FailAfter(0);
+    testkit::host::fail_after(0);
     EXPECT_EQ(writer.AppendString("<a/>"), tv_err::kBadBlock);
     EXPECT_EQ(writer.IsNil(), 1);
-    ooxml_test::NoFailures();
+    testkit::host::reset();
     ASSERT_EQ(writer.AppendString("<a/>"), 0);
-    ooxml_test::FailAfter(0);
+    testkit::host::fail_after(0);
     EXPECT_EQ(writer.AppendString(std::string(600, 'x').c_str()), tv_err::kBadBlock);
     EXPECT_EQ(Text(), "<a/>");  // what was there stays
 }
@@ -295,9 +295,9 @@ TEST_F(XMLWriterTest, EscapingMembers) {
 TEST_F(XMLWriterTest, GenerateTagID) {
     char** id = nullptr;
     ASSERT_EQ(writer.GenerateTagID(1, xmltable::RMLAttributeValueNames, 12, &id, 0), 0);
-    EXPECT_EQ(ooxml_test::HandleText(id), "Id12");
+    EXPECT_EQ(testkit::handle_text(id), "Id12");
     ASSERT_EQ(writer.GenerateTagID(1, xmltable::RMLAttributeValueNames, 1, &id, 7), 0);
-    EXPECT_EQ(ooxml_test::HandleText(id), "Id17");
+    EXPECT_EQ(testkit::handle_text(id), "Id17");
     wrapper.DisposeHandle(&id);
 }
 

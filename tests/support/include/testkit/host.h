@@ -5,6 +5,8 @@
 // process-wide; reset() (or a HostScope) puts them back. Thread-safe.
 #pragma once
 
+#include <string>
+
 namespace testkit {
 
 // The code a refused allocation answers: the engine's "not a valid block".
@@ -29,6 +31,9 @@ long allocations();
 void reset();
 
 }  // namespace host
+
+// The bytes of a handle (its whole size); "" for null or an invalid handle.
+std::string handle_text(char** handle);
 
 // Resets the host when made and when it goes, so that one test's switches
 // never reach the next.
