@@ -6,9 +6,11 @@
 #include <cstring>
 
 #include "docx/WordGraphics.h"
+#include "docx/WordTable.h"
 #include "docx/WordText.h"
 #include "officemodel/CCell.h"
 #include "officemodel/CDocument.h"
+#include "officemodel/CTable.h"
 #include "officemodel/CText.h"
 
 namespace {
@@ -394,7 +396,18 @@ long CWordGraphics::WriteShapeTextBody(CShape* shape) {
         body.Initilize(mediaRegistry, bound, &cssWriter.writer, document, fileWriter, nullptr, documentFork,
                        contentTypesFork, relationshipsFork, relationshipCounter, commonData, -1);
     };
-    if (tableTextboxMode != 0) {
+    if (tableTextboxMode != 0 && boxTable != nullptr && boxTable->cells.GetNumOfCells() > 1) {
+        // A table of several cells stands in the box whole, in the box's
+        // flow rather than placed on the page again; the box's content
+        // ends with a paragraph.
+        CTable inBox = *boxTable;
+        inBox.floating = 0;
+        CWordTable table;
+        table.InitializeTable(fileWriter, &cssWriter.writer, document, relationshipsFork, contentTypesFork,
+                              documentFork, relationshipCounter, &inBox, mediaRegistry, commonData);
+        err = table.ProcessTable(nullptr);
+        if (err == 0) err = Append("<w:p/>");
+    } else if (tableTextboxMode != 0) {
         // The cell's content, written over the cell's own text; the copy
         // of the content record is released after use.
         long length = 0;

@@ -138,7 +138,9 @@ long CWordGraphics::ConvertTableToTextbox(CTable* table, CShape* shape) {
 long CWordGraphics::WriteTable(CTable* table) {
     CShape shape{};
     long err = ConvertTableToTextbox(table, &shape);
+    boxTable = table;
     if (err == 0) err = WriteShape(&shape);
+    boxTable = nullptr;
     // A cell copy that the shape writer did not take is freed here.
     long length = 0;
     if (char* slot = shape.GetPropertyData(word_shape::kText, &length); slot != nullptr && length >= 8) {

@@ -567,13 +567,16 @@ TEST_F(GraphicsTest, TextBoxWritesItsTextOnce) {
     EXPECT_LT(body.find("Boxed &#38; done"), body.find("</w:txbxContent></v:textbox>"));
 }
 
-TEST_F(GraphicsTest, TableInAShapeShowsItsFirstCell) {
+TEST_F(GraphicsTest, TableInAShapeShowsEveryCell) {
     CWrapper w = Wrapper();
     CTable table{};
     ASSERT_EQ(table.InitializeTable(w), 0);
+    int16_t left = 0;
     for (const char* words : {"First cell\r", "Second cell\r"}) {
         CCell cell{};
         cell.InitializeCell(w);
+        cell.info.SetCellRect(0, left, 20, static_cast<int16_t>(left + 72));
+        left = static_cast<int16_t>(left + 72);
         cell.content.text = MakeText(words);
         uint32_t border = 0x00336699, fill = 0x00FFFFFF;
         std::memcpy(cell.info.floatingData + 0, &border, 4);
@@ -588,9 +591,14 @@ TEST_F(GraphicsTest, TableInAShapeShowsItsFirstCell) {
     const std::string body = bench.Body();
     EXPECT_NE(body.find(" type=\"#_x0000_t202\" o:spt=\"202\""), std::string::npos) << body;
     EXPECT_NE(body.find("strokecolor=\"#336699\" filled=\"f\""), std::string::npos) << body;
-    ASSERT_NE(body.find("First cell"), std::string::npos) << body;
-    EXPECT_LT(body.find("<w:txbxContent>"), body.find("First cell"));
-    EXPECT_EQ(body.find("Second cell"), std::string::npos);
+    // The box holds the table with both cells, then a paragraph.
+    const size_t content = body.find("<w:txbxContent><w:tbl>");
+    ASSERT_NE(content, std::string::npos) << body;
+    EXPECT_LT(content, body.find("First cell"));
+    EXPECT_LT(body.find("First cell"), body.find("</w:tc><w:tc>"));
+    EXPECT_LT(body.find("</w:tc><w:tc>"), body.find("Second cell"));
+    EXPECT_NE(body.find("</w:tbl><w:p/></w:txbxContent>"), std::string::npos) << body;
+    EXPECT_EQ(body.find("<w:tblpPr"), std::string::npos);
 }
 
 TEST_F(GraphicsTest, TableWithoutCellsIsRefused) {

@@ -2,7 +2,8 @@
 // of a run that the body text opened: groups (v:group), lines, rectangles,
 // ovals, free-form paths, text boxes and picture frames (v:line, v:rect,
 // v:oval, v:shape), pictures in the text, and tables that stand in a shape
-// (a text box holding the table's first cell). Media files go to word/media
+// (a text box placed by the table's first cell, holding the whole table).
+// Media files go to word/media
 // with an image relationship of the part being written.
 //
 // One object per graphics object, used as: construct, InitializeGraphics,
@@ -130,8 +131,8 @@ class CWordGraphics {
     long WriteImageTemplate();
     long AddImageTemplateReference();
     long WriteTextboxStyle(const unsigned char* textboxData);
-    // Fills shape (initialised here) as a text box made from the table's
-    // first cell; paramErr (-50) for a table without cells.
+    // Fills shape (initialised here) as a text box placed and framed by the
+    // table's first cell; paramErr (-50) for a table without cells.
     long ConvertTableToTextbox(CTable* table, CShape* shape);
     long WriteTable(CTable* table);
 
@@ -147,6 +148,8 @@ class CWordGraphics {
     CWordCommonData* commonData = nullptr;
     uint8_t groupMode = 0;
     uint8_t tableTextboxMode = 0;
+    // The table WriteTable puts into a text box (borrowed for that call).
+    CTable* boxTable = nullptr;
 
   private:
     long Flush();
