@@ -6,7 +6,7 @@
 
 #include "frame/cofif.h"
 #include "mac/mac.h"
-#include "test_host.h"
+#include "testkit/testkit.h"
 
 namespace {
 struct Seen {
@@ -33,7 +33,7 @@ class Entry : public ::testing::Test {
   protected:
     void SetUp() override {
         g_seen = Seen{};
-        test_host::reset();
+        testkit::host::reset();
         doc_ = NewHandleClear(c_cofifdata::kSize);
         std::memset(host_block_, 0, sizeof host_block_);
         tv::store_le<uint64_t>(host_block_ + 84, 0x1122334457574244ull);  // id 'WWBD' in the low half
@@ -52,7 +52,7 @@ class Entry : public ::testing::Test {
         std::memcpy(param_.bytes8, "ABCDEFGH", 8);
         std::memcpy(param_.bytes54, "abcdefgh", 8);
         rec_ = plug_in_api_interface_io_rec{};
-        rec_.callback = test_host::callback;
+        rec_.callback = testkit::host::callback;
         rec_.host_block = host_block_;
         rec_.command = plugin_cmd::kWrite;
         rec_.param_block = &param_;
@@ -97,7 +97,7 @@ TEST_F(Entry, OnlyAWriteOfACofifDocumentReachesTheWriter) {
 TEST_F(Entry, FilterRecordCarriesTheParameterFields) {
     ASSERT_EQ(plugin_main(&rec_), 0);
     const filter_api_interface_io_rec& f = g_seen.filter;
-    EXPECT_EQ(+f.callback, test_host::callback);
+    EXPECT_EQ(+f.callback, testkit::host::callback);
     EXPECT_EQ(+f.host_value_b, 0xB);
     EXPECT_EQ(+f.host_value_a, 0xA);
     EXPECT_EQ(+f.filter_id, 0x57574244);
@@ -115,14 +115,14 @@ TEST_F(Entry, FilterRecordCarriesTheParameterFields) {
     EXPECT_EQ(+f.value120, 86);
     EXPECT_EQ(+f.options, options_);
     EXPECT_EQ(+f.edit_records, nullptr);
-    EXPECT_EQ(g_seen.callback, test_host::callback);
+    EXPECT_EQ(g_seen.callback, testkit::host::callback);
     // The document is locked through the host and stays locked.
-    EXPECT_EQ(test_host::calls(host_sel::kLockHandle), 1);
-    EXPECT_EQ(test_host::calls(host_sel::kUnlockHandle), 0);
+    EXPECT_EQ(testkit::host::calls(host_sel::kLockHandle), 1);
+    EXPECT_EQ(testkit::host::calls(host_sel::kUnlockHandle), 0);
     // After the write the document holds the callback and the pointer to
     // the ended filter record.
     auto* doc = reinterpret_cast<c_cofifdata*>(*doc_);
-    EXPECT_EQ(doc->get_call_back_function(), test_host::callback);
+    EXPECT_EQ(doc->get_call_back_function(), testkit::host::callback);
     EXPECT_EQ(static_cast<void*>(doc->get_filter_record()), g_seen.filter_pointer);
     HUnlock(doc_);
 }

@@ -8,19 +8,11 @@
 #include <string>
 
 #include "mac/mac.h"
-#include "test_host.h"
+#include "testkit/testkit.h"
 
 namespace {
 
-class HostMemory : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        test_host::reset();
-        live_ = tvmac_live_block_count();
-    }
-    void TearDown() override { EXPECT_EQ(tvmac_live_block_count(), live_); }
-    long live_ = 0;
-};
+class HostMemory : public testkit::LeakCheck {};
 
 TEST_F(HostMemory, RefusesBadBlocksWithoutAskingTheHost) {
     char** stale = NewHandle(8);
@@ -31,17 +23,17 @@ TEST_F(HostMemory, RefusesBadBlocksWithoutAskingTheHost) {
         long result;
         long selector;
     } cases[] = {
-        {"resize of a null handle", cofif_oursethandlesize(test_host::callback, nullptr, &size),
+        {"resize of a null handle", cofif_oursethandlesize(testkit::host::callback, nullptr, &size),
          host_sel::kResizeHandle},
-        {"resize of a freed handle", cofif_oursethandlesize(test_host::callback, stale, &size),
+        {"resize of a freed handle", cofif_oursethandlesize(testkit::host::callback, stale, &size),
          host_sel::kResizeHandle},
-        {"resize of a null pointer", cofif_oursetpointersize(test_host::callback, nullptr, &size),
+        {"resize of a null pointer", cofif_oursetpointersize(testkit::host::callback, nullptr, &size),
          host_sel::kResizePointer},
         {"new handle without a callback", cofif_ournewhandle(nullptr, nullptr, 8), host_sel::kNewHandle},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.result, tv_err::kBadBlock) << c.what;
-        EXPECT_EQ(test_host::calls(c.selector), 0) << c.what;
+        EXPECT_EQ(testkit::host::calls(c.selector), 0) << c.what;
     }
 }
 
@@ -49,69 +41,69 @@ TEST_F(HostMemory, SizeQueriesAnswerZeroForInvalidBlocks) {
     char** stale = NewHandle(8);
     DisposeHandle(stale);
     long size = 99;
-    cofif_ourgethandlesize(test_host::callback, stale, &size);
+    cofif_ourgethandlesize(testkit::host::callback, stale, &size);
     EXPECT_EQ(size, 0);
     size = 99;
-    cofif_ourgetpointersize(test_host::callback, nullptr, &size);
+    cofif_ourgetpointersize(testkit::host::callback, nullptr, &size);
     EXPECT_EQ(size, 0);
-    EXPECT_EQ(test_host::calls(host_sel::kHandleSize) + test_host::calls(host_sel::kPointerSize), 0);
+    EXPECT_EQ(testkit::host::calls(host_sel::kHandleSize) + testkit::host::calls(host_sel::kPointerSize), 0);
 }
 
 TEST_F(HostMemory, HandleLifecycleGoesThroughTheHost) {
     char** h = nullptr;
-    ASSERT_EQ(cofif_ournewhandle(test_host::callback, &h, 10), 0);
+    ASSERT_EQ(cofif_ournewhandle(testkit::host::callback, &h, 10), 0);
     ASSERT_NE(h, nullptr);
     long size = 40;
-    EXPECT_EQ(cofif_oursethandlesize(test_host::callback, h, &size), 0);
+    EXPECT_EQ(cofif_oursethandlesize(testkit::host::callback, h, &size), 0);
     long got = 0;
-    cofif_ourgethandlesize(test_host::callback, h, &got);
+    cofif_ourgethandlesize(testkit::host::callback, h, &got);
     EXPECT_EQ(got, 40);
-    cofif_ourhlock(test_host::callback, h);
-    EXPECT_EQ(test_host::calls(host_sel::kLockHandle), 1);
-    cofif_ourhunlock(test_host::callback, h);
+    cofif_ourhlock(testkit::host::callback, h);
+    EXPECT_EQ(testkit::host::calls(host_sel::kLockHandle), 1);
+    cofif_ourhunlock(testkit::host::callback, h);
     // Unlocking reaches the host even for a null handle.
-    cofif_ourhunlock(test_host::callback, nullptr);
-    EXPECT_EQ(test_host::calls(host_sel::kUnlockHandle), 2);
+    cofif_ourhunlock(testkit::host::callback, nullptr);
+    EXPECT_EQ(testkit::host::calls(host_sel::kUnlockHandle), 2);
     // Locking a null handle does nothing.
-    cofif_ourhlock(test_host::callback, nullptr);
-    EXPECT_EQ(test_host::calls(host_sel::kLockHandle), 1);
+    cofif_ourhlock(testkit::host::callback, nullptr);
+    EXPECT_EQ(testkit::host::calls(host_sel::kLockHandle), 1);
 
-    EXPECT_EQ(cofif_ourdisposehandle(test_host::callback, &h), 0);
+    EXPECT_EQ(cofif_ourdisposehandle(testkit::host::callback, &h), 0);
     EXPECT_EQ(h, nullptr);
-    EXPECT_EQ(cofif_ourdisposehandle(test_host::callback, &h), 0);  // null: nothing asked
-    EXPECT_EQ(test_host::calls(host_sel::kDisposeHandle), 1);
+    EXPECT_EQ(cofif_ourdisposehandle(testkit::host::callback, &h), 0);  // null: nothing asked
+    EXPECT_EQ(testkit::host::calls(host_sel::kDisposeHandle), 1);
 }
 
 TEST_F(HostMemory, DisposeClearsTheVariableWhateverTheHostAnswers) {
     char** h = NewHandle(4);
-    test_host::refuse(host_sel::kDisposeHandle, -108);
+    testkit::host::refuse(host_sel::kDisposeHandle, -108);
     char** var = h;
-    EXPECT_EQ(cofif_ourdisposehandle(test_host::callback, &var), 0);
+    EXPECT_EQ(cofif_ourdisposehandle(testkit::host::callback, &var), 0);
     EXPECT_EQ(var, nullptr);
     DisposeHandle(h);
 }
 
 TEST_F(HostMemory, HostRefusalIsPassedOn) {
-    test_host::refuse(host_sel::kNewHandle, -108);
+    testkit::host::refuse(host_sel::kNewHandle, -108);
     char** h = nullptr;
-    EXPECT_EQ(cofif_ournewhandle(test_host::callback, &h, 8), -108);
+    EXPECT_EQ(cofif_ournewhandle(testkit::host::callback, &h, 8), -108);
     EXPECT_EQ(h, nullptr);
 }
 
 TEST_F(HostMemory, PointerBlocks) {
     char* p = nullptr;
-    ASSERT_EQ(cofif_ournewpointer(test_host::callback, &p, 12), 0);
+    ASSERT_EQ(cofif_ournewpointer(testkit::host::callback, &p, 12), 0);
     long size = 0;
-    cofif_ourgetpointersize(test_host::callback, p, &size);
+    cofif_ourgetpointersize(testkit::host::callback, p, &size);
     EXPECT_EQ(size, 12);
     long bigger = 64;
-    EXPECT_EQ(cofif_oursetpointersize(test_host::callback, &p, &bigger), 0);
-    EXPECT_EQ(cofif_ourdisposepointer(test_host::callback, p), 0);
+    EXPECT_EQ(cofif_oursetpointersize(testkit::host::callback, &p, &bigger), 0);
+    EXPECT_EQ(cofif_ourdisposepointer(testkit::host::callback, p), 0);
 }
 
 TEST_F(HostMemory, PlacementNewLeavesTheBlockInTheVariable) {
     char** h = nullptr;
-    void* object = new (test_host::callback, &h) char[24];
+    void* object = new (testkit::host::callback, &h) char[24];
     EXPECT_EQ(object, nullptr);
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(GetHandleSize(h), 24);

@@ -10,19 +10,15 @@
 
 #include "frame/cofif.h"
 #include "mac/mac.h"
-#include "test_host.h"
+#include "testkit/testkit.h"
 
 namespace {
 
-class Records : public ::testing::Test {
+class Records : public testkit::LeakCheck {
   protected:
-    void SetUp() override {
-        test_host::reset();
-        live_ = tvmac_live_block_count();
-    }
     void TearDown() override {
         for (char** h : handles_) DisposeHandle(h);
-        EXPECT_EQ(tvmac_live_block_count(), live_);
+        testkit::LeakCheck::TearDown();
     }
     // An iterator object over `count` zeroed records of `size` bytes.
     template <class It>
@@ -34,7 +30,7 @@ class Records : public ::testing::Test {
         It* it = reinterpret_cast<It*>(*object);
         it->set_records_handle(records);
         it->set_rec_size(static_cast<long>(size));
-        it->setinterfacecallback(test_host::callback);
+        it->setinterfacecallback(testkit::host::callback);
         it->get_nth_record(1);
         return it;
     }
@@ -42,7 +38,6 @@ class Records : public ::testing::Test {
         return static_cast<const unsigned char*>(it->get_record());
     }
     std::vector<char**> handles_;
-    long live_ = 0;
 };
 
 // One field: set `stored` through the setter, expect `bytes` at `offset`
@@ -265,10 +260,10 @@ TEST_F(Records, IteratorHandleRules) {
     char** object = NewHandleClear(c_iterator_object::kObjectSize);
     handles_.push_back(object);
     auto* it = reinterpret_cast<c_style*>(*object);
-    it->setinterfacecallback(test_host::callback);
+    it->setinterfacecallback(testkit::host::callback);
     EXPECT_TRUE(it->ishandlenil());
     EXPECT_EQ(it->sethandlesize(100), tv_err::kNoRecordsHandle);
-    EXPECT_EQ(test_host::calls(host_sel::kResizeHandle), 0);
+    EXPECT_EQ(testkit::host::calls(host_sel::kResizeHandle), 0);
     EXPECT_EQ(it->gettbuffindex(), 0u);  // no records: no crash
 
     ASSERT_EQ(it->init(c_style::kRecordSize, 2), 0);
@@ -282,7 +277,7 @@ TEST_F(Records, IteratorHandleRules) {
     EXPECT_EQ(it->gettbuffindex(), 0u);
     it->disposeinterfacehandle();
     EXPECT_TRUE(it->ishandlenil());
-    EXPECT_EQ(test_host::calls(host_sel::kDisposeHandle), 1);
+    EXPECT_EQ(testkit::host::calls(host_sel::kDisposeHandle), 1);
 }
 
 TEST_F(Records, FontNameHandleIsFreedOnce) {
@@ -293,7 +288,7 @@ TEST_F(Records, FontNameHandleIsFreedOnce) {
     f->disposefonthandle();
     EXPECT_EQ(f->get_font_name(), nullptr);
     f->disposefonthandle();
-    EXPECT_EQ(test_host::calls(host_sel::kDisposeHandle), 1);
+    EXPECT_EQ(testkit::host::calls(host_sel::kDisposeHandle), 1);
 }
 
 TEST_F(Records, DocumentRoot) {
@@ -310,12 +305,12 @@ TEST_F(Records, DocumentRoot) {
 
     // Fork and resource numbers: the low 16 bits, sign-extended.
     filter_api_interface_io_rec filter{};
-    filter.callback = test_host::callback;
+    filter.callback = testkit::host::callback;
     filter.output_fork = 65535;
     filter.res_file = 0x00010005;
     EXPECT_EQ(doc->get_filerefnum(), 0);  // no filter record yet
     doc->set_data(&filter);
-    EXPECT_EQ(doc->get_call_back_function(), test_host::callback);
+    EXPECT_EQ(doc->get_call_back_function(), testkit::host::callback);
     EXPECT_EQ(doc->get_filerefnum(), -1);
     EXPECT_EQ(doc->get_resfilerefnum(), 5);
     doc->set_filerefnum(0x12345);
@@ -340,7 +335,7 @@ TEST_F(Records, PageBreakCount) {
     handles_.push_back(h);
     handles_.push_back(objects);
     auto* doc = reinterpret_cast<c_cofifdata*>(*h);
-    doc->set_call_back_function(test_host::callback);
+    doc->set_call_back_function(testkit::host::callback);
     EXPECT_EQ(doc->get_no_of_page_breaks(), 0);
     auto* objs = reinterpret_cast<c_object*>(*objects);
     short types[4] = {6, 2, 6, 6};
@@ -422,8 +417,8 @@ TEST_F(Records, TableDataDisposal) {
     t->set_table_info(&frame);
     t->set_cell_info(&cells);
     t->set_border_info(&borders);
-    t->disposecofiftabledata(test_host::callback);
-    EXPECT_EQ(test_host::calls(host_sel::kDisposeHandle), 3);
+    t->disposecofiftabledata(testkit::host::callback);
+    EXPECT_EQ(testkit::host::calls(host_sel::kDisposeHandle), 3);
     c_area** areas = reinterpret_cast<c_area**>(1);
     t->get_cellareainfo(&areas);
     EXPECT_EQ(areas, nullptr);

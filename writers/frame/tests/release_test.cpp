@@ -7,45 +7,37 @@
 
 #include "frame/cofif.h"
 #include "mac/mac.h"
-#include "test_host.h"
+#include "testkit/testkit.h"
 
 namespace {
 
-class Release : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        test_host::reset();
-        live_ = tvmac_live_block_count();
-    }
-    void TearDown() override { EXPECT_EQ(tvmac_live_block_count(), live_); }
-    long live_ = 0;
-};
+class Release : public testkit::LeakCheck {};
 
 TEST_F(Release, PresentationStartsEmptyAndDeletesWhatItHolds) {
-    c_presentation* p = c_presentation::Create(test_host::callback);
+    c_presentation* p = c_presentation::Create(testkit::host::callback);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->GetPageTransition(), nullptr);
     EXPECT_EQ(p->GetTransitionInfo(), nullptr);
-    EXPECT_EQ(p->Delete(test_host::callback), 0);
-    EXPECT_EQ(test_host::calls(host_sel::kDisposePointer), 1);
+    EXPECT_EQ(p->Delete(testkit::host::callback), 0);
+    EXPECT_EQ(testkit::host::calls(host_sel::kDisposePointer), 1);
 
-    p = c_presentation::Create(test_host::callback);
-    c_page_transition* pages = c_page_transition::Create(test_host::callback);
+    p = c_presentation::Create(testkit::host::callback);
+    c_page_transition* pages = c_page_transition::Create(testkit::host::callback);
     std::memset(static_cast<void*>(pages), 0, c_iterator_object::kObjectSize);
-    pages->setinterfacecallback(test_host::callback);
+    pages->setinterfacecallback(testkit::host::callback);
     ASSERT_EQ(pages->init(c_page_transition::kRecordSize, 2), 0);
     pages->get_nth_record(2);
     pages->SetPageTransition(cofif_page_transition{4, 1});
     EXPECT_EQ(pages->GetPageTransition()->page, 4);
     p->SetPageTransition(pages);
-    EXPECT_EQ(p->Delete(test_host::callback), 0);
+    EXPECT_EQ(p->Delete(testkit::host::callback), 0);
 }
 
 TEST_F(Release, BookmarksFreeTheirNames) {
-    c_bookmark* b = c_bookmark::Create(test_host::callback);
+    c_bookmark* b = c_bookmark::Create(testkit::host::callback);
     ASSERT_NE(b, nullptr);
     std::memset(static_cast<void*>(b), 0, c_iterator_object::kObjectSize);
-    b->setinterfacecallback(test_host::callback);
+    b->setinterfacecallback(testkit::host::callback);
     ASSERT_EQ(b->init(c_bookmark::kRecordSize, 2), 0);
     for (unsigned i = 1; i <= 2; ++i) {
         b->get_nth_record(i);
@@ -56,29 +48,29 @@ TEST_F(Release, BookmarksFreeTheirNames) {
     }
     b->get_nth_record(1);
     EXPECT_EQ(b->GetBookmark()->number, 1);
-    EXPECT_EQ(b->Delete(test_host::callback), 0);
-    EXPECT_EQ(test_host::calls(host_sel::kDisposeHandle), 3);  // two names, the records
+    EXPECT_EQ(b->Delete(testkit::host::callback), 0);
+    EXPECT_EQ(testkit::host::calls(host_sel::kDisposeHandle), 3);  // two names, the records
 
     // Without a records handle only the block goes.
-    b = c_bookmark::Create(test_host::callback);
+    b = c_bookmark::Create(testkit::host::callback);
     std::memset(static_cast<void*>(b), 0, c_iterator_object::kObjectSize);
-    test_host::reset();
-    EXPECT_EQ(b->Delete(test_host::callback), 0);
-    EXPECT_EQ(test_host::calls(host_sel::kDisposeHandle), 0);
-    EXPECT_EQ(test_host::calls(host_sel::kDisposePointer), 1);
+    testkit::host::reset();
+    EXPECT_EQ(b->Delete(testkit::host::callback), 0);
+    EXPECT_EQ(testkit::host::calls(host_sel::kDisposeHandle), 0);
+    EXPECT_EQ(testkit::host::calls(host_sel::kDisposePointer), 1);
 }
 
 TEST_F(Release, TableOfContentsDeletesEveryPart) {
-    c_table_of_contents* toc = c_table_of_contents::Create(test_host::callback);
+    c_table_of_contents* toc = c_table_of_contents::Create(testkit::host::callback);
     ASSERT_NE(toc, nullptr);
     toc->Init();
     toc->SetTextDocument(nullptr);
-    EXPECT_EQ(toc->Delete(test_host::callback), 0);  // all null: only the block
+    EXPECT_EQ(toc->Delete(testkit::host::callback), 0);  // all null: only the block
 
-    toc = c_table_of_contents::Create(test_host::callback);
+    toc = c_table_of_contents::Create(testkit::host::callback);
     toc->Init();
     c_para* paras = reinterpret_cast<c_para*>(NewPtrClear(c_iterator_object::kObjectSize));
-    paras->setinterfacecallback(test_host::callback);
+    paras->setinterfacecallback(testkit::host::callback);
     ASSERT_EQ(paras->init(c_para::kRecordSize, 1), 0);
     int** tabs = reinterpret_cast<int**>(NewHandle(8));
     paras->set_tabinfo(tabs);
@@ -86,27 +78,27 @@ TEST_F(Release, TableOfContentsDeletesEveryPart) {
     auto* td = reinterpret_cast<c_textdocument*>(NewPtrClear(c_textdocument::kSize));
     td->setprintinfo(reinterpret_cast<THPrint>(NewHandle(tprint::kSize)));
     toc->SetTextDocument(td);
-    EXPECT_EQ(toc->Delete(test_host::callback), 0);
+    EXPECT_EQ(toc->Delete(testkit::host::callback), 0);
 }
 
 TEST_F(Release, PrintInformationRecords) {
-    c_print_info* info = c_print_info::Create(test_host::callback);
+    c_print_info* info = c_print_info::Create(testkit::host::callback);
     ASSERT_NE(info, nullptr);
     info->Init();
     EXPECT_TRUE(info->ishandlenil());
-    info->setinterfacecallback(test_host::callback);
+    info->setinterfacecallback(testkit::host::callback);
     ASSERT_EQ(info->init(c_print_info::kRecordSize, 1), 0);
     info->SetPrintInfo(cofif_print_info{1, 2, 3, 4, 792, 612, 1, 5});
     EXPECT_EQ(info->GetPrintInfo()->last_page, 5);
-    EXPECT_EQ(info->Delete(test_host::callback), 0);
+    EXPECT_EQ(info->Delete(testkit::host::callback), 0);
 }
 
 TEST_F(Release, TemporaryFileList) {
     char** h = NewHandleClear(c_cofifdata::kSize);
     auto* doc = reinterpret_cast<c_cofifdata*>(*h);
-    doc->set_call_back_function(test_host::callback);
+    doc->set_call_back_function(testkit::host::callback);
     doc->DisposeTempFileRedData();  // no list: nothing
-    EXPECT_EQ(test_host::calls(host_sel::kDisposeHandle), 0);
+    EXPECT_EQ(testkit::host::calls(host_sel::kDisposeHandle), 0);
 
     FSRef folder, first, second;
     ASSERT_EQ(tvmac_PathMakeRefAny(tvmac_temp_folder(), &folder), noErr);
@@ -178,7 +170,7 @@ TEST_F(Release, EditRecordsAndTheirTables) {
     char** unknown = NewHandle(4);
     char** rec = make_edit(unknown);
     auto* edit = reinterpret_cast<tedit_rec*>(rec);
-    dispose_edit_record_of_kiv(test_host::callback, reinterpret_cast<tedit_rec**>(rec));
+    dispose_edit_record_of_kiv(testkit::host::callback, reinterpret_cast<tedit_rec**>(rec));
     (void)edit;
     EXPECT_TRUE(IsHandleValid(unknown));  // kind 8 is neither released nor an error
     DisposeHandle(unknown);
@@ -191,7 +183,7 @@ TEST_F(Release, EditRecordsAndTheirTables) {
     tv::store_ptr(*block + 16, NewHandleClear(kSize));
     tv::store_ptr(*block + kEditRecordsFurtherOff, NewHandle(4));
     filter_api_interface_io_rec filter{};
-    filter.callback = test_host::callback;
+    filter.callback = testkit::host::callback;
     dispose_all_edit_recs(&filter);  // none: nothing
     filter.edit_records = block;
     dispose_all_edit_recs(&filter);
@@ -199,7 +191,7 @@ TEST_F(Release, EditRecordsAndTheirTables) {
     DisposeHandle(spare);
     DisposeHandle(block);
 
-    dispose_edit_record_of_kiv(test_host::callback, nullptr);
+    dispose_edit_record_of_kiv(testkit::host::callback, nullptr);
 }
 
 TEST_F(Release, EditRecordCountsBeyondTheirBlocksStop) {
@@ -209,7 +201,7 @@ TEST_F(Release, EditRecordCountsBeyondTheirBlocksStop) {
     tv::store_le<int32_t>(*rec + kRunCountOff, 1000000);
     tv::store_ptr(*rec + kItemsOff, NewHandleClear(kItemEntrySize));
     tv::store_le<int32_t>(*rec + kItemCountOff, 500);
-    dispose_edit_record_of_kiv(test_host::callback, reinterpret_cast<tedit_rec**>(rec));
+    dispose_edit_record_of_kiv(testkit::host::callback, reinterpret_cast<tedit_rec**>(rec));
 }
 
 }  // namespace
