@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "testkit/testkit.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -21,22 +23,10 @@ constexpr double kOrder = 0.97;
 // Files checked for reading order as well.
 const char* const kTwoColumns = "026-latex-multicolumn_multicolumn.pdf";
 
-std::string env(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
-
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 class TextCorpus : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(TextCorpus, HoldsTheWordsOfEveryFile) {
-    const std::string shared = env("TV_SHARED_DIR"), bin = env("TV_BIN_DIR"), root = env("TV_SOURCE_ROOT");
-    const fs::path samples = fs::path(shared) / "corpus" / "samples";
+    const fs::path samples = testkit::corpus("samples");
     if (!fs::is_directory(samples)) GTEST_SKIP() << "no corpus at " << samples;
     std::vector<std::string> pdfs;
     for (const auto& e : fs::directory_iterator(samples))
@@ -44,19 +34,16 @@ TEST_P(TextCorpus, HoldsTheWordsOfEveryFile) {
     std::sort(pdfs.begin(), pdfs.end());
     ASSERT_FALSE(pdfs.empty());
 
-    std::string command = "/usr/bin/python3 " + quote(root + "/writers/text/tests/corpus_recall.py") + " " +
-                          quote(bin + "/tessivarox-cli") + " " + quote(GetParam());
-    for (const auto& p : pdfs) command += " " + quote(p);
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
+    std::string command =
+        "/usr/bin/python3 " +
+        testkit::quote((testkit::source_root() / "writers/text/tests/corpus_recall.py").string()) + " " +
+        testkit::quote((testkit::bin_dir() / "tessivarox-cli").string()) + " " + testkit::quote(GetParam());
+    for (const auto& p : pdfs) command += " " + testkit::quote(p);
+    const testkit::CommandResult measured = testkit::run(command);
+    ASSERT_EQ(measured.status, 0) << command;
     std::map<std::string, std::string> lines;
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, pipe)) {
-        std::string line(buffer);
-        if (!line.empty() && line.back() == '\n') line.pop_back();
-        lines[line.substr(0, line.find(' '))] = line;
-    }
-    ASSERT_EQ(pclose(pipe), 0) << command;
+    std::istringstream output(measured.output);
+    for (std::string line; std::getline(output, line);) lines[line.substr(0, line.find(' '))] = line;
 
     for (const auto& p : pdfs) {
         const std::string name = fs::path(p).filename().string();

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "frame/entry.h"
+#include "testkit/testkit.h"
 
 const std::string WriterHarness::kOldContents(64, 'z');
 
@@ -68,37 +69,23 @@ std::string WriterHarness::output() {
 
 void WriterHarness::check_every_failed_allocation(char** document, const char* type, long min_requests) {
     host_sel::callback_t saved = callback;
-    callback = failing_host::callback;
-    failing_host::fail_at = 0;
-    failing_host::requests = 0;
+    callback = testkit::host::callback;
+    testkit::host::reset();
     ASSERT_EQ(write(document, type), 0);
     const std::string whole = output();
-    const long requests = failing_host::requests;
+    const long requests = testkit::host::allocations();
     ASSERT_GT(requests, min_requests);
     for (long k = 1; k <= requests; ++k) {
         reset_output();
-        failing_host::fail_at = k;
-        failing_host::requests = 0;
+        testkit::host::fail_at(k);
         if (write(document, type) != 0)
             EXPECT_EQ(output(), kOldContents) << type << " request " << k;
         else
             EXPECT_LE(output().size(), whole.size()) << type << " request " << k;
     }
-    failing_host::fail_at = 0;
+    testkit::host::reset();
     callback = saved;
 }
-
-namespace failing_host {
-long fail_at = 0;
-long requests = 0;
-
-long callback(long selector, void* a, void* b) {
-    if (selector == host_sel::kNewHandle || selector == host_sel::kResizeHandle) {
-        if (++requests == fail_at) return -108;  // out of memory
-    }
-    return tv_host_callback(selector, a, b);
-}
-}  // namespace failing_host
 
 namespace doc_edit {
 

@@ -23,7 +23,8 @@ class WriterHarness : public ::testing::Test {
     std::string output();
     // Puts the old contents back into the output file.
     void reset_output();
-    // Fails each host allocation of a write of `document` in turn: a failed
+    // Fails each host allocation of a write of `document` in turn (the
+    // shared kit's failing host): a failed
     // write leaves the old file alone, a finished one is never longer than
     // the whole output. The write makes more than `min_requests` requests.
     void check_every_failed_allocation(char** document, const char* type, long min_requests);
@@ -37,14 +38,6 @@ class WriterHarness : public ::testing::Test {
     FSIORefNum fork_ = 0;
     long live_blocks_ = 0;
 };
-
-// A host callback whose n-th request for a new or larger handle fails
-// (n counted from 1; 0 never fails); counts the requests.
-namespace failing_host {
-extern long fail_at;
-extern long requests;
-long callback(long selector, void* a, void* b);
-}  // namespace failing_host
 
 // Edits of a built document, for texts the builder's conventions do not
 // give on their own.
