@@ -325,6 +325,7 @@ long CWordDocument::BuildPages() {
     common.bodyRelationshipsFork = documentRelationshipsFork;
     section->Initialize(&writer.writer, &document, &fileWriter, contentTypesFork, documentRelationshipsFork,
                         &relationshipCounter, &common);
+    section->SetMediaRegistry(&images);
 
     if ((err = AddDefaultDocumentData(fork)) != 0) {
         fileWriter.CloseFileHandle(fork);

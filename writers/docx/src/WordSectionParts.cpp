@@ -4,9 +4,11 @@
 #include <string>
 
 #include "WordMarkup.h"
+#include "WordPackageParts.h"
 #include "docx/WordCommonData.h"
 #include "docx/WordSection.h"
 #include "docx/WordText.h"
+#include "officemodel/CCell.h"
 #include "ooxml/XMLCommonUtilities.h"
 
 using wml::Attr;
@@ -118,7 +120,7 @@ long CWordSection::BuildHeaderFooter(short kind, CHeaderFooter* record) {
 
     FSRefInfo file{};
     long err = m_fileWriter->CreateFile(&file, 1, (":word:" + stem).c_str());
-    if (err == 0) err = AddHeaderFooterPart(kind, record, file.fork);
+    if (err == 0) err = AddHeaderFooterPart(kind, record, file.fork, stem);
     if (err == 0)
         err = AddRelationship(m_wrapper, m_relationshipsFork, relationship, header ? kRelHeader : kRelFooter,
                               stem, 0);
@@ -134,18 +136,60 @@ long CWordSection::BuildHeaderFooter(short kind, CHeaderFooter* record) {
     return err;
 }
 
-long CWordSection::AddHeaderFooterPart(short kind, CHeaderFooter* record, int fork) {
+long CWordSection::AddHeaderFooterPart(short kind, CHeaderFooter* record, int fork,
+                                       const std::string& partName) {
     const bool header = kind == CHeaderFooter::kHeader || kind == CHeaderFooter::kEvenHeader;
     const short root = header ? wtag::hdr : wtag::ftr;
+    const bool objects =
+        record->m_images.GetImagesCount() > 0 || record->m_graphics.groups.GetGroupCount() > 0;
     CXMLWriter writer;
     writer.Initialize(m_wrapper);
     long err = BuildDefaultData(root, &writer);
-    if (err == 0)
-        err = WritePlainText(writer, m_document, &record->m_text, this, m_contentTypesFork,
-                             m_relationshipsFork, m_sharedCounter, m_common, true);
+    if (err == 0) {
+        if (objects && m_images != nullptr && m_common != nullptr && !partName.empty())
+            err = WriteHeaderFooterObjects(writer, record, fork, partName);
+        else
+            err = WritePlainText(writer, m_document, &record->m_text, this, m_contentTypesFork,
+                                 m_relationshipsFork, m_sharedCounter, m_common, true);
+    }
     if (err == 0) err = wml::Close(writer, root);
     if (err == 0) err = CXMLCommonUtilities::AddDataToFile(m_wrapper, writer, fork);
     writer.Dispose();
+    return err;
+}
+
+long CWordSection::WriteHeaderFooterObjects(CXMLWriter& writer, CHeaderFooter* record, int fork,
+                                            const std::string& partName) {
+    FSRefInfo rels{};
+    long err = m_fileWriter->CreateFile(&rels, 1, (":word:_rels:" + partName + ".rels").c_str());
+    if (err == 0) err = word_parts::WriteText(*m_fileWriter, rels.fork, word_parts::kRelationshipsStart);
+    // The text is read as a cell's content is: its pictures and drawings are
+    // the header's own lists. The record keeps its lists.
+    CCellAreaInformation area{};
+    area.text = record->m_text;
+    area.graphics = record->m_graphics;
+    area.images = record->m_images;
+    area.tables = nullptr;
+    area.annotations.InitializeAnnotationList(m_wrapper);
+    area.wrapper = m_wrapper;
+    // The part numbers its own relationships, and the picture shape type
+    // the body may hold is not visible here.
+    long counter = 0;
+    const uint8_t bodyTemplate = m_common->imageTemplateWritten;
+    m_common->imageTemplateWritten = 0;
+    if (err == 0) {
+        CWordText body;
+        body.Initilize(m_images, &record->m_text, &writer, m_document, m_fileWriter, this, fork,
+                       m_contentTypesFork, rels.fork, &counter, m_common, -1);
+        err = record->m_text.m_paragraphs.GetParagraphCount() > 0 ? body.ProcessTables(&area)
+                                                                  : body.WriteParagraph(-1);
+    }
+    m_common->imageTemplateWritten = bodyTemplate;
+    if (err == 0) err = word_parts::WriteText(*m_fileWriter, rels.fork, word_parts::kRelationshipsEnd);
+    if (rels.fork != 0) {
+        const long closed = m_fileWriter->CloseFileHandle(rels.fork);
+        if (err == 0) err = closed;
+    }
     return err;
 }
 

@@ -8,6 +8,7 @@
 #include "docx/WordSection.h"
 #include "docx/WordText.h"
 #include "text_fixture.h"
+#include "word_fixture.h"
 
 namespace docx_text_test {
 namespace {
@@ -617,6 +618,58 @@ TEST(WordTextBody, ASectionAfterOneWithoutHeaderKeepsItsOwn) {
     b.package.Close();
     EXPECT_NE(b.package.Read("word/header1.xml").find(">Two</w:t>"), std::string::npos);
     EXPECT_NE(b.package.Read("word/footer1.xml").find(">Foot</w:t>"), std::string::npos);
+}
+
+TEST(WordTextBody, HeaderPicturesAreKeptWithTheirOwnRelationships) {
+    Document d;
+    // The writer's resources hold the picture shape type.
+    unsigned char options[236] = {};
+    filter_api_interface_io_rec filter{};
+    filter.callback = HostCallback;
+    filter.options = options;
+    filter.filter_id = static_cast<int32_t>(word_test::ResourceFile());
+    d.doc.m_filter.SetFilterRecord(&filter);
+    d.AddPage({docx_text_test::Plain("body\r")});
+    d.AddHeaderFooter(1, CHeaderFooter::kHeader,
+                      {docx_text_test::Plain(std::string("Logo\x1D"
+                                                         "Co\r"))});
+    CHeaderFooter* header = d.doc.m_headersFooters.GetHeaderFooter(1, CHeaderFooter::kHeader);
+    ASSERT_NE(header, nullptr);
+    const FSRef file = word_test::MakeFile("logo.png", "PNG!");
+    CImages image{};
+    image.InitialiseImages(d.doc.m_wrapper);
+    std::memcpy(image.m_info.m_fileRef, &file, sizeof file);
+    image.m_info.m_value = 1;
+    image.m_width = 100;
+    image.m_height = 50;
+    image.m_imageType = 0x504E4766;  // 'PNGf'
+    ASSERT_EQ(header->m_images.AddImagesToList(&image), 0);
+
+    Body b(d);
+    ASSERT_EQ(b.package.files.CreateFolder(":word:media"), 0);
+    CXMLImages images;
+    images.InitializeImages();
+    b.section.SetMediaRegistry(&images);
+    b.package.counter = 4;
+    const std::string xml = b.All();
+    EXPECT_NE(xml.find("<w:headerReference r:id=\"rId5\" w:type=\"default\"/>"), std::string::npos) << xml;
+    b.package.Close();
+    images.DisposeImages(d.doc.m_wrapper);
+    // The picture stands between the header's words, named by the header's
+    // own relationship, with its shape type in the same part.
+    const std::string part = b.package.Read("word/header1.xml");
+    const size_t picture = part.find("<v:imagedata r:id=\"rId1\"/>");
+    ASSERT_NE(picture, std::string::npos) << part;
+    EXPECT_LT(part.find(">Logo</w:t>"), part.find("<v:shapetype id=\"_x0000_t75\""));
+    EXPECT_LT(picture, part.find(">Co</w:t>"));
+    EXPECT_EQ(SchemaErrors(part), "");
+    EXPECT_NE(b.package.Read("word/_rels/header1.xml.rels")
+                  .find("<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+                        "2006/relationships/image\" Target=\"media/image1.png\"/></Relationships>"),
+              std::string::npos)
+        << b.package.Read("word/_rels/header1.xml.rels");
+    EXPECT_EQ(b.package.Read("word/media/image1.png"), "PNG!");
+    EXPECT_EQ(b.package.Read("word/_rels/document.xml.rels").find("media/"), std::string::npos);
 }
 
 TEST(WordTextBody, ExternalLinkTargets) {

@@ -7,6 +7,7 @@
 long CHeaderFooter::InitializeHeaderFooter(CWrapper wrapper) {
     m_text.InitializeText(wrapper);
     m_graphics.InitializeGraphics(wrapper);
+    m_images.InitializeImagesList(wrapper);
     m_section = 0;
     m_kind = 0;
     return 0;
@@ -14,8 +15,10 @@ long CHeaderFooter::InitializeHeaderFooter(CWrapper wrapper) {
 
 long CHeaderFooter::DisposeHeaderFooter() {
     long err = m_text.DisposeText();
-    if (err != 0) return err;
-    return m_graphics.DisposeGraphics();
+    const long graphics = m_graphics.DisposeGraphics();
+    const long images = m_images.DisposeImagesList();
+    if (err == 0) err = graphics;
+    return err != 0 ? err : images;
 }
 
 CHeaderFooter* CHeaderFooterList::GetHeaderFooter(long section, short kind) const {
@@ -62,10 +65,10 @@ long CHeaderFooterList::ProcessHeaderFooterData(c_cofifdata* document, unsigned 
             record.InitializeHeaderFooter(w);
             record.m_text = common.m_text;
             record.m_graphics = common.m_graphics;
+            record.m_images = common.m_images;
             record.m_section = s;
             record.m_kind = k.kind;
-            // Pictures, tables and annotations of a header are not kept: free them.
-            common.m_images.DisposeImagesList();
+            // Tables and annotations of a header are not kept: free them.
             common.m_tables.DisposeTableList();
             common.m_annotations.DisposeAnnotationList();
             if (err == 0) err = AddHeaderFooterToList(&record);

@@ -11,10 +11,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "officemodel/CDocument.h"
 #include "officemodel/CWrapper.h"
 #include "ooxml/FileWriter.h"
+#include "ooxml/XMLImages.h"
 #include "ooxml/XMLWriter.h"
 
 struct CWordCommonData;
@@ -47,10 +49,18 @@ class CWordSection {
     // Ends the open footnote, endnote and comment parts.
     long CloseFiles();
 
+    // The package's media registry (borrowed): with it, the pictures and
+    // drawings of headers and footers are written, each part with a
+    // relationships part of its own; without it they are passed over.
+    void SetMediaRegistry(CXMLImages* images) { m_images = images; }
+
     // Headers and footers (kinds CHeaderFooter::kHeader ... kEvenFooter).
     CHeaderFooter* CheckHeaderFooter(short kind) const;
     long BuildHeaderFooter(short kind, CHeaderFooter* headerFooter);
-    long AddHeaderFooterPart(short kind, CHeaderFooter* headerFooter, int fork);
+    // partName ("header1.xml") names the part's relationships part; empty:
+    // the text is written without its pictures and drawings.
+    long AddHeaderFooterPart(short kind, CHeaderFooter* headerFooter, int fork,
+                             const std::string& partName = std::string());
     long AddHeaderFooterReference(short kind, long relationshipNumber);
 
     // Notes: the note into its part, its reference into the body writer.
@@ -86,6 +96,10 @@ class CWordSection {
     uint64_t GetCommentCounter() const { return m_commentCounter; }
 
   private:
+    // The text with its pictures and drawings, relationships in
+    // word/_rels/<partName>.rels.
+    long WriteHeaderFooterObjects(CXMLWriter& writer, CHeaderFooter* record, int fork,
+                                  const std::string& partName);
     long AddNoteReference(CFootnote* note, bool endnote, bool markFollows);
     // Creates the footnotes or endnotes part; a part that cannot be
     // registered is closed again.
@@ -110,6 +124,7 @@ class CWordSection {
     int m_endnotesFork = 0;
     int m_commentsFork = 0;
     CWordCommonData* m_common = nullptr;
+    CXMLImages* m_images = nullptr;
     unsigned char m_endnotesAtSectionEnd = 0;
     unsigned char m_evenAndOddHeaders = 0;
 };

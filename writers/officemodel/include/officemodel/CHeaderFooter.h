@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "officemodel/CImages.h"
 #include "officemodel/CShape.h"
 #include "officemodel/CText.h"
 #include "officemodel/RecordList.h"
@@ -18,7 +19,8 @@ class CHeaderFooter {
 
     CText m_text;
     CGraphics m_graphics;
-    int64_t m_section;  // from 1
+    CImagesList m_images;  // pictures in the text (a letterhead logo)
+    int64_t m_section;     // from 1
     int16_t m_kind;
 };
 
