@@ -319,14 +319,14 @@ void join_across_columns(page_model& page) {
     }
 }
 
-// Ruled tables, and tables drawn with rules across only, from the page's
-// rules.
+// Ruled tables, tables drawn with rules across only, and tables set apart
+// by white space alone.
 std::vector<table> find_tables(const std::vector<shape>& shapes, const std::vector<text_line>& lines,
                                float page_height) {
     std::vector<segment> rules = rules_from_shapes(shapes);
     std::vector<table> tables = tables_from_rules(rules);
     for (table& t : tables_from_hrules(rules, lines, tables, page_height)) tables.push_back(std::move(t));
-    return tables;
+    return tables_from_alignment(lines, std::move(tables));
 }
 
 // Underlines and strikes among the rules no table claims (a rule under a

@@ -4,6 +4,7 @@
 // cells, each relation carrying the text of both cells.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -273,6 +274,96 @@ TEST(TablesTest, IcdarAdjacencyRelationsOfRuledTables) {
     // Guards against a collapse of the grid or cell text assignment.
     EXPECT_GT(recall, 0.9);
     EXPECT_GT(precision, 0.9);
+}
+
+// The relations of every table the reader found in `doc`.
+std::multiset<relation> found_relations(const reader::document_model& doc,
+                                        const std::set<int>* pages = nullptr) {
+    std::multiset<relation> out;
+    for (const auto& page : doc.pages)
+        if (!pages || pages->count(page.number + 1))
+            for (const auto& tb : page.tables) {
+                std::vector<gt_cell> cells;
+                for (const auto& c : tb.cells)
+                    cells.push_back(
+                        {c.row, c.row + c.row_span - 1, c.col, c.col + c.col_span - 1, cell_text(c)});
+                relations_of(cells, out);
+            }
+    return out;
+}
+
+// Tables set without rules: every table of the truth counts, and every
+// table found on the pages the truth covers counts against it (the truth of
+// this set has no boxes, and some of it covers only a document's first page).
+TEST(TablesTest, IcdarAdjacencyRelationsOfStreamTables) {
+    const char* shared = std::getenv("TV_SHARED_DIR");
+    ASSERT_NE(shared, nullptr);
+    fs::path dir = fs::path(shared) / "corpus" / "stream-tables";
+    ASSERT_TRUE(fs::is_directory(dir));
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().extension() == ".pdf") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    double f1_sum = 0;
+    for (const fs::path& pdf : files) {
+        std::string stem = pdf.stem().string();
+        std::multiset<relation> truth_rel;
+        std::set<int> truth_pages;
+        for (const gt_table& t : load_truth(dir / (stem + "-str.xml"))) {
+            truth_pages.insert(t.page);
+            std::vector<gt_cell> cells = t.cells;
+            for (gt_cell& c : cells) c.text = truth_text_ascii(c.text);
+            relations_of(cells, truth_rel);
+        }
+        reader::read_request req;
+        req.pictures = false;
+        req.links = false;
+        reader::document_model doc;
+        ASSERT_EQ(reader::read_document(pdf.string(), req, doc), 0) << stem;
+        if (const char* only = std::getenv("TV_TABLES_DUMP"); only && stem == only && std::getenv("TV_LINES"))
+            for (const auto& page : doc.pages)
+                for (const auto& tb : page.tables)
+                    for (const auto& c : tb.cells)
+                        for (const auto& pp : c.paragraphs)
+                            for (const auto& l : pp.lines) {
+                                std::printf("line %.1f %.1f %.1f %.1f base %.1f: ", l.box.x0, l.box.y0,
+                                            l.box.x1, l.box.y1, l.baseline);
+                                for (const auto& g : l.glyphs) std::printf("%c[%.1f]", char(g.c), g.box.x0);
+                                std::printf("\n");
+                            }
+        if (const char* only = std::getenv("TV_TABLES_DUMP"); only && stem == only)
+            for (const auto& page : doc.pages)
+                for (const auto& tb : page.tables) {
+                    std::printf("table on page %d: %d x %d, %zu borders\n", page.number + 1, tb.rows(),
+                                tb.cols(), tb.borders.size());
+                    int row = -1;
+                    for (const auto& c : tb.cells) {
+                        if (c.row != row) std::printf("\n  ");
+                        row = c.row;
+                        std::printf("%s%s | ", cell_text(c).c_str(), c.col_span > 1 ? "<span>" : "");
+                    }
+                    std::printf("\n");
+                }
+        std::multiset<relation> found_rel = found_relations(doc, &truth_pages), pool = truth_rel;
+        size_t correct = 0;
+        for (const relation& r : found_rel) {
+            auto it = pool.find(r);
+            if (it != pool.end()) {
+                pool.erase(it);
+                correct++;
+            }
+        }
+        double p = found_rel.empty() ? 0 : double(correct) / double(found_rel.size());
+        double r = truth_rel.empty() ? 0 : double(correct) / double(truth_rel.size());
+        double f1 = p + r > 0 ? 2 * p * r / (p + r) : 0;
+        std::printf("stream table %-28s precision %.3f recall %.3f F1 %.3f (truth %zu, found %zu)\n",
+                    stem.c_str(), p, r, f1, truth_rel.size(), found_rel.size());
+        f1_sum += f1;
+    }
+    ASSERT_FALSE(files.empty());
+    double mean = f1_sum / double(files.size());
+    std::printf("stream tables: %zu files, mean F1 %.3f\n", files.size(), mean);
+    EXPECT_GT(mean, 0.0);
 }
 
 }  // namespace

@@ -93,6 +93,15 @@ std::vector<table> tables_from_rules(const std::vector<segment>& rules);
 std::vector<table> tables_from_hrules(const std::vector<segment>& rules, const std::vector<text_line>& lines,
                                       const std::vector<table>& taken, float page_height);
 
+// Tables without rules: runs of at least three rows whose words stand in
+// two columns or more kept apart by white strips that run through every
+// row. Rows are the baselines; a word or a title line over a column gap
+// makes a spanning cell. Running text in columns, lists, contents pages
+// and code listings are no tables. Answers `found` (the drawn tables) with
+// the new tables after them; a drawn table whose rules part no columns
+// takes the columns its text is aligned in.
+std::vector<table> tables_from_alignment(const std::vector<text_line>& lines, std::vector<table> found);
+
 // Splits the rows of a ruled table whose body rows are not ruled: a grid
 // row whose text stands on baselines shared by two columns or more is cut
 // between those baselines. Rows with cells spanning rows stay whole.

@@ -1,0 +1,530 @@
+// Tables without rules: runs of lines whose words stand in columns kept
+// apart by white space alone. Rows are the text's baselines, columns the
+// white strips that run through the whole run of lines. Two columns of
+// prose, lists with hanging indents, contents pages and code listings are
+// aligned too and are told apart by what their columns hold.
+#include <algorithm>
+#include <cmath>
+
+#include "reader/layout.h"
+
+namespace reader {
+
+namespace {
+
+constexpr float k_row_tol = 0.4f;       // baselines closer than this many sizes are one row
+constexpr float k_word_gap = 0.2f;      // a gap of this many sizes between glyphs parts words
+constexpr float k_cell_gap = 1.0f;      // a gap of this many sizes parts the cells of a row
+constexpr float k_row_gap = 3.0f;       // more space than this many sizes between rows ends a table
+constexpr int k_max_plain_run = 3;      // more single-cell rows than this in a row end a table
+constexpr size_t k_min_rows = 3;        // a table has at least this many rows of several cells
+constexpr float k_min_col_gap = 2.0f;   // a column gap is at least this wide (points)
+constexpr int k_crossing_share = 10;    // one row in this many may cross a column gap
+constexpr size_t k_max_cols = 30;       // more columns than this is no table
+constexpr float k_wordy = 4.5f;         // cells of this many words on average are prose
+constexpr size_t k_title_cols = 3;      // a phrase over this many columns is one spanning cell
+constexpr size_t k_max_lines = 20000;   // pages of more lines are not searched
+constexpr float k_edge_tol = 1.5f;      // edges this close (points) are one
+constexpr float k_mono_spread = 0.08f;  // glyph widths this uniform are a fixed-pitch font
+
+struct word {
+    rect box;
+    int line = 0;        // index into the selected lines
+    int first = 0;       // first glyph in that line
+    int last = 0;        // one past the last glyph
+    int phrase = 0;      // words of one phrase stand a word space apart
+    bool number = true;  // digits and number punctuation only
+};
+
+struct row {
+    float base = 0, size = 0;
+    rect box;
+    std::vector<word> words;  // left to right
+    int cells = 0;            // runs of words parted by wide gaps
+    bool leaders = false;     // a dot leader runs between two of them
+};
+
+bool is_leader(char32_t c) { return c == U'.' || c == 0x2026 || c == 0x00B7; }
+
+bool is_number_char(char32_t c) {
+    return (c >= U'0' && c <= U'9') || c == U',' || c == U'.' || c == U'-' || c == U'%' || c == U'(' ||
+           c == U')' || c == U'+' || c == 0x2212;
+}
+
+// The words of line `li`: runs of glyphs parted by spaces, by gaps wider
+// than a word space, and by dot leaders (three dots or more).
+void words_of(const text_line& l, int li, std::vector<word>& out, bool& leaders) {
+    const std::vector<glyph>& g = l.glyphs;
+    size_t i = 0;
+    while (i < g.size()) {
+        if (g[i].c == U' ') {
+            i++;
+            continue;
+        }
+        size_t dots = i;
+        while (dots < g.size() && (is_leader(g[dots].c) || (g[dots].c == U' ' && dots > i))) dots++;
+        size_t n_dots = 0;
+        for (size_t k = i; k < dots; k++) n_dots += is_leader(g[k].c) ? 1 : 0;
+        if (n_dots >= 3) {
+            leaders = true;
+            i = dots;
+            continue;
+        }
+        word w;
+        w.line = li;
+        w.first = int(i);
+        w.box = g[i].box;
+        size_t k = i;
+        for (; k < g.size(); k++) {
+            if (g[k].c == U' ') break;
+            if (k > i && g[k].box.x0 - g[k - 1].box.x1 > k_word_gap * std::max(g[k].size, 1.0f)) break;
+            w.box.add(g[k].box);
+            w.number = w.number && is_number_char(g[k].c);
+        }
+        w.last = int(k);
+        out.push_back(w);
+        i = k;
+    }
+}
+
+// Rows of the selected lines, top to bottom, each with its words.
+std::vector<row> rows_of(const std::vector<const text_line*>& lines) {
+    std::vector<int> order(lines.size());
+    for (size_t i = 0; i < order.size(); i++) order[i] = int(i);
+    std::sort(order.begin(), order.end(),
+              [&](int a, int b) { return lines[size_t(a)]->baseline < lines[size_t(b)]->baseline; });
+    std::vector<row> rows;
+    for (int li : order) {
+        const text_line& l = *lines[size_t(li)];
+        float size = std::max(l.size(), 1.0f);
+        if (rows.empty() || l.baseline - rows.back().base > k_row_tol * std::min(size, rows.back().size)) {
+            rows.push_back(row());
+            rows.back().base = l.baseline;
+            rows.back().size = size;
+            rows.back().box = l.box;
+        }
+        row& r = rows.back();
+        r.box.add(l.box);
+        r.size = std::max(r.size, size);
+        bool leaders = false;
+        words_of(l, li, r.words, leaders);
+        r.leaders = r.leaders || leaders;
+    }
+    for (row& r : rows) {
+        std::sort(r.words.begin(), r.words.end(),
+                  [](const word& a, const word& b) { return a.box.x0 < b.box.x0; });
+        r.cells = r.words.empty() ? 0 : 1;
+        int phrase = 0;
+        for (size_t k = 0; k < r.words.size(); k++) {
+            if (k > 0) {
+                float gap = r.words[k].box.x0 - r.words[k - 1].box.x1;
+                bool other_line = r.words[k].line != r.words[k - 1].line;
+                if (gap > k_cell_gap * r.size || other_line) {
+                    r.cells++;
+                    phrase++;
+                }
+            }
+            r.words[k].phrase = phrase;
+        }
+    }
+    return rows;
+}
+
+// Runs of rows that may hold a table: rows of several cells close under
+// one another, with at most a few single-cell rows between them (wrapped
+// text, a group's heading).
+std::vector<std::pair<size_t, size_t>> candidate_runs(const std::vector<row>& rows) {
+    std::vector<std::pair<size_t, size_t>> out;
+    size_t i = 0;
+    while (i < rows.size()) {
+        if (rows[i].cells < 2) {
+            i++;
+            continue;
+        }
+        size_t end = i + 1, last_multi = i, multi = 1;
+        int plain = 0;
+        while (end < rows.size()) {
+            float gap = rows[end].box.y0 - rows[end - 1].box.y1;
+            if (gap > k_row_gap * std::max(rows[end].size, rows[end - 1].size)) break;
+            if (rows[end].cells >= 2) {
+                plain = 0;
+                last_multi = end;
+                multi++;
+            } else if (++plain > k_max_plain_run)
+                break;
+            end++;
+        }
+        if (multi >= k_min_rows) out.push_back({i, last_multi + 1});
+        i = last_multi + 1;
+    }
+    return out;
+}
+
+struct strip {
+    float x = 0, width = 0;
+};
+
+// The white strips that run through the words of a run of rows (at most
+// `allowed` words may cross one), between its first and last ink.
+std::vector<strip> white_strips(const std::vector<row>& rows, size_t a, size_t b, float x0, float x1,
+                                int allowed) {
+    int bins = int(x1 - x0) + 2;
+    std::vector<int> cover(size_t(std::max(bins, 1)), 0);
+    for (size_t r = a; r < b; r++)
+        for (const word& w : rows[r].words)
+            for (int x = std::max(0, int(w.box.x0 - x0 + 0.5f));
+                 x <= std::min(bins - 1, int(w.box.x1 - x0 - 0.5f)); x++)
+                cover[size_t(x)]++;
+    std::vector<strip> seps;
+    int run = 0, first = -1;
+    for (int x = 0; x < bins; x++) {
+        if (cover[size_t(x)] <= allowed) {
+            run++;
+            continue;
+        }
+        if (first >= 0 && float(run) >= k_min_col_gap)
+            seps.push_back({x0 + float(x) - float(run) / 2, float(run)});
+        if (first < 0) first = x;
+        run = 0;
+    }
+    return seps;
+}
+
+// Whether strips[which] parts two columns rather than two words of
+// one: in a third of the rows that have words on both sides next to it
+// those words stand a cell gap apart, or the words right of it start on
+// one edge while the gap before them varies (figures set flush right
+// beside a column set flush left).
+bool parts_columns(const std::vector<row>& rows, size_t a, size_t b, const std::vector<strip>& strips,
+                   size_t which) {
+    float x = strips[which].x;
+    size_t n_adj = 0, n_cell = 0;
+    float r_lo = 1e9f, r_hi = -1e9f, g_lo = 1e9f, g_hi = -1e9f;
+    for (size_t r = a; r < b; r++) {
+        const std::vector<word>& ws = rows[r].words;
+        for (size_t k = 1; k < ws.size(); k++) {
+            if (ws[k - 1].box.x1 > x || ws[k].box.x0 < x) continue;
+            // Where several strips fall into one gap, the widest parts it.
+            bool widest = true;
+            for (const strip& o : strips)
+                if (o.x > ws[k - 1].box.x1 && o.x < ws[k].box.x0 && o.width > strips[which].width)
+                    widest = false;
+            if (!widest) continue;
+            n_adj++;
+            float gap = ws[k].box.x0 - ws[k - 1].box.x1;
+            if (gap > k_cell_gap * rows[r].size || ws[k].phrase != ws[k - 1].phrase) {
+                n_cell++;
+                continue;
+            }
+            r_lo = std::min(r_lo, ws[k].box.x0);
+            r_hi = std::max(r_hi, ws[k].box.x0);
+            g_lo = std::min(g_lo, gap);
+            g_hi = std::max(g_hi, gap);
+        }
+    }
+    if (n_cell > 0 && n_cell * 3 >= n_adj) return true;
+    return n_adj - n_cell >= k_min_rows && r_hi - r_lo <= k_edge_tol && g_hi - g_lo > k_edge_tol;
+}
+
+// Fills t.cells from the words of rows [a, b): a word that crosses a
+// column boundary spans those columns, and so does a phrase (words a word
+// space apart) over more than k_title_cols columns (a title line).
+void fill_cells(table& t, const std::vector<row>& rows, size_t a, size_t b) {
+    size_t ncols = t.col_x.size() - 1;
+    auto col_of = [&](float x) {
+        size_t c = 0;
+        while (c + 1 < ncols && x > t.col_x[c + 1]) c++;
+        return c;
+    };
+    for (size_t r = a; r < b; r++) {
+        std::vector<size_t> reach(ncols);
+        for (size_t c = 0; c < ncols; c++) reach[c] = c;
+        const std::vector<word>& ws = rows[r].words;
+        for (size_t k = 0; k < ws.size();) {
+            size_t m = k;
+            while (m < ws.size() && ws[m].phrase == ws[k].phrase) m++;
+            size_t c0 = col_of(ws[k].box.x0 + 1), c1 = col_of(ws[m - 1].box.x1 - 1);
+            if (c1 + 1 - c0 > k_title_cols)
+                reach[c0] = std::max(reach[c0], c1);
+            else
+                for (size_t q = k; q < m; q++) {
+                    size_t w0 = col_of(ws[q].box.x0 + 1), w1 = col_of(ws[q].box.x1 - 1);
+                    reach[w0] = std::max(reach[w0], w1);
+                }
+            k = m;
+        }
+        size_t ri = r - a;
+        for (size_t c = 0; c < ncols;) {
+            size_t end = reach[c];
+            for (size_t k = c + 1; k <= end && k < ncols; k++) end = std::max(end, reach[k]);
+            table_cell cell;
+            cell.row = int(ri);
+            cell.col = int(c);
+            cell.col_span = int(end - c + 1);
+            cell.box = {t.col_x[c], t.row_y[ri], t.col_x[end + 1], t.row_y[ri + 1]};
+            t.cells.push_back(std::move(cell));
+            c = end + 1;
+        }
+    }
+}
+
+// Per column: how many rows hold words in it, and their words per row.
+struct column_use {
+    size_t rows = 0, words = 0, numbers = 0;
+};
+
+std::vector<column_use> column_uses(const table& t, const std::vector<row>& rows, size_t a, size_t b) {
+    size_t ncols = t.col_x.size() - 1;
+    std::vector<column_use> use(ncols);
+    for (size_t r = a; r < b; r++) {
+        std::vector<size_t> n(ncols, 0), nums(ncols, 0);
+        for (const word& w : rows[r].words) {
+            size_t c = 0;
+            while (c + 1 < ncols && w.box.cx() > t.col_x[c + 1]) c++;
+            n[c]++;
+            nums[c] += w.number ? 1 : 0;
+        }
+        for (size_t c = 0; c < ncols; c++)
+            if (n[c]) {
+                use[c].rows++;
+                use[c].words += n[c];
+                use[c].numbers += nums[c];
+            }
+    }
+    return use;
+}
+
+// The text of the words of column `c` in row r.
+std::u32string column_text(const table& t, const row& r, size_t c,
+                           const std::vector<const text_line*>& lines) {
+    std::u32string s;
+    size_t ncols = t.col_x.size() - 1;
+    for (const word& w : r.words) {
+        size_t k = 0;
+        while (k + 1 < ncols && w.box.cx() > t.col_x[k + 1]) k++;
+        if (k != c) continue;
+        if (!s.empty()) s.push_back(U' ');
+        const text_line& l = *lines[size_t(w.line)];
+        for (int g = w.first; g < w.last; g++) s.push_back(l.glyphs[size_t(g)].c);
+    }
+    return s;
+}
+
+// A list label: a bullet sign, or a number or letter followed by "." or
+// ")" or set in parentheses.
+bool list_label(const std::u32string& s) {
+    if (s.empty()) return false;
+    if (s.size() <= 2 && (s[0] == 0x2022 || s[0] == 0x25CF || s[0] == 0x25E6 || s[0] == 0x2013 ||
+                          s[0] == U'-' || s[0] == U'*' || s[0] == 0x25AA || s[0] == 0x25A0 || s[0] >= 0xF000))
+        return true;
+    if (s.size() > 6) return false;
+    char32_t last = s.back();
+    bool body_ok = true;
+    size_t from = s[0] == U'(' ? 1 : 0;
+    for (size_t i = from; i + 1 < s.size(); i++) {
+        char32_t c = s[i];
+        bool alnum = (c >= U'0' && c <= U'9') || (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
+        if (!alnum && c != U'.') body_ok = false;
+    }
+    return body_ok && s.size() >= 2 && (last == U'.' || last == U')');
+}
+
+bool page_number(const std::u32string& s, long& value) {
+    if (s.empty() || s.size() > 4) return false;
+    value = 0;
+    for (char32_t c : s) {
+        if (c < U'0' || c > U'9') return false;
+        value = value * 10 + long(c - U'0');
+    }
+    return true;
+}
+
+// What is aligned but no table: two columns or more of running text; a
+// list (labels beside text); a contents page (text, then page numbers that
+// grow down the page); a code listing (a fixed-pitch font with code's
+// punctuation).
+bool aligned_but_no_table(const table& t, const std::vector<row>& rows, size_t a, size_t b,
+                          const std::vector<const text_line*>& lines) {
+    size_t ncols = t.col_x.size() - 1;
+    std::vector<column_use> use = column_uses(t, rows, a, b);
+    size_t wordy = 0, used = 0;
+    for (const column_use& u : use) {
+        if (!u.rows) continue;
+        used++;
+        if (float(u.words) >= k_wordy * float(u.rows) && u.numbers * 2 < u.words) wordy++;
+    }
+    if (used < 2 || wordy >= 2) return true;
+    // The first used column holds list labels.
+    size_t first = 0;
+    while (first < ncols && !use[first].rows) first++;
+    size_t labels = 0, label_rows = 0;
+    for (size_t r = a; r < b; r++) {
+        std::u32string s = column_text(t, rows[r], first, lines);
+        if (s.empty()) continue;
+        label_rows++;
+        labels += list_label(s) ? 1 : 0;
+    }
+    if (label_rows && labels * 10 >= label_rows * 8) return true;
+    // Contents: the last used column holds page numbers in order.
+    size_t last = ncols;
+    while (last > 0 && !use[last - 1].rows) last--;
+    if (last > 0 && used <= 3) {
+        size_t numbers = 0, ordered = 0, filled = 0, leaders = 0;
+        long prev = -1;
+        for (size_t r = a; r < b; r++) {
+            leaders += rows[r].leaders ? 1 : 0;
+            std::u32string s = column_text(t, rows[r], last - 1, lines);
+            if (s.empty()) continue;
+            filled++;
+            long v = 0;
+            if (!page_number(s, v)) continue;
+            numbers++;
+            if (v >= prev) ordered++;
+            prev = v;
+        }
+        if (filled >= 3 && numbers * 10 >= filled * 9 &&
+            (ordered * 10 >= numbers * 9 || leaders * 2 >= b - a))
+            return true;
+    }
+    // Code: glyphs of one width and code's punctuation on many rows.
+    double sum = 0, sum2 = 0;
+    size_t n = 0, code_rows = 0;
+    for (size_t r = a; r < b; r++) {
+        bool code = false;
+        for (const word& w : rows[r].words) {
+            const text_line& l = *lines[size_t(w.line)];
+            for (int g = w.first; g < w.last; g++) {
+                const glyph& gl = l.glyphs[size_t(g)];
+                double rel = gl.box.width() / std::max(gl.size, 1.0f);
+                sum += rel;
+                sum2 += rel * rel;
+                n++;
+                if (gl.c == U'{' || gl.c == U'}' || gl.c == U';' || gl.c == U'=' || gl.c == U'(' ||
+                    gl.c == U'<')
+                    code = true;
+            }
+        }
+        code_rows += code ? 1 : 0;
+    }
+    if (n > 0) {
+        double mean = sum / double(n), var = sum2 / double(n) - mean * mean;
+        bool fixed_pitch = mean > 0 && std::sqrt(std::max(var, 0.0)) < k_mono_spread * mean;
+        if (fixed_pitch && code_rows * 4 >= b - a) return true;
+    }
+    return false;
+}
+
+// The table over rows [a, b), or none.
+bool table_of_run(const std::vector<row>& rows, size_t a, size_t b,
+                  const std::vector<const text_line*>& lines, table& t) {
+    rect box = rows[a].box;
+    for (size_t r = a; r < b; r++) box.add(rows[r].box);
+    std::vector<strip> strips = white_strips(rows, a, b, box.x0, box.x1, int(b - a) / k_crossing_share);
+    std::vector<float> seps;
+    for (size_t k = 0; k < strips.size(); k++)
+        if (parts_columns(rows, a, b, strips, k)) seps.push_back(strips[k].x);
+    if (seps.empty() || seps.size() + 1 > k_max_cols) return false;
+    t = table();
+    t.box = box;
+    t.col_x.push_back(box.x0);
+    t.col_x.insert(t.col_x.end(), seps.begin(), seps.end());
+    t.col_x.push_back(box.x1);
+    t.row_y.push_back(box.y0);
+    for (size_t r = a + 1; r < b; r++) {
+        float y = rows[r - 1].box.y1 < rows[r].box.y0 ? (rows[r - 1].box.y1 + rows[r].box.y0) / 2
+                                                      : (rows[r - 1].base + rows[r].base) / 2;
+        t.row_y.push_back(std::max(y, t.row_y.back()));
+    }
+    t.row_y.push_back(box.y1);
+    fill_cells(t, rows, a, b);
+    if (aligned_but_no_table(t, rows, a, b, lines)) return false;
+    // Most rows hold words in two cells or more.
+    size_t multi = 0;
+    for (size_t r = a; r < b; r++) {
+        size_t cells = 0;
+        for (const table_cell& c : t.cells) {
+            if (c.row != int(r - a)) continue;
+            bool any = false;
+            for (const word& w : rows[r].words)
+                any = any || (w.box.cx() >= c.box.x0 && w.box.cx() <= c.box.x1);
+            cells += any ? 1 : 0;
+        }
+        multi += cells >= 2 ? 1 : 0;
+    }
+    return multi * 2 >= b - a;
+}
+
+bool centre_inside(const rect& r, const rect& box) {
+    return r.cx() >= box.x0 && r.cx() <= box.x1 && r.cy() >= box.y0 && r.cy() <= box.y1;
+}
+
+// The horizontal lines with text whose centres fall outside all `tables`
+// (or inside `within` when it is given).
+std::vector<const text_line*> select_lines(const std::vector<text_line>& lines,
+                                           const std::vector<table>& tables, const rect* within) {
+    std::vector<const text_line*> out;
+    for (const text_line& l : lines) {
+        if (!l.horizontal || l.glyphs.empty()) continue;
+        if (std::all_of(l.glyphs.begin(), l.glyphs.end(), [](const glyph& g) { return g.c == U' '; }))
+            continue;
+        if (within) {
+            if (centre_inside(l.box, *within)) out.push_back(&l);
+            continue;
+        }
+        bool in_table = false;
+        for (const table& t : tables) in_table = in_table || centre_inside(l.box, t.box);
+        if (!in_table) out.push_back(&l);
+    }
+    return out;
+}
+
+// A table drawn with rules that part its rows but no columns: one column,
+// or horizontal rules only.
+bool no_drawn_columns(const table& t) {
+    if (t.cols() <= 1) return true;
+    return std::none_of(t.borders.begin(), t.borders.end(), [](const segment& s) { return !s.horizontal(); });
+}
+
+// The columns of a drawn table whose columns are set apart by white space
+// alone; the drawn rules stay its borders. Answers false where the white
+// space holds no more columns than the table has.
+bool regrid_by_alignment(table& t, const std::vector<text_line>& lines) {
+    std::vector<const text_line*> inside = select_lines(lines, {}, &t.box);
+    if (inside.size() > k_max_lines) return false;
+    std::vector<row> rows = rows_of(inside);
+    if (rows.size() < 2) return false;
+    table n;
+    if (!table_of_run(rows, 0, rows.size(), inside, n) || n.cols() <= t.cols()) return false;
+    // The drawn frame is the table's extent.
+    n.col_x.front() = std::min(n.col_x.front(), t.box.x0);
+    n.col_x.back() = std::max(n.col_x.back(), t.box.x1);
+    n.row_y.front() = std::min(n.row_y.front(), t.box.y0);
+    n.row_y.back() = std::max(n.row_y.back(), t.box.y1);
+    for (table_cell& c : n.cells) {
+        c.box.x0 = n.col_x[size_t(c.col)];
+        c.box.x1 = n.col_x[size_t(c.col + c.col_span)];
+        c.box.y0 = n.row_y[size_t(c.row)];
+        c.box.y1 = n.row_y[size_t(c.row + c.row_span)];
+    }
+    n.box = {n.col_x.front(), n.row_y.front(), n.col_x.back(), n.row_y.back()};
+    n.borders = std::move(t.borders);
+    t = std::move(n);
+    return true;
+}
+
+}  // namespace
+
+std::vector<table> tables_from_alignment(const std::vector<text_line>& lines, std::vector<table> found) {
+    if (lines.size() > k_max_lines) return found;
+    for (table& t : found)
+        if (no_drawn_columns(t)) regrid_by_alignment(t, lines);
+    std::vector<const text_line*> free = select_lines(lines, found, nullptr);
+    std::vector<row> rows = rows_of(free);
+    for (auto [a, b] : candidate_runs(rows)) {
+        table t;
+        if (table_of_run(rows, a, b, free, t)) found.push_back(std::move(t));
+    }
+    return found;
+}
+
+}  // namespace reader
