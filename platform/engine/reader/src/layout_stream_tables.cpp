@@ -12,20 +12,22 @@ namespace reader {
 
 namespace {
 
-constexpr float k_row_tol = 0.4f;       // baselines closer than this many sizes are one row
-constexpr float k_word_gap = 0.2f;      // a gap of this many sizes between glyphs parts words
-constexpr float k_cell_gap = 1.0f;      // a gap of this many sizes parts the cells of a row
-constexpr float k_row_gap = 3.0f;       // more space than this many sizes between rows ends a table
-constexpr int k_max_plain_run = 3;      // more single-cell rows than this in a row end a table
-constexpr size_t k_min_rows = 3;        // a table has at least this many rows of several cells
-constexpr float k_min_col_gap = 2.0f;   // a column gap is at least this wide (points)
-constexpr int k_crossing_share = 10;    // one row in this many may cross a column gap
-constexpr size_t k_max_cols = 30;       // more columns than this is no table
-constexpr float k_wordy = 4.5f;         // cells of this many words on average are prose
-constexpr size_t k_title_cols = 3;      // a phrase over this many columns is one spanning cell
-constexpr size_t k_max_lines = 20000;   // pages of more lines are not searched
-constexpr float k_edge_tol = 1.5f;      // edges this close (points) are one
-constexpr float k_mono_spread = 0.08f;  // glyph widths this uniform are a fixed-pitch font
+constexpr float k_row_tol = 0.4f;        // baselines closer than this many sizes are one row
+constexpr float k_word_gap = 0.2f;       // a gap of this many sizes between glyphs parts words
+constexpr float k_cell_gap = 1.0f;       // a gap of this many sizes parts the cells of a row
+constexpr float k_row_gap = 3.0f;        // more space than this many sizes between rows ends a table
+constexpr int k_max_plain_run = 3;       // more single-cell rows than this in a row end a table
+constexpr size_t k_min_rows = 3;         // a table has at least this many rows of several cells
+constexpr float k_min_col_gap = 2.0f;    // a column gap is at least this wide (points)
+constexpr int k_crossing_share = 10;     // one row in this many may cross a column gap
+constexpr size_t k_max_cols = 30;        // more columns than this is no table
+constexpr float k_wordy = 4.5f;          // cells of this many words on average are prose
+constexpr size_t k_title_cols = 3;       // a phrase over this many columns is one spanning cell
+constexpr size_t k_max_lines = 20000;    // pages of more lines are not searched
+constexpr float k_edge_tol = 1.5f;       // edges this close (points) are one
+constexpr float k_stack_gap = 16.0f;     // tables this close (points) over one another may be one
+constexpr size_t k_min_fill_tenths = 4;  // a table fills at least this many tenths of its grid
+constexpr float k_mono_spread = 0.08f;   // glyph widths this uniform are a fixed-pitch font
 
 struct word {
     rect box;
@@ -310,8 +312,8 @@ std::u32string column_text(const table& t, const row& r, size_t c,
     return s;
 }
 
-// A list label: a bullet sign, or a number or letter followed by "." or
-// ")" or set in parentheses.
+// A list label: a bullet sign, or a number or letter followed by ".",
+// ")" or "-", or set in parentheses.
 bool list_label(const std::u32string& s) {
     if (s.empty()) return false;
     if (s.size() <= 2 && (s[0] == 0x2022 || s[0] == 0x25CF || s[0] == 0x25E6 || s[0] == 0x2013 ||
@@ -326,7 +328,7 @@ bool list_label(const std::u32string& s) {
         bool alnum = (c >= U'0' && c <= U'9') || (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
         if (!alnum && c != U'.') body_ok = false;
     }
-    return body_ok && s.size() >= 2 && (last == U'.' || last == U')');
+    return body_ok && s.size() >= 2 && (last == U'.' || last == U')' || last == U'-');
 }
 
 bool page_number(const std::u32string& s, long& value) {
@@ -354,23 +356,59 @@ bool aligned_but_no_table(const table& t, const std::vector<row>& rows, size_t a
         if (float(u.words) >= k_wordy * float(u.rows) && u.numbers * 2 < u.words) wordy++;
     }
     if (used < 2 || wordy >= 2) return true;
-    // The first used column holds list labels.
+    // Running text beside a caption or a label: in a table of few columns,
+    // a column whose lines go on in lower case continues sentences.
+    if (used <= 3)
+        for (size_t c = 0; c < ncols; c++) {
+            size_t filled = 0, continued = 0;
+            for (size_t r = a; r < b; r++) {
+                std::u32string s = column_text(t, rows[r], c, lines);
+                if (s.empty()) continue;
+                if (filled++ && s[0] >= U'a' && s[0] <= U'z') continued++;
+            }
+            if (continued >= 2 && continued * 5 >= filled * 2) return true;
+        }
+    // A list: the first used column holds labels (or numbers counting up
+    // beside text), or most cells begin with a label (choices set out in
+    // columns).
     size_t first = 0;
     while (first < ncols && !use[first].rows) first++;
-    size_t labels = 0, label_rows = 0;
+    size_t labels = 0, label_rows = 0, counting = 0, cells = 0, labelled_cells = 0;
+    long prev = 0;
     for (size_t r = a; r < b; r++) {
-        std::u32string s = column_text(t, rows[r], first, lines);
-        if (s.empty()) continue;
-        label_rows++;
-        labels += list_label(s) ? 1 : 0;
+        for (size_t c = first; c < ncols; c++) {
+            std::u32string s = column_text(t, rows[r], c, lines);
+            if (s.empty()) continue;
+            std::u32string head = s.substr(0, s.find(U' '));
+            cells++;
+            labelled_cells += list_label(head) ? 1 : 0;
+            if (c != first) continue;
+            label_rows++;
+            labels += list_label(s) ? 1 : 0;
+            long v = 0;
+            if (page_number(s, v) && v == prev + 1) counting++;
+            prev = v;
+        }
     }
     if (label_rows && labels * 10 >= label_rows * 8) return true;
+    if (used == 2 && label_rows >= 2 && counting == label_rows && use[first].numbers == use[first].words)
+        return true;
+    if (cells && labelled_cells * 10 >= cells * 6) return true;
+    // Hanging indents: short marks beside running text.
+    if (used == 2 && wordy == 1 && use[first].words <= use[first].rows) {
+        bool short_marks = true;
+        for (size_t r = a; r < b && short_marks; r++)
+            short_marks = column_text(t, rows[r], first, lines).size() <= 3;
+        if (short_marks) return true;
+    }
+    // Scattered text: a table fills most of its grid.
+    if (cells * 10 < (b - a) * used * k_min_fill_tenths) return true;
     // Contents: the last used column holds page numbers in order.
     size_t last = ncols;
     while (last > 0 && !use[last - 1].rows) last--;
     if (last > 0 && used <= 3) {
         size_t numbers = 0, ordered = 0, filled = 0, leaders = 0;
-        long prev = -1;
+        prev = -1;
         for (size_t r = a; r < b; r++) {
             leaders += rows[r].leaders ? 1 : 0;
             std::u32string s = column_text(t, rows[r], last - 1, lines);
@@ -485,21 +523,20 @@ bool no_drawn_columns(const table& t) {
     return std::none_of(t.borders.begin(), t.borders.end(), [](const segment& s) { return !s.horizontal(); });
 }
 
-// The columns of a drawn table whose columns are set apart by white space
-// alone; the drawn rules stay its borders. Answers false where the white
-// space holds no more columns than the table has.
-bool regrid_by_alignment(table& t, const std::vector<text_line>& lines) {
-    std::vector<const text_line*> inside = select_lines(lines, {}, &t.box);
+// The table over `area` from the alignment of its text, inside the frame of
+// the drawn table `t` (whose rules stay its borders); false where its text
+// is no table or has fewer than `min_cols` columns.
+bool regrid_by_alignment(const table& t, const rect& area, const std::vector<text_line>& lines, int min_cols,
+                         table& n) {
+    std::vector<const text_line*> inside = select_lines(lines, {}, &area);
     if (inside.size() > k_max_lines) return false;
     std::vector<row> rows = rows_of(inside);
     if (rows.size() < 2) return false;
-    table n;
-    if (!table_of_run(rows, 0, rows.size(), inside, n) || n.cols() <= t.cols()) return false;
-    // The drawn frame is the table's extent.
-    n.col_x.front() = std::min(n.col_x.front(), t.box.x0);
-    n.col_x.back() = std::max(n.col_x.back(), t.box.x1);
-    n.row_y.front() = std::min(n.row_y.front(), t.box.y0);
-    n.row_y.back() = std::max(n.row_y.back(), t.box.y1);
+    if (!table_of_run(rows, 0, rows.size(), inside, n) || n.cols() < min_cols) return false;
+    n.col_x.front() = std::min(n.col_x.front(), area.x0);
+    n.col_x.back() = std::max(n.col_x.back(), area.x1);
+    n.row_y.front() = std::min(n.row_y.front(), area.y0);
+    n.row_y.back() = std::max(n.row_y.back(), area.y1);
     for (table_cell& c : n.cells) {
         c.box.x0 = n.col_x[size_t(c.col)];
         c.box.x1 = n.col_x[size_t(c.col + c.col_span)];
@@ -507,8 +544,7 @@ bool regrid_by_alignment(table& t, const std::vector<text_line>& lines) {
         c.box.y1 = n.row_y[size_t(c.row + c.row_span)];
     }
     n.box = {n.col_x.front(), n.row_y.front(), n.col_x.back(), n.row_y.back()};
-    n.borders = std::move(t.borders);
-    t = std::move(n);
+    n.borders = t.borders;
     return true;
 }
 
@@ -516,13 +552,27 @@ bool regrid_by_alignment(table& t, const std::vector<text_line>& lines) {
 
 std::vector<table> tables_from_alignment(const std::vector<text_line>& lines, std::vector<table> found) {
     if (lines.size() > k_max_lines) return found;
-    for (table& t : found)
-        if (no_drawn_columns(t)) regrid_by_alignment(t, lines);
+    for (table& t : found) {
+        table n;
+        if (no_drawn_columns(t) && regrid_by_alignment(t, t.box, lines, t.cols() + 1, n)) t = std::move(n);
+    }
     std::vector<const text_line*> free = select_lines(lines, found, nullptr);
     std::vector<row> rows = rows_of(free);
     for (auto [a, b] : candidate_runs(rows)) {
         table t;
-        if (table_of_run(rows, a, b, free, t)) found.push_back(std::move(t));
+        if (!table_of_run(rows, a, b, free, t)) continue;
+        // A heading right over some columns but not the first belongs to
+        // the table (a title over all of it does not).
+        while (a > 0 && rows[a - 1].cells == 1 && t.cols() >= 3) {
+            const row& h = rows[a - 1];
+            float gap = rows[a].box.y0 - h.box.y1;
+            if (gap > h.size || h.box.x0 < t.col_x[1] || h.box.x1 > t.box.x1) break;
+            table with;
+            if (!table_of_run(rows, a - 1, b, free, with) || with.cols() != t.cols()) break;
+            t = std::move(with);
+            a--;
+        }
+        found.push_back(std::move(t));
     }
     return found;
 }

@@ -166,6 +166,24 @@ std::string truth_text_ascii(const std::string& utf8) {
     return s;
 }
 
+// With TV_TABLES_DUMP=<file stem> set, prints that file's tables row by row.
+void dump_tables(const std::string& stem, const reader::document_model& doc) {
+    const char* only = std::getenv("TV_TABLES_DUMP");
+    if (!only || stem != only) return;
+    for (const auto& page : doc.pages)
+        for (const auto& tb : page.tables) {
+            std::printf("table on page %d at %.0f,%.0f-%.0f,%.0f: %d x %d, %zu borders\n", page.number + 1,
+                        tb.box.x0, tb.box.y0, tb.box.x1, tb.box.y1, tb.rows(), tb.cols(), tb.borders.size());
+            int row = -1;
+            for (const auto& c : tb.cells) {
+                if (c.row != row) std::printf("\n  ");
+                row = c.row;
+                std::printf("%s%s | ", cell_text(c).c_str(), c.col_span > 1 ? "<span>" : "");
+            }
+            std::printf("\n");
+        }
+}
+
 TEST(TablesTest, IcdarAdjacencyRelationsOfRuledTables) {
     const char* shared = std::getenv("TV_SHARED_DIR");
     ASSERT_NE(shared, nullptr);
@@ -188,6 +206,7 @@ TEST(TablesTest, IcdarAdjacencyRelationsOfRuledTables) {
             continue;
         }
         ASSERT_EQ(rc, 0) << stem;
+        dump_tables(stem, doc);
 
         // Truth relations only of the tables that are drawn with rules: a
         // table counts as ruled when we found a table over most of its area.
@@ -320,30 +339,7 @@ TEST(TablesTest, IcdarAdjacencyRelationsOfStreamTables) {
         req.links = false;
         reader::document_model doc;
         ASSERT_EQ(reader::read_document(pdf.string(), req, doc), 0) << stem;
-        if (const char* only = std::getenv("TV_TABLES_DUMP"); only && stem == only && std::getenv("TV_LINES"))
-            for (const auto& page : doc.pages)
-                for (const auto& tb : page.tables)
-                    for (const auto& c : tb.cells)
-                        for (const auto& pp : c.paragraphs)
-                            for (const auto& l : pp.lines) {
-                                std::printf("line %.1f %.1f %.1f %.1f base %.1f: ", l.box.x0, l.box.y0,
-                                            l.box.x1, l.box.y1, l.baseline);
-                                for (const auto& g : l.glyphs) std::printf("%c[%.1f]", char(g.c), g.box.x0);
-                                std::printf("\n");
-                            }
-        if (const char* only = std::getenv("TV_TABLES_DUMP"); only && stem == only)
-            for (const auto& page : doc.pages)
-                for (const auto& tb : page.tables) {
-                    std::printf("table on page %d: %d x %d, %zu borders\n", page.number + 1, tb.rows(),
-                                tb.cols(), tb.borders.size());
-                    int row = -1;
-                    for (const auto& c : tb.cells) {
-                        if (c.row != row) std::printf("\n  ");
-                        row = c.row;
-                        std::printf("%s%s | ", cell_text(c).c_str(), c.col_span > 1 ? "<span>" : "");
-                    }
-                    std::printf("\n");
-                }
+        dump_tables(stem, doc);
         std::multiset<relation> found_rel = found_relations(doc, &truth_pages), pool = truth_rel;
         size_t correct = 0;
         for (const relation& r : found_rel) {
@@ -363,7 +359,35 @@ TEST(TablesTest, IcdarAdjacencyRelationsOfStreamTables) {
     ASSERT_FALSE(files.empty());
     double mean = f1_sum / double(files.size());
     std::printf("stream tables: %zu files, mean F1 %.3f\n", files.size(), mean);
-    EXPECT_GT(mean, 0.0);
+    // Guards against losing what is found now.
+    EXPECT_GT(mean, 0.75);
+}
+
+// Text aligned in columns that is no table: the samples (none holds a
+// table without rules; one is prose in two columns), a contents page, a
+// bulleted list, numbered notes, choices set out in columns.
+TEST(TablesTest, AlignedTextThatIsNoTableStaysText) {
+    const char* shared = std::getenv("TV_SHARED_DIR");
+    ASSERT_NE(shared, nullptr);
+    fs::path corpus = fs::path(shared) / "corpus";
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(corpus / "samples"))
+        if (entry.path().extension() == ".pdf" && fs::file_size(entry.path()) > 0)
+            files.push_back(entry.path());
+    for (const char* name : {"bug886717.pdf", "bug1868759.pdf", "bug1815476.pdf", "issue13211.pdf"})
+        files.push_back(corpus / "real" / name);
+    for (const fs::path& pdf : files) {
+        reader::read_request req;
+        req.pictures = false;
+        req.links = false;
+        if (pdf.filename().string().find("password") != std::string::npos) continue;
+        reader::document_model doc;
+        ASSERT_EQ(reader::read_document(pdf.string(), req, doc), 0) << pdf.filename();
+        for (const auto& page : doc.pages)
+            for (const auto& tb : page.tables)
+                EXPECT_FALSE(tb.borders.empty())
+                    << pdf.filename() << " page " << page.number + 1 << ": a table without rules";
+    }
 }
 
 }  // namespace

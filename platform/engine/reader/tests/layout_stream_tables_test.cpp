@@ -1,0 +1,150 @@
+// Tables without rules on made-up lines: columns of figures set flush
+// right, a heading over two columns, wrapped labels; and the aligned text
+// that is no table (prose in two columns, lists, contents, code).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "layout_fixtures.h"
+#include "reader/layout.h"
+
+using namespace reader;
+using namespace reader::testing;
+
+namespace {
+
+// One cell of a made-up row: its text and where it stands. A negative x
+// sets the text flush right against -x.
+struct cell_at {
+    std::u32string text;
+    float x;
+};
+
+// The lines of rows set 14 points apart from y = 100, one line per cell.
+std::vector<text_line> rows_of_cells(const std::vector<std::vector<cell_at>>& rows, float y0 = 100) {
+    std::vector<text_line> lines;
+    for (size_t r = 0; r < rows.size(); r++)
+        for (const cell_at& c : rows[r]) {
+            float x = c.x >= 0 ? c.x : -c.x - 5 * float(c.text.size());
+            lines.push_back(make_line(c.text, x, y0 + 14 * float(r)));
+        }
+    return lines;
+}
+
+// The cell of `t` that holds the centre of the first line with `text`.
+const table_cell* cell_of(const table& t, const std::vector<text_line>& lines, const std::u32string& text) {
+    for (const text_line& l : lines)
+        if (l.text() == text)
+            for (const table_cell& c : t.cells)
+                if (l.box.cx() >= c.box.x0 && l.box.cx() <= c.box.x1 && l.box.cy() >= c.box.y0 &&
+                    l.box.cy() <= c.box.y1)
+                    return &c;
+    return nullptr;
+}
+
+TEST(TablesFromAlignment, FiguresFlushRightUnderAHeadingOverTwoColumns) {
+    std::vector<text_line> lines = rows_of_cells({
+        {{U"Sales and growth", 160}},
+        {{U"Region", 40}, {U"Sales", -200}, {U"Growth", -300}},
+        {{U"North", 40}, {U"1,200", -200}, {U"3.5", -300}},
+        {{U"South", 40}, {U"15,000", -200}, {U"12.25", -300}},
+        {{U"East", 40}, {U"800", -200}, {U"0.5", -300}},
+        {{U"West", 40}, {U"2,050", -200}, {U"7.0", -300}},
+        {{U"Inland", 40}, {U"310", -200}, {U"1.5", -300}},
+        {{U"Coast", 40}, {U"4,400", -200}, {U"2.0", -300}},
+        {{U"Hills", 40}, {U"95", -200}, {U"0.25", -300}},
+        {{U"Lakes", 40}, {U"1,010", -200}, {U"4.5", -300}},
+        {{U"Isles", 40}, {U"60", -200}, {U"9.75", -300}},
+    });
+    std::vector<table> tables = tables_from_alignment(lines, {});
+    ASSERT_EQ(tables.size(), 1u);
+    const table& t = tables[0];
+    EXPECT_EQ(t.rows(), 11);
+    EXPECT_EQ(t.cols(), 3);
+    EXPECT_TRUE(t.borders.empty());
+    // Figures of different widths set flush right stay in one column.
+    for (const char32_t* figure : {U"1,200", U"15,000", U"800", U"Sales"}) {
+        const table_cell* c = cell_of(t, lines, figure);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->col, 1);
+    }
+    // The heading over the figures is one cell over both their columns.
+    const table_cell* heading = cell_of(t, lines, U"Sales and growth");
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(heading->row, 0);
+    EXPECT_EQ(heading->col, 1);
+    EXPECT_EQ(heading->col_span, 2);
+    // Every line's centre falls into a cell.
+    for (const text_line& l : lines) EXPECT_NE(cell_of(t, lines, l.text()), nullptr) << ascii(l.text());
+}
+
+TEST(TablesFromAlignment, WordSpacesThatHappenToAlignPartNoColumns) {
+    // "Outer 1" over "A1": the space inside the heading is white in every
+    // row, yet it parts two words of one cell.
+    std::vector<text_line> lines = rows_of_cells({
+        {{U"Outer 1", 40}, {U"Outer 2", 120}, {U"Long 1", 200}},
+        {{U"A1", 50}, {U"B1", 130}, {U"C1", 205}},
+        {{U"A2", 50}, {U"B2", 130}, {U"C2", 205}},
+    });
+    std::vector<table> tables = tables_from_alignment(lines, {});
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].cols(), 3);
+}
+
+TEST(TablesFromAlignment, AlignedTextThatIsNoTable) {
+    auto wordy = [](int i) { return std::u32string(U"running text goes on here ") + char32_t(U'a' + i); };
+    std::vector<std::vector<cell_at>> prose, list, contents, code, pairs;
+    for (int i = 0; i < 8; i++) {
+        // Two columns of running text on shared baselines.
+        prose.push_back({{wordy(i), 40}, {wordy(i + 1), 300}});
+        // A numbered list: labels beside their items.
+        list.push_back({{std::u32string(1, char32_t(U'1' + i)) + U".", 40}, {U"Item text " + wordy(i), 70}});
+        // Contents: headings and page numbers that grow down the page.
+        contents.push_back({{U"Chapter about topic " + std::u32string(1, char32_t(U'A' + i)), 40},
+                            {std::u32string(1, char32_t(U'1' + i)), -400}});
+        // Code with its comments aligned in a fixed-pitch font.
+        code.push_back({{U"x" + std::u32string(1, char32_t(U'a' + i)) + U" = f(y);", 40}, {U"// note", 200}});
+        // Only two rows hold two cells: a title over loose lines is no table.
+        pairs.push_back(i < 2 ? std::vector<cell_at>{{U"Name", 40}, {U"Value", 200}}
+                              : std::vector<cell_at>{{wordy(i), 40}});
+    }
+    struct {
+        const char* what;
+        std::vector<std::vector<cell_at>> rows;
+    } cases[] = {{"prose", prose}, {"list", list}, {"contents", contents}, {"code", code}, {"pairs", pairs}};
+    for (const auto& c : cases)
+        EXPECT_TRUE(tables_from_alignment(rows_of_cells(c.rows), {}).empty()) << c.what;
+}
+
+TEST(TablesFromAlignment, DrawnTableWithoutColumnRulesTakesTheTextsColumns) {
+    std::vector<text_line> lines = rows_of_cells({
+        {{U"Item", 40}, {U"Count", -200}},
+        {{U"Apples", 40}, {U"12", -200}},
+        {{U"Pears", 40}, {U"7", -200}},
+        {{U"Plums", 40}, {U"130", -200}},
+    });
+    // A frame of rules around the text, one column: the rules drew rows.
+    table drawn;
+    drawn.box = {30, 85, 210, 150};
+    drawn.col_x = {30, 210};
+    drawn.row_y = {85, 150};
+    drawn.cells.push_back({0, 0, 1, 1, drawn.box, {}, 0xFFFFFFFF});
+    drawn.borders = {{30, 85, 210, 85, 1, 0}, {30, 150, 210, 150, 1, 0}};
+    std::vector<table> tables = tables_from_alignment(lines, {drawn});
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].cols(), 2);
+    EXPECT_EQ(tables[0].rows(), 4);
+    EXPECT_EQ(tables[0].borders.size(), 2u);
+    EXPECT_FLOAT_EQ(tables[0].box.y0, 85);
+    EXPECT_FLOAT_EQ(tables[0].box.x1, 210);
+    // A ruled grid of its own keeps its columns.
+    table grid = drawn;
+    grid.col_x = {30, 120, 210};
+    grid.borders.push_back({120, 85, 120, 150, 1, 0});
+    tables = tables_from_alignment(lines, {grid});
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].cols(), 2);
+    EXPECT_EQ(tables[0].cells.size(), 1u);
+}
+
+}  // namespace
