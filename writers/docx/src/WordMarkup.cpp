@@ -1,5 +1,6 @@
 #include "WordMarkup.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "ooxml/KeywordTables.h"
@@ -61,6 +62,20 @@ long NumVal(CXMLWriter& writer, int16_t tag, int64_t value) {
 
 void HexColour(uint32_t colour, char out[7]) {
     std::snprintf(out, 7, "%06X", static_cast<unsigned>(colour & 0xFFFFFFu));
+}
+
+int64_t Whole(double value) {
+    constexpr double kLimit = 2147483647.0;
+    if (!std::isfinite(value)) return 0;
+    if (value > kLimit) return static_cast<int64_t>(kLimit);
+    if (value < -kLimit) return static_cast<int64_t>(-kLimit);
+    return static_cast<int64_t>(value);
+}
+
+int64_t BorderEighths(long points, long hundredths) {
+    const int64_t eighths =
+        (static_cast<int64_t>(points) * 800 + static_cast<int64_t>(hundredths) * 8 + 50) / 100;
+    return eighths < 2 ? 2 : eighths;
 }
 
 }  // namespace wml

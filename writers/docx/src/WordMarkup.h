@@ -76,4 +76,12 @@ long NumVal(CXMLWriter& writer, int16_t tag, int64_t value);
 // Six upper-case hexadecimal digits of the colour's low 24 bits; out holds 7.
 void HexColour(uint32_t colour, char out[7]);
 
+// A measure from the model as a whole number, truncated toward zero: a value
+// that is not finite is 0, one beyond the 32-bit range the schema's measures
+// take is held at its end.
+int64_t Whole(double value);
+// Border widths in eighths of a point from whole points and hundredths; a
+// line that is drawn at all is at least 2 (a quarter point).
+int64_t BorderEighths(long points, long hundredths = 0);
+
 }  // namespace wml

@@ -12,7 +12,7 @@ namespace {
 // Pages larger than 22 inches are written at that size.
 constexpr float kLargestPage = 1584.0f;
 
-int64_t Twips(double points) { return static_cast<int64_t>(points * 20.0); }
+int64_t Twips(double points) { return wml::Whole(points * 20.0); }
 int64_t NonNegative(int64_t v) { return v < 0 ? 0 : v; }
 }  // namespace
 

@@ -47,9 +47,10 @@ long CWordTable::ProcessTable(CParagraph* anchor) {
 long CWordTable::WriteEachBorder(CBorder border, short side) {
     char colour[7];
     wml::HexColour(border.m_lineColor, colour);
-    return wml::Element(*m_writer, side,
-                        {Attr::Key(wattr::val, wattr::single), Attr::Num(wattr::sz, border.m_width * 8),
-                         Attr::Num(wattr::space, 0), Attr::Txt(wattr::color, colour, 6)});
+    return wml::Element(
+        *m_writer, side,
+        {Attr::Key(wattr::val, wattr::single), Attr::Num(wattr::sz, wml::BorderEighths(border.m_width)),
+         Attr::Num(wattr::space, 0), Attr::Txt(wattr::color, colour, 6)});
 }
 
 // The children of w:tblPr in the schema's order: tblStyle, tblpPr, tblW,
@@ -68,7 +69,7 @@ long CWordTable::WriteTableProperties(CParagraph* anchor) {
     if (err == 0)
         err = wml::Element(w, wtag::tblW, {Attr::Num(wattr::w, 0), Attr::Key(wattr::type, wattr::autoValue)});
     if (err == 0 && m_table->floating == 0 && anchor != nullptr) {
-        const auto indent = static_cast<int64_t>(20.0f * anchor->m_indent);
+        const int64_t indent = wml::Whole(20.0f * anchor->m_indent);
         if (indent > 0)
             err = wml::Element(w, wtag::tblInd,
                                {Attr::Num(wattr::w, indent), Attr::Key(wattr::type, wattr::dxa)});

@@ -15,7 +15,7 @@ using wml::Attr;
 namespace {
 
 // Lengths in twentieths of a point: single-precision product, truncated.
-int64_t Twips(float points) { return static_cast<int64_t>(points * 20.0f); }
+int64_t Twips(float points) { return wml::Whole(points * 20.0f); }
 
 int16_t JustificationKeyword(uint8_t justification) {
     switch (justification) {
@@ -161,9 +161,10 @@ long CWordText::WriteParagraphPropertiesBlocks(CParagraph* p, long sectionBlocks
                 if (e.side != s.side) continue;
                 char colour[7];
                 wml::HexColour(e.colour, colour);
-                err = wml::Element(w, s.tag,
-                                   {Attr::Key(wattr::val, wattr::single), Attr::Num(wattr::sz, e.width * 8),
-                                    Attr::Num(wattr::space, e.space), Attr::Txt(wattr::color, colour, 6)});
+                err = wml::Element(
+                    w, s.tag,
+                    {Attr::Key(wattr::val, wattr::single), Attr::Num(wattr::sz, wml::BorderEighths(e.width)),
+                     Attr::Num(wattr::space, e.space), Attr::Txt(wattr::color, colour, 6)});
                 if (err != 0) return err;
                 break;  // one element per side
             }
@@ -171,12 +172,15 @@ long CWordText::WriteParagraphPropertiesBlocks(CParagraph* p, long sectionBlocks
         if ((err = wml::Close(w, wtag::pBdr)) != 0) return err;
     }
 
-    if (p->m_numTabs != 0) {
+    // At most 32 stops, and only those the paragraph can give: an empty
+    // w:tabs is not allowed.
+    long tabCount = 0;
+    while (tabCount < 32 && tabCount < p->m_numTabs && p->GetIndexTabInformation(tabCount) != nullptr)
+        ++tabCount;
+    if (tabCount > 0) {
         if ((err = wml::Open(w, wtag::tabs)) != 0) return err;
-        const long count = p->m_numTabs < 32 ? p->m_numTabs : 32;
-        for (long k = 0; k < count; ++k) {
+        for (long k = 0; k < tabCount; ++k) {
             const TabInformation* tab = p->GetIndexTabInformation(k);
-            if (tab == nullptr) break;
             err = wml::Element(w, wtag::tab,
                                {Attr::Key(wattr::val, TabAlignmentKeyword(tab->m_alignment)),
                                 Attr::Key(wattr::leader, TabLeaderKeyword(tab->m_leader)),
@@ -193,7 +197,7 @@ long CWordText::WriteParagraphPropertiesBlocks(CParagraph* p, long sectionBlocks
     if (Twips(p->m_spaceAfter) > 0) spacing[used++] = Attr::Num(wattr::after, Twips(p->m_spaceAfter));
     if (p->m_lineSpacingMode == 0) {
         if (p->m_lineSpacingInLines != 1.0f && p->m_lineSpacingInLines > 0) {
-            spacing[used++] = Attr::Num(wattr::line, static_cast<int64_t>(p->m_lineSpacingInLines * 240.0f));
+            spacing[used++] = Attr::Num(wattr::line, wml::Whole(p->m_lineSpacingInLines * 240.0f));
             spacing[used++] = Attr::Key(wattr::lineRule, wattr::autoValue);
         }
     } else if (Twips(p->m_lineSpacing) != 0) {
@@ -286,7 +290,7 @@ long CWordText::WriteRunProperties(CStyle* style) {
     }
 
     if (style->m_fontSize != 10.0f) {
-        const auto halfPoints = static_cast<int64_t>(style->m_fontSize + style->m_fontSize);
+        const int64_t halfPoints = wml::Whole(style->m_fontSize + style->m_fontSize);
         if (halfPoints > 0) {
             if ((err = wml::NumVal(w, wtag::sz, halfPoints)) != 0) return err;
             if ((err = wml::NumVal(w, wtag::szCs, halfPoints)) != 0) return err;

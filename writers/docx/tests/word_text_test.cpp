@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "docx/WordSection.h"
@@ -156,6 +157,12 @@ TEST(WordTextRuns, RunPropertiesInSchemaOrder) {
              s.m_hScaling = 50;
          },
          "<w:rPr></w:rPr>"},
+        {"a size that is not finite is not written",
+         [](CStyle& s) {
+             s.m_fontIndex = 9;
+             s.m_fontSize = std::numeric_limits<float>::quiet_NaN();
+         },
+         "<w:rPr></w:rPr>"},
         {"red, double underline, superscript",
          [](CStyle& s) {
              s.m_fontIndex = 9;
@@ -228,6 +235,28 @@ TEST(WordTextParagraphs, PropertiesInSchemaOrder) {
          },
          "<w:pPr><w:pBdr><w:top w:val=\"single\" w:sz=\"8\" w:space=\"0\" w:color=\"0000FF\"/>"
          "<w:bottom w:val=\"single\" w:sz=\"16\" w:space=\"4\" w:color=\"120000\"/></w:pBdr></w:pPr>"},
+        {"a hairline border is still drawn",
+         [](CParagraph& p, CWrapper w) {
+             const unsigned char entry[8] = {0x00, 0x00, 0x00, 0x00, 4, 0, 1, 0};
+             p.m_border = Block(w, std::string(reinterpret_cast<const char*>(entry), 8));
+         },
+         "<w:pPr><w:pBdr><w:bottom w:val=\"single\" w:sz=\"2\" w:space=\"1\" w:color=\"000000\"/>"
+         "</w:pBdr></w:pPr>"},
+        {"tabs counted but none readable: no w:tabs",
+         [](CParagraph& p, CWrapper) {
+             p.m_numTabs = 3;
+             p.m_tabs = nullptr;
+         },
+         "<w:pPr></w:pPr>"},
+        {"lengths that are not finite are 0, huge ones held in range",
+         [](CParagraph& p, CWrapper) {
+             p.m_spaceBefore = std::numeric_limits<float>::quiet_NaN();
+             p.m_spaceAfter = std::numeric_limits<float>::infinity();
+             p.m_leftMargin = 1e30f;
+             p.m_indent = 1e30f;
+             p.m_rightMargin = -std::numeric_limits<float>::infinity();
+         },
+         "<w:pPr><w:ind w:left=\"2147483647\"/></w:pPr>"},
     };
     Document d;
     for (const ParagraphCase& c : cases) {
