@@ -47,14 +47,13 @@ long memory_selector(long selector, void* a, void* b) {
             write_ptr(a, h);
             return 0;
         }
-        case 123: {  // resize pointer block; the variable at a receives its address
+        case 123: {  // resize pointer block in place: callers keep copies of its address
             if (!a) return engine_err::kParam;
             if (long e = size_from(b, &size)) return e;
             Ptr p = static_cast<Ptr>(read_ptr(a));
             if (!p || !IsPointerValid(p)) return engine_err::kBadBlock;
-            if (tvmac_ResizePtrMoving(&p, size) != noErr) return engine_err::kNoMemory;
-            write_ptr(a, p);
-            return 0;
+            SetPtrSize(p, size);
+            return MemError() == noErr ? 0 : engine_err::kNoMemory;
         }
         case 124: {  // resize handle
             Handle h = resolve_handle(a);

@@ -58,10 +58,16 @@ TEST_F(HostTest, HandlesAndPointerBlocks) {
     char* p = nullptr;
     size = 16;
     ASSERT_EQ(cb(121, &p, &size), 0);
-    size = 4096;
-    EXPECT_EQ(cb(123, &p, &size), 0);  // may move; the variable follows
+    // A pointer block grows only in place: callers hold its address by value.
+    char* const where = p;
+    size = 20;
+    EXPECT_EQ(cb(123, &p, &size), 0);
+    EXPECT_EQ(p, where);
+    size = 1 << 20;
+    EXPECT_EQ(cb(123, &p, &size), engine_err::kNoMemory);
+    EXPECT_EQ(p, where);
     EXPECT_EQ(cb(134, &p, &got), 0);
-    EXPECT_EQ(got, 4096);
+    EXPECT_EQ(got, 20);
     EXPECT_EQ(cb(126, p, nullptr), 0);
 
     // Blocks once freed, or never made, answer 8192 on every selector.

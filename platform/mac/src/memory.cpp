@@ -1,45 +1,46 @@
-// Handles and pointer blocks over malloc, with one table of live blocks.
+// Handles and pointer blocks over malloc.
+//
+// Handles: every master pointer lives in a slot of one reserved address
+// range (the slot arena). A slot keeps the handle's size, flags and serial
+// beside its master pointer, so a handle call reads them without a table or
+// a lock; validity is the address lying on a slot of the arena whose live
+// flag is set. Slots are handed out in increasing address order and a freed
+// slot is not handed out again until the whole arena has been used once, so
+// a stale handle does not become valid again when malloc reuses memory.
+// Chunks of the arena whose slots are all freed give their memory back.
+//
+// Pointer blocks: a 16-byte header in front of the caller's bytes keeps the
+// size; a table sharded by address answers only whether a block is live, so
+// concurrent callers rarely meet on one lock.
 #include "mac/memory.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
 
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <unordered_map>
+#include <unordered_set>
 
 #include "internal.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TVMAC_LSAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TVMAC_LSAN 1
+#endif
+#endif
+#ifdef TVMAC_LSAN
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
 
 // Largest block we hand out; anything above is refused before malloc sees it.
 constexpr Size kMaxBlockSize = Size(1) << 40;
-
-struct HandleInfo {
-    Size size = 0;
-    bool locked = false;
-    bool purgeable = false;
-    bool resource = false;
-    uint64_t serial = 0;
-};
-
-struct PtrInfo {
-    Size size = 0;
-};
-
-struct Table {
-    std::mutex mutex;
-    std::unordered_map<const void*, HandleInfo> handles;  // key: master pointer
-    std::unordered_map<const void*, PtrInfo> pointers;    // key: block address
-    uint64_t next_serial = 1;
-};
-
-Table& table() {
-    // Never destroyed: blocks may be disposed of by other libraries' static
-    // destructors after ours have run.
-    static Table* t = new Table;
-    return *t;
-}
 
 thread_local OSErr g_mem_error = noErr;
 
@@ -48,38 +49,265 @@ OSErr set_error(OSErr e) {
     return e;
 }
 
-Size usable(const char* block) { return block ? Size(malloc_usable_size(const_cast<char*>(block))) : 0; }
-
 // Allocates a zeroed block of at least one byte, so that even a zero-size
 // handle has a non-null master pointer.
 char* alloc_zeroed(Size size) { return static_cast<char*>(calloc(1, size > 0 ? size_t(size) : 1)); }
+
+Size usable(const char* block) { return block ? Size(malloc_usable_size(const_cast<char*>(block))) : 0; }
+
+// ---- handle slots ---------------------------------------------------------
+
+constexpr uint32_t kLive = 1u << 0;
+constexpr uint32_t kLocked = 1u << 1;
+constexpr uint32_t kPurgeable = 1u << 2;
+constexpr uint32_t kResource = 1u << 3;
+constexpr uint32_t kClaimed = 1u << 31;  // being handed out again
+
+struct Slot {
+    char* master;                 // 0: the handle points here
+    std::atomic<uint32_t> flags;  // 8: 0 while free
+    uint32_t spare;
+    std::atomic<int64_t> size;     // 16: the caller's size of the block
+    std::atomic<uint64_t> serial;  // 24: unique per handle made
+};
+static_assert(sizeof(Slot) == 32);
+
+// Address space is made readable in commits of 1 MB; slots are handed to
+// threads in runs of 2048 (64 KB), whose first slot counts the run's live
+// handles, so threads making handles at once touch different cache lines.
+constexpr size_t kCommitSlots = (size_t(1) << 20) / sizeof(Slot);
+constexpr size_t kRunSlots = 2048;
+constexpr uint32_t kRunOpen = 1u << 30;  // counted while a thread still hands out the run
+
+std::atomic<uint32_t>& run_count(Slot* run) { return run->flags; }
+
+struct ThreadRun {
+    size_t next = 0, end = 0;  // slot indexes of the calling thread's run
+};
+thread_local ThreadRun t_run;
+
+class Arena {
+  public:
+    Arena() {
+        // Address space only; commits become readable as slots are handed out.
+        for (size_t bytes = size_t(1) << 38; bytes >= (size_t(1) << 30); bytes /= 2) {
+            void* p = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+            if (p != MAP_FAILED) {
+                base_ = static_cast<Slot*>(p);
+                capacity_ = bytes / sizeof(Slot);
+                break;
+            }
+        }
+    }
+
+    // The slot a handle names, or null when it is not a live handle.
+    Slot* live(const void* h) const {
+        uintptr_t a = reinterpret_cast<uintptr_t>(h);
+        uintptr_t b = reinterpret_cast<uintptr_t>(base_);
+        if (a < b) return nullptr;
+        uintptr_t off = a - b;
+        if (off % sizeof(Slot) != 0) return nullptr;
+        size_t i = off / sizeof(Slot);
+        if (i >= committed_.load(std::memory_order_acquire) || i % kRunSlots == 0) return nullptr;
+        Slot* s = base_ + i;
+        return (s->flags.load(std::memory_order_acquire) & kLive) ? s : nullptr;
+    }
+
+    // A free slot, not yet published; null when the arena is full of live
+    // handles.
+    Slot* take() {
+        ThreadRun& r = t_run;
+        if (r.next == r.end && !open_run(r)) return reuse();
+        size_t i = r.next++;
+        Slot* run = base_ + (i - i % kRunSlots);
+        run_count(run).fetch_add(1, std::memory_order_relaxed);
+        if (r.next == r.end) close_run(run);
+        return base_ + i;
+    }
+
+    // Gives a slot back after its live flag was cleared.
+    void give_back(Slot* s) {
+        size_t i = size_t(s - base_);
+        Slot* run = base_ + (i - i % kRunSlots);
+        if (run_count(run).fetch_sub(1, std::memory_order_acq_rel) == 1) release_run(run);
+    }
+
+  private:
+    bool open_run(ThreadRun& r) {
+        if (!base_) return false;
+        size_t first = next_run_.fetch_add(kRunSlots, std::memory_order_relaxed);
+        if (first + kRunSlots > capacity_) return false;
+        if (first + kRunSlots > committed_.load(std::memory_order_acquire) &&
+            !commit_through(first + kRunSlots))
+            return false;
+        run_count(base_ + first).fetch_add(kRunOpen, std::memory_order_relaxed);
+        r.next = first + 1;  // the first slot counts, it is no handle
+        r.end = first + kRunSlots;
+        return true;
+    }
+
+    void close_run(Slot* run) {
+        if (run_count(run).fetch_sub(kRunOpen, std::memory_order_acq_rel) == kRunOpen) release_run(run);
+    }
+
+    bool commit_through(size_t end) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        size_t done = committed_.load(std::memory_order_relaxed);
+        while (done < end) {
+            char* chunk = reinterpret_cast<char*>(base_ + done);
+            const size_t bytes = kCommitSlots * sizeof(Slot);
+            if (mprotect(chunk, bytes, PROT_READ | PROT_WRITE) != 0) return false;
+#ifdef TVMAC_LSAN
+            // Blocks reached only through master pointers here are not leaks.
+            __lsan_register_root_region(chunk, bytes);
+#endif
+            done += kCommitSlots;
+            committed_.store(done, std::memory_order_release);
+        }
+        return true;
+    }
+
+    // Once every run has been handed out: the next free slot after the last
+    // one reused, so the oldest freed addresses come back first.
+    Slot* reuse() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const size_t used = committed_.load(std::memory_order_relaxed);
+        for (size_t n = 0; n < used; ++n) {
+            size_t i = cursor_;
+            cursor_ = (cursor_ + 1) % used;
+            if (i % kRunSlots == 0) continue;
+            uint32_t expected = 0;
+            if (base_[i].flags.compare_exchange_strong(expected, kClaimed, std::memory_order_acq_rel)) {
+                run_count(base_ + (i - i % kRunSlots)).fetch_add(1, std::memory_order_relaxed);
+                return base_ + i;
+            }
+        }
+        return nullptr;
+    }
+
+    // A run whose slots were all handed out and are all free again gives its
+    // memory back; it reads as zeros (free slots, count 0) afterwards.
+    void release_run(Slot* run) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (run_count(run).load(std::memory_order_acquire) != 0) return;
+        madvise(run, kRunSlots * sizeof(Slot), MADV_DONTNEED);
+    }
+
+    Slot* base_ = nullptr;
+    size_t capacity_ = 0;               // slots
+    std::atomic<size_t> next_run_{0};   // first slot of the next run never handed out
+    std::atomic<size_t> committed_{0};  // slots readable and writable
+    std::mutex mutex_;                  // commits, reuse and releases
+    size_t cursor_ = 0;
+};
+
+Arena& arena() {
+    // Never destroyed: blocks may be disposed of by other libraries' static
+    // destructors after ours have run.
+    static Arena* a = new Arena;
+    return *a;
+}
+
+// Counters that many threads change at once: one padded stripe per thread
+// (threads share stripes round robin), summed when read.
+constexpr size_t kStripes = 32;
+struct alignas(64) Stripe {
+    std::atomic<long> handles{0};
+    std::atomic<long> pointers{0};
+};
+Stripe g_stripes[kStripes];
+std::atomic<unsigned> g_next_stripe{0};
+Stripe& my_stripe() {
+    thread_local Stripe* s = &g_stripes[g_next_stripe.fetch_add(1, std::memory_order_relaxed) % kStripes];
+    return *s;
+}
+
+// Serials come to each thread in blocks, so that making a handle touches no
+// shared counter.
+std::atomic<uint64_t> g_next_serial{1};
+uint64_t new_serial() {
+    constexpr uint64_t kBlock = 1024;
+    thread_local uint64_t next = 0, end = 0;
+    if (next == end) {
+        next = g_next_serial.fetch_add(kBlock, std::memory_order_relaxed);
+        end = next + kBlock;
+    }
+    return next++;
+}
+
+Handle make_handle(char* block, Size size) {
+    Slot* s = arena().take();
+    if (!s) return nullptr;
+    s->master = block;
+    s->size.store(size, std::memory_order_relaxed);
+    s->serial.store(new_serial(), std::memory_order_relaxed);
+    s->flags.store(kLive, std::memory_order_release);
+    my_stripe().handles.fetch_add(1, std::memory_order_relaxed);
+    return &s->master;
+}
+
+Slot* live_slot(Handle h) { return h ? arena().live(h) : nullptr; }
+
+// Sets or clears flag bits of a live handle; false when it is not live.
+bool change_flags(Slot* s, uint32_t set, uint32_t clear) {
+    uint32_t f = s->flags.load(std::memory_order_acquire);
+    do {
+        if (!(f & kLive)) return false;
+    } while (!s->flags.compare_exchange_weak(f, (f | set) & ~clear, std::memory_order_acq_rel));
+    return true;
+}
+
+// ---- pointer blocks -------------------------------------------------------
+
+struct PtrHeader {
+    uint64_t magic;
+    int64_t size;
+};
+static_assert(sizeof(PtrHeader) == 16);  // keeps the caller's bytes 16-byte aligned
+constexpr uint64_t kPtrMagic = 0x6B6F6C4272745074ULL;
+
+PtrHeader* header_of(Ptr p) { return reinterpret_cast<PtrHeader*>(p) - 1; }
+
+constexpr size_t kShards = 64;
+
+struct alignas(64) Shard {
+    std::mutex mutex;
+    std::unordered_set<const void*> live;
+};
+
+Shard* shards() {
+    static Shard* s = new Shard[kShards];
+    return s;
+}
+
+Shard& shard_of(const void* p) {
+    uint64_t x = uint64_t(reinterpret_cast<uintptr_t>(p)) * 0x9E3779B97F4A7C15ULL;
+    return shards()[x >> 58];
+}
+
+bool pointer_live(Ptr p) {
+    if (!p) return false;
+    Shard& s = shard_of(p);
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.live.count(p) != 0;
+}
 
 }  // namespace
 
 namespace tvmac {
 
 uint64_t handle_serial(Handle h) {
-    if (!h) return 0;
-    Table& t = table();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    auto it = t.handles.find(h);
-    return it == t.handles.end() ? 0 : it->second.serial;
+    Slot* s = live_slot(h);
+    return s ? s->serial.load(std::memory_order_relaxed) : 0;
 }
 
 void set_resource_flag(Handle h, bool on) {
-    if (!h) return;
-    Table& t = table();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    auto it = t.handles.find(h);
-    if (it != t.handles.end()) it->second.resource = on;
+    if (Slot* s = live_slot(h)) change_flags(s, on ? kResource : 0, on ? 0 : kResource);
 }
 
 bool has_resource_flag(Handle h) {
-    if (!h) return false;
-    Table& t = table();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    auto it = t.handles.find(h);
-    return it != t.handles.end() && it->second.resource;
+    Slot* s = live_slot(h);
+    return s && (s->flags.load(std::memory_order_acquire) & kResource);
 }
 
 }  // namespace tvmac
@@ -91,19 +319,10 @@ Handle NewHandle(Size size) {
     if (size > kMaxBlockSize) return set_error(memFullErr), nullptr;
     char* block = alloc_zeroed(size);
     if (!block) return set_error(memFullErr), nullptr;
-    Handle h = static_cast<Handle>(malloc(sizeof(char*)));
+    Handle h = make_handle(block, size);
     if (!h) {
         free(block);
         return set_error(memFullErr), nullptr;
-    }
-    *h = block;
-    Table& t = table();
-    {
-        std::lock_guard<std::mutex> lock(t.mutex);
-        HandleInfo info;
-        info.size = size;
-        info.serial = t.next_serial++;
-        t.handles[h] = info;
     }
     set_error(noErr);
     return h;
@@ -112,35 +331,33 @@ Handle NewHandle(Size size) {
 Handle NewHandleClear(Size size) { return NewHandle(size); }
 
 Handle NewEmptyHandle(void) {
-    Handle h = static_cast<Handle>(malloc(sizeof(char*)));
+    Handle h = make_handle(nullptr, 0);
     if (!h) return set_error(memFullErr), nullptr;
-    *h = nullptr;
-    Table& t = table();
-    {
-        std::lock_guard<std::mutex> lock(t.mutex);
-        HandleInfo info;
-        info.serial = t.next_serial++;
-        t.handles[h] = info;
-    }
     set_error(noErr);
     return h;
 }
 
 void DisposeHandle(Handle h) {
-    if (!h) {
+    Slot* s = live_slot(h);
+    if (!s) {
         set_error(nilHandleErr);
         return;
     }
-    Table& t = table();
-    {
-        std::lock_guard<std::mutex> lock(t.mutex);
-        if (t.handles.erase(h) == 0) {
+    uint32_t f = s->flags.load(std::memory_order_acquire);
+    do {
+        if (!(f & kLive)) {  // another thread won
             set_error(nilHandleErr);
             return;
         }
-    }
-    free(*h);
-    free(h);
+    } while (!s->flags.compare_exchange_weak(f, kClaimed, std::memory_order_acq_rel));
+    char* block = s->master;
+    s->master = nullptr;
+    s->size.store(0, std::memory_order_relaxed);
+    s->serial.store(0, std::memory_order_relaxed);
+    s->flags.store(0, std::memory_order_release);
+    free(block);
+    my_stripe().handles.fetch_sub(1, std::memory_order_relaxed);
+    arena().give_back(s);
     set_error(noErr);
 }
 
@@ -153,14 +370,11 @@ void SetHandleSize(Handle h, Size newSize) {
         set_error(memFullErr);
         return;
     }
-    Table& t = table();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    auto it = h ? t.handles.find(h) : t.handles.end();
-    if (it == t.handles.end()) {
+    Slot* s = live_slot(h);
+    if (!s) {
         set_error(nilHandleErr);
         return;
     }
-    HandleInfo& info = it->second;
     char* block = *h;
     if (!block) {  // an emptied handle gets a fresh block
         block = alloc_zeroed(newSize);
@@ -169,13 +383,13 @@ void SetHandleSize(Handle h, Size newSize) {
             return;
         }
         *h = block;
-        info.size = newSize;
+        s->size.store(newSize, std::memory_order_relaxed);
         set_error(noErr);
         return;
     }
-    Size old = info.size;
+    Size old = s->size.load(std::memory_order_relaxed);
     if (newSize > usable(block)) {
-        if (info.locked) {  // a locked block must not move
+        if (s->flags.load(std::memory_order_acquire) & kLocked) {  // a locked block must not move
             set_error(memFullErr);
             return;
         }
@@ -192,78 +406,68 @@ void SetHandleSize(Handle h, Size newSize) {
         *h = block;
     }
     if (newSize > old) memset(block + old, 0, size_t(newSize - old));
-    info.size = newSize;
+    s->size.store(newSize, std::memory_order_relaxed);
     set_error(noErr);
 }
 
 Size GetHandleSize(Handle h) {
-    Table& t = table();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    auto it = h ? t.handles.find(h) : t.handles.end();
-    if (it == t.handles.end()) return set_error(nilHandleErr), 0;
+    Slot* s = live_slot(h);
+    if (!s) return set_error(nilHandleErr), 0;
     set_error(noErr);
-    return *h ? it->second.size : 0;
+    return *h ? s->size.load(std::memory_order_relaxed) : 0;
 }
 
-static void set_flags(Handle h, int which, bool on) {
-    Table& t = table();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    auto it = h ? t.handles.find(h) : t.handles.end();
-    if (it == t.handles.end()) {
-        set_error(nilHandleErr);
-        return;
-    }
-    if (which == kHandleLockedBit) it->second.locked = on;
-    if (which == kHandlePurgeableBit) it->second.purgeable = on;
-    set_error(noErr);
+Size tvmac_LiveHandleSize(Handle h) {
+    Slot* s = live_slot(h);
+    if (!s) return -1;
+    return *h ? s->size.load(std::memory_order_relaxed) : 0;
 }
 
-void HLock(Handle h) { set_flags(h, kHandleLockedBit, true); }
-void HUnlock(Handle h) { set_flags(h, kHandleLockedBit, false); }
+void HLock(Handle h) {
+    Slot* s = live_slot(h);
+    set_error(s && change_flags(s, kLocked, 0) ? noErr : nilHandleErr);
+}
+
+void HUnlock(Handle h) {
+    Slot* s = live_slot(h);
+    set_error(s && change_flags(s, 0, kLocked) ? noErr : nilHandleErr);
+}
 
 SInt8 HGetState(Handle h) {
-    Table& t = table();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    auto it = h ? t.handles.find(h) : t.handles.end();
-    if (it == t.handles.end()) return set_error(nilHandleErr), 0;
+    Slot* s = live_slot(h);
+    if (!s) return set_error(nilHandleErr), 0;
+    uint32_t f = s->flags.load(std::memory_order_acquire);
     unsigned state = 0;
-    if (it->second.locked) state |= 1u << kHandleLockedBit;
-    if (it->second.purgeable) state |= 1u << kHandlePurgeableBit;
-    if (it->second.resource) state |= 1u << kHandleIsResourceBit;
+    if (f & kLocked) state |= 1u << kHandleLockedBit;
+    if (f & kPurgeable) state |= 1u << kHandlePurgeableBit;
+    if (f & kResource) state |= 1u << kHandleIsResourceBit;
     set_error(noErr);
     return SInt8(state);
 }
 
 // The resource bit belongs to the resource files and is not set from here.
 void HSetState(Handle h, SInt8 flags) {
-    Table& t = table();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    auto it = h ? t.handles.find(h) : t.handles.end();
-    if (it == t.handles.end()) {
-        set_error(nilHandleErr);
-        return;
-    }
+    Slot* s = live_slot(h);
     unsigned bits = UInt8(flags);
-    it->second.locked = bits & (1u << kHandleLockedBit);
-    it->second.purgeable = bits & (1u << kHandlePurgeableBit);
-    set_error(noErr);
+    uint32_t set = 0, clear = 0;
+    (bits & (1u << kHandleLockedBit) ? set : clear) |= kLocked;
+    (bits & (1u << kHandlePurgeableBit) ? set : clear) |= kPurgeable;
+    set_error(s && change_flags(s, set, clear) ? noErr : nilHandleErr);
 }
 
 void EmptyHandle(Handle h) {
-    Table& t = table();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    auto it = h ? t.handles.find(h) : t.handles.end();
-    if (it == t.handles.end()) {
+    Slot* s = live_slot(h);
+    if (!s) {
         set_error(nilHandleErr);
         return;
     }
-    if (it->second.locked) {  // its bytes may be in use
+    if (s->flags.load(std::memory_order_acquire) & kLocked) {  // its bytes may be in use
         set_error(memLockedErr);
         return;
     }
     free(*h);
     *h = nullptr;
-    it->second.size = 0;
+    s->size.store(0, std::memory_order_relaxed);
     set_error(noErr);
 }
 
@@ -272,14 +476,12 @@ void ReallocateHandle(Handle h, Size size) {
         set_error(size < 0 ? memSCErr : memFullErr);
         return;
     }
-    Table& t = table();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    auto it = h ? t.handles.find(h) : t.handles.end();
-    if (it == t.handles.end()) {
+    Slot* s = live_slot(h);
+    if (!s) {
         set_error(nilHandleErr);
         return;
     }
-    if (it->second.locked) {
+    if (s->flags.load(std::memory_order_acquire) & kLocked) {
         set_error(memLockedErr);
         return;
     }
@@ -290,7 +492,7 @@ void ReallocateHandle(Handle h, Size size) {
     }
     free(*h);
     *h = block;
-    it->second.size = size;
+    s->size.store(size, std::memory_order_relaxed);
     set_error(noErr);
 }
 
@@ -347,15 +549,19 @@ OSErr HandAndHand(Handle hand1, Handle hand2) {
 Ptr NewPtr(Size size) {
     if (size < 0) return set_error(memSCErr), nullptr;
     if (size > kMaxBlockSize) return set_error(memFullErr), nullptr;
-    char* block = alloc_zeroed(size);
-    if (!block) return set_error(memFullErr), nullptr;
-    Table& t = table();
+    auto* header = static_cast<PtrHeader*>(calloc(1, sizeof(PtrHeader) + size_t(size)));
+    if (!header) return set_error(memFullErr), nullptr;
+    header->magic = kPtrMagic;
+    header->size = size;
+    Ptr p = reinterpret_cast<Ptr>(header + 1);
     {
-        std::lock_guard<std::mutex> lock(t.mutex);
-        t.pointers[block] = PtrInfo{size};
+        Shard& s = shard_of(p);
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.live.insert(p);
     }
+    my_stripe().pointers.fetch_add(1, std::memory_order_relaxed);
     set_error(noErr);
-    return block;
+    return p;
 }
 
 Ptr NewPtrClear(Size size) { return NewPtr(size); }
@@ -365,15 +571,17 @@ void DisposePtr(Ptr p) {
         set_error(paramErr);
         return;
     }
-    Table& t = table();
     {
-        std::lock_guard<std::mutex> lock(t.mutex);
-        if (t.pointers.erase(p) == 0) {
+        Shard& s = shard_of(p);
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (s.live.erase(p) == 0) {
             set_error(paramErr);
             return;
         }
     }
-    free(p);
+    header_of(p)->magic = 0;
+    free(header_of(p));
+    my_stripe().pointers.fetch_sub(1, std::memory_order_relaxed);
     set_error(noErr);
 }
 
@@ -382,52 +590,40 @@ void SetPtrSize(Ptr p, Size newSize) {
         set_error(memSCErr);
         return;
     }
-    Table& t = table();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    auto it = p ? t.pointers.find(p) : t.pointers.end();
-    if (it == t.pointers.end()) {
+    if (!pointer_live(p)) {
         set_error(paramErr);
         return;
     }
-    if (newSize > usable(p)) {  // a pointer block never moves
+    PtrHeader* header = header_of(p);
+    Size room = usable(reinterpret_cast<char*>(header)) - Size(sizeof(PtrHeader));
+    if (newSize > room) {  // a pointer block never moves
         set_error(memFullErr);
         return;
     }
-    Size old = it->second.size;
-    if (newSize > old) memset(p + old, 0, size_t(newSize - old));
-    it->second.size = newSize;
+    if (newSize > header->size) memset(p + header->size, 0, size_t(newSize - header->size));
+    header->size = newSize;
     set_error(noErr);
 }
 
 Size GetPtrSize(Ptr p) {
-    Table& t = table();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    auto it = p ? t.pointers.find(p) : t.pointers.end();
-    if (it == t.pointers.end()) return set_error(paramErr), 0;
+    if (!pointer_live(p)) return set_error(paramErr), 0;
     set_error(noErr);
-    return it->second.size;
+    return header_of(p)->size;
 }
 
 OSErr tvmac_ResizePtrMoving(Ptr* block, Size newSize) {
     if (!block) return set_error(paramErr);
     if (newSize < 0) return set_error(memSCErr);
     if (newSize > kMaxBlockSize) return set_error(memFullErr);
-    Table& t = table();
-    std::lock_guard<std::mutex> lock(t.mutex);
     Ptr p = *block;
-    auto it = p ? t.pointers.find(p) : t.pointers.end();
-    if (it == t.pointers.end()) return set_error(paramErr);
-    Size old = it->second.size;
-    if (newSize > usable(p)) {
-        char* moved = static_cast<char*>(realloc(p, size_t(newSize)));
-        if (!moved) return set_error(memFullErr);
-        t.pointers.erase(it);
-        p = moved;
-        it = t.pointers.emplace(p, PtrInfo{old}).first;
-        *block = p;
-    }
-    if (newSize > old) memset(p + old, 0, size_t(newSize - old));
-    it->second.size = newSize;
+    if (!pointer_live(p)) return set_error(paramErr);
+    SetPtrSize(p, newSize);
+    if (MemError() != memFullErr) return MemError();
+    Ptr moved = NewPtr(newSize);
+    if (!moved) return MemError();
+    memcpy(moved, p, size_t(header_of(p)->size));
+    DisposePtr(p);
+    *block = moved;
     return set_error(noErr);
 }
 
@@ -435,24 +631,15 @@ OSErr MemError(void) { return g_mem_error; }
 
 Boolean IsHeapValid(void) { return true; }
 
-Boolean IsHandleValid(Handle h) {
-    if (!h) return false;
-    Table& t = table();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    return t.handles.count(h) != 0;
-}
+Boolean IsHandleValid(Handle h) { return live_slot(h) != nullptr; }
 
-Boolean IsPointerValid(Ptr p) {
-    if (!p) return false;
-    Table& t = table();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    return t.pointers.count(p) != 0;
-}
+Boolean IsPointerValid(Ptr p) { return pointer_live(p); }
 
 long tvmac_live_block_count(void) {
-    Table& t = table();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    return long(t.handles.size() + t.pointers.size());
+    long n = 0;
+    for (const Stripe& s : g_stripes)
+        n += s.handles.load(std::memory_order_relaxed) + s.pointers.load(std::memory_order_relaxed);
+    return n;
 }
 
 }  // extern "C"

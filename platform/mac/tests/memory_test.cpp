@@ -53,6 +53,26 @@ TEST(Handles, ValidityFollowsTheTable) {
     EXPECT_EQ(MemError(), memSCErr);
 }
 
+// A disposed handle must not pass for a later one made at the same address
+// (malloc hands freed memory straight back).
+TEST(Handles, StaleHandleStaysInvalid) {
+    Handle stale = NewHandle(8);
+    ASSERT_NE(stale, nullptr);
+    DisposeHandle(stale);
+    std::vector<Handle> later;
+    for (int i = 0; i < 5000; ++i) {
+        later.push_back(i % 2 ? NewHandle(8) : NewEmptyHandle());
+        ASSERT_NE(later.back(), stale) << "after " << i << " new handles";
+    }
+    EXPECT_FALSE(IsHandleValid(stale));
+    EXPECT_EQ(GetHandleSize(stale), 0);
+    EXPECT_EQ(MemError(), nilHandleErr);
+    EXPECT_EQ(tvmac_LiveHandleSize(stale), -1);
+    EXPECT_EQ(tvmac_LiveHandleSize(later[1]), 8);
+    EXPECT_EQ(tvmac_LiveHandleSize(later[0]), 0);
+    for (Handle h : later) DisposeHandle(h);
+}
+
 TEST(Handles, LockedBlockNeverMoves) {
     Handle h = NewHandle(16);
     HLock(h);
@@ -128,9 +148,29 @@ TEST(Pointers, ResizeInPlaceOrFail) {
 TEST(Handles, TableIsThreadSafe) {
     long before = tvmac_live_block_count();
     std::vector<std::thread> threads;
+    // Handles made on one thread and disposed of on another.
+    std::vector<Handle> handed(4 * 3000);
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t, &handed] {
+            for (int i = 0; i < 3000; ++i) handed[size_t(t) * 3000 + size_t(i)] = NewHandle(i % 16);
+        });
+    for (auto& t : threads) t.join();
+    threads.clear();
+    EXPECT_EQ(tvmac_live_block_count(), before + long(handed.size()));
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t, &handed] {
+            for (int i = 0; i < 3000; ++i) {
+                Handle h = handed[size_t((t + 1) % 4) * 3000 + size_t(i)];
+                if (!IsHandleValid(h) || GetHandleSize(h) != i % 16) ADD_FAILURE();
+                DisposeHandle(h);
+            }
+        });
+    for (auto& t : threads) t.join();
+    threads.clear();
+    EXPECT_EQ(tvmac_live_block_count(), before);
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([] {
-            for (int i = 0; i < 2000; ++i) {
+            for (int i = 0; i < 3000; ++i) {
                 Handle h = NewHandle(i % 64);
                 Ptr p = NewPtr(8);
                 SetHandleSize(h, 100);

@@ -2,6 +2,9 @@
 // Every field read from a host block is checked against the block's size.
 #include "frame/disposal.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "frame/byte_order.h"
 #include "frame/host_memory.h"
 #include "mac/mac.h"
@@ -12,8 +15,8 @@ using namespace tedit_layout;
 
 // Bytes of a live handle's block, 0 otherwise.
 size_t block_size(char** h) {
-    if (h == nullptr || !IsHandleValid(h) || *h == nullptr) return 0;
-    return static_cast<size_t>(GetHandleSize(h));
+    Size size = tvmac_LiveHandleSize(h);
+    return size > 0 && *h != nullptr ? static_cast<size_t>(size) : 0;
 }
 
 char** handle_at(char** block, size_t off) {
@@ -39,10 +42,28 @@ long count_at(char** block, size_t off) {
     return tv::read_i32_le(*block + off);
 }
 
-long release_table(host_sel::callback_t cb, char** table);
+// One release walk: the records and tables it has entered, so that a record
+// reached again through a cycle of tables is not entered twice, and a bound
+// on nesting, so that a damaged chain cannot exhaust the stack.
+struct Walk {
+    static constexpr int kMaxDepth = 64;  // tables inside tables; real ones nest a few deep
+    std::vector<char**> entered;
+    int depth = 0;
 
-void release_edit_record(host_sel::callback_t cb, char** rec) {
-    if (rec == nullptr) return;
+    // False when the block was entered before or the walk is too deep.
+    bool enter(char** block) {
+        if (depth >= kMaxDepth || std::find(entered.begin(), entered.end(), block) != entered.end())
+            return false;
+        entered.push_back(block);
+        return true;
+    }
+};
+
+long release_table(host_sel::callback_t cb, char** table, Walk& walk);
+
+void release_edit_record(host_sel::callback_t cb, char** rec, Walk& walk) {
+    if (rec == nullptr || !walk.enter(rec)) return;
+    ++walk.depth;
     if (IsHandleValid(rec)) cofif_ourhlock(cb, rec);
     for (size_t off : kFreedHandles1) free_at(cb, rec, off);
 
@@ -66,7 +87,7 @@ void release_edit_record(host_sel::callback_t cb, char** rec) {
         if (item == nullptr) continue;
         int16_t kind = tv::read_i16_le(*items + entry + kItemKindOff);
         if (kind == 2) {
-            release_table(cb, item);
+            release_table(cb, item, walk);
             clear_at(items, entry + kItemHandleOff);
         } else if (kind == 4 || kind == 16) {
             free_at(cb, items, entry + kItemHandleOff);
@@ -85,13 +106,17 @@ void release_edit_record(host_sel::callback_t cb, char** rec) {
     cofif_ourhunlock(cb, rec);
     char** local = rec;
     cofif_ourdisposehandle(cb, &local);
+    --walk.depth;
 }
 
-long release_table(host_sel::callback_t cb, char** table) {
-    if (table == nullptr) return 0;
-    release_edit_record(cb, handle_at(table, kTableEditOff));
+long release_table(host_sel::callback_t cb, char** table, Walk& walk) {
+    if (table == nullptr || !walk.enter(table)) return 0;
+    release_edit_record(cb, handle_at(table, kTableEditOff), walk);
     for (size_t off : kTableHandles) free_at(cb, table, off);
-    if (cb == nullptr) return tv_err::kBadBlock;
+    if (cb == nullptr) {  // no host to ask: free it through the platform
+        if (IsHandleValid(table)) DisposeHandle(table);
+        return 0;
+    }
     char** local = table;
     long slot = 0;
     return cb(host_sel::kDisposeHandle, &local, &slot);
@@ -100,11 +125,13 @@ long release_table(host_sel::callback_t cb, char** table) {
 }  // namespace
 
 void dispose_edit_record_of_kiv(host_sel::callback_t callback, tedit_rec** record) {
-    release_edit_record(callback, reinterpret_cast<char**>(record));
+    Walk walk;
+    release_edit_record(callback, reinterpret_cast<char**>(record), walk);
 }
 
 long dispose_table_handle(table_record** table, host_sel::callback_t callback) {
-    return release_table(callback, reinterpret_cast<char**>(table));
+    Walk walk;
+    return release_table(callback, reinterpret_cast<char**>(table), walk);
 }
 
 void dispose_all_edit_recs(filter_api_interface_io_rec* filter) {
@@ -113,6 +140,7 @@ void dispose_all_edit_recs(filter_api_interface_io_rec* filter) {
     char** block = static_cast<char**>(filter->edit_records);
     char** records[kEditRecordsCount] = {};
     for (size_t i = 0; i < kEditRecordsCount; ++i) records[i] = handle_at(block, i * 8);
-    for (char** rec : records) release_edit_record(cb, rec);
+    Walk walk;  // one walk: records that share a table are released once
+    for (char** rec : records) release_edit_record(cb, rec, walk);
     free_at(cb, block, kEditRecordsFurtherOff);
 }

@@ -32,6 +32,18 @@ T* create_block(host_sel::callback_t callback, long size) {
     return reinterpret_cast<T*>(block);
 }
 
+// Frees a record's own block: the host's answer, or 0 when the heap check
+// refuses before the host is asked. Without a callback the block is freed
+// through the platform, as handles are.
+long delete_block(host_sel::callback_t callback, void* block) {
+    if (callback == nullptr) {
+        if (IsPointerValid(static_cast<char*>(block))) DisposePtr(static_cast<char*>(block));
+        return 0;
+    }
+    if (!IsHeapValid()) return 0;
+    return cofif_ourdisposepointer(callback, static_cast<char*>(block));
+}
+
 // Frees the records handle when set, then the block itself.
 long delete_iterator_block(host_sel::callback_t callback, c_interface_handler_class* it) {
     if (it == nullptr) return 0;
@@ -40,7 +52,7 @@ long delete_iterator_block(host_sel::callback_t callback, c_interface_handler_cl
         cofif_ourdisposehandle(callback, &records);
         it->set_records_handle(nullptr);
     }
-    return cofif_ourdisposepointer(callback, reinterpret_cast<char*>(it));
+    return delete_block(callback, it);
 }
 
 // Frees each bookmark's name handle, then the records and the block.
@@ -136,7 +148,7 @@ c_transition_info* c_presentation::GetTransitionInfo() const {
 long c_presentation::Delete(host_sel::callback_t cb) {
     if (c_page_transition* t = GetPageTransition()) delete_iterator_block(cb, t);
     if (c_transition_info* t = GetTransitionInfo()) delete_iterator_block(cb, t);
-    return cofif_ourdisposepointer(cb, reinterpret_cast<char*>(this));
+    return delete_block(cb, this);
 }
 
 // ---- c_table_of_contents ------------------------------------------------
@@ -182,7 +194,7 @@ long c_table_of_contents::Delete(host_sel::callback_t cb) {
             cofif_ourdisposehandle(cb, &h);
             t->setprintinfo(nullptr);
         }
-        cofif_ourdisposepointer(cb, reinterpret_cast<char*>(t));
+        delete_block(cb, t);
     }
-    return cofif_ourdisposepointer(cb, reinterpret_cast<char*>(this));
+    return delete_block(cb, this);
 }

@@ -47,6 +47,8 @@ long cofif_ourdisposehandle(host_sel::callback_t callback, char*** handle) {
         char** local = *handle;
         long slot = 0;
         callback(host_sel::kDisposeHandle, &local, &slot);
+    } else if (IsHandleValid(*handle)) {
+        DisposeHandle(*handle);
     }
     *handle = nullptr;
     return 0;

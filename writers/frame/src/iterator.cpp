@@ -12,9 +12,8 @@ namespace {
 // Bytes of a records handle that the accessors may touch: 0 unless the
 // handle is a live block with a block behind it.
 size_t readable_size(char** handle) {
-    if (handle == nullptr || !IsHandleValid(handle) || *handle == nullptr) return 0;
-    Size size = GetHandleSize(handle);
-    return size > 0 ? static_cast<size_t>(size) : 0;
+    Size size = tvmac_LiveHandleSize(handle);  // one read, no lock
+    return size > 0 && *handle != nullptr ? static_cast<size_t>(size) : 0;
 }
 
 }  // namespace

@@ -83,6 +83,16 @@ TEST_F(HostMemory, DisposeClearsTheVariableWhateverTheHostAnswers) {
     DisposeHandle(h);
 }
 
+// Without a callback there is no host to free the block: the platform does,
+// so clearing the variable does not lose it (the fixture checks the count).
+TEST_F(HostMemory, DisposeWithoutACallbackFreesTheHandle) {
+    char** h = NewHandle(4);
+    char** var = h;
+    EXPECT_EQ(cofif_ourdisposehandle(nullptr, &var), 0);
+    EXPECT_EQ(var, nullptr);
+    EXPECT_FALSE(IsHandleValid(h));
+}
+
 TEST_F(HostMemory, HostRefusalIsPassedOn) {
     testkit::host::refuse(host_sel::kNewHandle, -108);
     char** h = nullptr;
@@ -96,8 +106,12 @@ TEST_F(HostMemory, PointerBlocks) {
     long size = 0;
     cofif_ourgetpointersize(testkit::host::callback, p, &size);
     EXPECT_EQ(size, 12);
-    long bigger = 64;
+    char* const where = p;
+    long bigger = 20;
     EXPECT_EQ(cofif_oursetpointersize(testkit::host::callback, &p, &bigger), 0);
+    long far_bigger = 1 << 20;  // no room in place: refused, the block stays
+    EXPECT_NE(cofif_oursetpointersize(testkit::host::callback, &p, &far_bigger), 0);
+    EXPECT_EQ(p, where);
     EXPECT_EQ(cofif_ourdisposepointer(testkit::host::callback, p), 0);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "frame/cofif.h"
 #include "mac/mac.h"
@@ -31,6 +32,22 @@ TEST_F(Release, PresentationStartsEmptyAndDeletesWhatItHolds) {
     EXPECT_EQ(pages->GetPageTransition()->page, 4);
     p->SetPageTransition(pages);
     EXPECT_EQ(p->Delete(testkit::host::callback), 0);
+}
+
+// Without a callback the heap check fails before the host is asked: Delete
+// answers 0 and the blocks are still freed (the fixture checks the count).
+TEST_F(Release, DeleteWithoutACallbackAnswersZeroAndFrees) {
+    c_presentation* p = c_presentation::Create(testkit::host::callback);
+    ASSERT_NE(p, nullptr);
+    c_page_transition* pages = c_page_transition::Create(testkit::host::callback);
+    std::memset(static_cast<void*>(pages), 0, c_iterator_object::kObjectSize);
+    pages->setinterfacecallback(testkit::host::callback);
+    ASSERT_EQ(pages->init(c_page_transition::kRecordSize, 1), 0);
+    p->SetPageTransition(pages);
+    EXPECT_EQ(p->Delete(nullptr), 0);
+    c_bookmark* b = c_bookmark::Create(testkit::host::callback);
+    std::memset(static_cast<void*>(b), 0, c_iterator_object::kObjectSize);
+    EXPECT_EQ(b->Delete(nullptr), 0);
 }
 
 TEST_F(Release, BookmarksFreeTheirNames) {
@@ -192,6 +209,63 @@ TEST_F(Release, EditRecordsAndTheirTables) {
     DisposeHandle(block);
 
     dispose_edit_record_of_kiv(testkit::host::callback, nullptr);
+}
+
+// A table item whose table leads back to the record holding it, and a table
+// that holds itself: each block is released once and the walk ends.
+TEST_F(Release, CyclicEditRecordsAreReleasedOnce) {
+    using namespace tedit_layout;
+    auto table_item = [](char** rec, char** table) {
+        char** items = NewHandleClear(kItemEntrySize);
+        tv::store_ptr(*items + kItemHandleOff, table);
+        tv::store_le<int16_t>(*items + kItemKindOff, 2);
+        tv::store_ptr(*rec + kItemsOff, items);
+        tv::store_le<int32_t>(*rec + kItemCountOff, 1);
+    };
+    char** rec = NewHandleClear(kSize);
+    char** table = NewHandleClear(kTableSize);
+    tv::store_ptr(*table + 16, NewHandle(4));
+    tv::store_ptr(*table + kTableEditOff, rec);
+    table_item(rec, table);
+    dispose_edit_record_of_kiv(testkit::host::callback, reinterpret_cast<tedit_rec**>(rec));
+    EXPECT_FALSE(IsHandleValid(rec));
+    EXPECT_FALSE(IsHandleValid(table));
+
+    char** self = NewHandleClear(kTableSize);
+    char** inner = NewHandleClear(kSize);
+    tv::store_ptr(*self + kTableEditOff, inner);
+    table_item(inner, self);
+    EXPECT_EQ(dispose_table_handle(reinterpret_cast<table_record**>(self), testkit::host::callback), 0);
+    EXPECT_FALSE(IsHandleValid(self));
+}
+
+// Tables nested far deeper than any document's: the walk stops at a bounded
+// depth instead of exhausting the stack; what lies deeper stays for the
+// caller.
+TEST_F(Release, DeeplyNestedTablesDoNotExhaustTheStack) {
+    using namespace tedit_layout;
+    constexpr int kLevels = 200000;
+    std::vector<char**> made;
+    char** outer = NewHandleClear(kSize);
+    made.push_back(outer);
+    char** rec = outer;
+    for (int i = 0; i < kLevels; ++i) {
+        char** table = NewHandleClear(kTableSize);
+        char** items = NewHandleClear(kItemEntrySize);
+        char** next = NewHandleClear(kSize);
+        tv::store_ptr(*items + kItemHandleOff, table);
+        tv::store_le<int16_t>(*items + kItemKindOff, 2);
+        tv::store_ptr(*rec + kItemsOff, items);
+        tv::store_le<int32_t>(*rec + kItemCountOff, 1);
+        tv::store_ptr(*table + kTableEditOff, next);
+        made.insert(made.end(), {table, items, next});
+        rec = next;
+    }
+    dispose_edit_record_of_kiv(testkit::host::callback, reinterpret_cast<tedit_rec**>(outer));
+    EXPECT_FALSE(IsHandleValid(outer));
+    EXPECT_TRUE(IsHandleValid(rec));
+    for (char** h : made)
+        if (IsHandleValid(h)) DisposeHandle(h);
 }
 
 TEST_F(Release, EditRecordCountsBeyondTheirBlocksStop) {

@@ -1,10 +1,11 @@
 // Handles and pointer blocks.
 //
-// Every block made here is entered in one process-wide, thread-safe table of
-// live blocks; `IsHandleValid` and `IsPointerValid` answer from that table, so
-// a block that was never made here, or that was disposed of, is invalid.
-// The library is shared (libtvmac.so) so that the engine and every writer
-// plug-in loaded into one process see the same table.
+// Every block made here is known to the process-wide live-block records;
+// `IsHandleValid` and `IsPointerValid` answer from them, so a block that was
+// never made here, or that was disposed of, is invalid. The library is shared
+// (libtvmac.so) so that the engine and every writer plug-in loaded into one
+// process see the same records. Every call is thread-safe; handle calls take
+// no lock, pointer-block calls one lock of a table sharded by address.
 //
 // - New blocks are zero-filled, and so is the grown part after a resize.
 // - A handle is a `char**` master pointer; its bytes may move on resize unless
@@ -12,9 +13,12 @@
 //   has no room left, `SetHandleSize` fails with memFullErr (-108) and the
 //   handle is unchanged (the old platform's answer for a block that cannot
 //   move). Shrinking always succeeds in place.
+// - A disposed handle stays invalid: master-pointer addresses are not handed
+//   out again until some billions of handles later, so a stale handle never
+//   passes for a new one that happens to sit at the same address.
 // - A pointer block never moves: `SetPtrSize` grows in place or fails with
-//   memFullErr. `tvmac_ResizePtrMoving` is the moving variant for hosts that
-//   hand the new address back to their caller.
+//   memFullErr. `tvmac_ResizePtrMoving` is the moving variant for callers
+//   that take the new address back (test hosts only).
 // - Calls that fail set the value `MemError` returns (per thread); a call on
 //   an invalid block fails with nilHandleErr (handles) or paramErr
 //   (pointers) and changes nothing.
@@ -43,6 +47,10 @@ TVMAC_EXPORT void DisposeHandle(Handle h);
 TVMAC_EXPORT void SetHandleSize(Handle h, Size newSize);
 // 0 for an invalid handle (MemError then nilHandleErr).
 TVMAC_EXPORT Size GetHandleSize(Handle h);
+// Validity and size in one read, for the read paths of accessors: the size
+// (0 for an emptied handle), or -1 when h is not a live handle. Leaves
+// MemError alone.
+TVMAC_EXPORT Size tvmac_LiveHandleSize(Handle h);
 TVMAC_EXPORT void HLock(Handle h);
 TVMAC_EXPORT void HUnlock(Handle h);
 TVMAC_EXPORT SInt8 HGetState(Handle h);

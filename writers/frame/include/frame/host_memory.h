@@ -14,7 +14,9 @@ long cofif_ournewpointer(host_sel::callback_t callback, char** out, long size);
 long cofif_ournewhandle(host_sel::callback_t callback, char*** out, long size);
 long cofif_oursetpointersize(host_sel::callback_t callback, char** block, long* size);
 long cofif_oursethandlesize(host_sel::callback_t callback, char** handle, long* size);
-// Always 0; the variable becomes null. A null variable asks nothing.
+// Always 0; the variable becomes null. A null variable asks nothing. Without
+// a callback a live handle is freed through the platform itself, so that
+// clearing the variable never loses the block.
 long cofif_ourdisposehandle(host_sel::callback_t callback, char*** handle);
 long cofif_ourdisposepointer(host_sel::callback_t callback, char* block);
 // Locks only a valid handle; otherwise nothing happens.
