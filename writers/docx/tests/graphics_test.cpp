@@ -12,6 +12,7 @@
 #include "docx/WordGraphics.h"
 #include "officemodel/CCell.h"
 #include "officemodel/CTable.h"
+#include "testkit/testkit.h"
 #include "word_fixture.h"
 
 namespace {
@@ -261,14 +262,9 @@ TEST_F(GraphicsTest, ShapeMarkupValidatesAgainstTheVmlSchema) {
                "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
                "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
             << local.Body() << "</v:group>";
-        const std::string command = "xmllint --noout --nonet --schema '" + schema + "' '" + path + "' 2>&1";
-        FILE* pipe = popen(command.c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
-        std::string log;
-        char buffer[512];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) log.append(buffer, n);
-        EXPECT_EQ(pclose(pipe), 0) << c.name << "\n" << log;
+        const testkit::CommandResult lint = testkit::run(
+            "xmllint --noout --nonet --schema " + testkit::quote(schema) + " " + testkit::quote(path), true);
+        EXPECT_EQ(lint.status, 0) << c.name << "\n" << lint.output;
     }
 }
 

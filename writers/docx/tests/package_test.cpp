@@ -16,6 +16,7 @@
 #include "mac/memory.h"
 #include "mac/resources.h"
 #include "mac/utils.h"
+#include "testkit/testkit.h"
 #include "word_fixture.h"
 
 namespace {
@@ -28,29 +29,24 @@ int Count(const std::string& text, const std::string& piece) {
 }
 
 std::string SourceFile(const std::string& relative) {
-    return ReadFile(std::string(TV_TEST_SOURCE_ROOT) + "/writers/docx/" + relative);
+    return testkit::read_file(testkit::source_root() / "writers/docx" / relative);
 }
 
 // One part of a package, through Python's zipfile ("" when missing).
 std::string Part(const std::string& package, const std::string& part) {
-    std::string command =
-        "/usr/bin/python3 -c 'import sys,zipfile; z=zipfile.ZipFile(sys.argv[1]); "
-        "n=sys.argv[2]; sys.stdout.buffer.write(z.read(n) if n in z.namelist() else b\"\")' '" +
-        package + "' '" + part + "'";
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    pclose(pipe);
-    return out;
+    const std::string script =
+        "import sys,zipfile; z=zipfile.ZipFile(sys.argv[1]); "
+        "n=sys.argv[2]; sys.stdout.buffer.write(z.read(n) if n in z.namelist() else b\"\")";
+    return testkit::run("/usr/bin/python3 -c " + testkit::quote(script) + " " + testkit::quote(package) +
+                        " " + testkit::quote(part))
+        .output;
 }
 
 class PackageTest : public ::testing::Test {
   protected:
     void SetUp() override {
         Switches() = HostSwitches{};
+        testkit::host::reset();
         filter_.callback = HostCallback;
         filter_.options = options_;
         filter_.filter_id = static_cast<int32_t>(ResourceFile());
@@ -61,6 +57,7 @@ class PackageTest : public ::testing::Test {
     }
     void TearDown() override {
         Switches() = HostSwitches{};
+        testkit::host::reset();
         if (read_) document_.DisposeDocument();
         if (cofif_ != nullptr) cofif_dispose_document(cofif_);
     }
@@ -268,7 +265,7 @@ TEST_F(PackageTest, HostAnswerToAPageNoticeStopsTheBuild) {
     Switches().stopAnswer = 128;
     EXPECT_EQ(Write(), 128);
     EXPECT_EQ(Switches().pageNotices, 2);
-    EXPECT_EQ(ReadFile(outputPath_), "old contents");
+    EXPECT_EQ(testkit::read_file(outputPath_), "old contents");
 }
 
 TEST_F(PackageTest, RefusedWorkingFolderIsReturned) {
@@ -276,7 +273,7 @@ TEST_F(PackageTest, RefusedWorkingFolderIsReturned) {
     Read();
     Switches().workingFolderAnswer = -43;
     EXPECT_EQ(Write(), -43);
-    EXPECT_EQ(ReadFile(outputPath_), "old contents");
+    EXPECT_EQ(testkit::read_file(outputPath_), "old contents");
 }
 
 // Every allocation of the write failing in turn: the write reports the
@@ -306,9 +303,9 @@ TEST_F(PackageTest, FailingAllocationsLeaveNothingBehind) {
         std::memset(static_cast<void*>(&document_), 0, sizeof document_);
         ASSERT_EQ(document_.ReadFromCofifToGeneralLayer(data, &filter_, 0), 0);
         read_ = true;
-        Switches().allocationBudget = budget;
+        testkit::host::fail_after(budget);
         const long result = Write();
-        Switches().allocationBudget = -1;
+        testkit::host::reset();
         if (read_) {
             document_.DisposeDocument();
             read_ = false;
@@ -316,7 +313,7 @@ TEST_F(PackageTest, FailingAllocationsLeaveNothingBehind) {
         if (result == 0) {
             succeededAt = budget;
         } else {
-            EXPECT_EQ(ReadFile(outputPath_), "old contents") << "budget " << budget;
+            EXPECT_EQ(testkit::read_file(outputPath_), "old contents") << "budget " << budget;
         }
     }
     EXPECT_EQ(tvmac_live_block_count(), start);

@@ -12,32 +12,11 @@
 #include "frame/host_selectors.h"
 #include "mac/memory.h"
 #include "ooxml/XMLCommonUtilities.h"
+#include "testkit/testkit.h"
 
 namespace docx_text_test {
 
-namespace {
-long g_budget = -1;
-}  // namespace
-
-long HostCallback(long selector, void* a, void* b) {
-    switch (selector) {
-        case host_sel::kNewPointer:
-        case host_sel::kNewHandle:
-        case host_sel::kResizePointer:
-        case host_sel::kResizeHandle:
-            if (g_budget == 0) return tv_err::kBadBlock;
-            if (g_budget > 0) --g_budget;
-            break;
-        default:
-            break;
-    }
-    return tv_host_callback(selector, a, b);
-}
-
-CWrapper Host() { return CWrapper(HostCallback); }
-void FailAfter(long successes) { g_budget = successes; }
-void NoFailures() { g_budget = -1; }
-long LiveBlocks() { return tvmac_live_block_count(); }
+CWrapper Host() { return CWrapper(testkit::host::callback); }
 
 CStyle PlainStyle() {
     CStyle s;
@@ -242,31 +221,13 @@ std::string Package::Read(const std::string& relativePath) const {
 }
 
 std::string SchemaErrors(const std::string& xml) {
-    const char* shared = std::getenv("TV_SHARED_DIR");
-    const std::string schema = std::string(shared ? shared : "/work/shared") + "/schemas/ooxml/wml.xsd";
-    char name[] = "/tmp/docx_text_schemaXXXXXX";
-    int fd = mkstemp(name);
-    if (fd < 0) return "no temporary file";
-    if (write(fd, xml.data(), xml.size()) != static_cast<ssize_t>(xml.size())) {
-        close(fd);
-        unlink(name);
-        return "short write";
-    }
-    close(fd);
-    const std::string command =
-        "xmllint --noout --nonet --schema '" + schema + "' '" + std::string(name) + "' 2>&1";
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe != nullptr) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
-        int status = pclose(pipe);
-        if (status == 0) output.clear();
-    } else {
-        output = "xmllint not run";
-    }
-    unlink(name);
-    return output;
+    const std::string schema = (testkit::shared_dir() / "schemas/ooxml/wml.xsd").string();
+    const testkit::TempDir folder("docx_text_schema");
+    const std::string file = folder.write("part.xml", xml).string();
+    const testkit::CommandResult lint = testkit::run(
+        "xmllint --noout --nonet --schema " + testkit::quote(schema) + " " + testkit::quote(file), true);
+    if (lint.status < 0) return "xmllint not run";
+    return lint.ok() ? std::string() : lint.output;
 }
 
 }  // namespace docx_text_test

@@ -14,13 +14,8 @@
 
 namespace docx_text_test {
 
-// The engine's host, with a switch that makes allocations and resizes fail.
+// The shared kit's failing host (testkit::host).
 CWrapper Host();
-long HostCallback(long selector, void* a, void* b);
-// That many more allocations or resizes succeed, then all fail with 8192.
-void FailAfter(long successes);
-void NoFailures();
-long LiveBlocks();
 
 // One style run of a text: its bytes and the run's attributes (start and
 // length are set by the builder).

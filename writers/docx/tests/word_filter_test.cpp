@@ -16,6 +16,7 @@
 #include "mac/files.h"
 #include "mac/memory.h"
 #include "mac/resources.h"
+#include "testkit/testkit.h"
 
 namespace {
 
@@ -39,19 +40,12 @@ class WordFilterTest : public ::testing::Test {
   protected:
     void SetUp() override {
         g_refusedSelector = -1;
-        char dir[] = "/tmp/docx_filterXXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        folder_ = dir;
-        output_ = folder_ + "/out.docx";
+        output_ = (folder_ / "out.docx").string();
         std::ofstream(output_, std::ios::binary) << "old";
         ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(output_.c_str()), &outputRef_, nullptr), 0);
         const int font = builder_.add_font("Times", 20);
         builder_.add_page().add_paragraph().add_run("Hello & welcome", font, 12);
         builder_.add_page().add_paragraph().add_run("Second page", font, 12);
-    }
-    void TearDown() override {
-        std::remove(output_.c_str());
-        rmdir(folder_.c_str());
     }
 
     long Write() {
@@ -79,7 +73,8 @@ class WordFilterTest : public ::testing::Test {
     }
 
     cofif_build::CofifBuilder builder_{Callback};
-    std::string folder_, output_;
+    testkit::TempDir folder_{"docx_filter"};
+    std::string output_;
     FSRef outputRef_{};
     unsigned char options_[236];
     filter_api_interface_io_rec filter_{};
@@ -90,14 +85,7 @@ TEST_F(WordFilterTest, WritesThePackageIntoTheOutput) {
     const std::string docx = ReadAll(output_);
     ASSERT_GT(docx.size(), 4u);
     EXPECT_EQ(docx.substr(0, 2), "PK");
-    const std::string command = "unzip -p '" + output_ + "' word/document.xml";
-    std::string xml;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) xml.append(buffer, n);
-        pclose(pipe);
-    }
+    const std::string xml = testkit::run("unzip -p " + testkit::quote(output_) + " word/document.xml").output;
     EXPECT_NE(xml.find(">Hello &#38; welcome</w:t>"), std::string::npos) << xml;
     EXPECT_NE(xml.find("<w:lastRenderedPageBreak/>"), std::string::npos);
 }

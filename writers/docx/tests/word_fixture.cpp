@@ -9,6 +9,7 @@
 #include "engine/host_callback.h"
 #include "frame/host_selectors.h"
 #include "mac/resources.h"
+#include "testkit/testkit.h"
 
 namespace word_test {
 
@@ -22,15 +23,10 @@ long HostCallback(long selector, void* a, void* b) {
     if (selector == host_sel::kPageWritten) {
         ++s.pageNotices;
         if (s.stopAfterPage > 0 && s.pageNotices >= s.stopAfterPage) return s.stopAnswer;
-        return tv_host_callback(selector, a, b);
+        return testkit::host::callback(selector, a, b);
     }
     if (selector == host_sel::kWorkingFolder && s.workingFolderAnswer != 0) return s.workingFolderAnswer;
-    if (selector == host_sel::kNewPointer || selector == host_sel::kNewHandle ||
-        selector == host_sel::kResizePointer || selector == host_sel::kResizeHandle) {
-        if (s.allocationBudget == 0) return 8192;
-        if (s.allocationBudget > 0) --s.allocationBudget;
-    }
-    return tv_host_callback(selector, a, b);
+    return testkit::host::callback(selector, a, b);
 }
 
 CWrapper Wrapper() { return CWrapper(HostCallback); }
@@ -44,13 +40,6 @@ long ResourceFile() {
 #endif
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 std::string RefPath(const FSRef& ref) {
     char path[1024] = {};
     if (FSRefMakePath(&ref, reinterpret_cast<UInt8*>(path), sizeof path) != 0) return {};
@@ -59,18 +48,8 @@ std::string RefPath(const FSRef& ref) {
 
 FSRef MakeFile(const std::string& name, const std::string& bytes) {
     // One folder per test program, removed when the program ends.
-    static char folder[] = "/tmp/docx_pictures_XXXXXX";
-    static const std::string dir = [] {
-        if (mkdtemp(folder) == nullptr) return std::string();
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(folder, ignored);
-        });
-        return std::string(folder);
-    }();
-    if (dir.empty()) return FSRef{};
-    std::string path = dir + "/" + name;
-    std::ofstream(path, std::ios::binary) << bytes;
+    static const testkit::TempDir folder("docx_pictures");
+    const std::string path = folder.write(name, bytes).string();
     FSRef ref{};
     FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr);
     return ref;
@@ -193,7 +172,9 @@ std::string Bench::ContentTypes() {
     CloseParts();
     return FileAt("types.xml");
 }
-std::string Bench::FileAt(const std::string& relative) { return ReadFile(folderPath + "/" + relative); }
+std::string Bench::FileAt(const std::string& relative) {
+    return testkit::read_file(folderPath + "/" + relative);
+}
 bool Bench::Exists(const std::string& relative) {
     std::ifstream in(folderPath + "/" + relative);
     return in.good();

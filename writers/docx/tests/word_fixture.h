@@ -18,7 +18,7 @@
 
 namespace word_test {
 
-// The engine's callback, counting page-written notices and answering them
+// The shared kit's failing host (testkit::host), counting page-written notices and answering them
 // with PageAnswer() from the given page on.
 long HostCallback(long selector, void* a, void* b);
 struct HostSwitches {
@@ -26,9 +26,6 @@ struct HostSwitches {
     long stopAfterPage = -1;  // answer non-zero to notice number N (1-based)
     long stopAnswer = 0;
     long workingFolderAnswer = 0;  // non-zero: selector 87 refused
-    // That many more allocations and resizes succeed, then all fail with
-    // 8192; -1: no failures.
-    long allocationBudget = -1;
 };
 HostSwitches& Switches();
 CWrapper Wrapper();
@@ -36,7 +33,6 @@ CWrapper Wrapper();
 // The writer's resources (a resource file reference number).
 long ResourceFile();
 
-std::string ReadFile(const std::string& path);
 std::string RefPath(const FSRef& ref);
 // A file with the given bytes in a fresh temporary folder.
 FSRef MakeFile(const std::string& name, const std::string& bytes);

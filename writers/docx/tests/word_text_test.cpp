@@ -8,6 +8,7 @@
 
 #include "docx/WordSection.h"
 #include "docx/WordText.h"
+#include "testkit/testkit.h"
 #include "text_fixture.h"
 #include "word_fixture.h"
 
@@ -741,7 +742,7 @@ TEST(WordTextBody, ALinkWhoseRelationshipFailsIsPlainText) {
 }
 
 TEST(WordTextBody, EveryFailingAllocationIsReported) {
-    const long before = LiveBlocks();
+    const long before = testkit::live_blocks();
     long budget = 0;
     for (;; ++budget) {
         ASSERT_LT(budget, 4000);
@@ -769,12 +770,12 @@ TEST(WordTextBody, EveryFailingAllocationIsReported) {
             BuildText(a.m_text, {docx_text_test::Plain("text\r")});
             page->m_annotations.AddAnnotationToList(&a);
             Body b(d);
-            FailAfter(budget);
+            testkit::host::fail_after(budget);
             err = b.Page(0);
             if (err == 0) err = b.Page(1);
             const long closed = b.section.CloseFiles();
             if (err == 0) err = closed;
-            NoFailures();
+            testkit::host::reset();
             if (err == 0) {
                 const std::string xml = b.w.Text();
                 EXPECT_NE(xml.find("<w:commentReference w:id=\"0\"/>"), std::string::npos);
@@ -783,7 +784,7 @@ TEST(WordTextBody, EveryFailingAllocationIsReported) {
                 EXPECT_NE(xml.find("<w:bookmarkStart"), std::string::npos);
             }
         }
-        EXPECT_EQ(LiveBlocks(), before) << "budget " << budget;
+        EXPECT_EQ(testkit::live_blocks(), before) << "budget " << budget;
         if (err == 0) break;
         ASSERT_EQ(err, tv_err::kBadBlock) << "budget " << budget;
     }

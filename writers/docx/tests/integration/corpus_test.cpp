@@ -14,43 +14,19 @@
 #include <string>
 #include <vector>
 
+#include "testkit/testkit.h"
+
 namespace {
 namespace fs = std::filesystem;
 
-std::string Env(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
-
-std::string Quote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-std::string RunCommand(const std::string& command, int* status) {
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        *status = -1;
-        return output;
-    }
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    int raw = pclose(pipe);
-    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return output;
-}
-
 TEST(DocxCorpus, EverySampleConvertsToAReadablePackage) {
-    const fs::path shared = Env("TV_SHARED_DIR"), bin = Env("TV_BIN_DIR"), source = Env("TV_SOURCE_ROOT");
+    const fs::path shared = testkit::shared_dir(), bin = testkit::bin_dir(), source = testkit::source_root();
     const fs::path cli = bin / "tessivarox-cli";
     ASSERT_TRUE(fs::exists(cli)) << cli;
     if (access("/usr/bin/soffice", X_OK) != 0 || access("/usr/bin/pdftotext", X_OK) != 0)
         GTEST_SKIP() << "LibreOffice or pdftotext missing";
 
-    const fs::path samples = shared / "corpus" / "samples";
+    const fs::path samples = testkit::corpus("samples");
     ASSERT_TRUE(fs::is_directory(samples)) << samples;
     std::vector<fs::path> pdfs;
     for (const auto& entry : fs::directory_iterator(samples))
@@ -58,31 +34,32 @@ TEST(DocxCorpus, EverySampleConvertsToAReadablePackage) {
     std::sort(pdfs.begin(), pdfs.end());
     ASSERT_FALSE(pdfs.empty());
 
-    char pattern[] = "/tmp/docx_corpus_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const fs::path work = pattern;
+    const testkit::TempDir folder("docx_corpus");
+    const fs::path& work = folder.path();
     std::string pairs;
     for (const fs::path& pdf : pdfs) {
         const fs::path out = work / (pdf.stem().string() + ".docx");
-        std::string command =
-            Quote(cli.string()) + " " + Quote(pdf.string()) + " " + Quote(out.string()) + " --format docx";
+        std::string command = testkit::quote(cli.string()) + " " + testkit::quote(pdf.string()) + " " +
+                              testkit::quote(out.string()) + " --format docx";
         if (pdf.filename().string().find("password") != std::string::npos)
             command += " --password openpassword";
-        int status = 0;
-        std::string log = RunCommand("timeout 120 " + command + " 2>&1", &status);
-        EXPECT_EQ(status, 0) << pdf.filename() << ": " << log;
+        const testkit::CommandResult converted = testkit::run("timeout 120 " + command, true);
+        const int status = converted.status;
+        EXPECT_EQ(status, 0) << pdf.filename() << ": " << converted.output;
         EXPECT_TRUE(fs::exists(out) && fs::file_size(out) > 0) << pdf.filename();
-        if (status == 0 && fs::exists(out)) pairs += " " + Quote(pdf.string() + "=" + out.string());
+        if (status == 0 && fs::exists(out)) pairs += " " + testkit::quote(pdf.string() + "=" + out.string());
     }
     ASSERT_FALSE(pairs.empty());
 
-    int status = 0;
-    const std::string report = RunCommand(
-        "/usr/bin/python3 " + Quote((source / "writers/docx/tests/integration/check_docx.py").string()) +
-            " " + Quote((shared / "schemas" / "ooxml").string()) + " " +
-            Quote((source / "tools" / "word_recall.py").string()) + " " + Quote(work.string()) + pairs +
-            " 2>&1",
-        &status);
+    const testkit::CommandResult checked =
+        testkit::run("/usr/bin/python3 " +
+                         testkit::quote((source / "writers/docx/tests/integration/check_docx.py").string()) +
+                         " " + testkit::quote((shared / "schemas" / "ooxml").string()) + " " +
+                         testkit::quote((source / "tools" / "word_recall.py").string()) + " " +
+                         testkit::quote(work.string()) + pairs,
+                     true);
+    const std::string& report = checked.output;
+    const int status = checked.status;
     std::istringstream lines(report);
     std::string line;
     while (std::getline(lines, line)) {
@@ -90,8 +67,6 @@ TEST(DocxCorpus, EverySampleConvertsToAReadablePackage) {
     }
     EXPECT_EQ(status, 0) << report;
     std::printf("%s", report.c_str());
-    std::error_code ec;
-    fs::remove_all(work, ec);
 }
 
 }  // namespace
