@@ -18,14 +18,13 @@
 #include "mac/utf8.h"
 #include "reader/cofif_feed.h"
 #include "reader/reader.h"
+#include "testkit/testkit.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path sample(const char* name) {
-    return fs::path(std::getenv("TV_SHARED_DIR")) / "corpus" / "samples" / name;
-}
+fs::path sample(const char* name) { return testkit::corpus("samples") / name; }
 
 size_t count(const std::string& text, const std::string& what) {
     size_t n = 0;
@@ -72,7 +71,7 @@ TEST(CofifTest, PagesParagraphsAndPageCount) {
 
 TEST(CofifTest, TablePictureAndDrawingObjects) {
     read_result r;
-    read(fs::path(std::getenv("TV_SHARED_DIR")) / "corpus" / "tables" / "eu-002.pdf", r);
+    read(testkit::corpus("tables") / "eu-002.pdf", r);
     ASSERT_EQ(r.code, 0);
     std::string dump = cofif_dump_document(r.document);
     EXPECT_NE(dump.find(": type 4 area 2 "), std::string::npos);    // the table placeholder
@@ -252,7 +251,7 @@ TEST(CofifTest, PictureObjectsForTheImageKinds) {
 }
 
 TEST(CofifTest, NotAPdf) {
-    fs::path file = fs::path(std::getenv("TV_SHARED_DIR")) / "corpus" / "tables" / "eu-009b.pdf";  // empty
+    fs::path file = testkit::corpus("tables") / "eu-009b.pdf";  // empty
     read_result r;
     read(file, r);
     EXPECT_EQ(r.code, reader_err::kNotThisReader);
@@ -334,25 +333,13 @@ std::string delivered_text(char** document) {
     return out;
 }
 
-std::string run_command(const std::string& cmd) {
-    std::string out;
-    FILE* f = popen(cmd.c_str(), "r");
-    if (!f) return out;
-    char buf[4096];
-    size_t got;
-    while ((got = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, got);
-    pclose(f);
-    return out;
-}
-
 // What reaches the writers keeps the words pdftotext finds, over the whole
 // corpus.
 TEST(CofifTest, DeliveredTextKeepsPdftotextWords) {
-    fs::path corpus = fs::path(std::getenv("TV_SHARED_DIR")) / "corpus";
-    std::string tool = std::string(std::getenv("TV_SOURCE_ROOT")) + "/tools/word_recall.py";
-    char tmpl[] = "/tmp/tvreader-cofif-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    fs::path tmp = tmpl;
+    const fs::path corpus = testkit::corpus();
+    const std::string tool = (testkit::source_root() / "tools/word_recall.py").string();
+    const testkit::TempDir folder("tvreader-cofif");
+    const fs::path& tmp = folder.path();
     double ref_words = 0, found = 0;
     for (const char* sub : {"samples", "tables"})
         for (const auto& e : fs::directory_iterator(corpus / sub)) {
@@ -362,24 +349,26 @@ TEST(CofifTest, DeliveredTextKeepsPdftotextWords) {
             read(e.path(), r, locked ? u"openpassword" : nullptr);
             ASSERT_EQ(r.code, 0) << e.path();
             std::ofstream(tmp / "cand.txt") << delivered_text(r.document);
-            run_command(std::string("pdftotext -q ") + (locked ? "-upw openpassword " : "") + "'" +
-                        e.path().string() + "' '" + (tmp / "ref.txt").string() + "'");
-            std::string out = run_command("/usr/bin/python3 '" + tool + "' '" + (tmp / "ref.txt").string() +
-                                          "' '" + (tmp / "cand.txt").string() + "'");
+            testkit::run(std::string("pdftotext -q ") + (locked ? "-upw openpassword " : "") + "'" +
+                         e.path().string() + "' '" + (tmp / "ref.txt").string() + "'");
+            std::string out = testkit::run("/usr/bin/python3 '" + tool + "' '" + (tmp / "ref.txt").string() +
+                                           "' '" + (tmp / "cand.txt").string() + "'")
+                                  .output;
             double recall = 0;
             ASSERT_EQ(std::sscanf(out.c_str(), "recall %lf", &recall), 1) << out;
-            std::string count = run_command(
-                "/usr/bin/python3 -c \"import "
-                "re,sys;print(len(re.findall(r'\\w+',open(sys.argv[1],encoding='utf-8',errors='replace')."
-                "read())))\" '" +
-                (tmp / "ref.txt").string() + "'");
+            std::string count =
+                testkit::run(
+                    "/usr/bin/python3 -c \"import "
+                    "re,sys;print(len(re.findall(r'\\w+',open(sys.argv[1],encoding='utf-8',errors='replace')."
+                    "read())))\" '" +
+                    (tmp / "ref.txt").string() + "'")
+                    .output;
             double words = std::atof(count.c_str());
             if (std::getenv("TV_RECALL_VERBOSE") && recall < 0.97)
                 std::printf("%s: %.3f of %.0f\n", e.path().filename().c_str(), recall, words);
             ref_words += words;
             found += words * recall;
         }
-    fs::remove_all(tmp);
     double recall = ref_words > 0 ? found / ref_words : 1;
     std::printf("delivered word recall against pdftotext: %.4f over %.0f words\n", recall, ref_words);
     EXPECT_GE(recall, 0.97);

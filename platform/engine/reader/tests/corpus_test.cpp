@@ -13,38 +13,15 @@
 
 #include "reader/layout.h"
 #include "reader/reader.h"
+#include "testkit/testkit.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path corpus() {
-    return fs::path(std::getenv("TV_SHARED_DIR") ? std::getenv("TV_SHARED_DIR") : "") / "corpus";
-}
-
 std::string password_for(const fs::path& p) {
     return p.filename().string().rfind("005-", 0) == 0 ? "openpassword" : "";
 }
-
-std::string run(const std::string& cmd) {
-    std::string out;
-    FILE* f = popen(cmd.c_str(), "r");
-    if (!f) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    pclose(f);
-    return out;
-}
-
-struct temp_dir {
-    fs::path path;
-    temp_dir() {
-        char tmpl[] = "/tmp/tvreader-XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~temp_dir() { fs::remove_all(path); }
-};
 
 std::string all_text(const reader::document_model& doc) {
     // The running header and footer are delivered once, in their areas.
@@ -60,12 +37,12 @@ std::string all_text(const reader::document_model& doc) {
 }
 
 TEST(CorpusTest, EveryDocumentReadsAndKeepsPdftotextWords) {
-    temp_dir tmp;
-    const std::string tool = std::string(std::getenv("TV_SOURCE_ROOT")) + "/tools/word_recall.py";
+    testkit::TempDir tmp("tvreader");
+    const std::string tool = (testkit::source_root() / "tools/word_recall.py").string();
     int files = 0;
     double ref_words = 0, found_words = 0;
     for (const char* sub : {"samples", "tables"}) {
-        for (const auto& e : fs::directory_iterator(corpus() / sub)) {
+        for (const auto& e : fs::directory_iterator(testkit::corpus() / sub)) {
             if (e.path().extension() != ".pdf") continue;
             SCOPED_TRACE(e.path().filename().string());
             reader::read_request req;
@@ -81,19 +58,22 @@ TEST(CorpusTest, EveryDocumentReadsAndKeepsPdftotextWords) {
             ASSERT_EQ(rc, 0) << msg;
             EXPECT_TRUE(doc.skipped_pages.empty());
             files++;
-            fs::path ref = tmp.path / "ref.txt", cand = tmp.path / "cand.txt";
+            fs::path ref = tmp.path() / "ref.txt", cand = tmp.path() / "cand.txt";
             std::string pw = req.password.empty() ? "" : " -upw " + req.password;
-            run("pdftotext -q" + pw + " '" + e.path().string() + "' '" + ref.string() + "'");
+            testkit::run("pdftotext -q" + pw + " '" + e.path().string() + "' '" + ref.string() + "'");
             std::ofstream(cand) << all_text(doc);
             std::string out =
-                run("/usr/bin/python3 '" + tool + "' '" + ref.string() + "' '" + cand.string() + "'");
+                testkit::run("/usr/bin/python3 '" + tool + "' '" + ref.string() + "' '" + cand.string() + "'")
+                    .output;
             double recall = 0;
             ASSERT_EQ(std::sscanf(out.c_str(), "recall %lf", &recall), 1) << out;
             std::string count =
-                run("/usr/bin/python3 -c \"import "
+                testkit::run(
+                    "/usr/bin/python3 -c \"import "
                     "re,sys;print(len(re.findall(r'\\w+',open(sys.argv[1],encoding='utf-8',errors='replace')."
                     "read())))\" '" +
-                    ref.string() + "'");
+                    ref.string() + "'")
+                    .output;
             double n = std::atof(count.c_str());
             ref_words += n;
             found_words += n * recall;
@@ -126,14 +106,14 @@ std::map<std::string, int> words_of(const std::string& text) {
 // read, each once; text a widget's appearance draws over the page's own
 // (010's button) is read once. Word for word what pdftotext finds.
 TEST(CorpusTest, FormFilesReadEveryWordOnce) {
-    temp_dir tmp;
+    testkit::TempDir tmp("tvreader");
     for (const char* name :
          {"012-libreoffice-form_libreoffice-form.pdf", "010-pdflatex-forms_pdflatex-forms.pdf"}) {
         SCOPED_TRACE(name);
-        fs::path pdf = corpus() / "samples" / name, ref = tmp.path / "ref.txt";
+        fs::path pdf = testkit::corpus() / "samples" / name, ref = tmp.path() / "ref.txt";
         reader::document_model doc;
         ASSERT_EQ(reader::read_document(pdf.string(), {}, doc), 0);
-        run("pdftotext -q '" + pdf.string() + "' '" + ref.string() + "'");
+        testkit::run("pdftotext -q '" + pdf.string() + "' '" + ref.string() + "'");
         std::ifstream in(ref);
         std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         ASSERT_FALSE(expected.empty());
@@ -145,9 +125,10 @@ TEST(CorpusTest, FormFilesReadEveryWordOnce) {
 // before the right one begins, and the page number comes last.
 TEST(CorpusTest, TwoColumnFileReadsInColumnOrder) {
     reader::document_model doc;
-    ASSERT_EQ(reader::read_document((corpus() / "samples" / "026-latex-multicolumn_multicolumn.pdf").string(),
-                                    {}, doc),
-              0);
+    ASSERT_EQ(
+        reader::read_document(
+            (testkit::corpus() / "samples" / "026-latex-multicolumn_multicolumn.pdf").string(), {}, doc),
+        0);
     ASSERT_FALSE(doc.pages.empty());
     std::string text = reader::page_text(doc.pages[0]);
     const char* marks[] = {"Two-Column Document",        "Abstract",           "This is a sample document",
@@ -171,7 +152,7 @@ TEST(CorpusTest, TwoColumnFileReadsInColumnOrder) {
 // from the column's head.
 TEST(CorpusTest, ThreeColumnsOverATableReadInColumnOrder) {
     reader::document_model doc;
-    ASSERT_EQ(reader::read_document((corpus() / "tables" / "us-001.pdf").string(), {}, doc), 0);
+    ASSERT_EQ(reader::read_document((testkit::corpus() / "tables" / "us-001.pdf").string(), {}, doc), 0);
     ASSERT_FALSE(doc.pages.empty());
     const reader::page_model& page = doc.pages[0];
     std::string text = reader::page_text(page);
@@ -222,8 +203,9 @@ struct bad_case {
 
 // Bad input gets a code and a message, never a crash or a half model.
 TEST(CorpusTest, BadInputFailsWithACode) {
-    temp_dir tmp;
-    std::ifstream in(corpus() / "samples" / "004-pdflatex-4-pages_pdflatex-4-pages.pdf", std::ios::binary);
+    testkit::TempDir tmp("tvreader");
+    std::ifstream in(testkit::corpus() / "samples" / "004-pdflatex-4-pages_pdflatex-4-pages.pdf",
+                     std::ios::binary);
     std::string pdf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_GT(pdf.size(), 1000u);
     const bad_case cases[] = {
@@ -233,7 +215,7 @@ TEST(CorpusTest, BadInputFailsWithACode) {
         {"garbage.pdf", "%PDF-1.4\n" + std::string(4000, '\x07'), reader_err::kUndecodable},
     };
     for (const bad_case& c : cases) {
-        fs::path p = tmp.path / c.name;
+        fs::path p = tmp.path() / c.name;
         std::ofstream(p, std::ios::binary) << c.bytes;
         reader::document_model doc;
         std::string msg;
@@ -243,7 +225,7 @@ TEST(CorpusTest, BadInputFailsWithACode) {
     }
     // A truncated file either reads what survives or fails with a code.
     for (size_t cut : {pdf.size() / 3, pdf.size() / 2, pdf.size() - 100}) {
-        fs::path p = tmp.path / "cut.pdf";
+        fs::path p = tmp.path() / "cut.pdf";
         std::ofstream(p, std::ios::binary) << pdf.substr(0, cut);
         reader::document_model doc;
         long rc = reader::read_document(p.string(), {}, doc);
@@ -253,11 +235,13 @@ TEST(CorpusTest, BadInputFailsWithACode) {
             EXPECT_TRUE(doc.pages.empty());
     }
     reader::document_model doc;
-    EXPECT_EQ(reader::read_document((tmp.path / "absent.pdf").string(), {}, doc), reader_err::kFileNotFound);
+    EXPECT_EQ(reader::read_document((tmp.path() / "absent.pdf").string(), {}, doc),
+              reader_err::kFileNotFound);
 }
 
 TEST(CorpusTest, PasswordIsNeededAndChecked) {
-    fs::path p = corpus() / "samples" / "005-libreoffice-writer-password_libreoffice-writer-password.pdf";
+    fs::path p =
+        testkit::corpus() / "samples" / "005-libreoffice-writer-password_libreoffice-writer-password.pdf";
     struct {
         const char* password;
         long code;
@@ -282,9 +266,10 @@ TEST(CorpusTest, PasswordIsNeededAndChecked) {
 TEST(CorpusTest, DocumentInformationComesFromTheFile) {
     reader::document_info info;
     std::vector<reader::font_info> fonts;
-    ASSERT_EQ(reader::read_document_info(
-                  (corpus() / "samples" / "024-annotations_annotated_pdf.pdf").string(), "", info, fonts),
-              0);
+    ASSERT_EQ(
+        reader::read_document_info(
+            (testkit::corpus() / "samples" / "024-annotations_annotated_pdf.pdf").string(), "", info, fonts),
+        0);
     EXPECT_EQ(info.title, "Annotated PDF");
     EXPECT_EQ(info.creator, "created by Martin Thoma");
     EXPECT_EQ(info.producer, "produced by FPDF2");
@@ -296,7 +281,7 @@ TEST(CorpusTest, DocumentInformationComesFromTheFile) {
 }
 
 TEST(CorpusTest, PageRangeAndProgressWithCancel) {
-    fs::path p = corpus() / "samples" / "004-pdflatex-4-pages_pdflatex-4-pages.pdf";
+    fs::path p = testkit::corpus() / "samples" / "004-pdflatex-4-pages_pdflatex-4-pages.pdf";
     reader::read_request req;
     req.first_page = 2;
     req.last_page = 3;
@@ -324,9 +309,9 @@ TEST(CorpusTest, PageRangeAndProgressWithCancel) {
 
 TEST(CorpusTest, LinksAnnotationsAndPictures) {
     reader::document_model doc;
-    ASSERT_EQ(
-        reader::read_document((corpus() / "samples" / "024-annotations_annotated_pdf.pdf").string(), {}, doc),
-        0);
+    ASSERT_EQ(reader::read_document(
+                  (testkit::corpus() / "samples" / "024-annotations_annotated_pdf.pdf").string(), {}, doc),
+              0);
     ASSERT_EQ(doc.pages.size(), 1u);
     bool note = false;
     for (const auto& l : doc.pages[0].links)
@@ -334,15 +319,17 @@ TEST(CorpusTest, LinksAnnotationsAndPictures) {
     EXPECT_TRUE(note);
 
     ASSERT_EQ(reader::read_document(
-                  (corpus() / "samples" / "016-libre-office-link_libre-office-link.pdf").string(), {}, doc),
+                  (testkit::corpus() / "samples" / "016-libre-office-link_libre-office-link.pdf").string(),
+                  {}, doc),
               0);
     bool uri = false;
     for (const auto& l : doc.pages[0].links) uri |= l.kind == 0 && l.uri.rfind("http", 0) == 0;
     EXPECT_TRUE(uri);
 
-    ASSERT_EQ(reader::read_document((corpus() / "samples" / "003-pdflatex-image_pdflatex-image.pdf").string(),
-                                    {}, doc),
-              0);
+    ASSERT_EQ(
+        reader::read_document(
+            (testkit::corpus() / "samples" / "003-pdflatex-image_pdflatex-image.pdf").string(), {}, doc),
+        0);
     ASSERT_FALSE(doc.pages[0].pictures.empty());
     const auto& pic = doc.pages[0].pictures[0];
     EXPECT_GT(pic.pixel_width, 0);
@@ -365,7 +352,7 @@ TEST(CorpusTest, ConcurrentReadsAgree) {
     std::vector<std::string> alone, together(4);
     for (const char* f : files) {
         reader::document_model doc;
-        ASSERT_EQ(reader::read_document((corpus() / "samples" / f).string(), {}, doc), 0);
+        ASSERT_EQ(reader::read_document((testkit::corpus() / "samples" / f).string(), {}, doc), 0);
         alone.push_back(reader::dump_model(doc));
     }
     std::vector<std::thread> threads;
@@ -374,7 +361,7 @@ TEST(CorpusTest, ConcurrentReadsAgree) {
         for (size_t i = 0; i < 4; i++)
             threads.emplace_back([&, i]() {
                 reader::document_model doc;
-                if (reader::read_document((corpus() / "samples" / files[i]).string(), {}, doc) == 0)
+                if (reader::read_document((testkit::corpus() / "samples" / files[i]).string(), {}, doc) == 0)
                     together[i] = reader::dump_model(doc);
             });
         for (auto& t : threads) t.join();
@@ -389,8 +376,8 @@ namespace {
 // An XPS document (made here: a page with one line of text and one rule)
 // reads like a PDF.
 TEST(CorpusTest, XpsDocumentReads) {
-    temp_dir tmp;
-    fs::path xps = tmp.path / "page.xps";
+    testkit::TempDir tmp("tvreader");
+    fs::path xps = tmp.path() / "page.xps";
     std::string script = R"PY(
 import sys, zipfile
 z = zipfile.ZipFile(sys.argv[1], 'w')
@@ -402,11 +389,11 @@ z.writestr('p1.fpage', '<FixedPage xmlns="http://schemas.microsoft.com/xps/2005/
 z.write(sys.argv[2], 'font.ttf')
 z.close()
 )PY";
-    fs::path py = tmp.path / "make_xps.py";
+    fs::path py = tmp.path() / "make_xps.py";
     std::ofstream(py) << script;
     const char* font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     if (!fs::exists(font)) GTEST_SKIP() << "no DejaVu font to embed";
-    run("/usr/bin/python3 '" + py.string() + "' '" + xps.string() + "' " + font);
+    testkit::run("/usr/bin/python3 '" + py.string() + "' '" + xps.string() + "' " + font);
     ASSERT_TRUE(fs::exists(xps));
     reader::document_model doc;
     std::string msg;

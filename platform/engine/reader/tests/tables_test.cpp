@@ -16,6 +16,7 @@
 
 #include "reader/layout.h"
 #include "reader/reader.h"
+#include "testkit/testkit.h"
 
 namespace {
 
@@ -185,9 +186,7 @@ void dump_tables(const std::string& stem, const reader::document_model& doc) {
 }
 
 TEST(TablesTest, IcdarAdjacencyRelationsOfRuledTables) {
-    const char* shared = std::getenv("TV_SHARED_DIR");
-    ASSERT_NE(shared, nullptr);
-    fs::path dir = fs::path(shared) / "corpus" / "tables";
+    const fs::path dir = testkit::corpus("tables");
     ASSERT_TRUE(fs::is_directory(dir));
     size_t truth_total = 0, found_total = 0, correct_total = 0;
     int ruled_tables = 0, ruled_missed = 0;
