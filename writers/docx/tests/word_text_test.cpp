@@ -655,7 +655,7 @@ TEST(WordTextBody, HeaderPicturesAreKeptWithTheirOwnRelationships) {
     // The writer's resources hold the picture shape type.
     unsigned char options[236] = {};
     filter_api_interface_io_rec filter{};
-    filter.callback = HostCallback;
+    filter.callback = testkit::host::callback;
     filter.options = options;
     filter.filter_id = static_cast<int32_t>(word_test::ResourceFile());
     d.doc.m_filter.SetFilterRecord(&filter);
