@@ -81,8 +81,9 @@ long CCoreProperties::ConvertText(const CText& text, char** out) {
         std::string escaped;
         for (long i = 0; i < count; ++i) {
             const unsigned char c = static_cast<unsigned char>(bytes[i]);
-            if (charset != kSymbolCharset && i + 1 < count && count <= INT16_MAX &&
-                CharacterByteType(bytes, static_cast<SInt16>(i), script) == -1) {
+            // The scan moves pair by pair from the run's start, so the lead
+            // byte alone tells a two-byte character, at any length.
+            if (charset != kSymbolCharset && i + 1 < count && script != 0 && tvmac_IsLeadByte(c, script)) {
                 escaped.append(bytes + i, 2);
                 ++i;
                 continue;

@@ -106,6 +106,9 @@ long CFileWriter::CopyPictFile(FSRefInfo* source, FSRefInfo* target) {
         ByteCount read = 0;
         err = FSReadFork(sourceFork, fsAtMark, 0, static_cast<ByteCount>(size), *picture, &read);
         if (err != noErr) return finish(err);
+        // Only bytes read may reach the part: a picture cut short is an
+        // error, never padded.
+        if (read != static_cast<ByteCount>(size)) return finish(eofErr);
     }
 
     char header[kPictHeaderSize] = {};

@@ -62,8 +62,8 @@ uint8_t CXMLImages::SearchMultiReference(FSRef source, int64_t& number) const {
     return 0;
 }
 
-XMLImageRecord* CXMLImages::GetIndexTemporaryImage(uint16_t position) const {
-    if (!records || position >= imageCount || position >= m_recordCount) return nullptr;
+XMLImageRecord* CXMLImages::GetIndexTemporaryImage(int64_t position) const {
+    if (!records || position < 0 || position >= imageCount || position >= m_recordCount) return nullptr;
     return &(*records)[position];
 }
 

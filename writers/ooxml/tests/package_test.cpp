@@ -323,6 +323,8 @@ TEST_F(PackageTest, CorePropertiesUnicodeReplacements) {
         {"record elsewhere", "x__y", 0, 0, 0x263A, "x__y"},
         {"character XML cannot carry", "x__y", 0, 1, 0xFFFF, "xy"},
         {"two-byte character ending in an underscore", "\x83\x5F_z", 0x4000, 1, 0x263A, "\xE3\x83\x80_z"},
+        {"the same past 32,767 bytes", std::string(40000, 'a') + "\x83\x5F_z", 0x4000, 40001, 0x263A,
+         std::string(40000, 'a') + "\xE3\x83\x80_z"},
     };
     for (const auto& c : cases) {
         Summary summary;
@@ -339,7 +341,7 @@ TEST_F(PackageTest, CorePropertiesUnicodeReplacements) {
                       [&](int fork) { return properties.WriteSummaryInformation(summary.info, fork); }, &err);
         ASSERT_EQ(err, 0) << c.name;
         EXPECT_NE(text.find("<dc:title>" + c.expected + "</dc:title>"), std::string::npos)
-            << c.name << ": " << text;
+            << c.name << ": " << text.substr(text.size() > 300 ? text.size() - 300 : 0);
     }
 }
 

@@ -73,6 +73,18 @@ TEST_F(XMLImagesTest, SharedIndexGrowsByTwentyFive) {
     EXPECT_EQ(images.SearchMultiReference(sources[29], number), 0);
 }
 
+TEST_F(XMLImagesTest, PicturesPast65535AreReachable) {
+    images.imageCount = 65537;
+    ASSERT_EQ(images.AddBlipFile(wrapper, &sources[2], 65537, 0), 1);
+    XMLImageRecord* last = images.GetIndexTemporaryImage(65536);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->number, 65537);
+    EXPECT_EQ(FSCompareFSRefs(&last->source, &sources[2]), noErr);
+    EXPECT_EQ(images.GetIndexTemporaryImage(0)->number, 0);  // a gap holds no file
+    EXPECT_EQ(images.GetIndexTemporaryImage(-1), nullptr);
+    EXPECT_EQ(images.GetIndexTemporaryImage(65537), nullptr);
+}
+
 TEST_F(XMLImagesTest, EmptyAndFailingRegistry) {
     int64_t number = -7;
     EXPECT_EQ(images.SearchMultiReference(sources[0], number), 0);

@@ -35,8 +35,10 @@ class CXMLImages {
     // file, else 0.
     uint8_t SearchMultiReference(FSRef source, int64_t& number) const;
     // Borrowed pointer into the records, valid until the next AddBlipFile;
-    // null when position is not below the image count.
-    XMLImageRecord* GetIndexTemporaryImage(uint16_t position) const;
+    // null when position is negative or not below the image count. Every
+    // position is reachable, past 65,535 too, so that every temporary file
+    // can be deleted.
+    XMLImageRecord* GetIndexTemporaryImage(int64_t position) const;
     // Frees both handles and empties the registry; the result of the last
     // free.
     long DisposeImages(CWrapper wrapper);
