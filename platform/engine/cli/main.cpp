@@ -17,6 +17,7 @@
 #include "engine/errors.h"
 #include "engine/records.h"
 #include "mac/mac.h"
+#include "paths.h"
 #include "plugin/filter_list.h"
 #if defined(TV_ENGINE_BUILDER)
 #include "builder/cofif_builder.h"
@@ -42,7 +43,7 @@ struct engine_list {
 
 struct options_t {
     std::string input, output, writer, format, password, pages;
-    bool list = false, dump = false;
+    bool list = false, dump = false, force = false;
 };
 
 nuvik_entry_fn g_entry = nullptr;
@@ -53,15 +54,18 @@ volatile std::sig_atomic_t g_interrupted = 0;
 void on_signal(int) { g_interrupted = 1; }
 
 int fail(long code, const std::string& context) {
-    std::fprintf(stderr, "tessivarox: %s: error %ld: %s\n", context.c_str(), code,
-                 engine_error_message(code));
+    std::fprintf(stderr, "tessivarox: %s: error %ld: %s%s\n", context.c_str(), code,
+                 engine_error_message(code),
+                 code == engine_err::kWriteProtected ? " (--force replaces it)" : "");
     return 1;
 }
+
+int fail(const cli::path_fault& f) { return fail(f.code, f.path); }
 
 int usage() {
     std::fprintf(stderr,
                  "usage: tessivarox-cli INPUT OUTPUT [--writer NAME | --format EXT] [--password P]\n"
-                 "                      [--pages A-B]\n"
+                 "                      [--pages A-B] [--force]\n"
                  "       tessivarox-cli INPUT --dump [--password P] [--pages A-B]\n"
                  "       tessivarox-cli --list\n");
     return 2;
@@ -386,6 +390,7 @@ int list_writers(const engine_list& docs, const engine_list& images) {
 // Reads INPUT and prints the delivered document.
 int dump(const options_t& o, const engine_list& readers, const engine_list& docs) {
     if (readers.entries.empty()) return fail(engine_err::kNoReader, o.input);
+    if (cli::path_fault f = cli::check_input(o.input); f.code) return fail(f);
     FSRef src;
     if (FSPathMakeRef(reinterpret_cast<const UInt8*>(o.input.c_str()), &src, nullptr) != noErr)
         return fail(engine_err::kFileNotFound, o.input);
@@ -417,6 +422,31 @@ int dump(const options_t& o, const engine_list& readers, const engine_list& docs
     return 0;
 }
 
+// The write step over the read document (which stays the caller's).
+long write(void* document, conversion_options* opts, uint32_t k0, const file_entry& w, void* list_ref,
+           FSRef* dest, bool* tty) {
+    rework_for_write(opts, k0);
+    // Image conversions mark the document as pictures only.
+    Handle doc = static_cast<Handle>(document);
+    if ((opts->kind & 0x30) && doc && IsHandleValid(doc) && GetHandleSize(doc) >= 72) {
+        int64_t mark = 0x47520000;
+        std::memcpy(*doc + 64, &mark, sizeof mark);
+    }
+    nuvik_iorec_block write{};
+    write.options = opts;
+    write.dest_ref = dest;
+    std::memcpy(&write.writer_piece0, w.piece, 4);
+    std::memcpy(&write.writer_piece1, w.piece + 4, 4);
+    write.writer_creator = w.creator;
+    write.writer_type = w.file_type;
+    std::memcpy(write.writer_further, w.further, 8);
+    write.writer_id = w.id;
+    write.document = document;
+    write.progress = reinterpret_cast<void*>(&progress);
+    write.progress_ref = tty;
+    return g_entry(nuvik_sel::kWrite, &write, list_ref);
+}
+
 int convert(const options_t& o, const engine_list& readers, const engine_list& docs,
             const engine_list& images) {
     bool image = false;
@@ -437,33 +467,21 @@ int convert(const options_t& o, const engine_list& readers, const engine_list& d
     for (const file_entry& e : readers.entries)
         if (e.extension == in_ext) rd = &e;
 
+    if (cli::path_fault f = cli::check_input(o.input); f.code) return fail(f);
+    if (cli::path_fault f = cli::check_output(o.output, o.force); f.code) return fail(f);
     FSRef src;
     if (FSPathMakeRef(reinterpret_cast<const UInt8*>(o.input.c_str()), &src, nullptr) != noErr)
         return fail(engine_err::kFileNotFound, o.input);
 
     // The engine writes the output under a temporary name and puts it in
     // place only when the write succeeded, so an existing output survives a
-    // failure. A missing one is made here, empty, and removed again if the
-    // conversion fails.
+    // failure. The engine needs a file to name: a missing one is made only
+    // when the write begins, so that a run stopped while reading leaves
+    // nothing, and it is removed again if the write fails.
     bool created = false;
-    int fd = open(o.output.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-        created = true;
-        close(fd);
-    } else if (errno != EEXIST) {
-        return fail(errno == ENOENT || errno == ENOTDIR ? -120
-                    : errno == EACCES                   ? -61
-                                                        : engine_err::kIo,
-                    o.output);
-    }
     auto discard_output = [&] {
         if (created) unlink(o.output.c_str());
     };
-    FSRef dest;
-    if (FSPathMakeRef(reinterpret_cast<const UInt8*>(o.output.c_str()), &dest, nullptr) != noErr) {
-        discard_output();
-        return fail(engine_err::kIo, o.output);
-    }
 
     auto* opts = static_cast<conversion_options*>(calloc(1, sizeof(conversion_options)));
     opts->kind = kind_for(*w, image);
@@ -490,27 +508,15 @@ int convert(const options_t& o, const engine_list& readers, const engine_list& d
     read.progress = reinterpret_cast<void*>(&progress);
     read.progress_ref = &tty;
     long r = g_entry(nuvik_sel::kRead, &read, readers.ref);
+    std::string at = o.input;  // the path a failure names: the output's once writing begins
     if (r == 0) {
-        rework_for_write(opts, k0);
-        // Image conversions mark the document as pictures only.
-        Handle doc = static_cast<Handle>(read.document);
-        if ((opts->kind & 0x30) && doc && IsHandleValid(doc) && GetHandleSize(doc) >= 72) {
-            int64_t mark = 0x47520000;
-            std::memcpy(*doc + 64, &mark, sizeof mark);
-        }
-        nuvik_iorec_block write{};
-        write.options = opts;
-        write.dest_ref = &dest;
-        std::memcpy(&write.writer_piece0, w->piece, 4);
-        std::memcpy(&write.writer_piece1, w->piece + 4, 4);
-        write.writer_creator = w->creator;
-        write.writer_type = w->file_type;
-        std::memcpy(write.writer_further, w->further, 8);
-        write.writer_id = w->id;
-        write.document = read.document;
-        write.progress = reinterpret_cast<void*>(&progress);
-        write.progress_ref = &tty;
-        r = g_entry(nuvik_sel::kWrite, &write, image ? images.ref : docs.ref);
+        at = o.output;
+        FSRef dest;
+        r = cli::create_output(o.output, &created);
+        if (r == 0 &&
+            FSPathMakeRef(reinterpret_cast<const UInt8*>(o.output.c_str()), &dest, nullptr) != noErr)
+            r = engine_err::kIo;
+        if (r == 0) r = write(read.document, opts, k0, *w, image ? images.ref : docs.ref, &dest, &tty);
         void* dispose[2] = {nullptr, read.document};
         g_entry(nuvik_sel::kDispose, dispose, image ? images.ref : docs.ref);
     }
@@ -525,7 +531,7 @@ int convert(const options_t& o, const engine_list& readers, const engine_list& d
     free(opts);
     if (r != 0) {
         discard_output();
-        return fail(r, o.input);
+        return fail(r, at);
     }
     return 0;
 }
@@ -554,7 +560,9 @@ int main(int argc, char** argv) {
             if (!value(&o.password)) return usage();
         } else if (a == "--pages") {
             if (!value(&o.pages)) return usage();
-        } else if (a == "-h" || a == "--help")
+        } else if (a == "--force")
+            o.force = true;
+        else if (a == "-h" || a == "--help")
             return usage();
         else if (!a.empty() && a[0] == '-' && a.size() > 1)
             return usage();

@@ -1,15 +1,25 @@
 // tessivarox-cli end to end: the writer list, failures with their one-line
 // messages, and no half-written output.
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include "hostile_pdf.h"
+
+extern char** environ;
 
 namespace {
 
@@ -160,5 +170,99 @@ TEST_F(CliTest, ConvertsADocumentOrReportsTheMissingReader) {
     EXPECT_EQ(files_in(g_root + "/out"), 0);
 #endif
 }
+
+std::string arg(const std::string& path) { return "'" + path + "'"; }
+
+TEST_F(CliTest, AnInputThatIsNoRegularFileIsRefusedWithoutOpeningIt) {
+    std::string fifo = g_root + "/pipe.pdf", folder = g_root + "/folder.pdf";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    mkdir(folder.c_str(), 0700);
+    std::string out = g_root + "/out/result.tst";
+    for (const std::string& in : {fifo, folder, std::string("/dev/zero")}) {
+        run_result r = run(arg(in) + " " + arg(out));
+        EXPECT_EQ(r.status, 1) << in;
+        EXPECT_NE(r.output.find(in + ": error -1302: not a regular file"), std::string::npos) << r.output;
+        r = run(arg(in) + " --dump");
+        EXPECT_NE(r.output.find(in + ": error -1302"), std::string::npos) << r.output;
+    }
+    std::string secret = g_root + "/secret.pdf";
+    std::ofstream(secret) << "%PDF-1.4\n";
+    chmod(secret.c_str(), 0);
+    if (geteuid() != 0) {  // the superuser reads it all the same
+        run_result r = run(arg(secret) + " " + arg(out));
+        EXPECT_NE(r.output.find(secret + ": error -54: permission denied"), std::string::npos) << r.output;
+    }
+    unlink(fifo.c_str());
+    rmdir(folder.c_str());
+    unlink(secret.c_str());
+    EXPECT_EQ(files_in(g_root + "/out"), 0);
+}
+
+TEST_F(CliTest, OutputFaultsAreFoundBeforeReadingAndNameTheOutput) {
+    std::string in = g_root + "/Filters/testwriter.desc";  // never read: the output is refused first
+    std::string folder = g_root + "/out/folder.tst";
+    mkdir(folder.c_str(), 0700);
+    run_result r = run(arg(in) + " " + arg(folder));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find(folder + ": error -1302"), std::string::npos) << r.output;
+    rmdir(folder.c_str());
+
+    r = run(arg(in) + " " + arg(g_root + "/none/x.tst"));
+    EXPECT_NE(r.output.find(g_root + "/none: error -120: folder not found"), std::string::npos) << r.output;
+
+    // A write-protected output is kept, as ordinary tools keep it, unless
+    // the user says to replace it.
+    std::string locked = g_root + "/out/locked.tst";
+    std::ofstream(locked) << "old bytes";
+    chmod(locked.c_str(), 0444);
+    r = run(arg(in) + " " + arg(locked));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find(locked + ": error -45: the file is write-protected (--force replaces it)"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(contents(locked), "old bytes");
+#if defined(TV_ENGINE_READER)
+    std::string pdf = g_root + "/locked-source.pdf";
+    std::ofstream(pdf) << hostile::claimed_pages("1");
+    r = run(arg(pdf) + " " + arg(locked) + " --force");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(contents(locked).find("page 0"), std::string::npos);
+    unlink(pdf.c_str());
+#endif
+    unlink(locked.c_str());
+    EXPECT_EQ(files_in(g_root + "/out"), 0);
+}
+
+#if defined(TV_ENGINE_READER)
+// Starts the driver without waiting for it.
+pid_t start(const std::vector<std::string>& args) {
+    std::string program = bin_dir() + "/tessivarox-cli";
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    setenv("TV_FILTERS_DIR", (g_root + "/Filters").c_str(), 1);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, program.c_str(), &quiet, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&quiet);
+    return pid;
+}
+
+TEST_F(CliTest, ARunKilledWhileReadingLeavesNoOutput) {
+    std::string pdf = g_root + "/slow.pdf", out = g_root + "/out/slow.tst";
+    std::ofstream(pdf, std::ios::binary) << hostile::slow_page(1000);  // about a minute of reading
+    pid_t pid = start({pdf, out});
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    kill(pid, SIGKILL);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    EXPECT_FALSE(exists(out));
+    EXPECT_EQ(files_in(g_root + "/out"), 0);
+    unlink(pdf.c_str());
+}
+#endif
 
 }  // namespace
