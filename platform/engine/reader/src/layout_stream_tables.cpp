@@ -120,8 +120,7 @@ std::vector<row> rows_of(const std::vector<const text_line*>& lines) {
         for (size_t k = 0; k < r.words.size(); k++) {
             if (k > 0) {
                 float gap = r.words[k].box.x0 - r.words[k - 1].box.x1;
-                bool other_line = r.words[k].line != r.words[k - 1].line;
-                if (gap > k_cell_gap * r.size || other_line) {
+                if (gap > k_cell_gap * r.size) {
                     r.cells++;
                     phrase++;
                 }
@@ -198,7 +197,7 @@ std::vector<strip> white_strips(const std::vector<row>& rows, size_t a, size_t b
 // one edge while the gap before them varies (figures set flush right
 // beside a column set flush left).
 bool parts_columns(const std::vector<row>& rows, size_t a, size_t b, const std::vector<strip>& strips,
-                   size_t which) {
+                   size_t which, size_t min_pairs = 1) {
     float x = strips[which].x;
     size_t n_adj = 0, n_cell = 0;
     float r_lo = 1e9f, r_hi = -1e9f, g_lo = 1e9f, g_hi = -1e9f;
@@ -224,6 +223,7 @@ bool parts_columns(const std::vector<row>& rows, size_t a, size_t b, const std::
             g_hi = std::max(g_hi, gap);
         }
     }
+    if (n_adj < min_pairs) return false;
     if (n_cell > 0 && n_cell * 3 >= n_adj) return true;
     return n_adj - n_cell >= k_min_rows && r_hi - r_lo <= k_edge_tol && g_hi - g_lo > k_edge_tol;
 }
@@ -548,13 +548,80 @@ bool regrid_by_alignment(const table& t, const rect& area, const std::vector<tex
     return true;
 }
 
+// The x positions that part the text of grid column c of a drawn table
+// into columns of its own (figures side by side under one drawn column).
+std::vector<float> columns_within(const table& t, size_t c, const std::vector<row>& rows) {
+    float x0 = t.col_x[c], x1 = t.col_x[c + 1];
+    std::vector<row> sub;
+    for (const row& r : rows) {
+        row n = r;
+        n.words.clear();
+        for (const word& w : r.words)
+            if (w.box.cx() > x0 && w.box.cx() < x1) n.words.push_back(w);
+        if (!n.words.empty()) sub.push_back(std::move(n));
+    }
+    std::vector<float> seps;
+    if (sub.size() < k_min_rows) return seps;
+    std::vector<strip> strips = white_strips(sub, 0, sub.size(), x0, x1, int(sub.size()) / k_crossing_share);
+    for (size_t k = 0; k < strips.size(); k++)
+        if (parts_columns(sub, 0, sub.size(), strips, k, k_min_rows)) seps.push_back(strips[k].x);
+    return seps;
+}
+
+// Splits the drawn columns of t whose text stands in columns of its own:
+// the cells of such a column are cut at the white strips, cells over
+// several columns span the new ones too. Answers whether t changed.
+bool split_drawn_columns(table& t, const std::vector<text_line>& lines) {
+    size_t ncols = size_t(t.cols());
+    if (ncols < 1 || t.rows() < 1) return false;
+    std::vector<const text_line*> inside = select_lines(lines, {}, &t.box);
+    if (inside.size() > k_max_lines) return false;
+    std::vector<row> rows = rows_of(inside);
+    std::vector<float> col_x{t.col_x[0]};
+    std::vector<size_t> first(ncols + 1, 0);
+    bool any = false;
+    for (size_t c = 0; c < ncols; c++) {
+        first[c] = col_x.size() - 1;
+        std::vector<float> seps = columns_within(t, c, rows);
+        any = any || !seps.empty();
+        col_x.insert(col_x.end(), seps.begin(), seps.end());
+        col_x.push_back(t.col_x[c + 1]);
+    }
+    first[ncols] = col_x.size() - 1;
+    if (!any || col_x.size() > k_max_cols + 1) return false;
+    std::vector<table_cell> cells;
+    for (const table_cell& c : t.cells) {
+        size_t a = first[size_t(c.col)], b = first[size_t(c.col + c.col_span)];
+        if (c.col_span == 1)
+            for (size_t k = a; k < b; k++) {
+                table_cell n = c;
+                n.col = int(k);
+                n.box.x0 = col_x[k];
+                n.box.x1 = col_x[k + 1];
+                cells.push_back(std::move(n));
+            }
+        else {
+            table_cell n = c;
+            n.col = int(a);
+            n.col_span = int(b - a);
+            cells.push_back(std::move(n));
+        }
+    }
+    t.col_x = std::move(col_x);
+    t.cells = std::move(cells);
+    return true;
+}
+
 }  // namespace
 
 std::vector<table> tables_from_alignment(const std::vector<text_line>& lines, std::vector<table> found) {
     if (lines.size() > k_max_lines) return found;
     for (table& t : found) {
         table n;
-        if (no_drawn_columns(t) && regrid_by_alignment(t, t.box, lines, t.cols() + 1, n)) t = std::move(n);
+        if (no_drawn_columns(t) && regrid_by_alignment(t, t.box, lines, t.cols() + 1, n))
+            t = std::move(n);
+        else
+            split_drawn_columns(t, lines);
     }
     std::vector<const text_line*> free = select_lines(lines, found, nullptr);
     std::vector<row> rows = rows_of(free);

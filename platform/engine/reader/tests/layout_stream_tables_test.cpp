@@ -147,4 +147,34 @@ TEST(TablesFromAlignment, DrawnTableWithoutColumnRulesTakesTheTextsColumns) {
     EXPECT_EQ(tables[0].cells.size(), 1u);
 }
 
+TEST(TablesFromAlignment, DrawnColumnHoldingFiguresSideBySideIsSplit) {
+    // Rules part "Item" from the figures; the figures stand in two columns
+    // under one drawn column, with a drawn heading cell over both.
+    std::vector<text_line> lines = rows_of_cells({
+        {{U"Item", 40}, {U"Both years", 130}},
+        {{U"Apples", 40}, {U"12", -150}, {U"1,300", -220}},
+        {{U"Pears", 40}, {U"7", -150}, {U"25", -220}},
+        {{U"Plums", 40}, {U"130", -150}, {U"4", -220}},
+    });
+    table grid;
+    grid.box = {30, 85, 230, 150};
+    grid.col_x = {30, 110, 230};
+    grid.row_y = {85, 150};
+    grid.cells = {{0, 0, 1, 1, {30, 85, 110, 150}, {}, 0xFFFFFFFF},
+                  {0, 1, 1, 1, {110, 85, 230, 150}, {}, 0xFFFFFFFF}};
+    grid.borders = {{30, 85, 230, 85, 1, 0}, {30, 150, 230, 150, 1, 0}, {110, 85, 110, 150, 1, 0}};
+    std::vector<table> tables = tables_from_alignment(lines, {grid});
+    ASSERT_EQ(tables.size(), 1u);
+    const table& t = tables[0];
+    EXPECT_EQ(t.cols(), 3);
+    EXPECT_FLOAT_EQ(t.col_x[1], 110);
+    ASSERT_EQ(t.cells.size(), 3u);
+    EXPECT_EQ(t.borders.size(), 3u);
+    const table_cell* small = cell_of(t, lines, U"12");
+    const table_cell* large = cell_of(t, lines, U"1,300");
+    ASSERT_TRUE(small && large);
+    EXPECT_EQ(small->col, 1);
+    EXPECT_EQ(large->col, 2);
+}
+
 }  // namespace

@@ -99,7 +99,8 @@ std::vector<table> tables_from_hrules(const std::vector<segment>& rules, const s
 // makes a spanning cell. Running text in columns, lists, contents pages
 // and code listings are no tables. Answers `found` (the drawn tables) with
 // the new tables after them; a drawn table whose rules part no columns
-// takes the columns its text is aligned in.
+// takes the columns its text is aligned in, and a drawn column whose text
+// stands in columns of its own is split along them.
 std::vector<table> tables_from_alignment(const std::vector<text_line>& lines, std::vector<table> found);
 
 // Splits the rows of a ruled table whose body rows are not ruled: a grid
