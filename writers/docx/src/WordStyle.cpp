@@ -124,13 +124,20 @@ long CWordStyle::GenerateTocStyle(CTableOfContents* contents, long index, const 
 
 long CWordStyle::GenerateTocStyles(CTableOfContents* contents) {
     if (contents == nullptr || contents->m_bookmarks.GetBookmarkCount() == 0) return 0;
-    long err = 0;
+    long first = 0;
     for (long level = 1; level <= kTocLevels; ++level) {
         char id[16];
         std::snprintf(id, sizeof id, "TOC%ld", level);
-        err = GenerateTocStyle(contents, level - 1, id, "Normal", "Normal");
+        // A level that fails half-way is taken out again, so that the part
+        // stays well-formed; the other levels are still written.
+        const int64_t mark = writer.writer.Length();
+        const long err = GenerateTocStyle(contents, level - 1, id, "Normal", "Normal");
+        if (err != 0) {
+            writer.writer.Truncate(mark);
+            if (first == 0) first = err;
+        }
     }
-    return err;
+    return first;
 }
 
 long CWordStyle::CloseStyleFile() {

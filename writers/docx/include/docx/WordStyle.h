@@ -30,7 +30,8 @@ class CWordStyle {
     // its relationship (the document's first). The part stays open.
     long GenerateOfficeTextStyle();
     // TOC1 .. TOC9 into the writer. 0 for null or empty contents; otherwise
-    // the last level's result (a failing level does not stop the others).
+    // the first failing level's code. A failing level leaves nothing behind
+    // and does not stop the others.
     long GenerateTocStyles(CTableOfContents* contents);
     // One level's style from the contents' lists at the 0-based index.
     long GenerateTocStyle(CTableOfContents* contents, long index, const char* styleId, const char* basedOn,

@@ -92,6 +92,11 @@ class CXMLWriter {
     long Reinitialize();
     // Frees the text handle; 0 when there is none.
     long Dispose();
+    // Drops what was written after the first length bytes (a piece that
+    // failed half-way); a length beyond the text changes nothing.
+    void Truncate(int64_t length) {
+        if (length >= 0 && length < m_length) m_length = length;
+    }
     // Borrowed; null while nothing has been written.
     char** GetTextHandle() const { return m_text; }
     int64_t Length() const { return m_length; }
