@@ -39,11 +39,12 @@ std::string lower(std::string s) {
     return s;
 }
 
-long peak_kb_of(pid_t pid) {
+// A size line of /proc/PID/status in kB: "VmHWM:" the peak, "VmRSS:" now.
+long status_kb_of(pid_t pid, const char* field) {
     std::ifstream f("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(f, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
     return 0;
 }
 
@@ -68,7 +69,9 @@ std::vector<std::string> corpus_pdfs() {
 
 int main(int argc, char** argv) {
     int clients = 4, rounds = 2;
+    bool one_by_one = true;
     std::string writer_name;
+    std::vector<std::string> wrap;  // a profiler command the server runs under
     std::vector<std::string> inputs;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -76,7 +79,16 @@ int main(int argc, char** argv) {
             clients = std::max(1, std::atoi(argv[++i]));
         else if (a == "--rounds" && i + 1 < argc)
             rounds = std::max(1, std::atoi(argv[++i]));
-        else if (a == "--writer" && i + 1 < argc)
+        else if (a == "--no-cli")
+            one_by_one = false;
+        else if (a == "--wrap" && i + 1 < argc) {
+            std::string w = argv[++i];
+            for (size_t at = 0; at < w.size();) {
+                size_t end = std::min(w.find(' ', at), w.size());
+                if (end > at) wrap.push_back(w.substr(at, end - at));
+                at = end + 1;
+            }
+        } else if (a == "--writer" && i + 1 < argc)
             writer_name = argv[++i];
         else
             inputs.push_back(a);
@@ -119,7 +131,11 @@ int main(int argc, char** argv) {
     if (server == 0) {
         setenv("TV_SERVER_INFO_DIR", info.c_str(), 1);
         std::string prog = bin + "/tessivarox-server";
-        execl(prog.c_str(), prog.c_str(), static_cast<char*>(nullptr));
+        std::vector<char*> args;
+        for (std::string& w : wrap) args.push_back(w.data());
+        args.push_back(prog.data());
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
         _exit(127);
     }
     tvclient::endpoint ep;
@@ -150,14 +166,17 @@ int main(int argc, char** argv) {
     }
     for (auto& t : pool) t.join();
     double server_s = std::chrono::duration<double>(clock_type::now() - t0).count();
-    long server_peak = peak_kb_of(server);
+    long server_peak = status_kb_of(server, "VmHWM:");
+    // What the server keeps once it is idle again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    long server_after = status_kb_of(server, "VmRSS:");
     kill(server, SIGTERM);
     waitpid(server, nullptr, 0);
 
     int cli_ok = 0, cli_failed = 0;
     long cli_peak = 0;
     t0 = clock_type::now();
-    for (int k = 0; k < total; ++k) {
+    for (int k = 0; one_by_one && k < total; ++k) {
         std::string in = inputs[size_t(k) % inputs.size()];
         std::string out = work + "/c" + std::to_string(k) + ".out";
         pid_t p = fork();
@@ -182,8 +201,10 @@ int main(int argc, char** argv) {
     std::printf("%-28s %8d %8d %10.2f %12.2f %14.1f\n",
                 ("server, " + std::to_string(clients) + " clients").c_str(), ok.load(), failed.load(),
                 server_s, total / server_s, server_peak / 1024.0);
-    std::printf("%-28s %8d %8d %10.2f %12.2f %14.1f\n", "tessivarox-cli one by one", cli_ok, cli_failed,
-                cli_s, total / cli_s, cli_peak / 1024.0);
+    if (one_by_one)
+        std::printf("%-28s %8d %8d %10.2f %12.2f %14.1f\n", "tessivarox-cli one by one", cli_ok, cli_failed,
+                    cli_s, total / cli_s, cli_peak / 1024.0);
+    std::printf("server resident when idle again: %.1f MB\n", server_after / 1024.0);
 
     tvserver::unbind_engine(engine);
     std::system(("rm -rf '" + work + "'").c_str());

@@ -1,5 +1,6 @@
 #include "server/request.h"
 
+#include <malloc.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -316,7 +317,12 @@ void ConvertFile(server_context& ctx, int sock, MessageType* header) {
 
     for (;;) {
         if (header->msg_type == k_part_end) {
+            ctx.converting.fetch_add(1);
             run_conversion(rq);
+            // A large document leaves the allocator's arenas full of free
+            // pages; once the last conversion is done they go back to the
+            // system (while others run, the pages are still wanted).
+            if (ctx.converting.fetch_sub(1) == 1) malloc_trim(0);
             break;
         }
         if (oversized(*header)) {

@@ -181,6 +181,32 @@ TEST_F(Loopback, CancelFromASecondConnectionStopsAConversion) {
     EXPECT_EQ(out.result, k_err_cancelled);
 }
 
+// Resident size of a process in MB, 0 when unknown.
+double resident_mb(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+    return 0;
+}
+
+TEST_F(Loopback, MemoryGoesBackAfterALargeDocument) {
+    tvclient::outcome out;
+    tvclient::convert(ep, request("warm.txt"), &out, k_timeout_ms);
+    ASSERT_EQ(out.result, 0);
+    double before = resident_mb(pid);
+    ASSERT_GT(before, 0);
+    for (int i = 0; i < 3; ++i) {
+        tvclient::request r = request("large.txt");
+        r.source = env("TV_SHARED_DIR") + "/corpus/bench/GeoTopo-komprimiert.pdf";
+        tvclient::convert(ep, r, &out, k_timeout_ms);
+        ASSERT_EQ(out.result, 0);
+    }
+    // The pages the reader used while the 117 pages were read are not kept.
+    double after = resident_mb(pid);
+    EXPECT_LT(after - before, 25.0) << before << " MB before, " << after << " MB after";
+}
+
 TEST_F(Loopback, BadConnectionsLeaveTheServerServing) {
     auto raw = [&](bool token) {
         int s = socket(AF_INET, SOCK_STREAM, 0);

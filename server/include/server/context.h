@@ -52,6 +52,7 @@ struct server_context {
     int active_tasks = 0;
     std::deque<waiting_request> waiting;
     std::atomic<bool> stopping{false};
+    std::atomic<int> converting{0};  // conversions in the engine now
 };
 
 }  // namespace tvserver
