@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -21,6 +22,7 @@
 #include "test_writer_modes.h"
 #if defined(TV_HAVE_BUILDER)
 #include "builder/cofif_builder.h"
+#include "testkit/testkit.h"
 #endif
 
 namespace {
@@ -35,8 +37,8 @@ void write_file(const std::string& path, const std::string& text) { std::ofstrea
 class BundleEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
-        char tmpl[] = "/tmp/tv-bundle-test-XXXXXX";
-        root_ = mkdtemp(tmpl);
+        folder_ = std::make_unique<testkit::TempDir>("tv-bundle-test");
+        root_ = folder_->path().string();
         g_filters = root_ + "/Filters";
         mkdir(g_filters.c_str(), 0700);
         symlink(TV_TEST_WRITER, (g_filters + "/testwriter.so").c_str());
@@ -64,19 +66,16 @@ class BundleEnvironment : public ::testing::Environment {
         UseResFile(saved);
         setenv("TV_FILTERS_DIR", g_filters.c_str(), 1);
         setenv("TV_DATABASE_DIR", root_.c_str(), 1);
-        const char* bin = getenv("TV_BIN_DIR");
-        std::string bundle = std::string(bin && *bin ? bin : TV_ENGINE_BIN_DIR) + "/Nuvik.bundle";
+        const std::string bundle = (testkit::bin_dir() / "Nuvik.bundle").string();
         void* dl = dlopen(bundle.c_str(), RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(dl, nullptr) << dlerror();
         g_entry = reinterpret_cast<nuvik_entry_fn>(dlsym(dl, "nuvik_library_interface"));
         ASSERT_NE(g_entry, nullptr);
     }
-    void TearDown() override {
-        std::string cmd = "rm -rf '" + root_ + "'";
-        if (system(cmd.c_str()) != 0) ADD_FAILURE() << "could not remove " << root_;
-    }
+    void TearDown() override { folder_.reset(); }
 
   private:
+    std::unique_ptr<testkit::TempDir> folder_;
     std::string root_;
 };
 

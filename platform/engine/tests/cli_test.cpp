@@ -21,8 +21,11 @@
 
 extern char** environ;
 
+#include "testkit/testkit.h"
+
 namespace {
 
+testkit::TempDir* g_folder = nullptr;  // the suite's folder
 std::string g_root;
 
 struct run_result {
@@ -30,22 +33,12 @@ struct run_result {
     std::string output;  // stdout and stderr
 };
 
-std::string bin_dir() {
-    const char* env = std::getenv("TV_BIN_DIR");
-    return env && *env ? env : TV_ENGINE_BIN_DIR;
-}
-
 run_result run(const std::string& args, const std::string& filters = g_root + "/Filters") {
-    std::string cmd = "TV_FILTERS_DIR='" + filters + "' '" + bin_dir() + "/tessivarox-cli' " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    run_result r{-1, {}};
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+    const testkit::CommandResult done =
+        testkit::run("TV_FILTERS_DIR=" + testkit::quote(filters) + " " +
+                         testkit::quote((testkit::bin_dir() / "tessivarox-cli").string()) + " " + args,
+                     true);
+    return run_result{done.status, done.output};
 }
 
 [[maybe_unused]] bool exists(const std::string& p) {
@@ -65,8 +58,8 @@ int files_in(const std::string& dir) {
 class CliTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        char tmpl[] = "/tmp/tv-cli-test-XXXXXX";
-        g_root = mkdtemp(tmpl);
+        g_folder = new testkit::TempDir("tv-cli-test");
+        g_root = g_folder->path().string();
         mkdir((g_root + "/Filters").c_str(), 0700);
         mkdir((g_root + "/out").c_str(), 0700);
         symlink(TV_TEST_WRITER, (g_root + "/Filters/testwriter.so").c_str());
@@ -75,8 +68,8 @@ class CliTest : public ::testing::Test {
                "Writer\ntype=TEST\ncreator=TVTW\nextension=tst\nkind=document\nlibrary=testwriter.so\n";
     }
     static void TearDownTestSuite() {
-        std::string cmd = "rm -rf '" + g_root + "'";
-        if (std::system(cmd.c_str()) != 0) ADD_FAILURE();
+        delete g_folder;
+        g_folder = nullptr;
     }
 };
 

@@ -16,6 +16,7 @@
 #include "engine/errors.h"
 #include "engine/picture_container.h"
 #include "mac/mac.h"
+#include "testkit/testkit.h"
 
 namespace {
 
@@ -32,12 +33,7 @@ bool exists(const std::string& p) {
     return stat(p.c_str(), &st) == 0;
 }
 
-class HostTest : public ::testing::Test {
-  protected:
-    void SetUp() override { live_ = tvmac_live_block_count(); }
-    void TearDown() override { EXPECT_EQ(tvmac_live_block_count(), live_) << "blocks left behind"; }
-    long live_ = 0;
-};
+class HostTest : public testkit::LeakCheck {};
 
 // --- memory ------------------------------------------------------------
 
@@ -359,13 +355,12 @@ TEST_F(HostTest, FilesAndFolders) {
     std::string pict_path = path_of(pict.file_ref);
     ASSERT_EQ(cb(38, &pict, &zero), 0);
     EXPECT_FALSE(exists(pict_path));
-    char outside_tmpl[] = "/tmp/tvhost-outside-XXXXXX";
-    std::string outside = mkdtemp(outside_tmpl);
+    const testkit::TempDir outside_folder("tvhost-outside");
+    const std::string outside = outside_folder.path().string();
     FSRef outside_ref;
     ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(outside.c_str()), &outside_ref, nullptr), noErr);
     EXPECT_EQ(cb(88, &outside_ref, &zero), engine_err::kParam);
     EXPECT_TRUE(exists(outside));
-    rmdir(outside.c_str());
     EXPECT_EQ(cb(88, &work, &zero), 0);
     EXPECT_FALSE(exists(dir));
     unsigned char zeros[80] = {0};

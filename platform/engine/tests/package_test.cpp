@@ -10,25 +10,17 @@
 #include <string>
 
 #include "engine/host_callback.h"
+#include "testkit/testkit.h"
 
 namespace {
 
-std::string run(const std::string& cmd) {
-    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-    std::string out;
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
+std::string run(const std::string& cmd) { return testkit::run(cmd, true).output; }
 
 void put(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
 TEST(Package, DocxFromAFolderOpensInRealReaders) {
-    char tmpl[] = "/tmp/tv-package-test-XXXXXX";
-    std::string root = mkdtemp(tmpl);
+    const testkit::TempDir folder("tv-package-test");
+    const std::string root = folder.path().string();
     std::string dir = root + "/pkg";
     for (const char* d : {"", "/_rels", "/word"}) mkdir((dir + d).c_str(), 0700);
     put(dir + "/word/document.xml",
@@ -65,8 +57,6 @@ TEST(Package, DocxFromAFolderOpensInRealReaders) {
     std::ifstream in(root + "/hello.txt");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("Hello package"), std::string::npos) << lo;
-    std::string cmd = "rm -rf '" + root + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
 
 }  // namespace

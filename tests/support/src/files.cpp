@@ -13,9 +13,10 @@ namespace testkit {
 
 namespace fs = std::filesystem;
 
-TempDir::TempDir(const std::string& stem) {
+TempDir::TempDir(const std::string& stem, const fs::path& parent) {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + stem + "-XXXXXX";
+    const fs::path folder = !parent.empty() ? parent : fs::path(base && *base ? base : "/tmp");
+    std::string pattern = (folder / (stem + "-XXXXXX")).string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);

@@ -7,11 +7,11 @@
 
 namespace testkit {
 
-// A fresh folder (mkdtemp under $TMPDIR or /tmp), removed with all it holds
-// when the object goes. `stem` names it for whoever looks in /tmp.
+// A fresh folder (mkdtemp in `parent`, by default $TMPDIR or /tmp), removed
+// with all it holds when the object goes. `stem` names it for whoever looks.
 class TempDir {
   public:
-    explicit TempDir(const std::string& stem = "tvtest");
+    explicit TempDir(const std::string& stem = "tvtest", const std::filesystem::path& parent = {});
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
