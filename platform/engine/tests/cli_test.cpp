@@ -229,7 +229,7 @@ TEST_F(CliTest, OutputFaultsAreFoundBeforeReadingAndNameTheOutput) {
 #if defined(TV_ENGINE_READER)
 // Starts the driver without waiting for it.
 pid_t start(const std::vector<std::string>& args) {
-    std::string program = bin_dir() + "/tessivarox-cli";
+    std::string program = (testkit::bin_dir() / "tessivarox-cli").string();
     std::vector<char*> argv = {const_cast<char*>(program.c_str())};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
