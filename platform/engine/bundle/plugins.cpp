@@ -104,8 +104,8 @@ std::vector<type_entry> query_subformats(plugin* p) {
     rec.host_block = host_block;
     rec.command = plugin_cmd::kOpen;
     rec.param_block = &param;
-    ResFileRefNum saved = CurResFile();
-    if (p->res_file > 0) UseResFile(p->res_file);
+    // The plug-in sees its own resource file and nothing another thread opened.
+    const SInt32 chain = tvmac_BeginResChain(p->res_file > 0 ? p->res_file : 0);
     long r = p->main(&rec);
     Handle list = nullptr;
     std::memcpy(&list, param.unused70, sizeof list);
@@ -129,7 +129,7 @@ std::vector<type_entry> query_subformats(plugin* p) {
         p->main(&rec);
         DisposeHandle(list);
     }
-    if (p->res_file > 0) UseResFile(saved);
+    tvmac_EndResChain(chain);
     return out;
 }
 
@@ -168,9 +168,11 @@ long load_plugin(plugin* p) {
         return p->load_error;
     }
     if (!p->resources.empty()) {
-        ResFileRefNum saved = CurResFile();
+        // Opened off the loading thread's chain: the file is reached only
+        // through the chains of this plug-in's calls.
+        const SInt32 chain = tvmac_BeginResChain(0);
         p->res_file = tvmac_OpenResFilePath(p->resources.c_str(), fsRdPerm);
-        UseResFile(saved);
+        tvmac_EndResChain(chain);
     }
     if (p->kind == "image") p->subformats = query_subformats(p);
     return 0;
@@ -315,10 +317,9 @@ long write_document(nuvik_iorec_block* rec, plugin* p, const type_entry& type) {
         result = engine_err::kCancelled;
     } else {
         tv_conversion_scope scope(&conv);
-        ResFileRefNum saved = CurResFile();
-        if (p->res_file > 0) UseResFile(p->res_file);
+        const SInt32 chain = tvmac_BeginResChain(p->res_file > 0 ? p->res_file : 0);
         result = p->main(&prec);
-        if (p->res_file > 0) UseResFile(saved);
+        tvmac_EndResChain(chain);
         if (result == 0 && conv.cancel.load()) result = engine_err::kCancelled;
     }
     FSCloseFork(fork);

@@ -49,6 +49,10 @@ class BundleEnvironment : public ::testing::Environment {
             g_filters + "/broken.desc",
             "name=Broken Writer\ntype=BRKN\ncreator=TVTW\nextension=brk\nkind=document\nlibrary=broken.so\n");
         write_file(g_filters + "/nameless.desc", "kind=document\nlibrary=../escape.so\n");
+        // The same writer again, without a resource file of its own.
+        write_file(g_filters + "/unresourced.desc",
+                   "name=Test Writer Without Resources\ntype=TESU\ncreator=TVTW\nextension=tsu\n"
+                   "kind=document\nlibrary=testwriter.so\n");
         symlink(TV_TEST_IMAGE_WRITER, (g_filters + "/images.so").c_str());
         write_file(
             g_filters + "/images.desc",
@@ -119,8 +123,10 @@ TEST(Bundle, TranslatorListsOfEveryKind) {
         uint32_t kind;
         P types;
     } cases[] = {
-        {nuvik_kind::kDocWriters, {{"Broken Writer", "brk"}, {"Test Writer", "tst"}}},
-        {nuvik_kind::kDocWritersAlt, {{"Broken Writer", "brk"}, {"Test Writer", "tst"}}},
+        {nuvik_kind::kDocWriters,
+         {{"Broken Writer", "brk"}, {"Test Writer", "tst"}, {"Test Writer Without Resources", "tsu"}}},
+        {nuvik_kind::kDocWritersAlt,
+         {{"Broken Writer", "brk"}, {"Test Writer", "tst"}, {"Test Writer Without Resources", "tsu"}}},
         {nuvik_kind::kDocReaders, {{"PDF Document", "pdf"}, {"XPS Document", "xps"}}},
         {nuvik_kind::kDocReadersAlt, {{"PDF Document", "pdf"}, {"XPS Document", "xps"}}},
         {nuvik_kind::kImageWriters, {{"PNG", "png"}, {"JPEG 2000 Image", "jp2"}}},
@@ -341,6 +347,32 @@ TEST(Bundle, ConcurrentWrites) {
         });
     for (auto& t : threads) t.join();
     EXPECT_EQ(ok.load(), 20);
+}
+
+// Two writers converting at once: each finds its own resources and never
+// the other's, though the other's file was opened by another thread.
+TEST(Bundle, WritersAtOnceSeeOnlyTheirOwnResources) {
+    std::atomic<int> wrong{0};
+    auto convert = [&wrong](bool bare) {
+        for (int k = 0; k < 10; ++k) {
+            write_fixture f;
+            if (bare) {
+                f.rec.writer_id = 3;
+                f.rec.writer_type = nuvik_kind::fourcc("TESU");
+            }
+            if (g_entry(nuvik_sel::kWrite, &f.rec, f.writers.ref) != 0) {
+                ++wrong;
+                continue;
+            }
+            const std::string expected =
+                "resources " + std::to_string(bare ? engine_err::kResourceNotFound : 0) + "\n";
+            if (f.output().find(expected) == std::string::npos) ++wrong;
+        }
+    };
+    std::thread with(convert, false), without(convert, true);
+    with.join();
+    without.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 // --- databases -------------------------------------------------------------

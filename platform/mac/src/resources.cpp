@@ -55,6 +55,7 @@ struct Entry {
 };
 
 struct File {
+    uint64_t generation = 0;  // tells this opening from a later file given the same number
     std::string path;
     bool writable = false;
     bool dirty = false;
@@ -65,8 +66,8 @@ struct File {
 struct State {
     std::mutex mutex;
     std::map<ResFileRefNum, File> files;
-    std::vector<ResFileRefNum> chain;  // in the order the files were opened
     ResFileRefNum next = 1;
+    uint64_t next_generation = 1;
 };
 
 State& state() {
@@ -74,18 +75,55 @@ State& state() {
     return *s;
 }
 
-thread_local ResFileRefNum t_current = 0;
+// A file as a thread's chain names it; a file closed by another thread, or
+// a later file given the same number, no longer matches.
+struct Link {
+    ResFileRefNum num = 0;
+    uint64_t generation = 0;
+};
+
+struct Chain {
+    std::vector<Link> opened;  // in the order this thread opened them
+    Link current;              // chosen by this thread; 0: none
+};
+
+thread_local Chain t_chain;
+thread_local std::vector<Chain> t_saved;  // chains set aside by tvmac_BeginResChain
 thread_local OSErr t_error = noErr;
 
 void set_error(OSErr e) { t_error = e; }
 
 bool is_loaded(const Entry& e) { return e.loaded && tvmac::handle_serial(e.loaded) == e.serial; }
 
+// Called with the state locked.
+bool alive(State& s, Link l) {
+    auto it = s.files.find(l.num);
+    return l.num && it != s.files.end() && it->second.generation == l.generation;
+}
+
+Link link_of(State& s, ResFileRefNum num) {
+    auto it = s.files.find(num);
+    return it == s.files.end() ? Link{} : Link{num, it->second.generation};
+}
+
 // Current file of this thread: its choice while that file is open, else the
-// file opened last. Called with the state locked.
+// file it opened last. Called with the state locked.
 ResFileRefNum current_locked(State& s) {
-    if (t_current && s.files.count(t_current)) return t_current;
-    return s.chain.empty() ? 0 : s.chain.back();
+    if (alive(s, t_chain.current)) return t_chain.current.num;
+    for (auto it = t_chain.opened.rbegin(); it != t_chain.opened.rend(); ++it)
+        if (alive(s, *it)) return it->num;
+    return 0;
+}
+
+// Puts a file at the top of this thread's chain and makes it current.
+void push_locked(State& s, ResFileRefNum num) {
+    Link l = link_of(s, num);
+    auto& opened = t_chain.opened;
+    opened.erase(std::remove_if(opened.begin(), opened.end(),
+                                [&](const Link& x) { return !alive(s, x) || x.num == num; }),
+                 opened.end());
+    opened.push_back(l);
+    t_chain.current = l;
 }
 
 Entry* find_entry(File& f, ResType type, ResID id) {
@@ -267,7 +305,7 @@ ResFileRefNum open_path(const std::string& raw_path, SInt8 permission) {
         if (f.path == path) {
             ++f.opens;
             f.writable = f.writable || writable;
-            t_current = num;
+            push_locked(s, num);
             set_error(noErr);
             return num;
         }
@@ -287,12 +325,12 @@ ResFileRefNum open_path(const std::string& raw_path, SInt8 permission) {
         s.next = s.next >= 0x7FFF || s.next <= 0 ? 1 : ResFileRefNum(s.next + 1);
     ResFileRefNum num = s.next;
     s.next = s.next >= 0x7FFF ? 1 : ResFileRefNum(s.next + 1);
+    f.generation = s.next_generation++;
     f.path = path;
     f.writable = writable;
     f.opens = 1;
     s.files.emplace(num, std::move(f));
-    s.chain.push_back(num);
-    t_current = num;
+    push_locked(s, num);
     set_error(noErr);
     return num;
 }
@@ -304,9 +342,16 @@ Handle get_locked(State& s, ResType type, ResID id, bool chain) {
         set_error(resFNotFound);
         return nullptr;
     }
-    auto pos = std::find(s.chain.begin(), s.chain.end(), cur);
-    for (auto it = pos; it != s.chain.end();) {
-        File& f = s.files[*it];
+    // The current file, then (when `chain`) the files this thread opened
+    // before it; a current file this thread did not open stands alone.
+    std::vector<ResFileRefNum> order{cur};
+    const auto& opened = t_chain.opened;
+    auto pos = std::find_if(opened.rbegin(), opened.rend(), [&](const Link& l) { return l.num == cur; });
+    if (chain && pos != opened.rend())
+        for (auto it = pos + 1; it != opened.rend(); ++it)
+            if (alive(s, *it)) order.push_back(it->num);
+    for (ResFileRefNum num : order) {
+        File& f = s.files[num];
         if (Entry* e = find_entry(f, type, id)) {
             if (!is_loaded(*e)) {
                 Handle h = NewHandle(Size(e->data.size()));
@@ -323,8 +368,6 @@ Handle get_locked(State& s, ResType type, ResID id, bool chain) {
             set_error(noErr);
             return e->loaded;
         }
-        if (!chain || it == s.chain.begin()) break;
-        --it;
     }
     set_error(resNotFound);
     return nullptr;
@@ -395,17 +438,19 @@ void CloseResFile(ResFileRefNum refNum) {
     }
     File& f = it->second;
     OSErr err = flush_locked(f);
+    // The file leaves this thread's chain; the file below it becomes current.
+    auto& opened = t_chain.opened;
+    auto pos = std::find_if(opened.begin(), opened.end(), [&](const Link& l) { return l.num == refNum; });
+    Link below = pos != opened.begin() && pos != opened.end() ? *(pos - 1) : Link{};
+    if (pos != opened.end()) opened.erase(pos);
+    if (t_chain.current.num == refNum) t_chain.current = below;
     if (--f.opens > 0) {
         set_error(err);
         return;
     }
     for (Entry& e : f.entries)
         if (is_loaded(e)) DisposeHandle(e.loaded);
-    auto pos = std::find(s.chain.begin(), s.chain.end(), refNum);
-    ResFileRefNum below = pos != s.chain.begin() && pos != s.chain.end() ? *(pos - 1) : 0;
-    if (pos != s.chain.end()) s.chain.erase(pos);
     s.files.erase(it);
-    if (t_current == refNum) t_current = below;
     set_error(err);
 }
 
@@ -423,8 +468,23 @@ void UseResFile(ResFileRefNum refNum) {
         set_error(resFNotFound);
         return;
     }
-    t_current = refNum;
+    t_chain.current = link_of(s, refNum);
     set_error(noErr);
+}
+
+SInt32 tvmac_BeginResChain(ResFileRefNum file) {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    t_saved.push_back(std::move(t_chain));
+    t_chain = Chain{};
+    if (file > 0 && s.files.count(file)) push_locked(s, file);
+    return SInt32(t_saved.size() - 1);
+}
+
+void tvmac_EndResChain(SInt32 mark) {
+    if (mark < 0 || size_t(mark) >= t_saved.size()) return;
+    t_chain = std::move(t_saved[size_t(mark)]);
+    t_saved.resize(size_t(mark));
 }
 
 OSErr ResError(void) { return t_error; }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -180,14 +181,14 @@ TEST_F(Resources, CurrentFileIsPerThread) {
     ASSERT_GT(a, 0);
     ASSERT_GT(b, 0);
     UseResFile(a);
-    ResFileRefNum seen = 0, chosen = 0;
+    ResFileRefNum seen = -1, chosen = 0;
     std::thread other([&] {
-        seen = CurResFile();  // none chosen here: the file opened last
+        seen = CurResFile();  // this thread opened none: no current file
         UseResFile(b);
         chosen = CurResFile();
     });
     other.join();
-    EXPECT_EQ(seen, b);
+    EXPECT_EQ(seen, 0);
     EXPECT_EQ(chosen, b);
     EXPECT_EQ(CurResFile(), a);  // not moved by the other thread
     // Opening again counts: the file stays open until the last close.
@@ -199,6 +200,48 @@ TEST_F(Resources, CurrentFileIsPerThread) {
     UseResFile(a);
     EXPECT_EQ(ResError(), resFNotFound);
     CloseResFile(b);
+}
+
+// Two conversions at once, each with its writer's file: neither finds the
+// other's resources, whether it asks through the chain or has none chosen.
+TEST_F(Resources, ChainsArePerThread) {
+    std::string one = base_ + "/writer-one.rsrc", two = base_ + "/writer-two.rsrc";
+    for (const std::string* path : {&one, &two}) {
+        ASSERT_EQ(tvmac_CreateResFilePath(path->c_str()), noErr);
+        ResFileRefNum f = tvmac_OpenResFilePath(path->c_str(), fsRdWrPerm);
+        Handle h = nullptr;
+        ASSERT_EQ(PtrToHand(path->c_str(), &h, long(path->size())), noErr);
+        AddResource(h, path == &one ? tvmac_fcc("ONE ") : tvmac_fcc("TWO "), 128, nullptr);
+        CloseResFile(f);
+    }
+    std::atomic<int> wrong{0};
+    auto convert = [&](const std::string& mine, ResType own, ResType other) {
+        for (int i = 0; i < 200; ++i) {
+            ResFileRefNum f = tvmac_OpenResFilePath(mine.c_str(), fsRdPerm);
+            if (GetResource(own, 128) == nullptr || GetResource(other, 128) != nullptr) ++wrong;
+            CloseResFile(f);
+            // Nothing opened on this thread now: nothing to search.
+            if (CurResFile() != 0 || GetResource(other, 128) != nullptr) ++wrong;
+        }
+    };
+    std::thread first(convert, one, tvmac_fcc("ONE "), tvmac_fcc("TWO "));
+    std::thread second(convert, two, tvmac_fcc("TWO "), tvmac_fcc("ONE "));
+    first.join();
+    second.join();
+    EXPECT_EQ(wrong.load(), 0);
+
+    // A call's own chain: its file alone, and the caller's chain afterwards.
+    ResFileRefNum a = tvmac_OpenResFilePath(one.c_str(), fsRdPerm);
+    ResFileRefNum b = tvmac_OpenResFilePath(two.c_str(), fsRdPerm);
+    SInt32 mark = tvmac_BeginResChain(a);
+    EXPECT_EQ(CurResFile(), a);
+    EXPECT_EQ(GetResource(tvmac_fcc("TWO "), 128), nullptr);
+    EXPECT_NE(GetResource(tvmac_fcc("ONE "), 128), nullptr);
+    tvmac_EndResChain(mark);
+    EXPECT_EQ(CurResFile(), b);
+    EXPECT_NE(GetResource(tvmac_fcc("ONE "), 128), nullptr);  // below b in this thread's chain
+    CloseResFile(b);
+    CloseResFile(a);
 }
 
 // Every damaged map is refused, and nothing is read outside the file.

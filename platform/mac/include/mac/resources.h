@@ -18,11 +18,16 @@
 // opened; a file that fails any check is refused with mapReadErr (-199).
 // Ids are unique per type within a file.
 //
-// Open files form a chain in the order they were opened; GetResource looks
-// in the current file and then in the files opened before it, Get1Resource in
-// the current file only. The current file is kept per thread (the server runs
-// conversions at once): opening a file or UseResFile makes it current for the
-// calling thread; a thread that has chosen none uses the file opened last.
+// Each thread has a chain of its own (the server runs conversions with
+// different writers at once): the files it opened, in the order it opened
+// them, and its current file. GetResource looks in the current file and then
+// in the files the thread opened before it, Get1Resource in the current file
+// only. Opening a file or UseResFile makes it current for the calling
+// thread; a thread that has chosen none uses the file it opened last, and
+// one that opened none has no current file (resFNotFound). A file current
+// in a thread that did not open it is searched alone. Files are shared by
+// path between threads; a thread never searches another thread's chain.
+// tvmac_BeginResChain gives one call (a plug-in's) a chain of its own.
 //
 // A resource handle is a live block (see mac/memory.h) holding a copy of the
 // resource's data; asking again for the same resource gives the same handle
@@ -84,5 +89,12 @@ TVMAC_EXPORT void ChangedResource(Handle theResource);
 TVMAC_EXPORT void RemoveResource(Handle theResource);
 TVMAC_EXPORT void WriteResource(Handle theResource);
 TVMAC_EXPORT void UpdateResFile(ResFileRefNum refNum);
+
+// Runs the calling thread on a fresh chain holding only `file` (0: none) as
+// its current file, until tvmac_EndResChain with the answer restores the chain the
+// thread had. Files opened meanwhile stay open but leave with the chain.
+// Calls nest.
+TVMAC_EXPORT SInt32 tvmac_BeginResChain(ResFileRefNum file);
+TVMAC_EXPORT void tvmac_EndResChain(SInt32 mark);
 
 }  // extern "C"
