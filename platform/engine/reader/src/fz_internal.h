@@ -22,6 +22,11 @@ rd_rect rd_to_rect(fz_rect r);
 /* Copies a font name without its six-letter subset tag ("ABCDEF+"). */
 void rd_strip_subset_tag(char* dst, size_t len, const char* name);
 
+/* The device that fills the page's paths and images (as `want` asks)
+ * from a replay of the page; page_box bounds what is visible. The caller
+ * closes and drops it. Throws on memory failure. */
+fz_device* rd_new_capture_device(fz_context* ctx, rd_page* page, unsigned want, fz_rect page_box);
+
 /* Reads the values of the page's form fields whose appearance does not
  * show them as text lines at the widgets. A damaged field costs its value
  * only; throws on memory failure and abort. */

@@ -1,0 +1,751 @@
+/* The capture device: the page's painted paths and pictures as records.
+ * Part of the MuPDF adapter (its fz_try rules hold here too).
+ *
+ * Plain fills and strokes become path records and plain pictures keep
+ * their own bytes. What those records cannot carry (shadings, pictures
+ * with a soft mask, a stencil or a clip that cuts them, stencil masks,
+ * soft-masked or translucent groups, tiling patterns) is drawn by MuPDF
+ * into a transparent picture of its own area, so that it still shows
+ * where the page has it instead of turning into a black box. Text never
+ * goes into those pictures: the text extraction delivers it. */
+#include <math.h>
+#include <mupdf/fitz.h>
+#include <stdlib.h>
+#include <string.h>
+#include <zlib.h>
+
+#include "fz_adapter.h"
+#include "fz_internal.h"
+
+/* Pictures drawn from vector content or shadings: 144 dots per inch. */
+static const float kDrawnScale = 2.0f;
+/* A picture drawn from an image keeps its own resolution, within limits. */
+static const float kMaxScale = 600.0f / 72.0f;
+/* No drawn picture gets more pixels than this (16 MB of RGBA). */
+static const double kMaxPixels = 4.0e6;
+/* How far a clip may cut into a plain picture before it must be drawn. */
+static const float kClipSlack = 1.0f;
+
+enum { CLIP_RECT, CLIP_PATH, CLIP_STROKE, CLIP_TEXT, CLIP_STROKE_TEXT, CLIP_IMAGE, CLIP_SOFT };
+
+typedef struct {
+    int kind;
+    fz_rect rect; /* page space; the clip's bounds within the clip below */
+    fz_path* path;
+    fz_text* text;
+    fz_image* image;
+    fz_stroke_state* stroke;
+    int even_odd;
+    fz_matrix ctm;
+} clip_entry;
+
+typedef struct {
+    fz_device super;
+    rd_page* page;
+    unsigned want;
+    fz_rect page_box;
+    clip_entry* clips;
+    size_t n_clips, cap_clips;
+    /* The drawing being rendered into a picture: every call goes to draw
+     * (null when the drawing is not visible) until depth falls to 0. */
+    int drawing;
+    int depth;
+    fz_device* draw;
+    fz_pixmap* pix;
+    float scale;
+    int replayed; /* clips repeated into draw */
+} capture_device;
+
+static uint32_t to_rgb(fz_context* ctx, fz_colorspace* cs, const float* color, fz_color_params params) {
+    float rgb[3] = {0, 0, 0};
+    if (!cs || !color) return 0;
+    fz_try(ctx) fz_convert_color(ctx, cs, color, fz_device_rgb(ctx), rgb, NULL, params);
+    fz_catch(ctx) rgb[0] = rgb[1] = rgb[2] = 0;
+    {
+        int r = (int)(rgb[0] * 255 + 0.5f), g = (int)(rgb[1] * 255 + 0.5f), b = (int)(rgb[2] * 255 + 0.5f);
+        r = r < 0 ? 0 : r > 255 ? 255 : r;
+        g = g < 0 ? 0 : g > 255 ? 255 : g;
+        b = b < 0 ? 0 : b > 255 ? 255 : b;
+        return (uint32_t)((r << 16) | (g << 8) | b);
+    }
+}
+
+/* ---- clips ---- */
+
+static fz_rect clip_top(const capture_device* dev) {
+    return dev->n_clips ? dev->clips[dev->n_clips - 1].rect : dev->page_box;
+}
+
+static clip_entry* push_clip(fz_context* ctx, capture_device* dev, int kind, fz_rect bounds) {
+    clip_entry* e;
+    dev->clips = rd_grow(ctx, dev->clips, &dev->cap_clips, dev->n_clips + 1, sizeof *dev->clips);
+    e = &dev->clips[dev->n_clips++];
+    memset(e, 0, sizeof *e);
+    e->kind = kind;
+    e->ctm = fz_identity;
+    e->rect = fz_intersect_rect(bounds, dev->n_clips > 1 ? dev->clips[dev->n_clips - 2].rect : dev->page_box);
+    return e;
+}
+
+static void drop_clip(fz_context* ctx, clip_entry* e) {
+    fz_drop_path(ctx, e->path);
+    fz_drop_text(ctx, e->text);
+    fz_drop_image(ctx, e->image);
+    fz_drop_stroke_state(ctx, e->stroke);
+    memset(e, 0, sizeof *e);
+}
+
+typedef struct {
+    int n;
+    int axis; /* every segment so far runs along an axis */
+    fz_point pts[6];
+} rect_walk;
+
+static void rw_point(rect_walk* w, float x, float y) {
+    if (w->n > 0) {
+        fz_point q = w->pts[w->n < 6 ? w->n - 1 : 5];
+        if (fabsf(q.x - x) > 0.01f && fabsf(q.y - y) > 0.01f) w->axis = 0;
+    }
+    if (w->n < 6) w->pts[w->n] = fz_make_point(x, y);
+    w->n++;
+}
+static void rw_move(fz_context* ctx, void* arg, float x, float y) {
+    rect_walk* w = (rect_walk*)arg;
+    (void)ctx;
+    if (w->n) w->axis = 0; /* a second subpath */
+    rw_point(w, x, y);
+}
+static void rw_line(fz_context* ctx, void* arg, float x, float y) {
+    (void)ctx;
+    rw_point((rect_walk*)arg, x, y);
+}
+static void rw_curve(fz_context* ctx, void* arg, float x1, float y1, float x2, float y2, float x3, float y3) {
+    (void)ctx;
+    (void)x1;
+    (void)y1;
+    (void)x2;
+    (void)y2;
+    (void)x3;
+    (void)y3;
+    ((rect_walk*)arg)->axis = 0;
+}
+static void rw_close(fz_context* ctx, void* arg) { (void)ctx, (void)arg; }
+static void rw_rect(fz_context* ctx, void* arg, float x0, float y0, float x1, float y1) {
+    rect_walk* w = (rect_walk*)arg;
+    (void)ctx;
+    if (w->n) w->axis = 0;
+    rw_point(w, x0, y0);
+    rw_point(w, x1, y0);
+    rw_point(w, x1, y1);
+    rw_point(w, x0, y1);
+}
+
+static const fz_path_walker g_rect_walker = {rw_move, rw_line, rw_curve, rw_close, NULL, NULL, NULL, rw_rect};
+
+/* Is the path, under ctm, one rectangle along the page's axes? */
+static int is_axis_rect(fz_context* ctx, const fz_path* path, fz_matrix ctm) {
+    rect_walk w;
+    memset(&w, 0, sizeof w);
+    w.axis = 1;
+    if (!((fabsf(ctm.b) < 1e-4f && fabsf(ctm.c) < 1e-4f) || (fabsf(ctm.a) < 1e-4f && fabsf(ctm.d) < 1e-4f)))
+        return 0;
+    fz_walk_path(ctx, path, &g_rect_walker, &w);
+    return w.axis && w.n >= 4 && w.n <= 5;
+}
+
+/* A path of our own: the display list's paths are packed and cannot be
+ * kept beyond the call. */
+static void cp_move(fz_context* ctx, void* arg, float x, float y) { fz_moveto(ctx, (fz_path*)arg, x, y); }
+static void cp_line(fz_context* ctx, void* arg, float x, float y) { fz_lineto(ctx, (fz_path*)arg, x, y); }
+static void cp_curve(fz_context* ctx, void* arg, float x1, float y1, float x2, float y2, float x3, float y3) {
+    fz_curveto(ctx, (fz_path*)arg, x1, y1, x2, y2, x3, y3);
+}
+static void cp_close(fz_context* ctx, void* arg) { fz_closepath(ctx, (fz_path*)arg); }
+static void cp_rect(fz_context* ctx, void* arg, float x0, float y0, float x1, float y1) {
+    fz_rectto(ctx, (fz_path*)arg, x0, y0, x1, y1);
+}
+
+static const fz_path_walker g_copy_walker = {cp_move, cp_line, cp_curve, cp_close, NULL, NULL, NULL, cp_rect};
+
+static fz_path* copy_path(fz_context* ctx, const fz_path* path) {
+    fz_path* out = fz_new_path(ctx);
+    fz_try(ctx) fz_walk_path(ctx, path, &g_copy_walker, out);
+    fz_catch(ctx) {
+        fz_drop_path(ctx, out);
+        fz_rethrow(ctx);
+    }
+    return out;
+}
+
+/* ---- drawings rendered into pictures ---- */
+
+static void replay_clips(fz_context* ctx, capture_device* dev) {
+    size_t i;
+    for (i = 0; i < dev->n_clips; i++) {
+        const clip_entry* e = &dev->clips[i];
+        switch (e->kind) {
+            case CLIP_PATH:
+                fz_clip_path(ctx, dev->draw, e->path, e->even_odd, e->ctm, fz_infinite_rect);
+                break;
+            case CLIP_STROKE:
+                fz_clip_stroke_path(ctx, dev->draw, e->path, e->stroke, e->ctm, fz_infinite_rect);
+                break;
+            case CLIP_TEXT:
+                fz_clip_text(ctx, dev->draw, e->text, e->ctm, fz_infinite_rect);
+                break;
+            case CLIP_STROKE_TEXT:
+                fz_clip_stroke_text(ctx, dev->draw, e->text, e->stroke, e->ctm, fz_infinite_rect);
+                break;
+            case CLIP_IMAGE:
+                fz_clip_image_mask(ctx, dev->draw, e->image, e->ctm, fz_infinite_rect);
+                break;
+            default:
+                continue; /* rectangles and soft masks: the picture's area holds them */
+        }
+        dev->replayed++;
+    }
+}
+
+/* Starts a drawing that goes into a picture of `area` (page space) at
+ * `scale` pixels a point; the calls that follow go into it until as many
+ * ends as starts have come (depth). An invisible drawing is followed to
+ * its end all the same, drawn nowhere. */
+static void begin_drawing(fz_context* ctx, capture_device* dev, fz_rect area, float scale) {
+    fz_irect box;
+    double pixels;
+
+    dev->drawing = 1;
+    dev->depth = 0;
+    dev->replayed = 0;
+    if (!(dev->want & RD_WANT_IMAGES)) return;
+    area = fz_intersect_rect(area, clip_top(dev));
+    if (fz_is_empty_rect(area) || area.x1 - area.x0 < 0.5f || area.y1 - area.y0 < 0.5f) return;
+    if (scale > kMaxScale) scale = kMaxScale;
+    if (scale < 1) scale = 1;
+    pixels = (double)(area.x1 - area.x0) * (area.y1 - area.y0) * scale * scale;
+    if (pixels > kMaxPixels) scale *= (float)sqrt(kMaxPixels / pixels);
+    dev->scale = scale;
+    box = fz_round_rect(fz_transform_rect(area, fz_scale(scale, scale)));
+    if (box.x1 <= box.x0 || box.y1 <= box.y0) return;
+    dev->pix = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), box, NULL, 1);
+    fz_clear_pixmap(ctx, dev->pix);
+    dev->draw = fz_new_draw_device(ctx, fz_scale(scale, scale), dev->pix);
+    replay_clips(ctx, dev);
+}
+
+static int any_ink(const fz_pixmap* pix) {
+    int x, y;
+    for (y = 0; y < pix->h; y++) {
+        const unsigned char* px = pix->samples + (size_t)y * pix->stride;
+        for (x = 0; x < pix->w; x++, px += pix->n)
+            if (px[pix->n - 1]) return 1;
+    }
+    return 0;
+}
+
+static void png_chunk(fz_context* ctx, fz_buffer* out, const char* type, const unsigned char* data,
+                      size_t len) {
+    uLong crc = crc32(0, (const Bytef*)type, 4);
+    if (len) crc = crc32(crc, data, (uInt)len);
+    fz_append_int32_be(ctx, out, (int)len);
+    fz_append_data(ctx, out, type, 4);
+    if (len) fz_append_data(ctx, out, data, len);
+    fz_append_int32_be(ctx, out, (int)(uint32_t)crc);
+}
+
+/* The drawn picture (RGB with premultiplied alpha) as an RGBA PNG with
+ * straight alpha. Fully transparent pixels are written white: their
+ * colour means nothing, and a reader that drops the alpha then shows the
+ * picture on paper white instead of black. Caller drops the buffer. */
+static fz_buffer* rgba_png(fz_context* ctx, const fz_pixmap* pix) {
+    size_t row = 1 + (size_t)pix->w * 4, raw_len = row * (size_t)pix->h;
+    unsigned char* raw = NULL;
+    unsigned char* packed = NULL;
+    fz_buffer* out = NULL;
+    static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+    fz_var(raw);
+    fz_var(packed);
+    fz_var(out);
+    fz_try(ctx) {
+        unsigned char ihdr[13];
+        uLongf packed_len = compressBound((uLong)raw_len);
+        int x, y;
+        raw = fz_malloc(ctx, raw_len);
+        for (y = 0; y < pix->h; y++) {
+            const unsigned char* px = pix->samples + (size_t)y * pix->stride;
+            unsigned char* dst = raw + (size_t)y * row;
+            *dst++ = 0; /* no filter */
+            for (x = 0; x < pix->w; x++, px += pix->n, dst += 4) {
+                int a = px[3], k;
+                for (k = 0; k < 3; k++) dst[k] = a ? (unsigned char)((px[k] * 255 + a / 2) / a) : 255;
+                dst[3] = (unsigned char)a;
+            }
+        }
+        packed = fz_malloc(ctx, packed_len);
+        if (compress2(packed, &packed_len, raw, (uLong)raw_len, 6) != Z_OK)
+            fz_throw(ctx, FZ_ERROR_GENERIC, "picture compression failed");
+        ihdr[0] = (unsigned char)(pix->w >> 24);
+        ihdr[1] = (unsigned char)(pix->w >> 16);
+        ihdr[2] = (unsigned char)(pix->w >> 8);
+        ihdr[3] = (unsigned char)pix->w;
+        ihdr[4] = (unsigned char)(pix->h >> 24);
+        ihdr[5] = (unsigned char)(pix->h >> 16);
+        ihdr[6] = (unsigned char)(pix->h >> 8);
+        ihdr[7] = (unsigned char)pix->h;
+        ihdr[8] = 8;  /* bits per sample */
+        ihdr[9] = 6;  /* RGBA */
+        ihdr[10] = 0; /* deflate */
+        ihdr[11] = 0; /* adaptive filtering */
+        ihdr[12] = 0; /* not interlaced */
+        out = fz_new_buffer(ctx, packed_len + 64);
+        fz_append_data(ctx, out, sig, sizeof sig);
+        png_chunk(ctx, out, "IHDR", ihdr, sizeof ihdr);
+        png_chunk(ctx, out, "IDAT", packed, packed_len);
+        png_chunk(ctx, out, "IEND", NULL, 0);
+    }
+    fz_always(ctx) {
+        fz_free(ctx, raw);
+        fz_free(ctx, packed);
+    }
+    fz_catch(ctx) {
+        fz_drop_buffer(ctx, out);
+        fz_rethrow(ctx);
+    }
+    return out;
+}
+
+static void keep_picture(fz_context* ctx, capture_device* dev, fz_pixmap* pix) {
+    rd_page* p = dev->page;
+    fz_buffer* png = NULL;
+    fz_var(png);
+    fz_try(ctx) {
+        rd_image* ri = PUSH(ctx, p, images, n_images, cap_images);
+        memset(ri, 0, sizeof *ri);
+        ri->box.x0 = pix->x / dev->scale;
+        ri->box.y0 = pix->y / dev->scale;
+        ri->box.x1 = (pix->x + pix->w) / dev->scale;
+        ri->box.y1 = (pix->y + pix->h) / dev->scale;
+        ri->width = pix->w;
+        ri->height = pix->h;
+        if (dev->want & RD_WANT_IMAGE_DATA) {
+            unsigned char* data;
+            size_t len;
+            png = rgba_png(ctx, pix);
+            len = fz_buffer_storage(ctx, png, &data);
+            p->image_bytes = rd_grow(ctx, p->image_bytes, &p->cap_image_bytes, p->n_image_bytes + len, 1);
+            memcpy(p->image_bytes + p->n_image_bytes, data, len);
+            ri->format = RD_IMAGE_PNG;
+            ri->offset = p->n_image_bytes;
+            ri->length = len;
+            p->n_image_bytes += len;
+        }
+    }
+    fz_always(ctx) fz_drop_buffer(ctx, png);
+    fz_catch(ctx) fz_rethrow(ctx);
+}
+
+static void end_drawing(fz_context* ctx, capture_device* dev) {
+    fz_pixmap* pix = dev->pix;
+    fz_device* draw = dev->draw;
+    int keep = 0;
+
+    dev->drawing = 0;
+    dev->pix = NULL;
+    dev->draw = NULL;
+    if (!draw) return;
+    fz_var(pix);
+    fz_var(draw);
+    fz_try(ctx) {
+        while (dev->replayed > 0) {
+            fz_pop_clip(ctx, draw);
+            dev->replayed--;
+        }
+        fz_close_device(ctx, draw);
+        keep = any_ink(pix);
+        if (keep) keep_picture(ctx, dev, pix);
+    }
+    fz_always(ctx) {
+        fz_drop_device(ctx, draw);
+        fz_drop_pixmap(ctx, pix);
+    }
+    fz_catch(ctx) fz_rethrow(ctx);
+}
+
+/* One call that opens (+1), closes (-1) or stays (0) within a drawing. */
+static void step_drawing(fz_context* ctx, capture_device* dev, int delta) {
+    dev->depth += delta;
+    if (dev->depth <= 0) end_drawing(ctx, dev);
+}
+
+/* ---- paths ---- */
+
+typedef struct {
+    rd_page* page;
+    fz_matrix ctm;
+} walk_arg;
+
+static void add_cmd(fz_context* ctx, walk_arg* w, int op, const float* pts, int npts) {
+    rd_path_cmd* c = PUSH(ctx, w->page, cmds, n_cmds, cap_cmds);
+    int i;
+    memset(c, 0, sizeof *c);
+    c->op = (uint8_t)op;
+    for (i = 0; i < npts; i++) {
+        fz_point pt = fz_transform_point_xy(pts[2 * i], pts[2 * i + 1], w->ctm);
+        c->p[2 * i] = pt.x;
+        c->p[2 * i + 1] = pt.y;
+    }
+}
+
+static void w_move(fz_context* ctx, void* arg, float x, float y) {
+    float p[2] = {x, y};
+    add_cmd(ctx, (walk_arg*)arg, RD_PATH_MOVE, p, 1);
+}
+static void w_line(fz_context* ctx, void* arg, float x, float y) {
+    float p[2] = {x, y};
+    add_cmd(ctx, (walk_arg*)arg, RD_PATH_LINE, p, 1);
+}
+static void w_curve(fz_context* ctx, void* arg, float x1, float y1, float x2, float y2, float x3, float y3) {
+    float p[6] = {x1, y1, x2, y2, x3, y3};
+    add_cmd(ctx, (walk_arg*)arg, RD_PATH_CURVE, p, 3);
+}
+static void w_close(fz_context* ctx, void* arg) { add_cmd(ctx, (walk_arg*)arg, RD_PATH_CLOSE, NULL, 0); }
+
+static const fz_path_walker g_walker = {w_move, w_line, w_curve, w_close, NULL, NULL, NULL, NULL};
+
+static void capture_path(fz_context* ctx, capture_device* dev, const fz_path* path, fz_matrix ctm, int fill,
+                         int even_odd, const fz_stroke_state* stroke, fz_colorspace* cs, const float* color,
+                         float alpha, fz_color_params params) {
+    rd_page* p = dev->page;
+    walk_arg w;
+    rd_path* rp;
+    size_t first = p->n_cmds;
+    fz_rect box;
+
+    if (!(dev->want & RD_WANT_PATHS)) return;
+    /* The path's own bounds plus half the line: the stroke-aware bounds
+     * allow for mitres and come out far larger for plain rules. */
+    box = fz_bound_path(ctx, path, NULL, ctm);
+    if (!fill)
+        box = fz_expand_rect(box, 0.5f * (stroke ? stroke->linewidth : 1.0f) * fz_matrix_expansion(ctm));
+    /* A path wholly outside its clip shows nothing. */
+    if (fz_is_empty_rect(fz_intersect_rect(box, fz_expand_rect(clip_top(dev), kClipSlack)))) return;
+    w.page = p;
+    w.ctm = ctm;
+    fz_walk_path(ctx, path, &g_walker, &w);
+    if (p->n_cmds == first) return;
+    rp = PUSH(ctx, p, paths, n_paths, cap_paths);
+    memset(rp, 0, sizeof *rp);
+    rp->first_cmd = (int32_t)first;
+    rp->n_cmds = (int32_t)(p->n_cmds - first);
+    rp->alpha = alpha;
+    rp->box = rd_to_rect(box);
+    if (fill) {
+        rp->fill = 1;
+        rp->even_odd = (uint8_t)even_odd;
+        rp->fill_rgb = to_rgb(ctx, cs, color, params);
+    } else {
+        rp->stroke = 1;
+        rp->stroke_rgb = to_rgb(ctx, cs, color, params);
+        rp->line_width = (stroke ? stroke->linewidth : 1.0f) * fz_matrix_expansion(ctm);
+    }
+}
+
+static void dev_fill_path(fz_context* ctx, fz_device* d, const fz_path* path, int even_odd, fz_matrix ctm,
+                          fz_colorspace* cs, const float* color, float alpha, fz_color_params params) {
+    capture_device* dev = (capture_device*)d;
+    if (dev->drawing) {
+        if (dev->draw) fz_fill_path(ctx, dev->draw, path, even_odd, ctm, cs, color, alpha, params);
+        return;
+    }
+    capture_path(ctx, dev, path, ctm, 1, even_odd, NULL, cs, color, alpha, params);
+}
+
+static void dev_stroke_path(fz_context* ctx, fz_device* d, const fz_path* path, const fz_stroke_state* stroke,
+                            fz_matrix ctm, fz_colorspace* cs, const float* color, float alpha,
+                            fz_color_params params) {
+    capture_device* dev = (capture_device*)d;
+    if (dev->drawing) {
+        if (dev->draw) fz_stroke_path(ctx, dev->draw, path, stroke, ctm, cs, color, alpha, params);
+        return;
+    }
+    capture_path(ctx, dev, path, ctm, 0, 0, stroke, cs, color, alpha, params);
+}
+
+/* ---- pictures ---- */
+
+static void keep_image_bytes(fz_context* ctx, rd_page* p, rd_image* ri, fz_image* img) {
+    fz_compressed_buffer* cb = fz_compressed_image_buffer(ctx, img);
+    fz_buffer* png = NULL;
+    unsigned char* data;
+    size_t len;
+
+    fz_var(png);
+    fz_try(ctx) {
+        int n = img->colorspace ? fz_colorspace_n(ctx, img->colorspace) : 0;
+        if (cb && cb->buffer && cb->params.type == FZ_IMAGE_JPEG && (n == 1 || n == 3) && !img->mask) {
+            len = fz_buffer_storage(ctx, cb->buffer, &data);
+            ri->format = RD_IMAGE_JPEG;
+        } else {
+            png = fz_new_buffer_from_image_as_png(ctx, img, fz_default_color_params);
+            len = fz_buffer_storage(ctx, png, &data);
+            ri->format = RD_IMAGE_PNG;
+        }
+        p->image_bytes = rd_grow(ctx, p->image_bytes, &p->cap_image_bytes, p->n_image_bytes + len, 1);
+        memcpy(p->image_bytes + p->n_image_bytes, data, len);
+        ri->offset = p->n_image_bytes;
+        ri->length = len;
+        p->n_image_bytes += len;
+    }
+    fz_always(ctx) fz_drop_buffer(ctx, png);
+    fz_catch(ctx) {
+        /* An image that cannot be decoded keeps its place without bytes. */
+        if (fz_caught(ctx) == FZ_ERROR_MEMORY) fz_rethrow(ctx);
+        ri->length = 0;
+        ri->format = 0;
+    }
+}
+
+/* Can the picture go out as its own bytes? Only when it stands upright,
+ * has no mask of any kind, is opaque and no clip cuts into it. */
+static int plain_image(const capture_device* dev, const fz_image* img, fz_matrix ctm, float alpha,
+                       fz_rect box) {
+    size_t i;
+    if (img->mask || img->use_colorkey || img->imagemask || alpha < 0.999f) return 0;
+    if (!(ctm.a > 0 && ctm.d > 0 && fabsf(ctm.b) < 1e-4f && fabsf(ctm.c) < 1e-4f)) return 0;
+    for (i = 0; i < dev->n_clips; i++)
+        if (dev->clips[i].kind != CLIP_RECT) return 0;
+    box = fz_expand_rect(box, -kClipSlack);
+    return fz_contains_rect(clip_top(dev), box);
+}
+
+static float image_scale(const fz_image* img, fz_rect box) {
+    float w = box.x1 - box.x0, h = box.y1 - box.y0;
+    float sx = w > 0 ? img->w / w : 1, sy = h > 0 ? img->h / h : 1;
+    return sx > sy ? sx : sy;
+}
+
+static void dev_fill_image(fz_context* ctx, fz_device* d, fz_image* img, fz_matrix ctm, float alpha,
+                           fz_color_params params) {
+    capture_device* dev = (capture_device*)d;
+    rd_page* p = dev->page;
+    rd_image* ri;
+    fz_rect box;
+
+    if (dev->drawing) {
+        if (dev->draw) fz_fill_image(ctx, dev->draw, img, ctm, alpha, params);
+        return;
+    }
+    if (!(dev->want & RD_WANT_IMAGES)) return;
+    box = fz_transform_rect(fz_unit_rect, ctm);
+    if (box.x1 - box.x0 < 0.5f || box.y1 - box.y0 < 0.5f) return;
+    if (fz_is_empty_rect(fz_intersect_rect(box, clip_top(dev)))) return;
+    if (!plain_image(dev, img, ctm, alpha, box)) {
+        begin_drawing(ctx, dev, box, image_scale(img, box));
+        if (dev->draw) fz_fill_image(ctx, dev->draw, img, ctm, alpha, params);
+        step_drawing(ctx, dev, 0);
+        return;
+    }
+    ri = PUSH(ctx, p, images, n_images, cap_images);
+    memset(ri, 0, sizeof *ri);
+    ri->box = rd_to_rect(box);
+    ri->width = img->w;
+    ri->height = img->h;
+    if (dev->want & RD_WANT_IMAGE_DATA) keep_image_bytes(ctx, p, ri, img);
+}
+
+static void dev_fill_image_mask(fz_context* ctx, fz_device* d, fz_image* img, fz_matrix ctm,
+                                fz_colorspace* cs, const float* color, float alpha, fz_color_params params) {
+    capture_device* dev = (capture_device*)d;
+    if (!dev->drawing) {
+        fz_rect box = fz_transform_rect(fz_unit_rect, ctm);
+        begin_drawing(ctx, dev, box, image_scale(img, box));
+    }
+    if (dev->draw) fz_fill_image_mask(ctx, dev->draw, img, ctm, cs, color, alpha, params);
+    step_drawing(ctx, dev, 0);
+}
+
+static void dev_fill_shade(fz_context* ctx, fz_device* d, fz_shade* shade, fz_matrix ctm, float alpha,
+                           fz_color_params params) {
+    capture_device* dev = (capture_device*)d;
+    if (!dev->drawing) begin_drawing(ctx, dev, fz_bound_shade(ctx, shade, ctm), kDrawnScale);
+    if (dev->draw) fz_fill_shade(ctx, dev->draw, shade, ctm, alpha, params);
+    step_drawing(ctx, dev, 0);
+}
+
+/* ---- clips, masks, groups and tiles ---- */
+
+static void dev_clip_path(fz_context* ctx, fz_device* d, const fz_path* path, int even_odd, fz_matrix ctm,
+                          fz_rect scissor) {
+    capture_device* dev = (capture_device*)d;
+    clip_entry* e;
+    if (dev->drawing) {
+        if (dev->draw) fz_clip_path(ctx, dev->draw, path, even_odd, ctm, scissor);
+        step_drawing(ctx, dev, 1);
+        return;
+    }
+    e = push_clip(ctx, dev, CLIP_RECT, fz_bound_path(ctx, path, NULL, ctm));
+    if (!is_axis_rect(ctx, path, ctm)) {
+        e->kind = CLIP_PATH;
+        e->path = copy_path(ctx, path);
+        e->even_odd = even_odd;
+        e->ctm = ctm;
+    }
+}
+
+static void dev_clip_stroke_path(fz_context* ctx, fz_device* d, const fz_path* path,
+                                 const fz_stroke_state* stroke, fz_matrix ctm, fz_rect scissor) {
+    capture_device* dev = (capture_device*)d;
+    clip_entry* e;
+    if (dev->drawing) {
+        if (dev->draw) fz_clip_stroke_path(ctx, dev->draw, path, stroke, ctm, scissor);
+        step_drawing(ctx, dev, 1);
+        return;
+    }
+    e = push_clip(ctx, dev, CLIP_STROKE, fz_bound_path(ctx, path, stroke, ctm));
+    e->path = copy_path(ctx, path);
+    e->stroke = fz_keep_stroke_state(ctx, stroke);
+    e->ctm = ctm;
+}
+
+static void dev_clip_text(fz_context* ctx, fz_device* d, const fz_text* text, fz_matrix ctm,
+                          fz_rect scissor) {
+    capture_device* dev = (capture_device*)d;
+    clip_entry* e;
+    if (dev->drawing) {
+        if (dev->draw) fz_clip_text(ctx, dev->draw, text, ctm, scissor);
+        step_drawing(ctx, dev, 1);
+        return;
+    }
+    e = push_clip(ctx, dev, CLIP_TEXT, fz_bound_text(ctx, text, NULL, ctm));
+    e->text = fz_keep_text(ctx, text);
+    e->ctm = ctm;
+}
+
+static void dev_clip_stroke_text(fz_context* ctx, fz_device* d, const fz_text* text,
+                                 const fz_stroke_state* stroke, fz_matrix ctm, fz_rect scissor) {
+    capture_device* dev = (capture_device*)d;
+    clip_entry* e;
+    if (dev->drawing) {
+        if (dev->draw) fz_clip_stroke_text(ctx, dev->draw, text, stroke, ctm, scissor);
+        step_drawing(ctx, dev, 1);
+        return;
+    }
+    e = push_clip(ctx, dev, CLIP_STROKE_TEXT, fz_bound_text(ctx, text, stroke, ctm));
+    e->text = fz_keep_text(ctx, text);
+    e->stroke = fz_keep_stroke_state(ctx, stroke);
+    e->ctm = ctm;
+}
+
+static void dev_clip_image_mask(fz_context* ctx, fz_device* d, fz_image* img, fz_matrix ctm,
+                                fz_rect scissor) {
+    capture_device* dev = (capture_device*)d;
+    clip_entry* e;
+    if (dev->drawing) {
+        if (dev->draw) fz_clip_image_mask(ctx, dev->draw, img, ctm, scissor);
+        step_drawing(ctx, dev, 1);
+        return;
+    }
+    e = push_clip(ctx, dev, CLIP_IMAGE, fz_transform_rect(fz_unit_rect, ctm));
+    e->image = fz_keep_image(ctx, img);
+    e->ctm = ctm;
+}
+
+static void dev_pop_clip(fz_context* ctx, fz_device* d) {
+    capture_device* dev = (capture_device*)d;
+    if (dev->drawing) {
+        if (dev->draw) fz_pop_clip(ctx, dev->draw);
+        step_drawing(ctx, dev, -1);
+        return;
+    }
+    if (dev->n_clips) drop_clip(ctx, &dev->clips[--dev->n_clips]);
+}
+
+/* A soft mask and what it masks, up to the clip's end, become one picture. */
+static void dev_begin_mask(fz_context* ctx, fz_device* d, fz_rect area, int luminosity, fz_colorspace* cs,
+                           const float* bc, fz_color_params params) {
+    capture_device* dev = (capture_device*)d;
+    if (!dev->drawing) begin_drawing(ctx, dev, area, kDrawnScale);
+    if (dev->draw) fz_begin_mask(ctx, dev->draw, area, luminosity, cs, bc, params);
+    dev->depth++;
+}
+
+static void dev_end_mask(fz_context* ctx, fz_device* d) {
+    capture_device* dev = (capture_device*)d;
+    if (dev->draw) fz_end_mask(ctx, dev->draw);
+}
+
+/* A group that blends or is translucent becomes one picture; any other
+ * group is only a bracket. */
+static void dev_begin_group(fz_context* ctx, fz_device* d, fz_rect area, fz_colorspace* cs, int isolated,
+                            int knockout, int blendmode, float alpha) {
+    capture_device* dev = (capture_device*)d;
+    if (!dev->drawing) {
+        if (blendmode == FZ_BLEND_NORMAL && alpha >= 0.999f) return;
+        begin_drawing(ctx, dev, area, kDrawnScale);
+    }
+    if (dev->draw) fz_begin_group(ctx, dev->draw, area, cs, isolated, knockout, blendmode, alpha);
+    dev->depth++;
+}
+
+static void dev_end_group(fz_context* ctx, fz_device* d) {
+    capture_device* dev = (capture_device*)d;
+    if (!dev->drawing) return;
+    if (dev->draw) fz_end_group(ctx, dev->draw);
+    step_drawing(ctx, dev, -1);
+}
+
+/* A tiling pattern's cells become one picture of the area they fill. */
+static int dev_begin_tile(fz_context* ctx, fz_device* d, fz_rect area, fz_rect view, float xstep, float ystep,
+                          fz_matrix ctm, int id) {
+    capture_device* dev = (capture_device*)d;
+    (void)id;
+    if (!dev->drawing) begin_drawing(ctx, dev, area, kDrawnScale);
+    if (dev->draw) fz_begin_tile_id(ctx, dev->draw, area, view, xstep, ystep, ctm, 0);
+    dev->depth++;
+    return 0;
+}
+
+static void dev_end_tile(fz_context* ctx, fz_device* d) {
+    capture_device* dev = (capture_device*)d;
+    if (!dev->drawing) return;
+    if (dev->draw) fz_end_tile(ctx, dev->draw);
+    step_drawing(ctx, dev, -1);
+}
+
+static void dev_drop(fz_context* ctx, fz_device* d) {
+    capture_device* dev = (capture_device*)d;
+    while (dev->n_clips) drop_clip(ctx, &dev->clips[--dev->n_clips]);
+    free(dev->clips);
+    dev->clips = NULL;
+    fz_drop_device(ctx, dev->draw);
+    fz_drop_pixmap(ctx, dev->pix);
+    dev->draw = NULL;
+    dev->pix = NULL;
+}
+
+fz_device* rd_new_capture_device(fz_context* ctx, rd_page* page, unsigned want, fz_rect page_box) {
+    capture_device* dev = fz_new_derived_device(ctx, capture_device);
+    dev->super.drop_device = dev_drop;
+    dev->super.fill_path = dev_fill_path;
+    dev->super.stroke_path = dev_stroke_path;
+    dev->super.clip_path = dev_clip_path;
+    dev->super.clip_stroke_path = dev_clip_stroke_path;
+    dev->super.clip_text = dev_clip_text;
+    dev->super.clip_stroke_text = dev_clip_stroke_text;
+    dev->super.fill_shade = dev_fill_shade;
+    dev->super.fill_image = dev_fill_image;
+    dev->super.fill_image_mask = dev_fill_image_mask;
+    dev->super.clip_image_mask = dev_clip_image_mask;
+    dev->super.pop_clip = dev_pop_clip;
+    dev->super.begin_mask = dev_begin_mask;
+    dev->super.end_mask = dev_end_mask;
+    dev->super.begin_group = dev_begin_group;
+    dev->super.end_group = dev_end_group;
+    dev->super.begin_tile = dev_begin_tile;
+    dev->super.end_tile = dev_end_tile;
+    dev->page = page;
+    dev->want = want;
+    dev->page_box = page_box;
+    return &dev->super;
+}
