@@ -4,7 +4,7 @@
  * Plain fills and strokes become path records and plain pictures keep
  * their own bytes. What those records cannot carry (shadings, pictures
  * with a soft mask, a stencil or a clip that cuts them, stencil masks,
- * soft-masked or translucent groups, tiling patterns) is drawn by MuPDF
+ * soft masks, tiling patterns) is drawn by MuPDF
  * into a transparent picture of its own area, so that it still shows
  * where the page has it instead of turning into a black box. Text never
  * goes into those pictures: the text extraction delivers it. */
@@ -23,6 +23,8 @@ static const float kDrawnScale = 2.0f;
 static const float kMaxScale = 600.0f / 72.0f;
 /* No drawn picture gets more pixels than this (16 MB of RGBA). */
 static const double kMaxPixels = 4.0e6;
+/* Drawn pictures closer than this (points) become one. */
+static const float kMergeGap = 4.0f;
 /* How far a clip may cut into a plain picture before it must be drawn. */
 static const float kClipSlack = 1.0f;
 
@@ -54,6 +56,11 @@ typedef struct {
     fz_pixmap* pix;
     float scale;
     int replayed; /* clips repeated into draw */
+    float alpha;  /* the opacity of the groups around, outside drawings */
+    float* groups;
+    size_t n_groups, cap_groups;
+    fz_pixmap* held; /* the last drawn picture, not yet emitted */
+    float held_scale;
 } capture_device;
 
 static uint32_t to_rgb(fz_context* ctx, fz_colorspace* cs, const float* color, fz_color_params params) {
@@ -233,14 +240,22 @@ static void begin_drawing(fz_context* ctx, capture_device* dev, fz_rect area, fl
     replay_clips(ctx, dev);
 }
 
-static int any_ink(const fz_pixmap* pix) {
+/* The pixels of the picture that show anything (relative to its top
+ * left); empty when none does. */
+static fz_irect inked(const fz_pixmap* pix) {
+    fz_irect r = {pix->w, pix->h, 0, 0};
     int x, y;
     for (y = 0; y < pix->h; y++) {
         const unsigned char* px = pix->samples + (size_t)y * pix->stride;
         for (x = 0; x < pix->w; x++, px += pix->n)
-            if (px[pix->n - 1]) return 1;
+            if (px[pix->n - 1]) {
+                if (x < r.x0) r.x0 = x;
+                if (y < r.y0) r.y0 = y;
+                if (x + 1 > r.x1) r.x1 = x + 1;
+                if (y + 1 > r.y1) r.y1 = y + 1;
+            }
     }
-    return 0;
+    return r;
 }
 
 static void png_chunk(fz_context* ctx, fz_buffer* out, const char* type, const unsigned char* data,
@@ -253,12 +268,13 @@ static void png_chunk(fz_context* ctx, fz_buffer* out, const char* type, const u
     fz_append_int32_be(ctx, out, (int)(uint32_t)crc);
 }
 
-/* The drawn picture (RGB with premultiplied alpha) as an RGBA PNG with
- * straight alpha. Fully transparent pixels are written white: their
+/* The part `r` of the drawn picture (RGB with premultiplied alpha) as an
+ * RGBA PNG with straight alpha. Fully transparent pixels are written white: their
  * colour means nothing, and a reader that drops the alpha then shows the
  * picture on paper white instead of black. Caller drops the buffer. */
-static fz_buffer* rgba_png(fz_context* ctx, const fz_pixmap* pix) {
-    size_t row = 1 + (size_t)pix->w * 4, raw_len = row * (size_t)pix->h;
+static fz_buffer* rgba_png(fz_context* ctx, const fz_pixmap* pix, fz_irect r) {
+    int w = r.x1 - r.x0, h = r.y1 - r.y0;
+    size_t row = 1 + (size_t)w * 4, raw_len = row * (size_t)h;
     unsigned char* raw = NULL;
     unsigned char* packed = NULL;
     fz_buffer* out = NULL;
@@ -272,11 +288,11 @@ static fz_buffer* rgba_png(fz_context* ctx, const fz_pixmap* pix) {
         uLongf packed_len = compressBound((uLong)raw_len);
         int x, y;
         raw = fz_malloc(ctx, raw_len);
-        for (y = 0; y < pix->h; y++) {
-            const unsigned char* px = pix->samples + (size_t)y * pix->stride;
+        for (y = 0; y < h; y++) {
+            const unsigned char* px = pix->samples + (size_t)(y + r.y0) * pix->stride + (size_t)r.x0 * pix->n;
             unsigned char* dst = raw + (size_t)y * row;
             *dst++ = 0; /* no filter */
-            for (x = 0; x < pix->w; x++, px += pix->n, dst += 4) {
+            for (x = 0; x < w; x++, px += pix->n, dst += 4) {
                 int a = px[3], k;
                 for (k = 0; k < 3; k++) dst[k] = a ? (unsigned char)((px[k] * 255 + a / 2) / a) : 255;
                 dst[3] = (unsigned char)a;
@@ -285,14 +301,14 @@ static fz_buffer* rgba_png(fz_context* ctx, const fz_pixmap* pix) {
         packed = fz_malloc(ctx, packed_len);
         if (compress2(packed, &packed_len, raw, (uLong)raw_len, 6) != Z_OK)
             fz_throw(ctx, FZ_ERROR_GENERIC, "picture compression failed");
-        ihdr[0] = (unsigned char)(pix->w >> 24);
-        ihdr[1] = (unsigned char)(pix->w >> 16);
-        ihdr[2] = (unsigned char)(pix->w >> 8);
-        ihdr[3] = (unsigned char)pix->w;
-        ihdr[4] = (unsigned char)(pix->h >> 24);
-        ihdr[5] = (unsigned char)(pix->h >> 16);
-        ihdr[6] = (unsigned char)(pix->h >> 8);
-        ihdr[7] = (unsigned char)pix->h;
+        ihdr[0] = (unsigned char)(w >> 24);
+        ihdr[1] = (unsigned char)(w >> 16);
+        ihdr[2] = (unsigned char)(w >> 8);
+        ihdr[3] = (unsigned char)w;
+        ihdr[4] = (unsigned char)(h >> 24);
+        ihdr[5] = (unsigned char)(h >> 16);
+        ihdr[6] = (unsigned char)(h >> 8);
+        ihdr[7] = (unsigned char)h;
         ihdr[8] = 8;  /* bits per sample */
         ihdr[9] = 6;  /* RGBA */
         ihdr[10] = 0; /* deflate */
@@ -315,23 +331,23 @@ static fz_buffer* rgba_png(fz_context* ctx, const fz_pixmap* pix) {
     return out;
 }
 
-static void keep_picture(fz_context* ctx, capture_device* dev, fz_pixmap* pix) {
+static void keep_picture(fz_context* ctx, capture_device* dev, fz_pixmap* pix, fz_irect r, float scale) {
     rd_page* p = dev->page;
     fz_buffer* png = NULL;
     fz_var(png);
     fz_try(ctx) {
         rd_image* ri = PUSH(ctx, p, images, n_images, cap_images);
         memset(ri, 0, sizeof *ri);
-        ri->box.x0 = pix->x / dev->scale;
-        ri->box.y0 = pix->y / dev->scale;
-        ri->box.x1 = (pix->x + pix->w) / dev->scale;
-        ri->box.y1 = (pix->y + pix->h) / dev->scale;
-        ri->width = pix->w;
-        ri->height = pix->h;
+        ri->box.x0 = (pix->x + r.x0) / scale;
+        ri->box.y0 = (pix->y + r.y0) / scale;
+        ri->box.x1 = (pix->x + r.x1) / scale;
+        ri->box.y1 = (pix->y + r.y1) / scale;
+        ri->width = r.x1 - r.x0;
+        ri->height = r.y1 - r.y0;
         if (dev->want & RD_WANT_IMAGE_DATA) {
             unsigned char* data;
             size_t len;
-            png = rgba_png(ctx, pix);
+            png = rgba_png(ctx, pix, r);
             len = fz_buffer_storage(ctx, png, &data);
             p->image_bytes = rd_grow(ctx, p->image_bytes, &p->cap_image_bytes, p->n_image_bytes + len, 1);
             memcpy(p->image_bytes + p->n_image_bytes, data, len);
@@ -345,31 +361,110 @@ static void keep_picture(fz_context* ctx, capture_device* dev, fz_pixmap* pix) {
     fz_catch(ctx) fz_rethrow(ctx);
 }
 
+/* Emits the held picture, if any. */
+static void flush_held(fz_context* ctx, capture_device* dev) {
+    fz_pixmap* pix = dev->held;
+    dev->held = NULL;
+    if (!pix) return;
+    fz_try(ctx) keep_picture(ctx, dev, pix, inked(pix), dev->held_scale);
+    fz_always(ctx) fz_drop_pixmap(ctx, pix);
+    fz_catch(ctx) fz_rethrow(ctx);
+}
+
+/* Paints the inked part of src over dst (both premultiplied RGBA, on one
+ * pixel grid). */
+static void paint_over(fz_pixmap* dst, const fz_pixmap* src) {
+    fz_irect r = inked(src);
+    int x, y, k;
+    for (y = r.y0; y < r.y1; y++) {
+        const unsigned char* s = src->samples + (size_t)y * src->stride + (size_t)r.x0 * 4;
+        unsigned char* d =
+            dst->samples + (size_t)(src->y + y - dst->y) * dst->stride + (size_t)(src->x + r.x0 - dst->x) * 4;
+        for (x = r.x0; x < r.x1; x++, s += 4, d += 4) {
+            int keep = 255 - s[3];
+            for (k = 0; k < 4; k++) d[k] = (unsigned char)(s[k] + (d[k] * keep + 127) / 255);
+        }
+    }
+}
+
+/* The picture's inked area in its pixel grid (absolute). */
+static fz_irect inked_area(const fz_pixmap* pix) {
+    fz_irect r = inked(pix);
+    r.x0 += pix->x;
+    r.x1 += pix->x;
+    r.y0 += pix->y;
+    r.y1 += pix->y;
+    return r;
+}
+
+/* A drawn picture waits for the next one: drawings made of many small
+ * pieces (a logo's gradient strokes, a chart's shaded bars) become one
+ * picture where the pieces touch, not a pile of slivers. */
+static void hold_picture(fz_context* ctx, capture_device* dev, fz_pixmap* pix) {
+    fz_irect a, b, u;
+    fz_pixmap* both = NULL;
+    int gap = (int)(kMergeGap * dev->scale);
+
+    b = inked_area(pix);
+    if (b.x1 <= b.x0 || b.y1 <= b.y0) {
+        fz_drop_pixmap(ctx, pix);
+        return;
+    }
+    if (dev->held && dev->held_scale == dev->scale) {
+        a = inked_area(dev->held);
+        u.x0 = a.x0 < b.x0 ? a.x0 : b.x0;
+        u.y0 = a.y0 < b.y0 ? a.y0 : b.y0;
+        u.x1 = a.x1 > b.x1 ? a.x1 : b.x1;
+        u.y1 = a.y1 > b.y1 ? a.y1 : b.y1;
+        if (a.x0 <= b.x1 + gap && b.x0 <= a.x1 + gap && a.y0 <= b.y1 + gap && b.y0 <= a.y1 + gap &&
+            (double)(u.x1 - u.x0) * (u.y1 - u.y0) <= kMaxPixels) {
+            fz_var(both);
+            fz_try(ctx) {
+                both = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), u, NULL, 1);
+                fz_clear_pixmap(ctx, both);
+                paint_over(both, dev->held);
+                paint_over(both, pix);
+            }
+            fz_always(ctx) fz_drop_pixmap(ctx, pix);
+            fz_catch(ctx) {
+                fz_drop_pixmap(ctx, both);
+                fz_rethrow(ctx);
+            }
+            fz_drop_pixmap(ctx, dev->held);
+            dev->held = both;
+            return;
+        }
+    }
+    fz_try(ctx) flush_held(ctx, dev);
+    fz_catch(ctx) {
+        fz_drop_pixmap(ctx, pix);
+        fz_rethrow(ctx);
+    }
+    dev->held = pix;
+    dev->held_scale = dev->scale;
+}
+
 static void end_drawing(fz_context* ctx, capture_device* dev) {
     fz_pixmap* pix = dev->pix;
     fz_device* draw = dev->draw;
-    int keep = 0;
 
     dev->drawing = 0;
     dev->pix = NULL;
     dev->draw = NULL;
     if (!draw) return;
-    fz_var(pix);
-    fz_var(draw);
     fz_try(ctx) {
         while (dev->replayed > 0) {
             fz_pop_clip(ctx, draw);
             dev->replayed--;
         }
         fz_close_device(ctx, draw);
-        keep = any_ink(pix);
-        if (keep) keep_picture(ctx, dev, pix);
     }
-    fz_always(ctx) {
-        fz_drop_device(ctx, draw);
+    fz_always(ctx) fz_drop_device(ctx, draw);
+    fz_catch(ctx) {
         fz_drop_pixmap(ctx, pix);
+        fz_rethrow(ctx);
     }
-    fz_catch(ctx) fz_rethrow(ctx);
+    hold_picture(ctx, dev, pix);
 }
 
 /* One call that opens (+1), closes (-1) or stays (0) within a drawing. */
@@ -458,7 +553,7 @@ static void dev_fill_path(fz_context* ctx, fz_device* d, const fz_path* path, in
         if (dev->draw) fz_fill_path(ctx, dev->draw, path, even_odd, ctm, cs, color, alpha, params);
         return;
     }
-    capture_path(ctx, dev, path, ctm, 1, even_odd, NULL, cs, color, alpha, params);
+    capture_path(ctx, dev, path, ctm, 1, even_odd, NULL, cs, color, alpha * dev->alpha, params);
 }
 
 static void dev_stroke_path(fz_context* ctx, fz_device* d, const fz_path* path, const fz_stroke_state* stroke,
@@ -469,7 +564,7 @@ static void dev_stroke_path(fz_context* ctx, fz_device* d, const fz_path* path, 
         if (dev->draw) fz_stroke_path(ctx, dev->draw, path, stroke, ctm, cs, color, alpha, params);
         return;
     }
-    capture_path(ctx, dev, path, ctm, 0, 0, stroke, cs, color, alpha, params);
+    capture_path(ctx, dev, path, ctm, 0, 0, stroke, cs, color, alpha * dev->alpha, params);
 }
 
 /* ---- pictures ---- */
@@ -675,24 +770,30 @@ static void dev_end_mask(fz_context* ctx, fz_device* d) {
     if (dev->draw) fz_end_mask(ctx, dev->draw);
 }
 
-/* A group that blends or is translucent becomes one picture; any other
- * group is only a bracket. */
+/* Outside a drawing a group is a bracket whose opacity its paths take
+ * on; its blend mode is dropped (a highlighter's multiply over white
+ * paper shows as the same colour). */
 static void dev_begin_group(fz_context* ctx, fz_device* d, fz_rect area, fz_colorspace* cs, int isolated,
                             int knockout, int blendmode, float alpha) {
     capture_device* dev = (capture_device*)d;
-    if (!dev->drawing) {
-        if (blendmode == FZ_BLEND_NORMAL && alpha >= 0.999f) return;
-        begin_drawing(ctx, dev, area, kDrawnScale);
+    if (dev->drawing) {
+        if (dev->draw) fz_begin_group(ctx, dev->draw, area, cs, isolated, knockout, blendmode, alpha);
+        dev->depth++;
+        return;
     }
-    if (dev->draw) fz_begin_group(ctx, dev->draw, area, cs, isolated, knockout, blendmode, alpha);
-    dev->depth++;
+    dev->groups = rd_grow(ctx, dev->groups, &dev->cap_groups, dev->n_groups + 1, sizeof *dev->groups);
+    dev->groups[dev->n_groups++] = dev->alpha;
+    dev->alpha *= alpha;
 }
 
 static void dev_end_group(fz_context* ctx, fz_device* d) {
     capture_device* dev = (capture_device*)d;
-    if (!dev->drawing) return;
-    if (dev->draw) fz_end_group(ctx, dev->draw);
-    step_drawing(ctx, dev, -1);
+    if (dev->drawing) {
+        if (dev->draw) fz_end_group(ctx, dev->draw);
+        step_drawing(ctx, dev, -1);
+        return;
+    }
+    if (dev->n_groups) dev->alpha = dev->groups[--dev->n_groups];
 }
 
 /* A tiling pattern's cells become one picture of the area they fill. */
@@ -713,19 +814,26 @@ static void dev_end_tile(fz_context* ctx, fz_device* d) {
     step_drawing(ctx, dev, -1);
 }
 
+static void dev_close(fz_context* ctx, fz_device* d) { flush_held(ctx, (capture_device*)d); }
+
 static void dev_drop(fz_context* ctx, fz_device* d) {
     capture_device* dev = (capture_device*)d;
     while (dev->n_clips) drop_clip(ctx, &dev->clips[--dev->n_clips]);
     free(dev->clips);
+    free(dev->groups);
     dev->clips = NULL;
+    dev->groups = NULL;
     fz_drop_device(ctx, dev->draw);
     fz_drop_pixmap(ctx, dev->pix);
+    fz_drop_pixmap(ctx, dev->held);
     dev->draw = NULL;
     dev->pix = NULL;
+    dev->held = NULL;
 }
 
 fz_device* rd_new_capture_device(fz_context* ctx, rd_page* page, unsigned want, fz_rect page_box) {
     capture_device* dev = fz_new_derived_device(ctx, capture_device);
+    dev->super.close_device = dev_close;
     dev->super.drop_device = dev_drop;
     dev->super.fill_path = dev_fill_path;
     dev->super.stroke_path = dev_stroke_path;
@@ -747,5 +855,6 @@ fz_device* rd_new_capture_device(fz_context* ctx, rd_page* page, unsigned want, 
     dev->page = page;
     dev->want = want;
     dev->page_box = page_box;
+    dev->alpha = 1;
     return &dev->super;
 }
