@@ -612,6 +612,64 @@ bool split_drawn_columns(table& t, const std::vector<text_line>& lines) {
     return true;
 }
 
+// A quarter turn of the page: text read downwards (turned clockwise) or
+// upwards. `to` maps a page rectangle into the turned text's own frame,
+// where its lines run left to right; `back` maps it back.
+struct quarter_turn {
+    bool down = true;
+    float reach = 0;  // the largest page x (downwards) or y (upwards)
+    rect to(const rect& r) const {
+        return down ? rect{r.y0, reach - r.x1, r.y1, reach - r.x0}
+                    : rect{reach - r.y1, r.x0, reach - r.y0, r.x1};
+    }
+    rect back(const rect& r) const {
+        return down ? rect{reach - r.y1, r.x0, reach - r.y0, r.x1}
+                    : rect{r.y0, reach - r.x1, r.y1, reach - r.x0};
+    }
+};
+
+// Tables whose text is turned a quarter turn: found in the text's own
+// frame, so that rows and columns read in its direction; the cell areas
+// are mapped back onto the page.
+void turned_tables(const std::vector<text_line>& lines, std::vector<table>& found) {
+    for (bool down : {true, false}) {
+        std::vector<const text_line*> turned;
+        quarter_turn q;
+        q.down = down;
+        for (const text_line& l : lines) {
+            if (l.horizontal || l.glyphs.size() < 2) continue;
+            float along = l.glyphs.back().box.cy() - l.glyphs.front().box.cy();
+            if ((along > 0) != down || std::fabs(along) < l.box.height() / 2) continue;
+            bool in_table = false;
+            for (const table& t : found) in_table = in_table || centre_inside(l.box, t.box);
+            if (in_table) continue;
+            turned.push_back(&l);
+            q.reach = std::max(q.reach, down ? l.box.x1 : l.box.y1);
+        }
+        if (turned.size() < k_min_rows * 2) continue;
+        std::vector<text_line> own;
+        own.reserve(turned.size());
+        for (const text_line* l : turned) {
+            text_line n = *l;
+            n.horizontal = true;
+            n.box = q.to(l->box);
+            for (glyph& g : n.glyphs) g.box = q.to(g.box);
+            n.baseline = n.box.y1 - 0.2f * std::max(n.size(), 1.0f);
+            own.push_back(std::move(n));
+        }
+        std::vector<const text_line*> ptrs;
+        for (const text_line& l : own) ptrs.push_back(&l);
+        std::vector<row> rows = rows_of(ptrs);
+        for (auto [a, b] : candidate_runs(rows)) {
+            table t;
+            if (!table_of_run(rows, a, b, ptrs, t)) continue;
+            for (table_cell& c : t.cells) c.box = q.back(c.box);
+            t.box = q.back(t.box);
+            found.push_back(std::move(t));
+        }
+    }
+}
+
 }  // namespace
 
 std::vector<table> tables_from_alignment(const std::vector<text_line>& lines, std::vector<table> found) {
@@ -641,6 +699,7 @@ std::vector<table> tables_from_alignment(const std::vector<text_line>& lines, st
         }
         found.push_back(std::move(t));
     }
+    turned_tables(lines, found);
     return found;
 }
 

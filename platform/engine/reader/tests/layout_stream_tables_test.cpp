@@ -177,4 +177,38 @@ TEST(TablesFromAlignment, DrawnColumnHoldingFiguresSideBySideIsSplit) {
     EXPECT_EQ(large->col, 2);
 }
 
+TEST(TablesFromAlignment, TableTurnedAQuarterTurnReadsInItsOwnDirection) {
+    std::vector<std::vector<cell_at>> rows = {
+        {{U"Region", 40}, {U"Sales", -200}, {U"Growth", -300}},
+        {{U"North", 40}, {U"1,200", -200}, {U"3.5", -300}},
+        {{U"South", 40}, {U"15,000", -200}, {U"12.25", -300}},
+        {{U"East", 40}, {U"800", -200}, {U"0.5", -300}},
+    };
+    for (bool down : {true, false}) {
+        // Turn the made-up page: text read downwards runs along y, its
+        // lines stacked from right to left (upwards: along -y, left to right).
+        std::vector<text_line> lines = rows_of_cells(rows);
+        auto turn = [&](const rect& r) {
+            return down ? rect{500 - r.y1, r.x0, 500 - r.y0, r.x1} : rect{r.y0, 700 - r.x1, r.y1, 700 - r.x0};
+        };
+        for (text_line& l : lines) {
+            l.horizontal = false;
+            l.box = turn(l.box);
+            for (glyph& g : l.glyphs) g.box = turn(g.box);
+        }
+        std::vector<table> tables = tables_from_alignment(lines, {});
+        ASSERT_EQ(tables.size(), 1u) << down;
+        const table& t = tables[0];
+        EXPECT_EQ(t.rows(), 4);
+        EXPECT_EQ(t.cols(), 3);
+        const table_cell* region = cell_of(t, lines, U"Region");
+        const table_cell* figure = cell_of(t, lines, U"15,000");
+        ASSERT_TRUE(region && figure) << down;
+        EXPECT_EQ(region->row, 0);
+        EXPECT_EQ(region->col, 0);
+        EXPECT_EQ(figure->row, 2);
+        EXPECT_EQ(figure->col, 1);
+    }
+}
+
 }  // namespace

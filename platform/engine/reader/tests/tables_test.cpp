@@ -274,6 +274,10 @@ TEST(TablesTest, IcdarAdjacencyRelationsOfRuledTables) {
                 correct++;
             }
         }
+        if (const char* only = std::getenv("TV_TABLES_DUMP"); only && stem == only)
+            for (const relation& r : pool)
+                std::printf("missed %c: %s -> %s\n", std::get<2>(r), std::get<0>(r).c_str(),
+                            std::get<1>(r).c_str());
         if (std::getenv("TV_TABLES_VERBOSE"))
             std::printf("%s: truth %zu found %zu correct %zu\n", stem.c_str(), truth_rel.size(),
                         found_rel.size(), correct);
@@ -359,7 +363,7 @@ TEST(TablesTest, IcdarAdjacencyRelationsOfStreamTables) {
     double mean = f1_sum / double(files.size());
     std::printf("stream tables: %zu files, mean F1 %.3f\n", files.size(), mean);
     // Guards against losing what is found now.
-    EXPECT_GT(mean, 0.75);
+    EXPECT_GE(mean, 0.95);
 }
 
 // Text aligned in columns that is no table: the samples (none holds a

@@ -100,7 +100,9 @@ std::vector<table> tables_from_hrules(const std::vector<segment>& rules, const s
 // and code listings are no tables. Answers `found` (the drawn tables) with
 // the new tables after them; a drawn table whose rules part no columns
 // takes the columns its text is aligned in, and a drawn column whose text
-// stands in columns of its own is split along them.
+// stands in columns of its own is split along them. Text turned a quarter
+// turn is read in its own frame: its rows and columns follow the text's
+// direction, its cell areas lie on the page where the text is.
 std::vector<table> tables_from_alignment(const std::vector<text_line>& lines, std::vector<table> found);
 
 // Splits the rows of a ruled table whose body rows are not ruled: a grid
