@@ -58,10 +58,9 @@ long AppendAttribute(CXMLWriter& w, const char* name, const char* value) {
     long err = w.AppendString(" ");
     if (err == 0) err = w.AppendString(name);
     if (err == 0) err = w.AppendString("=\"");
-    if (err == 0) {
-        std::string escaped = xmlescape::Escape(value, std::strlen(value), xmlescape::Context::Attribute);
-        err = w.AppendBytes(escaped.data(), static_cast<long>(escaped.size()));
-    }
+    if (err == 0)
+        err =
+            w.AppendEscaped(xmlescape::EscapeText(value, std::strlen(value), xmlescape::Context::Attribute));
     if (err == 0) err = w.AppendString("\"");
     return err;
 }

@@ -251,4 +251,12 @@ std::size_t CharacterReference(uint32_t codePoint, char* out) {
     return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
+Escaped EscapeText(const char* text, std::size_t length, Context context) {
+    return Escaped(Escape(text, length, context), context);
+}
+
+Escaped SanitizeText(const char* text, std::size_t length, Context context) {
+    return Escaped(Sanitize(text, length, context), context);
+}
+
 }  // namespace xmlescape

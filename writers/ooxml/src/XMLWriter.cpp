@@ -389,6 +389,12 @@ void CXMLWriter::InitializeTagInfo(TagInfo* tag, AttributeValue** attributes, in
     *tag = TagInfo{element, prefix, table, kind, attributes};
 }
 
+long CXMLWriter::AppendEscaped(const xmlescape::Escaped& text) {
+    if (text.str().empty()) return MakeRoom(0);
+    return AppendValueText(text.str().data(), static_cast<long>(text.str().size()),
+                           text.context() == xmlescape::Context::Attribute);
+}
+
 long CXMLWriter::AppendEscapedText(const char* text, long length) {
     if (!text || length <= 0) return MakeRoom(0);
     const auto n = static_cast<std::size_t>(length);

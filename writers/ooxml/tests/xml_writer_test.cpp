@@ -292,6 +292,50 @@ TEST_F(XMLWriterTest, EscapingMembers) {
     wrapper.DisposePointer(entry.value);
 }
 
+template <class T>
+concept EscapesText = requires(CXMLWriter& w, const T& text) {
+    w.AppendEscapedText(text, 1L);
+};
+template <class T>
+concept EscapesAttribute = requires(CXMLWriter& w, const T& text) {
+    w.AddAttributeText(int16_t{4}, text, 1L, xmltable::RMLAttributeValueNames, xmlprefix::None, int16_t{0});
+};
+template <class T>
+concept EscapesElement = requires(CXMLWriter& w, const T& text) {
+    w.WriteTagWithText(int16_t{1}, text, 1L, xmltable::DocumentCorePropTagNames, xmlprefix::dc);
+};
+
+// Escaping happens once, where raw text enters; "&amp;" that is escaped
+// already stays "&amp;" however often it passes the value members.
+TEST_F(XMLWriterTest, AValueIsEscapedOnce) {
+    ASSERT_EQ(writer.AppendEscaped(xmlescape::EscapeText("A & B", xmlescape::Context::Text)), 0);
+    ASSERT_EQ(writer.AppendEscaped(xmlescape::SanitizeText("&amp;", 5, xmlescape::Context::Text)), 0);
+    ASSERT_EQ(writer.AppendValueText("&amp;", 5, false), 0);
+    EXPECT_EQ(Text(), "A &amp; B&amp;&amp;");
+
+    writer.Reinitialize();
+    char** value = nullptr;
+    ASSERT_EQ(wrapper.NewHandle(&value, 17), 0);
+    std::memcpy(*value, "&amp; &lt;&#38;&", 17);
+    ASSERT_EQ(writer.WriteTagWithValue(1, value, xmltable::DocumentCorePropTagNames, xmlprefix::dc, 1), 0);
+    wrapper.DisposeHandle(&value);
+    EXPECT_EQ(Text(), "<dc:title>&amp; &lt;&#38;&amp;</dc:title>");
+
+    // An attribute entry made by the escaping member, then written by the
+    // value member, is escaped once.
+    writer.Reinitialize();
+    AttributeValue entry;
+    ASSERT_EQ(writer.InitializeAttributeText(&entry, 4, "a&b", 3, xmltable::RMLAttributeValueNames, 0, 0), 0);
+    ASSERT_EQ(writer.AddAttributeValue(entry.nameIndex, entry.value, entry.table, 0, 0, 0), 0);
+    wrapper.DisposePointer(entry.value);
+    EXPECT_EQ(Text(), " Target=\"a&amp;b\"");
+
+    // Escaped text cannot reach an escaping member; raw text can.
+    static_assert(!EscapesText<xmlescape::Escaped> && EscapesText<const char*>);
+    static_assert(!EscapesAttribute<xmlescape::Escaped> && EscapesAttribute<const char*>);
+    static_assert(!EscapesElement<xmlescape::Escaped> && EscapesElement<const char*>);
+}
+
 TEST_F(XMLWriterTest, GenerateTagID) {
     char** id = nullptr;
     ASSERT_EQ(writer.GenerateTagID(1, xmltable::RMLAttributeValueNames, 12, &id, 0), 0);

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace xmlescape {
 
@@ -53,6 +54,31 @@ std::string Sanitize(const char* text, std::size_t length, Context context);
 inline std::string Sanitize(const std::string& text, Context context) {
     return Sanitize(text.data(), text.size(), context);
 }
+
+// Text that is escaped already, for one context. Only Escape and Sanitize
+// below make one (MarkEscaped marks the result of this layer's own routines
+// read back from a handle), so escaped text carries its kind: the XML
+// writer's escaping members refuse it at compile time, and
+// CXMLWriter::AppendEscaped writes it without a second pass.
+class Escaped {
+  public:
+    const std::string& str() const { return m_text; }
+    Context context() const { return m_context; }
+
+  private:
+    friend Escaped EscapeText(const char*, std::size_t, Context);
+    friend Escaped SanitizeText(const char*, std::size_t, Context);
+    Escaped(std::string text, Context context) : m_text(std::move(text)), m_context(context) {}
+    std::string m_text;
+    Context m_context;
+};
+// The text escaped, as an Escaped.
+Escaped EscapeText(const char* text, std::size_t length, Context context);
+inline Escaped EscapeText(const std::string& text, Context context) {
+    return EscapeText(text.data(), text.size(), context);
+}
+// Text that may hold references, sanitised (references kept), as an Escaped.
+Escaped SanitizeText(const char* text, std::size_t length, Context context);
 
 // UTF-16 text (code units in the processor's byte order) as escaped UTF-8:
 // surrogate pairs are joined, a lone surrogate becomes U+FFFD, and the rules

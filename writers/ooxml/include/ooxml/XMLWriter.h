@@ -2,14 +2,24 @@
 // single host handle. Callers name elements and attributes by keyword table
 // and index (ooxml/KeywordTables.h) and a namespace prefix number.
 //
-// Text that comes from the document goes through the escaping members
-// (AppendEscapedText, WriteTagWithText, AddAttributeText,
-// InitializeAttributeText), which escape it by the rules of
-// ooxml/XMLEscape.h. The members that take a value the caller has already
-// escaped (WriteTagWithValue, the text values of attributes) keep its
-// references and escape only what would break the part (xmlescape::Sanitize),
-// so a value can never end a tag or an attribute early. AppendString,
-// AppendBytes, AppendHandle and AddValue append markup as it is.
+// The escaping rule. Every text reaches the part through exactly one of
+// three families, chosen by what the caller holds:
+//  - Raw document text (pointer and length, UTF-8 or UTF-16): the escaping
+//    members AppendEscapedText, AppendEscapedUtf16, WriteTagWithText,
+//    AddAttributeText and InitializeAttributeText escape it by the rules of
+//    ooxml/XMLEscape.h. "&amp;" given here is document text and comes out
+//    as "&amp;amp;".
+//  - Escaped values (the handles and pointer blocks of WriteTagWithValue,
+//    AddAttributeValue, the AttributeValue entries, AppendValueText, and an
+//    xmlescape::Escaped given to AppendEscaped): written as they are, only
+//    sanitised (xmlescape::Sanitize), which keeps every reference and
+//    escapes only what would break the part. Sanitising twice changes
+//    nothing, so "&amp;" stays "&amp;" however often it passes.
+//  - Markup: AppendString, AppendBytes, AppendHandle and AddValue append
+//    constant markup as it is.
+// Escaping happens once, where raw text enters: never hand escaped text to
+// an escaping member. An xmlescape::Escaped cannot be: those members are
+// deleted for it.
 //
 // Every member that returns long answers 0, the host's error code (8192 when
 // a block is not valid), or -1 for a tag kind other than 1 to 3, a table
@@ -22,6 +32,7 @@
 
 #include "officemodel/CWrapper.h"
 #include "ooxml/KeywordTables.h"
+#include "ooxml/XMLEscape.h"
 
 // Kind of tag.
 using XMLTagKind = int16_t;
@@ -184,17 +195,28 @@ class CXMLWriter {
     // attribute is set).
     long AppendValueText(const char* text, long length, bool attribute);
 
+    // Text escaped already (by xmlescape::EscapeText or SanitizeText):
+    // sanitised, so that its references stay as they are.
+    long AppendEscaped(const xmlescape::Escaped& text);
+
     // Escaping members for document text (UTF-8).
     // Appends the text escaped as element content.
     long AppendEscapedText(const char* text, long length);
+    // Escaped text is never escaped again.
+    long AppendEscapedText(const xmlescape::Escaped&) = delete;
+    long AppendEscapedText(const xmlescape::Escaped&, long) = delete;
     // Appends UTF-16 text (processor byte order) as escaped UTF-8.
     long AppendEscapedUtf16(const uint16_t* units, long count);
     // Start tag, the escaped text, end tag.
     long WriteTagWithText(int16_t index, const char* text, long length, XMLKeywordTable table,
                           XMLNamespacePrefix prefix);
+    long WriteTagWithText(int16_t index, const xmlescape::Escaped&, long, XMLKeywordTable,
+                          XMLNamespacePrefix) = delete;
     // One attribute whose value is the text escaped as an attribute value.
     long AddAttributeText(int16_t name, const char* text, long length, XMLKeywordTable table,
                           XMLNamespacePrefix prefix, int16_t placement);
+    long AddAttributeText(int16_t name, const xmlescape::Escaped&, long, XMLKeywordTable, XMLNamespacePrefix,
+                          int16_t) = delete;
     // Fills an entry whose value is the escaped text.
     long InitializeAttributeText(AttributeValue* entry, int16_t name, const char* text, long length,
                                  XMLKeywordTable table, XMLNamespacePrefix prefix, int16_t placement);
