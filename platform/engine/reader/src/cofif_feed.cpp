@@ -23,6 +23,10 @@ namespace reader {
 namespace {
 
 using namespace cofif_build;
+
+// The writers set headers and footers this far from the page's edge,
+// points.
+constexpr float kHeadDistance = 36;
 using feed::clamp_short;
 using feed::fourcc;
 using feed::parse_date;
@@ -38,6 +42,12 @@ struct picture_files {
     }
 };
 
+// Whether a section's pages show the running header and footer.
+struct heads {
+    bool header = false, footer = false;
+    bool operator==(const heads& o) const { return header == o.header && footer == o.footer; }
+};
+
 class feeder {
   public:
     feeder(const document_model& doc, const feed_options& opt) : doc_(doc), opt_(opt), b_(opt.callback) {}
@@ -51,14 +61,20 @@ class feeder {
             if (rc) return rc;
         }
         if (opt_.text) {
-            // Area types 0 (header) and 1 (footer) of the one section.
-            if (!doc_.header.empty()) {
-                Area& a = b_.add_header_footer(1, 0);
-                for (const paragraph& p : doc_.header) text_paragraph(a, p, false, {}, {});
-            }
-            if (!doc_.footer.empty()) {
-                Area& a = b_.add_header_footer(1, 1);
-                for (const paragraph& p : doc_.footer) text_paragraph(a, p, false, {}, {});
+            // Area types 0 (header) and 1 (footer) of each section whose
+            // pages show them (the one section when the layout never
+            // changed).
+            if (section_heads_.empty()) section_heads_.push_back(heads_);
+            for (size_t i = 0; i < section_heads_.size(); i++) {
+                const uint32_t section = uint32_t(i + 1);
+                if (section_heads_[i].header && !doc_.header.empty()) {
+                    Area& a = b_.add_header_footer(section, 0);
+                    for (const paragraph& p : doc_.header) text_paragraph(a, p, false, {}, {});
+                }
+                if (section_heads_[i].footer && !doc_.footer.empty()) {
+                    Area& a = b_.add_header_footer(section, 1);
+                    for (const paragraph& p : doc_.footer) text_paragraph(a, p, false, {}, {});
+                }
             }
         }
         long err = 0;
@@ -136,6 +152,15 @@ class feeder {
         }
         margin_left_ = left;
         margin_right_ = right;
+        // The output sets a header and a footer at a fixed distance from the
+        // page's edge; the body starts under the header (ends over the
+        // footer) when that is further in than the margin.
+        body_top_ = top;
+        body_bottom_ = height_ - bottom;
+        if (opt_.text && !doc_.header.empty())
+            body_top_ = std::max(body_top_, kHeadDistance + heads_height(doc_.header));
+        if (opt_.text && !doc_.footer.empty())
+            body_bottom_ = std::min(body_bottom_, height_ - kHeadDistance - heads_height(doc_.footer));
         b_.set_page_size(width_, height_);
         b_.set_margins(top, left, bottom, right);
         cofif_print_info pi{};
@@ -148,6 +173,14 @@ class feeder {
         pi.first_page = 1;
         pi.last_page = int64_t(doc_.pages.size());
         b_.add_print_info(pi);
+    }
+
+    // The height the output gives a header's or footer's paragraphs.
+    static float heads_height(const std::vector<paragraph>& heads) {
+        float h = 0;
+        for (const paragraph& p : heads)
+            for (const text_line& l : p.lines) h += kSingleLinePitch * std::max(1.0f, l.size());
+        return h;
     }
 
     void summary() {
@@ -255,7 +288,7 @@ class feeder {
         }
     }
 
-    ParagraphStyle para_style(const paragraph& p, bool in_cell) {
+    ParagraphStyle para_style(const paragraph& p, bool in_cell, const placement* at) {
         ParagraphStyle ps;
         switch (p.alignment) {
             case align::centre:
@@ -287,6 +320,16 @@ class feeder {
         // The writers take the first line's position from the same edge as
         // the left indent, not relative to it.
         ps.indent = std::max(0.0, ps.left + p.first_indent);
+        if (at) {
+            // A body paragraph stands at its height on the page, its lines
+            // at the source's pitch.
+            ps.space_before = std::round(at->space_before * 2) / 2;
+            if (at->line_pitch > 0) {
+                ps.line_spacing = std::round(at->line_pitch * 4) / 4;
+                ps.exact_line_spacing = true;
+            }
+            return ps;
+        }
         ps.space_before = std::min(72.0f, p.space_before);
         float size = p.lines.empty() ? 10 : p.lines[0].size();
         if (p.line_spacing > 1.45f * size) {
@@ -297,8 +340,9 @@ class feeder {
     }
 
     void text_paragraph(Area& area, const paragraph& p, bool in_cell,
-                        const std::vector<const link*>& anchored, const std::vector<const note*>& notes) {
-        Paragraph& para = area.add_paragraph(para_style(p, in_cell));
+                        const std::vector<const link*>& anchored, const std::vector<const note*>& notes,
+                        const placement* at = nullptr) {
+        Paragraph& para = area.add_paragraph(para_style(p, in_cell, at));
         open_section(para);
         std::vector<glyph> glyphs = joined_glyphs(p);
         // Each annotation at the first character it covers (the start of
@@ -362,6 +406,7 @@ class feeder {
         Page& area = b_.add_page();
         page_no_++;
         const page_columns cols = opt_.text ? columns_of(page) : page_columns{};
+        const std::vector<placement> places = place_flow(page, cols, body_top_, body_bottom_);
         // Links and notes go with the paragraph they lie over (or the first
         // paragraph of the page when none does).
         std::vector<std::vector<const link*>> anchors(page.paragraphs.size());
@@ -389,7 +434,7 @@ class feeder {
         for (size_t k = 0; k < page.flow.size(); k++) {
             const flow_item& f = page.flow[k];
             if (f.kind != flow_kind::drawing)
-                use_columns(cols.n > 1 && k >= cols.first ? cols : page_columns{});
+                use_layout(cols.n > 1 && k >= cols.first ? cols : page_columns{}, {page.header, page.footer});
             switch (f.kind) {
                 case flow_kind::paragraph: {
                     if (!opt_.text) break;
@@ -398,7 +443,7 @@ class feeder {
                     std::vector<const note*> notes;
                     for (const note& n : page.notes)
                         if (n.paragraph == f.index) notes.push_back(&n);
-                    text_paragraph(area, page.paragraphs[size_t(f.index)], false, here, notes);
+                    text_paragraph(area, page.paragraphs[size_t(f.index)], false, here, notes, &places[k]);
                     Paragraph& last = const_cast<Paragraph&>(area.paragraphs().back());
                     for (const drawing* d : floating) graphic(last, *d);
                     floating.clear();
@@ -413,6 +458,7 @@ class feeder {
                     ParagraphStyle ps;
                     ps.left = std::max(0.0f, t.box.x0 - margin_left_);
                     ps.indent = ps.left;
+                    ps.space_before = std::round(places[k].space_before * 2) / 2;
                     Paragraph& para = area.add_paragraph(ps);
                     open_section(para);
                     table(para, t);
@@ -429,6 +475,7 @@ class feeder {
                         break;
                     ParagraphStyle ps;
                     ps.left = std::max(0.0f, pic.box.x0 - margin_left_);
+                    ps.space_before = std::round(places[k].space_before * 2) / 2;
                     Paragraph& para = area.add_paragraph(ps);
                     open_section(para);
                     para.add_picture(ref, clamp_short(pic.box.width()), clamp_short(pic.box.height()),
@@ -449,19 +496,20 @@ class feeder {
         return 0;
     }
 
-    // Sections follow the body's column layout: a change of layout starts a
-    // new section (its column block names the page it begins on) with a
-    // section break at the head of the first paragraph set in it, so the
-    // paragraph that break ends closes the section before. A document set
-    // in one layout throughout keeps the one section the builder makes.
-    void use_columns(const page_columns& pc) {
+    // Sections follow the body's column layout and whether its pages show
+    // the running header and footer: a change starts a new section (its
+    // column block names the page it begins on) with a section break at the
+    // head of the first paragraph set in it, so the paragraph that break
+    // ends closes the section before. A document set in one layout
+    // throughout keeps the one section the builder makes.
+    void use_layout(const page_columns& pc, heads shown) {
         std::vector<Column> want;
         const float text = std::max(1.0f, width_ - margin_left_ - margin_right_);
         if (pc.n > 1) {
             const double gap = std::max(0.0, std::round(double(pc.gap)));
             const double each = std::floor((text - gap * (pc.n - 1)) / pc.n);
             if (each < 36)  // too narrow to hold text: stay in one column
-                return use_columns(page_columns{});
+                return use_layout(page_columns{}, shown);
             for (int c = 0; c < pc.n; c++)
                 want.push_back(Column{each, c > 0 ? gap : 0.0, c + 1 < pc.n ? gap : 0.0});
         } else {
@@ -476,24 +524,30 @@ class feeder {
             return true;
         };
         if (layout_.empty()) layout_.push_back(Column{text, 0, 0});
-        if (same_layout(want, layout_)) return;
+        if (!started_ && !laid_out_) heads_ = shown;  // the first section's own
+        laid_out_ = true;
+        if (same_layout(want, layout_) && shown == heads_) return;
         if (!started_) {
             // Nothing written yet: the first section takes this layout.
             first_layout_ = want;
         } else {
             if (!sections_) {
                 b_.add_section(1, first_layout_.empty() ? layout_ : first_layout_);
+                section_heads_.push_back(heads_);
                 sections_ = true;
             }
             b_.add_section(page_no_, want);
+            section_heads_.push_back(shown);
             break_due_ = true;
         }
         layout_ = want;
+        heads_ = shown;
     }
 
     void open_section(Paragraph& para) {
         if (!started_ && !first_layout_.empty()) {
             b_.add_section(1, first_layout_);
+            section_heads_.push_back(heads_);
             sections_ = true;
         }
         started_ = true;
@@ -552,9 +606,13 @@ class feeder {
     // The column layout of the body so far; set sections wait for the
     // first paragraph.
     std::vector<Column> layout_, first_layout_;
+    heads heads_;                       // shown in the current section
+    std::vector<heads> section_heads_;  // per section added, in order
+    bool laid_out_ = false;
     uint32_t page_no_ = 0;
     bool started_ = false, sections_ = false, break_due_ = false;
     float width_ = 612, height_ = 792, margin_left_ = 72, margin_right_ = 72;
+    float body_top_ = 72, body_bottom_ = 720;  // page y of the body's head and foot
 };
 
 }  // namespace

@@ -58,8 +58,10 @@ constexpr float kWideColumnEm = 20.0f;      // em, a column narrower than this h
 constexpr float kIndentEm = 0.8f;           // em, an indented first line
 constexpr float kSameIndent = 1.0f;         // points, two lines start at one edge
 
-// Running heads: the top or bottom share of the page.
+// Running heads: the top or bottom share of the page, and how far a
+// head's place may drift from page to page (points).
 constexpr float kHeadZone = 0.1f;
+constexpr float kHeadDrift = 3.0f;
 
 // Footnotes.
 constexpr float kNoteMaxSize = 0.9f;        // share of the body size, at most, of a note
@@ -710,35 +712,81 @@ std::u32string signature(const paragraph& p) {
     return s;
 }
 
+rect item_box(const page_model& page, const flow_item& f) {
+    size_t i = size_t(f.index);
+    switch (f.kind) {
+        case flow_kind::paragraph:
+            return page.paragraphs[i].box;
+        case flow_kind::table:
+            return page.tables[i].box;
+        case flow_kind::picture:
+            return page.pictures[i].box;
+        case flow_kind::drawing:
+            return page.drawings[i].box;
+    }
+    return rect();
+}
+
+// A head stands apart: no drawing, picture or table under it (a label of a
+// figure is none), and the body keeps clear of it by its own height.
+bool stands_apart(const page_model& page, const paragraph& head, bool top) {
+    const rect& h = head.box;
+    float clear = std::max(kMinLineSize, h.height());
+    for (const flow_item& f : page.flow) {
+        rect b = item_box(page, f);
+        if (f.kind == flow_kind::paragraph && &page.paragraphs[size_t(f.index)] == &head) continue;
+        bool across = std::min(b.x1, h.x1) > std::max(b.x0, h.x0);
+        bool under = std::min(b.y1, h.y1) > std::max(b.y0, h.y0) && across;
+        if (f.kind != flow_kind::paragraph) {
+            if (under) return false;
+            continue;
+        }
+        if (std::min(b.y1, h.y1) > std::max(b.y0, h.y0)) continue;  // another head on its row
+        float gap = top ? b.y0 - h.y1 : h.y0 - b.y1;
+        if (gap < clear) return false;
+    }
+    return true;
+}
+
 void running(document_model& doc, bool top, std::vector<paragraph>& out) {
     size_t pages = doc.pages.size();
     if (pages < 2) return;
     // Candidates: the first (or last) paragraphs of each page's flow that
-    // lie in the top (bottom) tenth of the page.
+    // lie in the top (bottom) tenth of the page, apart from the body.
     std::map<std::u32string, std::vector<std::pair<size_t, int>>> seen;
     for (size_t pi = 0; pi < pages; pi++) {
         const page_model& page = doc.pages[pi];
         std::map<std::u32string, bool> once;
         for (size_t k = 0; k < page.flow.size(); k++) {
             const flow_item& f = page.flow[top ? k : page.flow.size() - 1 - k];
+            if (f.kind == flow_kind::drawing) continue;
             if (f.kind != flow_kind::paragraph) break;
             const paragraph& p = page.paragraphs[size_t(f.index)];
             bool inside = top ? p.box.y1 < kHeadZone * page.height : p.box.y0 > (1 - kHeadZone) * page.height;
             if (!inside) break;
             std::u32string sig = signature(p);
-            if (!sig.empty() && !once[sig]) {
+            if (!sig.empty() && !once[sig] && stands_apart(page, p, top)) {
                 once[sig] = true;
                 seen[sig].push_back({pi, f.index});
             }
         }
     }
+    // A head repeats at one place on the page.
     std::vector<std::pair<size_t, int>> remove;
     for (auto& [sig, where] : seen) {
-        if (where.size() < 2 || where.size() * 2 < pages) continue;
-        out.push_back(doc.pages[where[0].first].paragraphs[size_t(where[0].second)]);
-        remove.insert(remove.end(), where.begin(), where.end());
+        const rect& first = doc.pages[where[0].first].paragraphs[size_t(where[0].second)].box;
+        std::vector<std::pair<size_t, int>> same;
+        for (auto [pi, index] : where) {
+            const rect& b = doc.pages[pi].paragraphs[size_t(index)].box;
+            if (std::fabs(b.y0 - first.y0) <= kHeadDrift && std::fabs(b.cx() - first.cx()) <= kHeadDrift)
+                same.push_back({pi, index});
+        }
+        if (same.size() < 2 || same.size() * 2 < pages) continue;
+        out.push_back(doc.pages[same[0].first].paragraphs[size_t(same[0].second)]);
+        remove.insert(remove.end(), same.begin(), same.end());
     }
     for (auto [pi, index] : remove) {
+        (top ? doc.pages[pi].header : doc.pages[pi].footer) = true;
         auto& flow = doc.pages[pi].flow;
         for (size_t k = 0; k < flow.size(); k++)
             if (flow[k].kind == flow_kind::paragraph && flow[k].index == index) {
@@ -755,6 +803,15 @@ void running(document_model& doc, bool top, std::vector<paragraph>& out) {
 void extract_running_heads(document_model& doc) {
     running(doc, true, doc.header);
     running(doc, false, doc.footer);
+    if (doc.header.empty() && doc.footer.empty()) return;
+    // The body's bounds no longer hold the heads: the margins come from it.
+    for (page_model& page : doc.pages) {
+        rect all;
+        for (const flow_item& f : page.flow) all.add(item_box(page, f));
+        for (const note& n : page.notes)
+            for (const paragraph& p : n.text) all.add(p.box);
+        page.text_box = all;
+    }
 }
 
 // ---- footnotes ----

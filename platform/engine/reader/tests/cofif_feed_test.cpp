@@ -212,10 +212,22 @@ TEST(BuildCofif, RunningHeadsBecomeHeaderAndFooterAreas) {
     document_model doc = one_page({f}, {para(U"body", 0, 72, 300)});
     doc.header.push_back(para(U"Running title", 0, 72, 30));
     doc.footer.push_back(para(U"Confidential", 0, 72, 770));
+    doc.pages[0].header = doc.pages[0].footer = true;
     std::string dump = dump_of(doc);
     EXPECT_NE(dump.find(": type 0 section 1"), std::string::npos) << dump;
     EXPECT_NE(dump.find(": type 1 section 1"), std::string::npos) << dump;
     EXPECT_NE(dump.find("\"Running title\\r\""), std::string::npos) << dump;
+
+    // A title page without them: the heads belong to a section that starts
+    // on the next page.
+    page_model second = doc.pages[0];
+    doc.pages[0].header = doc.pages[0].footer = false;
+    doc.pages.push_back(second);
+    dump = dump_of(doc);
+    EXPECT_EQ(dump.find(": type 0 section 1"), std::string::npos) << dump;
+    EXPECT_NE(dump.find(": type 0 section 2"), std::string::npos) << dump;
+    EXPECT_NE(dump.find(": type 1 section 2"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("section 2: first page 2"), std::string::npos) << dump;
 }
 
 }  // namespace

@@ -445,11 +445,21 @@ TEST(ExtractRunningHeads, RepeatUnchanged) {
     EXPECT_TRUE(doc.footer.empty());  // page numbers differ from page to page
     EXPECT_EQ(doc.pages[0].flow.size(), 2u);
     EXPECT_EQ(doc.pages[2].flow.size(), 3u);  // its own top line stays
+    EXPECT_TRUE(doc.pages[0].header);
+    EXPECT_FALSE(doc.pages[2].header);  // its page shows none
 
     document_model single;
     single.pages.push_back(page_with({{U"The Journal", 30}, {U"body", 300}}));
     extract_running_heads(single);
     EXPECT_TRUE(single.header.empty());
+    // A line repeated at the top but set close over the body (a table's
+    // heading row, a form's first label) is no head.
+    document_model close;
+    close.pages.push_back(page_with({{U"Name", 30}, {U"body one", 40}}));
+    close.pages.push_back(page_with({{U"Name", 30}, {U"body two", 40}}));
+    extract_running_heads(close);
+    EXPECT_TRUE(close.header.empty());
+    EXPECT_FALSE(close.pages[0].header);
 }
 
 }  // namespace

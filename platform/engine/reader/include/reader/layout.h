@@ -49,10 +49,13 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& lines, con
 // hyphen is dropped then).
 std::vector<glyph> joined_glyphs(const paragraph& p);
 
-// Finds paragraphs that repeat unchanged at the top (header) or bottom
-// (footer) of at least half the pages (and at least two), moves one copy
-// into doc.header / doc.footer and removes them from every page's flow.
+// Finds paragraphs that repeat unchanged at one place at the top (header)
+// or bottom (footer) of at least half the pages (and at least two), apart
+// from the body (clear of it by their height, over no drawing), moves one
+// copy into doc.header / doc.footer, removes them from the flow of the
+// pages that show them and marks those pages (page.header, page.footer).
 // Texts that differ from page to page (page numbers) stay where they are.
+// The pages' text boxes then bound their body (flow and notes) only.
 void extract_running_heads(document_model& doc);
 
 // Footnotes of a page: paragraphs set smaller than the body at the foot of
@@ -80,6 +83,25 @@ struct page_columns {
     float gap = 0;  // the mean space between two columns, points
 };
 page_columns columns_of(const page_model& page);
+
+// Where each flow item of a page stands in a flowing document that keeps
+// the page's look: the space above it and the line pitch of its lines,
+// points. Paragraphs take the source's baseline step as an exact pitch (one
+// line: its size times `kSingleLinePitch`); the space above each item puts
+// its first baseline where the page has it, counted from the foot of what
+// the output set before it (the page's top margin `top` first), so a jump
+// back up (text beside text) loses no room and what follows realigns. When
+// the whole would not fit between `top` and `bottom` (page y of the body's
+// foot), the spaces shrink alike until it does. Items of a body set in
+// columns (from `columns.first` on) keep the space the paragraph step gave
+// them. Drawings float: they take no room.
+struct placement {
+    float space_before = 0;
+    float line_pitch = 0;  // 0: the item has no lines (tables, pictures)
+};
+constexpr float kSingleLinePitch = 1.17f;
+std::vector<placement> place_flow(const page_model& page, const page_columns& columns, float top,
+                                  float bottom);
 
 // Ruled tables from rules: grids of at least two cells whose boundaries
 // are drawn. Cells carry row/column spans; paragraphs are left empty.

@@ -145,6 +145,7 @@ struct page_model {
     std::vector<link> links;
     std::vector<note> notes;               // footnotes, their paragraphs out of the flow
     std::vector<flow_item> flow;           // reading order
+    bool header = false, footer = false;   // the running header (footer) shows here
     rect text_box;                         // bounds of everything on the page
     std::vector<unsigned char> rendering;  // the page as a PNG image, when asked for
     float rendering_dpi = 0;

@@ -1,0 +1,88 @@
+// Vertical placement of a page's flow in the output: spaces and pitches
+// that put each line at its height on the page.
+#include <algorithm>
+#include <cmath>
+
+#include "reader/layout.h"
+
+namespace reader {
+
+namespace {
+
+// A line set at an exact pitch sits on the foot of its line box: its
+// baseline stands this share of the size above the box's bottom.
+constexpr float kDescent = 0.22f;
+// Room kept free at the page's foot, as a share of the body's height: the
+// output's rounding and its own table padding must not push the last line
+// onto a page of its own.
+constexpr float kFootSlack = 0.03f;
+// A table set in the output comes out this much taller than on the page
+// (cell padding, lines at the output font's own height).
+constexpr float kTableGrowth = 1.1f;
+
+// The largest glyph size of a paragraph (the pitch must hold it).
+float largest_size(const paragraph& p) {
+    float s = 0;
+    for (const text_line& l : p.lines) s = std::max(s, l.size());
+    return s > 0 ? s : 10.0f;
+}
+
+float pitch_of(const paragraph& p) {
+    float size = largest_size(p);
+    if (p.lines.size() > 1 && p.line_spacing > 0.8f * size) return p.line_spacing;
+    return kSingleLinePitch * size;
+}
+
+}  // namespace
+
+std::vector<placement> place_flow(const page_model& page, const page_columns& columns, float top,
+                                  float bottom) {
+    std::vector<placement> out(page.flow.size());
+    float cursor = top;          // the foot of what the output set so far, page y
+    std::vector<size_t> spaced;  // the items whose space may shrink
+    for (size_t k = 0; k < page.flow.size(); k++) {
+        const flow_item& f = page.flow[k];
+        placement& at = out[k];
+        bool columned = columns.n > 1 && k >= columns.first;
+        switch (f.kind) {
+            case flow_kind::paragraph: {
+                const paragraph& p = page.paragraphs[size_t(f.index)];
+                if (p.lines.empty()) break;
+                at.line_pitch = pitch_of(p);
+                if (columned) {
+                    at.space_before = p.space_before;
+                    break;
+                }
+                float size = std::max(1.0f, p.lines[0].size());
+                float line_top = p.lines[0].baseline - at.line_pitch + kDescent * size;
+                at.space_before = std::max(0.0f, line_top - cursor);
+                cursor += at.space_before + at.line_pitch * float(p.lines.size());
+                spaced.push_back(k);
+                break;
+            }
+            case flow_kind::table:
+            case flow_kind::picture: {
+                if (columned) break;
+                const rect& box = f.kind == flow_kind::table ? page.tables[size_t(f.index)].box
+                                                             : page.pictures[size_t(f.index)].box;
+                at.space_before = std::max(0.0f, box.y0 - cursor);
+                cursor += at.space_before + box.height() * (f.kind == flow_kind::table ? kTableGrowth : 1.0f);
+                spaced.push_back(k);
+                break;
+            }
+            case flow_kind::drawing:
+                break;
+        }
+    }
+    // Too tall for the page: the spaces give way first, alike.
+    float over = cursor - (bottom - kFootSlack * std::max(0.0f, bottom - top));
+    if (over > 0) {
+        float spaces = 0;
+        for (size_t k : spaced) spaces += out[k].space_before;
+        float keep = spaces > 0 ? std::max(0.0f, 1 - over / spaces) : 0;
+        for (size_t k : spaced) out[k].space_before *= keep;
+    }
+    return out;
+}
+
+}  // namespace reader

@@ -1,0 +1,79 @@
+// Vertical placement of a page's flow on made-up pages: each line at its
+// height, jumps back up, pages that would not fit.
+#include <gtest/gtest.h>
+
+#include "layout_fixtures.h"
+#include "reader/layout.h"
+
+using namespace reader;
+using namespace reader::testing;
+
+namespace {
+
+// A paragraph of `n` lines of 10-point text, the first baseline at y, the
+// lines `pitch` apart.
+paragraph lines_at(float y, size_t n, float pitch) {
+    paragraph p;
+    for (size_t i = 0; i < n; i++) p.lines.push_back(make_line(U"text", 72, y + pitch * float(i)));
+    p.box = p.lines[0].box;
+    for (const text_line& l : p.lines) p.box.add(l.box);
+    p.line_spacing = n > 1 ? pitch : 0;
+    return p;
+}
+
+page_model page_of(std::vector<paragraph> paras) {
+    page_model page;
+    page.width = 612;
+    page.height = 792;
+    for (paragraph& p : paras) {
+        page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), 0});
+        page.paragraphs.push_back(std::move(p));
+    }
+    return page;
+}
+
+TEST(PlaceFlow, LinesStandAtTheirHeight) {
+    // A title low on the page, then a body of three lines 14 points apart.
+    page_model page = page_of({lines_at(200, 1, 0), lines_at(260, 3, 14)});
+    std::vector<placement> at = place_flow(page, page_columns{}, 72, 720);
+    ASSERT_EQ(at.size(), 2u);
+    const float single = kSingleLinePitch * 10;
+    // The title's baseline at 200: its line box (pitch high, baseline a
+    // descent above its foot) starts that far under the top margin.
+    EXPECT_NEAR(at[0].space_before, 200 - single + 2.2f - 72, 0.01f);
+    EXPECT_NEAR(at[0].line_pitch, single, 0.01f);
+    EXPECT_NEAR(at[1].line_pitch, 14, 0.01f);
+    // Baseline to baseline: the space and the body's own line box.
+    float title_foot = 72 + at[0].space_before + single;
+    EXPECT_NEAR(title_foot + at[1].space_before + 14 - 2.2f, 260, 0.01f);
+}
+
+TEST(PlaceFlow, AJumpBackUpTakesNoSpaceAndWhatFollowsRealigns) {
+    // Text beside the first block (read after it) and a last line under
+    // both: the second block takes no space, the last one less.
+    page_model page = page_of({lines_at(100, 5, 12), lines_at(100, 2, 12), lines_at(300, 1, 0)});
+    std::vector<placement> at = place_flow(page, page_columns{}, 72, 720);
+    EXPECT_EQ(at[1].space_before, 0);
+    float before = 72 + at[0].space_before + 5 * 12 + 2 * 12;  // the output's foot after the second
+    EXPECT_NEAR(before + at[2].space_before + kSingleLinePitch * 10 - 2.2f, 300, 0.01f);
+}
+
+TEST(PlaceFlow, SpacesShrinkUntilThePageFits) {
+    // Forty lines of 14 points under a wide gap on a page with room for
+    // fewer than the gap and the lines together.
+    page_model page = page_of({lines_at(100, 1, 0), lines_at(400, 40, 14)});
+    std::vector<placement> at = place_flow(page, page_columns{}, 72, 720);
+    float used = at[0].space_before + at[1].space_before + kSingleLinePitch * 10 + 40 * 14;
+    EXPECT_LE(72 + used, 720);
+    EXPECT_NEAR(at[1].line_pitch, 14, 0.01f);  // the lines keep their pitch
+
+    // Items of a body set in columns keep their own spaces.
+    page.paragraphs[1].space_before = 5;
+    page_columns two;
+    two.n = 2;
+    two.first = 1;
+    at = place_flow(page, two, 72, 720);
+    EXPECT_EQ(at[1].space_before, 5);
+}
+
+}  // namespace
