@@ -14,12 +14,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "client/client.h"
 #include "server/engine.h"
 #include "server/socket_io.h"
+#include "testkit/testkit.h"
 
 using namespace tvproto;
 
@@ -27,15 +29,10 @@ namespace {
 
 constexpr int k_timeout_ms = 60000;
 
-std::string env(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
-
 // The install folder: TV_BIN_DIR, else the folder of this test program
 // (tests are built into the same folder as the server).
 std::string bin_folder() {
-    std::string b = env("TV_BIN_DIR");
+    std::string b = testkit::bin_dir().string();
     if (!b.empty()) return b;
     char buf[4096];
     ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -55,8 +52,8 @@ class Loopback : public ::testing::Test {
         bin = bin_folder();
         if (!exists(bin + "/Nuvik.bundle") || !exists(bin + "/tessivarox-server"))
             GTEST_SKIP() << "the engine is not built";
-        char tmpl[] = "/tmp/tvloop.XXXXXX";
-        dir = mkdtemp(tmpl);
+        folder = std::make_unique<testkit::TempDir>("tvloop");
+        dir = folder->path().string();
         info = dir + "/info";
         // The client builds the writer list from the same engine answer.
         ASSERT_EQ(tvserver::bind_engine_bundle(engine, bin), 0);
@@ -102,7 +99,7 @@ class Loopback : public ::testing::Test {
             waitpid(pid, &status, 0);
         }
         tvserver::unbind_engine(engine);
-        if (!dir.empty()) std::system(("rm -rf '" + dir + "'").c_str());
+        folder.reset();
     }
 
     tvclient::request request(const std::string& out_name,
@@ -111,13 +108,14 @@ class Loopback : public ::testing::Test {
         write_u32_le(r.options.data() + opt::kind, 0x1 | 0x4000);
         write_u32_le(r.options.data() + opt::first_page, 1);
         write_u32_le(r.options.data() + opt::last_page, 9999);
-        r.source = env("TV_SHARED_DIR") + "/corpus/samples/" + pdf;
+        r.source = (testkit::corpus("samples") / pdf).string();
         r.destination = dir + "/" + out_name;
         std::ofstream(r.destination).close();  // the destination must exist
         r.writer = writer;
         return r;
     }
 
+    std::unique_ptr<testkit::TempDir> folder;
     std::string bin, dir, info;
     tvserver::engine_state engine;  // the client's copy of the writer list
     pid_t pid = -1;
@@ -166,7 +164,7 @@ TEST_F(Loopback, PendingCancelStopsTheConversion) {
 TEST_F(Loopback, CancelFromASecondConnectionStopsAConversion) {
     // A long document: the cancel lands while its pages are being read.
     tvclient::request r = request("long.txt");
-    r.source = env("TV_SHARED_DIR") + "/corpus/bench/GeoTopo-komprimiert.pdf";
+    r.source = testkit::corpus("bench/GeoTopo-komprimiert.pdf").string();
     write_u32_le(r.options.data() + opt::cancel_selector, 1);
     tvclient::outcome out;
     bool sent = false;
@@ -198,7 +196,7 @@ TEST_F(Loopback, MemoryGoesBackAfterALargeDocument) {
     ASSERT_GT(before, 0);
     for (int i = 0; i < 3; ++i) {
         tvclient::request r = request("large.txt");
-        r.source = env("TV_SHARED_DIR") + "/corpus/bench/GeoTopo-komprimiert.pdf";
+        r.source = testkit::corpus("bench/GeoTopo-komprimiert.pdf").string();
         tvclient::convert(ep, r, &out, k_timeout_ms);
         ASSERT_EQ(out.result, 0);
     }

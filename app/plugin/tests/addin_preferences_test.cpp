@@ -9,15 +9,13 @@
 #include <fstream>
 #include <string>
 
+#include "testkit/testkit.h"
+
 namespace {
 
-std::string make_temp_folder() {
-    char tmpl[] = "/tmp/tvprefs.XXXXXX";
-    return mkdtemp(tmpl);
-}
-
 TEST(AddinPreferences, ReadsWholeRecordAndShortFiles) {
-    std::string dir = make_temp_folder();
+    const testkit::TempDir folder("tvprefs");
+    const std::string dir = folder.path().string();
     std::string path = dir + "/" + k_addin_preferences_name;
 
     Tessivarox_Plugin_Preferences missing{};
@@ -50,21 +48,16 @@ TEST(AddinPreferences, ReadsWholeRecordAndShortFiles) {
     // A path that fills the field has no NUL: it stays bounded.
     std::memset(full.application_folder, 'a', sizeof full.application_folder);
     EXPECT_EQ(fa_application_folder(full).size(), 1000u);
-
-    std::remove(path.c_str());
-    rmdir(dir.c_str());
 }
 
 TEST(AddinPreferences, FolderIsMadeInTheUsersPreferences) {
-    std::string dir = make_temp_folder();
+    const testkit::TempDir home("tvprefs");
+    const std::string dir = home.path().string();
     setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
     std::string folder;
     ASSERT_EQ(getAppPreferencesFolderPath(&folder), 0);
     EXPECT_EQ(folder, dir + "/Vorlanex/Tessivarox v6.0");
     ASSERT_EQ(getAppPreferencesFolderPath(&folder), 0);  // existing folders are taken
-    rmdir(folder.c_str());
-    rmdir((dir + "/Vorlanex").c_str());
-    rmdir(dir.c_str());
 }
 
 }  // namespace
