@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 #include "mac/memory.h"
 #include "server/context.h"
@@ -45,42 +47,75 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 
-// The conversion running on this thread: the engine calls the progress
-// callback on the thread that called it, with a reference into the options
-// record only.
+// Our engine asks this stage from a thread of its own while a page is read:
+// the answer stops the read inside the page. Nothing is sent for it.
+constexpr unsigned long k_stage_poll = 7;
+
+// One conversion in the engine. Its progress callback gets only a reference
+// into the options record, and the engine may call it from its poll thread
+// beside the reading thread: the conversions are found by that reference.
 struct conversion_job {
     server_context* ctx = nullptr;
     bool has_deadline = false;
     clock_type::time_point deadline;
-    bool expired = false;
+    std::atomic<bool> expired{false};
+    std::atomic<bool> stopped{false};  // a cancel was taken; every later point stops too
 };
-thread_local conversion_job* t_job = nullptr;
 
-struct job_scope {
-    explicit job_scope(conversion_job* job) { t_job = job; }
-    ~job_scope() { t_job = nullptr; }
-    job_scope(const job_scope&) = delete;
-    job_scope& operator=(const job_scope&) = delete;
+std::mutex g_jobs_mutex;
+std::unordered_map<const void*, conversion_job*> g_jobs;
+
+struct job_registration {
+    job_registration(const void* reference, conversion_job* job) : reference_(reference) {
+        std::lock_guard<std::mutex> lock(g_jobs_mutex);
+        g_jobs[reference_] = job;
+    }
+    ~job_registration() {
+        std::lock_guard<std::mutex> lock(g_jobs_mutex);
+        g_jobs.erase(reference_);
+    }
+    job_registration(const job_registration&) = delete;
+    job_registration& operator=(const job_registration&) = delete;
+
+  private:
+    const void* reference_;
 };
+
+// Whether the conversion of reference must stop now: its deadline passed, or
+// (take_cancel) its cancel flag is set, which is then taken. Outside a
+// conversion nothing stops.
+bool must_stop(const void* reference, uint32_t selector, bool take_cancel) {
+    std::lock_guard<std::mutex> lock(g_jobs_mutex);
+    auto it = g_jobs.find(reference);
+    if (it == g_jobs.end()) return false;
+    conversion_job& job = *it->second;
+    if (job.stopped.load()) return true;
+    if (job.has_deadline && clock_type::now() >= job.deadline) {
+        job.expired = true;
+        job.stopped = true;
+        return true;
+    }
+    if (take_cancel)
+        if (auto* flag = job.ctx->cancel_flag(selector); flag && flag->exchange(0) != 0) {
+            job.stopped = true;
+            return true;
+        }
+    return false;
+}
 
 }  // namespace
 
 long progress_callback(unsigned long stage, unsigned long, void* reference) {
-    conversion_job* job = t_job;
-    // The deadline holds at every progress point, reported or not.
-    if (job && job->has_deadline && clock_type::now() >= job->deadline) {
-        job->expired = true;
-        return k_err_cancelled;
-    }
-    uint32_t cls = progress_class_for_stage(stage);
-    if (cls == 0 || reference == nullptr) return 0;
+    if (reference == nullptr) return 0;
     // The reference is offset 56 of the options record: selector at +4, socket at +8.
     const auto* ref = static_cast<const uint8_t*>(reference);
     uint32_t selector = read_u32_le(ref + (opt::cancel_selector - opt::progress_word));
+    uint32_t cls = progress_class_for_stage(stage);
+    // The deadline holds at every point; a cancel is taken at the reported
+    // stages and at the engine's poll inside a page.
+    if (must_stop(reference, selector, cls != 0 || stage == k_stage_poll)) return k_err_cancelled;
+    if (cls == 0) return 0;
     int sock = int(read_u32_le(ref + (opt::socket - opt::progress_word)));
-    if (job)
-        if (auto* flag = job->ctx->cancel_flag(selector); flag && flag->exchange(0) != 0)
-            return k_err_cancelled;
     if (send_header(sock, MessageType{cls, 0, 0, 0, 0}) < 0) return k_err_cancelled;
     return 0;
 }
@@ -90,14 +125,14 @@ long convert_file(server_context& ctx, FSRef* source, FSRef* destination, conver
     nuvik_iorec_block read_rec{}, write_rec{}, dispose_rec{};
     const engine_state& engine = ctx.engine;
     if (!engine.entry) return k_err_engine_unbound;
+    auto* o = reinterpret_cast<uint8_t*>(options);
     conversion_job job;
     job.ctx = &ctx;
     if (ctx.settings.conversion_timeout_ms > 0) {
         job.has_deadline = true;
         job.deadline = clock_type::now() + std::chrono::milliseconds(ctx.settings.conversion_timeout_ms);
     }
-    job_scope scope(&job);
-    auto* o = reinterpret_cast<uint8_t*>(options);
+    job_registration registration(o + opt::progress_word, &job);
 
     const uint32_t k0 = options->kind;
     const bool images = (k0 & (kind::only_images | kind::page_images)) != 0;

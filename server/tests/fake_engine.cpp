@@ -138,6 +138,17 @@ long read(nuvik_iorec_block* r) {
         record_slots(o, g.last);
     }
     if (long rc = progress(r, 2)) return rc;
+    if (g.wait_for_cancel && g.poll_from_thread) {
+        long rc = 0;
+        std::thread poll([&] {
+            for (int i = 0; i < g.wait_rounds && rc == 0; ++i) {
+                rc = progress(r, 7);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        poll.join();
+        return rc != 0 ? 17952 : k_read_error;
+    }
     if (g.wait_for_cancel) {
         for (int i = 0; i < g.wait_rounds; ++i) {
             if (long rc = progress(r, 3)) return rc;

@@ -34,6 +34,9 @@ struct state {
     // Read blocks in progress stage 3 until the callback stops it.
     std::atomic<bool> wait_for_cancel{false};
     std::atomic<int> wait_rounds{1000};  // 5 ms each; then the read fails
+    // While waiting, stage 7 is asked from a thread of its own instead of
+    // stage 3 from the reading thread (a page that takes long to read).
+    std::atomic<bool> poll_from_thread{false};
     std::atomic<bool> skip_pages{true};  // put {2: 4, 9} into slot 1
     // Called before each progress call with its stage (tests; set while no conversion runs).
     std::function<void(unsigned long)> before_progress;

@@ -78,6 +78,7 @@ class Server : public ::testing::Test {
         fake::g.wait_for_cancel = false;
         fake::g.wait_rounds = 1000;
         fake::g.skip_pages = true;
+        fake::g.poll_from_thread = false;
         for (auto& f : g_ctx.cancel_flags) f.store(0);
         blocks_before = tvmac_live_block_count();
     }
@@ -477,20 +478,23 @@ TEST_F(Server, EveryConnectionIsAnsweredUnderLoad) {
     tvserver::unbind_engine(ctx.engine);
 }
 
-TEST_F(Server, ProgressStageSevenNeverStops) {
-    // A cancel that arrives just before the last stage neither stops the
-    // conversion nor is taken: it stays pending.
-    fake::g.before_progress = [](unsigned long stage) {
-        if (stage == 7) g_ctx.cancel_flags[1] = 1;
-    };
-    tvclient::request r = basic();
-    write_u32_le(r.options.data() + opt::cancel_selector, 2);
-    EXPECT_EQ(run(r).result, 0);
-    fake::g.before_progress = nullptr;
-    EXPECT_EQ(g_ctx.cancel_flags[1].load(), 1u);
-    g_ctx.cancel_flags[1] = 0;
+TEST_F(Server, TheEnginesPollStopsAConversionInsideAPage) {
+    // The engine asks stage 7 from a thread of its own while a page is read;
+    // a cancel or the deadline stops the read there.
+    fake::g.poll_from_thread = true;
+    auto t0 = std::chrono::steady_clock::now();
+    tvclient::outcome out = run_blocked(1, [] { EXPECT_EQ(tvclient::send_cancel(g_ep, 1), 0); });
+    EXPECT_EQ(out.result, k_err_cancelled);
+    EXPECT_EQ(g_ctx.cancel_flags[0].load(), 0u) << "the cancel was taken";
+    g_ctx.settings.conversion_timeout_ms = 300;
+    out = run_blocked(0, [] {});
+    g_ctx.settings.conversion_timeout_ms = tvserver::server_settings{}.conversion_timeout_ms;
+    EXPECT_EQ(out.result, k_err_timed_out);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
+    fake::g.poll_from_thread = false;
 
-    // Outside a conversion: no stage to report, nothing to do; a send that fails stops.
+    // Outside a conversion: nothing stops, nothing is sent for stage 7; a
+    // send that fails stops.
     uint8_t rec[k_options_size] = {};
     set_opt_u32(rec, opt::socket, uint32_t(-1));
     EXPECT_EQ(tvserver::progress_callback(7, 0, rec + opt::progress_word), 0);

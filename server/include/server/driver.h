@@ -24,9 +24,11 @@ long convert_file(server_context& ctx, FSRef* source, FSRef* destination, conver
                   long writer_index);
 
 // The engine's progress callback: reference points at offset 56 of the
-// options record. Returns 0 to go on, 17952 to stop. It runs on the thread
-// that called the engine; the cancel flags and the deadline are those of the
-// conversion running on that thread (none outside a conversion).
+// options record. Returns 0 to go on, 17952 to stop. Stages 2 to 6 are sent
+// to the client; stage 7 is our engine's poll from a thread of its own while
+// a page is read, answered without sending. A conversion stops at the first
+// point after its deadline, and at a reported stage or a poll when its cancel
+// flag is set (the flag is taken). Outside a conversion only the send counts.
 long progress_callback(unsigned long stage, unsigned long value, void* reference);
 
 }  // namespace tvserver
