@@ -215,6 +215,11 @@ long open_listener(server_context& ctx, const listener_config& cfg, int* sock, u
     *sock = -1;
     int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP);
     if (s < 0) return -errno;
+    // The server closes its connections first, so their ports linger in
+    // TIME_WAIT for a minute; they do not make a port taken (a listening
+    // socket on the port still does).
+    int one = 1;
+    setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     uint16_t bound = 0;
     for (uint32_t p = cfg.first_port; p <= cfg.last_port; ++p) {
         sockaddr_in a{};

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "client/client.h"
 #include "server/engine.h"
@@ -203,6 +204,30 @@ TEST_F(Loopback, MemoryGoesBackAfterALargeDocument) {
     // The pages the reader used while the 117 pages were read are not kept.
     double after = resident_mb(pid);
     EXPECT_LT(after - before, 25.0) << before << " MB before, " << after << " MB after";
+}
+
+// Eight clients convert the 117-page bench file at once, several times
+// each: every conversion succeeds and the server keeps serving.
+// Disabled while the reader's conversions share one MuPDF store: the server
+// crashes inside MuPDF with two or more at once.
+TEST_F(Loopback, DISABLED_EightClientsConvertTheBenchFileAtOnce) {
+    constexpr int k_clients = 8, k_rounds = 3;
+    std::vector<std::thread> clients;
+    std::vector<long> results(k_clients * k_rounds, -12345);
+    for (int c = 0; c < k_clients; ++c)
+        clients.emplace_back([&, c] {
+            for (int k = 0; k < k_rounds; ++k) {
+                tvclient::request r = request("bench" + std::to_string(c) + "_" + std::to_string(k) + ".txt");
+                r.source = env("TV_SHARED_DIR") + "/corpus/bench/GeoTopo-komprimiert.pdf";
+                tvclient::outcome out;
+                tvclient::convert(ep, r, &out, k_timeout_ms);
+                results[size_t(c * k_rounds + k)] = out.result;
+            }
+        });
+    for (auto& t : clients) t.join();
+    for (size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i], 0) << "conversion " << i;
+    int status;
+    EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the server ended";
 }
 
 TEST_F(Loopback, BadConnectionsLeaveTheServerServing) {

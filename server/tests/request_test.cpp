@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -517,8 +518,29 @@ TEST(Listener, TakesTheNextFreePort) {
     tvclient::endpoint ep;
     ASSERT_EQ(tvclient::load_endpoint(&ep, dir), 0);
     EXPECT_EQ(ep.port, port);
+    // A connection the server closed first leaves the port in TIME_WAIT; a
+    // new listener still takes it.
+    int c = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(ep.address);
+    ASSERT_EQ(connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    pollfd p{s, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, k_timeout_ms), 1);
+    int accepted = accept(s, nullptr, nullptr);
+    ASSERT_GE(accepted, 0);
+    close(accepted);
+    char byte;
+    EXPECT_EQ(recv(c, &byte, 1, 0), 0);
+    close(c);
     close(s);
-    cfg.last_port = g_ep.port;  // only taken ports
+    cfg.first_port = cfg.last_port = port;
+    ASSERT_EQ(tvserver::open_listener(other, cfg, &s, &port), 0);
+    EXPECT_EQ(port, cfg.first_port);
+    close(s);
+
+    cfg.first_port = cfg.last_port = g_ep.port;  // only taken ports
     EXPECT_NE(tvserver::open_listener(other, cfg, &s, &port), 0);
     std::system(("rm -rf '" + dir + "'").c_str());
 }
