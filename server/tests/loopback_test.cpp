@@ -218,7 +218,7 @@ TEST_F(Loopback, DISABLED_EightClientsConvertTheBenchFileAtOnce) {
         clients.emplace_back([&, c] {
             for (int k = 0; k < k_rounds; ++k) {
                 tvclient::request r = request("bench" + std::to_string(c) + "_" + std::to_string(k) + ".txt");
-                r.source = env("TV_SHARED_DIR") + "/corpus/bench/GeoTopo-komprimiert.pdf";
+                r.source = testkit::corpus("bench/GeoTopo-komprimiert.pdf").string();
                 tvclient::outcome out;
                 tvclient::convert(ep, r, &out, k_timeout_ms);
                 results[size_t(c * k_rounds + k)] = out.result;
