@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -138,16 +139,58 @@ TEST(TextEncoding, FailuresStopAtTheBadCharacter) {
 }
 
 TEST(TextEncoding, UnsupportedEncodings) {
+    const TextEncoding tibetan = CreateTextEncoding(26, 0, 0);
     TECObjectRef conv = reinterpret_cast<TECObjectRef>(1);
-    EXPECT_EQ(TECCreateConverter(&conv, kTextEncodingMacSymbol, kUtf16), kTextUnsupportedEncodingErr);
+    EXPECT_EQ(TECCreateConverter(&conv, tibetan, kUtf16), kTextUnsupportedEncodingErr);
     EXPECT_EQ(conv, nullptr);
     EXPECT_EQ(TECCreateConverter(&conv, kUtf16, CreateTextEncoding(0x7777, 0, 0)),
               kTextUnsupportedEncodingErr);
     TextToUnicodeInfo info = nullptr;
-    EXPECT_EQ(CreateTextToUnicodeInfoByEncoding(kTextEncodingMacHebrew, &info), kTextUnsupportedEncodingErr);
-    EXPECT_FALSE(tvmac_IsEncodingSupported(kTextEncodingMacSymbol));
+    EXPECT_EQ(CreateTextToUnicodeInfoByEncoding(tibetan, &info), kTextUnsupportedEncodingErr);
+    EXPECT_FALSE(tvmac_IsEncodingSupported(tibetan));
     EXPECT_TRUE(tvmac_IsEncodingSupported(kTextEncodingMacJapanese));
     EXPECT_EQ(TECDisposeConverter(nullptr), noErr);
+}
+
+// Hebrew, Symbol and Dingbats: characters come out, and every byte whose
+// character no lower byte carries converts back to itself.
+TEST(TextEncoding, HebrewSymbolAndDingbats) {
+    struct Case {
+        const char* what;
+        TextEncoding encoding;
+        std::string in;
+        std::string utf8;
+    };
+    const Case cases[] = {
+        {"Hebrew word and sheqel", kTextEncodingMacHebrew, "\xF9\xEC\xE5\xED \xA6",
+         "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xE2\x82\xAA"},
+        {"Hebrew right-left punctuation", kTextEncodingMacHebrew, "\xA8\xB1\xA9", ")1("},
+        {"Symbol Greek and operators", kTextEncodingMacSymbol, "a\x22\xA5",
+         "\xCE\xB1\xE2\x88\x80\xE2\x88\x9E"},
+        {"Dingbats", kTextEncodingMacDingbats, "\x33\x48\xAC", "\xE2\x9C\x93\xE2\x98\x85\xE2\x91\xA0"},
+    };
+    for (const Case& c : cases) {
+        Result r = convert(c.encoding, kUtf8, c.in);
+        EXPECT_EQ(r.status, noErr) << c.what;
+        EXPECT_EQ(r.out, c.utf8) << c.what;
+    }
+    for (TextEncoding e : {kTextEncodingMacHebrew, kTextEncodingMacSymbol, kTextEncodingMacDingbats}) {
+        std::vector<std::string> seen;
+        int converted = 0;
+        for (int b = 0x20; b < 0x100; ++b) {
+            const std::string byte(1, char(b));
+            Result u = convert(e, kUtf16, byte);
+            if (u.status != noErr) continue;  // a byte without a character
+            ++converted;
+            bool first = std::find(seen.begin(), seen.end(), u.out) == seen.end();
+            seen.push_back(u.out);
+            if (!first) continue;
+            Result back = convert(kUtf16, e, u.out);
+            EXPECT_EQ(back.status, noErr) << e << " byte " << b;
+            EXPECT_EQ(back.out, byte) << e << " byte " << b;
+        }
+        EXPECT_GT(converted, 180) << e;
+    }
 }
 
 TEST(TextEncoding, TextToUnicodeInfo) {

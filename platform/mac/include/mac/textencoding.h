@@ -32,6 +32,7 @@ enum : TextEncoding {
     kTextEncodingMacChineseSimp = 25,
     kTextEncodingMacCentralEurRoman = 29,
     kTextEncodingMacSymbol = 33,
+    kTextEncodingMacDingbats = 34,
     kTextEncodingMacTurkish = 35,
     kTextEncodingMacCroatian = 36,
     kTextEncodingMacIcelandic = 37,
