@@ -614,7 +614,7 @@ bool split_drawn_columns(table& t, const std::vector<text_line>& lines) {
 
 // A quarter turn of the page: text read downwards (turned clockwise) or
 // upwards. `to` maps a page rectangle into the turned text's own frame,
-// where its lines run left to right; `back` maps it back.
+// where its lines run left to right.
 struct quarter_turn {
     bool down = true;
     float reach = 0;  // the largest page x (downwards) or y (upwards)
@@ -629,50 +629,80 @@ struct quarter_turn {
 };
 
 // Tables whose text is turned a quarter turn: found in the text's own
-// frame, so that rows and columns read in its direction; the cell areas
-// are mapped back onto the page.
-void turned_tables(const std::vector<text_line>& lines, std::vector<table>& found) {
+// frame, so that rows and columns read in its direction. Where one is
+// found, all text turned that way is set in that frame (lines running left
+// to right), placed from the top left corner of the turned text and
+// narrowed to the page's width where needed.
+void turned_tables(std::vector<text_line>& lines, std::vector<table>& found, float page_width) {
     for (bool down : {true, false}) {
-        std::vector<const text_line*> turned;
+        std::vector<size_t> turned;
         quarter_turn q;
         q.down = down;
-        for (const text_line& l : lines) {
+        for (size_t i = 0; i < lines.size(); i++) {
+            const text_line& l = lines[i];
             if (l.horizontal || l.glyphs.size() < 2) continue;
             float along = l.glyphs.back().box.cy() - l.glyphs.front().box.cy();
             if ((along > 0) != down || std::fabs(along) < l.box.height() / 2) continue;
             bool in_table = false;
             for (const table& t : found) in_table = in_table || centre_inside(l.box, t.box);
             if (in_table) continue;
-            turned.push_back(&l);
+            turned.push_back(i);
             q.reach = std::max(q.reach, down ? l.box.x1 : l.box.y1);
         }
         if (turned.size() < k_min_rows * 2) continue;
         std::vector<text_line> own;
         own.reserve(turned.size());
-        for (const text_line* l : turned) {
-            text_line n = *l;
+        rect page_area = lines[turned[0]].box, own_area;
+        for (size_t i : turned) {
+            text_line n = lines[i];
+            page_area.add(n.box);
             n.horizontal = true;
-            n.box = q.to(l->box);
+            n.box = q.to(n.box);
             for (glyph& g : n.glyphs) g.box = q.to(g.box);
             n.baseline = n.box.y1 - 0.2f * std::max(n.size(), 1.0f);
+            own_area = own.empty() ? n.box : own_area;
+            own_area.add(n.box);
             own.push_back(std::move(n));
         }
         std::vector<const text_line*> ptrs;
         for (const text_line& l : own) ptrs.push_back(&l);
         std::vector<row> rows = rows_of(ptrs);
+        std::vector<table> tables;
         for (auto [a, b] : candidate_runs(rows)) {
             table t;
-            if (!table_of_run(rows, a, b, ptrs, t)) continue;
-            for (table_cell& c : t.cells) c.box = q.back(c.box);
-            t.box = q.back(t.box);
+            if (table_of_run(rows, a, b, ptrs, t)) tables.push_back(std::move(t));
+        }
+        if (tables.empty()) continue;
+        // Placed where the turned text starts, narrowed to the page's width
+        // where it is longer than the page is wide.
+        float left = std::max(0.0f, std::min(page_area.x0, page_width - page_area.x1));
+        float room = std::max(1.0f, page_width - 2 * left);
+        float scale = std::min(1.0f, room / std::max(1.0f, own_area.width()));
+        float x0 = std::min(page_area.x0, page_width - left - own_area.width() * scale);
+        float dy = page_area.y0 - own_area.y0;
+        auto place_x = [&](float x) { return x0 + (x - own_area.x0) * scale; };
+        auto shift = [&](rect& r) { r = {place_x(r.x0), r.y0 + dy, place_x(r.x1), r.y1 + dy}; };
+        for (table& t : tables) {
+            shift(t.box);
+            for (float& x : t.col_x) x = place_x(x);
+            for (float& y : t.row_y) y += dy;
+            for (table_cell& c : t.cells) shift(c.box);
             found.push_back(std::move(t));
+        }
+        for (size_t k = 0; k < turned.size(); k++) {
+            text_line& n = own[k];
+            shift(n.box);
+            for (glyph& g : n.glyphs) shift(g.box);
+            n.baseline += dy;
+            lines[turned[k]] = std::move(n);
         }
     }
 }
 
 }  // namespace
 
-std::vector<table> tables_from_alignment(const std::vector<text_line>& lines, std::vector<table> found) {
+std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vector<table> found,
+                                         float page_width) {
     if (lines.size() > k_max_lines) return found;
     for (table& t : found) {
         table n;
@@ -699,7 +729,7 @@ std::vector<table> tables_from_alignment(const std::vector<text_line>& lines, st
         }
         found.push_back(std::move(t));
     }
-    turned_tables(lines, found);
+    turned_tables(lines, found, page_width);
     return found;
 }
 

@@ -321,12 +321,12 @@ void join_across_columns(page_model& page) {
 
 // Ruled tables, tables drawn with rules across only, and tables set apart
 // by white space alone.
-std::vector<table> find_tables(const std::vector<shape>& shapes, const std::vector<text_line>& lines,
-                               float page_height) {
+std::vector<table> find_tables(const std::vector<shape>& shapes, std::vector<text_line>& lines,
+                               float page_width, float page_height) {
     std::vector<segment> rules = rules_from_shapes(shapes);
     std::vector<table> tables = tables_from_rules(rules);
     for (table& t : tables_from_hrules(rules, lines, tables, page_height)) tables.push_back(std::move(t));
-    return tables_from_alignment(lines, std::move(tables));
+    return tables_from_alignment(lines, std::move(tables), page_width);
 }
 
 // Underlines and strikes among the rules no table claims (a rule under a
@@ -543,7 +543,7 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     page.height = p.height;
     std::vector<text_line> lines = lines_of(p, fonts);
     std::vector<shape> shapes = shapes_of(p);
-    page.tables = find_tables(shapes, lines, p.height);
+    page.tables = find_tables(shapes, lines, p.width, p.height);
     decorate_loose_text(lines, shapes, page.tables);
     // Ruled columns over unruled rows: cut the rows at the text's baselines.
     for (table& t : page.tables) split_unruled_rows(t, lines);

@@ -56,7 +56,7 @@ TEST(TablesFromAlignment, FiguresFlushRightUnderAHeadingOverTwoColumns) {
         {{U"Lakes", 40}, {U"1,010", -200}, {U"4.5", -300}},
         {{U"Isles", 40}, {U"60", -200}, {U"9.75", -300}},
     });
-    std::vector<table> tables = tables_from_alignment(lines, {});
+    std::vector<table> tables = tables_from_alignment(lines, {}, 612);
     ASSERT_EQ(tables.size(), 1u);
     const table& t = tables[0];
     EXPECT_EQ(t.rows(), 11);
@@ -86,7 +86,7 @@ TEST(TablesFromAlignment, WordSpacesThatHappenToAlignPartNoColumns) {
         {{U"A1", 50}, {U"B1", 130}, {U"C1", 205}},
         {{U"A2", 50}, {U"B2", 130}, {U"C2", 205}},
     });
-    std::vector<table> tables = tables_from_alignment(lines, {});
+    std::vector<table> tables = tables_from_alignment(lines, {}, 612);
     ASSERT_EQ(tables.size(), 1u);
     EXPECT_EQ(tables[0].cols(), 3);
 }
@@ -112,8 +112,10 @@ TEST(TablesFromAlignment, AlignedTextThatIsNoTable) {
         const char* what;
         std::vector<std::vector<cell_at>> rows;
     } cases[] = {{"prose", prose}, {"list", list}, {"contents", contents}, {"code", code}, {"pairs", pairs}};
-    for (const auto& c : cases)
-        EXPECT_TRUE(tables_from_alignment(rows_of_cells(c.rows), {}).empty()) << c.what;
+    for (const auto& c : cases) {
+        std::vector<text_line> lines = rows_of_cells(c.rows);
+        EXPECT_TRUE(tables_from_alignment(lines, {}, 612).empty()) << c.what;
+    }
 }
 
 TEST(TablesFromAlignment, DrawnTableWithoutColumnRulesTakesTheTextsColumns) {
@@ -130,7 +132,7 @@ TEST(TablesFromAlignment, DrawnTableWithoutColumnRulesTakesTheTextsColumns) {
     drawn.row_y = {85, 150};
     drawn.cells.push_back({0, 0, 1, 1, drawn.box, {}, 0xFFFFFFFF});
     drawn.borders = {{30, 85, 210, 85, 1, 0}, {30, 150, 210, 150, 1, 0}};
-    std::vector<table> tables = tables_from_alignment(lines, {drawn});
+    std::vector<table> tables = tables_from_alignment(lines, {drawn}, 612);
     ASSERT_EQ(tables.size(), 1u);
     EXPECT_EQ(tables[0].cols(), 2);
     EXPECT_EQ(tables[0].rows(), 4);
@@ -141,7 +143,7 @@ TEST(TablesFromAlignment, DrawnTableWithoutColumnRulesTakesTheTextsColumns) {
     table grid = drawn;
     grid.col_x = {30, 120, 210};
     grid.borders.push_back({120, 85, 120, 150, 1, 0});
-    tables = tables_from_alignment(lines, {grid});
+    tables = tables_from_alignment(lines, {grid}, 612);
     ASSERT_EQ(tables.size(), 1u);
     EXPECT_EQ(tables[0].cols(), 2);
     EXPECT_EQ(tables[0].cells.size(), 1u);
@@ -163,7 +165,7 @@ TEST(TablesFromAlignment, DrawnColumnHoldingFiguresSideBySideIsSplit) {
     grid.cells = {{0, 0, 1, 1, {30, 85, 110, 150}, {}, 0xFFFFFFFF},
                   {0, 1, 1, 1, {110, 85, 230, 150}, {}, 0xFFFFFFFF}};
     grid.borders = {{30, 85, 230, 85, 1, 0}, {30, 150, 230, 150, 1, 0}, {110, 85, 110, 150, 1, 0}};
-    std::vector<table> tables = tables_from_alignment(lines, {grid});
+    std::vector<table> tables = tables_from_alignment(lines, {grid}, 612);
     ASSERT_EQ(tables.size(), 1u);
     const table& t = tables[0];
     EXPECT_EQ(t.cols(), 3);
@@ -196,7 +198,7 @@ TEST(TablesFromAlignment, TableTurnedAQuarterTurnReadsInItsOwnDirection) {
             l.box = turn(l.box);
             for (glyph& g : l.glyphs) g.box = turn(g.box);
         }
-        std::vector<table> tables = tables_from_alignment(lines, {});
+        std::vector<table> tables = tables_from_alignment(lines, {}, 612);
         ASSERT_EQ(tables.size(), 1u) << down;
         const table& t = tables[0];
         EXPECT_EQ(t.rows(), 4);
@@ -208,6 +210,11 @@ TEST(TablesFromAlignment, TableTurnedAQuarterTurnReadsInItsOwnDirection) {
         EXPECT_EQ(region->col, 0);
         EXPECT_EQ(figure->row, 2);
         EXPECT_EQ(figure->col, 1);
+        // The turned text now runs left to right, inside the table.
+        for (const text_line& l : lines) {
+            EXPECT_TRUE(l.horizontal);
+            EXPECT_NE(cell_of(t, lines, l.text()), nullptr) << ascii(l.text());
+        }
     }
 }
 

@@ -123,9 +123,12 @@ std::vector<table> tables_from_hrules(const std::vector<segment>& rules, const s
 // the new tables after them; a drawn table whose rules part no columns
 // takes the columns its text is aligned in, and a drawn column whose text
 // stands in columns of its own is split along them. Text turned a quarter
-// turn is read in its own frame: its rows and columns follow the text's
-// direction, its cell areas lie on the page where the text is.
-std::vector<table> tables_from_alignment(const std::vector<text_line>& lines, std::vector<table> found);
+// turn is read in its own frame: where it holds a table, all text turned
+// that way is set in `lines` as lines running left to right from the top
+// left corner of the turned text (narrowed to `page_width` where it is
+// longer), and the table's rows and columns follow.
+std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vector<table> found,
+                                         float page_width);
 
 // Splits the rows of a ruled table whose body rows are not ruled: a grid
 // row whose text stands on baselines shared by two columns or more is cut
