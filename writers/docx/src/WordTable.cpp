@@ -47,10 +47,10 @@ long CWordTable::ProcessTable(CParagraph* anchor) {
 long CWordTable::WriteEachBorder(CBorder border, short side) {
     char colour[7];
     wml::HexColour(border.m_lineColor, colour);
-    return wml::Element(
-        *m_writer, side,
-        {Attr::Key(wattr::val, wattr::single), Attr::Num(wattr::sz, wml::BorderEighths(border.m_width)),
-         Attr::Num(wattr::space, 0), Attr::Txt(wattr::color, colour, 6)});
+    return wml::Element(*m_writer, side,
+                        {Attr::Key(wattr::val, wattr::single),
+                         Attr::Num(wattr::sz, wml::BorderEighths(border.m_width, border.m_widthHundredths)),
+                         Attr::Num(wattr::space, 0), Attr::Txt(wattr::color, colour, 6)});
 }
 
 // The children of w:tblPr in the schema's order: tblStyle, tblpPr, tblW,

@@ -94,6 +94,27 @@ TEST(WordTableWriter, OneCellTableHasItsRowAndGrid) {
     table.DisposeTable();
 }
 
+TEST(WordTableWriter, BorderWidthsInEighthsOfAPointAtLeastAQuarter) {
+    const struct {
+        int16_t points, hundredths;
+        const char* size;
+    } cases[] = {{0, 0, "2"}, {0, 30, "2"}, {0, 50, "4"}, {1, 0, "8"}, {1, 50, "12"}, {3, 0, "24"}};
+    Document d;
+    CTable table{};
+    for (const auto& c : cases) {
+        Writer w;
+        CWordTable writer;
+        writer.InitializeTable(nullptr, &w.xml, &d.doc, 0, 0, 0, nullptr, &table, nullptr, nullptr);
+        CBorder border;
+        border.m_width = c.points;
+        border.m_widthHundredths = c.hundredths;
+        ASSERT_EQ(writer.WriteEachBorder(border, 9), 0);  // w:top
+        EXPECT_EQ(w.Text(), std::string("<w:top w:val=\"single\" w:sz=\"") + c.size +
+                                "\" w:space=\"0\" w:color=\"000000\"/>")
+            << c.points << "." << c.hundredths;
+    }
+}
+
 TEST(WordTableWriter, RowsMergesSpansBordersAndShading) {
     Document d;
     CTable table;

@@ -94,6 +94,8 @@ unsigned char c_borderinfo::getborder_type() { return get_field<uint8_t>(kTypeOf
 void c_borderinfo::setborder_type(unsigned char v) { set_field<uint8_t>(kTypeOff, v); }
 unsigned char c_borderinfo::getborder_width() { return get_field<uint8_t>(kWidthOff); }
 void c_borderinfo::setborder_width(unsigned char v) { set_field<uint8_t>(kWidthOff, v); }
+unsigned char c_borderinfo::getborder_width_hundredths() { return get_field<uint8_t>(kWidthHundredthsOff); }
+void c_borderinfo::setborder_width_hundredths(unsigned char v) { set_field<uint8_t>(kWidthHundredthsOff, v); }
 short c_borderinfo::getborder_flags() { return get_field<int16_t>(kFlagsOff); }
 void c_borderinfo::setborder_flags(short v) { set_field<int16_t>(kFlagsOff, v); }
 unsigned int c_borderinfo::get_ColorType() { return get_field<uint32_t>(kColorTypeOff); }

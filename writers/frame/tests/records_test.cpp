@@ -219,6 +219,8 @@ TEST_F(Records, TableRecordFieldsSitAtTheirOffsets) {
                 [](c_borderinfo* x) { return (int64_t)x->getborder_type(); }, 6},
                {"width", 27, 1, 2, [](c_borderinfo* x) { x->setborder_width(2); },
                 [](c_borderinfo* x) { return (int64_t)x->getborder_width(); }, 2},
+               {"width hundredths", 28, 1, 25, [](c_borderinfo* x) { x->setborder_width_hundredths(25); },
+                [](c_borderinfo* x) { return (int64_t)x->getborder_width_hundredths(); }, 25},
                {"colour type", 32, 4, 1, [](c_borderinfo* x) { x->set_ColorType(1); },
                 [](c_borderinfo* x) { return (int64_t)x->get_ColorType(); }, 1},
            });

@@ -11,6 +11,8 @@ void CBorder::SetBorderRecord(c_borderinfo* border) {
     m_colorType = border->get_ColorType();
     m_type = border->getborder_type();
     m_width = border->getborder_width();
+    const int16_t hundredths = border->getborder_width_hundredths();
+    m_widthHundredths = hundredths <= 99 ? hundredths : 0;
 }
 
 long CBorderList::SetBorderInformation(c_borderinfo** borders, long count) {
@@ -36,9 +38,10 @@ int CBorderList::CheckEqualBorderAttributes(c_borderinfo* borders, long count) {
         unsigned color = borders->getline_color_in_rgb();
         unsigned char type = borders->getborder_type();
         unsigned char width = borders->getborder_width();
+        unsigned char hundredths = borders->getborder_width_hundredths();
         borders->get_nth_record(static_cast<unsigned>(i + 1));
         if (borders->getline_color_in_rgb() != color || borders->getborder_type() != type ||
-            borders->getborder_width() != width)
+            borders->getborder_width() != width || borders->getborder_width_hundredths() != hundredths)
             return 0;
     }
     return 1;

@@ -23,6 +23,7 @@ struct CellSpec {
 struct BorderSpec {
     short x1, y1, x2, y2;
     unsigned char width;
+    unsigned char hundredths = 0;
 };
 
 // A document holding one table, and the table list built from it.
@@ -42,7 +43,8 @@ class TableFixture : public ::testing::Test {
         b.add_font("Helvetica", 0);
         auto& table = b.add_page().add_paragraph().add_table();
         for (const CellSpec& c : cells) table.add_cell(c.top, c.left, c.bottom, c.right);
-        for (const BorderSpec& x : borders) table.add_border(x.x1, x.y1, x.x2, x.y2, 1, x.width);
+        for (const BorderSpec& x : borders)
+            table.add_border(x.x1, x.y1, x.x2, x.y2, 1, x.width, 0, x.hundredths);
         long err = 0;
         document_ = b.build(&err);
         EXPECT_EQ(err, 0);
@@ -210,6 +212,16 @@ TEST_F(TableFixture, BordersMatchExactly) {
     EXPECT_EQ(lower.bottomBorder.m_width, 0);
     EXPECT_EQ(lower.rightBorder.m_width, 0);
     EXPECT_EQ(Table()->equalBorders, 0);
+}
+
+TEST_F(TableFixture, BorderWidthsKeepTheirHundredths) {
+    ASSERT_EQ(Read({{0, 0, 20, 50}}, {{0, 0, 50, 0, 0, 30}, {0, 20, 50, 20, 1, 50}}), 0);
+    const CCellInformation cell = Info(0);
+    EXPECT_EQ(cell.topBorder.m_width, 0);
+    EXPECT_EQ(cell.topBorder.m_widthHundredths, 30);
+    EXPECT_EQ(cell.bottomBorder.m_width, 1);
+    EXPECT_EQ(cell.bottomBorder.m_widthHundredths, 50);
+    EXPECT_EQ(Table()->equalBorders, 0) << "the widths differ in hundredths";
 }
 
 TEST_F(TableFixture, EqualBordersAndMarginsAndFloatingData) {

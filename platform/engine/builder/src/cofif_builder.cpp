@@ -181,8 +181,8 @@ Cell& Table::add_cell(short top, short left, short bottom, short right) {
 }
 
 Table& Table::add_border(short x1, short y1, short x2, short y2, unsigned char type, unsigned char width,
-                         uint32_t rgb) {
-    borders_.push_back(Border{x1, y1, x2, y2, type, width, rgb});
+                         uint32_t rgb, unsigned char hundredths) {
+    borders_.push_back(Border{x1, y1, x2, y2, type, width, rgb, hundredths});
     return *this;
 }
 
@@ -872,6 +872,7 @@ char** CofifBuilder::build(long* error) {
                 tv::store_le<int16_t>(bp + c_borderinfo::kEndYOff, br.y2);
                 bp[c_borderinfo::kTypeOff] = br.type;
                 bp[c_borderinfo::kWidthOff] = br.width;
+                bp[c_borderinfo::kWidthHundredthsOff] = br.hundredths;
             }
             char** frame_it = a.iterator(c_tableobject::kRecordSize, frame, 1);
             char** cell_it = a.iterator(c_cellinfo::kRecordSize, cells, table.cells().size());

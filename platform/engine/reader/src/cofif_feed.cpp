@@ -589,9 +589,10 @@ class feeder {
             for (const side& sd : sides) {
                 const segment* rule = rule_along(t, sd.horizontal, sd.pos, sd.a, sd.b);
                 if (!rule || !done.insert({sd.x1, sd.y1, sd.x2, sd.y2}).second) continue;
-                unsigned char w =
-                    static_cast<unsigned char>(std::max(1L, std::min(12L, std::lround(rule->width))));
-                tb.add_border(sd.x1, sd.y1, sd.x2, sd.y2, 1, w, rule->rgb);
+                // Whole points and hundredths, so that a hairline stays thin.
+                const long centi = std::max(1L, std::min(1200L, std::lround(rule->width * 100.0)));
+                tb.add_border(sd.x1, sd.y1, sd.x2, sd.y2, 1, static_cast<unsigned char>(centi / 100),
+                              rule->rgb, static_cast<unsigned char>(centi % 100));
             }
         }
     }

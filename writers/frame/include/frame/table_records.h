@@ -135,6 +135,9 @@ class c_borderinfo : public c_iterator_object {
     static constexpr size_t kEndYOff = 24;
     static constexpr size_t kTypeOff = 26;
     static constexpr size_t kWidthOff = 27;
+    // Hundredths of a point beyond the whole points of the width (0 to 99),
+    // in the first of four bytes the record leaves free.
+    static constexpr size_t kWidthHundredthsOff = 28;
     static constexpr size_t kColorTypeOff = 32;
 
     short getborder_stpt_xvalue();
@@ -155,6 +158,8 @@ class c_borderinfo : public c_iterator_object {
     void setborder_type(unsigned char value);
     unsigned char getborder_width();
     void setborder_width(unsigned char value);
+    unsigned char getborder_width_hundredths();
+    void setborder_width_hundredths(unsigned char value);
     short getborder_flags();
     void setborder_flags(short value);
     unsigned int get_ColorType();

@@ -27,8 +27,9 @@ class CBorder {
     int16_t m_endX = 0;
     uint32_t m_lineColor = 0;  // 0x00RRGGBB
     uint32_t m_colorType = 0;
-    uint32_t m_type = 0;  // 0 to 255; 6 no line
-    int16_t m_width = 0;  // 0 to 255
+    uint32_t m_type = 0;            // 0 to 255; 6 no line
+    int16_t m_width = 0;            // 0 to 255
+    int16_t m_widthHundredths = 0;  // 0 to 99, beyond the whole points
 };
 static_assert(std::is_trivially_copyable_v<CBorder>);
 

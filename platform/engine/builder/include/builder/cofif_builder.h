@@ -194,6 +194,7 @@ struct Border {
     unsigned char type = 1;   // line type; 6 none
     unsigned char width = 1;  // points
     uint32_t rgb = 0;
+    unsigned char hundredths = 0;  // of a point, beyond the whole points
 };
 
 class Table {
@@ -201,7 +202,7 @@ class Table {
     // A cell with its rectangle (points, top-left origin).
     Cell& add_cell(short top, short left, short bottom, short right);
     Table& add_border(short x1, short y1, short x2, short y2, unsigned char type = 1, unsigned char width = 1,
-                      uint32_t rgb = 0);
+                      uint32_t rgb = 0, unsigned char hundredths = 0);
     // The four sides of every cell as border lines of the given kind.
     Table& add_cell_borders(unsigned char type = 1, unsigned char width = 1, uint32_t rgb = 0);
     Table& set_floating(bool floating) {
