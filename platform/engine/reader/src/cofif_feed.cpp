@@ -128,7 +128,13 @@ class feeder {
             int base = script == 0 ? 1024 : 0x4000 + (script - 1) * 512;
             int limit = script == 0 ? 0x4000 : base + 512;
             int id = std::min(base + next[script]++, limit - 1);
-            std::string name = enc_.roman(font_family_name(doc_.fonts[i].name));
+            // The family the reader's office program has: the PDF's face
+            // names (NimbusRomNo9L, CMTT10) mean nothing there.
+            font_flags flags;
+            flags.mono = doc_.fonts[i].mono;
+            flags.serif = doc_.fonts[i].serif;
+            std::string name =
+                enc_.roman(office_font_family(doc_.fonts[i].name, flags, system_has_font_family));
             if (name.empty()) name = "Times New Roman";
             b_.add_font(name, short(id));
         }

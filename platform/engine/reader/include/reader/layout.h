@@ -3,6 +3,7 @@
 // small made-up pages.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -152,5 +153,23 @@ void distribute_line(const text_line& line, const table& t, std::vector<std::vec
 // names spaced ("TimesNewRomanPS-BoldMT" gives "Times New Roman"). Bold and
 // italic travel in the run's face, so nothing is lost.
 std::string font_family_name(const std::string& pdf_name);
+
+struct font_flags {
+    bool mono = false, serif = false;
+};
+
+// The family a user's office program has for a PDF font: an office family
+// as it is; a face with an office twin of the same design and widths as
+// that twin (Nimbus Roman, CMR10 and Times as Times New Roman; Helvetica
+// clones as Arial; typewriter faces as Courier New); a family `installed`
+// says the system has as it is; anything else by the words of its name
+// ("Mono", "Sans", "Serif"...) or else its flags as Courier New (fixed
+// pitch), Times New Roman (serif) or Arial.
+std::string office_font_family(const std::string& pdf_name, const font_flags& flags,
+                               const std::function<bool(const std::string&)>& installed);
+
+// Does the system have this font family (fontconfig's best match for the
+// name is that family)? Answers are remembered; thread-safe.
+bool system_has_font_family(const std::string& family);
 
 }  // namespace reader
