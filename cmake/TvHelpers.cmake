@@ -42,6 +42,41 @@ function(tv_integration_test name)
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
+# tv_plugin_module(NAME SOURCES ... LIBS ... OUTPUT_DIRECTORY dir [INCLUDES dirs...])
+# A module as the engine loads writer plug-ins: NAME.so in `dir`, its symbols
+# hidden but for what the sources export, and no undefined symbols.
+function(tv_plugin_module name)
+  cmake_parse_arguments(M "" "OUTPUT_DIRECTORY" "SOURCES;LIBS;INCLUDES" ${ARGN})
+  add_library(${name} MODULE ${M_SOURCES})
+  set_target_properties(${name} PROPERTIES
+    PREFIX "" SUFFIX ".so"
+    LIBRARY_OUTPUT_DIRECTORY ${M_OUTPUT_DIRECTORY}
+    C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_include_directories(${name} PRIVATE ${M_INCLUDES})
+  target_link_libraries(${name} PRIVATE ${M_LIBS})
+  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+endfunction()
+
+# tv_header_check(NAME HEADERS globs... LIBS ... [INCLUDES dirs...])
+# Every header the globs match compiles on its own: an object library with one
+# source per header that includes nothing else.
+function(tv_header_check name)
+  cmake_parse_arguments(H "" "" "HEADERS;LIBS;INCLUDES" ${ARGN})
+  file(GLOB headers CONFIGURE_DEPENDS ${H_HEADERS})
+  set(units)
+  foreach(header IN LISTS headers)
+    get_filename_component(stem ${header} NAME_WE)
+    get_filename_component(folder ${header} DIRECTORY)
+    get_filename_component(folder ${folder} NAME)
+    set(unit ${CMAKE_CURRENT_BINARY_DIR}/${name}/${folder}_${stem}.cpp)
+    file(CONFIGURE OUTPUT ${unit} CONTENT "#include \"${header}\"\n")
+    list(APPEND units ${unit})
+  endforeach()
+  add_library(${name} OBJECT ${units})
+  target_include_directories(${name} PRIVATE ${H_INCLUDES})
+  target_link_libraries(${name} PRIVATE ${H_LIBS})
+endfunction()
+
 # tv_writer_plugin(NAME SOURCES ... LIBS ...
 #                  DISPLAY "Writer name" TYPE "WXBN" CREATOR "MSWD" EXT "docx"
 #                  KIND document|image|reader [RESOURCES dir] [FILTERID XXXX])
@@ -49,19 +84,13 @@ endfunction()
 # and, when a resources folder is given, its resource file NAME.rsrc.
 function(tv_writer_plugin name)
   cmake_parse_arguments(P "" "DISPLAY;TYPE;CREATOR;EXT;KIND;RESOURCES;FILTERID" "SOURCES;LIBS" ${ARGN})
-  add_library(${name} MODULE ${P_SOURCES})
-  set_target_properties(${name} PROPERTIES
-    PREFIX "" SUFFIX ".so"
-    LIBRARY_OUTPUT_DIRECTORY ${TV_FILTERS_DIR}
-    C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-  target_link_libraries(${name} PRIVATE ${P_LIBS})
-  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  tv_plugin_module(${name} SOURCES ${P_SOURCES} LIBS ${P_LIBS} OUTPUT_DIRECTORY ${TV_FILTERS_DIR})
   set(desc "name=${P_DISPLAY}\ntype=${P_TYPE}\ncreator=${P_CREATOR}\nextension=${P_EXT}\nkind=${P_KIND}\nlibrary=${name}.so\n")
   if(P_FILTERID)
     string(APPEND desc "filterid=${P_FILTERID}\n")
   endif()
   file(WRITE ${TV_FILTERS_DIR}/${name}.desc "${desc}")
-  if(P_RESOURCES AND COMMAND tv_compile_resources)
+  if(P_RESOURCES)
     tv_compile_resources(${name} ${P_RESOURCES} ${TV_FILTERS_DIR}/${name}.rsrc)
   endif()
 endfunction()

@@ -7,11 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "reader/reader.h"
-#if defined(TV_READER_HAS_ENGINE)
 #include "builder/cofif_builder.h"
 #include "reader/cofif_feed.h"
-#endif
+#include "reader/reader.h"
 
 int main(int argc, char** argv) {
     bool cofif = false;
@@ -36,14 +34,12 @@ int main(int argc, char** argv) {
             reader::document_model doc;
             rc = reader::read_document(argv[i], req, doc);
             pages = int(doc.pages.size());
-#if defined(TV_READER_HAS_ENGINE)
             if (rc == 0 && cofif) {
                 reader::feed_options feed;
                 feed.pictures = false;
                 char** built = nullptr;
                 if (reader::build_cofif(doc, feed, &built) == 0) cofif_dispose_document(built);
             }
-#endif
         }
         double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / repeat;
         if (rc != 0) {

@@ -14,14 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "builder/cofif_builder.h"
 #include "engine/errors.h"
 #include "engine/records.h"
 #include "mac/mac.h"
 #include "paths.h"
 #include "plugin/filter_list.h"
-#if defined(TV_ENGINE_BUILDER)
-#include "builder/cofif_builder.h"
-#endif
 
 namespace {
 
@@ -411,12 +409,8 @@ int dump(const options_t& o, const engine_list& readers, const engine_list& docs
     read.reader_id = rd.id;
     long r = g_entry(nuvik_sel::kRead, &read, readers.ref);
     if (r) return fail(r, o.input);
-#if defined(TV_ENGINE_BUILDER)
     std::string text = cofif_dump_document(static_cast<char**>(read.document));
     std::fwrite(text.data(), 1, text.size(), stdout);
-#else
-    std::fprintf(stderr, "tessivarox: no document dump in this build\n");
-#endif
     void* d[2] = {nullptr, read.document};
     g_entry(nuvik_sel::kDispose, d, docs.ref);
     return 0;

@@ -16,14 +16,12 @@
 #include <thread>
 #include <vector>
 
+#include "builder/cofif_builder.h"
 #include "engine/errors.h"
 #include "engine/records.h"
 #include "mac/mac.h"
 #include "test_writer_modes.h"
-#if defined(TV_HAVE_BUILDER)
-#include "builder/cofif_builder.h"
 #include "testkit/testkit.h"
-#endif
 
 namespace {
 
@@ -148,14 +146,10 @@ long count_stages(unsigned long stage, unsigned long, void* ref) {
 long cancel_on_page(unsigned long stage, unsigned long, void*) { return stage == nuvik_stage::kPageWritten; }
 
 char** make_document() {
-#if defined(TV_HAVE_BUILDER)
     cofif_build::CofifBuilder b;
     int font = b.add_font("Times", 20);
     b.add_page().add_paragraph().add_run("Hello engine", font, 12);
     return b.build();
-#else
-    return NewHandleClear(248);
-#endif
 }
 
 long cancel_at_start(unsigned long stage, unsigned long, void*) { return stage == nuvik_stage::kWriteStart; }
@@ -227,9 +221,7 @@ TEST(Bundle, WriteRunsTheWriterWithEveryService) {
         for (const char* family :
              {"memory 0", "resources 0", "encoders 0", "deflate 0", "package 0", "pictures 0", "page 0"})
             EXPECT_NE(out.find(family), std::string::npos) << family << " in\n" << out;
-#if defined(TV_HAVE_BUILDER)
         EXPECT_NE(out.find("text Hello engine"), std::string::npos) << out;
-#endif
         std::vector<unsigned long> expected = {nuvik_stage::kWriteStart, nuvik_stage::kPageWritten,
                                                nuvik_stage::kWriteDone};
         EXPECT_EQ(stages, expected);
@@ -267,9 +259,6 @@ TEST(Bundle, DestinationReplacedOnlyBySuccessfulWrites) {
         f.rec.progress = reinterpret_cast<void*>(c.progress);
         EXPECT_EQ(g_entry(nuvik_sel::kWrite, &f.rec, f.writers.ref), c.code) << c.what;
         std::string out = f.output();
-#if !defined(TV_HAVE_BUILDER)
-        if (c.mode == test_writer_mode::kNormal && c.code == 0) c.starts = "memory";
-#endif
         EXPECT_EQ(out.compare(0, std::strlen(c.starts), c.starts), 0) << c.what << ":\n" << out;
         if (c.code != 0) {
             EXPECT_EQ(out, kOldBytes) << c.what;
@@ -454,12 +443,8 @@ TEST(Bundle, TypefaceDatabaseLifecycle) {
     EXPECT_EQ(tvmac_live_block_count(), live);
 }
 
-TEST(Bundle, ReadWithoutReaderOrBadRecord) {
+TEST(Bundle, ReadRefusesAMissingRecord) {
     EXPECT_EQ(g_entry(nuvik_sel::kRead, nullptr, nullptr), engine_err::kParam);
-#if !defined(TV_ENGINE_READER)
-    nuvik_iorec_block rec{};
-    EXPECT_EQ(g_entry(nuvik_sel::kRead, &rec, nullptr), engine_err::kNoReader);
-#endif
 }
 
 }  // namespace

@@ -142,7 +142,6 @@ TEST_F(CliTest, ConvertsADocumentOrReportsTheMissingReader) {
                           "trailer<</Root 1 0 R>>\n%%EOF\n";
     std::string out = g_root + "/out/one.tst";
     run_result r = run("'" + pdf + "' '" + out + "'");
-#if defined(TV_ENGINE_READER)
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(contents(out).find("page 0"), std::string::npos) << contents(out);
     // A second conversion replaces the output it finds.
@@ -156,12 +155,6 @@ TEST_F(CliTest, ConvertsADocumentOrReportsTheMissingReader) {
     run_result d = run("'" + pdf + "' --dump");
     EXPECT_EQ(d.status, 0) << d.output;
     EXPECT_NE(d.output.find("pages 1"), std::string::npos) << d.output;
-#else
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.output.find("no reader for this document"), std::string::npos) << r.output;
-    EXPECT_FALSE(exists(out));
-    EXPECT_EQ(files_in(g_root + "/out"), 0);
-#endif
 }
 
 std::string arg(const std::string& path) { return "'" + path + "'"; }
@@ -214,19 +207,16 @@ TEST_F(CliTest, OutputFaultsAreFoundBeforeReadingAndNameTheOutput) {
               std::string::npos)
         << r.output;
     EXPECT_EQ(contents(locked), "old bytes");
-#if defined(TV_ENGINE_READER)
     std::string pdf = g_root + "/locked-source.pdf";
     std::ofstream(pdf) << hostile::claimed_pages("1");
     r = run(arg(pdf) + " " + arg(locked) + " --force");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(contents(locked).find("page 0"), std::string::npos);
     unlink(pdf.c_str());
-#endif
     unlink(locked.c_str());
     EXPECT_EQ(files_in(g_root + "/out"), 0);
 }
 
-#if defined(TV_ENGINE_READER)
 // Starts the driver without waiting for it.
 pid_t start(const std::vector<std::string>& args) {
     std::string program = (testkit::bin_dir() / "tessivarox-cli").string();
@@ -256,6 +246,5 @@ TEST_F(CliTest, ARunKilledWhileReadingLeavesNoOutput) {
     EXPECT_EQ(files_in(g_root + "/out"), 0);
     unlink(pdf.c_str());
 }
-#endif
 
 }  // namespace

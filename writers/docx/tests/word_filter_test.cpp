@@ -59,10 +59,8 @@ class WordFilterTest : public ::testing::Test {
         filter_.callback = Callback;
         filter_.output_ref = &outputRef_;
         filter_.options = options_;
-#ifdef TVDOCX_TEST_RESOURCES
         static const long resources = tvmac_OpenResFilePath(TVDOCX_TEST_RESOURCES, fsRdPerm);
         filter_.res_file = static_cast<int32_t>(resources);
-#endif
         c_cofifdata data;
         std::memcpy(static_cast<void*>(&data), *cofif, sizeof data);
         data.set_data(&filter_);

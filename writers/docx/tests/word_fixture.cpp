@@ -32,12 +32,8 @@ long HostCallback(long selector, void* a, void* b) {
 CWrapper Wrapper() { return CWrapper(HostCallback); }
 
 long ResourceFile() {
-#ifdef TVDOCX_TEST_RESOURCES
     static long file = tvmac_OpenResFilePath(TVDOCX_TEST_RESOURCES, fsRdPerm);
     return file;
-#else
-    return -1;
-#endif
 }
 
 std::string RefPath(const FSRef& ref) {
