@@ -589,16 +589,28 @@ bool split_drawn_columns(table& t, const std::vector<text_line>& lines) {
     }
     first[ncols] = col_x.size() - 1;
     if (!any || col_x.size() > k_max_cols + 1) return false;
+    // A new boundary that a word of a cell crosses does not cut that cell
+    // (a heading over the figures).
+    auto crossed = [&](const table_cell& c, float x) {
+        for (const row& r : rows)
+            for (const word& w : r.words)
+                if (centre_inside(w.box, c.box) && w.box.x0 < x - 1 && w.box.x1 > x + 1) return true;
+        return false;
+    };
     std::vector<table_cell> cells;
     for (const table_cell& c : t.cells) {
         size_t a = first[size_t(c.col)], b = first[size_t(c.col + c.col_span)];
         if (c.col_span == 1)
-            for (size_t k = a; k < b; k++) {
+            for (size_t k = a; k < b;) {
+                size_t end = k + 1;
+                while (end < b && crossed(c, col_x[end])) end++;
                 table_cell n = c;
                 n.col = int(k);
+                n.col_span = int(end - k);
                 n.box.x0 = col_x[k];
-                n.box.x1 = col_x[k + 1];
+                n.box.x1 = col_x[end];
                 cells.push_back(std::move(n));
+                k = end;
             }
         else {
             table_cell n = c;
