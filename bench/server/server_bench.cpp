@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,6 +64,23 @@ std::vector<std::string> corpus_pdfs() {
     }
     std::sort(out.begin(), out.end());
     return out;
+}
+
+// User and system CPU seconds a process has used so far.
+double cpu_seconds_of(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos) return 0;
+    // Fields after the command: state is field 3; utime and stime are 14 and 15.
+    std::vector<std::string> fields;
+    for (size_t at = close + 2; at < stat.size();) {
+        size_t end = std::min(stat.find(' ', at), stat.size());
+        fields.push_back(stat.substr(at, end - at));
+        at = end + 1;
+    }
+    if (fields.size() < 13) return 0;
+    return (std::atof(fields[11].c_str()) + std::atof(fields[12].c_str())) / double(sysconf(_SC_CLK_TCK));
 }
 
 }  // namespace
@@ -167,6 +185,7 @@ int main(int argc, char** argv) {
     for (auto& t : pool) t.join();
     double server_s = std::chrono::duration<double>(clock_type::now() - t0).count();
     long server_peak = status_kb_of(server, "VmHWM:");
+    double server_cpu = cpu_seconds_of(server);
     // What the server keeps once it is idle again.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     long server_after = status_kb_of(server, "VmRSS:");
@@ -205,6 +224,10 @@ int main(int argc, char** argv) {
         std::printf("%-28s %8d %8d %10.2f %12.2f %14.1f\n", "tessivarox-cli one by one", cli_ok, cli_failed,
                     cli_s, total / cli_s, cli_peak / 1024.0);
     std::printf("server resident when idle again: %.1f MB\n", server_after / 1024.0);
+    // On a shared machine the wall-clock rate depends on the others' load;
+    // CPU time per conversion and the cores kept busy on average do less.
+    std::printf("server CPU: %.2f s, %.3f s per conversion, %.2f cores busy on average\n", server_cpu,
+                server_cpu / std::max(1, total), server_cpu / server_s);
 
     tvserver::unbind_engine(engine);
     std::system(("rm -rf '" + work + "'").c_str());
