@@ -52,18 +52,19 @@ TEST_F(HostTest, HandlesAndPointerBlocks) {
     EXPECT_EQ(cb(125, &h, nullptr), 0);
 
     char* p = nullptr;
-    size = 16;
+    size = 10;
     ASSERT_EQ(cb(121, &p, &size), 0);
-    // A pointer block grows only in place: callers hold its address by value.
+    // A pointer block grows only in place (within its size rounded up to 16
+    // bytes): callers hold its address by value.
     char* const where = p;
-    size = 20;
+    size = 16;
     EXPECT_EQ(cb(123, &p, &size), 0);
     EXPECT_EQ(p, where);
     size = 1 << 20;
     EXPECT_EQ(cb(123, &p, &size), engine_err::kNoMemory);
     EXPECT_EQ(p, where);
     EXPECT_EQ(cb(134, &p, &got), 0);
-    EXPECT_EQ(got, 20);
+    EXPECT_EQ(got, 16);
     EXPECT_EQ(cb(126, p, nullptr), 0);
 
     // Blocks once freed, or never made, answer 8192 on every selector.

@@ -260,11 +260,13 @@ bool change_flags(Slot* s, uint32_t set, uint32_t clear) {
 // ---- pointer blocks -------------------------------------------------------
 
 struct PtrHeader {
-    uint64_t magic;
+    int64_t room;  // bytes the block can hold in place: its size rounded up to 16
     int64_t size;
 };
 static_assert(sizeof(PtrHeader) == 16);  // keeps the caller's bytes 16-byte aligned
-constexpr uint64_t kPtrMagic = 0x6B6F6C4272745074ULL;
+// Room of a pointer block: what it may grow to without moving, the same
+// whatever the allocator (a sanitizer's gives no slack).
+Size room_for(Size size) { return size <= 0 ? 16 : (size + 15) & ~Size(15); }
 
 PtrHeader* header_of(Ptr p) { return reinterpret_cast<PtrHeader*>(p) - 1; }
 
@@ -549,9 +551,10 @@ OSErr HandAndHand(Handle hand1, Handle hand2) {
 Ptr NewPtr(Size size) {
     if (size < 0) return set_error(memSCErr), nullptr;
     if (size > kMaxBlockSize) return set_error(memFullErr), nullptr;
-    auto* header = static_cast<PtrHeader*>(calloc(1, sizeof(PtrHeader) + size_t(size)));
+    const Size room = room_for(size);
+    auto* header = static_cast<PtrHeader*>(calloc(1, sizeof(PtrHeader) + size_t(room)));
     if (!header) return set_error(memFullErr), nullptr;
-    header->magic = kPtrMagic;
+    header->room = room;
     header->size = size;
     Ptr p = reinterpret_cast<Ptr>(header + 1);
     {
@@ -579,7 +582,6 @@ void DisposePtr(Ptr p) {
             return;
         }
     }
-    header_of(p)->magic = 0;
     free(header_of(p));
     my_stripe().pointers.fetch_sub(1, std::memory_order_relaxed);
     set_error(noErr);
@@ -595,8 +597,7 @@ void SetPtrSize(Ptr p, Size newSize) {
         return;
     }
     PtrHeader* header = header_of(p);
-    Size room = usable(reinterpret_cast<char*>(header)) - Size(sizeof(PtrHeader));
-    if (newSize > room) {  // a pointer block never moves
+    if (newSize > header->room) {  // a pointer block never moves
         set_error(memFullErr);
         return;
     }

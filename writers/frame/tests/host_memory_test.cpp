@@ -107,7 +107,7 @@ TEST_F(HostMemory, PointerBlocks) {
     cofif_ourgetpointersize(testkit::host::callback, p, &size);
     EXPECT_EQ(size, 12);
     char* const where = p;
-    long bigger = 20;
+    long bigger = 16;  // within the block's room
     EXPECT_EQ(cofif_oursetpointersize(testkit::host::callback, &p, &bigger), 0);
     long far_bigger = 1 << 20;  // no room in place: refused, the block stays
     EXPECT_NE(cofif_oursetpointersize(testkit::host::callback, &p, &far_bigger), 0);

@@ -16,9 +16,9 @@
 // - A disposed handle stays invalid: master-pointer addresses are not handed
 //   out again until some billions of handles later, so a stale handle never
 //   passes for a new one that happens to sit at the same address.
-// - A pointer block never moves: `SetPtrSize` grows in place or fails with
-//   memFullErr. `tvmac_ResizePtrMoving` is the moving variant for callers
-//   that take the new address back (test hosts only).
+// - A pointer block never moves: `SetPtrSize` grows in place, within its
+//   first size rounded up to 16 bytes, or fails with memFullErr. `tvmac_ResizePtrMoving` is the moving
+//   variant for callers that take the new address back (test hosts only).
 // - Calls that fail set the value `MemError` returns (per thread); a call on
 //   an invalid block fails with nilHandleErr (handles) or paramErr
 //   (pointers) and changes nothing.
