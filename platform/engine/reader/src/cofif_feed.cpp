@@ -27,6 +27,16 @@ using namespace cofif_build;
 // The writers set headers and footers this far from the page's edge,
 // points.
 constexpr float kHeadDistance = 36;
+
+// A line ending this close to its column's right edge ends flush there,
+// points.
+constexpr float kFlushTolerance = 2;
+
+// Tab stops as the records hold them (below the position): alignment kind
+// in bits 0 to 3 (6 left, 8 right), leader kind in bits 4 to 7 (2 dots).
+constexpr int32_t kLeftTab = 6;
+constexpr int32_t kRightTab = 8;
+constexpr int32_t kRightDotTab = 8 | (2 << 4);
 using feed::clamp_short;
 using feed::fourcc;
 using feed::parse_date;
@@ -279,7 +289,7 @@ class feeder {
                 if (i > start && due()) break;
                 if (i > start && !same(style_of(glyphs[i]), st) && glyphs[i].c != U' ') break;
                 char32_t c = glyphs[i].c;
-                if (c < 0x20 || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) continue;
+                if ((c < 0x20 && c != U'\t') || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) continue;
                 std::string b = enc_.bytes(script, c);
                 if (!b.empty()) {
                     flush_other();
@@ -292,6 +302,33 @@ class feeder {
             flush_roman();
             flush_other();
         }
+    }
+
+    // Tab stops where the pieces of a row that follow a tab begin (left),
+    // or at a contents line's end (right, with leader dots), from the edge
+    // `origin` (page x), as the records hold them: whole points in the high
+    // half, the kinds in the low bits.
+    static std::vector<int32_t> tab_stops(const paragraph& p, float origin) {
+        std::vector<int32_t> stops;
+        for (const text_line& l : p.lines)
+            for (size_t i = 0; i + 1 < l.glyphs.size(); i++) {
+                if (l.glyphs[i].c != U'\t') continue;
+                // Leader dots run to a number set flush right at the line's
+                // end; the last piece of a line that ends at the column's
+                // edge is set flush right there too (a wider output font
+                // must not push it onto a line of its own).
+                bool leader = l.glyphs[i].leader != 0;
+                bool last = std::none_of(l.glyphs.begin() + long(i) + 1, l.glyphs.end(),
+                                         [](const glyph& g) { return g.c == U'\t'; });
+                bool flush = last && l.box.x1 >= p.column.x1 - kFlushTolerance;
+                long pos = std::lround((leader || flush ? l.box.x1 : l.glyphs[i + 1].box.x0) - origin);
+                if (pos <= 0 || pos > 32000) continue;
+                int32_t kind = leader ? kRightDotTab : flush ? kRightTab : kLeftTab;
+                stops.push_back(int32_t((uint32_t(pos) << 16) | uint32_t(kind)));
+            }
+        std::sort(stops.begin(), stops.end());
+        stops.erase(std::unique(stops.begin(), stops.end()), stops.end());
+        return stops;
     }
 
     ParagraphStyle para_style(const paragraph& p, bool in_cell, const placement* at) {
@@ -323,6 +360,7 @@ class feeder {
             ps.right = std::max(0.0f, (width_ - margin_right_) - (p.column.x1 - p.right_indent));
             if (p.alignment == align::left) ps.right = std::max(0.0f, (width_ - margin_right_) - p.column.x1);
         }
+        ps.tabs = tab_stops(p, in_cell || p.in_column ? p.column.x0 : margin_left_);
         // The writers take the first line's position from the same edge as
         // the left indent, not relative to it.
         ps.indent = std::max(0.0, ps.left + p.first_indent);

@@ -57,6 +57,8 @@ constexpr float kShortLine = 0.15f;         // share of the column a line ends s
 constexpr float kWideColumnEm = 20.0f;      // em, a column narrower than this has no short lines
 constexpr float kIndentEm = 0.8f;           // em, an indented first line
 constexpr float kSameIndent = 1.0f;         // points, two lines start at one edge
+constexpr float kTabGapEm = 1.0f;           // em between pieces of a row: a tab, not a space
+constexpr size_t kLeaderDots = 3;           // leader dots before a contents line's number
 
 // Running heads: the top or bottom share of the page, and how far a
 // head's place may drift from page to page (points).
@@ -554,8 +556,11 @@ std::vector<text_line> join_rows(const std::vector<text_line>& lines) {
             float overlap = std::min(last.box.y1, l.box.y1) - std::max(last.box.y0, l.box.y0);
             float h = std::max(0.1f, std::min(l.box.height(), last.box.height()));
             if (overlap > kRowOverlap * h && l.box.x0 >= last.box.x1 - 1) {
+                // Pieces set apart on their row keep their places: a tab
+                // to where the next one starts.
+                float em = std::max(kMinLineSize, std::max(l.size(), last.size()));
                 glyph sp;
-                sp.c = U' ';
+                sp.c = l.box.x0 - last.box.x1 >= kTabGapEm * em ? U'\t' : U' ';
                 sp.size = last.glyphs.empty() ? l.size() : last.glyphs.back().size;
                 sp.font = last.glyphs.empty() ? 0 : last.glyphs.back().font;
                 sp.box = {last.box.x1, l.box.y0, l.box.x0, l.box.y1};
@@ -571,6 +576,57 @@ std::vector<text_line> join_rows(const std::vector<text_line>& lines) {
 }
 
 bool near(float a, float b, float tol) { return std::fabs(a - b) <= tol; }
+
+bool has_tab(const text_line& l) {
+    return std::any_of(l.glyphs.begin(), l.glyphs.end(), [](const glyph& g) { return g.c == U'\t'; });
+}
+
+// A contents line: it ends in a number after a run of leader dots.
+bool leader_line(const text_line& l) {
+    size_t i = l.glyphs.size();
+    while (i > 0 && l.glyphs[i - 1].c == U' ') i--;
+    size_t digits = 0;
+    while (i > 0 && ((l.glyphs[i - 1].c >= U'0' && l.glyphs[i - 1].c <= U'9') || l.glyphs[i - 1].c == U'i' ||
+                     l.glyphs[i - 1].c == U'v' || l.glyphs[i - 1].c == U'x')) {
+        i--;
+        digits++;
+    }
+    if (!digits) return false;
+    size_t dots = 0;
+    while (i > 0 && (l.glyphs[i - 1].c == U'.' || l.glyphs[i - 1].c == U' ' || l.glyphs[i - 1].c == U'\t' ||
+                     l.glyphs[i - 1].c == 0x2026)) {
+        dots += l.glyphs[i - 1].c == U'.' ? 1 : l.glyphs[i - 1].c == 0x2026 ? 3 : 0;
+        i--;
+    }
+    return dots >= kLeaderDots;
+}
+
+// A contents line's leader dots (with the spaces and tabs among them) as
+// one tab that stands for them, so the number stays at the line's end
+// whatever the output's font.
+void collapse_leader(text_line& l) {
+    size_t end = l.glyphs.size();
+    while (end > 0 && l.glyphs[end - 1].c == U' ') end--;
+    size_t number = end;
+    while (number > 0 && l.glyphs[number - 1].c != U'.' && l.glyphs[number - 1].c != U' ' &&
+           l.glyphs[number - 1].c != U'\t' && l.glyphs[number - 1].c != 0x2026)
+        number--;
+    size_t from = number;
+    while (from > 0 && (l.glyphs[from - 1].c == U'.' || l.glyphs[from - 1].c == U' ' ||
+                        l.glyphs[from - 1].c == U'\t' || l.glyphs[from - 1].c == 0x2026))
+        from--;
+    if (from == 0 || number == from) return;
+    glyph tab = l.glyphs[from];
+    tab.c = U'\t';
+    tab.leader = 1;
+    tab.box.x1 = l.glyphs[number - 1].box.x1;
+    l.glyphs.erase(l.glyphs.begin() + long(from), l.glyphs.begin() + long(number));
+    l.glyphs.insert(l.glyphs.begin() + long(from), tab);
+}
+
+// A line that stands alone: set in pieces apart on its row (a form's
+// labels, a row of figures) or a contents line.
+bool stands_alone(const text_line& l) { return has_tab(l) || leader_line(l); }
 
 void finish(paragraph& p, const rect& col) {
     if (p.lines.empty()) return;
@@ -601,7 +657,11 @@ void finish(paragraph& p, const rect& col) {
     // Lines after the first that all start on the column's edge make a
     // left-bound paragraph, however its lines happen to end.
     bool left_bound = n > 1 && lefts && near(others_x0, col.x0, tol);
-    if (centres && indented && !left_bound)
+    // A row in pieces is placed by its tab stops from the left.
+    bool tabbed = std::any_of(p.lines.begin(), p.lines.end(), has_tab);
+    if (tabbed)
+        p.alignment = align::left;
+    else if (centres && indented && !left_bound)
         p.alignment = align::centre;
     else if (all_right && indented && !left_bound)
         p.alignment = align::right;
@@ -638,6 +698,8 @@ float bullet_text_x(const text_line& l) {
 
 std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const rect& col) {
     std::vector<text_line> lines = join_rows(in);
+    for (text_line& l : lines)
+        if (leader_line(l)) collapse_leader(l);
     std::vector<paragraph> out;
     // The usual baseline step of the run, to tell a paragraph gap.
     std::vector<float> steps;
@@ -667,6 +729,8 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
             float item_x = bullet_text_x(cur.lines[0]);
             if (!l.horizontal || !prev.horizontal)
                 start = true;
+            else if (stands_alone(l) || stands_alone(prev))
+                start = true;  // rows in pieces and contents lines are paragraphs of their own
             else if (bullet_text_x(l) >= 0)
                 start = true;  // the next item of a list
             else if (item_x >= 0 && near(l.box.x0, item_x, kItemTextTolerance) && d > 0 && d <= gap &&

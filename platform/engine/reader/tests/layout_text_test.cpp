@@ -463,3 +463,30 @@ TEST(ExtractRunningHeads, RepeatUnchanged) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pieces of one row set apart (a form's label and its field) are joined by
+// a tab and make a paragraph of their own, left-aligned; a contents line's
+// leader dots become one leader tab before its number, and the line stands
+// alone too.
+TEST(BuildParagraphs, RowsInPiecesAndContentsLinesStandAlone) {
+    rect col = {100, 90, 320, 300};
+    std::vector<text_line> lines = {
+        make_line(U"Name:", 100, 100),
+        make_line(U"Date:", 250, 100),
+        make_line(U"Introduction . . . . . . . 3", 100, 112),
+        make_line(U"Body text that runs on to the column's edge", 100, 124),
+        make_line(U"over two lines", 100, 136),
+    };
+    std::vector<paragraph> ps = build_paragraphs(lines, col);
+    ASSERT_EQ(ps.size(), 3u);
+    EXPECT_EQ(ascii(joined_glyphs(ps[0])), "Name:\tDate:");
+    EXPECT_EQ(ps[0].alignment, align::left);
+    std::vector<glyph> contents = joined_glyphs(ps[1]);
+    EXPECT_EQ(ascii(contents), "Introduction\t3");
+    EXPECT_EQ(contents[12].leader, 1);
+    EXPECT_EQ(ascii(joined_glyphs(ps[2])), "Body text that runs on to the column's edge over two lines");
+}
+
+}  // namespace

@@ -28,6 +28,7 @@ struct glyph {
     uint32_t rgb = 0;        // 0xRRGGBB
     int8_t shift = 0;        // +1 raised (superscript), -1 lowered (subscript)
     uint8_t decoration = 0;  // 1 underlined, 2 struck through
+    uint8_t leader = 0;      // a tab that stands for leader dots up to a right-aligned number
 };
 
 // One visual line (or a piece of one, where a wide gap splits it).
