@@ -702,6 +702,33 @@ TEST(WordTextBody, HeaderPicturesAreKeptWithTheirOwnRelationships) {
     EXPECT_EQ(b.package.Read("word/_rels/document.xml.rels").find("media/"), std::string::npos);
 }
 
+TEST(WordTextBody, APartThatCannotBeRegisteredLeavesNoForkOpen) {
+    // The relationships part cannot be written: the note and comment parts
+    // fail after their files were made.
+    for (bool comment : {false, true}) {
+        Document d;
+        CPage* page =
+            d.AddPage({docx_text_test::Plain(std::string("x\x0E"
+                                                         "1\r"))});
+        d.AddNote(1, 0, {docx_text_test::Plain("note\r")});
+        if (comment) {
+            CAnnotation a;
+            a.InitializeAnnotation(d.doc.m_wrapper);
+            a.m_anchor = 0;
+            a.m_kind = 1;
+            BuildText(a.m_text, {docx_text_test::Plain("remark\r")});
+            ASSERT_EQ(page->m_annotations.AddAnnotationToList(&a), 0);
+        }
+        Body b(d);
+        const long forks = tvmac_open_fork_count();
+        b.section.Initialize(&b.w.xml, &d.doc, &b.package.files, b.package.contentTypes.fork, -1,
+                             &b.package.counter, &b.package.common);
+        EXPECT_NE(b.Page(0), 0) << comment;
+        EXPECT_EQ(b.section.CloseFiles(), 0) << comment;
+        EXPECT_EQ(tvmac_open_fork_count(), forks) << comment;
+    }
+}
+
 TEST(WordTextBody, ExternalLinkTargets) {
     Document d;
     CPage* page = d.AddPage({docx_text_test::Plain("site\r")});
