@@ -20,13 +20,15 @@ function(tv_unit_test name)
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# tv_integration_test(NAME SOURCES ... LIBS ... [DEPENDS targets...])
+# tv_integration_test(NAME SOURCES ... LIBS ... [DEPENDS targets...] [SANITIZED])
 # Integration tests need the whole install layout; in the sanitizer
 # configuration the target still exists (so that callers may set its
-# properties) but is neither built nor registered.
+# properties) but is neither built nor registered. SANITIZED marks a corpus
+# test that needs no more than the libraries it links: the sanitizer build
+# builds and runs it too.
 function(tv_integration_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
-  if(TV_UNIT_ONLY)
+  cmake_parse_arguments(T "SANITIZED" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  if(TV_UNIT_ONLY AND NOT T_SANITIZED)
     add_executable(${name} EXCLUDE_FROM_ALL ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} tvtestkit GTest::gtest GTest::gtest_main Threads::Threads)
     return()
@@ -34,7 +36,7 @@ function(tv_integration_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} tvtestkit GTest::gtest GTest::gtest_main Threads::Threads)
   tv_test_paths(${name})
-  if(T_DEPENDS)
+  if(T_DEPENDS AND NOT TV_UNIT_ONLY)
     add_dependencies(${name} ${T_DEPENDS})
   endif()
   gtest_discover_tests(${name}

@@ -18,6 +18,7 @@
 #include "engine/errors.h"
 #include "engine/records.h"
 #include "mac/mac.h"
+#include "mac/utf8.h"
 #include "paths.h"
 #include "plugin/filter_list.h"
 
@@ -285,22 +286,7 @@ void rework_for_write(conversion_options* o, uint32_t k0) {
 std::vector<uint16_t> utf16_of(const std::string& s) {
     std::vector<uint16_t> out;
     for (size_t i = 0; i < s.size();) {
-        unsigned char c = s[i];
-        uint32_t cp = c;
-        size_t n = 1;
-        if (c >= 0xF0 && i + 3 < s.size() + 0) {
-            cp = c & 7;
-            n = 4;
-        } else if (c >= 0xE0) {
-            cp = c & 15;
-            n = 3;
-        } else if (c >= 0xC0) {
-            cp = c & 31;
-            n = 2;
-        }
-        if (i + n > s.size()) break;
-        for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
-        i += n;
+        char32_t cp = tv::next_utf8(s, i);
         if (cp >= 0x10000) {
             cp -= 0x10000;
             out.push_back(uint16_t(0xD800 + (cp >> 10)));

@@ -90,22 +90,11 @@ void leaf_unicode(const std::string& leaf, HFSUniStr255* out) {
     const auto* s = reinterpret_cast<const unsigned char*>(leaf.data());
     size_t i = 0, len = leaf.size();
     while (i < len && n < 255) {
-        uint32_t c = s[i];
-        size_t extra = c >= 0xF0 && c < 0xF8 ? 3 : c >= 0xE0 && c < 0xF0 ? 2 : c >= 0xC0 && c < 0xE0 ? 1 : 0;
-        bool ok = extra > 0 && i + extra < len;
-        uint32_t v = c & (0x3Fu >> extra);
-        for (size_t k = 1; ok && k <= extra; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80)
-                ok = false;
-            else
-                v = (v << 6) | (s[i + k] & 0x3F);
-        }
-        if (ok) {
-            c = v;
-            i += extra + 1;
-        } else {
-            ++i;  // ASCII, or a byte that is not UTF-8: taken as Latin-1
-        }
+        char32_t c = s[i];
+        if (const size_t n = tv::utf8_sequence(s, len, i, &c))
+            i += n;
+        else
+            ++i;  // a byte that is not UTF-8: taken as Latin-1
         if (c == ':') c = '/';
         if (c >= 0x10000) {
             if (n + 2 > 255) break;

@@ -20,6 +20,7 @@
 namespace {
 
 #include "encoding_tables.inc"
+#include "mac/utf8.h"
 
 enum class Kind { Table, Iconv, Utf16, Utf8, Utf32 };
 
@@ -266,28 +267,11 @@ class Side {
                 return Step::Ok;
             }
             case Kind::Utf8: {
-                uint32_t c = in[0];
-                size_t extra;
-                uint32_t min;
-                if (c < 0x80)
-                    extra = 0, min = 0;
-                else if (c >= 0xC2 && c <= 0xDF)
-                    extra = 1, min = 0x80;
-                else if (c >= 0xE0 && c <= 0xEF)
-                    extra = 2, min = 0x800;
-                else if (c >= 0xF0 && c <= 0xF4)
-                    extra = 3, min = 0x10000;
-                else
-                    return Step::Malformed;
-                uint32_t v = c & (0x7Fu >> extra);
-                for (size_t k = 1; k <= extra; ++k) {
-                    if (k >= len) return Step::Partial;
-                    if ((in[k] & 0xC0) != 0x80) return Step::Malformed;
-                    v = (v << 6) | (in[k] & 0x3F);
-                }
-                if (v < min || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return Step::Malformed;
-                cps[(*ncp)++] = v;
-                *used = extra + 1;
+                const tv::utf8_step step = tv::decode_utf8(in, len);
+                if (step.status == tv::utf8_status::truncated) return Step::Partial;
+                if (step.status == tv::utf8_status::malformed) return Step::Malformed;
+                cps[(*ncp)++] = step.code;
+                *used = step.length;
                 return Step::Ok;
             }
             case Kind::Iconv: {

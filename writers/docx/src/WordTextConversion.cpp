@@ -6,6 +6,7 @@
 #include "docx/WordText.h"
 #include "frame/font_script.h"
 #include "mac/textencoding.h"
+#include "mac/utf8.h"
 #include "officemodel/CFont.h"
 #include "ooxml/XMLEscape.h"
 
@@ -65,20 +66,9 @@ std::string ValidateXMLData(const std::string& text) {
         }
         // A multi-byte sequence is kept only when it is well-formed and names
         // a character XML allows; anything else becomes U+FFFD.
-        std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
-        uint32_t cp = len == 4 ? (c & 0x07u) : len == 3 ? (c & 0x0Fu) : (c & 0x1Fu);
-        bool ok = len != 0 && c < 0xF5 && i + len <= n;
-        for (std::size_t k = 1; ok && k < len; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80)
-                ok = false;
-            else
-                cp = (cp << 6) | (s[i + k] & 0x3Fu);
-        }
-        if (ok) {
-            const uint32_t minimum = len == 2 ? 0x80 : len == 3 ? 0x800 : 0x10000;
-            ok = cp >= minimum && cp <= 0x10FFFF && xmlescape::IsXmlChar(cp);
-        }
-        if (ok) {
+        char32_t cp = 0;
+        const std::size_t len = tv::utf8_sequence(s, n, i, &cp);
+        if (len != 0 && xmlescape::IsXmlChar(cp)) {
             out.append(text, i, len);
             i += len;
         } else {

@@ -12,42 +12,6 @@ namespace {
 constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
 constexpr std::size_t kReplacementLength = 3;
 
-// Length of the well-formed UTF-8 sequence starting at text[i], or 0 when the
-// bytes there are not one. Code point returned through cp.
-std::size_t Utf8Sequence(const unsigned char* text, std::size_t length, std::size_t i, uint32_t* cp) {
-    unsigned char b = text[i];
-    std::size_t need;
-    uint32_t value;
-    uint32_t minimum;
-    if (b < 0x80) {
-        *cp = b;
-        return 1;
-    } else if (b >= 0xC2 && b <= 0xDF) {
-        need = 2;
-        value = b & 0x1F;
-        minimum = 0x80;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        need = 3;
-        value = b & 0x0F;
-        minimum = 0x800;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        need = 4;
-        value = b & 0x07;
-        minimum = 0x10000;
-    } else {
-        return 0;
-    }
-    if (length - i < need) return 0;
-    for (std::size_t k = 1; k < need; ++k) {
-        unsigned char c = text[i + k];
-        if ((c & 0xC0) != 0x80) return 0;
-        value = (value << 6) | (c & 0x3F);
-    }
-    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-    *cp = value;
-    return need;
-}
-
 const char* AsciiReplacement(unsigned char c, Context context) {
     switch (c) {
         case '&':
@@ -134,8 +98,8 @@ std::size_t Run(const char* text, std::size_t length, Context context, char* out
             ++i;
             continue;
         }
-        uint32_t cp = 0;
-        std::size_t n = Utf8Sequence(bytes, length, i, &cp);
+        char32_t cp = 0;
+        std::size_t n = tv::utf8_sequence(bytes, length, i, &cp);
         if (n == 0) {
             put(kReplacement, kReplacementLength);
             ++i;

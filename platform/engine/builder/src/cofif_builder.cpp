@@ -11,6 +11,7 @@
 
 #include "frame/byte_order.h"
 #include "mac/mac.h"
+#include "mac/utf8.h"
 
 namespace cofif_build {
 
@@ -60,29 +61,13 @@ Paragraph& Paragraph::add_run(std::string_view bytes, int font, double size, uin
     return add_run(bytes, s);
 }
 
-namespace {
-// Decodes one UTF-8 sequence at s[i]; malformed bytes give U+FFFD.
-char32_t next_code_point(std::string_view s, size_t& i) {
-    unsigned char c = static_cast<unsigned char>(s[i++]);
-    if (c < 0x80) return c;
-    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
-    if (extra < 0) return 0xFFFD;
-    char32_t cp = c & (0x3F >> extra);
-    for (int k = 0; k < extra; ++k) {
-        if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 0xFFFD;
-        cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
-    }
-    return cp > 0x10FFFF ? 0xFFFD : cp;
-}
-}  // namespace
-
 Paragraph& Paragraph::add_text(std::string_view utf8, const RunStyle& style) {
     Piece p{};
     p.kind = Piece::kText;
     p.style = style;
     size_t i = 0;
     while (i < utf8.size()) {
-        char32_t cp = next_code_point(utf8, i);
+        char32_t cp = tv::next_utf8(utf8, i);
         if (cp < 0x80) {
             p.bytes.push_back(static_cast<char>(cp));
             continue;

@@ -35,23 +35,9 @@ std::string script_encoder::bytes(int script, char32_t c) {
 std::string script_encoder::roman(const std::string& utf8) {
     std::string out;
     for (size_t i = 0; i < utf8.size();) {
-        unsigned char c = static_cast<unsigned char>(utf8[i]);
-        char32_t cp = c;
-        size_t n = 1;
-        if (c >= 0xF0 && i + 3 < utf8.size()) {
-            cp = ((c & 0x07u) << 18) | ((utf8[i + 1] & 0x3Fu) << 12) | ((utf8[i + 2] & 0x3Fu) << 6) |
-                 (utf8[i + 3] & 0x3Fu);
-            n = 4;
-        } else if (c >= 0xE0 && i + 2 < utf8.size()) {
-            cp = ((c & 0x0Fu) << 12) | ((utf8[i + 1] & 0x3Fu) << 6) | (utf8[i + 2] & 0x3Fu);
-            n = 3;
-        } else if (c >= 0xC0 && i + 1 < utf8.size()) {
-            cp = ((c & 0x1Fu) << 6) | (utf8[i + 1] & 0x3Fu);
-            n = 2;
-        }
+        const char32_t cp = tv::next_utf8(utf8, i);
         std::string b = cp < 0x20 ? std::string(" ") : bytes(0, cp);
         out += b.size() == 1 ? b : std::string("?");
-        i += n;
     }
     return out;
 }
