@@ -27,6 +27,7 @@ constexpr size_t k_max_lines = 20000;    // pages of more lines are not searched
 constexpr float k_edge_tol = 1.5f;       // edges this close (points) are one
 constexpr float k_stack_gap = 16.0f;     // tables this close (points) over one another may be one
 constexpr size_t k_min_fill_tenths = 4;  // a table fills at least this many tenths of its grid
+constexpr float k_wrap_gap = 0.6f;       // lines of one cell stand at most this many sizes apart
 constexpr float k_mono_spread = 0.08f;   // glyph widths this uniform are a fixed-pitch font
 
 struct word {
@@ -452,6 +453,88 @@ bool aligned_but_no_table(const table& t, const std::vector<row>& rows, size_t a
     return false;
 }
 
+// The words of row r of t (rows[a + r]) per column: how many, and how
+// many of them are figures; and whether the first starts in lower case.
+struct row_fill {
+    std::vector<size_t> words, numbers;
+    std::vector<bool> lower_start;
+};
+
+row_fill fill_of(const table& t, const row& r, const std::vector<const text_line*>& lines) {
+    size_t ncols = t.col_x.size() - 1;
+    row_fill f{std::vector<size_t>(ncols, 0), std::vector<size_t>(ncols, 0), std::vector<bool>(ncols, false)};
+    for (const word& w : r.words) {
+        size_t c = 0;
+        while (c + 1 < ncols && w.box.cx() > t.col_x[c + 1]) c++;
+        if (!f.words[c]) {
+            char32_t ch = lines[size_t(w.line)]->glyphs[size_t(w.first)].c;
+            f.lower_start[c] = ch >= U'a' && ch <= U'z';
+        }
+        f.words[c]++;
+        f.numbers[c] += w.number ? 1 : 0;
+    }
+    return f;
+}
+
+// Joins the rows of t that are one row whose text wraps: a label whose
+// next line goes on in lower case beside the row's figures, and the
+// lines of a heading above the first row of figures that fill no column
+// the line above leaves empty. Rows are joined only where their cells
+// are parted alike and the lines stand at single spacing.
+void join_wrapped_rows(table& t, const std::vector<row>& rows, size_t a,
+                       const std::vector<const text_line*>& lines) {
+    size_t nrows = size_t(t.rows()), ncols = size_t(t.cols());
+    std::vector<row_fill> fill;
+    for (size_t r = 0; r < nrows; r++) fill.push_back(fill_of(t, rows[a + r], lines));
+    std::vector<std::vector<std::pair<int, int>>> shape(nrows);
+    for (const table_cell& c : t.cells) shape[size_t(c.row)].push_back({c.col, c.col_span});
+    size_t body = nrows;
+    for (size_t r = 0; r < nrows && body == nrows; r++) {
+        size_t filled = 0, figures = 0;
+        for (size_t c = 0; c < ncols; c++) {
+            filled += fill[r].words[c] ? 1 : 0;
+            figures += fill[r].words[c] && fill[r].numbers[c] * 2 > fill[r].words[c] ? 1 : 0;
+        }
+        if (filled >= 2 && figures * 2 >= filled) body = r;
+    }
+    std::vector<char> joins(nrows, 0);  // row r + 1 joins row r
+    for (size_t r = 0; r + 1 < nrows; r++) {
+        const row &up = rows[a + r], &down = rows[a + r + 1];
+        if (shape[r] != shape[r + 1] || down.box.y0 - up.box.y1 > k_wrap_gap * up.size) continue;
+        size_t up_cols = 0, only = 0;
+        bool subset = true;
+        for (size_t c = 0; c < ncols; c++) {
+            if (fill[r].words[c]) {
+                up_cols++;
+                only = c;
+            }
+            if (fill[r + 1].words[c] && !fill[r].words[c]) subset = false;
+        }
+        bool label = up_cols == 1 && fill[r + 1].words[only] && fill[r + 1].lower_start[only];
+        bool heading = body < nrows && r + 1 < body && subset && up_cols > 0;
+        joins[r] = label || heading;
+    }
+    std::vector<float> row_y{t.row_y[0]};
+    std::vector<int> new_row(nrows, 0);
+    for (size_t r = 0; r < nrows; r++) {
+        if (r > 0 && !joins[r - 1]) row_y.push_back(t.row_y[r]);
+        new_row[r] = int(row_y.size()) - 1;
+    }
+    row_y.push_back(t.row_y[nrows]);
+    if (row_y.size() == t.row_y.size()) return;
+    std::vector<table_cell> cells;
+    for (const table_cell& c : t.cells) {
+        if (c.row > 0 && joins[size_t(c.row) - 1]) continue;
+        table_cell n = c;
+        n.row = new_row[size_t(c.row)];
+        n.box.y0 = row_y[size_t(n.row)];
+        n.box.y1 = row_y[size_t(n.row) + 1];
+        cells.push_back(std::move(n));
+    }
+    t.row_y = std::move(row_y);
+    t.cells = std::move(cells);
+}
+
 // The table over rows [a, b), or none.
 bool table_of_run(const std::vector<row>& rows, size_t a, size_t b,
                   const std::vector<const text_line*>& lines, table& t) {
@@ -489,7 +572,9 @@ bool table_of_run(const std::vector<row>& rows, size_t a, size_t b,
         }
         multi += cells >= 2 ? 1 : 0;
     }
-    return multi * 2 >= b - a;
+    if (multi * 2 < b - a) return false;
+    join_wrapped_rows(t, rows, a, lines);
+    return true;
 }
 
 bool centre_inside(const rect& r, const rect& box) {

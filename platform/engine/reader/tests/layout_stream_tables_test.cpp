@@ -218,4 +218,28 @@ TEST(TablesFromAlignment, TableTurnedAQuarterTurnReadsInItsOwnDirection) {
     }
 }
 
+TEST(TablesFromAlignment, WrappedHeadingsAndLabelsStayOneCell) {
+    // Rows at single spacing (10 points apart for 10-point text).
+    std::vector<std::vector<cell_at>> rows = {
+        {{U"Fruit", 40}, {U"Units", -200}, {U"Price", -300}},
+        {{U"sold", -200}, {U"each", -300}},
+        {{U"Apples", 40}, {U"12", -200}, {U"1.50", -300}},
+        {{U"Stone fruit and", 40}},
+        {{U"berries", 40}, {U"7", -200}, {U"2.25", -300}},
+        {{U"Pears", 40}, {U"130", -200}, {U"0.75", -300}},
+    };
+    std::vector<text_line> lines;
+    for (size_t r = 0; r < rows.size(); r++)
+        for (const cell_at& c : rows[r])
+            lines.push_back(
+                make_line(c.text, c.x >= 0 ? c.x : -c.x - 5 * float(c.text.size()), 100 + 10 * float(r)));
+    std::vector<table> tables = tables_from_alignment(lines, {}, 612);
+    ASSERT_EQ(tables.size(), 1u);
+    const table& t = tables[0];
+    EXPECT_EQ(t.rows(), 4);
+    EXPECT_EQ(cell_of(t, lines, U"Units"), cell_of(t, lines, U"sold"));
+    EXPECT_EQ(cell_of(t, lines, U"Stone fruit and"), cell_of(t, lines, U"berries"));
+    EXPECT_NE(cell_of(t, lines, U"Apples"), cell_of(t, lines, U"Stone fruit and"));
+}
+
 }  // namespace
