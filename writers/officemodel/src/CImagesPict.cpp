@@ -12,6 +12,14 @@ namespace {
 constexpr long kPictureFileBlock = 216;
 constexpr long kFileRefOff = 128;
 constexpr long kForkOff = 212;
+
+// A picture file that could not be written whole is not described anywhere,
+// so nothing else would ever delete it.
+void DeleteFile(unsigned char* block) {
+    FSRef ref;
+    std::memcpy(&ref, block + kFileRefOff, sizeof ref);
+    FSDeleteObject(&ref);
+}
 }  // namespace
 
 void CImages::ProcessInlinePICTObject(ImageFileInformation* info, c_object* object, CWrapper wrapper) {
@@ -28,10 +36,14 @@ void CImages::ProcessInlinePICTObject(ImageFileInformation* info, c_object* obje
         wrapper.HUnlock(data);
         if (err != 0 || length != size) {
             FSCloseFork(static_cast<FSIORefNum>(fork));
+            DeleteFile(block);
             return;
         }
     }
-    if (FSCloseFork(static_cast<FSIORefNum>(fork)) != 0) return;
+    if (FSCloseFork(static_cast<FSIORefNum>(fork)) != 0) {
+        DeleteFile(block);
+        return;
+    }
     std::memcpy(info->m_fileRef, block + kFileRefOff, sizeof info->m_fileRef);
     info->m_value = 0;
 }

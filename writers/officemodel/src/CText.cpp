@@ -119,9 +119,7 @@ long CText::SetUnicodeHandle(char** source) {
     if (source == nullptr) return 0;
     char** copy = nullptr;
     long err = CopyHandle(m_wrapper, source, &copy);
-    m_unicode = nullptr;
-    m_unicodeCount = 0;
-    if (err != 0) return err;
+    if (err != 0) return err;  // the text keeps what it had, which its disposal frees
     m_unicode = copy;
     m_unicodeCount = m_wrapper.GetHandleSize(copy) / static_cast<long>(sizeof(UnicodeEntry));
     return 0;

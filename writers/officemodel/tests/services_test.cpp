@@ -196,4 +196,37 @@ TEST_F(ServicesTest, ChainedTextBoxesGatherIntoTheFirst) {
     EXPECT_NE(box(1, 1)->GetPropertyData(0x1019, &length), nullptr);  // its next names no box
     EXPECT_EQ(doc.DisposeDocument(), 0);
 }
+// A picture file whose write fails is deleted, and the caller's description
+// stays as it was.
+FSRef g_pictureFile{};
+long ClosingPictureHost(long selector, void* a, void* b) {
+    long answer = testkit::host::callback(selector, a, b);
+    if (selector == host_sel::kNewPictureFile && answer == 0) {
+        auto* block = static_cast<unsigned char*>(a);
+        std::memcpy(&g_pictureFile, block + 128, sizeof g_pictureFile);
+        int32_t fork = 0;
+        std::memcpy(&fork, block + 212, sizeof fork);
+        FSCloseFork(static_cast<FSIORefNum>(fork));  // the write that follows fails
+    }
+    return answer;
+}
+
+TEST_F(ServicesTest, PictureFileWhoseWriteFailsIsDeleted) {
+    CWrapper w(ClosingPictureHost);
+    char** data = nullptr;
+    ASSERT_EQ(w.NewHandle(&data, 64), 0);
+    unsigned char raw[c_object::kRecordSize] = {};
+    auto* object = reinterpret_cast<c_object*>(raw);
+    object->set_object_hndl(data);
+    ImageFileInformation info;
+    std::memset(&info, 0x5A, sizeof info);
+    CImages::ProcessInlinePICTObject(&info, object, w);
+    EXPECT_EQ(reinterpret_cast<unsigned char*>(&info)[0], 0x5A);
+    char path[1024] = {};
+    ASSERT_EQ(FSRefMakePath(&g_pictureFile, reinterpret_cast<UInt8*>(path), sizeof path), 0);
+    FSRef probe;
+    EXPECT_NE(FSPathMakeRef(reinterpret_cast<UInt8*>(path), &probe, nullptr), 0) << path << " left behind";
+    w.DisposeHandle(&data);
+}
+
 }  // namespace

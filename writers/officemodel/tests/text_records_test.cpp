@@ -108,6 +108,23 @@ TEST_F(TextRecordsTest, UnicodeLookupFindsTheFirstEntryAndNullHandleChangesNothi
     EXPECT_EQ(text.DisposeText(), 0);
 }
 
+// A host refusal leaves the text's own Unicode entries in place, so that its
+// disposal still frees them (the fixture counts the blocks).
+TEST_F(TextRecordsTest, RefusedUnicodeCopyKeepsTheEntriesHeld) {
+    CText text;
+    text.InitializeText(w_);
+    UnicodeEntry u{3, {0x20, 0xAC}, {0, 0}};
+    ASSERT_EQ(text.AddUnicodeSymbol(&u), 0);
+    char** h = MakeHandle(&u, sizeof u);
+    testkit::host::fail_after(0);
+    EXPECT_EQ(text.SetUnicodeHandle(h), testkit::kAllocationRefused);
+    testkit::host::reset();
+    EXPECT_EQ(text.m_unicodeCount, 1);
+    EXPECT_NE(text.GetUnicodeChar(3), nullptr);
+    w_.DisposeHandle(&h);
+    EXPECT_EQ(text.DisposeText(), 0);
+}
+
 TEST_F(TextRecordsTest, PageBoundsAreBigEndianAndPrintInfoTakesTheLastCoveringRecord) {
     CPageSetup setup;
     const unsigned char bounds[8] = {0x00, 0x00, 0x00, 0x00, 0x03, 0x18, 0x02, 0x64};
