@@ -318,6 +318,7 @@ const char* stage_text(unsigned long stage) {
 
 long progress(unsigned long stage, unsigned long value, void* ref) {
     if (g_interrupted) return 1;
+    if (stage == nuvik_stage::kPoll) return 0;
     if (*static_cast<bool*>(ref)) {
         std::fprintf(stderr, "\r\033[K%s %lu", stage_text(stage), value);
         std::fflush(stderr);

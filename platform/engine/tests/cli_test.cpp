@@ -247,4 +247,30 @@ TEST_F(CliTest, ARunKilledWhileReadingLeavesNoOutput) {
     unlink(pdf.c_str());
 }
 
+TEST_F(CliTest, InterruptedInsideALongPageTheRunEndsWithinASecond) {
+    std::string pdf = g_root + "/slow.pdf", out = g_root + "/out/slow.tst";
+    std::ofstream(pdf, std::ios::binary) << hostile::slow_page(1000);
+    for (int sig : {SIGTERM, SIGINT}) {
+        pid_t pid = start({pdf, out});
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        auto sent = std::chrono::steady_clock::now();
+        kill(pid, sig);
+        int st = 0;
+        // Polled, so that a run that goes on is killed rather than waited for.
+        while (waitpid(pid, &st, WNOHANG) == 0 &&
+               std::chrono::steady_clock::now() - sent < std::chrono::seconds(5))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+        if (took >= 5) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &st, 0);
+        }
+        EXPECT_LT(took, 1.0) << "signal " << sig;
+        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1) << "signal " << sig;
+        EXPECT_FALSE(exists(out));
+    }
+    unlink(pdf.c_str());
+}
+
 }  // namespace

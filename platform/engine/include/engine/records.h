@@ -131,6 +131,11 @@ constexpr unsigned long kPageRead = 3;
 constexpr unsigned long kPageWritten = 4;
 constexpr unsigned long kWriteStart = 5;
 constexpr unsigned long kWriteDone = 6;
+// Our engine's own: asked from another thread, about ten times a second,
+// while a page is being read. The callback must answer at once whether to
+// stop (non-zero stops the read within the page), show nothing, and be
+// safe to call beside the reading thread's own calls.
+constexpr unsigned long kPoll = 7;
 }  // namespace nuvik_stage
 
 // Selector 0, translator query. The caller's record:

@@ -7,71 +7,28 @@
 #include <math.h>
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
-#include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
 
+#include "fz_budget.h"
 #include "fz_internal.h"
 
 struct rd_doc {
-    fz_context* ctx; /* cloned for this document; used by one thread at a time */
+    fz_context* ctx; /* this document's own; used by one thread at a time */
     fz_document* doc;
     int is_xps;
     int needed_password;
+    fz_cookie cookie; /* of the page being read; abort is set by rd_cancel */
 };
 
-/* ---- the shared base context and its locks ---- */
+/* ---- one context per document ---- */
 
-static pthread_mutex_t g_locks[FZ_LOCK_MAX];
-static fz_context* g_base;
-static pthread_once_t g_once = PTHREAD_ONCE_INIT;
-
-static void lock_fn(void* user, int lock) {
-    (void)user;
-    pthread_mutex_lock(&g_locks[lock]);
-}
-static void unlock_fn(void* user, int lock) {
-    (void)user;
-    pthread_mutex_unlock(&g_locks[lock]);
-}
-
-/* MuPDF reports damage it repairs on stderr; a converter keeps quiet and
- * answers with codes instead. */
-static void quiet(void* user, const char* message) {
-    (void)user;
-    (void)message;
-}
-
-static void make_base(void) {
-    fz_locks_context locks;
-    int i;
-    for (i = 0; i < FZ_LOCK_MAX; i++) pthread_mutex_init(&g_locks[i], NULL);
-    locks.user = NULL;
-    locks.lock = lock_fn;
-    locks.unlock = unlock_fn;
-    g_base = fz_new_context(NULL, &locks, 64u << 20);
-    if (!g_base) return;
-    fz_set_warning_callback(g_base, quiet, NULL);
-    fz_set_error_callback(g_base, quiet, NULL);
-    fz_try(g_base) fz_register_document_handlers(g_base);
-    fz_catch(g_base) {
-        fz_drop_context(g_base);
-        g_base = NULL;
-    }
-}
-
-static fz_context* clone_context(void) {
-    fz_context* ctx;
-    pthread_once(&g_once, make_base);
-    if (!g_base) return NULL;
-    ctx = fz_clone_context(g_base);
-    if (ctx) {
-        fz_set_warning_callback(ctx, quiet, NULL);
-        fz_set_error_callback(ctx, quiet, NULL);
-    }
-    return ctx;
+static fz_context* new_document_context(void) {
+    size_t limit = rd_memory_limit();
+    size_t store = limit / 4 < ((size_t)64 << 20) ? limit / 4 : ((size_t)64 << 20);
+    return rd_new_context(limit, store);
 }
 
 static void set_msg(char* msg, size_t len, const char* text) {
@@ -115,13 +72,13 @@ static long finish_open(fz_context* ctx, fz_document* doc, const char* password,
         else if (pages == 0 && msg && !*msg)
             set_msg(msg, msg_len, "the document has no pages");
         fz_drop_document(ctx, doc);
-        fz_drop_context(ctx);
+        rd_drop_context(ctx);
         return code;
     }
     d = (rd_doc*)calloc(1, sizeof *d);
     if (!d) {
         fz_drop_document(ctx, doc);
-        fz_drop_context(ctx);
+        rd_drop_context(ctx);
         return RD_ERR_MEMORY;
     }
     d->ctx = ctx;
@@ -147,7 +104,7 @@ long rd_open_file(const char* path, const char* password, rd_doc** out, char* ms
     if (!path || !out) return RD_ERR_ARGUMENT;
     *out = NULL;
     set_msg(msg, msg_len, "");
-    ctx = clone_context();
+    ctx = new_document_context();
     if (!ctx) return RD_ERR_MEMORY;
     /* The kind comes from the content, not the name: a PDF named .txt is
      * still a PDF; anything that is neither is refused before parsing. */
@@ -180,7 +137,7 @@ long rd_open_file(const char* path, const char* password, rd_doc** out, char* ms
         set_msg(msg, msg_len, fz_caught_message(ctx));
     }
     if (code != RD_OK || !doc) {
-        fz_drop_context(ctx);
+        rd_drop_context(ctx);
         return code != RD_OK ? code : RD_ERR_OPEN;
     }
     return finish_open(ctx, doc, password, out, msg, msg_len, !strcmp(kind, "xps"));
@@ -197,7 +154,7 @@ long rd_open_memory(const unsigned char* data, size_t len, const char* kind, con
     if (!out || (!data && len) || !kind) return RD_ERR_ARGUMENT;
     *out = NULL;
     set_msg(msg, msg_len, "");
-    ctx = clone_context();
+    ctx = new_document_context();
     if (!ctx) return RD_ERR_MEMORY;
     fz_var(doc);
     fz_var(buf);
@@ -216,7 +173,7 @@ long rd_open_memory(const unsigned char* data, size_t len, const char* kind, con
         set_msg(msg, msg_len, fz_caught_message(ctx));
     }
     if (code != RD_OK || !doc) {
-        fz_drop_context(ctx);
+        rd_drop_context(ctx);
         return code != RD_OK ? code : RD_ERR_OPEN;
     }
     return finish_open(ctx, doc, password, out, msg, msg_len, !strcmp(kind, "xps"));
@@ -225,7 +182,7 @@ long rd_open_memory(const unsigned char* data, size_t len, const char* kind, con
 void rd_close(rd_doc* d) {
     if (!d) return;
     fz_drop_document(d->ctx, d->doc);
-    fz_drop_context(d->ctx);
+    rd_drop_context(d->ctx);
     free(d);
 }
 
@@ -484,7 +441,7 @@ static int is_password_field(fz_context* ctx, pdf_annot* a) {
 
 /* The page interpreted once into a display list; a page with password
  * fields is run part by part so that those fields stay out of it. */
-static fz_display_list* page_list(fz_context* ctx, fz_page* page, fz_rect bounds) {
+static fz_display_list* page_list(fz_context* ctx, fz_page* page, fz_rect bounds, fz_cookie* cookie) {
     pdf_page* pp = pdf_page_from_fz_page(ctx, page);
     fz_display_list* list = NULL;
     fz_device* dev = NULL;
@@ -494,16 +451,19 @@ static fz_display_list* page_list(fz_context* ctx, fz_page* page, fz_rect bounds
     if (pp)
         for (a = pdf_first_widget(ctx, pp); a && !secret; a = pdf_next_widget(ctx, a))
             secret = is_password_field(ctx, a);
-    if (!secret) return fz_new_display_list_from_page(ctx, page);
     fz_var(list);
     fz_var(dev);
     fz_try(ctx) {
         list = fz_new_display_list(ctx, bounds);
         dev = fz_new_list_device(ctx, list);
-        fz_run_page_contents(ctx, page, dev, fz_identity, NULL);
-        fz_run_page_annots(ctx, page, dev, fz_identity, NULL);
-        for (a = pdf_first_widget(ctx, pp); a; a = pdf_next_widget(ctx, a))
-            if (!is_password_field(ctx, a)) pdf_run_annot(ctx, a, dev, fz_identity, NULL);
+        if (!secret)
+            fz_run_page(ctx, page, dev, fz_identity, cookie);
+        else {
+            fz_run_page_contents(ctx, page, dev, fz_identity, cookie);
+            fz_run_page_annots(ctx, page, dev, fz_identity, cookie);
+            for (a = pdf_first_widget(ctx, pp); a; a = pdf_next_widget(ctx, a))
+                if (!is_password_field(ctx, a)) pdf_run_annot(ctx, a, dev, fz_identity, cookie);
+        }
         fz_close_device(ctx, dev);
     }
     fz_always(ctx) fz_drop_device(ctx, dev);
@@ -627,19 +587,37 @@ static void render(fz_context* ctx, fz_display_list* list, fz_rect bounds, float
     fz_catch(ctx) fz_rethrow(ctx);
 }
 
+void rd_cancel(rd_doc* d) {
+    if (!d) return;
+    /* MuPDF polls the cookie between operators and display list items; the
+     * allocator stops a decoder that allocates as it goes. */
+    *(volatile int*)&d->cookie.abort = 1;
+    rd_budget_stop(d->ctx);
+}
+
+/* Interpretation that was stopped ends quietly at the next operator; the
+ * read stops at the next step. */
+static void check_abort(fz_context* ctx, rd_doc* d, volatile int* abort_flag) {
+    if (*(volatile int*)&d->cookie.abort || (abort_flag && *abort_flag))
+        fz_throw(ctx, FZ_ERROR_ABORT, "cancelled");
+}
+
 long rd_read_page(rd_doc* d, int32_t index, unsigned want, float dpi, volatile int* abort_flag, rd_page* p) {
     fz_context* ctx;
     fz_page* page = NULL;
     fz_display_list* list = NULL;
     fz_stext_page* text = NULL;
     fz_device* dev = NULL;
-    fz_cookie cookie;
+    fz_cookie* cookie;
     long code = RD_OK;
 
     if (!d || !p) return RD_ERR_ARGUMENT;
     ctx = d->ctx;
     rd_page_free(p);
-    memset(&cookie, 0, sizeof cookie);
+    cookie = &d->cookie;
+    if (*(volatile int*)&cookie->abort) return RD_ERR_CANCELLED;
+    cookie->progress = cookie->progress_max = 0;
+    cookie->errors = cookie->incomplete = 0;
     fz_var(page);
     fz_var(list);
     fz_var(text);
@@ -651,32 +629,32 @@ long rd_read_page(rd_doc* d, int32_t index, unsigned want, float dpi, volatile i
         p->width = bounds.x1 - bounds.x0;
         p->height = bounds.y1 - bounds.y0;
         /* Interpret once; every consumer replays the list. */
-        list = page_list(ctx, page, bounds);
-        if (abort_flag && *abort_flag) fz_throw(ctx, FZ_ERROR_ABORT, "cancelled");
+        list = page_list(ctx, page, bounds, cookie);
+        check_abort(ctx, d, abort_flag);
         if (want & RD_WANT_TEXT) {
             fz_stext_options opts;
             memset(&opts, 0, sizeof opts);
             opts.flags = FZ_STEXT_MEDIABOX_CLIP;
             text = fz_new_stext_page(ctx, bounds);
             dev = fz_new_stext_device(ctx, text, &opts);
-            fz_run_display_list(ctx, list, dev, fz_identity, fz_infinite_rect, &cookie);
+            fz_run_display_list(ctx, list, dev, fz_identity, fz_infinite_rect, cookie);
             fz_close_device(ctx, dev);
             fz_drop_device(ctx, dev);
             dev = NULL;
             collect_text(ctx, text, p);
             rd_collect_fields(ctx, page, bounds, p);
         }
-        if (abort_flag && *abort_flag) fz_throw(ctx, FZ_ERROR_ABORT, "cancelled");
+        check_abort(ctx, d, abort_flag);
         if (want & (RD_WANT_PATHS | RD_WANT_IMAGES)) {
             dev = rd_new_capture_device(ctx, p, want, bounds);
-            fz_run_display_list(ctx, list, dev, fz_identity, fz_infinite_rect, &cookie);
+            fz_run_display_list(ctx, list, dev, fz_identity, fz_infinite_rect, cookie);
             fz_close_device(ctx, dev);
             fz_drop_device(ctx, dev);
             dev = NULL;
         }
         if (want & RD_WANT_LINKS) collect_links(ctx, d, page, p);
-        if (want & RD_WANT_RENDER) render(ctx, list, bounds, dpi, &cookie, p);
-        if (abort_flag && *abort_flag) fz_throw(ctx, FZ_ERROR_ABORT, "cancelled");
+        if (want & RD_WANT_RENDER) render(ctx, list, bounds, dpi, cookie, p);
+        check_abort(ctx, d, abort_flag);
     }
     fz_always(ctx) {
         fz_drop_device(ctx, dev);
@@ -686,9 +664,13 @@ long rd_read_page(rd_doc* d, int32_t index, unsigned want, float dpi, volatile i
     }
     fz_catch(ctx) {
         int kind = fz_caught(ctx);
-        code = kind == FZ_ERROR_ABORT    ? RD_ERR_CANCELLED
-               : kind == FZ_ERROR_MEMORY ? RD_ERR_MEMORY
-                                         : RD_ERR_PAGE;
+        /* A stopped read fails in whatever way the allocator's refusal took. */
+        if (kind == FZ_ERROR_ABORT || *(volatile int*)&cookie->abort || (abort_flag && *abort_flag))
+            code = RD_ERR_CANCELLED;
+        else if (kind == FZ_ERROR_MEMORY)
+            code = rd_budget_refused(ctx) ? RD_ERR_LIMIT : RD_ERR_MEMORY;
+        else
+            code = RD_ERR_PAGE;
     }
     if (code != RD_OK) rd_page_free(p);
     return code;

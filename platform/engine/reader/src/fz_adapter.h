@@ -20,7 +20,8 @@ enum {
     RD_ERR_BAD_PASSWORD = 4,
     RD_ERR_PAGE = 5, /* one page could not be interpreted */
     RD_ERR_CANCELLED = 6,
-    RD_ERR_ARGUMENT = 7
+    RD_ERR_ARGUMENT = 7,
+    RD_ERR_LIMIT = 8 /* the document needed more memory than it may take */
 };
 
 typedef struct rd_doc rd_doc;
@@ -169,6 +170,11 @@ long rd_list_fonts(rd_doc* doc, rd_font_visitor visit, void* user);
  * page with RD_ERR_CANCELLED. On failure the page is left empty. */
 long rd_read_page(rd_doc* doc, int32_t index, unsigned want, float dpi, volatile int* abort_flag,
                   rd_page* page);
+
+/* Stops the document's reading: the page being read ends within a moment
+ * with RD_ERR_CANCELLED, and so does every later one. Callable from any
+ * thread while another reads the document (never after rd_close). */
+void rd_cancel(rd_doc* doc);
 
 void rd_page_init(rd_page* page);
 /* Releases the arrays; null is accepted; the page can be reused after. */

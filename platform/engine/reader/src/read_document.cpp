@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 
+#include "cancel_watch.h"
 #include "fz_adapter.h"
 #include "reader/layout.h"
 #include "reader/reader.h"
@@ -32,6 +33,8 @@ const char* reader_error_message(long code) {
             return "the password provided is incorrect";
         case reader_err::kUndecodable:
             return "the document could not be decoded";
+        case reader_err::kMemoryLimit:
+            return "the document needs more memory than one conversion may take";
         default:
             return "unknown error";
     }
@@ -83,6 +86,8 @@ long map_code(long rd) {
             return reader_err::kCancelled;
         case RD_ERR_ARGUMENT:
             return reader_err::kParam;
+        case RD_ERR_LIMIT:
+            return reader_err::kMemoryLimit;
         default:
             return reader_err::kUndecodable;
     }
@@ -600,9 +605,15 @@ long read_pages(rd_doc* doc, const read_request& req, document_model& out, std::
 
     font_table fonts(out.fonts);
     page_guard pg;
+    cancel_watch watch(doc, req.cancelled);
+    bool over_limit = false;
     for (int n = first; n <= last; n++) {
         rc = rd_read_page(doc, n - 1, want, req.render_dpi, nullptr, &pg.p);
         if (rc == RD_ERR_MEMORY) return reader_err::kNoMemory;
+        if (rc == RD_ERR_CANCELLED) return reader_err::kCancelled;
+        // A page that needs more memory than the document may take is
+        // skipped like a damaged one; the others are still worth reading.
+        over_limit = over_limit || rc == RD_ERR_LIMIT;
         if (rc != RD_OK)
             out.skipped_pages.push_back(n);
         else {
@@ -618,6 +629,7 @@ long read_pages(rd_doc* doc, const read_request& req, document_model& out, std::
         rd_page_free(&pg.p);
         if (req.progress && !req.progress(n)) return reader_err::kCancelled;
     }
+    if (out.pages.empty() && over_limit) return reader_err::kMemoryLimit;
     if (out.pages.empty()) {
         if (message) *message = "no page of the document could be read";
         return reader_err::kUndecodable;

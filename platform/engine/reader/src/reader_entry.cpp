@@ -193,6 +193,10 @@ extern "C" long reader_read(void* read_record, void* ref) {
     feed.drawings = req.drawings;
 
     if (progress && progress(nuvik_stage::kReadStart, 0, progress_ref) != 0) return reader_err::kCancelled;
+    if (progress)
+        req.cancelled = [progress, progress_ref] {
+            return progress(nuvik_stage::kPoll, 0, progress_ref) != 0;
+        };
     req.progress = [&](int page) {
         return !progress ||
                progress(nuvik_stage::kPageRead, static_cast<unsigned long>(page), progress_ref) == 0;

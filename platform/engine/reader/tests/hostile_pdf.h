@@ -114,15 +114,18 @@ inline std::string image_bomb(int width, int height) {
                     {stream("", "q 200 0 0 200 0 0 cm /A Do Q"), image});
 }
 
-// One page whose form draws a form ten times, nine levels deep: a billion
-// small rectangles, each kept in the page's display list.
+// One page whose form draws a form ten times, eight levels deep, down to a
+// form of a thousand small rectangles: 10^10 rectangles, each kept in the
+// page's display list.
 inline std::string form_fanout() {
     std::vector<std::string> forms;
-    const int levels = 9;
+    const int levels = 8;
+    std::string leaf;
+    for (int k = 0; k < 1000; k++) leaf += "0 0 1 1 re f ";
     for (int l = 0; l < levels; l++) {
         int next = 6 + l;
         if (l == levels - 1)
-            forms.push_back(stream("/Type/XObject/Subtype/Form/BBox[0 0 200 200]", "0 0 1 1 re f"));
+            forms.push_back(stream("/Type/XObject/Subtype/Form/BBox[0 0 200 200]", leaf));
         else {
             std::string body;
             for (int k = 0; k < 10; k++) body += "/F Do ";

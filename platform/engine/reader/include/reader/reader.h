@@ -20,6 +20,7 @@ constexpr long kNotThisReader = 65541;  // neither PDF nor XPS
 constexpr long kPasswordMissing = 65544;
 constexpr long kPasswordWrong = 65545;
 constexpr long kUndecodable = -9999;  // damaged beyond repair, or no page could be read
+constexpr long kMemoryLimit = 65582;  // reading needs more memory than one document may take
 }  // namespace reader_err
 
 // A one-line message for one of the codes above; never null.
@@ -40,6 +41,10 @@ struct read_request {
     // Called after each page with its 1-based number; answer false to stop
     // (the read then fails with kCancelled). May be empty.
     std::function<bool(int page)> progress;
+    // Asked from another thread about ten times a second while the read
+    // goes on; answer true to stop it within the page being read (the read
+    // then fails with kCancelled). Must be thread-safe. May be empty.
+    std::function<bool()> cancelled;
 };
 
 // Reads the document at `path` into `out`. Pages that fail to read are

@@ -1,0 +1,36 @@
+#include "cancel_watch.h"
+
+#include <chrono>
+
+namespace reader {
+
+namespace {
+constexpr std::chrono::milliseconds kPollEvery{100};
+}
+
+cancel_watch::cancel_watch(rd_doc* doc, std::function<bool()> cancelled)
+    : doc_(doc), cancelled_(std::move(cancelled)) {
+    if (cancelled_) thread_ = std::thread(&cancel_watch::run, this);
+}
+
+cancel_watch::~cancel_watch() {
+    if (!thread_.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        done_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+}
+
+void cancel_watch::run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!wake_.wait_for(lock, kPollEvery, [this] { return done_; })) {
+        if (cancelled_()) {
+            rd_cancel(doc_);
+            return;
+        }
+    }
+}
+
+}  // namespace reader

@@ -1,0 +1,151 @@
+#include "fz_budget.h"
+
+#include <pthread.h>
+#include <stdatomic.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+typedef struct {
+    size_t limit;
+    size_t used, peak; /* only the thread using the context changes them */
+    int refused;
+    atomic_int stop;
+} budget;
+
+/* Each block carries its size in front, so that freeing can count it; 16
+ * bytes keep the block aligned as malloc's are. */
+enum { HEAD = 16 };
+
+static void* b_malloc(void* user, size_t size) {
+    budget* b = (budget*)user;
+    unsigned char* p;
+    if (atomic_load_explicit(&b->stop, memory_order_relaxed)) return NULL;
+    if (size > b->limit || b->used > b->limit - size) {
+        b->refused = 1;
+        return NULL;
+    }
+    p = (unsigned char*)malloc(size + HEAD);
+    if (!p) return NULL;
+    memcpy(p, &size, sizeof size);
+    b->used += size;
+    if (b->used > b->peak) b->peak = b->used;
+    b->refused = 0;
+    return p + HEAD;
+}
+
+static void b_free(void* user, void* ptr) {
+    budget* b = (budget*)user;
+    unsigned char* p;
+    size_t size;
+    if (!ptr) return;
+    p = (unsigned char*)ptr - HEAD;
+    memcpy(&size, p, sizeof size);
+    b->used -= size;
+    free(p);
+}
+
+static void* b_realloc(void* user, void* old, size_t size) {
+    budget* b = (budget*)user;
+    unsigned char *p, *q;
+    size_t old_size;
+    if (!old) return b_malloc(user, size);
+    p = (unsigned char*)old - HEAD;
+    memcpy(&old_size, p, sizeof old_size);
+    if (size > old_size) {
+        size_t more = size - old_size;
+        if (atomic_load_explicit(&b->stop, memory_order_relaxed)) return NULL;
+        if (more > b->limit || b->used > b->limit - more) {
+            b->refused = 1;
+            return NULL;
+        }
+    }
+    q = (unsigned char*)realloc(p, size + HEAD);
+    if (!q) return NULL;
+    memcpy(q, &size, sizeof size);
+    b->used = b->used - old_size + size;
+    if (b->used > b->peak) b->peak = b->used;
+    b->refused = 0;
+    return q + HEAD;
+}
+
+/* The one lock every document's context shares; the others guard only
+ * the context's own state, which one thread at a time uses. */
+static pthread_mutex_t g_freetype = PTHREAD_MUTEX_INITIALIZER;
+
+static void lock_fn(void* user, int lock) {
+    (void)user;
+    if (lock == FZ_LOCK_FREETYPE) pthread_mutex_lock(&g_freetype);
+}
+
+static void unlock_fn(void* user, int lock) {
+    (void)user;
+    if (lock == FZ_LOCK_FREETYPE) pthread_mutex_unlock(&g_freetype);
+}
+
+/* MuPDF reports damage it repairs on stderr; a converter keeps quiet and
+ * answers with codes instead. */
+static void quiet(void* user, const char* message) {
+    (void)user;
+    (void)message;
+}
+
+size_t rd_memory_limit(void) {
+    const size_t mb = (size_t)1 << 20;
+    const char* env = getenv("TV_READER_MEMORY_MB");
+    long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+    size_t share;
+    if (env && *env) {
+        long long v = atoll(env);
+        if (v >= 16 && (unsigned long long)v <= SIZE_MAX / mb) return (size_t)v * mb;
+    }
+    share = pages > 0 && page > 0 ? (size_t)pages / 8 * (size_t)page : 0;
+    if (share < 256 * mb) share = 256 * mb;
+    if (share > 2048 * mb) share = 2048 * mb;
+    return share;
+}
+
+fz_context* rd_new_context(size_t limit, size_t store) {
+    fz_alloc_context alloc;
+    fz_locks_context locks;
+    fz_context* ctx;
+    budget* b = (budget*)calloc(1, sizeof *b);
+    if (!b) return NULL;
+    b->limit = limit;
+    atomic_init(&b->stop, 0);
+    alloc.user = b;
+    alloc.malloc = b_malloc;
+    alloc.realloc = b_realloc;
+    alloc.free = b_free;
+    locks.user = NULL;
+    locks.lock = lock_fn;
+    locks.unlock = unlock_fn;
+    ctx = fz_new_context(&alloc, &locks, store);
+    if (!ctx) {
+        free(b);
+        return NULL;
+    }
+    fz_set_warning_callback(ctx, quiet, NULL);
+    fz_set_error_callback(ctx, quiet, NULL);
+    fz_try(ctx) fz_register_document_handlers(ctx);
+    fz_catch(ctx) {
+        rd_drop_context(ctx);
+        ctx = NULL;
+    }
+    return ctx;
+}
+
+void rd_drop_context(fz_context* ctx) {
+    budget* b;
+    if (!ctx) return;
+    b = (budget*)ctx->alloc.user;
+    fz_drop_context(ctx);
+    free(b);
+}
+
+void rd_budget_stop(fz_context* ctx) { atomic_store(&((budget*)ctx->alloc.user)->stop, 1); }
+
+int rd_budget_refused(fz_context* ctx) { return ((budget*)ctx->alloc.user)->refused; }
+
+size_t rd_budget_peak(fz_context* ctx) { return ((budget*)ctx->alloc.user)->peak; }
