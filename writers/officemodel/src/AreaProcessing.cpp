@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AreaWalk.h"
+#include "NestedTables.h"
 #include "frame/byte_order.h"
 #include "frame/document.h"
 #include "frame/document_records.h"
@@ -312,6 +313,8 @@ long CCommonUtilities::ProcessCurrentArea(CWrapper w, c_area* area, c_object** o
             unsigned char code = 0;
             long k = CheckForObject(&code, area, static_cast<unsigned>(i), text, objectCount, objects);
             if (k < 0) continue;
+            if (code == c_object::kTable && areaType == c_area::kTableCell)
+                k = NestedTableObject(cofif, area, static_cast<unsigned>(i), objects, objectCount, k);
             objectsInParagraph = true;
             ObjectCodeIndex rec{};
             rec.m_textOffset = static_cast<uint32_t>(i - pageStart);

@@ -1,6 +1,9 @@
 // Objects found in an area's text: where each goes in the model.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "NestedTables.h"
 #include "frame/byte_order.h"
 #include "frame/document.h"
 #include "officemodel/CCommonUtilities.h"
@@ -154,6 +157,9 @@ long CCommonUtilities::ProcessObjectFoundInArea(CWrapper w, ObjectCodeIndex* rec
                 tables.SetSharedGrid(grid);
                 long err = tables.ProcessTableFromCofif(&cofif, objects, index, options, textOffset, pool,
                                                         tableCounter);
+                // The grid is the area processing's and freed when it ends: the
+                // page's list must not keep it.
+                tables.SetSharedGrid(nullptr);
                 if (err != 0) return err;
                 last->m_tables = tables;
                 last->m_tableCount = tables.GetTableCount();
@@ -171,4 +177,58 @@ long CCommonUtilities::ProcessObjectFoundInArea(CWrapper w, ObjectCodeIndex* rec
         default:
             return 0;
     }
+}
+
+long NestedTableObject(c_cofifdata& cofif, c_area* area, unsigned position, c_object** objects,
+                       long objectCount, long k) {
+    if (area == nullptr || objects == nullptr || *objects == nullptr || k < 0) return k;
+    Rect cell{};
+    area->get_cell_no(&cell);
+    const long ownTable = area->get_table_no();
+    std::vector<long> candidates;
+    for (long i = 0; i < objectCount; ++i) {
+        c_object* o = ObjectAt(objects, i);
+        Rect at{};
+        o->get_cell_no(&at);
+        if (o->get_object_type() == c_object::kTable && o->get_area_type() == c_area::kTableCell &&
+            o->get_text_buffer_location() == position && static_cast<long>(o->get_table_no()) != ownTable &&
+            cofif_equalrects(&at, &cell))
+            candidates.push_back(i);
+    }
+    if (candidates.size() < 2) return k;
+
+    // The rank of this cell's table among the tables with such a cell.
+    c_table** tables = nullptr;
+    cofif.get_table(&tables);
+    CWrapper w(cofif.get_call_back_function());
+    const long tableCount = tables && *tables ? w.GetHandleSize(reinterpret_cast<char**>(tables)) /
+                                                    static_cast<long>(c_table::kRecordSize)
+                                              : 0;
+    size_t rank = 0;
+    for (long t = 0; t < tableCount; ++t) {
+        c_table* table =
+            reinterpret_cast<c_table*>(reinterpret_cast<char*>(*tables) + t * c_table::kRecordSize);
+        c_area** cells = nullptr;
+        table->get_cellareainfo(&cells);
+        const long cellCount = cells && *cells ? w.GetHandleSize(reinterpret_cast<char**>(cells)) /
+                                                     static_cast<long>(c_area::kRecordSize)
+                                               : 0;
+        for (long c = 0; c < cellCount; ++c) {
+            c_area* other =
+                reinterpret_cast<c_area*>(reinterpret_cast<char*>(*cells) + c * c_area::kRecordSize);
+            Rect otherCell{};
+            other->get_cell_no(&otherCell);
+            char** text = nullptr;
+            other->get_text(&text);
+            if (!cofif_equalrects(&otherCell, &cell) || text == nullptr || *text == nullptr ||
+                w.GetHandleSize(text) <= static_cast<long>(position) ||
+                static_cast<unsigned char>((*text)[position]) != c_object::kTable)
+                continue;
+            if (static_cast<long>(table->get_table_no()) == ownTable)
+                return candidates[std::min(rank, candidates.size() - 1)];
+            ++rank;
+            break;
+        }
+    }
+    return k;
 }

@@ -178,6 +178,41 @@ TEST_F(DocumentTest, ATableInACellIsFiledWithTheCell) {
     EXPECT_TRUE(none == nullptr || none->GetTableCount() == 0u);
 }
 
+// Two tables whose first cells have one rectangle, each holding a table:
+// each cell keeps its own nested table.
+TEST_F(DocumentTest, NestedTablesInCellsOfOneRectangleStayApart) {
+    Paragraph& para = builder_.add_page().add_paragraph();
+    for (const char* word : {"first", "second"}) {
+        Table& outer = para.add_table();
+        Table& inner = outer.add_cell(0, 0, 100, 200).add_paragraph().add_table();
+        inner.add_cell(0, 0, 20, 50).add_paragraph().add_run(word, font_, 10);
+    }
+    ASSERT_EQ(Read(), 0);
+    CPage* page = doc_.m_pages.GetIndexPage(0);
+    ASSERT_EQ(page->m_tables.GetTableCount(), 2u);
+    for (unsigned t = 0; t < 2; ++t) {
+        CTableList* nested =
+            page->m_tables.GetIndexTable(t)->cells.GetIndexCell(0)->GetCellAreaInformation().tables;
+        ASSERT_NE(nested, nullptr) << t;
+        ASSERT_EQ(nested->GetTableCount(), 1u) << t;
+        CCell* inner = nested->GetIndexTable(0)->cells.GetIndexCell(0);
+        EXPECT_EQ(TextOf(doc_.m_wrapper, inner->GetCellAreaInformation().text).substr(0, t == 0 ? 5 : 6),
+                  t == 0 ? "first" : "second");
+    }
+}
+
+// The spreadsheet's shared grid lives only while the area is processed; the
+// page's table list does not keep it.
+TEST_F(DocumentTest, PageTablesDoNotKeepTheSharedGrid) {
+    Table& table = builder_.add_page().add_paragraph().add_table();
+    table.add_cell(0, 0, 20, 50).add_paragraph().add_run("cell", font_, 10);
+    SetOptions(0x40000000);
+    ASSERT_EQ(Read(), 0);
+    CPage* page = doc_.m_pages.GetIndexPage(0);
+    ASSERT_EQ(page->m_tables.GetTableCount(), 1u);
+    EXPECT_EQ(page->m_tables.GetSharedGrid(), nullptr);
+}
+
 TEST_F(DocumentTest, FontsCarryUtf8NamesAndCharsets) {
     builder_.add_font("Osaka\xA5", 0x4000);
     builder_.add_font("Symbol", 23);
