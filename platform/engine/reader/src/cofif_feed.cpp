@@ -28,6 +28,9 @@ using namespace cofif_build;
 // points.
 constexpr float kHeadDistance = 36;
 
+// The largest page side the writers can set, points.
+constexpr float kLargestPage = 1584;
+
 // A line ending this close to its column's right edge ends flush there,
 // points.
 constexpr float kFlushTolerance = 2;
@@ -666,6 +669,15 @@ long build_cofif(const document_model& doc, const feed_options& options, char***
     if (!out) return reader_err::kParam;
     *out = nullptr;
     try {
+        // A page larger than the output's largest page is scaled down
+        // whole rather than cut.
+        const float factor = fitting_scale(doc, kLargestPage);
+        if (factor < 1) {
+            document_model scaled = doc;
+            scale_document(scaled, factor);
+            feeder f(scaled, options);
+            return f.run(out);
+        }
         feeder f(doc, options);
         return f.run(out);
     } catch (const std::bad_alloc&) {

@@ -57,6 +57,7 @@ constexpr float kShortLine = 0.15f;         // share of the column a line ends s
 constexpr float kWideColumnEm = 20.0f;      // em, a column narrower than this has no short lines
 constexpr float kIndentEm = 0.8f;           // em, an indented first line
 constexpr float kSameIndent = 1.0f;         // points, two lines start at one edge
+constexpr float kFullLine = 0.85f;          // share of the column a line of running text fills
 constexpr float kTabGapEm = 1.0f;           // em between pieces of a row: a tab, not a space
 constexpr size_t kLeaderDots = 3;           // leader dots before a contents line's number
 
@@ -659,7 +660,10 @@ void finish(paragraph& p, const rect& col) {
     bool left_bound = n > 1 && lefts && near(others_x0, col.x0, tol);
     // A row in pieces is placed by its tab stops from the left.
     bool tabbed = std::any_of(p.lines.begin(), p.lines.end(), has_tab);
-    if (tabbed)
+    // A single line that fills most of its column is no centred title: it
+    // is a line of running text that happens to stand alone.
+    bool full_line = n == 1 && p.lines[0].box.width() >= kFullLine * col.width();
+    if (tabbed || full_line)
         p.alignment = align::left;
     else if (centres && indented && !left_bound)
         p.alignment = align::centre;
@@ -1144,7 +1148,10 @@ std::vector<glyph> joined_glyphs(const paragraph& p) {
             bool before = out.size() >= 2 && is_letter(out[out.size() - 2].c);
             if (hyphen && before && is_lower(l.glyphs.front().c))
                 out.pop_back();
-            else if (last != U' ') {
+            else if (hyphen && before && l.glyphs.front().c != U' ') {
+                // A compound broken at its own hyphen ("Trace-" over
+                // "Monkey", "1-" over "2"): the hyphen stays, no space.
+            } else if (last != U' ') {
                 // The space between lines is never raised, even after a
                 // note mark that ends a line.
                 glyph sp = out.back();

@@ -293,6 +293,12 @@ TEST(BuildParagraphs, AlignmentFromLineEdges) {
         ASSERT_EQ(paras.size(), 1u);
         EXPECT_EQ(paras[0].alignment, c.expected) << c.x0[0] << "," << c.x0[1];
     }
+    // A lone line of running text across most of the column is no title,
+    // even a little in from both edges; a short one in the middle is.
+    std::vector<paragraph> full = build_paragraphs({make_line(std::u32string(36, U'x'), 10, 100)}, col);
+    EXPECT_EQ(full[0].alignment, align::left);
+    std::vector<paragraph> title = build_paragraphs({make_line(std::u32string(20, U'x'), 50, 100)}, col);
+    EXPECT_EQ(title[0].alignment, align::centre);
 }
 
 TEST(JoinedGlyphs, DropsLineEndHyphens) {
@@ -301,9 +307,10 @@ TEST(JoinedGlyphs, DropsLineEndHyphens) {
         const char* expected;
     } cases[] = {
         {U"con-", U"tinued", "continued"},
-        {U"well-", U"Known", "well- Known"},  // a capital after the hyphen keeps it
+        {U"well-", U"Known", "well-Known"},  // a capital after the hyphen keeps it, with no space
+        {U"Trace-", U"Monkey", "Trace-Monkey"},
         {U"end", U"next", "end next"},
-        {U"1-", U"2", "1- 2"},
+        {U"1-", U"2", "1- 2"},  // no letter before the hyphen: a range or a minus
     };
     for (const auto& c : cases) {
         paragraph p;

@@ -77,3 +77,40 @@ TEST(PlaceFlow, SpacesShrinkUntilThePageFits) {
 }
 
 }  // namespace
+
+namespace {
+
+// A page taller than the output's largest is scaled whole: its text, its
+// drawings and its size alike.
+TEST(ScaleDocument, LargePagesShrinkWhole) {
+    document_model doc;
+    doc.pages.push_back(page_of({lines_at(1000, 2, 20)}));
+    doc.pages[0].height = 3168;
+    drawing d;
+    shape s;
+    path_cmd c;
+    c.p[0] = 100;
+    c.p[1] = 3000;
+    s.cmds = {c};
+    s.line_width = 2;
+    d.shapes = {s};
+    d.box = {100, 3000, 100, 3000};
+    doc.pages[0].drawings.push_back(d);
+    float f = fitting_scale(doc, 1584);
+    EXPECT_FLOAT_EQ(f, 0.5f);
+    scale_document(doc, f);
+    const page_model& p = doc.pages[0];
+    EXPECT_FLOAT_EQ(p.height, 1584);
+    EXPECT_FLOAT_EQ(p.width, 306);
+    EXPECT_FLOAT_EQ(p.paragraphs[0].lines[0].baseline, 500);
+    EXPECT_FLOAT_EQ(p.paragraphs[0].lines[0].glyphs[0].size, 5);
+    EXPECT_FLOAT_EQ(p.paragraphs[0].line_spacing, 10);
+    EXPECT_FLOAT_EQ(p.drawings[0].shapes[0].cmds[0].p[1], 1500);
+    EXPECT_FLOAT_EQ(p.drawings[0].shapes[0].line_width, 1);
+
+    document_model small;
+    small.pages.push_back(page_of({}));
+    EXPECT_EQ(fitting_scale(small, 1584), 1.0f);
+}
+
+}  // namespace

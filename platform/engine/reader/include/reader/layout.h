@@ -46,8 +46,9 @@ std::vector<column_run> order_reading(const std::vector<rect>& boxes, float min_
 std::vector<paragraph> build_paragraphs(const std::vector<text_line>& lines, const rect& column);
 
 // The characters of a paragraph as one run of text: lines joined by a
-// space, or without one where a word was hyphenated at the line end (the
-// hyphen is dropped then).
+// space, or without one where a line ends in a hyphen after a letter: a
+// word hyphenated at the line end loses the hyphen (the next line goes on
+// in lower case); a compound broken at its own hyphen keeps it.
 std::vector<glyph> joined_glyphs(const paragraph& p);
 
 // Finds paragraphs that repeat unchanged at one place at the top (header)
@@ -103,6 +104,13 @@ struct placement {
 constexpr float kSingleLinePitch = 1.17f;
 std::vector<placement> place_flow(const page_model& page, const page_columns& columns, float top,
                                   float bottom);
+
+// The factor that brings every page's longer side down to `largest`
+// points (1 when all fit), and the document scaled by it as a whole:
+// positions, sizes of glyphs, pitches, paths and pen widths alike, so the
+// page keeps its look at the smaller size.
+float fitting_scale(const document_model& doc, float largest);
+void scale_document(document_model& doc, float factor);
 
 // Ruled tables from rules: grids of at least two cells whose boundaries
 // are drawn. Cells carry row/column spans; paragraphs are left empty.
