@@ -53,8 +53,8 @@ std::vector<translator> build_translators(list_kind kind) {
     std::vector<translator> out;
     if (kind == list_kind::doc_readers) {
         translator t;
-        t.types.push_back({"PDF Document", nuvik_kind::fourcc("PDF "), nuvik_kind::kCreator, "pdf"});
-        t.types.push_back({"XPS Document", nuvik_kind::fourcc("XPS "), nuvik_kind::kCreator, "xps"});
+        t.types.push_back({"PDF Document", tvmac_fcc("PDF "), nuvik_kind::kCreator, "pdf"});
+        t.types.push_back({"XPS Document", tvmac_fcc("XPS "), nuvik_kind::kCreator, "xps"});
         out.push_back(t);
         return out;
     }
@@ -108,7 +108,7 @@ void fill_answer(translator_set* set, answer_storage* a) {
     }
     a->block.translator_count = static_cast<uint32_t>(n);
     a->block.translators = a->translators.data();
-    uint32_t piece[5] = {set->kind_code, nuvik_kind::fourcc("NVK1"), 0, 0, 0};
+    uint32_t piece[5] = {set->kind_code, tvmac_fcc("NVK1"), 0, 0, 0};
     std::memcpy(a->block.piece, piece, sizeof piece);
 }
 

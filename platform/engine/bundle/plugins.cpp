@@ -20,13 +20,6 @@ namespace {
 
 std::mutex g_mu;
 
-uint32_t fourcc_of(const std::string& s) {
-    std::string t = s;
-    t.resize(4, ' ');
-    return (uint32_t(uint8_t(t[0])) << 24) | (uint32_t(uint8_t(t[1])) << 16) |
-           (uint32_t(uint8_t(t[2])) << 8) | uint32_t(uint8_t(t[3]));
-}
-
 bool plain_name(const std::string& s) {
     return !s.empty() && s.find('/') == std::string::npos && s != "." && s != "..";
 }
@@ -56,12 +49,12 @@ bool read_descriptor(const std::string& folder, const std::string& file, plugin*
     if (p->kind != "document" && p->kind != "image" && p->kind != "reader") return false;
     if (p->name.size() > 63) p->name.resize(63);
     p->library = folder + "/" + lib;
-    p->file_type = fourcc_of(kv["type"]);
-    p->creator = fourcc_of(kv["creator"]);
+    p->file_type = tvmac_fourcc(kv["type"].c_str());
+    p->creator = tvmac_fourcc(kv["creator"].c_str());
     p->extension = lower(kv["extension"]);
     if (kv.count("filterid") && !kv["filterid"].empty()) {
         p->has_filter_id = true;
-        p->filter_id = fourcc_of(kv["filterid"]);
+        p->filter_id = tvmac_fourcc(kv["filterid"].c_str());
     }
     std::string stem = file.substr(0, file.size() - 5);
     std::string rsrc = folder + "/" + stem + ".rsrc";

@@ -246,7 +246,7 @@ void rework_for_read(conversion_options* o, const std::string& writer) {
     if (k & 0x30) {
         k &= ~0xD800u;
         r |= 0x1;
-        t = o->image_type = nuvik_kind::fourcc("PNGf");
+        t = o->image_type = tvmac_fcc("PNGf");
         if ((k & 0x10) && (k & 0x100000)) k |= 0x200000;
     }
     if (text_only) k &= ~0x300000u;
@@ -258,7 +258,7 @@ void rework_for_read(conversion_options* o, const std::string& writer) {
     o->byte45 = 0;
     if (!(k & 0x8000) && (starts(writer, "Microsoft Word 2007") || starts(writer, "Rich Text"))) x |= 0x40;
     o->type92 = o->type96 = t;
-    o->colour_space = nuvik_kind::fourcc("RGBf");
+    o->colour_space = tvmac_fcc("RGBf");
     o->kind = k;
     o->adv_options = r;
     o->word104 = x;
@@ -467,7 +467,7 @@ int convert(const options_t& o, const engine_list& readers, const engine_list& d
     auto* opts = static_cast<conversion_options*>(calloc(1, sizeof(conversion_options)));
     opts->kind = kind_for(*w, image);
     if (parse_pages(o.pages, &opts->first_page, &opts->last_page)) opts->kind |= 0x80;
-    opts->image_type = nuvik_kind::fourcc("PNGf");
+    opts->image_type = tvmac_fcc("PNGf");
     opts->resolution = image ? 150 : 72;
     const uint32_t k0 = opts->kind;
     rework_for_read(opts, w->name);

@@ -504,7 +504,7 @@ long render(nuvik::pci_render_request* req, const int64_t* own_resolution) {
     cairo_destroy(cr);
 
     const std::string& root = tv_host_temp_root();
-    bool jpeg = req->file_type == nuvik_kind::fourcc("JPEG");
+    bool jpeg = req->file_type == tvmac_fcc("JPEG");
     std::string path = root + "/render-" + std::to_string(getpid()) + "-" +
                        std::to_string(++g_render_serial) + (jpeg ? ".jpg" : ".png");
     bool written = false;

@@ -136,7 +136,7 @@ TEST(Bundle, TranslatorListsOfEveryKind) {
         release(a);
         EXPECT_EQ(g_entry(nuvik_sel::kReleaseList, nullptr, a.ref), engine_err::kBadReference);
     }
-    EXPECT_EQ(query(nuvik_kind::fourcc("Xxxx")).result, engine_err::kParam);
+    EXPECT_EQ(query(tvmac_fcc("Xxxx")).result, engine_err::kParam);
 }
 
 long count_stages(unsigned long stage, unsigned long, void* ref) {
@@ -187,7 +187,7 @@ struct write_fixture {
         rec.dest_ref = &out;
         rec.options = &options;
         rec.writer_id = 2;  // "Test Writer" sorts after "Broken Writer"
-        rec.writer_type = nuvik_kind::fourcc("TEST");
+        rec.writer_type = tvmac_fcc("TEST");
         rec.document = doc;
     }
     ~write_fixture() {
@@ -311,7 +311,7 @@ TEST(Bundle, ImageWriterGetsThePicturesAndHandsBackItsDocument) {
         write_fixture f;
         answer images = query(nuvik_kind::kImageWriters);
         f.rec.writer_id = 1;
-        f.rec.writer_type = nuvik_kind::fourcc("jp2 ");
+        f.rec.writer_type = tvmac_fcc("jp2 ");
         f.rec.document = nullptr;
         f.options.slots[conversion_slot::kPictures] = const_cast<char*>("page-1");
         ASSERT_EQ(g_entry(nuvik_sel::kWrite, &f.rec, images.ref), 0);
@@ -347,7 +347,7 @@ TEST(Bundle, WritersAtOnceSeeOnlyTheirOwnResources) {
             write_fixture f;
             if (bare) {
                 f.rec.writer_id = 3;
-                f.rec.writer_type = nuvik_kind::fourcc("TESU");
+                f.rec.writer_type = tvmac_fcc("TESU");
             }
             if (g_entry(nuvik_sel::kWrite, &f.rec, f.writers.ref) != 0) {
                 ++wrong;

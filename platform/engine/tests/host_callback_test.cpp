@@ -490,7 +490,7 @@ TEST_F(HostTest, RenderContainerToPng) {
     ref.picture = container;
     nuvik::pci_render_request req{};
     req.ref = &ref;
-    req.file_type = nuvik_kind::fourcc("PNGf");
+    req.file_type = tvmac_fcc("PNGf");
     req.shape_count = 3;
     req.resolution = 144;
     int64_t own = 72;
@@ -525,7 +525,7 @@ TEST_F(HostTest, RenderFromTheCurrentShape) {
     }
     nuvik::pci_render_request req{};
     req.ref = &ref;
-    req.file_type = nuvik_kind::fourcc("PNGf");
+    req.file_type = tvmac_fcc("PNGf");
     req.shape_count = 1;
     req.resolution = 72;
     ASSERT_EQ(cb(85, &req, nullptr), 0);
@@ -575,7 +575,7 @@ TEST_F(HostTest, RenderPictureShapesAndJpegOutput) {
         ref.picture = container;
         nuvik::pci_render_request req{};
         req.ref = &ref;
-        req.file_type = nuvik_kind::fourcc("JPEG");
+        req.file_type = tvmac_fcc("JPEG");
         req.resolution = 72;
         ASSERT_EQ(cb(85, &req, nullptr), 0);
         std::string out = path_of(*ref.result);
@@ -604,7 +604,7 @@ TEST_F(HostTest, RenderPictureShapesAndJpegOutput) {
             ref2.picture = c2;
             nuvik::pci_render_request r2{};
             r2.ref = &ref2;
-            r2.file_type = nuvik_kind::fourcc("PNGf");
+            r2.file_type = tvmac_fcc("PNGf");
             r2.resolution = 72;
             ASSERT_EQ(cb(85, &r2, nullptr), 0);
             std::string png2 = path_of(*ref2.result);

@@ -196,14 +196,13 @@ static_assert(offsetof(nuvik_answer_block, translators) == 28);
 
 // Kind codes of the query.
 namespace nuvik_kind {
-constexpr uint32_t fourcc(const char (&s)[5]) { return tvmac_fcc(s); }
-constexpr uint32_t kCreator = fourcc("KVtl");
-constexpr uint32_t kImageReaders = fourcc("Xfir");
-constexpr uint32_t kImageWriters = fourcc("Xfiw");
-constexpr uint32_t kDocReaders = fourcc("Xfdr");
-constexpr uint32_t kDocWriters = fourcc("Xfdw");
-constexpr uint32_t kDocReadersAlt = fourcc("Xfpr");
-constexpr uint32_t kDocWritersAlt = fourcc("Xfpw");
+constexpr uint32_t kCreator = tvmac_fcc("KVtl");
+constexpr uint32_t kImageReaders = tvmac_fcc("Xfir");
+constexpr uint32_t kImageWriters = tvmac_fcc("Xfiw");
+constexpr uint32_t kDocReaders = tvmac_fcc("Xfdr");
+constexpr uint32_t kDocWriters = tvmac_fcc("Xfdw");
+constexpr uint32_t kDocReadersAlt = tvmac_fcc("Xfpr");
+constexpr uint32_t kDocWritersAlt = tvmac_fcc("Xfpw");
 }  // namespace nuvik_kind
 
 // Document information block filled by selector 6 (192 bytes in the 64-bit
@@ -288,9 +287,9 @@ constexpr int64_t kDelete = 9;
 constexpr int64_t kRead = 12;
 constexpr int64_t kAllocate = 13;
 constexpr int64_t kDispose = 14;
-constexpr uint32_t kCreatorCode = nuvik_kind::fourcc("KVTL");
-constexpr uint32_t kFonts = nuvik_kind::fourcc("FDFT");
-constexpr uint32_t kPresets = nuvik_kind::fourcc("PDFT");
+constexpr uint32_t kCreatorCode = tvmac_fcc("KVTL");
+constexpr uint32_t kFonts = tvmac_fcc("FDFT");
+constexpr uint32_t kPresets = tvmac_fcc("PDFT");
 constexpr int64_t kFontRecordSize = 264;
 constexpr int64_t kPresetRecordSize = 3096;
 constexpr long kNoDatabaseFile = 18179;

@@ -41,7 +41,6 @@ constexpr int32_t kLeftTab = 6;
 constexpr int32_t kRightTab = 8;
 constexpr int32_t kRightDotTab = 8 | (2 << 4);
 using feed::clamp_short;
-using feed::fourcc;
 using feed::parse_date;
 using feed::script_encoder;
 using feed::script_of_font;
@@ -525,8 +524,9 @@ class feeder {
                     ps.space_before = std::round(places[k].space_before * 2) / 2;
                     Paragraph& para = area.add_paragraph(ps);
                     open_section(para);
-                    para.add_picture(ref, clamp_short(pic.box.width()), clamp_short(pic.box.height()),
-                                     pic.format == image_format::jpeg ? fourcc("JPEG") : fourcc("PNGf"));
+                    para.add_picture(
+                        ref, clamp_short(pic.box.width()), clamp_short(pic.box.height()),
+                        long(pic.format == image_format::jpeg ? tvmac_fcc("JPEG") : tvmac_fcc("PNGf")));
                     any = true;
                     break;
                 }

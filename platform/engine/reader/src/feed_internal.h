@@ -50,11 +50,6 @@ std::u16string utf16(const std::string& utf8);
 // 0 when absent.
 void parse_date(const std::string& s, int out[6]);
 
-inline long fourcc(const char (&s)[5]) {
-    return long((uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) |
-                (uint32_t(uint8_t(s[2])) << 8) | uint32_t(uint8_t(s[3])));
-}
-
 inline short clamp_short(float v) {
     if (!std::isfinite(v)) return 0;
     return short(std::lround(std::max(-32000.0f, std::min(32000.0f, v))));

@@ -24,8 +24,6 @@ void add_rule(std::vector<segment>& out, float x0, float y0, float x1, float y1,
     }
 }
 
-bool white(uint32_t rgb) { return (rgb & 0xF0F0F0) == 0xF0F0F0; }
-
 // Merges collinear rules that overlap or touch.
 std::vector<segment> merge(std::vector<segment> segs, bool horizontal) {
     auto pos = [&](const segment& s) { return horizontal ? s.y0 : s.x0; };
@@ -94,7 +92,7 @@ float coverage(const std::vector<segment>& rules, bool horizontal, float pos, fl
 std::vector<segment> rules_from_shapes(const std::vector<shape>& shapes) {
     std::vector<segment> raw;
     for (const shape& s : shapes) {
-        if (s.stroke && !white(s.stroke_rgb) && s.line_width < 6) {
+        if (s.stroke && !near_white(s.stroke_rgb) && s.line_width < 6) {
             float sx = 0, sy = 0, cx = 0, cy = 0;
             for (const path_cmd& c : s.cmds) {
                 switch (c.op) {
@@ -118,7 +116,7 @@ std::vector<segment> rules_from_shapes(const std::vector<shape>& shapes) {
                         break;
                 }
             }
-        } else if (s.fill && !white(s.fill_rgb)) {
+        } else if (s.fill && !near_white(s.fill_rgb)) {
             const rect& b = s.box;
             bool curved = std::any_of(s.cmds.begin(), s.cmds.end(),
                                       [](const path_cmd& c) { return c.op == path_op::curve; });

@@ -247,7 +247,7 @@ std::vector<drawing> drawings_of(std::vector<shape> shapes, const std::vector<ta
     }
     for (shape& s : shapes) {
         if (s.box.empty() && s.box.width() <= 0 && s.box.height() <= 0) continue;
-        bool background = s.fill && !s.stroke && (s.fill_rgb & 0xF0F0F0) == 0xF0F0F0 &&
+        bool background = s.fill && !s.stroke && near_white(s.fill_rgb) &&
                           s.box.width() > kBackgroundShare * pw && s.box.height() > kBackgroundShare * ph;
         if (background) continue;
         bool rule_of_table = false;

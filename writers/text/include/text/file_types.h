@@ -10,18 +10,17 @@
 struct filter_api_interface_io_rec;
 
 namespace text_type {
-constexpr uint32_t fourcc(const char (&s)[5]) { return tvmac_fcc(s); }
 
 // Unicode text: UTF-16 little-endian with CR LF, UTF-8 with CR LF, UTF-16
 // big-endian with CR, UTF-8 with CR.
-constexpr uint32_t kWinUtf16 = fourcc("wtxt");
-constexpr uint32_t kWinUtf8 = fourcc("wut8");
-constexpr uint32_t kMacUtf16 = fourcc("mtxt");
-constexpr uint32_t kMacUtf8 = fourcc("mut8");
+constexpr uint32_t kWinUtf16 = tvmac_fcc("wtxt");
+constexpr uint32_t kWinUtf8 = tvmac_fcc("wut8");
+constexpr uint32_t kMacUtf16 = tvmac_fcc("mtxt");
+constexpr uint32_t kMacUtf8 = tvmac_fcc("mut8");
 // Plain text: CR, CR LF; every other type ends lines with LF.
-constexpr uint32_t kMacText = fourcc("ttxt");
-constexpr uint32_t kDosText = fourcc("DOSA");
-constexpr uint32_t kUnixText = fourcc("TEXT");
+constexpr uint32_t kMacText = tvmac_fcc("ttxt");
+constexpr uint32_t kDosText = tvmac_fcc("DOSA");
+constexpr uint32_t kUnixText = tvmac_fcc("TEXT");
 
 constexpr bool is_utf16(uint32_t type) { return type == kWinUtf16 || type == kMacUtf16; }
 constexpr bool is_utf8(uint32_t type) { return type == kWinUtf8 || type == kMacUtf8; }

@@ -185,4 +185,8 @@ struct document_model {
 // lines and table cells by tabs (for tests and the debug dump).
 std::string page_text(const page_model& page);
 
+// A colour that prints as white or nearly so (each channel 0xF0 or more):
+// rules and fills in it draw nothing a reader sees.
+inline bool near_white(uint32_t rgb) { return (rgb & 0xF0F0F0) == 0xF0F0F0; }
+
 }  // namespace reader
