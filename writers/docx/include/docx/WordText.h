@@ -4,9 +4,13 @@
 // Page mode (page index 0 or more) is the body of word/document.xml: the
 // placeholder bytes of the text become drawings, tables, pictures, page and
 // section breaks and note references, annotations become hyperlinks and
-// comments, bookmarks are written and the last page ends with the body's
-// section properties. Plain mode (page index -1) writes paragraph properties
-// and text runs only; headers, footers, notes, comments and text boxes use it.
+// comments (around the run's own objects and breaks), bookmarks are written
+// and the last page ends with the body's section properties. Plain mode
+// (page index -1) writes paragraph properties and text runs only; notes,
+// comments, text boxes and headers and footers without pictures use it.
+// Table cells, and headers and footers with pictures or drawings, are
+// written by the cell loop (ProcessTables), which places the cell's or the
+// header's own drawings and pictures.
 //
 // Every pointer given to the object is borrowed; it owns nothing. Every
 // operation with a result answers 0 or the first non-zero code of the XML
