@@ -112,17 +112,119 @@ TEST_F(Plugin, ReadsEveryRecordKindOfABuiltDocument) {
               "object type 6 at 3 area 2 table 0\n"
               "object type 6 at 8 area 2 table 0\n"
               "table 1 cells 1 borders 4\n"
+              " border 0,0 to 30,0\n"
+              " border 0,0 to 0,10\n"
+              " border 0,10 to 30,10\n"
+              " border 30,0 to 30,10\n"
               " cell 0 0 10 30\n"
               "area type 7 section 1 length 2 paragraphs 1\n"
               " paragraph at 0 justification 1\n"
               " run at 0 font 1 size 9 face 0\n"
               " run at 2 font 1 size 9 face 0\n"
               "section page 1 columns 1 width 504\n"
-              "title length 3\n");
+              "title length 3\n"
+              "document summary 3148 bytes\n");
 
     // The engine's dispose step releases everything the document held.
     HUnlock(doc);
     cofif_dispose_document(doc);
+    EXPECT_EQ(tvmac_live_block_count(), live);
+}
+
+// The kinds the first document lacks: Unicode replacements, lists and their
+// labels, annotations, notes, pictures, graphics, text boxes, print
+// information, slide transitions, the table of contents and the document
+// summary.
+TEST_F(Plugin, ReadsTheFurtherRecordKindsOfABuiltDocument) {
+    long live = tvmac_live_block_count();
+    CofifBuilder b(tv_host_callback);
+    b.add_font("Times", 20);
+    long list = b.add_list({ListLevel{}});
+    FSRef folder, picture;
+    ASSERT_EQ(tvmac_PathMakeRefAny(tvmac_temp_folder(), &folder), noErr);
+    ASSERT_EQ(tvmac_MakeChildRef(&folder, "frame-plugin-picture.png", &picture), noErr);
+    FSDeleteObject(&picture);
+    ASSERT_EQ(tvmac_CreateFile(&folder, "frame-plugin-picture.png", &picture), noErr);
+    RunStyle plain;
+    Paragraph& p = b.add_page().add_paragraph();
+    p.set_list(list, 0, "*", plain).add_text("a\xE2\x82\xAC", plain);
+    AnnotationSpec note_text;
+    note_text.text = "why";
+    note_text.author = u"Al";
+    p.add_annotation(note_text);
+    b.add_page().add_paragraph().add_run("x", plain).add_note(0).add_paragraph().add_run("n", plain);
+    b.add_page()
+        .add_paragraph()
+        .add_picture(picture, 10, 10, 0x504E4766, 2)
+        .add_graphic("shapes", 5, 5, 1, 1);
+    b.add_text_box().add_paragraph().add_run("box", plain);
+    cofif_print_info print{};
+    print.first_page = 1;
+    print.last_page = 3;
+    b.add_print_info(print);
+    cofif_transition_info fade{};
+    fade.kind = 7;
+    b.add_page_transition(2, fade);
+    b.add_bookmark(u"Intro", 1, 1);
+    Summary s;
+    s.company = "Co";
+    b.set_summary(s);
+    long err = -1;
+    char** doc = b.build(&err);
+    ASSERT_NE(doc, nullptr) << err;
+
+    EXPECT_EQ(write(doc), 0);
+    EXPECT_EQ(output(),
+              "pages 3 fonts 1 margins 72 72\n"
+              "font id 20 name 5 bytes script 0\n"
+              "area type 2 section 1 length 16 paragraphs 4\n"
+              " paragraph at 0 justification 1\n"
+              " paragraph at 6 justification 1\n"
+              " paragraph at 10 justification 1\n"
+              " paragraph at 14 justification 1\n"
+              " run at 0 font 0 size 12 face 0\n"
+              " run at 1 font 0 size 12 face 0\n"
+              " run at 6 font 0 size 12 face 0\n"
+              " run at 7 font 0 size 12 face 0\n"
+              " run at 10 font 0 size 12 face 0\n"
+              " run at 11 font 0 size 12 face 0\n"
+              " run at 14 font 0 size 12 face 0\n"
+              " run at 16 font 0 size 12 face 0\n"
+              " unicode at 2 unit 20ac\n"
+              " lists 1\n"
+              "  list 1 levels 1 format 23 start 1\n"
+              "  label at 0 length 1 list 1 level 0\n"
+              " annotation at 4 kind 0 page 1 author 4 bytes\n"
+              "area type 9 section 1 length 4 paragraphs 1\n"
+              " paragraph at 0 justification 1\n"
+              " run at 0 font 0 size 12 face 0\n"
+              " run at 4 font 0 size 12 face 0\n"
+              "area type 8 section 1 length 4 paragraphs 1\n"
+              " paragraph at 0 justification 1\n"
+              " run at 0 font 0 size 12 face 0\n"
+              " run at 0 font 0 size 12 face 0\n"
+              " run at 4 font 0 size 12 face 0\n"
+              " annotation at 0 kind 0 page 1 author 4 bytes\n"
+              "object type 6 at 4 area 2 table 0\n"
+              "object type 14 at 7 area 2 table 0\n"
+              " note at 14 length 2 kind 0\n"
+              "object type 6 at 8 area 2 table 0\n"
+              "object type 29 at 10 area 2 table 0\n"
+              " picture file shared by 2\n"
+              "object type 2 at 11 area 2 table 0\n"
+              " data 6 bytes\n"
+              "object type 6 at 12 area 2 table 0\n"
+              "section page 1 columns 1 width 468\n"
+              "title length 0\n"
+              "document summary 3148 bytes\n"
+              "print pages 1 to 3\n"
+              "transition page 2 info 1 kind 7\n"
+              "bookmark level 1 page 1 name 10 bytes\n"
+              "contents text document 1\n");
+
+    HUnlock(doc);
+    cofif_dispose_document(doc);
+    FSDeleteObject(&picture);
     EXPECT_EQ(tvmac_live_block_count(), live);
 }
 
