@@ -610,6 +610,8 @@ class feeder {
                          clamp_short(d.box.y0), clamp_short(d.box.x0), true);
     }
 
+    static constexpr unsigned char kNoLine = 6;  // border line type: no line
+
     void table(Paragraph& para, const reader::table& t) {
         Table& tb = para.add_table(clamp_short(t.box.x0), clamp_short(t.box.y0));
         for (const table_cell& c : t.cells) {
@@ -635,7 +637,13 @@ class feeder {
             };
             for (const side& sd : sides) {
                 const segment* rule = rule_along(t, sd.horizontal, sd.pos, sd.a, sd.b);
-                if (!rule || !done.insert({sd.x1, sd.y1, sd.x2, sd.y2}).second) continue;
+                if (!done.insert({sd.x1, sd.y1, sd.x2, sd.y2}).second) continue;
+                // A side without a drawn rule says so: the model draws a
+                // side it has no border line for.
+                if (!rule) {
+                    tb.add_border(sd.x1, sd.y1, sd.x2, sd.y2, kNoLine, 0);
+                    continue;
+                }
                 // Whole points and hundredths, so that a hairline stays thin.
                 const long centi = std::max(1L, std::min(1200L, std::lround(rule->width * 100.0)));
                 tb.add_border(sd.x1, sd.y1, sd.x2, sd.y2, 1, static_cast<unsigned char>(centi / 100),

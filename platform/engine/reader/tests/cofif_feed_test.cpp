@@ -109,12 +109,21 @@ TEST(BuildCofif, TableCellsAndBorders) {
     EXPECT_NE(dump.find("\"right\\r\""), std::string::npos) << dump;
     // One border line per drawn cell side, the shared side once, each
     // with the end points of the side it draws.
-    size_t borders = 0;
-    for (size_t at = dump.find("border ("); at != std::string::npos; at = dump.find("border (", at + 1))
-        borders++;
-    EXPECT_EQ(borders, 7u) << dump;
+    auto borders_of_type = [](const std::string& d, const char* type) {
+        size_t n = 0;
+        for (size_t at = d.find("border ("); at != std::string::npos; at = d.find("border (", at + 1))
+            n += d.compare(d.find(" type ", at), std::strlen(type), type) == 0 ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(borders_of_type(dump, " type 1 "), 7u) << dump;
+    EXPECT_EQ(borders_of_type(dump, " type "), 7u) << dump;
     EXPECT_NE(dump.find("border (172,100)-(172,130)"), std::string::npos) << dump;
     EXPECT_NE(dump.find("border (72,100)-(172,100)"), std::string::npos) << dump;
+    // A table set apart by white space: every side says it has no line.
+    doc.pages[0].tables[0].borders.clear();
+    dump = dump_of(doc);
+    EXPECT_EQ(borders_of_type(dump, " type 6 "), 7u) << dump;
+    EXPECT_EQ(borders_of_type(dump, " type "), 7u) << dump;
 }
 
 // The table's anchor paragraph carries the table's distance from the left
