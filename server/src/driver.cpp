@@ -47,10 +47,6 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 
-// Our engine asks this stage from a thread of its own while a page is read:
-// the answer stops the read inside the page. Nothing is sent for it.
-constexpr unsigned long k_stage_poll = 7;
-
 // One conversion in the engine. Its progress callback gets only a reference
 // into the options record, and the engine may call it from its poll thread
 // beside the reading thread: the conversions are found by that reference.
@@ -113,7 +109,7 @@ long progress_callback(unsigned long stage, unsigned long, void* reference) {
     uint32_t cls = progress_class_for_stage(stage);
     // The deadline holds at every point; a cancel is taken at the reported
     // stages and at the engine's poll inside a page.
-    if (must_stop(reference, selector, cls != 0 || stage == k_stage_poll)) return k_err_cancelled;
+    if (must_stop(reference, selector, cls != 0 || stage == nuvik_stage::kPoll)) return k_err_cancelled;
     if (cls == 0) return 0;
     int sock = int(read_u32_le(ref + (opt::socket - opt::progress_word)));
     if (send_header(sock, MessageType{cls, 0, 0, 0, 0}) < 0) return k_err_cancelled;

@@ -208,9 +208,7 @@ TEST_F(Loopback, MemoryGoesBackAfterALargeDocument) {
 
 // Eight clients convert the 117-page bench file at once, several times
 // each: every conversion succeeds and the server keeps serving.
-// Disabled while the reader's conversions share one MuPDF store: the server
-// crashes inside MuPDF with two or more at once.
-TEST_F(Loopback, DISABLED_EightClientsConvertTheBenchFileAtOnce) {
+TEST_F(Loopback, EightClientsConvertTheBenchFileAtOnce) {
     constexpr int k_clients = 8, k_rounds = 3;
     std::vector<std::thread> clients;
     std::vector<long> results(k_clients * k_rounds, -12345);
