@@ -636,11 +636,7 @@ long rd_read_page(rd_doc* d, int32_t index, unsigned want, float dpi, volatile i
             memset(&opts, 0, sizeof opts);
             opts.flags = FZ_STEXT_MEDIABOX_CLIP;
             text = fz_new_stext_page(ctx, bounds);
-            dev = fz_new_stext_device(ctx, text, &opts);
-            fz_run_display_list(ctx, list, dev, fz_identity, fz_infinite_rect, cookie);
-            fz_close_device(ctx, dev);
-            fz_drop_device(ctx, dev);
-            dev = NULL;
+            rd_extract_text(ctx, list, text, &opts, cookie);
             collect_text(ctx, text, p);
             rd_collect_fields(ctx, page, bounds, p);
         }

@@ -8,6 +8,10 @@
 
 #include "fz_adapter.h"
 
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 /* Grows an array to hold `need` items; throws on failure so that the page
  * read ends cleanly in its fz_catch. Answers the (maybe moved) array. */
 void* rd_grow(fz_context* ctx, void* arr, size_t* cap, size_t need, size_t item);
@@ -27,9 +31,23 @@ void rd_strip_subset_tag(char* dst, size_t len, const char* name);
  * closes and drops it. Throws on memory failure. */
 fz_device* rd_new_capture_device(fz_context* ctx, rd_page* page, unsigned want, fz_rect page_box);
 
+/* Runs the page's display list into the text page, giving glyphs that
+ * have no Unicode the character their font's glyph name or character map
+ * says. Throws on failure (memory, abort). */
+void rd_extract_text(fz_context* ctx, fz_display_list* list, fz_stext_page* text,
+                     const fz_stext_options* opts, fz_cookie* cookie);
+
+/* The character a glyph name stands for ("Aacute", "uni0416", "u1F600",
+ * "f_i" for its first part, "a.sc" without its suffix), 0 when none. */
+int rd_unicode_of_glyph_name(const char* name);
+
 /* Reads the values of the page's form fields whose appearance does not
  * show them as text lines at the widgets. A damaged field costs its value
  * only; throws on memory failure and abort. */
 void rd_collect_fields(fz_context* ctx, fz_page* page, fz_rect bounds, rd_page* p);
+
+#ifdef __cplusplus
+}
+#endif
 
 #endif

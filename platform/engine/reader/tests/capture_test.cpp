@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "reader/layout.h"
 #include "reader/page_model.h"
 #include "reader/reader.h"
 #include "testkit/files.h"
@@ -57,4 +58,13 @@ TEST(CaptureTest, ClippedPictureKeepsOnlyItsVisiblePart) {
         }
     EXPECT_GT(widest, 300);
     EXPECT_LT(its_height, widest * 0.4f);
+}
+
+TEST(CaptureTest, GlyphsWithoutUnicodeAreReadFromTheirFont) {
+    // A form set in a Times New Roman it does not embed, addressed by glyph
+    // numbers without a Unicode table: the words came out as nothing.
+    reader::document_model doc = read("real/issue6127.pdf");
+    std::string text;
+    for (const reader::page_model& p : doc.pages) text += reader::page_text(p);
+    EXPECT_NE(text.find("ne pas remplir les"), std::string::npos);
 }

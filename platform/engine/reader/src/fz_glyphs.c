@@ -1,0 +1,310 @@
+/* Characters for glyphs the document gives no Unicode for. Part of the
+ * MuPDF adapter (its fz_try rules hold here too).
+ *
+ * MuPDF marks a glyph whose font has no usable mapping (no ToUnicode, an
+ * encoding without names) with the replacement character. Before giving
+ * up, as other readers do, the glyph's own name in the embedded font is
+ * read through the glyph list ("Ohorn", "uni0416", "f_i"), and then the
+ * font's built-in Unicode character map is asked which character it draws
+ * with that glyph (for a font the document names without embedding it,
+ * the standard TrueType glyph order). The device sits in front of the text extraction and
+ * passes everything else on unchanged. */
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <mupdf/fitz.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "fz_adapter.h"
+#include "fz_internal.h"
+
+enum { FONT_CACHE = 16 };
+/* The standard TrueType glyph order: space to tilde at glyphs 3 to 97. */
+enum { kAsciiGlyphStart = 3, kAsciiGlyphEnd = 98 };
+
+typedef struct {
+    fz_font* font;  /* kept */
+    int32_t* chars; /* per glyph: its character, 0 unknown */
+    int n;
+} glyph_table;
+
+typedef struct {
+    fz_device super;
+    fz_device* target; /* borrowed */
+    glyph_table fonts[FONT_CACHE];
+    int n_fonts, next;
+} recover_device;
+
+int rd_unicode_of_glyph_name(const char* name) {
+    char base[64];
+    const char* end;
+    size_t len;
+    int u;
+    if (!name || !*name) return 0;
+    /* "a.sc", "one.oldstyle": the part before the dot names the glyph. */
+    end = strchr(name, '.');
+    len = end ? (size_t)(end - name) : strlen(name);
+    if (len == 0 || len >= sizeof base) return 0;
+    memcpy(base, name, len);
+    base[len] = 0;
+    /* A ligature's name joins its parts with "_": the first one stands
+     * for it. */
+    if (strchr(base, '_') && strcmp(base, "_")) *strchr(base, '_') = 0;
+    if ((!strncmp(base, "uni", 3) && strlen(base) == 7) ||
+        (base[0] == 'u' && strlen(base) >= 5 && strlen(base) <= 7)) {
+        const char* hex = base + (base[1] == 'n' ? 3 : 1);
+        char* stop;
+        long v = strtol(hex, &stop, 16);
+        if (*stop == 0 && v > 0x1F && v <= 0x10FFFF && !(v >= 0xD800 && v < 0xE000)) return (int)v;
+    }
+    u = fz_unicode_from_glyph_name_strict(base);
+    return u > 0x1F && u != 0xFFFD ? u : 0;
+}
+
+static void drop_table(fz_context* ctx, glyph_table* t) {
+    fz_drop_font(ctx, t->font);
+    free(t->chars);
+    memset(t, 0, sizeof *t);
+}
+
+/* The characters of every glyph of the font, from its glyph names and its
+ * Unicode character map. */
+static glyph_table* table_of(fz_context* ctx, recover_device* dev, fz_font* font) {
+    FT_Face face = (FT_Face)fz_font_ft_face(ctx, font);
+    glyph_table* t;
+    int i;
+
+    for (i = 0; i < dev->n_fonts; i++)
+        if (dev->fonts[i].font == font) return &dev->fonts[i];
+    if (dev->n_fonts < FONT_CACHE)
+        t = &dev->fonts[dev->n_fonts++];
+    else {
+        t = &dev->fonts[dev->next];
+        dev->next = (dev->next + 1) % FONT_CACHE;
+        drop_table(ctx, t);
+    }
+    t->font = fz_keep_font(ctx, font);
+    if (fz_font_flags(font) && fz_font_flags(font)->ft_substitute) {
+        /* The document names a font it does not embed and addresses its
+         * glyphs by number: the numbers are the named font's, not those
+         * of the face standing in for it, so its names say nothing. The
+         * TrueType fonts of every office system put the printable ASCII
+         * characters at glyphs 3 to 97, in order. */
+        t->chars = calloc(kAsciiGlyphEnd, sizeof *t->chars);
+        if (!t->chars) fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory");
+        t->n = kAsciiGlyphEnd;
+        for (i = kAsciiGlyphStart; i < kAsciiGlyphEnd; i++) t->chars[i] = ' ' + (i - kAsciiGlyphStart);
+        return t;
+    }
+    if (!face || face->num_glyphs <= 0) return t;
+    t->chars = calloc((size_t)face->num_glyphs, sizeof *t->chars);
+    if (!t->chars) fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory");
+    t->n = (int)face->num_glyphs;
+    fz_lock(ctx, FZ_LOCK_FREETYPE);
+    {
+        FT_CharMap saved = face->charmap;
+        int m;
+        for (m = 0; m < face->num_charmaps; m++) {
+            FT_ULong code;
+            FT_UInt gid;
+            if (face->charmaps[m]->encoding != FT_ENCODING_UNICODE) continue;
+            if (FT_Set_Charmap(face, face->charmaps[m])) continue;
+            for (code = FT_Get_First_Char(face, &gid); gid; code = FT_Get_Next_Char(face, code, &gid))
+                if ((int)gid < t->n && !t->chars[gid] && code > 0x1F && code <= 0x10FFFF &&
+                    !(code >= 0xE000 && code < 0xF900))
+                    t->chars[gid] = (int32_t)code;
+        }
+        if (saved) FT_Set_Charmap(face, saved);
+        /* Names win over the map: a subset's map is often made up. */
+        if (FT_HAS_GLYPH_NAMES(face))
+            for (i = 1; i < t->n; i++) {
+                char name[64];
+                int u;
+                if (FT_Get_Glyph_Name(face, (FT_UInt)i, name, sizeof name)) continue;
+                u = rd_unicode_of_glyph_name(name);
+                if (u) t->chars[i] = u;
+            }
+    }
+    fz_unlock(ctx, FZ_LOCK_FREETYPE);
+    return t;
+}
+
+/* The text with recovered characters, or null when nothing needed it
+ * (the caller then passes the original on). Caller drops the answer. */
+static fz_text* recovered(fz_context* ctx, recover_device* dev, const fz_text* text) {
+    const fz_text_span* span;
+    fz_text* out = NULL;
+    int needed = 0;
+
+    for (span = text->head; span && !needed; span = span->next) {
+        int i;
+        for (i = 0; i < span->len && !needed; i++) needed = span->items[i].ucs == 0xFFFD;
+    }
+    if (!needed) return NULL;
+    fz_var(out);
+    fz_try(ctx) {
+        out = fz_new_text(ctx);
+        for (span = text->head; span; span = span->next) {
+            glyph_table* t = NULL;
+            int i;
+            for (i = 0; i < span->len; i++) {
+                const fz_text_item* it = &span->items[i];
+                fz_matrix trm = span->trm;
+                int ucs = it->ucs;
+                if (ucs == 0xFFFD && it->gid > 0) {
+                    if (!t) t = table_of(ctx, dev, span->font);
+                    if (it->gid < t->n && t->chars[it->gid]) ucs = t->chars[it->gid];
+                }
+                trm.e = it->x;
+                trm.f = it->y;
+                fz_show_glyph(ctx, out, span->font, trm, it->gid, ucs, span->wmode, span->bidi_level,
+                              (fz_bidi_direction)span->markup_dir, (fz_text_language)span->language);
+            }
+        }
+    }
+    fz_catch(ctx) {
+        fz_drop_text(ctx, out);
+        fz_rethrow(ctx);
+    }
+    return out;
+}
+
+#define TARGET(d) (((recover_device*)(d))->target)
+
+static void rc_fill_text(fz_context* ctx, fz_device* d, const fz_text* text, fz_matrix ctm, fz_colorspace* cs,
+                         const float* color, float alpha, fz_color_params params) {
+    fz_text* fixed = recovered(ctx, (recover_device*)d, text);
+    fz_try(ctx) fz_fill_text(ctx, TARGET(d), fixed ? fixed : text, ctm, cs, color, alpha, params);
+    fz_always(ctx) fz_drop_text(ctx, fixed);
+    fz_catch(ctx) fz_rethrow(ctx);
+}
+static void rc_stroke_text(fz_context* ctx, fz_device* d, const fz_text* text, const fz_stroke_state* st,
+                           fz_matrix ctm, fz_colorspace* cs, const float* color, float alpha,
+                           fz_color_params params) {
+    fz_text* fixed = recovered(ctx, (recover_device*)d, text);
+    fz_try(ctx) fz_stroke_text(ctx, TARGET(d), fixed ? fixed : text, st, ctm, cs, color, alpha, params);
+    fz_always(ctx) fz_drop_text(ctx, fixed);
+    fz_catch(ctx) fz_rethrow(ctx);
+}
+static void rc_clip_text(fz_context* ctx, fz_device* d, const fz_text* text, fz_matrix ctm, fz_rect scissor) {
+    fz_text* fixed = recovered(ctx, (recover_device*)d, text);
+    fz_try(ctx) fz_clip_text(ctx, TARGET(d), fixed ? fixed : text, ctm, scissor);
+    fz_always(ctx) fz_drop_text(ctx, fixed);
+    fz_catch(ctx) fz_rethrow(ctx);
+}
+static void rc_clip_stroke_text(fz_context* ctx, fz_device* d, const fz_text* text, const fz_stroke_state* st,
+                                fz_matrix ctm, fz_rect scissor) {
+    fz_text* fixed = recovered(ctx, (recover_device*)d, text);
+    fz_try(ctx) fz_clip_stroke_text(ctx, TARGET(d), fixed ? fixed : text, st, ctm, scissor);
+    fz_always(ctx) fz_drop_text(ctx, fixed);
+    fz_catch(ctx) fz_rethrow(ctx);
+}
+static void rc_ignore_text(fz_context* ctx, fz_device* d, const fz_text* text, fz_matrix ctm) {
+    fz_text* fixed = recovered(ctx, (recover_device*)d, text);
+    fz_try(ctx) fz_ignore_text(ctx, TARGET(d), fixed ? fixed : text, ctm);
+    fz_always(ctx) fz_drop_text(ctx, fixed);
+    fz_catch(ctx) fz_rethrow(ctx);
+}
+
+/* Everything else goes on as it came. */
+static void rc_fill_path(fz_context* ctx, fz_device* d, const fz_path* p, int eo, fz_matrix ctm,
+                         fz_colorspace* cs, const float* color, float alpha, fz_color_params params) {
+    fz_fill_path(ctx, TARGET(d), p, eo, ctm, cs, color, alpha, params);
+}
+static void rc_stroke_path(fz_context* ctx, fz_device* d, const fz_path* p, const fz_stroke_state* st,
+                           fz_matrix ctm, fz_colorspace* cs, const float* color, float alpha,
+                           fz_color_params params) {
+    fz_stroke_path(ctx, TARGET(d), p, st, ctm, cs, color, alpha, params);
+}
+static void rc_clip_path(fz_context* ctx, fz_device* d, const fz_path* p, int eo, fz_matrix ctm, fz_rect sc) {
+    fz_clip_path(ctx, TARGET(d), p, eo, ctm, sc);
+}
+static void rc_clip_stroke_path(fz_context* ctx, fz_device* d, const fz_path* p, const fz_stroke_state* st,
+                                fz_matrix ctm, fz_rect sc) {
+    fz_clip_stroke_path(ctx, TARGET(d), p, st, ctm, sc);
+}
+static void rc_fill_shade(fz_context* ctx, fz_device* d, fz_shade* sh, fz_matrix ctm, float alpha,
+                          fz_color_params params) {
+    fz_fill_shade(ctx, TARGET(d), sh, ctm, alpha, params);
+}
+static void rc_fill_image(fz_context* ctx, fz_device* d, fz_image* img, fz_matrix ctm, float alpha,
+                          fz_color_params params) {
+    fz_fill_image(ctx, TARGET(d), img, ctm, alpha, params);
+}
+static void rc_fill_image_mask(fz_context* ctx, fz_device* d, fz_image* img, fz_matrix ctm, fz_colorspace* cs,
+                               const float* color, float alpha, fz_color_params params) {
+    fz_fill_image_mask(ctx, TARGET(d), img, ctm, cs, color, alpha, params);
+}
+static void rc_clip_image_mask(fz_context* ctx, fz_device* d, fz_image* img, fz_matrix ctm, fz_rect sc) {
+    fz_clip_image_mask(ctx, TARGET(d), img, ctm, sc);
+}
+static void rc_pop_clip(fz_context* ctx, fz_device* d) { fz_pop_clip(ctx, TARGET(d)); }
+static void rc_begin_mask(fz_context* ctx, fz_device* d, fz_rect area, int lum, fz_colorspace* cs,
+                          const float* bc, fz_color_params params) {
+    fz_begin_mask(ctx, TARGET(d), area, lum, cs, bc, params);
+}
+static void rc_end_mask(fz_context* ctx, fz_device* d) { fz_end_mask(ctx, TARGET(d)); }
+static void rc_begin_group(fz_context* ctx, fz_device* d, fz_rect area, fz_colorspace* cs, int isolated,
+                           int knockout, int blend, float alpha) {
+    fz_begin_group(ctx, TARGET(d), area, cs, isolated, knockout, blend, alpha);
+}
+static void rc_end_group(fz_context* ctx, fz_device* d) { fz_end_group(ctx, TARGET(d)); }
+static int rc_begin_tile(fz_context* ctx, fz_device* d, fz_rect area, fz_rect view, float xstep, float ystep,
+                         fz_matrix ctm, int id) {
+    return fz_begin_tile_id(ctx, TARGET(d), area, view, xstep, ystep, ctm, id);
+}
+static void rc_end_tile(fz_context* ctx, fz_device* d) { fz_end_tile(ctx, TARGET(d)); }
+
+static void rc_drop(fz_context* ctx, fz_device* d) {
+    recover_device* dev = (recover_device*)d;
+    int i;
+    for (i = 0; i < dev->n_fonts; i++) drop_table(ctx, &dev->fonts[i]);
+    dev->n_fonts = 0;
+}
+
+static fz_device* new_recover_device(fz_context* ctx, fz_device* target) {
+    recover_device* dev = fz_new_derived_device(ctx, recover_device);
+    dev->super.drop_device = rc_drop;
+    dev->super.fill_text = rc_fill_text;
+    dev->super.stroke_text = rc_stroke_text;
+    dev->super.clip_text = rc_clip_text;
+    dev->super.clip_stroke_text = rc_clip_stroke_text;
+    dev->super.ignore_text = rc_ignore_text;
+    dev->super.fill_path = rc_fill_path;
+    dev->super.stroke_path = rc_stroke_path;
+    dev->super.clip_path = rc_clip_path;
+    dev->super.clip_stroke_path = rc_clip_stroke_path;
+    dev->super.fill_shade = rc_fill_shade;
+    dev->super.fill_image = rc_fill_image;
+    dev->super.fill_image_mask = rc_fill_image_mask;
+    dev->super.clip_image_mask = rc_clip_image_mask;
+    dev->super.pop_clip = rc_pop_clip;
+    dev->super.begin_mask = rc_begin_mask;
+    dev->super.end_mask = rc_end_mask;
+    dev->super.begin_group = rc_begin_group;
+    dev->super.end_group = rc_end_group;
+    dev->super.begin_tile = rc_begin_tile;
+    dev->super.end_tile = rc_end_tile;
+    dev->target = target;
+    return &dev->super;
+}
+
+void rd_extract_text(fz_context* ctx, fz_display_list* list, fz_stext_page* text,
+                     const fz_stext_options* opts, fz_cookie* cookie) {
+    fz_device* stext = NULL;
+    fz_device* dev = NULL;
+    fz_var(stext);
+    fz_var(dev);
+    fz_try(ctx) {
+        stext = fz_new_stext_device(ctx, text, (fz_stext_options*)opts);
+        dev = new_recover_device(ctx, stext);
+        fz_run_display_list(ctx, list, dev, fz_identity, fz_infinite_rect, cookie);
+        fz_close_device(ctx, dev);
+        fz_close_device(ctx, stext);
+    }
+    fz_always(ctx) {
+        fz_drop_device(ctx, dev);
+        fz_drop_device(ctx, stext);
+    }
+    fz_catch(ctx) fz_rethrow(ctx);
+}
