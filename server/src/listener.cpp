@@ -211,39 +211,54 @@ void accept_new(server_context& ctx, int sock, std::vector<pending>& held) {
 
 }  // namespace
 
-long open_listener(server_context& ctx, const listener_config& cfg, int* sock, uint16_t* port) {
-    *sock = -1;
-    int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP);
-    if (s < 0) return -errno;
-    // The server closes its connections first, so their ports linger in
-    // TIME_WAIT for a minute; they do not make a port taken (a listening
-    // socket on the port still does).
-    int one = 1;
-    setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    uint16_t bound = 0;
+namespace {
+
+// Binds and listens on the first free loopback port of the range. Listening
+// at once matters: with SO_REUSEADDR two servers starting together can both
+// bind one port, and only the first listen() wins; the loser moves on.
+long listen_on_free_port(const listener_config& cfg, int* sock, uint16_t* port) {
     for (uint32_t p = cfg.first_port; p <= cfg.last_port; ++p) {
+        int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP);
+        if (s < 0) return -errno;
+        // The server closes its connections first, so their ports linger in
+        // TIME_WAIT for a minute; they do not make a port taken (a listening
+        // socket on the port still does).
+        int one = 1;
+        setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(uint16_t(p));
         a.sin_addr.s_addr = htonl(k_loopback);
-        if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-            bound = uint16_t(p);
-            break;
+        if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(s, 10) == 0) {
+            *sock = s;
+            *port = uint16_t(p);
+            return 0;
         }
+        int err = errno;
+        close(s);
+        if (err != EADDRINUSE) return -err;
     }
-    long rc = 0;
+    return -EADDRINUSE;
+}
+
+}  // namespace
+
+long open_listener(server_context& ctx, const listener_config& cfg, int* sock, uint16_t* port) {
+    *sock = -1;
+    int s = -1;
+    uint16_t bound = 0;
+    long rc = listen_on_free_port(cfg, &s, &bound);
+    if (rc != 0) return rc;
     server_info info;
-    if (bound == 0)
-        rc = -EADDRINUSE;
-    else if ((rc = random_token(info.token)) == 0 && (rc = ensure_private_folder(cfg.info_folder)) == 0) {
-        // The token is in place before the first connection can be accepted.
+    if ((rc = random_token(info.token)) == 0 && (rc = ensure_private_folder(cfg.info_folder)) == 0) {
+        // The token is in place before the first connection is accepted: the
+        // accept loop starts only after this returns.
         std::memcpy(ctx.token, info.token, sizeof info.token);
         info.address = k_loopback;
         info.port = bound;
         remove_server_info(cfg.info_folder);
         rc = write_server_info(cfg.info_folder, info);
     }
-    if (rc == 0 && listen(s, 10) != 0) rc = -errno;
     if (rc != 0) {
         close(s);
         return rc;

@@ -10,10 +10,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -501,6 +503,46 @@ TEST_F(Server, TheEnginesPollStopsAConversionInsideAPage) {
     EXPECT_EQ(tvserver::progress_callback(7, 0, rec + opt::progress_word), 0);
     EXPECT_EQ(tvserver::progress_callback(3, 0, nullptr), 0);
     EXPECT_EQ(tvserver::progress_callback(3, 0, rec + opt::progress_word), k_err_cancelled);
+}
+
+// Servers started together (as parallel tests start them) each get a port of
+// their own: a port two of them bound at once goes to the one that listens
+// first, and the other moves on.
+TEST(Listener, ServersStartedTogetherEachGetAPort) {
+    constexpr int k_servers = 8;
+    for (int round = 0; round < 10; ++round) {
+        std::vector<std::string> dirs;
+        for (int i = 0; i < k_servers; ++i) {
+            char tmpl[] = "/tmp/tvlisten.XXXXXX";
+            dirs.emplace_back(mkdtemp(tmpl));
+        }
+        std::vector<int> socks(k_servers, -1);
+        std::vector<uint16_t> ports(k_servers, 0);
+        std::vector<long> codes(k_servers, -1);
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < k_servers; ++i) {
+            threads.emplace_back([&, i] {
+                tvserver::listener_config cfg;
+                cfg.info_folder = dirs[i];
+                cfg.first_port = uint16_t(g_ep.port + 30);
+                cfg.last_port = uint16_t(g_ep.port + 30 + 3 * k_servers);
+                tvserver::server_context ctx;
+                ++ready;
+                while (ready.load() < k_servers) std::this_thread::yield();
+                codes[i] = tvserver::open_listener(ctx, cfg, &socks[i], &ports[i]);
+            });
+        }
+        for (auto& t : threads) t.join();
+        std::set<uint16_t> distinct;
+        for (int i = 0; i < k_servers; ++i) {
+            EXPECT_EQ(codes[i], 0) << "round " << round << ", server " << i;
+            if (codes[i] == 0) distinct.insert(ports[i]);
+            if (socks[i] >= 0) close(socks[i]);
+            std::system(("rm -rf '" + dirs[i] + "'").c_str());
+        }
+        EXPECT_EQ(distinct.size(), size_t(k_servers));
+    }
 }
 
 TEST(Listener, TakesTheNextFreePort) {
