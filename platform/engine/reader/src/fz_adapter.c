@@ -13,6 +13,7 @@
 #include <strings.h>
 
 #include "fz_budget.h"
+#include "fz_input.h"
 #include "fz_internal.h"
 
 struct rd_doc {
@@ -21,6 +22,8 @@ struct rd_doc {
     int is_xps;
     int needed_password;
     fz_cookie cookie; /* of the page being read; abort is set by rd_cancel */
+    FILE* file;       /* the document's stream reads it; null for bytes in memory */
+    int32_t pages;    /* the pages it really has */
 };
 
 /* ---- one context per document ---- */
@@ -40,8 +43,16 @@ static void set_msg(char* msg, size_t len, const char* text) {
 
 /* ---- opening ---- */
 
-static long finish_open(fz_context* ctx, fz_document* doc, const char* password, rd_doc** out, char* msg,
-                        size_t msg_len, int is_xps) {
+/* The open's failure for an error MuPDF threw. */
+static long open_failure(fz_context* ctx) {
+    if (fz_caught(ctx) != FZ_ERROR_MEMORY) return RD_ERR_OPEN;
+    return rd_budget_refused(ctx) ? RD_ERR_LIMIT : RD_ERR_MEMORY;
+}
+
+/* Takes over `file` (may be null): closed here on failure, by rd_close
+ * after. */
+static long finish_open(fz_context* ctx, fz_document* doc, FILE* file, const char* password, rd_doc** out,
+                        char* msg, size_t msg_len, int is_xps) {
     rd_doc* d;
     int needs = 0;
     int pages = 0;
@@ -56,12 +67,12 @@ static long finish_open(fz_context* ctx, fz_document* doc, const char* password,
                 code = RD_ERR_BAD_PASSWORD;
         }
         if (code == RD_OK) {
-            pages = fz_count_pages(ctx, doc);
-            if (pages <= 0) code = RD_ERR_OPEN;
+            pages = rd_pages_present(ctx, doc);
+            if (pages <= 0) code = RD_ERR_NO_PAGES;
         }
     }
     fz_catch(ctx) {
-        code = RD_ERR_OPEN;
+        code = open_failure(ctx);
         set_msg(msg, msg_len, fz_caught_message(ctx));
     }
     if (code != RD_OK) {
@@ -69,20 +80,24 @@ static long finish_open(fz_context* ctx, fz_document* doc, const char* password,
             set_msg(msg, msg_len, "the document needs a password");
         else if (code == RD_ERR_BAD_PASSWORD)
             set_msg(msg, msg_len, "the password does not open the document");
-        else if (pages == 0 && msg && !*msg)
+        else if (code == RD_ERR_NO_PAGES)
             set_msg(msg, msg_len, "the document has no pages");
         fz_drop_document(ctx, doc);
         rd_drop_context(ctx);
+        if (file) fclose(file);
         return code;
     }
     d = (rd_doc*)calloc(1, sizeof *d);
     if (!d) {
         fz_drop_document(ctx, doc);
         rd_drop_context(ctx);
+        if (file) fclose(file);
         return RD_ERR_MEMORY;
     }
     d->ctx = ctx;
     d->doc = doc;
+    d->file = file;
+    d->pages = pages;
     d->is_xps = is_xps;
     d->needed_password = needs;
     *out = d;
@@ -98,14 +113,20 @@ long rd_open_file(const char* path, const char* password, rd_doc** out, char* ms
     fz_context* ctx;
     fz_document* doc = NULL;
     fz_stream* stm = NULL;
+    FILE* file = NULL;
     long code = RD_OK;
     const char* kind;
 
     if (!path || !out) return RD_ERR_ARGUMENT;
     *out = NULL;
     set_msg(msg, msg_len, "");
+    code = rd_open_regular(path, &file);
+    if (code != RD_OK) return code;
     ctx = new_document_context();
-    if (!ctx) return RD_ERR_MEMORY;
+    if (!ctx) {
+        fclose(file);
+        return RD_ERR_MEMORY;
+    }
     /* The kind comes from the content, not the name: a PDF named .txt is
      * still a PDF; anything that is neither is refused before parsing. */
     kind = path_is_xps(path) ? "xps" : "pdf";
@@ -115,7 +136,7 @@ long rd_open_file(const char* path, const char* password, rd_doc** out, char* ms
         unsigned char head[1024];
         size_t n, i;
         int found = 0;
-        stm = fz_open_file(ctx, path);
+        stm = fz_open_file_ptr_no_close(ctx, file);
         n = fz_read(ctx, stm, head, sizeof head);
         for (i = 0; i + 5 <= n; i++)
             if (!memcmp(head + i, "%PDF-", 5)) {
@@ -133,14 +154,15 @@ long rd_open_file(const char* path, const char* password, rd_doc** out, char* ms
     }
     fz_always(ctx) fz_drop_stream(ctx, stm);
     fz_catch(ctx) {
-        code = RD_ERR_OPEN;
+        code = open_failure(ctx);
         set_msg(msg, msg_len, fz_caught_message(ctx));
     }
     if (code != RD_OK || !doc) {
         rd_drop_context(ctx);
+        fclose(file);
         return code != RD_OK ? code : RD_ERR_OPEN;
     }
-    return finish_open(ctx, doc, password, out, msg, msg_len, !strcmp(kind, "xps"));
+    return finish_open(ctx, doc, file, password, out, msg, msg_len, !strcmp(kind, "xps"));
 }
 
 long rd_open_memory(const unsigned char* data, size_t len, const char* kind, const char* password,
@@ -169,30 +191,25 @@ long rd_open_memory(const unsigned char* data, size_t len, const char* kind, con
         fz_drop_buffer(ctx, buf);
     }
     fz_catch(ctx) {
-        code = RD_ERR_OPEN;
+        code = open_failure(ctx);
         set_msg(msg, msg_len, fz_caught_message(ctx));
     }
     if (code != RD_OK || !doc) {
         rd_drop_context(ctx);
         return code != RD_OK ? code : RD_ERR_OPEN;
     }
-    return finish_open(ctx, doc, password, out, msg, msg_len, !strcmp(kind, "xps"));
+    return finish_open(ctx, doc, NULL, password, out, msg, msg_len, !strcmp(kind, "xps"));
 }
 
 void rd_close(rd_doc* d) {
     if (!d) return;
     fz_drop_document(d->ctx, d->doc);
     rd_drop_context(d->ctx);
+    if (d->file) fclose(d->file);
     free(d);
 }
 
-int32_t rd_page_count(rd_doc* d) {
-    int n = 0;
-    if (!d) return 0;
-    fz_try(d->ctx) n = fz_count_pages(d->ctx, d->doc);
-    fz_catch(d->ctx) n = 0;
-    return n;
-}
+int32_t rd_page_count(rd_doc* d) { return d ? d->pages : 0; }
 
 /* ---- document information ---- */
 
@@ -231,7 +248,7 @@ long rd_document_info(rd_doc* d, rd_info* info) {
     fz_var(page);
     fz_try(ctx) {
         fz_rect r;
-        info->page_count = fz_count_pages(ctx, d->doc);
+        info->page_count = d->pages;
         if (!fz_has_permission(ctx, d->doc, FZ_PERMISSION_PRINT)) info->restrictions |= 0x1;
         if (!fz_has_permission(ctx, d->doc, FZ_PERMISSION_EDIT)) info->restrictions |= 0x2 | 0x80;
         if (!fz_has_permission(ctx, d->doc, FZ_PERMISSION_COPY)) info->restrictions |= 0x4 | 0x8;
@@ -277,7 +294,7 @@ long rd_list_fonts(rd_doc* d, rd_font_visitor visit, void* user) {
     pdf = pdf_specifics(ctx, d->doc);
     if (!pdf) return RD_OK;
     fz_try(ctx) {
-        int n = pdf_count_pages(ctx, pdf);
+        int n = d->pages;
         int i;
         for (i = 0; i < n && !stop; i++) {
             pdf_obj* page = pdf_lookup_page_obj(ctx, pdf, i);

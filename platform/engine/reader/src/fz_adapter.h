@@ -21,7 +21,11 @@ enum {
     RD_ERR_PAGE = 5, /* one page could not be interpreted */
     RD_ERR_CANCELLED = 6,
     RD_ERR_ARGUMENT = 7,
-    RD_ERR_LIMIT = 8 /* the document needed more memory than it may take */
+    RD_ERR_LIMIT = 8, /* the document needed more memory than it may take */
+    RD_ERR_NOT_FOUND = 9,
+    RD_ERR_ACCESS = 10,   /* the file may not be read */
+    RD_ERR_NOT_FILE = 11, /* a folder, device or pipe */
+    RD_ERR_NO_PAGES = 12
 };
 
 typedef struct rd_doc rd_doc;
@@ -135,9 +139,10 @@ typedef struct {
     int32_t is_xps;
 } rd_info;
 
-/* Opens a document from a file path. password may be null. On failure *out
- * stays null and msg (when given) holds a short reason. Thread-safe: each
- * document gets its own cloned context. */
+/* Opens a document from a file path: a regular file only (see fz_input.h).
+ * password may be null. On failure *out stays null and msg (when given)
+ * holds a short reason. Thread-safe: each document gets a context of its
+ * own. */
 long rd_open_file(const char* path, const char* password, rd_doc** out, char* msg, size_t msg_len);
 
 /* Same from memory (the fuzzer); kind is "pdf" or "xps". The bytes are
@@ -148,6 +153,8 @@ long rd_open_memory(const unsigned char* data, size_t len, const char* kind, con
 /* Caller disposes; null is accepted. */
 void rd_close(rd_doc* doc);
 
+/* The pages the document really has (a PDF's claimed count is checked
+ * against its page tree). */
 int32_t rd_page_count(rd_doc* doc);
 
 /* Fills info from the document's own information. Never fails on missing

@@ -35,6 +35,12 @@ const char* reader_error_message(long code) {
             return "the document could not be decoded";
         case reader_err::kMemoryLimit:
             return "the document needs more memory than one conversion may take";
+        case reader_err::kPermission:
+            return "permission denied";
+        case reader_err::kNotAFile:
+            return "not a regular file (a folder, device or pipe)";
+        case reader_err::kNoPages:
+            return "the document has no pages";
         default:
             return "unknown error";
     }
@@ -88,6 +94,14 @@ long map_code(long rd) {
             return reader_err::kParam;
         case RD_ERR_LIMIT:
             return reader_err::kMemoryLimit;
+        case RD_ERR_NOT_FOUND:
+            return reader_err::kFileNotFound;
+        case RD_ERR_ACCESS:
+            return reader_err::kPermission;
+        case RD_ERR_NOT_FILE:
+            return reader_err::kNotAFile;
+        case RD_ERR_NO_PAGES:
+            return reader_err::kNoPages;
         default:
             return reader_err::kUndecodable;
     }
@@ -657,9 +671,7 @@ long read_document(const std::string& path, const read_request& request, documen
     long rc = rd_open_file(path.c_str(), request.password.c_str(), &raw, msg, sizeof msg);
     if (rc != RD_OK) {
         long code = map_code(rc);
-        if (rc == RD_ERR_OPEN && std::string(msg).find("cannot open") != std::string::npos)
-            code = reader_err::kFileNotFound;
-        else if (rc == RD_ERR_OPEN && std::string(msg) == "not a PDF or XPS document")
+        if (rc == RD_ERR_OPEN && std::string(msg) == "not a PDF or XPS document")
             code = reader_err::kNotThisReader;
         return finish(code, out, message, msg);
     }

@@ -24,7 +24,13 @@ TEST(ConcurrentReads, EightReadsOfTheBenchFileAtOnceMatchAReadAlone) {
     const std::string expected = reader::dump_model(alone);
     ASSERT_GT(alone.pages.size(), 100u);
 
+    // Fewer rounds under the sanitizer, which makes each read several
+    // times slower, to stay within about a minute.
+#if defined(__SANITIZE_ADDRESS__)
+    const int kThreads = 8, kRounds = 2;
+#else
     const int kThreads = 8, kRounds = 3;
+#endif
     for (int round = 0; round < kRounds; round++) {
         std::vector<long> codes(kThreads, -1);
         std::vector<std::string> dumps(kThreads);

@@ -1,11 +1,17 @@
 // Hostile input the reader must survive in bounded time and memory: a page
 // that takes minutes to interpret (stopped by cancel within a second), pages
-// that would take gigabytes (stopped by the document's memory limit).
+// that would take gigabytes (stopped by the document's memory limit), a page
+// count of billions over one page, paths that are not files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <future>
 #include <string>
+#include <vector>
 
 #include "hostile_pdf.h"
 #include "reader/reader.h"
@@ -62,6 +68,75 @@ TEST(HostileInput, AnImageThatWouldDecodeToGigabytesIsLeftOut) {
     ASSERT_EQ(doc.pages.size(), 1u);
     for (const reader::picture& p : doc.pages[0].pictures) EXPECT_LT(p.bytes.size(), size_t(256) << 20);
     EXPECT_LT(seconds_since(start), 10.0);
+}
+
+TEST(HostileInput, AClaimedPageCountCostsOnlyThePagesThereAre) {
+    testkit::TempDir tmp("tvhostile");
+    // Too many, past what an int holds (wrapped, or negative), too few.
+    struct {
+        const char* count;
+        size_t pages;
+    } cases[] = {{"9999999999", 1}, {"2147483648", 1}, {"1000000", 1}, {"1", 1}};
+    for (const auto& c : cases) {
+        std::string path = tmp.write("count.pdf", hostile::claimed_pages(c.count)).string();
+        clock_type::time_point start = clock_type::now();
+        reader::document_model doc;
+        ASSERT_EQ(reader::read_document(path, {}, doc), 0) << c.count;
+        EXPECT_EQ(doc.pages.size(), c.pages) << c.count;
+        EXPECT_TRUE(doc.skipped_pages.empty()) << c.count;
+        EXPECT_EQ(doc.info.page_count, int(c.pages)) << c.count;
+        reader::document_info info;
+        std::vector<reader::font_info> fonts;
+        ASSERT_EQ(reader::read_document_info(path, "", info, fonts), 0) << c.count;
+        EXPECT_EQ(info.page_count, int(c.pages)) << c.count;
+        EXPECT_LT(seconds_since(start), 2.0) << c.count;
+    }
+}
+
+TEST(HostileInput, ADocumentWithoutPagesSaysSo) {
+    testkit::TempDir tmp("tvhostile");
+    std::string path = tmp.write("empty.pdf", hostile::no_pages()).string();
+    reader::document_model doc;
+    std::string message;
+    EXPECT_EQ(reader::read_document(path, {}, doc, &message), reader_err::kNoPages);
+    EXPECT_EQ(message, "the document has no pages");
+}
+
+// A read that blocks on a pipe is set free by a writer that opens and
+// closes it, so that a failing test ends.
+long read_with_deadline(const std::string& path, double* took) {
+    clock_type::time_point start = clock_type::now();
+    std::future<long> done = std::async(std::launch::async, [path] {
+        reader::document_model doc;
+        return reader::read_document(path, {}, doc);
+    });
+    if (done.wait_for(std::chrono::seconds(2)) != std::future_status::ready) {
+        int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) close(fd);
+    }
+    long rc = done.get();
+    *took = seconds_since(start);
+    return rc;
+}
+
+TEST(HostileInput, OnlyRegularFilesAreOpened) {
+    testkit::TempDir tmp("tvhostile");
+    std::string fifo = (tmp / "pipe.pdf").string(), folder = (tmp / "folder.pdf").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    struct {
+        std::string path;
+        long code;
+    } cases[] = {{fifo, reader_err::kNotAFile},
+                 {folder, reader_err::kNotAFile},
+                 {"/dev/zero", reader_err::kNotAFile},
+                 {(tmp / "missing.pdf").string(), reader_err::kFileNotFound},
+                 {(tmp / "missing" / "x.pdf").string(), reader_err::kFileNotFound}};
+    for (const auto& c : cases) {
+        double took = 0;
+        EXPECT_EQ(read_with_deadline(c.path, &took), c.code) << c.path;
+        EXPECT_LT(took, 1.0) << c.path;
+    }
 }
 
 }  // namespace
