@@ -1,0 +1,83 @@
+// Real documents keep their look through the DOCX writer: the fidelity
+// tool converts a few corpus files, renders them with LibreOffice and
+// scores pages, word recall, reading order and ink placement against the
+// source. The figures reached are held here.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "testkit/command.h"
+#include "testkit/files.h"
+
+namespace {
+
+struct figures {
+    int source_pages = 0, output_pages = 0;
+    double recall = 0, order = 0, ink = 0;
+};
+
+// The rows of the tool's report, by file name.
+std::map<std::string, figures> parse_report(const std::string& report) {
+    std::map<std::string, figures> rows;
+    std::istringstream in(report);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream row(line);
+        std::string name, pages;
+        figures f;
+        if (!(row >> name >> pages >> f.recall >> f.order >> f.ink)) continue;
+        size_t arrow = pages.find("->");
+        if (arrow == std::string::npos) continue;
+        f.source_pages = std::stoi(pages.substr(0, arrow));
+        f.output_pages = std::stoi(pages.substr(arrow + 2));
+        rows[name] = f;
+    }
+    return rows;
+}
+
+bool tools_present() {
+    return testkit::run(
+               "command -v soffice && command -v pdftotext && command -v pdftoppm && "
+               "/usr/bin/python3 -c 'import numpy, PIL'")
+        .ok();
+}
+
+TEST(Fidelity, RealDocumentsKeepTheirPagesWordsOrderAndInk) {
+    if (!tools_present()) GTEST_SKIP() << "needs LibreOffice, poppler-utils, python3-numpy and python3-pil";
+    // The least each file reaches today; pages must stay the source's.
+    struct expected {
+        const char* file;
+        double recall, order, ink;
+    };
+    const expected files[] = {
+        {"bug886717", 0.99, 0.99, 0.90},      // a contents page: leader dots to the numbers
+        {"bug1883609", 0.99, 0.94, 0.80},     // a one-page letter
+        {"bug1473809", 0.99, 0.99, 0.95},     // a short page
+        {"issue11913", 0.99, 0.96, 0.70},     // a page of mixed sizes
+        {"bug2013793", 0.96, 0.96, 0.80},     // a form-like page
+        {"standard_fonts", 0.98, 0.98, 0.85}  // fourteen pages of tables
+    };
+    testkit::TempDir out("fidelity");
+    std::string command = "cd " + testkit::quote(out.path().string()) + " && /usr/bin/python3 " +
+                          testkit::quote((testkit::shared_dir() / "tools" / "fidelity").string()) + " -o " +
+                          testkit::quote((out / "pictures").string()) + " -c " +
+                          testkit::quote((testkit::bin_dir() / "tessivarox-cli").string());
+    for (const expected& e : files)
+        command += " " + testkit::quote(testkit::corpus(std::string("real/") + e.file + ".pdf").string());
+    testkit::CommandResult r = testkit::run(command, true);
+    ASSERT_TRUE(r.ok()) << r.output;
+    std::map<std::string, figures> rows = parse_report(r.output);
+    for (const expected& e : files) {
+        auto it = rows.find(e.file);
+        ASSERT_NE(it, rows.end()) << e.file << "\n" << r.output;
+        const figures& f = it->second;
+        EXPECT_EQ(f.output_pages, f.source_pages) << e.file;
+        EXPECT_GE(f.recall, e.recall) << e.file;
+        EXPECT_GE(f.order, e.order) << e.file;
+        EXPECT_GE(f.ink, e.ink) << e.file;
+    }
+}
+
+}  // namespace
