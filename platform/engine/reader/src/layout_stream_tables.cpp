@@ -813,12 +813,21 @@ std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vec
     for (auto [a, b] : candidate_runs(rows)) {
         table t;
         if (!table_of_run(rows, a, b, free, t)) continue;
-        // A heading right over some columns but not the first belongs to
-        // the table (a title over all of it does not).
-        while (a > 0 && rows[a - 1].cells == 1 && t.cols() >= 3) {
+        // Single lines right over the table that keep to one of its columns
+        // (a column's heading, a group's label) or span columns but the
+        // first (a heading over figures) belong to it; a title or running
+        // text over the whole table does not.
+        float pitch = (rows[b - 1].box.y1 - rows[a].box.y0) / float(b - a);
+        for (int taken = 0; a > 0 && taken < k_max_plain_run && rows[a - 1].cells == 1; taken++) {
             const row& h = rows[a - 1];
             float gap = rows[a].box.y0 - h.box.y1;
-            if (gap > h.size || h.box.x0 < t.col_x[1] || h.box.x1 > t.box.x1) break;
+            size_t c0 = 0, c1 = 0;
+            while (c0 + 2 < t.col_x.size() && h.box.x0 + 1 > t.col_x[c0 + 1]) c0++;
+            while (c1 + 2 < t.col_x.size() && h.box.x1 - 1 > t.col_x[c1 + 1]) c1++;
+            bool heading = c0 == c1 || (c0 >= 1 && t.cols() >= 3);
+            if (gap > std::max(pitch, h.size) || !heading || h.box.x0 < t.box.x0 - h.size ||
+                h.box.x1 > t.box.x1 + h.size)
+                break;
             table with;
             if (!table_of_run(rows, a - 1, b, free, with) || with.cols() != t.cols()) break;
             t = std::move(with);

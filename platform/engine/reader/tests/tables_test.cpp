@@ -352,6 +352,10 @@ TEST(TablesTest, IcdarAdjacencyRelationsOfStreamTables) {
                 correct++;
             }
         }
+        if (const char* only = std::getenv("TV_TABLES_DUMP"); only && stem == only)
+            for (const relation& r : pool)
+                std::printf("missed %c: %s -> %s\n", std::get<2>(r), std::get<0>(r).c_str(),
+                            std::get<1>(r).c_str());
         double p = found_rel.empty() ? 0 : double(correct) / double(found_rel.size());
         double r = truth_rel.empty() ? 0 : double(correct) / double(truth_rel.size());
         double f1 = p + r > 0 ? 2 * p * r / (p + r) : 0;
