@@ -79,10 +79,11 @@ long BlockToUTF8(CWrapper wrapper, CTextConversions conversions, const char* blo
 // an empty one when the text has none.
 long WritePlainText(CXMLWriter& writer, CDocument* document, CText* text, CWordSection* section,
                     int contentTypesFork, int relationshipsFork, long* sharedCounter, CWordCommonData* common,
-                    bool needsParagraph) {
+                    bool needsParagraph, const char* leadingRun = nullptr) {
     CWordText body;
     body.Initilize(nullptr, text, &writer, document, nullptr, section, 0, contentTypesFork, relationshipsFork,
                    sharedCounter, common, -1);
+    body.SetLeadingRun(leadingRun);
     long err = body.ProcessBodyContents();
     if (err == 0 && needsParagraph && text->m_paragraphs.GetParagraphCount() == 0)
         err = body.WriteParagraph(-1);
@@ -247,7 +248,16 @@ long CWordSection::AddFootnoteEndnoteSeparator(short endnote, short separatorVal
     return err;
 }
 
-long CWordSection::WriteNote(CFootnote* note, bool endnote) {
+// The note's number where the note itself begins, raised, as the reference
+// in the text shows it.
+constexpr char kFootnoteNumber[] =
+    "<w:r><w:rPr><w:vertAlign w:val=\"superscript\"/></w:rPr><w:footnoteRef/></w:r>"
+    "<w:r><w:t xml:space=\"preserve\"> </w:t></w:r>";
+constexpr char kEndnoteNumber[] =
+    "<w:r><w:rPr><w:vertAlign w:val=\"superscript\"/></w:rPr><w:endnoteRef/></w:r>"
+    "<w:r><w:t xml:space=\"preserve\"> </w:t></w:r>";
+
+long CWordSection::WriteNote(CFootnote* note, bool endnote, bool markFollows) {
     uint64_t& counter = endnote ? m_endnoteCounter : m_footnoteCounter;
     const short element = endnote ? wtag::endnote : wtag::footnote;
     CXMLWriter writer;
@@ -264,7 +274,10 @@ long CWordSection::WriteNote(CFootnote* note, bool endnote) {
         err = wml::Element(writer, element, {Attr::Num(wattr::id, static_cast<int64_t>(counter))}, false);
     if (err == 0)
         err = WritePlainText(writer, m_document, &note->m_text, this, m_contentTypesFork, m_relationshipsFork,
-                             m_sharedCounter, m_common, true);
+                             m_sharedCounter, m_common, true,
+                             markFollows ? nullptr
+                             : endnote   ? kEndnoteNumber
+                                         : kFootnoteNumber);
     if (err == 0) err = wml::Close(writer, element);
     if (err == 0)
         err =
@@ -284,7 +297,7 @@ long CWordSection::AddNoteReference(CFootnote* note, bool endnote, bool markFoll
     long err = 0;
     // The part of the path that asked, whatever the note's kind says.
     if (counter == 0 && fork == 0 && (err = CreateNotePart(endnote)) != 0) return err;
-    if ((err = WriteNote(note, endnote)) != 0) return err;
+    if ((err = WriteNote(note, endnote, markFollows)) != 0) return err;
     const short element = endnote ? wtag::endnoteReference : wtag::footnoteReference;
     const Attr id = Attr::Num(wattr::id, static_cast<int64_t>(counter));
     // Without a mark of its own the reference shows the note's number.

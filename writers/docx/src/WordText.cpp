@@ -142,6 +142,10 @@ long CWordText::WriteParagraph(CParagraph* p, unsigned char withSectionBreaks, u
     long err = wml::Open(*m_writer, wtag::p);
     if (err == 0) err = WriteParagraphProperties(p, withSectionBreaks);
     if (err != 0 || withRuns == 0) return err;
+    if (m_leadingRun != nullptr) {
+        if ((err = m_writer->AppendString(m_leadingRun)) != 0) return err;
+        m_leadingRun = nullptr;
+    }
     if (m_text != nullptr && (err = WriteSimpleRuns(p, static_cast<long>(p->m_length))) != 0) return err;
     return wml::Close(*m_writer, wtag::p);
 }

@@ -540,6 +540,12 @@ TEST(WordTextBody, NotesGetTheirPartsAndReferences) {
                          "<w:continuationSeparator/></w:r></w:p></w:footnote><w:footnote w:id=\"2\"><w:p>"),
               std::string::npos)
         << notes;
+    // The note begins with its number, as the reference shows it.
+    EXPECT_NE(notes.find("</w:pPr><w:r><w:rPr><w:vertAlign w:val=\"superscript\"/></w:rPr><w:footnoteRef/>"
+                         "</w:r><w:r><w:t xml:space=\"preserve\"> </w:t></w:r><w:r>"),
+              std::string::npos)
+        << notes;
+    EXPECT_LT(notes.find("<w:footnoteRef/>"), notes.find(">first note</w:t>"));
     EXPECT_EQ(SchemaErrors(notes), "");
     EXPECT_EQ(b.package.Read("word/endnotes.xml"), "");
     EXPECT_EQ(b.section.IsEndnoteSectionwise(), 0);
@@ -555,6 +561,8 @@ TEST(WordTextBody, NotesGetTheirPartsAndReferences) {
                        "w:customMarkFollows=\"1\" w:id=\"2\"/><w:t xml:space=\"preserve\">*</w:t></w:r>"),
               std::string::npos)
         << own;
+    m.package.Close();
+    EXPECT_EQ(m.package.Read("word/footnotes.xml").find("<w:footnoteRef/>"), std::string::npos);
 }
 
 TEST(WordTextBody, EndnotesOfKindOneAreSectionwise) {

@@ -104,7 +104,9 @@ class CWordSection {
     // Creates the footnotes or endnotes part; a part that cannot be
     // registered is closed again.
     long CreateNotePart(bool endnote);
-    long WriteNote(CFootnote* note, bool endnote);
+    // The note into its part; without a mark of its own it begins with its
+    // number.
+    long WriteNote(CFootnote* note, bool endnote, bool markFollows = true);
 
     CXMLWriter* m_bodyWriter = nullptr;
     CDocument* m_document = nullptr;

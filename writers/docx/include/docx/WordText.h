@@ -64,6 +64,10 @@ class CWordText {
     // breaks): no text, plain mode.
     void Initilize(CXMLWriter* writer, CDocument* document);
 
+    // Plain mode: constant markup (runs) written once, at the start of the
+    // first paragraph's content (a note's number). Null: none.
+    void SetLeadingRun(const char* markup) { m_leadingRun = markup; }
+
     // Page mode: counts the page's annotations still to be written.
     void PreProcessPage();
     // Writes every paragraph of the text; after the document's last page
@@ -167,6 +171,7 @@ class CWordText {
     // The paragraph of the body loop and whether a w:hyperlink is open in it.
     CParagraph* m_paragraph = nullptr;
     bool m_linkOpen = false;
+    const char* m_leadingRun = nullptr;
     // Section-properties blocks still due in the paragraph being written:
     // each block goes into the properties of the paragraph that its break
     // ends, since a paragraph holds at most one.
