@@ -163,9 +163,35 @@ const alias kAliases[] = {
 // Words in a family name that tell its kind where the font's own flags
 // are unreliable (a PDF's descriptor flags are often left at "symbolic").
 const char* const kMonoWords[] = {"mono", "code", "console", "typewriter", "courier"};
-const char* const kSansWords[] = {"sans", "gothic", "grotesk", "grotesque", "helv", "arial"};
-const char* const kSerifWords[] = {"serif",  "roman",   "garamond", "minion", "caslon",  "baskerville",
-                                   "bodoni", "antiqua", "palatino", "utopia", "charter", "didot"};
+const char* const kSansWords[] = {"sans",     "gothic",  "grotesk",    "grotesque", "helv",   "arial",
+                                  "roboto",   "lato",    "montserrat", "poppins",   "inter",  "myriad",
+                                  "frutiger", "futura",  "univers",    "gotham",    "avenir", "proxima",
+                                  "ubuntu",   "raleway", "nunito",     "verdana",   "tahoma", "segoe"};
+const char* const kSerifWords[] = {"serif",       "roman",    "garamond",     "minion",    "caslon",
+                                   "baskerville", "bodoni",   "antiqua",      "palatino",  "utopia",
+                                   "charter",     "didot",    "merriweather", "libertine", "crimson",
+                                   "lora",        "playfair", "cambria"};
+
+// Style words a run-together name may end with ("CalibriBold").
+const char* const kStyleWords[] = {"semibold", "bold",  "italic", "oblique", "regular", "light",
+                                   "medium",   "black", "book",   "it",      "bd",      "bi"};
+
+// Is `rest` nothing but style words?
+bool only_styles(std::string rest) {
+    while (!rest.empty()) {
+        bool cut = false;
+        for (const char* w : kStyleWords) {
+            const size_t n = std::strlen(w);
+            if (rest.compare(0, n, w) == 0) {
+                rest.erase(0, n);
+                cut = true;
+                break;
+            }
+        }
+        if (!cut) return false;
+    }
+    return true;
+}
 
 bool has_word(const std::string& key, const char* const* words, size_t n) {
     for (size_t i = 0; i < n; i++)
@@ -189,6 +215,10 @@ std::string office_font_family(const std::string& pdf_name, const font_flags& fl
     const std::string key = squeezed(family);
     for (const char* f : kOfficeFamilies)
         if (squeezed(f) == key) return f;
+    for (const char* f : kOfficeFamilies) {
+        const std::string fam = squeezed(f);
+        if (key.compare(0, fam.size(), fam) == 0 && only_styles(key.substr(fam.size()))) return f;
+    }
     for (const alias& a : kAliases)
         if (key.compare(0, std::strlen(a.prefix), a.prefix) == 0) return a.family;
     if (!key.empty() && installed && installed(family)) return family;
