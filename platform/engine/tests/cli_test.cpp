@@ -95,6 +95,9 @@ TEST_F(CliTest, ListsTheWritersOfTheFiltersFolder) {
 
 TEST_F(CliTest, FailuresGiveACodeAndAMessageAndNoOutput) {
     std::string out = g_root + "/out/result.tst";
+    std::string empty = g_root + "/empty.pdf", one = g_root + "/one-page.pdf";
+    std::ofstream(empty) << hostile::no_pages();
+    std::ofstream(one) << hostile::claimed_pages("1");
     struct {
         std::string args;
         int status;
@@ -110,6 +113,9 @@ TEST_F(CliTest, FailuresGiveACodeAndAMessageAndNoOutput) {
          "error -120: folder not found"},
         // Not a document: the output made for it is removed again.
         {"'" + g_root + "/Filters/testwriter.desc' '" + out + "'", 1, "testwriter.desc: error 655"},
+        {"'" + empty + "' '" + out + "'", 1, "empty.pdf: error 65583: the document has no pages"},
+        {"'" + one + "' '" + out + "' --pages 2-3", 1,
+         "one-page.pdf: error 1003: page range outside the document"},
     };
     for (auto& c : cases) {
         run_result r = run(c.args);
@@ -117,6 +123,8 @@ TEST_F(CliTest, FailuresGiveACodeAndAMessageAndNoOutput) {
         EXPECT_NE(r.output.find(c.text), std::string::npos) << r.output;
     }
     EXPECT_EQ(files_in(g_root + "/out"), 0);
+    unlink(empty.c_str());
+    unlink(one.c_str());
 }
 
 std::string contents(const std::string& path) {
