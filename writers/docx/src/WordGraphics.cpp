@@ -278,8 +278,8 @@ long CWordGraphics::WriteGroupLineProperties(CShape* shape) {
     if (pen == nullptr || length < 8) return 0;
     uint32_t width;
     afs_pci_rgb colour;
-    std::memcpy(&width, pen, sizeof width);
-    std::memcpy(&colour, pen + 4, sizeof colour);
+    std::memcpy(&width, pen + offsetof(afs_pci_pen, width), sizeof width);
+    std::memcpy(&colour, pen + offsetof(afs_pci_pen, colour), sizeof colour);
     const double points =
         static_cast<double>(width >> 16) + static_cast<double>(static_cast<float>(width & 0xFFFF) / 100.0f);
     long err = Append("<v:stroke weight=\"");

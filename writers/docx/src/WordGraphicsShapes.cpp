@@ -300,8 +300,8 @@ long CWordGraphics::WriteLineProperties(CShape* shape) {
         width = Read<uint32_t>(box, word_shape::kBoxBorderWidthOff);
         colour = Read<uint32_t>(box, word_shape::kBoxBorderColourOff);
     } else if (pen != nullptr) {
-        width = Read<uint32_t>(pen, 0);
-        colour = GetColor(Read<afs_pci_rgb>(pen, 4));
+        width = Read<uint32_t>(pen, offsetof(afs_pci_pen, width));
+        colour = GetColor(Read<afs_pci_rgb>(pen, offsetof(afs_pci_pen, colour)));
     } else {
         return Append(" stroked=\"f\"");
     }
@@ -322,8 +322,9 @@ long CWordGraphics::WriteShapeFill(CShape* shape) {
         if (box != nullptr && boxFill != 0) {
             colour = boxFill;
         } else {
-            const uint16_t gradient = Read<uint16_t>(fill, 16);
-            colour = GetColor(Read<afs_pci_rgb>(fill, gradient != 0 ? 24 : 0));
+            const uint16_t gradient = Read<uint16_t>(fill, offsetof(afs_pci_fill, gradient));
+            colour = GetColor(Read<afs_pci_rgb>(fill, gradient != 0 ? offsetof(afs_pci_fill, gradient_colour)
+                                                                    : offsetof(afs_pci_fill, colour)));
         }
     } else if (box != nullptr && boxFill != 0 && boxFill != 0xFFFFFF) {
         colour = boxFill;
@@ -338,7 +339,7 @@ long CWordGraphics::WriteShapeFill(CShape* shape) {
 long CWordGraphics::WriteLineStyle(CShape* shape) {
     const char* pen = Record(shape, word_shape::kPen, kPenNeed);
     if (pen == nullptr) return 0;
-    const int16_t code = Read<int16_t>(pen, 8);
+    const int16_t code = Read<int16_t>(pen, offsetof(afs_pci_pen, style));
     if (code == 0) return 0;
     const char* compound = GetCompoundLineStyle(code);
     long err = Append(compound != nullptr ? "<v:stroke linestyle=\"" : "<v:stroke dashstyle=\"");
@@ -350,10 +351,10 @@ long CWordGraphics::WriteLineStyle(CShape* shape) {
 long CWordGraphics::WriteGradientFill(CShape* shape) {
     const char* fill = Record(shape, word_shape::kFill, kFillNeed);
     if (fill == nullptr) return 0;
-    const uint16_t gradient = Read<uint16_t>(fill, 16);
+    const uint16_t gradient = Read<uint16_t>(fill, offsetof(afs_pci_fill, gradient));
     if (gradient == 0) return 0;
     long err = Append("<v:fill color2=\"");
-    if (err == 0) err = AppendColour(GetColor(Read<afs_pci_rgb>(fill, 28)));
+    if (err == 0) err = AppendColour(GetColor(Read<afs_pci_rgb>(fill, offsetof(afs_pci_fill, gradient_end))));
     if (err == 0) err = Append("\" rotate=\"t\" focus=\"100%\" type=\"");
     if (err == 0) err = Append(gradient == 5 || gradient == 6 ? "gradientRadial" : "gradient");
     if (err == 0) err = Append("\"");
