@@ -61,6 +61,11 @@ int rd_unicode_of_glyph_name(const char* name) {
     return u > 0x1F && u != 0xFFFD ? u : 0;
 }
 
+/* MuPDF's FreeType lock, taken as the library takes it; fz_lock itself
+ * calls lock checks that only debug builds of the library have. */
+static void ft_lock(fz_context* ctx) { ctx->locks.lock(ctx->locks.user, FZ_LOCK_FREETYPE); }
+static void ft_unlock(fz_context* ctx) { ctx->locks.unlock(ctx->locks.user, FZ_LOCK_FREETYPE); }
+
 static void drop_table(fz_context* ctx, glyph_table* t) {
     fz_drop_font(ctx, t->font);
     free(t->chars);
@@ -100,7 +105,7 @@ static glyph_table* table_of(fz_context* ctx, recover_device* dev, fz_font* font
     t->chars = calloc((size_t)face->num_glyphs, sizeof *t->chars);
     if (!t->chars) fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory");
     t->n = (int)face->num_glyphs;
-    fz_lock(ctx, FZ_LOCK_FREETYPE);
+    ft_lock(ctx);
     {
         FT_CharMap saved = face->charmap;
         int m;
@@ -125,7 +130,7 @@ static glyph_table* table_of(fz_context* ctx, recover_device* dev, fz_font* font
                 if (u) t->chars[i] = u;
             }
     }
-    fz_unlock(ctx, FZ_LOCK_FREETYPE);
+    ft_unlock(ctx);
     return t;
 }
 
