@@ -48,19 +48,37 @@ long rd_open_regular(const char* path, FILE** out) {
     return RD_OK;
 }
 
-/* Pages under `node`, counted up to `limit`. Pages trees are shallow; a
- * deeper one, or a node met again on the way down (a loop), adds nothing. */
-static int count_leaves(fz_context* ctx, pdf_obj* node, int depth, int limit, int found) {
+/* The Pages nodes a walk marked, unmarked when it ends. */
+typedef struct {
+    pdf_obj** nodes;
+    int n, cap;
+} walk;
+
+static void keep_marked(fz_context* ctx, walk* w, pdf_obj* node) {
+    if (w->n == w->cap) {
+        int cap = w->cap ? w->cap * 2 : 32;
+        w->nodes = (pdf_obj**)fz_realloc(ctx, w->nodes, (size_t)cap * sizeof *w->nodes);
+        w->cap = cap;
+    }
+    w->nodes[w->n++] = node;
+}
+
+/* Pages under `node`, counted up to `limit`. Pages nodes stay marked until
+ * the walk ends, so that a node met again (a loop, or a subtree that
+ * several branches share) adds nothing: the walk costs no more than the
+ * Kids arrays the file holds. Pages trees are shallow; a deeper one adds
+ * nothing either. */
+static int count_leaves(fz_context* ctx, walk* w, pdf_obj* node, int depth, int limit, int found) {
     pdf_obj* kids;
     int i, n;
     if (found >= limit || depth > 64 || !pdf_is_dict(ctx, node)) return found;
     kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
     if (!pdf_is_array(ctx, kids)) return found + 1;
     if (pdf_mark_obj(ctx, node)) return found;
+    keep_marked(ctx, w, node);
     n = pdf_array_len(ctx, kids);
     for (i = 0; i < n && found < limit; i++)
-        found = count_leaves(ctx, pdf_array_get(ctx, kids, i), depth + 1, limit, found);
-    pdf_unmark_obj(ctx, node);
+        found = count_leaves(ctx, w, pdf_array_get(ctx, kids, i), depth + 1, limit, found);
     return found;
 }
 
@@ -68,11 +86,18 @@ int rd_pages_present(fz_context* ctx, fz_document* doc) {
     pdf_document* pdf = pdf_specifics(ctx, doc);
     int claimed = fz_count_pages(ctx, doc);
     pdf_obj* root;
-    int found;
+    walk w = {NULL, 0, 0};
+    int found = 0, i;
     if (!pdf) return claimed;
+    fz_var(found);
     root = pdf_dict_getp(ctx, pdf_trailer(ctx, pdf), "Root/Pages");
     /* A count past what an int holds arrives wrapped, maybe negative. */
-    found = count_leaves(ctx, root, 0, claimed > 0 ? claimed : INT_MAX, 0);
+    fz_try(ctx) found = count_leaves(ctx, &w, root, 0, claimed > 0 ? claimed : INT_MAX, 0);
+    fz_always(ctx) {
+        for (i = 0; i < w.n; i++) pdf_unmark_obj(ctx, w.nodes[i]);
+        fz_free(ctx, w.nodes);
+    }
+    fz_catch(ctx) fz_rethrow(ctx);
     /* MuPDF finds a page by its number through the claimed count: in our
      * copy of the document the tree now claims what it holds. */
     if (found != claimed && found > 0) {

@@ -88,6 +88,20 @@ inline std::string claimed_pages(const std::string& count) {
                 "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>"});
 }
 
+// A page tree nine levels deep in which every node lists the one below ten
+// times, over one page: read naively, 10^9 pages.
+inline std::string shared_subtrees() {
+    std::vector<std::string> objects = {"<</Type/Catalog/Pages 2 0 R>>"};
+    const int levels = 9;
+    for (int l = 0; l < levels; l++) {
+        std::string kids, next = std::to_string(3 + l) + " 0 R ";
+        for (int k = 0; k < 10; k++) kids += next;
+        objects.push_back("<</Type/Pages/Kids[" + kids + "]/Count 9999999999>>");
+    }
+    objects.push_back("<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>");
+    return pdf(objects);
+}
+
 // A page tree without a page.
 inline std::string no_pages() {
     return pdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[]/Count 0>>"});

@@ -93,6 +93,17 @@ TEST(HostileInput, AClaimedPageCountCostsOnlyThePagesThereAre) {
     }
 }
 
+TEST(HostileInput, APageTreeThatListsItsNodesManyTimesIsWalkedOnce) {
+    testkit::TempDir tmp("tvhostile");
+    std::string path = tmp.write("shared.pdf", hostile::shared_subtrees()).string();
+    clock_type::time_point start = clock_type::now();
+    reader::document_model doc;
+    ASSERT_EQ(reader::read_document(path, {}, doc), 0);
+    EXPECT_GE(doc.pages.size(), 1u);
+    EXPECT_LE(doc.pages.size() + doc.skipped_pages.size(), 10u);
+    EXPECT_LT(seconds_since(start), 2.0);
+}
+
 TEST(HostileInput, ADocumentWithoutPagesSaysSo) {
     testkit::TempDir tmp("tvhostile");
     std::string path = tmp.write("empty.pdf", hostile::no_pages()).string();
