@@ -88,6 +88,56 @@ TEST_F(WordFilterTest, WritesThePackageIntoTheOutput) {
     EXPECT_NE(xml.find("<w:lastRenderedPageBreak/>"), std::string::npos);
 }
 
+// What a user sees, read back by python-docx and LibreOffice: the logo of a
+// letterhead stays in the header, and a note reference shows its number.
+TEST_F(WordFilterTest, HeaderLogoAndNoteNumberReachTheReaders) {
+    // A 1x1 PNG.
+    static const unsigned char kPng[] = {
+        0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48,
+        0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00,
+        0x00, 0x90, 0x77, 0x53, 0xDE, 0x00, 0x00, 0x00, 0x0C, 0x49, 0x44, 0x41, 0x54, 0x08,
+        0xD7, 0x63, 0xF8, 0xCF, 0xC0, 0x00, 0x00, 0x03, 0x01, 0x01, 0x00, 0x18, 0xDD, 0x8D,
+        0xB0, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+    const std::string logoPath = (folder_.path() / "logo.png").string();
+    std::ofstream(logoPath, std::ios::binary).write(reinterpret_cast<const char*>(kPng), sizeof kPng);
+    FSRef logo{};
+    ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(logoPath.c_str()), &logo, nullptr), 0);
+    const int font = 0;
+    builder_.add_header_footer(1, c_area::kHeader)
+        .add_paragraph()
+        .add_run("Letterhead ", font, 10)
+        .add_picture(logo, 40, 20, 0x504E4766);  // 'PNGf'
+    cofif_build::Paragraph& noted = builder_.add_page().add_paragraph().add_run("Noted", font, 12);
+    noted.add_note(0).add_paragraph().add_run("The note itself", font, 9);
+    noted.add_run(" and more.", font, 12);
+    ASSERT_EQ(Write(), 0);
+
+    const std::string xml = testkit::run("unzip -p " + testkit::quote(output_) + " word/document.xml").output;
+    EXPECT_NE(xml.find("<w:footnoteReference w:id=\"2\"/>"), std::string::npos) << xml;
+    const testkit::CommandResult header = testkit::run(
+        "/usr/bin/python3 -c \"import docx, sys\n"
+        "h = docx.Document(sys.argv[1]).sections[0].header\n"
+        "print(h.paragraphs[0].text.strip())\n"
+        "print(sorted(r.reltype.rsplit('/', 1)[1] for r in h.part.rels.values()))\" " +
+            testkit::quote(output_),
+        true);
+    EXPECT_EQ(header.status, 0) << header.output;
+    EXPECT_EQ(header.output, "Letterhead\n['image']\n")
+        << testkit::run("unzip -p " + testkit::quote(output_) + " word/header1.xml").output;
+    if (access("/usr/bin/soffice", X_OK) != 0) GTEST_SKIP() << "LibreOffice missing";
+    const testkit::TempDir rendered("docx_filter_render");
+    const testkit::CommandResult text =
+        testkit::run("cd " + testkit::quote(rendered.path().string()) +
+                         " && timeout 120 soffice -env:UserInstallation=file://" + rendered.path().string() +
+                         "/profile --headless --convert-to pdf " + testkit::quote(output_) +
+                         " >/dev/null 2>&1 && pdftotext out.pdf -",
+                     true);
+    EXPECT_NE(text.output.find("Noted1 and more."), std::string::npos) << text.output;
+    // The note at the foot begins with its raised number (a line of its own
+    // in the text of the page).
+    EXPECT_NE(text.output.find("\n1\n\nThe note itself"), std::string::npos) << text.output;
+}
+
 TEST_F(WordFilterTest, FailuresOfTheHostAreReturnedAndTheOutputKept) {
     const struct {
         long selector;

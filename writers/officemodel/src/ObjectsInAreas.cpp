@@ -124,8 +124,12 @@ long CCommonUtilities::ProcessObjectFoundInArea(CWrapper w, ObjectCodeIndex* rec
         case c_object::kInlinePicture: {
             auto* info = reinterpret_cast<ImageFileInformation*>(object->get_image_file_info());
             if (info == nullptr) return 0;
-            if (areaType == 7 && result != nullptr) return AddPicture(w, result->m_images, object, *info);
             if (main && last != nullptr) return AddPicture(w, last->m_images, object, *info);
+            // Cells, headers and footers keep their pictures (a letterhead's
+            // logo) as they keep their drawings.
+            if (result != nullptr && areaType >= 0 && areaType <= 7 &&
+                ((kHeaderFooterCellMask >> areaType) & 1))
+                return AddPicture(w, result->m_images, object, *info);
             return 0;
         }
         case c_object::kGraphic: {
