@@ -25,9 +25,10 @@ constexpr float k_wordy = 4.5f;          // cells of this many words on average 
 constexpr size_t k_title_cols = 3;       // a phrase over this many columns is one spanning cell
 constexpr size_t k_max_lines = 20000;    // pages of more lines are not searched
 constexpr float k_edge_tol = 1.5f;       // edges this close (points) are one
-constexpr float k_stack_gap = 16.0f;     // tables this close (points) over one another may be one
-constexpr size_t k_min_fill_tenths = 4;  // a table fills at least this many tenths of its grid
+constexpr size_t k_min_fill_tenths = 5;  // a table fills at least this many tenths of its grid
 constexpr float k_wrap_gap = 0.6f;       // lines of one cell stand at most this many sizes apart
+constexpr float k_wide_space = 0.5f;     // gaps this many sizes wide in every row part columns,
+constexpr float k_wide_spaces = 1.6f;    // when they are this many word spaces wide too
 constexpr float k_mono_spread = 0.08f;   // glyph widths this uniform are a fixed-pitch font
 
 struct word {
@@ -192,15 +193,29 @@ std::vector<strip> white_strips(const std::vector<row>& rows, size_t a, size_t b
     return seps;
 }
 
-// Whether strips[which] parts two columns rather than two words of
-// one: in a third of the rows that have words on both sides next to it
-// those words stand a cell gap apart, or the words right of it start on
-// one edge while the gap before them varies (figures set flush right
-// beside a column set flush left).
+// Whether strips[which] parts two columns rather than two words of one:
+// in a third of the rows that have words on both sides next to it (and in
+// two rows, or in all) those words stand a cell gap apart; or in every such row (three at least) the
+// gap is wider than any word space; or the words right of it start on one
+// edge while the gap before them varies (figures set flush right beside a
+// column set flush left).
+// The usual space between the words of a phrase in rows [a, b).
+float word_space(const std::vector<row>& rows, size_t a, size_t b) {
+    std::vector<float> gaps;
+    for (size_t r = a; r < b; r++)
+        for (size_t k = 1; k < rows[r].words.size(); k++)
+            if (rows[r].words[k].phrase == rows[r].words[k - 1].phrase)
+                gaps.push_back(rows[r].words[k].box.x0 - rows[r].words[k - 1].box.x1);
+    if (gaps.empty()) return 0;
+    std::nth_element(gaps.begin(), gaps.begin() + long(gaps.size() / 2), gaps.end());
+    return gaps[gaps.size() / 2];
+}
+
 bool parts_columns(const std::vector<row>& rows, size_t a, size_t b, const std::vector<strip>& strips,
-                   size_t which, size_t min_pairs = 1) {
+                   size_t which, float space, size_t min_pairs = 1) {
     float x = strips[which].x;
     size_t n_adj = 0, n_cell = 0;
+    float size = 0;
     float r_lo = 1e9f, r_hi = -1e9f, g_lo = 1e9f, g_hi = -1e9f;
     for (size_t r = a; r < b; r++) {
         const std::vector<word>& ws = rows[r].words;
@@ -218,6 +233,7 @@ bool parts_columns(const std::vector<row>& rows, size_t a, size_t b, const std::
                 n_cell++;
                 continue;
             }
+            size = std::max(size, rows[r].size);
             r_lo = std::min(r_lo, ws[k].box.x0);
             r_hi = std::max(r_hi, ws[k].box.x0);
             g_lo = std::min(g_lo, gap);
@@ -225,8 +241,10 @@ bool parts_columns(const std::vector<row>& rows, size_t a, size_t b, const std::
         }
     }
     if (n_adj < min_pairs) return false;
-    if (n_cell > 0 && n_cell * 3 >= n_adj) return true;
-    return n_adj - n_cell >= k_min_rows && r_hi - r_lo <= k_edge_tol && g_hi - g_lo > k_edge_tol;
+    if (n_cell > 0 && n_cell * 3 >= n_adj && (n_cell >= 2 || n_cell == n_adj)) return true;
+    if (n_adj - n_cell < k_min_rows) return false;
+    if (g_lo >= std::max(k_wide_space * size, k_wide_spaces * space)) return true;
+    return r_hi - r_lo <= k_edge_tol && g_hi - g_lo > k_edge_tol;
 }
 
 // Fills t.cells from the words of rows [a, b): a word that crosses a
@@ -358,17 +376,24 @@ bool aligned_but_no_table(const table& t, const std::vector<row>& rows, size_t a
     }
     if (used < 2 || wordy >= 2) return true;
     // Running text beside a caption or a label: in a table of few columns,
-    // a column whose lines go on in lower case continues sentences.
-    if (used <= 3)
+    // lines of several words that go on in lower case right under a line
+    // of the same column continue sentences.
+    if (used <= 3) {
+        size_t filled = 0, continued = 0;
         for (size_t c = 0; c < ncols; c++) {
-            size_t filled = 0, continued = 0;
+            std::u32string above;
             for (size_t r = a; r < b; r++) {
                 std::u32string s = column_text(t, rows[r], c, lines);
-                if (s.empty()) continue;
-                if (filled++ && s[0] >= U'a' && s[0] <= U'z') continued++;
+                if (!s.empty()) {
+                    filled++;
+                    bool words = s.find(U' ') != std::u32string::npos;
+                    if (!above.empty() && words && s[0] >= U'a' && s[0] <= U'z') continued++;
+                }
+                above = s;
             }
-            if (continued >= 2 && continued * 5 >= filled * 2) return true;
         }
+        if (continued >= 2 && continued * 5 >= filled) return true;
+    }
     // A list: the first used column holds labels (or numbers counting up
     // beside text), or most cells begin with a label (choices set out in
     // columns).
@@ -541,9 +566,10 @@ bool table_of_run(const std::vector<row>& rows, size_t a, size_t b,
     rect box = rows[a].box;
     for (size_t r = a; r < b; r++) box.add(rows[r].box);
     std::vector<strip> strips = white_strips(rows, a, b, box.x0, box.x1, int(b - a) / k_crossing_share);
+    float space = word_space(rows, a, b);
     std::vector<float> seps;
     for (size_t k = 0; k < strips.size(); k++)
-        if (parts_columns(rows, a, b, strips, k)) seps.push_back(strips[k].x);
+        if (parts_columns(rows, a, b, strips, k, space)) seps.push_back(strips[k].x);
     if (seps.empty() || seps.size() + 1 > k_max_cols) return false;
     t = table();
     t.box = box;
@@ -648,8 +674,9 @@ std::vector<float> columns_within(const table& t, size_t c, const std::vector<ro
     std::vector<float> seps;
     if (sub.size() < k_min_rows) return seps;
     std::vector<strip> strips = white_strips(sub, 0, sub.size(), x0, x1, int(sub.size()) / k_crossing_share);
+    float space = word_space(sub, 0, sub.size());
     for (size_t k = 0; k < strips.size(); k++)
-        if (parts_columns(sub, 0, sub.size(), strips, k, k_min_rows)) seps.push_back(strips[k].x);
+        if (parts_columns(sub, 0, sub.size(), strips, k, space, k_min_rows)) seps.push_back(strips[k].x);
     return seps;
 }
 

@@ -372,7 +372,8 @@ TEST(TablesTest, IcdarAdjacencyRelationsOfStreamTables) {
 
 // Text aligned in columns that is no table: the samples (none holds a
 // table without rules; one is prose in two columns), a contents page, a
-// bulleted list, numbered notes, choices set out in columns.
+// bulleted list, numbered notes, choices set out in columns, a form's
+// sentences beside its signature lines.
 TEST(TablesTest, AlignedTextThatIsNoTableStaysText) {
     const char* shared = std::getenv("TV_SHARED_DIR");
     ASSERT_NE(shared, nullptr);
@@ -381,7 +382,8 @@ TEST(TablesTest, AlignedTextThatIsNoTableStaysText) {
     for (const auto& entry : fs::directory_iterator(corpus / "samples"))
         if (entry.path().extension() == ".pdf" && fs::file_size(entry.path()) > 0)
             files.push_back(entry.path());
-    for (const char* name : {"bug886717.pdf", "bug1868759.pdf", "bug1815476.pdf", "issue13211.pdf"})
+    for (const char* name :
+         {"bug886717.pdf", "bug1868759.pdf", "bug1815476.pdf", "issue13211.pdf", "issue6127.pdf"})
         files.push_back(corpus / "real" / name);
     for (const fs::path& pdf : files) {
         reader::read_request req;
