@@ -201,7 +201,10 @@ std::vector<text_line> lines_of(const rd_page& p, font_table& fonts) {
         if (l.glyphs.empty()) continue;
         l.baseline = base_n ? base_sum / float(base_n) : l.box.y1;
         if (l.horizontal) mark_shifts(l, origins);
-        for (text_line& piece : split_at_gaps(l)) out.push_back(std::move(piece));
+        for (text_line& piece : split_at_gaps(l)) {
+            logical_order(piece);
+            out.push_back(std::move(piece));
+        }
     }
     drop_overprints(out);
     return out;

@@ -497,3 +497,30 @@ TEST(BuildParagraphs, RowsInPiecesAndContentsLinesStandAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// Presentation forms become their letters; a word listed left to right
+// (visual order) is turned round, one listed right to left stays.
+TEST(LogicalOrder, FormsToLettersAndVisualRunsTurnedRound) {
+    EXPECT_EQ(letters_of(0xFEA3), U"\u062D");        // hah, initial form
+    EXPECT_EQ(letters_of(0xFEF2), U"\u064A");        // yeh, final form
+    EXPECT_EQ(letters_of(0xFEFB), U"\u0644\u0627");  // lam-alef
+    EXPECT_EQ(letters_of(0xFBFF), U"\u06CC");        // farsi yeh, medial
+    EXPECT_EQ(letters_of(U'a'), U"a");
+
+    // "habibi" drawn in presentation forms from left to right: yeh, beh,
+    // yeh, beh, hah, then a Latin word after it.
+    text_line visual = make_line(U"\uFEF2\uFE92\uFEF4\uFE92\uFEA3 ab", 100, 100);
+    logical_order(visual);
+    EXPECT_EQ(visual.text(), U"\u062D\u0628\u064A\u0628\u064A ab");
+
+    // The same letters listed right to left are logical already.
+    text_line logical = make_line(U"\u062D\u0628\u064A", 100, 100);
+    std::reverse(logical.glyphs.begin(), logical.glyphs.end());  // boxes now run right to left
+    std::swap(logical.glyphs[0].c, logical.glyphs[2].c);
+    logical_order(logical);
+    EXPECT_EQ(logical.text(), U"\u062D\u0628\u064A");
+}
+
+}  // namespace

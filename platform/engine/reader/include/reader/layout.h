@@ -20,6 +20,16 @@ std::vector<text_line> split_at_gaps(const text_line& line, float factor = 1.6f)
 // holds each glyph's baseline y, in the order of line.glyphs.
 void mark_shifts(text_line& line, const std::vector<float>& origins);
 
+// The letters an Arabic presentation form stands for (a lam-alef ligature
+// gives two); any other character stands for itself.
+std::u32string letters_of(char32_t c);
+
+// Right-to-left text of a line in logical order: presentation forms become
+// their letters, and a run of right-to-left words that the page lists left
+// to right (visual order) is turned round. Runs listed right to left are
+// logical already and stay.
+void logical_order(text_line& line);
+
 // Underlines and strike-through lines: thin horizontal rules that lie
 // just under a line's baseline (or across its middle) and run no further
 // than its text. The glyphs they cover are marked and the rules are taken

@@ -1,0 +1,117 @@
+// Right-to-left text: presentation forms to their letters, visual order to
+// logical order.
+#include <algorithm>
+#include <utility>
+
+#include "reader/layout.h"
+
+namespace reader {
+
+namespace {
+
+// The Arabic presentation forms from U+FE80 on, letter by letter: the
+// letter and how many contextual forms (isolated, final, initial, medial)
+// follow one another for it.
+constexpr std::pair<char32_t, int> kFormsB[] = {
+    {0x0621, 1}, {0x0622, 2}, {0x0623, 2}, {0x0624, 2}, {0x0625, 2}, {0x0626, 4}, {0x0627, 2}, {0x0628, 4},
+    {0x0629, 2}, {0x062A, 4}, {0x062B, 4}, {0x062C, 4}, {0x062D, 4}, {0x062E, 4}, {0x062F, 2}, {0x0630, 2},
+    {0x0631, 2}, {0x0632, 2}, {0x0633, 4}, {0x0634, 4}, {0x0635, 4}, {0x0636, 4}, {0x0637, 4}, {0x0638, 4},
+    {0x0639, 4}, {0x063A, 4}, {0x0641, 4}, {0x0642, 4}, {0x0643, 4}, {0x0644, 4}, {0x0645, 4}, {0x0646, 4},
+    {0x0647, 4}, {0x0648, 2}, {0x0649, 2}, {0x064A, 4}};
+
+// The Persian and Urdu letters among the forms from U+FB50 on: first form,
+// last form, letter.
+struct form_range {
+    char32_t first, last, letter;
+};
+constexpr form_range kFormsA[] = {
+    {0xFB56, 0xFB59, 0x067E}, {0xFB66, 0xFB69, 0x0679}, {0xFB7A, 0xFB7D, 0x0686}, {0xFB8A, 0xFB8B, 0x0698},
+    {0xFB8E, 0xFB91, 0x06A9}, {0xFB92, 0xFB95, 0x06AF}, {0xFB9E, 0xFB9F, 0x06BA}, {0xFBA4, 0xFBA5, 0x06C0},
+    {0xFBA6, 0xFBA9, 0x06C1}, {0xFBAA, 0xFBAD, 0x06BE}, {0xFBAE, 0xFBAF, 0x06D2}, {0xFBB0, 0xFBB1, 0x06D3},
+    {0xFBFC, 0xFBFF, 0x06CC}};
+
+// The vowel signs from U+FE70 on, two forms each (U+FE73 is none).
+constexpr char32_t kMarks[] = {0x064B, 0x064B, 0x064C, 0,      0x064D, 0,      0x064E, 0x064E,
+                               0x064F, 0x064F, 0x0650, 0x0650, 0x0651, 0x0651, 0x0652, 0x0652};
+
+constexpr char32_t kLam = 0x0644;
+// Glyph centres closer than this (points) stand at one place.
+constexpr float kSamePlace = 0.1f;
+
+bool rtl(char32_t c) {
+    return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
+}
+
+}  // namespace
+
+std::u32string letters_of(char32_t c) {
+    if (c >= 0xFE70 && c <= 0xFE7F) {
+        char32_t m = kMarks[c - 0xFE70];
+        return m ? std::u32string(1, m) : std::u32string(1, c);
+    }
+    if (c >= 0xFE80 && c < 0xFEF5) {
+        char32_t at = 0xFE80;
+        for (const auto& [letter, forms] : kFormsB) {
+            if (c < at + char32_t(forms)) return std::u32string(1, letter);
+            at += char32_t(forms);
+        }
+    }
+    if (c >= 0xFEF5 && c <= 0xFEFC) {  // lam with alef: two letters
+        static constexpr char32_t alef[] = {0x0622, 0x0623, 0x0625, 0x0627};
+        return std::u32string{kLam, alef[(c - 0xFEF5) / 2]};
+    }
+    for (const form_range& r : kFormsA)
+        if (c >= r.first && c <= r.last) return std::u32string(1, r.letter);
+    return std::u32string(1, c);
+}
+
+void logical_order(text_line& line) {
+    bool any = std::any_of(line.glyphs.begin(), line.glyphs.end(), [](const glyph& g) { return rtl(g.c); });
+    if (!any) return;
+    // Presentation forms to letters; a ligature's letters share its box.
+    std::vector<glyph> out;
+    out.reserve(line.glyphs.size());
+    for (const glyph& g : line.glyphs) {
+        std::u32string s = letters_of(g.c);
+        for (char32_t c : s) {
+            glyph piece = g;
+            piece.c = c;
+            out.push_back(piece);
+        }
+    }
+    // A run of right-to-left words (with the spaces between them) that
+    // comes left to right across the page is in visual order: reversed, it
+    // reads as written. A run that comes right to left is logical already.
+    for (size_t i = 0; i < out.size();) {
+        if (!rtl(out[i].c)) {
+            i++;
+            continue;
+        }
+        size_t end = i + 1, last = i;
+        while (end < out.size() && (rtl(out[end].c) || out[end].c == U' ')) {
+            if (rtl(out[end].c)) last = end;
+            end++;
+        }
+        end = last + 1;
+        // Glyphs that share one place (a word drawn as one glyph and
+        // mapped to its letters) say nothing of the order.
+        size_t rising = 0, falling = 0;
+        for (size_t k = i; k < last; k++) {
+            float step = out[k + 1].box.cx() - out[k].box.cx();
+            rising += step > kSamePlace;
+            falling += step < -kSamePlace;
+        }
+        if (rising > falling && 2 * rising >= last - i) {
+            // A ligature's letters keep their order when turned round.
+            std::reverse(out.begin() + long(i), out.begin() + long(end));
+            for (size_t k = i; k + 1 < end; k++)
+                if (out[k + 1].c == kLam && out[k].box.x0 == out[k + 1].box.x0 &&
+                    out[k].box.x1 == out[k + 1].box.x1)
+                    std::swap(out[k], out[k + 1]);
+        }
+        i = end;
+    }
+    line.glyphs = std::move(out);
+}
+
+}  // namespace reader
