@@ -58,7 +58,24 @@ int rd_unicode_of_glyph_name(const char* name) {
         if (*stop == 0 && v > 0x1F && v <= 0x10FFFF && !(v >= 0xD800 && v < 0xE000)) return (int)v;
     }
     u = fz_unicode_from_glyph_name_strict(base);
-    return u > 0x1F && u != 0xFFFD ? u : 0;
+    if (u <= 0x1F || u == 0xFFFD) {
+        /* TeX's extension fonts name their larger sizes of a symbol after
+         * it: "parenleftBigg", "summationdisplay", "integraltext". */
+        static const char* const sizes[] = {"bigg", "Bigg", "big", "Big", "display", "text"};
+        size_t k, n = strlen(base);
+        u = 0;
+        for (k = 0; k < sizeof sizes / sizeof *sizes && !u; k++) {
+            size_t m = strlen(sizes[k]);
+            if (n > m && !strcmp(base + n - m, sizes[k])) {
+                base[n - m] = 0;
+                u = fz_unicode_from_glyph_name_strict(base);
+                base[n - m] = sizes[k][0];
+            }
+        }
+    }
+    /* The glyph list's private-use values (pieces of tall brackets, logo
+     * glyphs) stand for no character a reader could show. */
+    return u > 0x1F && u != 0xFFFD && !(u >= 0xE000 && u < 0xF900) ? u : 0;
 }
 
 /* MuPDF's FreeType lock, taken as the library takes it; fz_lock itself

@@ -1,7 +1,9 @@
-// What the capture device delivers from real pages: pictures keep their
-// masks and clips, drawings the records cannot carry come as pictures.
+// What the reader captures from real pages: pictures keep their masks and
+// clips, glyphs without Unicode get their characters, fonts come as office
+// families.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "reader/layout.h"
@@ -67,4 +69,20 @@ TEST(CaptureTest, GlyphsWithoutUnicodeAreReadFromTheirFont) {
     std::string text;
     for (const reader::page_model& p : doc.pages) text += reader::page_text(p);
     EXPECT_NE(text.find("ne pas remplir les"), std::string::npos);
+}
+
+TEST(CaptureTest, PaperFontsBecomeOfficeFamiliesAndTypewriterStaysMonospaced) {
+    // A TeX paper in Nimbus Roman with CMTT for code: no office program
+    // has either, and code set in a proportional face loses its columns.
+    reader::document_model doc = read("real/bug1885505.pdf");
+    std::map<std::string, std::string> family;
+    for (const reader::font_info& f : doc.fonts) {
+        reader::font_flags flags;
+        flags.mono = f.mono;
+        flags.serif = f.serif;
+        family[f.name] = reader::office_font_family(f.name, flags, reader::system_has_font_family);
+    }
+    EXPECT_EQ(family["NimbusRomNo9L-Regu"], "Times New Roman");
+    EXPECT_EQ(family["NimbusRomNo9L-Medi"], "Times New Roman");
+    EXPECT_EQ(family["CMTT9"], "Courier New");
 }

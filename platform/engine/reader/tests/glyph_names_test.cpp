@@ -17,9 +17,13 @@ TEST(UnicodeOfGlyphName, NamesOfTheGlyphListAndItsConventions) {
         {"uni0416.alt", 0x0416},  // a variant keeps its base
         {"u1F600", 0x1F600},
         {"a.sc", 'a'},
-        {"f_i", 'f'},    // a ligature stands for its first letter
-        {"uniD800", 0},  // a lone surrogate is no character
-        {"uni001F", 0},  // nor a control
+        {"f_i", 'f'},            // a ligature stands for its first letter
+        {"parenleftBigg", '('},  // TeX's larger sizes of a symbol
+        {"summationdisplay", 0x2211},
+        {"integraltext", 0x222B},
+        {"parenlefttp", 0},  // a piece of a tall bracket is no character
+        {"uniD800", 0},      // a lone surrogate is no character
+        {"uni001F", 0},      // nor a control
         {"uniZZZZ", 0},
         {"g123", 0},  // a made-up name
         {".notdef", 0},
