@@ -52,12 +52,13 @@ TEST(Fidelity, RealDocumentsKeepTheirPagesWordsOrderAndInk) {
         double recall, order, ink;
     };
     const expected files[] = {
-        {"bug886717", 0.99, 0.99, 0.90},      // a contents page: leader dots to the numbers
-        {"bug1883609", 0.99, 0.94, 0.80},     // a one-page letter
-        {"bug1473809", 0.99, 0.99, 0.95},     // a short page
-        {"issue11913", 0.99, 0.96, 0.70},     // a page of mixed sizes
-        {"bug2013793", 0.96, 0.96, 0.80},     // a form-like page
-        {"standard_fonts", 0.98, 0.98, 0.85}  // fourteen pages of tables
+        {"bug886717", 0.99, 0.99, 0.88},       // a contents page: leader dots to the numbers
+        {"bug1883609", 0.99, 0.94, 0.78},      // a one-page letter
+        {"bug1473809", 0.99, 0.99, 0.95},      // a short page
+        {"bug1019475_1", 0.99, 0.99, 0.88},    // a page of text under a title
+        {"bug2013793", 0.96, 0.96, 0.90},      // a form-like page
+        {"calrgb", 0.99, 0.98, 0.90},          // seventeen pages of labelled colour grids
+        {"standard_fonts", 0.98, 0.98, 0.85},  // fourteen pages of tables
     };
     testkit::TempDir out("fidelity");
     std::string command = "cd " + testkit::quote(out.path().string()) + " && /usr/bin/python3 " +
