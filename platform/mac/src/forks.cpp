@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 
 #include "internal.h"
 #include "mac/files.h"
@@ -22,7 +23,7 @@ struct Fork {
 };
 
 struct ForkTable {
-    std::mutex mutex;
+    std::shared_mutex mutex;  // shared for look-ups: every read and write looks its fork up
     std::map<FSIORefNum, std::shared_ptr<Fork>> forks;
     FSIORefNum next = 1;
 };
@@ -34,7 +35,7 @@ ForkTable& forks() {
 
 std::shared_ptr<Fork> find_fork(FSIORefNum ref) {
     ForkTable& t = forks();
-    std::lock_guard<std::mutex> lock(t.mutex);
+    std::shared_lock<std::shared_mutex> lock(t.mutex);
     auto it = t.forks.find(ref);
     return it == t.forks.end() ? nullptr : it->second;
 }
@@ -101,7 +102,7 @@ OSErr FSOpenFork(const FSRef* ref, UniCharCount forkNameLength, const UniChar* f
     f->id = id;
     f->writable = writable;
     ForkTable& t = forks();
-    std::lock_guard<std::mutex> lock(t.mutex);
+    std::lock_guard<std::shared_mutex> lock(t.mutex);
     // Reference numbers stay positive and are not reused while open.
     for (int tries = 0; t.forks.count(t.next) != 0; ++tries) {
         if (tries > 1 << 20) {
@@ -121,7 +122,7 @@ OSErr FSCloseFork(FSIORefNum forkRefNum) {
     std::shared_ptr<Fork> f;
     {
         ForkTable& t = forks();
-        std::lock_guard<std::mutex> lock(t.mutex);
+        std::lock_guard<std::shared_mutex> lock(t.mutex);
         auto it = t.forks.find(forkRefNum);
         if (it == t.forks.end()) return rfNumErr;
         f = it->second;
@@ -264,7 +265,7 @@ OSErr tvmac_ForkGetRef(FSIORefNum forkRefNum, FSRef* ref) {
 
 long tvmac_open_fork_count(void) {
     ForkTable& t = forks();
-    std::lock_guard<std::mutex> lock(t.mutex);
+    std::shared_lock<std::shared_mutex> lock(t.mutex);
     return long(t.forks.size());
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <shared_mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -14,7 +15,7 @@ namespace {
 constexpr UInt8 kRefMagic[4] = {'T', 'v', 'R', 'f'};
 
 struct Registry {
-    std::mutex mutex;
+    std::shared_mutex mutex;         // shared for look-ups, which conversions make at once
     std::vector<std::string> paths;  // index: id
     std::unordered_map<std::string, uint64_t> ids;
     Registry() {
@@ -35,8 +36,13 @@ namespace tvmac {
 
 uint64_t register_path(const std::string& path) {
     Registry& r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    auto it = r.ids.find(path);
+    {
+        std::shared_lock<std::shared_mutex> lock(r.mutex);
+        auto it = r.ids.find(path);
+        if (it != r.ids.end()) return it->second;
+    }
+    std::lock_guard<std::shared_mutex> lock(r.mutex);
+    auto it = r.ids.find(path);  // another thread may have added it meanwhile
     if (it != r.ids.end()) return it->second;
     uint64_t id = r.paths.size();
     r.paths.push_back(path);
@@ -46,7 +52,7 @@ uint64_t register_path(const std::string& path) {
 
 bool id_path(uint64_t id, std::string* path) {
     Registry& r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
+    std::shared_lock<std::shared_mutex> lock(r.mutex);
     if (id < fsRtDirID || id >= r.paths.size()) return false;
     *path = r.paths[id];
     return true;

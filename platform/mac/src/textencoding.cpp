@@ -198,21 +198,26 @@ struct ReverseTable {
     std::vector<std::pair<uint16_t, uint8_t>> pairs;  // sorted by unit
 };
 
+// All reverse tables, built once on first use; afterwards a look-up takes no
+// lock (conversions run on many threads at once).
 const ReverseTable& reverse_of(const uint16_t* table) {
-    static std::mutex mutex;
-    static std::vector<std::pair<const uint16_t*, ReverseTable*>>* all =
-        new std::vector<std::pair<const uint16_t*, ReverseTable*>>;
-    std::lock_guard<std::mutex> lock(mutex);
-    for (auto& e : *all)
-        if (e.first == table) return *e.second;
-    auto* r = new ReverseTable;
-    for (int b = 0; b < 256; ++b)
-        if (table[b] != 0xFFFF) r->pairs.emplace_back(table[b], uint8_t(b));
-    // Keep the lowest byte for a unit that two bytes share.
-    std::stable_sort(r->pairs.begin(), r->pairs.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    all->emplace_back(table, r);
-    return *r;
+    static const auto* all = [] {
+        auto* built = new std::vector<std::pair<const uint16_t*, ReverseTable>>;
+        for (const auto& t : k_byte_tables) {
+            ReverseTable r;
+            for (int b = 0; b < 256; ++b)
+                if (t.table[b] != 0xFFFF) r.pairs.emplace_back(t.table[b], uint8_t(b));
+            // Keep the lowest byte for a unit that two bytes share.
+            std::stable_sort(r.pairs.begin(), r.pairs.end(),
+                             [](const auto& x, const auto& y) { return x.first < y.first; });
+            built->emplace_back(t.table, std::move(r));
+        }
+        return built;
+    }();
+    for (const auto& e : *all)
+        if (e.first == table) return e.second;
+    static const ReverseTable none;
+    return none;
 }
 
 // One side of a converter: reads or writes characters as code points.
