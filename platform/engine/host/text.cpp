@@ -2,6 +2,7 @@
 // 73, 62 (script text to UTF-8). A converter is a host object named by a
 // pointer in the caller's record and checked against a registry on use.
 #include <mutex>
+#include <shared_mutex>
 #include <unordered_set>
 #include <vector>
 
@@ -15,7 +16,7 @@ struct converter {
     TextEncoding from = 0;
 };
 
-std::mutex g_mu;
+std::shared_mutex g_mu;  // shared for the look-up that every conversion makes
 std::unordered_set<converter*> g_live;
 
 converter* make_converter(int64_t encoding, uint32_t format) {
@@ -26,13 +27,13 @@ converter* make_converter(int64_t encoding, uint32_t format) {
     if (TECCreateConverter(&tec, from, CreateTextEncoding(kTextEncodingUnicodeDefault, 0, format)) != 0)
         return nullptr;
     auto* c = new converter{tec, from};
-    std::lock_guard<std::mutex> lock(g_mu);
+    std::lock_guard<std::shared_mutex> lock(g_mu);
     g_live.insert(c);
     return c;
 }
 
 converter* find_converter(void* p) {
-    std::lock_guard<std::mutex> lock(g_mu);
+    std::shared_lock<std::shared_mutex> lock(g_mu);
     auto* c = static_cast<converter*>(p);
     return g_live.count(c) ? c : nullptr;
 }
@@ -40,7 +41,7 @@ converter* find_converter(void* p) {
 void drop_converter(void* p) {
     converter* c = nullptr;
     {
-        std::lock_guard<std::mutex> lock(g_mu);
+        std::lock_guard<std::shared_mutex> lock(g_mu);
         auto it = g_live.find(static_cast<converter*>(p));
         if (it == g_live.end()) return;
         c = *it;
