@@ -501,11 +501,46 @@ row_fill fill_of(const table& t, const row& r, const std::vector<const text_line
     return f;
 }
 
+// The lines of one heading stacked at single spacing in the heading rows
+// above the first row of figures (rows [0, body) of t), in the same
+// columns, become one cell over those rows.
+void stack_heading_lines(table& t, const std::vector<row>& rows, size_t a, const std::vector<row_fill>& fill,
+                         size_t body) {
+    auto filled = [&](const table_cell& c) {
+        for (int k = c.col; k < c.col + c.col_span; k++)
+            if (fill[size_t(c.row)].words[size_t(k)]) return true;
+        return false;
+    };
+    auto find = [&](int r, int col, int span) -> table_cell* {
+        for (table_cell& c : t.cells)
+            if (c.row == r && c.col == col && c.col_span == span) return &c;
+        return nullptr;
+    };
+    std::vector<char> gone(t.cells.size(), 0);
+    for (size_t i = 0; i < t.cells.size(); i++) {
+        table_cell& top = t.cells[i];
+        if (gone[i] || size_t(top.row) >= body || !filled(top)) continue;
+        int last = top.row;
+        while (size_t(last) + 1 < body) {
+            table_cell* d = find(last + 1, top.col, top.col_span);
+            const row &up = rows[a + size_t(last)], &down = rows[a + size_t(last) + 1];
+            if (!d || !filled(*d) || down.box.y0 - up.box.y1 > k_wrap_gap * up.size) break;
+            gone[size_t(d - t.cells.data())] = 1;
+            last++;
+        }
+        top.row_span = last - top.row + 1;
+        top.box.y1 = t.row_y[size_t(last) + 1];
+    }
+    std::vector<table_cell> kept;
+    for (size_t i = 0; i < t.cells.size(); i++)
+        if (!gone[i]) kept.push_back(std::move(t.cells[i]));
+    t.cells = std::move(kept);
+}
+
 // Joins the rows of t that are one row whose text wraps: a label whose
-// next line goes on in lower case beside the row's figures, and the
-// lines of a heading above the first row of figures that fill no column
-// the line above leaves empty. Rows are joined only where their cells
-// are parted alike and the lines stand at single spacing.
+// next line goes on in lower case beside the row's figures (rows whose
+// cells are parted alike, at single spacing). The lines of a heading over
+// the figures become one cell over their rows.
 void join_wrapped_rows(table& t, const std::vector<row>& rows, size_t a,
                        const std::vector<const text_line*>& lines) {
     size_t nrows = size_t(t.rows()), ncols = size_t(t.cols());
@@ -522,22 +557,19 @@ void join_wrapped_rows(table& t, const std::vector<row>& rows, size_t a,
         }
         if (filled >= 2 && figures * 2 >= filled) body = r;
     }
+    if (body < nrows && body >= 2) stack_heading_lines(t, rows, a, fill, body);
     std::vector<char> joins(nrows, 0);  // row r + 1 joins row r
     for (size_t r = 0; r + 1 < nrows; r++) {
         const row &up = rows[a + r], &down = rows[a + r + 1];
         if (shape[r] != shape[r + 1] || down.box.y0 - up.box.y1 > k_wrap_gap * up.size) continue;
         size_t up_cols = 0, only = 0;
-        bool subset = true;
-        for (size_t c = 0; c < ncols; c++) {
+        for (size_t c = 0; c < ncols; c++)
             if (fill[r].words[c]) {
                 up_cols++;
                 only = c;
             }
-            if (fill[r + 1].words[c] && !fill[r].words[c]) subset = false;
-        }
-        bool label = up_cols == 1 && fill[r + 1].words[only] && fill[r + 1].lower_start[only];
-        bool heading = body < nrows && r + 1 < body && subset && up_cols > 0;
-        joins[r] = label || heading;
+        joins[r] = up_cols == 1 && fill[r + 1].words[only] && fill[r + 1].lower_start[only] &&
+                   (body == nrows || r >= body);
     }
     std::vector<float> row_y{t.row_y[0]};
     std::vector<int> new_row(nrows, 0);
@@ -552,8 +584,9 @@ void join_wrapped_rows(table& t, const std::vector<row>& rows, size_t a,
         if (c.row > 0 && joins[size_t(c.row) - 1]) continue;
         table_cell n = c;
         n.row = new_row[size_t(c.row)];
+        n.row_span = new_row[size_t(c.row + c.row_span - 1)] - n.row + 1;
         n.box.y0 = row_y[size_t(n.row)];
-        n.box.y1 = row_y[size_t(n.row) + 1];
+        n.box.y1 = row_y[size_t(n.row + n.row_span)];
         cells.push_back(std::move(n));
     }
     t.row_y = std::move(row_y);
@@ -823,11 +856,19 @@ void turned_tables(std::vector<text_line>& lines, std::vector<table>& found, flo
     }
 }
 
+// Whether `a` stands right over or under `b`, over much the same width.
+bool stacked(const rect& a, const rect& b, float gap_limit) {
+    float gap = std::max(a.y0, b.y0) - std::min(a.y1, b.y1);
+    float overlap = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
+    return gap <= gap_limit && overlap >= 0.8f * std::min(a.width(), b.width());
+}
+
 }  // namespace
 
 std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vector<table> found,
                                          float page_width) {
     if (lines.size() > k_max_lines) return found;
+    size_t drawn = found.size();
     for (table& t : found) {
         table n;
         if (no_drawn_columns(t) && regrid_by_alignment(t, t.box, lines, t.cols() + 1, n))
@@ -860,7 +901,22 @@ std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vec
             t = std::move(with);
             a--;
         }
-        found.push_back(std::move(t));
+        // Rows right under a drawn heading whose rules part no columns are
+        // that table's body.
+        bool joined = false;
+        for (size_t d = 0; d < drawn && !joined; d++) {
+            table& o = found[d];
+            if (!no_drawn_columns(o) || !stacked(o.box, t.box, 2 * rows[a].size) || o.box.y1 > t.box.y0)
+                continue;
+            rect area = o.box;
+            area.add(t.box);
+            table n;
+            if (regrid_by_alignment(o, area, lines, t.cols(), n)) {
+                o = std::move(n);
+                joined = true;
+            }
+        }
+        if (!joined) found.push_back(std::move(t));
     }
     turned_tables(lines, found, page_width);
     return found;

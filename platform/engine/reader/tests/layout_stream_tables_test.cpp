@@ -236,10 +236,37 @@ TEST(TablesFromAlignment, WrappedHeadingsAndLabelsStayOneCell) {
     std::vector<table> tables = tables_from_alignment(lines, {}, 612);
     ASSERT_EQ(tables.size(), 1u);
     const table& t = tables[0];
-    EXPECT_EQ(t.rows(), 4);
-    EXPECT_EQ(cell_of(t, lines, U"Units"), cell_of(t, lines, U"sold"));
+    EXPECT_EQ(t.rows(), 5);
+    const table_cell* units = cell_of(t, lines, U"Units");
+    ASSERT_NE(units, nullptr);
+    EXPECT_EQ(units->row_span, 2);
+    EXPECT_EQ(units, cell_of(t, lines, U"sold"));
     EXPECT_EQ(cell_of(t, lines, U"Stone fruit and"), cell_of(t, lines, U"berries"));
     EXPECT_NE(cell_of(t, lines, U"Apples"), cell_of(t, lines, U"Stone fruit and"));
+}
+
+TEST(TablesFromAlignment, RowsUnderADrawnHeadingAreItsBody) {
+    // Rules above and under the heading line only; the figures below are
+    // the same table's body.
+    std::vector<text_line> lines = rows_of_cells({
+        {{U"Item", 40}, {U"Count", -200}, {U"Share", -300}},
+        {{U"Apples", 40}, {U"12", -200}, {U"1.5", -300}},
+        {{U"Pears", 40}, {U"7", -200}, {U"2.25", -300}},
+        {{U"Plums", 40}, {U"130", -200}, {U"0.75", -300}},
+    });
+    table heading;
+    heading.box = {30, 88, 310, 104};
+    heading.col_x = {30, 150, 310};
+    heading.row_y = {88, 104};
+    heading.cells = {{0, 0, 1, 1, {30, 88, 150, 104}, {}, 0xFFFFFFFF},
+                     {0, 1, 1, 1, {150, 88, 310, 104}, {}, 0xFFFFFFFF}};
+    heading.borders = {{30, 88, 310, 88, 1, 0}, {30, 104, 310, 104, 1, 0}};
+    std::vector<table> tables = tables_from_alignment(lines, {heading}, 612);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].rows(), 4);
+    EXPECT_EQ(tables[0].cols(), 3);
+    EXPECT_EQ(tables[0].borders.size(), 2u);
+    EXPECT_EQ(cell_of(tables[0], lines, U"Count")->col, cell_of(tables[0], lines, U"130")->col);
 }
 
 }  // namespace

@@ -278,6 +278,17 @@ TEST(TablesTest, IcdarAdjacencyRelationsOfRuledTables) {
             for (const relation& r : pool)
                 std::printf("missed %c: %s -> %s\n", std::get<2>(r), std::get<0>(r).c_str(),
                             std::get<1>(r).c_str());
+        if (const char* only = std::getenv("TV_TABLES_EXTRA"); only && stem == only) {
+            std::multiset<relation> rest = truth_rel;
+            for (const relation& r : found_rel) {
+                auto it = rest.find(r);
+                if (it != rest.end())
+                    rest.erase(it);
+                else
+                    std::printf("extra %c: %s -> %s\n", std::get<2>(r), std::get<0>(r).c_str(),
+                                std::get<1>(r).c_str());
+            }
+        }
         if (std::getenv("TV_TABLES_VERBOSE"))
             std::printf("%s: truth %zu found %zu correct %zu\n", stem.c_str(), truth_rel.size(),
                         found_rel.size(), correct);

@@ -140,8 +140,11 @@ std::vector<table> tables_from_hrules(const std::vector<segment>& rules, const s
 // makes a spanning cell. Running text in columns, lists, contents pages
 // and code listings are no tables. Answers `found` (the drawn tables) with
 // the new tables after them; a drawn table whose rules part no columns
-// takes the columns its text is aligned in, and a drawn column whose text
-// stands in columns of its own is split along them. Text turned a quarter
+// takes the columns its text is aligned in (with the aligned rows right
+// under it, when its rules only frame the heading), and a drawn column
+// whose text stands in columns of its own is split along them. A row
+// label that wraps and the lines of a heading over the figures stay one
+// cell. Text turned a quarter
 // turn is read in its own frame: where it holds a table, all text turned
 // that way is set in `lines` as lines running left to right from the top
 // left corner of the turned text (narrowed to `page_width` where it is
