@@ -99,6 +99,15 @@ long walk(nuvik::pci_request* req) {
     afs_pict_container_ref* ref = req->ref;
     if (!ref) return engine_err::kParam;
     Handle h = container_of(ref);
+    // The answers of the count and of the next shape come in the result
+    // slot, which callers may read without looking at the code: it holds
+    // nothing until an answer is there, never the picture a caller put in
+    // it. A container found only there, the picture slot empty, moves to
+    // the picture slot.
+    if (req->operation == nuvik::kPciShapeCount || req->operation == nuvik::kPciNextShape) {
+        if (h && ref->result == h && !ref->picture) ref->picture = h;
+        ref->result = nullptr;
+    }
     if (!h) return engine_err::kBadBlock;
     switch (req->operation) {
         case nuvik::kPciStart:

@@ -1,5 +1,5 @@
 // Selector 78 (page written, with cancellation) and selector 21 (colour to
-// an index of the standard 256-colour palette).
+// the palette index the Word binary writers decode into a Word colour).
 #include "host_internal.h"
 
 namespace {
@@ -15,40 +15,43 @@ tv_conversion* current_conversion() { return t_current; }
 
 namespace {
 
-struct rgb {
-    int r, g, b;
+// The Word colour indices a writer can decode from the answer, as 0x00RRGGBB:
+// the index is 13 x (Word colour - 1) + shade, 0 standing for black. Shade 1
+// is the pure colour; in the black and white columns shades 2 to 6 are read
+// as light grey and the others as dark grey, so white itself cannot be said
+// and its nearest colour, light grey, answers for it.
+struct word_colour {
+    uint32_t rgb;
+    int index;
 };
-
-// Entry i of the standard 8-bit palette: a 6x6x6 cube from white down,
-// then ramps of red, green, blue and grey, and black last.
-rgb palette_entry(int i) {
-    if (i < 215) return {(5 - i / 36) * 0x33, (5 - (i / 6) % 6) * 0x33, (5 - i % 6) * 0x33};
-    if (i == 255) return {0, 0, 0};
-    static const int ramp[10] = {0xEE, 0xDD, 0xBB, 0xAA, 0x88, 0x77, 0x55, 0x44, 0x22, 0x11};
-    int k = (i - 215) % 10, which = (i - 215) / 10;
-    int v = ramp[k];
-    switch (which) {
-        case 0:
-            return {v, 0, 0};
-        case 1:
-            return {0, v, 0};
-        case 2:
-            return {0, 0, v};
-        default:
-            return {v, v, v};
-    }
-}
+constexpr word_colour kWordColours[] = {
+    {0x000000, 0},            // black
+    {0x0000FF, 13 * 1 + 1},   // blue
+    {0x00FFFF, 13 * 2 + 1},   // cyan
+    {0x00FF00, 13 * 3 + 1},   // green
+    {0xFF00FF, 13 * 4 + 1},   // magenta
+    {0xFF0000, 13 * 5 + 1},   // red
+    {0xFFFF00, 13 * 6 + 1},   // yellow
+    {0x000080, 13 * 8 + 1},   // dark blue
+    {0x008080, 13 * 9 + 1},   // teal
+    {0x008000, 13 * 10 + 1},  // dark green
+    {0x800080, 13 * 11 + 1},  // violet
+    {0x800000, 13 * 12 + 1},  // dark red
+    {0x808000, 13 * 13 + 1},  // dark yellow
+    {0x808080, 1},            // dark grey: black column, shade 1
+    {0xC0C0C0, 2},            // light grey: black column, shade 2
+};
 
 int nearest_index(uint32_t colour) {
     int r = (colour >> 16) & 0xFF, g = (colour >> 8) & 0xFF, bl = colour & 0xFF;
     int best = 0;
     long best_d = -1;
-    for (int i = 0; i < 256; ++i) {
-        rgb e = palette_entry(i);
-        long d = long(e.r - r) * (e.r - r) + long(e.g - g) * (e.g - g) + long(e.b - bl) * (e.b - bl);
+    for (const word_colour& e : kWordColours) {
+        int er = (e.rgb >> 16) & 0xFF, eg = (e.rgb >> 8) & 0xFF, eb = e.rgb & 0xFF;
+        long d = long(er - r) * (er - r) + long(eg - g) * (eg - g) + long(eb - bl) * (eb - bl);
         if (best_d < 0 || d < best_d) {
             best_d = d;
-            best = i;
+            best = e.index;
         }
     }
     return best;

@@ -484,6 +484,52 @@ TEST_F(HostTest, PictureContainerWalk) {
     EXPECT_EQ(pci(nuvik::kPciStart, &gone), engine_err::kBadBlock);
 }
 
+// The page-image writer fills the result slot with the picture and reads
+// the slot after the count and after each shape without looking at the
+// code: a failed request must leave the slot empty, never the picture.
+TEST_F(HostTest, FailedCountOrShapeLeavesTheResultSlotEmpty) {
+    Handle container = make_container();
+    nuvik::afs_pict_container_ref ref{};
+    ref.picture = container;
+    ref.state = 1;
+    ref.result = container;
+    ASSERT_EQ(pci(nuvik::kPciStart, &ref), 0);
+    ASSERT_EQ(pci(nuvik::kPciShapeCount, &ref), 0);
+    ASSERT_NE(ref.result, container);
+    DisposeHandle(ref.result);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(pci(nuvik::kPciNextShape, &ref), 0);
+        DisposeHandle(ref.result);
+    }
+    ref.result = container;
+    EXPECT_EQ(pci(nuvik::kPciNextShape, &ref), engine_err::kEndOfData);
+    EXPECT_EQ(ref.result, nullptr);
+
+    // A picture that is no container: both requests fail and the slot the
+    // caller filled with it is emptied.
+    Handle plain = NewHandleClear(64);
+    nuvik::afs_pict_container_ref other{};
+    other.picture = plain;
+    other.state = 1;
+    for (int64_t op : {nuvik::kPciShapeCount, nuvik::kPciNextShape}) {
+        other.result = plain;
+        EXPECT_EQ(pci(op, &other), engine_err::kBadBlock) << op;
+        EXPECT_EQ(other.result, nullptr) << op;
+    }
+    DisposeHandle(plain);
+
+    // A container handed in the result slot alone is still walked.
+    nuvik::afs_pict_container_ref slot_only{};
+    slot_only.result = container;
+    ASSERT_EQ(pci(nuvik::kPciShapeCount, &slot_only), 0);
+    ASSERT_NE(slot_only.result, container);
+    DisposeHandle(slot_only.result);
+    ASSERT_EQ(pci(nuvik::kPciStart, &slot_only), 0);
+    ASSERT_EQ(pci(nuvik::kPciNextShape, &slot_only), 0);
+    DisposeHandle(slot_only.result);
+    DisposeHandle(container);
+}
+
 TEST_F(HostTest, RenderContainerToPng) {
     Handle container = make_container();
     nuvik::afs_pict_container_ref ref{};
@@ -658,17 +704,52 @@ TEST_F(HostTest, PageWrittenNoticeAndCancel) {
     EXPECT_EQ(cb(78, &seven, zeros), engine_err::kCancelled);
 }
 
-TEST_F(HostTest, ColourToPaletteIndex) {
+// The Word binary writer's reading of the answer: columns of 13 shades, one
+// per Word colour, 0 for black; in the black and white columns shades 2 to
+// 6 are light grey (16), the rest dark grey (15).
+int word_colour_of(int64_t n) {
+    if (n == 0) return 1;
+    int w = 1;
+    while (n > 13) {
+        n -= 13;
+        ++w;
+    }
+    if (w > 14) return -1;
+    if (w == 1 || w == 8) return (n >= 2 && n <= 6) ? 16 : 15;
+    return w;
+}
+
+TEST_F(HostTest, ColourToPaletteIndexAsTheWordWriterDecodesIt) {
     struct {
-        int64_t rgb, index;
+        int64_t rgb;
+        int word;
     } cases[] = {
-        {0xFFFFFF, 0}, {0x000000, 255}, {0xFF0000, 35}, {0x0000FF, 210}, {0xEE0000, 215}, {0x777777, 250},
+        {0x000000, 1},
+        {0xFF0000, 6},
+        {0x0000FF, 2},
+        {0x00FF00, 4},
+        {0x00FFFF, 3},
+        {0xFF00FF, 5},
+        {0xFFFF00, 7},
+        {0x000080, 9},
+        {0x008080, 10},
+        {0x008000, 11},
+        {0x800080, 12},
+        {0x800000, 13},
+        {0x808000, 14},
+        {0x808080, 15},
+        {0xC0C0C0, 16},
+        {0xEE1111, 6},
+        {0x101010, 1},
+        // White cannot be said in this scheme; light grey is the nearest.
+        {0xFFFFFF, 16},
     };
     for (auto& c : cases) {
         int64_t v = c.rgb;
         EXPECT_EQ(cb(21, &v, nullptr), 0);
-        EXPECT_EQ(v, c.index) << std::hex << c.rgb;
+        EXPECT_EQ(word_colour_of(v), c.word) << std::hex << c.rgb << " answered " << std::dec << v;
     }
+    EXPECT_EQ(cb(21, nullptr, nullptr), engine_err::kParam);
 }
 
 }  // namespace
