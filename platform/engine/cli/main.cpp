@@ -53,8 +53,7 @@ volatile std::sig_atomic_t g_interrupted = 0;
 void on_signal(int) { g_interrupted = 1; }
 
 int fail(long code, const std::string& context) {
-    std::fprintf(stderr, "tessivarox: %s: error %ld: %s%s\n", context.c_str(), code,
-                 engine_error_message(code),
+    std::fprintf(stderr, "tessivarox: %s: error %ld: %s%s\n", context.c_str(), code, tv_error_message(code),
                  code == engine_err::kWriteProtected ? " (--force replaces it)" : "");
     return 1;
 }

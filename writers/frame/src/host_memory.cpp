@@ -128,28 +128,28 @@ void* operator new[](std::size_t size, host_sel::callback_t callback, char*** ou
 
 long cofif_ourgeteof(int fork, long long* size) {
     SInt64 value = 0;
-    if (FSGetForkSize(fork, &value) != noErr) return tv_err::kFileError;
+    if (FSGetForkSize(fork, &value) != noErr) return tv_err::kForkFailed;
     if (size) *size = value;
     return 0;
 }
 
 long cofif_ourgetfpos(int fork, long long* position) {
     SInt64 value = 0;
-    if (FSGetForkPosition(fork, &value) != noErr) return tv_err::kFileError;
+    if (FSGetForkPosition(fork, &value) != noErr) return tv_err::kForkFailed;
     if (position) *position = value;
     return 0;
 }
 
 long cofif_ourseteof(int fork, long size) {
-    return FSSetForkSize(fork, fsFromStart, size) == noErr ? 0 : tv_err::kFileError;
+    return FSSetForkSize(fork, fsFromStart, size) == noErr ? 0 : tv_err::kForkFailed;
 }
 
 long cofif_oursetfileptr(long offset, short mode, int fork) {
-    return FSSetForkPosition(fork, static_cast<UInt16>(mode), offset) == noErr ? 0 : tv_err::kFileError;
+    return FSSetForkPosition(fork, static_cast<UInt16>(mode), offset) == noErr ? 0 : tv_err::kForkFailed;
 }
 
 long cofif_skipbytes(long count, int fork) {
-    return FSSetForkPosition(fork, fsFromMark, count) == noErr ? 0 : tv_err::kFileError;
+    return FSSetForkPosition(fork, fsFromMark, count) == noErr ? 0 : tv_err::kForkFailed;
 }
 
 long cofif_ourwrite(const void* data, long* length, int fork) {

@@ -65,7 +65,7 @@ long c_interface_handler_class::gethandlesize() {
 
 long c_interface_handler_class::sethandlesize(long size) {
     char** handle = get_records_handle();
-    if (handle == nullptr) return tv_err::kNoRecordsHandle;
+    if (handle == nullptr) return tv_err::kNoMemory;
     return cofif_oursethandlesize(get_callback(), handle, &size);
 }
 

@@ -177,12 +177,12 @@ TEST_F(Forks, WriteSeekReadAndCut) {
 TEST_F(Forks, FailuresOnABadForkFoldInto17985) {
     long long v = 77;
     const int bad = 31999;
-    EXPECT_EQ(cofif_ourgeteof(bad, &v), tv_err::kFileError);
+    EXPECT_EQ(cofif_ourgeteof(bad, &v), tv_err::kForkFailed);
     EXPECT_EQ(v, 77);
-    EXPECT_EQ(cofif_ourgetfpos(bad, &v), tv_err::kFileError);
-    EXPECT_EQ(cofif_ourseteof(bad, 0), tv_err::kFileError);
-    EXPECT_EQ(cofif_oursetfileptr(0, 1, bad), tv_err::kFileError);
-    EXPECT_EQ(cofif_skipbytes(1, bad), tv_err::kFileError);
+    EXPECT_EQ(cofif_ourgetfpos(bad, &v), tv_err::kForkFailed);
+    EXPECT_EQ(cofif_ourseteof(bad, 0), tv_err::kForkFailed);
+    EXPECT_EQ(cofif_oursetfileptr(0, 1, bad), tv_err::kForkFailed);
+    EXPECT_EQ(cofif_skipbytes(1, bad), tv_err::kForkFailed);
     long n = 1;
     EXPECT_NE(cofif_ourwrite("x", &n, bad), 0);
     EXPECT_EQ(n, 0);

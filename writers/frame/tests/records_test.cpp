@@ -264,7 +264,7 @@ TEST_F(Records, IteratorHandleRules) {
     auto* it = reinterpret_cast<c_style*>(*object);
     it->setinterfacecallback(testkit::host::callback);
     EXPECT_TRUE(it->ishandlenil());
-    EXPECT_EQ(it->sethandlesize(100), tv_err::kNoRecordsHandle);
+    EXPECT_EQ(it->sethandlesize(100), tv_err::kNoMemory);
     EXPECT_EQ(testkit::host::calls(host_sel::kResizeHandle), 0);
     EXPECT_EQ(it->gettbuffindex(), 0u);  // no records: no crash
 

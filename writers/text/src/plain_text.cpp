@@ -108,9 +108,9 @@ long extract_text_from_table(host_sel::callback_t callback, c_table* table, char
 
 long insert_table_text(host_sel::callback_t callback, char** text, char** table_text, tbuff_rec** table_list,
                        long index, unsigned int file_type, long* shift) {
-    if (index < 0 || index >= record_count(callback, table_list, sizeof(tbuff_rec))) return kParamError;
+    if (index < 0 || index >= record_count(callback, table_list, sizeof(tbuff_rec))) return tv_err::kParam;
     const long at = static_cast<long>((*table_list)[index].position) + *shift;
-    if (at < 0 || at >= handle_size(callback, text)) return kParamError;
+    if (at < 0 || at >= handle_size(callback, text)) return tv_err::kParam;
     unsigned char end[2];
     long n = 0;
     line_end(file_type, end, &n);

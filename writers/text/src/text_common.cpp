@@ -46,7 +46,7 @@ long append_bytes(host_sel::callback_t callback, char** handle, const void* byte
 long replace_bytes(host_sel::callback_t callback, char** handle, long at, long width, const void* bytes,
                    long count) {
     long old = handle_size(callback, handle);
-    if (at < 0 || width < 0 || count < 0 || at > old || width > old - at) return kParamError;
+    if (at < 0 || width < 0 || count < 0 || at > old || width > old - at) return tv_err::kParam;
     long size = old - width + count;
     if (count > width) {
         if (long err = cofif_oursethandlesize(callback, handle, &size)) return err;
@@ -186,7 +186,7 @@ long sort_cell_record(cell_rec* cells, long count) {
 
 long append_to_output_hndl(host_sel::callback_t callback, char** source, long length, char** destination) {
     if (length <= 0) return 0;
-    if (length > handle_size(callback, source)) return kParamError;
+    if (length > handle_size(callback, source)) return tv_err::kParam;
     return append_bytes(callback, destination, *source, length);
 }
 

@@ -138,15 +138,15 @@ long extract_text_from_table(host_sel::callback_t callback, c_table* table, char
 
 long insert_table_text(host_sel::callback_t callback, char** text, char** table_text, tbuff_rec** table_list,
                        long index, unsigned int file_type, long* shift) {
-    if (index < 0 || index >= record_count(callback, table_list, sizeof(tbuff_rec))) return kParamError;
+    if (index < 0 || index >= record_count(callback, table_list, sizeof(tbuff_rec))) return tv_err::kParam;
     const uint64_t converted = (*table_list)[index].converted_position;
-    if (converted == kNotFound) return kParamError;
+    if (converted == kNotFound) return tv_err::kParam;
     unsigned char end[2];
     long n = 0;
     frame_line_end(file_type, end, &n);
     const long width = unit_width(file_type);
     const long at = static_cast<long>(converted) + *shift;
-    if (at < 0 || at + width > handle_size(callback, text)) return kParamError;
+    if (at < 0 || at + width > handle_size(callback, text)) return tv_err::kParam;
     if (long err = replace_bytes(callback, table_text, 0, 0, end, n)) return err;
     if (long err = append_bytes(callback, table_text, end, n)) {
         replace_bytes(callback, table_text, 0, n, nullptr, 0);

@@ -11,41 +11,6 @@
 #include "reader/layout.h"
 #include "reader/reader.h"
 
-const char* reader_error_message(long code) {
-    switch (code) {
-        case reader_err::kOk:
-            return "no error";
-        case reader_err::kParam:
-            return "a record or argument is not valid";
-        case reader_err::kFileNotFound:
-            return "the file was not found";
-        case reader_err::kNoMemory:
-            return "out of memory";
-        case reader_err::kCancelled:
-            return "cancelled";
-        case reader_err::kPageRange:
-            return "the page range lies outside the document";
-        case reader_err::kNotThisReader:
-            return "the file is neither a PDF nor an XPS document";
-        case reader_err::kPasswordMissing:
-            return "the document needs a password";
-        case reader_err::kPasswordWrong:
-            return "the password provided is incorrect";
-        case reader_err::kUndecodable:
-            return "the document could not be decoded";
-        case reader_err::kMemoryLimit:
-            return "the document needs more memory than one conversion may take";
-        case reader_err::kPermission:
-            return "permission denied";
-        case reader_err::kNotAFile:
-            return "not a regular file (a folder, device or pipe)";
-        case reader_err::kNoPages:
-            return "the document has no pages";
-        default:
-            return "unknown error";
-    }
-}
-
 namespace reader {
 
 namespace {
@@ -607,7 +572,7 @@ long read_pages(rd_doc* doc, const read_request& req, document_model& out, std::
     int first = std::max(1, req.first_page);
     int last = req.last_page <= 0 ? info.page_count : req.last_page;
     if (first > info.page_count || last < first) {
-        if (message) *message = reader_error_message(reader_err::kPageRange);
+        if (message) *message = tv_error_message(reader_err::kPageRange);
         return reader_err::kPageRange;
     }
     last = std::min(last, info.page_count);
@@ -658,7 +623,7 @@ long read_pages(rd_doc* doc, const read_request& req, document_model& out, std::
 long finish(long code, document_model& out, std::string* message, const char* msg) {
     if (code != reader_err::kOk) {
         out = document_model();
-        if (message && message->empty()) *message = msg && *msg ? msg : reader_error_message(code);
+        if (message && message->empty()) *message = msg && *msg ? msg : tv_error_message(code);
     }
     return code;
 }
@@ -707,7 +672,7 @@ long read_document_info(const std::string& path, const std::string& password, do
         long code = map_code(rc);
         if (rc == RD_ERR_OPEN && std::string(msg) == "not a PDF or XPS document")
             code = reader_err::kNotThisReader;
-        if (message) *message = msg[0] ? msg : reader_error_message(code);
+        if (message) *message = msg[0] ? msg : tv_error_message(code);
         return code;
     }
     doc_ptr doc(raw);

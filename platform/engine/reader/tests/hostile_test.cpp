@@ -53,7 +53,7 @@ TEST(HostileInput, APageThatWouldTakeGigabytesStopsAtTheMemoryLimit) {
     reader::document_model doc;
     std::string message;
     EXPECT_EQ(reader::read_document(path, {}, doc, &message), reader_err::kMemoryLimit);
-    EXPECT_EQ(message, reader_error_message(reader_err::kMemoryLimit));
+    EXPECT_EQ(message, tv_error_message(reader_err::kMemoryLimit));
     EXPECT_LT(seconds_since(start), 20.0);
 }
 

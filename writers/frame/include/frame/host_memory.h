@@ -57,7 +57,3 @@ long cofif_ourread(char* data, long* length, int fork);
 
 // Sets `count` bytes to zero; a count of 0 or less does nothing.
 void ourmem_clear(void* block, long count);
-
-namespace tv_err {
-constexpr long kFileError = 17985;
-}

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "mac/errors.h"
+
 namespace host_sel {
 // The callback every writer receives: long (*)(long selector, void* a, void* b).
 using callback_t = long (*)(long selector, void* a, void* b);
@@ -49,12 +51,4 @@ constexpr int64_t kPicNextShape = 5;
 constexpr int64_t kPicShapeCount = 9;
 }  // namespace host_sel
 
-// Error codes shared by host and writers.
-namespace tv_err {
-constexpr long kOk = 0;
-constexpr long kBadBlock = 8192;  // heap, handle or pointer not valid
-constexpr long kNoRecordsHandle = 16384;
-constexpr long kForkFailed = 17985;  // a fork call failed
-constexpr long kCancelled = 17952;   // the user or the client cancelled
-constexpr long kUnsupportedEncoding = -8738;
-}  // namespace tv_err
+// Error codes shared by host and writers: tv_err (mac/errors.h).

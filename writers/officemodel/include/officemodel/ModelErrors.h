@@ -1,10 +1,8 @@
-// Result codes of the model besides the host's own.
+// The model answers the shared codes (mac/errors.h); model_err names them
+// where the model answers its own: kNothingToWrite ("Extract only images"
+// found nothing, not an error) and kCountOverflow.
 #pragma once
 
-namespace model_err {
-// "Extract only images" found nothing to write: not an error of the model.
-constexpr long kNothingToWrite = 65543;
-// A document holds more fonts, sections, columns or objects than the
-// model's fixed-width counts can hold.
-constexpr long kCountOverflow = 65580;
-}  // namespace model_err
+#include "mac/errors.h"
+
+namespace model_err = tv_err;

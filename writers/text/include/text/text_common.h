@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "frame/cofif.h"
+#include "mac/errors.h"
 
 #pragma pack(push, 1)
 // One table placeholder of the main text, in object-list order.
@@ -34,10 +35,9 @@ constexpr unsigned char kTablePlaceholder = 0x04;
 constexpr unsigned char kSpace = 0x20;
 constexpr unsigned char kCR = 0x0D;
 constexpr unsigned char kLF = 0x0A;
-// A record or position that is not valid (the platform's parameter error).
-constexpr long kParamError = -50;
-// A document without a main-text area: nothing to write.
-constexpr long kNoMainText = kParamError;
+// A document without a main-text area: nothing to write (the shared
+// parameter error).
+constexpr long kNoMainText = tv_err::kParam;
 
 // Bytes of a handle (0 for null or a dead block).
 long handle_size(host_sel::callback_t callback, char** handle);
@@ -48,7 +48,7 @@ long copy_handle(host_sel::callback_t callback, char** source, char*** out);
 // is unchanged and the code is returned.
 long append_bytes(host_sel::callback_t callback, char** handle, const void* bytes, long count);
 // Replaces `width` bytes at `at` by `count` bytes of `bytes`; the tail
-// moves. The range is checked against the block first (kParamError when
+// moves. The range is checked against the block first (tv_err::kParam when
 // outside).
 long replace_bytes(host_sel::callback_t callback, char** handle, long at, long width, const void* bytes,
                    long count);

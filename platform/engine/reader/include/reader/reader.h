@@ -7,27 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "mac/errors.h"
 #include "reader/page_model.h"
 
-namespace reader_err {
-constexpr long kOk = 0;
-constexpr long kParam = -50;  // a record or argument is not valid
-constexpr long kFileNotFound = -43;
-constexpr long kPermission = -54;  // the file may not be read
-constexpr long kNotAFile = -1302;  // a folder, device or pipe
-constexpr long kNoMemory = 16384;
-constexpr long kCancelled = 17952;
-constexpr long kPageRange = 1003;       // the page range lies outside the document
-constexpr long kNotThisReader = 65541;  // neither PDF nor XPS
-constexpr long kPasswordMissing = 65544;
-constexpr long kPasswordWrong = 65545;
-constexpr long kUndecodable = -9999;  // damaged beyond repair, or no page could be read
-constexpr long kMemoryLimit = 65582;  // reading needs more memory than one document may take
-constexpr long kNoPages = 65583;      // the document has no page
-}  // namespace reader_err
-
-// A one-line message for one of the codes above; never null.
-const char* reader_error_message(long code);
+// The reader answers the shared codes (mac/errors.h): kParam, kFileNotFound,
+// kPermission, kNotAFile, kNoMemory, kCancelled, kPageRange, kNotThisReader,
+// kPasswordMissing, kPasswordWrong, kUndecodable, kMemoryLimit and kNoPages;
+// tv_error_message words them.
+namespace reader_err = tv_err;
 
 namespace reader {
 
