@@ -108,13 +108,15 @@ class feeder {
   private:
     void fonts() {
         size_t n = doc_.fonts.size();
-        std::vector<size_t> kana(n), hangul(n), han(n), total(n);
+        std::vector<size_t> kana(n), hangul(n), han(n), total(n), european(n);
         auto count = [&](const paragraph& p) {
             for (const text_line& l : p.lines)
                 for (const glyph& g : l.glyphs) {
                     if (g.font < 0 || size_t(g.font) >= n || g.c == U' ') continue;
                     size_t f = size_t(g.font);
                     total[f]++;
+                    if (g.c < 0x0530 || (g.c >= 0x1E00 && g.c < 0x2C00) || (g.c >= 0xFB00 && g.c <= 0xFB06))
+                        european[f]++;
                     if (g.c >= 0x3040 && g.c <= 0x30FF)
                         kana[f]++;
                     else if ((g.c >= 0xAC00 && g.c <= 0xD7AF) || (g.c >= 0x1100 && g.c <= 0x11FF) ||
@@ -145,6 +147,7 @@ class feeder {
             font_flags flags;
             flags.mono = doc_.fonts[i].mono;
             flags.serif = doc_.fonts[i].serif;
+            flags.european = european[i] * 2 >= total[i];
             std::string name =
                 enc_.roman(office_font_family(doc_.fonts[i].name, flags, system_has_font_family));
             if (name.empty()) name = "Times New Roman";

@@ -219,6 +219,7 @@ std::string office_font_family(const std::string& pdf_name, const font_flags& fl
         const std::string fam = squeezed(f);
         if (key.compare(0, fam.size(), fam) == 0 && only_styles(key.substr(fam.size()))) return f;
     }
+    if (!flags.european) return family;
     for (const alias& a : kAliases)
         if (key.compare(0, std::strlen(a.prefix), a.prefix) == 0) return a.family;
     if (!key.empty() && installed && installed(family)) return family;

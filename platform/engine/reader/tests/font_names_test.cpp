@@ -71,6 +71,13 @@ TEST(OfficeFontFamily, FacesBecomeFamiliesOfficeProgramsHave) {
         flags.serif = c.serif;
         EXPECT_EQ(reader::office_font_family(c.pdf, flags, installed), c.family) << c.pdf;
     }
+    // A face of another script keeps its name (a Latin stand-in would draw
+    // nothing); an office family stays itself whatever it sets.
+    reader::font_flags bengali;
+    bengali.european = false;
+    bengali.serif = true;
+    EXPECT_EQ(reader::office_font_family("AdorshoLipi", bengali, installed), "AdorshoLipi");
+    EXPECT_EQ(reader::office_font_family("ArialMT", bengali, installed), "Arial");
 }
 
 TEST(OfficeFontFamily, SystemLookUpKnowsAnInstalledFamilyAndNotAMadeUpOne) {

@@ -177,13 +177,18 @@ std::string font_family_name(const std::string& pdf_name);
 
 struct font_flags {
     bool mono = false, serif = false;
+    // The font sets mostly Latin, Greek or Cyrillic text (what the office
+    // families stood in for others draw); false for Bengali, Thai and the
+    // like, whose faces keep their own name for the office program's
+    // fallback to find a face of that script.
+    bool european = true;
 };
 
 // The family a user's office program has for a PDF font: an office family
-// as it is; a face with an office twin of the same design and widths as
-// that twin (Nimbus Roman, CMR10 and Times as Times New Roman; Helvetica
-// clones as Arial; typewriter faces as Courier New); a family `installed`
-// says the system has as it is; anything else by the words of its name
+// as it is; a font of another script by its own family name; a face with an office twin of the same design
+// and widths as that twin (Nimbus Roman, CMR10 and Times as Times New Roman; Helvetica clones as Arial;
+// typewriter faces as Courier New); a family `installed` says the system has as it is; anything else by the
+// words of its name
 // ("Mono", "Sans", "Serif"...) or else its flags as Courier New (fixed
 // pitch), Times New Roman (serif) or Arial.
 std::string office_font_family(const std::string& pdf_name, const font_flags& flags,
