@@ -27,15 +27,13 @@ long deflate_into(const void* src, uint64_t n, void* dest, int64_t* dest_len) {
     return 0;
 }
 
-// The Word writer passes {source, u64 length, dest, length pointer}, the
-// Excel and PowerPoint writers {dest, length pointer, source, u32 length}.
-// The second word tells them apart: a length is far below any address of
-// this process (heap, stack and mappings all lie above 2^40 here).
-long deflate_selector(void* a) {
+// The Word writer passes {source, u64 length, dest, length pointer} and no
+// second argument; the Excel and PowerPoint writers pass {dest, length
+// pointer, source, u32 length} with the address of an 8-byte result slot as
+// the second argument. That second argument tells the layouts apart.
+long deflate_selector(void* a, void* b) {
     if (!a) return engine_err::kParam;
-    uint64_t word1 = 0;
-    std::memcpy(&word1, static_cast<char*>(a) + 8, sizeof word1);
-    if (word1 < (uint64_t(1) << 40)) {
+    if (!b) {
         host_deflate_a r;
         std::memcpy(&r, a, sizeof r);
         return deflate_into(r.source, static_cast<uint64_t>(r.source_length), r.dest, r.dest_length);
@@ -111,7 +109,7 @@ void note_work_archive(const std::string& archive) {
 }  // namespace
 
 long compress_selector(long selector, void* a, void* b) {
-    if (selector == 67) return deflate_selector(a);
+    if (selector == 67) return deflate_selector(a, b);
     if (selector == 89) return digest_selector(a);
     // 86
     if (!a) return engine_err::kParam;

@@ -3,6 +3,7 @@
 
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -226,6 +227,24 @@ TEST_F(HostTest, DeflateServesBothParameterLayouts) {
     int64_t tiny_len = 2;
     host_deflate_a p{src.data(), int64_t(src.size()), tiny.data(), &tiny_len};
     EXPECT_NE(cb(67, &p, nullptr), 0);
+
+    // The layout follows the second argument, not the size of the words:
+    // a length variable at a low address is still read as a pointer.
+    void* low = mmap(reinterpret_cast<void*>(0x40000000), 4096, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+    if (low == MAP_FAILED || low != reinterpret_cast<void*>(0x40000000)) {
+        if (low != MAP_FAILED) munmap(low, 4096);
+        GTEST_SKIP() << "no free page at a low address";
+    }
+    std::vector<unsigned char> dest(2 * src.size());
+    int64_t* low_len = static_cast<int64_t*>(low);
+    *low_len = static_cast<int64_t>(dest.size());
+    host_deflate_b q{dest.data(), low_len, src.data(), uint32_t(src.size())};
+    int64_t zero = 0;
+    EXPECT_EQ(cb(67, &q, &zero), 0);
+    EXPECT_GT(*low_len, 0);
+    EXPECT_LT(*low_len, int64_t(src.size()));
+    munmap(low, 4096);
 }
 
 TEST_F(HostTest, Md4Digest) {

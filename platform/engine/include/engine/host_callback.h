@@ -61,7 +61,8 @@ struct host_unicode_rec {
 static_assert(sizeof(host_unicode_rec) == 80);
 static_assert(offsetof(host_unicode_rec, consumed) == 72);
 
-// Selector 67, compress, as the Word writer passes it.
+// Selector 67, compress, as the Word writer passes it, with a null second
+// argument.
 struct host_deflate_a {
     const void* source;
     int64_t source_length;
@@ -70,7 +71,8 @@ struct host_deflate_a {
 };
 static_assert(sizeof(host_deflate_a) == 32);
 
-// Selector 67 as the Excel and PowerPoint writers pass it (28 bytes).
+// Selector 67 as the Excel and PowerPoint writers pass it (28 bytes), with
+// the address of an 8-byte result slot as the second argument.
 struct host_deflate_b {
     void* dest;
     int64_t* dest_length;
