@@ -151,6 +151,21 @@ static glyph_table* table_of(fz_context* ctx, recover_device* dev, fz_font* font
     return t;
 }
 
+/* Whether the span's mapping gives one glyph a run of characters longer
+ * than any ligature (MuPDF carries the rest on items without a glyph).
+ * Such a map hangs a whole word on one of its glyphs and leaves the word's
+ * other glyphs unmapped on purpose: reading those from their names would
+ * write the word twice. */
+static int maps_whole_words(const fz_text_span* span) {
+    enum { kLongestLigature = 3 };
+    int i, run = 0;
+    for (i = 0; i < span->len; i++) {
+        run = span->items[i].gid < 0 ? run + 1 : 1;
+        if (run > kLongestLigature) return 1;
+    }
+    return 0;
+}
+
 /* The text with recovered characters, or null when nothing needed it
  * (the caller then passes the original on). Caller drops the answer. */
 static fz_text* recovered(fz_context* ctx, recover_device* dev, const fz_text* text) {
@@ -168,12 +183,13 @@ static fz_text* recovered(fz_context* ctx, recover_device* dev, const fz_text* t
         out = fz_new_text(ctx);
         for (span = text->head; span; span = span->next) {
             glyph_table* t = NULL;
+            const int whole_words = maps_whole_words(span);
             int i;
             for (i = 0; i < span->len; i++) {
                 const fz_text_item* it = &span->items[i];
                 fz_matrix trm = span->trm;
                 int ucs = it->ucs;
-                if (ucs == 0xFFFD && it->gid > 0) {
+                if (ucs == 0xFFFD && it->gid > 0 && !whole_words) {
                     if (!t) t = table_of(ctx, dev, span->font);
                     if (it->gid < t->n && t->chars[it->gid]) ucs = t->chars[it->gid];
                 }
