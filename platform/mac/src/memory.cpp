@@ -81,8 +81,12 @@ constexpr uint32_t kRunOpen = 1u << 30;  // counted while a thread still hands o
 
 std::atomic<uint32_t>& run_count(Slot* run) { return run->flags; }
 
+// The run a thread hands slots out of. A thread that ends closes it, so that
+// the run's memory goes back once its handles are gone (the server runs
+// each client on a thread of its own).
 struct ThreadRun {
     size_t next = 0, end = 0;  // slot indexes of the calling thread's run
+    ~ThreadRun();
 };
 thread_local ThreadRun t_run;
 
@@ -123,6 +127,14 @@ class Arena {
         run_count(run).fetch_add(1, std::memory_order_relaxed);
         if (r.next == r.end) close_run(run);
         return base_ + i;
+    }
+
+    // Closes a run that its thread leaves unfinished.
+    void abandon(ThreadRun& r) {
+        if (r.next >= r.end) return;
+        Slot* run = base_ + (r.end - kRunSlots);
+        r.next = r.end;
+        close_run(run);
     }
 
     // Gives a slot back after its live flag was cleared.
@@ -206,6 +218,10 @@ Arena& arena() {
     // destructors after ours have run.
     static Arena* a = new Arena;
     return *a;
+}
+
+ThreadRun::~ThreadRun() {
+    if (next < end) arena().abandon(*this);
 }
 
 // Counters that many threads change at once: one padded stripe per thread

@@ -1,7 +1,9 @@
 #include "mac/memory.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -71,6 +73,30 @@ TEST(Handles, StaleHandleStaysInvalid) {
     EXPECT_EQ(tvmac_LiveHandleSize(later[1]), 8);
     EXPECT_EQ(tvmac_LiveHandleSize(later[0]), 0);
     for (Handle h : later) DisposeHandle(h);
+}
+
+long resident_kb() {
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// The server runs each client on a thread of its own: threads that made and
+// freed handles and ended leave no memory behind.
+TEST(Handles, EndedThreadsLeaveNoMemory) {
+#if defined(TV_SANITIZE)
+    GTEST_SKIP() << "the sanitizer keeps memory of its own for every thread";
+#endif
+    auto work = [] {
+        Handle h[16];
+        for (Handle& x : h) x = NewHandle(8);
+        for (Handle& x : h) DisposeHandle(x);
+    };
+    std::thread(work).join();  // the first thread's costs are not counted
+    const long before = resident_kb();
+    for (int i = 0; i < 1500; ++i) std::thread(work).join();
+    EXPECT_LT(resident_kb() - before, 3 * 1024);  // a page a thread would be about 6 MB
 }
 
 TEST(Handles, LockedBlockNeverMoves) {
