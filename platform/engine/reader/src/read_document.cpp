@@ -28,6 +28,7 @@ constexpr float kCellBaselineTolerance = 2.0f;  // lines of a cell on one baseli
 constexpr float kBesideOverlap = 0.2f;          // share of the smaller height two runs side by side share
 constexpr float kSideBySideWidth = 0.6f;        // share of the page's text width: a narrow run
 constexpr float kEdgeTolerance = 1.0f;          // edges this close touch
+constexpr float kGroundShare = 0.8f;            // of a drawing's area its ground covers
 constexpr float kMinRenderDpi = 36.0f, kMaxRenderDpi = 600.0f;
 
 struct doc_closer {
@@ -412,7 +413,22 @@ struct flow_boxes {
     std::vector<flow_item> what;
     size_t n_lines = 0;
     rect all;  // bounds of them all
+    // Drawings with text over them that are one ground (a shaded box, a
+    // sidebar's panel): they float behind the text and take no part in the
+    // reading order, where they would join the columns they lie under. A
+    // figure of many parts with its labels stays, so its labels read row
+    // by row.
+    std::vector<size_t> backdrops;
 };
+
+// A drawing whose largest filled shape covers most of it: a ground, not a
+// figure of parts.
+bool one_ground(const drawing& d) {
+    float area = std::max(1.0f, d.box.width() * d.box.height()), largest = 0;
+    for (const shape& s : d.shapes)
+        if (s.fill) largest = std::max(largest, s.box.width() * s.box.height());
+    return largest >= kGroundShare * area;
+}
 
 flow_boxes boxes_of(const page_model& page, const std::vector<text_line>& free_lines) {
     flow_boxes fb;
@@ -425,7 +441,17 @@ flow_boxes boxes_of(const page_model& page, const std::vector<text_line>& free_l
     fb.n_lines = fb.boxes.size();
     for (size_t t = 0; t < page.tables.size(); t++) add(page.tables[t].box, flow_kind::table, t);
     for (size_t i = 0; i < page.pictures.size(); i++) add(page.pictures[i].box, flow_kind::picture, i);
-    for (size_t i = 0; i < page.drawings.size(); i++) add(page.drawings[i].box, flow_kind::drawing, i);
+    for (size_t i = 0; i < page.drawings.size(); i++) {
+        const rect& d = page.drawings[i].box;
+        bool holds_text = std::any_of(free_lines.begin(), free_lines.end(), [&](const text_line& l) {
+            return inside({l.box.cx(), l.box.cy(), l.box.cx(), l.box.cy()}, d, 0);
+        });
+        if (holds_text && one_ground(page.drawings[i])) {
+            fb.backdrops.push_back(i);
+            fb.all.add(d);
+        } else
+            add(d, flow_kind::drawing, i);
+    }
     return fb;
 }
 
@@ -512,6 +538,21 @@ void add_run(const column_run& run, bool has_neighbour, float above, int column,
     flush();
 }
 
+float flow_top(const page_model& page, const flow_item& f) {
+    size_t i = size_t(f.index);
+    switch (f.kind) {
+        case flow_kind::paragraph:
+            return page.paragraphs[i].box.y0;
+        case flow_kind::table:
+            return page.tables[i].box.y0;
+        case flow_kind::picture:
+            return page.pictures[i].box.y0;
+        case flow_kind::drawing:
+            return page.drawings[i].box.y0;
+    }
+    return 0;
+}
+
 // Reading order over text lines, tables, pictures and drawings: the
 // page's flow, its paragraphs built run by run.
 void order_page(const std::vector<text_line>& free_lines, page_model& page) {
@@ -520,6 +561,17 @@ void order_page(const std::vector<text_line>& free_lines, page_model& page) {
     for (size_t r = 0; r < runs.size(); r++) {
         bool has_neighbour = run_beside(runs, r);
         add_run(runs[r], has_neighbour, run_top(runs, r, has_neighbour), int(r), fb, free_lines, page);
+    }
+    // Each backdrop goes in before the first item that starts below its
+    // top.
+    for (size_t d : fb.backdrops) {
+        const rect& box = page.drawings[d].box;
+        size_t at = 0;
+        while (at < page.flow.size() && flow_top(page, page.flow[at]) < box.y0 - kEdgeTolerance) at++;
+        int column = at < page.flow.size() ? page.flow[at].column
+                     : page.flow.empty()   ? 0
+                                           : page.flow.back().column;
+        page.flow.insert(page.flow.begin() + long(at), flow_item{flow_kind::drawing, int(d), column});
     }
     page.text_box = fb.all;
 }
