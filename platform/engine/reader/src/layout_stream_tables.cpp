@@ -922,4 +922,41 @@ std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vec
     return found;
 }
 
+void align_cell_paragraphs(table& t) {
+    auto figure = [](const paragraph& p) {
+        size_t digits = 0;
+        for (const text_line& l : p.lines)
+            for (const glyph& g : l.glyphs) {
+                if (g.c != U' ' && !is_number_char(g.c)) return false;
+                digits += g.c >= U'0' && g.c <= U'9' ? 1 : 0;
+            }
+        return digits > 0;
+    };
+    size_t ncols = size_t(std::max(t.cols(), 0));
+    for (size_t c = 0; c < ncols; c++) {
+        float l_lo = 1e9f, l_hi = -1e9f, r_lo = 1e9f, r_hi = -1e9f;
+        size_t n = 0;
+        for (const table_cell& cell : t.cells)
+            if (size_t(cell.col) == c && cell.col_span == 1)
+                for (const paragraph& p : cell.paragraphs)
+                    if (figure(p)) {
+                        l_lo = std::min(l_lo, p.box.x0);
+                        l_hi = std::max(l_hi, p.box.x0);
+                        r_lo = std::min(r_lo, p.box.x1);
+                        r_hi = std::max(r_hi, p.box.x1);
+                        n++;
+                    }
+        if (n < k_min_rows || r_hi - r_lo > 2 * k_edge_tol || l_hi - l_lo <= 2 * k_edge_tol) continue;
+        for (table_cell& cell : t.cells)
+            if (size_t(cell.col) == c && cell.col_span == 1)
+                for (paragraph& p : cell.paragraphs)
+                    if (figure(p)) {
+                        p.alignment = align::right;
+                        p.left_indent = 0;
+                        p.first_indent = 0;
+                        p.right_indent = std::max(0.0f, cell.box.x1 - p.box.x1);
+                    }
+    }
+}
+
 }  // namespace reader

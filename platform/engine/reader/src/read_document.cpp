@@ -365,6 +365,7 @@ std::vector<text_line> fill_cells(std::vector<text_line>& lines, std::vector<tab
             });
             tb.cells[c].paragraphs = build_paragraphs(cl, tb.cells[c].box);
         }
+        align_cell_paragraphs(tb);
     }
     return free_lines;
 }

@@ -152,6 +152,11 @@ std::vector<table> tables_from_hrules(const std::vector<segment>& rules, const s
 std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vector<table> found,
                                          float page_width);
 
+// The figures of a column set flush right (their left edges differ) are
+// aligned right, without a left indent, so that a writer's wider font does
+// not wrap them.
+void align_cell_paragraphs(table& t);
+
 // Splits the rows of a ruled table whose body rows are not ruled: a grid
 // row whose text stands on baselines shared by two columns or more is cut
 // between those baselines. Rows with cells spanning rows stay whole.
