@@ -89,8 +89,9 @@ bool CWordText::IsIgnorableRun(const CStyle* run) const {
     const char* bytes = RunBytes(m_text, run, &n);
     if (bytes == nullptr || static_cast<long>(run->m_length) != n) return false;
     const auto* b = reinterpret_cast<const unsigned char*>(bytes);
-    if (n == 1) return b[0] == 13 || b[0] == 6;
-    if (n == 2) return b[1] == 13 && (b[0] == 32 || b[0] == 6);
+    using namespace word_placeholder;
+    if (n == 1) return b[0] == kReturn || b[0] == kPageBreak;
+    if (n == 2) return b[1] == kReturn && (b[0] == kBlank || b[0] == kPageBreak);
     return false;
 }
 

@@ -94,9 +94,9 @@ long CWordText::ConvertToXMLText(char** output, CStyle* style) {
         auto* b = reinterpret_cast<unsigned char*>(bytes);
         // The paragraph end (with the blank before it) is no text of the
         // run, also after a page break.
-        if (n >= 2 && b[n - 2] == 32 && b[n - 1] == 13)
+        if (n >= 2 && b[n - 2] == word_placeholder::kBlank && b[n - 1] == word_placeholder::kReturn)
             n -= 2;
-        else if (b[n - 1] == 13)
+        else if (b[n - 1] == word_placeholder::kReturn)
             n -= 1;
     }
     if (bytes == nullptr || n < 1) return word_text::HandleFromString(m_wrapper, out, output);
@@ -131,7 +131,7 @@ long CWordText::ConvertToXMLText(char** output, CStyle* style) {
             segment = i + 1;
             continue;
         }
-        if (ch == 6 || ch == 17) {
+        if (ch == word_placeholder::kPageBreak || ch == word_placeholder::kSectionBreak) {
             copySegment(i);
             segment = i + 1;
             continue;

@@ -9,6 +9,7 @@
 #include "docx/WordSection.h"
 #include "docx/WordTable.h"
 #include "docx/WordText.h"
+#include "frame/engine_records.h"
 #include "mac/textencoding.h"
 #include "ooxml/XMLCommonUtilities.h"
 
@@ -202,7 +203,8 @@ long CWordText::ProcessForAnnotation(CStyle* run, bool* written) {
     // A link anchored inside an earlier run can no longer be placed; left
     // where it is, it would hold back every later annotation of the page.
     CAnnotation* annotation = list.GetIndexAnnotation(m_nextAnnotation);
-    while (annotation != nullptr && annotation->m_kind == 13 && annotation->m_anchor < start) {
+    while (annotation != nullptr && annotation->m_kind == annotation_layout::kKindLink &&
+           annotation->m_anchor < start) {
         consume();
         annotation = list.GetIndexAnnotation(m_nextAnnotation);
     }
@@ -217,7 +219,7 @@ long CWordText::ProcessForAnnotation(CStyle* run, bool* written) {
     long link = -1, comment = -1;
     for (CAnnotation* a = annotation; a != nullptr && a->m_anchor <= start;
          a = list.GetIndexAnnotation(++last)) {
-        if (a->m_kind == 13) {
+        if (a->m_kind == annotation_layout::kKindLink) {
             if (link == -1 && a->m_anchor == start) link = last;
         } else if (comment == -1) {
             comment = last;
@@ -256,7 +258,7 @@ long CWordText::ProcessForAnnotation(CStyle* run, bool* written) {
     // Each comment's reference, in the order of the list; the reference
     // writer takes the annotation at the next-annotation index.
     for (long i = first; i < last; ++i) {
-        if (i == link || list.GetIndexAnnotation(i)->m_kind == 13) continue;
+        if (i == link || list.GetIndexAnnotation(i)->m_kind == annotation_layout::kKindLink) continue;
         m_nextAnnotation = i;
         CStyle reference = BuildStyle(*run, run->m_start, 0);
         if ((err = WriteRun(&reference, word_run::kCommentReference)) != 0) return err;

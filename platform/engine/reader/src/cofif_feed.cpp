@@ -139,8 +139,8 @@ class feeder {
         for (size_t i = 0; i < n; i++) {
             int script = script_of_font(doc_.fonts[i].name, kana[i], hangul[i], han[i], total[i]);
             font_script_[i] = script;
-            int base = script == 0 ? 1024 : 0x4000 + (script - 1) * 512;
-            int limit = script == 0 ? 0x4000 : base + 512;
+            int base = script == smRoman ? 1024 : 0x4000 + (script - 1) * 512;
+            int limit = script == smRoman ? 0x4000 : base + 512;
             int id = std::min(base + next[script]++, limit - 1);
             // The family the reader's office program has: the PDF's face
             // names (NimbusRomNo9L, CMTT10) mean nothing there.

@@ -53,14 +53,14 @@ TECObjectRef script_encoder::converter(int script) {
 }
 
 int script_of_font(const std::string& name, size_t kana, size_t hangul, size_t han, size_t total) {
-    if (total == 0 || (kana + hangul + han) * 5 < total) return 0;
-    if (kana > 0) return 1;
-    if (hangul > 0) return 3;
+    if (total == 0 || (kana + hangul + han) * 5 < total) return smRoman;
+    if (kana > 0) return smJapanese;
+    if (hangul > 0) return smKorean;
     auto has = [&](const char* s) { return name.find(s) != std::string::npos; };
-    if (has("Mincho") || has("Gothic") || has("JP") || has("Meiryo")) return 1;
-    if (has("Batang") || has("Gulim") || has("Dotum") || has("KR") || has("Malgun")) return 3;
-    if (has("Ming") || has("TW") || has("HK") || has("Big5") || has("TC")) return 2;
-    return 25;
+    if (has("Mincho") || has("Gothic") || has("JP") || has("Meiryo")) return smJapanese;
+    if (has("Batang") || has("Gulim") || has("Dotum") || has("KR") || has("Malgun")) return smKorean;
+    if (has("Ming") || has("TW") || has("HK") || has("Big5") || has("TC")) return smTradChinese;
+    return smSimpChinese;
 }
 
 std::u16string utf16(const std::string& utf8) {

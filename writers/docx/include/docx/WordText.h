@@ -37,6 +37,7 @@ constexpr unsigned char kDrawing = 2;
 constexpr unsigned char kTable = 4;
 constexpr unsigned char kPageBreak = 6;
 constexpr unsigned char kReturn = 13;
+constexpr unsigned char kBlank = 32;  // the space a paragraph end may carry before its return
 constexpr unsigned char kNote = 14;
 constexpr unsigned char kSectionBreak = 17;
 constexpr unsigned char kPicture = 29;
