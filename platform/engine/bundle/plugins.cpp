@@ -322,10 +322,19 @@ long write_document(nuvik_iorec_block* rec, plugin* p, const type_entry& type) {
         Handle back = static_cast<Handle>(param.document);
         if (IsHandleValid(back)) DisposeHandle(back);
     }
-    if (result == 0) result = replace_destination(&temp, temp_path, dest_path, dest_st);
+    // A writer whose output is files beside the destination (the page
+    // images) deletes the destination, which only named their folder; the
+    // old file goes too, as the writer meant.
+    struct stat temp_st;
+    bool temp_gone = lstat(temp_path.c_str(), &temp_st) != 0 && errno == ENOENT;
+    if (result == 0 && temp_gone) {
+        if (unlink(dest_path.c_str()) != 0 && errno != ENOENT) result = errno_code(errno);
+    } else if (result == 0) {
+        result = replace_destination(&temp, temp_path, dest_path, dest_st);
+    }
     // A failed or cancelled write leaves the destination as it was and no
     // half-written file beside it.
-    if (result != 0) FSDeleteObject(&temp);
+    if (result != 0 && !temp_gone) FSDeleteObject(&temp);
     if (result == 0 && conv.progress) conv.progress(nuvik_stage::kWriteDone, 0, conv.progress_ref);
     return result;
 }

@@ -321,6 +321,44 @@ TEST(Bundle, ImageWriterGetsThePicturesAndHandsBackItsDocument) {
     EXPECT_EQ(tvmac_live_block_count(), live);
 }
 
+// The page-image writer makes its files beside its destination and deletes
+// the destination, which only named their folder: the write still succeeds
+// and leaves just those files; a failed one leaves the folder as it was.
+TEST(Bundle, WriterThatDeletesItsDestination) {
+    struct {
+        uint32_t mode;
+        long code;
+        std::set<std::string> left;
+    } cases[] = {
+        {test_writer_mode::kPageImages, 0, {"Page 1.png", "Page 2.png", "Page 3.png"}},
+        {test_writer_mode::kPageImagesFail, test_writer_mode::kFailure, {"out.tst"}},
+    };
+    const std::string temp_root = tvmac_temp_folder();
+    for (auto& c : cases) {
+        long forks = tvmac_open_fork_count();
+        std::set<std::string> temp_before = entries_of(temp_root);
+        write_fixture f;
+        answer images = query(nuvik_kind::kImageWriters);
+        f.rec.writer_id = 1;
+        f.rec.writer_type = tvmac_fcc("PNGf");
+        f.rec.document = nullptr;
+        f.options.word112 = c.mode;
+        EXPECT_EQ(g_entry(nuvik_sel::kWrite, &f.rec, images.ref), c.code) << c.mode;
+        EXPECT_EQ(entries_of(f.folder), c.left) << c.mode;
+        if (c.code == 0) {
+            std::ifstream in(f.folder + "/Page 2.png");
+            std::string line;
+            std::getline(in, line);
+            EXPECT_EQ(line, "page 2");
+        } else {
+            EXPECT_EQ(f.output(), kOldBytes);
+        }
+        EXPECT_EQ(entries_of(temp_root), temp_before) << c.mode;
+        EXPECT_EQ(tvmac_open_fork_count(), forks) << c.mode;
+        release(images);
+    }
+}
+
 TEST(Bundle, ConcurrentWrites) {
     std::vector<std::thread> threads;
     std::atomic<int> ok{0};
