@@ -352,6 +352,9 @@ void* rd_grow(fz_context* ctx, void* arr, size_t* cap, size_t need, size_t item)
     if (need <= *cap) return arr;
     n = *cap ? *cap * 2 : 64;
     while (n < need) n *= 2;
+    if (n > SIZE_MAX / item) fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory");
+    if (!rd_budget_charge(ctx, (n - *cap) * item))
+        fz_throw(ctx, FZ_ERROR_MEMORY, "the page needs more memory than the document may take");
     p = realloc(arr, n * item);
     if (!p) fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory");
     *cap = n;
@@ -631,6 +634,7 @@ long rd_read_page(rd_doc* d, int32_t index, unsigned want, float dpi, volatile i
     if (!d || !p) return RD_ERR_ARGUMENT;
     ctx = d->ctx;
     rd_page_free(p);
+    rd_budget_new_page(ctx);
     cookie = &d->cookie;
     if (*(volatile int*)&cookie->abort) return RD_ERR_CANCELLED;
     cookie->progress = cookie->progress_max = 0;

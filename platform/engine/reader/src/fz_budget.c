@@ -10,6 +10,7 @@
 typedef struct {
     size_t limit;
     size_t used, peak; /* only the thread using the context changes them */
+    size_t page_bytes; /* the adapter's own arrays of the page being read */
     int refused;
     atomic_int stop;
 } budget;
@@ -22,7 +23,7 @@ static void* b_malloc(void* user, size_t size) {
     budget* b = (budget*)user;
     unsigned char* p;
     if (atomic_load_explicit(&b->stop, memory_order_relaxed)) return NULL;
-    if (size > b->limit || b->used > b->limit - size) {
+    if (size > b->limit || b->used + b->page_bytes > b->limit - size) {
         b->refused = 1;
         return NULL;
     }
@@ -56,7 +57,7 @@ static void* b_realloc(void* user, void* old, size_t size) {
     if (size > old_size) {
         size_t more = size - old_size;
         if (atomic_load_explicit(&b->stop, memory_order_relaxed)) return NULL;
-        if (more > b->limit || b->used > b->limit - more) {
+        if (more > b->limit || b->used + b->page_bytes > b->limit - more) {
             b->refused = 1;
             return NULL;
         }
@@ -149,3 +150,17 @@ void rd_budget_stop(fz_context* ctx) { atomic_store(&((budget*)ctx->alloc.user)-
 int rd_budget_refused(fz_context* ctx) { return ((budget*)ctx->alloc.user)->refused; }
 
 size_t rd_budget_peak(fz_context* ctx) { return ((budget*)ctx->alloc.user)->peak; }
+
+void rd_budget_new_page(fz_context* ctx) { ((budget*)ctx->alloc.user)->page_bytes = 0; }
+
+int rd_budget_charge(fz_context* ctx, size_t more) {
+    budget* b = (budget*)ctx->alloc.user;
+    if (atomic_load_explicit(&b->stop, memory_order_relaxed)) return 0;
+    if (more > b->limit || b->used + b->page_bytes > b->limit - more) {
+        b->refused = 1;
+        return 0;
+    }
+    b->page_bytes += more;
+    if (b->used + b->page_bytes > b->peak) b->peak = b->used + b->page_bytes;
+    return 1;
+}

@@ -44,4 +44,11 @@ int rd_budget_refused(fz_context* ctx);
 /* The most the context held at once, in bytes. */
 size_t rd_budget_peak(fz_context* ctx);
 
+/* The adapter's own arrays of a page (plain malloc, freed without the
+ * context) count against the limit too: each growth is charged, and the
+ * charge ends when the next page begins. rd_budget_charge answers 0 (and
+ * marks the refusal) when `more` bytes would pass the limit. */
+void rd_budget_new_page(fz_context* ctx);
+int rd_budget_charge(fz_context* ctx, size_t more);
+
 #endif

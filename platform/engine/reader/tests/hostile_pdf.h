@@ -117,6 +117,18 @@ inline std::string slow_page(size_t megabytes) {
     return one_page("/Contents 4 0 R", {stream("/Filter[/FlateDecode/FlateDecode]", body)});
 }
 
+// One page showing `millions` million characters, a hundred at a time, all
+// at one place (a file of a kilobyte).
+inline std::string text_page(size_t millions) {
+    std::string op = "BT /F1 1 Tf 10 10 Td (" + std::string(100, 'a') + ") Tj ET\n";
+    std::string chunk;
+    for (int i = 0; i < 10000; i++) chunk += op;  // a million characters
+    std::string body = deflate(deflate_repeated(chunk, millions));
+    return one_page("/Contents 4 0 R/Resources<</Font<</F1 5 0 R>>>>",
+                    {stream("/Filter[/FlateDecode/FlateDecode]", body),
+                     "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"});
+}
+
 // One page showing an RGB image of width x height pixels whose data is a
 // few hundred bytes (the decoder pads it): decoded, it takes 3 * w * h bytes.
 inline std::string image_bomb(int width, int height) {

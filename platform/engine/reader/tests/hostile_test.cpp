@@ -57,6 +57,15 @@ TEST(HostileInput, APageThatWouldTakeGigabytesStopsAtTheMemoryLimit) {
     EXPECT_LT(seconds_since(start), 20.0);
 }
 
+// The reader's own arrays of a page count against the limit as MuPDF's do.
+TEST(HostileInput, APageOfMillionsOfCharactersStaysWithinTheMemoryLimit) {
+    MemoryLimit limit("100");
+    testkit::TempDir tmp("tvhostile");
+    std::string path = tmp.write("text.pdf", hostile::text_page(5)).string();
+    reader::document_model doc;
+    EXPECT_EQ(reader::read_document(path, {}, doc), reader_err::kMemoryLimit);
+}
+
 TEST(HostileInput, AnImageThatWouldDecodeToGigabytesIsLeftOut) {
     MemoryLimit limit("256");
     testkit::TempDir tmp("tvhostile");
