@@ -475,6 +475,13 @@ static void step_drawing(fz_context* ctx, capture_device* dev, int delta) {
 
 /* ---- paths ---- */
 
+static int rect_clips_only(const capture_device* dev) {
+    size_t i;
+    for (i = 0; i < dev->n_clips; i++)
+        if (dev->clips[i].kind != CLIP_RECT) return 0;
+    return 1;
+}
+
 typedef struct {
     rd_page* page;
     fz_matrix ctm;
@@ -527,7 +534,21 @@ static void capture_path(fz_context* ctx, capture_device* dev, const fz_path* pa
     if (fz_is_empty_rect(fz_intersect_rect(box, fz_expand_rect(clip_top(dev), kClipSlack)))) return;
     w.page = p;
     w.ctm = ctm;
-    fz_walk_path(ctx, path, &g_walker, &w);
+    if (fill && rect_clips_only(dev) && !fz_contains_rect(clip_top(dev), box) &&
+        is_axis_rect(ctx, path, ctm)) {
+        /* A filled rectangle its clip cuts (a bleed past the page, a
+         * shading box past its cell) is the part that shows. */
+        fz_rect c = fz_intersect_rect(box, clip_top(dev));
+        float pts[8] = {c.x0, c.y0, c.x1, c.y0, c.x1, c.y1, c.x0, c.y1};
+        w.ctm = fz_identity;
+        add_cmd(ctx, &w, RD_PATH_MOVE, pts, 1);
+        add_cmd(ctx, &w, RD_PATH_LINE, pts + 2, 1);
+        add_cmd(ctx, &w, RD_PATH_LINE, pts + 4, 1);
+        add_cmd(ctx, &w, RD_PATH_LINE, pts + 6, 1);
+        add_cmd(ctx, &w, RD_PATH_CLOSE, NULL, 0);
+        box = c;
+    } else
+        fz_walk_path(ctx, path, &g_walker, &w);
     if (p->n_cmds == first) return;
     rp = PUSH(ctx, p, paths, n_paths, cap_paths);
     memset(rp, 0, sizeof *rp);
