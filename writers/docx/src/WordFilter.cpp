@@ -4,7 +4,6 @@
 
 #include "docx/WordDocument.h"
 #include "frame/document.h"
-#include "officemodel/CDocument.h"
 
 long docx_write_filter(c_cofifdata* cofif) {
     if (cofif == nullptr) return tv_err::kBadBlock;

@@ -7,7 +7,6 @@
 #include "docx/WordGraphics.h"
 #include "mac/files.h"
 #include "mac/types.h"
-#include "officemodel/CDocument.h"
 #include "ooxml/XMLCommonUtilities.h"
 #include "ooxml/XMLImages.h"
 

@@ -9,7 +9,6 @@
 #include "docx/WordTable.h"
 #include "docx/WordText.h"
 #include "officemodel/CCell.h"
-#include "officemodel/CDocument.h"
 #include "officemodel/CTable.h"
 #include "officemodel/CText.h"
 

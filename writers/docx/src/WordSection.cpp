@@ -4,6 +4,9 @@
 
 #include "WordMarkup.h"
 #include "docx/WordCommonData.h"
+#include "officemodel/CDocument.h"
+#include "officemodel/CHeaderFooter.h"
+#include "officemodel/CSection.h"
 #include "ooxml/XMLCommonUtilities.h"
 
 using wml::Attr;

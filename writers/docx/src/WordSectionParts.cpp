@@ -9,6 +9,10 @@
 #include "docx/WordSection.h"
 #include "docx/WordText.h"
 #include "officemodel/CCell.h"
+#include "officemodel/CDocument.h"
+#include "officemodel/CFootnote.h"
+#include "officemodel/CHeaderFooter.h"
+#include "officemodel/CTextConversions.h"
 #include "ooxml/XMLCommonUtilities.h"
 
 using wml::Attr;

@@ -10,6 +10,7 @@
 #include "docx/WordCommonData.h"
 #include "docx/WordText.h"
 #include "mac/types.h"
+#include "officemodel/CBookmark.h"
 #include "officemodel/CDocument.h"
 #include "ooxml/KeywordTables.h"
 #include "ooxml/XMLCommonUtilities.h"

@@ -4,6 +4,11 @@
 #include "WordMarkup.h"
 #include "docx/WordCommonData.h"
 #include "docx/WordText.h"
+#include "officemodel/CBorder.h"
+#include "officemodel/CCell.h"
+#include "officemodel/CDocument.h"
+#include "officemodel/CTable.h"
+#include "officemodel/CText.h"
 
 using wml::Attr;
 

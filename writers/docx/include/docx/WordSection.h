@@ -13,11 +13,19 @@
 #include <cstdint>
 #include <string>
 
-#include "officemodel/CDocument.h"
 #include "officemodel/CWrapper.h"
 #include "ooxml/FileWriter.h"
 #include "ooxml/XMLImages.h"
 #include "ooxml/XMLWriter.h"
+
+// The model's records, used here through pointers and references only.
+class CAnnotation;
+class CDocument;
+class CFootnote;
+class CHeaderFooter;
+class CPageSetup;
+class CSection;
+class CStyle;
 
 struct CWordCommonData;
 

@@ -8,12 +8,16 @@
 
 #include <cstdint>
 
-#include "officemodel/CDocument.h"
-#include "officemodel/CTable.h"
 #include "officemodel/CWrapper.h"
 #include "ooxml/FileWriter.h"
 #include "ooxml/XMLImages.h"
 #include "ooxml/XMLWriter.h"
+
+// The model's records, used here through pointers and references only.
+class CBorder;
+class CDocument;
+class CParagraph;
+class CTable;
 
 struct CWordCommonData;
 

@@ -21,11 +21,21 @@
 #include <cstdint>
 #include <vector>
 
-#include "officemodel/CDocument.h"
 #include "officemodel/CWrapper.h"
 #include "ooxml/FileWriter.h"
 #include "ooxml/XMLImages.h"
 #include "ooxml/XMLWriter.h"
+
+// The model's records, used here through pointers and references only.
+class CAnnotation;
+class CDocument;
+class CFootnote;
+class CPage;
+class CParagraph;
+class CStyle;
+class CTable;
+class CText;
+class CTextConversions;
 
 class CWordSection;
 struct CWordCommonData;
