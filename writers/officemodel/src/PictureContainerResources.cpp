@@ -65,8 +65,14 @@ long CCommonUtilities::InitPCI(CWrapper::Callback callback, void* ref) {
 
 long CCommonUtilities::GetShapeCount(CWrapper::Callback callback, void* ref) {
     if (ref == nullptr) return -1;
-    PictureOp(callback, ref, host_sel::kPicShapeCount);
     auto* r = static_cast<unsigned char*>(ref);
+    // The result slot may still hold the picture itself (the graphics reader
+    // puts it there) or an older answer: a failed request leaves it unread
+    // and unreleased.
+    if (PictureOp(callback, ref, host_sel::kPicShapeCount) != 0) {
+        tv::store_ptr<char**>(r + kRefResultOff, nullptr);
+        return -1;
+    }
     char** result = tv::load_ptr<char**>(r + kRefResultOff);
     if (result == nullptr || *result == nullptr) return -1;
     CWrapper w(callback);

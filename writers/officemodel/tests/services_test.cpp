@@ -77,6 +77,30 @@ TEST_F(ServicesTest, ShapeCountWithoutResultIsMinusOne) {
     EXPECT_EQ(g_lastOp, 3);
 }
 
+long RefusingHost(long selector, void*, void*) {
+    return selector == host_sel::kPictureContainer ? tv_err::kBadBlock : 0;
+}
+
+// The graphics reader puts the picture in the result slot before the count
+// is asked for: a refused count must neither read it as the count nor
+// release it.
+TEST_F(ServicesTest, RefusedShapeCountLeavesThePictureAlone) {
+    char** picture = nullptr;
+    ASSERT_EQ(w_.NewHandle(&picture, 16), 0);
+    (*picture)[12] = 5;
+    unsigned char ref[64] = {};
+    std::memcpy(ref + 8, &picture, sizeof picture);
+    std::memcpy(ref + 32, &picture, sizeof picture);
+    long live = testkit::live_blocks();
+    EXPECT_EQ(CCommonUtilities::GetShapeCount(RefusingHost, ref), -1);
+    EXPECT_EQ(testkit::live_blocks(), live);
+    EXPECT_EQ(w_.GetHandleSize(picture), 16);
+    char** slot = nullptr;
+    std::memcpy(&slot, ref + 32, sizeof slot);
+    EXPECT_EQ(slot, nullptr);
+    w_.DisposeHandle(&picture);
+}
+
 TEST_F(ServicesTest, TableOfContentsTakesBookmarksStylesAndItsOwnPageSetup) {
     c_table_of_contents* toc = c_table_of_contents::Create(testkit::host::callback);
     ASSERT_NE(toc, nullptr);
