@@ -568,8 +568,17 @@ void join_wrapped_rows(table& t, const std::vector<row>& rows, size_t a,
                 up_cols++;
                 only = c;
             }
-        joins[r] = up_cols == 1 && fill[r + 1].words[only] && fill[r + 1].lower_start[only] &&
-                   (body == nrows || r >= body);
+        size_t down_cols = 0, down_only = 0;
+        for (size_t c = 0; c < ncols; c++)
+            if (fill[r + 1].words[c]) {
+                down_cols++;
+                down_only = c;
+            }
+        // The label's next line goes on in lower case: under a label alone
+        // beside the row's figures, or alone under a row's label.
+        bool goes_on = (up_cols == 1 && fill[r + 1].words[only] && fill[r + 1].lower_start[only]) ||
+                       (down_cols == 1 && fill[r].words[down_only] && fill[r + 1].lower_start[down_only]);
+        joins[r] = goes_on && (body == nrows || r >= body);
     }
     std::vector<float> row_y{t.row_y[0]};
     std::vector<int> new_row(nrows, 0);

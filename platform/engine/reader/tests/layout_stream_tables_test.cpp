@@ -227,6 +227,9 @@ TEST(TablesFromAlignment, WrappedHeadingsAndLabelsStayOneCell) {
         {{U"Stone fruit and", 40}},
         {{U"berries", 40}, {U"7", -200}, {U"2.25", -300}},
         {{U"Pears", 40}, {U"130", -200}, {U"0.75", -300}},
+        {{U"Plums and", 40}, {U"40", -200}, {U"3.0", -300}},
+        {{U"cherries", 40}},
+        {{U"Figs", 40}, {U"9", -200}, {U"1.25", -300}},
     };
     std::vector<text_line> lines;
     for (size_t r = 0; r < rows.size(); r++)
@@ -236,13 +239,14 @@ TEST(TablesFromAlignment, WrappedHeadingsAndLabelsStayOneCell) {
     std::vector<table> tables = tables_from_alignment(lines, {}, 612);
     ASSERT_EQ(tables.size(), 1u);
     const table& t = tables[0];
-    EXPECT_EQ(t.rows(), 5);
+    EXPECT_EQ(t.rows(), 7);
     const table_cell* units = cell_of(t, lines, U"Units");
     ASSERT_NE(units, nullptr);
     EXPECT_EQ(units->row_span, 2);
     EXPECT_EQ(units, cell_of(t, lines, U"sold"));
     EXPECT_EQ(cell_of(t, lines, U"Stone fruit and"), cell_of(t, lines, U"berries"));
     EXPECT_NE(cell_of(t, lines, U"Apples"), cell_of(t, lines, U"Stone fruit and"));
+    EXPECT_EQ(cell_of(t, lines, U"Plums and"), cell_of(t, lines, U"cherries"));
 }
 
 TEST(TablesFromAlignment, RowsUnderADrawnHeadingAreItsBody) {
