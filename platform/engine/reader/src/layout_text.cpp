@@ -663,8 +663,14 @@ void finish(paragraph& p, const rect& col) {
     // A single line that fills most of its column is no centred title: it
     // is a line of running text that happens to stand alone.
     bool full_line = n == 1 && p.lines[0].box.width() >= kFullLine * col.width();
+    // Lines that all start and end together, inset from both sides of the
+    // column (an abstract set narrower than the text): a justified block,
+    // centred only by where it stands.
+    bool block = n > 1 && lefts && near(p.lines[0].box.x0, others_x0, tol);
     if (tabbed || full_line)
         p.alignment = align::left;
+    else if (centres && block)
+        p.alignment = align::justified;
     else if (centres && indented && !left_bound)
         p.alignment = align::centre;
     else if (all_right && indented && !left_bound)

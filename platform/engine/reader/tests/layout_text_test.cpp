@@ -281,10 +281,11 @@ TEST(BuildParagraphs, AlignmentFromLineEdges) {
         int len[2];
         align expected;
     } cases[] = {
-        {{0, 0}, {40, 20}, align::justified},  // both edges on the column
-        {{50, 75}, {20, 10}, align::centre},   // centred on the column
-        {{100, 150}, {20, 10}, align::right},  // flush right
-        {{0, 0}, {30, 20}, align::left},       // ragged right
+        {{0, 0}, {40, 20}, align::justified},    // both edges on the column
+        {{50, 75}, {20, 10}, align::centre},     // centred on the column
+        {{100, 150}, {20, 10}, align::right},    // flush right
+        {{0, 0}, {30, 20}, align::left},         // ragged right
+        {{20, 20}, {32, 32}, align::justified},  // lines of one width inset from both sides
     };
     for (const auto& c : cases) {
         std::vector<text_line> lines = {make_line(std::u32string(size_t(c.len[0]), U'x'), c.x0[0], 100),
