@@ -40,7 +40,7 @@ struct read_request {
 // Reads the document at `path` into `out`. Pages that fail to read are
 // listed in out.skipped_pages and do not fail the read, unless none could
 // be read. On failure `out` is left empty and `message` (when given) says
-// why. Thread-safe: each call works on its own cloned MuPDF context.
+// why. Thread-safe: each call works on a MuPDF context of its own.
 long read_document(const std::string& path, const read_request& request, document_model& out,
                    std::string* message = nullptr);
 
