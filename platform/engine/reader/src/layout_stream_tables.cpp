@@ -360,122 +360,137 @@ bool page_number(const std::u32string& s, long& value) {
     return true;
 }
 
-// What is aligned but no table: two columns or more of running text; a
-// list (labels beside text); a contents page (text, then page numbers that
-// grow down the page); a code listing (a fixed-pitch font with code's
-// punctuation).
-bool aligned_but_no_table(const table& t, const std::vector<row>& rows, size_t a, size_t b,
-                          const std::vector<const text_line*>& lines) {
-    size_t ncols = t.col_x.size() - 1;
-    std::vector<column_use> use = column_uses(t, rows, a, b);
-    size_t wordy = 0, used = 0;
-    for (const column_use& u : use) {
-        if (!u.rows) continue;
-        used++;
-        if (float(u.words) >= k_wordy * float(u.rows) && u.numbers * 2 < u.words) wordy++;
-    }
-    if (used < 2 || wordy >= 2) return true;
-    // Running text beside a caption or a label: in a table of few columns,
-    // lines of several words that go on in lower case right under a line
-    // of the same column continue sentences.
-    if (used <= 3) {
-        size_t filled = 0, continued = 0;
-        for (size_t c = 0; c < ncols; c++) {
-            std::u32string above;
-            for (size_t r = a; r < b; r++) {
-                std::u32string s = column_text(t, rows[r], c, lines);
-                if (!s.empty()) {
-                    filled++;
-                    bool words = s.find(U' ') != std::u32string::npos;
-                    if (!above.empty() && words && s[0] >= U'a' && s[0] <= U'z') continued++;
-                }
-                above = s;
+// The run of rows [a, b) of a table candidate, with what its columns hold.
+struct run_view {
+    const table& t;
+    const std::vector<row>& rows;
+    size_t a, b;
+    const std::vector<const text_line*>& lines;
+    std::vector<column_use> use;
+    size_t ncols = 0, used = 0, wordy = 0, first = 0, last = 0;
+    std::u32string text(size_t r, size_t c) const { return column_text(t, rows[r], c, lines); }
+};
+
+// Running text beside a caption or a label: in a table of few columns,
+// lines of several words that go on in lower case right under a line of
+// the same column continue sentences.
+bool running_text(const run_view& v) {
+    if (v.used > 3) return false;
+    size_t filled = 0, continued = 0;
+    for (size_t c = 0; c < v.ncols; c++) {
+        std::u32string above;
+        for (size_t r = v.a; r < v.b; r++) {
+            std::u32string s = v.text(r, c);
+            if (!s.empty()) {
+                filled++;
+                bool words = s.find(U' ') != std::u32string::npos;
+                if (!above.empty() && words && s[0] >= U'a' && s[0] <= U'z') continued++;
             }
+            above = s;
         }
-        if (continued >= 2 && continued * 5 >= filled) return true;
     }
-    // A list: the first used column holds labels (or numbers counting up
-    // beside text), or most cells begin with a label (choices set out in
-    // columns).
-    size_t first = 0;
-    while (first < ncols && !use[first].rows) first++;
-    size_t labels = 0, label_rows = 0, counting = 0, cells = 0, labelled_cells = 0;
+    return continued >= 2 && continued * 5 >= filled;
+}
+
+// A list: the first used column holds labels (or numbers counting up beside
+// text, or short marks beside running text), or most cells begin with a
+// label (choices set out in columns). Answers the filled cells in `cells`.
+bool list_like(const run_view& v, size_t& cells) {
+    size_t labels = 0, label_rows = 0, counting = 0, labelled_cells = 0;
     long prev = 0;
-    for (size_t r = a; r < b; r++) {
-        for (size_t c = first; c < ncols; c++) {
-            std::u32string s = column_text(t, rows[r], c, lines);
+    cells = 0;
+    for (size_t r = v.a; r < v.b; r++)
+        for (size_t c = v.first; c < v.ncols; c++) {
+            std::u32string s = v.text(r, c);
             if (s.empty()) continue;
-            std::u32string head = s.substr(0, s.find(U' '));
             cells++;
-            labelled_cells += list_label(head) ? 1 : 0;
-            if (c != first) continue;
+            labelled_cells += list_label(s.substr(0, s.find(U' '))) ? 1 : 0;
+            if (c != v.first) continue;
             label_rows++;
             labels += list_label(s) ? 1 : 0;
-            long v = 0;
-            if (page_number(s, v) && v == prev + 1) counting++;
-            prev = v;
+            long n = 0;
+            if (page_number(s, n) && n == prev + 1) counting++;
+            prev = n;
         }
-    }
     if (label_rows && labels * 10 >= label_rows * 8) return true;
-    if (used == 2 && label_rows >= 2 && counting == label_rows && use[first].numbers == use[first].words)
-        return true;
+    const column_use& first = v.use[v.first];
+    if (v.used == 2 && label_rows >= 2 && counting == label_rows && first.numbers == first.words) return true;
     if (cells && labelled_cells * 10 >= cells * 6) return true;
     // Hanging indents: short marks beside running text.
-    if (used == 2 && wordy == 1 && use[first].words <= use[first].rows) {
-        bool short_marks = true;
-        for (size_t r = a; r < b && short_marks; r++)
-            short_marks = column_text(t, rows[r], first, lines).size() <= 3;
-        if (short_marks) return true;
+    if (v.used != 2 || v.wordy != 1 || first.words > first.rows) return false;
+    for (size_t r = v.a; r < v.b; r++)
+        if (v.text(r, v.first).size() > 3) return false;
+    return true;
+}
+
+// Contents: the last used column holds page numbers that grow down the
+// page (or stand after dot leaders).
+bool contents_page(const run_view& v) {
+    if (v.last == 0 || v.used > 3) return false;
+    size_t numbers = 0, ordered = 0, filled = 0, leaders = 0;
+    long prev = -1;
+    for (size_t r = v.a; r < v.b; r++) {
+        leaders += v.rows[r].leaders ? 1 : 0;
+        std::u32string s = v.text(r, v.last - 1);
+        if (s.empty()) continue;
+        filled++;
+        long n = 0;
+        if (!page_number(s, n)) continue;
+        numbers++;
+        if (n >= prev) ordered++;
+        prev = n;
     }
-    // Scattered text: a table fills most of its grid.
-    if (cells * 10 < (b - a) * used * k_min_fill_tenths) return true;
-    // Contents: the last used column holds page numbers in order.
-    size_t last = ncols;
-    while (last > 0 && !use[last - 1].rows) last--;
-    if (last > 0 && used <= 3) {
-        size_t numbers = 0, ordered = 0, filled = 0, leaders = 0;
-        prev = -1;
-        for (size_t r = a; r < b; r++) {
-            leaders += rows[r].leaders ? 1 : 0;
-            std::u32string s = column_text(t, rows[r], last - 1, lines);
-            if (s.empty()) continue;
-            filled++;
-            long v = 0;
-            if (!page_number(s, v)) continue;
-            numbers++;
-            if (v >= prev) ordered++;
-            prev = v;
-        }
-        if (filled >= 3 && numbers * 10 >= filled * 9 &&
-            (ordered * 10 >= numbers * 9 || leaders * 2 >= b - a))
-            return true;
-    }
-    // Code: glyphs of one width and code's punctuation on many rows.
+    return filled >= 3 && numbers * 10 >= filled * 9 &&
+           (ordered * 10 >= numbers * 9 || leaders * 2 >= v.b - v.a);
+}
+
+// Code: glyphs of one width and code's punctuation on many rows.
+bool code_listing(const run_view& v) {
     double sum = 0, sum2 = 0;
     size_t n = 0, code_rows = 0;
-    for (size_t r = a; r < b; r++) {
+    for (size_t r = v.a; r < v.b; r++) {
         bool code = false;
-        for (const word& w : rows[r].words) {
-            const text_line& l = *lines[size_t(w.line)];
+        for (const word& w : v.rows[r].words) {
+            const text_line& l = *v.lines[size_t(w.line)];
             for (int g = w.first; g < w.last; g++) {
                 const glyph& gl = l.glyphs[size_t(g)];
                 double rel = gl.box.width() / std::max(gl.size, 1.0f);
                 sum += rel;
                 sum2 += rel * rel;
                 n++;
-                if (gl.c == U'{' || gl.c == U'}' || gl.c == U';' || gl.c == U'=' || gl.c == U'(' ||
-                    gl.c == U'<')
-                    code = true;
+                char32_t c = gl.c;
+                code = code || c == U'{' || c == U'}' || c == U';' || c == U'=' || c == U'(' || c == U'<';
             }
         }
         code_rows += code ? 1 : 0;
     }
-    if (n > 0) {
-        double mean = sum / double(n), var = sum2 / double(n) - mean * mean;
-        bool fixed_pitch = mean > 0 && std::sqrt(std::max(var, 0.0)) < k_mono_spread * mean;
-        if (fixed_pitch && code_rows * 4 >= b - a) return true;
+    if (n == 0) return false;
+    double mean = sum / double(n), var = sum2 / double(n) - mean * mean;
+    bool fixed_pitch = mean > 0 && std::sqrt(std::max(var, 0.0)) < k_mono_spread * mean;
+    return fixed_pitch && code_rows * 4 >= v.b - v.a;
+}
+
+// What is aligned but no table: two columns or more of running text; a
+// list (labels beside text); scattered text that fills little of its grid;
+// a contents page; a code listing.
+bool aligned_but_no_table(const table& t, const std::vector<row>& rows, size_t a, size_t b,
+                          const std::vector<const text_line*>& lines) {
+    run_view v{t, rows, a, b, lines, column_uses(t, rows, a, b)};
+    v.ncols = t.col_x.size() - 1;
+    for (const column_use& u : v.use) {
+        if (!u.rows) continue;
+        v.used++;
+        if (float(u.words) >= k_wordy * float(u.rows) && u.numbers * 2 < u.words) v.wordy++;
     }
-    return false;
+    if (v.used < 2 || v.wordy >= 2) return true;
+    while (v.first < v.ncols && !v.use[v.first].rows) v.first++;
+    v.last = v.ncols;
+    while (v.last > 0 && !v.use[v.last - 1].rows) v.last--;
+    size_t cells = 0;
+    if (running_text(v) || list_like(v, cells)) return true;
+    // Scattered text: a table fills most of its grid.
+    if (cells * 10 < (b - a) * v.used * k_min_fill_tenths) return true;
+    return contents_page(v) || code_listing(v);
 }
 
 // The words of row r of t (rows[a + r]) per column: how many, and how
