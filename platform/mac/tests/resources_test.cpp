@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mac/mac.h"
+#include "testkit/testkit.h"
 
 namespace {
 
@@ -28,21 +29,20 @@ bool exists(const std::string& path) {
 
 std::string contents(Handle h) { return std::string(*h, size_t(GetHandleSize(h))); }
 
-class Resources : public ::testing::Test {
+class Resources : public testkit::LeakCheck {
   protected:
     void SetUp() override {
         base_ = std::string(tvmac_temp_folder()) + "/" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
         ASSERT_EQ(mkdir(base_.c_str(), 0700), 0);
-        blocks_before_ = tvmac_live_block_count();
+        testkit::LeakCheck::SetUp();
     }
-    void TearDown() override { EXPECT_EQ(tvmac_live_block_count(), blocks_before_); }
     int compile(const std::string& src, const std::string& out) {
-        std::string cmd = std::string("'") + TVRESCOMP_PATH + "' -o '" + out + "' '" + src + "' 2>/dev/null";
-        return std::system(cmd.c_str());
+        return testkit::run(testkit::quote(TVRESCOMP_PATH) + " -o " + testkit::quote(out) + " " +
+                            testkit::quote(src) + " 2>/dev/null")
+            .status;
     }
     std::string base_;
-    long blocks_before_ = 0;
 };
 
 TEST_F(Resources, CompiledFolderRoundTrip) {

@@ -10,6 +10,7 @@
 #include "builder/cofif_builder.h"
 #include "engine/host_callback.h"
 #include "mac/mac.h"
+#include "testkit/testkit.h"
 
 namespace {
 
@@ -63,15 +64,14 @@ AreaView view(const c_area& a) {
     return v;
 }
 
-class Builder : public ::testing::Test {
+class Builder : public testkit::LeakCheck {
   protected:
-    void SetUp() override { live_ = tvmac_live_block_count(); }
+    // The disposal leaves no block behind.
     void TearDown() override {
         cofif_dispose_document(doc_);
-        EXPECT_EQ(tvmac_live_block_count(), live_) << "disposal left blocks behind";
+        testkit::LeakCheck::TearDown();
     }
     c_cofifdata* root() { return reinterpret_cast<c_cofifdata*>(*doc_); }
-    long live_ = 0;
     char** doc_ = nullptr;
 };
 
