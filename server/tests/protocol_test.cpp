@@ -10,6 +10,7 @@
 #include <string>
 
 #include "server/server_info.h"
+#include "testkit/testkit.h"
 
 using namespace tvproto;
 
@@ -67,16 +68,11 @@ TEST(ServerInfo, SocketAddressBytes) {
 class ServerInfoFile : public ::testing::Test {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/tvinfo.XXXXXX";
-        base = mkdtemp(tmpl);
+        base = temp.path().string();
         folder = base + "/sub/private";
     }
-    void TearDown() override {
-        remove_server_info(folder);
-        rmdir(folder.c_str());
-        rmdir((base + "/sub").c_str());
-        rmdir(base.c_str());
-    }
+    void TearDown() override { remove_server_info(folder); }
+    testkit::TempDir temp{"tvinfo"};
     std::string base, folder;
 };
 

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -27,6 +28,7 @@
 #include "server/engine.h"
 #include "server/listener.h"
 #include "server/socket_io.h"
+#include "testkit/testkit.h"
 
 using namespace tvproto;
 
@@ -34,6 +36,7 @@ namespace {
 
 constexpr int k_timeout_ms = 5000;
 
+testkit::TempDir* g_folder = nullptr;  // the environment's folder
 std::string g_dir;
 int g_listen = -1;
 std::thread g_accept;
@@ -43,8 +46,8 @@ tvserver::server_context g_ctx;
 class ServerEnv : public ::testing::Environment {
   public:
     void SetUp() override {
-        char tmpl[] = "/tmp/tvserver.XXXXXX";
-        g_dir = mkdtemp(tmpl);
+        g_folder = new testkit::TempDir("tvserver");
+        g_dir = g_folder->path().string();
         mkdir((g_dir + "/Filters").c_str(), 0700);
         std::ofstream(g_dir + "/in.pdf") << "%PDF";
         std::ofstream(g_dir + "/in.bad") << "x";
@@ -68,8 +71,8 @@ class ServerEnv : public ::testing::Environment {
         close(g_listen);
         tvserver::wait_for_tasks(g_ctx, k_timeout_ms);
         tvserver::unbind_engine(g_ctx.engine);
-        std::string cmd = "rm -rf '" + g_dir + "'";
-        std::system(cmd.c_str());
+        delete g_folder;
+        g_folder = nullptr;
     }
 };
 
@@ -511,10 +514,11 @@ TEST_F(Server, TheEnginesPollStopsAConversionInsideAPage) {
 TEST(Listener, ServersStartedTogetherEachGetAPort) {
     constexpr int k_servers = 8;
     for (int round = 0; round < 10; ++round) {
+        std::vector<std::unique_ptr<testkit::TempDir>> folders;
         std::vector<std::string> dirs;
         for (int i = 0; i < k_servers; ++i) {
-            char tmpl[] = "/tmp/tvlisten.XXXXXX";
-            dirs.emplace_back(mkdtemp(tmpl));
+            folders.push_back(std::make_unique<testkit::TempDir>("tvlisten"));
+            dirs.push_back(folders.back()->path().string());
         }
         std::vector<int> socks(k_servers, -1);
         std::vector<uint16_t> ports(k_servers, 0);
@@ -539,15 +543,14 @@ TEST(Listener, ServersStartedTogetherEachGetAPort) {
             EXPECT_EQ(codes[i], 0) << "round " << round << ", server " << i;
             if (codes[i] == 0) distinct.insert(ports[i]);
             if (socks[i] >= 0) close(socks[i]);
-            std::system(("rm -rf '" + dirs[i] + "'").c_str());
         }
         EXPECT_EQ(distinct.size(), size_t(k_servers));
     }
 }
 
 TEST(Listener, TakesTheNextFreePort) {
-    char tmpl[] = "/tmp/tvlisten.XXXXXX";
-    std::string dir = mkdtemp(tmpl);
+    const testkit::TempDir folder("tvlisten");
+    const std::string dir = folder.path().string();
     tvserver::listener_config cfg;
     cfg.info_folder = dir;
     cfg.first_port = g_ep.port;  // taken by the test server
@@ -584,7 +587,6 @@ TEST(Listener, TakesTheNextFreePort) {
 
     cfg.first_port = cfg.last_port = g_ep.port;  // only taken ports
     EXPECT_NE(tvserver::open_listener(other, cfg, &s, &port), 0);
-    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 }  // namespace
