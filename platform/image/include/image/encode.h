@@ -1,0 +1,30 @@
+// Encoding a bitmap into an image file of a kind named by its four-character
+// file type ('PNGf', 'JPEG', 'BMPf', 'jp2 ', '8BPS', 'PICT', '.SGI', 'TPIC',
+// 'TIFF', 'GIFf', 'EXR '), as the writers and the engine name them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tvimage {
+
+struct encode_options {
+    int quality = 0;  // lossy kinds: 1 to 100; 0 the library's default
+    double dpi = 0;   // resolution stored in the file; 0 none
+};
+
+// The file name extension of a kind (".png"); null for a kind not known.
+const char* extension_of(uint32_t file_type);
+
+// True when a kind is known and an encoder for it is present.
+bool can_write(uint32_t file_type);
+
+// Writes `height` rows of `width` pixels, each a 32-bit 0x00RRGGBB value in
+// the machine's byte order (cairo's RGB24), rows `stride` bytes apart, into
+// a new file at `path`. 0, tv_err::kImageKindUnwritable for a kind that
+// cannot be written here, tv_err::kParam for a bad bitmap, tv_err::kIo when
+// the file cannot be written; on failure no file is left at `path`.
+long write_rgb32(const uint32_t* pixels, int width, int height, int stride, uint32_t file_type,
+                 const encode_options& options, const std::string& path);
+
+}  // namespace tvimage

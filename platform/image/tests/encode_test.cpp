@@ -1,0 +1,97 @@
+// Every kind a writer names is written as that kind and reads back as the
+// picture it was given.
+#include "image/encode.h"
+
+#include <Magick++.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "mac/errors.h"
+#include "mac/mac.h"
+#include "testkit/testkit.h"
+
+namespace {
+
+uint32_t fcc(const char* s) {
+    return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) |
+           (uint32_t(uint8_t(s[2])) << 8) | uint32_t(uint8_t(s[3]));
+}
+
+std::string bytes_of(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(ImageEncode, EveryKindReadsBackAsThatKind) {
+    testkit::TempDir dir("tv-image-test");
+    // 40 x 30, red on the left half and blue on the right; rows padded.
+    const int w = 40, h = 30, stride = 48 * 4;
+    std::vector<uint32_t> px(size_t(stride / 4) * h, 0xDEADBEEF);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) px[size_t(y) * (stride / 4) + x] = x < w / 2 ? 0xFF0000 : 0x0000FF;
+    struct {
+        const char* type;
+        const char* extension;
+        size_t magic_at;
+        std::string magic;
+        const char* decoder;  // how the check reads it back
+    } cases[] = {
+        {"PNGf", ".png", 0, "\x89PNG", "PNG"},
+        {"JPEG", ".jpg", 0, "\xFF\xD8\xFF", "JPEG"},
+        {"BMPf", ".bmp", 0, "BM", "BMP"},
+        {"TIFF", ".tif", 0, "II*", "TIFF"},
+        {"GIFf", ".gif", 0, "GIF8", "GIF"},
+        {"jp2 ", ".jp2", 4, "jP  ", "JP2"},
+        {"8BPS", ".psd", 0, "8BPS", "PSD"},
+        {"EXR ", ".exr", 0, std::string("\x76\x2F\x31\x01", 4), "EXR"},
+        {".SGI", ".sgi", 0, std::string("\x01\xDA", 2), "SGI"},
+        {"TPIC", ".tga", 0, "", "TGA"},
+        {"PICT", ".pct", 522, std::string("\x00\x11\x02\xFF", 4), "PICT"},
+    };
+    for (auto& c : cases) {
+        uint32_t type = fcc(c.type);
+        ASSERT_STREQ(tvimage::extension_of(type), c.extension) << c.type;
+        EXPECT_TRUE(tvimage::can_write(type)) << c.type;
+        std::string path = (dir.path() / (std::string("picture") + c.extension)).string();
+        tvimage::encode_options o;
+        o.dpi = 150;
+        o.quality = 90;
+        ASSERT_EQ(tvimage::write_rgb32(px.data(), w, h, stride, type, o, path), 0) << c.type;
+        std::string bytes = bytes_of(path);
+        ASSERT_GT(bytes.size(), c.magic_at + c.magic.size()) << c.type;
+        EXPECT_EQ(bytes.substr(c.magic_at, c.magic.size()), c.magic) << c.type;
+        Magick::Image back;
+        back.read(std::string(c.decoder) + ":" + path);
+        back.type(Magick::TrueColorType);  // a palette image's pixels read as colours
+        EXPECT_EQ(back.columns(), size_t(w)) << c.type;
+        EXPECT_EQ(back.rows(), size_t(h)) << c.type;
+        Magick::ColorRGB left = back.pixelColor(5, 15), right = back.pixelColor(35, 15);
+        EXPECT_GT(left.red(), 0.85) << c.type;
+        EXPECT_LT(left.blue(), 0.15) << c.type;
+        EXPECT_GT(right.blue(), 0.85) << c.type;
+        EXPECT_LT(right.red(), 0.15) << c.type;
+    }
+}
+
+TEST(ImageEncode, UnknownKindsAndBadBitmapsAreRefusedWithoutAFile) {
+    testkit::TempDir dir("tv-image-test");
+    std::string path = (dir.path() / "x").string();
+    uint32_t px[4] = {0, 0, 0, 0};
+    tvimage::encode_options o;
+    EXPECT_EQ(tvimage::extension_of(tvmac_fcc("WMF ")), nullptr);
+    EXPECT_FALSE(tvimage::can_write(tvmac_fcc("WMF ")));
+    EXPECT_EQ(tvimage::write_rgb32(px, 2, 2, 8, tvmac_fcc("WMF "), o, path), tv_err::kImageKindUnwritable);
+    EXPECT_EQ(tvimage::write_rgb32(px, 2, 2, 4, tvmac_fcc("PNGf"), o, path), tv_err::kParam);
+    EXPECT_EQ(tvimage::write_rgb32(nullptr, 2, 2, 8, tvmac_fcc("PNGf"), o, path), tv_err::kParam);
+    EXPECT_EQ(tvimage::write_rgb32(px, 2, 2, 8, tvmac_fcc("PNGf"), o, dir.path().string() + "/no/such/x.png"),
+              tv_err::kIo);
+    struct stat st;
+    EXPECT_NE(stat(path.c_str(), &st), 0);
+}
+
+}  // namespace
