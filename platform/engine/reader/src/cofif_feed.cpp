@@ -27,6 +27,8 @@ using namespace cofif_build;
 // The writers set headers and footers this far from the page's edge,
 // points.
 constexpr float kHeadDistance = 36;
+// What a paragraph holding a picture needs beside it (points).
+constexpr float kPictureLineRoom = 2;
 
 // The largest page side the writers can set, points.
 constexpr float kLargestPage = 1584;
@@ -527,8 +529,18 @@ class feeder {
                     ps.space_before = std::round(places[k].space_before * 2) / 2;
                     Paragraph& para = area.add_paragraph(ps);
                     open_section(para);
+                    // A picture as tall as the page's body (a scanned page)
+                    // does not fit beside its line's own height: an office
+                    // program then shows nothing of it. It is made as tall
+                    // as the body leaves room for, its shape kept.
+                    float pic_w = pic.box.width(), pic_h = pic.box.height();
+                    const float room = body_bottom_ - body_top_ - ps.space_before - kPictureLineRoom;
+                    if (pic_h > room && room > 0) {
+                        pic_w *= room / pic_h;
+                        pic_h = room;
+                    }
                     para.add_picture(
-                        ref, clamp_short(pic.box.width()), clamp_short(pic.box.height()),
+                        ref, clamp_short(std::floor(pic_w)), clamp_short(std::floor(pic_h)),
                         long(pic.format == image_format::jpeg ? tvmac_fcc("JPEG") : tvmac_fcc("PNGf")));
                     any = true;
                     break;

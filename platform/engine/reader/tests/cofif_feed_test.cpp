@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "frame/document.h"
 #include "frame/document_records.h"
 #include "reader/layout.h"
+#include "testkit/files.h"
 
 using namespace reader;
 
@@ -342,3 +344,37 @@ TEST(BuildCofif, ColumnedBodiesBecomeSectionsWithColumns) {
 }
 
 }  // namespace
+
+TEST(BuildCofif, PageSizedPictureFitsItsPage) {
+    // A scanned page: one picture as large as the page, whose line would
+    // not fit beside it (an office program then showed nothing).
+    testkit::TempDir tmp("tvfeed");
+    document_model doc = one_page({}, {});
+    page_model& page = doc.pages[0];
+    page.width = 243;
+    page.height = 337.5f;
+    picture pic;
+    pic.box = {0, 0, 243, 337.5f};
+    pic.format = image_format::png;
+    pic.bytes = {0x89, 'P', 'N', 'G'};
+    page.flow.push_back({flow_kind::picture, 0, 0});
+    page.pictures.push_back(pic);
+    char** built = nullptr;
+    feed_options opt;
+    opt.picture_folder = tmp.path().string();
+    ASSERT_EQ(build_cofif(doc, opt, &built), 0);
+    std::string s = cofif_dump_document(built);
+    cofif_dispose_document(built);
+    int top = -1, left = -1, bottom = -1;
+    ASSERT_EQ(std::sscanf(s.c_str() + s.find("margins:"), "margins: top %d left %d bottom %d", &top, &left,
+                          &bottom),
+              3);
+    size_t at = s.find("type 29");
+    ASSERT_NE(at, std::string::npos) << s;
+    int w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(s.c_str() + s.find(" size ", at), " size %dx%d", &w, &h), 2);
+    const float body = 337.5f - float(top + bottom);
+    EXPECT_LT(h, body);
+    EXPECT_GT(h, body - 4);
+    EXPECT_NEAR(float(w) / float(h), 243.0f / 337.5f, 0.01f);
+}
