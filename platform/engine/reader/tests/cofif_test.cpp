@@ -101,6 +101,9 @@ TEST(CofifTest, ProgressAndCancel) {
         int stop_at = 0;
     };
     auto cb = [](unsigned long stage, unsigned long, void* ref) -> long {
+        // The polls inside a page come from the read's watcher thread, as
+        // often as time passes; only the start and the pages are counted.
+        if (stage == nuvik_stage::kPoll) return 0;
         auto* c = static_cast<counter*>(ref);
         c->calls++;
         return c->stop_at && c->calls >= c->stop_at ? 17952 : 0;
