@@ -58,8 +58,9 @@ constexpr float kWideColumnEm = 20.0f;      // em, a column narrower than this h
 constexpr float kIndentEm = 0.8f;           // em, an indented first line
 constexpr float kSameIndent = 1.0f;         // points, two lines start at one edge
 constexpr float kFullLine = 0.85f;          // share of the column a line of running text fills
-constexpr float kTabGapEm = 1.0f;           // em between pieces of a row: a tab, not a space
-constexpr size_t kLeaderDots = 3;           // leader dots before a contents line's number
+constexpr float kTabGapEm =
+    2.5f;  // em between pieces of a row: a tab, not a space (missing glyphs leave less)
+constexpr size_t kLeaderDots = 3;  // leader dots before a contents line's number
 
 // Running heads: the top or bottom share of the page, and how far a
 // head's place may drift from page to page (points).
