@@ -10,6 +10,7 @@
 #include "builder/cofif_builder.h"
 #include "engine/host_callback.h"
 #include "mac/mac.h"
+#include "testkit/testkit.h"
 
 namespace {
 
@@ -39,21 +40,11 @@ class Plugin : public ::testing::Test {
     }
     // Calls the plug-in as the engine does for a write.
     long write(char** document) {
-        unsigned char host_block[96] = {};
-        unsigned char options[236] = {};
-        plugin_param_block param{};
-        param.output_fork = static_cast<int16_t>(fork_);
-        param.kind = plugin_cmd::kKindCofif;
-        param.document = document;
-        param.sub_command = 2;
-        param.output_ref = &file_;
-        param.options = options;
-        plug_in_api_interface_io_rec rec{};
-        rec.callback = tv_host_callback;
-        rec.host_block = host_block;
-        rec.command = plugin_cmd::kWrite;
-        rec.param_block = &param;
-        return entry_(&rec);
+        testkit::PluginWrite w;
+        w.document = document;
+        w.output_fork = static_cast<short>(fork_);
+        w.output = &file_;
+        return testkit::write_with_plugin(entry_, w);
     }
     std::string output() {
         char path[1024];

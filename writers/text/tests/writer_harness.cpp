@@ -37,23 +37,13 @@ void WriterHarness::TearDown() {
 }
 
 long WriterHarness::write(char** document, const char* type) {
-    unsigned char host_block[96] = {};
-    unsigned char options[236] = {};
-    plugin_param_block param{};
-    std::memcpy(&param.value4, type, 4);
-    std::memcpy(param.bytes8, type, 4);
-    param.output_fork = static_cast<int16_t>(fork_);
-    param.kind = plugin_cmd::kKindCofif;
-    param.document = document;
-    param.sub_command = 2;
-    param.output_ref = &file_;
-    param.options = options;
-    plug_in_api_interface_io_rec rec{};
-    rec.callback = callback;
-    rec.host_block = host_block;
-    rec.command = plugin_cmd::kWrite;
-    rec.param_block = &param;
-    long r = plugin_main(&rec);
+    testkit::PluginWrite w;
+    w.document = document;
+    w.output_fork = static_cast<short>(fork_);
+    w.output = &file_;
+    w.type = type;
+    w.callback = callback;
+    long r = testkit::write_with_plugin(plugin_main, w);
     HUnlock(document);
     return r;
 }

@@ -6,3 +6,4 @@
 #include "testkit/files.h"
 #include "testkit/host.h"
 #include "testkit/leaks.h"
+#include "testkit/plugin.h"
