@@ -1,16 +1,9 @@
 // Picture containers: selector 54 walks the shapes of a container, one new
-// handle per shape; selector 85 renders the whole container with cairo into
-// an image file in the private temporary folder.
-// jpeglib.h needs FILE and size_t declared before it.
-#include <cstdio>
-// (kept apart so that sorting cannot move it below)
+// handle per shape; selector 85 draws the whole container with cairo and
+// encodes it through the image services into a file of the kind asked for,
+// in the private temporary folder.
 #include <cairo.h>
 #include <unistd.h>
-
-#include <cstddef>
-#include <cstdio>
-// jpeglib.h needs size_t and FILE declared before it.
-#include <jpeglib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -22,6 +15,7 @@
 
 #include "engine/picture_container.h"
 #include "host_internal.h"
+#include "image/encode.h"
 
 // jpeglib.h needs size_t and FILE declared before it.
 // clang-format off
@@ -235,51 +229,6 @@ cairo_surface_t* load_jpeg(const char* path) {
     return surf;
 }
 
-bool write_jpeg(cairo_surface_t* surf, const char* path, int quality) {
-    FILE* f = fopen(path, "wb");
-    if (!f) return false;
-    jpeg_compress_struct cinfo;
-    jpeg_error_trap trap;
-    cinfo.err = jpeg_std_error(&trap.mgr);
-    trap.mgr.error_exit = jpeg_fail;
-    unsigned char* volatile row = nullptr;
-    if (setjmp(trap.jump)) {
-        jpeg_destroy_compress(&cinfo);
-        fclose(f);
-        free(row);
-        return false;
-    }
-    jpeg_create_compress(&cinfo);
-    jpeg_stdio_dest(&cinfo, f);
-    int w = cairo_image_surface_get_width(surf), h = cairo_image_surface_get_height(surf);
-    cinfo.image_width = w;
-    cinfo.image_height = h;
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, quality, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    row = static_cast<unsigned char*>(malloc(size_t(w) * 3));
-    if (!row) longjmp(trap.jump, 1);
-    cairo_surface_flush(surf);
-    const unsigned char* base = cairo_image_surface_get_data(surf);
-    int stride = cairo_image_surface_get_stride(surf);
-    for (int y = 0; y < h; ++y) {
-        const uint32_t* in = reinterpret_cast<const uint32_t*>(base + y * stride);
-        for (int x = 0; x < w; ++x) {
-            row[3 * x] = (in[x] >> 16) & 0xFF;
-            row[3 * x + 1] = (in[x] >> 8) & 0xFF;
-            row[3 * x + 2] = in[x] & 0xFF;
-        }
-        JSAMPROW rows[1] = {row};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    free(row);
-    return fclose(f) == 0;
-}
-
 cairo_surface_t* load_picture(const shape_view& v) {
     uint32_t len = 0;
     const uint8_t* p = v.prop(nuvik::pci_tag::kPictureFile, &len);
@@ -446,6 +395,10 @@ long render(nuvik::pci_render_request* req, const int64_t* own_resolution) {
     if (!ref) return engine_err::kParam;
     Handle h = container_of(ref);
     if (!h) return engine_err::kBadBlock;
+    // The kind of file asked for; none named gives PNG. A kind that cannot
+    // be written fails before anything is drawn.
+    const uint32_t file_type = req->file_type ? uint32_t(req->file_type) : tvmac_fcc("PNGf");
+    if (!tvimage::can_write(file_type)) return engine_err::kImageKindUnwritable;
     // The shapes to draw: the request's count from the shape the walk
     // fetched last (from the first when none was fetched); all of them
     // when the count is not positive.
@@ -513,22 +466,22 @@ long render(nuvik::pci_render_request* req, const int64_t* own_resolution) {
     cairo_destroy(cr);
 
     const std::string& root = tv_host_temp_root();
-    bool jpeg = req->file_type == tvmac_fcc("JPEG");
+    tvimage::encode_options enc;
+    // The request carries a compression in percent, the encoder a quality.
+    if (req->compression > 0 && req->compression < 100) enc.quality = int(100 - req->compression);
+    enc.dpi = double(dpi);
     std::string path = root + "/render-" + std::to_string(getpid()) + "-" +
-                       std::to_string(++g_render_serial) + (jpeg ? ".jpg" : ".png");
-    bool written = false;
+                       std::to_string(++g_render_serial) + tvimage::extension_of(file_type);
+    long written = engine_err::kRenderFailed;
     if (!root.empty()) {
-        if (jpeg) {
-            int q = (req->compression > 0 && req->compression <= 100) ? int(req->compression) : 85;
-            written = write_jpeg(surf, path.c_str(), q);
-        } else {
-            written = cairo_surface_write_to_png(surf, path.c_str()) == CAIRO_STATUS_SUCCESS;
-        }
+        cairo_surface_flush(surf);
+        written = tvimage::write_rgb32(reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surf)),
+                                       w, ht, cairo_image_surface_get_stride(surf), file_type, enc, path);
     }
     cairo_surface_destroy(surf);
-    if (!written) {
+    if (written != 0) {
         unlink(path.c_str());
-        return engine_err::kRenderFailed;
+        return written == engine_err::kImageKindUnwritable ? written : engine_err::kRenderFailed;
     }
     Handle result = NewHandleClear(84);
     if (!result) {

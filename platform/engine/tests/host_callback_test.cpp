@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -575,6 +576,59 @@ TEST_F(HostTest, RenderContainerToPng) {
     EXPECT_EQ(px[10 * stride + 30] & 0xFFFFFF, 0xFF0000u);    // beside it: the pen is 4 points wide
     cairo_surface_destroy(s);
     unlink(png.c_str());
+}
+
+// The page-image writer asks for the kind of its output; each comes as that
+// kind, with its extension. A kind nothing here writes fails with its own
+// code and leaves no file and no answer.
+TEST_F(HostTest, RenderContainerToEveryImageKind) {
+    struct {
+        const char* type;
+        const char* extension;
+        size_t at;
+        std::string magic;
+    } cases[] = {
+        {"BMPf", ".bmp", 0, "BM"},
+        {"JPEG", ".jpg", 0, "\xFF\xD8\xFF"},
+        {"jp2 ", ".jp2", 4, "jP  "},
+        {"8BPS", ".psd", 0, "8BPS"},
+        {"PICT", ".pct", 522, std::string("\x00\x11\x02\xFF", 4)},
+        {"PNGf", ".png", 0, "\x89PNG"},
+        {".SGI", ".sgi", 0, std::string("\x01\xDA", 2)},
+        {"TPIC", ".tga", 0, ""},
+        {"TIFF", ".tif", 0, "II*"},
+        {"GIFf", ".gif", 0, "GIF8"},
+        {"EXR ", ".exr", 0, std::string("\x76\x2F\x31\x01", 4)},
+    };
+    Handle container = make_container();
+    for (auto& c : cases) {
+        nuvik::afs_pict_container_ref ref{};
+        ref.picture = container;
+        nuvik::pci_render_request req{};
+        req.ref = &ref;
+        req.file_type = int64_t((uint32_t(uint8_t(c.type[0])) << 24) | (uint32_t(uint8_t(c.type[1])) << 16) |
+                                (uint32_t(uint8_t(c.type[2])) << 8) | uint32_t(uint8_t(c.type[3])));
+        req.shape_count = 3;
+        req.resolution = 72;
+        ASSERT_EQ(cb(85, &req, nullptr), 0) << c.type;
+        std::string path = path_of(*ref.result);
+        DisposeHandle(ref.result);
+        EXPECT_EQ(path.substr(path.size() - 4), c.extension) << c.type;
+        std::ifstream in(path, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        ASSERT_GT(bytes.size(), c.at + c.magic.size()) << c.type;
+        EXPECT_EQ(bytes.substr(c.at, c.magic.size()), c.magic) << c.type;
+        unlink(path.c_str());
+    }
+    nuvik::afs_pict_container_ref ref{};
+    ref.picture = container;
+    nuvik::pci_render_request req{};
+    req.ref = &ref;
+    req.file_type = tvmac_fcc("WMF ");
+    req.shape_count = 3;
+    EXPECT_EQ(cb(85, &req, nullptr), engine_err::kImageKindUnwritable);
+    EXPECT_EQ(ref.result, nullptr);
+    DisposeHandle(container);
 }
 
 // A count of shapes renders that many from the one the walk fetched last:
