@@ -234,10 +234,21 @@ static void begin_drawing(fz_context* ctx, capture_device* dev, fz_rect area, fl
     dev->scale = scale;
     box = fz_round_rect(fz_transform_rect(area, fz_scale(scale, scale)));
     if (box.x1 <= box.x0 || box.y1 <= box.y0) return;
-    dev->pix = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), box, NULL, 1);
-    fz_clear_pixmap(ctx, dev->pix);
-    dev->draw = fz_new_draw_device(ctx, fz_scale(scale, scale), dev->pix);
-    replay_clips(ctx, dev);
+    fz_try(ctx) {
+        dev->pix = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), box, NULL, 1);
+        fz_clear_pixmap(ctx, dev->pix);
+        dev->draw = fz_new_draw_device(ctx, fz_scale(scale, scale), dev->pix);
+        replay_clips(ctx, dev);
+    }
+    fz_catch(ctx) {
+        /* A drawing too large for the memory left is lost, not the page. */
+        fz_drop_device(ctx, dev->draw);
+        fz_drop_pixmap(ctx, dev->pix);
+        dev->draw = NULL;
+        dev->pix = NULL;
+        dev->replayed = 0;
+        if (fz_caught(ctx) != FZ_ERROR_MEMORY) fz_rethrow(ctx);
+    }
 }
 
 /* The pixels of the picture that show anything (relative to its top
@@ -334,10 +345,13 @@ static fz_buffer* rgba_png(fz_context* ctx, const fz_pixmap* pix, fz_irect r) {
 static void keep_picture(fz_context* ctx, capture_device* dev, fz_pixmap* pix, fz_irect r, float scale) {
     rd_page* p = dev->page;
     fz_buffer* png = NULL;
+    size_t kept = (size_t)-1;
     fz_var(png);
+    fz_var(kept);
     fz_try(ctx) {
         rd_image* ri = PUSH(ctx, p, images, n_images, cap_images);
         memset(ri, 0, sizeof *ri);
+        kept = p->n_images - 1;
         ri->box.x0 = (pix->x + r.x0) / scale;
         ri->box.y0 = (pix->y + r.y0) / scale;
         ri->box.x1 = (pix->x + r.x1) / scale;
@@ -358,7 +372,12 @@ static void keep_picture(fz_context* ctx, capture_device* dev, fz_pixmap* pix, f
         }
     }
     fz_always(ctx) fz_drop_buffer(ctx, png);
-    fz_catch(ctx) fz_rethrow(ctx);
+    fz_catch(ctx) {
+        /* A picture that cannot be encoded keeps its place without bytes. */
+        if (fz_caught(ctx) != FZ_ERROR_MEMORY || kept == (size_t)-1) fz_rethrow(ctx);
+        p->images[kept].format = 0;
+        p->images[kept].length = 0;
+    }
 }
 
 /* Emits the held picture, if any. */
@@ -425,14 +444,21 @@ static void hold_picture(fz_context* ctx, capture_device* dev, fz_pixmap* pix) {
                 paint_over(both, dev->held);
                 paint_over(both, pix);
             }
-            fz_always(ctx) fz_drop_pixmap(ctx, pix);
             fz_catch(ctx) {
+                /* Without memory for the union the two stay apart. */
                 fz_drop_pixmap(ctx, both);
-                fz_rethrow(ctx);
+                both = NULL;
+                if (fz_caught(ctx) != FZ_ERROR_MEMORY) {
+                    fz_drop_pixmap(ctx, pix);
+                    fz_rethrow(ctx);
+                }
             }
-            fz_drop_pixmap(ctx, dev->held);
-            dev->held = both;
-            return;
+            if (both) {
+                fz_drop_pixmap(ctx, pix);
+                fz_drop_pixmap(ctx, dev->held);
+                dev->held = both;
+                return;
+            }
         }
     }
     fz_try(ctx) flush_held(ctx, dev);
