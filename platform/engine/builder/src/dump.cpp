@@ -6,6 +6,7 @@
 
 #include "builder/cofif_builder.h"
 #include "frame/byte_order.h"
+#include "frame/document_records.h"
 #include "mac/mac.h"
 
 namespace {
@@ -106,10 +107,15 @@ class Dumper {
         for (long i = 1; st && i <= runs; ++i) {
             st->get_nth_record(static_cast<unsigned>(i));
             int size = st->getfontsize();
-            line(depth + 1, fmt("run %ld @%u font %d (id %d) size %.2f face 0x%X rgb %06X back %08X", i - 1,
-                                st->gettbuffindex(), st->getfontindex(), st->getfontid(),
-                                (size >> 16) + static_cast<double>(size & 0xFFFF) / 65535.0, st->getstyle(),
-                                st->get_rgb_foregnd_color() & 0xFFFFFF, st->get_rgb_backgnd_color()));
+            // A bookmark or a link's target names its number.
+            const long mark = st->get_AnnotIndex();
+            line(depth + 1,
+                 fmt("run %ld @%u font %d (id %d) size %.2f face 0x%X rgb %06X back %08X", i - 1,
+                     st->gettbuffindex(), st->getfontindex(), st->getfontid(),
+                     (size >> 16) + static_cast<double>(size & 0xFFFF) / 65535.0, st->getstyle(),
+                     st->get_rgb_foregnd_color() & 0xFFFFFF, st->get_rgb_backgnd_color()) +
+                     (mark != 0 || (st->getstyle() & c_style::kBookmarkStart) != 0 ? fmt(" mark %ld", mark)
+                                                                                   : std::string()));
         }
         cofif_unicode_data** uh = nullptr;
         a.get_unicodedata_handle(&uh);
@@ -272,6 +278,29 @@ std::string cofif_dump_document(char** document) {
                 d.line(0, Dumper::fmt("summary %s: ", names[k]) +
                               Dumper::quote(reinterpret_cast<const char*>(p + summary_layout::kPropTextOff),
                                             static_cast<size_t>(len)));
+            }
+        }
+    }
+    if (c_table_of_contents* toc = doc->get_table_of_contents()) {
+        if (c_bookmark* marks = toc->GetBookmark()) {
+            marks->setinterfacecallback(doc->get_call_back_function());
+            marks->set_rec_size(c_bookmark::kRecordSize);
+            const long n =
+                static_cast<long>(Dumper::size_of(marks->get_records_handle()) / c_bookmark::kRecordSize);
+            for (long i = 1; i <= n; ++i) {
+                marks->get_nth_record(static_cast<unsigned>(i));
+                const cofif_bookmark_data* b = marks->GetBookmark();
+                std::string name;
+                const size_t bytes = Dumper::size_of(b->name);
+                for (size_t k = 0; k + 1 < bytes; k += 2) {
+                    const unsigned unit =
+                        tv::read_u16_le(reinterpret_cast<const unsigned char*>(*b->name) + k);
+                    name.push_back(unit >= 0x20 && unit < 0x7F ? static_cast<char>(unit) : '?');
+                }
+                d.line(0, Dumper::fmt(
+                              "contents entry %lld level %lld page %lld: ", static_cast<long long>(b->entry),
+                              static_cast<long long>(b->level), static_cast<long long>(b->page)) +
+                              name);
             }
         }
     }

@@ -7,10 +7,12 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <unordered_map>
 
 #include "builder/cofif_builder.h"
+#include "feed_bookmarks.h"
 #include "feed_internal.h"
 #include "frame/document.h"
 #include "mac/mac.h"
@@ -70,10 +72,14 @@ class feeder {
         fonts();
         layout();
         summary();
+        if (opt_.text) marks_ = feed::plan_bookmarks(doc_, opt_.links);
         for (const page_model& page : doc_.pages) {
             long rc = this->page(page);
             if (rc) return rc;
         }
+        if (opt_.contents)
+            for (const feed::bookmark_plan::entry& e : marks_.contents)
+                b_.add_bookmark(utf16(e.title), e.level, e.page + 1);
         if (opt_.text) {
             // Area types 0 (header) and 1 (footer) of each section whose
             // pages show them (the one section when the layout never
@@ -251,10 +257,23 @@ class feeder {
         size_t at = 0;
         const link* annotation = nullptr;
         const note* footnote = nullptr;
+        int bookmark = -1;  // a bookmark starts the run here
     };
 
     void place(Paragraph& para, const event& e, const RunStyle& style) {
-        if (e.annotation) annotate(para, *e.annotation);
+        if (e.bookmark >= 0) {
+            pending_face_ = c_style::kBookmarkStart;
+            pending_index_ = e.bookmark;
+        }
+        if (e.annotation) {
+            // The run of an internal link names its target bookmark.
+            const int target = internal_target(*e.annotation);
+            if (target >= 0) {
+                pending_face_ = 0;
+                pending_index_ = target;
+            }
+            annotate(para, *e.annotation);
+        }
         if (e.footnote) {
             Area& text = para.add_note(0, style);
             for (const paragraph& p : e.footnote->text) text_paragraph(text, p, true, {}, {});
@@ -267,6 +286,8 @@ class feeder {
     // give way to its reference.
     void runs(Paragraph& para, const std::vector<glyph>& glyphs, const std::vector<event>& events = {}) {
         size_t i = 0, next = 0;
+        pending_face_ = 0;
+        pending_index_ = -1;
         auto due = [&]() { return next < events.size() && events[next].at <= i; };
         while (i < glyphs.size() || next < events.size()) {
             while (due()) {
@@ -281,15 +302,25 @@ class feeder {
                 break;
             }
             RunStyle st = style_of(glyphs[i]);
+            // A bookmark or a link's target goes with the first piece only.
+            RunStyle lead = st;
+            lead.face |= pending_face_;
+            if (pending_index_ >= 0) lead.annot_index = pending_index_;
+            pending_face_ = 0;
+            pending_index_ = -1;
+            bool led = false;
             std::string roman, other;
-            auto flush_roman = [&]() {
-                if (!roman.empty()) para.add_run(roman, st);
-                roman.clear();
+            auto emit = [&](std::string& text, bool roman_bytes) {
+                if (text.empty()) return;
+                if (roman_bytes)
+                    para.add_run(text, led ? st : lead);
+                else
+                    para.add_text(text, led ? st : lead);
+                led = true;
+                text.clear();
             };
-            auto flush_other = [&]() {
-                if (!other.empty()) para.add_text(other, st);
-                other.clear();
-            };
+            auto flush_roman = [&]() { emit(roman, true); };
+            auto flush_other = [&]() { emit(other, false); };
             int script = size_t(st.font) < font_script_.size() ? font_script_[size_t(st.font)] : 0;
             size_t start = i;
             for (; i < glyphs.size(); i++) {
@@ -392,7 +423,7 @@ class feeder {
 
     void text_paragraph(Area& area, const paragraph& p, bool in_cell,
                         const std::vector<const link*>& anchored, const std::vector<const note*>& notes,
-                        const placement* at = nullptr) {
+                        const placement* at = nullptr, const std::vector<int>& bookmarks = {}) {
         Paragraph& para = area.add_paragraph(para_style(p, in_cell, at));
         open_section(para);
         std::vector<glyph> glyphs = joined_glyphs(p);
@@ -413,6 +444,20 @@ class feeder {
         }
         for (const note* n : notes)
             if (n->mark_begin < glyphs.size()) events.push_back({n->mark_begin, nullptr, n});
+        // Each bookmark starts a run of its own: at the first character not
+        // taken by another bookmark, a link or a note (a paragraph with
+        // fewer characters than bookmarks holds what fits).
+        std::set<size_t> taken;
+        for (const event& e : events) taken.insert(e.at);
+        size_t spot = 0;
+        for (int number : bookmarks) {
+            while (spot < glyphs.size() && taken.count(spot)) spot++;
+            if (spot >= glyphs.size()) break;
+            event e;
+            e.at = spot++;
+            e.bookmark = number;
+            events.push_back(e);
+        }
         std::stable_sort(events.begin(), events.end(),
                          [](const event& a, const event& b) { return a.at < b.at; });
         runs(para, glyphs, events);
@@ -423,9 +468,11 @@ class feeder {
         a.rect = {clamp_short(l.box.y0), clamp_short(l.box.x0), clamp_short(l.box.y1), clamp_short(l.box.x1)};
         if (l.kind == 0) {
             a.kind = 13;
+            // A link inside the document goes to its bookmark (no target
+            // text); one to a page not delivered keeps the page's number.
             if (!l.uri.empty() && l.target_page < 0)
                 a.link = utf16(l.uri);
-            else
+            else if (internal_target(l) < 0)
                 a.link = utf16("#page=" + std::to_string(l.target_page + 1));
         } else {
             a.kind = 0;
@@ -453,9 +500,15 @@ class feeder {
         return ok ? 0 : -1;
     }
 
+    int internal_target(const link& l) const { return marks_.link_target(l); }
+
     long page(const page_model& page) {
         Page& area = b_.add_page();
         page_no_++;
+        // The bookmarks of each paragraph of the page, in their order.
+        std::map<int, std::vector<int>> marked;
+        if (page_no_ <= marks_.marks.size())
+            for (const auto& m : marks_.marks[page_no_ - 1]) marked[m.first].push_back(m.second);
         const page_columns cols = opt_.text ? columns_of(page) : page_columns{};
         const std::vector<placement> places = place_flow(page, cols, body_top_, body_bottom_);
         // Links and notes go with the paragraph they lie over (or the first
@@ -494,7 +547,9 @@ class feeder {
                     std::vector<const note*> notes;
                     for (const note& n : page.notes)
                         if (n.paragraph == f.index) notes.push_back(&n);
-                    text_paragraph(area, page.paragraphs[size_t(f.index)], false, here, notes, &places[k]);
+                    auto own = marked.find(f.index);
+                    text_paragraph(area, page.paragraphs[size_t(f.index)], false, here, notes, &places[k],
+                                   own == marked.end() ? std::vector<int>{} : own->second);
                     Paragraph& last = const_cast<Paragraph&>(area.paragraphs().back());
                     for (const drawing* d : floating) graphic(last, *d);
                     floating.clear();
@@ -669,6 +724,10 @@ class feeder {
 
     const document_model& doc_;
     const feed_options& opt_;
+    feed::bookmark_plan marks_;
+    // What the next run set carries: a bookmark's start, a link's target.
+    uint32_t pending_face_ = 0;
+    int pending_index_ = -1;
     CofifBuilder b_;
     script_encoder enc_;
     std::vector<int> font_script_;

@@ -70,6 +70,11 @@ std::string dump_model(const document_model& doc) {
         s += "\n";
     }
     for (int n : doc.skipped_pages) put(s, "skipped page %g\n", n);
+    for (const outline_entry& e : doc.outline) {
+        put(s, "outline level %g to page %g", e.level, e.page + 1);
+        put(s, " at %.1f: ", e.y);
+        s += e.title + "\n";
+    }
     for (const page_model& page : doc.pages) {
         put(s, "page %g (%.1f x %.1f)\n", page.number + 1, page.width, page.height);
         for (const flow_item& f : page.flow) {

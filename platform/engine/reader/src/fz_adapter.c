@@ -512,6 +512,7 @@ static void collect_annotation(fz_context* ctx, pdf_annot* a, enum pdf_annot_typ
         rl->box = rd_to_rect(box);
         rl->kind = t == PDF_ANNOT_TEXT ? 1 : 2;
         rl->target_page = -1;
+        rl->target_y = -1;
         rl->uri = add_string(ctx, p, "");
         rl->contents = add_string(ctx, p, contents);
         rl->author = add_string(ctx, p, author);
@@ -532,11 +533,16 @@ static void collect_links(fz_context* ctx, rd_doc* d, fz_page* page, rd_page* p)
         for (l = links; l; l = l->next) {
             rd_link* rl;
             int target = -1;
+            float target_y = -1;
+            fz_var(target);
+            fz_var(target_y);
             if (!l->uri) continue;
             if (!fz_is_external_link(ctx, l->uri)) {
                 fz_try(ctx) {
-                    fz_location loc = fz_resolve_link(ctx, d->doc, l->uri, NULL, NULL);
+                    float x = 0, y = -1;
+                    fz_location loc = fz_resolve_link(ctx, d->doc, l->uri, &x, &y);
                     target = fz_page_number_from_location(ctx, d->doc, loc);
+                    target_y = y;
                 }
                 fz_catch(ctx) target = -1;
             }
@@ -545,6 +551,7 @@ static void collect_links(fz_context* ctx, rd_doc* d, fz_page* page, rd_page* p)
             rl->box = rd_to_rect(l->rect);
             rl->kind = 0;
             rl->target_page = target;
+            rl->target_y = target_y;
             rl->uri = add_string(ctx, p, l->uri);
             rl->contents = add_string(ctx, p, "");
             rl->author = rl->contents;
@@ -690,5 +697,57 @@ long rd_read_page(rd_doc* d, int32_t index, unsigned want, float dpi, volatile i
             code = RD_ERR_PAGE;
     }
     if (code != RD_OK) rd_page_free(p);
+    return code;
+}
+
+/* ---- outline ---- */
+
+enum { RD_OUTLINE_DEPTH = 32, RD_OUTLINE_ENTRIES = 10000 };
+
+static int outline_page(fz_context* ctx, fz_document* doc, fz_location at) {
+    int page = -1;
+    fz_var(page);
+    fz_try(ctx) page = fz_page_number_from_location(ctx, doc, at);
+    fz_catch(ctx) page = -1;
+    return page;
+}
+
+/* Walks the outline without recursion into hostile depths: an explicit
+ * stack of the next sibling at each level. */
+static int visit_outline(fz_context* ctx, fz_document* doc, fz_outline* top, rd_outline_visitor visit,
+                         void* user) {
+    fz_outline* stack[RD_OUTLINE_DEPTH];
+    int depth = 0, count = 0;
+    fz_outline* o = top;
+    while (o || depth > 0) {
+        int page;
+        if (!o) {
+            o = stack[--depth];
+            continue;
+        }
+        if (++count > RD_OUTLINE_ENTRIES) return 0;
+        page = o->page.page >= 0 ? outline_page(ctx, doc, o->page) : -1;
+        if (visit(user, o->title ? o->title : "", depth, page, o->page.page >= 0 ? o->y : -1)) return 1;
+        if (o->down && depth < RD_OUTLINE_DEPTH) {
+            stack[depth++] = o->next;
+            o = o->down;
+        } else {
+            o = o->next;
+        }
+    }
+    return 0;
+}
+
+long rd_read_outline(rd_doc* d, rd_outline_visitor visit, void* user) {
+    fz_outline* outline = NULL;
+    long code = RD_OK;
+    if (!d || !visit) return RD_ERR_ARGUMENT;
+    fz_var(outline);
+    fz_try(d->ctx) {
+        outline = fz_load_outline(d->ctx, d->doc);
+        visit_outline(d->ctx, d->doc, outline, visit, user);
+    }
+    fz_always(d->ctx) fz_drop_outline(d->ctx, outline);
+    fz_catch(d->ctx) code = fz_caught(d->ctx) == FZ_ERROR_MEMORY ? RD_ERR_MEMORY : RD_OK;
     return code;
 }

@@ -88,6 +88,7 @@ typedef struct {
     size_t uri;          /* offsets into rd_page.strings, NUL-terminated */
     size_t contents;
     size_t author;
+    float target_y; /* height on the target page (y down); negative when none */
 } rd_link;
 
 typedef struct {
@@ -169,6 +170,16 @@ long rd_page_size(rd_doc* doc, int32_t index, float* width, float* height);
  * answers non-zero. */
 typedef int (*rd_font_visitor)(void* user, const char* name, int embedded);
 long rd_list_fonts(rd_doc* doc, rd_font_visitor visit, void* user);
+
+/* The document's outline (bookmarks), depth first: one callback per entry
+ * with its title (UTF-8), depth (0 for the top level), the 0-based page it
+ * goes to (-1 when it goes nowhere in the document) and the height on that
+ * page (page space, y down; negative when the entry names none). Deeper
+ * than 32 levels or beyond 10000 entries is left out. A damaged outline
+ * gives what could be read. Stops early when the callback answers
+ * non-zero. */
+typedef int (*rd_outline_visitor)(void* user, const char* title, int level, int page, float y);
+long rd_read_outline(rd_doc* doc, rd_outline_visitor visit, void* user);
 
 /* Interprets page `index` (0-based) once and fills `page` (which the caller
  * set up with rd_page_init) with what `want` asks for; with RD_WANT_RENDER

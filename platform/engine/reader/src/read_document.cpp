@@ -396,6 +396,7 @@ std::vector<link> links_of(const rd_page& p) {
         l.box = to_rect(rl.box);
         l.kind = rl.kind;
         l.target_page = rl.target_page;
+        l.target_y = rl.target_y;
         auto str = [&](size_t off) {
             return off < p.n_strings ? std::string(p.strings + off) : std::string();
         };
@@ -670,6 +671,17 @@ long read_pages(rd_doc* doc, const read_request& req, document_model& out, std::
         return reader_err::kUndecodable;
     }
     extract_running_heads(out);
+    if (req.text) {
+        rc = rd_read_outline(
+            doc,
+            [](void* user, const char* title, int level, int page, float y) -> int {
+                static_cast<std::vector<outline_entry>*>(user)->push_back(
+                    outline_entry{title, level, page, y});
+                return 0;
+            },
+            &out.outline);
+        if (rc == RD_ERR_MEMORY) return reader_err::kNoMemory;
+    }
     return reader_err::kOk;
 }
 

@@ -12,6 +12,10 @@ struct feed_options {
     bool pictures = true;
     bool drawings = true;
     bool links = true;
+    // The outline's entries as the document's table of contents as well as
+    // bookmarks in the text: the word-processing writers then set a
+    // contents page before the first page, which the source does not have.
+    bool contents = false;
     // Host callback stored in the document (the writers reach the host's
     // services through it); may be null in tests.
     long (*callback)(long, void*, void*) = nullptr;

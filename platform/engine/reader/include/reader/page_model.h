@@ -116,6 +116,7 @@ struct link {
     rect box;
     int kind = 0;                       // 0 link, 1 text note, 2 other markup annotation
     int target_page = -1;               // 0-based page of an internal link
+    float target_y = -1;                // its height there (y down); negative: the page's top
     std::string uri, contents, author;  // UTF-8
 };
 
@@ -171,11 +172,20 @@ struct document_info {
     std::vector<uint32_t> other_orientation;
 };
 
+// An entry of the document's outline (bookmarks): where it goes.
+struct outline_entry {
+    std::string title;  // UTF-8
+    int level = 0;      // 0 for the top level
+    int page = -1;      // 0-based page in the document; -1 nowhere in it
+    float y = -1;       // height on that page (y down); negative: its top
+};
+
 struct document_model {
     document_info info;
     std::vector<font_info> fonts;
     std::vector<page_model> pages;   // pages read, in order
     std::vector<int> skipped_pages;  // 1-based numbers of pages that failed
+    std::vector<outline_entry> outline;
     // Running header and footer: paragraphs repeated unchanged at the top
     // or bottom of most pages, taken out of the pages' flow.
     std::vector<paragraph> header, footer;
