@@ -1,0 +1,460 @@
+// The GUI runtime that the main application is written against: windows and
+// controls laid out from property lists, events bound by name, change events
+// raised whether the user or the code made the change.
+//
+// Contract, for every class here:
+// - The runtime keeps each control's state itself; the Qt widget only shows it.
+//   Qt's own signals are blocked while the runtime updates a widget, and only
+//   the signals that a user's action alone emits are listened to.
+// - A change made by code raises the same event as a user's, synchronously
+//   (nested inside the setter), and only when the value really changes.
+// - Coordinates are window-absolute, also for a control inside a group box or
+//   a tab panel: every widget is a direct child of its window's content.
+// - Controls are owned by their window; a window by its creator. Pointers to
+//   controls are borrowed for the window's lifetime.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+class QWidget;
+class QApplication;
+class QTimer;
+
+namespace gui {
+
+class Control;
+class Window;
+class App;
+
+struct Color {
+    uint8_t r = 0, g = 0, b = 0;
+    bool operator==(const Color&) const = default;
+};
+
+// A property's declared kind decides how its value is encoded in a list.
+enum class PropKind { Boolean, Integer, Color, String, Double };
+using PropValue = std::variant<bool, int32_t, Color, std::string, double>;
+
+// One argument of an event, after the control itself.
+using Arg = std::variant<int32_t, bool, double, std::string>;
+using Args = std::vector<Arg>;
+// A window method bound to an event: receives the control (null for the
+// window's own events) and the event's arguments; its result is used only by
+// events that have one (MouseDown, KeyDown, CancelClose, ...).
+using Handler = std::function<bool(Control*, const Args&)>;
+
+// Result codes of the runtime's own calls.
+enum : long {
+    kNoErr = 0,
+    kErrBadList = -50,          // a property list that is not well formed
+    kErrUnknownProperty = -51,  // a name that the object's class lacks
+    kErrDuplicateName = -52,    // two controls of one window under one name
+    kErrNoParent = -53,         // InitialParent names no control created before
+};
+
+// Something a property list can be applied to: a window or a control.
+class PropertyTarget {
+  public:
+    virtual ~PropertyTarget() = default;
+    // The declared kind of a property of this object's class, or nothing when
+    // the class has no such property.
+    virtual std::optional<PropKind> KindOf(std::string_view name) const = 0;
+    // Assigns one property; the value has the kind that KindOf answered.
+    virtual void SetProperty(std::string_view name, const PropValue& v) = 0;
+};
+
+class Control : public PropertyTarget {
+  public:
+    ~Control() override;
+    Control(const Control&) = delete;
+    Control& operator=(const Control&) = delete;
+
+    const std::string& ClassName() const { return class_name_; }
+    const std::string& Name() const { return name_; }
+    Window* TheWindow() const { return window_; }
+    Control* Parent() const { return parent_; }
+
+    int32_t Left() const { return left_; }
+    int32_t Top() const { return top_; }
+    int32_t Width() const { return width_; }
+    int32_t Height() const { return height_; }
+    void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height);
+    bool LockLeft = false, LockTop = false, LockRight = false, LockBottom = false;
+
+    // The control's own flag; whether it shows also depends on its container
+    // and, on a tab page, on the tab panel's current page (Shown).
+    bool Visible() const { return visible_; }
+    void SetVisible(bool v);
+    bool Shown() const;
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool v);
+
+    int32_t TabPanelIndex() const { return tab_panel_index_; }
+    int32_t TabIndex = 0;
+    bool TabStop = true;
+    int32_t Index = INT32_MIN;
+    std::string HelpTag;
+    std::string TextFont = "System";
+    double TextSize() const { return text_size_; }
+    void SetTextSize(double points);
+    int32_t TextUnit = 0;
+    bool Bold = false, Italic = false, Underline = false;
+
+    // The events this class raises; those the window has a method for
+    // (`<Name>_<Event>`) are bound when the control is created.
+    virtual std::vector<std::string_view> Events() const;
+    bool IsBound(std::string_view event) const;
+    // Raises an event: runs the bound method now and answers its result, or
+    // false when the event is not bound.
+    bool Raise(std::string_view event, const Args& args = {});
+
+    std::optional<PropKind> KindOf(std::string_view name) const override;
+    void SetProperty(std::string_view name, const PropValue& v) override;
+
+    QWidget* Widget() const { return widget_; }
+
+  protected:
+    Control(std::string class_name, QWidget* widget);
+    // Called once the control is registered and its list applied.
+    virtual void Realize() {}
+    void UpdateGeometry();
+
+  private:
+    friend class Window;
+    std::string class_name_;
+    std::string name_;
+    Window* window_ = nullptr;
+    Control* parent_ = nullptr;
+    std::string initial_parent_;
+    QWidget* widget_;  // owned by the window's content widget
+    int32_t left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+    bool visible_ = true, enabled_ = true;
+    int32_t tab_panel_index_ = 0;
+    double text_size_ = 0;
+    std::map<std::string, Handler, std::less<>> bound_;
+};
+
+class PushButton : public Control {
+  public:
+    PushButton();
+    const std::string& Caption() const { return caption_; }
+    void SetCaption(std::string s);
+    bool Default = false, Cancel = false;
+    // What a click does: raises Action.
+    void Push();
+    std::vector<std::string_view> Events() const override;
+    std::optional<PropKind> KindOf(std::string_view name) const override;
+    void SetProperty(std::string_view name, const PropValue& v) override;
+
+  private:
+    std::string caption_;
+};
+
+class CheckBox : public Control {
+  public:
+    CheckBox();
+    const std::string& Caption() const { return caption_; }
+    void SetCaption(std::string s);
+    bool Value() const { return value_; }
+    // Raises Action when the value changes.
+    void SetValue(bool v);
+    // 0 unchecked, 1 checked, 2 mixed; kept in agreement with Value.
+    int32_t State() const { return state_; }
+    void SetState(int32_t s);
+    std::vector<std::string_view> Events() const override;
+    std::optional<PropKind> KindOf(std::string_view name) const override;
+    void SetProperty(std::string_view name, const PropValue& v) override;
+
+  private:
+    void Show();
+    std::string caption_;
+    bool value_ = false;
+    int32_t state_ = 0;
+};
+
+class RadioButton : public Control {
+  public:
+    RadioButton();
+    const std::string& Caption() const { return caption_; }
+    void SetCaption(std::string s);
+    bool Value() const { return value_; }
+    // Choosing one clears the others of the same parent (silently) and raises
+    // Action on the chosen one; clearing by code raises Action on it.
+    void SetValue(bool v);
+    std::vector<std::string_view> Events() const override;
+    std::optional<PropKind> KindOf(std::string_view name) const override;
+    void SetProperty(std::string_view name, const PropValue& v) override;
+
+  private:
+    void Show();
+    std::string caption_;
+    bool value_ = false;
+};
+
+class PopupMenu : public Control {
+  public:
+    PopupMenu();
+    void AddRow(std::string text);
+    void InsertRow(int32_t index, std::string text);
+    void RemoveRow(int32_t index);
+    // Empties the menu; ListIndex becomes -1 and no event is raised.
+    void DeleteAllRows();
+    int32_t ListCount() const { return static_cast<int32_t>(rows_.size()); }
+    std::string List(int32_t index) const;
+    std::string Text() const { return List(list_index_); }
+    int32_t ListIndex() const { return list_index_; }
+    // -1 selects nothing; an index past the rows is ignored. Raises Change
+    // when the index changes.
+    void SetListIndex(int32_t index);
+    std::vector<std::string_view> Events() const override;
+    std::optional<PropKind> KindOf(std::string_view name) const override;
+    void SetProperty(std::string_view name, const PropValue& v) override;
+
+  private:
+    void Show();
+    std::vector<std::string> rows_;
+    int32_t list_index_ = -1;
+    int32_t initial_index_ = 0;
+};
+
+class EditField : public Control {
+  public:
+    EditField();
+    const std::string& Text() const { return text_; }
+    // Raises TextChange when the text changes.
+    void SetText(std::string s);
+    bool Password = false, ReadOnly = false, Multiline = false;
+    int32_t LimitText() const { return limit_; }
+    void SetLimitText(int32_t n);
+    // What typing does: KeyDown first (true swallows the key), then the text.
+    void TypeKey(const std::string& key);
+    std::vector<std::string_view> Events() const override;
+    std::optional<PropKind> KindOf(std::string_view name) const override;
+    void SetProperty(std::string_view name, const PropValue& v) override;
+
+  private:
+    void Show();
+    std::string text_;
+    int32_t limit_ = 0;
+};
+
+class StaticText : public Control {
+  public:
+    StaticText();
+    const std::string& Text() const { return text_; }
+    void SetText(std::string s);
+    int32_t TextAlign = 0;
+    Color TextColor;
+    std::optional<PropKind> KindOf(std::string_view name) const override;
+    void SetProperty(std::string_view name, const PropValue& v) override;
+
+  private:
+    std::string text_;
+};
+
+class GroupBox : public Control {
+  public:
+    GroupBox();
+    const std::string& Caption() const { return caption_; }
+    void SetCaption(std::string s);
+    std::optional<PropKind> KindOf(std::string_view name) const override;
+    void SetProperty(std::string_view name, const PropValue& v) override;
+
+  private:
+    std::string caption_;
+};
+
+class TabPanel : public Control {
+  public:
+    TabPanel();
+    int32_t PanelCount() const { return static_cast<int32_t>(titles_.size()); }
+    std::string Caption(int32_t page) const;
+    int32_t Value() const { return value_; }
+    // Raises Change when the page changes; shows the controls of that page.
+    void SetValue(int32_t v);
+    std::vector<std::string_view> Events() const override;
+    std::optional<PropKind> KindOf(std::string_view name) const override;
+    void SetProperty(std::string_view name, const PropValue& v) override;
+
+  private:
+    void Show();
+    std::vector<std::string> titles_;
+    int32_t value_ = 0;
+};
+
+class ProgressBar : public Control {
+  public:
+    ProgressBar();
+    int32_t Value() const { return value_; }
+    void SetValue(int32_t v);
+    // Maximum 0 shows an indeterminate bar.
+    int32_t Maximum() const { return maximum_; }
+    void SetMaximum(int32_t m);
+    std::optional<PropKind> KindOf(std::string_view name) const override;
+    void SetProperty(std::string_view name, const PropValue& v) override;
+
+  private:
+    void Show();
+    int32_t value_ = 0, maximum_ = 100;
+};
+
+// A timer is a control without a widget of its own. Mode 0 off, 1 fires once
+// and turns itself off, 2 fires every Period milliseconds.
+class Timer : public Control {
+  public:
+    Timer();
+    ~Timer() override;
+    int32_t Mode() const { return mode_; }
+    void SetMode(int32_t m);
+    int32_t Period() const { return period_; }
+    void SetPeriod(int32_t ms);
+    void Reset();
+    // The run time at which it fires next, or -1 when off.
+    int64_t DueAt() const { return due_; }
+    void Fire();
+    std::vector<std::string_view> Events() const override;
+    std::optional<PropKind> KindOf(std::string_view name) const override;
+    void SetProperty(std::string_view name, const PropValue& v) override;
+
+  private:
+    void Schedule();
+    int32_t mode_ = 2, period_ = 1000;
+    int64_t due_ = -1;
+    QTimer* qtimer_ = nullptr;
+};
+
+class Window : public PropertyTarget {
+  public:
+    // The window registers itself with the App; its creator owns it.
+    explicit Window(std::string class_name);
+    ~Window() override;
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    const std::string& ClassName() const { return class_name_; }
+
+    // Declares a method of the window; events bind to methods by name:
+    // `<Control>_<Event>` for a control, the bare event name for the window.
+    void DefineMethod(std::string name, Handler h);
+    bool HasMethod(std::string_view name) const;
+
+    // Lays the window out and creates its controls (the subclass's Layout and
+    // CreateControls), then runs every control's Open in creation order, then
+    // the window's Open, then shows it when Visible. Answers the first error.
+    long Construct();
+
+    // Creates a control in the fixed sequence: create, register by name, text
+    // size (0 keeps the class's), property list, bind events. Answers null and
+    // sets *err when the list is not well formed or the name is taken.
+    template <class T>
+    T* CreateControl(std::string name, std::string_view list, double text_size = 0, long* err = nullptr) {
+        auto c = std::make_unique<T>();
+        T* p = c.get();
+        long e = AddControl(std::move(c), std::move(name), list, text_size);
+        if (err) *err = e;
+        return e == kNoErr ? p : nullptr;
+    }
+    Control* FindControl(std::string_view name) const;
+    template <class T>
+    T* Find(std::string_view name) const {
+        return dynamic_cast<T*>(FindControl(name));
+    }
+    const std::vector<Control*>& Controls() const { return order_; }
+
+    int32_t Width() const { return width_; }
+    int32_t Height() const { return height_; }
+    // Moves the edges of locked controls, then raises Resized.
+    void SetSize(int32_t width, int32_t height);
+    const std::string& Title() const { return title_; }
+    void SetTitle(std::string t);
+    bool Visible() const { return visible_; }
+    void Show();
+    void Hide();
+    // Asks CancelClose (true refuses), then raises Close and hides the window.
+    // Answers false when the close was refused.
+    bool Close();
+    int32_t MinWidth = 64, MinHeight = 64, MaxWidth = 32000, MaxHeight = 32000;
+    int32_t Placement = 0, Frame = 1, MacProcID = 0;
+    bool Resizeable = false, CloseButton = false;
+
+    bool RaiseEvent(std::string_view event, const Args& args = {});
+    // Re-derives which widgets show from the controls' flags and tab pages.
+    void RefreshShown();
+
+    std::optional<PropKind> KindOf(std::string_view name) const override;
+    void SetProperty(std::string_view name, const PropValue& v) override;
+
+    QWidget* Widget() const { return widget_.get(); }
+    bool IsOpen() const { return opened_; }
+
+  protected:
+    // The subclass applies its own list here (and sets its menu bar).
+    virtual long Layout() { return kNoErr; }
+    // The subclass creates its controls here, in their fixed order.
+    virtual long CreateControls() { return kNoErr; }
+
+  private:
+    long AddControl(std::unique_ptr<Control> c, std::string name, std::string_view list, double text_size);
+    std::string class_name_;
+    std::unique_ptr<QWidget> widget_;
+    std::vector<std::unique_ptr<Control>> owned_;
+    std::vector<Control*> order_;
+    std::map<std::string, Control*, std::less<>> by_name_;
+    std::map<std::string, Handler, std::less<>> methods_;
+    int32_t width_ = 300, height_ = 300;
+    std::string title_;
+    bool visible_ = false, opened_ = false;
+};
+
+// The application: owns the Qt application and every window. One per process.
+class App {
+  public:
+    // Starts the runtime; QT_QPA_PLATFORM decides the display.
+    App(int& argc, char** argv);
+    ~App();
+    static App* Current();
+
+    // Events of the application object, bound by name like a window's.
+    void DefineMethod(std::string name, std::function<bool(const Args&)> h);
+    // Raises Open once, then delivers the documents that came before it.
+    void Open();
+    // Delivers OpenDocument now when Open has run, else queues it.
+    void OpenDocument(const std::string& path);
+    bool Opened() const { return opened_; }
+
+    const std::vector<Window*>& Windows() const { return windows_; }
+
+    // The runtime's clock in milliseconds. A test may make it virtual, so
+    // that timers fire only when the clock is advanced.
+    int64_t Now() const;
+    void SetVirtualClock(bool on);
+    bool VirtualClock() const { return virtual_clock_; }
+    // Advances the virtual clock, firing every due timer in time order.
+    void AdvanceClock(int64_t ms);
+    // Runs posted events until none is left.
+    void ProcessEvents();
+
+  private:
+    friend class Window;
+    friend class Timer;
+    bool Raise(std::string_view name, const Args& args);
+    std::unique_ptr<QApplication> qapp_;
+    std::vector<Window*> windows_;
+    std::vector<Timer*> timers_;
+    std::map<std::string, std::function<bool(const Args&)>, std::less<>> methods_;
+    std::vector<std::string> pending_docs_;
+    bool opened_ = false;
+    bool virtual_clock_ = false;
+    int64_t virtual_now_ = 0;
+    int64_t start_ms_ = 0;
+};
+
+}  // namespace gui

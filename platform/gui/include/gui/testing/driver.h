@@ -1,0 +1,42 @@
+// The headless test driver: acts as the user would, through the widgets, so
+// that a test covers the same path as a real click or key.
+//
+// Every action answers false and does nothing when the user could not do it:
+// the control does not show (its own flag, its container, its tab page, its
+// window) or is disabled.
+#pragma once
+
+#include <QImage>
+#include <string>
+#include <string_view>
+
+#include "gui/runtime.h"
+
+namespace gui::testing {
+
+// The one App of a test program, made on first use with the offscreen
+// display (unless QT_QPA_PLATFORM is set) and a virtual clock.
+App& TestApp();
+
+class Driver {
+  public:
+    // A push button, check box or radio button, or a tab of a tab panel
+    // (`tab` counted from 0; ignored for other controls).
+    bool Click(Control* c, int tab = -1);
+    // Types text into the focused control; "\b" is backspace, "\r" return.
+    bool Keys(Control* c, std::string_view text);
+    // Picks a row of a popup menu from its list, as the user does.
+    bool ChoosePopupRow(PopupMenu* p, int row);
+    // Moves the virtual clock, firing due timers in time order.
+    void AdvanceTimers(int64_t ms);
+    // Delivers every posted event.
+    void RunUntilIdle();
+    // The window's content as the user sees it.
+    QImage Grab(Window& w);
+    bool GrabToFile(Window& w, const std::string& png_path);
+
+  private:
+    static bool Usable(Control* c);
+};
+
+}  // namespace gui::testing

@@ -1,0 +1,101 @@
+// The headless test driver.
+#include "gui/testing/driver.h"
+
+#include <QComboBox>
+#include <QPixmap>
+#include <QTabBar>
+#include <QTest>
+#include <cstdlib>
+
+namespace gui::testing {
+
+App& TestApp() {
+    static int argc = 1;
+    static char name[] = "tvgui-test";
+    static char* argv[] = {name, nullptr};
+    static App* app = [] {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        auto* a = new App(argc, argv);
+        a->SetVirtualClock(true);
+        return a;
+    }();
+    return *app;
+}
+
+bool Driver::Usable(Control* c) {
+    return c && c->Widget() && c->TheWindow() && c->TheWindow()->Visible() && c->Shown() && c->Enabled();
+}
+
+bool Driver::Click(Control* c, int tab) {
+    if (!Usable(c)) return false;
+    if (auto* t = dynamic_cast<TabPanel*>(c)) {
+        auto* bar = c->Widget()->findChild<QTabBar*>();
+        if (!bar || tab < 0 || tab >= bar->count()) return false;
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
+        (void)t;
+    } else {
+        QTest::mouseClick(c->Widget(), Qt::LeftButton, {}, QPoint(4, c->Widget()->height() / 2));
+    }
+    RunUntilIdle();
+    return true;
+}
+
+bool Driver::Keys(Control* c, std::string_view text) {
+    if (!Usable(c)) return false;
+    QWidget* w = c->Widget();
+    for (char ch : text) {
+        switch (ch) {
+            case '\b':
+                QTest::keyClick(w, Qt::Key_Backspace);
+                break;
+            case '\r':
+                QTest::keyClick(w, Qt::Key_Return);
+                break;
+            case '\t':
+                QTest::keyClick(w, Qt::Key_Tab);
+                break;
+            case 0x1b:
+                QTest::keyClick(w, Qt::Key_Escape);
+                break;
+            default:
+                QTest::keyClick(w, ch);
+        }
+    }
+    RunUntilIdle();
+    return true;
+}
+
+bool Driver::ChoosePopupRow(PopupMenu* p, int row) {
+    if (!Usable(p)) return false;
+    auto* combo = static_cast<QComboBox*>(p->Widget());
+    if (row < 0 || row >= combo->count()) return false;
+    // What the list does when the user releases the mouse on a row.
+    combo->setCurrentIndex(row);
+    emit combo->activated(row);
+    RunUntilIdle();
+    return true;
+}
+
+void Driver::AdvanceTimers(int64_t ms) {
+    App::Current()->AdvanceClock(ms);
+    RunUntilIdle();
+}
+
+void Driver::RunUntilIdle() { App::Current()->ProcessEvents(); }
+
+QImage Driver::Grab(Window& w) {
+    RunUntilIdle();
+    return w.Widget()->grab().toImage();
+}
+
+bool Driver::GrabToFile(Window& w, const std::string& png_path) {
+    return Grab(w).save(QString::fromStdString(png_path), "PNG");
+}
+
+}  // namespace gui::testing
+
+#ifdef TV_SANITIZE
+// Font matching keeps its caches for the life of the process; that is not a
+// leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif

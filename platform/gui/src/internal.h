@@ -1,0 +1,46 @@
+// Helpers shared by the runtime's sources; not part of its interface.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <string>
+
+namespace gui::detail {
+
+inline QString Q(const std::string& s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+inline std::string S(const QString& q) { return q.toUtf8().toStdString(); }
+
+// Splits the carriage-return separated items of InitialValue or
+// TabDefinition. A trailing return makes no empty last item.
+std::vector<std::string> SplitItems(const std::string& s);
+
+// The top-level widget of a window: reports user resizes and closes to the
+// runtime, which decides what happens.
+class WindowWidget : public QWidget {
+  public:
+    std::function<void(int, int)> on_resize;
+    std::function<bool()> on_close;  // true lets the close go on
+
+  protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+};
+
+// Sends a widget's key presses to the runtime instead of Qt's own handling.
+class KeyFilter : public QObject {
+  public:
+    KeyFilter(QObject* parent, std::function<void(const std::string&)> on_key)
+        : QObject(parent), on_key_(std::move(on_key)) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+  private:
+    std::function<void(const std::string&)> on_key_;
+};
+
+}  // namespace gui::detail

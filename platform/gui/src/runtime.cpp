@@ -1,0 +1,513 @@
+// The application object, windows and what every control shares.
+#include "gui/runtime.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFont>
+#include <QKeyEvent>
+#include <QResizeEvent>
+#include <algorithm>
+#include <chrono>
+
+#include "gui/proplist.h"
+#include "internal.h"
+
+namespace gui {
+namespace detail {
+
+std::vector<std::string> SplitItems(const std::string& s) {
+    std::vector<std::string> items;
+    size_t start = 0;
+    while (start < s.size()) {
+        size_t cr = s.find('\r', start);
+        if (cr == std::string::npos) cr = s.size();
+        items.push_back(s.substr(start, cr - start));
+        start = cr + 1;
+    }
+    return items;
+}
+
+void WindowWidget::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    if (on_resize) on_resize(e->size().width(), e->size().height());
+}
+
+void WindowWidget::closeEvent(QCloseEvent* e) {
+    if (on_close && !on_close())
+        e->ignore();
+    else
+        e->accept();
+}
+
+bool KeyFilter::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() != QEvent::KeyPress) return QObject::eventFilter(watched, e);
+    auto* k = static_cast<QKeyEvent*>(e);
+    std::string key;
+    switch (k->key()) {
+        case Qt::Key_Backspace:
+            key = "\x08";
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            key = "\r";
+            break;
+        case Qt::Key_Tab:
+            key = "\t";
+            break;
+        case Qt::Key_Escape:
+            key = "\x1b";
+            break;
+        case Qt::Key_Delete:
+            key = "\x7f";
+            break;
+        default:
+            key = S(k->text());
+    }
+    if (key.empty()) return QObject::eventFilter(watched, e);
+    on_key_(key);
+    return true;
+}
+
+}  // namespace detail
+
+using detail::Q;
+
+// ---- App ----
+
+namespace {
+App* g_app = nullptr;
+
+int64_t SteadyMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+App::App(int& argc, char** argv) : qapp_(std::make_unique<QApplication>(argc, argv)), start_ms_(SteadyMs()) {
+    g_app = this;
+}
+
+App::~App() {
+    if (g_app == this) g_app = nullptr;
+}
+
+App* App::Current() { return g_app; }
+
+void App::DefineMethod(std::string name, std::function<bool(const Args&)> h) {
+    methods_[std::move(name)] = std::move(h);
+}
+
+bool App::Raise(std::string_view name, const Args& args) {
+    auto it = methods_.find(name);
+    return it != methods_.end() && it->second(args);
+}
+
+void App::Open() {
+    if (opened_) return;
+    opened_ = true;
+    Raise("Open", {});
+    auto docs = std::move(pending_docs_);
+    pending_docs_.clear();
+    for (auto& d : docs) Raise("OpenDocument", {d});
+}
+
+void App::OpenDocument(const std::string& path) {
+    if (!opened_)
+        pending_docs_.push_back(path);
+    else
+        Raise("OpenDocument", {path});
+}
+
+int64_t App::Now() const { return virtual_clock_ ? virtual_now_ : SteadyMs() - start_ms_; }
+
+void App::SetVirtualClock(bool on) {
+    if (virtual_clock_ == on) return;
+    virtual_clock_ = on;
+    virtual_now_ = 0;
+    for (Timer* t : timers_) t->Reset();
+}
+
+void App::AdvanceClock(int64_t ms) {
+    if (!virtual_clock_) return;
+    const int64_t target = virtual_now_ + ms;
+    for (;;) {
+        Timer* next = nullptr;
+        for (Timer* t : timers_)
+            if (t->DueAt() >= 0 && t->DueAt() <= target && (!next || t->DueAt() < next->DueAt())) next = t;
+        if (!next) break;
+        virtual_now_ = next->DueAt();
+        next->Fire();
+    }
+    virtual_now_ = target;
+}
+
+void App::ProcessEvents() {
+    // Events posted while delivering others go out in the next round; a few
+    // rounds reach every chain the runtime itself starts.
+    for (int round = 0; round < 4; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
+// ---- Control ----
+
+Control::Control(std::string class_name, QWidget* widget)
+    : class_name_(std::move(class_name)), widget_(widget) {
+    if (widget_) widget_->hide();
+}
+
+Control::~Control() = default;
+
+std::vector<std::string_view> Control::Events() const {
+    return {"Open",       "Close",     "MouseDown", "MouseUp",  "MouseDrag",
+            "MouseEnter", "MouseExit", "GotFocus",  "LostFocus"};
+}
+
+bool Control::IsBound(std::string_view event) const { return bound_.find(event) != bound_.end(); }
+
+bool Control::Raise(std::string_view event, const Args& args) {
+    auto it = bound_.find(event);
+    if (it == bound_.end()) return false;
+    // Copy: the handler may rebind or close the window.
+    Handler h = it->second;
+    return h(this, args);
+}
+
+void Control::UpdateGeometry() {
+    if (widget_) widget_->setGeometry(left_, top_, std::max(0, width_), std::max(0, height_));
+}
+
+void Control::SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) {
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
+    UpdateGeometry();
+}
+
+bool Control::Shown() const {
+    if (!visible_) return false;
+    if (parent_ && !parent_->Shown()) return false;
+    if (tab_panel_index_ > 0) {
+        const Control* p = parent_;
+        while (p && !dynamic_cast<const TabPanel*>(p)) p = p->parent_;
+        if (p && static_cast<const TabPanel*>(p)->Value() != tab_panel_index_ - 1) return false;
+    }
+    return true;
+}
+
+void Control::SetVisible(bool v) {
+    visible_ = v;
+    if (window_) window_->RefreshShown();
+}
+
+void Control::SetEnabled(bool v) {
+    enabled_ = v;
+    if (widget_) widget_->setEnabled(v);
+}
+
+void Control::SetTextSize(double points) {
+    text_size_ = points;
+    if (widget_ && points > 0) {
+        QFont f = widget_->font();
+        f.setPointSizeF(points);
+        widget_->setFont(f);
+    }
+}
+
+std::optional<PropKind> Control::KindOf(std::string_view n) const {
+    static const std::map<std::string_view, PropKind> kinds = {
+        {"Name", PropKind::String},
+        {"Index", PropKind::Integer},
+        {"Left", PropKind::Integer},
+        {"Top", PropKind::Integer},
+        {"Width", PropKind::Integer},
+        {"Height", PropKind::Integer},
+        {"LockLeft", PropKind::Boolean},
+        {"LockTop", PropKind::Boolean},
+        {"LockRight", PropKind::Boolean},
+        {"LockBottom", PropKind::Boolean},
+        {"InitialParent", PropKind::String},
+        {"TabPanelIndex", PropKind::Integer},
+        {"TabIndex", PropKind::Integer},
+        {"TabStop", PropKind::Boolean},
+        {"Visible", PropKind::Boolean},
+        {"Enabled", PropKind::Boolean},
+        {"AutoDeactivate", PropKind::Boolean},
+        {"HelpTag", PropKind::String},
+        {"DataSource", PropKind::String},
+        {"DataField", PropKind::String},
+        {"TextFont", PropKind::String},
+        {"Bold", PropKind::Boolean},
+        {"Italic", PropKind::Boolean},
+        {"Underline", PropKind::Boolean},
+        {"TextSize", PropKind::Double},
+        {"TextUnit", PropKind::Integer},
+        {"UseFocusRing", PropKind::Boolean},
+        {"AcceptFocus", PropKind::Boolean},
+    };
+    auto it = kinds.find(n);
+    if (it == kinds.end()) return std::nullopt;
+    return it->second;
+}
+
+void Control::SetProperty(std::string_view n, const PropValue& v) {
+    auto i = [&] { return std::get<int32_t>(v); };
+    auto b = [&] { return std::get<bool>(v); };
+    auto s = [&] { return std::get<std::string>(v); };
+    if (n == "Name") {
+        // The window registered the control under its name already; a list
+        // naming it otherwise does not rename it.
+    } else if (n == "Index") {
+        Index = i();
+    } else if (n == "Left") {
+        left_ = i();
+        UpdateGeometry();
+    } else if (n == "Top") {
+        top_ = i();
+        UpdateGeometry();
+    } else if (n == "Width") {
+        width_ = i();
+        UpdateGeometry();
+    } else if (n == "Height") {
+        height_ = i();
+        UpdateGeometry();
+    } else if (n == "LockLeft") {
+        LockLeft = b();
+    } else if (n == "LockTop") {
+        LockTop = b();
+    } else if (n == "LockRight") {
+        LockRight = b();
+    } else if (n == "LockBottom") {
+        LockBottom = b();
+    } else if (n == "InitialParent") {
+        initial_parent_ = s();
+        parent_ = window_ && !initial_parent_.empty() ? window_->FindControl(initial_parent_) : nullptr;
+    } else if (n == "TabPanelIndex") {
+        tab_panel_index_ = i();
+    } else if (n == "TabIndex") {
+        TabIndex = i();
+    } else if (n == "TabStop") {
+        TabStop = b();
+    } else if (n == "Visible") {
+        SetVisible(b());
+    } else if (n == "Enabled") {
+        SetEnabled(b());
+    } else if (n == "HelpTag") {
+        HelpTag = s();
+        if (widget_) widget_->setToolTip(Q(HelpTag));
+    } else if (n == "TextFont") {
+        TextFont = s();
+    } else if (n == "Bold" || n == "Italic" || n == "Underline") {
+        (n == "Bold" ? Bold : n == "Italic" ? Italic : Underline) = b();
+        if (widget_) {
+            QFont f = widget_->font();
+            f.setBold(Bold);
+            f.setItalic(Italic);
+            f.setUnderline(Underline);
+            widget_->setFont(f);
+        }
+    } else if (n == "TextSize") {
+        SetTextSize(std::get<double>(v));
+    } else if (n == "TextUnit") {
+        TextUnit = i();
+    }
+    // AutoDeactivate, DataSource, DataField, UseFocusRing, AcceptFocus: kept
+    // by the old platform only; nothing here depends on them.
+}
+
+// ---- Window ----
+
+Window::Window(std::string class_name) : class_name_(std::move(class_name)) {
+    auto w = std::make_unique<detail::WindowWidget>();
+    w->setAttribute(Qt::WA_DontShowOnScreen, false);
+    w->resize(width_, height_);
+    w->on_resize = [this](int nw, int nh) {
+        if (nw != width_ || nh != height_) SetSize(nw, nh);
+    };
+    w->on_close = [this] { return !RaiseEvent("CancelClose", {false}); };
+    widget_ = std::move(w);
+    if (App* app = App::Current()) app->windows_.push_back(this);
+}
+
+Window::~Window() {
+    if (App* app = App::Current()) std::erase(app->windows_, this);
+    // Controls before the widget tree that holds their widgets.
+    order_.clear();
+    by_name_.clear();
+    owned_.clear();
+}
+
+void Window::DefineMethod(std::string name, Handler h) { methods_[std::move(name)] = std::move(h); }
+
+bool Window::HasMethod(std::string_view name) const { return methods_.find(name) != methods_.end(); }
+
+bool Window::RaiseEvent(std::string_view event, const Args& args) {
+    auto it = methods_.find(event);
+    if (it == methods_.end()) return false;
+    Handler h = it->second;
+    return h(nullptr, args);
+}
+
+long Window::AddControl(std::unique_ptr<Control> c, std::string name, std::string_view list,
+                        double text_size) {
+    if (by_name_.count(name)) return kErrDuplicateName;
+    Control* p = c.get();
+    // 1. Create and register under the name.
+    p->window_ = this;
+    p->name_ = name;
+    if (p->widget_) p->widget_->setParent(widget_.get());
+    owned_.push_back(std::move(c));
+    order_.push_back(p);
+    by_name_[name] = p;
+    // 2. Text size, set in code.
+    if (text_size > 0) p->SetTextSize(text_size);
+    // 3. The property list.
+    long err = ApplyPropertyList(*p, list);
+    if (!err && !p->initial_parent_.empty() && !p->parent_) err = kErrNoParent;
+    if (err) {
+        by_name_.erase(name);
+        order_.pop_back();
+        owned_.pop_back();
+        return err;
+    }
+    // 4. Events, bound to the window's methods named after control and event.
+    for (std::string_view ev : p->Events()) {
+        std::string method = name + "_" + std::string(ev);
+        auto it = methods_.find(method);
+        if (it != methods_.end()) p->bound_[std::string(ev)] = it->second;
+    }
+    if (p->widget_) p->widget_->raise();
+    p->Realize();
+    RefreshShown();
+    return kNoErr;
+}
+
+Control* Window::FindControl(std::string_view name) const {
+    auto it = by_name_.find(name);
+    return it == by_name_.end() ? nullptr : it->second;
+}
+
+long Window::Construct() {
+    if (long err = Layout()) return err;
+    if (long err = CreateControls()) return err;
+    opened_ = true;
+    for (Control* c : order_) c->Raise("Open");
+    RaiseEvent("Open");
+    if (visible_) Show();
+    return kNoErr;
+}
+
+void Window::SetSize(int32_t w, int32_t h) {
+    const int32_t dx = w - width_, dy = h - height_;
+    width_ = w;
+    height_ = h;
+    // Edge locks first, so that Resized sees the controls in their places.
+    for (Control* c : order_) {
+        int32_t l = c->left_, t = c->top_, cw = c->width_, ch = c->height_;
+        if (c->LockRight && c->LockLeft)
+            cw += dx;
+        else if (c->LockRight)
+            l += dx;
+        if (c->LockBottom && c->LockTop)
+            ch += dy;
+        else if (c->LockBottom)
+            t += dy;
+        c->SetBounds(l, t, cw, ch);
+    }
+    if (widget_->width() != w || widget_->height() != h) widget_->resize(w, h);
+    if (opened_) RaiseEvent("Resized");
+}
+
+void Window::SetTitle(std::string t) {
+    title_ = std::move(t);
+    widget_->setWindowTitle(Q(title_));
+}
+
+void Window::Show() {
+    visible_ = true;
+    RefreshShown();
+    widget_->show();
+}
+
+void Window::Hide() {
+    visible_ = false;
+    widget_->hide();
+}
+
+bool Window::Close() {
+    if (RaiseEvent("CancelClose", {false})) return false;
+    RaiseEvent("Close");
+    for (Control* c : order_) c->Raise("Close");
+    Hide();
+    return true;
+}
+
+void Window::RefreshShown() {
+    for (Control* c : order_)
+        if (c->widget_) c->widget_->setVisible(c->Shown());
+}
+
+std::optional<PropKind> Window::KindOf(std::string_view n) const {
+    static const std::map<std::string_view, PropKind> kinds = {
+        {"Placement", PropKind::Integer},      {"Width", PropKind::Integer},
+        {"Height", PropKind::Integer},         {"MinWidth", PropKind::Integer},
+        {"MinHeight", PropKind::Integer},      {"MaxWidth", PropKind::Integer},
+        {"MaxHeight", PropKind::Integer},      {"Frame", PropKind::Integer},
+        {"MacProcID", PropKind::Integer},      {"Composite", PropKind::Boolean},
+        {"HasBackColor", PropKind::Boolean},   {"BackColor", PropKind::Color},
+        {"Title", PropKind::String},           {"Visible", PropKind::Boolean},
+        {"FullScreen", PropKind::Boolean},     {"MenuBarVisible", PropKind::Boolean},
+        {"CloseButton", PropKind::Boolean},    {"Resizeable", PropKind::Boolean},
+        {"LiveResize", PropKind::Boolean},     {"MaximizeButton", PropKind::Boolean},
+        {"MinimizeButton", PropKind::Boolean},
+    };
+    auto it = kinds.find(n);
+    if (it == kinds.end()) return std::nullopt;
+    return it->second;
+}
+
+void Window::SetProperty(std::string_view n, const PropValue& v) {
+    auto i = [&] { return std::get<int32_t>(v); };
+    auto b = [&] { return std::get<bool>(v); };
+    if (n == "Width") {
+        width_ = i();
+        widget_->resize(width_, height_);
+    } else if (n == "Height") {
+        height_ = i();
+        widget_->resize(width_, height_);
+    } else if (n == "MinWidth") {
+        MinWidth = i();
+    } else if (n == "MinHeight") {
+        MinHeight = i();
+    } else if (n == "MaxWidth") {
+        MaxWidth = i();
+    } else if (n == "MaxHeight") {
+        MaxHeight = i();
+    } else if (n == "Placement") {
+        Placement = i();
+    } else if (n == "Frame") {
+        Frame = i();
+    } else if (n == "MacProcID") {
+        MacProcID = i();
+    } else if (n == "Title") {
+        SetTitle(std::get<std::string>(v));
+    } else if (n == "Visible") {
+        // Shown by Construct once the controls are open.
+        visible_ = b();
+    } else if (n == "Resizeable") {
+        Resizeable = b();
+    } else if (n == "CloseButton") {
+        CloseButton = b();
+    } else if (n == "BackColor") {
+        Color c = std::get<Color>(v);
+        QPalette p = widget_->palette();
+        p.setColor(QPalette::Window, QColor(c.r, c.g, c.b));
+        widget_->setPalette(p);
+    }
+    // Composite, HasBackColor, FullScreen, MenuBarVisible, LiveResize and the
+    // frame buttons are kept by the window manager here.
+}
+
+}  // namespace gui
