@@ -81,4 +81,36 @@ TEST(Fidelity, RealDocumentsKeepTheirPagesWordsOrderAndInk) {
     }
 }
 
+TEST(Fidelity, MaskedAndClippedPicturesComeOutAsPicturesNotFlatBoxes) {
+    if (!tools_present()) GTEST_SKIP() << "needs LibreOffice, poppler-utils, python3-numpy and python3-pil";
+    // Pictures with soft masks (a newsletter's arrows, stars and seals), a
+    // clipped photo and stencil-masked drawings: without their masks each
+    // came out as one flat black box in the written document.
+    const char* files[] = {"pr12564", "issue19971", "issue16263"};
+    testkit::TempDir out("fidelity");
+    std::string command = "cd " + testkit::quote(out.path().string()) + " && /usr/bin/python3 " +
+                          testkit::quote((testkit::shared_dir() / "tools" / "fidelity").string()) +
+                          " -p 1 -o " + testkit::quote((out / "pictures").string()) + " -c " +
+                          testkit::quote((testkit::bin_dir() / "tessivarox-cli").string());
+    for (const char* f : files)
+        command += " " + testkit::quote(testkit::corpus(std::string("real/") + f + ".pdf").string());
+    testkit::CommandResult r = testkit::run(command, true);
+    ASSERT_TRUE(r.ok()) << r.output;
+    int rows = 0;
+    std::istringstream in(r.output);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream row(line);
+        std::string name, pages;
+        double recall, order, ink;
+        int flat = -1;
+        if (!(row >> name >> pages >> recall >> order >> ink >> flat) ||
+            pages.find("->") == std::string::npos)
+            continue;
+        rows++;
+        EXPECT_EQ(flat, 0) << name << ": pictures of one flat colour";
+    }
+    EXPECT_EQ(rows, 3) << r.output;
+}
+
 }  // namespace
