@@ -388,6 +388,52 @@ void draw_shape(cairo_t* cr, const shape_view& v) {
     cairo_new_path(cr);
 }
 
+// The picture-information handle of a picture shape; null for other shapes.
+Handle picture_info(const shape_view& v) {
+    if (v.h.kind != nuvik::pci_kind::kPicture && v.h.kind != nuvik::pci_kind::kPictureRotated) return nullptr;
+    uint32_t len = 0;
+    const uint8_t* p = v.prop(nuvik::pci_tag::kPictureFile, &len);
+    if (!p || len < 8) return nullptr;
+    Handle info = static_cast<Handle>(read_ptr(p));
+    return (info && IsHandleValid(info) && GetHandleSize(info) >= Size(sizeof(FSRef))) ? info : nullptr;
+}
+
+// Appends to the caller's list of temporary picture files (a pointer block
+// of handles at byte 48, its count at 64) a record of each picture file that
+// is not listed yet: its reference and its 32-bit number, in a handle the
+// caller owns. The list moves when it grows; the caller takes it back.
+void list_temp_files(nuvik::pci_render_request* req, const std::vector<Handle>& infos) {
+    Ptr list = static_cast<Ptr>(req->temp_files);
+    int64_t count = req->temp_file_count;
+    if (count < 0 || (count > 0 && (!list || !IsPointerValid(list) || GetPtrSize(list) < Size(count * 8))))
+        return;
+    for (Handle info : infos) {
+        bool listed = false;
+        for (int64_t i = 0; i < count && !listed; ++i) {
+            Handle e = static_cast<Handle>(read_ptr(list + 8 * i));
+            listed = e && IsHandleValid(e) && GetHandleSize(e) >= Size(sizeof(FSRef)) &&
+                     FSCompareFSRefs(reinterpret_cast<const FSRef*>(*e),
+                                     reinterpret_cast<const FSRef*>(*info)) == noErr;
+        }
+        if (listed) continue;
+        Handle copy = NewHandleClear(sizeof(FSRef) + 4);
+        if (!copy) return;
+        std::memcpy(*copy, *info, std::min<size_t>(GetHandleSize(info), sizeof(FSRef) + 4));
+        Ptr grown = NewPtrClear((count + 1) * 8);
+        if (!grown) {
+            DisposeHandle(copy);
+            return;
+        }
+        if (count > 0) std::memcpy(grown, list, size_t(count) * 8);
+        write_ptr(grown + 8 * count, copy);
+        if (list) DisposePtr(list);
+        list = grown;
+        ++count;
+        req->temp_files = list;
+        req->temp_file_count = count;
+    }
+}
+
 std::atomic<long> g_render_serial{0};
 
 long render(nuvik::pci_render_request* req, const int64_t* own_resolution) {
@@ -460,8 +506,12 @@ long render(nuvik::pci_render_request* req, const int64_t* own_resolution) {
     cairo_scale(cr, scale, scale);
     cairo_translate(cr, -left, -top);
     index = 0;
+    std::vector<Handle> picture_files;
     for_each_shape(h, [&](const uint8_t* p, uint64_t len) {
-        if (wanted()) draw_shape(cr, view_of(p, len));
+        if (!wanted()) return;
+        shape_view v = view_of(p, len);
+        draw_shape(cr, v);
+        if (Handle info = picture_info(v)) picture_files.push_back(info);
     });
     cairo_destroy(cr);
 
@@ -496,6 +546,9 @@ long render(nuvik::pci_render_request* req, const int64_t* own_resolution) {
     }
     std::memcpy(*result, &fref, sizeof fref);
     ref->result = result;
+    // The web-page writer (its request names its text callbacks) deletes the
+    // picture files of the shapes drawn when it ends, from its list.
+    if (req->word32 != 0) list_temp_files(req, picture_files);
     return 0;
 }
 
@@ -510,7 +563,12 @@ long picture_selector(long selector, void* a, void* b) {
     }
     nuvik::pci_render_request req;
     std::memcpy(&req, a, sizeof req);
-    return render(&req, static_cast<const int64_t*>(b));
+    long e = render(&req, static_cast<const int64_t*>(b));
+    // The temporary-file list and its count go back to the caller.
+    std::memcpy(
+        static_cast<char*>(a) + offsetof(nuvik::pci_render_request, temp_files), &req.temp_files,
+        offsetof(nuvik::pci_render_request, volume) - offsetof(nuvik::pci_render_request, temp_files));
+    return e;
 }
 
 }  // namespace host

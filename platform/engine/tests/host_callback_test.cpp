@@ -664,6 +664,72 @@ TEST_F(HostTest, RenderFromTheCurrentShape) {
 // Picture shapes name their image file through a handle whose data begin
 // with the file's reference; PNG and JPEG files are drawn, and the
 // container can be rendered as JPEG.
+// The web-page writer names its text callbacks and hands its list of
+// temporary picture files: the picture files of the shapes drawn join the
+// list once each, in records it owns (reference, then the 32-bit number);
+// the page-image writer's request, without callbacks, gets nothing listed.
+TEST_F(HostTest, RenderListsPictureFilesForTheWebPageWriter) {
+    std::string png = std::string(tvmac_temp_folder()) + "/listed.png";
+    cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 2, 2);
+    ASSERT_EQ(cairo_surface_write_to_png(img, png.c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(img);
+    FSRef file;
+    ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(png.c_str()), &file, nullptr), noErr);
+    Handle info = NewHandleClear(sizeof file + 4);
+    std::memcpy(*info, &file, sizeof file);
+    (*info)[sizeof file] = 3;
+    std::vector<uint8_t> data;
+    nuvik::pci_begin(data);
+    nuvik::afs_pci_shape_header pic{};
+    pic.kind = nuvik::pci_kind::kPicture;
+    pic.bottom = 20;
+    pic.right = 20;
+    // The same file twice: listed once.
+    for (int i = 0; i < 2; ++i)
+        nuvik::pci_append_shape(data, pic, {{nuvik::pci_tag::kPictureFile, 1, le_bytes(&info, sizeof info)}});
+    Handle container = nullptr;
+    PtrToHand(data.data(), &container, static_cast<long>(data.size()));
+
+    for (bool web : {false, true}) {
+        // A list that already holds one record of another file.
+        Handle other = NewHandleClear(sizeof(FSRef) + 4);
+        Ptr list = NewPtrClear(8);
+        std::memcpy(list, &other, sizeof other);
+        nuvik::afs_pict_container_ref ref{};
+        ref.picture = container;
+        nuvik::pci_render_request req{};
+        req.ref = &ref;
+        req.file_type = tvmac_fcc("PNGf");
+        req.resolution = 72;
+        req.word32 = web ? 1 : 0;
+        req.temp_files = list;
+        req.temp_file_count = 1;
+        ASSERT_EQ(cb(85, &req, nullptr), 0) << web;
+        unlink(path_of(*ref.result).c_str());
+        DisposeHandle(ref.result);
+        ASSERT_EQ(req.temp_file_count, web ? 2 : 1);
+        Ptr back = static_cast<Ptr>(req.temp_files);
+        ASSERT_TRUE(IsPointerValid(back));
+        Handle first = nullptr;
+        std::memcpy(&first, back, sizeof first);
+        EXPECT_EQ(first, other);
+        if (web) {
+            Handle added = nullptr;
+            std::memcpy(&added, back + 8, sizeof added);
+            ASSERT_TRUE(IsHandleValid(added));
+            EXPECT_NE(added, info);
+            EXPECT_EQ(FSCompareFSRefs(reinterpret_cast<FSRef*>(*added), &file), noErr);
+            EXPECT_EQ((*added)[sizeof file], 3);
+            DisposeHandle(added);
+        }
+        DisposeHandle(other);
+        DisposePtr(back);
+    }
+    DisposeHandle(container);
+    DisposeHandle(info);
+    unlink(png.c_str());
+}
+
 TEST_F(HostTest, RenderPictureShapesAndJpegOutput) {
     std::string png = std::string(tvmac_temp_folder()) + "/blue.png";
     cairo_surface_t* blue = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 4, 4);

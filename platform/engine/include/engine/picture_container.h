@@ -37,9 +37,11 @@ struct pci_render_request {
     int64_t file_type;            // 8: four-character code
     int64_t word16;               // 16
     int64_t shape_count;          // 24
-    int64_t word32;               // 32
-    void* filter_record;          // 40
-    uint8_t bytes48[24];          // 48
+    int64_t word32;               // 32: the web-page writer's text callback; 0 from others
+    void* filter_record;          // 40: the caller's record or state
+    void* temp_files;             // 48: the web-page writer's temporary picture files (in and out)
+    int64_t word56;               // 56
+    int64_t temp_file_count;      // 64: their number (in and out)
     int64_t volume;               // 72
     int64_t compression;          // 80
     int64_t resolution;           // 88: dots per inch
@@ -47,6 +49,8 @@ struct pci_render_request {
 };
 static_assert(sizeof(pci_render_request) == 112);
 static_assert(offsetof(pci_render_request, resolution) == 88);
+static_assert(offsetof(pci_render_request, temp_files) == 48);
+static_assert(offsetof(pci_render_request, temp_file_count) == 64);
 
 // Wrap record (property 0x1006, 4 bytes): how text flows round the shape.
 struct afs_pci_wrap {
