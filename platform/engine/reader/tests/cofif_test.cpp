@@ -340,9 +340,6 @@ std::string delivered_text(char** document) {
 // corpus.
 TEST(CofifTest, DeliveredTextKeepsPdftotextWords) {
     const fs::path corpus = testkit::corpus();
-    const std::string tool = (testkit::source_root() / "tools/word_recall.py").string();
-    const testkit::TempDir folder("tvreader-cofif");
-    const fs::path& tmp = folder.path();
     double ref_words = 0, found = 0;
     for (const char* sub : {"samples", "tables"})
         for (const auto& e : fs::directory_iterator(corpus / sub)) {
@@ -351,22 +348,10 @@ TEST(CofifTest, DeliveredTextKeepsPdftotextWords) {
             read_result r;
             read(e.path(), r, locked ? u"openpassword" : nullptr);
             ASSERT_EQ(r.code, 0) << e.path();
-            std::ofstream(tmp / "cand.txt") << delivered_text(r.document);
-            testkit::run(std::string("pdftotext -q ") + (locked ? "-upw openpassword " : "") + "'" +
-                         e.path().string() + "' '" + (tmp / "ref.txt").string() + "'");
-            std::string out = testkit::run("/usr/bin/python3 '" + tool + "' '" + (tmp / "ref.txt").string() +
-                                           "' '" + (tmp / "cand.txt").string() + "'")
-                                  .output;
-            double recall = 0;
-            ASSERT_EQ(std::sscanf(out.c_str(), "recall %lf", &recall), 1) << out;
-            std::string count =
-                testkit::run(
-                    "/usr/bin/python3 -c \"import "
-                    "re,sys;print(len(re.findall(r'\\w+',open(sys.argv[1],encoding='utf-8',errors='replace')."
-                    "read())))\" '" +
-                    (tmp / "ref.txt").string() + "'")
-                    .output;
-            double words = std::atof(count.c_str());
+            const testkit::WordRecall measured =
+                testkit::word_recall(e.path(), delivered_text(r.document), locked ? "openpassword" : "");
+            ASSERT_TRUE(measured.measured) << measured.report;
+            const double recall = measured.recall, words = measured.words;
             if (std::getenv("TV_RECALL_VERBOSE") && recall < 0.97)
                 std::printf("%s: %.3f of %.0f\n", e.path().filename().c_str(), recall, words);
             ref_words += words;

@@ -37,8 +37,6 @@ std::string all_text(const reader::document_model& doc) {
 }
 
 TEST(CorpusTest, EveryDocumentReadsAndKeepsPdftotextWords) {
-    testkit::TempDir tmp("tvreader");
-    const std::string tool = (testkit::source_root() / "tools/word_recall.py").string();
     int files = 0;
     double ref_words = 0, found_words = 0;
     for (const char* sub : {"samples", "tables"}) {
@@ -58,23 +56,9 @@ TEST(CorpusTest, EveryDocumentReadsAndKeepsPdftotextWords) {
             ASSERT_EQ(rc, 0) << msg;
             EXPECT_TRUE(doc.skipped_pages.empty());
             files++;
-            fs::path ref = tmp.path() / "ref.txt", cand = tmp.path() / "cand.txt";
-            std::string pw = req.password.empty() ? "" : " -upw " + req.password;
-            testkit::run("pdftotext -q" + pw + " '" + e.path().string() + "' '" + ref.string() + "'");
-            std::ofstream(cand) << all_text(doc);
-            std::string out =
-                testkit::run("/usr/bin/python3 '" + tool + "' '" + ref.string() + "' '" + cand.string() + "'")
-                    .output;
-            double recall = 0;
-            ASSERT_EQ(std::sscanf(out.c_str(), "recall %lf", &recall), 1) << out;
-            std::string count =
-                testkit::run(
-                    "/usr/bin/python3 -c \"import "
-                    "re,sys;print(len(re.findall(r'\\w+',open(sys.argv[1],encoding='utf-8',errors='replace')."
-                    "read())))\" '" +
-                    ref.string() + "'")
-                    .output;
-            double n = std::atof(count.c_str());
+            const testkit::WordRecall measured = testkit::word_recall(e.path(), all_text(doc), req.password);
+            ASSERT_TRUE(measured.measured) << measured.report;
+            const double recall = measured.recall, n = measured.words;
             ref_words += n;
             found_words += n * recall;
             // Single documents may lose a word or two (right-to-left text);

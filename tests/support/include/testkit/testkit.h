@@ -7,3 +7,4 @@
 #include "testkit/host.h"
 #include "testkit/leaks.h"
 #include "testkit/plugin.h"
+#include "testkit/recall.h"
