@@ -1,4 +1,5 @@
-// Selectors of files and folders: 37 new picture file, 38 delete, 44 new
+// Selectors of files and folders: 37 new picture file, 38 delete (a file, or
+// a folder of pictures that 44 made, with its files), 44 new
 // folder from a length-prefixed name, 75 new file, 76 new folder, 84 copy,
 // 87 working folder, 88 delete a working folder. Temporary files live in the
 // process's private folder; nothing outside it is ever removed recursively.
@@ -76,6 +77,39 @@ bool take_work_folder(const std::string& path) {
 }
 
 namespace {
+
+// Picture folders that selector 44 made (not ones that were there before):
+// the only folders whose files selector 38 removes with them.
+std::mutex g_picture_mu;
+std::set<std::string> g_picture_folders;
+
+void register_picture_folder(const std::string& path) {
+    std::error_code ec;
+    std::string p = fs::weakly_canonical(path, ec).string();
+    if (ec) return;
+    std::lock_guard<std::mutex> lock(g_picture_mu);
+    g_picture_folders.insert(p);
+}
+
+bool take_picture_folder(const std::string& path) {
+    std::error_code ec;
+    std::string p = fs::weakly_canonical(path, ec).string();
+    if (ec) return false;
+    std::lock_guard<std::mutex> lock(g_picture_mu);
+    return g_picture_folders.erase(p) > 0;
+}
+
+// Deletes a folder of pictures: its files (links as links, never followed)
+// and then the folder. A folder inside it keeps it from going.
+long delete_picture_folder(const std::string& path) {
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(path, ec)) {
+        fs::file_status st = e.symlink_status(ec);
+        if (!ec && (fs::is_regular_file(st) || fs::is_symlink(st))) unlink(e.path().c_str());
+    }
+    if (rmdir(path.c_str()) != 0) return errno == ENOTEMPTY || errno == EEXIST ? -47 : engine_err::kIo;
+    return 0;
+}
 
 // A name component must not climb out of its folder.
 bool safe_component(const std::string& c) {
@@ -273,11 +307,20 @@ long file_selector(long selector, void* a, void* b) {
             blk->fork = fork;
             return 0;
         }
-        case 38: {  // delete a file or an empty folder
+        case 38: {  // delete a file or an empty folder; or the folder at 48
             if (!a) return engine_err::kParam;
             auto* blk = static_cast<host_file_block*>(a);
-            if (ref_path(blk->file_ref).empty()) return -1401;
-            return FSDeleteObject(reinterpret_cast<FSRef*>(blk->file_ref));
+            if (!ref_path(blk->file_ref).empty())
+                return FSDeleteObject(reinterpret_cast<FSRef*>(blk->file_ref));
+            // The web-page writer names its folder of pictures at 48: one
+            // this host made goes with its files, any other only when empty.
+            std::string folder = ref_path(blk->folder_ref);
+            if (folder.empty()) return -1401;
+            struct stat st;
+            if (lstat(folder.c_str(), &st) != 0) return errno_code();
+            if (!S_ISDIR(st.st_mode)) return FSDeleteObject(reinterpret_cast<FSRef*>(blk->folder_ref));
+            if (take_picture_folder(folder)) return delete_picture_folder(folder);
+            return FSDeleteObject(reinterpret_cast<FSRef*>(blk->folder_ref));
         }
         case 44: {  // new folder from the block's name handle, in the block's folder
             if (!a) return engine_err::kParam;
@@ -291,7 +334,10 @@ long file_selector(long selector, void* a, void* b) {
             if (base.empty()) return -1401;
             if (!safe_component(leaf)) return -37;
             std::string folder;
+            struct stat before;
+            bool existed = lstat((folder_of(base) + "/" + leaf).c_str(), &before) == 0;
             if (long e = create_folders(folder_of(base), {leaf}, 1, &folder)) return e;
+            if (!existed) register_picture_folder(folder);
             if (long e = make_ref(folder, blk->file_ref)) return e;
             if (b) *static_cast<uint8_t*>(b) = 1;
             return 0;

@@ -391,6 +391,47 @@ TEST_F(HostTest, FilesAndFolders) {
 // The working folder lies on the output's file system, so the finished
 // package can be exchanged with the output; what a writer leaves behind is
 // removed when the conversion ends.
+// The web-page writer makes its "images" folder with selector 44 and at the
+// end deletes it with selector 38, naming it at byte 48: the folder goes
+// with its pictures. A folder that was there before goes only when empty.
+TEST_F(HostTest, PictureFolderIsDeletedWithItsFiles) {
+    testkit::TempDir dir("tv-host-pictures");
+    auto folder_block = [](const std::string& path, Handle name) {
+        host_file_block blk{};
+        blk.name = name;
+        FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), reinterpret_cast<FSRef*>(blk.folder_ref),
+                      nullptr);
+        return blk;
+    };
+    Handle name = nullptr;
+    PtrToHand("\x06images", &name, 7);
+    for (bool existed : {false, true}) {
+        std::string images = dir.path().string() + "/images";
+        if (existed) {
+            ASSERT_EQ(mkdir(images.c_str(), 0700), 0);
+        }
+        host_file_block make = folder_block(dir.path().string(), name);
+        uint8_t made = 0;
+        ASSERT_EQ(cb(44, &make, &made), 0);
+        EXPECT_EQ(path_of(make.file_ref), images);
+        for (const char* f : {"/1.png", "/2.jpeg"}) std::ofstream(images + f) << "x";
+        host_file_block del = folder_block(images, nullptr);
+        int64_t scratch = 0;
+        if (!existed) {
+            EXPECT_EQ(cb(38, &del, &scratch), 0);
+            EXPECT_FALSE(exists(images));
+        } else {
+            EXPECT_NE(cb(38, &del, &scratch), 0);
+            EXPECT_TRUE(exists(images + "/1.png"));
+            unlink((images + "/1.png").c_str());
+            unlink((images + "/2.jpeg").c_str());
+            EXPECT_EQ(cb(38, &del, &scratch), 0);
+            EXPECT_FALSE(exists(images));
+        }
+    }
+    DisposeHandle(name);
+}
+
 TEST_F(HostTest, WorkingFolderOnTheOutputsFileSystem) {
     struct stat shm, tmp;
     if (stat("/dev/shm", &shm) != 0 || stat(tvmac_temp_folder(), &tmp) != 0 || shm.st_dev == tmp.st_dev)
