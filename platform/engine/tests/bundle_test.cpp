@@ -168,7 +168,8 @@ const char kOldBytes[] = "the destination's old bytes\n";
 
 // A destination that already holds something, alone in a folder of its own.
 struct write_fixture {
-    std::string folder, out_path;
+    testkit::TempDir temp{"tv-bundle-out"};
+    std::string folder = temp.path().string(), out_path;
     FSRef out{};
     answer writers;
     char** doc = nullptr;
@@ -176,8 +177,6 @@ struct write_fixture {
     conversion_options options{};
 
     write_fixture() {
-        char tmpl[] = "/tmp/tv-bundle-out-XXXXXX";
-        folder = mkdtemp(tmpl);
         out_path = folder + "/out.tst";
         write_file(out_path, kOldBytes);
         chmod(out_path.c_str(), 0640);
@@ -194,8 +193,6 @@ struct write_fixture {
         void* d[2] = {nullptr, doc};
         g_entry(nuvik_sel::kDispose, d, writers.ref);
         release(writers);
-        for (const std::string& name : entries_of(folder)) unlink((folder + "/" + name).c_str());
-        rmdir(folder.c_str());
     }
     std::string output() const {
         std::ifstream in(out_path);
