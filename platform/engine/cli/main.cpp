@@ -42,7 +42,7 @@ struct engine_list {
 
 struct options_t {
     std::string input, output, writer, format, password, pages;
-    bool list = false, dump = false, force = false;
+    bool list = false, dump = false, force = false, retain_layout = false;
 };
 
 nuvik_entry_fn g_entry = nullptr;
@@ -63,8 +63,8 @@ int fail(const cli::path_fault& f) { return fail(f.code, f.path); }
 int usage() {
     std::fprintf(stderr,
                  "usage: tessivarox-cli INPUT OUTPUT [--writer NAME | --format EXT] [--password P]\n"
-                 "                      [--pages A-B] [--force]\n"
-                 "       tessivarox-cli INPUT --dump [--password P] [--pages A-B]\n"
+                 "                      [--pages A-B] [--force] [--retain-layout]\n"
+                 "       tessivarox-cli INPUT --dump [--password P] [--pages A-B] [--retain-layout]\n"
                  "       tessivarox-cli --list\n");
     return 2;
 }
@@ -380,6 +380,7 @@ int dump(const options_t& o, const engine_list& readers, const engine_list& docs
         return fail(engine_err::kFileNotFound, o.input);
     conversion_options opts{};
     opts.kind = conversion_kind::kWordProcessing | conversion_kind::kFlowing;
+    if (o.retain_layout) opts.kind |= conversion_kind::kRetainLayout;
     std::vector<uint16_t> password;
     if (!o.password.empty()) {
         password = utf16_of(o.password);
@@ -468,6 +469,7 @@ int convert(const options_t& o, const engine_list& readers, const engine_list& d
     if (parse_pages(o.pages, &opts->first_page, &opts->last_page)) opts->kind |= 0x80;
     opts->image_type = tvmac_fcc("PNGf");
     opts->resolution = image ? 150 : 72;
+    if (o.retain_layout) opts->kind |= conversion_kind::kRetainLayout;
     const uint32_t k0 = opts->kind;
     rework_for_read(opts, w->name);
     std::vector<uint16_t> password;
@@ -542,6 +544,8 @@ int main(int argc, char** argv) {
             if (!value(&o.pages)) return usage();
         } else if (a == "--force")
             o.force = true;
+        else if (a == "--retain-layout")
+            o.retain_layout = true;
         else if (a == "-h" || a == "--help")
             return usage();
         else if (!a.empty() && a[0] == '-' && a.size() > 1)

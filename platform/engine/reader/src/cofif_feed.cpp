@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -18,6 +19,7 @@
 #include "mac/mac.h"
 #include "mac/utf8.h"
 #include "reader/layout.h"
+#include "reader/positioned.h"
 #include "reader/reader.h"
 
 namespace reader {
@@ -31,6 +33,8 @@ using namespace cofif_build;
 constexpr float kHeadDistance = 36;
 // What a paragraph holding a picture needs beside it (points).
 constexpr float kPictureLineRoom = 2;
+// The size of the line that anchors a page's text boxes (points).
+constexpr float kAnchorSize = 2;
 
 // The largest page side the writers can set, points.
 constexpr float kLargestPage = 1584;
@@ -535,13 +539,21 @@ class feeder {
             }
         std::vector<const drawing*> floating;
         bool any = false;
+        // Retain layout: the text boxes' anchor heads the page (the boxes
+        // stand on the page their anchor is on); the pictures follow it in
+        // the flow, each at its height.
+        float placed_y = body_top_;
+        if (opt_.text && opt_.positioned && text_boxes(area, page)) {
+            placed_y += kSingleLinePitch * kAnchorSize;
+            any = true;
+        }
         for (size_t k = 0; k < page.flow.size(); k++) {
             const flow_item& f = page.flow[k];
             if (f.kind != flow_kind::drawing)
                 use_layout(cols.n > 1 && k >= cols.first ? cols : page_columns{}, {page.header, page.footer});
             switch (f.kind) {
                 case flow_kind::paragraph: {
-                    if (!opt_.text) break;
+                    if (!opt_.text || opt_.positioned) break;
                     std::vector<const link*> here = anchors[size_t(f.index)];
                     if (!any) here.insert(here.end(), loose.begin(), loose.end());
                     std::vector<const note*> notes;
@@ -557,7 +569,13 @@ class feeder {
                     break;
                 }
                 case flow_kind::table: {
-                    if (!opt_.text) break;
+                    if (opt_.text && opt_.positioned && opt_.drawings) {
+                        // Its cells stand in text boxes; its lines and
+                        // fills are drawn behind them.
+                        table_lines_.push_back(table_drawing(page.tables[size_t(f.index)]));
+                        if (!table_lines_.back().shapes.empty()) floating.push_back(&table_lines_.back());
+                    }
+                    if (!opt_.text || opt_.positioned) break;
                     // The writers indent a table by its anchor paragraph's
                     // first line: the table's left edge from the margin.
                     const reader::table& t = page.tables[size_t(f.index)];
@@ -582,6 +600,8 @@ class feeder {
                     ParagraphStyle ps;
                     ps.left = std::max(0.0f, pic.box.x0 - margin_left_);
                     ps.space_before = std::round(places[k].space_before * 2) / 2;
+                    if (opt_.positioned)
+                        ps.space_before = std::round(std::max(0.0f, pic.box.y0 - placed_y) * 2) / 2;
                     Paragraph& para = area.add_paragraph(ps);
                     open_section(para);
                     // A picture as tall as the page's body (a scanned page)
@@ -594,6 +614,7 @@ class feeder {
                         pic_w *= room / pic_h;
                         pic_h = room;
                     }
+                    placed_y += ps.space_before + pic_h + kPictureLineRoom;
                     para.add_picture(
                         ref, clamp_short(std::floor(pic_w)), clamp_short(std::floor(pic_h)),
                         long(pic.format == image_format::jpeg ? tvmac_fcc("JPEG") : tvmac_fcc("PNGf")));
@@ -680,6 +701,35 @@ class feeder {
                          clamp_short(d.box.y0), clamp_short(d.box.x0), true);
     }
 
+    // Retain layout: every text block of the page in a text box at its
+    // place, all anchored in one paragraph of the page.
+    // False when the page has no text.
+    bool text_boxes(Page& area, const page_model& page) {
+        const std::vector<text_box_plan> plan = plan_text_boxes(page, link_ids_);
+        if (plan.empty()) return false;
+        ParagraphStyle ps;
+        ps.line_spacing = kSingleLinePitch * kAnchorSize;
+        ps.exact_line_spacing = true;
+        Paragraph& anchor = area.add_paragraph(ps);
+        open_section(anchor);
+        for (const text_box_plan& tb : plan) {
+            Area& text = b_.add_text_box();
+            for (const paragraph& p : tb.paragraphs) {
+                // The lines at the source's pitch, so the box holds them
+                // whatever leading the output's face has.
+                placement at;
+                if (p.lines.size() > 1)
+                    at.line_pitch =
+                        (p.lines.back().baseline - p.lines.front().baseline) / float(p.lines.size() - 1);
+                text_paragraph(text, p, true, {}, {}, at.line_pitch > 0 ? &at : nullptr);
+            }
+            anchor.add_graphic(text_box_container(tb, ++text_box_count_, page_no_),
+                               clamp_short(tb.box.width()), clamp_short(tb.box.height()),
+                               clamp_short(tb.box.y0), clamp_short(tb.box.x0), true);
+        }
+        return true;
+    }
+
     static constexpr unsigned char kNoLine = 6;  // border line type: no line
 
     void table(Paragraph& para, const reader::table& t) {
@@ -733,6 +783,8 @@ class feeder {
     std::vector<int> font_script_;
     picture_files files_;
     size_t counter_ = 0;
+    std::deque<drawing> table_lines_;            // what tables draw under their cells' text boxes
+    int64_t link_ids_ = 0, text_box_count_ = 0;  // text boxes' chains and areas so far
     // The column layout of the body so far; set sections wait for the
     // first paragraph.
     std::vector<Column> layout_, first_layout_;

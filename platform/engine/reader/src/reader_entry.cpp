@@ -191,6 +191,7 @@ extern "C" long reader_read(void* read_record, void* ref) {
     bool image_kinds = opt && (opt->kind & (conversion_kind::kOnlyImages | conversion_kind::kPageImages));
     feed.pictures = req.pictures && !image_kinds;
     feed.drawings = req.drawings;
+    feed.positioned = opt && (opt->kind & conversion_kind::kRetainLayout);
 
     if (progress && progress(nuvik_stage::kReadStart, 0, progress_ref) != 0) return reader_err::kCancelled;
     if (progress)

@@ -16,6 +16,9 @@ struct feed_options {
     // bookmarks in the text: the word-processing writers then set a
     // contents page before the first page, which the source does not have.
     bool contents = false;
+    // Retain layout: the text as text boxes at their places (positioned.h)
+    // instead of flowing paragraphs and tables.
+    bool positioned = false;
     // Host callback stored in the document (the writers reach the host's
     // services through it); may be null in tests.
     long (*callback)(long, void*, void*) = nullptr;

@@ -1,0 +1,66 @@
+// The positioned document: the page's text as text boxes at their places,
+// for the writers that set a page as placed blocks (slides, positioned web
+// pages, diagram sheets) rather than as flowing text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "reader/page_model.h"
+
+namespace reader {
+
+#pragma pack(push, 1)
+// The text-box record a text-box shape carries (128 bytes, little-endian).
+struct cofif_textbox_data {
+    uint32_t line_colour;  // 0: 0x00RRGGBB; 0x00FFFFFF no line
+    uint32_t fill_colour;  // 4: 0x00RRGGBB; 0 no fill
+    int64_t line_dash;     // 8
+    int64_t line_width;    // 16: whole points in the high half, hundredths below
+    int64_t direction;     // 24: 0 horizontal
+    int64_t layering;      // 32
+    int64_t page;          // 40: from 1
+    uint8_t bytes48[32];
+    int16_t insets[4];  // 80: top, left, bottom, right, points
+    int16_t bounds[4];  // 88: top, left, bottom, right, points
+    int16_t wrap;       // 96: a wrap code
+    uint8_t bytes98[6];
+    int64_t link;      // 104: the box's own link id, 0 when not chained
+    int64_t next;      // 112: the next box of its chain, 0 none
+    int64_t previous;  // 120: the box before it, 0 none
+};
+static_assert(sizeof(cofif_textbox_data) == 128);
+#pragma pack(pop)
+
+constexpr uint32_t kNoBoxFill = 0;
+constexpr uint32_t kNoBoxLine = 0x00FFFFFF;
+
+// One text box of a page: where it stands (page points, top-left origin)
+// and the paragraphs it holds, their indents counted from the box's edge.
+struct text_box_plan {
+    rect box;
+    std::vector<paragraph> paragraphs;
+    // Chain of boxes a text runs on through (column to column): ids unique
+    // in the document, 0 when there is none.
+    int64_t link = 0, next = 0, previous = 0;
+};
+
+// The page's text blocks as boxes, in reading order: every paragraph of
+// the flow and every footnote in a box of its own, every table cell in a
+// box at the cell. A paragraph that ends without closing its sentence at
+// the foot of a column and goes on at the head of the next column is
+// chained to its continuation. `link_ids` counts the chain ids handed out
+// so far in the document.
+std::vector<text_box_plan> plan_text_boxes(const page_model& page, int64_t& link_ids);
+
+// What a table draws when its cells stand as text boxes: the cells'
+// backgrounds, then its ruling lines.
+drawing table_drawing(const table& t);
+
+// The picture container of one text box: a single text-box shape (kind 17)
+// at the box's place whose text is the `area_number`-th text-box area of
+// the document (from 1), with its text-box record and its size record.
+std::string text_box_container(const text_box_plan& box, int64_t area_number, int64_t page_number);
+
+}  // namespace reader

@@ -1,0 +1,223 @@
+// The positioned document: text blocks as text boxes at their places.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/picture_container.h"
+#include "reader/positioned.h"
+
+namespace reader {
+
+namespace {
+
+// An office program sets the text in its own faces, often a little wider
+// than the source's: a box this much wider (and taller) keeps its lines as
+// the page broke them.
+constexpr float kWiden = 0.08f, kWidenMin = 4;
+constexpr float kHeighten = 0.1f, kHeightenMin = 2;
+
+constexpr uint32_t kTextLink = 0x1014;
+constexpr uint32_t kTextBoxRecord = 0x1015;
+constexpr uint32_t kSizeRecord = 0x1016;
+
+short whole(float v) {
+    if (!std::isfinite(v)) return 0;
+    return short(std::lround(std::max(-32000.0f, std::min(32000.0f, v))));
+}
+
+// The paragraph as a box of its own holds it: indents and tab stops from the
+// box's left edge, nothing above its first line.
+paragraph boxed(const paragraph& p, const rect& box) {
+    paragraph q = p;
+    float first_edge = p.column.x0 + p.left_indent;
+    if (p.column.empty() && p.column.x0 == 0) first_edge = p.box.x0;
+    q.left_indent = std::max(0.0f, first_edge - box.x0);
+    q.right_indent = 0;
+    q.space_before = 0;
+    q.column = box;
+    q.in_column = false;
+    return q;
+}
+
+// Whether a paragraph's text ends a sentence (or has no text).
+bool closed(const paragraph& p) {
+    for (auto l = p.lines.rbegin(); l != p.lines.rend(); ++l)
+        for (auto g = l->glyphs.rbegin(); g != l->glyphs.rend(); ++g) {
+            if (g->c == U' ' || g->c == U'\t') continue;
+            return std::u32string_view(U".!?:;\u3002\uFF01\uFF1F").find(g->c) != std::u32string_view::npos;
+        }
+    return true;
+}
+
+// A paragraph's lines cut where the text goes on in another column: a
+// line that starts above the one before it, or right of its end.
+std::vector<paragraph> column_parts(const paragraph& p) {
+    std::vector<paragraph> parts;
+    for (size_t i = 0; i < p.lines.size(); i++) {
+        const text_line& l = p.lines[i];
+        bool jump = i > 0 && (l.box.y1 <= p.lines[i - 1].box.y0 || l.box.x0 >= p.lines[i - 1].box.x1);
+        if (parts.empty() || jump) {
+            paragraph q = p;
+            q.lines.clear();
+            if (!parts.empty()) {
+                // It goes on: no first-line indent, no space above.
+                q.first_indent = 0;
+                q.left_indent = 0;
+                q.column = {};
+            }
+            q.box = l.box;
+            parts.push_back(std::move(q));
+        }
+        parts.back().lines.push_back(l);
+        parts.back().box.add(l.box);
+    }
+    return parts;
+}
+
+rect grown(const rect& r) {
+    rect g = r;
+    g.x1 += std::max(kWidenMin, r.width() * kWiden);
+    g.y1 += std::max(kHeightenMin, r.height() * kHeighten);
+    return g;
+}
+
+}  // namespace
+
+std::vector<text_box_plan> plan_text_boxes(const page_model& page, int64_t& link_ids) {
+    std::vector<text_box_plan> boxes;
+    // Index of the box of the flow's previous item, when it was a paragraph.
+    long last_paragraph_box = -1;
+    for (const flow_item& f : page.flow) {
+        if (f.kind == flow_kind::paragraph && f.index >= 0 && size_t(f.index) < page.paragraphs.size()) {
+            const paragraph& whole_paragraph = page.paragraphs[size_t(f.index)];
+            if (whole_paragraph.lines.empty()) continue;
+            const std::vector<paragraph> parts = column_parts(whole_paragraph);
+            for (size_t k = 0; k < parts.size(); k++) {
+                const paragraph& p = parts[k];
+                text_box_plan tb;
+                tb.box = grown(p.box);
+                tb.paragraphs.push_back(boxed(p, p.box));
+                if (last_paragraph_box >= 0) {
+                    text_box_plan& before = boxes[size_t(last_paragraph_box)];
+                    const paragraph& a = before.paragraphs.back();
+                    // The same paragraph going on in another column, or a
+                    // cut sentence going on at the head of the next column.
+                    bool runs_on = k > 0 || (p.in_column && !closed(a) &&
+                                             p.box.x0 >= a.box.x0 + a.box.width() / 2 && p.box.y0 < a.box.y0);
+                    if (runs_on && before.next == 0) {
+                        if (before.link == 0) before.link = ++link_ids;
+                        tb.link = ++link_ids;
+                        before.next = tb.link;
+                        tb.previous = before.link;
+                    }
+                }
+                boxes.push_back(std::move(tb));
+                last_paragraph_box = long(boxes.size()) - 1;
+            }
+            continue;
+        }
+        last_paragraph_box = -1;
+        if (f.kind == flow_kind::table && f.index >= 0 && size_t(f.index) < page.tables.size()) {
+            for (const table_cell& c : page.tables[size_t(f.index)].cells) {
+                if (c.paragraphs.empty()) continue;
+                text_box_plan tb;
+                tb.box = c.box;
+                tb.paragraphs = c.paragraphs;
+                boxes.push_back(std::move(tb));
+            }
+        }
+    }
+    for (const note& n : page.notes)
+        for (const paragraph& p : n.text) {
+            if (p.lines.empty()) continue;
+            text_box_plan tb;
+            tb.box = grown(p.box);
+            tb.paragraphs.push_back(boxed(p, p.box));
+            boxes.push_back(std::move(tb));
+        }
+    for (text_box_plan& tb : boxes) {
+        if (page.width > 0) tb.box.x1 = std::max(tb.box.x0 + 1, std::min(tb.box.x1, page.width));
+        if (page.height > 0) tb.box.y1 = std::max(tb.box.y0 + 1, std::min(tb.box.y1, page.height));
+    }
+    return boxes;
+}
+
+drawing table_drawing(const table& t) {
+    drawing d;
+    auto corner = [](path_op op, float x, float y) {
+        path_cmd c;
+        c.op = op;
+        c.p[0] = x;
+        c.p[1] = y;
+        return c;
+    };
+    for (const table_cell& c : t.cells) {
+        if (c.background == 0xFFFFFFFF || c.box.empty()) continue;
+        shape s;
+        s.fill = true;
+        s.fill_rgb = c.background & 0xFFFFFF;
+        s.box = c.box;
+        s.cmds = {corner(path_op::move, c.box.x0, c.box.y0), corner(path_op::line, c.box.x1, c.box.y0),
+                  corner(path_op::line, c.box.x1, c.box.y1), corner(path_op::line, c.box.x0, c.box.y1),
+                  corner(path_op::close, 0, 0)};
+        d.shapes.push_back(s);
+    }
+    for (const segment& g : t.borders) {
+        shape s;
+        s.stroke = true;
+        s.stroke_rgb = g.rgb & 0xFFFFFF;
+        s.line_width = g.width;
+        s.box = {std::min(g.x0, g.x1), std::min(g.y0, g.y1), std::max(g.x0, g.x1), std::max(g.y0, g.y1)};
+        s.cmds = {corner(path_op::move, g.x0, g.y0), corner(path_op::line, g.x1, g.y1)};
+        d.shapes.push_back(s);
+    }
+    for (const shape& s : d.shapes) d.box.add(s.box);
+    return d;
+}
+
+std::string text_box_container(const text_box_plan& tb, int64_t area_number, int64_t page_number) {
+    nuvik::afs_pci_shape_header h{};
+    h.kind = nuvik::pci_kind::kTextBox;
+    h.no_fill = 1;
+    h.horizontal = nuvik::pci_place::kHorizontalOnPage;
+    h.vertical = nuvik::pci_place::kVerticalOnPage;
+    h.SetEdges(tb.box.y0, tb.box.x0, tb.box.y1, tb.box.x1);
+
+    cofif_textbox_data box{};
+    box.line_colour = kNoBoxLine;
+    box.fill_colour = kNoBoxFill;
+    box.page = page_number;
+    box.bounds[0] = whole(tb.box.y0);
+    box.bounds[1] = whole(tb.box.x0);
+    box.bounds[2] = whole(tb.box.y1);
+    box.bounds[3] = whole(tb.box.x1);
+    // In front of whatever the page draws; the page has no flowing text
+    // for it to push aside.
+    box.wrap = nuvik::pci_wrap::kNone;
+    box.link = tb.link;
+    box.next = tb.next;
+    box.previous = tb.previous;
+
+    // Size record: resolutions (16.16) and the box's width and height.
+    uint8_t size[36] = {};
+    const uint32_t dpi = 72u << 16;
+    std::memcpy(size, &dpi, 4);
+    std::memcpy(size + 4, &dpi, 4);
+    const uint16_t w = uint16_t(std::max(0, int(whole(tb.box.width())))),
+                   ht = uint16_t(std::max(0, int(whole(tb.box.height()))));
+    std::memcpy(size + 8, &w, 2);
+    std::memcpy(size + 10, &ht, 2);
+
+    std::vector<uint8_t> link(8);
+    std::memcpy(link.data(), &area_number, 8);
+
+    std::vector<uint8_t> out;
+    nuvik::pci_begin(out);
+    nuvik::pci_append_shape(out, h,
+                            {{kTextLink, 1, link},
+                             {kTextBoxRecord, 1, nuvik::pci_record_bytes(box)},
+                             {kSizeRecord, 1, std::vector<uint8_t>(size, size + sizeof size)}});
+    return std::string(out.begin(), out.end());
+}
+
+}  // namespace reader

@@ -1,0 +1,128 @@
+// Retain layout on the corpus: every word the flowing read delivers stands
+// in a text box of its page, and the text boxes keep the words pdftotext
+// finds as well as the flowing read does.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "builder/cofif_builder.h"
+#include "frame/document.h"
+#include "mac/mac.h"
+#include "reader/cofif_feed.h"
+#include "reader/reader.h"
+#include "testkit/testkit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The text of the document's areas of one type (the running heads' areas
+// for type 0), one after the other.
+std::string area_text(char** document, uint32_t type) {
+    auto* doc = reinterpret_cast<c_cofifdata*>(*document);
+    c_area** areas = nullptr;
+    doc->get_area(&areas);
+    if (!areas || !IsHandleValid(reinterpret_cast<char**>(areas))) return "";
+    size_t n = size_t(GetHandleSize(reinterpret_cast<char**>(areas))) / c_area::kRecordSize;
+    std::string s;
+    for (size_t i = 0; i < n; i++) {
+        const c_area& a = (*areas)[i];
+        const uint32_t t = a.get_area_type();
+        const bool head = t == c_area::kHeader || t == c_area::kFooter || t == c_area::kEvenHeader ||
+                          t == c_area::kEvenFooter;
+        if (type == c_area::kHeader ? !head : t != type) continue;
+        char** text = nullptr;
+        a.get_text(&text);
+        if (!text || !IsHandleValid(text) || !*text) continue;
+        s.append(*text, size_t(GetHandleSize(text)));
+        s += '\r';
+    }
+    return s;
+}
+
+std::map<std::string, int> words_of(const std::string& text) {
+    std::map<std::string, int> words;
+    std::string w;
+    for (char c : text + " ") {
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            w += c;
+        else if (!w.empty()) {
+            words[w]++;
+            w.clear();
+        }
+    }
+    return words;
+}
+
+double pdftotext_recall(const fs::path& pdf, const std::string& text, const fs::path& dir) {
+    fs::path ref = dir / "ref.txt", cand = dir / "cand.txt";
+    testkit::run("pdftotext -q '" + pdf.string() + "' '" + ref.string() + "'");
+    std::ofstream(cand, std::ios::binary) << text;
+    const std::string tool = (testkit::source_root() / "tools/word_recall.py").string();
+    std::string out =
+        testkit::run("/usr/bin/python3 '" + tool + "' '" + ref.string() + "' '" + cand.string() + "'").output;
+    double recall = 0;
+    if (std::sscanf(out.c_str(), "recall %lf", &recall) != 1) return -1;
+    return recall;
+}
+
+TEST(PositionedCorpus, TextBoxesHoldEveryWordOfEveryPage) {
+    testkit::TempDir tmp("tvpositioned");
+    int files = 0;
+    double flowing_words = 0, kept_words = 0, flowing_ref = 0, positioned_ref = 0, weights = 0;
+    double flowing_seconds = 0, positioned_seconds = 0;
+    for (const auto& e : fs::directory_iterator(testkit::corpus() / "samples")) {
+        if (e.path().extension() != ".pdf" || fs::file_size(e.path()) == 0) continue;
+        if (e.path().filename().string().rfind("005-", 0) == 0) continue;  // needs its password
+        SCOPED_TRACE(e.path().filename().string());
+        reader::document_model doc;
+        std::string msg;
+        ASSERT_EQ(reader::read_document(e.path().string(), {}, doc, &msg), 0) << msg;
+        std::string texts[2], others[2];
+        for (bool positioned : {false, true}) {
+            reader::feed_options opt;
+            opt.positioned = positioned;
+            char** built = nullptr;
+            auto t0 = std::chrono::steady_clock::now();
+            ASSERT_EQ(reader::build_cofif(doc, opt, &built), 0);
+            std::chrono::duration<double> spent = std::chrono::steady_clock::now() - t0;
+            (positioned ? positioned_seconds : flowing_seconds) += spent.count();
+            texts[positioned] = area_text(built, positioned ? c_area::kTextBox : c_area::kMainText);
+            // Running heads are their own areas in both readings.
+            others[positioned] = area_text(built, c_area::kHeader);
+            cofif_dispose_document(built);
+        }
+        std::map<std::string, int> flowing = words_of(texts[0]), boxed = words_of(texts[1]);
+        double want = 0, kept = 0;
+        for (const auto& [w, n] : flowing) {
+            want += n;
+            auto it = boxed.find(w);
+            kept += it == boxed.end() ? 0 : std::min(n, it->second);
+        }
+        files++;
+        flowing_words += want;
+        kept_words += kept;
+        EXPECT_GE(want > 0 ? kept / want : 1, 0.995);
+        double words = double(words_of(texts[0]).size());
+        double r0 = pdftotext_recall(e.path(), texts[0] + others[0], tmp.path());
+        double r1 = pdftotext_recall(e.path(), texts[1] + others[1], tmp.path());
+        EXPECT_GE(r1, r0 - 0.005);
+        flowing_ref += words * r0;
+        positioned_ref += words * r1;
+        weights += words;
+    }
+    EXPECT_GT(files, 20);
+    std::printf(
+        "retain layout over %d files: %.4f of the flowing read's words in text boxes; "
+        "pdftotext recall %.4f (flowing %.4f); feed %.3fs (flowing %.3fs)\n",
+        files, flowing_words > 0 ? kept_words / flowing_words : 1, positioned_ref / weights,
+        flowing_ref / weights, positioned_seconds, flowing_seconds);
+}
+
+}  // namespace

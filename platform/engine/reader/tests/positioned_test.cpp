@@ -1,0 +1,257 @@
+// Retain layout: text blocks into text boxes at their places, chained where
+// a text runs on into the next column, and the document the feed builds
+// from them.
+#include "reader/positioned.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "builder/cofif_builder.h"
+#include "engine/picture_container.h"
+#include "reader/cofif_feed.h"
+
+using namespace reader;
+
+namespace {
+
+paragraph para(const std::u32string& text, float x, float y, rect column) {
+    paragraph p;
+    text_line l;
+    l.baseline = y;
+    for (size_t i = 0; i < text.size(); i++) {
+        glyph g;
+        g.c = text[i];
+        g.size = 10;
+        g.box = {x + 6 * float(i), y - 8, x + 6 * float(i) + 6, y + 2};
+        l.glyphs.push_back(g);
+    }
+    l.box = {x, y - 8, x + 6 * float(text.size()), y + 2};
+    p.lines.push_back(l);
+    p.box = l.box;
+    p.column = column;
+    p.left_indent = x - column.x0;
+    return p;
+}
+
+// Two columns: a sentence cut at the foot of the left one goes on at the
+// head of the right one; a closed sentence under it stands alone. Then a
+// table of two cells (one empty) and a footnote.
+page_model two_columns() {
+    page_model page;
+    page.width = 612;
+    page.height = 792;
+    page.text_box = {72, 72, 540, 720};
+    const rect left{72, 72, 300, 720}, right{320, 72, 540, 720};
+    auto add = [&](paragraph p, bool in_column) {
+        p.in_column = in_column;
+        page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), 0});
+        page.paragraphs.push_back(std::move(p));
+    };
+    add(para(U"Heading.", 72, 90, {72, 72, 540, 720}), false);
+    add(para(U"the text runs", 82, 700, left), true);
+    add(para(U"on here.", 320, 100, right), true);
+    add(para(U"Next one", 320, 200, right), true);
+    table t;
+    t.box = {72, 730, 300, 760};
+    table_cell a;
+    a.box = {72, 730, 186, 760};
+    a.paragraphs.push_back(para(U"cell", 74, 745, a.box));
+    table_cell empty;
+    empty.box = {186, 730, 300, 760};
+    t.cells = {a, empty};
+    page.tables.push_back(t);
+    page.flow.push_back({flow_kind::table, 0, 0});
+    note n;
+    n.text.push_back(para(U"note", 72, 770, {72, 72, 540, 780}));
+    page.notes.push_back(n);
+    return page;
+}
+
+std::string text_of(const text_box_plan& b) {
+    std::string s;
+    for (const paragraph& p : b.paragraphs)
+        for (const text_line& l : p.lines)
+            for (const glyph& g : l.glyphs) s += char(g.c);
+    return s;
+}
+
+TEST(PositionedPlan, EveryBlockInABoxAtItsPlaceChainedWhereItRunsOn) {
+    page_model page = two_columns();
+    int64_t ids = 5;  // ids of earlier pages stay taken
+    std::vector<text_box_plan> boxes = plan_text_boxes(page, ids);
+    ASSERT_EQ(boxes.size(), 6u);  // four paragraphs, one cell with text, one note
+    const char* texts[] = {"Heading.", "the text runs", "on here.", "Next one", "cell", "note"};
+    for (size_t i = 0; i < boxes.size(); i++) EXPECT_EQ(text_of(boxes[i]), texts[i]) << i;
+    // At their places: the top-left corner is the block's, the box a little
+    // larger than the text so that a wider face keeps the lines.
+    EXPECT_FLOAT_EQ(boxes[1].box.x0, 82);
+    EXPECT_FLOAT_EQ(boxes[1].box.y0, 692);
+    EXPECT_GT(boxes[1].box.x1, page.paragraphs[1].box.x1);
+    EXPECT_EQ(boxes[4].box.x0, 72);  // a cell's box is the cell
+    EXPECT_EQ(boxes[4].box.x1, 186);
+    // Indents from the box's edge; nothing above the first line.
+    EXPECT_FLOAT_EQ(boxes[1].paragraphs[0].left_indent, 0);
+    EXPECT_FLOAT_EQ(boxes[1].paragraphs[0].space_before, 0);
+    // The cut sentence is chained to its continuation; nothing else is.
+    EXPECT_EQ(boxes[1].link, 6);
+    EXPECT_EQ(boxes[1].next, 7);
+    EXPECT_EQ(boxes[2].link, 7);
+    EXPECT_EQ(boxes[2].previous, 6);
+    EXPECT_EQ(boxes[2].next, 0);
+    for (size_t i : {0u, 3u, 4u, 5u}) EXPECT_EQ(boxes[i].link, 0) << i;
+    EXPECT_EQ(ids, 7);
+    // No box runs off the page.
+    for (const text_box_plan& b : boxes) EXPECT_LE(b.box.y1, 792);
+}
+
+// One paragraph whose lines go on from the foot of the left column to the
+// head of the right one: a box in each column, chained.
+TEST(PositionedPlan, ParagraphGoingOnInTheNextColumnIsCutIntoChainedBoxes) {
+    page_model page;
+    page.width = 612;
+    page.height = 792;
+    paragraph p = para(U"foot of left", 72, 700, {72, 72, 300, 720});
+    p.first_indent = 10;
+    p.lines.push_back(para(U"middle", 72, 712, {}).lines[0]);
+    p.lines.push_back(para(U"head of right", 320, 100, {}).lines[0]);
+    p.lines.push_back(para(U"end.", 320, 112, {}).lines[0]);
+    for (const text_line& l : p.lines) p.box.add(l.box);
+    p.in_column = true;
+    page.paragraphs.push_back(p);
+    page.flow.push_back({flow_kind::paragraph, 0, 0});
+    int64_t ids = 0;
+    std::vector<text_box_plan> boxes = plan_text_boxes(page, ids);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(text_of(boxes[0]), "foot of leftmiddle");
+    EXPECT_EQ(text_of(boxes[1]), "head of rightend.");
+    EXPECT_FLOAT_EQ(boxes[0].box.y0, 692);
+    EXPECT_FLOAT_EQ(boxes[1].box.x0, 320);
+    EXPECT_FLOAT_EQ(boxes[1].box.y0, 92);
+    EXPECT_LT(boxes[0].box.x1, 320);  // each box keeps to its column
+    EXPECT_FLOAT_EQ(boxes[0].paragraphs[0].first_indent, 10);
+    EXPECT_FLOAT_EQ(boxes[1].paragraphs[0].first_indent, 0);
+    EXPECT_EQ(boxes[0].next, boxes[1].link);
+    EXPECT_EQ(boxes[1].previous, boxes[0].link);
+    EXPECT_NE(boxes[0].link, 0);
+}
+
+TEST(PositionedPlan, ContainerHoldsOneTextBoxShapeNamingItsArea) {
+    text_box_plan b;
+    b.box = {100, 200, 250, 230};
+    b.link = 3;
+    b.next = 4;
+    std::string c = text_box_container(b, 12, 2);
+    nuvik::pci_container_header h;
+    ASSERT_GE(c.size(), sizeof h + 8 + sizeof(nuvik::afs_pci_shape_header));
+    std::memcpy(&h, c.data(), sizeof h);
+    EXPECT_EQ(h.magic, nuvik::kPciMagic);
+    ASSERT_EQ(h.shape_count, 1u);
+    uint64_t len;
+    std::memcpy(&len, c.data() + sizeof h, 8);
+    ASSERT_EQ(len, c.size() - sizeof h - 8);
+    const char* shape = c.data() + sizeof h + 8;
+    nuvik::afs_pci_shape_header sh;
+    std::memcpy(&sh, shape, sizeof sh);
+    EXPECT_EQ(sh.kind, nuvik::pci_kind::kTextBox);
+    EXPECT_EQ(sh.top, 200);
+    EXPECT_EQ(sh.left, 100);
+    EXPECT_EQ(sh.bottom, 230);
+    EXPECT_EQ(sh.right, 250);
+    ASSERT_EQ(sh.tag_count, 3);
+    const char* data = shape + sizeof sh + 3 * sizeof(nuvik::afs_pci_property_tag);
+    struct want {
+        uint32_t id, length;
+    } wants[] = {{0x1014, 8}, {0x1015, 128}, {0x1016, 36}};
+    for (int i = 0; i < 3; i++) {
+        nuvik::afs_pci_property_tag t;
+        std::memcpy(&t, shape + sizeof sh + size_t(i) * sizeof t, sizeof t);
+        SCOPED_TRACE(i);
+        EXPECT_EQ(t.id, wants[i].id);
+        ASSERT_EQ(t.length, wants[i].length);
+        ASSERT_LE(data + t.offset + t.length, c.data() + c.size());
+        if (t.id == 0x1014) {
+            int64_t area;
+            std::memcpy(&area, data + t.offset, 8);
+            EXPECT_EQ(area, 12);
+        } else if (t.id == 0x1015) {
+            cofif_textbox_data r;
+            std::memcpy(&r, data + t.offset, sizeof r);
+            EXPECT_EQ(r.line_colour, kNoBoxLine);
+            EXPECT_EQ(r.fill_colour, kNoBoxFill);
+            EXPECT_EQ(r.page, 2);
+            EXPECT_EQ(r.bounds[0], 200);
+            EXPECT_EQ(r.bounds[1], 100);
+            EXPECT_EQ(r.bounds[2], 230);
+            EXPECT_EQ(r.bounds[3], 250);
+            EXPECT_EQ(r.link, 3);
+            EXPECT_EQ(r.next, 4);
+            EXPECT_EQ(r.previous, 0);
+        } else {
+            uint16_t w, ht;
+            std::memcpy(&w, data + t.offset + 8, 2);
+            std::memcpy(&ht, data + t.offset + 10, 2);
+            EXPECT_EQ(w, 150);
+            EXPECT_EQ(ht, 30);
+        }
+    }
+}
+
+TEST(PositionedPlan, TableDrawsItsFillsAndLinesUnderItsCells) {
+    table t;
+    table_cell shaded, plain;
+    shaded.box = {72, 100, 200, 120};
+    shaded.background = 0xDDDDDD;
+    plain.box = {200, 100, 300, 120};
+    t.cells = {shaded, plain};
+    t.borders = {{72, 100, 300, 100, 0.5f, 0x123456}, {300, 100, 300, 120, 1, 0}};
+    drawing d = table_drawing(t);
+    ASSERT_EQ(d.shapes.size(), 3u);
+    EXPECT_TRUE(d.shapes[0].fill);
+    EXPECT_EQ(d.shapes[0].fill_rgb, 0xDDDDDDu);
+    EXPECT_TRUE(d.shapes[1].stroke);
+    EXPECT_EQ(d.shapes[1].stroke_rgb, 0x123456u);
+    EXPECT_FLOAT_EQ(d.shapes[1].line_width, 0.5f);
+    EXPECT_FLOAT_EQ(d.box.x0, 72);
+    EXPECT_FLOAT_EQ(d.box.x1, 300);
+    EXPECT_FLOAT_EQ(d.box.y1, 120);
+    // The container places every piece: a group, then one member each.
+    std::string c = drawing_container(d);
+    nuvik::pci_container_header h;
+    std::memcpy(&h, c.data(), sizeof h);
+    EXPECT_EQ(h.shape_count, 4u);
+}
+
+size_t count(const std::string& s, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) n++;
+    return n;
+}
+
+// The document: one text-box area (type 9) and one graphic per box, the
+// page's main text left with the page break only; the flowing read is as
+// before, without text boxes.
+TEST(PositionedFeed, BoxesBecomeTextBoxAreasAndGraphicsFlowingStaysFlowing) {
+    document_model doc;
+    font_info f;
+    f.name = "Helvetica";
+    doc.fonts = {f};
+    doc.pages = {two_columns(), two_columns()};
+    doc.info.page_count = 2;
+    for (bool positioned : {true, false}) {
+        SCOPED_TRACE(positioned);
+        feed_options opt;
+        opt.positioned = positioned;
+        char** built = nullptr;
+        ASSERT_EQ(build_cofif(doc, opt, &built), 0);
+        std::string dump = cofif_dump_document(built);
+        cofif_dispose_document(built);
+        EXPECT_EQ(count(dump, ": type 9 section"), positioned ? 12u : 0u) << dump;
+        EXPECT_EQ(count(dump, ": type 2 area 2 "), positioned ? 12u : 0u) << dump;  // graphic objects
+        EXPECT_EQ(dump.find("table 1:") == std::string::npos, positioned) << dump;
+        EXPECT_NE(dump.find("\"on here.\\r\""), std::string::npos) << dump;
+    }
+}
+
+}  // namespace
