@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 
@@ -60,20 +59,7 @@ std::map<std::string, int> words_of(const std::string& text) {
     return words;
 }
 
-double pdftotext_recall(const fs::path& pdf, const std::string& text, const fs::path& dir) {
-    fs::path ref = dir / "ref.txt", cand = dir / "cand.txt";
-    testkit::run("pdftotext -q '" + pdf.string() + "' '" + ref.string() + "'");
-    std::ofstream(cand, std::ios::binary) << text;
-    const std::string tool = (testkit::source_root() / "tools/word_recall.py").string();
-    std::string out =
-        testkit::run("/usr/bin/python3 '" + tool + "' '" + ref.string() + "' '" + cand.string() + "'").output;
-    double recall = 0;
-    if (std::sscanf(out.c_str(), "recall %lf", &recall) != 1) return -1;
-    return recall;
-}
-
 TEST(PositionedCorpus, TextBoxesHoldEveryWordOfEveryPage) {
-    testkit::TempDir tmp("tvpositioned");
     int files = 0;
     double flowing_words = 0, kept_words = 0, flowing_ref = 0, positioned_ref = 0, weights = 0;
     double flowing_seconds = 0, positioned_seconds = 0;
@@ -109,13 +95,14 @@ TEST(PositionedCorpus, TextBoxesHoldEveryWordOfEveryPage) {
         flowing_words += want;
         kept_words += kept;
         EXPECT_GE(want > 0 ? kept / want : 1, 0.995);
-        double words = double(words_of(texts[0]).size());
-        double r0 = pdftotext_recall(e.path(), texts[0] + others[0], tmp.path());
-        double r1 = pdftotext_recall(e.path(), texts[1] + others[1], tmp.path());
-        EXPECT_GE(r1, r0 - 0.005);
-        flowing_ref += words * r0;
-        positioned_ref += words * r1;
-        weights += words;
+        // Against pdftotext, the boxes keep what the flowing read keeps.
+        const testkit::WordRecall r0 = testkit::word_recall(e.path(), texts[0] + others[0]);
+        const testkit::WordRecall r1 = testkit::word_recall(e.path(), texts[1] + others[1]);
+        ASSERT_TRUE(r0.measured && r1.measured) << r0.report << r1.report;
+        EXPECT_GE(r1.recall, r0.recall - 0.005);
+        flowing_ref += r0.words * r0.recall;
+        positioned_ref += r1.words * r1.recall;
+        weights += r0.words;
     }
     EXPECT_GT(files, 20);
     std::printf(
