@@ -1,6 +1,7 @@
 // Selectors of files and folders: 37 new picture file, 38 delete (a file, or
 // a folder of pictures that 44 made, with its files), 44 new
-// folder from a length-prefixed name, 75 new file, 76 new folder, 84 copy,
+// folder from a length-prefixed name, 75 new file, 76 new folder, 84 copy a
+// picture (converted to the kind the new file's name asks for),
 // 87 working folder, 88 delete a working folder. Temporary files live in the
 // process's private folder; nothing outside it is ever removed recursively.
 #include <fcntl.h>
@@ -8,12 +9,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <set>
 #include <vector>
 
 #include "host_internal.h"
+#include "image/encode.h"
 
 namespace fs = std::filesystem;
 
@@ -255,6 +258,33 @@ long copy_contents(const std::string& from, const std::string& to) {
     return result;
 }
 
+// Copies a picture file into the new file the caller named. When the new
+// file's name asks for another kind of picture than the source holds (the
+// web-page writer names its files by the kind its options ask for), the
+// picture is converted; a kind nothing here writes (a metafile) gets PNG,
+// which every browser shows whatever the name. A source that cannot be
+// decoded is copied as it is.
+long copy_picture(const std::string& from, const std::string& to) {
+    uint32_t want = tvimage::kind_of_name(to);
+    if (want) {
+        unsigned char head[528] = {0};
+        size_t got = 0;
+        if (FILE* f = fopen(from.c_str(), "rb")) {
+            got = fread(head, 1, sizeof head, f);
+            fclose(f);
+        }
+        uint32_t have = tvimage::kind_of_bytes(head, got);
+        if (got > 0 && have != want) {
+            uint32_t target = tvimage::can_write(want) ? want : tvmac_fcc("PNGf");
+            if (have != target) {
+                long e = tvimage::convert_file(from, target, {}, to);
+                if (e != engine_err::kRenderFailed) return e;
+            }
+        }
+    }
+    return copy_contents(from, to);
+}
+
 // 75 with an FSRef of the folder and a colon-form name; the FSRef becomes
 // the new file's.
 long create_file_by_ref(void* a, const char* name) {
@@ -356,12 +386,12 @@ long file_selector(long selector, void* a, void* b) {
             std::string folder;
             return create_folders(base, parts, parts.size(), &folder);
         }
-        case 84: {  // copy the contents of the file at 48 into the file at 128
+        case 84: {  // the picture in the file at 48 into the file at 128
             if (!a) return engine_err::kParam;
             auto* blk = static_cast<host_file_block*>(a);
             std::string from = ref_path(blk->folder_ref), to = ref_path(blk->file_ref);
             if (from.empty() || to.empty()) return -1401;
-            return copy_contents(from, to);
+            return copy_picture(from, to);
         }
         case 87: {  // a fresh working folder; a receives its reference
             if (!a) return engine_err::kParam;

@@ -432,6 +432,49 @@ TEST_F(HostTest, PictureFolderIsDeletedWithItsFiles) {
     DisposeHandle(name);
 }
 
+// The web-page writer names its picture files by the kind its options ask
+// for and has the host copy each picture in: the copy comes as that kind
+// (a metafile name gets PNG); a picture already of that kind, or one that
+// cannot be decoded, is copied byte for byte.
+TEST_F(HostTest, PictureCopyConvertsToTheKindTheNameAsksFor) {
+    testkit::TempDir dir("tv-host-copy");
+    std::string png = dir.path().string() + "/source.png";
+    cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 8, 8);
+    ASSERT_EQ(cairo_surface_write_to_png(img, png.c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(img);
+    std::string junk = dir.path().string() + "/junk.png";
+    std::ofstream(junk) << "not a picture";
+    auto read_all = [](const std::string& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    struct {
+        const char* source;
+        const char* name;
+        std::string starts;  // empty: the source's bytes
+    } cases[] = {
+        {"source.png", "1.JPEG", "\xFF\xD8\xFF"}, {"source.png", "2.BMP", "BM"},
+        {"source.png", "3.WMF", "\x89PNG"},       {"source.png", "4.PNG", ""},
+        {"source.png", "Page 1.png", ""},         {"junk.png", "5.JPEG", ""},
+    };
+    for (auto& c : cases) {
+        std::string from = dir.path().string() + "/" + c.source, to = dir.path().string() + "/" + c.name;
+        std::ofstream(to).flush();
+        host_file_block blk{};
+        FSPathMakeRef(reinterpret_cast<const UInt8*>(from.c_str()), reinterpret_cast<FSRef*>(blk.folder_ref),
+                      nullptr);
+        FSPathMakeRef(reinterpret_cast<const UInt8*>(to.c_str()), reinterpret_cast<FSRef*>(blk.file_ref),
+                      nullptr);
+        int64_t zero = 0;
+        ASSERT_EQ(cb(84, &blk, &zero), 0) << c.name;
+        std::string out = read_all(to);
+        if (c.starts.empty())
+            EXPECT_EQ(out, read_all(from)) << c.name;
+        else
+            EXPECT_EQ(out.compare(0, c.starts.size(), c.starts), 0) << c.name;
+    }
+}
+
 TEST_F(HostTest, WorkingFolderOnTheOutputsFileSystem) {
     struct stat shm, tmp;
     if (stat("/dev/shm", &shm) != 0 || stat(tvmac_temp_folder(), &tmp) != 0 || shm.st_dev == tmp.st_dev)

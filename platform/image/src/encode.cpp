@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -56,6 +57,48 @@ bool coder_writes(const char* coder) {
     }
 }
 
+// Encodes `image` as the kind into the file at `path`.
+long encode_to(Magick::Image& image, const kind& k, const encode_options& options, const std::string& path) {
+    Magick::Blob blob;
+    try {
+        image.quiet(true);
+        image.type(Magick::TrueColorType);
+        image.matte(false);
+        if (options.dpi > 0) {
+            image.resolutionUnits(Magick::PixelsPerInchResolution);
+            image.density(Magick::Geometry(size_t(options.dpi + 0.5), size_t(options.dpi + 0.5)));
+        }
+        if (k.lossy && options.quality > 0)
+            image.quality(size_t(options.quality > 100 ? 100 : options.quality));
+        image.magick(k.coder);
+        // Into memory first: the library reads meaning into some file names.
+        image.write(&blob);
+    } catch (const std::exception&) {
+        return tv_err::kIo;
+    }
+    if (blob.length() == 0) return tv_err::kIo;
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) return tv_err::kIo;
+    const char* p = static_cast<const char*>(blob.data());
+    size_t left = blob.length();
+    bool ok = true;
+    while (left > 0) {
+        ssize_t n = write(fd, p, left);
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        p += n;
+        left -= size_t(n);
+    }
+    if (close(fd) != 0) ok = false;
+    if (!ok) {
+        unlink(path.c_str());
+        return tv_err::kIo;
+    }
+    return 0;
+}
+
 }  // namespace
 
 const char* extension_of(uint32_t file_type) {
@@ -84,45 +127,80 @@ long write_rgb32(const uint32_t* pixels, int width, int height, int stride, uint
                         reinterpret_cast<const uint8_t*>(pixels) + size_t(y) * stride, size_t(width) * 4);
         rows = packed.data();
     }
-    Magick::Blob blob;
     try {
         Magick::Image image(size_t(width), size_t(height), "BGRP", Magick::CharPixel, rows);
-        image.quiet(true);
-        image.type(Magick::TrueColorType);
-        image.matte(false);
-        if (options.dpi > 0) {
-            image.resolutionUnits(Magick::PixelsPerInchResolution);
-            image.density(Magick::Geometry(size_t(options.dpi + 0.5), size_t(options.dpi + 0.5)));
-        }
-        if (k->lossy && options.quality > 0)
-            image.quality(size_t(options.quality > 100 ? 100 : options.quality));
-        image.magick(k->coder);
-        // Into memory first: the library reads meaning into some file names.
-        image.write(&blob);
+        return encode_to(image, *k, options, path);
     } catch (const std::exception&) {
         return tv_err::kIo;
     }
-    if (blob.length() == 0) return tv_err::kIo;
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) return tv_err::kIo;
-    const char* p = static_cast<const char*>(blob.data());
-    size_t left = blob.length();
-    bool ok = true;
-    while (left > 0) {
-        ssize_t n = write(fd, p, left);
-        if (n <= 0) {
-            ok = false;
-            break;
+}
+
+uint32_t kind_of_name(const std::string& path) {
+    size_t dot = path.rfind('.');
+    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return 0;
+    std::string ext = path.substr(dot);
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == ".jpeg") return fcc("JPEG");
+    if (ext == ".tiff") return fcc("TIFF");
+    if (ext == ".pict") return fcc("PICT");
+    if (ext == ".wmf") return fcc("WMFf");
+    for (const kind& k : kKinds)
+        if (ext == k.extension) return k.file_type;
+    return 0;
+}
+
+uint32_t kind_of_bytes(const unsigned char* b, size_t n) {
+    auto starts = [&](size_t at, const char* sig, size_t len) {
+        return n >= at + len && std::memcmp(b + at, sig, len) == 0;
+    };
+    if (starts(0, "\x89PNG", 4)) return fcc("PNGf");
+    if (starts(0, "\xFF\xD8\xFF", 3)) return fcc("JPEG");
+    if (starts(0, "GIF8", 4)) return fcc("GIFf");
+    if (starts(0, "BM", 2)) return fcc("BMPf");
+    if (starts(0, "II*\0", 4) || starts(0, "MM\0*", 4)) return fcc("TIFF");
+    if (starts(4, "jP  ", 4)) return fcc("jp2 ");
+    if (starts(0, "8BPS", 4)) return fcc("8BPS");
+    if (starts(0, "\x76\x2F\x31\x01", 4)) return fcc("EXR ");
+    if (starts(0, "\x01\xDA", 2)) return fcc(".SGI");
+    if (starts(0, "\xD7\xCD\xC6\x9A", 4) || starts(0, "\x01\x00\x09\x00", 4)) return fcc("WMFf");
+    if (starts(522, "\x00\x11\x02\xFF", 4)) return fcc("PICT");
+    return 0;
+}
+
+long convert_file(const std::string& from, uint32_t file_type, const encode_options& options,
+                  const std::string& to) {
+    const kind* k = find(file_type);
+    if (!k || !coder_writes(k->coder)) return tv_err::kImageKindUnwritable;
+    Magick::Image image;
+    try {
+        image.quiet(true);
+        // Read from memory: the library reads meaning into some file names.
+        Magick::Blob in;
+        {
+            int fd = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) return tv_err::kRenderFailed;
+            std::vector<char> data;
+            char buf[65536];
+            for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) data.insert(data.end(), buf, buf + n);
+            close(fd);
+            if (data.empty()) return tv_err::kRenderFailed;
+            in.update(data.data(), data.size());
         }
-        p += n;
-        left -= size_t(n);
+        image.read(in);
+        if (image.matte()) {
+            // Kinds without transparency get the picture as it shows on a page.
+            Magick::Image page(Magick::Geometry(image.columns(), image.rows()), Magick::Color("white"));
+            page.composite(image, 0, 0, Magick::OverCompositeOp);
+            image = page;
+        }
+    } catch (const std::exception&) {
+        return tv_err::kRenderFailed;
     }
-    if (close(fd) != 0) ok = false;
-    if (!ok) {
-        unlink(path.c_str());
+    try {
+        return encode_to(image, *k, options, to);
+    } catch (const std::exception&) {
         return tv_err::kIo;
     }
-    return 0;
 }
 
 }  // namespace tvimage

@@ -78,6 +78,23 @@ TEST(ImageEncode, EveryKindReadsBackAsThatKind) {
     }
 }
 
+TEST(ImageEncode, KindsByNameAndBySignature) {
+    struct {
+        const char* name;
+        const char* kind;  // null: none
+    } names[] = {
+        {"Page 1.png", "PNGf"}, {"images/3.JPEG", "JPEG"}, {"a.jpg", "JPEG"},  {"a.Pct", "PICT"},
+        {"a.WMF", "WMFf"},      {"a.tiff", "TIFF"},        {"noext", nullptr}, {"dir.png/file", nullptr},
+    };
+    for (auto& n : names) EXPECT_EQ(tvimage::kind_of_name(n.name), n.kind ? fcc(n.kind) : 0u) << n.name;
+    const unsigned char jpeg[] = {0xFF, 0xD8, 0xFF, 0xE0}, wmf[] = {0xD7, 0xCD, 0xC6, 0x9A},
+                        text[] = {'a', 'b'};
+    EXPECT_EQ(tvimage::kind_of_bytes(jpeg, sizeof jpeg), fcc("JPEG"));
+    EXPECT_EQ(tvimage::kind_of_bytes(wmf, sizeof wmf), fcc("WMFf"));
+    EXPECT_EQ(tvimage::kind_of_bytes(text, sizeof text), 0u);
+    EXPECT_EQ(tvimage::kind_of_bytes(jpeg, 2), 0u);
+}
+
 TEST(ImageEncode, UnknownKindsAndBadBitmapsAreRefusedWithoutAFile) {
     testkit::TempDir dir("tv-image-test");
     std::string path = (dir.path() / "x").string();

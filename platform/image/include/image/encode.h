@@ -27,4 +27,19 @@ bool can_write(uint32_t file_type);
 long write_rgb32(const uint32_t* pixels, int width, int height, int stride, uint32_t file_type,
                  const encode_options& options, const std::string& path);
 
+// The kind a file name's extension names (".bmp", ".JPEG", ".pct", ".wmf"
+// and the extensions above, in any case); 0 when it names none. Metafiles
+// are named ('WMFf') though nothing here writes them.
+uint32_t kind_of_name(const std::string& path);
+
+// The kind whose signature `bytes` begin with; 0 when none is known.
+uint32_t kind_of_bytes(const unsigned char* bytes, size_t n);
+
+// Decodes the picture in the file `from` (any kind the library reads) and
+// writes it as `file_type` into `to`, transparent parts on white. 0,
+// tv_err::kImageKindUnwritable, tv_err::kRenderFailed when `from` cannot be
+// decoded, tv_err::kIo when `to` cannot be written (nothing is left there).
+long convert_file(const std::string& from, uint32_t file_type, const encode_options& options,
+                  const std::string& to);
+
 }  // namespace tvimage
