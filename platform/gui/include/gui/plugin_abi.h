@@ -1,0 +1,58 @@
+// What a plug-in of the runtime and the runtime share: the entry, the
+// services the entry's resolver answers, and the method-definition record.
+// Plain C so that a plug-in needs nothing else of the runtime.
+//
+// The plug-in exports `tvgui_plugin_entry`. The runtime calls it once with its
+// resolver; the plug-in announces its interface version through
+// kServiceRegisterVersion and registers each method through
+// kServiceRegisterMethod. A call binds to a method by its declaration text,
+// byte for byte: one blank more, or another case in a type word, is another
+// method.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// The interface version that plug-ins of this runtime announce.
+#define TVGUI_PLUGIN_INTERFACE_VERSION 9
+#define TVGUI_PLUGIN_ENTRY_NAME "tvgui_plugin_entry"
+
+// Opaque records of the runtime, reached only through the services.
+typedef struct tvgui_string tvgui_string;
+typedef struct tvgui_folder_item tvgui_folder_item;
+typedef struct tvgui_memory_block tvgui_memory_block;
+
+// One method of the plug-in. `setter` is always null and `flags` always 0.
+typedef struct tvgui_method_definition {
+    void* function;
+    void* setter;
+    const char* declaration;  // NUL-terminated; must outlive the plug-in
+    uint32_t flags;
+    uint32_t reserved;
+} tvgui_method_definition;
+
+// Answers a service's address by its name, or null for an unknown name.
+typedef void* (*tvgui_resolver)(const char* service_name);
+typedef void (*tvgui_plugin_entry_fn)(tvgui_resolver resolver);
+
+// Service names and their signatures.
+#define TVGUI_SERVICE_REGISTER_VERSION "RegisterPluginVersion"  // void (int32_t version)
+#define TVGUI_SERVICE_REGISTER_METHOD "RegisterMethod"          // void (const tvgui_method_definition*)
+#define TVGUI_SERVICE_STRING_CSTRING "StringCString"  // const char* (tvgui_string*): NUL-terminated bytes
+#define TVGUI_SERVICE_STRING_PSTRING \
+    "StringPString"                               // const uint8_t* (tvgui_string*): length byte, <= 255 bytes
+#define TVGUI_SERVICE_BUILD_STRING "BuildString"  // tvgui_string* (const char* bytes, uint32_t length)
+#define TVGUI_SERVICE_FOLDER_ITEM_FROM_SPEC "FolderItemFromSpec"  // tvgui_folder_item* (const FSSpec*)
+#define TVGUI_SERVICE_FOLDER_ITEM_TO_SPEC "FolderItemToSpec"      // uint8_t (tvgui_folder_item*, FSSpec*)
+#define TVGUI_SERVICE_MEMORY_BLOCK_PTR "MemoryBlockPtr"           // void* (tvgui_memory_block*)
+
+#ifdef __cplusplus
+}
+static_assert(sizeof(tvgui_method_definition) == 32);
+static_assert(offsetof(tvgui_method_definition, declaration) == 16);
+static_assert(offsetof(tvgui_method_definition, flags) == 24);
+#endif

@@ -1,0 +1,141 @@
+// Plug-in binding: a plug-in's methods are found by their exact declaration
+// texts and called with the runtime's records.
+#include "gui/plugin.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace gui {
+namespace {
+
+class GuiPlugin : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        host_ = new PluginHost;
+        load_result_ = host_->Load(TVGUI_TEST_PLUGIN);
+    }
+    static void TearDownTestSuite() {
+        delete host_;
+        host_ = nullptr;
+    }
+    static PluginHost* host_;
+    static long load_result_;
+};
+PluginHost* GuiPlugin::host_ = nullptr;
+long GuiPlugin::load_result_ = 0;
+
+TEST_F(GuiPlugin, LoadsAnnouncesVersionNineAndRegistersWhatParses) {
+    EXPECT_EQ(load_result_, 0);
+    EXPECT_EQ(host_->AnnouncedVersion(), 9);
+    EXPECT_EQ(host_->MethodCount(), 7u);
+    ASSERT_EQ(host_->Rejected().size(), 1u);
+    EXPECT_EQ(host_->Rejected()[0], "fa_broken(a as Integer b as Integer) as Integer");
+    PluginHost other;
+    EXPECT_EQ(other.Load("/nonexistent/plugin.so"), kErrPluginLoad);
+}
+
+TEST_F(GuiPlugin, BindsByExactTextOnly) {
+    using Add = int32_t(int32_t, int32_t);
+    ASSERT_NE(host_->Bind<Add>("fa_add(a as Integer, b as Integer) as Integer"), nullptr);
+    EXPECT_EQ(host_->Bind<Add>("fa_add(a as Integer, b as Integer) as Integer")(2, 40), 42);
+    const char* near_misses[] = {
+        "fa_add(a as Integer,b as Integer) as Integer",    // one blank less
+        "fa_add(a as Integer,  b as Integer) as Integer",  // one blank more
+        "fa_add(a as integer, b as Integer) as Integer",   // another case in a type word
+        "fa_add(a as Integer, b as Integer) as Integer ",  // a trailing blank
+        "FA_add(a as Integer, b as Integer) as Integer",
+    };
+    for (const char* text : near_misses) EXPECT_EQ(host_->Bind<Add>(text), nullptr) << text;
+    // The right text with the wrong C++ signature binds to nothing either.
+    EXPECT_EQ((host_->Bind<int32_t(int32_t*, int32_t)>("fa_add(a as Integer, b as Integer) as Integer")),
+              nullptr);
+    EXPECT_EQ((host_->Bind<void(int32_t, int32_t)>("fa_add(a as Integer, b as Integer) as Integer")),
+              nullptr);
+}
+
+TEST_F(GuiPlugin, StringsGoInAndComeOut) {
+    auto* shout = host_->Bind<tvgui_string*(tvgui_string*)>("fa_shout(s as string) as String");
+    ASSERT_NE(shout, nullptr);
+    EXPECT_EQ(PluginHost::Text(shout(host_->NewString("pdf to doc"))), "PDF TO DOC");
+    // At most 255 bytes cross the boundary.
+    EXPECT_EQ(PluginHost::Text(shout(host_->NewString(std::string(300, 'a')))), std::string(255, 'A'));
+
+    auto* name = host_->Bind<void(int32_t, tvgui_string**, uint8_t)>(
+        "fa_get_set_name(data as Integer,ByRef name as String,  set as Boolean)");
+    ASSERT_NE(name, nullptr);
+    tvgui_string* s = nullptr;
+    name(0, &s, 0);
+    EXPECT_EQ(PluginHost::Text(s), "initial");
+    s = host_->NewString("set");
+    name(7, &s, 1);
+    name(0, &s, 0);
+    EXPECT_EQ(PluginHost::Text(s), "set7");
+}
+
+TEST_F(GuiPlugin, ByRefDoubleBooleanAndMemoryBlocks) {
+    auto* scale = host_->Bind<void(double*, int32_t, uint8_t*)>(
+        "fa_scale(ByRef value as double, factor as Integer, ByRef done as Boolean)");
+    ASSERT_NE(scale, nullptr);
+    double v = 1.5;
+    uint8_t done = 0;
+    scale(&v, 4, &done);
+    EXPECT_EQ(v, 6.0);
+    EXPECT_EQ(done, 1);
+
+    auto* sum = host_->Bind<uint32_t(tvgui_memory_block*, int32_t)>(
+        "fa_sum_block(block as MemoryBlock, count as integer) as Uint32");
+    ASSERT_NE(sum, nullptr);
+    tvgui_memory_block* b = host_->NewMemoryBlock(4);
+    std::memcpy(b->bytes.data(), "\x01\x02\x03\xFF", 4);
+    EXPECT_EQ(sum(b, 4), 261u);
+
+    auto* missing = host_->Bind<int32_t()>("fa_missing_service() as Integer");
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(missing(), 0);
+}
+
+TEST_F(GuiPlugin, FolderItemsCrossAsFileSpecifications) {
+    auto* sibling = host_->Bind<tvgui_folder_item*(tvgui_folder_item*, tvgui_string*)>(
+        "fa_sibling(item as FolderItem, name as String) as FolderItem");
+    ASSERT_NE(sibling, nullptr);
+    tvgui_folder_item* out = sibling(host_->NewFolderItem("/tmp/a.pdf"), host_->NewString("b.docx"));
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->path, "/tmp/b.docx");
+    // An item that cannot become a file specification: the neutral result.
+    EXPECT_EQ(sibling(host_->NewFolderItem("/no/such/folder/x"), host_->NewString("y")), nullptr);
+    // Names outside ASCII do not cross yet: refused, never turned into another file.
+    EXPECT_EQ(sibling(host_->NewFolderItem("/tmp/\xC3\xA9.pdf"), host_->NewString("y")), nullptr);
+    EXPECT_EQ(sibling(host_->NewFolderItem("/tmp/a.pdf"), host_->NewString("\xC3\xA9")), nullptr);
+}
+
+TEST(GuiPluginDeclaration, ReadsTypesWithoutRegardToCase) {
+    struct Case {
+        const char* text;
+        bool ok;
+        size_t params;
+        PluginType result;
+    };
+    const Case cases[] = {
+        {"f()", true, 0, PluginType::None},
+        {"f(a as Uint32) as uint32", true, 1, PluginType::UInt32},
+        {"f(ByRef x as MemoryBlock, o as Object)", true, 2, PluginType::None},
+        {"f(a as Integer,) as Integer", false, 0, PluginType::None},
+        {"f(a Integer)", false, 0, PluginType::None},
+        {"f(a as Float)", false, 0, PluginType::None},
+        {"f() as", false, 0, PluginType::None},
+        {"f() as MemoryBlock", false, 0, PluginType::None},
+        {"two words()", false, 0, PluginType::None},
+        {"f(a as Integer", false, 0, PluginType::None},
+    };
+    for (const Case& c : cases) {
+        auto sig = ParseDeclaration(c.text);
+        ASSERT_EQ(sig.has_value(), c.ok) << c.text;
+        if (!sig) continue;
+        EXPECT_EQ(sig->params.size(), c.params) << c.text;
+        EXPECT_EQ(sig->result, c.result) << c.text;
+    }
+}
+
+}  // namespace
+}  // namespace gui
