@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "gui/handles.h"
 #include "gui/proplist.h"
 #include "internal.h"
 
@@ -157,7 +158,16 @@ Control::Control(std::string class_name, QWidget* widget)
     if (widget_) widget_->hide();
 }
 
-Control::~Control() = default;
+Control::~Control() {
+    if (has_handle_) HandleTable::Global().ReleaseObject(this);
+}
+
+int32_t Control::Handle() {
+    has_handle_ = true;
+    return HandleTable::Global().Register<Control>(this);
+}
+
+Control* Control::FromHandle(int32_t token) { return HandleTable::Global().Get<Control>(token); }
 
 std::vector<std::string_view> Control::Events() const {
     return {"Open",       "Close",     "MouseDown", "MouseUp",  "MouseDrag",
@@ -332,12 +342,20 @@ Window::Window(std::string class_name) : class_name_(std::move(class_name)) {
 }
 
 Window::~Window() {
+    if (has_handle_) HandleTable::Global().ReleaseObject(this);
     if (App* app = App::Current()) std::erase(app->windows_, this);
     // Controls before the widget tree that holds their widgets.
     order_.clear();
     by_name_.clear();
     owned_.clear();
 }
+
+int32_t Window::Handle() {
+    has_handle_ = true;
+    return HandleTable::Global().Register<Window>(this);
+}
+
+Window* Window::FromHandle(int32_t token) { return HandleTable::Global().Get<Window>(token); }
 
 void Window::DefineMethod(std::string name, Handler h) { methods_[std::move(name)] = std::move(h); }
 

@@ -121,6 +121,11 @@ class Control : public PropertyTarget {
 
     QWidget* Widget() const { return widget_; }
 
+    // The control's 32-bit token for fields that carry a control reference;
+    // FromHandle answers null once the control is gone.
+    int32_t Handle();
+    static Control* FromHandle(int32_t token);
+
   protected:
     Control(std::string class_name, QWidget* widget);
     // Called once the control is registered and its list applied.
@@ -140,6 +145,7 @@ class Control : public PropertyTarget {
     int32_t tab_panel_index_ = 0;
     double text_size_ = 0;
     std::map<std::string, Handler, std::less<>> bound_;
+    bool has_handle_ = false;
 };
 
 class PushButton : public Control {
@@ -395,6 +401,11 @@ class Window : public PropertyTarget {
     QWidget* Widget() const { return widget_.get(); }
     bool IsOpen() const { return opened_; }
 
+    // The window's 32-bit token for fields that carry a window reference;
+    // FromHandle answers null once the window is gone.
+    int32_t Handle();
+    static Window* FromHandle(int32_t token);
+
   protected:
     // The subclass applies its own list here (and sets its menu bar).
     virtual long Layout() { return kNoErr; }
@@ -412,6 +423,7 @@ class Window : public PropertyTarget {
     int32_t width_ = 300, height_ = 300;
     std::string title_;
     bool visible_ = false, opened_ = false;
+    bool has_handle_ = false;
 };
 
 // The application: owns the Qt application and every window. One per process.
