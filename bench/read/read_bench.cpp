@@ -1,5 +1,6 @@
 // Reads each file given on the command line through the page model (and,
-// with --cofif, on into the cofif document) and prints one line per file:
+// with --cofif, on into the cofif document; --retain-layout builds it with
+// the text in text boxes) and prints one line per file:
 // pages, seconds, pages per second. Peak memory is measured from outside
 // (see run_read_bench.sh).
 #include <chrono>
@@ -12,13 +13,17 @@
 #include "reader/reader.h"
 
 int main(int argc, char** argv) {
-    bool cofif = false;
+    bool cofif = false, positioned = false;
     int repeat = 1;
     int pages_total = 0;
     double seconds_total = 0;
     for (int i = 1; i < argc; i++) {
         if (!std::strcmp(argv[i], "--cofif")) {
             cofif = true;
+            continue;
+        }
+        if (!std::strcmp(argv[i], "--retain-layout")) {
+            cofif = positioned = true;
             continue;
         }
         if (!std::strncmp(argv[i], "--repeat=", 9)) {
@@ -37,6 +42,7 @@ int main(int argc, char** argv) {
             if (rc == 0 && cofif) {
                 reader::feed_options feed;
                 feed.pictures = false;
+                feed.positioned = positioned;
                 char** built = nullptr;
                 if (reader::build_cofif(doc, feed, &built) == 0) cofif_dispose_document(built);
             }

@@ -1,7 +1,8 @@
 // libFuzzer target over the read step: bytes as a PDF (or, when they start
 // like a zip archive, an XPS document) through MuPDF, the whole page model
 // (lines, reading order, paragraphs, tables, pictures, drawings) and the
-// cofif document the writers read, which is then released again.
+// cofif document the writers read in both its readings (flowing and
+// retain layout), each released again.
 #include <cstddef>
 #include <cstdint>
 
@@ -20,7 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reader::feed_options options;
     options.callback = tv_host_callback;
     options.pictures = false;  // no picture files: the fuzzer runs many inputs a second
-    char** cofif = nullptr;
-    if (reader::build_cofif(doc, options, &cofif) == 0) cofif_dispose_document(cofif);
+    // Both readings: flowing, and the text boxes of retain layout.
+    for (bool positioned : {false, true}) {
+        options.positioned = positioned;
+        char** cofif = nullptr;
+        if (reader::build_cofif(doc, options, &cofif) == 0) cofif_dispose_document(cofif);
+    }
     return 0;
 }
