@@ -283,17 +283,8 @@ void rework_for_write(conversion_options* o, uint32_t k0) {
 }
 
 std::vector<uint16_t> utf16_of(const std::string& s) {
-    std::vector<uint16_t> out;
-    for (size_t i = 0; i < s.size();) {
-        char32_t cp = tv::next_utf8(s, i);
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(uint16_t(0xD800 + (cp >> 10)));
-            out.push_back(uint16_t(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(uint16_t(cp));
-        }
-    }
+    const std::u16string units = tv::utf16_from_utf8(s);
+    std::vector<uint16_t> out(units.begin(), units.end());
     out.push_back(0);
     return out;
 }

@@ -67,4 +67,9 @@ TEST(DecodeUtf8, ReadsBackWhatTheEncoderWrites) {
     }
 }
 
+TEST(DecodeUtf8, Utf16UnitsPairAboveTheBasicPlane) {
+    EXPECT_EQ(tv::utf16_from_utf8("A\xC3\xA9\xF0\x9F\x98\x80\x80"),
+              (std::u16string{u'A', 0xE9, 0xD83D, 0xDE00, 0xFFFD}));
+}
+
 }  // namespace

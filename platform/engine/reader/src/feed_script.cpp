@@ -63,19 +63,7 @@ int script_of_font(const std::string& name, size_t kana, size_t hangul, size_t h
     return smSimpChinese;
 }
 
-std::u16string utf16(const std::string& utf8) {
-    std::u16string out;
-    for (size_t i = 0; i < utf8.size();) {
-        char32_t cp = tv::next_utf8(utf8, i);
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(char16_t(0xD800 + (cp >> 10)));
-            out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
-        } else
-            out.push_back(char16_t(cp));
-    }
-    return out;
-}
+std::u16string utf16(const std::string& utf8) { return tv::utf16_from_utf8(utf8); }
 
 }  // namespace feed
 }  // namespace reader

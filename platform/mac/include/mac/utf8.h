@@ -90,4 +90,22 @@ inline char32_t next_utf8(std::string_view text, std::size_t& i) {
     return n ? code : 0xFFFD;
 }
 
+// UTF-16 code units of a UTF-8 text (surrogate pairs above U+FFFF); a
+// malformed byte gives U+FFFD.
+inline std::u16string utf16_from_utf8(std::string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t code = next_utf8(text, i);
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            out.push_back(char16_t(0xD800 + (code >> 10)));
+            out.push_back(char16_t(0xDC00 + (code & 0x3FF)));
+        } else {
+            out.push_back(char16_t(code));
+        }
+    }
+    return out;
+}
+
 }  // namespace tv
