@@ -712,16 +712,40 @@ class feeder {
         ps.exact_line_spacing = true;
         Paragraph& anchor = area.add_paragraph(ps);
         open_section(anchor);
-        for (const text_box_plan& tb : plan) {
+        // Links and notes on the page go with the box paragraph they lie
+        // over most (the first when they lie over none).
+        std::map<std::pair<size_t, size_t>, std::vector<const link*>> anchored;
+        if (opt_.links)
+            for (const link& l : page.links) {
+                std::pair<size_t, size_t> best{0, 0};
+                float best_area = 0;
+                for (size_t i = 0; i < plan.size(); i++)
+                    for (size_t j = 0; j < plan[i].paragraphs.size(); j++) {
+                        const rect& b = plan[i].paragraphs[j].box;
+                        float w = std::min(b.x1, l.box.x1) - std::max(b.x0, l.box.x0);
+                        float h = std::min(b.y1, l.box.y1) - std::max(b.y0, l.box.y0);
+                        if (w > 0 && h > 0 && w * h > best_area) {
+                            best_area = w * h;
+                            best = {i, j};
+                        }
+                    }
+                if (!plan[best.first].paragraphs.empty()) anchored[best].push_back(&l);
+            }
+        for (size_t i = 0; i < plan.size(); i++) {
+            const text_box_plan& tb = plan[i];
             Area& text = b_.add_text_box();
-            for (const paragraph& p : tb.paragraphs) {
+            for (size_t j = 0; j < tb.paragraphs.size(); j++) {
+                const paragraph& p = tb.paragraphs[j];
                 // The lines at the source's pitch, so the box holds them
                 // whatever leading the output's face has.
                 placement at;
                 if (p.lines.size() > 1)
                     at.line_pitch =
                         (p.lines.back().baseline - p.lines.front().baseline) / float(p.lines.size() - 1);
-                text_paragraph(text, p, true, {}, {}, at.line_pitch > 0 ? &at : nullptr);
+                auto here = anchored.find({i, j});
+                text_paragraph(text, p, true,
+                               here == anchored.end() ? std::vector<const link*>{} : here->second, {},
+                               at.line_pitch > 0 ? &at : nullptr);
             }
             anchor.add_graphic(text_box_container(tb, ++text_box_count_, page_no_),
                                clamp_short(tb.box.width()), clamp_short(tb.box.height()),

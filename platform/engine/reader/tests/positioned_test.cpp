@@ -63,6 +63,10 @@ page_model two_columns() {
     t.cells = {a, empty};
     page.tables.push_back(t);
     page.flow.push_back({flow_kind::table, 0, 0});
+    reader::link l;
+    l.box = {320, 90, 370, 104};
+    l.uri = "https://example.org/";
+    page.links.push_back(l);
     note n;
     n.text.push_back(para(U"note", 72, 770, {72, 72, 540, 780}));
     page.notes.push_back(n);
@@ -251,6 +255,13 @@ TEST(PositionedFeed, BoxesBecomeTextBoxAreasAndGraphicsFlowingStaysFlowing) {
         EXPECT_EQ(count(dump, ": type 2 area 2 "), positioned ? 12u : 0u) << dump;  // graphic objects
         EXPECT_EQ(dump.find("table 1:") == std::string::npos, positioned) << dump;
         EXPECT_NE(dump.find("\"on here.\\r\""), std::string::npos) << dump;
+        // The link goes with the box it lies over, in either reading (each
+        // page's link listed at its anchor and in the annotation area).
+        EXPECT_EQ(count(dump, "kind 13"), 4u) << dump;
+        if (positioned) {
+            size_t box = dump.find("\"on here.\\r\"");
+            EXPECT_LT(dump.find("annotation @0 page", box), dump.find("area", box)) << dump;
+        }
     }
 }
 
