@@ -169,7 +169,8 @@ int main(int argc, char** argv) {
         pool.emplace_back([&, c] {
             for (int k; (k = next.fetch_add(1)) < total;) {
                 tvclient::request r;
-                tvproto::write_u32_le(r.options.data() + tvproto::opt::kind, 0x1 | 0x4000);
+                // Flowing text with the usual reading choices.
+                tvproto::write_u32_le(r.options.data() + tvproto::opt::kind, 0x1 | 0x4000 | 0x7200C);
                 tvproto::write_u32_le(r.options.data() + tvproto::opt::first_page, 1);
                 tvproto::write_u32_le(r.options.data() + tvproto::opt::last_page, 100000);
                 r.source = inputs[size_t(k) % inputs.size()];

@@ -43,7 +43,22 @@ struct engine_list {
 struct options_t {
     std::string input, output, writer, format, password, pages;
     bool list = false, dump = false, force = false, retain_layout = false;
+    // Reading choices the user turned off (kind-word bits), and whether each
+    // page is to come as one picture.
+    uint32_t reading_off = 0;
+    bool page_image = false;
 };
+
+// The kind word's reading choices for a document (not page-image) output:
+// all of them unless turned off.
+uint32_t with_reading_choices(uint32_t kind, const options_t& o) {
+    kind |= conversion_kind::kDefaultReading;
+    kind &= ~o.reading_off;
+    if (o.page_image)
+        kind = (kind & ~(conversion_kind::kFlowing | conversion_kind::kRetainLayout)) |
+               conversion_kind::kPageToImage;
+    return kind;
+}
 
 nuvik_entry_fn g_entry = nullptr;
 
@@ -61,11 +76,14 @@ int fail(long code, const std::string& context) {
 int fail(const cli::path_fault& f) { return fail(f.code, f.path); }
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: tessivarox-cli INPUT OUTPUT [--writer NAME | --format EXT] [--password P]\n"
-                 "                      [--pages A-B] [--force] [--retain-layout]\n"
-                 "       tessivarox-cli INPUT --dump [--password P] [--pages A-B] [--retain-layout]\n"
-                 "       tessivarox-cli --list\n");
+    std::fprintf(
+        stderr,
+        "usage: tessivarox-cli INPUT OUTPUT [--writer NAME | --format EXT] [--password P]\n"
+        "                      [--pages A-B] [--force] [--retain-layout] [READING]\n"
+        "       tessivarox-cli INPUT --dump [--password P] [--pages A-B] [--retain-layout] [READING]\n"
+        "  READING: --no-tables --no-graphics --no-annotations --no-page-breaks\n"
+        "           --no-properties --no-skip --page-image\n"
+        "       tessivarox-cli --list\n");
     return 2;
 }
 
@@ -370,8 +388,9 @@ int dump(const options_t& o, const engine_list& readers, const engine_list& docs
     if (FSPathMakeRef(reinterpret_cast<const UInt8*>(o.input.c_str()), &src, nullptr) != noErr)
         return fail(engine_err::kFileNotFound, o.input);
     conversion_options opts{};
-    opts.kind = conversion_kind::kWordProcessing | conversion_kind::kFlowing;
-    if (o.retain_layout) opts.kind |= conversion_kind::kRetainLayout;
+    opts.kind = with_reading_choices(conversion_kind::kWordProcessing | conversion_kind::kFlowing, o);
+    if (o.retain_layout && !o.page_image) opts.kind |= conversion_kind::kRetainLayout;
+    if (o.page_image) opts.resolution = 150;
     std::vector<uint16_t> password;
     if (!o.password.empty()) {
         password = utf16_of(o.password);
@@ -457,10 +476,11 @@ int convert(const options_t& o, const engine_list& readers, const engine_list& d
 
     auto* opts = static_cast<conversion_options*>(calloc(1, sizeof(conversion_options)));
     opts->kind = kind_for(*w, image);
+    if (!image) opts->kind = with_reading_choices(opts->kind, o);
     if (parse_pages(o.pages, &opts->first_page, &opts->last_page)) opts->kind |= 0x80;
     opts->image_type = tvmac_fcc("PNGf");
-    opts->resolution = image ? 150 : 72;
-    if (o.retain_layout) opts->kind |= conversion_kind::kRetainLayout;
+    opts->resolution = image || o.page_image ? 150 : 72;
+    if (o.retain_layout && !image && !o.page_image) opts->kind |= conversion_kind::kRetainLayout;
     const uint32_t k0 = opts->kind;
     rework_for_read(opts, w->name);
     std::vector<uint16_t> password;
@@ -537,6 +557,20 @@ int main(int argc, char** argv) {
             o.force = true;
         else if (a == "--retain-layout")
             o.retain_layout = true;
+        else if (a == "--no-tables")
+            o.reading_off |= conversion_kind::kTables;
+        else if (a == "--no-graphics")
+            o.reading_off |= conversion_kind::kGraphics;
+        else if (a == "--no-annotations")
+            o.reading_off |= conversion_kind::kAnnotations;
+        else if (a == "--no-page-breaks")
+            o.reading_off |= conversion_kind::kPageBreaks;
+        else if (a == "--no-properties")
+            o.reading_off |= conversion_kind::kProperties;
+        else if (a == "--no-skip")
+            o.reading_off |= conversion_kind::kSkipPages;
+        else if (a == "--page-image")
+            o.page_image = true;
         else if (a == "-h" || a == "--help")
             return usage();
         else if (!a.empty() && a[0] == '-' && a.size() > 1)

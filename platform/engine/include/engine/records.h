@@ -77,6 +77,18 @@ constexpr uint32_t kExtractImages = 0x800;
 constexpr uint32_t kExtractText = 0x1000;
 constexpr uint32_t kFlowing = 0x4000;
 constexpr uint32_t kRetainLayout = 0x8000;
+// What the read delivers (the processing options of the kind word).
+constexpr uint32_t kGraphics = 0x4;
+constexpr uint32_t kTables = 0x8;
+constexpr uint32_t kSkipPages = 0x2000;  // a damaged page is left out, not fatal
+constexpr uint32_t kPageBreaks = 0x10000;
+constexpr uint32_t kProperties = 0x20000;  // the document's summary information
+constexpr uint32_t kAnnotations = 0x40000;
+constexpr uint32_t kPageToImage = 0x2000000;
+constexpr uint32_t kStaticForm = 0x4000000;
+// The reading choices a caller makes when the user changes none of them.
+constexpr uint32_t kDefaultReading =
+    kGraphics | kTables | kSkipPages | kPageBreaks | kProperties | kAnnotations;
 }  // namespace conversion_kind
 
 // The engine record of selectors 2 (read), 3 (write), 4 (dispose) and 6

@@ -75,7 +75,7 @@ class feeder {
     long run(char*** out) {
         fonts();
         layout();
-        summary();
+        if (opt_.properties) summary();
         if (opt_.text) marks_ = feed::plan_bookmarks(doc_, opt_.links);
         for (const page_model& page : doc_.pages) {
             long rc = this->page(page);
@@ -177,7 +177,8 @@ class feeder {
         for (const page_model& p : doc_.pages)
             if (!p.text_box.empty()) all.add(p.text_box);
         float top = 72, left = 72, bottom = 72, right = 72;
-        if (!all.empty()) {
+        if (opt_.page_images) top = left = bottom = right = 0;
+        if (!all.empty() && !opt_.page_images) {
             top = std::max(0.0f, std::min(all.y0, height_ / 3));
             left = std::max(0.0f, std::min(all.x0, width_ / 3));
             bottom = std::max(0.0f, std::min(height_ - all.y1, height_ / 3));
@@ -507,8 +508,14 @@ class feeder {
     int internal_target(const link& l) const { return marks_.link_target(l); }
 
     long page(const page_model& page) {
-        Page& area = b_.add_page();
+        // Without page breaks the pages' text runs on in the first page.
+        if (opt_.page_breaks || !flow_) {
+            flow_ = &b_.add_page();
+            built_pages_++;
+        }
+        Page& area = *flow_;
         page_no_++;
+        if (opt_.page_images) return page_image(area, page);
         // The bookmarks of each paragraph of the page, in their order.
         std::map<int, std::vector<int>> marked;
         if (page_no_ <= marks_.marks.size())
@@ -519,8 +526,9 @@ class feeder {
         // paragraph of the page when none does).
         std::vector<std::vector<const link*>> anchors(page.paragraphs.size());
         std::vector<const link*> loose;
-        if (opt_.links)
-            for (const link& l : page.links) {
+        for (const link& l : page.links) {
+            if (l.kind == 0 ? !opt_.links : !opt_.comments) continue;
+            {
                 int best = -1;
                 float best_area = 0;
                 for (size_t i = 0; i < page.paragraphs.size(); i++) {
@@ -537,15 +545,16 @@ class feeder {
                 else
                     loose.push_back(&l);
             }
+        }
         std::vector<const drawing*> floating;
-        bool any = false;
+        bool loose_placed = false;
         // Retain layout: the text boxes' anchor heads the page (the boxes
         // stand on the page their anchor is on); the pictures follow it in
         // the flow, each at its height.
         float placed_y = body_top_;
         if (opt_.text && opt_.positioned && text_boxes(area, page)) {
             placed_y += kSingleLinePitch * kAnchorSize;
-            any = true;
+            loose_placed = true;  // the boxes carry the page's text
         }
         for (size_t k = 0; k < page.flow.size(); k++) {
             const flow_item& f = page.flow[k];
@@ -555,7 +564,10 @@ class feeder {
                 case flow_kind::paragraph: {
                     if (!opt_.text || opt_.positioned) break;
                     std::vector<const link*> here = anchors[size_t(f.index)];
-                    if (!any) here.insert(here.end(), loose.begin(), loose.end());
+                    // The first paragraph takes what lies over none, even
+                    // after a table or a picture.
+                    if (!loose_placed) here.insert(here.end(), loose.begin(), loose.end());
+                    loose_placed = true;
                     std::vector<const note*> notes;
                     for (const note& n : page.notes)
                         if (n.paragraph == f.index) notes.push_back(&n);
@@ -565,7 +577,6 @@ class feeder {
                     Paragraph& last = const_cast<Paragraph&>(area.paragraphs().back());
                     for (const drawing* d : floating) graphic(last, *d);
                     floating.clear();
-                    any = true;
                     break;
                 }
                 case flow_kind::table: {
@@ -576,6 +587,10 @@ class feeder {
                         if (!table_lines_.back().shapes.empty()) floating.push_back(&table_lines_.back());
                     }
                     if (!opt_.text || opt_.positioned) break;
+                    if (!opt_.tables) {
+                        cells_as_paragraphs(area, page.tables[size_t(f.index)]);
+                        break;
+                    }
                     // The writers indent a table by its anchor paragraph's
                     // first line: the table's left edge from the margin.
                     const reader::table& t = page.tables[size_t(f.index)];
@@ -586,7 +601,6 @@ class feeder {
                     Paragraph& para = area.add_paragraph(ps);
                     open_section(para);
                     table(para, t);
-                    any = true;
                     break;
                 }
                 case flow_kind::picture: {
@@ -618,7 +632,6 @@ class feeder {
                     para.add_picture(
                         ref, clamp_short(std::floor(pic_w)), clamp_short(std::floor(pic_h)),
                         long(pic.format == image_format::jpeg ? tvmac_fcc("JPEG") : tvmac_fcc("PNGf")));
-                    any = true;
                     break;
                 }
                 case flow_kind::drawing:
@@ -626,10 +639,12 @@ class feeder {
                     break;
             }
         }
-        if (!floating.empty() || area.paragraphs().empty()) {
+        if (!floating.empty() || area.paragraphs().empty() || (!loose_placed && !loose.empty())) {
             Paragraph& para = area.add_paragraph();
             open_section(para);
             for (const drawing* d : floating) graphic(para, *d);
+            if (!loose_placed)
+                for (const link* l : loose) annotate(para, *l);
         }
         return 0;
     }
@@ -674,7 +689,7 @@ class feeder {
                 section_heads_.push_back(heads_);
                 sections_ = true;
             }
-            b_.add_section(page_no_, want);
+            b_.add_section(built_pages_, want);
             section_heads_.push_back(shown);
             break_due_ = true;
         }
@@ -796,8 +811,39 @@ class feeder {
         }
     }
 
+    // Tables not wanted: each cell's paragraphs, row by row, left to right.
+    void cells_as_paragraphs(Area& area, const reader::table& t) {
+        std::vector<const table_cell*> cells;
+        for (const table_cell& c : t.cells) cells.push_back(&c);
+        std::stable_sort(cells.begin(), cells.end(), [](const table_cell* a, const table_cell* b) {
+            return a->row != b->row ? a->row < b->row : a->col < b->col;
+        });
+        for (const table_cell* c : cells)
+            for (const paragraph& p : c->paragraphs) text_paragraph(area, p, false, {}, {});
+    }
+
+    // The page as one picture of its rendering, filling the page (the
+    // margins are 0 in this mode).
+    long page_image(Area& area, const page_model& page) {
+        Paragraph& para = area.add_paragraph();
+        open_section(para);
+        if (page.rendering.empty()) return 0;
+        picture pic;
+        pic.bytes = page.rendering;
+        pic.format = image_format::png;
+        std::string path;
+        FSRef ref;
+        if (picture_file(pic, path) != 0 ||
+            FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr) != noErr)
+            return 0;
+        para.add_picture(ref, clamp_short(page.width), clamp_short(page.height), long(tvmac_fcc("PNGf")));
+        return 0;
+    }
+
     const document_model& doc_;
     const feed_options& opt_;
+    Page* flow_ = nullptr;      // the page area being filled
+    uint32_t built_pages_ = 0;  // page areas made
     feed::bookmark_plan marks_;
     // What the next run set carries: a bookmark's start, a link's target.
     uint32_t pending_face_ = 0;

@@ -650,6 +650,10 @@ long read_pages(rd_doc* doc, const read_request& req, document_model& out, std::
         // A page that needs more memory than the document may take is
         // skipped like a damaged one; the others are still worth reading.
         over_limit = over_limit || rc == RD_ERR_LIMIT;
+        if (rc != RD_OK && !req.skip_damaged_pages) {
+            if (message) *message = "page " + std::to_string(n) + " could not be read";
+            return rc == RD_ERR_LIMIT ? reader_err::kMemoryLimit : reader_err::kUndecodable;
+        }
         if (rc != RD_OK)
             out.skipped_pages.push_back(n);
         else {

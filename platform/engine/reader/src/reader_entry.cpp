@@ -12,6 +12,7 @@
 #include "builder/cofif_builder.h"
 #include "engine/host_callback.h"
 #include "engine/records.h"
+#include "feed_selection.h"
 #include "frame/table_records.h"
 #include "mac/mac.h"
 #include "mac/utf8.h"
@@ -168,6 +169,7 @@ extern "C" long reader_read(void* read_record, void* ref) {
         req.first_page = opt->first_page ? int(std::min<uint32_t>(opt->first_page, 1u << 30)) : 1;
         req.last_page = int(std::min<uint32_t>(opt->last_page, 1u << 30));
         uint32_t kind = opt->kind;
+        reader::apply_reading_choices(kind, opt->resolution, req, feed);
         if (kind & (conversion_kind::kOnlyImages | conversion_kind::kPageImages)) {
             // The page-image writer reads only the picture objects.
             req.text = false;
@@ -208,7 +210,7 @@ extern "C" long reader_read(void* read_record, void* ref) {
     wipe(req.password);
     if (rc != reader_err::kOk) return rc;
 
-    feed.picture_folder = feed.pictures ? picture_folder() : std::string();
+    feed.picture_folder = feed.pictures || feed.page_images ? picture_folder() : std::string();
     char** built = nullptr;
     rc = reader::build_cofif(doc, feed, &built);
     if (!feed.picture_folder.empty()) rmdir(feed.picture_folder.c_str());  // only when no picture went in

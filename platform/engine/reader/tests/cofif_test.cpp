@@ -49,7 +49,7 @@ void read(const fs::path& file, read_result& out, const char16_t* password = nul
     nuvik_iorec_block rec{};
     rec.file_ref = &ref;
     rec.options = &out.options;
-    out.options.kind = conversion_kind::kWordProcessing;
+    out.options.kind = conversion_kind::kWordProcessing | conversion_kind::kDefaultReading;
     if (password) out.options.slots[conversion_slot::kPassword] = const_cast<char16_t*>(password);
     out.code = reader_read(&rec, nullptr);
     out.options.slots[conversion_slot::kPassword] = nullptr;

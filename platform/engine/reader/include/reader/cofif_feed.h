@@ -19,6 +19,13 @@ struct feed_options {
     // Retain layout: the text as text boxes at their places (positioned.h)
     // instead of flowing paragraphs and tables.
     bool positioned = false;
+    bool tables = true;       // else a table's cells come as paragraphs, row by row
+    bool comments = true;     // text notes and markup annotations (links go with `links`)
+    bool page_breaks = true;  // else the pages' text runs on as one flow
+    bool properties = true;   // the summary information (title, author, dates)
+    // Each page as one picture of its rendering (the read's render_dpi),
+    // filling the page; nothing else of the page.
+    bool page_images = false;
     // Host callback stored in the document (the writers reach the host's
     // services through it); may be null in tests.
     long (*callback)(long, void*, void*) = nullptr;

@@ -28,6 +28,9 @@ struct read_request {
     bool drawings = true;      // vector paths
     bool links = true;         // links and annotations
     float render_dpi = 0;      // above 0: each page also drawn as a PNG image
+    // A page that cannot be read is left out and listed; else it fails the
+    // read.
+    bool skip_damaged_pages = true;
     // Called after each page with its 1-based number; answer false to stop
     // (the read then fails with kCancelled). May be empty.
     std::function<bool(int page)> progress;
