@@ -9,6 +9,7 @@
 #include "cancel_watch.h"
 #include "fz_adapter.h"
 #include "reader/layout.h"
+#include "reader/layout_blocks.h"
 #include "reader/reader.h"
 
 namespace reader {
@@ -28,6 +29,7 @@ constexpr float kCellBaselineTolerance = 2.0f;  // lines of a cell on one baseli
 constexpr float kBesideOverlap = 0.2f;          // share of the smaller height two runs side by side share
 constexpr float kSideBySideWidth = 0.6f;        // share of the page's text width: a narrow run
 constexpr float kEdgeTolerance = 1.0f;          // edges this close touch
+constexpr float kThinDrawing = 6.0f;            // a drawing or picture no thicker: a rule, a bar
 constexpr float kGroundShare = 0.8f;            // of a drawing's area its ground covers
 constexpr float kMinRenderDpi = 36.0f, kMaxRenderDpi = 600.0f;
 
@@ -591,6 +593,16 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     std::vector<text_line> free_lines = fill_cells(lines, page.tables);
     page.pictures = pictures_of(p);
     page.drawings = drawings_of(std::move(shapes), page.tables, p.width, p.height);
+    // Blocks side by side that are not the page's columns keep their
+    // places as tables without borders.
+    std::vector<rect> others, thin;
+    for (const table& t : page.tables) others.push_back(t.box);
+    auto add = [&](const rect& r) {
+        (std::min(r.width(), r.height()) <= kThinDrawing ? thin : others).push_back(r);
+    };
+    for (const picture& pic : page.pictures) add(pic.box);
+    for (const drawing& d : page.drawings) add(d.box);
+    for (table& t : tables_from_blocks(free_lines, others, thin)) page.tables.push_back(std::move(t));
     page.links = links_of(p);
     order_page(free_lines, page);
     join_across_columns(page);

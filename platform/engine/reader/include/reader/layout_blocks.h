@@ -1,0 +1,43 @@
+// Blocks of a page set side by side: found by the white space that runs
+// down the page between them, before lines are read, so each block can be
+// read and placed as a unit.
+#pragma once
+
+#include <vector>
+
+#include "reader/page_model.h"
+
+namespace reader {
+
+// A stretch of the page, top to bottom, cut into blocks left to right by
+// white gutters that run through all of it. `rows` are its bands of boxes
+// that share a height, top to bottom; a stretch without a gutter has one
+// block. Items are indices into the input boxes.
+struct block_group {
+    rect box;
+    std::vector<std::vector<int>> blocks;  // left to right
+    std::vector<float> gutters;            // the middle of each gap between blocks
+    std::vector<std::vector<int>> rows;    // the bands, top to bottom
+};
+
+// Cuts the page at its white space: boxes fall into bands (rows) wherever
+// a horizontal white gap runs across; runs of at least `min_rows` bands
+// that a vertical white gap at least `min_gap` wide runs down (the same x
+// in every band) make a group of blocks, any number and width. The rest
+// stands in groups of one block. Groups are in page order, top to bottom.
+std::vector<block_group> find_blocks(const std::vector<rect>& boxes, float min_gap, size_t min_rows = 3);
+
+// Blocks side by side that are not the page's columns (a sidebar beside
+// its text, an index in narrow columns, a form's halves, a grid of
+// formulas) as tables without borders, so each block keeps its place
+// beside the others: lines in a block's cell leave `lines`. Blocks whose
+// rows line up across them make a row per band; blocks each of their own
+// rhythm one row. Two or three blocks of one width across most of the
+// text are the page's columns and stay; so does a stretch over anything
+// in `others` (tables, pictures, drawings). `rules` (thin drawings: an
+// overline, a rule under a heading) may stand in a block; they stay where
+// they are drawn.
+std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::vector<rect>& others,
+                                      const std::vector<rect>& rules = {});
+
+}  // namespace reader

@@ -1,0 +1,136 @@
+// The block finder on made-up boxes, and blocks side by side set as
+// tables without borders.
+#include "reader/layout_blocks.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "layout_fixtures.h"
+
+using namespace reader;
+using namespace reader::testing;
+
+namespace {
+
+// Rows of boxes 10 points high, 14 apart, from y = top; each row holds a
+// box per [x0, x1) span.
+std::vector<rect> rows_of(float top, int rows, const std::vector<std::pair<float, float>>& spans) {
+    std::vector<rect> out;
+    for (int r = 0; r < rows; r++)
+        for (const auto& s : spans)
+            out.push_back({s.first, top + 14.0f * float(r), s.second, top + 14.0f * float(r) + 10});
+    return out;
+}
+
+std::vector<rect> operator+(std::vector<rect> a, const std::vector<rect>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST(FindBlocks, CutsAtWhiteSpaceThatRunsDown) {
+    struct expected_group {
+        size_t blocks, rows;
+    };
+    struct case_t {
+        const char* name;
+        std::vector<rect> boxes;
+        std::vector<expected_group> groups;
+    };
+    const std::vector<case_t> cases = {
+        {"two blocks side by side", rows_of(0, 5, {{0, 100}, {150, 250}}), {{2, 5}}},
+        {"a title over two blocks",
+         rows_of(0, 1, {{0, 250}}) + rows_of(20, 4, {{0, 100}, {150, 250}}),
+         {{1, 1}, {2, 4}}},
+        {"narrow blocks of any number", rows_of(0, 4, {{0, 40}, {60, 90}, {110, 200}, {220, 240}}), {{4, 4}}},
+        {"one block", rows_of(0, 6, {{0, 250}}), {{1, 6}}},
+        {"a gap over two rows only is no gutter", rows_of(0, 2, {{0, 100}, {150, 250}}), {{1, 2}}},
+        {"blocks under a line across, then one block",
+         rows_of(0, 3, {{0, 100}, {150, 250}}) + rows_of(42, 2, {{0, 250}}),
+         {{2, 3}, {1, 2}}},
+        {"word spaces are no gutter", rows_of(0, 4, {{0, 100}, {103, 250}}), {{1, 4}}},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<block_group> groups = find_blocks(c.boxes, 8.0f);
+        ASSERT_EQ(groups.size(), c.groups.size());
+        size_t items = 0;
+        for (size_t g = 0; g < groups.size(); g++) {
+            EXPECT_EQ(groups[g].blocks.size(), c.groups[g].blocks);
+            EXPECT_EQ(groups[g].rows.size(), c.groups[g].rows);
+            EXPECT_EQ(groups[g].gutters.size() + 1, groups[g].blocks.size());
+            for (const auto& b : groups[g].blocks) items += b.size();
+        }
+        EXPECT_EQ(items, c.boxes.size());  // every box in one block
+    }
+}
+
+TEST(FindBlocks, BlocksLeftToRight) {
+    std::vector<block_group> groups = find_blocks(rows_of(0, 3, {{150, 250}, {0, 100}}), 8.0f);
+    ASSERT_EQ(groups.size(), 1u);
+    ASSERT_EQ(groups[0].blocks.size(), 2u);
+    EXPECT_GT(groups[0].gutters[0], 100.0f);
+    EXPECT_LT(groups[0].gutters[0], 150.0f);
+    for (int i : groups[0].blocks[0]) EXPECT_EQ(i % 2, 1);  // the boxes at x 0..100
+}
+
+// Lines of text at the spans of rows_of, 12 points apart.
+std::vector<text_line> text_rows(int rows, const std::vector<std::pair<float, std::u32string>>& cells,
+                                 float top = 20) {
+    std::vector<text_line> out;
+    for (int r = 0; r < rows; r++)
+        for (const auto& c : cells) out.push_back(make_line(c.second, c.first, top + 12.0f * float(r)));
+    return out;
+}
+
+TEST(TablesFromBlocks, WhichBlocksBecomeTables) {
+    std::u32string column_text = U"running text that fills a column of the page";  // 225 points
+    struct case_t {
+        const char* name;
+        std::vector<text_line> lines;
+        std::vector<rect> others;
+        int tables, cols, rows;
+    };
+    const std::vector<case_t> cases = {
+        {"a grid of formulas", text_rows(4, {{0, U"a+b=c"}, {60, U"d+e=f"}, {120, U"g+h=i"}}), {}, 1, 3, 4},
+        {"a page-wide column pair stays columns",
+         text_rows(6, {{0, column_text}, {250, column_text}}),
+         {},
+         0,
+         0,
+         0},
+        {"a names column beside its text", text_rows(6, {{0, U"side"}, {60, column_text}}), {}, 1, 2, 6},
+        {"a column of page numbers belongs to its rows",
+         text_rows(5, {{0, U"Chapter one"}, {200, U"12"}}),
+         {},
+         0,
+         0,
+         0},
+        {"blocks over a picture stay",
+         text_rows(4, {{0, U"a+b=c"}, {60, U"d+e=f"}, {120, U"g+h=i"}}),
+         {{50, 0, 200, 60}},
+         0,
+         0,
+         0},
+        {"one block", text_rows(5, {{0, column_text}}), {}, 0, 0, 0},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<text_line> lines = c.lines;
+        std::vector<table> tables = tables_from_blocks(lines, c.others);
+        ASSERT_EQ(int(tables.size()), c.tables);
+        if (tables.empty()) {
+            EXPECT_EQ(lines.size(), c.lines.size());  // every line left for the page's flow
+            continue;
+        }
+        EXPECT_EQ(tables[0].cols(), c.cols);
+        EXPECT_EQ(tables[0].rows(), c.rows);
+        EXPECT_TRUE(tables[0].borders.empty());
+        EXPECT_TRUE(lines.empty());
+        size_t paragraphs = 0;
+        for (const table_cell& cell : tables[0].cells) paragraphs += cell.paragraphs.size();
+        EXPECT_GT(paragraphs, 0u);
+    }
+}
+
+}  // namespace
