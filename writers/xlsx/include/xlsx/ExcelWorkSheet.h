@@ -1,0 +1,43 @@
+// CExcelWorkSheet: one worksheet part per call, xl/worksheets/sheetN.xml,
+// whose grid is the first table of a page (or of every page, one below the
+// other, with four empty rows between). Text cells become shared strings.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "officemodel/CDocument.h"
+#include "officemodel/CTable.h"
+#include "ooxml/FileWriter.h"
+#include "ooxml/XMLWriter.h"
+
+class CExcelWorkSheet {
+  public:
+    void Initialize(CDocument* document, CFileWriter* package, int contentTypesFork,
+                    CXMLWriter* sharedStrings, int64_t* sharedStringCount);
+    // Writes and closes sheet part sheetIndex + 1. 0 or the first failure;
+    // on a failure every fork the sheet opened is closed.
+    long BuildEachWorkSheet(unsigned sheetIndex, bool sheetPerPage, bool imagesOnly);
+
+    // Column letters of the 0-based column (A ... Z, AA ... ZZ); columns past
+    // ZZ go on with three letters.
+    static std::string ColumnLetters(long column);
+    // The cell's text as UTF-8: paragraphs joined by line feeds, characters
+    // kept as UTF-16 replacements restored.
+    static std::string CellPlainText(const CDocument* document, const CText& text);
+
+  private:
+    long AddDataForSheetFile(unsigned sheetIndex, bool sheetPerPage, bool imagesOnly);
+    long WriteTable(CTable* table, int64_t& rowCounter);
+    long WriteCell(CCell* cell, long column, int64_t row);
+    long WriteCellTag(long column, int64_t row, long style, bool shared);
+
+    CDocument* m_document = nullptr;
+    CFileWriter* m_package = nullptr;
+    CXMLWriter* m_sharedStrings = nullptr;
+    int64_t* m_sharedStringCount = nullptr;
+    CXMLWriter m_writer;
+    CWrapper m_host;
+    int m_contentTypesFork = 0;
+    int m_sheetFork = 0;
+};

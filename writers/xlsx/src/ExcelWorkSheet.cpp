@@ -1,0 +1,229 @@
+// The worksheet part and its grid: rows and cells of the first table of a
+// page (or of every page), text cells as shared strings.
+#include "xlsx/ExcelWorkSheet.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "ExcelParts.h"
+#include "officemodel/CCell.h"
+#include "officemodel/CText.h"
+#include "officemodel/CTextConversions.h"
+#include "ooxml/XMLCommonUtilities.h"
+#include "ooxml/XMLEscape.h"
+
+namespace {
+constexpr int64_t kRowsBetweenPages = 4;
+constexpr unsigned char kReturn = 13;
+constexpr short kSymbolFont = 8;
+constexpr short kSymbolEncodingFont = 20;
+
+const char kWorksheetStart[] =
+    "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\""
+    " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">";
+
+// Converts script bytes (or, with unicode, UTF-16 code units in native
+// order) to UTF-8 through the document's converters and appends them.
+long AppendConverted(CWrapper wrapper, CTextConversions conversions, const std::string& source, bool unicode,
+                     short fontId, std::string& out) {
+    if (source.empty()) return 0;
+    char** in = nullptr;
+    char** converted = nullptr;
+    long err = wrapper.NewHandle(&in, static_cast<long>(source.size()));
+    if (err == 0) err = wrapper.NewHandle(&converted, 0);
+    if (err == 0) {
+        std::memcpy(*in, source.data(), source.size());
+        err = unicode ? conversions.ConvertUnicodeToUTF8(in, converted)
+                      : conversions.ConvertToUTF8(in, converted,
+                                                  fontId == kSymbolFont ? kSymbolEncodingFont : fontId, true);
+    }
+    if (err == 0) {
+        long size = wrapper.GetHandleSize(converted);
+        if (size > 0) out.append(*converted, static_cast<std::size_t>(size));
+    }
+    if (in != nullptr) wrapper.DisposeHandle(&in);
+    if (converted != nullptr) wrapper.DisposeHandle(&converted);
+    return err;
+}
+}  // namespace
+
+void CExcelWorkSheet::Initialize(CDocument* document, CFileWriter* package, int contentTypesFork,
+                                 CXMLWriter* sharedStrings, int64_t* sharedStringCount) {
+    m_document = document;
+    m_package = package;
+    m_contentTypesFork = contentTypesFork;
+    m_sharedStrings = sharedStrings;
+    m_sharedStringCount = sharedStringCount;
+    m_host = document->m_wrapper;
+    m_sheetFork = 0;
+}
+
+std::string CExcelWorkSheet::ColumnLetters(long column) {
+    char letters[16];
+    int n = static_cast<int>(sizeof letters);
+    long k = column + 1;
+    while (k > 0 && n > 0) {
+        --k;
+        letters[--n] = static_cast<char>('A' + k % 26);
+        k /= 26;
+    }
+    return std::string(letters + n, sizeof letters - static_cast<size_t>(n));
+}
+
+std::string CExcelWorkSheet::CellPlainText(const CDocument* document, const CText& text) {
+    std::string out;
+    if (text.m_text == nullptr || *text.m_text == nullptr) return out;
+    const long length = text.GetTextLength();
+    const auto* b = reinterpret_cast<const unsigned char*>(*text.m_text);
+    const unsigned runs = text.m_styles.GetStyleCount();
+    for (unsigned r = 0; r < runs; ++r) {
+        const CStyle* run = text.m_styles.GetIndexStyle(r);
+        long start = static_cast<long>(run->m_start);
+        long end = start + static_cast<long>(run->m_length);
+        if (end > length) end = length;
+        std::string script;
+        auto flushScript = [&]() {
+            AppendConverted(text.m_wrapper, document->m_conversions, script, false, run->m_fontId, out);
+            script.clear();
+        };
+        for (long i = start; i < end; ++i) {
+            const unsigned char ch = b[i];
+            if (ch == kReturn) {
+                flushScript();
+                out += '\n';
+                continue;
+            }
+            const UnicodeEntry* entry =
+                (ch == '_' && i + 1 < end && b[i + 1] == '_') ? text.GetUnicodeChar(i) : nullptr;
+            if (entry == nullptr) {
+                script += static_cast<char>(ch);
+                continue;
+            }
+            flushScript();
+            // Consecutive replacements go together, so that a surrogate
+            // pair stays one character.
+            std::string units;
+            while (i + 1 < end && b[i] == '_' && b[i + 1] == '_') {
+                const UnicodeEntry* e = text.GetUnicodeChar(i);
+                if (e == nullptr) break;
+                units.push_back(static_cast<char>(e->m_unit[1]));  // native order
+                units.push_back(static_cast<char>(e->m_unit[0]));
+                i += 2;
+            }
+            --i;
+            AppendConverted(text.m_wrapper, document->m_conversions, units, true, 0, out);
+        }
+        flushScript();
+    }
+    // The paragraph marks that end the text are no part of the cell's value.
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+}
+
+long CExcelWorkSheet::WriteCellTag(long column, int64_t row, long style, bool shared) {
+    std::string tag = "<c r=\"" + ColumnLetters(column) + std::to_string(row + 1) + "\" s=\"" +
+                      std::to_string(style) + "\"" + (shared ? " t=\"s\"" : "") + ">";
+    return m_writer.AppendString(tag.c_str());
+}
+
+long CExcelWorkSheet::WriteCell(CCell* cell, long column, int64_t row) {
+    const CText& text = cell->content.text;
+    const std::string value = CellPlainText(m_document, text);
+    if (value.empty()) {
+        // An empty cell keeps its place (and later its borders) but holds
+        // no value.
+        long err = WriteCellTag(column, row, 0, false);
+        return err == 0 ? m_writer.AppendString("</c>") : err;
+    }
+    long err = WriteCellTag(column, row, 0, true);
+    if (err == 0) err = m_sharedStrings->AppendString("<si><t>");
+    if (err == 0) err = m_sharedStrings->AppendEscapedText(value.data(), static_cast<long>(value.size()));
+    if (err == 0) err = m_sharedStrings->AppendString("</t></si>");
+    if (err != 0) return err;
+    std::string v = "<v>" + std::to_string(*m_sharedStringCount) + "</v></c>";
+    ++*m_sharedStringCount;
+    return m_writer.AppendString(v.c_str());
+}
+
+long CExcelWorkSheet::WriteTable(CTable* table, int64_t& rowCounter) {
+    const unsigned cells = table->cells.GetNumOfCells();
+    unsigned next = 0;
+    long rowEntries = 0;
+    if (table->rows != nullptr && *table->rows != nullptr)
+        rowEntries = m_host.GetHandleSize(reinterpret_cast<char**>(table->rows)) /
+                     static_cast<long>(sizeof(RowHeightsInformation));
+    for (long r = 0; r < table->numberOfRows; ++r) {
+        std::string tag = "<row r=\"" + std::to_string(rowCounter + 1) + "\"";
+        if (r < rowEntries && (*table->rows)[r].height > 0)
+            tag += " ht=\"" + std::to_string((*table->rows)[r].height) + "\" customHeight=\"1\"";
+        tag += ">";
+        long err = m_writer.AppendString(tag.c_str());
+        long column = 0;
+        while (err == 0 && column < table->numberOfColumns && next < cells) {
+            CCell* cell = table->cells.GetIndexCell(next++);
+            err = WriteCell(cell, column, rowCounter);
+            ++column;
+            // The columns a spanning cell covers get empty cells, so that
+            // the next cell lands in its own column.
+            for (int64_t k = 1;
+                 err == 0 && k < cell->info.columnsSpannedCopy && column < table->numberOfColumns;
+                 ++k, ++column) {
+                err = WriteCellTag(column, rowCounter, 0, false);
+                if (err == 0) err = m_writer.AppendString("</c>");
+            }
+        }
+        if (err == 0) err = m_writer.AppendString("</row>");
+        if (err != 0) return err;
+        ++rowCounter;
+    }
+    return 0;
+}
+
+long CExcelWorkSheet::AddDataForSheetFile(unsigned sheetIndex, bool sheetPerPage, bool imagesOnly) {
+    long err = m_writer.AppendString("<sheetData>");
+    int64_t rowCounter = 0;
+    const unsigned pages = m_document->m_pages.GetPageCount();
+    if (sheetPerPage) {
+        CPage* page = sheetIndex < pages ? m_document->m_pages.GetIndexPage(sheetIndex) : nullptr;
+        CTable* table = page != nullptr ? page->m_tables.GetIndexTable(0) : nullptr;
+        if (err == 0 && table != nullptr) err = WriteTable(table, rowCounter);
+    } else {
+        for (unsigned p = 0; err == 0 && p < pages; ++p) {
+            CPage* page = m_document->m_pages.GetIndexPage(p);
+            CTable* table = page != nullptr ? page->m_tables.GetIndexTable(0) : nullptr;
+            if (table == nullptr || (imagesOnly && table->cellGraphics == 0)) continue;
+            err = WriteTable(table, rowCounter);
+            rowCounter += kRowsBetweenPages;
+        }
+    }
+    if (err == 0) err = m_writer.AppendString("</sheetData>");
+    if (err == 0)
+        err = m_writer.AppendString(
+            "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
+            "footer=\"0.3\"/>");
+    return err;
+}
+
+long CExcelWorkSheet::BuildEachWorkSheet(unsigned sheetIndex, bool sheetPerPage, bool imagesOnly) {
+    const std::string number = std::to_string(sheetIndex + 1);
+    const std::string path = ":xl:worksheets:sheet" + number + ".xml";
+    FSRefInfo part{};
+    long err = m_package->CreateFile(&part, 1, path.c_str());
+    if (err != 0) return err;
+    m_sheetFork = part.fork;
+    m_writer.Initialize(m_host);
+    err = m_writer.AppendString(xlsx_parts::kDeclaration);
+    if (err == 0) err = m_writer.AppendString(kWorksheetStart);
+    if (err == 0) err = AddDataForSheetFile(sheetIndex, sheetPerPage, imagesOnly);
+    if (err == 0) {
+        const std::string name = "/xl/worksheets/sheet" + number + ".xml";
+        err = xlsx_parts::AddOverride(m_host, m_contentTypesFork, name.c_str(), xlsx_parts::kWorksheetType);
+    }
+    if (err == 0) err = m_writer.AppendString("</worksheet>");
+    if (err == 0) err = CXMLCommonUtilities::AddDataToFile(m_host, m_writer, m_sheetFork);
+    m_writer.Dispose();
+    long closed = m_package->CloseFileHandle(m_sheetFork);
+    m_sheetFork = 0;
+    return err != 0 ? err : closed;
+}

@@ -1,0 +1,106 @@
+"""Checks workbooks made by the spreadsheet writer with outside readers.
+
+Usage: check_xlsx.py SCHEMA_DIR WORK_DIR PACKAGE...
+
+Every part must be well-formed; the workbook, worksheet, shared-strings and
+styles parts must be valid against the SpreadsheetML schema; openpyxl must
+load each workbook and read every cell; LibreOffice (one batched call) must
+convert each to CSV. Prints one line per package ("OK ..." or "FAIL ...")
+and exits non-zero when any package fails.
+"""
+import os
+import re
+import subprocess
+import sys
+import xml.dom.minidom
+import zipfile
+
+VALIDATED = re.compile(r"^xl/(workbook|styles|sharedStrings|worksheets/sheet\d+)\.xml$")
+REQUIRED = ("[Content_Types].xml", "_rels/.rels", "xl/workbook.xml", "xl/_rels/workbook.xml.rels",
+            "xl/styles.xml", "xl/sharedStrings.xml", "xl/theme/theme1.xml", "docProps/app.xml",
+            "docProps/core.xml")
+
+
+def check_parts(schema, work, path):
+    problems = []
+    name = os.path.basename(path)
+    folder = os.path.join(work, name + ".parts")
+    validated = []
+    with zipfile.ZipFile(path) as archive:
+        names = archive.namelist()
+        for required in REQUIRED:
+            if required not in names:
+                problems.append("missing " + required)
+        for part in names:
+            if not (part.endswith(".xml") or part.endswith(".rels")):
+                continue
+            data = archive.read(part)
+            try:
+                xml.dom.minidom.parseString(data)
+            except Exception as error:  # noqa: BLE001
+                problems.append("%s not well-formed: %s" % (part, error))
+                continue
+            if VALIDATED.match(part):
+                os.makedirs(folder, exist_ok=True)
+                target = os.path.join(folder, part.replace("/", "_"))
+                with open(target, "wb") as out:
+                    out.write(data)
+                validated.append(target)
+    if validated:
+        result = subprocess.run(["xmllint", "--noout", "--nonet", "--schema", os.path.join(schema, "sml.xsd")]
+                                + validated, capture_output=True, text=True)
+        if result.returncode != 0:
+            problems.append("invalid: " + result.stderr.strip()[:400])
+    return problems
+
+
+def read_cells(path):
+    import openpyxl
+    book = openpyxl.load_workbook(path)
+    sheets = cells = values = 0
+    for sheet in book:
+        sheets += 1
+        for row in sheet.iter_rows():
+            for cell in row:
+                cells += 1
+                if cell.value is not None:
+                    values += 1
+    return sheets, cells, values
+
+
+def main():
+    schema, work = sys.argv[1], os.path.abspath(sys.argv[2])
+    packages = sys.argv[3:]
+    failed = False
+    results = {}
+    for path in packages:
+        problems = check_parts(schema, work, path)
+        counts = None
+        try:
+            counts = read_cells(path)
+        except Exception as error:  # noqa: BLE001
+            problems.append("openpyxl: %s" % error)
+        results[path] = (problems, counts)
+
+    # One LibreOffice run for every workbook: starting it dominates the time.
+    csv_dir = os.path.join(work, "csv")
+    profile = "file://" + os.path.join(work, "profile")
+    subprocess.run(["timeout", "300", "soffice", "-env:UserInstallation=" + profile, "--headless",
+                    "--convert-to", "csv", "--outdir", csv_dir] + packages,
+                   capture_output=True, text=True)
+    for path in packages:
+        problems, counts = results[path]
+        csv = os.path.join(csv_dir, os.path.splitext(os.path.basename(path))[0] + ".csv")
+        if not os.path.exists(csv):
+            problems.append("LibreOffice made no CSV")
+        name = os.path.basename(path)
+        if problems:
+            failed = True
+            print("FAIL %s: %s" % (name, "; ".join(problems)))
+        else:
+            print("OK %s: %d sheets, %d cells, %d with values" % ((name,) + counts))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

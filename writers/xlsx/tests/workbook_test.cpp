@@ -1,0 +1,277 @@
+// The workbook writer from a delivered document to the package in the
+// output file: parts, sheets, their names and titles, the theme resource,
+// and the failures that must leave the output as it was.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "builder/cofif_builder.h"
+#include "engine/host_callback.h"
+#include "frame/host_selectors.h"
+#include "mac/errors.h"
+#include "mac/files.h"
+#include "mac/memory.h"
+#include "mac/resources.h"
+#include "testkit/testkit.h"
+#include "xlsx/ExcelFilter.h"
+#include "xlsx/ExcelWorkBook.h"
+#include "xlsx/ExcelWorkSheet.h"
+
+namespace {
+
+constexpr uint32_t kSpreadsheetReading = 0x40000000;
+long g_refusedSelector = -1;
+long g_refusal = 0;
+long g_refusalsLeft = -1;  // -1: every call
+
+long Callback(long selector, void* a, void* b) {
+    if (selector == g_refusedSelector && g_refusalsLeft != 0) {
+        if (g_refusalsLeft > 0) --g_refusalsLeft;
+        return g_refusal;
+    }
+    return tv_host_callback(selector, a, b);
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class WorkBookTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        g_refusedSelector = -1;
+        g_refusalsLeft = -1;
+        output_ = (folder_.path() / "out.xlsx").string();
+        std::ofstream(output_, std::ios::binary) << "old";
+        ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(output_.c_str()), &outputRef_, nullptr), 0);
+        font_ = builder_.add_font("Times", 20);
+    }
+
+    // A page whose first table is rows x columns cells, each holding its
+    // text (row-major), or an empty cell for an empty text.
+    void AddTablePage(const std::vector<std::vector<std::string>>& rows) {
+        cofif_build::Table& table = builder_.add_page().add_paragraph().add_table(36, 36);
+        short top = 36;
+        for (const auto& row : rows) {
+            short left = 36;
+            for (const std::string& text : row) {
+                cofif_build::Cell& cell = table.add_cell(top, left, top + 20, left + 80);
+                if (!text.empty()) cell.add_paragraph().add_text(text, cofif_build::RunStyle{font_, 10});
+                left += 80;
+            }
+            top += 20;
+        }
+        table.add_cell_borders();
+    }
+
+    // With `pagesKept` set, runs the workbook on the read document cut to
+    // that many pages instead of through the filter's entry.
+    long Write(uint32_t conversionOptions = 0, uint32_t writeOptions = 0, const char16_t* baseName = nullptr,
+               int pagesKept = -1) {
+        const long start = tvmac_live_block_count();
+        long err = 0;
+        char** cofif = builder_.build(&err);
+        EXPECT_NE(cofif, nullptr) << err;
+        if (cofif == nullptr) return err;
+        std::memset(options_, 0, sizeof options_);
+        std::memcpy(options_, &conversionOptions, 4);
+        std::memcpy(options_ + 8, &writeOptions, 4);
+        const uint64_t name = reinterpret_cast<uintptr_t>(baseName);
+        std::memcpy(options_ + 212, &name, 8);
+        std::memset(&filter_, 0, sizeof filter_);
+        filter_.callback = Callback;
+        filter_.output_ref = &outputRef_;
+        filter_.options = options_;
+        static const long resources = tvmac_OpenResFilePath(TVXLSX_TEST_RESOURCES, fsRdPerm);
+        filter_.res_file = static_cast<int32_t>(resources);
+        c_cofifdata data;
+        std::memcpy(static_cast<void*>(&data), *cofif, sizeof data);
+        data.set_data(&filter_);
+        long result = 0;
+        if (pagesKept < 0) {
+            result = xlsx_write_filter(&data);
+        } else {
+            CDocument document;
+            std::memset(static_cast<void*>(&document), 0, sizeof document);
+            result = document.ReadFromCofifToGeneralLayer(data, &filter_, 0);
+            while (result == 0 && document.m_pages.GetPageCount() > static_cast<unsigned>(pagesKept))
+                result = document.m_pages.RemoveLastPage();
+            document.m_totalPages = document.m_pages.GetPageCount();
+            CExcelWorkBook workbook;
+            if (result == 0) result = workbook.Initialize(document);
+            if (result == 0) result = workbook.BuildExcelWorkBook();
+            if (result != 0) {
+                workbook.CleanUp();
+            } else {
+                document.DisposeDocument();
+            }
+        }
+        cofif_dispose_document(cofif);
+        EXPECT_EQ(tvmac_live_block_count(), start) << "host blocks left behind";
+        return result;
+    }
+
+    std::string Part(const std::string& name) {
+        return testkit::run("unzip -p " + testkit::quote(output_) + " " + testkit::quote(name)).output;
+    }
+
+    // Every cell openpyxl reads, one line per sheet: "title: A1=v; B1=v".
+    std::string ReadCells() {
+        return testkit::run(
+                   "/usr/bin/python3 -c \"import openpyxl, sys\n"
+                   "wb = openpyxl.load_workbook(sys.argv[1])\n"
+                   "for ws in wb:\n"
+                   "    print(ws.title + ': ' + '; '.join(c.coordinate + '=' + str(c.value) "
+                   "for r in ws.iter_rows() for c in r if c.value is not None))\" " +
+                       testkit::quote(output_),
+                   true)
+            .output;
+    }
+
+    // The folder holds only the output: no working folder or archive stays.
+    bool OnlyOutputLeft() {
+        return testkit::run("ls -A " + testkit::quote(folder_.path().string())).output == "out.xlsx\n";
+    }
+
+    cofif_build::CofifBuilder builder_{Callback};
+    testkit::TempDir folder_{"xlsx_filter"};
+    std::string output_;
+    FSRef outputRef_{};
+    int font_ = 0;
+    unsigned char options_[236];
+    filter_api_interface_io_rec filter_{};
+};
+
+TEST_F(WorkBookTest, OnePageTableBecomesCellsOfOneSheet) {
+    AddTablePage({{"Item", "Count"}, {"Bolts & nuts", ""}, {"<b>", "x"}});
+    ASSERT_EQ(Write(), 0);
+    EXPECT_EQ(ReadAll(output_).substr(0, 2), "PK");
+    EXPECT_EQ(ReadCells(), "sheet1: A1=Item; B1=Count; A2=Bolts & nuts; A3=<b>; B3=x\n");
+    const std::string rels = Part("xl/_rels/workbook.xml.rels");
+    // Styles first, then the sheet, the shared strings and the theme.
+    const size_t styles = rels.find("Id=\"rId1\""), sheet = rels.find("Id=\"rId2\""),
+                 strings = rels.find("Id=\"rId3\""), theme = rels.find("Id=\"rId4\"");
+    ASSERT_NE(theme, std::string::npos) << rels;
+    EXPECT_LT(styles, sheet);
+    EXPECT_NE(rels.find("worksheets/sheet1.xml", sheet), std::string::npos);
+    EXPECT_NE(rels.find("sharedStrings.xml", strings), std::string::npos);
+    EXPECT_NE(rels.find("theme/theme1.xml", theme), std::string::npos);
+    EXPECT_NE(Part("xl/sharedStrings.xml").find("count=\"5\" uniqueCount=\"5\""), std::string::npos);
+    EXPECT_TRUE(OnlyOutputLeft());
+}
+
+// All pages in one sheet: each page's table below the last, four empty rows
+// between them.
+TEST_F(WorkBookTest, AllPagesShareOneSheetWithGapRows) {
+    AddTablePage({{"a"}, {"b"}, {"c"}});
+    AddTablePage({{"d"}, {"e"}});
+    ASSERT_EQ(Write(), 0);
+    // Each table ends with the model's closing row band (an empty row).
+    EXPECT_EQ(ReadCells(), "sheet1: A1=a; A2=b; A3=c; A9=d; A10=e\n");
+    const std::string app = Part("docProps/app.xml");
+    EXPECT_NE(app.find("<vt:i4>1</vt:i4>"), std::string::npos) << app;
+    EXPECT_NE(app.find("<vt:vector size=\"1\" baseType=\"lpstr\"><vt:lpstr>sheet1</vt:lpstr></vt:vector>"),
+              std::string::npos)
+        << app;
+}
+
+TEST_F(WorkBookTest, OneSheetPerPageNamedFromTheBaseName) {
+    AddTablePage({{"one"}});
+    AddTablePage({{"two"}});
+    AddTablePage({{"three"}});
+    ASSERT_EQ(Write(0, xlsx_option::kSheetPerPage, u"Sales"), 0);
+    EXPECT_EQ(ReadCells(), "Sales1: A1=one\nSales2: A1=two\nSales3: A1=three\n");
+    const std::string workbook = Part("xl/workbook.xml");
+    EXPECT_NE(workbook.find("<sheet name=\"&#83;&#97;&#108;&#101;&#115;3\" sheetId=\"3\" r:id=\"rId4\"/>"),
+              std::string::npos)
+        << workbook;
+    const std::string app = Part("docProps/app.xml");
+    EXPECT_NE(app.find("<vt:vector size=\"3\" baseType=\"lpstr\">"), std::string::npos) << app;
+    EXPECT_NE(app.find("<vt:i4>3</vt:i4>"), std::string::npos) << app;
+}
+
+// The theme part holds the writer's own theme resource byte for byte.
+TEST_F(WorkBookTest, ThemeIsTheWritersThemeResource) {
+    AddTablePage({{"x"}});
+    ASSERT_EQ(Write(), 0);
+    const std::string theme = Part("xl/theme/theme1.xml");
+    EXPECT_EQ(theme, ReadAll(std::string(TVXLSX_SOURCE_DIR) + "/resources/THME_4001.xml"));
+}
+
+// A workbook without a sheet is an error, not an empty package, and the
+// output stays as it was.
+TEST_F(WorkBookTest, WorkbookWithoutSheetIsAnError) {
+    AddTablePage({{"x"}});
+    EXPECT_EQ(Write(0, 0, nullptr, 0), tv_err::kNoPages);
+    EXPECT_EQ(ReadAll(output_), "old");
+    EXPECT_TRUE(OnlyOutputLeft());
+}
+
+// "Only pictures" with no picture anywhere: nothing is written and the
+// output stays as it was.
+TEST_F(WorkBookTest, ImagesOnlyWithoutPictureWritesNothing) {
+    AddTablePage({{"no picture here"}});
+    EXPECT_NE(Write(kSpreadsheetReading | xlsx_option::kImagesOnly), 0);
+    EXPECT_EQ(ReadAll(output_), "old");
+    EXPECT_TRUE(OnlyOutputLeft());
+}
+
+// A cancel answered for the first sheet is not dropped because a later
+// sheet would succeed: the run fails with it and writes nothing.
+TEST_F(WorkBookTest, CancelAfterASheetFailsTheRun) {
+    AddTablePage({{"one"}});
+    AddTablePage({{"two"}});
+    g_refusedSelector = host_sel::kPageWritten;
+    g_refusal = tv_err::kCancelled;
+    g_refusalsLeft = 1;
+    EXPECT_EQ(Write(0, xlsx_option::kSheetPerPage), tv_err::kCancelled);
+    EXPECT_EQ(ReadAll(output_), "old");
+    EXPECT_TRUE(OnlyOutputLeft());
+}
+
+TEST(SheetNameTest, NamesAreCutAndCleaned) {
+    struct Case {
+        std::u16string base;
+        long number, pages;
+        bool perPage;
+        size_t expectedUnits;  // code units of the base name kept
+        std::string mustHold;
+    } cases[] = {
+        {u"", 1, 1, true, 0, "sheet"},
+        {u"a:b/c", 1, 1, true, 5, "&#97;&#95;&#98;&#95;&#99;"},
+        {std::u16string(40, u'x'), 9, 12, true, 30, ""},
+        {std::u16string(40, u'x'), 10, 12, true, 29, ""},
+        // A digit among the last places of a long name: every name of the
+        // run keeps the same length.
+        {std::u16string(29, u'x') + u"7y", 1, 12, true, 29, ""},
+    };
+    for (const Case& c : cases) {
+        SheetNameState state;
+        std::vector<uint16_t> base(c.base.begin(), c.base.end());
+        const std::string name = CExcelWorkBook::WriteSheetName(base, c.number, c.pages, c.perPage, state);
+        if (!c.mustHold.empty()) {
+            EXPECT_NE(name.find(c.mustHold), std::string::npos) << name;
+        }
+        if (!c.base.empty()) {
+            size_t units = 0;
+            for (size_t p = name.find("&#"); p != std::string::npos; p = name.find("&#", p + 1)) ++units;
+            EXPECT_EQ(units, c.expectedUnits) << name;
+        }
+    }
+}
+
+TEST(ColumnLettersTest, SpreadsheetLetters) {
+    const std::pair<long, const char*> cases[] = {{0, "A"},   {25, "Z"},   {26, "AA"},
+                                                  {52, "BA"}, {701, "ZZ"}, {702, "AAA"}};
+    for (const auto& [column, letters] : cases) EXPECT_EQ(CExcelWorkSheet::ColumnLetters(column), letters);
+}
+
+}  // namespace
