@@ -6,11 +6,13 @@
 #include <QFont>
 #include <QKeyEvent>
 #include <QResizeEvent>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 
 #include "gui/handles.h"
 #include "gui/proplist.h"
+#include "gui/thread.h"
 #include "internal.h"
 
 namespace gui {
@@ -86,7 +88,14 @@ int64_t SteadyMs() {
 
 App::App(int& argc, char** argv) : qapp_(std::make_unique<QApplication>(argc, argv)), start_ms_(SteadyMs()) {
     g_app = this;
+    // The event loop resumes the runtime's threads between its events.
+    auto* pump = new QTimer(qapp_.get());
+    pump->setInterval(10);
+    QObject::connect(pump, &QTimer::timeout, [] { Thread::ResumeReady(); });
+    pump->start();
 }
+
+bool App::RaiseUnhandledException(const std::string& what) { return Raise("UnhandledException", {what}); }
 
 App::~App() {
     if (g_app == this) g_app = nullptr;
@@ -148,6 +157,7 @@ void App::ProcessEvents() {
     for (int round = 0; round < 4; ++round) {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+        Thread::ResumeReady();
     }
 }
 

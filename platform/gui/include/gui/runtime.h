@@ -451,8 +451,11 @@ class App {
     bool VirtualClock() const { return virtual_clock_; }
     // Advances the virtual clock, firing every due timer in time order.
     void AdvanceClock(int64_t ms);
-    // Runs posted events until none is left.
+    // Delivers posted events and resumes the ready threads.
     void ProcessEvents();
+    // Hands a fault that no handler took to the UnhandledException method;
+    // answers its result (true: handled).
+    bool RaiseUnhandledException(const std::string& what);
 
   private:
     friend class Window;
