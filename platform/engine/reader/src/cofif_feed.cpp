@@ -36,6 +36,9 @@ constexpr float kPictureLineRoom = 2;
 // The size of the line that anchors a page's text boxes (points).
 constexpr float kAnchorSize = 2;
 
+// What a line holding a page's picture needs beyond the picture, points.
+constexpr float kPageImageSlack = 8;
+
 // The largest page side the writers can set, points.
 constexpr float kLargestPage = 1584;
 
@@ -836,7 +839,11 @@ class feeder {
         if (picture_file(pic, path) != 0 ||
             FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr) != noErr)
             return 0;
-        para.add_picture(ref, clamp_short(page.width), clamp_short(page.height), long(tvmac_fcc("PNGf")));
+        // A line holding the picture is a little taller than the picture:
+        // kept within the page so that the page does not run over.
+        const float fit = std::max(0.1f, (page.height - kPageImageSlack) / std::max(1.0f, page.height));
+        para.add_picture(ref, clamp_short(page.width * fit), clamp_short(page.height * fit),
+                         long(tvmac_fcc("PNGf")));
         return 0;
     }
 

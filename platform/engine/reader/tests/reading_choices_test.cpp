@@ -134,11 +134,12 @@ TEST(ReadingChoices, EachChoiceTurnedOffChangesOnlyWhatItNames) {
     const delivered flowing = read(file, all & ~kPageBreaks);
     EXPECT_NE(flowing.dump.find("document: pages 1"), std::string::npos);
 
-    // Each page as one picture the page's size, and nothing else.
+    // Each page as one picture of the page (a little smaller, so that its
+    // line stays within the page), and nothing else.
     const delivered pictures = read(file, (all & ~kFlowing) | kPageToImage);
     ASSERT_EQ(pictures.code, 0);
     EXPECT_EQ(count(pictures.dump, ": type 29 "), 2u) << pictures.dump;
-    EXPECT_EQ(count(pictures.dump, "size 300x300 at 0,0"), 2u) << pictures.dump;
+    EXPECT_EQ(count(pictures.dump, "size 292x292 at 0,0"), 2u) << pictures.dump;
     EXPECT_EQ(pictures.dump.find("North"), std::string::npos);
     EXPECT_EQ(pictures.dump.find(" kind "), std::string::npos);
 }
