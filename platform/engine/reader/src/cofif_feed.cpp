@@ -87,7 +87,7 @@ class feeder {
         if (opt_.contents)
             for (const feed::bookmark_plan::entry& e : marks_.contents)
                 b_.add_bookmark(utf16(e.title), e.level, e.page + 1);
-        if (opt_.text) {
+        if (opt_.text && !opt_.positioned) {
             // Area types 0 (header) and 1 (footer) of each section whose
             // pages show them (the one section when the layout never
             // changed).
@@ -723,7 +723,14 @@ class feeder {
     // place, all anchored in one paragraph of the page.
     // False when the page has no text.
     bool text_boxes(Page& area, const page_model& page) {
-        const std::vector<text_box_plan> plan = plan_text_boxes(page, link_ids_);
+        // The running header and footer stand in boxes of their own on
+        // each page that shows them: a placed page has no running heads.
+        std::vector<const paragraph*> running;
+        if (page.header)
+            for (const paragraph& p : doc_.header) running.push_back(&p);
+        if (page.footer)
+            for (const paragraph& p : doc_.footer) running.push_back(&p);
+        const std::vector<text_box_plan> plan = plan_text_boxes(page, link_ids_, running);
         if (plan.empty()) return false;
         ParagraphStyle ps;
         ps.line_spacing = kSingleLinePitch * kAnchorSize;

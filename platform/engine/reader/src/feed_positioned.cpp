@@ -83,8 +83,16 @@ rect grown(const rect& r) {
 
 }  // namespace
 
-std::vector<text_box_plan> plan_text_boxes(const page_model& page, int64_t& link_ids) {
+std::vector<text_box_plan> plan_text_boxes(const page_model& page, int64_t& link_ids,
+                                           const std::vector<const paragraph*>& running) {
     std::vector<text_box_plan> boxes;
+    for (const paragraph* p : running) {
+        if (!p || p->lines.empty()) continue;
+        text_box_plan tb;
+        tb.box = grown(p->box);
+        tb.paragraphs.push_back(boxed(*p, p->box));
+        boxes.push_back(std::move(tb));
+    }
     // Index of the box of the flow's previous item, when it was a paragraph.
     long last_paragraph_box = -1;
     for (const flow_item& f : page.flow) {

@@ -84,7 +84,10 @@ TEST(PositionedCorpus, TextBoxesHoldEveryWordOfEveryPage) {
             others[positioned] = area_text(built, c_area::kHeader);
             cofif_dispose_document(built);
         }
-        std::map<std::string, int> flowing = words_of(texts[0]), boxed = words_of(texts[1]);
+        // The running heads stand in each page's boxes too, not in areas of
+        // their own.
+        EXPECT_TRUE(others[1].empty());
+        std::map<std::string, int> flowing = words_of(texts[0] + others[0]), boxed = words_of(texts[1]);
         double want = 0, kept = 0;
         for (const auto& [w, n] : flowing) {
             want += n;

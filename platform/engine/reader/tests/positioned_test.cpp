@@ -108,6 +108,13 @@ TEST(PositionedPlan, EveryBlockInABoxAtItsPlaceChainedWhereItRunsOn) {
     EXPECT_EQ(ids, 7);
     // No box runs off the page.
     for (const text_box_plan& b : boxes) EXPECT_LE(b.box.y1, 792);
+
+    // The running heads the page shows come first, each in its own box.
+    const paragraph head = para(U"Running head", 72, 40, {72, 30, 540, 60});
+    boxes = plan_text_boxes(page, ids, {&head});
+    ASSERT_EQ(boxes.size(), 7u);
+    EXPECT_EQ(text_of(boxes[0]), "Running head");
+    EXPECT_FLOAT_EQ(boxes[0].box.y0, 32);
 }
 
 // One paragraph whose lines go on from the foot of the left column to the
@@ -243,6 +250,8 @@ TEST(PositionedFeed, BoxesBecomeTextBoxAreasAndGraphicsFlowingStaysFlowing) {
     doc.fonts = {f};
     doc.pages = {two_columns(), two_columns()};
     doc.info.page_count = 2;
+    doc.header.push_back(para(U"Running head", 72, 40, {72, 30, 540, 60}));
+    for (page_model& p : doc.pages) p.header = true;
     for (bool positioned : {true, false}) {
         SCOPED_TRACE(positioned);
         feed_options opt;
@@ -251,8 +260,12 @@ TEST(PositionedFeed, BoxesBecomeTextBoxAreasAndGraphicsFlowingStaysFlowing) {
         ASSERT_EQ(build_cofif(doc, opt, &built), 0);
         std::string dump = cofif_dump_document(built);
         cofif_dispose_document(built);
-        EXPECT_EQ(count(dump, ": type 9 section"), positioned ? 12u : 0u) << dump;
-        EXPECT_EQ(count(dump, ": type 2 area 2 "), positioned ? 12u : 0u) << dump;  // graphic objects
+        // The running head: an area of its own when flowing, a box on each
+        // page when placed.
+        EXPECT_EQ(count(dump, ": type 9 section"), positioned ? 14u : 0u) << dump;
+        EXPECT_EQ(count(dump, ": type 0 section"), positioned ? 0u : 1u) << dump;
+        EXPECT_EQ(count(dump, "\"Running head\\r\""), positioned ? 2u : 1u) << dump;
+        EXPECT_EQ(count(dump, ": type 2 area 2 "), positioned ? 14u : 0u) << dump;  // graphic objects
         EXPECT_EQ(dump.find("table 1:") == std::string::npos, positioned) << dump;
         EXPECT_NE(dump.find("\"on here.\\r\""), std::string::npos) << dump;
         // The link goes with the box it lies over, in either reading (each

@@ -51,8 +51,10 @@ struct text_box_plan {
 // box at the cell. A paragraph that ends without closing its sentence at
 // the foot of a column and goes on at the head of the next column is
 // chained to its continuation. `link_ids` counts the chain ids handed out
-// so far in the document.
-std::vector<text_box_plan> plan_text_boxes(const page_model& page, int64_t& link_ids);
+// so far in the document. The `running` paragraphs (the running header and
+// footer the page shows) come first, each in a box of its own.
+std::vector<text_box_plan> plan_text_boxes(const page_model& page, int64_t& link_ids,
+                                           const std::vector<const paragraph*>& running = {});
 
 // What a table draws when its cells stand as text boxes: the cells'
 // backgrounds, then its ruling lines.
