@@ -1,7 +1,9 @@
 // The headless test driver.
 #include "gui/testing/driver.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QTabBar>
 #include <QTest>
@@ -36,6 +38,26 @@ bool Driver::Click(Control* c, int tab) {
     } else {
         QTest::mouseClick(c->Widget(), Qt::LeftButton, {}, QPoint(4, c->Widget()->height() / 2));
     }
+    RunUntilIdle();
+    return true;
+}
+
+bool Driver::ContextClick(Control* c) {
+    if (!Usable(c)) return false;
+    QTest::mouseClick(c->Widget(), Qt::RightButton, {}, c->Widget()->rect().center());
+    RunUntilIdle();
+    return true;
+}
+
+bool Driver::Drag(Control* c, int x, int y, int x2, int y2) {
+    if (!Usable(c)) return false;
+    QWidget* w = c->Widget();
+    QTest::mousePress(w, Qt::LeftButton, {}, QPoint(x, y));
+    // QTest's move sends no button state; send the move with the button held.
+    QMouseEvent move(QEvent::MouseMove, QPointF(x2, y2), w->mapToGlobal(QPointF(x2, y2)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &move);
+    QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(x2, y2));
     RunUntilIdle();
     return true;
 }

@@ -43,4 +43,24 @@ class KeyFilter : public QObject {
     std::function<void(const std::string&)> on_key_;
 };
 
+// Gives a control's MouseDown the first say over a press on its widget or
+// any widget inside it. A press that MouseDown takes is the runtime's: the
+// widget sees neither it nor the moves and release that follow, which become
+// MouseDrag and MouseUp.
+class MouseFilter : public QObject {
+  public:
+    // `raise` raises an event with control-relative x and y.
+    MouseFilter(QObject* parent, QWidget* control_widget,
+                std::function<bool(const char*, int, int, bool contextual)> raise)
+        : QObject(parent), control_widget_(control_widget), raise_(std::move(raise)) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+  private:
+    QWidget* control_widget_;
+    std::function<bool(const char*, int, int, bool)> raise_;
+    bool taken_ = false;
+};
+
 }  // namespace gui::detail

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QFont>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QTimer>
 #include <algorithm>
@@ -68,6 +69,29 @@ bool KeyFilter::eventFilter(QObject* watched, QEvent* e) {
     }
     if (key.empty()) return QObject::eventFilter(watched, e);
     on_key_(key);
+    return true;
+}
+
+bool MouseFilter::eventFilter(QObject* watched, QEvent* e) {
+    const auto type = e->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease &&
+        type != QEvent::MouseButtonDblClick)
+        return QObject::eventFilter(watched, e);
+    auto* m = static_cast<QMouseEvent*>(e);
+    const QPoint at = control_widget_->mapFromGlobal(m->globalPosition().toPoint());
+    if (type == QEvent::MouseButtonPress) {
+        const bool contextual =
+            m->button() == Qt::RightButton || (m->modifiers() & Qt::MetaModifier) != 0;  // Control-click
+        taken_ = raise_("MouseDown", at.x(), at.y(), contextual);
+        return taken_;
+    }
+    if (!taken_) return QObject::eventFilter(watched, e);
+    if (type == QEvent::MouseMove) {
+        raise_("MouseDrag", at.x(), at.y(), false);
+    } else if (type == QEvent::MouseButtonRelease) {
+        taken_ = false;
+        raise_("MouseUp", at.x(), at.y(), false);
+    }
     return true;
 }
 
@@ -176,6 +200,10 @@ int32_t Control::Handle() {
     has_handle_ = true;
     return HandleTable::Global().Register<Control>(this);
 }
+
+bool Control::contextual_click_ = false;
+
+bool Control::IsContextualClick() { return contextual_click_; }
 
 Control* Control::FromHandle(int32_t token) { return HandleTable::Global().Get<Control>(token); }
 
@@ -405,6 +433,15 @@ long Window::AddControl(std::unique_ptr<Control> c, std::string name, std::strin
         std::string method = name + "_" + std::string(ev);
         auto it = methods_.find(method);
         if (it != methods_.end()) p->bound_[std::string(ev)] = it->second;
+    }
+    if (p->widget_ && p->IsBound("MouseDown")) {
+        auto* filter =
+            new detail::MouseFilter(p->widget_, p->widget_, [p](const char* ev, int x, int y, bool ctx) {
+                if (std::string_view(ev) == "MouseDown") Control::contextual_click_ = ctx;
+                return p->Raise(ev, {int32_t{x}, int32_t{y}});
+            });
+        p->widget_->installEventFilter(filter);
+        for (QWidget* child : p->widget_->findChildren<QWidget*>()) child->installEventFilter(filter);
     }
     if (p->widget_) p->widget_->raise();
     p->Realize();

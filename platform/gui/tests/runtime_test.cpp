@@ -344,3 +344,57 @@ TEST(GuiRuntime, AppOpenComesBeforeAnyOpenDocument) {
 
 }  // namespace
 }  // namespace gui
+
+namespace gui {
+namespace {
+
+// A MouseDown that answers true takes the click; a contextual-click handler
+// takes right clicks only, and an ordinary click goes on to the control.
+TEST(GuiRuntimeMouse, MouseDownTrueTakesTheClick) {
+    struct W : Window {
+        W() : Window((testing::TestApp(), "W")) {}
+    } w;
+    std::vector<std::string> log;
+    auto rec = [&](std::string name, bool result) {
+        w.DefineMethod(name, [&log, name, result](Control*, const Args& a) {
+            log.push_back(name + (a.size() == 2 ? " " + std::to_string(std::get<int32_t>(a[0])) + "," +
+                                                      std::to_string(std::get<int32_t>(a[1]))
+                                                : ""));
+            return result;
+        });
+    };
+    rec("Take_MouseDown", true);
+    rec("Take_MouseDrag", false);
+    rec("Take_MouseUp", false);
+    rec("Take_Action", false);
+    w.DefineMethod("Ctx_MouseDown", [&](Control*, const Args&) {
+        log.push_back(Control::IsContextualClick() ? "Ctx contextual" : "Ctx plain");
+        return Control::IsContextualClick();
+    });
+    rec("Ctx_Action", false);
+    auto geometry = [](int32_t top) {
+        return PropListBuilder()
+            .Integer("Left", 10)
+            .Integer("Top", top)
+            .Integer("Width", 100)
+            .Integer("Height", 30)
+            .Bytes();
+    };
+    auto* take = w.CreateControl<PushButton>("Take", geometry(10));
+    auto* ctx = w.CreateControl<CheckBox>("Ctx", geometry(50));
+    ASSERT_TRUE(take && ctx);
+    w.Show();
+    testing::Driver d;
+    ASSERT_TRUE(d.Drag(take, 5, 6, 40, 12));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"Take_MouseDown 5,6", "Take_MouseDrag 40,12", "Take_MouseUp 40,12"}));
+    log.clear();
+    ASSERT_TRUE(d.ContextClick(ctx));
+    EXPECT_FALSE(ctx->Value());
+    ASSERT_TRUE(d.Click(ctx));
+    EXPECT_TRUE(ctx->Value());
+    EXPECT_EQ(log, (std::vector<std::string>{"Ctx contextual", "Ctx plain", "Ctx_Action"}));
+}
+
+}  // namespace
+}  // namespace gui

@@ -126,6 +126,12 @@ class Control : public PropertyTarget {
     int32_t Handle();
     static Control* FromHandle(int32_t token);
 
+    // Inside MouseDown: whether the press is a contextual click (the right
+    // button, or the left with Control held). MouseDown answering true takes
+    // the click: MouseDrag and MouseUp follow and the control's own
+    // behaviour (Action, a check mark) does not happen.
+    static bool IsContextualClick();
+
   protected:
     Control(std::string class_name, QWidget* widget);
     // Called once the control is registered and its list applied.
@@ -146,6 +152,7 @@ class Control : public PropertyTarget {
     double text_size_ = 0;
     std::map<std::string, Handler, std::less<>> bound_;
     bool has_handle_ = false;
+    static bool contextual_click_;
 };
 
 class PushButton : public Control {

@@ -23,6 +23,11 @@ class Driver {
     // A push button, check box or radio button, or a tab of a tab panel
     // (`tab` counted from 0; ignored for other controls).
     bool Click(Control* c, int tab = -1);
+    // A right click on the control, at its middle.
+    bool ContextClick(Control* c);
+    // Presses inside the control at (x, y), moves to (x2, y2) and releases
+    // there; control-relative coordinates.
+    bool Drag(Control* c, int x, int y, int x2, int y2);
     // Types text into the focused control; "\b" is backspace, "\r" return.
     bool Keys(Control* c, std::string_view text);
     // Picks a row of a popup menu from its list, as the user does.
