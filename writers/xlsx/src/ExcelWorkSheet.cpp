@@ -46,6 +46,13 @@ long AppendConverted(CWrapper wrapper, CTextConversions conversions, const std::
     if (converted != nullptr) wrapper.DisposeHandle(&converted);
     return err;
 }
+// True when the text holds a character a reader shows: not only blanks and
+// the control bytes of object placeholders, which the escaping drops.
+bool HasVisibleText(const std::string& text) {
+    for (unsigned char c : text)
+        if (c > 0x20) return true;
+    return false;
+}
 }  // namespace
 
 void CExcelWorkSheet::Initialize(CDocument* document, CFileWriter* package, int contentTypesFork,
@@ -130,20 +137,13 @@ long CExcelWorkSheet::WriteCellTag(long column, int64_t row, long style, bool sh
 long CExcelWorkSheet::WriteCell(CCell* cell, long column, int64_t row) {
     const CText& text = cell->content.text;
     const std::string value = CellPlainText(m_document, text);
-    if (value.empty()) {
+    if (!HasVisibleText(value)) {
         // An empty cell keeps its place (and later its borders) but holds
         // no value.
         long err = WriteCellTag(column, row, 0, false);
         return err == 0 ? m_writer.AppendString("</c>") : err;
     }
-    long err = WriteCellTag(column, row, 0, true);
-    if (err == 0) err = m_sharedStrings->AppendString("<si><t>");
-    if (err == 0) err = m_sharedStrings->AppendEscapedText(value.data(), static_cast<long>(value.size()));
-    if (err == 0) err = m_sharedStrings->AppendString("</t></si>");
-    if (err != 0) return err;
-    std::string v = "<v>" + std::to_string(*m_sharedStringCount) + "</v></c>";
-    ++*m_sharedStringCount;
-    return m_writer.AppendString(v.c_str());
+    return WriteSharedStringCell(column, row, value);
 }
 
 long CExcelWorkSheet::WriteTable(CTable* table, int64_t& rowCounter) {
@@ -180,6 +180,36 @@ long CExcelWorkSheet::WriteTable(CTable* table, int64_t& rowCounter) {
     return 0;
 }
 
+long CExcelWorkSheet::WriteSharedStringCell(long column, int64_t row, const std::string& value) {
+    long err = WriteCellTag(column, row, 0, true);
+    if (err == 0) err = m_sharedStrings->AppendString("<si><t>");
+    if (err == 0) err = m_sharedStrings->AppendEscapedText(value.data(), static_cast<long>(value.size()));
+    if (err == 0) err = m_sharedStrings->AppendString("</t></si>");
+    if (err != 0) return err;
+    std::string v = "<v>" + std::to_string(*m_sharedStringCount) + "</v></c>";
+    ++*m_sharedStringCount;
+    return m_writer.AppendString(v.c_str());
+}
+
+long CExcelWorkSheet::WritePageText(CPage* page, int64_t& rowCounter) {
+    const std::string text = CellPlainText(m_document, page->m_text);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (!HasVisibleText(line)) continue;
+        std::string tag = "<row r=\"" + std::to_string(rowCounter + 1) + "\">";
+        long err = m_writer.AppendString(tag.c_str());
+        if (err == 0) err = WriteSharedStringCell(0, rowCounter, line);
+        if (err == 0) err = m_writer.AppendString("</row>");
+        if (err != 0) return err;
+        ++rowCounter;
+    }
+    return 0;
+}
+
 long CExcelWorkSheet::AddDataForSheetFile(unsigned sheetIndex, bool sheetPerPage, bool imagesOnly) {
     long err = m_writer.AppendString("<sheetData>");
     int64_t rowCounter = 0;
@@ -188,10 +218,18 @@ long CExcelWorkSheet::AddDataForSheetFile(unsigned sheetIndex, bool sheetPerPage
         CPage* page = sheetIndex < pages ? m_document->m_pages.GetIndexPage(sheetIndex) : nullptr;
         CTable* table = page != nullptr ? page->m_tables.GetIndexTable(0) : nullptr;
         if (err == 0 && table != nullptr) err = WriteTable(table, rowCounter);
+        // A page without a table keeps its text, one line a row.
+        if (err == 0 && table == nullptr && page != nullptr) err = WritePageText(page, rowCounter);
     } else {
         for (unsigned p = 0; err == 0 && p < pages; ++p) {
             CPage* page = m_document->m_pages.GetIndexPage(p);
             CTable* table = page != nullptr ? page->m_tables.GetIndexTable(0) : nullptr;
+            if (table == nullptr && page != nullptr && !imagesOnly) {
+                const int64_t before = rowCounter;
+                err = WritePageText(page, rowCounter);
+                if (rowCounter > before) rowCounter += kRowsBetweenPages;
+                continue;
+            }
             if (table == nullptr || (imagesOnly && table->cellGraphics == 0)) continue;
             err = WriteTable(table, rowCounter);
             rowCounter += kRowsBetweenPages;

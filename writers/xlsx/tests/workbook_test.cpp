@@ -168,6 +168,17 @@ TEST_F(WorkBookTest, OnePageTableBecomesCellsOfOneSheet) {
     EXPECT_TRUE(OnlyOutputLeft());
 }
 
+// A page without a table keeps its text: one row a line, below the rows of
+// the page before.
+TEST_F(WorkBookTest, PageWithoutTableGivesItsLinesAsCells) {
+    AddTablePage({{"a"}});
+    cofif_build::Page& page = builder_.add_page();
+    page.add_paragraph().add_text("First line", cofif_build::RunStyle{font_, 10});
+    page.add_paragraph().add_text("Caf\u00e9 & more", cofif_build::RunStyle{font_, 10});
+    ASSERT_EQ(Write(), 0);
+    EXPECT_EQ(ReadCells(), "sheet1: A1=a; A7=First line; A8=Caf\u00e9 & more\n");
+}
+
 // All pages in one sheet: each page's table below the last, four empty rows
 // between them.
 TEST_F(WorkBookTest, AllPagesShareOneSheetWithGapRows) {

@@ -1,6 +1,7 @@
 // CExcelWorkSheet: one worksheet part per call, xl/worksheets/sheetN.xml,
 // whose grid is the first table of a page (or of every page, one below the
-// other, with four empty rows between). Text cells become shared strings.
+// other, with four empty rows between). Text cells become shared strings;
+// a page without a table gives its lines of text, one a row.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,11 @@ class CExcelWorkSheet {
     long AddDataForSheetFile(unsigned sheetIndex, bool sheetPerPage, bool imagesOnly);
     long WriteTable(CTable* table, int64_t& rowCounter);
     long WriteCell(CCell* cell, long column, int64_t row);
+    // One cell holding the text as a new shared string.
+    long WriteSharedStringCell(long column, int64_t row, const std::string& value);
+    // The text of a page without a table: each non-blank line in column A
+    // of a row of its own.
+    long WritePageText(CPage* page, int64_t& rowCounter);
     long WriteCellTag(long column, int64_t row, long style, bool shared);
 
     CDocument* m_document = nullptr;
