@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QFont>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -117,6 +118,10 @@ App::App(int& argc, char** argv) : qapp_(std::make_unique<QApplication>(argc, ar
     pump->setInterval(10);
     QObject::connect(pump, &QTimer::timeout, [] { Thread::ResumeReady(); });
     pump->start();
+}
+
+void App::AnswerNextModal(std::function<void(Window&)> script) {
+    modal_scripts_.push_back(std::move(script));
 }
 
 bool App::RaiseUnhandledException(const std::string& what) { return Raise("UnhandledException", {what}); }
@@ -499,6 +504,29 @@ void Window::Show() {
 void Window::Hide() {
     visible_ = false;
     widget_->hide();
+    if (modal_loop_) modal_loop_->quit();
+}
+
+void Window::ShowModal() {
+    widget_->setWindowModality(Qt::ApplicationModal);
+    Show();
+    App* app = App::Current();
+    if (app && !app->modal_scripts_.empty()) {
+        auto script = std::move(app->modal_scripts_.front());
+        app->modal_scripts_.erase(app->modal_scripts_.begin());
+        QTimer::singleShot(0, widget_.get(), [this, script] { script(*this); });
+    }
+    if (Thread::Current()) {
+        modal_in_thread_ = true;
+        while (visible_) Thread::Yield();
+        modal_in_thread_ = false;
+    } else {
+        QEventLoop loop;
+        modal_loop_ = &loop;
+        if (visible_) loop.exec();
+        modal_loop_ = nullptr;
+    }
+    widget_->setWindowModality(Qt::NonModal);
 }
 
 bool Window::Close() {

@@ -11,6 +11,7 @@
 
 #include "gui/proplist.h"
 #include "gui/testing/driver.h"
+#include "gui/thread.h"
 
 namespace gui {
 namespace {
@@ -394,6 +395,56 @@ TEST(GuiRuntimeMouse, MouseDownTrueTakesTheClick) {
     ASSERT_TRUE(d.Click(ctx));
     EXPECT_TRUE(ctx->Value());
     EXPECT_EQ(log, (std::vector<std::string>{"Ctx contextual", "Ctx plain", "Ctx_Action"}));
+}
+
+}  // namespace
+}  // namespace gui
+
+namespace gui {
+namespace {
+
+// ShowModal returns once the dialog is closed, whether it was called on the
+// GUI thread's stack (nested loop) or from a runtime thread (suspended).
+TEST(GuiRuntimeModal, ShowModalReturnsWhenTheDialogCloses) {
+    App& app = testing::TestApp();
+    struct Dialog : Window {
+        Dialog() : Window("Dialog") {}
+        int answer = 0;
+    } dialog;
+    dialog.DefineMethod("OK_Action", [&](Control*, const Args&) {
+        dialog.answer = 1;
+        dialog.Close();
+        return false;
+    });
+    auto* ok = dialog.CreateControl<PushButton>(
+        "OK", PropListBuilder().Integer("Width", 80).Integer("Height", 24).String("Caption", "OK").Bytes());
+    ASSERT_NE(ok, nullptr);
+    testing::Driver d;
+    std::vector<std::string> log;
+    app.AnswerNextModal([&](Window& w) {
+        log.push_back(w.IsModal() ? "modal" : "not modal");
+        d.Click(w.FindControl("OK"));
+    });
+    dialog.ShowModal();
+    log.push_back("returned " + std::to_string(dialog.answer));
+    EXPECT_EQ(log, (std::vector<std::string>{"modal", "returned 1"}));
+
+    // From a thread: the thread waits, the GUI goes on.
+    dialog.answer = 0;
+    log.clear();
+    Thread t;
+    t.OnRun = [&](Thread&) {
+        dialog.ShowModal();
+        log.push_back("thread returned " + std::to_string(dialog.answer));
+    };
+    t.Run();
+    Thread::ResumeReady();
+    EXPECT_TRUE(dialog.Visible());
+    EXPECT_EQ(t.CurrentState(), Thread::Waiting);
+    EXPECT_TRUE(log.empty());
+    d.Click(ok);
+    Thread::ResumeReady();
+    EXPECT_EQ(log, std::vector<std::string>{"thread returned 1"});
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 class QWidget;
 class QApplication;
 class QTimer;
+class QEventLoop;
 
 namespace gui {
 
@@ -390,7 +391,13 @@ class Window : public PropertyTarget {
     void SetTitle(std::string t);
     bool Visible() const { return visible_; }
     void Show();
+    // Hiding a modal window ends its ShowModal.
     void Hide();
+    // Shows the window modally and returns once it is hidden or closed. On
+    // the GUI thread's stack it runs a nested event loop; called from a
+    // runtime thread it suspends that thread instead, and the GUI goes on.
+    void ShowModal();
+    bool IsModal() const { return modal_loop_ != nullptr || modal_in_thread_; }
     // Asks CancelClose (true refuses), then raises Close and hides the window.
     // Answers false when the close was refused.
     bool Close();
@@ -431,6 +438,8 @@ class Window : public PropertyTarget {
     std::string title_;
     bool visible_ = false, opened_ = false;
     bool has_handle_ = false;
+    QEventLoop* modal_loop_ = nullptr;
+    bool modal_in_thread_ = false;
 };
 
 // The application: owns the Qt application and every window. One per process.
@@ -463,6 +472,9 @@ class App {
     // Hands a fault that no handler took to the UnhandledException method;
     // answers its result (true: handled).
     bool RaiseUnhandledException(const std::string& what);
+    // Queues a script that answers the next window shown modally; it runs
+    // inside that window's modal loop (tests and recorded sessions).
+    void AnswerNextModal(std::function<void(Window&)> script);
 
   private:
     friend class Window;
@@ -473,6 +485,7 @@ class App {
     std::vector<Timer*> timers_;
     std::map<std::string, std::function<bool(const Args&)>, std::less<>> methods_;
     std::vector<std::string> pending_docs_;
+    std::vector<std::function<void(Window&)>> modal_scripts_;
     bool opened_ = false;
     bool virtual_clock_ = false;
     int64_t virtual_now_ = 0;
