@@ -3,18 +3,32 @@
 #include "xlsx/ExcelWorkSheet.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "ExcelParts.h"
 #include "officemodel/CCell.h"
+#include "officemodel/CCellNumberFormat.h"
 #include "officemodel/CText.h"
 #include "officemodel/CTextConversions.h"
 #include "ooxml/XMLCommonUtilities.h"
 #include "ooxml/XMLEscape.h"
+#include "xlsx/ExcelCellValue.h"
 
 namespace {
 constexpr int64_t kRowsBetweenPages = 4;
+constexpr uint32_t kNumberRecognition = 0x20000;  // write options
+constexpr int64_t kHeaderOrFooterCell = 0x3;
+
+// True when the whole text reads as one decimal number: the only form a
+// v element of a numeric cell may hold.
+bool IsNumberText(const std::string& text) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    std::strtod(text.c_str(), &end);
+    return end == text.c_str() + text.size();
+}
 constexpr unsigned char kReturn = 13;
 constexpr short kSymbolFont = 8;
 constexpr short kSymbolEncodingFont = 20;
@@ -142,6 +156,21 @@ long CExcelWorkSheet::WriteCell(CCell* cell, long column, int64_t row) {
         // no value.
         long err = WriteCellTag(column, row, 0, false);
         return err == 0 ? m_writer.AppendString("</c>") : err;
+    }
+    // A recognised number goes into the cell itself; what does not read as
+    // one (a part number with leading zeros, a date that does not exist)
+    // the model left as text.
+    const CCellNumberFormat* format = cell->numberFormat;
+    if ((m_document->m_filter.GetWriteOptions() & kNumberRecognition) != 0 && format != nullptr &&
+        format->formatKind != number_kind::kText && text.m_paragraphs.GetParagraphCount() == 1 &&
+        (cell->headerFooterHint & kHeaderOrFooterCell) == 0) {
+        const DateFormatData date = format->GetDateFormatData();
+        const std::string number = xlsx_value::CellValue(format->formatKind, value, &date);
+        if (IsNumberText(number)) {
+            long err = WriteCellTag(column, row, 0, false);
+            if (err == 0) err = m_writer.AppendString(("<v>" + number + "</v></c>").c_str());
+            return err;
+        }
     }
     return WriteSharedStringCell(column, row, value);
 }

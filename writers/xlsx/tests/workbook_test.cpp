@@ -179,6 +179,21 @@ TEST_F(WorkBookTest, PageWithoutTableGivesItsLinesAsCells) {
     EXPECT_EQ(ReadCells(), "sheet1: A1=a; A7=First line; A8=Caf\u00e9 & more\n");
 }
 
+// With number recognition on, numbers reach the reader as numbers, and
+// texts that only look like numbers stay text.
+TEST_F(WorkBookTest, RecognisedNumbersAreNumbersAndTheRestStaysText) {
+    AddTablePage({{"1,234", "007"}, {"12.5%", "555-0100"}, {"3.25", "31/02/2024"}});
+    ASSERT_EQ(Write(kSpreadsheetReading, xlsx_option::kNumberRecognition), 0);
+    const testkit::CommandResult types = testkit::run(
+        "/usr/bin/python3 -c \"import openpyxl, sys\n"
+        "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+        "print('; '.join(c.coordinate + '=' + c.data_type + ':' + str(c.value) "
+        "for r in ws.iter_rows() for c in r if c.value is not None))\" " +
+            testkit::quote(output_),
+        true);
+    EXPECT_EQ(types.output, "A1=n:1234; B1=s:007; A2=n:0.125; B2=s:555-0100; A3=n:3.25; B3=s:31/02/2024\n");
+}
+
 // All pages in one sheet: each page's table below the last, four empty rows
 // between them.
 TEST_F(WorkBookTest, AllPagesShareOneSheetWithGapRows) {

@@ -1,0 +1,177 @@
+#include "xlsx/ExcelCellValue.h"
+
+#include <cstdio>
+
+namespace xlsx_value {
+namespace {
+constexpr size_t kMaxTaken = 48;
+const int16_t kMonthLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+bool IsLeap(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+}  // namespace
+
+std::string DoubleToString(double value) {
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%.15g", value);
+    std::string out = buffer;
+    if (!out.empty() && out.back() == '.') out.pop_back();
+    return out;
+}
+
+std::string PlainCopy(const std::string& utf8) {
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        uint32_t cp = c;
+        size_t n = 1;
+        if (c >= 0xF0) {
+            n = 4;
+        } else if (c >= 0xE0) {
+            n = 3;
+        } else if (c >= 0xC0) {
+            n = 2;
+        }
+        if (n > 1 && i + n <= utf8.size()) {
+            cp = c & (0xFF >> (n + 1));
+            for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        }
+        i += n;
+        if (cp >= 0xFF01 && cp <= 0xFF5E) cp -= 0xFEE0;  // fullwidth forms
+        if (cp == 0xA0 || cp == 0x2029) cp = ' ';
+        if (cp < 0x80) out += static_cast<char>(cp);
+    }
+    return out;
+}
+
+std::string GroupedNumber(const std::string& text) {
+    std::string plain = PlainCopy(text);
+    while (!plain.empty() && plain.back() == ' ') plain.pop_back();
+    const bool startsWithDigit = !plain.empty() && IsDigit(plain[0]);
+    std::string taken;
+    bool leadingPoint = false;
+    for (size_t i = 0; i < plain.size() && taken.size() < kMaxTaken; ++i) {
+        const char c = plain[i];
+        if (IsDigit(c)) {
+            taken += c;
+        } else if (c == '-' || c == '(') {
+            taken += '-';
+        } else if (c == '.') {
+            // The point of an abbreviation (a currency name) is no decimal
+            // point.
+            if (i > 0 && plain[i - 1] >= 'a' && plain[i - 1] <= 'z') continue;
+            if (taken.empty()) leadingPoint = true;
+            taken += '.';
+        } else if (c == ',') {
+            const size_t after = plain.size() - i - 1;
+            if (startsWithDigit && (after == 1 || after == 2)) taken += '.';  // a decimal comma
+        }
+    }
+    return leadingPoint ? "0" + taken : taken;
+}
+
+std::string DateSerial(const DateFormatData& date) {
+    int64_t days = 0;
+    for (int64_t y = 1900; y < date.year; ++y) days += IsLeap(y) ? 366 : 365;
+    for (int64_t m = 1; m < date.month && m <= 12; ++m) days += kMonthLengths[m - 1];
+    if (date.year >= 1900 && IsLeap(date.year) && date.month > 2) ++days;
+    const int64_t n = date.day + 1 + days;
+    const int64_t serial = n < 61 ? n - 1 : n;
+    float t = 0;
+    if (date.hour != 0) {
+        int64_t hour = date.hour;
+        if (date.pm != 0 && hour >= 1 && hour <= 11) hour += 12;
+        if (date.pm == 0 && date.am != 0 && hour == 12) hour = 0;
+        t = static_cast<float>(hour * 3600.0 / 86400 + date.minute * 60.0 / 86400);
+    }
+    return DoubleToString(static_cast<double>(serial) + static_cast<double>(t));
+}
+
+std::string TimeFraction(const std::string& text) {
+    bool pm = false, am = false;
+    for (char c : text) {
+        if (c == 'P') pm = true;
+        if (c == 'A') am = true;
+    }
+    int64_t v = 0, hours = 0, minutes = 0;
+    int colons = 0;
+    for (char c : text) {
+        if (IsDigit(c)) {
+            v = v * 10 + (c - '0');
+        } else if (c == ':') {
+            if (colons == 0) {
+                hours = v;
+                v = 0;
+            } else if (colons == 1) {
+                minutes = v;
+                v = 0;
+            }
+            ++colons;
+        }
+    }
+    if (colons == 1) {
+        minutes = v;
+        v = 0;
+    }
+    const int64_t seconds = v;
+    if (pm && hours >= 1 && hours <= 11) hours += 12;
+    if (!pm && am && hours == 12) hours = 0;
+    const double t = hours * 3600.0 / 86400 + minutes * 60.0 / 86400 + seconds / 86400.0;
+    return DoubleToString(static_cast<double>(static_cast<float>(t)));
+}
+
+std::string PercentageFraction(const std::string& text) {
+    const std::string plain = PlainCopy(text);
+    float acc = 0;
+    int decimals = 0;
+    bool point = false, negative = false;
+    for (char c : plain) {
+        if (IsDigit(c)) {
+            acc = acc * 10 + static_cast<float>(c - '0');
+            if (point) ++decimals;
+        } else if (c == '.') {
+            point = true;
+        } else if (c == '-') {
+            negative = true;
+        }
+    }
+    double scale = 100;
+    for (int k = 0; k < decimals; ++k) scale *= 10;
+    const float value = static_cast<float>(static_cast<double>(acc) / scale);
+    return (negative ? "-" : "") + DoubleToString(static_cast<double>(value));
+}
+
+bool HasLeadingZero(const std::string& text) {
+    const std::string plain = PlainCopy(text);
+    size_t i = plain.find_first_not_of(" -+(");
+    return i != std::string::npos && i + 1 < plain.size() && plain[i] == '0' && IsDigit(plain[i + 1]);
+}
+
+std::string CellValue(int32_t kind, const std::string& text, const DateFormatData* date) {
+    // A number written with leading zeros (a part number, a code) would lose
+    // them as a value: it stays text.
+    if (kind != number_kind::kDate && kind != number_kind::kTime && HasLeadingZero(text))
+        return std::string();
+    switch (kind) {
+        case number_kind::kReading:
+        case number_kind::kScientific: {
+            std::string plain = PlainCopy(text);
+            while (!plain.empty() && plain.back() == ' ') plain.pop_back();
+            return plain;
+        }
+        case number_kind::kNumber:
+        case number_kind::kCurrency:
+        case number_kind::kAccounting:
+            return GroupedNumber(text);
+        case number_kind::kDate:
+            return date != nullptr ? DateSerial(*date) : std::string();
+        case number_kind::kTime:
+            return TimeFraction(PlainCopy(text));
+        case number_kind::kPercentage:
+            return PercentageFraction(text);
+        default:
+            return std::string();
+    }
+}
+
+}  // namespace xlsx_value
