@@ -63,4 +63,17 @@ class MouseFilter : public QObject {
     bool taken_ = false;
 };
 
+// Notices Escape and Ctrl-period on their way to any widget.
+class CancelKeyFilter : public QObject {
+  public:
+    CancelKeyFilter(QObject* parent, std::function<void()> on_cancel)
+        : QObject(parent), on_cancel_(std::move(on_cancel)) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+  private:
+    std::function<void()> on_cancel_;
+};
+
 }  // namespace gui::detail

@@ -47,6 +47,9 @@ void WindowWidget::closeEvent(QCloseEvent* e) {
 bool KeyFilter::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() != QEvent::KeyPress) return QObject::eventFilter(watched, e);
     auto* k = static_cast<QKeyEvent*>(e);
+    // A key with Ctrl (the old platform's Command) is a shortcut, never
+    // typed text; editing shortcuts (paste and the like) are not taken yet.
+    if (k->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) return true;
     std::string key;
     switch (k->key()) {
         case Qt::Key_Backspace:
@@ -96,6 +99,18 @@ bool MouseFilter::eventFilter(QObject* watched, QEvent* e) {
     return true;
 }
 
+bool CancelKeyFilter::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        // A press passed on to parents is seen again; the flag stays set.
+        if (watched->isWidgetType() &&
+            (k->key() == Qt::Key_Escape ||
+             (k->key() == Qt::Key_Period && (k->modifiers() & Qt::ControlModifier))))
+            on_cancel_();
+    }
+    return QObject::eventFilter(watched, e);
+}
+
 }  // namespace detail
 
 using detail::Q;
@@ -118,6 +133,14 @@ App::App(int& argc, char** argv) : qapp_(std::make_unique<QApplication>(argc, ar
     pump->setInterval(10);
     QObject::connect(pump, &QTimer::timeout, [] { Thread::ResumeReady(); });
     pump->start();
+    // Escape and Ctrl-period anywhere are the user's cancel request; the key
+    // still goes on to its widget.
+    qapp_->installEventFilter(new detail::CancelKeyFilter(qapp_.get(), [this] { cancel_pressed_ = true; }));
+}
+
+bool App::UserCancelled() {
+    if (!Thread::Current()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return std::exchange(cancel_pressed_, false);
 }
 
 void App::AnswerNextModal(std::function<void(Window&)> script) {

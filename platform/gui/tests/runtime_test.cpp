@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -445,6 +446,33 @@ TEST(GuiRuntimeModal, ShowModalReturnsWhenTheDialogCloses) {
     d.Click(ok);
     Thread::ResumeReady();
     EXPECT_EQ(log, std::vector<std::string>{"thread returned 1"});
+}
+
+}  // namespace
+}  // namespace gui
+
+namespace gui {
+namespace {
+
+TEST(GuiRuntimeCancel, EscapeOrCtrlPeriodIsTheUsersCancel) {
+    App& app = testing::TestApp();
+    Window w("W");
+    auto* e = w.CreateControl<EditField>(
+        "E", PropListBuilder().Integer("Width", 100).Integer("Height", 20).Bytes());
+    ASSERT_NE(e, nullptr);
+    w.Show();
+    testing::Driver d;
+    EXPECT_FALSE(app.UserCancelled());
+    d.Keys(e, "ab");
+    EXPECT_FALSE(app.UserCancelled());
+    d.Keys(e, "\x1b");
+    EXPECT_TRUE(app.UserCancelled());
+    EXPECT_FALSE(app.UserCancelled()) << "once per press";
+    QTest::keyClick(e->Widget(), Qt::Key_Period, Qt::ControlModifier);
+    EXPECT_TRUE(app.UserCancelled());
+    QTest::keyClick(e->Widget(), Qt::Key_Period);
+    EXPECT_FALSE(app.UserCancelled());
+    EXPECT_EQ(e->Text(), "ab.");
 }
 
 }  // namespace

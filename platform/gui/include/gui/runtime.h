@@ -472,6 +472,10 @@ class App {
     // Hands a fault that no handler took to the UnhandledException method;
     // answers its result (true: handled).
     bool RaiseUnhandledException(const std::string& what);
+    // True once for each press of Escape or Ctrl-period since the last call:
+    // the user's request to stop the work in progress. Pending key events are
+    // delivered first, so a thread's loop that polls it sees a fresh press.
+    bool UserCancelled();
     // Queues a script that answers the next window shown modally; it runs
     // inside that window's modal loop (tests and recorded sessions).
     void AnswerNextModal(std::function<void(Window&)> script);
@@ -486,6 +490,7 @@ class App {
     std::map<std::string, std::function<bool(const Args&)>, std::less<>> methods_;
     std::vector<std::string> pending_docs_;
     std::vector<std::function<void(Window&)>> modal_scripts_;
+    bool cancel_pressed_ = false;
     bool opened_ = false;
     bool virtual_clock_ = false;
     int64_t virtual_now_ = 0;
