@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "testkit/files.h"
+
 namespace testkit {
 
 CommandResult run(const std::string& command, bool merge_stderr) {
@@ -27,6 +29,12 @@ std::string quote(const std::string& word) {
             out += c;
     }
     return out + "'";
+}
+
+std::string fidelity_command(const std::string& folder) {
+    const std::string f = quote(folder);
+    return "cd " + f + " && HOME=" + f + " /usr/bin/python3 " +
+           quote((shared_dir() / "tools" / "fidelity").string()) + " -o " + quote(folder + "/pictures");
 }
 
 }  // namespace testkit

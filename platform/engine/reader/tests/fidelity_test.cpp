@@ -61,9 +61,7 @@ TEST(Fidelity, RealDocumentsKeepTheirPagesWordsOrderAndInk) {
         {"standard_fonts", 0.98, 0.98, 0.85},  // fourteen pages of tables
     };
     testkit::TempDir out("fidelity");
-    std::string command = "cd " + testkit::quote(out.path().string()) + " && /usr/bin/python3 " +
-                          testkit::quote((testkit::shared_dir() / "tools" / "fidelity").string()) + " -o " +
-                          testkit::quote((out / "pictures").string()) + " -c " +
+    std::string command = testkit::fidelity_command(out.path().string()) + " -c " +
                           testkit::quote((testkit::bin_dir() / "tessivarox-cli").string());
     for (const expected& e : files)
         command += " " + testkit::quote(testkit::corpus(std::string("real/") + e.file + ".pdf").string());
@@ -88,9 +86,7 @@ TEST(Fidelity, MaskedAndClippedPicturesComeOutAsPicturesNotFlatBoxes) {
     // came out as one flat black box in the written document.
     const char* files[] = {"pr12564", "issue19971", "issue16263"};
     testkit::TempDir out("fidelity");
-    std::string command = "cd " + testkit::quote(out.path().string()) + " && /usr/bin/python3 " +
-                          testkit::quote((testkit::shared_dir() / "tools" / "fidelity").string()) +
-                          " -p 1 -o " + testkit::quote((out / "pictures").string()) + " -c " +
+    std::string command = testkit::fidelity_command(out.path().string()) + " -p 1 -c " +
                           testkit::quote((testkit::bin_dir() / "tessivarox-cli").string());
     for (const char* f : files)
         command += " " + testkit::quote(testkit::corpus(std::string("real/") + f + ".pdf").string());

@@ -55,9 +55,7 @@ TEST(PositionedFidelity, TextBoxesKeepPagesWordsAndInk) {
     testkit::TempDir out("positioned-fidelity");
     const std::string cli = testkit::quote((testkit::bin_dir() / "tessivarox-cli").string());
     std::string command =
-        "cd " + testkit::quote(out.path().string()) + " && /usr/bin/python3 " +
-        testkit::quote((testkit::shared_dir() / "tools" / "fidelity").string()) + " -o " +
-        testkit::quote((out / "pictures").string()) + " -c " +
+        testkit::fidelity_command(out.path().string()) + " -c " +
         // The tool splits the converter at spaces: the path goes in bare.
         testkit::quote((testkit::bin_dir() / "tessivarox-cli").string() + " --retain-layout");
     for (const expected& e : files) command += " " + testkit::quote(testkit::corpus(e.path).string());

@@ -16,5 +16,10 @@ struct CommandResult {
 CommandResult run(const std::string& command, bool merge_stderr = false);
 // Quotes one word for /bin/sh.
 std::string quote(const std::string& word);
+// The start of a command that runs the shared fidelity tool in `folder`,
+// with its pictures in `folder`/pictures. LibreOffice gets a profile of its
+// own there: runs that share one hand their documents to whichever instance
+// started first, so tests running side by side would disturb each other.
+std::string fidelity_command(const std::string& folder);
 
 }  // namespace testkit
