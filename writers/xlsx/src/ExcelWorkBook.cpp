@@ -3,6 +3,7 @@
 // packing into the output file.
 #include "xlsx/ExcelWorkBook.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -13,6 +14,7 @@
 #include "officemodel/CCommonUtilities.h"
 #include "ooxml/CoreProperties.h"
 #include "ooxml/XMLCommonUtilities.h"
+#include "ooxml/XMLEscape.h"
 
 namespace {
 constexpr long kPathBufferSize = 1024;
@@ -295,7 +297,8 @@ long CExcelWorkBook::BuildExcelWorkSheets(int workbookFork, int relationshipsFor
     sharedStrings.Initialize(host);
     int64_t sharedStringCount = 0;
     CExcelWorkSheet worksheet;
-    worksheet.Initialize(&document, &package, contentTypesFork, &sharedStrings, &sharedStringCount);
+    ExcelCellFormats formats;
+    worksheet.Initialize(&document, &package, contentTypesFork, &sharedStrings, &sharedStringCount, &formats);
 
     const bool perPage = (document.m_filter.GetWriteOptions() & xlsx_option::kSheetPerPage) != 0;
     const bool imagesOnly = (document.m_filter.GetOptions() & xlsx_option::kImagesOnly) != 0;
@@ -339,7 +342,7 @@ long CExcelWorkBook::BuildExcelWorkSheets(int workbookFork, int relationshipsFor
     if (err == 0) err = xlsx_parts::WriteText(package, workbookFork, "</sheets>");
     if (err == 0) err = GenerateAndWriteSharedStrings(sharedStrings, sharedStringCount, relationshipsFork);
     sharedStrings.Dispose();
-    if (err == 0) err = WriteExcelStyleFile();
+    if (err == 0) err = WriteExcelStyleFile(formats);
     return err;
 }
 
@@ -364,21 +367,44 @@ long CExcelWorkBook::GenerateAndWriteSharedStrings(CXMLWriter& items, int64_t co
     return err;
 }
 
-long CExcelWorkBook::WriteExcelStyleFile() {
-    // One font, the two fills every workbook has, one border and one cell
-    // format: every cell uses format 0.
-    static const char kBody[] =
+long CExcelWorkBook::WriteExcelStyleFile(const ExcelCellFormats& formats) {
+    // Custom number formats, each id once, their codes escaped: a code may
+    // hold quotes, ampersands and angle brackets of literal text.
+    std::string custom;
+    long customCount = 0;
+    std::vector<int32_t> written;
+    for (const auto& f : formats.formats) {
+        if (f.code.empty() || std::find(written.begin(), written.end(), f.numberFormatId) != written.end())
+            continue;
+        written.push_back(f.numberFormatId);
+        ++customCount;
+        custom += "<numFmt numFmtId=\"" + std::to_string(f.numberFormatId) + "\" formatCode=\"" +
+                  xmlescape::Escape(f.code, xmlescape::Context::Attribute) + "\"/>";
+    }
+    std::string text;
+    if (customCount > 0)
+        text += "<numFmts count=\"" + std::to_string(customCount) + "\">" + custom + "</numFmts>";
+    // One font, the two fills every workbook has and one border; the cell
+    // formats differ in their number format only.
+    text +=
         "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font></fonts>"
         "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
         "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
         "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
         "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" "
-        "borderId=\"0\"/></cellStyleXfs>"
-        "<cellXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" "
-        "xfId=\"0\"/></cellXfs>"
-        "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
+        "borderId=\"0\"/></cellStyleXfs>";
+    text += "<cellXfs count=\"" + std::to_string(formats.formats.size()) + "\">";
+    for (const auto& f : formats.formats) {
+        text += "<xf numFmtId=\"" + std::to_string(f.numberFormatId) +
+                "\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"";
+        if (f.numberFormatId != 0) text += " applyNumberFormat=\"1\"";
+        text += "/>";
+    }
+    text +=
+        "</cellXfs><cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" "
+        "builtinId=\"0\"/></cellStyles>"
         "<dxfs count=\"0\"/><tableStyles count=\"0\"/></styleSheet>";
-    long err = xlsx_parts::WriteText(package, stylesFork, kBody);
+    long err = xlsx_parts::WriteText(package, stylesFork, text.c_str());
     long closed = package.CloseFileHandle(stylesFork);
     stylesFork = 0;
     return err != 0 ? err : closed;

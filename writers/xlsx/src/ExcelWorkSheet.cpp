@@ -69,8 +69,18 @@ bool HasVisibleText(const std::string& text) {
 }
 }  // namespace
 
+long ExcelCellFormats::Find(int32_t numberFormatId, const std::string& code) {
+    for (size_t i = 0; i < formats.size(); ++i)
+        if (formats[i].numberFormatId == numberFormatId && formats[i].code == code)
+            return static_cast<long>(i);
+    formats.push_back(Format{numberFormatId, code});
+    return static_cast<long>(formats.size()) - 1;
+}
+
 void CExcelWorkSheet::Initialize(CDocument* document, CFileWriter* package, int contentTypesFork,
-                                 CXMLWriter* sharedStrings, int64_t* sharedStringCount) {
+                                 CXMLWriter* sharedStrings, int64_t* sharedStringCount,
+                                 ExcelCellFormats* formats) {
+    m_formats = formats;
     m_document = document;
     m_package = package;
     m_contentTypesFork = contentTypesFork;
@@ -167,7 +177,9 @@ long CExcelWorkSheet::WriteCell(CCell* cell, long column, int64_t row) {
         const DateFormatData date = format->GetDateFormatData();
         const std::string number = xlsx_value::CellValue(format->formatKind, value, &date);
         if (IsNumberText(number)) {
-            long err = WriteCellTag(column, row, 0, false);
+            const long style =
+                m_formats != nullptr ? m_formats->Find(format->formatId, format->GetFormatCode()) : 0;
+            long err = WriteCellTag(column, row, style, false);
             if (err == 0) err = m_writer.AppendString(("<v>" + number + "</v></c>").c_str());
             return err;
         }

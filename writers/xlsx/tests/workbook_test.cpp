@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -192,6 +193,25 @@ TEST_F(WorkBookTest, RecognisedNumbersAreNumbersAndTheRestStaysText) {
             testkit::quote(output_),
         true);
     EXPECT_EQ(types.output, "A1=n:1234; B1=s:007; A2=n:0.125; B2=s:555-0100; A3=n:3.25; B3=s:31/02/2024\n");
+    // Each number shows in its format: the cell's format names it.
+    const testkit::CommandResult formats = testkit::run(
+        "/usr/bin/python3 -c \"import openpyxl, sys\n"
+        "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+        "print(ws['A2'].number_format)\" " +
+            testkit::quote(output_),
+        true);
+    EXPECT_EQ(formats.output.find("%") != std::string::npos, true) << formats.output << Part("xl/styles.xml");
+    for (const char* part : {"xl/styles.xml", "xl/worksheets/sheet1.xml"}) {
+        const std::string copy = (folder_.path() / "part.xml").string();
+        std::ofstream(copy, std::ios::binary) << Part(part);
+        const testkit::CommandResult valid = testkit::run(
+            "xmllint --noout --nonet --schema " +
+                testkit::quote((testkit::shared_dir() / "schemas" / "ooxml" / "sml.xsd").string()) + " " +
+                testkit::quote(copy),
+            true);
+        EXPECT_EQ(valid.status, 0) << part << ": " << valid.output;
+        std::remove(copy.c_str());
+    }
 }
 
 // All pages in one sheet: each page's table below the last, four empty rows

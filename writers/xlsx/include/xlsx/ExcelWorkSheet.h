@@ -6,16 +6,30 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "officemodel/CDocument.h"
 #include "officemodel/CTable.h"
 #include "ooxml/FileWriter.h"
 #include "ooxml/XMLWriter.h"
 
+// The cell formats of the workbook so far, shared by every sheet: format 0
+// is the general one; each recognised number format adds one, once.
+struct ExcelCellFormats {
+    struct Format {
+        int32_t numberFormatId = 0;
+        std::string code;  // custom code (ids from 164 on), else empty
+    };
+    std::vector<Format> formats{Format{}};
+    // The index of the format for the id and code, added when new.
+    long Find(int32_t numberFormatId, const std::string& code);
+};
+
 class CExcelWorkSheet {
   public:
     void Initialize(CDocument* document, CFileWriter* package, int contentTypesFork,
-                    CXMLWriter* sharedStrings, int64_t* sharedStringCount);
+                    CXMLWriter* sharedStrings, int64_t* sharedStringCount,
+                    ExcelCellFormats* formats = nullptr);
     // Writes and closes sheet part sheetIndex + 1. 0 or the first failure;
     // on a failure every fork the sheet opened is closed.
     long BuildEachWorkSheet(unsigned sheetIndex, bool sheetPerPage, bool imagesOnly);
@@ -42,6 +56,7 @@ class CExcelWorkSheet {
     CFileWriter* m_package = nullptr;
     CXMLWriter* m_sharedStrings = nullptr;
     int64_t* m_sharedStringCount = nullptr;
+    ExcelCellFormats* m_formats = nullptr;
     CXMLWriter m_writer;
     CWrapper m_host;
     int m_contentTypesFork = 0;
