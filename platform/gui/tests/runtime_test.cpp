@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QProgressBar>
 #include <QTest>
 #include <QWidget>
 #include <functional>
@@ -473,6 +474,28 @@ TEST(GuiRuntimeCancel, EscapeOrCtrlPeriodIsTheUsersCancel) {
     QTest::keyClick(e->Widget(), Qt::Key_Period);
     EXPECT_FALSE(app.UserCancelled());
     EXPECT_EQ(e->Text(), "ab.");
+}
+
+}  // namespace
+}  // namespace gui
+
+namespace gui {
+namespace {
+
+TEST(GuiRuntimeProgress, MaximumZeroIsIndeterminate) {
+    testing::TestApp();
+    Window w("W");
+    auto* p = w.CreateControl<ProgressBar>("P", PropListBuilder().Integer("Maximum", 0).Bytes());
+    ASSERT_NE(p, nullptr);
+    auto* bar = static_cast<QProgressBar*>(p->Widget());
+    EXPECT_EQ(bar->maximum(), 0);  // Qt's busy indicator
+    p->SetMaximum(200);
+    p->SetValue(50);
+    EXPECT_EQ(bar->maximum(), 200);
+    EXPECT_EQ(bar->value(), 50);
+    p->SetValue(500);  // kept as set, shown full
+    EXPECT_EQ(p->Value(), 500);
+    EXPECT_EQ(bar->value(), 200);
 }
 
 }  // namespace
