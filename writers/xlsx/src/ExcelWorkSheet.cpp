@@ -2,6 +2,7 @@
 // page (or of every page), text cells as shared strings.
 #include "xlsx/ExcelWorkSheet.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -204,6 +205,16 @@ long CExcelWorkSheet::WriteTable(CTable* table, int64_t& rowCounter) {
         while (err == 0 && column < table->numberOfColumns && next < cells) {
             CCell* cell = table->cells.GetIndexCell(next++);
             err = WriteCell(cell, column, rowCounter);
+            // A cell spanning columns shows as one merged cell.
+            const int64_t span = cell->info.columnsSpannedCopy;
+            if (span > 1 && column + 1 < table->numberOfColumns) {
+                const long last =
+                    std::min<long>(column + static_cast<long>(span) - 1, table->numberOfColumns - 1);
+                const std::string row = std::to_string(rowCounter + 1);
+                m_merges += "<mergeCell ref=\"" + ColumnLetters(column) + row + ":" + ColumnLetters(last) +
+                            row + "\"/>";
+                ++m_mergeCount;
+            }
             ++column;
             // The columns a spanning cell covers get empty cells, so that
             // the next cell lands in its own column.
@@ -252,6 +263,8 @@ long CExcelWorkSheet::WritePageText(CPage* page, int64_t& rowCounter) {
 }
 
 long CExcelWorkSheet::AddDataForSheetFile(unsigned sheetIndex, bool sheetPerPage, bool imagesOnly) {
+    m_merges.clear();
+    m_mergeCount = 0;
     long err = m_writer.AppendString("<sheetData>");
     int64_t rowCounter = 0;
     const unsigned pages = m_document->m_pages.GetPageCount();
@@ -277,6 +290,11 @@ long CExcelWorkSheet::AddDataForSheetFile(unsigned sheetIndex, bool sheetPerPage
         }
     }
     if (err == 0) err = m_writer.AppendString("</sheetData>");
+    if (err == 0 && m_mergeCount > 0) {
+        const std::string merges =
+            "<mergeCells count=\"" + std::to_string(m_mergeCount) + "\">" + m_merges + "</mergeCells>";
+        err = m_writer.AppendString(merges.c_str());
+    }
     if (err == 0)
         err = m_writer.AppendString(
             "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "

@@ -137,6 +137,19 @@ class WorkBookTest : public ::testing::Test {
             .output;
     }
 
+    // The part is valid against the SpreadsheetML schema.
+    void ExpectValid(const char* part) {
+        const std::string copy = (folder_.path() / "part.xml").string();
+        std::ofstream(copy, std::ios::binary) << Part(part);
+        const testkit::CommandResult valid = testkit::run(
+            "xmllint --noout --nonet --schema " +
+                testkit::quote((testkit::shared_dir() / "schemas" / "ooxml" / "sml.xsd").string()) + " " +
+                testkit::quote(copy),
+            true);
+        EXPECT_EQ(valid.status, 0) << part << ": " << valid.output;
+        std::remove(copy.c_str());
+    }
+
     // The folder holds only the output: no working folder or archive stays.
     bool OnlyOutputLeft() {
         return testkit::run("ls -A " + testkit::quote(folder_.path().string())).output == "out.xlsx\n";
@@ -167,6 +180,22 @@ TEST_F(WorkBookTest, OnePageTableBecomesCellsOfOneSheet) {
     EXPECT_NE(rels.find("theme/theme1.xml", theme), std::string::npos);
     EXPECT_NE(Part("xl/sharedStrings.xml").find("count=\"5\" uniqueCount=\"5\""), std::string::npos);
     EXPECT_TRUE(OnlyOutputLeft());
+}
+
+// A cell spanning two columns is one merged cell; the next row keeps its
+// two cells.
+TEST_F(WorkBookTest, CellSpanningColumnsIsMerged) {
+    cofif_build::Table& table = builder_.add_page().add_paragraph().add_table(36, 36);
+    table.add_cell(36, 36, 56, 196).add_paragraph().add_text("Title", cofif_build::RunStyle{font_, 10});
+    table.add_cell(56, 36, 76, 116).add_paragraph().add_text("a", cofif_build::RunStyle{font_, 10});
+    table.add_cell(56, 116, 76, 196).add_paragraph().add_text("b", cofif_build::RunStyle{font_, 10});
+    table.add_cell_borders();
+    ASSERT_EQ(Write(), 0);
+    EXPECT_EQ(ReadCells(), "sheet1: A1=Title; A2=a; B2=b\n");
+    ExpectValid("xl/worksheets/sheet1.xml");
+    EXPECT_NE(Part("xl/worksheets/sheet1.xml").find("<mergeCells count=\"1\"><mergeCell ref=\"A1:B1\"/>"),
+              std::string::npos)
+        << Part("xl/worksheets/sheet1.xml");
 }
 
 // A page without a table keeps its text: one row a line, below the rows of
@@ -201,17 +230,8 @@ TEST_F(WorkBookTest, RecognisedNumbersAreNumbersAndTheRestStaysText) {
             testkit::quote(output_),
         true);
     EXPECT_EQ(formats.output.find("%") != std::string::npos, true) << formats.output << Part("xl/styles.xml");
-    for (const char* part : {"xl/styles.xml", "xl/worksheets/sheet1.xml"}) {
-        const std::string copy = (folder_.path() / "part.xml").string();
-        std::ofstream(copy, std::ios::binary) << Part(part);
-        const testkit::CommandResult valid = testkit::run(
-            "xmllint --noout --nonet --schema " +
-                testkit::quote((testkit::shared_dir() / "schemas" / "ooxml" / "sml.xsd").string()) + " " +
-                testkit::quote(copy),
-            true);
-        EXPECT_EQ(valid.status, 0) << part << ": " << valid.output;
-        std::remove(copy.c_str());
-    }
+    ExpectValid("xl/styles.xml");
+    ExpectValid("xl/worksheets/sheet1.xml");
 }
 
 // All pages in one sheet: each page's table below the last, four empty rows

@@ -61,4 +61,6 @@ class CExcelWorkSheet {
     CWrapper m_host;
     int m_contentTypesFork = 0;
     int m_sheetFork = 0;
+    std::string m_merges;  // mergeCell elements of the sheet so far
+    long m_mergeCount = 0;
 };
