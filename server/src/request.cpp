@@ -181,30 +181,6 @@ OSStatus path_to_ref(const char* path, FSRef* ref) {
     return FSPathMakeRef(reinterpret_cast<const UInt8*>(path), ref, nullptr);
 }
 
-// The source must be a regular file we can read: a pipe or a device would
-// hold the engine in its first read, a folder would fail after a long way.
-long check_source(const char* path) {
-    struct stat st;
-    if (!*path) return k_err_file_not_found;
-    if (stat(path, &st) != 0) return errno == EACCES ? k_err_no_permission : k_err_file_not_found;
-    if (!S_ISREG(st.st_mode)) return k_err_not_a_file;
-    if (access(path, R_OK) != 0) return k_err_no_permission;
-    return k_ok;
-}
-
-// The destination's folder must exist and take new files (the engine writes
-// a hidden sibling and renames it into place); found out before the read,
-// not after it.
-long check_destination_folder(const char* path) {
-    std::string folder = path;
-    size_t slash = folder.rfind('/');
-    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
-    struct stat st;
-    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return k_err_folder_not_found;
-    if (access(folder.c_str(), W_OK | X_OK) != 0) return k_err_folder_not_writable;
-    return k_ok;
-}
-
 void run_conversion(request_state& rq) {
     uint8_t* o = rq.options;
     set_opt_u32(o, opt::socket, uint32_t(rq.sock));
@@ -214,12 +190,15 @@ void run_conversion(request_state& rq) {
     if (k & kind::spreadsheet) set_opt_slot(o, opt::slot_page_data, rq.sheet_info);
 
     FSRef source, destination;
-    long err = check_source(rq.source);
+    // Checked before the read: a pipe or a device would hold the engine in
+    // its first read, and an unwritable destination would be found only
+    // after the whole read.
+    long err = tvmac_CheckReadableFile(rq.source);
     if (err == k_ok) err = path_to_ref(rq.source, &source);
     if (err != k_ok) {
         rq.failed_path = rq.source;
     } else {
-        err = check_destination_folder(rq.destination);
+        err = tvmac_CheckFolderTakesFiles(rq.destination, nullptr, 0);
         if (err == k_ok) err = path_to_ref(rq.destination, &destination);
         if (err != k_ok) rq.failed_path = rq.destination;
     }

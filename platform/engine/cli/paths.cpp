@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 
 #include "engine/errors.h"
+#include "mac/files.h"
 
 namespace cli {
 namespace {
@@ -25,20 +27,11 @@ long code_of(int err) {
     }
 }
 
-std::string folder_of(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 }  // namespace
 
 path_fault check_input(const std::string& path) {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) return {code_of(errno), path};
-    if (!S_ISREG(st.st_mode)) return {engine_err::kNotAFile, path};
-    if (access(path.c_str(), R_OK) != 0) return {code_of(errno), path};
-    return {};
+    long code = tvmac_CheckReadableFile(path.c_str());
+    return code == 0 ? path_fault{} : path_fault{code, path};
 }
 
 path_fault check_output(const std::string& path, bool force) {
@@ -53,10 +46,9 @@ path_fault check_output(const std::string& path, bool force) {
         return {errno == ENOTDIR ? engine_err::kFolderNotFound : code_of(errno), path};
     }
     // The finished file is put in place by a rename inside the folder.
-    std::string folder = folder_of(path);
-    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {engine_err::kFolderNotFound, folder};
-    if (access(folder.c_str(), W_OK | X_OK) != 0) return {engine_err::kWriteDenied, folder};
-    return {};
+    char folder[PATH_MAX];
+    long code = tvmac_CheckFolderTakesFiles(path.c_str(), folder, sizeof folder);
+    return code == 0 ? path_fault{} : path_fault{code, folder};
 }
 
 long create_output(const std::string& path, bool* created) {

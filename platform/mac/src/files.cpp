@@ -530,3 +530,41 @@ Boolean tvmac_RefExists(const FSRef* ref) {
 }
 
 }  // extern "C"
+
+namespace {
+
+long code_of_errno(int err) {
+    switch (err) {
+        case ENOENT:
+            return fnfErr;
+        case ENOTDIR:
+            return dirNFErr;
+        case EACCES:
+        case EPERM:
+            return permErr;
+        default:
+            return ioErr;
+    }
+}
+
+}  // namespace
+
+extern "C" long tvmac_CheckReadableFile(const char* path) {
+    struct stat st;
+    if (path == nullptr || *path == 0) return fnfErr;
+    if (stat(path, &st) != 0) return code_of_errno(errno);
+    if (!S_ISREG(st.st_mode)) return notAFileErr;
+    if (access(path, R_OK) != 0) return code_of_errno(errno);
+    return noErr;
+}
+
+extern "C" long tvmac_CheckFolderTakesFiles(const char* path, char* folder, size_t folderSize) {
+    std::string p = path ? path : "";
+    size_t slash = p.rfind('/');
+    std::string f = slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
+    if (folder != nullptr && folderSize > 0) std::snprintf(folder, folderSize, "%s", f.c_str());
+    struct stat st;
+    if (stat(f.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return dirNFErr;
+    if (access(f.c_str(), W_OK | X_OK) != 0) return wrPermErr;
+    return noErr;
+}

@@ -231,4 +231,17 @@ TVMAC_EXPORT OSErr tvmac_GetVolumeSpace(const FSRef* ref, UInt64* freeBytes, UIn
 // True when the reference names an existing item.
 TVMAC_EXPORT Boolean tvmac_RefExists(const FSRef* ref);
 
+// Checks made before a conversion reads anything, so that what could not be
+// read or written is refused at once. A document to read must be a regular
+// file we may read: a folder, a device or a pipe is refused without being
+// opened (opening a pipe would wait for a writer). Answers 0, fnfErr (-43),
+// -54 (may not be read), dirNFErr (-120, a path part is no folder), -1302
+// (not a regular file) or ioErr.
+TVMAC_EXPORT long tvmac_CheckReadableFile(const char* path);
+// The folder a new file at `path` goes in must exist and take new files (a
+// finished output is renamed into place there). Answers 0, dirNFErr (-120)
+// or wrPermErr (-61); `folder` (may be null, at least PATH_MAX bytes) gets
+// the folder's path either way.
+TVMAC_EXPORT long tvmac_CheckFolderTakesFiles(const char* path, char* folder, size_t folderSize);
+
 }  // extern "C"
