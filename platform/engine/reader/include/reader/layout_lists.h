@@ -1,0 +1,35 @@
+// Lists: bulleted and numbered paragraphs found by their first line's
+// label, grouped into lists by runs of neighbouring items, and nested by
+// how far each item is indented.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "reader/page_model.h"
+
+namespace reader {
+
+enum class list_kind : uint8_t { bullet = 1, decimal = 2, lower_letter = 3, upper_letter = 4 };
+
+// One paragraph's place in a list.
+struct list_item {
+    int list = -1;  // the list it belongs to (counting from 0); -1: not in a list
+    int level = 0;  // 0 for the outermost items
+    list_kind kind = list_kind::bullet;
+    size_t label_glyphs = 0;  // glyphs of the first line that make the label (spaces after it included)
+    std::u32string label;     // the label as it stands, without the space after it
+};
+
+// The label a line starts with, when it is one: a bullet sign set apart
+// from the text, or a number or a single letter ending in "." or ")" and
+// followed by a space. Answers false for anything else.
+bool list_label(const text_line& l, list_item& out);
+
+// Each paragraph's place in a list, in the paragraphs' order. Neighbouring
+// labelled paragraphs (plain paragraphs between them end the list) make
+// one list; an item indented further than the one it follows opens a
+// deeper level, and returning to an earlier indent goes back to its level.
+std::vector<list_item> find_lists(const std::vector<paragraph>& paragraphs);
+
+}  // namespace reader

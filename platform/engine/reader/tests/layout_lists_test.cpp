@@ -1,0 +1,98 @@
+// Lists on made-up paragraphs: labels, runs of items as lists and levels
+// by indent.
+#include "reader/layout_lists.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "layout_fixtures.h"
+
+using namespace reader;
+using namespace reader::testing;
+
+namespace {
+
+paragraph para(const std::u32string& text, float x, float y) {
+    paragraph p;
+    p.lines.push_back(make_line(text, x, y));
+    p.box = p.lines[0].box;
+    return p;
+}
+
+TEST(ListLabel, KnowsLabelsFromText) {
+    struct {
+        std::u32string text;
+        bool label;
+        list_kind kind;
+        std::string shown;
+        size_t glyphs;
+    } cases[] = {
+        {U"\u2022 apples", true, list_kind::bullet, "\xE2\x80\xA2", 2},
+        {U"- pears", true, list_kind::bullet, "-", 2},
+        {U"1. first", true, list_kind::decimal, "1.", 3},
+        {U"12) twelfth", true, list_kind::decimal, "12)", 4},
+        {U"b) second", true, list_kind::lower_letter, "b)", 3},
+        {U"C. third", true, list_kind::upper_letter, "C.", 3},
+        {U"1999. A year", false, list_kind::bullet, "", 0},  // too many digits
+        {U"3.5 percent", false, list_kind::bullet, "", 0},   // a number, not a label
+        {U"Dr. Smith", false, list_kind::bullet, "", 0},     // a word, not a letter
+        {U"-5 degrees", false, list_kind::bullet, "", 0},    // a sign, not a bullet
+        {U"1.", false, list_kind::bullet, "", 0},            // no text after it
+        {U"plain text", false, list_kind::bullet, "", 0},
+    };
+    for (const auto& c : cases) {
+        list_item item;
+        text_line l = make_line(c.text, 0, 10);
+        ASSERT_EQ(list_label(l, item), c.label) << ascii(c.text);
+        if (!c.label) continue;
+        EXPECT_EQ(item.kind, c.kind) << ascii(c.text);
+        EXPECT_EQ(item.label_glyphs, c.glyphs) << ascii(c.text);
+        if (c.kind != list_kind::bullet || c.text[0] == U'-') {
+            EXPECT_EQ(ascii(item.label), c.shown);
+        }
+    }
+}
+
+TEST(ListLabel, BulletSetApartByGapAlone) {
+    // A bullet glyph followed by text with no space between them: the gap
+    // tells it apart; touching text does not.
+    list_item item;
+    EXPECT_TRUE(list_label(make_line(U"\u2022item", 0, 10, 10, 1, 6), item));
+    EXPECT_EQ(item.label_glyphs, 1u);
+    EXPECT_FALSE(list_label(make_line(U"\u2022item", 0, 10), item));
+}
+
+TEST(FindLists, RunsOfItemsAndLevelsByIndent) {
+    // A bulleted list with a nested level, a plain paragraph, then a
+    // numbered list.
+    std::vector<paragraph> ps = {
+        para(U"\u2022 fruit", 72, 100),       // list 0, level 0
+        para(U"- apples", 90, 112),           // level 1
+        para(U"- pears", 90, 124),            // level 1
+        para(U"\u2022 vegetables", 72, 136),  // back to level 0
+        para(U"Some words between.", 72, 160),
+        para(U"1. first", 72, 184),  // list 1
+        para(U"2. second", 72, 196),
+        para(U"a) inner", 100, 208),  // level 1
+        para(U"3. third", 72, 220),
+    };
+    std::vector<list_item> items = find_lists(ps);
+    ASSERT_EQ(items.size(), ps.size());
+    struct {
+        int list, level;
+    } want[] = {{0, 0}, {0, 1}, {0, 1}, {0, 0}, {-1, 0}, {1, 0}, {1, 0}, {1, 1}, {1, 0}};
+    for (size_t i = 0; i < ps.size(); i++) {
+        EXPECT_EQ(items[i].list, want[i].list) << i;
+        EXPECT_EQ(items[i].level, want[i].level) << i;
+    }
+    EXPECT_EQ(items[5].kind, list_kind::decimal);
+    EXPECT_EQ(ascii(items[7].label), "a)");
+}
+
+TEST(FindLists, NoLabelsNoLists) {
+    std::vector<paragraph> ps = {para(U"Just prose.", 72, 100), paragraph{}};
+    for (const list_item& item : find_lists(ps)) EXPECT_EQ(item.list, -1);
+}
+
+}  // namespace
