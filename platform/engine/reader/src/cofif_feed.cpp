@@ -583,13 +583,16 @@ class feeder {
                     break;
                 }
                 case flow_kind::table: {
-                    if (opt_.text && opt_.positioned && opt_.drawings) {
-                        // Its cells stand in text boxes; its lines and
-                        // fills are drawn behind them.
+                    // A placed page asked for its tables (a spreadsheet)
+                    // keeps them as tables in the flow, each at its height;
+                    // otherwise their cells stand in text boxes with the
+                    // lines and fills drawn behind them.
+                    const bool kept = keeps_tables();
+                    if (opt_.text && opt_.positioned && !kept && opt_.drawings) {
                         table_lines_.push_back(table_drawing(page.tables[size_t(f.index)]));
                         if (!table_lines_.back().shapes.empty()) floating.push_back(&table_lines_.back());
                     }
-                    if (!opt_.text || opt_.positioned) break;
+                    if (!opt_.text || (opt_.positioned && !kept)) break;
                     if (!opt_.tables) {
                         cells_as_paragraphs(area, page.tables[size_t(f.index)]);
                         break;
@@ -601,6 +604,10 @@ class feeder {
                     ps.left = std::max(0.0f, t.box.x0 - margin_left_);
                     ps.indent = ps.left;
                     ps.space_before = std::round(places[k].space_before * 2) / 2;
+                    if (kept) {
+                        ps.space_before = std::round(std::max(0.0f, t.box.y0 - placed_y) * 2) / 2;
+                        placed_y += ps.space_before + t.box.height();
+                    }
                     Paragraph& para = area.add_paragraph(ps);
                     open_section(para);
                     table(para, t);
@@ -722,6 +729,8 @@ class feeder {
     // Retain layout: every text block of the page in a text box at its
     // place, all anchored in one paragraph of the page.
     // False when the page has no text.
+    bool keeps_tables() const { return opt_.positioned && opt_.positioned_tables && opt_.tables; }
+
     bool text_boxes(Page& area, const page_model& page) {
         // The running header and footer stand in boxes of their own on
         // each page that shows them: a placed page has no running heads.
@@ -730,7 +739,7 @@ class feeder {
             for (const paragraph& p : doc_.header) running.push_back(&p);
         if (page.footer)
             for (const paragraph& p : doc_.footer) running.push_back(&p);
-        const std::vector<text_box_plan> plan = plan_text_boxes(page, link_ids_, running);
+        const std::vector<text_box_plan> plan = plan_text_boxes(page, link_ids_, running, !keeps_tables());
         if (plan.empty()) return false;
         ParagraphStyle ps;
         ps.line_spacing = kSingleLinePitch * kAnchorSize;

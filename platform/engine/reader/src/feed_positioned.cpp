@@ -84,7 +84,8 @@ rect grown(const rect& r) {
 }  // namespace
 
 std::vector<text_box_plan> plan_text_boxes(const page_model& page, int64_t& link_ids,
-                                           const std::vector<const paragraph*>& running) {
+                                           const std::vector<const paragraph*>& running,
+                                           bool cells_as_boxes) {
     std::vector<text_box_plan> boxes;
     for (const paragraph* p : running) {
         if (!p || p->lines.empty()) continue;
@@ -125,7 +126,8 @@ std::vector<text_box_plan> plan_text_boxes(const page_model& page, int64_t& link
             continue;
         }
         last_paragraph_box = -1;
-        if (f.kind == flow_kind::table && f.index >= 0 && size_t(f.index) < page.tables.size()) {
+        if (cells_as_boxes && f.kind == flow_kind::table && f.index >= 0 &&
+            size_t(f.index) < page.tables.size()) {
             for (const table_cell& c : page.tables[size_t(f.index)].cells) {
                 if (c.paragraphs.empty()) continue;
                 text_box_plan tb;

@@ -194,6 +194,7 @@ extern "C" long reader_read(void* read_record, void* ref) {
     feed.pictures = req.pictures && !image_kinds;
     feed.drawings = req.drawings;
     feed.positioned = opt && (opt->kind & conversion_kind::kRetainLayout);
+    feed.positioned_tables = feed.positioned && (opt->kind & conversion_kind::kSpreadsheet);
 
     if (progress && progress(nuvik_stage::kReadStart, 0, progress_ref) != 0) return reader_err::kCancelled;
     if (progress)

@@ -117,6 +117,16 @@ TEST(PositionedPlan, EveryBlockInABoxAtItsPlaceChainedWhereItRunsOn) {
     EXPECT_FLOAT_EQ(boxes[0].box.y0, 32);
 }
 
+// A reading that keeps its tables as tables boxes everything but the cells.
+TEST(PositionedPlan, KeptTablesLeaveTheirCellsOutOfTheBoxes) {
+    int64_t ids = 0;
+    std::vector<text_box_plan> boxes = plan_text_boxes(two_columns(), ids, {}, false);
+    ASSERT_EQ(boxes.size(), 5u);
+    const char* texts[] = {"Heading.", "the text runs", "on here.", "Next one", "note"};
+    for (size_t i = 0; i < boxes.size(); i++) EXPECT_EQ(text_of(boxes[i]), texts[i]) << i;
+    EXPECT_EQ(boxes[1].next, boxes[2].link);  // the chain as before
+}
+
 // One paragraph whose lines go on from the foot of the left column to the
 // head of the right one: a box in each column, chained.
 TEST(PositionedPlan, ParagraphGoingOnInTheNextColumnIsCutIntoChainedBoxes) {
@@ -242,7 +252,8 @@ size_t count(const std::string& s, const std::string& what) {
 
 // The document: one text-box area (type 9) and one graphic per box, the
 // page's main text left with the page break only; the flowing read is as
-// before, without text boxes.
+// before, without text boxes. A placed reading that keeps tables (and asks
+// for them) has each table a table, its cell no box; others box its cells.
 TEST(PositionedFeed, BoxesBecomeTextBoxAreasAndGraphicsFlowingStaysFlowing) {
     document_model doc;
     font_info f;
@@ -252,26 +263,35 @@ TEST(PositionedFeed, BoxesBecomeTextBoxAreasAndGraphicsFlowingStaysFlowing) {
     doc.info.page_count = 2;
     doc.header.push_back(para(U"Running head", 72, 40, {72, 30, 540, 60}));
     for (page_model& p : doc.pages) p.header = true;
-    for (bool positioned : {true, false}) {
-        SCOPED_TRACE(positioned);
+    struct reading {
+        bool positioned, tables, keep;
+        size_t boxes, kept;  // text boxes and tables in the two pages
+    };
+    for (reading r : {reading{true, true, false, 14, 0}, reading{true, false, true, 14, 0},
+                      reading{true, true, true, 12, 2}, reading{false, true, false, 0, 2}}) {
+        SCOPED_TRACE(std::to_string(r.positioned) + " tables " + std::to_string(r.tables) + " kept " +
+                     std::to_string(r.keep));
         feed_options opt;
-        opt.positioned = positioned;
+        opt.positioned = r.positioned;
+        opt.tables = r.tables;
+        opt.positioned_tables = r.keep;
         char** built = nullptr;
         ASSERT_EQ(build_cofif(doc, opt, &built), 0);
         std::string dump = cofif_dump_document(built);
         cofif_dispose_document(built);
         // The running head: an area of its own when flowing, a box on each
         // page when placed.
-        EXPECT_EQ(count(dump, ": type 9 section"), positioned ? 14u : 0u) << dump;
-        EXPECT_EQ(count(dump, ": type 0 section"), positioned ? 0u : 1u) << dump;
-        EXPECT_EQ(count(dump, "\"Running head\\r\""), positioned ? 2u : 1u) << dump;
-        EXPECT_EQ(count(dump, ": type 2 area 2 "), positioned ? 14u : 0u) << dump;  // graphic objects
-        EXPECT_EQ(dump.find("table 1:") == std::string::npos, positioned) << dump;
+        EXPECT_EQ(count(dump, ": type 9 section"), r.boxes) << dump;
+        EXPECT_EQ(count(dump, ": type 0 section"), r.positioned ? 0u : 1u) << dump;
+        EXPECT_EQ(count(dump, "\"Running head\\r\""), r.positioned ? 2u : 1u) << dump;
+        EXPECT_EQ(count(dump, ": type 2 area 2 "), r.boxes) << dump;  // graphic objects
+        EXPECT_EQ(count(dump, "\ntable "), r.kept) << dump;
+        EXPECT_EQ(count(dump, "\"cell\\r\""), 2u) << dump;
         EXPECT_NE(dump.find("\"on here.\\r\""), std::string::npos) << dump;
         // The link goes with the box it lies over, in either reading (each
         // page's link listed at its anchor and in the annotation area).
         EXPECT_EQ(count(dump, "kind 13"), 4u) << dump;
-        if (positioned) {
+        if (r.positioned) {
             size_t box = dump.find("\"on here.\\r\"");
             EXPECT_LT(dump.find("annotation @0 page", box), dump.find("area", box)) << dump;
         }

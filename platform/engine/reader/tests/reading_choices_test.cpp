@@ -158,3 +158,34 @@ TEST(ReadingChoices, ADamagedPageIsSkippedOnlyWhenAskedTo) {
 }
 
 }  // namespace
+
+// Retain layout: the text stands in text boxes; a spreadsheet's reading
+// that asks for tables keeps the table a table with its cells, others set
+// each cell's text in a box of its own.
+TEST(ReadingChoices, RetainLayoutKeepsTablesOnlyWhenAskedFor) {
+    using namespace conversion_kind;
+    const testkit::TempDir dir("retain");
+    const auto file = dir.write("sample.pdf", sample_pdf(false));
+    const uint32_t sheet = kSpreadsheet | kDefaultReading | kRetainLayout;
+    const struct {
+        uint32_t kind;
+        size_t cells, boxes;  // table cells; text boxes holding the table's words
+    } cases[] = {
+        {sheet, 4, 0}, {sheet & ~kTables, 0, 4}, {kWordProcessing | kDefaultReading | kRetainLayout, 0, 4}};
+    for (const auto& c : cases) {
+        const delivered d = read(file, c.kind);
+        ASSERT_EQ(d.code, 0) << std::hex << c.kind;
+        EXPECT_EQ(count(d.dump, ": type 7 "), c.cells) << std::hex << c.kind << "\n" << d.dump;
+        size_t boxed = 0;
+        for (const char* words : {"North", "South", "1200", "3400"}) {
+            EXPECT_EQ(count(d.dump, words), 1u) << std::hex << c.kind << " " << words;
+            const size_t at = d.dump.find(words), area = d.dump.rfind(" section", at);
+            if (area != std::string::npos &&
+                d.dump.compare(d.dump.rfind(": type ", area), 9, ": type 9 ") == 0)
+                boxed++;
+        }
+        EXPECT_EQ(boxed, c.boxes) << std::hex << c.kind << "\n" << d.dump;
+        // The rest of the page is placed in boxes either way.
+        EXPECT_GE(count(d.dump, ": type 9 section"), 2u) << std::hex << c.kind;
+    }
+}

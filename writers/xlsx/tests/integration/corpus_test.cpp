@@ -63,8 +63,17 @@ TEST(XlsxCorpus, TablesAndSamplesConvertToReadableWorkbooks) {
                      true);
     std::istringstream lines(checked.output);
     std::string line;
-    while (std::getline(lines, line))
+    // A table document's workbook holds its tables' cells, not only the
+    // page's text boxes (eu-001 fills some 160 cells).
+    long table_values = -1;
+    while (std::getline(lines, line)) {
         if (line.rfind("FAIL ", 0) == 0) ADD_FAILURE() << line;
+        const std::string mark = "OK eu-001.xlsx: ";
+        const size_t with = line.find(" with values");
+        if (line.rfind(mark, 0) == 0 && with != std::string::npos)
+            table_values = std::stol(line.substr(line.rfind(' ', with - 1) + 1));
+    }
+    EXPECT_GE(table_values, 100) << checked.output;
     EXPECT_EQ(checked.status, 0) << checked.output;
     std::printf("%s", checked.output.c_str());
 }

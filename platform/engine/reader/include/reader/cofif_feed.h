@@ -19,6 +19,10 @@ struct feed_options {
     // Retain layout: the text as text boxes at their places (positioned.h)
     // instead of flowing paragraphs and tables.
     bool positioned = false;
+    // With `positioned` and `tables`: the tables stay tables with their
+    // cells and only the rest of the page is boxed (a spreadsheet's reading,
+    // whose writer makes cells of tables only).
+    bool positioned_tables = false;
     bool tables = true;       // else a table's cells come as paragraphs, row by row
     bool comments = true;     // text notes and markup annotations (links go with `links`)
     bool page_breaks = true;  // else the pages' text runs on as one flow

@@ -48,13 +48,15 @@ struct text_box_plan {
 
 // The page's text blocks as boxes, in reading order: every paragraph of
 // the flow and every footnote in a box of its own, every table cell in a
-// box at the cell. A paragraph that ends without closing its sentence at
+// box at the cell (unless `cells_as_boxes` is false: the tables then stay
+// tables, for a reading that asks for them). A paragraph that ends without closing its sentence at
 // the foot of a column and goes on at the head of the next column is
 // chained to its continuation. `link_ids` counts the chain ids handed out
 // so far in the document. The `running` paragraphs (the running header and
 // footer the page shows) come first, each in a box of its own.
 std::vector<text_box_plan> plan_text_boxes(const page_model& page, int64_t& link_ids,
-                                           const std::vector<const paragraph*>& running = {});
+                                           const std::vector<const paragraph*>& running = {},
+                                           bool cells_as_boxes = true);
 
 // What a table draws when its cells stand as text boxes: the cells'
 // backgrounds, then its ruling lines.
