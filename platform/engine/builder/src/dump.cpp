@@ -2,6 +2,7 @@
 // accessors only, so it shows what a writer would read.
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "builder/cofif_builder.h"
@@ -132,6 +133,24 @@ class Dumper {
                  fmt("annotation @%lld page %lld kind %u", static_cast<long long>(tv::read_i64_le(r)),
                      static_cast<long long>(tv::read_i64_le(r + annotation_layout::kPageOff)),
                      tv::read_u32_le(r + annotation_layout::kKindOff)));
+        }
+        c_list** lh = nullptr;
+        a.get_list_data_handle(&lh);
+        if (size_of(reinterpret_cast<char**>(lh)) >= list_layout::kSize) {
+            const unsigned char* d = (*lh)->raw;
+            char** labels = nullptr;
+            std::memcpy(&labels, d + list_layout::kLabelsOff, sizeof labels);
+            size_t count = size_of(labels) / list_layout::kLabelSize;
+            line(depth + 1, fmt("lists %lld, %zu labels", static_cast<long long>(tv::read_i64_le(d)), count));
+            for (size_t i = 0; i < count; ++i) {
+                const unsigned char* r =
+                    reinterpret_cast<unsigned char*>(*labels) + i * list_layout::kLabelSize;
+                line(depth + 1, fmt("label @%lld length %lld list %lld level %lld",
+                                    static_cast<long long>(tv::read_i64_le(r)),
+                                    static_cast<long long>(tv::read_i64_le(r + 8)),
+                                    static_cast<long long>(tv::read_i64_le(r + 16)),
+                                    static_cast<long long>(tv::read_i64_le(r + 24))));
+            }
         }
     }
 

@@ -19,6 +19,7 @@
 #include "mac/mac.h"
 #include "mac/utf8.h"
 #include "reader/layout.h"
+#include "reader/layout_lists.h"
 #include "reader/positioned.h"
 #include "reader/reader.h"
 
@@ -431,10 +432,16 @@ class feeder {
 
     void text_paragraph(Area& area, const paragraph& p, bool in_cell,
                         const std::vector<const link*>& anchored, const std::vector<const note*>& notes,
-                        const placement* at = nullptr, const std::vector<int>& bookmarks = {}) {
+                        const placement* at = nullptr, const std::vector<int>& bookmarks = {},
+                        const list_item* item = nullptr, long list_id = -1) {
         Paragraph& para = area.add_paragraph(para_style(p, in_cell, at));
         open_section(para);
         std::vector<glyph> glyphs = joined_glyphs(p);
+        // A list item's label (with the space after it) becomes the
+        // paragraph's label run, so the text reads as it did.
+        size_t label =
+            item && list_id > 0 && notes.empty() ? list_label_run(para, glyphs, *item, list_id) : 0;
+        if (label > 0) glyphs.erase(glyphs.begin(), glyphs.begin() + long(label));
         // Each annotation at the first character it covers (the start of
         // the paragraph when it covers none); each footnote at its mark.
         std::vector<event> events;
@@ -469,6 +476,73 @@ class feeder {
         std::stable_sort(events.begin(), events.end(),
                          [](const event& a, const event& b) { return a.at < b.at; });
         runs(para, glyphs, events);
+    }
+
+    // Puts the paragraph in its list with the label the glyphs start with;
+    // answers how many glyphs the label took (0 when its text cannot be
+    // carried and the paragraph stays plain).
+    size_t list_label_run(Paragraph& para, const std::vector<glyph>& glyphs, const list_item& item,
+                          long list_id) {
+        size_t n = item.label_glyphs;
+        if (n == 0 || n >= glyphs.size()) return 0;
+        for (size_t k = 0; k < item.label.size(); k++)
+            if (glyphs[k].c != item.label[k]) return 0;
+        RunStyle st = style_of(glyphs[0]);
+        int script = size_t(st.font) < font_script_.size() ? font_script_[size_t(st.font)] : 0;
+        std::string bytes;
+        for (size_t k = 0; k < n; k++) {
+            std::string b = enc_.bytes(script, glyphs[k].c);
+            if (b.empty()) return 0;
+            bytes += b;
+        }
+        para.set_list(list_id, item.level, bytes, st);
+        return n;
+    }
+
+    // The document's list for each list found on the page, with a level
+    // for each depth its items reach.
+    std::vector<long> page_lists(const page_model& page, const std::vector<list_item>& items) {
+        std::vector<std::vector<ListLevel>> levels;
+        for (size_t i = 0; i < items.size(); i++) {
+            const list_item& it = items[i];
+            if (it.list < 0) continue;
+            if (size_t(it.list) >= levels.size()) levels.resize(size_t(it.list) + 1);
+            std::vector<ListLevel>& lv = levels[size_t(it.list)];
+            if (size_t(it.level) < lv.size()) continue;
+            lv.resize(size_t(it.level) + 1);
+            ListLevel& l = lv[size_t(it.level)];
+            char32_t first = it.label.empty() ? U' ' : it.label[0];
+            switch (it.kind) {
+                case list_kind::decimal:
+                    l.format = 0;
+                    l.start = 0;
+                    for (char32_t c : it.label)
+                        if (c >= U'0' && c <= U'9') l.start = l.start * 10 + (c - U'0');
+                    break;
+                case list_kind::upper_letter:
+                    l.format = 3;
+                    l.start = long(first - U'A') + 1;
+                    break;
+                case list_kind::lower_letter:
+                    l.format = 4;
+                    l.start = long(first - U'a') + 1;
+                    break;
+                default:
+                    l.format = 23;
+                    break;
+            }
+            const glyph* g =
+                page.paragraphs[i].lines.empty() ? nullptr : &page.paragraphs[i].lines[0].glyphs[0];
+            int script = 0;
+            if (g) {
+                RunStyle st = style_of(*g);
+                script = size_t(st.font) < font_script_.size() ? font_script_[size_t(st.font)] : 0;
+            }
+            for (char32_t c : it.label) l.text += enc_.bytes(script, c);
+        }
+        std::vector<long> ids;
+        for (std::vector<ListLevel>& lv : levels) ids.push_back(lv.empty() ? -1 : b_.add_list(std::move(lv)));
+        return ids;
     }
 
     void annotate(Paragraph& para, const link& l) {
@@ -550,6 +624,12 @@ class feeder {
             }
         }
         std::vector<const drawing*> floating;
+        std::vector<list_item> items;
+        std::vector<long> list_ids;
+        if (opt_.text && !opt_.positioned) {
+            items = find_lists(page.paragraphs);
+            list_ids = page_lists(page, items);
+        }
         bool loose_placed = false;
         // Retain layout: the text boxes' anchor heads the page (the boxes
         // stand on the page their anchor is on); the pictures follow it in
@@ -575,8 +655,11 @@ class feeder {
                     for (const note& n : page.notes)
                         if (n.paragraph == f.index) notes.push_back(&n);
                     auto own = marked.find(f.index);
+                    const list_item* item =
+                        size_t(f.index) < items.size() ? &items[size_t(f.index)] : nullptr;
+                    long list_id = item && item->list >= 0 ? list_ids[size_t(item->list)] : -1;
                     text_paragraph(area, page.paragraphs[size_t(f.index)], false, here, notes, &places[k],
-                                   own == marked.end() ? std::vector<int>{} : own->second);
+                                   own == marked.end() ? std::vector<int>{} : own->second, item, list_id);
                     Paragraph& last = const_cast<Paragraph&>(area.paragraphs().back());
                     for (const drawing* d : floating) graphic(last, *d);
                     floating.clear();

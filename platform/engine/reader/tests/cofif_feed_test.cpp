@@ -199,6 +199,24 @@ TEST(BuildCofif, LinksAnchorAtTheTextTheyCover) {
     EXPECT_NE(dump.find("annotation @8 page 1 kind 13"), std::string::npos) << dump;
 }
 
+TEST(BuildCofif, ListItemsCarryTheirLabelsAndLevels) {
+    // A bulleted list with a nested item, prose, then a numbered list: each
+    // item's label starts the paragraph as its label record, the text reads
+    // as before, and the two lists are told apart.
+    font_info f;
+    f.name = "Helvetica";
+    document_model doc = one_page(
+        {f}, {para(U"- fruit", 0, 72, 100), para(U"- apples", 0, 90, 112), para(U"Between.", 0, 72, 136),
+              para(U"1. first", 0, 72, 160), para(U"2. second", 0, 72, 172)});
+    std::string dump = dump_of(doc);
+    EXPECT_NE(dump.find("lists 2, 4 labels"), std::string::npos) << dump;
+    const char* want[] = {"label @0 length 2 list 1 level 0", "label @8 length 2 list 1 level 1",
+                          "label @26 length 3 list 2 level 0", "label @35 length 3 list 2 level 0"};
+    for (const char* w : want) EXPECT_NE(dump.find(w), std::string::npos) << w << "\n" << dump;
+    EXPECT_NE(dump.find(": \"- apples\\r\""), std::string::npos) << dump;
+    EXPECT_NE(dump.find(": \"1. first\\r\""), std::string::npos) << dump;
+}
+
 TEST(BuildCofif, FootnoteReferenceReplacesItsMark) {
     font_info f;
     f.name = "Helvetica";
