@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "WordPackageParts.h"
 #include "docx/WordSection.h"
 #include "docx/WordTOC.h"
 #include "docx/WordText.h"
@@ -14,6 +13,7 @@
 #include "mac/files.h"
 #include "mac/types.h"
 #include "ooxml/CoreProperties.h"
+#include "ooxml/PackageParts.h"
 #include "ooxml/XMLCommonUtilities.h"
 
 namespace {
@@ -84,17 +84,17 @@ long CWordDocument::BuildPackageRELS() {
     if (err != 0) return err;
     FSRefInfo rels{};
     if ((err = fileWriter.CreateFile(&rels, 1, ":_rels:.rels")) != 0) return err;
-    err = word_parts::WriteText(fileWriter, rels.fork, word_parts::kRelationshipsStart);
+    err = package_parts::WriteText(fileWriter, rels.fork, package_parts::kRelationshipsStart);
     if (err == 0)
-        err = word_parts::AddRelationship(wrapper, rels.fork, 1, word_parts::kOfficeDocumentRelationship,
-                                          "word/document.xml");
+        err = package_parts::AddRelationship(wrapper, rels.fork, 1,
+                                             package_parts::kOfficeDocumentRelationship, "word/document.xml");
     if (err == 0)
-        err = word_parts::AddRelationship(wrapper, rels.fork, 2, word_parts::kCorePropertiesRelationship,
-                                          "docProps/core.xml");
+        err = package_parts::AddRelationship(wrapper, rels.fork, 2,
+                                             package_parts::kCorePropertiesRelationship, "docProps/core.xml");
     if (err == 0)
-        err = word_parts::AddRelationship(wrapper, rels.fork, 3, word_parts::kExtendedPropertiesRelationship,
-                                          "docProps/app.xml");
-    if (err == 0) err = word_parts::WriteText(fileWriter, rels.fork, word_parts::kRelationshipsEnd);
+        err = package_parts::AddRelationship(
+            wrapper, rels.fork, 3, package_parts::kExtendedPropertiesRelationship, "docProps/app.xml");
+    if (err == 0) err = package_parts::WriteText(fileWriter, rels.fork, package_parts::kRelationshipsEnd);
     long closed = fileWriter.CloseFileHandle(rels.fork);
     return err != 0 ? err : closed;
 }
@@ -107,11 +107,13 @@ long CWordDocument::BuildDocumentRELS() {
     err = fileWriter.CreateFile(&rels, 1, ":word:_rels:document.xml.rels");
     documentRelationshipsFork = rels.fork;
     if (err != 0) return err;
-    return word_parts::WriteText(fileWriter, documentRelationshipsFork, word_parts::kRelationshipsStart);
+    return package_parts::WriteText(fileWriter, documentRelationshipsFork,
+                                    package_parts::kRelationshipsStart);
 }
 
 long CWordDocument::CloseRelationshipFile() {
-    long err = word_parts::WriteText(fileWriter, documentRelationshipsFork, word_parts::kRelationshipsEnd);
+    long err =
+        package_parts::WriteText(fileWriter, documentRelationshipsFork, package_parts::kRelationshipsEnd);
     if (err == 0) {
         fileWriter.CloseFileHandle(documentRelationshipsFork);
         documentRelationshipsFork = 0;
@@ -121,11 +123,12 @@ long CWordDocument::CloseRelationshipFile() {
 
 long CWordDocument::AddDocumentRelationship(long type, const char* target) {
     ++relationshipCounter;
-    return word_parts::AddRelationship(wrapper, documentRelationshipsFork, relationshipCounter, type, target);
+    return package_parts::AddRelationship(wrapper, documentRelationshipsFork, relationshipCounter, type,
+                                          target);
 }
 
 long CWordDocument::CopyResourceToFork(long type, long id, int fork) {
-    return word_parts::CopyResource(wrapper, fileWriter, document.m_filter.GetFilterID(), type, id, fork);
+    return package_parts::CopyResource(wrapper, fileWriter, document.m_filter.GetFilterID(), type, id, fork);
 }
 
 // ---- document properties
@@ -139,8 +142,8 @@ long CWordDocument::WriteApplicationProperties() {
     long closed = fileWriter.CloseFileHandle(app.fork);
     if (err == 0) err = closed;
     if (err != 0) return err;
-    err = word_parts::AddOverride(wrapper, contentTypesFork, "/docProps/app.xml",
-                                  word_parts::kExtendedPropertiesType);
+    err = package_parts::AddOverride(wrapper, contentTypesFork, "/docProps/app.xml",
+                                     package_parts::kExtendedPropertiesType);
     if (err != 0) return err;
 
     FSRefInfo core{};
@@ -149,8 +152,8 @@ long CWordDocument::WriteApplicationProperties() {
     closed = fileWriter.CloseFileHandle(core.fork);
     if (err == 0) err = closed;
     if (err != 0) return err;
-    return word_parts::AddOverride(wrapper, contentTypesFork, "/docProps/core.xml",
-                                   word_parts::kCorePropertiesType);
+    return package_parts::AddOverride(wrapper, contentTypesFork, "/docProps/core.xml",
+                                      package_parts::kCorePropertiesType);
 }
 
 long CWordDocument::WriteApplicationExtendedProperties(int fork) {
@@ -230,9 +233,9 @@ long CWordDocument::GenerateWebSettings() {
     long closed = fileWriter.CloseFileHandle(part.fork);
     if (err == 0) err = closed;
     if (err == 0)
-        err = word_parts::AddOverride(wrapper, contentTypesFork, "/word/webSettings.xml",
-                                      word_parts::kWebSettingsType);
-    if (err == 0) err = AddDocumentRelationship(word_parts::kWebSettingsRelationship, "webSettings.xml");
+        err = package_parts::AddOverride(wrapper, contentTypesFork, "/word/webSettings.xml",
+                                         package_parts::kWebSettingsType);
+    if (err == 0) err = AddDocumentRelationship(package_parts::kWebSettingsRelationship, "webSettings.xml");
     return err;
 }
 
@@ -245,9 +248,9 @@ long CWordDocument::GenerateDefaultThemes() {
     long closed = fileWriter.CloseFileHandle(part.fork);
     if (err == 0) err = closed;
     if (err == 0)
-        err = word_parts::AddOverride(wrapper, contentTypesFork, "/word/theme/theme1.xml",
-                                      word_parts::kThemeType);
-    if (err == 0) err = AddDocumentRelationship(word_parts::kThemeRelationship, "theme/theme1.xml");
+        err = package_parts::AddOverride(wrapper, contentTypesFork, "/word/theme/theme1.xml",
+                                         package_parts::kThemeType);
+    if (err == 0) err = AddDocumentRelationship(package_parts::kThemeRelationship, "theme/theme1.xml");
     return err;
 }
 
@@ -269,9 +272,9 @@ long CWordDocument::GenerateSettings() {
     writer.Dispose();
     fileWriter.CloseFileHandle(part.fork);
     if (err == 0)
-        err = word_parts::AddOverride(wrapper, contentTypesFork, "/word/settings.xml",
-                                      word_parts::kSettingsType);
-    if (err == 0) err = AddDocumentRelationship(word_parts::kSettingsRelationship, "settings.xml");
+        err = package_parts::AddOverride(wrapper, contentTypesFork, "/word/settings.xml",
+                                         package_parts::kSettingsType);
+    if (err == 0) err = AddDocumentRelationship(package_parts::kSettingsRelationship, "settings.xml");
     return err;
 }
 
@@ -354,8 +357,8 @@ long CWordDocument::BuildPages() {
     if (err == 0) err = CXMLCommonUtilities::AddDataToFile(wrapper, writer.writer, fork);
     writer.writer.Dispose();
     if (err == 0)
-        err = word_parts::AddOverride(wrapper, contentTypesFork, "/word/document.xml",
-                                      word_parts::kDocumentType);
+        err = package_parts::AddOverride(wrapper, contentTypesFork, "/word/document.xml",
+                                         package_parts::kDocumentType);
     long closed = fileWriter.CloseFileHandle(fork);
     return err != 0 ? err : closed;
 }

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "WordPackageParts.h"
 #include "docx/WordGraphics.h"
 #include "mac/files.h"
 #include "mac/types.h"
+#include "ooxml/PackageParts.h"
 #include "ooxml/XMLCommonUtilities.h"
 #include "ooxml/XMLImages.h"
 
@@ -168,7 +168,7 @@ long CWordGraphics::WriteImageProperties(CShape* shape, cofif_image_object_file_
         CXMLWriter relationship;
         relationship.Initialize(wrapper);
         err = CXMLCommonUtilities::UpdateRelationshipFile(wrapper, relationship, relationshipNumber,
-                                                          word_parts::kImageRelationship, target,
+                                                          package_parts::kImageRelationship, target,
                                                           relationshipsFork, 0);
         relationship.Dispose();
     }

@@ -1,12 +1,12 @@
 // Shape types, text-box styles and tables that stand in a shape.
 #include <cstring>
 
-#include "WordPackageParts.h"
 #include "docx/WordGraphics.h"
 #include "mac/types.h"
 #include "officemodel/CCell.h"
 #include "officemodel/CDocument.h"
 #include "officemodel/CTable.h"
+#include "ooxml/PackageParts.h"
 
 namespace {
 constexpr uint32_t kNoColour = 0x80FFFFFF;
@@ -33,9 +33,9 @@ long CWordGraphics::AddImageTemplateReference() { return Append(" type=\"#_x0000
 long CWordGraphics::WriteImageTemplate() {
     long err = Flush();
     if (err == 0)
-        err = word_parts::CopyResource(wrapper, *fileWriter, document->m_filter.GetFilterID(),
-                                       word_resource::kImageTemplateType, word_resource::kImageTemplateId,
-                                       documentFork);
+        err = package_parts::CopyResource(wrapper, *fileWriter, document->m_filter.GetFilterID(),
+                                          word_resource::kImageTemplateType, word_resource::kImageTemplateId,
+                                          documentFork);
     return err;
 }
 

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "WordMarkup.h"
-#include "WordPackageParts.h"
 #include "docx/WordCommonData.h"
 #include "docx/WordSection.h"
 #include "docx/WordText.h"
@@ -13,6 +12,7 @@
 #include "officemodel/CFootnote.h"
 #include "officemodel/CHeaderFooter.h"
 #include "officemodel/CTextConversions.h"
+#include "ooxml/PackageParts.h"
 #include "ooxml/XMLCommonUtilities.h"
 
 using wml::Attr;
@@ -167,7 +167,8 @@ long CWordSection::WriteHeaderFooterObjects(CXMLWriter& writer, CHeaderFooter* r
                                             const std::string& partName) {
     FSRefInfo rels{};
     long err = m_fileWriter->CreateFile(&rels, 1, (":word:_rels:" + partName + ".rels").c_str());
-    if (err == 0) err = word_parts::WriteText(*m_fileWriter, rels.fork, word_parts::kRelationshipsStart);
+    if (err == 0)
+        err = package_parts::WriteText(*m_fileWriter, rels.fork, package_parts::kRelationshipsStart);
     // The text is read as a cell's content is: its pictures and drawings are
     // the header's own lists. The record keeps its lists.
     CCellAreaInformation area{};
@@ -190,7 +191,7 @@ long CWordSection::WriteHeaderFooterObjects(CXMLWriter& writer, CHeaderFooter* r
                                                                   : body.WriteParagraph(-1);
     }
     m_common->imageTemplateWritten = bodyTemplate;
-    if (err == 0) err = word_parts::WriteText(*m_fileWriter, rels.fork, word_parts::kRelationshipsEnd);
+    if (err == 0) err = package_parts::WriteText(*m_fileWriter, rels.fork, package_parts::kRelationshipsEnd);
     if (rels.fork != 0) {
         const long closed = m_fileWriter->CloseFileHandle(rels.fork);
         if (err == 0) err = closed;

@@ -6,13 +6,13 @@
 #include <cstring>
 #include <string>
 
-#include "WordPackageParts.h"
 #include "docx/WordCommonData.h"
 #include "docx/WordText.h"
 #include "mac/types.h"
 #include "officemodel/CBookmark.h"
 #include "officemodel/CDocument.h"
 #include "ooxml/KeywordTables.h"
+#include "ooxml/PackageParts.h"
 #include "ooxml/XMLCommonUtilities.h"
 #include "ooxml/XMLEscape.h"
 
@@ -39,18 +39,19 @@ long CWordStyle::GenerateOfficeTextStyle() {
     long err = fileWriter->CreateFile(&part, 1, ":word:styles.xml");
     stylesFork = part.fork;
     if (err != 0) return err;
-    err = word_parts::CopyResource(wrapper, *fileWriter, document->m_filter.GetFilterID(),
-                                   word_resource::kStylesType, word_resource::kStylesId, stylesFork);
+    err = package_parts::CopyResource(wrapper, *fileWriter, document->m_filter.GetFilterID(),
+                                      word_resource::kStylesType, word_resource::kStylesId, stylesFork);
     if (err != 0) {
         fileWriter->CloseFileHandle(stylesFork);
         stylesFork = 0;
         return err;
     }
-    err = word_parts::AddOverride(wrapper, contentTypesFork, "/word/styles.xml", word_parts::kStylesType);
+    err =
+        package_parts::AddOverride(wrapper, contentTypesFork, "/word/styles.xml", package_parts::kStylesType);
     if (err != 0) return err;
     ++*relationshipCounter;
-    return word_parts::AddRelationship(wrapper, documentRelationshipsFork, *relationshipCounter,
-                                       word_parts::kStylesRelationship, "styles.xml");
+    return package_parts::AddRelationship(wrapper, documentRelationshipsFork, *relationshipCounter,
+                                          package_parts::kStylesRelationship, "styles.xml");
 }
 
 namespace {

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "WordPackageParts.h"
 #include "docx/WordSection.h"
 #include "docx/WordStyle.h"
 #include "docx/WordText.h"
 #include "officemodel/CDocument.h"
 #include "ooxml/CSSWriter.h"
+#include "ooxml/PackageParts.h"
 #include "ooxml/XMLWriter.h"
 
 namespace {
@@ -107,7 +107,7 @@ long CWordTOC::AddHyperlink(CBookmark* bookmark) {
         char digits[16];
         std::snprintf(digits, sizeof digits, "%u", page);
         char** number = nullptr;
-        if (err == 0) err = word_parts::MakeTextHandle(wrapper, digits, &number);
+        if (err == 0) err = package_parts::MakeTextHandle(wrapper, digits, &number);
         if (err == 0) err = AddField(kText, kNoField, nullptr, number, nullptr);
         wrapper.DisposeHandle(&number);
         if (err == 0) err = AddField(kFieldEnd, kNoField, nullptr, nullptr, nullptr);
@@ -147,7 +147,7 @@ long CWordTOC::BuildTableOfContents() {
     long step = Put(writer, "<w:p>");
     if (step == 0) step = WriteParagraphProperties("CenteredHeading");
     char** title = nullptr;
-    if (step == 0) step = word_parts::MakeTextHandle(wrapper, "Table of Contents", &title);
+    if (step == 0) step = package_parts::MakeTextHandle(wrapper, "Table of Contents", &title);
     if (step == 0) step = AddField(kText, kNoField, nullptr, title, nullptr);
     wrapper.DisposeHandle(&title);
     if (step == 0) step = Put(writer, "</w:p>");

@@ -1,5 +1,5 @@
-// Small package services the builder, the styles writer and the drawing
-// writer share: handles holding a text, fixed text written straight to an
+// Small package services the document, workbook, styles and drawing
+// writers share: handles holding a text, fixed text written straight to an
 // open part, resources copied into a part, Override entries and document
 // relationships. Every function answers 0 or the first failure code.
 #pragma once
@@ -9,7 +9,7 @@
 #include "officemodel/CWrapper.h"
 #include "ooxml/FileWriter.h"
 
-namespace word_parts {
+namespace package_parts {
 
 // Content types (ContentTypesAttributeValueNames).
 constexpr long kExtendedPropertiesType = 5;
@@ -46,4 +46,4 @@ long AddOverride(CWrapper wrapper, int contentTypesFork, const char* partName, l
 // Writes relationship `number` into the open relationships part.
 long AddRelationship(CWrapper wrapper, int relationshipsFork, long number, long type, const char* target);
 
-}  // namespace word_parts
+}  // namespace package_parts

@@ -1,4 +1,4 @@
-#include "WordPackageParts.h"
+#include "ooxml/PackageParts.h"
 
 #include <cstring>
 
@@ -6,7 +6,7 @@
 #include "ooxml/XMLCommonUtilities.h"
 #include "ooxml/XMLWriter.h"
 
-namespace word_parts {
+namespace package_parts {
 
 const char kRelationshipsStart[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\r"
@@ -65,4 +65,4 @@ long AddRelationship(CWrapper wrapper, int relationshipsFork, long number, long 
     return err;
 }
 
-}  // namespace word_parts
+}  // namespace package_parts
