@@ -121,7 +121,7 @@ struct PluginServices {
         if (!g_host || (!bytes && length)) return nullptr;
         return g_host->NewString(std::string_view(bytes ? bytes : "", length));
     }
-    // Names in a file specification are in the old platform's script; only
+    // Names in an FSSpec record are in the old platform's script; only
     // ASCII names cross here for now, others give the neutral result rather
     // than a wrong file.
     static bool Ascii(const unsigned char* p, size_t n) {
@@ -153,7 +153,7 @@ struct PluginServices {
         Str255 full;
         full[0] = static_cast<UInt8>(item->path.size());
         std::memcpy(full + 1, bytes, item->path.size());
-        // A file that does not exist yet still has a specification.
+        // A file that does not exist yet still has an FSSpec.
         OSErr err = FSMakeFSSpec(kTvVolumeRefNum, 0, full, spec);
         return err == 0 || err == fnfErr ? 1 : 0;
     }

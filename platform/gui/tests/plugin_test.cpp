@@ -102,7 +102,7 @@ TEST_F(GuiPlugin, FolderItemsCrossAsFileSpecifications) {
     tvgui_folder_item* out = sibling(host_->NewFolderItem("/tmp/a.pdf"), host_->NewString("b.docx"));
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(out->path, "/tmp/b.docx");
-    // An item that cannot become a file specification: the neutral result.
+    // An item that cannot become an FSSpec: the neutral result.
     EXPECT_EQ(sibling(host_->NewFolderItem("/no/such/folder/x"), host_->NewString("y")), nullptr);
     // Names outside ASCII do not cross yet: refused, never turned into another file.
     EXPECT_EQ(sibling(host_->NewFolderItem("/tmp/\xC3\xA9.pdf"), host_->NewString("y")), nullptr);

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <sstream>
 
 #include "testkit/files.h"
 
@@ -35,6 +36,30 @@ std::string fidelity_command(const std::string& folder) {
     const std::string f = quote(folder);
     return "cd " + f + " && HOME=" + f + " /usr/bin/python3 " +
            quote((shared_dir() / "tools" / "fidelity").string()) + " -o " + quote(folder + "/pictures");
+}
+
+bool fidelity_tools_present() {
+    return run("command -v soffice && command -v pdftotext && command -v pdftoppm && "
+               "/usr/bin/python3 -c 'import numpy, PIL'")
+        .ok();
+}
+
+std::map<std::string, FidelityFigures> parse_fidelity_report(const std::string& report) {
+    std::map<std::string, FidelityFigures> rows;
+    std::istringstream in(report);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream row(line);
+        std::string name, pages;
+        FidelityFigures f;
+        if (!(row >> name >> pages >> f.recall >> f.order >> f.ink)) continue;
+        size_t arrow = pages.find("->");
+        if (arrow == std::string::npos) continue;
+        f.source_pages = std::stoi(pages.substr(0, arrow));
+        f.output_pages = std::stoi(pages.substr(arrow + 2));
+        rows[name] = f;
+    }
+    return rows;
 }
 
 }  // namespace testkit

@@ -13,39 +13,11 @@
 
 namespace {
 
-struct figures {
-    int source_pages = 0, output_pages = 0;
-    double recall = 0, order = 0, ink = 0;
-};
-
-// The rows of the tool's report, by file name.
-std::map<std::string, figures> parse_report(const std::string& report) {
-    std::map<std::string, figures> rows;
-    std::istringstream in(report);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream row(line);
-        std::string name, pages;
-        figures f;
-        if (!(row >> name >> pages >> f.recall >> f.order >> f.ink)) continue;
-        size_t arrow = pages.find("->");
-        if (arrow == std::string::npos) continue;
-        f.source_pages = std::stoi(pages.substr(0, arrow));
-        f.output_pages = std::stoi(pages.substr(arrow + 2));
-        rows[name] = f;
-    }
-    return rows;
-}
-
-bool tools_present() {
-    return testkit::run(
-               "command -v soffice && command -v pdftotext && command -v pdftoppm && "
-               "/usr/bin/python3 -c 'import numpy, PIL'")
-        .ok();
-}
+using figures = testkit::FidelityFigures;
 
 TEST(Fidelity, RealDocumentsKeepTheirPagesWordsOrderAndInk) {
-    if (!tools_present()) GTEST_SKIP() << "needs LibreOffice, poppler-utils, python3-numpy and python3-pil";
+    if (!testkit::fidelity_tools_present())
+        GTEST_SKIP() << "needs LibreOffice, poppler-utils, python3-numpy and python3-pil";
     // The least each file reaches today; pages must stay the source's.
     struct expected {
         const char* file;
@@ -67,7 +39,7 @@ TEST(Fidelity, RealDocumentsKeepTheirPagesWordsOrderAndInk) {
         command += " " + testkit::quote(testkit::corpus(std::string("real/") + e.file + ".pdf").string());
     testkit::CommandResult r = testkit::run(command, true);
     ASSERT_TRUE(r.ok()) << r.output;
-    std::map<std::string, figures> rows = parse_report(r.output);
+    std::map<std::string, figures> rows = testkit::parse_fidelity_report(r.output);
     for (const expected& e : files) {
         auto it = rows.find(e.file);
         ASSERT_NE(it, rows.end()) << e.file << "\n" << r.output;
@@ -80,7 +52,8 @@ TEST(Fidelity, RealDocumentsKeepTheirPagesWordsOrderAndInk) {
 }
 
 TEST(Fidelity, MaskedAndClippedPicturesComeOutAsPicturesNotFlatBoxes) {
-    if (!tools_present()) GTEST_SKIP() << "needs LibreOffice, poppler-utils, python3-numpy and python3-pil";
+    if (!testkit::fidelity_tools_present())
+        GTEST_SKIP() << "needs LibreOffice, poppler-utils, python3-numpy and python3-pil";
     // Pictures with soft masks (a newsletter's arrows, stars and seals), a
     // clipped photo and stencil-masked drawings: without their masks each
     // came out as one flat black box in the written document.

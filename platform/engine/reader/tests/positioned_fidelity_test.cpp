@@ -12,28 +12,7 @@
 
 namespace {
 
-struct figures {
-    int source_pages = 0, output_pages = 0;
-    double recall = 0, order = 0, ink = 0;
-};
-
-std::map<std::string, figures> parse_report(const std::string& report) {
-    std::map<std::string, figures> rows;
-    std::istringstream in(report);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream row(line);
-        std::string name, pages;
-        figures f;
-        if (!(row >> name >> pages >> f.recall >> f.order >> f.ink)) continue;
-        size_t arrow = pages.find("->");
-        if (arrow == std::string::npos) continue;
-        f.source_pages = std::stoi(pages.substr(0, arrow));
-        f.output_pages = std::stoi(pages.substr(arrow + 2));
-        rows[name] = f;
-    }
-    return rows;
-}
+using figures = testkit::FidelityFigures;
 
 TEST(PositionedFidelity, TextBoxesKeepPagesWordsAndInk) {
     if (!testkit::run("command -v soffice && command -v pdftotext && command -v pdftoppm && "
@@ -61,7 +40,7 @@ TEST(PositionedFidelity, TextBoxesKeepPagesWordsAndInk) {
     for (const expected& e : files) command += " " + testkit::quote(testkit::corpus(e.path).string());
     testkit::CommandResult r = testkit::run(command, true);
     ASSERT_TRUE(r.ok()) << r.output;
-    std::map<std::string, figures> rows = parse_report(r.output);
+    std::map<std::string, figures> rows = testkit::parse_fidelity_report(r.output);
     for (const expected& e : files) {
         auto it = rows.find(e.row);
         ASSERT_NE(it, rows.end()) << e.row << "\n" << r.output;
