@@ -38,15 +38,8 @@ long CWordDocument::Initialize(CDocument model) {
     contentTypesFork = 0;
     documentRelationshipsFork = 0;
 
-    const auto* output = static_cast<const FSRef*>(document.m_filter.Record().output_ref);
-    if (output == nullptr || wrapper.GetCallback() == nullptr) return paramErr;
-    m_outputFile = *output;
-    // The host answers with the working folder in the same buffer.
-    FSRef folder = *output;
-    long err = wrapper.GetCallback()(host_sel::kWorkingFolder, &folder, nullptr);
-    if (err != 0) return err;
-    fileWriter.Initialize(wrapper, folder);
-    return 0;
+    return package_parts::OpenPackageFolder(wrapper, document.m_filter.Record().output_ref, &m_outputFile,
+                                            fileWriter);
 }
 
 long CWordDocument::BuildDocument() {

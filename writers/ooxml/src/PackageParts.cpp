@@ -2,11 +2,23 @@
 
 #include <cstring>
 
+#include "frame/host_selectors.h"
 #include "officemodel/CCommonUtilities.h"
 #include "ooxml/XMLCommonUtilities.h"
 #include "ooxml/XMLWriter.h"
 
 namespace package_parts {
+
+long OpenPackageFolder(CWrapper wrapper, const void* outputRef, FSRef* outputFile, CFileWriter& files) {
+    const auto* output = static_cast<const FSRef*>(outputRef);
+    if (output == nullptr || wrapper.GetCallback() == nullptr) return paramErr;
+    *outputFile = *output;
+    FSRef folder = *output;
+    long err = wrapper.GetCallback()(host_sel::kWorkingFolder, &folder, nullptr);
+    if (err != 0) return err;
+    files.Initialize(wrapper, folder);
+    return 0;
+}
 
 const char kRelationshipsStart[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\r"

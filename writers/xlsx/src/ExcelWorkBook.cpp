@@ -50,15 +50,8 @@ long CExcelWorkBook::Initialize(CDocument model) {
     images.InitializeImages();
     relationshipCount = 0;
     stylesFork = 0;
-    const auto* output = static_cast<const FSRef*>(document.m_filter.Record().output_ref);
-    if (output == nullptr || host.GetCallback() == nullptr) return paramErr;
-    m_outputFile = *output;
-    // The host answers with the working folder in the same buffer.
-    FSRef folder = *output;
-    long err = host.GetCallback()(host_sel::kWorkingFolder, &folder, nullptr);
-    if (err != 0) return err;
-    package.Initialize(host, folder);
-    return 0;
+    return package_parts::OpenPackageFolder(host, document.m_filter.Record().output_ref, &m_outputFile,
+                                            package);
 }
 
 bool CExcelWorkBook::PageQualifies(unsigned pageIndex) const {

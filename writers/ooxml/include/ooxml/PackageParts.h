@@ -34,6 +34,11 @@ constexpr long kWebSettingsRelationship = 22;
 extern const char kRelationshipsStart[];
 extern const char kRelationshipsEnd[];
 
+// Takes the output file from the filter record into *outputFile and opens
+// the package folder in `files`: the host answers the working folder made
+// beside the output in the same reference. paramErr without an output or
+// a callback.
+long OpenPackageFolder(CWrapper wrapper, const void* outputRef, FSRef* outputFile, CFileWriter& files);
 // A new handle holding the text without its NUL; caller disposes.
 long MakeTextHandle(CWrapper wrapper, const char* text, char*** handle);
 // Writes the text at the fork's mark.
