@@ -128,25 +128,15 @@ long CWordDocument::CopyResourceToFork(long type, long id, int fork) {
 
 long CWordDocument::WriteApplicationProperties() {
     long err = fileWriter.CreateFolder(":docProps");
-    if (err != 0) return err;
-    FSRefInfo app{};
-    if ((err = fileWriter.CreateFile(&app, 1, ":docProps:app.xml")) != 0) return err;
-    err = WriteApplicationExtendedProperties(app.fork);
-    long closed = fileWriter.CloseFileHandle(app.fork);
-    if (err == 0) err = closed;
-    if (err != 0) return err;
-    err = package_parts::AddOverride(wrapper, contentTypesFork, "/docProps/app.xml",
-                                     package_parts::kExtendedPropertiesType);
-    if (err != 0) return err;
-
-    FSRefInfo core{};
-    if ((err = fileWriter.CreateFile(&core, 1, ":docProps:core.xml")) != 0) return err;
-    err = WriteApplicationCoreProperties(core.fork);
-    closed = fileWriter.CloseFileHandle(core.fork);
-    if (err == 0) err = closed;
-    if (err != 0) return err;
-    return package_parts::AddOverride(wrapper, contentTypesFork, "/docProps/core.xml",
-                                      package_parts::kCorePropertiesType);
+    if (err == 0)
+        err = package_parts::WritePart(wrapper, fileWriter, contentTypesFork, ":docProps:app.xml",
+                                       "/docProps/app.xml", package_parts::kExtendedPropertiesType,
+                                       [this](int fork) { return WriteApplicationExtendedProperties(fork); });
+    if (err == 0)
+        err = package_parts::WritePart(wrapper, fileWriter, contentTypesFork, ":docProps:core.xml",
+                                       "/docProps/core.xml", package_parts::kCorePropertiesType,
+                                       [this](int fork) { return WriteApplicationCoreProperties(fork); });
+    return err;
 }
 
 long CWordDocument::WriteApplicationExtendedProperties(int fork) {

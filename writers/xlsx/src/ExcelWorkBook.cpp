@@ -174,24 +174,15 @@ long CExcelWorkBook::BuildPackageRELS() {
 
 long CExcelWorkBook::WriteApplicationProperties() {
     long err = package.CreateFolder(":docProps");
-    if (err != 0) return err;
-    FSRefInfo app{};
-    if ((err = package.CreateFile(&app, 1, ":docProps:app.xml")) != 0) return err;
-    err = WriteApplicationExtendedProperties(app.fork);
-    long closed = package.CloseFileHandle(app.fork);
-    if (err == 0) err = closed;
     if (err == 0)
-        err = xlsx_parts::AddOverride(host, contentTypesFork, "/docProps/app.xml",
-                                      xlsx_parts::kExtendedPropertiesType);
-    if (err != 0) return err;
-    FSRefInfo core{};
-    if ((err = package.CreateFile(&core, 1, ":docProps:core.xml")) != 0) return err;
-    err = WriteApplicationCoreProperties(core.fork);
-    closed = package.CloseFileHandle(core.fork);
-    if (err == 0) err = closed;
-    if (err != 0) return err;
-    return xlsx_parts::AddOverride(host, contentTypesFork, "/docProps/core.xml",
-                                   xlsx_parts::kCorePropertiesType);
+        err = package_parts::WritePart(host, package, contentTypesFork, ":docProps:app.xml",
+                                       "/docProps/app.xml", package_parts::kExtendedPropertiesType,
+                                       [this](int fork) { return WriteApplicationExtendedProperties(fork); });
+    if (err == 0)
+        err = package_parts::WritePart(host, package, contentTypesFork, ":docProps:core.xml",
+                                       "/docProps/core.xml", package_parts::kCorePropertiesType,
+                                       [this](int fork) { return WriteApplicationCoreProperties(fork); });
+    return err;
 }
 
 long CExcelWorkBook::WriteApplicationExtendedProperties(int fork) {

@@ -39,6 +39,13 @@ extern const char kRelationshipsEnd[];
 // beside the output in the same reference. paramErr without an output or
 // a callback.
 long OpenPackageFolder(CWrapper wrapper, const void* outputRef, FSRef* outputFile, CFileWriter& files);
+// Makes the part `fileName` (":docProps:app.xml"), fills it with
+// `write(fork)`, closes it and lists it in the content types under
+// `partName` ("/docProps/app.xml"). The first failure is answered; the
+// part is closed on every path.
+template <class Write>
+long WritePart(CWrapper wrapper, CFileWriter& files, int contentTypesFork, const char* fileName,
+               const char* partName, long contentType, Write write);
 // A new handle holding the text without its NUL; caller disposes.
 long MakeTextHandle(CWrapper wrapper, const char* text, char*** handle);
 // Writes the text at the fork's mark.
@@ -50,5 +57,18 @@ long CopyResource(CWrapper wrapper, CFileWriter& files, long resourceFile, long 
 long AddOverride(CWrapper wrapper, int contentTypesFork, const char* partName, long contentType);
 // Writes relationship `number` into the open relationships part.
 long AddRelationship(CWrapper wrapper, int relationshipsFork, long number, long type, const char* target);
+
+template <class Write>
+long WritePart(CWrapper wrapper, CFileWriter& files, int contentTypesFork, const char* fileName,
+               const char* partName, long contentType, Write write) {
+    FSRefInfo part{};
+    long err = files.CreateFile(&part, 1, fileName);
+    if (err != 0) return err;
+    err = write(part.fork);
+    long closed = files.CloseFileHandle(part.fork);
+    if (err == 0) err = closed;
+    if (err != 0) return err;
+    return AddOverride(wrapper, contentTypesFork, partName, contentType);
+}
 
 }  // namespace package_parts
