@@ -1,0 +1,127 @@
+// Document-wide list ids: the engine numbers lists per area, the output has
+// one list table for the whole document.
+#include <vector>
+
+#include "blocks.h"
+#include "wordprep/wordprep.h"
+
+namespace wordprep {
+namespace {
+
+// One list entry met in an area.
+struct Occurrence {
+    int64_t current_id;
+    char** areas;  // the area handle holding it
+    long area;     // its area's index there
+    long entry;    // its index among the area's list entries
+};
+
+char** list_data(const unsigned char* area) { return slot(area, c_area::kListOff); }
+
+// The list count of an area's list data, 0 without any.
+int64_t list_count(callback_t cb, const unsigned char* area) {
+    char** data = list_data(area);
+    if (data == nullptr || handle_size(cb, data) < static_cast<long>(list_layout::kSize)) return 0;
+    return tv::read_i64_le(*data + list_layout::kCountOff);
+}
+
+void collect(callback_t cb, char** areas, std::vector<Occurrence>& out) {
+    using namespace list_layout;
+    long n = record_count(cb, areas, c_area::kRecordSize);
+    for (long i = 0; i < n; ++i) {
+        const unsigned char* area = bytes_of(areas) + i * c_area::kRecordSize;
+        int64_t lists = list_count(cb, area);
+        if (lists <= 0) continue;
+        char** entries = slot(bytes_of(list_data(area)), kEntriesOff);
+        long held = record_count(cb, entries, kEntrySize);
+        for (long e = 0; e < held && e < lists; ++e)
+            out.push_back({tv::read_i64_le(*entries + e * kEntrySize + kEntryIdOff), areas, i, e});
+    }
+}
+
+// The new id carried into the occurrence's own area: its list entry, every
+// label record and every paragraph of the old id.
+void carry(callback_t cb, const Occurrence& o, int64_t old_id, int64_t new_id) {
+    using namespace list_layout;
+    unsigned char* area = bytes_of(o.areas) + o.area * c_area::kRecordSize;
+    char** data = list_data(area);
+    char** entries = slot(bytes_of(data), kEntriesOff);
+    tv::store_le<int64_t>(*entries + o.entry * kEntrySize + kEntryIdOff, new_id);
+
+    char** labels = slot(bytes_of(data), kLabelsOff);
+    long n = record_count(cb, labels, kLabelSize);
+    for (long i = 0; i < n; ++i) {
+        unsigned char* label = bytes_of(labels) + i * kLabelSize;
+        if (tv::read_i64_le(label + 16) == old_id) tv::store_le<int64_t>(label + 16, new_id);
+    }
+
+    char** paras = iterator_records(slot(area, c_area::kParaOff));
+    n = record_count(cb, paras, c_para::kRecordSize);
+    for (long i = 0; i < n; ++i) {
+        unsigned char* para = bytes_of(paras) + i * c_para::kRecordSize;
+        if (tv::read_i64_le(para + c_para::kListIdOff) == old_id)
+            tv::store_le<int64_t>(para + c_para::kListIdOff, new_id);
+    }
+}
+
+int64_t smallest_free_id(const std::vector<Occurrence>& all) {
+    for (int64_t n = 1;; ++n) {
+        bool used = false;
+        for (const Occurrence& o : all) used = used || o.current_id == n;
+        if (!used) return n;
+    }
+}
+
+}  // namespace
+
+namespace {
+bool areas_have_lists(callback_t cb, char** areas) {
+    long n = record_count(cb, areas, c_area::kRecordSize);
+    for (long i = 0; i < n; ++i)
+        if (list_count(cb, bytes_of(areas) + i * c_area::kRecordSize) > 0) return true;
+    return false;
+}
+}  // namespace
+
+}  // namespace wordprep
+
+using namespace wordprep;
+
+bool cofif_areas_have_lists(host_sel::callback_t cb, c_area** areas) {
+    return areas_have_lists(cb, reinterpret_cast<char**>(areas));
+}
+
+bool cofif_tables_have_lists(host_sel::callback_t cb, c_table** tables) {
+    auto h = reinterpret_cast<char**>(tables);
+    long n = record_count(cb, h, c_table::kRecordSize);
+    for (long t = 0; t < n; ++t)
+        if (areas_have_lists(cb, slot(bytes_of(h) + t * c_table::kRecordSize, c_table::kCellAreasOff)))
+            return true;
+    return false;
+}
+
+long assign_unique_listid_for_each_list_in_cofif(host_sel::callback_t cb, c_cofifdata* document,
+                                                 long lists_in_areas, long lists_in_cells) {
+    std::vector<Occurrence> all;
+    if (lists_in_areas) {
+        c_area** areas = nullptr;
+        document->get_area(&areas);
+        collect(cb, reinterpret_cast<char**>(areas), all);
+    }
+    if (lists_in_cells) {
+        c_table** tables = nullptr;
+        document->get_table(&tables);
+        auto h = reinterpret_cast<char**>(tables);
+        long n = record_count(cb, h, c_table::kRecordSize);
+        for (long t = 0; t < n; ++t)
+            collect(cb, slot(bytes_of(h) + t * c_table::kRecordSize, c_table::kCellAreasOff), all);
+    }
+    for (size_t i = 0; i < all.size(); ++i)
+        for (size_t k = 0; k < all.size(); ++k) {
+            if (k == i || all[k].current_id != all[i].current_id) continue;
+            int64_t old_id = all[k].current_id;
+            all[k].current_id = smallest_free_id(all);
+            carry(cb, all[k], old_id, all[k].current_id);
+        }
+    return 0;
+}
