@@ -12,6 +12,7 @@
 #include "frame/host_selectors.h"
 #include "mac/files.h"
 #include "mac/types.h"
+#include "officemodel/CPage.h"
 #include "ooxml/CoreProperties.h"
 #include "ooxml/PackageParts.h"
 #include "ooxml/XMLCommonUtilities.h"

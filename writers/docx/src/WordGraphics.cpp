@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "officemodel/CDocument.h"
+#include "officemodel/CShape.h"
 #include "ooxml/XMLCommonUtilities.h"
 #include "ooxml/XMLImages.h"
 #include "ooxml/XMLWriter.h"

@@ -6,6 +6,8 @@
 #include "docx/WordGraphics.h"
 #include "mac/files.h"
 #include "mac/types.h"
+#include "officemodel/CImages.h"
+#include "officemodel/CShape.h"
 #include "ooxml/PackageParts.h"
 #include "ooxml/XMLCommonUtilities.h"
 #include "ooxml/XMLImages.h"

@@ -9,6 +9,7 @@
 #include "docx/WordTable.h"
 #include "docx/WordText.h"
 #include "officemodel/CCell.h"
+#include "officemodel/CShape.h"
 #include "officemodel/CTable.h"
 #include "officemodel/CText.h"
 

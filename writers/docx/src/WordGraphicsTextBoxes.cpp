@@ -5,6 +5,7 @@
 #include "mac/types.h"
 #include "officemodel/CCell.h"
 #include "officemodel/CDocument.h"
+#include "officemodel/CShape.h"
 #include "officemodel/CTable.h"
 #include "ooxml/PackageParts.h"
 

@@ -7,6 +7,7 @@
 #include "docx/WordCommonData.h"
 #include "docx/WordSection.h"
 #include "docx/WordText.h"
+#include "officemodel/CAnnotation.h"
 #include "officemodel/CCell.h"
 #include "officemodel/CDocument.h"
 #include "officemodel/CFootnote.h"

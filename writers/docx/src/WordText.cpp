@@ -10,6 +10,9 @@
 #include "frame/font_script.h"
 #include "frame/text_records.h"
 #include "mac/textencoding.h"
+#include "officemodel/CDocument.h"
+#include "officemodel/CFont.h"
+#include "officemodel/CPage.h"
 
 namespace word_text {
 

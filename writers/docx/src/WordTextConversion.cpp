@@ -7,7 +7,9 @@
 #include "frame/font_script.h"
 #include "mac/textencoding.h"
 #include "mac/utf8.h"
+#include "officemodel/CDocument.h"
 #include "officemodel/CFont.h"
+#include "officemodel/CText.h"
 #include "ooxml/XMLEscape.h"
 
 namespace word_text {

@@ -11,6 +11,12 @@
 #include "docx/WordText.h"
 #include "frame/engine_records.h"
 #include "mac/textencoding.h"
+#include "officemodel/CAnnotation.h"
+#include "officemodel/CCell.h"
+#include "officemodel/CDocument.h"
+#include "officemodel/CFootnote.h"
+#include "officemodel/CPage.h"
+#include "officemodel/CTable.h"
 #include "ooxml/XMLCommonUtilities.h"
 
 namespace {

@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <string>
 
-#include "officemodel/CDocument.h"
-#include "officemodel/CText.h"
 #include "officemodel/CWrapper.h"
+
+class CDocument;
+class CStyle;
+class CText;
 
 namespace word_text {
 

@@ -8,7 +8,9 @@
 #include "docx/WordSection.h"
 #include "docx/WordText.h"
 #include "mac/textencoding.h"
+#include "officemodel/CDocument.h"
 #include "officemodel/CFont.h"
+#include "officemodel/CText.h"
 
 using wml::Attr;
 

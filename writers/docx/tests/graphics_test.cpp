@@ -11,6 +11,7 @@
 
 #include "docx/WordGraphics.h"
 #include "officemodel/CCell.h"
+#include "officemodel/CImages.h"
 #include "officemodel/CTable.h"
 #include "testkit/testkit.h"
 #include "word_fixture.h"

@@ -11,6 +11,10 @@
 #include "engine/host_callback.h"
 #include "frame/host_selectors.h"
 #include "mac/memory.h"
+#include "officemodel/CFont.h"
+#include "officemodel/CFootnote.h"
+#include "officemodel/CHeaderFooter.h"
+#include "officemodel/CPage.h"
 #include "ooxml/XMLCommonUtilities.h"
 #include "testkit/testkit.h"
 

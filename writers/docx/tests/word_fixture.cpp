@@ -9,6 +9,7 @@
 #include "engine/host_callback.h"
 #include "frame/host_selectors.h"
 #include "mac/resources.h"
+#include "officemodel/CFont.h"
 #include "testkit/testkit.h"
 
 namespace word_test {

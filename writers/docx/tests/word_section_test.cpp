@@ -4,6 +4,7 @@
 #include <string>
 
 #include "docx/WordSection.h"
+#include "officemodel/CAnnotation.h"
 #include "text_fixture.h"
 
 namespace docx_text_test {

@@ -8,6 +8,10 @@
 
 #include "docx/WordSection.h"
 #include "docx/WordText.h"
+#include "officemodel/CAnnotation.h"
+#include "officemodel/CHeaderFooter.h"
+#include "officemodel/CImages.h"
+#include "officemodel/CPage.h"
 #include "testkit/testkit.h"
 #include "text_fixture.h"
 #include "word_fixture.h"

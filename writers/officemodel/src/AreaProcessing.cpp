@@ -11,6 +11,7 @@
 #include "frame/document_records.h"
 #include "officemodel/CCommonUtilities.h"
 #include "officemodel/CDocument.h"
+#include "officemodel/CPage.h"
 #include "officemodel/CommonObject.h"
 #include "officemodel/TableGrid.h"
 

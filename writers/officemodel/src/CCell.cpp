@@ -6,6 +6,7 @@
 
 #include "CofifAccess.h"
 #include "frame/cofif.h"
+#include "officemodel/CCellNumberFormat.h"
 #include "officemodel/CTable.h"
 
 void CCellAreaInformation::InitializeCellAreaInformation(CWrapper w) {

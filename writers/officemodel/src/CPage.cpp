@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "officemodel/CBookmark.h"
+
 void CPage::InitializePage(CWrapper wrapper) {
     std::memset(static_cast<void*>(this), 0, sizeof(CPage));
     m_wrapper = wrapper;

@@ -9,6 +9,8 @@
 #include "CellTextReader.h"
 #include "CofifAccess.h"
 #include "frame/cofif.h"
+#include "officemodel/CBorder.h"
+#include "officemodel/CCell.h"
 #include "officemodel/CCommonUtilities.h"
 
 namespace {

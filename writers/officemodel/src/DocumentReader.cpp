@@ -5,8 +5,11 @@
 #include "frame/byte_order.h"
 #include "frame/document.h"
 #include "frame/document_records.h"
+#include "officemodel/CCell.h"
 #include "officemodel/CCommonUtilities.h"
 #include "officemodel/CDocument.h"
+#include "officemodel/CFont.h"
+#include "officemodel/CPage.h"
 #include "officemodel/CommonObject.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include "frame/byte_order.h"
 #include "frame/document.h"
 #include "officemodel/CDocument.h"
+#include "officemodel/CFootnote.h"
 #include "officemodel/CommonObject.h"
 
 namespace {

@@ -3,6 +3,7 @@
 
 #include "frame/byte_order.h"
 #include "officemodel/CDocument.h"
+#include "officemodel/CPage.h"
 #include "officemodel/CShape.h"
 
 namespace {

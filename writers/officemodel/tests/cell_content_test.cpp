@@ -11,7 +11,11 @@
 #include "engine/host_callback.h"
 #include "engine/picture_container.h"
 #include "mac/memory.h"
+#include "officemodel/CCell.h"
+#include "officemodel/CCellNumberFormat.h"
+#include "officemodel/CShape.h"
 #include "officemodel/CTable.h"
+#include "officemodel/CText.h"
 
 namespace {
 

@@ -6,7 +6,15 @@
 #include <vector>
 
 #include "builder/cofif_builder.h"
+#include "officemodel/CAnnotation.h"
+#include "officemodel/CCell.h"
 #include "officemodel/CDocument.h"
+#include "officemodel/CFont.h"
+#include "officemodel/CFootnote.h"
+#include "officemodel/CHeaderFooter.h"
+#include "officemodel/CImages.h"
+#include "officemodel/CPage.h"
+#include "officemodel/CTable.h"
 #include "testkit/testkit.h"
 
 namespace {

@@ -11,6 +11,9 @@
 #include "mac/resources.h"
 #include "officemodel/CCommonUtilities.h"
 #include "officemodel/CDocument.h"
+#include "officemodel/CImages.h"
+#include "officemodel/CPage.h"
+#include "officemodel/CShape.h"
 #include "testkit/testkit.h"
 
 namespace {

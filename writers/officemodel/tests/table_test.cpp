@@ -10,6 +10,8 @@
 #include "builder/cofif_builder.h"
 #include "engine/host_callback.h"
 #include "mac/memory.h"
+#include "officemodel/CCell.h"
+#include "officemodel/CCellNumberFormat.h"
 #include "officemodel/CTable.h"
 #include "testkit/testkit.h"
 

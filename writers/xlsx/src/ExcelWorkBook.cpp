@@ -12,6 +12,8 @@
 #include "mac/files.h"
 #include "mac/types.h"
 #include "officemodel/CCommonUtilities.h"
+#include "officemodel/CPage.h"
+#include "officemodel/CTable.h"
 #include "ooxml/CoreProperties.h"
 #include "ooxml/XMLCommonUtilities.h"
 #include "ooxml/XMLEscape.h"

@@ -21,8 +21,6 @@
 #include "docx/WordCommonData.h"
 #include "frame/picture_records.h"
 #include "frame/table_records.h"
-#include "officemodel/CImages.h"
-#include "officemodel/CShape.h"
 #include "officemodel/CWrapper.h"
 #include "ooxml/CSSWriter.h"
 
@@ -30,6 +28,10 @@ class CDocument;
 class CFileWriter;
 class CXMLImages;
 class CTable;
+class CGroup;
+class CImages;
+class CShape;
+class CShapeList;
 
 // Shape property ids and the layouts of their records.
 namespace word_shape {

@@ -6,7 +6,7 @@
 #include <type_traits>
 
 #include "officemodel/CText.h"
-#include "officemodel/RecordList.h"
+#include "officemodel/ModelLists.h"
 
 class c_cofifdata;
 
@@ -32,30 +32,6 @@ class CAnnotation {
     int32_t m_kind;    // 13: a link
 };
 static_assert(std::is_trivially_copyable_v<CAnnotation>);
-
-class CAnnotationList {
-  public:
-    void InitializeAnnotationList(CWrapper wrapper) { m_list.Initialize(wrapper); }
-    CAnnotation* GetIndexAnnotation(long i) const {
-        return i < 0 || i > static_cast<long>(UINT32_MAX) ? nullptr : m_list.At(static_cast<uint32_t>(i));
-    }
-    // The list owns the record's blocks from then on.
-    long AddAnnotationToList(CAnnotation* annotation) { return m_list.Append(annotation); }
-    long GetAnnotationCount() const { return m_list.Count(); }
-    bool IsNil() const { return m_list.IsNil(); }
-    // Frees every record's text and blocks, then the handle.
-    long DisposeAnnotationList();
-    // Frees only the records handle (the blocks belong to whoever received
-    // copies of the records); the count is kept.
-    void DisposeAnnotationHandle(CWrapper wrapper);
-
-    // Fills the pool from the document's annotation area.
-    long ProcessAnnotationData(c_cofifdata* cofif, const void* options);
-    // One record per 204-byte anchor record, with empty texts.
-    long ProcessAnnotationData(char** anchors);
-
-    TRecordList<CAnnotation> m_list;
-};
 
 // The pool of annotations not yet handed out (a 32-byte block for the main text).
 struct AnnotationData {

@@ -7,13 +7,9 @@
 #include <type_traits>
 
 #include "frame/mac_types.h"
-#include "officemodel/CAnnotation.h"
 #include "officemodel/CBorder.h"
-#include "officemodel/CCellNumberFormat.h"
-#include "officemodel/CImages.h"
-#include "officemodel/CShape.h"
 #include "officemodel/CText.h"
-#include "officemodel/RecordList.h"
+#include "officemodel/ModelLists.h"
 
 class c_area;
 struct RowHeightsInformation;
@@ -21,6 +17,7 @@ class c_cellinfo;
 class c_cofifdata;
 class c_object;
 class CTableList;
+class CCellNumberFormat;
 struct AnnotationData;
 
 // What a cell holds. Copies share the handles with the list entry.
@@ -112,33 +109,3 @@ class CCell {
     CWrapper wrapper;
 };
 static_assert(std::is_trivially_copyable_v<CCell>);
-
-class CCellList {
-  public:
-    void InitializeCellList(CWrapper wrapper) { m_list.Initialize(wrapper); }
-    long AddCellToList(CCell* cell) { return m_list.Append(cell); }
-    CCell* GetIndexCell(unsigned i) const { return m_list.At(i); }
-    unsigned GetNumOfCells() const { return m_list.Count(); }
-    CCell** GetCellsHandle() const { return m_list.Handle(); }
-    bool IsNil() const { return m_list.IsNil(); }
-    const CWrapper& Wrapper() const { return m_list.Wrapper(); }
-
-    // Builds the cells, the row bands and the column grid of a table, then
-    // derives rows, columns, spans and vertical merges. 0 or a host error.
-    long SetCellList(c_cofifdata* cofif, c_cellinfo** cells, c_area** areas, c_object** objects,
-                     long objectIndex, short cellCount, void* options, const CBorderList& borders,
-                     Rect tableRect, long** grid, RowHeightsInformation** rows, AnnotationData* pool,
-                     unsigned int* tableCounter, bool sharedGrid);
-    // Rows, columns, spans and vertical merges from the grid; sorts the list.
-    long UpdateCellList(long** grid);
-    // Selection sort by sort key (not stable).
-    void SortCells();
-    // Gives every cell with text a number-format record and recognises it.
-    // Returns the result of the last allocation attempted.
-    long PrepareNumberFormat(void* options, unsigned* counter);
-    // Frees every cell, then the handle; the first failure is returned.
-    long DisposeCellList();
-
-  private:
-    TRecordList<CCell> m_list;
-};

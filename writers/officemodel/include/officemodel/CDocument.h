@@ -5,21 +5,23 @@
 // ReadFromCofifToGeneralLayer and disposes of it with DisposeDocument
 // whatever the reading or the writing returned. Copies made by value share
 // the document's handles: exactly one copy is disposed.
+//
+// The document holds its lists, not their records: code that reads a page,
+// a font, a note or a header includes that record's header (CPage.h,
+// CFont.h, CFootnote.h, CHeaderFooter.h), and the tables, cells, shapes and
+// pictures of a page theirs (CTable.h, CCell.h, CShape.h, CImages.h).
 #pragma once
 
 #include <cstdint>
 
 #include "frame/plugin_records.h"
 #include "officemodel/CBookmark.h"
-#include "officemodel/CFont.h"
-#include "officemodel/CFootnote.h"
-#include "officemodel/CHeaderFooter.h"
-#include "officemodel/CPage.h"
 #include "officemodel/CPageSetup.h"
 #include "officemodel/CSection.h"
 #include "officemodel/CSummaryInformation.h"
 #include "officemodel/CTextConversions.h"
 #include "officemodel/ModelErrors.h"
+#include "officemodel/ModelLists.h"
 
 class c_cofifdata;
 class c_font;

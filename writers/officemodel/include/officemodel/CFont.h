@@ -6,7 +6,7 @@
 #include <type_traits>
 
 #include "officemodel/CTextConversions.h"
-#include "officemodel/RecordList.h"
+#include "officemodel/ModelLists.h"
 
 class c_font;
 
@@ -27,22 +27,6 @@ class CFont {
     CWrapper m_wrapper;
 };
 static_assert(std::is_trivially_copyable_v<CFont>);
-
-class CFontList {
-  public:
-    // Binds only: the document's list starts zeroed.
-    void InitializeFontList(CWrapper wrapper) { m_list.BindOnly(wrapper); }
-    long AddFontToList(CFont* font) { return m_list.Append(font); }
-    CFont* GetIndexFont(unsigned i) const { return m_list.At(i); }
-    int GetFontCount() const { return static_cast<int>(m_list.Count()); }
-    bool IsNil() const { return m_list.IsNil(); }
-    // Takes over handle, count and wrapper of another list.
-    void SetFontList(const CFontList& other) { m_list = other.m_list; }
-    long DisposeFontList();
-
-  private:
-    TRecordList<CFont> m_list;
-};
 
 // Builds the font list from the engine's 20-byte font records; 0, the first
 // host error, or model_err::kCountOverflow beyond 32767 fonts.

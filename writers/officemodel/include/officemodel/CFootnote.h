@@ -5,7 +5,7 @@
 #include <type_traits>
 
 #include "officemodel/CText.h"
-#include "officemodel/RecordList.h"
+#include "officemodel/ModelLists.h"
 
 class CFootnote {
   public:
@@ -22,18 +22,3 @@ class CFootnote {
     int16_t m_kind;
 };
 static_assert(std::is_trivially_copyable_v<CFootnote>);
-
-class CFootnoteList {
-  public:
-    void InitializeFootnoteList(CWrapper wrapper) { m_list.Initialize(wrapper); }
-    long AddFootnoteToList(CFootnote* note) { return m_list.Append(note); }
-    CFootnote* GetIndexFootnote(long i) const {
-        return i < 0 || i > static_cast<long>(UINT32_MAX) ? nullptr : m_list.At(static_cast<uint32_t>(i));
-    }
-    long GetFootnoteCount() const { return m_list.Count(); }
-    bool IsNil() const { return m_list.IsNil(); }
-    long DiposeFootnoteList();
-
-  private:
-    TRecordList<CFootnote> m_list;
-};

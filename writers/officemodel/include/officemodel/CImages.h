@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "officemodel/RecordList.h"
+#include "officemodel/ModelLists.h"
 
 class c_object;
 
@@ -37,17 +37,3 @@ class CImages {
     uint32_t m_textPosition;
 };
 static_assert(std::is_trivially_copyable_v<CImages>);
-
-class CImagesList {
-  public:
-    void InitializeImagesList(CWrapper wrapper) { m_list.Initialize(wrapper); }
-    long AddImagesToList(CImages* image) { return m_list.Append(image); }
-    CImages* GetIndexImages(unsigned i) const { return m_list.At(i); }
-    unsigned GetImagesCount() const { return m_list.Count(); }
-    bool IsNil() const { return m_list.IsNil(); }
-    // Clears every record's file information and frees the handle.
-    long DisposeImagesList();
-
-  private:
-    TRecordList<CImages> m_list;
-};

@@ -4,13 +4,10 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "officemodel/CAnnotation.h"
-#include "officemodel/CBookmark.h"
-#include "officemodel/CImages.h"
-#include "officemodel/CShape.h"
-#include "officemodel/CTable.h"
 #include "officemodel/CText.h"
-#include "officemodel/RecordList.h"
+#include "officemodel/ModelLists.h"
+
+class CPageTransition;
 
 class CPage {
   public:
@@ -27,20 +24,4 @@ class CPage {
     CImagesList m_images;
     CPageTransition* m_transition;
     uint32_t m_tableCount;
-};
-
-class CPageList {
-  public:
-    void InitializePageList(CWrapper wrapper) { m_list.Initialize(wrapper); }
-    // Appends a byte copy; the list owns the page's members from then on.
-    long AddPageToList(CPage* page) { return m_list.Append(page); }
-    CPage* GetIndexPage(unsigned i) const { return m_list.At(i); }
-    unsigned GetPageCount() const { return m_list.Count(); }
-    bool IsNil() const { return m_list.IsNil(); }
-    // Frees the last page's contents and shrinks the list by one page.
-    long RemoveLastPage();
-    long DisposePageList();
-
-  private:
-    TRecordList<CPage> m_list;
 };

@@ -11,6 +11,7 @@
 #include "frame/picture_records.h"
 #include "officemodel/CPageSetup.h"
 #include "officemodel/CWrapper.h"
+#include "officemodel/ModelLists.h"
 #include "officemodel/RecordList.h"
 
 class c_cofifdata;
@@ -124,36 +125,6 @@ class CGroup {
     afs_pci_float_rect rect;  // the picture's first shape's edges when it is a group
 };
 static_assert(std::is_trivially_copyable_v<CGroup>);
-
-class CGroupList {
-  public:
-    void InitializeGroupList(CWrapper wrapper) { m_list.Initialize(wrapper); }
-    long AddGroupToList(CGroup* group) { return m_list.Append(group); }
-    CGroup* GetIndexGroup(unsigned i) const { return m_list.At(i); }
-    unsigned GetGroupCount() const { return m_list.Count(); }
-    bool IsNil() const { return m_list.IsNil(); }
-    long DisposeGroupList();
-
-  private:
-    TRecordList<CGroup> m_list;
-};
-
-// Graphics collection of a page, cell, header, footer or text box.
-class CGraphics {
-  public:
-    void InitializeGraphics(CWrapper wrapper);
-    // Reads the picture of a graphic object and appends one group when a
-    // shape is kept. 0, a host or container error, or 32769 when the
-    // container cannot count its shapes.
-    long ProcessGraphics(c_cofifdata* cofif, c_object* object, void* options);
-    // The header's edges.
-    static afs_pci_float_rect GetBoundRect(const afs_pci_shape_header* header);
-    long DisposeGraphics();
-
-    CGroupList groups;
-    CWrapper wrapper;
-};
-static_assert(std::is_trivially_copyable_v<CGraphics>);
 
 // A container that cannot count its shapes.
 constexpr long kShapeCountFailed = 32769;

@@ -7,8 +7,7 @@
 
 #include "frame/mac_types.h"
 #include "frame/table_records.h"
-#include "officemodel/CCell.h"
-#include "officemodel/RecordList.h"
+#include "officemodel/ModelLists.h"
 
 class c_cofifdata;
 class c_object;
@@ -79,29 +78,3 @@ class CTable {
     friend class CTableList;
 };
 static_assert(std::is_trivially_copyable_v<CTable>);
-
-class CTableList {
-  public:
-    CTableList() = default;
-    // Binds and empties the list; the shared grid is left alone.
-    void InitializeTableList(CWrapper wrapper) { m_list.Initialize(wrapper); }
-    // Builds the table whose placeholder is record `objectIndex` of the
-    // document's objects and appends it. 0 (also when no table matches) or a
-    // host error.
-    long ProcessTableFromCofif(c_cofifdata* cofif, c_object** objects, long objectIndex, void* options,
-                               unsigned int textOffset, AnnotationData* pool, unsigned int* tableCounter);
-    long AddTableToList(CTable* table) { return m_list.Append(table); }
-    CTable* GetIndexTable(unsigned i) const { return m_list.At(i); }
-    unsigned GetTableCount() const { return m_list.Count(); }
-    bool IsNil() const { return m_list.IsNil(); }
-    // The page's common grid (borrowed: the caller keeps and frees it).
-    void SetSharedGrid(long** grid) { m_sharedGrid = grid; }
-    long** GetSharedGrid() const { return m_sharedGrid; }
-    // Frees every table, then the handle.
-    long DisposeTableList();
-
-  private:
-    TRecordList<CTable> m_list;
-    long** m_sharedGrid = nullptr;
-};
-static_assert(std::is_trivially_copyable_v<CTableList>);

@@ -9,10 +9,11 @@
 
 #include "officemodel/CWrapper.h"
 
+//
+// Holding a list needs only a declaration of T: the members that need T's
+// size are instantiated where they are called, beside T's definition.
 template <class T>
 class TRecordList {
-    static_assert(std::is_trivially_copyable_v<T>, "records are moved as bytes");
-
   public:
     // Binds the wrapper and empties the list without freeing anything.
     void Initialize(CWrapper wrapper) {
@@ -30,6 +31,7 @@ class TRecordList {
     // Grows by one record and stores *record at `position` (moving the
     // records from there up by one), or at the end when position >= count.
     long InsertAt(const T* record, uint32_t position) {
+        static_assert(std::is_trivially_copyable_v<T>, "records are moved as bytes");
         if (m_count == UINT32_MAX) return tv_err::kBadBlock;
         T saved;
         std::memcpy(static_cast<void*>(&saved), record, sizeof(T));  // record may point into the handle

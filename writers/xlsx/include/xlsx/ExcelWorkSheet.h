@@ -8,10 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "officemodel/CDocument.h"
-#include "officemodel/CTable.h"
+#include "officemodel/CWrapper.h"
 #include "ooxml/FileWriter.h"
 #include "ooxml/XMLWriter.h"
+
+class CCell;
+class CDocument;
+class CPage;
+class CTable;
+class CText;
 
 // The cell formats of the workbook so far, shared by every sheet: format 0
 // is the general one; each recognised number format adds one, once.
