@@ -478,6 +478,9 @@ int convert(const options_t& o, const engine_list& readers, const engine_list& d
     opts->kind = kind_for(*w, image);
     if (!image) opts->kind = with_reading_choices(opts->kind, o);
     if (parse_pages(o.pages, &opts->first_page, &opts->last_page)) opts->kind |= 0x80;
+    // Page images are named by page number: from the first page asked for,
+    // or from 1 (option bit 0x40).
+    if (image && !(opts->kind & 0x80)) opts->kind |= 0x40;
     opts->image_type = tvmac_fcc("PNGf");
     opts->resolution = image || o.page_image ? 150 : 72;
     if (o.retain_layout && !image && !o.page_image) opts->kind |= conversion_kind::kRetainLayout;

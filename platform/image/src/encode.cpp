@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -187,6 +188,15 @@ long convert_file(const std::string& from, uint32_t file_type, const encode_opti
             in.update(data.data(), data.size());
         }
         image.read(in);
+        if (options.scale > 0 && options.scale < 1) {
+            auto shrunk = [&](size_t n) {
+                long v = std::lround(float(n) * options.scale);
+                return size_t(v < 1 ? 1 : v);
+            };
+            Magick::Geometry size(shrunk(image.columns()), shrunk(image.rows()));
+            size.aspect(true);  // exactly this size, each side rounded alone
+            image.resize(size);
+        }
         if (image.matte()) {
             // Kinds without transparency get the picture as it shows on a page.
             Magick::Image page(Magick::Geometry(image.columns(), image.rows()), Magick::Color("white"));

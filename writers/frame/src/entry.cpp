@@ -6,22 +6,16 @@
 
 #include "frame/byte_order.h"
 #include "frame/document.h"
+#include "frame/filter_record.h"
 #include "frame/host_memory.h"
 #include "mac/mac.h"
-
-namespace {
-constexpr size_t kHostFilterIdOff = 84;
-}
 
 extern "C" long plugin_main(plug_in_api_interface_io_rec* rec) { return filter_main(rec); }
 
 long filter_main(plug_in_api_interface_io_rec* rec) {
     filter_api_interface_io_rec filter;
-    std::memset(&filter, 0, sizeof filter);
+    begin_filter_record(rec, &filter);
     if (rec == nullptr) return 0;
-    if (rec->host_block != nullptr)
-        filter.filter_id = static_cast<int32_t>(
-            tv::read_u64_le(static_cast<const unsigned char*>(rec->host_block) + kHostFilterIdOff));
     const auto* param = static_cast<const plugin_param_block*>(rec->param_block);
 
     switch (rec->command) {
@@ -42,20 +36,7 @@ long filter_main(plug_in_api_interface_io_rec* rec) {
             return 0;
         case plugin_cmd::kWrite: {
             if (param == nullptr) return 0;
-            filter.callback = rec->callback;
-            filter.res_file = param->res_file;
-            filter.output_fork = param->output_fork;  // widened with its sign
-            filter.value44 = static_cast<int32_t>(param->value22);
-            filter.value48 = param->value0;
-            std::memcpy(filter.bytes52, param->bytes54, sizeof filter.bytes52);
-            filter.value68 = param->value4;
-            filter.host_value_a = rec->host_value_a;
-            filter.host_value_b = rec->host_value_b;
-            std::memcpy(filter.bytes88, param->bytes8, sizeof filter.bytes88);
-            filter.mode = param->sub_command == 2 ? 2 : 4;
-            filter.output_ref = param->output_ref;
-            filter.value120 = param->value86;
-            filter.options = param->options;
+            fill_write_filter_record(rec, param, &filter);
             if (param->kind != plugin_cmd::kKindCofif) return 0;
             filter.document = param->document;
             return write_cofif_to_document(&filter);

@@ -11,6 +11,10 @@ namespace tvimage {
 struct encode_options {
     int quality = 0;  // lossy kinds: 1 to 100; 0 the library's default
     double dpi = 0;   // resolution stored in the file; 0 none
+    // convert_file only: a factor below 1 shrinks the picture to
+    // round(width × scale) by round(height × scale) pixels (at least one);
+    // 0 or 1 and above keep its size.
+    float scale = 0;
 };
 
 // The file name extension of a kind (".png"); null for a kind not known.

@@ -1,0 +1,124 @@
+// The corpus through the command-line driver to page images: every sample
+// gives one file per page that ImageMagick reads as PNG at the rendering's
+// size; one document goes to every kind of the list; rendered pages match
+// pdftoppm's rendering of the same page at the same resolution.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "testkit/testkit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Mean absolute difference from pdftoppm's page, as a share of full scale.
+constexpr double kMeanDifference = 0.03;
+const char* const kFourPages = "004-pdflatex-4-pages_pdflatex-4-pages.pdf";
+
+std::vector<fs::path> samples() {
+    std::vector<fs::path> out;
+    const fs::path dir = testkit::corpus("samples");
+    if (!fs::is_directory(dir)) return out;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().extension() == ".pdf") out.push_back(e.path());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+int pdf_pages(const fs::path& pdf) {
+    auto r =
+        testkit::run("pdfinfo " + testkit::quote(pdf.string()) + " 2>/dev/null | awk '/^Pages:/{print $2}'");
+    return r.ok() && !r.output.empty() ? std::stoi(r.output) : -1;
+}
+
+testkit::CommandResult convert(const fs::path& pdf, const fs::path& out, const std::string& extra = "") {
+    return testkit::run(testkit::quote((testkit::bin_dir() / "tessivarox-cli").string()) + " " +
+                            testkit::quote(pdf.string()) + " " + testkit::quote(out.string()) + " " + extra,
+                        true);
+}
+
+std::vector<std::string> files_in(const fs::path& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(PageImageCorpus, EverySampleGivesOnePngPerPage) {
+    const auto pdfs = samples();
+    if (pdfs.empty()) GTEST_SKIP() << "no corpus";
+    for (const fs::path& pdf : pdfs) {
+        SCOPED_TRACE(pdf.filename().string());
+        if (pdf.filename().string().find("password") != std::string::npos) continue;
+        int pages = pdf_pages(pdf);
+        if (pages <= 0) continue;
+        testkit::TempDir dir("pdfimage-corpus");
+        auto r = convert(pdf, dir / "out.png");
+        ASSERT_TRUE(r.ok()) << r.output;
+        const auto files = files_in(dir.path());
+        EXPECT_EQ(int(files.size()), pages);
+        EXPECT_EQ(std::count(files.begin(), files.end(), "out.png"), 0)
+            << "the destination only names the folder";
+        for (const std::string& f : files) {
+            auto id = testkit::run("identify -format '%m\\n' " + testkit::quote((dir / f).string()));
+            EXPECT_EQ(id.output, "PNG\n") << f;
+        }
+    }
+}
+
+TEST(PageImageCorpus, EveryKindOfTheListReadsBackAsItself) {
+    const fs::path pdf = testkit::corpus(std::string("samples/") + kFourPages);
+    if (!fs::exists(pdf)) GTEST_SKIP() << "no corpus";
+    struct Kind {
+        const char* ext;
+        const char* format;
+    };
+    const Kind kinds[] = {{"bmp", "BMP3"}, {"jpg", "JPEG"}, {"jp2", "JP2"},  {"psd", "PSD"},
+                          {"gif", "GIF"},  {"png", "PNG"},  {"tif", "TIFF"}, {"exr", "EXR"}};
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.ext);
+        testkit::TempDir dir("pdfimage-kinds");
+        auto r = convert(pdf, dir / (std::string("out.") + k.ext), "--pages 2-3");
+        ASSERT_TRUE(r.ok()) << r.output;
+        const std::string name = std::string("Page 2.") + k.ext;
+        ASSERT_EQ(files_in(dir.path()), (std::vector<std::string>{name, std::string("Page 3.") + k.ext}));
+        auto id = testkit::run("identify -format '%m %w %h\\n' " + testkit::quote((dir / name).string()) +
+                               " 2>/dev/null | head -1");
+        EXPECT_EQ(id.output.substr(0, id.output.find(' ')), k.format) << id.output;
+        // An A4 page at 150 dots per inch.
+        EXPECT_NE(id.output.find(" 1241 1754"), std::string::npos) << id.output;
+    }
+}
+
+TEST(PageImageCorpus, PagesMatchPdftoppm) {
+    if (!testkit::run("command -v pdftoppm").ok()) GTEST_SKIP() << "no pdftoppm";
+    const char* const files[] = {
+        kFourPages, "003-pdflatex-image_pdflatex-image.pdf", "019-grayscale-image_grayscale-image.pdf",
+        "026-latex-multicolumn_multicolumn.pdf", "011-google-doc-document_google-doc-document.pdf"};
+    for (const char* f : files) {
+        SCOPED_TRACE(f);
+        const fs::path pdf = testkit::corpus(std::string("samples/") + f);
+        if (!fs::exists(pdf)) continue;
+        testkit::TempDir dir("pdfimage-ppm");
+        ASSERT_TRUE(fs::create_directory(dir / "ours"));
+        auto r = convert(pdf, dir / "ours" / "out.png", "--pages 1-1");
+        ASSERT_TRUE(r.ok()) << r.output;
+        ASSERT_TRUE(testkit::run("pdftoppm -r 150 -png -f 1 -l 1 -singlefile " +
+                                 testkit::quote(pdf.string()) + " " + testkit::quote((dir / "ref").string()))
+                        .ok());
+        auto cmp =
+            testkit::run("compare -metric MAE " + testkit::quote((dir / "ours" / "Page 1.png").string()) +
+                             " " + testkit::quote((dir / "ref.png").string()) + " null: 2>&1",
+                         true);
+        // "1234.5 (0.0188)": the share is in brackets.
+        size_t open = cmp.output.find('(');
+        ASSERT_NE(open, std::string::npos) << cmp.output;
+        EXPECT_LT(std::stod(cmp.output.substr(open + 1)), kMeanDifference) << cmp.output;
+    }
+}
+
+}  // namespace
