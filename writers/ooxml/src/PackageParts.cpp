@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "frame/host_selectors.h"
+#include "mac/files.h"
+#include "mac/types.h"
 #include "officemodel/CCommonUtilities.h"
 #include "ooxml/XMLCommonUtilities.h"
 #include "ooxml/XMLWriter.h"
@@ -75,6 +77,32 @@ long AddRelationship(CWrapper wrapper, int relationshipsFork, long number, long 
     writer.Dispose();
     wrapper.DisposeHandle(&text);
     return err;
+}
+
+}  // namespace package_parts
+
+namespace package_parts {
+
+long PackFolderInto(CFileWriter& files, FSRef* outputFile, const char* extension) {
+    constexpr long kPathBufferSize = 1024;
+    FSRef folder = files.FileWriterGetFolderRef();
+    char path[kPathBufferSize] = {};
+    long err = FSRefMakePath(&folder, reinterpret_cast<UInt8*>(path), kPathBufferSize);
+    if (err != 0) return err;
+    // The archive's path must fit with its extension and NUL.
+    if (std::strlen(path) + std::strlen(extension) + 1 > static_cast<size_t>(kPathBufferSize))
+        return pathTooLongErr;
+    std::strcat(path, extension);
+    if ((err = files.CompressFolder(path, 0)) != 0) return err;
+    FSRef archive{};
+    if ((err = FSPathMakeRef(reinterpret_cast<const UInt8*>(path), &archive, nullptr)) != 0) return err;
+    if ((err = FSExchangeObjects(&archive, outputFile)) != 0) {
+        FSDeleteObject(&archive);  // no package is left beside the folder
+        return err;
+    }
+    if ((err = FSDeleteObject(&archive)) != 0) return err;
+    if ((err = files.DeleteTemporaryFiles()) != 0) return err;
+    return files.Dispose();
 }
 
 }  // namespace package_parts

@@ -72,3 +72,13 @@ long WritePart(CWrapper wrapper, CFileWriter& files, int contentTypesFork, const
 }
 
 }  // namespace package_parts
+
+namespace package_parts {
+
+// Has the host pack the package folder into an archive beside it (the
+// folder's path and `extension`, ".pptx"), exchanges the archive with the
+// output file, deletes the old contents and the folder. The first failure
+// is answered; an archive that could not take the output's place is removed.
+long PackFolderInto(CFileWriter& files, FSRef* outputFile, const char* extension);
+
+}  // namespace package_parts

@@ -1,0 +1,48 @@
+// One style run's bytes as the UTF-8 text of an XML element: the script
+// bytes through the document's conversions, "__" pairs with a Unicode entry
+// as their characters, markup characters and symbol-font bytes as numeric
+// character references. Shared by the writers that put runs into XML.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "officemodel/CFont.h"
+#include "officemodel/CText.h"
+#include "officemodel/CTextConversions.h"
+#include "officemodel/CWrapper.h"
+
+namespace run_text {
+
+// The script of a run's font and whether its bytes may pair into two-byte
+// characters (never in a symbol font, character set 2).
+struct RunScript {
+    short script = 0;
+    bool twoByte = false;
+};
+RunScript ScriptOfRun(const CFontList* fonts, const CStyle* run);
+
+// The run's bytes inside the text handle and their count, cut to the
+// handle's end; null when the text has no bytes there. Borrowed from the
+// text's handle.
+char* RunBytes(const CText* text, const CStyle* run, long* length);
+
+bool IsMarkup(uint32_t c);
+// "&#", the decimal value, ";".
+void AddXMLEntity(std::string& out, uint32_t codePoint);
+// Script bytes (or UTF-16 units in the processor's order) converted to
+// UTF-8 through a copy of the document's conversions; font id 8 converts as
+// 20. 0 or the host's code.
+long ConvertBytes(CWrapper wrapper, CTextConversions conversions, const std::string& source, bool unicode,
+                  short fontId, std::string& out);
+// Control bytes other than tab, line feed and carriage return become blanks;
+// ill-formed UTF-8 and characters XML forbids become U+FFFD.
+std::string ValidateXMLData(const std::string& text);
+
+// The first `length` bytes of the run (the caller has cut its paragraph
+// end) as escaped UTF-8 appended to `out`. Page and section break
+// placeholders are dropped. 0 or the host's code of a conversion.
+long ToXML(CWrapper wrapper, CTextConversions conversions, const CFontList* fonts, const CText* text,
+           const CStyle* run, long length, std::string& out);
+
+}  // namespace run_text

@@ -1,0 +1,194 @@
+#include "ooxml/RunText.h"
+
+#include <cstring>
+
+#include "frame/font_script.h"
+#include "mac/textencoding.h"
+#include "mac/utf8.h"
+#include "ooxml/XMLEscape.h"
+
+namespace run_text {
+
+namespace {
+constexpr unsigned char kPageBreak = 6;
+constexpr unsigned char kSectionBreak = 17;
+constexpr short kSymbolFontId = 8;
+constexpr uint8_t kSymbolCharset = 2;
+}  // namespace
+
+RunScript ScriptOfRun(const CFontList* fonts, const CStyle* run) {
+    RunScript result;
+    if (run == nullptr) return result;
+    result.script = Emulated_FontToScript(run->m_fontId);
+    bool symbolFont = false;
+    if (fonts != nullptr && run->m_fontIndex >= 0) {
+        const CFont* font = fonts->GetIndexFont(static_cast<unsigned>(run->m_fontIndex));
+        symbolFont = font != nullptr && font->m_charset == kSymbolCharset;
+    }
+    result.twoByte = !symbolFont && result.script != 0;
+    return result;
+}
+
+char* RunBytes(const CText* text, const CStyle* run, long* length) {
+    *length = 0;
+    if (text == nullptr || run == nullptr || text->m_text == nullptr || *text->m_text == nullptr)
+        return nullptr;
+    long size = text->m_wrapper.GetHandleSize(text->m_text);
+    if (static_cast<long>(run->m_start) >= size) return nullptr;
+    long n = static_cast<long>(run->m_length);
+    if (n > size - static_cast<long>(run->m_start)) n = size - static_cast<long>(run->m_start);
+    *length = n;
+    return *text->m_text + run->m_start;
+}
+
+bool IsMarkup(uint32_t c) { return c == '&' || c == '<' || c == '>'; }
+
+void AddXMLEntity(std::string& out, uint32_t codePoint) {
+    char reference[16];
+    std::size_t n = xmlescape::CharacterReference(codePoint, reference);
+    out.append(reference, n);
+}
+
+long ConvertBytes(CWrapper wrapper, CTextConversions conversions, const std::string& source, bool unicode,
+                  short fontId, std::string& out) {
+    if (source.empty()) return 0;
+    char** in = nullptr;
+    char** converted = nullptr;
+    long err = wrapper.NewHandle(&in, static_cast<long>(source.size()));
+    if (err == 0) err = wrapper.NewHandle(&converted, 0);
+    if (err == 0) {
+        std::memcpy(*in, source.data(), source.size());
+        err = unicode ? conversions.ConvertUnicodeToUTF8(in, converted)
+                      : conversions.ConvertToUTF8(in, converted, fontId == kSymbolFontId ? 20 : fontId, true);
+    }
+    if (err == 0) {
+        long size = wrapper.GetHandleSize(converted);
+        if (size > 0) out.append(*converted, static_cast<std::size_t>(size));
+    }
+    wrapper.DisposeHandle(&in);
+    wrapper.DisposeHandle(&converted);
+    return err;
+}
+
+std::string ValidateXMLData(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        unsigned char c = s[i];
+        if (c < 0x80) {
+            out.push_back(c < 32 && c != 9 && c != 10 && c != 13 ? ' ' : static_cast<char>(c));
+            ++i;
+            continue;
+        }
+        char32_t cp = 0;
+        const std::size_t len = tv::utf8_sequence(s, n, i, &cp);
+        if (len != 0 && xmlescape::IsXmlChar(cp)) {
+            out.append(text, i, len);
+            i += len;
+        } else {
+            out.append("\xEF\xBF\xBD");
+            ++i;
+        }
+    }
+    return out;
+}
+
+long ToXML(CWrapper wrapper, CTextConversions conversions, const CFontList* fonts, const CText* text,
+           const CStyle* run, long length, std::string& out) {
+    long n = 0;
+    char* bytes = RunBytes(text, run, &n);
+    if (bytes == nullptr || n < 1 || length < 1) return 0;
+    if (length < n) n = length;
+    auto* b = reinterpret_cast<unsigned char*>(bytes);
+    const RunScript script = ScriptOfRun(fonts, run);
+    const bool symbol = run->m_fontId == kSymbolFontId;
+    CEncoding encoding;
+    if (symbol) encoding.InitializeSymbolMapping();
+
+    std::string piece;
+    std::string work;  // bytes still in the font's script
+    long segment = 0;  // first byte not yet copied into work
+    auto copySegment = [&](long end) {
+        if (end > segment)
+            work.append(reinterpret_cast<char*>(b) + segment, static_cast<std::size_t>(end - segment));
+    };
+    auto convertWork = [&]() -> long {
+        long err = ConvertBytes(wrapper, conversions, work, false, run->m_fontId, piece);
+        work.clear();
+        return err;
+    };
+
+    for (long i = 0; i < n; ++i) {
+        unsigned char ch = b[i];
+        if (script.twoByte && tvmac_IsLeadByte(ch, script.script) && i < n - 1) {
+            ++i;  // both bytes stay in the segment
+            continue;
+        }
+        if (IsMarkup(ch)) {
+            copySegment(i);
+            AddXMLEntity(work, ch);
+            segment = i + 1;
+            continue;
+        }
+        if (ch == kPageBreak || ch == kSectionBreak) {
+            copySegment(i);
+            segment = i + 1;
+            continue;
+        }
+        const long position = static_cast<long>(run->m_start) + i;
+        const UnicodeEntry* entry = nullptr;
+        if (ch == '_' && i < n - 1 && b[i + 1] == '_') entry = text->GetUnicodeChar(position);
+        if (entry != nullptr) {
+            copySegment(i);
+            long err = convertWork();
+            if (err != 0) return err;
+            uint32_t u = (static_cast<uint32_t>(entry->m_unit[0]) << 8) | entry->m_unit[1];
+            if (IsMarkup(u)) {
+                AddXMLEntity(work, u);
+                ++i;
+                segment = i + 1;
+                continue;
+            }
+            // Consecutive replacements are converted together, so that a
+            // surrogate pair kept in two of them becomes one character.
+            std::string units;
+            long k = i;
+            while (k < n - 1 && b[k] == '_' && b[k + 1] == '_') {
+                const UnicodeEntry* e = text->GetUnicodeChar(static_cast<long>(run->m_start) + k);
+                if (e == nullptr) break;
+                uint32_t v = (static_cast<uint32_t>(e->m_unit[0]) << 8) | e->m_unit[1];
+                if (IsMarkup(v)) break;
+                units.push_back(static_cast<char>(v & 0xFF));  // native order
+                units.push_back(static_cast<char>(v >> 8));
+                k += 2;
+            }
+            std::string converted;
+            if (ConvertBytes(wrapper, conversions, units, true, 0, converted) == 0) piece += converted;
+            i = k - 1;
+            segment = k;
+            continue;
+        }
+        // The model's bytes stay as they are: a text may be read again.
+        if (ch < 32 && ch != 9 && ch != 10 && ch != 13) ch = 32;
+        if (symbol || ch != b[i]) {
+            copySegment(i);
+            if (!symbol) {
+                work.push_back(static_cast<char>(ch));
+                segment = i + 1;
+                continue;
+            }
+            AddXMLEntity(work, encoding.MapSymbolToUnicode(ch));
+            segment = i + 1;
+        }
+    }
+    copySegment(n);
+    long err = convertWork();
+    if (err != 0) return err;
+    out += ValidateXMLData(piece);
+    return 0;
+}
+
+}  // namespace run_text

@@ -1,0 +1,35 @@
+// CPPTSlide: one slide part, ppt/slides/slideN.xml, from its declaration to
+// </p:sld>: the root group, the page's shapes (CPPTGraphics), the pictures
+// standing in its text, its tables (CPPTTable) and its transition; and the
+// head of the slide's relationships (the layout). The forks are borrowed and
+// stay open. Every call answers 0 or the first code of the host or writer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "officemodel/CPage.h"
+#include "officemodel/CPageSetup.h"
+#include "officemodel/CShape.h"
+#include "officemodel/CWrapper.h"
+#include "pptx/PPTGraphics.h"
+
+class CPPTSlide {
+  public:
+    void InitializeSlide(CWrapper wrapper, CGraphics graphics, long layout, CPage* page);
+    long InitializeSlideRelation(int relsFile);
+    long AddDataToSlide(CFileWriter files, int slideFile, int relsFile, afs_pci_float_rect margins,
+                        PPTMedia media, CFontList fonts, CTextConversions conversions);
+    // The p:transition of the page's transition record; empty without one.
+    std::string SlideTransition() const;
+
+    long relationshipCounter = 0;
+
+  private:
+    long WriteTextPictures(CPPTGraphics& graphics, afs_pci_float_rect margins);
+
+    CWrapper m_wrapper;
+    CGraphics m_graphics{};
+    CPage* m_page = nullptr;
+    long m_layout = 1;
+};

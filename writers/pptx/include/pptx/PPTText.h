@@ -1,0 +1,65 @@
+// CPPTText: one text of the Office model (a text box's or a table cell's
+// characters, style runs, paragraphs and Unicode entries) as a DrawingML
+// text body: p:txBody for a slide shape, a:txBody for a table cell. The
+// text's handles are borrowed; their owner disposes of them after writing.
+// The XML goes into the borrowed writer of the part being built. Every call
+// answers 0 or the first code of the host or the writer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "frame/picture_records.h"
+#include "officemodel/CFont.h"
+#include "officemodel/CText.h"
+#include "officemodel/CTextConversions.h"
+#include "officemodel/CWrapper.h"
+#include "ooxml/XMLWriter.h"
+
+// The engine's text-box record (128 bytes), read by offset.
+struct PPTTextBoxRecord {
+    unsigned char bytes[128];
+
+    int64_t Direction() const { return Get<int64_t>(24); }
+    int16_t Inset(int side) const { return Get<int16_t>(80 + 2 * side); }  // top, left, bottom, right
+    int16_t Bound(int side) const { return Get<int16_t>(88 + 2 * side); }  // top, left, bottom, right
+    int16_t Wrap() const { return Get<int16_t>(96); }
+    template <class T>
+    T Get(size_t off) const {
+        T v;
+        __builtin_memcpy(&v, bytes + off, sizeof(T));
+        return v;
+    }
+};
+static_assert(sizeof(PPTTextBoxRecord) == 128);
+
+class CPPTText {
+  public:
+    void InitializeText(CWrapper wrapper, CText text, CXMLWriter* writer, CFontList fonts,
+                        CTextConversions conversions);
+    // The whole p:txBody of a slide shape.
+    long ProcessText(const PPTTextBoxRecord& box);
+    // The whole a:txBody of a table cell; always at least one a:p.
+    long ProcessTableText(const PPTTextBoxRecord& box);
+
+    // Element writers, exposed for the tests of single elements.
+    std::string BodyProperties(const PPTTextBoxRecord& box);
+    long WriteParagraph(long index, std::string& out);
+    std::string ParagraphProperties(long index);
+    // kind 0 a:endParaRPr, 1 a:rPr, 2 a:defRPr.
+    std::string RunProperties(const CStyle* style, short kind);
+    long RunText(long index, std::string& out);
+    bool IsIgnorableRun(long index) const;
+    static const char* ParagraphAlignment(uint8_t justification);
+    static const char* TabAlignment(uint16_t code);
+
+  private:
+    long ProcessBody(const PPTTextBoxRecord& box, bool table);
+
+    CXMLWriter* m_writer = nullptr;
+    CText m_text{};
+    CWrapper m_wrapper;
+    CFontList m_fonts;
+    CTextConversions m_conversions{};
+    uint8_t m_vertical = 0;
+};

@@ -1,0 +1,295 @@
+// Shapes and groups: the walk of a page's graphics, non-visual properties,
+// transformations, shape properties and text bodies.
+#include "pptx/PPTGraphics.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "PPTMarkup.h"
+#include "pptx/PPTText.h"
+
+namespace {
+// Placement codes of a shape header that put it on the page itself, not
+// within the margins.
+constexpr int8_t kHorizontalOnPage = 4;
+constexpr int8_t kVerticalOnPage = 1;
+constexpr size_t kRotationOffset = 8;
+constexpr int64_t kAnglePerDegree = 60000;
+
+bool IsPicture(uint16_t kind) { return kind == shape_kind::kPicture || kind == shape_kind::kPicture2; }
+bool IsTextBox(uint16_t kind) { return kind == shape_kind::kTextBox || kind == shape_kind::kTextBox2; }
+bool HasPath(const CShape* shape) {
+    return shape->GetTagByName(pptx_prop::kCommands) != nullptr &&
+           shape->GetTagByName(pptx_prop::kPoints) != nullptr;
+}
+}  // namespace
+
+void CPPTGraphics::InitializeGraphics(CWrapper wrapper, CFileWriter files, int slideFile, int relsFile,
+                                      afs_pci_float_rect margins, long* relationshipCounter, PPTMedia media,
+                                      CFontList fonts, CTextConversions conversions) {
+    m_wrapper = wrapper;
+    m_files = files;
+    m_slideFile = slideFile;
+    m_relsFile = relsFile;
+    m_margins = margins;
+    m_relationshipCounter = relationshipCounter;
+    m_media = media;
+    m_fonts = fonts;
+    m_conversions = conversions;
+    m_shapeWriter.Initialize(wrapper);
+    nextShapeId = 2;
+}
+
+long CPPTGraphics::DisposeGraphics() { return m_shapeWriter.Dispose(); }
+
+const char* CPPTGraphics::NameWord(uint16_t kind) {
+    switch (kind) {
+        case shape_kind::kGroup:
+            return "Group";
+        case shape_kind::kLine:
+            return "Line";
+        case shape_kind::kRectangle:
+            return "Rectangle";
+        case shape_kind::kRoundRectangle:
+            return "RoundRect";
+        case shape_kind::kEllipse:
+            return "Ellipse";
+        case shape_kind::kFreeForm:
+            return "Free Form";
+        case shape_kind::kPicture:
+        case shape_kind::kPicture2:
+            return "Image";
+        case shape_kind::kTextBox:
+        case shape_kind::kTextBox2:
+            return "TextBox";
+        default:
+            return "Shape";
+    }
+}
+
+const char* CPPTGraphics::PresetGeometry(uint16_t kind) {
+    switch (kind) {
+        case shape_kind::kLine:
+            return "line";
+        case shape_kind::kRectangle:
+        case shape_kind::kPicture:
+        case shape_kind::kPicture2:
+        case shape_kind::kTextBox2:
+            return "rect";
+        case shape_kind::kRoundRectangle:
+            return "roundRect";
+        case shape_kind::kEllipse:
+            return "ellipse";
+        default:
+            return nullptr;
+    }
+}
+
+double CPPTGraphics::ShiftX(const CShape* shape) const {
+    return shape != nullptr && shape->header.horizontal == kHorizontalOnPage ? 0.0 : m_margins.left;
+}
+
+double CPPTGraphics::ShiftY(const CShape* shape) const {
+    return shape != nullptr && shape->header.vertical == kVerticalOnPage ? 0.0 : m_margins.top;
+}
+
+long CPPTGraphics::ProcessGraphics(CGraphics graphics) {
+    long err = 0;
+    const unsigned groups = graphics.groups.GetGroupCount();
+    for (unsigned g = 0; g < groups && err == 0; ++g) {
+        CGroup* group = graphics.groups.GetIndexGroup(g);
+        if (group == nullptr) continue;
+        CShapeList list = group->shapes;
+        const long count = static_cast<long>(list.GetShapeCount());
+        for (long index = 0; index < count && err == 0;) {
+            CShape* shape = list.GetIndexShape(static_cast<unsigned>(index));
+            if (shape == nullptr) {
+                ++index;
+                continue;
+            }
+            const uint16_t kind = shape->GetKind();
+            // The picture's own group header and its frame rectangle are
+            // no drawing of the page.
+            if ((index == 0 && kind == shape_kind::kGroup) ||
+                (index == 1 && kind == shape_kind::kRectangle)) {
+                ++index;
+                continue;
+            }
+            if (kind == shape_kind::kGroup) {
+                err = WriteGroup(list, index);
+            } else {
+                err = WriteShape(shape);
+                ++index;
+            }
+        }
+    }
+    if (err == 0) err = pptx::Flush(m_shapeWriter, m_slideFile);
+    return err;
+}
+
+long CPPTGraphics::WriteNonVisual(const CShape* shape, std::string& xml) {
+    const uint16_t kind = shape->GetKind();
+    const std::string id = std::to_string(nextShapeId);
+    const std::string cNvPr = "<p:cNvPr id=\"" + id + "\" name=\"" + NameWord(kind) + " " + id + "\"/>";
+    if (kind == shape_kind::kGroup) {
+        xml += "<p:nvGrpSpPr>" + cNvPr + "<p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr>";
+    } else if (IsPicture(kind)) {
+        xml += "<p:nvPicPr>" + cNvPr +
+               "<p:cNvPicPr><a:picLocks noChangeAspect=\"1\" noChangeArrowheads=\"1\"/></p:cNvPicPr>"
+               "<p:nvPr/></p:nvPicPr>";
+    } else {
+        xml += "<p:nvSpPr>" + cNvPr +
+               (kind == shape_kind::kTextBox2 ? "<p:cNvSpPr txBox=\"1\"/>" : "<p:cNvSpPr/>") +
+               "<p:nvPr/></p:nvSpPr>";
+    }
+    ++nextShapeId;
+    return 0;
+}
+
+std::string CPPTGraphics::Transformation(const CShape* shape) {
+    if (shape == nullptr)
+        return "<a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"0\" cy=\"0\"/><a:chOff x=\"0\" y=\"0\"/>"
+               "<a:chExt cx=\"0\" cy=\"0\"/></a:xfrm>";
+    const uint16_t kind = shape->GetKind();
+    std::string xml = "<a:xfrm";
+    if (kind == shape_kind::kLine && shape->header.kind_parameter == 1) {
+        xml += pptx::Attr("flipV", "1");
+    } else {
+        long length = 0;
+        const char* rotation = shape->GetPropertyData(pptx_prop::kTransform, &length);
+        if (rotation != nullptr && length >= static_cast<long>(kRotationOffset + sizeof(int16_t))) {
+            int16_t degrees = 0;
+            std::memcpy(&degrees, rotation + kRotationOffset, sizeof degrees);
+            // The schema takes angles below a full turn.
+            const int64_t angle = ((degrees % 360) + 360) % 360 * kAnglePerDegree;
+            if (angle != 0) xml += pptx::Attr("rot", angle);
+        }
+    }
+    const double dx = ShiftX(shape), dy = ShiftY(shape);
+    int64_t x1 = pptx::Emu(shape->header.Left() + dx), x2 = pptx::Emu(shape->header.Right() + dx);
+    int64_t y1 = pptx::Emu(shape->header.Top() + dy), y2 = pptx::Emu(shape->header.Bottom() + dy);
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    const std::string off = pptx::Attr("x", x1) + pptx::Attr("y", y1);
+    const std::string ext = pptx::Attr("cx", x2 - x1) + pptx::Attr("cy", y2 - y1);
+    xml += "><a:off" + off + "/><a:ext" + ext + "/>";
+    if (kind == shape_kind::kGroup) xml += "<a:chOff" + off + "/><a:chExt" + ext + "/>";
+    xml += "</a:xfrm>";
+    return xml;
+}
+
+std::string CPPTGraphics::ShapeProperties(const CShape* shape) {
+    const uint16_t kind = shape->GetKind();
+    std::string xml = "<p:spPr>" + Transformation(shape);
+    if (kind == shape_kind::kFreeForm || (PresetGeometry(kind) == nullptr && HasPath(shape))) {
+        xml += CustomGeometry(shape);
+    } else if (const char* preset = PresetGeometry(kind)) {
+        xml += std::string("<a:prstGeom prst=\"") + preset + "\"><a:avLst/></a:prstGeom>";
+    }
+    long length = 0;
+    const bool filled = shape->GetPropertyData(pptx_prop::kFill, &length) != nullptr &&
+                        shape->header.no_fill == 0 && !IsPicture(kind);
+    xml += filled ? ShapeFill(shape) : "<a:noFill/>";
+    xml += LineProperties(shape);
+    xml += "</p:spPr>";
+    return xml;
+}
+
+long CPPTGraphics::WriteShapeTextBody(CShape* shape, std::string& xml) {
+    const uint16_t kind = shape->GetKind();
+    if (IsPicture(kind)) return 0;
+    if (!IsTextBox(kind)) {
+        // A drawn shape's text body holds no text; it does not grow the
+        // shape, so thin rules stay thin.
+        xml +=
+            "<p:txBody><a:bodyPr anchor=\"ctr\"/><a:lstStyle/><a:p><a:pPr algn=\"ctr\"/>"
+            "<a:endParaRPr lang=\"en-US\"/></a:p></p:txBody>";
+        return 0;
+    }
+    PPTTextBoxRecord record{};
+    long length = 0;
+    const char* box = shape->GetPropertyData(pptx_prop::kTextBox, &length);
+    if (box != nullptr) std::memcpy(record.bytes, box, std::min<size_t>(sizeof record.bytes, size_t(length)));
+    CText text;
+    text.InitializeText(m_wrapper);
+    const bool owned = shape->TakeTextBoxText(&text);
+    long err = pptx::Put(m_shapeWriter, xml);
+    xml.clear();
+    if (err == 0) {
+        CPPTText writer;
+        writer.InitializeText(m_wrapper, text, &m_shapeWriter, m_fonts, m_conversions);
+        err = writer.ProcessText(record);
+    }
+    if (owned) {
+        long disposed = text.DisposeText();
+        if (err == 0) err = disposed;
+    }
+    return err;
+}
+
+long CPPTGraphics::WriteShape(CShape* shape) {
+    if (shape == nullptr) return 0;
+    const uint16_t kind = shape->GetKind();
+    const bool picture = IsPicture(kind);
+    ImageFileInformation file{};
+    if (picture) {
+        // The picture's file record: read once, then released.
+        long length = 0;
+        char* slot = shape->GetPropertyData(pptx_prop::kPicture, &length);
+        char** record = nullptr;
+        if (slot != nullptr && length >= static_cast<long>(sizeof record))
+            std::memcpy(&record, slot, sizeof record);
+        if (record == nullptr || m_wrapper.GetHandleSize(record) < static_cast<long>(sizeof file))
+            return 0;  // nothing to show
+        std::memcpy(&file, *record, sizeof file);
+        m_wrapper.DisposeHandle(&record);
+        std::memset(slot, 0, sizeof record);
+    } else if (PresetGeometry(kind) == nullptr && !IsTextBox(kind) && kind != shape_kind::kFreeForm &&
+               !HasPath(shape)) {
+        return 0;  // a kind this writer cannot draw
+    }
+    std::string xml = picture ? "<p:pic>" : "<p:sp>";
+    long err = WriteNonVisual(shape, xml);
+    if (err == 0 && picture) err = WriteBlipFill(file, static_cast<long>(shape->header.subtype), xml);
+    if (err != 0) return err;
+    xml += ShapeProperties(shape);
+    err = WriteShapeTextBody(shape, xml);
+    if (err != 0) return err;
+    xml += picture ? "</p:pic>" : "</p:sp>";
+    err = pptx::Put(m_shapeWriter, xml);
+    if (err == 0) err = pptx::Flush(m_shapeWriter, m_slideFile);
+    return err;
+}
+
+long CPPTGraphics::WriteGroup(CShapeList list, long& index) {
+    CShape* header = list.GetIndexShape(static_cast<unsigned>(index));
+    if (header == nullptr) {
+        ++index;
+        return 0;
+    }
+    const int64_t members = header->header.MemberCount();
+    std::string xml = "<p:grpSp>";
+    long err = WriteNonVisual(header, xml);
+    if (err != 0) return err;
+    long length = 0;
+    const bool filled =
+        header->GetPropertyData(pptx_prop::kFill, &length) != nullptr && header->header.no_fill == 0;
+    xml += "<p:grpSpPr>" + Transformation(header) + (filled ? ShapeFill(header) : "<a:noFill/>") +
+           "</p:grpSpPr>";
+    if ((err = pptx::Put(m_shapeWriter, xml)) != 0) return err;
+    ++index;
+    const long count = static_cast<long>(list.GetShapeCount());
+    for (int64_t m = 0; m < members && err == 0; ++m) {
+        if (index >= count) continue;  // a member the list lacks
+        CShape* shape = list.GetIndexShape(static_cast<unsigned>(index));
+        if (shape == nullptr) continue;
+        if (shape->GetKind() == shape_kind::kGroup) {
+            err = WriteGroup(list, index);
+        } else {
+            err = WriteShape(shape);
+            ++index;
+        }
+    }
+    if (err == 0) err = pptx::Put(m_shapeWriter, "</p:grpSp>");
+    return err;
+}
