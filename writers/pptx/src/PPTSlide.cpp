@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "PPTMarkup.h"
+#include "officemodel/CBookmark.h"
 #include "ooxml/PackageParts.h"
 #include "pptx/PPTTable.h"
 

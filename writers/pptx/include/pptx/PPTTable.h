@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "officemodel/CCell.h"
 #include "officemodel/CFont.h"
 #include "officemodel/CPageSetup.h"
 #include "officemodel/CTable.h"
