@@ -1,0 +1,330 @@
+// Area text: one text area (main text, header, footer, table cell, text
+// box) as paragraphs with their classes, style runs as spans, links and
+// destinations as anchors, and at each object placeholder the object
+// itself (picture, table, page break, column break, tab).
+#include <algorithm>
+#include <cstring>
+
+#include "HtmlWriter.h"
+#include "frame/byte_order.h"
+#include "frame/host_memory.h"
+#include "text/text_common.h"
+
+namespace html {
+namespace {
+
+constexpr unsigned char kCR = 0x0D;
+constexpr unsigned char kTab = 0x09;
+constexpr unsigned char kColumnBreak = 0x08;
+constexpr long kTabWidth = 8;
+
+// The area's annotation records (204 bytes each) as a byte range.
+struct annotation_list {
+    const unsigned char* records = nullptr;
+    long count = 0;
+};
+
+}  // namespace
+
+long c_html_filterfilter::find_objects(c_area* area, const area_context& ctx, std::vector<c_object*>* found) {
+    found->clear();
+    if (objects_ == nullptr) return 0;
+    const uint32_t type = area->get_area_type(), section = area->get_section_no();
+    for (long i = 0; i < object_count_; ++i) {
+        c_object* o = &(*objects_)[i];
+        if (o->get_area_type() != type || o->get_section_no() != section) continue;
+        if (o->get_object_type() == c_object::kFurigana) continue;
+        if (ctx.in_table) {
+            Rect cell{};
+            o->get_cell_no(&cell);
+            Rect want = ctx.cell;
+            if (!cofif_equalrects(&cell, &want) || static_cast<long>(o->get_table_no()) != ctx.table_no)
+                continue;
+        }
+        found->push_back(o);
+    }
+    // Text order; objects at one position keep their list order.
+    std::stable_sort(found->begin(), found->end(), [](c_object* a, c_object* b) {
+        return a->get_text_buffer_location() < b->get_text_buffer_location();
+    });
+    return 0;
+}
+
+long c_html_filterfilter::html_generate_script_of_area(c_area* area, const area_context& ctx) {
+    char** text_handle = nullptr;
+    area->get_text(&text_handle);
+    long text_size = 0;
+    cofif_ourgethandlesize(cb_, text_handle, &text_size);
+    if (text_size <= 0) return 0;
+    // A copy, so that the placeholders can carry their object codes
+    // without touching the document.
+    std::vector<unsigned char> text(reinterpret_cast<unsigned char*>(*text_handle),
+                                    reinterpret_cast<unsigned char*>(*text_handle) + text_size);
+
+    c_style** style_handle = nullptr;
+    c_ptobuf** map_handle = nullptr;
+    c_para** para_handle = nullptr;
+    area->get_style(&style_handle);
+    area->get_ptobuff(&map_handle);
+    area->get_pararec(&para_handle);
+    long run_count = 0, map_count = 0, para_count = 0;
+    c_style* runs = text_common::bind_iterator(cb_, style_handle, c_style::kRecordSize, &run_count);
+    c_ptobuf* map = text_common::bind_iterator(cb_, map_handle, c_ptobuf::kRecordSize, &map_count);
+    c_para* paras = text_common::bind_iterator(cb_, para_handle, c_para::kRecordSize, &para_count);
+    if (runs == nullptr || run_count <= 0) return 0;
+
+    // Unicode substitutions of this area.
+    cofif_unicode_data** unicode = nullptr;
+    area->get_unicodedata_handle(&unicode);
+    long unicode_size = 0;
+    cofif_ourgethandlesize(cb_, reinterpret_cast<char**>(unicode), &unicode_size);
+    const unsigned char* saved_next = unicode_next_;
+    const unsigned char* saved_end = unicode_end_;
+    unicode_next_ = unicode_size > 0 ? reinterpret_cast<const unsigned char*>(*unicode) : nullptr;
+    unicode_end_ = unicode_next_ ? unicode_next_ + (unicode_size / 12) * 12 : nullptr;
+
+    // Annotations anchored in this area.
+    annotation_list notes;
+    {
+        cofif_annotation_data** h = nullptr;
+        area->get_annotation_handle(&h);
+        long size = 0;
+        cofif_ourgethandlesize(cb_, reinterpret_cast<char**>(h), &size);
+        if (size >= static_cast<long>(annotation_layout::kSize)) {
+            notes.records = reinterpret_cast<const unsigned char*>(*h);
+            notes.count = size / static_cast<long>(annotation_layout::kSize);
+        }
+    }
+    long note_cursor = 0;
+
+    std::vector<c_object*> objects;
+    find_objects(area, ctx, &objects);
+    const bool main_text = area->get_area_type() == c_area::kMainText && !ctx.in_table && !ctx.positioned_box;
+    size_t object_cursor = main_text ? static_cast<size_t>(consumed_objects_) : 0;
+    std::vector<long> object_at(objects.size());
+    for (size_t i = 0; i < objects.size(); ++i) {
+        const long at = static_cast<long>(objects[i]->get_text_buffer_location());
+        object_at[i] = at;
+        if (at >= 0 && at < text_size)
+            text[static_cast<size_t>(at)] = static_cast<unsigned char>(objects[i]->get_object_type());
+    }
+
+    // Paragraph starts: map record k starts paragraph k; the last record
+    // only marks the end of the text.
+    std::vector<long> starts;
+    std::vector<long> numbers;
+    for (long k = 0; map && k < map_count; ++k) {
+        map->get_nth_record(static_cast<unsigned>(k + 1));
+        starts.push_back(static_cast<long>(map->get_tbuf_index()));
+        numbers.push_back(static_cast<long>(map->get_pnum()));
+    }
+    if (starts.empty() || starts.front() != 0) {
+        starts.insert(starts.begin(), 0);
+        numbers.insert(numbers.begin(), 0);
+    }
+    if (starts.back() < text_size) {
+        starts.push_back(text_size);
+        numbers.push_back(0);
+    }
+    std::vector<long> run_start(static_cast<size_t>(run_count));
+    for (long k = 0; k < run_count; ++k) {
+        runs->get_nth_record(static_cast<unsigned>(k + 1));
+        run_start[static_cast<size_t>(k)] = static_cast<long>(runs->gettbuffindex());
+    }
+
+    long position = main_text ? resume_position_ : 0;
+    page_break_pending_ = false;
+    long err = 0;
+    bool stop = false;
+    for (size_t p = 0; p + 1 < starts.size() && err == 0 && !stop; ++p) {
+        const long para_start = starts[p], para_end = std::min(starts[p + 1], text_size);
+        if (para_end <= position) continue;
+        // The paragraph's class.
+        long para_style = 0;
+        if (text[static_cast<size_t>(std::max(para_start, position))] != c_object::kTable && paras) {
+            paras->get_nth_record(static_cast<unsigned>(numbers[p] + 1));
+            para_style = para_index(html_get_para_record(paras));
+        }
+        html_write_para_for_stylesheet(para_style);
+        long pos = std::max(para_start, position);
+        // Runs of the paragraph.
+        while (pos < para_end && err == 0 && !stop) {
+            long r = static_cast<long>(std::upper_bound(run_start.begin(), run_start.end(), pos) -
+                                       run_start.begin()) -
+                     1;
+            if (r < 0) r = 0;
+            const long run_end =
+                std::min(r + 1 < run_count ? run_start[static_cast<size_t>(r + 1)] : para_end, para_end);
+            runs->get_nth_record(static_cast<unsigned>(r + 1));
+            const stylerecord style = html_get_style_record(runs);
+            const long end_of_run = std::max(run_end, pos + 1);
+
+            // A link that begins here.
+            while (notes.records && note_cursor < notes.count &&
+                   tv::load_le<int64_t>(notes.records + note_cursor * annotation_layout::kSize) < pos)
+                ++note_cursor;
+            while (notes.records && note_cursor < notes.count &&
+                   tv::load_le<int64_t>(notes.records + note_cursor * annotation_layout::kSize) == pos) {
+                const unsigned char* rec = notes.records + note_cursor * annotation_layout::kSize;
+                ++note_cursor;
+                ++annotation_number_;
+                if (tv::load_le<uint32_t>(rec + annotation_layout::kKindOff) ==
+                    annotation_layout::kKindLink) {
+                    if (link_open_) continue;
+                    std::string target;
+                    char** link = tv::load_ptr<char**>(rec + annotation_layout::kExtraOff);
+                    long size = 0;
+                    cofif_ourgethandlesize(cb_, link, &size);
+                    if (size >= 2) {
+                        std::vector<uint16_t> units(static_cast<size_t>(size / 2));
+                        std::memcpy(units.data(), *link, units.size() * 2);
+                        target = utf16_to_utf8(units.data(), units.size());
+                        if (target.rfind("#page=", 0) == 0) {
+                            const long page = std::atol(target.c_str() + 6);
+                            target = file_per_page_
+                                         ? page_file_name(page)
+                                         : resource_string(str::kPageAnchor) + std::to_string(page);
+                        } else {
+                            target = safe_link(target);
+                        }
+                    } else {
+                        const long page = tv::load_le<int64_t>(rec + 188);
+                        if (page > 0)
+                            target = file_per_page_
+                                         ? page_file_name(page)
+                                         : resource_string(str::kPageAnchor) + std::to_string(page);
+                    }
+                    if (!target.empty()) {
+                        open(cw::kAnchor);
+                        attr(cw::kHref, target);
+                        close();
+                        link_open_ = true;
+                    }
+                } else if (annotation_area_ >= 0) {
+                    err = html_process_annotation(rec);
+                }
+            }
+            if (err != 0) break;
+
+            html_write_style_for_stylesheet(style_index(style), style);
+            // The run's bytes, object by object.
+            long piece = pos;
+            long i = pos;
+            auto flush_piece = [&](long upto) -> long {
+                long e = 0;
+                if (upto > piece) e = html_write_text(text.data() + piece, upto - piece, piece);
+                piece = upto;
+                return e;
+            };
+            for (; i < end_of_run && i < para_end && err == 0 && !stop; ++i) {
+                const unsigned char b = text[static_cast<size_t>(i)];
+                while (object_cursor < objects.size() && object_at[object_cursor] < i) ++object_cursor;
+                const bool is_object = object_cursor < objects.size() && object_at[object_cursor] == i;
+                if (b == kCR && !is_object) {
+                    err = flush_piece(i);
+                    piece = i + 1;
+                    continue;
+                }
+                if (b == kTab && !is_object) {
+                    err = flush_piece(i);
+                    open_pending_span();
+                    for (long t = 0; t < kTabWidth; ++t) raw(utf8_ ? "\xC2\xA0" : "&#160;");
+                    last_blank_ = true;
+                    piece = i + 1;
+                    continue;
+                }
+                if (!is_object) continue;
+                if (b != kColumnBreak && b != c_object::kPageBreak && b != c_object::kTable &&
+                    b != c_object::kGraphic && b != c_object::kInlinePicture &&
+                    b != c_object::kSectionBreak) {
+                    // Other objects (notes, fields) stand for nothing here.
+                    err = flush_piece(i);
+                    piece = i + 1;
+                    ++object_cursor;
+                    if (main_text) ++consumed_objects_;
+                    continue;
+                }
+                err = flush_piece(i);
+                piece = i + 1;
+                if (err != 0) break;
+                c_object* object = objects[object_cursor];
+                ++object_cursor;
+                if (main_text) ++consumed_objects_;
+                if ((b == c_object::kGraphic || b == c_object::kInlinePicture) && !object->get_floating() &&
+                    !object->get_base()) {
+                    open_pending_span();
+                    if (!only_text_ && (pictures_ || only_images_)) err = html_process_pict_data(object);
+                    continue;
+                }
+                close_for_style_changes(style);
+                if (b == c_object::kGraphic || b == c_object::kInlinePicture) {
+                    // A drawing or text box may hold paragraphs of its own.
+                    if (!only_text_) err = html_process_pict_data(object);
+                    if (err == 0) html_write_style_for_stylesheet(style_index(style), style);
+                    continue;
+                }
+                if (b == c_object::kTable) {
+                    err = flush();
+                    if (err == 0) err = html_write_table(static_cast<long>(object->get_table_no()), nullptr);
+                } else if (b == kColumnBreak) {
+                    end(cw::kCell);
+                    open(cw::kCell);
+                    attr_raw(cw::kVAlign, "top");
+                    close();
+                } else if (main_text) {
+                    // A page break (or an object that ends the text here).
+                    resume_position_ = i + 1;
+                    stop = true;
+                    page_break_pending_ = b == c_object::kPageBreak;
+                    break;
+                }
+                if (err == 0 && !stop) {
+                    html_write_para_for_stylesheet(para_style);
+                    html_write_style_for_stylesheet(style_index(style), style);
+                }
+            }
+            if (err == 0 && !stop) err = flush_piece(std::min(i, para_end));
+            if (!stop) close_for_style_changes(style);
+            if (link_open_) {
+                // A link spans the runs of its annotation number.
+                const bool next_same = run_end < para_end && r + 1 < run_count && [&] {
+                    runs->get_nth_record(static_cast<unsigned>(r + 2));
+                    return runs->get_AnnotIndex() == style.annot_index;
+                }();
+                if (!next_same || stop) {
+                    end(cw::kAnchor);
+                    link_open_ = false;
+                }
+            }
+            pos = stop ? i : end_of_run;
+        }
+        if (!stop) position = para_end;
+        if (out_.size() > 8192 && err == 0) err = flush();
+    }
+    if (main_text && !stop) resume_position_ = text_size;
+    if (link_open_) {
+        end(cw::kAnchor);
+        link_open_ = false;
+    }
+    unicode_next_ = saved_next;
+    unicode_end_ = saved_end;
+    if (err == 0) err = flush();
+    return err;
+}
+
+long c_html_filterfilter::html_process_pict_data(c_object* object) {
+    char** data = object->get_object_hndl();
+    if (data == nullptr || *data == nullptr) return 0;  // a picture without data is passed over
+    if (object->get_floating() || object->get_base()) return html_pci_processor(object, area_positioned_);
+    cofif_image_object_file_information* info = object->get_image_file_info();
+    if (info == nullptr) return 0;
+    std::string name;
+    if (long err = copy_picture(info->file, &name)) return err;
+    if (page_background_) {
+        page_background_ = false;
+        return 0;
+    }
+    return picture_tag(name, object->get_hsize(), object->get_vsize(), false);
+}
+
+}  // namespace html

@@ -1,0 +1,300 @@
+// The writer's driver: reads the options and the document's lists, then
+// writes the pages (flowing or positioned), the frame set, the annotation
+// icon and the style sheet, and cleans up on every path.
+#include "html/HtmlFilter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "HtmlWriter.h"
+#include "frame/byte_order.h"
+#include "frame/host_memory.h"
+#include "mac/files.h"
+#include "mac/resources.h"
+
+namespace html {
+namespace {
+
+constexpr long kMissingTagResource = 0x4000;
+
+// Makes the writer's resource file current for the life of the object.
+class resource_file_scope {
+  public:
+    explicit resource_file_scope(long file) : saved_(CurResFile()) {
+        if (file > 0) UseResFile(static_cast<ResFileRefNum>(file));
+    }
+    ~resource_file_scope() { UseResFile(saved_); }
+    resource_file_scope(const resource_file_scope&) = delete;
+    resource_file_scope& operator=(const resource_file_scope&) = delete;
+
+  private:
+    ResFileRefNum saved_;
+};
+
+char** get_resource(host_sel::callback_t cb, uint32_t type, long id) {
+    int64_t type_slot = type, id_slot = id;
+    if (cb(host_sel::kGetResource, &type_slot, &id_slot) != 0) return nullptr;
+    return reinterpret_cast<char**>(type_slot);
+}
+
+void release_resource(host_sel::callback_t cb, char** resource) {
+    if (resource == nullptr) return;
+    int64_t slot = reinterpret_cast<int64_t>(resource);
+    cb(host_sel::kReleaseResource, &slot, nullptr);
+}
+
+}  // namespace
+
+c_html_filterfilter::c_html_filterfilter(c_cofifdata* document)
+    : doc_(document), filter_(document->get_filter_record()), cb_(document->get_call_back_function()) {}
+
+c_html_filterfilter::~c_html_filterfilter() {
+    if (aux_fork_ != 0) FSCloseFork(static_cast<FSIORefNum>(aux_fork_));
+    dispose_the_encoders();
+    resource_file_scope scope(filter_ ? filter_->filter_id : 0);
+    for (char**& h : htmw_) release_resource(cb_, h);
+    release_resource(cb_, strings_);
+    release_resource(cb_, entities_);
+    release_resource(cb_, icon_);
+}
+
+long c_html_filterfilter::write() {
+    if (filter_ == nullptr || cb_ == nullptr) return tv_err::kParam;
+    options_ = static_cast<const unsigned char*>(filter_->options);
+    if (options_ == nullptr) return tv_err::kParam;
+    kind_ = tv::read_u32_le(options_);
+    adv_ = tv::read_u32_le(options_ + 4);
+    write_opts_ = tv::read_u32_le(options_ + 8);
+    image_type_ = tv::read_u32_le(options_ + 40);
+    utf8_ = ((uint32_t(filter_->bytes88[0]) << 24) | (uint32_t(filter_->bytes88[1]) << 16) |
+             (uint32_t(filter_->bytes88[2]) << 8) | filter_->bytes88[3]) == html_opt::kUtf8Kind;
+    // Retain layout wins over flowing text: the reader has then delivered
+    // the pages as placed text boxes.
+    retain_ = kind_ & html_opt::kRetainLayout;
+    flowing_ = (kind_ & html_opt::kFlowing) && !retain_;
+    area_positioned_ = retain_ && (adv_ & html_opt::kAreaPositioned);
+    file_per_page_ = write_opts_ & html_opt::kFilePerPage;
+    only_images_ = kind_ & html_opt::kOnlyImages;
+    only_text_ = kind_ & html_opt::kOnlyText;
+    pictures_ = kind_ & html_opt::kPictures;
+    main_fork_ = filter_->output_fork;
+    if (filter_->output_ref != nullptr) {
+        std::memcpy(&output_ref_, filter_->output_ref, sizeof output_ref_);
+        have_folder_ = tvmac_GetParentRef(&output_ref_, &folder_ref_) == noErr;
+    }
+
+    name_files();
+
+    // The document's lists.
+    doc_->get_area(&areas_);
+    doc_->get_object(&objects_);
+    doc_->get_table(&tables_);
+    doc_->get_font(&fonts_);
+    long size = 0;
+    cofif_ourgethandlesize(cb_, reinterpret_cast<char**>(areas_), &size);
+    area_count_ = size / static_cast<long>(c_area::kRecordSize);
+    size = 0;
+    cofif_ourgethandlesize(cb_, reinterpret_cast<char**>(objects_), &size);
+    object_count_ = size / static_cast<long>(c_object::kRecordSize);
+    size = 0;
+    if (fonts_ && *fonts_) font_count_ = (*fonts_)->gethandlesize() / static_cast<long>(c_font::kRecordSize);
+    annotation_area_ = area_count_ > 0 ? app_search_for_area(areas_, area_count_, c_area::kAnnotations) : -1;
+
+    // Pages: their number, size and margins.
+    long pages = 0, font = 0;
+    doc_->textdocument()->get_page_font_num(&pages, &font);
+    page_count_ = std::max<long>(1, pages);
+    first_page_ = (kind_ & html_opt::kPagesFromOne) ? 1 : std::max<long>(1, tv::read_u32_le(options_ + 16));
+    current_page_ = first_page_;
+    navigation_ = (write_opts_ & (html_opt::kNavigationTop | html_opt::kNavigationBottom)) && page_count_ > 1;
+    if (THPrint print = doc_->textdocument()->getprintinfo(); print != nullptr && *print != nullptr) {
+        const auto* p = reinterpret_cast<const unsigned char*>(*print) + tprint::kPaperRectOff;
+        const int top = tv::read_i16_be(p), left = tv::read_i16_be(p + 2), bottom = tv::read_i16_be(p + 4),
+                  right = tv::read_i16_be(p + 6);
+        if (bottom > top && right > left) {
+            page_height_ = bottom - top;
+            page_width_ = right - left;
+        }
+    }
+    int m[4] = {};
+    doc_->textdocument()->getdocmargins(&m[0], &m[1], &m[2], &m[3]);
+    margin_top_ = m[0] >> 16, margin_left_ = m[1] >> 16, margin_bottom_ = m[2] >> 16,
+    margin_right_ = m[3] >> 16;
+
+    // The document title from the write data (UTF-16).
+    if (void* data = tv::load_ptr<void*>(options_ + 212); data != nullptr) {
+        const auto* name = tv::load_ptr<const uint16_t*>(data);
+        if (name != nullptr) {
+            size_t n = 0;
+            while (n < 1024 && name[n] != 0) ++n;
+            title_ = utf16_to_utf8(name, n);
+        }
+    }
+
+    // Resources.
+    {
+        resource_file_scope scope(filter_->filter_id);
+        const long ids[4] = {412, 434, 456, 478};
+        for (int i = 0; i < 4; ++i) htmw_[i] = get_resource(cb_, tvmac_fcc("HTMW"), ids[i]);
+        strings_ = get_resource(cb_, tvmac_fcc("STR "), 5000);
+        if (!utf8_) entities_ = get_resource(cb_, tvmac_fcc("HAMP"), 128);
+        if (annotation_area_ >= 0) icon_ = get_resource(cb_, tvmac_fcc("AIMG"), 1023);
+    }
+    for (char** h : htmw_)
+        if (h == nullptr) return kMissingTagResource;
+    if (long err = intialise_the_encoders()) return err;
+    page_background_ = (kind_ & (html_opt::kFlowing | html_opt::kOnlyImages)) && options_[45] != 0;
+
+    long err = 0;
+    output_page_ = 1;
+    if (file_per_page_) err = html_create_file(current_page_);
+    if (err == 0) err = html_default_tags();
+    if (err == 0) err = retain_ && !area_positioned_ ? html_process_retain_layout() : html_process_areas();
+    if (err == 0 && navigation_ && (write_opts_ & html_opt::kNavigationBottom))
+        err = write_navigation_links();
+    if (err == 0) err = html_write_end_info();
+    if (err == 0 && (write_opts_ & html_opt::kFrameSet)) {
+        aux_mode_ = true;
+        err = html_write_frameset_file();
+        if (err == 0) err = html_write_index_file();
+        aux_mode_ = false;
+    }
+    if (err == 0 && annotation_area_ >= 0 && annotation_number_ > 0) err = html_write_annotation_file();
+    if (err == 0) err = html_write_css_file();
+    if (err != 0) remove_made_files();
+    return err;
+}
+
+void c_html_filterfilter::name_files() {
+    // The engine writes the output under a hidden name beside it,
+    // "." + name + ".tv-" + suffix; the files beside take the name's stem.
+    std::vector<UInt8> path(4096);
+    if (FSRefMakePath(&output_ref_, path.data(), static_cast<UInt32>(path.size())) != noErr) return;
+    std::string leaf = reinterpret_cast<const char*>(path.data());
+    leaf = leaf.substr(leaf.rfind('/') + 1);
+    if (leaf.size() > 1 && leaf[0] == '.') {
+        const size_t mark = leaf.rfind(".tv-");
+        if (mark != std::string::npos && mark > 1) leaf = leaf.substr(1, mark - 1);
+    }
+    // Only plain characters reach the names and links made from it.
+    std::string safe;
+    for (char c : leaf)
+        safe += (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                        c == '_' || c == '.'
+                    ? c
+                    : '_';
+    const size_t dot = safe.rfind('.');
+    std::string stem = dot != std::string::npos && dot > 0 ? safe.substr(0, dot) : safe;
+    if (stem.empty() || stem[0] == '.') stem = "page" + stem;
+    stem_ = stem;
+    main_file_ = safe.empty() || safe[0] == '.' ? stem_ + ".html" : safe;
+}
+
+long c_html_filterfilter::html_write_header_footer(uint32_t type) {
+    const long index = app_search_for_area(areas_, area_count_, type);
+    if (index < 0) return 0;
+    area_context ctx;
+    ctx.positioned_box = true;  // written whole, apart from the main text's pages
+    return html_generate_script_of_area(&(*areas_)[index], ctx);
+}
+
+long c_html_filterfilter::html_process_areas() {
+    if (area_count_ <= 0) return 0;
+    const bool headers = flowing_ && (write_opts_ & html_opt::kHeadersFooters);
+    const long main = app_search_for_area(areas_, area_count_, c_area::kMainText);
+    long err = html_write_page_anchor(current_page_);
+    if (err == 0 && headers) err = html_write_header_footer(c_area::kHeader);
+    if (main < 0) return err;
+    c_area* area = &(*areas_)[main];
+    char** text = nullptr;
+    area->get_text(&text);
+    long text_size = 0;
+    cofif_ourgethandlesize(cb_, text, &text_size);
+    area_context ctx;
+    while (err == 0) {
+        err = html_generate_script_of_area(area, ctx);
+        if (err != 0 || !page_break_pending_) break;
+        // Only paragraph ends left: the break ended the last page.
+        bool more = false;
+        for (long i = resume_position_; i < text_size && !more; ++i) more = (*text)[i] != 0x0D;
+        if (headers) err = html_write_header_footer(c_area::kFooter);
+        if (err == 0 && navigation_ && (write_opts_ & html_opt::kNavigationBottom) && more)
+            err = write_navigation_links();
+        if (err == 0 && more) err = page_break();
+        if (!more) break;
+        if (err == 0 && headers) err = html_write_header_footer(c_area::kHeader);
+    }
+    if (err == 0 && headers && !page_break_pending_) err = html_write_header_footer(c_area::kFooter);
+    return err;
+}
+
+long c_html_filterfilter::page_break() {
+    long err = flush();
+    if (file_per_page_) {
+        if (err == 0) err = html_write_end_info();
+        ++current_page_;
+        if (err == 0) err = html_create_file(current_page_);
+        if (err == 0) err = html_default_tags();
+    } else {
+        ++current_page_;
+        newline();
+        open(cw::kDiv);
+        attr_raw(cw::kClass, "pagebreak");
+        close();
+        end(cw::kDiv);
+    }
+    if (err == 0) err = html_write_page_anchor(current_page_);
+    return err;
+}
+
+long c_html_filterfilter::next_page(bool more) {
+    if (!more) return 0;
+    long err = flush();
+    if (err == 0 && navigation_ && (write_opts_ & html_opt::kNavigationBottom)) {
+        double top = 0, left = 0;
+        page_origin(&top, &left);
+        div_rec rec;
+        rec.top = static_cast<int32_t>(px(top + page_height_) - 30);
+        begin_div(rec);
+        err = write_navigation_links();
+        end(cw::kDiv);
+    }
+    if (err == 0 && file_per_page_) {
+        err = html_write_end_info();
+        ++current_page_;
+        if (err == 0) err = html_create_file(current_page_);
+        if (err == 0) err = html_default_tags();
+    } else {
+        ++current_page_;
+    }
+    if (err == 0) err = html_write_page_anchor(current_page_);
+    return err;
+}
+
+long c_html_filterfilter::positioned_picture(c_object* object) {
+    cofif_image_object_file_information* info = object->get_image_file_info();
+    if (info == nullptr || only_text_) return 0;
+    std::string name;
+    if (long err = copy_picture(info->file, &name)) return err;
+    short top = 0, left = 0;
+    object->get_top_left(&top, &left);
+    placed_div(top, left);
+    long err = picture_tag(name, object->get_hsize(), object->get_vsize(), true);
+    end(cw::kDiv);
+    return err;
+}
+
+}  // namespace html
+
+long html_write_filter(c_cofifdata* document) {
+    if (document == nullptr) return tv_err::kParam;
+    // Nothing may leave a plug-in as an exception: memory that runs out in
+    // the collecting strings is the host's memory code.
+    try {
+        html::c_html_filterfilter writer(document);
+        return writer.write();
+    } catch (const std::bad_alloc&) {
+        return tv_err::kNoMemory;
+    }
+}

@@ -1,0 +1,334 @@
+// The frame of every page (head with title, charset, document properties
+// and the style-sheet link; body; page end), the frame set and its page
+// list, page anchors, navigation bars and the annotation pop-ups.
+#include <algorithm>
+#include <cstring>
+
+#include "HtmlWriter.h"
+#include "engine/host_callback.h"
+#include "frame/byte_order.h"
+#include "frame/document_records.h"
+#include "frame/host_memory.h"
+#include "mac/files.h"
+#include "mac/utf8.h"
+
+namespace html {
+namespace {
+
+const char kDoctype[] =
+    "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" "
+    "\"http://www.w3.org/TR/html4/loose.dtd\">\n";
+const char kFramesetDoctype[] =
+    "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Frameset//EN\" "
+    "\"http://www.w3.org/TR/html4/frameset.dtd\">\n";
+
+// Names of the summary's properties as meta names, in record order.
+const char* const kPropertyNames[] = {"title",    "subject",    "author",   "keywords", "comments",
+                                      "template", "lastauthor", "revision", "generator"};
+
+}  // namespace
+
+long c_html_filterfilter::html_write_property() {
+    c_summary_info** holder = nullptr;
+    doc_->get_summary(&holder);
+    long size = 0;
+    cofif_ourgethandlesize(cb_, reinterpret_cast<char**>(holder), &size);
+    if (size < static_cast<long>(c_summary_info::kSize)) return 0;
+    cofif_summary_information** info = nullptr;
+    (*holder)->getsummaryinfo(&info);
+    long info_size = 0;
+    cofif_ourgethandlesize(cb_, reinterpret_cast<char**>(info), &info_size);
+    if (info_size < static_cast<long>(summary_layout::kPropertySize * summary_layout::kPropertyCount))
+        return 0;
+    for (size_t k = 0; k < summary_layout::kPropertyCount; ++k) {
+        const unsigned char* p = reinterpret_cast<unsigned char*>(*info) + k * summary_layout::kPropertySize;
+        const long length = std::min<long>(tv::read_i16_le(p + summary_layout::kPropLengthOff),
+                                           static_cast<long>(summary_layout::kPropTextMax));
+        if (length <= 0) continue;
+        long font = 0;
+        char** runs = tv::load_ptr<char**>(p + summary_layout::kPropRunsOff);
+        long runs_size = 0;
+        cofif_ourgethandlesize(cb_, runs, &runs_size);
+        if (runs_size >= static_cast<long>(summary_layout::kRunSize)) font = tv::read_i16_le(*runs + 8);
+        std::string value;
+        if (long err = script_to_utf8(p + summary_layout::kPropTextOff, length, font, &value)) return err;
+        if (k == 0 && title_.empty()) title_ = value;
+        newline();
+        open(cw::kMeta);
+        attr_raw(cw::kName, kPropertyNames[k]);
+        attr(cw::kContent, value);
+        close();
+    }
+    return 0;
+}
+
+long c_html_filterfilter::html_default_tags() {
+    const bool frameset = aux_mode_ && output_page_ == 0 && !file_per_page_;
+    raw(frameset ? kFramesetDoctype : kDoctype);
+    element(cw::kHtml);
+    newline();
+    element(cw::kHead);
+    newline();
+    open(cw::kMeta);
+    attr_raw(cw::kHttpEquiv, "Content-Type");
+    attr_raw(cw::kContent, "text/html; charset=UTF-8");
+    close();
+    if (long err = html_write_property()) return err;
+    newline();
+    element(cw::kTitle);
+    raw(escape_text(title_));
+    end(cw::kTitle);
+    newline();
+    open(cw::kLink);
+    attr_raw(cw::kRel, "stylesheet");
+    attr_raw(cw::kType, "text/css");
+    attr(cw::kHref, style_sheet());
+    close();
+    newline();
+    if (aux_mode_) return flush();  // the frame set and page list end the head themselves
+    end(cw::kHead);
+    newline();
+    element(cw::kBody);
+    newline();
+    return flush();
+}
+
+long c_html_filterfilter::html_write_end_info() {
+    if (!aux_mode_) {
+        newline();
+        end(cw::kBody);
+    }
+    newline();
+    end(cw::kHtml);
+    newline();
+    long err = flush();
+    if (file_per_page_ || aux_mode_) {
+        if (long e = close_aux_file(); e != 0 && err == 0) err = e;
+    }
+    return err;
+}
+
+long c_html_filterfilter::html_write_frameset_file() {
+    const std::string second = file_per_page_ ? page_file_name(first_page_) : main_file_;
+    const long saved = output_page_;
+    output_page_ = 0;
+    long err = html_create_file(0);
+    if (err == 0) err = html_default_tags();
+    end(cw::kHead);
+    newline();
+    open(cw::kFrameSet);
+    attr_raw(cw::kCols, "20%,80%");
+    close();
+    newline();
+    open(cw::kFrame);
+    attr(cw::kSrc, list_file());
+    attr_raw(cw::kName, "Frame1");
+    attr_raw(cw::kScrolling, "auto");
+    close();
+    newline();
+    open(cw::kFrame);
+    attr(cw::kSrc, second);
+    attr_raw(cw::kName, "Frame2");
+    attr_raw(cw::kScrolling, "auto");
+    close();
+    newline();
+    end(cw::kFrameSet);
+    if (long e = html_write_end_info(); e != 0 && err == 0) err = e;
+    output_page_ = saved;
+    return err;
+}
+
+long c_html_filterfilter::html_write_index_file() {
+    long err = html_create_file(1);
+    if (err == 0) err = html_default_tags();
+    end(cw::kHead);
+    newline();
+    element(cw::kBody);
+    newline();
+    open(cw::kTable);
+    attr_raw(cw::kClass, "pages");
+    close();
+    const std::string label = resource_string(str::kPageAnchor).substr(1);
+    for (long n = 0; n < page_count_; ++n) {
+        const long page = first_page_ + n;
+        newline();
+        element(cw::kRow);
+        element(cw::kCell);
+        open(cw::kAnchor);
+        attr(cw::kHref, file_per_page_
+                            ? page_file_name(page)
+                            : main_file_ + resource_string(str::kPageAnchor) + std::to_string(page));
+        attr_raw(718, "Frame2");
+        close();
+        raw(label + " " + std::to_string(page));
+        end(cw::kAnchor);
+        end(cw::kCell);
+        end(cw::kRow);
+    }
+    newline();
+    end(cw::kTable);
+    if (long e = html_write_end_info(); e != 0 && err == 0) err = e;
+    return err;
+}
+
+long c_html_filterfilter::html_write_page_anchor(long page) {
+    if (retain_ && !area_positioned_) {
+        // The page's anchor stands at its top.
+        double top = 0, left = 0;
+        page_origin(&top, &left);
+        div_rec rec;
+        rec.top = static_cast<int32_t>(px(top));
+        rec.left = 0;
+        begin_div(rec);
+    }
+    if (!file_per_page_) {
+        open(cw::kAnchor);
+        attr_raw(cw::kName, resource_string(str::kPageAnchor).substr(1) + std::to_string(page));
+        close();
+        end(cw::kAnchor);
+    }
+    long err = 0;
+    if (navigation_ && (write_opts_ & html_opt::kNavigationTop)) err = write_navigation_links();
+    if (retain_ && !area_positioned_) end(cw::kDiv);
+    newline();
+    return err;
+}
+
+long c_html_filterfilter::write_navigation_links() {
+    auto target = [&](long page) {
+        return file_per_page_ ? page_file_name(page)
+                              : resource_string(str::kPageAnchor) + std::to_string(page);
+    };
+    const long last = first_page_ + page_count_ - 1;
+    newline();
+    open(cw::kTable);
+    attr_raw(cw::kClass, "nav");
+    close();
+    element(cw::kRow);
+    open(cw::kCell);
+    attr_raw(cw::kAlign, write_opts_ & html_opt::kNavigationLeft    ? "left"
+                         : write_opts_ & html_opt::kNavigationRight ? "right"
+                                                                    : "center");
+    close();
+    struct link {
+        const char* text;
+        long page;
+        bool shown;
+    };
+    const link links[] = {{"First", first_page_, current_page_ > first_page_},
+                          {"Previous", current_page_ - 1, current_page_ > first_page_},
+                          {"Next", current_page_ + 1, current_page_ < last},
+                          {"Last", last, current_page_ < last}};
+    for (const link& l : links) {
+        if (!l.shown) continue;
+        open(cw::kAnchor);
+        attr(cw::kHref, target(l.page));
+        close();
+        raw(l.text);
+        end(cw::kAnchor);
+        raw(" ");
+    }
+    end(cw::kCell);
+    end(cw::kRow);
+    end(cw::kTable);
+    newline();
+    return 0;
+}
+
+long c_html_filterfilter::html_write_annotation_file() {
+    if (long err = make_image_dir()) return err;
+    if (icon_ == nullptr) return 0;
+    host_file_block block{};
+    std::memcpy(block.folder_ref, &images_ref_, sizeof images_ref_);
+    unsigned char name[10] = {9, 'a', 'n', 'n', 'o', 't', '.', 'j', 'p', 'g'};
+    if (long err = cb_(host_sel::kCreateFile, &block, name)) return err;
+    FSRef made;
+    std::memcpy(&made, block.file_ref, sizeof made);
+    FSIORefNum fork = 0;
+    if (FSOpenFork(&made, 0, nullptr, fsRdWrPerm, &fork) != noErr) return tv_err::kForkFailed;
+    long size = 0;
+    cofif_ourgethandlesize(cb_, icon_, &size);
+    long length = size;
+    long err = size > 0 ? cofif_ourwrite(*icon_, &length, fork) : 0;
+    if (err == 0 && length != size) err = tv_err::kIo;
+    FSCloseFork(fork);
+    return err;
+}
+
+long c_html_filterfilter::html_process_annotation(const unsigned char* record) {
+    (void)record;
+    c_area* notes = &(*areas_)[annotation_area_];
+    cofif_annotation_data** h = nullptr;
+    notes->get_annotation_handle(&h);
+    long size = 0;
+    cofif_ourgethandlesize(cb_, reinterpret_cast<char**>(h), &size);
+    const long count = size / static_cast<long>(annotation_layout::kSize);
+    char** text_handle = nullptr;
+    notes->get_text(&text_handle);
+    long text_size = 0;
+    cofif_ourgethandlesize(cb_, text_handle, &text_size);
+    const long k = annotation_number_ - 1;  // this anchor's annotation
+    if (k < 0 || k >= count || text_size <= 0) return 0;
+    const auto* records = reinterpret_cast<const unsigned char*>(*h);
+    const long start = static_cast<long>(tv::load_le<int64_t>(records + k * annotation_layout::kSize));
+    long stop = k + 1 < count
+                    ? static_cast<long>(tv::load_le<int64_t>(records + (k + 1) * annotation_layout::kSize))
+                    : text_size;
+    stop = std::min(stop, text_size);
+    if (start < 0 || stop <= start) return 0;
+    std::string body;
+    {
+        // The note's text as plain page text: one line per paragraph.
+        const auto* bytes = reinterpret_cast<const unsigned char*>(*text_handle);
+        std::string saved;
+        saved.swap(out_);
+        const bool blank = last_blank_;
+        long font = 0;
+        for (long i = start; i < stop; ++i) {
+            if (bytes[i] == 0x0D) {
+                if (i + 1 < stop) out_ += "<br>";
+                continue;
+            }
+            long j = i;
+            while (j < stop && bytes[j] != 0x0D) ++j;
+            std::string utf8;
+            if (long err = script_to_utf8(bytes + i, j - i, font, &utf8)) {
+                out_.swap(saved);
+                return err;
+            }
+            size_t n = 0;
+            while (n < utf8.size()) put_code(tv::next_utf8(utf8, n));
+            i = j - 1;
+        }
+        last_blank_ = blank;
+        body.swap(out_);
+        out_.swap(saved);
+    }
+    if (body.empty()) return 0;
+    const std::string n = std::to_string(annotation_number_);
+    open(cw::kIconSpan);
+    attr_raw(cw::kId, "note_icon_" + n);
+    attr_raw(cw::kClass, "noteicon");
+    attr_raw(723, "document.getElementById('note_" + n + "').style.visibility='visible'");
+    close();
+    open(cw::kImage);
+    attr(cw::kSrc, images_folder() + "/annot.jpg");
+    attr_raw(cw::kAlt, "Note " + n);
+    close();
+    end(cw::kIconSpan);
+    open(cw::kIconSpan);
+    attr_raw(cw::kId, "note_" + n);
+    attr_raw(cw::kClass, "note");
+    attr_raw(723, "this.style.visibility='hidden'");
+    close();
+    raw(body);
+    end(cw::kIconSpan);
+    return 0;
+}
+
+long c_html_filterfilter::html_write_form_control(const pci_shape& shape) {
+    (void)shape;
+    return 0;
+}
+
+}  // namespace html
