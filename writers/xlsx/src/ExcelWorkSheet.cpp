@@ -16,61 +16,17 @@
 #include "officemodel/CTable.h"
 #include "officemodel/CText.h"
 #include "officemodel/CTextConversions.h"
+#include "officemodel/CellValue.h"
 #include "ooxml/XMLCommonUtilities.h"
 #include "ooxml/XMLEscape.h"
-#include "xlsx/ExcelCellValue.h"
 
 namespace {
 constexpr int64_t kRowsBetweenPages = 4;
-constexpr uint32_t kNumberRecognition = 0x20000;  // write options
-constexpr int64_t kHeaderOrFooterCell = 0x3;
-
-// True when the whole text reads as one decimal number: the only form a
-// v element of a numeric cell may hold.
-bool IsNumberText(const std::string& text) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    std::strtod(text.c_str(), &end);
-    return end == text.c_str() + text.size();
-}
-constexpr unsigned char kReturn = 13;
-constexpr short kSymbolFont = 8;
-constexpr short kSymbolEncodingFont = 20;
 
 const char kWorksheetStart[] =
     "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\""
     " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">";
 
-// Converts script bytes (or, with unicode, UTF-16 code units in native
-// order) to UTF-8 through the document's converters and appends them.
-long AppendConverted(CWrapper wrapper, CTextConversions conversions, const std::string& source, bool unicode,
-                     short fontId, std::string& out) {
-    if (source.empty()) return 0;
-    char** in = nullptr;
-    char** converted = nullptr;
-    long err = wrapper.NewHandle(&in, static_cast<long>(source.size()));
-    if (err == 0) err = wrapper.NewHandle(&converted, 0);
-    if (err == 0) {
-        std::memcpy(*in, source.data(), source.size());
-        err = unicode ? conversions.ConvertUnicodeToUTF8(in, converted)
-                      : conversions.ConvertToUTF8(in, converted,
-                                                  fontId == kSymbolFont ? kSymbolEncodingFont : fontId, true);
-    }
-    if (err == 0) {
-        long size = wrapper.GetHandleSize(converted);
-        if (size > 0) out.append(*converted, static_cast<std::size_t>(size));
-    }
-    if (in != nullptr) wrapper.DisposeHandle(&in);
-    if (converted != nullptr) wrapper.DisposeHandle(&converted);
-    return err;
-}
-// True when the text holds a character a reader shows: not only blanks and
-// the control bytes of object placeholders, which the escaping drops.
-bool HasVisibleText(const std::string& text) {
-    for (unsigned char c : text)
-        if (c > 0x20) return true;
-    return false;
-}
 }  // namespace
 
 long ExcelCellFormats::Find(int32_t numberFormatId, const std::string& code) {
@@ -106,56 +62,6 @@ std::string CExcelWorkSheet::ColumnLetters(long column) {
     return std::string(letters + n, sizeof letters - static_cast<size_t>(n));
 }
 
-std::string CExcelWorkSheet::CellPlainText(const CDocument* document, const CText& text) {
-    std::string out;
-    if (text.m_text == nullptr || *text.m_text == nullptr) return out;
-    const long length = text.GetTextLength();
-    const auto* b = reinterpret_cast<const unsigned char*>(*text.m_text);
-    const unsigned runs = text.m_styles.GetStyleCount();
-    for (unsigned r = 0; r < runs; ++r) {
-        const CStyle* run = text.m_styles.GetIndexStyle(r);
-        long start = static_cast<long>(run->m_start);
-        long end = start + static_cast<long>(run->m_length);
-        if (end > length) end = length;
-        std::string script;
-        auto flushScript = [&]() {
-            AppendConverted(text.m_wrapper, document->m_conversions, script, false, run->m_fontId, out);
-            script.clear();
-        };
-        for (long i = start; i < end; ++i) {
-            const unsigned char ch = b[i];
-            if (ch == kReturn) {
-                flushScript();
-                out += '\n';
-                continue;
-            }
-            const UnicodeEntry* entry =
-                (ch == '_' && i + 1 < end && b[i + 1] == '_') ? text.GetUnicodeChar(i) : nullptr;
-            if (entry == nullptr) {
-                script += static_cast<char>(ch);
-                continue;
-            }
-            flushScript();
-            // Consecutive replacements go together, so that a surrogate
-            // pair stays one character.
-            std::string units;
-            while (i + 1 < end && b[i] == '_' && b[i + 1] == '_') {
-                const UnicodeEntry* e = text.GetUnicodeChar(i);
-                if (e == nullptr) break;
-                units.push_back(static_cast<char>(e->m_unit[1]));  // native order
-                units.push_back(static_cast<char>(e->m_unit[0]));
-                i += 2;
-            }
-            --i;
-            AppendConverted(text.m_wrapper, document->m_conversions, units, true, 0, out);
-        }
-        flushScript();
-    }
-    // The paragraph marks that end the text are no part of the cell's value.
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-    return out;
-}
-
 long CExcelWorkSheet::WriteCellTag(long column, int64_t row, long style, bool shared) {
     std::string tag = "<c r=\"" + ColumnLetters(column) + std::to_string(row + 1) + "\" s=\"" +
                       std::to_string(style) + "\"" + (shared ? " t=\"s\"" : "") + ">";
@@ -164,8 +70,8 @@ long CExcelWorkSheet::WriteCellTag(long column, int64_t row, long style, bool sh
 
 long CExcelWorkSheet::WriteCell(CCell* cell, long column, int64_t row) {
     const CText& text = cell->content.text;
-    const std::string value = CellPlainText(m_document, text);
-    if (!HasVisibleText(value)) {
+    const std::string value = cell_value::PlainText(m_document, text);
+    if (!cell_value::HasVisibleText(value)) {
         // An empty cell keeps its place (and later its borders) but holds
         // no value.
         long err = WriteCellTag(column, row, 0, false);
@@ -175,18 +81,13 @@ long CExcelWorkSheet::WriteCell(CCell* cell, long column, int64_t row) {
     // one (a part number with leading zeros, a date that does not exist)
     // the model left as text.
     const CCellNumberFormat* format = cell->numberFormat;
-    if ((m_document->m_filter.GetWriteOptions() & kNumberRecognition) != 0 && format != nullptr &&
-        format->formatKind != number_kind::kText && text.m_paragraphs.GetParagraphCount() == 1 &&
-        (cell->headerFooterHint & kHeaderOrFooterCell) == 0) {
-        const DateFormatData date = format->GetDateFormatData();
-        const std::string number = xlsx_value::CellValue(format->formatKind, value, &date);
-        if (IsNumberText(number)) {
-            const long style =
-                m_formats != nullptr ? m_formats->Find(format->formatId, format->GetFormatCode()) : 0;
-            long err = WriteCellTag(column, row, style, false);
-            if (err == 0) err = m_writer.AppendString(("<v>" + number + "</v></c>").c_str());
-            return err;
-        }
+    const std::string number = cell_value::RecognisedNumber(m_document, cell, value);
+    if (!number.empty()) {
+        const long style =
+            m_formats != nullptr ? m_formats->Find(format->formatId, format->GetFormatCode()) : 0;
+        long err = WriteCellTag(column, row, style, false);
+        if (err == 0) err = m_writer.AppendString(("<v>" + number + "</v></c>").c_str());
+        return err;
     }
     return WriteSharedStringCell(column, row, value);
 }
@@ -247,14 +148,14 @@ long CExcelWorkSheet::WriteSharedStringCell(long column, int64_t row, const std:
 }
 
 long CExcelWorkSheet::WritePageText(CPage* page, int64_t& rowCounter) {
-    const std::string text = CellPlainText(m_document, page->m_text);
+    const std::string text = cell_value::PlainText(m_document, page->m_text);
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
         const std::string line = text.substr(start, end - start);
         start = end + 1;
-        if (!HasVisibleText(line)) continue;
+        if (!cell_value::HasVisibleText(line)) continue;
         std::string tag = "<row r=\"" + std::to_string(rowCounter + 1) + "\">";
         long err = m_writer.AppendString(tag.c_str());
         if (err == 0) err = WriteSharedStringCell(0, rowCounter, line);

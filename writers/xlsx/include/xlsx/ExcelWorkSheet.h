@@ -42,9 +42,6 @@ class CExcelWorkSheet {
     // Column letters of the 0-based column (A ... Z, AA ... ZZ); columns past
     // ZZ go on with three letters.
     static std::string ColumnLetters(long column);
-    // The cell's text as UTF-8: paragraphs joined by line feeds, characters
-    // kept as UTF-16 replacements restored.
-    static std::string CellPlainText(const CDocument* document, const CText& text);
 
   private:
     long AddDataForSheetFile(unsigned sheetIndex, bool sheetPerPage, bool imagesOnly);

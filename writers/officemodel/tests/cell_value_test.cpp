@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "xlsx/ExcelCellValue.h"
+#include "officemodel/CellValue.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ TEST(CellValueTest, ValuesOfEachKind) {
         {number_kind::kNumber, "007", ""},
         {number_kind::kNumber, "0.5", "0.5"},
     };
-    for (const Case& c : cases) EXPECT_EQ(xlsx_value::CellValue(c.kind, c.text, &date), c.value) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(cell_value::CellValue(c.kind, c.text, &date), c.value) << c.text;
 }
 
 TEST(CellValueTest, DateSerialsOfThe1900System) {
@@ -55,7 +55,7 @@ TEST(CellValueTest, DateSerialsOfThe1900System) {
         date.day = c.day;
         date.hour = c.hour;
         date.minute = c.minute;
-        EXPECT_EQ(xlsx_value::DateSerial(date), c.serial) << c.year << "-" << c.month << "-" << c.day;
+        EXPECT_EQ(cell_value::DateSerial(date), c.serial) << c.year << "-" << c.month << "-" << c.day;
     }
 }
 

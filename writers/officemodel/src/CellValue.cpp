@@ -1,8 +1,15 @@
-#include "xlsx/ExcelCellValue.h"
+#include "officemodel/CellValue.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
-namespace xlsx_value {
+#include "officemodel/CCell.h"
+#include "officemodel/CDocument.h"
+#include "officemodel/CText.h"
+#include "officemodel/CTextConversions.h"
+
+namespace cell_value {
 namespace {
 constexpr size_t kMaxTaken = 48;
 const int16_t kMonthLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -174,4 +181,111 @@ std::string CellValue(int32_t kind, const std::string& text, const DateFormatDat
     }
 }
 
-}  // namespace xlsx_value
+namespace {
+constexpr uint32_t kNumberRecognition = 0x20000;  // write options
+constexpr int64_t kHeaderOrFooterCell = 0x3;
+constexpr unsigned char kReturn = 13;
+constexpr short kSymbolFont = 8;
+constexpr short kSymbolEncodingFont = 20;
+
+// Converts script bytes (or, with unicode, UTF-16 code units in native
+// order) to UTF-8 through the document's converters and appends them.
+long AppendConverted(CWrapper wrapper, CTextConversions conversions, const std::string& source, bool unicode,
+                     short fontId, std::string& out) {
+    if (source.empty()) return 0;
+    char** in = nullptr;
+    char** converted = nullptr;
+    long err = wrapper.NewHandle(&in, static_cast<long>(source.size()));
+    if (err == 0) err = wrapper.NewHandle(&converted, 0);
+    if (err == 0) {
+        std::memcpy(*in, source.data(), source.size());
+        err = unicode ? conversions.ConvertUnicodeToUTF8(in, converted)
+                      : conversions.ConvertToUTF8(in, converted,
+                                                  fontId == kSymbolFont ? kSymbolEncodingFont : fontId, true);
+    }
+    if (err == 0) {
+        long size = wrapper.GetHandleSize(converted);
+        if (size > 0) out.append(*converted, static_cast<std::size_t>(size));
+    }
+    if (in != nullptr) wrapper.DisposeHandle(&in);
+    if (converted != nullptr) wrapper.DisposeHandle(&converted);
+    return err;
+}
+}  // namespace
+
+bool IsNumberText(const std::string& text) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    std::strtod(text.c_str(), &end);
+    return end == text.c_str() + text.size();
+}
+
+bool HasVisibleText(const std::string& text) {
+    for (unsigned char c : text)
+        if (c > 0x20) return true;
+    return false;
+}
+
+std::string PlainText(const CDocument* document, const CText& text) {
+    std::string out;
+    if (text.m_text == nullptr || *text.m_text == nullptr) return out;
+    const long length = text.GetTextLength();
+    const auto* b = reinterpret_cast<const unsigned char*>(*text.m_text);
+    const unsigned runs = text.m_styles.GetStyleCount();
+    for (unsigned r = 0; r < runs; ++r) {
+        const CStyle* run = text.m_styles.GetIndexStyle(r);
+        long start = static_cast<long>(run->m_start);
+        long end = start + static_cast<long>(run->m_length);
+        if (end > length) end = length;
+        std::string script;
+        auto flushScript = [&]() {
+            AppendConverted(text.m_wrapper, document->m_conversions, script, false, run->m_fontId, out);
+            script.clear();
+        };
+        for (long i = start; i < end; ++i) {
+            const unsigned char ch = b[i];
+            if (ch == kReturn) {
+                flushScript();
+                out += '\n';
+                continue;
+            }
+            const UnicodeEntry* entry =
+                (ch == '_' && i + 1 < end && b[i + 1] == '_') ? text.GetUnicodeChar(i) : nullptr;
+            if (entry == nullptr) {
+                script += static_cast<char>(ch);
+                continue;
+            }
+            flushScript();
+            // Consecutive replacements go together, so that a surrogate
+            // pair stays one character.
+            std::string units;
+            while (i + 1 < end && b[i] == '_' && b[i + 1] == '_') {
+                const UnicodeEntry* e = text.GetUnicodeChar(i);
+                if (e == nullptr) break;
+                units.push_back(static_cast<char>(e->m_unit[1]));  // native order
+                units.push_back(static_cast<char>(e->m_unit[0]));
+                i += 2;
+            }
+            --i;
+            AppendConverted(text.m_wrapper, document->m_conversions, units, true, 0, out);
+        }
+        flushScript();
+    }
+    // The paragraph marks that end the text are no part of the cell's value.
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+}
+
+std::string RecognisedNumber(const CDocument* document, const CCell* cell, const std::string& text) {
+    const CCellNumberFormat* format = cell->numberFormat;
+    if ((document->m_filter.GetWriteOptions() & kNumberRecognition) == 0 || format == nullptr ||
+        format->formatKind == number_kind::kText ||
+        cell->content.text.m_paragraphs.GetParagraphCount() != 1 ||
+        (cell->headerFooterHint & kHeaderOrFooterCell) != 0)
+        return {};
+    const DateFormatData date = format->GetDateFormatData();
+    std::string number = CellValue(format->formatKind, text, &date);
+    return IsNumberText(number) ? number : std::string();
+}
+
+}  // namespace cell_value
