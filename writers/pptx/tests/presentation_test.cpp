@@ -1,0 +1,213 @@
+// The presentation writer from a delivered document to the package in the
+// output file: parts and their numbering, the page text as a text box,
+// slide tables with merged cells, the design resources, and the failures
+// that must leave the output as it was.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "builder/cofif_builder.h"
+#include "engine/host_callback.h"
+#include "frame/host_selectors.h"
+#include "mac/files.h"
+#include "mac/memory.h"
+#include "mac/resources.h"
+#include "pptx/PPTWrite.h"
+#include "testkit/testkit.h"
+
+namespace {
+
+long g_refusedSelector = -1;
+long g_refusal = 0;
+
+long Callback(long selector, void* a, void* b) {
+    if (selector == g_refusedSelector) return g_refusal;
+    return tv_host_callback(selector, a, b);
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+class PresentationTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        g_refusedSelector = -1;
+        output_ = (folder_.path() / "out.pptx").string();
+        std::ofstream(output_, std::ios::binary) << "old";
+        ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(output_.c_str()), &outputRef_, nullptr), 0);
+        font_ = builder_.add_font("Times", 20);
+        builder_.set_page_size(612, 792);
+        builder_.set_margins(36, 54, 36, 54);
+    }
+
+    long Write(uint32_t conversionOptions = 0) {
+        const long start = tvmac_live_block_count();
+        long err = 0;
+        char** cofif = builder_.build(&err);
+        EXPECT_NE(cofif, nullptr) << err;
+        if (cofif == nullptr) return err;
+        std::memset(options_, 0, sizeof options_);
+        std::memcpy(options_, &conversionOptions, 4);
+        std::memset(&filter_, 0, sizeof filter_);
+        filter_.callback = Callback;
+        filter_.output_ref = &outputRef_;
+        filter_.options = options_;
+        static const long resources = tvmac_OpenResFilePath(TVPPTX_TEST_RESOURCES, fsRdPerm);
+        filter_.res_file = static_cast<int32_t>(resources);
+        c_cofifdata data;
+        std::memcpy(static_cast<void*>(&data), *cofif, sizeof data);
+        data.set_data(&filter_);
+        const long result = pptx_write_filter(&data);
+        cofif_dispose_document(cofif);
+        EXPECT_EQ(tvmac_live_block_count(), start) << "host blocks left behind";
+        return result;
+    }
+
+    std::string Part(const std::string& name) {
+        return testkit::run("unzip -p " + testkit::quote(output_) + " " + testkit::quote(name)).output;
+    }
+
+    // The part is valid against the schema (pml.xsd or dml-main.xsd).
+    void ExpectValid(const char* part, const char* schema = "pml.xsd") {
+        const std::string copy = (folder_.path() / "part.xml").string();
+        std::ofstream(copy, std::ios::binary) << Part(part);
+        const testkit::CommandResult valid =
+            testkit::run("xmllint --noout --nonet --schema " +
+                             testkit::quote((testkit::shared_dir() / "schemas" / "ooxml" / schema).string()) +
+                             " " + testkit::quote(copy),
+                         true);
+        EXPECT_EQ(valid.status, 0) << part << ": " << valid.output;
+        std::remove(copy.c_str());
+    }
+
+    bool OnlyOutputLeft() {
+        return testkit::run("ls -A " + testkit::quote(folder_.path().string())).output == "out.pptx\n";
+    }
+
+    cofif_build::CofifBuilder builder_{Callback};
+    testkit::TempDir folder_{"pptx_filter"};
+    std::string output_;
+    FSRef outputRef_{};
+    int font_ = 0;
+    unsigned char options_[236];
+    filter_api_interface_io_rec filter_{};
+};
+
+TEST_F(PresentationTest, EachPageIsASlideListedAndRelatedInOrder) {
+    for (const char* text : {"One", "Two", "Three"})
+        builder_.add_page().add_paragraph().add_text(text, cofif_build::RunStyle{font_, 12});
+    ASSERT_EQ(Write(), 0);
+    EXPECT_EQ(ReadAll(output_).substr(0, 2), "PK");
+    EXPECT_TRUE(OnlyOutputLeft());
+    const std::string presentation = Part("ppt/presentation.xml");
+    EXPECT_NE(presentation.find("<p:sldMasterId id=\"2147483648\" r:id=\"rId1\"/>"), std::string::npos);
+    EXPECT_NE(presentation.find("<p:sldIdLst><p:sldId id=\"256\" r:id=\"rId2\"/><p:sldId id=\"257\" "
+                                "r:id=\"rId3\"/><p:sldId id=\"258\" r:id=\"rId4\"/></p:sldIdLst>"),
+              std::string::npos)
+        << presentation;
+    EXPECT_NE(presentation.find("<p:sldSz cx=\"7772400\" cy=\"10058400\"/>"), std::string::npos)
+        << presentation;
+    const std::string rels = Part("ppt/_rels/presentation.xml.rels");
+    for (const char* want :
+         {"Id=\"rId4\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+          "relationships/slide\" Target=\"slides/slide3.xml\"",
+          "Id=\"rId5\"", "Target=\"presProps.xml\"", "Id=\"rId8\"", "Target=\"theme/theme1.xml\""})
+        EXPECT_NE(rels.find(want), std::string::npos) << want << "\n" << rels;
+    EXPECT_LT(rels.find("tableStyles.xml"), rels.find("theme/theme1.xml"));
+    EXPECT_NE(Part("docProps/app.xml").find("<Slides>3</Slides>"), std::string::npos);
+    EXPECT_NE(Part("docProps/app.xml").find("<vt:lpstr>Slide 3</vt:lpstr></vt:vector>"), std::string::npos);
+    EXPECT_NE(Part("ppt/slides/_rels/slide2.xml.rels").find("Id=\"rId1\""), std::string::npos);
+    EXPECT_EQ(Count(Part("\\[Content_Types\\].xml"), "slideLayout+xml"), 11u);
+    for (const char* part :
+         {"ppt/presentation.xml", "ppt/slides/slide1.xml", "ppt/slideMasters/slideMaster1.xml",
+          "ppt/slideLayouts/slideLayout1.xml", "ppt/slideLayouts/slideLayout5.xml",
+          "ppt/slideLayouts/slideLayout9.xml", "ppt/slideLayouts/slideLayout11.xml"})
+        ExpectValid(part);
+    ExpectValid("ppt/theme/theme1.xml", "dml-main.xsd");
+    ExpectValid("ppt/tableStyles.xml", "dml-main.xsd");
+}
+
+// With the page text asked for as one box, the slide holds a text box at
+// the margins with the runs escaped once.
+TEST_F(PresentationTest, PageTextBecomesOneTextBoxWithEscapedRuns) {
+    builder_.add_page().add_paragraph().add_text("Tom & \"Jerry\" <b>", cofif_build::RunStyle{font_, 10.5});
+    ASSERT_EQ(Write(pptx_option::kTextAsOneBox), 0);
+    const std::string slide = Part("ppt/slides/slide1.xml");
+    EXPECT_NE(slide.find("<p:cNvSpPr txBox=\"1\"/>"), std::string::npos) << slide;
+    EXPECT_NE(slide.find("<a:off x=\"685800\" y=\"457200\"/><a:ext cx=\"6400800\" cy=\"9144000\"/>"),
+              std::string::npos)
+        << slide;
+    EXPECT_NE(slide.find("sz=\"1050\""), std::string::npos);
+    EXPECT_NE(slide.find("<a:t>Tom &#38; \"Jerry\" &#60;b&#62;</a:t>"), std::string::npos) << slide;
+    ExpectValid("ppt/slides/slide1.xml");
+}
+
+// A cell spanning two columns shows once: gridSpan on it, hMerge on the
+// place it covers; a one-cell table keeps its grid and its row.
+TEST_F(PresentationTest, TablesKeepEveryRowAndShowMergedCellsOnce) {
+    cofif_build::Table& table = builder_.add_page().add_paragraph().add_table(36, 36);
+    table.add_cell(36, 36, 56, 196).add_paragraph().add_text("A & B", cofif_build::RunStyle{font_, 10});
+    table.add_cell(56, 36, 76, 116).add_paragraph().add_text("a", cofif_build::RunStyle{font_, 10});
+    table.add_cell(56, 116, 76, 196).add_paragraph().add_text("b", cofif_build::RunStyle{font_, 10});
+    table.add_cell_borders();
+    cofif_build::Table& single = builder_.add_page().add_paragraph().add_table(36, 36);
+    single.add_cell(36, 36, 56, 96).add_paragraph().add_text("only", cofif_build::RunStyle{font_, 10});
+    ASSERT_EQ(Write(), 0);
+    const std::string slide = Part("ppt/slides/slide1.xml");
+    EXPECT_EQ(Count(slide, "<a:gridCol "), 2u) << slide;
+    EXPECT_EQ(Count(slide, "<a:tr "), 2u);
+    EXPECT_NE(slide.find("<a:tc gridSpan=\"2\">"), std::string::npos) << slide;
+    EXPECT_EQ(Count(slide, "<a:tc hMerge=\"1\">"), 1u);
+    EXPECT_NE(slide.find("A &#38; B"), std::string::npos);
+    ExpectValid("ppt/slides/slide1.xml");
+    const std::string second = Part("ppt/slides/slide2.xml");
+    EXPECT_EQ(Count(second, "<a:gridCol "), 1u) << second;
+    EXPECT_EQ(Count(second, "<a:tr "), 1u);
+    ExpectValid("ppt/slides/slide2.xml");
+}
+
+// Each design part is the resource asked for, byte for byte; the master
+// body is the master resource with the places spliced in at its markers.
+TEST_F(PresentationTest, DesignPartsAreTheirResources) {
+    builder_.add_page().add_paragraph().add_text("x", cofif_build::RunStyle{font_, 12});
+    ASSERT_EQ(Write(), 0);
+    const std::string source = TVPPTX_SOURCE_DIR "/resources/";
+    EXPECT_EQ(Part("ppt/theme/theme1.xml"), ReadAll(source + "THME_128.xml"));
+    EXPECT_EQ(Part("ppt/presProps.xml"), ReadAll(source + "PSPR_128.xml"));
+    EXPECT_EQ(Part("ppt/viewProps.xml"), ReadAll(source + "VWPR_128.xml"));
+    EXPECT_EQ(Part("ppt/slideMasters/_rels/slideMaster1.xml.rels"), ReadAll(source + "SMRL_128.xml"));
+    EXPECT_EQ(Part("ppt/slideLayouts/_rels/slideLayout7.xml.rels"), ReadAll(source + "SLRL_128.xml"));
+    const std::string master = Part("ppt/slideMasters/slideMaster1.xml");
+    EXPECT_EQ(master.find("<!--xfrm-->"), std::string::npos);
+    EXPECT_EQ(Count(master, "<a:xfrm>"), 6u);  // the root group and five placeholders
+    // Title: 0.05 W, 0.04 H to 0.95 W, 0.20671 H of a 612 x 792 page.
+    EXPECT_NE(master.find("<a:off x=\"388620\" y=\"402336\"/><a:ext cx=\"6995160\" cy=\"1676835\"/>"),
+              std::string::npos)
+        << master;
+}
+
+TEST_F(PresentationTest, RefusedWorkingFolderLeavesTheOutputAsItWas) {
+    builder_.add_page().add_paragraph().add_text("x", cofif_build::RunStyle{font_, 12});
+    g_refusedSelector = host_sel::kWorkingFolder;
+    g_refusal = -34;
+    EXPECT_EQ(Write(), -34);
+    EXPECT_EQ(ReadAll(output_), "old");
+    EXPECT_TRUE(OnlyOutputLeft());
+}
+
+}  // namespace
