@@ -1,0 +1,343 @@
+// The area script: one c_area as RTF. Paragraph by paragraph, each with a
+// paragraph reset and its properties; inside a paragraph each style run is
+// its own brace group holding its formatting and its text. The scan stops at
+// the characters that are not plain text: escaped symbols, tabs, characters
+// beyond ASCII, Unicode replacements and object placeholders, which go to the
+// object writers.
+#include "RtfArea.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "frame/byte_order.h"
+#include "frame/engine_records.h"
+
+namespace rtf {
+namespace {
+
+constexpr long kNoLimit = -1;
+
+bool is_placeholder_code(unsigned char c) { return c < 64 && ((c_object::kPlaceholderMask >> c) & 1); }
+
+long handle_size(host_sel::callback_t callback, void* handle) {
+    long size = 0;
+    cofif_ourgethandlesize(callback, static_cast<char**>(handle), &size);
+    return size;
+}
+
+// Header and footer group word of an area kind, or 0.
+long area_word(const rtf_write_iorec& io, long type, long section) {
+    auto has = [&](long kind) {
+        return app_search_for_area_in_section(io.area_hndl, io.area_count, kind, section) >= 0;
+    };
+    switch (type) {
+        case c_area::kHeader:
+            return has(c_area::kEvenHeader) ? cw::kHeaderLeft : cw::kHeader;
+        case c_area::kFooter:
+            return has(c_area::kEvenFooter) ? cw::kFooterLeft : cw::kFooter;
+        case c_area::kEvenHeader:
+            return cw::kHeaderRight;
+        case c_area::kEvenFooter:
+            return cw::kFooterRight;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+AreaRecords::AreaRecords(rtf_write_iorec& io, c_area* area) : area_(area) {
+    host_sel::callback_t cb = io.callback;
+    char** text = nullptr;
+    area->get_text(&text);
+    long size = handle_size(cb, text);
+    if (text != nullptr && *text != nullptr && size > 0) {
+        text_ = reinterpret_cast<const unsigned char*>(*text);
+        length_ = size;
+    }
+    c_style** styles = nullptr;
+    area->get_style(&styles);
+    if (styles != nullptr) {
+        c_style* s = *styles;
+        s->setinterfacecallback(cb);
+        long n = s->gethandlesize() / static_cast<long>(c_style::kRecordSize);
+        for (long k = 1; k <= n; ++k) {
+            s->get_nth_record(static_cast<unsigned>(k));
+            stylerecord r;
+            rtf_get_style_record(s, &r);
+            runs_.push_back(r);
+        }
+    }
+    c_ptobuf** starts = nullptr;
+    area->get_ptobuff(&starts);
+    if (starts != nullptr) {
+        c_ptobuf* p = *starts;
+        p->setinterfacecallback(cb);
+        long n = p->gethandlesize() / static_cast<long>(c_ptobuf::kRecordSize);
+        for (long k = 1; k <= n; ++k) {
+            p->get_nth_record(static_cast<unsigned>(k));
+            starts_.emplace_back(p->get_tbuf_index(), p->get_pnum());
+        }
+    }
+    c_para** paras = nullptr;
+    area->get_pararec(&paras);
+    if (paras != nullptr) {
+        paras_ = *paras;
+        paras_->setinterfacecallback(cb);
+        para_count_ = paras_->gethandlesize() / static_cast<long>(c_para::kRecordSize);
+    }
+    cofif_unicode_data** unicode = nullptr;
+    area->get_unicodedata_handle(&unicode);
+    long usize = handle_size(cb, unicode);
+    if (unicode != nullptr && *unicode != nullptr)
+        for (long k = 0; k < usize / static_cast<long>(cofif_unicode_data::kRecordSize); ++k)
+            unicode_.emplace((*unicode)[k].get_index(), (*unicode)[k].get_unit());
+    cofif_annotation_data** annotations = nullptr;
+    area->get_annotation_handle(&annotations);
+    long asize = handle_size(cb, annotations);
+    if (annotations != nullptr && *annotations != nullptr)
+        for (long k = 0; k < asize / static_cast<long>(annotation_layout::kSize); ++k)
+            annotations_.push_back((*annotations)[k].raw);
+
+    // The objects whose placeholders stand in this area's text.
+    const uint32_t type = area->get_area_type();
+    Rect cell{};
+    area->get_cell_no(&cell);
+    const long table_no = area->get_table_no();
+    auto section_of = [](uint32_t s) { return static_cast<int32_t>(s) <= 0 ? 1u : s; };
+    for (long k = 0; k < io.object_count; ++k) {
+        c_object* o = &(*io.object_hndl)[k];
+        if (o->get_area_type() != type) continue;
+        if (type == c_area::kTableCell) {
+            Rect at{};
+            o->get_cell_no(&at);
+            // A table placeholder names the nested table, never the table
+            // that holds the cell.
+            bool same_table = o->get_object_type() == c_object::kTable
+                                  ? static_cast<long>(o->get_table_no()) != table_no
+                                  : static_cast<long>(o->get_table_no()) == table_no;
+            if (!same_table || !cofif_equalrects(&at, &cell)) continue;
+        } else if (type != c_area::kMainText &&
+                   section_of(o->get_section_no()) != section_of(area->get_section_no())) {
+            continue;
+        }
+        unsigned pos = o->get_text_buffer_location();
+        if (static_cast<long>(pos) < length_ &&
+            text_[pos] == static_cast<unsigned char>(o->get_object_type()))
+            objects_.emplace(pos, o);
+    }
+}
+
+bool AreaRecords::para_record(uint32_t pnum, pararecord* out) {
+    *out = pararecord{};
+    if (paras_ == nullptr || static_cast<long>(pnum) >= para_count_) return false;
+    paras_->get_nth_record(pnum + 1);
+    rtf_get_para_record(paras_, out);
+    return true;
+}
+
+c_object* AreaRecords::object_at(long pos) const {
+    auto it = objects_.find(pos);
+    return it == objects_.end() ? nullptr : it->second;
+}
+
+std::vector<const unsigned char*> AreaRecords::annotations_at(long pos) const {
+    std::vector<const unsigned char*> found;
+    for (const unsigned char* a : annotations_)
+        if (tv::read_i64_le(a + annotation_layout::kPositionOff) == pos) found.push_back(a);
+    return found;
+}
+
+long c_rtfwritefilter::rtf_generate_script_of_area(c_area* area) {
+    return write_area(area, kNoLimit, kNoLimit);
+}
+
+long c_rtfwritefilter::write_area(c_area* area, long from, long to) {
+    rtf_write_iorec& io = *io_;
+    const long type = static_cast<long>(area->get_area_type());
+    const long saved_type = io.area_type, saved_section = io.section_no;
+    io.area_type = type;
+    io.section_no = (io.in_table || io.in_textbox) ? 0 : static_cast<long>(area->get_section_no());
+    if (io.section_no <= 0 && type != c_area::kMainText && !io.in_table && !io.in_textbox) io.section_no = 1;
+
+    AreaRecords rec(io, area);
+    long err = 0;
+    if (!rec.runs().empty() || io.in_table) err = write_area_body(rec, from, to);
+    io.area_type = saved_type;
+    io.section_no = saved_section;
+    return err;
+}
+
+long c_rtfwritefilter::write_area_body(AreaRecords& rec, long from, long to) {
+    rtf_write_iorec& io = *io_;
+    const long type = io.area_type;
+    const bool note_text = from != kNoLimit;
+    long header_word = (!io.in_table && !note_text) ? area_word(io, type, io.section_no) : 0;
+    if (header_word != 0) {
+        put('{');
+        word(header_word);
+    }
+    word(cw::kPard);
+    if (io.in_table && type == c_area::kTableCell) word(cw::kInTable);
+    word(cw::kPlain);
+    put(' ');
+
+    long start = 0, end = rec.length();
+    if (note_text) {
+        start = from;
+        end = std::min(to, rec.length());
+    } else if (type == c_area::kMainText && !io.in_table && !io.in_textbox) {
+        start = io.section_text_start;
+        if (io.main_text_end >= 0) end = std::min(end, io.main_text_end);
+    }
+    bool area_ended = false;  // a section break ends the main text's section
+    long err = 0;
+    const auto& starts = rec.starts();
+    // Paragraphs: each start record but the closing one.
+    for (size_t p = 0; p + 1 < starts.size() && err == 0 && !area_ended; ++p) {
+        long ps = std::max<long>(starts[p].first, start);
+        long pe = std::min<long>(starts[p + 1].first, end);
+        if (pe <= ps) {
+            if (static_cast<long>(starts[p].first) >= end) break;
+            continue;
+        }
+        const bool last_in_cell = io.in_table && p + 2 >= starts.size();
+        pararecord para;
+        rec.para_record(starts[p].second, &para);
+        word(cw::kPard);
+        if (io.in_table && type == c_area::kTableCell) word(cw::kInTable);
+        long mask = rtf_if_para_is_not_default(para);
+        if (mask != 0) rtf_write_changed_para(para, mask);
+        put(' ');
+        // The paragraph mark, when the paragraph holds one, is not text.
+        long text_end = pe;
+        bool has_mark = pe > ps && rec.text()[pe - 1] == 13 && static_cast<long>(starts[p + 1].first) == pe;
+        if (has_mark) --text_end;
+        err = write_paragraph_runs(rec, para, ps, text_end, &area_ended);
+        if (err == 0 && !area_ended && !last_in_cell) word(cw::kPar);
+        if (err == 0) err = flush_if_large();
+    }
+    if (err == 0 && header_word != 0) put('}');
+    if (err == 0 && area_ended) word(cw::kSect);
+    if (err == 0 && !io.in_table && !io.in_textbox) err = rtfw_write_text();
+    return err;
+}
+
+long c_rtfwritefilter::write_paragraph_runs(AreaRecords& rec, const pararecord& para, long from, long to,
+                                            bool* area_ended) {
+    const auto& runs = rec.runs();
+    long err = 0;
+    long pos = from;
+    // Runs in order: a run covers its start up to the next run's start.
+    size_t r = 0;
+    while (r + 1 < runs.size() && static_cast<long>(runs[r + 1].tbuff_index) <= pos) ++r;
+    while (pos < to && err == 0 && !*area_ended) {
+        long run_end = (r + 1 < runs.size()) ? std::min<long>(runs[r + 1].tbuff_index, to) : to;
+        if (run_end <= pos) run_end = to;
+        const stylerecord style = runs.empty() ? stylerecord{} : runs[r];
+        // Links go around the run anchored at their position; comments
+        // follow it.
+        std::vector<const unsigned char*> anchored;
+        if (rtf_write_iorec& io = *io_; io.area_type != c_area::kAnnotations && !io.in_textbox)
+            anchored = rec.annotations_at(pos);
+        const unsigned char* link = nullptr;
+        for (const unsigned char* a : anchored)
+            if (tv::read_u32_le(a + annotation_layout::kKindOff) == annotation_layout::kKindLink) {
+                link = a;
+                break;
+            }
+        if (link != nullptr) open_link(link, style);
+        put('{');
+        long spacing = static_cast<long>(style.char_spacing * 20);
+        if (spacing != 0) word(cw::kExpand, spacing);
+        rtf_write_changed_style(style, rtf_if_style_is_not_default(style) | style_mask::kFont);
+        put(' ');
+        err = write_run_text(rec, style, para, pos, run_end, area_ended);
+        put('}');
+        if (link != nullptr) put("}}");
+        for (size_t k = 0; k < anchored.size(); ++k)
+            if (err == 0 && anchored[k] != link)
+                err = rtf_write_annotation(anchored[k], io_->atn_index + static_cast<long>(k));
+        // Every anchored annotation takes its place in the annotation area.
+        io_->atn_index += static_cast<long>(anchored.size());
+        pos = run_end;
+        if (r + 1 < runs.size()) ++r;
+    }
+    // An empty paragraph still carries its first run's formatting, so that
+    // its height is that of its text.
+    if (from >= to && !runs.empty()) {
+        size_t k = 0;
+        while (k + 1 < runs.size() && static_cast<long>(runs[k + 1].tbuff_index) <= from) ++k;
+        const stylerecord& style = runs[k];
+        rtf_write_changed_style(
+            style, (rtf_if_style_is_not_default(style) | style_mask::kFont) & ~style_mask::kStyle);
+        put(' ');
+    }
+    return err;
+}
+
+long c_rtfwritefilter::write_run_text(AreaRecords& rec, const stylerecord& style, const pararecord& para,
+                                      long from, long to, bool* area_ended) {
+    rtf_write_iorec& io = *io_;
+    const unsigned char* text = rec.text();
+    const FontInfo font = (style.font_index >= 0 && static_cast<size_t>(style.font_index) < io.fonts.size())
+                              ? io.fonts[static_cast<size_t>(style.font_index)]
+                              : FontInfo{style.font_id, false, Emulated_FontToScript(style.font_id)};
+    std::u16string units;
+    long err = 0;
+    for (long i = from; i < to && err == 0;) {
+        unsigned char c = text[i];
+        if (auto u = rec.unicode().find(i); u != rec.unicode().end()) {
+            append_unicode(script(), u->second);
+            i += 2;
+            continue;
+        }
+        if (is_placeholder_code(c)) {
+            if (c_object* o = rec.object_at(i)) {
+                if (c == c_object::kSectionBreak && io.area_type == c_area::kMainText && !io.in_table) {
+                    io.section_text_start = i + 1;
+                    *area_ended = true;
+                    return 0;
+                }
+                err = write_object(o, rec, style, para);
+                ++i;
+                continue;
+            }
+        }
+        if (c < 128) {
+            if (c == '\\')
+                word(cw::kBackslash);
+            else if (c == '{')
+                word(cw::kOpenBrace);
+            else if (c == '}')
+                word(cw::kCloseBrace);
+            else if (c == '\t') {
+                word(cw::kTab);
+                put(' ');
+            } else if (c >= 32 && c < 127) {
+                put(static_cast<char>(c));
+            } else if (c == 13 || c == 11) {
+                // A line end inside a paragraph stands as a space.
+                put(' ');
+            }
+            ++i;
+            continue;
+        }
+        if (font.symbolic) {
+            // Symbol fonts keep their codes under their own character set.
+            word(cw::kHich);
+            word(cw::kFont, style.font_index);
+            put(' ');
+            append_hex_byte(script(), c);
+            ++i;
+            continue;
+        }
+        size_t width = (i + 1 < to && tvmac_IsLeadByte(c, font.script)) ? 2 : 1;
+        size_t used = converters().decode(font.script, text + i, width, &units);
+        for (char16_t unit : units) append_unicode(script(), unit);
+        i += static_cast<long>(used > 0 ? used : 1);
+    }
+    return err;
+}
+
+}  // namespace rtf

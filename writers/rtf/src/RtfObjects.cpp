@@ -1,0 +1,303 @@
+// Objects met in an area's text: fields, page breaks, tables, notes,
+// pictures and drawings; hyperlinks and comments of the annotations.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "RtfArea.h"
+#include "frame/byte_order.h"
+#include "frame/engine_records.h"
+#include "image/encode.h"
+#include "mac/files.h"
+#include "mac/utils.h"
+
+namespace rtf {
+namespace {
+
+constexpr uint32_t kPng = tvmac_fcc("PNGf"), kJpeg = tvmac_fcc("JPEG"), kWmf = tvmac_fcc("WMFf");
+constexpr size_t kPathMax = 4096;
+
+bool read_whole_file(const std::string& path, std::string* out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+std::string path_of(const FSRef& ref) {
+    char path[kPathMax];
+    if (FSRefMakePath(&ref, reinterpret_cast<UInt8*>(path), sizeof path) != noErr) return std::string();
+    return path;
+}
+
+// The area of a type, or null.
+c_area* find_area(const rtf_write_iorec& io, uint32_t type) {
+    long k = app_search_for_area(io.area_hndl, io.area_count, type);
+    return k < 0 ? nullptr : &(*io.area_hndl)[k];
+}
+
+// True when nothing but paragraph marks follows `pos` in the main text:
+// the page break of the last page.
+bool only_marks_follow(const rtf_write_iorec& io, const AreaRecords& rec, long pos) {
+    long end = io.main_text_end >= 0 ? std::min(io.main_text_end, rec.length()) : rec.length();
+    for (long i = pos + 1; i < end; ++i)
+        if (rec.text()[i] != 13) return false;
+    return true;
+}
+
+}  // namespace
+
+long c_rtfwritefilter::write_object(c_object* o, AreaRecords& rec, const stylerecord& style,
+                                    const pararecord& para) {
+    rtf_write_iorec& io = *io_;
+    const long pos = static_cast<long>(o->get_text_buffer_location());
+    switch (o->get_object_type()) {
+        case 1:
+            word(cw::kPageNumber);
+            put(' ');
+            return 0;
+        case 8:
+            word(cw::kDate);
+            put(' ');
+            return 0;
+        case 11:
+            word(cw::kTime);
+            put(' ');
+            return 0;
+        case c_object::kPageBreak:
+            if (io.area_type == c_area::kMainText && !io.in_table && only_marks_follow(io, rec, pos))
+                return 0;
+            word(cw::kPage);
+            put(' ');
+            return 0;
+        case c_object::kTable: {
+            // A table inside a paragraph's text starts on a paragraph of
+            // its own.
+            if (pos > 0 && rec.text()[pos - 1] != 13) word(cw::kPar);
+            long err = rtf_write_table(o, para);
+            if (err != 0) return err;
+            // Back to the paragraph and the run the table interrupted.
+            word(cw::kPard);
+            if (io.in_table && io.area_type == c_area::kTableCell) word(cw::kInTable);
+            long mask = rtf_if_para_is_not_default(para);
+            if (mask != 0) rtf_write_changed_para(para, mask);
+            word(cw::kPlain);
+            rtf_write_changed_style(style, rtf_if_style_is_not_default(style) | style_mask::kFont);
+            put(' ');
+            return 0;
+        }
+        case c_object::kNoteReference:
+            return rtf_write_note(o);
+        case c_object::kInlinePicture:
+            return rtf_write_picture(o);
+        case c_object::kGraphic:
+            return rtf_write_graphic(o);
+        default:
+            return 0;
+    }
+}
+
+long c_rtfwritefilter::rtf_write_note(c_object* o) {
+    rtf_write_iorec& io = *io_;
+    char** data = o->get_object_hndl();
+    long size = 0;
+    cofif_ourgethandlesize(io.callback, data, &size);
+    if (data == nullptr || *data == nullptr || size < static_cast<long>(note_layout::kSize)) return 0;
+    const auto* d = reinterpret_cast<const unsigned char*>(*data);
+    long start = static_cast<long>(tv::read_i64_le(d + note_layout::kStartOff));
+    long length = static_cast<long>(tv::read_i64_le(d + note_layout::kLengthOff));
+    int kind = static_cast<int8_t>(d[note_layout::kKindOff]);
+    c_area* main = find_area(io, c_area::kMainText);
+    if (main == nullptr || start < 0 || length <= 0) return 0;
+    put('{');
+    word(cw::kFootnote);
+    if (kind >= 2) word(cw::kFootnoteEndnote);
+    put(' ');
+    // The note's text is a stretch of the main-text area after the pages.
+    const long saved_start = io.section_text_start;
+    long err = write_area(main, start, start + length);
+    io.section_text_start = saved_start;
+    put('}');
+    return err;
+}
+
+void c_rtfwritefilter::open_link(const unsigned char* record, const stylerecord& style) {
+    put('{');
+    word(cw::kField);
+    put('{');
+    word(cw::kDestination);
+    word(cw::kFieldInstruction);
+    put(" HYPERLINK ");
+    char** target = tv::load_ptr<char**>(record + annotation_layout::kExtraOff);
+    long size = 0;
+    cofif_ourgethandlesize(io_->callback, target, &size);
+    if (target != nullptr && *target != nullptr && size >= 2) {
+        std::u16string url;
+        for (long i = 0; i + 1 < size; i += 2)
+            url.push_back(tv::read_u16_le(reinterpret_cast<unsigned char*>(*target) + i));
+        put('"');
+        append_utf16_text(script(), url);
+        put('"');
+    } else {
+        // A link inside the document goes to the bookmark of its target run.
+        put("\\\\l \"_R");
+        number(style.annot_index);
+        put('"');
+    }
+    put("}{");
+    word(cw::kFieldResult);
+    put(' ');
+}
+
+long c_rtfwritefilter::rtf_write_annotation(const unsigned char* record, long index) {
+    rtf_write_iorec& io = *io_;
+    auto text_of = [&](size_t len_off, size_t text_off, size_t max, bool utf16) {
+        long n = tv::read_i16_le(record + len_off);
+        if (n < 0) n = 0;
+        if (n > static_cast<long>(max)) n = static_cast<long>(max);
+        std::u16string s;
+        if (utf16)
+            for (long i = 0; i + 1 < n; i += 2) s.push_back(tv::read_u16_le(record + text_off + i));
+        else
+            for (long i = 0; i < n; ++i) s.push_back(record[text_off + i]);
+        return s;
+    };
+    std::u16string initials = text_of(annotation_layout::kInitialsLenOff, annotation_layout::kInitialsOff,
+                                      annotation_layout::kInitialsMax, false);
+    std::u16string author = text_of(annotation_layout::kAuthorLenOff, annotation_layout::kAuthorOff,
+                                    annotation_layout::kAuthorMax, true);
+    put('{');
+    word(cw::kDestination);
+    word(528);
+    put(' ');
+    append_utf16_text(script(), initials);
+    put("}{");
+    word(cw::kDestination);
+    word(799);
+    put(' ');
+    append_utf16_text(script(), author);
+    put('}');
+    word(529);
+    put('{');
+    word(cw::kDestination);
+    word(1014);
+    put('{');
+    word(cw::kDestination);
+    word(569);
+    put(' ');
+    number(index);
+    put('}');
+    long err = 0;
+    // The comment's text: its stretch of the annotation area.
+    if (c_area* notes = find_area(io, c_area::kAnnotations)) {
+        AreaRecords all(io, notes);
+        std::vector<long> starts;
+        cofif_annotation_data** records = nullptr;
+        notes->get_annotation_handle(&records);
+        long size = 0;
+        cofif_ourgethandlesize(io.callback, reinterpret_cast<char**>(records), &size);
+        for (long k = 0; records != nullptr && *records != nullptr &&
+                         k < size / static_cast<long>(annotation_layout::kSize);
+             ++k)
+            starts.push_back(
+                static_cast<long>(tv::read_i64_le((*records)[k].raw + annotation_layout::kPositionOff)));
+        if (index >= 0 && index < static_cast<long>(starts.size())) {
+            long from = starts[static_cast<size_t>(index)];
+            long to = index + 1 < static_cast<long>(starts.size()) ? starts[static_cast<size_t>(index) + 1]
+                                                                   : all.length();
+            if (to > from) err = write_area(notes, from, to);
+        }
+    }
+    put('}');
+    return err;
+}
+
+long c_rtfwritefilter::rtf_write_picture(c_object* o) {
+    cofif_image_object_file_information* info = o->get_image_file_info();
+    long width = o->get_hsize(), height = o->get_vsize();
+    long type = o->get_dest_image_type();
+    if (info != nullptr) return rtf_write_picture_file(path_of(info->file), type, width, height);
+    // Without a file the object's data are the picture's bytes.
+    char** data = o->get_object_hndl();
+    long size = 0;
+    cofif_ourgethandlesize(io_->callback, data, &size);
+    if (data == nullptr || *data == nullptr || size <= 0) return 0;
+    return rtf_write_picture_bytes(std::string(*data, static_cast<size_t>(size)), type, width, height);
+}
+
+long c_rtfwritefilter::rtf_write_picture_file(const std::string& path, long type, long width, long height) {
+    std::string bytes;
+    if (path.empty() || !read_whole_file(path, &bytes))
+        return 0;  // a picture that cannot be read is left out
+    return rtf_write_picture_bytes(bytes, type, width, height);
+}
+
+long c_rtfwritefilter::rtf_write_picture_bytes(std::string bytes, long type, long width, long height) {
+    uint32_t kind =
+        tvimage::kind_of_bytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    if (kind == 0) kind = static_cast<uint32_t>(type);
+    // Kinds RTF readers take as they are; every other kind becomes PNG.
+    if (kind != kPng && kind != kJpeg && kind != kWmf) {
+        char folder[] = "/tmp/tvrtfXXXXXX";
+        if (mkdtemp(folder) == nullptr) return 0;
+        const std::string from = std::string(folder) + "/in", to = std::string(folder) + "/out.png";
+        {
+            std::ofstream out(from, std::ios::binary);
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        }
+        bool ok = tvimage::convert_file(from, kPng, {}, to) == 0 && read_whole_file(to, &bytes);
+        std::remove(from.c_str());
+        std::remove(to.c_str());
+        rmdir(folder);
+        if (!ok) return 0;
+        kind = kPng;
+    }
+    if (width <= 0 || height <= 0) return 0;
+    put('{');
+    word(cw::kDestination);
+    word(740);
+    put('{');
+    word(cw::kPict);
+    put('{');
+    word(cw::kDestination);
+    word(739);
+    for (auto [name, value] : {std::pair<long, long>{792, 75}, {573, 0}, {574, 0}, {530, 0}}) {
+        put('{');
+        word(cw::kShapeProperty);
+        put('{');
+        word(cw::kPropertyName);
+        put(' ');
+        word(name);
+        put("}{");
+        word(cw::kPropertyValue);
+        put(' ');
+        number(value);
+        put("}}");
+    }
+    put('}');
+    word(cw::kPictScaleX, 100);
+    word(cw::kPictScaleY, 100);
+    word(cw::kPictWidth, width);
+    word(cw::kPictHeight, height);
+    word(cw::kPictGoalWidth, width * 20);
+    word(cw::kPictGoalHeight, height * 20);
+    if (kind == kPng) word(cw::kPngBlip);
+    if (kind == kJpeg) word(cw::kJpegBlip);
+    if (kind == kWmf) word(cw::kWmf, 8);
+    put(' ');
+    static const char kDigits[] = "0123456789abcdef";
+    std::string& out = script();
+    out.reserve(out.size() + bytes.size() * 2 + 4);
+    for (char c : bytes) {
+        auto b = static_cast<unsigned char>(c);
+        out.push_back(kDigits[b >> 4]);
+        out.push_back(kDigits[b & 15]);
+    }
+    put("}}");
+    return flush_if_large();
+}
+
+}  // namespace rtf

@@ -1,0 +1,189 @@
+// Tables: rows found from the cells' rectangles, a cell reaching over
+// several rows as a vertically merged cell with continuation cells below,
+// each cell edge bordered by the border line lying on it, and each cell's
+// text written by the area script in table mode.
+#include <algorithm>
+#include <set>
+
+#include "RtfInternal.h"
+
+namespace rtf {
+namespace {
+
+struct Cell {
+    long index;  // delivered order: the cell area of the same index holds its text
+    short top, left, bottom, right;
+    unsigned char placement, vertical, diagonal, diagonal_width;
+    uint32_t background, diagonal_rgb;
+};
+
+struct Line {
+    short x1, y1, x2, y2;
+    unsigned char type, width, hundredths;
+    uint32_t rgb;
+};
+
+constexpr unsigned char kNoLine = 6;
+
+// The style word of a border line type.
+long border_style_word(unsigned char type) {
+    static const long kWords[30] = {521,  750,  722,  557,  1011, 1010, 521,  558,  310,  558,
+                                    751,  750,  756,  1002, 1003, 1010, 1011, 1035, 1005, 1004,
+                                    1036, 1007, 1006, 1037, 752,  1008, 310,  1043, 1009, 1023};
+    return type < 30 ? kWords[type] : cw::kBorderLine;
+}
+
+// The line lying on an edge from (ax, ay) to (bx, by) and covering at least
+// half of it; null when none does.
+const Line* line_on_edge(const std::vector<Line>& lines, bool horizontal, short at, short from, short to) {
+    const long length = to - from;
+    for (const Line& l : lines) {
+        if (horizontal ? (l.y1 != at || l.y2 != at) : (l.x1 != at || l.x2 != at)) continue;
+        short a = horizontal ? std::min(l.x1, l.x2) : std::min(l.y1, l.y2);
+        short b = horizontal ? std::max(l.x1, l.x2) : std::max(l.y1, l.y2);
+        long overlap = std::min<long>(b, to) - std::max<long>(a, from);
+        if (length <= 0 ? (a <= from && b >= to) : overlap * 2 >= length) return &l;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+long c_rtfwritefilter::rtf_write_table(c_object* object, const pararecord& para) {
+    rtf_write_iorec& io = *io_;
+    const unsigned table_no = object->get_table_no();
+    c_table* table = nullptr;
+    for (long t = 0; t < io.table_count && table == nullptr; ++t)
+        if ((*io.table_hndl)[t].get_table_no() == table_no) table = &(*io.table_hndl)[t];
+    if (table == nullptr) return 0;  // a placeholder that names no table writes nothing
+
+    c_cellinfo** cell_handle = nullptr;
+    c_borderinfo** border_handle = nullptr;
+    c_area** areas = nullptr;
+    table->get_cell_info(&cell_handle);
+    table->get_border_info(&border_handle);
+    table->get_cellareainfo(&areas);
+    long area_bytes = 0;
+    cofif_ourgethandlesize(io.callback, reinterpret_cast<char**>(areas), &area_bytes);
+    const long area_count = area_bytes / static_cast<long>(c_area::kRecordSize);
+
+    std::vector<Cell> cells;
+    if (cell_handle != nullptr) {
+        c_cellinfo* c = *cell_handle;
+        c->setinterfacecallback(io.callback);
+        long n = c->gethandlesize() / static_cast<long>(c_cellinfo::kRecordSize);
+        for (long k = 1; k <= n; ++k) {
+            c->get_nth_record(static_cast<unsigned>(k));
+            cells.push_back({k - 1, c->getcell_top(), c->getcell_left(), c->getcell_bottom(),
+                             c->getcell_right(), c->get_cell_textplacement(),
+                             c->get_cell_vert_or_horiz_text(), c->get_cell_diagonaltype(),
+                             c->get_cell_diagonal_width(), c->get_cell_background_color_in_rgb() & 0x7FFFFFFF,
+                             c->get_cell_diagonal_color_in_rgb() & 0x7FFFFFFF});
+        }
+    }
+    std::vector<Line> lines;
+    if (border_handle != nullptr) {
+        c_borderinfo* b = *border_handle;
+        b->setinterfacecallback(io.callback);
+        b->set_rec_size(c_borderinfo::kRecordSize);
+        long n = b->gethandlesize() / static_cast<long>(c_borderinfo::kRecordSize);
+        for (long k = 1; k <= n; ++k) {
+            b->get_nth_record(static_cast<unsigned>(k));
+            lines.push_back({b->getborder_stpt_xvalue(), b->getborder_stpt_yvalue(),
+                             b->getborder_endpt_xvalue(), b->getborder_endpt_yvalue(), b->getborder_type(),
+                             b->getborder_width(), b->getborder_width_hundredths(),
+                             b->getline_color_in_rgb() & 0x7FFFFFFF});
+        }
+    }
+    if (cells.empty()) return 0;
+
+    // A table inside a cell: its cells' texts stand in the outer cell, one
+    // after the other.
+    if (io.in_table) {
+        for (const Cell& c : cells)
+            if (c.index < area_count)
+                if (long err = write_area(&(*areas)[c.index], -1, -1)) return err;
+        return 0;
+    }
+
+    io.in_table = 1;
+    int margin_top = 0, margin_left = 0, margin_bottom = 0, margin_right = 0;
+    io.textdoc->getdocmargins(&margin_top, &margin_left, &margin_bottom, &margin_right);
+    // Cells are placed on the page; rows are placed from the left margin.
+    const long origin = std::max(0, fixed_points(margin_left)) - para.indent;
+
+    std::set<short> tops;
+    short table_bottom = cells.front().bottom;
+    for (const Cell& c : cells) {
+        tops.insert(c.top);
+        table_bottom = std::max(table_bottom, c.bottom);
+    }
+    std::vector<short> rows(tops.begin(), tops.end());
+    long err = 0;
+    for (size_t r = 0; r < rows.size() && err == 0; ++r) {
+        const short top = rows[r];
+        const short bottom = r + 1 < rows.size() ? rows[r + 1] : table_bottom;
+        std::vector<const Cell*> row;
+        for (const Cell& c : cells)
+            if (c.top <= top && c.bottom > top) row.push_back(&c);
+        if (row.empty()) continue;
+        std::stable_sort(row.begin(), row.end(),
+                         [](const Cell* a, const Cell* b) { return a->left < b->left; });
+
+        word(cw::kRowStart);
+        word(cw::kRowLeft, (row.front()->left - origin) * 20L);
+        if (io.options0 & 0x8000) word(cw::kRowKeep);
+        word(cw::kRowHeight, (bottom - top) * 20L);
+        for (const Cell* c : row) {
+            const bool continuation = c->top < top;
+            const bool spans = c->bottom > bottom;
+            if (c->placement <= 2) word(780 + c->placement);
+            for (int d = 0; d < 2; ++d) {
+                bool on =
+                    d == 0 ? (c->diagonal == 1 || c->diagonal == 3) : (c->diagonal == 2 || c->diagonal == 3);
+                if (!on) continue;
+                word(d == 0 ? 560 : 561);
+                word(cw::kBorderLine);
+                word(cw::kBorderWidth, c->diagonal_width * 20L);
+                word(cw::kBorderColour, get_rgb_index(io, c->diagonal_rgb));
+            }
+            auto edge = [&](long edge_word, bool horizontal, short at, short from, short to) {
+                const Line* l = line_on_edge(lines, horizontal, at, from, to);
+                if (l == nullptr || l->type == kNoLine) return;
+                word(edge_word);
+                word(border_style_word(l->type));
+                word(cw::kBorderWidth, l->type == 3 ? 0 : l->width * 20L + l->hundredths / 5);
+                word(cw::kBorderColour, get_rgb_index(io, l->rgb));
+            };
+            if (!continuation) edge(cw::kCellTop, true, c->top, c->left, c->right);
+            if (continuation) word(cw::kMergeNext);
+            edge(cw::kCellLeft, false, c->left, c->top, c->bottom);
+            if (!spans) edge(cw::kCellBottom, true, c->bottom, c->left, c->right);
+            if (!continuation && spans) word(cw::kMergeFirst);
+            edge(cw::kCellRightBorder, false, c->right, c->top, c->bottom);
+            if (c->vertical == 1) word(753);
+            word(cw::kCellShading, 0);
+            if (c->background != 0xFFFFFF &&
+                get_rgb_index(io, c->background) < static_cast<long>(io.colors.size()))
+                word(cw::kCellBackground, get_rgb_index(io, c->background));
+            word(cw::kCellRight, (c->right - origin) * 20L);
+        }
+        put(' ');
+        for (const Cell* c : row) {
+            if (c->top == top && c->index < area_count) err = write_area(&(*areas)[c->index], -1, -1);
+            if (err != 0) break;
+            word(cw::kCell);
+        }
+        word(cw::kPard);
+        word(cw::kInTable);
+        word(cw::kRowEnd);
+        put(' ');
+        if (err == 0) err = flush_if_large();
+    }
+    word(cw::kPard);
+    put(' ');
+    io.in_table = 0;
+    return err;
+}
+
+}  // namespace rtf

@@ -1,0 +1,279 @@
+// The writer's output for small documents: exact control words per case.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "image/encode.h"
+#include "rtf_fixture.h"
+
+namespace rtf_test {
+namespace {
+
+using cofif_build::ParagraphStyle;
+using cofif_build::RunStyle;
+
+class RtfWriterTest : public RtfBench {};
+
+TEST_F(RtfWriterTest, WritesTheWholeDocumentOfOneParagraph) {
+    int font = builder.add_font("Times", 20);
+    builder.add_page().add_paragraph().add_run("Hello", font, 12);
+    ASSERT_EQ(Write(), 0);
+    EXPECT_EQ(rtf,
+              "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset77 Times;}}"
+              "{\\colortbl\\red0\\green0\\blue0;\\red255\\green255\\blue255;}"
+              "\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440\\margb1440\\widowctrl"
+              "\\sectd\\cols1\\colsx737 \\pard\\plain \\pard {\\f0\\fs24 Hello}\\par}");
+}
+
+struct TextCase {
+    const char* name;
+    std::string bytes;  // script bytes of one run (Mac Roman font)
+    const char* utf8;   // or UTF-8 text through Unicode records
+    const char* expected;
+};
+
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
+
+class RtfTextTest : public RtfBench, public ::testing::WithParamInterface<TextCase> {};
+
+TEST_P(RtfTextTest, EscapesTheText) {
+    const TextCase& c = GetParam();
+    int font = builder.add_font("Times", 20);
+    cofif_build::Paragraph& p = builder.add_page().add_paragraph();
+    RunStyle style;
+    style.font = font;
+    if (c.utf8)
+        p.add_text(c.utf8, style);
+    else
+        p.add_run(c.bytes, style);
+    ASSERT_EQ(Write(), 0);
+    EXPECT_EQ(Body(), std::string("\\sectd\\cols1\\colsx737 \\pard\\plain \\pard {\\f0\\fs24 ") + c.expected +
+                          "}\\par}");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RtfTextTest,
+    ::testing::Values(TextCase{"Braces", "{a}\\b", nullptr, "\\{a\\}\\\\b"},
+                      TextCase{"Tab", "a\tb", nullptr, "a\\tab b"},
+                      TextCase{"ControlBytesLeftOut",
+                               std::string("a\x01\x07\x1f"
+                                           "b",
+                                           5),
+                               nullptr, "ab"},
+                      TextCase{"MacRomanHighByte", "caf\x8e", nullptr, "caf\\uc1\\u233 _"},
+                      TextCase{"UnicodeRecord", "", "\xce\xb1\xe2\x82\xac", "\\uc1\\u945 _\\uc1\\u8364 _"},
+                      TextCase{"AboveSignedRange", "", "\xef\xbf\xbd", "\\uc1\\u-3 _"}),
+    [](const ::testing::TestParamInfo<TextCase>& i) { return i.param.name; });
+
+struct StyleCase {
+    const char* name;
+    RunStyle style;
+    const char* expected;  // the run group's words
+};
+
+void PrintTo(const StyleCase& c, std::ostream* os) { *os << c.name; }
+
+class RtfStyleTest : public RtfBench, public ::testing::WithParamInterface<StyleCase> {};
+
+TEST_P(RtfStyleTest, WritesTheRunsFormatting) {
+    builder.add_font("Times", 20);
+    builder.add_font("Helvetica", 21);
+    builder.add_page().add_paragraph().add_run("x", GetParam().style);
+    ASSERT_EQ(Write(), 0);
+    EXPECT_NE(Body().find(std::string("{") + GetParam().expected + " x}"), std::string::npos) << Body();
+}
+
+RunStyle Styled(int font, double size, uint32_t face, uint32_t rgb,
+                uint32_t background = cofif_build::kNoBackground, float spacing = 0, uint16_t scaling = 0) {
+    RunStyle s;
+    s.font = font;
+    s.size = size;
+    s.face = face;
+    s.rgb = rgb;
+    s.background = background;
+    s.char_spacing = spacing;
+    s.scaling = scaling;
+    return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RtfStyleTest,
+    ::testing::Values(
+        StyleCase{"BoldItalicRed", Styled(1, 12, c_style::kBold | c_style::kItalic, 0xFF0000),
+                  "\\b\\i\\f1\\fs24\\cf0"},
+        StyleCase{"HalfPoints", Styled(0, 12.5, 0, 0), "\\f0\\fs25"},
+        StyleCase{"UnderlineStrikeCaps",
+                  Styled(0, 10, c_style::kUnderline | c_style::kStrikeThrough | c_style::kSmallCaps, 0),
+                  "\\scaps\\strike\\ul\\f0\\fs20"},
+        StyleCase{"SuperscriptOnYellow", Styled(0, 8, c_style::kSuperscript, 0, 0xFFFF00),
+                  "\\super\\f0\\fs16\\chcbpat1"},
+        StyleCase{"Spacing", Styled(0, 12, 0, 0, cofif_build::kNoBackground, 1.5f), "\\expndtw30\\f0\\fs24"},
+        StyleCase{"Scaling", Styled(0, 12, 0, 0, cofif_build::kNoBackground, 0, 8000),
+                  "\\charscalex80\\f0\\fs24"}),
+    [](const ::testing::TestParamInfo<StyleCase>& i) { return i.param.name; });
+
+struct ParaCase {
+    const char* name;
+    ParagraphStyle style;
+    const char* expected;  // the paragraph's words after its reset
+};
+
+void PrintTo(const ParaCase& c, std::ostream* os) { *os << c.name; }
+
+class RtfParagraphTest : public RtfBench, public ::testing::WithParamInterface<ParaCase> {};
+
+TEST_P(RtfParagraphTest, WritesTheParagraphsProperties) {
+    int font = builder.add_font("Times", 20);
+    builder.add_page().add_paragraph(GetParam().style).add_run("x", font, 12);
+    ASSERT_EQ(Write(), 0);
+    EXPECT_NE(Body().find(std::string("\\pard") + GetParam().expected + " {\\f0"), std::string::npos)
+        << Body();
+}
+
+ParagraphStyle Para(double left, double indent, uint8_t just, double before = 0, double after = 0,
+                    double line = 0, bool exact = false, std::vector<int32_t> tabs = {}) {
+    ParagraphStyle p;
+    p.left = left;
+    p.indent = indent;
+    p.justification = just;
+    p.space_before = before;
+    p.space_after = after;
+    p.line_spacing = line;
+    p.exact_line_spacing = exact;
+    p.tabs = std::move(tabs);
+    return p;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RtfParagraphTest,
+    ::testing::Values(
+        ParaCase{"HangingIndent", Para(36, 18, c_para::kLeft), "\\li720\\fi-360"},
+        ParaCase{"Centred", Para(0, 0, c_para::kCentre), "\\qc"},
+        ParaCase{"JustifiedWithSpace", Para(0, 0, c_para::kJustified, 6, 3), "\\sa60\\sb120\\qj"},
+        ParaCase{"ExactLines", Para(0, 0, c_para::kRight, 0, 0, 14, true), "\\sl-280\\qr"},
+        ParaCase{"DecimalTabWithDots", Para(0, 0, c_para::kLeft, 0, 0, 0, false, {(72 << 16) | 0x29}),
+                 "\\tldot\\tqdec\\tx1440"}),
+    [](const ::testing::TestParamInfo<ParaCase>& i) { return i.param.name; });
+
+TEST_F(RtfWriterTest, TableRowsCellsAndBorders) {
+    int font = builder.add_font("Times", 20);
+    cofif_build::Paragraph& p = builder.add_page().add_paragraph();
+    cofif_build::Table& t = p.add_table();
+    t.add_cell(100, 72, 120, 172).add_paragraph().add_run("a", font, 12);
+    t.add_cell(100, 172, 140, 272).add_paragraph().add_run("tall", font, 12);
+    t.add_cell(120, 72, 140, 172).add_paragraph().add_run("b", font, 12);
+    t.add_border(72, 100, 172, 100, 1, 1, 0xFF0000);
+    ASSERT_EQ(Write(), 0);
+    const std::string body = Body();
+    // Row 1: the top border of the first cell; the tall cell starts a merge.
+    EXPECT_NE(
+        body.find(
+            "\\trowd\\trleft0\\trrh400\\clvertalt\\clbrdrt\\brdrs\\brdrw20\\brdrcf2\\clshdng0\\cellx2000"
+            "\\clvertalt\\clvmgf\\clshdng0\\cellx4000 "),
+        std::string::npos)
+        << body;
+    EXPECT_NE(body.find("\\trowd\\trleft0\\trrh400\\clvertalt\\clshdng0\\cellx2000\\clvertalt\\clvmrg\\clshdn"
+                        "g0\\cellx4000 "),
+              std::string::npos)
+        << body;
+    // Each cell's text ends with the cell word; the continuation is empty.
+    EXPECT_NE(body.find("{\\f0\\fs24 b}\\cell\\cell\\pard\\intbl\\row "), std::string::npos) << body;
+}
+
+TEST_F(RtfWriterTest, TwoColumnSection) {
+    int font = builder.add_font("Times", 20);
+    builder.add_section(1, {{200.75, 0, 18}, {210, 0, 0}});
+    builder.add_page().add_paragraph().add_run("x", font, 12);
+    ASSERT_EQ(Write(), 0);
+    EXPECT_NE(Body().find("\\sectd\\cols2\\colsx737\\colno1\\colw4000\\colsr360\\colno2\\colw4200\\colsr0"),
+              std::string::npos)
+        << Body();
+}
+
+TEST_F(RtfWriterTest, HeaderAndFooterGroups) {
+    int font = builder.add_font("Times", 20);
+    builder.add_header_footer(1, c_area::kHeader).add_paragraph().add_run("Head", font, 10);
+    builder.add_header_footer(1, c_area::kFooter).add_paragraph().add_run("Foot", font, 10);
+    builder.add_page().add_paragraph().add_run("Body", font, 12);
+    ASSERT_EQ(Write(), 0);
+    const std::string body = Body();
+    size_t head = body.find("{\\header\\pard\\plain \\pard {\\f0\\fs20 Head}\\par}");
+    size_t foot = body.find("{\\footer\\pard\\plain \\pard {\\f0\\fs20 Foot}\\par}");
+    size_t text = body.find("Body");
+    EXPECT_NE(head, std::string::npos) << body;
+    EXPECT_LT(head, foot);
+    EXPECT_LT(foot, text);
+}
+
+TEST_F(RtfWriterTest, FootnoteStandsAtItsReference) {
+    int font = builder.add_font("Times", 20);
+    cofif_build::Paragraph& p = builder.add_page().add_paragraph().add_run("Noted", font, 12);
+    p.add_note(0).add_paragraph().add_run("The note", font, 9);
+    p.add_run(" on.", font, 12);
+    ASSERT_EQ(Write(), 0);
+    const std::string body = Body();
+    EXPECT_NE(body.find("Noted}{\\f0\\fs24 {\\footnote \\pard\\plain \\pard {\\f0\\fs18 The note}\\par}}"),
+              std::string::npos)
+        << body;
+    // The note's text is not repeated after the pages.
+    EXPECT_EQ(body.find("The note"), body.rfind("The note"));
+}
+
+TEST_F(RtfWriterTest, HyperlinkFieldAroundItsRun) {
+    int font = builder.add_font("Times", 20);
+    cofif_build::AnnotationSpec link;
+    link.kind = 13;
+    link.link = u"http://a.example/{x}";
+    cofif_build::Paragraph& p = builder.add_page().add_paragraph().add_run("See ", font, 12);
+    p.add_annotation(link).add_run("here", font, 12);
+    ASSERT_EQ(Write(), 0);
+    EXPECT_NE(
+        Body().find(
+            "{\\field{\\*\\fldinst HYPERLINK \"http://a.example/\\{x\\}\"}{\\fldrslt {\\f0\\fs24 here}}}"),
+        std::string::npos)
+        << Body();
+}
+
+TEST_F(RtfWriterTest, InlinePngPicture) {
+    testkit::TempDir dir("rtf_picture");
+    const std::string path = (dir / "p.png").string();
+    const uint32_t pixel = 0x00FF0000;
+    ASSERT_EQ(tvimage::write_rgb32(&pixel, 1, 1, 4, 0x504E4766, {}, path), 0);
+    FSRef ref{};
+    ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr), noErr);
+    int font = builder.add_font("Times", 20);
+    builder.add_page().add_paragraph().add_run("P", font, 12).add_picture(ref, 100, 50, 0x504E4766);
+    ASSERT_EQ(Write(), 0);
+    EXPECT_NE(
+        Body().find(
+            "{\\*\\shppict{\\pict{\\*\\picprop{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn fFlipH}{\\sv 0}}"
+            "{\\sp{\\sn fFlipV}{\\sv 0}}{\\sp{\\sn fLine}{\\sv 0}}}\\picscalex100\\picscaley100"
+            "\\picw100\\pich50\\picwgoal2000\\pichgoal1000\\pngblip 89504e47"),
+        std::string::npos)
+        << Body();
+}
+
+TEST_F(RtfWriterTest, SummaryTextsInBothForms) {
+    int font = builder.add_font("Times", 20);
+    builder.add_page().add_paragraph().add_run("x", font, 12);
+    cofif_build::Summary s;
+    s.title = "A {b}";
+    s.author = "Me";
+    builder.set_summary(s);
+    ASSERT_EQ(Write(), 0);
+    EXPECT_NE(rtf.find("{\\info{\\upr{\\title A \\{b\\} }{\\*\\ud\\uc0{\\title A \\{b\\} }}}"
+                       "{\\upr{\\author Me }{\\*\\ud\\uc0{\\author Me }}}{\\version0}"),
+              std::string::npos)
+        << rtf;
+}
+
+TEST_F(RtfWriterTest, AllocationFailuresAreReported) {
+    int font = builder.add_font("Times", 20);
+    builder.add_page().add_paragraph().add_run("x", font, 12);
+    testkit::host::refuse(host_sel::kGetResource, -192);
+    EXPECT_EQ(Write(), -192);
+}
+
+}  // namespace
+}  // namespace rtf_test
