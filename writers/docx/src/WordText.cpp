@@ -14,35 +14,6 @@
 #include "officemodel/CFont.h"
 #include "officemodel/CPage.h"
 
-namespace word_text {
-
-RunScript ScriptOfRun(const CDocument* document, const CStyle* run) {
-    RunScript result;
-    if (run == nullptr) return result;
-    result.script = Emulated_FontToScript(run->m_fontId);
-    bool symbolFont = false;
-    if (document != nullptr && run->m_fontIndex >= 0) {
-        const CFont* font = document->m_fonts.GetIndexFont(static_cast<unsigned>(run->m_fontIndex));
-        symbolFont = font != nullptr && font->m_charset == 2;
-    }
-    result.twoByte = !symbolFont && result.script != 0;
-    return result;
-}
-
-char* RunBytes(const CText* text, const CStyle* run, long* length) {
-    *length = 0;
-    if (text == nullptr || run == nullptr || text->m_text == nullptr || *text->m_text == nullptr)
-        return nullptr;
-    long size = text->m_wrapper.GetHandleSize(text->m_text);
-    if (static_cast<long>(run->m_start) >= size) return nullptr;
-    long n = static_cast<long>(run->m_length);
-    if (n > size - static_cast<long>(run->m_start)) n = size - static_cast<long>(run->m_start);
-    *length = n;
-    return *text->m_text + run->m_start;
-}
-
-}  // namespace word_text
-
 using word_text::RunBytes;
 
 void CWordText::Initilize(CXMLImages* images, CText* text, CXMLWriter* writer, CDocument* document,

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "officemodel/CWrapper.h"
+#include "ooxml/RunText.h"
 
 class CDocument;
 class CStyle;
@@ -12,25 +13,15 @@ class CText;
 
 namespace word_text {
 
-// The script of a run's font and whether its bytes may pair into two-byte
-// characters (never in a symbol font).
-struct RunScript {
-    short script = 0;
-    bool twoByte = false;
-};
+// The run helpers are the OOXML layer's, shared with the presentation writer.
+using run_text::AddXMLEntity;
+using run_text::ConvertBytes;
+using run_text::IsMarkup;
+using run_text::RunBytes;
+using run_text::RunScript;
+using run_text::ValidateXMLData;
 RunScript ScriptOfRun(const CDocument* document, const CStyle* run);
-
-// The run's bytes inside the text handle and their count, cut to the
-// handle's end; null when the text has no bytes there.
-char* RunBytes(const CText* text, const CStyle* run, long* length);
-
-bool IsMarkup(uint32_t c);
-// "&#", the decimal value, ";".
-void AddXMLEntity(std::string& out, uint32_t codePoint);
 // Resizes the handle to the text and copies it in.
 long HandleFromString(CWrapper wrapper, const std::string& text, char** handle);
-// Control bytes other than tab, line feed and carriage return become blanks;
-// ill-formed UTF-8 and characters XML forbids become U+FFFD.
-std::string ValidateXMLData(const std::string& text);
 
 }  // namespace word_text

@@ -93,12 +93,24 @@ double CPPTGraphics::ShiftY(const CShape* shape) const {
     return shape != nullptr && shape->header.vertical == kVerticalOnPage ? 0.0 : m_margins.top;
 }
 
-long CPPTGraphics::ProcessGraphics(CGraphics graphics) {
+namespace {
+bool HoldsTextBox(const CGroup* group) {
+    const unsigned n = group->shapes.GetShapeCount();
+    for (unsigned i = 0; i < n; ++i) {
+        const CShape* shape = group->shapes.GetIndexShape(i);
+        if (shape != nullptr && IsTextBox(shape->GetKind())) return true;
+    }
+    return false;
+}
+}  // namespace
+
+long CPPTGraphics::ProcessGraphics(CGraphics graphics, Layer layer) {
     long err = 0;
     const unsigned groups = graphics.groups.GetGroupCount();
     for (unsigned g = 0; g < groups && err == 0; ++g) {
         CGroup* group = graphics.groups.GetIndexGroup(g);
         if (group == nullptr) continue;
+        if (layer != Layer::All && HoldsTextBox(group) != (layer == Layer::TextBoxes)) continue;
         CShapeList list = group->shapes;
         const long count = static_cast<long>(list.GetShapeCount());
         for (long index = 0; index < count && err == 0;) {

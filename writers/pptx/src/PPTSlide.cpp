@@ -153,8 +153,10 @@ long CPPTSlide::AddDataToSlide(CFileWriter files, int slideFile, int relsFile, a
     }
     graphics.InitializeGraphics(m_wrapper, files, slideFile, relsFile, margins, &relationshipCounter, media,
                                 fonts, conversions);
-    err = graphics.ProcessGraphics(m_graphics);
+    // Drawings and pictures lie behind the text, as the page paints them.
+    err = graphics.ProcessGraphics(m_graphics, CPPTGraphics::Layer::Drawings);
     if (err == 0 && m_page != nullptr) err = WriteTextPictures(graphics, margins);
+    if (err == 0) err = graphics.ProcessGraphics(m_graphics, CPPTGraphics::Layer::TextBoxes);
     if (err == 0 && m_page != nullptr) {
         CPPTTable tables;
         tables.Init(m_wrapper, slideFile, margins, fonts, conversions);

@@ -47,8 +47,12 @@ class CPPTGraphics {
     void InitializeGraphics(CWrapper wrapper, CFileWriter files, int slideFile, int relsFile,
                             afs_pci_float_rect margins, long* relationshipCounter, PPTMedia media,
                             CFontList fonts, CTextConversions conversions);
-    // Every group of the list, in order, then what the writers still hold.
-    long ProcessGraphics(CGraphics graphics);
+    // Which groups of a list ProcessGraphics writes: the page draws its
+    // drawings and pictures behind its text, so a slide writes them first.
+    enum class Layer { All, Drawings, TextBoxes };
+    // Every group of the list (of the layer), in order, then what the
+    // writers still hold.
+    long ProcessGraphics(CGraphics graphics, Layer layer = Layer::All);
     // The group whose header stands at index, with its members; index ends
     // past the last shape consumed.
     long WriteGroup(CShapeList list, long& index);
