@@ -3,6 +3,7 @@
 // destinations as anchors, and at each object placeholder the object
 // itself (picture, table, page break, column break, tab).
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "HtmlWriter.h"
@@ -17,6 +18,8 @@ constexpr unsigned char kCR = 0x0D;
 constexpr unsigned char kTab = 0x09;
 constexpr unsigned char kColumnBreak = 0x08;
 constexpr long kTabWidth = 8;
+// The target page of a link inside the document (64-bit).
+constexpr size_t kTargetPageOff = 188;
 
 // The area's annotation records (204 bytes each) as a byte range.
 struct annotation_list {
@@ -132,6 +135,39 @@ long c_html_filterfilter::html_generate_script_of_area(c_area* area, const area_
         run_start[static_cast<size_t>(k)] = static_cast<long>(runs->gettbuffindex());
     }
 
+    // The annotations anchored at a position: a link opens its anchor, a
+    // note becomes its pop-up.
+    auto handle_anchors = [&](long at) -> long {
+        while (notes.records && note_cursor < notes.count &&
+               tv::load_le<int64_t>(notes.records + note_cursor * annotation_layout::kSize) < at)
+            ++note_cursor;
+        while (notes.records && note_cursor < notes.count &&
+               tv::load_le<int64_t>(notes.records + note_cursor * annotation_layout::kSize) == at) {
+            const unsigned char* rec = notes.records + note_cursor * annotation_layout::kSize;
+            ++note_cursor;
+            ++annotation_number_;
+            if (tv::load_le<uint32_t>(rec + annotation_layout::kKindOff) != annotation_layout::kKindLink) {
+                if (annotation_area_ >= 0)
+                    if (long e = html_process_annotation(rec)) return e;
+                continue;
+            }
+            if (link_open_) continue;
+            const std::string target = link_target(rec);
+            if (target.empty()) continue;
+            open(cw::kAnchor);
+            attr(cw::kHref, target);
+            close();
+            link_open_ = true;
+        }
+        return 0;
+    };
+    auto next_anchor = [&]() -> long {
+        return notes.records && note_cursor < notes.count
+                   ? static_cast<long>(
+                         tv::load_le<int64_t>(notes.records + note_cursor * annotation_layout::kSize))
+                   : -1;
+    };
+
     long position = main_text ? resume_position_ : 0;
     page_break_pending_ = false;
     long err = 0;
@@ -159,51 +195,7 @@ long c_html_filterfilter::html_generate_script_of_area(c_area* area, const area_
             const stylerecord style = html_get_style_record(runs);
             const long end_of_run = std::max(run_end, pos + 1);
 
-            // A link that begins here.
-            while (notes.records && note_cursor < notes.count &&
-                   tv::load_le<int64_t>(notes.records + note_cursor * annotation_layout::kSize) < pos)
-                ++note_cursor;
-            while (notes.records && note_cursor < notes.count &&
-                   tv::load_le<int64_t>(notes.records + note_cursor * annotation_layout::kSize) == pos) {
-                const unsigned char* rec = notes.records + note_cursor * annotation_layout::kSize;
-                ++note_cursor;
-                ++annotation_number_;
-                if (tv::load_le<uint32_t>(rec + annotation_layout::kKindOff) ==
-                    annotation_layout::kKindLink) {
-                    if (link_open_) continue;
-                    std::string target;
-                    char** link = tv::load_ptr<char**>(rec + annotation_layout::kExtraOff);
-                    long size = 0;
-                    cofif_ourgethandlesize(cb_, link, &size);
-                    if (size >= 2) {
-                        std::vector<uint16_t> units(static_cast<size_t>(size / 2));
-                        std::memcpy(units.data(), *link, units.size() * 2);
-                        target = utf16_to_utf8(units.data(), units.size());
-                        if (target.rfind("#page=", 0) == 0) {
-                            const long page = std::atol(target.c_str() + 6);
-                            target = file_per_page_
-                                         ? page_file_name(page)
-                                         : resource_string(str::kPageAnchor) + std::to_string(page);
-                        } else {
-                            target = safe_link(target);
-                        }
-                    } else {
-                        const long page = tv::load_le<int64_t>(rec + 188);
-                        if (page > 0)
-                            target = file_per_page_
-                                         ? page_file_name(page)
-                                         : resource_string(str::kPageAnchor) + std::to_string(page);
-                    }
-                    if (!target.empty()) {
-                        open(cw::kAnchor);
-                        attr(cw::kHref, target);
-                        close();
-                        link_open_ = true;
-                    }
-                } else if (annotation_area_ >= 0) {
-                    err = html_process_annotation(rec);
-                }
-            }
+            if (err == 0) err = handle_anchors(pos);
             if (err != 0) break;
 
             html_write_style_for_stylesheet(style_index(style), style);
@@ -218,6 +210,13 @@ long c_html_filterfilter::html_generate_script_of_area(c_area* area, const area_
             };
             for (; i < end_of_run && i < para_end && err == 0 && !stop; ++i) {
                 const unsigned char b = text[static_cast<size_t>(i)];
+                if (i > pos && next_anchor() == i) {
+                    err = flush_piece(i);
+                    close_for_style_changes(style);
+                    if (err == 0) err = handle_anchors(i);
+                    if (err != 0) break;
+                    html_write_style_for_stylesheet(style_index(style), style);
+                }
                 while (object_cursor < objects.size() && object_at[object_cursor] < i) ++object_cursor;
                 const bool is_object = object_cursor < objects.size() && object_at[object_cursor] == i;
                 if (b == kCR && !is_object) {
@@ -310,6 +309,29 @@ long c_html_filterfilter::html_generate_script_of_area(c_area* area, const area_
     unicode_end_ = saved_end;
     if (err == 0) err = flush();
     return err;
+}
+
+std::string c_html_filterfilter::link_target(const unsigned char* record) {
+    auto page_target = [&](long page) {
+        return file_per_page_ ? page_file_name(page)
+                              : resource_string(str::kPageAnchor) + std::to_string(page);
+    };
+    char** link = tv::load_ptr<char**>(record + annotation_layout::kExtraOff);
+    long size = 0;
+    cofif_ourgethandlesize(cb_, link, &size);
+    if (size < 2) {
+        // A link inside the document: its target page.
+        const long page = static_cast<long>(tv::load_le<int64_t>(record + kTargetPageOff));
+        return page > 0 ? page_target(page) : std::string();
+    }
+    std::vector<uint16_t> units(static_cast<size_t>(size / 2));
+    std::memcpy(units.data(), *link, units.size() * 2);
+    const std::string target = utf16_to_utf8(units.data(), units.size());
+    if (target.rfind("#page=", 0) == 0) {
+        const long page = std::atol(target.c_str() + 6);
+        return page > 0 ? page_target(page) : std::string();
+    }
+    return safe_link(target);
 }
 
 long c_html_filterfilter::html_process_pict_data(c_object* object) {

@@ -181,6 +181,8 @@ class c_html_filterfilter {
     void name_files();
     long find_objects(c_area* area, const area_context& ctx, std::vector<c_object*>* found);
     long html_process_pict_data(c_object* object);
+    // The target of a link annotation, safe to write; "" for none.
+    std::string link_target(const unsigned char* record);
     long page_break();
 
     // ---- tables (HtmlTables.cpp) ----

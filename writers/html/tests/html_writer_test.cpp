@@ -1,0 +1,244 @@
+// The web-page writer on documents from the cofif builder: text mapping,
+// the style sheet, links, tables, pages with frame set and navigation,
+// pictures, positioned text boxes, annotation pop-ups, and the clean-up
+// after a failure. Every page is also read by xmllint.
+#include <regex>
+#include <set>
+
+#include "engine/host_callback.h"
+#include "html_fixture.h"
+
+namespace html_test {
+namespace {
+
+using cofif_build::CofifBuilder;
+using cofif_build::RunStyle;
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// Every value of an attribute in a page.
+std::vector<std::string> values(const std::string& page, const std::string& attribute) {
+    std::vector<std::string> out;
+    const std::regex re(attribute + "=\"([^\"]*)\"");
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), re); it != std::sregex_iterator(); ++it)
+        out.push_back((*it)[1]);
+    return out;
+}
+
+class HtmlWriter : public WriterTest {};
+
+TEST_F(HtmlWriter, TextIsEscapedBlanksKeptAndOtherCharactersReferencedOrUtf8) {
+    for (bool utf8_output : {false, true}) {
+        SCOPED_TRACE(utf8_output ? "UTF-8" : "ASCII");
+        CofifBuilder b(tv_host_callback);
+        b.add_font("Times", 20);
+        auto& p = b.add_page().add_paragraph();
+        p.add_run("a  b & <c> \"q\" ", 0, 12);
+        p.add_run("\x8E", 0, 12);                 // Mac Roman e acute
+        p.add_text(" \xE2\x82\xAC", RunStyle{});  // a Unicode replacement: the euro sign
+        utf8 = utf8_output;
+        ASSERT_EQ(write(b), 0);
+        const std::string page = file("out.html");
+        if (utf8_output) {
+            EXPECT_TRUE(contains(page,
+                                 "a \xC2\xA0"
+                                 "b &amp; &lt;c&gt; \"q\" "))
+                << page;
+            EXPECT_TRUE(contains(page, "\xC3\xA9")) << page;
+            EXPECT_TRUE(contains(page, "\xE2\x82\xAC")) << page;
+        } else {
+            EXPECT_TRUE(contains(page, "a &#160;b &amp; &lt;c&gt; \"q\" ")) << page;
+            EXPECT_TRUE(contains(page, "&#233;")) << page;
+            EXPECT_TRUE(contains(page, "&#8364;")) << page;
+            for (unsigned char c : page) EXPECT_LT(c, 0x80);
+        }
+        check("xmllint --html --noout", "out.html");
+    }
+}
+
+TEST_F(HtmlWriter, StyleSheetHoldsOneRuleForEachFormatAndFontNamesCannotBreakIt) {
+    CofifBuilder b(tv_host_callback);
+    b.add_font("Evil\"}body{x", 20);
+    b.add_font("Symbol", 21);
+    auto& page = b.add_page();
+    cofif_build::ParagraphStyle centred;
+    centred.justification = c_para::kCentre;
+    centred.left = 36;
+    centred.indent = 36;  // the first line's start, as a position
+    page.add_paragraph(centred).add_run("one", RunStyle{0, 10.5, c_style::kBold, 0xFF0000});
+    page.add_paragraph(centred).add_run("two", RunStyle{0, 10.5, c_style::kBold, 0xFF0000});
+    page.add_paragraph().add_run("three", RunStyle{1, 12});
+    ASSERT_EQ(write(b), 0);
+    const std::string css = file("out.css");
+    EXPECT_TRUE(contains(css, "{text-align:center; margin-top:0pt; margin-bottom:0pt; margin-left:36pt}"))
+        << css;
+    EXPECT_TRUE(contains(css,
+                         "{font-family:\"Evil\\22 \\7D body\\7B x\", serif; color:#FF0000; "
+                         "font-weight:bold; font-size:10.5pt}"))
+        << css;
+    EXPECT_TRUE(contains(css, "{font-family:serif; font-size:12pt}")) << css;  // a symbol font is not named
+    // Every class of the page has its rule, and equal formats share one.
+    const std::string html = file("out.html");
+    const std::vector<std::string> classes = values(html, "class");
+    EXPECT_EQ(std::set<std::string>(classes.begin(), classes.end()).size(), 4u) << html;
+    for (const std::string& c : classes) EXPECT_TRUE(contains(css, "." + c + "{")) << c;
+}
+
+TEST_F(HtmlWriter, LinksKeepTheirTargetsEscapedAndScriptLinksAreLeftOut) {
+    struct Case {
+        std::u16string target;
+        std::string href;  // "" when no link may be written
+    };
+    const Case cases[] = {{u"http://example.com/?a=1&b=\"2\"", "http://example.com/?a=1&amp;b=&quot;2&quot;"},
+                          {u"javascript:alert(1)", ""},
+                          {u" JavaScript:alert(1)", ""},
+                          {u"data:text/html,x", ""},
+                          {u"mailto:a@b.c", "mailto:a@b.c"}};
+    for (const Case& c : cases) {
+        CofifBuilder b(tv_host_callback);
+        b.add_font("Times", 20);
+        cofif_build::AnnotationSpec link;
+        link.kind = 13;
+        link.link = c.target;
+        RunStyle linked;
+        linked.annot_index = 1;
+        b.add_page()
+            .add_paragraph()
+            .add_annotation(link)
+            .add_run("here", linked)
+            .add_run(" after", RunStyle{});
+        ASSERT_EQ(write(b), 0);
+        const std::vector<std::string> hrefs = values(file("out.html"), "href");
+        // The style sheet's link is the first.
+        ASSERT_FALSE(hrefs.empty());
+        if (c.href.empty())
+            EXPECT_EQ(hrefs.size(), 1u) << file("out.html");
+        else
+            EXPECT_TRUE(hrefs.size() == 2 && hrefs[1] == c.href) << file("out.html");
+        check("xmllint --html --noout", "out.html");
+    }
+}
+
+TEST_F(HtmlWriter, TableCellsLieOnTheGridOfTheirEdges) {
+    CofifBuilder b(tv_host_callback);
+    b.add_font("Times", 20);
+    auto& table = b.add_page().add_paragraph().add_table();
+    table.add_cell(100, 72, 120, 272).add_paragraph().add_run("wide", 0, 12);
+    table.add_cell(120, 72, 140, 172).add_paragraph().add_run("left", 0, 12);
+    table.add_cell(120, 172, 140, 272).add_paragraph().add_run("right & more", 0, 12);
+    table.add_cell_borders();
+    ASSERT_EQ(write(b), 0);
+    const std::string html = file("out.html");
+    EXPECT_TRUE(std::regex_search(html, std::regex("<td colspan=\"2\"[^>]*>[\\s\\S]*wide")));
+    EXPECT_TRUE(
+        std::regex_search(html, std::regex("<tr>\\s*<td[^>]*>\\s*<p[^>]*><span[^>]*>left</span></"
+                                           "td>\\s*<td[^>]*>\\s*<p[^>]*><span[^>]*>right &amp; more")))
+        << html;
+    EXPECT_EQ(values(html, "colspan").size(), 1u);
+    check("xmllint --html --noout", "out.html");
+}
+
+TEST_F(HtmlWriter, PageFilesFrameSetAndNavigationNameFilesThatExist) {
+    CofifBuilder b(tv_host_callback);
+    b.add_font("Times", 20);
+    for (int i = 1; i <= 3; ++i) b.add_page().add_paragraph().add_run("page " + std::to_string(i), 0, 12);
+    write_options = 0x10 | 0x2 | 0x4 | 0x8;  // one file per page, frame set, navigation top and bottom
+    ASSERT_EQ(write(b), 0);
+    const std::vector<std::string> made = listing();
+    for (const char* name : {"out_Page_1.html", "out_Page_2.html", "out_Page_3.html", "out_Master.html",
+                             "out_doc.html", "out.css"})
+        EXPECT_TRUE(exists(name)) << name;
+    EXPECT_TRUE(contains(file("out_Page_2.html"), "page 2"));
+    for (const std::string& name : made) {
+        if (name.size() < 5 || name.substr(name.size() - 5) != ".html") continue;
+        const std::string page = file(name);
+        for (const char* attribute : {"href", "src"})
+            for (std::string target : values(page, attribute)) {
+                target = target.substr(0, target.find('#'));
+                if (!target.empty()) {
+                    EXPECT_TRUE(exists(target)) << name << " names " << target;
+                }
+            }
+        const std::vector<std::string> ids = values(page, "id");
+        EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size()) << name;
+        if (name != "out.html") check("xmllint --html --noout", name);
+    }
+    // Page 2 links back and on.
+    const std::vector<std::string> links = values(file("out_Page_2.html"), "href");
+    EXPECT_TRUE(std::find(links.begin(), links.end(), "out_Page_1.html") != links.end());
+    EXPECT_TRUE(std::find(links.begin(), links.end(), "out_Page_3.html") != links.end());
+}
+
+TEST_F(HtmlWriter, PicturesAreCopiedOnceAndAFailedCopyLeavesNothingBeside) {
+    const testkit::TempDir sources("html_pictures");
+    const FSRef picture = png_file(sources, "p.png");
+    auto build = [&](CofifBuilder& b) {
+        b.add_font("Times", 20);
+        auto& p = b.add_page().add_paragraph();
+        p.add_run("before ", 0, 12).add_picture(picture, 30, 20, tvmac_fcc("PNGf"));
+        p.add_run(" and ", 0, 12).add_picture(picture, 30, 20, tvmac_fcc("PNGf"), 2);
+    };
+    CofifBuilder first(tv_host_callback);
+    build(first);
+    ASSERT_EQ(write(first), 0);
+    EXPECT_TRUE(exists("out_images/image_1.PNG"));
+    EXPECT_FALSE(exists("out_images/image_2.PNG"));
+    const std::vector<std::string> sources_named = values(file("out.html"), "src");
+    ASSERT_EQ(sources_named.size(), 2u);
+    EXPECT_EQ(sources_named[0], "out_images/image_1.PNG");
+    EXPECT_EQ(sources_named[1], sources_named[0]);
+    EXPECT_TRUE(contains(file("out.html"), "width=\"40\" height=\"26\""));  // points as pixels
+
+    std::filesystem::remove_all(folder / "out_images");
+    std::filesystem::remove(folder / "out.css");
+    testkit::HostScope scope;
+    testkit::host::refuse(host_sel::kCopyFile, -36);
+    callback = testkit::host::callback;
+    CofifBuilder second(tv_host_callback);
+    build(second);
+    EXPECT_EQ(write(second), -36);
+    EXPECT_EQ(listing(), std::vector<std::string>{"out.html"});
+}
+
+TEST_F(HtmlWriter, RetainedLayoutPlacesTextBoxesByRulesOfTheStyleSheet) {
+    CofifBuilder b(tv_host_callback);
+    b.add_font("Times", 20);
+    b.add_text_box().add_paragraph().add_run("boxed <text>", 0, 12);
+    b.add_page().add_paragraph().add_graphic(text_box_container(1, 100, 50, 130, 250), 200, 30, 100, 50);
+    kind = 0x8004;
+    ASSERT_EQ(write(b), 0);
+    const std::string html = file("out.html"), css = file("out.css");
+    EXPECT_TRUE(std::regex_search(
+        html, std::regex("<div id=\"div_([0-9]+)\">\\s*<p[^>]*><span[^>]*>boxed &lt;text&gt;")))
+        << html;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(html, m, std::regex("<div id=\"div_([0-9]+)\">\\s*<p")));
+    EXPECT_TRUE(contains(css, "#div_" + m[1].str() + "{position:absolute; top:133px; left:66px; width:266px"))
+        << css;
+    check("xmllint --html --noout", "out.html");
+}
+
+TEST_F(HtmlWriter, AnnotationsBecomePopUpsWithIdsOfTheirOwn) {
+    CofifBuilder b(tv_host_callback);
+    b.add_font("Times", 20);
+    cofif_build::AnnotationSpec note;
+    note.text = "first & note";
+    auto& p = b.add_page().add_paragraph();
+    p.add_run("one ", 0, 12).add_annotation(note);
+    note.text = "second";
+    p.add_run("two", 0, 12).add_annotation(note);
+    ASSERT_EQ(write(b), 0);
+    const std::string html = file("out.html");
+    const std::vector<std::string> ids = values(html, "id");
+    EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size()) << html;
+    EXPECT_TRUE(contains(html, "first &amp; note")) << html;
+    EXPECT_TRUE(contains(html, "id=\"note_2\"")) << html;
+    EXPECT_TRUE(exists("out_images/annot.jpg"));
+    EXPECT_TRUE(contains(file("out.css"), "span.note{visibility:hidden"));
+    check("xmllint --html --noout", "out.html");
+}
+
+}  // namespace
+}  // namespace html_test
