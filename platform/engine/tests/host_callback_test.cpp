@@ -97,8 +97,8 @@ TEST_F(HostTest, AllocationArgumentsAreChecked) {
 // --- resources -----------------------------------------------------------
 
 TEST_F(HostTest, ResourcesInBothArgumentOrders) {
-    std::string path = std::string(tvmac_temp_folder()) + "/res-test.rsrc";
-    unlink(path.c_str());
+    const testkit::TempDir folder("tvhost-res");
+    const std::string path = (folder / "res-test.rsrc").string();
     ASSERT_EQ(tvmac_CreateResFilePath(path.c_str()), noErr);
     ResFileRefNum saved = CurResFile();
     ResFileRefNum file = tvmac_OpenResFilePath(path.c_str(), fsRdWrPerm);
@@ -479,8 +479,8 @@ TEST_F(HostTest, WorkingFolderOnTheOutputsFileSystem) {
     struct stat shm, tmp;
     if (stat("/dev/shm", &shm) != 0 || stat(tvmac_temp_folder(), &tmp) != 0 || shm.st_dev == tmp.st_dev)
         GTEST_SKIP() << "no second file system";
-    char tmpl[] = "/dev/shm/tvhost-out-XXXXXX";
-    std::string out_dir = mkdtemp(tmpl);
+    const testkit::TempDir folder("tvhost-out", "/dev/shm");
+    const std::string out_dir = folder.path().string();
     std::string out = out_dir + "/result.docx";
     std::ofstream(out) << "";
     FSRef ref;
@@ -507,7 +507,8 @@ TEST_F(HostTest, WorkingFolderOnTheOutputsFileSystem) {
     ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(out_dir.c_str()), &dir_ref, nullptr), noErr);
     EXPECT_EQ(cb(88, &dir_ref, &zero), engine_err::kParam);
     unlink(out.c_str());
-    EXPECT_EQ(rmdir(out_dir.c_str()), 0);
+    // The host left nothing of its own beside the output.
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
 
 // --- picture containers ----------------------------------------------------
@@ -753,7 +754,8 @@ TEST_F(HostTest, RenderFromTheCurrentShape) {
 // list once each, in records it owns (reference, then the 32-bit number);
 // the page-image writer's request, without callbacks, gets nothing listed.
 TEST_F(HostTest, RenderListsPictureFilesForTheWebPageWriter) {
-    std::string png = std::string(tvmac_temp_folder()) + "/listed.png";
+    const testkit::TempDir folder("tvhost-listed");
+    const std::string png = (folder / "listed.png").string();
     cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 2, 2);
     ASSERT_EQ(cairo_surface_write_to_png(img, png.c_str()), CAIRO_STATUS_SUCCESS);
     cairo_surface_destroy(img);
@@ -815,7 +817,8 @@ TEST_F(HostTest, RenderListsPictureFilesForTheWebPageWriter) {
 }
 
 TEST_F(HostTest, RenderPictureShapesAndJpegOutput) {
-    std::string png = std::string(tvmac_temp_folder()) + "/blue.png";
+    const testkit::TempDir folder("tvhost-blue");
+    const std::string png = (folder / "blue.png").string();
     cairo_surface_t* blue = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 4, 4);
     cairo_t* cr = cairo_create(blue);
     cairo_set_source_rgb(cr, 0, 0, 1);
