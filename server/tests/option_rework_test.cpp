@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ReadRework, FixedFieldsAndImageType) {
     auto o = record(0x10 | 0x100000);
     set_opt_u32(o.data(), opt::compression, 77);
-    set_opt_u32(o.data(), opt::image_type, four_cc("JPEG"));
+    set_opt_u32(o.data(), opt::image_type, tvmac_fcc("JPEG"));
     o[opt::byte45] = 9;
     set_proper_options_for_read(o.data(), nullptr);
     EXPECT_EQ(opt_u32(o.data(), opt::word108), 77u);

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "mac/utils.h"
+
 namespace tvproto {
 
 // ---- little-endian byte access (the caller guarantees the bytes exist) ----
@@ -31,11 +33,6 @@ inline uint64_t read_u64_le(const uint8_t* p) {
 inline void write_u64_le(uint8_t* p, uint64_t v) {
     write_u32_le(p, uint32_t(v));
     write_u32_le(p + 4, uint32_t(v >> 32));
-}
-
-constexpr uint32_t four_cc(const char (&s)[5]) {
-    return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 | uint32_t(uint8_t(s[2])) << 8 |
-           uint32_t(uint8_t(s[3]));
 }
 
 // ---- the message header ----
@@ -104,8 +101,8 @@ constexpr int32_t k_reply_font_list = 16;
 constexpr int32_t k_reply_result = 24;
 
 // Writer choices of part 36 that the server resolves itself.
-constexpr uint32_t k_writer_rtf = four_cc("RTF ");
-constexpr uint32_t k_writer_utf16 = four_cc("UT16");
+constexpr uint32_t k_writer_rtf = tvmac_fcc("RTF ");
+constexpr uint32_t k_writer_utf16 = tvmac_fcc("UT16");
 
 // ---- payload limits; a larger payload refuses the request ----
 constexpr uint32_t k_path_max = 1024;          // parts 2 and 3, without a NUL
@@ -198,8 +195,8 @@ constexpr uint32_t web_page = 0x8000000;
 constexpr uint32_t spreadsheet = 0x40000000;
 }  // namespace kind
 
-constexpr uint32_t k_image_png = four_cc("PNGf");
-constexpr uint32_t k_colour_rgb = four_cc("RGBf");
+constexpr uint32_t k_image_png = tvmac_fcc("PNGf");
+constexpr uint32_t k_colour_rgb = tvmac_fcc("RGBf");
 
 // Options record accessors over the 236-byte server form.
 inline uint32_t opt_u32(const uint8_t* rec, size_t off) { return read_u32_le(rec + off); }

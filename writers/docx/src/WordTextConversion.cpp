@@ -29,7 +29,6 @@ long HandleFromString(CWrapper wrapper, const std::string& text, char** handle) 
 }  // namespace word_text
 
 using word_text::AddXMLEntity;
-using word_text::ConvertBytes;
 using word_text::IsMarkup;
 
 long CWordText::ConvertToXMLText(char** output, CStyle* style) {
@@ -59,9 +58,9 @@ long ConvertToUTF8String(CTextConversions conversions, CWrapper wrapper, char* t
     outputLength = 0;
     if (output == nullptr || byteLength < 0 || (text == nullptr && byteLength > 0)) return tv_err::kBadBlock;
     std::string utf8;
-    long err =
-        ConvertBytes(wrapper, conversions,
-                     std::string(text ? text : "", static_cast<std::size_t>(byteLength)), true, 0, utf8);
+    long err = CTextConversions::AppendUTF8(
+        wrapper, conversions, std::string(text ? text : "", static_cast<std::size_t>(byteLength)), true, 0,
+        utf8);
     if (err != 0) return err;
     std::string escaped;
     escaped.reserve(utf8.size());

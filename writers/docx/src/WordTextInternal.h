@@ -15,7 +15,6 @@ namespace word_text {
 
 // The run helpers are the OOXML layer's, shared with the presentation writer.
 using run_text::AddXMLEntity;
-using run_text::ConvertBytes;
 using run_text::IsMarkup;
 using run_text::RunBytes;
 using run_text::RunScript;

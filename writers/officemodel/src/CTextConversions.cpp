@@ -194,3 +194,27 @@ long CTextConversions::DisposeEncodeObject() {
     }
     return answer;
 }
+
+long CTextConversions::AppendUTF8(CWrapper wrapper, CTextConversions conversions, const std::string& source,
+                                  bool unicode, short fontId, std::string& out) {
+    constexpr short kSymbolFont = 8;
+    constexpr short kSymbolEncodingFont = 20;
+    if (source.empty()) return 0;
+    char** in = nullptr;
+    char** converted = nullptr;
+    long err = wrapper.NewHandle(&in, static_cast<long>(source.size()));
+    if (err == 0) err = wrapper.NewHandle(&converted, 0);
+    if (err == 0) {
+        std::memcpy(*in, source.data(), source.size());
+        err = unicode ? conversions.ConvertUnicodeToUTF8(in, converted)
+                      : conversions.ConvertToUTF8(in, converted,
+                                                  fontId == kSymbolFont ? kSymbolEncodingFont : fontId, true);
+    }
+    if (err == 0) {
+        long size = wrapper.GetHandleSize(converted);
+        if (size > 0) out.append(*converted, static_cast<std::size_t>(size));
+    }
+    wrapper.DisposeHandle(&in);
+    wrapper.DisposeHandle(&converted);
+    return err;
+}

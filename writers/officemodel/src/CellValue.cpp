@@ -185,32 +185,6 @@ namespace {
 constexpr uint32_t kNumberRecognition = 0x20000;  // write options
 constexpr int64_t kHeaderOrFooterCell = 0x3;
 constexpr unsigned char kReturn = 13;
-constexpr short kSymbolFont = 8;
-constexpr short kSymbolEncodingFont = 20;
-
-// Converts script bytes (or, with unicode, UTF-16 code units in native
-// order) to UTF-8 through the document's converters and appends them.
-long AppendConverted(CWrapper wrapper, CTextConversions conversions, const std::string& source, bool unicode,
-                     short fontId, std::string& out) {
-    if (source.empty()) return 0;
-    char** in = nullptr;
-    char** converted = nullptr;
-    long err = wrapper.NewHandle(&in, static_cast<long>(source.size()));
-    if (err == 0) err = wrapper.NewHandle(&converted, 0);
-    if (err == 0) {
-        std::memcpy(*in, source.data(), source.size());
-        err = unicode ? conversions.ConvertUnicodeToUTF8(in, converted)
-                      : conversions.ConvertToUTF8(in, converted,
-                                                  fontId == kSymbolFont ? kSymbolEncodingFont : fontId, true);
-    }
-    if (err == 0) {
-        long size = wrapper.GetHandleSize(converted);
-        if (size > 0) out.append(*converted, static_cast<std::size_t>(size));
-    }
-    if (in != nullptr) wrapper.DisposeHandle(&in);
-    if (converted != nullptr) wrapper.DisposeHandle(&converted);
-    return err;
-}
 }  // namespace
 
 bool IsNumberText(const std::string& text) {
@@ -239,7 +213,8 @@ std::string PlainText(const CDocument* document, const CText& text) {
         if (end > length) end = length;
         std::string script;
         auto flushScript = [&]() {
-            AppendConverted(text.m_wrapper, document->m_conversions, script, false, run->m_fontId, out);
+            CTextConversions::AppendUTF8(text.m_wrapper, document->m_conversions, script, false,
+                                         run->m_fontId, out);
             script.clear();
         };
         for (long i = start; i < end; ++i) {
@@ -267,7 +242,7 @@ std::string PlainText(const CDocument* document, const CText& text) {
                 i += 2;
             }
             --i;
-            AppendConverted(text.m_wrapper, document->m_conversions, units, true, 0, out);
+            CTextConversions::AppendUTF8(text.m_wrapper, document->m_conversions, units, true, 0, out);
         }
         flushScript();
     }

@@ -49,27 +49,6 @@ void AddXMLEntity(std::string& out, uint32_t codePoint) {
     out.append(reference, n);
 }
 
-long ConvertBytes(CWrapper wrapper, CTextConversions conversions, const std::string& source, bool unicode,
-                  short fontId, std::string& out) {
-    if (source.empty()) return 0;
-    char** in = nullptr;
-    char** converted = nullptr;
-    long err = wrapper.NewHandle(&in, static_cast<long>(source.size()));
-    if (err == 0) err = wrapper.NewHandle(&converted, 0);
-    if (err == 0) {
-        std::memcpy(*in, source.data(), source.size());
-        err = unicode ? conversions.ConvertUnicodeToUTF8(in, converted)
-                      : conversions.ConvertToUTF8(in, converted, fontId == kSymbolFontId ? 20 : fontId, true);
-    }
-    if (err == 0) {
-        long size = wrapper.GetHandleSize(converted);
-        if (size > 0) out.append(*converted, static_cast<std::size_t>(size));
-    }
-    wrapper.DisposeHandle(&in);
-    wrapper.DisposeHandle(&converted);
-    return err;
-}
-
 std::string ValidateXMLData(const std::string& text) {
     std::string out;
     out.reserve(text.size());
@@ -116,7 +95,7 @@ long ToXML(CWrapper wrapper, CTextConversions conversions, const CFontList* font
             work.append(reinterpret_cast<char*>(b) + segment, static_cast<std::size_t>(end - segment));
     };
     auto convertWork = [&]() -> long {
-        long err = ConvertBytes(wrapper, conversions, work, false, run->m_fontId, piece);
+        long err = CTextConversions::AppendUTF8(wrapper, conversions, work, false, run->m_fontId, piece);
         work.clear();
         return err;
     };
@@ -166,7 +145,8 @@ long ToXML(CWrapper wrapper, CTextConversions conversions, const CFontList* font
                 k += 2;
             }
             std::string converted;
-            if (ConvertBytes(wrapper, conversions, units, true, 0, converted) == 0) piece += converted;
+            if (CTextConversions::AppendUTF8(wrapper, conversions, units, true, 0, converted) == 0)
+                piece += converted;
             i = k - 1;
             segment = k;
             continue;

@@ -329,9 +329,7 @@ std::multiset<relation> found_relations(const reader::document_model& doc,
 // table found on the pages the truth covers counts against it (the truth of
 // this set has no boxes, and some of it covers only a document's first page).
 TEST(TablesTest, IcdarAdjacencyRelationsOfStreamTables) {
-    const char* shared = std::getenv("TV_SHARED_DIR");
-    ASSERT_NE(shared, nullptr);
-    fs::path dir = fs::path(shared) / "corpus" / "stream-tables";
+    const fs::path dir = testkit::corpus("stream-tables");
     ASSERT_TRUE(fs::is_directory(dir));
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(dir))
@@ -386,9 +384,7 @@ TEST(TablesTest, IcdarAdjacencyRelationsOfStreamTables) {
 // bulleted list, numbered notes, choices set out in columns, a form's
 // sentences beside its signature lines.
 TEST(TablesTest, AlignedTextThatIsNoTableStaysText) {
-    const char* shared = std::getenv("TV_SHARED_DIR");
-    ASSERT_NE(shared, nullptr);
-    fs::path corpus = fs::path(shared) / "corpus";
+    const fs::path corpus = testkit::corpus();
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(corpus / "samples"))
         if (entry.path().extension() == ".pdf" && fs::file_size(entry.path()) > 0)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "officemodel/CWrapper.h"
 
@@ -39,6 +40,14 @@ class CTextConversions {
     long ConvertUnicodeToUTF8(char** source, char** target);
     long ConvertUTF8ToUnicode(char** source, char** target, long length);
     long DisposeEncodeObject();
+
+    // Appends the UTF-8 of `source` to `out`: the script bytes of a font
+    // (the symbol font 8 through the symbol encoder of font 20), or with
+    // `unicode` UTF-16 code units in native order. Works on a copy of the
+    // conversions, through `wrapper`'s handles, which it frees. 0, or the
+    // host's or the converter's code with `out` as it was.
+    static long AppendUTF8(CWrapper wrapper, CTextConversions conversions, const std::string& source,
+                           bool unicode, short fontId, std::string& out);
 
     static int RecordIndexForFont(long fontId);
     static int64_t EncodingForFont(long fontId);

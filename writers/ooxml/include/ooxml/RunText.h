@@ -30,11 +30,6 @@ char* RunBytes(const CText* text, const CStyle* run, long* length);
 bool IsMarkup(uint32_t c);
 // "&#", the decimal value, ";".
 void AddXMLEntity(std::string& out, uint32_t codePoint);
-// Script bytes (or UTF-16 units in the processor's order) converted to
-// UTF-8 through a copy of the document's conversions; font id 8 converts as
-// 20. 0 or the host's code.
-long ConvertBytes(CWrapper wrapper, CTextConversions conversions, const std::string& source, bool unicode,
-                  short fontId, std::string& out);
 // Control bytes other than tab, line feed and carriage return become blanks;
 // ill-formed UTF-8 and characters XML forbids become U+FFFD.
 std::string ValidateXMLData(const std::string& text);
