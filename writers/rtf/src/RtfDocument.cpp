@@ -6,6 +6,7 @@
 #include "RtfInternal.h"
 #include "frame/byte_order.h"
 #include "frame/engine_records.h"
+#include "wordprep/wordprep.h"
 
 namespace rtf {
 namespace {
@@ -359,10 +360,16 @@ long c_rtfwritefilter::rtf_write_pageprintinfo(unsigned page) {
 
 using namespace rtf;
 
-long rtf_write_filter(c_cofifdata* document) {
-    if (document == nullptr) return tv_err::kBadBlock;
+namespace {
+
+// Writes the document once its lists are prepared.
+long write_document(c_cofifdata* document, char** labels, bool list_areas, bool list_tables) {
     rtf_write_iorec io;
     init_iorec(io, document);
+    if (labels != nullptr) {
+        io.has_lists = true;
+        create_local_list_data(io, labels, list_areas, list_tables);
+    }
     c_rtfwritefilter writer(&io);
     long err = writer.words().load(io.callback, io.res_refnum);
     if (err == 0) err = cofif_oursetfileptr(0, 1, io.out_refnum) == 0 ? 0 : tv_err::kForkFailed;
@@ -386,5 +393,36 @@ long rtf_write_filter(c_cofifdata* document) {
     long long end = 0;
     if (err == 0) err = cofif_ourgetfpos(io.out_refnum, &end);
     if (err == 0) err = cofif_ourseteof(io.out_refnum, static_cast<long>(end));
+    return err;
+}
+
+}  // namespace
+
+long rtf_write_filter(c_cofifdata* document) {
+    if (document == nullptr) return tv_err::kBadBlock;
+    host_sel::callback_t callback = document->get_call_back_function();
+    c_area** areas = nullptr;
+    c_table** tables = nullptr;
+    document->get_area(&areas);
+    document->get_table(&tables);
+    const bool list_areas = cofif_areas_have_lists(callback, areas);
+    const bool list_tables = cofif_tables_have_lists(callback, tables);
+    if (!list_areas && !list_tables) return write_document(document, nullptr, false, false);
+
+    // The labels are cut out of the text (the lists' levels make them
+    // again); the document gets its delivered areas, cells and objects back
+    // afterwards, whatever the writing answered.
+    long err = assign_unique_listid_for_each_list_in_cofif(callback, document, list_areas, list_tables);
+    c_cofifdata backup;
+    std::memset(static_cast<void*>(&backup), 0, sizeof backup);
+    if (err == 0) err = duplicate_cofif_data(callback, document, &backup);
+    char** labels = nullptr;
+    if (err == 0) err = cofif_ournewhandle(callback, &labels, 0);
+    if (err == 0)
+        err = butcher_cofif_data(callback, document, labels, list_areas, list_tables, kParagraphKeepsIndents);
+    if (err == 0) err = write_document(document, labels, list_areas, list_tables);
+    dispose_list_paragraph_records(callback, &labels);
+    restore_original_cofif_data(callback, &backup, document);
+    dispose_saved_cofif_object(callback, &backup);
     return err;
 }

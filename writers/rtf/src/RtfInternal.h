@@ -134,6 +134,24 @@ struct FontInfo {
     short script = 0;
 };
 
+// One level of a list as the list table writes it.
+struct ListLevel {
+    int level = 0;
+    int64_t start = 1;
+    uint8_t format = 0;  // 23: a bullet
+    uint8_t justification = 0;
+    uint8_t follow = 0;  // 0: a tab after the label
+    std::string text;    // literal bytes and level placeholders 0 to 8
+    stylerecord label;
+    int left = 0, first = 0;  // points
+};
+// One list: one level when simple, else nine.
+struct ListRecord {
+    int64_t id = 0;
+    bool simple = false;
+    std::vector<ListLevel> levels;
+};
+
 // The state of one conversion.
 struct rtf_write_iorec {
     c_cofifdata* cofif = nullptr;
@@ -160,7 +178,12 @@ struct rtf_write_iorec {
     uint32_t options0 = 0;                             // the conversion options' first word
     std::vector<std::pair<long, long>> listoverrides;  // list id, override number
     long atn_index = 0;                                // annotations passed, in document order
+    std::vector<ListRecord> lists;
 };
+
+// Collects the lists of the document's areas and table cells (as the flags
+// say) with the label records the pre-processing made.
+void create_local_list_data(rtf_write_iorec& io, char** labels, bool areas, bool tables);
 
 // Colour number of an RGB value: its position, or the count when absent.
 long get_rgb_index(const rtf_write_iorec& io, uint32_t rgb);
@@ -202,6 +225,7 @@ class c_rtfwritefilter {
     long rtf_writedocinfo();
     long rtf_write_doc_properties();
     long rtf_writelisttbl();
+    void rtf_writeleveldata(const ListLevel& level);
     // Sections and areas.
     long rtf_process_areas();
     long rtfw_write_section_info(long columns, long gap, c_vw_col_info* block, long section);

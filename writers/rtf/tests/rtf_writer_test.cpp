@@ -277,3 +277,35 @@ TEST_F(RtfWriterTest, AllocationFailuresAreReported) {
 
 }  // namespace
 }  // namespace rtf_test
+
+namespace rtf_test {
+namespace {
+
+TEST_F(RtfWriterTest, ListLabelsBecomeListLevels) {
+    int font = builder.add_font("Times", 20);
+    cofif_build::ListLevel bullet;
+    bullet.format = 23;
+    bullet.text = "\xa5";  // the Mac Roman bullet
+    long id = builder.add_list({bullet}, true);
+    ParagraphStyle item;
+    item.left = 36;
+    item.indent = 18;
+    RunStyle label;
+    label.font = font;
+    builder.add_page().add_paragraph(item).set_list(id, 0, "\xa5\t", label).add_run("First", font, 12);
+    ASSERT_EQ(Write(), 0);
+    EXPECT_NE(
+        rtf.find(
+            "{\\*\\listtable{\\list\\listtemplateid268435454\\listsimple{\\listlevel\\levelnfc23\\leveljc0"
+            "\\levelfollow0\\levelstartat1{\\leveltext\\'01\\uc1\\u8226 _;}{\\levelnumbers;}\\f0\\fs24"
+            "\\levelold0\\li720\\fi-360\\jclisttab\\tx720 }{\\listname ;}\\listid1}}"
+            "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}"),
+        std::string::npos)
+        << rtf;
+    // The label's text is gone from the paragraph, which names its list.
+    EXPECT_NE(Body().find("\\pard\\li720\\fi-360\\ls1\\ilvl0 {\\f0\\fs24 First}\\par"), std::string::npos)
+        << Body();
+}
+
+}  // namespace
+}  // namespace rtf_test
