@@ -1,0 +1,43 @@
+// The diagram writer's conversion: the general-layer document, the property
+// list built in memory, then one write to the output.
+#include "graffle/write_filter.h"
+
+#include <cstring>
+#include <new>
+
+#include "frame/host_memory.h"
+#include "graffle/COmniGraffle.h"
+#include "mac/errors.h"
+
+namespace graffle {
+
+long write_filter(c_cofifdata* delivered) {
+    filter_api_interface_io_rec* filter = delivered->get_filter_record();
+    if (filter == nullptr || filter->output_ref == nullptr) return tv_err::kBadBlock;
+    CDocument document;
+    std::memset(static_cast<void*>(&document), 0, sizeof document);
+    long e = document.ReadFromCofifToGeneralLayer(*delivered, filter, 0);
+    if (e != 0) {
+        document.DisposeDocument();
+        return e;
+    }
+    long result = 0;
+    try {
+        COmniGraffle builder;
+        builder.Initialize(&document, *static_cast<const FSRef*>(filter->output_ref));
+        result = builder.BuildOmniDocument();
+        if (result == 0) {
+            long length = static_cast<long>(builder.Text().size());
+            result = cofif_ourwrite(builder.Text().data(), &length, delivered->get_filerefnum());
+        }
+        // A failed conversion leaves no picture files behind either.
+        if (result != 0) builder.DeleteImageFiles();
+        builder.Dispose();
+    } catch (const std::bad_alloc&) {
+        result = tv_err::kNoMemory;
+    }
+    long disposed = document.DisposeDocument();
+    return result != 0 ? result : disposed;
+}
+
+}  // namespace graffle

@@ -1,0 +1,202 @@
+// The diagram writer: its property-list pieces and RTF runs pinned by case,
+// and whole documents from the builder written through the plug-in entry and
+// read back by the system Python's plistlib.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "builder/cofif_builder.h"
+#include "engine/host_callback.h"
+#include "engine/picture_container.h"
+#include "frame/disposal.h"
+#include "frame/entry.h"
+#include "graffle/COmniText.h"
+#include "graffle/COmniWriter.h"
+#include "mac/mac.h"
+#include "testkit/testkit.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(OmniWriter, NumbersAndElements) {
+    EXPECT_EQ(omni::number_text(1), "1");
+    EXPECT_EQ(omni::number_text(0.5), "0.5");
+    EXPECT_EQ(omni::number_text(static_cast<float>(128) / 255.0f), "0.501960813999176");
+    EXPECT_EQ(omni::number_text(static_cast<float>(0.33f)), "0.330000013113022");
+    EXPECT_EQ(omni::integer_text(7.9), "7");
+    EXPECT_EQ(omni::integer_text(-0.5), "0");
+    COmniWriter w;
+    w.KeyInteger("ID", 7.9);
+    w.KeyString("Draws", "NO");
+    w.KeyInteger("Flag", omni::kYes);
+    w.Empty(omni::kArray);
+    w.WriteBoundTag("Bounds", 10, 20, 30, 40);
+    w.KeyReal("Width", 0.25);
+    EXPECT_EQ(w.Text(),
+              "<key>ID</key>\n<integer>7</integer>\n<key>Draws</key>\n<string>NO</string>\n"
+              "<key>Flag</key>\n<string>YES</string>\n<array></array>\n"
+              "<key>Bounds</key>\n<string>{{20,10},{40,30}}</string>\n<key>Width</key>\n<real>0.25</real>\n");
+}
+
+TEST(OmniWriter, TextFromTheDocumentIsEscaped) {
+    COmniWriter w;
+    w.KeyString("Name", "a<b>&\"c\x01");
+    EXPECT_EQ(w.Text(), "<key>Name</key>\n<string>a&lt;b&gt;&amp;\"c</string>\n");
+}
+
+TEST(OmniText, LineSpacingInLinesBecomesTwips) {
+    struct Case {
+        float lines;
+        long twips;
+    };
+    for (const Case& c :
+         {Case{1.0f, 240}, Case{1.5f, 360}, Case{2.0f, 480}, Case{0.0f, 0}, Case{-1.0f, 0}, Case{1.1f, 260}})
+        EXPECT_EQ(omni::rtf_line_spacing(c.lines), c.twips) << c.lines;
+}
+
+TEST(OmniText, FontNamesAreEscapedForRtf) {
+    EXPECT_EQ(omni::rtf_font_name("Arial", 5), "Arial");
+    EXPECT_EQ(omni::rtf_font_name("A{b}\\;", 6), "A\\'7bb\\'7d\\'5c\\'3b");
+    EXPECT_EQ(omni::rtf_font_name("1x", 2), "\\'31\\'78");
+    EXPECT_EQ(omni::rtf_font_name("", 0), "");
+}
+
+// A whole document: one page with a rectangle, a line and a text box in one
+// picture, and a table of two cells.
+class GraffleDocument : public testkit::LeakCheck {
+  protected:
+    void SetUp() override {
+        testkit::LeakCheck::SetUp();
+        out_ = dir_ / "out.graffle";
+        testkit::write_file(out_, "");
+        ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(out_.c_str()), &ref_, nullptr), noErr);
+    }
+
+    long Write(char** doc) {
+        FSIORefNum fork = 0;
+        EXPECT_EQ(FSOpenFork(&ref_, 0, nullptr, fsRdWrPerm, &fork), noErr);
+        testkit::PluginWrite w;
+        w.document = doc;
+        w.output_fork = static_cast<short>(fork);
+        w.output = &ref_;
+        w.type = "OGfl";
+        w.callback = testkit::host::callback;
+        long r = testkit::write_with_plugin(plugin_main, w);
+        FSCloseFork(fork);
+        HUnlock(doc);
+        return r;
+    }
+
+    // What plistlib reads: one line per graphic, "Class Shape ID", and the
+    // text of every RTF string with its escapes decoded.
+    std::string ReadBack() {
+        const char* script = R"(
+import plistlib, re, sys
+d = plistlib.load(open(sys.argv[1], 'rb'))
+print('sheets', len(d['Sheets']))
+def text(rtf):
+    return ''.join(chr(int(n) % 65536) for n in re.findall(r'\\u(-?\d+) _', rtf))
+def walk(g):
+    print(g.get('Class'), g.get('Shape', '-'), g.get('ID'))
+    if 'Text' in g: print('text', repr(text(g['Text']['Text'])))
+    for m in g.get('Graphics', []): walk(m)
+for s in d['Sheets']:
+    print('layers', [l['Name'] for l in s['Layers']])
+    for g in s['GraphicsList']: walk(g)
+)";
+        auto r = testkit::run(
+            "/usr/bin/python3 -c " + testkit::quote(script) + " " + testkit::quote(out_.string()), true);
+        EXPECT_TRUE(r.ok()) << r.output;
+        return r.output;
+    }
+
+    testkit::TempDir dir_{"graffle"};
+    fs::path out_;
+    FSRef ref_{};
+};
+
+std::string container_with_text_box() {
+    std::vector<uint8_t> c;
+    nuvik::pci_begin(c);
+    nuvik::afs_pci_shape_header frame{};
+    frame.kind = nuvik::pci_kind::kGroup;
+    frame.child_count = 3;
+    frame.SetEdges(0, 0, 200, 300);
+    nuvik::pci_append_shape(c, frame, {});
+    nuvik::afs_pci_shape_header rect{};
+    rect.kind = nuvik::pci_kind::kRect;
+    rect.SetEdges(10, 10, 50, 110);
+    nuvik::afs_pci_pen pen{};
+    pen.width = nuvik::pci_pen_width(1.5);
+    pen.colour = nuvik::pci_rgb(0xFF0080);
+    nuvik::pci_append_shape(c, rect, {{nuvik::pci_tag::kPen, 1, nuvik::pci_record_bytes(pen)}});
+    nuvik::afs_pci_shape_header line{};
+    line.kind = nuvik::pci_kind::kLine;
+    line.SetEdges(60, 10, 80, 110);
+    nuvik::pci_append_shape(c, line, {});
+    nuvik::afs_pci_shape_header box{};
+    box.kind = nuvik::pci_kind::kPictureRotated - 1;  // a text box
+    box.SetEdges(90, 10, 140, 210);
+    uint64_t reference = 1;
+    std::vector<uint8_t> ref(reinterpret_cast<uint8_t*>(&reference),
+                             reinterpret_cast<uint8_t*>(&reference) + 8);
+    nuvik::pci_append_shape(c, box, {{0x1014, 1, ref}});
+    return std::string(c.begin(), c.end());
+}
+
+TEST_F(GraffleDocument, SheetsGraphicsTablesAndEscapedText) {
+    cofif_build::CofifBuilder b(tv_host_callback);
+    int font = b.add_font("Ar<ial&", 0);
+    b.set_page_size(612, 792);
+    b.set_margins(72, 72, 72, 72);
+    b.add_text_box().add_paragraph().add_run("A<b>&\"", font, 12);
+    auto& para = b.add_page().add_paragraph();
+    para.add_graphic(container_with_text_box(), 300, 200, 10, 10);
+    auto& table = para.add_table(0, 300);
+    table.add_cell(0, 0, 20, 50).add_paragraph().add_run("x&y", font, 10);
+    table.add_cell(0, 50, 20, 100).add_paragraph().add_run("z", font, 10);
+    table.add_cell_borders();
+    b.add_page().add_paragraph().add_run("second", font, 10);
+    long err = 0;
+    char** doc = b.build(&err);
+    ASSERT_NE(doc, nullptr) << err;
+    ASSERT_EQ(Write(doc), 0);
+    HUnlock(doc);
+    cofif_dispose_document(doc);
+
+    const std::string xml = testkit::read_file(out_);
+    EXPECT_EQ(xml.find("<string>{\\rtf1\\mac"), xml.find("<string>{\\rtf1"));
+    EXPECT_NE(xml.find("Ar&lt;ial&amp;"), std::string::npos) << "font names are escaped for XML";
+    const std::string got = ReadBack();
+    EXPECT_NE(got.find("sheets 2"), std::string::npos) << got;
+    if (getenv("GRAFFLE_SHOW")) std::printf("%s\n%s\n", got.c_str(), xml.c_str());
+    EXPECT_NE(got.find("ShapedGraphic Rectangle 1"), std::string::npos) << got;
+    EXPECT_NE(got.find("LineGraphic - "), std::string::npos) << got;
+    EXPECT_NE(got.find("text 'A<b>&\"'"), std::string::npos) << got;
+    EXPECT_NE(got.find("TableGroup"), std::string::npos) << got;
+    EXPECT_NE(got.find("text 'x&y'"), std::string::npos) << got;
+    EXPECT_NE(got.find("layers ['Layer 1']"), std::string::npos) << got;
+}
+
+TEST_F(GraffleDocument, FailedAllocationsWriteNothing) {
+    cofif_build::CofifBuilder b(tv_host_callback);
+    int font = b.add_font("Arial", 0);
+    b.add_text_box().add_paragraph().add_run("box", font, 12);
+    b.add_page().add_paragraph().add_graphic(container_with_text_box(), 300, 200, 10, 10);
+    long err = 0;
+    char** doc = b.build(&err);
+    ASSERT_NE(doc, nullptr) << err;
+    testkit::sweep_failed_allocations(
+        [&] {
+            fs::resize_file(out_, 0);
+            long r = Write(doc);
+            if (r != 0) EXPECT_EQ(fs::file_size(out_), 0u) << "a failed write leaves no half-written list";
+            return r;
+        },
+        [](long code, long) { EXPECT_NE(code, 0); });
+    HUnlock(doc);
+    cofif_dispose_document(doc);
+}
+
+}  // namespace
