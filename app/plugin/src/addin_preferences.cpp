@@ -48,6 +48,34 @@ long fa_read_addin_preferences(const std::string& folder, Tessivarox_Plugin_Pref
     return 0;
 }
 
+long fa_write_addin_preferences(const std::string& folder, const Tessivarox_Plugin_Preferences* prefs) {
+    Tessivarox_Plugin_Preferences out = *prefs;
+    for (addin_option_block& b : out.blocks) std::memset(b.default_password, 0, sizeof b.default_password);
+    reverse_endian_preferences(&out);
+    std::string path = folder + "/" + k_addin_preferences_name;
+    std::string temp = path + ".XXXXXX";
+    int fd = mkstemp(temp.data());
+    if (fd < 0) return -errno;
+    const auto* p = reinterpret_cast<const uint8_t*>(&out);
+    size_t put = 0;
+    long rc = 0;
+    while (put < sizeof out) {
+        ssize_t n = write(fd, p + put, sizeof out - put);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            rc = n < 0 ? -errno : -EIO;
+            break;
+        }
+        put += size_t(n);
+    }
+    if (rc == 0 && fsync(fd) != 0) rc = -errno;
+    fchmod(fd, 0600);
+    if (close(fd) != 0 && rc == 0) rc = -errno;
+    if (rc == 0 && rename(temp.c_str(), path.c_str()) != 0) rc = -errno;
+    if (rc != 0) unlink(temp.c_str());
+    return rc;
+}
+
 void reverse_endian_preferences(Tessivarox_Plugin_Preferences* prefs) {
     if constexpr (std::endian::native == std::endian::big) {
         auto* b = reinterpret_cast<uint8_t*>(prefs);

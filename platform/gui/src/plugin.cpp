@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "gui/handles.h"
 #include "mac/files.h"
 
 namespace gui {
@@ -158,6 +159,22 @@ struct PluginServices {
         return err == 0 || err == fnfErr ? 1 : 0;
     }
     static void* MemoryBlockPtr(tvgui_memory_block* b) { return b ? b->bytes.data() : nullptr; }
+    static int32_t ShowAlert(int32_t kind, const char* text, const char* const* buttons, int32_t count) {
+        if (!g_host || !g_host->alert_) return 0;
+        std::vector<std::string> names;
+        for (int32_t i = 0; buttons && i < count; ++i) names.emplace_back(buttons[i] ? buttons[i] : "");
+        return g_host->alert_(kind, text ? text : "", names);
+    }
+    // A plug-in's objects share the runtime's one table under a type of their
+    // own, so that a window's token never resolves as a plug-in record.
+    struct PluginObject {};
+    static int32_t TokenRegister(void* object) {
+        return HandleTable::Global().Register(static_cast<PluginObject*>(object));
+    }
+    static void* TokenLookup(int32_t token) { return HandleTable::Global().Get<PluginObject>(token); }
+    static void TokenRelease(int32_t token) {
+        if (HandleTable::Global().Get<PluginObject>(token)) HandleTable::Global().Release(token);
+    }
 };
 
 PluginHost::PluginHost() { g_host = this; }
@@ -180,6 +197,10 @@ void* PluginHost::Resolve(const char* name) {
         {TVGUI_SERVICE_FOLDER_ITEM_FROM_SPEC, reinterpret_cast<void*>(&PluginServices::FolderItemFromSpec)},
         {TVGUI_SERVICE_FOLDER_ITEM_TO_SPEC, reinterpret_cast<void*>(&PluginServices::FolderItemToSpec)},
         {TVGUI_SERVICE_MEMORY_BLOCK_PTR, reinterpret_cast<void*>(&PluginServices::MemoryBlockPtr)},
+        {TVGUI_SERVICE_SHOW_ALERT, reinterpret_cast<void*>(&PluginServices::ShowAlert)},
+        {TVGUI_SERVICE_TOKEN_REGISTER, reinterpret_cast<void*>(&PluginServices::TokenRegister)},
+        {TVGUI_SERVICE_TOKEN_LOOKUP, reinterpret_cast<void*>(&PluginServices::TokenLookup)},
+        {TVGUI_SERVICE_TOKEN_RELEASE, reinterpret_cast<void*>(&PluginServices::TokenRelease)},
     };
     for (auto& [n, f] : services)
         if (n == name) return f;

@@ -65,6 +65,12 @@ long getAppPreferencesFolderPath(std::string* folder);
 // negative errno when the file cannot be opened (prefs then unchanged).
 long fa_read_addin_preferences(const std::string& folder, Tessivarox_Plugin_Preferences* prefs);
 
+// Writes *prefs as the add-in preferences file of folder: to a temporary
+// file renamed into place, so a failed write leaves the old file whole. The
+// default passwords are written zeroed (a password is never stored in the
+// clear). Returns 0 or a negative errno.
+long fa_write_addin_preferences(const std::string& folder, const Tessivarox_Plugin_Preferences* prefs);
+
 // Converts the byte-order-sensitive fields between file order and host order;
 // on a little-endian host nothing changes.
 void reverse_endian_preferences(Tessivarox_Plugin_Preferences* prefs);

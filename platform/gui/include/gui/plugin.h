@@ -13,6 +13,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -118,6 +119,13 @@ class PluginHost {
     // The resolver handed to plug-ins.
     static void* Resolve(const char* name);
 
+    // Who answers a plug-in's alert (the service ShowAlert): kind, text and
+    // buttons in, the 1-based button out. Without one, alerts show nothing
+    // and answer 0.
+    using AlertHandler = std::function<int32_t(int32_t kind, const std::string& text,
+                                               const std::vector<std::string>& buttons)>;
+    void SetAlertHandler(AlertHandler handler) { alert_ = std::move(handler); }
+
   private:
     struct Expected {
         std::vector<PluginParam> params;
@@ -140,6 +148,7 @@ class PluginHost {
     std::deque<tvgui_string> strings_;
     std::deque<tvgui_folder_item> items_;
     std::deque<tvgui_memory_block> blocks_;
+    AlertHandler alert_;
 };
 
 }  // namespace gui

@@ -49,6 +49,16 @@ typedef void (*tvgui_plugin_entry_fn)(tvgui_resolver resolver);
 #define TVGUI_SERVICE_FOLDER_ITEM_FROM_SPEC "FolderItemFromSpec"  // tvgui_folder_item* (const FSSpec*)
 #define TVGUI_SERVICE_FOLDER_ITEM_TO_SPEC "FolderItemToSpec"      // uint8_t (tvgui_folder_item*, FSSpec*)
 #define TVGUI_SERVICE_MEMORY_BLOCK_PTR "MemoryBlockPtr"           // void* (tvgui_memory_block*)
+// The runtime's one alert: kind (0 plain, 1 note, 2 caution, 3 stop), the
+// text (UTF-8, lines split at '\n') and the buttons, default first. Answers
+// the 1-based number of the button chosen, or 0 when nothing was shown.
+#define TVGUI_SERVICE_SHOW_ALERT \
+    "ShowAlert"  // int32_t (int32_t kind, const char* text, const char* const* buttons, int32_t count)
+// The runtime's token table for what a plug-in hands out in an Integer (its
+// core record): a positive token, checked on every lookup, never reused.
+#define TVGUI_SERVICE_TOKEN_REGISTER "TokenRegister"  // int32_t (void* object)
+#define TVGUI_SERVICE_TOKEN_LOOKUP "TokenLookup"      // void* (int32_t token): null when unknown or released
+#define TVGUI_SERVICE_TOKEN_RELEASE "TokenRelease"    // void (int32_t token)
 
 #ifdef __cplusplus
 }

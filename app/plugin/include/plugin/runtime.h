@@ -1,0 +1,45 @@
+// The plug-in's side of the GUI runtime: the resolver that the entry
+// receives and the services the method wrappers reach through it. Each
+// service is looked up by name on first use and kept; a service the runtime
+// does not answer makes its call give the neutral value (null, false, 0).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gui/plugin_abi.h"
+#include "mac/files.h"
+
+namespace appcore {
+
+// Keeps the resolver (null forgets it and every service looked up with it).
+void set_resolver(tvgui_resolver resolver);
+tvgui_resolver resolver();
+
+// String records: the bytes as a length-prefixed string (at most 255 bytes,
+// borrowed until the record changes) or NUL-terminated; a new record from
+// bytes or from a length-prefixed string.
+const uint8_t* rt_pstring(tvgui_string* s);
+const char* rt_cstring(tvgui_string* s);
+tvgui_string* rt_new_string(std::string_view bytes);
+tvgui_string* rt_new_string(const unsigned char* pascal);
+
+// Folder items and file specifications; false or null when the runtime
+// cannot make one.
+tvgui_folder_item* rt_folder_item(const FSSpec& spec);
+bool rt_spec(tvgui_folder_item* item, FSSpec* spec);
+void* rt_memory(tvgui_memory_block* block);
+
+// The runtime's alert. Answers the 1-based button chosen, 0 when nothing was
+// shown (no runtime, or the runtime shows no alerts).
+enum alert_kind : int32_t { k_alert_plain = 0, k_alert_note = 1, k_alert_caution = 2, k_alert_stop = 3 };
+int32_t rt_alert(int32_t kind, const std::string& text, const std::vector<std::string>& buttons = {"OK"});
+
+// Tokens of the runtime's table for records handed out in an Integer.
+int32_t rt_token_register(void* object);
+void* rt_token_lookup(int32_t token);
+void rt_token_release(int32_t token);
+
+}  // namespace appcore

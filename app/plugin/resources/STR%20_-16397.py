@@ -1,0 +1,4 @@
+import sys
+
+text = b"Tessivarox 6.0"
+sys.stdout.buffer.write(bytes([len(text)]) + text)

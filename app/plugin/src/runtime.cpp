@@ -1,0 +1,108 @@
+#include "plugin/runtime.h"
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+namespace appcore {
+namespace {
+
+std::atomic<tvgui_resolver> g_resolver{nullptr};
+std::atomic<unsigned> g_generation{0};
+
+// One service, resolved on first use and kept until the resolver changes.
+template <class F>
+F* service(const char* name) {
+    struct slot {
+        std::atomic<void*> fn{nullptr};
+        std::atomic<unsigned> generation{~0u};
+    };
+    static std::mutex mu;
+    static std::vector<std::pair<const char*, slot*>> slots;
+    slot* s = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        for (auto& [n, p] : slots)
+            if (std::strcmp(n, name) == 0) s = p;
+        if (!s) {
+            s = new slot;  // lives for the process, as the resolver does
+            slots.emplace_back(name, s);
+        }
+        unsigned gen = g_generation.load();
+        if (s->generation.load() != gen) {
+            tvgui_resolver r = g_resolver.load();
+            s->fn = r ? r(name) : nullptr;
+            s->generation = gen;
+        }
+    }
+    return reinterpret_cast<F*>(s->fn.load());
+}
+
+}  // namespace
+
+void set_resolver(tvgui_resolver r) {
+    g_resolver = r;
+    ++g_generation;
+}
+
+tvgui_resolver resolver() { return g_resolver.load(); }
+
+const uint8_t* rt_pstring(tvgui_string* s) {
+    auto* f = service<const uint8_t*(tvgui_string*)>(TVGUI_SERVICE_STRING_PSTRING);
+    return f && s ? f(s) : nullptr;
+}
+
+const char* rt_cstring(tvgui_string* s) {
+    auto* f = service<const char*(tvgui_string*)>(TVGUI_SERVICE_STRING_CSTRING);
+    return f && s ? f(s) : nullptr;
+}
+
+tvgui_string* rt_new_string(std::string_view bytes) {
+    auto* f = service<tvgui_string*(const char*, uint32_t)>(TVGUI_SERVICE_BUILD_STRING);
+    return f ? f(bytes.data(), static_cast<uint32_t>(bytes.size())) : nullptr;
+}
+
+tvgui_string* rt_new_string(const unsigned char* pascal) {
+    if (!pascal) return rt_new_string(std::string_view());
+    return rt_new_string(std::string_view(reinterpret_cast<const char*>(pascal + 1), pascal[0]));
+}
+
+tvgui_folder_item* rt_folder_item(const FSSpec& spec) {
+    auto* f = service<tvgui_folder_item*(const FSSpec*)>(TVGUI_SERVICE_FOLDER_ITEM_FROM_SPEC);
+    return f ? f(&spec) : nullptr;
+}
+
+bool rt_spec(tvgui_folder_item* item, FSSpec* spec) {
+    auto* f = service<uint8_t(tvgui_folder_item*, FSSpec*)>(TVGUI_SERVICE_FOLDER_ITEM_TO_SPEC);
+    return f && item && f(item, spec) != 0;
+}
+
+void* rt_memory(tvgui_memory_block* block) {
+    auto* f = service<void*(tvgui_memory_block*)>(TVGUI_SERVICE_MEMORY_BLOCK_PTR);
+    return f && block ? f(block) : nullptr;
+}
+
+int32_t rt_alert(int32_t kind, const std::string& text, const std::vector<std::string>& buttons) {
+    auto* f = service<int32_t(int32_t, const char*, const char* const*, int32_t)>(TVGUI_SERVICE_SHOW_ALERT);
+    if (!f) return 0;
+    std::vector<const char*> names;
+    for (const std::string& b : buttons) names.push_back(b.c_str());
+    return f(kind, text.c_str(), names.data(), static_cast<int32_t>(names.size()));
+}
+
+int32_t rt_token_register(void* object) {
+    auto* f = service<int32_t(void*)>(TVGUI_SERVICE_TOKEN_REGISTER);
+    return f && object ? f(object) : 0;
+}
+
+void* rt_token_lookup(int32_t token) {
+    auto* f = service<void*(int32_t)>(TVGUI_SERVICE_TOKEN_LOOKUP);
+    return f && token > 0 ? f(token) : nullptr;
+}
+
+void rt_token_release(int32_t token) {
+    auto* f = service<void(int32_t)>(TVGUI_SERVICE_TOKEN_RELEASE);
+    if (f && token > 0) f(token);
+}
+
+}  // namespace appcore
