@@ -91,25 +91,22 @@ def check_package(schema, work, name, path):
     return problems
 
 
-def main():
-    schema, recall_tool, work = sys.argv[1:4]
-    pairs = [arg.split("=", 1) for arg in sys.argv[4:]]
+def libreoffice_recall(recall_tool, work, pairs, min_recall, known=None):
+    """LibreOffice converts every output of the (pdf, output) pairs to text
+    in one call; each text must hold `min_recall` of the words pdftotext
+    finds in its PDF (outputs named in `known` are reported, not failed).
+    Prints one line per output; answers whether any failed."""
+    known = known or {}
     failed = False
-    for pdf, package in pairs:
-        name = os.path.basename(package)
-        for problem in check_package(schema, work, name, package):
-            print("FAIL %s: %s" % (name, problem))
-            failed = True
-
     text_dir = os.path.join(work, "text")
     profile = os.path.join(work, "profile")
     os.makedirs(text_dir, exist_ok=True)
-    packages = [package for _, package in pairs]
-    subprocess.run(["timeout", "600", "soffice", "-env:UserInstallation=file://" + profile, "--headless",
-                    "--convert-to", "txt:Text", "--outdir", text_dir] + packages,
+    outputs = [output for _, output in pairs]
+    subprocess.run(["timeout", "900", "soffice", "-env:UserInstallation=file://" + profile, "--headless",
+                    "--convert-to", "txt:Text", "--outdir", text_dir] + outputs,
                    capture_output=True, text=True)
-    for pdf, package in pairs:
-        name = os.path.basename(package)
+    for pdf, output in pairs:
+        name = os.path.basename(output)
         candidate = os.path.join(text_dir, os.path.splitext(name)[0] + ".txt")
         if not os.path.exists(candidate):
             print("FAIL %s: LibreOffice gave no text" % name)
@@ -129,13 +126,28 @@ def main():
         if logical_order(reference, logical):
             recall = max(recall, recall_of(recall_tool, logical, candidate))
         stem = os.path.splitext(name)[0]
-        if words >= MIN_WORDS and recall < MIN_RECALL and stem in READER_GAPS:
-            print("KNOWN %s recall %.3f: %s" % (name, recall, READER_GAPS[stem]))
-        elif words >= MIN_WORDS and recall < MIN_RECALL:
-            print("FAIL %s: recall %.3f below %.2f (%d reference words)" % (name, recall, MIN_RECALL, words))
+        if words >= MIN_WORDS and recall < min_recall and stem in known:
+            print("KNOWN %s recall %.3f: %s" % (name, recall, known[stem]))
+        elif words >= MIN_WORDS and recall < min_recall:
+            print("FAIL %s: recall %.3f below %.2f (%d reference words)" % (name, recall, min_recall, words))
             failed = True
         else:
             print("OK %s recall %.3f" % (name, recall))
+    return failed
+
+
+def main():
+    schema, recall_tool, work = sys.argv[1:4]
+    pairs = [arg.split("=", 1) for arg in sys.argv[4:]]
+    failed = False
+    for pdf, package in pairs:
+        name = os.path.basename(package)
+        for problem in check_package(schema, work, name, package):
+            print("FAIL %s: %s" % (name, problem))
+            failed = True
+
+    if libreoffice_recall(recall_tool, work, pairs, MIN_RECALL, READER_GAPS):
+        failed = True
     return 1 if failed else 0
 
 

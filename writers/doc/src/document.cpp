@@ -1,0 +1,146 @@
+// The conversion: templates, the main story, the structures of the table
+// stream, the FIB, and the streams into the compound file.
+#include <new>
+
+#include "compound/CompoundFile.h"
+#include "frame/byte_order.h"
+#include "word_internal.h"
+
+namespace wordbin {
+namespace {
+
+// The stream set of the 'Sid#' template: id and name of every stream.
+struct StreamName {
+    int id;
+    std::u16string name;
+};
+std::vector<StreamName> stream_set(const Bytes& t) {
+    std::vector<StreamName> out;
+    if (t.size() < 2) return out;
+    size_t count = static_cast<size_t>(t[0]) << 8 | t[1], at = 2;
+    for (size_t i = 0; i < count && at + 2 <= t.size(); ++i) {
+        const size_t length = t[at + 1];
+        if (at + 2 + length > t.size()) break;
+        StreamName s{t[at], {}};
+        for (size_t k = 0; k < length; ++k) s.name.push_back(t[at + 2 + k]);
+        out.push_back(std::move(s));
+        at += 2 + length;
+    }
+    return out;
+}
+
+// The class id of a Word document's root storage.
+constexpr compound::ClassId kWordDocumentClass =
+    compound::MakeClassId(0x00020906, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46});
+
+// Puts a structure at the end of the table stream and its place into the
+// FIB (fc at `id`, lcb at `id` + 1).
+void put_structure(Fib& fib, Bytes& table, int id, const Bytes& bytes) {
+    if (bytes.empty()) return;
+    fib.set_value(id, static_cast<int32_t>(table.size()));
+    fib.set_value(id + 1, static_cast<int32_t>(bytes.size()));
+    table.insert(table.end(), bytes.begin(), bytes.end());
+}
+
+// The columns of the first section: count and the gap in twips.
+void first_columns(callback_t cb, c_cofifdata* document, int* columns, int32_t* gap) {
+    *columns = 1;
+    *gap = 720;
+    c_vw_col_info** blocks = nullptr;
+    document->get_vw_cols(&blocks);
+    auto h = reinterpret_cast<char**>(blocks);
+    long size = 0;
+    cofif_ourgethandlesize(cb, h, &size);
+    if (size < static_cast<long>(c_vw_col_info::kBlockSize)) return;
+    char** records = tv::load_ptr<char**>(*h + c_interface_handler_class::kRecordsOff);
+    long held = 0;
+    cofif_ourgethandlesize(cb, records, &held);
+    const long count = held / static_cast<long>(c_vw_col_info::kColumnRecordSize);
+    if (count > 1 && count <= 44) {
+        *columns = static_cast<int>(count);
+        const int32_t after = tv::read_i32_le(*records + c_vw_col_info::kAfterGapOff);
+        if (after > 0) *gap = static_cast<int32_t>((after >> 16) * 20);
+    }
+}
+
+long write_document(c_cofifdata* document) {
+    callback_t cb = document->get_call_back_function();
+    filter_api_interface_io_rec* filter = document->get_filter_record();
+    if (cb == nullptr || filter == nullptr) return tv_err::kParam;
+    const uint32_t filter_id = static_cast<uint32_t>(filter->filter_id);
+    const int resources = filter->res_file;
+
+    Bytes sid, fib_template, dop, stsh;
+    long rc = get_resource(&sid, tvmac_fcc("Sid#"), filter_id, cb, resources);
+    if (rc == 0) rc = get_resource(&fib_template, tvmac_fcc("Fib#"), filter_id, cb, resources);
+    if (rc == 0) rc = get_resource(&dop, tvmac_fcc("DoC#"), filter_id, cb, resources);
+    if (rc == 0) rc = get_resource(&stsh, tvmac_fcc("StSh"), filter_id, cb, resources);
+    if (rc != 0) return rc;
+    Fib fib;
+    if ((rc = fib.init(fib_template)) != 0) return rc;
+
+    Story story;
+    if ((rc = build_main_story(cb, document, &story)) != 0) return rc;
+    int columns = 1;
+    int32_t gap = 720;
+    first_columns(cb, document, &columns, &gap);
+    story.sections.push_back({static_cast<uint32_t>(story.text.size()),
+                              section_sprms(read_page_setup(document), columns, gap, 2)});
+
+    // The main stream: the FIB's room, the text, the disk pages, the
+    // section properties.
+    const uint32_t fc_text = static_cast<uint32_t>((fib.size() + 1) & ~size_t{1});
+    Bytes main(fc_text, 0);
+    for (char16_t c : story.text) put16(main, c);
+    const uint32_t fc_mac = static_cast<uint32_t>(main.size());
+    const DiskPages pages = write_disk_pages(story, fc_text, main);
+    Bytes table;
+    Bytes sheet = style_sheet(stsh);
+    put_structure(fib, table, fib_id::kStshfOrig, sheet);
+    fib.set_value(fib_id::kStshf, fib.get_value(fib_id::kStshfOrig));
+    fib.set_value(fib_id::kStshf + 1, fib.get_value(fib_id::kStshfOrig + 1));
+    put_structure(fib, table, fib_id::kPlcfBteChpx, pages.plcf_bte_chpx);
+    put_structure(fib, table, fib_id::kPlcfBtePapx, pages.plcf_bte_papx);
+    put_structure(fib, table, fib_id::kSttbfFfn, font_table(read_fonts(cb, document)));
+    put_structure(fib, table, fib_id::kPlcfSed, section_table(story, main));
+    put_structure(fib, table, fib_id::kDop, dop);
+    put_structure(fib, table, fib_id::kClx, piece_table(static_cast<uint32_t>(story.text.size()), fc_text));
+
+    fib.set_value(fib_id::kFcMin, static_cast<int32_t>(fc_text));
+    fib.set_value(fib_id::kFcMac, static_cast<int32_t>(fc_mac));
+    fib.set_value(fib_id::kCcpText, static_cast<int32_t>(story.text.size()));
+    fib.set_value(fib_id::kPnChpFirst, static_cast<int32_t>(pages.first_chp_page));
+    fib.set_value(fib_id::kCpnBteChp, static_cast<int32_t>(pages.chp_pages));
+    fib.set_value(fib_id::kPnPapFirst, static_cast<int32_t>(pages.first_pap_page));
+    fib.set_value(fib_id::kCpnBtePap, static_cast<int32_t>(pages.pap_pages));
+    fib.set_value(fib_id::kCbMac, static_cast<int32_t>(main.size()));
+    fib.fill_unused_fcs_in_fib();
+    const Bytes image = fib.image();
+    std::copy(image.begin(), image.end(), main.begin());
+
+    // The streams into the compound file in the output fork.
+    compound::ForkOutput out(document->get_filerefnum());
+    compound::CompoundOptions options;
+    options.rootClass = kWordDocumentClass;
+    compound::CompoundFile file(out, options);
+    for (const StreamName& s : stream_set(sid)) {
+        const Bytes* bytes = s.id == kMainStream ? &main : s.id == kTableStream ? &table : nullptr;
+        if (bytes == nullptr || bytes->empty()) continue;
+        int index = 0;
+        if ((rc = file.CreateStream(s.name, &index)) != 0) return rc;
+        if ((rc = file.Write(index, 0, bytes->data(), bytes->size())) != 0) return rc;
+    }
+    return file.Finish();
+}
+
+}  // namespace
+
+long write_word_document(c_cofifdata* document) {
+    try {
+        return write_document(document);
+    } catch (const std::bad_alloc&) {
+        return kWriterMemory;
+    }
+}
+
+}  // namespace wordbin

@@ -1,0 +1,422 @@
+// The main story from the delivered document: the main-text area run by
+// run, its script bytes turned into UTF-16 through the host's converters,
+// tables cell by cell, with the character, paragraph and section runs of
+// every piece of text.
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "frame/byte_order.h"
+#include "text/file_types.h"
+#include "text/script_unicode.h"
+#include "word_internal.h"
+
+namespace wordbin {
+namespace {
+
+constexpr char16_t kParagraphMark = 0x0D, kCellMark = 0x07, kPageBreak = 0x0C, kLineBreak = 0x0B;
+constexpr uint16_t kSprmPFInTable = 0x2416, kSprmPFTtp = 0x2417, kSprmPFPageBreakBefore = 0x2407,
+                   kSprmTDxaGapHalf = 0x9602, kSprmTDefTable = 0xD608;
+
+long size_of(callback_t cb, char** h) {
+    long size = 0;
+    cofif_ourgethandlesize(cb, h, &size);
+    return size;
+}
+char** iterator_records(char** it) { return it && *it ? tv::load_ptr<char**>(*it) : nullptr; }
+
+// One area as the walk reads it: text, style runs, paragraph starts and
+// records, Unicode replacements and the objects placed in it.
+struct AreaText {
+    const uint8_t* text = nullptr;
+    long size = 0;
+    const uint8_t* runs = nullptr;
+    long run_count = 0;
+    const uint8_t* starts = nullptr;
+    long start_count = 0;
+    const uint8_t* paras = nullptr;
+    long para_count = 0;
+    std::map<int64_t, uint16_t> unicode;
+    std::map<uint32_t, const uint8_t*> objects;  // by text position
+};
+
+class StoryBuilder {
+  public:
+    StoryBuilder(callback_t cb, c_cofifdata* document, Story* story)
+        : cb_(cb), doc_(document), story_(story) {}
+    ~StoryBuilder() {
+        if (converters_made_) dispose_unicode_converters(cb_, converters_);
+    }
+    long build();
+
+  private:
+    AreaText read_area(const uint8_t* area, bool in_cell, uint32_t table_no);
+    long walk(const AreaText& a, bool in_cell);
+    long write_table(const uint8_t* object);
+    long flush();
+    void append(char16_t c);
+    void end_paragraph(char16_t mark, const Bytes& grpprl, bool in_cell);
+    void set_char_props(const Bytes& grpprl);
+
+    callback_t cb_;
+    c_cofifdata* doc_;
+    Story* story_;
+    unicode_iorec converters_[kConverterCount] = {};
+    bool converters_made_ = false;
+    // Script bytes waiting for conversion with one converter.
+    std::string pending_;
+    int pending_converter_ = 0;
+    Bytes current_chars_;
+    bool page_break_before_ = false;
+    int nesting_ = 0;
+    long error_ = 0;
+};
+
+AreaText StoryBuilder::read_area(const uint8_t* area, bool in_cell, uint32_t table_no) {
+    AreaText a;
+    char** text = tv::load_ptr<char**>(area + c_area::kTextOff);
+    a.size = size_of(cb_, text);
+    if (a.size > 0) a.text = reinterpret_cast<const uint8_t*>(*text);
+    char** runs = iterator_records(tv::load_ptr<char**>(area + c_area::kStyleOff));
+    a.run_count = size_of(cb_, runs) / static_cast<long>(c_style::kRecordSize);
+    if (a.run_count > 0) a.runs = reinterpret_cast<const uint8_t*>(*runs);
+    char** starts = iterator_records(tv::load_ptr<char**>(area + c_area::kPtobufOff));
+    a.start_count = size_of(cb_, starts) / static_cast<long>(c_ptobuf::kRecordSize);
+    if (a.start_count > 0) a.starts = reinterpret_cast<const uint8_t*>(*starts);
+    char** paras = iterator_records(tv::load_ptr<char**>(area + c_area::kParaOff));
+    a.para_count = size_of(cb_, paras) / static_cast<long>(c_para::kRecordSize);
+    if (a.para_count > 0) a.paras = reinterpret_cast<const uint8_t*>(*paras);
+    char** unicode = tv::load_ptr<char**>(area + c_area::kUnicodeOff);
+    for (long i = 0, n = size_of(cb_, unicode) / 12; i < n; ++i) {
+        const auto* r = reinterpret_cast<const cofif_unicode_data*>(*unicode + 12 * i);
+        a.unicode[r->get_index()] = r->get_unit();
+    }
+    c_object** objects = nullptr;
+    doc_->get_object(&objects);
+    auto oh = reinterpret_cast<char**>(objects);
+    const uint32_t type = tv::read_u32_le(area + c_block::kAreaTypeOff);
+    for (long i = 0, n = size_of(cb_, oh) / static_cast<long>(c_object::kRecordSize); i < n; ++i) {
+        const uint8_t* o = reinterpret_cast<const uint8_t*>(*oh) + i * c_object::kRecordSize;
+        if (tv::read_u32_le(o + c_block::kAreaTypeOff) != type) continue;
+        if (in_cell && (std::memcmp(o + c_object::kCellNoOff, area + c_area::kCellNoOff, 8) != 0 ||
+                        tv::read_u32_le(o + c_object::kTableNoOff) != table_no))
+            continue;
+        a.objects.emplace(tv::read_u32_le(o + c_object::kLocationOff), o);
+    }
+    return a;
+}
+
+long StoryBuilder::flush() {
+    if (pending_.empty()) return 0;
+    char** piece = nullptr;
+    char** result = nullptr;
+    long rc = cofif_ournewhandle(cb_, &piece, static_cast<long>(pending_.size()));
+    if (rc == 0) rc = cofif_ournewhandle(cb_, &result, 0);
+    if (rc == 0) {
+        std::memcpy(*piece, pending_.data(), pending_.size());
+        if (converters_[pending_converter_].mode == 1) {
+            rc = script_to_unicode(cb_, reinterpret_cast<long*>(&converters_[pending_converter_]), result,
+                                   piece, text_type::kWinUtf16);
+            const long size = size_of(cb_, result);
+            for (long i = 0; i + 1 < size; i += 2)
+                append(static_cast<char16_t>(static_cast<uint8_t>((*result)[i]) |
+                                             static_cast<uint8_t>((*result)[i + 1]) << 8));
+        } else {
+            // No converter for the script: the ASCII bytes as they are.
+            for (char c : pending_)
+                append(static_cast<unsigned char>(c) < 0x80 ? static_cast<char16_t>(c) : u'_');
+        }
+    }
+    cofif_ourdisposehandle(cb_, &piece);
+    cofif_ourdisposehandle(cb_, &result);
+    pending_.clear();
+    return rc;
+}
+
+void StoryBuilder::append(char16_t c) {
+    story_->text.push_back(c);
+    const uint32_t cp = static_cast<uint32_t>(story_->text.size());
+    if (!story_->chars.empty() && story_->chars.back().grpprl == current_chars_)
+        story_->chars.back().end = cp;
+    else
+        story_->chars.push_back({cp, current_chars_});
+}
+
+void StoryBuilder::end_paragraph(char16_t mark, const Bytes& grpprl, bool in_cell) {
+    append(mark);
+    Bytes sprms;
+    if (in_cell) {
+        put16(sprms, kSprmPFInTable);
+        put8(sprms, 1);
+    }
+    if (page_break_before_) {
+        put16(sprms, kSprmPFPageBreakBefore);
+        put8(sprms, 1);
+        page_break_before_ = false;
+    }
+    sprms.insert(sprms.end(), grpprl.begin(), grpprl.end());
+    story_->paras.push_back({static_cast<uint32_t>(story_->text.size()), 0, std::move(sprms)});
+}
+
+long StoryBuilder::walk(const AreaText& a, bool in_cell) {
+    long run = 0, start = 0;
+    bool cell_closed = false;
+    for (long p = 0; p < a.size; ++p) {
+        // The style run and the paragraph of this byte.
+        while (run + 1 < a.run_count &&
+               tv::read_u32_le(a.runs + (run + 1) * c_style::kRecordSize) <= static_cast<uint32_t>(p))
+            ++run;
+        while (start + 1 < a.start_count &&
+               tv::read_u32_le(a.starts + (start + 1) * c_ptobuf::kRecordSize) <= static_cast<uint32_t>(p))
+            ++start;
+        const uint8_t* style = a.runs ? a.runs + run * c_style::kRecordSize : nullptr;
+        Bytes chars = style ? character_sprms(style) : Bytes{};
+        const int converter =
+            style ? select_converter(font_to_script(tv::read_i16_le(style + c_style::kFontIdOff))) : 0;
+        if (chars != current_chars_ || converter != pending_converter_) {
+            if (long rc = flush()) return rc;
+            current_chars_ = chars;
+            pending_converter_ = converter;
+        }
+        const uint8_t byte = a.text[p];
+
+        auto unicode = a.unicode.find(p);
+        if (unicode != a.unicode.end()) {
+            if (long rc = flush()) return rc;
+            append(unicode->second);
+            ++p;  // the two bytes stand for one unit
+            continue;
+        }
+        auto object = a.objects.find(static_cast<uint32_t>(p));
+        if (object != a.objects.end() && tv::read_i16_le(object->second + c_object::kTypeOff) == byte) {
+            if (long rc = flush()) return rc;
+            const bool at_end = p + 1 < a.size && a.text[p + 1] == '\r';
+            switch (byte) {
+                case c_object::kPageBreak:
+                    if (at_end)
+                        page_break_before_ = true;  // the next paragraph starts a page
+                    else
+                        append(kPageBreak);
+                    break;
+                case c_object::kTable:
+                    if (!in_cell && nesting_ == 0)
+                        if (long rc = write_table(object->second)) return rc;
+                    break;
+                default:
+                    break;  // notes, pictures and drawings come in later passes
+            }
+            continue;
+        }
+        if (byte == '\r') {
+            if (long rc = flush()) return rc;
+            const uint8_t* para = nullptr;
+            if (a.starts) {
+                const uint32_t number =
+                    tv::read_u32_le(a.starts + start * c_ptobuf::kRecordSize + c_ptobuf::kPnumOff);
+                if (number < static_cast<uint32_t>(a.para_count))
+                    para = a.paras + number * c_para::kRecordSize;
+            }
+            const bool last = p + 1 >= a.size;
+            end_paragraph(in_cell && last ? kCellMark : kParagraphMark,
+                          para ? paragraph_sprms(cb_, para) : Bytes{}, in_cell);
+            cell_closed = cell_closed || (in_cell && last);
+            continue;
+        }
+        if (byte < 0x20 && byte != '\t') {
+            if (byte == '\n' || byte == kLineBreak) {
+                if (long rc = flush()) return rc;
+                append(kLineBreak);
+            }
+            continue;  // other control bytes would read as Word's own marks
+        }
+        pending_.push_back(static_cast<char>(byte));
+    }
+    if (long rc = flush()) return rc;
+    if (in_cell && !cell_closed) end_paragraph(kCellMark, Bytes{}, true);
+    return 0;
+}
+
+long StoryBuilder::write_table(const uint8_t* object) {
+    c_table** tables = nullptr;
+    doc_->get_table(&tables);
+    auto th = reinterpret_cast<char**>(tables);
+    const uint32_t number = tv::read_u32_le(object + c_object::kTableNoOff);
+    const uint8_t* table = nullptr;
+    for (long i = 0, n = size_of(cb_, th) / static_cast<long>(c_table::kRecordSize); i < n && !table; ++i) {
+        const uint8_t* t = reinterpret_cast<const uint8_t*>(*th) + i * c_table::kRecordSize;
+        if (tv::read_u32_le(t + c_table::kTableNoOff) == number) table = t;
+    }
+    if (table == nullptr) return 0;
+    char** cells = iterator_records(tv::load_ptr<char**>(table + c_table::kCellInfoOff));
+    char** areas = tv::load_ptr<char**>(table + c_table::kCellAreasOff);
+    const long cell_count = std::min(size_of(cb_, cells) / static_cast<long>(c_cellinfo::kRecordSize),
+                                     size_of(cb_, areas) / static_cast<long>(c_area::kRecordSize));
+    if (cell_count <= 0) return 0;
+    bool borders = false;
+    char** lines = iterator_records(tv::load_ptr<char**>(table + c_table::kBorderInfoOff));
+    for (long i = 0, n = size_of(cb_, lines) / static_cast<long>(c_borderinfo::kRecordSize); i < n; ++i)
+        borders = borders ||
+                  static_cast<uint8_t>((*lines)[i * c_borderinfo::kRecordSize + c_borderinfo::kTypeOff]) != 6;
+
+    struct Cell {
+        int16_t top, left, bottom, right;
+        long index;
+    };
+    std::vector<Cell> order;
+    for (long i = 0; i < cell_count; ++i) {
+        const char* c = *cells + i * c_cellinfo::kRecordSize;
+        order.push_back({tv::read_i16_le(c + c_cellinfo::kTopOff), tv::read_i16_le(c + c_cellinfo::kLeftOff),
+                         tv::read_i16_le(c + c_cellinfo::kBottomOff),
+                         tv::read_i16_le(c + c_cellinfo::kRightOff), i});
+    }
+    std::stable_sort(order.begin(), order.end(), [](const Cell& a, const Cell& b) {
+        return a.top != b.top ? a.top < b.top : a.left < b.left;
+    });
+    int16_t left_edge = order.front().left;
+    for (const Cell& c : order) left_edge = std::min(left_edge, c.left);
+
+    ++nesting_;
+    const Bytes saved_chars = current_chars_;
+    for (size_t r = 0; r < order.size();) {
+        size_t end = r;
+        while (end < order.size() && order[end].top == order[r].top && end - r < 63) ++end;
+        for (size_t k = r; k < end; ++k) {
+            const uint8_t* area =
+                reinterpret_cast<const uint8_t*>(*areas) + order[k].index * c_area::kRecordSize;
+            if (long rc = walk(read_area(area, true, number), true)) return rc;
+        }
+        // The row's end: its cells' boundaries and borders.
+        const size_t n = end - r;
+        Bytes def;
+        put8(def, static_cast<uint32_t>(n));
+        for (size_t k = r; k < end; ++k) put16(def, static_cast<uint32_t>((order[k].left - left_edge) * 20));
+        put16(def, static_cast<uint32_t>((order[end - 1].right - left_edge) * 20));
+        for (size_t k = r; k < end; ++k) {
+            put16(def, 0);
+            put16(def, 0);
+            for (int side = 0; side < 4; ++side)
+                put32(def, borders ? 0x00000104u : 0u);  // 1/2 pt single, auto
+        }
+        Bytes row;
+        put16(row, kSprmPFTtp);
+        put8(row, 1);
+        put16(row, kSprmTDxaGapHalf);
+        put16(row, 108);
+        put16(row, kSprmTDefTable);
+        put16(row, static_cast<uint32_t>(def.size() + 1));
+        row.insert(row.end(), def.begin(), def.end());
+        current_chars_ = saved_chars;
+        end_paragraph(kCellMark, row, true);
+        r = end;
+    }
+    --nesting_;
+    current_chars_ = saved_chars;
+    return 0;
+}
+
+long StoryBuilder::build() {
+    long rc = create_unicode_converters(cb_, converters_);
+    converters_made_ = true;
+    if (rc != 0) return rc;
+    c_area** areas = nullptr;
+    doc_->get_area(&areas);
+    auto ah = reinterpret_cast<char**>(areas);
+    for (long i = 0, n = size_of(cb_, ah) / static_cast<long>(c_area::kRecordSize); i < n; ++i) {
+        const uint8_t* area = reinterpret_cast<const uint8_t*>(*ah) + i * c_area::kRecordSize;
+        if (tv::read_u32_le(area + c_block::kAreaTypeOff) != c_area::kMainText) continue;
+        rc = walk(read_area(area, false, 0), false);
+        break;
+    }
+    if (rc != 0) return rc;
+    // The story ends with a paragraph mark.
+    if (story_->text.empty() || story_->text.back() != kParagraphMark)
+        end_paragraph(kParagraphMark, Bytes{}, false);
+    return 0;
+}
+
+}  // namespace
+
+long build_main_story(callback_t callback, c_cofifdata* document, Story* story) {
+    StoryBuilder builder(callback, document, story);
+    return builder.build();
+}
+
+PageSetup read_page_setup(c_cofifdata* document) {
+    PageSetup page;
+    auto twips = [](double points) { return static_cast<int32_t>(points * 20.0 + 0.5); };
+    c_print_info* info = document->get_print_info();
+    if (info != nullptr && info->get_records_handle() != nullptr) {
+        info->get_nth_record(1);
+        if (cofif_print_info* r = info->GetPrintInfo()) {
+            cofif_print_info v;
+            std::memcpy(&v, r, sizeof v);
+            if (v.width > 0 && v.height > 0) {
+                page.width = twips(v.width);
+                page.height = twips(v.height);
+                page.left = twips(v.left);
+                page.right = twips(v.right);
+                page.top = twips(v.top);
+                page.bottom = twips(v.bottom);
+                return page;
+            }
+        }
+    }
+    c_textdocument* td = document->textdocument();
+    THPrint print = td->getprintinfo();
+    if (print != nullptr && *print != nullptr) {
+        const char* p = reinterpret_cast<const char*>(*print);
+        const int16_t top = tv::read_i16_be(p + tprint::kPaperRectOff),
+                      left = tv::read_i16_be(p + tprint::kPaperRectOff + 2),
+                      bottom = tv::read_i16_be(p + tprint::kPaperRectOff + 4),
+                      right = tv::read_i16_be(p + tprint::kPaperRectOff + 6);
+        if (right > left && bottom > top) {
+            page.width = (right - left) * 20;
+            page.height = (bottom - top) * 20;
+        }
+    }
+    int top = 0, left = 0, bottom = 0, right = 0;
+    td->getdocmargins(&top, &left, &bottom, &right);
+    auto margin = [&](int m, int32_t fallback) {
+        const double points = (m >> 16) + (m & 0xFFFF) / 100.0;
+        return points > 0 && points * 20 < page.width / 2 ? twips(points) : fallback;
+    };
+    page.top = margin(top, page.top);
+    page.bottom = margin(bottom, page.bottom);
+    page.left = margin(left, page.left);
+    page.right = margin(right, page.right);
+    return page;
+}
+
+std::vector<FontEntry> read_fonts(callback_t cb, c_cofifdata* document) {
+    std::vector<FontEntry> fonts;
+    c_font** holder = nullptr;
+    document->get_font(&holder);
+    char** records = iterator_records(reinterpret_cast<char**>(holder));
+    for (long i = 0, n = size_of(cb, records) / static_cast<long>(c_font::kRecordSize); i < n; ++i) {
+        char** name = tv::load_ptr<char**>(*records + i * c_font::kRecordSize + c_font::kNameOff);
+        FontEntry f;
+        for (long k = 0, m = size_of(cb, name); k < m; ++k) {
+            const uint8_t c = static_cast<uint8_t>((*name)[k]);
+            if (c == 0) break;
+            f.name.push_back(c < 0x80 ? static_cast<char16_t>(c) : u'_');
+        }
+        std::string ascii(f.name.begin(), f.name.end());
+        auto has = [&](const char* word) { return ascii.find(word) != std::string::npos; };
+        if (has("Symbol") || has("Dingbat") || has("Wingding")) {
+            f.family = 5;
+            f.charset = 2;
+        } else if (has("Courier") || has("Mono") || has("Consol")) {
+            f.family = 3;
+        } else if (has("Arial") || has("Helvetica") || has("Sans") || has("Verdana") || has("Calibri")) {
+            f.family = 2;
+        } else {
+            f.family = 1;
+        }
+        if (f.name.empty()) f.name = u"Times New Roman";
+        fonts.push_back(std::move(f));
+    }
+    if (fonts.empty()) fonts.push_back(FontEntry{u"Times New Roman", 0, 1});
+    return fonts;
+}
+
+}  // namespace wordbin

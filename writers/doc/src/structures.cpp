@@ -1,0 +1,200 @@
+// The structures of the streams: formatted disk pages and their bin tables,
+// the style sheet, the font table, the section table and the piece table.
+#include <algorithm>
+#include <map>
+
+#include "word_internal.h"
+
+namespace wordbin {
+namespace {
+
+constexpr uint32_t kPage = 512;
+constexpr size_t kCountByte = kPage - 1;
+
+void pad_to_page(Bytes& stream) { stream.resize((stream.size() + kPage - 1) / kPage * kPage, 0); }
+
+// One run of a disk page: the fc where it ends and its property record as
+// the page stores it (empty: the run has no record).
+struct PageRun {
+    uint32_t fc_end;
+    Bytes record;
+};
+
+// Lays the runs out into pages, `entry` bytes per run after the fc array (1
+// for a character page, 13 for a paragraph page, whose further 12 bytes stay
+// zero), appends the pages to `stream` and answers the bin table (the first
+// fc of each page, the last fc, then each page's number). Records are stored
+// from the page's end at even offsets, shared by runs with the same record,
+// and named by their offset in 16-bit words.
+Bytes lay_out_pages(const std::vector<PageRun>& runs, uint32_t fc_first, size_t entry, Bytes& stream,
+                    uint32_t* first_page, uint32_t* page_count) {
+    pad_to_page(stream);
+    *first_page = static_cast<uint32_t>(stream.size() / kPage);
+    std::vector<uint32_t> firsts, numbers;
+    uint32_t fc = fc_first;
+    size_t i = 0;
+    while (i < runs.size()) {
+        Bytes page(kPage, 0);
+        std::vector<uint32_t> fcs{fc};
+        std::vector<uint8_t> offsets;
+        std::map<Bytes, uint8_t> stored;
+        size_t low = kCountByte;  // lowest byte used by records
+        while (i < runs.size() && offsets.size() < 255) {
+            const Bytes& rec = runs[i].record;
+            size_t at = low;
+            bool reuse = false;
+            if (!rec.empty()) {
+                auto found = stored.find(rec);
+                if (found != stored.end()) {
+                    at = found->second * 2u;
+                    reuse = true;
+                } else {
+                    if (rec.size() > low) break;
+                    at = (low - rec.size()) & ~size_t{1};
+                }
+            }
+            const size_t k = offsets.size() + 1;
+            const size_t front = 4 * (k + 1) + entry * k;
+            if (front > (reuse || rec.empty() ? low : at)) break;
+            if (!rec.empty() && !reuse) {
+                std::copy(rec.begin(), rec.end(), page.begin() + static_cast<long>(at));
+                stored.emplace(rec, static_cast<uint8_t>(at / 2));
+                low = at;
+            }
+            offsets.push_back(rec.empty() ? 0 : static_cast<uint8_t>(at / 2));
+            fcs.push_back(runs[i].fc_end);
+            fc = runs[i].fc_end;
+            ++i;
+        }
+        if (offsets.empty()) break;  // a record larger than a page (never made: records are short)
+        const size_t n = offsets.size();
+        for (size_t k = 0; k <= n; ++k) set32(page, 4 * k, fcs[k]);
+        for (size_t k = 0; k < n; ++k) page[4 * (n + 1) + entry * k] = offsets[k];
+        page[kCountByte] = static_cast<uint8_t>(n);
+        firsts.push_back(fcs.front());
+        numbers.push_back(static_cast<uint32_t>(stream.size() / kPage));
+        stream.insert(stream.end(), page.begin(), page.end());
+    }
+    *page_count = static_cast<uint32_t>(numbers.size());
+    Bytes table;
+    for (uint32_t f : firsts) put32(table, f);
+    put32(table, fc);
+    for (uint32_t p : numbers) put32(table, p);
+    return table;
+}
+
+}  // namespace
+
+DiskPages write_disk_pages(const Story& story, uint32_t fc_text, Bytes& main) {
+    DiskPages d;
+    std::vector<PageRun> chars;
+    for (const CharRun& r : story.chars) {
+        const uint32_t end = fc_text + 2 * r.end;
+        Bytes rec;
+        if (!r.grpprl.empty()) {
+            put8(rec, static_cast<uint32_t>(std::min<size_t>(r.grpprl.size(), 255)));
+            rec.insert(rec.end(), r.grpprl.begin(), r.grpprl.begin() + static_cast<long>(rec[0]));
+        }
+        // Neighbours with the same record are one run.
+        if (!chars.empty() && chars.back().record == rec)
+            chars.back().fc_end = end;
+        else
+            chars.push_back({end, std::move(rec)});
+    }
+    d.plcf_bte_chpx = lay_out_pages(chars, fc_text, 1, main, &d.first_chp_page, &d.chp_pages);
+
+    std::vector<PageRun> paras;
+    for (const ParaRun& r : story.paras) {
+        // istd and sprms; an odd length is stored with the count of words
+        // it fills, an even one after a zero count byte.
+        Bytes body;
+        put16(body, r.istd);
+        body.insert(body.end(), r.grpprl.begin(), r.grpprl.end());
+        if (body.size() > 488) body.resize(488);
+        Bytes rec;
+        if (body.size() % 2) {
+            put8(rec, static_cast<uint32_t>((body.size() + 1) / 2));
+        } else {
+            put8(rec, 0);
+            put8(rec, static_cast<uint32_t>(body.size() / 2));
+        }
+        rec.insert(rec.end(), body.begin(), body.end());
+        paras.push_back({fc_text + 2 * r.end, std::move(rec)});
+    }
+    d.plcf_bte_papx = lay_out_pages(paras, fc_text, 13, main, &d.first_pap_page, &d.pap_pages);
+    return d;
+}
+
+Bytes style_sheet(const Bytes& tmpl) {
+    Bytes s = tmpl;
+    if (s.size() < 4) return s;
+    // Count the styles the sheet holds, so that the header never claims
+    // more (or fewer) than are written.
+    const size_t header = 2 + (s[0] | s[1] << 8);
+    size_t at = header, count = 0;
+    while (at + 2 <= s.size()) {
+        const size_t cb = s[at] | s[at + 1] << 8;
+        if (at + 2 + cb > s.size()) break;
+        at += 2 + cb;
+        ++count;
+    }
+    s.resize(at);
+    set16(s, 2, static_cast<uint32_t>(count));
+    return s;
+}
+
+Bytes font_table(const std::vector<FontEntry>& fonts) {
+    Bytes t;
+    put16(t, static_cast<uint32_t>(fonts.size()));
+    put16(t, 0);
+    for (const FontEntry& f : fonts) {
+        // A name longer than the entry's one-byte size allows is cut, so
+        // that the size never wraps.
+        std::u16string name = f.name.substr(0, 100);
+        Bytes e;
+        put8(e, 0x04 | (f.family & 7u) << 4 | 2);  // TrueType, variable pitch
+        put16(e, 400);
+        put8(e, f.charset);
+        put8(e, 0);                     // no alternative name
+        e.insert(e.end(), 10 + 24, 0);  // panose, signature
+        for (char16_t c : name) put16(e, c);
+        put16(e, 0);
+        put8(t, static_cast<uint32_t>(e.size()));
+        t.insert(t.end(), e.begin(), e.end());
+    }
+    return t;
+}
+
+Bytes section_table(const Story& story, Bytes& main) {
+    Bytes cps, seds;
+    put32(cps, 0);
+    for (const SectionRun& s : story.sections) {
+        put32(cps, s.end);
+        if (main.size() % 2) main.push_back(0);
+        const uint32_t fc = static_cast<uint32_t>(main.size());
+        put16(main, static_cast<uint32_t>(s.grpprl.size()));
+        main.insert(main.end(), s.grpprl.begin(), s.grpprl.end());
+        put16(seds, 0);
+        put32(seds, fc);
+        put16(seds, 0);
+        put32(seds, 0xFFFFFFFF);
+    }
+    cps.insert(cps.end(), seds.begin(), seds.end());
+    return cps;
+}
+
+Bytes piece_table(uint32_t cp_count, uint32_t fc_text) {
+    Bytes plc;
+    put32(plc, 0);
+    put32(plc, cp_count);
+    put16(plc, 0);
+    put32(plc, fc_text);  // UTF-16 text: the fc as it is
+    put16(plc, 0);
+    Bytes clx;
+    put8(clx, 2);
+    put32(clx, static_cast<uint32_t>(plc.size()));
+    clx.insert(clx.end(), plc.begin(), plc.end());
+    return clx;
+}
+
+}  // namespace wordbin

@@ -1,0 +1,154 @@
+// The writer's own helpers: templates, the FIB, the stories and the
+// structures of the streams.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "doc/WordDocument.h"
+#include "frame/cofif.h"
+
+namespace wordbin {
+
+using Bytes = std::vector<uint8_t>;
+using callback_t = host_sel::callback_t;
+
+// Little-endian appends.
+inline void put8(Bytes& b, uint32_t v) { b.push_back(static_cast<uint8_t>(v)); }
+inline void put16(Bytes& b, uint32_t v) {
+    put8(b, v);
+    put8(b, v >> 8);
+}
+inline void put32(Bytes& b, uint32_t v) {
+    put16(b, v);
+    put16(b, v >> 16);
+}
+inline void set16(Bytes& b, size_t at, uint32_t v) {
+    b[at] = static_cast<uint8_t>(v);
+    b[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+inline void set32(Bytes& b, size_t at, uint32_t v) {
+    set16(b, at, v);
+    set16(b, at + 2, v >> 16);
+}
+
+// ---- templates -----------------------------------------------------------
+
+// Copies the template of `kind` for the filter id into *out through the
+// directory 'Res#' 128. 0 also when the directory lists no such template
+// (*out is then unchanged); the host's code otherwise.
+long get_resource(Bytes* out, uint32_t kind, uint32_t filter_id, callback_t callback, int resource_file);
+// A resource fetched by type and id.
+long get_direct_resource(Bytes* out, uint32_t type, long id, callback_t callback, int resource_file);
+
+// ---- the FIB -------------------------------------------------------------
+
+// Stream ids of the stream-set template.
+constexpr int kMainStream = 1, kSummaryStream = 2, kDataStream = 3, kTableStream = 4, kDocSummaryStream = 6;
+
+// The FIB as numbered fields (the 'Fib#' template's slots).
+class Fib {
+  public:
+    long init(const Bytes& tmpl);
+    int32_t get_value(int id) const;
+    // Identifiers 1 to 4 are the template's and stay.
+    void set_value(int id, int32_t value);
+    int get_stream_id(int id) const;
+    size_t size() const { return size_; }
+    // Every fc no structure set points at the end of an earlier one.
+    void fill_unused_fcs_in_fib();
+    // The image of the FIB's bytes.
+    Bytes image() const;
+
+  private:
+    struct Slot {
+        uint16_t offset = 0;
+        uint8_t width = 0;
+        int8_t stream = 0;
+        int32_t value = 0;
+    };
+    std::vector<Slot> slots_;
+    size_t size_ = 0;
+};
+
+// Field identifiers the writer sets.
+namespace fib_id {
+constexpr int kFlags = 6, kFcMin = 12, kFcMac = 13, kCbMac = 14, kCcpText = 19, kCcpFtn = 20, kCcpHdd = 21,
+              kStshfOrig = 28, kStshf = 30, kPlcfSed = 40, kPlcfBteChpx = 52, kPlcfBtePapx = 54,
+              kSttbfFfn = 58, kDop = 90, kClx = 94, kPnChpFirst = 105, kCpnBteChp = 106, kPnPapFirst = 107,
+              kCpnBtePap = 108;
+}
+
+// ---- stories ---------------------------------------------------------------
+
+// A run of text with one set of properties: [previous end, end) in CPs.
+struct CharRun {
+    uint32_t end;
+    Bytes grpprl;
+};
+struct ParaRun {
+    uint32_t end;  // the CP after its paragraph mark
+    uint16_t istd;
+    Bytes grpprl;
+};
+struct SectionRun {
+    uint32_t end;  // the CP after its section mark (or the story's end)
+    Bytes grpprl;
+};
+struct Story {
+    std::u16string text;
+    std::vector<CharRun> chars;
+    std::vector<ParaRun> paras;
+    std::vector<SectionRun> sections;
+};
+
+// Page and section settings read from the document.
+struct PageSetup {
+    int32_t width = 12240, height = 15840;  // twips
+    int32_t top = 1440, bottom = 1440, left = 1800, right = 1800;
+};
+
+// The fonts of the document as the font table writes them (UTF-16 names).
+struct FontEntry {
+    std::u16string name;
+    uint8_t charset = 0;
+    uint8_t family = 0;  // ff: 1 roman, 2 swiss, 3 modern, 5 decorative
+};
+
+// Builds the main story (with tables) from the document. The converters of
+// the host turn each run's script bytes into UTF-16.
+long build_main_story(callback_t callback, c_cofifdata* document, Story* story);
+PageSetup read_page_setup(c_cofifdata* document);
+std::vector<FontEntry> read_fonts(callback_t callback, c_cofifdata* document);
+
+// ---- properties ------------------------------------------------------------
+
+// Character sprms of one cofif style run (72-byte record).
+Bytes character_sprms(const unsigned char* run);
+// Paragraph sprms of one cofif paragraph record (100-byte record).
+Bytes paragraph_sprms(callback_t callback, const unsigned char* para);
+// Section sprms of a page setup and its columns.
+Bytes section_sprms(const PageSetup& page, int columns, int32_t column_gap, int break_kind);
+
+// ---- structures ------------------------------------------------------------
+
+// Character and paragraph formatted disk pages of the story, whose text
+// starts at `fc_text` (UTF-16) in the main stream. The pages are appended
+// to `main` (first padded to a page boundary); the bin tables are answered.
+struct DiskPages {
+    Bytes plcf_bte_chpx, plcf_bte_papx;
+    uint32_t first_chp_page = 0, chp_pages = 0, first_pap_page = 0, pap_pages = 0;
+};
+DiskPages write_disk_pages(const Story& story, uint32_t fc_text, Bytes& main);
+// The style sheet from its template, with the count of styles it declares
+// made to match the styles it holds.
+Bytes style_sheet(const Bytes& tmpl);
+Bytes font_table(const std::vector<FontEntry>& fonts);
+// Section table: one SED per section run; each SEPX is appended to `main`.
+Bytes section_table(const Story& story, Bytes& main);
+// The piece table: one piece of UTF-16 text at `fc_text`.
+Bytes piece_table(uint32_t cp_count, uint32_t fc_text);
+
+}  // namespace wordbin

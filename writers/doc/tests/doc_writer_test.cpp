@@ -1,0 +1,180 @@
+// The Word binary writer on builder-made documents: the file as outside
+// readers see it (olefile, antiword), the FIB's fields, the disk pages, and
+// no leaks on any refused request.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "builder/cofif_builder.h"
+#include "doc/WordDocument.h"
+#include "mac/mac.h"
+#include "testkit/testkit.h"
+#include "word_internal.h"
+
+namespace {
+
+using namespace cofif_build;
+
+long ResourceFile() {
+    static long file = tvmac_OpenResFilePath(TVDOC_TEST_RESOURCES, fsRdPerm);
+    return file;
+}
+
+// An output file with its fork open; the writer's filter record.
+class Writer : public testkit::LeakCheck {
+  protected:
+    void SetUp() override {
+        testkit::LeakCheck::SetUp();
+        FSRef folder;
+        ASSERT_EQ(tvmac_PathMakeRefAny(dir_.path().c_str(), &folder), noErr);
+        ASSERT_EQ(tvmac_CreateFile(&folder, "out.doc", &file_), noErr);
+        ASSERT_EQ(FSOpenFork(&file_, 0, nullptr, fsRdWrPerm, &fork_), noErr);
+    }
+    void TearDown() override {
+        FSCloseFork(fork_);
+        testkit::LeakCheck::TearDown();
+    }
+    long write(char** document, uint32_t filter_id = wordbin::kWord97) {
+        filter_api_interface_io_rec filter{};
+        filter.callback = testkit::host::callback;
+        filter.filter_id = static_cast<int32_t>(filter_id);
+        filter.res_file = static_cast<int32_t>(ResourceFile());
+        filter.output_fork = fork_;
+        auto* doc = reinterpret_cast<c_cofifdata*>(*document);
+        doc->set_data(&filter);
+        return wordbin::write_word_document(doc);
+    }
+    std::string path() const { return (dir_.path() / "out.doc").string(); }
+    std::string check() {
+        return testkit::run("/usr/bin/python3 " +
+                                testkit::quote(testkit::source_root() / "writers/doc/tests/check_doc.py") +
+                                " " + testkit::quote(path()),
+                            true)
+            .output;
+    }
+
+  private:
+    testkit::TempDir dir_{"doc_writer"};
+    FSRef file_{};
+    FSIORefNum fork_ = 0;
+};
+
+// Two paragraphs (one bold, one centred), a table of two rows of two
+// cells with borders, and a closing paragraph.
+char** Sample(long* error) {
+    CofifBuilder b(testkit::host::callback);
+    int f = b.add_font("Times New Roman", 20);
+    Page& page = b.add_page();
+    page.add_paragraph().add_run("Plain and ", f, 12).add_run("bold", f, 12, c_style::kBold);
+    ParagraphStyle centred;
+    centred.justification = c_para::kCentre;
+    page.add_paragraph(centred).add_run("Centred", f, 14);
+    Table& t = page.add_paragraph().add_table();
+    t.add_cell(100, 72, 120, 200).add_paragraph().add_run("north west", f, 10);
+    t.add_cell(100, 200, 120, 300).add_paragraph().add_run("north east", f, 10);
+    t.add_cell(120, 72, 140, 200).add_paragraph().add_run("south west", f, 10);
+    t.add_cell(120, 200, 140, 300).add_paragraph().add_run("south east", f, 10);
+    t.add_cell_borders();
+    page.add_paragraph().add_run("After the table", f, 12);
+    return b.build(error);
+}
+
+TEST_F(Writer, OutsideReadersFindTheTextAndTheTable) {
+    long error = 0;
+    char** doc = Sample(&error);
+    ASSERT_EQ(error, 0);
+    ASSERT_EQ(write(doc), 0);
+    cofif_dispose_document(doc);
+
+    const std::string seen = check();
+    EXPECT_NE(seen.find("streams ['1Table', 'WordDocument']"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("fib A5EC 00C1 table 1"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("text 'Plain and bold\\rCentred\\rnorth west\\x07north east\\x07\\x07"
+                        "south west\\x07south east\\x07\\x07\\rAfter the table\\r'"),
+              std::string::npos)
+        << seen;
+    EXPECT_NE(seen.find("styles 11"), std::string::npos) << seen;
+
+    const std::string text = testkit::run("antiword " + testkit::quote(path()), true).output;
+    for (const char* words : {"Plain and bold", "Centred", "north west", "south east", "After the table"})
+        EXPECT_NE(text.find(words), std::string::npos) << words << "\n" << text;
+}
+
+TEST_F(Writer, EveryRefusedRequestIsReportedAndLeavesNothing) {
+    long error = 0;
+    char** doc = Sample(&error);
+    ASSERT_EQ(error, 0);
+    testkit::sweep_failed_allocations([&] { return write(doc); });
+    cofif_dispose_document(doc);
+}
+
+// The FIB's slots: what the template gives and what a writer may change.
+TEST(WordFib, SlotsKeepTheirWidthsAndTheTemplatesFields) {
+    wordbin::Bytes t(16, 0);
+    t[3] = 16;  // the slots follow the header
+    t[5] = 14;  // 14 fields
+    t[9] = 64;  // a 64-byte FIB
+    t.resize(16 + 8 * 15, 0);
+    auto slot = [&](int id, int offset, int width, uint32_t value) {
+        uint8_t* s = t.data() + 16 + 8 * id;
+        s[1] = static_cast<uint8_t>(offset);
+        s[2] = static_cast<uint8_t>(width);
+        tv::store_le<uint32_t>(s + 4, value);
+    };
+    slot(1, 0, 2, 0xA5EC0000);
+    slot(3, 4, 2, 0x12340000);
+    slot(12, 24, 4, 0);
+    slot(13, 28, 4, 0);
+    slot(14, 62, 4, 7);  // runs past the FIB's end: never written
+    wordbin::Fib fib;
+    ASSERT_EQ(fib.init(t), 0);
+    EXPECT_EQ(fib.get_value(12), 64);  // the text follows the FIB
+    fib.set_value(3, 1);
+    fib.set_value(13, 0x01020304);
+    const wordbin::Bytes image = fib.image();
+    ASSERT_EQ(image.size(), 64u);
+    EXPECT_EQ(image[0], 0xEC);
+    EXPECT_EQ(image[1], 0xA5);
+    EXPECT_EQ(image[4], 0x34);  // identifiers 1 to 4 stay the template's
+    EXPECT_EQ(image[28], 0x04);
+    EXPECT_EQ(image[31], 0x01);
+    EXPECT_EQ(image[62], 0);
+}
+
+// Many runs fill several disk pages; the bin table names each page and its
+// first fc, and every page's fcs run on from the last.
+TEST(WordDiskPages, RunsSpreadOverPagesInOrder) {
+    wordbin::Story story;
+    for (uint32_t i = 0; i < 400; ++i) {
+        story.text += u"ab\r";
+        wordbin::Bytes chars{0x35, 0x08, static_cast<uint8_t>(i % 2)};
+        story.chars.push_back({3 * i + 2, chars});
+        story.chars.push_back({3 * i + 3, {}});
+        story.paras.push_back({3 * i + 3, 0, {0x03, 0x24, static_cast<uint8_t>(i % 3)}});
+    }
+    wordbin::Bytes main(1000, 0);
+    const wordbin::DiskPages d = wordbin::write_disk_pages(story, 1000, main);
+    EXPECT_GT(d.chp_pages, 1u);
+    EXPECT_GT(d.pap_pages, 1u);
+    EXPECT_EQ(main.size() % 512, 0u);
+    for (const auto* table : {&d.plcf_bte_chpx, &d.plcf_bte_papx}) {
+        const size_t n = (table->size() - 4) / 8;
+        uint32_t fc = 1000;
+        for (size_t k = 0; k < n; ++k) {
+            const uint32_t first = tv::read_u32_le(table->data() + 4 * k);
+            const uint32_t page = tv::read_u32_le(table->data() + 4 * (n + 1) + 4 * k);
+            ASSERT_LT((page + 1) * 512, main.size() + 1);
+            const uint8_t* p = main.data() + page * 512;
+            const uint8_t runs = p[511];
+            EXPECT_EQ(first, fc);
+            EXPECT_EQ(tv::read_u32_le(p), fc);
+            for (uint8_t r = 0; r < runs; ++r)
+                EXPECT_LT(tv::read_u32_le(p + 4 * r), tv::read_u32_le(p + 4 * r + 4));
+            fc = tv::read_u32_le(p + 4 * runs);
+        }
+        EXPECT_EQ(fc, 1000u + 2 * story.text.size());
+        EXPECT_EQ(tv::read_u32_le(table->data() + 4 * n), fc);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+#!/usr/bin/python3
+"""Checks Word binary documents converted from PDFs with outside readers.
+
+usage: check_doc_corpus.py RECALL_TOOL WORK_DIR PDF=DOC ...
+
+For every document: olefile reads its streams and FIB (check_doc.py),
+antiword and catdoc extract its text; then LibreOffice converts all of them
+to text in one call and each text must hold at least 95% of the words
+pdftotext finds in the PDF. Prints "FAIL name: reason" or "OK name recall R".
+"""
+import os
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "docx", "tests", "integration"))
+from check_docx import libreoffice_recall  # noqa: E402
+
+MIN_RECALL = 0.95
+
+
+def main():
+    recall_tool, work = sys.argv[1:3]
+    pairs = [arg.split("=", 1) for arg in sys.argv[3:]]
+    failed = False
+    for _, doc in pairs:
+        name = os.path.basename(doc)
+        for command in (["/usr/bin/python3", os.path.join(HERE, "..", "check_doc.py"), doc], ["antiword", doc],
+                        ["catdoc", doc]):
+            run = subprocess.run(command, capture_output=True)
+            if run.returncode != 0:
+                reader = "olefile" if command[0].endswith("python3") else command[0]
+                print("FAIL %s: %s answers %d: %s" % (name, reader, run.returncode,
+                                                      run.stderr.decode("utf-8", "replace")[:300]))
+                failed = True
+    if libreoffice_recall(recall_tool, work, pairs, MIN_RECALL):
+        failed = True
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
