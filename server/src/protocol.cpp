@@ -86,7 +86,7 @@ const char* result_message(long code) {
         case k_err_server_busy:
             return "the conversion server is busy: too many conversions at once, try again later";
         case k_err_timed_out:
-            return "the conversion took longer than the server allows";
+            return "the request or its conversion took longer than the server allows";
         case k_err_not_a_file:
             return "the source is not a regular file";
         case k_err_no_permission:

@@ -43,7 +43,18 @@ struct request_state {
     uint32_t font_count = 0;
     long result = 0;
     const char* failed_path = nullptr;  // the path a check refused, for the log
+    // Every part must have arrived by then: a client that trickles its
+    // request byte by byte gives up its task place here.
+    std::chrono::steady_clock::time_point deadline;
+    bool timed_out = false;
 };
+
+// Receives n bytes by the request's deadline; n, -1 or k_recv_deadline_passed.
+long receive_by_deadline(request_state& rq, void* buffer, long n) {
+    long r = recv_until(rq.sock, buffer, n, rq.deadline);
+    if (r == k_recv_deadline_passed) rq.timed_out = true;
+    return r;
+}
 
 void free_slot(uint8_t* o, size_t slot) {
     if (Ptr p = static_cast<Ptr>(opt_slot(o, slot))) DisposePtr(p);
@@ -52,7 +63,7 @@ void free_slot(uint8_t* o, size_t slot) {
 
 // Receives n bytes into the buffer; the result is the count or -1.
 long receive(request_state& rq, void* buffer, uint32_t n) {
-    return rq.result = our_recv(rq.sock, buffer, long(n));
+    return rq.result = receive_by_deadline(rq, buffer, long(n));
 }
 
 // Reads and drops n payload bytes.
@@ -60,7 +71,7 @@ long discard(request_state& rq, uint32_t n) {
     uint8_t chunk[4096];
     while (n > 0) {
         uint32_t k = n < sizeof chunk ? n : uint32_t(sizeof chunk);
-        if (our_recv(rq.sock, chunk, long(k)) != long(k)) return rq.result = -1;
+        if (receive_by_deadline(rq, chunk, long(k)) != long(k)) return rq.result = -1;
         n -= k;
     }
     return rq.result = 0;
@@ -288,6 +299,9 @@ void ConvertFile(server_context& ctx, int sock, MessageType* header) {
     rq.ctx = &ctx;
     rq.sock = sock;
     rq.options = reinterpret_cast<uint8_t*>(NewPtrClear(Size(k_options_size)));
+    const int request_ms =
+        ctx.settings.request_timeout_ms > 0 ? ctx.settings.request_timeout_ms : ctx.settings.io_timeout_ms;
+    rq.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(request_ms);
     ctx.cancel_flags[0].store(0);
     if (!rq.options) {
         close(rq.sock);
@@ -310,8 +324,10 @@ void ConvertFile(server_context& ctx, int sock, MessageType* header) {
             break;
         }
         receive_part(rq, *header);
-        if (recv_header(rq.sock, header) < 0) {
-            rq.result = -1;
+        const long got =
+            rq.timed_out ? k_recv_deadline_passed : recv_header_until(rq.sock, header, rq.deadline);
+        if (got < 0) {
+            rq.result = got == k_recv_deadline_passed ? k_err_timed_out : -1;
             break;
         }
     }

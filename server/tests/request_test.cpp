@@ -407,6 +407,35 @@ TEST_F(Server, DrainAfterTheLastReplyIsBounded) {
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(2500));
 }
 
+TEST_F(Server, ARequestTrickledByteByByteLosesItsPlaceAtTheRequestDeadline) {
+    // Each byte comes well within the receive time-out, but the whole request
+    // must arrive within the request time-out: the task is freed then, and the
+    // client is told the request timed out.
+    g_ctx.settings.request_timeout_ms = 400;
+    int fd;
+    ASSERT_EQ(tvclient::open_connection(g_ep, &fd, k_timeout_ms), 0);
+    const std::string src = g_dir + "/in.pdf";
+    ASSERT_EQ(send_header(fd, MessageType{k_class_request, k_part_source, uint32_t(src.size()), 0, 0}), 20);
+    auto t0 = std::chrono::steady_clock::now();
+    auto task_count = [] {
+        std::lock_guard<std::mutex> lock(g_ctx.tasks_mutex);
+        return g_ctx.active_tasks;
+    };
+    bool freed = false;
+    for (size_t i = 0; i < src.size() && !freed; ++i) {
+        send(fd, &src[i], 1, MSG_NOSIGNAL);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        freed = task_count() == 0;
+    }
+    g_ctx.settings.request_timeout_ms = tvserver::server_settings{}.request_timeout_ms;
+    EXPECT_TRUE(freed) << "the trickling client kept its task";
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(2000));
+    tvclient::outcome out;
+    tvclient::read_answer(fd, &out);
+    close(fd);
+    EXPECT_EQ(out.result, k_err_timed_out);
+}
+
 // A second server with one task place and one waiting place.
 TEST_F(Server, EveryConnectionIsAnsweredUnderLoad) {
     tvserver::server_context ctx;

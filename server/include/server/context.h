@@ -18,7 +18,9 @@
 namespace tvserver {
 
 struct server_settings {
-    int io_timeout_ms = 60000;        // every receive and send once a request is admitted
+    int io_timeout_ms = 60000;  // every receive and send once a request is admitted
+    int request_timeout_ms =
+        30000;  // the whole request, from its first part to part -1, once a task reads it
     int admission_timeout_ms = 2000;  // a new connection's token and first header arrive within this
     int max_tasks = 64;               // conversions served at once
     int max_waiting = 64;             // admitted requests that wait for a place; more are answered busy

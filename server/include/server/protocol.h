@@ -127,7 +127,7 @@ constexpr long k_err_no_such_writer = 65551;  // no part 36, or an index outside
 constexpr long k_err_file_not_found = -43;    // the source, or the destination file in its folder
 // Codes of our own server beside the Part's (the clients show their messages):
 constexpr long k_err_server_busy = 4998;  // every task place and waiting place taken: try again later
-constexpr long k_err_timed_out = 4997;    // the conversion outlived the server's conversion time-out
+constexpr long k_err_timed_out = 4997;    // the request or its conversion outlived the server's time-out
 // Checked before the engine reads anything, with the platform's codes:
 constexpr long k_err_not_a_file = -1302;         // the source is a folder, a device or a pipe
 constexpr long k_err_no_permission = -54;        // the source cannot be read

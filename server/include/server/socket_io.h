@@ -2,6 +2,7 @@
 // Sends never raise SIGPIPE; a read or send that hits a time-out fails.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -13,6 +14,16 @@ namespace tvproto {
 // received. Returns n; -1 when the peer closed, a receive failed or timed out.
 // An n of 0 or less returns n at once. flags is not used.
 long our_recv(int sock, void* buffer, long n, int flags = 0);
+
+// Receives exactly n bytes unless the deadline passes first, however the
+// bytes are spread out: a peer that trickles them cannot stretch the read
+// past the deadline. Returns n; -1 when the peer closed or a receive failed;
+// k_recv_deadline_passed when the deadline came first. n of 0 or less
+// returns n at once.
+constexpr long k_recv_deadline_passed = -2;
+long recv_until(int sock, void* buffer, long n, std::chrono::steady_clock::time_point deadline);
+// One header within the deadline: 20, -1 or k_recv_deadline_passed.
+long recv_header_until(int sock, MessageType* h, std::chrono::steady_clock::time_point deadline);
 
 // Sends all n bytes. Returns n, or -1 on failure (never SIGPIPE).
 long send_all(int sock, const void* buffer, size_t n);
