@@ -169,16 +169,18 @@ TEST_F(PageImageWriter, CommandsOutsideTheirModeDoNothing) {
     before.sub_command = 2;
     EXPECT_EQ(std::memcmp(&param, &before, sizeof param), 0);
     EXPECT_EQ(Command(plugin_cmd::kClose, 1, &param), 0);
+    // The packed record's slot is read through a copy.
+    auto document = [&] { return static_cast<Handle>(param.document); };
     EXPECT_EQ(Command(plugin_cmd::kWrite, 2, &param, plugin_cmd::kKindCofif), 0);
-    EXPECT_EQ(param.document, nullptr);
+    EXPECT_EQ(document(), nullptr);
     // Mode 4 is refused and leaves no object behind; mode 3 is refused too
     // but hands the object to the engine.
     EXPECT_EQ(Command(plugin_cmd::kWrite, 4, &param, plugin_cmd::kKindPictures), pdfimage::kModeRefused);
-    EXPECT_EQ(param.document, nullptr);
+    EXPECT_EQ(document(), nullptr);
     EXPECT_EQ(Command(plugin_cmd::kWrite, 3, &param, plugin_cmd::kKindPictures), pdfimage::kModeRefused);
-    ASSERT_NE(param.document, nullptr);
-    EXPECT_EQ(GetHandleSize(static_cast<Handle>(param.document)), 248);
-    DisposeHandle(static_cast<Handle>(param.document));
+    ASSERT_NE(document(), nullptr);
+    EXPECT_EQ(GetHandleSize(document()), 248);
+    DisposeHandle(document());
 }
 
 TEST_F(PageImageWriter, ListAllocationFailuresLeaveNothing) {
