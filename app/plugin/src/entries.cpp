@@ -191,6 +191,9 @@ long fa_create_unique_id(fa_core_handle data, const FSSpec* spec, unsigned char*
                                          &enquiry, password);
         if (num_of_pages) *num_of_pages = enquiry.outcome;
         if (lock_type) *lock_type = int32_t(enquiry.lock_type);
+        // A reader that failed on the file (a damaged document) makes it
+        // unreadable, not a list entry with an error for its page count.
+        if (enquiry.outcome < 0) reader = -1;
     }
     if (reader == -1) {
         DisposeEnquireyHandle(reinterpret_cast<Handle>(enquiry.info));

@@ -143,11 +143,11 @@ void fa_check_with_each_filter(fa_filters_record** list, const FSSpec* spec, uns
     enquiry->info = afs_api_NewHandleClear(sizeof(equirey_info));
     long count = fa_filter_count(list);
     if (kind != k_kind_wp || !enquiry->info || count == 0) return;
+    // A password that did not open the document leaves the outcome as it
+    // was; the lock type is what the engine found in every case.
     auto record = [&](long outcome) {
-        if (outcome != nuvik_enquiry::kReadFailedPartly) {
-            enquiry->outcome = int32_t(outcome);
-            enquiry->lock_type = reinterpret_cast<equirey_info*>(*enquiry->info)->lock_type;
-        }
+        if (outcome != nuvik_enquiry::kReadFailedPartly) enquiry->outcome = int32_t(outcome);
+        enquiry->lock_type = reinterpret_cast<equirey_info*>(*enquiry->info)->lock_type;
     };
     long outcome = nuvik_enquiry::kNotThisReader;
     if (*index != -1) {
