@@ -5,6 +5,7 @@
 #include "compound/CompoundFile.h"
 #include "frame/byte_order.h"
 #include "word_internal.h"
+#include "wordprep/wordprep.h"
 
 namespace wordbin {
 namespace {
@@ -63,6 +64,47 @@ void first_columns(callback_t cb, c_cofifdata* document, int* columns, int32_t* 
     }
 }
 
+// The list labels cut out of the document for the time of the write: the
+// document gets list ids of its own, a saved copy, and its labels cut; at
+// the end (whatever happened) the saved copy is put back.
+class ListPreparation {
+  public:
+    ListPreparation(callback_t cb, c_cofifdata* document) : cb_(cb), document_(document) {}
+    ~ListPreparation() {
+        if (prepared_) restore_original_cofif_data(cb_, &backup_, document_);
+        dispose_saved_cofif_object(cb_, &backup_);
+        dispose_list_paragraph_records(cb_, &labels_);
+    }
+    ListPreparation(const ListPreparation&) = delete;
+    ListPreparation& operator=(const ListPreparation&) = delete;
+
+    // 0 also when the document has no lists (nothing is done then).
+    long prepare() {
+        c_area** areas = nullptr;
+        document_->get_area(&areas);
+        c_table** tables = nullptr;
+        document_->get_table(&tables);
+        const bool in_areas = cofif_areas_have_lists(cb_, areas),
+                   in_cells = cofif_tables_have_lists(cb_, tables);
+        if (!in_areas && !in_cells) return 0;
+        long rc = assign_unique_listid_for_each_list_in_cofif(cb_, document_, in_areas, in_cells);
+        if (rc == 0) rc = duplicate_cofif_data(cb_, document_, &backup_);
+        if (rc != 0) return rc;
+        prepared_ = true;
+        if ((rc = cofif_ournewhandle(cb_, &labels_, 0)) != 0) return rc;
+        return butcher_cofif_data(cb_, document_, labels_, in_areas, in_cells, kParagraphGivesIndents);
+    }
+    bool prepared() const { return prepared_; }
+    char** labels() const { return labels_; }
+
+  private:
+    callback_t cb_;
+    c_cofifdata* document_;
+    c_cofifdata backup_{};
+    char** labels_ = nullptr;
+    bool prepared_ = false;
+};
+
 long write_document(c_cofifdata* document) {
     callback_t cb = document->get_call_back_function();
     filter_api_interface_io_rec* filter = document->get_filter_record();
@@ -79,8 +121,18 @@ long write_document(c_cofifdata* document) {
     Fib fib;
     if ((rc = fib.init(fib_template)) != 0) return rc;
 
+    // Word 97 generates list labels from its list tables.
+    const std::vector<FontEntry> fonts = read_fonts(cb, document);
+    ListPreparation preparation(cb, document);
+    ListTables lists;
+    if (filter_id != kWord6) {
+        if ((rc = preparation.prepare()) != 0) return rc;
+        if (preparation.prepared() && (rc = lists.collect(cb, document, preparation.labels(), fonts)) != 0)
+            return rc;
+    }
+
     Story story;
-    if ((rc = build_main_story(cb, document, &story)) != 0) return rc;
+    if ((rc = build_main_story(cb, document, !lists.empty(), &story)) != 0) return rc;
     int columns = 1;
     int32_t gap = 720;
     first_columns(cb, document, &columns, &gap);
@@ -101,9 +153,16 @@ long write_document(c_cofifdata* document) {
     fib.set_value(fib_id::kStshf + 1, fib.get_value(fib_id::kStshfOrig + 1));
     put_structure(fib, table, fib_id::kPlcfBteChpx, pages.plcf_bte_chpx);
     put_structure(fib, table, fib_id::kPlcfBtePapx, pages.plcf_bte_papx);
-    put_structure(fib, table, fib_id::kSttbfFfn, font_table(read_fonts(cb, document)));
+    put_structure(fib, table, fib_id::kSttbfFfn, font_table(fonts));
     put_structure(fib, table, fib_id::kPlcfSed, section_table(story, main));
     put_structure(fib, table, fib_id::kDop, dop);
+    if (!lists.empty()) {
+        // The LVLs follow the LSTFs without being counted in their length.
+        put_structure(fib, table, fib_id::kPlfLst, lists.plcf_lst());
+        table.insert(table.end(), lists.levels().begin(), lists.levels().end());
+        put_structure(fib, table, fib_id::kPlfLfo, lists.plf_lfo());
+        put_structure(fib, table, fib_id::kSttbListNames, lists.list_names());
+    }
     put_structure(fib, table, fib_id::kClx, piece_table(static_cast<uint32_t>(story.text.size()), fc_text));
 
     fib.set_value(fib_id::kFcMin, static_cast<int32_t>(fc_text));

@@ -16,7 +16,8 @@ constexpr uint16_t kCFBold = 0x0835, kCFItalic = 0x0836, kCFStrike = 0x0837, kCF
                    kCIco = 0x2A42, kCCv = 0x6870, kCDxaSpace = 0x8840, kCHighlight = 0x2A0C,
                    kCCharScale = 0x4852;
 constexpr uint16_t kPJc = 0x2403, kPDxaRight = 0x840E, kPDxaLeft = 0x840F, kPDxaLeft1 = 0x8411,
-                   kPDyaLine = 0x6412, kPDyaBefore = 0xA413, kPDyaAfter = 0xA414, kPChgTabsPapx = 0xC60D;
+                   kPDyaLine = 0x6412, kPDyaBefore = 0xA413, kPDyaAfter = 0xA414, kPChgTabsPapx = 0xC60D,
+                   kPIlvl = 0x260A, kPIlfo = 0x460B;
 constexpr uint16_t kSBkc = 0x3009, kSCcolumns = 0x500B, kSDxaColumns = 0x900C, kSXaPage = 0xB01F,
                    kSYaPage = 0xB020, kSDxaLeft = 0xB021, kSDxaRight = 0xB022, kSDyaTop = 0x9023,
                    kSDyaBottom = 0x9024;
@@ -113,8 +114,14 @@ Bytes character_sprms(const unsigned char* run) {
     return b;
 }
 
-Bytes paragraph_sprms(callback_t callback, const unsigned char* para) {
+Bytes paragraph_sprms(callback_t callback, const unsigned char* para, bool lists) {
     Bytes b;
+    const int64_t list = tv::read_i64_le(para + c_para::kListIdOff);
+    if (lists && list > 0 && list < 2047) {
+        const int64_t level = tv::read_i64_le(para + c_para::kLevelOff);
+        op16(b, sprm::kPIlfo, static_cast<uint32_t>(list));
+        op8(b, sprm::kPIlvl, static_cast<uint32_t>(std::clamp<int64_t>(level, 0, 8)));
+    }
     switch (para[c_para::kJustOff]) {
         case c_para::kCentre:
             op8(b, sprm::kPJc, 1);

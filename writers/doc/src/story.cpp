@@ -42,8 +42,8 @@ struct AreaText {
 
 class StoryBuilder {
   public:
-    StoryBuilder(callback_t cb, c_cofifdata* document, Story* story)
-        : cb_(cb), doc_(document), story_(story) {}
+    StoryBuilder(callback_t cb, c_cofifdata* document, bool lists, Story* story)
+        : cb_(cb), doc_(document), story_(story), lists_(lists) {}
     ~StoryBuilder() {
         if (converters_made_) dispose_unicode_converters(cb_, converters_);
     }
@@ -61,6 +61,7 @@ class StoryBuilder {
     callback_t cb_;
     c_cofifdata* doc_;
     Story* story_;
+    bool lists_;
     unicode_iorec converters_[kConverterCount] = {};
     bool converters_made_ = false;
     // Script bytes waiting for conversion with one converter.
@@ -218,7 +219,7 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell) {
             }
             const bool last = p + 1 >= a.size;
             end_paragraph(in_cell && last ? kCellMark : kParagraphMark,
-                          para ? paragraph_sprms(cb_, para) : Bytes{}, in_cell);
+                          para ? paragraph_sprms(cb_, para, lists_) : Bytes{}, in_cell);
             cell_closed = cell_closed || (in_cell && last);
             continue;
         }
@@ -336,8 +337,8 @@ long StoryBuilder::build() {
 
 }  // namespace
 
-long build_main_story(callback_t callback, c_cofifdata* document, Story* story) {
-    StoryBuilder builder(callback, document, story);
+long build_main_story(callback_t callback, c_cofifdata* document, bool lists, Story* story) {
+    StoryBuilder builder(callback, document, lists, story);
     return builder.build();
 }
 

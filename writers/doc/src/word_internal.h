@@ -78,7 +78,7 @@ namespace fib_id {
 constexpr int kFlags = 6, kFcMin = 12, kFcMac = 13, kCbMac = 14, kCcpText = 19, kCcpFtn = 20, kCcpHdd = 21,
               kStshfOrig = 28, kStshf = 30, kPlcfSed = 40, kPlcfBteChpx = 52, kPlcfBtePapx = 54,
               kSttbfFfn = 58, kDop = 90, kClx = 94, kPnChpFirst = 105, kCpnBteChp = 106, kPnPapFirst = 107,
-              kCpnBtePap = 108;
+              kCpnBtePap = 108, kPlfLst = 219, kPlfLfo = 221, kSttbListNames = 255;
 }
 
 // ---- stories ---------------------------------------------------------------
@@ -119,16 +119,42 @@ struct FontEntry {
 
 // Builds the main story (with tables) from the document. The converters of
 // the host turn each run's script bytes into UTF-16.
-long build_main_story(callback_t callback, c_cofifdata* document, Story* story);
+// With `lists`, list paragraphs name their list (see ListTables).
+long build_main_story(callback_t callback, c_cofifdata* document, bool lists, Story* story);
 PageSetup read_page_setup(c_cofifdata* document);
 std::vector<FontEntry> read_fonts(callback_t callback, c_cofifdata* document);
+
+// ---- lists ------------------------------------------------------------------
+
+// The list tables of a document whose labels were cut: one list and one
+// override per list id, numbered from 1 in the order the lists are met
+// (document areas, then the cells of each table); `collect` also rewrites
+// every list paragraph's id into its list's number (-1 when the id names no
+// list).
+class ListTables {
+  public:
+    long collect(callback_t callback, c_cofifdata* document, char** labels,
+                 const std::vector<FontEntry>& fonts);
+    bool empty() const { return ids_.empty(); }
+    // The LSTFs after their count; the LVLs follow them in the stream.
+    Bytes plcf_lst() const;
+    const Bytes& levels() const { return lvl_; }
+    Bytes plf_lfo() const;
+    Bytes list_names() const;
+
+  private:
+    std::vector<int64_t> ids_;
+    Bytes lstf_, lvl_, lfo_;
+};
 
 // ---- properties ------------------------------------------------------------
 
 // Character sprms of one cofif style run (72-byte record).
 Bytes character_sprms(const unsigned char* run);
-// Paragraph sprms of one cofif paragraph record (100-byte record).
-Bytes paragraph_sprms(callback_t callback, const unsigned char* para);
+// Paragraph sprms of one cofif paragraph record (100-byte record); with
+// `lists`, a paragraph whose list id names a list (from 1) also gets its
+// list and level.
+Bytes paragraph_sprms(callback_t callback, const unsigned char* para, bool lists);
 // Section sprms of a page setup and its columns.
 Bytes section_sprms(const PageSetup& page, int columns, int32_t column_gap, int break_kind);
 

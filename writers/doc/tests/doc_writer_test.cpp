@@ -60,7 +60,7 @@ class Writer : public testkit::LeakCheck {
 };
 
 // Two paragraphs (one bold, one centred), a table of two rows of two
-// cells with borders, and a closing paragraph.
+// cells with borders, a closing paragraph and a bulleted one.
 char** Sample(long* error) {
     CofifBuilder b(testkit::host::callback);
     int f = b.add_font("Times New Roman", 20);
@@ -76,6 +76,10 @@ char** Sample(long* error) {
     t.add_cell(120, 200, 140, 300).add_paragraph().add_run("south east", f, 10);
     t.add_cell_borders();
     page.add_paragraph().add_run("After the table", f, 12);
+    long bullets = b.add_list({ListLevel{}});
+    RunStyle label;
+    label.font = f;
+    page.add_paragraph().set_list(bullets, 0, "\xA5\t", label).add_run("bullet", f, 12);
     return b.build(error);
 }
 
@@ -90,7 +94,7 @@ TEST_F(Writer, OutsideReadersFindTheTextAndTheTable) {
     EXPECT_NE(seen.find("streams ['1Table', 'WordDocument']"), std::string::npos) << seen;
     EXPECT_NE(seen.find("fib A5EC 00C1 table 1"), std::string::npos) << seen;
     EXPECT_NE(seen.find("text 'Plain and bold\\rCentred\\rnorth west\\x07north east\\x07\\x07"
-                        "south west\\x07south east\\x07\\x07\\rAfter the table\\r'"),
+                        "south west\\x07south east\\x07\\x07\\rAfter the table\\rbullet\\r'"),
               std::string::npos)
         << seen;
     EXPECT_NE(seen.find("styles 11"), std::string::npos) << seen;
@@ -106,6 +110,41 @@ TEST_F(Writer, EveryRefusedRequestIsReportedAndLeavesNothing) {
     ASSERT_EQ(error, 0);
     testkit::sweep_failed_allocations([&] { return write(doc); });
     cofif_dispose_document(doc);
+}
+
+// The labels leave the text and come back from the list tables: a reader
+// numbers the items itself.
+TEST_F(Writer, ListItemsAreNumberedByTheirList) {
+    CofifBuilder b(testkit::host::callback);
+    int f = b.add_font("Times New Roman", 20);
+    long numbers = b.add_list({ListLevel{0, 1, "1."}});
+    Page& page = b.add_page();
+    RunStyle label;
+    label.font = f;
+    for (const char* item : {"first", "second", "third"}) {
+        const std::string n = std::to_string(page.paragraphs().size() + 1) + ".";
+        ParagraphStyle p;
+        p.left = 36;
+        p.indent = 18;
+        page.add_paragraph(p).set_list(numbers, 0, n, label).add_run(item, f, 12);
+    }
+    long error = 0;
+    char** doc = b.build(&error);
+    ASSERT_EQ(error, 0);
+    const std::string delivered = cofif_dump_document(doc);
+    ASSERT_EQ(write(doc), 0);
+    EXPECT_EQ(cofif_dump_document(doc), delivered);  // the document is given back as it came
+    cofif_dispose_document(doc);
+
+    EXPECT_NE(check().find("text 'first\\rsecond\\rthird\\r'"), std::string::npos) << check();
+    const testkit::TempDir text("doc_list_text");
+    testkit::run("timeout 120 soffice -env:UserInstallation=file://" + (text.path() / "profile").string() +
+                     " --headless --convert-to txt:Text --outdir " + testkit::quote(text.path().string()) +
+                     " " + testkit::quote(path()),
+                 true);
+    const std::string seen = testkit::read_file(text.path() / "out.txt");
+    for (const char* line : {"1. first", "2. second", "3. third"})
+        EXPECT_NE(seen.find(line), std::string::npos) << line << "\n" << seen;
 }
 
 // The FIB's slots: what the template gives and what a writer may change.
