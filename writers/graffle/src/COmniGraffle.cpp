@@ -106,11 +106,8 @@ void COmniGraffle::BuildOmniSheetsInfo() {
 
 void COmniGraffle::BuildOmnisheetInfo(long page) {
     // The sheet's size: its page's print information, else the document's page.
-    double w = m_doc->m_pageSetup.m_width, h = m_doc->m_pageSetup.m_height;
-    if (const PrintInformation* info = m_doc->m_pageSetup.GetPrintInfo(page)) {
-        w = info->m_pageWidth;
-        h = info->m_pageHeight;
-    }
+    const PrintInformation info = omni::page_print_info(m_doc->m_pageSetup, page);
+    const double w = info.m_pageWidth, h = info.m_pageHeight;
     m_writer.KeyInteger("ActiveLayerIndex", 0);
     m_writer.KeyString("AutoAdjust", "NO");
     m_writer.Key("BackgroundGraphic");
@@ -172,21 +169,38 @@ void COmniGraffle::BuildOmniGraphicsListInfo(long page) {
         COmniGraphics graphics;
         graphics.InitializeGraphics(m_wrapper, &m_writer, m_files, m_doc->m_fonts, &m_images,
                                     m_doc->m_pageSetup, &m_doc->m_conversions, page);
-        if (!separate) {
-            graphics.ProcessGraphics(record->m_graphics);
+        // Extract only text: the page's free text becomes one text box in
+        // place of its graphics.
+        const uint32_t word = m_doc->m_filter.GetOptions();
+        const bool text_box = (word & omni::kExtractText) && !(word & omni::kExtractTextKeep);
+        auto text_pass = [&] {
+            if (!text_box) {
+                graphics.ProcessGraphics(record->m_graphics);
+                return;
+            }
+            const PrintInformation info = omni::page_print_info(m_doc->m_pageSetup, page);
+            graphics.WritePageTextBox(record->m_text,
+                                      info.m_pageWidth - info.m_leftMargin - info.m_rightMargin,
+                                      info.m_pageHeight - info.m_topMargin - info.m_bottomMargin);
+        };
+        auto graphics_pass = [&] {
+            if (!text_box) graphics.ProcessGraphics(record->m_graphics);
             graphics.WriteInlinePictures(record->m_images);
+        };
+        if (!separate) {
+            text_pass();
+            graphics_pass();
         } else {
             int64_t noted = graphics.next_id;
             graphics.SetTextAndGraphicsFlag(true, false);
-            graphics.ProcessGraphics(record->m_graphics);
+            text_pass();
             if (graphics.next_id != noted) {
                 ++graphics.layer_index;
                 noted = graphics.next_id;
                 m_textLayer = true;
             }
             graphics.SetTextAndGraphicsFlag(false, true);
-            graphics.ProcessGraphics(record->m_graphics);
-            graphics.WriteInlinePictures(record->m_images);
+            graphics_pass();
             graphics.SetTextAndGraphicsFlag(true, true);
             if (graphics.next_id != noted) {
                 ++graphics.layer_index;

@@ -18,6 +18,18 @@ double fraction(uint8_t component) { return static_cast<double>(static_cast<floa
 
 }  // namespace
 
+PrintInformation omni::page_print_info(const CPageSetup& setup, long page) {
+    if (const PrintInformation* info = setup.GetPrintInfo(page)) return *info;
+    PrintInformation made{};
+    made.m_pageWidth = setup.m_width;
+    made.m_pageHeight = setup.m_height;
+    made.m_leftMargin = static_cast<float>(setup.m_leftMargin);
+    made.m_topMargin = static_cast<float>(setup.m_topMargin);
+    made.m_rightMargin = static_cast<float>(setup.m_rightMargin);
+    made.m_bottomMargin = static_cast<float>(setup.m_bottomMargin);
+    return made;
+}
+
 long COmniGraphics::InitializeGraphics(CWrapper wrapper, COmniWriter* writer, const CFileWriter& files,
                                        CFontList fonts, OmniImages* images, const CPageSetup& setup,
                                        CTextConversions* conversions, long page) {
@@ -29,14 +41,13 @@ long COmniGraphics::InitializeGraphics(CWrapper wrapper, COmniWriter* writer, co
     next_id = 1;
     layer_index = 0;
     SetTextAndGraphicsFlag(true, true);
-    if (const PrintInformation* info = setup.GetPrintInfo(page)) {
-        m_top = info->m_topMargin;
-        m_left = info->m_leftMargin;
-    }
+    const PrintInformation info = omni::page_print_info(setup, page);
+    m_top = info.m_topMargin;
+    m_left = info.m_leftMargin;
     FSRef folder = files.FileWriterGetFolderRef();
     FSRef parent;
-    FSCatalogInfo info;
-    if (OSErr e = FSGetCatalogInfo(&folder, kFSCatInfoNone, &info, nullptr, nullptr, &parent)) return e;
+    FSCatalogInfo catalog;
+    if (OSErr e = FSGetCatalogInfo(&folder, kFSCatInfoNone, &catalog, nullptr, nullptr, &parent)) return e;
     m_files.Initialize(wrapper, parent);
     m_filesBound = true;
     return 0;

@@ -220,6 +220,35 @@ long COmniGraphics::CopyImage(const FSRef& from, bool shared, uint32_t type, int
     return 0;
 }
 
+void COmniGraphics::WritePageTextBox(const CText& text, double width, double height) {
+    if (!m_text) return;
+    m_writer->Open(omni::kDict);
+    WriteHead("ShapedGraphic");
+    m_writer->KeyString("Shape", "Rectangle");
+    m_writer->WriteBoundTag("Bounds", m_top, m_left, height, width);
+    m_writer->Key("Text");
+    m_writer->Open(omni::kDict);
+    m_writer->Key("Text");
+    COmniText rtf;
+    rtf.InitializeText(m_wrapper, text, m_writer, m_fonts, m_conversions);
+    if (rtf.ProcessText() != 0) m_writer->ValueString("");
+    m_writer->KeyInteger("Align", 0);
+    m_writer->KeyInteger("Pad", 0);
+    m_writer->KeyInteger("VerticalPad", 0);
+    m_writer->Close(omni::kDict);
+    m_writer->KeyInteger("TextPlacement", 0);
+    m_writer->Key("Style");
+    m_writer->Open(omni::kDict);
+    for (const char* key : {"stroke", "fill", "shadow"}) {
+        m_writer->Key(key);
+        m_writer->Open(omni::kDict);
+        m_writer->KeyString("Draws", "NO");
+        m_writer->Close(omni::kDict);
+    }
+    m_writer->Close(omni::kDict);
+    m_writer->Close(omni::kDict);
+}
+
 void COmniGraphics::WriteInlinePictures(const CImagesList& pictures) {
     // The reading that keeps the layout leaves pictures in the text's flow,
     // without a place of their own: they stand one under another from the

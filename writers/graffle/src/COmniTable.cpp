@@ -20,10 +20,9 @@ void COmniTable::Init(CWrapper wrapper, COmniWriter* writer, const CPageSetup& s
     m_fonts = fonts;
     m_conversions = conversions;
     m_separate = separateLayers;
-    if (const PrintInformation* info = setup.GetPrintInfo(page)) {
-        m_left = info->m_leftMargin;
-        m_top = info->m_topMargin;
-    }
+    const PrintInformation info = omni::page_print_info(setup, page);
+    m_left = info.m_leftMargin;
+    m_top = info.m_topMargin;
 }
 
 void COmniTable::ProcessTables(const CTableList& tables, COmniGraphics& graphics) {

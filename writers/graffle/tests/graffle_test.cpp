@@ -3,6 +3,7 @@
 // read back by the system Python's plistlib.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "builder/cofif_builder.h"
@@ -73,7 +74,7 @@ class GraffleDocument : public testkit::LeakCheck {
         ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(out_.c_str()), &ref_, nullptr), noErr);
     }
 
-    long Write(char** doc) {
+    long Write(char** doc, unsigned char* options = nullptr) {
         FSIORefNum fork = 0;
         EXPECT_EQ(FSOpenFork(&ref_, 0, nullptr, fsRdWrPerm, &fork), noErr);
         testkit::PluginWrite w;
@@ -82,6 +83,7 @@ class GraffleDocument : public testkit::LeakCheck {
         w.output = &ref_;
         w.type = "OGfl";
         w.callback = testkit::host::callback;
+        w.options = options;
         long r = testkit::write_with_plugin(plugin_main, w);
         FSCloseFork(fork);
         HUnlock(doc);
@@ -197,6 +199,62 @@ TEST_F(GraffleDocument, FailedAllocationsWriteNothing) {
         [](long code, long) { EXPECT_NE(code, 0); });
     HUnlock(doc);
     cofif_dispose_document(doc);
+}
+
+// Options with the kind word at 0 and the writer options at 104.
+struct Options {
+    unsigned char bytes[236] = {};
+    Options(uint32_t kind, uint32_t writer) {
+        std::memcpy(bytes, &kind, 4);
+        std::memcpy(bytes + 104, &writer, 4);
+    }
+};
+
+TEST_F(GraffleDocument, SeparateLayersNumberTextGraphicsAndTables) {
+    cofif_build::CofifBuilder b(tv_host_callback);
+    int font = b.add_font("Arial", 0);
+    b.add_text_box().add_paragraph().add_run("boxed", font, 12);
+    auto& para = b.add_page().add_paragraph();
+    para.add_graphic(container_with_text_box(), 300, 200, 10, 10);
+    auto& table = para.add_table(0, 300);
+    table.add_cell(0, 0, 20, 50).add_paragraph().add_run("a", font, 10);
+    table.add_cell(0, 50, 20, 100).add_paragraph().add_run("b", font, 10);
+    long err = 0;
+    char** doc = b.build(&err);
+    ASSERT_NE(doc, nullptr) << err;
+    Options o(0x8000, 0x20);
+    ASSERT_EQ(Write(doc, o.bytes), 0);
+    HUnlock(doc);
+    cofif_dispose_document(doc);
+    const std::string got = ReadBack();
+    EXPECT_NE(got.find("layers ['Text', 'Graphics', 'Table']"), std::string::npos) << got;
+    auto r = testkit::run("/usr/bin/python3 -c " +
+                          testkit::quote("import plistlib,sys\n"
+                                         "d=plistlib.load(open(sys.argv[1],'rb'))\n"
+                                         "print([(g['Class'], g.get('Layer')) for g in "
+                                         "d['Sheets'][0]['GraphicsList']])") +
+                          " " + testkit::quote(out_.string()));
+    EXPECT_EQ(r.output, "[('ShapedGraphic', 0), ('LineGraphic', 1), ('TableGroup', 2)]\n");
+}
+
+TEST_F(GraffleDocument, ExtractOnlyTextGivesOneTextBoxPerPage) {
+    cofif_build::CofifBuilder b(tv_host_callback);
+    int font = b.add_font("Arial", 0);
+    b.set_page_size(612, 792);
+    b.set_margins(72, 36, 72, 36);
+    b.add_page().add_paragraph().add_run("Hello & <world>", font, 12);
+    long err = 0;
+    char** doc = b.build(&err);
+    ASSERT_NE(doc, nullptr) << err;
+    Options o(0x1000 | 0x1, 0);
+    ASSERT_EQ(Write(doc, o.bytes), 0);
+    HUnlock(doc);
+    cofif_dispose_document(doc);
+    const std::string got = ReadBack();
+    EXPECT_NE(got.find("ShapedGraphic Rectangle 1\ntext 'Hello & <world>'"), std::string::npos) << got;
+    const std::string xml = testkit::read_file(out_);
+    EXPECT_NE(xml.find("<string>{{36,72},{540,648}}</string>"), std::string::npos)
+        << xml.substr(xml.find("GraphicsList"), 400);
 }
 
 }  // namespace

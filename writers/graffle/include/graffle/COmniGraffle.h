@@ -20,6 +20,9 @@
 namespace omni {
 // Writer options (the options' word at byte 104): text, graphics and tables on layers of their own.
 constexpr size_t kWriterOptionsOff = 104;
+// Options word 0: extract only text, and the bit that keeps the graphics then.
+constexpr uint32_t kExtractText = 0x1000;
+constexpr uint32_t kExtractTextKeep = 0x1000000;
 constexpr uint32_t kSeparateLayers = 0x20;
 extern const char* const kBundleIdentifier;
 }  // namespace omni

@@ -22,6 +22,12 @@
 #include "ooxml/FileWriter.h"
 #include "ooxml/XMLImages.h"
 
+namespace omni {
+// A page's size and margins: its print information, or the document's page
+// and margins where no record covers the page.
+PrintInformation page_print_info(const CPageSetup& setup, long page);
+}  // namespace omni
+
 // What the graphics of one document share across its sheets.
 struct OmniImages {
     int64_t counter = 0;             // next image number of the conversion
@@ -46,6 +52,9 @@ class COmniGraphics {
     // Pictures standing in the page's text (graphics flag): picture graphics
     // one under another from the top left of the text area.
     void WriteInlinePictures(const CImagesList& pictures);
+    // The page's free text as one text box filling the page within its
+    // margins (text flag); the text stays the caller's.
+    void WritePageTextBox(const CText& text, double width, double height);
 
     int64_t next_id = 1;
     int64_t layer_index = 0;
