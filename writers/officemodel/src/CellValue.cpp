@@ -200,14 +200,16 @@ bool HasVisibleText(const std::string& text) {
     return false;
 }
 
-std::string PlainText(const CDocument* document, const CText& text) {
+std::string PlainText(const CDocument* document, const CText& text, std::vector<size_t>* runStarts) {
     std::string out;
+    if (runStarts != nullptr) runStarts->clear();
     if (text.m_text == nullptr || *text.m_text == nullptr) return out;
     const long length = text.GetTextLength();
     const auto* b = reinterpret_cast<const unsigned char*>(*text.m_text);
     const unsigned runs = text.m_styles.GetStyleCount();
     for (unsigned r = 0; r < runs; ++r) {
         const CStyle* run = text.m_styles.GetIndexStyle(r);
+        if (runStarts != nullptr) runStarts->push_back(out.size());
         long start = static_cast<long>(run->m_start);
         long end = start + static_cast<long>(run->m_length);
         if (end > length) end = length;

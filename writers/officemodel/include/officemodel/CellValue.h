@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "officemodel/CCellNumberFormat.h"
 
@@ -43,7 +44,9 @@ bool IsNumberText(const std::string& text);
 bool HasVisibleText(const std::string& text);
 // The text as UTF-8: paragraphs joined by line feeds, characters kept as
 // UTF-16 replacements restored, the paragraph marks that end it dropped.
-std::string PlainText(const CDocument* document, const CText& text);
+// With runStarts, entry i receives the byte of the result at which style
+// run i begins (runs that the dropped end holds begin at its size or later).
+std::string PlainText(const CDocument* document, const CText& text, std::vector<size_t>* runStarts = nullptr);
 // The number a cell of the given plain text holds, as a decimal text, when
 // the write options ask for number recognition and the model recognised
 // one (one paragraph, not a header or footer cell, a kind other than text);

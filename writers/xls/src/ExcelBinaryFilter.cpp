@@ -1,0 +1,82 @@
+// The writer's entry: the document, the workbook, the summary streams and
+// the compound file.
+#include "xls/ExcelBinaryFilter.h"
+
+#include <cstring>
+#include <exception>
+#include <new>
+
+#include "ExcelSummary.h"
+#include "ExcelWorkBook.h"
+#include "compound/CompoundFile.h"
+#include "compound/PropertySet.h"
+#include "frame/document.h"
+#include "frame/document_records.h"
+#include "officemodel/CDocument.h"
+
+namespace {
+
+constexpr unsigned char kSpreadsheetMode = 1;
+constexpr long kCompanyOffset = 2076;
+constexpr long kCompanyCapacity = 1024;
+
+// The root storage's class id of a workbook.
+constexpr compound::ClassId kWorkbookClass = {0x20, 0x08, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                              0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
+
+// The company of the cofif document-summary record, else the default.
+std::string Company(c_cofifdata* cofif, const CDocument& document) {
+    c_doc_summary_info** holder = nullptr;
+    cofif->get_docsummary(&holder);
+    if (holder == nullptr || *holder == nullptr) return xls::kDefaultCompany;
+    cofif_document_summary_information** record = nullptr;
+    (*holder)->getdocsummaryinfo(&record);
+    if (record == nullptr || *record == nullptr) return xls::kDefaultCompany;
+    long size = document.m_wrapper.GetHandleSize(reinterpret_cast<char**>(record));
+    if (size <= kCompanyOffset) return xls::kDefaultCompany;
+    const char* text = reinterpret_cast<const char*>(*record) + kCompanyOffset;
+    return std::string(text,
+                       strnlen(text, static_cast<size_t>(std::min(size - kCompanyOffset, kCompanyCapacity))));
+}
+
+long WriteFile(CDocument& document, c_cofifdata* cofif) {
+    xls::CEWorkBook workbook(&document);
+    if (long err = workbook.Plan(); err != 0) return err;
+    const std::vector<uint8_t> book = workbook.buildWorkBook();
+    const std::vector<uint8_t> summary = xls::SummaryInformationStream(&document);
+    const std::vector<uint8_t> docSummary = xls::DocSummaryInformationStream(Company(cofif, document));
+
+    compound::ForkOutput output(document.m_filter.GetFileID());
+    compound::CompoundFile file(
+        output, compound::CompoundOptions{kWorkbookClass, compound::SmallStreams::kPadToCutoff});
+    const struct {
+        std::u16string_view name;
+        const std::vector<uint8_t>* bytes;
+    } streams[] = {{u"Workbook", &book},
+                   {compound::kSummaryInformationName, &summary},
+                   {compound::kDocSummaryInformationName, &docSummary}};
+    for (const auto& s : streams) {
+        int index = -1;
+        if (long err = file.CreateStream(s.name, &index); err != 0) return err;
+        if (long err = file.Append(index, s.bytes->data(), s.bytes->size()); err != 0) return err;
+    }
+    return file.Finish();
+}
+
+}  // namespace
+
+long xls_write_filter(c_cofifdata* cofif) {
+    if (cofif == nullptr) return tv_err::kBadBlock;
+    CDocument document;
+    std::memset(static_cast<void*>(&document), 0, sizeof document);
+    long err = document.ReadFromCofifToGeneralLayer(*cofif, cofif->get_filter_record(), kSpreadsheetMode);
+    if (err == 0) {
+        try {
+            err = WriteFile(document, cofif);
+        } catch (const std::bad_alloc&) {
+            err = tv_err::kNoMemory;
+        }
+    }
+    long disposed = document.DisposeDocument();
+    return err != 0 ? err : disposed;
+}

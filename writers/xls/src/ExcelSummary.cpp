@@ -1,0 +1,39 @@
+// Both summary streams through the shared property sets.
+#include "ExcelSummary.h"
+
+#include "compound/PropertySet.h"
+#include "mac/utf8.h"
+#include "officemodel/CDocument.h"
+#include "officemodel/CellValue.h"
+
+namespace xls {
+
+const char kDefaultCompany[] = "Vorlanex Corporation";
+
+std::vector<uint8_t> SummaryInformationStream(const CDocument* document) {
+    using compound::CProperty;
+    compound::CPropertySet set;
+    compound::CPropertySection& s = set.Section(compound::kFmtidSummaryInformation);
+    s.Set(CProperty::I2(compound::kPidCodePage, compound::kCodePageUtf8));
+    // Title, subject, author, keywords: a blank stands for a missing text.
+    std::u16string texts[4];
+    for (int i = 0; i < 4; ++i) {
+        texts[i] = tv::utf16_from_utf8(cell_value::PlainText(document, document->m_summary.m_texts[i]));
+        if (texts[i].empty()) texts[i] = u" ";
+        s.Set(CProperty::LPWSTR(static_cast<uint32_t>(i + 2), texts[i]));
+    }
+    s.Set(CProperty::LPWSTR(8, texts[2]));  // last author
+    s.Set(CProperty::LPSTR(9, "1"));        // revision
+    return set.WriteToStream();
+}
+
+std::vector<uint8_t> DocSummaryInformationStream(const std::string& company) {
+    using compound::CProperty;
+    compound::CPropertySet set;
+    compound::CPropertySection& s = set.Section(compound::kFmtidDocSummaryInformation);
+    s.Set(CProperty::I2(compound::kPidCodePage, compound::kCodePageUtf8));
+    s.Set(CProperty::LPSTR(15, company));
+    return set.WriteToStream();
+}
+
+}  // namespace xls

@@ -1,0 +1,89 @@
+// CEWorkBook: the Workbook stream of one conversion. A preparing pass reads
+// the document into sheet plans (cells with their XF, string or number,
+// rows, columns, merges, header and footer) and fills the workbook tables
+// (fonts, formats, XFs, shared strings); the writing pass then lays out the
+// globals and one worksheet substream per sheet, patching the positions
+// that BIFF8 keeps inside its records (BOUNDSHEET, INDEX, DBCELL).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "BiffStream.h"
+#include "ExcelTables.h"
+#include "SharedStrings.h"
+
+class CCell;
+class CDocument;
+class CPage;
+class CTable;
+
+namespace xls {
+
+// Option bits the writer reads.
+namespace option {
+constexpr uint32_t kImagesOnly = 0x800;       // conversion options
+constexpr uint32_t kSheetPerPage = 0x10;      // write options
+constexpr uint32_t kNumberFormats = 0x20000;  // write options
+}  // namespace option
+
+constexpr uint32_t kMaxRows = 65536;
+constexpr uint16_t kMaxColumns = 256;
+
+struct PlannedCell {
+    enum Kind : uint8_t { kBlank, kLabel, kNumber };
+    uint32_t row = 0;
+    uint16_t column = 0;
+    uint16_t xf = XFTable::kDefaultCellXF;
+    Kind kind = kBlank;
+    uint32_t sst = 0;
+    double number = 0;
+};
+
+struct PlannedSheet {
+    std::u16string name;
+    uint32_t rowCount = 0;
+    uint16_t columnCount = 0;
+    std::vector<uint16_t> rowHeights;             // twips, 0 for the default height
+    std::vector<uint16_t> columnWidths;           // 1/256 of a character
+    std::vector<PlannedCell> cells;               // by row, then column
+    std::vector<std::array<uint16_t, 4>> merges;  // first row, last row, first column, last column
+    std::u16string header, footer;
+};
+
+class CEWorkBook {
+  public:
+    // Borrows the document until the workbook goes.
+    explicit CEWorkBook(CDocument* document);
+    // The preparing pass. 0 or the first error of the text conversions.
+    long Plan();
+    // The Workbook stream of the plan.
+    std::vector<uint8_t> buildWorkBook() const;
+
+    const std::vector<PlannedSheet>& Sheets() const { return sheets_; }
+    // The sheet name of sheet `number` (1-based) of `count`: the user's base
+    // name with the characters a sheet name cannot hold replaced by "_",
+    // else "Sheet"; numbered when there are several pages and sheets.
+    static std::u16string SheetName(const std::u16string& base, uint32_t number, bool numbered);
+
+  private:
+    long PlanTable(const CTable& table, PlannedSheet& sheet, uint32_t& row);
+    long PlanPageText(const CPage& page, PlannedSheet& sheet, uint32_t& row);
+    long PlanCell(const CCell& cell, PlannedSheet& sheet, uint32_t row, uint16_t column);
+    RichString CellString(const std::string& utf8, const std::vector<size_t>& runStarts, const CCell& cell);
+    void WriteGlobals(CEStream& out, std::vector<size_t>& sheetPositions) const;
+    void WriteSheet(CEStream& out, const PlannedSheet& sheet, size_t index) const;
+
+    CDocument* document_;
+    bool imagesOnly_ = false;
+    bool sheetPerPage_ = false;
+    FontTable fonts_;
+    FormatTable formats_;
+    XFTable xfs_;
+    SharedStrings strings_;
+    std::vector<PlannedSheet> sheets_;
+};
+
+}  // namespace xls
