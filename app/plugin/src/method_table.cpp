@@ -357,6 +357,54 @@ const tvgui_method_definition k_methods[] = {
      "rb_fa_set_tfl_font_record(tfl_font_index as integer,sub_font_index as integer)", 0, 0},
     {reinterpret_cast<void*>(&appcore_methods::rb_fa_modify_tfl_database), nullptr,
      "rb_fa_modify_tfl_database()", 0, 0},
+    {reinterpret_cast<void*>(&appcore_methods::rb_set_get_preset_at_stnry_db), nullptr,
+     "rb_set_get_preset_at_stnry_db(ByRef PresetName as string,ByRef presetoption as integer,ByRef index as "
+     "integer,flag as Boolean)",
+     0, 0},
+    {reinterpret_cast<void*>(&appcore_methods::rb_get_totalno_preset_stnry_db), nullptr,
+     "rb_get_totalno_preset_stnry_db(ByRef index as integer)", 0, 0},
+    {reinterpret_cast<void*>(&appcore_methods::rb_remove_preset_at_stnry_db), nullptr,
+     "rb_remove_preset_at_stnry_db(ByRef index as integer)", 0, 0},
+    {reinterpret_cast<void*>(&appcore_methods::rb_set_get_preset_info_at_stnry_db), nullptr,
+     "rb_set_get_preset_info_at_stnry_db(ByRef conversion_kind as Uint32,ByRef doc_write_index as "
+     "integer,ByRef spread_sheet_dest_index as integer,ByRef presentation_index as integer,ByRef "
+     "web_page_dest_index as integer,ByRef page_image_index as integer,ByRef image_index as integer,ByRef "
+     "processing_type as integer,ByRef index as integer,flag as Boolean)",
+     0, 0},
+    {reinterpret_cast<void*>(&appcore_methods::rb_set_get_preset_options_at_stnry_db), nullptr,
+     "rb_set_get_preset_options_at_stnry_db(ByRef option_settings as Uint32,ByRef wp_advanced_options as "
+     "Uint32,ByRef wp_more_advanced_options as Uint32,ByRef write_options as Uint32,ByRef tfl_options as "
+     "Uint32,ByRef index as integer,flag as Boolean)",
+     0, 0},
+    {reinterpret_cast<void*>(&appcore_methods::rb_set_get_preset_otherinfo_at_stnry_db), nullptr,
+     "rb_set_get_preset_otherinfo_at_stnry_db(ByRef text as Boolean,ByRef table as Boolean,ByRef graphics as "
+     "Boolean,ByRef docinfo as Boolean,ByRef annot as Boolean,ByRef page_break as Boolean,ByRef all_pages as "
+     "Boolean,ByRef page_range as Boolean,ByRef skip_pages_flag as Boolean,ByRef antialiasing as "
+     "Boolean,ByRef index as integer,flag as Boolean)",
+     0, 0},
+    {reinterpret_cast<void*>(&appcore_methods::rb_set_get_preset_otherinfo1_at_stnry_db), nullptr,
+     "rb_set_get_preset_otherinfo1_at_stnry_db(ByRef img_resolution as Boolean,ByRef compression_supported "
+     "as Boolean,ByRef resolution_supported as Boolean,ByRef maintain_img_resolution as Boolean,ByRef "
+     "pres_maintain_location as Boolean,ByRef only_img_hi_resolution as Boolean,ByRef "
+     "only_img_low_resolution as Boolean,ByRef ff_scale_to_fit_image as Boolean,ByRef ff_image_scaling_value "
+     "as integer,ByRef index as integer,flag as Boolean)",
+     0, 0},
+    {reinterpret_cast<void*>(&appcore_methods::rb_set_get_preset_otherinfo2_at_stnry_db), nullptr,
+     "rb_set_get_preset_otherinfo2_at_stnry_db(ByRef html_nav_link_pos as integer,ByRef html_align_links as "
+     "integer,ByRef image_type as integer,ByRef compression_val as integer,ByRef resolution_val as "
+     "integer,ByRef pageimage_resolution as integer,ByRef onlyimage_resolution as integer,ByRef "
+     "only_img_processing as integer,ByRef index as integer,flag as Boolean)",
+     0, 0},
+    {reinterpret_cast<void*>(&appcore_methods::rb_set_get_preset_otherinfo3_at_stnry_db), nullptr,
+     "rb_set_get_preset_otherinfo3_at_stnry_db(ByRef start_page as integer,ByRef end_page as integer,ByRef "
+     "pageimage_compression_val as integer,ByRef onlyimage_compression_val as integer,ByRef year_range as "
+     "integer,ByRef presentation_resolution as integer,ByRef word_resolution as integer,ByRef lock_type as "
+     "integer,ByRef index as integer,flag as Boolean)",
+     0, 0},
+    {reinterpret_cast<void*>(&appcore_methods::rb_add_default_preset), nullptr,
+     "rb_add_default_preset(data as Integer,flag as Boolean)", 0, 0},
+    {reinterpret_cast<void*>(&appcore_methods::rb_generate_options_preset_at_stnry_db), nullptr,
+     "rb_generate_options_preset_at_stnry_db(index as Integer)", 0, 0},
 };
 
 }  // namespace

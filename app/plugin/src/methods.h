@@ -131,4 +131,21 @@ void rb_fa_get_tfl_font_record(tvgui_string**, tvgui_string**, int32_t, uint32_t
 void rb_init_dispose_stnry_db(uint8_t, uint8_t, int32_t);
 void rb_fa_set_tfl_font_record(int32_t, int32_t);
 void rb_fa_modify_tfl_database();
+void rb_set_get_preset_at_stnry_db(tvgui_string**, int32_t*, int32_t*, uint8_t);
+void rb_get_totalno_preset_stnry_db(int32_t*);
+void rb_remove_preset_at_stnry_db(int32_t*);
+void rb_set_get_preset_info_at_stnry_db(uint32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*,
+                                        int32_t*, int32_t*, uint8_t);
+void rb_set_get_preset_options_at_stnry_db(uint32_t*, uint32_t*, uint32_t*, uint32_t*, uint32_t*, int32_t*,
+                                           uint8_t);
+void rb_set_get_preset_otherinfo_at_stnry_db(uint8_t*, uint8_t*, uint8_t*, uint8_t*, uint8_t*, uint8_t*,
+                                             uint8_t*, uint8_t*, uint8_t*, uint8_t*, int32_t*, uint8_t);
+void rb_set_get_preset_otherinfo1_at_stnry_db(uint8_t*, uint8_t*, uint8_t*, uint8_t*, uint8_t*, uint8_t*,
+                                              uint8_t*, uint8_t*, int32_t*, int32_t*, uint8_t);
+void rb_set_get_preset_otherinfo2_at_stnry_db(int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*,
+                                              int32_t*, int32_t*, int32_t*, uint8_t);
+void rb_set_get_preset_otherinfo3_at_stnry_db(int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*,
+                                              int32_t*, int32_t*, int32_t*, uint8_t);
+void rb_add_default_preset(int32_t, uint8_t);
+void rb_generate_options_preset_at_stnry_db(int32_t);
 }  // namespace appcore_methods

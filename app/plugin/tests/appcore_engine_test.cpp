@@ -14,6 +14,7 @@
 #include "plugin/entries.h"
 #include "plugin/fonts.h"
 #include "plugin/preferences.h"
+#include "plugin/presets.h"
 #include "testkit/testkit.h"
 
 namespace {
@@ -209,6 +210,55 @@ TEST_F(Engine, TheTypefaceLibraryIsKeptByTheEngine) {
     EXPECT_EQ(g_stnry_database_pref, nullptr);
 }
 
+TEST_F(Engine, PresetsAreKeptByTheEngineAndFilledFromThePreferences) {
+    const uint32_t kind = tvmac_fcc("PDFT");
+    int32_t count = -1;
+    fa_get_totalno_preset_stnry_db(&count);
+    EXPECT_EQ(count, 0);  // not loaded
+    init_dispose_stnry_db(true, false, kind);
+    ASSERT_NE(g_stnry_preset_pref, nullptr);
+    for (int32_t i = 0; i < 4; ++i) fa_set_get_preset_at_stnry_db(nullptr, "Preset", i, true);
+    fb_add_default_preset(core_, true);
+    uint32_t conv = 0;
+    int32_t n[7] = {};
+    fb_set_get_preset_info_at_stnry_db(&conv, &n[0], &n[1], &n[2], &n[3], &n[4], &n[5], &n[6], 1, false);
+    EXPECT_EQ(conv, 0x40000000u);
+    uint32_t option = 0, adv = 0, more = 0, write = 0, tfl = 0;
+    fb_set_get_preset_options_at_stnry_db(&option, &adv, &more, &write, &tfl, 1, false);
+    EXPECT_EQ(option & (0x40000000 | 0x4000 | 4 | 2 | 8), 0x40000000u | 0x4000 | 4);
+    EXPECT_EQ(write & 0x60411, 0x60411u);
+    EXPECT_EQ(tfl, 3u);
+    fb_set_get_preset_options_at_stnry_db(&option, &adv, &more, &write, &tfl, 3, false);
+    EXPECT_EQ(more, 32u);
+    EXPECT_EQ(fa_cvif(core_)->conv_kind, 1u);
+
+    fa_set_get_preset_at_stnry_db(nullptr, "TenLetters", 4, true);
+    unsigned char name[128];
+    fa_set_get_preset_at_stnry_db(name, nullptr, 4, false);
+    EXPECT_EQ(text(name), "TenLetters");
+    for (int i = 11; i < 128; ++i) ASSERT_EQ(name[i], 0) << i;
+    int32_t one = 1, zero = 0, back = 0;
+    int32_t* set2[8] = {&zero, &zero, &zero, &zero, &zero, &zero, &zero, &one};
+    fb_set_get_preset_otherinfo2_at_stnry_db(set2, 4, true);
+    int32_t* get2[8] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &back};
+    fb_set_get_preset_otherinfo2_at_stnry_db(get2, 4, false);
+    EXPECT_EQ(back, 1);
+    fb_generate_options_preset_at_stnry_db(4);
+    fb_set_get_preset_options_at_stnry_db(&option, &adv, &more, &write, &tfl, 4, false);
+    EXPECT_TRUE(adv & 256);
+    // Saved on release, there again on the next load.
+    init_dispose_stnry_db(false, true, kind);
+    EXPECT_EQ(g_stnry_preset_pref, nullptr);
+    init_dispose_stnry_db(true, true, kind);
+    fa_get_totalno_preset_stnry_db(&count);
+    EXPECT_EQ(count, 5);
+    fb_remove_preset_at_stnry_db(4);
+    fb_remove_preset_at_stnry_db(99);  // outside: nothing
+    fa_get_totalno_preset_stnry_db(&count);
+    EXPECT_EQ(count, 4);
+    init_dispose_stnry_db(false, true, kind);
+}
+
 // A corpus PDF read and written through the engine's entry with the reader
 // and the writer of the core record's lists.
 TEST_F(Engine, ACorpusPdfConvertsEndToEndThroughTheEngineInterface) {
@@ -267,7 +317,7 @@ TEST(LoadedPlugin, TheLibraryLoadsAndAnswersItsMethods) {
         return 1;
     });
     ASSERT_EQ(host.Load((testkit::bin_dir() / "appcore.so").string()), 0);
-    EXPECT_EQ(host.MethodCount(), 111u);
+    EXPECT_EQ(host.MethodCount(), 122u);
     auto* init_app =
         host.Bind<decltype(appcore_methods::rb_fa_init_app)>("rb_fa_init_app(set as Boolean) as Integer");
     auto* init_core = host.Bind<decltype(appcore_methods::rb_fa_init_core_handle)>(

@@ -13,7 +13,7 @@ TEST(MethodTable, EveryDeclarationBindsByItsExactText) {
     gui::PluginHost& host = rt.host();
     EXPECT_EQ(host.AnnouncedVersion(), TVGUI_PLUGIN_INTERFACE_VERSION);
     EXPECT_TRUE(host.Rejected().empty());
-    EXPECT_EQ(host.MethodCount(), 111);
+    EXPECT_EQ(host.MethodCount(), 122u);
     EXPECT_NE(
         host.Bind<decltype(appcore_methods::rb_fa_init_app)>("rb_fa_init_app(set as Boolean) as Integer"),
         nullptr)
@@ -545,6 +545,75 @@ TEST(MethodTable, EveryDeclarationBindsByItsExactText) {
     EXPECT_NE(host.Bind<decltype(appcore_methods::rb_fa_modify_tfl_database)>("rb_fa_modify_tfl_database()"),
               nullptr)
         << "rb_fa_modify_tfl_database";
+    EXPECT_NE(host.Bind<decltype(appcore_methods::rb_set_get_preset_at_stnry_db)>(
+                  "rb_set_get_preset_at_stnry_db(ByRef PresetName as string,ByRef presetoption as "
+                  "integer,ByRef index as integer,flag as Boolean)"),
+              nullptr)
+        << "rb_set_get_preset_at_stnry_db";
+    EXPECT_NE(host.Bind<decltype(appcore_methods::rb_get_totalno_preset_stnry_db)>(
+                  "rb_get_totalno_preset_stnry_db(ByRef index as integer)"),
+              nullptr)
+        << "rb_get_totalno_preset_stnry_db";
+    EXPECT_NE(host.Bind<decltype(appcore_methods::rb_remove_preset_at_stnry_db)>(
+                  "rb_remove_preset_at_stnry_db(ByRef index as integer)"),
+              nullptr)
+        << "rb_remove_preset_at_stnry_db";
+    EXPECT_NE(
+        host.Bind<decltype(appcore_methods::rb_set_get_preset_info_at_stnry_db)>(
+            "rb_set_get_preset_info_at_stnry_db(ByRef conversion_kind as Uint32,ByRef doc_write_index as "
+            "integer,ByRef spread_sheet_dest_index as integer,ByRef presentation_index as integer,ByRef "
+            "web_page_dest_index as integer,ByRef page_image_index as integer,ByRef image_index as "
+            "integer,ByRef processing_type as integer,ByRef index as integer,flag as Boolean)"),
+        nullptr)
+        << "rb_set_get_preset_info_at_stnry_db";
+    EXPECT_NE(
+        host.Bind<decltype(appcore_methods::rb_set_get_preset_options_at_stnry_db)>(
+            "rb_set_get_preset_options_at_stnry_db(ByRef option_settings as Uint32,ByRef wp_advanced_options "
+            "as Uint32,ByRef wp_more_advanced_options as Uint32,ByRef write_options as Uint32,ByRef "
+            "tfl_options as Uint32,ByRef index as integer,flag as Boolean)"),
+        nullptr)
+        << "rb_set_get_preset_options_at_stnry_db";
+    EXPECT_NE(
+        host.Bind<decltype(appcore_methods::rb_set_get_preset_otherinfo_at_stnry_db)>(
+            "rb_set_get_preset_otherinfo_at_stnry_db(ByRef text as Boolean,ByRef table as Boolean,ByRef "
+            "graphics as Boolean,ByRef docinfo as Boolean,ByRef annot as Boolean,ByRef page_break as "
+            "Boolean,ByRef all_pages as Boolean,ByRef page_range as Boolean,ByRef skip_pages_flag as "
+            "Boolean,ByRef antialiasing as Boolean,ByRef index as integer,flag as Boolean)"),
+        nullptr)
+        << "rb_set_get_preset_otherinfo_at_stnry_db";
+    EXPECT_NE(host.Bind<decltype(appcore_methods::rb_set_get_preset_otherinfo1_at_stnry_db)>(
+                  "rb_set_get_preset_otherinfo1_at_stnry_db(ByRef img_resolution as Boolean,ByRef "
+                  "compression_supported as Boolean,ByRef resolution_supported as Boolean,ByRef "
+                  "maintain_img_resolution as Boolean,ByRef pres_maintain_location as Boolean,ByRef "
+                  "only_img_hi_resolution as Boolean,ByRef only_img_low_resolution as Boolean,ByRef "
+                  "ff_scale_to_fit_image as Boolean,ByRef ff_image_scaling_value as integer,ByRef index as "
+                  "integer,flag as Boolean)"),
+              nullptr)
+        << "rb_set_get_preset_otherinfo1_at_stnry_db";
+    EXPECT_NE(
+        host.Bind<decltype(appcore_methods::rb_set_get_preset_otherinfo2_at_stnry_db)>(
+            "rb_set_get_preset_otherinfo2_at_stnry_db(ByRef html_nav_link_pos as integer,ByRef "
+            "html_align_links as integer,ByRef image_type as integer,ByRef compression_val as integer,ByRef "
+            "resolution_val as integer,ByRef pageimage_resolution as integer,ByRef onlyimage_resolution as "
+            "integer,ByRef only_img_processing as integer,ByRef index as integer,flag as Boolean)"),
+        nullptr)
+        << "rb_set_get_preset_otherinfo2_at_stnry_db";
+    EXPECT_NE(
+        host.Bind<decltype(appcore_methods::rb_set_get_preset_otherinfo3_at_stnry_db)>(
+            "rb_set_get_preset_otherinfo3_at_stnry_db(ByRef start_page as integer,ByRef end_page as "
+            "integer,ByRef pageimage_compression_val as integer,ByRef onlyimage_compression_val as "
+            "integer,ByRef year_range as integer,ByRef presentation_resolution as integer,ByRef "
+            "word_resolution as integer,ByRef lock_type as integer,ByRef index as integer,flag as Boolean)"),
+        nullptr)
+        << "rb_set_get_preset_otherinfo3_at_stnry_db";
+    EXPECT_NE(host.Bind<decltype(appcore_methods::rb_add_default_preset)>(
+                  "rb_add_default_preset(data as Integer,flag as Boolean)"),
+              nullptr)
+        << "rb_add_default_preset";
+    EXPECT_NE(host.Bind<decltype(appcore_methods::rb_generate_options_preset_at_stnry_db)>(
+                  "rb_generate_options_preset_at_stnry_db(index as Integer)"),
+              nullptr)
+        << "rb_generate_options_preset_at_stnry_db";
 }
 
 }  // namespace
