@@ -1,0 +1,87 @@
+// The control-word resources: every id of the vocabulary has its word, the
+// words that fill fixed slots have their lengths, and every word is one an
+// outside RTF reader knows (LibreOffice's RTF keyword table).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "RtfInternal.h"
+#include "mac/resources.h"
+#include "testkit/testkit.h"
+
+namespace {
+
+rtf::ControlWords LoadWords() {
+    rtf::ControlWords words;
+    static const long resources = tvmac_OpenResFilePath(TVRTF_TEST_RESOURCES, fsRdPerm);
+    EXPECT_EQ(words.load(testkit::host::callback, static_cast<int>(resources)), 0);
+    return words;
+}
+
+TEST(RtfControlWords, EveryIdHasItsWord) {
+    const rtf::ControlWords words = LoadWords();
+    long count = 0;
+    for (long id = 0; id < 1100; ++id)
+        if (!words.word(id).empty()) ++count;
+    EXPECT_EQ(count, 282);
+    EXPECT_EQ(words.word(100), "\\\\");
+    EXPECT_EQ(words.word(335), "\\rtf1");
+    EXPECT_EQ(words.word(792), "shapeType");  // a shape-property name: no backslash
+    EXPECT_EQ(words.word(1049).substr(0, 4), " EQ ");
+}
+
+struct Slot {
+    long id;
+    size_t length;
+};
+
+TEST(RtfControlWords, SlotWordsHaveTheirLengths) {
+    const rtf::ControlWords words = LoadWords();
+    for (Slot s : {Slot{300, 4},
+                   {317, 5},
+                   {319, 5},
+                   {501, 6},
+                   {515, 6},
+                   {522, 6},
+                   {532, 7},
+                   {533, 7},
+                   {701, 8},
+                   {703, 8},
+                   {704, 8},
+                   {706, 8},
+                   {723, 8},
+                   {724, 8},
+                   {1049, 25}})
+        EXPECT_EQ(words.word(s.id).size(), s.length) << s.id << " " << words.word(s.id);
+    for (long id : {336, 337, 338}) EXPECT_LE(words.word(id).size(), 5u) << id;
+}
+
+TEST(RtfControlWords, EveryWordIsOneAReaderKnows) {
+    const char* library = "/usr/lib/libreoffice/program/libwriterfilterlo.so";
+    if (access(library, R_OK) != 0) GTEST_SKIP() << "LibreOffice missing";
+    const testkit::CommandResult strings = testkit::run(std::string("strings -n 2 ") + library);
+    ASSERT_EQ(strings.status, 0);
+    // The linker keeps a word that ends a longer one only inside it: every
+    // ending of every string counts.
+    std::set<std::string> known;
+    std::istringstream lines(strings.output);
+    for (std::string line; std::getline(lines, line);)
+        for (size_t i = 0; i < line.size(); ++i) known.insert(line.substr(i));
+    const rtf::ControlWords words = LoadWords();
+    for (long id = 0; id < 1100; ++id) {
+        std::string w = words.word(id);
+        // Shape-property names are names of the drawing format, which the
+        // reader takes from its own list (partly); the ruby head is text.
+        if (w.empty() || id == 1049 || w[0] != '\\') continue;
+        w.erase(0, 1);
+        if (w.size() == 1) continue;  // control symbols
+        while (w.size() > 1 && std::isdigit(static_cast<unsigned char>(w.back()))) w.pop_back();  // \rtf1
+        EXPECT_TRUE(known.count(w)) << id << ": " << w;
+    }
+}
+
+}  // namespace
