@@ -43,6 +43,28 @@ void put_structure(Fib& fib, Bytes& table, int id, const Bytes& bytes) {
     table.insert(table.end(), bytes.begin(), bytes.end());
 }
 
+// A note reference table: the CP of every mark, the end, and one
+// automatic-numbering flag per note. Empty without notes.
+Bytes note_references(const std::vector<uint32_t>& refs, uint32_t end) {
+    Bytes b;
+    if (refs.empty()) return b;
+    for (uint32_t cp : refs) put32(b, cp);
+    put32(b, end);
+    for (size_t i = 0; i < refs.size(); ++i) put16(b, 1);
+    return b;
+}
+
+// The starts of a subdocument's stories, then the end of the last one (the
+// story's closing mark) and the story's length. Empty without stories.
+Bytes story_starts(const std::vector<uint32_t>& starts, uint32_t length) {
+    Bytes b;
+    if (starts.empty() || length == 0) return b;
+    for (uint32_t cp : starts) put32(b, cp);
+    put32(b, length - 1);
+    put32(b, length);
+    return b;
+}
+
 // The columns of the first section: count and the gap in twips.
 void first_columns(callback_t cb, c_cofifdata* document, int* columns, int32_t* gap) {
     *columns = 1;
@@ -131,12 +153,13 @@ long write_document(c_cofifdata* document) {
             return rc;
     }
 
-    Story story;
-    if ((rc = build_main_story(cb, document, !lists.empty(), &story)) != 0) return rc;
+    Stories stories;
+    if ((rc = build_stories(cb, document, !lists.empty(), &stories)) != 0) return rc;
+    Story story = combine_stories(stories);
     int columns = 1;
     int32_t gap = 720;
     first_columns(cb, document, &columns, &gap);
-    story.sections.push_back({static_cast<uint32_t>(story.text.size()),
+    story.sections.push_back({static_cast<uint32_t>(stories.main.text.size()),
                               section_sprms(read_page_setup(document), columns, gap, 2)});
 
     // The main stream: the FIB's room, the text, the disk pages, the
@@ -151,10 +174,22 @@ long write_document(c_cofifdata* document) {
     put_structure(fib, table, fib_id::kStshfOrig, sheet);
     fib.set_value(fib_id::kStshf, fib.get_value(fib_id::kStshfOrig));
     fib.set_value(fib_id::kStshf + 1, fib.get_value(fib_id::kStshfOrig + 1));
+    const uint32_t ccp_text = static_cast<uint32_t>(stories.main.text.size()),
+                   ccp_ftn = static_cast<uint32_t>(stories.footnotes.text.size()),
+                   ccp_hdd = static_cast<uint32_t>(stories.headers.text.size()),
+                   ccp_edn = static_cast<uint32_t>(stories.endnotes.text.size());
+    put_structure(fib, table, fib_id::kPlcffndRef, note_references(stories.footnote_refs, ccp_text));
+    put_structure(fib, table, fib_id::kPlcffndTxt, story_starts(stories.footnote_starts, ccp_ftn));
+    put_structure(fib, table, fib_id::kPlcfendRef, note_references(stories.endnote_refs, ccp_text));
+    put_structure(fib, table, fib_id::kPlcfendTxt, story_starts(stories.endnote_starts, ccp_edn));
+    if (ccp_hdd > 0)
+        put_structure(fib, table, fib_id::kPlcfHdd, story_starts(stories.header_starts, ccp_hdd));
     put_structure(fib, table, fib_id::kPlcfBteChpx, pages.plcf_bte_chpx);
     put_structure(fib, table, fib_id::kPlcfBtePapx, pages.plcf_bte_papx);
     put_structure(fib, table, fib_id::kSttbfFfn, font_table(fonts));
     put_structure(fib, table, fib_id::kPlcfSed, section_table(story, main));
+    // Even-page headers and footers show only on facing pages.
+    if (stories.even_headers && !dop.empty()) dop[0] = 0x21;
     put_structure(fib, table, fib_id::kDop, dop);
     if (!lists.empty()) {
         // The LVLs follow the LSTFs without being counted in their length.
@@ -167,7 +202,10 @@ long write_document(c_cofifdata* document) {
 
     fib.set_value(fib_id::kFcMin, static_cast<int32_t>(fc_text));
     fib.set_value(fib_id::kFcMac, static_cast<int32_t>(fc_mac));
-    fib.set_value(fib_id::kCcpText, static_cast<int32_t>(story.text.size()));
+    fib.set_value(fib_id::kCcpText, static_cast<int32_t>(ccp_text));
+    fib.set_value(fib_id::kCcpFtn, static_cast<int32_t>(ccp_ftn));
+    fib.set_value(fib_id::kCcpHdd, static_cast<int32_t>(ccp_hdd));
+    fib.set_value(fib_id::kCcpEdn, static_cast<int32_t>(ccp_edn));
     fib.set_value(fib_id::kPnChpFirst, static_cast<int32_t>(pages.first_chp_page));
     fib.set_value(fib_id::kCpnBteChp, static_cast<int32_t>(pages.chp_pages));
     fib.set_value(fib_id::kPnPapFirst, static_cast<int32_t>(pages.first_pap_page));

@@ -14,7 +14,9 @@
 namespace wordbin {
 namespace {
 
-constexpr char16_t kParagraphMark = 0x0D, kCellMark = 0x07, kPageBreak = 0x0C, kLineBreak = 0x0B;
+constexpr char16_t kParagraphMark = 0x0D, kCellMark = 0x07, kPageBreak = 0x0C, kLineBreak = 0x0B,
+                   kNoteMark = 0x02;
+constexpr uint16_t kSprmCFSpec = 0x0855, kSprmCIss = 0x2A48;
 constexpr uint16_t kSprmPFInTable = 0x2416, kSprmPFTtp = 0x2417, kSprmPFPageBreakBefore = 0x2407,
                    kSprmTDxaGapHalf = 0x9602, kSprmTDefTable = 0xD608;
 
@@ -42,8 +44,8 @@ struct AreaText {
 
 class StoryBuilder {
   public:
-    StoryBuilder(callback_t cb, c_cofifdata* document, bool lists, Story* story)
-        : cb_(cb), doc_(document), story_(story), lists_(lists) {}
+    StoryBuilder(callback_t cb, c_cofifdata* document, bool lists, Stories* all)
+        : cb_(cb), doc_(document), all_(all), story_(&all->main), lists_(lists) {}
     ~StoryBuilder() {
         if (converters_made_) dispose_unicode_converters(cb_, converters_);
     }
@@ -51,7 +53,12 @@ class StoryBuilder {
 
   private:
     AreaText read_area(const uint8_t* area, bool in_cell, uint32_t table_no);
-    long walk(const AreaText& a, bool in_cell);
+    // Walks bytes [from, to) of an area; the main text passes over its notes'
+    // texts (`notes`) and marks their references.
+    long walk(const AreaText& a, bool in_cell, long from = 0, long to = -1, bool notes = false);
+    long write_notes(const AreaText& main);
+    long write_headers(c_area** areas, long count);
+    void note_mark();
     long write_table(const uint8_t* object);
     long flush();
     void append(char16_t c);
@@ -60,8 +67,16 @@ class StoryBuilder {
 
     callback_t cb_;
     c_cofifdata* doc_;
+    Stories* all_;
     Story* story_;
     bool lists_;
+    // Notes met in the main text, in reference order: start, length, endnote.
+    struct Note {
+        int64_t start, length;
+        bool endnote;
+    };
+    std::vector<Note> notes_;
+    std::vector<std::pair<int64_t, int64_t>> note_ranges_;
     unicode_iorec converters_[kConverterCount] = {};
     bool converters_made_ = false;
     // Script bytes waiting for conversion with one converter.
@@ -159,10 +174,32 @@ void StoryBuilder::end_paragraph(char16_t mark, const Bytes& grpprl, bool in_cel
     story_->paras.push_back({static_cast<uint32_t>(story_->text.size()), 0, std::move(sprms)});
 }
 
-long StoryBuilder::walk(const AreaText& a, bool in_cell) {
+void StoryBuilder::note_mark() {
+    const Bytes saved = current_chars_;
+    put16(current_chars_, kSprmCFSpec);
+    put8(current_chars_, 1);
+    put16(current_chars_, kSprmCIss);
+    put8(current_chars_, 1);
+    append(kNoteMark);
+    current_chars_ = saved;
+}
+
+long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, bool notes) {
     long run = 0, start = 0;
     bool cell_closed = false;
-    for (long p = 0; p < a.size; ++p) {
+    if (to < 0 || to > a.size) to = a.size;
+    for (long p = std::max(0L, from); p < to; ++p) {
+        if (notes) {
+            // A note's text is written in its own story.
+            bool skipped = false;
+            for (const auto& [s, n] : note_ranges_)
+                if (p >= s && p < s + n) {
+                    p = static_cast<long>(s + n) - 1;
+                    skipped = true;
+                    break;
+                }
+            if (skipped) continue;
+        }
         // The style run and the paragraph of this byte.
         while (run + 1 < a.run_count &&
                tv::read_u32_le(a.runs + (run + 1) * c_style::kRecordSize) <= static_cast<uint32_t>(p))
@@ -191,7 +228,7 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell) {
         auto object = a.objects.find(static_cast<uint32_t>(p));
         if (object != a.objects.end() && tv::read_i16_le(object->second + c_object::kTypeOff) == byte) {
             if (long rc = flush()) return rc;
-            const bool at_end = p + 1 < a.size && a.text[p + 1] == '\r';
+            const bool at_end = p + 1 < to && a.text[p + 1] == '\r';
             switch (byte) {
                 case c_object::kPageBreak:
                     if (at_end)
@@ -203,6 +240,17 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell) {
                     if (!in_cell && nesting_ == 0)
                         if (long rc = write_table(object->second)) return rc;
                     break;
+                case c_object::kNoteReference: {
+                    char** data = tv::load_ptr<char**>(object->second + c_object::kDataOff);
+                    if (!notes || size_of(cb_, data) < static_cast<long>(note_layout::kSize)) break;
+                    const bool endnote = static_cast<int8_t>((*data)[note_layout::kKindOff]) >= 2;
+                    (endnote ? all_->endnote_refs : all_->footnote_refs)
+                        .push_back(static_cast<uint32_t>(story_->text.size()));
+                    notes_.push_back({tv::read_i64_le(*data + note_layout::kStartOff),
+                                      tv::read_i64_le(*data + note_layout::kLengthOff), endnote});
+                    note_mark();
+                    break;
+                }
                 default:
                     break;  // notes, pictures and drawings come in later passes
             }
@@ -217,7 +265,7 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell) {
                 if (number < static_cast<uint32_t>(a.para_count))
                     para = a.paras + number * c_para::kRecordSize;
             }
-            const bool last = p + 1 >= a.size;
+            const bool last = p + 1 >= to;
             end_paragraph(in_cell && last ? kCellMark : kParagraphMark,
                           para ? paragraph_sprms(cb_, para, lists_) : Bytes{}, in_cell);
             cell_closed = cell_closed || (in_cell && last);
@@ -315,6 +363,51 @@ long StoryBuilder::write_table(const uint8_t* object) {
     return 0;
 }
 
+long StoryBuilder::write_notes(const AreaText& main) {
+    for (bool endnotes : {false, true}) {
+        story_ = endnotes ? &all_->endnotes : &all_->footnotes;
+        auto& starts = endnotes ? all_->endnote_starts : all_->footnote_starts;
+        for (const Note& n : notes_) {
+            if (n.endnote != endnotes) continue;
+            starts.push_back(static_cast<uint32_t>(story_->text.size()));
+            current_chars_.clear();
+            note_mark();
+            const int64_t from = std::clamp<int64_t>(n.start, 0, main.size);
+            const int64_t to = std::clamp<int64_t>(n.start + std::max<int64_t>(n.length, 0), from, main.size);
+            if (long rc = walk(main, false, static_cast<long>(from), static_cast<long>(to))) return rc;
+            if (story_->text.back() != kParagraphMark) end_paragraph(kParagraphMark, Bytes{}, false);
+        }
+        // The story's closing mark.
+        if (!story_->text.empty()) end_paragraph(kParagraphMark, Bytes{}, false);
+    }
+    story_ = &all_->main;
+    return 0;
+}
+
+long StoryBuilder::write_headers(c_area** areas, long count) {
+    story_ = &all_->headers;
+    // Six separator stories (empty), then the first section's stories.
+    const long kinds[6] = {
+        c_area::kEvenHeader, c_area::kHeader, c_area::kEvenFooter, c_area::kFooter, -1, -1};
+    all_->header_starts.assign(6, 0);
+    for (long kind : kinds) {
+        all_->header_starts.push_back(static_cast<uint32_t>(story_->text.size()));
+        const long index = kind < 0 ? -1 : app_search_for_area_in_section(areas, count, kind, 1);
+        if (index < 0) continue;
+        const uint8_t* area = reinterpret_cast<const uint8_t*>(*areas) + index * c_area::kRecordSize;
+        const AreaText a = read_area(area, false, 0);
+        if (a.size == 0) continue;
+        current_chars_.clear();
+        if (long rc = walk(a, false)) return rc;
+        if (story_->text.back() != kParagraphMark) end_paragraph(kParagraphMark, Bytes{}, false);
+        end_paragraph(kParagraphMark, Bytes{}, false);  // the guard
+        all_->even_headers = all_->even_headers || kind == c_area::kEvenHeader || kind == c_area::kEvenFooter;
+    }
+    if (!story_->text.empty()) end_paragraph(kParagraphMark, Bytes{}, false);
+    story_ = &all_->main;
+    return 0;
+}
+
 long StoryBuilder::build() {
     long rc = create_unicode_converters(cb_, converters_);
     converters_made_ = true;
@@ -322,24 +415,57 @@ long StoryBuilder::build() {
     c_area** areas = nullptr;
     doc_->get_area(&areas);
     auto ah = reinterpret_cast<char**>(areas);
-    for (long i = 0, n = size_of(cb_, ah) / static_cast<long>(c_area::kRecordSize); i < n; ++i) {
-        const uint8_t* area = reinterpret_cast<const uint8_t*>(*ah) + i * c_area::kRecordSize;
-        if (tv::read_u32_le(area + c_block::kAreaTypeOff) != c_area::kMainText) continue;
-        rc = walk(read_area(area, false, 0), false);
-        break;
-    }
-    if (rc != 0) return rc;
-    // The story ends with a paragraph mark.
-    if (story_->text.empty() || story_->text.back() != kParagraphMark)
+    const long count = size_of(cb_, ah) / static_cast<long>(c_area::kRecordSize);
+    const long main = app_search_for_area(areas, count, c_area::kMainText);
+    if (main >= 0) {
+        const AreaText a =
+            read_area(reinterpret_cast<const uint8_t*>(*ah) + main * c_area::kRecordSize, false, 0);
+        // The notes' texts lie in the main area; they are left out of the
+        // body and written in their own stories.
+        for (const auto& [at, object] : a.objects) {
+            char** data = tv::load_ptr<char**>(object + c_object::kDataOff);
+            if (tv::read_i16_le(object + c_object::kTypeOff) == c_object::kNoteReference &&
+                size_of(cb_, data) >= static_cast<long>(note_layout::kSize))
+                note_ranges_.emplace_back(tv::read_i64_le(*data + note_layout::kStartOff),
+                                          tv::read_i64_le(*data + note_layout::kLengthOff));
+        }
+        if ((rc = walk(a, false, 0, -1, true)) != 0) return rc;
+        if (story_->text.empty() || story_->text.back() != kParagraphMark)
+            end_paragraph(kParagraphMark, Bytes{}, false);
+        if ((rc = write_notes(a)) != 0) return rc;
+    } else {
         end_paragraph(kParagraphMark, Bytes{}, false);
-    return 0;
+    }
+    return write_headers(areas, count);
 }
 
 }  // namespace
 
-long build_main_story(callback_t callback, c_cofifdata* document, bool lists, Story* story) {
-    StoryBuilder builder(callback, document, lists, story);
+long build_stories(callback_t callback, c_cofifdata* document, bool lists, Stories* stories) {
+    StoryBuilder builder(callback, document, lists, stories);
     return builder.build();
+}
+
+Story combine_stories(const Stories& s) {
+    Story out = s.main;
+    for (const Story* part : {&s.footnotes, &s.headers, &s.endnotes}) {
+        const uint32_t offset = static_cast<uint32_t>(out.text.size());
+        out.text += part->text;
+        for (CharRun r : part->chars) {
+            r.end += offset;
+            out.chars.push_back(std::move(r));
+        }
+        for (ParaRun r : part->paras) {
+            r.end += offset;
+            out.paras.push_back(std::move(r));
+        }
+    }
+    if (out.text.size() > s.main.text.size()) {
+        out.text.push_back(kParagraphMark);
+        out.chars.push_back({static_cast<uint32_t>(out.text.size()), {}});
+        out.paras.push_back({static_cast<uint32_t>(out.text.size()), 0, {}});
+    }
+    return out;
 }
 
 PageSetup read_page_setup(c_cofifdata* document) {

@@ -76,9 +76,10 @@ class Fib {
 // Field identifiers the writer sets.
 namespace fib_id {
 constexpr int kFlags = 6, kFcMin = 12, kFcMac = 13, kCbMac = 14, kCcpText = 19, kCcpFtn = 20, kCcpHdd = 21,
-              kStshfOrig = 28, kStshf = 30, kPlcfSed = 40, kPlcfBteChpx = 52, kPlcfBtePapx = 54,
-              kSttbfFfn = 58, kDop = 90, kClx = 94, kPnChpFirst = 105, kCpnBteChp = 106, kPnPapFirst = 107,
-              kCpnBtePap = 108, kPlfLst = 219, kPlfLfo = 221, kSttbListNames = 255;
+              kCcpEdn = 24, kPlcffndRef = 32, kPlcffndTxt = 34, kPlcfHdd = 50, kPlcfendRef = 125,
+              kPlcfendTxt = 127, kStshfOrig = 28, kStshf = 30, kPlcfSed = 40, kPlcfBteChpx = 52,
+              kPlcfBtePapx = 54, kSttbfFfn = 58, kDop = 90, kClx = 94, kPnChpFirst = 105, kCpnBteChp = 106,
+              kPnPapFirst = 107, kCpnBtePap = 108, kPlfLst = 219, kPlfLfo = 221, kSttbListNames = 255;
 }
 
 // ---- stories ---------------------------------------------------------------
@@ -117,10 +118,26 @@ struct FontEntry {
     uint8_t family = 0;  // ff: 1 roman, 2 swiss, 3 modern, 5 decorative
 };
 
-// Builds the main story (with tables) from the document. The converters of
-// the host turn each run's script bytes into UTF-16.
-// With `lists`, list paragraphs name their list (see ListTables).
-long build_main_story(callback_t callback, c_cofifdata* document, bool lists, Story* story);
+// Every story of the document: the main text (with tables), the footnote
+// and endnote texts (each starting with its automatic number mark) and the
+// header document (six empty separator stories, then even header, odd
+// header, even footer, odd footer, first-page header and footer of the
+// first section; a story that is not empty ends with a guard mark).
+struct Stories {
+    Story main, footnotes, headers, endnotes;
+    std::vector<uint32_t> footnote_refs, endnote_refs;      // CPs of the marks in the main text
+    std::vector<uint32_t> footnote_starts, endnote_starts;  // CPs of each note in its story
+    std::vector<uint32_t> header_starts;                    // the 12 stories' starts
+    bool even_headers = false;
+};
+
+// Builds the stories from the document. The converters of the host turn
+// each run's script bytes into UTF-16. With `lists`, list paragraphs name
+// their list (see ListTables).
+long build_stories(callback_t callback, c_cofifdata* document, bool lists, Stories* stories);
+// The stories one after the other in document order, with the closing
+// paragraph mark that follows them when there is more than the main text.
+Story combine_stories(const Stories& stories);
 PageSetup read_page_setup(c_cofifdata* document);
 std::vector<FontEntry> read_fonts(callback_t callback, c_cofifdata* document);
 

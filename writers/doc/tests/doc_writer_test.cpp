@@ -147,6 +147,36 @@ TEST_F(Writer, ListItemsAreNumberedByTheirList) {
         EXPECT_NE(seen.find(line), std::string::npos) << line << "\n" << seen;
 }
 
+// Notes and headers are stories of their own, behind the main text; the
+// main text keeps the notes' marks.
+TEST_F(Writer, NotesAndHeadersGoToTheirStories) {
+    CofifBuilder b(testkit::host::callback);
+    int f = b.add_font("Times New Roman", 20);
+    Paragraph& body = b.add_page().add_paragraph().add_run("Body", f, 12);
+    body.add_note(0).add_paragraph().add_run("foot text", f, 9);
+    body.add_run(" and", f, 12);
+    body.add_note(2).add_paragraph().add_run("end text", f, 9);
+    b.add_header_footer(1, c_area::kHeader).add_paragraph().add_run("running head", f, 9);
+    b.add_header_footer(1, c_area::kFooter).add_paragraph().add_run("running foot", f, 9);
+    long error = 0;
+    char** doc = b.build(&error);
+    ASSERT_EQ(error, 0);
+    ASSERT_EQ(write(doc), 0);
+    cofif_dispose_document(doc);
+
+    const std::string seen = check();
+    EXPECT_NE(seen.find("text 'Body\\x02 and\\x02\\r"              // main
+                        "\\x02foot text\\r\\r"                     // footnotes
+                        "running head\\r\\rrunning foot\\r\\r\\r"  // headers
+                        "\\x02end text\\r\\r"                      // endnotes
+                        "\\r'"),
+              std::string::npos)
+        << seen;
+    const std::string text = testkit::run("antiword " + testkit::quote(path()), true).output;
+    for (const char* words : {"Body", "foot text", "end text"})
+        EXPECT_NE(text.find(words), std::string::npos) << words << "\n" << text;
+}
+
 // The FIB's slots: what the template gives and what a writer may change.
 TEST(WordFib, SlotsKeepTheirWidthsAndTheTemplatesFields) {
     wordbin::Bytes t(16, 0);
