@@ -48,7 +48,8 @@ void COmniGraffle::WriteIntegerRect(const char* key, double x, double y, double 
                        "}}</string>\n");
 }
 
-long COmniGraffle::BuildOmniDocument() {
+long COmniGraffle::BuildOmniDocument(COmniWriter::Sink sink) {
+    m_writer.SetSink(std::move(sink));
     m_writer.AppendRaw(std::string(kXmlVersion) + "\n" + kDoctype + "\n" + kPlistStart + "\n");
     m_writer.Open(omni::kDict);
     BuildOmniPreGeneralInfo();
@@ -57,7 +58,7 @@ long COmniGraffle::BuildOmniDocument() {
     BuildOmniPostGeneralInfo();
     m_writer.Close(omni::kDict);
     m_writer.AppendRaw(std::string(kPlistEnd) + "\n");
-    return m_writer.Error();
+    return m_writer.Flush();
 }
 
 void COmniGraffle::BuildOmniPreGeneralInfo() {

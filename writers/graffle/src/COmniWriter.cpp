@@ -50,7 +50,17 @@ void COmniWriter::AppendRaw(const std::string& s) {
         text_ += s;
     } catch (const std::bad_alloc&) {
         error_ = tv_err::kNoMemory;
+        return;
     }
+    if (sink_ && text_.size() >= kFlushSize) Flush();
+}
+
+long COmniWriter::Flush() {
+    if (error_ == 0 && sink_ && !text_.empty()) {
+        error_ = sink_(text_.data(), static_cast<long>(text_.size()));
+        text_.clear();
+    }
+    return error_;
 }
 
 void COmniWriter::AppendEscaped(const std::string& s) {

@@ -25,11 +25,9 @@ long write_filter(c_cofifdata* delivered) {
     try {
         COmniGraffle builder;
         builder.Initialize(&document, *static_cast<const FSRef*>(filter->output_ref));
-        result = builder.BuildOmniDocument();
-        if (result == 0) {
-            long length = static_cast<long>(builder.Text().size());
-            result = cofif_ourwrite(builder.Text().data(), &length, delivered->get_filerefnum());
-        }
+        const int fork = delivered->get_filerefnum();
+        result = builder.BuildOmniDocument(
+            [fork](const char* data, long length) { return cofif_ourwrite(data, &length, fork); });
         // A failed conversion leaves no picture files behind either.
         if (result != 0) builder.DeleteImageFiles();
         builder.Dispose();

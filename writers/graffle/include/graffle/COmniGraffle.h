@@ -3,8 +3,9 @@
 // document keys, the print information, one sheet per page with its
 // graphics list (shapes, text boxes, pictures, then tables) and layers, the
 // image list and the window information. Pictures are copied beside the
-// output as image files. The list is built in memory and written to the
-// output in one write, so a failure leaves nothing half-written.
+// output as image files. The list goes to the output a megabyte at a time:
+// the engine writes through a hidden file that it discards when the write
+// fails, so a failure leaves nothing half-written where the user looks.
 //
 // The document is borrowed; the image counter belongs to this object, so
 // conversions side by side in one process never share it.
@@ -32,8 +33,9 @@ class COmniGraffle {
     // Binds the builder to a built document and the output's file
     // reference (its folder receives the image files). 0.
     long Initialize(CDocument* document, const FSRef& output);
-    // Builds the whole list into Text(); 0 or the writer's memory error.
-    long BuildOmniDocument();
+    // Builds the whole list, handing it to `sink` as it fills (none: all of
+    // it stays in Text()); 0, the writer's memory error or the sink's code.
+    long BuildOmniDocument(COmniWriter::Sink sink = nullptr);
     const std::string& Text() const { return m_writer.Text(); }
     // Releases the image registry; 0 or the host's code.
     long Dispose();

@@ -3,13 +3,15 @@
 // indentation. Every text value goes through the XML layer's escaping, so
 // nothing from the PDF can carry markup into the list.
 //
-// The text grows in memory and reaches the output in one write at the end
-// (COmniGraffle), so a failed conversion never leaves a half-written list.
-// Appends never fail on their own; a failure to grow the text (out of
-// memory) is kept and answered by Error().
+// The text grows in memory; with a sink set, each megabyte goes on to the
+// sink as it fills (a large document's list is many times the size of its
+// PDF), else the whole text stays for the caller. Appends never fail on
+// their own: the first failure (out of memory, the sink's code) is kept,
+// answered by Error(), and stops all further appends.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "officemodel/CPageSetup.h"
@@ -68,12 +70,21 @@ class COmniWriter {
     // Appends text as escaped element content.
     void AppendEscaped(const std::string& text);
 
+    // Where full megabytes of text go: 0 or the sink's error code.
+    using Sink = std::function<long(const char* data, long length)>;
+    void SetSink(Sink sink) { sink_ = std::move(sink); }
+    // Hands the text held so far to the sink; Error() afterwards.
+    long Flush();
+
+    // The text not yet handed to a sink.
     const std::string& Text() const { return text_; }
     long Error() const { return error_; }
     long Length() const { return static_cast<long>(text_.size()); }
 
   private:
+    static constexpr size_t kFlushSize = 1 << 20;
     void Line(const std::string& s);
     std::string text_;
     long error_ = 0;
+    Sink sink_;
 };
