@@ -230,6 +230,7 @@ long CPPTGraphics::WriteShapeTextBody(CShape* shape, std::string& xml) {
     if (err == 0) {
         CPPTText writer;
         writer.InitializeText(m_wrapper, text, &m_shapeWriter, m_fonts, m_conversions);
+        writer.SetBoxHeight(std::fabs(shape->header.Bottom() - shape->header.Top()));
         err = writer.ProcessText(record);
     }
     if (owned) {

@@ -68,9 +68,24 @@ std::string CPPTText::BodyProperties(const PPTTextBoxRecord& box) {
         m_vertical = 1;
     }
     const int16_t wrap = box.Wrap();
-    if (wrap >= 0 && wrap <= 6) xml += pptx::Attr("wrap", "square");
+    if (IsSingleLine())
+        xml += pptx::Attr("wrap", "none");
+    else if (wrap >= 0 && wrap <= 6)
+        xml += pptx::Attr("wrap", "square");
     xml += "/>";
     return xml;
+}
+
+bool CPPTText::IsSingleLine() const {
+    if (m_boxHeight <= 0 || m_text.m_paragraphs.GetParagraphCount() != 1) return false;
+    // A second line would need the box to be about twice the size of its
+    // largest letters.
+    constexpr double kSecondLine = 1.8;
+    float largest = 0;
+    const unsigned runs = m_text.m_styles.GetStyleCount();
+    for (unsigned i = 0; i < runs; ++i)
+        if (const CStyle* run = m_text.m_styles.GetIndexStyle(i)) largest = std::max(largest, run->m_fontSize);
+    return largest > 0 && m_boxHeight < kSecondLine * largest;
 }
 
 const char* CPPTText::ParagraphAlignment(uint8_t justification) {

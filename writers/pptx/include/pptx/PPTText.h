@@ -37,6 +37,11 @@ class CPPTText {
   public:
     void InitializeText(CWrapper wrapper, CText text, CXMLWriter* writer, CFontList fonts,
                         CTextConversions conversions);
+    // The height of the shape the text stands in (points); a text that
+    // holds one line there does not wrap, so that a reader whose fonts run
+    // wider than the source's keeps the line whole.
+    void SetBoxHeight(double points) { m_boxHeight = points; }
+    bool IsSingleLine() const;
     // The whole p:txBody of a slide shape.
     long ProcessText(const PPTTextBoxRecord& box);
     // The whole a:txBody of a table cell; always at least one a:p.
@@ -62,4 +67,5 @@ class CPPTText {
     CFontList m_fonts;
     CTextConversions m_conversions{};
     uint8_t m_vertical = 0;
+    double m_boxHeight = 0;
 };
