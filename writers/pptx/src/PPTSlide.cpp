@@ -43,7 +43,8 @@ std::string CPPTSlide::SlideTransition() const {
     if (m_page == nullptr || m_page->m_transition == nullptr) return {};
     const uint32_t* v = m_page->m_transition->m_values;
     float seconds = 0;
-    std::memcpy(&seconds, &v[5], sizeof seconds);
+    // The engine keeps the advance time in the fifth word of its record.
+    std::memcpy(&seconds, &v[4], sizeof seconds);
     int64_t advance = std::isfinite(seconds) ? static_cast<int64_t>(std::ceil(std::max(0.0f, seconds))) : 0;
     if (advance == 0) advance = 1;
     // The schema counts advance times in milliseconds.

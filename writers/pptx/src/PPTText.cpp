@@ -84,7 +84,8 @@ bool CPPTText::IsSingleLine() const {
     float largest = 0;
     const unsigned runs = m_text.m_styles.GetStyleCount();
     for (unsigned i = 0; i < runs; ++i)
-        if (const CStyle* run = m_text.m_styles.GetIndexStyle(i)) largest = std::max(largest, run->m_fontSize);
+        if (const CStyle* run = m_text.m_styles.GetIndexStyle(i))
+            largest = std::max(largest, run->m_fontSize);
     return largest > 0 && m_boxHeight < kSecondLine * largest;
 }
 

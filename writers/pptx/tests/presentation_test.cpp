@@ -13,10 +13,12 @@
 
 #include "builder/cofif_builder.h"
 #include "engine/host_callback.h"
+#include "engine/picture_container.h"
 #include "frame/host_selectors.h"
 #include "mac/files.h"
 #include "mac/memory.h"
 #include "mac/resources.h"
+#include "mac/utils.h"
 #include "pptx/PPTWrite.h"
 #include "testkit/testkit.h"
 
@@ -93,6 +95,23 @@ class PresentationTest : public ::testing::Test {
                          true);
         EXPECT_EQ(valid.status, 0) << part << ": " << valid.output;
         std::remove(copy.c_str());
+    }
+
+    // A page whose one graphic holds a group header and the given shapes,
+    // placed where their bounds put them (within the margins).
+    void AddDrawingPage(
+        const std::vector<std::pair<afs_pci_shape_header, std::vector<nuvik::pci_property>>>& shapes) {
+        std::vector<uint8_t> container;
+        nuvik::pci_begin(container);
+        afs_pci_shape_header group{};
+        group.SetKind(nuvik::pci_kind::kGroup);
+        group.SetEdges(0, 0, 200, 300);
+        group.no_fill = 1;
+        group.SetMemberCount(static_cast<int64_t>(shapes.size()));
+        nuvik::pci_append_shape(container, group, {});
+        for (const auto& s : shapes) nuvik::pci_append_shape(container, s.first, s.second);
+        builder_.add_page().add_paragraph().add_graphic(
+            std::string(reinterpret_cast<const char*>(container.data()), container.size()), 300, 200, 0, 0);
     }
 
     bool OnlyOutputLeft() {
@@ -208,6 +227,146 @@ TEST_F(PresentationTest, RefusedWorkingFolderLeavesTheOutputAsItWas) {
     EXPECT_EQ(Write(), -34);
     EXPECT_EQ(ReadAll(output_), "old");
     EXPECT_TRUE(OnlyOutputLeft());
+}
+
+afs_pci_shape_header Header(uint16_t kind, double top, double left, double bottom, double right) {
+    afs_pci_shape_header h{};
+    h.SetKind(kind);
+    h.SetEdges(top, left, bottom, right);
+    return h;
+}
+
+template <class R>
+nuvik::pci_property Record(uint32_t id, const R& record) {
+    return {id, 1, nuvik::pci_record_bytes(record)};
+}
+
+afs_pci_pen Pen(int32_t width, uint32_t rgb, int16_t style) {
+    afs_pci_pen pen{};
+    pen.width = width;
+    pen.colour = nuvik::pci_rgb(rgb);
+    pen.style = style;
+    return pen;
+}
+
+// Drawn shapes: geometry, transformation, fill and line, each checked on
+// the markup of the slide, which must stay valid.
+TEST_F(PresentationTest, DrawingsKeepTheirGeometryFillsAndLines) {
+    afs_pci_fill radial{};
+    radial.gradient = 5;
+    radial.gradient_colour = nuvik::pci_rgb(0x0000FF);
+    radial.gradient_end = nuvik::pci_rgb(0xFFFFFF);
+    afs_pci_fill solid{};
+    solid.colour = nuvik::pci_rgb(0xC0C0C0);
+    afs_pci_shape_header flipped = Header(nuvik::pci_kind::kLine, 0, 0, 50, 50);
+    flipped.kind_parameter = 1;
+    int16_t rotation[14] = {};
+    rotation[4] = 45;  // whole degrees at byte 8
+    // Three points and the commands move, line, line, an unknown code,
+    // close, and a line for which no point is left.
+    const double points[] = {20, 10, 120, 10, 120, 60};
+    const int16_t commands[] = {0, 1, 1, 9, 3, 1};
+    nuvik::pci_property vertices{nuvik::pci_tag::kVertices, 3, {}};
+    vertices.data.assign(reinterpret_cast<const uint8_t*>(points),
+                         reinterpret_cast<const uint8_t*>(points) + sizeof points);
+    nuvik::pci_property path{nuvik::pci_tag::kPath, 6, {}};
+    path.data.assign(reinterpret_cast<const uint8_t*>(commands),
+                     reinterpret_cast<const uint8_t*>(commands) + sizeof commands);
+    afs_pci_shape_header freeform = Header(nuvik::pci_kind::kFreeForm, 10, 20, 60, 120);
+    AddDrawingPage({
+        {flipped, {Record(nuvik::pci_tag::kPen, Pen(0x00010032, 0xFF0000, 3)), Record(0x1008, rotation)}},
+        {Header(nuvik::pci_kind::kRect, 10.5, 20, 30, 60),
+         {Record(nuvik::pci_tag::kFill, solid), Record(nuvik::pci_tag::kPen, Pen(0x00020000, 0, 2)),
+          Record(0x1008, rotation)}},
+        {Header(nuvik::pci_kind::kEllipse, 0, 0, 40, 40), {Record(nuvik::pci_tag::kFill, radial)}},
+        {freeform, {vertices, path}},
+    });
+    ASSERT_EQ(Write(), 0);
+    const std::string slide = Part("ppt/slides/slide1.xml");
+    for (const char* want :
+         {// A flipped line keeps its flip and takes no rotation.
+          "<a:xfrm flipV=\"1\"><a:off x=\"685800\" y=\"457200\"/><a:ext cx=\"635000\" cy=\"635000\"/>",
+          "<a:prstGeom prst=\"line\">",
+          "<a:ln w=\"19050\" cmpd=\"dbl\"><a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill>"
+          "<a:prstDash val=\"solid\"/></a:ln>",
+          // Top 10.5, left 20 within margins of 36 and 54.
+          "<a:xfrm rot=\"2700000\"><a:off x=\"939800\" y=\"590550\"/>",
+          "<a:solidFill><a:srgbClr val=\"C0C0C0\"/></a:solidFill>",
+          "<a:ln w=\"25400\" cmpd=\"sng\"><a:solidFill><a:srgbClr val=\"000000\"/></a:solidFill>"
+          "<a:prstDash val=\"sysDot\"/></a:ln>",
+          "<a:gradFill><a:gsLst><a:gs pos=\"0\"><a:srgbClr val=\"0000FF\"/></a:gs><a:gs pos=\"100000\">"
+          "<a:srgbClr val=\"FFFFFF\"/></a:gs></a:gsLst><a:path path=\"shape\"><a:fillToRect r=\"100000\" "
+          "b=\"100000\"/></a:path></a:gradFill>",
+          "<a:path w=\"1270000\" h=\"635000\"><a:moveTo><a:pt x=\"0\" y=\"0\"/></a:moveTo><a:lnTo><a:pt "
+          "x=\"1270000\" y=\"0\"/></a:lnTo><a:lnTo><a:pt x=\"1270000\" y=\"635000\"/></a:lnTo><a:close/>"
+          "</a:path>",
+          "name=\"Line 2\"", "name=\"Free Form 5\""})
+        EXPECT_NE(slide.find(want), std::string::npos) << want << "\n" << slide;
+    EXPECT_EQ(slide.find("<a:tileRect"), std::string::npos);
+    EXPECT_EQ(slide.find("<p:grpSp>"), std::string::npos);  // the picture's own group is no drawing
+    ExpectValid("ppt/slides/slide1.xml");
+}
+
+// A picture shown on two slides is one media file, related from each slide
+// under that slide's own number.
+TEST_F(PresentationTest, PictureOnTwoSlidesIsOneMediaFileRelatedFromEach) {
+    const std::string picture = (folder_.path() / "picture.png").string();
+    std::ofstream(picture, std::ios::binary) << "\x89PNG not really";
+    FSRef file{};
+    ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(picture.c_str()), &file, nullptr), 0);
+    for (int page = 0; page < 2; ++page)
+        builder_.add_page().add_paragraph().add_picture(file, 100, 50, tvmac_fcc("PNGf"), 2);
+    ASSERT_EQ(Write(), 0);
+    const std::string list = testkit::run("unzip -l " + testkit::quote(output_)).output;
+    EXPECT_EQ(Count(list, "ppt/media/image"), 1u) << list;
+    for (const char* rels : {"ppt/slides/_rels/slide1.xml.rels", "ppt/slides/_rels/slide2.xml.rels"}) {
+        const std::string text = Part(rels);
+        EXPECT_NE(text.find("Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                            "relationships/image\" Target=\"../media/image1.png\""),
+                  std::string::npos)
+            << rels << ": " << text;
+    }
+    const std::string slide = Part("ppt/slides/slide2.xml");
+    EXPECT_NE(slide.find("<a:blip r:embed=\"rId2\"/>"), std::string::npos) << slide;
+    EXPECT_NE(slide.find("<a:off x=\"685800\" y=\"457200\"/><a:ext cx=\"1270000\" cy=\"635000\"/>"),
+              std::string::npos)
+        << slide;
+    ExpectValid("ppt/slides/slide2.xml");
+    // The temporary picture is the writer's to delete.
+    EXPECT_FALSE(std::ifstream(picture).good());
+}
+
+struct TransitionCase {
+    uint32_t kind;
+    int32_t first, second;
+    uint32_t direction;
+    float seconds;
+    const char* want;
+};
+
+TEST_F(PresentationTest, TransitionsTakeTheirEffectDirectionAndTime) {
+    const TransitionCase cases[] = {
+        {0, 1, 1, 0, 2.2f,
+         "<p:transition spd=\"slow\" advTm=\"3000\"><p:split orient=\"vert\" dir=\"out\"/>"},
+        {3, 0, 0, 0, 0, "<p:transition spd=\"slow\" advTm=\"1000\"><p:wipe dir=\"r\"/>"},
+        {9, 0, 0, 0, 4, "advTm=\"4000\"><p:cover dir=\"l\"/>"},
+        {8, 0, 0, 5, 1, "<p:push dir=\"r\"/>"},
+        {6, 0, 0, 0, 1, "<p:random/>"},
+        {40, 0, 0, 0, 1, "<p:random/>"},
+    };
+    int page = 1;
+    for (const TransitionCase& c : cases) {
+        builder_.add_page().add_paragraph().add_text("x", cofif_build::RunStyle{font_, 12});
+        cofif_transition_info info{c.kind, c.first, c.second, c.direction, c.seconds, 0};
+        builder_.add_page_transition(page++, info);
+    }
+    ASSERT_EQ(Write(), 0);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string name = "ppt/slides/slide" + std::to_string(i + 1) + ".xml";
+        const std::string slide = Part(name);
+        EXPECT_NE(slide.find(cases[i].want), std::string::npos) << cases[i].want << "\n" << slide;
+        if (i == 0) ExpectValid(name.c_str());
+    }
 }
 
 }  // namespace
