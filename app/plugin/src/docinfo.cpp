@@ -108,16 +108,20 @@ uint16_t* fa_new_utf16_password(const unsigned char* password) {
     return p;
 }
 
-void fa_wipe_utf16_password(uint16_t** password) {
-    if (!password || !*password) return;
-    Ptr p = reinterpret_cast<Ptr>(*password);
+void fa_wipe_utf16_password(void* slot) {
+    if (!slot) return;
+    uint16_t* password = nullptr;
+    std::memcpy(&password, slot, sizeof password);
+    if (!password) return;
+    Ptr p = reinterpret_cast<Ptr>(password);
     if (IsPointerValid(p)) {
-        long n = lstrlen(*password, GetPtrSize(p) / 2);
-        volatile uint16_t* u = *password;
+        long n = lstrlen(password, GetPtrSize(p) / 2);
+        volatile uint16_t* u = password;
         for (long i = 0; i < n; ++i) u[i] = 0;
         DisposePtr(p);
     }
-    *password = nullptr;
+    password = nullptr;
+    std::memcpy(slot, &password, sizeof password);
 }
 
 void fa_get_set_Pref_password(fa_core_handle, unsigned char* password, bool set) {

@@ -153,7 +153,7 @@ void DisposeEnquireyHandle(Handle info) {
             if (t.text) DisposePtr(t.text);
             if (t.runs) DisposeHandle(static_cast<Handle>(t.runs));
         }
-        fa_wipe_utf16_password(&e->password);
+        fa_wipe_utf16_password(reinterpret_cast<char*>(e) + offsetof(equirey_info, password));
         if (e->font_list) DisposeHandle(static_cast<Handle>(e->font_list));
         if (e->page_list) DisposeHandle(static_cast<Handle>(e->page_list));
     }

@@ -118,8 +118,9 @@ long fa_ask_engine(const fa_filters_record* r, const FSSpec* spec, void* referen
     if (OSErr err = FSpMakeFSRef(spec, &ref); err != noErr) return err;
     auto* e = reinterpret_cast<equirey_info*>(*info);
     e->request = 1;
-    fa_wipe_utf16_password(&e->password);
-    e->password = fa_new_utf16_password(password);
+    fa_wipe_utf16_password(reinterpret_cast<char*>(e) + offsetof(equirey_info, password));
+    uint16_t* utf16 = fa_new_utf16_password(password);
+    std::memcpy(reinterpret_cast<char*>(e) + offsetof(equirey_info, password), &utf16, sizeof utf16);
     nuvik_iorec_block rec{};
     rec.file_ref = &ref;
     std::memcpy(&rec.reader_piece0, r->piece, 4);
@@ -131,8 +132,7 @@ long fa_ask_engine(const fa_filters_record* r, const FSSpec* spec, void* referen
     rec.reader_id = r->translator;
     long outcome = g_nuvik_entry(nuvik_sel::kDocumentInfo, &rec, reference);
     // The password lives only for the enquiry.
-    e = reinterpret_cast<equirey_info*>(*info);
-    fa_wipe_utf16_password(&e->password);
+    fa_wipe_utf16_password(*info + offsetof(equirey_info, password));
     return outcome;
 }
 

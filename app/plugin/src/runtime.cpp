@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <map>
 #include <mutex>
 
 namespace appcore {
@@ -14,28 +15,20 @@ std::atomic<unsigned> g_generation{0};
 template <class F>
 F* service(const char* name) {
     struct slot {
-        std::atomic<void*> fn{nullptr};
-        std::atomic<unsigned> generation{~0u};
+        void* fn = nullptr;
+        unsigned generation = ~0u;
     };
     static std::mutex mu;
-    static std::vector<std::pair<const char*, slot*>> slots;
-    slot* s = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(mu);
-        for (auto& [n, p] : slots)
-            if (std::strcmp(n, name) == 0) s = p;
-        if (!s) {
-            s = new slot;  // lives for the process, as the resolver does
-            slots.emplace_back(name, s);
-        }
-        unsigned gen = g_generation.load();
-        if (s->generation.load() != gen) {
-            tvgui_resolver r = g_resolver.load();
-            s->fn = r ? r(name) : nullptr;
-            s->generation = gen;
-        }
+    static std::map<std::string, slot, std::less<>> slots;
+    std::lock_guard<std::mutex> lock(mu);
+    slot& s = slots[name];
+    unsigned gen = g_generation.load();
+    if (s.generation != gen) {
+        tvgui_resolver r = g_resolver.load();
+        s.fn = r ? r(name) : nullptr;
+        s.generation = gen;
     }
-    return reinterpret_cast<F*>(s->fn.load());
+    return reinterpret_cast<F*>(s.fn);
 }
 
 }  // namespace

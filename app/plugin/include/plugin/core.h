@@ -36,18 +36,22 @@ static_assert(offsetof(fa_vinf_record, font_flag) == 10 && offsetof(fa_vinf_reco
 // The drag block of the core record.
 struct fa_drag_block {
     FSSpec drop_location;      // 0
-    char** rectangles;         // 70
-    int16_t drop_areas[2][4];  // 78
-    int32_t window;            // 94: the window's token
-    uint32_t install_ticks;    // 98
-    int16_t start[2];          // 102
-    uint8_t status;            // 106
-    uint8_t zone;              // 107
+    uint8_t pad70[2];          // 70
+    char** rectangles;         // 72
+    int16_t drop_areas[2][4];  // 80
+    int32_t window;            // 96: the window's token
+    uint32_t install_ticks;    // 100
+    int16_t start[2];          // 104
+    uint8_t status;            // 108
+    uint8_t zone;              // 109
+    uint8_t pad110[2];         // 110
 };
-static_assert(sizeof(fa_drag_block) == 108);
+static_assert(sizeof(fa_drag_block) == 112);
+static_assert(offsetof(fa_drag_block, rectangles) == 72 && offsetof(fa_drag_block, window) == 96);
 
-// The core record. Handles are 8-byte slots; the engine's reference of the
-// conversion under way follows the sixteen words of the conversion area.
+// The core record. Handles are 8-byte slots, each on an 8-byte boundary;
+// the engine's reference of the conversion under way follows the sixteen
+// words of the conversion area.
 struct fa_core_record {
     char** filters[4];             // 0: per list type 0..3
     char** conversion_list;        // 32: entries sorted by id; null when empty
@@ -65,22 +69,27 @@ struct fa_core_record {
     char** npre;                   // 224
     void* document;                // 232: the engine's document of the last read
     fa_drag_block drag;            // 240
-    uint8_t add_flags;             // 348: 0x01 duplicate met, 0x10 unsupported met
-    uint32_t chosen_type[2];       // 349
-    char** prvd;                   // 357
-    char** cvif;                   // 365
-    conversion_options* options;   // 373
-    FSRef* destination;            // 381
-    uint8_t graphics_output;       // 389
-    FSSpec source;                 // 390
-    FSSpec second;                 // 460
-    uint32_t magic;                // 530: k_core_magic while alive
+    uint8_t add_flags;             // 352: 0x01 duplicate met, 0x10 unsupported met
+    uint8_t pad353[3];             // 353
+    uint32_t chosen_type[2];       // 356
+    uint8_t pad364[4];             // 364
+    char** prvd;                   // 368
+    char** cvif;                   // 376
+    conversion_options* options;   // 384
+    FSRef* destination;            // 392
+    uint8_t graphics_output;       // 400
+    uint8_t pad401;                // 401
+    FSSpec source;                 // 402
+    FSSpec second;                 // 472
+    uint32_t magic;                // 542: k_core_magic while alive
+    uint8_t pad546[6];             // 546
 };
-static_assert(sizeof(fa_core_record) == 534);
+static_assert(sizeof(fa_core_record) == 552);
 static_assert(offsetof(fa_core_record, list_references) == 120);
 static_assert(offsetof(fa_core_record, drag) == 240);
-static_assert(offsetof(fa_core_record, add_flags) == 348);
-static_assert(offsetof(fa_core_record, source) == 390);
+static_assert(offsetof(fa_core_record, add_flags) == 352);
+static_assert(offsetof(fa_core_record, prvd) == 368 && offsetof(fa_core_record, cvif) == 376);
+static_assert(offsetof(fa_core_record, source) == 402);
 
 #pragma pack(pop)
 

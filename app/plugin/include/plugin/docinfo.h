@@ -45,9 +45,10 @@ void fa_entry_open_password(fa_core_handle data, const struct fa_plug_in_info* e
 
 // A new UTF-16 copy of a length-prefixed UTF-8 password (a pointer block,
 // NUL-terminated), null for an empty one; fa_wipe_utf16_password zeroes and
-// frees it and clears the variable.
+// frees the one a pointer slot holds (a field of a packed record, so
+// possibly unaligned) and clears the slot.
 uint16_t* fa_new_utf16_password(const unsigned char* password);
-void fa_wipe_utf16_password(uint16_t** password);
+void fa_wipe_utf16_password(void* slot);
 
 // Length-prefixed UTF-8 to at most capacity UTF-16 units (the last a 0).
 void convertUTF8toUTF16(const unsigned char* text, uint16_t* out, long capacity);

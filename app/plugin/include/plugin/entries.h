@@ -14,48 +14,50 @@
 #include "plugin/core.h"
 
 #pragma pack(push, 1)
+// In memory only: fields in their order, each on its natural boundary.
 struct fa_plug_in_info {
     int32_t unique_id;                       // 0
     FSSpec file_spec;                        // 4
-    int32_t source_filter_index;             // 74
-    uint32_t source_object_type;             // 78: 'WP' or 'GR'
-    int32_t dest_filter_index;               // 82
-    uint32_t img_type;                       // 86
-    uint32_t img_compression;                // 90
-    uint32_t img_resolution;                 // 94
-    int32_t page_image_scale;                // 98
-    uint32_t options;                        // 102
-    uint32_t adv_options;                    // 106
-    uint32_t write_options;                  // 110
-    uint32_t tfl_options;                    // 114
-    uint32_t more_adv_options;               // 118
-    uint32_t object_type;                    // 122
-    int32_t start_page;                      // 126
-    int32_t end_page;                        // 130
-    int32_t doc_menu;                        // 134
-    int32_t presentation_menu;               // 138
-    int32_t web_page_menu;                   // 142
-    int32_t page_image_menu;                 // 146
-    int32_t only_image_menu;                 // 150
-    int32_t spreadsheet_menu;                // 154
-    uint32_t page_image_compression;         // 158
-    uint32_t page_image_resolution;          // 162
-    uint32_t only_image_compression;         // 166
-    uint32_t only_image_resolution;          // 170
-    int32_t num_of_pages;                    // 174
-    int32_t preset_index;                    // 178
-    int32_t batch_preset_index;              // 182
-    uint32_t lock_type;                      // 186
-    unsigned char password[256];             // 190: kept empty (see fa_get_set_password)
-    unsigned char sheet_name[256];           // 446
-    char** doc_info;                         // 702: equirey_info handle, owned
-    unsigned char substitute_fonts[8][256];  // 710
+    uint8_t pad74[2];                        // 74
+    int32_t source_filter_index;             // 76
+    uint32_t source_object_type;             // 80: 'WP' or 'GR'
+    int32_t dest_filter_index;               // 84
+    uint32_t img_type;                       // 88
+    uint32_t img_compression;                // 92
+    uint32_t img_resolution;                 // 96
+    int32_t page_image_scale;                // 100
+    uint32_t options;                        // 104
+    uint32_t adv_options;                    // 108
+    uint32_t write_options;                  // 112
+    uint32_t tfl_options;                    // 116
+    uint32_t more_adv_options;               // 120
+    uint32_t object_type;                    // 124
+    int32_t start_page;                      // 128
+    int32_t end_page;                        // 132
+    int32_t doc_menu;                        // 136
+    int32_t presentation_menu;               // 140
+    int32_t web_page_menu;                   // 144
+    int32_t page_image_menu;                 // 148
+    int32_t only_image_menu;                 // 152
+    int32_t spreadsheet_menu;                // 156
+    uint32_t page_image_compression;         // 160
+    uint32_t page_image_resolution;          // 164
+    uint32_t only_image_compression;         // 168
+    uint32_t only_image_resolution;          // 172
+    int32_t num_of_pages;                    // 176
+    int32_t preset_index;                    // 180
+    int32_t batch_preset_index;              // 184
+    uint32_t lock_type;                      // 188
+    unsigned char password[256];             // 192: the entry's own; empty unless set for it
+    unsigned char sheet_name[256];           // 448
+    char** doc_info;                         // 704: equirey_info handle, owned
+    unsigned char substitute_fonts[8][256];  // 712
 };
 #pragma pack(pop)
-static_assert(sizeof(fa_plug_in_info) == 2758);
-static_assert(offsetof(fa_plug_in_info, num_of_pages) == 174);
-static_assert(offsetof(fa_plug_in_info, password) == 190);
-static_assert(offsetof(fa_plug_in_info, doc_info) == 702);
+static_assert(sizeof(fa_plug_in_info) == 2760);
+static_assert(offsetof(fa_plug_in_info, num_of_pages) == 176);
+static_assert(offsetof(fa_plug_in_info, password) == 192);
+static_assert(offsetof(fa_plug_in_info, doc_info) == 704);
 
 constexpr uint32_t k_object_wp = 0x5750;  // 'WP'
 constexpr uint32_t k_object_gr = 0x4752;  // 'GR'
