@@ -216,7 +216,9 @@ long CEWorkBook::Plan() {
 
     auto tableOf = [&](unsigned p) -> const CTable* {
         const CPage* page = document_->m_pages.GetIndexPage(p);
-        return page != nullptr ? page->m_tables.GetIndexTable(0) : nullptr;
+        const CTable* table = page != nullptr ? page->m_tables.GetIndexTable(0) : nullptr;
+        // A table without cells gives the page's text instead.
+        return table != nullptr && table->cells.GetNumOfCells() > 0 ? table : nullptr;
     };
     auto widths = [&](const CTable* table, PlannedSheet& sheet) {
         if (table == nullptr) return;

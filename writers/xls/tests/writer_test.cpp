@@ -1,0 +1,159 @@
+// The workbook writer from a delivered document to the compound file in the
+// output fork, read back by xlrd and olefile: numbers, dates and
+// percentages as values with their formats once number recognition is on,
+// text that stays text, one sheet per page with its name, the summary
+// streams, and no host block left behind.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "builder/cofif_builder.h"
+#include "engine/host_callback.h"
+#include "mac/files.h"
+#include "mac/memory.h"
+#include "testkit/testkit.h"
+#include "xls/ExcelBinaryFilter.h"
+
+namespace {
+
+constexpr uint32_t kSheetPerPage = 0x10;
+constexpr uint32_t kNumberRecognition = 0x20000;
+
+class XlsWriter : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        output_ = (folder_.path() / "out.xls").string();
+        std::ofstream(output_, std::ios::binary) << "";
+        ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(output_.c_str()), &outputRef_, nullptr), 0);
+        font_ = builder_.add_font("Times", 20);
+    }
+
+    void AddTablePage(const std::vector<std::vector<std::string>>& rows) {
+        cofif_build::Table& table = builder_.add_page().add_paragraph().add_table(36, 36);
+        short top = 36;
+        for (const auto& row : rows) {
+            short left = 36;
+            for (const std::string& text : row) {
+                cofif_build::Cell& cell = table.add_cell(top, left, top + 20, left + 80);
+                if (!text.empty()) cell.add_paragraph().add_text(text, cofif_build::RunStyle{font_, 10});
+                left += 80;
+            }
+            top += 20;
+        }
+        table.add_cell_borders();
+    }
+
+    long Write(uint32_t writeOptions, const char16_t* baseName = nullptr) {
+        const long start = tvmac_live_block_count();
+        long err = 0;
+        char** cofif = builder_.build(&err);
+        EXPECT_NE(cofif, nullptr) << err;
+        if (cofif == nullptr) return err;
+        uint8_t options[236] = {};
+        const uint32_t conversion = 0x40000000;  // a spreadsheet reading, as the driver asks
+        std::memcpy(options, &conversion, 4);
+        std::memcpy(options + 8, &writeOptions, 4);
+        const uint64_t name = reinterpret_cast<uintptr_t>(baseName);
+        std::memcpy(options + 212, &name, 8);
+        FSIORefNum fork = 0;
+        EXPECT_EQ(FSOpenFork(&outputRef_, 0, nullptr, fsRdWrPerm, &fork), 0);
+        filter_api_interface_io_rec filter{};
+        filter.callback = tv_host_callback;
+        filter.output_ref = &outputRef_;
+        filter.output_fork = fork;
+        filter.options = options;
+        c_cofifdata data;
+        std::memcpy(static_cast<void*>(&data), *cofif, sizeof data);
+        data.set_data(&filter);
+        long result = xls_write_filter(&data);
+        FSCloseFork(fork);
+        cofif_dispose_document(cofif);
+        EXPECT_EQ(tvmac_live_block_count(), start) << "host blocks left behind";
+        return result;
+    }
+
+    // Every sheet as "name: row|row|..." with each cell as type:value:format.
+    std::string Read() {
+        auto r = testkit::run(
+            "/usr/bin/python3 -c " +
+                testkit::quote(
+                    "import xlrd,sys\n"
+                    "b=xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
+                    "for s in b.sheets():\n"
+                    "  rows=[]\n"
+                    "  for r in range(s.nrows):\n"
+                    "    cells=[]\n"
+                    "    for c in range(s.ncols):\n"
+                    "      x=s.cell(r,c); f=b.format_map[b.xf_list[x.xf_index].format_key].format_str\n"
+                    "      cells.append('%d:%s:%s' % (x.ctype, x.value, f))\n"
+                    "    rows.append(','.join(cells))\n"
+                    "  print(s.name + ': ' + '|'.join(rows))\n") +
+                " " + testkit::quote(output_),
+            true);
+        EXPECT_TRUE(r.ok()) << r.output;
+        return r.output;
+    }
+
+    testkit::TempDir folder_{"xls_writer"};
+    std::string output_;
+    FSRef outputRef_{};
+    cofif_build::CofifBuilder builder_;
+    int font_ = 0;
+};
+
+TEST_F(XlsWriter, RecognisedNumbersAreValuesWithTheirFormats) {
+    AddTablePage({{"Item", "12.5", "1,234"}, {"25%", "007", "12/31/2009"}});
+    ASSERT_EQ(Write(kNumberRecognition), 0);
+    // Types: 1 text, 2 number, 3 date. The part number with leading zeros
+    // stays text.
+    const std::string out = Read();
+    EXPECT_NE(out.find("1:Item:General"), std::string::npos) << out;
+    EXPECT_NE(out.find("2:12.5:"), std::string::npos) << out;
+    EXPECT_NE(out.find("2:1234.0:#,##0"), std::string::npos) << out;
+    EXPECT_NE(out.find("2:0.25:0%"), std::string::npos) << out;
+    EXPECT_NE(out.find("1:007:General"), std::string::npos) << out;
+    EXPECT_NE(out.find("3:40178.0:"), std::string::npos) << out;
+}
+
+TEST_F(XlsWriter, WithoutRecognitionEveryCellIsText) {
+    AddTablePage({{"12.5", "abc"}});
+    ASSERT_EQ(Write(0), 0);
+    EXPECT_EQ(Read(), "Sheet: 1:12.5:General,1:abc:General\n");
+}
+
+TEST_F(XlsWriter, OneSheetPerPageNamedAfterTheUsersName) {
+    AddTablePage({{"a"}});
+    AddTablePage({{"b"}});
+    ASSERT_EQ(Write(kSheetPerPage, u"Q[1]"), 0);
+    // Names only: the model's tables of a reading with a grid per table are
+    // not this writer's matter.
+    auto r =
+        testkit::run("/usr/bin/python3 -c " +
+                     testkit::quote("import xlrd,sys; print(xlrd.open_workbook(sys.argv[1]).sheet_names())") +
+                     " " + testkit::quote(output_));
+    EXPECT_EQ(r.output, "['Q_1_1', 'Q_1_2']\n");
+}
+
+TEST_F(XlsWriter, SummaryStreamsCarryTheDocumentsProperties) {
+    cofif_build::Summary summary;
+    summary.title = "Quarterly figures";
+    summary.author = "Ann";
+    summary.company = "Acme";
+    builder_.set_summary(summary);
+    AddTablePage({{"x"}});
+    ASSERT_EQ(Write(0), 0);
+    auto r = testkit::run(
+        "/usr/bin/python3 -c " +
+        testkit::quote("import olefile,sys; m=olefile.OleFileIO(sys.argv[1]).get_metadata(); "
+                       "v=[m.title, m.author, m.subject, m.last_saved_by, m.company]; "
+                       "print('|'.join((x.decode() if isinstance(x, bytes) else x).rstrip(chr(0)) "
+                       "for x in v))") +
+        " " + testkit::quote(output_));
+    EXPECT_EQ(r.output, "Quarterly figures|Ann| |Ann|Acme\n");
+}
+
+}  // namespace
