@@ -202,6 +202,9 @@ long write_document(c_cofifdata* document) {
 
     fib.set_value(fib_id::kFcMin, static_cast<int32_t>(fc_text));
     fib.set_value(fib_id::kFcMac, static_cast<int32_t>(fc_mac));
+    // The flag word (a 2-byte field: bits 16 to 31 of its slot) tells that
+    // the file holds pictures.
+    if (!stories.data.empty()) fib.set_value(fib_id::kFlags, fib.get_value(fib_id::kFlags) | 0x80000);
     fib.set_value(fib_id::kCcpText, static_cast<int32_t>(ccp_text));
     fib.set_value(fib_id::kCcpFtn, static_cast<int32_t>(ccp_ftn));
     fib.set_value(fib_id::kCcpHdd, static_cast<int32_t>(ccp_hdd));
@@ -221,7 +224,10 @@ long write_document(c_cofifdata* document) {
     options.rootClass = kWordDocumentClass;
     compound::CompoundFile file(out, options);
     for (const StreamName& s : stream_set(sid)) {
-        const Bytes* bytes = s.id == kMainStream ? &main : s.id == kTableStream ? &table : nullptr;
+        const Bytes* bytes = s.id == kMainStream    ? &main
+                             : s.id == kTableStream ? &table
+                             : s.id == kDataStream  ? &stories.data
+                                                    : nullptr;
         if (bytes == nullptr || bytes->empty()) continue;
         int index = 0;
         if ((rc = file.CreateStream(s.name, &index)) != 0) return rc;

@@ -16,7 +16,8 @@ namespace {
 
 constexpr char16_t kParagraphMark = 0x0D, kCellMark = 0x07, kPageBreak = 0x0C, kLineBreak = 0x0B,
                    kNoteMark = 0x02;
-constexpr uint16_t kSprmCFSpec = 0x0855, kSprmCIss = 0x2A48;
+constexpr uint16_t kSprmCFSpec = 0x0855, kSprmCIss = 0x2A48, kSprmCPicLocation = 0x6A03;
+constexpr char16_t kPictureMark = 0x01;
 constexpr uint16_t kSprmPFInTable = 0x2416, kSprmPFTtp = 0x2417, kSprmPFPageBreakBefore = 0x2407,
                    kSprmTDxaGapHalf = 0x9602, kSprmTDefTable = 0xD608;
 
@@ -84,6 +85,7 @@ class StoryBuilder {
     int pending_converter_ = 0;
     Bytes current_chars_;
     bool page_break_before_ = false;
+    bool break_after_ = false;
     int nesting_ = 0;
     long error_ = 0;
 };
@@ -168,8 +170,11 @@ void StoryBuilder::end_paragraph(char16_t mark, const Bytes& grpprl, bool in_cel
     if (page_break_before_) {
         put16(sprms, kSprmPFPageBreakBefore);
         put8(sprms, 1);
-        page_break_before_ = false;
     }
+    // A page break at the end of this paragraph starts the next one on a
+    // new page.
+    page_break_before_ = break_after_;
+    break_after_ = false;
     sprms.insert(sprms.end(), grpprl.begin(), grpprl.end());
     story_->paras.push_back({static_cast<uint32_t>(story_->text.size()), 0, std::move(sprms)});
 }
@@ -232,7 +237,7 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
             switch (byte) {
                 case c_object::kPageBreak:
                     if (at_end)
-                        page_break_before_ = true;  // the next paragraph starts a page
+                        break_after_ = true;
                     else
                         append(kPageBreak);
                     break;
@@ -240,6 +245,23 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
                     if (!in_cell && nesting_ == 0)
                         if (long rc = write_table(object->second)) return rc;
                     break;
+                case c_object::kInlinePicture: {
+                    Bytes image;
+                    bool png = false;
+                    if (!read_picture(object->second, &image, &png)) break;
+                    const Bytes saved = current_chars_;
+                    put16(current_chars_, kSprmCPicLocation);
+                    put32(current_chars_, static_cast<uint32_t>(all_->data.size()));
+                    put16(current_chars_, kSprmCFSpec);
+                    put8(current_chars_, 1);
+                    const Bytes picture =
+                        inline_picture(image, png, tv::read_i16_le(object->second + c_object::kHSizeOff),
+                                       tv::read_i16_le(object->second + c_object::kVSizeOff));
+                    all_->data.insert(all_->data.end(), picture.begin(), picture.end());
+                    append(kPictureMark);
+                    current_chars_ = saved;
+                    break;
+                }
                 case c_object::kNoteReference: {
                     char** data = tv::load_ptr<char**>(object->second + c_object::kDataOff);
                     if (!notes || size_of(cb_, data) < static_cast<long>(note_layout::kSize)) break;

@@ -129,6 +129,7 @@ struct Stories {
     std::vector<uint32_t> footnote_starts, endnote_starts;  // CPs of each note in its story
     std::vector<uint32_t> header_starts;                    // the 12 stories' starts
     bool even_headers = false;
+    Bytes data;  // the data stream: the pictures' descriptors
 };
 
 // Builds the stories from the document. The converters of the host turn
@@ -140,6 +141,14 @@ long build_stories(callback_t callback, c_cofifdata* document, bool lists, Stori
 Story combine_stories(const Stories& stories);
 PageSetup read_page_setup(c_cofifdata* document);
 std::vector<FontEntry> read_fonts(callback_t callback, c_cofifdata* document);
+
+// ---- pictures ---------------------------------------------------------------
+
+// The picture file of an inline-picture object: its bytes, and whether it
+// is a PNG (else a JPEG). False for any other kind or an unreadable file.
+bool read_picture(const uint8_t* object, Bytes* bytes, bool* png);
+// The picture as the data stream keeps it: descriptor, drawing, picture.
+Bytes inline_picture(const Bytes& image, bool png, int width_pt, int height_pt);
 
 // ---- lists ------------------------------------------------------------------
 

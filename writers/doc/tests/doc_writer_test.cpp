@@ -177,6 +177,43 @@ TEST_F(Writer, NotesAndHeadersGoToTheirStories) {
         EXPECT_NE(text.find(words), std::string::npos) << words << "\n" << text;
 }
 
+// An inline picture is a picture mark in the text whose descriptor, in
+// the data stream, holds the picture; LibreOffice shows it.
+TEST_F(Writer, InlinePicturesGoToTheDataStream) {
+    static const char kPng[] =
+        "\x89\x50\x4E\x47\x0D\x0A\x1A\x0A\x00\x00\x00\x0D\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01\x08"
+        "\x02\x00\x00\x00\x90\x77\x53\xDE\x00\x00\x00\x0C\x49\x44\x41\x54\x78\x9C\x63\xF8\xCF\xC0\x00\x00\x03"
+        "\x01\x01\x00\xC9\xFE\x92\xEF\x00\x00\x00\x00\x49\x45\x4E\x44\xAE\x42\x60\x82";
+    const testkit::TempDir pictures("doc_picture");
+    const std::string file = pictures.write("red.png", std::string(kPng, sizeof kPng - 1)).string();
+    FSRef ref{};
+    ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(file.c_str()), &ref, nullptr), noErr);
+    CofifBuilder b(testkit::host::callback);
+    int f = b.add_font("Times New Roman", 20);
+    b.add_page()
+        .add_paragraph()
+        .add_run("Before ", f, 12)
+        .add_picture(ref, 72, 36, tvmac_fcc("PNGf"), 2)
+        .add_run(" after", f, 12);
+    long error = 0;
+    char** doc = b.build(&error);
+    ASSERT_EQ(error, 0);
+    ASSERT_EQ(write(doc), 0);
+    cofif_dispose_document(doc);
+
+    const std::string seen = check();
+    EXPECT_NE(seen.find("streams ['1Table', 'Data', 'WordDocument']"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("text 'Before \\x01 after\\r'"), std::string::npos) << seen;
+    const testkit::TempDir out("doc_picture_pdf");
+    testkit::run("timeout 120 soffice -env:UserInstallation=file://" + (out.path() / "profile").string() +
+                     " --headless --convert-to pdf --outdir " + testkit::quote(out.path().string()) + " " +
+                     testkit::quote(path()),
+                 true);
+    const std::string listed =
+        testkit::run("pdfimages -list " + testkit::quote((out.path() / "out.pdf").string()), true).output;
+    EXPECT_NE(listed.find("image"), std::string::npos) << listed;
+}
+
 // The FIB's slots: what the template gives and what a writer may change.
 TEST(WordFib, SlotsKeepTheirWidthsAndTheTemplatesFields) {
     wordbin::Bytes t(16, 0);

@@ -1,0 +1,111 @@
+// Inline pictures: the picture file the reader made for an object, kept in
+// the data stream as a picture descriptor followed by a one-shape drawing
+// whose picture store holds the picture itself.
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "compound/OfficeArt.h"
+#include "frame/byte_order.h"
+#include "mac/files.h"
+#include "word_internal.h"
+
+namespace wordbin {
+namespace {
+
+namespace art = compound::art;
+
+constexpr uint16_t kPictureFrame = 75;  // the shape type of a picture
+constexpr uint8_t kBlipJpeg = 5, kBlipPng = 6;
+constexpr uint16_t kJpegInstance = 0x46A, kPngInstance = 0x6E0;
+constexpr uint16_t kMmShape = 0x0064;  // the descriptor is followed by a drawing
+constexpr uint16_t kPicfSize = 68;
+
+// A 16-byte identifier of the picture's bytes (two running hashes).
+void identify(const Bytes& data, uint8_t out[16]) {
+    uint64_t a = 1469598103934665603ull, b = 1099511628211ull;
+    for (uint8_t c : data) {
+        a = (a ^ c) * 1099511628211ull;
+        b = (b + c) * 6364136223846793005ull + 1442695040888963407ull;
+    }
+    tv::store_le<uint64_t>(out, a);
+    tv::store_le<uint64_t>(out + 8, b);
+}
+
+}  // namespace
+
+bool read_picture(const uint8_t* object, Bytes* bytes, bool* png) {
+    const auto* o = reinterpret_cast<const c_object*>(object);
+    const cofif_image_object_file_information* info = o->get_image_file_info();
+    if (info == nullptr) return false;
+    char path[2048] = {};
+    if (FSRefMakePath(&info->file, reinterpret_cast<UInt8*>(path), sizeof path) != noErr) return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    static const uint8_t kPng[4] = {0x89, 'P', 'N', 'G'};
+    if (bytes->size() > 8 && std::equal(kPng, kPng + 4, bytes->begin())) {
+        *png = true;
+        return true;
+    }
+    if (bytes->size() > 4 && (*bytes)[0] == 0xFF && (*bytes)[1] == 0xD8) {
+        *png = false;
+        return true;
+    }
+    return false;  // a kind the document format cannot hold inline
+}
+
+Bytes inline_picture(const Bytes& image, bool png, int width_pt, int height_pt) {
+    uint8_t uid[16];
+    identify(image, uid);
+
+    art::RecordWriter blip;
+    blip.Header(png ? 0xF01E : 0xF01D, 0, png ? kPngInstance : kJpegInstance,
+                static_cast<uint32_t>(17 + image.size()));
+    blip.Bytes(uid, 16);
+    blip.U8(0xFF);
+    blip.Bytes(image.data(), image.size());
+
+    art::RecordWriter shape;
+    const size_t container = shape.Open(art::rt::kSpContainer);
+    shape.Header(art::rt::kFSP, 2, kPictureFrame, 8);
+    shape.U32(0x400);
+    shape.U32(0x0A00);  // it has a shape type and an anchor
+    art::ShapeProperties properties;
+    properties.AddBlip(art::pid::kPib, 1);
+    properties.Write(shape);
+    shape.Close(container);
+
+    art::RecordWriter store;
+    const uint8_t kind = png ? kBlipPng : kBlipJpeg;
+    store.Header(art::rt::kFBSE, 2, kind, static_cast<uint32_t>(36 + blip.bytes().size()));
+    store.U8(kind);
+    store.U8(kind);
+    store.Bytes(uid, 16);
+    store.U16(0xFF);
+    store.U32(static_cast<uint32_t>(blip.bytes().size()));
+    store.U32(1);  // one reference
+    store.U32(0);  // the picture follows at once
+    store.U32(0);
+    store.Bytes(blip.bytes().data(), blip.bytes().size());
+
+    Bytes picf;
+    const uint32_t total = kPicfSize + static_cast<uint32_t>(shape.bytes().size() + store.bytes().size());
+    put32(picf, total);
+    put16(picf, kPicfSize);
+    put16(picf, kMmShape);
+    put16(picf, 0);
+    put16(picf, 0);
+    put16(picf, 0);
+    picf.insert(picf.end(), 14, 0);
+    put16(picf, static_cast<uint32_t>(std::clamp(width_pt, 1, 1584) * 20));
+    put16(picf, static_cast<uint32_t>(std::clamp(height_pt, 1, 1584) * 20));
+    put16(picf, 1000);
+    put16(picf, 1000);
+    picf.resize(kPicfSize, 0);
+    picf.insert(picf.end(), shape.bytes().begin(), shape.bytes().end());
+    picf.insert(picf.end(), store.bytes().begin(), store.bytes().end());
+    return picf;
+}
+
+}  // namespace wordbin
