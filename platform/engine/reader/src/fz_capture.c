@@ -61,6 +61,7 @@ typedef struct {
     size_t n_groups, cap_groups;
     fz_pixmap* held; /* the last drawn picture, not yet emitted */
     float held_scale;
+    fz_irect held_ink; /* its inked area (absolute), kept so that it is not scanned again */
 } capture_device;
 
 static uint32_t to_rgb(fz_context* ctx, fz_colorspace* cs, const float* color, fz_color_params params) {
@@ -385,15 +386,20 @@ static void flush_held(fz_context* ctx, capture_device* dev) {
     fz_pixmap* pix = dev->held;
     dev->held = NULL;
     if (!pix) return;
-    fz_try(ctx) keep_picture(ctx, dev, pix, inked(pix), dev->held_scale);
+    fz_irect r = dev->held_ink;
+    r.x0 -= pix->x;
+    r.x1 -= pix->x;
+    r.y0 -= pix->y;
+    r.y1 -= pix->y;
+    fz_try(ctx) keep_picture(ctx, dev, pix, r, dev->held_scale);
     fz_always(ctx) fz_drop_pixmap(ctx, pix);
     fz_catch(ctx) fz_rethrow(ctx);
 }
 
-/* Paints the inked part of src over dst (both premultiplied RGBA, on one
- * pixel grid). */
-static void paint_over(fz_pixmap* dst, const fz_pixmap* src) {
-    fz_irect r = inked(src);
+/* Paints the part `ink` (absolute) of src, where all of its ink lies, over
+ * dst (both premultiplied RGBA, on one pixel grid; dst holds `ink`). */
+static void paint_over(fz_pixmap* dst, const fz_pixmap* src, fz_irect ink) {
+    fz_irect r = {ink.x0 - src->x, ink.y0 - src->y, ink.x1 - src->x, ink.y1 - src->y};
     int x, y, k;
     for (y = r.y0; y < r.y1; y++) {
         const unsigned char* s = src->samples + (size_t)y * src->stride + (size_t)r.x0 * 4;
@@ -416,9 +422,18 @@ static fz_irect inked_area(const fz_pixmap* pix) {
     return r;
 }
 
+/* Whether the pixmap's grid holds the area. */
+static int holds_area(const fz_pixmap* pix, fz_irect r) {
+    return r.x0 >= pix->x && r.y0 >= pix->y && r.x1 <= pix->x + pix->w && r.y1 <= pix->y + pix->h;
+}
+
 /* A drawn picture waits for the next one: drawings made of many small
  * pieces (a logo's gradient strokes, a chart's shaded bars) become one
- * picture where the pieces touch, not a pile of slivers. */
+ * picture where the pieces touch, not a pile of slivers. The held
+ * picture's inked area is kept beside it, and a piece that falls inside
+ * the held picture's grid is painted into it where it is, so that a
+ * drawing of many pieces costs the pixels of its pieces, not those of the
+ * whole picture again for every piece. */
 static void hold_picture(fz_context* ctx, capture_device* dev, fz_pixmap* pix) {
     fz_irect a, b, u;
     fz_pixmap* both = NULL;
@@ -430,19 +445,25 @@ static void hold_picture(fz_context* ctx, capture_device* dev, fz_pixmap* pix) {
         return;
     }
     if (dev->held && dev->held_scale == dev->scale) {
-        a = inked_area(dev->held);
+        a = dev->held_ink;
         u.x0 = a.x0 < b.x0 ? a.x0 : b.x0;
         u.y0 = a.y0 < b.y0 ? a.y0 : b.y0;
         u.x1 = a.x1 > b.x1 ? a.x1 : b.x1;
         u.y1 = a.y1 > b.y1 ? a.y1 : b.y1;
         if (a.x0 <= b.x1 + gap && b.x0 <= a.x1 + gap && a.y0 <= b.y1 + gap && b.y0 <= a.y1 + gap &&
             (double)(u.x1 - u.x0) * (u.y1 - u.y0) <= kMaxPixels) {
+            if (holds_area(dev->held, u)) {
+                paint_over(dev->held, pix, b);
+                fz_drop_pixmap(ctx, pix);
+                dev->held_ink = u;
+                return;
+            }
             fz_var(both);
             fz_try(ctx) {
                 both = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), u, NULL, 1);
                 fz_clear_pixmap(ctx, both);
-                paint_over(both, dev->held);
-                paint_over(both, pix);
+                paint_over(both, dev->held, a);
+                paint_over(both, pix, b);
             }
             fz_catch(ctx) {
                 /* Without memory for the union the two stay apart. */
@@ -457,6 +478,7 @@ static void hold_picture(fz_context* ctx, capture_device* dev, fz_pixmap* pix) {
                 fz_drop_pixmap(ctx, pix);
                 fz_drop_pixmap(ctx, dev->held);
                 dev->held = both;
+                dev->held_ink = u;
                 return;
             }
         }
@@ -468,6 +490,7 @@ static void hold_picture(fz_context* ctx, capture_device* dev, fz_pixmap* pix) {
     }
     dev->held = pix;
     dev->held_scale = dev->scale;
+    dev->held_ink = b;
 }
 
 static void end_drawing(fz_context* ctx, capture_device* dev) {
