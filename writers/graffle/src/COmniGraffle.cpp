@@ -174,6 +174,8 @@ void COmniGraffle::BuildOmniGraphicsListInfo(long page) {
         // place of its graphics.
         const uint32_t word = m_doc->m_filter.GetOptions();
         const bool text_box = (word & omni::kExtractText) && !(word & omni::kExtractTextKeep);
+        // Both passes write the page's graphics; each admits only what its
+        // flags let through, and without separate layers one pass does.
         auto text_pass = [&] {
             if (!text_box) {
                 graphics.ProcessGraphics(record->m_graphics);
@@ -190,7 +192,7 @@ void COmniGraffle::BuildOmniGraphicsListInfo(long page) {
         };
         if (!separate) {
             text_pass();
-            graphics_pass();
+            graphics.WriteInlinePictures(record->m_images);
         } else {
             int64_t noted = graphics.next_id;
             graphics.SetTextAndGraphicsFlag(true, false);

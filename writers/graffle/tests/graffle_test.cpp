@@ -172,7 +172,6 @@ TEST_F(GraffleDocument, SheetsGraphicsTablesAndEscapedText) {
     EXPECT_NE(xml.find("Ar&lt;ial&amp;"), std::string::npos) << "font names are escaped for XML";
     const std::string got = ReadBack();
     EXPECT_NE(got.find("sheets 2"), std::string::npos) << got;
-    if (getenv("GRAFFLE_SHOW")) std::printf("%s\n%s\n", got.c_str(), xml.c_str());
     EXPECT_NE(got.find("ShapedGraphic Rectangle 1"), std::string::npos) << got;
     EXPECT_NE(got.find("LineGraphic - "), std::string::npos) << got;
     EXPECT_NE(got.find("text 'A<b>&\"'"), std::string::npos) << got;
@@ -255,6 +254,81 @@ TEST_F(GraffleDocument, ExtractOnlyTextGivesOneTextBoxPerPage) {
     const std::string xml = testkit::read_file(out_);
     EXPECT_NE(xml.find("<string>{{36,72},{540,648}}</string>"), std::string::npos)
         << xml.substr(xml.find("GraphicsList"), 400);
+}
+
+// A picture of one closed triangle and one open curve (after the frame
+// group and its rectangle), as the spec of a path gives them.
+std::string container_with_paths() {
+    std::vector<uint8_t> c;
+    nuvik::pci_begin(c);
+    nuvik::afs_pci_shape_header frame{};
+    frame.kind = nuvik::pci_kind::kGroup;
+    frame.child_count = 3;
+    frame.SetEdges(0, 0, 200, 300);
+    nuvik::pci_append_shape(c, frame, {});
+    nuvik::afs_pci_shape_header rect{};
+    rect.kind = nuvik::pci_kind::kRect;
+    nuvik::pci_append_shape(c, rect, {});
+    auto bytes = [](const auto& v) {
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(v.data());
+        return std::vector<uint8_t>(p, p + v.size() * sizeof(v[0]));
+    };
+    nuvik::afs_pci_shape_header tri{};
+    tri.kind = nuvik::pci_kind::kFreeForm;
+    tri.SetEdges(10, 10, 60, 110);
+    std::vector<double> pts{10, 10, 110, 10, 10, 60};
+    std::vector<uint16_t> verbs{0, 1, 1, 3};
+    nuvik::afs_pci_shape_header curve{};
+    curve.kind = nuvik::pci_kind::kFreeForm;
+    curve.SetEdges(0, 0, 40, 40);
+    std::vector<double> cpts{0, 0, 10, 0, 30, 10, 40, 40};
+    std::vector<uint16_t> cverbs{0, 2};
+    // Written last to first: the curve is given first so that it comes last.
+    nuvik::pci_append_shape(
+        c, curve, {{nuvik::pci_tag::kVertices, 4, bytes(cpts)}, {nuvik::pci_tag::kPath, 2, bytes(cverbs)}});
+    nuvik::pci_append_shape(
+        c, tri, {{nuvik::pci_tag::kVertices, 3, bytes(pts)}, {nuvik::pci_tag::kPath, 4, bytes(verbs)}});
+    return std::string(c.begin(), c.end());
+}
+
+TEST_F(GraffleDocument, PathsAndTableGrids) {
+    cofif_build::CofifBuilder b(tv_host_callback);
+    int font = b.add_font("Arial", 0);
+    auto& para = b.add_page().add_paragraph();
+    para.add_graphic(container_with_paths(), 300, 200, 0, 0);
+    auto& table = para.add_table(0, 300);
+    table.add_cell(0, 0, 20, 50).add_paragraph().add_run("a", font, 10);
+    table.add_cell(0, 50, 20, 100).add_paragraph().add_run("b", font, 10);
+    table.add_cell(20, 0, 40, 50).add_paragraph().add_run("c", font, 10);
+    table.add_cell(20, 50, 40, 100).add_paragraph().add_run("d", font, 10);
+    long err = 0;
+    char** doc = b.build(&err);
+    ASSERT_NE(doc, nullptr) << err;
+    ASSERT_EQ(Write(doc), 0);
+    HUnlock(doc);
+    cofif_dispose_document(doc);
+    const char* script = R"(
+import plistlib, sys
+d = plistlib.load(open(sys.argv[1], 'rb'))
+for g in d['Sheets'][0]['GraphicsList']:
+    if g['Class'] == 'TableGroup':
+        print('table', g['ID'], [c['ID'] for c in g['Graphics']], g['GridH'], g['GridV'])
+    elif 'ShapeData' in g:
+        print('closed', g['Shape'], g['ShapeData']['UnitPoints'])
+    else:
+        print('open', g['Class'], g['ControlPoints'], g['Style']['stroke'].get('Bezier', '-') if 'stroke' in g['Style'] else '-')
+)";
+    auto r = testkit::run(
+        "/usr/bin/python3 -c " + testkit::quote(script) + " " + testkit::quote(out_.string()), true);
+    ASSERT_TRUE(r.ok()) << r.output;
+    EXPECT_NE(r.output.find("closed Bezier ['{-0.5,-0.5}', '{0.5,-0.5}', '{0.5,-0.5}', '{0.5,-0.5}', "
+                            "'{-0.5,0.5}', '{-0.5,0.5}', '{-0.5,0.5}']"),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("open LineGraphic ['{0,0}', '{-10,-30}']"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("table 3 [4, 5, 6, 7] [[4, 5], [6, 7], []] [[4, 6], [5, 7], []]"),
+              std::string::npos)
+        << r.output;
 }
 
 }  // namespace
