@@ -29,7 +29,7 @@ long g_refusal = 0;
 
 long Callback(long selector, void* a, void* b) {
     if (selector == g_refusedSelector) return g_refusal;
-    return tv_host_callback(selector, a, b);
+    return testkit::host::callback(selector, a, b);
 }
 
 std::string ReadAll(const std::string& path) {
@@ -57,7 +57,9 @@ class PresentationTest : public ::testing::Test {
         builder_.set_margins(36, 54, 36, 54);
     }
 
-    long Write(uint32_t conversionOptions = 0) {
+    // With failAfter 0 or more, the host refuses every allocation of the
+    // writer after that many.
+    long Write(uint32_t conversionOptions = 0, long failAfter = -1) {
         const long start = tvmac_live_block_count();
         long err = 0;
         char** cofif = builder_.build(&err);
@@ -74,7 +76,9 @@ class PresentationTest : public ::testing::Test {
         c_cofifdata data;
         std::memcpy(static_cast<void*>(&data), *cofif, sizeof data);
         data.set_data(&filter_);
+        if (failAfter >= 0) testkit::host::fail_after(failAfter);
         const long result = pptx_write_filter(&data);
+        testkit::host::reset();
         cofif_dispose_document(cofif);
         EXPECT_EQ(tvmac_live_block_count(), start) << "host blocks left behind";
         return result;
@@ -118,6 +122,7 @@ class PresentationTest : public ::testing::Test {
         return testkit::run("ls -A " + testkit::quote(folder_.path().string())).output == "out.pptx\n";
     }
 
+    testkit::HostScope host_;
     cofif_build::CofifBuilder builder_{Callback};
     testkit::TempDir folder_{"pptx_filter"};
     std::string output_;
@@ -334,6 +339,25 @@ TEST_F(PresentationTest, PictureOnTwoSlidesIsOneMediaFileRelatedFromEach) {
     ExpectValid("ppt/slides/slide2.xml");
     // The temporary picture is the writer's to delete.
     EXPECT_FALSE(std::ifstream(picture).good());
+}
+
+// Whichever allocation fails, the writer answers the host's code, leaves
+// the output as it was, no working folder beside it and no block alive.
+TEST_F(PresentationTest, FailedAllocationsAnywhereLeaveTheOutputAsItWas) {
+    builder_.add_page().add_paragraph().add_text("Text & more", cofif_build::RunStyle{font_, 12});
+    cofif_build::Table& table = builder_.add_page().add_paragraph().add_table(36, 36);
+    table.add_cell(36, 36, 56, 96).add_paragraph().add_text("cell", cofif_build::RunStyle{font_, 10});
+    table.add_cell(36, 96, 56, 156).add_paragraph().add_text("cell", cofif_build::RunStyle{font_, 10});
+    long n = 0;
+    for (;; n += n < 64 ? 1 : n / 16) {
+        const long result = Write(pptx_option::kTextAsOneBox, n);
+        if (result == 0) break;
+        EXPECT_EQ(result, testkit::kAllocationRefused) << "after " << n;
+        EXPECT_EQ(ReadAll(output_), "old") << "after " << n;
+        ASSERT_TRUE(OnlyOutputLeft()) << "after " << n;
+    }
+    EXPECT_GT(n, 10);
+    EXPECT_EQ(ReadAll(output_).substr(0, 2), "PK");
 }
 
 struct TransitionCase {
