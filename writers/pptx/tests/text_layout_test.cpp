@@ -1,0 +1,138 @@
+// Text bodies and the design parts, checked on the markup of the package:
+// paragraph and run properties of a text box, and the places, list styles,
+// names and fields of the master and the layouts for a given page size.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <regex>
+#include <string>
+
+#include "builder/cofif_builder.h"
+#include "frame/document.h"
+#include "mac/files.h"
+#include "mac/memory.h"
+#include "mac/resources.h"
+#include "pptx/PPTWrite.h"
+#include "pptx/SlideLayout.h"
+#include "testkit/testkit.h"
+
+namespace {
+
+class TextLayoutTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        output_ = (folder_.path() / "out.pptx").string();
+        std::ofstream(output_, std::ios::binary) << "old";
+        ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(output_.c_str()), &outputRef_, nullptr), 0);
+        font_ = builder_.add_font("Times", 20);
+        symbol_ = builder_.add_font("Symbol", 8);
+    }
+
+    long Write(uint32_t conversionOptions = pptx_option::kTextAsOneBox) {
+        const long start = tvmac_live_block_count();
+        long err = 0;
+        char** cofif = builder_.build(&err);
+        EXPECT_NE(cofif, nullptr) << err;
+        if (cofif == nullptr) return err;
+        unsigned char options[236] = {};
+        std::memcpy(options, &conversionOptions, 4);
+        filter_api_interface_io_rec filter{};
+        filter.callback = testkit::host::callback;
+        filter.output_ref = &outputRef_;
+        filter.options = options;
+        static const long resources = tvmac_OpenResFilePath(TVPPTX_TEST_RESOURCES, fsRdPerm);
+        filter.res_file = static_cast<int32_t>(resources);
+        c_cofifdata data;
+        std::memcpy(static_cast<void*>(&data), *cofif, sizeof data);
+        data.set_data(&filter);
+        const long result = pptx_write_filter(&data);
+        cofif_dispose_document(cofif);
+        EXPECT_EQ(tvmac_live_block_count(), start) << "host blocks left behind";
+        return result;
+    }
+
+    std::string Part(const std::string& name) {
+        return testkit::run("unzip -p " + testkit::quote(output_) + " " + testkit::quote(name)).output;
+    }
+
+    testkit::HostScope host_;
+    cofif_build::CofifBuilder builder_{testkit::host::callback};
+    testkit::TempDir folder_{"pptx_text"};
+    std::string output_;
+    FSRef outputRef_{};
+    int font_ = 0, symbol_ = 0;
+};
+
+TEST_F(TextLayoutTest, ParagraphsAndRunsKeepTheirProperties) {
+    builder_.set_page_size(720, 540);
+    builder_.set_margins(36, 36, 36, 36);
+    cofif_build::Area& page = builder_.add_page();
+    cofif_build::ParagraphStyle centred;
+    centred.justification = c_para::kCentre;
+    centred.space_before = 6.8;
+    centred.left = 18;
+    centred.indent = 36;
+    page.add_paragraph(centred)
+        .add_text("Bold ", cofif_build::RunStyle{font_, 10.5, c_style::kBold, 0x00FF00})
+        .add_text("plain", cofif_build::RunStyle{font_, 0.5});
+    cofif_build::ParagraphStyle exact;
+    exact.line_spacing = 14;
+    exact.exact_line_spacing = true;
+    page.add_paragraph(exact).add_run("x", symbol_, 12);
+    ASSERT_EQ(Write(), 0);
+    const std::string slide = Part("ppt/slides/slide1.xml");
+    for (const char* want : {
+             "<a:bodyPr lIns=\"0\" tIns=\"0\" rIns=\"0\" bIns=\"0\"",
+             "<a:pPr marL=\"228600\" indent=\"228600\" algn=\"ctr\"><a:spcBef><a:spcPts "
+             "val=\"600\"/></a:spcBef>",
+             "<a:rPr lang=\"en-US\" sz=\"1050\" b=\"1\"><a:solidFill><a:srgbClr "
+             "val=\"00FF00\"/></a:solidFill>"
+             "<a:latin typeface=\"Times\"",
+             // Under one point: no size and no font elements.
+             "<a:rPr lang=\"en-US\"/><a:t>plain</a:t>",
+             "<a:lnSpc><a:spcPts val=\"1400\"/></a:lnSpc>",
+             // A symbol font's byte as its private-use character.
+             "<a:t>&#61560;</a:t>",
+         })
+        EXPECT_NE(slide.find(want), std::string::npos) << want << "\n" << slide;
+    // Black runs carry no fill.
+    EXPECT_EQ(slide.find("val=\"000000\""), std::string::npos);
+}
+
+// For a 720 x 540 point page the master's places and the layouts' list
+// styles follow from the page size; every layout ends with the date, footer
+// and slide number, whose fields carry a fresh identifier.
+TEST_F(TextLayoutTest, MasterAndLayoutsFollowThePageSize) {
+    builder_.set_page_size(720, 540);
+    builder_.add_page().add_paragraph().add_text("x", cofif_build::RunStyle{font_, 12});
+    ASSERT_EQ(Write(0), 0);
+    const std::string master = Part("ppt/slideMasters/slideMaster1.xml");
+    EXPECT_NE(master.find("<a:off x=\"457200\" y=\"274320\"/><a:ext cx=\"8229600\" cy=\"1143297\"/>"),
+              std::string::npos)
+        << master;
+    const std::string section = Part("ppt/slideLayouts/slideLayout3.xml");
+    for (const char* want : {"type=\"secHead\"", "<p:cSld name=\"Section Header\">",
+                             "<a:lvl1pPr algn=\"l\"><a:buNone/><a:defRPr sz=\"4000\" cap=\"all\" b=\"1\">",
+                             "<a:lvl2pPr indent=\"0\" marL=\"457200\"><a:buNone/><a:defRPr sz=\"3600\">",
+                             "<a:lvl6pPr indent=\"0\" marL=\"2286000\"><a:buNone/><a:defRPr sz=\"4000\">",
+                             "<a:lvl7pPr indent=\"0\" marL=\"2745946\">"})
+        EXPECT_NE(section.find(want), std::string::npos) << want << "\n" << section;
+    const std::string blank = Part("ppt/slideLayouts/slideLayout7.xml");
+    EXPECT_NE(blank.find("<p:cNvPr id=\"2\" name=\"Date Placeholder 1\"/>"), std::string::npos) << blank;
+    EXPECT_NE(blank.find("<p:cNvPr id=\"4\" name=\"Slide Number Placeholder 3\"/>"), std::string::npos);
+    EXPECT_NE(blank.find("<p:ph type=\"sldNum\" sz=\"quarter\" idx=\"12\"/>"), std::string::npos);
+    EXPECT_NE(blank.find("<a:t>\xE2\x80\xB9#\xE2\x80\xBA</a:t>"), std::string::npos);
+    const std::string comparison = Part("ppt/slideLayouts/slideLayout5.xml");
+    EXPECT_NE(comparison.find("<p:cNvPr id=\"6\" name=\"Content Placeholder 5\"/>"), std::string::npos);
+    EXPECT_NE(comparison.find("<p:ph idx=\"4\"/></p:nvPr></p:nvSpPr><p:spPr><a:xfrm><a:off x=\"4644237\" "
+                              "y=\"2174671\"/>"),
+              std::string::npos)
+        << comparison;
+    const std::regex field(
+        "<a:fld id=\"\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}\"");
+    EXPECT_TRUE(std::regex_search(blank, field)) << blank;
+}
+
+}  // namespace
