@@ -51,9 +51,11 @@ bool alert_template_exists() {
     return true;
 }
 
+// The framework's alerts have the template's two items: item 1 the default
+// button, item 2 the cancel button, as the alert filter makes them.
 void post(int32_t kind, const std::string& text) {
     g_alert_posted = 1;
-    appcore::rt_alert(kind, text);
+    appcore::rt_alert(kind, text, {"OK", "Cancel"});
     g_alert_posted = 0;
 }
 
