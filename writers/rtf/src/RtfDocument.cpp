@@ -298,16 +298,18 @@ long c_rtfwritefilter::rtfw_write_section_info(long columns, long gap, c_vw_col_
             if (o->get_object_type() == c_object::kSectionBreak && ++seen == section - 1)
                 kind = o->getdatetimeflags();
         }
-        long w = cw::kBreakPage;
+        // Kinds 0 and 1 (and a missing object) go on on the same page:
+        // a new page comes with a page-break object of its own.
+        long w = cw::kBreakNone;
         if (kind == 3)
             w = cw::kBreakEven;
         else if (kind == 4)
             w = cw::kBreakOdd;
         else if (kind >= 2)
-            w = cw::kBreakNone;
+            w = cw::kBreakPage;
         word(w);
     } else if (io.cofif->get_table_of_contents() != nullptr) {
-        word(cw::kBreakPage);
+        word(cw::kBreakNone);
     }
     if (!io.hf_pair_searched) {
         io.hf_pair_searched = true;

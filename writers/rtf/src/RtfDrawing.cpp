@@ -1,11 +1,490 @@
-// Drawings: the shapes of a picture container.
-#include "RtfInternal.h"
+// Drawings: the shapes of a floating picture, read one by one from the
+// host's picture container and written as RTF shapes with their shape
+// properties: lines, rectangles, ellipses, free-form outlines, pictures and
+// text boxes whose text is an area of the document.
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "RtfArea.h"
+#include "frame/byte_order.h"
+#include "frame/engine_records.h"
+#include "mac/files.h"
+#include "officemodel/CCommonUtilities.h"
 
 namespace rtf {
 
+// Shape properties and instance words of one shape, in writing order.
+struct ShapeProps {
+    int kind = 0;
+    long type = 0;                                  // drawing-format shape type; -1 a group
+    long top = 0, left = 0, bottom = 0, right = 0;  // twips
+    int posh = 0, posrelh = 0, posv = 0, posrelv = 0;
+    long wrap = 3;
+    bool line = false, filled = false, flip_v = false, behind = false;
+    long line_colour = 0, line_width = 0, line_style = 0, line_dashing = 0;
+    long fill_type = 0, fill_colour = 0xFFFFFF, fill_back = 0, fill_angle = 0;
+    long rotation = 0;
+    long insets[4] = {0, 0, 0, 0};  // left, top, right, bottom, EMU
+    int64_t text_reference = 0;
+    std::vector<std::pair<long, long>> vertices;  // twips from the top-left corner
+    std::vector<uint16_t> segments;
+    std::string picture;  // bytes
+    long picture_type = 0;
+    long picture_width = 0, picture_height = 0;  // points
+};
+
+namespace {
+
+namespace P = pci_layout;
+constexpr long kEmuPerPoint = 12700;
+
+long shape_type_of(int kind) {
+    switch (kind) {
+        case 0:
+            return -1;
+        case 1:
+            return 20;
+        case 2:
+            return 1;
+        case 3:
+            return 2;
+        case 4:
+            return 3;
+        case 5:
+            return 19;
+        case 9:
+        case 18:
+            return 75;
+        case 10:
+            return 24;
+        case 13:
+        case 17:
+            return 202;
+        default:
+            return 0;
+    }
+}
+
+long wrap_of(int code) {
+    switch (code) {
+        case 1:
+            return 2;
+        case 2:
+            return 4;
+        case 5:
+            return 5;
+        case 6:
+            return 1;
+        default:
+            return 3;
+    }
+}
+
+long line_style_of(int code) {
+    switch (code) {
+        case 3:
+            return 1;
+        case 4:
+        case 16:
+        case 22:
+            return 3;
+        case 5:
+        case 15:
+        case 21:
+            return 2;
+        case 17:
+        case 23:
+            return 4;
+        default:
+            return 0;
+    }
+}
+
+long dashing_of(int code) {
+    switch (code) {
+        case 11:
+            return 1;
+        case 2:
+            return 2;
+        case 12:
+            return 3;
+        case 13:
+            return 4;
+        default:
+            return 0;
+    }
+}
+
+// Position codes to (posh, posrelh, posv, posrelv).
+void positions_of(int h, int v, ShapeProps* s) {
+    static const int kH[18][2] = {{0, 0}, {1, 1}, {2, 1}, {3, 1}, {0, 1}, {0, 1}, {4, 1}, {5, 1}, {1, 0},
+                                  {2, 0}, {3, 0}, {0, 0}, {0, 0}, {4, 0}, {5, 0}, {1, 2}, {2, 2}, {3, 2}};
+    static const int kV[18][2] = {{0, 0}, {0, 1}, {2, 1}, {0, 1}, {1, 1}, {3, 1}, {4, 1}, {5, 1}, {0, 0},
+                                  {2, 0}, {0, 0}, {1, 0}, {3, 0}, {4, 0}, {5, 0}, {0, 0}, {2, 0}, {0, 0}};
+    int hc = (h > 0 && h < 18) ? h : 0, vc = (v > 0 && v < 18) ? v : 0;
+    s->posh = kH[hc][0];
+    s->posrelh = kH[hc][1];
+    s->posv = kV[vc][0];
+    s->posrelv = kV[vc][1];
+}
+
+long bgr(const unsigned char* p) { return p[0] + 256L * p[1] + 65536L * p[2]; }
+
+// Whole points and hundredths of a width word, in EMU.
+long width_emu(int32_t word) {
+    float points = static_cast<float>(word >> 16) + static_cast<float>(word & 0xFFFF) / 100.0f;
+    return static_cast<long>(points * kEmuPerPoint);
+}
+
+// The payload of a tag over a zero-filled template of `size` bytes.
+std::string payload(const unsigned char* data, uint32_t length, size_t size) {
+    std::string out(size, '\0');
+    std::memcpy(out.data(), data, std::min<size_t>(size, length));
+    return out;
+}
+
+std::string read_file(const FSRef& ref) {
+    char path[4096];
+    if (FSRefMakePath(&ref, reinterpret_cast<UInt8*>(path), sizeof path) != noErr) return std::string();
+    std::ifstream in(path, std::ios::binary);
+    return in ? std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())
+              : std::string();
+}
+
+// Reads one shape (header, tags, data) into its properties.
+bool read_shape(host_sel::callback_t callback, char** shape, long area_type, ShapeProps* s) {
+    long size = 0;
+    cofif_ourgethandlesize(callback, shape, &size);
+    if (shape == nullptr || *shape == nullptr || size < static_cast<long>(P::kShapeSize)) return false;
+    const auto* h = reinterpret_cast<const unsigned char*>(*shape);
+    afs_pci_shape_header header;
+    std::memcpy(&header, h, sizeof header);
+    s->kind = header.Kind();
+    s->type = shape_type_of(s->kind);
+    s->top = static_cast<long>(header.Top() * 20);
+    s->left = static_cast<long>(header.Left() * 20);
+    s->bottom = static_cast<long>(header.Bottom() * 20);
+    s->right = static_cast<long>(header.Right() * 20);
+    positions_of(header.horizontal, header.vertical, s);
+    s->flip_v = header.Get<int64_t>(P::kKindParamOff) == 1 && s->kind != 9 && s->kind != 18;
+    s->picture_type = static_cast<long>(static_cast<uint32_t>(header.subtype));
+    const long tags = header.PropertyCount();
+    const long data_start = static_cast<long>(P::kShapeSize) + tags * static_cast<long>(P::kTagSize);
+    if (tags < 0 || data_start > size) return true;
+    for (long t = 0; t < tags; ++t) {
+        afs_pci_property_tag tag;
+        std::memcpy(&tag, h + P::kShapeSize + t * P::kTagSize, sizeof tag);
+        if (data_start + static_cast<long>(tag.offset) + static_cast<long>(tag.length) > size) continue;
+        const unsigned char* d = h + data_start + tag.offset;
+        switch (tag.id) {
+            case P::kPoints: {
+                const long n = std::min<long>(tag.count, tag.length / 16);
+                for (long k = 0; k < n; ++k) {
+                    double x, y;
+                    std::memcpy(&x, d + k * 16, 8);
+                    std::memcpy(&y, d + k * 16 + 8, 8);
+                    s->vertices.emplace_back(static_cast<long>((x - header.Left()) * 20),
+                                             static_cast<long>((y - header.Top()) * 20));
+                }
+                break;
+            }
+            case P::kPen: {
+                if (s->kind == 9) break;
+                std::string pen = payload(d, tag.length, 32);
+                const auto* p = reinterpret_cast<const unsigned char*>(pen.data());
+                s->line_width = width_emu(tv::read_i32_le(p));
+                s->line_colour = bgr(p + 5);
+                int style = tv::read_i16_le(p + 8);
+                s->line_style = line_style_of(style);
+                s->line_dashing = dashing_of(style);
+                s->line = true;
+                break;
+            }
+            case P::kFill: {
+                if (s->kind == 9 || header.no_fill) break;
+                std::string fill = payload(d, tag.length, 112);
+                const auto* f = reinterpret_cast<const unsigned char*>(fill.data());
+                s->filled = true;
+                int kind = tv::read_i16_le(f + 16);
+                if (kind == 0) {
+                    s->fill_colour = bgr(f + 1);
+                } else {
+                    s->fill_type = kind == 5 ? 5 : kind == 6 ? 6 : 7;
+                    s->fill_colour = bgr(f + 25);
+                    s->fill_back = bgr(f + 29);
+                    s->fill_angle = kind == 2                ? -90L * 65536
+                                    : kind == 3              ? -135L * 65536
+                                    : kind >= 4 && kind <= 6 ? -45L * 65536
+                                                             : 0;
+                }
+                break;
+            }
+            case P::kWrap: {
+                std::string wrap = payload(d, tag.length, 4);
+                int code = static_cast<unsigned char>(wrap[2]);
+                s->behind = code == 3;
+                s->wrap = wrap_of(code);
+                break;
+            }
+            case P::kTransform: {
+                std::string tr = payload(d, tag.length, 28);
+                s->rotation = static_cast<long>(
+                                  tv::read_i16_le(reinterpret_cast<const unsigned char*>(tr.data()) + 8)) *
+                              65536;
+                break;
+            }
+            case P::kPictureData: {
+                char** pict = tag.length >= 8 ? tv::load_ptr<char**>(d) : nullptr;
+                long n = 0;
+                cofif_ourgethandlesize(callback, pict, &n);
+                if (pict != nullptr && *pict != nullptr && n > 0)
+                    s->picture.assign(*pict, static_cast<size_t>(n));
+                break;
+            }
+            case P::kPictureFile: {
+                char** ref = tag.length >= 8 ? tv::load_ptr<char**>(d) : nullptr;
+                long n = 0;
+                cofif_ourgethandlesize(callback, ref, &n);
+                if (ref != nullptr && *ref != nullptr && n >= static_cast<long>(sizeof(FSRef))) {
+                    FSRef file;
+                    std::memcpy(&file, *ref, sizeof file);
+                    s->picture = read_file(file);
+                }
+                break;
+            }
+            case P::kTextLink:
+                if (tag.length >= 8) s->text_reference = tv::read_i64_le(d);
+                break;
+            case P::kTextBox: {
+                std::string box = payload(d, tag.length, textbox_layout::kSize);
+                const auto* b = reinterpret_cast<const unsigned char*>(box.data());
+                const uint32_t rgb = tv::read_u32_le(b + textbox_layout::kLineColorOff);
+                s->line_colour = ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
+                s->line_width =
+                    width_emu(static_cast<int32_t>(tv::read_i64_le(b + textbox_layout::kLineWidthOff)));
+                s->line_dashing = dashing_of(tv::read_i16_le(b + textbox_layout::kLineDashOff));
+                s->line = s->line_colour != 0xFFFFFF && s->line_width > 0;
+                s->wrap = wrap_of(tv::read_i16_le(b + textbox_layout::kWrapOff));
+                static const int kSide[4] = {1, 0, 3, 2};  // record order top, left, bottom, right
+                for (int k = 0; k < 4; ++k)
+                    s->insets[kSide[k]] =
+                        tv::read_i16_le(b + textbox_layout::kInsetsOff + 2 * k) * kEmuPerPoint;
+                break;
+            }
+            case P::kImageInfo: {
+                std::string info = payload(d, tag.length, 36);
+                s->picture_width = tv::read_u16_le(reinterpret_cast<const unsigned char*>(info.data()) + 8);
+                s->picture_height = tv::read_u16_le(reinterpret_cast<const unsigned char*>(info.data()) + 10);
+                break;
+            }
+            case P::kCommands: {
+                const long n = std::min<long>(tag.count, tag.length / 2);
+                s->segments = {0x4000};
+                bool closed = false;
+                for (long k = 1; k + 1 < n; ++k) {
+                    int code = tv::read_i16_le(d + 2 * k);
+                    if (code == 1) s->segments.insert(s->segments.end(), {0xAC00, 0x0001});
+                    if (code == 2) s->segments.insert(s->segments.end(), {0xAD00, 0x2001});
+                    if (code == 3) {
+                        s->segments.insert(s->segments.end(), {0xAC00, 0x6001});
+                        closed = true;
+                    }
+                }
+                if (!closed) s->segments.push_back(0xAC00);
+                s->segments.push_back(0x8000);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    (void)area_type;
+    return true;
+}
+
+}  // namespace
+
+void c_rtfwritefilter::shape_property(long name, long value) {
+    put('{');
+    word(cw::kShapeProperty);
+    put('{');
+    word(cw::kPropertyName);
+    put(' ');
+    word(name);
+    put("}{");
+    word(cw::kPropertyValue);
+    put(' ');
+    number(value);
+    put("}}");
+}
+
 long c_rtfwritefilter::rtf_write_graphic(c_object* object) {
-    (void)object;
-    return 0;
+    rtf_write_iorec& io = *io_;
+    char** data = object->get_object_hndl();
+    if (data == nullptr || *data == nullptr) return 0;
+    afs_pict_container_ref ref{};
+    ref.picture = data;
+    ref.result = data;
+    if (CCommonUtilities::InitPCI(io.callback, &ref) != 0) return 0;
+    const long count = CCommonUtilities::GetShapeCount(io.callback, &ref);
+    long err = 0;
+    for (long i = 0; i < count && err == 0; ++i) {
+        ref.result = nullptr;
+        if (CCommonUtilities::PCIGetNextShape(io.callback, &ref) != 0) break;
+        char** shape = ref.result;
+        ref.result = nullptr;
+        if (shape == nullptr) continue;
+        ShapeProps s;
+        bool ok = read_shape(io.callback, shape, io.area_type, &s);
+        cofif_ourdisposehandle(io.callback, &shape);
+        // Groups are not written: their members stand at the top level at
+        // their own places. Form controls (kinds 20 to 28) are not drawn.
+        if (!ok || s.type == -1 || (s.kind >= 20 && s.kind <= 28)) continue;
+        // Plain fills laid behind the text (the shading of a page's boxes)
+        // stand where the page had them, while the text around them flows:
+        // they would cover the text they were made for.
+        if (s.behind && s.filled && !s.line && s.type != 75 && s.type != 202) continue;
+        err = write_shape(s);
+        if (err == 0) err = flush_if_large();
+    }
+    CCommonUtilities::TerminatePCI(io.callback, &ref);
+    return err;
+}
+
+long c_rtfwritefilter::write_shape(const ShapeProps& s) {
+    rtf_write_iorec& io = *io_;
+    if (s.type == 75 && s.picture.empty()) return 0;
+    put('{');
+    word(cw::kShape);
+    put('{');
+    word(cw::kDestination);
+    word(727);
+    word(728, s.left);
+    word(565, s.top);
+    word(759, s.right);
+    word(789, s.bottom);
+    word(729, io.area_type == c_area::kMainText ? 0 : 1);
+    static const long kH[3] = {1024, 804, 1026}, kV[3] = {1025, 805, 806};
+    if (s.posrelh >= 0 && s.posrelh < 3) word(kH[s.posrelh]);
+    if (s.posh != 0) word(1027);
+    if (s.posrelv >= 0 && s.posrelv < 3) word(kV[s.posrelv]);
+    if (s.posv != 0) word(1028);
+    word(526, s.wrap);
+    word(cw::kShapeId, 0);
+    shape_property(573, 0);
+    shape_property(574, s.flip_v ? 1 : 0);
+    if (s.posh != 0) {
+        shape_property(344, s.posh);
+        shape_property(743, s.posrelh);
+    }
+    if (s.posv != 0) {
+        shape_property(345, s.posv);
+        shape_property(744, s.posrelv);
+    }
+    if (s.rotation != 0) shape_property(768, s.rotation);
+    shape_property(792, s.type == 0 ? 0 : s.type);
+    if (s.type == 0) {
+        shape_property(769, s.right - s.left);
+        shape_property(801, s.bottom - s.top);
+        if (!s.vertices.empty()) {
+            put('{');
+            word(cw::kShapeProperty);
+            put('{');
+            word(cw::kPropertyName);
+            put(' ');
+            word(1016);
+            put("}{");
+            word(cw::kPropertyValue);
+            put(" 8;");
+            number(static_cast<long>(s.vertices.size()));
+            put(';');
+            for (size_t k = 0; k < s.vertices.size(); ++k) {
+                if (k > 0) put(';');
+                put('(');
+                number(static_cast<uint16_t>(s.vertices[k].first));
+                put(',');
+                number(static_cast<uint16_t>(s.vertices[k].second));
+                put(')');
+            }
+            put("}}");
+        }
+        if (!s.segments.empty()) {
+            put('{');
+            word(cw::kShapeProperty);
+            put('{');
+            word(cw::kPropertyName);
+            put(' ');
+            word(1038);
+            put("}{");
+            word(cw::kPropertyValue);
+            put(" 2;");
+            number(static_cast<long>(s.segments.size()));
+            for (uint16_t e : s.segments) {
+                put(';');
+                number(e);
+            }
+            put("}}");
+        }
+    }
+    if (s.type == 75) {
+        put('{');
+        word(cw::kShapeProperty);
+        put('{');
+        word(cw::kPropertyName);
+        put(' ');
+        word(cw::kPictureProperty);
+        put("}{");
+        word(cw::kPropertyValue);
+        put(' ');
+        long w = s.picture_width > 0 ? s.picture_width : (s.right - s.left) / 20;
+        long h = s.picture_height > 0 ? s.picture_height : (s.bottom - s.top) / 20;
+        long err = rtf_write_picture_bytes(s.picture, s.picture_type, w, h, true);
+        if (err != 0) return err;
+        put("}}");
+        if (s.behind) shape_property(1045, 1);
+        put("}}");
+        return 0;
+    }
+    if (s.fill_type != 0) shape_property(772, s.fill_type);
+    shape_property(793, s.fill_colour);
+    if (s.fill_type != 0) {
+        shape_property(1042, s.fill_back);
+        shape_property(807, s.fill_angle);
+        shape_property(808, 100);
+    }
+    shape_property(738, s.filled ? 1 : 0);
+    shape_property(794, s.line_colour);
+    shape_property(795, s.line_width);
+    if (s.line_dashing != 0) shape_property(1021, s.line_dashing);
+    if (s.line_style != 0) shape_property(796, s.line_style);
+    shape_property(530, s.line ? 1 : 0);
+    if (s.behind) shape_property(1045, 1);
+    long err = 0;
+    if (s.type == 202) {
+        shape_property(1015, s.insets[0]);
+        shape_property(800, s.insets[1]);
+        shape_property(1022, s.insets[2]);
+        shape_property(1034, s.insets[3]);
+        // The box's text: the text-box area the shape names (counted from
+        // the first text-box area, from 1).
+        long first = app_search_for_area(io.area_hndl, io.area_count, c_area::kTextBox);
+        long index = first + static_cast<long>(s.text_reference) - 1;
+        if (first >= 0 && s.text_reference > 0 && index < io.area_count) {
+            put('{');
+            word(566);
+            put(' ');
+            const long saved_type = io.area_type;
+            io.in_textbox = 1;
+            err = write_area(&(*io.area_hndl)[index], -1, -1);
+            io.in_textbox = 0;
+            io.area_type = saved_type;
+            put('}');
+        }
+    }
+    put("}}");
+    return err;
 }
 
 }  // namespace rtf

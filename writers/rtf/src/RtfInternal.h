@@ -42,8 +42,8 @@ constexpr long kSectd = 500, kPlain = 501, kMarginTop = 502, kMarginBottom = 503
                kMergeNext = 556, kCharBorder = 562, kFootnoteEndnote = 564, kAuthor = 570, kEditMinutes = 572,
                kPageWidth = 575, kPageHeight = 576;
 constexpr long kExpand = 700, kFooterRight = 701, kHeaderRight = 703, kHeaderLeft = 704, kFooterLeft = 706,
-               kMacPict = 708, kBreakNone = 709, kBreakOdd = 710, kFontTable = 712, kCellBackground = 714,
-               kBreakPage = 715, kCellShading = 716, kFacingPages = 717, kCellBottom = 718, kCellTop = 719,
+               kMacPict = 708, kBreakPage = 709, kBreakOdd = 710, kFontTable = 712, kCellBackground = 714,
+               kBreakNone = 715, kCellShading = 716, kFacingPages = 717, kCellBottom = 718, kCellTop = 719,
                kCellLeft = 720, kCellRightBorder = 721, kFieldInstruction = 723, kFieldResult = 724,
                kBackground = 725, kSubject = 732, kComments = 733, kVersion = 735, kManager = 736,
                kCompany = 737, kPngBlip = 742, kBookmarkEnd = 745, kFootnote = 746, kColourTable = 748,
@@ -197,6 +197,7 @@ bool IsSymbolicFont(std::string_view name);
 // output fork. Text is assembled in `script` and handed to the fork in
 // pieces; every buffer grows as needed.
 class AreaRecords;
+struct ShapeProps;
 
 class c_rtfwritefilter {
   public:
@@ -244,8 +245,13 @@ class c_rtfwritefilter {
     long rtf_write_picture(c_object* object);
     long rtf_write_picture_file(const std::string& path, long type, long width_pt, long height_pt);
     // A picture group of the bytes; kinds RTF does not name become PNG.
-    long rtf_write_picture_bytes(std::string bytes, long type, long width_pt, long height_pt);
+    // With `in_shape` only the picture group, for a shape's picture property.
+    long rtf_write_picture_bytes(std::string bytes, long type, long width_pt, long height_pt,
+                                 bool in_shape = false);
     long rtf_write_graphic(c_object* object);
+    long write_shape(const ShapeProps& shape);
+    // "{\sp{\sn name}{\sv value}}".
+    void shape_property(long name, long value);
     long rtf_write_note(c_object* object);
     // A comment: its mark and its text from the annotation area.
     // `index` is the annotation's place in the annotation area.

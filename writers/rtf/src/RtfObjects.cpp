@@ -235,7 +235,8 @@ long c_rtfwritefilter::rtf_write_picture_file(const std::string& path, long type
     return rtf_write_picture_bytes(bytes, type, width, height);
 }
 
-long c_rtfwritefilter::rtf_write_picture_bytes(std::string bytes, long type, long width, long height) {
+long c_rtfwritefilter::rtf_write_picture_bytes(std::string bytes, long type, long width, long height,
+                                               bool in_shape) {
     uint32_t kind =
         tvimage::kind_of_bytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     if (kind == 0) kind = static_cast<uint32_t>(type);
@@ -256,28 +257,23 @@ long c_rtfwritefilter::rtf_write_picture_bytes(std::string bytes, long type, lon
         kind = kPng;
     }
     if (width <= 0 || height <= 0) return 0;
-    put('{');
-    word(cw::kDestination);
-    word(740);
+    if (!in_shape) {
+        put('{');
+        word(cw::kDestination);
+        word(740);
+    }
     put('{');
     word(cw::kPict);
-    put('{');
-    word(cw::kDestination);
-    word(739);
-    for (auto [name, value] : {std::pair<long, long>{792, 75}, {573, 0}, {574, 0}, {530, 0}}) {
+    if (!in_shape) {
         put('{');
-        word(cw::kShapeProperty);
-        put('{');
-        word(cw::kPropertyName);
-        put(' ');
-        word(name);
-        put("}{");
-        word(cw::kPropertyValue);
-        put(' ');
-        number(value);
-        put("}}");
+        word(cw::kDestination);
+        word(739);
+        shape_property(792, 75);
+        shape_property(573, 0);
+        shape_property(574, 0);
+        shape_property(530, 0);
+        put('}');
     }
-    put('}');
     word(cw::kPictScaleX, 100);
     word(cw::kPictScaleY, 100);
     word(cw::kPictWidth, width);
@@ -296,7 +292,7 @@ long c_rtfwritefilter::rtf_write_picture_bytes(std::string bytes, long type, lon
         out.push_back(kDigits[b >> 4]);
         out.push_back(kDigits[b & 15]);
     }
-    put("}}");
+    put(in_shape ? "}" : "}}");
     return flush_if_large();
 }
 

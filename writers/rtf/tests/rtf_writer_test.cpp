@@ -1,9 +1,11 @@
 // The writer's output for small documents: exact control words per case.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/picture_container.h"
 #include "image/encode.h"
 #include "rtf_fixture.h"
 
@@ -305,6 +307,71 @@ TEST_F(RtfWriterTest, ListLabelsBecomeListLevels) {
     // The label's text is gone from the paragraph, which names its list.
     EXPECT_NE(Body().find("\\pard\\li720\\fi-360\\ls1\\ilvl0 {\\f0\\fs24 First}\\par"), std::string::npos)
         << Body();
+}
+
+}  // namespace
+}  // namespace rtf_test
+
+namespace rtf_test {
+namespace {
+
+std::string Container(uint16_t kind, const std::vector<nuvik::pci_property>& properties) {
+    afs_pci_shape_header h{};
+    h.kind = kind;
+    h.horizontal = nuvik::pci_place::kHorizontalOnPage;
+    h.vertical = nuvik::pci_place::kVerticalOnPage;
+    h.SetEdges(100, 50, 150, 250);
+    std::vector<uint8_t> out;
+    nuvik::pci_begin(out);
+    nuvik::pci_append_shape(out, h, properties);
+    return std::string(out.begin(), out.end());
+}
+
+TEST_F(RtfWriterTest, RectangleShapeWithPenAndFill) {
+    int font = builder.add_font("Times", 20);
+    afs_pci_pen pen{};
+    pen.width = nuvik::pci_pen_width(1.5);
+    pen.colour = nuvik::pci_rgb(0x0000FF);
+    afs_pci_fill fill{};
+    fill.colour = nuvik::pci_rgb(0xFF0000);
+    builder.add_page()
+        .add_paragraph()
+        .add_run("a", font, 12)
+        .add_graphic(
+            Container(nuvik::pci_kind::kRect, {{nuvik::pci_tag::kPen, 1, nuvik::pci_record_bytes(pen)},
+                                               {nuvik::pci_tag::kFill, 1, nuvik::pci_record_bytes(fill)}}),
+            200, 50, 100, 50);
+    ASSERT_EQ(Write(), 0);
+    EXPECT_NE(
+        Body().find(
+            "{\\shp{\\*\\shpinst\\shpleft1000\\shptop2000\\shpright5000\\shpbottom3000\\shpfhdr0"
+            "\\shpbxpage\\shpbypage\\shpwr3\\shplid0{\\sp{\\sn fFlipH}{\\sv 0}}{\\sp{\\sn fFlipV}{\\sv 0}}"
+            "{\\sp{\\sn shapeType}{\\sv 1}}{\\sp{\\sn fillColor}{\\sv 255}}{\\sp{\\sn fFilled}{\\sv 1}}"
+            "{\\sp{\\sn lineColor}{\\sv 16711680}}{\\sp{\\sn lineWidth}{\\sv 19050}}{\\sp{\\sn fLine}{\\sv "
+            "1}}}}"),
+        std::string::npos)
+        << Body();
+}
+
+TEST_F(RtfWriterTest, TextBoxShapeHoldsItsArea) {
+    int font = builder.add_font("Times", 20);
+    builder.add_text_box().add_paragraph().add_run("Boxed", font, 10);
+    unsigned char box[128] = {};
+    std::vector<uint8_t> link(8), record(box, box + sizeof box);
+    const int64_t area = 1;
+    std::memcpy(link.data(), &area, 8);
+    builder.add_page()
+        .add_paragraph()
+        .add_run("a", font, 12)
+        .add_graphic(Container(nuvik::pci_kind::kTextBox, {{0x1014, 1, link}, {0x1015, 1, record}}), 200, 50,
+                     100, 50);
+    ASSERT_EQ(Write(), 0);
+    const std::string body = Body();
+    EXPECT_NE(body.find("{\\sp{\\sn shapeType}{\\sv 202}}"), std::string::npos) << body;
+    EXPECT_NE(body.find("{\\shptxt \\pard\\plain \\pard {\\f0\\fs20 Boxed}\\par}}}"), std::string::npos)
+        << body;
+    // The text box's area is written only inside its shape.
+    EXPECT_EQ(body.find("Boxed"), body.rfind("Boxed"));
 }
 
 }  // namespace
