@@ -19,7 +19,7 @@ constexpr char16_t kParagraphMark = 0x0D, kCellMark = 0x07, kPageBreak = 0x0C, k
 constexpr uint16_t kSprmCFSpec = 0x0855, kSprmCIss = 0x2A48, kSprmCPicLocation = 0x6A03;
 constexpr char16_t kPictureMark = 0x01;
 constexpr uint16_t kSprmPFInTable = 0x2416, kSprmPFTtp = 0x2417, kSprmPFPageBreakBefore = 0x2407,
-                   kSprmTDxaGapHalf = 0x9602, kSprmTDefTable = 0xD608;
+                   kSprmTDxaGapHalf = 0x9602, kSprmTDefTable = 0xD608, kSprmTDyaRowHeight = 0x9407;
 
 long size_of(callback_t cb, char** h) {
     long size = 0;
@@ -373,6 +373,11 @@ long StoryBuilder::write_table(const uint8_t* object) {
         put8(row, 1);
         put16(row, kSprmTDxaGapHalf);
         put16(row, 108);
+        // The row is at least as high as its cells are on the page.
+        int bottom = order[r].top;
+        for (size_t k = r; k < end; ++k) bottom = std::max<int>(bottom, order[k].bottom);
+        put16(row, kSprmTDyaRowHeight);
+        put16(row, static_cast<uint32_t>(std::clamp((bottom - order[r].top) * 20, 0, 31680)));
         put16(row, kSprmTDefTable);
         put16(row, static_cast<uint32_t>(def.size() + 1));
         row.insert(row.end(), def.begin(), def.end());

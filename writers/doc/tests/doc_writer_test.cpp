@@ -3,6 +3,7 @@
 // no leaks on any refused request.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "builder/cofif_builder.h"
@@ -45,6 +46,16 @@ class Writer : public testkit::LeakCheck {
         return wordbin::write_word_document(doc);
     }
     std::string path() const { return (dir_.path() / "out.doc").string(); }
+    // LibreOffice's conversion of the output to `format` ("txt:Text", "pdf"),
+    // in a folder of its own; answers the converted file's path.
+    std::string convert(const std::string& format) {
+        const std::filesystem::path folder = dir_.path() / "converted";
+        testkit::run("timeout 120 soffice -env:UserInstallation=file://" + (folder / "profile").string() +
+                         " --headless --convert-to " + format + " --outdir " +
+                         testkit::quote(folder.string()) + " " + testkit::quote(path()),
+                     true);
+        return (folder / ("out." + format.substr(0, format.find(':')))).string();
+    }
     std::string check() {
         return testkit::run("/usr/bin/python3 " +
                                 testkit::quote(testkit::source_root() / "writers/doc/tests/check_doc.py") +
@@ -137,12 +148,7 @@ TEST_F(Writer, ListItemsAreNumberedByTheirList) {
     cofif_dispose_document(doc);
 
     EXPECT_NE(check().find("text 'first\\rsecond\\rthird\\r'"), std::string::npos) << check();
-    const testkit::TempDir text("doc_list_text");
-    testkit::run("timeout 120 soffice -env:UserInstallation=file://" + (text.path() / "profile").string() +
-                     " --headless --convert-to txt:Text --outdir " + testkit::quote(text.path().string()) +
-                     " " + testkit::quote(path()),
-                 true);
-    const std::string seen = testkit::read_file(text.path() / "out.txt");
+    const std::string seen = testkit::read_file(convert("txt:Text"));
     for (const char* line : {"1. first", "2. second", "3. third"})
         EXPECT_NE(seen.find(line), std::string::npos) << line << "\n" << seen;
 }
@@ -204,13 +210,7 @@ TEST_F(Writer, InlinePicturesGoToTheDataStream) {
     const std::string seen = check();
     EXPECT_NE(seen.find("streams ['1Table', 'Data', 'WordDocument']"), std::string::npos) << seen;
     EXPECT_NE(seen.find("text 'Before \\x01 after\\r'"), std::string::npos) << seen;
-    const testkit::TempDir out("doc_picture_pdf");
-    testkit::run("timeout 120 soffice -env:UserInstallation=file://" + (out.path() / "profile").string() +
-                     " --headless --convert-to pdf --outdir " + testkit::quote(out.path().string()) + " " +
-                     testkit::quote(path()),
-                 true);
-    const std::string listed =
-        testkit::run("pdfimages -list " + testkit::quote((out.path() / "out.pdf").string()), true).output;
+    const std::string listed = testkit::run("pdfimages -list " + testkit::quote(convert("pdf")), true).output;
     EXPECT_NE(listed.find("image"), std::string::npos) << listed;
 }
 
