@@ -192,7 +192,9 @@ TEST_F(GraffleDocument, FailedAllocationsWriteNothing) {
         [&] {
             fs::resize_file(out_, 0);
             long r = Write(doc);
-            if (r != 0) EXPECT_EQ(fs::file_size(out_), 0u) << "a failed write leaves no half-written list";
+            if (r != 0) {
+                EXPECT_EQ(fs::file_size(out_), 0u) << "a failed write leaves no half-written list";
+            }
             return r;
         },
         [](long code, long) { EXPECT_NE(code, 0); });
@@ -329,6 +331,61 @@ for g in d['Sheets'][0]['GraphicsList']:
     EXPECT_NE(r.output.find("table 3 [4, 5, 6, 7] [[4, 5], [6, 7], []] [[4, 6], [5, 7], []]"),
               std::string::npos)
         << r.output;
+}
+
+TEST_F(GraffleDocument, ASharedPictureIsCopiedOnce) {
+    fs::path pic = dir_.write("source.png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(32, 'x'));
+    FSRef pic_ref;
+    ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(pic.c_str()), &pic_ref, nullptr), noErr);
+    auto info_handle = [&](uint32_t count) {
+        Handle h = NewHandleClear(sizeof(FSRef) + 4);
+        std::memcpy(*h, &pic_ref, sizeof pic_ref);
+        std::memcpy(*h + sizeof(FSRef), &count, 4);
+        return h;
+    };
+    Handle shared = info_handle(2), single = info_handle(1);
+    auto slot = [](Handle h) {
+        std::vector<uint8_t> v(8);
+        std::memcpy(v.data(), &h, 8);
+        return v;
+    };
+    std::vector<uint8_t> c;
+    nuvik::pci_begin(c);
+    nuvik::afs_pci_shape_header frame{};
+    frame.kind = nuvik::pci_kind::kGroup;
+    frame.child_count = 4;
+    nuvik::pci_append_shape(c, frame, {});
+    nuvik::afs_pci_shape_header rect{};
+    rect.kind = nuvik::pci_kind::kRect;
+    nuvik::pci_append_shape(c, rect, {});
+    nuvik::afs_pci_shape_header picture{};
+    picture.kind = nuvik::pci_kind::kPictureRotated;
+    picture.subtype = tvmac_fcc("PNGf");
+    picture.SetEdges(0, 0, 10, 10);
+    nuvik::pci_append_shape(c, picture, {{nuvik::pci_tag::kPictureFile, 1, slot(shared)}});
+    nuvik::pci_append_shape(c, picture, {{nuvik::pci_tag::kPictureFile, 1, slot(shared)}});
+    nuvik::pci_append_shape(c, picture, {{nuvik::pci_tag::kPictureFile, 1, slot(single)}});
+    cofif_build::CofifBuilder b(tv_host_callback);
+    b.add_page().add_paragraph().add_graphic(std::string(c.begin(), c.end()), 10, 10, 0, 0);
+    long err = 0;
+    char** doc = b.build(&err);
+    ASSERT_NE(doc, nullptr) << err;
+    ASSERT_EQ(Write(doc), 0);
+    HUnlock(doc);
+    cofif_dispose_document(doc);
+    DisposeHandle(shared);
+    DisposeHandle(single);
+    const char* script = R"(
+import plistlib, sys
+d = plistlib.load(open(sys.argv[1], 'rb'))
+print([g.get('ImageID') for g in d['Sheets'][0]['GraphicsList']], d.get('ImageList'))
+)";
+    auto r = testkit::run(
+        "/usr/bin/python3 -c " + testkit::quote(script) + " " + testkit::quote(out_.string()), true);
+    // Written last to first: the single picture first, then the shared one once.
+    EXPECT_EQ(r.output, "[0, 1, 1] ['image0.png', 'image1.png']\n");
+    EXPECT_EQ(testkit::read_file(dir_ / "image0.png"), testkit::read_file(pic));
+    EXPECT_TRUE(fs::exists(dir_ / "image1.png"));
 }
 
 }  // namespace
