@@ -206,8 +206,23 @@ TEST_F(Engine, TheTypefaceLibraryIsKeptByTheEngine) {
     EXPECT_EQ(text(sub), "Bar");
     EXPECT_EQ(lang, 1u);
     DisposeEnquireyHandle(info);
+    // Saved and read back, the record is the same byte for byte.
+    std::string record(static_cast<char*>(fa_stationary_record(g_stnry_database_pref, 0)), 264);
     init_dispose_stnry_db(false, true, tvmac_fcc("FDFT"));
     EXPECT_EQ(g_stnry_database_pref, nullptr);
+    init_dispose_stnry_db(true, true, tvmac_fcc("FDFT"));
+    ASSERT_NE(g_stnry_database_pref, nullptr);
+    EXPECT_EQ(std::string(static_cast<char*>(fa_stationary_record(g_stnry_database_pref, 0)), 264), record);
+    init_dispose_stnry_db(false, false, tvmac_fcc("FDFT"));
+    // A damaged file is refused: no library in memory, and nothing breaks.
+    auto db = std::filesystem::path(std::getenv("TV_DATABASE_DIR")) / "FontStationaryDB";
+    std::string good = testkit::read_file(db);
+    testkit::write_file(db, good.substr(0, good.size() - 10));
+    init_dispose_stnry_db(true, true, tvmac_fcc("FDFT"));
+    EXPECT_EQ(g_stnry_database_pref, nullptr);
+    fa_get_tfl_font_record(name, sub, 0, &lang, &found);
+    EXPECT_EQ(found, 0);
+    testkit::write_file(db, good);
 }
 
 TEST_F(Engine, PresetsAreKeptByTheEngineAndFilledFromThePreferences) {

@@ -11,6 +11,7 @@
 
 #include "afs/afs.h"
 #include "fake_runtime.h"
+#include "mac/textencoding.h"
 #include "methods.h"
 #include "plugin/addin_preferences.h"
 #include "plugin/docinfo.h"
@@ -140,6 +141,111 @@ TEST_F(Plugin, HeapDamageShowsTheOperationAndANilHandleIsReported) {
     afs_api_display_alert(16384, 4, 0);
     EXPECT_EQ(rt_.alerts.size(), 1u);
     EXPECT_EQ(afs_api_check_if_alert_posted(), 0);
+}
+
+// --- small system routines and preference resources ------------------------------------------
+
+TEST_F(Plugin, SmallRoutinesOfTheSystem) {
+    fa_text_convert_rec rec{};
+    rec.format = kUnicodeUTF8Format;
+    rec.encoding = 0;
+    ASSERT_EQ(init_script_to_utf8(&rec), 0);
+    rec.input = NewHandle(1);
+    rec.output = NewHandle(1);
+    rec.in_length = 0;
+    EXPECT_EQ(convert_script_to_UTF8(&rec), 0);
+    EXPECT_EQ(rec.out_length, 0);
+    DisposeHandle(rec.input);
+    DisposeHandle(rec.output);
+    dispose_script_to_utf8(&rec);
+    // Shift-JIS: the second byte of a two-byte character.
+    EXPECT_TRUE(fa_check_if_japanese_character("a\x82\xA0", 2));
+    EXPECT_FALSE(fa_check_if_japanese_character("a\x82\xA0", 1));
+    EXPECT_FALSE(fa_check_if_japanese_character("a", 5));
+    unsigned char kind[256];
+    EXPECT_TRUE(fa_getdocumentkindstring(0, tvmac_fcc("TEXT"), 0, kind));
+    EXPECT_FALSE(fa_getdocumentkindstring(0, tvmac_fcc("TXET"), 0, kind));
+    FSSpec s = spec_of(dir_.path()), f;
+    EXPECT_FALSE(fa_newfolderitem_spec(s.vRefNum, s.parID, pname("not-there.pdf"), &f));
+    auto* item = rt_.host().Bind<decltype(appcore_methods::rb_fa_newfolderitem)>(
+        "rb_fa_newfolderitem(vol as Integer, dir as Integer, name as String) as FolderItem");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item(s.vRefNum, s.parID, rt_.host().NewString("not-there.pdf")), nullptr);
+}
+
+TEST_F(Plugin, PreferenceResourcesAreReadByIdOrFirstOfTheirType) {
+    std::string path = (dir_ / "res").string();
+    ASSERT_EQ(tvmac_CreateResFilePath(path.c_str()), 0);
+    ResFileRefNum f = tvmac_OpenResFilePath(path.c_str(), fsRdWrPerm);
+    ASSERT_GT(f, 0);
+    Handle data = NewHandleClear(8);
+    std::memcpy(*data, "ABCDEFGH", 8);
+    short id = 0;
+    ASSERT_EQ(afs_api_writepreference(f, tvmac_fcc("TEST"), &id, data), 0);
+    EXPECT_GE(id, 128);  // a fresh id, reported
+    short other = 129 + id;
+    ASSERT_EQ(afs_api_writepreference(f, tvmac_fcc("TEST"), &other, data), 0);
+    DisposeHandle(data);
+    Handle got = nullptr;
+    short first = 0;
+    EXPECT_EQ(afs_api_readpreference(f, tvmac_fcc("TEST"), &first, &got), 0);
+    EXPECT_EQ(first, id);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(std::string(*got, 8), "ABCDEFGH");
+    DisposeHandle(got);
+    short missing = 5000;
+    got = nullptr;
+    EXPECT_EQ(afs_api_readpreference(f, tvmac_fcc("TEST"), &missing, &got), -192);
+    EXPECT_EQ(got, nullptr);
+    EXPECT_EQ(afs_api_readpreference(-1, tvmac_fcc("TEST"), &missing, &got), -50);
+    CloseResFile(f);
+}
+
+// --- fonts of an entry ------------------------------------------------------------------------------
+
+TEST_F(Plugin, TheUnsupportedFontsOfAnEntryTakeSubstitutesFromTheSystemLists) {
+    ASSERT_EQ(MyGetFontObjects(), 0);
+    ASSERT_EQ(fa_use_default_preferences(core_, pname("Conversion Log")), 0);
+    fa_cvif(core_)->tfl_options = 0;  // no typeface library
+    int32_t id = 0;
+    ASSERT_EQ(add(dir_.write("fonts.pdf", "x"), &id), 0);
+    fa_plug_in_info* e = fa_find_entry(core_, id);
+    auto* info = reinterpret_cast<equirey_info*>(*e->doc_info);
+    Handle fonts = NewHandleClear(3 * sizeof(Document_fontlist));
+    const char* names[3] = {"LiberationSerif-Bold", "MissingFont", "Symbol"};
+    for (int i = 0; i < 3; ++i) {
+        auto& f = reinterpret_cast<Document_fontlist*>(*fonts)[i];
+        f.font_name[0] = uint8_t(std::strlen(names[i]));
+        std::memcpy(f.font_name + 1, names[i], f.font_name[0]);
+        f.font_number = i == 2 ? 8 : 1;
+    }
+    info->font_list = fonts;
+    info->fonts_generated = 0;
+    generateFontListForConversion(core_, e->doc_info, false, false);
+    const auto* f = reinterpret_cast<const Document_fontlist*>(*fonts);
+    EXPECT_EQ(f[0].unsupported, 0);
+    EXPECT_EQ(text(f[0].sub_name), "Liberation Serif");
+    EXPECT_EQ(f[0].style, 2u);
+    EXPECT_EQ(f[1].unsupported, 1);
+    EXPECT_EQ(text(f[1].sub_name), text(fa_cvif(core_)->substitute[0]));
+    EXPECT_EQ(f[2].language, k_lang_symbol);
+    // The walk counts the unsupported ones only.
+    unsigned char name[256];
+    uint8_t found = 0, tfl = 9;
+    fa_get_next_unsupported_font(core_, name, 0, &found, &tfl, id);
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(text(name), "MissingFont");
+    fa_get_next_unsupported_font(core_, name, 2, &found, &tfl, id);
+    EXPECT_EQ(found, 0);
+    fa_get_next_unsupported_font(core_, name, 0, &found, &tfl, 77);
+    EXPECT_EQ(found, 0);
+    // Choosing the second English font as the substitute of the first.
+    fa_set_font_list_data(core_, 0, id, 1, 1);
+    uint8_t undecided = 7;
+    int32_t language = -5;
+    fa_get_font_list_data(core_, 0, id, name, &undecided, &language);
+    EXPECT_EQ(text(name), "Liberation Sans");
+    EXPECT_EQ(language, 1);
 }
 
 // --- file recognition ---------------------------------------------------------------------
