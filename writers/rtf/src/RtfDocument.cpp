@@ -230,9 +230,17 @@ long c_rtfwritefilter::rtf_writedocinfo() {
     if (summary != nullptr || docsummary != nullptr)
         if (long err = rtf_write_doc_properties()) return err;
 
+    if (long err = rtf_writeTOC()) return err;
+    write_paper_and_margins(io.textdoc);
+    word(cw::kAfterMargins);
+    return rtfw_write_text();
+}
+
+void c_rtfwritefilter::write_paper_and_margins(c_textdocument* doc) {
+    rtf_write_iorec& io = *io_;
     // Paper size from the print record's paper rectangle.
     long width = 0, height = 0;
-    THPrint print = io.textdoc->getprintinfo();
+    THPrint print = doc->getprintinfo();
     long print_size = 0;
     cofif_ourgethandlesize(io.callback, reinterpret_cast<char**>(print), &print_size);
     if (print != nullptr && *print != nullptr && print_size >= static_cast<long>(tprint::kSize)) {
@@ -245,7 +253,7 @@ long c_rtfwritefilter::rtf_writedocinfo() {
         height = std::min(bottom - top, kMaxPaper);
     }
     int top = 0, left = 0, bottom = 0, right = 0;
-    io.textdoc->getdocmargins(&top, &left, &bottom, &right);
+    doc->getdocmargins(&top, &left, &bottom, &right);
     // Negative margins (text beyond the page's edge) are written as none.
     auto margin = [](int v) { return v < 0 ? 0L : static_cast<long>(fixed_points(v)) * 20; };
     if (width > 0) word(cw::kPaperWidth, width * 20);
@@ -254,8 +262,6 @@ long c_rtfwritefilter::rtf_writedocinfo() {
     word(cw::kMarginRight, margin(right));
     word(cw::kMarginTop, margin(top));
     word(cw::kMarginBottom, margin(bottom));
-    word(cw::kAfterMargins);
-    return rtfw_write_text();
 }
 
 long c_rtfwritefilter::rtf_process_areas() {

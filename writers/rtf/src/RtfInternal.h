@@ -225,6 +225,9 @@ class c_rtfwritefilter {
     long rtf_writestylesheet();
     long rtf_writedocinfo();
     long rtf_write_doc_properties();
+    long rtf_writeTOC();
+    // Paper size and margins of a text document.
+    void write_paper_and_margins(c_textdocument* doc);
     long rtf_writelisttbl();
     void rtf_writeleveldata(const ListLevel& level);
     // Sections and areas.

@@ -376,3 +376,26 @@ TEST_F(RtfWriterTest, TextBoxShapeHoldsItsArea) {
 
 }  // namespace
 }  // namespace rtf_test
+
+namespace rtf_test {
+namespace {
+
+TEST_F(RtfWriterTest, ContentsSectionLinksToTheHeadings) {
+    int font = builder.add_font("Times", 20);
+    builder.add_page().add_paragraph().add_run("Intro", font, 12);
+    builder.add_bookmark(u"Intro\u00e9", 0, 3);
+    ASSERT_EQ(Write(), 0);
+    EXPECT_NE(rtf.find("{\\field{\\*\\fldinst{TOC \\\\o \\\\h \\\\z \\\\u }}{\\fldrslt "), std::string::npos)
+        << rtf;
+    EXPECT_NE(rtf.find("{\\field{\\*\\fldinst{HYPERLINK \\\\l _R1 \\\\h }}{\\fldrslt{\\uc1\\u73 _\\uc1\\u110 "
+                       "_\\uc1\\u116 _"
+                       "\\uc1\\u114 _\\uc1\\u111 _\\uc1\\u233 _ \\tab 3 }}}\\par "),
+              std::string::npos)
+        << rtf;
+    // The contents stand in a section of their own before the text's.
+    EXPECT_LT(rtf.find("Table of Contents"), rtf.find("\\sectd"));
+    EXPECT_NE(rtf.find("}} \\sect\\page "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace rtf_test
