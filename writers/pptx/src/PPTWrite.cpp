@@ -153,7 +153,7 @@ long CPPTWrite::WriteApplicationProperties(int fork) {
     for (unsigned k = 1; k <= pages; ++k) text += "<vt:lpstr>Slide " + std::to_string(k) + "</vt:lpstr>";
     text +=
         "</vt:vector></TitlesOfParts><LinksUpToDate>false</LinksUpToDate><SharedDoc>false</SharedDoc>"
-        "<HyperlinksChanged>false</HyperlinksChanged><AppVersion>12.0000</AppVersion></Properties>";
+        "<HyperlinksChanged>false</HyperlinksChanged><AppVersion>12.000</AppVersion></Properties>";
     return package_parts::WriteText(fileWriter, fork, text.c_str());
 }
 
