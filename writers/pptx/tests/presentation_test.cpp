@@ -225,6 +225,26 @@ TEST_F(PresentationTest, DesignPartsAreTheirResources) {
         << master;
 }
 
+// A host that stops the conversion after the first slide gets its answer
+// back and the output as it was; the second page is never written.
+TEST_F(PresentationTest, StopAfterFirstSlideAnswersTheHostsCode) {
+    for (const char* text : {"One", "Two"})
+        builder_.add_page().add_paragraph().add_text(text, cofif_build::RunStyle{font_, 12});
+    g_refusedSelector = host_sel::kPageWritten;
+    g_refusal = 128;
+    EXPECT_EQ(Write(), 128);
+    EXPECT_EQ(ReadAll(output_), "old");
+    EXPECT_TRUE(OnlyOutputLeft());
+}
+
+// With the text boxes kept, the page text is not made into one box, whatever
+// the other bit says.
+TEST_F(PresentationTest, KeptTextBoxesMakeNoPageTextBox) {
+    builder_.add_page().add_paragraph().add_text("Body", cofif_build::RunStyle{font_, 12});
+    ASSERT_EQ(Write(pptx_option::kTextAsOneBox | pptx_option::kKeepTextBoxes), 0);
+    EXPECT_EQ(Part("ppt/slides/slide1.xml").find("txBox"), std::string::npos);
+}
+
 TEST_F(PresentationTest, RefusedWorkingFolderLeavesTheOutputAsItWas) {
     builder_.add_page().add_paragraph().add_text("x", cofif_build::RunStyle{font_, 12});
     g_refusedSelector = host_sel::kWorkingFolder;
