@@ -76,9 +76,11 @@ TEST(PageImageCorpus, EveryKindOfTheListReadsBackAsItself) {
     struct Kind {
         const char* ext;
         const char* format;
+        int dpi;  // the resolution the file records; 0 for kinds that record none
     };
-    const Kind kinds[] = {{"bmp", "BMP3"}, {"jpg", "JPEG"}, {"jp2", "JP2"},  {"psd", "PSD"},
-                          {"gif", "GIF"},  {"png", "PNG"},  {"tif", "TIFF"}, {"exr", "EXR"}};
+    const Kind kinds[] = {{"bmp", "BMP3", 150}, {"jpg", "JPEG", 150}, {"jp2", "JP2", 0},
+                          {"psd", "PSD", 150},  {"gif", "GIF", 0},    {"png", "PNG", 150},
+                          {"tif", "TIFF", 150}, {"exr", "EXR", 0}};
     for (const Kind& k : kinds) {
         SCOPED_TRACE(k.ext);
         testkit::TempDir dir("pdfimage-kinds");
@@ -86,11 +88,13 @@ TEST(PageImageCorpus, EveryKindOfTheListReadsBackAsItself) {
         ASSERT_TRUE(r.ok()) << r.output;
         const std::string name = std::string("Page 2.") + k.ext;
         ASSERT_EQ(files_in(dir.path()), (std::vector<std::string>{name, std::string("Page 3.") + k.ext}));
-        auto id = testkit::run("identify -format '%m %w %h\\n' " + testkit::quote((dir / name).string()) +
-                               " 2>/dev/null | head -1");
+        auto id =
+            testkit::run("identify -units PixelsPerInch -format '%m %w %h %[fx:round(resolution.x)]\\n' " +
+                         testkit::quote((dir / name).string()) + " 2>/dev/null | head -1");
         EXPECT_EQ(id.output.substr(0, id.output.find(' ')), k.format) << id.output;
         // An A4 page at 150 dots per inch.
-        EXPECT_NE(id.output.find(" 1241 1754"), std::string::npos) << id.output;
+        EXPECT_NE(id.output.find(" 1241 1754 " + std::to_string(k.dpi) + "\n"), std::string::npos)
+            << id.output;
     }
 }
 
