@@ -137,6 +137,9 @@ long convert_file(server_context& ctx, FSRef* source, FSRef* destination, conver
     if (!writer) return k_err_no_such_writer;
     // Finder type and creator of the destination do not exist on this platform.
 
+    // The read rework clears the page-background byte, which the reader
+    // must not see; the web-page writer reads the client's value.
+    const uint8_t page_background = o[opt::byte45];
     set_proper_options_for_read(o, writer->name);
 
     const fa_filters_record* reader = fa_filter_at(engine.readers.list, 0);
@@ -155,6 +158,7 @@ long convert_file(server_context& ctx, FSRef* source, FSRef* destination, conver
     if (rc != 0) return job.expired ? k_err_timed_out : rc;
 
     rework_options_for_write(o, k0);
+    o[opt::byte45] = page_background;
 
     write_rec.options = options;
     write_rec.dest_ref = destination;

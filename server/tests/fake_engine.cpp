@@ -134,6 +134,7 @@ long read(nuvik_iorec_block* r) {
         g.last = seen{};
         g.last.reader_id = r->reader_id;
         g.last.kind_at_read = o->kind;
+        g.last.page_background_at_read = o->byte45;
         g.last.source = path_of(r->file_ref);
         record_slots(o, g.last);
     }
@@ -178,6 +179,7 @@ long write(nuvik_iorec_block* r) {
         std::lock_guard<std::mutex> lock(g.m);
         g.last.writer_id = r->writer_id;
         g.last.kind_at_write = o->kind;
+        g.last.page_background_at_write = o->byte45;
         g.last.destination = path_of(r->dest_ref);
     }
     // The engine may change the font records; the server sends them back.

@@ -190,6 +190,15 @@ TEST_F(Server, OptionalPartsReachTheEngine) {
     EXPECT_EQ(s.sheet[75], 76);
 }
 
+TEST_F(Server, PageBackgroundByteReachesTheWriterButNotTheReader) {
+    tvclient::request r = basic(0x8000000 | 0x4000);
+    r.options[opt::byte45] = 1;
+    ASSERT_EQ(run(r).result, 0);
+    const fake::seen s = last();
+    EXPECT_EQ(s.page_background_at_read, 0);
+    EXPECT_EQ(s.page_background_at_write, 1);
+}
+
 TEST_F(Server, FontListComesBackChanged) {
     tvclient::request r = basic();
     r.font_list.emplace(2 * k_font_record_size, 'a');

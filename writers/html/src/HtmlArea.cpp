@@ -177,12 +177,20 @@ long c_html_filterfilter::html_generate_script_of_area(c_area* area, const area_
         if (para_end <= position) continue;
         // The paragraph's class.
         long para_style = 0;
+        bool right_tab = false;
         if (text[static_cast<size_t>(std::max(para_start, position))] != c_object::kTable && paras) {
             paras->get_nth_record(static_cast<unsigned>(numbers[p] + 1));
             para_style = para_index(html_get_para_record(paras));
+            right_tab = last_tab_aligns_right(paras);
         }
         html_write_para_for_stylesheet(para_style);
         long pos = std::max(para_start, position);
+        // The text after the last tab of a paragraph whose last tab stop
+        // aligns right (a contents line's page number) stands at the right.
+        long last_tab = -1;
+        for (long k = pos; right_tab && k < para_end; ++k)
+            if (text[static_cast<size_t>(k)] == kTab) last_tab = k;
+        bool tab_open = false;
         // Runs of the paragraph.
         while (pos < para_end && err == 0 && !stop) {
             long r = static_cast<long>(std::upper_bound(run_start.begin(), run_start.end(), pos) -
@@ -221,6 +229,21 @@ long c_html_filterfilter::html_generate_script_of_area(c_area* area, const area_
                 const bool is_object = object_cursor < objects.size() && object_at[object_cursor] == i;
                 if (b == kCR && !is_object) {
                     err = flush_piece(i);
+                    piece = i + 1;
+                    continue;
+                }
+                if (b == kTab && !is_object && i == last_tab) {
+                    err = flush_piece(i);
+                    close_for_style_changes(style);
+                    if (link_open_) {
+                        end(cw::kAnchor);
+                        link_open_ = false;
+                    }
+                    open(cw::kSpan);
+                    attr_raw(cw::kClass, "tabright");
+                    close();
+                    tab_open = true;
+                    html_write_style_for_stylesheet(style_index(style), style);
                     piece = i + 1;
                     continue;
                 }
@@ -266,10 +289,11 @@ long c_html_filterfilter::html_generate_script_of_area(c_area* area, const area_
                     err = flush();
                     if (err == 0) err = html_write_table(static_cast<long>(object->get_table_no()), nullptr);
                 } else if (b == kColumnBreak) {
-                    end(cw::kCell);
-                    open(cw::kCell);
-                    attr_raw(cw::kVAlign, "top");
+                    newline();
+                    open(cw::kDiv);
+                    attr_raw(cw::kClass, "columnbreak");
                     close();
+                    end(cw::kDiv);
                 } else if (main_text) {
                     // A page break (or an object that ends the text here).
                     resume_position_ = i + 1;
@@ -297,6 +321,7 @@ long c_html_filterfilter::html_generate_script_of_area(c_area* area, const area_
             }
             pos = stop ? i : end_of_run;
         }
+        if (tab_open) end(cw::kSpan);
         if (!stop) position = para_end;
         if (out_.size() > 8192 && err == 0) err = flush();
     }
@@ -311,22 +336,29 @@ long c_html_filterfilter::html_generate_script_of_area(c_area* area, const area_
     return err;
 }
 
+bool c_html_filterfilter::last_tab_aligns_right(c_para* para) const {
+    const long count = para->get_num_of_tabs();
+    int** tabs = para->get_tabinfo();
+    long size = 0;
+    cofif_ourgethandlesize(cb_, reinterpret_cast<char**>(tabs), &size);
+    const long last = std::min(count, size / 4) - 1;
+    if (last < 0) return false;
+    // Tab entries: position in the high half, the kind in bits 0-3.
+    const int kind = tv::load_le<int32_t>(reinterpret_cast<const char*>(*tabs) + last * 4) & 0xF;
+    return kind == c_para::kTabRight || kind == c_para::kTabDecimal;
+}
+
 std::string c_html_filterfilter::link_target(const unsigned char* record) {
     auto page_target = [&](long page) {
         return file_per_page_ ? page_file_name(page)
                               : resource_string(str::kPageAnchor) + std::to_string(page);
     };
-    char** link = tv::load_ptr<char**>(record + annotation_layout::kExtraOff);
-    long size = 0;
-    cofif_ourgethandlesize(cb_, link, &size);
-    if (size < 2) {
+    const std::string target = utf16_block(tv::load_ptr<char**>(record + annotation_layout::kExtraOff));
+    if (target.empty()) {
         // A link inside the document: its target page.
         const long page = static_cast<long>(tv::load_le<int64_t>(record + kTargetPageOff));
         return page > 0 ? page_target(page) : std::string();
     }
-    std::vector<uint16_t> units(static_cast<size_t>(size / 2));
-    std::memcpy(units.data(), *link, units.size() * 2);
-    const std::string target = utf16_to_utf8(units.data(), units.size());
     if (target.rfind("#page=", 0) == 0) {
         const long page = std::atol(target.c_str() + 6);
         return page > 0 ? page_target(page) : std::string();
@@ -342,10 +374,6 @@ long c_html_filterfilter::html_process_pict_data(c_object* object) {
     if (info == nullptr) return 0;
     std::string name;
     if (long err = copy_picture(info->file, &name)) return err;
-    if (page_background_) {
-        page_background_ = false;
-        return 0;
-    }
     return picture_tag(name, object->get_hsize(), object->get_vsize(), false);
 }
 

@@ -144,7 +144,8 @@ long c_html_filterfilter::write() {
     for (char** h : htmw_)
         if (h == nullptr) return kMissingTagResource;
     if (long err = intialise_the_encoders()) return err;
-    page_background_ = (kind_ & (html_opt::kFlowing | html_opt::kOnlyImages)) && options_[45] != 0;
+    page_background_wanted_ = (kind_ & (html_opt::kFlowing | html_opt::kOnlyImages)) && options_[45] != 0;
+    page_background_ = page_background_wanted_;
 
     long err = 0;
     output_page_ = 1;
@@ -212,9 +213,19 @@ long c_html_filterfilter::html_process_areas() {
     long text_size = 0;
     cofif_ourgethandlesize(cb_, text, &text_size);
     area_context ctx;
+    long section = 0;
     while (err == 0) {
-        err = html_generate_script_of_area(area, ctx);
-        if (err != 0 || !page_break_pending_) break;
+        err = open_columns(section);
+        if (err == 0) err = html_generate_script_of_area(area, ctx);
+        close_columns();
+        if (err != 0) break;
+        if (!page_break_pending_) {
+            // A section break: the text goes on in the next section's
+            // columns.
+            if (resume_position_ >= text_size) break;
+            ++section;
+            continue;
+        }
         // Only paragraph ends left: the break ended the last page.
         bool more = false;
         for (long i = resume_position_; i < text_size && !more; ++i) more = (*text)[i] != 0x0D;
@@ -229,8 +240,40 @@ long c_html_filterfilter::html_process_areas() {
     return err;
 }
 
+long c_html_filterfilter::open_columns(long section) {
+    c_vw_col_info** blocks = nullptr;
+    doc_->get_vw_cols(&blocks);
+    long size = 0;
+    cofif_ourgethandlesize(cb_, reinterpret_cast<char**>(blocks), &size);
+    if (section < 0 || section >= size / static_cast<long>(c_vw_col_info::kBlockSize)) return 0;
+    c_vw_col_info* block = &(*blocks)[section];
+    block->setinterfacecallback(cb_);
+    block->set_rec_size(c_vw_col_info::kColumnRecordSize);
+    block->get_nth_record(1);
+    const long columns = block->gethandlesize() / static_cast<long>(c_vw_col_info::kColumnRecordSize);
+    if (columns < 2 || !flowing_) return 0;
+    const long gap = px(static_cast<int32_t>(block->get_after_col_gap()) >> 16);
+    const std::string name = "columns" + std::to_string(columns) + "_" + std::to_string(gap);
+    if (std::find(column_classes_.begin(), column_classes_.end(), name) == column_classes_.end())
+        column_classes_.push_back(name);
+    newline();
+    open(cw::kDiv);
+    attr_raw(cw::kClass, name);
+    close();
+    columns_open_ = true;
+    return 0;
+}
+
+void c_html_filterfilter::close_columns() {
+    if (!columns_open_) return;
+    columns_open_ = false;
+    newline();
+    end(cw::kDiv);
+}
+
 long c_html_filterfilter::page_break() {
     long err = flush();
+    page_background_ = page_background_wanted_;
     if (file_per_page_) {
         if (err == 0) err = html_write_end_info();
         ++current_page_;

@@ -2,10 +2,12 @@
 // and the style-sheet link; body; page end), the frame set and its page
 // list, page anchors, navigation bars and the annotation pop-ups.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "HtmlWriter.h"
 #include "engine/host_callback.h"
+#include "engine/picture_container.h"
 #include "frame/byte_order.h"
 #include "frame/document_records.h"
 #include "frame/host_memory.h"
@@ -326,8 +328,129 @@ long c_html_filterfilter::html_process_annotation(const unsigned char* record) {
     return 0;
 }
 
+namespace {
+
+// Form-field record (property 0x1026). Its texts are handles of UTF-16
+// blocks, so that every block is checked against the host's live blocks
+// before it is read (a bare master pointer could not be).
+constexpr size_t kFieldNameOff = 0, kFieldValueOff = 8, kButtonKindOff = 16, kCheckedOff = 18, kItemsOff = 20,
+                 kSelectedOff = 28, kFieldInfoSize = 36;
+enum control_kind : uint16_t {
+    kPushButton = 20,
+    kRadioButton = 21,
+    kCheckBox = 22,
+    kTextField = 23,
+    kTextArea = 24,
+    kComboBox = 25,
+    kListBox = 26,
+    kMultipleListBox = 27,
+    kPasswordField = 28
+};
+
+}  // namespace
+
+std::string c_html_filterfilter::utf16_block(char** block) const {
+    long size = 0;
+    cofif_ourgethandlesize(cb_, block, &size);
+    if (size < 2) return {};
+    std::vector<uint16_t> units(static_cast<size_t>(size / 2));
+    std::memcpy(units.data(), *block, units.size() * 2);
+    return utf16_to_utf8(units.data(), units.size());
+}
+
 long c_html_filterfilter::html_write_form_control(const pci_shape& shape) {
-    (void)shape;
+    const uint16_t kind = shape.header.kind;
+    if (kind < kPushButton || kind > kPasswordField) return 0;
+    size_t length = 0;
+    const unsigned char* info = shape.property(pci_layout::kFormField, &length);
+    if (info == nullptr || length < kFieldInfoSize) return 0;
+    auto text_of = [&](size_t off) { return utf16_block(tv::load_ptr<char**>(info + off)); };
+    const std::string name = text_of(kFieldNameOff), value = text_of(kFieldValueOff);
+    const afs_pci_shape_header& h = shape.header;
+    div_rec rec;
+    double top = 0, left = 0;
+    page_origin(&top, &left);
+    rec.top = static_cast<int32_t>(px(top + std::min(h.top, h.bottom)));
+    rec.left = static_cast<int32_t>(px(left + std::min(h.left, h.right)));
+    rec.width = static_cast<int32_t>(px(std::fabs(h.right - h.left)));
+    rec.height = static_cast<int32_t>(px(std::fabs(h.bottom - h.top)));
+    rec.z = 2;
+    size_t n = 0;
+    if (const unsigned char* fill = shape.property(pci_layout::kFill, &n);
+        fill && n >= sizeof(afs_pci_fill)) {
+        const afs_pci_fill f = nuvik::pci_record_from<afs_pci_fill>(fill, n);
+        if (nuvik::pci_rgb_value(f.colour) != 0xFFFFFF) rec.fill = nuvik::pci_rgb_value(f.colour);
+    }
+    if (const unsigned char* pen = shape.property(pci_layout::kPen, &n); pen && n >= sizeof(afs_pci_pen)) {
+        const afs_pci_pen p = nuvik::pci_record_from<afs_pci_pen>(pen, n);
+        if (p.width > 0) {
+            rec.border = nuvik::pci_rgb_value(p.colour);
+            rec.border_width = std::max<int32_t>(1, static_cast<int32_t>(nuvik::pci_pen_points(p.width)));
+        }
+    }
+    begin_div(rec);
+    switch (kind) {
+        case kTextArea:
+            open(cw::kTextArea);
+            attr(cw::kName, name);
+            attr_raw(cw::kClass, "control");
+            attr_num(cw::kRows, std::max<long>(1, rec.height / 16));
+            attr_num(cw::kCols, std::max<long>(1, rec.width / 8));
+            close();
+            raw(escape_text(value));
+            end(cw::kTextArea);
+            break;
+        case kComboBox:
+        case kListBox:
+        case kMultipleListBox: {
+            open(cw::kSelect);
+            attr(cw::kName, name);
+            attr_raw(cw::kClass, "control");
+            char** items = tv::load_ptr<char**>(info + kItemsOff);
+            long size = 0;
+            cofif_ourgethandlesize(cb_, items, &size);
+            const long count = size / 8;
+            if (kind != kComboBox) attr_num(506, std::max<long>(2, std::min<long>(count, 20)));
+            if (kind == kMultipleListBox) raw(" multiple");
+            close();
+            char* selected = tv::load_ptr<char*>(info + kSelectedOff);
+            long chosen_size = 0;
+            cofif_ourgetpointersize(cb_, selected, &chosen_size);
+            for (long i = 0; i < count; ++i) {
+                const std::string item = utf16_block(tv::load_ptr<char**>(*items + i * 8));
+                bool chosen = false;
+                for (long k = 0; k + 8 <= chosen_size && !chosen; k += 8)
+                    chosen = tv::load_le<int64_t>(selected + k) == i;
+                open(cw::kOption);
+                if (chosen) raw(" selected");
+                close();
+                raw(escape_text(item));
+                end(cw::kOption);
+            }
+            end(cw::kSelect);
+            break;
+        }
+        default: {
+            const uint16_t button = tv::load_le<uint16_t>(info + kButtonKindOff);
+            const char* type = kind == kPushButton      ? (button == 1   ? "submit"
+                                                           : button == 2 ? "reset"
+                                                                         : "button")
+                               : kind == kRadioButton   ? "radio"
+                               : kind == kCheckBox      ? "checkbox"
+                               : kind == kPasswordField ? "password"
+                                                        : "text";
+            open(cw::kInput);
+            attr_raw(cw::kType, type);
+            attr(cw::kName, name);
+            attr_raw(cw::kClass, "control");
+            // A password field never shows its value.
+            if (kind != kPasswordField) attr(cw::kValue, value);
+            if ((kind == kRadioButton || kind == kCheckBox) && info[kCheckedOff] != 0) raw(" checked");
+            close();
+            break;
+        }
+    }
+    end(cw::kDiv);
     return 0;
 }
 

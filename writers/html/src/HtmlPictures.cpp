@@ -114,7 +114,15 @@ long c_html_filterfilter::render_container(char** container, std::string* name, 
 }
 
 long c_html_filterfilter::picture_tag(const std::string& name, double width_pt, double height_pt,
-                                      bool positioned) {
+                                      bool positioned, double left_pt) {
+    // The page's background picture lies behind what follows it.
+    const bool background = !positioned && page_background_;
+    if (background) {
+        page_background_ = false;
+        open(cw::kSpan);
+        attr_raw(cw::kClass, "pagebackground");
+        close();
+    }
     open(cw::kImage);
     attr(cw::kSrc, name);
     attr_raw(cw::kAlt, "");
@@ -122,7 +130,14 @@ long c_html_filterfilter::picture_tag(const std::string& name, double width_pt, 
     const long h = std::max<long>(1, px(height_pt));
     attr_num(cw::kWidth, w);
     attr_num(cw::kHeight, h);
+    // In flowing text a picture near the right margin, narrower than three
+    // fifths of the line, stands at the right.
+    const double right_edge = page_width_ - margin_right_;
+    if (flowing_ && !positioned && !background && left_pt >= 0 && right_edge - 60 < left_pt + width_pt &&
+        width_pt < right_edge * 3 / 5)
+        attr_raw(cw::kClass, "right");
     close();
+    if (background) end(cw::kSpan);
     last_blank_ = false;
     return 0;
 }
@@ -180,6 +195,7 @@ long c_html_filterfilter::write_text_box(const pci_shape& shape, bool positioned
         data && n >= textbox_layout::kSize) {
         const uint32_t fill = tv::load_le<uint32_t>(data + textbox_layout::kFillColorOff);
         const uint32_t line = tv::load_le<uint32_t>(data + textbox_layout::kLineColorOff);
+        rec.direction = static_cast<int32_t>(tv::load_le<int64_t>(data + textbox_layout::kDirectionOff));
         // The reader's "none": a fill of 0, a line of white.
         if (fill != 0 && fill != 0xFFFFFF && (fill & 0xFF000000) == 0) rec.fill = fill;
         if (line != 0xFFFFFF && (line & 0xFF000000) == 0) {
@@ -231,10 +247,8 @@ long c_html_filterfilter::html_pci_processor(c_object* object, bool positioned) 
                 placed_div(t, l);
                 err = picture_tag(name, r - l, b - t, true);
                 end(cw::kDiv);
-            } else if (page_background_) {
-                page_background_ = false;
             } else {
-                err = picture_tag(name, r - l, b - t, false);
+                err = picture_tag(name, r - l, b - t, false, l);
             }
         }
     }
@@ -289,6 +303,10 @@ long c_html_filterfilter::html_write_div_rec_in_stylesheet() {
         if (d.fill != 0xFFFFFFFF) rule += "; background-color:#" + hex6(d.fill);
         if (d.border != 0xFFFFFFFF)
             rule += "; border:" + std::to_string(std::max(1, d.border_width)) + "px solid #" + hex6(d.border);
+        if (d.direction == 1)
+            rule += "; writing-mode:vertical-rl";
+        else if (d.direction != 0)
+            rule += "; writing-mode:vertical-rl; transform:rotate(180deg)";
         rule += "; z-index:" + std::to_string(d.z) + "}\n";
         raw(rule);
     }

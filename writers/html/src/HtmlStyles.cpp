@@ -155,8 +155,18 @@ long c_html_filterfilter::html_write_css_file() {
         "table.nav{width:100%}\n"
         "div.pagebreak{height:0; margin-top:12pt; margin-bottom:12pt; border-top:1px solid #C0C0C0}\n"
         "span.noteicon{cursor:pointer}\n"
+        "div.columnbreak{height:0; break-after:column}\n"
+        "span.pagebackground{position:absolute; z-index:-1}\n"
+        "img.right{float:right}\n"
+        "span.tabright{float:right}\n"
+        ".control{width:100%; height:100%; box-sizing:border-box}\n"
         "span.note{visibility:hidden; position:absolute; width:200px; height:100px; overflow:auto; "
         "background-color:#FAF305; border:1px solid #000000; z-index:10}\n");
+    for (const std::string& name : column_classes_) {
+        const size_t at = name.find('_');
+        raw("div." + name + "{column-count:" + name.substr(7, at - 7) +
+            "; column-gap:" + name.substr(at + 1) + "px}\n");
+    }
     for (size_t i = 0; i < paras_.size(); ++i) {
         const pararecord& p = paras_[i];
         std::string rule = "." + resource_string(str::kParaStyle) + std::to_string(i + 1) + "{text-align:";

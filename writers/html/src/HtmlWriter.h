@@ -71,6 +71,7 @@ struct div_rec {
     uint32_t fill = 0xFFFFFFFF, border = 0xFFFFFFFF;  // 0xFFFFFFFF: none
     int32_t border_width = 0;
     int32_t z = 0;
+    int32_t direction = 0;  // text: 0 across, 1 top to bottom, other bottom to top
 };
 
 // Points to pixels, truncated toward zero.
@@ -183,7 +184,11 @@ class c_html_filterfilter {
     long html_process_pict_data(c_object* object);
     // The target of a link annotation, safe to write; "" for none.
     std::string link_target(const unsigned char* record);
+    bool last_tab_aligns_right(c_para* para) const;
     long page_break();
+    // A section of several columns as a block of that many columns.
+    long open_columns(long section);
+    void close_columns();
 
     // ---- tables (HtmlTables.cpp) ----
     long html_write_table(long table_no, const Rect* origin_cell);
@@ -192,7 +197,10 @@ class c_html_filterfilter {
     // ---- pictures and positioned layout (HtmlPictures.cpp) ----
     long read_shapes(char** container, std::vector<pci_shape>* shapes);
     long render_container(char** container, std::string* name, double* width, double* height);
-    long picture_tag(const std::string& name, double width_pt, double height_pt, bool positioned);
+    // The picture element; `left_pt` is the picture's place on the page
+    // (points; negative when not known).
+    long picture_tag(const std::string& name, double width_pt, double height_pt, bool positioned,
+                     double left_pt = -1);
     long html_pci_processor(c_object* object, bool positioned);
     long html_process_retain_layout();
     long begin_div(const div_rec& rec);
@@ -204,6 +212,8 @@ class c_html_filterfilter {
     long positioned_table(c_object* object);
     long next_page(bool more);
     long html_write_form_control(const pci_shape& shape);
+    // A block of UTF-16 text (processor order) as UTF-8; "" for none.
+    std::string utf16_block(char** block) const;
     void page_origin(double* top, double* left) const;
 
     // ---- frames, pages and navigation (HtmlFrames.cpp) ----
@@ -233,6 +243,7 @@ class c_html_filterfilter {
     bool flowing_ = false, retain_ = false, area_positioned_ = false, file_per_page_ = false;
     bool only_images_ = false, only_text_ = false, pictures_ = false, page_background_ = false;
     bool aux_mode_ = false;
+    bool page_background_wanted_ = false;  // the first picture of each page is its background
     uint32_t image_type_ = 0;
 
     c_area** areas_ = nullptr;
@@ -301,6 +312,8 @@ class c_html_filterfilter {
     long annotation_area_ = -1;
     long annotation_number_ = 0;
     bool link_open_ = false;
+    bool columns_open_ = false;
+    std::vector<std::string> column_classes_;  // "columnsN_G": N columns, G pixels apart
 };
 
 }  // namespace html

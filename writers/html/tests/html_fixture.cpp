@@ -40,6 +40,7 @@ long WriterTest::write(cofif_build::CofifBuilder& builder) {
     std::memcpy(options + 8, &write_options, 4);
     const uint32_t png = tvmac_fcc("PNGf");
     std::memcpy(options + 40, &png, 4);
+    options[45] = page_background;
     testkit::PluginWrite w;
     w.document = document;
     w.output_fork = static_cast<short>(fork);
@@ -86,6 +87,46 @@ std::string text_box_container(int64_t area_number, double top, double left, dou
     std::vector<uint8_t> out;
     nuvik::pci_begin(out);
     nuvik::pci_append_shape(out, h, {{0x1014, 1, link}, {0x1015, 1, record}});
+    return std::string(out.begin(), out.end());
+}
+
+std::string form_container(const std::vector<FormField>& fields, std::vector<char**>* blocks) {
+    auto utf16 = [&](const std::u16string& text) {
+        char** h = NewHandle(static_cast<Size>(text.size() * 2));
+        if (!text.empty()) std::memcpy(*h, text.data(), text.size() * 2);
+        blocks->push_back(h);
+        return h;
+    };
+    std::vector<uint8_t> out;
+    nuvik::pci_begin(out);
+    for (const FormField& f : fields) {
+        afs_pci_shape_header h{};
+        h.kind = f.kind;
+        h.SetEdges(f.top, f.left, f.bottom, f.right);
+        std::vector<uint8_t> info(36);
+        char** name = utf16(f.name);
+        char** value = utf16(f.value);
+        std::memcpy(info.data(), &name, 8);
+        std::memcpy(info.data() + 8, &value, 8);
+        std::memcpy(info.data() + 16, &f.button, 2);
+        info[18] = f.checked;
+        if (!f.items.empty()) {
+            char** items = NewHandle(static_cast<Size>(f.items.size() * 8));
+            blocks->push_back(items);
+            for (size_t i = 0; i < f.items.size(); ++i) {
+                char** item = utf16(f.items[i]);
+                std::memcpy(*items + i * 8, &item, 8);
+            }
+            std::memcpy(info.data() + 20, &items, 8);
+        }
+        if (!f.selected.empty()) {
+            char* chosen = NewPtr(static_cast<Size>(f.selected.size() * 8));
+            std::memcpy(chosen, f.selected.data(), f.selected.size() * 8);
+            blocks->push_back(reinterpret_cast<char**>(chosen));  // a pointer block: freed with DisposePtr
+            std::memcpy(info.data() + 28, &chosen, 8);
+        }
+        nuvik::pci_append_shape(out, h, {{0x1026, 1, info}});
+    }
     return std::string(out.begin(), out.end());
 }
 

@@ -33,7 +33,8 @@ class WriterTest : public ::testing::Test {
     uint32_t kind = 0x4004;  // flowing text with pictures
     uint32_t write_options = 0;
     uint32_t adv_options = 0;
-    bool utf8 = false;  // the UTF-8 output kind
+    bool utf8 = false;            // the UTF-8 output kind
+    uint8_t page_background = 0;  // option byte 45
     host_sel::callback_t callback = nullptr;
 
     testkit::TempDir folder{"html_writer"};
@@ -45,6 +46,19 @@ class WriterTest : public ::testing::Test {
 
 // A picture-container shape for the positioned tests.
 std::string text_box_container(int64_t area_number, double top, double left, double bottom, double right);
+// A container of form-field shapes: kind, bounds, and the form record's
+// fields (texts as handles of UTF-16 blocks, made here and listed in
+// `blocks` for the caller to free).
+struct FormField {
+    uint16_t kind;
+    double top, left, bottom, right;
+    std::u16string name, value;
+    uint16_t button = 0;
+    uint8_t checked = 0;
+    std::vector<std::u16string> items;
+    std::vector<int64_t> selected;
+};
+std::string form_container(const std::vector<FormField>& fields, std::vector<char**>* blocks);
 // A small PNG file in the given folder; answers its reference.
 FSRef png_file(const testkit::TempDir& folder, const std::string& name);
 

@@ -121,6 +121,25 @@ TEST_F(HtmlWriter, LinksKeepTheirTargetsEscapedAndScriptLinksAreLeftOut) {
     }
 }
 
+TEST_F(HtmlWriter, TextAfterTheLastTabOfARightTabStopStandsAtTheRight) {
+    CofifBuilder b(tv_host_callback);
+    b.add_font("Times", 20);
+    cofif_build::ParagraphStyle contents, plain;
+    contents.tabs = {(400 << 16) | c_para::kTabRight};
+    plain.tabs = {(100 << 16) | c_para::kTabLeft};
+    auto& page = b.add_page();
+    page.add_paragraph(contents).add_run("1 Foo\t2", 0, 12);
+    page.add_paragraph(plain).add_run("a\tb", 0, 12);
+    ASSERT_EQ(write(b), 0);
+    const std::string html = file("out.html");
+    EXPECT_TRUE(
+        contains(html, "1 Foo</span><span class=\"tabright\"><span class=\"fstyle_1\">2</span></span>"))
+        << html;
+    EXPECT_TRUE(contains(html, "a&#160;&#160;&#160;&#160;&#160;&#160;&#160;&#160;b")) << html;
+    EXPECT_TRUE(contains(file("out.css"), "span.tabright{float:right}"));
+    check("xmllint --html --noout", "out.html");
+}
+
 TEST_F(HtmlWriter, TableCellsLieOnTheGridOfTheirEdges) {
     CofifBuilder b(tv_host_callback);
     b.add_font("Times", 20);
@@ -237,6 +256,63 @@ TEST_F(HtmlWriter, AnnotationsBecomePopUpsWithIdsOfTheirOwn) {
     EXPECT_TRUE(contains(html, "id=\"note_2\"")) << html;
     EXPECT_TRUE(exists("out_images/annot.jpg"));
     EXPECT_TRUE(contains(file("out.css"), "span.note{visibility:hidden"));
+    check("xmllint --html --noout", "out.html");
+}
+
+TEST_F(HtmlWriter, FormFieldsBecomeControlsWithTheirValuesButNoPassword) {
+    std::vector<char**> blocks;
+    const std::string container =
+        form_container({{23, 100, 50, 120, 250, u"name&1", u"value <1>", 0, 0, {}, {}},
+                        {28, 130, 50, 150, 250, u"pin", u"secret", 0, 0, {}, {}},
+                        {22, 160, 50, 170, 60, u"agree", u"", 0, 1, {}, {}},
+                        {25, 180, 50, 200, 250, u"choice", u"", 0, 0, {u"a", u"b & c"}, {1}},
+                        {20, 210, 50, 230, 120, u"go", u"Send", 1, 0, {}, {}}},
+                       &blocks);
+    CofifBuilder b(tv_host_callback);
+    b.add_font("Times", 20);
+    b.add_page().add_paragraph().add_graphic(container, 200, 130, 100, 50);
+    kind = 0x8004;
+    const long result = write(b);
+    for (char** h : blocks) {
+        if (IsHandleValid(h))
+            DisposeHandle(h);
+        else
+            DisposePtr(reinterpret_cast<Ptr>(h));
+    }
+    ASSERT_EQ(result, 0);
+    const std::string html = file("out.html");
+    EXPECT_TRUE(contains(
+        html, "<input type=\"text\" name=\"name&amp;1\" class=\"control\" value=\"value &lt;1&gt;\">"))
+        << html;
+    EXPECT_TRUE(contains(html, "<input type=\"password\" name=\"pin\" class=\"control\">")) << html;
+    EXPECT_FALSE(contains(html, "secret"));
+    EXPECT_TRUE(contains(html, "type=\"checkbox\" name=\"agree\" class=\"control\" value=\"\" checked>"))
+        << html;
+    EXPECT_TRUE(contains(html, "<option>a</option><option selected>b &amp; c</option>")) << html;
+    EXPECT_TRUE(contains(html, "<input type=\"submit\" name=\"go\" class=\"control\" value=\"Send\">"))
+        << html;
+    check("xmllint --html --noout", "out.html");
+}
+
+TEST_F(HtmlWriter, SectionsKeepTheirColumnsAndEachPageItsBackground) {
+    const testkit::TempDir sources("html_background");
+    const FSRef picture = png_file(sources, "p.png");
+    CofifBuilder b(tv_host_callback);
+    b.add_font("Times", 20);
+    b.add_section(1, {{200, 0, 20}, {200, 20, 0}});
+    for (int i = 0; i < 2; ++i) {
+        auto& p = b.add_page().add_paragraph();
+        p.add_picture(picture, 100, 100, tvmac_fcc("PNGf")).add_run(" text", 0, 12);
+    }
+    page_background = 1;
+    ASSERT_EQ(write(b), 0);
+    const std::string html = file("out.html"), css = file("out.css");
+    EXPECT_TRUE(contains(css, "div.columns2_26{column-count:2; column-gap:26px}")) << css;
+    const std::regex background("<span class=\"pagebackground\"><img ");
+    const auto found =
+        std::distance(std::sregex_iterator(html.begin(), html.end(), background), std::sregex_iterator());
+    EXPECT_EQ(found, 2) << html;
+    EXPECT_TRUE(contains(html, "<div class=\"columns2_26\">")) << html;
     check("xmllint --html --noout", "out.html");
 }
 

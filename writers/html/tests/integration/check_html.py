@@ -1,0 +1,153 @@
+#!/usr/bin/python3
+"""Converts PDFs to web pages through the command-line driver and checks them
+as a browser reads them.
+
+usage: check_html.py CLI WORD_RECALL WORK MIN_RECALL PDF...
+
+The recall asked for is MIN_RECALL, or the Unicode text writer's recall of
+the same PDF when that is lower: the page must keep the words the reader
+delivers (right-to-left text, for one, comes in logical order).
+
+Each PDF is converted twice, with flowing text and with --retain-layout,
+into a folder of its own. For each output:
+  - tidy -errors -q reports no error on any page made;
+  - every href and src of every page names a file that exists;
+  - headless Chromium's DOM of the page holds pdftotext's words of the PDF
+    (recall at least MIN_RECALL, measured by word_recall.py);
+  - Chromium's screenshot of the page is not blank when the PDF's first page
+    is not.
+Prints one line per output ("ok ..." or "FAIL ...") and exits 1 when any
+check failed.
+"""
+import html.parser
+import os
+import re
+import subprocess
+import sys
+
+CHROMIUM = ["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars"]
+
+
+def run(cmd, timeout=180):
+    return subprocess.run(cmd, capture_output=True, timeout=timeout)
+
+
+class Text(html.parser.HTMLParser):
+    def __init__(self):
+        super().__init__()
+        self.parts = []
+        self.skip = 0
+
+    def handle_starttag(self, tag, attrs):
+        if tag in ("script", "style", "head"):
+            self.skip += 1
+
+    def handle_endtag(self, tag):
+        if tag in ("script", "style", "head") and self.skip:
+            self.skip -= 1
+
+    def handle_data(self, data):
+        if not self.skip:
+            self.parts.append(data)
+
+
+def links(page):
+    return re.findall(r'(?:href|src)="([^"]*)"', page)
+
+
+def recall_of(word_recall, reference, candidate):
+    r = run(["/usr/bin/python3", word_recall, reference, candidate])
+    m = re.search(r"recall ([0-9.]+)", r.stdout.decode())
+    return float(m.group(1)) if m else 0.0
+
+
+def ink(png):
+    from PIL import Image
+
+    return sum(1 for v in Image.open(png).convert("L").getdata() if v < 200)
+
+
+def drawable(text):
+    """False when this machine has no font for the text's most common
+    character outside ASCII (a browser then draws nothing for it)."""
+    counts = {}
+    for c in text:
+        if ord(c) > 0x2FF and c.isalpha():
+            counts[c] = counts.get(c, 0) + 1
+    if not counts:
+        return True
+    c = max(counts, key=counts.get)
+    return bool(run(["fc-list", ":charset=%x" % ord(c)]).stdout.strip())
+
+
+def check_output(pdf, out, folder, word_recall, min_recall, reference, source_ink):
+    problems = []
+    pages = [f for f in os.listdir(folder) if f.endswith(".html")]
+    for name in pages:
+        path = os.path.join(folder, name)
+        t = run(["tidy", "-errors", "-q", path])
+        errors = [l for l in t.stderr.decode("utf-8", "replace").splitlines() if " Error: " in l]
+        if errors:
+            problems.append("tidy %s: %s" % (name, errors[0]))
+        page = open(path, encoding="utf-8", errors="replace").read()
+        for target in links(page):
+            target = target.split("#")[0]
+            if target and not re.match(r"^[a-z]+:", target) and not os.path.exists(os.path.join(folder, target)):
+                problems.append("%s names missing %s" % (name, target))
+    dom = run(CHROMIUM + ["--dump-dom", "file://" + os.path.abspath(out)])
+    if dom.returncode != 0:
+        problems.append("chromium could not load the page")
+    parser = Text()
+    parser.feed(dom.stdout.decode("utf-8", "replace"))
+    candidate = os.path.join(folder, "dom.txt")
+    with open(candidate, "w", encoding="utf-8") as f:
+        f.write(" ".join(parser.parts))
+    recall = recall_of(word_recall, reference, candidate)
+    if recall < min_recall:
+        problems.append("recall %.3f" % recall)
+    shot = os.path.join(folder, "shot.png")
+    run(CHROMIUM + ["--window-size=1300,1300", "--screenshot=" + shot, "file://" + os.path.abspath(out)])
+    try:
+        if source_ink > 50 and ink(shot) < 50 and drawable(" ".join(parser.parts)):
+            problems.append("blank screenshot")
+    except Exception as e:  # no picture made
+        problems.append("no screenshot (%s)" % e)
+    return recall, problems
+
+
+def main():
+    cli, word_recall, work, min_recall = sys.argv[1], sys.argv[2], sys.argv[3], float(sys.argv[4])
+    failed = False
+    for pdf in sys.argv[5:]:
+        stem = os.path.splitext(os.path.basename(pdf))[0]
+        reference = os.path.join(work, stem + ".ref.txt")
+        password = ["--password", "openpassword"] if "password" in stem else []
+        run(["pdftotext", "-enc", "UTF-8"] + (["-upw", "openpassword"] if password else []) + [pdf, reference])
+        text = os.path.join(work, stem + ".txt")
+        run([cli, pdf, text, "--force", "--writer", "Unicode UTF-8 Windows"] + password, timeout=300)
+        wanted = min(min_recall, recall_of(word_recall, reference, text) - 0.01)
+        source = os.path.join(work, stem + ".source")
+        run(["pdftoppm", "-r", "96", "-f", "1", "-l", "1", "-png", "-singlefile"]
+            + (["-upw", "openpassword"] if password else []) + [pdf, source])
+        source_ink = ink(source + ".png") if os.path.exists(source + ".png") else 0
+        for mode, extra in (("flow", []), ("positioned", ["--retain-layout"])):
+            folder = os.path.join(work, stem + "-" + mode)
+            os.makedirs(folder, exist_ok=True)
+            out = os.path.join(folder, "page.html")
+            c = run([cli, pdf, out, "--force"] + extra + password, timeout=300)
+            if c.returncode != 0:
+                print("FAIL %s %s: conversion: %s" % (stem, mode, c.stderr.decode("utf-8", "replace").strip()))
+                failed = True
+                continue
+            recall, problems = check_output(pdf, out, folder, word_recall, wanted, reference, source_ink)
+            if problems:
+                failed = True
+                print("FAIL %s %s: %s" % (stem, mode, "; ".join(problems)))
+            else:
+                print("ok %s %s recall %.3f" % (stem, mode, recall))
+            sys.stdout.flush()
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
