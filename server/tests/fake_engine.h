@@ -20,7 +20,7 @@ struct seen {
     uint32_t kind_at_read = 0;
     uint32_t kind_at_write = 0;
     uint8_t page_background_at_read = 0, page_background_at_write = 0;  // option byte 45
-    std::u16string password;  // slot 2 up to its zero unit
+    std::u16string password;                                            // slot 2 up to its zero unit
     bool password_set = false;
     std::vector<std::string> fonts;  // slots 4..11, "" when null
     std::u16string title;            // web-page record's first field
