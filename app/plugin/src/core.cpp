@@ -111,7 +111,10 @@ void fa_quit(fa_core_handle data) {
     if (c.conversion_list) {
         long n = GetHandleSize(c.conversion_list) / long(sizeof(fa_plug_in_info));
         auto* e = reinterpret_cast<fa_plug_in_info*>(*c.conversion_list);
-        for (long i = 0; i < n; ++i) DisposeEnquireyHandle(reinterpret_cast<Handle>(e[i].doc_info));
+        for (long i = 0; i < n; ++i) {
+            DisposeEnquireyHandle(reinterpret_cast<Handle>(e[i].doc_info));
+            std::memset(e[i].password, 0, sizeof e[i].password);
+        }
         DisposeHandle(c.conversion_list);
         c.conversion_list = nullptr;
     }

@@ -44,8 +44,12 @@ int slot_of_language_code(uint32_t code) {
     }
 }
 
+// The text of a name field of 128 bytes: a length byte past the field, or a
+// NUL inside the text, ends it there.
 std::string text_of(const unsigned char* name) {
-    return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
+    size_t n = name[0] > 127 ? 127 : name[0];
+    std::string s(reinterpret_cast<const char*>(name + 1), n);
+    return s.substr(0, s.find('\0'));
 }
 
 // Into a field of `capacity` bytes: a length byte, the text, a NUL.
@@ -317,8 +321,9 @@ long MyGetFontIOSObjects() {
 
 bool IsFontSymbolic(const unsigned char* name) {
     if (!name) return false;
+    std::string t = text_of(name);
     for (const std::string& p : symbol_prefixes())
-        if (name[0] >= p.size() && std::memcmp(name + 1, p.data(), p.size()) == 0) return true;
+        if (t.compare(0, p.size(), p) == 0) return true;
     return false;
 }
 

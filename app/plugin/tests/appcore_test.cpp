@@ -212,13 +212,17 @@ TEST_F(Plugin, TheUnsupportedFontsOfAnEntryTakeSubstitutesFromTheSystemLists) {
     fa_plug_in_info* e = fa_find_entry(core_, id);
     auto* info = reinterpret_cast<equirey_info*>(*e->doc_info);
     Handle fonts = NewHandleClear(3 * sizeof(Document_fontlist));
-    const char* names[3] = {"LiberationSerif-Bold", "MissingFont", "Symbol"};
+    const char* names[3] = {"LiberationSerif-Bold", "", "Symbol"};
     for (int i = 0; i < 3; ++i) {
         auto& f = reinterpret_cast<Document_fontlist*>(*fonts)[i];
         f.font_name[0] = uint8_t(std::strlen(names[i]));
         std::memcpy(f.font_name + 1, names[i], f.font_name[0]);
         f.font_number = i == 2 ? 8 : 1;
     }
+    // A length byte past its field (a signed -1 once) stays inside it.
+    auto& bad = reinterpret_cast<Document_fontlist*>(*fonts)[1];
+    std::memset(bad.font_name + 1, 'M', 127);
+    bad.font_name[0] = 0xFF;
     info->font_list = fonts;
     info->fonts_generated = 0;
     generateFontListForConversion(core_, e->doc_info, false, false);
@@ -234,7 +238,7 @@ TEST_F(Plugin, TheUnsupportedFontsOfAnEntryTakeSubstitutesFromTheSystemLists) {
     uint8_t found = 0, tfl = 9;
     fa_get_next_unsupported_font(core_, name, 0, &found, &tfl, id);
     EXPECT_EQ(found, 1);
-    EXPECT_EQ(text(name), "MissingFont");
+    EXPECT_EQ(text(name), std::string(127, 'M'));
     fa_get_next_unsupported_font(core_, name, 2, &found, &tfl, id);
     EXPECT_EQ(found, 0);
     fa_get_next_unsupported_font(core_, name, 0, &found, &tfl, 77);
