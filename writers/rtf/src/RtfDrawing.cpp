@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "RtfArea.h"
+#include "compound/ShapeBuilder.h"
 #include "frame/byte_order.h"
 #include "frame/engine_records.h"
 #include "mac/files.h"
@@ -102,20 +103,7 @@ long line_style_of(int code) {
     }
 }
 
-long dashing_of(int code) {
-    switch (code) {
-        case 11:
-            return 1;
-        case 2:
-            return 2;
-        case 12:
-            return 3;
-        case 13:
-            return 4;
-        default:
-            return 0;
-    }
-}
+long dashing_of(int code) { return compound::art::GetLineDashing(static_cast<int16_t>(code)); }
 
 // Position codes to (posh, posrelh, posv, posrelv).
 void positions_of(int h, int v, ShapeProps* s) {

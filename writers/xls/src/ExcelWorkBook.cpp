@@ -8,6 +8,7 @@
 
 #include "frame/byte_order.h"
 #include "mac/utf8.h"
+#include "officemodel/CAnnotation.h"
 #include "officemodel/CCell.h"
 #include "officemodel/CCellNumberFormat.h"
 #include "officemodel/CDocument.h"
@@ -143,7 +144,39 @@ long CEWorkBook::PlanCell(const CCell& cell, PlannedSheet& sheet, uint32_t row, 
     }
     pc.xf = xfs_.Add(CellXF(document_, cell, font, format, imagesOnly_));
     sheet.cells.push_back(pc);
+    if (!imagesOnly_ && cell.content.annotations.GetAnnotationCount() > 0) PlanNote(cell, sheet, row, column);
     return 0;
+}
+
+void CEWorkBook::PlanNote(const CCell& cell, PlannedSheet& sheet, uint32_t row, uint16_t column) {
+    // The annotations' texts one after the other, each after its author's
+    // name (in bold) when it has formatted text.
+    PlannedNote note;
+    note.row = row;
+    note.column = column;
+    const CAnnotationList& list = cell.content.annotations;
+    for (long i = 0; i < static_cast<long>(list.GetAnnotationCount()); ++i) {
+        const CAnnotation* a = list.GetIndexAnnotation(i);
+        if (a == nullptr) continue;
+        const std::u16string text = tv::utf16_from_utf8(cell_value::PlainText(document_, a->m_text));
+        if (a->m_text.m_styles.GetStyleCount() > 0) {
+            std::u16string author;
+            if (a->m_author != nullptr) {
+                const long bytes = document_->m_wrapper.GetPtrSize(a->m_author);
+                for (long k = 0; k + 1 < bytes; k += 2) {
+                    uint16_t unit;
+                    std::memcpy(&unit, a->m_author + k, 2);
+                    author.push_back(static_cast<char16_t>(unit));
+                }
+            }
+            if (note.text.empty())
+                note.prefix = static_cast<uint16_t>(std::min<size_t>(author.size() + 2, 0xFFFF));
+            note.text += author + u":\n";
+        }
+        note.text += text;
+        if (i + 1 < static_cast<long>(list.GetAnnotationCount())) note.text += u"\n";
+    }
+    sheet.notes.push_back(std::move(note));
 }
 
 long CEWorkBook::PlanTable(const CTable& table, PlannedSheet& sheet, uint32_t& row) {
@@ -286,7 +319,8 @@ long CEWorkBook::Plan() {
 
 // ---- writing ----
 
-void CEWorkBook::WriteGlobals(CEStream& out, std::vector<size_t>& sheetPositions) const {
+void CEWorkBook::WriteGlobals(CEStream& out, const CEDrawing& drawing,
+                              std::vector<size_t>& sheetPositions) const {
     BOF(out, false);
     out.RecordU16(0x00E1, 0x04B0);  // INTERFACEHDR: code page 1200
     out.RecordU16(0x00C1, 0);       // MMS
@@ -357,6 +391,7 @@ void CEWorkBook::WriteGlobals(CEStream& out, std::vector<size_t>& sheetPositions
         out.U32(114210);
         out.End(mark);
     }
+    drawing.WriteDrawingGroup(out);
     strings_.Write(out);
     {
         size_t mark = out.Begin(0x0863);  // BOOKEXT
@@ -371,7 +406,8 @@ void CEWorkBook::WriteGlobals(CEStream& out, std::vector<size_t>& sheetPositions
     Empty(out, kEOF);
 }
 
-void CEWorkBook::WriteSheet(CEStream& out, const PlannedSheet& sheet, size_t index) const {
+void CEWorkBook::WriteSheet(CEStream& out, const CEDrawing& drawing, const PlannedSheet& sheet,
+                            size_t index) const {
     const size_t base = out.GetBytesInUse();
     const uint32_t rows = sheet.rowCount;
     const uint32_t blocks = (rows + kRowsPerBlock - 1) / kRowsPerBlock;
@@ -504,6 +540,7 @@ void CEWorkBook::WriteSheet(CEStream& out, const PlannedSheet& sheet, size_t ind
         out.SetDataAt(slots + 4 * b, static_cast<uint32_t>(db));
     }
     (void)base;
+    drawing.WriteSheetDrawing(out, index);
 
     {
         size_t mark = out.Begin(0x023E);  // WINDOW2: only the first sheet selected and active
@@ -545,11 +582,14 @@ void CEWorkBook::WriteSheet(CEStream& out, const PlannedSheet& sheet, size_t ind
 
 std::vector<uint8_t> CEWorkBook::buildWorkBook() const {
     CEStream out;
+    std::vector<const std::vector<PlannedNote>*> notes;
+    for (const PlannedSheet& sheet : sheets_) notes.push_back(&sheet.notes);
+    const CEDrawing drawing(notes);
     std::vector<size_t> sheetPositions;
-    WriteGlobals(out, sheetPositions);
+    WriteGlobals(out, drawing, sheetPositions);
     for (size_t i = 0; i < sheets_.size(); ++i) {
         out.SetDataAt(sheetPositions[i], static_cast<uint32_t>(out.GetBytesInUse()));
-        WriteSheet(out, sheets_[i], i);
+        WriteSheet(out, drawing, sheets_[i], i);
     }
     return out.bytes();
 }

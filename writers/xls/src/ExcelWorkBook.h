@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "BiffStream.h"
+#include "ExcelDrawing.h"
 #include "ExcelTables.h"
 #include "SharedStrings.h"
 
@@ -51,6 +52,7 @@ struct PlannedSheet {
     std::vector<PlannedCell> cells;               // by row, then column
     std::vector<std::array<uint16_t, 4>> merges;  // first row, last row, first column, last column
     std::u16string header, footer;
+    std::vector<PlannedNote> notes;  // the cells' comments
 };
 
 class CEWorkBook {
@@ -73,8 +75,9 @@ class CEWorkBook {
     long PlanPageText(const CPage& page, PlannedSheet& sheet, uint32_t& row);
     long PlanCell(const CCell& cell, PlannedSheet& sheet, uint32_t row, uint16_t column);
     RichString CellString(const std::string& utf8, const std::vector<size_t>& runStarts, const CCell& cell);
-    void WriteGlobals(CEStream& out, std::vector<size_t>& sheetPositions) const;
-    void WriteSheet(CEStream& out, const PlannedSheet& sheet, size_t index) const;
+    void PlanNote(const CCell& cell, PlannedSheet& sheet, uint32_t row, uint16_t column);
+    void WriteGlobals(CEStream& out, const CEDrawing& drawing, std::vector<size_t>& sheetPositions) const;
+    void WriteSheet(CEStream& out, const CEDrawing& drawing, const PlannedSheet& sheet, size_t index) const;
 
     CDocument* document_;
     bool imagesOnly_ = false;

@@ -156,4 +156,39 @@ TEST_F(XlsWriter, SummaryStreamsCarryTheDocumentsProperties) {
     EXPECT_EQ(r.output, "Quarterly figures|Ann| |Ann|Acme\n");
 }
 
+// A cell's annotation becomes a comment of the cell: a text box in the
+// sheet's drawing, its OBJ and TXO records and a NOTE record, which xlrd
+// and LibreOffice read.
+TEST_F(XlsWriter, AnnotationsBecomeCellComments) {
+    cofif_build::Table& table = builder_.add_page().add_paragraph().add_table(36, 36);
+    table.add_cell(36, 36, 56, 116).add_paragraph().add_text("plain", cofif_build::RunStyle{font_, 10});
+    cofif_build::AnnotationSpec spec;
+    spec.text = "Check this figure";
+    spec.author = u"Ann";
+    spec.rect = {40, 120, 80, 220};
+    table.add_cell(36, 116, 56, 196)
+        .add_paragraph()
+        .add_text("42", cofif_build::RunStyle{font_, 10})
+        .add_annotation(spec);
+    table.add_cell_borders();
+    ASSERT_EQ(Write(0), 0);
+    auto r = testkit::run(
+        "/usr/bin/python3 -c " +
+            testkit::quote("import xlrd,sys\n"
+                           "s=xlrd.open_workbook(sys.argv[1], formatting_info=True).sheet_by_index(0)\n"
+                           "for k, n in sorted(s.cell_note_map.items()):\n"
+                           "  print(k, repr(n.text), n.author)\n") +
+            " " + testkit::quote(output_),
+        true);
+    EXPECT_EQ(r.output, "(0, 1) 'Ann:\\nCheck this figure' Vorlanex\n");
+    // LibreOffice takes the comment too.
+    auto lo =
+        testkit::run("cd " + testkit::quote(folder_.path().string()) +
+                         " && soffice -env:UserInstallation=file://" + folder_.path().string() +
+                         "/lo --headless --convert-to xlsx out.xls >/dev/null 2>&1 && unzip -p out.xlsx "
+                         "xl/comments1.xml",
+                     true);
+    EXPECT_NE(lo.output.find("Check this figure"), std::string::npos) << lo.output;
+}
+
 }  // namespace

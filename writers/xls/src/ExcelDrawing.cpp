@@ -1,0 +1,200 @@
+// The drawing group and the comment drawings of the sheets.
+#include "ExcelDrawing.h"
+
+#include <algorithm>
+
+#include "compound/OfficeArt.h"
+#include "compound/ShapeBuilder.h"
+
+namespace xls {
+namespace {
+
+using compound::art::RecordWriter;
+namespace rt = compound::art::rt;
+
+constexpr uint16_t kMsoDrawingGroup = 0x00EB, kMsoDrawing = 0x00EC, kObj = 0x005D, kTxo = 0x01B6,
+                   kNote = 0x001C;
+constexpr uint32_t kSpidsPerDrawing = 1024;
+constexpr uint16_t kTextBox = 202;
+constexpr uint32_t kPatriarchFlags = 0x5, kShapeFlags = 0xA00;
+constexpr uint16_t kNoteObject = 25;
+constexpr uint16_t kBoldFont = 1;
+constexpr size_t kMaxTextPerContinue = 8222;
+constexpr uint32_t kCommentFill = 0x00A1FFFF;  // pale yellow, red in the low byte
+// The anchor of a comment box: from the next column, three columns wide and
+// five rows high.
+constexpr uint16_t kBoxColumns = 3, kBoxRows = 5;
+
+// The OBJ body of comment `id`: ftCmo, ftNts, ftEnd.
+void NoteObject(CEStream& out, uint16_t id) {
+    static const uint8_t kNtsGuid[16] = {0x6D, 0x9D, 0x24, 0x92, 0x1E, 0xD9, 0x4D, 0x4F,
+                                         0xAF, 0xFB, 0x42, 0xA7, 0x5F, 0xF5, 0xBA, 0xE7};
+    size_t mark = out.Begin(kObj);
+    out.U16(0x0015);
+    out.U16(0x0012);
+    out.U16(kNoteObject);
+    out.U16(id);
+    out.U16(0x6011);  // locked, printed, automatic fill and line
+    out.U32(id);
+    out.Zeros(8);
+    out.U16(0x000D);
+    out.U16(0x0016);
+    out.Bytes(kNtsGuid, sizeof kNtsGuid);
+    out.U16(0);
+    out.U32(16);
+    out.U32(0);  // ftEnd
+    out.End(mark);
+}
+
+// TXO and the CONTINUE records of the text (16-bit) and of the runs.
+void TextObject(CEStream& out, const PlannedNote& note) {
+    const size_t cch = std::min<size_t>(note.text.size(), 0xFFFF);
+    std::vector<std::pair<uint16_t, uint16_t>> runs;
+    if (cch > 0) {
+        if (note.prefix > 0) runs.emplace_back(0, kBoldFont);
+        if (note.prefix < cch) runs.emplace_back(note.prefix, 0);
+        runs.emplace_back(static_cast<uint16_t>(cch), 0);  // the terminating run
+    }
+    size_t mark = out.Begin(kTxo);
+    out.U16(0x0212);  // left, top, text locked
+    out.U16(0);
+    out.Zeros(6);
+    out.U16(static_cast<uint16_t>(cch));
+    out.U16(static_cast<uint16_t>(8 * runs.size()));
+    out.U32(0);
+    out.End(mark);
+    if (cch == 0) return;
+    for (size_t at = 0; at < cch;) {
+        size_t n = std::min(cch - at, kMaxTextPerContinue / 2);
+        size_t c = out.Begin(kContinue);
+        out.U8(0x01);
+        for (size_t k = at; k < at + n; ++k) out.U16(note.text[k]);
+        out.End(c);
+        at += n;
+    }
+    size_t c = out.Begin(kContinue);
+    for (const auto& run : runs) {
+        out.U16(run.first);
+        out.U16(run.second);
+        out.U32(0);
+    }
+    out.End(c);
+}
+
+}  // namespace
+
+CEDrawing::CEDrawing(const std::vector<const std::vector<PlannedNote>*>& sheets) : sheets_(sheets) {
+    for (size_t i = 0; i < sheets_.size(); ++i) {
+        if (sheets_[i] == nullptr || sheets_[i]->empty()) continue;
+        const uint32_t id = static_cast<uint32_t>(drawings_.size() + 1);
+        // One cluster of shape ids per drawing; comments beyond one cluster
+        // are not drawn.
+        const uint32_t shapes =
+            static_cast<uint32_t>(std::min<size_t>(sheets_[i]->size() + 1, kSpidsPerDrawing - 1));
+        drawings_.push_back({i, id, id * kSpidsPerDrawing, shapes});
+    }
+}
+
+void CEDrawing::WriteDrawingGroup(CEStream& out) const {
+    if (drawings_.empty()) return;
+    RecordWriter w;
+    size_t dgg = w.Open(rt::kDggContainer);
+    uint32_t saved = 0;
+    for (const Drawing& d : drawings_) saved += d.shapes;
+    const Drawing& last = drawings_.back();
+    w.Header(rt::kFDGGBlock, 0, 0, static_cast<uint32_t>(16 + 8 * drawings_.size()));
+    w.U32(last.firstSpid + last.shapes);  // spidMax
+    w.U32(static_cast<uint32_t>(drawings_.size() + 1));
+    w.U32(saved);
+    w.U32(static_cast<uint32_t>(drawings_.size()));
+    for (const Drawing& d : drawings_) {
+        w.U32(d.id);
+        w.U32(d.shapes + 1);
+    }
+    compound::art::ShapeProperties defaults;
+    defaults.Add(compound::art::pid::kTextBooleans, 0x00080008);
+    defaults.Add(compound::art::pid::kFillColor, 0x08000041);
+    defaults.Add(compound::art::pid::kLineColor, 0x08000040);
+    defaults.Write(w);
+    w.Header(rt::kSplitMenuColors, 0, 4, 16);
+    for (uint32_t c : {0x0800000Du, 0x0800000Cu, 0x08000017u, 0x100000F7u}) w.U32(c);
+    w.Close(dgg);
+    out.Continued(kMsoDrawingGroup, w.bytes().data(), w.bytes().size());
+}
+
+void CEDrawing::WriteSheetDrawing(CEStream& out, size_t i) const {
+    auto it =
+        std::find_if(drawings_.begin(), drawings_.end(), [i](const Drawing& d) { return d.sheet == i; });
+    if (it == drawings_.end()) return;
+    const Drawing& d = *it;
+    const std::vector<PlannedNote>& notes = *sheets_[i];
+    const size_t count = d.shapes - 1;
+
+    // The OfficeArt bytes, with the place of each comment's text box record.
+    RecordWriter w;
+    std::vector<size_t> textboxes;
+    size_t dg = w.Open(rt::kDgContainer);
+    w.Header(rt::kFDG, 0, static_cast<uint16_t>(d.id), 8);
+    w.U32(d.shapes);
+    w.U32(d.firstSpid + d.shapes - 1);
+    size_t spgr = w.Open(rt::kSpgrContainer);
+    size_t patriarch = w.Open(rt::kSpContainer);
+    w.Header(rt::kFSPGR, 1, 0, 16);
+    for (int k = 0; k < 4; ++k) w.U32(0);
+    w.Header(rt::kFSP, 2, 0, 8);
+    w.U32(d.firstSpid);
+    w.U32(kPatriarchFlags);
+    w.Close(patriarch);
+    for (size_t k = 0; k < count; ++k) {
+        const PlannedNote& note = notes[k];
+        size_t sp = w.Open(rt::kSpContainer);
+        w.Header(rt::kFSP, 2, kTextBox, 8);
+        w.U32(d.firstSpid + 1 + static_cast<uint32_t>(k));
+        w.U32(kShapeFlags);
+        uint8_t box[128] = {};
+        box[4] = static_cast<uint8_t>(kCommentFill);
+        box[5] = static_cast<uint8_t>(kCommentFill >> 8);
+        box[6] = static_cast<uint8_t>(kCommentFill >> 16);
+        compound::art::ShapeProperties props;
+        compound::art::SetTextboxProperties(box, props, nullptr);
+        props.Write(w);
+        w.Header(rt::kClientAnchor, 0, 0, 18);
+        w.U16(3);  // keeps its size and place when cells move
+        const uint16_t left = static_cast<uint16_t>(std::min<uint32_t>(note.column + 1u, 255u - kBoxColumns));
+        const uint16_t top = static_cast<uint16_t>(std::min<uint32_t>(note.row, 65535u - kBoxRows));
+        for (uint16_t v : {left, uint16_t(0), top, uint16_t(0), static_cast<uint16_t>(left + kBoxColumns),
+                           uint16_t(0), static_cast<uint16_t>(top + kBoxRows), uint16_t(0)})
+            w.U16(v);
+        w.Header(rt::kClientData, 0, 0, 0);
+        textboxes.push_back(w.Position());
+        w.Header(rt::kClientTextbox, 0, 0, 0);
+        w.Close(sp);
+    }
+    w.Close(spgr);
+    w.Close(dg);
+
+    const std::vector<uint8_t>& art = w.bytes();
+    size_t from = 0;
+    for (size_t k = 0; k < count; ++k) {
+        out.Continued(kMsoDrawing, art.data() + from, textboxes[k] - from);
+        NoteObject(out, static_cast<uint16_t>(k + 1));
+        out.Record(kMsoDrawing, art.data() + textboxes[k], 8);
+        TextObject(out, notes[k]);
+        from = textboxes[k] + 8;
+    }
+    if (from < art.size()) out.Continued(kMsoDrawing, art.data() + from, art.size() - from);
+    for (size_t k = 0; k < count; ++k) {
+        size_t mark = out.Begin(kNote);
+        out.U16(static_cast<uint16_t>(notes[k].row));
+        out.U16(notes[k].column);
+        out.U16(0);  // hidden until the cell is pointed at
+        out.U16(static_cast<uint16_t>(k + 1));
+        out.U16(8);
+        out.U8(0);
+        out.Bytes("Vorlanex", 8);
+        out.U8(0);
+        out.End(mark);
+    }
+}
+
+}  // namespace xls
