@@ -260,6 +260,21 @@ TEST_F(PageImageWriter, NamesFollowTheCountersAndNeverRepeat) {
         << "source files of sharing value 1 are deleted after their conversion";
 }
 
+TEST_F(PageImageWriter, ASharedSourceFileLastsUntilTheRunEnds) {
+    const std::string png = picture_bytes(8, 8);
+    testkit::TempDir src("pdfimage-shared");
+    fs::path p = src.write("shared.png", png);
+    FSRef ref;
+    FSPathMakeRef(reinterpret_cast<const UInt8*>(p.c_str()), &ref, nullptr);
+    std::string info(reinterpret_cast<const char*>(&ref), sizeof ref);
+    info += std::string("\x02\0\0\0", 4);  // used by two pictures
+    Options only;
+    only.word = kOnlyImages;
+    ASSERT_EQ(Write({{handle_of(info), 1}, {handle_of(info), 2}}, "PNGf", only), 0);
+    EXPECT_EQ(Files(), (std::set<std::string>{"Page 1 - 1.png", "Page 2 - 1.png"}));
+    EXPECT_FALSE(fs::exists(p)) << "deleted once the last picture is written";
+}
+
 TEST_F(PageImageWriter, UndecodablePictureIsLeftOutAndNoted) {
     const std::string png = picture_bytes(8, 8);
     ASSERT_EQ(Write({{handle_of(png), 1}, {handle_of("not a picture"), 2}, {handle_of(png), 3}}, "PNGf"), 0);
