@@ -178,8 +178,10 @@ std::string CPPTGraphics::Transformation(const CShape* shape) {
         }
     }
     const double dx = ShiftX(shape), dy = ShiftY(shape);
-    int64_t x1 = pptx::Emu(shape->header.Left() + dx), x2 = pptx::Emu(shape->header.Right() + dx);
-    int64_t y1 = pptx::Emu(shape->header.Top() + dy), y2 = pptx::Emu(shape->header.Bottom() + dy);
+    int64_t x1 = pptx::Emu((shape->header.Left() + dx) * m_scale),
+            x2 = pptx::Emu((shape->header.Right() + dx) * m_scale);
+    int64_t y1 = pptx::Emu((shape->header.Top() + dy) * m_scale),
+            y2 = pptx::Emu((shape->header.Bottom() + dy) * m_scale);
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
     const std::string off = pptx::Attr("x", x1) + pptx::Attr("y", y1);
@@ -230,6 +232,7 @@ long CPPTGraphics::WriteShapeTextBody(CShape* shape, std::string& xml) {
     if (err == 0) {
         CPPTText writer;
         writer.InitializeText(m_wrapper, text, &m_shapeWriter, m_fonts, m_conversions);
+        writer.SetScale(m_scale);
         writer.SetBoxHeight(std::fabs(shape->header.Bottom() - shape->header.Top()));
         err = writer.ProcessText(record);
     }

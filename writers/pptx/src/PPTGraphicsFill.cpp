@@ -111,7 +111,7 @@ std::string CPPTGraphics::LineProperties(const CShape* shape) {
         static_cast<float>(pen.width >> 16) + static_cast<float>(pen.width & 0xFFFF) / 100.0f;
     // The schema takes widths up to 1584 points.
     const int64_t width =
-        std::clamp<int64_t>(pptx::Clamp32(static_cast<double>(points * 12700.0f)), 0, 20116800);
+        std::clamp<int64_t>(pptx::Clamp32(static_cast<double>(points * 12700.0f) * m_scale), 0, 20116800);
     return "<a:ln" + pptx::Attr("w", width) + pptx::Attr("cmpd", CompoundLineStyle(pen.style)) +
            "><a:solidFill>" + pptx::ColorElement(ColorOf(pen.colour)) + "</a:solidFill><a:prstDash" +
            pptx::Attr("val", LineDashingStyle(pen.style)) + "/></a:ln>";
@@ -131,7 +131,8 @@ std::string CPPTGraphics::CustomGeometry(const CShape* shape) {
         std::min<size_t>(commandTag->count, static_cast<size_t>(commandLength) / sizeof(int16_t));
     const size_t points = static_cast<size_t>(pointLength) / (2 * sizeof(double));
     const double top = shape->header.Top(), left = shape->header.Left();
-    const int64_t h = pptx::Emu(shape->header.Bottom() - top), w = pptx::Emu(shape->header.Right() - left);
+    const int64_t h = pptx::Emu((shape->header.Bottom() - top) * m_scale),
+                  w = pptx::Emu((shape->header.Right() - left) * m_scale);
     std::string xml = "<a:custGeom><a:avLst/><a:pathLst><a:path";
     if (w != 0) xml += pptx::Attr("w", std::abs(w));
     if (h != 0) xml += pptx::Attr("h", std::abs(h));
@@ -142,8 +143,8 @@ std::string CPPTGraphics::CustomGeometry(const CShape* shape) {
         double xy[2] = {0, 0};
         std::memcpy(xy, pointData + next * sizeof xy, sizeof xy);
         ++next;
-        out += "<a:pt" + pptx::Attr("x", pptx::Emu(xy[0] - left)) + pptx::Attr("y", pptx::Emu(xy[1] - top)) +
-               "/>";
+        out += "<a:pt" + pptx::Attr("x", pptx::Emu((xy[0] - left) * m_scale)) +
+               pptx::Attr("y", pptx::Emu((xy[1] - top) * m_scale)) + "/>";
     };
     for (size_t c = 0; c < commands; ++c) {
         int16_t code = 0;

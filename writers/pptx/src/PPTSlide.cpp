@@ -154,6 +154,7 @@ long CPPTSlide::AddDataToSlide(CFileWriter files, int slideFile, int relsFile, a
     }
     graphics.InitializeGraphics(m_wrapper, files, slideFile, relsFile, margins, &relationshipCounter, media,
                                 fonts, conversions);
+    graphics.SetScale(m_scale);
     // Drawings and pictures lie behind the text, as the page paints them.
     err = graphics.ProcessGraphics(m_graphics, CPPTGraphics::Layer::Drawings);
     if (err == 0 && m_page != nullptr) err = WriteTextPictures(graphics, margins);
@@ -161,6 +162,7 @@ long CPPTSlide::AddDataToSlide(CFileWriter files, int slideFile, int relsFile, a
     if (err == 0 && m_page != nullptr) {
         CPPTTable tables;
         tables.Init(m_wrapper, slideFile, margins, fonts, conversions);
+        tables.SetScale(m_scale);
         err = tables.ProcessTables(m_page->m_tables, graphics);
         tables.Dispose();
     }

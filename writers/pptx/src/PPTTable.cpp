@@ -61,6 +61,8 @@ struct Placed {
 };
 }  // namespace
 
+int64_t CPPTTable::Emu(double points) const { return pptx::Emu(points * m_scale); }
+
 void CPPTTable::Init(CWrapper wrapper, int slideFile, afs_pci_float_rect margins, CFontList fonts,
                      CTextConversions conversions) {
     m_wrapper = wrapper;
@@ -86,7 +88,7 @@ long CPPTTable::ProcessTables(CTableList tables, CPPTGraphics& graphics) {
 
 std::string CPPTTable::Border(const char* element, const CBorder& border) const {
     const int16_t style = static_cast<int16_t>(border.m_type);
-    std::string xml = std::string("<") + element + pptx::Attr("w", pptx::Emu(border.GetBorderWidth())) +
+    std::string xml = std::string("<") + element + pptx::Attr("w", Emu(border.GetBorderWidth())) +
                       pptx::Attr("cmpd", CPPTGraphics::CompoundLineStyle(style)) + ">";
     if (border.m_type == kNoLine)
         xml += "<a:noFill/>";
@@ -98,10 +100,9 @@ std::string CPPTTable::Border(const char* element, const CBorder& border) const 
 
 std::string CPPTTable::CellProperties(const CCellInformation& cell) const {
     const char* anchor = cell.textPlacement == 0 ? "t" : cell.textPlacement == 2 ? "b" : "ctr";
-    std::string xml = "<a:tcPr" + pptx::Attr("marL", pptx::Emu(cell.marginLeft)) +
-                      pptx::Attr("marR", pptx::Emu(cell.marginRight)) +
-                      pptx::Attr("marT", pptx::Emu(cell.marginTop)) + pptx::Attr("marB", int64_t{0}) +
-                      pptx::Attr("anchor", anchor) + ">";
+    std::string xml = "<a:tcPr" + pptx::Attr("marL", Emu(cell.marginLeft)) +
+                      pptx::Attr("marR", Emu(cell.marginRight)) + pptx::Attr("marT", Emu(cell.marginTop)) +
+                      pptx::Attr("marB", int64_t{0}) + pptx::Attr("anchor", anchor) + ">";
     xml += Border("a:lnL", cell.leftBorder) + Border("a:lnR", cell.rightBorder) +
            Border("a:lnT", cell.topBorder) + Border("a:lnB", cell.bottomBorder);
     if ((cell.background & 0xFFFFFFu) != kWhite)
@@ -114,9 +115,9 @@ std::string CPPTTable::TableGrid(const CTable* table) const {
     const std::vector<double> xs = ColumnEdges(table);
     std::string xml = "<a:tblGrid>";
     for (size_t i = 1; i < xs.size(); ++i)
-        xml += "<a:gridCol" + pptx::Attr("w", pptx::Emu(xs[i] - xs[i - 1])) + "/>";
+        xml += "<a:gridCol" + pptx::Attr("w", Emu(xs[i] - xs[i - 1])) + "/>";
     // A table without edges still has one column.
-    if (xs.size() < 2) xml += "<a:gridCol" + pptx::Attr("w", pptx::Emu(table->properties.frame.width)) + "/>";
+    if (xs.size() < 2) xml += "<a:gridCol" + pptx::Attr("w", Emu(table->properties.frame.width)) + "/>";
     xml += "</a:tblGrid>";
     return xml;
 }
@@ -132,6 +133,7 @@ long CPPTTable::WriteCell(const CCell* cell, bool continuation, int64_t columnSp
     }
     CPPTText writer;
     writer.InitializeText(m_wrapper, text, &m_writer, m_fonts, m_conversions);
+    writer.SetScale(m_scale);
     long err = writer.ProcessTableText(record);
     if (err == 0 && cell != nullptr)
         err = pptx::Put(m_writer, CellProperties(cell->info));
@@ -192,7 +194,7 @@ long CPPTTable::WriteRowsAndCells(CTable* table) {
     }
     for (long r = 0; r < rows; ++r) {
         double height = ys.size() >= 2 ? ys[size_t(r + 1)] - ys[size_t(r)] : table->properties.frame.height;
-        long err = pptx::Put(m_writer, "<a:tr" + pptx::Attr("h", pptx::Emu(height)) + ">");
+        long err = pptx::Put(m_writer, "<a:tr" + pptx::Attr("h", Emu(height)) + ">");
         if (err != 0) return err;
         for (long k = 0; k < columns; ++k) {
             const long id = owner[size_t(r * columns + k)];
@@ -232,10 +234,10 @@ long CPPTTable::ProcessTable(CTable* table, CPPTGraphics& graphics) {
         "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"" + id + "\" name=\"Table " + id +
         "\"/><p:cNvGraphicFramePr><a:graphicFrameLocks noGrp=\"1\"/></p:cNvGraphicFramePr><p:nvPr/>"
         "</p:nvGraphicFramePr>";
-    xml += "<p:xfrm><a:off" + pptx::Attr("x", pptx::Emu(m_margins.left + frame.h)) +
-           pptx::Attr("y", pptx::Emu(m_margins.top + frame.v)) + "/><a:ext" +
-           pptx::Attr("cx", pptx::Emu(std::max<int16_t>(0, frame.width))) +
-           pptx::Attr("cy", pptx::Emu(std::max<int16_t>(0, frame.height))) + "/></p:xfrm>";
+    xml += "<p:xfrm><a:off" + pptx::Attr("x", Emu(m_margins.left + frame.h)) +
+           pptx::Attr("y", Emu(m_margins.top + frame.v)) + "/><a:ext" +
+           pptx::Attr("cx", Emu(std::max<int16_t>(0, frame.width))) +
+           pptx::Attr("cy", Emu(std::max<int16_t>(0, frame.height))) + "/></p:xfrm>";
     xml += std::string(
                "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/table\">"
                "<a:tbl><a:tblPr/>") +

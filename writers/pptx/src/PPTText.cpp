@@ -58,10 +58,10 @@ long CPPTText::ProcessBody(const PPTTextBoxRecord& box, bool table) {
 
 std::string CPPTText::BodyProperties(const PPTTextBoxRecord& box) {
     std::string xml = "<a:bodyPr";
-    xml += pptx::Attr("lIns", pptx::Emu(box.Inset(1)));
-    xml += pptx::Attr("tIns", pptx::Emu(box.Inset(0)));
-    xml += pptx::Attr("rIns", pptx::Emu(box.Inset(3)));
-    xml += pptx::Attr("bIns", pptx::Emu(box.Inset(2)));
+    xml += pptx::Attr("lIns", pptx::Emu(box.Inset(1) * m_scale));
+    xml += pptx::Attr("tIns", pptx::Emu(box.Inset(0) * m_scale));
+    xml += pptx::Attr("rIns", pptx::Emu(box.Inset(3) * m_scale));
+    xml += pptx::Attr("bIns", pptx::Emu(box.Inset(2) * m_scale));
     const int64_t direction = box.Direction();
     if (direction != 0) {
         xml += pptx::Attr("vert", direction == 1 ? "vert" : "vert270");
@@ -121,22 +121,22 @@ std::string CPPTText::ParagraphProperties(long index) {
     CParagraph* p = m_text.m_paragraphs.GetIndexParagraph(static_cast<unsigned>(index));
     if (p == nullptr) return {};
     std::string xml = "<a:pPr";
-    const int64_t left = Scaled(p->m_leftMargin, 12700.0f);
-    const int64_t right = Scaled(p->m_rightMargin, 12700.0f);
-    const int64_t indent = Scaled(p->m_indent, 12700.0f) - left;
+    const int64_t left = Scaled(p->m_leftMargin, 12700.0f * m_scale);
+    const int64_t right = Scaled(p->m_rightMargin, 12700.0f * m_scale);
+    const int64_t indent = Scaled(p->m_indent, 12700.0f * m_scale) - left;
     if (left != 0) xml += pptx::Attr("marL", left);
     if (right != 0) xml += pptx::Attr("marR", right);
     if (indent != 0) xml += pptx::Attr("indent", pptx::Clamp32(static_cast<double>(indent)));
     if (p->m_justification != 1) xml += pptx::Attr("algn", ParagraphAlignment(p->m_justification));
     xml += ">";
-    const int64_t exact = Scaled(p->m_lineSpacing, 100.0f);
+    const int64_t exact = Scaled(p->m_lineSpacing, 100.0f * m_scale);
     if (p->m_lineSpacingMode != 0 && exact > 0)
         xml += "<a:lnSpc><a:spcPts" + pptx::Attr("val", std::min<int64_t>(exact, 158400)) + "/></a:lnSpc>";
     else if (p->m_lineSpacingMode == 0 && p->m_lineSpacingInLines > 0 && p->m_lineSpacingInLines != 1.0f)
         xml += "<a:lnSpc><a:spcPct" + pptx::Attr("val", Scaled(p->m_lineSpacingInLines, 100000.0f)) +
                "/></a:lnSpc>";
-    const int64_t before = static_cast<int64_t>(std::trunc(p->m_spaceBefore)) * 100;
-    const int64_t after = static_cast<int64_t>(std::trunc(p->m_spaceAfter)) * 100;
+    const int64_t before = static_cast<int64_t>(std::trunc(p->m_spaceBefore * m_scale)) * 100;
+    const int64_t after = static_cast<int64_t>(std::trunc(p->m_spaceAfter * m_scale)) * 100;
     if (before > 0)
         xml += "<a:spcBef><a:spcPts" + pptx::Attr("val", std::min<int64_t>(before, 158400)) + "/></a:spcBef>";
     if (after > 0)
@@ -147,7 +147,7 @@ std::string CPPTText::ParagraphProperties(long index) {
         for (long t = 0; t < n; ++t) {
             TabInformation* tab = p->GetIndexTabInformation(t);
             if (tab == nullptr) continue;
-            tabs += "<a:tab" + pptx::Attr("pos", pptx::Emu(tab->m_position - p->m_leftMargin)) +
+            tabs += "<a:tab" + pptx::Attr("pos", pptx::Emu((tab->m_position - p->m_leftMargin) * m_scale)) +
                     pptx::Attr("algn", TabAlignment(tab->m_alignment)) + "/>";
         }
         if (!tabs.empty()) xml += "<a:tabLst>" + tabs + "</a:tabLst>";
@@ -167,9 +167,10 @@ std::string CPPTText::RunProperties(const CStyle* style, short kind) {
     const uint32_t f = style->m_faceStyle;
     if (kind == 2 && m_vertical) xml += pptx::Attr("kumimoji", "1");
     xml += pptx::Attr("lang", "en-US");
-    if (std::trunc(style->m_fontSize) != 0) {
+    if (std::trunc(style->m_fontSize * m_scale) != 0) {
         // The schema takes sizes from 1 to 4000 points.
-        xml += pptx::Attr("sz", std::clamp<int64_t>(Scaled(style->m_fontSize, 100.0f), 100, 400000));
+        xml +=
+            pptx::Attr("sz", std::clamp<int64_t>(Scaled(style->m_fontSize, 100.0f * m_scale), 100, 400000));
     }
     if (f & face::kBold) xml += pptx::Attr("b", "1");
     if (f & face::kItalic) xml += pptx::Attr("i", "1");
@@ -178,8 +179,9 @@ std::string CPPTText::RunProperties(const CStyle* style, short kind) {
     else if (f & face::kDoubleUnderline)
         xml += pptx::Attr("u", "dbl");
     if (f & face::kStrike) xml += pptx::Attr("strike", "sngStrike");
-    if (std::trunc(style->m_charSpacing) != 0)
-        xml += pptx::Attr("spc", std::clamp<int64_t>(Scaled(style->m_charSpacing, 100.0f), -400000, 400000));
+    if (std::trunc(style->m_charSpacing * m_scale) != 0)
+        xml += pptx::Attr(
+            "spc", std::clamp<int64_t>(Scaled(style->m_charSpacing, 100.0f * m_scale), -400000, 400000));
     if (f & face::kSubscript)
         xml += pptx::Attr("baseline", "-25000");
     else if (f & face::kSuperscript)
@@ -199,7 +201,7 @@ std::string CPPTText::RunProperties(const CStyle* style, short kind) {
         const CFont* font = style->m_fontIndex >= 0
                                 ? m_fonts.GetIndexFont(static_cast<unsigned>(style->m_fontIndex))
                                 : nullptr;
-        if (std::trunc(style->m_fontSize) != 0 && font != nullptr && font->m_name != nullptr &&
+        if (std::trunc(style->m_fontSize * m_scale) != 0 && font != nullptr && font->m_name != nullptr &&
             font->GetNameLength() > 0) {
             const std::string face = xmlescape::Escape(
                 font->m_name, static_cast<std::size_t>(font->GetNameLength()), xmlescape::Context::Attribute);

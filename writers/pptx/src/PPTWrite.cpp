@@ -24,6 +24,7 @@ constexpr size_t kPictureTypeOff = 40;  // of the conversion options block
 constexpr int64_t kSlideWrittenValue = 7;
 constexpr size_t kSlideWrittenBlockSize = 28;
 constexpr float kLargestSlide = 4032.0f;  // points: 56 inches
+constexpr double kSmallestSlide = 72.0;   // points: one inch
 constexpr int64_t kFirstSlideId = 256;
 
 // Content types (ContentTypesAttributeValueNames).
@@ -79,7 +80,25 @@ long CPPTWrite::Initialize(CDocument model) {
                                             fileWriter);
 }
 
+double CPPTWrite::SlideScale(double width, double height) {
+    if (!(width > 0) || !(height > 0)) return 1;
+    double scale = 1;
+    if (width < kSmallestSlide || height < kSmallestSlide)
+        scale = std::max(kSmallestSlide / width, kSmallestSlide / height);
+    if (width * scale > kLargestSlide || height * scale > kLargestSlide)
+        scale = std::min(kLargestSlide / width, kLargestSlide / height);
+    return scale;
+}
+
+CPageSetup CPPTWrite::SlideSetup() const {
+    CPageSetup setup = document.m_pageSetup;
+    setup.m_width = static_cast<float>(setup.m_width * slideScale);
+    setup.m_height = static_cast<float>(setup.m_height * slideScale);
+    return setup;
+}
+
 long CPPTWrite::BuildPresentation() {
+    slideScale = SlideScale(document.m_pageSetup.m_width, document.m_pageSetup.m_height);
     uint32_t pictureType = 0;
     if (const unsigned char* options = document.m_filter.GetOptionsBlock())
         std::memcpy(&pictureType, options + kPictureTypeOff, sizeof pictureType);
@@ -206,8 +225,9 @@ long CPPTWrite::CreatePresentationAndRelationship() {
 
 long CPPTWrite::FinishPresentation() {
     long err = package_parts::WriteText(fileWriter, m_relationshipsFork, package_parts::kRelationshipsEnd);
-    const float w = std::min(document.m_pageSetup.m_width, kLargestSlide);
-    const float h = std::min(document.m_pageSetup.m_height, kLargestSlide);
+    const CPageSetup setup = SlideSetup();
+    const float w = std::min(setup.m_width, kLargestSlide);
+    const float h = std::min(setup.m_height, kLargestSlide);
     // The schema's smallest slide is one inch on a side.
     const int64_t cx = std::max<int64_t>(914400, static_cast<int64_t>(w * 12700.0f));
     const int64_t cy = std::max<int64_t>(914400, static_cast<int64_t>(h * 12700.0f));
@@ -241,7 +261,7 @@ long CPPTWrite::BuildDefaultMasterSlide() {
                                                    document.m_filter.GetFilterID(), body);
     if (err == 0 && wrapper.GetHandleSize(body) > 0) {
         CMasterSlide slide;
-        slide.InitializeLayout(wrapper, master.fork, document.m_conversions, document.m_pageSetup);
+        slide.InitializeLayout(wrapper, master.fork, document.m_conversions, SlideSetup());
         err = slide.GenerateLayout(body);
         if (err == 0)
             err = package_parts::CopyResource(wrapper, fileWriter, document.m_filter.GetFilterID(),
@@ -302,7 +322,7 @@ long CPPTWrite::BuildDefaultSlideLayout() {
                                        &comparison,     &titleOnly, &blank,        &contentCaption,
                                        &pictureCaption, &vertical,  &verticalTitle};
             CSlideLayout* layout = layouts[kOrder[i] - 1];
-            layout->InitializeLayout(wrapper, part.fork, document.m_conversions, document.m_pageSetup);
+            layout->InitializeLayout(wrapper, part.fork, document.m_conversions, SlideSetup());
             err = layout->GenerateLayout();
         }
         if (err == 0)
@@ -442,6 +462,7 @@ long CPPTWrite::BuildSlides() {
         if (err == 0) {
             CPPTSlide writer;
             writer.InitializeSlide(wrapper, page->m_graphics, 1, page);
+            writer.SetScale(slideScale);
             err = writer.InitializeSlideRelation(rels.fork);
             if (err == 0)
                 err = writer.AddDataToSlide(fileWriter, slide.fork, rels.fork, margins, media,

@@ -181,6 +181,22 @@ TEST_F(PresentationTest, PageTextBecomesOneTextBoxWithEscapedRuns) {
     ExpectValid("ppt/slides/slide1.xml");
 }
 
+// A page smaller than the smallest slide (an inch) makes a slide of an inch
+// on its shorter side, its content scaled with it.
+TEST_F(PresentationTest, PageSmallerThanAnInchIsScaledUpToTheSlide) {
+    builder_.set_page_size(36, 18);
+    builder_.set_margins(0, 0, 0, 0);
+    builder_.add_page().add_paragraph().add_text("tiny", cofif_build::RunStyle{font_, 10});
+    ASSERT_EQ(Write(pptx_option::kTextAsOneBox), 0);
+    EXPECT_NE(Part("ppt/presentation.xml").find("<p:sldSz cx=\"1828800\" cy=\"914400\"/>"),
+              std::string::npos);
+    const std::string slide = Part("ppt/slides/slide1.xml");
+    EXPECT_NE(slide.find("<a:off x=\"0\" y=\"0\"/><a:ext cx=\"1828800\" cy=\"914400\"/>"), std::string::npos)
+        << slide;
+    EXPECT_NE(slide.find("sz=\"4000\""), std::string::npos) << slide;
+    ExpectValid("ppt/presentation.xml");
+}
+
 // A cell spanning two columns shows once: gridSpan on it, hMerge on the
 // place it covers; a one-cell table keeps its grid and its row.
 TEST_F(PresentationTest, TablesKeepEveryRowAndShowMergedCellsOnce) {

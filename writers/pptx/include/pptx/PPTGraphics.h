@@ -63,6 +63,9 @@ class CPPTGraphics {
     long WritePicture(const ImageFileInformation& file, long type, double top, double left, double bottom,
                       double right);
     long DisposeGraphics();
+    // Lengths are written this many times their points.
+    void SetScale(double scale) { m_scale = scale; }
+    double Scale() const { return m_scale; }
 
     // Element writers, exposed for the tests of single elements.
     std::string Transformation(const CShape* shape);
@@ -92,6 +95,7 @@ class CPPTGraphics {
     CFontList m_fonts;
     CTextConversions m_conversions{};
     afs_pci_float_rect m_margins{};
+    double m_scale = 1;
     int m_relsFile = 0;
     int m_slideFile = 0;
     long* m_relationshipCounter = nullptr;

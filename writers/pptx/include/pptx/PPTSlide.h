@@ -22,6 +22,8 @@ class CPPTSlide {
                         PPTMedia media, CFontList fonts, CTextConversions conversions);
     // The p:transition of the page's transition record; empty without one.
     std::string SlideTransition() const;
+    // Lengths and sizes are written this many times their points.
+    void SetScale(double scale) { m_scale = scale; }
 
     long relationshipCounter = 0;
 
@@ -32,4 +34,5 @@ class CPPTSlide {
     CGraphics m_graphics{};
     CPage* m_page = nullptr;
     long m_layout = 1;
+    double m_scale = 1;
 };

@@ -28,8 +28,11 @@ class CPPTTable {
     std::string CellProperties(const CCellInformation& cell) const;
     std::string Border(const char* element, const CBorder& border) const;
     void Dispose();
+    // Lengths are written this many times their points.
+    void SetScale(double scale) { m_scale = scale; }
 
   private:
+    int64_t Emu(double points) const;
     long WriteRowsAndCells(CTable* table);
     long WriteCell(const CCell* cell, bool continuation, int64_t columnSpan);
 
@@ -39,4 +42,5 @@ class CPPTTable {
     CTextConversions m_conversions{};
     afs_pci_float_rect m_margins{};
     int m_slideFile = 0;
+    double m_scale = 1;
 };

@@ -41,6 +41,9 @@ class CPPTText {
     // holds one line there does not wrap, so that a reader whose fonts run
     // wider than the source's keeps the line whole.
     void SetBoxHeight(double points) { m_boxHeight = points; }
+    // Lengths and sizes are written this many times their points (a slide
+    // scaled to the size a presentation can have).
+    void SetScale(double scale) { m_scale = static_cast<float>(scale); }
     bool IsSingleLine() const;
     // The whole p:txBody of a slide shape.
     long ProcessText(const PPTTextBoxRecord& box);
@@ -68,4 +71,5 @@ class CPPTText {
     CTextConversions m_conversions{};
     uint8_t m_vertical = 0;
     double m_boxHeight = 0;
+    float m_scale = 1;
 };

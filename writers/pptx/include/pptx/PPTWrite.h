@@ -60,6 +60,11 @@ class CPPTWrite {
     CXMLImages images{};
     uint16_t presentationRIdCount = 0;
     uint16_t presentationRelCount = 0;
+    // Slides are the page's size times this: 1, unless the page is smaller
+    // than the smallest slide (an inch) or larger than the largest (56
+    // inches), whose content is then scaled with the slide.
+    double slideScale = 1;
+    static double SlideScale(double width, double height);
 
   private:
     long BuildApplicationProperties();
@@ -75,6 +80,8 @@ class CPPTWrite {
     long BuildDefaultTheme();
     long FinishPresentation();
     long AddPresentationRelationship(long type, const char* target);
+    // The page setup with the slide's (scaled) size, for the layouts.
+    CPageSetup SlideSetup() const;
     long SendSlideWritten();
     void CloseOpenFiles();
 
