@@ -343,8 +343,12 @@ TEST(LoadedPlugin, TheLibraryLoadsAndAnswersItsMethods) {
         "rb_fa_create_unique_id(data as Integer, f as FolderItem,ByRef appname as String,ByRef destappname "
         "as "
         "String, ByRef id as Integer, ByRef num_of_pages as Integer,ByRef lock_type as Integer ) as Integer");
-    ASSERT_TRUE(init_app && init_core && read_plugins && add);
+    auto* version = host.Bind<decltype(appcore_methods::rb_fa_get_application_version)>(
+        "rb_fa_get_application_version() as Integer");
+    ASSERT_TRUE(init_app && init_core && read_plugins && add && version);
+    EXPECT_EQ(version(), 0);  // nothing loaded yet
     EXPECT_EQ(init_app(0), 0);
+    EXPECT_EQ(version(), 0x0600);
     int32_t data = init_core(host.NewString("x"), 0);
     ASSERT_GT(data, 0);
     EXPECT_EQ(read_plugins(data, host.NewString("Filters"), 2), 0);

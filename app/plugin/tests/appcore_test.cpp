@@ -523,6 +523,59 @@ TEST_F(Preferences, TheAddInFileIsMadeOnceAndTipsSyncIntoIt) {
     EXPECT_EQ(p.blocks[1].other_flags, (0x40Du | 0x40 | 0x800) & ~0x400u);
 }
 
+TEST_F(Preferences, MethodsTurnTheRecordsIntoTheRuntimesValues) {
+    ASSERT_EQ(fa_use_default_preferences(core_, pname("Conversion Log")), 0);
+    gui::PluginHost& host = rt_.host();
+    // The conversion log that does not exist yet: alert 1149 and 10000.
+    auto* log = host.Bind<decltype(appcore_methods::rb_fa_get_set_preference_converion_log)>(
+        "rb_fa_get_set_preference_converion_log(data as Integer,ByRef f1 as FolderItem, ByRef error as "
+        "Integer, set "
+        "as Boolean)");
+    ASSERT_NE(log, nullptr);
+    tvgui_folder_item* item = nullptr;
+    int32_t error = -1;
+    log(token_, &item, &error, 0);
+    EXPECT_EQ(error, 10000);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(std::filesystem::path(item->path).filename(), "Conversion Log");
+    ASSERT_EQ(rt_.alerts.size(), 1u);
+    EXPECT_NE(rt_.alerts[0].text.find("conversion log"), std::string::npos);
+    tvgui_folder_item* chosen = host.NewFolderItem(dir_.write("my.log", "").string());
+    log(token_, &chosen, &error, 1);
+    EXPECT_EQ(error, 0);
+    log(token_, &item, &error, 0);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(item->path, chosen->path);
+    // A ByRef String in and out.
+    auto* pw = host.Bind<decltype(appcore_methods::rb_fa_get_set_Pref_password)>(
+        "rb_fa_get_set_Pref_password(data as Integer ,ByRef password as String,set as Boolean)");
+    ASSERT_NE(pw, nullptr);
+    tvgui_string* in = host.NewString("pässwört");
+    pw(token_, &in, 1);
+    tvgui_string* out = nullptr;
+    pw(token_, &out, 0);
+    EXPECT_EQ(gui::PluginHost::Text(out), "pässwört");
+    tvgui_string* none = host.NewString("");
+    pw(token_, &none, 1);
+    // A Double through ByRef: the page size of the batch entry's document
+    // is not there, so nothing is answered.
+    auto* size = host.Bind<decltype(appcore_methods::rb_fa_get_doc_insp_description)>(
+        "rb_fa_get_doc_insp_description(data as integer,unique_id as integer,ByRef producer as string,ByRef "
+        "created as "
+        "string,ByRef author as string,ByRef title as string,ByRef subject as string,ByRef keyword as "
+        "string,ByRef "
+        "pdf_version as double,ByRef page_width as double,ByRef page_height as double,ByRef application as "
+        "string,ByRef filetype as Boolean,password as string) as Boolean");
+    ASSERT_NE(size, nullptr);
+    double w = -1;
+    tvgui_string* s[7] = {};
+    uint8_t ft = 0;
+    EXPECT_EQ(size(token_, 42, &s[0], &s[1], &s[2], &s[3], &s[4], &s[5], &w, &w, &w, &s[6], &ft,
+                   host.NewString("")),
+              0);
+    EXPECT_EQ(w, -1);
+}
+
 TEST(DefaultWords, OptionWordsFromTheDefaultSettings) {
     fa_conversion_info d{};
     d.conv_kind = 0x40000000;
