@@ -6,9 +6,9 @@ FILTERS = [b"NB8W", b"NB6W"]
 # kind: (Word 97 id, Word 6/95 id); 0 = the filter id has no such template.
 KINDS = [
     (b"Sid#", (128, 128)),
-    (b"Fib#", (128, 128)),
-    (b"DoC#", (128, 128)),
-    (b"StSh", (128, 128)),
+    (b"Fib#", (128, 129)),
+    (b"DoC#", (128, 129)),
+    (b"StSh", (128, 129)),
 ]
 
 out = bytearray([len(FILTERS)])

@@ -30,18 +30,11 @@ std::vector<StreamName> stream_set(const Bytes& t) {
     return out;
 }
 
-// The class id of a Word document's root storage.
+// The class ids of a Word 97 and a Word 6/95 document's root storage.
 constexpr compound::ClassId kWordDocumentClass =
     compound::MakeClassId(0x00020906, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46});
-
-// Puts a structure at the end of the table stream and its place into the
-// FIB (fc at `id`, lcb at `id` + 1).
-void put_structure(Fib& fib, Bytes& table, int id, const Bytes& bytes) {
-    if (bytes.empty()) return;
-    fib.set_value(id, static_cast<int32_t>(table.size()));
-    fib.set_value(id + 1, static_cast<int32_t>(bytes.size()));
-    table.insert(table.end(), bytes.begin(), bytes.end());
-}
+constexpr compound::ClassId kWord6DocumentClass =
+    compound::MakeClassId(0x00020900, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46});
 
 // A note reference table: the CP of every mark, the end, and one
 // automatic-numbering flag per note. Empty without notes.
@@ -153,67 +146,92 @@ long write_document(c_cofifdata* document) {
             return rc;
     }
 
+    const bool word6 = filter_id == kWord6;
     Stories stories;
-    if ((rc = build_stories(cb, document, !lists.empty(), &stories)) != 0) return rc;
+    if ((rc = build_stories(cb, document, !lists.empty(), word6, &stories)) != 0) return rc;
     Story story = combine_stories(stories);
     int columns = 1;
     int32_t gap = 720;
     first_columns(cb, document, &columns, &gap);
     story.sections.push_back({static_cast<uint32_t>(stories.main.text.size()),
                               section_sprms(read_page_setup(document), columns, gap, 2)});
+    if (word6) {
+        for (CharRun& r : story.chars) r.grpprl = to_word6(r.grpprl);
+        for (ParaRun& r : story.paras) r.grpprl = to_word6(r.grpprl);
+        for (SectionRun& r : story.sections) r.grpprl = to_word6(r.grpprl);
+    }
 
-    // The main stream: the FIB's room, the text, the disk pages, the
-    // section properties.
+    // The main stream: the FIB's room, the text (UTF-16, or 8-bit for Word
+    // 6), the disk pages, the section properties.
     const uint32_t fc_text = static_cast<uint32_t>((fib.size() + 1) & ~size_t{1});
     Bytes main(fc_text, 0);
-    for (char16_t c : story.text) put16(main, c);
+    if (word6) {
+        const std::string text = to_windows_latin1(story.text);
+        main.insert(main.end(), text.begin(), text.end());
+    } else {
+        for (char16_t c : story.text) put16(main, c);
+    }
     const uint32_t fc_mac = static_cast<uint32_t>(main.size());
-    const DiskPages pages = write_disk_pages(story, fc_text, main);
+    const DiskPages pages = write_disk_pages(story, fc_text, word6, main);
+    const Bytes sections = section_table(story, main);
+
+    // The tables: in the table stream, or for Word 6 behind the rest of the
+    // main stream.
+    if (main.size() % 2) main.push_back(0);
+    const uint32_t base = word6 ? static_cast<uint32_t>(main.size()) : 0;
     Bytes table;
-    Bytes sheet = style_sheet(stsh);
-    put_structure(fib, table, fib_id::kStshfOrig, sheet);
-    fib.set_value(fib_id::kStshf, fib.get_value(fib_id::kStshfOrig));
-    fib.set_value(fib_id::kStshf + 1, fib.get_value(fib_id::kStshfOrig + 1));
+    auto put = [&](int id, const Bytes& bytes) {
+        if (bytes.empty()) return;
+        fib.set_number(id, base + static_cast<uint32_t>(table.size()));
+        fib.set_number(id + 1, static_cast<uint32_t>(bytes.size()));
+        table.insert(table.end(), bytes.begin(), bytes.end());
+    };
+    put(fib_id::kStshfOrig, style_sheet(stsh));
+    fib.set_number(fib_id::kStshf, static_cast<uint32_t>(fib.get_value(fib_id::kStshfOrig)));
+    fib.set_number(fib_id::kStshf + 1, static_cast<uint32_t>(fib.get_value(fib_id::kStshfOrig + 1)));
     const uint32_t ccp_text = static_cast<uint32_t>(stories.main.text.size()),
                    ccp_ftn = static_cast<uint32_t>(stories.footnotes.text.size()),
                    ccp_hdd = static_cast<uint32_t>(stories.headers.text.size()),
                    ccp_edn = static_cast<uint32_t>(stories.endnotes.text.size());
-    put_structure(fib, table, fib_id::kPlcffndRef, note_references(stories.footnote_refs, ccp_text));
-    put_structure(fib, table, fib_id::kPlcffndTxt, story_starts(stories.footnote_starts, ccp_ftn));
-    put_structure(fib, table, fib_id::kPlcfendRef, note_references(stories.endnote_refs, ccp_text));
-    put_structure(fib, table, fib_id::kPlcfendTxt, story_starts(stories.endnote_starts, ccp_edn));
-    if (ccp_hdd > 0)
-        put_structure(fib, table, fib_id::kPlcfHdd, story_starts(stories.header_starts, ccp_hdd));
-    put_structure(fib, table, fib_id::kPlcfBteChpx, pages.plcf_bte_chpx);
-    put_structure(fib, table, fib_id::kPlcfBtePapx, pages.plcf_bte_papx);
-    put_structure(fib, table, fib_id::kSttbfFfn, font_table(fonts));
-    put_structure(fib, table, fib_id::kPlcfSed, section_table(story, main));
+    put(fib_id::kPlcffndRef, note_references(stories.footnote_refs, ccp_text));
+    put(fib_id::kPlcffndTxt, story_starts(stories.footnote_starts, ccp_ftn));
+    put(fib_id::kPlcfendRef, note_references(stories.endnote_refs, ccp_text));
+    put(fib_id::kPlcfendTxt, story_starts(stories.endnote_starts, ccp_edn));
+    if (ccp_hdd > 0) put(fib_id::kPlcfHdd, story_starts(stories.header_starts, ccp_hdd));
+    put(fib_id::kPlcfBteChpx, pages.plcf_bte_chpx);
+    put(fib_id::kPlcfBtePapx, pages.plcf_bte_papx);
+    put(fib_id::kSttbfFfn, font_table(fonts, word6));
+    put(fib_id::kPlcfSed, sections);
     // Even-page headers and footers show only on facing pages.
     if (stories.even_headers && !dop.empty()) dop[0] = 0x21;
-    put_structure(fib, table, fib_id::kDop, dop);
+    put(fib_id::kDop, dop);
     if (!lists.empty()) {
         // The LVLs follow the LSTFs without being counted in their length.
-        put_structure(fib, table, fib_id::kPlfLst, lists.plcf_lst());
+        put(fib_id::kPlfLst, lists.plcf_lst());
         table.insert(table.end(), lists.levels().begin(), lists.levels().end());
-        put_structure(fib, table, fib_id::kPlfLfo, lists.plf_lfo());
-        put_structure(fib, table, fib_id::kSttbListNames, lists.list_names());
+        put(fib_id::kPlfLfo, lists.plf_lfo());
+        put(fib_id::kSttbListNames, lists.list_names());
     }
-    put_structure(fib, table, fib_id::kClx, piece_table(static_cast<uint32_t>(story.text.size()), fc_text));
+    if (!word6) put(fib_id::kClx, piece_table(static_cast<uint32_t>(story.text.size()), fc_text));
+    if (word6) {
+        main.insert(main.end(), table.begin(), table.end());
+        table.clear();
+    }
 
-    fib.set_value(fib_id::kFcMin, static_cast<int32_t>(fc_text));
-    fib.set_value(fib_id::kFcMac, static_cast<int32_t>(fc_mac));
+    fib.set_number(fib_id::kFcMin, fc_text);
+    fib.set_number(fib_id::kFcMac, fc_mac);
     // The flag word (a 2-byte field: bits 16 to 31 of its slot) tells that
     // the file holds pictures.
     if (!stories.data.empty()) fib.set_value(fib_id::kFlags, fib.get_value(fib_id::kFlags) | 0x80000);
-    fib.set_value(fib_id::kCcpText, static_cast<int32_t>(ccp_text));
-    fib.set_value(fib_id::kCcpFtn, static_cast<int32_t>(ccp_ftn));
-    fib.set_value(fib_id::kCcpHdd, static_cast<int32_t>(ccp_hdd));
-    fib.set_value(fib_id::kCcpEdn, static_cast<int32_t>(ccp_edn));
-    fib.set_value(fib_id::kPnChpFirst, static_cast<int32_t>(pages.first_chp_page));
-    fib.set_value(fib_id::kCpnBteChp, static_cast<int32_t>(pages.chp_pages));
-    fib.set_value(fib_id::kPnPapFirst, static_cast<int32_t>(pages.first_pap_page));
-    fib.set_value(fib_id::kCpnBtePap, static_cast<int32_t>(pages.pap_pages));
-    fib.set_value(fib_id::kCbMac, static_cast<int32_t>(main.size()));
+    fib.set_number(fib_id::kCcpText, ccp_text);
+    fib.set_number(fib_id::kCcpFtn, ccp_ftn);
+    fib.set_number(fib_id::kCcpHdd, ccp_hdd);
+    fib.set_number(fib_id::kCcpEdn, ccp_edn);
+    fib.set_number(fib_id::kPnChpFirst, pages.first_chp_page);
+    fib.set_number(fib_id::kCpnBteChp, pages.chp_pages);
+    fib.set_number(fib_id::kPnPapFirst, pages.first_pap_page);
+    fib.set_number(fib_id::kCpnBtePap, pages.pap_pages);
+    fib.set_number(fib_id::kCbMac, static_cast<uint32_t>(main.size()));
     fib.fill_unused_fcs_in_fib();
     const Bytes image = fib.image();
     std::copy(image.begin(), image.end(), main.begin());
@@ -221,7 +239,7 @@ long write_document(c_cofifdata* document) {
     // The streams into the compound file in the output fork.
     compound::ForkOutput out(document->get_filerefnum());
     compound::CompoundOptions options;
-    options.rootClass = kWordDocumentClass;
+    options.rootClass = word6 ? kWord6DocumentClass : kWordDocumentClass;
     compound::CompoundFile file(out, options);
     for (const StreamName& s : stream_set(sid)) {
         const Bytes* bytes = s.id == kMainStream    ? &main

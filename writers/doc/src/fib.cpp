@@ -70,6 +70,12 @@ void Fib::set_value(int id, int32_t value) {
     slots_[id].value = value;
 }
 
+void Fib::set_number(int id, uint32_t value) {
+    if (id < 0 || static_cast<size_t>(id) >= slots_.size()) return;
+    const int shift = slots_[id].width == 2 ? 16 : slots_[id].width == 1 ? 24 : 0;
+    set_value(id, static_cast<int32_t>(value << shift));
+}
+
 int Fib::get_stream_id(int id) const {
     return id >= 0 && static_cast<size_t>(id) < slots_.size() ? slots_[id].stream : 0;
 }

@@ -45,8 +45,8 @@ struct AreaText {
 
 class StoryBuilder {
   public:
-    StoryBuilder(callback_t cb, c_cofifdata* document, bool lists, Stories* all)
-        : cb_(cb), doc_(document), all_(all), story_(&all->main), lists_(lists) {}
+    StoryBuilder(callback_t cb, c_cofifdata* document, bool lists, bool word6, Stories* all)
+        : cb_(cb), doc_(document), all_(all), story_(&all->main), lists_(lists), word6_(word6) {}
     ~StoryBuilder() {
         if (converters_made_) dispose_unicode_converters(cb_, converters_);
     }
@@ -71,6 +71,7 @@ class StoryBuilder {
     Stories* all_;
     Story* story_;
     bool lists_;
+    bool word6_;
     // Notes met in the main text, in reference order: start, length, endnote.
     struct Note {
         int64_t start, length;
@@ -248,7 +249,7 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
                 case c_object::kInlinePicture: {
                     Bytes image;
                     bool png = false;
-                    if (!read_picture(object->second, &image, &png)) break;
+                    if (word6_ || !read_picture(object->second, &image, &png)) break;
                     const Bytes saved = current_chars_;
                     put16(current_chars_, kSprmCPicLocation);
                     put32(current_chars_, static_cast<uint32_t>(all_->data.size()));
@@ -265,7 +266,7 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
                 case c_object::kNoteReference: {
                     char** data = tv::load_ptr<char**>(object->second + c_object::kDataOff);
                     if (!notes || size_of(cb_, data) < static_cast<long>(note_layout::kSize)) break;
-                    const bool endnote = static_cast<int8_t>((*data)[note_layout::kKindOff]) >= 2;
+                    const bool endnote = !word6_ && static_cast<int8_t>((*data)[note_layout::kKindOff]) >= 2;
                     (endnote ? all_->endnote_refs : all_->footnote_refs)
                         .push_back(static_cast<uint32_t>(story_->text.size()));
                     notes_.push_back({tv::read_i64_le(*data + note_layout::kStartOff),
@@ -468,8 +469,8 @@ long StoryBuilder::build() {
 
 }  // namespace
 
-long build_stories(callback_t callback, c_cofifdata* document, bool lists, Stories* stories) {
-    StoryBuilder builder(callback, document, lists, stories);
+long build_stories(callback_t callback, c_cofifdata* document, bool lists, bool word6, Stories* stories) {
+    StoryBuilder builder(callback, document, lists, word6, stories);
     return builder.build();
 }
 

@@ -26,8 +26,8 @@ struct PageRun {
 // fc of each page, the last fc, then each page's number). Records are stored
 // from the page's end at even offsets, shared by runs with the same record,
 // and named by their offset in 16-bit words.
-Bytes lay_out_pages(const std::vector<PageRun>& runs, uint32_t fc_first, size_t entry, Bytes& stream,
-                    uint32_t* first_page, uint32_t* page_count) {
+Bytes lay_out_pages(const std::vector<PageRun>& runs, uint32_t fc_first, size_t entry, bool short_numbers,
+                    Bytes& stream, uint32_t* first_page, uint32_t* page_count) {
     pad_to_page(stream);
     *first_page = static_cast<uint32_t>(stream.size() / kPage);
     std::vector<uint32_t> firsts, numbers;
@@ -79,17 +79,19 @@ Bytes lay_out_pages(const std::vector<PageRun>& runs, uint32_t fc_first, size_t 
     Bytes table;
     for (uint32_t f : firsts) put32(table, f);
     put32(table, fc);
-    for (uint32_t p : numbers) put32(table, p);
+    // Word 6/95 names pages with 16-bit numbers.
+    for (uint32_t p : numbers) short_numbers ? put16(table, p) : put32(table, p);
     return table;
 }
 
 }  // namespace
 
-DiskPages write_disk_pages(const Story& story, uint32_t fc_text, Bytes& main) {
+DiskPages write_disk_pages(const Story& story, uint32_t fc_text, bool word6, Bytes& main) {
     DiskPages d;
+    const uint32_t width = word6 ? 1 : 2;  // bytes of one character
     std::vector<PageRun> chars;
     for (const CharRun& r : story.chars) {
-        const uint32_t end = fc_text + 2 * r.end;
+        const uint32_t end = fc_text + width * r.end;
         Bytes rec;
         if (!r.grpprl.empty()) {
             put8(rec, static_cast<uint32_t>(std::min<size_t>(r.grpprl.size(), 255)));
@@ -101,7 +103,7 @@ DiskPages write_disk_pages(const Story& story, uint32_t fc_text, Bytes& main) {
         else
             chars.push_back({end, std::move(rec)});
     }
-    d.plcf_bte_chpx = lay_out_pages(chars, fc_text, 1, main, &d.first_chp_page, &d.chp_pages);
+    d.plcf_bte_chpx = lay_out_pages(chars, fc_text, 1, word6, main, &d.first_chp_page, &d.chp_pages);
 
     std::vector<PageRun> paras;
     for (const ParaRun& r : story.paras) {
@@ -112,16 +114,21 @@ DiskPages write_disk_pages(const Story& story, uint32_t fc_text, Bytes& main) {
         body.insert(body.end(), r.grpprl.begin(), r.grpprl.end());
         if (body.size() > 488) body.resize(488);
         Bytes rec;
-        if (body.size() % 2) {
+        if (word6) {
+            // A count of words, then the words.
+            put8(rec, static_cast<uint32_t>((body.size() + 1) / 2));
+            if (body.size() % 2) body.push_back(0);
+        } else if (body.size() % 2) {
             put8(rec, static_cast<uint32_t>((body.size() + 1) / 2));
         } else {
             put8(rec, 0);
             put8(rec, static_cast<uint32_t>(body.size() / 2));
         }
         rec.insert(rec.end(), body.begin(), body.end());
-        paras.push_back({fc_text + 2 * r.end, std::move(rec)});
+        paras.push_back({fc_text + width * r.end, std::move(rec)});
     }
-    d.plcf_bte_papx = lay_out_pages(paras, fc_text, 13, main, &d.first_pap_page, &d.pap_pages);
+    d.plcf_bte_papx =
+        lay_out_pages(paras, fc_text, word6 ? 7 : 13, word6, main, &d.first_pap_page, &d.pap_pages);
     return d;
 }
 
@@ -143,8 +150,25 @@ Bytes style_sheet(const Bytes& tmpl) {
     return s;
 }
 
-Bytes font_table(const std::vector<FontEntry>& fonts) {
+Bytes font_table(const std::vector<FontEntry>& fonts, bool word6) {
     Bytes t;
+    if (word6) {
+        // The table's size first; names are 8-bit.
+        put16(t, 0);
+        for (const FontEntry& f : fonts) {
+            Bytes e;
+            put8(e, 0x04 | (f.family & 7u) << 4 | 2);
+            put16(e, 400);
+            put8(e, f.charset);
+            put8(e, 0);
+            for (char16_t c : f.name.substr(0, 100)) put8(e, c < 0x100 ? c : '?');
+            put8(e, 0);
+            put8(t, static_cast<uint32_t>(e.size()));
+            t.insert(t.end(), e.begin(), e.end());
+        }
+        set16(t, 0, static_cast<uint32_t>(t.size()));
+        return t;
+    }
     put16(t, static_cast<uint32_t>(fonts.size()));
     put16(t, 0);
     for (const FontEntry& f : fonts) {

@@ -56,6 +56,8 @@ class Fib {
     // Identifiers 1 to 4 are the template's and stay.
     void set_value(int id, int32_t value);
     int get_stream_id(int id) const;
+    // Stores a number so that the field holds it, whatever its width.
+    void set_number(int id, uint32_t value);
     size_t size() const { return size_; }
     // Every fc no structure set points at the end of an earlier one.
     void fill_unused_fcs_in_fib();
@@ -135,7 +137,9 @@ struct Stories {
 // Builds the stories from the document. The converters of the host turn
 // each run's script bytes into UTF-16. With `lists`, list paragraphs name
 // their list (see ListTables).
-long build_stories(callback_t callback, c_cofifdata* document, bool lists, Stories* stories);
+// For Word 6/95 (`word6`) endnotes are written as footnotes and pictures
+// are left out.
+long build_stories(callback_t callback, c_cofifdata* document, bool lists, bool word6, Stories* stories);
 // The stories one after the other in document order, with the closing
 // paragraph mark that follows them when there is more than the main text.
 Story combine_stories(const Stories& stories);
@@ -184,6 +188,13 @@ Bytes paragraph_sprms(callback_t callback, const unsigned char* para, bool lists
 // Section sprms of a page setup and its columns.
 Bytes section_sprms(const PageSetup& page, int columns, int32_t column_gap, int break_kind);
 
+// ---- the Word 6/95 variant ---------------------------------------------------
+
+// The same properties in Word 6's sprms (those it lacks are left out).
+Bytes to_word6(const Bytes& grpprl);
+// Text in the Windows Latin-1 code page ('?' for what it lacks).
+std::string to_windows_latin1(const std::u16string& text);
+
 // ---- structures ------------------------------------------------------------
 
 // Character and paragraph formatted disk pages of the story, whose text
@@ -193,11 +204,12 @@ struct DiskPages {
     Bytes plcf_bte_chpx, plcf_bte_papx;
     uint32_t first_chp_page = 0, chp_pages = 0, first_pap_page = 0, pap_pages = 0;
 };
-DiskPages write_disk_pages(const Story& story, uint32_t fc_text, Bytes& main);
+// Word 6/95 (`word6`) has 8-bit text and its own paragraph page layout.
+DiskPages write_disk_pages(const Story& story, uint32_t fc_text, bool word6, Bytes& main);
 // The style sheet from its template, with the count of styles it declares
 // made to match the styles it holds.
 Bytes style_sheet(const Bytes& tmpl);
-Bytes font_table(const std::vector<FontEntry>& fonts);
+Bytes font_table(const std::vector<FontEntry>& fonts, bool word6);
 // Section table: one SED per section run; each SEPX is appended to `main`.
 Bytes section_table(const Story& story, Bytes& main);
 // The piece table: one piece of UTF-16 text at `fc_text`.

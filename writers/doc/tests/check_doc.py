@@ -1,6 +1,7 @@
 """Reads a Word binary document as an outside reader would and prints what
 the tests compare: the streams, the FIB's magic, version, table-stream flag
-and text length, the text of the piece table and the style count.
+and text length, the whole text (through the piece table of a Word 97 file,
+from the FIB's text range of a Word 6/95 one) and the style count.
 
 usage: check_doc.py FILE
 """
@@ -14,25 +15,35 @@ print("streams", sorted("/".join(e) for e in ole.listdir()))
 main = ole.openstream("WordDocument").read()
 ident, nfib = struct.unpack_from("<HH", main, 0)
 flags = struct.unpack_from("<H", main, 10)[0]
-ccp_text = struct.unpack_from("<I", main, 76)[0]
-print("fib %04X %04X table %d ccpText %d" % (ident, nfib, (flags >> 9) & 1, ccp_text))
-table = ole.openstream("1Table" if flags & 0x200 else "0Table").read()
-fc_clx, lcb_clx = struct.unpack_from("<II", main, 154 + 8 * 33)
-clx = table[fc_clx:fc_clx + lcb_clx]
-assert clx[0] == 2
-lcb = struct.unpack_from("<I", clx, 1)[0]
-n = (lcb - 4) // 12
-cps = struct.unpack_from("<%dI" % (n + 1), clx, 5)
-text = ""
-for i in range(n):
-    fc = struct.unpack_from("<I", clx, 5 + 4 * (n + 1) + 8 * i + 2)[0]
-    count = cps[i + 1] - cps[i]
-    if fc & 0x40000000:
-        start = (fc & ~0x40000000) // 2
-        text += main[start:start + count].decode("cp1252")
-    else:
-        text += main[fc:fc + 2 * count].decode("utf-16-le")
+if nfib >= 0xC1:
+    ccp_text = struct.unpack_from("<I", main, 76)[0]
+    print("fib %04X %04X table %d ccpText %d" % (ident, nfib, (flags >> 9) & 1, ccp_text))
+    table = ole.openstream("1Table" if flags & 0x200 else "0Table").read()
+    fc_clx, lcb_clx = struct.unpack_from("<II", main, 154 + 8 * 33)
+    clx = table[fc_clx:fc_clx + lcb_clx]
+    assert clx[0] == 2
+    lcb = struct.unpack_from("<I", clx, 1)[0]
+    n = (lcb - 4) // 12
+    cps = struct.unpack_from("<%dI" % (n + 1), clx, 5)
+    text = ""
+    for i in range(n):
+        fc = struct.unpack_from("<I", clx, 5 + 4 * (n + 1) + 8 * i + 2)[0]
+        count = cps[i + 1] - cps[i]
+        if fc & 0x40000000:
+            start = (fc & ~0x40000000) // 2
+            text += main[start:start + count].decode("cp1252")
+        else:
+            text += main[fc:fc + 2 * count].decode("utf-16-le")
+    fc_stsh, lcb_stsh = struct.unpack_from("<II", main, 154 + 8 * 1)
+else:
+    # Word 6/95: 8-bit text from fcMin to fcMac, the tables in the main
+    # stream.
+    fc_min, fc_mac = struct.unpack_from("<II", main, 0x18)
+    ccp_text = struct.unpack_from("<I", main, 0x34)[0]
+    print("fib %04X %04X table %d ccpText %d" % (ident, nfib, 0, ccp_text))
+    text = main[fc_min:fc_mac].decode("cp1252")
+    table = main
+    fc_stsh, lcb_stsh = struct.unpack_from("<II", main, 0x60)
 print("text", repr(text))
-fc_stsh, lcb_stsh = struct.unpack_from("<II", main, 154 + 8 * 1)
 stsh = table[fc_stsh:fc_stsh + lcb_stsh]
 print("styles", struct.unpack_from("<H", stsh, 2)[0])

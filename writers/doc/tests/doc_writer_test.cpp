@@ -115,6 +115,27 @@ TEST_F(Writer, OutsideReadersFindTheTextAndTheTable) {
         EXPECT_NE(text.find(words), std::string::npos) << words << "\n" << text;
 }
 
+// The Word 6/95 entry writes a Word 6 file: 8-bit text right behind the
+// FIB, the tables in the main stream, the labels kept as text.
+TEST_F(Writer, TheWord6EntryWritesAWord6File) {
+    long error = 0;
+    char** doc = Sample(&error);
+    ASSERT_EQ(error, 0);
+    ASSERT_EQ(write(doc, wordbin::kWord6), 0);
+    cofif_dispose_document(doc);
+
+    const std::string seen = check();
+    EXPECT_NE(seen.find("streams ['WordDocument']"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("fib A5DC 0065"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("text 'Plain and bold\\rCentred\\rnorth west\\x07north east\\x07\\x07"
+                        "south west\\x07south east\\x07\\x07\\rAfter the table\\r\xE2\x80\xA2\\tbullet\\r'"),
+              std::string::npos)
+        << seen;
+    const std::string text = testkit::read_file(convert("txt:Text"));
+    for (const char* words : {"Plain and bold", "Centred", "north west", "south east", "After the table"})
+        EXPECT_NE(text.find(words), std::string::npos) << words << "\n" << text;
+}
+
 TEST_F(Writer, EveryRefusedRequestIsReportedAndLeavesNothing) {
     long error = 0;
     char** doc = Sample(&error);
@@ -259,7 +280,7 @@ TEST(WordDiskPages, RunsSpreadOverPagesInOrder) {
         story.paras.push_back({3 * i + 3, 0, {0x03, 0x24, static_cast<uint8_t>(i % 3)}});
     }
     wordbin::Bytes main(1000, 0);
-    const wordbin::DiskPages d = wordbin::write_disk_pages(story, 1000, main);
+    const wordbin::DiskPages d = wordbin::write_disk_pages(story, 1000, false, main);
     EXPECT_GT(d.chp_pages, 1u);
     EXPECT_GT(d.pap_pages, 1u);
     EXPECT_EQ(main.size() % 512, 0u);

@@ -9,14 +9,45 @@ to text in one call and each text must hold at least 95% of the words
 pdftotext finds in the PDF. Prints "FAIL name: reason" or "OK name recall R".
 """
 import os
+import struct
 import subprocess
 import sys
+
+import olefile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "docx", "tests", "integration"))
 from check_docx import libreoffice_recall  # noqa: E402
 
 MIN_RECALL = 0.95
+
+
+def word6_gaps(pairs):
+    """Word 6/95 documents hold 8-bit Windows Latin-1 text: the words of a
+    PDF written in another script cannot reach them (reported, not
+    failed)."""
+    gaps = {}
+    for pdf, doc in pairs:
+        with open(doc, "rb") as f:
+            ole = olefile.OleFileIO(f)
+            nfib = struct.unpack_from("<H", ole.openstream("WordDocument").read(4), 2)[0]
+        if nfib >= 0xC1:
+            continue
+        arguments = ["pdftotext", "-enc", "UTF-8"] + (["-upw", "openpassword"] if "password" in pdf else [])
+        text = subprocess.run(arguments + [pdf, "-"], capture_output=True).stdout.decode("utf-8", "replace")
+        words = text.split()
+
+        def foreign(word):
+            try:
+                word.encode("cp1252")
+                return False
+            except UnicodeEncodeError:
+                return True
+
+        # More words in another script than the recall may miss.
+        if words and sum(foreign(w) for w in words) > (1 - MIN_RECALL) * len(words):
+            gaps[os.path.splitext(os.path.basename(doc))[0]] = "text outside Windows Latin-1 in a Word 6/95 file"
+    return gaps
 
 
 def main():
@@ -33,7 +64,7 @@ def main():
                 print("FAIL %s: %s answers %d: %s" % (name, reader, run.returncode,
                                                       run.stderr.decode("utf-8", "replace")[:300]))
                 failed = True
-    if libreoffice_recall(recall_tool, work, pairs, MIN_RECALL):
+    if libreoffice_recall(recall_tool, work, pairs, MIN_RECALL, word6_gaps(pairs)):
         failed = True
     return 1 if failed else 0
 

@@ -1,0 +1,56 @@
+# The Word 6/95 file information block (512 bytes) as a slot table; the
+# layout of the template is that of Fib#_128.py. The text is 8-bit and
+# follows the block directly (no piece table: fComplex is clear).
+import struct
+import sys
+
+MAIN, DATA, TABLE = 1, 3, 1  # Word 6 keeps its tables in the main stream
+FIB_SIZE = 512
+
+slots = {}
+
+
+def field(ident, offset, width, value=0, stream=MAIN):
+    slots[ident] = (offset, width, stream, value)
+
+
+field(0, 0, 0, 0, DATA)
+field(1, 0x00, 2, 0xA5DC)  # wIdent of Word 6
+field(2, 0x02, 2, 0x0065)  # nFib: Word 6
+field(3, 0x04, 2, 0x0000)  # nProduct
+field(4, 0x06, 2, 0x0409)  # lid
+field(5, 0x08, 2)          # pnNext
+field(6, 0x0A, 2, 0)       # flags
+field(7, 0x0C, 2, 0x0065)  # nFibBack
+field(8, 0x0E, 4)          # lKey
+field(9, 0x12, 1)          # envr
+field(10, 0x13, 1)         # flags
+field(11, 0x14, 2)         # chse: Windows ANSI
+field(12, 0x18, 4)         # fcMin
+field(13, 0x1C, 4)         # fcMac
+field(14, 0x20, 4)         # cbMac
+for i, ident in enumerate(range(19, 27)):  # ccpText ... ccpHdrTxbx
+    field(ident, 0x34 + 4 * i, 4)
+# The fc/lcb pairs from fcStshfOrig (28) to lcbSttbfAtnbkmk (103), each a
+# 4-byte field.
+for ident in range(28, 104):
+    field(ident, 0x58 + 4 * (ident - 28), 4, 0, TABLE)
+field(105, 0x18A, 2)  # pnChpFirst
+field(106, 0x18E, 2)  # cpnBteChp
+field(107, 0x18C, 2)  # pnPapFirst
+field(108, 0x190, 2)  # cpnBtePap
+
+n = max(slots)
+D = 16
+out = bytearray(struct.pack(">IHHH", D, n, 0, FIB_SIZE))
+out += bytes(D - len(out))
+for i in range(n + 1):
+    offset, width, stream, value = slots.get(i, (0, 0, 0, 0))
+    if width == 2:
+        vb = bytes(2) + struct.pack("<H", value)
+    elif width == 1:
+        vb = bytes(3) + bytes([value])
+    else:
+        vb = struct.pack("<I", value)
+    out += struct.pack(">HBb", offset, width, stream) + vb
+sys.stdout.buffer.write(bytes(out))

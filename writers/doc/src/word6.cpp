@@ -1,0 +1,154 @@
+// The Word 6/95 variant: its one-byte sprm codes for the Word 97 sprms the
+// generators make, and its 8-bit text.
+#include <map>
+
+#include "frame/byte_order.h"
+#include "mac/textencoding.h"
+#include "word_internal.h"
+
+namespace wordbin {
+namespace {
+
+// Word 97 sprm -> Word 6 sprm (0: the older format has no such property).
+const std::map<uint16_t, uint8_t>& sprm_codes() {
+    static const std::map<uint16_t, uint8_t> codes{// Characters.
+                                                   {0x0835, 85},
+                                                   {0x0836, 86},
+                                                   {0x0837, 87},
+                                                   {0x0838, 88},
+                                                   {0x0839, 89},
+                                                   {0x083A, 90},
+                                                   {0x083B, 91},
+                                                   {0x2A3E, 94},
+                                                   {0x2A48, 104},
+                                                   {0x4A43, 99},
+                                                   {0x4A4F, 93},
+                                                   {0x2A42, 98},
+                                                   {0x8840, 96},
+                                                   {0x0855, 117},
+                                                   {0x4A50, 0},
+                                                   {0x4A51, 0},
+                                                   {0x6870, 0},
+                                                   {0x2A0C, 0},
+                                                   {0x4852, 0},
+                                                   {0x6A03, 0},
+                                                   // Paragraphs.
+                                                   {0x2403, 5},
+                                                   {0x840E, 16},
+                                                   {0x840F, 17},
+                                                   {0x8411, 19},
+                                                   {0x6412, 20},
+                                                   {0xA413, 21},
+                                                   {0xA414, 22},
+                                                   {0xC60D, 15},
+                                                   {0x2416, 24},
+                                                   {0x2417, 25},
+                                                   {0x2407, 9},
+                                                   {0x260A, 0},
+                                                   {0x460B, 0},
+                                                   // Tables.
+                                                   {0x9602, 184},
+                                                   {0x9407, 189},
+                                                   {0xD608, 190},
+                                                   // Sections.
+                                                   {0x3009, 142},
+                                                   {0x500B, 144},
+                                                   {0x900C, 145},
+                                                   {0xB01F, 164},
+                                                   {0xB020, 165},
+                                                   {0xB021, 166},
+                                                   {0xB022, 167},
+                                                   {0x9023, 168},
+                                                   {0x9024, 169}};
+    return codes;
+}
+
+// The operand's length of a Word 97 sprm at `p` (within `left` bytes); -1
+// when it does not fit.
+long operand_length(uint16_t sprm, const uint8_t* p, size_t left) {
+    switch (sprm >> 13) {
+        case 0:
+        case 1:
+            return 1;
+        case 2:
+        case 4:
+        case 5:
+            return 2;
+        case 3:
+            return 4;
+        case 7:
+            return 3;
+        default:
+            if (sprm == 0xD608) return left >= 2 ? 2 + static_cast<long>(tv::read_u16_le(p)) - 1 : -1;
+            return left >= 1 ? 1 + p[0] : -1;
+    }
+}
+
+// A table definition's operand in Word 6's form: its cells' descriptors
+// are 10 bytes (flags and four two-byte borders).
+Bytes table_definition(const uint8_t* p, long length) {
+    Bytes out;
+    if (length < 3) return out;
+    const size_t cells = p[2];
+    const size_t centres = 2 * (cells + 1);
+    if (3 + centres + 20 * cells > static_cast<size_t>(length)) return out;
+    Bytes body(p + 2, p + 3 + centres);
+    for (size_t c = 0; c < cells; ++c) {
+        const uint8_t* tc = p + 3 + centres + 20 * c;
+        put16(body, tv::read_u16_le(tc));
+        for (int side = 0; side < 4; ++side) put16(body, tv::read_u32_le(tc + 4 + 4 * side) ? 0x0009 : 0);
+    }
+    put16(out, static_cast<uint32_t>(body.size() + 1));
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+}  // namespace
+
+Bytes to_word6(const Bytes& grpprl) {
+    Bytes out;
+    size_t at = 0;
+    while (at + 2 <= grpprl.size()) {
+        const uint16_t sprm = tv::read_u16_le(grpprl.data() + at);
+        const long length = operand_length(sprm, grpprl.data() + at + 2, grpprl.size() - at - 2);
+        if (length < 0 || at + 2 + static_cast<size_t>(length) > grpprl.size()) break;
+        const uint8_t* operand = grpprl.data() + at + 2;
+        auto code = sprm_codes().find(sprm);
+        if (code != sprm_codes().end() && code->second != 0) {
+            out.push_back(code->second);
+            if (sprm == 0xD608) {
+                const Bytes definition = table_definition(operand, length);
+                out.insert(out.end(), definition.begin(), definition.end());
+            } else {
+                out.insert(out.end(), operand, operand + length);
+            }
+        }
+        at += 2 + static_cast<size_t>(length);
+    }
+    return out;
+}
+
+std::string to_windows_latin1(const std::u16string& text) {
+    std::string out;
+    out.reserve(text.size());
+    TECObjectRef converter = nullptr;
+    const TextEncoding unicode = CreateTextEncoding(kTextEncodingUnicodeDefault, 0, kUnicode16BitFormat);
+    const TextEncoding latin1 = CreateTextEncoding(kTextEncodingWindowsLatin1, 0, 0);
+    const bool made = TECCreateConverter(&converter, unicode, latin1) == noErr;
+    for (char16_t c : text) {
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+            continue;
+        }
+        uint8_t unit[2];
+        tv::store_le<uint16_t>(unit, c);
+        UInt8 byte = '?';
+        ByteCount read = 0, written = 0;
+        if (made && TECConvertText(converter, unit, 2, &read, &byte, 1, &written) != noErr) byte = '?';
+        out.push_back(static_cast<char>(written == 1 ? byte : '?'));
+    }
+    if (made) TECDisposeConverter(converter);
+    return out;
+}
+
+}  // namespace wordbin
