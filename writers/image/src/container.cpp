@@ -64,15 +64,11 @@ long c_pdfimage_filter::img_write_pci_processor() {
     afs_pict_container_ref ref{};
     ref.picture = current_.handle;
     ref.result = current_.handle;
-    auto fail = [&](long code) {
-        rendered_ready_ = false;
-        return code;
-    };
-    if (long e = CCommonUtilities::InitPCI(cb, &ref)) return fail(e);
+    if (long e = CCommonUtilities::InitPCI(cb, &ref)) return e;
     ref.picture = current_.handle;
     // The count is taken only from an answer that succeeded.
     long count = CCommonUtilities::GetShapeCount(cb, &ref);
-    if (count < 0) return fail(kNoShapeCount);
+    if (count < 0) return kNoShapeCount;
     std::vector<image_shape> images;
     // The first shape is the container's own frame.
     if (CCommonUtilities::PCIGetNextShape(cb, &ref) == 0 && ref.result) {
@@ -111,9 +107,9 @@ long c_pdfimage_filter::img_write_pci_processor() {
     }
 
     ref.result = current_.handle;
-    if (long e = CCommonUtilities::InitPCI(cb, &ref)) return fail(e);
+    if (long e = CCommonUtilities::InitPCI(cb, &ref)) return e;
     ref.picture = current_.handle;
-    if (long e = CCommonUtilities::PCIGetNextShape(cb, &ref)) return fail(e);
+    if (long e = CCommonUtilities::PCIGetNextShape(cb, &ref)) return e;
     if (ref.result && ref.result != current_.handle) {
         char** first = ref.result;
         cofif_ourdisposehandle(cb, &first);
@@ -123,7 +119,7 @@ long c_pdfimage_filter::img_write_pci_processor() {
     FSCatalogInfo info{};
     if (OSErr e = FSGetCatalogInfo(static_cast<const FSRef*>(filter_->output_ref), kFSCatInfoVolume, &info,
                                    nullptr, nullptr, nullptr))
-        return fail(e);
+        return e;
     nuvik::pci_render_request req{};
     req.ref = &ref;
     req.file_type = int64_t(file_type_);
@@ -135,14 +131,13 @@ long c_pdfimage_filter::img_write_pci_processor() {
     req.resolution = working_dpi_;
     int64_t own = std::max(whole_dpi(current_.h_res), whole_dpi(current_.v_res));
     long e = cb(host_sel::kRenderShapes, &req, &own);
-    if (e != 0 || ref.result == nullptr) return fail(e != 0 ? e : tv_err::kRenderFailed);
+    if (e != 0 || ref.result == nullptr) return e != 0 ? e : tv_err::kRenderFailed;
     char** answer = ref.result;
     long size = 0;
     cofif_ourgethandlesize(cb, answer, &size);
     if (size >= long(sizeof(FSRef))) std::memcpy(&rendered_, *answer, sizeof rendered_);
     cofif_ourdisposehandle(cb, &answer);
-    if (size < long(sizeof(FSRef))) return fail(tv_err::kRenderFailed);
-    rendered_ready_ = true;
+    if (size < long(sizeof(FSRef))) return tv_err::kRenderFailed;
     // The container is drawn: its handle goes now, and not again at the end.
     char** picture = current_.handle;
     released_.push_back(picture);

@@ -106,6 +106,5 @@ class c_pdfimage_filter {
     // The current picture as the container rendering leaves it.
     picture current_{};
     FSRef rendered_{};
-    bool rendered_ready_ = false;
     std::vector<char**> released_;  // containers already released
 };
