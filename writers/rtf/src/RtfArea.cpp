@@ -213,6 +213,12 @@ long c_rtfwritefilter::write_area_body(AreaRecords& rec, long from, long to) {
         long text_end = pe;
         bool has_mark = pe > ps && rec.text()[pe - 1] == 13 && static_cast<long>(starts[p + 1].first) == pe;
         if (has_mark) --text_end;
+        // A page break that ended the paragraph before opens this one.
+        if (io.page_break_pending) {
+            word(cw::kPage);
+            put(' ');
+            io.page_break_pending = false;
+        }
         err = write_paragraph_runs(rec, para, ps, text_end, &area_ended);
         if (err == 0 && !area_ended && !last_in_cell) word(cw::kPar);
         if (err == 0) err = flush_if_large();

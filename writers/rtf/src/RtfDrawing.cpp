@@ -330,10 +330,6 @@ long c_rtfwritefilter::rtf_write_graphic(c_object* object) {
         // Groups are not written: their members stand at the top level at
         // their own places. Form controls (kinds 20 to 28) are not drawn.
         if (!ok || s.type == -1 || (s.kind >= 20 && s.kind <= 28)) continue;
-        // Plain fills laid behind the text (the shading of a page's boxes)
-        // stand where the page had them, while the text around them flows:
-        // they would cover the text they were made for.
-        if (s.behind && s.filled && !s.line && s.type != 75 && s.type != 202) continue;
         err = write_shape(s);
         if (err == 0) err = flush_if_large();
     }

@@ -172,6 +172,7 @@ struct rtf_write_iorec {
     long section_text_start = 0;  // where the next section's main text begins
     long main_text_end = -1;      // where the notes' texts begin in the main area
     bool hf_pair_searched = false;
+    bool page_break_pending = false;  // a page break to write after the paragraph mark
     bool has_lists = false;
     int out_refnum = 0;
     int res_refnum = 0;

@@ -70,6 +70,13 @@ long c_rtfwritefilter::write_object(c_object* o, AreaRecords& rec, const stylere
         case c_object::kPageBreak:
             if (io.area_type == c_area::kMainText && !io.in_table && only_marks_follow(io, rec, pos))
                 return 0;
+            // A break that ends its paragraph comes after the paragraph
+            // mark: before it, the mark would make an empty paragraph at
+            // the top of the next page.
+            if (pos + 1 < rec.length() && rec.text()[pos + 1] == 13 && !io.in_table) {
+                io.page_break_pending = true;
+                return 0;
+            }
             word(cw::kPage);
             put(' ');
             return 0;

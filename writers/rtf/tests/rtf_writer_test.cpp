@@ -399,3 +399,20 @@ TEST_F(RtfWriterTest, ContentsSectionLinksToTheHeadings) {
 
 }  // namespace
 }  // namespace rtf_test
+
+namespace rtf_test {
+namespace {
+
+TEST_F(RtfWriterTest, PageBreakOpensTheNextPagesParagraph) {
+    int font = builder.add_font("Times", 20);
+    builder.add_page().add_paragraph().add_run("One", font, 12);
+    builder.add_page().add_paragraph().add_run("Two", font, 12);
+    ASSERT_EQ(Write(), 0);
+    // No empty paragraph at the top of page two, no break after the last page.
+    EXPECT_EQ(Body(),
+              "\\sectd\\cols1\\colsx737 \\pard\\plain \\pard {\\f0\\fs24 One}\\par\\pard \\page {\\f0\\fs24 "
+              "Two}\\par}");
+}
+
+}  // namespace
+}  // namespace rtf_test
