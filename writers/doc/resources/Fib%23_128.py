@@ -63,19 +63,25 @@ field(259, RGLW - 2, 2, 0x0016)      # cslw
 field(260, RGFCLCB - 2, 2, 0x005D)   # cbRgFcLcb
 field(261, FIB_SIZE - 2, 2, 0)       # cswNew
 
-n = max(slots)
-D = 16
-out = bytearray(struct.pack(">IHHH", D, n, 0, FIB_SIZE))
-out += bytes(D - len(out))
-for i in range(n + 1):
-    offset, width, stream, value = slots.get(i, (0, 0, 0, 0))
-    if width == 4:
-        vb = struct.pack("<I", value)
-    elif width == 2:
-        vb = bytes(2) + struct.pack("<H", value)
-    elif width == 1:
-        vb = bytes(3) + bytes([value])
-    else:
-        vb = struct.pack("<I", value)
-    out += struct.pack(">HBb", offset, width, stream) + vb
-sys.stdout.buffer.write(bytes(out))
+
+
+def slot_table(slots, fib_size):
+    """The template's bytes: header, then slots 0 to the highest identifier."""
+    n = max(slots)
+    table = 16
+    out = bytearray(struct.pack(">IHHH", table, n, 0, fib_size))
+    out += bytes(table - len(out))
+    for i in range(n + 1):
+        offset, width, stream, value = slots.get(i, (0, 0, 0, 0))
+        if width == 2:
+            vb = bytes(2) + struct.pack("<H", value)
+        elif width == 1:
+            vb = bytes(3) + bytes([value])
+        else:
+            vb = struct.pack("<I", value)
+        out += struct.pack(">HBb", offset, width, stream) + vb
+    return bytes(out)
+
+
+if __name__ == "__main__":
+    sys.stdout.buffer.write(slot_table(slots, FIB_SIZE))

@@ -1,7 +1,8 @@
 # The Word 6/95 file information block (512 bytes) as a slot table; the
 # layout of the template is that of Fib#_128.py. The text is 8-bit and
 # follows the block directly (no piece table: fComplex is clear).
-import struct
+import importlib.util
+import os
 import sys
 
 MAIN, DATA, TABLE = 1, 3, 1  # Word 6 keeps its tables in the main stream
@@ -40,17 +41,8 @@ field(106, 0x18E, 2)  # cpnBteChp
 field(107, 0x18C, 2)  # pnPapFirst
 field(108, 0x190, 2)  # cpnBtePap
 
-n = max(slots)
-D = 16
-out = bytearray(struct.pack(">IHHH", D, n, 0, FIB_SIZE))
-out += bytes(D - len(out))
-for i in range(n + 1):
-    offset, width, stream, value = slots.get(i, (0, 0, 0, 0))
-    if width == 2:
-        vb = bytes(2) + struct.pack("<H", value)
-    elif width == 1:
-        vb = bytes(3) + bytes([value])
-    else:
-        vb = struct.pack("<I", value)
-    out += struct.pack(">HBb", offset, width, stream) + vb
-sys.stdout.buffer.write(bytes(out))
+# The slot table is laid out as the Word 97 template's.
+spec = importlib.util.spec_from_file_location("word97_fib", os.path.join(os.path.dirname(__file__), "Fib%23_128.py"))
+word97_fib = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(word97_fib)
+sys.stdout.buffer.write(word97_fib.slot_table(slots, FIB_SIZE))
