@@ -332,6 +332,29 @@ long fa_get_font_scriptCode(const unsigned char* name) {
     return script_of_family(text_of(name));
 }
 
+std::string fa_system_family(const char* generic, const char* language) {
+    if (!FcInit()) return {};
+    FcPattern* pat = FcPatternCreate();
+    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(generic));
+    if (language) FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>(language));
+    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult result;
+    FcPattern* match = FcFontMatch(nullptr, pat, &result);
+    std::string family;
+    FcChar8* fam = nullptr;
+    FcLangSet* ls = nullptr;
+    if (match && FcPatternGetString(match, FC_FAMILY, 0, &fam) == FcResultMatch && fam) {
+        bool covers =
+            !language || (FcPatternGetLangSet(match, FC_LANG, 0, &ls) == FcResultMatch &&
+                          FcLangSetHasLang(ls, reinterpret_cast<const FcChar8*>(language)) == FcLangEqual);
+        if (covers) family = reinterpret_cast<char*>(fam);
+    }
+    if (match) FcPatternDestroy(match);
+    FcPatternDestroy(pat);
+    return family;
+}
+
 long fa_check_if_font_japanese(const unsigned char* name) {
     long s = fa_get_font_scriptCode(name);
     return (s >= 0 && s <= 7) || s == 25 || s == 29 ? s : -1;
@@ -587,7 +610,7 @@ void SetDefaultFontsForConversions(fa_core_handle data) {
     };
     const std::string names[8] = {
         pick({"Times New Roman", "Lucida Grande", "Liberation Serif"}, k_eg),
-        pick({}, k_ja),
+        fa_system_family("sans-serif", "ja").empty() ? first_of(k_ja) : fa_system_family("sans-serif", "ja"),
         pick({"PMingLiU"}, k_tc),
         pick({"SimSun"}, k_sc),
         pick({"Batang"}, k_ko),

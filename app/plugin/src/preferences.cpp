@@ -138,8 +138,11 @@ long fa_use_default_preferences(fa_core_handle data, const unsigned char* lognam
 
     othr->log_file = app;
     name_spec(&othr->log_file, logname, 64);
-    pstr(othr->font1, sizeof othr->font1, "Sans");
-    pstr(othr->font2, sizeof othr->font2, "Sans");
+    // The system's font, and its Japanese one.
+    std::string system_font = fa_system_family("sans-serif", nullptr);
+    std::string japanese_font = fa_system_family("sans-serif", "ja");
+    pstr(othr->font1, sizeof othr->font1, system_font.c_str());
+    pstr(othr->font2, sizeof othr->font2, japanese_font.c_str());
     othr->font_size2 = othr->font_size3 = 12;
     othr->show_status = 1;
     othr->update_log = 1;

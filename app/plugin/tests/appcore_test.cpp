@@ -641,6 +641,8 @@ TEST(FontLists, TheSystemListsHoldTheInstalledFamiliesByLanguage) {
     EXPECT_EQ((*english)[0].language, 65u);
     EXPECT_EQ(fa_font_list_count(fa_font_list_for_language(8, false)), 3);  // they cover Cyrillic too
     EXPECT_EQ(fa_font_list_count(fa_font_list_for_language(2, false)), 0);
+    EXPECT_EQ(fa_system_family("sans-serif", "ja"), "");  // no family covers Japanese
+    EXPECT_EQ(fa_system_family("sans-serif", nullptr).rfind("Liberation", 0), 0u);
     EXPECT_EQ(fa_font_list_for_language(0, false), nullptr);
     sort_font_name_list(k_lang_greek, (*english)[2].name, false, true);
     fa_system_font** all = fa_font_list_for_language(-1, false);

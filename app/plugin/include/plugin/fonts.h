@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "plugin/core.h"
 
@@ -89,6 +90,10 @@ bool IsFontSymbolic(const unsigned char* name);
 // The script of an installed family (0, 1, 2, 3, 6, 7, 25) or -1.
 long fa_get_font_scriptCode(const unsigned char* name);
 long fa_check_if_font_japanese(const unsigned char* name);
+// The family the system chooses for a generic name ("sans-serif") and a
+// language ("ja", or null for any), when an installed family covers that
+// language; "" otherwise.
+std::string fa_system_family(const char* generic, const char* language);
 
 // --- name resolution -------------------------------------------------------------
 void CheckStyleInName(const unsigned char* name, uint32_t* style);
