@@ -1,3 +1,4 @@
+#define _GNU_SOURCE
 #include "fz_budget.h"
 
 #include <pthread.h>
@@ -72,8 +73,10 @@ static void* b_realloc(void* user, void* old, size_t size) {
 }
 
 /* The one lock every document's context shares; the others guard only
- * the context's own state, which one thread at a time uses. */
-static pthread_mutex_t g_freetype = PTHREAD_MUTEX_INITIALIZER;
+ * the context's own state, which one thread at a time uses. It is held for
+ * a glyph's measure or a font's set-up at a time, so a waiter spins briefly
+ * before it sleeps. */
+static pthread_mutex_t g_freetype = PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP;
 
 static void lock_fn(void* user, int lock) {
     (void)user;
@@ -83,6 +86,23 @@ static void lock_fn(void* user, int lock) {
 static void unlock_fn(void* user, int lock) {
     (void)user;
     if (lock == FZ_LOCK_FREETYPE) pthread_mutex_unlock(&g_freetype);
+}
+
+/* MuPDF takes the shared lock for every glyph advance it measures (the text
+ * device asks once per character), only to read the font's table of
+ * advances, which it fills on first use. Every font here belongs to one
+ * document's context, which one thread at a time uses, so a filled entry
+ * is read without the lock; a missing one is measured and filled by MuPDF
+ * as before. The link redirects MuPDF's calls here (--wrap). */
+float __real_fz_advance_glyph(fz_context* ctx, fz_font* font, int gid, int wmode);
+float __wrap_fz_advance_glyph(fz_context* ctx, fz_font* font, int gid, int wmode);
+
+float __wrap_fz_advance_glyph(fz_context* ctx, fz_font* font, int gid, int wmode) {
+    if (font && font->ft_face && !wmode && gid >= 0 && gid < font->glyph_count && font->advance_cache) {
+        const float* block = font->advance_cache[gid >> 8];
+        if (block) return block[gid & 255];
+    }
+    return __real_fz_advance_glyph(ctx, font, gid, wmode);
 }
 
 /* MuPDF reports damage it repairs on stderr; a converter keeps quiet and

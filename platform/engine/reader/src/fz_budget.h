@@ -8,6 +8,9 @@
  * document was being read on another thread. The only lock the contexts
  * share is the one MuPDF needs process-wide (FZ_LOCK_FREETYPE guards the
  * static context pointer through which HarfBuzz and OpenJPEG allocate).
+ * Since a font is only ever used by its document's thread, the glyph
+ * advances MuPDF has measured are read without that lock (see
+ * __wrap_fz_advance_glyph).
  *
  * The allocator counts what the document holds against a limit and refuses
  * what would pass it, so MuPDF fails with FZ_ERROR_MEMORY (after emptying
