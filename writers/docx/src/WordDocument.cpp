@@ -369,16 +369,7 @@ long CWordDocument::GenerateWordProcessingFile() {
     return fileWriter.Dispose();
 }
 
-long CWordDocument::DeleteTemporaryImagesFiles() {
-    if (images.imageCount <= 0 || images.records == nullptr) return 0;
-    static const FSRef kEmpty{};
-    for (int64_t i = 0; i < images.imageCount; ++i) {
-        XMLImageRecord* record = images.GetIndexTemporaryImage(i);
-        if (record == nullptr || std::memcmp(&record->source, &kEmpty, sizeof kEmpty) == 0) continue;
-        FSDeleteObject(&record->source);  // a file listed twice is gone already
-    }
-    return images.DisposeImages(wrapper);
-}
+long CWordDocument::DeleteTemporaryImagesFiles() { return images.DeleteSourcesAndDispose(wrapper); }
 
 void CWordDocument::CloseAllFiles() {
     if (contentTypesFork != 0) fileWriter.CloseFileHandle(contentTypesFork);

@@ -67,6 +67,17 @@ XMLImageRecord* CXMLImages::GetIndexTemporaryImage(int64_t position) const {
     return &(*records)[position];
 }
 
+long CXMLImages::DeleteSourcesAndDispose(CWrapper wrapper) {
+    if (imageCount <= 0 || records == nullptr) return 0;
+    static const FSRef kEmpty{};
+    for (int64_t i = 0; i < imageCount; ++i) {
+        XMLImageRecord* record = GetIndexTemporaryImage(i);
+        if (record == nullptr || std::memcmp(&record->source, &kEmpty, sizeof kEmpty) == 0) continue;
+        FSDeleteObject(&record->source);  // a file listed twice is gone already
+    }
+    return DisposeImages(wrapper);
+}
+
 long CXMLImages::DisposeImages(CWrapper wrapper) {
     long err = 0;
     if (sharedIndex) err = wrapper.DisposeHandle(reinterpret_cast<char***>(&sharedIndex));

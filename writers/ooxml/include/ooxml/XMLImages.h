@@ -42,6 +42,10 @@ class CXMLImages {
     // Frees both handles and empties the registry; the result of the last
     // free.
     long DisposeImages(CWrapper wrapper);
+    // Deletes the temporary source file of every registered picture (a file
+    // already gone is passed over), then frees the registry: the result of
+    // DisposeImages; 0 for an empty registry.
+    long DeleteSourcesAndDispose(CWrapper wrapper);
 
     int64_t imageCount = 0;
     int64_t sharedCount = 0;
