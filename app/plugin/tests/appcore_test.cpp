@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "afs/afs.h"
@@ -401,6 +402,38 @@ TEST_F(Plugin, TheDefaultPasswordLivesInTheSessionNotInTheRecord) {
     EXPECT_EQ(lock, 3);
     EXPECT_EQ(text(got), "own");
     fa_get_set_Pref_password(core_, pname(""), true);
+}
+
+// The default password goes to the secret store in use (the keyring on a
+// desktop), and only there.
+struct RecordingStore final : fa_secret_store {
+    std::map<std::string, std::string> kept;
+    bool store(const std::string& key, const std::string& secret) override {
+        kept[key] = secret;
+        return true;
+    }
+    bool lookup(const std::string& key, std::string* secret) override {
+        auto it = kept.find(key);
+        if (it == kept.end()) return false;
+        *secret = it->second;
+        return true;
+    }
+    void clear(const std::string& key) override { kept.erase(key); }
+};
+
+TEST_F(Plugin, TheDefaultPasswordGoesToTheSecretStoreInUse) {
+    RecordingStore store;
+    fa_set_secret_store(&store);
+    fa_get_set_Pref_password(core_, pname("kept-elsewhere"), true);
+    ASSERT_EQ(store.kept.size(), 1u);
+    EXPECT_EQ(store.kept.begin()->second, "kept-elsewhere");
+    unsigned char back[256];
+    fa_get_set_Pref_password(core_, back, false);
+    EXPECT_EQ(text(back), "kept-elsewhere");
+    fa_get_set_Pref_password(core_, pname(""), true);
+    EXPECT_TRUE(store.kept.empty());
+    fa_set_secret_store(nullptr);
+    EXPECT_EQ(fa_keyring_store(), nullptr);  // no session bus in the tests
 }
 
 // --- preferences --------------------------------------------------------------------------------------
