@@ -58,8 +58,8 @@ Bytes story_starts(const std::vector<uint32_t>& starts, uint32_t length) {
     return b;
 }
 
-// The columns of the first section: count and the gap in twips.
-void first_columns(callback_t cb, c_cofifdata* document, int* columns, int32_t* gap) {
+// The columns of section `index` (0-based): count and the gap in twips.
+void section_columns(callback_t cb, c_cofifdata* document, size_t index, int* columns, int32_t* gap) {
     *columns = 1;
     *gap = 720;
     c_vw_col_info** blocks = nullptr;
@@ -67,15 +67,34 @@ void first_columns(callback_t cb, c_cofifdata* document, int* columns, int32_t* 
     auto h = reinterpret_cast<char**>(blocks);
     long size = 0;
     cofif_ourgethandlesize(cb, h, &size);
-    if (size < static_cast<long>(c_vw_col_info::kBlockSize)) return;
-    char** records = tv::load_ptr<char**>(*h + c_interface_handler_class::kRecordsOff);
+    if (static_cast<long>((index + 1) * c_vw_col_info::kBlockSize) > size) return;
+    char** records =
+        tv::load_ptr<char**>(*h + index * c_vw_col_info::kBlockSize + c_interface_handler_class::kRecordsOff);
     long held = 0;
     cofif_ourgethandlesize(cb, records, &held);
     const long count = held / static_cast<long>(c_vw_col_info::kColumnRecordSize);
     if (count > 1 && count <= 44) {
         *columns = static_cast<int>(count);
-        const int32_t after = tv::read_i32_le(*records + c_vw_col_info::kAfterGapOff);
-        if (after > 0) *gap = static_cast<int32_t>((after >> 16) * 20);
+        // The space between the first two columns: after the first, before
+        // the second (whole points).
+        const int32_t after = tv::read_i32_le(*records + c_vw_col_info::kAfterGapOff) >> 16;
+        const int32_t before =
+            tv::read_i32_le(*records + c_vw_col_info::kColumnRecordSize + c_vw_col_info::kBeforeGapOff) >> 16;
+        if (after + before > 0) *gap = (after + before) * 20;
+    }
+}
+
+// The kind of section start for a break's kind.
+int section_start(int kind) {
+    switch (kind) {
+        case 2:
+            return 2;  // new page
+        case 3:
+            return 4;  // odd page
+        case 4:
+            return 3;  // even page
+        default:
+            return 0;  // continuous
     }
 }
 
@@ -150,11 +169,17 @@ long write_document(c_cofifdata* document) {
     Stories stories;
     if ((rc = build_stories(cb, document, !lists.empty(), word6, &stories)) != 0) return rc;
     Story story = combine_stories(stories);
-    int columns = 1;
-    int32_t gap = 720;
-    first_columns(cb, document, &columns, &gap);
-    story.sections.push_back({static_cast<uint32_t>(stories.main.text.size()),
-                              section_sprms(read_page_setup(document), columns, gap, 2)});
+    const PageSetup page = read_page_setup(document);
+    std::vector<uint32_t> ends = stories.section_ends;
+    if (ends.empty() || ends.back() < stories.main.text.size())
+        ends.push_back(static_cast<uint32_t>(stories.main.text.size()));
+    for (size_t k = 0; k < ends.size(); ++k) {
+        int columns = 1;
+        int32_t gap = 720;
+        section_columns(cb, document, k, &columns, &gap);
+        const int start = k == 0 ? 2 : section_start(stories.section_breaks[k - 1]);
+        story.sections.push_back({ends[k], section_sprms(page, columns, gap, start)});
+    }
     if (word6) {
         for (CharRun& r : story.chars) r.grpprl = to_word6(r.grpprl);
         for (ParaRun& r : story.paras) r.grpprl = to_word6(r.grpprl);

@@ -223,6 +223,17 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
             pending_converter_ = converter;
         }
         const uint8_t byte = a.text[p];
+        // Ends the paragraph of this byte with `mark`, with its properties.
+        auto close_paragraph = [&](char16_t mark) {
+            const uint8_t* para = nullptr;
+            if (a.starts) {
+                const uint32_t number =
+                    tv::read_u32_le(a.starts + start * c_ptobuf::kRecordSize + c_ptobuf::kPnumOff);
+                if (number < static_cast<uint32_t>(a.para_count))
+                    para = a.paras + number * c_para::kRecordSize;
+            }
+            end_paragraph(mark, para ? paragraph_sprms(cb_, para, lists_) : Bytes{}, in_cell);
+        };
 
         auto unicode = a.unicode.find(p);
         if (unicode != a.unicode.end()) {
@@ -245,6 +256,16 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
                 case c_object::kTable:
                     if (!in_cell && nesting_ == 0)
                         if (long rc = write_table(object->second)) return rc;
+                    break;
+                case c_object::kSectionBreak:
+                    // The section ends here: its mark stands for the
+                    // paragraph's own (a mark right behind is taken with it).
+                    if (!notes || in_cell) break;
+                    all_->section_breaks.push_back(
+                        static_cast<int>(tv::read_i64_le(object->second + c_object::kDateTimeOff)));
+                    close_paragraph(kPageBreak);
+                    all_->section_ends.push_back(static_cast<uint32_t>(story_->text.size()));
+                    if (at_end) ++p;
                     break;
                 case c_object::kInlinePicture: {
                     Bytes image;
@@ -281,16 +302,8 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
         }
         if (byte == '\r') {
             if (long rc = flush()) return rc;
-            const uint8_t* para = nullptr;
-            if (a.starts) {
-                const uint32_t number =
-                    tv::read_u32_le(a.starts + start * c_ptobuf::kRecordSize + c_ptobuf::kPnumOff);
-                if (number < static_cast<uint32_t>(a.para_count))
-                    para = a.paras + number * c_para::kRecordSize;
-            }
             const bool last = p + 1 >= to;
-            end_paragraph(in_cell && last ? kCellMark : kParagraphMark,
-                          para ? paragraph_sprms(cb_, para, lists_) : Bytes{}, in_cell);
+            close_paragraph(in_cell && last ? kCellMark : kParagraphMark);
             cell_closed = cell_closed || (in_cell && last);
             continue;
         }

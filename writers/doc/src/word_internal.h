@@ -131,6 +131,11 @@ struct Stories {
     std::vector<uint32_t> footnote_starts, endnote_starts;  // CPs of each note in its story
     std::vector<uint32_t> header_starts;                    // the 12 stories' starts
     bool even_headers = false;
+    // The main text's section marks: the CP behind each, and the kind of
+    // break that starts the section after it (0 or 1 continuous, 2 new
+    // page, 3 odd page, 4 even page).
+    std::vector<uint32_t> section_ends;
+    std::vector<int> section_breaks;
     Bytes data;  // the data stream: the pictures' descriptors
 };
 
