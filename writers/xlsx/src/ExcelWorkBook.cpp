@@ -19,7 +19,6 @@
 #include "ooxml/XMLEscape.h"
 
 namespace {
-constexpr long kPathBufferSize = 1024;
 constexpr size_t kPictureTypeOff = 40;  // of the conversion options block
 constexpr int64_t kSheetWrittenValue = 7;
 constexpr size_t kSheetWrittenBlockSize = 28;
@@ -415,24 +414,7 @@ long CExcelWorkBook::GenerateDefaultThemes(int relationshipsFork) {
 // ---- packing and clean-up
 
 long CExcelWorkBook::GenerateExcelWorkBookFile() {
-    FSRef folder = package.FileWriterGetFolderRef();
-    char path[kPathBufferSize] = {};
-    long err = FSRefMakePath(&folder, reinterpret_cast<UInt8*>(path), kPathBufferSize);
-    if (err != 0) return err;
-    static const char kExtension[] = ".xlsx";
-    // The archive's path must fit with its extension and NUL.
-    if (std::strlen(path) + sizeof kExtension > static_cast<size_t>(kPathBufferSize)) return pathTooLongErr;
-    std::strcat(path, kExtension);
-    if ((err = package.CompressFolder(path, 0)) != 0) return err;
-    FSRef archive{};
-    if ((err = FSPathMakeRef(reinterpret_cast<const UInt8*>(path), &archive, nullptr)) != 0) return err;
-    if ((err = FSExchangeObjects(&archive, &m_outputFile)) != 0) {
-        FSDeleteObject(&archive);  // no package is left beside the folder
-        return err;
-    }
-    if ((err = FSDeleteObject(&archive)) != 0) return err;
-    if ((err = package.DeleteTemporaryFiles()) != 0) return err;
-    return package.Dispose();
+    return package_parts::PackFolderInto(package, &m_outputFile, ".xlsx");
 }
 
 void CExcelWorkBook::CleanUp() {
