@@ -309,15 +309,9 @@ long c_html_filterfilter::html_generate_script_of_area(c_area* area, const area_
             if (err == 0 && !stop) err = flush_piece(std::min(i, para_end));
             if (!stop) close_for_style_changes(style);
             if (link_open_) {
-                // A link spans the runs of its annotation number.
-                const bool next_same = run_end < para_end && r + 1 < run_count && [&] {
-                    runs->get_nth_record(static_cast<unsigned>(r + 2));
-                    return runs->get_AnnotIndex() == style.annot_index;
-                }();
-                if (!next_same || stop) {
-                    end(cw::kAnchor);
-                    link_open_ = false;
-                }
+                // A link goes round the run it is anchored at.
+                end(cw::kAnchor);
+                link_open_ = false;
             }
             pos = stop ? i : end_of_run;
         }

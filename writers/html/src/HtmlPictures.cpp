@@ -37,6 +37,77 @@ bool picture_file_of(host_sel::callback_t cb, const pci_shape& s, FSRef* file) {
     return true;
 }
 
+// Whether a path shape is one straight segment or one rectangle along the
+// axes: every point on an edge of its bounds, every segment along an axis.
+// *segment tells which.
+bool axis_path(const pci_shape& s, bool* segment) {
+    size_t plen = 0, clen = 0;
+    const unsigned char* pts = s.property(pci_layout::kPoints, &plen);
+    const unsigned char* cmds = s.property(pci_layout::kCommands, &clen);
+    const size_t npts = pts ? plen / 16 : 0;
+    if (npts < 2 || npts > 5) return false;
+    if (cmds != nullptr) {
+        for (size_t i = 0; i < clen / 2; ++i) {
+            const uint16_t c = tv::load_le<uint16_t>(cmds + 2 * i);
+            if ((i == 0) != (c == 0) || c > 3 || c == 2) return false;  // one subpath of lines
+        }
+    }
+    const afs_pci_shape_header& h = s.header;
+    const double l = std::min(h.left, h.right), r = std::max(h.left, h.right);
+    const double t = std::min(h.top, h.bottom), b = std::max(h.top, h.bottom);
+    auto near = [](double a, double c) { return std::fabs(a - c) < 0.05; };
+    double px0 = 0, py0 = 0;
+    for (size_t k = 0; k < npts; ++k) {
+        const double x = tv::load_le<double>(pts + 16 * k), y = tv::load_le<double>(pts + 16 * k + 8);
+        if (!(near(x, l) || near(x, r)) || !(near(y, t) || near(y, b))) return false;
+        if (k > 0 && !near(x, px0) && !near(y, py0)) return false;
+        px0 = x, py0 = y;
+    }
+    *segment = npts == 2 || near(l, r) || near(t, b);
+    return true;
+}
+
+// A lone straight line along an axis, or a rectangle filled with one colour:
+// drawn as a box of the style sheet rather than as a picture. `rec`
+// receives its size (pixels), fill and border; its place is the caller's.
+bool plain_box(const pci_shape& s, div_rec* rec) {
+    const afs_pci_shape_header& h = s.header;
+    bool segment = false;
+    if (h.kind == nuvik::pci_kind::kLine)
+        segment = true;
+    else if (h.kind == nuvik::pci_kind::kFreeForm) {
+        if (!axis_path(s, &segment)) return false;
+    } else if (h.kind != nuvik::pci_kind::kRect)
+        return false;
+    const double width = std::fabs(h.right - h.left), height = std::fabs(h.bottom - h.top);
+    size_t n = 0;
+    const unsigned char* pen_data = s.property(pci_layout::kPen, &n);
+    const afs_pci_pen pen = nuvik::pci_record_from<afs_pci_pen>(pen_data, pen_data ? n : 0);
+    const double pen_width = pen_data ? nuvik::pci_pen_points(pen.width) : 0;
+    if (pen_data != nullptr && pen.style != 0 && pen_width > 0) return false;  // dashed or compound
+    const unsigned char* fill_data = s.property(pci_layout::kFill, &n);
+    const afs_pci_fill fill = nuvik::pci_record_from<afs_pci_fill>(fill_data, fill_data ? n : 0);
+    if (segment) {
+        // Only its pen draws a line.
+        if (width > 0.5 && height > 0.5) return false;
+        if (pen_width <= 0) return false;
+        const long thickness = std::max<long>(1, px(pen_width));
+        rec->width = static_cast<int32_t>(width > 0.5 ? std::max<long>(1, px(width)) : thickness);
+        rec->height = static_cast<int32_t>(height > 0.5 ? std::max<long>(1, px(height)) : thickness);
+        rec->fill = nuvik::pci_rgb_value(pen.colour);
+        return true;
+    }
+    if (fill.gradient != 0) return false;
+    rec->width = static_cast<int32_t>(std::max<long>(1, px(width)));
+    rec->height = static_cast<int32_t>(std::max<long>(1, px(height)));
+    if (!h.no_fill && fill_data != nullptr) rec->fill = nuvik::pci_rgb_value(fill.colour);
+    if (pen_width > 0) {
+        rec->border = nuvik::pci_rgb_value(pen.colour);
+        rec->border_width = static_cast<int32_t>(std::max<long>(1, px(pen_width)));
+    }
+    return rec->fill != 0xFFFFFFFF || rec->border != 0xFFFFFFFF;
+}
+
 }  // namespace
 
 const unsigned char* pci_shape::property(uint32_t id, size_t* length) const {
@@ -93,7 +164,7 @@ long c_html_filterfilter::render_container(char** container, std::string* name, 
     nuvik::pci_render_request req{};
     req.ref = &ref;
     req.file_type = tvmac_fcc("PNGf");
-    req.resolution = 144;
+    req.resolution = 96;  // one pixel of the picture for one pixel of the page
     long err = cb_(host_sel::kRenderShapes, &req, nullptr);
     if (err != 0) return err;
     char** result = ref.result;
@@ -234,6 +305,34 @@ long c_html_filterfilter::html_pci_processor(c_object* object, bool positioned) 
         if (s.header.kind == nuvik::pci_kind::kGroup) --drawn;
     }
     long err = 0;
+    // Rules and plain boxes need no picture: a lone one in the text's flow,
+    // any number of them placed on the page.
+    std::vector<std::pair<const pci_shape*, div_rec>> boxes;
+    for (const pci_shape& s : shapes) {
+        const uint16_t kind = s.header.kind;
+        if (kind == nuvik::pci_kind::kGroup || kind == nuvik::pci_kind::kTextBox) continue;
+        div_rec box;
+        if (!plain_box(s, &box)) {
+            boxes.clear();
+            break;
+        }
+        boxes.emplace_back(&s, box);
+    }
+    if (!boxes.empty() && !only_text_ && (positioned || boxes.size() == 1)) {
+        for (auto& [s, box] : boxes) {
+            double top = 0, left = 0;
+            if (positioned) page_origin(&top, &left);
+            box.top = static_cast<int32_t>(px(top + std::min(s->header.top, s->header.bottom)));
+            box.left = static_cast<int32_t>(px(left + std::min(s->header.left, s->header.right)));
+            box.in_flow = !positioned;
+            divs_.push_back(box);
+            open(cw::kSpan);
+            attr_raw(cw::kId, resource_string(str::kDivPrefix).substr(1) + std::to_string(divs_.size()));
+            close();
+            end(cw::kSpan);
+        }
+        drawn = 0;  // drawn already
+    }
     if (drawn > 0 && !only_text_ && (pictures_ || only_images_ || positioned)) {
         std::string name;
         FSRef file;
@@ -296,8 +395,9 @@ long c_html_filterfilter::html_write_div_rec_in_stylesheet() {
     for (size_t i = 0; i < divs_.size(); ++i) {
         const div_rec& d = divs_[i];
         std::string rule = resource_string(str::kDivPrefix) + std::to_string(i + 1) +
-                           "{position:absolute; top:" + std::to_string(d.top) +
-                           "px; left:" + std::to_string(d.left) + "px";
+                           (d.in_flow ? std::string("{display:inline-block; vertical-align:middle")
+                                      : "{position:absolute; top:" + std::to_string(d.top) +
+                                            "px; left:" + std::to_string(d.left) + "px");
         if (d.width > 0) rule += "; width:" + std::to_string(d.width) + "px";
         if (d.height > 0) rule += "; height:" + std::to_string(d.height) + "px";
         if (d.fill != 0xFFFFFFFF) rule += "; background-color:#" + hex6(d.fill);

@@ -34,6 +34,19 @@ std::string css_string(const std::string& utf8) {
     return out;
 }
 
+// The generic family a browser falls back on when it lacks the face: by
+// the words of the face's name.
+const char* generic_family(const std::string& name) {
+    auto has = [&](const char* word) { return name.find(word) != std::string::npos; };
+    for (const char* mono : {"Courier", "Mono", "Consol", "Typewriter"})
+        if (has(mono)) return "monospace";
+    if (has("Sans")) return "sans-serif";
+    for (const char* serif : {"Times", "Serif", "Roman", "Georgia", "Garamond", "Cambria", "Palatino", "Book",
+                              "Mincho", "Song", "Ming", "Batang", "Minion", "Century", "Baskerville"})
+        if (has(serif)) return "serif";
+    return "sans-serif";
+}
+
 }  // namespace
 
 std::string hex6(uint32_t rgb) {
@@ -196,7 +209,7 @@ long c_html_filterfilter::html_write_css_file() {
         const std::string name = html_get_fontname(s.font_index);
         const bool symbol = CCommonUtilities::IsSymbolicFont(name.c_str()) != 0;
         if (!name.empty() && !symbol) rule += css_string(name) + ", ";
-        rule += "serif";
+        rule += generic_family(name);
         if (s.colour != 0) rule += "; color:#" + hex6(s.colour);
         if (s.style & c_style::kBold) rule += "; font-weight:bold";
         if (s.style & c_style::kItalic) rule += "; font-style:italic";

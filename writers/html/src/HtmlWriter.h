@@ -72,6 +72,7 @@ struct div_rec {
     int32_t border_width = 0;
     int32_t z = 0;
     int32_t direction = 0;  // text: 0 across, 1 top to bottom, other bottom to top
+    bool in_flow = false;   // a box in the text's flow: no place of its own
 };
 
 // Points to pixels, truncated toward zero.

@@ -2,10 +2,13 @@
 // the style sheet, links, tables, pages with frame set and navigation,
 // pictures, positioned text boxes, annotation pop-ups, and the clean-up
 // after a failure. Every page is also read by xmllint.
+#include <array>
+#include <cstring>
 #include <regex>
 #include <set>
 
 #include "engine/host_callback.h"
+#include "engine/picture_container.h"
 #include "html_fixture.h"
 
 namespace html_test {
@@ -60,7 +63,7 @@ TEST_F(HtmlWriter, TextIsEscapedBlanksKeptAndOtherCharactersReferencedOrUtf8) {
 
 TEST_F(HtmlWriter, StyleSheetHoldsOneRuleForEachFormatAndFontNamesCannotBreakIt) {
     CofifBuilder b(tv_host_callback);
-    b.add_font("Evil\"}body{x", 20);
+    b.add_font("Evil\"}body{x Serif", 20);
     b.add_font("Symbol", 21);
     auto& page = b.add_page();
     cofif_build::ParagraphStyle centred;
@@ -75,10 +78,11 @@ TEST_F(HtmlWriter, StyleSheetHoldsOneRuleForEachFormatAndFontNamesCannotBreakIt)
     EXPECT_TRUE(contains(css, "{text-align:center; margin-top:0pt; margin-bottom:0pt; margin-left:36pt}"))
         << css;
     EXPECT_TRUE(contains(css,
-                         "{font-family:\"Evil\\22 \\7D body\\7B x\", serif; color:#FF0000; "
+                         "{font-family:\"Evil\\22 \\7D body\\7B x Serif\", serif; color:#FF0000; "
                          "font-weight:bold; font-size:10.5pt}"))
         << css;
-    EXPECT_TRUE(contains(css, "{font-family:serif; font-size:12pt}")) << css;  // a symbol font is not named
+    // A symbol font is not named.
+    EXPECT_TRUE(contains(css, "{font-family:sans-serif; font-size:12pt}")) << css;
     // Every class of the page has its rule, and equal formats share one.
     const std::string html = file("out.html");
     const std::vector<std::string> classes = values(html, "class");
@@ -237,6 +241,64 @@ TEST_F(HtmlWriter, RetainedLayoutPlacesTextBoxesByRulesOfTheStyleSheet) {
     EXPECT_TRUE(contains(css, "#div_" + m[1].str() + "{position:absolute; top:133px; left:66px; width:266px"))
         << css;
     check("xmllint --html --noout", "out.html");
+}
+
+// A container of one group holding straight paths (pairs of points) drawn
+// with a 1-point red pen.
+std::string rules_container(const std::vector<std::array<double, 4>>& lines) {
+    std::vector<uint8_t> out;
+    nuvik::pci_begin(out);
+    afs_pci_shape_header group{};
+    group.kind = nuvik::pci_kind::kGroup;
+    group.child_count = static_cast<int64_t>(lines.size());
+    nuvik::pci_append_shape(out, group, {});
+    afs_pci_pen pen{};
+    pen.width = nuvik::pci_pen_width(1);
+    pen.colour = nuvik::pci_rgb(0xFF0000);
+    for (const auto& l : lines) {
+        afs_pci_shape_header h{};
+        h.kind = nuvik::pci_kind::kFreeForm;
+        h.SetEdges(std::min(l[1], l[3]), std::min(l[0], l[2]), std::max(l[1], l[3]), std::max(l[0], l[2]));
+        std::vector<uint8_t> points(32), commands = {0, 0, 1, 0};
+        std::memcpy(points.data(), l.data(), 32);
+        nuvik::pci_append_shape(
+            out, h, {{0x1001, 2, points}, {0x1017, 2, commands}, {0x1002, 1, nuvik::pci_record_bytes(pen)}});
+    }
+    return std::string(out.begin(), out.end());
+}
+
+TEST_F(HtmlWriter, RulesAndFramesAreBoxesOfTheStyleSheetNotPictures) {
+    for (bool positioned : {false, true}) {
+        SCOPED_TRACE(positioned ? "positioned" : "flowing");
+        CofifBuilder b(tv_host_callback);
+        b.add_font("Times", 20);
+        auto& p = b.add_page().add_paragraph();
+        p.add_run("text", 0, 12).add_graphic(rules_container({{72, 300, 372, 300}}), 300, 1, 300, 72);
+        // A frame of four lines.
+        p.add_graphic(
+            rules_container(
+                {{72, 400, 172, 400}, {172, 400, 172, 450}, {172, 450, 72, 450}, {72, 450, 72, 400}}),
+            100, 50, 400, 72);
+        kind = positioned ? 0x8004 : 0x4004;
+        ASSERT_EQ(write(b), 0);
+        const std::string css = file("out.css");
+        if (positioned) {
+            EXPECT_TRUE(contains(css,
+                                 "{position:absolute; top:400px; left:96px; width:400px; height:1px; "
+                                 "background-color:#FF0000"))
+                << css;
+            EXPECT_EQ(values(file("out.html"), "id").size(), 6u);  // the page's anchor block, five rules
+        } else {
+            EXPECT_TRUE(contains(css,
+                                 "{display:inline-block; vertical-align:middle; width:400px; height:1px; "
+                                 "background-color:#FF0000"))
+                << css;
+        }
+        // Only the flowing frame of four lines is a picture.
+        EXPECT_EQ(exists("out_images/image_1.PNG"), !positioned);
+        std::filesystem::remove_all(folder / "out_images");
+        check("xmllint --html --noout", "out.html");
+    }
 }
 
 TEST_F(HtmlWriter, AnnotationsBecomePopUpsWithIdsOfTheirOwn) {
