@@ -52,6 +52,18 @@ def measure(arguments, timeout=900):
     return elapsed, usage.ru_maxrss, code
 
 
+def comparison_setup(prefix):
+    """The command line of a benchmark that compares two of our writers
+    (--bin, --shared, --out); answers the arguments, the work folder (a new
+    temporary one unless --out names one) and the driver's path."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bin", default="build/bin")
+    parser.add_argument("--shared", default="../shared")
+    parser.add_argument("--out")
+    args = parser.parse_args()
+    return args, args.out or tempfile.mkdtemp(prefix=prefix), os.path.join(args.bin, "tessivarox-cli")
+
+
 def converters(binary, work, only):
     cli = os.path.join(binary, "tessivarox-cli")
     profile = "file://" + os.path.join(work, "lo-profile")

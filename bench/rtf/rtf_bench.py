@@ -7,24 +7,16 @@ time and its memory). A benchmark, never a timed test.
 
 usage: rtf_bench.py [--bin BUILD/bin] [--shared SHARED] [--out DIR]
 """
-import argparse
 import glob
 import os
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "docx"))
-from docx_bench import measure  # noqa: E402
+from docx_bench import comparison_setup, measure  # noqa: E402
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--bin", default="build/bin")
-    parser.add_argument("--shared", default="../shared")
-    parser.add_argument("--out")
-    args = parser.parse_args()
-    work = args.out or tempfile.mkdtemp(prefix="rtf-bench-")
-    cli = os.path.join(args.bin, "tessivarox-cli")
+    args, work, cli = comparison_setup("rtf-bench-")
     totals = {"docx": [0.0, 0], "rtf": [0.0, 0]}
     files = 0
     for pdf in sorted(p for folder in ("samples", "tables", "real", "bench")
