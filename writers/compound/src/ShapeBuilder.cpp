@@ -1,11 +1,53 @@
 // Shape property mapping tables and the text box, line and picture entries.
 #include "compound/ShapeBuilder.h"
 
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "frame/byte_order.h"
+#include "frame/host_memory.h"
+#include "frame/table_records.h"
+#include "mac/files.h"
 
 namespace compound::art {
 namespace {
 constexpr uint32_t kEmuPerPoint = 12700;
+
+// Tags of the picture container.
+constexpr uint32_t kTagPath = 0x1001, kTagPen = 0x1002, kTagFill = 0x1003, kTagWrap = 0x1006,
+                   kTagTransform = 0x1008, kTagPicture = 0x1009, kTagTextBox = 0x1015, kTagImageInfo = 0x1016,
+                   kTagSegments = 0x1017, kTagImageFile = 0x1018;
+// Header fields.
+constexpr size_t kNoFillOff = 1, kShadowOff = 18, kKindOff = 26, kParameterOff = 40, kSubtypeOff = 48,
+                 kTopOff = 80, kLeftOff = 88, kBottomOff = 96, kRightOff = 104;
+constexpr uint16_t kLine = 1, kPicture = 9, kPicture2 = 18, kTextBox = 17;
+
+// A fixed-size record of a tag, zero beyond the tag's bytes.
+template <size_t N>
+std::array<uint8_t, N> Record(const ShapeTag& t) {
+    std::array<uint8_t, N> r{};
+    if (t.data != nullptr) std::memcpy(r.data(), t.data, std::min<size_t>(N, t.length));
+    return r;
+}
+
+uint32_t Colour(const uint8_t* rgb) { return rgb[0] | rgb[1] << 8 | rgb[2] << 16; }
+
+int32_t Trunc(double v) { return std::isfinite(v) && std::fabs(v) < 2e9 ? static_cast<int32_t>(v) : 0; }
+
+// The bytes behind a handle slot of a tag.
+std::vector<uint8_t> HandleBytes(host_sel::callback_t host, const ShapeTag& t) {
+    if (t.data == nullptr || t.length < 8) return {};
+    char** handle = tv::load_ptr<char**>(t.data);
+    if (handle == nullptr || *handle == nullptr) return {};
+    long size = 0;
+    cofif_ourgethandlesize(host, handle, &size);
+    if (size <= 0) return {};
+    return std::vector<uint8_t>(*handle, *handle + size);
+}
+
 }  // namespace
 
 uint16_t GetShapeType(uint16_t kind) {
@@ -129,6 +171,173 @@ void SetLineProperties(ShapeProperties& t, int64_t arrowheads) {
 void SetImageProperties(ShapeProperties& t, uint32_t pib) {
     t.AddBlip(pid::kPib, pib);
     t.Add(pid::kPibFlags, 0);
+}
+
+}  // namespace compound::art
+
+namespace compound::art {
+
+long BuildShapeProperties(const ShapeSource& shape, const ShapeVariant& variant, host_sel::callback_t host,
+                          PictureStore& pictures, ShapeProperties& t, int* orientation) {
+    const uint8_t* h = shape.header;
+    const uint16_t kind = tv::read_u16_le(h + kKindOff);
+    const bool picture = kind == kPicture || kind == kPicture2;
+    const double top = tv::load_le<double>(h + kTopOff), left = tv::load_le<double>(h + kLeftOff);
+    const double bottom = tv::load_le<double>(h + kBottomOff), right = tv::load_le<double>(h + kRightOff);
+    if (orientation != nullptr) *orientation = 0;
+    if (!(variant.presentation && kind == kTextBox))
+        t.Add(pid::kLineBooleans, picture || kind == kTextBox ? 0x00080000 : 0x00080008);
+    bool filled = false;
+    std::vector<uint8_t> bytes;
+    std::string source;
+    uint16_t references = 1;
+    uint16_t widthPoints = 0, heightPoints = 0;
+    uint32_t knownPib = 0;
+    for (const ShapeTag& tag : shape.tags) {
+        switch (tag.id) {
+            case kTagPath: {
+                std::vector<double> xy(2 * tag.count);
+                if (tag.data != nullptr && tag.length >= 16 * tag.count)
+                    std::memcpy(xy.data(), tag.data, 16 * static_cast<size_t>(tag.count));
+                t.Add(pid::kGeoRight, static_cast<uint32_t>(Trunc((right - left) * 20)));
+                t.Add(pid::kGeoBottom, static_cast<uint32_t>(Trunc((bottom - top) * 20)));
+                t.Add(pid::kShapePath, 4);
+                t.AddComplex(pid::kVertices,
+                             BuildpVertices(xy.data(), tag.count, top, left, !variant.presentation));
+                break;
+            }
+            case kTagSegments: {
+                std::vector<uint16_t> codes(tag.count);
+                for (uint32_t i = 0; i < tag.count && tag.data != nullptr && 2 * (i + 1) <= tag.length; ++i)
+                    codes[i] = tv::read_u16_le(tag.data + 2 * i);
+                t.AddComplex(pid::kSegmentInfo,
+                             BuildpSegmentInfo(codes.data(), codes.size(), !variant.presentation));
+                break;
+            }
+            case kTagPen: {
+                if (picture) break;
+                auto r = Record<32>(tag);
+                const int32_t width = tv::read_i32_le(r.data());
+                const double points = variant.presentation ? static_cast<int16_t>(width >> 16)
+                                                           : (width >> 16) + (width & 0xFF) / 100.0;
+                t.Add(pid::kLineWidth, static_cast<uint32_t>(Trunc(points * kEmuPerPoint)));
+                if (uint32_t c = Colour(r.data() + 5); c != 0) t.Add(pid::kLineColor, c);
+                const int16_t style = tv::read_i16_le(r.data() + 8);
+                t.Add(pid::kLineStyle, GetLineStyle(style));
+                t.Add(pid::kLineDashing, GetLineDashing(style));
+                break;
+            }
+            case kTagFill: {
+                if (picture || h[kNoFillOff] != 0) break;
+                auto r = Record<112>(tag);
+                filled = true;
+                t.Add(pid::kFFilled, 1);
+                const int16_t gradient = tv::read_i16_le(r.data() + 16);
+                if (gradient == 0) {
+                    t.Add(pid::kFillColor, Colour(r.data() + 1));
+                } else {
+                    uint32_t type = 7, angle = 0;
+                    switch (gradient) {
+                        case 2:
+                            angle = 0xFFA60000;
+                            break;
+                        case 3:
+                            angle = 0xFF790000;
+                            break;
+                        case 4:
+                            angle = 0xFFD30000;
+                            break;
+                        case 5:
+                            type = 5;
+                            angle = 0xFFD30000;
+                            break;
+                        case 6:
+                            type = 6;
+                            angle = 0xFFD30000;
+                            break;
+                        default:
+                            break;
+                    }
+                    t.Add(pid::kFillType, type);
+                    t.Add(pid::kFillAngle, angle);
+                    t.Add(pid::kFillColor, Colour(r.data() + 25));
+                    t.Add(pid::kFillBackColor, Colour(r.data() + 29));
+                    t.Add(pid::kFillFocus, 100);
+                    if (gradient == 6)
+                        for (uint16_t id :
+                             {pid::kFillToLeft, pid::kFillToTop, pid::kFillToRight, pid::kFillToBottom})
+                            t.Add(id, 0x8000);
+                }
+                t.Add(pid::kFillBooleans, 0x00100010);
+                break;
+            }
+            case kTagWrap: {
+                auto r = Record<4>(tag);
+                if (r[2] == 3) t.Add(pid::kShapeBooleans, 1);
+                t.Add(pid::kWrapText, GetWrapStyle(r[2]));
+                break;
+            }
+            case kTagTransform: {
+                auto r = Record<28>(tag);
+                if (int16_t degrees = tv::read_i16_le(r.data() + 8); degrees != 0)
+                    t.Add(pid::kRotation, static_cast<uint32_t>(degrees) << 16);
+                break;
+            }
+            case kTagPicture:
+                bytes = HandleBytes(host, tag);
+                break;
+            case kTagImageFile: {
+                if (tag.data == nullptr || tag.length < 8) break;
+                auto** info = tv::load_ptr<cofif_image_object_file_information**>(tag.data);
+                if (info == nullptr || *info == nullptr) break;
+                char path[1024] = {};
+                if (FSRefMakePath(&(*info)->file, reinterpret_cast<UInt8*>(path), sizeof path) != 0) break;
+                source = path;
+                references = static_cast<uint16_t>((*info)->count);
+                knownPib = pictures.Find(source);
+                if (knownPib == 0) {
+                    std::ifstream in(source, std::ios::binary);
+                    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                }
+                break;
+            }
+            case kTagTextBox: {
+                auto r = Record<128>(tag);
+                SetTextboxProperties(r.data(), t, orientation);
+                break;
+            }
+            case kTagImageInfo: {
+                auto r = Record<36>(tag);
+                widthPoints = tv::read_u16_le(r.data() + 8);
+                heightPoints = tv::read_u16_le(r.data() + 10);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    if (kind == kLine) SetLineProperties(t, tv::read_i64_le(h + kParameterOff + 8));
+    if (picture) {
+        uint32_t pib = knownPib;
+        if (pib == 0 && (!bytes.empty() || !source.empty())) {
+            const uint8_t type = GetBlipType(tv::read_u32_le(h + kSubtypeOff), variant.presentation);
+            long err = pictures.Add(bytes.data(), bytes.size(), type, Trunc(right - left),
+                                    Trunc(bottom - top), references, &pib);
+            if (err != 0) return err;
+            (void)widthPoints;
+            (void)heightPoints;
+            if (pib != 0 && !source.empty()) pictures.Remember(source, pib);
+        }
+        // A picture of a kind the store does not take names none.
+        if (pib != 0) SetImageProperties(t, pib);
+    }
+    if (tv::read_i16_le(h + kShadowOff) != 0) t.Add(pid::kFShadow, 1);
+    if (!filled) {
+        t.Add(pid::kFFilled, 0);
+        t.Add(pid::kFillBooleans, 0x00100000);
+    }
+    t.Sorted();
+    return 0;
 }
 
 }  // namespace compound::art

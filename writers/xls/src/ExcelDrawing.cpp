@@ -17,7 +17,7 @@ constexpr uint16_t kMsoDrawingGroup = 0x00EB, kMsoDrawing = 0x00EC, kObj = 0x005
 constexpr uint32_t kSpidsPerDrawing = 1024;
 constexpr uint16_t kTextBox = 202;
 constexpr uint32_t kPatriarchFlags = 0x5, kShapeFlags = 0xA00;
-constexpr uint16_t kNoteObject = 25;
+constexpr uint16_t kNoteObject = 25, kPictureObject = 8;
 constexpr uint16_t kBoldFont = 1;
 constexpr size_t kMaxTextPerContinue = 8222;
 constexpr uint32_t kCommentFill = 0x00A1FFFF;  // pale yellow, red in the low byte
@@ -42,6 +42,25 @@ void NoteObject(CEStream& out, uint16_t id) {
     out.Bytes(kNtsGuid, sizeof kNtsGuid);
     out.U16(0);
     out.U32(16);
+    out.U32(0);  // ftEnd
+    out.End(mark);
+}
+
+// The OBJ body of shape `id`: ftCmo, for a picture ftCf and ftPioGrbit,
+// ftEnd.
+void ShapeObject(CEStream& out, uint16_t objectType, uint16_t id) {
+    size_t mark = out.Begin(kObj);
+    out.U16(0x0015);
+    out.U16(0x0012);
+    out.U16(objectType);
+    out.U16(id);
+    out.U16(0x6011);
+    out.Zeros(12);
+    if (objectType == kPictureObject) {
+        static const uint8_t kPictureParts[12] = {0x07, 0x00, 0x02, 0x00, 0xFF, 0xFF,
+                                                  0x08, 0x00, 0x02, 0x00, 0x01, 0x00};
+        out.Bytes(kPictureParts, sizeof kPictureParts);
+    }
     out.U32(0);  // ftEnd
     out.End(mark);
 }
@@ -83,14 +102,15 @@ void TextObject(CEStream& out, const PlannedNote& note) {
 
 }  // namespace
 
-CEDrawing::CEDrawing(const std::vector<const std::vector<PlannedNote>*>& sheets) : sheets_(sheets) {
+CEDrawing::CEDrawing(const std::vector<const SheetArt*>& sheets, const std::vector<uint8_t>& pictures)
+    : sheets_(sheets), pictures_(pictures) {
     for (size_t i = 0; i < sheets_.size(); ++i) {
         if (sheets_[i] == nullptr || sheets_[i]->empty()) continue;
         const uint32_t id = static_cast<uint32_t>(drawings_.size() + 1);
-        // One cluster of shape ids per drawing; comments beyond one cluster
+        // One cluster of shape ids per drawing; shapes beyond one cluster
         // are not drawn.
-        const uint32_t shapes =
-            static_cast<uint32_t>(std::min<size_t>(sheets_[i]->size() + 1, kSpidsPerDrawing - 1));
+        const size_t wanted = sheets_[i]->shapes.size() + sheets_[i]->notes.size() + 1;
+        const uint32_t shapes = static_cast<uint32_t>(std::min<size_t>(wanted, kSpidsPerDrawing - 1));
         drawings_.push_back({i, id, id * kSpidsPerDrawing, shapes});
     }
 }
@@ -111,6 +131,7 @@ void CEDrawing::WriteDrawingGroup(CEStream& out) const {
         w.U32(d.id);
         w.U32(d.shapes + 1);
     }
+    w.Bytes(pictures_.data(), pictures_.size());
     compound::art::ShapeProperties defaults;
     defaults.Add(compound::art::pid::kTextBooleans, 0x00080008);
     defaults.Add(compound::art::pid::kFillColor, 0x08000041);
@@ -127,12 +148,16 @@ void CEDrawing::WriteSheetDrawing(CEStream& out, size_t i) const {
         std::find_if(drawings_.begin(), drawings_.end(), [i](const Drawing& d) { return d.sheet == i; });
     if (it == drawings_.end()) return;
     const Drawing& d = *it;
-    const std::vector<PlannedNote>& notes = *sheets_[i];
-    const size_t count = d.shapes - 1;
+    const std::vector<PlannedShape>& shapes = sheets_[i]->shapes;
+    const std::vector<PlannedNote>& notes = sheets_[i]->notes;
+    const size_t drawn = d.shapes - 1;
+    const size_t shapeCount = std::min(drawn, shapes.size());
+    const size_t count = drawn - shapeCount;  // comments
 
-    // The OfficeArt bytes, with the place of each comment's text box record.
+    // The OfficeArt bytes, with where each shape's records end (a comment's
+    // before its text box record, which goes into a record of its own).
     RecordWriter w;
-    std::vector<size_t> textboxes;
+    std::vector<size_t> ends;
     size_t dg = w.Open(rt::kDgContainer);
     w.Header(rt::kFDG, 0, static_cast<uint16_t>(d.id), 8);
     w.U32(d.shapes);
@@ -145,11 +170,28 @@ void CEDrawing::WriteSheetDrawing(CEStream& out, size_t i) const {
     w.U32(d.firstSpid);
     w.U32(kPatriarchFlags);
     w.Close(patriarch);
+    auto anchor = [&w](const std::array<uint16_t, 8>& a) {
+        w.Header(rt::kClientAnchor, 0, 0, 18);
+        w.U16(3);  // keeps its size and place when cells move
+        for (uint16_t v : a) w.U16(v);
+        w.Header(rt::kClientData, 0, 0, 0);
+    };
+    for (size_t k = 0; k < shapeCount; ++k) {
+        PlannedShape shape = shapes[k];
+        size_t sp = w.Open(rt::kSpContainer);
+        w.Header(rt::kFSP, 2, shape.type, 8);
+        w.U32(d.firstSpid + 1 + static_cast<uint32_t>(k));
+        w.U32(shape.flags);
+        shape.properties.Write(w);
+        anchor(shape.anchor);
+        w.Close(sp);
+        ends.push_back(w.Position());
+    }
     for (size_t k = 0; k < count; ++k) {
         const PlannedNote& note = notes[k];
         size_t sp = w.Open(rt::kSpContainer);
         w.Header(rt::kFSP, 2, kTextBox, 8);
-        w.U32(d.firstSpid + 1 + static_cast<uint32_t>(k));
+        w.U32(d.firstSpid + 1 + static_cast<uint32_t>(shapeCount + k));
         w.U32(kShapeFlags);
         uint8_t box[128] = {};
         box[4] = static_cast<uint8_t>(kCommentFill);
@@ -158,15 +200,11 @@ void CEDrawing::WriteSheetDrawing(CEStream& out, size_t i) const {
         compound::art::ShapeProperties props;
         compound::art::SetTextboxProperties(box, props, nullptr);
         props.Write(w);
-        w.Header(rt::kClientAnchor, 0, 0, 18);
-        w.U16(3);  // keeps its size and place when cells move
         const uint16_t left = static_cast<uint16_t>(std::min<uint32_t>(note.column + 1u, 255u - kBoxColumns));
         const uint16_t top = static_cast<uint16_t>(std::min<uint32_t>(note.row, 65535u - kBoxRows));
-        for (uint16_t v : {left, uint16_t(0), top, uint16_t(0), static_cast<uint16_t>(left + kBoxColumns),
-                           uint16_t(0), static_cast<uint16_t>(top + kBoxRows), uint16_t(0)})
-            w.U16(v);
-        w.Header(rt::kClientData, 0, 0, 0);
-        textboxes.push_back(w.Position());
+        anchor({left, 0, top, 0, static_cast<uint16_t>(left + kBoxColumns), 0,
+                static_cast<uint16_t>(top + kBoxRows), 0});
+        ends.push_back(w.Position());
         w.Header(rt::kClientTextbox, 0, 0, 0);
         w.Close(sp);
     }
@@ -175,12 +213,18 @@ void CEDrawing::WriteSheetDrawing(CEStream& out, size_t i) const {
 
     const std::vector<uint8_t>& art = w.bytes();
     size_t from = 0;
+    for (size_t k = 0; k < shapeCount; ++k) {
+        out.Continued(kMsoDrawing, art.data() + from, ends[k] - from);
+        ShapeObject(out, shapes[k].objectType, static_cast<uint16_t>(k + 1));
+        from = ends[k];
+    }
     for (size_t k = 0; k < count; ++k) {
-        out.Continued(kMsoDrawing, art.data() + from, textboxes[k] - from);
-        NoteObject(out, static_cast<uint16_t>(k + 1));
-        out.Record(kMsoDrawing, art.data() + textboxes[k], 8);
+        const size_t end = ends[shapeCount + k];
+        out.Continued(kMsoDrawing, art.data() + from, end - from);
+        NoteObject(out, static_cast<uint16_t>(shapeCount + k + 1));
+        out.Record(kMsoDrawing, art.data() + end, 8);
         TextObject(out, notes[k]);
-        from = textboxes[k] + 8;
+        from = end + 8;
     }
     if (from < art.size()) out.Continued(kMsoDrawing, art.data() + from, art.size() - from);
     for (size_t k = 0; k < count; ++k) {
@@ -188,7 +232,7 @@ void CEDrawing::WriteSheetDrawing(CEStream& out, size_t i) const {
         out.U16(static_cast<uint16_t>(notes[k].row));
         out.U16(notes[k].column);
         out.U16(0);  // hidden until the cell is pointed at
-        out.U16(static_cast<uint16_t>(k + 1));
+        out.U16(static_cast<uint16_t>(shapeCount + k + 1));
         out.U16(8);
         out.U8(0);
         out.Bytes("Vorlanex", 8);

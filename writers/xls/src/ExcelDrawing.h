@@ -6,11 +6,13 @@
 // to its cell.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "BiffStream.h"
+#include "compound/OfficeArt.h"
 
 namespace xls {
 
@@ -23,11 +25,30 @@ struct PlannedNote {
     uint16_t prefix = 0;
 };
 
+// One shape of a cell's graphics: its OfficeArt type, flags and
+// properties, its OBJ object type and its anchor on the sheet's grid
+// (column, x offset in 1/1024 of its width, row, y offset in 1/256 of its
+// height, for the top-left and the bottom-right corner).
+struct PlannedShape {
+    uint16_t type = 0;
+    uint16_t objectType = 0;
+    uint32_t flags = 0xA00;
+    compound::art::ShapeProperties properties;
+    std::array<uint16_t, 8> anchor{};
+};
+
+// The drawing of one sheet: its shapes, then its comments.
+struct SheetArt {
+    std::vector<PlannedShape> shapes;
+    std::vector<PlannedNote> notes;
+    bool empty() const { return shapes.empty() && notes.empty(); }
+};
+
 class CEDrawing {
   public:
-    // The notes of each sheet, in sheet order; borrowed while the object
-    // lives.
-    explicit CEDrawing(const std::vector<const std::vector<PlannedNote>*>& sheets);
+    // The drawing of each sheet, in sheet order, and the pictures' records
+    // (a BStore container, or nothing); borrowed while the object lives.
+    CEDrawing(const std::vector<const SheetArt*>& sheets, const std::vector<uint8_t>& pictures);
     // Nothing when no sheet draws.
     void WriteDrawingGroup(CEStream& out) const;
     // The drawing and NOTE records of sheet i; nothing for a sheet without
@@ -41,7 +62,8 @@ class CEDrawing {
         uint32_t firstSpid;  // the patriarch's
         uint32_t shapes;     // the patriarch included
     };
-    std::vector<const std::vector<PlannedNote>*> sheets_;
+    std::vector<const SheetArt*> sheets_;
+    const std::vector<uint8_t>& pictures_;
     std::vector<Drawing> drawings_;
 };
 

@@ -13,6 +13,7 @@
 #include "officemodel/CCellNumberFormat.h"
 #include "officemodel/CDocument.h"
 #include "officemodel/CPage.h"
+#include "officemodel/CShape.h"
 #include "officemodel/CTable.h"
 #include "officemodel/CText.h"
 #include "officemodel/CellValue.h"
@@ -72,7 +73,8 @@ bool IsBadNameChar(char16_t c) {
 
 }  // namespace
 
-CEWorkBook::CEWorkBook(CDocument* document) : document_(document) {
+CEWorkBook::CEWorkBook(CDocument* document)
+    : document_(document), pictures_(document->m_wrapper.GetCallback()) {
     imagesOnly_ = (document->m_filter.GetOptions() & option::kImagesOnly) != 0;
     sheetPerPage_ = (document->m_filter.GetWriteOptions() & option::kSheetPerPage) != 0;
 }
@@ -145,6 +147,104 @@ long CEWorkBook::PlanCell(const CCell& cell, PlannedSheet& sheet, uint32_t row, 
     pc.xf = xfs_.Add(CellXF(document_, cell, font, format, imagesOnly_));
     sheet.cells.push_back(pc);
     if (!imagesOnly_ && cell.content.annotations.GetAnnotationCount() > 0) PlanNote(cell, sheet, row, column);
+    if (table_ != nullptr && cell.content.graphics.groups.GetGroupCount() > 0)
+        return PlanGraphics(cell, *table_, sheet, tableRow_);
+    return 0;
+}
+
+namespace {
+
+// The OBJ object type of a picture-container shape kind.
+uint16_t ObjectType(uint16_t kind) {
+    switch (kind) {
+        case 1:
+            return 1;  // line
+        case 2:
+            return 2;  // rectangle
+        case 4:
+            return 3;  // oval
+        case 5:
+            return 4;  // arc
+        case 6:
+            return 9;  // polygon
+        case 9:
+        case 18:
+            return 8;  // picture
+        case 10:
+        case 17:
+            return 6;  // text
+        default:
+            return 0;
+    }
+}
+
+// Where a coordinate falls in a list of edges: the index of the cell it
+// starts in and its offset in `units` of that cell's extent (0 for a cell
+// without extent). Past the last edge: the last cell, at its end.
+std::pair<uint16_t, uint16_t> Locate(const std::vector<double>& edges, double v, double units,
+                                     uint32_t first) {
+    if (edges.size() < 2) return {static_cast<uint16_t>(first), 0};
+    for (size_t e = 1; e < edges.size(); ++e)
+        if (v < edges[e]) {
+            const double extent = edges[e] - edges[e - 1];
+            const double offset = extent > 0 ? std::max(0.0, v - edges[e - 1]) * units / extent : 0;
+            return {static_cast<uint16_t>(std::min<size_t>(first + e - 1, 0xFFFF)),
+                    static_cast<uint16_t>(std::min(offset, units - 1))};
+        }
+    return {static_cast<uint16_t>(std::min<size_t>(first + edges.size() - 2, 0xFFFF)),
+            static_cast<uint16_t>(units - 1)};
+}
+
+}  // namespace
+
+long CEWorkBook::PlanGraphics(const CCell& cell, const CTable& table, PlannedSheet& sheet, uint32_t baseRow) {
+    // The table's grid in page points: its column edges and row edges.
+    const double x0 = table.properties.frame.h, y0 = table.properties.frame.v;
+    std::vector<double> columns, rows{0};
+    for (long e = 0; e < table.GridCount() && e <= table.numberOfColumns; ++e)
+        columns.push_back(static_cast<double>(table.GridValue(e)));
+    long rowEntries = 0;
+    if (table.rows != nullptr && *table.rows != nullptr)
+        rowEntries = table.wrapper.GetHandleSize(reinterpret_cast<char**>(table.rows)) /
+                     static_cast<long>(sizeof(RowHeightsInformation));
+    for (long r = 0; r < table.numberOfRows; ++r)
+        rows.push_back(rows.back() + (r < rowEntries ? (*table.rows)[r].height : 0));
+    const CGroupList& groups = cell.content.graphics.groups;
+    for (unsigned g = 0; g < groups.GetGroupCount(); ++g) {
+        const CGroup* group = groups.GetIndexGroup(g);
+        if (group == nullptr) continue;
+        for (unsigned k = 0; k < group->shapes.GetShapeCount(); ++k) {
+            const CShape* shape = group->shapes.GetIndexShape(k);
+            // Groups are drawn as their members.
+            if (shape == nullptr || shape->IsGroup()) continue;
+            compound::art::ShapeSource source;
+            source.header = reinterpret_cast<const uint8_t*>(&shape->header);
+            for (int t = 0; t < shape->header.PropertyCount() && shape->tags != nullptr; ++t) {
+                const afs_pci_property_tag* tag = shape->GetPropertyTag(static_cast<unsigned>(t));
+                if (tag == nullptr) break;
+                source.tags.push_back({tag->id,
+                                       reinterpret_cast<const uint8_t*>(shape->GetPropertyData(*tag)),
+                                       tag->length, tag->count});
+            }
+            PlannedShape planned;
+            int orientation = 0;
+            if (long err = compound::art::BuildShapeProperties(source, {}, document_->m_wrapper.GetCallback(),
+                                                               pictures_, planned.properties, &orientation);
+                err != 0)
+                return err;
+            const uint16_t kind = shape->GetKind();
+            planned.type = compound::art::GetShapeType(kind);
+            planned.objectType = ObjectType(kind);
+            planned.flags = 0xA00;
+            if (kind == 1) planned.flags |= shape->header.kind_parameter == 1 ? 0x80 : 0xC0;
+            const auto [c0, dx0] = Locate(columns, shape->header.Left() - x0, 1024, 0);
+            const auto [c1, dx1] = Locate(columns, shape->header.Right() - x0, 1024, 0);
+            const auto [r0, dy0] = Locate(rows, shape->header.Top() - y0, 256, baseRow);
+            const auto [r1, dy1] = Locate(rows, shape->header.Bottom() - y0, 256, baseRow);
+            planned.anchor = {c0, dx0, r0, dy0, c1, dx1, r1, dy1};
+            sheet.art.shapes.push_back(std::move(planned));
+        }
+    }
     return 0;
 }
 
@@ -176,10 +276,12 @@ void CEWorkBook::PlanNote(const CCell& cell, PlannedSheet& sheet, uint32_t row, 
         note.text += text;
         if (i + 1 < static_cast<long>(list.GetAnnotationCount())) note.text += u"\n";
     }
-    sheet.notes.push_back(std::move(note));
+    sheet.art.notes.push_back(std::move(note));
 }
 
 long CEWorkBook::PlanTable(const CTable& table, PlannedSheet& sheet, uint32_t& row) {
+    table_ = &table;
+    tableRow_ = row;
     const unsigned cells = table.cells.GetNumOfCells();
     unsigned next = 0;
     long rowEntries = 0;
@@ -582,9 +684,11 @@ void CEWorkBook::WriteSheet(CEStream& out, const CEDrawing& drawing, const Plann
 
 std::vector<uint8_t> CEWorkBook::buildWorkBook() const {
     CEStream out;
-    std::vector<const std::vector<PlannedNote>*> notes;
-    for (const PlannedSheet& sheet : sheets_) notes.push_back(&sheet.notes);
-    const CEDrawing drawing(notes);
+    std::vector<const SheetArt*> art;
+    for (const PlannedSheet& sheet : sheets_) art.push_back(&sheet.art);
+    compound::art::RecordWriter store;
+    pictures_.WriteBStore(store);
+    const CEDrawing drawing(art, store.bytes());
     std::vector<size_t> sheetPositions;
     WriteGlobals(out, drawing, sheetPositions);
     for (size_t i = 0; i < sheets_.size(); ++i) {

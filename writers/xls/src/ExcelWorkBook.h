@@ -15,6 +15,8 @@
 #include "ExcelDrawing.h"
 #include "ExcelTables.h"
 #include "SharedStrings.h"
+#include "compound/PictureStore.h"
+#include "compound/ShapeBuilder.h"
 
 class CCell;
 class CDocument;
@@ -52,7 +54,7 @@ struct PlannedSheet {
     std::vector<PlannedCell> cells;               // by row, then column
     std::vector<std::array<uint16_t, 4>> merges;  // first row, last row, first column, last column
     std::u16string header, footer;
-    std::vector<PlannedNote> notes;  // the cells' comments
+    SheetArt art;  // the cells' graphics and comments
 };
 
 class CEWorkBook {
@@ -76,6 +78,7 @@ class CEWorkBook {
     long PlanCell(const CCell& cell, PlannedSheet& sheet, uint32_t row, uint16_t column);
     RichString CellString(const std::string& utf8, const std::vector<size_t>& runStarts, const CCell& cell);
     void PlanNote(const CCell& cell, PlannedSheet& sheet, uint32_t row, uint16_t column);
+    long PlanGraphics(const CCell& cell, const CTable& table, PlannedSheet& sheet, uint32_t baseRow);
     void WriteGlobals(CEStream& out, const CEDrawing& drawing, std::vector<size_t>& sheetPositions) const;
     void WriteSheet(CEStream& out, const CEDrawing& drawing, const PlannedSheet& sheet, size_t index) const;
 
@@ -86,6 +89,9 @@ class CEWorkBook {
     FormatTable formats_;
     XFTable xfs_;
     SharedStrings strings_;
+    compound::art::PictureStore pictures_;
+    const CTable* table_ = nullptr;  // the table being planned
+    uint32_t tableRow_ = 0;          // the sheet row of its first row
     std::vector<PlannedSheet> sheets_;
 };
 

@@ -13,6 +13,7 @@
 
 #include "builder/cofif_builder.h"
 #include "engine/host_callback.h"
+#include "engine/picture_container.h"
 #include "mac/files.h"
 #include "mac/memory.h"
 #include "testkit/testkit.h"
@@ -189,6 +190,37 @@ TEST_F(XlsWriter, AnnotationsBecomeCellComments) {
                          "xl/comments1.xml",
                      true);
     EXPECT_NE(lo.output.find("Check this figure"), std::string::npos) << lo.output;
+}
+
+// A filled rectangle drawn in a cell becomes a shape of the sheet's
+// drawing, anchored in that cell, which LibreOffice reads.
+TEST_F(XlsWriter, ACellsDrawingBecomesASheetShape) {
+    std::vector<uint8_t> c;
+    nuvik::pci_begin(c);
+    nuvik::afs_pci_shape_header rect{};
+    rect.kind = nuvik::pci_kind::kRect;
+    rect.SetEdges(40, 40, 52, 100);
+    nuvik::afs_pci_fill fill{};
+    fill.colour = nuvik::pci_rgb(0xFF0000);
+    nuvik::pci_append_shape(c, rect, {{nuvik::pci_tag::kFill, 1, nuvik::pci_record_bytes(fill)}});
+    cofif_build::Table& table = builder_.add_page().add_paragraph().add_table(36, 36);
+    table.add_cell(36, 36, 56, 116)
+        .add_paragraph()
+        .add_text("box", cofif_build::RunStyle{font_, 10})
+        .add_graphic(std::string(c.begin(), c.end()), 60, 12, 40, 40);
+    table.add_cell(36, 116, 56, 196).add_paragraph().add_text("next", cofif_build::RunStyle{font_, 10});
+    table.add_cell_borders();
+    ASSERT_EQ(Write(0), 0);
+    const std::string cells = Read();
+    EXPECT_NE(cells.find("1:box"), std::string::npos) << cells;
+    auto lo =
+        testkit::run("cd " + testkit::quote(folder_.path().string()) +
+                         " && soffice -env:UserInstallation=file://" + folder_.path().string() +
+                         "/lo --headless --convert-to xlsx out.xls >/dev/null 2>&1 && unzip -p out.xlsx "
+                         "xl/drawings/drawing1.xml",
+                     true);
+    EXPECT_NE(lo.output.find("prstGeom prst=\"rect\""), std::string::npos) << lo.output;
+    EXPECT_NE(lo.output.find("ff0000"), std::string::npos) << lo.output;
 }
 
 }  // namespace

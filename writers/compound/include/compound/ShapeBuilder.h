@@ -8,8 +8,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "compound/OfficeArt.h"
+#include "compound/PictureStore.h"
 
 namespace compound::art {
 
@@ -29,5 +31,33 @@ void SetTextboxProperties(const uint8_t* record, ShapeProperties& table, int* or
 void SetLineProperties(ShapeProperties& table, int64_t arrowheads);
 // pib (a blip number) and pibFlags.
 void SetImageProperties(ShapeProperties& table, uint32_t pib);
+
+// One shape of a picture container: its 112-byte header and its tagged
+// property records (borrowed).
+struct ShapeTag {
+    uint32_t id = 0;
+    const uint8_t* data = nullptr;
+    uint32_t length = 0;
+    uint32_t count = 0;
+};
+struct ShapeSource {
+    const uint8_t* header = nullptr;
+    std::vector<ShapeTag> tags;
+};
+
+// Where the workbook and presentation writers differ.
+struct ShapeVariant {
+    bool presentation = false;  // whole-point pen widths, no first line entry for
+                                // text boxes, vertices kept negative, TIFF pictures
+};
+
+// The shape's property table from its header and tags: line and fill,
+// text wrapping, rotation, geometry of a free-form path, text box entries,
+// and its picture (entered in the store; a picture file shown by several
+// shapes is stored once). Sorted by id. *orientation receives the text
+// orientation of a text box. 0, or the host's code of a picture's bytes
+// that could not be read.
+long BuildShapeProperties(const ShapeSource& shape, const ShapeVariant& variant, host_sel::callback_t host,
+                          PictureStore& pictures, ShapeProperties& table, int* orientation);
 
 }  // namespace compound::art
