@@ -123,7 +123,10 @@ void rb_fa_get_set_window_panes(int32_t data, int32_t* setting, uint8_t set) {
     fa_get_set_window_panes(core(data), setting, set != 0);
 }
 void rb_fa_get_set_column_sizes(int32_t data, tvgui_memory_block** block, uint8_t type, uint8_t flag) {
-    auto* bytes = block ? static_cast<uint8_t*>(rt_memory(*block)) : nullptr;
+    // The block must hold the whole set (8 or 18 bytes): a smaller one is
+    // neither read past nor written past.
+    if (!block || rt_memory_size(*block) < (type ? 8u : 18u)) return;
+    auto* bytes = static_cast<uint8_t*>(rt_memory(*block));
     if (bytes) fa_get_set_column_sizes(core(data), bytes, type != 0, flag != 0);
 }
 void rb_fa_get_set_prev_doc_pref(int32_t data, uint8_t* native_prev, uint8_t* text_grph, uint8_t* upto_page,

@@ -75,6 +75,11 @@ void* rt_memory(tvgui_memory_block* block) {
     return f && block ? f(block) : nullptr;
 }
 
+size_t rt_memory_size(tvgui_memory_block* block) {
+    auto* f = service<uint32_t(tvgui_memory_block*)>(TVGUI_SERVICE_MEMORY_BLOCK_SIZE);
+    return f && block ? f(block) : 0;
+}
+
 int32_t rt_alert(int32_t kind, const std::string& text, const std::vector<std::string>& buttons) {
     auto* f = service<int32_t(int32_t, const char*, const char* const*, int32_t)>(TVGUI_SERVICE_SHOW_ALERT);
     if (!f) return 0;

@@ -579,6 +579,19 @@ TEST_F(Preferences, MethodsTurnTheRecordsIntoTheRuntimesValues) {
     log(token_, &item, &error, 0);
     EXPECT_EQ(error, 0);
     EXPECT_EQ(item->path, chosen->path);
+    // Column sizes through a memory block; a block too small is left alone.
+    auto* columns = host.Bind<decltype(appcore_methods::rb_fa_get_set_column_sizes)>(
+        "rb_fa_get_set_column_sizes(data as Integer,ByRef typedata as MemoryBlock,type as Boolean,flag as "
+        "Boolean)");
+    ASSERT_NE(columns, nullptr);
+    tvgui_memory_block* block = host.NewMemoryBlock(18);
+    for (size_t i = 0; i < 18; ++i) block->bytes[i] = uint8_t(i + 1);
+    columns(token_, &block, 0, 1);
+    EXPECT_EQ(fa_npre(core_)->columns1[17], 18);
+    tvgui_memory_block* small = host.NewMemoryBlock(4);
+    columns(token_, &small, 0, 0);
+    EXPECT_EQ(small->bytes.size(), 4u);
+    EXPECT_EQ(small->bytes[0], 0);
     // A ByRef String in and out.
     auto* pw = host.Bind<decltype(appcore_methods::rb_fa_get_set_Pref_password)>(
         "rb_fa_get_set_Pref_password(data as Integer ,ByRef password as String,set as Boolean)");

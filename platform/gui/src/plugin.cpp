@@ -159,6 +159,9 @@ struct PluginServices {
         return err == 0 || err == fnfErr ? 1 : 0;
     }
     static void* MemoryBlockPtr(tvgui_memory_block* b) { return b ? b->bytes.data() : nullptr; }
+    static uint32_t MemoryBlockSize(tvgui_memory_block* b) {
+        return b ? static_cast<uint32_t>(std::min<size_t>(b->bytes.size(), UINT32_MAX)) : 0;
+    }
     static int32_t ShowAlert(int32_t kind, const char* text, const char* const* buttons, int32_t count) {
         if (!g_host || !g_host->alert_) return 0;
         std::vector<std::string> names;
@@ -197,6 +200,7 @@ void* PluginHost::Resolve(const char* name) {
         {TVGUI_SERVICE_FOLDER_ITEM_FROM_SPEC, reinterpret_cast<void*>(&PluginServices::FolderItemFromSpec)},
         {TVGUI_SERVICE_FOLDER_ITEM_TO_SPEC, reinterpret_cast<void*>(&PluginServices::FolderItemToSpec)},
         {TVGUI_SERVICE_MEMORY_BLOCK_PTR, reinterpret_cast<void*>(&PluginServices::MemoryBlockPtr)},
+        {TVGUI_SERVICE_MEMORY_BLOCK_SIZE, reinterpret_cast<void*>(&PluginServices::MemoryBlockSize)},
         {TVGUI_SERVICE_SHOW_ALERT, reinterpret_cast<void*>(&PluginServices::ShowAlert)},
         {TVGUI_SERVICE_TOKEN_REGISTER, reinterpret_cast<void*>(&PluginServices::TokenRegister)},
         {TVGUI_SERVICE_TOKEN_LOOKUP, reinterpret_cast<void*>(&PluginServices::TokenLookup)},

@@ -4,6 +4,7 @@
 // does not answer makes its call give the neutral value (null, false, 0).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -31,6 +32,8 @@ tvgui_string* rt_new_string(const unsigned char* pascal);
 tvgui_folder_item* rt_folder_item(const FSSpec& spec);
 bool rt_spec(tvgui_folder_item* item, FSSpec* spec);
 void* rt_memory(tvgui_memory_block* block);
+// The block's size; 0 when the runtime does not tell.
+size_t rt_memory_size(tvgui_memory_block* block);
 
 // The runtime's alert. Answers the 1-based button chosen, 0 when nothing was
 // shown (no runtime, or the runtime shows no alerts).

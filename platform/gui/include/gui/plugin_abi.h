@@ -49,6 +49,8 @@ typedef void (*tvgui_plugin_entry_fn)(tvgui_resolver resolver);
 #define TVGUI_SERVICE_FOLDER_ITEM_FROM_SPEC "FolderItemFromSpec"  // tvgui_folder_item* (const FSSpec*)
 #define TVGUI_SERVICE_FOLDER_ITEM_TO_SPEC "FolderItemToSpec"      // uint8_t (tvgui_folder_item*, FSSpec*)
 #define TVGUI_SERVICE_MEMORY_BLOCK_PTR "MemoryBlockPtr"           // void* (tvgui_memory_block*)
+// The size in bytes of a memory block, so that a plug-in writes only within it.
+#define TVGUI_SERVICE_MEMORY_BLOCK_SIZE "MemoryBlockSize"  // uint32_t (tvgui_memory_block*)
 // The runtime's one alert: kind (0 plain, 1 note, 2 caution, 3 stop), the
 // text (UTF-8, lines split at '\n') and the buttons, default first. Answers
 // the 1-based number of the button chosen, or 0 when nothing was shown.
