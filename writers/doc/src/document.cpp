@@ -261,16 +261,21 @@ long write_document(c_cofifdata* document) {
     const Bytes image = fib.image();
     std::copy(image.begin(), image.end(), main.begin());
 
+    Bytes summary, doc_summary;
+    if (!word6 && (rc = summary_streams(cb, document, &summary, &doc_summary)) != 0) return rc;
+
     // The streams into the compound file in the output fork.
     compound::ForkOutput out(document->get_filerefnum());
     compound::CompoundOptions options;
     options.rootClass = word6 ? kWord6DocumentClass : kWordDocumentClass;
     compound::CompoundFile file(out, options);
     for (const StreamName& s : stream_set(sid)) {
-        const Bytes* bytes = s.id == kMainStream    ? &main
-                             : s.id == kTableStream ? &table
-                             : s.id == kDataStream  ? &stories.data
-                                                    : nullptr;
+        const Bytes* bytes = s.id == kMainStream         ? &main
+                             : s.id == kTableStream      ? &table
+                             : s.id == kDataStream       ? &stories.data
+                             : s.id == kSummaryStream    ? &summary
+                             : s.id == kDocSummaryStream ? &doc_summary
+                                                         : nullptr;
         if (bytes == nullptr || bytes->empty()) continue;
         int index = 0;
         if ((rc = file.CreateStream(s.name, &index)) != 0) return rc;

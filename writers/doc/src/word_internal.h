@@ -151,6 +151,12 @@ Story combine_stories(const Stories& stories);
 PageSetup read_page_setup(c_cofifdata* document);
 std::vector<FontEntry> read_fonts(callback_t callback, c_cofifdata* document);
 
+// ---- document properties ------------------------------------------------------
+
+// The summary information and document summary information streams of the
+// document's summary records (both empty when it has none).
+long summary_streams(callback_t callback, c_cofifdata* document, Bytes* summary, Bytes* doc_summary);
+
 // ---- pictures ---------------------------------------------------------------
 
 // The picture file of an inline-picture object: its bytes, and whether it

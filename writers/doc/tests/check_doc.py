@@ -47,3 +47,9 @@ else:
 print("text", repr(text))
 stsh = table[fc_stsh:fc_stsh + lcb_stsh]
 print("styles", struct.unpack_from("<H", stsh, 2)[0])
+if ole.exists("\x05SummaryInformation"):
+    meta = ole.get_metadata()
+    def text(value):  # a string property's value, without its closing NUL
+        return value.decode("utf-8") if isinstance(value, bytes) else (value or "").rstrip("\x00")
+
+    print("title", repr(text(meta.title)), "author", repr(text(meta.author)), "company", repr(text(meta.company)))

@@ -91,6 +91,11 @@ char** Sample(long* error) {
     RunStyle label;
     label.font = f;
     page.add_paragraph().set_list(bullets, 0, "\xA5\t", label).add_run("bullet", f, 12);
+    Summary summary;
+    summary.title = "A sample";
+    summary.author = "Jos\x8E";  // Mac Roman
+    summary.company = "Corp";
+    b.set_summary(summary);
     return b.build(error);
 }
 
@@ -102,13 +107,17 @@ TEST_F(Writer, OutsideReadersFindTheTextAndTheTable) {
     cofif_dispose_document(doc);
 
     const std::string seen = check();
-    EXPECT_NE(seen.find("streams ['1Table', 'WordDocument']"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("streams ['\\x05DocumentSummaryInformation', '\\x05SummaryInformation', '1Table', "
+                        "'WordDocument']"),
+              std::string::npos)
+        << seen;
     EXPECT_NE(seen.find("fib A5EC 00C1 table 1"), std::string::npos) << seen;
     EXPECT_NE(seen.find("text 'Plain and bold\\rCentred\\rnorth west\\x07north east\\x07\\x07"
                         "south west\\x07south east\\x07\\x07\\rAfter the table\\rbullet\\r'"),
               std::string::npos)
         << seen;
     EXPECT_NE(seen.find("styles 11"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("title 'A sample' author 'Jos\xC3\xA9' company 'Corp'"), std::string::npos) << seen;
 
     const std::string text = testkit::run("antiword " + testkit::quote(path()), true).output;
     for (const char* words : {"Plain and bold", "Centred", "north west", "south east", "After the table"})
