@@ -72,6 +72,7 @@ std::string CPPTText::BodyProperties(const PPTTextBoxRecord& box) {
         xml += pptx::Attr("wrap", "none");
     else if (wrap >= 0 && wrap <= 6)
         xml += pptx::Attr("wrap", "square");
+    if (m_boxHeight > 0 && !IsSingleLine()) return xml + "><a:normAutofit/></a:bodyPr>";
     xml += "/>";
     return xml;
 }
