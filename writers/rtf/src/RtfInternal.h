@@ -246,6 +246,8 @@ class c_rtfwritefilter {
     // Objects met in the text.
     long rtfw_write_object_data(c_object* object, c_area* area);
     long rtf_write_table(c_object* object, const pararecord& para);
+    // A floating table: a text-box shape at the table's frame holding it.
+    long writeFloatingTable(c_object* object, const pararecord& para);
     long rtf_write_picture(c_object* object);
     long rtf_write_picture_file(const std::string& path, long type, long width_pt, long height_pt);
     // A picture group of the bytes; kinds RTF does not name become PNG.

@@ -109,8 +109,13 @@ long c_rtfwritefilter::rtf_write_table(c_object* object, const pararecord& para)
     io.in_table = 1;
     int margin_top = 0, margin_left = 0, margin_bottom = 0, margin_right = 0;
     io.textdoc->getdocmargins(&margin_top, &margin_left, &margin_bottom, &margin_right);
-    // Cells are placed on the page; rows are placed from the left margin.
-    const long origin = std::max(0, fixed_points(margin_left)) - para.indent;
+    // Cells are placed on the page; rows are placed from the left margin,
+    // or, inside a shape, from the table's own left edge.
+    long origin = std::max(0, fixed_points(margin_left)) - para.indent;
+    if (io.in_textbox) {
+        origin = cells.front().left;
+        for (const Cell& c : cells) origin = std::min<long>(origin, c.left);
+    }
 
     std::set<short> tops;
     short table_bottom = cells.front().bottom;
@@ -183,6 +188,61 @@ long c_rtfwritefilter::rtf_write_table(c_object* object, const pararecord& para)
     word(cw::kPard);
     put(' ');
     io.in_table = 0;
+    return err;
+}
+
+long c_rtfwritefilter::writeFloatingTable(c_object* object, const pararecord& para) {
+    rtf_write_iorec& io = *io_;
+    const unsigned table_no = object->get_table_no();
+    c_table* table = nullptr;
+    for (long t = 0; t < io.table_count && table == nullptr; ++t)
+        if ((*io.table_hndl)[t].get_table_no() == table_no) table = &(*io.table_hndl)[t];
+    if (table == nullptr) return 0;
+    tablefixframe frame{};
+    c_tableobject** info = nullptr;
+    table->get_table_info(&info);
+    if (info != nullptr && *info != nullptr) {
+        (*info)->setinterfacecallback(io.callback);
+        (*info)->get_nth_record(1);
+        (*info)->gettablefixframe(&frame);
+    }
+    put('{');
+    word(cw::kShape);
+    put('{');
+    word(cw::kDestination);
+    word(727);
+    word(728, frame.h * 20L);
+    word(565, frame.v * 20L);
+    word(759, (frame.h + frame.width) * 20L);
+    word(789, (frame.v + frame.height) * 20L);
+    word(729, 0);
+    word(804);
+    word(1027);
+    word(805);
+    word(1028);
+    word(cw::kShapeId, 1);
+    for (auto [name, value] : {std::pair<long, long>{573, 0},
+                               {574, 0},
+                               {792, 202},
+                               {793, 0},
+                               {738, 0},
+                               {794, 0},
+                               {795, 0},
+                               {530, 0},
+                               {1015, 0},
+                               {800, 0},
+                               {1022, 0},
+                               {1034, 0},
+                               {1046, 1}})
+        shape_property(name, value);
+    put('{');
+    word(566);
+    put(' ');
+    const long saved = io.in_textbox;
+    io.in_textbox = 1;
+    long err = rtf_write_table(object, para);
+    io.in_textbox = saved;
+    put("}}}");
     return err;
 }
 

@@ -416,3 +416,25 @@ TEST_F(RtfWriterTest, PageBreakOpensTheNextPagesParagraph) {
 
 }  // namespace
 }  // namespace rtf_test
+
+namespace rtf_test {
+namespace {
+
+TEST_F(RtfWriterTest, FloatingTableStandsInAShape) {
+    int font = builder.add_font("Times", 20);
+    cofif_build::Table& t = builder.add_page().add_paragraph().add_table(72, 144);
+    t.set_floating(true);
+    t.add_cell(144, 72, 164, 172).add_paragraph().add_run("cell", font, 12);
+    ASSERT_EQ(Write(), 0);
+    const std::string body = Body();
+    EXPECT_NE(body.find("{\\shp{\\*\\shpinst\\shpleft1440\\shptop2880\\shpright4880\\shpbottom6160\\shpfhdr0"
+                        "\\shpbxpage\\shpbxignore\\shpbypage\\shpbyignore\\shplid1"),
+              std::string::npos)
+        << body;
+    // Rows inside the shape start at the table's own left edge.
+    EXPECT_NE(body.find("{\\shptxt \\trowd\\trleft0\\trrh400"), std::string::npos) << body;
+    EXPECT_NE(body.find("\\cell\\pard\\intbl\\row \\pard }}}"), std::string::npos) << body;
+}
+
+}  // namespace
+}  // namespace rtf_test
