@@ -438,3 +438,26 @@ TEST_F(RtfWriterTest, FloatingTableStandsInAShape) {
 
 }  // namespace
 }  // namespace rtf_test
+
+namespace rtf_test {
+namespace {
+
+// Every host allocation of a document with a list and a table refused in
+// turn: the writer answers the host's code and leaves no block behind.
+TEST_F(RtfWriterTest, EveryRefusedAllocationIsReported) {
+    int font = builder.add_font("Times", 20);
+    cofif_build::ListLevel bullet;
+    bullet.text = "\xa5";
+    long id = builder.add_list({bullet}, true);
+    RunStyle label;
+    label.font = font;
+    cofif_build::Paragraph& p = builder.add_page().add_paragraph().set_list(id, 0, "\xa5\t", label);
+    p.add_run("Item", font, 12);
+    p.add_table().add_cell(100, 72, 120, 172).add_paragraph().add_run("cell", font, 12);
+    long budget = testkit::sweep_failed_allocations([&] { return Write(); });
+    EXPECT_GT(budget, 0);
+    EXPECT_NE(rtf.find("\\ls1"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace rtf_test
