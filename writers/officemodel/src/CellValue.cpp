@@ -200,8 +200,13 @@ bool HasVisibleText(const std::string& text) {
     return false;
 }
 
-std::string PlainText(const CDocument* document, const CText& text, std::vector<size_t>* runStarts) {
+std::string PlainText(const CDocument* document, const CText& text, std::vector<size_t>* runStarts,
+                      long* error) {
     std::string out;
+    long first = 0;
+    auto keep = [&first](long err) {
+        if (first == 0) first = err;
+    };
     if (runStarts != nullptr) runStarts->clear();
     if (text.m_text == nullptr || *text.m_text == nullptr) return out;
     const long length = text.GetTextLength();
@@ -215,8 +220,8 @@ std::string PlainText(const CDocument* document, const CText& text, std::vector<
         if (end > length) end = length;
         std::string script;
         auto flushScript = [&]() {
-            CTextConversions::AppendUTF8(text.m_wrapper, document->m_conversions, script, false,
-                                         run->m_fontId, out);
+            keep(CTextConversions::AppendUTF8(text.m_wrapper, document->m_conversions, script, false,
+                                              run->m_fontId, out));
             script.clear();
         };
         for (long i = start; i < end; ++i) {
@@ -244,12 +249,13 @@ std::string PlainText(const CDocument* document, const CText& text, std::vector<
                 i += 2;
             }
             --i;
-            CTextConversions::AppendUTF8(text.m_wrapper, document->m_conversions, units, true, 0, out);
+            keep(CTextConversions::AppendUTF8(text.m_wrapper, document->m_conversions, units, true, 0, out));
         }
         flushScript();
     }
     // The paragraph marks that end the text are no part of the cell's value.
     while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    if (error != nullptr) *error = first;
     return out;
 }
 

@@ -43,7 +43,8 @@ long WriteFile(CDocument& document, c_cofifdata* cofif) {
     xls::CEWorkBook workbook(&document);
     if (long err = workbook.Plan(); err != 0) return err;
     const std::vector<uint8_t> book = workbook.buildWorkBook();
-    const std::vector<uint8_t> summary = xls::SummaryInformationStream(&document);
+    std::vector<uint8_t> summary;
+    if (long err = xls::SummaryInformationStream(&document, &summary); err != 0) return err;
     const std::vector<uint8_t> docSummary = xls::DocSummaryInformationStream(Company(cofif, document));
 
     compound::ForkOutput output(document.m_filter.GetFileID());

@@ -10,7 +10,7 @@ namespace xls {
 
 const char kDefaultCompany[] = "Vorlanex Corporation";
 
-std::vector<uint8_t> SummaryInformationStream(const CDocument* document) {
+long SummaryInformationStream(const CDocument* document, std::vector<uint8_t>* stream) {
     using compound::CProperty;
     compound::CPropertySet set;
     compound::CPropertySection& s = set.Section(compound::kFmtidSummaryInformation);
@@ -18,13 +18,17 @@ std::vector<uint8_t> SummaryInformationStream(const CDocument* document) {
     // Title, subject, author, keywords: a blank stands for a missing text.
     std::u16string texts[4];
     for (int i = 0; i < 4; ++i) {
-        texts[i] = tv::utf16_from_utf8(cell_value::PlainText(document, document->m_summary.m_texts[i]));
+        long err = 0;
+        texts[i] = tv::utf16_from_utf8(
+            cell_value::PlainText(document, document->m_summary.m_texts[i], nullptr, &err));
+        if (err != 0) return err;
         if (texts[i].empty()) texts[i] = u" ";
         s.Set(CProperty::LPWSTR(static_cast<uint32_t>(i + 2), texts[i]));
     }
     s.Set(CProperty::LPWSTR(8, texts[2]));  // last author
     s.Set(CProperty::LPSTR(9, "1"));        // revision
-    return set.WriteToStream();
+    *stream = set.WriteToStream();
+    return 0;
 }
 
 std::vector<uint8_t> DocSummaryInformationStream(const std::string& company) {

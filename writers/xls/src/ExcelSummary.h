@@ -14,7 +14,8 @@ namespace xls {
 // The company a document without a document-summary record names.
 extern const char kDefaultCompany[];
 
-std::vector<uint8_t> SummaryInformationStream(const CDocument* document);
+// 0, or the first failure of a text conversion.
+long SummaryInformationStream(const CDocument* document, std::vector<uint8_t>* stream);
 // `company` is 8-bit text written as it is.
 std::vector<uint8_t> DocSummaryInformationStream(const std::string& company);
 

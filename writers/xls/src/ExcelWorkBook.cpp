@@ -122,7 +122,9 @@ long CEWorkBook::PlanCell(const CCell& cell, PlannedSheet& sheet, uint32_t row, 
     pc.column = column;
     const CText& text = cell.content.text;
     std::vector<size_t> runStarts;
-    const std::string value = cell_value::PlainText(document_, text, &runStarts);
+    long err = 0;
+    const std::string value = cell_value::PlainText(document_, text, &runStarts, &err);
+    if (err != 0) return err;
     uint16_t font = 0;
     if (const CStyle* run = text.m_styles.GetIndexStyle(0)) font = fonts_.Add(FontOfRun(document_, *run));
     uint16_t format = 0;
@@ -146,7 +148,8 @@ long CEWorkBook::PlanCell(const CCell& cell, PlannedSheet& sheet, uint32_t row, 
     }
     pc.xf = xfs_.Add(CellXF(document_, cell, font, format, imagesOnly_));
     sheet.cells.push_back(pc);
-    if (!imagesOnly_ && cell.content.annotations.GetAnnotationCount() > 0) PlanNote(cell, sheet, row, column);
+    if (!imagesOnly_ && cell.content.annotations.GetAnnotationCount() > 0)
+        if ((err = PlanNote(cell, sheet, row, column)) != 0) return err;
     if (table_ != nullptr && cell.content.graphics.groups.GetGroupCount() > 0)
         return PlanGraphics(cell, *table_, sheet, tableRow_);
     return 0;
@@ -248,7 +251,7 @@ long CEWorkBook::PlanGraphics(const CCell& cell, const CTable& table, PlannedShe
     return 0;
 }
 
-void CEWorkBook::PlanNote(const CCell& cell, PlannedSheet& sheet, uint32_t row, uint16_t column) {
+long CEWorkBook::PlanNote(const CCell& cell, PlannedSheet& sheet, uint32_t row, uint16_t column) {
     // The annotations' texts one after the other, each after its author's
     // name (in bold) when it has formatted text.
     PlannedNote note;
@@ -258,7 +261,10 @@ void CEWorkBook::PlanNote(const CCell& cell, PlannedSheet& sheet, uint32_t row, 
     for (long i = 0; i < static_cast<long>(list.GetAnnotationCount()); ++i) {
         const CAnnotation* a = list.GetIndexAnnotation(i);
         if (a == nullptr) continue;
-        const std::u16string text = tv::utf16_from_utf8(cell_value::PlainText(document_, a->m_text));
+        long err = 0;
+        const std::u16string text =
+            tv::utf16_from_utf8(cell_value::PlainText(document_, a->m_text, nullptr, &err));
+        if (err != 0) return err;
         if (a->m_text.m_styles.GetStyleCount() > 0) {
             std::u16string author;
             if (a->m_author != nullptr) {
@@ -277,6 +283,7 @@ void CEWorkBook::PlanNote(const CCell& cell, PlannedSheet& sheet, uint32_t row, 
         if (i + 1 < static_cast<long>(list.GetAnnotationCount())) note.text += u"\n";
     }
     sheet.art.notes.push_back(std::move(note));
+    return 0;
 }
 
 long CEWorkBook::PlanTable(const CTable& table, PlannedSheet& sheet, uint32_t& row) {
@@ -325,7 +332,9 @@ long CEWorkBook::PlanTable(const CTable& table, PlannedSheet& sheet, uint32_t& r
 }
 
 long CEWorkBook::PlanPageText(const CPage& page, PlannedSheet& sheet, uint32_t& row) {
-    const std::string text = cell_value::PlainText(document_, page.m_text);
+    long err = 0;
+    const std::string text = cell_value::PlainText(document_, page.m_text, nullptr, &err);
+    if (err != 0) return err;
     for (size_t start = 0; start < text.size() && row < kMaxRows;) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();

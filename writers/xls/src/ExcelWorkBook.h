@@ -77,7 +77,7 @@ class CEWorkBook {
     long PlanPageText(const CPage& page, PlannedSheet& sheet, uint32_t& row);
     long PlanCell(const CCell& cell, PlannedSheet& sheet, uint32_t row, uint16_t column);
     RichString CellString(const std::string& utf8, const std::vector<size_t>& runStarts, const CCell& cell);
-    void PlanNote(const CCell& cell, PlannedSheet& sheet, uint32_t row, uint16_t column);
+    long PlanNote(const CCell& cell, PlannedSheet& sheet, uint32_t row, uint16_t column);
     long PlanGraphics(const CCell& cell, const CTable& table, PlannedSheet& sheet, uint32_t baseRow);
     void WriteGlobals(CEStream& out, const CEDrawing& drawing, std::vector<size_t>& sheetPositions) const;
     void WriteSheet(CEStream& out, const CEDrawing& drawing, const PlannedSheet& sheet, size_t index) const;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -48,7 +49,8 @@ class XlsWriter : public ::testing::Test {
         table.add_cell_borders();
     }
 
-    long Write(uint32_t writeOptions, const char16_t* baseName = nullptr) {
+    long Write(uint32_t writeOptions, const char16_t* baseName = nullptr,
+               host_sel::callback_t callback = tv_host_callback) {
         const long start = tvmac_live_block_count();
         long err = 0;
         char** cofif = builder_.build(&err);
@@ -63,7 +65,7 @@ class XlsWriter : public ::testing::Test {
         FSIORefNum fork = 0;
         EXPECT_EQ(FSOpenFork(&outputRef_, 0, nullptr, fsRdWrPerm, &fork), 0);
         filter_api_interface_io_rec filter{};
-        filter.callback = tv_host_callback;
+        filter.callback = callback;
         filter.output_ref = &outputRef_;
         filter.output_fork = fork;
         filter.options = options;
@@ -221,6 +223,31 @@ TEST_F(XlsWriter, ACellsDrawingBecomesASheetShape) {
                      true);
     EXPECT_NE(lo.output.find("prstGeom prst=\"rect\""), std::string::npos) << lo.output;
     EXPECT_NE(lo.output.find("ff0000"), std::string::npos) << lo.output;
+}
+
+// A host that refuses an allocation at any point ends the write with its
+// code, leaves the output empty and no block behind.
+TEST_F(XlsWriter, FailedAllocationsWriteNothing) {
+    AddTablePage({{"Item", "12.5"}, {"Total", "007"}});
+    cofif_build::AnnotationSpec spec;
+    spec.text = "note";
+    spec.author = u"Ann";
+    builder_.add_page()
+        .add_paragraph()
+        .add_table(36, 36)
+        .add_cell(36, 36, 56, 116)
+        .add_paragraph()
+        .add_text("x", cofif_build::RunStyle{font_, 10})
+        .add_annotation(spec);
+    const long needed = testkit::sweep_failed_allocations(
+        [&] {
+            std::ofstream(output_, std::ios::binary | std::ios::trunc);
+            long r = Write(kNumberRecognition, u"Book", testkit::host::callback);
+            if (r != 0) EXPECT_EQ(std::filesystem::file_size(output_), 0u) << "a failed write leaves nothing";
+            return r;
+        },
+        [](long code, long) { EXPECT_NE(code, 0); });
+    EXPECT_GT(needed, 10);  // the sweep went through the model and the texts
 }
 
 }  // namespace

@@ -46,7 +46,10 @@ bool HasVisibleText(const std::string& text);
 // UTF-16 replacements restored, the paragraph marks that end it dropped.
 // With runStarts, entry i receives the byte of the result at which style
 // run i begins (runs that the dropped end holds begin at its size or later).
-std::string PlainText(const CDocument* document, const CText& text, std::vector<size_t>* runStarts = nullptr);
+// With error, it receives 0 or the first failure of a conversion (whose
+// characters are then missing).
+std::string PlainText(const CDocument* document, const CText& text, std::vector<size_t>* runStarts = nullptr,
+                      long* error = nullptr);
 // The number a cell of the given plain text holds, as a decimal text, when
 // the write options ask for number recognition and the model recognised
 // one (one paragraph, not a header or footer cell, a kind other than text);
