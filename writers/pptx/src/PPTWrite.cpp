@@ -90,6 +90,15 @@ double CPPTWrite::SlideScale(double width, double height) {
     return scale;
 }
 
+double CPPTWrite::PageScale(long page, afs_pci_float_rect& margins) const {
+    const PrintInformation* info = document.m_pageSetup.GetPrintInfo(page);
+    if (info == nullptr || !(info->m_pageWidth > 0) || !(info->m_pageHeight > 0)) return slideScale;
+    // A page of its own size is fitted into the slide, with its own margins.
+    margins = {info->m_topMargin, info->m_leftMargin, info->m_bottomMargin, info->m_rightMargin};
+    const CPageSetup slide = SlideSetup();
+    return std::min(slide.m_width / info->m_pageWidth, slide.m_height / info->m_pageHeight);
+}
+
 CPageSetup CPPTWrite::SlideSetup() const {
     CPageSetup setup = document.m_pageSetup;
     setup.m_width = static_cast<float>(setup.m_width * slideScale);
@@ -378,8 +387,18 @@ long CPPTWrite::SendSlideWritten() {
     return wrapper.GetCallback()(host_sel::kPageWritten, &value, block);
 }
 
-long CPPTWrite::GenerateGraphicsForTextbox(CPage& page) {
-    const CPageSetup& setup = document.m_pageSetup;
+long CPPTWrite::GenerateGraphicsForTextbox(CPage& page, long number) {
+    CPageSetup setup = document.m_pageSetup;
+    if (const PrintInformation* info = number > 0 ? setup.GetPrintInfo(number) : nullptr) {
+        if (info->m_pageWidth > 0 && info->m_pageHeight > 0) {
+            setup.m_width = info->m_pageWidth;
+            setup.m_height = info->m_pageHeight;
+            setup.m_topMargin = info->m_topMargin;
+            setup.m_leftMargin = info->m_leftMargin;
+            setup.m_bottomMargin = info->m_bottomMargin;
+            setup.m_rightMargin = info->m_rightMargin;
+        }
+    }
     afs_pci_shape_header header{};
     header.SetKind(shape_kind::kTextBox2);
     header.Set<int16_t>(kGroupLinkOffset, -1);
@@ -456,16 +475,17 @@ long CPPTWrite::BuildSlides() {
         err = fileWriter.CreateFile(&rels, 1, (":ppt:slides:_rels:slide" + k + ".xml.rels").c_str());
         if (err == 0 && (options & pptx_option::kTextAsOneBox) != 0 &&
             (options & pptx_option::kKeepTextBoxes) == 0)
-            err = GenerateGraphicsForTextbox(*page);
+            err = GenerateGraphicsForTextbox(*page, static_cast<long>(i) + 1);
         if (err == 0)
             err = package_parts::WriteText(fileWriter, rels.fork, package_parts::kRelationshipsStart);
         if (err == 0) {
             CPPTSlide writer;
             writer.InitializeSlide(wrapper, page->m_graphics, 1, page);
-            writer.SetScale(slideScale);
+            afs_pci_float_rect pageMargins = margins;
+            writer.SetScale(PageScale(static_cast<long>(i) + 1, pageMargins));
             err = writer.InitializeSlideRelation(rels.fork);
             if (err == 0)
-                err = writer.AddDataToSlide(fileWriter, slide.fork, rels.fork, margins, media,
+                err = writer.AddDataToSlide(fileWriter, slide.fork, rels.fork, pageMargins, media,
                                             document.m_fonts, document.m_conversions);
         }
         if (err == 0) err = package_parts::WriteText(fileWriter, rels.fork, package_parts::kRelationshipsEnd);

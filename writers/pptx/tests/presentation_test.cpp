@@ -197,6 +197,21 @@ TEST_F(PresentationTest, PageSmallerThanAnInchIsScaledUpToTheSlide) {
     ExpectValid("ppt/presentation.xml");
 }
 
+// A page whose print record gives it a size of its own is fitted into the
+// slide with its own margins, its content scaled with it.
+TEST_F(PresentationTest, PageOfItsOwnSizeIsFittedIntoTheSlide) {
+    builder_.add_page().add_paragraph().add_text("large", cofif_build::RunStyle{font_, 12});
+    builder_.add_page().add_paragraph().add_text("half", cofif_build::RunStyle{font_, 12});
+    builder_.add_print_info(cofif_print_info{0, 0, 0, 0, 396, 306, 2, 2});
+    ASSERT_EQ(Write(pptx_option::kTextAsOneBox), 0);
+    EXPECT_NE(Part("ppt/slides/slide1.xml").find("sz=\"1200\""), std::string::npos);
+    const std::string slide = Part("ppt/slides/slide2.xml");
+    EXPECT_NE(slide.find("<a:off x=\"0\" y=\"0\"/><a:ext cx=\"7772400\" cy=\"10058400\"/>"),
+              std::string::npos)
+        << slide;
+    EXPECT_NE(slide.find("sz=\"2400\""), std::string::npos) << slide;
+}
+
 // A cell spanning two columns shows once: gridSpan on it, hMerge on the
 // place it covers; a one-cell table keeps its grid and its row.
 TEST_F(PresentationTest, TablesKeepEveryRowAndShowMergedCellsOnce) {

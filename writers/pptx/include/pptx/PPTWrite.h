@@ -12,6 +12,7 @@
 
 #include "frame/mac_types.h"
 #include "officemodel/CDocument.h"
+#include "officemodel/CPageSetup.h"
 #include "officemodel/CWrapper.h"
 #include "ooxml/FileWriter.h"
 #include "ooxml/XMLImages.h"
@@ -51,8 +52,9 @@ class CPPTWrite {
     void CleanUp();
     // Deletes the temporary picture files and frees the media registry.
     long DeleteTemporaryImagesFiles();
-    // Turns the page's body text into one text box at the page margins.
-    long GenerateGraphicsForTextbox(CPage& page);
+    // Turns the page's body text into one text box at the page margins
+    // (those of page `number`, from 1, where its print record gives them).
+    long GenerateGraphicsForTextbox(CPage& page, long number = 0);
 
     CDocument document{};
     CWrapper wrapper;
@@ -82,6 +84,10 @@ class CPPTWrite {
     long AddPresentationRelationship(long type, const char* target);
     // The page setup with the slide's (scaled) size, for the layouts.
     CPageSetup SlideSetup() const;
+    // The scale of page `page` (from 1) on its slide: the slide's, or, for a
+    // page whose print record gives it a size of its own, the scale that
+    // fits it into the slide; its margins in `margins`.
+    double PageScale(long page, afs_pci_float_rect& margins) const;
     long SendSlideWritten();
     void CloseOpenFiles();
 
