@@ -237,6 +237,11 @@ long write_document(c_cofifdata* document) {
         put(fib_id::kPlfLfo, lists.plf_lfo());
         put(fib_id::kSttbListNames, lists.list_names());
     }
+    if (!stories.floating.empty()) {
+        const DrawingLayer layer = build_drawing_layer(stories.floating, ccp_text, main);
+        put(fib_id::kDggInfo, layer.drawing);
+        put(fib_id::kPlcSpaMom, layer.anchors);
+    }
     if (!word6) put(fib_id::kClx, piece_table(static_cast<uint32_t>(story.text.size()), fc_text));
     if (word6) {
         main.insert(main.end(), table.begin(), table.end());

@@ -17,7 +17,7 @@ namespace {
 constexpr char16_t kParagraphMark = 0x0D, kCellMark = 0x07, kPageBreak = 0x0C, kLineBreak = 0x0B,
                    kNoteMark = 0x02;
 constexpr uint16_t kSprmCFSpec = 0x0855, kSprmCIss = 0x2A48, kSprmCPicLocation = 0x6A03;
-constexpr char16_t kPictureMark = 0x01;
+constexpr char16_t kPictureMark = 0x01, kDrawingMark = 0x08;
 constexpr uint16_t kSprmPFInTable = 0x2416, kSprmPFTtp = 0x2417, kSprmPFPageBreakBefore = 0x2407,
                    kSprmTDxaGapHalf = 0x9602, kSprmTDefTable = 0xD608, kSprmTDyaRowHeight = 0x9407;
 
@@ -267,6 +267,35 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
                     all_->section_ends.push_back(static_cast<uint32_t>(story_->text.size()));
                     if (at_end) ++p;
                     break;
+                case c_object::kGraphic: {
+                    // A drawing: the host draws it into a picture.
+                    Bytes png;
+                    if (word6_) break;
+                    if (long rc = draw_container(
+                            cb_, tv::load_ptr<char**>(object->second + c_object::kDataOff), &png))
+                        return rc;
+                    if (png.empty()) break;
+                    const int width = tv::read_i16_le(object->second + c_object::kHSizeOff);
+                    const int height = tv::read_i16_le(object->second + c_object::kVSizeOff);
+                    const Bytes saved = current_chars_;
+                    put16(current_chars_, kSprmCFSpec);
+                    put8(current_chars_, 1);
+                    if (object->second[c_object::kFloatingOff] != 0 && story_ == &all_->main && !in_cell) {
+                        all_->floating.push_back({static_cast<uint32_t>(story_->text.size()), std::move(png),
+                                                  tv::read_i16_le(object->second + c_object::kLeftOff),
+                                                  tv::read_i16_le(object->second + c_object::kTopOff), width,
+                                                  height});
+                        append(kDrawingMark);
+                    } else {
+                        put16(current_chars_, kSprmCPicLocation);
+                        put32(current_chars_, static_cast<uint32_t>(all_->data.size()));
+                        const Bytes picture = inline_picture(png, true, width, height);
+                        all_->data.insert(all_->data.end(), picture.begin(), picture.end());
+                        append(kPictureMark);
+                    }
+                    current_chars_ = saved;
+                    break;
+                }
                 case c_object::kInlinePicture: {
                     Bytes image;
                     bool png = false;

@@ -81,7 +81,8 @@ constexpr int kFlags = 6, kFcMin = 12, kFcMac = 13, kCbMac = 14, kCcpText = 19, 
               kCcpEdn = 24, kPlcffndRef = 32, kPlcffndTxt = 34, kPlcfHdd = 50, kPlcfendRef = 125,
               kPlcfendTxt = 127, kStshfOrig = 28, kStshf = 30, kPlcfSed = 40, kPlcfBteChpx = 52,
               kPlcfBtePapx = 54, kSttbfFfn = 58, kDop = 90, kClx = 94, kPnChpFirst = 105, kCpnBteChp = 106,
-              kPnPapFirst = 107, kCpnBtePap = 108, kPlfLst = 219, kPlfLfo = 221, kSttbListNames = 255;
+              kPnPapFirst = 107, kCpnBtePap = 108, kPlfLst = 219, kPlfLfo = 221, kSttbListNames = 255,
+              kPlcSpaMom = 209, kDggInfo = 213;
 }
 
 // ---- stories ---------------------------------------------------------------
@@ -105,6 +106,14 @@ struct Story {
     std::vector<CharRun> chars;
     std::vector<ParaRun> paras;
     std::vector<SectionRun> sections;
+};
+
+// A drawing floating on its page: the CP of its mark, its picture, its box
+// on the page in points.
+struct FloatingPicture {
+    uint32_t cp;
+    Bytes png;
+    int left, top, width, height;
 };
 
 // Page and section settings read from the document.
@@ -136,7 +145,8 @@ struct Stories {
     // page, 3 odd page, 4 even page).
     std::vector<uint32_t> section_ends;
     std::vector<int> section_breaks;
-    Bytes data;  // the data stream: the pictures' descriptors
+    Bytes data;                             // the data stream: the pictures' descriptors
+    std::vector<FloatingPicture> floating;  // drawings floating on the main text's pages
 };
 
 // Builds the stories from the document. The converters of the host turn
@@ -164,6 +174,18 @@ long summary_streams(callback_t callback, c_cofifdata* document, Bytes* summary,
 bool read_picture(const uint8_t* object, Bytes* bytes, bool* png);
 // The picture as the data stream keeps it: descriptor, drawing, picture.
 Bytes inline_picture(const Bytes& image, bool png, int width_pt, int height_pt);
+
+// The host's drawing of a picture container as PNG bytes (empty when it
+// drew nothing).
+long draw_container(callback_t callback, char** container, Bytes* png);
+
+// The drawing layer of the main document: the drawing group and drawing
+// (DggInfo) and the shape anchors (PlcSpaMom). The pictures go to the end
+// of `main`, where the picture store names them.
+struct DrawingLayer {
+    Bytes drawing, anchors;
+};
+DrawingLayer build_drawing_layer(const std::vector<FloatingPicture>& pictures, uint32_t end_cp, Bytes& main);
 
 // ---- lists ------------------------------------------------------------------
 

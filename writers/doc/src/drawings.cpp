@@ -1,0 +1,161 @@
+// Drawings: a picture container drawn by the host into a picture, kept
+// inline like a picture or, when the drawing floats, as a picture shape of
+// the document's drawing layer: its picture in the picture store, the
+// shape in the main document's drawing, and its place on the page in the
+// shape anchor table.
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "compound/OfficeArt.h"
+#include "engine/picture_container.h"
+#include "frame/byte_order.h"
+#include "mac/files.h"
+#include "word_internal.h"
+
+namespace wordbin {
+namespace {
+
+namespace art = compound::art;
+
+constexpr uint16_t kPictureFrame = 75;
+constexpr uint8_t kBlipPng = 6;
+constexpr uint32_t kFirstShape = 0x400;  // the drawing's group; shapes follow
+constexpr int64_t kResolution = 150;     // dots per inch of a drawn picture
+
+// The picture record of a PNG (its identifier, a tag byte, the bytes).
+Bytes png_blip(const Bytes& png, const uint8_t uid[16]) {
+    art::RecordWriter blip;
+    blip.Header(0xF01E, 0, 0x6E0, static_cast<uint32_t>(17 + png.size()));
+    blip.Bytes(uid, 16);
+    blip.U8(0xFF);
+    blip.Bytes(png.data(), png.size());
+    return blip.Take();
+}
+
+void identify(const Bytes& data, uint8_t out[16]) {
+    uint64_t a = 1469598103934665603ull, b = 1099511628211ull;
+    for (uint8_t c : data) {
+        a = (a ^ c) * 1099511628211ull;
+        b = (b + c) * 6364136223846793005ull + 1442695040888963407ull;
+    }
+    tv::store_le<uint64_t>(out, a);
+    tv::store_le<uint64_t>(out + 8, b);
+}
+
+}  // namespace
+
+long draw_container(callback_t cb, char** container, Bytes* png) {
+    png->clear();
+    if (container == nullptr) return 0;
+    afs_pict_container_ref ref{};
+    ref.picture = container;
+    nuvik::pci_render_request request{};
+    request.ref = &ref;
+    request.file_type = tvmac_fcc("PNGf");
+    request.resolution = kResolution;
+    long rc = cb(host_sel::kRenderShapes, &request, nullptr);
+    if (rc != 0) return rc;
+    char** result = ref.result;
+    long size = 0;
+    cofif_ourgethandlesize(cb, result, &size);
+    if (size >= static_cast<long>(sizeof(FSRef))) {
+        FSRef drawn;
+        std::memcpy(&drawn, *result, sizeof drawn);
+        char path[2048] = {};
+        if (FSRefMakePath(&drawn, reinterpret_cast<UInt8*>(path), sizeof path) == noErr) {
+            std::ifstream in(path, std::ios::binary);
+            png->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        FSDeleteObject(&drawn);  // the host's temporary drawing
+    }
+    cofif_ourdisposehandle(cb, &result);
+    return 0;
+}
+
+DrawingLayer build_drawing_layer(const std::vector<FloatingPicture>& pictures, uint32_t end_cp, Bytes& main) {
+    DrawingLayer layer;
+    if (pictures.empty()) return layer;
+    const uint32_t count = static_cast<uint32_t>(pictures.size());
+
+    // The pictures themselves go into the main stream, where the store's
+    // entries name them.
+    art::RecordWriter store;
+    const size_t bstore = store.Open(art::rt::kBStoreContainer, static_cast<uint16_t>(count));
+    for (const FloatingPicture& p : pictures) {
+        uint8_t uid[16];
+        identify(p.png, uid);
+        const Bytes blip = png_blip(p.png, uid);
+        const uint32_t delay = static_cast<uint32_t>(main.size());
+        main.insert(main.end(), blip.begin(), blip.end());
+        store.Header(art::rt::kFBSE, 2, kBlipPng, 36);
+        store.U8(kBlipPng);
+        store.U8(kBlipPng);
+        store.Bytes(uid, 16);
+        store.U16(0xFF);
+        store.U32(static_cast<uint32_t>(blip.size()));
+        store.U32(1);
+        store.U32(delay);
+        store.U32(0);
+    }
+    store.Close(bstore);
+
+    art::RecordWriter out;
+    const size_t dgg = out.Open(art::rt::kDggContainer);
+    out.Header(art::rt::kFDGGBlock, 0, 0, 24);
+    out.U32(kFirstShape + count + 1);  // the next shape id
+    out.U32(2);                        // one id cluster
+    out.U32(count + 1);                // shapes saved
+    out.U32(1);                        // drawings saved
+    out.U32(1);                        // the cluster's drawing
+    out.U32(count + 1);
+    out.Bytes(store.bytes().data(), store.bytes().size());
+    out.Close(dgg);
+
+    out.U8(0);  // the main document's drawing
+    const size_t dg = out.Open(art::rt::kDgContainer);
+    out.Header(art::rt::kFDG, 0, 1, 8);
+    out.U32(count + 1);
+    out.U32(kFirstShape + count);
+    const size_t group = out.Open(art::rt::kSpgrContainer);
+    const size_t patriarch = out.Open(art::rt::kSpContainer);
+    out.Header(art::rt::kFSPGR, 1, 0, 16);
+    for (int k = 0; k < 4; ++k) out.U32(0);
+    out.Header(art::rt::kFSP, 2, 0, 8);
+    out.U32(kFirstShape);
+    out.U32(0x005);  // the group of the whole drawing
+    out.Close(patriarch);
+    for (uint32_t i = 0; i < count; ++i) {
+        const size_t shape = out.Open(art::rt::kSpContainer);
+        out.Header(art::rt::kFSP, 2, kPictureFrame, 8);
+        out.U32(kFirstShape + 1 + i);
+        out.U32(0x0A00);  // it has a shape type and an anchor
+        art::ShapeProperties properties;
+        properties.AddBlip(art::pid::kPib, i + 1);
+        // Behind the text (the drawn picture has a white ground).
+        properties.Add(art::pid::kGroupShapeBooleans, 0x00200020);
+        properties.Write(out);
+        out.Close(shape);
+    }
+    out.Close(group);
+    out.Close(dg);
+    layer.drawing = out.Take();
+
+    // Anchors: each picture's mark, then its place on the page, behind the
+    // text and taking no room from it.
+    for (const FloatingPicture& p : pictures) put32(layer.anchors, p.cp);
+    put32(layer.anchors, end_cp);
+    for (uint32_t i = 0; i < count; ++i) {
+        const FloatingPicture& p = pictures[i];
+        put32(layer.anchors, kFirstShape + 1 + i);
+        put32(layer.anchors, static_cast<uint32_t>(p.left * 20));
+        put32(layer.anchors, static_cast<uint32_t>(p.top * 20));
+        put32(layer.anchors, static_cast<uint32_t>((p.left + p.width) * 20));
+        put32(layer.anchors, static_cast<uint32_t>((p.top + p.height) * 20));
+        put16(layer.anchors, 1u << 1 | 1u << 3 | 3u << 5 | 1u << 14);  // page, page, no wrap, behind
+        put32(layer.anchors, 0);
+    }
+    return layer;
+}
+
+}  // namespace wordbin
