@@ -330,6 +330,11 @@ long c_rtfwritefilter::rtf_write_graphic(c_object* object) {
         // Groups are not written: their members stand at the top level at
         // their own places. Form controls (kinds 20 to 28) are not drawn.
         if (!ok || s.type == -1 || (s.kind >= 20 && s.kind <= 28)) continue;
+        // A white fill behind the text draws nothing on the page, but
+        // readers that cannot lay a shape behind the text would let it hide
+        // the text.
+        if (s.behind && s.filled && !s.line && s.fill_colour == 0xFFFFFF && s.type != 75 && s.type != 202)
+            continue;
         err = write_shape(s);
         if (err == 0) err = flush_if_large();
     }
