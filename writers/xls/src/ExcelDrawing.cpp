@@ -184,8 +184,9 @@ void CEDrawing::WriteSheetDrawing(CEStream& out, size_t i) const {
         w.U32(shape.flags);
         shape.properties.Write(w);
         anchor(shape.anchor);
-        w.Close(sp);
         ends.push_back(w.Position());
+        if (shape.textBox) w.Header(rt::kClientTextbox, 0, 0, 0);
+        w.Close(sp);
     }
     for (size_t k = 0; k < count; ++k) {
         const PlannedNote& note = notes[k];
@@ -217,6 +218,11 @@ void CEDrawing::WriteSheetDrawing(CEStream& out, size_t i) const {
         out.Continued(kMsoDrawing, art.data() + from, ends[k] - from);
         ShapeObject(out, shapes[k].objectType, static_cast<uint16_t>(k + 1));
         from = ends[k];
+        if (shapes[k].textBox) {
+            out.Record(kMsoDrawing, art.data() + from, 8);
+            TextObject(out, shapes[k].text);
+            from += 8;
+        }
     }
     for (size_t k = 0; k < count; ++k) {
         const size_t end = ends[shapeCount + k];

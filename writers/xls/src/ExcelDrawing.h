@@ -35,6 +35,8 @@ struct PlannedShape {
     uint32_t flags = 0xA00;
     compound::art::ShapeProperties properties;
     std::array<uint16_t, 8> anchor{};
+    bool textBox = false;  // its text follows in TXO and CONTINUE records
+    PlannedNote text;      // the text (row and column unused)
 };
 
 // The drawing of one sheet: its shapes, then its comments.

@@ -22,6 +22,7 @@ namespace xls {
 namespace {
 
 constexpr uint32_t kRowsBetweenPages = 4;
+constexpr uint16_t kTextBoxKind = 17;
 constexpr int64_t kHeaderCell = 0x1, kFooterCell = 0x2;
 constexpr uint32_t kRowsPerBlock = 32;
 constexpr size_t kMaxBaseName = 256;
@@ -240,6 +241,18 @@ long CEWorkBook::PlanGraphics(const CCell& cell, const CTable& table, PlannedShe
             planned.objectType = ObjectType(kind);
             planned.flags = 0xA00;
             if (kind == 1) planned.flags |= shape->header.kind_parameter == 1 ? 0x80 : 0xC0;
+            // A text box's text: taken from the model, which then no longer
+            // holds it, and released here.
+            CText text;
+            if (kind == kTextBoxKind && const_cast<CShape*>(shape)->TakeTextBoxText(&text)) {
+                long err = 0;
+                planned.textBox = true;
+                planned.text.text =
+                    tv::utf16_from_utf8(cell_value::PlainText(document_, text, nullptr, &err));
+                long disposed = text.DisposeText();
+                if (err == 0) err = disposed;
+                if (err != 0) return err;
+            }
             const auto [c0, dx0] = Locate(columns, shape->header.Left() - x0, 1024, 0);
             const auto [c1, dx1] = Locate(columns, shape->header.Right() - x0, 1024, 0);
             const auto [r0, dy0] = Locate(rows, shape->header.Top() - y0, 256, baseRow);

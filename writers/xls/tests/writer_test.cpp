@@ -225,6 +225,34 @@ TEST_F(XlsWriter, ACellsDrawingBecomesASheetShape) {
     EXPECT_NE(lo.output.find("ff0000"), std::string::npos) << lo.output;
 }
 
+// A text box drawn in a cell keeps its text (TXO and CONTINUE records).
+TEST_F(XlsWriter, ACellsTextBoxKeepsItsText) {
+    builder_.add_text_box().add_paragraph().add_run("boxed words", font_, 10);
+    std::vector<uint8_t> c;
+    nuvik::pci_begin(c);
+    nuvik::afs_pci_shape_header box{};
+    box.kind = nuvik::pci_kind::kTextBox;
+    box.SetEdges(40, 40, 52, 100);
+    uint64_t reference = 1;
+    std::vector<uint8_t> ref(reinterpret_cast<uint8_t*>(&reference),
+                             reinterpret_cast<uint8_t*>(&reference) + 8);
+    nuvik::pci_append_shape(c, box, {{0x1014, 1, ref}});
+    cofif_build::Table& table = builder_.add_page().add_paragraph().add_table(36, 36);
+    table.add_cell(36, 36, 56, 116)
+        .add_paragraph()
+        .add_text("cell", cofif_build::RunStyle{font_, 10})
+        .add_graphic(std::string(c.begin(), c.end()), 60, 12, 40, 40);
+    table.add_cell_borders();
+    ASSERT_EQ(Write(0), 0);
+    auto lo =
+        testkit::run("cd " + testkit::quote(folder_.path().string()) +
+                         " && soffice -env:UserInstallation=file://" + folder_.path().string() +
+                         "/lo --headless --convert-to xlsx out.xls >/dev/null 2>&1 && unzip -p out.xlsx "
+                         "xl/drawings/drawing1.xml",
+                     true);
+    EXPECT_NE(lo.output.find("boxed words"), std::string::npos) << lo.output;
+}
+
 // A host that refuses an allocation at any point ends the write with its
 // code, leaves the output empty and no block behind.
 TEST_F(XlsWriter, FailedAllocationsWriteNothing) {
