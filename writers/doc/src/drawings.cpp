@@ -19,29 +19,8 @@ namespace {
 namespace art = compound::art;
 
 constexpr uint16_t kPictureFrame = 75;
-constexpr uint8_t kBlipPng = 6;
 constexpr uint32_t kFirstShape = 0x400;  // the drawing's group; shapes follow
 constexpr int64_t kResolution = 150;     // dots per inch of a drawn picture
-
-// The picture record of a PNG (its identifier, a tag byte, the bytes).
-Bytes png_blip(const Bytes& png, const uint8_t uid[16]) {
-    art::RecordWriter blip;
-    blip.Header(0xF01E, 0, 0x6E0, static_cast<uint32_t>(17 + png.size()));
-    blip.Bytes(uid, 16);
-    blip.U8(0xFF);
-    blip.Bytes(png.data(), png.size());
-    return blip.Take();
-}
-
-void identify(const Bytes& data, uint8_t out[16]) {
-    uint64_t a = 1469598103934665603ull, b = 1099511628211ull;
-    for (uint8_t c : data) {
-        a = (a ^ c) * 1099511628211ull;
-        b = (b + c) * 6364136223846793005ull + 1442695040888963407ull;
-    }
-    tv::store_le<uint64_t>(out, a);
-    tv::store_le<uint64_t>(out + 8, b);
-}
 
 }  // namespace
 
@@ -85,18 +64,11 @@ DrawingLayer build_drawing_layer(const std::vector<FloatingPicture>& pictures, u
     for (const FloatingPicture& p : pictures) {
         uint8_t uid[16];
         identify(p.png, uid);
-        const Bytes blip = png_blip(p.png, uid);
+        const Bytes blip = picture_record(p.png, true, uid);
         const uint32_t delay = static_cast<uint32_t>(main.size());
         main.insert(main.end(), blip.begin(), blip.end());
-        store.Header(art::rt::kFBSE, 2, kBlipPng, 36);
-        store.U8(kBlipPng);
-        store.U8(kBlipPng);
-        store.Bytes(uid, 16);
-        store.U16(0xFF);
-        store.U32(static_cast<uint32_t>(blip.size()));
-        store.U32(1);
-        store.U32(delay);
-        store.U32(0);
+        const Bytes entry = picture_store_entry(true, uid, static_cast<uint32_t>(blip.size()), delay, false);
+        store.Bytes(entry.data(), entry.size());
     }
     store.Close(bstore);
 

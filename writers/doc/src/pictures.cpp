@@ -21,7 +21,8 @@ constexpr uint16_t kJpegInstance = 0x46A, kPngInstance = 0x6E0;
 constexpr uint16_t kMmShape = 0x0064;  // the descriptor is followed by a drawing
 constexpr uint16_t kPicfSize = 68;
 
-// A 16-byte identifier of the picture's bytes (two running hashes).
+}  // namespace
+
 void identify(const Bytes& data, uint8_t out[16]) {
     uint64_t a = 1469598103934665603ull, b = 1099511628211ull;
     for (uint8_t c : data) {
@@ -32,7 +33,30 @@ void identify(const Bytes& data, uint8_t out[16]) {
     tv::store_le<uint64_t>(out + 8, b);
 }
 
-}  // namespace
+Bytes picture_record(const Bytes& image, bool png, const uint8_t uid[16]) {
+    art::RecordWriter blip;
+    blip.Header(png ? 0xF01E : 0xF01D, 0, png ? kPngInstance : kJpegInstance,
+                static_cast<uint32_t>(17 + image.size()));
+    blip.Bytes(uid, 16);
+    blip.U8(0xFF);
+    blip.Bytes(image.data(), image.size());
+    return blip.Take();
+}
+
+Bytes picture_store_entry(bool png, const uint8_t uid[16], uint32_t size, uint32_t delay, bool followed) {
+    const uint8_t kind = png ? kBlipPng : kBlipJpeg;
+    art::RecordWriter entry;
+    entry.Header(art::rt::kFBSE, 2, kind, 36 + (followed ? size : 0));
+    entry.U8(kind);
+    entry.U8(kind);
+    entry.Bytes(uid, 16);
+    entry.U16(0xFF);
+    entry.U32(size);
+    entry.U32(1);  // one reference
+    entry.U32(delay);
+    entry.U32(0);
+    return entry.Take();
+}
 
 bool read_picture(const uint8_t* object, Bytes* bytes, bool* png) {
     const auto* o = reinterpret_cast<const c_object*>(object);
@@ -59,12 +83,7 @@ Bytes inline_picture(const Bytes& image, bool png, int width_pt, int height_pt) 
     uint8_t uid[16];
     identify(image, uid);
 
-    art::RecordWriter blip;
-    blip.Header(png ? 0xF01E : 0xF01D, 0, png ? kPngInstance : kJpegInstance,
-                static_cast<uint32_t>(17 + image.size()));
-    blip.Bytes(uid, 16);
-    blip.U8(0xFF);
-    blip.Bytes(image.data(), image.size());
+    const Bytes blip = picture_record(image, png, uid);
 
     art::RecordWriter shape;
     const size_t container = shape.Open(art::rt::kSpContainer);
@@ -77,17 +96,9 @@ Bytes inline_picture(const Bytes& image, bool png, int width_pt, int height_pt) 
     shape.Close(container);
 
     art::RecordWriter store;
-    const uint8_t kind = png ? kBlipPng : kBlipJpeg;
-    store.Header(art::rt::kFBSE, 2, kind, static_cast<uint32_t>(36 + blip.bytes().size()));
-    store.U8(kind);
-    store.U8(kind);
-    store.Bytes(uid, 16);
-    store.U16(0xFF);
-    store.U32(static_cast<uint32_t>(blip.bytes().size()));
-    store.U32(1);  // one reference
-    store.U32(0);  // the picture follows at once
-    store.U32(0);
-    store.Bytes(blip.bytes().data(), blip.bytes().size());
+    const Bytes entry = picture_store_entry(png, uid, static_cast<uint32_t>(blip.size()), 0, true);
+    store.Bytes(entry.data(), entry.size());
+    store.Bytes(blip.data(), blip.size());
 
     Bytes picf;
     const uint32_t total = kPicfSize + static_cast<uint32_t>(shape.bytes().size() + store.bytes().size());

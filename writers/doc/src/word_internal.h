@@ -172,6 +172,13 @@ long summary_streams(callback_t callback, c_cofifdata* document, Bytes* summary,
 // The picture file of an inline-picture object: its bytes, and whether it
 // is a PNG (else a JPEG). False for any other kind or an unreadable file.
 bool read_picture(const uint8_t* object, Bytes* bytes, bool* png);
+// A 16-byte identifier of a picture's bytes (two running hashes).
+void identify(const Bytes& data, uint8_t out[16]);
+// The picture store's record of a PNG (or JPEG) with its identifier.
+Bytes picture_record(const Bytes& image, bool png, const uint8_t uid[16]);
+// The picture store's entry of a picture record of `size` bytes: at `delay`
+// in the main stream, or (`followed`) right behind the entry.
+Bytes picture_store_entry(bool png, const uint8_t uid[16], uint32_t size, uint32_t delay, bool followed);
 // The picture as the data stream keeps it: descriptor, drawing, picture.
 Bytes inline_picture(const Bytes& image, bool png, int width_pt, int height_pt);
 
