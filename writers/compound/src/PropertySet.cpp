@@ -133,4 +133,14 @@ std::vector<uint8_t> CPropertySet::WriteToStream() const {
     return out;
 }
 
+std::vector<uint8_t> SummaryInformationStream(const std::u16string (&texts)[4]) {
+    CPropertySet set;
+    CPropertySection& s = set.Section(kFmtidSummaryInformation);
+    s.Set(CProperty::I2(kPidCodePage, kCodePageUtf8));
+    for (uint32_t i = 0; i < 4; ++i) s.Set(CProperty::LPWSTR(i + 2, texts[i].empty() ? u" " : texts[i]));
+    s.Set(CProperty::LPWSTR(8, texts[2].empty() ? u" " : texts[2]));  // last author
+    s.Set(CProperty::LPSTR(9, "1"));                                  // revision
+    return set.WriteToStream();
+}
+
 }  // namespace compound

@@ -112,4 +112,20 @@ TEST(PropertySet, SummaryStreamsReadBackInOlefile) {
     EXPECT_EQ(r.output, "Quarterly r\xc3\xa9sum\xc3\xa9|Ann Author|Ann Author|1|Vorlanex Corporation\n");
 }
 
+// The writers' summary stream: a blank for a missing text, the author again
+// as last author, revision "1", in the UTF-8 code page.
+TEST(PropertySet, SummaryStreamOfTheWritersFillsMissingTexts) {
+    const std::u16string texts[4] = {u"Title", u"", u"Ann", u""};
+    CPropertySet expected;
+    CPropertySection& s = expected.Section(kFmtidSummaryInformation);
+    s.Set(CProperty::I2(kPidCodePage, kCodePageUtf8));
+    s.Set(CProperty::LPWSTR(2, u"Title"));
+    s.Set(CProperty::LPWSTR(3, u" "));
+    s.Set(CProperty::LPWSTR(4, u"Ann"));
+    s.Set(CProperty::LPWSTR(5, u" "));
+    s.Set(CProperty::LPWSTR(8, u"Ann"));
+    s.Set(CProperty::LPSTR(9, "1"));
+    EXPECT_EQ(SummaryInformationStream(texts), expected.WriteToStream());
+}
+
 }  // namespace

@@ -1,8 +1,10 @@
 #include "officemodel/CSummaryInformation.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "frame/byte_order.h"
+#include "frame/document.h"
 #include "frame/document_records.h"
 #include "officemodel/ModelErrors.h"
 
@@ -81,4 +83,23 @@ long CSummaryInformation::DisposeSummaryInformation() {
         if (err != 0) return err;
     }
     return 0;
+}
+
+namespace {
+constexpr long kCompanyOffset = 2076;
+constexpr long kCompanyCapacity = 1024;
+}  // namespace
+
+std::string DocumentCompany(c_cofifdata* cofif, CWrapper wrapper, const char* fallback) {
+    c_doc_summary_info** holder = nullptr;
+    if (cofif != nullptr) cofif->get_docsummary(&holder);
+    if (holder == nullptr || *holder == nullptr) return fallback;
+    cofif_document_summary_information** record = nullptr;
+    (*holder)->getdocsummaryinfo(&record);
+    if (record == nullptr || *record == nullptr) return fallback;
+    const long size = wrapper.GetHandleSize(reinterpret_cast<char**>(record));
+    if (size <= kCompanyOffset) return fallback;
+    const char* text = reinterpret_cast<const char*>(*record) + kCompanyOffset;
+    return std::string(text,
+                       strnlen(text, static_cast<size_t>(std::min(size - kCompanyOffset, kCompanyCapacity))));
 }

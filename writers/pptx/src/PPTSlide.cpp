@@ -7,15 +7,12 @@
 
 #include "PPTMarkup.h"
 #include "officemodel/CBookmark.h"
+#include "officemodel/TextPictures.h"
 #include "ooxml/PackageParts.h"
 #include "pptx/PPTTable.h"
 
 namespace {
 constexpr long kSlideLayoutRelationship = 12;
-// A picture's line is this much taller than the picture (points), as the
-// reader sets pictures in the text of a placed page.
-constexpr double kPictureLineRoom = 2;
-constexpr double kDefaultLineHeight = 14.4;
 
 const char* const kCoverPull[] = {"l", "r", "u", "d", "lu", "ld", "ru", "rd"};
 const char* const kPushWipe[] = {"r", "l", "u", "d", "r", "r", "l", "l"};
@@ -92,47 +89,12 @@ std::string CPPTSlide::SlideTransition() const {
     return xml + "</p:transition>";
 }
 
-// Pictures standing in the page's text: the text is walked paragraph by
-// paragraph from the top margin, each paragraph taking its space before and
-// its line, a paragraph holding pictures their height; each picture stands
-// at its paragraph's left margin, after the pictures before it on the line.
+// Pictures standing in the page's text, each at its place in the text.
 long CPPTSlide::WriteTextPictures(CPPTGraphics& graphics, afs_pci_float_rect margins) {
-    const unsigned pictures = m_page->m_images.GetImagesCount();
-    if (pictures == 0) return 0;
-    const CText& text = m_page->m_text;
-    const unsigned paragraphs = text.m_paragraphs.GetParagraphCount();
-    double y = margins.top;
-    unsigned next = 0;
-    for (unsigned p = 0; p < paragraphs && next < pictures; ++p) {
-        const CParagraph* para = text.m_paragraphs.GetIndexParagraph(p);
-        if (para == nullptr) continue;
-        y += std::max(0.0f, para->m_spaceBefore);
-        const uint32_t start = para->m_textOffset, end = para->m_textOffset + para->m_length;
-        double x = margins.left + std::max(0.0f, para->m_leftMargin);
-        double tallest = 0;
-        while (next < pictures) {
-            CImages* image = m_page->m_images.GetIndexImages(next);
-            if (image == nullptr) {
-                ++next;
-                continue;
-            }
-            if (image->m_textPosition >= end && p + 1 < paragraphs) break;
-            const double w = static_cast<double>(image->m_width), h = static_cast<double>(image->m_height);
-            long err = graphics.WritePicture(image->m_info, static_cast<long>(image->m_imageType), y, x,
-                                             y + h, x + w);
-            if (err != 0) return err;
-            x += w;
-            tallest = std::max(tallest, h);
-            ++next;
-            (void)start;
-        }
-        if (tallest > 0)
-            y += tallest + kPictureLineRoom;
-        else if (para->m_lineSpacingMode != 0 && para->m_lineSpacing > 0)
-            y += para->m_lineSpacing;
-        else
-            y += kDefaultLineHeight * std::max(1.0f, para->m_lineSpacingInLines);
-        y += std::max(0.0f, para->m_spaceAfter);
+    for (const TextPicturePlace& place : PlaceTextPictures(*m_page, margins.top, margins.left)) {
+        long err = graphics.WritePicture(place.image->m_info, static_cast<long>(place.image->m_imageType),
+                                         place.top, place.left, place.bottom, place.right);
+        if (err != 0) return err;
     }
     return 0;
 }

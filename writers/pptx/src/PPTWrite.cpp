@@ -13,6 +13,7 @@
 #include "mac/files.h"
 #include "mac/types.h"
 #include "officemodel/CCommonUtilities.h"
+#include "officemodel/SlideSize.h"
 #include "ooxml/CoreProperties.h"
 #include "ooxml/PackageParts.h"
 #include "ooxml/XMLCommonUtilities.h"
@@ -23,8 +24,7 @@ namespace {
 constexpr size_t kPictureTypeOff = 40;  // of the conversion options block
 constexpr int64_t kSlideWrittenValue = 7;
 constexpr size_t kSlideWrittenBlockSize = 28;
-constexpr float kLargestSlide = 4032.0f;  // points: 56 inches
-constexpr double kSmallestSlide = 72.0;   // points: one inch
+constexpr float kLargestSlide = static_cast<float>(slide_size::kLargest);
 constexpr int64_t kFirstSlideId = 256;
 
 // Content types (ContentTypesAttributeValueNames).
@@ -80,15 +80,7 @@ long CPPTWrite::Initialize(CDocument model) {
                                             fileWriter);
 }
 
-double CPPTWrite::SlideScale(double width, double height) {
-    if (!(width > 0) || !(height > 0)) return 1;
-    double scale = 1;
-    if (width < kSmallestSlide || height < kSmallestSlide)
-        scale = std::max(kSmallestSlide / width, kSmallestSlide / height);
-    if (width * scale > kLargestSlide || height * scale > kLargestSlide)
-        scale = std::min(kLargestSlide / width, kLargestSlide / height);
-    return scale;
-}
+double CPPTWrite::SlideScale(double width, double height) { return slide_size::SlideScale(width, height); }
 
 double CPPTWrite::PageScale(long page, afs_pci_float_rect& margins) const {
     const PrintInformation* info = document.m_pageSetup.GetPrintInfo(page);

@@ -17,27 +17,10 @@
 namespace {
 
 constexpr unsigned char kSpreadsheetMode = 1;
-constexpr long kCompanyOffset = 2076;
-constexpr long kCompanyCapacity = 1024;
 
 // The root storage's class id of a workbook.
 constexpr compound::ClassId kWorkbookClass = {0x20, 0x08, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00,
                                               0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
-
-// The company of the cofif document-summary record, else the default.
-std::string Company(c_cofifdata* cofif, const CDocument& document) {
-    c_doc_summary_info** holder = nullptr;
-    cofif->get_docsummary(&holder);
-    if (holder == nullptr || *holder == nullptr) return xls::kDefaultCompany;
-    cofif_document_summary_information** record = nullptr;
-    (*holder)->getdocsummaryinfo(&record);
-    if (record == nullptr || *record == nullptr) return xls::kDefaultCompany;
-    long size = document.m_wrapper.GetHandleSize(reinterpret_cast<char**>(record));
-    if (size <= kCompanyOffset) return xls::kDefaultCompany;
-    const char* text = reinterpret_cast<const char*>(*record) + kCompanyOffset;
-    return std::string(text,
-                       strnlen(text, static_cast<size_t>(std::min(size - kCompanyOffset, kCompanyCapacity))));
-}
 
 long WriteFile(CDocument& document, c_cofifdata* cofif) {
     xls::CEWorkBook workbook(&document);
@@ -45,7 +28,8 @@ long WriteFile(CDocument& document, c_cofifdata* cofif) {
     const std::vector<uint8_t> book = workbook.buildWorkBook();
     std::vector<uint8_t> summary;
     if (long err = xls::SummaryInformationStream(&document, &summary); err != 0) return err;
-    const std::vector<uint8_t> docSummary = xls::DocSummaryInformationStream(Company(cofif, document));
+    const std::vector<uint8_t> docSummary =
+        xls::DocSummaryInformationStream(DocumentCompany(cofif, document.m_wrapper, xls::kDefaultCompany));
 
     compound::ForkOutput output(document.m_filter.GetFileID());
     compound::CompoundFile file(

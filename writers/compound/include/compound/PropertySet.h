@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -112,5 +113,10 @@ class CPropertySet {
     ClassId classId_{};
     std::vector<CPropertySection> sections_;
 };
+
+// The SummaryInformation stream of the binary writers: code page UTF-8;
+// title, subject, author and keywords (in this order in `texts`; a blank
+// stands for a missing one); the author again as last author; revision "1".
+std::vector<uint8_t> SummaryInformationStream(const std::u16string (&texts)[4]);
 
 }  // namespace compound

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "officemodel/CText.h"
 
@@ -35,3 +36,9 @@ class CSummaryInformation : public SummaryInformation {
     int16_t m_value16;
     CWrapper m_wrapper;
 };
+
+class c_cofifdata;
+
+// The company text of the engine's document-summary record (8-bit, as the
+// record holds it), or `fallback` when the document delivered none.
+std::string DocumentCompany(c_cofifdata* cofif, CWrapper wrapper, const char* fallback);

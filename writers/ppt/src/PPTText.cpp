@@ -1,0 +1,221 @@
+// Text boxes: the UTF-16 characters, the paragraph and character runs and
+// the StyleTextPropAtom body.
+#include "PPTText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cwctype>
+
+#include "mac/utf8.h"
+#include "officemodel/CDocument.h"
+#include "officemodel/CellValue.h"
+
+namespace ppt {
+namespace {
+
+// Face bits of the model's style runs.
+namespace face {
+constexpr uint32_t kBold = 0x2, kItalic = 0x4, kUnderline = 0x8, kShadow = 0x20, kSuperscript = 0x200,
+                   kSubscript = 0x400, kAllCaps = 0x4000, kSmallCaps = 0x8000;
+}
+constexpr int16_t kSuperscriptOffset = 30, kSubscriptOffset = -25;
+constexpr char16_t kParagraphEnd = u'\r', kLineBreak = 0x0B;
+constexpr size_t kMaxTabs = 32;
+
+int16_t Units(double points, double scale) {
+    const double v = std::trunc(points * scale) * kUnitsPerPoint;
+    return static_cast<int16_t>(std::clamp(v, -32767.0, 32767.0));
+}
+
+// The run's characters as a presentation holds them: paragraph ends as
+// carriage returns, other control characters (the model's placeholders)
+// left out.
+std::u16string Clean(const std::u16string& s, bool capitals) {
+    std::u16string out;
+    out.reserve(s.size());
+    for (char16_t c : s) {
+        if (c == u'\n') c = kParagraphEnd;
+        if (c < 0x20 && c != u'\t' && c != kParagraphEnd && c != kLineBreak) continue;
+        if (capitals && c < 0xD800) c = static_cast<char16_t>(std::towupper(static_cast<wint_t>(c)));
+        out.push_back(c);
+    }
+    return out;
+}
+
+}  // namespace
+
+CharRun CharRunOf(const CStyle& s, double scale) {
+    CharRun r;
+    const uint32_t f = s.m_faceStyle;
+    if (f & face::kBold) r.masks |= cf::kBold;
+    if (f & face::kItalic) r.masks |= cf::kItalic;
+    if (f & face::kUnderline) r.masks |= cf::kUnderline;
+    if (f & face::kShadow) r.masks |= cf::kShadow;
+    // Every bit named in the style word is written, set or clear.
+    r.style = static_cast<uint16_t>(r.masks & cf::kStyleBits);
+    r.masks |= cf::kBold | cf::kItalic | cf::kUnderline;
+    if (f & (face::kSuperscript | face::kSubscript)) {
+        r.masks |= cf::kPosition;
+        r.position = (f & face::kSuperscript) ? kSuperscriptOffset : kSubscriptOffset;
+    }
+    if ((s.m_rgbForeground & 0xFFFFFFu) != 0) {
+        r.masks |= cf::kColor;
+        r.rgb = s.m_rgbForeground & 0xFFFFFFu;
+    }
+    if (s.m_fontIndex >= 0) {
+        r.masks |= cf::kTypeface | cf::kEATypeface | cf::kAnsiTypeface;
+        r.font = static_cast<uint16_t>(s.m_fontIndex);
+    }
+    const double size = std::trunc(s.m_fontSize * scale);
+    if (size >= 1) {
+        r.masks |= cf::kSize;
+        r.size = static_cast<uint16_t>(std::min(size, 4000.0));
+    }
+    return r;
+}
+
+ParaRun ParaRunOf(const CParagraph& p, double scale) {
+    ParaRun r;
+    // The model numbers justification from 1 (left); 4 and 5 both justify.
+    r.masks |= pf::kAlign;
+    r.alignment = static_cast<uint16_t>(std::clamp<int>(p.m_justification, 1, 4) - 1);
+    if (p.m_leftMargin != 0 || p.m_indent != 0) {
+        r.masks |= pf::kLeftMargin | pf::kIndent;
+        r.leftMargin = std::max<int16_t>(0, Units(p.m_leftMargin, scale));
+        r.indent = std::max<int16_t>(0, Units(p.m_indent, scale));
+    }
+    if (p.m_lineSpacingMode != 0 && p.m_lineSpacing > 0) {
+        r.masks |= pf::kLineSpacing;
+        r.lineSpacing = static_cast<int16_t>(-Units(p.m_lineSpacing, scale));
+    } else if (p.m_lineSpacingMode == 0 && p.m_lineSpacingInLines > 0 && p.m_lineSpacingInLines != 1.0f) {
+        r.masks |= pf::kLineSpacing;
+        r.lineSpacing = static_cast<int16_t>(std::min(1000.0f, p.m_lineSpacingInLines * 100.0f));
+    }
+    if (p.m_spaceBefore > 0) {
+        r.masks |= pf::kSpaceBefore;
+        r.spaceBefore = static_cast<int16_t>(-Units(p.m_spaceBefore, scale));
+    }
+    if (p.m_spaceAfter > 0) {
+        r.masks |= pf::kSpaceAfter;
+        r.spaceAfter = static_cast<int16_t>(-Units(p.m_spaceAfter, scale));
+    }
+    const size_t tabs = std::min<size_t>(p.m_numTabs, kMaxTabs);
+    for (size_t t = 0; t < tabs; ++t) {
+        const TabInformation* tab = p.GetIndexTabInformation(static_cast<long>(t));
+        if (tab == nullptr) continue;
+        uint16_t type = 0;
+        switch (tab->m_alignment) {
+            case 7:
+                type = 1;
+                break;
+            case 8:
+                type = 2;
+                break;
+            case 9:
+                type = 3;
+                break;
+            default:
+                break;
+        }
+        r.tabs.push_back({static_cast<uint16_t>(std::max<int16_t>(0, Units(tab->m_position, scale))), type});
+    }
+    if (!r.tabs.empty()) r.masks |= pf::kTabStops;
+    return r;
+}
+
+long BuildTextBody(const CDocument& document, const CText& text, double scale, TextBody* out) {
+    TextBody body;
+    std::vector<size_t> starts;
+    long err = 0;
+    const std::string utf8 = cell_value::PlainText(&document, text, &starts, &err);
+    if (err != 0) return err;
+    const unsigned runs = text.m_styles.GetStyleCount();
+    for (unsigned r = 0; r < runs && r < starts.size(); ++r) {
+        const CStyle* style = text.m_styles.GetIndexStyle(r);
+        const size_t from = std::min(starts[r], utf8.size());
+        const size_t to = r + 1 < starts.size() ? std::min(starts[r + 1], utf8.size()) : utf8.size();
+        if (style == nullptr || to <= from) continue;
+        const bool capitals = (style->m_faceStyle & (face::kAllCaps | face::kSmallCaps)) != 0;
+        const std::u16string units =
+            Clean(tv::utf16_from_utf8(std::string_view(utf8).substr(from, to - from)), capitals);
+        if (units.empty()) continue;
+        CharRun run = CharRunOf(*style, scale);
+        run.count = static_cast<uint32_t>(units.size());
+        // Runs of the same look are one run.
+        if (!body.runs.empty()) {
+            CharRun& last = body.runs.back();
+            if (last.masks == run.masks && last.style == run.style && last.font == run.font &&
+                last.size == run.size && last.rgb == run.rgb && last.position == run.position) {
+                last.count += run.count;
+                body.chars += units;
+                continue;
+            }
+        }
+        body.runs.push_back(run);
+        body.chars += units;
+    }
+    // One paragraph run per paragraph of the text, in the model's order.
+    size_t at = 0;
+    unsigned index = 0;
+    const unsigned paragraphs = text.m_paragraphs.GetParagraphCount();
+    while (at < body.chars.size() || body.paragraphs.empty()) {
+        size_t end = body.chars.find(kParagraphEnd, at);
+        end = end == std::u16string::npos ? body.chars.size() : end + 1;
+        const CParagraph* p = index < paragraphs ? text.m_paragraphs.GetIndexParagraph(index) : nullptr;
+        if (p == nullptr && paragraphs > 0) p = text.m_paragraphs.GetIndexParagraph(paragraphs - 1);
+        ParaRun run = p != nullptr ? ParaRunOf(*p, scale) : ParaRun{};
+        run.count = static_cast<uint32_t>(end - at);
+        body.paragraphs.push_back(std::move(run));
+        at = end;
+        ++index;
+        if (end == body.chars.size()) break;
+    }
+    if (body.runs.empty()) {
+        CharRun run;
+        run.count = static_cast<uint32_t>(body.chars.size());
+        body.runs.push_back(run);
+    }
+    *out = std::move(body);
+    return 0;
+}
+
+void WriteStyleTextProp(compound::art::RecordWriter& out, const TextBody& body) {
+    for (size_t i = 0; i < body.paragraphs.size(); ++i) {
+        const ParaRun& p = body.paragraphs[i];
+        out.U32(p.count + (i + 1 == body.paragraphs.size() ? 1 : 0));
+        out.U16(0);  // indent level
+        out.U32(p.masks);
+        if (p.masks & pf::kAlign) out.U16(p.alignment);
+        if (p.masks & pf::kLineSpacing) out.U16(static_cast<uint16_t>(p.lineSpacing));
+        if (p.masks & pf::kSpaceBefore) out.U16(static_cast<uint16_t>(p.spaceBefore));
+        if (p.masks & pf::kSpaceAfter) out.U16(static_cast<uint16_t>(p.spaceAfter));
+        if (p.masks & pf::kLeftMargin) out.U16(static_cast<uint16_t>(p.leftMargin));
+        if (p.masks & pf::kIndent) out.U16(static_cast<uint16_t>(p.indent));
+        if (p.masks & pf::kTabStops) {
+            out.U16(static_cast<uint16_t>(p.tabs.size()));
+            for (const TabStop& t : p.tabs) {
+                out.U16(t.position);
+                out.U16(t.type);
+            }
+        }
+    }
+    for (size_t i = 0; i < body.runs.size(); ++i) {
+        const CharRun& r = body.runs[i];
+        out.U32(r.count + (i + 1 == body.runs.size() ? 1 : 0));
+        out.U32(r.masks);
+        if (r.masks & cf::kStyleBits) out.U16(r.style);
+        if (r.masks & cf::kTypeface) out.U16(r.font);
+        if (r.masks & cf::kEATypeface) out.U16(r.font);
+        if (r.masks & cf::kAnsiTypeface) out.U16(r.font);
+        if (r.masks & cf::kSize) out.U16(r.size);
+        if (r.masks & cf::kColor) {
+            out.U8(static_cast<uint8_t>(r.rgb >> 16));
+            out.U8(static_cast<uint8_t>(r.rgb >> 8));
+            out.U8(static_cast<uint8_t>(r.rgb));
+            out.U8(0xFE);
+        }
+        if (r.masks & cf::kPosition) out.U16(static_cast<uint16_t>(r.position));
+    }
+}
+
+}  // namespace ppt
