@@ -21,6 +21,8 @@
 namespace xls {
 namespace {
 
+constexpr size_t kMaxCellCommands = 256;  // units of one cell's header or footer text
+
 constexpr uint32_t kRowsBetweenPages = 4;
 constexpr uint16_t kTextBoxKind = 17;
 constexpr int64_t kHeaderCell = 0x1, kFooterCell = 0x2;
@@ -48,11 +50,10 @@ void BOF(CEStream& out, bool worksheet) {
 
 void Empty(CEStream& out, uint16_t type) { out.Record(type, nullptr, 0); }
 
-// HEADER or FOOTER: the text centred, or an empty record.
+// HEADER or FOOTER: the command string, or an empty record.
 void HeaderFooter(CEStream& out, uint16_t type, const std::u16string& text) {
     if (text.empty()) return Empty(out, type);
-    std::u16string s = u"&C" + text;
-    if (s.size() > kMaxHeaderFooter) s.resize(kMaxHeaderFooter);
+    std::u16string s = text.substr(0, kMaxHeaderFooter);
     size_t mark = out.Begin(type);
     out.U16(static_cast<uint16_t>(s.size()));
     out.U8(1);
@@ -98,6 +99,45 @@ std::u16string CEWorkBook::SheetName(const std::u16string& base, uint32_t number
     return name + suffix;
 }
 
+std::u16string HeaderFooterCommands(const std::vector<HeaderRun>& runs) {
+    static constexpr struct {
+        uint32_t flag;
+        const char16_t* code;
+    } kCodes[] = {{0x0004, u"&I"}, {0x0800, u"&S"}, {0x0002, u"&B"}, {0x0200, u"&X"},
+                  {0x0400, u"&Y"}, {0x0008, u"&U"}, {0x0100, u"&E"}};
+    std::u16string out = u"&L";
+    size_t fitted = 0;
+    for (const HeaderRun& run : runs) {
+        out += u"&";
+        for (char c : std::to_string(static_cast<int>(run.points))) out.push_back(static_cast<char16_t>(c));
+        out += u"&\"" + run.font + u"\"";
+        for (const auto& code : kCodes)
+            if ((run.flags & code.flag) != 0) out += code.code;
+        for (char16_t c : run.text) {
+            out.push_back(c);
+            if (c == u'&') out.push_back(c);
+        }
+        if (out.size() <= kMaxCellCommands) fitted = out.size();
+    }
+    if (fitted > 0) out.resize(fitted);
+    return out;
+}
+
+std::u16string CEWorkBook::HeaderFooterCommands(const std::string& utf8, const std::vector<size_t>& runStarts,
+                                                const CCell& cell) const {
+    std::vector<HeaderRun> runs;
+    const CStyleList& styles = cell.content.text.m_styles;
+    for (size_t r = 0; r < runStarts.size(); ++r) {
+        const size_t from = std::min(runStarts[r], utf8.size());
+        const size_t to = r + 1 < runStarts.size() ? std::min(runStarts[r + 1], utf8.size()) : utf8.size();
+        const CStyle* style = styles.GetIndexStyle(static_cast<unsigned>(r));
+        if (style == nullptr || to <= from) continue;
+        runs.push_back({tv::utf16_from_utf8(std::string_view(utf8).substr(from, to - from)),
+                        style->m_fontSize, FontOfRun(document_, *style).name, style->m_faceStyle});
+    }
+    return xls::HeaderFooterCommands(runs);
+}
+
 RichString CEWorkBook::CellString(const std::string& utf8, const std::vector<size_t>& runStarts,
                                   const CCell& cell) {
     RichString s;
@@ -130,11 +170,13 @@ long CEWorkBook::PlanCell(const CCell& cell, PlannedSheet& sheet, uint32_t row, 
     if (const CStyle* run = text.m_styles.GetIndexStyle(0)) font = fonts_.Add(FontOfRun(document_, *run));
     uint16_t format = 0;
     if ((cell.headerFooterHint & (kHeaderCell | kFooterCell)) != 0 && !imagesOnly_) {
-        // Running header and footer cells go into the page's header or footer.
+        // Running header and footer cells go into the page's header or
+        // footer, one after the other in its left section.
         std::u16string& into = (cell.headerFooterHint & kHeaderCell) != 0 ? sheet.header : sheet.footer;
         if (cell_value::HasVisibleText(value)) {
-            if (!into.empty()) into += u' ';
-            into += tv::utf16_from_utf8(value);
+            std::u16string commands = HeaderFooterCommands(value, runStarts, cell);
+            if (!into.empty()) commands.erase(0, 2);  // one "&L" for all
+            if (into.size() + commands.size() <= kMaxHeaderFooter) into += commands;
         }
     } else if (!imagesOnly_ && cell_value::HasVisibleText(value)) {
         const std::string number = cell_value::RecognisedNumber(document_, &cell, value);

@@ -57,6 +57,18 @@ struct PlannedSheet {
     SheetArt art;  // the cells' graphics and comments
 };
 
+// One style run of a header or footer cell.
+struct HeaderRun {
+    std::u16string text;
+    float points = 10;
+    std::u16string font;
+    uint32_t flags = 0;  // style bits: 0x2 bold, 0x4 italic, 0x8 underline, ...
+};
+// A header or footer cell's text in the header syntax: "&L", then each
+// run's size, font and attribute codes and its characters ("&" doubled),
+// cut after the last run that fits in 256 units.
+std::u16string HeaderFooterCommands(const std::vector<HeaderRun>& runs);
+
 class CEWorkBook {
   public:
     // Borrows the document until the workbook goes.
@@ -76,6 +88,10 @@ class CEWorkBook {
     long PlanTable(const CTable& table, PlannedSheet& sheet, uint32_t& row);
     long PlanPageText(const CPage& page, PlannedSheet& sheet, uint32_t& row);
     long PlanCell(const CCell& cell, PlannedSheet& sheet, uint32_t row, uint16_t column);
+    // A header or footer cell's text in the header syntax: each run's size,
+    // font and attributes as codes, then its characters ("&" doubled).
+    std::u16string HeaderFooterCommands(const std::string& utf8, const std::vector<size_t>& runStarts,
+                                        const CCell& cell) const;
     RichString CellString(const std::string& utf8, const std::vector<size_t>& runStarts, const CCell& cell);
     long PlanNote(const CCell& cell, PlannedSheet& sheet, uint32_t row, uint16_t column);
     long PlanGraphics(const CCell& cell, const CTable& table, PlannedSheet& sheet, uint32_t baseRow);

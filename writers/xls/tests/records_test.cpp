@@ -53,6 +53,20 @@ TEST(XlsRecords, SheetNames) {
     for (const auto& c : cases) EXPECT_EQ(CEWorkBook::SheetName(c.base, c.number, c.numbered), c.name);
 }
 
+TEST(XlsRecords, HeaderAndFooterCommands) {
+    struct {
+        std::vector<HeaderRun> runs;
+        std::u16string commands;
+    } cases[] = {
+        {{{u"Page & Co", 12, u"Helvetica", 0x2}}, u"&L&12&\"Helvetica\"&BPage && Co"},
+        {{{u"a", 10.5f, u"Arial", 0x4 | 0x8}, {u"b", 8, u"Times", 0x100}},
+         u"&L&10&\"Arial\"&I&Ua&8&\"Times\"&Eb"},
+        // A run that does not fit is cut with the ones after it.
+        {{{u"x", 9, u"A", 0}, {std::u16string(300, u'y'), 9, u"A", 0}}, u"&L&9&\"A\"x"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(HeaderFooterCommands(c.runs), c.commands);
+}
+
 // The number styles (XFs 16 to 20) name the first document font only when
 // the workbook has one.
 TEST(XlsRecords, StyleFormatsNeverNameAMissingFont) {
