@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <csetjmp>
@@ -89,6 +90,66 @@ bool for_each_shape(Handle h, F&& f) {
     return true;
 }
 
+// A picture shape's file record (the file's reference and its share count)
+// may stand in the container itself rather than in a handle: the writer
+// releases the handle it reads, so each delivery of the shape hands out a
+// handle of its own.
+constexpr uint32_t kFileRecordSize = sizeof(FSRef) + 4;
+
+bool is_picture_kind(uint16_t kind) {
+    return kind == nuvik::pci_kind::kPicture || kind == nuvik::pci_kind::kPictureRotated;
+}
+
+// The shape record as delivered: a file record kept in place becomes a new
+// handle in the property. Null on failure to allocate; `len` is updated.
+Handle delivered_shape(const uint8_t* p, uint64_t& len) {
+    afs_pci_shape_header sh;
+    std::memcpy(&sh, p, sizeof sh);
+    const uint8_t* tags = p + sizeof sh;
+    const uint64_t tags_len = uint64_t(sh.tag_count) * sizeof(afs_pci_property_tag);
+    const uint8_t* data = tags + tags_len;
+    int inline_tag = -1;
+    if (is_picture_kind(sh.kind))
+        for (int i = 0; i < sh.tag_count; ++i) {
+            afs_pci_property_tag t;
+            std::memcpy(&t, tags + i * sizeof t, sizeof t);
+            if (t.id == nuvik::pci_tag::kPictureFile && t.length == kFileRecordSize) inline_tag = i;
+        }
+    if (inline_tag < 0) {
+        Handle r = NewHandle(static_cast<Size>(len));
+        if (r) std::memcpy(*r, p, len);
+        return r;
+    }
+    std::vector<nuvik::pci_property> props;
+    Handle file = nullptr;
+    for (int i = 0; i < sh.tag_count; ++i) {
+        afs_pci_property_tag t;
+        std::memcpy(&t, tags + i * sizeof t, sizeof t);
+        nuvik::pci_property prop{t.id, t.count,
+                                 std::vector<uint8_t>(data + t.offset, data + t.offset + t.length)};
+        if (i == inline_tag) {
+            file = NewHandle(kFileRecordSize);
+            if (!file) return nullptr;
+            std::memcpy(*file, data + t.offset, kFileRecordSize);
+            prop.data.assign(8, 0);
+            write_ptr(prop.data.data(), file);
+        }
+        props.push_back(std::move(prop));
+    }
+    std::vector<uint8_t> rebuilt;
+    nuvik::pci_begin(rebuilt);
+    nuvik::pci_append_shape(rebuilt, sh, props);
+    const size_t skip = sizeof(pci_container_header) + 8;
+    Handle r = NewHandle(static_cast<Size>(rebuilt.size() - skip));
+    if (!r) {
+        DisposeHandle(file);
+        return nullptr;
+    }
+    std::memcpy(*r, rebuilt.data() + skip, rebuilt.size() - skip);
+    len = rebuilt.size() - skip;
+    return r;
+}
+
 long walk(nuvik::pci_request* req) {
     afs_pict_container_ref* ref = req->ref;
     if (!ref) return engine_err::kParam;
@@ -126,9 +187,9 @@ long walk(nuvik::pci_request* req) {
             std::memcpy(&len, *h + off, 8);
             if (len > size - off - 8) return engine_err::kParam;
             if (!shape_ok(reinterpret_cast<const uint8_t*>(*h + off + 8), len)) return engine_err::kParam;
-            Handle r = NewHandle(static_cast<Size>(len));
+            uint64_t delivered = len;
+            Handle r = delivered_shape(reinterpret_cast<const uint8_t*>(*h + off + 8), delivered);
             if (!r) return engine_err::kNoMemory;
-            std::memcpy(*r, *h + off + 8, len);
             ref->result = r;
             ref->next_shape += 1;
             ref->next_offset = static_cast<int64_t>(off + 8 + len);
@@ -229,13 +290,29 @@ cairo_surface_t* load_jpeg(const char* path) {
     return surf;
 }
 
-cairo_surface_t* load_picture(const shape_view& v) {
+// The file record of a picture shape (at least the file's reference): in
+// the container itself or in the handle the property holds; null for
+// other shapes. `have` answers how many bytes it holds.
+const uint8_t* picture_record(const shape_view& v, size_t* have = nullptr) {
+    if (!is_picture_kind(v.h.kind)) return nullptr;
     uint32_t len = 0;
     const uint8_t* p = v.prop(nuvik::pci_tag::kPictureFile, &len);
-    if (!p || len < 8) return nullptr;
+    if (!p) return nullptr;
+    if (len == kFileRecordSize) {
+        if (have) *have = len;
+        return p;
+    }
+    if (len < 8) return nullptr;
     Handle info = static_cast<Handle>(read_ptr(p));
-    if (!info || !IsHandleValid(info) || GetHandleSize(info) < 80) return nullptr;
-    std::string path = ref_path(*info);
+    if (!info || !IsHandleValid(info) || GetHandleSize(info) < Size(sizeof(FSRef))) return nullptr;
+    if (have) *have = size_t(GetHandleSize(info));
+    return reinterpret_cast<const uint8_t*>(*info);
+}
+
+cairo_surface_t* load_picture(const shape_view& v) {
+    const uint8_t* info = picture_record(v);
+    if (!info) return nullptr;
+    std::string path = ref_path(reinterpret_cast<const char*>(info));
     if (path.empty()) return nullptr;
     unsigned char magic[4] = {0};
     if (FILE* f = fopen(path.c_str(), "rb")) {
@@ -388,37 +465,28 @@ void draw_shape(cairo_t* cr, const shape_view& v) {
     cairo_new_path(cr);
 }
 
-// The picture-information handle of a picture shape; null for other shapes.
-Handle picture_info(const shape_view& v) {
-    if (v.h.kind != nuvik::pci_kind::kPicture && v.h.kind != nuvik::pci_kind::kPictureRotated) return nullptr;
-    uint32_t len = 0;
-    const uint8_t* p = v.prop(nuvik::pci_tag::kPictureFile, &len);
-    if (!p || len < 8) return nullptr;
-    Handle info = static_cast<Handle>(read_ptr(p));
-    return (info && IsHandleValid(info) && GetHandleSize(info) >= Size(sizeof(FSRef))) ? info : nullptr;
-}
-
 // Appends to the caller's list of temporary picture files (a pointer block
 // of handles at byte 48, its count at 64) a record of each picture file that
 // is not listed yet: its reference and its 32-bit number, in a handle the
 // caller owns. The list moves when it grows; the caller takes it back.
-void list_temp_files(nuvik::pci_render_request* req, const std::vector<Handle>& infos) {
+void list_temp_files(nuvik::pci_render_request* req,
+                     const std::vector<std::array<uint8_t, kFileRecordSize>>& infos) {
     Ptr list = static_cast<Ptr>(req->temp_files);
     int64_t count = req->temp_file_count;
     if (count < 0 || (count > 0 && (!list || !IsPointerValid(list) || GetPtrSize(list) < Size(count * 8))))
         return;
-    for (Handle info : infos) {
+    for (const auto& info : infos) {
         bool listed = false;
         for (int64_t i = 0; i < count && !listed; ++i) {
             Handle e = static_cast<Handle>(read_ptr(list + 8 * i));
             listed = e && IsHandleValid(e) && GetHandleSize(e) >= Size(sizeof(FSRef)) &&
                      FSCompareFSRefs(reinterpret_cast<const FSRef*>(*e),
-                                     reinterpret_cast<const FSRef*>(*info)) == noErr;
+                                     reinterpret_cast<const FSRef*>(info.data())) == noErr;
         }
         if (listed) continue;
         Handle copy = NewHandleClear(sizeof(FSRef) + 4);
         if (!copy) return;
-        std::memcpy(*copy, *info, std::min<size_t>(GetHandleSize(info), sizeof(FSRef) + 4));
+        std::memcpy(*copy, info.data(), info.size());
         Ptr grown = NewPtrClear((count + 1) * 8);
         if (!grown) {
             DisposeHandle(copy);
@@ -506,12 +574,17 @@ long render(nuvik::pci_render_request* req, const int64_t* own_resolution) {
     cairo_scale(cr, scale, scale);
     cairo_translate(cr, -left, -top);
     index = 0;
-    std::vector<Handle> picture_files;
+    std::vector<std::array<uint8_t, kFileRecordSize>> picture_files;
     for_each_shape(h, [&](const uint8_t* p, uint64_t len) {
         if (!wanted()) return;
         shape_view v = view_of(p, len);
         draw_shape(cr, v);
-        if (Handle info = picture_info(v)) picture_files.push_back(info);
+        size_t have = 0;
+        if (const uint8_t* info = picture_record(v, &have)) {
+            std::array<uint8_t, kFileRecordSize> copy{};
+            std::memcpy(copy.data(), info, std::min(have, copy.size()));
+            picture_files.push_back(copy);
+        }
     });
     cairo_destroy(cr);
 

@@ -746,6 +746,94 @@ TEST_F(HostTest, RenderFromTheCurrentShape) {
     unlink(png.c_str());
 }
 
+// The reader keeps a picture shape's file record (reference, then share
+// count) in the container itself: every delivery of the shape hands out a
+// handle of its own holding it, since the writer releases what it reads;
+// drawing the container finds the file there too.
+TEST_F(HostTest, PictureFileRecordInTheContainerComesAsAHandleEachTime) {
+    const testkit::TempDir folder("tvhost-inplace");
+    const std::string png = (folder / "red.png").string();
+    cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 4, 4);
+    cairo_t* cr = cairo_create(img);
+    cairo_set_source_rgb(cr, 1, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    ASSERT_EQ(cairo_surface_write_to_png(img, png.c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(img);
+    FSRef file;
+    ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(png.c_str()), &file, nullptr), noErr);
+    std::vector<uint8_t> record = le_bytes(&file, sizeof file);
+    record.insert(record.end(), {2, 0, 0, 0});
+    std::vector<uint8_t> data;
+    nuvik::pci_begin(data);
+    nuvik::afs_pci_shape_header pic{};
+    pic.kind = nuvik::pci_kind::kPicture;
+    pic.bottom = 20;
+    pic.right = 20;
+    nuvik::afs_pci_wrap wrap{};
+    wrap.wrap = nuvik::pci_wrap::kBehindText;
+    nuvik::pci_append_shape(data, pic,
+                            {{nuvik::pci_tag::kWrap, 1, nuvik::pci_record_bytes(wrap)},
+                             {nuvik::pci_tag::kPictureFile, 1, record}});
+    Handle container = nullptr;
+    PtrToHand(data.data(), &container, static_cast<long>(data.size()));
+
+    Handle seen = nullptr;
+    for (int walk = 0; walk < 2; ++walk) {
+        nuvik::afs_pict_container_ref ref{};
+        ref.picture = container;
+        ASSERT_EQ(pci(nuvik::kPciStart, &ref), 0);
+        ASSERT_EQ(pci(nuvik::kPciNextShape, &ref), 0);
+        nuvik::afs_pci_shape_header h;
+        ASSERT_EQ(GetHandleSize(ref.result), Size(sizeof h + 2 * 16 + 4 + 8));
+        std::memcpy(&h, *ref.result, sizeof h);
+        ASSERT_EQ(h.tag_count, 2);
+        nuvik::afs_pci_property_tag tags[2];
+        std::memcpy(tags, *ref.result + sizeof h, sizeof tags);
+        EXPECT_EQ(tags[0].id, nuvik::pci_tag::kWrap);
+        EXPECT_EQ(tags[1].id, nuvik::pci_tag::kPictureFile);
+        ASSERT_EQ(tags[1].length, 8u);
+        Handle info = nullptr;
+        std::memcpy(&info, *ref.result + sizeof h + sizeof tags + tags[1].offset, sizeof info);
+        ASSERT_TRUE(IsHandleValid(info));
+        ASSERT_EQ(GetHandleSize(info), Size(sizeof file + 4));
+        EXPECT_EQ(FSCompareFSRefs(reinterpret_cast<FSRef*>(*info), &file), noErr);
+        EXPECT_EQ((*info)[sizeof file], 2);
+        EXPECT_NE(info, seen);
+        seen = info;
+        DisposeHandle(info);  // as the writers do
+        DisposeHandle(ref.result);
+    }
+
+    nuvik::afs_pict_container_ref ref{};
+    ref.picture = container;
+    nuvik::pci_render_request req{};
+    req.ref = &ref;
+    req.file_type = tvmac_fcc("PNGf");
+    req.resolution = 72;
+    req.word32 = 1;
+    ASSERT_EQ(cb(85, &req, nullptr), 0);
+    const std::string out = path_of(*ref.result);
+    DisposeHandle(ref.result);
+    cairo_surface_t* s = cairo_image_surface_create_from_png(out.c_str());
+    ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+    const uint32_t px = reinterpret_cast<const uint32_t*>(
+        cairo_image_surface_get_data(s))[10 * cairo_image_surface_get_stride(s) / 4 + 10];
+    EXPECT_EQ(px & 0xFFFFFF, 0xFF0000u);
+    cairo_surface_destroy(s);
+    unlink(out.c_str());
+    ASSERT_EQ(req.temp_file_count, 1);
+    Ptr list = static_cast<Ptr>(req.temp_files);
+    Handle listed = nullptr;
+    std::memcpy(&listed, list, sizeof listed);
+    ASSERT_TRUE(IsHandleValid(listed));
+    EXPECT_EQ(FSCompareFSRefs(reinterpret_cast<FSRef*>(*listed), &file), noErr);
+    EXPECT_EQ((*listed)[sizeof file], 2);
+    DisposeHandle(listed);
+    DisposePtr(list);
+    DisposeHandle(container);
+}
+
 // Picture shapes name their image file through a handle whose data begin
 // with the file's reference; PNG and JPEG files are drawn, and the
 // container can be rendered as JPEG.

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <set>
@@ -631,12 +632,34 @@ class feeder {
             list_ids = page_lists(page, items);
         }
         bool loose_placed = false;
-        // Retain layout: the text boxes' anchor heads the page (the boxes
-        // stand on the page their anchor is on); the pictures follow it in
-        // the flow, each at its height.
+        // Retain layout: one anchor heads the page, and everything of the
+        // page floats from it at its place (a shape stands on the page its
+        // anchor is on): the drawings and pictures in the page's order,
+        // behind the text, then the text boxes. Tables kept as tables
+        // follow the anchor in the flow, each at its height.
         float placed_y = body_top_;
-        if (opt_.text && opt_.positioned && text_boxes(area, page)) {
-            placed_y += kSingleLinePitch * kAnchorSize;
+        Paragraph* anchor = nullptr;
+        std::vector<text_box_plan> plan;
+        if (opt_.positioned) {
+            if (opt_.text) plan = positioned_plan(page);
+            bool floats = !plan.empty();
+            for (const flow_item& f : page.flow)
+                floats = floats || (f.kind == flow_kind::picture && opt_.pictures) ||
+                         (f.kind == flow_kind::drawing && opt_.drawings) ||
+                         (f.kind == flow_kind::table && opt_.text && opt_.drawings && !keeps_tables());
+            if (floats) {
+                ParagraphStyle ps;
+                ps.line_spacing = kSingleLinePitch * kAnchorSize;
+                ps.exact_line_spacing = true;
+                anchor = &area.add_paragraph(ps);
+                open_section(*anchor);
+                placed_y += kSingleLinePitch * kAnchorSize;
+            }
+        }
+        // The boxes' text is set before the page's flow can open a section.
+        std::vector<placed_box> boxes;
+        if (anchor && !plan.empty()) {
+            boxes = text_boxes(page, plan);
             loose_placed = true;  // the boxes carry the page's text
         }
         for (size_t k = 0; k < page.flow.size(); k++) {
@@ -671,9 +694,9 @@ class feeder {
                     // otherwise their cells stand in text boxes with the
                     // lines and fills drawn behind them.
                     const bool kept = keeps_tables();
-                    if (opt_.text && opt_.positioned && !kept && opt_.drawings) {
-                        table_lines_.push_back(table_drawing(page.tables[size_t(f.index)]));
-                        if (!table_lines_.back().shapes.empty()) floating.push_back(&table_lines_.back());
+                    if (opt_.text && anchor && !kept && opt_.drawings) {
+                        const drawing lines = table_drawing(page.tables[size_t(f.index)]);
+                        if (!lines.shapes.empty()) graphic(*anchor, lines);
                     }
                     if (!opt_.text || (opt_.positioned && !kept)) break;
                     if (!opt_.tables) {
@@ -704,11 +727,20 @@ class feeder {
                     FSRef ref;
                     if (FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr) != noErr)
                         break;
+                    const uint32_t type_code =
+                        pic.format == image_format::jpeg ? tvmac_fcc("JPEG") : tvmac_fcc("PNGf");
+                    if (anchor) {
+                        unsigned char file[80];
+                        static_assert(sizeof ref == sizeof file);
+                        std::memcpy(file, &ref, sizeof file);
+                        anchor->add_graphic(picture_container(pic, file, type_code),
+                                            clamp_short(pic.box.width()), clamp_short(pic.box.height()),
+                                            clamp_short(pic.box.y0), clamp_short(pic.box.x0), true);
+                        break;
+                    }
                     ParagraphStyle ps;
                     ps.left = std::max(0.0f, pic.box.x0 - margin_left_);
                     ps.space_before = std::round(places[k].space_before * 2) / 2;
-                    if (opt_.positioned)
-                        ps.space_before = std::round(std::max(0.0f, pic.box.y0 - placed_y) * 2) / 2;
                     Paragraph& para = area.add_paragraph(ps);
                     open_section(para);
                     // A picture as tall as the page's body (a scanned page)
@@ -722,16 +754,23 @@ class feeder {
                         pic_h = room;
                     }
                     placed_y += ps.space_before + pic_h + kPictureLineRoom;
-                    para.add_picture(
-                        ref, clamp_short(std::floor(pic_w)), clamp_short(std::floor(pic_h)),
-                        long(pic.format == image_format::jpeg ? tvmac_fcc("JPEG") : tvmac_fcc("PNGf")));
+                    para.add_picture(ref, clamp_short(std::floor(pic_w)), clamp_short(std::floor(pic_h)),
+                                     long(type_code));
                     break;
                 }
                 case flow_kind::drawing:
-                    if (opt_.drawings) floating.push_back(&page.drawings[size_t(f.index)]);
+                    if (!opt_.drawings) break;
+                    if (anchor)
+                        graphic(*anchor, page.drawings[size_t(f.index)]);
+                    else
+                        floating.push_back(&page.drawings[size_t(f.index)]);
                     break;
             }
         }
+        // The boxes over what the page draws.
+        for (const placed_box& b : boxes)
+            anchor->add_graphic(b.container, clamp_short(b.box.width()), clamp_short(b.box.height()),
+                                clamp_short(b.box.y0), clamp_short(b.box.x0), true);
         if (!floating.empty() || area.paragraphs().empty() || (!loose_placed && !loose.empty())) {
             Paragraph& para = area.add_paragraph();
             open_section(para);
@@ -810,11 +849,10 @@ class feeder {
     }
 
     // Retain layout: every text block of the page in a text box at its
-    // place, all anchored in one paragraph of the page.
-    // False when the page has no text.
+    // place, all anchored in the page's anchor paragraph.
     bool keeps_tables() const { return opt_.positioned && opt_.positioned_tables && opt_.tables; }
 
-    bool text_boxes(Page& area, const page_model& page) {
+    std::vector<text_box_plan> positioned_plan(const page_model& page) {
         // The running header and footer stand in boxes of their own on
         // each page that shows them: a placed page has no running heads.
         std::vector<const paragraph*> running;
@@ -822,13 +860,17 @@ class feeder {
             for (const paragraph& p : doc_.header) running.push_back(&p);
         if (page.footer)
             for (const paragraph& p : doc_.footer) running.push_back(&p);
-        const std::vector<text_box_plan> plan = plan_text_boxes(page, link_ids_, running, !keeps_tables());
-        if (plan.empty()) return false;
-        ParagraphStyle ps;
-        ps.line_spacing = kSingleLinePitch * kAnchorSize;
-        ps.exact_line_spacing = true;
-        Paragraph& anchor = area.add_paragraph(ps);
-        open_section(anchor);
+        return plan_text_boxes(page, link_ids_, running, !keeps_tables());
+    }
+
+    struct placed_box {
+        std::string container;
+        rect box;
+    };
+
+    // The text-box areas of the plan, filled; answers their containers.
+    std::vector<placed_box> text_boxes(const page_model& page, const std::vector<text_box_plan>& plan) {
+        std::vector<placed_box> out;
         // Links and notes on the page go with the box paragraph they lie
         // over most (the first when they lie over none).
         std::map<std::pair<size_t, size_t>, std::vector<const link*>> anchored;
@@ -864,11 +906,9 @@ class feeder {
                                here == anchored.end() ? std::vector<const link*>{} : here->second, {},
                                at.line_pitch > 0 ? &at : nullptr);
             }
-            anchor.add_graphic(text_box_container(tb, ++text_box_count_, page_no_),
-                               clamp_short(tb.box.width()), clamp_short(tb.box.height()),
-                               clamp_short(tb.box.y0), clamp_short(tb.box.x0), true);
+            out.push_back({text_box_container(tb, ++text_box_count_, page_no_), tb.box});
         }
-        return true;
+        return out;
     }
 
     static constexpr unsigned char kNoLine = 6;  // border line type: no line
@@ -959,7 +999,6 @@ class feeder {
     std::vector<int> font_script_;
     picture_files files_;
     size_t counter_ = 0;
-    std::deque<drawing> table_lines_;            // what tables draw under their cells' text boxes
     int64_t link_ids_ = 0, text_box_count_ = 0;  // text boxes' chains and areas so far
     // The column layout of the body so far; set sections wait for the
     // first paragraph.

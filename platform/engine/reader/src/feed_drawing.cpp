@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/picture_container.h"
@@ -125,6 +126,8 @@ std::string drawing_container(const drawing& d) {
             kind = nuvik::pci_kind::kRect;
         }
         member m{placed_header(kind, bounds), {}};
+        // One level inside the group, which holds no group of its own.
+        m.header.nesting = 2;
         m.header.no_fill = s.fill ? 0 : 1;
         if (kind == nuvik::pci_kind::kFreeForm) {
             // A path without width or height still needs a frame to scale.
@@ -181,8 +184,51 @@ std::string drawing_container(const drawing& d) {
     nuvik::afs_pci_shape_header group = placed_header(nuvik::pci_kind::kGroup, all);
     group.no_fill = 1;
     group.child_count = int64_t(members.size());
+    // The group stands on the page by itself, anchored where it was put;
+    // it is inside no other group.
+    group.nesting = 1;
+    group.group_link = -1;
+    group.lock_word = 1;
     nuvik::pci_append_shape(out, group, {wrap_property()});
     for (const member& m : members) nuvik::pci_append_shape(out, m.header, m.props);
+    return std::string(out.begin(), out.end());
+}
+
+std::string picture_container(const picture& pic, const unsigned char (&file_ref)[80], uint32_t type_code) {
+    std::vector<uint8_t> out;
+    nuvik::pci_begin(out);
+    if (pic.box.empty()) return std::string(out.begin(), out.end());
+    nuvik::afs_pci_shape_header h = placed_header(nuvik::pci_kind::kPicture, pic.box);
+    h.no_fill = 1;
+    h.subtype = int64_t(type_code);
+    // Every picture of a page stands on the page by itself, anchored
+    // where it was put.
+    h.nesting = 1;
+    h.group_link = -1;
+    h.lock_word = 1;
+    std::vector<uint8_t> file(file_ref, file_ref + 80);
+    const uint32_t share_count = 1;
+    const uint8_t* c = reinterpret_cast<const uint8_t*>(&share_count);
+    file.insert(file.end(), c, c + 4);
+    // Image information: resolutions (16.16, from the pixels over the
+    // placed size) and the width and height in points.
+    uint8_t info[36] = {};
+    auto dpi = [](int pixels, float points) -> uint32_t {
+        double d = points > 0 && pixels > 0 ? pixels * 72.0 / points : 72.0;
+        return uint32_t(std::lround(std::min(9600.0, std::max(1.0, d)) * 65536.0));
+    };
+    const uint32_t hres = dpi(pic.pixel_width, pic.box.width()),
+                   vres = dpi(pic.pixel_height, pic.box.height());
+    const uint16_t w = uint16_t(std::min(32000.0f, std::max(0.0f, std::round(pic.box.width())))),
+                   ht = uint16_t(std::min(32000.0f, std::max(0.0f, std::round(pic.box.height()))));
+    std::memcpy(info, &hres, 4);
+    std::memcpy(info + 4, &vres, 4);
+    std::memcpy(info + 8, &w, 2);
+    std::memcpy(info + 10, &ht, 2);
+    nuvik::pci_append_shape(out, h,
+                            {{nuvik::pci_tag::kPictureFile, 1, std::move(file)},
+                             {nuvik::pci_tag::kResolution, 1, std::vector<uint8_t>(info, info + sizeof info)},
+                             wrap_property()});
     return std::string(out.begin(), out.end());
 }
 

@@ -113,6 +113,12 @@ TEST(DrawingContainer, GroupAndMemberRecords) {
     }
     EXPECT_EQ(s[0].tag(nuvik::pci_tag::kPen), nullptr);
     EXPECT_EQ(s[0].tag(nuvik::pci_tag::kFill), nullptr);
+    // Only the group stands by itself (the binary writers anchor it
+    // alone), locked to its anchor; the members are one level inside.
+    EXPECT_EQ(g.nesting, 1);
+    EXPECT_EQ(g.group_link, -1);
+    EXPECT_EQ(g.lock_word, 1);
+    for (size_t i = 1; i < s.size(); i++) EXPECT_EQ(s[i].h.nesting, 2) << i;
 
     // The free form: points on the page, one command per path element.
     EXPECT_EQ(s[1].h.kind, nuvik::pci_kind::kFreeForm);
@@ -193,6 +199,51 @@ TEST(DrawingContainer, ShapesThatStayPaths) {
     drawing none;
     none.shapes.push_back(shape{});
     EXPECT_TRUE(shapes_of(drawing_container(none)).empty());
+}
+
+// A floating picture: one picture shape at its place, its type code, its
+// file record in the container (reference, then a share count of 1) and
+// its image information.
+TEST(DrawingContainer, PictureShapeCarriesItsFileAndImageInformation) {
+    picture pic;
+    pic.box = {50, 300, 250, 400};
+    pic.pixel_width = 400;
+    pic.pixel_height = 100;
+    unsigned char file[80];
+    for (size_t i = 0; i < sizeof file; i++) file[i] = static_cast<unsigned char>(i + 1);
+    std::vector<parsed_shape> s = shapes_of(picture_container(pic, file, 0x4A504547));
+    ASSERT_EQ(s.size(), 1u);
+    const nuvik::afs_pci_shape_header& h = s[0].h;
+    EXPECT_EQ(h.kind, nuvik::pci_kind::kPicture);
+    EXPECT_EQ(h.subtype, 0x4A504547);
+    EXPECT_EQ(h.nesting, 1);
+    EXPECT_EQ(h.no_fill, 1);
+    EXPECT_EQ(h.left, 50);
+    EXPECT_EQ(h.top, 300);
+    EXPECT_EQ(h.right, 250);
+    EXPECT_EQ(h.bottom, 400);
+    EXPECT_EQ(h.horizontal, nuvik::pci_place::kHorizontalOnPage);
+    EXPECT_EQ(h.vertical, nuvik::pci_place::kVerticalOnPage);
+    EXPECT_EQ(s[0].record<nuvik::afs_pci_wrap>(nuvik::pci_tag::kWrap).wrap, nuvik::pci_wrap::kBehindText);
+    const nuvik::afs_pci_property_tag* f = s[0].tag(nuvik::pci_tag::kPictureFile);
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->length, 84u);
+    EXPECT_EQ(s[0].data.substr(f->offset, 80), std::string(reinterpret_cast<char*>(file), 80));
+    EXPECT_EQ(s[0].data.substr(f->offset + 80, 4), std::string("\1\0\0\0", 4));
+    const nuvik::afs_pci_property_tag* info = s[0].tag(nuvik::pci_tag::kResolution);
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(info->length, 36u);
+    uint32_t res[2];
+    uint16_t size[2];
+    std::memcpy(res, s[0].data.data() + info->offset, 8);
+    std::memcpy(size, s[0].data.data() + info->offset + 8, 4);
+    EXPECT_EQ(res[0], 144u << 16);  // 400 pixels over 200 points
+    EXPECT_EQ(res[1], 72u << 16);
+    EXPECT_EQ(size[0], 200);
+    EXPECT_EQ(size[1], 100);
+
+    pic.box = {};
+    EXPECT_TRUE(shapes_of(picture_container(pic, file, 0x4A504547)).empty());
 }
 
 TEST(DrawingContainer, PenWidthWord) {

@@ -11,6 +11,7 @@
 #include "builder/cofif_builder.h"
 #include "engine/picture_container.h"
 #include "reader/cofif_feed.h"
+#include "testkit/files.h"
 
 using namespace reader;
 
@@ -295,6 +296,79 @@ TEST(PositionedFeed, BoxesBecomeTextBoxAreasAndGraphicsFlowingStaysFlowing) {
             size_t box = dump.find("\"on here.\\r\"");
             EXPECT_LT(dump.find("annotation @0 page", box), dump.find("area", box)) << dump;
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Retain layout: a picture floats at its place from the page's anchor, as
+// drawings do, ahead of the text boxes (so it lies under them); a page
+// with a picture and no text still gets its anchor. Flowing, the picture
+// stays in the text's flow.
+TEST(PositionedFeed, PicturesAndDrawingsFloatAtTheirPlaces) {
+    testkit::TempDir tmp("tvpositioned");
+    document_model doc;
+    font_info f;
+    f.name = "Helvetica";
+    doc.fonts = {f};
+    page_model page = two_columns();
+    picture pic;
+    pic.box = {100, 300, 300, 400};
+    pic.format = image_format::png;
+    pic.bytes = {0x89, 'P', 'N', 'G'};
+    page.flow.insert(page.flow.begin() + 2, {flow_kind::picture, 0, 0});
+    page.pictures.push_back(pic);
+    drawing d;
+    shape s;
+    s.stroke = true;
+    s.line_width = 1;
+    path_cmd a, b;
+    a.p[0] = 80;
+    a.p[1] = 500;
+    b.op = path_op::line;
+    b.p[0] = 400;
+    b.p[1] = 500;
+    s.cmds = {a, b};
+    d.shapes = {s};
+    d.box = {80, 500, 400, 500};
+    page.drawings.push_back(d);
+    page.flow.push_back({flow_kind::drawing, 0, 0});
+    page_model bare;
+    bare.width = 612;
+    bare.height = 792;
+    bare.number = 1;
+    bare.pictures = {pic};
+    bare.flow = {{flow_kind::picture, 0, 0}};
+    doc.pages = {page, bare};
+    doc.info.page_count = 2;
+    for (bool positioned : {true, false}) {
+        SCOPED_TRACE(positioned);
+        feed_options opt;
+        opt.positioned = positioned;
+        opt.picture_folder = tmp.path().string();
+        char** built = nullptr;
+        ASSERT_EQ(build_cofif(doc, opt, &built), 0);
+        std::string dump = cofif_dump_document(built);
+        cofif_dispose_document(built);
+        EXPECT_EQ(count(dump, "type 29 "), positioned ? 0u : 2u) << dump;
+        const std::string placed = "floating 1 size 200x100 at 300,100";
+        EXPECT_EQ(count(dump, placed), positioned ? 2u : 0u) << dump;
+        if (!positioned) continue;
+        // Picture and line first on the page's one anchor, then the boxes.
+        const size_t picture_at = dump.find(placed), line_at = dump.find("floating 1 size 320x0 at 500,80");
+        ASSERT_NE(line_at, std::string::npos) << dump;
+        EXPECT_LT(picture_at, line_at);
+        auto line_of = [&](size_t at) {
+            const size_t from = dump.rfind('\n', at) + 1;
+            return dump.substr(from, dump.find('\n', at) - from);
+        };
+        EXPECT_NE(line_of(picture_at).find("area 2 section 1 at 0 "), std::string::npos)
+            << line_of(picture_at);
+        EXPECT_NE(line_of(line_at).find("area 2 section 1 at 1 "), std::string::npos) << line_of(line_at);
+        // The second page's picture has its own anchor on that page.
+        EXPECT_LT(dump.find("type 6 area 2"), dump.rfind(placed)) << dump;
     }
 }
 

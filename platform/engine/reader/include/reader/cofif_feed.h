@@ -54,4 +54,12 @@ long build_cofif(const document_model& doc, const feed_options& options, char***
 // without points are left out; with none left the container is empty.
 std::string drawing_container(const drawing& d);
 
+// The picture container of one floating picture: a single picture shape
+// (kind 9) at the picture's place on the page, behind the text, whose
+// picture-file property holds the file's 80-byte reference and its 32-bit
+// share count (the host hands that out as a handle of its own with each
+// delivery of the shape), with the picture's type code and its image
+// information (resolution and size in points).
+std::string picture_container(const picture& pic, const unsigned char (&file_ref)[80], uint32_t type_code);
+
 }  // namespace reader
