@@ -386,27 +386,58 @@ long StoryBuilder::write_table(const uint8_t* object) {
     std::stable_sort(order.begin(), order.end(), [](const Cell& a, const Cell& b) {
         return a.top != b.top ? a.top < b.top : a.left < b.left;
     });
-    int16_t left_edge = order.front().left;
-    for (const Cell& c : order) left_edge = std::min(left_edge, c.left);
 
     ++nesting_;
     const Bytes saved_chars = current_chars_;
-    for (size_t r = 0; r < order.size();) {
-        size_t end = r;
-        while (end < order.size() && order[end].top == order[r].top && end - r < 63) ++end;
-        for (size_t k = r; k < end; ++k) {
+    // Rows start at every distinct top; a cell reaching into a later row
+    // stands there as a merged continuation, so that every row holds all
+    // the columns it crosses.
+    std::vector<int> tops;
+    for (const Cell& c : order) tops.push_back(c.top);
+    tops.erase(std::unique(tops.begin(), tops.end()), tops.end());
+    const int32_t margin = read_page_setup(doc_).left;
+    auto edge = [&](int points) {
+        return static_cast<uint32_t>(std::clamp(points * 20 - margin, -31680, 31680));
+    };
+    constexpr uint16_t kVertMerge = 0x20, kVertRestart = 0x40;
+    for (size_t t = 0; t < tops.size(); ++t) {
+        const int top = tops[t];
+        const int next = t + 1 < tops.size() ? tops[t + 1] : top;
+        struct Slot {
+            const Cell* cell;
+            bool continued;  // started in a row above
+        };
+        std::vector<Slot> row_cells;
+        int bottom = top;
+        for (const Cell& c : order) {
+            if (c.top == top)
+                row_cells.push_back({&c, false});
+            else if (c.top < top && c.bottom > top)
+                row_cells.push_back({&c, true});
+            if (c.top == top)
+                bottom =
+                    std::max<int>(bottom, t + 1 < tops.size() ? std::min<int>(c.bottom, next) : c.bottom);
+        }
+        std::stable_sort(row_cells.begin(), row_cells.end(),
+                         [](const Slot& a, const Slot& b) { return a.cell->left < b.cell->left; });
+        if (row_cells.size() > 63) row_cells.resize(63);
+        for (const Slot& slot : row_cells) {
+            if (slot.continued) {
+                end_paragraph(kCellMark, Bytes{}, true);
+                continue;
+            }
             const uint8_t* area =
-                reinterpret_cast<const uint8_t*>(*areas) + order[k].index * c_area::kRecordSize;
+                reinterpret_cast<const uint8_t*>(*areas) + slot.cell->index * c_area::kRecordSize;
             if (long rc = walk(read_area(area, true, number), true)) return rc;
         }
-        // The row's end: its cells' boundaries and borders.
-        const size_t n = end - r;
+        // The row's end: its cells' boundaries, merges and borders.
         Bytes def;
-        put8(def, static_cast<uint32_t>(n));
-        for (size_t k = r; k < end; ++k) put16(def, static_cast<uint32_t>((order[k].left - left_edge) * 20));
-        put16(def, static_cast<uint32_t>((order[end - 1].right - left_edge) * 20));
-        for (size_t k = r; k < end; ++k) {
-            put16(def, 0);
+        put8(def, static_cast<uint32_t>(row_cells.size()));
+        for (const Slot& slot : row_cells) put16(def, edge(slot.cell->left));
+        put16(def, edge(row_cells.back().cell->right));
+        for (const Slot& slot : row_cells) {
+            const bool spans = slot.cell->bottom > next && t + 1 < tops.size();
+            put16(def, slot.continued ? kVertMerge : spans ? kVertMerge | kVertRestart : 0);
             put16(def, 0);
             for (int side = 0; side < 4; ++side)
                 put32(def, borders ? 0x00000104u : 0u);  // 1/2 pt single, auto
@@ -414,19 +445,17 @@ long StoryBuilder::write_table(const uint8_t* object) {
         Bytes row;
         put16(row, kSprmPFTtp);
         put8(row, 1);
+        // The text uses the whole cell, as on the page.
         put16(row, kSprmTDxaGapHalf);
-        put16(row, 108);
-        // The row is at least as high as its cells are on the page.
-        int bottom = order[r].top;
-        for (size_t k = r; k < end; ++k) bottom = std::max<int>(bottom, order[k].bottom);
+        put16(row, 0);
+        // The row is at least as high as it is on the page.
         put16(row, kSprmTDyaRowHeight);
-        put16(row, static_cast<uint32_t>(std::clamp((bottom - order[r].top) * 20, 0, 31680)));
+        put16(row, static_cast<uint32_t>(std::clamp((std::max(bottom, next) - top) * 20, 0, 31680)));
         put16(row, kSprmTDefTable);
         put16(row, static_cast<uint32_t>(def.size() + 1));
         row.insert(row.end(), def.begin(), def.end());
         current_chars_ = saved_chars;
         end_paragraph(kCellMark, row, true);
-        r = end;
     }
     --nesting_;
     current_chars_ = saved_chars;

@@ -124,6 +124,27 @@ TEST_F(Writer, OutsideReadersFindTheTextAndTheTable) {
         EXPECT_NE(text.find(words), std::string::npos) << words << "\n" << text;
 }
 
+// A cell two rows high stands in the second row as a merged continuation,
+// so that the second row's other cell keeps its column.
+TEST_F(Writer, ACellSpanningRowsContinuesInTheRowsBelow) {
+    CofifBuilder b(testkit::host::callback);
+    int f = b.add_font("Times New Roman", 20);
+    Page& page = b.add_page();
+    Table& t = page.add_paragraph().add_table();
+    t.add_cell(100, 72, 140, 200).add_paragraph().add_run("tall", f, 10);
+    t.add_cell(100, 200, 120, 300).add_paragraph().add_run("upper", f, 10);
+    t.add_cell(120, 200, 140, 300).add_paragraph().add_run("lower", f, 10);
+    long error = 0;
+    char** doc = b.build(&error);
+    ASSERT_EQ(error, 0);
+    ASSERT_EQ(write(doc), 0);
+    cofif_dispose_document(doc);
+    const std::string seen = check();
+    EXPECT_NE(seen.find("tall\\x07upper\\x07\\x07\\x07lower\\x07\\x07"), std::string::npos) << seen;
+    const std::string text = testkit::read_file(convert("txt:Text"));
+    EXPECT_LT(text.find("tall"), text.find("lower")) << text;
+}
+
 // The Word 6/95 entry writes a Word 6 file: 8-bit text right behind the
 // FIB, the tables in the main stream, the labels kept as text.
 TEST_F(Writer, TheWord6EntryWritesAWord6File) {
