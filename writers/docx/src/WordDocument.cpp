@@ -74,23 +74,7 @@ long CWordDocument::BuildDocument() {
 }
 
 long CWordDocument::BuildPackageRELS() {
-    long err = fileWriter.CreateFolder(":_rels");
-    if (err != 0) return err;
-    FSRefInfo rels{};
-    if ((err = fileWriter.CreateFile(&rels, 1, ":_rels:.rels")) != 0) return err;
-    err = package_parts::WriteText(fileWriter, rels.fork, package_parts::kRelationshipsStart);
-    if (err == 0)
-        err = package_parts::AddRelationship(wrapper, rels.fork, 1,
-                                             package_parts::kOfficeDocumentRelationship, "word/document.xml");
-    if (err == 0)
-        err = package_parts::AddRelationship(wrapper, rels.fork, 2,
-                                             package_parts::kCorePropertiesRelationship, "docProps/core.xml");
-    if (err == 0)
-        err = package_parts::AddRelationship(
-            wrapper, rels.fork, 3, package_parts::kExtendedPropertiesRelationship, "docProps/app.xml");
-    if (err == 0) err = package_parts::WriteText(fileWriter, rels.fork, package_parts::kRelationshipsEnd);
-    long closed = fileWriter.CloseFileHandle(rels.fork);
-    return err != 0 ? err : closed;
+    return package_parts::WritePackageRelationships(wrapper, fileWriter, "word/document.xml");
 }
 
 long CWordDocument::BuildDocumentRELS() {

@@ -105,4 +105,20 @@ long PackFolderInto(CFileWriter& files, FSRef* outputFile, const char* extension
     return files.Dispose();
 }
 
+long WritePackageRelationships(CWrapper wrapper, CFileWriter& files, const char* mainPart) {
+    long err = files.CreateFolder(":_rels");
+    if (err != 0) return err;
+    FSRefInfo rels{};
+    if ((err = files.CreateFile(&rels, 1, ":_rels:.rels")) != 0) return err;
+    err = WriteText(files, rels.fork, kRelationshipsStart);
+    if (err == 0) err = AddRelationship(wrapper, rels.fork, 1, kOfficeDocumentRelationship, mainPart);
+    if (err == 0)
+        err = AddRelationship(wrapper, rels.fork, 2, kCorePropertiesRelationship, "docProps/core.xml");
+    if (err == 0)
+        err = AddRelationship(wrapper, rels.fork, 3, kExtendedPropertiesRelationship, "docProps/app.xml");
+    if (err == 0) err = WriteText(files, rels.fork, kRelationshipsEnd);
+    long closed = files.CloseFileHandle(rels.fork);
+    return err != 0 ? err : closed;
+}
+
 }  // namespace package_parts

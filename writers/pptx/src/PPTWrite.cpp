@@ -178,23 +178,7 @@ long CPPTWrite::WriteApplicationProperties(int fork) {
 }
 
 long CPPTWrite::BuildPackageRELS() {
-    long err = fileWriter.CreateFolder(":_rels");
-    if (err != 0) return err;
-    FSRefInfo rels{};
-    if ((err = fileWriter.CreateFile(&rels, 1, ":_rels:.rels")) != 0) return err;
-    err = package_parts::WriteText(fileWriter, rels.fork, package_parts::kRelationshipsStart);
-    if (err == 0)
-        err = package_parts::AddRelationship(
-            wrapper, rels.fork, 1, package_parts::kOfficeDocumentRelationship, "ppt/presentation.xml");
-    if (err == 0)
-        err = package_parts::AddRelationship(wrapper, rels.fork, 2,
-                                             package_parts::kCorePropertiesRelationship, "docProps/core.xml");
-    if (err == 0)
-        err = package_parts::AddRelationship(
-            wrapper, rels.fork, 3, package_parts::kExtendedPropertiesRelationship, "docProps/app.xml");
-    if (err == 0) err = package_parts::WriteText(fileWriter, rels.fork, package_parts::kRelationshipsEnd);
-    long closed = fileWriter.CloseFileHandle(rels.fork);
-    return err != 0 ? err : closed;
+    return package_parts::WritePackageRelationships(wrapper, fileWriter, "ppt/presentation.xml");
 }
 
 // ---- presentation part

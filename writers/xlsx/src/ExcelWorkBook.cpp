@@ -152,23 +152,7 @@ long CExcelWorkBook::BuildExcelWorkBook() {
 }
 
 long CExcelWorkBook::BuildPackageRELS() {
-    long err = package.CreateFolder(":_rels");
-    if (err != 0) return err;
-    FSRefInfo rels{};
-    if ((err = package.CreateFile(&rels, 1, ":_rels:.rels")) != 0) return err;
-    err = xlsx_parts::WriteText(package, rels.fork, xlsx_parts::kRelationshipsStart);
-    if (err == 0)
-        err = xlsx_parts::AddRelationship(host, rels.fork, 1, xlsx_parts::kOfficeDocumentRelationship,
-                                          "xl/workbook.xml");
-    if (err == 0)
-        err = xlsx_parts::AddRelationship(host, rels.fork, 2, xlsx_parts::kCorePropertiesRelationship,
-                                          "docProps/core.xml");
-    if (err == 0)
-        err = xlsx_parts::AddRelationship(host, rels.fork, 3, xlsx_parts::kExtendedPropertiesRelationship,
-                                          "docProps/app.xml");
-    if (err == 0) err = xlsx_parts::WriteText(package, rels.fork, xlsx_parts::kRelationshipsEnd);
-    long closed = package.CloseFileHandle(rels.fork);
-    return err != 0 ? err : closed;
+    return package_parts::WritePackageRelationships(host, package, "xl/workbook.xml");
 }
 
 // ---- document properties

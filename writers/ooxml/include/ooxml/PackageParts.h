@@ -80,5 +80,8 @@ namespace package_parts {
 // output file, deletes the old contents and the folder. The first failure
 // is answered; an archive that could not take the output's place is removed.
 long PackFolderInto(CFileWriter& files, FSRef* outputFile, const char* extension);
+// Writes "_rels/.rels" whole: the main part (rId1, "word/document.xml"),
+// the core properties (rId2) and the extended properties (rId3).
+long WritePackageRelationships(CWrapper wrapper, CFileWriter& files, const char* mainPart);
 
 }  // namespace package_parts
