@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "compound/ShapeBuilder.h"
+#include "frame/table_records.h"
 #include "mac/files.h"
 #include "officemodel/CDocument.h"
 #include "officemodel/CImages.h"
@@ -24,14 +25,11 @@ using compound::art::ShapeProperties;
 namespace pid = compound::art::pid;
 
 // Property keys of the picture-container shapes read here.
-constexpr unsigned kPoints = 0x1001, kPen = 0x1002, kFill = 0x1003, kTransform = 0x1008, kTextBox = 0x1015,
-                   kCommands = 0x1017, kPicture = 0x1018;
+constexpr unsigned kTransform = 0x1008, kPicture = 0x1018;
 constexpr size_t kRotationOffset = 8;
-constexpr size_t kTextBoxRecordSize = 128;
 // Placement codes of a shape header that put it on the page itself, not
 // within the margins.
 constexpr int8_t kHorizontalOnPage = 4, kVerticalOnPage = 1;
-constexpr uint32_t kEmuPerPoint = 12700;
 // A text box whose height is under this many times its largest letters
 // holds one line: it does not wrap, so that a reader whose fonts run wider
 // than the source's keeps the line whole.
@@ -41,23 +39,21 @@ constexpr uint32_t kWrapNone = 2;
 bool IsPicture(uint16_t kind) { return kind == shape_kind::kPicture || kind == shape_kind::kPicture2; }
 bool IsTextBox(uint16_t kind) { return kind == shape_kind::kTextBox || kind == shape_kind::kTextBox2; }
 
-uint32_t ColorOf(const afs_pci_rgb& c) {
-    return static_cast<uint32_t>(c.red) | (static_cast<uint32_t>(c.green) << 8) |
-           (static_cast<uint32_t>(c.blue) << 16);
-}
-
-template <class Record>
-bool ReadRecord(const CShape& shape, unsigned key, Record* record) {
-    *record = Record{};
-    long length = 0;
-    const char* data = shape.GetPropertyData(key, &length);
-    if (data == nullptr || length <= 0) return false;
-    std::memcpy(record, data, std::min(sizeof(Record), static_cast<size_t>(length)));
-    return true;
-}
-
 int16_t ToUnits(double points) {
     return static_cast<int16_t>(std::clamp(std::lround(points * kUnitsPerPoint), -32767L, 32767L));
+}
+
+// The model's shape as the shared property builder reads it (borrowed).
+compound::art::ShapeSource SourceOf(const CShape& shape) {
+    compound::art::ShapeSource source;
+    source.header = reinterpret_cast<const uint8_t*>(&shape.header);
+    for (int t = 0; t < shape.header.PropertyCount() && shape.tags != nullptr; ++t) {
+        const afs_pci_property_tag* tag = shape.GetPropertyTag(static_cast<unsigned>(t));
+        if (tag == nullptr) break;
+        source.tags.push_back({tag->id, reinterpret_cast<const uint8_t*>(shape.GetPropertyData(*tag)),
+                               tag->length, tag->count});
+    }
+    return source;
 }
 
 class SlideBuilder {
@@ -66,23 +62,16 @@ class SlideBuilder {
         : doc_(document), pres_(presentation), slide_(slide) {}
 
     long AddShape(CShape& shape);
+    long AddTextPictures(const CPage& page);
     long AddPageText(CText& text);
 
   private:
     Anchor AnchorOf(const CShape& shape) const;
     Anchor AnchorOf(double top, double left, double bottom, double right) const;
     Shape& NewShape(uint32_t flags, uint16_t type);
-    void FillAndLine(const CShape& shape, ShapeProperties& props) const;
-    bool AddPath(const CShape& shape, ShapeProperties& props) const;
-    long AddPicture(CShape& shape);
-    long AddPictureFile(const ImageFileInformation& file, int64_t fourCharCode, const Anchor& anchor,
-                        Shape** added);
-
-  public:
-    long AddTextPictures(const CPage& page);
-
-  private:
-    long AddText(Shape& out, CText& text, const uint8_t* record, double heightPoints);
+    long AddText(Shape& out, CText& text, double heightPoints);
+    long Properties(const compound::art::ShapeSource& source, ShapeProperties& props);
+    void NotePictureFile(const cofif_image_object_file_information* file);
 
     CDocument& doc_;
     Presentation& pres_;
@@ -114,139 +103,105 @@ Anchor SlideBuilder::AnchorOf(const CShape& shape) const {
                     shape.header.Right() + dx);
 }
 
-void SlideBuilder::FillAndLine(const CShape& shape, ShapeProperties& props) const {
-    afs_pci_fill fill;
-    if (ReadRecord(shape, kFill, &fill) && shape.header.no_fill == 0) {
-        // A gradient shows as its first colour.
-        props.Add(pid::kFillColor, ColorOf(fill.gradient == 0 ? fill.colour : fill.gradient_colour));
-        props.Add(pid::kFillBooleans, 0x00100010);
-    } else {
-        props.Add(pid::kFillBooleans, 0x00100000);
-    }
-    afs_pci_pen pen;
-    if (ReadRecord(shape, kPen, &pen)) {
-        const double points = (pen.width >> 16) + (pen.width & 0xFFFF) / 100.0;
-        props.Add(pid::kLineColor, ColorOf(pen.colour));
-        props.Add(pid::kLineWidth,
-                  static_cast<uint32_t>(std::clamp(points * pres_.scale * kEmuPerPoint, 0.0, 20116800.0)));
-        props.Add(pid::kLineStyle, compound::art::GetLineStyle(pen.style));
-        props.Add(pid::kLineDashing, compound::art::GetLineDashing(pen.style));
-        props.Add(pid::kLineBooleans, 0x00080008);
-    } else {
-        props.Add(pid::kLineBooleans, 0x00080000);
-    }
+// A picture's temporary file, deleted once the presentation is written.
+void SlideBuilder::NotePictureFile(const cofif_image_object_file_information* file) {
+    char path[4096] = {};
+    if (file == nullptr || FSRefMakePath(&file->file, reinterpret_cast<UInt8*>(path), sizeof path) != noErr)
+        return;
+    const std::string name(path);
+    if (std::find(pres_.pictureFiles.begin(), pres_.pictureFiles.end(), name) == pres_.pictureFiles.end())
+        pres_.pictureFiles.push_back(name);
 }
 
-bool SlideBuilder::AddPath(const CShape& shape, ShapeProperties& props) const {
-    const afs_pci_property_tag* commandTag = shape.GetTagByName(kCommands);
-    long commandLength = 0, pointLength = 0;
-    const char* commands = shape.GetPropertyData(kCommands, &commandLength);
-    const char* points = shape.GetPropertyData(kPoints, &pointLength);
-    if (commandTag == nullptr || commands == nullptr || points == nullptr) return false;
-    const size_t codes = std::min<size_t>(commandTag->count, static_cast<size_t>(commandLength) / 2);
-    const size_t n = static_cast<size_t>(pointLength) / (2 * sizeof(double));
-    if (codes < 2 || n == 0) return false;
-    std::vector<double> xy(2 * n);
-    std::memcpy(xy.data(), points, xy.size() * sizeof(double));
-    // The geometry is drawn in the shape's own box, scaled with the slide.
-    for (double& v : xy) v *= pres_.scale;
-    std::vector<uint16_t> code(codes);
-    std::memcpy(code.data(), commands, codes * sizeof(uint16_t));
-    const double top = shape.header.Top() * pres_.scale, left = shape.header.Left() * pres_.scale;
-    const double width = std::fabs(shape.header.Right() - shape.header.Left()) * pres_.scale;
-    const double height = std::fabs(shape.header.Bottom() - shape.header.Top()) * pres_.scale;
-    props.Add(pid::kGeoRight, static_cast<uint32_t>(std::lround(width * 20)));
-    props.Add(pid::kGeoBottom, static_cast<uint32_t>(std::lround(height * 20)));
-    props.Add(pid::kShapePath, 4);
-    props.AddComplex(pid::kVertices, compound::art::BuildpVertices(xy.data(), n, top, left, false));
-    props.AddComplex(pid::kSegmentInfo, compound::art::BuildpSegmentInfo(code.data(), codes, false));
-    return true;
+long SlideBuilder::Properties(const compound::art::ShapeSource& source, ShapeProperties& props) {
+    int orientation = 0;
+    return compound::art::BuildShapeProperties(source, {true}, doc_.m_wrapper.GetCallback(), pres_.pictures,
+                                               props, &orientation);
 }
 
-long SlideBuilder::AddText(Shape& out, CText& text, const uint8_t* record, double heightPoints) {
+long SlideBuilder::AddText(Shape& out, CText& text, double heightPoints) {
     out.hasText = true;
     if (long err = BuildTextBody(doc_, text, pres_.scale, &out.text); err != 0) return err;
-    uint8_t box[kTextBoxRecordSize] = {};
-    if (record != nullptr) std::memcpy(box, record, sizeof box);
-    // The page's own placing is kept: no line, no fill of the box's own.
-    std::memset(box, 0xFF, 4);
-    int orientation = 0;
-    compound::art::SetTextboxProperties(box, out.properties, &orientation);
     uint16_t largest = 0;
     for (const CharRun& r : out.text.runs) largest = std::max(largest, r.size);
     if (out.text.paragraphs.size() == 1 && largest > 0 && heightPoints * pres_.scale < kSecondLine * largest)
         out.properties.Add(pid::kWrapText, kWrapNone);
-    if (out.properties.Find(pid::kFillColor) == nullptr) out.properties.Add(pid::kFillBooleans, 0x00100000);
+    // The page's own placing is kept: no line of the box's own.
     out.properties.Add(pid::kLineBooleans, 0x00080000);
     return 0;
 }
 
-long SlideBuilder::AddPictureFile(const ImageFileInformation& file, int64_t fourCharCode, const Anchor& a,
-                                  Shape** added) {
-    *added = nullptr;
-    FSRef source{};
-    std::memcpy(&source, file.m_fileRef, sizeof source);
-    char path[4096] = {};
-    if (FSRefMakePath(&source, reinterpret_cast<UInt8*>(path), sizeof path) != noErr) return 0;
-    const std::string name(path);
-    if (std::find(pres_.pictureFiles.begin(), pres_.pictureFiles.end(), name) == pres_.pictureFiles.end())
-        pres_.pictureFiles.push_back(name);
-    uint32_t pib = pres_.pictures.Find(name);
-    if (pib != 0) {
-        pres_.pictures.AddReference(pib);
-    } else {
-        const uint8_t type =
-            compound::art::GetBlipType(static_cast<uint32_t>(fourCharCode & 0xFFFFFFFF), true);
-        if (type == 0) return 0;  // a kind the format cannot hold
-        std::ifstream in(name, std::ios::binary);
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                         std::istreambuf_iterator<char>());
-        if (bytes.empty()) return 0;
-        const int32_t w = std::max(1, (a.right - a.left) / kUnitsPerPoint);
-        const int32_t h = std::max(1, (a.bottom - a.top) / kUnitsPerPoint);
-        if (long err = pres_.pictures.Add(bytes.data(), bytes.size(), type, w, h, 1, &pib); err != 0)
-            return err;
-        if (pib == 0) return 0;
-        pres_.pictures.Remember(name, pib);
-    }
-    Shape& out = NewShape(sp::kHaveAnchor | sp::kHaveSpt, spt::kPictureFrame);
-    out.anchor = a;
-    compound::art::SetImageProperties(out.properties, pib);
-    out.properties.Add(pid::kFillBooleans, 0x00100000);
-    out.properties.Add(pid::kLineBooleans, 0x00080000);
-    *added = &out;
-    return 0;
-}
-
+// Pictures standing in the page's text, each read through the shared
+// builder as a picture shape of its own.
 long SlideBuilder::AddTextPictures(const CPage& page) {
     const CPageSetup& s = doc_.m_pageSetup;
     for (const TextPicturePlace& place : PlaceTextPictures(page, s.m_topMargin, s.m_leftMargin)) {
-        Shape* added = nullptr;
-        if (long err = AddPictureFile(place.image->m_info, place.image->m_imageType,
-                                      AnchorOf(place.top, place.left, place.bottom, place.right), &added);
-            err != 0)
-            return err;
+        afs_pci_shape_header header{};
+        header.SetKind(shape_kind::kPicture);
+        header.subtype = place.image->m_imageType;
+        header.SetEdges(place.top, place.left, place.bottom, place.right);
+        cofif_image_object_file_information file{};
+        std::memcpy(&file, &place.image->m_info, sizeof file);
+        cofif_image_object_file_information* record = &file;
+        cofif_image_object_file_information** handle = &record;
+        uint8_t slot[sizeof handle];
+        std::memcpy(slot, &handle, sizeof handle);
+        compound::art::ShapeSource source;
+        source.header = reinterpret_cast<const uint8_t*>(&header);
+        source.tags.push_back({kPicture, slot, sizeof slot, 1});
+        NotePictureFile(&file);
+        ShapeProperties props;
+        if (long err = Properties(source, props); err != 0) return err;
+        if (props.Find(pid::kPib) == nullptr) continue;  // a kind the format cannot hold
+        Shape& out = NewShape(sp::kHaveAnchor | sp::kHaveSpt, spt::kPictureFrame);
+        out.anchor = AnchorOf(place.top, place.left, place.bottom, place.right);
+        out.properties = std::move(props);
     }
     return 0;
 }
 
-long SlideBuilder::AddPicture(CShape& shape) {
+long SlideBuilder::AddShape(CShape& shape) {
+    const uint16_t kind = shape.GetKind();
+    // The picture's file record: read once, then released.
     long length = 0;
-    char* slot = shape.GetPropertyData(kPicture, &length);
+    char* slot = IsPicture(kind) ? shape.GetPropertyData(kPicture, &length) : nullptr;
     char** record = nullptr;
     if (slot != nullptr && length >= static_cast<long>(sizeof record))
         std::memcpy(&record, slot, sizeof record);
-    if (record == nullptr ||
-        shape.wrapper.GetHandleSize(record) < static_cast<long>(sizeof(ImageFileInformation)))
-        return 0;  // nothing to show
-    ImageFileInformation file{};
-    std::memcpy(&file, *record, sizeof file);
-    shape.wrapper.DisposeHandle(&record);
-    std::memset(slot, 0, sizeof record);
-    Shape* out = nullptr;
-    if (long err = AddPictureFile(file, shape.header.subtype, AnchorOf(shape), &out);
-        err != 0 || out == nullptr)
-        return err;
+    if (record != nullptr &&
+        shape.wrapper.GetHandleSize(record) >= static_cast<long>(sizeof(cofif_image_object_file_information)))
+        NotePictureFile(reinterpret_cast<const cofif_image_object_file_information*>(*record));
+    ShapeProperties props;
+    long err = Properties(SourceOf(shape), props);
+    if (record != nullptr) {
+        shape.wrapper.DisposeHandle(&record);
+        std::memset(slot, 0, sizeof record);
+    }
+    if (err != 0) return err;
+
+    uint16_t type = compound::art::GetShapeType(kind);
+    uint32_t flags = sp::kHaveAnchor | sp::kHaveSpt;
+    if (IsPicture(kind)) {
+        if (props.Find(pid::kPib) == nullptr) return 0;  // nothing to show
+    } else if (type == 0) {
+        if (props.Find(pid::kVertices) == nullptr) return 0;  // a kind this writer cannot draw
+    } else if (kind == shape_kind::kLine && shape.header.kind_parameter == 1) {
+        flags |= sp::kFlipV;
+    }
+    if (IsTextBox(kind)) type = spt::kTextBox;
+    Shape& out = NewShape(flags, type);
+    out.anchor = AnchorOf(shape);
+    out.properties = std::move(props);
+    if (IsTextBox(kind)) {
+        CText text;
+        text.InitializeText(shape.wrapper);
+        const bool owned = shape.TakeTextBoxText(&text);
+        err = AddText(out, text, std::fabs(shape.header.Bottom() - shape.header.Top()));
+        long disposed = owned ? text.DisposeText() : 0;
+        return err != 0 ? err : disposed;
+    }
+    // A shape turned by about a quarter keeps its anchor turned with it:
+    // width and height swap about the centre.
     long rotationLength = 0;
     const char* rotation = shape.GetPropertyData(kTransform, &rotationLength);
     if (rotation == nullptr || rotationLength < static_cast<long>(kRotationOffset + sizeof(int16_t)))
@@ -254,54 +209,13 @@ long SlideBuilder::AddPicture(CShape& shape) {
     int16_t degrees = 0;
     std::memcpy(&degrees, rotation + kRotationOffset, sizeof degrees);
     const int turn = ((degrees % 360) + 360) % 360;
-    if (turn == 0) return 0;
-    out->properties.Add(pid::kRotation, static_cast<uint32_t>(turn) << 16);
-    // A shape turned by about a quarter keeps its anchor turned with it:
-    // width and height swap about the centre.
     if ((turn >= 45 && turn < 135) || (turn >= 225 && turn < 315)) {
-        const Anchor a = out->anchor;
+        const Anchor a = out.anchor;
         const int cx = (a.left + a.right) / 2, cy = (a.top + a.bottom) / 2;
         const int hw = (a.bottom - a.top) / 2, hh = (a.right - a.left) / 2;
-        out->anchor = Anchor{static_cast<int16_t>(cy - hh), static_cast<int16_t>(cx - hw),
-                             static_cast<int16_t>(cy + hh), static_cast<int16_t>(cx + hw)};
+        out.anchor = Anchor{static_cast<int16_t>(cy - hh), static_cast<int16_t>(cx - hw),
+                            static_cast<int16_t>(cy + hh), static_cast<int16_t>(cx + hw)};
     }
-    return 0;
-}
-
-long SlideBuilder::AddShape(CShape& shape) {
-    const uint16_t kind = shape.GetKind();
-    if (IsPicture(kind)) return AddPicture(shape);
-    if (IsTextBox(kind)) {
-        CText text;
-        text.InitializeText(shape.wrapper);
-        const bool owned = shape.TakeTextBoxText(&text);
-        long length = 0;
-        const char* record = shape.GetPropertyData(kTextBox, &length);
-        uint8_t box[kTextBoxRecordSize] = {};
-        if (record != nullptr)
-            std::memcpy(box, record, std::min<size_t>(sizeof box, static_cast<size_t>(length)));
-        Shape& out = NewShape(sp::kHaveAnchor | sp::kHaveSpt, spt::kTextBox);
-        out.anchor = AnchorOf(shape);
-        long err = AddText(out, text, box, std::fabs(shape.header.Bottom() - shape.header.Top()));
-        long disposed = owned ? text.DisposeText() : 0;
-        return err != 0 ? err : disposed;
-    }
-    uint16_t type = compound::art::GetShapeType(kind);
-    ShapeProperties props;
-    if (kind == shape_kind::kFreeForm || type == 0) {
-        if (!AddPath(shape, props)) return 0;  // a kind this writer cannot draw
-        type = spt::kNotPrimitive;
-    }
-    uint32_t flags = sp::kHaveAnchor | sp::kHaveSpt;
-    if (kind == shape_kind::kLine) {
-        compound::art::SetLineProperties(props, shape.header.subtype);
-        if (shape.header.kind_parameter == 1) flags |= sp::kFlipV;
-    }
-    FillAndLine(shape, props);
-    if (kind == shape_kind::kLine) props.Add(pid::kFillBooleans, 0x00100000);
-    Shape& out = NewShape(flags, type);
-    out.anchor = AnchorOf(shape);
-    out.properties = std::move(props);
     return 0;
 }
 
@@ -312,7 +226,11 @@ long SlideBuilder::AddPageText(CText& text) {
     Shape& out = NewShape(sp::kHaveAnchor | sp::kHaveSpt, spt::kTextBox);
     out.anchor =
         AnchorOf(s.m_topMargin, s.m_leftMargin, s.m_height - s.m_bottomMargin, s.m_width - s.m_rightMargin);
-    return AddText(out, text, nullptr, 0);
+    uint8_t box[128] = {};
+    int orientation = 0;
+    compound::art::SetTextboxProperties(box, out.properties, &orientation);
+    out.properties.Add(pid::kFillBooleans, 0x00100000);
+    return AddText(out, text, 0);
 }
 
 bool HoldsTextBox(const CGroup& group) {
