@@ -1,4 +1,3 @@
-#define _GNU_SOURCE
 #include "fz_budget.h"
 
 #include <pthread.h>
@@ -14,6 +13,7 @@ typedef struct {
     size_t page_bytes; /* the adapter's own arrays of the page being read */
     int refused;
     atomic_int stop;
+    pthread_mutex_t freetype; /* the document's FreeType lock */
 } budget;
 
 /* Each block carries its size in front, so that freeing can count it; 16
@@ -72,37 +72,65 @@ static void* b_realloc(void* user, void* old, size_t size) {
     return q + HEAD;
 }
 
-/* The one lock every document's context shares; the others guard only
- * the context's own state, which one thread at a time uses. It is held for
- * a glyph's measure or a font's set-up at a time, so a waiter spins briefly
- * before it sleeps. */
-static pthread_mutex_t g_freetype = PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP;
+/* MuPDF's FreeType lock guards the FreeType library and the fonts of a
+ * context, and also two process-wide pointers: the context through which
+ * OpenJPEG allocates (set for a JPX decode) and the one through which
+ * HarfBuzz does (set while text is shaped). Every document here has a
+ * context of its own, never cloned, with its own FreeType library and
+ * fonts, which one thread at a time uses: so the FreeType lock is the
+ * document's own, and what touches those two pointers (a JPX decode, text
+ * shaping) takes g_statics as well, one document at a time. Conversions at
+ * once then share no lock while they measure glyphs and load fonts. */
+static pthread_mutex_t g_statics = PTHREAD_MUTEX_INITIALIZER;
 
 static void lock_fn(void* user, int lock) {
-    (void)user;
-    if (lock == FZ_LOCK_FREETYPE) pthread_mutex_lock(&g_freetype);
+    if (lock == FZ_LOCK_FREETYPE) pthread_mutex_lock(&((budget*)user)->freetype);
 }
 
 static void unlock_fn(void* user, int lock) {
-    (void)user;
-    if (lock == FZ_LOCK_FREETYPE) pthread_mutex_unlock(&g_freetype);
+    if (lock == FZ_LOCK_FREETYPE) pthread_mutex_unlock(&((budget*)user)->freetype);
 }
 
-/* MuPDF takes the shared lock for every glyph advance it measures (the text
- * device asks once per character), only to read the font's table of
- * advances, which it fills on first use. Every font here belongs to one
- * document's context, which one thread at a time uses, so a filled entry
- * is read without the lock; a missing one is measured and filled by MuPDF
- * as before. The link redirects MuPDF's calls here (--wrap). */
-float __real_fz_advance_glyph(fz_context* ctx, fz_font* font, int gid, int wmode);
-float __wrap_fz_advance_glyph(fz_context* ctx, fz_font* font, int gid, int wmode);
+/* The link redirects MuPDF's calls of these to the wrappers below
+ * (--wrap), which hold g_statics around the real ones. A decode that fails
+ * throws through fz_always, so the lock is let go on every path. */
+fz_pixmap* __real_fz_load_jpx(fz_context* ctx, const unsigned char* data, size_t size, fz_colorspace* cs);
+void __real_fz_load_jpx_info(fz_context* ctx, const unsigned char* data, size_t size, int* w, int* h,
+                             int* xres, int* yres, fz_colorspace** cspace);
+void __real_fz_hb_lock(fz_context* ctx);
+void __real_fz_hb_unlock(fz_context* ctx);
+fz_pixmap* __wrap_fz_load_jpx(fz_context* ctx, const unsigned char* data, size_t size, fz_colorspace* cs);
+void __wrap_fz_load_jpx_info(fz_context* ctx, const unsigned char* data, size_t size, int* w, int* h,
+                             int* xres, int* yres, fz_colorspace** cspace);
+void __wrap_fz_hb_lock(fz_context* ctx);
+void __wrap_fz_hb_unlock(fz_context* ctx);
 
-float __wrap_fz_advance_glyph(fz_context* ctx, fz_font* font, int gid, int wmode) {
-    if (font && font->ft_face && !wmode && gid >= 0 && gid < font->glyph_count && font->advance_cache) {
-        const float* block = font->advance_cache[gid >> 8];
-        if (block) return block[gid & 255];
-    }
-    return __real_fz_advance_glyph(ctx, font, gid, wmode);
+fz_pixmap* __wrap_fz_load_jpx(fz_context* ctx, const unsigned char* data, size_t size, fz_colorspace* cs) {
+    fz_pixmap* pix = NULL;
+    fz_var(pix);
+    pthread_mutex_lock(&g_statics);
+    fz_try(ctx) pix = __real_fz_load_jpx(ctx, data, size, cs);
+    fz_always(ctx) pthread_mutex_unlock(&g_statics);
+    fz_catch(ctx) fz_rethrow(ctx);
+    return pix;
+}
+
+void __wrap_fz_load_jpx_info(fz_context* ctx, const unsigned char* data, size_t size, int* w, int* h,
+                             int* xres, int* yres, fz_colorspace** cspace) {
+    pthread_mutex_lock(&g_statics);
+    fz_try(ctx) __real_fz_load_jpx_info(ctx, data, size, w, h, xres, yres, cspace);
+    fz_always(ctx) pthread_mutex_unlock(&g_statics);
+    fz_catch(ctx) fz_rethrow(ctx);
+}
+
+void __wrap_fz_hb_lock(fz_context* ctx) {
+    pthread_mutex_lock(&g_statics);
+    __real_fz_hb_lock(ctx);
+}
+
+void __wrap_fz_hb_unlock(fz_context* ctx) {
+    __real_fz_hb_unlock(ctx);
+    pthread_mutex_unlock(&g_statics);
 }
 
 /* MuPDF reports damage it repairs on stderr; a converter keeps quiet and
@@ -139,11 +167,13 @@ fz_context* rd_new_context(size_t limit, size_t store) {
     alloc.malloc = b_malloc;
     alloc.realloc = b_realloc;
     alloc.free = b_free;
-    locks.user = NULL;
+    pthread_mutex_init(&b->freetype, NULL);
+    locks.user = b;
     locks.lock = lock_fn;
     locks.unlock = unlock_fn;
     ctx = fz_new_context(&alloc, &locks, store);
     if (!ctx) {
+        pthread_mutex_destroy(&b->freetype);
         free(b);
         return NULL;
     }
@@ -162,6 +192,7 @@ void rd_drop_context(fz_context* ctx) {
     if (!ctx) return;
     b = (budget*)ctx->alloc.user;
     fz_drop_context(ctx);
+    pthread_mutex_destroy(&b->freetype);
     free(b);
 }
 

@@ -5,12 +5,10 @@
  * cloned: its own resource store and its own allocator. Contexts cloned
  * from one base shared the store, and a lookup in it compared one
  * document's resource keys with another document's objects while that
- * document was being read on another thread. The only lock the contexts
- * share is the one MuPDF needs process-wide (FZ_LOCK_FREETYPE guards the
- * static context pointer through which HarfBuzz and OpenJPEG allocate).
- * Since a font is only ever used by its document's thread, the glyph
- * advances MuPDF has measured are read without that lock (see
- * __wrap_fz_advance_glyph).
+ * document was being read on another thread. Each context has its own
+ * FreeType lock too; the contexts share one lock only around what uses
+ * MuPDF's process-wide pointers (a JPX decode, text shaping), see
+ * fz_budget.c.
  *
  * The allocator counts what the document holds against a limit and refuses
  * what would pass it, so MuPDF fails with FZ_ERROR_MEMORY (after emptying

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "reader/reader.h"
+#include "testkit/pdf.h"
 
 namespace {
 
@@ -39,22 +40,7 @@ std::string make_form(const std::vector<std::string>& widgets, int rotate) {
     objs[8] = "<< /T (group) /FT /Tx /V (Inherited) /DA (/Helv 10 Tf 0 g) >>";
     objs[9] = "null";
 
-    std::string pdf = "%PDF-1.7\n";
-    std::vector<size_t> offsets(objs.size(), 0);
-    for (size_t i = 1; i < objs.size(); i++) {
-        offsets[i] = pdf.size();
-        pdf += std::to_string(i) + " 0 obj\n" + objs[i] + "\nendobj\n";
-    }
-    size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objs.size()) + "\n0000000000 65535 f \n";
-    for (size_t i = 1; i < objs.size(); i++) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offsets[i]);
-        pdf += line;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(objs.size()) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return pdf;
+    return testkit::pdf_from_objects(objs);
 }
 
 size_t count(const std::string& text, const std::string& word) {

@@ -1,10 +1,12 @@
 // The shared test kit: the failing host, live-block checks and the
-// failed-allocation sweep, temporary folders, corpus paths, commands.
+// failed-allocation sweep, temporary folders, corpus paths, commands,
+// made-up PDF files.
 #pragma once
 
 #include "testkit/command.h"
 #include "testkit/files.h"
 #include "testkit/host.h"
 #include "testkit/leaks.h"
+#include "testkit/pdf.h"
 #include "testkit/plugin.h"
 #include "testkit/recall.h"
