@@ -18,6 +18,7 @@ constexpr unsigned char kCR = 0x0D;
 constexpr unsigned char kTab = 0x09;
 constexpr unsigned char kColumnBreak = 0x08;
 constexpr long kTabWidth = 8;
+constexpr long kMaxAreaDepth = 16;
 // The target page of a link inside the document (64-bit).
 constexpr size_t kTargetPageOff = 188;
 
@@ -54,6 +55,16 @@ long c_html_filterfilter::find_objects(c_area* area, const area_context& ctx, st
 }
 
 long c_html_filterfilter::html_generate_script_of_area(c_area* area, const area_context& ctx) {
+    // Areas nest through tables and text boxes; a document whose boxes
+    // name one another goes no deeper than this.
+    if (area_depth_ >= kMaxAreaDepth) return 0;
+    ++area_depth_;
+    const long result = generate_area(area, ctx);
+    --area_depth_;
+    return result;
+}
+
+long c_html_filterfilter::generate_area(c_area* area, const area_context& ctx) {
     char** text_handle = nullptr;
     area->get_text(&text_handle);
     long text_size = 0;
@@ -174,14 +185,21 @@ long c_html_filterfilter::html_generate_script_of_area(c_area* area, const area_
     bool stop = false;
     for (size_t p = 0; p + 1 < starts.size() && err == 0 && !stop; ++p) {
         const long para_start = starts[p], para_end = std::min(starts[p + 1], text_size);
-        if (para_end <= position) continue;
+        if (para_end <= position || para_start < 0 || para_start >= para_end) continue;
         // The paragraph's class.
         long para_style = 0;
         bool right_tab = false;
-        if (text[static_cast<size_t>(std::max(para_start, position))] != c_object::kTable && paras) {
+        table_indent_ = 0;
+        if (paras) {
             paras->get_nth_record(static_cast<unsigned>(numbers[p] + 1));
-            para_style = para_index(html_get_para_record(paras));
-            right_tab = last_tab_aligns_right(paras);
+            const pararecord record = html_get_para_record(paras);
+            if (text[static_cast<size_t>(std::max(para_start, position))] != c_object::kTable) {
+                para_style = para_index(record);
+                right_tab = last_tab_aligns_right(paras);
+            } else {
+                // A table keeps its paragraph's indent.
+                table_indent_ = record.left;
+            }
         }
         html_write_para_for_stylesheet(para_style);
         long pos = std::max(para_start, position);

@@ -318,6 +318,13 @@ long c_html_filterfilter::html_pci_processor(c_object* object, bool positioned) 
         }
         boxes.emplace_back(&s, box);
     }
+    // In flowing text a drawing of plain filled areas only (the shading
+    // behind a table or a heading) has no place of its own: it is left out.
+    bool shading = !boxes.empty() && !positioned;
+    for (const pci_shape& s : shapes) shading = shading && s.header.kind != nuvik::pci_kind::kTextBox;
+    for (const auto& [s, box] : boxes)
+        shading = shading && box.border == 0xFFFFFFFF && box.width > 3 && box.height > 3;
+    if (shading) return 0;
     if (!boxes.empty() && !only_text_ && (positioned || boxes.size() == 1)) {
         for (auto& [s, box] : boxes) {
             double top = 0, left = 0;

@@ -175,6 +175,8 @@ long c_html_filterfilter::html_write_css_file() {
         ".control{width:100%; height:100%; box-sizing:border-box}\n"
         "span.note{visibility:hidden; position:absolute; width:200px; height:100px; overflow:auto; "
         "background-color:#FAF305; border:1px solid #000000; z-index:10}\n");
+    for (long indent : indent_classes_)
+        raw("table.indent" + std::to_string(indent) + "{margin-left:" + std::to_string(indent) + "pt}\n");
     for (const std::string& name : column_classes_) {
         const size_t at = name.find('_');
         raw("div." + name + "{column-count:" + name.substr(7, at - 7) +

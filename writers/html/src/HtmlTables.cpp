@@ -92,7 +92,14 @@ long c_html_filterfilter::html_write_table(long table_no, const Rect* origin_cel
     ++table_depth_;
     newline();
     open(cw::kTable);
-    attr_raw(cw::kClass, ruled ? "ruled" : "plain");
+    std::string classes = ruled ? "ruled" : "plain";
+    if (table_indent_ > 0 && table_indent_ < 1000) {
+        classes += " indent" + std::to_string(table_indent_);
+        if (std::find(indent_classes_.begin(), indent_classes_.end(), table_indent_) == indent_classes_.end())
+            indent_classes_.push_back(table_indent_);
+    }
+    table_indent_ = 0;
+    attr_raw(cw::kClass, classes);
     attr_num(cw::kCellSpacing, 0);
     attr_num(cw::kCellPadding, 2);
     attr_num(cw::kWidth, px(col.back() - col.front()));

@@ -178,6 +178,7 @@ class c_html_filterfilter {
         bool positioned_box = false;  // a text box's own area
     };
     long html_generate_script_of_area(c_area* area, const area_context& ctx);
+    long generate_area(c_area* area, const area_context& ctx);
     long html_process_areas();
     long html_write_header_footer(uint32_t type);
     void name_files();
@@ -310,11 +311,15 @@ class c_html_filterfilter {
     long resume_position_ = 0;
     long consumed_objects_ = 0;
     long table_depth_ = 0;
+    long area_depth_ = 0;
     long annotation_area_ = -1;
     long annotation_number_ = 0;
     bool link_open_ = false;
     bool columns_open_ = false;
-    std::vector<std::string> column_classes_;  // "columnsN_G": N columns, G pixels apart
+    std::vector<std::string> column_classes_;
+    long table_indent_ = 0;  // points: the table paragraph's left indent
+    std::vector<long>
+        indent_classes_;  // "indentN": a table N points in  // "columnsN_G": N columns, G pixels apart
 };
 
 }  // namespace html

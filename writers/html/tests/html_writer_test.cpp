@@ -147,7 +147,9 @@ TEST_F(HtmlWriter, TextAfterTheLastTabOfARightTabStopStandsAtTheRight) {
 TEST_F(HtmlWriter, TableCellsLieOnTheGridOfTheirEdges) {
     CofifBuilder b(tv_host_callback);
     b.add_font("Times", 20);
-    auto& table = b.add_page().add_paragraph().add_table();
+    cofif_build::ParagraphStyle indented;
+    indented.left = indented.indent = 36;
+    auto& table = b.add_page().add_paragraph(indented).add_table();
     table.add_cell(100, 72, 120, 272).add_paragraph().add_run("wide", 0, 12);
     table.add_cell(120, 72, 140, 172).add_paragraph().add_run("left", 0, 12);
     table.add_cell(120, 172, 140, 272).add_paragraph().add_run("right & more", 0, 12);
@@ -160,6 +162,9 @@ TEST_F(HtmlWriter, TableCellsLieOnTheGridOfTheirEdges) {
                                            "td>\\s*<td[^>]*>\\s*<p[^>]*><span[^>]*>right &amp; more")))
         << html;
     EXPECT_EQ(values(html, "colspan").size(), 1u);
+    // The table keeps its paragraph's indent.
+    EXPECT_TRUE(contains(html, "<table class=\"ruled indent36\"")) << html;
+    EXPECT_TRUE(contains(file("out.css"), "table.indent36{margin-left:36pt}"));
     check("xmllint --html --noout", "out.html");
 }
 
@@ -299,6 +304,22 @@ TEST_F(HtmlWriter, RulesAndFramesAreBoxesOfTheStyleSheetNotPictures) {
         std::filesystem::remove_all(folder / "out_images");
         check("xmllint --html --noout", "out.html");
     }
+}
+
+TEST_F(HtmlWriter, ATextBoxThatHoldsItselfEndsAtADepth) {
+    CofifBuilder b(tv_host_callback);
+    b.add_font("Times", 20);
+    b.add_text_box()
+        .add_paragraph()
+        .add_run("inside ", 0, 12)
+        .add_graphic(text_box_container(1, 10, 10, 20, 20), 10, 10, 10, 10);
+    b.add_page().add_paragraph().add_graphic(text_box_container(1, 100, 50, 130, 250), 200, 30, 100, 50);
+    kind = 0x8004;
+    ASSERT_EQ(write(b), 0);
+    const std::string html = file("out.html");
+    EXPECT_GT(values(html, "id").size(), 2u);
+    EXPECT_LT(values(html, "id").size(), 40u);
+    check("xmllint --html --noout", "out.html");
 }
 
 TEST_F(HtmlWriter, AnnotationsBecomePopUpsWithIdsOfTheirOwn) {

@@ -33,6 +33,7 @@ TEST_P(HtmlCorpus, EveryFileReadsInABrowser) {
     ASSERT_FALSE(pdfs.empty());
 
     const testkit::TempDir work("html_corpus");
+    // Each folder takes minutes: the pages are opened in a browser.
     std::string command =
         "/usr/bin/python3 " +
         testkit::quote((testkit::source_root() / "writers/html/tests/integration/check_html.py").string()) +
@@ -48,7 +49,11 @@ TEST_P(HtmlCorpus, EveryFileReadsInABrowser) {
     std::printf("%s", checked.output.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, HtmlCorpus, ::testing::Values("samples", "real"),
-                         [](const auto& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Corpus, HtmlCorpus, ::testing::Values("samples", "real", "tables", "stream-tables"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 }  // namespace
