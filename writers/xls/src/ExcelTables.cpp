@@ -144,7 +144,10 @@ EST_FONT FontOfRun(const CDocument* document, const CStyle& run) {
     if (s & 0x40) f.attributes |= 0x40;
     if (s & 0x80) f.attributes |= 0x80;
     f.colour = GetColorPaletteIdx(run.m_rgbForeground);
-    if (s & 0x2) f.weight = 700;
+    if (s & 0x2) {
+        f.weight = 700;
+        f.attributes |= 0x01;  // the old bold bit, which some readers still take
+    }
     if (s & 0x200) f.escapement = 1;
     if (s & 0x400) f.escapement = 2;
     if (s & 0x8) f.underline = 1;
@@ -173,7 +176,7 @@ void FontTable::Write(CEStream& out) const {
     for (int k = 0; k < 4; ++k) {
         EST_FONT f;
         f.name = u"Arial";
-        f.attributes = k >= 2 ? 0x02 : 0;
+        f.attributes = static_cast<uint8_t>((k >= 2 ? 0x02 : 0) | (k % 2 == 1 ? 0x01 : 0));
         f.weight = k % 2 == 1 ? 700 : 400;
         PutFont(out, f);
     }

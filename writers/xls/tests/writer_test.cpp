@@ -15,6 +15,7 @@
 #include "builder/cofif_builder.h"
 #include "engine/host_callback.h"
 #include "engine/picture_container.h"
+#include "frame/text_records.h"
 #include "mac/files.h"
 #include "mac/memory.h"
 #include "testkit/testkit.h"
@@ -24,6 +25,7 @@ namespace {
 
 constexpr uint32_t kSheetPerPage = 0x10;
 constexpr uint32_t kNumberRecognition = 0x20000;
+constexpr uint32_t kDrawBorders = 0x40000;
 
 class XlsWriter : public ::testing::Test {
   protected:
@@ -157,6 +159,35 @@ TEST_F(XlsWriter, SummaryStreamsCarryTheDocumentsProperties) {
                        "for x in v))") +
         " " + testkit::quote(output_));
     EXPECT_EQ(r.output, "Quarterly figures|Ann| |Ann|Acme\n");
+}
+
+// A cell's formats as xlrd reads them: the font of its first run, its
+// alignment (justified text stays justified) and its fill.
+TEST_F(XlsWriter, CellFormatsCarryFontAlignmentFillAndBorders) {
+    cofif_build::Table& table = builder_.add_page().add_paragraph().add_table(36, 36);
+    cofif_build::Cell& first = table.add_cell(36, 36, 56, 116);
+    first.background_rgb = 0xFF0000;
+    cofif_build::RunStyle bold{font_, 14, c_style::kBold | c_style::kItalic, 0x0000FF};
+    first.add_paragraph().add_text("Head", bold);
+    cofif_build::ParagraphStyle justified;
+    justified.justification = c_para::kJustified;
+    table.add_cell(36, 116, 56, 196)
+        .add_paragraph(justified)
+        .add_text("body", cofif_build::RunStyle{font_, 10});
+    table.add_cell_borders(9, 3, 0x00FF00);
+    ASSERT_EQ(Write(kDrawBorders), 0);
+    auto r = testkit::run(
+        "/usr/bin/python3 -c " +
+            testkit::quote("import xlrd,sys\n"
+                           "b=xlrd.open_workbook(sys.argv[1], formatting_info=True); s=b.sheet_by_index(0)\n"
+                           "for c in range(2):\n"
+                           "  x=b.xf_list[s.cell_xf_index(0,c)]; f=b.font_list[x.font_index]\n"
+                           "  print(f.name, f.height, f.bold, f.weight, f.italic, f.colour_index,\n"
+                           "        x.alignment.hor_align, x.background.fill_pattern,\n"
+                           "        x.background.pattern_colour_index)\n") +
+            " " + testkit::quote(output_),
+        true);
+    EXPECT_EQ(r.output, "Times 280 1 700 1 12 1 1 10\nTimes 200 0 400 0 8 5 0 9\n");
 }
 
 // A cell's annotation becomes a comment of the cell: a text box in the
