@@ -46,6 +46,18 @@ class Writer : public testkit::LeakCheck {
         return wordbin::write_word_document(doc);
     }
     std::string path() const { return (dir_.path() / "out.doc").string(); }
+    // Builds the document, writes it with the filter id and answers what
+    // check_doc.py reads of the output ("" when building or writing failed).
+    std::string written(CofifBuilder& builder, uint32_t filter_id = wordbin::kWord97) {
+        long error = 0;
+        char** doc = builder.build(&error);
+        EXPECT_EQ(error, 0);
+        if (doc == nullptr) return "";
+        const long rc = write(doc, filter_id);
+        cofif_dispose_document(doc);
+        EXPECT_EQ(rc, 0);
+        return rc == 0 ? check() : "";
+    }
     // LibreOffice's conversion of the output to `format` ("txt:Text", "pdf"),
     // in a folder of its own; answers the converted file's path.
     std::string convert(const std::string& format) {
@@ -72,8 +84,7 @@ class Writer : public testkit::LeakCheck {
 
 // Two paragraphs (one bold, one centred), a table of two rows of two
 // cells with borders, a closing paragraph and a bulleted one.
-char** Sample(long* error) {
-    CofifBuilder b(testkit::host::callback);
+void Sample(CofifBuilder& b) {
     int f = b.add_font("Times New Roman", 20);
     Page& page = b.add_page();
     page.add_paragraph().add_run("Plain and ", f, 12).add_run("bold", f, 12, c_style::kBold);
@@ -96,17 +107,12 @@ char** Sample(long* error) {
     summary.author = "Jos\x8E";  // Mac Roman
     summary.company = "Corp";
     b.set_summary(summary);
-    return b.build(error);
 }
 
 TEST_F(Writer, OutsideReadersFindTheTextAndTheTable) {
-    long error = 0;
-    char** doc = Sample(&error);
-    ASSERT_EQ(error, 0);
-    ASSERT_EQ(write(doc), 0);
-    cofif_dispose_document(doc);
-
-    const std::string seen = check();
+    CofifBuilder b(testkit::host::callback);
+    Sample(b);
+    const std::string seen = written(b);
     EXPECT_NE(seen.find("streams ['\\x05DocumentSummaryInformation', '\\x05SummaryInformation', '1Table', "
                         "'WordDocument']"),
               std::string::npos)
@@ -134,12 +140,7 @@ TEST_F(Writer, ACellSpanningRowsContinuesInTheRowsBelow) {
     t.add_cell(100, 72, 140, 200).add_paragraph().add_run("tall", f, 10);
     t.add_cell(100, 200, 120, 300).add_paragraph().add_run("upper", f, 10);
     t.add_cell(120, 200, 140, 300).add_paragraph().add_run("lower", f, 10);
-    long error = 0;
-    char** doc = b.build(&error);
-    ASSERT_EQ(error, 0);
-    ASSERT_EQ(write(doc), 0);
-    cofif_dispose_document(doc);
-    const std::string seen = check();
+    const std::string seen = written(b);
     EXPECT_NE(seen.find("tall\\x07upper\\x07\\x07\\x07lower\\x07\\x07"), std::string::npos) << seen;
     const std::string text = testkit::read_file(convert("txt:Text"));
     EXPECT_LT(text.find("tall"), text.find("lower")) << text;
@@ -148,13 +149,9 @@ TEST_F(Writer, ACellSpanningRowsContinuesInTheRowsBelow) {
 // The Word 6/95 entry writes a Word 6 file: 8-bit text right behind the
 // FIB, the tables in the main stream, the labels kept as text.
 TEST_F(Writer, TheWord6EntryWritesAWord6File) {
-    long error = 0;
-    char** doc = Sample(&error);
-    ASSERT_EQ(error, 0);
-    ASSERT_EQ(write(doc, wordbin::kWord6), 0);
-    cofif_dispose_document(doc);
-
-    const std::string seen = check();
+    CofifBuilder b(testkit::host::callback);
+    Sample(b);
+    const std::string seen = written(b, wordbin::kWord6);
     EXPECT_NE(seen.find("streams ['WordDocument']"), std::string::npos) << seen;
     EXPECT_NE(seen.find("fib A5DC 0065"), std::string::npos) << seen;
     EXPECT_NE(seen.find("text 'Plain and bold\\rCentred\\rnorth west\\x07north east\\x07\\x07"
@@ -167,8 +164,10 @@ TEST_F(Writer, TheWord6EntryWritesAWord6File) {
 }
 
 TEST_F(Writer, EveryRefusedRequestIsReportedAndLeavesNothing) {
+    CofifBuilder b(testkit::host::callback);
+    Sample(b);
     long error = 0;
-    char** doc = Sample(&error);
+    char** doc = b.build(&error);
     ASSERT_EQ(error, 0);
     testkit::sweep_failed_allocations([&] { return write(doc); });
     cofif_dispose_document(doc);
@@ -215,13 +214,7 @@ TEST_F(Writer, NotesAndHeadersGoToTheirStories) {
     body.add_note(2).add_paragraph().add_run("end text", f, 9);
     b.add_header_footer(1, c_area::kHeader).add_paragraph().add_run("running head", f, 9);
     b.add_header_footer(1, c_area::kFooter).add_paragraph().add_run("running foot", f, 9);
-    long error = 0;
-    char** doc = b.build(&error);
-    ASSERT_EQ(error, 0);
-    ASSERT_EQ(write(doc), 0);
-    cofif_dispose_document(doc);
-
-    const std::string seen = check();
+    const std::string seen = written(b);
     EXPECT_NE(seen.find("text 'Body\\x02 and\\x02\\r"              // main
                         "\\x02foot text\\r\\r"                     // footnotes
                         "running head\\r\\rrunning foot\\r\\r\\r"  // headers
@@ -252,13 +245,7 @@ TEST_F(Writer, InlinePicturesGoToTheDataStream) {
         .add_run("Before ", f, 12)
         .add_picture(ref, 72, 36, tvmac_fcc("PNGf"), 2)
         .add_run(" after", f, 12);
-    long error = 0;
-    char** doc = b.build(&error);
-    ASSERT_EQ(error, 0);
-    ASSERT_EQ(write(doc), 0);
-    cofif_dispose_document(doc);
-
-    const std::string seen = check();
+    const std::string seen = written(b);
     EXPECT_NE(seen.find("streams ['1Table', 'Data', 'WordDocument']"), std::string::npos) << seen;
     EXPECT_NE(seen.find("text 'Before \\x01 after\\r'"), std::string::npos) << seen;
     const std::string listed = testkit::run("pdfimages -list " + testkit::quote(convert("pdf")), true).output;
