@@ -133,6 +133,9 @@ void WriteDocumentContainer(RecordWriter& w, const Presentation& p, const std::v
 
 void WriteSlide(RecordWriter& w, const Slide& slide, uint16_t drawingId, const uint8_t* scheme) {
     const size_t container = w.Open(rec::kSlide);
+    if (slide.transition)
+        w.Atom(rec::kSlideShowSlideInfo, 0, 0, slide.showInfo.data(),
+               static_cast<uint32_t>(slide.showInfo.size()));
     w.Header(rec::kSlideAtom, 2, 0, 24);
     w.U32(kBlankLayout);
     for (int k = 0; k < 8; ++k) w.U8(0);

@@ -9,8 +9,10 @@
 #include <iterator>
 
 #include "compound/ShapeBuilder.h"
+#include "frame/byte_order.h"
 #include "frame/table_records.h"
 #include "mac/files.h"
+#include "officemodel/CBookmark.h"
 #include "officemodel/CDocument.h"
 #include "officemodel/CImages.h"
 #include "officemodel/CPage.h"
@@ -35,6 +37,8 @@ constexpr int8_t kHorizontalOnPage = 4, kVerticalOnPage = 1;
 // than the source's keeps the line whole.
 constexpr double kSecondLine = 1.8;
 constexpr uint32_t kWrapNone = 2;
+constexpr uint16_t kAutoAdvance = 0x0400;
+constexpr uint8_t kTransitionSpeed = 5;
 
 bool IsPicture(uint16_t kind) { return kind == shape_kind::kPicture || kind == shape_kind::kPicture2; }
 bool IsTextBox(uint16_t kind) { return kind == shape_kind::kTextBox || kind == shape_kind::kTextBox2; }
@@ -251,6 +255,61 @@ bool HasVisibleText(const CText& text) {
 
 }  // namespace
 
+std::array<uint8_t, 16> SlideShowInfo(const uint32_t (&v)[6]) {
+    std::array<uint8_t, 16> info{};
+    float seconds = 0;
+    std::memcpy(&seconds, &v[4], sizeof seconds);
+    // The atom counts the time before the slide advances in milliseconds.
+    const double ms = std::isfinite(seconds) ? std::trunc(seconds) * 1000.0 : 0.0;
+    tv::write_u32_le(info.data(), static_cast<uint32_t>(static_cast<int32_t>(std::clamp(ms, -2.0e9, 2.0e9))));
+    const uint32_t kind = v[0], a = v[1], b = v[2], direction = v[3];
+    uint8_t type = 0, dir = 0;
+    switch (kind) {
+        case 0:
+            type = 13;
+            dir = a != 0 ? (b != 0 ? 2 : 3) : (b != 0 ? 0 : 1);
+            break;
+        case 1:
+            type = 2;
+            dir = a != 0 ? 1 : 0;
+            break;
+        case 2:
+            type = 11;
+            dir = b != 0 ? 0 : 1;
+            break;
+        case 3:
+        case 8:
+        case 9:
+        case 10:
+            type = kind == 3 ? 10 : kind == 8 ? 14 : kind == 9 ? 4 : 7;
+            dir = direction < 8 ? static_cast<uint8_t>(direction) : 0;
+            break;
+        case 4:
+            type = 5;
+            break;
+        case 5:
+            type = 13;
+            break;
+        case 7:
+            type = 15;
+            dir = a != 0 ? 1 : 0;
+            break;
+        case 11:
+            type = 6;
+            break;
+        case 12:
+            type = 1;
+            break;
+        default:
+            break;
+    }
+    info[8] = dir;
+    info[9] = type;
+    tv::write_u16_le(info.data() + 10, kAutoAdvance);
+    info[12] = kTransitionSpeed;
+    return info;
+}
+
 void BackgroundProperties(ShapeProperties& props) {
     props.Add(pid::kFillColor, 0x08000000);
     props.Add(pid::kFillBackColor, 0x08000005);
@@ -304,6 +363,10 @@ long BuildPresentation(CDocument& document, Presentation& pres) {
                 if (HasVisibleText(page->m_text))
                     if (long err = builder.AddPageText(page->m_text); err != 0) return err;
             }
+        }
+        if (page->m_transition != nullptr) {
+            slide.transition = true;
+            slide.showInfo = SlideShowInfo(page->m_transition->m_values);
         }
         Shape background;
         background.id = slide.nextShape++;

@@ -10,6 +10,7 @@
 // deletes them when the file is written (or not).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -57,7 +58,14 @@ struct Slide {
     std::vector<Shape> shapes;  // drawing order: patriarch first, background last
     uint32_t counted = 0;       // shapes other than the patriarch and the background
     uint32_t nextShape = 0;
+    bool transition = false;
+    std::array<uint8_t, 16> showInfo{};  // the slide-show information atom's body
 };
+
+// The slide-show information of a page's transition (the engine's values:
+// kind, switches A and B, direction, time in seconds as a float): effect,
+// direction, medium speed, advancing after the time.
+std::array<uint8_t, 16> SlideShowInfo(const uint32_t (&values)[6]);
 
 struct Presentation {
     explicit Presentation(host_sel::callback_t host) : pictures(host) {}

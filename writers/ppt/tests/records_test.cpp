@@ -217,4 +217,26 @@ TEST(PptResources, GeneratorsMakeWhatTheWriterExpects) {
     EXPECT_EQ(ids, (std::vector<uint32_t>{1024, 1025, 1026, 1027, 1028, 1029, 1030}));
 }
 
+TEST(PptSlides, TransitionsBecomeSlideShowInformation) {
+    struct {
+        uint32_t kind, a, b, direction;
+        float seconds;
+        uint8_t type, dir;
+        int32_t ms;
+    } cases[] = {
+        {0, 1, 0, 0, 2.9f, 13, 3, 2000}, {0, 0, 1, 0, 1, 13, 0, 1000}, {2, 0, 0, 0, 0, 11, 1, 0},
+        {3, 0, 0, 9, 0, 10, 0, 0},       {8, 0, 0, 5, 0, 14, 5, 0},    {6, 1, 1, 3, -1.5f, 0, 0, -1000},
+        {12, 0, 0, 0, 0, 1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        uint32_t v[6] = {c.kind, c.a, c.b, c.direction, 0, 0};
+        std::memcpy(&v[4], &c.seconds, sizeof c.seconds);
+        const std::array<uint8_t, 16> info = ppt::SlideShowInfo(v);
+        EXPECT_EQ(static_cast<int32_t>(tv::read_u32_le(info.data())), c.ms) << c.kind;
+        EXPECT_EQ(info[8], c.dir) << c.kind;
+        EXPECT_EQ(info[9], c.type) << c.kind;
+        EXPECT_EQ(tv::read_u16_le(info.data() + 10), 0x0400) << c.kind;
+    }
+}
+
 }  // namespace
