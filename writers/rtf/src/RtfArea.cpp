@@ -99,6 +99,26 @@ AreaRecords::AreaRecords(rtf_write_iorec& io, c_area* area) : area_(area) {
         for (long k = 0; k < asize / static_cast<long>(annotation_layout::kSize); ++k)
             annotations_.push_back((*annotations)[k].raw);
 
+    c_furigana** furigana = nullptr;
+    area->get_furigana(&furigana);
+    if (furigana != nullptr && *furigana != nullptr) {
+        c_furigana* f = *furigana;
+        f->setinterfacecallback(cb);
+        long n = f->gethandlesize() / static_cast<long>(c_furigana::kRecordSize);
+        for (long k = 1; k <= n; ++k) {
+            f->get_nth_record(static_cast<unsigned>(k));
+            Ruby ruby;
+            ruby.index = f->get_text_index();
+            ruby.applied = f->get_furigana_applied_length();
+            char** t = f->get_furi_text();
+            long tsize = handle_size(cb, t);
+            long length = f->get_furigana_length();
+            // The first byte of the furigana text is not ruby text.
+            if (t != nullptr && *t != nullptr && length > 0 && tsize > 1)
+                ruby.text.assign(*t + 1, static_cast<size_t>(std::min(length, tsize - 1)));
+            if (ruby.applied > 0) rubies_.push_back(std::move(ruby));
+        }
+    }
     // The objects whose placeholders stand in this area's text.
     const uint32_t type = area->get_area_type();
     Rect cell{};
@@ -139,6 +159,12 @@ bool AreaRecords::para_record(uint32_t pnum, pararecord* out) {
 c_object* AreaRecords::object_at(long pos) const {
     auto it = objects_.find(pos);
     return it == objects_.end() ? nullptr : it->second;
+}
+
+const Ruby* AreaRecords::ruby_at(long pos) const {
+    for (const Ruby& r : rubies_)
+        if (r.index == pos) return &r;
+    return nullptr;
 }
 
 std::vector<const unsigned char*> AreaRecords::annotations_at(long pos) const {
@@ -241,6 +267,13 @@ long c_rtfwritefilter::write_paragraph_runs(AreaRecords& rec, const pararecord& 
         long run_end = (r + 1 < runs.size()) ? std::min<long>(runs[r + 1].tbuff_index, to) : to;
         if (run_end <= pos) run_end = to;
         const stylerecord style = runs.empty() ? stylerecord{} : runs[r];
+        // A ruby over base text starting here: a field whose instruction
+        // sets the ruby text over the base run, cut at the ruby's end.
+        const Ruby* ruby = rec.ruby_at(pos);
+        if (ruby != nullptr) {
+            run_end = std::min(run_end, pos + ruby->applied);
+            open_ruby(*ruby, rec.area(), style);
+        }
         // Links go around the run anchored at their position; comments
         // follow it.
         std::vector<const unsigned char*> anchored;
@@ -253,6 +286,7 @@ long c_rtfwritefilter::write_paragraph_runs(AreaRecords& rec, const pararecord& 
                 break;
             }
         if (link != nullptr) open_link(link, style);
+        const size_t run_start = script().size();
         put('{');
         long spacing = static_cast<long>(style.char_spacing * 20);
         if (spacing != 0) word(cw::kExpand, spacing);
@@ -261,13 +295,23 @@ long c_rtfwritefilter::write_paragraph_runs(AreaRecords& rec, const pararecord& 
         err = write_run_text(rec, style, para, pos, run_end, area_ended);
         put('}');
         if (link != nullptr) put("}}");
+        if (ruby != nullptr) {
+            // The base text is the field's result too: readers that do not
+            // lay out the instruction show the result.
+            const std::string base = script().substr(run_start);
+            put(")}{");
+            word(cw::kFieldResult);
+            put(' ');
+            put(base);
+            put("}}");
+        }
         for (size_t k = 0; k < anchored.size(); ++k)
             if (err == 0 && anchored[k] != link)
                 err = rtf_write_annotation(anchored[k], io_->atn_index + static_cast<long>(k));
         // Every anchored annotation takes its place in the annotation area.
         io_->atn_index += static_cast<long>(anchored.size());
         pos = run_end;
-        if (r + 1 < runs.size()) ++r;
+        while (r + 1 < runs.size() && static_cast<long>(runs[r + 1].tbuff_index) <= pos) ++r;
     }
     // An empty paragraph still carries its first run's formatting, so that
     // its height is that of its text.
@@ -344,6 +388,45 @@ long c_rtfwritefilter::write_run_text(AreaRecords& rec, const stylerecord& style
         i += static_cast<long>(used > 0 ? used : 1);
     }
     return err;
+}
+
+void c_rtfwritefilter::open_ruby(const Ruby& ruby, c_area* area, const stylerecord& base) {
+    rtf_write_iorec& io = *io_;
+    // The ruby text's format: from the furigana object at the base text's
+    // start (font id and size, face bits and font number in its size and
+    // place fields), else the base run's.
+    stylerecord style = base;
+    for (long k = 0; k < io.object_count; ++k) {
+        c_object* o = &(*io.object_hndl)[k];
+        if (o->get_object_type() != c_object::kFurigana || o->get_area_type() != area->get_area_type() ||
+            o->get_section_no() != area->get_section_no() ||
+            static_cast<long>(o->get_text_buffer_location()) != ruby.index)
+            continue;
+        short top = 0, left = 0;
+        o->get_top_left(&top, &left);
+        style.font_id = o->get_vsize();
+        style.font_size = o->get_hsize() << 16;
+        style.style = static_cast<uint32_t>(static_cast<int32_t>(top));
+        style.font_index = left;
+        style.foreground = 0;
+        style.background = 0xFFFFFF;
+        break;
+    }
+    put('{');
+    word(cw::kField);
+    put("{");
+    word(cw::kDestination);
+    word(cw::kFieldInstruction);
+    word(1049);
+    put('{');
+    rtf_write_changed_style(style, rtf_if_style_is_not_default(style) | style_mask::kFont);
+    put(' ');
+    const FontInfo font = (style.font_index >= 0 && static_cast<size_t>(style.font_index) < io.fonts.size())
+                              ? io.fonts[static_cast<size_t>(style.font_index)]
+                              : FontInfo{style.font_id, false, Emulated_FontToScript(style.font_id)};
+    append_script_text(script(), converters(), reinterpret_cast<const unsigned char*>(ruby.text.data()),
+                       ruby.text.size(), font.script, font.symbolic);
+    put("),}");
 }
 
 }  // namespace rtf

@@ -2,12 +2,21 @@
 #pragma once
 
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "RtfInternal.h"
 
 namespace rtf {
+
+// A ruby: its text (the furigana text from its second byte) over the base
+// text from `index` on for `applied` bytes.
+struct Ruby {
+    long index = 0;
+    long applied = 0;
+    std::string text;
+};
 
 // Borrowed views of an area's records, valid while the document is not
 // changed.
@@ -27,6 +36,8 @@ class AreaRecords {
     bool para_record(uint32_t pnum, pararecord* out);
     // The object whose placeholder stands at the text index, or null.
     c_object* object_at(long pos) const;
+    // The ruby whose base text starts at the text index, or null.
+    const Ruby* ruby_at(long pos) const;
     // The annotation records anchored at the text index, in record order.
     std::vector<const unsigned char*> annotations_at(long pos) const;
 
@@ -41,6 +52,7 @@ class AreaRecords {
     std::map<long, uint16_t> unicode_;
     std::vector<const unsigned char*> annotations_;
     std::map<long, c_object*> objects_;
+    std::vector<Ruby> rubies_;
 };
 
 }  // namespace rtf

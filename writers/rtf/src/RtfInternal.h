@@ -198,6 +198,7 @@ bool IsSymbolicFont(std::string_view name);
 // output fork. Text is assembled in `script` and handed to the fork in
 // pieces; every buffer grows as needed.
 class AreaRecords;
+struct Ruby;
 struct ShapeProps;
 
 class c_rtfwritefilter {
@@ -264,6 +265,9 @@ class c_rtfwritefilter {
     long rtf_write_annotation(const unsigned char* record, long index);
     // Opens a hyperlink field whose result the caller writes, then "}}".
     void open_link(const unsigned char* record, const stylerecord& style);
+    // Opens a ruby field and writes its ruby text; the caller writes the
+    // base run and closes the field.
+    void open_ruby(const Ruby& ruby, c_area* area, const stylerecord& base);
 
     // The area script's steps.
     long write_area(c_area* area, long from, long to);

@@ -36,6 +36,7 @@ long RtfBench::Write() {
     filter.options = options;
     static const long resources = tvmac_OpenResFilePath(TVRTF_TEST_RESOURCES, fsRdPerm);
     filter.res_file = static_cast<int32_t>(resources);
+    if (edit) edit(cofif);
     auto* data = reinterpret_cast<c_cofifdata*>(*cofif);
     data->set_data(&filter);
     const long result = rtf_write_filter(data);

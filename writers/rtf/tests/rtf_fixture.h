@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "builder/cofif_builder.h"
@@ -26,6 +27,9 @@ class RtfBench : public ::testing::Test {
     std::string Body() const;
 
     cofif_build::CofifBuilder builder{testkit::host::callback};
+    // Changes the built document before it is written (records the builder
+    // does not make).
+    std::function<void(char** document)> edit;
     std::string rtf;
     unsigned char options[236] = {};
     testkit::HostScope host;

@@ -461,3 +461,67 @@ TEST_F(RtfWriterTest, EveryRefusedAllocationIsReported) {
 
 }  // namespace
 }  // namespace rtf_test
+
+namespace rtf_test {
+namespace {
+
+TEST_F(RtfWriterTest, CommentFollowsItsRunWithItsText) {
+    int font = builder.add_font("Times", 20);
+    cofif_build::AnnotationSpec note;
+    note.text = "Check {this}";
+    note.author = u"Ann\u00e9e";
+    note.initials = "AB";
+    builder.add_page()
+        .add_paragraph()
+        .add_run("See ", font, 12)
+        .add_annotation(note)
+        .add_run("here", font, 12);
+    ASSERT_EQ(Write(), 0);
+    EXPECT_NE(Body().find(
+                  "{\\f0\\fs24 here}{\\*\\atnid AB}{\\*\\atnauthor Ann\\uc1\\u233 _e}\\chatn{\\*\\annotation"
+                  "{\\*\\atnref 0}\\pard\\plain \\pard {\\f0\\fs24 Check \\{this\\}}"),
+              std::string::npos)
+        << Body();
+}
+
+}  // namespace
+}  // namespace rtf_test
+
+namespace rtf_test {
+namespace {
+
+TEST_F(RtfWriterTest, RubyFieldOverItsBaseText) {
+    int font = builder.add_font("Times", 20);
+    builder.add_page().add_paragraph().add_run("Kanji rest", font, 12);
+    edit = [](char** document) {
+        host_sel::callback_t cb = testkit::host::callback;
+        c_area** areas = nullptr;
+        reinterpret_cast<c_cofifdata*>(*document)->get_area(&areas);
+        char** iterator = nullptr;
+        char** text = nullptr;
+        ASSERT_EQ(cofif_ournewhandle(cb, &iterator, c_iterator_object::kObjectSize), 0);
+        ASSERT_EQ(cofif_ournewhandle(cb, &text, 4), 0);
+        std::memcpy(*text, "*kan", 4);  // the first byte is not ruby text
+        auto* f = reinterpret_cast<c_furigana*>(*iterator);
+        f->setinterfacecallback(cb);
+        ASSERT_EQ(f->init(c_furigana::kRecordSize, 1), 0);
+        f->get_nth_record(1);
+        f->set_furi_text(text);
+        f->set_text_index(0);
+        f->set_furigana_applied_length(5);
+        f->set_furigana_length(3);
+        f->set_furi_valid(1);
+        auto* handle = reinterpret_cast<c_furigana**>(iterator);
+        (*areas)[0].set_furigana(&handle);
+    };
+    ASSERT_EQ(Write(), 0);
+    EXPECT_NE(
+        Body().find(
+            "{\\field{\\*\\fldinst EQ   \\\\o\\\\ad(\\\\s\\\\up 10({\\f0\\fs24 kan),}{\\f0\\fs24 Kanji})}"
+            "{\\fldrslt {\\f0\\fs24 Kanji}}}{\\f0\\fs24  rest}"),
+        std::string::npos)
+        << Body();
+}
+
+}  // namespace
+}  // namespace rtf_test
