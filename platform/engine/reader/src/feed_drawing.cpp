@@ -80,6 +80,47 @@ bool as_rectangle(const shape& s, const rect& bounds) {
     return true;
 }
 
+// One outline of curves whose ends all lie on the ellipse of their
+// bounds (four or eight quarter or eighth arcs, as drawing programs make
+// circles and ovals): an ellipse, whose bounds are then set in `box`.
+bool as_ellipse(const shape& s, rect& box) {
+    size_t n = s.cmds.size();
+    while (n > 0 && s.cmds[n - 1].op == path_op::close) n--;
+    if (n != 5 && n != 9) return false;
+    if (s.cmds[0].op != path_op::move) return false;
+    // The ends of the arcs and their middles (which tell a rounded square
+    // from an ellipse).
+    std::vector<std::pair<float, float>> ends{{s.cmds[0].p[0], s.cmds[0].p[1]}}, middles;
+    for (size_t i = 1; i < n; i++) {
+        const path_cmd& c = s.cmds[i];
+        if (c.op != path_op::curve) return false;
+        const auto& from = ends.back();
+        middles.push_back({(from.first + 3 * c.p[0] + 3 * c.p[2] + c.p[4]) / 8,
+                           (from.second + 3 * c.p[1] + 3 * c.p[3] + c.p[5]) / 8});
+        ends.push_back({c.p[4], c.p[5]});
+    }
+    rect b{ends[0].first, ends[0].second, ends[0].first, ends[0].second};
+    for (const auto& e : ends) {
+        b.x0 = std::min(b.x0, e.first);
+        b.y0 = std::min(b.y0, e.second);
+        b.x1 = std::max(b.x1, e.first);
+        b.y1 = std::max(b.y1, e.second);
+    }
+    const float rx = b.width() / 2, ry = b.height() / 2;
+    if (rx < 0.5f || ry < 0.5f) return false;
+    // It comes back to where it began.
+    if (std::fabs(ends.back().first - ends.front().first) > 0.02f * rx ||
+        std::fabs(ends.back().second - ends.front().second) > 0.02f * ry)
+        return false;
+    for (const auto* points : {&ends, &middles})
+        for (const auto& e : *points) {
+            const float dx = (e.first - b.cx()) / rx, dy = (e.second - b.cy()) / ry;
+            if (std::fabs(dx * dx + dy * dy - 1) > 0.04f) return false;
+        }
+    box = b;
+    return true;
+}
+
 nuvik::afs_pci_shape_header placed_header(uint16_t kind, const rect& bounds) {
     nuvik::afs_pci_shape_header h{};
     h.kind = kind;
@@ -118,6 +159,9 @@ std::string drawing_container(const drawing& d) {
         uint16_t kind = nuvik::pci_kind::kFreeForm;
         if (as_line(s, ends)) {
             kind = nuvik::pci_kind::kLine;
+            bounds = ends;
+        } else if (as_ellipse(s, ends)) {
+            kind = nuvik::pci_kind::kEllipse;
             bounds = ends;
         } else if (as_rectangle(s, bounds) && !members.empty()) {
             // Not in the first place after the group: readers that place
@@ -161,6 +205,7 @@ std::string drawing_container(const drawing& d) {
             nuvik::afs_pci_pen pen{};
             pen.width = nuvik::pci_pen_width(s.line_width);
             pen.colour = nuvik::pci_rgb(s.stroke_rgb);
+            pen.style = s.dash;
             m.props.push_back({nuvik::pci_tag::kPen, 1, nuvik::pci_record_bytes(pen)});
         }
         if (s.fill) {

@@ -70,7 +70,18 @@ typedef struct {
     float line_width; /* in page space */
     float alpha;
     rd_rect box;
+    uint8_t dash; /* a stroke's dashes: RD_DASH_* */
 } rd_path;
+
+/* The dashes of a stroke, as the drawing records' pen styles name them. */
+enum {
+    RD_DASH_NONE = 0,
+    RD_DASH_DOT = 2,
+    RD_DASH_LONG = 11,
+    RD_DASH_DOT_DASH = 12,
+    RD_DASH_DOT_DOT = 13,
+    RD_DASH = 26
+};
 
 enum { RD_IMAGE_PNG = 1, RD_IMAGE_JPEG = 2 };
 

@@ -564,6 +564,29 @@ static void w_close(fz_context* ctx, void* arg) { add_cmd(ctx, (walk_arg*)arg, R
 
 static const fz_path_walker g_walker = {w_move, w_line, w_curve, w_close, NULL, NULL, NULL, NULL};
 
+/* What a stroke's dash pattern looks like: dashes no longer than about
+ * the line is wide are dots; a dash of six widths or more is long. */
+static uint8_t dash_style(const fz_stroke_state* s) {
+    float w, longest = 0;
+    int i, dots = 0, dashes = 0, n;
+    if (!s || s->dash_len <= 0) return RD_DASH_NONE;
+    n = s->dash_len > 32 ? 32 : s->dash_len;
+    w = s->linewidth > 0 ? s->linewidth : 1.0f;
+    /* An odd list repeats with on and off swapped: its ons are every entry. */
+    for (i = 0; i < n; i += (n % 2 ? 1 : 2)) {
+        float on = s->dash_list[i];
+        if (on <= 1.5f * w)
+            dots++;
+        else
+            dashes++;
+        if (on > longest) longest = on;
+    }
+    if (longest <= 0) return RD_DASH_DOT; /* dashes of no length: the caps' dots */
+    if (!dashes) return RD_DASH_DOT;
+    if (!dots) return longest >= 6 * w && longest >= 6 ? RD_DASH_LONG : RD_DASH;
+    return dots == 1 ? RD_DASH_DOT_DASH : RD_DASH_DOT_DOT;
+}
+
 static void capture_path(fz_context* ctx, capture_device* dev, const fz_path* path, fz_matrix ctm, int fill,
                          int even_odd, const fz_stroke_state* stroke, fz_colorspace* cs, const float* color,
                          float alpha, fz_color_params params) {
@@ -613,6 +636,7 @@ static void capture_path(fz_context* ctx, capture_device* dev, const fz_path* pa
         rp->stroke = 1;
         rp->stroke_rgb = to_rgb(ctx, cs, color, params);
         rp->line_width = (stroke ? stroke->linewidth : 1.0f) * fz_matrix_expansion(ctm);
+        rp->dash = dash_style(stroke);
     }
 }
 

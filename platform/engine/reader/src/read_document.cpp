@@ -191,6 +191,7 @@ std::vector<shape> shapes_of(const rd_page& p) {
         s.fill_rgb = rp.fill_rgb;
         s.stroke_rgb = rp.stroke_rgb;
         s.line_width = rp.line_width;
+        s.dash = rp.dash;
         s.alpha = rp.alpha;
         for (int k = 0; k < rp.n_cmds; k++) {
             size_t ci = size_t(rp.first_cmd) + size_t(k);

@@ -3,9 +3,12 @@
 // families.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
 #include <string>
 
+#include "hostile_pdf.h"
 #include "reader/layout.h"
 #include "reader/page_model.h"
 #include "reader/reader.h"
@@ -85,4 +88,40 @@ TEST(CaptureTest, PaperFontsBecomeOfficeFamiliesAndTypewriterStaysMonospaced) {
     EXPECT_EQ(family["NimbusRomNo9L-Regu"], "Times New Roman");
     EXPECT_EQ(family["NimbusRomNo9L-Medi"], "Times New Roman");
     EXPECT_EQ(family["CMTT9"], "Courier New");
+}
+
+// A stroke's dash pattern comes as the pen style that looks like it: dots
+// where the dashes are no longer than the line is wide, long dashes from
+// six widths, dash-dot and dash-dot-dot by the number of dots.
+TEST(CaptureTest, DashPatternsBecomePenStyles) {
+    struct pattern {
+        const char* dash;
+        float width;
+        int16_t style;
+    };
+    const pattern cases[] = {{"[] 0", 1, 0},     {"[2 2] 0", 2, 2},      {"[4 2] 0", 1, 26},
+                             {"[9 3] 0", 1, 11}, {"[6 2 1 2] 0", 1, 12}, {"[6 2 1 2 1 2] 0", 1, 13},
+                             {"[3] 0", 1, 26},   {"[0 4] 0", 1, 2}};
+    std::string content;  // top to bottom on the page
+    float y = 10;
+    for (const pattern& c : cases) {
+        char line[128];
+        std::snprintf(line, sizeof line, "%g w %s d 10 %g m 190 %g l S\n", c.width, c.dash, y, y + 8);
+        content += line;
+        y += 20;
+    }
+    testkit::TempDir tmp("tvcapture");
+    const std::string path =
+        tmp.write("dashes.pdf", hostile::one_page("/Contents 4 0 R", {hostile::stream("", content)}))
+            .string();
+    reader::document_model doc;
+    ASSERT_EQ(reader::read_document(path, {}, doc), 0);
+    ASSERT_EQ(doc.pages.size(), 1u);
+    std::vector<const reader::shape*> strokes;
+    for (const reader::drawing& d : doc.pages[0].drawings)
+        for (const reader::shape& s : d.shapes) strokes.push_back(&s);
+    std::sort(strokes.begin(), strokes.end(),
+              [](const reader::shape* a, const reader::shape* b) { return a->box.y0 > b->box.y0; });
+    ASSERT_EQ(strokes.size(), std::size(cases));
+    for (size_t i = 0; i < strokes.size(); i++) EXPECT_EQ(strokes[i]->dash, cases[i].style) << cases[i].dash;
 }

@@ -2,6 +2,7 @@
 // the group and member records, shapes that stay paths, the pen width word.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -252,6 +253,62 @@ TEST(DrawingContainer, PenWidthWord) {
     EXPECT_EQ(nuvik::pci_pen_width(1.1), 0x0001000A);
     EXPECT_EQ(nuvik::pci_pen_width(2.999), 0x00030000);
     EXPECT_DOUBLE_EQ(nuvik::pci_pen_points(0x00010032), 1.5);
+}
+
+}  // namespace
+
+namespace {
+
+// Circles and ovals drawn as four or eight arcs become ellipses with the
+// bounds of their ends; a closed outline of curves off the ellipse, or
+// an open one, stays a path. A dashed stroke carries its pen style.
+TEST(DrawingContainer, EllipsesAndDashedPens) {
+    // Arcs as drawing programs make them; `bulge` pushes the control
+    // points out (a rounded square, not an ellipse).
+    auto oval = [](float cx, float cy, float rx, float ry, int arcs, float bulge) {
+        shape s;
+        s.stroke = true;
+        s.line_width = 1;
+        s.dash = 26;
+        const float step = 6.2831853f / float(arcs), k = 4.0f / 3.0f * std::tan(step / 4) * bulge;
+        s.cmds.push_back(cmd(path_op::move, cx + rx, cy));
+        for (int i = 1; i <= arcs; i++) {
+            const float a0 = step * float(i - 1), a1 = step * float(i);
+            path_cmd c;
+            c.op = path_op::curve;
+            c.p[0] = cx + rx * (std::cos(a0) - k * std::sin(a0));
+            c.p[1] = cy + ry * (std::sin(a0) + k * std::cos(a0));
+            c.p[2] = cx + rx * (std::cos(a1) + k * std::sin(a1));
+            c.p[3] = cy + ry * (std::sin(a1) - k * std::cos(a1));
+            c.p[4] = cx + rx * std::cos(a1);
+            c.p[5] = cy + ry * std::sin(a1);
+            s.cmds.push_back(c);
+        }
+        s.cmds.push_back(cmd(path_op::close));
+        return s;
+    };
+    shape first;  // something ahead of the shapes looked at
+    first.fill = true;
+    first.cmds = {cmd(path_op::move, 0, 0), cmd(path_op::line, 5, 0), cmd(path_op::line, 0, 5)};
+    shape open = oval(100, 100, 20, 10, 4, 1);
+    open.cmds.pop_back();
+    open.cmds.pop_back();
+    drawing d;
+    d.shapes = {first, oval(100, 100, 40, 20, 4, 1), oval(300, 100, 10, 10, 8, 1),
+                oval(100, 300, 20, 20, 4, 1.3f), open};
+    std::vector<parsed_shape> s = shapes_of(drawing_container(d));
+    ASSERT_EQ(s.size(), 6u);
+    EXPECT_EQ(s[2].h.kind, nuvik::pci_kind::kEllipse);
+    EXPECT_NEAR(s[2].h.left, 60, 0.01);
+    EXPECT_NEAR(s[2].h.top, 80, 0.01);
+    EXPECT_NEAR(s[2].h.right, 140, 0.01);
+    EXPECT_NEAR(s[2].h.bottom, 120, 0.01);
+    EXPECT_EQ(s[2].tag(nuvik::pci_tag::kPath), nullptr);
+    EXPECT_EQ(s[2].record<nuvik::afs_pci_pen>(nuvik::pci_tag::kPen).style, 26);
+    EXPECT_EQ(s[3].h.kind, nuvik::pci_kind::kEllipse);
+    EXPECT_NEAR(s[3].h.right - s[3].h.left, 20, 0.01);
+    EXPECT_EQ(s[4].h.kind, nuvik::pci_kind::kFreeForm);
+    EXPECT_EQ(s[5].h.kind, nuvik::pci_kind::kFreeForm);
 }
 
 }  // namespace

@@ -103,6 +103,10 @@ struct shape {
     uint32_t fill_rgb = 0, stroke_rgb = 0;
     float line_width = 0;
     float alpha = 1;
+    // A stroke's dashes, as the drawing records' pen style codes name them:
+    // 0 solid, 2 dots, 26 dashes, 11 long dashes, 12 dash-dot, 13
+    // dash-dot-dot.
+    int16_t dash = 0;
     std::vector<path_cmd> cmds;
 };
 
