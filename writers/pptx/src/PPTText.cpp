@@ -168,7 +168,10 @@ std::string CPPTText::RunProperties(const CStyle* style, short kind) {
     const uint32_t f = style->m_faceStyle;
     if (kind == 2 && m_vertical) xml += pptx::Attr("kumimoji", "1");
     xml += pptx::Attr("lang", "en-US");
-    if (std::trunc(style->m_fontSize * m_scale) != 0) {
+    // A run under a point keeps the smallest size the schema takes (one
+    // point) rather than none, which a reader shows at its default size.
+    const bool sized = style->m_fontSize * m_scale > 0 && kind != 2;
+    if (sized) {
         // The schema takes sizes from 1 to 4000 points.
         xml +=
             pptx::Attr("sz", std::clamp<int64_t>(Scaled(style->m_fontSize, 100.0f * m_scale), 100, 400000));
@@ -202,8 +205,7 @@ std::string CPPTText::RunProperties(const CStyle* style, short kind) {
         const CFont* font = style->m_fontIndex >= 0
                                 ? m_fonts.GetIndexFont(static_cast<unsigned>(style->m_fontIndex))
                                 : nullptr;
-        if (std::trunc(style->m_fontSize * m_scale) != 0 && font != nullptr && font->m_name != nullptr &&
-            font->GetNameLength() > 0) {
+        if (sized && font != nullptr && font->m_name != nullptr && font->GetNameLength() > 0) {
             const std::string face = xmlescape::Escape(
                 font->m_name, static_cast<std::size_t>(font->GetNameLength()), xmlescape::Context::Attribute);
             const std::string tail =

@@ -90,8 +90,8 @@ TEST_F(TextLayoutTest, ParagraphsAndRunsKeepTheirProperties) {
              "<a:rPr lang=\"en-US\" sz=\"1050\" b=\"1\"><a:solidFill><a:srgbClr "
              "val=\"00FF00\"/></a:solidFill>"
              "<a:latin typeface=\"Times\"",
-             // Under one point: no size and no font elements.
-             "<a:rPr lang=\"en-US\"/><a:t>plain</a:t>",
+             // Under one point: the smallest size, not the reader's default.
+             "<a:rPr lang=\"en-US\" sz=\"100\"><a:latin typeface=\"Times\"",
              "<a:lnSpc><a:spcPts val=\"1400\"/></a:lnSpc>",
              // A symbol font's byte as its private-use character.
              "<a:t>&#61560;</a:t>",
