@@ -146,8 +146,7 @@ long CCoreProperties::WriteText(const CText& text, int16_t element, XMLNamespace
 long CCoreProperties::WriteDate(const SummaryDate& date, int16_t element) {
     char** value = nullptr;
     long err = m_wrapper.NewHandle(&value, 0);
-    if (err != 0) return err;
-    err = ProcessForDateAndTime(date, value);
+    if (err == 0) err = ProcessForDateAndTime(date, value);
     if (err == 0)
         err = writer.AddTag(element, xmlprefix::dcterms, xmltable::DocumentCorePropTagNames, xmltag::Start,
                             false);

@@ -105,19 +105,26 @@ long PackFolderInto(CFileWriter& files, FSRef* outputFile, const char* extension
     return files.Dispose();
 }
 
+namespace {
+// The three relationships of the package into its open part.
+long WritePackageRelationshipEntries(CWrapper wrapper, CFileWriter& files, int fork, const char* mainPart) {
+    long err = WriteText(files, fork, kRelationshipsStart);
+    if (err == 0) err = AddRelationship(wrapper, fork, 1, kOfficeDocumentRelationship, mainPart);
+    if (err == 0) err = AddRelationship(wrapper, fork, 2, kCorePropertiesRelationship, "docProps/core.xml");
+    if (err == 0)
+        err = AddRelationship(wrapper, fork, 3, kExtendedPropertiesRelationship, "docProps/app.xml");
+    if (err == 0) err = WriteText(files, fork, kRelationshipsEnd);
+    return err;
+}
+}  // namespace
+
 long WritePackageRelationships(CWrapper wrapper, CFileWriter& files, const char* mainPart) {
     long err = files.CreateFolder(":_rels");
     if (err != 0) return err;
     FSRefInfo rels{};
     if ((err = files.CreateFile(&rels, 1, ":_rels:.rels")) != 0) return err;
-    err = WriteText(files, rels.fork, kRelationshipsStart);
-    if (err == 0) err = AddRelationship(wrapper, rels.fork, 1, kOfficeDocumentRelationship, mainPart);
-    if (err == 0)
-        err = AddRelationship(wrapper, rels.fork, 2, kCorePropertiesRelationship, "docProps/core.xml");
-    if (err == 0)
-        err = AddRelationship(wrapper, rels.fork, 3, kExtendedPropertiesRelationship, "docProps/app.xml");
-    if (err == 0) err = WriteText(files, rels.fork, kRelationshipsEnd);
-    long closed = files.CloseFileHandle(rels.fork);
+    err = WritePackageRelationshipEntries(wrapper, files, rels.fork, mainPart);
+    const long closed = files.CloseFileHandle(rels.fork);
     return err != 0 ? err : closed;
 }
 

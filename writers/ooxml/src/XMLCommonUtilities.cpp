@@ -108,14 +108,12 @@ const DefaultEntry kDefaults[] = {
 
 }  // namespace
 
-long CXMLCommonUtilities::CreateContentTypesFile(CWrapper wrapper, CFileWriter fileWriter, FSRefInfo& info,
-                                                 uint32_t /*pictureType*/) {
-    long err = fileWriter.CreateFile(&info, 1, ":[Content_Types].xml");
-    if (err != 0) return err;
-
+namespace {
+// The declaration and the opening Types tag into the open part.
+long WriteContentTypesOpening(CWrapper wrapper, int fork) {
     CXMLWriter writer;
     writer.Initialize(wrapper);
-    err = writer.AppendString(kXMLDeclaration);
+    long err = writer.AppendString(kXMLDeclaration);
     if (err == 0) err = writer.AppendString("\r");
     if (err == 0)
         err = writer.AddTag(kTypes, xmlprefix::None, xmltable::ContentTypesTagNames, xmltag::Start, false);
@@ -125,8 +123,17 @@ long CXMLCommonUtilities::CreateContentTypesFile(CWrapper wrapper, CFileWriter f
                                        xmlplace::NameOnly, 1);
     }
     if (err == 0) err = writer.CloseTag();
-    if (err == 0) err = FlushToFork(wrapper, writer, info.fork);
+    if (err == 0) err = FlushToFork(wrapper, writer, fork);
     writer.Dispose();
+    return err;
+}
+}  // namespace
+
+long CXMLCommonUtilities::CreateContentTypesFile(CWrapper wrapper, CFileWriter fileWriter, FSRefInfo& info,
+                                                 uint32_t /*pictureType*/) {
+    long err = fileWriter.CreateFile(&info, 1, ":[Content_Types].xml");
+    if (err != 0) return err;
+    err = WriteContentTypesOpening(wrapper, info.fork);
     if (err != 0) return err;
 
     for (const auto& d : kDefaults) {

@@ -297,10 +297,9 @@ long CXMLWriter::WriteTagWithAttribute(TagInfo tag) {
             if (err == 0) err = freed;
         }
     }
-    if (err != 0) return err;
-    err = MakeRoom(0);
-    if (err != 0) return err;
-    return AppendString(tag.kind == xmltag::Empty ? "/>" : ">");
+    if (err == 0) err = MakeRoom(0);
+    if (err == 0) err = AppendString(tag.kind == xmltag::Empty ? "/>" : ">");
+    return err;
 }
 
 long CXMLWriter::AddAttributeValue(int16_t name, char* value, XMLKeywordTable table,

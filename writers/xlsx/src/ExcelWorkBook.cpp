@@ -137,11 +137,13 @@ long CExcelWorkBook::BuildExcelWorkBook() {
     if ((err = BuildExcelWorkBookandRelationship(m_workbookFork, m_relationshipsFork)) != 0) return err;
     if ((err = GenerateExcelDrawingsFolder()) != 0) return err;
     if ((err = StartStyles(m_relationshipsFork)) != 0) return err;
+    if ((err = package.CreateFolder(":xl:worksheets")) != 0) return err;
+    if ((err = package.CreateFolder(":xl:worksheets:_rels")) != 0) return err;
     if ((err = BuildExcelWorkSheets(m_workbookFork, m_relationshipsFork)) != 0) return err;
     if ((err = GenerateDefaultThemes(m_relationshipsFork)) != 0) return err;
-    err = xlsx_parts::WriteText(package, m_workbookFork, "</workbook>");
-    if (err == 0) err = xlsx_parts::WriteText(package, m_relationshipsFork, xlsx_parts::kRelationshipsEnd);
-    if (err != 0) return err;
+    if ((err = xlsx_parts::WriteText(package, m_workbookFork, "</workbook>")) != 0) return err;
+    if ((err = xlsx_parts::WriteText(package, m_relationshipsFork, xlsx_parts::kRelationshipsEnd)) != 0)
+        return err;
     package.CloseFileHandle(m_workbookFork);
     m_workbookFork = 0;
     package.CloseFileHandle(m_relationshipsFork);
@@ -259,9 +261,6 @@ long CExcelWorkBook::SendSheetWritten() {
 }
 
 long CExcelWorkBook::BuildExcelWorkSheets(int workbookFork, int relationshipsFork) {
-    long err = package.CreateFolder(":xl:worksheets");
-    if (err == 0) err = package.CreateFolder(":xl:worksheets:_rels");
-    if (err != 0) return err;
     CXMLWriter sharedStrings;
     sharedStrings.Initialize(host);
     int64_t sharedStringCount = 0;
@@ -307,7 +306,7 @@ long CExcelWorkBook::BuildExcelWorkSheets(int workbookFork, int relationshipsFor
         if (!perPage) break;
     }
     if (firstFailure == 0 && sheets == 0) firstFailure = tv_err::kNoPages;
-    err = firstFailure;
+    long err = firstFailure;
     if (err == 0) err = xlsx_parts::WriteText(package, workbookFork, "</sheets>");
     if (err == 0) err = GenerateAndWriteSharedStrings(sharedStrings, sharedStringCount, relationshipsFork);
     sharedStrings.Dispose();
@@ -315,25 +314,32 @@ long CExcelWorkBook::BuildExcelWorkSheets(int workbookFork, int relationshipsFor
     return err;
 }
 
+namespace {
+// The shared-strings part's opening, its items and its end into the open part.
+long WriteSharedStringItems(CWrapper host, CFileWriter& package, CXMLWriter& items, int64_t count, int fork) {
+    std::string head = std::string(xlsx_parts::kDeclaration) +
+                       "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"" +
+                       std::to_string(count) + "\" uniqueCount=\"" + std::to_string(count) + "\">";
+    long err = xlsx_parts::WriteText(package, fork, head.c_str());
+    if (err == 0) err = items.AppendString("</sst>");
+    if (err == 0) err = CXMLCommonUtilities::AddDataToFile(host, items, fork);
+    return err;
+}
+}  // namespace
+
 long CExcelWorkBook::GenerateAndWriteSharedStrings(CXMLWriter& items, int64_t count, int relationshipsFork) {
     FSRefInfo part{};
     long err = package.CreateFile(&part, 1, ":xl:sharedStrings.xml");
     if (err != 0) return err;
-    std::string head = std::string(xlsx_parts::kDeclaration) +
-                       "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"" +
-                       std::to_string(count) + "\" uniqueCount=\"" + std::to_string(count) + "\">";
-    err = xlsx_parts::WriteText(package, part.fork, head.c_str());
-    if (err == 0) err = items.AppendString("</sst>");
-    if (err == 0) err = CXMLCommonUtilities::AddDataToFile(host, items, part.fork);
-    long closed = package.CloseFileHandle(part.fork);
-    if (err == 0) err = closed;
-    if (err == 0)
-        err = xlsx_parts::AddOverride(host, contentTypesFork, "/xl/sharedStrings.xml",
-                                      xlsx_parts::kSharedStringsType);
-    if (err == 0)
-        err = AddWorkbookRelationship(relationshipsFork, xlsx_parts::kSharedStringsRelationship,
-                                      "sharedStrings.xml");
-    return err;
+    err = WriteSharedStringItems(host, package, items, count, part.fork);
+    const long closed = package.CloseFileHandle(part.fork);
+    if (err != 0) return err;
+    if (closed != 0) return closed;
+    err = xlsx_parts::AddOverride(host, contentTypesFork, "/xl/sharedStrings.xml",
+                                  xlsx_parts::kSharedStringsType);
+    if (err != 0) return err;
+    return AddWorkbookRelationship(relationshipsFork, xlsx_parts::kSharedStringsRelationship,
+                                   "sharedStrings.xml");
 }
 
 long CExcelWorkBook::WriteExcelStyleFile(const ExcelCellFormats& formats) {

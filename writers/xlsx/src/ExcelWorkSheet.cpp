@@ -99,7 +99,8 @@ long CExcelWorkSheet::WriteTable(CTable* table, int64_t& rowCounter) {
     if (table->rows != nullptr && *table->rows != nullptr)
         rowEntries = m_host.GetHandleSize(reinterpret_cast<char**>(table->rows)) /
                      static_cast<long>(sizeof(RowHeightsInformation));
-    for (long r = 0; r < table->numberOfRows; ++r) {
+    // One row of the grid: its cells, each spanning cell merged.
+    auto writeRow = [&](long r) {
         std::string tag = "<row r=\"" + std::to_string(rowCounter + 1) + "\"";
         if (r < rowEntries && (*table->rows)[r].height > 0)
             tag += " ht=\"" + std::to_string((*table->rows)[r].height) + "\" customHeight=\"1\"";
@@ -130,7 +131,10 @@ long CExcelWorkSheet::WriteTable(CTable* table, int64_t& rowCounter) {
             }
         }
         if (err == 0) err = m_writer.AppendString("</row>");
-        if (err != 0) return err;
+        return err;
+    };
+    for (long r = 0; r < table->numberOfRows; ++r) {
+        if (long err = writeRow(r); err != 0) return err;
         ++rowCounter;
     }
     return 0;
@@ -141,14 +145,23 @@ long CExcelWorkSheet::WriteSharedStringCell(long column, int64_t row, const std:
     if (err == 0) err = m_sharedStrings->AppendString("<si><t>");
     if (err == 0) err = m_sharedStrings->AppendEscapedText(value.data(), static_cast<long>(value.size()));
     if (err == 0) err = m_sharedStrings->AppendString("</t></si>");
-    if (err != 0) return err;
-    std::string v = "<v>" + std::to_string(*m_sharedStringCount) + "</v></c>";
-    ++*m_sharedStringCount;
-    return m_writer.AppendString(v.c_str());
+    if (err == 0) {
+        const std::string v = "<v>" + std::to_string((*m_sharedStringCount)++) + "</v></c>";
+        err = m_writer.AppendString(v.c_str());
+    }
+    return err;
 }
 
 long CExcelWorkSheet::WritePageText(CPage* page, int64_t& rowCounter) {
     const std::string text = cell_value::PlainText(m_document, page->m_text);
+    // One line in column A of a row of its own.
+    auto writeRow = [&](const std::string& line) {
+        std::string tag = "<row r=\"" + std::to_string(rowCounter + 1) + "\">";
+        long err = m_writer.AppendString(tag.c_str());
+        if (err == 0) err = WriteSharedStringCell(0, rowCounter, line);
+        if (err == 0) err = m_writer.AppendString("</row>");
+        return err;
+    };
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
@@ -156,11 +169,7 @@ long CExcelWorkSheet::WritePageText(CPage* page, int64_t& rowCounter) {
         const std::string line = text.substr(start, end - start);
         start = end + 1;
         if (!cell_value::HasVisibleText(line)) continue;
-        std::string tag = "<row r=\"" + std::to_string(rowCounter + 1) + "\">";
-        long err = m_writer.AppendString(tag.c_str());
-        if (err == 0) err = WriteSharedStringCell(0, rowCounter, line);
-        if (err == 0) err = m_writer.AppendString("</row>");
-        if (err != 0) return err;
+        if (long err = writeRow(line); err != 0) return err;
         ++rowCounter;
     }
     return 0;
@@ -210,11 +219,20 @@ long CExcelWorkSheet::BuildEachWorkSheet(unsigned sheetIndex, bool sheetPerPage,
     const std::string number = std::to_string(sheetIndex + 1);
     const std::string path = ":xl:worksheets:sheet" + number + ".xml";
     FSRefInfo part{};
-    long err = m_package->CreateFile(&part, 1, path.c_str());
-    if (err != 0) return err;
+    const long created = m_package->CreateFile(&part, 1, path.c_str());
+    if (created != 0) return created;
     m_sheetFork = part.fork;
     m_writer.Initialize(m_host);
-    err = m_writer.AppendString(xlsx_parts::kDeclaration);
+    const long err = WriteSheetPart(number, sheetIndex, sheetPerPage, imagesOnly);
+    m_writer.Dispose();
+    const long closed = m_package->CloseFileHandle(m_sheetFork);
+    m_sheetFork = 0;
+    return err != 0 ? err : closed;
+}
+
+long CExcelWorkSheet::WriteSheetPart(const std::string& number, unsigned sheetIndex, bool sheetPerPage,
+                                     bool imagesOnly) {
+    long err = m_writer.AppendString(xlsx_parts::kDeclaration);
     if (err == 0) err = m_writer.AppendString(kWorksheetStart);
     if (err == 0) err = AddDataForSheetFile(sheetIndex, sheetPerPage, imagesOnly);
     if (err == 0) {
@@ -223,8 +241,5 @@ long CExcelWorkSheet::BuildEachWorkSheet(unsigned sheetIndex, bool sheetPerPage,
     }
     if (err == 0) err = m_writer.AppendString("</worksheet>");
     if (err == 0) err = CXMLCommonUtilities::AddDataToFile(m_host, m_writer, m_sheetFork);
-    m_writer.Dispose();
-    long closed = m_package->CloseFileHandle(m_sheetFork);
-    m_sheetFork = 0;
-    return err != 0 ? err : closed;
+    return err;
 }

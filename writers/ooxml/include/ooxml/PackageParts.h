@@ -65,9 +65,9 @@ long WritePart(CWrapper wrapper, CFileWriter& files, int contentTypesFork, const
     long err = files.CreateFile(&part, 1, fileName);
     if (err != 0) return err;
     err = write(part.fork);
-    long closed = files.CloseFileHandle(part.fork);
-    if (err == 0) err = closed;
+    const long closed = files.CloseFileHandle(part.fork);
     if (err != 0) return err;
+    if (closed != 0) return closed;
     return AddOverride(wrapper, contentTypesFork, partName, contentType);
 }
 

@@ -44,6 +44,8 @@ class CExcelWorkSheet {
     static std::string ColumnLetters(long column);
 
   private:
+    // The sheet part's markup and its Override entry, into the open sheet fork.
+    long WriteSheetPart(const std::string& number, unsigned sheetIndex, bool sheetPerPage, bool imagesOnly);
     long AddDataForSheetFile(unsigned sheetIndex, bool sheetPerPage, bool imagesOnly);
     long WriteTable(CTable* table, int64_t& rowCounter);
     long WriteCell(CCell* cell, long column, int64_t row);
