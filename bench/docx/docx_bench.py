@@ -64,6 +64,29 @@ def comparison_setup(prefix):
     return args, args.out or tempfile.mkdtemp(prefix=prefix), os.path.join(args.bin, "tessivarox-cli")
 
 
+def compare_writers(args, work, cli, writers):
+    """Converts every PDF of the samples, the table corpora, the real
+    documents and the benchmark folder with each writer of `writers` (name:
+    (extension, the driver's choice of writer)), in the same run; answers
+    the number of files all converted and, per writer, the sum of its
+    times and its peak memory (kB)."""
+    totals = {kind: [0.0, 0] for kind in writers}
+    files = 0
+    for pdf in sorted(p for folder in ("samples", "tables", "real", "bench")
+                      for p in glob.glob(os.path.join(args.shared, "corpus", folder, "*.pdf"))):
+        extra = ["--password", "openpassword"] if "password" in os.path.basename(pdf) else []
+        stem = os.path.join(work, os.path.splitext(os.path.basename(pdf))[0])
+        runs = {kind: measure([cli, pdf, "%s.%s.%s" % (stem, kind, extension)] + choice + extra)
+                for kind, (extension, choice) in writers.items()}
+        if any(code != 0 for _, _, code in runs.values()):
+            continue
+        files += 1
+        for kind, (took, memory, _) in runs.items():
+            totals[kind][0] += took
+            totals[kind][1] = max(totals[kind][1], memory)
+    return files, totals
+
+
 def converters(binary, work, only):
     cli = os.path.join(binary, "tessivarox-cli")
     profile = "file://" + os.path.join(work, "lo-profile")

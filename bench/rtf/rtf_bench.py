@@ -7,29 +7,17 @@ time and its memory). A benchmark, never a timed test.
 
 usage: rtf_bench.py [--bin BUILD/bin] [--shared SHARED] [--out DIR]
 """
-import glob
 import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "docx"))
-from docx_bench import comparison_setup, measure  # noqa: E402
+from docx_bench import compare_writers, comparison_setup  # noqa: E402
 
 
 def main():
     args, work, cli = comparison_setup("rtf-bench-")
-    totals = {"docx": [0.0, 0], "rtf": [0.0, 0]}
-    files = 0
-    for pdf in sorted(p for folder in ("samples", "tables", "real", "bench")
-                      for p in glob.glob(os.path.join(args.shared, "corpus", folder, "*.pdf"))):
-        extra = ["--password", "openpassword"] if "password" in os.path.basename(pdf) else []
-        stem = os.path.join(work, os.path.splitext(os.path.basename(pdf))[0])
-        runs = {kind: measure([cli, pdf, stem + "." + kind, "--format", kind] + extra) for kind in totals}
-        if any(code != 0 for _, _, code in runs.values()):
-            continue
-        files += 1
-        for kind, (took, memory, _) in runs.items():
-            totals[kind][0] += took
-            totals[kind][1] = max(totals[kind][1], memory)
+    files, totals = compare_writers(args, work, cli, {"docx": ("docx", ["--format", "docx"]),
+                                                      "rtf": ("rtf", ["--format", "rtf"])})
     (rtf_s, rtf_m), (docx_s, docx_m) = totals["rtf"], totals["docx"]
     print("%d files: rtf %.2f s, docx %.2f s (%.2fx); peak rtf %.1f MB, docx %.1f MB (%.2fx)" % (
         files, rtf_s, docx_s, rtf_s / max(docx_s, 1e-6), rtf_m / 1024, docx_m / 1024, rtf_m / max(docx_m, 1)))
