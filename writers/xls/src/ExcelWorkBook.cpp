@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "frame/byte_order.h"
+#include "frame/host_memory.h"
 #include "mac/utf8.h"
 #include "officemodel/CAnnotation.h"
 #include "officemodel/CCell.h"
@@ -25,6 +26,7 @@ constexpr size_t kMaxCellCommands = 256;  // units of one cell's header or foote
 
 constexpr uint32_t kRowsBetweenPages = 4;
 constexpr uint16_t kTextBoxKind = 17;
+constexpr uint32_t kTagPicture = 0x1009, kTagImageFile = 0x1018;
 constexpr int64_t kHeaderCell = 0x1, kFooterCell = 0x2;
 constexpr uint32_t kRowsPerBlock = 32;
 constexpr size_t kMaxBaseName = 256;
@@ -278,6 +280,18 @@ long CEWorkBook::PlanGraphics(const CCell& cell, const CTable& table, PlannedShe
                                                                pictures_, planned.properties, &orientation);
                 err != 0)
                 return err;
+            // The picture's bytes and the picture file's record are the
+            // writer's once read: released here, their slots cleared.
+            for (const compound::art::ShapeTag& tag : source.tags) {
+                if ((tag.id != kTagPicture && tag.id != kTagImageFile) || tag.data == nullptr ||
+                    tag.length < 8)
+                    continue;
+                auto* slot = const_cast<uint8_t*>(tag.data);
+                char** handle = tv::load_ptr<char**>(slot);
+                if (handle == nullptr) continue;
+                cofif_ourdisposehandle(document_->m_wrapper.GetCallback(), &handle);
+                tv::store_ptr<char**>(slot, nullptr);
+            }
             const uint16_t kind = shape->GetKind();
             planned.type = compound::art::GetShapeType(kind);
             planned.objectType = ObjectType(kind);

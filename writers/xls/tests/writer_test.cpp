@@ -15,6 +15,7 @@
 #include "builder/cofif_builder.h"
 #include "engine/host_callback.h"
 #include "engine/picture_container.h"
+#include "frame/host_memory.h"
 #include "frame/text_records.h"
 #include "mac/files.h"
 #include "mac/memory.h"
@@ -51,8 +52,9 @@ class XlsWriter : public ::testing::Test {
         table.add_cell_borders();
     }
 
+    // `released`: host blocks the test made that the writer takes over.
     long Write(uint32_t writeOptions, const char16_t* baseName = nullptr,
-               host_sel::callback_t callback = tv_host_callback) {
+               host_sel::callback_t callback = tv_host_callback, long released = 0) {
         const long start = tvmac_live_block_count();
         long err = 0;
         char** cofif = builder_.build(&err);
@@ -77,7 +79,7 @@ class XlsWriter : public ::testing::Test {
         long result = xls_write_filter(&data);
         FSCloseFork(fork);
         cofif_dispose_document(cofif);
-        EXPECT_EQ(tvmac_live_block_count(), start) << "host blocks left behind";
+        EXPECT_EQ(tvmac_live_block_count(), start - released) << "host blocks left behind";
         return result;
     }
 
@@ -254,6 +256,39 @@ TEST_F(XlsWriter, ACellsDrawingBecomesASheetShape) {
                      true);
     EXPECT_NE(lo.output.find("prstGeom prst=\"rect\""), std::string::npos) << lo.output;
     EXPECT_NE(lo.output.find("ff0000"), std::string::npos) << lo.output;
+}
+
+// A picture drawn in a cell goes into the drawing group's picture store
+// and is shown by a picture frame that names it.
+TEST_F(XlsWriter, ACellsPictureIsStoredOnceAndShown) {
+    // A small PNG held by the host, as the picture container hands it over.
+    const std::string png = testkit::read_file(testkit::source_root() / "writers/xls/tests/data/dot.png");
+    ASSERT_FALSE(png.empty());
+    char** bytes = nullptr;
+    ASSERT_EQ(cofif_ournewhandle(tv_host_callback, &bytes, static_cast<long>(png.size())), 0);
+    std::memcpy(*bytes, png.data(), png.size());
+    std::vector<uint8_t> c;
+    nuvik::pci_begin(c);
+    nuvik::afs_pci_shape_header pic{};
+    pic.kind = nuvik::pci_kind::kPicture;
+    pic.subtype = 0x504E4766;  // 'PNGf'
+    pic.SetEdges(40, 40, 52, 100);
+    std::vector<uint8_t> slot(8);
+    std::memcpy(slot.data(), &bytes, 8);
+    nuvik::pci_append_shape(c, pic, {{0x1009, 1, slot}});
+    cofif_build::Table& table = builder_.add_page().add_paragraph().add_table(36, 36);
+    table.add_cell(36, 36, 56, 116)
+        .add_paragraph()
+        .add_text("pic", cofif_build::RunStyle{font_, 10})
+        .add_graphic(std::string(c.begin(), c.end()), 60, 12, 40, 40);
+    table.add_cell_borders();
+    ASSERT_EQ(Write(0, nullptr, tv_host_callback, 1), 0);  // the picture's bytes are the writer's
+    auto lo =
+        testkit::run("cd " + testkit::quote(folder_.path().string()) +
+                         " && soffice -env:UserInstallation=file://" + folder_.path().string() +
+                         "/lo --headless --convert-to xlsx out.xls >/dev/null 2>&1 && unzip -l out.xlsx",
+                     true);
+    EXPECT_NE(lo.output.find("xl/media/image1.png"), std::string::npos) << lo.output;
 }
 
 // A text box drawn in a cell keeps its text (TXO and CONTINUE records).
