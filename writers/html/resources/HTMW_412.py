@@ -3,4 +3,4 @@
 import os
 
 exec(open(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".slots.py")).read())
-write_slots({6: "P", 7: "TR", 8: "TD", 10: "TBODY", 11: "BR", 12: "A"})
+write_slots({6: "P", 7: "TR", 8: "TD", 10: "TBODY", 11: "BR", 12: "A", 13: "COLGROUP", 14: "COL"})

@@ -162,8 +162,8 @@ long c_html_filterfilter::html_write_css_file() {
             std::to_string(std::max<long>(100, px(page_width_ - margin_left_ - margin_right_))) + "px}\n");
     }
     raw("p{margin-top:0; margin-bottom:0}\n"
-        "table.plain{border-collapse:collapse}\n"
-        "table.ruled{border-collapse:collapse; border-style:solid; border-width:1px}\n"
+        "table.plain{border-collapse:collapse; table-layout:fixed}\n"
+        "table.ruled{border-collapse:collapse; table-layout:fixed; border-style:solid; border-width:1px}\n"
         "table.ruled td{border-style:solid; border-width:1px}\n"
         "table.nav{width:100%}\n"
         "div.pagebreak{height:0; margin-top:12pt; margin-bottom:12pt; border-top:1px solid #C0C0C0}\n"

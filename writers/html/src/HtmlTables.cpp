@@ -105,6 +105,14 @@ long c_html_filterfilter::html_write_table(long table_no, const Rect* origin_cel
     attr_num(cw::kWidth, px(col.back() - col.front()));
     if (ruled) attr_raw(cw::kStyle, "border-color:#" + hex6(rule_colour));
     close();
+    // The grid's columns, so that the cells keep their widths.
+    element(cw::kColumnGroup);
+    for (size_t k = 0; k + 1 < col.size(); ++k) {
+        open(cw::kColumn);
+        attr_num(cw::kWidth, px(col[k + 1]) - px(col[k]));
+        close();
+    }
+    end(cw::kColumnGroup);
     long err = 0;
     long current_row = -1;
     for (const cell_place& c : cells) {
@@ -123,6 +131,7 @@ long c_html_filterfilter::html_write_table(long table_no, const Rect* origin_cel
         if (colspan > 1) attr_num(cw::kColSpan, colspan);
         if (rowspan > 1) attr_num(cw::kRowSpan, rowspan);
         attr_num(cw::kWidth, px(c.rect.right - c.rect.left));
+        if (rowspan == 1) attr_num(cw::kHeight, px(c.rect.bottom - c.rect.top));
         attr_raw(cw::kVAlign, c.placement == 1 ? "middle" : c.placement == 2 ? "bottom" : "top");
         if (c.background != kNoColour && (c.background & 0xFF000000) == 0 &&
             (c.background & 0xFFFFFF) != 0xFFFFFF)

@@ -25,7 +25,8 @@ namespace html {
 
 // Control words (slots of the 'HTMW' resources).
 namespace cw {
-constexpr long kParagraph = 106, kRow = 107, kCell = 108, kTableBody = 110, kBreak = 111, kAnchor = 112;
+constexpr long kParagraph = 106, kRow = 107, kCell = 108, kTableBody = 110, kBreak = 111, kAnchor = 112,
+               kColumnGroup = 113, kColumn = 114;
 constexpr long kSub = 300, kSup = 301, kImage = 302, kTop = 305, kHtml = 306, kHead = 307, kBody = 308,
                kLeft = 309, kSpan = 310, kSrc = 311, kMeta = 313, kDiv = 314, kId = 315, kHref = 316,
                kIconSpan = 317, kLink = 320, kRel = 321, kAlt = 322, kClass = 323, kTitleAttr = 324;
