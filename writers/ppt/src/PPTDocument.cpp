@@ -123,9 +123,18 @@ void WriteDocumentContainer(RecordWriter& w, const Presentation& p, const std::v
     WriteList(w, p);
     w.Close(list);
     const size_t slides = w.Open(rec::kSlideListWithText);
-    for (size_t i = 0; i < p.slides.size(); ++i)
+    for (size_t i = 0; i < p.slides.size(); ++i) {
         WriteSlidePersist(w, kFirstSlidePersist + static_cast<uint32_t>(i), 4,
                           kFirstSlideId + static_cast<uint32_t>(i));
+        // The slide's texts again, as readers of the slide list take them.
+        for (const Shape& s : p.slides[i].shapes) {
+            if (!s.hasText) continue;
+            w.Header(rec::kTextHeaderAtom, 0, 0, 4);
+            w.U32(kOtherText);
+            w.Header(rec::kTextCharsAtom, 0, 0, static_cast<uint32_t>(2 * s.text.chars.size()));
+            for (char16_t c : s.text.chars) w.U16(c);
+        }
+    }
     w.Close(slides);
     w.Header(rec::kEndDocument, 0, 0, 0);
     w.Close(doc);

@@ -38,6 +38,9 @@ constexpr int8_t kHorizontalOnPage = 4, kVerticalOnPage = 1;
 constexpr double kSecondLine = 1.8;
 constexpr uint32_t kWrapNone = 2;
 constexpr uint16_t kAutoAdvance = 0x0400;
+// Conversion option bits: "Extract only text", and the bit that keeps the
+// graphics all the same.
+constexpr uint32_t kExtractOnlyText = 0x1000, kKeepShapes = 0x1000000;
 constexpr uint8_t kTransitionSpeed = 5;
 
 bool IsPicture(uint16_t kind) { return kind == shape_kind::kPicture || kind == shape_kind::kPicture2; }
@@ -326,6 +329,8 @@ long BuildPresentation(CDocument& document, Presentation& pres) {
     pres.scale = slide_size::SlideScale(setup.m_width, setup.m_height);
     pres.slideWidth = ToUnits(std::min(setup.m_width * pres.scale, slide_size::kLargest));
     pres.slideHeight = ToUnits(std::min(setup.m_height * pres.scale, slide_size::kLargest));
+    const uint32_t options = document.m_filter.GetOptions();
+    const bool textOnly = (options & kExtractOnlyText) != 0 && (options & kKeepShapes) == 0;
     const unsigned pages = document.m_pages.GetPageCount();
     for (unsigned i = 0; i < pages; ++i) {
         CPage* page = document.m_pages.GetIndexPage(i);
@@ -349,6 +354,8 @@ long BuildPresentation(CDocument& document, Presentation& pres) {
                 for (unsigned k = 0; k < count; ++k) {
                     CShape* shape = group->shapes.GetIndexShape(k);
                     if (shape == nullptr || shape->IsGroup()) continue;
+                    // "Extract only text" keeps the text boxes alone.
+                    if (textOnly && !IsTextBox(shape->GetKind())) continue;
                     // The picture's frame rectangle is no drawing of the page.
                     if (k == 1 && shape->GetKind() == shape_kind::kRectangle &&
                         group->shapes.GetIndexShape(0)->IsGroup())
@@ -359,7 +366,8 @@ long BuildPresentation(CDocument& document, Presentation& pres) {
                 }
             }
             if (pass == 0) {
-                if (long err = builder.AddTextPictures(*page); err != 0) return err;
+                if (!textOnly)
+                    if (long err = builder.AddTextPictures(*page); err != 0) return err;
                 if (HasVisibleText(page->m_text))
                     if (long err = builder.AddPageText(page->m_text); err != 0) return err;
             }

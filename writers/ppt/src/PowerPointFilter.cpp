@@ -27,6 +27,7 @@ namespace {
 constexpr unsigned char kPresentationMode = 0;
 constexpr char kUserName[] = "Dorsan";
 constexpr uint8_t kSymbolCharset = 2;
+constexpr uint32_t kExtractOnlyImages = 0x800;
 constexpr char kDefaultCompany[] = "Vorlanex Corporation";
 
 // The writer's resources.
@@ -83,6 +84,10 @@ long WriteFile(CDocument& document, c_cofifdata* cofif, ppt::Presentation& prese
     if (err == 0 && !ppt::ResourcesComplete(resources)) err = tv_err::kResourceNotFound;
     if (err != 0) return err;
     if ((err = ppt::BuildPresentation(document, presentation)) != 0) return err;
+    // "Extract only images" with no picture: nothing to write.
+    if ((document.m_filter.GetOptions() & kExtractOnlyImages) != 0 &&
+        presentation.pictures.GetBlipCount() == 0)
+        return tv_err::kNothingToWrite;
 
     ppt::Streams streams;
     ppt::BuildStreams(presentation, Fonts(document), resources, streams);

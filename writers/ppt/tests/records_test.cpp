@@ -181,6 +181,13 @@ TEST(PptRecords, DocumentStreamLeadsFromTheEditToEveryContainer) {
         while (at < d.size()) at += 8 + Length(d, at);
         EXPECT_EQ(at, d.size());
         EXPECT_TRUE(out.pictures.empty());
+        // Each text stands in its shape and again in the slide list.
+        const Bytes chars = {0, 0, 0xA0, 0x0F, 2, 0, 0, 0, 'x', 0};
+        size_t found = 0;
+        for (auto it = d.begin(); (it = std::search(it, d.end(), chars.begin(), chars.end())) != d.end();
+             ++it)
+            ++found;
+        EXPECT_EQ(found, 2 * slides);
     }
 }
 

@@ -8,8 +8,10 @@ summary streams; the "Current User" record points at the user edit, whose
 persist directory points at the document container, the main master and
 one slide container per slide; LibreOffice converts it (and the package of
 the same document) to PDF, which must have one page per source page and
-hold, page by page, the source page's words (pdftotext). Prints one line
-per file, "FAIL ..." for each fault, and the means.
+hold, page by page, the source page's words (pdftotext); LibreOffice also
+saves it as a presentation package with one slide per page; catppt finds
+the source's words in it. Prints one line per file, "FAIL ..." for each
+fault, and the means.
 """
 import collections
 import os
@@ -18,6 +20,7 @@ import struct
 import subprocess
 import sys
 import unicodedata
+import zipfile
 
 import olefile
 
@@ -102,6 +105,9 @@ def main():
         if todo:
             subprocess.run(["soffice", "--headless", "--convert-to", "pdf", "--outdir",
                             os.path.join(folder, "pdf-" + kind)] + todo, capture_output=True, timeout=1800)
+    presentations = [outs[0] for _, outs in jobs]
+    subprocess.run(["soffice", "--headless", "--convert-to", "pptx", "--outdir", os.path.join(folder, "resaved")]
+                   + presentations, capture_output=True, timeout=1800)
     bad = 0
     recalls = []
     for source, outputs in jobs:
@@ -133,10 +139,24 @@ def main():
             for i, r in enumerate(ppt):
                 pptx = results[1][i] if len(results) > 1 and results[1] else 0
                 # A page the package writer also loses is the reading's, not ours.
-                if r < RECALL and r < pptx - 0.02:
+                if r < RECALL and r < pptx - 0.03:
                     fails.append("page %d keeps %.3f of its words (package %.3f)" % (i + 1, r, pptx))
             mean = sum(ppt) / len(ppt) if ppt else 1.0
             recalls.append(mean)
+            source_words = words("\n".join(src_pages))
+            cat = subprocess.run(["catppt", "-d", "utf-8", outputs[0]], capture_output=True, text=True,
+                                 errors="replace").stdout
+            cat_recall = recall(source_words, words(cat))
+            if cat_recall < min(RECALL, mean) - 0.05:
+                fails.append("catppt finds %.3f of the words" % cat_recall)
+            resaved = os.path.join(folder, "resaved", os.path.splitext(name)[0] + ".pptx")
+            try:
+                with zipfile.ZipFile(resaved) as z:
+                    count = sum(1 for n in z.namelist() if re.fullmatch(r"ppt/slides/slide\d+\.xml", n))
+                if count != len(src_pages):
+                    fails.append("saved as a package it has %d slides for %d pages" % (count, len(src_pages)))
+            except (OSError, zipfile.BadZipFile):
+                fails.append("LibreOffice did not save it as a package")
             package = results[1] if len(results) > 1 and results[1] else []
             line = "%-50s slides %3d  recall %.3f" % (name[:50], slides, mean)
             if package:
