@@ -183,8 +183,7 @@ uint32_t kind_for(const file_entry& w, bool image) {
     if (image) return conversion_kind::kPageImages;
     if (starts(w.name, "Microsoft Excel"))
         return conversion_kind::kSpreadsheet | conversion_kind::kRetainLayout;
-    if (starts(w.name, "Microsoft PPT") || starts(w.name, "Microsoft PowerPoint") ||
-        starts(w.name, "OmniGraffle"))
+    if (starts(w.name, "Microsoft PPT") || starts(w.name, "OmniGraffle"))
         return conversion_kind::kPresentation | conversion_kind::kRetainLayout;
     if (starts(w.name, "HTML")) return conversion_kind::kWebPage | conversion_kind::kFlowing;
     return conversion_kind::kWordProcessing | conversion_kind::kFlowing;
