@@ -74,6 +74,28 @@ std::vector<paragraph> column_parts(const paragraph& p) {
     return parts;
 }
 
+// A note's text with its mark back at its head, as the page sets it.
+paragraph marked(const paragraph& p, const std::vector<glyph>& mark) {
+    if (mark.empty() || p.lines.empty()) return p;
+    paragraph q = p;
+    std::vector<glyph>& first = q.lines.front().glyphs;
+    std::vector<glyph> head = mark;
+    if (!first.empty() && first.front().c != U' ' && head.back().box.x1 < first.front().box.x0) {
+        glyph space = first.front();
+        space.c = U' ';
+        space.shift = 0;
+        space.box.x0 = head.back().box.x1;
+        space.box.x1 = first.front().box.x0;
+        head.push_back(space);
+    }
+    first.insert(first.begin(), head.begin(), head.end());
+    for (const glyph& g : mark) {
+        q.lines.front().box.add(g.box);
+        q.box.add(g.box);
+    }
+    return q;
+}
+
 rect grown(const rect& r) {
     rect g = r;
     g.x1 += std::max(kWidenMin, r.width() * kWiden);
@@ -138,8 +160,9 @@ std::vector<text_box_plan> plan_text_boxes(const page_model& page, int64_t& link
         }
     }
     for (const note& n : page.notes)
-        for (const paragraph& p : n.text) {
-            if (p.lines.empty()) continue;
+        for (size_t k = 0; k < n.text.size(); k++) {
+            if (n.text[k].lines.empty()) continue;
+            const paragraph p = k == 0 ? marked(n.text[k], n.mark) : n.text[k];
             text_box_plan tb;
             tb.box = grown(p.box);
             tb.paragraphs.push_back(boxed(p, p.box));

@@ -1096,6 +1096,7 @@ std::vector<note> match_notes(const page_model& page, const std::vector<char>& f
         note n;
         if (words < 2 || !find_reference(page, foot, mark, found, n)) continue;
         n.text.push_back(without_mark(p, m));
+        n.mark.assign(text.begin(), text.begin() + long(m));
         found.push_back(std::move(n));
         taken.push_back(k);
     }

@@ -69,7 +69,12 @@ page_model two_columns() {
     l.uri = "https://example.org/";
     page.links.push_back(l);
     note n;
-    n.text.push_back(para(U"note", 72, 770, {72, 72, 540, 780}));
+    n.text.push_back(para(U"note", 80, 770, {72, 72, 540, 780}));
+    glyph mark = n.text[0].lines[0].glyphs[0];  // its raised mark, left of its text
+    mark.c = U'1';
+    mark.shift = 1;
+    mark.box = {72, 762, 76, 768};
+    n.mark = {mark};
     page.notes.push_back(n);
     return page;
 }
@@ -87,7 +92,7 @@ TEST(PositionedPlan, EveryBlockInABoxAtItsPlaceChainedWhereItRunsOn) {
     int64_t ids = 5;  // ids of earlier pages stay taken
     std::vector<text_box_plan> boxes = plan_text_boxes(page, ids);
     ASSERT_EQ(boxes.size(), 6u);  // four paragraphs, one cell with text, one note
-    const char* texts[] = {"Heading.", "the text runs", "on here.", "Next one", "cell", "note"};
+    const char* texts[] = {"Heading.", "the text runs", "on here.", "Next one", "cell", "1 note"};
     for (size_t i = 0; i < boxes.size(); i++) EXPECT_EQ(text_of(boxes[i]), texts[i]) << i;
     // At their places: the top-left corner is the block's, the box a little
     // larger than the text so that a wider face keeps the lines.
@@ -96,6 +101,9 @@ TEST(PositionedPlan, EveryBlockInABoxAtItsPlaceChainedWhereItRunsOn) {
     EXPECT_GT(boxes[1].box.x1, page.paragraphs[1].box.x1);
     EXPECT_EQ(boxes[4].box.x0, 72);  // a cell's box is the cell
     EXPECT_EQ(boxes[4].box.x1, 186);
+    // A footnote's box holds its mark as the page shows it, raised.
+    EXPECT_FLOAT_EQ(boxes[5].box.x0, 72);
+    EXPECT_EQ(boxes[5].paragraphs[0].lines[0].glyphs[0].shift, 1);
     // Indents from the box's edge; nothing above the first line.
     EXPECT_FLOAT_EQ(boxes[1].paragraphs[0].left_indent, 0);
     EXPECT_FLOAT_EQ(boxes[1].paragraphs[0].space_before, 0);
@@ -123,7 +131,7 @@ TEST(PositionedPlan, KeptTablesLeaveTheirCellsOutOfTheBoxes) {
     int64_t ids = 0;
     std::vector<text_box_plan> boxes = plan_text_boxes(two_columns(), ids, {}, false);
     ASSERT_EQ(boxes.size(), 5u);
-    const char* texts[] = {"Heading.", "the text runs", "on here.", "Next one", "note"};
+    const char* texts[] = {"Heading.", "the text runs", "on here.", "Next one", "1 note"};
     for (size_t i = 0; i < boxes.size(); i++) EXPECT_EQ(text_of(boxes[i]), texts[i]) << i;
     EXPECT_EQ(boxes[1].next, boxes[2].link);  // the chain as before
 }

@@ -131,6 +131,9 @@ struct note {
     int paragraph = 0;
     size_t mark_begin = 0, mark_end = 0;
     std::vector<struct paragraph> text;
+    // The note's own mark at the head of its text, where the page shows it
+    // (for a reading that sets the note at its place).
+    std::vector<glyph> mark;
 };
 
 enum class flow_kind : uint8_t { paragraph, table, picture, drawing };
