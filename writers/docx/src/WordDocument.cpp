@@ -79,8 +79,8 @@ long CWordDocument::BuildPackageRELS() {
 
 long CWordDocument::BuildDocumentRELS() {
     long err = fileWriter.CreateFolder(":word");
-    if (err == 0) err = fileWriter.CreateFolder(":word:_rels");
     if (err != 0) return err;
+    if ((err = fileWriter.CreateFolder(":word:_rels")) != 0) return err;
     FSRefInfo rels{};
     err = fileWriter.CreateFile(&rels, 1, ":word:_rels:document.xml.rels");
     documentRelationshipsFork = rels.fork;
@@ -194,56 +194,45 @@ long CWordDocument::GenerateOfficeTextStyle() {
 }
 
 long CWordDocument::GenerateWebSettings() {
-    FSRefInfo part{};
-    long err = fileWriter.CreateFile(&part, 1, ":word:webSettings.xml");
+    long err = package_parts::WritePart(
+        wrapper, fileWriter, contentTypesFork, ":word:webSettings.xml", "/word/webSettings.xml",
+        package_parts::kWebSettingsType, [this](int fork) {
+            return CopyResourceToFork(word_resource::kWebSettingsType, word_resource::kWebSettingsId, fork);
+        });
     if (err != 0) return err;
-    err = CopyResourceToFork(word_resource::kWebSettingsType, word_resource::kWebSettingsId, part.fork);
-    long closed = fileWriter.CloseFileHandle(part.fork);
-    if (err == 0) err = closed;
-    if (err == 0)
-        err = package_parts::AddOverride(wrapper, contentTypesFork, "/word/webSettings.xml",
-                                         package_parts::kWebSettingsType);
-    if (err == 0) err = AddDocumentRelationship(package_parts::kWebSettingsRelationship, "webSettings.xml");
-    return err;
+    return AddDocumentRelationship(package_parts::kWebSettingsRelationship, "webSettings.xml");
 }
 
 long CWordDocument::GenerateDefaultThemes() {
     long err = fileWriter.CreateFolder(":word:theme");
     if (err != 0) return err;
-    FSRefInfo part{};
-    if ((err = fileWriter.CreateFile(&part, 1, ":word:theme:theme1.xml")) != 0) return err;
-    err = CopyResourceToFork(word_resource::kThemeType, word_resource::kThemeId, part.fork);
-    long closed = fileWriter.CloseFileHandle(part.fork);
-    if (err == 0) err = closed;
-    if (err == 0)
-        err = package_parts::AddOverride(wrapper, contentTypesFork, "/word/theme/theme1.xml",
-                                         package_parts::kThemeType);
-    if (err == 0) err = AddDocumentRelationship(package_parts::kThemeRelationship, "theme/theme1.xml");
-    return err;
+    err = package_parts::WritePart(wrapper, fileWriter, contentTypesFork, ":word:theme:theme1.xml",
+                                   "/word/theme/theme1.xml", package_parts::kThemeType, [this](int fork) {
+                                       return CopyResourceToFork(word_resource::kThemeType,
+                                                                 word_resource::kThemeId, fork);
+                                   });
+    if (err != 0) return err;
+    return AddDocumentRelationship(package_parts::kThemeRelationship, "theme/theme1.xml");
 }
 
 long CWordDocument::GenerateSettings() {
-    FSRefInfo part{};
-    long err = fileWriter.CreateFile(&part, 1, ":word:settings.xml");
-    if (err != 0) return err;
-    err = CopyResourceToFork(word_resource::kSettingsType, word_resource::kSettingsId, part.fork);
-    if (err != 0) {
-        fileWriter.CloseFileHandle(part.fork);
+    // The settings resource, then what this document adds to it.
+    auto write = [this](int fork) {
+        CXMLWriter writer;
+        writer.Initialize(wrapper);
+        long err = CopyResourceToFork(word_resource::kSettingsType, word_resource::kSettingsId, fork);
+        if (err == 0 && section->IsAlternateHeaderFooter() != 0)
+            err = writer.AppendString("<w:evenAndOddHeaders/>");
+        if (err == 0 && section->IsEndnoteSectionwise() != 0) section->AddEndnoteSetting(&writer);
+        if (err == 0) err = writer.AppendString("</w:settings>");
+        if (err == 0) err = CXMLCommonUtilities::AddDataToFile(wrapper, writer, fork);
+        writer.Dispose();
         return err;
-    }
-    CXMLWriter writer;
-    writer.Initialize(wrapper);
-    if (section->IsAlternateHeaderFooter() != 0) err = writer.AppendString("<w:evenAndOddHeaders/>");
-    if (err == 0 && section->IsEndnoteSectionwise() != 0) section->AddEndnoteSetting(&writer);
-    if (err == 0) err = writer.AppendString("</w:settings>");
-    if (err == 0) err = CXMLCommonUtilities::AddDataToFile(wrapper, writer, part.fork);
-    writer.Dispose();
-    fileWriter.CloseFileHandle(part.fork);
-    if (err == 0)
-        err = package_parts::AddOverride(wrapper, contentTypesFork, "/word/settings.xml",
-                                         package_parts::kSettingsType);
-    if (err == 0) err = AddDocumentRelationship(package_parts::kSettingsRelationship, "settings.xml");
-    return err;
+    };
+    long err = package_parts::WritePart(wrapper, fileWriter, contentTypesFork, ":word:settings.xml",
+                                        "/word/settings.xml", package_parts::kSettingsType, write);
+    if (err != 0) return err;
+    return AddDocumentRelationship(package_parts::kSettingsRelationship, "settings.xml");
 }
 
 // ---- word/document.xml
@@ -286,49 +275,48 @@ long CWordDocument::SendPageWritten() {
 }
 
 long CWordDocument::BuildPages() {
+    // The pages of the body, each reported to the host; the first failure stops.
+    auto writePages = [this](int fork, CCSSWriter& writer, CWordCommonData& common) -> long {
+        long err = AddDefaultDocumentData(fork);
+        if (err != 0) return err;
+        if (document.m_contents.m_bookmarks.GetBookmarkCount() > 0) BuildTableOfContents(&writer);
+        for (uint32_t i = 0; i < document.m_totalPages; ++i) {
+            CPage* page = document.m_pages.GetIndexPage(i);
+            if (page == nullptr) continue;
+            if ((err = AddPage(page, fork, static_cast<long>(i), &writer.writer, &common)) != 0) return err;
+            if ((err = SendPageWritten()) != 0) return err;
+        }
+        return 0;
+    };
+    // The whole body part into its open fork, with the note and comment
+    // parts it opens closed again, also after a failure.
+    auto writePart = [&](int fork) {
+        CCSSWriter writer;
+        writer.Initialize(wrapper);
+        CWordCommonData common{};
+        common.bodyRelationshipsFork = documentRelationshipsFork;
+        section->Initialize(&writer.writer, &document, &fileWriter, contentTypesFork,
+                            documentRelationshipsFork, &relationshipCounter, &common);
+        section->SetMediaRegistry(&images);
+        long err = writePages(fork, writer, common);
+        const long sectionsClosed = section->CloseFiles();
+        if (err == 0) err = sectionsClosed;
+        if (err == 0) err = writer.writer.AppendString("</w:body></w:document>");
+        if (err == 0) err = CXMLCommonUtilities::AddDataToFile(wrapper, writer.writer, fork);
+        writer.writer.Dispose();
+        if (err == 0)
+            err = package_parts::AddOverride(wrapper, contentTypesFork, "/word/document.xml",
+                                             package_parts::kDocumentType);
+        return err;
+    };
     FSRefInfo part{};
     long err = fileWriter.CreateFile(&part, 1, ":word:document.xml");
-    if (err != 0) return err;
-    const int fork = part.fork;
-    CCSSWriter writer;
-    writer.Initialize(wrapper);
-    CWordCommonData common{};
-    common.bodyRelationshipsFork = documentRelationshipsFork;
-    section->Initialize(&writer.writer, &document, &fileWriter, contentTypesFork, documentRelationshipsFork,
-                        &relationshipCounter, &common);
-    section->SetMediaRegistry(&images);
-
-    if ((err = AddDefaultDocumentData(fork)) != 0) {
-        fileWriter.CloseFileHandle(fork);
-        return err;
+    if (err == 0) {
+        err = writePart(part.fork);
+        const long closed = fileWriter.CloseFileHandle(part.fork);
+        if (err == 0) err = closed;
     }
-    if (document.m_contents.m_bookmarks.GetBookmarkCount() > 0) BuildTableOfContents(&writer);
-
-    for (uint32_t i = 0; i < document.m_totalPages; ++i) {
-        CPage* page = document.m_pages.GetIndexPage(i);
-        if (page == nullptr) continue;
-        err = AddPage(page, fork, static_cast<long>(i), &writer.writer, &common);
-        if (err == 0) err = SendPageWritten();
-        if (err != 0) {
-            writer.writer.Dispose();
-            section->CloseFiles();
-            fileWriter.CloseFileHandle(fork);
-            return err;
-        }
-    }
-    if ((err = section->CloseFiles()) != 0) {
-        writer.writer.Dispose();
-        fileWriter.CloseFileHandle(fork);
-        return err;
-    }
-    err = writer.writer.AppendString("</w:body></w:document>");
-    if (err == 0) err = CXMLCommonUtilities::AddDataToFile(wrapper, writer.writer, fork);
-    writer.writer.Dispose();
-    if (err == 0)
-        err = package_parts::AddOverride(wrapper, contentTypesFork, "/word/document.xml",
-                                         package_parts::kDocumentType);
-    long closed = fileWriter.CloseFileHandle(fork);
-    return err != 0 ? err : closed;
+    return err;
 }
 
 // ---- packing and clean-up
