@@ -3,9 +3,11 @@
 // the document's drawing layer: its picture in the picture store, the
 // shape in the main document's drawing, and its place on the page in the
 // shape anchor table.
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "compound/OfficeArt.h"
 #include "engine/picture_container.h"
@@ -20,7 +22,7 @@ namespace art = compound::art;
 
 constexpr uint16_t kPictureFrame = 75;
 constexpr uint32_t kFirstShape = 0x400;  // the drawing's group; shapes follow
-constexpr int64_t kResolution = 150;     // dots per inch of a drawn picture
+constexpr int64_t kResolution = 96;      // dots per inch of a drawn picture
 
 }  // namespace
 
@@ -59,9 +61,19 @@ DrawingLayer build_drawing_layer(const std::vector<FloatingPicture>& pictures, u
 
     // The pictures themselves go into the main stream, where the store's
     // entries name them.
+    // One store entry per distinct picture; each shape names its entry.
     art::RecordWriter store;
-    const size_t bstore = store.Open(art::rt::kBStoreContainer, static_cast<uint16_t>(count));
-    for (const FloatingPicture& p : pictures) {
+    std::vector<uint32_t> pib(count);
+    std::map<Bytes, uint32_t> stored;
+    for (uint32_t i = 0; i < count; ++i) {
+        auto found = stored.find(pictures[i].png);
+        pib[i] = found != stored.end() ? found->second : static_cast<uint32_t>(stored.size() + 1);
+        if (found == stored.end()) stored.emplace(pictures[i].png, pib[i]);
+    }
+    const size_t bstore = store.Open(art::rt::kBStoreContainer, static_cast<uint16_t>(stored.size()));
+    for (uint32_t i = 0; i < count; ++i) {
+        const FloatingPicture& p = pictures[i];
+        if (std::find(pib.begin(), pib.begin() + i, pib[i]) != pib.begin() + i) continue;  // stored already
         uint8_t uid[16];
         identify(p.png, uid);
         const Bytes blip = picture_record(p.png, true, uid);
@@ -103,7 +115,7 @@ DrawingLayer build_drawing_layer(const std::vector<FloatingPicture>& pictures, u
         out.U32(kFirstShape + 1 + i);
         out.U32(0x0A00);  // it has a shape type and an anchor
         art::ShapeProperties properties;
-        properties.AddBlip(art::pid::kPib, i + 1);
+        properties.AddBlip(art::pid::kPib, pib[i]);
         // Behind the text (the drawn picture has a white ground).
         properties.Add(art::pid::kGroupShapeBooleans, 0x00200020);
         properties.Write(out);

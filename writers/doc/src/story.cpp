@@ -79,6 +79,7 @@ class StoryBuilder {
     };
     std::vector<Note> notes_;
     std::vector<std::pair<int64_t, int64_t>> note_ranges_;
+    std::map<std::string, Bytes> drawings_;  // by the container's bytes
     unicode_iorec converters_[kConverterCount] = {};
     bool converters_made_ = false;
     // Script bytes waiting for conversion with one converter.
