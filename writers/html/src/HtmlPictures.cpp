@@ -144,7 +144,8 @@ long c_html_filterfilter::read_shapes(char** container, std::vector<pci_shape>* 
             const long tag_bytes = tags * static_cast<long>(sizeof(afs_pci_property_tag));
             if (static_cast<long>(sizeof s.header) + tag_bytes <= size) {
                 s.tags.resize(static_cast<size_t>(tags));
-                std::memcpy(s.tags.data(), *answer + sizeof s.header, static_cast<size_t>(tag_bytes));
+                if (tag_bytes > 0)
+                    std::memcpy(s.tags.data(), *answer + sizeof s.header, static_cast<size_t>(tag_bytes));
                 const unsigned char* data = reinterpret_cast<unsigned char*>(*answer) + sizeof s.header +
                                             static_cast<size_t>(tag_bytes);
                 s.data.assign(data, reinterpret_cast<const unsigned char*>(*answer) + size);
