@@ -225,24 +225,30 @@ void WriteShape(RecordWriter& w, const Shape& s) {
 }
 
 void WriteDrawingGroup(RecordWriter& w, const Presentation& p) {
-    // The master is drawing 1, slide i drawing i + 2; each drawing's cluster
-    // counts its shapes plus one.
+    // The master is drawing 1, slide i drawing i + 2; each cluster of a
+    // drawing counts the ids it uses plus one.
+    std::vector<std::pair<uint32_t, uint32_t>> clusters = {{1, kMasterCountedShapes + 1}};
     uint32_t saved = kMasterCountedShapes, spidMax = kMasterNextShape;
-    for (const Slide& s : p.slides) {
+    for (size_t i = 0; i < p.slides.size(); ++i) {
+        const Slide& s = p.slides[i];
         saved += s.counted;
         spidMax = s.nextShape;
+        for (uint32_t k = 0, n = s.Clusters(); k < n; ++k) {
+            const uint32_t used =
+                std::min(kShapesPerDrawing, s.nextShape - s.firstShape - k * kShapesPerDrawing);
+            clusters.emplace_back(static_cast<uint32_t>(i + 2), used + 1);
+        }
     }
     const uint32_t drawings = static_cast<uint32_t>(p.slides.size() + 1);
-    w.Header(rt::kFDGGBlock, 0, 0, 16 + 8 * drawings);
+    const uint32_t n = static_cast<uint32_t>(clusters.size());
+    w.Header(rt::kFDGGBlock, 0, 0, 16 + 8 * n);
     w.U32(spidMax);
-    w.U32(drawings + 1);
+    w.U32(n + 1);
     w.U32(saved);
     w.U32(drawings);
-    w.U32(1);
-    w.U32(kMasterCountedShapes + 1);
-    for (size_t i = 0; i < p.slides.size(); ++i) {
-        w.U32(static_cast<uint32_t>(i + 2));
-        w.U32(p.slides[i].counted + 1);
+    for (const auto& [drawing, used] : clusters) {
+        w.U32(drawing);
+        w.U32(used);
     }
     const size_t blips = p.pictures.GetBlipCount();
     if (blips > 0) {

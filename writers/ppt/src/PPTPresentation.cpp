@@ -332,13 +332,14 @@ long BuildPresentation(CDocument& document, Presentation& pres) {
     const uint32_t options = document.m_filter.GetOptions();
     const bool textOnly = (options & kExtractOnlyText) != 0 && (options & kKeepShapes) == 0;
     const unsigned pages = document.m_pages.GetPageCount();
+    uint32_t nextCluster = kFirstSlideShape;
     for (unsigned i = 0; i < pages; ++i) {
         CPage* page = document.m_pages.GetIndexPage(i);
         if (page == nullptr) continue;
         pres.slides.emplace_back();
         Slide& slide = pres.slides.back();
-        slide.nextShape =
-            kFirstSlideShape + kShapesPerDrawing * static_cast<uint32_t>(pres.slides.size() - 1);
+        slide.firstShape = nextCluster;
+        slide.nextShape = nextCluster;
         Shape patriarch;
         patriarch.id = slide.nextShape++;
         patriarch.flags = sp::kGroup | sp::kPatriarch;
@@ -360,8 +361,6 @@ long BuildPresentation(CDocument& document, Presentation& pres) {
                     if (k == 1 && shape->GetKind() == shape_kind::kRectangle &&
                         group->shapes.GetIndexShape(0)->IsGroup())
                         continue;
-                    if (slide.nextShape + 1 >= kFirstSlideShape + kShapesPerDrawing * pres.slides.size())
-                        break;
                     if (long err = builder.AddShape(*shape); err != 0) return err;
                 }
             }
@@ -382,6 +381,7 @@ long BuildPresentation(CDocument& document, Presentation& pres) {
         background.type = spt::kRectangle;
         BackgroundProperties(background.properties);
         slide.shapes.push_back(std::move(background));
+        nextCluster = slide.firstShape + kShapesPerDrawing * slide.Clusters();
     }
     return 0;
 }

@@ -33,8 +33,8 @@ namespace spt {
 constexpr uint16_t kNotPrimitive = 0, kRectangle = 1, kLine = 20, kPictureFrame = 75, kTextBox = 202;
 }
 
-// First shape id of the master's drawing and of the first slide's; each
-// drawing has this many ids.
+// First shape id of the master's drawing and of the first slide's; shape
+// ids come in clusters of this many, a drawing taking one or more.
 constexpr uint32_t kMasterFirstShape = 1024, kFirstSlideShape = 2048, kShapesPerDrawing = 1024;
 // The master's drawing as its resource holds it: its shape ids run from
 // 1024 to 1030, six of them counted.
@@ -57,7 +57,11 @@ struct Shape {
 struct Slide {
     std::vector<Shape> shapes;  // drawing order: patriarch first, background last
     uint32_t counted = 0;       // shapes other than the patriarch and the background
+    uint32_t firstShape = 0;    // the first id of its first cluster
     uint32_t nextShape = 0;
+    // Clusters of shape ids the slide's drawing takes: as many blocks of
+    // 1024 ids as its shapes need.
+    uint32_t Clusters() const { return (nextShape - firstShape + kShapesPerDrawing - 1) / kShapesPerDrawing; }
     bool transition = false;
     std::array<uint8_t, 16> showInfo{};  // the slide-show information atom's body
 };

@@ -143,7 +143,7 @@ TEST(PptRecords, DocumentStreamLeadsFromTheEditToEveryContainer) {
         p.slideHeight = 6336;
         for (size_t i = 0; i < slides; ++i) {
             ppt::Slide s;
-            s.nextShape = ppt::kFirstSlideShape + 1024 * static_cast<uint32_t>(i);
+            s.firstShape = s.nextShape = ppt::kFirstSlideShape + 1024 * static_cast<uint32_t>(i);
             ppt::Shape patriarch;
             patriarch.id = s.nextShape++;
             patriarch.flags = ppt::sp::kGroup | ppt::sp::kPatriarch;
@@ -244,6 +244,41 @@ TEST(PptSlides, TransitionsBecomeSlideShowInformation) {
         EXPECT_EQ(info[9], c.type) << c.kind;
         EXPECT_EQ(tv::read_u16_le(info.data() + 10), 0x0400) << c.kind;
     }
+}
+
+// A drawing of more shapes than a cluster holds takes as many clusters as
+// it needs, all named by its drawing id.
+TEST(PptRecords, LargeDrawingsTakeSeveralClusters) {
+    ppt::Presentation p(nullptr);
+    ppt::Slide big;
+    big.firstShape = ppt::kFirstSlideShape;
+    big.nextShape = big.firstShape + 1500;
+    big.counted = 1498;
+    ppt::Slide next;
+    next.firstShape = big.firstShape + 2 * 1024;
+    next.nextShape = next.firstShape + 3;
+    next.counted = 1;
+    p.slides.push_back(std::move(big));
+    p.slides.push_back(std::move(next));
+    RecordWriter w;
+    ppt::WriteDrawingGroup(w, p);
+    const Bytes& b = w.bytes();
+    ASSERT_EQ(Type(b, 0), 0xF006);
+    const uint32_t expected[] = {ppt::kFirstSlideShape + 2048 + 3,
+                                 5,
+                                 6 + 1498 + 1,
+                                 3,  // spidMax, cidcl, saved, drawings
+                                 1,
+                                 7,
+                                 2,
+                                 1025,
+                                 2,
+                                 477,
+                                 3,
+                                 4};  // clusters
+    ASSERT_EQ(Length(b, 0), sizeof expected);
+    for (size_t k = 0; k < std::size(expected); ++k)
+        EXPECT_EQ(tv::read_u32_le(b.data() + 8 + 4 * k), expected[k]) << k;
 }
 
 }  // namespace
