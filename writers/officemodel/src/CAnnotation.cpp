@@ -75,8 +75,7 @@ long CAnnotationList::ProcessAnnotationData(char** anchors) {
         annotation_record::CopyLinkData(w, rec, &a.m_linkData);
         annotation_record::CopyAuthor(w, rec, &a.m_author);
         long err = annotation_record::CopyInitials(w, rec, &a.m_initials);
-        if (err == 0) err = AddAnnotationToList(&a);
-        if (err != 0) {
+        if (err != 0 || (err = AddAnnotationToList(&a)) != 0) {
             a.DisposeAnnotation(w);
             return err;
         }

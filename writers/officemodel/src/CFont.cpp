@@ -92,8 +92,7 @@ long BuildFontList(CWrapper wrapper, c_font** fonts, CTextConversions& conversio
         CFont font;
         font.InitializeFont(wrapper);
         long err = font.SetFontRecord(it->get_font_name(), it->get_font_id(), conversions, keepBytes);
-        if (err == 0) err = out->AddFontToList(&font);
-        if (err != 0) {
+        if (err != 0 || (err = out->AddFontToList(&font)) != 0) {
             font.DisposeFont();
             return err;
         }

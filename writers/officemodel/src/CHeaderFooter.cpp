@@ -71,8 +71,7 @@ long CHeaderFooterList::ProcessHeaderFooterData(c_cofifdata* document, unsigned 
             // Tables and annotations of a header are not kept: free them.
             common.m_tables.DisposeTableList();
             common.m_annotations.DisposeAnnotationList();
-            if (err == 0) err = AddHeaderFooterToList(&record);
-            if (err != 0) {
+            if (err != 0 || (err = AddHeaderFooterToList(&record)) != 0) {
                 record.DisposeHeaderFooter();
                 return err;
             }

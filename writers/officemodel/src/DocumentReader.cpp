@@ -165,8 +165,7 @@ long CDocument::ProcessTableOfContents(c_table_of_contents* contents) {
             p.InitializeParagraph(m_wrapper);
             styles->get_nth_record(static_cast<unsigned>(i));
             long err = p.SetParagraphRecord(styles, 0, 0, 0, 0);
-            if (err == 0) err = m_contents.m_paragraphs.AddParagraphToList(&p);
-            if (err != 0) {
+            if (err != 0 || (err = m_contents.m_paragraphs.AddParagraphToList(&p)) != 0) {
                 p.DisposeParagraph();
                 return err;
             }
@@ -284,10 +283,11 @@ long CDocument::DisposeDocument() {
         err = m_headersFooters.DisposeHeaderFooterList();
     if (err == 0 && !m_notes.IsNil()) err = m_notes.DiposeFootnoteList();
     if (err == 0) err = m_summary.DisposeSummaryInformation();
-    if (err != 0) return err;
-    m_contents.DisposeTableOfContents();
-    m_contents.m_pageSetup.Dispose(m_wrapper);
-    err = m_pageSetup.Dispose(m_wrapper);
-    if (err != 0) return err;
-    return m_conversions.DisposeEncodeObject();
+    if (err == 0) {
+        m_contents.DisposeTableOfContents();
+        m_contents.m_pageSetup.Dispose(m_wrapper);
+        err = m_pageSetup.Dispose(m_wrapper);
+    }
+    if (err == 0) err = m_conversions.DisposeEncodeObject();
+    return err;
 }

@@ -115,8 +115,8 @@ long CDocument::MergeTextBoxContent(CShape* first, CShape* next) {
     char** nc = HandleProperty(next, shape_prop::kTextHandle);
     if (fc != nullptr && nc != nullptr) {
         long err = AppendRecords(w, fc, nc, 1, &offset, [](char*) {});
-        if (err == 0) err = Drop(w, next, shape_prop::kTextHandle, nc);
         if (err != 0) return err;
+        if ((err = Drop(w, next, shape_prop::kTextHandle, nc)) != 0) return err;
     }
     char** fs = HandleProperty(first, shape_prop::kStyleHandle);
     char** ns = HandleProperty(next, shape_prop::kStyleHandle);
@@ -125,8 +125,8 @@ long CDocument::MergeTextBoxContent(CShape* first, CShape* next) {
             auto* s = reinterpret_cast<CStyle*>(rec);
             s->m_start += static_cast<uint32_t>(offset);
         });
-        if (err == 0) err = Drop(w, next, shape_prop::kStyleHandle, ns);
         if (err != 0) return err;
+        if ((err = Drop(w, next, shape_prop::kStyleHandle, ns)) != 0) return err;
     }
     char** fp = HandleProperty(first, shape_prop::kParagraphHandle);
     char** np = HandleProperty(next, shape_prop::kParagraphHandle);
@@ -137,8 +137,8 @@ long CDocument::MergeTextBoxContent(CShape* first, CShape* next) {
             p->m_textOffset += static_cast<uint32_t>(offset);
             p->m_firstStyle += static_cast<int32_t>(styleCount);
         });
-        if (err == 0) err = Drop(w, next, shape_prop::kParagraphHandle, np);
         if (err != 0) return err;
+        if ((err = Drop(w, next, shape_prop::kParagraphHandle, np)) != 0) return err;
     }
     char** fu = HandleProperty(first, shape_prop::kUnicodeHandle);
     char** nu = HandleProperty(next, shape_prop::kUnicodeHandle);
@@ -147,8 +147,8 @@ long CDocument::MergeTextBoxContent(CShape* first, CShape* next) {
             auto* u = reinterpret_cast<UnicodeEntry*>(rec);
             u->m_position += offset;
         });
-        if (err == 0) err = Drop(w, next, shape_prop::kUnicodeHandle, nu);
         if (err != 0) return err;
+        if ((err = Drop(w, next, shape_prop::kUnicodeHandle, nu)) != 0) return err;
     }
     return 0;
 }
