@@ -47,7 +47,19 @@ struct options_t {
     // page is to come as one picture.
     uint32_t reading_off = 0;
     bool page_image = false;
+    // Workbooks: one worksheet per page instead of one for all pages, and
+    // cells that read as numbers, dates or amounts kept as text.
+    bool sheet_per_page = false, numbers_as_text = false;
 };
+
+// The write options of a workbook: cell borders and shading, and number
+// recognition unless turned off, whose formats show the decimals the text
+// shows (a format without them would show 18.7 as 19).
+uint32_t workbook_write_options(const options_t& o) {
+    constexpr uint32_t kSheetPerPage = 0x10, kBordersAndShading = 0x40000;
+    constexpr uint32_t kNumbers = 0x20000 | 0x80000 | 0x100000;
+    return kBordersAndShading | (o.numbers_as_text ? 0 : kNumbers) | (o.sheet_per_page ? kSheetPerPage : 0);
+}
 
 // The kind word's reading choices for a document (not page-image) output:
 // all of them unless turned off.
@@ -80,6 +92,7 @@ int usage() {
         stderr,
         "usage: tessivarox-cli INPUT OUTPUT [--writer NAME | --format EXT] [--password P]\n"
         "                      [--pages A-B] [--force] [--retain-layout] [READING]\n"
+        "                      [--sheet-per-page] [--numbers-as-text]\n"
         "       tessivarox-cli INPUT --dump [--password P] [--pages A-B] [--retain-layout] [READING]\n"
         "  READING: --no-tables --no-graphics --no-annotations --no-page-breaks\n"
         "           --no-properties --no-skip --page-image\n"
@@ -476,6 +489,7 @@ int convert(const options_t& o, const engine_list& readers, const engine_list& d
     auto* opts = static_cast<conversion_options*>(calloc(1, sizeof(conversion_options)));
     opts->kind = kind_for(*w, image);
     if (!image) opts->kind = with_reading_choices(opts->kind, o);
+    if (opts->kind & conversion_kind::kSpreadsheet) opts->write_options = workbook_write_options(o);
     if (parse_pages(o.pages, &opts->first_page, &opts->last_page)) opts->kind |= 0x80;
     // Page images are named by page number: from the first page asked for,
     // or from 1 (option bit 0x40).
@@ -573,6 +587,10 @@ int main(int argc, char** argv) {
             o.reading_off |= conversion_kind::kSkipPages;
         else if (a == "--page-image")
             o.page_image = true;
+        else if (a == "--sheet-per-page")
+            o.sheet_per_page = true;
+        else if (a == "--numbers-as-text")
+            o.numbers_as_text = true;
         else if (a == "-h" || a == "--help")
             return usage();
         else if (!a.empty() && a[0] == '-' && a.size() > 1)

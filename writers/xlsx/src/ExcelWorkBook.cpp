@@ -265,7 +265,7 @@ long CExcelWorkBook::BuildExcelWorkSheets(int workbookFork, int relationshipsFor
     sharedStrings.Initialize(host);
     int64_t sharedStringCount = 0;
     CExcelWorkSheet worksheet;
-    ExcelCellFormats formats;
+    ExcelStyleTables formats;
     worksheet.Initialize(&document, &package, contentTypesFork, &sharedStrings, &sharedStringCount, &formats);
 
     const bool perPage = (document.m_filter.GetWriteOptions() & xlsx_option::kSheetPerPage) != 0;
@@ -342,43 +342,8 @@ long CExcelWorkBook::GenerateAndWriteSharedStrings(CXMLWriter& items, int64_t co
                                    "sharedStrings.xml");
 }
 
-long CExcelWorkBook::WriteExcelStyleFile(const ExcelCellFormats& formats) {
-    // Custom number formats, each id once, their codes escaped: a code may
-    // hold quotes, ampersands and angle brackets of literal text.
-    std::string custom;
-    long customCount = 0;
-    std::vector<int32_t> written;
-    for (const auto& f : formats.formats) {
-        if (f.code.empty() || std::find(written.begin(), written.end(), f.numberFormatId) != written.end())
-            continue;
-        written.push_back(f.numberFormatId);
-        ++customCount;
-        custom += "<numFmt numFmtId=\"" + std::to_string(f.numberFormatId) + "\" formatCode=\"" +
-                  xmlescape::Escape(f.code, xmlescape::Context::Attribute) + "\"/>";
-    }
-    std::string text;
-    if (customCount > 0)
-        text += "<numFmts count=\"" + std::to_string(customCount) + "\">" + custom + "</numFmts>";
-    // One font, the two fills every workbook has and one border; the cell
-    // formats differ in their number format only.
-    text +=
-        "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font></fonts>"
-        "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
-        "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
-        "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
-        "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" "
-        "borderId=\"0\"/></cellStyleXfs>";
-    text += "<cellXfs count=\"" + std::to_string(formats.formats.size()) + "\">";
-    for (const auto& f : formats.formats) {
-        text += "<xf numFmtId=\"" + std::to_string(f.numberFormatId) +
-                "\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"";
-        if (f.numberFormatId != 0) text += " applyNumberFormat=\"1\"";
-        text += "/>";
-    }
-    text +=
-        "</cellXfs><cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" "
-        "builtinId=\"0\"/></cellStyles>"
-        "<dxfs count=\"0\"/><tableStyles count=\"0\"/></styleSheet>";
+long CExcelWorkBook::WriteExcelStyleFile(const ExcelStyleTables& styles) {
+    const std::string text = styles.StylesPart(document.m_filter.GetWriteOptions());
     long err = xlsx_parts::WriteText(package, stylesFork, text.c_str());
     long closed = package.CloseFileHandle(stylesFork);
     stylesFork = 0;

@@ -3,6 +3,7 @@
 #include "xlsx/ExcelWorkSheet.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,18 +30,10 @@ const char kWorksheetStart[] =
 
 }  // namespace
 
-long ExcelCellFormats::Find(int32_t numberFormatId, const std::string& code) {
-    for (size_t i = 0; i < formats.size(); ++i)
-        if (formats[i].numberFormatId == numberFormatId && formats[i].code == code)
-            return static_cast<long>(i);
-    formats.push_back(Format{numberFormatId, code});
-    return static_cast<long>(formats.size()) - 1;
-}
-
 void CExcelWorkSheet::Initialize(CDocument* document, CFileWriter* package, int contentTypesFork,
                                  CXMLWriter* sharedStrings, int64_t* sharedStringCount,
-                                 ExcelCellFormats* formats) {
-    m_formats = formats;
+                                 ExcelStyleTables* styles) {
+    m_styles = styles;
     m_document = document;
     m_package = package;
     m_contentTypesFork = contentTypesFork;
@@ -68,28 +61,52 @@ long CExcelWorkSheet::WriteCellTag(long column, int64_t row, long style, bool sh
     return m_writer.AppendString(tag.c_str());
 }
 
-long CExcelWorkSheet::WriteCell(CCell* cell, long column, int64_t row) {
+long CExcelWorkSheet::StyleOf(const CCell* cell, bool hasText, const std::string& number) {
+    if (m_styles == nullptr || cell == nullptr) return 0;
+    const CCellNumberFormat* format = number.empty() ? nullptr : cell->numberFormat;
+    return m_styles->CellFormat(m_document, *cell, hasText, format != nullptr ? format->formatId : 0,
+                                format != nullptr ? format->GetFormatCode() : std::string());
+}
+
+long CExcelWorkSheet::WriteCell(CCell* cell, long column, int64_t row, long* style) {
     const CText& text = cell->content.text;
     const std::string value = cell_value::PlainText(m_document, text);
-    if (!cell_value::HasVisibleText(value)) {
-        // An empty cell keeps its place (and later its borders) but holds
-        // no value.
-        long err = WriteCellTag(column, row, 0, false);
-        return err == 0 ? m_writer.AppendString("</c>") : err;
-    }
+    const bool hasText = cell_value::HasVisibleText(value);
     // A recognised number goes into the cell itself; what does not read as
     // one (a part number with leading zeros, a date that does not exist)
     // the model left as text.
-    const CCellNumberFormat* format = cell->numberFormat;
-    const std::string number = cell_value::RecognisedNumber(m_document, cell, value);
+    const std::string number =
+        hasText ? cell_value::RecognisedNumber(m_document, cell, value) : std::string();
+    *style = StyleOf(cell, hasText, number);
+    if (!hasText) {
+        // An empty cell keeps its place, borders and fill but holds no value.
+        long err = WriteCellTag(column, row, *style, false);
+        return err == 0 ? m_writer.AppendString("</c>") : err;
+    }
     if (!number.empty()) {
-        const long style =
-            m_formats != nullptr ? m_formats->Find(format->formatId, format->GetFormatCode()) : 0;
-        long err = WriteCellTag(column, row, style, false);
+        long err = WriteCellTag(column, row, *style, false);
         if (err == 0) err = m_writer.AppendString(("<v>" + number + "</v></c>").c_str());
         return err;
     }
-    return WriteSharedStringCell(column, row, value);
+    return WriteSharedStringCell(column, row, value, *style);
+}
+
+long CExcelWorkSheet::WriteColumns(const CTable* table) {
+    if (table == nullptr || table->GridCount() < 2) return 0;
+    std::string cols = "<cols>";
+    const long columns = std::min<long>(table->GridCount() - 1, std::max<short>(table->numberOfColumns, 1));
+    for (long i = 0; i < columns; ++i) {
+        const double points = static_cast<double>(table->GridValue(i + 1) - table->GridValue(i));
+        // A width counts digits of the default font (7 pixels at 96 per
+        // inch), so that the column is as wide as on the page.
+        const double width = std::max(0.0, std::trunc(points * 4.0 / 3.0 / 7.0 * 100.0 + 0.5) / 100.0);
+        char text[32];
+        std::snprintf(text, sizeof text, "%.15g", width);
+        cols += "<col min=\"" + std::to_string(i + 1) + "\" max=\"" + std::to_string(i + 1) + "\" width=\"" +
+                text + "\" customWidth=\"1\"/>";
+    }
+    cols += "</cols>";
+    return m_writer.AppendString(cols.c_str());
 }
 
 long CExcelWorkSheet::WriteTable(CTable* table, int64_t& rowCounter) {
@@ -109,24 +126,30 @@ long CExcelWorkSheet::WriteTable(CTable* table, int64_t& rowCounter) {
         long column = 0;
         while (err == 0 && column < table->numberOfColumns && next < cells) {
             CCell* cell = table->cells.GetIndexCell(next++);
-            err = WriteCell(cell, column, rowCounter);
-            // A cell spanning columns shows as one merged cell.
-            const int64_t span = cell->info.columnsSpannedCopy;
-            if (span > 1 && column + 1 < table->numberOfColumns) {
-                const long last =
-                    std::min<long>(column + static_cast<long>(span) - 1, table->numberOfColumns - 1);
-                const std::string row = std::to_string(rowCounter + 1);
-                m_merges += "<mergeCell ref=\"" + ColumnLetters(column) + row + ":" + ColumnLetters(last) +
-                            row + "\"/>";
+            long style = 0;
+            err = WriteCell(cell, column, rowCounter, &style);
+            // A cell spanning columns or rows shows as one merged cell; the
+            // rows below it hold its continuations, which merge nothing.
+            const int64_t span = std::max<int64_t>(cell->info.columnsSpannedCopy, 1);
+            const bool continuation = cell->info.verticalMerge == vertical_merge::kContinue ||
+                                      cell->info.verticalMerge == vertical_merge::kLast;
+            const long last =
+                std::min<long>(column + static_cast<long>(span) - 1, table->numberOfColumns - 1);
+            long rowsBelow = 0;
+            if (cell->info.verticalMerge == vertical_merge::kFirst && cell->info.rowsSpanned > 1)
+                rowsBelow = std::min<long>(static_cast<long>(cell->info.rowsSpanned) - 1,
+                                           table->numberOfRows - 1 - r);
+            if (!continuation && (last > column || rowsBelow > 0)) {
+                m_merges += "<mergeCell ref=\"" + ColumnLetters(column) + std::to_string(rowCounter + 1) +
+                            ":" + ColumnLetters(last) + std::to_string(rowCounter + 1 + rowsBelow) + "\"/>";
                 ++m_mergeCount;
             }
             ++column;
-            // The columns a spanning cell covers get empty cells, so that
-            // the next cell lands in its own column.
-            for (int64_t k = 1;
-                 err == 0 && k < cell->info.columnsSpannedCopy && column < table->numberOfColumns;
-                 ++k, ++column) {
-                err = WriteCellTag(column, rowCounter, 0, false);
+            // The columns a spanning cell covers get empty cells in its
+            // format (so its borders show), and the next cell lands in its
+            // own column.
+            for (int64_t k = 1; err == 0 && k < span && column < table->numberOfColumns; ++k, ++column) {
+                err = WriteCellTag(column, rowCounter, style, false);
                 if (err == 0) err = m_writer.AppendString("</c>");
             }
         }
@@ -140,8 +163,8 @@ long CExcelWorkSheet::WriteTable(CTable* table, int64_t& rowCounter) {
     return 0;
 }
 
-long CExcelWorkSheet::WriteSharedStringCell(long column, int64_t row, const std::string& value) {
-    long err = WriteCellTag(column, row, 0, true);
+long CExcelWorkSheet::WriteSharedStringCell(long column, int64_t row, const std::string& value, long style) {
+    long err = WriteCellTag(column, row, style, true);
     if (err == 0) err = m_sharedStrings->AppendString("<si><t>");
     if (err == 0) err = m_sharedStrings->AppendEscapedText(value.data(), static_cast<long>(value.size()));
     if (err == 0) err = m_sharedStrings->AppendString("</t></si>");
@@ -178,9 +201,20 @@ long CExcelWorkSheet::WritePageText(CPage* page, int64_t& rowCounter) {
 long CExcelWorkSheet::AddDataForSheetFile(unsigned sheetIndex, bool sheetPerPage, bool imagesOnly) {
     m_merges.clear();
     m_mergeCount = 0;
-    long err = m_writer.AppendString("<sheetData>");
-    int64_t rowCounter = 0;
     const unsigned pages = m_document->m_pages.GetPageCount();
+    // The columns take the widths of the sheet's table, or of the widest of
+    // the tables one below the other.
+    const CTable* widths = nullptr;
+    for (unsigned p = sheetPerPage ? sheetIndex : 0; p < pages && (p == sheetIndex || !sheetPerPage); ++p) {
+        const CPage* page = m_document->m_pages.GetIndexPage(p);
+        const CTable* table = page != nullptr ? page->m_tables.GetIndexTable(0) : nullptr;
+        if (table != nullptr && (widths == nullptr || table->numberOfColumns > widths->numberOfColumns))
+            widths = table;
+    }
+    long err = m_writer.AppendString("<sheetViews><sheetView workbookViewId=\"0\"/></sheetViews>");
+    if (err == 0) err = WriteColumns(widths);
+    if (err == 0) err = m_writer.AppendString("<sheetData>");
+    int64_t rowCounter = 0;
     if (sheetPerPage) {
         CPage* page = sheetIndex < pages ? m_document->m_pages.GetIndexPage(sheetIndex) : nullptr;
         CTable* table = page != nullptr ? page->m_tables.GetIndexTable(0) : nullptr;

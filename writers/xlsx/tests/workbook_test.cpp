@@ -20,6 +20,7 @@
 #include "mac/resources.h"
 #include "testkit/testkit.h"
 #include "xlsx/ExcelFilter.h"
+#include "xlsx/ExcelStyles.h"
 #include "xlsx/ExcelWorkBook.h"
 #include "xlsx/ExcelWorkSheet.h"
 
@@ -230,6 +231,25 @@ TEST_F(WorkBookTest, RecognisedNumbersAreNumbersAndTheRestStaysText) {
             testkit::quote(output_),
         true);
     EXPECT_EQ(formats.output.find("%") != std::string::npos, true) << formats.output << Part("xl/styles.xml");
+    ExpectValid("xl/styles.xml");
+    ExpectValid("xl/worksheets/sheet1.xml");
+}
+
+// With borders and shading on, each cell shows its ruled sides, the font
+// of its text and its alignment; the columns take the table's widths.
+TEST_F(WorkBookTest, CellsKeepBordersFontsAlignmentAndWidths) {
+    AddTablePage({{"Item", "Count"}, {"Bolts", "12"}});
+    ASSERT_EQ(Write(kSpreadsheetReading, xlsx_style_option::kBordersAndShading), 0);
+    const testkit::CommandResult read = testkit::run(
+        "/usr/bin/python3 -c \"import openpyxl, sys\n"
+        "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+        "c = ws['A1']\n"
+        "print(c.border.left.style, c.border.top.style, c.font.name, c.font.sz, c.alignment.wrap_text,"
+        " round(ws.column_dimensions['A'].width, 2))\" " +
+            testkit::quote(output_),
+        true);
+    // 80 points are 15.24 digits of the default font.
+    EXPECT_EQ(read.output, "thin thin Times 10.0 True 15.24\n") << Part("xl/styles.xml");
     ExpectValid("xl/styles.xml");
     ExpectValid("xl/worksheets/sheet1.xml");
 }

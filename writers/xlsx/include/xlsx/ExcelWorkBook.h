@@ -77,7 +77,7 @@ class CExcelWorkBook {
     long StartStyles(int relationshipsFork);
     long BuildExcelWorkSheets(int workbookFork, int relationshipsFork);
     long GenerateAndWriteSharedStrings(CXMLWriter& items, int64_t count, int relationshipsFork);
-    long WriteExcelStyleFile(const ExcelCellFormats& formats);
+    long WriteExcelStyleFile(const ExcelStyleTables& styles);
     long GenerateDefaultThemes(int relationshipsFork);
     long AddWorkbookRelationship(int relationshipsFork, long type, const char* target);
     long SendSheetWritten();

@@ -11,6 +11,7 @@
 #include "officemodel/CWrapper.h"
 #include "ooxml/FileWriter.h"
 #include "ooxml/XMLWriter.h"
+#include "xlsx/ExcelStyles.h"
 
 class CCell;
 class CDocument;
@@ -18,23 +19,11 @@ class CPage;
 class CTable;
 class CText;
 
-// The cell formats of the workbook so far, shared by every sheet: format 0
-// is the general one; each recognised number format adds one, once.
-struct ExcelCellFormats {
-    struct Format {
-        int32_t numberFormatId = 0;
-        std::string code;  // custom code (ids from 164 on), else empty
-    };
-    std::vector<Format> formats{Format{}};
-    // The index of the format for the id and code, added when new.
-    long Find(int32_t numberFormatId, const std::string& code);
-};
-
 class CExcelWorkSheet {
   public:
     void Initialize(CDocument* document, CFileWriter* package, int contentTypesFork,
                     CXMLWriter* sharedStrings, int64_t* sharedStringCount,
-                    ExcelCellFormats* formats = nullptr);
+                    ExcelStyleTables* styles = nullptr);
     // Writes and closes sheet part sheetIndex + 1. 0 or the first failure;
     // on a failure every fork the sheet opened is closed.
     long BuildEachWorkSheet(unsigned sheetIndex, bool sheetPerPage, bool imagesOnly);
@@ -48,9 +37,14 @@ class CExcelWorkSheet {
     long WriteSheetPart(const std::string& number, unsigned sheetIndex, bool sheetPerPage, bool imagesOnly);
     long AddDataForSheetFile(unsigned sheetIndex, bool sheetPerPage, bool imagesOnly);
     long WriteTable(CTable* table, int64_t& rowCounter);
-    long WriteCell(CCell* cell, long column, int64_t row);
+    // One cell of a table and the merge it starts; its style index is put
+    // into *style for the columns it covers.
+    long WriteCell(CCell* cell, long column, int64_t row, long* style);
+    // The cols element: the widths of the columns of the table.
+    long WriteColumns(const CTable* table);
+    long StyleOf(const CCell* cell, bool hasText, const std::string& number);
     // One cell holding the text as a new shared string.
-    long WriteSharedStringCell(long column, int64_t row, const std::string& value);
+    long WriteSharedStringCell(long column, int64_t row, const std::string& value, long style = 0);
     // The text of a page without a table: each non-blank line in column A
     // of a row of its own.
     long WritePageText(CPage* page, int64_t& rowCounter);
@@ -60,7 +54,7 @@ class CExcelWorkSheet {
     CFileWriter* m_package = nullptr;
     CXMLWriter* m_sharedStrings = nullptr;
     int64_t* m_sharedStringCount = nullptr;
-    ExcelCellFormats* m_formats = nullptr;
+    ExcelStyleTables* m_styles = nullptr;
     CXMLWriter m_writer;
     CWrapper m_host;
     int m_contentTypesFork = 0;
