@@ -96,6 +96,20 @@ paragraph marked(const paragraph& p, const std::vector<glyph>& mark) {
     return q;
 }
 
+// The direction of a paragraph whose lines all run down (or all up) the
+// page; 0 for any other.
+int64_t direction_of(const paragraph& p) {
+    int64_t d = -1;
+    for (const text_line& l : p.lines) {
+        const int64_t here = l.rotation >= 80 && l.rotation <= 100    ? 1
+                             : l.rotation >= 260 && l.rotation <= 280 ? 2
+                                                                      : 0;
+        if (d >= 0 && here != d) return 0;
+        d = here;
+    }
+    return d > 0 ? d : 0;
+}
+
 rect grown(const rect& r) {
     rect g = r;
     g.x1 += std::max(kWidenMin, r.width() * kWiden);
@@ -122,11 +136,16 @@ std::vector<text_box_plan> plan_text_boxes(const page_model& page, int64_t& link
         if (f.kind == flow_kind::paragraph && f.index >= 0 && size_t(f.index) < page.paragraphs.size()) {
             const paragraph& whole_paragraph = page.paragraphs[size_t(f.index)];
             if (whole_paragraph.lines.empty()) continue;
-            const std::vector<paragraph> parts = column_parts(whole_paragraph);
+            // Lines that run down or up the page stand side by side: they
+            // are one block, not columns.
+            const std::vector<paragraph> parts = direction_of(whole_paragraph) != 0
+                                                     ? std::vector<paragraph>{whole_paragraph}
+                                                     : column_parts(whole_paragraph);
             for (size_t k = 0; k < parts.size(); k++) {
                 const paragraph& p = parts[k];
                 text_box_plan tb;
                 tb.box = grown(p.box);
+                tb.direction = direction_of(p);
                 tb.paragraphs.push_back(boxed(p, p.box));
                 if (last_paragraph_box >= 0) {
                     text_box_plan& before = boxes[size_t(last_paragraph_box)];
@@ -227,6 +246,7 @@ std::string text_box_container(const text_box_plan& tb, int64_t area_number, int
     // In front of whatever the page draws; the page has no flowing text
     // for it to push aside.
     box.wrap = nuvik::pci_wrap::kNone;
+    box.direction = tb.direction;
     box.link = tb.link;
     box.next = tb.next;
     box.previous = tb.previous;

@@ -142,6 +142,10 @@ std::vector<text_line> lines_of(const rd_page& p, font_table& fonts) {
         text_line l;
         l.box = to_rect(rl.box);
         l.horizontal = !rl.wmode && std::fabs(rl.dir_y) < 0.05f && rl.dir_x > 0;
+        if (!l.horizontal && std::isfinite(rl.dir_x) && std::isfinite(rl.dir_y)) {
+            long degrees = std::lround(std::atan2(rl.dir_y, rl.dir_x) * 180.0 / 3.14159265358979);
+            l.rotation = int16_t((degrees % 360 + 360) % 360);
+        }
         float base_sum = 0;
         int base_n = 0;
         std::vector<float> origins;

@@ -12,8 +12,10 @@
 
 #include "builder/cofif_builder.h"
 #include "frame/document.h"
+#include "hostile_pdf.h"
 #include "mac/mac.h"
 #include "reader/cofif_feed.h"
+#include "reader/positioned.h"
 #include "reader/reader.h"
 #include "testkit/testkit.h"
 
@@ -116,3 +118,40 @@ TEST(PositionedCorpus, TextBoxesHoldEveryWordOfEveryPage) {
 }
 
 }  // namespace
+
+// Text set up or down the page (an axis label, a margin note) stands in a
+// box of its own whose record says which way it runs.
+TEST(PositionedCorpus, TextRunningUpOrDownThePageKeepsItsDirection) {
+    const std::string content =
+        "BT /F1 12 Tf 0 1 -1 0 60 40 Tm (Rising label text) Tj ET\n"
+        "BT /F1 12 Tf 0 -1 1 0 300 360 Tm (Falling label) Tj ET\n"
+        "BT /F1 12 Tf 1 0 0 1 120 200 Tm (Across the page) Tj ET\n";
+    testkit::TempDir tmp("tvpositioned");
+    const std::string path =
+        tmp.write("turned.pdf",
+                  hostile::pdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+                                "<</Type/Page/Parent 2 0 R/MediaBox[0 0 400 400]/Contents 4 0 R"
+                                "/Resources<</Font<</F1 5 0 R>>>>>>",
+                                hostile::stream("", content),
+                                "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"}))
+            .string();
+    reader::document_model doc;
+    ASSERT_EQ(reader::read_document(path, {}, doc), 0);
+    ASSERT_EQ(doc.pages.size(), 1u);
+    int64_t ids = 0;
+    std::map<std::string, int64_t> direction;
+    for (const reader::text_box_plan& b : reader::plan_text_boxes(doc.pages[0], ids)) {
+        std::string text;
+        for (const reader::paragraph& p : b.paragraphs)
+            for (const reader::text_line& l : p.lines) {
+                for (const reader::glyph& g : l.glyphs) text += char(g.c);
+                text += '|';
+            }
+        direction[text] = b.direction;
+        EXPECT_EQ(b.link, 0) << text;
+    }
+    ASSERT_EQ(direction.size(), 3u) << ::testing::PrintToString(direction);
+    EXPECT_EQ(direction["Rising label text|"], 2);
+    EXPECT_EQ(direction["Falling label|"], 1);
+    EXPECT_EQ(direction["Across the page|"], 0);
+}

@@ -172,6 +172,7 @@ TEST(PositionedPlan, ContainerHoldsOneTextBoxShapeNamingItsArea) {
     b.box = {100, 200, 250, 230};
     b.link = 3;
     b.next = 4;
+    b.direction = 2;
     std::string c = text_box_container(b, 12, 2);
     nuvik::pci_container_header h;
     ASSERT_GE(c.size(), sizeof h + 8 + sizeof(nuvik::afs_pci_shape_header));
@@ -211,6 +212,7 @@ TEST(PositionedPlan, ContainerHoldsOneTextBoxShapeNamingItsArea) {
             EXPECT_EQ(r.line_colour, kNoBoxLine);
             EXPECT_EQ(r.fill_colour, kNoBoxFill);
             EXPECT_EQ(r.page, 2);
+            EXPECT_EQ(r.direction, 2);
             EXPECT_EQ(r.bounds[0], 200);
             EXPECT_EQ(r.bounds[1], 100);
             EXPECT_EQ(r.bounds[2], 230);

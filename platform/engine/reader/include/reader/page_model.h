@@ -36,6 +36,9 @@ struct text_line {
     rect box;
     float baseline = 0;
     bool horizontal = true;
+    // Its writing direction on the page, degrees clockwise from left to
+    // right: 90 reads top to bottom, 270 bottom to top.
+    int16_t rotation = 0;
     std::vector<glyph> glyphs;
     float size() const;  // the most common glyph size
     std::u32string text() const;

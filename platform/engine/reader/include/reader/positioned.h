@@ -44,6 +44,9 @@ struct text_box_plan {
     // Chain of boxes a text runs on through (column to column): ids unique
     // in the document, 0 when there is none.
     int64_t link = 0, next = 0, previous = 0;
+    // The text's direction as the text-box record has it: 0 across, 1 down
+    // the page (turned clockwise), 2 up the page.
+    int64_t direction = 0;
 };
 
 // The page's text blocks as boxes, in reading order: every paragraph of
