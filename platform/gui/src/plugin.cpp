@@ -180,10 +180,12 @@ struct PluginServices {
     }
 };
 
-PluginHost::PluginHost() { g_host = this; }
+// A host made while another lives (a probe, a test) serves until it goes;
+// then the one before it serves again, so its plug-ins keep their services.
+PluginHost::PluginHost() : previous_(g_host) { g_host = this; }
 
 PluginHost::~PluginHost() {
-    if (g_host == this) g_host = nullptr;
+    if (g_host == this) g_host = previous_;
     // The libraries stay loaded: records and texts they gave may still be in use.
 }
 

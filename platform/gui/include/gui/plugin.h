@@ -87,7 +87,8 @@ TVGUI_PLUGIN_TYPE(void, PluginType::None, false)
 
 class PluginHost {
   public:
-    // One host per process: the resolver a plug-in receives has no context.
+    // The resolver a plug-in receives has no context, so the newest living
+    // host answers it; hosts end in the reverse order of their making.
     PluginHost();
     ~PluginHost();
     PluginHost(const PluginHost&) = delete;
@@ -149,6 +150,7 @@ class PluginHost {
     std::deque<tvgui_folder_item> items_;
     std::deque<tvgui_memory_block> blocks_;
     AlertHandler alert_;
+    PluginHost* previous_ = nullptr;
 };
 
 }  // namespace gui
