@@ -21,22 +21,8 @@ namespace gui {
 using detail::Q;
 using detail::S;
 
-namespace {
-
-template <class Map>
-std::optional<PropKind> Lookup(const Map& m, std::string_view n) {
-    auto it = m.find(n);
-    if (it == m.end()) return std::nullopt;
-    return it->second;
-}
-
-std::vector<std::string_view> Plus(std::vector<std::string_view> base,
-                                   std::initializer_list<std::string_view> more) {
-    base.insert(base.end(), more);
-    return base;
-}
-
-}  // namespace
+using detail::Lookup;
+using detail::Plus;
 
 // ---- PushButton ----
 

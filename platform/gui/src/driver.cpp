@@ -3,11 +3,15 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QTabBar>
 #include <QTest>
+#include <QTreeWidget>
 #include <cstdlib>
+
+#include "internal.h"
 
 namespace gui::testing {
 
@@ -94,6 +98,69 @@ bool Driver::ChoosePopupRow(PopupMenu* p, int row) {
     // What the list does when the user releases the mouse on a row.
     combo->setCurrentIndex(row);
     emit combo->activated(row);
+    RunUntilIdle();
+    return true;
+}
+
+namespace {
+QTreeWidgetItem* RowItem(Listbox* l, int row) {
+    auto* t = static_cast<QTreeWidget*>(l->Widget());
+    for (QTreeWidgetItemIterator i(t); *i; ++i)
+        if ((*i)->data(0, detail::kRowRole).toInt() == row) return *i;
+    return nullptr;
+}
+}  // namespace
+
+bool Driver::ClickRow(Listbox* l, int row, bool extend) {
+    if (!Usable(l)) return false;
+    auto* t = static_cast<QTreeWidget*>(l->Widget());
+    QTreeWidgetItem* it = RowItem(l, row);
+    if (!it) return false;
+    t->scrollToItem(it);
+    const QRect r = t->visualItemRect(it);
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, extend ? Qt::ControlModifier : Qt::NoModifier,
+                      QPoint(r.right() - 4, r.center().y()));
+    RunUntilIdle();
+    return true;
+}
+
+bool Driver::DoubleClickRow(Listbox* l, int row) {
+    if (!Usable(l)) return false;
+    auto* t = static_cast<QTreeWidget*>(l->Widget());
+    QTreeWidgetItem* it = RowItem(l, row);
+    if (!it) return false;
+    const QPoint p(t->visualItemRect(it).right() - 4, t->visualItemRect(it).center().y());
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, p);
+    QTest::mouseDClick(t->viewport(), Qt::LeftButton, {}, p);
+    RunUntilIdle();
+    return true;
+}
+
+bool Driver::ClickHeading(Listbox* l, int column) {
+    if (!Usable(l) || !l->HasHeading() || column < 0 || column >= l->ColumnCount()) return false;
+    QHeaderView* h = static_cast<QTreeWidget*>(l->Widget())->header();
+    const int x = h->sectionViewportPosition(column) + h->sectionSize(column) / 2;
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(x, h->height() / 2));
+    RunUntilIdle();
+    return true;
+}
+
+bool Driver::ToggleCell(Listbox* l, int row, int column) {
+    if (!Usable(l) || l->CellType(row, column) != 2) return false;
+    QTreeWidgetItem* it = RowItem(l, row);
+    if (!it) return false;
+    // What the check box's indicator does on a click.
+    it->setCheckState(column, it->checkState(column) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    RunUntilIdle();
+    return true;
+}
+
+bool Driver::SetRowOpen(Listbox* l, int row, bool open) {
+    if (!Usable(l)) return false;
+    QTreeWidgetItem* it = RowItem(l, row);
+    if (!it) return false;
+    // What the disclosure triangle does on a click.
+    it->setExpanded(open);
     RunUntilIdle();
     return true;
 }

@@ -5,7 +5,12 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "gui/runtime.h"
 
 namespace gui::detail {
 
@@ -13,6 +18,24 @@ inline QString Q(const std::string& s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 inline std::string S(const QString& q) { return q.toUtf8().toStdString(); }
+
+// A class's property table lookup: the declared kind, or nothing.
+template <class Map>
+std::optional<PropKind> Lookup(const Map& m, std::string_view n) {
+    auto it = m.find(n);
+    if (it == m.end()) return std::nullopt;
+    return it->second;
+}
+
+// A base class's events with a subclass's own after them.
+inline std::vector<std::string_view> Plus(std::vector<std::string_view> base,
+                                          std::initializer_list<std::string_view> more) {
+    base.insert(base.end(), more);
+    return base;
+}
+
+// The item data under which a list box's widget items carry their row.
+constexpr int kRowRole = Qt::UserRole + 1;
 
 // Splits the carriage-return separated items of InitialValue or
 // TabDefinition. A trailing return makes no empty last item.

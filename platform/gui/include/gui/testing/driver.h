@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "gui/listbox.h"
 #include "gui/runtime.h"
 
 namespace gui::testing {
@@ -32,6 +33,16 @@ class Driver {
     bool Keys(Control* c, std::string_view text);
     // Picks a row of a popup menu from its list, as the user does.
     bool ChoosePopupRow(PopupMenu* p, int row);
+    // Clicks a list row, with Ctrl held when `extend` (adds it to or takes
+    // it from a multiple selection).
+    bool ClickRow(Listbox* l, int row, bool extend = false);
+    bool DoubleClickRow(Listbox* l, int row);
+    // Clicks a column's heading.
+    bool ClickHeading(Listbox* l, int column);
+    // Clicks a check box cell.
+    bool ToggleCell(Listbox* l, int row, int column);
+    // Opens or closes a row with its disclosure triangle.
+    bool SetRowOpen(Listbox* l, int row, bool open);
     // Moves the virtual clock, firing due timers in time order.
     void AdvanceTimers(int64_t ms);
     // Delivers every posted event.
