@@ -67,9 +67,8 @@ long BlockToUTF8(CWrapper wrapper, CTextConversions conversions, const char* blo
     if (size <= 0) return 0;
     long err = 0;
     char** source = MakeHandle(wrapper, std::string(block, static_cast<std::size_t>(size)), &err);
-    if (err != 0) return err;
     char** target = nullptr;
-    err = wrapper.NewHandle(&target, 0);
+    if (err == 0) err = wrapper.NewHandle(&target, 0);
     if (err == 0) err = conversions.ConvertUnicodeToUTF8(source, target);
     if (err == 0) {
         const long n = wrapper.GetHandleSize(target);
@@ -249,9 +248,8 @@ long CWordSection::AddFootnoteEndnoteSeparator(short endnote, short separatorVal
     CWordText text;
     text.Initilize(nullptr, nullptr, writer, m_document, m_fileWriter, this, 0, m_contentTypesFork,
                    m_relationshipsFork, m_sharedCounter, m_common, -1);
-    err = text.WriteParagraph(paragraphTag);
-    if (err == 0) err = wml::Close(*writer, element);
-    return err;
+    if ((err = text.WriteParagraph(paragraphTag)) != 0) return err;
+    return wml::Close(*writer, element);
 }
 
 // The note's number where the note itself begins, raised, as the reference
@@ -343,12 +341,13 @@ long CWordSection::BuildAnnotationFile() {
     if (err != 0) return err;
     const long relationship = ++*m_sharedCounter;
     err = AddRelationship(m_wrapper, m_relationshipsFork, relationship, kRelComments, "comments.xml", 0);
-    if (err == 0) err = AddOverride(m_wrapper, m_contentTypesFork, "/word/comments.xml", kTypeComments);
-    if (err != 0 && m_commentsFork != 0) {
-        m_fileWriter->CloseFileHandle(m_commentsFork);
+    if (err != 0 ||
+        (err = AddOverride(m_wrapper, m_contentTypesFork, "/word/comments.xml", kTypeComments)) != 0) {
+        if (m_commentsFork != 0) m_fileWriter->CloseFileHandle(m_commentsFork);
         m_commentsFork = 0;
+        return err;
     }
-    return err;
+    return 0;
 }
 
 long CWordSection::AddAnnotationPart(CAnnotation* annotation) {

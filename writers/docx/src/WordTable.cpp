@@ -144,8 +144,8 @@ long CWordTable::StartRow(long band) {
 long CWordTable::WriteCell(unsigned int cellIndex) {
     CXMLWriter& w = *m_writer;
     long err = wml::Open(w, wtag::tc);
-    if (err == 0) err = WriteCellProperties(cellIndex);
     if (err != 0) return err;
+    if ((err = WriteCellProperties(cellIndex)) != 0) return err;
     CCell* cell = m_table->cells.GetIndexCell(cellIndex);
     CWordText text;
     text.Initilize(m_images, &cell->content.text, m_writer, m_document, m_fileWriter, nullptr, m_outputFork,
@@ -155,8 +155,8 @@ long CWordTable::WriteCell(unsigned int cellIndex) {
         err = text.ProcessTables(&cell->content);
     else
         err = text.WriteParagraph(static_cast<short>(-1));
-    if (err == 0) err = wml::Close(w, wtag::tc);
-    return err;
+    if (err != 0) return err;
+    return wml::Close(w, wtag::tc);
 }
 
 long CWordTable::WriteRowsAndCells() {

@@ -132,8 +132,8 @@ long CWordText::WriteParagraph(short tag) {
         if (err == 0) err = wml::Empty(*m_writer, tag);
         if (err == 0) err = wml::Close(*m_writer, wtag::r);
     }
-    if (err != 0) return err;
-    return wml::Close(*m_writer, wtag::p);
+    if (err == 0) err = wml::Close(*m_writer, wtag::p);
+    return err;
 }
 
 long CWordText::AddPageBreak(CStyle* style) {
