@@ -2,6 +2,8 @@
 // preamble and the closing of the note and comment parts.
 #include "docx/WordSection.h"
 
+#include <utility>
+
 #include "WordMarkup.h"
 #include "docx/WordCommonData.h"
 #include "officemodel/CDocument.h"
@@ -58,7 +60,13 @@ long CWordSection::WriteSectionProperties(short wrapInParagraph) {
         CHeaderFooter* record = CheckHeaderFooter(kind);
         if (record != nullptr && (err = BuildHeaderFooter(kind, record)) != 0) return err;
     }
-    if ((err = wml::KeyVal(w, wtag::type, wattr::continuous)) != 0) return err;
+    // A section on paper of another size or orientation than the one before
+    // starts a page of its own: readers keep a continuous section on the
+    // paper it continues.
+    static constexpr char kNextPage[] = "nextPage";
+    err = NewPaper(n) ? wml::Element(w, wtag::type, {Attr::Txt(wattr::val, kNextPage, sizeof kNextPage - 1)})
+                      : wml::KeyVal(w, wtag::type, wattr::continuous);
+    if (err != 0) return err;
     if (section != nullptr) {
         if ((err = WritePageSetup(nullptr, section->m_pageNumber)) != 0) return err;
         if ((err = WriteColumnInformation(section)) != 0) return err;
@@ -68,6 +76,20 @@ long CWordSection::WriteSectionProperties(short wrapInParagraph) {
         if ((err = wml::Close(w, wtag::pPr)) != 0 || (err = wml::Close(w, wtag::p)) != 0) return err;
     }
     return 0;
+}
+
+bool CWordSection::NewPaper(int64_t n) const {
+    if (n <= 0 || n > UINT32_MAX) return false;
+    const CSection* here = m_document->m_sections.GetIndexSection(static_cast<unsigned>(n));
+    const CSection* before = m_document->m_sections.GetIndexSection(static_cast<unsigned>(n - 1));
+    if (here == nullptr || before == nullptr) return false;
+    const CPageSetup& setup = m_document->m_pageSetup;
+    auto paper = [&setup](long page) {
+        const PrintInformation* p = setup.GetPrintInfo(page);
+        return p != nullptr ? std::make_pair(Twips(p->m_pageWidth), Twips(p->m_pageHeight))
+                            : std::make_pair(Twips(setup.m_width), Twips(setup.m_height));
+    };
+    return paper(here->m_pageNumber) != paper(before->m_pageNumber);
 }
 
 long CWordSection::WriteSectionProperties(CPageSetup* setup) {

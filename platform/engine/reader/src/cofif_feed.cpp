@@ -173,45 +173,91 @@ class feeder {
         if (n == 0) b_.add_font("Times New Roman", 1024);
     }
 
+    // Each run of pages of one size and orientation keeps its own size and
+    // margins (its print record) and becomes a section of its own, so the
+    // writers set each page on its own paper. Without page breaks the text
+    // runs on in the first page's size.
+    struct page_geometry {
+        float width = 612, height = 792, top = 72, left = 72, bottom = 72, right = 72;
+        float body_top = 72, body_bottom = 720;
+        uint32_t first = 1, last = 1;  // pages of the run, from 1
+    };
+
+    page_geometry measure(size_t first, size_t last) const {
+        page_geometry g;
+        const page_model& p0 = doc_.pages[first];
+        g.width = p0.width > 0 ? p0.width : 612;
+        g.height = p0.height > 0 ? p0.height : 792;
+        g.first = uint32_t(first + 1);
+        g.last = uint32_t(last + 1);
+        rect all;
+        for (size_t i = first; i <= last; i++)
+            if (!doc_.pages[i].text_box.empty()) all.add(doc_.pages[i].text_box);
+        if (opt_.page_images) g.top = g.left = g.bottom = g.right = 0;
+        if (!all.empty() && !opt_.page_images) {
+            g.top = std::max(0.0f, std::min(all.y0, g.height / 3));
+            g.left = std::max(0.0f, std::min(all.x0, g.width / 3));
+            g.bottom = std::max(0.0f, std::min(g.height - all.y1, g.height / 3));
+            g.right = std::max(0.0f, std::min(g.width - all.x1, g.width / 3));
+        }
+        // The output sets a header and a footer at a fixed distance from
+        // the page's edge; the body starts under the header (ends over the
+        // footer) when that is further in than the margin.
+        g.body_top = g.top;
+        g.body_bottom = g.height - g.bottom;
+        if (opt_.text && !doc_.header.empty())
+            g.body_top = std::max(g.body_top, kHeadDistance + heads_height(doc_.header));
+        if (opt_.text && !doc_.footer.empty())
+            g.body_bottom = std::min(g.body_bottom, g.height - kHeadDistance - heads_height(doc_.footer));
+        return g;
+    }
+
     void layout() {
         if (doc_.pages.empty()) return;
-        const page_model& first = doc_.pages.front();
-        width_ = first.width > 0 ? first.width : 612;
-        height_ = first.height > 0 ? first.height : 792;
-        rect all;
-        for (const page_model& p : doc_.pages)
-            if (!p.text_box.empty()) all.add(p.text_box);
-        float top = 72, left = 72, bottom = 72, right = 72;
-        if (opt_.page_images) top = left = bottom = right = 0;
-        if (!all.empty() && !opt_.page_images) {
-            top = std::max(0.0f, std::min(all.y0, height_ / 3));
-            left = std::max(0.0f, std::min(all.x0, width_ / 3));
-            bottom = std::max(0.0f, std::min(height_ - all.y1, height_ / 3));
-            right = std::max(0.0f, std::min(width_ - all.x1, width_ / 3));
+        const size_t n = doc_.pages.size();
+        auto size_of = [](const page_model& p) {
+            return std::make_pair(std::lround(p.width > 0 ? p.width : 612),
+                                  std::lround(p.height > 0 ? p.height : 792));
+        };
+        page_run_.assign(n, 0);
+        if (opt_.page_breaks) {
+            size_t first = 0;
+            for (size_t i = 1; i <= n; i++) {
+                if (i < n && size_of(doc_.pages[i]) == size_of(doc_.pages[first])) continue;
+                for (size_t k = first; k < i; k++) page_run_[k] = geometry_.size();
+                geometry_.push_back(measure(first, i - 1));
+                first = i;
+            }
+        } else {
+            geometry_.push_back(measure(0, n - 1));
         }
-        margin_left_ = left;
-        margin_right_ = right;
-        // The output sets a header and a footer at a fixed distance from the
-        // page's edge; the body starts under the header (ends over the
-        // footer) when that is further in than the margin.
-        body_top_ = top;
-        body_bottom_ = height_ - bottom;
-        if (opt_.text && !doc_.header.empty())
-            body_top_ = std::max(body_top_, kHeadDistance + heads_height(doc_.header));
-        if (opt_.text && !doc_.footer.empty())
-            body_bottom_ = std::min(body_bottom_, height_ - kHeadDistance - heads_height(doc_.footer));
-        b_.set_page_size(width_, height_);
-        b_.set_margins(top, left, bottom, right);
-        cofif_print_info pi{};
-        pi.left = left;
-        pi.top = top;
-        pi.right = right;
-        pi.bottom = bottom;
-        pi.height = height_;
-        pi.width = width_;
-        pi.first_page = 1;
-        pi.last_page = int64_t(doc_.pages.size());
-        b_.add_print_info(pi);
+        const page_geometry& g = geometry_.front();
+        use_geometry(0);
+        b_.set_page_size(g.width, g.height);
+        b_.set_margins(g.top, g.left, g.bottom, g.right);
+        for (const page_geometry& r : geometry_) {
+            cofif_print_info pi{};
+            pi.left = r.left;
+            pi.top = r.top;
+            pi.right = r.right;
+            pi.bottom = r.bottom;
+            pi.height = r.height;
+            pi.width = r.width;
+            pi.first_page = r.first;
+            pi.last_page = geometry_.size() == 1 ? int64_t(n) : int64_t(r.last);
+            b_.add_print_info(pi);
+        }
+    }
+
+    void use_geometry(size_t run) {
+        const page_geometry& g = geometry_[run];
+        width_ = g.width;
+        height_ = g.height;
+        margin_left_ = g.left;
+        margin_right_ = g.right;
+        body_top_ = g.body_top;
+        body_bottom_ = g.body_bottom;
+        run_ = run;
     }
 
     // The height the output gives a header's or footer's paragraphs.
@@ -593,6 +639,8 @@ class feeder {
         }
         Page& area = *flow_;
         page_no_++;
+        if (page_no_ <= page_run_.size() && page_run_[page_no_ - 1] != run_)
+            use_geometry(page_run_[page_no_ - 1]);
         if (opt_.page_images) return page_image(area, page);
         // The bookmarks of each paragraph of the page, in their order.
         std::map<int, std::vector<int>> marked;
@@ -811,7 +859,8 @@ class feeder {
         if (layout_.empty()) layout_.push_back(Column{text, 0, 0});
         if (!started_ && !laid_out_) heads_ = shown;  // the first section's own
         laid_out_ = true;
-        if (same_layout(want, layout_) && shown == heads_) return;
+        if (same_layout(want, layout_) && shown == heads_ && run_ == section_run_) return;
+        section_run_ = run_;
         if (!started_) {
             // Nothing written yet: the first section takes this layout.
             first_layout_ = want;
@@ -1010,6 +1059,9 @@ class feeder {
     bool started_ = false, sections_ = false, break_due_ = false;
     float width_ = 612, height_ = 792, margin_left_ = 72, margin_right_ = 72;
     float body_top_ = 72, body_bottom_ = 720;  // page y of the body's head and foot
+    std::vector<page_geometry> geometry_;      // per run of pages of one size
+    std::vector<size_t> page_run_;             // each page's run
+    size_t run_ = 0, section_run_ = 0;         // the run being filled; the current section's
 };
 
 }  // namespace

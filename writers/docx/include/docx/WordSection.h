@@ -49,6 +49,8 @@ class CWordSection {
     // w:pgSz and w:pgMar of a page (of the document's setup when setup is
     // null).
     long WritePageSetup(CPageSetup* setup, long page);
+    // Whether section n is set on other paper than the section before it.
+    bool NewPaper(int64_t n) const;
     // w:cols of a section; nothing for a section without columns.
     long WriteColumnInformation(CSection* section);
     // The XML declaration and the root element with its namespaces.
