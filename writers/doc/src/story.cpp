@@ -486,23 +486,27 @@ long StoryBuilder::write_notes(const AreaText& main) {
 
 long StoryBuilder::write_headers(c_area** areas, long count) {
     story_ = &all_->headers;
-    // Six separator stories (empty), then the first section's stories.
+    // Six separator stories (empty), then each section's six stories; an
+    // empty story takes the previous section's.
     const long kinds[6] = {
         c_area::kEvenHeader, c_area::kHeader, c_area::kEvenFooter, c_area::kFooter, -1, -1};
     all_->header_starts.assign(6, 0);
-    for (long kind : kinds) {
-        all_->header_starts.push_back(static_cast<uint32_t>(story_->text.size()));
-        const long index = kind < 0 ? -1 : app_search_for_area_in_section(areas, count, kind, 1);
-        if (index < 0) continue;
-        const uint8_t* area = reinterpret_cast<const uint8_t*>(*areas) + index * c_area::kRecordSize;
-        const AreaText a = read_area(area, false, 0);
-        if (a.size == 0) continue;
-        current_chars_.clear();
-        if (long rc = walk(a, false)) return rc;
-        if (story_->text.back() != kParagraphMark) end_paragraph(kParagraphMark, Bytes{}, false);
-        end_paragraph(kParagraphMark, Bytes{}, false);  // the guard
-        all_->even_headers = all_->even_headers || kind == c_area::kEvenHeader || kind == c_area::kEvenFooter;
-    }
+    const long sections = static_cast<long>(all_->section_breaks.size()) + 1;
+    for (long section = 1; section <= sections; ++section)
+        for (long kind : kinds) {
+            all_->header_starts.push_back(static_cast<uint32_t>(story_->text.size()));
+            const long index = kind < 0 ? -1 : app_search_for_area_in_section(areas, count, kind, section);
+            if (index < 0) continue;
+            const uint8_t* area = reinterpret_cast<const uint8_t*>(*areas) + index * c_area::kRecordSize;
+            const AreaText a = read_area(area, false, 0);
+            if (a.size == 0) continue;
+            current_chars_.clear();
+            if (long rc = walk(a, false)) return rc;
+            if (story_->text.back() != kParagraphMark) end_paragraph(kParagraphMark, Bytes{}, false);
+            end_paragraph(kParagraphMark, Bytes{}, false);  // the guard
+            all_->even_headers =
+                all_->even_headers || kind == c_area::kEvenHeader || kind == c_area::kEvenFooter;
+        }
     if (!story_->text.empty()) end_paragraph(kParagraphMark, Bytes{}, false);
     story_ = &all_->main;
     return 0;

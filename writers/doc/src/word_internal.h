@@ -131,14 +131,14 @@ struct FontEntry {
 
 // Every story of the document: the main text (with tables), the footnote
 // and endnote texts (each starting with its automatic number mark) and the
-// header document (six empty separator stories, then even header, odd
-// header, even footer, odd footer, first-page header and footer of the
-// first section; a story that is not empty ends with a guard mark).
+// header document (six empty separator stories, then for each section its
+// even header, odd header, even footer, odd footer, first-page header and
+// footer; a story that is not empty ends with a guard mark).
 struct Stories {
     Story main, footnotes, headers, endnotes;
     std::vector<uint32_t> footnote_refs, endnote_refs;      // CPs of the marks in the main text
     std::vector<uint32_t> footnote_starts, endnote_starts;  // CPs of each note in its story
-    std::vector<uint32_t> header_starts;                    // the 12 stories' starts
+    std::vector<uint32_t> header_starts;                    // the stories' starts
     bool even_headers = false;
     // The main text's section marks: the CP behind each, and the kind of
     // break that starts the section after it (0 or 1 continuous, 2 new

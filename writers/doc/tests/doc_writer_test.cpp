@@ -130,6 +130,25 @@ TEST_F(Writer, OutsideReadersFindTheTextAndTheTable) {
         EXPECT_NE(text.find(words), std::string::npos) << words << "\n" << text;
 }
 
+// Each section has its own header stories, after the first section's.
+TEST_F(Writer, EverySectionHasItsHeaders) {
+    CofifBuilder b(testkit::host::callback);
+    int f = b.add_font("Times New Roman", 20);
+    Page& page = b.add_page();
+    ObjectSpec section_break;
+    section_break.code = c_object::kSectionBreak;
+    section_break.date_time_flags = 2;  // the next section starts a page
+    page.add_paragraph().add_run("first", f, 12).add_object(section_break);
+    page.add_paragraph().add_run("second", f, 12);
+    b.add_header_footer(1, c_area::kHeader).add_paragraph().add_run("head one", f, 9);
+    b.add_header_footer(2, c_area::kHeader).add_paragraph().add_run("head two", f, 9);
+    const std::string seen = written(b);
+    EXPECT_NE(seen.find("text 'first\\x0csecond\\rhead one\\r\\rhead two\\r\\r\\r\\r'"), std::string::npos)
+        << seen;
+    const std::string text = testkit::run("pdftotext " + testkit::quote(convert("pdf")) + " -", true).output;
+    EXPECT_LT(text.find("head one"), text.find("head two")) << text;
+}
+
 // A cell two rows high stands in the second row as a merged continuation,
 // so that the second row's other cell keeps its column.
 TEST_F(Writer, ACellSpanningRowsContinuesInTheRowsBelow) {
