@@ -27,7 +27,7 @@ using compound::art::ShapeProperties;
 namespace pid = compound::art::pid;
 
 // Property keys of the picture-container shapes read here.
-constexpr unsigned kTransform = 0x1008, kPicture = 0x1018;
+constexpr unsigned kPen = 0x1002, kTransform = 0x1008, kPicture = 0x1018;
 constexpr size_t kRotationOffset = 8;
 // Placement codes of a shape header that put it on the page itself, not
 // within the margins.
@@ -186,6 +186,8 @@ long SlideBuilder::AddShape(CShape& shape) {
     }
     if (err != 0) return err;
 
+    // A shape the page draws without a pen has no line.
+    if (!IsPicture(kind) && shape.GetTagByName(kPen) == nullptr) props.Add(pid::kLineBooleans, 0x00080000);
     uint16_t type = compound::art::GetShapeType(kind);
     uint32_t flags = sp::kHaveAnchor | sp::kHaveSpt;
     if (IsPicture(kind)) {
