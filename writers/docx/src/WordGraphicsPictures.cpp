@@ -162,10 +162,9 @@ long CWordGraphics::WriteImageProperties(CShape* shape, cofif_image_object_file_
 
     char** target = nullptr;
     long err = wrapper.NewHandle(&target, 0);
-    if (err != 0) return err;
     long relationshipNumber = 0;
     uint8_t needed = 0;
-    err = CreateImageFile(shape, target, relationshipNumber, needed, &picture, type);
+    if (err == 0) err = CreateImageFile(shape, target, relationshipNumber, needed, &picture, type);
     if (err == 0 && needed) {
         CXMLWriter relationship;
         relationship.Initialize(wrapper);
@@ -190,12 +189,12 @@ long CWordGraphics::Write2DTranformationForInlineImage(CImages* image) {
 
 long CWordGraphics::ProcessInlineImages(CImages* image) {
     long err = 0;
+    // The picture template, once per document.
     if (commonData->imageTemplateWritten == 0) {
         err = WriteImageTemplate();
-        if (err != 0) return err;
-        commonData->imageTemplateWritten = 1;
+        if (err == 0) commonData->imageTemplateWritten = 1;
     }
-    err = Append("<v:shape");
+    if (err == 0) err = Append("<v:shape");
     if (err == 0) err = WriteShapeIdentification(nullptr);
     if (err == 0) err = AddImageTemplateReference();
     if (err == 0) err = Write2DTranformationForInlineImage(image);

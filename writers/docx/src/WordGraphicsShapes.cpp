@@ -95,22 +95,24 @@ const char* CWordGraphics::GetLineDashingStyle(int16_t code) {
 
 long CWordGraphics::WriteShape(CShape* shape) {
     const uint16_t kind = shape->GetKind();
-    long err = 0;
-    if (kind == shape_kind::kTextBox2 && commonData->textboxTemplateWritten == 0) {
-        err = WriteTemplate();
-        if (err != 0) return err;
-        commonData->textboxTemplateWritten = 1;
-    }
-    if (kind == shape_kind::kPicture2 && commonData->imageTemplateWritten == 0) {
-        err = WriteImageTemplate();
-        if (err != 0) return err;
-        commonData->imageTemplateWritten = 1;
-    }
+    // The text-box and picture templates, once per document.
+    auto writeTemplates = [&]() -> long {
+        if (kind == shape_kind::kTextBox2 && commonData->textboxTemplateWritten == 0) {
+            if (long e = WriteTemplate(); e != 0) return e;
+            commonData->textboxTemplateWritten = 1;
+        }
+        if (kind == shape_kind::kPicture2 && commonData->imageTemplateWritten == 0) {
+            if (long e = WriteImageTemplate(); e != 0) return e;
+            commonData->imageTemplateWritten = 1;
+        }
+        return 0;
+    };
     const char* element = kind == shape_kind::kLine        ? "v:line"
                           : kind == shape_kind::kRectangle ? "v:rect"
                           : kind == shape_kind::kEllipse   ? "v:oval"
                                                            : "v:shape";
-    err = Append("<");
+    long err = writeTemplates();
+    if (err == 0) err = Append("<");
     if (err == 0) err = Append(element);
     if (err == 0) err = WriteShapeIdentification(shape);
     if (err == 0 && kind == shape_kind::kLine) err = WriteLine(shape);

@@ -86,14 +86,13 @@ long CWordTOC::AddHyperlink(CBookmark* bookmark) {
     char anchor[64];
     std::snprintf(anchor, sizeof anchor, "<w:hyperlink w:anchor=\"_R%d\">", EntryNumber(*bookmark));
     long err = Put(writer, anchor);
-    if (err != 0) return err;
 
     // The entry's text arrives as UTF-16; the conversion escapes it.
     char** text = nullptr;
-    if ((err = wrapper.NewHandle(&text, 0)) != 0) return err;
+    if (err == 0) err = wrapper.NewHandle(&text, 0);
     long length = 0;
     long size = bookmark->m_name != nullptr ? wrapper.GetPtrSize(bookmark->m_name) : 0;
-    if (size > 0)
+    if (err == 0 && size > 0)
         err = ConvertToUTF8String(document->m_conversions, wrapper, bookmark->m_name, size, text, length, 0);
     if (err == 0) err = AddField(kText, kNoField, nullptr, text, "Hyperlink");
     wrapper.DisposeHandle(&text);

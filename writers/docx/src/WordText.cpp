@@ -172,16 +172,17 @@ long CWordText::WriteDropcap(CParagraph* p, long& length) {
     first = m_text->m_styles.GetIndexStyle(static_cast<unsigned>(p->m_firstStyle));
     *first = savedRun;
     *p = savedParagraph;
-    if (err != 0) return err;
-    // The rest of the paragraph follows without the drop cap.
-    first->m_start += static_cast<uint32_t>(n);
-    first->m_length -= static_cast<uint32_t>(n);
-    p->m_textOffset += static_cast<uint32_t>(n);
-    p->m_length = static_cast<uint32_t>(length - n);
-    p->m_dropCapChars = 0;
-    p->m_dropCapLines = 0;
-    length -= n;
-    return 0;
+    if (err == 0) {
+        // The rest of the paragraph follows without the drop cap.
+        first->m_start += static_cast<uint32_t>(n);
+        first->m_length -= static_cast<uint32_t>(n);
+        p->m_textOffset += static_cast<uint32_t>(n);
+        p->m_length = static_cast<uint32_t>(length - n);
+        p->m_dropCapChars = 0;
+        p->m_dropCapLines = 0;
+        length -= n;
+    }
+    return err;
 }
 
 long CWordText::FlushPending(CStyle* run, long& start, long& count) {

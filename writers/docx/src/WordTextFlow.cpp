@@ -102,11 +102,11 @@ long CWordText::WriteGraphicsObject(void* object, short kind, CStyle* style) {
         return 0;
     }
     long err = wml::Open(w, wtag::r);
-    if (err == 0) err = WriteRunProperties(style);
-    if (err == 0) err = wml::Open(w, wtag::pict);
-    // What was written so far precedes the drawing in the part.
-    if (err == 0) err = CXMLCommonUtilities::AddDataToFile(m_wrapper, w, m_outputFork);
     if (err != 0) return err;
+    if ((err = WriteRunProperties(style)) != 0) return err;
+    if ((err = wml::Open(w, wtag::pict)) != 0) return err;
+    // What was written so far precedes the drawing in the part.
+    if ((err = CXMLCommonUtilities::AddDataToFile(m_wrapper, w, m_outputFork)) != 0) return err;
     CWordGraphics graphics;
     graphics.InitializeGraphics(m_images, m_fileWriter, m_document, m_relationshipsFork, m_contentTypesFork,
                                 m_outputFork, m_sharedCounter, m_common);

@@ -336,16 +336,18 @@ long CWordText::WriteRun(CStyle* style, short kind) {
     else if (kind == word_run::kCommentReference)
         err = ProcessReference(style);
     if (err != 0) return err;
-    if (!text.empty()) {
-        err = w.AddTag(wtag::t, xmlprefix::w, xmltable::WPMLTagNames, xmltag::Start, false);
-        if (err == 0)
-            err = w.AddAttributeValue(wattr::xmlSpace, static_cast<int64_t>(wattr::preserve),
-                                      xmltable::WPMLAttributeValueNames, xmlprefix::None, xmlplace::NameOnly,
-                                      1);
-        if (err == 0) err = w.CloseTag();
-        if (err == 0) err = w.AppendBytes(text.data(), static_cast<long>(text.size()));
-        if (err == 0) err = wml::Close(w, wtag::t);
-        if (err != 0) return err;
-    }
+    // The text as a w:t element that keeps its spaces.
+    auto writeText = [&]() {
+        long e = w.AddTag(wtag::t, xmlprefix::w, xmltable::WPMLTagNames, xmltag::Start, false);
+        if (e == 0)
+            e = w.AddAttributeValue(wattr::xmlSpace, static_cast<int64_t>(wattr::preserve),
+                                    xmltable::WPMLAttributeValueNames, xmlprefix::None, xmlplace::NameOnly,
+                                    1);
+        if (e == 0) e = w.CloseTag();
+        if (e == 0) e = w.AppendBytes(text.data(), static_cast<long>(text.size()));
+        if (e == 0) e = wml::Close(w, wtag::t);
+        return e;
+    };
+    if (!text.empty() && (err = writeText()) != 0) return err;
     return wml::Close(w, wtag::r);
 }
