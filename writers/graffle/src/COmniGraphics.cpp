@@ -144,8 +144,26 @@ void COmniGraphics::WriteGroup(const CShapeList& shapes, long& p) {
     m_writer->Close(omni::kDict);
 }
 
+namespace {
+// The kinds a graphic is written for; any other kind would leave an empty
+// graphic behind, which the diagram program refuses.
+bool writable(uint16_t kind) {
+    switch (kind) {
+        case shape_kind::kLine:
+        case shape_kind::kRectangle:
+        case shape_kind::kFreeForm:
+        case shape_kind::kTextBox2:
+        case shape_kind::kPicture:
+        case shape_kind::kPicture2:
+            return true;
+        default:
+            return false;
+    }
+}
+}  // namespace
+
 void COmniGraphics::WriteShape(CShape* shape) {
-    if (shape == nullptr || !Admitted(shape)) return;
+    if (shape == nullptr || !Admitted(shape) || !writable(shape->GetKind())) return;
     m_writer->Open(omni::kDict);
     bool openPath = false;
     if (WriteShapeTypeProperties(shape, openPath) == 0) WriteShapeStyleProperties(shape, openPath);
@@ -196,6 +214,7 @@ long COmniGraphics::WriteShapeTypeProperties(CShape* shape, bool& openPath) {
             WriteHead("ShapedGraphic");
             WriteTextBox(shape);
             return 0;
+        case shape_kind::kPicture:  // a floating picture placed on the page
         case shape_kind::kPicture2: {
             int64_t number = 0;
             long e = CreateImageFile(shape, number);
