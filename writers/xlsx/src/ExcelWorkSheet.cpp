@@ -14,6 +14,7 @@
 #include "officemodel/CCellNumberFormat.h"
 #include "officemodel/CDocument.h"
 #include "officemodel/CPage.h"
+#include "officemodel/CShape.h"
 #include "officemodel/CTable.h"
 #include "officemodel/CText.h"
 #include "officemodel/CTextConversions.h"
@@ -41,6 +42,7 @@ void CExcelWorkSheet::Initialize(CDocument* document, CFileWriter* package, int 
     m_sharedStringCount = sharedStringCount;
     m_host = document->m_wrapper;
     m_sheetFork = 0;
+    m_drawingCount = 0;
 }
 
 std::string CExcelWorkSheet::ColumnLetters(long column) {
@@ -116,11 +118,20 @@ long CExcelWorkSheet::WriteTable(CTable* table, int64_t& rowCounter) {
     if (table->rows != nullptr && *table->rows != nullptr)
         rowEntries = m_host.GetHandleSize(reinterpret_cast<char**>(table->rows)) /
                      static_cast<long>(sizeof(RowHeightsInformation));
+    // The model's row bands begin with the distance from the page's top to
+    // the first row; each row's own height is the band after it.
+    const CCell* first = cells > 0 ? table->cells.GetIndexCell(0) : nullptr;
+    const long shift = first != nullptr && rowEntries > 0 && first->info.top > 0 &&
+                               (*table->rows)[0].height == first->info.top
+                           ? 1
+                           : 0;
+    auto heightOf = [&](long r) -> int16_t {
+        return r + shift < rowEntries ? std::max<int16_t>((*table->rows)[r + shift].height, 0) : 0;
+    };
     // One row of the grid: its cells, each spanning cell merged.
     auto writeRow = [&](long r) {
         std::string tag = "<row r=\"" + std::to_string(rowCounter + 1) + "\"";
-        if (r < rowEntries && (*table->rows)[r].height > 0)
-            tag += " ht=\"" + std::to_string((*table->rows)[r].height) + "\" customHeight=\"1\"";
+        if (heightOf(r) > 0) tag += " ht=\"" + std::to_string(heightOf(r)) + "\" customHeight=\"1\"";
         tag += ">";
         long err = m_writer.AppendString(tag.c_str());
         long column = 0;
@@ -156,10 +167,78 @@ long CExcelWorkSheet::WriteTable(CTable* table, int64_t& rowCounter) {
         if (err == 0) err = m_writer.AppendString("</row>");
         return err;
     };
+    double top = first != nullptr ? first->info.top : table->properties.frame.v;
     for (long r = 0; r < table->numberOfRows; ++r) {
         if (long err = writeRow(r); err != 0) return err;
+        // A row without a height of its own shows at the default height.
+        const double height = heightOf(r) > 0 ? heightOf(r) : 15.0;
+        m_geometry.rows.push_back({top, height, rowCounter});
+        top += height;
         ++rowCounter;
     }
+    m_pageCursor = std::max(m_pageCursor, top);
+    return 0;
+}
+
+long CExcelWorkSheet::FillRowsTo(double y, int64_t& rowCounter) {
+    // Empty rows of the default height stand for the page between tables
+    // and boxes, so that a box lands where it stands on the page.
+    constexpr double kFillerRow = 15;
+    while (m_pageCursor + 1 < y) {
+        const double height = std::min(kFillerRow, y - m_pageCursor);
+        char ht[32];
+        std::snprintf(ht, sizeof ht, "%.4g", height);
+        const std::string row =
+            "<row r=\"" + std::to_string(rowCounter + 1) + "\" ht=\"" + ht + "\" customHeight=\"1\"/>";
+        if (long err = m_writer.AppendString(row.c_str()); err != 0) return err;
+        m_geometry.rows.push_back({m_pageCursor, height, rowCounter});
+        m_pageCursor += height;
+        ++rowCounter;
+    }
+    return 0;
+}
+
+namespace {
+bool IsTextBox(const CShape* shape) {
+    return shape != nullptr &&
+           (shape->GetKind() == shape_kind::kTextBox || shape->GetKind() == shape_kind::kTextBox2);
+}
+}  // namespace
+
+long CExcelWorkSheet::WritePage(CPage* page, int64_t& rowCounter, bool imagesOnly, bool* wrote) {
+    *wrote = false;
+    m_geometry.rows.clear();
+    std::vector<CTable*> tables;
+    for (unsigned t = 0; t < page->m_tables.GetTableCount(); ++t)
+        if (CTable* table = page->m_tables.GetIndexTable(t))
+            if (!imagesOnly || table->cellGraphics != 0) tables.push_back(table);
+    std::stable_sort(tables.begin(), tables.end(), [](const CTable* a, const CTable* b) {
+        return a->properties.frame.v < b->properties.frame.v;
+    });
+    std::vector<CShape*> boxes;
+    double boxesTop = 1e9, boxesBottom = 0;
+    for (unsigned g = 0; !imagesOnly && g < page->m_graphics.groups.GetGroupCount(); ++g) {
+        CGroup* group = page->m_graphics.groups.GetIndexGroup(g);
+        for (unsigned k = 0; group != nullptr && k < group->shapes.GetShapeCount(); ++k) {
+            CShape* shape = group->shapes.GetIndexShape(k);
+            if (!IsTextBox(shape)) continue;
+            boxes.push_back(shape);
+            boxesTop = std::min(boxesTop, std::min(shape->header.Top(), shape->header.Bottom()));
+            boxesBottom = std::max(boxesBottom, std::max(shape->header.Top(), shape->header.Bottom()));
+        }
+    }
+    if (tables.empty() && boxes.empty()) return 0;
+    *wrote = true;
+    // The page from its first table or box down.
+    m_pageCursor = boxes.empty() ? tables.front()->properties.frame.v : boxesTop;
+    if (!tables.empty()) m_pageCursor = std::min<double>(m_pageCursor, tables.front()->properties.frame.v);
+    for (CTable* table : tables) {
+        if (long err = FillRowsTo(table->properties.frame.v, rowCounter); err != 0) return err;
+        if (long err = WriteTable(table, rowCounter); err != 0) return err;
+    }
+    if (long err = FillRowsTo(boxesBottom, rowCounter); err != 0) return err;
+    for (CShape* shape : boxes)
+        if (long err = m_drawing.AddTextBox(shape, m_geometry); err != 0) return err;
     return 0;
 }
 
@@ -215,26 +294,23 @@ long CExcelWorkSheet::AddDataForSheetFile(unsigned sheetIndex, bool sheetPerPage
     if (err == 0) err = WriteColumns(widths);
     if (err == 0) err = m_writer.AppendString("<sheetData>");
     int64_t rowCounter = 0;
-    if (sheetPerPage) {
-        CPage* page = sheetIndex < pages ? m_document->m_pages.GetIndexPage(sheetIndex) : nullptr;
-        CTable* table = page != nullptr ? page->m_tables.GetIndexTable(0) : nullptr;
-        if (err == 0 && table != nullptr) err = WriteTable(table, rowCounter);
-        // A page without a table keeps its text, one line a row.
-        if (err == 0 && table == nullptr && page != nullptr) err = WritePageText(page, rowCounter);
-    } else {
-        for (unsigned p = 0; err == 0 && p < pages; ++p) {
-            CPage* page = m_document->m_pages.GetIndexPage(p);
-            CTable* table = page != nullptr ? page->m_tables.GetIndexTable(0) : nullptr;
-            if (table == nullptr && page != nullptr && !imagesOnly) {
-                const int64_t before = rowCounter;
-                err = WritePageText(page, rowCounter);
-                if (rowCounter > before) rowCounter += kRowsBetweenPages;
-                continue;
-            }
-            if (table == nullptr || (imagesOnly && table->cellGraphics == 0)) continue;
-            err = WriteTable(table, rowCounter);
-            rowCounter += kRowsBetweenPages;
-        }
+    m_drawing.Initialize(m_document, m_package, m_contentTypesFork);
+    m_geometry.columns.clear();
+    if (widths != nullptr)
+        for (long i = 0; i < widths->GridCount() && i <= std::max<long>(widths->numberOfColumns, 1); ++i)
+            m_geometry.columns.push_back(widths->properties.frame.h +
+                                         static_cast<double>(widths->GridValue(i)));
+    for (unsigned p = sheetPerPage ? sheetIndex : 0;
+         err == 0 && p < pages && (p == sheetIndex || !sheetPerPage); ++p) {
+        CPage* page = m_document->m_pages.GetIndexPage(p);
+        if (page == nullptr) continue;
+        bool wrote = false;
+        err = WritePage(page, rowCounter, imagesOnly, &wrote);
+        // A page read as flowing text without a table keeps its text, one
+        // line a row.
+        const int64_t before = rowCounter;
+        if (err == 0 && !wrote && !imagesOnly) err = WritePageText(page, rowCounter);
+        if (wrote || rowCounter > before) rowCounter += kRowsBetweenPages;
     }
     if (err == 0) err = m_writer.AppendString("</sheetData>");
     if (err == 0 && m_mergeCount > 0) {
@@ -246,6 +322,9 @@ long CExcelWorkSheet::AddDataForSheetFile(unsigned sheetIndex, bool sheetPerPage
         err = m_writer.AppendString(
             "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
             "footer=\"0.3\"/>");
+    std::string drawing;
+    if (err == 0) err = m_drawing.Finish(sheetIndex, &m_drawingCount, &drawing);
+    if (err == 0 && !drawing.empty()) err = m_writer.AppendString(drawing.c_str());
     return err;
 }
 

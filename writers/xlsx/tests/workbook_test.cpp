@@ -13,6 +13,7 @@
 
 #include "builder/cofif_builder.h"
 #include "engine/host_callback.h"
+#include "engine/picture_container.h"
 #include "frame/host_selectors.h"
 #include "mac/errors.h"
 #include "mac/files.h"
@@ -252,6 +253,51 @@ TEST_F(WorkBookTest, CellsKeepBordersFontsAlignmentAndWidths) {
     EXPECT_EQ(read.output, "thin thin Times 10.0 True 15.24\n") << Part("xl/styles.xml");
     ExpectValid("xl/styles.xml");
     ExpectValid("xl/worksheets/sheet1.xml");
+}
+
+// Text outside the tables is not lost: a text box of the page becomes a
+// text box of the sheet's drawing, anchored in the rows above the table.
+TEST_F(WorkBookTest, TextOutsideTablesBecomesTextBoxesOfTheDrawing) {
+    builder_.add_text_box().add_paragraph().add_text("Heading & <notes>", cofif_build::RunStyle{font_, 14});
+    std::vector<uint8_t> c;
+    nuvik::pci_begin(c);
+    nuvik::afs_pci_shape_header frame{};
+    frame.kind = nuvik::pci_kind::kGroup;
+    frame.child_count = 1;
+    frame.SetEdges(100, 36, 130, 236);
+    nuvik::pci_append_shape(c, frame, {});
+    nuvik::afs_pci_shape_header box{};
+    box.kind = nuvik::pci_kind::kTextBox;
+    box.SetEdges(100, 36, 130, 236);
+    uint64_t reference = 1;
+    std::vector<uint8_t> ref(reinterpret_cast<uint8_t*>(&reference),
+                             reinterpret_cast<uint8_t*>(&reference) + 8);
+    nuvik::pci_append_shape(c, box, {{0x1014, 1, ref}});
+    cofif_build::Paragraph& paragraph = builder_.add_page().add_paragraph();
+    paragraph.add_graphic(std::string(c.begin(), c.end()), 30, 200, 100, 36);
+    cofif_build::Table& table = paragraph.add_table(36, 150);
+    table.add_cell(150, 36, 170, 116).add_paragraph().add_text("cell", cofif_build::RunStyle{font_, 10});
+    table.add_cell_borders();
+    ASSERT_EQ(Write(kSpreadsheetReading), 0);
+    const std::string drawing = Part("xl/drawings/drawing1.xml");
+    EXPECT_NE(drawing.find("<a:t>Heading &#38; &#60;notes&#62;</a:t>"), std::string::npos) << drawing;
+    EXPECT_NE(drawing.find("sz=\"1400\""), std::string::npos) << drawing;
+    EXPECT_NE(Part("xl/worksheets/_rels/sheet1.xml.rels").find("../drawings/drawing1.xml"),
+              std::string::npos);
+    EXPECT_NE(Part("xl/worksheets/sheet1.xml").find("<drawing r:id=\"rId1\"/>"), std::string::npos);
+    // The box stands above the table: the table's cell is below its rows.
+    EXPECT_EQ(ReadCells(), "sheet1: A5=cell\n");
+    ExpectValid("xl/worksheets/sheet1.xml");
+    const std::string copy = (folder_.path() / "drawing.xml").string();
+    std::ofstream(copy, std::ios::binary) << drawing;
+    const testkit::CommandResult valid = testkit::run(
+        "xmllint --noout --nonet --schema " +
+            testkit::quote(
+                (testkit::shared_dir() / "schemas" / "ooxml" / "dml-spreadsheetDrawing.xsd").string()) +
+            " " + testkit::quote(copy),
+        true);
+    EXPECT_EQ(valid.status, 0) << valid.output;
+    std::remove(copy.c_str());
 }
 
 // All pages in one sheet: each page's table below the last, four empty rows

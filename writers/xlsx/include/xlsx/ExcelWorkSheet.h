@@ -11,6 +11,7 @@
 #include "officemodel/CWrapper.h"
 #include "ooxml/FileWriter.h"
 #include "ooxml/XMLWriter.h"
+#include "xlsx/ExcelDrawing.h"
 #include "xlsx/ExcelStyles.h"
 
 class CCell;
@@ -37,6 +38,10 @@ class CExcelWorkSheet {
     long WriteSheetPart(const std::string& number, unsigned sheetIndex, bool sheetPerPage, bool imagesOnly);
     long AddDataForSheetFile(unsigned sheetIndex, bool sheetPerPage, bool imagesOnly);
     long WriteTable(CTable* table, int64_t& rowCounter);
+    // Every table of the page, top to bottom, and its text boxes at their
+    // places; *wrote is false for a page with neither.
+    long WritePage(CPage* page, int64_t& rowCounter, bool imagesOnly, bool* wrote);
+    long FillRowsTo(double y, int64_t& rowCounter);
     // One cell of a table and the merge it starts; its style index is put
     // into *style for the columns it covers.
     long WriteCell(CCell* cell, long column, int64_t row, long* style);
@@ -59,6 +64,10 @@ class CExcelWorkSheet {
     CWrapper m_host;
     int m_contentTypesFork = 0;
     int m_sheetFork = 0;
-    std::string m_merges;  // mergeCell elements of the sheet so far
+    CExcelDrawing m_drawing;
+    ExcelSheetGeometry m_geometry;
+    double m_pageCursor = 0;  // page y down to which the sheet's rows reach
+    long m_drawingCount = 0;  // drawing parts of the run
+    std::string m_merges;     // mergeCell elements of the sheet so far
     long m_mergeCount = 0;
 };

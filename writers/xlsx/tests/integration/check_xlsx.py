@@ -3,7 +3,8 @@
 Usage: check_xlsx.py SCHEMA_DIR WORK_DIR PACKAGE...
 
 Every part must be well-formed; the workbook, worksheet, shared-strings and
-styles parts must be valid against the SpreadsheetML schema; openpyxl must
+styles parts must be valid against the SpreadsheetML schema and the drawings
+against the spreadsheet DrawingML schema; openpyxl must
 load each workbook and read every cell; LibreOffice (one batched call) must
 convert each to CSV. Prints one line per package ("OK ..." or "FAIL ...")
 and exits non-zero when any package fails.
@@ -16,6 +17,7 @@ import xml.dom.minidom
 import zipfile
 
 VALIDATED = re.compile(r"^xl/(workbook|styles|sharedStrings|worksheets/sheet\d+)\.xml$")
+DRAWINGS = re.compile(r"^xl/drawings/drawing\d+\.xml$")
 REQUIRED = ("[Content_Types].xml", "_rels/.rels", "xl/workbook.xml", "xl/_rels/workbook.xml.rels",
             "xl/styles.xml", "xl/sharedStrings.xml", "xl/theme/theme1.xml", "docProps/app.xml",
             "docProps/core.xml")
@@ -26,6 +28,7 @@ def check_parts(schema, work, path):
     name = os.path.basename(path)
     folder = os.path.join(work, name + ".parts")
     validated = []
+    drawings = []
     with zipfile.ZipFile(path) as archive:
         names = archive.namelist()
         for required in REQUIRED:
@@ -40,15 +43,18 @@ def check_parts(schema, work, path):
             except Exception as error:  # noqa: BLE001
                 problems.append("%s not well-formed: %s" % (part, error))
                 continue
-            if VALIDATED.match(part):
-                os.makedirs(folder, exist_ok=True)
-                target = os.path.join(folder, part.replace("/", "_"))
-                with open(target, "wb") as out:
-                    out.write(data)
-                validated.append(target)
-    if validated:
-        result = subprocess.run(["xmllint", "--noout", "--nonet", "--schema", os.path.join(schema, "sml.xsd")]
-                                + validated, capture_output=True, text=True)
+            for pattern, kept in ((VALIDATED, validated), (DRAWINGS, drawings)):
+                if pattern.match(part):
+                    os.makedirs(folder, exist_ok=True)
+                    target = os.path.join(folder, part.replace("/", "_"))
+                    with open(target, "wb") as out:
+                        out.write(data)
+                    kept.append(target)
+    for schema_file, parts in (("sml.xsd", validated), ("dml-spreadsheetDrawing.xsd", drawings)):
+        if not parts:
+            continue
+        result = subprocess.run(["xmllint", "--noout", "--nonet", "--schema", os.path.join(schema, schema_file)]
+                                + parts, capture_output=True, text=True)
         if result.returncode != 0:
             problems.append("invalid: " + result.stderr.strip()[:400])
     return problems

@@ -1,0 +1,60 @@
+// The drawing of one worksheet: the text boxes of its pages (the text of a
+// page that stands outside its tables), each anchored at the sheet cell that
+// lies where the box stands on the page, with its paragraphs and runs. The
+// drawing part, its content type and the sheet's relationship to it are
+// written when the sheet ends.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "officemodel/CWrapper.h"
+#include "ooxml/FileWriter.h"
+
+class CDocument;
+class CShape;
+class CText;
+
+// Where the sheet's rows and columns stand on the page, in points.
+struct ExcelSheetGeometry {
+    struct Band {
+        double top;     // page y of the row's top
+        double height;  // points
+        int64_t row;    // 0-based sheet row
+    };
+    std::vector<Band> rows;       // in sheet order, of the page being written
+    std::vector<double> columns;  // page x of each column's left edge, then the last right edge
+    double defaultColumn = 48;    // the width of a column beyond the table
+
+    // The cell (0-based) that holds the point and the offset in it, points.
+    void Column(double x, int64_t* column, double* offset) const;
+    void Row(double y, int64_t* row, double* offset) const;
+    // Sheet positions (points from the sheet's top left) of a page point.
+    double SheetX(double x) const;
+    double SheetY(double y) const;
+};
+
+class CExcelDrawing {
+  public:
+    void Initialize(CDocument* document, CFileWriter* package, int contentTypesFork);
+    // Appends one anchored text box for the shape (its text is taken from
+    // the model and released). 0 or the host's code of a text conversion.
+    long AddTextBox(CShape* shape, const ExcelSheetGeometry& geometry);
+    bool Empty() const { return m_anchors.empty(); }
+    // Writes the drawing part (numbered by the run's drawing count) and the
+    // sheet's relationships part that names it; *element receives the
+    // sheet's drawing element. Nothing for an empty drawing.
+    long Finish(unsigned sheetIndex, long* drawingNumber, std::string* element);
+
+  private:
+    long TextBody(CShape* shape, CText& text, std::string& xml);
+    std::string RunProperties(const void* run, const char* element) const;
+
+    CDocument* m_document = nullptr;
+    CFileWriter* m_package = nullptr;
+    CWrapper m_host;
+    int m_contentTypesFork = 0;
+    int64_t m_shapeId = 0;
+    std::string m_anchors;
+};

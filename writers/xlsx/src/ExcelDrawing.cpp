@@ -1,0 +1,261 @@
+// Text boxes of a worksheet's drawing.
+#include "xlsx/ExcelDrawing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "ExcelParts.h"
+#include "officemodel/CDocument.h"
+#include "officemodel/CFont.h"
+#include "officemodel/CShape.h"
+#include "officemodel/CText.h"
+#include "ooxml/RunText.h"
+#include "ooxml/XMLEscape.h"
+
+namespace {
+
+constexpr double kEmuPerPoint = 12700.0;
+constexpr unsigned kTextBoxRecord = 0x1015;
+// The text-box record: insets (top, left, bottom, right) and wrap kind.
+constexpr size_t kInsetsOffset = 80, kWrapOffset = 96, kTextBoxRecordSize = 128;
+constexpr int16_t kLastWrappingKind = 6;
+constexpr unsigned char kReturn = 13;
+constexpr long kDrawingContentType = 16;
+constexpr long kDrawingRelationship = 33;
+constexpr uint32_t kBold = 0x2, kItalic = 0x4, kUnderline = 0x8, kDoubleUnderline = 0x100,
+                   kSuperscript = 0x200, kSubscript = 0x400, kStrike = 0x800;
+
+int64_t Emu(double points) {
+    if (!std::isfinite(points)) return 0;
+    return static_cast<int64_t>(std::clamp(points * kEmuPerPoint, -2147483647.0, 2147483647.0));
+}
+
+std::string Attr(const char* name, int64_t value) {
+    return std::string(" ") + name + "=\"" + std::to_string(value) + "\"";
+}
+
+const char* Alignment(uint8_t kind) {
+    switch (kind) {
+        case 2:
+            return "ctr";
+        case 3:
+            return "r";
+        case 4:
+            return "just";
+        case 5:
+            return "dist";
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
+void ExcelSheetGeometry::Column(double x, int64_t* column, double* offset) const {
+    *column = 0;
+    *offset = 0;
+    if (columns.empty() || !(x > columns.front())) return;
+    for (size_t i = 1; i < columns.size(); ++i)
+        if (x < columns[i]) {
+            *column = static_cast<int64_t>(i) - 1;
+            *offset = x - columns[i - 1];
+            return;
+        }
+    // Right of the table: the columns of the default width beyond it.
+    const double beyond = x - columns.back();
+    const auto extra = static_cast<int64_t>(beyond / defaultColumn);
+    *column = static_cast<int64_t>(columns.size()) - 1 + extra;
+    *offset = beyond - static_cast<double>(extra) * defaultColumn;
+}
+
+void ExcelSheetGeometry::Row(double y, int64_t* row, double* offset) const {
+    *row = rows.empty() ? 0 : rows.front().row;
+    *offset = 0;
+    for (const Band& band : rows) {
+        if (y < band.top) break;
+        *row = band.row;
+        *offset = std::min(y - band.top, band.height);
+    }
+}
+
+double ExcelSheetGeometry::SheetX(double x) const {
+    int64_t column = 0;
+    double offset = 0;
+    Column(x, &column, &offset);
+    double left = 0;
+    for (int64_t i = 0; i < column; ++i)
+        left += i + 1 < static_cast<int64_t>(columns.size()) ? columns[i + 1] - columns[i] : defaultColumn;
+    return left + offset;
+}
+
+double ExcelSheetGeometry::SheetY(double y) const {
+    int64_t row = 0;
+    double offset = 0;
+    Row(y, &row, &offset);
+    double top = 0;
+    for (const Band& band : rows) {
+        if (band.row >= row) break;
+        top += band.height;
+    }
+    return top + offset;
+}
+
+void CExcelDrawing::Initialize(CDocument* document, CFileWriter* package, int contentTypesFork) {
+    m_document = document;
+    m_package = package;
+    m_host = document->m_wrapper;
+    m_contentTypesFork = contentTypesFork;
+    m_shapeId = 0;
+    m_anchors.clear();
+}
+
+std::string CExcelDrawing::RunProperties(const void* record, const char* element) const {
+    const auto* run = static_cast<const CStyle*>(record);
+    std::string xml = std::string("<a:") + element + " lang=\"en-US\"";
+    if (run == nullptr) return xml + "/>";
+    const auto hundredths = static_cast<int64_t>(static_cast<float>(run->m_fontSize) * 100.0f);
+    if (hundredths >= 100) xml += Attr("sz", std::min<int64_t>(hundredths, 400000));
+    const uint32_t faces = run->m_faceStyle;
+    if (faces & kBold) xml += " b=\"1\"";
+    if (faces & kItalic) xml += " i=\"1\"";
+    if (faces & kStrike) xml += " strike=\"sngStrike\"";
+    if (faces & kUnderline)
+        xml += " u=\"sng\"";
+    else if (faces & kDoubleUnderline)
+        xml += " u=\"dbl\"";
+    if (faces & kSubscript)
+        xml += " baseline=\"-25000\"";
+    else if (faces & kSuperscript)
+        xml += " baseline=\"30000\"";
+    char colour[8];
+    std::snprintf(colour, sizeof colour, "%06X", static_cast<unsigned>(run->m_rgbForeground & 0xFFFFFF));
+    xml += std::string("><a:solidFill><a:srgbClr val=\"") + colour + "\"/></a:solidFill>";
+    const CFont* font = run->m_fontIndex >= 0 ? m_document->m_fonts.GetIndexFont(run->m_fontIndex) : nullptr;
+    if (hundredths >= 100 && font != nullptr && font->m_name != nullptr) {
+        const std::string name =
+            xmlescape::Escape(font->m_name, static_cast<size_t>(m_host.GetPtrSize(font->m_name)),
+                              xmlescape::Context::Attribute);
+        const std::string face =
+            "typeface=\"" + name + "\"" + Attr("charset", static_cast<int8_t>(font->m_charset));
+        xml += "<a:latin " + face + "/><a:ea " + face + "/><a:cs " + face + "/>";
+    }
+    return xml + "</a:" + element + ">";
+}
+
+long CExcelDrawing::TextBody(CShape* shape, CText& text, std::string& xml) {
+    unsigned char box[kTextBoxRecordSize] = {};
+    long length = 0;
+    if (const char* record = shape->GetPropertyData(kTextBoxRecord, &length))
+        std::memcpy(box, record,
+                    std::min<size_t>(sizeof box, static_cast<size_t>(std::max<long>(length, 0))));
+    int16_t insets[4];
+    std::memcpy(insets, box + kInsetsOffset, sizeof insets);
+    int16_t wrap = 0;
+    std::memcpy(&wrap, box + kWrapOffset, sizeof wrap);
+    xml += "<xdr:txBody><a:bodyPr" + Attr("tIns", Emu(insets[0])) + Attr("bIns", Emu(insets[2])) +
+           Attr("lIns", Emu(insets[1])) + Attr("rIns", Emu(insets[3]));
+    if (wrap >= 0 && wrap <= kLastWrappingKind) xml += " wrap=\"square\"";
+    xml += "/><a:lstStyle/>";
+    const unsigned paragraphs = text.m_paragraphs.GetParagraphCount();
+    const unsigned runCount = text.m_styles.GetStyleCount();
+    for (unsigned p = 0; p < paragraphs; ++p) {
+        const CParagraph* paragraph = text.m_paragraphs.GetIndexParagraph(p);
+        if (paragraph == nullptr) continue;
+        std::string runs;
+        const CStyle* last = nullptr;
+        long remaining = static_cast<long>(paragraph->m_length);
+        for (long r = paragraph->m_firstStyle; remaining > 0 && r >= 0 && static_cast<unsigned>(r) < runCount;
+             ++r) {
+            const CStyle* run = text.m_styles.GetIndexStyle(static_cast<unsigned>(r));
+            if (run == nullptr) break;
+            remaining -= std::max<long>(1, static_cast<long>(run->m_length));
+            last = run;
+            long n = 0;
+            const char* bytes = run_text::RunBytes(&text, run, &n);
+            if (bytes == nullptr) continue;
+            // The paragraph's end (and a blank before it) is no text of the run.
+            if (n > 0 && static_cast<unsigned char>(bytes[n - 1]) == kReturn) {
+                --n;
+                if (n > 0 && bytes[n - 1] == ' ') --n;
+            }
+            std::string out;
+            if (long err = run_text::ToXML(m_host, m_document->m_conversions, &m_document->m_fonts, &text,
+                                           run, n, out);
+                err != 0)
+                return err;
+            if (out.empty()) continue;
+            runs += "<a:r>" + RunProperties(run, "rPr") + "<a:t>" + out + "</a:t></a:r>";
+        }
+        xml += "<a:p>";
+        if (const char* align = Alignment(paragraph->m_justification))
+            xml += std::string("<a:pPr algn=\"") + align + "\"/>";
+        xml += runs + RunProperties(last, "endParaRPr") + "</a:p>";
+    }
+    if (paragraphs == 0) xml += "<a:p></a:p>";
+    xml += "</xdr:txBody>";
+    return 0;
+}
+
+long CExcelDrawing::AddTextBox(CShape* shape, const ExcelSheetGeometry& geometry) {
+    CText text;
+    text.InitializeText(m_host);
+    if (!shape->TakeTextBoxText(&text)) return 0;
+    const double left = std::min(shape->header.Left(), shape->header.Right());
+    const double top = std::min(shape->header.Top(), shape->header.Bottom());
+    const double width = std::fabs(shape->header.Right() - shape->header.Left());
+    const double height = std::fabs(shape->header.Bottom() - shape->header.Top());
+    int64_t column = 0, row = 0;
+    double columnOffset = 0, rowOffset = 0;
+    geometry.Column(left, &column, &columnOffset);
+    geometry.Row(top, &row, &rowOffset);
+    const std::string id = std::to_string(++m_shapeId);
+    const std::string ext = Attr("cx", Emu(width)) + Attr("cy", Emu(height));
+    std::string xml =
+        "<xdr:oneCellAnchor><xdr:from><xdr:col>" + std::to_string(column) + "</xdr:col><xdr:colOff>" +
+        std::to_string(Emu(columnOffset)) + "</xdr:colOff><xdr:row>" + std::to_string(row) +
+        "</xdr:row><xdr:rowOff>" + std::to_string(Emu(rowOffset)) + "</xdr:rowOff></xdr:from><xdr:ext" + ext +
+        "/><xdr:sp macro=\"\" textlink=\"\"><xdr:nvSpPr><xdr:cNvPr id=\"" + id + "\" name=\"TextBox " + id +
+        "\"/><xdr:cNvSpPr txBox=\"1\"/></xdr:nvSpPr><xdr:spPr><a:xfrm><a:off" +
+        Attr("x", Emu(geometry.SheetX(left))) + Attr("y", Emu(geometry.SheetY(top))) + "/><a:ext" + ext +
+        "/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom><a:noFill/><a:ln><a:noFill/>"
+        "</a:ln></xdr:spPr>";
+    long err = TextBody(shape, text, xml);
+    const long disposed = text.DisposeText();
+    if (err == 0) err = disposed;
+    if (err != 0) return err;
+    m_anchors += xml + "</xdr:sp><xdr:clientData/></xdr:oneCellAnchor>";
+    return 0;
+}
+
+long CExcelDrawing::Finish(unsigned sheetIndex, long* drawingNumber, std::string* element) {
+    element->clear();
+    if (m_anchors.empty()) return 0;
+    const std::string n = std::to_string(++*drawingNumber);
+    const std::string body =
+        std::string(xlsx_parts::kDeclaration) +
+        "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/"
+        "spreadsheetDrawing\" xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">" +
+        m_anchors + "</xdr:wsDr>";
+    m_anchors.clear();
+    long err = package_parts::WritePart(
+        m_host, *m_package, m_contentTypesFork, (":xl:drawings:drawing" + n + ".xml").c_str(),
+        ("/xl/drawings/drawing" + n + ".xml").c_str(), kDrawingContentType,
+        [&](int fork) { return xlsx_parts::WriteText(*m_package, fork, body.c_str()); });
+    if (err != 0) return err;
+    // The sheet's relationships: its drawing is its only related part.
+    FSRefInfo rels{};
+    const std::string relsName = ":xl:worksheets:_rels:sheet" + std::to_string(sheetIndex + 1) + ".xml.rels";
+    if ((err = m_package->CreateFile(&rels, 1, relsName.c_str())) != 0) return err;
+    err = xlsx_parts::WriteText(*m_package, rels.fork, xlsx_parts::kRelationshipsStart);
+    if (err == 0)
+        err = xlsx_parts::AddRelationship(m_host, rels.fork, 1, kDrawingRelationship,
+                                          ("../drawings/drawing" + n + ".xml").c_str());
+    if (err == 0) err = xlsx_parts::WriteText(*m_package, rels.fork, xlsx_parts::kRelationshipsEnd);
+    const long closed = m_package->CloseFileHandle(rels.fork);
+    if (err != 0) return err;
+    if (closed != 0) return closed;
+    *element = "<drawing r:id=\"rId1\"/>";
+    return 0;
+}
