@@ -178,7 +178,9 @@ void RadioButton::SetProperty(std::string_view n, const PropValue& v) {
 
 // ---- PopupMenu ----
 
-PopupMenu::PopupMenu() : Control("PopupMenu", new QComboBox) {
+PopupMenu::PopupMenu() : PopupMenu("PopupMenu") {}
+
+PopupMenu::PopupMenu(std::string class_name) : Control(std::move(class_name), new QComboBox) {
     // `activated` comes from the user only.
     QObject::connect(static_cast<QComboBox*>(Widget()), &QComboBox::activated,
                      [this](int i) { SetListIndex(i); });
@@ -330,7 +332,8 @@ std::vector<std::string_view> EditField::Events() const {
     return Plus(Control::Events(), {"TextChange", "KeyDown", "SelChange"});
 }
 
-std::optional<PropKind> EditField::KindOf(std::string_view n) const {
+namespace detail {
+std::optional<PropKind> TextEntryKind(std::string_view n) {
     static const std::map<std::string_view, PropKind> k = {
         {"Text", PropKind::String},
         {"Password", PropKind::Boolean},
@@ -350,7 +353,12 @@ std::optional<PropKind> EditField::KindOf(std::string_view n) const {
         {"Mask", PropKind::String},
         {"Alignment", PropKind::Integer},
     };
-    if (auto r = Lookup(k, n)) return r;
+    return Lookup(k, n);
+}
+}  // namespace detail
+
+std::optional<PropKind> EditField::KindOf(std::string_view n) const {
+    if (auto r = detail::TextEntryKind(n)) return r;
     return Control::KindOf(n);
 }
 

@@ -165,6 +165,14 @@ bool Driver::SetRowOpen(Listbox* l, int row, bool open) {
     return true;
 }
 
+void Driver::AnswerNextMenu(const std::string& row_text) {
+    ContextualMenu::AnswerNext([row_text](const std::vector<std::string>& rows) {
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i] == row_text) return static_cast<int32_t>(i);
+        return int32_t{-1};
+    });
+}
+
 void Driver::AdvanceTimers(int64_t ms) {
     App::Current()->AdvanceClock(ms);
     RunUntilIdle();

@@ -34,6 +34,9 @@ inline std::vector<std::string_view> Plus(std::vector<std::string_view> base,
     return base;
 }
 
+// The list entries of the edit field and the text area.
+std::optional<PropKind> TextEntryKind(std::string_view name);
+
 // The item data under which a list box's widget items carry their row.
 constexpr int kRowRole = Qt::UserRole + 1;
 

@@ -232,8 +232,10 @@ class PopupMenu : public Control {
     std::optional<PropKind> KindOf(std::string_view name) const override;
     void SetProperty(std::string_view name, const PropValue& v) override;
 
-  private:
-    void Show();
+  protected:
+    // For the combo box, which keeps the same rows over an editable widget.
+    explicit PopupMenu(std::string class_name);
+    virtual void Show();
     std::vector<std::string> rows_;
     int32_t list_index_ = -1;
     int32_t initial_index_ = 0;

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "gui/controls.h"
 #include "gui/listbox.h"
 #include "gui/runtime.h"
 
@@ -43,6 +44,9 @@ class Driver {
     bool ToggleCell(Listbox* l, int row, int column);
     // Opens or closes a row with its disclosure triangle.
     bool SetRowOpen(Listbox* l, int row, bool open);
+    // Chooses the row with this text in the next contextual or bevel button
+    // menu that opens; a text that is no row's chooses nothing.
+    void AnswerNextMenu(const std::string& row_text);
     // Moves the virtual clock, firing due timers in time order.
     void AdvanceTimers(int64_t ms);
     // Delivers every posted event.
