@@ -313,12 +313,11 @@ long CWordGraphics::WriteGroup(CShapeList list, long& index) {
     groupMode = 1;
     if (err == 0) err = WriteGroupLineProperties(group);
     if (err == 0) err = WriteLockProperties();
-    if (err != 0) return err;
 
-    ++index;
+    if (err == 0) ++index;
     const long count = static_cast<long>(list.GetShapeCount());
     const int64_t members = group->header.MemberCount();
-    for (int64_t m = 0; m < members && index < count; ++m) {
+    for (int64_t m = 0; err == 0 && m < members && index < count; ++m) {
         CShape* member = list.GetIndexShape(static_cast<unsigned>(index));
         if (member == nullptr) continue;
         if (member->GetKind() == shape_kind::kGroup) {
@@ -327,9 +326,8 @@ long CWordGraphics::WriteGroup(CShapeList list, long& index) {
             err = WriteShape(member);
             ++index;
         }
-        if (err != 0) return err;
     }
-    err = WriteGradientFill(group);
+    if (err == 0) err = WriteGradientFill(group);
     if (err == 0) err = WriteShadow(group);
     if (err == 0 && outerMode == 0) err = WriteWrapStyle(group);
     if (err == 0) err = Append("</v:group>");

@@ -45,38 +45,39 @@ long CWordTOC::AddField(int16_t element, FieldCodeType code, CBookmark* bookmark
         if (err == 0) err = Put(writer, runStyle);
         if (err == 0) err = Put(writer, "\"/></w:rPr>");
     }
-    if (err != 0) return err;
-    switch (element) {
-        case kTab:
-            err = Put(writer, "<w:tab/>");
-            break;
-        case kText:
-            err = Put(writer, "<w:t xml:space=\"preserve\">");
-            if (err == 0 && text != nullptr) err = writer->AppendHandle(text);
-            if (err == 0) err = Put(writer, "</w:t>");
-            break;
-        case kInstruction: {
-            err = Put(writer, "<w:instrText xml:space=\"preserve\">");
-            if (err == 0 && code == kTocField) err = Put(writer, kTocInstruction);
-            if (err == 0 && code == kPageReference && bookmark != nullptr) {
-                char reference[48];
-                std::snprintf(reference, sizeof reference, " PAGEREF _R%d \\h ", EntryNumber(*bookmark));
-                err = Put(writer, reference);
+    if (err == 0) {
+        switch (element) {
+            case kTab:
+                err = Put(writer, "<w:tab/>");
+                break;
+            case kText:
+                err = Put(writer, "<w:t xml:space=\"preserve\">");
+                if (err == 0 && text != nullptr) err = writer->AppendHandle(text);
+                if (err == 0) err = Put(writer, "</w:t>");
+                break;
+            case kInstruction: {
+                err = Put(writer, "<w:instrText xml:space=\"preserve\">");
+                if (err == 0 && code == kTocField) err = Put(writer, kTocInstruction);
+                if (err == 0 && code == kPageReference && bookmark != nullptr) {
+                    char reference[48];
+                    std::snprintf(reference, sizeof reference, " PAGEREF _R%d \\h ", EntryNumber(*bookmark));
+                    err = Put(writer, reference);
+                }
+                if (err == 0) err = Put(writer, "</w:instrText>");
+                break;
             }
-            if (err == 0) err = Put(writer, "</w:instrText>");
-            break;
+            case kFieldBegin:
+                err = Put(writer, "<w:fldChar w:fldCharType=\"begin\"/>");
+                break;
+            case kFieldSeparate:
+                err = Put(writer, "<w:fldChar w:fldCharType=\"separate\"/>");
+                break;
+            case kFieldEnd:
+                err = Put(writer, "<w:fldChar w:fldCharType=\"end\"/>");
+                break;
+            default:
+                break;
         }
-        case kFieldBegin:
-            err = Put(writer, "<w:fldChar w:fldCharType=\"begin\"/>");
-            break;
-        case kFieldSeparate:
-            err = Put(writer, "<w:fldChar w:fldCharType=\"separate\"/>");
-            break;
-        case kFieldEnd:
-            err = Put(writer, "<w:fldChar w:fldCharType=\"end\"/>");
-            break;
-        default:
-            break;
     }
     if (err == 0) err = Put(writer, "</w:r>");
     return err;
