@@ -211,6 +211,11 @@ std::string drawing_container(const drawing& d) {
         if (s.fill) {
             nuvik::afs_pci_fill fill{};
             fill.colour = nuvik::pci_rgb(s.fill_rgb);
+            if (s.gradient) {
+                fill.gradient = s.gradient;
+                fill.gradient_colour = nuvik::pci_rgb(s.gradient_from);
+                fill.gradient_end = nuvik::pci_rgb(s.gradient_to);
+            }
             m.props.push_back({nuvik::pci_tag::kFill, 1, nuvik::pci_record_bytes(fill)});
         }
         m.props.push_back(wrap_property());

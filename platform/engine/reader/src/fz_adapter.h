@@ -71,7 +71,21 @@ typedef struct {
     float alpha;
     rd_rect box;
     uint8_t dash; /* a stroke's dashes: RD_DASH_* */
+    /* A fill that runs from one colour to another: RD_GRADIENT_*, and its
+     * colours at the start and the end. */
+    uint8_t gradient;
+    uint32_t gradient_rgb[2];
 } rd_path;
+
+/* Gradients as the drawing records' fill kinds name them: down the page,
+ * across it, towards the lower left, towards the upper right. */
+enum {
+    RD_GRADIENT_NONE = 0,
+    RD_GRADIENT_DOWN = 1,
+    RD_GRADIENT_ACROSS = 2,
+    RD_GRADIENT_DOWN_LEFT = 3,
+    RD_GRADIENT_UP_RIGHT = 4
+};
 
 /* The dashes of a stroke, as the drawing records' pen styles name them. */
 enum {

@@ -754,9 +754,91 @@ static void dev_fill_image_mask(fz_context* ctx, fz_device* d, fz_image* img, fz
     step_drawing(ctx, dev, 0);
 }
 
+/* A shading whose colour runs evenly from one colour to another over a
+ * rectangle that only rectangles clip: a rectangle with a gradient fill,
+ * which the drawing records carry. The run must go along one of the ways
+ * the records name (or the opposite way, the colours swapped), extended
+ * past both its ends. A radial run stays a picture: the records' fill out
+ * from the centre follows the rectangle's corners, not circles. Answers 0,
+ * having added nothing, for any other shading. */
+static int capture_gradient(fz_context* ctx, capture_device* dev, fz_shade* shade, fz_matrix ctm, float alpha,
+                            fz_color_params params) {
+    static const struct {
+        float degrees;
+        uint8_t kind, swap;
+    } ways[] = {{0, RD_GRADIENT_ACROSS, 0},     {90, RD_GRADIENT_DOWN, 0},    {135, RD_GRADIENT_DOWN_LEFT, 0},
+                {315, RD_GRADIENT_UP_RIGHT, 0}, {180, RD_GRADIENT_ACROSS, 1}, {270, RD_GRADIENT_DOWN, 1},
+                {360, RD_GRADIENT_ACROSS, 0}};
+    rd_page* p = dev->page;
+    fz_rect box;
+    fz_matrix m;
+    uint8_t kind = RD_GRADIENT_NONE, swap = 0;
+    int n, i, k;
+    rd_path* rp;
+    walk_arg w;
+    size_t first;
+    if (shade->type != FZ_LINEAR) return 0;
+    if (!shade->use_function || shade->use_background || alpha < 0.999f || !dev->n_clips ||
+        !rect_clips_only(dev))
+        return 0;
+    n = shade->colorspace ? fz_colorspace_n(ctx, shade->colorspace) : 0;
+    if (n < 1 || n > FZ_MAX_COLORS) return 0;
+    for (i = 1; i < 4; i++) {
+        float t = (float)(64 * i) / 255.0f;
+        for (k = 0; k < n; k++) {
+            float want = shade->function[0][k] + t * (shade->function[255][k] - shade->function[0][k]);
+            if (fabsf(shade->function[64 * i][k] - want) > 0.02f) return 0;
+        }
+    }
+    box = fz_intersect_rect(clip_top(dev), fz_bound_shade(ctx, shade, ctm));
+    if (fz_is_empty_rect(box) || box.x1 - box.x0 < 0.5f || box.y1 - box.y0 < 0.5f) return 0;
+    m = fz_concat(shade->matrix, ctm);
+    {
+        fz_point a = fz_transform_point_xy(shade->u.l_or_r.coords[0][0], shade->u.l_or_r.coords[0][1], m);
+        fz_point b = fz_transform_point_xy(shade->u.l_or_r.coords[1][0], shade->u.l_or_r.coords[1][1], m);
+        float degrees;
+        if (!shade->u.l_or_r.extend[0] || !shade->u.l_or_r.extend[1]) return 0;
+        if (fabsf(b.x - a.x) + fabsf(b.y - a.y) < 0.01f) return 0;
+        degrees = atan2f(b.y - a.y, b.x - a.x) * 180.0f / 3.14159265f;
+        if (degrees < 0) degrees += 360;
+        for (i = 0; i < (int)(sizeof ways / sizeof ways[0]) && !kind; i++)
+            if (fabsf(degrees - ways[i].degrees) <= 10) {
+                kind = ways[i].kind;
+                swap = ways[i].swap;
+            }
+    }
+    if (!kind) return 0;
+    first = p->n_cmds;
+    memset(&w, 0, sizeof w);
+    w.page = p;
+    w.ctm = fz_identity;
+    {
+        float pts[8] = {box.x0, box.y0, box.x1, box.y0, box.x1, box.y1, box.x0, box.y1};
+        add_cmd(ctx, &w, RD_PATH_MOVE, pts, 1);
+        add_cmd(ctx, &w, RD_PATH_LINE, pts + 2, 1);
+        add_cmd(ctx, &w, RD_PATH_LINE, pts + 4, 1);
+        add_cmd(ctx, &w, RD_PATH_LINE, pts + 6, 1);
+        add_cmd(ctx, &w, RD_PATH_CLOSE, NULL, 0);
+    }
+    rp = PUSH(ctx, p, paths, n_paths, cap_paths);
+    memset(rp, 0, sizeof *rp);
+    rp->first_cmd = (int32_t)first;
+    rp->n_cmds = (int32_t)(p->n_cmds - first);
+    rp->alpha = alpha * dev->alpha;
+    rp->box = rd_to_rect(box);
+    rp->fill = 1;
+    rp->fill_rgb = to_rgb(ctx, shade->colorspace, shade->function[128], params);
+    rp->gradient = kind;
+    rp->gradient_rgb[swap] = to_rgb(ctx, shade->colorspace, shade->function[0], params);
+    rp->gradient_rgb[!swap] = to_rgb(ctx, shade->colorspace, shade->function[255], params);
+    return 1;
+}
+
 static void dev_fill_shade(fz_context* ctx, fz_device* d, fz_shade* shade, fz_matrix ctm, float alpha,
                            fz_color_params params) {
     capture_device* dev = (capture_device*)d;
+    if (!dev->drawing && (dev->want & RD_WANT_PATHS) && capture_gradient(ctx, dev, shade, ctm, alpha, params))
+        return;
     if (!dev->drawing) begin_drawing(ctx, dev, fz_bound_shade(ctx, shade, ctm), kDrawnScale);
     if (dev->draw) fz_fill_shade(ctx, dev->draw, shade, ctm, alpha, params);
     step_drawing(ctx, dev, 0);

@@ -196,6 +196,9 @@ std::vector<shape> shapes_of(const rd_page& p) {
         s.stroke_rgb = rp.stroke_rgb;
         s.line_width = rp.line_width;
         s.dash = rp.dash;
+        s.gradient = rp.gradient;
+        s.gradient_from = rp.gradient_rgb[0];
+        s.gradient_to = rp.gradient_rgb[1];
         s.alpha = rp.alpha;
         for (int k = 0; k < rp.n_cmds; k++) {
             size_t ci = size_t(rp.first_cmd) + size_t(k);

@@ -125,3 +125,45 @@ TEST(CaptureTest, DashPatternsBecomePenStyles) {
     ASSERT_EQ(strokes.size(), std::size(cases));
     for (size_t i = 0; i < strokes.size(); i++) EXPECT_EQ(strokes[i]->dash, cases[i].style) << cases[i].dash;
 }
+
+// A shading that runs evenly from one colour to another over a rectangle
+// comes as a rectangle with a gradient fill, its colours in the order the
+// named direction reads them (an upward run reads down, colours swapped);
+// an uneven run stays a picture.
+TEST(CaptureTest, EvenShadingsOverRectanglesBecomeGradientFills) {
+    auto shading = [](const char* coords, const char* c0, const char* c1, int exponent) {
+        return std::string("<</ShadingType 2/ColorSpace/DeviceRGB/Coords[") + coords +
+               "]/Extend[true true]/Function<</FunctionType 2/Domain[0 1]/C0[" + c0 + "]/C1[" + c1 + "]/N " +
+               std::to_string(exponent) + ">>>>";
+    };
+    const std::string content =
+        "q 10 10 80 40 re W n /A sh Q\nq 110 10 40 80 re W n /B sh Q\nq 10 120 80 40 re W n /C sh Q\n";
+    testkit::TempDir tmp("tvcapture");
+    const std::string path =
+        tmp.write("shadings.pdf",
+                  hostile::pdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+                                "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 4 0 R"
+                                "/Resources<</Shading<</A 5 0 R/B 6 0 R/C 7 0 R>>>>>>",
+                                hostile::stream("", content), shading("10 0 90 0", "1 0 0", "0 0 1", 1),
+                                shading("0 10 0 90", "0 1 0", "0 0 1", 1),
+                                shading("10 0 90 0", "1 0 0", "0 0 1", 3)}))
+            .string();
+    reader::document_model doc;
+    ASSERT_EQ(reader::read_document(path, {}, doc), 0);
+    ASSERT_EQ(doc.pages.size(), 1u);
+    std::vector<reader::shape> fills;
+    for (const reader::drawing& d : doc.pages[0].drawings)
+        for (const reader::shape& s : d.shapes) fills.push_back(s);
+    std::sort(fills.begin(), fills.end(),
+              [](const reader::shape& a, const reader::shape& b) { return a.box.x0 < b.box.x0; });
+    ASSERT_EQ(fills.size(), 2u);
+    EXPECT_EQ(fills[0].gradient, 2);  // across, red to blue
+    EXPECT_EQ(fills[0].gradient_from, 0xFF0000u);
+    EXPECT_EQ(fills[0].gradient_to, 0x0000FFu);
+    EXPECT_NEAR(fills[0].box.x0, 10, 0.5);
+    EXPECT_NEAR(fills[0].box.y1, 190, 0.5);
+    EXPECT_EQ(fills[1].gradient, 1);  // up the page: read down, blue to green
+    EXPECT_EQ(fills[1].gradient_from, 0x0000FFu);
+    EXPECT_EQ(fills[1].gradient_to, 0x00FF00u);
+    EXPECT_EQ(doc.pages[0].pictures.size(), 1u);  // the uneven run
+}
