@@ -1,5 +1,6 @@
 // The conversion: templates, the main story, the structures of the table
 // stream, the FIB, and the streams into the compound file.
+#include <algorithm>
 #include <new>
 
 #include "compound/CompoundFile.h"
@@ -139,6 +140,17 @@ class ListPreparation {
     bool prepared_ = false;
 };
 
+// Progress: the host hears of the conversion once per four pages at each
+// of the driver's milestones; a non-zero answer stops the conversion.
+long report_progress(callback_t cb, long units) {
+    for (long i = 0; i < units; ++i) {
+        int64_t what = 7;
+        unsigned char block[28] = {};
+        if (long rc = cb(host_sel::kPageWritten, &what, block)) return rc;
+    }
+    return 0;
+}
+
 long write_document(c_cofifdata* document) {
     callback_t cb = document->get_call_back_function();
     filter_api_interface_io_rec* filter = document->get_filter_record();
@@ -166,8 +178,13 @@ long write_document(c_cofifdata* document) {
     }
 
     const bool word6 = filter_id == kWord6;
+    // The page-break count answers -1 for a document of notes and no page
+    // break: no progress then.
+    const long units = std::max(0L, document->get_no_of_page_breaks()) / 4;
+    if ((rc = report_progress(cb, units)) != 0) return rc;
     Stories stories;
     if ((rc = build_stories(cb, document, !lists.empty(), word6, &stories)) != 0) return rc;
+    if ((rc = report_progress(cb, units)) != 0) return rc;
     Story story = combine_stories(stories);
     const PageSetup page = read_page_setup(document);
     std::vector<uint32_t> ends = stories.section_ends;
@@ -268,6 +285,7 @@ long write_document(c_cofifdata* document) {
 
     Bytes summary, doc_summary;
     if (!word6 && (rc = summary_streams(cb, document, &summary, &doc_summary)) != 0) return rc;
+    if ((rc = report_progress(cb, units)) != 0) return rc;
 
     // The streams into the compound file in the output fork.
     compound::ForkOutput out(document->get_filerefnum());

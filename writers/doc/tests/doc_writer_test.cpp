@@ -182,6 +182,24 @@ TEST_F(Writer, TheWord6EntryWritesAWord6File) {
         EXPECT_NE(text.find(words), std::string::npos) << words << "\n" << text;
 }
 
+// The host hears of every four pages; an answer other than 0 stops the
+// conversion with that answer, before anything reaches the output.
+TEST_F(Writer, TheHostCanStopTheConversion) {
+    CofifBuilder b(testkit::host::callback);
+    int f = b.add_font("Times New Roman", 20);
+    for (int i = 0; i < 8; ++i) b.add_page().add_paragraph().add_run("page", f, 12);
+    long error = 0;
+    char** doc = b.build(&error);
+    ASSERT_EQ(error, 0);
+    testkit::host::refuse(host_sel::kPageWritten, -128);
+    EXPECT_EQ(write(doc), -128);
+    testkit::host::refuse(host_sel::kPageWritten, 0);
+    EXPECT_EQ(testkit::host::calls(host_sel::kPageWritten), 1);
+    EXPECT_EQ(write(doc), 0);
+    EXPECT_EQ(testkit::host::calls(host_sel::kPageWritten), 1 + 3 * 2);  // two units at three milestones
+    cofif_dispose_document(doc);
+}
+
 TEST_F(Writer, EveryRefusedRequestIsReportedAndLeavesNothing) {
     CofifBuilder b(testkit::host::callback);
     Sample(b);
