@@ -24,6 +24,8 @@
 
 namespace {
 constexpr int64_t kRowsBetweenPages = 4;
+// A cell's sort key holds its row above these bits and its left edge below.
+constexpr int kRowKeyShift = 16;
 
 const char kWorksheetStart[] =
     "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\""
@@ -113,7 +115,6 @@ long CExcelWorkSheet::WriteColumns(const CTable* table) {
 
 long CExcelWorkSheet::WriteTable(CTable* table, int64_t& rowCounter) {
     const unsigned cells = table->cells.GetNumOfCells();
-    unsigned next = 0;
     long rowEntries = 0;
     if (table->rows != nullptr && *table->rows != nullptr)
         rowEntries = m_host.GetHandleSize(reinterpret_cast<char**>(table->rows)) /
@@ -128,6 +129,22 @@ long CExcelWorkSheet::WriteTable(CTable* table, int64_t& rowCounter) {
     auto heightOf = [&](long r) -> int16_t {
         return r + shift < rowEntries ? std::max<int16_t>((*table->rows)[r + shift].height, 0) : 0;
     };
+    // Each cell stands at its own row and column of the grid (a row may
+    // lack cells where the page has none): the row from the cell's place in
+    // the model's order, the column from its left edge.
+    std::vector<std::vector<std::pair<long, CCell*>>> rows(
+        static_cast<size_t>(std::max<short>(table->numberOfRows, 0)));
+    const int64_t firstRowKey = first != nullptr ? first->info.sortKey >> kRowKeyShift : 0;
+    for (unsigned i = 0; i < cells && !rows.empty(); ++i) {
+        CCell* cell = table->cells.GetIndexCell(i);
+        if (cell == nullptr) continue;
+        const int64_t row = std::clamp<int64_t>((cell->info.sortKey >> kRowKeyShift) - firstRowKey, 0,
+                                                static_cast<int64_t>(rows.size()) - 1);
+        long column = cell->info.column > 0 ? static_cast<long>(cell->info.column) - 1 : -1;
+        for (long j = 0; column < 0 && j < table->GridCount(); ++j)
+            if (table->GridValue(j) == cell->info.left) column = j;
+        rows[static_cast<size_t>(row)].push_back({column, cell});
+    }
     // One row of the grid: its cells, each spanning cell merged.
     auto writeRow = [&](long r) {
         std::string tag = "<row r=\"" + std::to_string(rowCounter + 1) + "\"";
@@ -135,8 +152,11 @@ long CExcelWorkSheet::WriteTable(CTable* table, int64_t& rowCounter) {
         tag += ">";
         long err = m_writer.AppendString(tag.c_str());
         long column = 0;
-        while (err == 0 && column < table->numberOfColumns && next < cells) {
-            CCell* cell = table->cells.GetIndexCell(next++);
+        for (const auto& [place, cell] : rows[static_cast<size_t>(r)]) {
+            // A cell whose edge is no column edge, or that overlaps the one
+            // before, takes the next free column.
+            column = std::max(column, place);
+            if (err != 0 || column >= table->numberOfColumns) break;
             long style = 0;
             err = WriteCell(cell, column, rowCounter, &style);
             // A cell spanning columns or rows shows as one merged cell; the
@@ -157,8 +177,7 @@ long CExcelWorkSheet::WriteTable(CTable* table, int64_t& rowCounter) {
             }
             ++column;
             // The columns a spanning cell covers get empty cells in its
-            // format (so its borders show), and the next cell lands in its
-            // own column.
+            // format (so its borders show).
             for (int64_t k = 1; err == 0 && k < span && column < table->numberOfColumns; ++k, ++column) {
                 err = WriteCellTag(column, rowCounter, style, false);
                 if (err == 0) err = m_writer.AppendString("</c>");

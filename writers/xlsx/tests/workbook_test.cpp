@@ -200,6 +200,23 @@ TEST_F(WorkBookTest, CellSpanningColumnsIsMerged) {
         << Part("xl/worksheets/sheet1.xml");
 }
 
+// A row without a cell in its first column keeps its cells in their own
+// columns, and a cell spanning two rows is merged down.
+TEST_F(WorkBookTest, CellsStandInTheirOwnColumnsAndRows) {
+    cofif_build::Table& table = builder_.add_page().add_paragraph().add_table(36, 36);
+    const cofif_build::RunStyle style{font_, 10};
+    table.add_cell(36, 36, 76, 116).add_paragraph().add_text("tall", style);
+    table.add_cell(36, 116, 56, 196).add_paragraph().add_text("b", style);
+    table.add_cell(36, 196, 56, 276).add_paragraph().add_text("c", style);
+    table.add_cell(56, 196, 76, 276).add_paragraph().add_text("d", style);
+    table.add_cell_borders();
+    ASSERT_EQ(Write(), 0);
+    EXPECT_EQ(ReadCells(), "sheet1: A1=tall; B1=b; C1=c; C2=d\n");
+    const std::string sheet = Part("xl/worksheets/sheet1.xml");
+    EXPECT_NE(sheet.find("<mergeCell ref=\"A1:A2\"/>"), std::string::npos) << sheet;
+    ExpectValid("xl/worksheets/sheet1.xml");
+}
+
 // A page without a table keeps its text: one row a line, below the rows of
 // the page before.
 TEST_F(WorkBookTest, PageWithoutTableGivesItsLinesAsCells) {
