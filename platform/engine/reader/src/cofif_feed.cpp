@@ -96,14 +96,8 @@ class feeder {
             if (section_heads_.empty()) section_heads_.push_back(heads_);
             for (size_t i = 0; i < section_heads_.size(); i++) {
                 const uint32_t section = uint32_t(i + 1);
-                if (section_heads_[i].header && !doc_.header.empty()) {
-                    Area& a = b_.add_header_footer(section, 0);
-                    for (const paragraph& p : doc_.header) text_paragraph(a, p, false, {}, {});
-                }
-                if (section_heads_[i].footer && !doc_.footer.empty()) {
-                    Area& a = b_.add_header_footer(section, 1);
-                    for (const paragraph& p : doc_.footer) text_paragraph(a, p, false, {}, {});
-                }
+                if (section_heads_[i].header) running_area(section, doc_.header, doc_.header_pages, 0, 3);
+                if (section_heads_[i].footer) running_area(section, doc_.footer, doc_.footer_pages, 1, 4);
             }
         }
         long err = 0;
@@ -206,9 +200,10 @@ class feeder {
         g.body_top = g.top;
         g.body_bottom = g.height - g.bottom;
         if (opt_.text && !doc_.header.empty())
-            g.body_top = std::max(g.body_top, kHeadDistance + heads_height(doc_.header));
+            g.body_top = std::max(g.body_top, kHeadDistance + heads_height(doc_.header, doc_.header_pages));
         if (opt_.text && !doc_.footer.empty())
-            g.body_bottom = std::min(g.body_bottom, g.height - kHeadDistance - heads_height(doc_.footer));
+            g.body_bottom = std::min(g.body_bottom,
+                                     g.height - kHeadDistance - heads_height(doc_.footer, doc_.footer_pages));
         return g;
     }
 
@@ -260,12 +255,52 @@ class feeder {
         run_ = run;
     }
 
-    // The height the output gives a header's or footer's paragraphs.
-    static float heads_height(const std::vector<paragraph>& heads) {
-        float h = 0;
-        for (const paragraph& p : heads)
-            for (const text_line& l : p.lines) h += kSingleLinePitch * std::max(1.0f, l.size());
-        return h;
+    // The running paragraphs a page of the given side shows.
+    static std::vector<const paragraph*> side_of(const std::vector<paragraph>& heads,
+                                                 const std::vector<head_pages>& on, head_pages side) {
+        std::vector<const paragraph*> out;
+        for (size_t i = 0; i < heads.size(); i++) {
+            const head_pages h = i < on.size() ? on[i] : head_pages::all;
+            if (h == head_pages::all || h == side) out.push_back(&heads[i]);
+        }
+        return out;
+    }
+
+    static bool sided(const std::vector<head_pages>& on) {
+        for (head_pages h : on)
+            if (h != head_pages::all) return true;
+        return false;
+    }
+
+    // A section's header (footer): one area for all pages, or, where the
+    // even and odd pages differ, one for the odd pages and one (area type
+    // 3 or 4) for the even ones. The sides differ for the whole document
+    // (the writers' even pages take only even areas then), so a footer the
+    // same on all pages is given for both sides when the headers differ.
+    void running_area(uint32_t section, const std::vector<paragraph>& heads,
+                      const std::vector<head_pages>& on, uint32_t type, uint32_t even_type) {
+        if (heads.empty()) return;
+        const bool two = sided(doc_.header_pages) || sided(doc_.footer_pages);
+        for (head_pages side : {head_pages::odd, head_pages::even}) {
+            if (side == head_pages::even && !two) break;
+            Area& a = b_.add_header_footer(section, side == head_pages::even ? even_type : type);
+            const std::vector<const paragraph*> shown = side_of(heads, on, side);
+            for (const paragraph* p : shown) text_paragraph(a, *p, false, {}, {});
+            if (shown.empty()) a.add_paragraph();
+        }
+    }
+
+    // The height the output gives a header's or footer's paragraphs (the
+    // taller side's where the sides differ).
+    static float heads_height(const std::vector<paragraph>& heads, const std::vector<head_pages>& on) {
+        float tallest = 0;
+        for (head_pages side : {head_pages::odd, head_pages::even}) {
+            float h = 0;
+            for (const paragraph* p : side_of(heads, on, side))
+                for (const text_line& l : p->lines) h += kSingleLinePitch * std::max(1.0f, l.size());
+            tallest = std::max(tallest, h);
+        }
+        return tallest;
     }
 
     void summary() {
@@ -905,10 +940,11 @@ class feeder {
         // The running header and footer stand in boxes of their own on
         // each page that shows them: a placed page has no running heads.
         std::vector<const paragraph*> running;
+        const head_pages side = page.number % 2 == 0 ? head_pages::odd : head_pages::even;
         if (page.header)
-            for (const paragraph& p : doc_.header) running.push_back(&p);
+            for (const paragraph* p : side_of(doc_.header, doc_.header_pages, side)) running.push_back(p);
         if (page.footer)
-            for (const paragraph& p : doc_.footer) running.push_back(&p);
+            for (const paragraph* p : side_of(doc_.footer, doc_.footer_pages, side)) running.push_back(p);
         return plan_text_boxes(page, link_ids_, running, !keeps_tables());
     }
 

@@ -823,7 +823,7 @@ bool stands_apart(const page_model& page, const paragraph& head, bool top) {
     return true;
 }
 
-void running(document_model& doc, bool top, std::vector<paragraph>& out) {
+void running(document_model& doc, bool top, std::vector<paragraph>& out, std::vector<head_pages>& on) {
     size_t pages = doc.pages.size();
     if (pages < 2) return;
     // Candidates: the first (or last) paragraphs of each page's flow that
@@ -848,6 +848,7 @@ void running(document_model& doc, bool top, std::vector<paragraph>& out) {
     }
     // A head repeats at one place on the page.
     std::vector<std::pair<size_t, int>> remove;
+    size_t side_first = pages, side_last = 0;  // pages from the first to the last head of one side
     for (auto& [sig, where] : seen) {
         const rect& first = doc.pages[where[0].first].paragraphs[size_t(where[0].second)].box;
         std::vector<std::pair<size_t, int>> same;
@@ -856,8 +857,24 @@ void running(document_model& doc, bool top, std::vector<paragraph>& out) {
             if (std::fabs(b.y0 - first.y0) <= kHeadDrift && std::fabs(b.cx() - first.cx()) <= kHeadDrift)
                 same.push_back({pi, index});
         }
-        if (same.size() < 2 || same.size() * 2 < pages) continue;
+        // A head on most pages of one side only (a book's even pages name
+        // the book, its odd pages the chapter) goes on that side's pages.
+        size_t odd = 0;
+        for (auto w : same) odd += w.first % 2 == 0 ? 1 : 0;
+        const size_t even = same.size() - odd, odd_pages = (pages + 1) / 2, even_pages = pages / 2;
+        head_pages kind = head_pages::all;
+        if (even == 0 && even_pages >= 2 && odd >= 2 && odd * 2 >= odd_pages)
+            kind = head_pages::odd;
+        else if (odd == 0 && odd_pages >= 2 && even >= 2 && even * 2 >= even_pages)
+            kind = head_pages::even;
+        else if (same.size() < 2 || same.size() * 2 < pages)
+            continue;
         out.push_back(doc.pages[same[0].first].paragraphs[size_t(same[0].second)]);
+        on.push_back(kind);
+        if (kind != head_pages::all) {
+            side_first = std::min(side_first, same.front().first);
+            side_last = std::max(side_last, same.back().first);
+        }
         remove.insert(remove.end(), same.begin(), same.end());
     }
     for (auto [pi, index] : remove) {
@@ -869,15 +886,30 @@ void running(document_model& doc, bool top, std::vector<paragraph>& out) {
                 break;
             }
     }
-    std::sort(out.begin(), out.end(),
-              [](const paragraph& a, const paragraph& b) { return a.box.y0 < b.box.y0; });
+    // The pages between a side's heads show the heads (their side's or
+    // none), so that the sides do not break the document into a section
+    // per page.
+    for (size_t pi = side_first; pi <= side_last && pi < pages; pi++)
+        (top ? doc.pages[pi].header : doc.pages[pi].footer) = true;
+    std::vector<size_t> order(out.size());
+    for (size_t i = 0; i < order.size(); i++) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&out](size_t a, size_t b) { return out[a].box.y0 < out[b].box.y0; });
+    std::vector<paragraph> sorted;
+    std::vector<head_pages> sides;
+    for (size_t i : order) {
+        sorted.push_back(std::move(out[i]));
+        sides.push_back(on[i]);
+    }
+    out = std::move(sorted);
+    on = std::move(sides);
 }
 
 }  // namespace
 
 void extract_running_heads(document_model& doc) {
-    running(doc, true, doc.header);
-    running(doc, false, doc.footer);
+    running(doc, true, doc.header, doc.header_pages);
+    running(doc, false, doc.footer, doc.footer_pages);
     if (doc.header.empty() && doc.footer.empty()) return;
     // The body's bounds no longer hold the heads: the margins come from it.
     for (page_model& page : doc.pages) {

@@ -470,6 +470,31 @@ TEST(ExtractRunningHeads, RepeatUnchanged) {
     EXPECT_FALSE(close.pages[0].header);
 }
 
+// A journal names itself on the even pages and its authors on the odd
+// ones (the title page shows neither); the footer is on all pages.
+TEST(ExtractRunningHeads, EvenAndOddPagesCarryTheirOwn) {
+    document_model doc;
+    doc.pages.push_back(page_with({{U"A title page", 100}, {U"body", 300}, {U"Press", 780}}));
+    for (int i = 2; i <= 6; i++) {
+        const char32_t* head = i % 2 == 0 ? U"The Journal" : U"Smith and Jones";
+        doc.pages.push_back(page_with({{head, 30}, {U"body", 300}, {U"Press", 780}}));
+    }
+    extract_running_heads(doc);
+    ASSERT_EQ(doc.header.size(), 2u);
+    ASSERT_EQ(doc.header_pages.size(), 2u);
+    for (size_t i = 0; i < 2; i++) {
+        const std::string text = ascii(doc.header[i].lines[0].text());
+        EXPECT_EQ(doc.header_pages[i], text == "The Journal" ? head_pages::even : head_pages::odd) << text;
+    }
+    ASSERT_EQ(doc.footer_pages.size(), 1u);
+    EXPECT_EQ(doc.footer_pages[0], head_pages::all);
+    for (size_t pi = 1; pi < 6; pi++) {
+        EXPECT_TRUE(doc.pages[pi].header) << pi;
+        EXPECT_EQ(doc.pages[pi].flow.size(), 1u) << pi;
+    }
+    EXPECT_FALSE(doc.pages[0].header);  // before the first head of a side
+}
+
 }  // namespace
 
 namespace {

@@ -196,6 +196,9 @@ struct outline_entry {
     float y = -1;       // height on that page (y down); negative: its top
 };
 
+// Pages a running head stands on: all, the odd (1, 3, ...) or the even ones.
+enum class head_pages : uint8_t { all, odd, even };
+
 struct document_model {
     document_info info;
     std::vector<font_info> fonts;
@@ -205,6 +208,10 @@ struct document_model {
     // Running header and footer: paragraphs repeated unchanged at the top
     // or bottom of most pages, taken out of the pages' flow.
     std::vector<paragraph> header, footer;
+    // The pages each running paragraph stands on, beside header and footer
+    // (empty: all pages): a book's even and odd pages carry heads of their
+    // own.
+    std::vector<head_pages> header_pages, footer_pages;
 };
 
 // All text of a page in reading order, paragraphs separated by blank
