@@ -1,6 +1,7 @@
 // The runtime's controls. Each keeps its state here and shows it in its
 // widget with the widget's signals blocked; only the signals that a user's
 // action alone emits lead back into the runtime.
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -24,15 +25,32 @@ using detail::S;
 using detail::Lookup;
 using detail::Plus;
 
-// ---- PushButton ----
+// ---- CaptionedControl ----
 
-PushButton::PushButton() : Control("PushButton", new QPushButton) {
-    QObject::connect(static_cast<QPushButton*>(Widget()), &QPushButton::clicked, [this] { Push(); });
+void CaptionedControl::SetCaption(std::string s) {
+    caption_ = std::move(s);
+    if (auto* b = dynamic_cast<QAbstractButton*>(Widget()))
+        b->setText(Q(caption_));
+    else if (auto* g = dynamic_cast<QGroupBox*>(Widget()))
+        g->setTitle(Q(caption_));
 }
 
-void PushButton::SetCaption(std::string s) {
-    caption_ = std::move(s);
-    static_cast<QPushButton*>(Widget())->setText(Q(caption_));
+std::optional<PropKind> CaptionedControl::KindOf(std::string_view n) const {
+    if (n == "Caption") return PropKind::String;
+    return Control::KindOf(n);
+}
+
+void CaptionedControl::SetProperty(std::string_view n, const PropValue& v) {
+    if (n == "Caption")
+        SetCaption(std::get<std::string>(v));
+    else
+        Control::SetProperty(n, v);
+}
+
+// ---- PushButton ----
+
+PushButton::PushButton() : CaptionedControl("PushButton", new QPushButton) {
+    QObject::connect(static_cast<QPushButton*>(Widget()), &QPushButton::clicked, [this] { Push(); });
 }
 
 void PushButton::Push() { Raise("Action"); }
@@ -40,36 +58,27 @@ void PushButton::Push() { Raise("Action"); }
 std::vector<std::string_view> PushButton::Events() const { return Plus(Control::Events(), {"Action"}); }
 
 std::optional<PropKind> PushButton::KindOf(std::string_view n) const {
-    static const std::map<std::string_view, PropKind> k = {{"Caption", PropKind::String},
-                                                           {"Default", PropKind::Boolean},
-                                                           {"Cancel", PropKind::Boolean},
-                                                           {"ButtonStyle", PropKind::Integer}};
+    static const std::map<std::string_view, PropKind> k = {
+        {"Default", PropKind::Boolean}, {"Cancel", PropKind::Boolean}, {"ButtonStyle", PropKind::Integer}};
     if (auto r = Lookup(k, n)) return r;
-    return Control::KindOf(n);
+    return CaptionedControl::KindOf(n);
 }
 
 void PushButton::SetProperty(std::string_view n, const PropValue& v) {
-    if (n == "Caption")
-        SetCaption(std::get<std::string>(v));
-    else if (n == "Default") {
+    if (n == "Default") {
         Default = std::get<bool>(v);
         static_cast<QPushButton*>(Widget())->setDefault(Default);
     } else if (n == "Cancel")
         Cancel = std::get<bool>(v);
     else if (n != "ButtonStyle")
-        Control::SetProperty(n, v);
+        CaptionedControl::SetProperty(n, v);
 }
 
 // ---- CheckBox ----
 
-CheckBox::CheckBox() : Control("CheckBox", new QCheckBox) {
+CheckBox::CheckBox() : CaptionedControl("CheckBox", new QCheckBox) {
     // `clicked` comes from the user only; Qt has flipped its own mark already.
     QObject::connect(static_cast<QCheckBox*>(Widget()), &QCheckBox::clicked, [this] { SetValue(!value_); });
-}
-
-void CheckBox::SetCaption(std::string s) {
-    caption_ = std::move(s);
-    static_cast<QCheckBox*>(Widget())->setText(Q(caption_));
 }
 
 void CheckBox::Show() {
@@ -99,27 +108,25 @@ void CheckBox::SetState(int32_t s) {
 std::vector<std::string_view> CheckBox::Events() const { return Plus(Control::Events(), {"Action"}); }
 
 std::optional<PropKind> CheckBox::KindOf(std::string_view n) const {
-    static const std::map<std::string_view, PropKind> k = {
-        {"Caption", PropKind::String}, {"Value", PropKind::Boolean}, {"State", PropKind::Integer}};
+    static const std::map<std::string_view, PropKind> k = {{"Value", PropKind::Boolean},
+                                                           {"State", PropKind::Integer}};
     if (auto r = Lookup(k, n)) return r;
-    return Control::KindOf(n);
+    return CaptionedControl::KindOf(n);
 }
 
 void CheckBox::SetProperty(std::string_view n, const PropValue& v) {
     // Design-time values raise no event: nothing is bound yet.
-    if (n == "Caption")
-        SetCaption(std::get<std::string>(v));
-    else if (n == "Value")
+    if (n == "Value")
         SetValue(std::get<bool>(v));
     else if (n == "State")
         SetState(std::get<int32_t>(v));
     else
-        Control::SetProperty(n, v);
+        CaptionedControl::SetProperty(n, v);
 }
 
 // ---- RadioButton ----
 
-RadioButton::RadioButton() : Control("RadioButton", new QRadioButton) {
+RadioButton::RadioButton() : CaptionedControl("RadioButton", new QRadioButton) {
     auto* w = static_cast<QRadioButton*>(Widget());
     // Exclusivity is the runtime's, per parent control, not Qt's per widget.
     w->setAutoExclusive(false);
@@ -129,11 +136,6 @@ RadioButton::RadioButton() : Control("RadioButton", new QRadioButton) {
         else
             SetValue(true);
     });
-}
-
-void RadioButton::SetCaption(std::string s) {
-    caption_ = std::move(s);
-    static_cast<QRadioButton*>(Widget())->setText(Q(caption_));
 }
 
 void RadioButton::Show() {
@@ -161,19 +163,15 @@ void RadioButton::SetValue(bool v) {
 std::vector<std::string_view> RadioButton::Events() const { return Plus(Control::Events(), {"Action"}); }
 
 std::optional<PropKind> RadioButton::KindOf(std::string_view n) const {
-    static const std::map<std::string_view, PropKind> k = {{"Caption", PropKind::String},
-                                                           {"Value", PropKind::Boolean}};
-    if (auto r = Lookup(k, n)) return r;
-    return Control::KindOf(n);
+    if (n == "Value") return PropKind::Boolean;
+    return CaptionedControl::KindOf(n);
 }
 
 void RadioButton::SetProperty(std::string_view n, const PropValue& v) {
-    if (n == "Caption")
-        SetCaption(std::get<std::string>(v));
-    else if (n == "Value")
+    if (n == "Value")
         SetValue(std::get<bool>(v));
     else
-        Control::SetProperty(n, v);
+        CaptionedControl::SetProperty(n, v);
 }
 
 // ---- PopupMenu ----
@@ -425,24 +423,7 @@ void StaticText::SetProperty(std::string_view n, const PropValue& v) {
 
 // ---- GroupBox ----
 
-GroupBox::GroupBox() : Control("GroupBox", new QGroupBox) {}
-
-void GroupBox::SetCaption(std::string s) {
-    caption_ = std::move(s);
-    static_cast<QGroupBox*>(Widget())->setTitle(Q(caption_));
-}
-
-std::optional<PropKind> GroupBox::KindOf(std::string_view n) const {
-    if (n == "Caption") return PropKind::String;
-    return Control::KindOf(n);
-}
-
-void GroupBox::SetProperty(std::string_view n, const PropValue& v) {
-    if (n == "Caption")
-        SetCaption(std::get<std::string>(v));
-    else
-        Control::SetProperty(n, v);
-}
+GroupBox::GroupBox() : CaptionedControl("GroupBox", new QGroupBox) {}
 
 // ---- TabPanel ----
 

@@ -214,7 +214,7 @@ std::vector<std::string_view> UpDownArrows::Events() const { return Plus(Control
 
 // ---- BevelButton ----
 
-BevelButton::BevelButton() : Control("BevelButton", new QToolButton) {
+BevelButton::BevelButton() : CaptionedControl("BevelButton", new QToolButton) {
     auto* w = static_cast<QToolButton*>(Widget());
     w->setToolButtonStyle(Qt::ToolButtonTextOnly);
     QObject::connect(w, &QToolButton::clicked, [this] { Push(); });
@@ -223,14 +223,9 @@ BevelButton::BevelButton() : Control("BevelButton", new QToolButton) {
 void BevelButton::Show() {
     auto* w = static_cast<QToolButton*>(Widget());
     QSignalBlocker block(w);
-    w->setText(Q(caption_));
+    w->setText(Q(Caption()));
     w->setCheckable(ButtonType != 0);
     w->setChecked(value_);
-}
-
-void BevelButton::SetCaption(std::string s) {
-    caption_ = std::move(s);
-    Show();
 }
 
 void BevelButton::SetValue(bool v) {
@@ -286,29 +281,20 @@ void BevelButton::Push() {
 std::vector<std::string_view> BevelButton::Events() const { return Plus(Control::Events(), {"Action"}); }
 
 std::optional<PropKind> BevelButton::KindOf(std::string_view n) const {
-    static const std::map<std::string_view, PropKind> k = {{"Caption", PropKind::String},
-                                                           {"Bevel", PropKind::Integer},
-                                                           {"ButtonType", PropKind::Integer},
-                                                           {"CaptionAlign", PropKind::Integer},
-                                                           {"CaptionPlacement", PropKind::Integer},
-                                                           {"CaptionDelta", PropKind::Integer},
-                                                           {"IconAlign", PropKind::Integer},
-                                                           {"IconDX", PropKind::Integer},
-                                                           {"IconDY", PropKind::Integer},
-                                                           {"HasMenu", PropKind::Integer},
-                                                           {"MenuValue", PropKind::Integer},
-                                                           {"HasBackColor", PropKind::Boolean},
-                                                           {"Value", PropKind::Boolean},
-                                                           {"BackColor", PropKind::Color},
-                                                           {"TextColor", PropKind::Color}};
+    static const std::map<std::string_view, PropKind> k = {
+        {"Bevel", PropKind::Integer},        {"ButtonType", PropKind::Integer},
+        {"CaptionAlign", PropKind::Integer}, {"CaptionPlacement", PropKind::Integer},
+        {"CaptionDelta", PropKind::Integer}, {"IconAlign", PropKind::Integer},
+        {"IconDX", PropKind::Integer},       {"IconDY", PropKind::Integer},
+        {"HasMenu", PropKind::Integer},      {"MenuValue", PropKind::Integer},
+        {"HasBackColor", PropKind::Boolean}, {"Value", PropKind::Boolean},
+        {"BackColor", PropKind::Color},      {"TextColor", PropKind::Color}};
     if (auto r = Lookup(k, n)) return r;
-    return Control::KindOf(n);
+    return CaptionedControl::KindOf(n);
 }
 
 void BevelButton::SetProperty(std::string_view n, const PropValue& v) {
-    if (n == "Caption") {
-        SetCaption(std::get<std::string>(v));
-    } else if (n == "ButtonType") {
+    if (n == "ButtonType") {
         ButtonType = std::get<int32_t>(v);
         Show();
     } else if (n == "HasMenu") {
@@ -317,8 +303,8 @@ void BevelButton::SetProperty(std::string_view n, const PropValue& v) {
         SetMenuValue(std::get<int32_t>(v));
     } else if (n == "Value") {
         SetValue(std::get<bool>(v));
-    } else if (Control::KindOf(n)) {
-        Control::SetProperty(n, v);
+    } else if (CaptionedControl::KindOf(n)) {
+        CaptionedControl::SetProperty(n, v);
     }
 }
 

@@ -92,11 +92,9 @@ class UpDownArrows : public Control {
 
 // A push button that may stick (ButtonType 1 toggles, 2 sticks down) and
 // may carry a menu: choosing a row sets MenuValue and raises Action.
-class BevelButton : public Control {
+class BevelButton : public CaptionedControl {
   public:
     BevelButton();
-    const std::string& Caption() const { return caption_; }
-    void SetCaption(std::string s);
     int32_t ButtonType = 0;
     bool Value() const { return value_; }
     // Raises Action when the value changes.
@@ -117,7 +115,6 @@ class BevelButton : public Control {
 
   private:
     void Show();
-    std::string caption_;
     bool value_ = false;
     std::vector<std::string> rows_;
     int32_t menu_value_ = -1;

@@ -156,27 +156,36 @@ class Control : public PropertyTarget {
     static bool contextual_click_;
 };
 
-class PushButton : public Control {
+// A control that shows a caption on or beside it: buttons, check boxes,
+// radio buttons, group boxes.
+class CaptionedControl : public Control {
   public:
-    PushButton();
     const std::string& Caption() const { return caption_; }
     void SetCaption(std::string s);
+    std::optional<PropKind> KindOf(std::string_view name) const override;
+    void SetProperty(std::string_view name, const PropValue& v) override;
+
+  protected:
+    using Control::Control;
+
+  private:
+    std::string caption_;
+};
+
+class PushButton : public CaptionedControl {
+  public:
+    PushButton();
     bool Default = false, Cancel = false;
     // What a click does: raises Action.
     void Push();
     std::vector<std::string_view> Events() const override;
     std::optional<PropKind> KindOf(std::string_view name) const override;
     void SetProperty(std::string_view name, const PropValue& v) override;
-
-  private:
-    std::string caption_;
 };
 
-class CheckBox : public Control {
+class CheckBox : public CaptionedControl {
   public:
     CheckBox();
-    const std::string& Caption() const { return caption_; }
-    void SetCaption(std::string s);
     bool Value() const { return value_; }
     // Raises Action when the value changes.
     void SetValue(bool v);
@@ -189,16 +198,13 @@ class CheckBox : public Control {
 
   private:
     void Show();
-    std::string caption_;
     bool value_ = false;
     int32_t state_ = 0;
 };
 
-class RadioButton : public Control {
+class RadioButton : public CaptionedControl {
   public:
     RadioButton();
-    const std::string& Caption() const { return caption_; }
-    void SetCaption(std::string s);
     bool Value() const { return value_; }
     // Choosing one clears the others of the same parent (silently) and raises
     // Action on the chosen one; clearing by code raises Action on it.
@@ -209,7 +215,6 @@ class RadioButton : public Control {
 
   private:
     void Show();
-    std::string caption_;
     bool value_ = false;
 };
 
@@ -276,16 +281,9 @@ class StaticText : public Control {
     std::string text_;
 };
 
-class GroupBox : public Control {
+class GroupBox : public CaptionedControl {
   public:
     GroupBox();
-    const std::string& Caption() const { return caption_; }
-    void SetCaption(std::string s);
-    std::optional<PropKind> KindOf(std::string_view name) const override;
-    void SetProperty(std::string_view name, const PropValue& v) override;
-
-  private:
-    std::string caption_;
 };
 
 class TabPanel : public Control {
