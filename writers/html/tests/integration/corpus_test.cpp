@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,31 +21,19 @@ class HtmlCorpus : public ::testing::TestWithParam<const char*> {};
 TEST_P(HtmlCorpus, EveryFileReadsInABrowser) {
     for (const char* tool : {"/usr/bin/chromium", "/usr/bin/tidy", "/usr/bin/pdftotext"})
         if (!fs::exists(tool)) GTEST_SKIP() << tool << " missing";
-    const fs::path cli = testkit::bin_dir() / "tessivarox-cli";
+    const fs::path cli = testkit::cli_path();
     ASSERT_TRUE(fs::exists(cli)) << cli;
     const fs::path folder = testkit::corpus(GetParam());
     if (!fs::is_directory(folder)) GTEST_SKIP() << "no corpus at " << folder;
-    std::vector<std::string> pdfs;
-    for (const auto& e : fs::directory_iterator(folder))
-        if (e.path().extension() == ".pdf") pdfs.push_back(e.path().string());
-    std::sort(pdfs.begin(), pdfs.end());
+    const std::vector<fs::path> pdfs = testkit::corpus_pdfs({GetParam()});
     ASSERT_FALSE(pdfs.empty());
 
     const testkit::TempDir work("html_corpus");
     // Each folder takes minutes: the pages are opened in a browser.
-    std::string command =
-        "/usr/bin/python3 " +
-        testkit::quote((testkit::source_root() / "writers/html/tests/integration/check_html.py").string()) +
-        " " + testkit::quote(cli.string()) + " " +
-        testkit::quote((testkit::source_root() / "tools/word_recall.py").string()) + " " +
-        testkit::quote(work.path().string()) + " " + kRecall;
-    for (const std::string& pdf : pdfs) command += " " + testkit::quote(pdf);
-    const testkit::CommandResult checked = testkit::run(command, true);
-    std::istringstream lines(checked.output);
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind("FAIL ", 0) == 0) ADD_FAILURE() << line;
-    EXPECT_EQ(checked.status, 0) << checked.output;
-    std::printf("%s", checked.output.c_str());
+    std::vector<std::string> args = {cli.string(), testkit::word_recall_script().string(),
+                                     work.path().string(), kRecall};
+    for (const fs::path& pdf : pdfs) args.push_back(pdf.string());
+    testkit::run_checker(testkit::source_root() / "writers/html/tests/integration/check_html.py", args);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, HtmlCorpus, ::testing::Values("samples", "real", "tables", "stream-tables"),

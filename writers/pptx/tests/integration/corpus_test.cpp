@@ -6,10 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cstdio>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,56 +15,28 @@
 namespace {
 namespace fs = std::filesystem;
 
-constexpr const char* kNotADocument = "error 65541";
-
 TEST(PptxCorpus, SamplesAndRealPdfsConvertToReadablePresentations) {
-    const fs::path shared = testkit::shared_dir(), bin = testkit::bin_dir(), source = testkit::source_root();
-    const fs::path cli = bin / "tessivarox-cli";
-    ASSERT_TRUE(fs::exists(cli)) << cli;
+    ASSERT_TRUE(fs::exists(testkit::cli_path())) << testkit::cli_path();
     if (access("/usr/bin/soffice", X_OK) != 0) GTEST_SKIP() << "LibreOffice missing";
 
-    std::vector<fs::path> pdfs;
-    for (const char* set : {"samples", "real"}) {
-        const fs::path folder = testkit::corpus(set);
-        ASSERT_TRUE(fs::is_directory(folder)) << folder;
-        for (const auto& entry : fs::directory_iterator(folder))
-            if (entry.path().extension() == ".pdf") pdfs.push_back(entry.path());
-    }
-    std::sort(pdfs.begin(), pdfs.end());
+    const std::vector<fs::path> pdfs = testkit::corpus_pdfs({"samples", "real"});
     ASSERT_FALSE(pdfs.empty());
 
     const testkit::TempDir folder("pptx_corpus");
     const fs::path& work = folder.path();
-    std::string pairs;
+    std::vector<std::string> args = {(testkit::shared_dir() / "schemas" / "ooxml").string(), work.string()};
     for (const fs::path& pdf : pdfs) {
         const fs::path out = work / (pdf.stem().string() + ".pptx");
-        std::string command = testkit::quote(cli.string()) + " " + testkit::quote(pdf.string()) + " " +
-                              testkit::quote(out.string()) + " --format pptx";
-        if (pdf.filename().string().find("password") != std::string::npos)
-            command += " --password openpassword";
-        const testkit::CommandResult converted = testkit::run("timeout 120 " + command, true);
-        // A file the reader does not take is the reader's answer, not the
-        // writer's.
-        if (converted.status != 0 && converted.output.find(kNotADocument) != std::string::npos) continue;
+        const testkit::CommandResult converted = testkit::convert_with_cli(pdf, out, "pptx");
+        if (testkit::refused_as_not_a_document(converted)) continue;
         EXPECT_EQ(converted.status, 0) << pdf.filename() << ": " << converted.output;
         const bool made = fs::exists(out) && fs::file_size(out) > 0;
         EXPECT_TRUE(made) << pdf.filename();
-        if (converted.status == 0 && made) pairs += " " + testkit::quote(pdf.string() + "=" + out.string());
+        if (converted.status == 0 && made) args.push_back(pdf.string() + "=" + out.string());
     }
-    ASSERT_FALSE(pairs.empty());
+    ASSERT_GT(args.size(), 2u);
 
-    const testkit::CommandResult checked =
-        testkit::run("/usr/bin/python3 " +
-                         testkit::quote((source / "writers/pptx/tests/integration/check_pptx.py").string()) +
-                         " " + testkit::quote((shared / "schemas" / "ooxml").string()) + " " +
-                         testkit::quote(work.string()) + pairs,
-                     true);
-    std::istringstream lines(checked.output);
-    std::string line;
-    while (std::getline(lines, line))
-        if (line.rfind("FAIL ", 0) == 0) ADD_FAILURE() << line;
-    EXPECT_EQ(checked.status, 0) << checked.output;
-    std::printf("%s", checked.output.c_str());
+    testkit::run_checker(testkit::source_root() / "writers/pptx/tests/integration/check_pptx.py", args);
 }
 
 }  // namespace

@@ -4,10 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cstdio>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,53 +14,27 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(RtfCorpus, EveryPdfConvertsToAReadableRtfFile) {
-    const fs::path bin = testkit::bin_dir(), source = testkit::source_root();
-    const fs::path cli = bin / "tessivarox-cli";
-    ASSERT_TRUE(fs::exists(cli)) << cli;
+    ASSERT_TRUE(fs::exists(testkit::cli_path())) << testkit::cli_path();
     if (access("/usr/bin/soffice", X_OK) != 0 || access("/usr/bin/pdftotext", X_OK) != 0 ||
         access("/usr/bin/unrtf", X_OK) != 0)
         GTEST_SKIP() << "LibreOffice, pdftotext or unrtf missing";
 
-    std::vector<fs::path> pdfs;
-    for (const char* set : {"samples", "tables", "real"}) {
-        const fs::path folder = testkit::corpus(set);
-        ASSERT_TRUE(fs::is_directory(folder)) << folder;
-        for (const auto& entry : fs::directory_iterator(folder))
-            if (entry.path().extension() == ".pdf") pdfs.push_back(entry.path());
-    }
-    std::sort(pdfs.begin(), pdfs.end());
+    const std::vector<fs::path> pdfs = testkit::corpus_pdfs({"samples", "tables", "real"});
     ASSERT_FALSE(pdfs.empty());
 
     const testkit::TempDir folder("rtf_corpus");
-    std::string pairs;
+    std::vector<std::string> args = {testkit::word_recall_script().string(), folder.path().string()};
     for (const fs::path& pdf : pdfs) {
         const fs::path out =
             folder / (pdf.parent_path().filename().string() + "-" + pdf.stem().string() + ".rtf");
-        std::string command = testkit::quote(cli.string()) + " " + testkit::quote(pdf.string()) + " " +
-                              testkit::quote(out.string()) + " --format rtf";
-        if (pdf.filename().string().find("password") != std::string::npos)
-            command += " --password openpassword";
-        const testkit::CommandResult converted = testkit::run("timeout 120 " + command, true);
-        // A file of the corpus that is no PDF at all is refused by the reader.
-        if (converted.output.find("error 65541") != std::string::npos) continue;
+        const testkit::CommandResult converted = testkit::convert_with_cli(pdf, out, "rtf");
+        if (testkit::refused_as_not_a_document(converted)) continue;
         EXPECT_EQ(converted.status, 0) << pdf.filename() << ": " << converted.output;
-        if (converted.status == 0 && fs::exists(out))
-            pairs += " " + testkit::quote(pdf.string() + "=" + out.string());
+        if (converted.status == 0 && fs::exists(out)) args.push_back(pdf.string() + "=" + out.string());
     }
-    ASSERT_FALSE(pairs.empty());
+    ASSERT_GT(args.size(), 2u);
 
-    const testkit::CommandResult checked =
-        testkit::run("/usr/bin/python3 " +
-                         testkit::quote((source / "writers/rtf/tests/integration/check_rtf.py").string()) +
-                         " " + testkit::quote((source / "tools" / "word_recall.py").string()) + " " +
-                         testkit::quote(folder.path().string()) + pairs,
-                     true);
-    std::istringstream lines(checked.output);
-    std::string line;
-    while (std::getline(lines, line))
-        if (line.rfind("FAIL ", 0) == 0) ADD_FAILURE() << line;
-    EXPECT_EQ(checked.status, 0) << checked.output;
-    std::printf("%s", checked.output.c_str());
+    testkit::run_checker(testkit::source_root() / "writers/rtf/tests/integration/check_rtf.py", args);
 }
 
 }  // namespace
