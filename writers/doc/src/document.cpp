@@ -48,6 +48,32 @@ Bytes note_references(const std::vector<uint32_t>& refs, uint32_t end) {
     return b;
 }
 
+// The comment reference table (the CP of every mark, the end, then one
+// 30-byte record per comment: initials, the author's number, no bookmark)
+// and the authors' names.
+void comment_tables(const Stories& s, uint32_t end, Bytes* references, Bytes* owners) {
+    references->clear();
+    owners->clear();
+    if (s.comment_refs.empty()) return;
+    std::vector<std::u16string> names;
+    for (uint32_t cp : s.comment_refs) put32(*references, cp);
+    put32(*references, end);
+    for (const Comment& c : s.comment_owners) {
+        auto found = std::find(names.begin(), names.end(), c.author);
+        if (found == names.end()) found = names.insert(names.end(), c.author);
+        put16(*references, static_cast<uint32_t>(c.initials.size()));
+        for (size_t k = 0; k < 9; ++k) put16(*references, k < c.initials.size() ? c.initials[k] : 0);
+        put16(*references, static_cast<uint32_t>(found - names.begin()));
+        put16(*references, 0);
+        put16(*references, 0);
+        put32(*references, 0xFFFFFFFF);
+    }
+    for (const std::u16string& name : names) {
+        put16(*owners, static_cast<uint32_t>(std::min<size_t>(name.size(), 0x7FFF)));
+        for (char16_t c : name.substr(0, 0x7FFF)) put16(*owners, c);
+    }
+}
+
 // The starts of a subdocument's stories, then the end of the last one (the
 // story's closing mark) and the story's length. Empty without stories.
 Bytes story_starts(const std::vector<uint32_t>& starts, uint32_t length) {
@@ -234,12 +260,18 @@ long write_document(c_cofifdata* document) {
     const uint32_t ccp_text = static_cast<uint32_t>(stories.main.text.size()),
                    ccp_ftn = static_cast<uint32_t>(stories.footnotes.text.size()),
                    ccp_hdd = static_cast<uint32_t>(stories.headers.text.size()),
+                   ccp_atn = static_cast<uint32_t>(stories.comments.text.size()),
                    ccp_edn = static_cast<uint32_t>(stories.endnotes.text.size());
     put(fib_id::kPlcffndRef, note_references(stories.footnote_refs, ccp_text));
     put(fib_id::kPlcffndTxt, story_starts(stories.footnote_starts, ccp_ftn));
     put(fib_id::kPlcfendRef, note_references(stories.endnote_refs, ccp_text));
     put(fib_id::kPlcfendTxt, story_starts(stories.endnote_starts, ccp_edn));
     if (ccp_hdd > 0) put(fib_id::kPlcfHdd, story_starts(stories.header_starts, ccp_hdd));
+    Bytes comment_refs, comment_owners;
+    comment_tables(stories, ccp_text, &comment_refs, &comment_owners);
+    put(fib_id::kPlcfandRef, comment_refs);
+    put(fib_id::kPlcfandTxt, story_starts(stories.comment_starts, ccp_atn));
+    put(fib_id::kGrpXstAtnOwners, comment_owners);
     put(fib_id::kPlcfBteChpx, pages.plcf_bte_chpx);
     put(fib_id::kPlcfBtePapx, pages.plcf_bte_papx);
     put(fib_id::kSttbfFfn, font_table(fonts, word6));
@@ -273,6 +305,7 @@ long write_document(c_cofifdata* document) {
     fib.set_number(fib_id::kCcpText, ccp_text);
     fib.set_number(fib_id::kCcpFtn, ccp_ftn);
     fib.set_number(fib_id::kCcpHdd, ccp_hdd);
+    fib.set_number(fib_id::kCcpAtn, ccp_atn);
     fib.set_number(fib_id::kCcpEdn, ccp_edn);
     fib.set_number(fib_id::kPnChpFirst, pages.first_chp_page);
     fib.set_number(fib_id::kCpnBteChp, pages.chp_pages);

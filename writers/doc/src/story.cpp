@@ -17,7 +17,7 @@ namespace {
 constexpr char16_t kParagraphMark = 0x0D, kCellMark = 0x07, kPageBreak = 0x0C, kLineBreak = 0x0B,
                    kNoteMark = 0x02;
 constexpr uint16_t kSprmCFSpec = 0x0855, kSprmCIss = 0x2A48, kSprmCPicLocation = 0x6A03;
-constexpr char16_t kPictureMark = 0x01, kDrawingMark = 0x08;
+constexpr char16_t kPictureMark = 0x01, kDrawingMark = 0x08, kCommentMark = 0x05;
 constexpr uint16_t kSprmPFInTable = 0x2416, kSprmPFTtp = 0x2417, kSprmPFPageBreakBefore = 0x2407,
                    kSprmTDxaGapHalf = 0x9602, kSprmTDefTable = 0xD608, kSprmTDyaRowHeight = 0x9407;
 
@@ -41,6 +41,8 @@ struct AreaText {
     long para_count = 0;
     std::map<int64_t, uint16_t> unicode;
     std::map<uint32_t, const uint8_t*> objects;  // by text position
+    std::multimap<int64_t, long> anchors;        // annotation records by position: their index
+    const uint8_t* annotations = nullptr;        // the area's annotation records
 };
 
 class StoryBuilder {
@@ -59,7 +61,8 @@ class StoryBuilder {
     long walk(const AreaText& a, bool in_cell, long from = 0, long to = -1, bool notes = false);
     long write_notes(const AreaText& main);
     long write_headers(c_area** areas, long count);
-    void note_mark();
+    void note_mark(char16_t mark = kNoteMark);
+    long write_comments(c_area** areas, long count);
     long write_table(const uint8_t* object);
     long flush();
     void append(char16_t c);
@@ -80,6 +83,7 @@ class StoryBuilder {
     std::vector<Note> notes_;
     std::vector<std::pair<int64_t, int64_t>> note_ranges_;
     std::map<std::string, Bytes> drawings_;  // by the container's bytes
+    std::vector<long> comment_records_;      // the main text's annotation record of each comment
     unicode_iorec converters_[kConverterCount] = {};
     bool converters_made_ = false;
     // Script bytes waiting for conversion with one converter.
@@ -110,6 +114,12 @@ AreaText StoryBuilder::read_area(const uint8_t* area, bool in_cell, uint32_t tab
     for (long i = 0, n = size_of(cb_, unicode) / 12; i < n; ++i) {
         const auto* r = reinterpret_cast<const cofif_unicode_data*>(*unicode + 12 * i);
         a.unicode[r->get_index()] = r->get_unit();
+    }
+    char** notes = tv::load_ptr<char**>(area + c_area::kAnnotationOff);
+    for (long i = 0, n = size_of(cb_, notes) / static_cast<long>(annotation_layout::kSize); i < n; ++i) {
+        a.annotations = reinterpret_cast<const uint8_t*>(*notes);
+        a.anchors.emplace(
+            tv::read_i64_le(*notes + i * annotation_layout::kSize + annotation_layout::kPositionOff), i);
     }
     c_object** objects = nullptr;
     doc_->get_object(&objects);
@@ -181,13 +191,13 @@ void StoryBuilder::end_paragraph(char16_t mark, const Bytes& grpprl, bool in_cel
     story_->paras.push_back({static_cast<uint32_t>(story_->text.size()), 0, std::move(sprms)});
 }
 
-void StoryBuilder::note_mark() {
+void StoryBuilder::note_mark(char16_t mark) {
     const Bytes saved = current_chars_;
     put16(current_chars_, kSprmCFSpec);
     put8(current_chars_, 1);
     put16(current_chars_, kSprmCIss);
     put8(current_chars_, 1);
-    append(kNoteMark);
+    append(mark);
     current_chars_ = saved;
 }
 
@@ -224,6 +234,28 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
             pending_converter_ = converter;
         }
         const uint8_t byte = a.text[p];
+        if (notes && !word6_)
+            for (auto [it, last] = a.anchors.equal_range(p); it != last; ++it) {
+                const uint8_t* r = a.annotations + it->second * annotation_layout::kSize;
+                if (tv::read_u32_le(r + annotation_layout::kKindOff) == annotation_layout::kKindLink)
+                    continue;
+                if (long rc = flush()) return rc;
+                Comment owner;
+                const long author = std::clamp<long>(tv::read_i16_le(r + annotation_layout::kAuthorLenOff), 0,
+                                                     annotation_layout::kAuthorMax) /
+                                    2;
+                for (long k = 0; k < author; ++k)
+                    owner.author.push_back(tv::read_u16_le(r + annotation_layout::kAuthorOff + 2 * k));
+                const long initials =
+                    std::clamp<long>(tv::read_i16_le(r + annotation_layout::kInitialsLenOff), 0,
+                                     annotation_layout::kInitialsMax);
+                for (long k = 0; k < initials && k < 9; ++k)
+                    owner.initials.push_back(static_cast<uint8_t>(r[annotation_layout::kInitialsOff + k]));
+                all_->comment_refs.push_back(static_cast<uint32_t>(story_->text.size()));
+                all_->comment_owners.push_back(std::move(owner));
+                comment_records_.push_back(it->second);
+                note_mark(kCommentMark);
+            }
         // Ends the paragraph of this byte with `mark`, with its properties.
         auto close_paragraph = [&](char16_t mark) {
             const uint8_t* para = nullptr;
@@ -512,6 +544,36 @@ long StoryBuilder::write_headers(c_area** areas, long count) {
     return 0;
 }
 
+long StoryBuilder::write_comments(c_area** areas, long count) {
+    // The comments' texts: the annotation area holds one text per
+    // annotation record, in record order (the main text's first).
+    const long index = app_search_for_area(areas, count, c_area::kAnnotations);
+    if (index < 0 || comment_records_.empty()) return 0;
+    const AreaText a =
+        read_area(reinterpret_cast<const uint8_t*>(*areas) + index * c_area::kRecordSize, false, 0);
+    std::vector<int64_t> starts;
+    if (a.annotations != nullptr)
+        for (const auto& [at, record] : a.anchors) starts.push_back(at);
+    std::sort(starts.begin(), starts.end());
+    story_ = &all_->comments;
+    for (long record : comment_records_) {
+        all_->comment_starts.push_back(static_cast<uint32_t>(story_->text.size()));
+        current_chars_.clear();
+        note_mark(kCommentMark);
+        if (record < static_cast<long>(starts.size())) {
+            const long from = static_cast<long>(std::clamp<int64_t>(starts[record], 0, a.size));
+            const long to = record + 1 < static_cast<long>(starts.size())
+                                ? static_cast<long>(std::clamp<int64_t>(starts[record + 1], from, a.size))
+                                : a.size;
+            if (long rc = walk(a, false, from, to)) return rc;
+        }
+        if (story_->text.back() != kParagraphMark) end_paragraph(kParagraphMark, Bytes{}, false);
+    }
+    end_paragraph(kParagraphMark, Bytes{}, false);  // the story's closing mark
+    story_ = &all_->main;
+    return 0;
+}
+
 long StoryBuilder::build() {
     long rc = create_unicode_converters(cb_, converters_);
     converters_made_ = true;
@@ -537,6 +599,7 @@ long StoryBuilder::build() {
         if (story_->text.empty() || story_->text.back() != kParagraphMark)
             end_paragraph(kParagraphMark, Bytes{}, false);
         if ((rc = write_notes(a)) != 0) return rc;
+        if ((rc = write_comments(areas, count)) != 0) return rc;
     } else {
         end_paragraph(kParagraphMark, Bytes{}, false);
     }
@@ -552,7 +615,7 @@ long build_stories(callback_t callback, c_cofifdata* document, bool lists, bool 
 
 Story combine_stories(const Stories& s) {
     Story out = s.main;
-    for (const Story* part : {&s.footnotes, &s.headers, &s.endnotes}) {
+    for (const Story* part : {&s.footnotes, &s.headers, &s.comments, &s.endnotes}) {
         const uint32_t offset = static_cast<uint32_t>(out.text.size());
         out.text += part->text;
         for (CharRun r : part->chars) {

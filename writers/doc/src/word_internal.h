@@ -78,11 +78,12 @@ class Fib {
 // Field identifiers the writer sets.
 namespace fib_id {
 constexpr int kFlags = 6, kFcMin = 12, kFcMac = 13, kCbMac = 14, kCcpText = 19, kCcpFtn = 20, kCcpHdd = 21,
-              kCcpEdn = 24, kPlcffndRef = 32, kPlcffndTxt = 34, kPlcfHdd = 50, kPlcfendRef = 125,
-              kPlcfendTxt = 127, kStshfOrig = 28, kStshf = 30, kPlcfSed = 40, kPlcfBteChpx = 52,
-              kPlcfBtePapx = 54, kSttbfFfn = 58, kDop = 90, kClx = 94, kPnChpFirst = 105, kCpnBteChp = 106,
-              kPnPapFirst = 107, kCpnBtePap = 108, kPlfLst = 219, kPlfLfo = 221, kSttbListNames = 255,
-              kPlcSpaMom = 209, kDggInfo = 213;
+              kCcpAtn = 23, kCcpEdn = 24, kPlcfandRef = 36, kPlcfandTxt = 38, kGrpXstAtnOwners = 100,
+              kPlcffndRef = 32, kPlcffndTxt = 34, kPlcfHdd = 50, kPlcfendRef = 125, kPlcfendTxt = 127,
+              kStshfOrig = 28, kStshf = 30, kPlcfSed = 40, kPlcfBteChpx = 52, kPlcfBtePapx = 54,
+              kSttbfFfn = 58, kDop = 90, kClx = 94, kPnChpFirst = 105, kCpnBteChp = 106, kPnPapFirst = 107,
+              kCpnBtePap = 108, kPlfLst = 219, kPlfLfo = 221, kSttbListNames = 255, kPlcSpaMom = 209,
+              kDggInfo = 213;
 }
 
 // ---- stories ---------------------------------------------------------------
@@ -134,8 +135,15 @@ struct FontEntry {
 // header document (six empty separator stories, then for each section its
 // even header, odd header, even footer, odd footer, first-page header and
 // footer; a story that is not empty ends with a guard mark).
+// A comment on the main text: its author and initials (UTF-16).
+struct Comment {
+    std::u16string author, initials;
+};
+
 struct Stories {
-    Story main, footnotes, headers, endnotes;
+    Story main, footnotes, headers, comments, endnotes;
+    std::vector<uint32_t> comment_refs, comment_starts;  // mark CPs; starts in the comment story
+    std::vector<Comment> comment_owners;
     std::vector<uint32_t> footnote_refs, endnote_refs;      // CPs of the marks in the main text
     std::vector<uint32_t> footnote_starts, endnote_starts;  // CPs of each note in its story
     std::vector<uint32_t> header_starts;                    // the stories' starts

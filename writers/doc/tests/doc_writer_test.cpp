@@ -130,6 +130,32 @@ TEST_F(Writer, OutsideReadersFindTheTextAndTheTable) {
         EXPECT_NE(text.find(words), std::string::npos) << words << "\n" << text;
 }
 
+// A comment is a mark in the text and a story of its own with its author;
+// a link is no comment.
+TEST_F(Writer, CommentsKeepTheirTextAndAuthor) {
+    CofifBuilder b(testkit::host::callback);
+    int f = b.add_font("Times New Roman", 20);
+    AnnotationSpec comment;
+    comment.text = "a remark";
+    comment.author = u"Ada";
+    comment.initials = "AL";
+    AnnotationSpec link;
+    link.kind = annotation_layout::kKindLink;
+    link.link = u"https://example.org";
+    b.add_page()
+        .add_paragraph()
+        .add_run("Said ", f, 12)
+        .add_annotation(comment)
+        .add_annotation(link)
+        .add_run("this", f, 12);
+    const std::string seen = written(b);
+    EXPECT_NE(seen.find("text 'Said \\x05this\\r\\x05a remark\\r\\r\\r'"), std::string::npos) << seen;
+    const std::string odt =
+        testkit::run("unzip -p " + testkit::quote(convert("odt")) + " content.xml", true).output;
+    EXPECT_NE(odt.find("<dc:creator>Ada</dc:creator>"), std::string::npos) << odt;
+    EXPECT_NE(odt.find("a remark"), std::string::npos) << odt;
+}
+
 // Each section has its own header stories, after the first section's.
 TEST_F(Writer, EverySectionHasItsHeaders) {
     CofifBuilder b(testkit::host::callback);
