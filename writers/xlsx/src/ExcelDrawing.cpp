@@ -11,6 +11,7 @@
 #include "officemodel/CFont.h"
 #include "officemodel/CShape.h"
 #include "officemodel/CText.h"
+#include "ooxml/MediaFiles.h"
 #include "ooxml/RunText.h"
 #include "ooxml/XMLEscape.h"
 
@@ -18,6 +19,7 @@ namespace {
 
 constexpr double kEmuPerPoint = 12700.0;
 constexpr unsigned kTextBoxRecord = 0x1015;
+constexpr unsigned kPictureFile = 0x1018;
 // The text-box record: insets (top, left, bottom, right) and wrap kind.
 constexpr size_t kInsetsOffset = 80, kWrapOffset = 96, kTextBoxRecordSize = 128;
 constexpr int16_t kLastWrappingKind = 6;
@@ -56,6 +58,13 @@ const char* Alignment(uint8_t kind) {
 void ExcelSheetGeometry::Column(double x, int64_t* column, double* offset) const {
     *column = 0;
     *offset = 0;
+    if (columns.empty() && x > 0) {
+        // A sheet without a table: columns of the default width from the
+        // page's left edge.
+        *column = static_cast<int64_t>(x / defaultColumn);
+        *offset = x - static_cast<double>(*column) * defaultColumn;
+        return;
+    }
     if (columns.empty() || !(x > columns.front())) return;
     for (size_t i = 1; i < columns.size(); ++i)
         if (x < columns[i]) {
@@ -102,7 +111,11 @@ double ExcelSheetGeometry::SheetY(double y) const {
     return top + offset;
 }
 
-void CExcelDrawing::Initialize(CDocument* document, CFileWriter* package, int contentTypesFork) {
+void CExcelDrawing::Initialize(CDocument* document, CFileWriter* package, int contentTypesFork,
+                               CXMLImages* images) {
+    m_images = images;
+    m_pictureRelationships.clear();
+    m_related.clear();
     m_document = document;
     m_package = package;
     m_host = document->m_wrapper;
@@ -198,10 +211,8 @@ long CExcelDrawing::TextBody(CShape* shape, CText& text, std::string& xml) {
     return 0;
 }
 
-long CExcelDrawing::AddTextBox(CShape* shape, const ExcelSheetGeometry& geometry) {
-    CText text;
-    text.InitializeText(m_host);
-    if (!shape->TakeTextBoxText(&text)) return 0;
+std::string CExcelDrawing::Anchor(const CShape* shape, const ExcelSheetGeometry& geometry,
+                                  std::string* frame) {
     const double left = std::min(shape->header.Left(), shape->header.Right());
     const double top = std::min(shape->header.Top(), shape->header.Bottom());
     const double width = std::fabs(shape->header.Right() - shape->header.Left());
@@ -210,17 +221,71 @@ long CExcelDrawing::AddTextBox(CShape* shape, const ExcelSheetGeometry& geometry
     double columnOffset = 0, rowOffset = 0;
     geometry.Column(left, &column, &columnOffset);
     geometry.Row(top, &row, &rowOffset);
-    const std::string id = std::to_string(++m_shapeId);
     const std::string ext = Attr("cx", Emu(width)) + Attr("cy", Emu(height));
-    std::string xml =
-        "<xdr:oneCellAnchor><xdr:from><xdr:col>" + std::to_string(column) + "</xdr:col><xdr:colOff>" +
-        std::to_string(Emu(columnOffset)) + "</xdr:colOff><xdr:row>" + std::to_string(row) +
-        "</xdr:row><xdr:rowOff>" + std::to_string(Emu(rowOffset)) + "</xdr:rowOff></xdr:from><xdr:ext" + ext +
-        "/><xdr:sp macro=\"\" textlink=\"\"><xdr:nvSpPr><xdr:cNvPr id=\"" + id + "\" name=\"TextBox " + id +
-        "\"/><xdr:cNvSpPr txBox=\"1\"/></xdr:nvSpPr><xdr:spPr><a:xfrm><a:off" +
-        Attr("x", Emu(geometry.SheetX(left))) + Attr("y", Emu(geometry.SheetY(top))) + "/><a:ext" + ext +
-        "/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom><a:noFill/><a:ln><a:noFill/>"
-        "</a:ln></xdr:spPr>";
+    *frame = "<a:xfrm><a:off" + Attr("x", Emu(geometry.SheetX(left))) + Attr("y", Emu(geometry.SheetY(top))) +
+             "/><a:ext" + ext + "/></a:xfrm>";
+    return "<xdr:oneCellAnchor><xdr:from><xdr:col>" + std::to_string(column) + "</xdr:col><xdr:colOff>" +
+           std::to_string(Emu(columnOffset)) + "</xdr:colOff><xdr:row>" + std::to_string(row) +
+           "</xdr:row><xdr:rowOff>" + std::to_string(Emu(rowOffset)) + "</xdr:rowOff></xdr:from><xdr:ext" +
+           ext + "/>";
+}
+
+long CExcelDrawing::AddPicture(CShape* shape, const ExcelSheetGeometry& geometry) {
+    // The picture's file record: read once, then released.
+    long length = 0;
+    char* slot = shape->GetPropertyData(kPictureFile, &length);
+    char** record = nullptr;
+    if (slot != nullptr && length >= static_cast<long>(sizeof record))
+        std::memcpy(&record, slot, sizeof record);
+    ImageFileInformation file{};
+    if (record == nullptr || m_host.GetHandleSize(record) < static_cast<long>(sizeof file)) return 0;
+    std::memcpy(&file, *record, sizeof file);
+    m_host.DisposeHandle(&record);
+    std::memset(slot, 0, sizeof record);
+    if (m_images == nullptr) return 0;
+    const long type = static_cast<long>(shape->header.subtype);
+    int64_t media = 0;
+    bool shared = false;
+    long err = media_files::CopyIntoPackage(m_host, *m_package, *m_images, m_contentTypesFork, file, type,
+                                            ":xl:media", "/xl/media", &media, &shared);
+    if (err != 0) return err;
+    // Each drawing relates the media files it shows, once each.
+    long relationship = 0;
+    for (const auto& [number, id] : m_related)
+        if (number == media) relationship = id;
+    if (relationship == 0) {
+        relationship = static_cast<long>(m_related.size()) + 1;
+        m_related.emplace_back(media, relationship);
+        m_pictureRelationships +=
+            "<Relationship Id=\"rId" + std::to_string(relationship) +
+            "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+            "image\" Target=\"../media/image" +
+            std::to_string(media) + media_files::Extension(type) + "\"/>";
+    }
+    std::string frame;
+    std::string xml = Anchor(shape, geometry, &frame);
+    const std::string id = std::to_string(++m_shapeId);
+    xml +=
+        "<xdr:pic><xdr:nvPicPr><xdr:cNvPr id=\"" + id + "\" name=\"Image " + id +
+        "\"/><xdr:cNvPicPr><a:picLocks noChangeAspect=\"1\" noChangeArrowheads=\"1\"/></xdr:cNvPicPr>"
+        "</xdr:nvPicPr><xdr:blipFill><a:blip xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+        "relationships\" r:embed=\"rId" +
+        std::to_string(relationship) + "\"/><a:stretch><a:fillRect/></a:stretch></xdr:blipFill><xdr:spPr>" +
+        frame + "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></xdr:spPr></xdr:pic>";
+    m_anchors += xml + "<xdr:clientData/></xdr:oneCellAnchor>";
+    return 0;
+}
+
+long CExcelDrawing::AddTextBox(CShape* shape, const ExcelSheetGeometry& geometry) {
+    CText text;
+    text.InitializeText(m_host);
+    if (!shape->TakeTextBoxText(&text)) return 0;
+    std::string frame;
+    std::string xml = Anchor(shape, geometry, &frame);
+    const std::string id = std::to_string(++m_shapeId);
+    xml += "<xdr:sp macro=\"\" textlink=\"\"><xdr:nvSpPr><xdr:cNvPr id=\"" + id + "\" name=\"TextBox " + id +
+           "\"/><xdr:cNvSpPr txBox=\"1\"/></xdr:nvSpPr><xdr:spPr>" + frame +
+           "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom><a:noFill/><a:ln><a:noFill/></a:ln></xdr:spPr>";
     long err = TextBody(shape, text, xml);
     const long disposed = text.DisposeText();
     if (err == 0) err = disposed;
@@ -244,6 +309,20 @@ long CExcelDrawing::Finish(unsigned sheetIndex, long* drawingNumber, std::string
         ("/xl/drawings/drawing" + n + ".xml").c_str(), kDrawingContentType,
         [&](int fork) { return xlsx_parts::WriteText(*m_package, fork, body.c_str()); });
     if (err != 0) return err;
+    if (!m_pictureRelationships.empty()) {
+        const std::string rels = std::string(xlsx_parts::kRelationshipsStart) + m_pictureRelationships +
+                                 xlsx_parts::kRelationshipsEnd;
+        m_pictureRelationships.clear();
+        m_related.clear();
+        FSRefInfo part{};
+        if ((err = m_package->CreateFile(&part, 1,
+                                         (":xl:drawings:_rels:drawing" + n + ".xml.rels").c_str())) != 0)
+            return err;
+        err = xlsx_parts::WriteText(*m_package, part.fork, rels.c_str());
+        const long closed = m_package->CloseFileHandle(part.fork);
+        if (err != 0) return err;
+        if (closed != 0) return closed;
+    }
     // The sheet's relationships: its drawing is its only related part.
     FSRefInfo rels{};
     const std::string relsName = ":xl:worksheets:_rels:sheet" + std::to_string(sheetIndex + 1) + ".xml.rels";

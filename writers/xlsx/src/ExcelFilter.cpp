@@ -25,5 +25,7 @@ long xlsx_write_filter(c_cofifdata* cofif) {
         workbook.CleanUp();
         return err;
     }
+    // The pictures' temporary files go once the package holds their copies.
+    workbook.images.DeleteSourcesAndDispose(workbook.host);
     return document.DisposeDocument();
 }

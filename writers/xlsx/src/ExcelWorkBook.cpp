@@ -267,6 +267,7 @@ long CExcelWorkBook::BuildExcelWorkSheets(int workbookFork, int relationshipsFor
     CExcelWorkSheet worksheet;
     ExcelStyleTables formats;
     worksheet.Initialize(&document, &package, contentTypesFork, &sharedStrings, &sharedStringCount, &formats);
+    worksheet.SetImages(&images);
 
     const bool perPage = (document.m_filter.GetWriteOptions() & xlsx_option::kSheetPerPage) != 0;
     const bool imagesOnly = (document.m_filter.GetOptions() & xlsx_option::kImagesOnly) != 0;
@@ -377,7 +378,7 @@ void CExcelWorkBook::CleanUp() {
         if (*fork != 0) package.CloseFileHandle(*fork);
         *fork = 0;
     }
-    images.DisposeImages(host);
+    images.DeleteSourcesAndDispose(host);
     // The working folder goes with the temporaries: a failed run leaves no
     // half-written package behind.
     package.DeleteTemporaryFiles();

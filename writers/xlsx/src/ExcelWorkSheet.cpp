@@ -222,6 +222,10 @@ bool IsTextBox(const CShape* shape) {
     return shape != nullptr &&
            (shape->GetKind() == shape_kind::kTextBox || shape->GetKind() == shape_kind::kTextBox2);
 }
+bool IsPicture(const CShape* shape) {
+    return shape != nullptr &&
+           (shape->GetKind() == shape_kind::kPicture || shape->GetKind() == shape_kind::kPicture2);
+}
 }  // namespace
 
 long CExcelWorkSheet::WritePage(CPage* page, int64_t& rowCounter, bool imagesOnly, bool* wrote) {
@@ -240,7 +244,7 @@ long CExcelWorkSheet::WritePage(CPage* page, int64_t& rowCounter, bool imagesOnl
         CGroup* group = page->m_graphics.groups.GetIndexGroup(g);
         for (unsigned k = 0; group != nullptr && k < group->shapes.GetShapeCount(); ++k) {
             CShape* shape = group->shapes.GetIndexShape(k);
-            if (!IsTextBox(shape)) continue;
+            if (!IsTextBox(shape) && !IsPicture(shape)) continue;
             boxes.push_back(shape);
             boxesTop = std::min(boxesTop, std::min(shape->header.Top(), shape->header.Bottom()));
             boxesBottom = std::max(boxesBottom, std::max(shape->header.Top(), shape->header.Bottom()));
@@ -256,8 +260,11 @@ long CExcelWorkSheet::WritePage(CPage* page, int64_t& rowCounter, bool imagesOnl
         if (long err = WriteTable(table, rowCounter); err != 0) return err;
     }
     if (long err = FillRowsTo(boxesBottom, rowCounter); err != 0) return err;
-    for (CShape* shape : boxes)
-        if (long err = m_drawing.AddTextBox(shape, m_geometry); err != 0) return err;
+    for (CShape* shape : boxes) {
+        const long err = IsPicture(shape) ? m_drawing.AddPicture(shape, m_geometry)
+                                          : m_drawing.AddTextBox(shape, m_geometry);
+        if (err != 0) return err;
+    }
     return 0;
 }
 
@@ -313,7 +320,7 @@ long CExcelWorkSheet::AddDataForSheetFile(unsigned sheetIndex, bool sheetPerPage
     if (err == 0) err = WriteColumns(widths);
     if (err == 0) err = m_writer.AppendString("<sheetData>");
     int64_t rowCounter = 0;
-    m_drawing.Initialize(m_document, m_package, m_contentTypesFork);
+    m_drawing.Initialize(m_document, m_package, m_contentTypesFork, m_images);
     m_geometry.columns.clear();
     if (widths != nullptr)
         for (long i = 0; i < widths->GridCount() && i <= std::max<long>(widths->numberOfColumns, 1); ++i)

@@ -7,10 +7,12 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "officemodel/CWrapper.h"
 #include "ooxml/FileWriter.h"
+#include "ooxml/XMLImages.h"
 
 class CDocument;
 class CShape;
@@ -37,10 +39,14 @@ struct ExcelSheetGeometry {
 
 class CExcelDrawing {
   public:
-    void Initialize(CDocument* document, CFileWriter* package, int contentTypesFork);
+    void Initialize(CDocument* document, CFileWriter* package, int contentTypesFork, CXMLImages* images);
     // Appends one anchored text box for the shape (its text is taken from
     // the model and released). 0 or the host's code of a text conversion.
     long AddTextBox(CShape* shape, const ExcelSheetGeometry& geometry);
+    // Appends one anchored picture: its file is copied into the package's
+    // media (once for a picture shown more than once) and related from the
+    // drawing. 0 or the first failure.
+    long AddPicture(CShape* shape, const ExcelSheetGeometry& geometry);
     bool Empty() const { return m_anchors.empty(); }
     // Writes the drawing part (numbered by the run's drawing count) and the
     // sheet's relationships part that names it; *element receives the
@@ -49,12 +55,17 @@ class CExcelDrawing {
 
   private:
     long TextBody(CShape* shape, CText& text, std::string& xml);
+    // The anchor's opening and the shape's frame at the shape's place.
+    std::string Anchor(const CShape* shape, const ExcelSheetGeometry& geometry, std::string* frame);
     std::string RunProperties(const void* run, const char* element) const;
 
     CDocument* m_document = nullptr;
     CFileWriter* m_package = nullptr;
     CWrapper m_host;
     int m_contentTypesFork = 0;
+    CXMLImages* m_images = nullptr;
     int64_t m_shapeId = 0;
     std::string m_anchors;
+    std::string m_pictureRelationships;               // of the drawing, written with it
+    std::vector<std::pair<int64_t, long>> m_related;  // media number, relationship
 };

@@ -25,6 +25,8 @@ class CExcelWorkSheet {
     void Initialize(CDocument* document, CFileWriter* package, int contentTypesFork,
                     CXMLWriter* sharedStrings, int64_t* sharedStringCount,
                     ExcelStyleTables* styles = nullptr);
+    // The run's media registry, for the pictures of the sheets' drawings.
+    void SetImages(CXMLImages* images) { m_images = images; }
     // Writes and closes sheet part sheetIndex + 1. 0 or the first failure;
     // on a failure every fork the sheet opened is closed.
     long BuildEachWorkSheet(unsigned sheetIndex, bool sheetPerPage, bool imagesOnly);
@@ -65,6 +67,7 @@ class CExcelWorkSheet {
     int m_contentTypesFork = 0;
     int m_sheetFork = 0;
     CExcelDrawing m_drawing;
+    CXMLImages* m_images = nullptr;
     ExcelSheetGeometry m_geometry;
     double m_pageCursor = 0;  // page y down to which the sheet's rows reach
     long m_drawingCount = 0;  // drawing parts of the run

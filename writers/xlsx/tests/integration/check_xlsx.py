@@ -63,15 +63,16 @@ def check_parts(schema, work, path):
 def read_cells(path):
     import openpyxl
     book = openpyxl.load_workbook(path)
-    sheets = cells = values = 0
+    sheets = cells = values = pictures = 0
     for sheet in book:
         sheets += 1
+        pictures += len(sheet._images)
         for row in sheet.iter_rows():
             for cell in row:
                 cells += 1
                 if cell.value is not None:
                     values += 1
-    return sheets, cells, values
+    return sheets, cells, values, pictures
 
 
 def main():
@@ -104,7 +105,7 @@ def main():
             failed = True
             print("FAIL %s: %s" % (name, "; ".join(problems)))
         else:
-            print("OK %s: %d sheets, %d cells, %d with values" % ((name,) + counts))
+            print("OK %s: %d sheets, %d cells, %d with values, %d pictures" % ((name,) + counts))
     return 1 if failed else 0
 
 

@@ -66,14 +66,19 @@ TEST(XlsxCorpus, TablesAndSamplesConvertToReadableWorkbooks) {
     // A table document's workbook holds its tables' cells, not only the
     // page's text boxes (eu-001 fills some 160 cells).
     long table_values = -1;
+    bool picture_shown = false;
     while (std::getline(lines, line)) {
         if (line.rfind("FAIL ", 0) == 0) ADD_FAILURE() << line;
+        // The sample's photograph stands in the sheet's drawing.
+        if (line.rfind("OK 003-pdflatex-image", 0) == 0 && line.find(", 1 pictures") != std::string::npos)
+            picture_shown = true;
         const std::string mark = "OK eu-001.xlsx: ";
         const size_t with = line.find(" with values");
         if (line.rfind(mark, 0) == 0 && with != std::string::npos)
             table_values = std::stol(line.substr(line.rfind(' ', with - 1) + 1));
     }
     EXPECT_GE(table_values, 100) << checked.output;
+    EXPECT_TRUE(picture_shown) << checked.output;
     EXPECT_EQ(checked.status, 0) << checked.output;
     std::printf("%s", checked.output.c_str());
 }
