@@ -173,6 +173,13 @@ void Driver::AnswerNextMenu(const std::string& row_text) {
     });
 }
 
+void Driver::AnswerNextAlert(std::string button, AlertShown* seen) {
+    gui::AnswerNextAlert([button = std::move(button), seen](const AlertShown& a) {
+        if (seen) *seen = a;
+        return button;
+    });
+}
+
 void Driver::AdvanceTimers(int64_t ms) {
     App::Current()->AdvanceClock(ms);
     RunUntilIdle();

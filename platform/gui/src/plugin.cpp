@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "gui/alert.h"
 #include "gui/handles.h"
 #include "mac/files.h"
 
@@ -163,9 +164,12 @@ struct PluginServices {
         return b ? static_cast<uint32_t>(std::min<size_t>(b->bytes.size(), UINT32_MAX)) : 0;
     }
     static int32_t ShowAlert(int32_t kind, const char* text, const char* const* buttons, int32_t count) {
-        if (!g_host || !g_host->alert_) return 0;
+        if (!g_host) return 0;
         std::vector<std::string> names;
-        for (int32_t i = 0; buttons && i < count; ++i) names.emplace_back(buttons[i] ? buttons[i] : "");
+        for (int32_t i = 0; buttons && i < std::min(count, int32_t{16}); ++i)
+            names.emplace_back(buttons[i] ? buttons[i] : "");
+        // Without a handler of its own the host shows the runtime's alert.
+        if (!g_host->alert_) return gui::ShowAlert(kind, text ? text : "", names);
         return g_host->alert_(kind, text ? text : "", names);
     }
     // A plug-in's objects share the runtime's one table under a type of their

@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "gui/testing/driver.h"
+
 namespace gui {
 namespace {
 
@@ -28,7 +30,7 @@ long GuiPlugin::load_result_ = 0;
 TEST_F(GuiPlugin, LoadsAnnouncesVersionNineAndRegistersWhatParses) {
     EXPECT_EQ(load_result_, 0);
     EXPECT_EQ(host_->AnnouncedVersion(), 9);
-    EXPECT_EQ(host_->MethodCount(), 7u);
+    EXPECT_EQ(host_->MethodCount(), 8u);
     ASSERT_EQ(host_->Rejected().size(), 1u);
     EXPECT_EQ(host_->Rejected()[0], "fa_broken(a as Integer b as Integer) as Integer");
     PluginHost other;
@@ -107,6 +109,31 @@ TEST_F(GuiPlugin, FolderItemsCrossAsFileSpecifications) {
     // Names outside ASCII do not cross yet: refused, never turned into another file.
     EXPECT_EQ(sibling(host_->NewFolderItem("/tmp/\xC3\xA9.pdf"), host_->NewString("y")), nullptr);
     EXPECT_EQ(sibling(host_->NewFolderItem("/tmp/a.pdf"), host_->NewString("\xC3\xA9")), nullptr);
+}
+
+TEST_F(GuiPlugin, AlertsShowTheRuntimesDialogWhichTheDriverAnswers) {
+    testing::TestApp();
+    auto* ask = host_->Bind<int32_t(int32_t)>("fa_ask_go_on(kind as Integer) as Integer");
+    ASSERT_NE(ask, nullptr);
+    testing::Driver d;
+    struct Case {
+        const char* press;
+        int32_t answer;
+    };
+    for (const Case& c : {Case{"Cancel", 2}, Case{"Replace", 1}, Case{"", 0}}) {
+        AlertShown seen{};
+        d.AnswerNextAlert(c.press, &seen);
+        EXPECT_EQ(ask(1), c.answer) << c.press;
+        EXPECT_EQ(seen.kind, 1);
+        EXPECT_EQ(seen.text, "The file exists already.");
+        EXPECT_EQ(seen.buttons, (std::vector<std::string>{"Replace", "Cancel"}));
+    }
+    // Headless, with no script waiting, nobody can answer: 0 at once.
+    EXPECT_EQ(ask(0), 0);
+    // A host's own handler comes first.
+    host_->SetAlertHandler([](int32_t, const std::string&, const std::vector<std::string>&) { return 2; });
+    EXPECT_EQ(ask(2), 2);
+    host_->SetAlertHandler(nullptr);
 }
 
 TEST(GuiPluginDeclaration, ReadsTypesWithoutRegardToCase) {

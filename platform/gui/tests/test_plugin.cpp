@@ -73,6 +73,14 @@ int32_t MissingService() {
     return nothing ? nothing() : 0;
 }
 
+// Asks whether to go on, as the application's plug-in asks before it overwrites.
+int32_t AskGoOn(int32_t kind) {
+    static auto* alert =
+        Service<int32_t(int32_t, const char*, const char* const*, int32_t)>(TVGUI_SERVICE_SHOW_ALERT);
+    const char* buttons[] = {"Replace", "Cancel"};
+    return alert ? alert(kind, "The file exists already.", buttons, 2) : -1;
+}
+
 const tvgui_method_definition kMethods[] = {
     {reinterpret_cast<void*>(&Add), nullptr, "fa_add(a as Integer, b as Integer) as Integer", 0, 0},
     {reinterpret_cast<void*>(&Shout), nullptr, "fa_shout(s as string) as String", 0, 0},
@@ -85,6 +93,7 @@ const tvgui_method_definition kMethods[] = {
     {reinterpret_cast<void*>(&Sibling), nullptr,
      "fa_sibling(item as FolderItem, name as String) as FolderItem", 0, 0},
     {reinterpret_cast<void*>(&MissingService), nullptr, "fa_missing_service() as Integer", 0, 0},
+    {reinterpret_cast<void*>(&AskGoOn), nullptr, "fa_ask_go_on(kind as Integer) as Integer", 0, 0},
     {reinterpret_cast<void*>(&Add), nullptr, "fa_broken(a as Integer b as Integer) as Integer", 0, 0},
 };
 

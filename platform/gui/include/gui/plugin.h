@@ -121,8 +121,8 @@ class PluginHost {
     static void* Resolve(const char* name);
 
     // Who answers a plug-in's alert (the service ShowAlert): kind, text and
-    // buttons in, the 1-based button out. Without one, alerts show nothing
-    // and answer 0.
+    // buttons in, the 1-based button out. Without one, the runtime's alert
+    // dialog shows (gui/alert.h).
     using AlertHandler = std::function<int32_t(int32_t kind, const std::string& text,
                                                const std::vector<std::string>& buttons)>;
     void SetAlertHandler(AlertHandler handler) { alert_ = std::move(handler); }

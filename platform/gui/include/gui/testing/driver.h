@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "gui/alert.h"
 #include "gui/controls.h"
 #include "gui/listbox.h"
 #include "gui/runtime.h"
@@ -47,6 +48,9 @@ class Driver {
     // Chooses the row with this text in the next contextual or bevel button
     // menu that opens; a text that is no row's chooses nothing.
     void AnswerNextMenu(const std::string& row_text);
+    // Presses the button with this text in the next alert ("" closes it
+    // without one); the alert is copied to *seen when given.
+    void AnswerNextAlert(std::string button, AlertShown* seen = nullptr);
     // Moves the virtual clock, firing due timers in time order.
     void AdvanceTimers(int64_t ms);
     // Delivers every posted event.
