@@ -1003,6 +1003,7 @@ class feeder {
         for (const table_cell& c : t.cells) {
             Cell& cell = tb.add_cell(clamp_short(c.box.y0), clamp_short(c.box.x0), clamp_short(c.box.y1),
                                      clamp_short(c.box.x1));
+            if (c.background != 0xFFFFFFFF) cell.background_rgb = c.background;
             for (const paragraph& p : c.paragraphs) text_paragraph(cell, p, true, {}, {});
         }
         // The model matches border lines to cell sides by their exact end

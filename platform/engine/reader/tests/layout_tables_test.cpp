@@ -124,3 +124,54 @@ TEST(DistributeLine, LinesAreCutIntoCells) {
 }
 
 }  // namespace
+
+namespace {
+
+shape painted_rect(float x0, float y0, float x1, float y1, uint32_t rgb) {
+    shape s;
+    s.fill = true;
+    s.fill_rgb = rgb;
+    s.box = {x0, y0, x1, y1};
+    const float corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    for (int k = 0; k < 4; k++) {
+        path_cmd c;
+        c.op = k == 0 ? path_op::move : path_op::line;
+        c.p[0] = corners[k][0];
+        c.p[1] = corners[k][1];
+        s.cmds.push_back(c);
+    }
+    s.cmds.push_back(path_cmd{path_op::close, {}});
+    return s;
+}
+
+// A shaded heading row and one shaded cell become cell backgrounds and
+// leave the drawings; a box larger than the table, a white fill and a
+// round shape stay drawings and colour no cell.
+TEST(TakeCellFills, FillsUnderCellsBecomeTheirBackgrounds) {
+    std::vector<segment> rules = {
+        {0, 0, 200, 0, 1, 0}, {0, 20, 200, 20, 1, 0},  {0, 40, 200, 40, 1, 0},  {0, 60, 200, 60, 1, 0},
+        {0, 0, 0, 60, 1, 0},  {100, 0, 100, 60, 1, 0}, {200, 0, 200, 60, 1, 0},
+    };
+    std::vector<table> tables = tables_from_rules(rules);
+    ASSERT_EQ(tables.size(), 1u);
+    ASSERT_EQ(tables[0].cells.size(), 6u);
+    shape round = painted_rect(100.5f, 40.5f, 199.5f, 59.5f, 0x00FF00);
+    round.cmds[1].op = path_op::curve;
+    std::vector<shape> shapes = {
+        painted_rect(-20, -20, 220, 80, 0xEEEEFF),  // a box around the table
+        painted_rect(0.5f, 0.5f, 199.5f, 19.5f, 0x336699),
+        painted_rect(100.5f, 20.5f, 199.5f, 39.5f, 0xFFFFF8),  // white: nothing to shade
+        painted_rect(0.5f, 40.5f, 99.5f, 59.5f, 0xCC0000),
+        round,
+    };
+    take_cell_fills(shapes, tables);
+    const uint32_t none = 0xFFFFFFFF;
+    const uint32_t expected[6] = {0x336699, 0x336699, none, none, 0xCC0000, none};
+    for (size_t i = 0; i < 6; i++) EXPECT_EQ(tables[0].cells[i].background, expected[i]) << i;
+    ASSERT_EQ(shapes.size(), 3u);
+    EXPECT_EQ(shapes[0].fill_rgb, 0xEEEEFFu);
+    EXPECT_EQ(shapes[1].fill_rgb, 0xFFFFF8u);
+    EXPECT_EQ(shapes[2].fill_rgb, 0x00FF00u);
+}
+
+}  // namespace

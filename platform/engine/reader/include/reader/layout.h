@@ -163,6 +163,10 @@ void align_cell_paragraphs(table& t);
 // Answers whether the table changed.
 bool split_unruled_rows(table& t, const std::vector<text_line>& lines);
 
+// Plain coloured rectangles under a table's cells become the cells'
+// backgrounds; a rectangle its cells cover whole leaves `shapes`.
+void take_cell_fills(std::vector<shape>& shapes, std::vector<table>& tables);
+
 // The drawn rule of `t` along one side of a cell: horizontal at y = pos
 // from x = a to b, or vertical at x = pos from y = a to b. Answers the rule
 // that covers most of the side when the rules there cover at least half
