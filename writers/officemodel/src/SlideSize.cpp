@@ -14,4 +14,13 @@ double SlideScale(double width, double height) {
     return scale;
 }
 
+double PageScale(const CPageSetup& setup, double slideScale, long page, afs_pci_float_rect* margins) {
+    const PrintInformation* info = setup.GetPrintInfo(page);
+    if (info == nullptr || !(info->m_pageWidth > 0) || !(info->m_pageHeight > 0)) return slideScale;
+    *margins = {info->m_topMargin, info->m_leftMargin, info->m_bottomMargin, info->m_rightMargin};
+    const float width = static_cast<float>(setup.m_width * slideScale);
+    const float height = static_cast<float>(setup.m_height * slideScale);
+    return std::min(width / info->m_pageWidth, height / info->m_pageHeight);
+}
+
 }  // namespace slide_size

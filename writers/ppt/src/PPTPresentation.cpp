@@ -65,8 +65,10 @@ compound::art::ShapeSource SourceOf(const CShape& shape) {
 
 class SlideBuilder {
   public:
-    SlideBuilder(CDocument& document, Presentation& presentation, Slide& slide)
-        : doc_(document), pres_(presentation), slide_(slide) {}
+    // The page is drawn `scale` times its size, its margins as given.
+    SlideBuilder(CDocument& document, Presentation& presentation, Slide& slide, double scale,
+                 const afs_pci_float_rect& margins)
+        : doc_(document), pres_(presentation), slide_(slide), scale_(scale), margins_(margins) {}
 
     long AddShape(CShape& shape);
     long AddTextPictures(const CPage& page);
@@ -83,6 +85,8 @@ class SlideBuilder {
     CDocument& doc_;
     Presentation& pres_;
     Slide& slide_;
+    double scale_;
+    afs_pci_float_rect margins_;
 };
 
 Shape& SlideBuilder::NewShape(uint32_t flags, uint16_t type) {
@@ -96,16 +100,15 @@ Shape& SlideBuilder::NewShape(uint32_t flags, uint16_t type) {
 }
 
 Anchor SlideBuilder::AnchorOf(double top, double left, double bottom, double right) const {
-    const double k = pres_.scale;
+    const double k = scale_;
     if (left > right) std::swap(left, right);
     if (top > bottom) std::swap(top, bottom);
     return Anchor{ToUnits(top * k), ToUnits(left * k), ToUnits(bottom * k), ToUnits(right * k)};
 }
 
 Anchor SlideBuilder::AnchorOf(const CShape& shape) const {
-    const CPageSetup& setup = doc_.m_pageSetup;
-    const double dx = shape.header.horizontal == kHorizontalOnPage ? 0.0 : setup.m_leftMargin;
-    const double dy = shape.header.vertical == kVerticalOnPage ? 0.0 : setup.m_topMargin;
+    const double dx = shape.header.horizontal == kHorizontalOnPage ? 0.0 : margins_.left;
+    const double dy = shape.header.vertical == kVerticalOnPage ? 0.0 : margins_.top;
     return AnchorOf(shape.header.Top() + dy, shape.header.Left() + dx, shape.header.Bottom() + dy,
                     shape.header.Right() + dx);
 }
@@ -128,10 +131,10 @@ long SlideBuilder::Properties(const compound::art::ShapeSource& source, ShapePro
 
 long SlideBuilder::AddText(Shape& out, CText& text, double heightPoints) {
     out.hasText = true;
-    if (long err = BuildTextBody(doc_, text, pres_.scale, &out.text); err != 0) return err;
+    if (long err = BuildTextBody(doc_, text, scale_, &out.text); err != 0) return err;
     uint16_t largest = 0;
     for (const CharRun& r : out.text.runs) largest = std::max(largest, r.size);
-    if (out.text.paragraphs.size() == 1 && largest > 0 && heightPoints * pres_.scale < kSecondLine * largest)
+    if (out.text.paragraphs.size() == 1 && largest > 0 && heightPoints * scale_ < kSecondLine * largest)
         out.properties.Add(pid::kWrapText, kWrapNone);
     // The page's own placing is kept: no line of the box's own.
     out.properties.Add(pid::kLineBooleans, 0x00080000);
@@ -141,8 +144,7 @@ long SlideBuilder::AddText(Shape& out, CText& text, double heightPoints) {
 // Pictures standing in the page's text, each read through the shared
 // builder as a picture shape of its own.
 long SlideBuilder::AddTextPictures(const CPage& page) {
-    const CPageSetup& s = doc_.m_pageSetup;
-    for (const TextPicturePlace& place : PlaceTextPictures(page, s.m_topMargin, s.m_leftMargin)) {
+    for (const TextPicturePlace& place : PlaceTextPictures(page, margins_.top, margins_.left)) {
         afs_pci_shape_header header{};
         header.SetKind(shape_kind::kPicture);
         header.subtype = place.image->m_imageType;
@@ -231,10 +233,11 @@ long SlideBuilder::AddShape(CShape& shape) {
 // The page's running text (a page that was not read as placed blocks) as
 // one text box within the margins.
 long SlideBuilder::AddPageText(CText& text) {
-    const CPageSetup& s = doc_.m_pageSetup;
+    // The slide's extent in the page's points.
+    const double width = pres_.slideWidth / (kUnitsPerPoint * scale_);
+    const double height = pres_.slideHeight / (kUnitsPerPoint * scale_);
     Shape& out = NewShape(sp::kHaveAnchor | sp::kHaveSpt, spt::kTextBox);
-    out.anchor =
-        AnchorOf(s.m_topMargin, s.m_leftMargin, s.m_height - s.m_bottomMargin, s.m_width - s.m_rightMargin);
+    out.anchor = AnchorOf(margins_.top, margins_.left, height - margins_.bottom, width - margins_.right);
     uint8_t box[128] = {};
     int orientation = 0;
     compound::art::SetTextboxProperties(box, out.properties, &orientation);
@@ -346,7 +349,10 @@ long BuildPresentation(CDocument& document, Presentation& pres) {
         patriarch.id = slide.nextShape++;
         patriarch.flags = sp::kGroup | sp::kPatriarch;
         slide.shapes.push_back(std::move(patriarch));
-        SlideBuilder builder(document, pres, slide);
+        afs_pci_float_rect margins{setup.m_topMargin, setup.m_leftMargin, setup.m_bottomMargin,
+                                   setup.m_rightMargin};
+        const double scale = slide_size::PageScale(setup, pres.scale, static_cast<long>(i) + 1, &margins);
+        SlideBuilder builder(document, pres, slide, scale, margins);
         // The page draws its drawings and pictures behind its text.
         const unsigned groups = page->m_graphics.groups.GetGroupCount();
         for (int pass = 0; pass < 2; ++pass) {

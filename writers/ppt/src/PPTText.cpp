@@ -66,10 +66,12 @@ CharRun CharRunOf(const CStyle& s, double scale) {
         r.masks |= cf::kTypeface | cf::kEATypeface | cf::kAnsiTypeface;
         r.font = static_cast<uint16_t>(s.m_fontIndex);
     }
+    // A run under a point keeps the smallest size a slide takes rather than
+    // none, which a reader would show at the master's size.
     const double size = std::trunc(s.m_fontSize * scale);
-    if (size >= 1) {
+    if (s.m_fontSize > 0) {
         r.masks |= cf::kSize;
-        r.size = static_cast<uint16_t>(std::min(size, 4000.0));
+        r.size = static_cast<uint16_t>(std::clamp(size, 1.0, 4000.0));
     }
     return r;
 }

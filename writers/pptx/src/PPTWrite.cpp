@@ -83,12 +83,7 @@ long CPPTWrite::Initialize(CDocument model) {
 double CPPTWrite::SlideScale(double width, double height) { return slide_size::SlideScale(width, height); }
 
 double CPPTWrite::PageScale(long page, afs_pci_float_rect& margins) const {
-    const PrintInformation* info = document.m_pageSetup.GetPrintInfo(page);
-    if (info == nullptr || !(info->m_pageWidth > 0) || !(info->m_pageHeight > 0)) return slideScale;
-    // A page of its own size is fitted into the slide, with its own margins.
-    margins = {info->m_topMargin, info->m_leftMargin, info->m_bottomMargin, info->m_rightMargin};
-    const CPageSetup slide = SlideSetup();
-    return std::min(slide.m_width / info->m_pageWidth, slide.m_height / info->m_pageHeight);
+    return slide_size::PageScale(document.m_pageSetup, slideScale, page, &margins);
 }
 
 CPageSetup CPPTWrite::SlideSetup() const {
