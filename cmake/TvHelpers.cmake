@@ -81,12 +81,20 @@ endfunction()
 
 # tv_writer_plugin(NAME SOURCES ... LIBS ...
 #                  DISPLAY "Writer name" TYPE "WXBN" CREATOR "MSWD" EXT "docx"
-#                  KIND document|image|reader [RESOURCES dir] [FILTERID XXXX])
+#                  KIND document|image|reader [RESOURCES dir] [FILTERID XXXX]
+#                  [HIDE static-libs...])
 # Builds Filters/NAME.so exporting only plugin_main, its descriptor NAME.desc
-# and, when a resources folder is given, its resource file NAME.rsrc.
+# and, when a resources folder is given, its resource file NAME.rsrc. The
+# symbols of the static libraries HIDE names (tvoffice...) stay inside.
 function(tv_writer_plugin name)
-  cmake_parse_arguments(P "" "DISPLAY;TYPE;CREATOR;EXT;KIND;RESOURCES;FILTERID" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(P "" "DISPLAY;TYPE;CREATOR;EXT;KIND;RESOURCES;FILTERID" "SOURCES;LIBS;HIDE" ${ARGN})
   tv_plugin_module(${name} SOURCES ${P_SOURCES} LIBS ${P_LIBS} OUTPUT_DIRECTORY ${TV_FILTERS_DIR})
+  if(P_HIDE)
+    list(TRANSFORM P_HIDE PREPEND lib)
+    list(TRANSFORM P_HIDE APPEND .a)
+    list(JOIN P_HIDE ":" hidden)
+    target_link_options(${name} PRIVATE -Wl,--exclude-libs,${hidden})
+  endif()
   set(desc "name=${P_DISPLAY}\ntype=${P_TYPE}\ncreator=${P_CREATOR}\nextension=${P_EXT}\nkind=${P_KIND}\nlibrary=${name}.so\n")
   if(P_FILTERID)
     string(APPEND desc "filterid=${P_FILTERID}\n")
@@ -95,4 +103,59 @@ function(tv_writer_plugin name)
   if(P_RESOURCES)
     tv_compile_resources(${name} ${P_RESOURCES} ${TV_FILTERS_DIR}/${name}.rsrc)
   endif()
+endfunction()
+
+# tv_writer_library(NAME OBJECT|STATIC LIBS ... [HOST_RECORDS])
+# A writer's code: every src/*.cpp of the calling folder, position
+# independent with hidden symbols, its include/ public and src/ private.
+# HOST_RECORDS adds the engine's headers of the host's selector records.
+function(tv_writer_library name kind)
+  cmake_parse_arguments(W "HOST_RECORDS" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
+  add_library(${name} ${kind} ${sources})
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
+    PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${W_LIBS})
+  if(W_HOST_RECORDS)
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/platform/engine/include)
+  endif()
+endfunction()
+
+# tv_writer_unit_tests(NAME LIBS ... [SOURCES extra...] [RESOURCES_DEFINE MACRO]
+#                      [EXCLUDE regex])
+# A writer's unit tests: every tests/*.cpp of the calling folder but those
+# EXCLUDE matches, which see tests/ and src/. With RESOURCES_DEFINE the writer's resources are compiled
+# into a resource file of the tests' own (so they run where the plug-in is not
+# built), whose path MACRO names. No test sources: no target.
+function(tv_writer_unit_tests name)
+  cmake_parse_arguments(U "" "RESOURCES_DEFINE;EXCLUDE" "LIBS;SOURCES" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(U_EXCLUDE)
+    list(FILTER tests EXCLUDE REGEX "${U_EXCLUDE}")
+  endif()
+  if(NOT tests)
+    return()
+  endif()
+  tv_unit_test(${name} SOURCES ${tests} ${U_SOURCES} LIBS ${U_LIBS})
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  if(U_RESOURCES_DEFINE)
+    set(rsrc ${CMAKE_CURRENT_BINARY_DIR}/${name}_resources.rsrc)
+    tv_compile_resources(${name} ${CMAKE_CURRENT_SOURCE_DIR}/resources ${rsrc})
+    target_compile_definitions(${name} PRIVATE ${U_RESOURCES_DEFINE}="${rsrc}")
+  endif()
+endfunction()
+
+# tv_writer_corpus_tests(NAME PLUGINS filters...)
+# A writer's integration tests (tests/integration/*.cpp of the calling
+# folder): the corpus through the command-line driver with the given
+# plug-ins. No test sources: no target.
+function(tv_writer_corpus_tests name)
+  cmake_parse_arguments(C "" "" "PLUGINS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/integration/*.cpp)
+  if(NOT tests)
+    return()
+  endif()
+  tv_integration_test(${name} SOURCES ${tests} LIBS tvmac DEPENDS ${C_PLUGINS} tessivarox-cli nuvik)
 endfunction()
