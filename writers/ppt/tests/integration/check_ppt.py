@@ -99,14 +99,18 @@ def main():
     for arg in sys.argv[2:]:
         source, outputs = arg.split("=", 1)
         jobs.append((source, outputs.split(",")))
+    # A profile of its own: another test's LibreOffice running at the same time
+    # would otherwise take the conversion over or refuse it.
+    office = ["soffice", "-env:UserInstallation=file://" + os.path.join(os.path.abspath(folder), "profile"),
+              "--headless"]
     # One batch per kind: both kinds of a document render to the same name.
     for kind in ("ppt", "pptx"):
         todo = [o for _, outs in jobs for o in outs if o.endswith("." + kind)]
         if todo:
-            subprocess.run(["soffice", "--headless", "--convert-to", "pdf", "--outdir",
+            subprocess.run(office + ["--convert-to", "pdf", "--outdir",
                             os.path.join(folder, "pdf-" + kind)] + todo, capture_output=True, timeout=1800)
     presentations = [outs[0] for _, outs in jobs]
-    subprocess.run(["soffice", "--headless", "--convert-to", "pptx", "--outdir", os.path.join(folder, "resaved")]
+    subprocess.run(office + ["--convert-to", "pptx", "--outdir", os.path.join(folder, "resaved")]
                    + presentations, capture_output=True, timeout=1800)
     bad = 0
     recalls = []
