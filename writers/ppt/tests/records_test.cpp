@@ -105,6 +105,11 @@ TEST(PptText, CharacterRunsTakeFaceColourAndPosition) {
     EXPECT_EQ(r.position, 30);
     EXPECT_EQ(r.size, 21);
     EXPECT_EQ(r.font, 2);
+    // A run under a point keeps the smallest size, not the master's.
+    s.m_fontSize = 0.6f;
+    const ppt::CharRun tiny = ppt::CharRunOf(s, 1.0);
+    EXPECT_NE(tiny.masks & ppt::cf::kSize, 0u);
+    EXPECT_EQ(tiny.size, 1);
 }
 
 TEST(PptRecords, FontEntityHoldsTheFaceNameAndCharacterSet) {
