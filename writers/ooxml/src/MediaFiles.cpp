@@ -5,16 +5,11 @@
 
 #include "mac/files.h"
 #include "mac/types.h"
+#include "mac/utils.h"
 #include "ooxml/XMLCommonUtilities.h"
 
 namespace {
-constexpr long FourCC(const char (&c)[5]) {
-    return (static_cast<long>(static_cast<unsigned char>(c[0])) << 24) |
-           (static_cast<long>(static_cast<unsigned char>(c[1])) << 16) |
-           (static_cast<long>(static_cast<unsigned char>(c[2])) << 8) |
-           static_cast<long>(static_cast<unsigned char>(c[3]));
-}
-constexpr long kPict = FourCC("PICT");
+constexpr long kPict = tvmac_fcc("PICT");
 constexpr uint32_t kSharedFrom = 2;  // share count of a picture shown more than once
 const char kUnknownMediaType[] = "application/octet-stream";
 }  // namespace
@@ -23,21 +18,21 @@ namespace media_files {
 
 const char* Extension(long type) {
     switch (type & 0xFFFFFFFFL) {
-        case FourCC("PNGf"):
+        case tvmac_fcc("PNGf"):
             return ".png";
-        case FourCC("JPEG"):
+        case tvmac_fcc("JPEG"):
             return ".jpeg";
-        case FourCC("GIFf"):
+        case tvmac_fcc("GIFf"):
             return ".gif";
-        case FourCC("TIFF"):
+        case tvmac_fcc("TIFF"):
             return ".tif";
-        case FourCC("BMPf"):
+        case tvmac_fcc("BMPf"):
             return ".bmp";
-        case FourCC("PICT"):
+        case tvmac_fcc("PICT"):
             return ".pict";
-        case FourCC("WMFf"):
+        case tvmac_fcc("WMFf"):
             return ".wmf";
-        case FourCC("EMFf"):
+        case tvmac_fcc("EMFf"):
             return ".emf";
         default:
             return "";

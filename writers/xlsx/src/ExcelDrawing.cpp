@@ -294,7 +294,8 @@ long CExcelDrawing::AddTextBox(CShape* shape, const ExcelSheetGeometry& geometry
     return 0;
 }
 
-long CExcelDrawing::Finish(unsigned sheetIndex, long* drawingNumber, std::string* element) {
+long CExcelDrawing::Finish(long* drawingNumber, std::vector<std::pair<long, std::string>>* relationships,
+                           std::string* element) {
     element->clear();
     if (m_anchors.empty()) return 0;
     const std::string n = std::to_string(++*drawingNumber);
@@ -323,18 +324,7 @@ long CExcelDrawing::Finish(unsigned sheetIndex, long* drawingNumber, std::string
         if (err != 0) return err;
         if (closed != 0) return closed;
     }
-    // The sheet's relationships: its drawing is its only related part.
-    FSRefInfo rels{};
-    const std::string relsName = ":xl:worksheets:_rels:sheet" + std::to_string(sheetIndex + 1) + ".xml.rels";
-    if ((err = m_package->CreateFile(&rels, 1, relsName.c_str())) != 0) return err;
-    err = xlsx_parts::WriteText(*m_package, rels.fork, xlsx_parts::kRelationshipsStart);
-    if (err == 0)
-        err = xlsx_parts::AddRelationship(m_host, rels.fork, 1, kDrawingRelationship,
-                                          ("../drawings/drawing" + n + ".xml").c_str());
-    if (err == 0) err = xlsx_parts::WriteText(*m_package, rels.fork, xlsx_parts::kRelationshipsEnd);
-    const long closed = m_package->CloseFileHandle(rels.fork);
-    if (err != 0) return err;
-    if (closed != 0) return closed;
-    *element = "<drawing r:id=\"rId1\"/>";
+    relationships->emplace_back(kDrawingRelationship, "../drawings/drawing" + n + ".xml");
+    *element = "<drawing r:id=\"rId" + std::to_string(relationships->size()) + "\"/>";
     return 0;
 }

@@ -45,6 +45,7 @@ void CExcelWorkSheet::Initialize(CDocument* document, CFileWriter* package, int 
     m_host = document->m_wrapper;
     m_sheetFork = 0;
     m_drawingCount = 0;
+    m_commentsCount = 0;
 }
 
 std::string CExcelWorkSheet::ColumnLetters(long column) {
@@ -159,6 +160,7 @@ long CExcelWorkSheet::WriteTable(CTable* table, int64_t& rowCounter) {
             if (err != 0 || column >= table->numberOfColumns) break;
             long style = 0;
             err = WriteCell(cell, column, rowCounter, &style);
+            if (err == 0 && CExcelComments::HasNote(*cell)) err = m_comments.Add(*cell, column, rowCounter);
             // A cell spanning columns or rows shows as one merged cell; the
             // rows below it hold its continuations, which merge nothing.
             const int64_t span = std::max<int64_t>(cell->info.columnsSpannedCopy, 1);
@@ -321,6 +323,7 @@ long CExcelWorkSheet::AddDataForSheetFile(unsigned sheetIndex, bool sheetPerPage
     if (err == 0) err = m_writer.AppendString("<sheetData>");
     int64_t rowCounter = 0;
     m_drawing.Initialize(m_document, m_package, m_contentTypesFork, m_images);
+    m_comments.Initialize(m_document, m_package, m_contentTypesFork);
     m_geometry.columns.clear();
     if (widths != nullptr)
         for (long i = 0; i < widths->GridCount() && i <= std::max<long>(widths->numberOfColumns, 1); ++i)
@@ -348,10 +351,27 @@ long CExcelWorkSheet::AddDataForSheetFile(unsigned sheetIndex, bool sheetPerPage
         err = m_writer.AppendString(
             "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
             "footer=\"0.3\"/>");
-    std::string drawing;
-    if (err == 0) err = m_drawing.Finish(sheetIndex, &m_drawingCount, &drawing);
-    if (err == 0 && !drawing.empty()) err = m_writer.AppendString(drawing.c_str());
+    std::vector<std::pair<long, std::string>> relationships;
+    std::string drawing, legacy;
+    if (err == 0) err = m_drawing.Finish(&m_drawingCount, &relationships, &drawing);
+    if (err == 0) err = m_comments.Finish(&m_commentsCount, &relationships, &legacy);
+    if (err == 0) err = m_writer.AppendString((drawing + legacy).c_str());
+    if (err == 0 && !relationships.empty()) err = WriteRelationships(sheetIndex, relationships);
     return err;
+}
+
+long CExcelWorkSheet::WriteRelationships(unsigned sheetIndex,
+                                         const std::vector<std::pair<long, std::string>>& relationships) {
+    FSRefInfo rels{};
+    const std::string name = ":xl:worksheets:_rels:sheet" + std::to_string(sheetIndex + 1) + ".xml.rels";
+    if (long err = m_package->CreateFile(&rels, 1, name.c_str()); err != 0) return err;
+    long err = xlsx_parts::WriteText(*m_package, rels.fork, xlsx_parts::kRelationshipsStart);
+    for (size_t i = 0; err == 0 && i < relationships.size(); ++i)
+        err = xlsx_parts::AddRelationship(m_host, rels.fork, static_cast<long>(i) + 1, relationships[i].first,
+                                          relationships[i].second.c_str());
+    if (err == 0) err = xlsx_parts::WriteText(*m_package, rels.fork, xlsx_parts::kRelationshipsEnd);
+    const long closed = m_package->CloseFileHandle(rels.fork);
+    return err != 0 ? err : closed;
 }
 
 long CExcelWorkSheet::BuildEachWorkSheet(unsigned sheetIndex, bool sheetPerPage, bool imagesOnly) {

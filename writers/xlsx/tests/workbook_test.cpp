@@ -217,6 +217,37 @@ TEST_F(WorkBookTest, CellsStandInTheirOwnColumnsAndRows) {
     ExpectValid("xl/worksheets/sheet1.xml");
 }
 
+// A cell's note becomes its comment, under its author, shown by a note
+// shape of the sheet's VML drawing.
+TEST_F(WorkBookTest, NotesBecomeCellComments) {
+    cofif_build::Table& table = builder_.add_page().add_paragraph().add_table(36, 36);
+    table.add_cell(36, 36, 56, 116).add_paragraph().add_text("plain", cofif_build::RunStyle{font_, 10});
+    cofif_build::AnnotationSpec spec;
+    spec.text = "Check <this> & that";
+    spec.author = u"Ann";
+    spec.rect = {40, 120, 80, 220};
+    table.add_cell(36, 116, 56, 196)
+        .add_paragraph()
+        .add_text("42", cofif_build::RunStyle{font_, 10})
+        .add_annotation(spec);
+    table.add_cell_borders();
+    ASSERT_EQ(Write(), 0);
+    const testkit::CommandResult read = testkit::run(
+        "/usr/bin/python3 -c \"import openpyxl, sys\n"
+        "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+        "for r in ws.iter_rows():\n"
+        "    for c in r:\n"
+        "        if c.comment: print(c.coordinate, repr(c.comment.text), c.comment.author)\" " +
+            testkit::quote(output_),
+        true);
+    EXPECT_EQ(read.output, "B1 'Ann:\\nCheck <this> & that' Ann\n");
+    EXPECT_NE(Part("xl/worksheets/sheet1.xml").find("<legacyDrawing r:id=\"rId2\"/>"), std::string::npos);
+    EXPECT_NE(Part("xl/drawings/vmlDrawing1.vml").find("<x:Row>0</x:Row><x:Column>1</x:Column>"),
+              std::string::npos);
+    ExpectValid("xl/worksheets/sheet1.xml");
+    ExpectValid("xl/comments1.xml");
+}
+
 // A page without a table keeps its text: one row a line, below the rows of
 // the page before.
 TEST_F(WorkBookTest, PageWithoutTableGivesItsLinesAsCells) {

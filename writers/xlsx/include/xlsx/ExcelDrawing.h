@@ -48,10 +48,12 @@ class CExcelDrawing {
     // drawing. 0 or the first failure.
     long AddPicture(CShape* shape, const ExcelSheetGeometry& geometry);
     bool Empty() const { return m_anchors.empty(); }
-    // Writes the drawing part (numbered by the run's drawing count) and the
-    // sheet's relationships part that names it; *element receives the
-    // sheet's drawing element. Nothing for an empty drawing.
-    long Finish(unsigned sheetIndex, long* drawingNumber, std::string* element);
+    // Writes the drawing part (numbered by the run's drawing count) with
+    // its relationships, adds the sheet's relationship (type, target) to the
+    // list and puts the sheet's drawing element into *element. Nothing for
+    // an empty drawing.
+    long Finish(long* drawingNumber, std::vector<std::pair<long, std::string>>* relationships,
+                std::string* element);
 
   private:
     long TextBody(CShape* shape, CText& text, std::string& xml);

@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "officemodel/CWrapper.h"
 #include "ooxml/FileWriter.h"
 #include "ooxml/XMLWriter.h"
+#include "xlsx/ExcelComments.h"
 #include "xlsx/ExcelDrawing.h"
 #include "xlsx/ExcelStyles.h"
 
@@ -44,6 +46,9 @@ class CExcelWorkSheet {
     // places; *wrote is false for a page with neither.
     long WritePage(CPage* page, int64_t& rowCounter, bool imagesOnly, bool* wrote);
     long FillRowsTo(double y, int64_t& rowCounter);
+    // The sheet's relationships part: each (type, target) as rId1, rId2 ...
+    long WriteRelationships(unsigned sheetIndex,
+                            const std::vector<std::pair<long, std::string>>& relationships);
     // One cell of a table and the merge it starts; its style index is put
     // into *style for the columns it covers.
     long WriteCell(CCell* cell, long column, int64_t row, long* style);
@@ -67,6 +72,8 @@ class CExcelWorkSheet {
     int m_contentTypesFork = 0;
     int m_sheetFork = 0;
     CExcelDrawing m_drawing;
+    CExcelComments m_comments;
+    long m_commentsCount = 0;  // comments parts of the run
     CXMLImages* m_images = nullptr;
     ExcelSheetGeometry m_geometry;
     double m_pageCursor = 0;  // page y down to which the sheet's rows reach

@@ -1,0 +1,39 @@
+// The comments of one worksheet: every table cell that carries a note (an
+// annotation other than a link) gets one comment, its notes' texts one
+// after the other under their authors, and one note shape in the sheet's
+// VML drawing, which is what shows the comment. Both parts are written
+// when the sheet ends.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "officemodel/CWrapper.h"
+#include "ooxml/FileWriter.h"
+
+class CCell;
+class CDocument;
+
+class CExcelComments {
+  public:
+    void Initialize(CDocument* document, CFileWriter* package, int contentTypesFork);
+    // True when the cell carries a note.
+    static bool HasNote(const CCell& cell);
+    // Adds the comment of the cell at the 0-based column and row.
+    long Add(const CCell& cell, long column, int64_t row);
+    // Writes the comments part and the VML drawing (numbered by the run's
+    // count), adds their relationships (type, target) to the sheet's list
+    // and puts the sheet's legacyDrawing element into *element.
+    long Finish(long* number, std::vector<std::pair<long, std::string>>* relationships, std::string* element);
+
+  private:
+    CDocument* m_document = nullptr;
+    CFileWriter* m_package = nullptr;
+    CWrapper m_host;
+    int m_contentTypesFork = 0;
+    std::vector<std::string> m_authors;
+    std::string m_comments;
+    std::vector<std::pair<long, int64_t>> m_places;  // column, row of each comment
+};
