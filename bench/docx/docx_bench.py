@@ -7,84 +7,15 @@ is installed, calibre's ebook-convert. A benchmark, never a timed test.
 usage: docx_bench.py [--bin BUILD/bin] [--shared SHARED] [--only ours|all] [--out DIR]
 """
 import argparse
-import glob
 import os
-import re
 import shutil
-import signal
-import subprocess
 import sys
 import tempfile
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-
-
-def page_count(pdf, password=None):
-    arguments = ["pdfinfo"] + (["-upw", password] if password else []) + [pdf]
-    out = subprocess.run(arguments, capture_output=True, text=True).stdout
-    match = re.search(r"^Pages:\s+(\d+)", out, re.M)
-    return int(match.group(1)) if match else 0
-
-
-def measure(arguments, timeout=900):
-    """Runs the command; answers (seconds, peak resident kB of it and the
-    children it waited for, exit status)."""
-    start = time.monotonic()
-    # A session of its own, so that a converter that outlives the timeout
-    # goes with all its helper processes.
-    process = subprocess.Popen(arguments, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                               start_new_session=True)
-    deadline = start + timeout
-    timed_out = False
-    while True:
-        pid, status, usage = os.wait4(process.pid, os.WNOHANG)
-        if pid != 0:
-            break
-        if time.monotonic() > deadline:
-            timed_out = True
-            os.killpg(process.pid, signal.SIGKILL)
-            pid, status, usage = os.wait4(process.pid, 0)
-            break
-        time.sleep(0.005)
-    elapsed = time.monotonic() - start
-    code = -1 if timed_out else os.waitstatus_to_exitcode(status)
-    return elapsed, usage.ru_maxrss, code
-
-
-def comparison_setup(prefix):
-    """The command line of a benchmark that compares two of our writers
-    (--bin, --shared, --out); answers the arguments, the work folder (a new
-    temporary one unless --out names one) and the driver's path."""
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--bin", default="build/bin")
-    parser.add_argument("--shared", default="../shared")
-    parser.add_argument("--out")
-    args = parser.parse_args()
-    return args, args.out or tempfile.mkdtemp(prefix=prefix), os.path.join(args.bin, "tessivarox-cli")
-
-
-def compare_writers(args, work, cli, writers):
-    """Converts every PDF of the samples, the table corpora, the real
-    documents and the benchmark folder with each writer of `writers` (name:
-    (extension, the driver's choice of writer)), in the same run; answers
-    the number of files all converted and, per writer, the sum of its
-    times and its peak memory (kB)."""
-    totals = {kind: [0.0, 0] for kind in writers}
-    files = 0
-    for pdf in sorted(p for folder in ("samples", "tables", "real", "bench")
-                      for p in glob.glob(os.path.join(args.shared, "corpus", folder, "*.pdf"))):
-        extra = ["--password", "openpassword"] if "password" in os.path.basename(pdf) else []
-        stem = os.path.join(work, os.path.splitext(os.path.basename(pdf))[0])
-        runs = {kind: measure([cli, pdf, "%s.%s.%s" % (stem, kind, extension)] + choice + extra)
-                for kind, (extension, choice) in writers.items()}
-        if any(code != 0 for _, _, code in runs.values()):
-            continue
-        files += 1
-        for kind, (took, memory, _) in runs.items():
-            totals[kind][0] += took
-            totals[kind][1] = max(totals[kind][1], memory)
-    return files, totals
+sys.path.insert(0, os.path.join(HERE, ".."))
+# Kept importable from here for the benchmarks that still import them so.
+from benchlib import compare_writers, comparison_setup, corpus_pdfs, measure, page_count, password_of  # noqa: E402,F401,E501
 
 
 def converters(binary, work, only):
@@ -120,8 +51,7 @@ def main():
     parser.add_argument("--timeout", type=float, default=900, help="seconds allowed per conversion")
     args = parser.parse_args()
 
-    pdfs = sorted(glob.glob(os.path.join(args.shared, "corpus", "samples", "*.pdf")))
-    pdfs += sorted(glob.glob(os.path.join(args.shared, "corpus", "bench", "*.pdf")))
+    pdfs = corpus_pdfs(args.shared, ("samples",)) + corpus_pdfs(args.shared, ("bench",))
     if not pdfs:
         print("no PDFs under", args.shared, file=sys.stderr)
         return 2
@@ -132,7 +62,7 @@ def main():
     totals = {}
     print("%-60s %-12s %6s %9s %10s %s" % ("file", "converter", "pages", "seconds", "peak MB", "status"))
     for pdf in pdfs:
-        password = "openpassword" if "password" in os.path.basename(pdf) else None
+        password = password_of(pdf)
         pages = page_count(pdf, password)
         for name, command in converters(os.path.abspath(args.bin), work, args.only):
             seconds, peak, code = measure(command(pdf, password), args.timeout)

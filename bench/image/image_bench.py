@@ -10,19 +10,16 @@ never a timed test.
 usage: image_bench.py [--bin BUILD/bin] [--shared SHARED] [--pages N]
 """
 import argparse
-import glob
 import os
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "docx"))
-from docx_bench import measure, page_count  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from benchlib import corpus_pdfs, measure, page_count  # noqa: E402
 
 
 def pdfs(shared):
-    found = sorted(glob.glob(os.path.join(shared, "corpus", "samples", "*.pdf")))
-    found += sorted(glob.glob(os.path.join(shared, "corpus", "bench", "*.pdf")))
-    return [p for p in found if "password" not in p]
+    return [p for p in corpus_pdfs(shared, ("samples",)) + corpus_pdfs(shared, ("bench",)) if "password" not in p]
 
 
 def run_all(commands):

@@ -10,17 +10,15 @@ usage: rtf_bench.py [--bin BUILD/bin] [--shared SHARED] [--out DIR]
 import os
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "docx"))
-from docx_bench import compare_writers, comparison_setup  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from benchlib import compare_writers, comparison_setup, ratio_line  # noqa: E402
 
 
 def main():
     args, work, cli = comparison_setup("rtf-bench-")
     files, totals = compare_writers(args, work, cli, {"docx": ("docx", ["--format", "docx"]),
                                                       "rtf": ("rtf", ["--format", "rtf"])})
-    (rtf_s, rtf_m), (docx_s, docx_m) = totals["rtf"], totals["docx"]
-    print("%d files: rtf %.2f s, docx %.2f s (%.2fx); peak rtf %.1f MB, docx %.1f MB (%.2fx)" % (
-        files, rtf_s, docx_s, rtf_s / max(docx_s, 1e-6), rtf_m / 1024, docx_m / 1024, rtf_m / max(docx_m, 1)))
+    print(ratio_line(files, totals, "rtf", "docx"))
 
 
 if __name__ == "__main__":
