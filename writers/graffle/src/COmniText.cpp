@@ -9,6 +9,7 @@
 #include "mac/textencoding.h"
 #include "mac/utf8.h"
 #include "officemodel/CFont.h"
+#include "rtf/RtfEscape.h"
 
 namespace omni {
 
@@ -18,13 +19,7 @@ long rtf_line_spacing(float lines) {
 }
 
 std::string rtf_font_name(const char* name, long length) {
-    static const char kHex[] = "0123456789abcdef";
     std::string out;
-    auto hex = [&](unsigned char b) {
-        out += "\\'";
-        out += kHex[b >> 4];
-        out += kHex[b & 15];
-    };
     if (name == nullptr || length <= 0) return out;
     const unsigned char first = static_cast<unsigned char>(name[0]);
     const bool plain = (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z');
@@ -33,7 +28,7 @@ std::string rtf_font_name(const char* name, long length) {
         if (plain && b >= 0x20 && b < 0x7F && b != '\\' && b != '{' && b != '}' && b != ';')
             out += static_cast<char>(b);
         else
-            hex(b);
+            rtf::append_hex_byte(out, b);
     }
     return out;
 }
@@ -244,18 +239,10 @@ long COmniText::WriteTextInRun(long r, std::string& rtf) {
     if (long e = flush()) return e;
     if (font == 8) {
         // The symbol font's bytes stand as they are, in hexadecimal.
-        static const char kHex[] = "0123456789abcdef";
         for (long i = 0; i < n; ++i)
-            if (t[i] != kPlaceholderSkip) {
-                rtf += "\\'";
-                rtf += kHex[t[i] >> 4];
-                rtf += kHex[t[i] & 15];
-            }
+            if (t[i] != kPlaceholderSkip) rtf::append_hex_byte(rtf, t[i]);
         return 0;
     }
-    for (char16_t u : tv::utf16_from_utf8(utf8)) {
-        const long v = static_cast<int16_t>(u);
-        rtf += "\\uc1\\u" + num(v) + " _";
-    }
+    for (char16_t u : tv::utf16_from_utf8(utf8)) rtf::append_unicode(rtf, u);
     return 0;
 }

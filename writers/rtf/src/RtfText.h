@@ -7,6 +7,7 @@
 #include <string>
 
 #include "mac/textencoding.h"
+#include "rtf/RtfEscape.h"
 
 namespace rtf {
 
@@ -29,10 +30,6 @@ class ScriptConverters {
     std::map<short, TextToUnicodeInfo> infos_;
 };
 
-// "\uc1\u<signed 16-bit value> _".
-void append_unicode(std::string& out, uint32_t unit);
-// "\'hh", lower-case digits.
-void append_hex_byte(std::string& out, unsigned char byte);
 // One ASCII byte: braces and backslash as control symbols, a tab as the tab
 // word and a space, other control bytes left out.
 void append_ascii_escaped(std::string& out, unsigned char c);
