@@ -2,12 +2,16 @@
 // from them with its signals blocked; only user actions lead back in.
 #include "gui/listbox.h"
 
+#include <QDateTime>
 #include <QHeaderView>
+#include <QLocale>
 #include <QPixmap>
 #include <QSignalBlocker>
 #include <QTreeWidget>
 #include <algorithm>
+#include <cmath>
 
+#include "gui/thread.h"
 #include "internal.h"
 
 namespace gui {
@@ -648,6 +652,93 @@ void Listbox::SetProperty(std::string_view n, const PropValue& v) {
         if (n == "Width") ShowHeadings();
     }
     // The other list entries choose looks that the stand-in leaves to Qt.
+}
+
+}  // namespace gui
+
+// ---- SortableListbox ----
+
+namespace gui {
+
+SortableListbox::SortableListbox() : Listbox("SortableListbox") {}
+
+void SortableListbox::HeadingClicked(int32_t column) {
+    if (column < 0 || column >= ColumnCount()) return;
+    if (!Raise("SortColumn", {column})) SortOn(column, Type, Descending);
+}
+
+// Rows first..last, d +1 ascending or -1 descending; answers true when the
+// user cancelled. Both comparisons are strict, as the sort's users expect.
+template <class Key>
+bool SortableListbox::QuickSort(int32_t first, int32_t last, int32_t d, const Key& key) {
+    int32_t i = d > 0 ? first : last, j = d > 0 ? last : first;
+    const int32_t i0 = i, j0 = j;
+    const auto pivot = key(static_cast<int32_t>(std::ceil((i + j) / 2.0)));
+    App* app = App::Current();
+    while (d * j >= d * i) {
+        while (key(i) < pivot) {
+            i += d;
+            Thread::Yield();
+        }
+        while (pivot < key(j)) {
+            j -= d;
+            Thread::Yield();
+        }
+        if (d * i <= d * j) {
+            SwapRows(i, j);
+            i += d;
+            j -= d;
+        }
+        if (app && app->UserCancelled()) return true;
+        Thread::Yield();
+    }
+    if (d * i0 < d * j && QuickSort(std::min(i0, j), std::max(i0, j), d, key)) return true;
+    if (d * i < d * j0) return QuickSort(std::min(i, j0), std::max(i, j0), d, key);
+    return false;
+}
+
+void SortableListbox::SortOn(int32_t column, int32_t type, bool descending) {
+    if (BeforeSort) BeforeSort();
+    const int32_t d = descending ? -1 : 1, last = ListCount() - 1;
+    if (last >= 0) {
+        if (type == 0) {
+            QuickSort(0, last, d, [&](int32_t r) { return detail::Q(Cell(r, column)).toCaseFolded(); });
+        } else if (type == 1 && column == PagesColumn) {
+            // A text that is no number counts as 0.
+            QuickSort(0, last, d, [&](int32_t r) { return detail::Q(Cell(r, column)).trimmed().toDouble(); });
+        } else if (type == 1 && column == SizeColumn && SizeKey) {
+            try {
+                QuickSort(0, last, d, [&](int32_t r) { return SizeKey(r); });
+            } catch (...) {
+                // A row whose file cannot be had ends the sort where it is.
+            }
+        } else if (type == 2) {
+            // A text that is no date counts as now.
+            QuickSort(0, last, d, [&](int32_t r) {
+                const QString t = detail::Q(Cell(r, column));
+                QDateTime when = QDateTime::fromString(t, Qt::ISODate);
+                if (!when.isValid()) when = QLocale().toDateTime(t, QLocale::ShortFormat);
+                if (!when.isValid()) when = QDateTime::currentDateTime();
+                return static_cast<double>(when.toSecsSinceEpoch());
+            });
+        }
+    }
+    if (AfterSort) AfterSort();
+}
+
+std::optional<PropKind> SortableListbox::KindOf(std::string_view n) const {
+    if (n == "Type") return PropKind::Integer;
+    if (n == "Descending") return PropKind::Boolean;
+    return Listbox::KindOf(n);
+}
+
+void SortableListbox::SetProperty(std::string_view n, const PropValue& v) {
+    if (n == "Type")
+        Type = std::get<int32_t>(v);
+    else if (n == "Descending")
+        Descending = std::get<bool>(v);
+    else
+        Listbox::SetProperty(n, v);
 }
 
 }  // namespace gui

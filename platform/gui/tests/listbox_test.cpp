@@ -241,3 +241,87 @@ TEST(GuiListbox, RowPicturesShowAsTheFirstCellsIcon) {
 
 }  // namespace
 }  // namespace gui
+
+namespace gui {
+namespace {
+
+// The application's self-sorting list.
+struct SortWindow : Window {
+    SortWindow() : Window((testing::TestApp(), "SortWindow")) {}
+    long CreateControls() override {
+        list = CreateControl<SortableListbox>("S", PropListBuilder()
+                                                       .Integer("Width", 400)
+                                                       .Integer("Height", 200)
+                                                       .Integer("ColumnCount", 8)
+                                                       .Boolean("HasHeading", true)
+                                                       .Integer("SelectionType", 1)
+                                                       .Integer("Type", 0)
+                                                       .Boolean("Descending", true)
+                                                       .Bytes());
+        return list ? kNoErr : kErrBadList;
+    }
+    SortableListbox* list = nullptr;
+};
+
+std::vector<std::string> Column(const Listbox& l, int32_t c) {
+    std::vector<std::string> out;
+    for (int32_t r = 0; r < l.ListCount(); ++r) out.push_back(l.Cell(r, c));
+    return out;
+}
+
+TEST(GuiSortableListbox, SortsByKindAndDirectionKeepingTheSelectedRows) {
+    SortWindow w;
+    std::vector<std::string> log;
+    w.DefineMethod("S_SortColumn", [&](Control*, const Args& a) {
+        log.push_back("SortColumn " + std::to_string(std::get<int32_t>(a[0])));
+        return false;
+    });
+    ASSERT_EQ(w.Construct(), kNoErr);
+    EXPECT_TRUE(w.list->Descending);
+    const std::vector<std::vector<std::string>> rows = {
+        {"b.pdf", "12", "", "", "", "", "", "", "30"},
+        {"A.pdf", "***", "", "", "", "", "", "", "10"},
+        {"c.pdf", "3", "", "", "", "", "", "", "20"},
+    };
+    for (auto& r : rows) w.list->AddRow(r);
+    w.list->SetSelected(0, true);  // b.pdf
+    w.list->SizeKey = [&](int32_t r) { return std::stod(w.list->Cell(r, 8)); };
+    int before = 0, after = 0;
+    w.list->BeforeSort = [&] { ++before; };
+    w.list->AfterSort = [&] { ++after; };
+    struct Case {
+        int32_t column, type;
+        bool descending;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {0, 0, false, {"A.pdf", "b.pdf", "c.pdf"}},  // text, case set aside
+        {0, 0, true, {"c.pdf", "b.pdf", "A.pdf"}},
+        {1, 1, false, {"A.pdf", "c.pdf", "b.pdf"}},  // pages, "***" as 0
+        {1, 1, true, {"b.pdf", "c.pdf", "A.pdf"}},
+        {6, 1, false, {"A.pdf", "c.pdf", "b.pdf"}},  // sizes from the files
+        {3, 1, false, {"A.pdf", "c.pdf", "b.pdf"}},  // number on another column: no move
+    };
+    for (const Case& c : cases) {
+        w.list->SortOn(c.column, c.type, c.descending);
+        EXPECT_EQ(Column(*w.list, 0), c.names) << c.column << " " << c.type << " " << c.descending;
+        EXPECT_EQ(w.list->SelCount(), 1);
+        EXPECT_EQ(w.list->Cell(w.list->ListIndex(), 0), "b.pdf");
+    }
+    EXPECT_EQ(before, 6);
+    EXPECT_EQ(after, 6);
+    // A heading click: the owner first, then the sort with Type and Descending.
+    w.list->Type = 0;
+    w.list->Descending = false;
+    w.list->HeadingClicked(0);
+    EXPECT_EQ(log, (std::vector<std::string>{"SortColumn 0"}));
+    EXPECT_EQ(Column(*w.list, 0), (std::vector<std::string>{"A.pdf", "b.pdf", "c.pdf"}));
+    EXPECT_EQ(w.list->SortedColumn(), -1);  // the runtime's own sort never ran
+    // An empty list sorts to nothing, still around the hooks.
+    w.list->DeleteAllRows();
+    w.list->SortOn(0, 0, false);
+    EXPECT_EQ(after, 8);
+}
+
+}  // namespace
+}  // namespace gui

@@ -18,6 +18,7 @@
 
 #include <QImage>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -109,7 +110,7 @@ class Listbox : public Control {
     // tags, checks, picture and selection together.
     virtual void Sort();
     // What a click on a heading does.
-    void HeadingClicked(int32_t column);
+    virtual void HeadingClicked(int32_t column);
     // Exchanges two rows' contents; styles stay at their positions. Used by
     // subclasses that sort in their own way.
     void SwapRows(int32_t a, int32_t b);
@@ -175,6 +176,34 @@ class Listbox : public Control {
     int32_t expanding_ = -1;
     int32_t scroll_position_ = 0;
     std::string initial_value_;
+};
+
+// The application's list that sorts itself on a heading click: SortColumn
+// goes to the owner first; unless it answers true, the rows are sorted on
+// that column by Type (0 text, 1 number: page counts in PagesColumn, file
+// sizes through SizeKey for SizeColumn, 2 date) in the Descending direction.
+// The runtime's own sort never runs. The sort is an in-place quicksort that
+// yields to the runtime's threads at every step and stops when the user
+// cancels, leaving the order reached.
+class SortableListbox : public Listbox {
+  public:
+    SortableListbox();
+    int32_t Type = 0;
+    bool Descending = false;
+    int32_t PagesColumn = 1, SizeColumn = 6;
+    // The size of the file of a row, for the size sort; throwing ends that
+    // part of the sort quietly.
+    std::function<double(int32_t row)> SizeKey;
+    // Run around every sort, also a cancelled one.
+    std::function<void()> BeforeSort, AfterSort;
+    void HeadingClicked(int32_t column) override;
+    void SortOn(int32_t column, int32_t type, bool descending);
+    std::optional<PropKind> KindOf(std::string_view name) const override;
+    void SetProperty(std::string_view name, const PropValue& v) override;
+
+  private:
+    template <class Key>
+    bool QuickSort(int32_t first, int32_t last, int32_t d, const Key& key);
 };
 
 }  // namespace gui
