@@ -323,6 +323,7 @@ class feeder {
         st.font = g.font >= 0 && size_t(g.font) < doc_.fonts.size() ? g.font : 0;
         st.size = g.size > 0 ? std::round(g.size * 2) / 2 : 10;
         st.rgb = g.rgb & 0xFFFFFF;
+        if (g.background != 0xFFFFFFFF) st.background = g.background;
         if (g.decoration == 1)
             st.face |= c_style::kUnderline;
         else if (g.decoration == 2)
@@ -339,7 +340,8 @@ class feeder {
     }
 
     static bool same(const RunStyle& a, const RunStyle& b) {
-        return a.font == b.font && a.size == b.size && a.face == b.face && a.rgb == b.rgb;
+        return a.font == b.font && a.size == b.size && a.face == b.face && a.rgb == b.rgb &&
+               a.background == b.background;
     }
 
     // Something placed at a character of a paragraph: an annotation's

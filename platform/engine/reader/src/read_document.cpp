@@ -599,6 +599,7 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     // Ruled columns over unruled rows: cut the rows at the text's baselines.
     for (table& t : page.tables) split_unruled_rows(t, lines);
     take_cell_fills(shapes, page.tables);
+    mark_highlights(lines, shapes);
     std::vector<text_line> free_lines = fill_cells(lines, page.tables);
     page.pictures = pictures_of(p);
     page.drawings = drawings_of(std::move(shapes), page.tables, p.width, p.height);

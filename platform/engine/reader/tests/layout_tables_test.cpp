@@ -170,8 +170,31 @@ TEST(TakeCellFills, FillsUnderCellsBecomeTheirBackgrounds) {
     for (size_t i = 0; i < 6; i++) EXPECT_EQ(tables[0].cells[i].background, expected[i]) << i;
     ASSERT_EQ(shapes.size(), 3u);
     EXPECT_EQ(shapes[0].fill_rgb, 0xEEEEFFu);
+    EXPECT_EQ(shapes[0].cmds.size(), 5u);  // the shapes kept keep their paths
     EXPECT_EQ(shapes[1].fill_rgb, 0xFFFFF8u);
     EXPECT_EQ(shapes[2].fill_rgb, 0x00FF00u);
+}
+
+// A marker's yellow behind two words of a line colours those words; a
+// coloured heading bar far wider than its text and a panel behind several
+// lines colour nothing.
+TEST(MarkHighlights, FillsBehindARunOfALine) {
+    // Glyphs are 5 points wide from x = 100: "marked word" is x = 140 to 195.
+    std::vector<text_line> lines = {make_line(U"Some of marked words here", 100, 100),
+                                    make_line(U"Heading", 100, 140), make_line(U"Body one", 100, 200),
+                                    make_line(U"Body two", 100, 212)};
+    const std::vector<shape> shapes = {
+        painted_rect(139, 91, 196, 103, 0xFFFF00),  // behind "marked word"
+        painted_rect(95, 130, 400, 144, 0x003366),  // a bar across the column
+        painted_rect(95, 188, 300, 216, 0xEEEEEE),  // a panel under two lines
+    };
+    mark_highlights(lines, shapes);
+    std::string marked;
+    for (const glyph& g : lines[0].glyphs)
+        if (g.background == 0xFFFF00) marked.push_back(char(g.c));
+    EXPECT_EQ(marked, "marked word");
+    for (size_t i = 1; i < lines.size(); i++)
+        for (const glyph& g : lines[i].glyphs) EXPECT_EQ(g.background, 0xFFFFFFFFu) << i;
 }
 
 }  // namespace

@@ -167,6 +167,13 @@ bool split_unruled_rows(table& t, const std::vector<text_line>& lines);
 // backgrounds; a rectangle its cells cover whole leaves `shapes`.
 void take_cell_fills(std::vector<shape>& shapes, std::vector<table>& tables);
 
+// Plain coloured rectangles behind a run of one line's text give the run
+// their colour as its background (a highlight).
+void mark_highlights(std::vector<text_line>& lines, const std::vector<shape>& shapes);
+
+// A plain opaque coloured fill whose path is its own bounding rectangle.
+bool plain_rectangle(const shape& s);
+
 // The drawn rule of `t` along one side of a cell: horizontal at y = pos
 // from x = a to b, or vertical at x = pos from y = a to b. Answers the rule
 // that covers most of the side when the rules there cover at least half

@@ -24,11 +24,12 @@ struct glyph {
     char32_t c = 0;
     rect box;
     float size = 0;
-    int font = 0;            // index into document_model::fonts
-    uint32_t rgb = 0;        // 0xRRGGBB
-    int8_t shift = 0;        // +1 raised (superscript), -1 lowered (subscript)
-    uint8_t decoration = 0;  // 1 underlined, 2 struck through
-    uint8_t leader = 0;      // a tab that stands for leader dots up to a right-aligned number
+    int font = 0;                      // index into document_model::fonts
+    uint32_t rgb = 0;                  // 0xRRGGBB
+    int8_t shift = 0;                  // +1 raised (superscript), -1 lowered (subscript)
+    uint8_t decoration = 0;            // 1 underlined, 2 struck through
+    uint8_t leader = 0;                // a tab that stands for leader dots up to a right-aligned number
+    uint32_t background = 0xFFFFFFFF;  // 0xRRGGBB painted behind it; 0xFFFFFFFF: none
 };
 
 // One visual line (or a piece of one, where a wide gap splits it).

@@ -1,0 +1,118 @@
+// Fills under text: a plain coloured rectangle painted under a ruled
+// table's cells becomes those cells' background, and leaves the page's
+// drawings when the cells hold all of it, so a writer shades the cells
+// instead of drawing a box behind the table. One painted under a run of
+// text on a line is also the run's background (a highlight); it stays a
+// drawing too, for writers that do not shade runs.
+#include <algorithm>
+#include <cmath>
+
+#include "reader/layout.h"
+
+namespace reader {
+
+namespace {
+
+constexpr float kFillSlack = 1.5f;  // points a fill may fall short of its cell's sides
+constexpr float kFillThin = 3.0f;   // a rectangle this thin is a rule, not a fill
+constexpr float kCellShare = 0.8f;  // of a cell's area the fill must cover
+constexpr float kFillShare = 0.9f;  // of the fill's area its cells must cover to take it whole
+constexpr float kCornerSlack = 0.5f;
+// A highlight is as tall as 0.7 to 2.2 times its line's text, covers most
+// of the line's height, and its text spans most of its width.
+constexpr float kHighlightLow = 0.7f, kHighlightHigh = 2.2f;
+constexpr float kHighlightCover = 0.7f;
+constexpr float kHighlightText = 0.6f;
+
+float area(const rect& r) { return std::max(0.0f, r.width()) * std::max(0.0f, r.height()); }
+
+float overlap(const rect& a, const rect& b) {
+    const float w = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
+    const float h = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+    return w > 0 && h > 0 ? w * h : 0;
+}
+
+}  // namespace
+
+bool plain_rectangle(const shape& s) {
+    if (!s.fill || s.stroke || s.gradient != 0 || s.alpha < 0.99f || near_white(s.fill_rgb)) return false;
+    // A path kept without its points is its rectangle.
+    if (std::min(s.box.width(), s.box.height()) <= kFillThin || s.cmds.size() > 6) return false;
+    auto on_edge = [](float v, float a, float b) {
+        return std::fabs(v - a) <= kCornerSlack || std::fabs(v - b) <= kCornerSlack;
+    };
+    for (const path_cmd& c : s.cmds) {
+        if (c.op == path_op::curve) return false;
+        if (c.op == path_op::close) continue;
+        if (!on_edge(c.p[0], s.box.x0, s.box.x1) || !on_edge(c.p[1], s.box.y0, s.box.y1)) return false;
+    }
+    return true;
+}
+
+void take_cell_fills(std::vector<shape>& shapes, std::vector<table>& tables) {
+    std::vector<char> taken(shapes.size(), 0);
+    for (size_t i = 0; i < shapes.size(); i++) {
+        const shape& s = shapes[i];
+        if (!plain_rectangle(s)) continue;
+        const rect grown = {s.box.x0 - kFillSlack, s.box.y0 - kFillSlack, s.box.x1 + kFillSlack,
+                            s.box.y1 + kFillSlack};
+        for (table& t : tables) {
+            const rect around = {t.box.x0 - kFillSlack, t.box.y0 - kFillSlack, t.box.x1 + kFillSlack,
+                                 t.box.y1 + kFillSlack};
+            if (s.box.x0 < around.x0 || s.box.y0 < around.y0 || s.box.x1 > around.x1 || s.box.y1 > around.y1)
+                continue;
+            // Only a fill its cells hold whole colours them: shading a
+            // part would paint over the drawing's rest behind the table.
+            float covered = 0;
+            std::vector<table_cell*> under;
+            for (table_cell& c : t.cells) {
+                const float own = area(c.box);
+                if (own <= 0 || overlap(c.box, s.box) < kCellShare * own) continue;
+                if (c.box.x0 < grown.x0 || c.box.y0 < grown.y0 || c.box.x1 > grown.x1 || c.box.y1 > grown.y1)
+                    continue;  // the cell reaches beyond the fill
+                under.push_back(&c);
+                covered += overlap(c.box, s.box);
+            }
+            if (under.empty() || covered < kFillShare * area(s.box)) continue;
+            for (table_cell* c : under) c->background = s.fill_rgb & 0xFFFFFF;  // over an earlier fill
+            taken[i] = 1;
+        }
+    }
+    // Moving a shape onto itself would empty its path.
+    size_t kept = 0;
+    for (size_t i = 0; i < shapes.size(); i++) {
+        if (taken[i]) continue;
+        if (kept != i) shapes[kept] = std::move(shapes[i]);
+        kept++;
+    }
+    shapes.resize(kept);
+}
+
+void mark_highlights(std::vector<text_line>& lines, const std::vector<shape>& shapes) {
+    for (const shape& s : shapes) {
+        if (!plain_rectangle(s)) continue;
+        for (text_line& l : lines) {
+            if (!l.horizontal || l.glyphs.empty()) continue;
+            const float size = l.size();
+            // The fill stands behind this line alone, about its height.
+            if (s.box.height() < kHighlightLow * size || s.box.height() > kHighlightHigh * size) continue;
+            const float shared = std::min(s.box.y1, l.box.y1) - std::max(s.box.y0, l.box.y0);
+            if (shared < kHighlightCover * l.box.height()) continue;
+            rect marked;
+            std::vector<size_t> inside;
+            for (size_t k = 0; k < l.glyphs.size(); k++) {
+                const rect& b = l.glyphs[k].box;
+                if (b.cx() >= s.box.x0 && b.cx() <= s.box.x1) {
+                    inside.push_back(k);
+                    marked.add(b);
+                }
+            }
+            // A band much wider than its text (a heading bar) is a drawing.
+            if (inside.empty() || marked.width() < kHighlightText * s.box.width()) continue;
+            for (size_t k : inside) l.glyphs[k].background = s.fill_rgb & 0xFFFFFF;
+            break;
+        }
+    }
+}
+
+}  // namespace reader
