@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
+#include <QTest>
 #include <QTreeWidget>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -321,6 +323,25 @@ TEST(GuiSortableListbox, SortsByKindAndDirectionKeepingTheSelectedRows) {
     w.list->DeleteAllRows();
     w.list->SortOn(0, 0, false);
     EXPECT_EQ(after, 8);
+}
+
+TEST(GuiSortableListbox, AUserCancelStopsTheSortWhereItIs) {
+    SortWindow w;
+    ASSERT_EQ(w.Construct(), kNoErr);
+    w.Show();
+    for (int i = 0; i < 40; ++i) w.list->AddRow(std::to_string(100 + i));
+    int after = 0;
+    w.list->AfterSort = [&] { ++after; };
+    QTest::keyClick(w.list->Widget(), Qt::Key_Escape);
+    w.list->SortOn(0, 0, true);
+    EXPECT_EQ(after, 1);
+    auto names = Column(*w.list, 0);
+    EXPECT_FALSE(std::is_sorted(names.rbegin(), names.rend()));
+    EXPECT_EQ(w.list->ListCount(), 40);
+    // Without a cancel the same sort ends in order.
+    w.list->SortOn(0, 0, true);
+    names = Column(*w.list, 0);
+    EXPECT_TRUE(std::is_sorted(names.rbegin(), names.rend()));
 }
 
 }  // namespace
