@@ -18,6 +18,7 @@
 #include "officemodel/CTable.h"
 #include "officemodel/CText.h"
 #include "officemodel/CellValue.h"
+#include "officemodel/TablePlaces.h"
 
 namespace xls {
 namespace {
@@ -358,20 +359,16 @@ long CEWorkBook::PlanNote(const CCell& cell, PlannedSheet& sheet, uint32_t row, 
 long CEWorkBook::PlanTable(const CTable& table, PlannedSheet& sheet, uint32_t& row) {
     table_ = &table;
     tableRow_ = row;
-    const unsigned cells = table.cells.GetNumOfCells();
-    unsigned next = 0;
-    long rowEntries = 0;
-    if (table.rows != nullptr && *table.rows != nullptr)
-        rowEntries = table.wrapper.GetHandleSize(reinterpret_cast<char**>(table.rows)) /
-                     static_cast<long>(sizeof(RowHeightsInformation));
+    // Each cell at its own row and column of the grid.
+    const std::vector<std::vector<table_places::Place>> places = table_places::CellsByRow(table);
     for (long r = 0; r < table.numberOfRows && row < kMaxRows; ++r, ++row) {
         if (sheet.rowHeights.size() <= row) sheet.rowHeights.resize(row + 1, 0);
-        if (r < rowEntries && (*table.rows)[r].height > 0)
-            sheet.rowHeights[row] = static_cast<uint16_t>(std::min<int>((*table.rows)[r].height * 20, 8192));
+        if (const int16_t height = table_places::RowHeight(table, r); height > 0)
+            sheet.rowHeights[row] = static_cast<uint16_t>(std::min<int>(height * 20, 8192));
         long column = 0;
-        while (column < table.numberOfColumns && next < cells) {
-            const CCell* cell = table.cells.GetIndexCell(next++);
-            if (cell == nullptr) break;
+        for (const auto& [place, cell] : places[static_cast<size_t>(r)]) {
+            column = std::max(column, place);
+            if (column >= table.numberOfColumns) break;
             const long span = std::max<long>(1, static_cast<long>(cell->info.columnsSpannedCopy));
             const long last = std::min<long>(column + span - 1, table.numberOfColumns - 1);
             if (column < kMaxColumns) {
@@ -433,6 +430,24 @@ long CEWorkBook::Plan() {
         // A table without cells gives the page's text instead.
         return table != nullptr && table->cells.GetNumOfCells() > 0 ? table : nullptr;
     };
+    // Every table of the page with cells, top to bottom, an empty row
+    // between them.
+    auto planTables = [&](unsigned p, PlannedSheet& sheet, uint32_t& row) -> long {
+        const CPage* page = document_->m_pages.GetIndexPage(p);
+        std::vector<const CTable*> tables;
+        for (unsigned t = 0; page != nullptr && t < page->m_tables.GetTableCount(); ++t)
+            if (const CTable* table = page->m_tables.GetIndexTable(t);
+                table != nullptr && table->cells.GetNumOfCells() > 0)
+                tables.push_back(table);
+        std::stable_sort(tables.begin(), tables.end(), [](const CTable* a, const CTable* b) {
+            return a->properties.frame.v < b->properties.frame.v;
+        });
+        for (size_t t = 0; t < tables.size(); ++t) {
+            if (t > 0) row = std::min(row + 1, kMaxRows);
+            if (long err = PlanTable(*tables[t], sheet, row); err != 0) return err;
+        }
+        return 0;
+    };
     auto widths = [&](const CTable* table, PlannedSheet& sheet) {
         if (table == nullptr) return;
         std::vector<uint16_t> w;
@@ -452,7 +467,7 @@ long CEWorkBook::Plan() {
             uint32_t row = 0;
             long err = 0;
             if (table != nullptr)
-                err = PlanTable(*table, sheet, row);
+                err = planTables(p, sheet, row);
             else if (const CPage* page = document_->m_pages.GetIndexPage(p))
                 err = PlanPageText(*page, sheet, row);
             if (err != 0) return err;
@@ -473,7 +488,7 @@ long CEWorkBook::Plan() {
                 if (const CPage* page = document_->m_pages.GetIndexPage(p))
                     err = PlanPageText(*page, sheet, row);
             } else if (table != nullptr && !(imagesOnly_ && table->cellGraphics == 0)) {
-                err = PlanTable(*table, sheet, row);
+                err = planTables(p, sheet, row);
                 widths(table, sheet);
             }
             if (err != 0) return err;

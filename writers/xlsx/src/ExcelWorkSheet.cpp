@@ -19,13 +19,12 @@
 #include "officemodel/CText.h"
 #include "officemodel/CTextConversions.h"
 #include "officemodel/CellValue.h"
+#include "officemodel/TablePlaces.h"
 #include "ooxml/XMLCommonUtilities.h"
 #include "ooxml/XMLEscape.h"
 
 namespace {
 constexpr int64_t kRowsBetweenPages = 4;
-// A cell's sort key holds its row above these bits and its left edge below.
-constexpr int kRowKeyShift = 16;
 
 const char kWorksheetStart[] =
     "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\""
@@ -115,37 +114,9 @@ long CExcelWorkSheet::WriteColumns(const CTable* table) {
 }
 
 long CExcelWorkSheet::WriteTable(CTable* table, int64_t& rowCounter) {
-    const unsigned cells = table->cells.GetNumOfCells();
-    long rowEntries = 0;
-    if (table->rows != nullptr && *table->rows != nullptr)
-        rowEntries = m_host.GetHandleSize(reinterpret_cast<char**>(table->rows)) /
-                     static_cast<long>(sizeof(RowHeightsInformation));
-    // The model's row bands begin with the distance from the page's top to
-    // the first row; each row's own height is the band after it.
-    const CCell* first = cells > 0 ? table->cells.GetIndexCell(0) : nullptr;
-    const long shift = first != nullptr && rowEntries > 0 && first->info.top > 0 &&
-                               (*table->rows)[0].height == first->info.top
-                           ? 1
-                           : 0;
-    auto heightOf = [&](long r) -> int16_t {
-        return r + shift < rowEntries ? std::max<int16_t>((*table->rows)[r + shift].height, 0) : 0;
-    };
-    // Each cell stands at its own row and column of the grid (a row may
-    // lack cells where the page has none): the row from the cell's place in
-    // the model's order, the column from its left edge.
-    std::vector<std::vector<std::pair<long, CCell*>>> rows(
-        static_cast<size_t>(std::max<short>(table->numberOfRows, 0)));
-    const int64_t firstRowKey = first != nullptr ? first->info.sortKey >> kRowKeyShift : 0;
-    for (unsigned i = 0; i < cells && !rows.empty(); ++i) {
-        CCell* cell = table->cells.GetIndexCell(i);
-        if (cell == nullptr) continue;
-        const int64_t row = std::clamp<int64_t>((cell->info.sortKey >> kRowKeyShift) - firstRowKey, 0,
-                                                static_cast<int64_t>(rows.size()) - 1);
-        long column = cell->info.column > 0 ? static_cast<long>(cell->info.column) - 1 : -1;
-        for (long j = 0; column < 0 && j < table->GridCount(); ++j)
-            if (table->GridValue(j) == cell->info.left) column = j;
-        rows[static_cast<size_t>(row)].push_back({column, cell});
-    }
+    const CCell* first = table->cells.GetNumOfCells() > 0 ? table->cells.GetIndexCell(0) : nullptr;
+    auto heightOf = [&](long r) { return table_places::RowHeight(*table, r); };
+    const std::vector<std::vector<table_places::Place>> rows = table_places::CellsByRow(*table);
     // One row of the grid: its cells, each spanning cell merged.
     auto writeRow = [&](long r) {
         std::string tag = "<row r=\"" + std::to_string(rowCounter + 1) + "\"";
