@@ -16,7 +16,7 @@ from docx_bench import compare_writers, comparison_setup  # noqa: E402
 
 WRITERS = {
     "docx": ("docx", ["--format", "docx"]),
-    "doc97": ("doc", ["--writer", "Microsoft Word 97/98/2000/2001/2004/2008"]),
+    "doc97": ("doc", ["--writer", "Microsoft Word 97/98-2003/2004"]),
     "doc6": ("doc", ["--writer", "Microsoft Word 6.0/95"]),
 }
 

@@ -63,8 +63,7 @@ TEST_P(DocCorpus, EverySampleConvertsToADocumentReadersRead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, DocCorpus,
-                         ::testing::Values("Microsoft Word 97/98/2000/2001/2004/2008",
-                                           "Microsoft Word 6.0/95"),
+                         ::testing::Values("Microsoft Word 97/98-2003/2004", "Microsoft Word 6.0/95"),
                          [](const auto& info) { return std::string(info.index == 0 ? "Word97" : "Word6"); });
 
 }  // namespace
