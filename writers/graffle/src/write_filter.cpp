@@ -2,7 +2,6 @@
 // list built in memory, then one write to the output.
 #include "graffle/write_filter.h"
 
-#include <cstring>
 #include <new>
 
 #include "frame/host_memory.h"
@@ -15,12 +14,7 @@ long write_filter(c_cofifdata* delivered) {
     filter_api_interface_io_rec* filter = delivered->get_filter_record();
     if (filter == nullptr || filter->output_ref == nullptr) return tv_err::kBadBlock;
     CDocument document;
-    std::memset(static_cast<void*>(&document), 0, sizeof document);
-    long e = document.ReadFromCofifToGeneralLayer(*delivered, filter, 0);
-    if (e != 0) {
-        document.DisposeDocument();
-        return e;
-    }
+    if (long e = read_delivered_document(delivered, document)) return e;
     long result = 0;
     try {
         COmniGraffle builder;

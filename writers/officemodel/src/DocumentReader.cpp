@@ -291,3 +291,11 @@ long CDocument::DisposeDocument() {
     if (err == 0) err = m_conversions.DisposeEncodeObject();
     return err;
 }
+
+long read_delivered_document(c_cofifdata* cofif, CDocument& document, unsigned char mode) {
+    if (cofif == nullptr) return tv_err::kBadBlock;
+    std::memset(static_cast<void*>(&document), 0, sizeof document);
+    const long err = document.ReadFromCofifToGeneralLayer(*cofif, cofif->get_filter_record(), mode);
+    if (err != 0) document.DisposeDocument();
+    return err;
+}

@@ -2,7 +2,6 @@
 // the compound file.
 #include "xls/ExcelBinaryFilter.h"
 
-#include <cstring>
 #include <exception>
 #include <new>
 
@@ -51,16 +50,13 @@ long WriteFile(CDocument& document, c_cofifdata* cofif) {
 }  // namespace
 
 long xls_write_filter(c_cofifdata* cofif) {
-    if (cofif == nullptr) return tv_err::kBadBlock;
     CDocument document;
-    std::memset(static_cast<void*>(&document), 0, sizeof document);
-    long err = document.ReadFromCofifToGeneralLayer(*cofif, cofif->get_filter_record(), kSpreadsheetMode);
-    if (err == 0) {
-        try {
-            err = WriteFile(document, cofif);
-        } catch (const std::bad_alloc&) {
-            err = tv_err::kNoMemory;
-        }
+    long err = read_delivered_document(cofif, document, kSpreadsheetMode);
+    if (err != 0) return err;
+    try {
+        err = WriteFile(document, cofif);
+    } catch (const std::bad_alloc&) {
+        err = tv_err::kNoMemory;
     }
     long disposed = document.DisposeDocument();
     return err != 0 ? err : disposed;

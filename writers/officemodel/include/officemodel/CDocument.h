@@ -82,3 +82,9 @@ class CDocument {
     uint32_t m_totalPages;
     uint8_t m_readingMode;
 };
+
+// What every writer does first: zeroes `document` and reads the delivered
+// document into it through the delivery's filter record, in `mode`. When the
+// reading fails the document is already disposed of and its error answered;
+// no delivery is a bad block.
+long read_delivered_document(c_cofifdata* cofif, CDocument& document, unsigned char mode = 0);
