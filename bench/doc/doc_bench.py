@@ -11,8 +11,8 @@ usage: doc_bench.py [--bin BUILD/bin] [--shared SHARED] [--out DIR]
 import os
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "docx"))
-from docx_bench import compare_writers, comparison_setup  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from benchlib import compare_writers, comparison_setup, ratio_line  # noqa: E402
 
 WRITERS = {
     "docx": ("docx", ["--format", "docx"]),
@@ -24,11 +24,8 @@ WRITERS = {
 def main():
     args, work, cli = comparison_setup("doc-bench-")
     files, totals = compare_writers(args, work, cli, WRITERS)
-    docx_s, docx_m = totals["docx"]
     for kind in ("doc97", "doc6"):
-        s, m = totals[kind]
-        print("%d files: %s %.2f s, docx %.2f s (%.2fx); peak %s %.1f MB, docx %.1f MB (%.2fx)" % (
-            files, kind, s, docx_s, s / max(docx_s, 1e-6), kind, m / 1024, docx_m / 1024, m / max(docx_m, 1)))
+        print(ratio_line(files, totals, kind, "docx"))
 
 
 if __name__ == "__main__":

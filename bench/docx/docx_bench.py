@@ -14,8 +14,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
-# Kept importable from here for the benchmarks that still import them so.
-from benchlib import compare_writers, comparison_setup, corpus_pdfs, measure, page_count, password_of  # noqa: E402,F401,E501
+from benchlib import corpus_pdfs, measure, page_count, password_of  # noqa: E402
 
 
 def converters(binary, work, only):
