@@ -36,8 +36,14 @@ fs::path cli_path() { return bin_dir() / "tessivarox-cli"; }
 fs::path word_recall_script() { return source_root() / "tools" / "word_recall.py"; }
 
 CommandResult convert_with_cli(const fs::path& pdf, const fs::path& out, const std::string& format) {
-    std::string command = "timeout 120 " + quote(cli_path().string()) + " " + quote(pdf.string()) + " " +
-                          quote(out.string()) + " --format " + format;
+    return convert_with_cli(pdf, out, std::vector<std::string>{"--format", format});
+}
+
+CommandResult convert_with_cli(const fs::path& pdf, const fs::path& out,
+                               const std::vector<std::string>& choice) {
+    std::string command =
+        "timeout 120 " + quote(cli_path().string()) + " " + quote(pdf.string()) + " " + quote(out.string());
+    for (const std::string& word : choice) command += " " + quote(word);
     if (pdf.filename().string().find("password") != std::string::npos) command += " --password openpassword";
     return run(command, true);
 }

@@ -22,6 +22,9 @@ std::filesystem::path word_recall_script();
 // corpus's locked file gets its password. Standard error is merged.
 CommandResult convert_with_cli(const std::filesystem::path& pdf, const std::filesystem::path& out,
                                const std::string& format);
+// The same with the driver's choice of writer spelled out ({"--writer", name}).
+CommandResult convert_with_cli(const std::filesystem::path& pdf, const std::filesystem::path& out,
+                               const std::vector<std::string>& choice);
 
 // Whether the reader refused the file as no PDF at all: the reader's answer,
 // not the writer's.
