@@ -3,7 +3,6 @@
 #include "ppt/PowerPointFilter.h"
 
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <new>
 
@@ -124,11 +123,10 @@ long WriteFile(CDocument& document, c_cofifdata* cofif, ppt::Presentation& prese
 }  // namespace
 
 long ppt_write_filter(c_cofifdata* cofif) {
-    if (cofif == nullptr) return tv_err::kBadBlock;
     CDocument document;
-    std::memset(static_cast<void*>(&document), 0, sizeof document);
-    long err = document.ReadFromCofifToGeneralLayer(*cofif, cofif->get_filter_record(), kPresentationMode);
-    if (err == 0) {
+    long err = read_delivered_document(cofif, document, kPresentationMode);
+    if (err != 0) return err;
+    {
         ppt::Presentation presentation(document.m_wrapper.GetCallback());
         try {
             err = WriteFile(document, cofif, presentation);

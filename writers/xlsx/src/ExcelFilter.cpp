@@ -1,19 +1,12 @@
 #include "xlsx/ExcelFilter.h"
 
-#include <cstring>
-
 #include "frame/document.h"
 #include "xlsx/ExcelWorkBook.h"
 
 long xlsx_write_filter(c_cofifdata* cofif) {
-    if (cofif == nullptr) return tv_err::kBadBlock;
     CDocument document;
-    std::memset(static_cast<void*>(&document), 0, sizeof document);
-    long err = document.ReadFromCofifToGeneralLayer(*cofif, cofif->get_filter_record(), 0);
-    if (err != 0) {
-        document.DisposeDocument();
-        return err;
-    }
+    long err = read_delivered_document(cofif, document);
+    if (err != 0) return err;
     // The workbook shares the model's handles: from here on exactly one of
     // the two releases them.
     CExcelWorkBook workbook;

@@ -19,47 +19,26 @@ namespace fs = std::filesystem;
 class DocCorpus : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(DocCorpus, EverySampleConvertsToADocumentReadersRead) {
-    const fs::path cli = testkit::bin_dir() / "tessivarox-cli";
-    ASSERT_TRUE(fs::exists(cli)) << cli;
+    ASSERT_TRUE(fs::exists(testkit::cli_path())) << testkit::cli_path();
     for (const char* tool :
          {"/usr/bin/soffice", "/usr/bin/pdftotext", "/usr/bin/antiword", "/usr/bin/catdoc"})
         if (!fs::exists(tool)) GTEST_SKIP() << tool << " missing";
 
-    std::vector<fs::path> pdfs;
-    for (const auto& entry : fs::directory_iterator(testkit::corpus("samples")))
-        if (entry.path().extension() == ".pdf") pdfs.push_back(entry.path());
-    std::sort(pdfs.begin(), pdfs.end());
+    const std::vector<fs::path> pdfs = testkit::corpus_pdfs({"samples"});
     ASSERT_FALSE(pdfs.empty());
 
     const testkit::TempDir folder("doc_corpus");
-    std::string pairs;
+    std::vector<std::string> args = {testkit::word_recall_script().string(), folder.path().string()};
     for (const fs::path& pdf : pdfs) {
         const fs::path out = folder.path() / (pdf.stem().string() + ".doc");
-        std::string command = "timeout 120 " + testkit::quote(cli.string()) + " " +
-                              testkit::quote(pdf.string()) + " " + testkit::quote(out.string()) +
-                              " --writer " + testkit::quote(GetParam());
-        if (pdf.filename().string().find("password") != std::string::npos)
-            command += " --password openpassword";
-        const testkit::CommandResult converted = testkit::run(command, true);
+        const testkit::CommandResult converted =
+            testkit::convert_with_cli(pdf, out, std::vector<std::string>{"--writer", GetParam()});
         EXPECT_EQ(converted.status, 0) << pdf.filename() << ": " << converted.output;
-        if (converted.status == 0 && fs::exists(out))
-            pairs += " " + testkit::quote(pdf.string() + "=" + out.string());
+        if (converted.status == 0 && fs::exists(out)) args.push_back(pdf.string() + "=" + out.string());
     }
-    ASSERT_FALSE(pairs.empty());
+    ASSERT_GT(args.size(), 2u);
 
-    const fs::path source = testkit::source_root();
-    const testkit::CommandResult checked = testkit::run(
-        "/usr/bin/python3 " +
-            testkit::quote((source / "writers/doc/tests/integration/check_doc_corpus.py").string()) + " " +
-            testkit::quote((source / "tools/word_recall.py").string()) + " " +
-            testkit::quote(folder.path().string()) + pairs,
-        true);
-    std::istringstream lines(checked.output);
-    std::string line;
-    while (std::getline(lines, line))
-        if (line.rfind("FAIL ", 0) == 0) ADD_FAILURE() << line;
-    EXPECT_EQ(checked.status, 0) << checked.output;
-    std::printf("%s", checked.output.c_str());
+    testkit::run_checker(testkit::source_root() / "writers/doc/tests/integration/check_doc_corpus.py", args);
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, DocCorpus,

@@ -18,50 +18,33 @@
 namespace {
 namespace fs = std::filesystem;
 
-constexpr const char* kNotADocument = "error 65541";
-
 TEST(PptCorpus, PagesBecomeSlidesThatReadersRead) {
-    const fs::path cli = testkit::bin_dir() / "tessivarox-cli";
-    ASSERT_TRUE(fs::exists(cli)) << cli;
+    ASSERT_TRUE(fs::exists(testkit::cli_path())) << testkit::cli_path();
     if (access("/usr/bin/soffice", X_OK) != 0) GTEST_SKIP() << "LibreOffice missing";
 
-    std::vector<fs::path> pdfs;
-    for (const char* set : {"samples", "real"}) {
-        const fs::path folder = testkit::corpus(set);
-        ASSERT_TRUE(fs::is_directory(folder)) << folder;
-        for (const auto& entry : fs::directory_iterator(folder))
-            if (entry.path().extension() == ".pdf") pdfs.push_back(entry.path());
-    }
-    std::sort(pdfs.begin(), pdfs.end());
+    const std::vector<fs::path> pdfs = testkit::corpus_pdfs({"samples", "real"});
     ASSERT_FALSE(pdfs.empty());
 
     const testkit::TempDir folder("ppt_corpus");
-    std::string jobs;
+    std::vector<std::string> args = {folder.path().string()};
     for (const fs::path& pdf : pdfs) {
         if (pdf.filename().string().find("password") != std::string::npos) continue;
         std::string outputs;
         bool presentation = false;
         for (const char* kind : {"ppt", "pptx"}) {
             const fs::path out = folder / (pdf.stem().string() + "." + kind);
-            const std::string command = testkit::quote(cli.string()) + " " + testkit::quote(pdf.string()) +
-                                        " " + testkit::quote(out.string()) + " --format " + kind;
-            const testkit::CommandResult converted = testkit::run("timeout 120 " + command, true);
-            if (converted.status != 0 && converted.output.find(kNotADocument) != std::string::npos) break;
+            const testkit::CommandResult converted = testkit::convert_with_cli(pdf, out, kind);
+            if (testkit::refused_as_not_a_document(converted)) break;
             EXPECT_EQ(converted.status, 0) << pdf.filename() << " " << kind << ": " << converted.output;
             if (converted.status != 0 || !fs::exists(out)) continue;
             outputs += (outputs.empty() ? "" : ",") + out.string();
             if (std::string(kind) == "ppt") presentation = true;
         }
         // The presentation first, the package beside it.
-        if (presentation) jobs += " " + testkit::quote(pdf.string() + "=" + outputs);
+        if (presentation) args.push_back(pdf.string() + "=" + outputs);
     }
-    ASSERT_FALSE(jobs.empty());
-    const testkit::CommandResult checked =
-        testkit::run("/usr/bin/python3 " + testkit::quote(TVPPT_CHECKER) + " " +
-                         testkit::quote(folder.path().string()) + jobs,
-                     true);
-    EXPECT_EQ(checked.status, 0) << checked.output;
-    std::printf("%s", checked.output.c_str());
+    ASSERT_GT(args.size(), 1u);
+    testkit::run_checker(TVPPT_CHECKER, args);
 }
 
 }  // namespace
