@@ -30,7 +30,7 @@ inline void put(tvgui_string** out, const unsigned char* pascal) {
     if (out) *out = rt_new_string(pascal);
 }
 
-// item-in: false when the runtime cannot give a file specification.
+// item-in: false when the runtime cannot give an FSSpec.
 inline bool spec_of(tvgui_folder_item* item, FSSpec* spec) { return rt_spec(item, spec); }
 
 // reported: a non-zero code is shown and becomes 10000.

@@ -41,7 +41,7 @@ FSSpec spec_of(const std::filesystem::path& p) {
     return s;
 }
 
-// Corpus names are longer than a file specification's 63 bytes: each test
+// Corpus names are longer than an FSSpec name's 63 bytes: each test
 // works on a copy with a short name.
 class Engine : public ::testing::Test {
   protected:

@@ -149,14 +149,14 @@ std::string fa_app_folder();
 // missing; dupFNErr when it existed) for dest_fldr.
 long fa_get_default_fsspec(FSSpec* spec, bool dest_fldr);
 bool fa_check_if_file_is_same(const FSSpec* a, const FSSpec* b);
-// A file specification; any error, a missing file included, gives false.
+// An FSSpec; any error, a missing file included, gives false.
 bool fa_newfolderitem_spec(short vol, long dir, const unsigned char* name, FSSpec* spec);
 // Sets or clears write permission (the lock attribute) of a file.
 long fa_lock_unlock_folder(const FSSpec* spec, bool lock);
 bool fa_check_if_japanese_character(const char* data, long index);
 // The document-kind text for a file type and creator; false when unknown.
 bool fa_getdocumentkindstring(short vrefnum, uint32_t file_type, uint32_t creator, unsigned char* kind);
-// The path of a file specification ("" when it names nothing).
+// The path an FSSpec names ("" when it names nothing).
 bool fa_spec_path(const FSSpec* spec, char* path, size_t size);
 bool fa_spec_from_path(const char* path, FSSpec* spec);
 
