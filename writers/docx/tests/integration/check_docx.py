@@ -51,6 +51,25 @@ def recall_of(recall_tool, reference, candidate):
     return float(match.group(1)) if match else 0.0
 
 
+def reference_recall(recall_tool, work, pdf, name, candidate):
+    """(reference words, recall) of a candidate text against the PDF's own
+    text, in the order pdftotext gives or in logical order, whichever is
+    better; None when pdftotext gives no text."""
+    reference = os.path.join(work, name + ".ref.txt")
+    arguments = ["pdftotext", "-enc", "UTF-8"]
+    if "password" in os.path.basename(pdf):
+        arguments += ["-upw", "openpassword"]
+    subprocess.run(arguments + [pdf, reference], capture_output=True)
+    if not os.path.exists(reference):
+        return None
+    words = len(open(reference, "rb").read().split())
+    recall = recall_of(recall_tool, reference, candidate)
+    logical = reference + ".logical.txt"
+    if logical_order(reference, logical):
+        recall = max(recall, recall_of(recall_tool, logical, candidate))
+    return words, recall
+
+
 def check_package(schema, work, name, path):
     problems = []
     try:
@@ -112,19 +131,11 @@ def libreoffice_recall(recall_tool, work, pairs, min_recall, known=None):
             print("FAIL %s: LibreOffice gave no text" % name)
             failed = True
             continue
-        reference = os.path.join(work, name + ".ref.txt")
-        arguments = ["pdftotext", "-enc", "UTF-8"]
-        if "password" in os.path.basename(pdf):
-            arguments += ["-upw", "openpassword"]
-        subprocess.run(arguments + [pdf, reference], capture_output=True)
-        if not os.path.exists(reference):
+        measured = reference_recall(recall_tool, work, pdf, name, candidate)
+        if measured is None:
             print("OK %s recall n/a (no reference text)" % name)
             continue
-        words = len(open(reference, "rb").read().split())
-        recall = recall_of(recall_tool, reference, candidate)
-        logical = reference + ".logical.txt"
-        if logical_order(reference, logical):
-            recall = max(recall, recall_of(recall_tool, logical, candidate))
+        words, recall = measured
         stem = os.path.splitext(name)[0]
         if words >= MIN_WORDS and recall < min_recall and stem in known:
             print("KNOWN %s recall %.3f: %s" % (name, recall, known[stem]))

@@ -17,7 +17,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "docx", "tests",
                                 "integration"))
-from check_docx import logical_order, recall_of  # noqa: E402
+from check_docx import reference_recall  # noqa: E402
 
 MIN_RECALL = 0.95
 MIN_WORDS = 5
@@ -100,19 +100,11 @@ def main():
             print("FAIL %s: LibreOffice gave no text" % name)
             failed = True
             continue
-        reference = os.path.join(work, name + ".ref.txt")
-        arguments = ["pdftotext", "-enc", "UTF-8"]
-        if "password" in os.path.basename(pdf):
-            arguments += ["-upw", "openpassword"]
-        subprocess.run(arguments + [pdf, reference], capture_output=True)
-        if not os.path.exists(reference):
+        measured = reference_recall(recall_tool, work, pdf, name, candidate)
+        if measured is None:
             print("OK %s recall n/a (no reference text)" % name)
             continue
-        words = len(open(reference, "rb").read().split())
-        recall = recall_of(recall_tool, reference, candidate)
-        logical = reference + ".logical.txt"
-        if logical_order(reference, logical):
-            recall = max(recall, recall_of(recall_tool, logical, candidate))
+        words, recall = measured
         known = READER_GAPS.get(stem)
         if words >= MIN_WORDS and recall < MIN_RECALL and known and recall >= known[0] - 0.02:
             print("KNOWN %s recall %.3f: %s" % (name, recall, known[1]))
