@@ -10,6 +10,7 @@
 #include "officemodel/CDocument.h"
 #include "officemodel/CellValue.h"
 #include "ooxml/XMLEscape.h"
+#include "xlsx/ExcelText.h"
 #include "xlsx/ExcelWorkSheet.h"
 
 namespace {
@@ -75,14 +76,15 @@ long CExcelComments::Add(const CCell& cell, long column, int64_t row) {
         }
         if (authorId < 0) authorId = id;
         long err = 0;
-        const std::string text = cell_value::PlainText(m_document, a->m_text, nullptr, &err);
+        std::vector<size_t> runStarts;
+        const std::string text = cell_value::PlainText(m_document, a->m_text, &runStarts, &err);
         if (err != 0) return err;
         // Each note under its author's name in bold, the notes a line apart.
         if (!runs.empty()) runs += "<r><t>\n</t></r>";
         if (!author.empty())
             runs += "<r><rPr><b/></rPr><t>" + xmlescape::Escape(author + ":\n", xmlescape::Context::Text) +
                     "</t></r>";
-        runs += "<r><t>" + xmlescape::Escape(text, xmlescape::Context::Text) + "</t></r>";
+        runs += excel_text::CellRuns(m_document, a->m_text, text, runStarts);
     }
     if (authorId < 0) return 0;
     m_comments += "<comment ref=\"" + CExcelWorkSheet::ColumnLetters(column) + std::to_string(row + 1) +

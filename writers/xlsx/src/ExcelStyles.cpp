@@ -17,24 +17,30 @@ constexpr uint32_t kNoColour = 0x80FFFFFF;
 constexpr uint32_t kNoLine = 6;
 // Face bits a cell font keeps (shadow has no place in a cell font).
 constexpr uint32_t kBold = 0x2, kItalic = 0x4, kUnderline = 0x8, kOutline = 0x10, kDoubleUnderline = 0x100,
-                   kSuperscript = 0x200, kSubscript = 0x400, kStrike = 0x800;
+                   kSuperscript = 0x200, kSubscript = 0x400, kStrike = 0x800, kShadow = 0x20;
 constexpr uint32_t kKeptFaces =
     kBold | kItalic | kUnderline | kOutline | kDoubleUnderline | kSuperscript | kSubscript | kStrike;
 // The most indent levels a cell format takes.
 constexpr int16_t kMaxIndent = 250;
 
+}  // namespace
+
 // "FFRRGGBB": an opaque colour, as readers take the alpha digits.
-std::string Rgb(int64_t colour) {
+std::string xlsx_format::Rgb(int64_t colour) {
     char text[16];
     std::snprintf(text, sizeof text, "FF%06X", static_cast<unsigned>(colour & 0xFFFFFF));
     return text;
 }
 
-std::string SizeText(float size) {
+std::string xlsx_format::SizeText(float size) {
     char text[32];
     std::snprintf(text, sizeof text, "%.15g", static_cast<double>(size));
     return text;
 }
+
+namespace {
+using xlsx_format::Rgb;
+using xlsx_format::SizeText;
 
 // A drawn side's weight by its width in hundredths of a point, as the page
 // shows it: 0 thin, 1 medium, 2 thick.
@@ -71,6 +77,41 @@ long ExcelStyleTables::FindBorder(const BorderSet& sides) {
         if (borders[i] == sides) return static_cast<long>(i);
     borders.push_back(sides);
     return static_cast<long>(borders.size()) - 1;
+}
+
+ExcelFont ExcelFont::OfRun(const CDocument* document, const StyleRecord& run, uint32_t keptFaces) {
+    ExcelFont font;
+    font.size = run.m_fontSize;
+    font.color = run.m_rgbForeground & 0xFFFFFF;
+    font.faces = run.m_faceStyle & keptFaces;
+    const CFont* face = run.m_fontIndex >= 0 ? document->m_fonts.GetIndexFont(run.m_fontIndex) : nullptr;
+    if (face != nullptr && face->m_name != nullptr) {
+        font.name.assign(face->m_name, static_cast<size_t>(document->m_wrapper.GetPtrSize(face->m_name)));
+        font.charset = face->m_charset;
+    }
+    return font;
+}
+
+std::string ExcelFont::Elements(const char* nameElement) const {
+    std::string text;
+    if (faces & kBold) text += "<b/>";
+    if (faces & kItalic) text += "<i/>";
+    if (faces & kUnderline) text += "<u/>";
+    if (faces & kStrike) text += "<strike/>";
+    if (faces & kOutline) text += "<outline/>";
+    if (faces & kShadow) text += "<shadow/>";
+    if ((faces & kDoubleUnderline) && !(faces & kUnderline)) text += "<u val=\"double\"/>";
+    if (faces & kSubscript)
+        text += "<vertAlign val=\"subscript\"/>";
+    else if (faces & kSuperscript)
+        text += "<vertAlign val=\"superscript\"/>";
+    if (size > 0) text += "<sz val=\"" + SizeText(size) + "\"/>";
+    text += "<color rgb=\"" + Rgb(color) + "\"/>";
+    if (size > 0 && !name.empty())
+        text += std::string("<") + nameElement + " val=\"" +
+                xmlescape::Escape(name, xmlescape::Context::Attribute) + "\"/><charset val=\"" +
+                std::to_string(charset) + "\"/>";
+    return text;
 }
 
 long ExcelStyleTables::FindFont(const ExcelFont& font) {
@@ -113,16 +154,7 @@ long ExcelStyleTables::CellFormat(const CDocument* document, const CCell& cell, 
                                                         ? static_cast<unsigned>(paragraph->m_firstStyle)
                                                         : 0);
     if (run != nullptr && run->m_fontSize > 0) {
-        ExcelFont font;
-        font.size = run->m_fontSize;
-        font.color = run->m_rgbForeground & 0xFFFFFF;
-        font.faces = run->m_faceStyle & kKeptFaces;
-        const CFont* face =
-            run->m_fontIndex >= 0 ? document->m_fonts.GetIndexFont(run->m_fontIndex) : nullptr;
-        if (face != nullptr && face->m_name != nullptr) {
-            font.name.assign(face->m_name, static_cast<size_t>(document->m_wrapper.GetPtrSize(face->m_name)));
-            font.charset = face->m_charset;
-        }
+        const ExcelFont font = ExcelFont::OfRun(document, *run, kKeptFaces);
         format.font = FindFont(font);
     }
     format.hasAlignment = true;
@@ -161,20 +193,7 @@ std::string ExcelStyleTables::StylesPart(uint32_t writeOptions) const {
             text += "<font><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font>";
             continue;
         }
-        text += "<font>";
-        if (f.faces & kBold) text += "<b/>";
-        if (f.faces & kItalic) text += "<i/>";
-        if (f.faces & kUnderline) text += "<u/>";
-        if (f.faces & kStrike) text += "<strike/>";
-        if (f.faces & kOutline) text += "<outline/>";
-        if ((f.faces & kDoubleUnderline) && !(f.faces & kUnderline)) text += "<u val=\"double\"/>";
-        if (f.faces & kSubscript)
-            text += "<vertAlign val=\"subscript\"/>";
-        else if (f.faces & kSuperscript)
-            text += "<vertAlign val=\"superscript\"/>";
-        text += "<sz val=\"" + SizeText(f.size) + "\"/><color rgb=\"" + Rgb(f.color) + "\"/><name val=\"" +
-                xmlescape::Escape(f.name, xmlescape::Context::Attribute) + "\"/><charset val=\"" +
-                std::to_string(f.charset) + "\"/></font>";
+        text += "<font>" + f.Elements("name") + "</font>";
     }
     text += "</fonts>";
 

@@ -22,6 +22,7 @@
 #include "officemodel/TablePlaces.h"
 #include "ooxml/XMLCommonUtilities.h"
 #include "ooxml/XMLEscape.h"
+#include "xlsx/ExcelText.h"
 
 namespace {
 constexpr int64_t kRowsBetweenPages = 4;
@@ -45,6 +46,14 @@ void CExcelWorkSheet::Initialize(CDocument* document, CFileWriter* package, int 
     m_sheetFork = 0;
     m_drawingCount = 0;
     m_commentsCount = 0;
+}
+
+std::string CExcelWorkSheet::PageMargins(const CPageSetup& setup) {
+    // Points to inches, as single-precision values.
+    auto inches = [](double points) { return cell_value::DoubleToString(static_cast<float>(points / 72.0)); };
+    return "<pageMargins left=\"" + inches(setup.m_leftMargin) + "\" right=\"" + inches(setup.m_rightMargin) +
+           "\" top=\"" + inches(setup.m_topMargin) + "\" bottom=\"" + inches(setup.m_bottomMargin) +
+           "\" header=\"0\" footer=\"0\"/>";
 }
 
 std::string CExcelWorkSheet::ColumnLetters(long column) {
@@ -74,8 +83,12 @@ long CExcelWorkSheet::StyleOf(const CCell* cell, bool hasText, const std::string
 
 long CExcelWorkSheet::WriteCell(CCell* cell, long column, int64_t row, long* style) {
     const CText& text = cell->content.text;
-    const std::string value = cell_value::PlainText(m_document, text);
+    std::vector<size_t> runStarts;
+    long err = 0;
+    const std::string value = cell_value::PlainText(m_document, text, &runStarts, &err);
+    if (err != 0) return err;
     const bool hasText = cell_value::HasVisibleText(value);
+    if (hasText) m_headerFooter.AddCell(m_document, *cell, value, runStarts, m_page);
     // A recognised number goes into the cell itself; what does not read as
     // one (a part number with leading zeros, a date that does not exist)
     // the model left as text.
@@ -84,15 +97,18 @@ long CExcelWorkSheet::WriteCell(CCell* cell, long column, int64_t row, long* sty
     *style = StyleOf(cell, hasText, number);
     if (!hasText) {
         // An empty cell keeps its place, borders and fill but holds no value.
-        long err = WriteCellTag(column, row, *style, false);
+        err = WriteCellTag(column, row, *style, false);
         return err == 0 ? m_writer.AppendString("</c>") : err;
     }
     if (!number.empty()) {
-        long err = WriteCellTag(column, row, *style, false);
+        err = WriteCellTag(column, row, *style, false);
         if (err == 0) err = m_writer.AppendString(("<v>" + number + "</v></c>").c_str());
         return err;
     }
-    return WriteSharedStringCell(column, row, value, *style);
+    // The text keeps its runs: each with its own font, size, colour and
+    // attributes.
+    return WriteSharedStringCell(column, row, excel_text::CellRuns(m_document, text, value, runStarts),
+                                 *style);
 }
 
 long CExcelWorkSheet::WriteColumns(const CTable* table) {
@@ -241,11 +257,9 @@ long CExcelWorkSheet::WritePage(CPage* page, int64_t& rowCounter, bool imagesOnl
     return 0;
 }
 
-long CExcelWorkSheet::WriteSharedStringCell(long column, int64_t row, const std::string& value, long style) {
+long CExcelWorkSheet::WriteSharedStringCell(long column, int64_t row, const std::string& item, long style) {
     long err = WriteCellTag(column, row, style, true);
-    if (err == 0) err = m_sharedStrings->AppendString("<si><t>");
-    if (err == 0) err = m_sharedStrings->AppendEscapedText(value.data(), static_cast<long>(value.size()));
-    if (err == 0) err = m_sharedStrings->AppendString("</t></si>");
+    if (err == 0) err = m_sharedStrings->AppendString(("<si>" + item + "</si>").c_str());
     if (err == 0) {
         const std::string v = "<v>" + std::to_string((*m_sharedStringCount)++) + "</v></c>";
         err = m_writer.AppendString(v.c_str());
@@ -254,12 +268,14 @@ long CExcelWorkSheet::WriteSharedStringCell(long column, int64_t row, const std:
 }
 
 long CExcelWorkSheet::WritePageText(CPage* page, int64_t& rowCounter) {
-    const std::string text = cell_value::PlainText(m_document, page->m_text);
+    long err = 0;
+    const std::string text = cell_value::PlainText(m_document, page->m_text, nullptr, &err);
+    if (err != 0) return err;
     // One line in column A of a row of its own.
     auto writeRow = [&](const std::string& line) {
         std::string tag = "<row r=\"" + std::to_string(rowCounter + 1) + "\">";
         long err = m_writer.AppendString(tag.c_str());
-        if (err == 0) err = WriteSharedStringCell(0, rowCounter, line);
+        if (err == 0) err = WriteSharedStringCell(0, rowCounter, "<t>" + excel_text::CellText(line) + "</t>");
         if (err == 0) err = m_writer.AppendString("</row>");
         return err;
     };
@@ -279,6 +295,7 @@ long CExcelWorkSheet::WritePageText(CPage* page, int64_t& rowCounter) {
 long CExcelWorkSheet::AddDataForSheetFile(unsigned sheetIndex, bool sheetPerPage, bool imagesOnly) {
     m_merges.clear();
     m_mergeCount = 0;
+    m_headerFooter = ExcelHeaderFooter{};
     const unsigned pages = m_document->m_pages.GetPageCount();
     // The columns take the widths of the sheet's table, or of the widest of
     // the tables one below the other.
@@ -305,6 +322,9 @@ long CExcelWorkSheet::AddDataForSheetFile(unsigned sheetIndex, bool sheetPerPage
         CPage* page = m_document->m_pages.GetIndexPage(p);
         if (page == nullptr) continue;
         bool wrote = false;
+        // Each sheet of its own page takes that page's header; one sheet for
+        // all takes the first page's.
+        m_page = sheetPerPage ? 0 : static_cast<long>(p);
         err = WritePage(page, rowCounter, imagesOnly, &wrote);
         // A page read as flowing text without a table keeps its text, one
         // line a row.
@@ -318,10 +338,9 @@ long CExcelWorkSheet::AddDataForSheetFile(unsigned sheetIndex, bool sheetPerPage
             "<mergeCells count=\"" + std::to_string(m_mergeCount) + "\">" + m_merges + "</mergeCells>";
         err = m_writer.AppendString(merges.c_str());
     }
-    if (err == 0)
-        err = m_writer.AppendString(
-            "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
-            "footer=\"0.3\"/>");
+    if (err == 0) err = m_writer.AppendString(PageMargins(m_document->m_pageSetup).c_str());
+    if (err == 0) err = m_writer.AppendString(m_headerFooter.Element().c_str());
+    m_headerFooter = ExcelHeaderFooter{};
     std::vector<std::pair<long, std::string>> relationships;
     std::string drawing, legacy;
     if (err == 0) err = m_drawing.Finish(&m_drawingCount, &relationships, &drawing);

@@ -15,6 +15,7 @@
 #include "engine/host_callback.h"
 #include "engine/picture_container.h"
 #include "frame/host_selectors.h"
+#include "frame/text_records.h"
 #include "mac/errors.h"
 #include "mac/files.h"
 #include "mac/memory.h"
@@ -139,6 +140,15 @@ class WorkBookTest : public ::testing::Test {
             .output;
     }
 
+    // What the script prints of the workbook's active sheet, which it has
+    // as ws (openpyxl).
+    testkit::CommandResult ReadActiveSheet(const std::string& script) {
+        return testkit::run(
+            "/usr/bin/python3 -c \"import openpyxl, sys\nws = openpyxl.load_workbook(sys.argv[1]).active\n" +
+                script + "\" " + testkit::quote(output_),
+            true);
+    }
+
     // The part is valid against the SpreadsheetML schema.
     void ExpectValid(const char* part) {
         const std::string copy = (folder_.path() / "part.xml").string();
@@ -232,20 +242,68 @@ TEST_F(WorkBookTest, NotesBecomeCellComments) {
         .add_annotation(spec);
     table.add_cell_borders();
     ASSERT_EQ(Write(), 0);
-    const testkit::CommandResult read = testkit::run(
-        "/usr/bin/python3 -c \"import openpyxl, sys\n"
-        "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+    const testkit::CommandResult read = ReadActiveSheet(
         "for r in ws.iter_rows():\n"
         "    for c in r:\n"
-        "        if c.comment: print(c.coordinate, repr(c.comment.text), c.comment.author)\" " +
-            testkit::quote(output_),
-        true);
+        "        if c.comment: print(c.coordinate, repr(c.comment.text), c.comment.author)");
     EXPECT_EQ(read.output, "B1 'Ann:\\nCheck <this> & that' Ann\n");
     EXPECT_NE(Part("xl/worksheets/sheet1.xml").find("<legacyDrawing r:id=\"rId2\"/>"), std::string::npos);
     EXPECT_NE(Part("xl/drawings/vmlDrawing1.vml").find("<x:Row>0</x:Row><x:Column>1</x:Column>"),
               std::string::npos);
     ExpectValid("xl/worksheets/sheet1.xml");
     ExpectValid("xl/comments1.xml");
+}
+
+// A cell's style runs stay runs of its shared string, each with its own
+// font, size, colour and attributes; a literal "_x0041_" is not read back
+// as an escaped character.
+TEST_F(WorkBookTest, CellTextKeepsItsRuns) {
+    cofif_build::Table& table = builder_.add_page().add_paragraph().add_table(36, 36);
+    table.add_cell(36, 36, 56, 196)
+        .add_paragraph()
+        .add_text("Total", cofif_build::RunStyle{font_, 12, c_style::kBold, 0xFF0000})
+        .add_text(" due _x0041_",
+                  cofif_build::RunStyle{font_, 10, c_style::kItalic | c_style::kStrikeThrough});
+    table.add_cell_borders();
+    ASSERT_EQ(Write(), 0);
+    EXPECT_EQ(ReadCells(), "sheet1: A1=Total due _x0041_\n");
+    const std::string strings = Part("xl/sharedStrings.xml");
+    EXPECT_NE(strings.find("<si><r><rPr><b/><sz val=\"12\"/><color rgb=\"FFFF0000\"/><rFont val=\"Times\"/>"),
+              std::string::npos)
+        << strings;
+    EXPECT_NE(strings.find("<rPr><i/><strike/><sz val=\"10\"/>"), std::string::npos) << strings;
+    EXPECT_NE(strings.find("<t> due _x005F_x0041_</t></r></si>"), std::string::npos) << strings;
+    ExpectValid("xl/sharedStrings.xml");
+}
+
+// The sheet's margins are the document's; the cells the reader marks as
+// the running head and foot also become the sheet's header and footer,
+// each run with its size, font and attributes.
+TEST_F(WorkBookTest, MarginsHeaderAndFooterOfTheSheet) {
+    builder_.set_margins(54, 72, 90, 36);
+    cofif_build::Table& table = builder_.add_page().add_paragraph().add_table(36, 36);
+    cofif_build::Cell& head = table.add_cell(36, 36, 56, 196);
+    head.header_footer_hint = 1;
+    head.add_paragraph().add_text("Report & summary", cofif_build::RunStyle{font_, 12, c_style::kBold});
+    table.add_cell(56, 36, 76, 196).add_paragraph().add_text("body", cofif_build::RunStyle{font_, 10});
+    cofif_build::Cell& foot = table.add_cell(76, 36, 96, 196);
+    foot.header_footer_hint = 2;
+    foot.add_paragraph().add_text("Page end", cofif_build::RunStyle{font_, 8, c_style::kItalic, 0x0000FF});
+    table.add_cell_borders();
+    ASSERT_EQ(Write(), 0);
+    const std::string sheet = Part("xl/worksheets/sheet1.xml");
+    EXPECT_NE(sheet.find("<pageMargins left=\"1\" right=\"0.5\" top=\"0.75\" bottom=\"1.25\" header=\"0\" "
+                         "footer=\"0\"/>"),
+              std::string::npos)
+        << sheet;
+    ExpectValid("xl/worksheets/sheet1.xml");
+    const testkit::CommandResult read = ReadActiveSheet(
+        "h, f = ws.oddHeader.left, ws.oddFooter.left\n"
+        "print(repr(h.text), h.size, h.font, '|', repr(f.text), f.size, f.font, f.color)");
+    EXPECT_EQ(read.output, "'Report && summary ' 12 Times,Bold | 'Page end ' 8 Times,Italic 0000FF\n")
+        << sheet;
+    // The cells stay cells of the grid too.
+    EXPECT_EQ(ReadCells(), "sheet1: A1=Report & summary; A2=body; A3=Page end\n");
 }
 
 // A page without a table keeps its text: one row a line, below the rows of
@@ -264,21 +322,12 @@ TEST_F(WorkBookTest, PageWithoutTableGivesItsLinesAsCells) {
 TEST_F(WorkBookTest, RecognisedNumbersAreNumbersAndTheRestStaysText) {
     AddTablePage({{"1,234", "007"}, {"12.5%", "555-0100"}, {"3.25", "31/02/2024"}});
     ASSERT_EQ(Write(kSpreadsheetReading, xlsx_option::kNumberRecognition), 0);
-    const testkit::CommandResult types = testkit::run(
-        "/usr/bin/python3 -c \"import openpyxl, sys\n"
-        "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+    const testkit::CommandResult types = ReadActiveSheet(
         "print('; '.join(c.coordinate + '=' + c.data_type + ':' + str(c.value) "
-        "for r in ws.iter_rows() for c in r if c.value is not None))\" " +
-            testkit::quote(output_),
-        true);
+        "for r in ws.iter_rows() for c in r if c.value is not None))");
     EXPECT_EQ(types.output, "A1=n:1234; B1=s:007; A2=n:0.125; B2=s:555-0100; A3=n:3.25; B3=s:31/02/2024\n");
     // Each number shows in its format: the cell's format names it.
-    const testkit::CommandResult formats = testkit::run(
-        "/usr/bin/python3 -c \"import openpyxl, sys\n"
-        "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
-        "print(ws['A2'].number_format)\" " +
-            testkit::quote(output_),
-        true);
+    const testkit::CommandResult formats = ReadActiveSheet("print(ws['A2'].number_format)");
     EXPECT_EQ(formats.output.find("%") != std::string::npos, true) << formats.output << Part("xl/styles.xml");
     ExpectValid("xl/styles.xml");
     ExpectValid("xl/worksheets/sheet1.xml");
@@ -289,14 +338,10 @@ TEST_F(WorkBookTest, RecognisedNumbersAreNumbersAndTheRestStaysText) {
 TEST_F(WorkBookTest, CellsKeepBordersFontsAlignmentAndWidths) {
     AddTablePage({{"Item", "Count"}, {"Bolts", "12"}});
     ASSERT_EQ(Write(kSpreadsheetReading, xlsx_style_option::kBordersAndShading), 0);
-    const testkit::CommandResult read = testkit::run(
-        "/usr/bin/python3 -c \"import openpyxl, sys\n"
-        "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+    const testkit::CommandResult read = ReadActiveSheet(
         "c = ws['A1']\n"
         "print(c.border.left.style, c.border.top.style, c.font.name, c.font.sz, c.alignment.wrap_text,"
-        " round(ws.column_dimensions['A'].width, 2))\" " +
-            testkit::quote(output_),
-        true);
+        " round(ws.column_dimensions['A'].width, 2))");
     // 80 points are 15.24 digits of the default font.
     EXPECT_EQ(read.output, "thin thin Times 10.0 True 15.24\n") << Part("xl/styles.xml");
     ExpectValid("xl/styles.xml");

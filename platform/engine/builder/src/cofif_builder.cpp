@@ -841,6 +841,7 @@ char** CofifBuilder::build(long* error) {
                 tv::store_le<int16_t>(cp + c_cellinfo::kTopOff, cell.rect.top);
                 tv::store_le<int16_t>(cp + c_cellinfo::kBottomOff, cell.rect.bottom);
                 tv::store_le<int16_t>(cp + c_cellinfo::kFlagsOff, cell.flags);
+                tv::store_le<int64_t>(cp + c_cellinfo::kHintOff, cell.header_footer_hint);
                 cp[c_cellinfo::kPlacementOff] = cell.placement;
                 cp[c_cellinfo::kVertTextOff] = cell.vertical;
                 tv::store_le<uint32_t>(cp + c_cellinfo::kBackRgbOff, cell.background_rgb);

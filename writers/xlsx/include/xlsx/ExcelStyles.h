@@ -12,6 +12,14 @@
 
 class CCell;
 class CDocument;
+struct StyleRecord;
+
+namespace xlsx_format {
+// "FFRRGGBB": an opaque colour, as readers take the alpha digits.
+std::string Rgb(int64_t colour);
+// A size in points: 15 significant digits, no trailing point.
+std::string SizeText(float size);
+}  // namespace xlsx_format
 
 // Write-option bits that shape the styles part.
 namespace xlsx_style_option {
@@ -36,6 +44,13 @@ struct ExcelFont {
     std::string name;     // UTF-8, as the document's font list holds it
     uint32_t faces = 0;   // the run's face bits that a font keeps
     bool operator==(const ExcelFont&) const = default;
+
+    // The font of a style run, with the face bits of keptFaces.
+    static ExcelFont OfRun(const CDocument* document, const StyleRecord& run, uint32_t keptFaces);
+    // The font's elements: attributes, size, colour, then (with a size and a
+    // name) the name as nameElement ("name" in the styles part, "rFont" in
+    // a rich-text run) and the character set.
+    std::string Elements(const char* nameElement) const;
 };
 
 struct ExcelCellFormat {

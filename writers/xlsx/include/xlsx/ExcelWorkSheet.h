@@ -15,8 +15,10 @@
 #include "xlsx/ExcelComments.h"
 #include "xlsx/ExcelDrawing.h"
 #include "xlsx/ExcelStyles.h"
+#include "xlsx/ExcelText.h"
 
 class CCell;
+class CPageSetup;
 class CDocument;
 class CPage;
 class CTable;
@@ -36,6 +38,8 @@ class CExcelWorkSheet {
     // Column letters of the 0-based column (A ... Z, AA ... ZZ); columns past
     // ZZ go on with three letters.
     static std::string ColumnLetters(long column);
+    // The pageMargins element of the document's margins, in inches.
+    static std::string PageMargins(const CPageSetup& setup);
 
   private:
     // The sheet part's markup and its Override entry, into the open sheet fork.
@@ -55,8 +59,9 @@ class CExcelWorkSheet {
     // The cols element: the widths of the columns of the table.
     long WriteColumns(const CTable* table);
     long StyleOf(const CCell* cell, bool hasText, const std::string& number);
-    // One cell holding the text as a new shared string.
-    long WriteSharedStringCell(long column, int64_t row, const std::string& value, long style = 0);
+    // One cell holding a new shared string: item is its content (a t
+    // element or r elements).
+    long WriteSharedStringCell(long column, int64_t row, const std::string& item, long style = 0);
     // The text of a page without a table: each non-blank line in column A
     // of a row of its own.
     long WritePageText(CPage* page, int64_t& rowCounter);
@@ -80,4 +85,6 @@ class CExcelWorkSheet {
     long m_drawingCount = 0;  // drawing parts of the run
     std::string m_merges;     // mergeCell elements of the sheet so far
     long m_mergeCount = 0;
+    ExcelHeaderFooter m_headerFooter;  // of the sheet being written
+    long m_page = 0;                   // the page being written, for its header and footer
 };

@@ -187,6 +187,7 @@ struct Cell : Area {
     unsigned char placement = 0;  // 0 top, 1 middle, 2 bottom
     unsigned char vertical = 0;
     short flags = 0;
+    int64_t header_footer_hint = 0;  // bit 0: a page-header cell, bit 1: a page-footer cell
 };
 
 struct Border {
