@@ -31,6 +31,10 @@ std::vector<StreamName> stream_set(const Bytes& t) {
     return out;
 }
 
+// The processing type of the first option word that places every block
+// of a page at its place.
+constexpr uint32_t kRetainLayout = 0x8000;
+
 // The class ids of a Word 97 and a Word 6/95 document's root storage.
 constexpr compound::ClassId kWordDocumentClass =
     compound::MakeClassId(0x00020906, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46});
@@ -209,6 +213,8 @@ long write_document(c_cofifdata* document) {
     const long units = std::max(0L, document->get_no_of_page_breaks()) / 4;
     if ((rc = report_progress(cb, units)) != 0) return rc;
     Stories stories;
+    const auto* option_words = static_cast<const unsigned char*>(filter->options);
+    stories.retain_layout = option_words != nullptr && (tv::read_u32_le(option_words) & kRetainLayout) != 0;
     if ((rc = build_stories(cb, document, !lists.empty(), word6, &stories)) != 0) return rc;
     if ((rc = report_progress(cb, units)) != 0) return rc;
     Story story = combine_stories(stories);
@@ -261,7 +267,8 @@ long write_document(c_cofifdata* document) {
                    ccp_ftn = static_cast<uint32_t>(stories.footnotes.text.size()),
                    ccp_hdd = static_cast<uint32_t>(stories.headers.text.size()),
                    ccp_atn = static_cast<uint32_t>(stories.comments.text.size()),
-                   ccp_edn = static_cast<uint32_t>(stories.endnotes.text.size());
+                   ccp_edn = static_cast<uint32_t>(stories.endnotes.text.size()),
+                   ccp_txbx = static_cast<uint32_t>(stories.textboxes.text.size());
     put(fib_id::kPlcffndRef, note_references(stories.footnote_refs, ccp_text));
     put(fib_id::kPlcffndTxt, story_starts(stories.footnote_starts, ccp_ftn));
     put(fib_id::kPlcfendRef, note_references(stories.endnote_refs, ccp_text));
@@ -287,7 +294,12 @@ long write_document(c_cofifdata* document) {
         put(fib_id::kSttbListNames, lists.list_names());
     }
     if (!stories.floating.empty()) {
-        const DrawingLayer layer = build_drawing_layer(stories.floating, ccp_text, main);
+        // Shape anchors end with the CP after every story.
+        const uint32_t total = ccp_text + ccp_ftn + ccp_hdd + ccp_atn + ccp_edn + ccp_txbx + 1;
+        const DrawingLayer layer = build_drawing_layer(stories.floating, total, stories.retain_layout, main);
+        put(fib_id::kPlcftxbxTxt,
+            text_box_story_table(stories.textbox_starts, layer.text_box_ids, ccp_txbx, total));
+        put(fib_id::kPlcfTxbxBkd, text_box_break_table(stories.textbox_starts, ccp_txbx));
         put(fib_id::kDggInfo, layer.drawing);
         put(fib_id::kPlcSpaMom, layer.anchors);
     }
@@ -307,6 +319,7 @@ long write_document(c_cofifdata* document) {
     fib.set_number(fib_id::kCcpHdd, ccp_hdd);
     fib.set_number(fib_id::kCcpAtn, ccp_atn);
     fib.set_number(fib_id::kCcpEdn, ccp_edn);
+    fib.set_number(fib_id::kCcpTxbx, ccp_txbx);
     fib.set_number(fib_id::kPnChpFirst, pages.first_chp_page);
     fib.set_number(fib_id::kCpnBteChp, pages.chp_pages);
     fib.set_number(fib_id::kPnPapFirst, pages.first_pap_page);

@@ -20,7 +20,7 @@ namespace {
 
 namespace art = compound::art;
 
-constexpr uint16_t kPictureFrame = 75;
+constexpr uint16_t kPictureFrame = 75, kTextBoxType = 202;
 constexpr uint32_t kFirstShape = 0x400;  // the drawing's group; shapes follow
 constexpr int64_t kResolution = 96;      // dots per inch of a drawn picture
 
@@ -54,35 +54,43 @@ long draw_container(callback_t cb, char** container, Bytes* png) {
     return 0;
 }
 
-DrawingLayer build_drawing_layer(const std::vector<FloatingPicture>& pictures, uint32_t end_cp, Bytes& main) {
+DrawingLayer build_drawing_layer(const std::vector<FloatingShape>& shapes, uint32_t end_cp,
+                                 bool retain_layout, Bytes& main) {
     DrawingLayer layer;
-    if (pictures.empty()) return layer;
-    const uint32_t count = static_cast<uint32_t>(pictures.size());
+    if (shapes.empty()) return layer;
+    const uint32_t count = static_cast<uint32_t>(shapes.size());
 
     // The pictures themselves go into the main stream, where the store's
     // entries name them.
-    // One store entry per distinct picture; each shape names its entry.
+    // One store entry per distinct picture; each picture shape names its
+    // entry (a text box none).
     art::RecordWriter store;
-    std::vector<uint32_t> pib(count);
+    std::vector<uint32_t> pib(count, 0);
     std::map<Bytes, uint32_t> stored;
     for (uint32_t i = 0; i < count; ++i) {
-        auto found = stored.find(pictures[i].png);
+        if (shapes[i].story != 0) continue;
+        auto found = stored.find(shapes[i].png);
         pib[i] = found != stored.end() ? found->second : static_cast<uint32_t>(stored.size() + 1);
-        if (found == stored.end()) stored.emplace(pictures[i].png, pib[i]);
+        if (found != stored.end()) continue;
+        stored.emplace(shapes[i].png, pib[i]);
     }
-    const size_t bstore = store.Open(art::rt::kBStoreContainer, static_cast<uint16_t>(stored.size()));
-    for (uint32_t i = 0; i < count; ++i) {
-        const FloatingPicture& p = pictures[i];
-        if (std::find(pib.begin(), pib.begin() + i, pib[i]) != pib.begin() + i) continue;  // stored already
-        uint8_t uid[16];
-        identify(p.png, uid);
-        const Bytes blip = picture_record(p.png, true, uid);
-        const uint32_t delay = static_cast<uint32_t>(main.size());
-        main.insert(main.end(), blip.begin(), blip.end());
-        const Bytes entry = picture_store_entry(true, uid, static_cast<uint32_t>(blip.size()), delay, false);
-        store.Bytes(entry.data(), entry.size());
+    if (!stored.empty()) {
+        const size_t bstore = store.Open(art::rt::kBStoreContainer, static_cast<uint16_t>(stored.size()));
+        for (uint32_t i = 0; i < count; ++i) {
+            const FloatingShape& p = shapes[i];
+            if (p.story != 0 || std::find(pib.begin(), pib.begin() + i, pib[i]) != pib.begin() + i)
+                continue;  // a text box, or stored already
+            uint8_t uid[16];
+            identify(p.png, uid);
+            const Bytes blip = picture_record(p.png, true, uid);
+            const uint32_t delay = static_cast<uint32_t>(main.size());
+            main.insert(main.end(), blip.begin(), blip.end());
+            const Bytes entry =
+                picture_store_entry(true, uid, static_cast<uint32_t>(blip.size()), delay, false);
+            store.Bytes(entry.data(), entry.size());
+        }
+        store.Close(bstore);
     }
-    store.Close(bstore);
 
     art::RecordWriter out;
     const size_t dgg = out.Open(art::rt::kDggContainer);
@@ -110,33 +118,51 @@ DrawingLayer build_drawing_layer(const std::vector<FloatingPicture>& pictures, u
     out.U32(0x005);  // the group of the whole drawing
     out.Close(patriarch);
     for (uint32_t i = 0; i < count; ++i) {
+        const FloatingShape& s = shapes[i];
+        const uint32_t spid = kFirstShape + 1 + i;
+        const uint32_t text_id = s.story << 16;
         const size_t shape = out.Open(art::rt::kSpContainer);
-        out.Header(art::rt::kFSP, 2, kPictureFrame, 8);
-        out.U32(kFirstShape + 1 + i);
+        out.Header(art::rt::kFSP, 2, s.story != 0 ? kTextBoxType : kPictureFrame, 8);
+        out.U32(spid);
         out.U32(0x0A00);  // it has a shape type and an anchor
         art::ShapeProperties properties;
-        properties.AddBlip(art::pid::kPib, pib[i]);
-        // Behind the text (the drawn picture has a white ground).
-        properties.Add(art::pid::kGroupShapeBooleans, 0x00200020);
+        if (s.story != 0) {
+            text_box_properties(s.box, text_id, retain_layout, properties);
+            layer.text_box_ids.push_back(spid);
+        } else {
+            properties.AddBlip(art::pid::kPib, pib[i]);
+            // Behind the text (the drawn picture has a white ground).
+            properties.Add(art::pid::kGroupShapeBooleans, 0x00200020);
+        }
         properties.Write(out);
+        out.Header(art::rt::kClientAnchor, 0, 0, 4);
+        out.U32(i);  // its anchor
+        out.Header(art::rt::kClientData, 0, 0, 4);
+        out.U32(1);
+        if (s.story != 0) {
+            out.Header(art::rt::kClientTextbox, 0, 0, 4);
+            out.U32(text_id);
+        }
         out.Close(shape);
     }
     out.Close(group);
     out.Close(dg);
     layer.drawing = out.Take();
 
-    // Anchors: each picture's mark, then its place on the page, behind the
-    // text and taking no room from it.
-    for (const FloatingPicture& p : pictures) put32(layer.anchors, p.cp);
+    // Anchors: each shape's mark, then its place on the page. A picture
+    // lies behind the text; a text box stands in front of what the page
+    // draws. Neither takes room from the text.
+    for (const FloatingShape& s : shapes) put32(layer.anchors, s.cp);
     put32(layer.anchors, end_cp);
     for (uint32_t i = 0; i < count; ++i) {
-        const FloatingPicture& p = pictures[i];
+        const FloatingShape& s = shapes[i];
         put32(layer.anchors, kFirstShape + 1 + i);
-        put32(layer.anchors, static_cast<uint32_t>(p.left * 20));
-        put32(layer.anchors, static_cast<uint32_t>(p.top * 20));
-        put32(layer.anchors, static_cast<uint32_t>((p.left + p.width) * 20));
-        put32(layer.anchors, static_cast<uint32_t>((p.top + p.height) * 20));
-        put16(layer.anchors, 1u << 1 | 1u << 3 | 3u << 5 | 1u << 14);  // page, page, no wrap, behind
+        put32(layer.anchors, static_cast<uint32_t>(s.left * 20));
+        put32(layer.anchors, static_cast<uint32_t>(s.top * 20));
+        put32(layer.anchors, static_cast<uint32_t>((s.left + s.width) * 20));
+        put32(layer.anchors, static_cast<uint32_t>((s.top + s.height) * 20));
+        constexpr uint32_t kOnPage = 1u << 1 | 1u << 3, kNoWrap = 3u << 5, kBehind = 1u << 14;
+        put16(layer.anchors, kOnPage | kNoWrap | (s.story != 0 ? 0 : kBehind));
         put32(layer.anchors, 0);
     }
     return layer;

@@ -63,6 +63,7 @@ class StoryBuilder {
     long write_headers(c_area** areas, long count);
     void note_mark(char16_t mark = kNoteMark);
     long write_comments(c_area** areas, long count);
+    long write_text_boxes(c_area** areas, long count);
     long write_table(const uint8_t* object);
     long flush();
     void append(char16_t c);
@@ -93,6 +94,7 @@ class StoryBuilder {
     bool page_break_before_ = false;
     bool break_after_ = false;
     int nesting_ = 0;
+    uint32_t text_boxes_ = 0;  // text boxes met so far
     long error_ = 0;
 };
 
@@ -294,16 +296,47 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
                     // The section ends here: its mark stands for the
                     // paragraph's own (a mark right behind is taken with it).
                     if (!notes || in_cell) break;
-                    all_->section_breaks.push_back(
-                        static_cast<int>(tv::read_i64_le(object->second + c_object::kDateTimeOff)));
+                    {
+                        // A page break right before a continuous section
+                        // break makes the section start on a new page (a
+                        // reader does not move a section's mark alone).
+                        int kind = static_cast<int>(tv::read_i64_le(object->second + c_object::kDateTimeOff));
+                        if (page_break_before_ && kind <= 1) {
+                            kind = 2;
+                            page_break_before_ = false;
+                        }
+                        all_->section_breaks.push_back(kind);
+                    }
                     close_paragraph(kPageBreak);
                     all_->section_ends.push_back(static_cast<uint32_t>(story_->text.size()));
                     if (at_end) ++p;
                     break;
                 case c_object::kGraphic: {
-                    // A drawing: the host draws it into a picture.
-                    Bytes png;
                     if (word6_) break;
+                    // A floating text box of the main text: a shape whose
+                    // text is a story of the text-box document.
+                    const bool floats =
+                        object->second[c_object::kFloatingOff] != 0 && story_ == &all_->main && !in_cell;
+                    TextBox box;
+                    if (floats &&
+                        read_text_box(cb_, tv::load_ptr<char**>(object->second + c_object::kDataOff), &box)) {
+                        all_->floating.push_back({static_cast<uint32_t>(story_->text.size()),
+                                                  {},
+                                                  tv::read_i16_le(object->second + c_object::kLeftOff),
+                                                  tv::read_i16_le(object->second + c_object::kTopOff),
+                                                  tv::read_i16_le(object->second + c_object::kHSizeOff),
+                                                  tv::read_i16_le(object->second + c_object::kVSizeOff),
+                                                  ++text_boxes_,
+                                                  box});
+                        const Bytes saved = current_chars_;
+                        put16(current_chars_, kSprmCFSpec);
+                        put8(current_chars_, 1);
+                        append(kDrawingMark);
+                        current_chars_ = saved;
+                        break;
+                    }
+                    // Any other drawing: the host draws it into a picture.
+                    Bytes png;
                     if (long rc = draw_container(
                             cb_, tv::load_ptr<char**>(object->second + c_object::kDataOff), &png))
                         return rc;
@@ -317,7 +350,7 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
                         all_->floating.push_back({static_cast<uint32_t>(story_->text.size()), std::move(png),
                                                   tv::read_i16_le(object->second + c_object::kLeftOff),
                                                   tv::read_i16_le(object->second + c_object::kTopOff), width,
-                                                  height});
+                                                  height, 0, TextBox{}});
                         append(kDrawingMark);
                     } else {
                         put16(current_chars_, kSprmCPicLocation);
@@ -574,6 +607,32 @@ long StoryBuilder::write_comments(c_area** areas, long count) {
     return 0;
 }
 
+long StoryBuilder::write_text_boxes(c_area** areas, long count) {
+    // A box names its area by its place among the text-box areas.
+    std::vector<long> boxes;
+    for (long i = 0; i < count; ++i)
+        if (tv::read_u32_le(reinterpret_cast<const uint8_t*>(*areas) + i * c_area::kRecordSize +
+                            c_block::kAreaTypeOff) == c_area::kTextBox)
+            boxes.push_back(i);
+    story_ = &all_->textboxes;
+    for (const FloatingShape& shape : all_->floating) {
+        if (shape.story == 0) continue;
+        all_->textbox_starts.push_back(static_cast<uint32_t>(story_->text.size()));
+        current_chars_.clear();
+        if (shape.box.area <= static_cast<int64_t>(boxes.size())) {
+            const uint8_t* area =
+                reinterpret_cast<const uint8_t*>(*areas) + boxes[shape.box.area - 1] * c_area::kRecordSize;
+            if (long rc = walk(read_area(area, false, 0), false)) return rc;
+        }
+        // Every box's text ends with its paragraph mark.
+        if (story_->text.empty() || story_->text.back() != kParagraphMark)
+            end_paragraph(kParagraphMark, Bytes{}, false);
+    }
+    if (!story_->text.empty()) end_paragraph(kParagraphMark, Bytes{}, false);  // the story's closing mark
+    story_ = &all_->main;
+    return 0;
+}
+
 long StoryBuilder::build() {
     long rc = create_unicode_converters(cb_, converters_);
     converters_made_ = true;
@@ -600,6 +659,7 @@ long StoryBuilder::build() {
             end_paragraph(kParagraphMark, Bytes{}, false);
         if ((rc = write_notes(a)) != 0) return rc;
         if ((rc = write_comments(areas, count)) != 0) return rc;
+        if ((rc = write_text_boxes(areas, count)) != 0) return rc;
     } else {
         end_paragraph(kParagraphMark, Bytes{}, false);
     }
@@ -615,7 +675,7 @@ long build_stories(callback_t callback, c_cofifdata* document, bool lists, bool 
 
 Story combine_stories(const Stories& s) {
     Story out = s.main;
-    for (const Story* part : {&s.footnotes, &s.headers, &s.comments, &s.endnotes}) {
+    for (const Story* part : {&s.footnotes, &s.headers, &s.comments, &s.endnotes, &s.textboxes}) {
         const uint32_t offset = static_cast<uint32_t>(out.text.size());
         out.text += part->text;
         for (CharRun r : part->chars) {

@@ -2,11 +2,13 @@
 // structures of the streams.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "compound/OfficeArt.h"
 #include "doc/WordDocument.h"
 #include "frame/cofif.h"
 
@@ -83,7 +85,7 @@ constexpr int kFlags = 6, kFcMin = 12, kFcMac = 13, kCbMac = 14, kCcpText = 19, 
               kStshfOrig = 28, kStshf = 30, kPlcfSed = 40, kPlcfBteChpx = 52, kPlcfBtePapx = 54,
               kSttbfFfn = 58, kDop = 90, kClx = 94, kPnChpFirst = 105, kCpnBteChp = 106, kPnPapFirst = 107,
               kCpnBtePap = 108, kPlfLst = 219, kPlfLfo = 221, kSttbListNames = 255, kPlcSpaMom = 209,
-              kDggInfo = 213;
+              kDggInfo = 213, kCcpTxbx = 25, kPlcftxbxTxt = 145, kPlcfTxbxBkd = 223;
 }
 
 // ---- stories ---------------------------------------------------------------
@@ -109,12 +111,23 @@ struct Story {
     std::vector<SectionRun> sections;
 };
 
-// A drawing floating on its page: the CP of its mark, its picture, its box
-// on the page in points.
-struct FloatingPicture {
+// A text box: the text-box area that holds its text (from 1, in the order
+// of the document's text-box areas) and its 128-byte text-box record.
+struct TextBox {
+    int64_t area = 0;
+    std::array<uint8_t, 128> record{};
+    bool has_record = false;
+};
+
+// A shape floating on its page: the CP of its mark, its box on the page in
+// points, and either a drawn picture or a text box whose text is story
+// `story` (from 1) of the text-box document.
+struct FloatingShape {
     uint32_t cp;
     Bytes png;
     int left, top, width, height;
+    uint32_t story = 0;
+    TextBox box;
 };
 
 // Page and section settings read from the document.
@@ -141,7 +154,8 @@ struct Comment {
 };
 
 struct Stories {
-    Story main, footnotes, headers, comments, endnotes;
+    Story main, footnotes, headers, comments, endnotes, textboxes;
+    std::vector<uint32_t> textbox_starts;                // each text box's story in the text-box document
     std::vector<uint32_t> comment_refs, comment_starts;  // mark CPs; starts in the comment story
     std::vector<Comment> comment_owners;
     std::vector<uint32_t> footnote_refs, endnote_refs;      // CPs of the marks in the main text
@@ -153,15 +167,16 @@ struct Stories {
     // page, 3 odd page, 4 even page).
     std::vector<uint32_t> section_ends;
     std::vector<int> section_breaks;
-    Bytes data;                             // the data stream: the pictures' descriptors
-    std::vector<FloatingPicture> floating;  // drawings floating on the main text's pages
+    Bytes data;                           // the data stream: the pictures' descriptors
+    std::vector<FloatingShape> floating;  // drawings and text boxes floating on the main text's pages
+    bool retain_layout = false;           // the conversion places every block at its place
 };
 
 // Builds the stories from the document. The converters of the host turn
 // each run's script bytes into UTF-16. With `lists`, list paragraphs name
 // their list (see ListTables).
 // For Word 6/95 (`word6`) endnotes are written as footnotes and pictures
-// are left out.
+// and text boxes are left out.
 long build_stories(callback_t callback, c_cofifdata* document, bool lists, bool word6, Stories* stories);
 // The stories one after the other in document order, with the closing
 // paragraph mark that follows them when there is more than the main text.
@@ -195,12 +210,34 @@ Bytes inline_picture(const Bytes& image, bool png, int width_pt, int height_pt);
 long draw_container(callback_t callback, char** container, Bytes* png);
 
 // The drawing layer of the main document: the drawing group and drawing
-// (DggInfo) and the shape anchors (PlcSpaMom). The pictures go to the end
-// of `main`, where the picture store names them.
+// (DggInfo), the shape anchors (PlcSpaMom) and the shape id of each text
+// box, in story order. The pictures go to the end of `main`, where the
+// picture store names them. `retain_layout` draws text boxes without fill
+// and line.
 struct DrawingLayer {
     Bytes drawing, anchors;
+    std::vector<uint32_t> text_box_ids;
 };
-DrawingLayer build_drawing_layer(const std::vector<FloatingPicture>& pictures, uint32_t end_cp, Bytes& main);
+DrawingLayer build_drawing_layer(const std::vector<FloatingShape>& shapes, uint32_t end_cp,
+                                 bool retain_layout, Bytes& main);
+
+// ---- text boxes ---------------------------------------------------------------
+
+// Reads a picture container; true when it holds one text box whose text an
+// area holds (*box then tells which, with its record).
+bool read_text_box(callback_t callback, char** container, TextBox* box);
+// The shape properties of a text box whose text is the story with text id
+// `text_id` (story number × 65536).
+void text_box_properties(const TextBox& box, uint32_t text_id, bool retain_layout,
+                         compound::art::ShapeProperties& table);
+// The text-box story table (PlcftxbxTxt): each story's start in the
+// text-box document with the shape that shows it, then a closing entry;
+// `total` is the CP after every story of the document. Empty without text
+// boxes.
+Bytes text_box_story_table(const std::vector<uint32_t>& starts, const std::vector<uint32_t>& shape_ids,
+                           uint32_t ccp_txbx, uint32_t total);
+// The text-box break table (PlcfTxbxBkd): every story whole in its box.
+Bytes text_box_break_table(const std::vector<uint32_t>& starts, uint32_t ccp_txbx);
 
 // ---- lists ------------------------------------------------------------------
 

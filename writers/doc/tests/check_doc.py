@@ -35,6 +35,12 @@ if nfib >= 0xC1:
         else:
             text += main[fc:fc + 2 * count].decode("utf-16-le")
     fc_stsh, lcb_stsh = struct.unpack_from("<II", main, 154 + 8 * 1)
+    # The text-box document: its length and its stories' CPs.
+    ccp_txbx = struct.unpack_from("<I", main, 64 + 12 + 4 * 6)[0]
+    fc_txbx, lcb_txbx = struct.unpack_from("<II", main, 154 + 8 * 56)
+    if lcb_txbx:
+        n = (lcb_txbx - 4) // 26
+        print("txbx", ccp_txbx, list(struct.unpack_from("<%dI" % (n + 1), table, fc_txbx)))
 else:
     # Word 6/95: 8-bit text from fcMin to fcMac, the tables in the main
     # stream.

@@ -8,6 +8,9 @@
 
 #include "builder/cofif_builder.h"
 #include "doc/WordDocument.h"
+#include "engine/picture_container.h"
+#include "frame/byte_order.h"
+#include "frame/engine_records.h"
 #include "mac/mac.h"
 #include "testkit/testkit.h"
 #include "word_internal.h"
@@ -41,6 +44,10 @@ class Writer : public testkit::LeakCheck {
         filter.filter_id = static_cast<int32_t>(filter_id);
         filter.res_file = static_cast<int32_t>(ResourceFile());
         filter.output_fork = fork_;
+        // The first option word: its processing type.
+        unsigned char options[12] = {};
+        tv::store_le<uint32_t>(options, options_);
+        filter.options = options;
         auto* doc = reinterpret_cast<c_cofifdata*>(*document);
         doc->set_data(&filter);
         return wordbin::write_word_document(doc);
@@ -75,6 +82,8 @@ class Writer : public testkit::LeakCheck {
                             true)
             .output;
     }
+
+    uint32_t options_ = 0;
 
   private:
     testkit::TempDir dir_{"doc_writer"};
@@ -313,6 +322,52 @@ TEST_F(Writer, InlinePicturesGoToTheDataStream) {
     EXPECT_NE(seen.find("text 'Before \\x01 after\\r'"), std::string::npos) << seen;
     const std::string listed = testkit::run("pdfimages -list " + testkit::quote(convert("pdf")), true).output;
     EXPECT_NE(listed.find("image"), std::string::npos) << listed;
+}
+
+// The picture container of one text box whose text is text-box area
+// `area` (from 1), without line or fill.
+std::string TextBoxContainer(int64_t area, double top, double left, double bottom, double right) {
+    nuvik::afs_pci_shape_header h{};
+    h.kind = nuvik::pci_kind::kTextBox;
+    h.SetEdges(top, left, bottom, right);
+    std::vector<uint8_t> record(textbox_layout::kSize, 0);
+    tv::store_le<uint32_t>(record.data() + textbox_layout::kLineColorOff, 0xFFFFFF);
+    std::vector<uint8_t> link(8);
+    tv::store_le<int64_t>(link.data(), area);
+    std::vector<uint8_t> out;
+    nuvik::pci_begin(out);
+    nuvik::pci_append_shape(out, h, {{pci_layout::kTextLink, 1, link}, {pci_layout::kTextBox, 1, record}});
+    return std::string(out.begin(), out.end());
+}
+
+// Placed text: each text box is a shape floating on its page whose text is
+// a story of the text-box document; the box of the second page stays on
+// the second page, behind a page break and a section break.
+TEST_F(Writer, TextBoxesKeepTheirWordsAtTheirPlace) {
+    CofifBuilder b(testkit::host::callback);
+    int f = b.add_font("Times New Roman", 20);
+    b.add_text_box().add_paragraph().add_run("first box", f, 12);
+    b.add_text_box().add_paragraph().add_run("second box", f, 12);
+    ObjectSpec page_break;
+    page_break.code = c_object::kPageBreak;
+    ObjectSpec section_break;
+    section_break.code = c_object::kSectionBreak;
+    Page& page = b.add_page();
+    page.add_paragraph()
+        .add_graphic(TextBoxContainer(1, 100, 72, 130, 300), 228, 30, 100, 72)
+        .add_object(page_break);
+    page.add_paragraph()
+        .add_object(section_break)
+        .add_graphic(TextBoxContainer(2, 600, 300, 630, 500), 200, 30, 600, 300);
+    options_ = 0x8000;  // retain layout
+    const std::string seen = written(b);
+    EXPECT_NE(seen.find("txbx 22 [0, 10, 21, 28]"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("text '\\x08\\r\\x0c\\x08\\rfirst box\\rsecond box\\r\\r\\r'"), std::string::npos) << seen;
+    const std::string pdf = convert("pdf");
+    const std::string first = testkit::run("pdftotext -f 1 -l 1 " + testkit::quote(pdf) + " -", true).output;
+    const std::string second = testkit::run("pdftotext -f 2 -l 2 " + testkit::quote(pdf) + " -", true).output;
+    EXPECT_NE(first.find("first box"), std::string::npos) << first;
+    EXPECT_NE(second.find("second box"), std::string::npos) << second;
 }
 
 // The FIB's slots: what the template gives and what a writer may change.

@@ -1,5 +1,6 @@
 // Every sample PDF of the corpus through the command-line driver with both
-// Word binary writers, checked by outside readers (check_doc_corpus.py):
+// Word binary writers (the Word 97 one also placing every block at its
+// place, in text boxes), checked by outside readers (check_doc_corpus.py):
 // olefile, antiword, catdoc, and LibreOffice, whose text of each document
 // must hold the PDF's words.
 #include <gtest/gtest.h>
@@ -16,7 +17,13 @@
 namespace {
 namespace fs = std::filesystem;
 
-class DocCorpus : public ::testing::TestWithParam<const char*> {};
+struct Conversion {
+    const char* name;
+    const char* writer;
+    bool retain_layout;
+};
+
+class DocCorpus : public ::testing::TestWithParam<Conversion> {};
 
 TEST_P(DocCorpus, EverySampleConvertsToADocumentReadersRead) {
     ASSERT_TRUE(fs::exists(testkit::cli_path())) << testkit::cli_path();
@@ -31,8 +38,9 @@ TEST_P(DocCorpus, EverySampleConvertsToADocumentReadersRead) {
     std::vector<std::string> args = {testkit::word_recall_script().string(), folder.path().string()};
     for (const fs::path& pdf : pdfs) {
         const fs::path out = folder.path() / (pdf.stem().string() + ".doc");
-        const testkit::CommandResult converted =
-            testkit::convert_with_cli(pdf, out, std::vector<std::string>{"--writer", GetParam()});
+        std::vector<std::string> options{"--writer", GetParam().writer};
+        if (GetParam().retain_layout) options.push_back("--retain-layout");
+        const testkit::CommandResult converted = testkit::convert_with_cli(pdf, out, options);
         EXPECT_EQ(converted.status, 0) << pdf.filename() << ": " << converted.output;
         if (converted.status == 0 && fs::exists(out)) args.push_back(pdf.string() + "=" + out.string());
     }
@@ -42,7 +50,10 @@ TEST_P(DocCorpus, EverySampleConvertsToADocumentReadersRead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, DocCorpus,
-                         ::testing::Values("Microsoft Word 97/98-2003/2004", "Microsoft Word 6.0/95"),
-                         [](const auto& info) { return std::string(info.index == 0 ? "Word97" : "Word6"); });
+                         ::testing::Values(Conversion{"Word97", "Microsoft Word 97/98-2003/2004", false},
+                                           Conversion{"Word6", "Microsoft Word 6.0/95", false},
+                                           Conversion{"Word97RetainLayout", "Microsoft Word 97/98-2003/2004",
+                                                      true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
