@@ -1,12 +1,14 @@
 #!/usr/bin/python3
 """Checks Word binary documents converted from PDFs with outside readers.
 
-usage: check_doc_corpus.py RECALL_TOOL WORK_DIR PDF=DOC ...
+usage: check_doc_corpus.py [--through-pdf] RECALL_TOOL WORK_DIR PDF=DOC ...
 
 For every document: olefile reads its streams and FIB (check_doc.py),
 antiword and catdoc extract its text; then LibreOffice converts all of them
-to text in one call and each text must hold at least 95% of the words
-pdftotext finds in the PDF. Prints "FAIL name: reason" or "OK name recall R".
+to text in one call (with --through-pdf: to PDF, whose text pdftotext
+reads, for documents whose text stands in text boxes) and each text must
+hold at least 95% of the words pdftotext finds in the PDF. Prints
+"FAIL name: reason" or "OK name recall R".
 """
 import os
 import struct
@@ -50,9 +52,22 @@ def word6_gaps(pairs):
     return gaps
 
 
+# Placed text that LibreOffice's printed page does not give back whole (the
+# DOCX conversion of the same files measures the same): turned text comes
+# out in pieces, comments are not printed.
+PLACED_GAPS = {
+    "015-arabic_habibi-rotated": "turned text in placed boxes comes out of the printed page in pieces",
+    "024-annotations_annotated_pdf": "comments are not printed",
+}
+
+
 def main():
-    recall_tool, work = sys.argv[1:3]
-    pairs = [arg.split("=", 1) for arg in sys.argv[3:]]
+    arguments = sys.argv[1:]
+    through_pdf = arguments[:1] == ["--through-pdf"]
+    if through_pdf:
+        arguments = arguments[1:]
+    recall_tool, work = arguments[:2]
+    pairs = [arg.split("=", 1) for arg in arguments[2:]]
     failed = False
     for _, doc in pairs:
         name = os.path.basename(doc)
@@ -64,7 +79,8 @@ def main():
                 print("FAIL %s: %s answers %d: %s" % (name, reader, run.returncode,
                                                       run.stderr.decode("utf-8", "replace")[:300]))
                 failed = True
-    if libreoffice_recall(recall_tool, work, pairs, MIN_RECALL, word6_gaps(pairs)):
+    known = dict(word6_gaps(pairs), **(PLACED_GAPS if through_pdf else {}))
+    if libreoffice_recall(recall_tool, work, pairs, MIN_RECALL, known, through_pdf):
         failed = True
     return 1 if failed else 0
 

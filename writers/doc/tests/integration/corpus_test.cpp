@@ -35,7 +35,10 @@ TEST_P(DocCorpus, EverySampleConvertsToADocumentReadersRead) {
     ASSERT_FALSE(pdfs.empty());
 
     const testkit::TempDir folder("doc_corpus");
-    std::vector<std::string> args = {testkit::word_recall_script().string(), folder.path().string()};
+    std::vector<std::string> args;
+    if (GetParam().retain_layout) args.push_back("--through-pdf");
+    args.push_back(testkit::word_recall_script().string());
+    args.push_back(folder.path().string());
     for (const fs::path& pdf : pdfs) {
         const fs::path out = folder.path() / (pdf.stem().string() + ".doc");
         std::vector<std::string> options{"--writer", GetParam().writer};
@@ -44,7 +47,7 @@ TEST_P(DocCorpus, EverySampleConvertsToADocumentReadersRead) {
         EXPECT_EQ(converted.status, 0) << pdf.filename() << ": " << converted.output;
         if (converted.status == 0 && fs::exists(out)) args.push_back(pdf.string() + "=" + out.string());
     }
-    ASSERT_GT(args.size(), 2u);
+    ASSERT_GT(args.size(), GetParam().retain_layout ? 3u : 2u);
 
     testkit::run_checker(testkit::source_root() / "writers/doc/tests/integration/check_doc_corpus.py", args);
 }

@@ -110,10 +110,12 @@ def check_package(schema, work, name, path):
     return problems
 
 
-def libreoffice_recall(recall_tool, work, pairs, min_recall, known=None):
+def libreoffice_recall(recall_tool, work, pairs, min_recall, known=None, through_pdf=False):
     """LibreOffice converts every output of the (pdf, output) pairs to text
     in one call; each text must hold `min_recall` of the words pdftotext
     finds in its PDF (outputs named in `known` are reported, not failed).
+    With `through_pdf` LibreOffice prints each output to PDF and pdftotext
+    reads that: its text export leaves out the text of text boxes.
     Prints one line per output; answers whether any failed."""
     known = known or {}
     failed = False
@@ -122,8 +124,13 @@ def libreoffice_recall(recall_tool, work, pairs, min_recall, known=None):
     os.makedirs(text_dir, exist_ok=True)
     outputs = [output for _, output in pairs]
     subprocess.run(["timeout", "900", "soffice", "-env:UserInstallation=file://" + profile, "--headless",
-                    "--convert-to", "txt:Text", "--outdir", text_dir] + outputs,
+                    "--convert-to", "pdf" if through_pdf else "txt:Text", "--outdir", text_dir] + outputs,
                    capture_output=True, text=True)
+    if through_pdf:
+        for output in outputs:
+            stem = os.path.join(text_dir, os.path.splitext(os.path.basename(output))[0])
+            if os.path.exists(stem + ".pdf"):
+                subprocess.run(["pdftotext", "-enc", "UTF-8", stem + ".pdf", stem + ".txt"], capture_output=True)
     for pdf, output in pairs:
         name = os.path.basename(output)
         candidate = os.path.join(text_dir, os.path.splitext(name)[0] + ".txt")
