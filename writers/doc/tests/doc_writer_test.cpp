@@ -362,7 +362,8 @@ TEST_F(Writer, TextBoxesKeepTheirWordsAtTheirPlace) {
     options_ = 0x8000;  // retain layout
     const std::string seen = written(b);
     EXPECT_NE(seen.find("txbx 22 [0, 10, 21, 28]"), std::string::npos) << seen;
-    EXPECT_NE(seen.find("text '\\x08\\r\\x0c\\x08\\rfirst box\\rsecond box\\r\\r\\r'"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("text '\\x08\\r\\x0c\\x08\\rfirst box\\rsecond box\\r\\r\\r'"), std::string::npos)
+        << seen;
     const std::string pdf = convert("pdf");
     const std::string first = testkit::run("pdftotext -f 1 -l 1 " + testkit::quote(pdf) + " -", true).output;
     const std::string second = testkit::run("pdftotext -f 2 -l 2 " + testkit::quote(pdf) + " -", true).output;
