@@ -709,7 +709,7 @@ class feeder {
                     loose.push_back(&l);
             }
         }
-        std::vector<const drawing*> floating;
+        std::vector<floating_graphic> floating;
         std::vector<list_item> items;
         std::vector<long> list_ids;
         if (opt_.text && !opt_.positioned) {
@@ -750,7 +750,7 @@ class feeder {
         for (size_t k = 0; k < page.flow.size(); k++) {
             const flow_item& f = page.flow[k];
             if (f.kind != flow_kind::drawing)
-                use_layout(cols.n > 1 && k >= cols.first ? cols : page_columns{}, {page.header, page.footer});
+                use_layout(cols.holds(k) ? cols : page_columns{}, {page.header, page.footer});
             switch (f.kind) {
                 case flow_kind::paragraph: {
                     if (!opt_.text || opt_.positioned) break;
@@ -769,7 +769,7 @@ class feeder {
                     text_paragraph(area, page.paragraphs[size_t(f.index)], false, here, notes, &places[k],
                                    own == marked.end() ? std::vector<int>{} : own->second, item, list_id);
                     Paragraph& last = const_cast<Paragraph&>(area.paragraphs().back());
-                    for (const drawing* d : floating) graphic(last, *d);
+                    for (const floating_graphic& g : floating) place(last, g);
                     floating.clear();
                     break;
                 }
@@ -814,13 +814,18 @@ class feeder {
                         break;
                     const uint32_t type_code =
                         pic.format == image_format::jpeg ? tvmac_fcc("JPEG") : tvmac_fcc("PNGf");
-                    if (anchor) {
+                    if (anchor || pic.behind) {
+                        // At its place behind the text: in retain layout
+                        // from the page's anchor, else from the paragraph
+                        // that follows it, as a drawing would.
                         unsigned char file[80];
                         static_assert(sizeof ref == sizeof file);
                         std::memcpy(file, &ref, sizeof file);
-                        anchor->add_graphic(picture_container(pic, file, type_code),
-                                            clamp_short(pic.box.width()), clamp_short(pic.box.height()),
-                                            clamp_short(pic.box.y0), clamp_short(pic.box.x0), true);
+                        floating_graphic g{picture_container(pic, file, type_code), pic.box};
+                        if (anchor)
+                            place(*anchor, g);
+                        else
+                            floating.push_back(std::move(g));
                         break;
                     }
                     ParagraphStyle ps;
@@ -848,7 +853,7 @@ class feeder {
                     if (anchor)
                         graphic(*anchor, page.drawings[size_t(f.index)]);
                     else
-                        floating.push_back(&page.drawings[size_t(f.index)]);
+                        floating.push_back(floating_of(page.drawings[size_t(f.index)]));
                     break;
             }
         }
@@ -859,7 +864,7 @@ class feeder {
         if (!floating.empty() || area.paragraphs().empty() || (!loose_placed && !loose.empty())) {
             Paragraph& para = area.add_paragraph();
             open_section(para);
-            for (const drawing* d : floating) graphic(para, *d);
+            for (const floating_graphic& g : floating) place(para, g);
             if (!loose_placed)
                 for (const link* l : loose) annotate(para, *l);
         }
@@ -929,10 +934,17 @@ class feeder {
         break_due_ = false;
     }
 
-    void graphic(Paragraph& para, const drawing& d) {
-        para.add_graphic(drawing_container(d), clamp_short(d.box.width()), clamp_short(d.box.height()),
-                         clamp_short(d.box.y0), clamp_short(d.box.x0), true);
+    // A container that floats at its place on the page, behind the text.
+    struct floating_graphic {
+        std::string container;
+        rect box;
+    };
+    static floating_graphic floating_of(const drawing& d) { return {drawing_container(d), d.box}; }
+    static void place(Paragraph& para, const floating_graphic& g) {
+        para.add_graphic(g.container, clamp_short(g.box.width()), clamp_short(g.box.height()),
+                         clamp_short(g.box.y0), clamp_short(g.box.x0), true);
     }
+    void graphic(Paragraph& para, const drawing& d) { place(para, floating_of(d)); }
 
     // Retain layout: every text block of the page in a text box at its
     // place, all anchored in the page's anchor paragraph.

@@ -6,6 +6,29 @@
 
 namespace reader {
 
+namespace {
+
+// How far what runs across the page under the columns may reach up beside
+// their last lines, points.
+constexpr float kBelowTolerance = 2.0f;
+
+}  // namespace
+
+rect flow_item_box(const page_model& page, const flow_item& f) {
+    size_t i = size_t(f.index);
+    switch (f.kind) {
+        case flow_kind::paragraph:
+            return page.paragraphs[i].box;
+        case flow_kind::table:
+            return page.tables[i].box;
+        case flow_kind::picture:
+            return page.pictures[i].box;
+        case flow_kind::drawing:
+            return page.drawings[i].box;
+    }
+    return rect();
+}
+
 page_columns columns_of(const page_model& page) {
     page_columns none;
     const std::vector<flow_item>& flow = page.flow;
@@ -20,11 +43,15 @@ page_columns columns_of(const page_model& page) {
     size_t first = 0;
     while (first < flow.size() && !in_column(flow[first])) first++;
     if (first == flow.size()) return none;
-    // The columned run ends at its last side-by-side paragraph; drawings
-    // float and may stand anywhere in it, anything else breaks it.
+    // The columned run ends at its last side-by-side paragraph before
+    // anything else; drawings float and may stand anywhere in it.
     size_t last = first;
-    for (size_t k = first; k < flow.size(); k++)
-        if (in_column(flow[k])) last = k + 1;
+    for (size_t k = first; k < flow.size(); k++) {
+        if (in_column(flow[k]))
+            last = k + 1;
+        else if (flow[k].kind != flow_kind::drawing)
+            break;
+    }
     std::vector<rect> spans;  // the columns, merged from the paragraphs' runs
     float top = 1e9f, bottom = -1e9f;
     for (size_t k = first; k < last; k++) {
@@ -54,10 +81,22 @@ page_columns columns_of(const page_model& page) {
     }
     // A line or two across the page may close it (a page number): they go
     // on in the last column rather than open a section of their own. More
-    // than that and the page is not simply set in columns.
-    if (flow.size() - last > 2) return none;
-    for (size_t k = last; k < flow.size(); k++)
-        if (flow[k].kind != flow_kind::paragraph && flow[k].kind != flow_kind::drawing) return none;
+    // than that run across the page under the columns, when all of it
+    // stands below them.
+    size_t end = flow.size();
+    bool closing = flow.size() - last <= 2;
+    for (size_t k = last; k < flow.size() && closing; k++)
+        closing = flow[k].kind == flow_kind::paragraph || flow[k].kind == flow_kind::drawing;
+    if (!closing) {
+        for (size_t k = last; k < flow.size(); k++) {
+            const flow_item& f = flow[k];
+            if (f.kind == flow_kind::drawing ||
+                (f.kind == flow_kind::picture && page.pictures[size_t(f.index)].behind))
+                continue;
+            if (flow_item_box(page, f).y0 < bottom - kBelowTolerance) return none;
+        }
+        end = last;
+    }
     if (spans.size() < 2 || spans.size() > 3) return none;
     std::sort(spans.begin(), spans.end(), [](const rect& a, const rect& b) { return a.x0 < b.x0; });
     float narrow = 1e9f, wide = 0, gaps = 0;
@@ -78,6 +117,7 @@ page_columns columns_of(const page_model& page) {
     page_columns out;
     out.n = int(spans.size());
     out.first = first;
+    out.last = end;
     out.gap = gaps / float(spans.size() - 1);
     return out;
 }

@@ -40,10 +40,17 @@ std::vector<placement> place_flow(const page_model& page, const page_columns& co
     std::vector<placement> out(page.flow.size());
     float cursor = top;          // the foot of what the output set so far, page y
     std::vector<size_t> spaced;  // the items whose space may shrink
+    float columns_foot = -1;     // the foot of the columns set so far, page y
     for (size_t k = 0; k < page.flow.size(); k++) {
         const flow_item& f = page.flow[k];
         placement& at = out[k];
-        bool columned = columns.n > 1 && k >= columns.first;
+        bool columned = columns.holds(k);
+        if (columned && f.kind == flow_kind::paragraph)
+            columns_foot = std::max(columns_foot, page.paragraphs[size_t(f.index)].box.y1);
+        if (!columned && columns_foot >= 0) {
+            cursor = std::max(cursor, columns_foot);
+            columns_foot = -1;
+        }
         switch (f.kind) {
             case flow_kind::paragraph: {
                 const paragraph& p = page.paragraphs[size_t(f.index)];
@@ -62,7 +69,8 @@ std::vector<placement> place_flow(const page_model& page, const page_columns& co
             }
             case flow_kind::table:
             case flow_kind::picture: {
-                if (columned) break;
+                if (columned || (f.kind == flow_kind::picture && page.pictures[size_t(f.index)].behind))
+                    break;
                 const rect& box = f.kind == flow_kind::table ? page.tables[size_t(f.index)].box
                                                              : page.pictures[size_t(f.index)].box;
                 at.space_before = std::max(0.0f, box.y0 - cursor);

@@ -431,6 +431,7 @@ struct flow_boxes {
     // figure of many parts with its labels stays, so its labels read row
     // by row.
     std::vector<size_t> backdrops;
+    std::vector<size_t> backdrop_pictures;  // pictures with text over them, the same way
 };
 
 // A drawing whose largest filled shape covers most of it: a ground, not a
@@ -442,7 +443,7 @@ bool one_ground(const drawing& d) {
     return largest >= kGroundShare * area;
 }
 
-flow_boxes boxes_of(const page_model& page, const std::vector<text_line>& free_lines) {
+flow_boxes boxes_of(page_model& page, const std::vector<text_line>& free_lines) {
     flow_boxes fb;
     auto add = [&](const rect& r, flow_kind kind, size_t index) {
         fb.boxes.push_back(r);
@@ -452,13 +453,23 @@ flow_boxes boxes_of(const page_model& page, const std::vector<text_line>& free_l
     for (size_t i = 0; i < free_lines.size(); i++) add(free_lines[i].box, flow_kind::paragraph, i);
     fb.n_lines = fb.boxes.size();
     for (size_t t = 0; t < page.tables.size(); t++) add(page.tables[t].box, flow_kind::table, t);
-    for (size_t i = 0; i < page.pictures.size(); i++) add(page.pictures[i].box, flow_kind::picture, i);
+    auto holds_text = [&](const rect& r) {
+        return std::any_of(free_lines.begin(), free_lines.end(), [&](const text_line& l) {
+            return inside({l.box.cx(), l.box.cy(), l.box.cx(), l.box.cy()}, r, 0);
+        });
+    };
+    for (size_t i = 0; i < page.pictures.size(); i++) {
+        picture& pic = page.pictures[i];
+        if (holds_text(pic.box)) {
+            pic.behind = true;
+            fb.backdrop_pictures.push_back(i);
+            fb.all.add(pic.box);
+        } else
+            add(pic.box, flow_kind::picture, i);
+    }
     for (size_t i = 0; i < page.drawings.size(); i++) {
         const rect& d = page.drawings[i].box;
-        bool holds_text = std::any_of(free_lines.begin(), free_lines.end(), [&](const text_line& l) {
-            return inside({l.box.cx(), l.box.cy(), l.box.cx(), l.box.cy()}, d, 0);
-        });
-        if (holds_text && one_ground(page.drawings[i])) {
+        if (holds_text(d) && one_ground(page.drawings[i])) {
             fb.backdrops.push_back(i);
             fb.all.add(d);
         } else
@@ -550,21 +561,6 @@ void add_run(const column_run& run, bool has_neighbour, float above, int column,
     flush();
 }
 
-float flow_top(const page_model& page, const flow_item& f) {
-    size_t i = size_t(f.index);
-    switch (f.kind) {
-        case flow_kind::paragraph:
-            return page.paragraphs[i].box.y0;
-        case flow_kind::table:
-            return page.tables[i].box.y0;
-        case flow_kind::picture:
-            return page.pictures[i].box.y0;
-        case flow_kind::drawing:
-            return page.drawings[i].box.y0;
-    }
-    return 0;
-}
-
 // Reading order over text lines, tables, pictures and drawings: the
 // page's flow, its paragraphs built run by run.
 void order_page(const std::vector<text_line>& free_lines, page_model& page) {
@@ -576,15 +572,16 @@ void order_page(const std::vector<text_line>& free_lines, page_model& page) {
     }
     // Each backdrop goes in before the first item that starts below its
     // top.
-    for (size_t d : fb.backdrops) {
-        const rect& box = page.drawings[d].box;
+    auto insert_backdrop = [&](const rect& box, flow_kind kind, size_t index) {
         size_t at = 0;
-        while (at < page.flow.size() && flow_top(page, page.flow[at]) < box.y0 - kEdgeTolerance) at++;
+        while (at < page.flow.size() && flow_item_box(page, page.flow[at]).y0 < box.y0 - kEdgeTolerance) at++;
         int column = at < page.flow.size() ? page.flow[at].column
                      : page.flow.empty()   ? 0
                                            : page.flow.back().column;
-        page.flow.insert(page.flow.begin() + long(at), flow_item{flow_kind::drawing, int(d), column});
-    }
+        page.flow.insert(page.flow.begin() + long(at), flow_item{kind, int(index), column});
+    };
+    for (size_t d : fb.backdrops) insert_backdrop(page.drawings[d].box, flow_kind::drawing, d);
+    for (size_t i : fb.backdrop_pictures) insert_backdrop(page.pictures[i].box, flow_kind::picture, i);
     page.text_box = fb.all;
 }
 

@@ -76,6 +76,68 @@ TEST(PlaceFlow, SpacesShrinkUntilThePageFits) {
     EXPECT_EQ(at[1].space_before, 5);
 }
 
+// Two columns of instructions over a form that runs across the page (a
+// voucher's page): the columns end where the form begins. Text under the
+// columns that reaches up beside them leaves the page in one column; a
+// line or two under them goes on in the last column.
+TEST(ColumnsOf, ColumnsEndWhereTextAcrossThePageFollowsThem) {
+    auto column_para = [](float x, float y, size_t n) {
+        paragraph p = lines_at(y, n, 12);
+        for (text_line& l : p.lines) l.box.x1 = l.box.x0 + 200;
+        p.box.x0 = x;
+        p.box.x1 = x + 200;
+        p.column = {x, 100, x + 200, 400};
+        p.in_column = true;
+        return p;
+    };
+    struct row {
+        const char* what;
+        float form_top;  // the first line across the page
+        size_t across;   // lines across the page under the columns
+        int n;
+        bool under_in_column;  // the first line under the columns goes on in the last
+    };
+    for (const row& r : {row{"form below", 420, 4, 2, false}, row{"form beside", 300, 4, 1, false},
+                         row{"page number", 420, 1, 2, true}}) {
+        SCOPED_TRACE(r.what);
+        std::vector<paragraph> paras = {column_para(72, 100, 20), column_para(72, 350, 3),
+                                        column_para(320, 100, 25)};
+        for (size_t i = 0; i < r.across; i++) paras.push_back(lines_at(r.form_top + 20 * float(i), 1, 0));
+        page_model page = page_of(paras);
+        page.text_box = {72, 100, 520, 520};
+        for (size_t i = 3; i < page.paragraphs.size(); i++) page.paragraphs[i].box.x1 = 520;
+        page_columns c = columns_of(page);
+        EXPECT_EQ(c.n, r.n);
+        EXPECT_TRUE(c.holds(0) || r.n == 1);
+        EXPECT_EQ(c.holds(3), r.under_in_column);
+        if (r.n > 1 && !r.under_in_column) {
+            // What follows the columns counts from their foot, not from
+            // the top of the last column.
+            std::vector<placement> at = place_flow(page, c, 72, 720);
+            float foot = page.paragraphs[2].box.y1;
+            EXPECT_NEAR(at[3].space_before,
+                        page.paragraphs[3].lines[0].baseline - kSingleLinePitch * 10 + 2.2f - foot, 0.01f);
+        }
+    }
+}
+
+// A picture with text over it (a frame with its logo) floats behind the
+// text: it takes no room, and the text keeps its height.
+TEST(PlaceFlow, APictureBehindTextTakesNoRoom) {
+    page_model page = page_of({lines_at(200, 1, 0)});
+    picture frame;
+    frame.box = {36, 36, 500, 400};
+    frame.behind = true;
+    page.pictures.push_back(frame);
+    page.flow.insert(page.flow.begin(), flow_item{flow_kind::picture, 0, 0});
+    std::vector<placement> at = place_flow(page, page_columns{}, 72, 720);
+    EXPECT_EQ(at[0].space_before, 0);
+    EXPECT_NEAR(at[1].space_before, 200 - kSingleLinePitch * 10 + 2.2f - 72, 0.01f);
+    page.pictures[0].behind = false;  // a picture in the flow pushes the text down
+    at = place_flow(page, page_columns{}, 72, 720);
+    EXPECT_EQ(at[1].space_before, 0);
+}
+
 }  // namespace
 
 namespace {

@@ -293,8 +293,11 @@ TEST(PositionedFeed, BoxesBecomeTextBoxAreasAndGraphicsFlowingStaysFlowing) {
         // The running head: an area of its own when flowing, a box on each
         // page when placed.
         EXPECT_EQ(count(dump, ": type 9 section"), r.boxes) << dump;
-        EXPECT_EQ(count(dump, ": type 0 section"), r.positioned ? 0u : 1u) << dump;
-        EXPECT_EQ(count(dump, "\"Running head\\r\""), r.positioned ? 2u : 1u) << dump;
+        // (Flowing, the columns end over the table across the page: a
+        // section each, each with its header.)
+        const size_t sections = count(dump, "\nsection ");
+        EXPECT_EQ(count(dump, ": type 0 section"), r.positioned ? 0u : sections) << dump;
+        EXPECT_EQ(count(dump, "\"Running head\\r\""), r.positioned ? 2u : sections) << dump;
         EXPECT_EQ(count(dump, ": type 2 area 2 "), r.boxes) << dump;  // graphic objects
         EXPECT_EQ(count(dump, "\ntable "), r.kept) << dump;
         EXPECT_EQ(count(dump, "\"cell\\r\""), 2u) << dump;

@@ -3,6 +3,7 @@
 // small made-up pages.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -84,17 +85,24 @@ void extract_footnotes(page_model& page);
 // segments and thin filled rectangles. Collinear pieces are merged.
 std::vector<segment> rules_from_shapes(const std::vector<shape>& shapes);
 
-// The columns a page's body is set in: from flow item `first` on, the
-// paragraphs stand side by side in n columns of about equal width (2 or 3);
-// what comes before them (a title block) runs across the page. n is 1 when
-// the page does not read as columns; a line or two across the page under
-// the columns (a page number) goes on in the last column.
+// The columns a page's body is set in: from flow item `first` up to (not
+// including) `last`, the paragraphs stand side by side in n columns of
+// about equal width (2 or 3); what comes before them (a title block) and
+// after them (a form under two columns of instructions) runs across the
+// page. n is 1 when the page does not read as columns; a line or two
+// across the page under the columns (a page number) goes on in the last
+// column.
 struct page_columns {
     int n = 1;
     size_t first = 0;
+    size_t last = SIZE_MAX;
     float gap = 0;  // the mean space between two columns, points
+    bool holds(size_t k) const { return n > 1 && k >= first && k < last; }
 };
 page_columns columns_of(const page_model& page);
+
+// The box of a flow item of the page.
+rect flow_item_box(const page_model& page, const flow_item& f);
 
 // Where each flow item of a page stands in a flowing document that keeps
 // the page's look: the space above it and the line pitch of its lines,
@@ -105,8 +113,9 @@ page_columns columns_of(const page_model& page);
 // back up (text beside text) loses no room and what follows realigns. When
 // the whole would not fit between `top` and `bottom` (page y of the body's
 // foot), the spaces shrink alike until it does. Items of a body set in
-// columns (from `columns.first` on) keep the space the paragraph step gave
-// them. Drawings float: they take no room.
+// columns (`columns.holds`) keep the space the paragraph step gave them;
+// what follows the columns counts from their foot. Drawings and pictures
+// behind text float: they take no room.
 struct placement {
     float space_before = 0;
     float line_pitch = 0;  // 0: the item has no lines (tables, pictures)

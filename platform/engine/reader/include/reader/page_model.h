@@ -91,6 +91,9 @@ struct picture {
     int pixel_width = 0, pixel_height = 0;
     image_format format = image_format::none;
     std::vector<unsigned char> bytes;  // the encoded image, empty when not kept
+    // Text stands over it (a printed form's ground, a frame with its
+    // logo): it floats behind that text and takes no room in the flow.
+    bool behind = false;
 };
 
 enum class path_op : uint8_t { move = 0, line = 1, curve = 2, close = 3 };
