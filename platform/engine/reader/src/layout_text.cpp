@@ -787,28 +787,13 @@ std::u32string signature(const paragraph& p) {
     return s;
 }
 
-rect item_box(const page_model& page, const flow_item& f) {
-    size_t i = size_t(f.index);
-    switch (f.kind) {
-        case flow_kind::paragraph:
-            return page.paragraphs[i].box;
-        case flow_kind::table:
-            return page.tables[i].box;
-        case flow_kind::picture:
-            return page.pictures[i].box;
-        case flow_kind::drawing:
-            return page.drawings[i].box;
-    }
-    return rect();
-}
-
 // A head stands apart: no drawing, picture or table under it (a label of a
 // figure is none), and the body keeps clear of it by its own height.
 bool stands_apart(const page_model& page, const paragraph& head, bool top) {
     const rect& h = head.box;
     float clear = std::max(kMinLineSize, h.height());
     for (const flow_item& f : page.flow) {
-        rect b = item_box(page, f);
+        rect b = flow_item_box(page, f);
         if (f.kind == flow_kind::paragraph && &page.paragraphs[size_t(f.index)] == &head) continue;
         bool across = std::min(b.x1, h.x1) > std::max(b.x0, h.x0);
         bool under = std::min(b.y1, h.y1) > std::max(b.y0, h.y0) && across;
@@ -914,7 +899,7 @@ void extract_running_heads(document_model& doc) {
     // The body's bounds no longer hold the heads: the margins come from it.
     for (page_model& page : doc.pages) {
         rect all;
-        for (const flow_item& f : page.flow) all.add(item_box(page, f));
+        for (const flow_item& f : page.flow) all.add(flow_item_box(page, f));
         for (const note& n : page.notes)
             for (const paragraph& p : n.text) all.add(p.box);
         page.text_box = all;
