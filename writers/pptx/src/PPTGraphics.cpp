@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "PPTMarkup.h"
+#include "ooxml/DrawingShapes.h"
 #include "pptx/PPTText.h"
 
 namespace {
@@ -18,10 +19,7 @@ constexpr int64_t kAnglePerDegree = 60000;
 
 bool IsPicture(uint16_t kind) { return kind == shape_kind::kPicture || kind == shape_kind::kPicture2; }
 bool IsTextBox(uint16_t kind) { return kind == shape_kind::kTextBox || kind == shape_kind::kTextBox2; }
-bool HasPath(const CShape* shape) {
-    return shape->GetTagByName(pptx_prop::kCommands) != nullptr &&
-           shape->GetTagByName(pptx_prop::kPoints) != nullptr;
-}
+using drawing_shapes::HasPath;
 }  // namespace
 
 void CPPTGraphics::InitializeGraphics(CWrapper wrapper, CFileWriter files, int slideFile, int relsFile,
@@ -42,48 +40,9 @@ void CPPTGraphics::InitializeGraphics(CWrapper wrapper, CFileWriter files, int s
 
 long CPPTGraphics::DisposeGraphics() { return m_shapeWriter.Dispose(); }
 
-const char* CPPTGraphics::NameWord(uint16_t kind) {
-    switch (kind) {
-        case shape_kind::kGroup:
-            return "Group";
-        case shape_kind::kLine:
-            return "Line";
-        case shape_kind::kRectangle:
-            return "Rectangle";
-        case shape_kind::kRoundRectangle:
-            return "RoundRect";
-        case shape_kind::kEllipse:
-            return "Ellipse";
-        case shape_kind::kFreeForm:
-            return "Free Form";
-        case shape_kind::kPicture:
-        case shape_kind::kPicture2:
-            return "Image";
-        case shape_kind::kTextBox:
-        case shape_kind::kTextBox2:
-            return "TextBox";
-        default:
-            return "Shape";
-    }
-}
+const char* CPPTGraphics::NameWord(uint16_t kind) { return drawing_shapes::NameWord(kind); }
 
-const char* CPPTGraphics::PresetGeometry(uint16_t kind) {
-    switch (kind) {
-        case shape_kind::kLine:
-            return "line";
-        case shape_kind::kRectangle:
-        case shape_kind::kPicture:
-        case shape_kind::kPicture2:
-        case shape_kind::kTextBox2:
-            return "rect";
-        case shape_kind::kRoundRectangle:
-            return "roundRect";
-        case shape_kind::kEllipse:
-            return "ellipse";
-        default:
-            return nullptr;
-    }
-}
+const char* CPPTGraphics::PresetGeometry(uint16_t kind) { return drawing_shapes::PresetGeometry(kind); }
 
 double CPPTGraphics::ShiftX(const CShape* shape) const {
     return shape != nullptr && shape->header.horizontal == kHorizontalOnPage ? 0.0 : m_margins.left;

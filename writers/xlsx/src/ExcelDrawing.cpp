@@ -11,13 +11,13 @@
 #include "officemodel/CFont.h"
 #include "officemodel/CShape.h"
 #include "officemodel/CText.h"
+#include "ooxml/DrawingShapes.h"
 #include "ooxml/MediaFiles.h"
 #include "ooxml/RunText.h"
 #include "ooxml/XMLEscape.h"
 
 namespace {
 
-constexpr double kEmuPerPoint = 12700.0;
 constexpr unsigned kTextBoxRecord = 0x1015;
 constexpr unsigned kPictureFile = 0x1018;
 // The text-box record: insets (top, left, bottom, right) and wrap kind.
@@ -29,14 +29,10 @@ constexpr long kDrawingRelationship = 33;
 constexpr uint32_t kBold = 0x2, kItalic = 0x4, kUnderline = 0x8, kDoubleUnderline = 0x100,
                    kSuperscript = 0x200, kSubscript = 0x400, kStrike = 0x800;
 
-int64_t Emu(double points) {
-    if (!std::isfinite(points)) return 0;
-    return static_cast<int64_t>(std::clamp(points * kEmuPerPoint, -2147483647.0, 2147483647.0));
-}
+using drawing_shapes::Attr;
+using drawing_shapes::Emu;
 
-std::string Attr(const char* name, int64_t value) {
-    return std::string(" ") + name + "=\"" + std::to_string(value) + "\"";
-}
+using drawing_shapes::NameWord;
 
 const char* Alignment(uint8_t kind) {
     switch (kind) {
@@ -291,6 +287,24 @@ long CExcelDrawing::AddTextBox(CShape* shape, const ExcelSheetGeometry& geometry
     if (err == 0) err = disposed;
     if (err != 0) return err;
     m_anchors += xml + "</xdr:sp><xdr:clientData/></xdr:oneCellAnchor>";
+    return 0;
+}
+
+long CExcelDrawing::AddShape(const CShape* shape, const ExcelSheetGeometry& geometry) {
+    if (!drawing_shapes::IsDrawable(shape)) return 0;
+    const std::string geometryXml = drawing_shapes::Geometry(shape, 1.0);
+    if (geometryXml.empty()) return 0;  // a free form whose path cannot be read
+    std::string frame;
+    std::string xml = Anchor(shape, geometry, &frame);
+    // A line drawn upwards from its left end is the box's other diagonal.
+    if (shape->GetKind() == shape_kind::kLine && shape->header.kind_parameter == 1)
+        frame.insert(std::strlen("<a:xfrm"), " flipV=\"1\"");
+    const std::string id = std::to_string(++m_shapeId);
+    xml += "<xdr:sp macro=\"\" textlink=\"\"><xdr:nvSpPr><xdr:cNvPr id=\"" + id + "\" name=\"" +
+           NameWord(shape->GetKind()) + " " + id + "\"/><xdr:cNvSpPr/></xdr:nvSpPr><xdr:spPr>" + frame +
+           geometryXml + drawing_shapes::Fill(shape) + drawing_shapes::Line(shape, 1.0) +
+           "</xdr:spPr></xdr:sp>";
+    m_anchors += xml + "<xdr:clientData/></xdr:oneCellAnchor>";
     return 0;
 }
 

@@ -20,6 +20,7 @@
 #include "officemodel/CTextConversions.h"
 #include "officemodel/CellValue.h"
 #include "officemodel/TablePlaces.h"
+#include "ooxml/DrawingShapes.h"
 #include "ooxml/XMLCommonUtilities.h"
 #include "ooxml/XMLEscape.h"
 #include "xlsx/ExcelText.h"
@@ -87,7 +88,8 @@ long CExcelWorkSheet::WriteCell(CCell* cell, long column, int64_t row, long* sty
     long err = 0;
     const std::string value = cell_value::PlainText(m_document, text, &runStarts, &err);
     if (err != 0) return err;
-    const bool hasText = cell_value::HasVisibleText(value);
+    // Pages of pictures only write no text.
+    const bool hasText = !m_imagesOnly && cell_value::HasVisibleText(value);
     if (hasText) m_headerFooter.AddCell(m_document, *cell, value, runStarts, m_page);
     // A recognised number goes into the cell itself; what does not read as
     // one (a part number with leading zeros, a date that does not exist)
@@ -217,6 +219,31 @@ bool IsPicture(const CShape* shape) {
 }
 }  // namespace
 
+namespace {
+bool WithinTable(const std::vector<CTable*>& tables, const CShape& shape) {
+    constexpr double kSlack = 2;  // points: a rule drawn on a table's edge
+    const double top = std::min(shape.header.Top(), shape.header.Bottom());
+    const double bottom = std::max(shape.header.Top(), shape.header.Bottom());
+    const double left = std::min(shape.header.Left(), shape.header.Right());
+    const double right = std::max(shape.header.Left(), shape.header.Right());
+    for (const CTable* table : tables) {
+        // The table's area: its column grid (page x positions, as the cells'
+        // edges) across, its rows down.
+        const long grid = table->GridCount();
+        if (grid < 2) continue;
+        const auto x0 = static_cast<double>(table->GridValue(0));
+        const auto x1 = static_cast<double>(table->GridValue(grid - 1));
+        double y1 = table->properties.frame.v;
+        for (long r = 0; r < table->numberOfRows; ++r)
+            y1 += std::max<int16_t>(table_places::RowHeight(*table, r), 0);
+        if (left >= x0 - kSlack && right <= x1 + kSlack && top >= table->properties.frame.v - kSlack &&
+            bottom <= y1 + kSlack)
+            return true;
+    }
+    return false;
+}
+}  // namespace
+
 long CExcelWorkSheet::WritePage(CPage* page, int64_t& rowCounter, bool imagesOnly, bool* wrote) {
     *wrote = false;
     m_geometry.rows.clear();
@@ -229,11 +256,21 @@ long CExcelWorkSheet::WritePage(CPage* page, int64_t& rowCounter, bool imagesOnl
     });
     std::vector<CShape*> boxes;
     double boxesTop = 1e9, boxesBottom = 0;
-    for (unsigned g = 0; !imagesOnly && g < page->m_graphics.groups.GetGroupCount(); ++g) {
+    for (unsigned g = 0; g < page->m_graphics.groups.GetGroupCount(); ++g) {
         CGroup* group = page->m_graphics.groups.GetIndexGroup(g);
         for (unsigned k = 0; group != nullptr && k < group->shapes.GetShapeCount(); ++k) {
             CShape* shape = group->shapes.GetIndexShape(k);
-            if (!IsTextBox(shape) && !IsPicture(shape)) continue;
+            if (shape == nullptr) continue;
+            const uint16_t kind = shape->GetKind();
+            // The graphic's own group header and frame rectangle are no
+            // drawing of the page.
+            if (kind == shape_kind::kGroup || (k == 1 && kind == shape_kind::kRectangle)) continue;
+            // Pages of pictures only keep their pictures and drawings.
+            if (IsTextBox(shape) ? imagesOnly : !IsPicture(shape) && !drawing_shapes::IsDrawable(shape))
+                continue;
+            // The rules and shading of a table are its cells' borders and
+            // fills; drawn over the cells they would hide their text.
+            if (!IsTextBox(shape) && !IsPicture(shape) && WithinTable(tables, *shape)) continue;
             boxes.push_back(shape);
             boxesTop = std::min(boxesTop, std::min(shape->header.Top(), shape->header.Bottom()));
             boxesBottom = std::max(boxesBottom, std::max(shape->header.Top(), shape->header.Bottom()));
@@ -250,8 +287,9 @@ long CExcelWorkSheet::WritePage(CPage* page, int64_t& rowCounter, bool imagesOnl
     }
     if (long err = FillRowsTo(boxesBottom, rowCounter); err != 0) return err;
     for (CShape* shape : boxes) {
-        const long err = IsPicture(shape) ? m_drawing.AddPicture(shape, m_geometry)
-                                          : m_drawing.AddTextBox(shape, m_geometry);
+        const long err = IsPicture(shape)   ? m_drawing.AddPicture(shape, m_geometry)
+                         : IsTextBox(shape) ? m_drawing.AddTextBox(shape, m_geometry)
+                                            : m_drawing.AddShape(shape, m_geometry);
         if (err != 0) return err;
     }
     return 0;
@@ -296,6 +334,7 @@ long CExcelWorkSheet::AddDataForSheetFile(unsigned sheetIndex, bool sheetPerPage
     m_merges.clear();
     m_mergeCount = 0;
     m_headerFooter = ExcelHeaderFooter{};
+    m_imagesOnly = imagesOnly;
     const unsigned pages = m_document->m_pages.GetPageCount();
     // The columns take the widths of the sheet's table, or of the widest of
     // the tables one below the other.
@@ -315,8 +354,7 @@ long CExcelWorkSheet::AddDataForSheetFile(unsigned sheetIndex, bool sheetPerPage
     m_geometry.columns.clear();
     if (widths != nullptr)
         for (long i = 0; i < widths->GridCount() && i <= std::max<long>(widths->numberOfColumns, 1); ++i)
-            m_geometry.columns.push_back(widths->properties.frame.h +
-                                         static_cast<double>(widths->GridValue(i)));
+            m_geometry.columns.push_back(static_cast<double>(widths->GridValue(i)));
     for (unsigned p = sheetPerPage ? sheetIndex : 0;
          err == 0 && p < pages && (p == sheetIndex || !sheetPerPage); ++p) {
         CPage* page = m_document->m_pages.GetIndexPage(p);

@@ -162,6 +162,20 @@ class WorkBookTest : public ::testing::Test {
         std::remove(copy.c_str());
     }
 
+    // The drawing part is valid against the spreadsheet DrawingML schema.
+    void ExpectValidDrawing(const std::string& drawing) {
+        const std::string copy = (folder_.path() / "drawing.xml").string();
+        std::ofstream(copy, std::ios::binary) << drawing;
+        const testkit::CommandResult valid = testkit::run(
+            "xmllint --noout --nonet --schema " +
+                testkit::quote(
+                    (testkit::shared_dir() / "schemas" / "ooxml" / "dml-spreadsheetDrawing.xsd").string()) +
+                " " + testkit::quote(copy),
+            true);
+        EXPECT_EQ(valid.status, 0) << valid.output;
+        std::remove(copy.c_str());
+    }
+
     // The folder holds only the output: no working folder or archive stays.
     bool OnlyOutputLeft() {
         return testkit::run("ls -A " + testkit::quote(folder_.path().string())).output == "out.xlsx\n";
@@ -381,16 +395,65 @@ TEST_F(WorkBookTest, TextOutsideTablesBecomesTextBoxesOfTheDrawing) {
     // The box stands above the table: the table's cell is below its rows.
     EXPECT_EQ(ReadCells(), "sheet1: A5=cell\n");
     ExpectValid("xl/worksheets/sheet1.xml");
-    const std::string copy = (folder_.path() / "drawing.xml").string();
-    std::ofstream(copy, std::ios::binary) << drawing;
-    const testkit::CommandResult valid = testkit::run(
-        "xmllint --noout --nonet --schema " +
-            testkit::quote(
-                (testkit::shared_dir() / "schemas" / "ooxml" / "dml-spreadsheetDrawing.xsd").string()) +
-            " " + testkit::quote(copy),
-        true);
-    EXPECT_EQ(valid.status, 0) << valid.output;
-    std::remove(copy.c_str());
+    ExpectValidDrawing(drawing);
+}
+
+// A page's drawings stand in the sheet's drawing as shapes with their
+// geometry, fill and line; the rules and shading inside a table are the
+// cells' own borders and fills and are not drawn again over them.
+TEST_F(WorkBookTest, DrawnShapesBecomeShapesOfTheDrawing) {
+    using nuvik::afs_pci_shape_header;
+    auto shape = [](uint16_t kind, double top, double left, double bottom, double right) {
+        afs_pci_shape_header h{};
+        h.kind = kind;
+        h.SetEdges(top, left, bottom, right);
+        return h;
+    };
+    nuvik::afs_pci_fill fill{};
+    fill.colour = nuvik::pci_rgb(0xFF0000);
+    nuvik::afs_pci_pen pen{};
+    pen.width = nuvik::pci_pen_width(2);
+    pen.colour = nuvik::pci_rgb(0x0000FF);
+    const std::vector<nuvik::pci_property> painted = {
+        {nuvik::pci_tag::kFill, 1, nuvik::pci_record_bytes(fill)},
+        {nuvik::pci_tag::kPen, 1, nuvik::pci_record_bytes(pen)}};
+    std::vector<uint8_t> c;
+    nuvik::pci_begin(c);
+    afs_pci_shape_header group = shape(nuvik::pci_kind::kGroup, 200, 36, 300, 336);
+    group.child_count = 4;
+    nuvik::pci_append_shape(c, group, {});
+    nuvik::pci_append_shape(c, shape(nuvik::pci_kind::kRect, 200, 36, 300, 336), {});  // the graphic's frame
+    nuvik::pci_append_shape(c, shape(nuvik::pci_kind::kRect, 200, 36, 240, 136), painted);
+    nuvik::pci_append_shape(c, shape(nuvik::pci_kind::kEllipse, 250, 150, 300, 250), painted);
+    afs_pci_shape_header rising = shape(nuvik::pci_kind::kLine, 200, 260, 300, 336);
+    rising.kind_parameter = 1;
+    nuvik::pci_append_shape(c, rising, {{nuvik::pci_tag::kPen, 1, nuvik::pci_record_bytes(pen)}});
+    // A shaded band inside the table below.
+    std::vector<uint8_t> band;
+    nuvik::pci_begin(band);
+    nuvik::pci_append_shape(band, shape(nuvik::pci_kind::kRect, 36, 36, 56, 196), painted);
+    cofif_build::Paragraph& paragraph = builder_.add_page().add_paragraph();
+    paragraph.add_graphic(std::string(c.begin(), c.end()), 300, 100, 200, 36);
+    paragraph.add_graphic(std::string(band.begin(), band.end()), 160, 20, 36, 36);
+    cofif_build::Table& table = paragraph.add_table(36, 36);
+    table.add_cell(36, 36, 56, 196).add_paragraph().add_text("shaded", cofif_build::RunStyle{font_, 10});
+    table.add_cell_borders();
+    ASSERT_EQ(Write(kSpreadsheetReading), 0);
+    const std::string drawing = Part("xl/drawings/drawing1.xml");
+    const auto count = [&](const std::string& what) {
+        size_t n = 0;
+        for (size_t at = drawing.find(what); at != std::string::npos; at = drawing.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("<xdr:sp "), 3u) << drawing;
+    EXPECT_EQ(count("<a:prstGeom prst=\"rect\">"), 1u) << drawing;
+    EXPECT_EQ(count("<a:prstGeom prst=\"ellipse\">"), 1u) << drawing;
+    EXPECT_EQ(count("<a:xfrm flipV=\"1\">"), 1u) << drawing;
+    EXPECT_EQ(count("<a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill>"), 2u) << drawing;
+    EXPECT_EQ(count("<a:ln w=\"25400\" cmpd=\"sng\"><a:solidFill><a:srgbClr val=\"0000FF\"/>"), 3u)
+        << drawing;
+    EXPECT_EQ(ReadCells(), "sheet1: A1=shaded\n");
+    ExpectValidDrawing(drawing);
 }
 
 // All pages in one sheet: each page's table below the last, four empty rows

@@ -47,6 +47,10 @@ class CExcelDrawing {
     // media (once for a picture shown more than once) and related from the
     // drawing. 0 or the first failure.
     long AddPicture(CShape* shape, const ExcelSheetGeometry& geometry);
+    // Appends one anchored drawn shape (line, rectangle, ellipse, free
+    // form) with its geometry, fill and line; a shape without a geometry
+    // this writer draws is left out.
+    long AddShape(const CShape* shape, const ExcelSheetGeometry& geometry);
     bool Empty() const { return m_anchors.empty(); }
     // Writes the drawing part (numbered by the run's drawing count) with
     // its relationships, adds the sheet's relationship (type, target) to the

@@ -86,5 +86,6 @@ class CExcelWorkSheet {
     std::string m_merges;     // mergeCell elements of the sheet so far
     long m_mergeCount = 0;
     ExcelHeaderFooter m_headerFooter;  // of the sheet being written
+    bool m_imagesOnly = false;         // the conversion keeps pictures only
     long m_page = 0;                   // the page being written, for its header and footer
 };
