@@ -154,6 +154,15 @@ TEST_F(PackageTest, PlainDocumentHasTheFixedPartsAndRelationships) {
                     "</w:tblCellMar></w:tblPr></w:style>",
                     grid),
         std::string::npos);
+    // A 10-point run carries no size, so the document's default size must be
+    // 10 points: with any other, body text set at 10 points grows and a
+    // page's text spills onto the next.
+    const size_t defaults = styles.find("<w:rPrDefault>");
+    ASSERT_NE(defaults, std::string::npos);
+    const std::string run_defaults = styles.substr(defaults, styles.find("</w:rPrDefault>") - defaults);
+    EXPECT_NE(run_defaults.find("<w:sz w:val=\"20\"/><w:szCs w:val=\"20\"/>"), std::string::npos)
+        << run_defaults;
+    EXPECT_EQ(run_defaults.find("w:val=\"24\""), std::string::npos) << run_defaults;
     EXPECT_EQ(Part(outputPath_, "word/webSettings.xml"), SourceFile("resources/WSET_4003.xml"));
     EXPECT_EQ(Part(outputPath_, "word/theme/theme1.xml"), SourceFile("resources/THME_4001.xml"));
 

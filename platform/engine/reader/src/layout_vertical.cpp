@@ -90,6 +90,15 @@ std::vector<placement> place_flow(const page_model& page, const page_columns& co
         float keep = spaces > 0 ? std::max(0.0f, 1 - over / spaces) : 0;
         for (size_t k : spaced) out[k].space_before *= keep;
     }
+    // The output holds spaces in whole points: each is rounded so that the
+    // sum up to it stays within half a point of the page's, rather than
+    // losing up to a point per paragraph down the page.
+    float exact = 0, given = 0;
+    for (size_t k : spaced) {
+        exact += out[k].space_before;
+        out[k].space_before = std::max(0.0f, std::round(exact) - given);
+        given += out[k].space_before;
+    }
     return out;
 }
 

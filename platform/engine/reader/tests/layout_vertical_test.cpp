@@ -2,6 +2,8 @@
 // height, jumps back up, pages that would not fit.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "layout_fixtures.h"
 #include "reader/layout.h"
 
@@ -40,12 +42,26 @@ TEST(PlaceFlow, LinesStandAtTheirHeight) {
     const float single = kSingleLinePitch * 10;
     // The title's baseline at 200: its line box (pitch high, baseline a
     // descent above its foot) starts that far under the top margin.
-    EXPECT_NEAR(at[0].space_before, 200 - single + 2.2f - 72, 0.01f);
+    EXPECT_NEAR(at[0].space_before, 200 - single + 2.2f - 72, 0.5f);
     EXPECT_NEAR(at[0].line_pitch, single, 0.01f);
     EXPECT_NEAR(at[1].line_pitch, 14, 0.01f);
     // Baseline to baseline: the space and the body's own line box.
     float title_foot = 72 + at[0].space_before + single;
-    EXPECT_NEAR(title_foot + at[1].space_before + 14 - 2.2f, 260, 0.01f);
+    EXPECT_NEAR(title_foot + at[1].space_before + 14 - 2.2f, 260, 0.5f);
+}
+
+TEST(PlaceFlow, WholePointSpacesDoNotDriftDownThePage) {
+    // Twenty one-line paragraphs 23.4 points apart: the output holds whole
+    // points, and the last line must still stand where the page has it.
+    std::vector<paragraph> paras;
+    for (int i = 0; i < 20; i++) paras.push_back(lines_at(100 + 23.4f * float(i), 1, 0));
+    std::vector<placement> at = place_flow(page_of(std::move(paras)), page_columns{}, 72, 720);
+    float foot = 72;
+    for (const placement& p : at) {
+        EXPECT_EQ(p.space_before, std::round(p.space_before));
+        foot += p.space_before + p.line_pitch;
+    }
+    EXPECT_NEAR(foot - 2.2f, 100 + 23.4f * 19, 0.5f);
 }
 
 TEST(PlaceFlow, AJumpBackUpTakesNoSpaceAndWhatFollowsRealigns) {
@@ -55,7 +71,7 @@ TEST(PlaceFlow, AJumpBackUpTakesNoSpaceAndWhatFollowsRealigns) {
     std::vector<placement> at = place_flow(page, page_columns{}, 72, 720);
     EXPECT_EQ(at[1].space_before, 0);
     float before = 72 + at[0].space_before + 5 * 12 + 2 * 12;  // the output's foot after the second
-    EXPECT_NEAR(before + at[2].space_before + kSingleLinePitch * 10 - 2.2f, 300, 0.01f);
+    EXPECT_NEAR(before + at[2].space_before + kSingleLinePitch * 10 - 2.2f, 300, 0.5f);
 }
 
 TEST(PlaceFlow, SpacesShrinkUntilThePageFits) {
@@ -116,7 +132,7 @@ TEST(ColumnsOf, ColumnsEndWhereTextAcrossThePageFollowsThem) {
             std::vector<placement> at = place_flow(page, c, 72, 720);
             float foot = page.paragraphs[2].box.y1;
             EXPECT_NEAR(at[3].space_before,
-                        page.paragraphs[3].lines[0].baseline - kSingleLinePitch * 10 + 2.2f - foot, 0.01f);
+                        page.paragraphs[3].lines[0].baseline - kSingleLinePitch * 10 + 2.2f - foot, 0.5f);
         }
     }
 }
@@ -132,7 +148,7 @@ TEST(PlaceFlow, APictureBehindTextTakesNoRoom) {
     page.flow.insert(page.flow.begin(), flow_item{flow_kind::picture, 0, 0});
     std::vector<placement> at = place_flow(page, page_columns{}, 72, 720);
     EXPECT_EQ(at[0].space_before, 0);
-    EXPECT_NEAR(at[1].space_before, 200 - kSingleLinePitch * 10 + 2.2f - 72, 0.01f);
+    EXPECT_NEAR(at[1].space_before, 200 - kSingleLinePitch * 10 + 2.2f - 72, 0.5f);
     page.pictures[0].behind = false;  // a picture in the flow pushes the text down
     at = place_flow(page, page_columns{}, 72, 720);
     EXPECT_EQ(at[1].space_before, 0);
