@@ -296,7 +296,10 @@ long write_document(c_cofifdata* document) {
     if (!stories.floating.empty()) {
         // Shape anchors end with the CP after every story.
         const uint32_t total = ccp_text + ccp_ftn + ccp_hdd + ccp_atn + ccp_edn + ccp_txbx + 1;
-        const DrawingLayer layer = build_drawing_layer(stories.floating, total, stories.retain_layout, main);
+        DrawingLayer layer;
+        if ((rc = build_drawing_layer(stories.floating, total, stories.retain_layout, *stories.pictures, main,
+                                      &layer)) != 0)
+            return rc;
         put(fib_id::kPlcftxbxTxt,
             text_box_story_table(stories.textbox_starts, layer.text_box_ids, ccp_txbx, total));
         put(fib_id::kPlcfTxbxBkd, text_box_break_table(stories.textbox_starts, ccp_txbx));

@@ -54,61 +54,105 @@ long draw_container(callback_t cb, char** container, Bytes* png) {
     return 0;
 }
 
-DrawingLayer build_drawing_layer(const std::vector<FloatingShape>& shapes, uint32_t end_cp,
-                                 bool retain_layout, Bytes& main) {
-    DrawingLayer layer;
-    if (shapes.empty()) return layer;
+namespace {
+
+// Twips of a measure in points, truncated toward zero.
+uint32_t twips(double points) {
+    return static_cast<uint32_t>(static_cast<int32_t>(std::clamp(points * 20, -2e9, 2e9)));
+}
+
+// One shape container: its FSP, properties, and either its anchor in the
+// group (a member) or the client records of a shape of its own.
+void write_shape(art::RecordWriter& out, uint16_t type, uint32_t spid, uint32_t flags,
+                 art::ShapeProperties& properties, const DrawnShape* member, uint32_t anchor,
+                 uint32_t text_id) {
+    const size_t shape = out.Open(art::rt::kSpContainer);
+    out.Header(art::rt::kFSP, 2, type, 8);
+    out.U32(spid);
+    out.U32(flags);
+    properties.Write(out);
+    if (member != nullptr) {
+        out.Header(art::rt::kChildAnchor, 0, 0, 16);
+        for (double v : {member->left, member->top, member->right, member->bottom}) out.U32(twips(v));
+    } else {
+        out.Header(art::rt::kClientAnchor, 0, 0, 4);
+        out.U32(anchor);
+    }
+    out.Header(art::rt::kClientData, 0, 0, 4);
+    out.U32(1);
+    if (text_id != 0) {
+        out.Header(art::rt::kClientTextbox, 0, 0, 4);
+        out.U32(text_id);
+    }
+    out.Close(shape);
+}
+
+constexpr uint32_t kHaveShapeType = 0x0A00, kGroupShape = 0x0201, kMember = 0x0002, kFlipV = 0x0080;
+
+}  // namespace
+
+long build_drawing_layer(const std::vector<FloatingShape>& shapes, uint32_t end_cp, bool retain_layout,
+                         art::PictureStore& pictures, Bytes& main, DrawingLayer* out_layer) {
+    DrawingLayer& layer = *out_layer;
+    layer = DrawingLayer{};
+    if (shapes.empty()) return 0;
     const uint32_t count = static_cast<uint32_t>(shapes.size());
 
-    // The pictures themselves go into the main stream, where the store's
-    // entries name them.
-    // One store entry per distinct picture; each picture shape names its
-    // entry (a text box none).
-    art::RecordWriter store;
+    // Drawn pictures join the store (one entry for equal pictures).
     std::vector<uint32_t> pib(count, 0);
     std::map<Bytes, uint32_t> stored;
     for (uint32_t i = 0; i < count; ++i) {
-        if (shapes[i].story != 0) continue;
-        auto found = stored.find(shapes[i].png);
-        pib[i] = found != stored.end() ? found->second : static_cast<uint32_t>(stored.size() + 1);
-        if (found != stored.end()) continue;
-        stored.emplace(shapes[i].png, pib[i]);
+        const FloatingShape& s = shapes[i];
+        if (s.story != 0 || !s.parts.empty()) continue;
+        auto found = stored.find(s.png);
+        if (found != stored.end()) {
+            pib[i] = found->second;
+            pictures.AddReference(pib[i]);
+            continue;
+        }
+        if (long rc =
+                pictures.Add(s.png.data(), s.png.size(), art::blip::kPNG, s.width, s.height, 1, &pib[i]))
+            return rc;
+        stored.emplace(s.png, pib[i]);
     }
-    if (!stored.empty()) {
-        const size_t bstore = store.Open(art::rt::kBStoreContainer, static_cast<uint16_t>(stored.size()));
-        for (uint32_t i = 0; i < count; ++i) {
-            const FloatingShape& p = shapes[i];
-            if (p.story != 0 || std::find(pib.begin(), pib.begin() + i, pib[i]) != pib.begin() + i)
-                continue;  // a text box, or stored already
-            uint8_t uid[16];
-            identify(p.png, uid);
-            const Bytes blip = picture_record(p.png, true, uid);
+    // The pictures themselves go into the main stream, where the store's
+    // entries name them.
+    art::RecordWriter store;
+    if (pictures.GetBlipCount() > 0) {
+        const size_t bstore =
+            store.Open(art::rt::kBStoreContainer, static_cast<uint16_t>(pictures.GetBlipCount()));
+        for (size_t i = 0; i < pictures.GetBlipCount(); ++i) {
+            art::RecordWriter blip;
+            pictures.WriteBlip(blip, i);
             const uint32_t delay = static_cast<uint32_t>(main.size());
-            main.insert(main.end(), blip.begin(), blip.end());
-            const Bytes entry =
-                picture_store_entry(true, uid, static_cast<uint32_t>(blip.size()), delay, false);
-            store.Bytes(entry.data(), entry.size());
+            main.insert(main.end(), blip.bytes().begin(), blip.bytes().end());
+            pictures.WriteBSE(store, i, false, delay);
         }
         store.Close(bstore);
     }
 
+    // Shape ids: the drawing's group, then every shape (a drawing of
+    // several shapes a group and its members).
+    uint32_t used = 0;
+    for (const FloatingShape& s : shapes) used += s.parts.size() > 1 ? 1 + s.parts.size() : 1;
+
     art::RecordWriter out;
     const size_t dgg = out.Open(art::rt::kDggContainer);
     out.Header(art::rt::kFDGGBlock, 0, 0, 24);
-    out.U32(kFirstShape + count + 1);  // the next shape id
-    out.U32(2);                        // one id cluster
-    out.U32(count + 1);                // shapes saved
-    out.U32(1);                        // drawings saved
-    out.U32(1);                        // the cluster's drawing
-    out.U32(count + 1);
+    out.U32(kFirstShape + used + 1);  // the next shape id
+    out.U32(2);                       // one id cluster
+    out.U32(used + 1);                // shapes saved
+    out.U32(1);                       // drawings saved
+    out.U32(1);                       // the cluster's drawing
+    out.U32(used + 1);
     out.Bytes(store.bytes().data(), store.bytes().size());
     out.Close(dgg);
 
     out.U8(0);  // the main document's drawing
     const size_t dg = out.Open(art::rt::kDgContainer);
     out.Header(art::rt::kFDG, 0, 1, 8);
-    out.U32(count + 1);
-    out.U32(kFirstShape + count);
+    out.U32(used + 1);
+    out.U32(kFirstShape + used);
     const size_t group = out.Open(art::rt::kSpgrContainer);
     const size_t patriarch = out.Open(art::rt::kSpContainer);
     out.Header(art::rt::kFSPGR, 1, 0, 16);
@@ -117,55 +161,70 @@ DrawingLayer build_drawing_layer(const std::vector<FloatingShape>& shapes, uint3
     out.U32(kFirstShape);
     out.U32(0x005);  // the group of the whole drawing
     out.Close(patriarch);
+    std::vector<uint32_t> anchor_ids(count);
+    uint32_t spid = kFirstShape;
     for (uint32_t i = 0; i < count; ++i) {
         const FloatingShape& s = shapes[i];
-        const uint32_t spid = kFirstShape + 1 + i;
-        const uint32_t text_id = s.story << 16;
-        const size_t shape = out.Open(art::rt::kSpContainer);
-        out.Header(art::rt::kFSP, 2, s.story != 0 ? kTextBoxType : kPictureFrame, 8);
-        out.U32(spid);
-        out.U32(0x0A00);  // it has a shape type and an anchor
-        art::ShapeProperties properties;
+        anchor_ids[i] = ++spid;
         if (s.story != 0) {
-            text_box_properties(s.box, text_id, retain_layout, properties);
+            art::ShapeProperties properties;
+            text_box_properties(s.box, s.story << 16, retain_layout, properties);
             layer.text_box_ids.push_back(spid);
+            write_shape(out, kTextBoxType, spid, kHaveShapeType, properties, nullptr, i, s.story << 16);
+        } else if (s.parts.size() == 1) {
+            DrawnShape part = s.parts.front();
+            write_shape(out, part.type, spid, kHaveShapeType | (part.flip_v ? kFlipV : 0), part.properties,
+                        nullptr, i, 0);
+        } else if (!s.parts.empty()) {
+            // The group's frame is the page: its members keep their places
+            // in twips.
+            const size_t drawing = out.Open(art::rt::kSpgrContainer);
+            const size_t head = out.Open(art::rt::kSpContainer);
+            out.Header(art::rt::kFSPGR, 1, 0, 16);
+            for (int v : {s.left, s.top, s.left + s.width, s.top + s.height}) out.U32(twips(v));
+            out.Header(art::rt::kFSP, 2, 0, 8);
+            out.U32(spid);
+            out.U32(kGroupShape);
+            out.Header(art::rt::kClientAnchor, 0, 0, 4);
+            out.U32(i);
+            out.Header(art::rt::kClientData, 0, 0, 4);
+            out.U32(1);
+            out.Close(head);
+            for (const DrawnShape& member : s.parts) {
+                art::ShapeProperties properties = member.properties;
+                write_shape(out, member.type, ++spid, kHaveShapeType | kMember | (member.flip_v ? kFlipV : 0),
+                            properties, &member, 0, 0);
+            }
+            out.Close(drawing);
         } else {
+            art::ShapeProperties properties;
             properties.AddBlip(art::pid::kPib, pib[i]);
             // Behind the text (the drawn picture has a white ground).
             properties.Add(art::pid::kGroupShapeBooleans, 0x00200020);
+            write_shape(out, kPictureFrame, spid, kHaveShapeType, properties, nullptr, i, 0);
         }
-        properties.Write(out);
-        out.Header(art::rt::kClientAnchor, 0, 0, 4);
-        out.U32(i);  // its anchor
-        out.Header(art::rt::kClientData, 0, 0, 4);
-        out.U32(1);
-        if (s.story != 0) {
-            out.Header(art::rt::kClientTextbox, 0, 0, 4);
-            out.U32(text_id);
-        }
-        out.Close(shape);
     }
     out.Close(group);
     out.Close(dg);
     layer.drawing = out.Take();
 
-    // Anchors: each shape's mark, then its place on the page. A picture
+    // Anchors: each shape's mark, then its place on the page. A drawing
     // lies behind the text; a text box stands in front of what the page
     // draws. Neither takes room from the text.
     for (const FloatingShape& s : shapes) put32(layer.anchors, s.cp);
     put32(layer.anchors, end_cp);
     for (uint32_t i = 0; i < count; ++i) {
         const FloatingShape& s = shapes[i];
-        put32(layer.anchors, kFirstShape + 1 + i);
-        put32(layer.anchors, static_cast<uint32_t>(s.left * 20));
-        put32(layer.anchors, static_cast<uint32_t>(s.top * 20));
-        put32(layer.anchors, static_cast<uint32_t>((s.left + s.width) * 20));
-        put32(layer.anchors, static_cast<uint32_t>((s.top + s.height) * 20));
+        put32(layer.anchors, anchor_ids[i]);
+        put32(layer.anchors, twips(s.left));
+        put32(layer.anchors, twips(s.top));
+        put32(layer.anchors, twips(s.left + s.width));
+        put32(layer.anchors, twips(s.top + s.height));
         constexpr uint32_t kOnPage = 1u << 1 | 1u << 3, kNoWrap = 3u << 5, kBehind = 1u << 14;
         put16(layer.anchors, kOnPage | kNoWrap | (s.story != 0 ? 0 : kBehind));
         put32(layer.anchors, 0);
     }
-    return layer;
+    return 0;
 }
 
 }  // namespace wordbin

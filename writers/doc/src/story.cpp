@@ -327,7 +327,8 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
                                                   tv::read_i16_le(object->second + c_object::kHSizeOff),
                                                   tv::read_i16_le(object->second + c_object::kVSizeOff),
                                                   ++text_boxes_,
-                                                  box});
+                                                  box,
+                                                  {}});
                         const Bytes saved = current_chars_;
                         put16(current_chars_, kSprmCFSpec);
                         put8(current_chars_, 1);
@@ -335,7 +336,36 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
                         current_chars_ = saved;
                         break;
                     }
-                    // Any other drawing: the host draws it into a picture.
+                    // Any other floating drawing: its shapes as the page
+                    // draws them, when each has an OfficeArt form.
+                    if (floats) {
+                        std::vector<DrawnShape> parts;
+                        bool drawable = true;
+                        if (long rc = read_vector_shapes(
+                                cb_, tv::load_ptr<char**>(object->second + c_object::kDataOff),
+                                *all_->pictures, &parts, &drawable))
+                            return rc;
+                        if (drawable) {
+                            if (parts.empty()) break;  // nothing to draw
+                            FloatingShape shape{static_cast<uint32_t>(story_->text.size()),
+                                                {},
+                                                tv::read_i16_le(object->second + c_object::kLeftOff),
+                                                tv::read_i16_le(object->second + c_object::kTopOff),
+                                                tv::read_i16_le(object->second + c_object::kHSizeOff),
+                                                tv::read_i16_le(object->second + c_object::kVSizeOff),
+                                                0,
+                                                TextBox{},
+                                                std::move(parts)};
+                            all_->floating.push_back(std::move(shape));
+                            const Bytes saved = current_chars_;
+                            put16(current_chars_, kSprmCFSpec);
+                            put8(current_chars_, 1);
+                            append(kDrawingMark);
+                            current_chars_ = saved;
+                            break;
+                        }
+                    }
+                    // Otherwise the host draws it into a picture.
                     Bytes png;
                     if (long rc = draw_container(
                             cb_, tv::load_ptr<char**>(object->second + c_object::kDataOff), &png))
@@ -347,10 +377,15 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
                     put16(current_chars_, kSprmCFSpec);
                     put8(current_chars_, 1);
                     if (object->second[c_object::kFloatingOff] != 0 && story_ == &all_->main && !in_cell) {
-                        all_->floating.push_back({static_cast<uint32_t>(story_->text.size()), std::move(png),
+                        all_->floating.push_back({static_cast<uint32_t>(story_->text.size()),
+                                                  std::move(png),
                                                   tv::read_i16_le(object->second + c_object::kLeftOff),
-                                                  tv::read_i16_le(object->second + c_object::kTopOff), width,
-                                                  height, 0, TextBox{}});
+                                                  tv::read_i16_le(object->second + c_object::kTopOff),
+                                                  width,
+                                                  height,
+                                                  0,
+                                                  TextBox{},
+                                                  {}});
                         append(kDrawingMark);
                     } else {
                         put16(current_chars_, kSprmCPicLocation);
@@ -669,6 +704,7 @@ long StoryBuilder::build() {
 }  // namespace
 
 long build_stories(callback_t callback, c_cofifdata* document, bool lists, bool word6, Stories* stories) {
+    stories->pictures.emplace(callback);
     StoryBuilder builder(callback, document, lists, word6, stories);
     return builder.build();
 }

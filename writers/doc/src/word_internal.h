@@ -5,10 +5,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "compound/OfficeArt.h"
+#include "compound/PictureStore.h"
 #include "doc/WordDocument.h"
 #include "frame/cofif.h"
 
@@ -119,15 +121,27 @@ struct TextBox {
     bool has_record = false;
 };
 
+// One shape of a vector drawing: its OfficeArt type (0 a free-form
+// outline), whether it is flipped top to bottom, its properties and its box
+// on the page in points.
+struct DrawnShape {
+    uint16_t type = 0;
+    bool flip_v = false;
+    compound::art::ShapeProperties properties;
+    double top = 0, left = 0, bottom = 0, right = 0;
+};
+
 // A shape floating on its page: the CP of its mark, its box on the page in
-// points, and either a drawn picture or a text box whose text is story
-// `story` (from 1) of the text-box document.
+// points, and either a drawn picture, a text box whose text is story
+// `story` (from 1) of the text-box document, or the shapes of a vector
+// drawing (`parts`, a group when there are several).
 struct FloatingShape {
     uint32_t cp;
     Bytes png;
     int left, top, width, height;
     uint32_t story = 0;
     TextBox box;
+    std::vector<DrawnShape> parts;
 };
 
 // Page and section settings read from the document.
@@ -170,6 +184,8 @@ struct Stories {
     Bytes data;                           // the data stream: the pictures' descriptors
     std::vector<FloatingShape> floating;  // drawings and text boxes floating on the main text's pages
     bool retain_layout = false;           // the conversion places every block at its place
+    // The floating shapes\' pictures (made with the host\'s callback).
+    std::optional<compound::art::PictureStore> pictures;
 };
 
 // Builds the stories from the document. The converters of the host turn
@@ -218,8 +234,17 @@ struct DrawingLayer {
     Bytes drawing, anchors;
     std::vector<uint32_t> text_box_ids;
 };
-DrawingLayer build_drawing_layer(const std::vector<FloatingShape>& shapes, uint32_t end_cp,
-                                 bool retain_layout, Bytes& main);
+// 0 or the host's code of a picture the store could not take.
+long build_drawing_layer(const std::vector<FloatingShape>& shapes, uint32_t end_cp, bool retain_layout,
+                         compound::art::PictureStore& pictures, Bytes& main, DrawingLayer* layer);
+
+// Reads the shapes of a picture container as OfficeArt shapes, their
+// pictures entered in `pictures`. *drawable is false when one of its
+// shapes has no OfficeArt form here (a text box among other shapes, a form
+// control): the caller then shows a picture of the container. 0 or the
+// host's code.
+long read_vector_shapes(callback_t callback, char** container, compound::art::PictureStore& pictures,
+                        std::vector<DrawnShape>* shapes, bool* drawable);
 
 // ---- text boxes ---------------------------------------------------------------
 

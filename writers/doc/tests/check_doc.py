@@ -41,6 +41,26 @@ if nfib >= 0xC1:
     if lcb_txbx:
         n = (lcb_txbx - 4) // 26
         print("txbx", ccp_txbx, list(struct.unpack_from("<%dI" % (n + 1), table, fc_txbx)))
+    # The drawing: the shape type of every shape after the drawing's own
+    # group, and the number of pictures stored.
+    fc_dgg, lcb_dgg = struct.unpack_from("<II", main, 154 + 8 * 50)
+    if lcb_dgg:
+        dgg = table[fc_dgg:fc_dgg + lcb_dgg]
+        found = {0xF00A: [], 0xF007: []}
+
+        def walk(at, end):
+            while at + 8 <= end:
+                head, kind, length = struct.unpack_from("<HHI", dgg, at)
+                if head & 0xF == 0xF:
+                    walk(at + 8, at + 8 + length)
+                elif kind in found:
+                    found[kind].append(head >> 4)
+                at += 8 + length
+
+        group_end = 8 + struct.unpack_from("<I", dgg, 4)[0]
+        walk(0, group_end)
+        walk(group_end + 1, len(dgg))  # the main document's drawing behind its label byte
+        print("shapes", found[0xF00A][1:], "blips", len(found[0xF007]))
 else:
     # Word 6/95: 8-bit text from fcMin to fcMac, the tables in the main
     # stream.

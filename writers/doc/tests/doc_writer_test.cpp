@@ -91,6 +91,12 @@ class Writer : public testkit::LeakCheck {
     FSIORefNum fork_ = 0;
 };
 
+// A PNG of one red pixel.
+const char kRedPixel[] =
+    "\x89\x50\x4E\x47\x0D\x0A\x1A\x0A\x00\x00\x00\x0D\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01\x08"
+    "\x02\x00\x00\x00\x90\x77\x53\xDE\x00\x00\x00\x0C\x49\x44\x41\x54\x78\x9C\x63\xF8\xCF\xC0\x00\x00\x03"
+    "\x01\x01\x00\xC9\xFE\x92\xEF\x00\x00\x00\x00\x49\x45\x4E\x44\xAE\x42\x60\x82";
+
 // Two paragraphs (one bold, one centred), a table of two rows of two
 // cells with borders, a closing paragraph and a bulleted one.
 void Sample(CofifBuilder& b) {
@@ -302,12 +308,8 @@ TEST_F(Writer, NotesAndHeadersGoToTheirStories) {
 // An inline picture is a picture mark in the text whose descriptor, in
 // the data stream, holds the picture; LibreOffice shows it.
 TEST_F(Writer, InlinePicturesGoToTheDataStream) {
-    static const char kPng[] =
-        "\x89\x50\x4E\x47\x0D\x0A\x1A\x0A\x00\x00\x00\x0D\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01\x08"
-        "\x02\x00\x00\x00\x90\x77\x53\xDE\x00\x00\x00\x0C\x49\x44\x41\x54\x78\x9C\x63\xF8\xCF\xC0\x00\x00\x03"
-        "\x01\x01\x00\xC9\xFE\x92\xEF\x00\x00\x00\x00\x49\x45\x4E\x44\xAE\x42\x60\x82";
     const testkit::TempDir pictures("doc_picture");
-    const std::string file = pictures.write("red.png", std::string(kPng, sizeof kPng - 1)).string();
+    const std::string file = pictures.write("red.png", std::string(kRedPixel, sizeof kRedPixel - 1)).string();
     FSRef ref{};
     ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(file.c_str()), &ref, nullptr), noErr);
     CofifBuilder b(testkit::host::callback);
@@ -369,6 +371,54 @@ TEST_F(Writer, TextBoxesKeepTheirWordsAtTheirPlace) {
     const std::string second = testkit::run("pdftotext -f 2 -l 2 " + testkit::quote(pdf) + " -", true).output;
     EXPECT_NE(first.find("first box"), std::string::npos) << first;
     EXPECT_NE(second.find("second box"), std::string::npos) << second;
+}
+
+// A floating drawing of a filled rectangle and a picture is a group of two
+// OfficeArt shapes that LibreOffice draws itself; the picture is in the
+// store, nothing is left unreleased.
+TEST_F(Writer, DrawingsAreVectorShapes) {
+    const testkit::TempDir pictures("doc_drawing");
+    const std::string file = pictures.write("red.png", std::string(kRedPixel, sizeof kRedPixel - 1)).string();
+    FSRef ref{};
+    ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(file.c_str()), &ref, nullptr), noErr);
+    std::vector<uint8_t> container;
+    nuvik::pci_begin(container);
+    nuvik::afs_pci_shape_header group{};
+    group.kind = nuvik::pci_kind::kGroup;
+    group.child_count = 2;
+    group.SetEdges(100, 72, 200, 300);
+    nuvik::pci_append_shape(container, group, {});
+    nuvik::afs_pci_shape_header rect{};
+    rect.kind = nuvik::pci_kind::kRect;
+    rect.SetEdges(100, 72, 150, 300);
+    nuvik::afs_pci_fill fill{};
+    fill.colour = nuvik::pci_rgb(0x3366CC);
+    nuvik::afs_pci_pen pen{};
+    pen.width = nuvik::pci_pen_width(1);
+    nuvik::pci_append_shape(container, rect,
+                            {{nuvik::pci_tag::kFill, 1, nuvik::pci_record_bytes(fill)},
+                             {nuvik::pci_tag::kPen, 1, nuvik::pci_record_bytes(pen)}});
+    nuvik::afs_pci_shape_header picture{};
+    picture.kind = nuvik::pci_kind::kPicture;
+    picture.subtype = tvmac_fcc("PNGf");
+    picture.SetEdges(160, 72, 200, 112);
+    std::vector<uint8_t> place(reinterpret_cast<const uint8_t*>(&ref),
+                               reinterpret_cast<const uint8_t*>(&ref) + 80);
+    place.insert(place.end(), {1, 0, 0, 0});
+    nuvik::pci_append_shape(container, picture, {{nuvik::pci_tag::kPictureFile, 1, place}});
+
+    CofifBuilder b(testkit::host::callback);
+    int f = b.add_font("Times New Roman", 20);
+    b.add_page()
+        .add_paragraph()
+        .add_run("drawn", f, 12)
+        .add_graphic(std::string(container.begin(), container.end()), 228, 100, 100, 72);
+    const std::string seen = written(b);
+    EXPECT_NE(seen.find("shapes [0, 1, 75] blips 1"), std::string::npos) << seen;
+    const std::string flat = testkit::read_file(convert("fodt"));
+    EXPECT_NE(flat.find("<draw:g"), std::string::npos) << flat.substr(0, 2000);
+    EXPECT_NE(flat.find("<draw:frame"), std::string::npos);  // the picture
+    EXPECT_NE(flat.find("#3366cc"), std::string::npos);      // the rectangle's fill
 }
 
 // The FIB's slots: what the template gives and what a writer may change.

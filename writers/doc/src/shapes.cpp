@@ -1,0 +1,104 @@
+// Vector drawings: the shapes of a floating picture container read one by
+// one and turned into OfficeArt shapes through the shared property builder
+// (lines, rectangles, ellipses, free-form outlines and pictures), so that a
+// reader draws them itself instead of showing a picture of them.
+#include <algorithm>
+#include <cstring>
+
+#include "compound/ShapeBuilder.h"
+#include "frame/byte_order.h"
+#include "frame/engine_records.h"
+#include "frame/picture_records.h"
+#include "officemodel/CCommonUtilities.h"
+#include "word_internal.h"
+
+namespace wordbin {
+namespace {
+
+namespace art = compound::art;
+namespace P = pci_layout;
+
+constexpr uint16_t kGroupKind = 0, kLineKind = 1, kPictureKind = 9, kTurnedPictureKind = 18;
+
+// Reads one shape of the container into *out; `drawable` is cleared when
+// the shape is one this writer cannot draw as OfficeArt (a text box in a
+// drawing, a form control).
+long read_shape(callback_t cb, char** shape, art::PictureStore& pictures, std::vector<DrawnShape>* out,
+                bool* drawable) {
+    long size = 0;
+    cofif_ourgethandlesize(cb, shape, &size);
+    if (size < static_cast<long>(P::kShapeSize)) return 0;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(*shape);
+    afs_pci_shape_header header;
+    std::memcpy(&header, bytes, sizeof header);
+    const uint16_t kind = header.Kind();
+    if (kind == kGroupKind) return 0;  // members stand at their own places
+    const uint16_t type = art::GetShapeType(kind);
+    const bool picture = kind == kPictureKind || kind == kTurnedPictureKind;
+    if (type == 202 || (kind >= 20 && kind <= 28)) {
+        *drawable = false;
+        return 0;
+    }
+    art::ShapeSource source;
+    source.header = bytes;
+    const long tags = header.PropertyCount();
+    const long data = static_cast<long>(P::kShapeSize) + tags * static_cast<long>(P::kTagSize);
+    if (tags < 0 || data > size) return 0;
+    for (long t = 0; t < tags; ++t) {
+        afs_pci_property_tag tag;
+        std::memcpy(&tag, bytes + P::kShapeSize + t * P::kTagSize, sizeof tag);
+        if (static_cast<long>(tag.offset) + static_cast<long>(tag.length) > size - data) continue;
+        source.tags.push_back({tag.id, bytes + data + tag.offset, tag.length, tag.count});
+    }
+    DrawnShape s;
+    s.type = type;
+    const long rc = art::BuildShapeProperties(source, {}, cb, pictures, s.properties, nullptr);
+    // The picture's file record is the shape's to release.
+    for (const art::ShapeTag& tag : source.tags)
+        if (tag.id == P::kPictureFile && tag.length >= sizeof(char**)) {
+            char** record = tv::load_ptr<char**>(tag.data);
+            cofif_ourdisposehandle(cb, &record);
+        }
+    if (rc != 0) return rc;
+    if (picture && s.properties.Find(art::pid::kPib) == nullptr) return 0;         // nothing to show
+    if (type == 0 && s.properties.Find(art::pid::kVertices) == nullptr) return 0;  // no outline
+    // A line from bottom left to top right.
+    s.flip_v = kind == kLineKind && header.kind_parameter == 1;
+    s.top = std::min(header.Top(), header.Bottom());
+    s.bottom = std::max(header.Top(), header.Bottom());
+    s.left = std::min(header.Left(), header.Right());
+    s.right = std::max(header.Left(), header.Right());
+    out->push_back(std::move(s));
+    return 0;
+}
+
+}  // namespace
+
+long read_vector_shapes(callback_t cb, char** container, art::PictureStore& pictures,
+                        std::vector<DrawnShape>* shapes, bool* drawable) {
+    shapes->clear();
+    *drawable = true;
+    if (container == nullptr || *container == nullptr) return 0;
+    afs_pict_container_ref ref{};
+    ref.picture = container;
+    ref.result = container;
+    if (CCommonUtilities::InitPCI(cb, &ref) != 0) {
+        *drawable = false;
+        return 0;
+    }
+    const long count = CCommonUtilities::GetShapeCount(cb, &ref);
+    long rc = 0;
+    for (long i = 0; i < count && rc == 0 && *drawable; ++i) {
+        ref.result = nullptr;
+        if (CCommonUtilities::PCIGetNextShape(cb, &ref) != 0 || ref.result == nullptr) break;
+        char** shape = ref.result;
+        ref.result = nullptr;
+        rc = read_shape(cb, shape, pictures, shapes, drawable);
+        cofif_ourdisposehandle(cb, &shape);
+    }
+    CCommonUtilities::TerminatePCI(cb, &ref);
+    if (count < 0) *drawable = false;
+    return rc;
+}
+
+}  // namespace wordbin
