@@ -69,6 +69,9 @@ class StoryBuilder {
     void append(char16_t c);
     void end_paragraph(char16_t mark, const Bytes& grpprl, bool in_cell);
     void set_char_props(const Bytes& grpprl);
+    // Floats `shape` at the place of its object: a drawing mark here, the
+    // box the object gives on the page.
+    void float_shape(const uint8_t* object, FloatingShape shape);
 
     callback_t cb_;
     c_cofifdata* doc_;
@@ -191,6 +194,20 @@ void StoryBuilder::end_paragraph(char16_t mark, const Bytes& grpprl, bool in_cel
     break_after_ = false;
     sprms.insert(sprms.end(), grpprl.begin(), grpprl.end());
     story_->paras.push_back({static_cast<uint32_t>(story_->text.size()), 0, std::move(sprms)});
+}
+
+void StoryBuilder::float_shape(const uint8_t* object, FloatingShape shape) {
+    shape.cp = static_cast<uint32_t>(story_->text.size());
+    shape.left = tv::read_i16_le(object + c_object::kLeftOff);
+    shape.top = tv::read_i16_le(object + c_object::kTopOff);
+    shape.width = tv::read_i16_le(object + c_object::kHSizeOff);
+    shape.height = tv::read_i16_le(object + c_object::kVSizeOff);
+    all_->floating.push_back(std::move(shape));
+    const Bytes saved = current_chars_;
+    put16(current_chars_, kSprmCFSpec);
+    put8(current_chars_, 1);
+    append(kDrawingMark);
+    current_chars_ = saved;
 }
 
 void StoryBuilder::note_mark(char16_t mark) {
@@ -320,20 +337,10 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
                     TextBox box;
                     if (floats &&
                         read_text_box(cb_, tv::load_ptr<char**>(object->second + c_object::kDataOff), &box)) {
-                        all_->floating.push_back({static_cast<uint32_t>(story_->text.size()),
-                                                  {},
-                                                  tv::read_i16_le(object->second + c_object::kLeftOff),
-                                                  tv::read_i16_le(object->second + c_object::kTopOff),
-                                                  tv::read_i16_le(object->second + c_object::kHSizeOff),
-                                                  tv::read_i16_le(object->second + c_object::kVSizeOff),
-                                                  ++text_boxes_,
-                                                  box,
-                                                  {}});
-                        const Bytes saved = current_chars_;
-                        put16(current_chars_, kSprmCFSpec);
-                        put8(current_chars_, 1);
-                        append(kDrawingMark);
-                        current_chars_ = saved;
+                        FloatingShape shape{};
+                        shape.story = ++text_boxes_;
+                        shape.box = box;
+                        float_shape(object->second, std::move(shape));
                         break;
                     }
                     // Any other floating drawing: its shapes as the page
@@ -347,21 +354,9 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
                             return rc;
                         if (drawable) {
                             if (parts.empty()) break;  // nothing to draw
-                            FloatingShape shape{static_cast<uint32_t>(story_->text.size()),
-                                                {},
-                                                tv::read_i16_le(object->second + c_object::kLeftOff),
-                                                tv::read_i16_le(object->second + c_object::kTopOff),
-                                                tv::read_i16_le(object->second + c_object::kHSizeOff),
-                                                tv::read_i16_le(object->second + c_object::kVSizeOff),
-                                                0,
-                                                TextBox{},
-                                                std::move(parts)};
-                            all_->floating.push_back(std::move(shape));
-                            const Bytes saved = current_chars_;
-                            put16(current_chars_, kSprmCFSpec);
-                            put8(current_chars_, 1);
-                            append(kDrawingMark);
-                            current_chars_ = saved;
+                            FloatingShape shape{};
+                            shape.parts = std::move(parts);
+                            float_shape(object->second, std::move(shape));
                             break;
                         }
                     }
@@ -371,29 +366,22 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
                             cb_, tv::load_ptr<char**>(object->second + c_object::kDataOff), &png))
                         return rc;
                     if (png.empty()) break;
+                    if (floats) {
+                        FloatingShape shape{};
+                        shape.png = std::move(png);
+                        float_shape(object->second, std::move(shape));
+                        break;
+                    }
                     const int width = tv::read_i16_le(object->second + c_object::kHSizeOff);
                     const int height = tv::read_i16_le(object->second + c_object::kVSizeOff);
                     const Bytes saved = current_chars_;
                     put16(current_chars_, kSprmCFSpec);
                     put8(current_chars_, 1);
-                    if (object->second[c_object::kFloatingOff] != 0 && story_ == &all_->main && !in_cell) {
-                        all_->floating.push_back({static_cast<uint32_t>(story_->text.size()),
-                                                  std::move(png),
-                                                  tv::read_i16_le(object->second + c_object::kLeftOff),
-                                                  tv::read_i16_le(object->second + c_object::kTopOff),
-                                                  width,
-                                                  height,
-                                                  0,
-                                                  TextBox{},
-                                                  {}});
-                        append(kDrawingMark);
-                    } else {
-                        put16(current_chars_, kSprmCPicLocation);
-                        put32(current_chars_, static_cast<uint32_t>(all_->data.size()));
-                        const Bytes picture = inline_picture(png, true, width, height);
-                        all_->data.insert(all_->data.end(), picture.begin(), picture.end());
-                        append(kPictureMark);
-                    }
+                    put16(current_chars_, kSprmCPicLocation);
+                    put32(current_chars_, static_cast<uint32_t>(all_->data.size()));
+                    const Bytes picture = inline_picture(png, true, width, height);
+                    all_->data.insert(all_->data.end(), picture.begin(), picture.end());
+                    append(kPictureMark);
                     current_chars_ = saved;
                     break;
                 }
