@@ -116,7 +116,9 @@ class Dumper {
                      (size >> 16) + static_cast<double>(size & 0xFFFF) / 65535.0, st->getstyle(),
                      st->get_rgb_foregnd_color() & 0xFFFFFF, st->get_rgb_backgnd_color()) +
                      (mark != 0 || (st->getstyle() & c_style::kBookmarkStart) != 0 ? fmt(" mark %ld", mark)
-                                                                                   : std::string()));
+                                                                                   : std::string()) +
+                     (st->get_character_spacing() != 0 ? fmt(" spacing %.1f", st->get_character_spacing())
+                                                       : std::string()));
         }
         cofif_unicode_data** uh = nullptr;
         a.get_unicodedata_handle(&uh);

@@ -324,6 +324,7 @@ class feeder {
         st.size = g.size > 0 ? std::round(g.size * 2) / 2 : 10;
         st.rgb = g.rgb & 0xFFFFFF;
         if (g.background != 0xFFFFFFFF) st.background = g.background;
+        st.char_spacing = g.spacing;
         if (g.decoration == 1)
             st.face |= c_style::kUnderline;
         else if (g.decoration == 2)
@@ -341,7 +342,7 @@ class feeder {
 
     static bool same(const RunStyle& a, const RunStyle& b) {
         return a.font == b.font && a.size == b.size && a.face == b.face && a.rgb == b.rgb &&
-               a.background == b.background;
+               a.background == b.background && a.char_spacing == b.char_spacing;
     }
 
     // Something placed at a character of a paragraph: an annotation's

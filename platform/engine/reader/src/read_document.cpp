@@ -172,7 +172,10 @@ std::vector<text_line> lines_of(const rd_page& p, font_table& fonts) {
         }
         if (l.glyphs.empty()) continue;
         l.baseline = base_n ? base_sum / float(base_n) : l.box.y1;
-        if (l.horizontal) mark_shifts(l, origins);
+        if (l.horizontal) {
+            mark_shifts(l, origins);
+            mark_letter_spacing(l);
+        }
         for (text_line& piece : split_at_gaps(l)) {
             logical_order(piece);
             out.push_back(std::move(piece));

@@ -550,3 +550,55 @@ TEST(LogicalOrder, FormsToLettersAndVisualRunsTurnedRound) {
 }
 
 }  // namespace
+
+namespace {
+
+// A line whose glyphs stand `room` apart after the first `plain` ones.
+text_line spaced_line(const std::u32string& text, size_t plain, float room) {
+    text_line l = make_line(text, 72, 100, 20);
+    float shift = 0;
+    for (size_t i = 0; i < l.glyphs.size(); i++) {
+        if (i > plain) shift += room;
+        l.glyphs[i].box.x0 += shift;
+        l.glyphs[i].box.x1 += shift;
+    }
+    return l;
+}
+
+// Letter spacing: a spaced-out heading's words carry their room, with the
+// spaces between them; plain text, kerned pairs and short words carry
+// none.
+TEST(LetterSpacing, SteadyRoomBetweenLettersIsSpacing) {
+    struct row {
+        const char* what;
+        std::u32string text;
+        size_t plain;
+        float room;
+        std::vector<float> want;  // per glyph
+    };
+    const row rows[] = {
+        {"spaced heading", U"DRAGON BOOK", 0, 3.5f, std::vector<float>(11, 3.5f)},
+        {"plain text", U"plain words", 0, 0, std::vector<float>(11, 0)},
+        {"too little to see", U"plain words", 0, 0.2f, std::vector<float>(11, 0)},
+        {"short words", U"to be", 0, 3, std::vector<float>(5, 0)},
+        {"condensed", U"narrow", 0, -1.2f, std::vector<float>(6, -1.2f)},
+        // Only the second word is spaced: the space stays plain.
+        {"one word spaced", U"plain SPACED", 6, 2, {0, 0, 0, 0, 0, 0, 2, 2, 2, 2, 2, 2}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        text_line l = spaced_line(r.text, r.plain, r.room);
+        mark_letter_spacing(l);
+        ASSERT_EQ(l.glyphs.size(), r.want.size());
+        for (size_t i = 0; i < r.want.size(); i++) EXPECT_NEAR(l.glyphs[i].spacing, r.want[i], 0.01f) << i;
+    }
+    // A kerned pair in a plain word is no spacing: the V tucked under
+    // the A's arm, the rest set plain.
+    text_line kerned = make_line(U"AVAILABLE", 72, 100, 20);
+    kerned.glyphs[1].box.x0 -= 1.5f;
+    kerned.glyphs[1].box.x1 -= 1.5f;
+    mark_letter_spacing(kerned);
+    for (const glyph& g : kerned.glyphs) EXPECT_EQ(g.spacing, 0);
+}
+
+}  // namespace

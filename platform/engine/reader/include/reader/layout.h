@@ -21,6 +21,13 @@ std::vector<text_line> split_at_gaps(const text_line& line, float factor = 1.6f)
 // holds each glyph's baseline y, in the order of line.glyphs.
 void mark_shifts(text_line& line, const std::vector<float>& origins);
 
+// Letter spacing: the words of a line whose letters stand apart by one
+// steady extra room (a spaced-out heading) give their glyphs that room as
+// their spacing, and the spaces between two such words too. Kerning moves
+// a pair here and there; a word's typical gap counts, and small ones are
+// no spacing.
+void mark_letter_spacing(text_line& line);
+
 // The letters an Arabic presentation form stands for (a lam-alef ligature
 // gives two); any other character stands for itself.
 std::u32string letters_of(char32_t c);

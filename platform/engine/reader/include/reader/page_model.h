@@ -30,6 +30,7 @@ struct glyph {
     uint8_t decoration = 0;            // 1 underlined, 2 struck through
     uint8_t leader = 0;                // a tab that stands for leader dots up to a right-aligned number
     uint32_t background = 0xFFFFFFFF;  // 0xRRGGBB painted behind it; 0xFFFFFFFF: none
+    float spacing = 0;                 // room added after it (letter spacing), points
 };
 
 // One visual line (or a piece of one, where a wide gap splits it).

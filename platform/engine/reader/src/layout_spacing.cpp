@@ -1,0 +1,70 @@
+// Letter spacing of a line's words, from the room between their glyphs:
+// each glyph's box runs the width of its advance, so letters set with no
+// extra room touch, and the room between them is what the page added.
+#include <algorithm>
+#include <cmath>
+
+#include "reader/layout.h"
+
+namespace reader {
+
+namespace {
+
+// A word's letters need this many gaps (four letters) before their room
+// is read as spacing: two or three letters show kerning as much.
+constexpr size_t kMinGaps = 3;
+// Room under this share of the size (and under kMinSpacing points) is
+// kerning or rounding, not spacing.
+constexpr float kMinShare = 0.04f;
+constexpr float kMinSpacing = 0.4f;
+// Gaps within this of the word's typical one are steady.
+constexpr float kSteady = 0.3f;
+// Spacing is given in tenths of a point.
+constexpr float kStep = 0.1f;
+
+bool letter(const glyph& g) { return g.c != U' '; }
+
+}  // namespace
+
+void mark_letter_spacing(text_line& line) {
+    if (!line.horizontal) return;
+    std::vector<glyph>& gs = line.glyphs;
+    size_t i = 0;
+    while (i < gs.size()) {
+        if (!letter(gs[i])) {
+            i++;
+            continue;
+        }
+        // One word: letters of one face and size in a row, left to right.
+        size_t end = i + 1;
+        while (end < gs.size() && letter(gs[end]) && gs[end].font == gs[i].font &&
+               gs[end].size == gs[i].size && gs[end].box.x0 >= gs[end - 1].box.x0)
+            end++;
+        std::vector<float> gaps;
+        for (size_t k = i + 1; k < end; k++) gaps.push_back(gs[k].box.x0 - gs[k - 1].box.x1);
+        if (gaps.size() >= kMinGaps) {
+            std::vector<float> sorted = gaps;
+            std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
+            const float typical = sorted[sorted.size() / 2];
+            size_t steady = 0;
+            for (float g : gaps) steady += std::fabs(g - typical) <= kSteady ? 1 : 0;
+            const float least = std::max(kMinSpacing, kMinShare * gs[i].size);
+            if (3 * steady >= 2 * gaps.size() && std::fabs(typical) >= least) {
+                const float spacing = std::round(typical / kStep) * kStep;
+                for (size_t k = i; k < end; k++) gs[k].spacing = spacing;
+            }
+        }
+        i = end;
+    }
+    // A space between two words of one spacing is set with it too, so the
+    // spaced words stay one run.
+    for (size_t k = 1; k + 1 < gs.size(); k++)
+        if (!letter(gs[k]) && letter(gs[k - 1]) && gs[k - 1].spacing != 0) {
+            size_t next = k + 1;
+            while (next < gs.size() && !letter(gs[next])) next++;
+            if (next < gs.size() && gs[next].spacing == gs[k - 1].spacing)
+                for (size_t s = k; s < next; s++) gs[s].spacing = gs[k - 1].spacing;
+        }
+}
+
+}  // namespace reader
