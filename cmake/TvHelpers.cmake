@@ -79,15 +79,27 @@ function(tv_header_check name)
   target_link_libraries(${name} PRIVATE ${H_LIBS})
 endfunction()
 
-# tv_writer_plugin(NAME SOURCES ... LIBS ...
+# tv_writer_plugin(NAME [FROM writer-library] [SOURCES ...] LIBS ...
 #                  DISPLAY "Writer name" TYPE "WXBN" CREATOR "MSWD" EXT "docx"
 #                  KIND document|image|reader [RESOURCES dir] [FILTERID XXXX]
 #                  [HIDE static-libs...])
 # Builds Filters/NAME.so exporting only plugin_main, its descriptor NAME.desc
 # and, when a resources folder is given, its resource file NAME.rsrc. The
 # symbols of the static libraries HIDE names (tvoffice...) stay inside.
+# FROM names the writer's library (tv_writer_library): the plug-in takes its
+# objects (an OBJECT library) or links it, and adds the calling folder's
+# plugin/*.cpp (its c_cofifdata::write_filter).
 function(tv_writer_plugin name)
-  cmake_parse_arguments(P "" "DISPLAY;TYPE;CREATOR;EXT;KIND;RESOURCES;FILTERID" "SOURCES;LIBS;HIDE" ${ARGN})
+  cmake_parse_arguments(P "" "FROM;DISPLAY;TYPE;CREATOR;EXT;KIND;RESOURCES;FILTERID" "SOURCES;LIBS;HIDE" ${ARGN})
+  if(P_FROM)
+    file(GLOB entry CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/plugin/*.cpp)
+    get_target_property(from_type ${P_FROM} TYPE)
+    if(from_type STREQUAL "OBJECT_LIBRARY")
+      list(PREPEND P_SOURCES $<TARGET_OBJECTS:${P_FROM}>)
+    endif()
+    list(APPEND P_SOURCES ${entry})
+    list(PREPEND P_LIBS ${P_FROM})
+  endif()
   tv_plugin_module(${name} SOURCES ${P_SOURCES} LIBS ${P_LIBS} OUTPUT_DIRECTORY ${TV_FILTERS_DIR})
   if(P_HIDE)
     list(TRANSFORM P_HIDE PREPEND lib)
@@ -124,13 +136,14 @@ function(tv_writer_library name kind)
 endfunction()
 
 # tv_writer_unit_tests(NAME LIBS ... [SOURCES extra...] [RESOURCES_DEFINE MACRO]
-#                      [EXCLUDE regex])
+#                      [SOURCE_DIR_DEFINE MACRO] [EXCLUDE regex])
 # A writer's unit tests: every tests/*.cpp of the calling folder but those
 # EXCLUDE matches, which see tests/ and src/. With RESOURCES_DEFINE the writer's resources are compiled
 # into a resource file of the tests' own (so they run where the plug-in is not
-# built), whose path MACRO names. No test sources: no target.
+# built), whose path MACRO names. SOURCE_DIR_DEFINE names a macro holding the
+# calling folder. No test sources: no target.
 function(tv_writer_unit_tests name)
-  cmake_parse_arguments(U "" "RESOURCES_DEFINE;EXCLUDE" "LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(U "" "RESOURCES_DEFINE;SOURCE_DIR_DEFINE;EXCLUDE" "LIBS;SOURCES" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   if(U_EXCLUDE)
     list(FILTER tests EXCLUDE REGEX "${U_EXCLUDE}")
@@ -144,6 +157,9 @@ function(tv_writer_unit_tests name)
     set(rsrc ${CMAKE_CURRENT_BINARY_DIR}/${name}_resources.rsrc)
     tv_compile_resources(${name} ${CMAKE_CURRENT_SOURCE_DIR}/resources ${rsrc})
     target_compile_definitions(${name} PRIVATE ${U_RESOURCES_DEFINE}="${rsrc}")
+  endif()
+  if(U_SOURCE_DIR_DEFINE)
+    target_compile_definitions(${name} PRIVATE ${U_SOURCE_DIR_DEFINE}="${CMAKE_CURRENT_SOURCE_DIR}")
   endif()
 endfunction()
 

@@ -35,6 +35,41 @@ bool exists(const std::string& p) {
     return stat(p.c_str(), &st) == 0;
 }
 
+// Writes a PNG of width x height pixels in one colour (0xRRGGBB).
+bool write_solid_png(const std::string& path, int width, int height, uint32_t rgb) {
+    cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_t* cr = cairo_create(img);
+    cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    const bool written = cairo_surface_write_to_png(img, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(img);
+    return written;
+}
+
+// A PNG file read back: its size and its pixels as 0xRRGGBB; no pixels when
+// it cannot be read.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+Picture read_png(const std::string& path) {
+    Picture p;
+    cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+        p.width = cairo_image_surface_get_width(s);
+        p.height = cairo_image_surface_get_height(s);
+        const int stride = cairo_image_surface_get_stride(s) / 4;
+        const uint32_t* px = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s));
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x) p.pixels.push_back(px[y * stride + x] & 0xFFFFFF);
+    }
+    cairo_surface_destroy(s);
+    return p;
+}
+
 class HostTest : public testkit::LeakCheck {};
 
 // --- memory ------------------------------------------------------------
@@ -439,9 +474,7 @@ TEST_F(HostTest, PictureFolderIsDeletedWithItsFiles) {
 TEST_F(HostTest, PictureCopyConvertsToTheKindTheNameAsksFor) {
     testkit::TempDir dir("tv-host-copy");
     std::string png = dir.path().string() + "/source.png";
-    cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 8, 8);
-    ASSERT_EQ(cairo_surface_write_to_png(img, png.c_str()), CAIRO_STATUS_SUCCESS);
-    cairo_surface_destroy(img);
+    ASSERT_TRUE(write_solid_png(png, 8, 8, 0));
     std::string junk = dir.path().string() + "/junk.png";
     std::ofstream(junk) << "not a picture";
     auto read_all = [](const std::string& p) {
@@ -650,16 +683,12 @@ TEST_F(HostTest, RenderContainerToPng) {
     std::string png = path_of(*ref.result);
     DisposeHandle(ref.result);
     DisposeHandle(container);
-    cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
-    ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
-    EXPECT_EQ(cairo_image_surface_get_width(s), 200);
-    EXPECT_EQ(cairo_image_surface_get_height(s), 200);
-    const uint32_t* px = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s));
-    int stride = cairo_image_surface_get_stride(s) / 4;
-    EXPECT_EQ(px[100 * stride + 100] & 0xFFFFFF, 0xFF0000u);  // inside the red rectangle
-    EXPECT_EQ(px[10 * stride + 10] & 0xFFFFFF, 0x00FF00u);    // on the line, in its pen's colour
-    EXPECT_EQ(px[10 * stride + 30] & 0xFFFFFF, 0xFF0000u);    // beside it: the pen is 4 points wide
-    cairo_surface_destroy(s);
+    const Picture pic = read_png(png);
+    ASSERT_EQ(pic.width, 200);
+    EXPECT_EQ(pic.height, 200);
+    EXPECT_EQ(pic.at(100, 100), 0xFF0000u);  // inside the red rectangle
+    EXPECT_EQ(pic.at(10, 10), 0x00FF00u);    // on the line, in its pen's colour
+    EXPECT_EQ(pic.at(30, 10), 0xFF0000u);    // beside it: the pen is 4 points wide
     unlink(png.c_str());
 }
 
@@ -736,13 +765,9 @@ TEST_F(HostTest, RenderFromTheCurrentShape) {
     std::string png = path_of(*ref.result);
     DisposeHandle(ref.result);
     DisposeHandle(container);
-    cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
-    ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
-    EXPECT_EQ(cairo_image_surface_get_width(s), 100);
-    const uint32_t* px = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s));
-    int stride = cairo_image_surface_get_stride(s) / 4;
-    EXPECT_EQ(px[5 * stride + 5] & 0xFFFFFF, 0xFF0000u);
-    cairo_surface_destroy(s);
+    const Picture pic = read_png(png);
+    ASSERT_EQ(pic.width, 100);
+    EXPECT_EQ(pic.at(5, 5), 0xFF0000u);
     unlink(png.c_str());
 }
 
@@ -753,13 +778,7 @@ TEST_F(HostTest, RenderFromTheCurrentShape) {
 TEST_F(HostTest, PictureFileRecordInTheContainerComesAsAHandleEachTime) {
     const testkit::TempDir folder("tvhost-inplace");
     const std::string png = (folder / "red.png").string();
-    cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 4, 4);
-    cairo_t* cr = cairo_create(img);
-    cairo_set_source_rgb(cr, 1, 0, 0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    ASSERT_EQ(cairo_surface_write_to_png(img, png.c_str()), CAIRO_STATUS_SUCCESS);
-    cairo_surface_destroy(img);
+    ASSERT_TRUE(write_solid_png(png, 4, 4, 0xFF0000));
     FSRef file;
     ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(png.c_str()), &file, nullptr), noErr);
     std::vector<uint8_t> record = le_bytes(&file, sizeof file);
@@ -815,12 +834,10 @@ TEST_F(HostTest, PictureFileRecordInTheContainerComesAsAHandleEachTime) {
     ASSERT_EQ(cb(85, &req, nullptr), 0);
     const std::string out = path_of(*ref.result);
     DisposeHandle(ref.result);
-    cairo_surface_t* s = cairo_image_surface_create_from_png(out.c_str());
-    ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
-    const uint32_t px = reinterpret_cast<const uint32_t*>(
-        cairo_image_surface_get_data(s))[10 * cairo_image_surface_get_stride(s) / 4 + 10];
-    EXPECT_EQ(px & 0xFFFFFF, 0xFF0000u);
-    cairo_surface_destroy(s);
+    const Picture rendered = read_png(out);
+    ASSERT_GT(rendered.width, 10);
+    ASSERT_GT(rendered.height, 10);
+    EXPECT_EQ(rendered.at(10, 10), 0xFF0000u);
     unlink(out.c_str());
     ASSERT_EQ(req.temp_file_count, 1);
     Ptr list = static_cast<Ptr>(req.temp_files);
@@ -844,9 +861,7 @@ TEST_F(HostTest, PictureFileRecordInTheContainerComesAsAHandleEachTime) {
 TEST_F(HostTest, RenderListsPictureFilesForTheWebPageWriter) {
     const testkit::TempDir folder("tvhost-listed");
     const std::string png = (folder / "listed.png").string();
-    cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 2, 2);
-    ASSERT_EQ(cairo_surface_write_to_png(img, png.c_str()), CAIRO_STATUS_SUCCESS);
-    cairo_surface_destroy(img);
+    ASSERT_TRUE(write_solid_png(png, 2, 2, 0));
     FSRef file;
     ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(png.c_str()), &file, nullptr), noErr);
     Handle info = NewHandleClear(sizeof file + 4);
@@ -907,13 +922,7 @@ TEST_F(HostTest, RenderListsPictureFilesForTheWebPageWriter) {
 TEST_F(HostTest, RenderPictureShapesAndJpegOutput) {
     const testkit::TempDir folder("tvhost-blue");
     const std::string png = (folder / "blue.png").string();
-    cairo_surface_t* blue = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 4, 4);
-    cairo_t* cr = cairo_create(blue);
-    cairo_set_source_rgb(cr, 0, 0, 1);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    ASSERT_EQ(cairo_surface_write_to_png(blue, png.c_str()), CAIRO_STATUS_SUCCESS);
-    cairo_surface_destroy(blue);
+    ASSERT_TRUE(write_solid_png(png, 4, 4, 0x0000FF));
 
     std::string input = png;
     std::vector<std::string> made;
@@ -971,13 +980,12 @@ TEST_F(HostTest, RenderPictureShapesAndJpegOutput) {
             DisposeHandle(ref2.result);
             DisposeHandle(c2);
             DisposeHandle(info2);
-            cairo_surface_t* s = cairo_image_surface_create_from_png(png2.c_str());
-            ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
-            uint32_t px = reinterpret_cast<const uint32_t*>(
-                cairo_image_surface_get_data(s))[25 * cairo_image_surface_get_stride(s) / 4 + 25];
+            const Picture pic = read_png(png2);
+            ASSERT_GT(pic.width, 25);
+            ASSERT_GT(pic.height, 25);
+            const uint32_t px = pic.at(25, 25);
             EXPECT_LT((px >> 16) & 0xFF, 0x20u);
             EXPECT_GT(px & 0xFF, 0xE0u);
-            cairo_surface_destroy(s);
             unlink(png2.c_str());
         }
         input = out;

@@ -16,7 +16,11 @@ struct State {
     long fail_at = 0;  // the one allocation that fails; 0: none
     long allocations = 0;
     std::map<long, long> calls;
-    std::map<long, long> refused;
+    struct Refusal {
+        long code = 0;
+        long left = -1;  // calls still refused; -1: every one
+    };
+    std::map<long, Refusal> refused;
 };
 
 State& state() {
@@ -37,7 +41,10 @@ long callback(long selector, void* a, void* b) {
         std::lock_guard<std::mutex> l(s.lock);
         ++s.calls[selector];
         auto refused = s.refused.find(selector);
-        if (refused != s.refused.end() && refused->second != 0) return refused->second;
+        if (refused != s.refused.end() && refused->second.code != 0 && refused->second.left != 0) {
+            if (refused->second.left > 0) --refused->second.left;
+            return refused->second.code;
+        }
         if (allocates(selector)) {
             ++s.allocations;
             if (s.fail_at != 0 && s.allocations == s.fail_at) return kAllocationRefused;
@@ -59,9 +66,9 @@ void fail_at(long n) {
     state().allocations = 0;
 }
 
-void refuse(long selector, long code) {
+void refuse(long selector, long code, long times) {
     std::lock_guard<std::mutex> l(state().lock);
-    state().refused[selector] = code;
+    state().refused[selector] = State::Refusal{code, times};
 }
 
 long calls(long selector) {

@@ -90,6 +90,23 @@ class GraffleDocument : public testkit::LeakCheck {
         return r;
     }
 
+    // Builds `b`'s document, writes it and disposes of it.
+    long WriteBuilt(cofif_build::CofifBuilder& b, unsigned char* options = nullptr) {
+        long err = 0;
+        char** doc = b.build(&err);
+        EXPECT_NE(doc, nullptr) << err;
+        if (doc == nullptr) return err;
+        const long r = Write(doc, options);
+        HUnlock(doc);
+        cofif_dispose_document(doc);
+        return r;
+    }
+
+    // The system Python's run of `script` on the output.
+    testkit::CommandResult Python(const std::string& script, bool merge_stderr = true) {
+        return testkit::python(script, {out_.string()}, merge_stderr);
+    }
+
     // What plistlib reads: one line per graphic, "Class Shape ID", and the
     // text of every RTF string with its escapes decoded.
     std::string ReadBack() {
@@ -107,8 +124,7 @@ for s in d['Sheets']:
     print('layers', [l['Name'] for l in s['Layers']])
     for g in s['GraphicsList']: walk(g)
 )";
-        auto r = testkit::run(
-            "/usr/bin/python3 -c " + testkit::quote(script) + " " + testkit::quote(out_.string()), true);
+        auto r = Python(script);
         EXPECT_TRUE(r.ok()) << r.output;
         return r.output;
     }
@@ -160,12 +176,7 @@ TEST_F(GraffleDocument, SheetsGraphicsTablesAndEscapedText) {
     table.add_cell(0, 50, 20, 100).add_paragraph().add_run("z", font, 10);
     table.add_cell_borders();
     b.add_page().add_paragraph().add_run("second", font, 10);
-    long err = 0;
-    char** doc = b.build(&err);
-    ASSERT_NE(doc, nullptr) << err;
-    ASSERT_EQ(Write(doc), 0);
-    HUnlock(doc);
-    cofif_dispose_document(doc);
+    ASSERT_EQ(WriteBuilt(b), 0);
 
     const std::string xml = testkit::read_file(out_);
     EXPECT_EQ(xml.find("<string>{\\rtf1\\mac"), xml.find("<string>{\\rtf1"));
@@ -220,21 +231,15 @@ TEST_F(GraffleDocument, SeparateLayersNumberTextGraphicsAndTables) {
     auto& table = para.add_table(0, 300);
     table.add_cell(0, 0, 20, 50).add_paragraph().add_run("a", font, 10);
     table.add_cell(0, 50, 20, 100).add_paragraph().add_run("b", font, 10);
-    long err = 0;
-    char** doc = b.build(&err);
-    ASSERT_NE(doc, nullptr) << err;
     Options o(0x8000, 0x20);
-    ASSERT_EQ(Write(doc, o.bytes), 0);
-    HUnlock(doc);
-    cofif_dispose_document(doc);
+    ASSERT_EQ(WriteBuilt(b, o.bytes), 0);
     const std::string got = ReadBack();
     EXPECT_NE(got.find("layers ['Text', 'Graphics', 'Table']"), std::string::npos) << got;
-    auto r = testkit::run("/usr/bin/python3 -c " +
-                          testkit::quote("import plistlib,sys\n"
-                                         "d=plistlib.load(open(sys.argv[1],'rb'))\n"
-                                         "print([(g['Class'], g.get('Layer')) for g in "
-                                         "d['Sheets'][0]['GraphicsList']])") +
-                          " " + testkit::quote(out_.string()));
+    auto r = Python(
+        "import plistlib,sys\n"
+        "d=plistlib.load(open(sys.argv[1],'rb'))\n"
+        "print([(g['Class'], g.get('Layer')) for g in d['Sheets'][0]['GraphicsList']])",
+        false);
     EXPECT_EQ(r.output, "[('ShapedGraphic', 0), ('LineGraphic', 1), ('TableGroup', 2)]\n");
 }
 
@@ -244,13 +249,8 @@ TEST_F(GraffleDocument, ExtractOnlyTextGivesOneTextBoxPerPage) {
     b.set_page_size(612, 792);
     b.set_margins(72, 36, 72, 36);
     b.add_page().add_paragraph().add_run("Hello & <world>", font, 12);
-    long err = 0;
-    char** doc = b.build(&err);
-    ASSERT_NE(doc, nullptr) << err;
     Options o(0x1000 | 0x1, 0);
-    ASSERT_EQ(Write(doc, o.bytes), 0);
-    HUnlock(doc);
-    cofif_dispose_document(doc);
+    ASSERT_EQ(WriteBuilt(b, o.bytes), 0);
     const std::string got = ReadBack();
     EXPECT_NE(got.find("ShapedGraphic Rectangle 1\ntext 'Hello & <world>'"), std::string::npos) << got;
     const std::string xml = testkit::read_file(out_);
@@ -303,12 +303,7 @@ TEST_F(GraffleDocument, PathsAndTableGrids) {
     table.add_cell(0, 50, 20, 100).add_paragraph().add_run("b", font, 10);
     table.add_cell(20, 0, 40, 50).add_paragraph().add_run("c", font, 10);
     table.add_cell(20, 50, 40, 100).add_paragraph().add_run("d", font, 10);
-    long err = 0;
-    char** doc = b.build(&err);
-    ASSERT_NE(doc, nullptr) << err;
-    ASSERT_EQ(Write(doc), 0);
-    HUnlock(doc);
-    cofif_dispose_document(doc);
+    ASSERT_EQ(WriteBuilt(b), 0);
     const char* script = R"(
 import plistlib, sys
 d = plistlib.load(open(sys.argv[1], 'rb'))
@@ -320,8 +315,7 @@ for g in d['Sheets'][0]['GraphicsList']:
     else:
         print('open', g['Class'], g['ControlPoints'], g['Style']['stroke'].get('Bezier', '-') if 'stroke' in g['Style'] else '-')
 )";
-    auto r = testkit::run(
-        "/usr/bin/python3 -c " + testkit::quote(script) + " " + testkit::quote(out_.string()), true);
+    auto r = Python(script);
     ASSERT_TRUE(r.ok()) << r.output;
     EXPECT_NE(r.output.find("closed Bezier ['{-0.5,-0.5}', '{0.5,-0.5}', '{0.5,-0.5}', '{0.5,-0.5}', "
                             "'{-0.5,0.5}', '{-0.5,0.5}', '{-0.5,0.5}']"),
@@ -367,12 +361,7 @@ TEST_F(GraffleDocument, ASharedPictureIsCopiedOnce) {
     nuvik::pci_append_shape(c, picture, {{nuvik::pci_tag::kPictureFile, 1, slot(single)}});
     cofif_build::CofifBuilder b(tv_host_callback);
     b.add_page().add_paragraph().add_graphic(std::string(c.begin(), c.end()), 10, 10, 0, 0);
-    long err = 0;
-    char** doc = b.build(&err);
-    ASSERT_NE(doc, nullptr) << err;
-    ASSERT_EQ(Write(doc), 0);
-    HUnlock(doc);
-    cofif_dispose_document(doc);
+    ASSERT_EQ(WriteBuilt(b), 0);
     DisposeHandle(shared);
     DisposeHandle(single);
     const char* script = R"(
@@ -380,8 +369,7 @@ import plistlib, sys
 d = plistlib.load(open(sys.argv[1], 'rb'))
 print([g.get('ImageID') for g in d['Sheets'][0]['GraphicsList']], d.get('ImageList'))
 )";
-    auto r = testkit::run(
-        "/usr/bin/python3 -c " + testkit::quote(script) + " " + testkit::quote(out_.string()), true);
+    auto r = Python(script);
     // Written last to first: the single picture first, then the shared one once.
     EXPECT_EQ(r.output, "[0, 1, 1] ['image0.png', 'image1.png']\n");
     EXPECT_EQ(testkit::read_file(dir_ / "image0.png"), testkit::read_file(pic));

@@ -20,70 +20,32 @@
 
 namespace {
 
-long g_refusedSelector = -1;
-
-long Callback(long selector, void* a, void* b) {
-    // The resource fetch refused: the writer's resources are missing.
-    if (selector == g_refusedSelector) return -192;
-    return testkit::host::callback(selector, a, b);
-}
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class PptWriter : public ::testing::Test {
   protected:
     void SetUp() override {
-        g_refusedSelector = -1;
         output_ = (folder_.path() / "out.ppt").string();
-        std::ofstream(output_, std::ios::binary) << "old";
-        ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(output_.c_str()), &outputRef_, nullptr), 0);
+        ASSERT_TRUE(testkit::make_output(output_, "old", &outputRef_));
         font_ = builder_.add_font("Times", 20);
         builder_.set_page_size(612, 792);
         builder_.set_margins(36, 54, 36, 54);
     }
 
     long Write(long failAfter = -1) {
-        const long start = tvmac_live_block_count();
-        long err = 0;
-        char** cofif = builder_.build(&err);
-        EXPECT_NE(cofif, nullptr) << err;
-        if (cofif == nullptr) return err;
-        uint8_t options[236] = {};
-        FSIORefNum fork = 0;
-        EXPECT_EQ(FSOpenFork(&outputRef_, 0, nullptr, fsRdWrPerm, &fork), 0);
-        filter_api_interface_io_rec filter{};
-        filter.callback = Callback;
-        filter.output_ref = &outputRef_;
-        filter.output_fork = fork;
-        filter.options = options;
-        static const long resources = tvmac_OpenResFilePath(TVPPT_TEST_RESOURCES, fsRdPerm);
-        filter.res_file = static_cast<int32_t>(resources);
-        c_cofifdata data;
-        std::memcpy(static_cast<void*>(&data), *cofif, sizeof data);
-        data.set_data(&filter);
-        if (failAfter >= 0) testkit::host::fail_after(failAfter);
-        const long result = ppt_write_filter(&data);
-        testkit::host::reset();
-        FSCloseFork(fork);
-        cofif_dispose_document(cofif);
-        EXPECT_EQ(tvmac_live_block_count(), start) << "host blocks left behind";
-        return result;
+        const testkit::WriterCall call{.output = &outputRef_,
+                                       .open_fork = true,
+                                       .resources = TVPPT_TEST_RESOURCES,
+                                       .fail_after = failAfter};
+        return testkit::call_writer(builder_, call, ppt_write_filter);
     }
 
     std::string Python(const std::string& code) {
-        const testkit::CommandResult r =
-            testkit::run("/usr/bin/python3 -c " + testkit::quote(code) + " " + testkit::quote(output_), true);
+        const testkit::CommandResult r = testkit::python(code, {output_});
         EXPECT_TRUE(r.ok()) << r.output;
         return r.output;
     }
 
     testkit::HostScope host_;
-    cofif_build::CofifBuilder builder_{Callback};
+    cofif_build::CofifBuilder builder_{testkit::host::callback};
     testkit::TempDir folder_{"ppt_writer"};
     std::string output_;
     FSRef outputRef_{};
@@ -111,9 +73,9 @@ TEST_F(PptWriter, PagesBecomeSlidesThatReadersRead) {
 
 TEST_F(PptWriter, MissingResourcesWriteNothing) {
     builder_.add_page().add_paragraph().add_text("x", cofif_build::RunStyle{font_, 12});
-    g_refusedSelector = 132;
+    testkit::host::refuse(132, -192);  // the resource fetch: the writer's resources are missing
     EXPECT_NE(Write(), 0);
-    EXPECT_EQ(ReadAll(output_), "old");
+    EXPECT_EQ(testkit::read_file(output_), "old");
 }
 
 TEST_F(PptWriter, FailedAllocationsAnywhereWriteNothing) {
@@ -124,10 +86,10 @@ TEST_F(PptWriter, FailedAllocationsAnywhereWriteNothing) {
         const long result = Write(n);
         if (result == 0) break;
         EXPECT_EQ(result, testkit::kAllocationRefused) << "after " << n;
-        EXPECT_EQ(ReadAll(output_), "old") << "after " << n;
+        EXPECT_EQ(testkit::read_file(output_), "old") << "after " << n;
     }
     EXPECT_GT(n, 10);
-    EXPECT_EQ(ReadAll(output_).substr(0, 4), "\xD0\xCF\x11\xE0");
+    EXPECT_EQ(testkit::read_file(output_).substr(0, 4), "\xD0\xCF\x11\xE0");
 }
 
 }  // namespace

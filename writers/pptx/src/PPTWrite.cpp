@@ -14,6 +14,7 @@
 #include "mac/types.h"
 #include "officemodel/CCommonUtilities.h"
 #include "officemodel/SlideSize.h"
+#include "officemodel/WriteThroughBuilder.h"
 #include "ooxml/CoreProperties.h"
 #include "ooxml/PackageParts.h"
 #include "ooxml/XMLCommonUtilities.h"
@@ -44,25 +45,10 @@ constexpr size_t kTextBoxRecordSize = 128;
 }  // namespace
 
 long pptx_write_filter(c_cofifdata* cofif) {
-    CDocument document;
-    long err = read_delivered_document(cofif, document);
-    if (err != 0) return err;
-    // The writer shares the model's handles: from here on exactly one of the
-    // two releases them.
     CPPTWrite writer;
-    if ((err = writer.Initialize(document)) != 0) {
-        document.DisposeDocument();
-        return err;
-    }
-    if ((err = writer.BuildPresentation()) != 0) {
-        writer.CleanUp();
-        return err;
-    }
-    if ((err = writer.DeleteTemporaryImagesFiles()) != 0) {
-        document.DisposeDocument();
-        return err;
-    }
-    return document.DisposeDocument();
+    return write_through_builder(
+        cofif, writer, [](CPPTWrite& w) { return w.BuildPresentation(); },
+        [](CPPTWrite& w) { return w.DeleteTemporaryImagesFiles(); });
 }
 
 long CPPTWrite::Initialize(CDocument model) {

@@ -24,21 +24,6 @@
 
 namespace {
 
-long g_refusedSelector = -1;
-long g_refusal = 0;
-
-long Callback(long selector, void* a, void* b) {
-    if (selector == g_refusedSelector) return g_refusal;
-    return testkit::host::callback(selector, a, b);
-}
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 size_t Count(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -48,10 +33,8 @@ size_t Count(const std::string& text, const std::string& what) {
 class PresentationTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        g_refusedSelector = -1;
         output_ = (folder_.path() / "out.pptx").string();
-        std::ofstream(output_, std::ios::binary) << "old";
-        ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(output_.c_str()), &outputRef_, nullptr), 0);
+        ASSERT_TRUE(testkit::make_output(output_, "old", &outputRef_));
         font_ = builder_.add_font("Times", 20);
         builder_.set_page_size(612, 792);
         builder_.set_margins(36, 54, 36, 54);
@@ -60,45 +43,20 @@ class PresentationTest : public ::testing::Test {
     // With failAfter 0 or more, the host refuses every allocation of the
     // writer after that many.
     long Write(uint32_t conversionOptions = 0, long failAfter = -1) {
-        const long start = tvmac_live_block_count();
-        long err = 0;
-        char** cofif = builder_.build(&err);
-        EXPECT_NE(cofif, nullptr) << err;
-        if (cofif == nullptr) return err;
-        std::memset(options_, 0, sizeof options_);
-        std::memcpy(options_, &conversionOptions, 4);
-        std::memset(&filter_, 0, sizeof filter_);
-        filter_.callback = Callback;
-        filter_.output_ref = &outputRef_;
-        filter_.options = options_;
-        static const long resources = tvmac_OpenResFilePath(TVPPTX_TEST_RESOURCES, fsRdPerm);
-        filter_.res_file = static_cast<int32_t>(resources);
-        c_cofifdata data;
-        std::memcpy(static_cast<void*>(&data), *cofif, sizeof data);
-        data.set_data(&filter_);
-        if (failAfter >= 0) testkit::host::fail_after(failAfter);
-        const long result = pptx_write_filter(&data);
-        testkit::host::reset();
-        cofif_dispose_document(cofif);
-        EXPECT_EQ(tvmac_live_block_count(), start) << "host blocks left behind";
-        return result;
+        const testkit::WriterCall call{.output = &outputRef_,
+                                       .resources = TVPPTX_TEST_RESOURCES,
+                                       .conversion_options = conversionOptions,
+                                       .fail_after = failAfter};
+        return testkit::call_writer(builder_, call, pptx_write_filter);
     }
 
-    std::string Part(const std::string& name) {
-        return testkit::run("unzip -p " + testkit::quote(output_) + " " + testkit::quote(name)).output;
-    }
+    std::string Part(const std::string& name) { return testkit::zip_part(output_, name); }
 
     // The part is valid against the schema (pml.xsd or dml-main.xsd).
     void ExpectValid(const char* part, const char* schema = "pml.xsd") {
-        const std::string copy = (folder_.path() / "part.xml").string();
-        std::ofstream(copy, std::ios::binary) << Part(part);
         const testkit::CommandResult valid =
-            testkit::run("xmllint --noout --nonet --schema " +
-                             testkit::quote((testkit::shared_dir() / "schemas" / "ooxml" / schema).string()) +
-                             " " + testkit::quote(copy),
-                         true);
+            testkit::validate_xml(Part(part), std::string("ooxml/") + schema);
         EXPECT_EQ(valid.status, 0) << part << ": " << valid.output;
-        std::remove(copy.c_str());
     }
 
     // A page whose one graphic holds a group header and the given shapes,
@@ -123,20 +81,18 @@ class PresentationTest : public ::testing::Test {
     }
 
     testkit::HostScope host_;
-    cofif_build::CofifBuilder builder_{Callback};
+    cofif_build::CofifBuilder builder_{testkit::host::callback};
     testkit::TempDir folder_{"pptx_filter"};
     std::string output_;
     FSRef outputRef_{};
     int font_ = 0;
-    unsigned char options_[236];
-    filter_api_interface_io_rec filter_{};
 };
 
 TEST_F(PresentationTest, EachPageIsASlideListedAndRelatedInOrder) {
     for (const char* text : {"One", "Two", "Three"})
         builder_.add_page().add_paragraph().add_text(text, cofif_build::RunStyle{font_, 12});
     ASSERT_EQ(Write(), 0);
-    EXPECT_EQ(ReadAll(output_).substr(0, 2), "PK");
+    EXPECT_EQ(testkit::read_file(output_).substr(0, 2), "PK");
     EXPECT_TRUE(OnlyOutputLeft());
     const std::string presentation = Part("ppt/presentation.xml");
     EXPECT_NE(presentation.find("<p:sldMasterId id=\"2147483648\" r:id=\"rId1\"/>"), std::string::npos);
@@ -242,11 +198,13 @@ TEST_F(PresentationTest, DesignPartsAreTheirResources) {
     builder_.add_page().add_paragraph().add_text("x", cofif_build::RunStyle{font_, 12});
     ASSERT_EQ(Write(), 0);
     const std::string source = TVPPTX_SOURCE_DIR "/resources/";
-    EXPECT_EQ(Part("ppt/theme/theme1.xml"), ReadAll(source + "THME_128.xml"));
-    EXPECT_EQ(Part("ppt/presProps.xml"), ReadAll(source + "PSPR_128.xml"));
-    EXPECT_EQ(Part("ppt/viewProps.xml"), ReadAll(source + "VWPR_128.xml"));
-    EXPECT_EQ(Part("ppt/slideMasters/_rels/slideMaster1.xml.rels"), ReadAll(source + "SMRL_128.xml"));
-    EXPECT_EQ(Part("ppt/slideLayouts/_rels/slideLayout7.xml.rels"), ReadAll(source + "SLRL_128.xml"));
+    EXPECT_EQ(Part("ppt/theme/theme1.xml"), testkit::read_file(source + "THME_128.xml"));
+    EXPECT_EQ(Part("ppt/presProps.xml"), testkit::read_file(source + "PSPR_128.xml"));
+    EXPECT_EQ(Part("ppt/viewProps.xml"), testkit::read_file(source + "VWPR_128.xml"));
+    EXPECT_EQ(Part("ppt/slideMasters/_rels/slideMaster1.xml.rels"),
+              testkit::read_file(source + "SMRL_128.xml"));
+    EXPECT_EQ(Part("ppt/slideLayouts/_rels/slideLayout7.xml.rels"),
+              testkit::read_file(source + "SLRL_128.xml"));
     const std::string master = Part("ppt/slideMasters/slideMaster1.xml");
     EXPECT_EQ(master.find("<!--xfrm-->"), std::string::npos);
     EXPECT_EQ(Count(master, "<a:xfrm>"), 6u);  // the root group and five placeholders
@@ -261,10 +219,9 @@ TEST_F(PresentationTest, DesignPartsAreTheirResources) {
 TEST_F(PresentationTest, StopAfterFirstSlideAnswersTheHostsCode) {
     for (const char* text : {"One", "Two"})
         builder_.add_page().add_paragraph().add_text(text, cofif_build::RunStyle{font_, 12});
-    g_refusedSelector = host_sel::kPageWritten;
-    g_refusal = 128;
+    testkit::host::refuse(host_sel::kPageWritten, 128);
     EXPECT_EQ(Write(), 128);
-    EXPECT_EQ(ReadAll(output_), "old");
+    EXPECT_EQ(testkit::read_file(output_), "old");
     EXPECT_TRUE(OnlyOutputLeft());
 }
 
@@ -278,10 +235,9 @@ TEST_F(PresentationTest, KeptTextBoxesMakeNoPageTextBox) {
 
 TEST_F(PresentationTest, RefusedWorkingFolderLeavesTheOutputAsItWas) {
     builder_.add_page().add_paragraph().add_text("x", cofif_build::RunStyle{font_, 12});
-    g_refusedSelector = host_sel::kWorkingFolder;
-    g_refusal = -34;
+    testkit::host::refuse(host_sel::kWorkingFolder, -34);
     EXPECT_EQ(Write(), -34);
-    EXPECT_EQ(ReadAll(output_), "old");
+    EXPECT_EQ(testkit::read_file(output_), "old");
     EXPECT_TRUE(OnlyOutputLeft());
 }
 
@@ -404,11 +360,11 @@ TEST_F(PresentationTest, FailedAllocationsAnywhereLeaveTheOutputAsItWas) {
         const long result = Write(pptx_option::kTextAsOneBox, n);
         if (result == 0) break;
         EXPECT_EQ(result, testkit::kAllocationRefused) << "after " << n;
-        EXPECT_EQ(ReadAll(output_), "old") << "after " << n;
+        EXPECT_EQ(testkit::read_file(output_), "old") << "after " << n;
         ASSERT_TRUE(OnlyOutputLeft()) << "after " << n;
     }
     EXPECT_GT(n, 10);
-    EXPECT_EQ(ReadAll(output_).substr(0, 2), "PK");
+    EXPECT_EQ(testkit::read_file(output_).substr(0, 2), "PK");
 }
 
 struct TransitionCase {

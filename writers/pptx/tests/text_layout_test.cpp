@@ -24,38 +24,19 @@ class TextLayoutTest : public ::testing::Test {
   protected:
     void SetUp() override {
         output_ = (folder_.path() / "out.pptx").string();
-        std::ofstream(output_, std::ios::binary) << "old";
-        ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(output_.c_str()), &outputRef_, nullptr), 0);
+        ASSERT_TRUE(testkit::make_output(output_, "old", &outputRef_));
         font_ = builder_.add_font("Times", 20);
         symbol_ = builder_.add_font("Symbol", 8);
     }
 
     long Write(uint32_t conversionOptions = pptx_option::kTextAsOneBox) {
-        const long start = tvmac_live_block_count();
-        long err = 0;
-        char** cofif = builder_.build(&err);
-        EXPECT_NE(cofif, nullptr) << err;
-        if (cofif == nullptr) return err;
-        unsigned char options[236] = {};
-        std::memcpy(options, &conversionOptions, 4);
-        filter_api_interface_io_rec filter{};
-        filter.callback = testkit::host::callback;
-        filter.output_ref = &outputRef_;
-        filter.options = options;
-        static const long resources = tvmac_OpenResFilePath(TVPPTX_TEST_RESOURCES, fsRdPerm);
-        filter.res_file = static_cast<int32_t>(resources);
-        c_cofifdata data;
-        std::memcpy(static_cast<void*>(&data), *cofif, sizeof data);
-        data.set_data(&filter);
-        const long result = pptx_write_filter(&data);
-        cofif_dispose_document(cofif);
-        EXPECT_EQ(tvmac_live_block_count(), start) << "host blocks left behind";
-        return result;
+        const testkit::WriterCall call{.output = &outputRef_,
+                                       .resources = TVPPTX_TEST_RESOURCES,
+                                       .conversion_options = conversionOptions};
+        return testkit::call_writer(builder_, call, pptx_write_filter);
     }
 
-    std::string Part(const std::string& name) {
-        return testkit::run("unzip -p " + testkit::quote(output_) + " " + testkit::quote(name)).output;
-    }
+    std::string Part(const std::string& name) { return testkit::zip_part(output_, name); }
 
     testkit::HostScope host_;
     cofif_build::CofifBuilder builder_{testkit::host::callback};

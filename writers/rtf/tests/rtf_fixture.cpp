@@ -56,6 +56,15 @@ std::string RtfBench::Body() const {
     return at == std::string::npos ? std::string() : rtf.substr(at);
 }
 
+void RtfBench::ExpectInDocument(const std::string& words) const {
+    EXPECT_NE(rtf.find(words), std::string::npos) << rtf;
+}
+
+void RtfBench::ExpectInBody(const std::string& words) const {
+    const std::string body = Body();
+    EXPECT_NE(body.find(words), std::string::npos) << body;
+}
+
 std::string Word(long id) {
     std::ifstream in(testkit::source_root() / "writers/rtf/resources/README.md");
     std::string line;

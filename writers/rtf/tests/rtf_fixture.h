@@ -25,6 +25,10 @@ class RtfBench : public ::testing::Test {
     long Write();
     // The body after the header groups: from the first section word on.
     std::string Body() const;
+    // The written document (or its body) holds `words`; a test failure
+    // that shows it otherwise.
+    void ExpectInDocument(const std::string& words) const;
+    void ExpectInBody(const std::string& words) const;
 
     cofif_build::CofifBuilder builder{testkit::host::callback};
     // Changes the built document before it is written (records the builder

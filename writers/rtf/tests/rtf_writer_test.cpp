@@ -188,9 +188,7 @@ TEST_F(RtfWriterTest, TwoColumnSection) {
     builder.add_section(1, {{200.75, 0, 18}, {210, 0, 0}});
     builder.add_page().add_paragraph().add_run("x", font, 12);
     ASSERT_EQ(Write(), 0);
-    EXPECT_NE(Body().find("\\sectd\\cols2\\colsx737\\colno1\\colw4000\\colsr360\\colno2\\colw4200\\colsr0"),
-              std::string::npos)
-        << Body();
+    ExpectInBody("\\sectd\\cols2\\colsx737\\colno1\\colw4000\\colsr360\\colno2\\colw4200\\colsr0");
 }
 
 TEST_F(RtfWriterTest, HeaderAndFooterGroups) {
@@ -230,11 +228,8 @@ TEST_F(RtfWriterTest, HyperlinkFieldAroundItsRun) {
     cofif_build::Paragraph& p = builder.add_page().add_paragraph().add_run("See ", font, 12);
     p.add_annotation(link).add_run("here", font, 12);
     ASSERT_EQ(Write(), 0);
-    EXPECT_NE(
-        Body().find(
-            "{\\field{\\*\\fldinst HYPERLINK \"http://a.example/\\{x\\}\"}{\\fldrslt {\\f0\\fs24 here}}}"),
-        std::string::npos)
-        << Body();
+    ExpectInBody(
+        "{\\field{\\*\\fldinst HYPERLINK \"http://a.example/\\{x\\}\"}{\\fldrslt {\\f0\\fs24 here}}}");
 }
 
 TEST_F(RtfWriterTest, InlinePngPicture) {
@@ -247,13 +242,10 @@ TEST_F(RtfWriterTest, InlinePngPicture) {
     int font = builder.add_font("Times", 20);
     builder.add_page().add_paragraph().add_run("P", font, 12).add_picture(ref, 100, 50, 0x504E4766);
     ASSERT_EQ(Write(), 0);
-    EXPECT_NE(
-        Body().find(
-            "{\\*\\shppict{\\pict{\\*\\picprop{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn fFlipH}{\\sv 0}}"
-            "{\\sp{\\sn fFlipV}{\\sv 0}}{\\sp{\\sn fLine}{\\sv 0}}}\\picscalex100\\picscaley100"
-            "\\picw100\\pich50\\picwgoal2000\\pichgoal1000\\pngblip 89504e47"),
-        std::string::npos)
-        << Body();
+    ExpectInBody(
+        "{\\*\\shppict{\\pict{\\*\\picprop{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn fFlipH}{\\sv 0}}"
+        "{\\sp{\\sn fFlipV}{\\sv 0}}{\\sp{\\sn fLine}{\\sv 0}}}\\picscalex100\\picscaley100"
+        "\\picw100\\pich50\\picwgoal2000\\pichgoal1000\\pngblip 89504e47");
 }
 
 TEST_F(RtfWriterTest, SummaryTextsInBothForms) {
@@ -264,10 +256,9 @@ TEST_F(RtfWriterTest, SummaryTextsInBothForms) {
     s.author = "Me";
     builder.set_summary(s);
     ASSERT_EQ(Write(), 0);
-    EXPECT_NE(rtf.find("{\\info{\\upr{\\title A \\{b\\} }{\\*\\ud\\uc0{\\title A \\{b\\} }}}"
-                       "{\\upr{\\author Me }{\\*\\ud\\uc0{\\author Me }}}{\\version0}"),
-              std::string::npos)
-        << rtf;
+    ExpectInDocument(
+        "{\\info{\\upr{\\title A \\{b\\} }{\\*\\ud\\uc0{\\title A \\{b\\} }}}"
+        "{\\upr{\\author Me }{\\*\\ud\\uc0{\\author Me }}}{\\version0}");
 }
 
 TEST_F(RtfWriterTest, AllocationFailuresAreReported) {
@@ -296,17 +287,13 @@ TEST_F(RtfWriterTest, ListLabelsBecomeListLevels) {
     label.font = font;
     builder.add_page().add_paragraph(item).set_list(id, 0, "\xa5\t", label).add_run("First", font, 12);
     ASSERT_EQ(Write(), 0);
-    EXPECT_NE(
-        rtf.find(
-            "{\\*\\listtable{\\list\\listtemplateid268435454\\listsimple{\\listlevel\\levelnfc23\\leveljc0"
-            "\\levelfollow0\\levelstartat1{\\leveltext\\'01\\uc1\\u8226 _;}{\\levelnumbers;}\\f0\\fs24"
-            "\\levelold0\\li720\\fi-360\\jclisttab\\tx720 }{\\listname ;}\\listid1}}"
-            "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}"),
-        std::string::npos)
-        << rtf;
+    ExpectInDocument(
+        "{\\*\\listtable{\\list\\listtemplateid268435454\\listsimple{\\listlevel\\levelnfc23\\leveljc0"
+        "\\levelfollow0\\levelstartat1{\\leveltext\\'01\\uc1\\u8226 _;}{\\levelnumbers;}\\f0\\fs24"
+        "\\levelold0\\li720\\fi-360\\jclisttab\\tx720 }{\\listname ;}\\listid1}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}");
     // The label's text is gone from the paragraph, which names its list.
-    EXPECT_NE(Body().find("\\pard\\li720\\fi-360\\ls1\\ilvl0 {\\f0\\fs24 First}\\par"), std::string::npos)
-        << Body();
+    ExpectInBody("\\pard\\li720\\fi-360\\ls1\\ilvl0 {\\f0\\fs24 First}\\par");
 }
 
 }  // namespace
@@ -342,15 +329,12 @@ TEST_F(RtfWriterTest, RectangleShapeWithPenAndFill) {
                                                {nuvik::pci_tag::kFill, 1, nuvik::pci_record_bytes(fill)}}),
             200, 50, 100, 50);
     ASSERT_EQ(Write(), 0);
-    EXPECT_NE(
-        Body().find(
-            "{\\shp{\\*\\shpinst\\shpleft1000\\shptop2000\\shpright5000\\shpbottom3000\\shpfhdr0"
-            "\\shpbxpage\\shpbypage\\shpwr3\\shplid0{\\sp{\\sn fFlipH}{\\sv 0}}{\\sp{\\sn fFlipV}{\\sv 0}}"
-            "{\\sp{\\sn shapeType}{\\sv 1}}{\\sp{\\sn fillColor}{\\sv 255}}{\\sp{\\sn fFilled}{\\sv 1}}"
-            "{\\sp{\\sn lineColor}{\\sv 16711680}}{\\sp{\\sn lineWidth}{\\sv 19050}}{\\sp{\\sn fLine}{\\sv "
-            "1}}}}"),
-        std::string::npos)
-        << Body();
+    ExpectInBody(
+        "{\\shp{\\*\\shpinst\\shpleft1000\\shptop2000\\shpright5000\\shpbottom3000\\shpfhdr0"
+        "\\shpbxpage\\shpbypage\\shpwr3\\shplid0{\\sp{\\sn fFlipH}{\\sv 0}}{\\sp{\\sn fFlipV}{\\sv 0}}"
+        "{\\sp{\\sn shapeType}{\\sv 1}}{\\sp{\\sn fillColor}{\\sv 255}}{\\sp{\\sn fFilled}{\\sv 1}}"
+        "{\\sp{\\sn lineColor}{\\sv 16711680}}{\\sp{\\sn lineWidth}{\\sv 19050}}{\\sp{\\sn fLine}{\\sv "
+        "1}}}}");
 }
 
 TEST_F(RtfWriterTest, TextBoxShapeHoldsItsArea) {
@@ -385,13 +369,11 @@ TEST_F(RtfWriterTest, ContentsSectionLinksToTheHeadings) {
     builder.add_page().add_paragraph().add_run("Intro", font, 12);
     builder.add_bookmark(u"Intro\u00e9", 0, 3);
     ASSERT_EQ(Write(), 0);
-    EXPECT_NE(rtf.find("{\\field{\\*\\fldinst{TOC \\\\o \\\\h \\\\z \\\\u }}{\\fldrslt "), std::string::npos)
-        << rtf;
-    EXPECT_NE(rtf.find("{\\field{\\*\\fldinst{HYPERLINK \\\\l _R1 \\\\h }}{\\fldrslt{\\uc1\\u73 _\\uc1\\u110 "
-                       "_\\uc1\\u116 _"
-                       "\\uc1\\u114 _\\uc1\\u111 _\\uc1\\u233 _ \\tab 3 }}}\\par "),
-              std::string::npos)
-        << rtf;
+    ExpectInDocument("{\\field{\\*\\fldinst{TOC \\\\o \\\\h \\\\z \\\\u }}{\\fldrslt ");
+    ExpectInDocument(
+        "{\\field{\\*\\fldinst{HYPERLINK \\\\l _R1 \\\\h }}{\\fldrslt{\\uc1\\u73 _\\uc1\\u110 "
+        "_\\uc1\\u116 _"
+        "\\uc1\\u114 _\\uc1\\u111 _\\uc1\\u233 _ \\tab 3 }}}\\par ");
     // The contents stand in a section of their own before the text's.
     EXPECT_LT(rtf.find("Table of Contents"), rtf.find("\\sectd"));
     EXPECT_NE(rtf.find("}} \\sect\\page "), std::string::npos);
@@ -477,11 +459,9 @@ TEST_F(RtfWriterTest, CommentFollowsItsRunWithItsText) {
         .add_annotation(note)
         .add_run("here", font, 12);
     ASSERT_EQ(Write(), 0);
-    EXPECT_NE(Body().find(
-                  "{\\f0\\fs24 here}{\\*\\atnid AB}{\\*\\atnauthor Ann\\uc1\\u233 _e}\\chatn{\\*\\annotation"
-                  "{\\*\\atnref 0}\\pard\\plain \\pard {\\f0\\fs24 Check \\{this\\}}"),
-              std::string::npos)
-        << Body();
+    ExpectInBody(
+        "{\\f0\\fs24 here}{\\*\\atnid AB}{\\*\\atnauthor Ann\\uc1\\u233 _e}\\chatn{\\*\\annotation"
+        "{\\*\\atnref 0}\\pard\\plain \\pard {\\f0\\fs24 Check \\{this\\}}");
 }
 
 }  // namespace
@@ -515,12 +495,9 @@ TEST_F(RtfWriterTest, RubyFieldOverItsBaseText) {
         (*areas)[0].set_furigana(&handle);
     };
     ASSERT_EQ(Write(), 0);
-    EXPECT_NE(
-        Body().find(
-            "{\\field{\\*\\fldinst EQ   \\\\o\\\\ad(\\\\s\\\\up 10({\\f0\\fs24 kan),}{\\f0\\fs24 Kanji})}"
-            "{\\fldrslt {\\f0\\fs24 Kanji}}}{\\f0\\fs24  rest}"),
-        std::string::npos)
-        << Body();
+    ExpectInBody(
+        "{\\field{\\*\\fldinst EQ   \\\\o\\\\ad(\\\\s\\\\up 10({\\f0\\fs24 kan),}{\\f0\\fs24 Kanji})}"
+        "{\\fldrslt {\\f0\\fs24 Kanji}}}{\\f0\\fs24  rest}");
 }
 
 }  // namespace

@@ -32,77 +32,55 @@ class XlsWriter : public ::testing::Test {
   protected:
     void SetUp() override {
         output_ = (folder_.path() / "out.xls").string();
-        std::ofstream(output_, std::ios::binary) << "";
-        ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(output_.c_str()), &outputRef_, nullptr), 0);
+        ASSERT_TRUE(testkit::make_output(output_, "", &outputRef_));
         font_ = builder_.add_font("Times", 20);
     }
 
     void AddTablePage(const std::vector<std::vector<std::string>>& rows) {
-        cofif_build::Table& table = builder_.add_page().add_paragraph().add_table(36, 36);
-        short top = 36;
-        for (const auto& row : rows) {
-            short left = 36;
-            for (const std::string& text : row) {
-                cofif_build::Cell& cell = table.add_cell(top, left, top + 20, left + 80);
-                if (!text.empty()) cell.add_paragraph().add_text(text, cofif_build::RunStyle{font_, 10});
-                left += 80;
-            }
-            top += 20;
-        }
-        table.add_cell_borders();
+        testkit::add_table_page(builder_, rows, font_);
     }
 
     // `released`: host blocks the test made that the writer takes over.
     long Write(uint32_t writeOptions, const char16_t* baseName = nullptr,
                host_sel::callback_t callback = tv_host_callback, long released = 0) {
-        const long start = tvmac_live_block_count();
-        long err = 0;
-        char** cofif = builder_.build(&err);
-        EXPECT_NE(cofif, nullptr) << err;
-        if (cofif == nullptr) return err;
-        uint8_t options[236] = {};
-        const uint32_t conversion = 0x40000000;  // a spreadsheet reading, as the driver asks
-        std::memcpy(options, &conversion, 4);
-        std::memcpy(options + 8, &writeOptions, 4);
-        const uint64_t name = reinterpret_cast<uintptr_t>(baseName);
-        std::memcpy(options + 212, &name, 8);
-        FSIORefNum fork = 0;
-        EXPECT_EQ(FSOpenFork(&outputRef_, 0, nullptr, fsRdWrPerm, &fork), 0);
-        filter_api_interface_io_rec filter{};
-        filter.callback = callback;
-        filter.output_ref = &outputRef_;
-        filter.output_fork = fork;
-        filter.options = options;
-        c_cofifdata data;
-        std::memcpy(static_cast<void*>(&data), *cofif, sizeof data);
-        data.set_data(&filter);
-        long result = xls_write_filter(&data);
-        FSCloseFork(fork);
-        cofif_dispose_document(cofif);
-        EXPECT_EQ(tvmac_live_block_count(), start - released) << "host blocks left behind";
-        return result;
+        // a spreadsheet reading, as the driver asks
+        const testkit::WriterCall call{.output = &outputRef_,
+                                       .open_fork = true,
+                                       .callback = callback,
+                                       .conversion_options = 0x40000000,
+                                       .write_options = writeOptions,
+                                       .base_name = baseName,
+                                       .released = released};
+        return testkit::call_writer(builder_, call, xls_write_filter);
     }
 
     // Every sheet as "name: row|row|..." with each cell as type:value:format.
     std::string Read() {
-        auto r = testkit::run(
-            "/usr/bin/python3 -c " +
-                testkit::quote(
-                    "import xlrd,sys\n"
-                    "b=xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
-                    "for s in b.sheets():\n"
-                    "  rows=[]\n"
-                    "  for r in range(s.nrows):\n"
-                    "    cells=[]\n"
-                    "    for c in range(s.ncols):\n"
-                    "      x=s.cell(r,c); f=b.format_map[b.xf_list[x.xf_index].format_key].format_str\n"
-                    "      cells.append('%d:%s:%s' % (x.ctype, x.value, f))\n"
-                    "    rows.append(','.join(cells))\n"
-                    "  print(s.name + ': ' + '|'.join(rows))\n") +
-                " " + testkit::quote(output_),
-            true);
+        auto r = testkit::python(
+            "import xlrd,sys\n"
+            "b=xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
+            "for s in b.sheets():\n"
+            "  rows=[]\n"
+            "  for r in range(s.nrows):\n"
+            "    cells=[]\n"
+            "    for c in range(s.ncols):\n"
+            "      x=s.cell(r,c); f=b.format_map[b.xf_list[x.xf_index].format_key].format_str\n"
+            "      cells.append('%d:%s:%s' % (x.ctype, x.value, f))\n"
+            "    rows.append(','.join(cells))\n"
+            "  print(s.name + ': ' + '|'.join(rows))\n",
+            {output_});
         EXPECT_TRUE(r.ok()) << r.output;
         return r.output;
+    }
+
+    // The output as LibreOffice saves it as a package: the part `part` of
+    // it, or its listing for "".
+    testkit::CommandResult LibreOfficeResave(const std::string& part) {
+        return testkit::run("cd " + testkit::quote(folder_.path().string()) +
+                                " && soffice -env:UserInstallation=file://" + folder_.path().string() +
+                                "/lo --headless --convert-to xlsx out.xls >/dev/null 2>&1 && unzip " +
+                                (part.empty() ? std::string("-l out.xlsx") : "-p out.xlsx " + part),
+                            true);
     }
 
     testkit::TempDir folder_{"xls_writer"};
@@ -138,10 +116,8 @@ TEST_F(XlsWriter, OneSheetPerPageNamedAfterTheUsersName) {
     ASSERT_EQ(Write(kSheetPerPage, u"Q[1]"), 0);
     // Names only: the model's tables of a reading with a grid per table are
     // not this writer's matter.
-    auto r =
-        testkit::run("/usr/bin/python3 -c " +
-                     testkit::quote("import xlrd,sys; print(xlrd.open_workbook(sys.argv[1]).sheet_names())") +
-                     " " + testkit::quote(output_));
+    auto r = testkit::python("import xlrd,sys; print(xlrd.open_workbook(sys.argv[1]).sheet_names())",
+                             {output_}, false);
     EXPECT_EQ(r.output, "['Q_1_1', 'Q_1_2']\n");
 }
 
@@ -153,13 +129,11 @@ TEST_F(XlsWriter, SummaryStreamsCarryTheDocumentsProperties) {
     builder_.set_summary(summary);
     AddTablePage({{"x"}});
     ASSERT_EQ(Write(0), 0);
-    auto r = testkit::run(
-        "/usr/bin/python3 -c " +
-        testkit::quote("import olefile,sys; m=olefile.OleFileIO(sys.argv[1]).get_metadata(); "
-                       "v=[m.title, m.author, m.subject, m.last_saved_by, m.company]; "
-                       "print('|'.join((x.decode() if isinstance(x, bytes) else x).rstrip(chr(0)) "
-                       "for x in v))") +
-        " " + testkit::quote(output_));
+    auto r = testkit::python(
+        "import olefile,sys; m=olefile.OleFileIO(sys.argv[1]).get_metadata(); "
+        "v=[m.title, m.author, m.subject, m.last_saved_by, m.company]; "
+        "print('|'.join((x.decode() if isinstance(x, bytes) else x).rstrip(chr(0)) for x in v))",
+        {output_}, false);
     EXPECT_EQ(r.output, "Quarterly figures|Ann| |Ann|Acme\n");
 }
 
@@ -178,17 +152,15 @@ TEST_F(XlsWriter, CellFormatsCarryFontAlignmentFillAndBorders) {
         .add_text("body", cofif_build::RunStyle{font_, 10});
     table.add_cell_borders(9, 3, 0x00FF00);
     ASSERT_EQ(Write(kDrawBorders), 0);
-    auto r = testkit::run(
-        "/usr/bin/python3 -c " +
-            testkit::quote("import xlrd,sys\n"
-                           "b=xlrd.open_workbook(sys.argv[1], formatting_info=True); s=b.sheet_by_index(0)\n"
-                           "for c in range(2):\n"
-                           "  x=b.xf_list[s.cell_xf_index(0,c)]; f=b.font_list[x.font_index]\n"
-                           "  print(f.name, f.height, f.bold, f.weight, f.italic, f.colour_index,\n"
-                           "        x.alignment.hor_align, x.background.fill_pattern,\n"
-                           "        x.background.pattern_colour_index)\n") +
-            " " + testkit::quote(output_),
-        true);
+    auto r = testkit::python(
+        "import xlrd,sys\n"
+        "b=xlrd.open_workbook(sys.argv[1], formatting_info=True); s=b.sheet_by_index(0)\n"
+        "for c in range(2):\n"
+        "  x=b.xf_list[s.cell_xf_index(0,c)]; f=b.font_list[x.font_index]\n"
+        "  print(f.name, f.height, f.bold, f.weight, f.italic, f.colour_index,\n"
+        "        x.alignment.hor_align, x.background.fill_pattern,\n"
+        "        x.background.pattern_colour_index)\n",
+        {output_});
     EXPECT_EQ(r.output, "Times 280 1 700 1 12 1 1 10\nTimes 200 0 400 0 8 5 0 9\n");
 }
 
@@ -208,22 +180,15 @@ TEST_F(XlsWriter, AnnotationsBecomeCellComments) {
         .add_annotation(spec);
     table.add_cell_borders();
     ASSERT_EQ(Write(0), 0);
-    auto r = testkit::run(
-        "/usr/bin/python3 -c " +
-            testkit::quote("import xlrd,sys\n"
-                           "s=xlrd.open_workbook(sys.argv[1], formatting_info=True).sheet_by_index(0)\n"
-                           "for k, n in sorted(s.cell_note_map.items()):\n"
-                           "  print(k, repr(n.text), n.author)\n") +
-            " " + testkit::quote(output_),
-        true);
+    auto r = testkit::python(
+        "import xlrd,sys\n"
+        "s=xlrd.open_workbook(sys.argv[1], formatting_info=True).sheet_by_index(0)\n"
+        "for k, n in sorted(s.cell_note_map.items()):\n"
+        "  print(k, repr(n.text), n.author)\n",
+        {output_});
     EXPECT_EQ(r.output, "(0, 1) 'Ann:\\nCheck this figure' Vorlanex\n");
     // LibreOffice takes the comment too.
-    auto lo =
-        testkit::run("cd " + testkit::quote(folder_.path().string()) +
-                         " && soffice -env:UserInstallation=file://" + folder_.path().string() +
-                         "/lo --headless --convert-to xlsx out.xls >/dev/null 2>&1 && unzip -p out.xlsx "
-                         "xl/comments1.xml",
-                     true);
+    auto lo = LibreOfficeResave("xl/comments1.xml");
     EXPECT_NE(lo.output.find("Check this figure"), std::string::npos) << lo.output;
 }
 
@@ -248,12 +213,7 @@ TEST_F(XlsWriter, ACellsDrawingBecomesASheetShape) {
     ASSERT_EQ(Write(0), 0);
     const std::string cells = Read();
     EXPECT_NE(cells.find("1:box"), std::string::npos) << cells;
-    auto lo =
-        testkit::run("cd " + testkit::quote(folder_.path().string()) +
-                         " && soffice -env:UserInstallation=file://" + folder_.path().string() +
-                         "/lo --headless --convert-to xlsx out.xls >/dev/null 2>&1 && unzip -p out.xlsx "
-                         "xl/drawings/drawing1.xml",
-                     true);
+    auto lo = LibreOfficeResave("xl/drawings/drawing1.xml");
     EXPECT_NE(lo.output.find("prstGeom prst=\"rect\""), std::string::npos) << lo.output;
     EXPECT_NE(lo.output.find("ff0000"), std::string::npos) << lo.output;
 }
@@ -283,11 +243,7 @@ TEST_F(XlsWriter, ACellsPictureIsStoredOnceAndShown) {
         .add_graphic(std::string(c.begin(), c.end()), 60, 12, 40, 40);
     table.add_cell_borders();
     ASSERT_EQ(Write(0, nullptr, tv_host_callback, 1), 0);  // the picture's bytes are the writer's
-    auto lo =
-        testkit::run("cd " + testkit::quote(folder_.path().string()) +
-                         " && soffice -env:UserInstallation=file://" + folder_.path().string() +
-                         "/lo --headless --convert-to xlsx out.xls >/dev/null 2>&1 && unzip -l out.xlsx",
-                     true);
+    auto lo = LibreOfficeResave("");
     EXPECT_NE(lo.output.find("xl/media/image1.png"), std::string::npos) << lo.output;
 }
 
@@ -310,12 +266,7 @@ TEST_F(XlsWriter, ACellsTextBoxKeepsItsText) {
         .add_graphic(std::string(c.begin(), c.end()), 60, 12, 40, 40);
     table.add_cell_borders();
     ASSERT_EQ(Write(0), 0);
-    auto lo =
-        testkit::run("cd " + testkit::quote(folder_.path().string()) +
-                         " && soffice -env:UserInstallation=file://" + folder_.path().string() +
-                         "/lo --headless --convert-to xlsx out.xls >/dev/null 2>&1 && unzip -p out.xlsx "
-                         "xl/drawings/drawing1.xml",
-                     true);
+    auto lo = LibreOfficeResave("xl/drawings/drawing1.xml");
     EXPECT_NE(lo.output.find("boxed words"), std::string::npos) << lo.output;
 }
 

@@ -29,114 +29,60 @@
 namespace {
 
 constexpr uint32_t kSpreadsheetReading = 0x40000000;
-long g_refusedSelector = -1;
-long g_refusal = 0;
-long g_refusalsLeft = -1;  // -1: every call
-
-long Callback(long selector, void* a, void* b) {
-    if (selector == g_refusedSelector && g_refusalsLeft != 0) {
-        if (g_refusalsLeft > 0) --g_refusalsLeft;
-        return g_refusal;
-    }
-    return tv_host_callback(selector, a, b);
-}
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class WorkBookTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        g_refusedSelector = -1;
-        g_refusalsLeft = -1;
         output_ = (folder_.path() / "out.xlsx").string();
-        std::ofstream(output_, std::ios::binary) << "old";
-        ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(output_.c_str()), &outputRef_, nullptr), 0);
+        ASSERT_TRUE(testkit::make_output(output_, "old", &outputRef_));
         font_ = builder_.add_font("Times", 20);
     }
 
-    // A page whose first table is rows x columns cells, each holding its
-    // text (row-major), or an empty cell for an empty text.
     void AddTablePage(const std::vector<std::vector<std::string>>& rows) {
-        cofif_build::Table& table = builder_.add_page().add_paragraph().add_table(36, 36);
-        short top = 36;
-        for (const auto& row : rows) {
-            short left = 36;
-            for (const std::string& text : row) {
-                cofif_build::Cell& cell = table.add_cell(top, left, top + 20, left + 80);
-                if (!text.empty()) cell.add_paragraph().add_text(text, cofif_build::RunStyle{font_, 10});
-                left += 80;
-            }
-            top += 20;
-        }
-        table.add_cell_borders();
+        testkit::add_table_page(builder_, rows, font_);
     }
 
     // With `pagesKept` set, runs the workbook on the read document cut to
     // that many pages instead of through the filter's entry.
     long Write(uint32_t conversionOptions = 0, uint32_t writeOptions = 0, const char16_t* baseName = nullptr,
                int pagesKept = -1) {
-        const long start = tvmac_live_block_count();
-        long err = 0;
-        char** cofif = builder_.build(&err);
-        EXPECT_NE(cofif, nullptr) << err;
-        if (cofif == nullptr) return err;
-        std::memset(options_, 0, sizeof options_);
-        std::memcpy(options_, &conversionOptions, 4);
-        std::memcpy(options_ + 8, &writeOptions, 4);
-        const uint64_t name = reinterpret_cast<uintptr_t>(baseName);
-        std::memcpy(options_ + 212, &name, 8);
-        std::memset(&filter_, 0, sizeof filter_);
-        filter_.callback = Callback;
-        filter_.output_ref = &outputRef_;
-        filter_.options = options_;
-        static const long resources = tvmac_OpenResFilePath(TVXLSX_TEST_RESOURCES, fsRdPerm);
-        filter_.res_file = static_cast<int32_t>(resources);
-        c_cofifdata data;
-        std::memcpy(static_cast<void*>(&data), *cofif, sizeof data);
-        data.set_data(&filter_);
-        long result = 0;
-        if (pagesKept < 0) {
-            result = xlsx_write_filter(&data);
-        } else {
-            CDocument document;
-            std::memset(static_cast<void*>(&document), 0, sizeof document);
-            result = document.ReadFromCofifToGeneralLayer(data, &filter_, 0);
-            while (result == 0 && document.m_pages.GetPageCount() > static_cast<unsigned>(pagesKept))
-                result = document.m_pages.RemoveLastPage();
-            document.m_totalPages = document.m_pages.GetPageCount();
-            CExcelWorkBook workbook;
-            if (result == 0) result = workbook.Initialize(document);
-            if (result == 0) result = workbook.BuildExcelWorkBook();
-            if (result != 0) {
-                workbook.CleanUp();
-            } else {
-                document.DisposeDocument();
-            }
-        }
-        cofif_dispose_document(cofif);
-        EXPECT_EQ(tvmac_live_block_count(), start) << "host blocks left behind";
-        return result;
+        const testkit::WriterCall call{.output = &outputRef_,
+                                       .resources = TVXLSX_TEST_RESOURCES,
+                                       .conversion_options = conversionOptions,
+                                       .write_options = writeOptions,
+                                       .base_name = baseName};
+        if (pagesKept < 0) return testkit::call_writer(builder_, call, xlsx_write_filter);
+        return testkit::call_writer(
+            builder_, call, [pagesKept](c_cofifdata& data, filter_api_interface_io_rec& filter) {
+                CDocument document;
+                std::memset(static_cast<void*>(&document), 0, sizeof document);
+                long result = document.ReadFromCofifToGeneralLayer(data, &filter, 0);
+                while (result == 0 && document.m_pages.GetPageCount() > static_cast<unsigned>(pagesKept))
+                    result = document.m_pages.RemoveLastPage();
+                document.m_totalPages = document.m_pages.GetPageCount();
+                CExcelWorkBook workbook;
+                if (result == 0) result = workbook.Initialize(document);
+                if (result == 0) result = workbook.BuildExcelWorkBook();
+                if (result != 0) {
+                    workbook.CleanUp();
+                } else {
+                    document.DisposeDocument();
+                }
+                return result;
+            });
     }
 
-    std::string Part(const std::string& name) {
-        return testkit::run("unzip -p " + testkit::quote(output_) + " " + testkit::quote(name)).output;
-    }
+    std::string Part(const std::string& name) { return testkit::zip_part(output_, name); }
 
     // Every cell openpyxl reads, one line per sheet: "title: A1=v; B1=v".
     std::string ReadCells() {
-        return testkit::run(
-                   "/usr/bin/python3 -c \"import openpyxl, sys\n"
+        return testkit::python(
+                   "import openpyxl, sys\n"
                    "wb = openpyxl.load_workbook(sys.argv[1])\n"
                    "for ws in wb:\n"
                    "    print(ws.title + ': ' + '; '.join(c.coordinate + '=' + str(c.value) "
-                   "for r in ws.iter_rows() for c in r if c.value is not None))\" " +
-                       testkit::quote(output_),
-                   true)
+                   "for r in ws.iter_rows() for c in r if c.value is not None))",
+                   {output_})
             .output;
     }
 
@@ -151,15 +97,8 @@ class WorkBookTest : public ::testing::Test {
 
     // The part is valid against the SpreadsheetML schema.
     void ExpectValid(const char* part) {
-        const std::string copy = (folder_.path() / "part.xml").string();
-        std::ofstream(copy, std::ios::binary) << Part(part);
-        const testkit::CommandResult valid = testkit::run(
-            "xmllint --noout --nonet --schema " +
-                testkit::quote((testkit::shared_dir() / "schemas" / "ooxml" / "sml.xsd").string()) + " " +
-                testkit::quote(copy),
-            true);
+        const testkit::CommandResult valid = testkit::validate_xml(Part(part), "ooxml/sml.xsd");
         EXPECT_EQ(valid.status, 0) << part << ": " << valid.output;
-        std::remove(copy.c_str());
     }
 
     // The drawing part is valid against the spreadsheet DrawingML schema.
@@ -181,19 +120,18 @@ class WorkBookTest : public ::testing::Test {
         return testkit::run("ls -A " + testkit::quote(folder_.path().string())).output == "out.xlsx\n";
     }
 
-    cofif_build::CofifBuilder builder_{Callback};
+    testkit::HostScope host_;
+    cofif_build::CofifBuilder builder_{testkit::host::callback};
     testkit::TempDir folder_{"xlsx_filter"};
     std::string output_;
     FSRef outputRef_{};
     int font_ = 0;
-    unsigned char options_[236];
-    filter_api_interface_io_rec filter_{};
 };
 
 TEST_F(WorkBookTest, OnePageTableBecomesCellsOfOneSheet) {
     AddTablePage({{"Item", "Count"}, {"Bolts & nuts", ""}, {"<b>", "x"}});
     ASSERT_EQ(Write(), 0);
-    EXPECT_EQ(ReadAll(output_).substr(0, 2), "PK");
+    EXPECT_EQ(testkit::read_file(output_).substr(0, 2), "PK");
     EXPECT_EQ(ReadCells(), "sheet1: A1=Item; B1=Count; A2=Bolts & nuts; A3=<b>; B3=x\n");
     const std::string rels = Part("xl/_rels/workbook.xml.rels");
     // Styles first, then the sheet, the shared strings and the theme.
@@ -491,7 +429,7 @@ TEST_F(WorkBookTest, ThemeIsTheWritersThemeResource) {
     AddTablePage({{"x"}});
     ASSERT_EQ(Write(), 0);
     const std::string theme = Part("xl/theme/theme1.xml");
-    EXPECT_EQ(theme, ReadAll(std::string(TVXLSX_SOURCE_DIR) + "/resources/THME_4001.xml"));
+    EXPECT_EQ(theme, testkit::read_file(std::string(TVXLSX_SOURCE_DIR) + "/resources/THME_4001.xml"));
 }
 
 // A workbook without a sheet is an error, not an empty package, and the
@@ -499,7 +437,7 @@ TEST_F(WorkBookTest, ThemeIsTheWritersThemeResource) {
 TEST_F(WorkBookTest, WorkbookWithoutSheetIsAnError) {
     AddTablePage({{"x"}});
     EXPECT_EQ(Write(0, 0, nullptr, 0), tv_err::kNoPages);
-    EXPECT_EQ(ReadAll(output_), "old");
+    EXPECT_EQ(testkit::read_file(output_), "old");
     EXPECT_TRUE(OnlyOutputLeft());
 }
 
@@ -508,7 +446,7 @@ TEST_F(WorkBookTest, WorkbookWithoutSheetIsAnError) {
 TEST_F(WorkBookTest, ImagesOnlyWithoutPictureWritesNothing) {
     AddTablePage({{"no picture here"}});
     EXPECT_NE(Write(kSpreadsheetReading | xlsx_option::kImagesOnly), 0);
-    EXPECT_EQ(ReadAll(output_), "old");
+    EXPECT_EQ(testkit::read_file(output_), "old");
     EXPECT_TRUE(OnlyOutputLeft());
 }
 
@@ -517,11 +455,9 @@ TEST_F(WorkBookTest, ImagesOnlyWithoutPictureWritesNothing) {
 TEST_F(WorkBookTest, CancelAfterASheetFailsTheRun) {
     AddTablePage({{"one"}});
     AddTablePage({{"two"}});
-    g_refusedSelector = host_sel::kPageWritten;
-    g_refusal = tv_err::kCancelled;
-    g_refusalsLeft = 1;
+    testkit::host::refuse(host_sel::kPageWritten, tv_err::kCancelled, 1);
     EXPECT_EQ(Write(0, xlsx_option::kSheetPerPage), tv_err::kCancelled);
-    EXPECT_EQ(ReadAll(output_), "old");
+    EXPECT_EQ(testkit::read_file(output_), "old");
     EXPECT_TRUE(OnlyOutputLeft());
 }
 

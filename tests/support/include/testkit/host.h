@@ -22,8 +22,9 @@ void fail_after(long successes);
 // Only allocation number n (counted from 1 since the last reset) fails;
 // 0: none.
 void fail_at(long n);
-// Makes every call of `selector` answer `code` (0 stops refusing it).
-void refuse(long selector, long code);
+// Makes the calls of `selector` answer `code` (0 stops refusing it): every
+// one, or only the next `times` of them.
+void refuse(long selector, long code, long times = -1);
 // Calls of `selector` and allocations seen since the last reset.
 long calls(long selector);
 long allocations();

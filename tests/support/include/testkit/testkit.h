@@ -11,3 +11,4 @@
 #include "testkit/pdf.h"
 #include "testkit/plugin.h"
 #include "testkit/recall.h"
+#include "testkit/writer.h"
