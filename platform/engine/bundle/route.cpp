@@ -2,6 +2,7 @@
 // disposal.
 #include "builder/cofif_builder.h"
 #include "bundle.h"
+#include "engine/page_source.h"
 #include "reader/reader.h"
 
 namespace bundle {
@@ -16,6 +17,8 @@ long route_document_info(nuvik_iorec_block* rec, void* ref) { return reader_docu
 long route_dispose_document(void* document) {
     Handle doc = static_cast<Handle>(document);
     if (!doc || !IsHandleValid(doc)) return engine_err::kBadBlock;
+    // A page-image read left its document open for the writer.
+    tv_host_release_page_sources(doc);
     return cofif_dispose_document(doc);
 }
 

@@ -1,5 +1,6 @@
 // The host callback's dispatch: one family of services per source file.
 #include "frame/host_selectors.h"
+#include "frame/page_pixels.h"
 #include "host_internal.h"
 
 extern "C" long tv_host_callback(long selector, void* a, void* b) {
@@ -45,6 +46,8 @@ extern "C" long tv_host_callback(long selector, void* a, void* b) {
         case 21:
         case 78:
             return host::progress_selector(selector, a, b);
+        case host_sel::kDrawPage:
+            return host::draw_page_selector(a, b);
         default:
             return engine_err::kParam;
     }

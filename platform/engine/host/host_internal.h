@@ -62,5 +62,7 @@ long text_selector(long selector, void* a, void* b);
 long compress_selector(long selector, void* a, void* b);
 long picture_selector(long selector, void* a, void* b);
 long progress_selector(long selector, void* a, void* b);
+// kDrawPage (frame/page_pixels.h).
+long draw_page_selector(void* a, void* b);
 
 }  // namespace host

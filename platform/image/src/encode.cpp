@@ -12,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include "direct.h"
 #include "mac/errors.h"
 
 namespace tvimage {
@@ -107,9 +108,13 @@ const char* extension_of(uint32_t file_type) {
     return k ? k->extension : nullptr;
 }
 
+// Kinds written here without the library: asking for them never sets the
+// library up.
+bool written_directly(uint32_t file_type) { return file_type == fcc("JPEG") || file_type == fcc("PNGf"); }
+
 bool can_write(uint32_t file_type) {
     const kind* k = find(file_type);
-    return k && coder_writes(k->coder);
+    return k && (written_directly(file_type) || coder_writes(k->coder));
 }
 
 long write_rgb32(const uint32_t* pixels, int width, int height, int stride, uint32_t file_type,
@@ -130,6 +135,31 @@ long write_rgb32(const uint32_t* pixels, int width, int height, int stride, uint
     }
     try {
         Magick::Image image(size_t(width), size_t(height), "BGRP", Magick::CharPixel, rows);
+        return encode_to(image, *k, options, path);
+    } catch (const std::exception&) {
+        return tv_err::kIo;
+    }
+}
+
+long write_rgb24(const uint8_t* pixels, int width, int height, size_t stride, uint32_t file_type,
+                 const encode_options& options, const std::string& path) {
+    if (!pixels || width <= 0 || height <= 0 || stride < size_t(width) * 3 || path.empty())
+        return tv_err::kParam;
+    if (file_type == fcc("JPEG"))
+        return direct::write_jpeg(pixels, width, height, stride, options.quality, options.dpi, path);
+    if (file_type == fcc("PNGf")) return direct::write_png(pixels, width, height, stride, options.dpi, path);
+    const kind* k = find(file_type);
+    if (!k || !coder_writes(k->coder)) return tv_err::kImageKindUnwritable;
+    std::vector<uint8_t> packed;
+    const uint8_t* rows = pixels;
+    if (stride != size_t(width) * 3) {
+        packed.resize(size_t(width) * 3 * size_t(height));
+        for (int y = 0; y < height; ++y)
+            std::memcpy(&packed[size_t(y) * width * 3], pixels + size_t(y) * stride, size_t(width) * 3);
+        rows = packed.data();
+    }
+    try {
+        Magick::Image image(size_t(width), size_t(height), "RGB", Magick::CharPixel, rows);
         return encode_to(image, *k, options, path);
     } catch (const std::exception&) {
         return tv_err::kIo;

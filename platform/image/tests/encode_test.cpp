@@ -29,11 +29,19 @@ std::string bytes_of(const std::string& path) {
 
 TEST(ImageEncode, EveryKindReadsBackAsThatKind) {
     testkit::TempDir dir("tv-image-test");
-    // 40 x 30, red on the left half and blue on the right; rows padded.
-    const int w = 40, h = 30, stride = 48 * 4;
+    // 40 x 30, red on the left half and blue on the right; rows padded;
+    // as 32-bit pixels and as R, G, B bytes (pages as the engine draws them).
+    const int w = 40, h = 30, stride = 48 * 4, stride24 = 43 * 3;
     std::vector<uint32_t> px(size_t(stride / 4) * h, 0xDEADBEEF);
+    std::vector<uint8_t> px24(size_t(stride24) * h, 0x55);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) px[size_t(y) * (stride / 4) + x] = x < w / 2 ? 0xFF0000 : 0x0000FF;
+        for (int x = 0; x < w; ++x) {
+            px[size_t(y) * (stride / 4) + x] = x < w / 2 ? 0xFF0000 : 0x0000FF;
+            uint8_t* p = &px24[size_t(y) * stride24 + size_t(x) * 3];
+            p[0] = x < w / 2 ? 0xFF : 0;
+            p[1] = 0;
+            p[2] = x < w / 2 ? 0 : 0xFF;
+        }
     struct {
         const char* type;
         const char* extension;
@@ -53,29 +61,33 @@ TEST(ImageEncode, EveryKindReadsBackAsThatKind) {
         {"TPIC", ".tga", 0, "", "TGA"},
         {"PICT", ".pct", 522, std::string("\x00\x11\x02\xFF", 4), "PICT"},
     };
-    for (auto& c : cases) {
-        uint32_t type = fcc(c.type);
-        ASSERT_STREQ(tvimage::extension_of(type), c.extension) << c.type;
-        EXPECT_TRUE(tvimage::can_write(type)) << c.type;
-        std::string path = (dir.path() / (std::string("picture") + c.extension)).string();
-        tvimage::encode_options o;
-        o.dpi = 150;
-        o.quality = 90;
-        ASSERT_EQ(tvimage::write_rgb32(px.data(), w, h, stride, type, o, path), 0) << c.type;
-        std::string bytes = bytes_of(path);
-        ASSERT_GT(bytes.size(), c.magic_at + c.magic.size()) << c.type;
-        EXPECT_EQ(bytes.substr(c.magic_at, c.magic.size()), c.magic) << c.type;
-        Magick::Image back;
-        back.read(std::string(c.decoder) + ":" + path);
-        back.type(Magick::TrueColorType);  // a palette image's pixels read as colours
-        EXPECT_EQ(back.columns(), size_t(w)) << c.type;
-        EXPECT_EQ(back.rows(), size_t(h)) << c.type;
-        Magick::ColorRGB left = back.pixelColor(5, 15), right = back.pixelColor(35, 15);
-        EXPECT_GT(left.red(), 0.85) << c.type;
-        EXPECT_LT(left.blue(), 0.15) << c.type;
-        EXPECT_GT(right.blue(), 0.85) << c.type;
-        EXPECT_LT(right.red(), 0.15) << c.type;
-    }
+    for (auto& c : cases)
+        for (bool rgb24 : {false, true}) {
+            uint32_t type = fcc(c.type);
+            ASSERT_STREQ(tvimage::extension_of(type), c.extension) << c.type;
+            EXPECT_TRUE(tvimage::can_write(type)) << c.type;
+            std::string path = (dir.path() / (std::string("picture") + c.extension)).string();
+            tvimage::encode_options o;
+            o.dpi = 150;
+            o.quality = 90;
+            ASSERT_EQ(rgb24 ? tvimage::write_rgb24(px24.data(), w, h, stride24, type, o, path)
+                            : tvimage::write_rgb32(px.data(), w, h, stride, type, o, path),
+                      0)
+                << c.type << rgb24;
+            std::string bytes = bytes_of(path);
+            ASSERT_GT(bytes.size(), c.magic_at + c.magic.size()) << c.type;
+            EXPECT_EQ(bytes.substr(c.magic_at, c.magic.size()), c.magic) << c.type;
+            Magick::Image back;
+            back.read(std::string(c.decoder) + ":" + path);
+            back.type(Magick::TrueColorType);  // a palette image's pixels read as colours
+            EXPECT_EQ(back.columns(), size_t(w)) << c.type;
+            EXPECT_EQ(back.rows(), size_t(h)) << c.type;
+            Magick::ColorRGB left = back.pixelColor(5, 15), right = back.pixelColor(35, 15);
+            EXPECT_GT(left.red(), 0.85) << c.type;
+            EXPECT_LT(left.blue(), 0.15) << c.type;
+            EXPECT_GT(right.blue(), 0.85) << c.type;
+            EXPECT_LT(right.red(), 0.15) << c.type;
+        }
 }
 
 TEST(ImageEncode, KindsByNameAndBySignature) {
@@ -107,6 +119,12 @@ TEST(ImageEncode, UnknownKindsAndBadBitmapsAreRefusedWithoutAFile) {
     EXPECT_EQ(tvimage::write_rgb32(nullptr, 2, 2, 8, tvmac_fcc("PNGf"), o, path), tv_err::kParam);
     EXPECT_EQ(tvimage::write_rgb32(px, 2, 2, 8, tvmac_fcc("PNGf"), o, dir.path().string() + "/no/such/x.png"),
               tv_err::kIo);
+    const uint8_t rgb[12] = {0};
+    EXPECT_EQ(tvimage::write_rgb24(rgb, 2, 2, 5, tvmac_fcc("JPEG"), o, path), tv_err::kParam);
+    for (const char* kind : {"JPEG", "PNGf", "BMPf"})
+        EXPECT_EQ(tvimage::write_rgb24(rgb, 2, 2, 6, fcc(kind), o, dir.path().string() + "/no/such/x"),
+                  tv_err::kIo)
+            << kind;
     struct stat st;
     EXPECT_NE(stat(path.c_str(), &st), 0);
 }

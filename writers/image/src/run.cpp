@@ -163,6 +163,12 @@ long c_pdfimage_filter::img_write_start() {
         working_dpi_ = int32_t(tv::read_u32_le(options_ + opt::kResolution));
         FSRef source{};
         bool delete_source = false;
+        if (!pic.container && (option_word() & opt::kPageImages) && is_page_request(pic)) {
+            bool drawn = false;
+            rc = write_drawn_page(pic, &drawn);
+            if (rc == 0 && !drawn) note_skipped();
+            continue;
+        }
         if (pic.container) {
             rc = img_write_pci_processor();
             if (rc != 0) break;
@@ -201,10 +207,7 @@ long c_pdfimage_filter::img_write_start() {
                     // Left out and noted, never an empty file.
                     delete_file(made);
                     created_.pop_back();
-                    uint32_t warn =
-                        tv::read_u32_le(static_cast<unsigned char*>(filter_->options) + opt::kWarnings);
-                    tv::store_le<uint32_t>(static_cast<unsigned char*>(filter_->options) + opt::kWarnings,
-                                           warn | kWarnPicturesSkipped);
+                    note_skipped();
                 }
             }
         }
@@ -216,6 +219,12 @@ long c_pdfimage_filter::img_write_start() {
     for (const FSRef& ref : temp_files_) delete_file(ref);
     temp_files_.clear();
     return rc;
+}
+
+void c_pdfimage_filter::note_skipped() {
+    auto* options = static_cast<unsigned char*>(filter_->options);
+    tv::store_le<uint32_t>(options + opt::kWarnings,
+                           tv::read_u32_le(options + opt::kWarnings) | kWarnPicturesSkipped);
 }
 
 void c_pdfimage_filter::delete_image_dir() {

@@ -2,8 +2,11 @@
 // resolution where asked, tagged with its resolution and quality, encoded
 // as the run's kind.
 #include <algorithm>
+#include <cstring>
 
 #include "frame/byte_order.h"
+#include "frame/host_memory.h"
+#include "frame/page_pixels.h"
 #include "image/encode.h"
 #include "mac/errors.h"
 #include "pdfimage/pdfimage_filter.h"
@@ -21,15 +24,7 @@ std::string path_of(const FSRef& ref) {
 
 }  // namespace
 
-long c_pdfimage_filter::write_image(const picture& pic, const FSRef& source, const FSRef& target,
-                                    bool* decoded) {
-    *decoded = true;
-    const std::string from = path_of(source), to = path_of(target);
-    if (from.empty()) {
-        *decoded = false;
-        return 0;
-    }
-    if (to.empty()) return tv_err::kFileNotFound;
+tvimage::encode_options c_pdfimage_filter::encode_options_for(const picture& pic) const {
     const uint32_t word = option_word();
     const uint32_t word2 = tv::read_u32_le(options_ + opt::kWord2);
     const int32_t target_dpi = working_dpi_;
@@ -51,10 +46,65 @@ long c_pdfimage_filter::write_image(const picture& pic, const FSRef& source, con
         enc.quality = int(std::clamp(100L - compression, 1L, 100L));
     }
     enc.dpi = dpi > 0 ? dpi : 72;
-    long e = tvimage::convert_file(from, file_type_, enc, to);
+    return enc;
+}
+
+long c_pdfimage_filter::write_image(const picture& pic, const FSRef& source, const FSRef& target,
+                                    bool* decoded) {
+    *decoded = true;
+    const std::string from = path_of(source), to = path_of(target);
+    if (from.empty()) {
+        *decoded = false;
+        return 0;
+    }
+    if (to.empty()) return tv_err::kFileNotFound;
+    long e = tvimage::convert_file(from, file_type_, encode_options_for(pic), to);
     if (e == tv_err::kRenderFailed) {
         *decoded = false;
         return 0;
     }
+    return e;
+}
+
+bool c_pdfimage_filter::is_page_request(const picture& pic) const {
+    long size = 0;
+    cofif_ourgethandlesize(filter_->callback, pic.handle, &size);
+    if (size < long(sizeof(tv_page_request))) return false;
+    return tv::read_u32_le(*pic.handle) == kPageRequestMagic;
+}
+
+long c_pdfimage_filter::write_drawn_page(const picture& pic, bool* drawn) {
+    *drawn = false;
+    char** pixels = nullptr;
+    long e = filter_->callback(host_sel::kDrawPage, pic.handle, &pixels);
+    // The name is taken whether or not the page could be drawn, so that
+    // every other page keeps its number.
+    const std::string name = next_filename(file_type_);
+    if (e == tv_err::kUndecodable) return 0;
+    if (e != 0) return e;
+    long size = 0;
+    cofif_ourgethandlesize(filter_->callback, pixels, &size);
+    tv_page_pixels head{};
+    if (size >= long(sizeof head)) std::memcpy(&head, *pixels, sizeof head);
+    const uint64_t rows = uint64_t(head.stride) * head.height;
+    if (head.magic != kPagePixelsMagic || head.components != 3 || uint64_t(head.width) * 3 > head.stride ||
+        head.width > uint32_t(INT32_MAX) || head.height > uint32_t(INT32_MAX) ||
+        rows > uint64_t(size) - sizeof head) {
+        cofif_ourdisposehandle(filter_->callback, &pixels);
+        return tv_err::kRenderFailed;
+    }
+    FSRef made{};
+    e = create_a_new_image_file(name, &made);
+    if (e == 0) {
+        created_.push_back(made);
+        const std::string to = path_of(made);
+        e = to.empty() ? tv_err::kFileNotFound
+                       : tvimage::write_rgb24(reinterpret_cast<const uint8_t*>(*pixels) + sizeof head,
+                                              int(head.width), int(head.height), head.stride, file_type_,
+                                              encode_options_for(pic), to);
+        *drawn = e == 0;
+    }
+    // The page's pixels go before the next page is drawn.
+    cofif_ourdisposehandle(filter_->callback, &pixels);
     return e;
 }

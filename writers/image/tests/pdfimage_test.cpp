@@ -8,8 +8,10 @@
 #include <set>
 
 #include "engine/host_callback.h"
+#include "engine/page_source.h"
 #include "engine/picture_container.h"
 #include "frame/byte_order.h"
+#include "frame/page_pixels.h"
 #include "frame/table_records.h"
 #include "image/encode.h"
 #include "mac/errors.h"
@@ -280,6 +282,61 @@ TEST_F(PageImageWriter, UndecodablePictureIsLeftOutAndNoted) {
     ASSERT_EQ(Write({{handle_of(png), 1}, {handle_of("not a picture"), 2}, {handle_of(png), 3}}, "PNGf"), 0);
     EXPECT_EQ(Files(), (std::set<std::string>{"Page 1.png", "Page 3.png"}));
     EXPECT_TRUE(warnings_ & pdfimage::kWarnPicturesSkipped);
+}
+
+// Pages the engine draws on demand: page 2 cannot be drawn, page 4 is
+// where the user cancels; the others are 30 by 20, red on the left.
+class FakePages : public tv_page_source {
+  public:
+    long draw(uint32_t page, uint32_t dpi, const pixels_fn& pixels, const std::function<bool()>&) override {
+        asked_dpi = dpi;
+        if (page == 2) return tv_err::kUndecodable;
+        if (page == 4) return tv_err::kCancelled;
+        unsigned char* rows = pixels(30, 20, 30 * 3);
+        if (!rows) return tv_err::kNoMemory;
+        for (int i = 0; i < 30 * 20; ++i) {
+            bool left = i % 30 < 15;
+            rows[3 * i] = left ? 0xFF : 0;
+            rows[3 * i + 1] = 0;
+            rows[3 * i + 2] = left ? 0 : 0xFF;
+        }
+        return 0;
+    }
+    uint32_t asked_dpi = 0;
+};
+
+TEST_F(PageImageWriter, DrawnPagesAreEncodedStraightIntoTheirKind) {
+    auto owned = std::make_unique<FakePages>();
+    FakePages* pages = owned.get();
+    const uint64_t source = tv_host_adopt_page_source(this, std::move(owned));
+    auto request = [&](uint32_t page) {
+        Handle h = NewHandleClear(sizeof(tv_page_request));
+        tv_page_request req{kPageRequestMagic, page, source, 150, 0};
+        std::memcpy(*h, &req, sizeof req);
+        return Picture{h, page, 150};
+    };
+    Options o;
+    o.word |= kResControl;
+    o.resolution = 150;
+    struct {
+        const char* kind;
+        uint32_t type;
+    } kinds[] = {{"JPEG", tvmac_fcc("JPEG")}, {"PNGf", tvmac_fcc("PNGf")}, {"TIFF", tvmac_fcc("TIFF")}};
+    for (const auto& [kind, type] : kinds) {
+        for (const auto& e : fs::directory_iterator(dir_.path())) fs::remove(e.path());
+        ASSERT_EQ(Write({request(1), request(2), request(3)}, kind, o), 0) << kind;
+        const std::string ext = tvimage::extension_of(type);
+        EXPECT_EQ(Files(), (std::set<std::string>{"Page 1" + ext, "Page 3" + ext})) << kind;
+        EXPECT_TRUE(warnings_ & pdfimage::kWarnPicturesSkipped) << kind;
+        const std::string format = kind == std::string("PNGf") ? "PNG" : kind;
+        EXPECT_EQ(Identify("Page 3" + ext), format + " 30 20 150");
+        EXPECT_EQ(pages->asked_dpi, 150u);
+    }
+    // A page that stops the run takes the run's files with it.
+    for (const auto& e : fs::directory_iterator(dir_.path())) fs::remove(e.path());
+    EXPECT_EQ(Write({request(1), request(4)}, "PNGf", o), tv_err::kCancelled);
+    EXPECT_EQ(Files(), (std::set<std::string>{"out.marker"}));
+    tv_host_release_page_sources(this);
 }
 
 TEST_F(PageImageWriter, FailureDeletesEveryFileOfTheRunAndKeepsTheDestination) {

@@ -7,6 +7,7 @@
 #include <math.h>
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -459,31 +460,37 @@ static int is_password_field(fz_context* ctx, pdf_annot* a) {
     return yes;
 }
 
-/* The page interpreted once into a display list; a page with password
- * fields is run part by part so that those fields stay out of it. */
-static fz_display_list* page_list(fz_context* ctx, fz_page* page, fz_rect bounds, fz_cookie* cookie) {
+/* Runs the page into `dev`; a page with password fields is run part by
+ * part so that those fields stay out of it. */
+static void run_page(fz_context* ctx, fz_page* page, fz_device* dev, fz_cookie* cookie) {
     pdf_page* pp = pdf_page_from_fz_page(ctx, page);
-    fz_display_list* list = NULL;
-    fz_device* dev = NULL;
     pdf_annot* a;
     int secret = 0;
 
     if (pp)
         for (a = pdf_first_widget(ctx, pp); a && !secret; a = pdf_next_widget(ctx, a))
             secret = is_password_field(ctx, a);
+    if (!secret)
+        fz_run_page(ctx, page, dev, fz_identity, cookie);
+    else {
+        fz_run_page_contents(ctx, page, dev, fz_identity, cookie);
+        fz_run_page_annots(ctx, page, dev, fz_identity, cookie);
+        for (a = pdf_first_widget(ctx, pp); a; a = pdf_next_widget(ctx, a))
+            if (!is_password_field(ctx, a)) pdf_run_annot(ctx, a, dev, fz_identity, cookie);
+    }
+}
+
+/* The page interpreted once into a display list. */
+static fz_display_list* page_list(fz_context* ctx, fz_page* page, fz_rect bounds, fz_cookie* cookie) {
+    fz_display_list* list = NULL;
+    fz_device* dev = NULL;
+
     fz_var(list);
     fz_var(dev);
     fz_try(ctx) {
         list = fz_new_display_list(ctx, bounds);
         dev = fz_new_list_device(ctx, list);
-        if (!secret)
-            fz_run_page(ctx, page, dev, fz_identity, cookie);
-        else {
-            fz_run_page_contents(ctx, page, dev, fz_identity, cookie);
-            fz_run_page_annots(ctx, page, dev, fz_identity, cookie);
-            for (a = pdf_first_widget(ctx, pp); a; a = pdf_next_widget(ctx, a))
-                if (!is_password_field(ctx, a)) pdf_run_annot(ctx, a, dev, fz_identity, cookie);
-        }
+        run_page(ctx, page, dev, cookie);
         fz_close_device(ctx, dev);
     }
     fz_always(ctx) fz_drop_device(ctx, dev);
@@ -629,6 +636,26 @@ static void check_abort(fz_context* ctx, rd_doc* d, volatile int* abort_flag) {
         fz_throw(ctx, FZ_ERROR_ABORT, "cancelled");
 }
 
+/* Starts one page's work: its memory charges and the cookie's counts. 0
+ * when the document's reading has been stopped. */
+static int begin_page(rd_doc* d) {
+    rd_budget_new_page(d->ctx);
+    if (*(volatile int*)&d->cookie.abort) return 0;
+    d->cookie.progress = d->cookie.progress_max = 0;
+    d->cookie.errors = d->cookie.incomplete = 0;
+    return 1;
+}
+
+/* The code of a page whose work failed with the error just caught. A
+ * stopped read fails in whatever way the allocator's refusal took. */
+static long page_failure(fz_context* ctx, rd_doc* d, volatile int* abort_flag) {
+    int kind = fz_caught(ctx);
+    if (kind == FZ_ERROR_ABORT || *(volatile int*)&d->cookie.abort || (abort_flag && *abort_flag))
+        return RD_ERR_CANCELLED;
+    if (kind == FZ_ERROR_MEMORY) return rd_budget_refused(ctx) ? RD_ERR_LIMIT : RD_ERR_MEMORY;
+    return RD_ERR_PAGE;
+}
+
 long rd_read_page(rd_doc* d, int32_t index, unsigned want, float dpi, volatile int* abort_flag, rd_page* p) {
     fz_context* ctx;
     fz_page* page = NULL;
@@ -641,11 +668,8 @@ long rd_read_page(rd_doc* d, int32_t index, unsigned want, float dpi, volatile i
     if (!d || !p) return RD_ERR_ARGUMENT;
     ctx = d->ctx;
     rd_page_free(p);
-    rd_budget_new_page(ctx);
+    if (!begin_page(d)) return RD_ERR_CANCELLED;
     cookie = &d->cookie;
-    if (*(volatile int*)&cookie->abort) return RD_ERR_CANCELLED;
-    cookie->progress = cookie->progress_max = 0;
-    cookie->errors = cookie->incomplete = 0;
     fz_var(page);
     fz_var(list);
     fz_var(text);
@@ -686,17 +710,79 @@ long rd_read_page(rd_doc* d, int32_t index, unsigned want, float dpi, volatile i
         fz_drop_display_list(ctx, list);
         fz_drop_page(ctx, page);
     }
-    fz_catch(ctx) {
-        int kind = fz_caught(ctx);
-        /* A stopped read fails in whatever way the allocator's refusal took. */
-        if (kind == FZ_ERROR_ABORT || *(volatile int*)&cookie->abort || (abort_flag && *abort_flag))
-            code = RD_ERR_CANCELLED;
-        else if (kind == FZ_ERROR_MEMORY)
-            code = rd_budget_refused(ctx) ? RD_ERR_LIMIT : RD_ERR_MEMORY;
-        else
-            code = RD_ERR_PAGE;
-    }
+    fz_catch(ctx) code = page_failure(ctx, d, abort_flag);
     if (code != RD_OK) rd_page_free(p);
+    return code;
+}
+
+/* The pixels a band of a drawn page holds at most: a page's transparency
+ * group needs a second picture as large as what is drawn at once, so the
+ * page is drawn in bands of about this size rather than whole. */
+enum { RD_BAND_BYTES = 1 << 20, RD_BAND_MIN_ROWS = 16 };
+
+long rd_draw_page(rd_doc* d, int32_t index, float dpi, volatile int* abort_flag, rd_pixels_fn pixels,
+                  void* user) {
+    fz_context* ctx;
+    fz_page* page = NULL;
+    fz_display_list* list = NULL;
+    fz_pixmap* pix = NULL;
+    fz_device* dev = NULL;
+    fz_cookie* cookie;
+    long code = RD_OK;
+    const float scale = (dpi < 36 ? 36 : dpi > 600 ? 600 : dpi) / 72.0f;
+
+    if (!d || !pixels) return RD_ERR_ARGUMENT;
+    ctx = d->ctx;
+    if (!begin_page(d)) return RD_ERR_CANCELLED;
+    cookie = &d->cookie;
+    fz_var(page);
+    fz_var(list);
+    fz_var(pix);
+    fz_var(dev);
+    fz_try(ctx) {
+        fz_matrix m = fz_scale(scale, scale);
+        fz_rect bounds;
+        fz_irect area, band;
+        int w, h, rows;
+        unsigned char* samples;
+        page = fz_load_page(ctx, d->doc, index);
+        bounds = fz_bound_page(ctx, page);
+        area = fz_round_rect(fz_transform_rect(bounds, m));
+        w = area.x1 - area.x0;
+        h = area.y1 - area.y0;
+        if (w <= 0 || h <= 0) fz_throw(ctx, FZ_ERROR_GENERIC, "empty page");
+        /* The rows are the caller's memory, but they count against what the
+         * document may take like every other part of the page. */
+        if ((size_t)w > SIZE_MAX / 3 / (size_t)h || !rd_budget_charge(ctx, (size_t)w * 3 * (size_t)h))
+            fz_throw(ctx, FZ_ERROR_MEMORY, "page too large to draw");
+        list = page_list(ctx, page, bounds, cookie);
+        check_abort(ctx, d, abort_flag);
+        samples = pixels(user, w, h, (size_t)w * 3);
+        if (!samples) fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory");
+        rows = RD_BAND_BYTES / 4 / w;
+        if (rows < RD_BAND_MIN_ROWS) rows = RD_BAND_MIN_ROWS;
+        for (band = area; band.y0 < area.y1; band.y0 = band.y1) {
+            band.y1 = band.y0 + rows < area.y1 ? band.y0 + rows : area.y1;
+            pix = fz_new_pixmap_with_bbox_and_data(ctx, fz_device_rgb(ctx), band, NULL, 0,
+                                                   samples + (size_t)(band.y0 - area.y0) * (size_t)w * 3);
+            fz_clear_pixmap_with_value(ctx, pix, 0xFF);
+            dev = fz_new_draw_device(ctx, fz_identity, pix);
+            fz_run_display_list(ctx, list, dev, m, fz_rect_from_irect(band), cookie);
+            fz_close_device(ctx, dev);
+            fz_drop_device(ctx, dev);
+            dev = NULL;
+            fz_drop_pixmap(ctx, pix);
+            pix = NULL;
+            check_abort(ctx, d, abort_flag);
+        }
+    }
+    fz_always(ctx) {
+        fz_drop_device(ctx, dev);
+        fz_drop_pixmap(ctx, pix);
+        fz_drop_display_list(ctx, list);
+        fz_drop_page(ctx, page);
+    }
+    fz_catch(ctx) code = page_failure(ctx, d, abort_flag);
     return code;
 }
 

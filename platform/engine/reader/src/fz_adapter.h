@@ -214,6 +214,20 @@ long rd_read_outline(rd_doc* doc, rd_outline_visitor visit, void* user);
 long rd_read_page(rd_doc* doc, int32_t index, unsigned want, float dpi, volatile int* abort_flag,
                   rd_page* page);
 
+/* Where rd_draw_page draws: called once the page's size is known, answers
+ * memory for `height` rows of `row_bytes` (width × 3: R, G, B) packed one
+ * after the other, or null when it has none. The memory is the caller's. */
+typedef unsigned char* (*rd_pixels_fn)(void* user, int width, int height, size_t row_bytes);
+
+/* Draws page `index` (0-based) at `dpi` (36 to 600) on white into the
+ * memory `pixels` answers, band by band, so that what a band needs beside
+ * the page's pixels (a transparency group's picture) stays small.
+ * RD_ERR_PAGE for a page that cannot be drawn,
+ * RD_ERR_LIMIT when its pixels would pass the document's memory limit,
+ * RD_ERR_CANCELLED as for rd_read_page; the pixels are undefined then. */
+long rd_draw_page(rd_doc* doc, int32_t index, float dpi, volatile int* abort_flag, rd_pixels_fn pixels,
+                  void* user);
+
 /* Stops the document's reading: the page being read ends within a moment
  * with RD_ERR_CANCELLED, and so does every later one. Callable from any
  * thread while another reads the document (never after rd_close). */

@@ -8,6 +8,7 @@
 
 #include "cancel_watch.h"
 #include "fz_adapter.h"
+#include "read_internal.h"
 #include "reader/layout.h"
 #include "reader/layout_blocks.h"
 #include "reader/reader.h"
@@ -33,11 +34,6 @@ constexpr float kThinDrawing = 6.0f;            // a drawing or picture no thick
 constexpr float kGroundShare = 0.8f;            // of a drawing's area its ground covers
 constexpr float kMinRenderDpi = 36.0f, kMaxRenderDpi = 600.0f;
 
-struct doc_closer {
-    void operator()(rd_doc* d) const { rd_close(d); }
-};
-using doc_ptr = std::unique_ptr<rd_doc, doc_closer>;
-
 struct page_guard {
     rd_page p;
     page_guard() { rd_page_init(&p); }
@@ -45,35 +41,6 @@ struct page_guard {
     page_guard(const page_guard&) = delete;
     page_guard& operator=(const page_guard&) = delete;
 };
-
-long map_code(long rd) {
-    switch (rd) {
-        case RD_OK:
-            return reader_err::kOk;
-        case RD_ERR_MEMORY:
-            return reader_err::kNoMemory;
-        case RD_ERR_PASSWORD:
-            return reader_err::kPasswordMissing;
-        case RD_ERR_BAD_PASSWORD:
-            return reader_err::kPasswordWrong;
-        case RD_ERR_CANCELLED:
-            return reader_err::kCancelled;
-        case RD_ERR_ARGUMENT:
-            return reader_err::kParam;
-        case RD_ERR_LIMIT:
-            return reader_err::kMemoryLimit;
-        case RD_ERR_NOT_FOUND:
-            return reader_err::kFileNotFound;
-        case RD_ERR_ACCESS:
-            return reader_err::kPermission;
-        case RD_ERR_NOT_FILE:
-            return reader_err::kNotAFile;
-        case RD_ERR_NO_PAGES:
-            return reader_err::kNoPages;
-        default:
-            return reader_err::kUndecodable;
-    }
-}
 
 // Fonts of the whole document, keyed by name and style.
 class font_table {
@@ -626,24 +593,7 @@ long read_pages(rd_doc* doc, const read_request& req, document_model& out, std::
     rd_info info;
     long rc = rd_document_info(doc, &info);
     if (rc != RD_OK) return map_code(rc);
-    document_info& di = out.info;
-    di.title = info.title;
-    di.author = info.author;
-    di.subject = info.subject;
-    di.keywords = info.keywords;
-    di.creator = info.creator;
-    di.producer = info.producer;
-    di.created = info.created;
-    di.modified = info.modified;
-    di.format = info.format;
-    di.version = info.version;
-    di.page_count = info.page_count;
-    di.page_width = info.page_width;
-    di.page_height = info.page_height;
-    di.encrypted = info.encrypted;
-    di.needs_password = info.needs_password;
-    di.is_xps = info.is_xps;
-    di.restrictions = info.restrictions;
+    copy_info(info, out.info);
 
     int first = std::max(1, req.first_page);
     int last = req.last_page <= 0 ? info.page_count : req.last_page;
@@ -728,12 +678,7 @@ long read_document(const std::string& path, const read_request& request, documen
     char msg[256] = {0};
     rd_doc* raw = nullptr;
     long rc = rd_open_file(path.c_str(), request.password.c_str(), &raw, msg, sizeof msg);
-    if (rc != RD_OK) {
-        long code = map_code(rc);
-        if (rc == RD_ERR_OPEN && std::string(msg) == "not a PDF or XPS document")
-            code = reader_err::kNotThisReader;
-        return finish(code, out, message, msg);
-    }
+    if (rc != RD_OK) return finish(open_failure(rc, msg), out, message, msg);
     doc_ptr doc(raw);
     long code = read_pages(doc.get(), request, out, message);
     return finish(code, out, message, nullptr);

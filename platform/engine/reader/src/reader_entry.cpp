@@ -11,12 +11,15 @@
 
 #include "builder/cofif_builder.h"
 #include "engine/host_callback.h"
+#include "engine/page_source.h"
 #include "engine/records.h"
 #include "feed_selection.h"
+#include "frame/page_pixels.h"
 #include "frame/table_records.h"
 #include "mac/mac.h"
 #include "mac/utf8.h"
 #include "reader/cofif_feed.h"
+#include "reader/page_drawing.h"
 #include "reader/reader.h"
 
 namespace {
@@ -68,11 +71,27 @@ std::string picture_folder() {
     return buf.data();
 }
 
+// A document open for drawing its pages when the page-image writer asks.
+class drawn_pages : public tv_page_source {
+  public:
+    explicit drawn_pages(std::unique_ptr<reader::page_drawer> drawer) : drawer_(std::move(drawer)) {}
+    long draw(uint32_t page, uint32_t dpi, const pixels_fn& pixels,
+              const std::function<bool()>& cancelled) override {
+        if (page == 0 || page > uint32_t(INT32_MAX)) return reader_err::kParam;
+        return drawer_->draw(int(page), float(dpi), pixels, cancelled);
+    }
+
+  private:
+    std::unique_ptr<reader::page_drawer> drawer_;
+};
+
 // The picture objects of the page-image writer (options slot 0): for
-// page images one PNG per page held in the object's handle; for images
-// only, one object per picture whose data names its file (written into
-// `folder`). Null when there is no picture at all.
-Handle picture_objects(const reader::document_model& doc, bool page_images, const std::string& folder) {
+// page images one request per page, naming the open document `source` and
+// the resolution `dpi` (the writer has each page drawn when it writes it);
+// for images only, one object per picture whose data names its file
+// (written into `folder`). Null when there is no picture at all.
+Handle picture_objects(const reader::document_model& doc, bool page_images, uint64_t source, uint32_t dpi,
+                       const std::string& folder) {
     struct item {
         Handle data;
         unsigned page;
@@ -92,11 +111,11 @@ Handle picture_objects(const reader::document_model& doc, bool page_images, cons
     for (const reader::page_model& page : doc.pages) {
         unsigned number = unsigned(page.number + 1);
         if (page_images) {
-            if (page.rendering.empty()) continue;
-            Handle h = NewHandle(static_cast<Size>(page.rendering.size()));
+            Handle h = NewHandleClear(sizeof(tv_page_request));
             if (!h) return fail();
-            std::memcpy(*h, page.rendering.data(), page.rendering.size());
-            items.push_back({h, number, int(page.rendering_dpi), short(page.width), short(page.height), {}});
+            tv_page_request req{kPageRequestMagic, number, source, dpi, 0};
+            std::memcpy(*h, &req, sizeof req);
+            items.push_back({h, number, int(dpi), short(page.width), short(page.height), {}});
             continue;
         }
         for (const reader::picture& pic : page.pictures) {
@@ -207,7 +226,11 @@ extern "C" long reader_read(void* read_record, void* ref) {
     };
 
     reader::document_model doc;
-    long rc = reader::read_document(path, req, doc);
+    // Page images: the pages are drawn only when the writer writes them.
+    const bool page_images = opt && (opt->kind & conversion_kind::kPageImages);
+    std::unique_ptr<reader::page_drawer> drawer;
+    long rc = page_images ? reader::open_for_drawing(path, req, doc, &drawer)
+                          : reader::read_document(path, req, doc);
     wipe(req.password);
     if (rc != reader_err::kOk) return rc;
 
@@ -219,7 +242,10 @@ extern "C" long reader_read(void* read_record, void* ref) {
 
     if (image_kinds) {
         std::string folder = (opt->kind & conversion_kind::kOnlyImages) ? picture_folder() : std::string();
-        Handle objects = picture_objects(doc, (opt->kind & conversion_kind::kPageImages) != 0, folder);
+        // The open document goes with the delivered one.
+        uint64_t source =
+            drawer ? tv_host_adopt_page_source(built, std::make_unique<drawn_pages>(std::move(drawer))) : 0;
+        Handle objects = picture_objects(doc, page_images, source, uint32_t(req.render_dpi), folder);
         if (!folder.empty()) rmdir(folder.c_str());  // only when no picture went in
         opt->slots[conversion_slot::kPictures] = objects;
     }

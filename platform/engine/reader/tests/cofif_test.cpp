@@ -10,8 +10,11 @@
 #include <string>
 
 #include "builder/cofif_builder.h"
+#include "engine/host_callback.h"
+#include "engine/page_source.h"
 #include "engine/records.h"
 #include "frame/document.h"
+#include "frame/page_pixels.h"
 #include "frame/table_records.h"
 #include "frame/text_records.h"
 #include "mac/mac.h"
@@ -243,14 +246,74 @@ TEST(CofifTest, PictureObjectsForTheImageKinds) {
                 fs::remove(reinterpret_cast<char*>(path));
                 fs::remove(folder);
             } else {
+                // A request for the page, drawn only when the writer asks.
                 EXPECT_EQ(o->get_text_buffer_location(), i + 1);
-                EXPECT_EQ(std::memcmp(*data + 1, "PNG", 3), 0);
+                ASSERT_EQ(size_t(GetHandleSize(data)), sizeof(tv_page_request));
+                tv_page_request req;
+                std::memcpy(&req, *data, sizeof req);
+                EXPECT_EQ(req.magic, kPageRequestMagic);
+                EXPECT_EQ(req.page, i + 1);
+                EXPECT_EQ(req.dpi, 72u);
+                Handle pixels = nullptr;
+                ASSERT_EQ(tv_host_callback(host_sel::kDrawPage, data, &pixels), 0);
+                ASSERT_NE(pixels, nullptr);
+                tv_page_pixels head;
+                std::memcpy(&head, *pixels, sizeof head);
+                // An A4 page (595.3 by 841.9 points) at 72 dots per inch, on white.
+                EXPECT_EQ(head.magic, kPagePixelsMagic);
+                EXPECT_EQ(head.width, 596u);
+                EXPECT_EQ(head.height, 842u);
+                EXPECT_EQ(head.stride, 596u * 3);
+                EXPECT_EQ(size_t(GetHandleSize(pixels)), sizeof head + size_t(head.stride) * head.height);
+                EXPECT_EQ(uint8_t((*pixels)[sizeof head]), 0xFF);
+                DisposeHandle(pixels);
+                if (i + 1 == c.objects) {
+                    // Once the read document goes, its pages can no longer be drawn.
+                    tv_host_release_page_sources(r.document);
+                    EXPECT_EQ(tv_host_callback(host_sel::kDrawPage, data, &pixels), tv_err::kParam);
+                    EXPECT_EQ(pixels, nullptr);
+                }
             }
             DisposeHandle(data);
         }
         DisposeHandle(objects);
         r.options.slots[conversion_slot::kPictures] = nullptr;
     }
+}
+
+TEST(CofifTest, PageRequestsOutsideTheReadFail) {
+    // A damaged request, an unknown document and a page outside the range.
+    for (tv_page_request req :
+         {tv_page_request{0, 1, 1, 72, 0}, tv_page_request{kPageRequestMagic, 1, ~0ull, 72, 0}}) {
+        Handle h = NewHandleClear(sizeof req);
+        std::memcpy(*h, &req, sizeof req);
+        Handle pixels = nullptr;
+        EXPECT_EQ(tv_host_callback(host_sel::kDrawPage, h, &pixels), tv_err::kParam);
+        EXPECT_EQ(pixels, nullptr);
+        DisposeHandle(h);
+    }
+    read_result r;
+    FSRef ref;
+    fs::path file = sample("004-pdflatex-4-pages_pdflatex-4-pages.pdf");
+    ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(file.c_str()), &ref, nullptr), noErr);
+    nuvik_iorec_block rec{};
+    rec.file_ref = &ref;
+    rec.options = &r.options;
+    r.options.kind = conversion_kind::kPageImages | 0x80;
+    r.options.first_page = r.options.last_page = 2;
+    ASSERT_EQ(reader_read(&rec, nullptr), 0);
+    r.document = static_cast<char**>(rec.document);
+    Handle objects = static_cast<Handle>(r.options.slots[conversion_slot::kPictures]);
+    ASSERT_EQ(size_t(GetHandleSize(objects)), c_object::kRecordSize);
+    Handle data = reinterpret_cast<Handle>(reinterpret_cast<c_object*>(*objects)->get_object_hndl());
+    reinterpret_cast<tv_page_request*>(*data)->page = 3;
+    Handle pixels = nullptr;
+    EXPECT_EQ(tv_host_callback(host_sel::kDrawPage, data, &pixels), tv_err::kParam);
+    EXPECT_EQ(pixels, nullptr);
+    tv_host_release_page_sources(r.document);
+    DisposeHandle(data);
+    DisposeHandle(objects);
+    r.options.slots[conversion_slot::kPictures] = nullptr;
 }
 
 TEST(CofifTest, NotAPdf) {

@@ -3,6 +3,7 @@
 // 'TIFF', 'GIFf', 'EXR '), as the writers and the engine name them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -29,6 +30,12 @@ bool can_write(uint32_t file_type);
 // cannot be written here, tv_err::kParam for a bad bitmap, tv_err::kIo when
 // the file cannot be written; on failure no file is left at `path`.
 long write_rgb32(const uint32_t* pixels, int width, int height, int stride, uint32_t file_type,
+                 const encode_options& options, const std::string& path);
+
+// The same from rows of three bytes per pixel (R, G, B), `stride` bytes
+// apart, as the engine draws pages. JPEG and PNG are encoded straight from
+// the rows, without a copy of the picture.
+long write_rgb24(const uint8_t* pixels, int width, int height, size_t stride, uint32_t file_type,
                  const encode_options& options, const std::string& path);
 
 // The kind a file name's extension names (".bmp", ".JPEG", ".pct", ".wmf"

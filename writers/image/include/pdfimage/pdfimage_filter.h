@@ -19,6 +19,7 @@
 #include "frame/document.h"
 #include "frame/plugin_records.h"
 #include "frame/table_records.h"
+#include "image/encode.h"
 #include "mac/files.h"
 
 namespace pdfimage {
@@ -85,7 +86,16 @@ class c_pdfimage_filter {
     long dump_image_to_file(const picture& pic, FSRef* made);
     long create_a_new_image_file(const std::string& name, FSRef* made);
     long write_image(const picture& pic, const FSRef& source, const FSRef& target, bool* decoded);
+    // The resolution, quality and scale a picture is encoded with.
+    tvimage::encode_options encode_options_for(const picture& pic) const;
+    // Page images the engine draws on demand: the handle holds a page
+    // request, and the page's pixels are encoded straight into its file.
+    // `drawn` is false for a page the engine could not draw (left out).
+    bool is_page_request(const picture& pic) const;
+    long write_drawn_page(const picture& pic, bool* drawn);
     long delete_file(const FSRef& ref);
+    // Sets the warnings word's bit for a picture left out.
+    void note_skipped();
     void delete_image_dir();
     void dispose();
 
