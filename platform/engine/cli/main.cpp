@@ -50,7 +50,30 @@ struct options_t {
     // Workbooks: one worksheet per page instead of one for all pages, and
     // cells that read as numbers, dates or amounts kept as text.
     bool sheet_per_page = false, numbers_as_text = false;
+    // Page images: each picture of the pages instead of each page; the
+    // resolution (0: the writer's own) and the lossy kinds' quality (0:
+    // the encoder's default). Diagrams: text, drawings and tables each on
+    // a layer of their own.
+    bool images_only = false, separate_layers = false;
+    uint32_t resolution = 0, quality = 0;
 };
+
+// The kind word and picture fields of a page-image conversion: the target
+// resolution turns resolution control on (pictures above it are shrunk to
+// it; pages are drawn at it), and a quality is given to the writer as the
+// compression it takes (100 less the quality, in percent).
+void set_image_options(const options_t& o, conversion_options* opts) {
+    constexpr uint32_t kResolutionControl = 0x100000, kCompressionGiven = 0x400000;
+    opts->kind = o.images_only ? conversion_kind::kOnlyImages : conversion_kind::kPageImages;
+    if (o.resolution) {
+        opts->kind |= kResolutionControl;
+        opts->resolution = o.resolution;
+    }
+    if (o.quality) {
+        opts->kind |= kCompressionGiven;
+        opts->compression = 100 - o.quality;
+    }
+}
 
 // The write options of a workbook: cell borders and shading, and number
 // recognition unless turned off, whose formats show the decimals the text
@@ -60,6 +83,10 @@ uint32_t workbook_write_options(const options_t& o) {
     constexpr uint32_t kNumbers = 0x20000 | 0x80000 | 0x100000;
     return kBordersAndShading | (o.numbers_as_text ? 0 : kNumbers) | (o.sheet_per_page ? kSheetPerPage : 0);
 }
+
+// The writer-option word's bit (offset 104) that puts a diagram's text,
+// drawings and tables on separate layers.
+constexpr uint32_t kSeparateLayers = 0x20;
 
 // The kind word's reading choices for a document (not page-image) output:
 // all of them unless turned off.
@@ -93,6 +120,7 @@ int usage() {
         "usage: tessivarox-cli INPUT OUTPUT [--writer NAME | --format EXT] [--password P]\n"
         "                      [--pages A-B] [--force] [--retain-layout] [READING]\n"
         "                      [--sheet-per-page] [--numbers-as-text]\n"
+        "                      [--images-only] [--resolution DPI] [--quality Q] [--separate-layers]\n"
         "       tessivarox-cli INPUT --dump [--password P] [--pages A-B] [--retain-layout] [READING]\n"
         "  READING: --no-tables --no-graphics --no-annotations --no-page-breaks\n"
         "           --no-properties --no-skip --page-image\n"
@@ -192,8 +220,7 @@ const file_entry* choose(const engine_list& l, const options_t& o) {
 
 bool starts(const std::string& s, const char* p) { return s.compare(0, std::strlen(p), p) == 0; }
 
-uint32_t kind_for(const file_entry& w, bool image) {
-    if (image) return conversion_kind::kPageImages;
+uint32_t kind_for(const file_entry& w) {
     if (starts(w.name, "Microsoft Excel"))
         return conversion_kind::kSpreadsheet | conversion_kind::kRetainLayout;
     if (starts(w.name, "Microsoft PPT") || starts(w.name, "OmniGraffle"))
@@ -368,6 +395,19 @@ bool parse_pages(const std::string& text, uint32_t* first, uint32_t* last) {
     return true;
 }
 
+// A whole decimal number from `low` to `high`; false for anything else.
+bool number_in(const std::string& text, uint32_t low, uint32_t high, uint32_t* out) {
+    if (text.empty() || text.size() > 9) return false;
+    uint32_t v = 0;
+    for (char c : text) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+        v = v * 10 + uint32_t(c - '0');
+    }
+    if (v < low || v > high) return false;
+    *out = v;
+    return true;
+}
+
 // Prints the writers in the order the conversion server numbers them, each
 // with the index a client sends for it (document writers and page-image
 // writers are numbered apart).
@@ -402,7 +442,7 @@ int dump(const options_t& o, const engine_list& readers, const engine_list& docs
     conversion_options opts{};
     opts.kind = with_reading_choices(conversion_kind::kWordProcessing | conversion_kind::kFlowing, o);
     if (o.retain_layout && !o.page_image) opts.kind |= conversion_kind::kRetainLayout;
-    if (o.page_image) opts.resolution = 150;
+    if (o.page_image) opts.resolution = o.resolution ? o.resolution : 150;
     std::vector<uint16_t> password;
     if (!o.password.empty()) {
         password = utf16_of(o.password);
@@ -487,15 +527,20 @@ int convert(const options_t& o, const engine_list& readers, const engine_list& d
     };
 
     auto* opts = static_cast<conversion_options*>(calloc(1, sizeof(conversion_options)));
-    opts->kind = kind_for(*w, image);
-    if (!image) opts->kind = with_reading_choices(opts->kind, o);
+    opts->image_type = tvmac_fcc("PNGf");
+    opts->resolution = image || o.page_image ? 150 : 72;
+    if (image)
+        set_image_options(o, opts);
+    else
+        opts->kind = with_reading_choices(kind_for(*w), o);
+    // A page drawn as one picture for a document writer takes the resolution too.
+    if (!image && o.page_image && o.resolution) opts->resolution = o.resolution;
     if (opts->kind & conversion_kind::kSpreadsheet) opts->write_options = workbook_write_options(o);
+    if (o.separate_layers) opts->word104 |= kSeparateLayers;
     if (parse_pages(o.pages, &opts->first_page, &opts->last_page)) opts->kind |= 0x80;
     // Page images are named by page number: from the first page asked for,
     // or from 1 (option bit 0x40).
     if (image && !(opts->kind & 0x80)) opts->kind |= 0x40;
-    opts->image_type = tvmac_fcc("PNGf");
-    opts->resolution = image || o.page_image ? 150 : 72;
     if (o.retain_layout && !image && !o.page_image) opts->kind |= conversion_kind::kRetainLayout;
     const uint32_t k0 = opts->kind;
     rework_for_read(opts, w->name);
@@ -591,7 +636,20 @@ int main(int argc, char** argv) {
             o.sheet_per_page = true;
         else if (a == "--numbers-as-text")
             o.numbers_as_text = true;
-        else if (a == "-h" || a == "--help")
+        else if (a == "--images-only")
+            o.images_only = true;
+        else if (a == "--separate-layers")
+            o.separate_layers = true;
+        else if (a == "--resolution" || a == "--quality") {
+            std::string v;
+            if (!value(&v)) return usage();
+            // 36 to 600 dots per inch; a quality of 1 to 100.
+            const bool dpi = a == "--resolution";
+            if (!number_in(v, dpi ? 36 : 1, dpi ? 600 : 100, dpi ? &o.resolution : &o.quality)) {
+                std::fprintf(stderr, "tessivarox: bad %s %s\n", a.c_str() + 2, v.c_str());
+                return 2;
+            }
+        } else if (a == "-h" || a == "--help")
             return usage();
         else if (!a.empty() && a[0] == '-' && a.size() > 1)
             return usage();

@@ -2,7 +2,8 @@
 // read by outside readers: plistlib (one sheet per page, every graphic with
 // its ID and class, the listed image files beside it), xmllint against the
 // property-list structure, unrtf on the RTF strings; the texts keep the
-// words pdftotext finds.
+// words pdftotext finds; the driver's separate-layers flag gives each
+// sheet its Text and Graphics layers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -62,6 +63,34 @@ TEST(GraffleCorpus, EverySampleReadsBackWhole) {
         const bool right_to_left = name.find("arabic") != std::string::npos;
         if (recall.measured && recall.words >= 5 && !right_to_left)
             EXPECT_GE(recall.recall, kRecall) << recall.report;
+    }
+}
+
+TEST(GraffleCorpus, SeparateLayersFromTheDriver) {
+    const fs::path pdf = testkit::corpus("samples/024-annotations_annotated_pdf.pdf");
+    if (!fs::exists(pdf)) GTEST_SKIP() << "no corpus";
+    // Each sheet's layer names, then the layer indices its graphics carry.
+    const char* const layers =
+        "import plistlib, sys\n"
+        "for s in plistlib.load(open(sys.argv[1], 'rb'))['Sheets']:\n"
+        "    print(','.join(l['Name'] for l in s['Layers']),"
+        " sorted({g.get('Layer', -1) for g in s['GraphicsList']}))\n";
+    struct {
+        const char* flags;
+        const char* expect;
+    } cases[] = {{"", "Layer 1 [-1]\n"}, {"--separate-layers", "Text,Graphics [0, 1]\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        testkit::TempDir out("graffle-layers");
+        const fs::path doc = out / "out.graffle";
+        auto r = testkit::run(testkit::quote((testkit::bin_dir() / "tessivarox-cli").string()) + " " +
+                                  testkit::quote(pdf.string()) + " " + testkit::quote(doc.string()) + " " +
+                                  c.flags,
+                              true);
+        ASSERT_TRUE(r.ok()) << r.output;
+        auto read = testkit::run("/usr/bin/python3 -c " + testkit::quote(layers) + " " +
+                                 testkit::quote(doc.string()));
+        EXPECT_EQ(read.output, c.expect);
     }
 }
 

@@ -1,7 +1,8 @@
 // The corpus through the command-line driver to page images: every sample
 // gives one file per page that ImageMagick reads as PNG at the rendering's
-// size; one document goes to every kind of the list; rendered pages match
-// pdftoppm's rendering of the same page at the same resolution.
+// size; one document goes to every kind of the list; the driver's flags
+// reach the writer; rendered pages match pdftoppm's rendering of the same
+// page at the same resolution, as PNG and as JPEG.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -98,6 +99,42 @@ TEST(PageImageCorpus, EveryKindOfTheListReadsBackAsItself) {
     }
 }
 
+TEST(PageImageCorpus, DriverFlagsReachTheWriter) {
+    const fs::path four = testkit::corpus(std::string("samples/") + kFourPages);
+    const fs::path pictures = testkit::corpus("samples/007-imagemagick-images_imagemagick-images.pdf");
+    if (!fs::exists(four) || !fs::exists(pictures)) GTEST_SKIP() << "no corpus";
+    struct Case {
+        fs::path pdf;
+        const char* out;
+        const char* flags;
+        const char* file;    // one of the files made
+        size_t files;        // how many
+        const char* expect;  // identify's "format width height dpi quality"
+    } cases[] = {
+        // A page at 72 dots per inch, quality 40.
+        {four, "out.jpg", "--pages 1-1 --resolution 72 --quality 40", "Page 1.jpg", 1, "JPEG 596 842 72 40"},
+        // Each picture rather than each page: six pictures of 16 by 16 at 300
+        // dots per inch, one a page (a PNG's quality is its compression, 92).
+        {pictures, "out.png", "--images-only", "Page 4 - 1.png", 6, "PNG 16 16 300 92"},
+        // Shrunk to the resolution asked for.
+        {pictures, "out.png", "--images-only --resolution 36", "Page 1 - 1.png", 6, "PNG 2 2 36 92"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        testkit::TempDir dir("pdfimage-flags");
+        auto r = convert(c.pdf, dir / c.out, c.flags);
+        ASSERT_TRUE(r.ok()) << r.output;
+        EXPECT_EQ(files_in(dir.path()).size(), c.files);
+        auto id =
+            testkit::run("identify -units PixelsPerInch -format '%m %w %h %[fx:round(resolution.x)] %Q\\n' " +
+                         testkit::quote((dir / c.file).string()) + " 2>/dev/null | head -1");
+        EXPECT_EQ(id.output, std::string(c.expect) + "\n");
+    }
+    auto bad = convert(four, "/tmp/never.png", "--resolution 9000");
+    EXPECT_FALSE(bad.ok());
+    EXPECT_NE(bad.output.find("bad resolution"), std::string::npos) << bad.output;
+}
+
 TEST(PageImageCorpus, PagesMatchPdftoppm) {
     if (!testkit::run("command -v pdftoppm").ok()) GTEST_SKIP() << "no pdftoppm";
     const char* const files[] = {
@@ -108,20 +145,26 @@ TEST(PageImageCorpus, PagesMatchPdftoppm) {
         const fs::path pdf = testkit::corpus(std::string("samples/") + f);
         if (!fs::exists(pdf)) continue;
         testkit::TempDir dir("pdfimage-ppm");
-        ASSERT_TRUE(fs::create_directory(dir / "ours"));
-        auto r = convert(pdf, dir / "ours" / "out.png", "--pages 1-1");
-        ASSERT_TRUE(r.ok()) << r.output;
-        ASSERT_TRUE(testkit::run("pdftoppm -r 150 -png -f 1 -l 1 -singlefile " +
-                                 testkit::quote(pdf.string()) + " " + testkit::quote((dir / "ref").string()))
-                        .ok());
-        auto cmp =
-            testkit::run("compare -metric MAE " + testkit::quote((dir / "ours" / "Page 1.png").string()) +
-                             " " + testkit::quote((dir / "ref.png").string()) + " null: 2>&1",
-                         true);
-        // "1234.5 (0.0188)": the share is in brackets.
-        size_t open = cmp.output.find('(');
-        ASSERT_NE(open, std::string::npos) << cmp.output;
-        EXPECT_LT(std::stod(cmp.output.substr(open + 1)), kMeanDifference) << cmp.output;
+        // PNG pages, and JPEG pages against pdftoppm's JPEG of the page.
+        for (const char* kind : {"png", "jpg"}) {
+            SCOPED_TRACE(kind);
+            const std::string ext = kind;
+            fs::create_directories(dir / ext);
+            auto r = convert(pdf, dir / ext / ("out." + ext), "--pages 1-1");
+            ASSERT_TRUE(r.ok()) << r.output;
+            ASSERT_TRUE(testkit::run("pdftoppm -r 150 " + std::string(ext == "png" ? "-png" : "-jpeg") +
+                                     " -f 1 -l 1 -singlefile " + testkit::quote(pdf.string()) + " " +
+                                     testkit::quote((dir / "ref").string()))
+                            .ok());
+            auto cmp = testkit::run("compare -metric MAE " +
+                                        testkit::quote((dir / ext / ("Page 1." + ext)).string()) + " " +
+                                        testkit::quote((dir / ("ref." + ext)).string()) + " null: 2>&1",
+                                    true);
+            // "1234.5 (0.0188)": the share is in brackets.
+            size_t open = cmp.output.find('(');
+            ASSERT_NE(open, std::string::npos) << cmp.output;
+            EXPECT_LT(std::stod(cmp.output.substr(open + 1)), kMeanDifference) << cmp.output;
+        }
     }
 }
 
