@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "ExcelParts.h"
+#include "frame/engine_records.h"
 #include "officemodel/CDocument.h"
 #include "officemodel/CFont.h"
 #include "officemodel/CShape.h"
@@ -20,8 +21,6 @@ namespace {
 
 constexpr unsigned kTextBoxRecord = 0x1015;
 constexpr unsigned kPictureFile = 0x1018;
-// The text-box record: insets (top, left, bottom, right) and wrap kind.
-constexpr size_t kInsetsOffset = 80, kWrapOffset = 96, kTextBoxRecordSize = 128;
 constexpr int16_t kLastWrappingKind = 6;
 constexpr unsigned char kReturn = 13;
 constexpr long kDrawingContentType = 16;
@@ -154,17 +153,22 @@ std::string CExcelDrawing::RunProperties(const void* record, const char* element
 }
 
 long CExcelDrawing::TextBody(CShape* shape, CText& text, std::string& xml) {
-    unsigned char box[kTextBoxRecordSize] = {};
+    unsigned char box[textbox_layout::kSize] = {};
     long length = 0;
     if (const char* record = shape->GetPropertyData(kTextBoxRecord, &length))
         std::memcpy(box, record,
                     std::min<size_t>(sizeof box, static_cast<size_t>(std::max<long>(length, 0))));
     int16_t insets[4];
-    std::memcpy(insets, box + kInsetsOffset, sizeof insets);
+    std::memcpy(insets, box + textbox_layout::kInsetsOff, sizeof insets);
     int16_t wrap = 0;
-    std::memcpy(&wrap, box + kWrapOffset, sizeof wrap);
+    std::memcpy(&wrap, box + textbox_layout::kWrapOff, sizeof wrap);
+    int64_t direction = 0;
+    std::memcpy(&direction, box + textbox_layout::kDirectionOff, sizeof direction);
     xml += "<xdr:txBody><a:bodyPr" + Attr("tIns", Emu(insets[0])) + Attr("bIns", Emu(insets[2])) +
            Attr("lIns", Emu(insets[1])) + Attr("rIns", Emu(insets[3]));
+    // Text set top to bottom: turned a quarter right, or (any other
+    // direction) a quarter left.
+    if (direction != 0) xml += direction == 1 ? " vert=\"vert\"" : " vert=\"vert270\"";
     if (wrap >= 0 && wrap <= kLastWrappingKind) xml += " wrap=\"square\"";
     xml += "/><a:lstStyle/>";
     const unsigned paragraphs = text.m_paragraphs.GetParagraphCount();
@@ -198,8 +202,11 @@ long CExcelDrawing::TextBody(CShape* shape, CText& text, std::string& xml) {
             runs += "<a:r>" + RunProperties(run, "rPr") + "<a:t>" + out + "</a:t></a:r>";
         }
         xml += "<a:p>";
-        if (const char* align = Alignment(paragraph->m_justification))
-            xml += std::string("<a:pPr algn=\"") + align + "\"/>";
+        const char* align = Alignment(paragraph->m_justification);
+        // Vertical text keeps East Asian characters upright.
+        if (align != nullptr || direction != 0)
+            xml += std::string("<a:pPr") + (align != nullptr ? std::string(" algn=\"") + align + "\"" : "") +
+                   (direction != 0 ? "><a:defRPr kumimoji=\"1\" lang=\"en-US\"/></a:pPr>" : "/>");
         xml += runs + RunProperties(last, "endParaRPr") + "</a:p>";
     }
     if (paragraphs == 0) xml += "<a:p></a:p>";

@@ -34,6 +34,62 @@ const char kWorksheetStart[] =
 
 }  // namespace
 
+namespace {
+bool IsTextBox(const CShape* shape) {
+    return shape != nullptr &&
+           (shape->GetKind() == shape_kind::kTextBox || shape->GetKind() == shape_kind::kTextBox2);
+}
+bool IsPicture(const CShape* shape) {
+    return shape != nullptr &&
+           (shape->GetKind() == shape_kind::kPicture || shape->GetKind() == shape_kind::kPicture2);
+}
+}  // namespace
+
+namespace {
+// The shapes of the groups that this writer draws: pictures, text boxes
+// (not on pages of pictures only) and drawn shapes; groups are drawn as
+// their members.
+void CollectArt(const CGroupList& groups, bool imagesOnly, std::vector<CShape*>* art) {
+    for (unsigned g = 0; g < groups.GetGroupCount(); ++g) {
+        const CGroup* group = groups.GetIndexGroup(g);
+        for (unsigned k = 0; group != nullptr && k < group->shapes.GetShapeCount(); ++k) {
+            CShape* shape = group->shapes.GetIndexShape(k);
+            if (shape == nullptr) continue;
+            const uint16_t kind = shape->GetKind();
+            // The graphic's own group header and frame rectangle are no
+            // drawing of the page.
+            if (kind == shape_kind::kGroup || (k == 1 && kind == shape_kind::kRectangle)) continue;
+            if (IsTextBox(shape) ? imagesOnly : !IsPicture(shape) && !drawing_shapes::IsDrawable(shape))
+                continue;
+            art->push_back(shape);
+        }
+    }
+}
+
+bool WithinTable(const std::vector<CTable*>& tables, const CShape& shape) {
+    constexpr double kSlack = 2;  // points: a rule drawn on a table's edge
+    const double top = std::min(shape.header.Top(), shape.header.Bottom());
+    const double bottom = std::max(shape.header.Top(), shape.header.Bottom());
+    const double left = std::min(shape.header.Left(), shape.header.Right());
+    const double right = std::max(shape.header.Left(), shape.header.Right());
+    for (const CTable* table : tables) {
+        // The table's area: its column grid (page x positions, as the cells'
+        // edges) across, its rows down.
+        const long grid = table->GridCount();
+        if (grid < 2) continue;
+        const auto x0 = static_cast<double>(table->GridValue(0));
+        const auto x1 = static_cast<double>(table->GridValue(grid - 1));
+        double y1 = table->properties.frame.v;
+        for (long r = 0; r < table->numberOfRows; ++r)
+            y1 += std::max<int16_t>(table_places::RowHeight(*table, r), 0);
+        if (left >= x0 - kSlack && right <= x1 + kSlack && top >= table->properties.frame.v - kSlack &&
+            bottom <= y1 + kSlack)
+            return true;
+    }
+    return false;
+}
+}  // namespace
+
 void CExcelWorkSheet::Initialize(CDocument* document, CFileWriter* package, int contentTypesFork,
                                  CXMLWriter* sharedStrings, int64_t* sharedStringCount,
                                  ExcelStyleTables* styles) {
@@ -149,6 +205,8 @@ long CExcelWorkSheet::WriteTable(CTable* table, int64_t& rowCounter) {
             if (err != 0 || column >= table->numberOfColumns) break;
             long style = 0;
             err = WriteCell(cell, column, rowCounter, &style);
+            // A cell's drawings and pictures are placed once its rows stand.
+            CollectArt(cell->content.graphics.groups, m_imagesOnly, &m_cellArt);
             if (err == 0 && CExcelComments::HasNote(*cell)) err = m_comments.Add(*cell, column, rowCounter);
             // A cell spanning columns or rows shows as one merged cell; the
             // rows below it hold its continuations, which merge nothing.
@@ -208,42 +266,6 @@ long CExcelWorkSheet::FillRowsTo(double y, int64_t& rowCounter) {
     return 0;
 }
 
-namespace {
-bool IsTextBox(const CShape* shape) {
-    return shape != nullptr &&
-           (shape->GetKind() == shape_kind::kTextBox || shape->GetKind() == shape_kind::kTextBox2);
-}
-bool IsPicture(const CShape* shape) {
-    return shape != nullptr &&
-           (shape->GetKind() == shape_kind::kPicture || shape->GetKind() == shape_kind::kPicture2);
-}
-}  // namespace
-
-namespace {
-bool WithinTable(const std::vector<CTable*>& tables, const CShape& shape) {
-    constexpr double kSlack = 2;  // points: a rule drawn on a table's edge
-    const double top = std::min(shape.header.Top(), shape.header.Bottom());
-    const double bottom = std::max(shape.header.Top(), shape.header.Bottom());
-    const double left = std::min(shape.header.Left(), shape.header.Right());
-    const double right = std::max(shape.header.Left(), shape.header.Right());
-    for (const CTable* table : tables) {
-        // The table's area: its column grid (page x positions, as the cells'
-        // edges) across, its rows down.
-        const long grid = table->GridCount();
-        if (grid < 2) continue;
-        const auto x0 = static_cast<double>(table->GridValue(0));
-        const auto x1 = static_cast<double>(table->GridValue(grid - 1));
-        double y1 = table->properties.frame.v;
-        for (long r = 0; r < table->numberOfRows; ++r)
-            y1 += std::max<int16_t>(table_places::RowHeight(*table, r), 0);
-        if (left >= x0 - kSlack && right <= x1 + kSlack && top >= table->properties.frame.v - kSlack &&
-            bottom <= y1 + kSlack)
-            return true;
-    }
-    return false;
-}
-}  // namespace
-
 long CExcelWorkSheet::WritePage(CPage* page, int64_t& rowCounter, bool imagesOnly, bool* wrote) {
     *wrote = false;
     m_geometry.rows.clear();
@@ -256,25 +278,15 @@ long CExcelWorkSheet::WritePage(CPage* page, int64_t& rowCounter, bool imagesOnl
     });
     std::vector<CShape*> boxes;
     double boxesTop = 1e9, boxesBottom = 0;
-    for (unsigned g = 0; g < page->m_graphics.groups.GetGroupCount(); ++g) {
-        CGroup* group = page->m_graphics.groups.GetIndexGroup(g);
-        for (unsigned k = 0; group != nullptr && k < group->shapes.GetShapeCount(); ++k) {
-            CShape* shape = group->shapes.GetIndexShape(k);
-            if (shape == nullptr) continue;
-            const uint16_t kind = shape->GetKind();
-            // The graphic's own group header and frame rectangle are no
-            // drawing of the page.
-            if (kind == shape_kind::kGroup || (k == 1 && kind == shape_kind::kRectangle)) continue;
-            // Pages of pictures only keep their pictures and drawings.
-            if (IsTextBox(shape) ? imagesOnly : !IsPicture(shape) && !drawing_shapes::IsDrawable(shape))
-                continue;
-            // The rules and shading of a table are its cells' borders and
-            // fills; drawn over the cells they would hide their text.
-            if (!IsTextBox(shape) && !IsPicture(shape) && WithinTable(tables, *shape)) continue;
-            boxes.push_back(shape);
-            boxesTop = std::min(boxesTop, std::min(shape->header.Top(), shape->header.Bottom()));
-            boxesBottom = std::max(boxesBottom, std::max(shape->header.Top(), shape->header.Bottom()));
-        }
+    std::vector<CShape*> art;
+    CollectArt(page->m_graphics.groups, imagesOnly, &art);
+    for (CShape* shape : art) {
+        // The rules and shading of a table are its cells' borders and
+        // fills; drawn over the cells they would hide their text.
+        if (!IsTextBox(shape) && !IsPicture(shape) && WithinTable(tables, *shape)) continue;
+        boxes.push_back(shape);
+        boxesTop = std::min(boxesTop, std::min(shape->header.Top(), shape->header.Bottom()));
+        boxesBottom = std::max(boxesBottom, std::max(shape->header.Top(), shape->header.Bottom()));
     }
     if (tables.empty() && boxes.empty()) return 0;
     *wrote = true;
@@ -286,6 +298,9 @@ long CExcelWorkSheet::WritePage(CPage* page, int64_t& rowCounter, bool imagesOnl
         if (long err = WriteTable(table, rowCounter); err != 0) return err;
     }
     if (long err = FillRowsTo(boxesBottom, rowCounter); err != 0) return err;
+    // The drawings of the tables' cells, now that their rows stand.
+    boxes.insert(boxes.end(), m_cellArt.begin(), m_cellArt.end());
+    m_cellArt.clear();
     for (CShape* shape : boxes) {
         const long err = IsPicture(shape)   ? m_drawing.AddPicture(shape, m_geometry)
                          : IsTextBox(shape) ? m_drawing.AddTextBox(shape, m_geometry)

@@ -14,6 +14,7 @@
 #include "builder/cofif_builder.h"
 #include "engine/host_callback.h"
 #include "engine/picture_container.h"
+#include "frame/engine_records.h"
 #include "frame/host_selectors.h"
 #include "frame/text_records.h"
 #include "mac/errors.h"
@@ -391,6 +392,68 @@ TEST_F(WorkBookTest, DrawnShapesBecomeShapesOfTheDrawing) {
     EXPECT_EQ(count("<a:ln w=\"25400\" cmpd=\"sng\"><a:solidFill><a:srgbClr val=\"0000FF\"/>"), 3u)
         << drawing;
     EXPECT_EQ(ReadCells(), "sheet1: A1=shaded\n");
+    ExpectValidDrawing(drawing);
+}
+
+// A drawing in a cell's text stands in the sheet's drawing, anchored in
+// that cell, though it lies inside the table.
+TEST_F(WorkBookTest, ACellsDrawingIsAnchoredInItsCell) {
+    std::vector<uint8_t> c;
+    nuvik::pci_begin(c);
+    nuvik::afs_pci_shape_header rect{};
+    rect.kind = nuvik::pci_kind::kRect;
+    rect.SetEdges(60, 120, 72, 180);
+    nuvik::afs_pci_fill fill{};
+    fill.colour = nuvik::pci_rgb(0x00FF00);
+    nuvik::pci_append_shape(c, rect, {{nuvik::pci_tag::kFill, 1, nuvik::pci_record_bytes(fill)}});
+    cofif_build::Table& table = builder_.add_page().add_paragraph().add_table(36, 36);
+    table.add_cell(36, 36, 56, 116).add_paragraph().add_text("a", cofif_build::RunStyle{font_, 10});
+    table.add_cell(36, 116, 56, 196).add_paragraph().add_text("b", cofif_build::RunStyle{font_, 10});
+    table.add_cell(56, 36, 76, 116).add_paragraph().add_text("c", cofif_build::RunStyle{font_, 10});
+    table.add_cell(56, 116, 76, 196)
+        .add_paragraph()
+        .add_text("box", cofif_build::RunStyle{font_, 10})
+        .add_graphic(std::string(c.begin(), c.end()), 60, 12, 60, 120);
+    table.add_cell_borders();
+    ASSERT_EQ(Write(kSpreadsheetReading), 0);
+    const std::string drawing = Part("xl/drawings/drawing1.xml");
+    EXPECT_NE(drawing.find("<xdr:from><xdr:col>1</xdr:col><xdr:colOff>50800</xdr:colOff><xdr:row>1</xdr:row>"
+                           "<xdr:rowOff>50800</xdr:rowOff></xdr:from>"),
+              std::string::npos)
+        << drawing;
+    EXPECT_NE(drawing.find("<a:solidFill><a:srgbClr val=\"00FF00\"/></a:solidFill>"), std::string::npos)
+        << drawing;
+    EXPECT_EQ(ReadCells(), "sheet1: A1=a; B1=b; A2=c; B2=box\n");
+    ExpectValidDrawing(drawing);
+}
+
+// A text box set top to bottom keeps its direction: a quarter turn right,
+// or any other direction a quarter turn left.
+TEST_F(WorkBookTest, VerticalTextBoxesKeepTheirDirection) {
+    cofif_build::Paragraph& paragraph = builder_.add_page().add_paragraph();
+    for (const int64_t direction : {1, 2}) {
+        builder_.add_text_box().add_paragraph().add_text("Side", cofif_build::RunStyle{font_, 12});
+        std::vector<uint8_t> c;
+        nuvik::pci_begin(c);
+        nuvik::afs_pci_shape_header box{};
+        box.kind = nuvik::pci_kind::kTextBox;
+        const double left = 36 + 100 * static_cast<double>(direction);
+        box.SetEdges(100, left, 200, left + 30);
+        const uint64_t reference = static_cast<uint64_t>(direction);
+        std::vector<uint8_t> ref(reinterpret_cast<const uint8_t*>(&reference),
+                                 reinterpret_cast<const uint8_t*>(&reference) + 8);
+        std::vector<uint8_t> record(textbox_layout::kSize);
+        std::memcpy(record.data() + textbox_layout::kDirectionOff, &direction, sizeof direction);
+        nuvik::pci_append_shape(c, box, {{0x1014, 1, ref}, {0x1015, 1, record}});
+        paragraph.add_graphic(std::string(c.begin(), c.end()), 30, 100, 100, static_cast<short>(left));
+    }
+    ASSERT_EQ(Write(kSpreadsheetReading), 0);
+    const std::string drawing = Part("xl/drawings/drawing1.xml");
+    EXPECT_NE(drawing.find("vert=\"vert\""), std::string::npos) << drawing;
+    EXPECT_NE(drawing.find("vert=\"vert270\""), std::string::npos) << drawing;
+    EXPECT_NE(drawing.find("<a:pPr><a:defRPr kumimoji=\"1\" lang=\"en-US\"/></a:pPr>"), std::string::npos)
+        << drawing;
+    EXPECT_NE(drawing.find("<a:t>Side</a:t>"), std::string::npos) << drawing;
     ExpectValidDrawing(drawing);
 }
 

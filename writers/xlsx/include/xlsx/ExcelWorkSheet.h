@@ -19,6 +19,7 @@
 
 class CCell;
 class CPageSetup;
+class CShape;
 class CDocument;
 class CPage;
 class CTable;
@@ -86,6 +87,7 @@ class CExcelWorkSheet {
     std::string m_merges;     // mergeCell elements of the sheet so far
     long m_mergeCount = 0;
     ExcelHeaderFooter m_headerFooter;  // of the sheet being written
+    std::vector<CShape*> m_cellArt;    // drawings of the cells of the page's tables
     bool m_imagesOnly = false;         // the conversion keeps pictures only
     long m_page = 0;                   // the page being written, for its header and footer
 };
