@@ -333,7 +333,8 @@ long write_document(c_cofifdata* document) {
     std::copy(image.begin(), image.end(), main.begin());
 
     Bytes summary, doc_summary;
-    if (!word6 && (rc = summary_streams(cb, document, &summary, &doc_summary)) != 0) return rc;
+    if (!word6 && (rc = summary_streams(cb, document, stories.main.text, &summary, &doc_summary)) != 0)
+        return rc;
     if ((rc = report_progress(cb, units)) != 0) return rc;
 
     // The streams into the compound file in the output fork.

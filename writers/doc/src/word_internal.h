@@ -204,7 +204,9 @@ std::vector<FontEntry> read_fonts(callback_t callback, c_cofifdata* document);
 
 // The summary information and document summary information streams of the
 // document's summary records (both empty when it has none).
-long summary_streams(callback_t callback, c_cofifdata* document, Bytes* summary, Bytes* doc_summary);
+// Counts the record leaves at 0 are taken from the main text `text`.
+long summary_streams(callback_t callback, c_cofifdata* document, const std::u16string& text, Bytes* summary,
+                     Bytes* doc_summary);
 
 // ---- pictures ---------------------------------------------------------------
 

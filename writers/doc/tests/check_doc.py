@@ -79,3 +79,5 @@ if ole.exists("\x05SummaryInformation"):
         return value.decode("utf-8") if isinstance(value, bytes) else (value or "").rstrip("\x00")
 
     print("title", repr(text(meta.title)), "author", repr(text(meta.author)), "company", repr(text(meta.company)))
+    print("created", meta.create_time, "saved", meta.last_saved_time, "pages", meta.num_pages, "words",
+          meta.num_words, "characters", meta.num_chars, "paragraphs", meta.paragraphs)

@@ -3,6 +3,7 @@
 // no leaks on any refused request.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -121,6 +122,9 @@ void Sample(CofifBuilder& b) {
     summary.title = "A sample";
     summary.author = "Jos\x8E";  // Mac Roman
     summary.company = "Corp";
+    const int created[6] = {2024, 3, 5, 10, 20, 30}, saved[6] = {2025, 12, 31, 23, 59, 59};
+    std::copy(created, created + 6, summary.created);
+    std::copy(saved, saved + 6, summary.saved);
     b.set_summary(summary);
 }
 
@@ -139,6 +143,12 @@ TEST_F(Writer, OutsideReadersFindTheTextAndTheTable) {
         << seen;
     EXPECT_NE(seen.find("styles 11"), std::string::npos) << seen;
     EXPECT_NE(seen.find("title 'A sample' author 'Jos\xC3\xA9' company 'Corp'"), std::string::npos) << seen;
+    // The dates as given; the counts the record leaves at 0 taken from the text.
+    EXPECT_NE(
+        seen.find("created 2024-03-05 10:20:30 saved 2025-12-31 23:59:59 pages 1 words 16 characters 82 "
+                  "paragraphs 5"),
+        std::string::npos)
+        << seen;
 
     const std::string text = testkit::run("antiword " + testkit::quote(path()), true).output;
     for (const char* words : {"Plain and bold", "Centred", "north west", "south east", "After the table"})
