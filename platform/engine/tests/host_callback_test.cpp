@@ -919,6 +919,41 @@ TEST_F(HostTest, RenderListsPictureFilesForTheWebPageWriter) {
     unlink(png.c_str());
 }
 
+// Renders a container of one 50-point picture shape whose file record is
+// the FSRef of `path` to a file of `type` at 72 dpi; answers the file's path
+// ("" with a test failure when the render fails).
+std::string render_picture_file(const std::string& path, const char (&type)[5]) {
+    FSRef file;
+    EXPECT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &file, nullptr), noErr);
+    Handle info = nullptr;
+    EXPECT_EQ(PtrToHand(&file, &info, sizeof file), noErr);
+    std::vector<uint8_t> data;
+    nuvik::pci_begin(data);
+    nuvik::afs_pci_shape_header pic{};
+    pic.kind = nuvik::pci_kind::kPicture;
+    pic.bottom = 50;
+    pic.right = 50;
+    nuvik::pci_append_shape(data, pic, {{nuvik::pci_tag::kPictureFile, 1, le_bytes(&info, sizeof info)}});
+    Handle container = nullptr;
+    PtrToHand(data.data(), &container, static_cast<long>(data.size()));
+    nuvik::afs_pict_container_ref ref{};
+    ref.picture = container;
+    nuvik::pci_render_request req{};
+    req.ref = &ref;
+    req.file_type = tvmac_fcc(type);
+    req.resolution = 72;
+    const long err = cb(85, &req, nullptr);
+    EXPECT_EQ(err, 0);
+    std::string out;
+    if (err == 0) {
+        out = path_of(*ref.result);
+        DisposeHandle(ref.result);
+    }
+    DisposeHandle(container);
+    DisposeHandle(info);
+    return out;
+}
+
 TEST_F(HostTest, RenderPictureShapesAndJpegOutput) {
     const testkit::TempDir folder("tvhost-blue");
     const std::string png = (folder / "blue.png").string();
@@ -927,30 +962,8 @@ TEST_F(HostTest, RenderPictureShapesAndJpegOutput) {
     std::string input = png;
     std::vector<std::string> made;
     for (int round = 0; round < 2; ++round) {
-        FSRef file;
-        ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(input.c_str()), &file, nullptr), noErr);
-        Handle info = nullptr;
-        ASSERT_EQ(PtrToHand(&file, &info, sizeof file), noErr);
-        std::vector<uint8_t> data;
-        nuvik::pci_begin(data);
-        nuvik::afs_pci_shape_header pic{};
-        pic.kind = nuvik::pci_kind::kPicture;
-        pic.bottom = 50;
-        pic.right = 50;
-        nuvik::pci_append_shape(data, pic, {{nuvik::pci_tag::kPictureFile, 1, le_bytes(&info, sizeof info)}});
-        Handle container = nullptr;
-        PtrToHand(data.data(), &container, static_cast<long>(data.size()));
-        nuvik::afs_pict_container_ref ref{};
-        ref.picture = container;
-        nuvik::pci_render_request req{};
-        req.ref = &ref;
-        req.file_type = tvmac_fcc("JPEG");
-        req.resolution = 72;
-        ASSERT_EQ(cb(85, &req, nullptr), 0);
-        std::string out = path_of(*ref.result);
-        DisposeHandle(ref.result);
-        DisposeHandle(container);
-        DisposeHandle(info);
+        const std::string out = render_picture_file(input, "JPEG");
+        ASSERT_FALSE(out.empty());
         std::ifstream in(out, std::ios::binary);
         unsigned char magic[2] = {0, 0};
         in.read(reinterpret_cast<char*>(magic), 2);
@@ -959,27 +972,8 @@ TEST_F(HostTest, RenderPictureShapesAndJpegOutput) {
         if (round == 1) {
             // The JPEG drawn from the first round, rendered again as PNG
             // through a picture shape, is still blue.
-            nuvik::afs_pict_container_ref ref2{};
-            FSRef jf;
-            FSPathMakeRef(reinterpret_cast<const UInt8*>(out.c_str()), &jf, nullptr);
-            Handle info2 = nullptr;
-            PtrToHand(&jf, &info2, sizeof jf);
-            std::vector<uint8_t> d2;
-            nuvik::pci_begin(d2);
-            nuvik::pci_append_shape(d2, pic,
-                                    {{nuvik::pci_tag::kPictureFile, 1, le_bytes(&info2, sizeof info2)}});
-            Handle c2 = nullptr;
-            PtrToHand(d2.data(), &c2, static_cast<long>(d2.size()));
-            ref2.picture = c2;
-            nuvik::pci_render_request r2{};
-            r2.ref = &ref2;
-            r2.file_type = tvmac_fcc("PNGf");
-            r2.resolution = 72;
-            ASSERT_EQ(cb(85, &r2, nullptr), 0);
-            std::string png2 = path_of(*ref2.result);
-            DisposeHandle(ref2.result);
-            DisposeHandle(c2);
-            DisposeHandle(info2);
+            const std::string png2 = render_picture_file(out, "PNGf");
+            ASSERT_FALSE(png2.empty());
             const Picture pic = read_png(png2);
             ASSERT_GT(pic.width, 25);
             ASSERT_GT(pic.height, 25);
