@@ -147,6 +147,8 @@ class feeder {
         // 0x4000; Roman fonts below it).
         std::unordered_map<int, int> next;
         font_script_.assign(n, 0);
+        std::vector<std::string> families(n);
+        std::vector<bool> latin(n);
         for (size_t i = 0; i < n; i++) {
             int script = script_of_font(doc_.fonts[i].name, kana[i], hangul[i], han[i], total[i]);
             font_script_[i] = script;
@@ -159,12 +161,16 @@ class feeder {
             flags.mono = doc_.fonts[i].mono;
             flags.serif = doc_.fonts[i].serif;
             flags.european = european[i] * 2 >= total[i];
-            std::string name =
-                enc_.roman(office_font_family(doc_.fonts[i].name, flags, system_has_font_family));
+            families[i] = office_font_family(doc_.fonts[i].name, flags, system_has_font_family);
+            latin[i] = flags.european;
+            std::string name = enc_.roman(families[i]);
             if (name.empty()) name = "Times New Roman";
             b_.add_font(name, short(id));
         }
         if (n == 0) b_.add_font("Times New Roman", 1024);
+        // A family wider than the page's font is narrowed to its widths, so
+        // the page's lines and the page itself still hold their text.
+        if (opt_.text) font_scaling_ = font_scalings(doc_, families, latin, system_advances);
     }
 
     // Each run of pages of one size and orientation keeps its own size and
@@ -333,6 +339,7 @@ class feeder {
             st.face |= c_style::kSuperscript;
         else if (g.shift < 0)
             st.face |= c_style::kSubscript;
+        if (size_t(st.font) < font_scaling_.size()) st.scaling = font_scaling_[size_t(st.font)];
         if (size_t(st.font) < doc_.fonts.size()) {
             if (doc_.fonts[size_t(st.font)].bold) st.face |= c_style::kBold;
             if (doc_.fonts[size_t(st.font)].italic) st.face |= c_style::kItalic;
@@ -1098,6 +1105,7 @@ class feeder {
     CofifBuilder b_;
     script_encoder enc_;
     std::vector<int> font_script_;
+    std::vector<uint16_t> font_scaling_;  // per font, percent times 100; 0 none
     picture_files files_;
     size_t counter_ = 0;
     int64_t link_ids_ = 0, text_box_count_ = 0;  // text boxes' chains and areas so far

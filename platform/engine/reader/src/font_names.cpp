@@ -50,42 +50,69 @@ const spaced_family kSpaced[] = {
     {"MicrosoftSansSerif", "Microsoft Sans Serif"},
 };
 
-// Families that office programs install (or substitute by metrics), kept
-// as they are.
-const char* const kOfficeFamilies[] = {
-    "Arial",
-    "Arial Black",
-    "Arial Narrow",
-    "Book Antiqua",
-    "Bookman Old Style",
-    "Calibri",
-    "Cambria",
-    "Cambria Math",
-    "Candara",
-    "Century Gothic",
-    "Comic Sans MS",
-    "Consolas",
-    "Constantia",
-    "Corbel",
-    "Courier New",
-    "Franklin Gothic",
-    "Garamond",
-    "Georgia",
-    "Gill Sans",
-    "Impact",
-    "Lucida Console",
-    "Lucida Sans",
-    "Palatino Linotype",
-    "Segoe UI",
-    "Symbol",
-    "Tahoma",
-    "Times New Roman",
-    "Trebuchet MS",
-    "Verdana",
-    "Webdings",
-    "Wingdings",
-    "Microsoft Sans Serif",
+// Families that office programs install, and the kind of each. The three
+// core families (every office program has them or a face of their
+// metrics) and the symbol faces are kept as they are; the others only
+// where this system has them, since a face it lacks is drawn in some
+// fallback of other widths and the page's text no longer fits its page.
+enum class kind : char { sans, serif, mono, keep };
+struct office_family {
+    const char* name;
+    kind k;
 };
+const office_family kOfficeFamilies[] = {
+    {"Arial", kind::keep},
+    {"Arial Black", kind::sans},
+    {"Arial Narrow", kind::sans},
+    {"Book Antiqua", kind::serif},
+    {"Bookman Old Style", kind::serif},
+    {"Calibri", kind::sans},
+    {"Cambria", kind::serif},
+    {"Cambria Math", kind::serif},
+    {"Candara", kind::sans},
+    {"Century Gothic", kind::sans},
+    {"Comic Sans MS", kind::sans},
+    {"Consolas", kind::mono},
+    {"Constantia", kind::serif},
+    {"Corbel", kind::sans},
+    {"Courier New", kind::keep},
+    {"Franklin Gothic", kind::sans},
+    {"Garamond", kind::serif},
+    {"Georgia", kind::serif},
+    {"Gill Sans", kind::sans},
+    {"Impact", kind::sans},
+    {"Lucida Console", kind::mono},
+    {"Lucida Sans", kind::sans},
+    {"Palatino Linotype", kind::serif},
+    {"Segoe UI", kind::sans},
+    {"Symbol", kind::keep},
+    {"Tahoma", kind::sans},
+    {"Times New Roman", kind::keep},
+    {"Trebuchet MS", kind::sans},
+    {"Verdana", kind::sans},
+    {"Webdings", kind::keep},
+    {"Wingdings", kind::keep},
+    {"Microsoft Sans Serif", kind::sans},
+};
+
+// The core family of a kind.
+const char* core_family(kind k) {
+    switch (k) {
+        case kind::serif:
+            return "Times New Roman";
+        case kind::mono:
+            return "Courier New";
+        default:
+            return "Arial";
+    }
+}
+
+// An office family as delivered: itself where it is kept or installed,
+// else the core family of its kind.
+std::string office_or_core(const office_family& f, const std::function<bool(const std::string&)>& installed) {
+    if (f.k == kind::keep || (installed && installed(f.name))) return f.name;
+    return core_family(f.k);
+}
 
 // Faces no office program has, by the start of their squeezed lower-case
 // name, and the office family of the same design and widths.
@@ -213,15 +240,20 @@ std::string office_font_family(const std::string& pdf_name, const font_flags& fl
                                const std::function<bool(const std::string&)>& installed) {
     const std::string family = font_family_name(pdf_name);
     const std::string key = squeezed(family);
-    for (const char* f : kOfficeFamilies)
-        if (squeezed(f) == key) return f;
-    for (const char* f : kOfficeFamilies) {
-        const std::string fam = squeezed(f);
-        if (key.compare(0, fam.size(), fam) == 0 && only_styles(key.substr(fam.size()))) return f;
+    for (const office_family& f : kOfficeFamilies)
+        if (squeezed(f.name) == key) return office_or_core(f, installed);
+    for (const office_family& f : kOfficeFamilies) {
+        const std::string fam = squeezed(f.name);
+        if (key.compare(0, fam.size(), fam) == 0 && only_styles(key.substr(fam.size())))
+            return office_or_core(f, installed);
     }
     if (!flags.european) return family;
     for (const alias& a : kAliases)
-        if (key.compare(0, std::strlen(a.prefix), a.prefix) == 0) return a.family;
+        if (key.compare(0, std::strlen(a.prefix), a.prefix) == 0) {
+            for (const office_family& f : kOfficeFamilies)
+                if (std::strcmp(f.name, a.family) == 0) return office_or_core(f, installed);
+            return a.family;
+        }
     if (!key.empty() && installed && installed(family)) return family;
     if (has_word(key, kMonoWords, std::size(kMonoWords))) return "Courier New";
     if (has_word(key, kSansWords, std::size(kSansWords))) return "Arial";

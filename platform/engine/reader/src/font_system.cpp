@@ -1,10 +1,14 @@
-// Which font families the system has, asked of fontconfig once per name.
+// Which font families the system has, asked of fontconfig once per name,
+// and how wide the face it would set for a family draws characters.
 #include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <cctype>
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "reader/layout.h"
 
@@ -42,7 +46,59 @@ bool ask_fontconfig(const std::string& family) {
     return has;
 }
 
+// The file and face index of fontconfig's best match for a family and style.
+bool match_file(const std::string& family, bool bold, bool italic, std::string& file, int& index) {
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config) return false;
+    bool found = false;
+    FcPattern* pat = FcPatternCreate();
+    if (pat && FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str())) &&
+        FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR) &&
+        FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN)) {
+        FcConfigSubstitute(config, pat, FcMatchPattern);
+        FcDefaultSubstitute(pat);
+        FcResult result = FcResultNoMatch;
+        FcPattern* match = FcFontMatch(config, pat, &result);
+        FcChar8* path = nullptr;
+        if (match && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path) {
+            file = reinterpret_cast<const char*>(path);
+            if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
+            found = true;
+        }
+        if (match) FcPatternDestroy(match);
+    }
+    if (pat) FcPatternDestroy(pat);
+    FcConfigDestroy(config);
+    return found;
+}
+
 }  // namespace
+
+std::vector<float> system_advances(const std::string& family, bool bold, bool italic,
+                                   const std::u32string& chars) {
+    std::vector<float> out;
+    std::string file;
+    int index = 0;
+    if (family.empty() || !match_file(family, bold, italic, file, index)) return out;
+    // A library of its own: FreeType libraries are not shared across
+    // threads, and this one lives for one look-up.
+    FT_Library lib = nullptr;
+    if (FT_Init_FreeType(&lib) != 0) return out;
+    FT_Face face = nullptr;
+    if (FT_New_Face(lib, file.c_str(), index, &face) == 0) {
+        if (face->units_per_EM > 0) {
+            out.assign(chars.size(), 0.0f);
+            for (size_t i = 0; i < chars.size(); i++) {
+                const FT_UInt g = FT_Get_Char_Index(face, FT_ULong(chars[i]));
+                if (g != 0 && FT_Load_Glyph(face, g, FT_LOAD_NO_SCALE) == 0)
+                    out[i] = float(face->glyph->metrics.horiAdvance) / float(face->units_per_EM);
+            }
+        }
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(lib);
+    return out;
+}
 
 bool system_has_font_family(const std::string& family) {
     static std::mutex lock;

@@ -1,6 +1,8 @@
 // PDF font names into the family names office programs know.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "reader/layout.h"
 
 using namespace reader;
@@ -30,9 +32,12 @@ TEST(FontFamilyName, PostScriptNamesBecomeFamilies) {
 }
 
 TEST(OfficeFontFamily, FacesBecomeFamiliesOfficeProgramsHave) {
-    // The system of this table has "DejaVu Sans" and "Inter" only.
+    // The system of this table has "DejaVu Sans", "Inter" and "Verdana"
+    // only.
     // Names decide before the flags, which PDFs often leave wrong.
-    auto installed = [](const std::string& f) { return f == "DejaVu Sans" || f == "Inter"; };
+    auto installed = [](const std::string& f) {
+        return f == "DejaVu Sans" || f == "Inter" || f == "Verdana";
+    };
     const struct {
         const char* pdf;
         bool mono, serif;
@@ -51,8 +56,16 @@ TEST(OfficeFontFamily, FacesBecomeFamiliesOfficeProgramsHave) {
         {"Times-Roman", false, false, "Times New Roman"},
         {"TimesNewRomanPS-BoldMT", false, true, "Times New Roman"},
         {"ArialMT", false, false, "Arial"},
-        {"Calibri,Bold", false, false, "Calibri"},
-        {"CALIBRI", false, false, "Calibri"},              // office family in its own spelling
+        // Office families the system lacks: the core family of their kind
+        // (the system would draw them in a fallback of other widths).
+        {"Calibri,Bold", false, false, "Arial"},
+        {"CALIBRI", false, false, "Arial"},
+        {"Georgia-Italic", false, false, "Times New Roman"},
+        {"CenturySchoolbook-Bold", false, false, "Times New Roman"},  // twin of Georgia, a serif
+        {"Consolas", false, false, "Courier New"},
+        {"CenturyGothic", false, false, "Arial"},
+        {"Verdana-Bold", false, false, "Verdana"},         // installed: kept
+        {"Wingdings-Regular", false, false, "Wingdings"},  // symbol faces always kept
         {"DejaVuSans-Bold", false, false, "DejaVu Sans"},  // the system has it
         {"Inter-Regular", false, false, "Inter"},
         {"Poppins-Regular", false, false, "Arial"},  // unknown, not installed, sans
@@ -83,4 +96,92 @@ TEST(OfficeFontFamily, FacesBecomeFamiliesOfficeProgramsHave) {
 TEST(OfficeFontFamily, SystemLookUpKnowsAnInstalledFamilyAndNotAMadeUpOne) {
     EXPECT_FALSE(reader::system_has_font_family("Qwxyzzy Nonexistent Sans"));
     EXPECT_FALSE(reader::system_has_font_family(""));
+}
+
+namespace {
+
+// A page of one font: `text` set at 10 points, each glyph `step` points on
+// from the one before (a space the same).
+reader::document_model page_in_one_font(const std::u32string& text, float step, bool justified = false) {
+    reader::document_model doc;
+    doc.fonts.resize(1);
+    doc.pages.resize(1);
+    reader::paragraph p;
+    reader::text_line l;
+    float x = 72;
+    for (char32_t c : text) {
+        reader::glyph g;
+        g.c = c;
+        g.size = 10;
+        g.box = {x, 100, x + step * 1.1f, 110};  // the box may be wider than the step
+        x += step;
+        l.glyphs.push_back(g);
+    }
+    p.lines.push_back(l);
+    if (justified) p.alignment = reader::align::justified;
+    doc.pages[0].paragraphs.push_back(p);
+    return doc;
+}
+
+}  // namespace
+
+TEST(FontScalings, AFamilyOfOtherWidthsIsScaledToThePagesWidths) {
+    // Every character of the family is half an em wide.
+    auto half_em = [](const std::string&, bool, bool, const std::u32string& chars) {
+        return std::vector<float>(chars.size(), 0.5f);
+    };
+    const std::u32string text = U"the quick brown fox jumps over the lazy dog";
+    const struct {
+        float step;  // points per glyph on the page, at 10 points
+        uint16_t scaling;
+    } cases[] = {
+        {4.0f, 8000},   // the family is wider: narrowed to 80 percent
+        {4.96f, 0},     // within tolerance: left alone
+        {5.5f, 11000},  // narrower: widened
+        {2.0f, 7000},   // far wider: never below 70 percent
+        {9.0f, 12500},  // far narrower: never above 125 percent
+    };
+    for (const auto& c : cases) {
+        std::vector<uint16_t> s =
+            reader::font_scalings(page_in_one_font(text, c.step), {"Arial"}, {true}, half_em);
+        ASSERT_EQ(s.size(), 1u);
+        EXPECT_EQ(s[0], c.scaling) << c.step;
+    }
+    // Too little text, another script, a family the system has no face
+    // for: nothing.
+    EXPECT_EQ(reader::font_scalings(page_in_one_font(U"short", 4), {"Arial"}, {true}, half_em)[0], 0);
+    EXPECT_EQ(reader::font_scalings(page_in_one_font(text, 4), {"Arial"}, {false}, half_em)[0], 0);
+    auto none = [](const std::string&, bool, bool, const std::u32string&) { return std::vector<float>(); };
+    EXPECT_EQ(reader::font_scalings(page_in_one_font(text, 4), {"Arial"}, {true}, none)[0], 0);
+}
+
+TEST(FontScalings, JustifiedSpacesDoNotCount) {
+    // Letters half an em as in the family; spaces stretched to a whole em
+    // by justification say nothing of the family's widths.
+    auto half_em = [](const std::string&, bool, bool, const std::u32string& chars) {
+        return std::vector<float>(chars.size(), 0.5f);
+    };
+    reader::document_model doc = page_in_one_font(U"justified text with stretched spaces in it", 5, true);
+    // Widen each space's step to 9 points by moving what follows it.
+    float shift = 0;
+    for (reader::glyph& g : doc.pages[0].paragraphs[0].lines[0].glyphs) {
+        g.box.x0 += shift;
+        g.box.x1 += shift;
+        if (g.c == U' ') shift += 4;
+    }
+    EXPECT_EQ(reader::font_scalings(doc, {"Arial"}, {true}, half_em)[0], 0);
+    doc.pages[0].paragraphs[0].alignment = reader::align::left;  // ragged: the spaces are the font's
+    EXPECT_GT(reader::font_scalings(doc, {"Arial"}, {true}, half_em)[0], 10000);
+}
+
+TEST(FontScalings, SystemAdvancesComeFromTheFaceTheSystemSets) {
+    // A family nobody has gives the system's fallback face, whose widths
+    // are still widths; an empty name gives nothing.
+    std::vector<float> em = reader::system_advances("Qwxyzzy Nonexistent Sans", false, false, U"ab");
+    if (!em.empty()) {
+        ASSERT_EQ(em.size(), 2u);
+        EXPECT_GT(em[0], 0.2f);
+        EXPECT_LT(em[0], 1.2f);
+    }
+    EXPECT_TRUE(reader::system_advances("", false, false, U"a").empty());
 }

@@ -230,4 +230,25 @@ std::string office_font_family(const std::string& pdf_name, const font_flags& fl
 // name is that family)? Answers are remembered; thread-safe.
 bool system_has_font_family(const std::string& family);
 
+// The advance widths, in ems, that the face fontconfig sets for `family`
+// (bold, italic) gives each of `chars`: 0 where the face has no glyph for
+// it; empty when the system has no face at all.
+std::vector<float> system_advances(const std::string& family, bool bold, bool italic,
+                                   const std::u32string& chars);
+
+// How much each font of the document must be narrowed or widened so that
+// its text, set in the family it is delivered as (`families`, one per
+// font), takes the width it takes on the page: the steps from glyph to
+// glyph on the page (word spaces too, outside justified paragraphs)
+// against the widths `advances` gives for the same characters in that
+// family. Horizontal scales in percent times 100, as the run records hold
+// them, rounded down so that a line never comes out wider: 0 (none) where
+// the widths agree within 1.5 percent, too little text tells nothing, or
+// the font sets another script (`european` false); from 70 to 125
+// percent.
+using advances_fn = std::function<std::vector<float>(const std::string& family, bool bold, bool italic,
+                                                     const std::u32string& chars)>;
+std::vector<uint16_t> font_scalings(const document_model& doc, const std::vector<std::string>& families,
+                                    const std::vector<bool>& european, const advances_fn& advances);
+
 }  // namespace reader

@@ -1,0 +1,103 @@
+// How much wider the delivered families draw a document's text than its
+// own fonts did, so that a substitute of other widths can be narrowed to
+// the page's.
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "reader/layout.h"
+
+namespace reader {
+
+namespace {
+
+// Narrowing below this (percent) reads badly; a family that much wider is better
+// left to wrap.
+constexpr double kNarrowest = 70;
+// Widening stops here (percent).
+constexpr double kWidest = 125;
+// Widths within this share of the page's need nothing.
+constexpr float kTolerance = 0.015f;
+// Fewer glyphs than this say too little about a font's widths.
+constexpr size_t kEnoughGlyphs = 20;
+
+// Per character of one font: the sum of its widths on the page in ems, and
+// how often it stands there.
+using width_sums = std::map<char32_t, std::pair<double, size_t>>;
+
+// A glyph's width on the page is the step from its origin to the next
+// glyph's: its own box may come from the font program's widths, while the
+// page sets it by the document's own (and its character spacing). Spaces
+// count too, except where the paragraph is justified and its spaces
+// stretch: a family's word spaces differ from the page's as much as its
+// letters do. The last glyph of a line tells nothing.
+void measure(const std::vector<text_line>& lines, bool spaces, std::vector<width_sums>& sums) {
+    for (const text_line& l : lines) {
+        if (!l.horizontal || l.rotation != 0) continue;
+        const std::vector<glyph>& gs = l.glyphs;
+        for (size_t i = 0; i + 1 < gs.size(); i++) {
+            const glyph& g = gs[i];
+            if (g.font < 0 || size_t(g.font) >= sums.size() || g.size <= 0 || g.c < U' ') continue;
+            if (g.c == U' ' && !spaces) continue;
+            const float w = gs[i + 1].box.x0 - g.box.x0;
+            // Wider than that: a gap the page left, not a character's width.
+            if (!(w > 0) || w > (g.c == U' ' ? 1.0f : 3.0f) * g.size) continue;
+            auto& s = sums[size_t(g.font)][g.c];
+            s.first += w / g.size;
+            s.second++;
+        }
+    }
+}
+
+void measure(const std::vector<paragraph>& ps, std::vector<width_sums>& sums) {
+    for (const paragraph& p : ps) measure(p.lines, p.alignment != align::justified, sums);
+}
+
+}  // namespace
+
+std::vector<uint16_t> font_scalings(const document_model& doc, const std::vector<std::string>& families,
+                                    const std::vector<bool>& european, const advances_fn& advances) {
+    const size_t n = doc.fonts.size();
+    std::vector<uint16_t> out(n, 0);
+    if (!advances || families.size() < n) return out;
+    std::vector<width_sums> sums(n);
+    for (const page_model& page : doc.pages) {
+        measure(page.paragraphs, sums);
+        for (const table& t : page.tables)
+            for (const table_cell& c : t.cells) measure(c.paragraphs, sums);
+        for (const note& nt : page.notes) measure(nt.text, sums);
+    }
+    measure(doc.header, sums);
+    measure(doc.footer, sums);
+    for (size_t f = 0; f < n; f++) {
+        if (f < european.size() && !european[f]) continue;
+        std::u32string chars;
+        size_t glyphs = 0;
+        for (const auto& s : sums[f]) {
+            chars.push_back(s.first);
+            glyphs += s.second.second;
+        }
+        if (glyphs < kEnoughGlyphs) continue;
+        const std::vector<float> em = advances(families[f], doc.fonts[f].bold, doc.fonts[f].italic, chars);
+        if (em.size() != chars.size()) continue;
+        double page_w = 0, family_w = 0;
+        size_t used = 0;
+        size_t i = 0;
+        for (const auto& s : sums[f]) {
+            if (em[i] > 0) {
+                page_w += s.second.first;
+                family_w += double(em[i]) * double(s.second.second);
+                used += s.second.second;
+            }
+            i++;
+        }
+        if (used < kEnoughGlyphs || page_w <= 0 || family_w <= 0) continue;
+        const double ratio = page_w / family_w;
+        if (std::fabs(ratio - 1) <= kTolerance) continue;
+        const double percent = std::min(kWidest, std::max(kNarrowest, std::floor(ratio * 100)));
+        out[f] = uint16_t(percent * 100);
+    }
+    return out;
+}
+
+}  // namespace reader
