@@ -8,6 +8,7 @@
 #include "builder/cofif_builder.h"
 #include "frame/byte_order.h"
 #include "frame/document_records.h"
+#include "frame/engine_records.h"
 #include "mac/mac.h"
 
 namespace {
@@ -233,7 +234,12 @@ std::string cofif_dump_document(char** document) {
                       i, o.get_object_type(), o.get_area_type(), o.get_section_no(),
                       o.get_text_buffer_location(), o.get_table_no(), o.get_floating(), o.get_hsize(),
                       o.get_vsize(), top, left, cell.top, cell.left, cell.bottom, cell.right,
-                      Dumper::size_of(o.get_object_hndl())));
+                      Dumper::size_of(o.get_object_hndl())) +
+                      (o.get_object_type() == c_object::kNoteReference &&
+                               Dumper::size_of(o.get_object_hndl()) >= note_layout::kSize
+                           ? Dumper::fmt(" kind %d", int(static_cast<signed char>(
+                                                         (*o.get_object_hndl())[note_layout::kKindOff])))
+                           : std::string()));
     }
 
     c_table** tables = nullptr;

@@ -47,6 +47,8 @@ constexpr float kLargestPage = 1584;
 // A line ending this close to its column's right edge ends flush there,
 // points.
 constexpr float kFlushTolerance = 2;
+// The kinds of note record: a footnote, or a note at the document's end.
+constexpr int kFootnote = 0, kEndnote = 2;
 
 // Tab stops as the records hold them (below the position): alignment kind
 // in bits 0 to 3 (6 left, 8 right), leader kind in bits 4 to 7 (2 dots).
@@ -376,7 +378,7 @@ class feeder {
             annotate(para, *e.annotation);
         }
         if (e.footnote) {
-            Area& text = para.add_note(0, style);
+            Area& text = para.add_note(e.footnote->endnote ? kEndnote : kFootnote, style);
             for (const paragraph& p : e.footnote->text) text_paragraph(text, p, true, {}, {});
         }
     }

@@ -1045,22 +1045,6 @@ std::vector<char> find_feet(const page_model& page, float body) {
     return foot;
 }
 
-// The note's text without its mark of `m` characters (and the space after
-// it).
-paragraph without_mark(const paragraph& p, size_t m) {
-    paragraph own = p;
-    size_t drop = m;
-    for (text_line& l : own.lines) {
-        size_t cut = std::min(drop, l.glyphs.size());
-        l.glyphs.erase(l.glyphs.begin(), l.glyphs.begin() + long(cut));
-        drop -= cut;
-        while (!l.glyphs.empty() && l.glyphs.front().c == U' ') l.glyphs.erase(l.glyphs.begin());
-        if (!drop) break;
-    }
-    own.first_indent = 0;
-    return own;
-}
-
 // The raised mark in the body text above, first occurrence not taken by a
 // note found before: fills n's paragraph and mark, or answers false.
 bool find_reference(const page_model& page, const std::vector<char>& foot, const std::u32string& mark,
@@ -1138,6 +1122,20 @@ void drop_from_flow(page_model& page, const std::vector<char>& foot, const std::
 }
 
 }  // namespace
+
+paragraph without_mark(const paragraph& p, size_t m) {
+    paragraph own = p;
+    size_t drop = m;
+    for (text_line& l : own.lines) {
+        size_t cut = std::min(drop, l.glyphs.size());
+        l.glyphs.erase(l.glyphs.begin(), l.glyphs.begin() + long(cut));
+        drop -= cut;
+        while (!l.glyphs.empty() && l.glyphs.front().c == U' ') l.glyphs.erase(l.glyphs.begin());
+        if (!drop) break;
+    }
+    own.first_indent = 0;
+    return own;
+}
 
 void extract_footnotes(page_model& page) {
     float body = body_size(page);

@@ -648,6 +648,7 @@ long read_pages(rd_doc* doc, const read_request& req, document_model& out, std::
     }
     extract_running_heads(out);
     if (req.text) {
+        extract_endnotes(out);
         rc = rd_read_outline(
             doc,
             [](void* user, const char* title, int level, int page, float y) -> int {

@@ -88,6 +88,18 @@ void extract_running_heads(document_model& doc);
 // cut apart where a line begins with a mark as far in as the first.
 void extract_footnotes(page_model& page);
 
+// A note's text without its mark of `m` characters at its head (and the
+// spaces after it); its first line no longer stands out.
+paragraph without_mark(const paragraph& p, size_t m);
+
+// Endnotes: the numbered paragraphs that end the document (1, 2, 3 ...,
+// each perhaps going on in paragraphs of its own and across pages) whose
+// numbers stand raised, in that order, in the body text before them and
+// are no footnote's marks. Each becomes a note of the page its mark is
+// on, marked as an endnote, and leaves the flow. A heading over them
+// stays; a lone number among them (a page number) too.
+void extract_endnotes(document_model& doc);
+
 // Horizontal and vertical rules from drawn shapes: stroked straight
 // segments and thin filled rectangles. Collinear pieces are merged.
 std::vector<segment> rules_from_shapes(const std::vector<shape>& shapes);

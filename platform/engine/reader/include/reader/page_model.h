@@ -138,7 +138,7 @@ struct link {
     std::string uri, contents, author;  // UTF-8
 };
 
-// A footnote: its reference mark in a paragraph of the page (the glyphs
+// A footnote or endnote: its reference mark in a paragraph of the page (the glyphs
 // [mark_begin, mark_end) of that paragraph's joined text) and the note's
 // own text, without its mark.
 struct note {
@@ -148,6 +148,7 @@ struct note {
     // The note's own mark at the head of its text, where the page shows it
     // (for a reading that sets the note at its place).
     std::vector<glyph> mark;
+    bool endnote = false;  // its text stands at the document's end
 };
 
 enum class flow_kind : uint8_t { paragraph, table, picture, drawing };

@@ -1,0 +1,243 @@
+// Endnotes: the numbered notes a document gathers at its end, matched to
+// the raised numbers in its body text that refer to them.
+#include <algorithm>
+
+#include "reader/layout.h"
+
+namespace reader {
+
+namespace {
+
+constexpr size_t kMaxDigits = 3;  // a note's number, at most
+constexpr int kMinNotes = 2;      // fewer proves nothing
+// The notes' region is looked for on this many pages at the end.
+constexpr size_t kMaxNotePages = 12;
+// Paragraphs in a row without a number that one note may hold.
+constexpr size_t kMaxFollowing = 4;
+// A note says something: this many words after its number at least.
+constexpr size_t kMinWords = 2;
+
+bool digit(char32_t c) { return c >= U'0' && c <= U'9'; }
+
+// The number at the head of a paragraph and the glyphs it takes (with a
+// "." or ")" after it); words counts the words after it. 0 when the
+// paragraph begins otherwise.
+struct lead {
+    int number = 0;
+    size_t mark = 0;
+    size_t words = 0;
+};
+
+lead lead_of(const std::vector<glyph>& text) {
+    lead out;
+    size_t m = 0;
+    int n = 0;
+    while (m < text.size() && m < kMaxDigits && digit(text[m].c)) n = n * 10 + int(text[m++].c - U'0');
+    if (m == 0 || m == text.size() || digit(text[m].c)) return out;
+    bool raised = text[0].shift == 1;
+    if (text[m].c == U'.' || text[m].c == U')') m++;
+    // Set plain, the number stands apart from the text; raised, the text
+    // may follow at once.
+    if (m < text.size() && text[m].c != U' ' && !raised) return out;
+    out.number = n;
+    out.mark = m;
+    for (size_t i = m; i < text.size(); i++)
+        if (text[i].c != U' ' && (i == m || text[i - 1].c == U' ')) out.words++;
+    return out;
+}
+
+struct place {
+    size_t page = 0, flow = 0;  // page index in the document, flow position
+};
+
+struct reference {
+    place at;
+    int paragraph = 0;
+    size_t begin = 0, end = 0;
+    int number = 0;
+};
+
+bool before(const place& a, const place& b) {
+    return a.page < b.page || (a.page == b.page && a.flow < b.flow);
+}
+
+// Raised numbers standing alone in the body text before `limit`, in
+// document order, that are no footnote's marks.
+std::vector<reference> raised_numbers(const document_model& doc, const place& limit) {
+    std::vector<reference> out;
+    for (size_t pg = 0; pg <= limit.page && pg < doc.pages.size(); pg++) {
+        const page_model& page = doc.pages[pg];
+        for (size_t k = 0; k < page.flow.size(); k++) {
+            if (!before(place{pg, k}, limit)) break;
+            if (page.flow[k].kind != flow_kind::paragraph) continue;
+            const int index = page.flow[k].index;
+            const std::vector<glyph> text = joined_glyphs(page.paragraphs[size_t(index)]);
+            for (size_t i = 0; i < text.size(); i++) {
+                if (text[i].shift != 1 || !digit(text[i].c) || (i > 0 && text[i - 1].shift == 1)) continue;
+                size_t j = i;
+                int n = 0;
+                while (j < text.size() && j - i < kMaxDigits && text[j].shift == 1 && digit(text[j].c))
+                    n = n * 10 + int(text[j++].c - U'0');
+                if (j < text.size() && text[j].shift == 1) continue;  // more raised than a number
+                bool taken = false;
+                for (const note& o : page.notes) taken = taken || (o.paragraph == index && o.mark_begin == i);
+                if (!taken) out.push_back({{pg, k}, index, i, j, n});
+            }
+        }
+    }
+    return out;
+}
+
+// A piece of a paragraph: its lines [begin, end), cut where a line
+// begins with a note's number (notes set close together come out of the
+// paragraph step as one paragraph).
+struct piece {
+    place at;
+    size_t begin = 0, end = 0;
+    lead head;
+};
+
+std::vector<glyph> glyphs_of(const paragraph& p, size_t begin, size_t end) {
+    paragraph part;
+    part.lines.assign(p.lines.begin() + long(begin), p.lines.begin() + long(end));
+    return joined_glyphs(part);
+}
+
+std::vector<piece> pieces_of(const paragraph& p, const place& at) {
+    std::vector<piece> out;
+    for (size_t i = 0; i < p.lines.size(); i++) {
+        lead l = lead_of(p.lines[i].glyphs);
+        if (i == 0 || (l.number > 0 && l.words > 0)) out.push_back({at, i, i + 1, {}});
+        out.back().end = i + 1;
+    }
+    for (piece& pc : out) pc.head = lead_of(glyphs_of(p, pc.begin, pc.end));
+    return out;
+}
+
+paragraph part_of(const paragraph& p, size_t begin, size_t end) {
+    paragraph out = p;
+    out.lines.assign(p.lines.begin() + long(begin), p.lines.begin() + long(end));
+    out.box = out.lines[0].box;
+    for (const text_line& l : out.lines) out.box.add(l.box);
+    if (begin > 0) out.first_indent = 0;
+    return out;
+}
+
+// One note of the region: its numbered piece and those that go on after
+// it.
+struct end_note {
+    int number = 0;
+    size_t mark = 0;
+    std::vector<piece> parts;  // the numbered piece first
+};
+
+}  // namespace
+
+void extract_endnotes(document_model& doc) {
+    if (doc.pages.empty()) return;
+    // Walk back from the document's last paragraph over its notes: numbers
+    // falling by one down to 1, with the pieces that go on after each.
+    std::vector<end_note> notes;  // last first
+    std::vector<piece> following;
+    const size_t stop = doc.pages.size() > kMaxNotePages ? doc.pages.size() - kMaxNotePages : 0;
+    bool found = false, failed = false;
+    for (size_t pg = doc.pages.size(); pg-- > stop && !found && !failed;) {
+        const page_model& page = doc.pages[pg];
+        for (size_t k = page.flow.size(); k-- > 0 && !found && !failed;) {
+            if (page.flow[k].kind == flow_kind::drawing) continue;
+            if (page.flow[k].kind != flow_kind::paragraph) {
+                failed = true;
+                break;
+            }
+            const paragraph& para = page.paragraphs[size_t(page.flow[k].index)];
+            if (para.lines.empty()) continue;
+            std::vector<piece> pieces = pieces_of(para, {pg, k});
+            for (size_t q = pieces.size(); q-- > 0 && !found && !failed;) {
+                const piece& pc = pieces[q];
+                const lead& l = pc.head;
+                if (l.number > 0 && l.words == 0) continue;  // a page number
+                if (l.number == 0 || l.words < kMinWords) {
+                    following.push_back(pc);
+                    failed = following.size() > kMaxFollowing;
+                    continue;
+                }
+                if (!notes.empty() && l.number != notes.back().number - 1) {
+                    failed = true;
+                    break;
+                }
+                // What ends the document after its last note is no part of
+                // it.
+                if (notes.empty()) following.clear();
+                end_note n;
+                n.number = l.number;
+                n.mark = l.mark;
+                n.parts.push_back(pc);
+                for (auto it = following.rbegin(); it != following.rend(); ++it) n.parts.push_back(*it);
+                following.clear();
+                notes.push_back(std::move(n));
+                found = l.number == 1;
+            }
+        }
+    }
+    if (!found || int(notes.size()) < kMinNotes) return;
+    std::reverse(notes.begin(), notes.end());
+    // Each note's number raised in the body before the notes, in order.
+    const place region = notes.front().parts.front().at;
+    const std::vector<reference> refs = raised_numbers(doc, region);
+    std::vector<const reference*> matched;
+    size_t from = 0;
+    for (const end_note& n : notes) {
+        while (from < refs.size() && refs[from].number != n.number) from++;
+        if (from == refs.size()) return;
+        matched.push_back(&refs[from++]);
+    }
+    // Each note joins the page of its mark.
+    for (size_t i = 0; i < notes.size(); i++) {
+        const end_note& n = notes[i];
+        const reference& r = *matched[i];
+        note out;
+        out.endnote = true;
+        out.paragraph = r.paragraph;
+        out.mark_begin = r.begin;
+        out.mark_end = r.end;
+        for (size_t p = 0; p < n.parts.size(); p++) {
+            const piece& pc = n.parts[p];
+            const page_model& page = doc.pages[pc.at.page];
+            paragraph part = part_of(page.paragraphs[size_t(page.flow[pc.at.flow].index)], pc.begin, pc.end);
+            if (p == 0) {
+                const std::vector<glyph> text = joined_glyphs(part);
+                out.mark.assign(text.begin(), text.begin() + long(n.mark));
+                part = without_mark(part, n.mark);
+            }
+            out.text.push_back(std::move(part));
+        }
+        doc.pages[r.at.page].notes.push_back(std::move(out));
+    }
+    // The notes leave the flow: every paragraph of the region after the
+    // first, and of that one its lines from the first note on.
+    const piece& head = notes.front().parts.front();
+    for (size_t pg = region.page; pg < doc.pages.size(); pg++) {
+        page_model& page = doc.pages[pg];
+        std::vector<flow_item>& flow = page.flow;
+        size_t kept = 0;
+        for (size_t k = 0; k < flow.size(); k++) {
+            bool after = before(region, place{pg, k});
+            if (pg == region.page && k == region.flow) {
+                paragraph& first = page.paragraphs[size_t(flow[k].index)];
+                if (head.begin > 0)
+                    first = part_of(first, 0, head.begin);  // what stands over the first note stays
+                else
+                    after = true;
+            }
+            bool page_number = false;
+            if (after && flow[k].kind == flow_kind::paragraph) {
+                const lead l = lead_of(joined_glyphs(page.paragraphs[size_t(flow[k].index)]));
+                page_number = l.number > 0 && l.words == 0;
+            }
+            if (!after || flow[k].kind != flow_kind::paragraph || page_number) flow[kept++] = flow[k];
+        }
+        flow.resize(kept);
+    }
+}
+
+}  // namespace reader
