@@ -48,6 +48,7 @@ void CExcelComments::Initialize(CDocument* document, CFileWriter* package, int c
     m_authors.clear();
     m_comments.clear();
     m_places.clear();
+    m_controls.clear();
 }
 
 bool CExcelComments::HasNote(const CCell& cell) {
@@ -93,22 +94,26 @@ long CExcelComments::Add(const CCell& cell, long column, int64_t row) {
     return 0;
 }
 
-long CExcelComments::Finish(long* number, std::vector<std::pair<long, std::string>>* relationships,
-                            std::string* element) {
-    element->clear();
-    if (m_places.empty()) return 0;
-    const long n = ++*number;
-    const std::string digits = std::to_string(n);
+long CExcelComments::WriteCommentsPart(const std::string& digits) {
     std::string comments =
         std::string(xlsx_parts::kDeclaration) +
         "<comments xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><authors>";
     for (const std::string& author : m_authors)
         comments += "<author>" + xmlescape::Escape(author, xmlescape::Context::Text) + "</author>";
     comments += "</authors><commentList>" + m_comments + "</commentList></comments>";
-    long err = package_parts::WritePart(
+    return package_parts::WritePart(
         m_host, *m_package, m_contentTypesFork, (":xl:comments" + digits + ".xml").c_str(),
         ("/xl/comments" + digits + ".xml").c_str(), kCommentsType,
         [&](int fork) { return xlsx_parts::WriteText(*m_package, fork, comments.c_str()); });
+}
+
+long CExcelComments::Finish(long* number, std::vector<std::pair<long, std::string>>* relationships,
+                            std::string* element) {
+    element->clear();
+    if (m_places.empty() && m_controls.empty()) return 0;
+    const long n = ++*number;
+    const std::string digits = std::to_string(n);
+    long err = m_places.empty() ? 0 : WriteCommentsPart(digits);
     if (err != 0) return err;
     // The note shapes, hidden until the pointer rests on their cells; each
     // drawing numbers its shapes in a block of its own.
@@ -117,10 +122,19 @@ long CExcelComments::Finish(long* number, std::vector<std::pair<long, std::strin
         "xmlns:x=\"urn:schemas-microsoft-com:office:excel\"><o:shapelayout v:ext=\"edit\"><o:idmap "
         "v:ext=\"edit\" "
         "data=\"" +
-        digits +
-        "\"/></o:shapelayout><v:shapetype id=\"_x0000_t202\" coordsize=\"21600,21600\" o:spt=\"202\" "
-        "path=\"m,l,21600r21600,l21600,xe\"><v:stroke joinstyle=\"miter\"/><v:path gradientshapeok=\"t\" "
-        "o:connecttype=\"rect\"/></v:shapetype>";
+        digits + "\"/></o:shapelayout>";
+    // The note and the control shape types, each where shapes use it.
+    if (!m_places.empty())
+        vml +=
+            "<v:shapetype id=\"_x0000_t202\" coordsize=\"21600,21600\" o:spt=\"202\" "
+            "path=\"m,l,21600r21600,l21600,xe\"><v:stroke joinstyle=\"miter\"/><v:path gradientshapeok=\"t\" "
+            "o:connecttype=\"rect\"/></v:shapetype>";
+    if (!m_controls.empty())
+        vml +=
+            "<v:shapetype id=\"_x0000_t201\" coordsize=\"21600,21600\" o:spt=\"201\" "
+            "path=\"m,l,21600r21600,l21600,xe\"><v:stroke joinstyle=\"miter\"/><v:path shadowok=\"f\" "
+            "o:extrusionok=\"f\" strokeok=\"f\" fillok=\"f\" o:connecttype=\"rect\"/><o:lock v:ext=\"edit\" "
+            "shapetype=\"t\"/></v:shapetype>";
     int64_t id = kShapesPerDrawing * n;
     long z = 0;
     for (const auto& [column, row] : m_places) {
@@ -139,6 +153,9 @@ long CExcelComments::Finish(long* number, std::vector<std::pair<long, std::strin
             ", 16</x:Anchor><x:AutoFill>False</x:AutoFill><x:Row>" + r + "</x:Row><x:Column>" + c +
             "</x:Column></x:ClientData></v:shape>";
     }
+    for (const Control& control : m_controls)
+        vml += "<v:shape id=\"_x0000_s" + std::to_string(++id) + "\" type=\"#_x0000_t201\" style=\"" +
+               control.style + ";z-index:" + std::to_string(++z) + "\"" + control.rest;
     vml += "</xml>";
     FSRefInfo part{};
     if ((err = m_package->CreateFile(&part, 1, (":xl:drawings:vmlDrawing" + digits + ".vml").c_str())) != 0)
@@ -147,10 +164,12 @@ long CExcelComments::Finish(long* number, std::vector<std::pair<long, std::strin
     const long closed = m_package->CloseFileHandle(part.fork);
     if (err != 0) return err;
     if (closed != 0) return closed;
-    relationships->emplace_back(kCommentsRelationship, "../comments" + digits + ".xml");
+    if (!m_places.empty())
+        relationships->emplace_back(kCommentsRelationship, "../comments" + digits + ".xml");
     relationships->emplace_back(kVmlRelationship, "../drawings/vmlDrawing" + digits + ".vml");
     *element = "<legacyDrawing r:id=\"rId" + std::to_string(relationships->size()) + "\"/>";
     m_places.clear();
+    m_controls.clear();
     m_comments.clear();
     m_authors.clear();
     return 0;

@@ -47,8 +47,8 @@ bool IsPicture(const CShape* shape) {
 
 namespace {
 // The shapes of the groups that this writer draws: pictures, text boxes
-// (not on pages of pictures only) and drawn shapes; groups are drawn as
-// their members.
+// and form controls (not on pages of pictures only) and drawn shapes;
+// groups are drawn as their members.
 void CollectArt(const CGroupList& groups, bool imagesOnly, std::vector<CShape*>* art) {
     for (unsigned g = 0; g < groups.GetGroupCount(); ++g) {
         const CGroup* group = groups.GetIndexGroup(g);
@@ -59,7 +59,9 @@ void CollectArt(const CGroupList& groups, bool imagesOnly, std::vector<CShape*>*
             // The graphic's own group header and frame rectangle are no
             // drawing of the page.
             if (kind == shape_kind::kGroup || (k == 1 && kind == shape_kind::kRectangle)) continue;
-            if (IsTextBox(shape) ? imagesOnly : !IsPicture(shape) && !drawing_shapes::IsDrawable(shape))
+            if (IsTextBox(shape) || CExcelComments::IsControl(shape)
+                    ? imagesOnly
+                    : !IsPicture(shape) && !drawing_shapes::IsDrawable(shape))
                 continue;
             art->push_back(shape);
         }
@@ -283,7 +285,9 @@ long CExcelWorkSheet::WritePage(CPage* page, int64_t& rowCounter, bool imagesOnl
     for (CShape* shape : art) {
         // The rules and shading of a table are its cells' borders and
         // fills; drawn over the cells they would hide their text.
-        if (!IsTextBox(shape) && !IsPicture(shape) && WithinTable(tables, *shape)) continue;
+        if (drawing_shapes::IsDrawable(shape) && !IsTextBox(shape) && !IsPicture(shape) &&
+            WithinTable(tables, *shape))
+            continue;
         boxes.push_back(shape);
         boxesTop = std::min(boxesTop, std::min(shape->header.Top(), shape->header.Bottom()));
         boxesBottom = std::max(boxesBottom, std::max(shape->header.Top(), shape->header.Bottom()));
@@ -302,9 +306,12 @@ long CExcelWorkSheet::WritePage(CPage* page, int64_t& rowCounter, bool imagesOnl
     boxes.insert(boxes.end(), m_cellArt.begin(), m_cellArt.end());
     m_cellArt.clear();
     for (CShape* shape : boxes) {
-        const long err = IsPicture(shape)   ? m_drawing.AddPicture(shape, m_geometry)
-                         : IsTextBox(shape) ? m_drawing.AddTextBox(shape, m_geometry)
-                                            : m_drawing.AddShape(shape, m_geometry);
+        // Form controls are shapes of the sheet's VML drawing, the rest of
+        // its DrawingML drawing.
+        const long err = CExcelComments::IsControl(shape) ? m_comments.AddControl(shape, m_geometry)
+                         : IsPicture(shape)               ? m_drawing.AddPicture(shape, m_geometry)
+                         : IsTextBox(shape)               ? m_drawing.AddTextBox(shape, m_geometry)
+                                                          : m_drawing.AddShape(shape, m_geometry);
         if (err != 0) return err;
     }
     return 0;

@@ -15,7 +15,9 @@
 #include "engine/host_callback.h"
 #include "engine/picture_container.h"
 #include "frame/engine_records.h"
+#include "frame/host_memory.h"
 #include "frame/host_selectors.h"
+#include "frame/picture_records.h"
 #include "frame/text_records.h"
 #include "mac/errors.h"
 #include "mac/files.h"
@@ -51,7 +53,8 @@ class WorkBookTest : public ::testing::Test {
                                        .resources = TVXLSX_TEST_RESOURCES,
                                        .conversion_options = conversionOptions,
                                        .write_options = writeOptions,
-                                       .base_name = baseName};
+                                       .base_name = baseName,
+                                       .released = released_};
         if (pagesKept < 0) return testkit::call_writer(builder_, call, xlsx_write_filter);
         return testkit::call_writer(
             builder_, call, [pagesKept](c_cofifdata& data, filter_api_interface_io_rec& filter) {
@@ -90,10 +93,8 @@ class WorkBookTest : public ::testing::Test {
     // What the script prints of the workbook's active sheet, which it has
     // as ws (openpyxl).
     testkit::CommandResult ReadActiveSheet(const std::string& script) {
-        return testkit::run(
-            "/usr/bin/python3 -c \"import openpyxl, sys\nws = openpyxl.load_workbook(sys.argv[1]).active\n" +
-                script + "\" " + testkit::quote(output_),
-            true);
+        return testkit::python(
+            "import openpyxl, sys\nws = openpyxl.load_workbook(sys.argv[1]).active\n" + script, {output_});
     }
 
     // The part is valid against the SpreadsheetML schema.
@@ -104,16 +105,9 @@ class WorkBookTest : public ::testing::Test {
 
     // The drawing part is valid against the spreadsheet DrawingML schema.
     void ExpectValidDrawing(const std::string& drawing) {
-        const std::string copy = (folder_.path() / "drawing.xml").string();
-        std::ofstream(copy, std::ios::binary) << drawing;
-        const testkit::CommandResult valid = testkit::run(
-            "xmllint --noout --nonet --schema " +
-                testkit::quote(
-                    (testkit::shared_dir() / "schemas" / "ooxml" / "dml-spreadsheetDrawing.xsd").string()) +
-                " " + testkit::quote(copy),
-            true);
+        const testkit::CommandResult valid =
+            testkit::validate_xml(drawing, "ooxml/dml-spreadsheetDrawing.xsd");
         EXPECT_EQ(valid.status, 0) << valid.output;
-        std::remove(copy.c_str());
     }
 
     // The folder holds only the output: no working folder or archive stays.
@@ -127,6 +121,7 @@ class WorkBookTest : public ::testing::Test {
     std::string output_;
     FSRef outputRef_{};
     int font_ = 0;
+    long released_ = 0;  // host blocks of the document that the writer releases
 };
 
 TEST_F(WorkBookTest, OnePageTableBecomesCellsOfOneSheet) {
@@ -455,6 +450,86 @@ TEST_F(WorkBookTest, VerticalTextBoxesKeepTheirDirection) {
         << drawing;
     EXPECT_NE(drawing.find("<a:t>Side</a:t>"), std::string::npos) << drawing;
     ExpectValidDrawing(drawing);
+}
+
+// Form controls become shapes of the sheet's VML drawing whose client data
+// make them controls: a checked check box with its label's run, a push
+// button, and a list of several choices with its items and selection; the
+// field's blocks are released (the fixture counts the host's blocks).
+TEST_F(WorkBookTest, FormControlsBecomeControlsOfTheVmlDrawing) {
+    auto block = [](const std::u16string& text) {
+        char* p = nullptr;
+        EXPECT_EQ(cofif_ournewpointer(tv_host_callback, &p, static_cast<long>(text.size() * 2)), 0);
+        std::memcpy(p, text.data(), text.size() * 2);
+        return p;
+    };
+    auto control = [&](uint16_t kind, double top, afs_pci_intractiveform_info field,
+                       const std::string& label) {
+        nuvik::afs_pci_shape_header h{};
+        h.kind = kind;
+        h.SetEdges(top, 40, top + 36, 140);
+        std::vector<nuvik::pci_property> props = {
+            {pci_layout::kFormField, 1, nuvik::pci_record_bytes(field)}};
+        if (!label.empty()) {
+            afs_pci_shape_text_prop run{};
+            run.text_length = static_cast<uint32_t>(label.size());
+            run.size = 12;
+            run.flags = pci_text_flag::kBold;
+            run.font_index = static_cast<uint16_t>(font_);
+            run.colour = nuvik::pci_rgb(0xFF0000);
+            props.push_back({0x1010, 1, std::vector<uint8_t>(label.begin(), label.end())});
+            props.push_back({0x1012, 1, nuvik::pci_record_bytes(run)});
+        }
+        return std::make_pair(h, props);
+    };
+    afs_pci_intractiveform_info checked{};
+    checked.checked = 1;
+    checked.name = block(u"agree");
+    afs_pci_intractiveform_info list{};
+    char** items = nullptr;
+    ASSERT_EQ(cofif_ournewhandle(tv_host_callback, &items, 3 * 8), 0);
+    for (int i = 0; i < 3; ++i) {
+        char* item = block(std::u16string(1, static_cast<char16_t>(u'A' + i)));
+        std::memcpy(*items + i * 8, &item, 8);
+    }
+    list.items = items;
+    const int64_t chosen[] = {0, 2};
+    ASSERT_EQ(cofif_ournewpointer(tv_host_callback, &list.selection, sizeof chosen), 0);
+    std::memcpy(list.selection, chosen, sizeof chosen);
+    std::vector<uint8_t> c;
+    nuvik::pci_begin(c);
+    for (const auto& [header, props] :
+         {control(22, 100, checked, "Agree & go"), control(20, 150, {}, "OK"), control(27, 200, list, "")})
+        nuvik::pci_append_shape(c, header, props);
+    cofif_build::Paragraph& paragraph = builder_.add_page().add_paragraph();
+    paragraph.add_graphic(std::string(c.begin(), c.end()), 100, 136, 100, 40);
+    released_ = 6;  // the name, the item table, its three items and the selection
+    ASSERT_EQ(Write(kSpreadsheetReading), 0);
+    const std::string vml = Part("xl/drawings/vmlDrawing1.vml");
+    EXPECT_NE(vml.find("<v:shapetype id=\"_x0000_t201\""), std::string::npos) << vml;
+    EXPECT_EQ(vml.find("_x0000_t202"), std::string::npos) << vml;
+    EXPECT_NE(
+        vml.find(
+            "filled=\"f\" stroked=\"f\" o:insetmode=\"auto\"><v:textbox style=\"mso-direction-alt:auto\">"
+            "<div style=\"text-align:left\"><font face=\"Times\" size=\"240\" color=\"#FF0000\"><b>"
+            "Agree &amp; go</b></font></div>"),
+        std::string::npos)
+        << vml;
+    EXPECT_NE(vml.find("<x:ClientData ObjectType=\"Checkbox\"><x:MoveWithCells/>"), std::string::npos) << vml;
+    EXPECT_NE(vml.find("</x:Anchor><x:Checked>1</x:Checked></x:ClientData>"), std::string::npos) << vml;
+    EXPECT_NE(vml.find("<x:ClientData ObjectType=\"Button\">"), std::string::npos) << vml;
+    EXPECT_NE(
+        vml.find("<x:Sel>1</x:Sel><x:SelType>Multi</x:SelType><x:MultiSel>1, 3</x:MultiSel><x:LCT>Normal"
+                 "</x:LCT><x:ListItem>A</x:ListItem><x:ListItem>B</x:ListItem><x:ListItem>C</x:ListItem>"),
+        std::string::npos)
+        << vml;
+    // Well-formed, related from the sheet, and no comments part for it.
+    const testkit::CommandResult wellFormed = testkit::run(
+        "unzip -p " + testkit::quote(output_) + " xl/drawings/vmlDrawing1.vml | xmllint --noout -", true);
+    EXPECT_EQ(wellFormed.status, 0) << wellFormed.output;
+    EXPECT_NE(Part("xl/worksheets/sheet1.xml").find("<legacyDrawing r:id=\"rId1\"/>"), std::string::npos);
+    EXPECT_EQ(Part("xl/comments1.xml"), "");
+    ExpectValid("xl/worksheets/sheet1.xml");
 }
 
 // All pages in one sheet: each page's table below the last, four empty rows

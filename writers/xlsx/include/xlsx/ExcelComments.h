@@ -15,6 +15,8 @@
 
 class CCell;
 class CDocument;
+class CShape;
+struct ExcelSheetGeometry;
 
 class CExcelComments {
   public:
@@ -23,12 +25,30 @@ class CExcelComments {
     static bool HasNote(const CCell& cell);
     // Adds the comment of the cell at the 0-based column and row.
     long Add(const CCell& cell, long column, int64_t row);
+    // True for a form control's shape (push button to password field).
+    static bool IsControl(const CShape* shape);
+    // Adds the form control of the page (its shape) to the sheet's VML
+    // drawing, anchored where it stands; the field's record blocks are
+    // released once read.
+    long AddControl(CShape* shape, const ExcelSheetGeometry& geometry);
     // Writes the comments part and the VML drawing (numbered by the run's
     // count), adds their relationships (type, target) to the sheet's list
     // and puts the sheet's legacyDrawing element into *element.
     long Finish(long* number, std::vector<std::pair<long, std::string>>* relationships, std::string* element);
 
   private:
+    // A form control's VML shape: its style's place and size, and what
+    // follows the style.
+    struct Control {
+        std::string style, rest;
+    };
+    // The comments part of the sheet's comments, numbered by digits.
+    long WriteCommentsPart(const std::string& digits);
+    // The control's text runs as VML rich text.
+    std::string ControlRuns(const CShape& shape) const;
+    // The client data that makes the control its kind.
+    std::string ControlData(CShape& shape);
+
     CDocument* m_document = nullptr;
     CFileWriter* m_package = nullptr;
     CWrapper m_host;
@@ -36,4 +56,5 @@ class CExcelComments {
     std::vector<std::string> m_authors;
     std::string m_comments;
     std::vector<std::pair<long, int64_t>> m_places;  // column, row of each comment
+    std::vector<Control> m_controls;
 };
