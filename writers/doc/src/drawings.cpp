@@ -185,6 +185,9 @@ long build_drawing_layer(const std::vector<FloatingShape>& shapes, uint32_t end_
             out.Header(art::rt::kFSP, 2, 0, 8);
             out.U32(spid);
             out.U32(kGroupShape);
+            art::ShapeProperties behind;
+            behind.Add(art::pid::kGroupShapeBooleans, 0x00200020);
+            behind.Write(out);
             out.Header(art::rt::kClientAnchor, 0, 0, 4);
             out.U32(i);
             out.Header(art::rt::kClientData, 0, 0, 4);

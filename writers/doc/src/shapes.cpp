@@ -19,6 +19,7 @@ namespace art = compound::art;
 namespace P = pci_layout;
 
 constexpr uint16_t kGroupKind = 0, kLineKind = 1, kPictureKind = 9, kTurnedPictureKind = 18;
+constexpr uint32_t kNoLine = 0x00080000, kBehindText = 0x00200020;
 
 // Reads one shape of the container into *out; `drawable` is cleared when
 // the shape is one this writer cannot draw as OfficeArt (a text box in a
@@ -62,6 +63,12 @@ long read_shape(callback_t cb, char** shape, art::PictureStore& pictures, std::v
     if (rc != 0) return rc;
     if (picture && s.properties.Find(art::pid::kPib) == nullptr) return 0;         // nothing to show
     if (type == 0 && s.properties.Find(art::pid::kVertices) == nullptr) return 0;  // no outline
+    // A shape the page draws without a pen has no line.
+    if (!picture && std::none_of(source.tags.begin(), source.tags.end(),
+                                 [](const art::ShapeTag& tag) { return tag.id == P::kPen; }))
+        s.properties.Add(art::pid::kLineBooleans, kNoLine);
+    // Drawings lie behind the text, as the page paints them.
+    s.properties.Add(art::pid::kGroupShapeBooleans, kBehindText);
     // A line from bottom left to top right.
     s.flip_v = kind == kLineKind && header.kind_parameter == 1;
     s.top = std::min(header.Top(), header.Bottom());
