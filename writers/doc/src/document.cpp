@@ -246,7 +246,8 @@ long write_document(c_cofifdata* document) {
         for (char16_t c : story.text) put16(main, c);
     }
     const uint32_t fc_mac = static_cast<uint32_t>(main.size());
-    const DiskPages pages = write_disk_pages(story, fc_text, word6, main);
+    const bool has_pictures = !stories.data.empty();
+    const DiskPages pages = write_disk_pages(story, fc_text, word6, main, &stories.data);
     const Bytes sections = section_table(story, main);
 
     // The tables: in the table stream, or for Word 6 behind the rest of the
@@ -316,7 +317,7 @@ long write_document(c_cofifdata* document) {
     fib.set_number(fib_id::kFcMac, fc_mac);
     // The flag word (a 2-byte field: bits 16 to 31 of its slot) tells that
     // the file holds pictures.
-    if (!stories.data.empty()) fib.set_value(fib_id::kFlags, fib.get_value(fib_id::kFlags) | 0x80000);
+    if (has_pictures) fib.set_value(fib_id::kFlags, fib.get_value(fib_id::kFlags) | 0x80000);
     fib.set_number(fib_id::kCcpText, ccp_text);
     fib.set_number(fib_id::kCcpFtn, ccp_ftn);
     fib.set_number(fib_id::kCcpHdd, ccp_hdd);

@@ -455,22 +455,32 @@ long StoryBuilder::write_table(const uint8_t* object) {
     const long cell_count = std::min(size_of(cb_, cells) / static_cast<long>(c_cellinfo::kRecordSize),
                                      size_of(cb_, areas) / static_cast<long>(c_area::kRecordSize));
     if (cell_count <= 0) return 0;
-    bool borders = false;
+    std::vector<RuleLine> rules;
     char** lines = iterator_records(tv::load_ptr<char**>(table + c_table::kBorderInfoOff));
-    for (long i = 0, n = size_of(cb_, lines) / static_cast<long>(c_borderinfo::kRecordSize); i < n; ++i)
-        borders = borders ||
-                  static_cast<uint8_t>((*lines)[i * c_borderinfo::kRecordSize + c_borderinfo::kTypeOff]) != 6;
+    for (long i = 0, n = size_of(cb_, lines) / static_cast<long>(c_borderinfo::kRecordSize); i < n; ++i) {
+        const char* l = *lines + i * c_borderinfo::kRecordSize;
+        rules.push_back(
+            {tv::read_i16_le(l + c_borderinfo::kStartXOff), tv::read_i16_le(l + c_borderinfo::kStartYOff),
+             tv::read_i16_le(l + c_borderinfo::kEndXOff), tv::read_i16_le(l + c_borderinfo::kEndYOff),
+             static_cast<uint8_t>(l[c_borderinfo::kTypeOff]),
+             static_cast<uint8_t>(l[c_borderinfo::kWidthOff]),
+             static_cast<uint8_t>(
+                 std::min(99, static_cast<int>(static_cast<uint8_t>(l[c_borderinfo::kWidthHundredthsOff])))),
+             tv::read_u32_le(l + c_borderinfo::kRgbOff)});
+    }
 
     struct Cell {
         int16_t top, left, bottom, right;
         long index;
+        uint32_t background;
     };
     std::vector<Cell> order;
     for (long i = 0; i < cell_count; ++i) {
         const char* c = *cells + i * c_cellinfo::kRecordSize;
         order.push_back({tv::read_i16_le(c + c_cellinfo::kTopOff), tv::read_i16_le(c + c_cellinfo::kLeftOff),
                          tv::read_i16_le(c + c_cellinfo::kBottomOff),
-                         tv::read_i16_le(c + c_cellinfo::kRightOff), i});
+                         tv::read_i16_le(c + c_cellinfo::kRightOff), i,
+                         tv::read_u32_le(c + c_cellinfo::kBackRgbOff)});
     }
     std::stable_sort(order.begin(), order.end(), [](const Cell& a, const Cell& b) {
         return a.top != b.top ? a.top < b.top : a.left < b.left;
@@ -524,12 +534,16 @@ long StoryBuilder::write_table(const uint8_t* object) {
         put8(def, static_cast<uint32_t>(row_cells.size()));
         for (const Slot& slot : row_cells) put16(def, edge(slot.cell->left));
         put16(def, edge(row_cells.back().cell->right));
+        std::vector<uint32_t> backgrounds;
+        std::vector<CellSides> sides;
         for (const Slot& slot : row_cells) {
             const bool spans = slot.cell->bottom > next && t + 1 < tops.size();
             put16(def, slot.continued ? kVertMerge : spans ? kVertMerge | kVertRestart : 0);
             put16(def, 0);
-            for (int side = 0; side < 4; ++side)
-                put32(def, borders ? 0x00000104u : 0u);  // 1/2 pt single, auto
+            const Cell& c = *slot.cell;
+            sides.push_back(cell_sides(rules, c.top, c.left, c.bottom, c.right));
+            backgrounds.push_back(c.background);
+            for (uint32_t brc : sides.back().brc) put32(def, brc);
         }
         Bytes row;
         put16(row, kSprmPFTtp);
@@ -543,6 +557,8 @@ long StoryBuilder::write_table(const uint8_t* object) {
         put16(row, kSprmTDefTable);
         put16(row, static_cast<uint32_t>(def.size() + 1));
         row.insert(row.end(), def.begin(), def.end());
+        const Bytes colours = cell_colour_sprms(backgrounds, sides);
+        row.insert(row.end(), colours.begin(), colours.end());
         current_chars_ = saved_chars;
         end_paragraph(kCellMark, row, true);
     }

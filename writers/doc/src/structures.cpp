@@ -84,9 +84,13 @@ Bytes lay_out_pages(const std::vector<PageRun>& runs, uint32_t fc_first, size_t 
     return table;
 }
 
+// The largest paragraph record a page holds beside its run's entry.
+constexpr size_t kLargestPapx = 488;
+constexpr uint16_t kSprmPHugePapx = 0x6646;
+
 }  // namespace
 
-DiskPages write_disk_pages(const Story& story, uint32_t fc_text, bool word6, Bytes& main) {
+DiskPages write_disk_pages(const Story& story, uint32_t fc_text, bool word6, Bytes& main, Bytes* data) {
     DiskPages d;
     const uint32_t width = word6 ? 1 : 2;  // bytes of one character
     std::vector<PageRun> chars;
@@ -112,7 +116,17 @@ DiskPages write_disk_pages(const Story& story, uint32_t fc_text, bool word6, Byt
         Bytes body;
         put16(body, r.istd);
         body.insert(body.end(), r.grpprl.begin(), r.grpprl.end());
-        if (body.size() > 488) body.resize(488);
+        if (body.size() > kLargestPapx && !word6 && data != nullptr && r.grpprl.size() <= 0xFFFF) {
+            // Too large for a page (a wide table's row): the sprms go to the
+            // data stream, the page names them.
+            const uint32_t at = static_cast<uint32_t>(data->size());
+            put16(*data, static_cast<uint32_t>(r.grpprl.size()));
+            data->insert(data->end(), r.grpprl.begin(), r.grpprl.end());
+            body.resize(2);
+            put16(body, kSprmPHugePapx);
+            put32(body, at);
+        }
+        if (body.size() > kLargestPapx) body.resize(kLargestPapx);
         Bytes rec;
         if (word6) {
             // A count of words, then the words.

@@ -300,6 +300,29 @@ Bytes paragraph_sprms(callback_t callback, const unsigned char* para, bool lists
 // Section sprms of a page setup and its columns.
 Bytes section_sprms(const PageSetup& page, int columns, int32_t column_gap, int break_kind);
 
+// ---- table cells ---------------------------------------------------------------
+
+// A ruling line of a table: its ends in points, its type (6 no line), its
+// width in whole points and hundredths, its colour 0x00RRGGBB.
+struct RuleLine {
+    int16_t x0, y0, x1, y1;
+    uint8_t type, width, hundredths;
+    uint32_t rgb;
+};
+// The borders of a cell's sides (top, left, bottom, right): the 4-byte
+// border of each and its colour; `lined` tells which have a line.
+struct CellSides {
+    uint32_t brc[4] = {};
+    uint32_t rgb[4] = {};
+    bool lined[4] = {};
+};
+// Each side takes the first ruling line that lies on it and covers at
+// least half of it.
+CellSides cell_sides(const std::vector<RuleLine>& lines, int top, int left, int bottom, int right);
+// The sprms of a row's cell backgrounds (0x00RRGGBB; a set top byte or
+// white is none) and side colours; nothing when no cell has either.
+Bytes cell_colour_sprms(const std::vector<uint32_t>& backgrounds, const std::vector<CellSides>& sides);
+
 // ---- the Word 6/95 variant ---------------------------------------------------
 
 // The same properties in Word 6's sprms (those it lacks are left out).
@@ -317,7 +340,9 @@ struct DiskPages {
     uint32_t first_chp_page = 0, chp_pages = 0, first_pap_page = 0, pap_pages = 0;
 };
 // Word 6/95 (`word6`) has 8-bit text and its own paragraph page layout.
-DiskPages write_disk_pages(const Story& story, uint32_t fc_text, bool word6, Bytes& main);
+// Paragraph properties too large for a page go to the end of the data
+// stream `data` (Word 97).
+DiskPages write_disk_pages(const Story& story, uint32_t fc_text, bool word6, Bytes& main, Bytes* data);
 // The style sheet from its template, with the count of styles it declares
 // made to match the styles it holds.
 Bytes style_sheet(const Bytes& tmpl);

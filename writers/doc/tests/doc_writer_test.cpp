@@ -216,6 +216,42 @@ TEST_F(Writer, ACellSpanningRowsContinuesInTheRowsBelow) {
     EXPECT_LT(text.find("tall"), text.find("lower")) << text;
 }
 
+// A cell's background and the colour and width of each ruling line reach
+// LibreOffice; a side without a line has none.
+TEST_F(Writer, CellsKeepTheirShadingAndRulingLines) {
+    CofifBuilder b(testkit::host::callback);
+    int f = b.add_font("Times New Roman", 20);
+    Table& t = b.add_page().add_paragraph().add_table();
+    Cell& shaded = t.add_cell(100, 72, 120, 200);
+    shaded.background_rgb = 0xFFCC00;
+    shaded.add_paragraph().add_run("shaded", f, 10);
+    t.add_cell(100, 200, 120, 300).add_paragraph().add_run("plain", f, 10);
+    t.add_border(72, 100, 300, 100, 1, 2, 0xFF0000);  // the top of both cells: red, 2 pt
+    const std::string seen = written(b);
+    EXPECT_NE(seen.find("shaded\\x07plain\\x07\\x07"), std::string::npos) << seen;
+    const std::string flat = testkit::read_file(convert("fodt"));
+    EXPECT_NE(flat.find("fo:background-color=\"#ffcc00\""), std::string::npos);
+    EXPECT_NE(flat.find("solid #ff0000"), std::string::npos) << flat.substr(flat.find("fo:border"), 600);
+    EXPECT_EQ(flat.find("fo:border-bottom=\"0"), std::string::npos);  // no bottom lines
+}
+
+// A row of 40 cells has more properties than a page holds: they stand in
+// the data stream, and LibreOffice reads every cell.
+TEST_F(Writer, AWideRowKeepsEveryCell) {
+    CofifBuilder b(testkit::host::callback);
+    int f = b.add_font("Times New Roman", 20);
+    Table& t = b.add_page().add_paragraph().add_table();
+    for (short k = 0; k < 40; ++k)
+        t.add_cell(100, 20 + 12 * k, 120, 32 + 12 * k).add_paragraph().add_run("c" + std::to_string(k), f, 6);
+    t.add_cell_borders();
+    const std::string seen = written(b);
+    EXPECT_NE(seen.find("'Data'"), std::string::npos) << seen;
+    const std::string text = testkit::read_file(convert("txt:Text"));
+    for (const char* cell : {"c0", "c21", "c39"})
+        EXPECT_NE(text.find(cell), std::string::npos) << cell << text;
+    EXPECT_LT(text.find("c0"), text.find("c39")) << text;
+}
+
 // The Word 6/95 entry writes a Word 6 file: 8-bit text right behind the
 // FIB, the tables in the main stream, the labels kept as text.
 TEST_F(Writer, TheWord6EntryWritesAWord6File) {
@@ -476,7 +512,7 @@ TEST(WordDiskPages, RunsSpreadOverPagesInOrder) {
         story.paras.push_back({3 * i + 3, 0, {0x03, 0x24, static_cast<uint8_t>(i % 3)}});
     }
     wordbin::Bytes main(1000, 0);
-    const wordbin::DiskPages d = wordbin::write_disk_pages(story, 1000, false, main);
+    const wordbin::DiskPages d = wordbin::write_disk_pages(story, 1000, false, main, nullptr);
     EXPECT_GT(d.chp_pages, 1u);
     EXPECT_GT(d.pap_pages, 1u);
     EXPECT_EQ(main.size() % 512, 0u);

@@ -1,0 +1,112 @@
+// Table cells: the borders of each cell side from the table's ruling
+// lines, and the row's shading and border colours.
+#include <algorithm>
+#include <cstdlib>
+
+#include "word_internal.h"
+
+namespace wordbin {
+namespace {
+
+constexpr uint8_t kNoLine = 6;
+constexpr uint16_t kSprmTDefTableShd = 0xD612;
+constexpr uint16_t kSprmTSetBrc = 0xD62F;
+constexpr size_t kShadedCells = 22;  // cells one shading sprm reaches
+
+// Whether a line lies on the edge from (x0, y0) to (x1, y1) (a horizontal or
+// vertical side) and covers at least half of it.
+bool covers(const RuleLine& l, int x0, int y0, int x1, int y1) {
+    constexpr int kSlack = 1;  // points
+    if (y0 == y1) {
+        if (std::abs(l.y0 - y0) > kSlack || std::abs(l.y1 - y0) > kSlack) return false;
+        const int from = std::max<int>(std::min(l.x0, l.x1), x0),
+                  to = std::min<int>(std::max(l.x0, l.x1), x1);
+        return 2 * (to - from) >= x1 - x0;
+    }
+    if (std::abs(l.x0 - x0) > kSlack || std::abs(l.x1 - x0) > kSlack) return false;
+    const int from = std::max<int>(std::min(l.y0, l.y1), y0), to = std::min<int>(std::max(l.y0, l.y1), y1);
+    return 2 * (to - from) >= y1 - y0;
+}
+
+// A single line of the ruling line's width (eighths of a point, at least a
+// quarter point), automatic colour index: the colour follows in its own
+// sprm.
+uint32_t brc_of(const RuleLine& l) {
+    const int eighths = std::clamp((l.width * 100 + l.hundredths) * 8 / 100, 2, 255);
+    return static_cast<uint32_t>(eighths) | 1u << 8;
+}
+
+bool has_background(uint32_t rgb) { return (rgb & 0xFF000000) == 0 && rgb != 0xFFFFFF; }
+
+void put_rgb(Bytes& b, uint32_t rgb) {
+    put8(b, rgb >> 16);
+    put8(b, rgb >> 8);
+    put8(b, rgb);
+}
+
+}  // namespace
+
+CellSides cell_sides(const std::vector<RuleLine>& lines, int top, int left, int bottom, int right) {
+    CellSides s;
+    const int edges[4][4] = {{left, top, right, top},
+                             {left, top, left, bottom},
+                             {left, bottom, right, bottom},
+                             {right, top, right, bottom}};
+    for (int side = 0; side < 4; ++side)
+        for (const RuleLine& l : lines)
+            if (l.type != kNoLine &&
+                covers(l, edges[side][0], edges[side][1], edges[side][2], edges[side][3])) {
+                s.brc[side] = brc_of(l);
+                s.rgb[side] = l.rgb & 0xFFFFFF;
+                s.lined[side] = true;
+                break;
+            }
+    return s;
+}
+
+Bytes cell_colour_sprms(const std::vector<uint32_t>& backgrounds, const std::vector<CellSides>& sides) {
+    Bytes b;
+    const size_t n = std::min(backgrounds.size(), sides.size());
+    if (std::any_of(backgrounds.begin(), backgrounds.begin() + static_cast<long>(n), has_background)) {
+        const size_t m = std::min(n, kShadedCells);
+        put16(b, kSprmTDefTableShd);
+        put8(b, static_cast<uint32_t>(10 * m));
+        for (size_t k = 0; k < m; ++k) {
+            put32(b, 0xFF000000);  // automatic foreground
+            if (has_background(backgrounds[k])) {
+                put_rgb(b, backgrounds[k]);
+                put8(b, 0);
+            } else {
+                put32(b, 0xFF000000);  // no background: what lies behind shows
+            }
+            put16(b, 0);  // clear: the background alone
+        }
+    }
+    const bool coloured =
+        std::any_of(sides.begin(), sides.begin() + static_cast<long>(n), [](const CellSides& s) {
+            for (int side = 0; side < 4; ++side)
+                if (s.lined[side] && s.rgb[side] != 0) return true;
+            return false;
+        });
+    if (!coloured) return b;
+    // Each coloured side again with its colour: the cell's borders carry
+    // only the automatic colour.
+    constexpr uint8_t kSideBit[4] = {0x01, 0x02, 0x04, 0x08};  // top, left, bottom, right
+    for (size_t k = 0; k < n; ++k)
+        for (int side = 0; side < 4; ++side) {
+            if (!sides[k].lined[side] || sides[k].rgb[side] == 0) continue;
+            put16(b, kSprmTSetBrc);
+            put8(b, 11);
+            put8(b, static_cast<uint32_t>(k));
+            put8(b, static_cast<uint32_t>(k + 1));
+            put8(b, kSideBit[side]);
+            put_rgb(b, sides[k].rgb[side]);
+            put8(b, 0);
+            put8(b, sides[k].brc[side]);       // width
+            put8(b, sides[k].brc[side] >> 8);  // line type
+            put16(b, 0);
+        }
+    return b;
+}
+
+}  // namespace wordbin
