@@ -56,6 +56,10 @@ struct options_t {
     // a layer of their own.
     bool images_only = false, separate_layers = false;
     uint32_t resolution = 0, quality = 0;
+    // Web pages: the write-option bits of the page options, and the layout
+    // kept with the text flowing through it (--images-only: pictures only).
+    uint32_t page_options = 0;
+    bool area_positioned = false;
 };
 
 // The kind word and picture fields of a page-image conversion: the target
@@ -74,6 +78,10 @@ void set_image_options(const options_t& o, conversion_options* opts) {
         opts->compression = 100 - o.quality;
     }
 }
+
+// Web pages' write options and the layout word's area-positioned bit.
+constexpr uint32_t kHeadersFooters = 0x1, kFrameSet = 0x2, kNavigationTop = 0x4, kNavigationBottom = 0x8,
+                   kFilePerPage = 0x10, kAreaPositioned = 0x20000;
 
 // The write options of a workbook: cell borders and shading, and number
 // recognition unless turned off, whose formats show the decimals the text
@@ -121,6 +129,8 @@ int usage() {
         "                      [--pages A-B] [--force] [--retain-layout] [READING]\n"
         "                      [--sheet-per-page] [--numbers-as-text]\n"
         "                      [--images-only] [--resolution DPI] [--quality Q] [--separate-layers]\n"
+        "                      [--file-per-page] [--frame-set] [--navigation top|bottom|both]\n"
+        "                      [--headers-footers] [--area-positioned]\n"
         "       tessivarox-cli INPUT --dump [--password P] [--pages A-B] [--retain-layout] [READING]\n"
         "  READING: --no-tables --no-graphics --no-annotations --no-page-breaks\n"
         "           --no-properties --no-skip --page-image\n"
@@ -537,6 +547,10 @@ int convert(const options_t& o, const engine_list& readers, const engine_list& d
     if (!image && o.page_image && o.resolution) opts->resolution = o.resolution;
     if (opts->kind & conversion_kind::kSpreadsheet) opts->write_options = workbook_write_options(o);
     if (o.separate_layers) opts->word104 |= kSeparateLayers;
+    if (opts->kind & conversion_kind::kWebPage) {
+        opts->write_options = o.page_options;
+        if (o.area_positioned) opts->adv_options |= kAreaPositioned;
+    }
     if (parse_pages(o.pages, &opts->first_page, &opts->last_page)) opts->kind |= 0x80;
     // Page images are named by page number: from the first page asked for,
     // or from 1 (option bit 0x40).
@@ -544,6 +558,10 @@ int convert(const options_t& o, const engine_list& readers, const engine_list& d
     if (o.retain_layout && !image && !o.page_image) opts->kind |= conversion_kind::kRetainLayout;
     const uint32_t k0 = opts->kind;
     rework_for_read(opts, w->name);
+    // Pictures only: after the rework, which would take the pictures away
+    // with the text.
+    if (o.images_only && (opts->kind & conversion_kind::kWebPage))
+        opts->kind |= conversion_kind::kExtractImages | conversion_kind::kGraphics;
     std::vector<uint16_t> password;
     if (!o.password.empty()) {
         password = utf16_of(o.password);
@@ -649,7 +667,22 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "tessivarox: bad %s %s\n", a.c_str() + 2, v.c_str());
                 return 2;
             }
-        } else if (a == "-h" || a == "--help")
+
+        } else if (a == "--file-per-page")
+            o.page_options |= kFilePerPage;
+        else if (a == "--frame-set")
+            o.page_options |= kFrameSet;
+        else if (a == "--headers-footers")
+            o.page_options |= kHeadersFooters;
+        else if (a == "--navigation") {
+            std::string where;
+            if (!value(&where)) return usage();
+            if (where == "top" || where == "both") o.page_options |= kNavigationTop;
+            if (where == "bottom" || where == "both") o.page_options |= kNavigationBottom;
+            if (where != "top" && where != "bottom" && where != "both") return usage();
+        } else if (a == "--area-positioned")
+            o.area_positioned = o.retain_layout = true;
+        else if (a == "-h" || a == "--help")
             return usage();
         else if (!a.empty() && a[0] == '-' && a.size() > 1)
             return usage();

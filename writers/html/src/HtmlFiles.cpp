@@ -2,10 +2,12 @@
 // style sheet, the images folder and its picture files. Every name is one
 // of ours (fixed texts and numbers); the host makes the files in the
 // output's folder.
+#include <algorithm>
 #include <cstring>
 
 #include "HtmlWriter.h"
 #include "engine/host_callback.h"
+#include "frame/byte_order.h"
 #include "frame/host_memory.h"
 #include "mac/files.h"
 
@@ -20,17 +22,15 @@ std::vector<unsigned char> pascal(const std::string& name) {
     return p;
 }
 
-// The extension of picture files for the options' image type.
-const char* picture_extension(uint32_t type) {
-    switch (type) {
+// The extension of picture files of a kind (see picture_kind).
+const char* picture_extension(uint32_t kind) {
+    switch (kind) {
         case tvmac_fcc("BMPf"):
             return ".BMP";
         case tvmac_fcc("PICT"):
             return ".PCT";
         case tvmac_fcc("PNGf"):
             return ".PNG";
-        case tvmac_fcc("WMFf"):
-            return ".WMF";
         default:
             return ".JPEG";
     }
@@ -109,13 +109,45 @@ void c_html_filterfilter::remove_made_files() {
     html_delete_image_dir();
 }
 
+uint32_t c_html_filterfilter::picture_kind() const {
+    switch (image_type_) {
+        case tvmac_fcc("BMPf"):
+        case tvmac_fcc("PICT"):
+        case tvmac_fcc("PNGf"):
+            return image_type_;
+        case tvmac_fcc("WMFf"):
+            // Nothing here writes metafiles: such pictures are PNG files
+            // named so, not PNG bytes under a metafile's name.
+            return tvmac_fcc("PNGf");
+        default:
+            return tvmac_fcc("JPEG");
+    }
+}
+
 void c_html_filterfilter::Delete_all_temp_files() {
-    for (const FSRef& ref : temp_files_) FSDeleteObject(&ref);
-    temp_files_.clear();
+    // The host's list: a pointer block of handles, each beginning with the
+    // reference of a picture file that the host drew from.
+    long size = 0;
+    cofif_ourgetpointersize(cb_, temp_list_, &size);
+    const long count = std::min<long>(temp_count_, size / 8);
+    for (long i = 0; i < count; ++i) {
+        char** entry = tv::load_ptr<char**>(temp_list_ + 8 * i);
+        long entry_size = 0;
+        cofif_ourgethandlesize(cb_, entry, &entry_size);
+        if (entry_size >= static_cast<long>(sizeof(FSRef))) {
+            FSRef ref;
+            std::memcpy(&ref, *entry, sizeof ref);
+            FSDeleteObject(&ref);
+        }
+        cofif_ourdisposehandle(cb_, &entry);
+    }
+    if (temp_list_ != nullptr) cofif_ourdisposepointer(cb_, temp_list_);
+    temp_list_ = nullptr;
+    temp_count_ = 0;
 }
 
 long c_html_filterfilter::copy_picture(const FSRef& source, std::string* name) {
-    const char* extension = picture_extension(image_type_);
+    const char* extension = picture_extension(picture_kind());
     for (const picture_file& p : pictures_written_) {
         if (FSCompareFSRefs(&p.source, &source) == noErr) {
             *name = images_folder() + "/" + resource_string(str::kImagePrefix) + std::to_string(p.number) +

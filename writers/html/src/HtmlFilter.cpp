@@ -51,6 +51,7 @@ c_html_filterfilter::c_html_filterfilter(c_cofifdata* document)
 
 c_html_filterfilter::~c_html_filterfilter() {
     if (aux_fork_ != 0) FSCloseFork(static_cast<FSIORefNum>(aux_fork_));
+    Delete_all_temp_files();
     dispose_the_encoders();
     resource_file_scope scope(filter_ ? filter_->filter_id : 0);
     for (char**& h : htmw_) release_resource(cb_, h);
@@ -107,7 +108,9 @@ long c_html_filterfilter::write() {
     page_count_ = std::max<long>(1, pages);
     first_page_ = (kind_ & html_opt::kPagesFromOne) ? 1 : std::max<long>(1, tv::read_u32_le(options_ + 16));
     current_page_ = first_page_;
-    navigation_ = (write_opts_ & (html_opt::kNavigationTop | html_opt::kNavigationBottom)) && page_count_ > 1;
+    if (only_images_) get_pages_which_have_images();
+    navigation_ = (write_opts_ & (html_opt::kNavigationTop | html_opt::kNavigationBottom)) &&
+                  (only_images_ ? image_pages_.size() > 1 : page_count_ > 1);
     if (THPrint print = doc_->textdocument()->getprintinfo(); print != nullptr && *print != nullptr) {
         const auto* p = reinterpret_cast<const unsigned char*>(*print) + tprint::kPaperRectOff;
         const int top = tv::read_i16_be(p), left = tv::read_i16_be(p + 2), bottom = tv::read_i16_be(p + 4),
@@ -149,11 +152,11 @@ long c_html_filterfilter::write() {
 
     long err = 0;
     output_page_ = 1;
-    if (file_per_page_) err = html_create_file(current_page_);
+    if (file_per_page_ && page_gets_file(current_page_)) err = html_create_file(current_page_);
     if (err == 0) err = html_default_tags();
     if (err == 0) err = retain_ && !area_positioned_ ? html_process_retain_layout() : html_process_areas();
     if (err == 0 && navigation_ && (write_opts_ & html_opt::kNavigationBottom))
-        err = write_navigation_links();
+        err = retain_ ? bottom_bar() : write_navigation_links();
     if (err == 0) err = html_write_end_info();
     if (err == 0 && (write_opts_ & html_opt::kFrameSet)) {
         aux_mode_ = true;
@@ -164,7 +167,59 @@ long c_html_filterfilter::write() {
     if (err == 0 && annotation_area_ >= 0 && annotation_number_ > 0) err = html_write_annotation_file();
     if (err == 0) err = html_write_css_file();
     if (err != 0) remove_made_files();
+    // The caller learns the first page written: with images only, the first
+    // that has pictures.
+    if (void* data = tv::load_ptr<void*>(options_ + 212); data != nullptr)
+        tv::store_le<uint32_t>(static_cast<unsigned char*>(data) + 8,
+                               static_cast<uint32_t>(only_images_ ? get_page(3) : first_page_));
     return err;
+}
+
+void c_html_filterfilter::get_pages_which_have_images() {
+    image_pages_.clear();
+    const long main = area_count_ > 0 ? app_search_for_area(areas_, area_count_, c_area::kMainText) : -1;
+    char** text = nullptr;
+    if (main >= 0) (*areas_)[main].get_text(&text);
+    long size = 0;
+    cofif_ourgethandlesize(cb_, text, &size);
+    long page = current_page_;
+    for (long i = 0; i < size; ++i) {
+        const unsigned char b = static_cast<unsigned char>((*text)[i]);
+        // A drawing is written as a picture too, so its page counts.
+        if ((b == c_object::kInlinePicture || b == c_object::kGraphic) &&
+            (image_pages_.empty() || image_pages_.back() != page))
+            image_pages_.push_back(page);
+        else if (b == c_object::kPageBreak)
+            ++page;
+    }
+}
+
+long c_html_filterfilter::get_page(int which) const {
+    if (image_pages_.empty()) return first_page_;
+    const auto at = std::find(image_pages_.begin(), image_pages_.end(), current_page_);
+    switch (which) {
+        case 1:
+            if (at != image_pages_.end() && at != image_pages_.begin()) return *(at - 1);
+            [[fallthrough]];
+        case 2:
+            if (at != image_pages_.end()) return at + 1 != image_pages_.end() ? *(at + 1) : *at;
+            // A page without pictures: the first with pictures after it.
+            for (long p : image_pages_)
+                if (p > current_page_) return p;
+            return image_pages_.front();
+        case 4:
+            return image_pages_.back();
+        default:
+            return image_pages_.front();
+    }
+}
+
+bool c_html_filterfilter::page_gets_file(long page) const {
+    // With images only, a page without pictures has nothing to show; when
+    // no page has any, the first page still gets its (empty) file.
+    if (!only_images_) return true;
+    if (image_pages_.empty()) return page == first_page_;
+    return std::find(image_pages_.begin(), image_pages_.end(), page) != image_pages_.end();
 }
 
 void c_html_filterfilter::name_files() {
@@ -230,9 +285,14 @@ long c_html_filterfilter::html_process_areas() {
         bool more = false;
         for (long i = resume_position_; i < text_size && !more; ++i) more = (*text)[i] != 0x0D;
         if (headers) err = html_write_header_footer(c_area::kFooter);
-        if (err == 0 && navigation_ && (write_opts_ & html_opt::kNavigationBottom) && more)
-            err = write_navigation_links();
-        if (err == 0 && more) err = page_break();
+        if (retain_) {
+            // The layout kept: the next page is placed below this one.
+            if (err == 0) err = next_page(more);
+        } else {
+            if (err == 0 && navigation_ && (write_opts_ & html_opt::kNavigationBottom) && more)
+                err = write_navigation_links();
+            if (err == 0 && more) err = page_break();
+        }
         if (!more) break;
         if (err == 0 && headers) err = html_write_header_footer(c_area::kHeader);
     }
@@ -277,7 +337,7 @@ long c_html_filterfilter::page_break() {
     if (file_per_page_) {
         if (err == 0) err = html_write_end_info();
         ++current_page_;
-        if (err == 0) err = html_create_file(current_page_);
+        if (err == 0 && page_gets_file(current_page_)) err = html_create_file(current_page_);
         if (err == 0) err = html_default_tags();
     } else {
         ++current_page_;
@@ -294,24 +354,28 @@ long c_html_filterfilter::page_break() {
 long c_html_filterfilter::next_page(bool more) {
     if (!more) return 0;
     long err = flush();
-    if (err == 0 && navigation_ && (write_opts_ & html_opt::kNavigationBottom)) {
-        double top = 0, left = 0;
-        page_origin(&top, &left);
-        div_rec rec;
-        rec.top = static_cast<int32_t>(px(top + page_height_) - 30);
-        begin_div(rec);
-        err = write_navigation_links();
-        end(cw::kDiv);
-    }
+    if (err == 0 && navigation_ && (write_opts_ & html_opt::kNavigationBottom)) err = bottom_bar();
     if (err == 0 && file_per_page_) {
         err = html_write_end_info();
         ++current_page_;
-        if (err == 0) err = html_create_file(current_page_);
+        if (err == 0 && page_gets_file(current_page_)) err = html_create_file(current_page_);
         if (err == 0) err = html_default_tags();
     } else {
         ++current_page_;
     }
     if (err == 0) err = html_write_page_anchor(current_page_);
+    return err;
+}
+
+long c_html_filterfilter::bottom_bar() {
+    // At the foot of the current page.
+    double top = 0, left = 0;
+    page_origin(&top, &left);
+    div_rec rec;
+    rec.top = static_cast<int32_t>(px(top + page_height_) - 30);
+    begin_div(rec);
+    long err = write_navigation_links();
+    end(cw::kDiv);
     return err;
 }
 

@@ -111,7 +111,8 @@ long c_html_filterfilter::html_write_end_info() {
 }
 
 long c_html_filterfilter::html_write_frameset_file() {
-    const std::string second = file_per_page_ ? page_file_name(first_page_) : main_file_;
+    const std::string second =
+        file_per_page_ ? page_file_name(only_images_ ? get_page(3) : first_page_) : main_file_;
     const long saved = output_page_;
     output_page_ = 0;
     long err = html_create_file(0);
@@ -151,8 +152,13 @@ long c_html_filterfilter::html_write_index_file() {
     attr_raw(cw::kClass, "pages");
     close();
     const std::string label = resource_string(str::kPageAnchor).substr(1);
-    for (long n = 0; n < page_count_; ++n) {
-        const long page = first_page_ + n;
+    // With images only the list holds the pages that have pictures.
+    std::vector<long> pages = image_pages_;
+    if (!only_images_ || pages.empty()) {
+        pages.clear();
+        for (long n = 0; n < page_count_; ++n) pages.push_back(first_page_ + n);
+    }
+    for (const long page : pages) {
         newline();
         element(cw::kRow);
         element(cw::kCell);
@@ -174,7 +180,7 @@ long c_html_filterfilter::html_write_index_file() {
 }
 
 long c_html_filterfilter::html_write_page_anchor(long page) {
-    if (retain_ && !area_positioned_) {
+    if (retain_) {
         // The page's anchor stands at its top.
         double top = 0, left = 0;
         page_origin(&top, &left);
@@ -191,7 +197,7 @@ long c_html_filterfilter::html_write_page_anchor(long page) {
     }
     long err = 0;
     if (navigation_ && (write_opts_ & html_opt::kNavigationTop)) err = write_navigation_links();
-    if (retain_ && !area_positioned_) end(cw::kDiv);
+    if (retain_) end(cw::kDiv);
     newline();
     return err;
 }
@@ -201,7 +207,13 @@ long c_html_filterfilter::write_navigation_links() {
         return file_per_page_ ? page_file_name(page)
                               : resource_string(str::kPageAnchor) + std::to_string(page);
     };
-    const long last = first_page_ + page_count_ - 1;
+    // With images only the bar goes from page to page of those that have
+    // pictures.
+    const long first = only_images_ ? get_page(3) : first_page_;
+    const long last = only_images_ ? get_page(4) : first_page_ + page_count_ - 1;
+    const long previous = only_images_ ? get_page(1) : current_page_ - 1;
+    const long next = only_images_ ? get_page(2) : current_page_ + 1;
+    if (last == first) return 0;
     newline();
     open(cw::kTable);
     attr_raw(cw::kClass, "nav");
@@ -217,9 +229,9 @@ long c_html_filterfilter::write_navigation_links() {
         long page;
         bool shown;
     };
-    const link links[] = {{"First", first_page_, current_page_ > first_page_},
-                          {"Previous", current_page_ - 1, current_page_ > first_page_},
-                          {"Next", current_page_ + 1, current_page_ < last},
+    const link links[] = {{"First", first, current_page_ > first},
+                          {"Previous", previous, current_page_ > first},
+                          {"Next", next, current_page_ < last},
                           {"Last", last, current_page_ < last}};
     for (const link& l : links) {
         if (!l.shown) continue;

@@ -158,15 +158,29 @@ long c_html_filterfilter::read_shapes(char** container, std::vector<pci_shape>* 
     return err;
 }
 
-long c_html_filterfilter::render_container(char** container, std::string* name, double* width,
-                                           double* height) {
+long c_html_filterfilter::render_container(char** container, std::string* name) {
     afs_pict_container_ref ref{};
     ref.picture = container;
     nuvik::pci_render_request req{};
     req.ref = &ref;
-    req.file_type = tvmac_fcc("PNGf");
-    req.resolution = 96;  // one pixel of the picture for one pixel of the page
+    req.file_type = picture_kind();  // drawn in the kind its name says
+    req.resolution = 96;             // one pixel of the picture for one pixel of the page
+    // Text drawn inside the picture maps through the writer, and the host
+    // lists the picture files it drew from for the writer to delete.
+    req.word32 = reinterpret_cast<int64_t>(&map_hiansi);
+    req.filter_record = this;
+    req.temp_files = temp_list_;
+    req.temp_file_count = temp_count_;
+    const auto unicode = &map_unicode;
+    static_assert(sizeof unicode <= sizeof req.bytes96);
+    std::memcpy(req.bytes96, &unicode, sizeof unicode);
+    if (kind_ & html_opt::kCompression) req.compression = tv::read_u32_le(options_ + 28);
+    FSCatalogInfo info{};
+    if (FSGetCatalogInfo(&output_ref_, kFSCatInfoVolume, &info, nullptr, nullptr, nullptr) == noErr)
+        req.volume = info.volume;
     long err = cb_(host_sel::kRenderShapes, &req, nullptr);
+    temp_list_ = static_cast<char*>(req.temp_files);
+    temp_count_ = req.temp_file_count;
     if (err != 0) return err;
     char** result = ref.result;
     long size = 0;
@@ -180,8 +194,6 @@ long c_html_filterfilter::render_container(char** container, std::string* name, 
     cofif_ourdisposehandle(cb_, &result);
     err = copy_picture(drawn, name);
     FSDeleteObject(&drawn);  // the host's temporary drawing
-    (void)width;
-    (void)height;
     return err;
 }
 
@@ -348,7 +360,7 @@ long c_html_filterfilter::html_pci_processor(c_object* object, bool positioned) 
         if (drawn == 1 && picture != nullptr && picture_file_of(cb_, *picture, &file))
             err = copy_picture(file, &name);
         else
-            err = render_container(container, &name, nullptr, nullptr);
+            err = render_container(container, &name);
         if (err == 0 && !name.empty()) {
             if (positioned) {
                 placed_div(t, l);

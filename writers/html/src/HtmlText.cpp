@@ -238,3 +238,39 @@ std::string c_html_filterfilter::safe_link(std::string_view utf8) {
 }
 
 }  // namespace html
+
+namespace html {
+
+bool map_hiansi(void* state, unsigned char* text, long length, unsigned int font_number) {
+    // No script keeps a byte table of its own here: the host's text stays as
+    // it is.
+    (void)state, (void)text, (void)length, (void)font_number;
+    return false;
+}
+
+long map_unicode(void* state, void* out, unsigned int length, unsigned int area, unsigned int position) {
+    auto* writer = static_cast<c_html_filterfilter*>(state);
+    if (writer == nullptr || out == nullptr || length < 2 || writer->areas_ == nullptr ||
+        static_cast<long>(area) >= writer->area_count_)
+        return 0;
+    cofif_unicode_data** list = nullptr;
+    (*writer->areas_)[area].get_unicodedata_handle(&list);
+    long size = 0;
+    cofif_ourgethandlesize(writer->cb_, reinterpret_cast<char**>(list), &size);
+    const long records = size / static_cast<long>(cofif_unicode_data::kRecordSize);
+    // The units of the placeholders from `position` on, in the processor's
+    // order, while `length` bytes of `out` hold one more whole unit.
+    long given = 0;
+    int64_t at = position;
+    for (long k = 0; k < records && 2 * static_cast<unsigned long>(given) + 2 <= length; ++k) {
+        const cofif_unicode_data& r = (*list)[k];
+        if (r.get_index() != at) continue;
+        const uint16_t unit = r.get_unit();
+        std::memcpy(static_cast<unsigned char*>(out) + 2 * given, &unit, 2);
+        ++given;
+        at += 2;
+    }
+    return given;
+}
+
+}  // namespace html

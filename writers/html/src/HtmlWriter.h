@@ -97,6 +97,14 @@ struct pci_shape {
     const unsigned char* property(uint32_t id, size_t* length) const;
 };
 
+// The text callbacks the writer hands to the host with every picture it has
+// drawn (the context is the writer): text of a script font drawn inside the
+// picture, and the Unicode characters of area `area` at text position
+// `position` (two bytes of text each), as many as `length` bytes of `out`
+// hold; answers how many.
+bool map_hiansi(void* state, unsigned char* text, long length, unsigned int font_number);
+long map_unicode(void* state, void* out, unsigned int length, unsigned int area, unsigned int position);
+
 class c_html_filterfilter {
   public:
     explicit c_html_filterfilter(c_cofifdata* document);
@@ -140,6 +148,11 @@ class c_html_filterfilter {
     // are written once.
     long copy_picture(const FSRef& source, std::string* name);
     void remove_made_files();
+    // The kind every picture file is written in: the options' image type
+    // when it can be written here, else the nearest that can.
+    uint32_t picture_kind() const;
+    // Deletes the picture files the host listed while drawing and frees
+    // the list.
     void Delete_all_temp_files();
 
     // ---- text (HtmlText.cpp) ----
@@ -199,7 +212,8 @@ class c_html_filterfilter {
 
     // ---- pictures and positioned layout (HtmlPictures.cpp) ----
     long read_shapes(char** container, std::vector<pci_shape>* shapes);
-    long render_container(char** container, std::string* name, double* width, double* height);
+    // Has the host draw the whole container into a picture file of ours.
+    long render_container(char** container, std::string* name);
     // The picture element; `left_pt` is the picture's place on the page
     // (points; negative when not known).
     long picture_tag(const std::string& name, double width_pt, double height_pt, bool positioned,
@@ -214,6 +228,8 @@ class c_html_filterfilter {
     long positioned_picture(c_object* object);
     long positioned_table(c_object* object);
     long next_page(bool more);
+    // The bottom navigation bar of a kept layout, at the page's foot.
+    long bottom_bar();
     long html_write_form_control(const pci_shape& shape);
     // A block of UTF-16 text (processor order) as UTF-8; "" for none.
     std::string utf16_block(char** block) const;
@@ -226,6 +242,13 @@ class c_html_filterfilter {
     long html_write_frameset_file();
     long html_write_index_file();
     long html_write_page_anchor(long page);
+    // Images only: fills image_pages_ from the main text's placeholders.
+    void get_pages_which_have_images();
+    // Of the pages that have pictures, relative to the current page: 1 the
+    // previous, 2 the next, 3 the first, 4 the last.
+    long get_page(int which) const;
+    // Whether a page gets a file of its own (with one file per page).
+    bool page_gets_file(long page) const;
     long write_navigation_links();
     std::string page_file_name(long page) const;
     // Names of the files beside the output, all from the output's own name.
@@ -273,7 +296,10 @@ class c_html_filterfilter {
     bool images_made_ = false;
     std::vector<FSRef> made_files_;  // page, frame-set, list and style files
     std::vector<picture_file> pictures_written_;
-    std::vector<FSRef> temp_files_;  // the engine's picture files, deleted at the end
+    // The host's list of the picture files it drew from (a pointer block of
+    // handles; selector 85 grows it), deleted at the end.
+    char* temp_list_ = nullptr;
+    int64_t temp_count_ = 0;
     long picture_counter_ = 0;
     std::string out_;
     std::string main_file_ = "page.html";  // the output's own name
@@ -282,6 +308,7 @@ class c_html_filterfilter {
     // Pages.
     long page_count_ = 1, current_page_ = 1, first_page_ = 1, output_page_ = 1;
     bool navigation_ = false;
+    std::vector<long> image_pages_;                // images only: the pages that have pictures
     double page_width_ = 612, page_height_ = 792;  // points
     double margin_top_ = 0, margin_left_ = 0, margin_right_ = 0, margin_bottom_ = 0;
     std::string title_;  // UTF-8

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <regex>
 
 #include "engine/host_callback.h"
 #include "engine/picture_container.h"
@@ -38,8 +39,7 @@ long WriterTest::write(cofif_build::CofifBuilder& builder) {
     std::memcpy(options, &kind, 4);
     std::memcpy(options + 4, &adv_options, 4);
     std::memcpy(options + 8, &write_options, 4);
-    const uint32_t png = tvmac_fcc("PNGf");
-    std::memcpy(options + 40, &png, 4);
+    std::memcpy(options + 40, &image_type, 4);
     options[45] = page_background;
     testkit::PluginWrite w;
     w.document = document;
@@ -73,6 +73,18 @@ std::string WriterTest::check(const std::string& command, const std::string& nam
         testkit::run(command + " " + testkit::quote((folder / name).string()), true);
     EXPECT_EQ(r.status, 0) << command << " " << name << ":\n" << r.output;
     return r.output;
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+std::vector<std::string> values(const std::string& page, const std::string& attribute) {
+    std::vector<std::string> out;
+    const std::regex re(attribute + "=\"([^\"]*)\"");
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), re); it != std::sregex_iterator(); ++it)
+        out.push_back((*it)[1]);
+    return out;
 }
 
 std::string text_box_container(int64_t area_number, double top, double left, double bottom, double right) {

@@ -33,8 +33,9 @@ class WriterTest : public ::testing::Test {
     uint32_t kind = 0x4004;  // flowing text with pictures
     uint32_t write_options = 0;
     uint32_t adv_options = 0;
-    bool utf8 = false;            // the UTF-8 output kind
-    uint8_t page_background = 0;  // option byte 45
+    bool utf8 = false;                        // the UTF-8 output kind
+    uint8_t page_background = 0;              // option byte 45
+    uint32_t image_type = tvmac_fcc("PNGf");  // option bytes 40-43
     host_sel::callback_t callback = nullptr;
 
     testkit::TempDir folder{"html_writer"};
@@ -43,6 +44,10 @@ class WriterTest : public ::testing::Test {
     short resources_ = 0;
     short saved_resources_ = 0;
 };
+
+bool contains(const std::string& text, const std::string& part);
+// Every value of an attribute in a page, in order.
+std::vector<std::string> values(const std::string& page, const std::string& attribute);
 
 // A picture-container shape for the positioned tests.
 std::string text_box_container(int64_t area_number, double top, double left, double bottom, double right);

@@ -17,19 +17,6 @@ namespace {
 using cofif_build::CofifBuilder;
 using cofif_build::RunStyle;
 
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-// Every value of an attribute in a page.
-std::vector<std::string> values(const std::string& page, const std::string& attribute) {
-    std::vector<std::string> out;
-    const std::regex re(attribute + "=\"([^\"]*)\"");
-    for (auto it = std::sregex_iterator(page.begin(), page.end(), re); it != std::sregex_iterator(); ++it)
-        out.push_back((*it)[1]);
-    return out;
-}
-
 class HtmlWriter : public WriterTest {};
 
 TEST_F(HtmlWriter, TextIsEscapedBlanksKeptAndOtherCharactersReferencedOrUtf8) {

@@ -36,6 +36,8 @@ constexpr uint32_t kOnlyImages = 0x800;
 constexpr uint32_t kOnlyText = 0x1000;
 constexpr uint32_t kFlowing = 0x4000;
 constexpr uint32_t kRetainLayout = 0x8000;
+// Pictures drawn by the host take the options' compression (byte 28).
+constexpr uint32_t kCompression = 0x400000;
 // Options word 1.
 constexpr uint32_t kAreaPositioned = 0x20000;
 // Write options (word 2).

@@ -26,6 +26,13 @@ import re
 import subprocess
 import sys
 
+# Each mode's name and driver options.
+MODES = (
+    ("flow", []),
+    ("positioned", ["--retain-layout"]),
+    ("area-positioned", ["--area-positioned"]),
+)
+
 CHROMIUM = ["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars"]
 
 
@@ -135,7 +142,7 @@ def main():
         run(["pdftoppm", "-r", "96", "-f", "1", "-l", "1", "-png", "-singlefile"]
             + (["-upw", "openpassword"] if password else []) + [pdf, source])
         source_ink = ink(source + ".png") if os.path.exists(source + ".png") else 0
-        for mode, extra in (("flow", []), ("positioned", ["--retain-layout"])):
+        for mode, extra in MODES:
             folder = os.path.join(work, stem + "-" + mode)
             os.makedirs(folder, exist_ok=True)
             out = os.path.join(folder, "page.html")
