@@ -185,6 +185,9 @@ class feeder {
         uint32_t first = 1, last = 1;  // pages of the run, from 1
     };
 
+    // Room under the body that its last lines may take, points.
+    static constexpr float kFootRoom = 18;
+
     page_geometry measure(size_t first, size_t last) const {
         page_geometry g;
         const page_model& p0 = doc_.pages[first];
@@ -212,6 +215,10 @@ class feeder {
         if (opt_.text && !doc_.footer.empty())
             g.body_bottom = std::min(g.body_bottom,
                                      g.height - kHeadDistance - heads_height(doc_.footer, doc_.footer_pages));
+        // The body is placed to end at its foot on the page; the margin
+        // under it lends the output's own line heights a little room, so
+        // a last line that comes out a point lower stays on its page.
+        if (doc_.footer.empty()) g.bottom -= std::min(kFootRoom, g.bottom / 2);
         return g;
     }
 
@@ -808,6 +815,18 @@ class feeder {
                     if (kept) {
                         ps.space_before = std::round(std::max(0.0f, t.box.y0 - placed_y) * 2) / 2;
                         placed_y += ps.space_before + t.box.height();
+                    } else if (k > 0 && !area.paragraphs().empty()) {
+                        // The writers set the anchor's properties again
+                        // after the table: its space goes under the
+                        // paragraph before instead, and the anchor takes
+                        // a line of a point, not a line of text.
+                        Paragraph& before = const_cast<Paragraph&>(area.paragraphs().back());
+                        ParagraphStyle prev = before.style();
+                        prev.space_after += ps.space_before;
+                        before.set_style(prev);
+                        ps.space_before = 0;
+                        ps.line_spacing = 1;
+                        ps.exact_line_spacing = true;
                     }
                     Paragraph& para = area.add_paragraph(ps);
                     open_section(para);

@@ -15,10 +15,10 @@ constexpr float kDescent = 0.22f;
 // Room kept free at the page's foot, as a share of the body's height: the
 // output's rounding and its own table padding must not push the last line
 // onto a page of its own.
-constexpr float kFootSlack = 0.03f;
+constexpr float kFootSlack = 0.01f;
 // A table set in the output comes out this much taller than on the page
 // (cell padding, lines at the output font's own height).
-constexpr float kTableGrowth = 1.1f;
+constexpr float kTableGrowth = 1.05f;
 
 // The largest glyph size of a paragraph (the pitch must hold it).
 float largest_size(const paragraph& p) {

@@ -393,6 +393,8 @@ TEST(BuildCofif, PageSizedPictureFitsItsPage) {
     ASSERT_EQ(std::sscanf(s.c_str() + s.find(" size ", at), " size %dx%d", &w, &h), 2);
     const float body = 337.5f - float(top + bottom);
     EXPECT_LT(h, body);
-    EXPECT_GT(h, body - 4);
+    // The bottom margin lends the body's last line up to 18 points of
+    // room beyond the foot the picture is fitted to.
+    EXPECT_GT(h, body - 4 - 18);
     EXPECT_NEAR(float(w) / float(h), 243.0f / 337.5f, 0.01f);
 }
