@@ -37,6 +37,10 @@ long COmniGraffle::Initialize(CDocument* document, const FSRef& output) {
 
 long COmniGraffle::Dispose() { return m_images.registry.DisposeImages(m_wrapper); }
 
+long COmniGraffle::DeleteTemporaryImagesFiles() {
+    return m_images.registry.DeleteSourcesAndDispose(m_wrapper);
+}
+
 void COmniGraffle::DeleteImageFiles() {
     for (const FSRef& file : m_images.files) FSDeleteObject(&file);
     m_images.files.clear();

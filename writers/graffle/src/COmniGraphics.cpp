@@ -168,6 +168,10 @@ void COmniGraphics::WriteShape(CShape* shape) {
     bool openPath = false;
     if (WriteShapeTypeProperties(shape, openPath) == 0) WriteShapeStyleProperties(shape, openPath);
     m_writer->Close(omni::kDict);
+    // The pictures of a text box's text lie over the box.
+    for (const TextPicturePlace& place : m_boxPictures)
+        WritePicture(*place.image, place.top, place.left, place.bottom - place.top, place.right - place.left);
+    m_boxPictures.clear();
 }
 
 void COmniGraphics::WriteHead(const char* cls) {

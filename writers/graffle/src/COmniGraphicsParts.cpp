@@ -157,6 +157,15 @@ void COmniGraphics::WriteTextBox(CShape* shape) {
         COmniText rtf;
         rtf.InitializeText(m_wrapper, text, m_writer, m_fonts, m_conversions);
         if (rtf.ProcessText() != 0) m_writer->ValueString("");
+        // Placed by the box's own text, held inside the box.
+        m_boxPictures = PlaceTextPictures(text, shape->GetTextBoxPictures(), y, x);
+        for (TextPicturePlace& place : m_boxPictures) {
+            const double h = place.bottom - place.top, wd = place.right - place.left;
+            place.top = std::max(y, std::min(place.top, y + ht - h));
+            place.left = std::max(x, std::min(place.left, x + w - wd));
+            place.bottom = place.top + h;
+            place.right = place.left + wd;
+        }
         text.DisposeText();
     } else {
         m_writer->ValueString("");
@@ -257,28 +266,32 @@ void COmniGraphics::WriteInlinePictures(const CImagesList& pictures) {
     for (unsigned i = 0; i < pictures.GetImagesCount(); ++i) {
         const CImages* pic = pictures.GetIndexImages(i);
         if (pic == nullptr || !m_graphics) continue;
-        FSRef from;
-        std::memcpy(&from, pic->m_info.m_fileRef, sizeof from);
-        int64_t number = 0;
-        long e = CopyImage(from, pic->m_info.m_value > 1, 0, number);
-        m_writer->Open(omni::kDict);
-        WriteHead("ShapedGraphic");
-        m_writer->KeyString("Shape", "Rectangle");
         const double w = static_cast<double>(pic->m_width), h = static_cast<double>(pic->m_height);
-        m_writer->WriteBoundTag("Bounds", y, m_left, h, w);
-        m_writer->KeyInteger("ImageID", static_cast<double>(number));
-        if (e == 0) {
-            m_writer->Key("Style");
+        WritePicture(*pic, y, m_left, h, w);
+        y += h;
+    }
+}
+
+void COmniGraphics::WritePicture(const CImages& pic, double top, double left, double height, double width) {
+    FSRef from;
+    std::memcpy(&from, pic.m_info.m_fileRef, sizeof from);
+    int64_t number = 0;
+    long e = CopyImage(from, pic.m_info.m_value > 1, 0, number);
+    m_writer->Open(omni::kDict);
+    WriteHead("ShapedGraphic");
+    m_writer->KeyString("Shape", "Rectangle");
+    m_writer->WriteBoundTag("Bounds", top, left, height, width);
+    m_writer->KeyInteger("ImageID", static_cast<double>(number));
+    if (e == 0) {
+        m_writer->Key("Style");
+        m_writer->Open(omni::kDict);
+        for (const char* key : {"stroke", "fill", "shadow"}) {
+            m_writer->Key(key);
             m_writer->Open(omni::kDict);
-            for (const char* key : {"stroke", "fill", "shadow"}) {
-                m_writer->Key(key);
-                m_writer->Open(omni::kDict);
-                m_writer->KeyString("Draws", "NO");
-                m_writer->Close(omni::kDict);
-            }
+            m_writer->KeyString("Draws", "NO");
             m_writer->Close(omni::kDict);
         }
         m_writer->Close(omni::kDict);
-        y += h;
     }
+    m_writer->Close(omni::kDict);
 }

@@ -11,6 +11,7 @@
 #include "engine/picture_container.h"
 #include "frame/disposal.h"
 #include "frame/entry.h"
+#include "graffle/COmniGraffle.h"
 #include "graffle/COmniText.h"
 #include "graffle/COmniWriter.h"
 #include "mac/mac.h"
@@ -374,6 +375,55 @@ print([g.get('ImageID') for g in d['Sheets'][0]['GraphicsList']], d.get('ImageLi
     EXPECT_EQ(r.output, "[0, 1, 1] ['image0.png', 'image1.png']\n");
     EXPECT_EQ(testkit::read_file(dir_ / "image0.png"), testkit::read_file(pic));
     EXPECT_TRUE(fs::exists(dir_ / "image1.png"));
+}
+
+TEST_F(GraffleDocument, PicturesInATextBoxLieInTheBoxAndTheirSourcesGoOnRequest) {
+    testkit::TempDir sources("graffle-sources");
+    const fs::path pic =
+        sources.write("source.png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(32, 'x'));
+    FSRef pic_ref;
+    ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(pic.c_str()), &pic_ref, nullptr), noErr);
+    cofif_build::CofifBuilder b(tv_host_callback);
+    int font = b.add_font("Arial", 0);
+    b.add_text_box()
+        .add_paragraph()
+        .add_run("before ", font, 12)
+        .add_picture(pic_ref, 40, 30, tvmac_fcc("PNGf"));
+    b.add_page().add_paragraph().add_graphic(container_with_text_box(), 300, 200, 10, 10);
+    // The builder as the write path runs it, then the deletion it offers.
+    long deleted = -1, again = -1;
+    const testkit::WriterCall call{.output = &ref_};
+    ASSERT_EQ(testkit::call_writer(b, call,
+                                   [&](c_cofifdata& data, filter_api_interface_io_rec&) {
+                                       CDocument document;
+                                       if (long e = read_delivered_document(&data, document)) return e;
+                                       COmniGraffle builder;
+                                       builder.Initialize(&document, ref_);
+                                       long r = builder.BuildOmniDocument();
+                                       testkit::write_file(out_, builder.Text());
+                                       deleted = builder.DeleteTemporaryImagesFiles();
+                                       again = builder.DeleteTemporaryImagesFiles();
+                                       builder.Dispose();
+                                       long d = document.DisposeDocument();
+                                       return r != 0 ? r : d;
+                                   }),
+              0);
+    EXPECT_EQ(deleted, 0);
+    EXPECT_EQ(again, 0) << "an empty registry answers 0 at once";
+    EXPECT_FALSE(fs::exists(pic)) << "the source is deleted";
+    EXPECT_EQ(testkit::read_file(dir_ / "image0.png").size(), 40u) << "the copy stays";
+    // The picture's bounds lie inside the text box's.
+    const char* script = R"(
+import plistlib, re, sys
+d = plistlib.load(open(sys.argv[1], 'rb'))
+def box(g): return [float(v) for v in re.findall(r'-?[0-9.]+', g['Bounds'])]
+gs = d['Sheets'][0]['GraphicsList']
+t = [box(g) for g in gs if 'Text' in g][0]
+p = [box(g) for g in gs if 'ImageID' in g][0]
+inside = t[0] <= p[0] and t[1] <= p[1] and p[0] + p[2] <= t[0] + t[2] and p[1] + p[3] <= t[1] + t[3]
+print(d['ImageList'], p[2:], inside)
+)";
+    EXPECT_EQ(Python(script).output, "['image0.png'] [40.0, 30.0] True\n");
 }
 
 }  // namespace

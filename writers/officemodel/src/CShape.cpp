@@ -125,6 +125,15 @@ long DisposeTextBoxProperties(CShape& shape) {
                     std::memset(value, 0, sizeof(list));
                 }
                 continue;
+            case shape_prop::kTextBoxPictures:
+                if (tag.length == sizeof(CImagesList)) {
+                    CImagesList list;
+                    std::memcpy(static_cast<void*>(&list), value, sizeof(list));
+                    long e = list.DisposeImagesList();
+                    if (err == 0) err = e;
+                    std::memset(value, 0, sizeof(list));
+                }
+                continue;
             default:
                 continue;
         }
@@ -171,6 +180,16 @@ bool CShape::TakeTextBoxText(CText* text) {
     }
     // The annotations stay with the shape.
     return true;
+}
+
+CImagesList CShape::GetTextBoxPictures() const {
+    CImagesList list;
+    list.InitializeImagesList(wrapper);
+    long length = 0;
+    const char* value = ownsTextBox ? GetPropertyData(shape_prop::kTextBoxPictures, &length) : nullptr;
+    if (value != nullptr && length == static_cast<long>(sizeof(list)))
+        std::memcpy(static_cast<void*>(&list), value, sizeof(list));
+    return list;
 }
 
 long CShape::DisposeShape() {

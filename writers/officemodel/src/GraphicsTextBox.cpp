@@ -31,9 +31,12 @@ long TextBoxProperties::Read(CWrapper wrapper, c_cofifdata* cofif, uint64_t posi
     if (position > static_cast<uint64_t>(count - first)) return 0;  // names no area
     c_area* area = reinterpret_cast<c_area*>(reinterpret_cast<char*>(*areas) +
                                              (first + static_cast<long>(position) - 1) * c_area::kRecordSize);
+    // The document's objects: the pictures standing in the box's text.
+    c_object** objects = nullptr;
+    cofif->get_object(&objects);
     CommonObject common;
     CCommonUtilities::InitializeCommonObject(wrapper, &common);
-    long err = CCommonUtilities::ProcessCurrentArea(wrapper, area, nullptr, *cofif, nullptr, options, nullptr,
+    long err = CCommonUtilities::ProcessCurrentArea(wrapper, area, objects, *cofif, nullptr, options, nullptr,
                                                     nullptr, &common);
     if (err == 0 && !common.m_text.IsNil()) {
         cofif_annotation_data** anchors = nullptr;
@@ -62,9 +65,16 @@ long TextBoxProperties::Read(CWrapper wrapper, c_cofifdata* cofif, uint64_t posi
             common.m_text.m_unicodeCount = 0;
             common.m_text.m_styles.Forget();
             common.m_text.m_paragraphs.Forget();
+            // The pictures in the box's text go with it.
+            if (common.m_images.GetImagesCount() > 0) {
+                static_assert(sizeof(common.m_images) == sizeof(m_pictures));
+                std::memcpy(m_pictures, static_cast<const void*>(&common.m_images), sizeof(m_pictures));
+                m_havePictures = true;
+                common.m_images.InitializeImagesList(wrapper);
+            }
         }
     }
-    // Whatever else the text box held is not kept.
+    // Whatever else the text box held (its drawings and tables) is not kept.
     long disposed = common.DisposeCommonObject();
     return err != 0 ? err : disposed;
 }
@@ -80,6 +90,12 @@ bool TextBoxProperties::Append(std::vector<afs_pci_property_tag>& tags, std::str
                                  sizeof(m_annotations), 1};
         tags.push_back(tag);
         values.append(reinterpret_cast<const char*>(m_annotations), sizeof(m_annotations));
+    }
+    if (m_havePictures) {
+        afs_pci_property_tag tag{shape_prop::kTextBoxPictures, static_cast<uint32_t>(values.size()),
+                                 sizeof(m_pictures), 1};
+        tags.push_back(tag);
+        values.append(reinterpret_cast<const char*>(m_pictures), sizeof(m_pictures));
     }
     m_appended = true;
     return true;
@@ -99,5 +115,10 @@ void TextBoxProperties::Dispose(CWrapper wrapper) {
         std::memcpy(static_cast<void*>(&list), m_annotations, sizeof(list));
         list.DisposeAnnotationList();
     }
-    m_have = m_haveAnnotations = false;
+    if (m_havePictures) {
+        CImagesList list;
+        std::memcpy(static_cast<void*>(&list), m_pictures, sizeof(list));
+        list.DisposeImagesList();
+    }
+    m_have = m_haveAnnotations = m_havePictures = false;
 }

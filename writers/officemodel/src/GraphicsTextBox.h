@@ -32,5 +32,7 @@ class TextBoxProperties {
     char** m_unicode = nullptr;
     bool m_haveAnnotations = false;
     unsigned char m_annotations[24] = {};
+    bool m_havePictures = false;
+    unsigned char m_pictures[24] = {};
     bool m_appended = false;
 };

@@ -14,6 +14,8 @@
 namespace {
 constexpr uint64_t kPlaceholderMask = 0x300FE956;
 constexpr long kHeaderFooterCellMask = 0x9B;  // area types 0, 1, 3, 4, 7
+// Areas that keep their pictures: headers and footers, table cells and text boxes.
+constexpr long kPictureAreaMask = kHeaderFooterCellMask | (1 << 9);
 
 bool IsPlaceholder(unsigned char ch) { return ch < 64 && ((kPlaceholderMask >> ch) & 1) != 0; }
 
@@ -127,9 +129,8 @@ long CCommonUtilities::ProcessObjectFoundInArea(CWrapper w, ObjectCodeIndex* rec
             if (info == nullptr) return 0;
             if (main && last != nullptr) return AddPicture(w, last->m_images, object, *info);
             // Cells, headers and footers keep their pictures (a letterhead's
-            // logo) as they keep their drawings.
-            if (result != nullptr && areaType >= 0 && areaType <= 7 &&
-                ((kHeaderFooterCellMask >> areaType) & 1))
+            // logo) as they keep their drawings, and text boxes theirs.
+            if (result != nullptr && areaType >= 0 && areaType <= 9 && ((kPictureAreaMask >> areaType) & 1))
                 return AddPicture(w, result->m_images, object, *info);
             return 0;
         }

@@ -14,10 +14,14 @@ constexpr double kDefaultLineHeight = 14.4;
 }  // namespace
 
 std::vector<TextPicturePlace> PlaceTextPictures(const CPage& page, double top, double left) {
+    return PlaceTextPictures(page.m_text, page.m_images, top, left);
+}
+
+std::vector<TextPicturePlace> PlaceTextPictures(const CText& text, const CImagesList& images, double top,
+                                                double left) {
     std::vector<TextPicturePlace> places;
-    const unsigned pictures = page.m_images.GetImagesCount();
+    const unsigned pictures = images.GetImagesCount();
     if (pictures == 0) return places;
-    const CText& text = page.m_text;
     const unsigned paragraphs = text.m_paragraphs.GetParagraphCount();
     double y = top;
     unsigned next = 0;
@@ -29,7 +33,7 @@ std::vector<TextPicturePlace> PlaceTextPictures(const CPage& page, double top, d
         double x = left + std::max(0.0f, para->m_leftMargin);
         double tallest = 0;
         while (next < pictures) {
-            CImages* image = page.m_images.GetIndexImages(next);
+            CImages* image = images.GetIndexImages(next);
             if (image == nullptr) {
                 ++next;
                 continue;

@@ -41,6 +41,12 @@ class COmniGraffle {
     long Dispose();
     // Removes the image files this conversion made (after a failure).
     void DeleteImageFiles();
+    // Deletes the source picture file of every picture copied beside the
+    // document, then empties the registry: DisposeImages' result, 0 at once
+    // when nothing was registered. Not called on the write path: the
+    // sources are the engine's temporary files, which it deletes with the
+    // document.
+    long DeleteTemporaryImagesFiles();
 
     // Steps, public for the tests.
     void BuildOmniSheetsInfo();

@@ -19,6 +19,7 @@
 #include "officemodel/CShape.h"
 #include "officemodel/CTextConversions.h"
 #include "officemodel/ModelLists.h"
+#include "officemodel/TextPictures.h"
 #include "ooxml/FileWriter.h"
 #include "ooxml/XMLImages.h"
 
@@ -67,7 +68,11 @@ class COmniGraphics {
     void WriteHead(const char* cls);
     void WriteBounds(const CShape* shape);
     void WritePolygon(const CShape* shape, bool& openPath);
+    // The box and its text; the pictures standing in its text are placed in
+    // the box and wait in m_boxPictures until the box's graphic is closed.
     void WriteTextBox(CShape* shape);
+    // One picture graphic at a place on the sheet (page offsets included).
+    void WritePicture(const CImages& picture, double top, double left, double height, double width);
     long CreateImageFile(const CShape* shape, int64_t& number);
     // Numbers the picture and copies it beside the document, a shared one
     // once; 0 or the first file error (the number stays taken).
@@ -83,4 +88,5 @@ class COmniGraphics {
     CTextConversions* m_conversions = nullptr;
     double m_top = 0, m_left = 0;  // page offsets: the margins
     bool m_text = true, m_graphics = true, m_separate = false;
+    std::vector<TextPicturePlace> m_boxPictures;  // borrowed from the text box being written
 };

@@ -43,6 +43,8 @@ constexpr uint32_t kStyleHandle = 0x101A;
 constexpr uint32_t kParagraphHandle = 0x101C;
 constexpr uint32_t kUnicodeHandle = 0x101D;
 constexpr uint32_t kAnnotations = 0x1024;
+// The pictures standing in a text box's text: a CImagesList record.
+constexpr uint32_t kTextBoxPictures = 0x1025;
 }  // namespace shape_prop
 
 class CShape {
@@ -76,6 +78,9 @@ class CShape {
     // forgets them. A writer that releases a model shape's text uses this.
     // False when the shape owns no text.
     bool TakeTextBoxText(CText* text);
+    // The pictures standing in a text box's text, borrowed until the shape
+    // is disposed; an empty list when there are none.
+    CImagesList GetTextBoxPictures() const;
 
     uint16_t GetKind() const { return header.Kind(); }
     bool IsGroup() const { return header.Kind() == shape_kind::kGroup; }

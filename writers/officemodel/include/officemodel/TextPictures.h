@@ -1,4 +1,4 @@
-// Where the pictures standing in a page's text lie on the page, for the
+// Where the pictures standing in a page's (or a text box's) text lie, for the
 // writers that place everything (the presentation writers): the text is
 // walked paragraph by paragraph from the top margin, each paragraph taking
 // its space before and its line, a paragraph holding pictures their height;
@@ -9,7 +9,9 @@
 #include <vector>
 
 class CImages;
+class CImagesList;
 class CPage;
+class CText;
 
 struct TextPicturePlace {
     CImages* image;                   // borrowed from the page
@@ -19,3 +21,7 @@ struct TextPicturePlace {
 // The page's pictures in their order, placed from (top, left), the page's
 // top and left margins.
 std::vector<TextPicturePlace> PlaceTextPictures(const CPage& page, double top, double left);
+// The same for any text and the pictures standing in it (a text box's),
+// placed from (top, left).
+std::vector<TextPicturePlace> PlaceTextPictures(const CText& text, const CImagesList& images, double top,
+                                                double left);
