@@ -47,6 +47,8 @@ struct options_t {
     // page is to come as one picture.
     uint32_t reading_off = 0;
     bool page_image = false;
+    // Form fields as their values in the text rather than as controls.
+    bool static_form = false;
     // Workbooks: one worksheet per page instead of one for all pages, and
     // cells that read as numbers, dates or amounts kept as text.
     bool sheet_per_page = false, numbers_as_text = false;
@@ -101,6 +103,7 @@ constexpr uint32_t kSeparateLayers = 0x20;
 uint32_t with_reading_choices(uint32_t kind, const options_t& o) {
     kind |= conversion_kind::kDefaultReading;
     kind &= ~o.reading_off;
+    if (o.static_form) kind |= conversion_kind::kStaticForm;
     if (o.page_image)
         kind = (kind & ~(conversion_kind::kFlowing | conversion_kind::kRetainLayout)) |
                conversion_kind::kPageToImage;
@@ -133,7 +136,7 @@ int usage() {
         "                      [--headers-footers] [--area-positioned]\n"
         "       tessivarox-cli INPUT --dump [--password P] [--pages A-B] [--retain-layout] [READING]\n"
         "  READING: --no-tables --no-graphics --no-annotations --no-page-breaks\n"
-        "           --no-properties --no-skip --page-image\n"
+        "           --no-properties --no-skip --page-image --static-form\n"
         "       tessivarox-cli --list\n");
     return 2;
 }
@@ -545,6 +548,9 @@ int convert(const options_t& o, const engine_list& readers, const engine_list& d
         opts->kind = with_reading_choices(kind_for(*w), o);
     // A page drawn as one picture for a document writer takes the resolution too.
     if (!image && o.page_image && o.resolution) opts->resolution = o.resolution;
+    // Form fields come as controls only to the writer that makes controls
+    // of them; every other writer gets their values as text.
+    if (!image && !starts(w->name, "Microsoft Word 2007")) opts->kind |= conversion_kind::kStaticForm;
     if (opts->kind & conversion_kind::kSpreadsheet) opts->write_options = workbook_write_options(o);
     if (o.separate_layers) opts->word104 |= kSeparateLayers;
     if (opts->kind & conversion_kind::kWebPage) {
@@ -650,6 +656,8 @@ int main(int argc, char** argv) {
             o.reading_off |= conversion_kind::kSkipPages;
         else if (a == "--page-image")
             o.page_image = true;
+        else if (a == "--static-form")
+            o.static_form = true;
         else if (a == "--sheet-per-page")
             o.sheet_per_page = true;
         else if (a == "--numbers-as-text")

@@ -422,6 +422,14 @@ void tv_host_end_conversion(tv_conversion* conv) {
         if (host::inside_temp_root(path) || host::take_work_folder(path)) fs::remove_all(path, ec);
     }
     conv->work_folders.clear();
+    // Slots are never reused, so a block the writer released answers as
+    // not valid here.
+    for (char** h : conv->handed_handles)
+        if (IsHandleValid(h)) DisposeHandle(h);
+    for (char* p : conv->handed_pointers)
+        if (IsPointerValid(p)) DisposePtr(p);
+    conv->handed_handles.clear();
+    conv->handed_pointers.clear();
 }
 
 const std::string& tv_host_temp_root() {

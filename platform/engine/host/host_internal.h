@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/errors.h"
 #include "engine/host_callback.h"
@@ -54,6 +55,12 @@ bool take_work_folder(const std::string& path);
 std::string pascal_to_utf8(const unsigned char* p);
 // Mac Roman bytes to UTF-8.
 std::string roman_to_utf8(const char* s, size_t n);
+
+// The form-field record of a control as delivered, from its stored form
+// (engine/form_fields.h): its texts in new blocks, which the writer owns
+// (those it leaves go when the conversion ends). False when a block cannot
+// be made; a damaged stored record gives a record without texts.
+bool deliver_form_field(const uint8_t* stored, size_t len, std::vector<uint8_t>& out);
 
 long memory_selector(long selector, void* a, void* b);
 long resource_selector(long selector, void* a, void* b);

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/form_fields.h"
 #include "engine/picture_container.h"
 #include "host_internal.h"
 #include "image/encode.h"
@@ -108,14 +109,18 @@ Handle delivered_shape(const uint8_t* p, uint64_t& len) {
     const uint8_t* tags = p + sizeof sh;
     const uint64_t tags_len = uint64_t(sh.tag_count) * sizeof(afs_pci_property_tag);
     const uint8_t* data = tags + tags_len;
-    int inline_tag = -1;
-    if (is_picture_kind(sh.kind))
-        for (int i = 0; i < sh.tag_count; ++i) {
-            afs_pci_property_tag t;
-            std::memcpy(&t, tags + i * sizeof t, sizeof t);
-            if (t.id == nuvik::pci_tag::kPictureFile && t.length == kFileRecordSize) inline_tag = i;
-        }
-    if (inline_tag < 0) {
+    int inline_tag = -1, form_tag = -1;
+    for (int i = 0; i < sh.tag_count; ++i) {
+        afs_pci_property_tag t;
+        std::memcpy(&t, tags + i * sizeof t, sizeof t);
+        if (is_picture_kind(sh.kind) && t.id == nuvik::pci_tag::kPictureFile && t.length == kFileRecordSize)
+            inline_tag = i;
+        // A control's stored form-field record: its texts become blocks.
+        if (nuvik::pci_is_form_kind(sh.kind) && t.id == nuvik::kFormFieldTag &&
+            t.length > sizeof(afs_pci_intractiveform_info))
+            form_tag = i;
+    }
+    if (inline_tag < 0 && form_tag < 0) {
         Handle r = NewHandle(static_cast<Size>(len));
         if (r) std::memcpy(*r, p, len);
         return r;
@@ -127,6 +132,7 @@ Handle delivered_shape(const uint8_t* p, uint64_t& len) {
         std::memcpy(&t, tags + i * sizeof t, sizeof t);
         nuvik::pci_property prop{t.id, t.count,
                                  std::vector<uint8_t>(data + t.offset, data + t.offset + t.length)};
+        if (i == form_tag && !deliver_form_field(data + t.offset, t.length, prop.data)) return nullptr;
         if (i == inline_tag) {
             file = NewHandle(kFileRecordSize);
             if (!file) return nullptr;

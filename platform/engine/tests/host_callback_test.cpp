@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/errors.h"
+#include "engine/form_fields.h"
 #include "engine/picture_container.h"
 #include "mac/mac.h"
 #include "testkit/testkit.h"
@@ -848,6 +849,102 @@ TEST_F(HostTest, PictureFileRecordInTheContainerComesAsAHandleEachTime) {
     EXPECT_EQ((*listed)[sizeof file], 2);
     DisposeHandle(listed);
     DisposePtr(list);
+    DisposeHandle(container);
+}
+
+// A form control's stored record comes as the record the writers read, its
+// texts in new blocks each time; those a writer leaves go when the
+// conversion ends, and a damaged stored record gives one without texts.
+TEST_F(HostTest, FormFieldRecordComesWithBlocksOfItsOwn) {
+    nuvik::pci_form_field field;
+    field.name = u"colour";
+    field.value = u"Blue";
+    field.items = {u"Red", u"", u"Blue"};
+    field.selected = {2};
+    field.checked = true;
+    std::vector<uint8_t> stored = nuvik::pci_store_form_field(field);
+    std::vector<uint8_t> data;
+    nuvik::pci_begin(data);
+    nuvik::afs_pci_shape_header h{};
+    h.kind = nuvik::pci_form_kind::kComboBox;
+    h.SetEdges(10, 10, 30, 110);
+    nuvik::pci_append_shape(data, h, {{nuvik::kFormFieldTag, 1, stored}});
+    std::vector<uint8_t> damaged = stored;
+    damaged.resize(damaged.size() - 3);
+    nuvik::pci_append_shape(data, h, {{nuvik::kFormFieldTag, 1, damaged}});
+    Handle container = nullptr;
+    PtrToHand(data.data(), &container, static_cast<long>(data.size()));
+
+    auto record_of = [](Handle shape) {
+        afs_pci_intractiveform_info info{};
+        nuvik::afs_pci_shape_header sh;
+        std::memcpy(&sh, *shape, sizeof sh);
+        nuvik::afs_pci_property_tag tag;
+        std::memcpy(&tag, *shape + sizeof sh, sizeof tag);
+        EXPECT_EQ(tag.length, sizeof info);
+        if (tag.length == sizeof info)
+            std::memcpy(&info, *shape + sizeof sh + sizeof tag + tag.offset, sizeof info);
+        return info;
+    };
+    auto text = [](char* slot) {
+        Handle block = reinterpret_cast<Handle>(slot);
+        if (!block || !IsHandleValid(block)) return std::u16string(u"(none)");
+        std::u16string s(size_t(GetHandleSize(block) / 2), u'\0');
+        if (!s.empty()) std::memcpy(&s[0], *block, s.size() * 2);
+        return s;
+    };
+    Handle first_name = nullptr;
+    for (int walk = 0; walk < 2; ++walk) {
+        SCOPED_TRACE(walk);
+        tv_conversion conv;
+        tv_conversion_scope scope(&conv);
+        nuvik::afs_pict_container_ref ref{};
+        ref.picture = container;
+        ASSERT_EQ(pci(nuvik::kPciStart, &ref), 0);
+        ASSERT_EQ(pci(nuvik::kPciNextShape, &ref), 0);
+        afs_pci_intractiveform_info info = record_of(ref.result);
+        DisposeHandle(ref.result);
+        EXPECT_EQ(text(info.name), u"colour");
+        EXPECT_EQ(text(info.value), u"Blue");
+        EXPECT_EQ(info.checked, 1);
+        EXPECT_NE(reinterpret_cast<Handle>(info.name), first_name);
+        first_name = reinterpret_cast<Handle>(info.name);
+        ASSERT_TRUE(IsHandleValid(info.items));
+        ASSERT_EQ(GetHandleSize(info.items), 24);
+        std::vector<std::u16string> items;
+        for (int i = 0; i < 3; ++i) {
+            char* item = nullptr;
+            std::memcpy(&item, *info.items + 8 * i, sizeof item);
+            items.push_back(text(item));
+        }
+        EXPECT_EQ(items, (std::vector<std::u16string>{u"Red", u"", u"Blue"}));
+        ASSERT_TRUE(IsPointerValid(info.selection));
+        ASSERT_EQ(GetPtrSize(info.selection), 8);
+        int64_t chosen = 0;
+        std::memcpy(&chosen, info.selection, 8);
+        EXPECT_EQ(chosen, 2);
+        if (walk == 0) {
+            // As a writer does: every block released.
+            for (int i = 0; i < 3; ++i) {
+                Handle item = nullptr;
+                std::memcpy(&item, *info.items + 8 * i, sizeof item);
+                DisposeHandle(item);
+            }
+            DisposeHandle(info.items);
+            DisposeHandle(reinterpret_cast<Handle>(info.name));
+            DisposeHandle(reinterpret_cast<Handle>(info.value));
+            DisposePtr(info.selection);
+        }
+        ASSERT_EQ(pci(nuvik::kPciNextShape, &ref), 0);
+        info = record_of(ref.result);
+        DisposeHandle(ref.result);
+        EXPECT_EQ(info.name, nullptr);
+        EXPECT_EQ(info.items, nullptr);
+        EXPECT_EQ(info.checked, 1);
+        ASSERT_EQ(pci(nuvik::kPciEnd, &ref), 0);
+        // The second walk's blocks, left by the writer, go here.
+        tv_host_end_conversion(&conv);
+    }
     DisposeHandle(container);
 }
 

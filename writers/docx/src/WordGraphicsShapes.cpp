@@ -95,6 +95,7 @@ const char* CWordGraphics::GetLineDashingStyle(int16_t code) {
 
 long CWordGraphics::WriteShape(CShape* shape) {
     const uint16_t kind = shape->GetKind();
+    if (pci_is_form_kind(kind)) return WriteFormControl(shape);
     // The text-box and picture templates, once per document.
     auto writeTemplates = [&]() -> long {
         if (kind == shape_kind::kTextBox2 && commonData->textboxTemplateWritten == 0) {
@@ -342,11 +343,20 @@ long CWordGraphics::WriteLineStyle(CShape* shape) {
     const char* pen = Record(shape, word_shape::kPen, kPenNeed);
     if (pen == nullptr) return 0;
     const int16_t code = Read<int16_t>(pen, offsetof(afs_pci_pen, style));
-    if (code == 0) return 0;
-    const char* compound = GetCompoundLineStyle(code);
-    long err = Append(compound != nullptr ? "<v:stroke linestyle=\"" : "<v:stroke dashstyle=\"");
-    if (err == 0) err = Append(compound != nullptr ? compound : GetLineDashingStyle(code));
-    if (err == 0) err = Append("\"/>");
+    // A line's arrowheads: 1 at its start, 2 at its end, 3 at both.
+    const int64_t arrows = shape->GetKind() == shape_kind::kLine ? shape->header.subtype : 0;
+    const bool start = arrows == 1 || arrows == 3, end = arrows == 2 || arrows == 3;
+    if (code == 0 && !start && !end) return 0;
+    long err = Append("<v:stroke");
+    if (err == 0 && code != 0) {
+        const char* compound = GetCompoundLineStyle(code);
+        err = Append(compound != nullptr ? " linestyle=\"" : " dashstyle=\"");
+        if (err == 0) err = Append(compound != nullptr ? compound : GetLineDashingStyle(code));
+        if (err == 0) err = Append("\"");
+    }
+    if (err == 0 && start) err = Append(" startarrow=\"block\"");
+    if (err == 0 && end) err = Append(" endarrow=\"block\"");
+    if (err == 0) err = Append("/>");
     return err;
 }
 

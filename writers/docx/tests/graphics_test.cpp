@@ -203,6 +203,15 @@ const std::vector<ShapeCase>& ShapeCases() {
           "<w:txbxContent><w:p/></w:txbxContent></v:textbox>",
           "anchorx=\"margin\" anchory=\"margin\"", "z-index:0;"},
          {}},
+        {"line with arrowheads at both ends and dashes",
+         [] {
+             CShape s = MakeShape(shape_kind::kLine, 10, 20, 40, 120,
+                                  {{word_shape::kPen, PenRecord(0x00010000, 0, 0, 0, 26)}});
+             s.header.subtype = 3;
+             return s;
+         },
+         {"<v:stroke dashstyle=\"longdash\" startarrow=\"block\" endarrow=\"block\"/>"},
+         {}},
         {"vertical text box from the bottom",
          [] {
              BoxSpec box;
@@ -266,6 +275,95 @@ TEST_F(GraphicsTest, ShapeMarkupValidatesAgainstTheVmlSchema) {
         const testkit::CommandResult lint = testkit::run(
             "xmllint --noout --nonet --schema " + testkit::quote(schema) + " " + testkit::quote(path), true);
         EXPECT_EQ(lint.status, 0) << c.name << "\n" << lint.output;
+    }
+}
+
+// A form-field record whose texts are host blocks, as the engine hands it
+// out; the writer releases them.
+std::string FormRecord(const std::u16string& name, const std::u16string& value,
+                       const std::vector<std::u16string>& items = {}, std::vector<int64_t> selected = {},
+                       bool checked = false) {
+    auto block = [](const std::u16string& s) {
+        char** h = NewHandle(static_cast<Size>(s.size() * 2));
+        if (!s.empty()) std::memcpy(*h, s.data(), s.size() * 2);
+        return h;
+    };
+    afs_pci_intractiveform_info info{};
+    char** n = block(name);
+    char** v = block(value);
+    std::memcpy(&info.name, &n, sizeof n);
+    std::memcpy(&info.value, &v, sizeof v);
+    info.checked = checked ? 1 : 0;
+    if (!items.empty()) {
+        info.items = NewHandle(static_cast<Size>(items.size() * 8));
+        for (size_t i = 0; i < items.size(); ++i) {
+            char** item = block(items[i]);
+            std::memcpy(*info.items + i * 8, &item, sizeof item);
+        }
+    }
+    if (!selected.empty()) {
+        info.selection = NewPtr(static_cast<Size>(selected.size() * 8));
+        std::memcpy(info.selection, selected.data(), selected.size() * 8);
+    }
+    return std::string(reinterpret_cast<const char*>(&info), sizeof info);
+}
+
+// Form controls stand as text boxes at their places, each holding its
+// legacy form field with its value; a password shows none, and every
+// block of the form-field records is released.
+TEST_F(GraphicsTest, FormControlsBecomeLegacyFormFields) {
+    struct Case {
+        const char* name;
+        uint16_t kind;
+        std::function<std::string()> record;
+        std::vector<std::string> present, absent;
+    };
+    const std::vector<Case> cases = {
+        {"text field",
+         23,
+         [] { return FormRecord(u"First Name", u"Alice & Bob"); },
+         {"<w:name w:val=\"First_Name\"/>", "<w:default w:val=\"Alice &amp; Bob\"/>", " FORMTEXT ",
+          "<w:t xml:space=\"preserve\">Alice &amp; Bob</w:t>", "type=\"#_x0000_t202\""},
+         {}},
+        {"password field", 28, [] { return FormRecord(u"pw", u"secret"); }, {" FORMTEXT "}, {"secret"}},
+        {"check box",
+         22,
+         [] { return FormRecord(u"agree", u"Yes", {}, {}, true); },
+         {" FORMCHECKBOX ", "<w:default w:val=\"1\"/>"},
+         {}},
+        {"radio button off", 21, [] { return FormRecord(u"r", u"On"); }, {"<w:default w:val=\"0\"/>"}, {}},
+        {"combo box",
+         25,
+         [] {
+             return FormRecord(u"pick", u"Dos", {u"Uno", u"Dos", u"<3"}, {1});
+         },
+         {" FORMDROPDOWN ", "<w:result w:val=\"1\"/>", "<w:listEntry w:val=\"Uno\"/>",
+          "<w:listEntry w:val=\"&lt;3\"/>"},
+         {}},
+        {"push button", 20, [] { return FormRecord(u"go", u"Send"); }, {">Send</w:t>"}, {"ffData"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench local;
+        ASSERT_EQ(local.error, 0);
+        const long before = testkit::live_blocks();
+        CGroup group;
+        group.InitializeGroup(Wrapper());
+        CShape shape = MakeShape(c.kind, 100, 50, 104, 150, {{0x1026, c.record()}});
+        group.shapes.AddShapeToList(&shape);
+        CWordGraphics g;
+        g.InitializeGraphics(&local.images, &local.files, &local.document, local.rels.fork, local.types.fork,
+                             local.body.fork, &local.counter, &local.common);
+        EXPECT_EQ(g.ProcessGraphics(&group), 0);
+        g.DisposeGraphics();
+        group.DisposeGroup();
+        EXPECT_EQ(testkit::live_blocks(), before) << "form-field blocks left alive";
+        const std::string body = local.Body();
+        for (const std::string& p : c.present)
+            EXPECT_NE(body.find(p), std::string::npos) << p << "\n" << body;
+        for (const std::string& a : c.absent) EXPECT_EQ(body.find(a), std::string::npos) << a << "\n" << body;
+        // A box lower than its line grows to hold it.
+        EXPECT_EQ(body.find("height:4pt"), std::string::npos) << body;
     }
 }
 

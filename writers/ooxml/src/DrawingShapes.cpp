@@ -209,9 +209,13 @@ std::string Line(const CShape* shape, double scale) {
     // The schema takes widths up to 1584 points.
     const int64_t width =
         std::clamp<int64_t>(Clamp32(static_cast<double>(points * 12700.0f) * scale), 0, 20116800);
+    // A line's arrowheads: 1 at its start, 2 at its end, 3 at both.
+    const int64_t arrows = shape->GetKind() == shape_kind::kLine ? shape->header.subtype : 0;
+    const bool head = arrows == 1 || arrows == 3, tail = arrows == 2 || arrows == 3;
     return "<a:ln" + Attr("w", width) + Attr("cmpd", CompoundLineStyle(pen.style)) + "><a:solidFill>" +
            ColorElement(ColorOf(pen.colour)) + "</a:solidFill><a:prstDash" +
-           Attr("val", LineDashingStyle(pen.style)) + "/></a:ln>";
+           Attr("val", LineDashingStyle(pen.style)) + "/>" + (head ? "<a:headEnd type=\"triangle\"/>" : "") +
+           (tail ? "<a:tailEnd type=\"triangle\"/>" : "") + "</a:ln>";
 }
 
 std::string CustomGeometry(const CShape* shape, double scale) {

@@ -271,6 +271,7 @@ TEST_F(PresentationTest, DrawingsKeepTheirGeometryFillsAndLines) {
     afs_pci_fill solid{};
     solid.colour = nuvik::pci_rgb(0xC0C0C0);
     afs_pci_shape_header flipped = Header(nuvik::pci_kind::kLine, 0, 0, 50, 50);
+    flipped.subtype = 2;  // an arrowhead at its end
     flipped.kind_parameter = 1;
     int16_t rotation[14] = {};
     rotation[4] = 45;  // whole degrees at byte 8
@@ -300,7 +301,7 @@ TEST_F(PresentationTest, DrawingsKeepTheirGeometryFillsAndLines) {
           "<a:xfrm flipV=\"1\"><a:off x=\"685800\" y=\"457200\"/><a:ext cx=\"635000\" cy=\"635000\"/>",
           "<a:prstGeom prst=\"line\">",
           "<a:ln w=\"19050\" cmpd=\"dbl\"><a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill>"
-          "<a:prstDash val=\"solid\"/></a:ln>",
+          "<a:prstDash val=\"solid\"/><a:tailEnd type=\"triangle\"/></a:ln>",
           // Top 10.5, left 20 within margins of 36 and 54.
           "<a:xfrm rot=\"2700000\"><a:off x=\"939800\" y=\"590550\"/>",
           "<a:solidFill><a:srgbClr val=\"C0C0C0\"/></a:solidFill>",

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "builder/cofif_builder.h"
+#include "engine/picture_container.h"
 #include "frame/byte_order.h"
 #include "frame/document_records.h"
 #include "frame/engine_records.h"
@@ -17,6 +18,73 @@ class Dumper {
   public:
     explicit Dumper(host_sel::callback_t cb) : cb_(cb) {}
     std::string out;
+
+    // The shapes of a picture container: kind, place and property ids.
+    void shapes(int depth, char** container) {
+        const size_t size = size_of(container);
+        nuvik::pci_container_header head;
+        if (size < sizeof head) return;
+        std::memcpy(&head, *container, sizeof head);
+        if (head.magic != nuvik::kPciMagic) return;
+        size_t at = sizeof head;
+        for (uint32_t i = 0; i < head.shape_count; ++i) {
+            uint64_t len = 0;
+            if (size - at < 8) return;
+            std::memcpy(&len, *container + at, 8);
+            at += 8;
+            afs_pci_shape_header h;
+            if (len > size - at || len < sizeof h) return;
+            if (i == kShapesShown) {
+                line(depth, fmt("... %u shapes more", head.shape_count - i));
+                return;
+            }
+            std::memcpy(&h, *container + at, sizeof h);
+            std::string tags;
+            for (int16_t k = 0;
+                 k < h.tag_count && sizeof h + size_t(k + 1) * sizeof(afs_pci_property_tag) <= len; ++k) {
+                afs_pci_property_tag t;
+                std::memcpy(&t, *container + at + sizeof h + size_t(k) * sizeof t, sizeof t);
+                tags += fmt(" 0x%X", t.id);
+            }
+            line(depth, fmt("shape %u: kind %u %s [%.1f %.1f %.1f %.1f] nesting %d members %lld tags%s", i,
+                            h.kind, kind_name(h.kind), h.top, h.left, h.bottom, h.right, h.nesting,
+                            static_cast<long long>(h.child_count), tags.c_str()));
+            at += len;
+        }
+    }
+    static const char* kind_name(uint16_t kind) {
+        static const char* const kNames[] = {"group",
+                                             "line",
+                                             "rectangle",
+                                             "rounded rectangle",
+                                             "ellipse",
+                                             "arc",
+                                             "free form",
+                                             "",
+                                             "",
+                                             "picture",
+                                             "text box",
+                                             "",
+                                             "",
+                                             "",
+                                             "",
+                                             "",
+                                             "",
+                                             "text box",
+                                             "picture",
+                                             "",
+                                             "push button",
+                                             "radio button",
+                                             "check box",
+                                             "text field",
+                                             "text area",
+                                             "combo box",
+                                             "list box",
+                                             "multiple list box",
+                                             "password field"};
+        return kind < sizeof kNames / sizeof kNames[0] ? kNames[kind] : "";
+    }
+    static constexpr uint32_t kShapesShown = 40;
 
     void line(int depth, const std::string& s) {
         out.append(static_cast<size_t>(depth) * 2, ' ');
@@ -240,6 +308,7 @@ std::string cofif_dump_document(char** document) {
                            ? Dumper::fmt(" kind %d", int(static_cast<signed char>(
                                                          (*o.get_object_hndl())[note_layout::kKindOff])))
                            : std::string()));
+        if (o.get_object_type() == 2) d.shapes(1, o.get_object_hndl());
     }
 
     c_table** tables = nullptr;

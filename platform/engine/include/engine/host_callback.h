@@ -115,9 +115,15 @@ struct tv_conversion {
     // The folder of the output file: where selectors 44 and 75 make files
     // and folders when the record names no folder of its own.
     std::string output_folder;
+    // Blocks handed to the writer with the shapes it walks (the texts of
+    // form controls), which it should release; tv_host_end_conversion
+    // releases those it left.
+    std::vector<char**> handed_handles;
+    std::vector<char*> handed_pointers;
 };
 
-// Removes what the conversion's writer left behind (its working folders).
+// Removes what the conversion's writer left behind (its working folders,
+// the blocks it was handed and did not release).
 void tv_host_end_conversion(tv_conversion* conv);
 
 // Makes `conv` the conversion of the calling thread until the scope ends.

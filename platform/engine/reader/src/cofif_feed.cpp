@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "builder/cofif_builder.h"
+#include "engine/picture_container.h"
 #include "feed_bookmarks.h"
 #include "feed_internal.h"
 #include "frame/document.h"
@@ -696,6 +697,7 @@ class feeder {
         if (page_no_ <= page_run_.size() && page_run_[page_no_ - 1] != run_)
             use_geometry(page_run_[page_no_ - 1]);
         if (opt_.page_images) return page_image(area, page);
+        const size_t first_of_page = area.paragraphs().size();
         // The bookmarks of each paragraph of the page, in their order.
         std::map<int, std::vector<int>> marked;
         if (page_no_ <= marks_.marks.size())
@@ -890,6 +892,7 @@ class feeder {
         for (const placed_box& b : boxes)
             anchor->add_graphic(b.container, clamp_short(b.box.width()), clamp_short(b.box.height()),
                                 clamp_short(b.box.y0), clamp_short(b.box.x0), true);
+        if (opt_.drawings) form_controls(area, page, anchor, first_of_page);
         if (!floating.empty() || area.paragraphs().empty() || (!loose_placed && !loose.empty())) {
             Paragraph& para = area.add_paragraph();
             open_section(para);
@@ -961,6 +964,22 @@ class feeder {
         brk.code = c_object::kSectionBreak;
         para.add_object(brk);
         break_due_ = false;
+    }
+
+    // Form controls at their fields' places, in front of the text, from
+    // the page's anchor or else its first paragraph.
+    void form_controls(Page& area, const page_model& page, Paragraph* at, size_t first_of_page) {
+        for (const form_field& f : page.fields) {
+            std::string control = form_container(f);
+            if (control.size() <= sizeof(nuvik::pci_container_header)) continue;
+            if (!at && area.paragraphs().size() > first_of_page)
+                at = &const_cast<Paragraph&>(area.paragraphs()[first_of_page]);
+            if (!at) {
+                at = &area.add_paragraph();
+                open_section(*at);
+            }
+            place(*at, {std::move(control), f.box});
+        }
     }
 
     // A container that floats at its place on the page, behind the text.

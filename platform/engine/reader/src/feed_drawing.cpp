@@ -1,12 +1,15 @@
 // Drawings into picture containers: a group shape, then one member per
 // path with its own bounds, pen and fill.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "engine/form_fields.h"
 #include "engine/picture_container.h"
+#include "mac/utf8.h"
 #include "reader/cofif_feed.h"
 
 namespace reader {
@@ -121,6 +124,83 @@ bool as_ellipse(const shape& s, rect& box) {
     return true;
 }
 
+// A filled triangle (three corners, closed or led back to the start): its
+// corners in `out`.
+bool as_triangle(const shape& s, std::array<std::pair<float, float>, 3>& out) {
+    if (!s.fill || s.cmds.empty() || s.cmds[0].op != path_op::move) return false;
+    std::vector<std::pair<float, float>> pts;
+    for (size_t i = 0; i < s.cmds.size(); i++) {
+        const path_cmd& c = s.cmds[i];
+        if (c.op == path_op::close) {
+            if (i + 1 != s.cmds.size()) return false;
+            break;
+        }
+        if (i > 0 && c.op != path_op::line) return false;
+        pts.push_back({c.p[0], c.p[1]});
+    }
+    if (pts.size() == 4 && std::fabs(pts[3].first - pts[0].first) < 0.01f &&
+        std::fabs(pts[3].second - pts[0].second) < 0.01f)
+        pts.pop_back();
+    if (pts.size() != 3) return false;
+    std::copy(pts.begin(), pts.end(), out.begin());
+    return true;
+}
+
+// How far a point lies from a triangle: 0 inside it.
+float distance_to_triangle(std::pair<float, float> p, const std::array<std::pair<float, float>, 3>& t) {
+    auto cross = [](std::pair<float, float> a, std::pair<float, float> b, std::pair<float, float> c) {
+        return (b.first - a.first) * (c.second - a.second) - (b.second - a.second) * (c.first - a.first);
+    };
+    const float d0 = cross(t[0], t[1], p), d1 = cross(t[1], t[2], p), d2 = cross(t[2], t[0], p);
+    if ((d0 >= 0 && d1 >= 0 && d2 >= 0) || (d0 <= 0 && d1 <= 0 && d2 <= 0)) return 0;
+    float best = 1e30f;
+    for (int k = 0; k < 3; k++) {
+        const auto& a = t[size_t(k)];
+        const auto& b = t[size_t((k + 1) % 3)];
+        const float dx = b.first - a.first, dy = b.second - a.second, len2 = dx * dx + dy * dy;
+        float u = len2 > 0 ? ((p.first - a.first) * dx + (p.second - a.second) * dy) / len2 : 0;
+        u = std::max(0.0f, std::min(1.0f, u));
+        const float ex = a.first + u * dx - p.first, ey = a.second + u * dy - p.second;
+        best = std::min(best, std::sqrt(ex * ex + ey * ey));
+    }
+    return best;
+}
+
+// Arrowheads: a small filled triangle at an end of a straight line is the
+// line's head there. Answers per shape the arrowhead code of a line (1 at
+// its start, 2 at its end, 3 both) and marks the triangles taken.
+std::vector<int64_t> arrowheads(const std::vector<shape>& shapes, std::vector<bool>& taken) {
+    std::vector<int64_t> heads(shapes.size(), 0);
+    taken.assign(shapes.size(), false);
+    std::vector<std::array<std::pair<float, float>, 3>> corners(shapes.size());
+    std::vector<bool> triangle(shapes.size(), false);
+    for (size_t j = 0; j < shapes.size(); j++) triangle[j] = as_triangle(shapes[j], corners[j]);
+    for (size_t i = 0; i < shapes.size(); i++) {
+        rect ends;
+        if (!shapes[i].stroke || !as_line(shapes[i], ends)) continue;
+        const float length = std::hypot(ends.x1 - ends.x0, ends.y1 - ends.y0);
+        const float reach = std::max(1.0f, shapes[i].line_width);
+        for (size_t j = 0; j < shapes.size(); j++) {
+            if (!triangle[j] || taken[j]) continue;
+            float side = 0;
+            for (int k = 0; k < 3; k++) {
+                const auto& a = corners[j][size_t(k)];
+                const auto& b = corners[j][size_t((k + 1) % 3)];
+                side = std::max(side, std::hypot(b.first - a.first, b.second - a.second));
+            }
+            // A head is small beside its line and its pen.
+            if (side > length / 2 || side > std::max(14.0f, 12 * shapes[i].line_width) || side < 1) continue;
+            const int64_t code = distance_to_triangle({ends.x0, ends.y0}, corners[j]) <= reach   ? 1
+                                 : distance_to_triangle({ends.x1, ends.y1}, corners[j]) <= reach ? 2
+                                                                                                 : 0;
+            if (code == 0 || (heads[i] & code)) continue;
+            heads[i] |= code;
+            taken[j] = true;
+        }
+    }
+    return heads;
+}
+
 nuvik::afs_pci_shape_header placed_header(uint16_t kind, const rect& bounds) {
     nuvik::afs_pci_shape_header h{};
     h.kind = kind;
@@ -132,6 +212,8 @@ nuvik::afs_pci_shape_header placed_header(uint16_t kind, const rect& bounds) {
     h.right = bounds.x1;
     return h;
 }
+
+constexpr uint32_t kTextRuns = 0x1012;
 
 nuvik::pci_property wrap_property() {
     nuvik::afs_pci_wrap wrap{};
@@ -152,14 +234,21 @@ std::string drawing_container(const drawing& d) {
     std::vector<member> members;
     rect all;
     bool any = false;
-    for (const shape& s : d.shapes) {
+    std::vector<bool> heads_taken;
+    const std::vector<int64_t> heads = arrowheads(d.shapes, heads_taken);
+    for (size_t index = 0; index < d.shapes.size(); index++) {
+        const shape& s = d.shapes[index];
+        // A triangle that is a line's arrowhead is drawn with the line.
+        if (heads_taken[index]) continue;
         rect bounds;
         if (!point_bounds(s, bounds)) continue;
         rect ends;
         uint16_t kind = nuvik::pci_kind::kFreeForm;
+        int64_t arrows = 0;
         if (as_line(s, ends)) {
             kind = nuvik::pci_kind::kLine;
             bounds = ends;
+            arrows = heads[index];
         } else if (as_ellipse(s, ends)) {
             kind = nuvik::pci_kind::kEllipse;
             bounds = ends;
@@ -170,6 +259,7 @@ std::string drawing_container(const drawing& d) {
             kind = nuvik::pci_kind::kRect;
         }
         member m{placed_header(kind, bounds), {}};
+        m.header.subtype = arrows;
         // One level inside the group, which holds no group of its own.
         m.header.nesting = 2;
         m.header.no_fill = s.fill ? 0 : 1;
@@ -279,6 +369,57 @@ std::string picture_container(const picture& pic, const unsigned char (&file_ref
                             {{nuvik::pci_tag::kPictureFile, 1, std::move(file)},
                              {nuvik::pci_tag::kResolution, 1, std::vector<uint8_t>(info, info + sizeof info)},
                              wrap_property()});
+    return std::string(out.begin(), out.end());
+}
+
+std::string form_container(const form_field& f) {
+    auto utf16 = [](const std::string& s) { return tv::utf16_from_utf8(s); };
+    std::vector<uint8_t> out;
+    nuvik::pci_begin(out);
+    if (f.box.empty() || !nuvik::pci_is_form_kind(uint16_t(f.kind)))
+        return std::string(out.begin(), out.end());
+    nuvik::afs_pci_shape_header h = placed_header(uint16_t(f.kind), f.box);
+    h.no_fill = f.fill == 0xFFFFFFFF ? 1 : 0;
+    // Each control stands on the page by itself, anchored where it was
+    // put, in front of the text it belongs with.
+    h.nesting = 1;
+    h.group_link = -1;
+    h.lock_word = 1;
+    nuvik::pci_form_field stored;
+    stored.name = utf16(f.name);
+    // A push button shows its caption, and that is the value the controls
+    // of the writers show.
+    stored.value =
+        utf16(f.kind == nuvik::pci_form_kind::kPushButton && !f.caption.empty() ? f.caption : f.value);
+    if (f.kind == nuvik::pci_form_kind::kPasswordField) stored.value.clear();
+    for (const std::string& item : f.items) stored.items.push_back(utf16(item));
+    for (int i : f.selected) stored.selected.push_back(i);
+    stored.button_kind = int16_t(f.button);
+    stored.checked = f.checked;
+    std::vector<nuvik::pci_property> props;
+    if (f.border != 0xFFFFFFFF && f.border_width > 0) {
+        nuvik::afs_pci_pen pen{};
+        pen.width = nuvik::pci_pen_width(f.border_width);
+        pen.colour = nuvik::pci_rgb(f.border);
+        props.push_back({nuvik::pci_tag::kPen, 1, nuvik::pci_record_bytes(pen)});
+    }
+    if (f.fill != 0xFFFFFFFF) {
+        nuvik::afs_pci_fill fill{};
+        fill.colour = nuvik::pci_rgb(f.fill);
+        props.push_back({nuvik::pci_tag::kFill, 1, nuvik::pci_record_bytes(fill)});
+    }
+    nuvik::afs_pci_wrap wrap{};
+    wrap.wrap = nuvik::pci_wrap::kNone;
+    props.push_back({nuvik::pci_tag::kWrap, 1, nuvik::pci_record_bytes(wrap)});
+    // The size and colour its text is set in: one text run of no text.
+    if (f.size > 0) {
+        afs_pci_shape_text_prop run{};
+        run.size = f.size;
+        run.colour = nuvik::pci_rgb(f.rgb);
+        props.push_back({kTextRuns, 1, nuvik::pci_record_bytes(run)});
+    }
+    props.push_back({nuvik::kFormFieldTag, 1, nuvik::pci_store_form_field(stored)});
+    nuvik::pci_append_shape(out, h, props);
     return std::string(out.begin(), out.end());
 }
 

@@ -14,6 +14,9 @@ void apply_reading_choices(uint32_t kind, uint32_t resolution, read_request& req
     feed.page_breaks = (kind & kPageBreaks) != 0;
     feed.properties = (kind & kProperties) != 0;
     req.skip_damaged_pages = (kind & kSkipPages) != 0;
+    // Form fields come as controls, which are shapes, unless the caller
+    // asks for the static form: their values then stand as text.
+    req.fields = (kind & kStaticForm) == 0 && (kind & kGraphics) != 0;
     if ((kind & kGraphics) == 0) {
         // The rules of tables are still read: they make the tables.
         req.pictures = false;

@@ -342,6 +342,8 @@ void rd_page_free(rd_page* p) {
     free(p->links);
     free(p->strings);
     free(p->render_png);
+    free(p->fields);
+    free(p->selected);
     rd_page_init(p);
 }
 
@@ -362,7 +364,7 @@ void* rd_grow(fz_context* ctx, void* arr, size_t* cap, size_t need, size_t item)
     return p;
 }
 
-static size_t add_string(fz_context* ctx, rd_page* p, const char* s) {
+size_t rd_add_string(fz_context* ctx, rd_page* p, const char* s) {
     size_t at, len;
     if (!s) s = "";
     len = strlen(s) + 1;
@@ -461,27 +463,33 @@ static int is_password_field(fz_context* ctx, pdf_annot* a) {
 }
 
 /* Runs the page into `dev`; a page with password fields is run part by
- * part so that those fields stay out of it. */
-static void run_page(fz_context* ctx, fz_page* page, fz_device* dev, fz_cookie* cookie) {
+ * part so that those fields stay out of it, and so is a page whose fields
+ * come as controls (`want` has RD_WANT_FIELDS), which then stand for them. */
+static void run_page(fz_context* ctx, fz_page* page, fz_rect bounds, unsigned want, fz_device* dev,
+                     fz_cookie* cookie) {
     pdf_page* pp = pdf_page_from_fz_page(ctx, page);
     pdf_annot* a;
-    int secret = 0;
+    int apart = 0;
 
     if (pp)
-        for (a = pdf_first_widget(ctx, pp); a && !secret; a = pdf_next_widget(ctx, a))
-            secret = is_password_field(ctx, a);
-    if (!secret)
+        for (a = pdf_first_widget(ctx, pp); a && !apart; a = pdf_next_widget(ctx, a))
+            apart = is_password_field(ctx, a) ||
+                    ((want & RD_WANT_FIELDS) && rd_is_control_widget(ctx, a, bounds));
+    if (!apart)
         fz_run_page(ctx, page, dev, fz_identity, cookie);
     else {
         fz_run_page_contents(ctx, page, dev, fz_identity, cookie);
         fz_run_page_annots(ctx, page, dev, fz_identity, cookie);
         for (a = pdf_first_widget(ctx, pp); a; a = pdf_next_widget(ctx, a))
-            if (!is_password_field(ctx, a)) pdf_run_annot(ctx, a, dev, fz_identity, cookie);
+            if (!is_password_field(ctx, a) &&
+                !((want & RD_WANT_FIELDS) && rd_is_control_widget(ctx, a, bounds)))
+                pdf_run_annot(ctx, a, dev, fz_identity, cookie);
     }
 }
 
 /* The page interpreted once into a display list. */
-static fz_display_list* page_list(fz_context* ctx, fz_page* page, fz_rect bounds, fz_cookie* cookie) {
+static fz_display_list* page_list(fz_context* ctx, fz_page* page, fz_rect bounds, unsigned want,
+                                  fz_cookie* cookie) {
     fz_display_list* list = NULL;
     fz_device* dev = NULL;
 
@@ -490,7 +498,7 @@ static fz_display_list* page_list(fz_context* ctx, fz_page* page, fz_rect bounds
     fz_try(ctx) {
         list = fz_new_display_list(ctx, bounds);
         dev = fz_new_list_device(ctx, list);
-        run_page(ctx, page, dev, cookie);
+        run_page(ctx, page, bounds, want, dev, cookie);
         fz_close_device(ctx, dev);
     }
     fz_always(ctx) fz_drop_device(ctx, dev);
@@ -520,9 +528,9 @@ static void collect_annotation(fz_context* ctx, pdf_annot* a, enum pdf_annot_typ
         rl->kind = t == PDF_ANNOT_TEXT ? 1 : 2;
         rl->target_page = -1;
         rl->target_y = -1;
-        rl->uri = add_string(ctx, p, "");
-        rl->contents = add_string(ctx, p, contents);
-        rl->author = add_string(ctx, p, author);
+        rl->uri = rd_add_string(ctx, p, "");
+        rl->contents = rd_add_string(ctx, p, contents);
+        rl->author = rd_add_string(ctx, p, author);
     }
     fz_catch(ctx) {
         if (fz_caught(ctx) == FZ_ERROR_MEMORY) fz_rethrow(ctx);
@@ -559,8 +567,8 @@ static void collect_links(fz_context* ctx, rd_doc* d, fz_page* page, rd_page* p)
             rl->kind = 0;
             rl->target_page = target;
             rl->target_y = target_y;
-            rl->uri = add_string(ctx, p, l->uri);
-            rl->contents = add_string(ctx, p, "");
+            rl->uri = rd_add_string(ctx, p, l->uri);
+            rl->contents = rd_add_string(ctx, p, "");
             rl->author = rl->contents;
         }
         pp = pdf_page_from_fz_page(ctx, page);
@@ -681,7 +689,7 @@ long rd_read_page(rd_doc* d, int32_t index, unsigned want, float dpi, volatile i
         p->width = bounds.x1 - bounds.x0;
         p->height = bounds.y1 - bounds.y0;
         /* Interpret once; every consumer replays the list. */
-        list = page_list(ctx, page, bounds, cookie);
+        list = page_list(ctx, page, bounds, want, cookie);
         check_abort(ctx, d, abort_flag);
         if (want & RD_WANT_TEXT) {
             fz_stext_options opts;
@@ -690,8 +698,9 @@ long rd_read_page(rd_doc* d, int32_t index, unsigned want, float dpi, volatile i
             text = fz_new_stext_page(ctx, bounds);
             rd_extract_text(ctx, list, text, &opts, cookie);
             collect_text(ctx, text, p);
-            rd_collect_fields(ctx, page, bounds, p);
+            if (!(want & RD_WANT_FIELDS)) rd_collect_fields(ctx, page, bounds, p);
         }
+        if (want & RD_WANT_FIELDS) rd_collect_controls(ctx, page, bounds, p);
         check_abort(ctx, d, abort_flag);
         if (want & (RD_WANT_PATHS | RD_WANT_IMAGES)) {
             dev = rd_new_capture_device(ctx, p, want, bounds);
@@ -755,7 +764,7 @@ long rd_draw_page(rd_doc* d, int32_t index, float dpi, volatile int* abort_flag,
          * document may take like every other part of the page. */
         if ((size_t)w > SIZE_MAX / 3 / (size_t)h || !rd_budget_charge(ctx, (size_t)w * 3 * (size_t)h))
             fz_throw(ctx, FZ_ERROR_MEMORY, "page too large to draw");
-        list = page_list(ctx, page, bounds, cookie);
+        list = page_list(ctx, page, bounds, 0, cookie);
         check_abort(ctx, d, abort_flag);
         samples = pixels(user, w, h, (size_t)w * 3);
         if (!samples) fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory");

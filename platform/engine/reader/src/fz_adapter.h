@@ -116,6 +116,43 @@ typedef struct {
     float target_y; /* height on the target page (y down); negative when none */
 } rd_link;
 
+/* A form field delivered as a control (RD_WANT_FIELDS): the kinds as the
+ * drawing records number form controls. */
+enum {
+    RD_FIELD_BUTTON = 20,
+    RD_FIELD_RADIO = 21,
+    RD_FIELD_CHECK = 22,
+    RD_FIELD_TEXT = 23,
+    RD_FIELD_TEXT_AREA = 24,
+    RD_FIELD_COMBO = 25,
+    RD_FIELD_LIST = 26,
+    RD_FIELD_MULTI_LIST = 27,
+    RD_FIELD_PASSWORD = 28
+};
+
+/* Bits of rd_field.flags. */
+enum { RD_FIELD_CHECKED = 1, RD_FIELD_SUBMIT = 2, RD_FIELD_RESET = 4, RD_FIELD_READ_ONLY = 8 };
+
+typedef struct {
+    rd_rect box;
+    int32_t kind; /* RD_FIELD_* */
+    int32_t flags;
+    /* Offsets into rd_page.strings, NUL-terminated UTF-8: the field's full
+     * name, its value (never a password's; a button's export value), a push
+     * button's caption. */
+    size_t name, value, caption;
+    /* A choice's entries: n_items strings one after another from `items`;
+     * the chosen ones are rd_page.selected[first_selected ...]. */
+    size_t items;
+    int32_t n_items;
+    int32_t first_selected, n_selected;
+    float size;   /* the text's size in points, 0 when the field fits it */
+    uint32_t rgb; /* the text's colour 0xRRGGBB */
+    uint8_t filled, bordered;
+    uint32_t fill_rgb, border_rgb;
+    float border_width;
+} rd_field;
+
 typedef struct {
     float width, height; /* points */
     int32_t rotation;
@@ -139,6 +176,10 @@ typedef struct {
     size_t n_strings, cap_strings;
     unsigned char* render_png;
     size_t render_len; /* the page as a PNG image */
+    rd_field* fields;
+    size_t n_fields, cap_fields;
+    int32_t* selected; /* indices of chosen entries of choice fields */
+    size_t n_selected, cap_selected;
 } rd_page;
 
 /* What a page read delivers. */
@@ -149,7 +190,10 @@ enum {
     RD_WANT_IMAGE_DATA = 8, /* and their encoded bytes */
     RD_WANT_LINKS = 16,
     RD_WANT_ALL = 31,
-    RD_WANT_RENDER = 32 /* the page as an image at the given resolution */
+    RD_WANT_RENDER = 32, /* the page as an image at the given resolution */
+    /* Form fields as controls (rd_page.fields) instead of what their
+     * appearances draw; a field's value then stands in the control only. */
+    RD_WANT_FIELDS = 64
 };
 
 typedef struct {

@@ -406,3 +406,187 @@ void rd_collect_fields(fz_context* ctx, fz_page* page, fz_rect bounds, rd_page* 
         if (fz_caught(ctx) == FZ_ERROR_MEMORY || fz_caught(ctx) == FZ_ERROR_ABORT) fz_rethrow(ctx);
     }
 }
+
+/* ---- form fields as controls ---- */
+
+/* The control a widget becomes; 0 for one that stays drawn (a signature). */
+static int control_kind(fz_context* ctx, pdf_annot* a) {
+    int flags = pdf_annot_field_flags(ctx, a);
+    switch (pdf_widget_type(ctx, a)) {
+        case PDF_WIDGET_TYPE_BUTTON:
+            return RD_FIELD_BUTTON;
+        case PDF_WIDGET_TYPE_CHECKBOX:
+            return RD_FIELD_CHECK;
+        case PDF_WIDGET_TYPE_RADIOBUTTON:
+            return RD_FIELD_RADIO;
+        case PDF_WIDGET_TYPE_TEXT:
+            return (flags & PDF_TX_FIELD_IS_PASSWORD)    ? RD_FIELD_PASSWORD
+                   : (flags & PDF_TX_FIELD_IS_MULTILINE) ? RD_FIELD_TEXT_AREA
+                                                         : RD_FIELD_TEXT;
+        case PDF_WIDGET_TYPE_COMBOBOX:
+            return RD_FIELD_COMBO;
+        case PDF_WIDGET_TYPE_LISTBOX:
+            return (flags & PDF_CH_FIELD_IS_MULTI_SELECT) ? RD_FIELD_MULTI_LIST : RD_FIELD_LIST;
+        default:
+            return 0;
+    }
+}
+
+int rd_is_control_widget(fz_context* ctx, pdf_annot* a, fz_rect bounds) {
+    int yes = 0;
+    fz_var(yes);
+    fz_try(ctx) {
+        fz_rect box = pdf_bound_widget(ctx, a);
+        yes = control_kind(ctx, a) != 0 &&
+              !(pdf_annot_flags(ctx, a) & (PDF_ANNOT_IS_HIDDEN | PDF_ANNOT_IS_NO_VIEW)) &&
+              !fz_is_empty_rect(fz_intersect_rect(box, bounds));
+    }
+    fz_catch(ctx) {
+        if (fz_caught(ctx) == FZ_ERROR_MEMORY || fz_caught(ctx) == FZ_ERROR_ABORT) fz_rethrow(ctx);
+        yes = 0; /* a damaged widget stays what its appearance draws */
+    }
+    return yes;
+}
+
+/* The entries of a choice field with the chosen ones marked: the shown
+ * texts, chosen by their export values (or, failing those, their texts). */
+static void choice_items(fz_context* ctx, pdf_annot* a, rd_field* f, rd_page* p) {
+    const char** shown = NULL;
+    const char** exported = NULL;
+    const char** chosen = NULL;
+
+    fz_var(shown);
+    fz_var(exported);
+    fz_var(chosen);
+    fz_try(ctx) {
+        int n = pdf_choice_widget_options(ctx, a, 0, NULL), m, i, k;
+        if (n > FIELD_MAX_CHARS) n = FIELD_MAX_CHARS;
+        if (n > 0) {
+            shown = fz_malloc_array(ctx, n, const char*);
+            exported = fz_malloc_array(ctx, n, const char*);
+            n = pdf_choice_widget_options(ctx, a, 0, shown);
+            if (pdf_choice_widget_options(ctx, a, 1, exported) != n)
+                for (i = 0; i < n; i++) exported[i] = shown[i];
+            f->items = rd_add_string(ctx, p, n > 0 ? shown[0] : "");
+            for (i = 1; i < n; i++) rd_add_string(ctx, p, shown[i]);
+            f->n_items = n;
+        }
+        m = pdf_choice_widget_value(ctx, a, NULL);
+        if (m > 0 && n > 0) {
+            chosen = fz_malloc_array(ctx, m, const char*);
+            m = pdf_choice_widget_value(ctx, a, chosen);
+            f->first_selected = (int32_t)p->n_selected;
+            for (k = 0; k < m; k++) {
+                int at = -1;
+                for (i = 0; i < n && at < 0; i++)
+                    if (chosen[k] && exported[i] && !strcmp(chosen[k], exported[i])) at = i;
+                for (i = 0; i < n && at < 0; i++)
+                    if (chosen[k] && shown[i] && !strcmp(chosen[k], shown[i])) at = i;
+                if (at < 0) continue;
+                *PUSH(ctx, p, selected, n_selected, cap_selected) = at;
+                f->n_selected++;
+                if (f->n_selected == 1) f->value = rd_add_string(ctx, p, shown[at]);
+            }
+        }
+    }
+    fz_always(ctx) {
+        fz_free(ctx, shown);
+        fz_free(ctx, exported);
+        fz_free(ctx, chosen);
+    }
+    fz_catch(ctx) fz_rethrow(ctx);
+}
+
+static void collect_control(fz_context* ctx, pdf_annot* a, fz_rect bounds, rd_page* p) {
+    char* name = NULL;
+    size_t fields_before = p->n_fields, selected_before = p->n_selected;
+
+    fz_var(name);
+    fz_try(ctx) {
+        pdf_obj* obj = pdf_annot_obj(ctx, a);
+        const char* standard = NULL;
+        float colour[4] = {0, 0, 0, 0}, rgb[3];
+        int n = 0;
+        rd_field* f;
+        if (rd_is_control_widget(ctx, a, bounds)) {
+            f = PUSH(ctx, p, fields, n_fields, cap_fields);
+            memset(f, 0, sizeof *f);
+            f->kind = control_kind(ctx, a);
+            f->box = rd_to_rect(pdf_bound_widget(ctx, a));
+            name = pdf_field_name(ctx, obj);
+            f->name = rd_add_string(ctx, p, name);
+            /* PUSH may move the array; f is taken again after each string. */
+            f = &p->fields[p->n_fields - 1];
+            f->value = f->caption = f->items = rd_add_string(ctx, p, "");
+            f = &p->fields[p->n_fields - 1];
+            pdf_annot_default_appearance(ctx, a, &standard, &f->size, &n, colour);
+            f->rgb = da_rgb(n, colour);
+            if (pdf_annot_MK_BG_rgb(ctx, a, rgb)) {
+                f->filled = 1;
+                f->fill_rgb = da_rgb(3, rgb);
+            }
+            if (pdf_annot_MK_BC_rgb(ctx, a, rgb)) {
+                f->bordered = 1;
+                f->border_rgb = da_rgb(3, rgb);
+                f->border_width = pdf_annot_border(ctx, a);
+            }
+            if (pdf_widget_is_readonly(ctx, a)) f->flags |= RD_FIELD_READ_ONLY;
+            switch (f->kind) {
+                case RD_FIELD_BUTTON: {
+                    const char* action =
+                        pdf_to_name(ctx, pdf_dict_getl(ctx, obj, PDF_NAME(A), PDF_NAME(S), NULL));
+                    const char* caption =
+                        pdf_to_text_string(ctx, pdf_dict_getl(ctx, obj, PDF_NAME(MK), PDF_NAME(CA), NULL));
+                    if (!strcmp(action, "SubmitForm"))
+                        f->flags |= RD_FIELD_SUBMIT;
+                    else if (!strcmp(action, "ResetForm"))
+                        f->flags |= RD_FIELD_RESET;
+                    if (caption && *caption) {
+                        size_t at = rd_add_string(ctx, p, caption);
+                        p->fields[p->n_fields - 1].caption = at;
+                    }
+                    break;
+                }
+                case RD_FIELD_CHECK:
+                case RD_FIELD_RADIO: {
+                    pdf_obj* state = pdf_dict_get(ctx, obj, PDF_NAME(AS));
+                    const char* on = pdf_to_name(ctx, pdf_button_field_on_state(ctx, obj));
+                    size_t at;
+                    if (pdf_is_name(ctx, state) && !pdf_name_eq(ctx, state, PDF_NAME(Off)))
+                        f->flags |= RD_FIELD_CHECKED;
+                    at = rd_add_string(ctx, p, on);
+                    p->fields[p->n_fields - 1].value = at;
+                    break;
+                }
+                case RD_FIELD_TEXT:
+                case RD_FIELD_TEXT_AREA: {
+                    const char* v = pdf_annot_field_value(ctx, a);
+                    size_t at = rd_add_string(ctx, p, v);
+                    p->fields[p->n_fields - 1].value = at;
+                    break;
+                }
+                case RD_FIELD_COMBO:
+                case RD_FIELD_LIST:
+                case RD_FIELD_MULTI_LIST:
+                    choice_items(ctx, a, &p->fields[p->n_fields - 1], p);
+                    break;
+                default: /* a password's value never leaves the document */
+                    break;
+            }
+        }
+    }
+    fz_always(ctx) fz_free(ctx, name);
+    fz_catch(ctx) {
+        if (fz_caught(ctx) == FZ_ERROR_MEMORY || fz_caught(ctx) == FZ_ERROR_ABORT) fz_rethrow(ctx);
+        /* A damaged field is left out whole. */
+        p->n_fields = fields_before;
+        p->n_selected = selected_before;
+    }
+}
+
+void rd_collect_controls(fz_context* ctx, fz_page* page, fz_rect bounds, rd_page* p) {
+    pdf_page* pp = pdf_page_from_fz_page(ctx, page);
+    pdf_annot* a;
+    if (!pp) return;
+    for (a = pdf_first_widget(ctx, pp); a; a = pdf_next_widget(ctx, a)) collect_control(ctx, a, bounds, p);
+}

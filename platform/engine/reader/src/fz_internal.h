@@ -5,6 +5,7 @@
 #define TV_READER_FZ_INTERNAL_H
 
 #include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
 
 #include "fz_adapter.h"
 
@@ -22,6 +23,10 @@ void* rd_grow(fz_context* ctx, void* arr, size_t* cap, size_t need, size_t item)
      &(page)->arr[(page)->count++])
 
 rd_rect rd_to_rect(fz_rect r);
+
+/* Appends a NUL-terminated copy of s (null: "") to the page's strings and
+ * answers its offset. */
+size_t rd_add_string(fz_context* ctx, rd_page* p, const char* s);
 
 /* Copies a font name without its six-letter subset tag ("ABCDEF+"). */
 void rd_strip_subset_tag(char* dst, size_t len, const char* name);
@@ -45,6 +50,15 @@ int rd_unicode_of_glyph_name(const char* name);
  * show them as text lines at the widgets. A damaged field costs its value
  * only; throws on memory failure and abort. */
 void rd_collect_fields(fz_context* ctx, fz_page* page, fz_rect bounds, rd_page* p);
+
+/* Whether a widget is delivered as a control when the read wants fields:
+ * a shown field of a kind the controls can be (not a signature). */
+int rd_is_control_widget(fz_context* ctx, pdf_annot* a, fz_rect bounds);
+
+/* The page's form fields as controls (rd_page.fields), those that
+ * rd_is_control_widget takes. A damaged field is left out; throws on
+ * memory failure and abort. */
+void rd_collect_controls(fz_context* ctx, fz_page* page, fz_rect bounds, rd_page* p);
 
 #ifdef __cplusplus
 }

@@ -8,6 +8,7 @@
 
 #include "cancel_watch.h"
 #include "fz_adapter.h"
+#include "read_fields.h"
 #include "read_internal.h"
 #include "reader/layout.h"
 #include "reader/layout_blocks.h"
@@ -610,6 +611,7 @@ long read_pages(rd_doc* doc, const read_request& req, document_model& out, std::
     if (req.pictures && req.picture_data) want |= RD_WANT_IMAGE_DATA;
     if (req.links) want |= RD_WANT_LINKS;
     if (req.render_dpi > 0) want |= RD_WANT_RENDER;
+    if (req.fields && req.text && req.drawings) want |= RD_WANT_FIELDS;
 
     font_table fonts(out.fonts);
     page_guard pg;
@@ -633,6 +635,7 @@ long read_pages(rd_doc* doc, const read_request& req, document_model& out, std::
             build_page(pg.p, n - 1, fonts, out.pages.back());
             page_model& page = out.pages.back();
             if (!req.drawings) page.drawings.clear();
+            page.fields = fields_of(pg.p);
             if (pg.p.render_png && pg.p.render_len) {
                 page.rendering.assign(pg.p.render_png, pg.p.render_png + pg.p.render_len);
                 page.rendering_dpi = std::max(kMinRenderDpi, std::min(kMaxRenderDpi, req.render_dpi));

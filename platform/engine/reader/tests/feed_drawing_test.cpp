@@ -319,4 +319,56 @@ TEST(DrawingContainer, EllipsesAndDashedPens) {
     EXPECT_EQ(s[5].h.kind, nuvik::pci_kind::kFreeForm);
 }
 
+// A small filled triangle at an end of a line is that line's arrowhead:
+// the line carries it (1 start, 2 end, 3 both) and the triangle goes; a
+// triangle away from the ends, or as large as the line, stays a shape.
+TEST(DrawingContainer, TrianglesAtLineEndsBecomeArrowheads) {
+    auto line = [](float x0, float y0, float x1, float y1) {
+        shape s;
+        s.stroke = true;
+        s.line_width = 1;
+        s.cmds = {cmd(path_op::move, x0, y0), cmd(path_op::line, x1, y1)};
+        return s;
+    };
+    auto triangle = [](float x, float y, float size) {  // pointing right, its base centre at x, y
+        shape s;
+        s.fill = true;
+        s.cmds = {cmd(path_op::move, x, y - size / 2), cmd(path_op::line, x + size, y),
+                  cmd(path_op::line, x, y + size / 2), cmd(path_op::close)};
+        return s;
+    };
+    auto left = [](float x, float y, float size) {  // pointing left, its base centre at x, y
+        shape s;
+        s.fill = true;
+        s.cmds = {cmd(path_op::move, x, y - size / 2), cmd(path_op::line, x - size, y),
+                  cmd(path_op::line, x, y + size / 2), cmd(path_op::close)};
+        return s;
+    };
+    struct arrow_case {
+        const char* name;
+        std::vector<shape> shapes;
+        size_t members;
+        int64_t code;
+    };
+    const std::vector<arrow_case> cases = {
+        {"end", {line(100, 100, 200, 100), triangle(200, 100, 6)}, 1, 2},
+        {"start", {left(100, 100, 6), line(100, 100, 200, 100)}, 1, 1},
+        {"both", {line(100, 100, 200, 100), triangle(200, 100, 6), left(100, 100, 6)}, 1, 3},
+        {"away from the ends", {line(100, 100, 200, 100), triangle(150, 130, 6)}, 2, 0},
+        {"as large as the line", {line(100, 100, 110, 100), triangle(110, 100, 9)}, 2, 0},
+    };
+    for (const arrow_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        drawing d;
+        d.shapes = c.shapes;
+        std::vector<parsed_shape> s = shapes_of(drawing_container(d));
+        ASSERT_EQ(s.size(), c.members + 1);
+        const parsed_shape* l = nullptr;
+        for (const parsed_shape& m : s)
+            if (m.h.kind == nuvik::pci_kind::kLine) l = &m;
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(l->h.subtype, c.code);
+    }
+}
+
 }  // namespace

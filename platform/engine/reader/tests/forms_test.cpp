@@ -112,4 +112,81 @@ TEST(FormFields, ShownValuesAreReadOnceAtTheirWidgets) {
     }
 }
 
+// Asked for as controls, the fields come with their kinds and values, the
+// text of their appearances stays out of the page, and a password's value
+// never leaves the document.
+TEST(FormFields, ControlsCarryKindsAndValuesInsteadOfText) {
+    std::vector<std::string> widgets = kWidgets;
+    widgets.push_back(
+        "/FT /Btn /Ff 65536 /Rect [300 420 380 440] /T (send) /MK << /CA (Send it) >> "
+        "/A << /S /SubmitForm >>");
+    widgets.push_back(
+        "/FT /Btn /Ff 32768 /Rect [100 420 112 432] /T (size) /V /Off /AS /Off "
+        "/AP << /N << /Big 7 0 R /Off 7 0 R >> >>");
+    widgets.push_back(
+        "/FT /Ch /Ff 2097152 /Rect [300 380 450 400] /T (many) /V [(B) (C)] /Opt [(A) (B) (C)]");
+    std::string pdf = make_form(widgets, 0);
+    reader::read_request req;
+    req.fields = true;
+    reader::document_model doc;
+    std::string msg;
+    ASSERT_EQ(reader::read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(),
+                                           "pdf", req, doc, &msg),
+              0)
+        << msg;
+    ASSERT_EQ(doc.pages.size(), 1u);
+    const std::string text = reader::page_text(doc.pages[0]);
+    EXPECT_EQ(count(text, "Application form"), 1u);
+    for (const char* never : {"Carol Smith", "Erin", "Zurich", "secretword", "Send it"})
+        EXPECT_EQ(count(text, never), 0u) << never << " in:\n" << text;
+
+    struct expected {
+        const char* name;
+        int kind;
+        const char* value;
+        bool checked;
+        std::vector<std::string> items;
+        std::vector<int> selected;
+    };
+    const std::vector<expected> table = {
+        {"name", 23, "Carol Smith", false, {}, {}},
+        {"notes", 24, "first line\nsecond line", false, {}, {}},
+        {"pick", 25, "Dana", false, {"Dana", "Olga"}, {0}},
+        {"list", 26, "Uno", false, {"Uno", "Dos", "Tres"}, {0, 2}},
+        {"group", 23, "Inherited", false, {}, {}},
+        {"pw", 28, "", false, {}, {}},
+        {"pw2", 28, "", false, {}, {}},
+        {"tick", 22, "Yes", true, {}, {}},
+        {"who", 23, "Erin", false, {}, {}},
+        {"send", 20, "", false, {}, {}},
+        {"size", 21, "Big", false, {}, {}},
+        {"many", 27, "B", false, {"A", "B", "C"}, {1, 2}},
+    };
+    const std::vector<reader::form_field>& fields = doc.pages[0].fields;
+    for (const expected& e : table) {
+        SCOPED_TRACE(e.name);
+        const reader::form_field* f = nullptr;
+        for (const reader::form_field& g : fields)
+            if (g.name == e.name) f = &g;
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->kind, e.kind);
+        EXPECT_EQ(f->value, e.value);
+        EXPECT_EQ(f->checked, e.checked);
+        EXPECT_EQ(f->items, e.items);
+        EXPECT_EQ(f->selected, e.selected);
+        EXPECT_FALSE(f->box.empty());
+    }
+    for (const reader::form_field& f : fields) {
+        EXPECT_NE(f.name, "hid") << "a hidden field is no control";
+        if (f.name == "send") {
+            EXPECT_EQ(f.caption, "Send it");
+            EXPECT_EQ(f.button, 1);
+        }
+        if (f.name == "name") {
+            EXPECT_FLOAT_EQ(f.size, 9.0f);
+            EXPECT_EQ(f.rgb, 0x0000FFu);
+        }
+    }
+}
+
 }  // namespace

@@ -109,6 +109,9 @@ class CWordGraphics {
     long WriteGradientFill(CShape* shape);
     long WriteShadow(CShape* shape);
     long WriteShapeTextBody(CShape* shape);
+    // A form control (kinds 20 to 28): a text box at its place holding its
+    // legacy form field; the form-field record's blocks are released.
+    long WriteFormControl(CShape* shape);
     static uint32_t GetColor(afs_pci_rgb colour);
     // "#" and the colour's low six hexadecimal digits, upper case.
     long BuildColor(char** text, long colour);

@@ -144,6 +144,15 @@ struct afs_pci_intractiveform_info {
 
 #pragma pack(pop)
 
+// Shape kinds of form controls, which carry a form-field record.
+namespace pci_form_kind {
+constexpr uint16_t kPushButton = 20, kRadioButton = 21, kCheckBox = 22, kTextField = 23, kTextArea = 24,
+                   kComboBox = 25, kListBox = 26, kMultipleListBox = 27, kPasswordField = 28;
+}
+inline bool pci_is_form_kind(uint16_t kind) {
+    return kind >= pci_form_kind::kPushButton && kind <= pci_form_kind::kPasswordField;
+}
+
 // Flag bits of afs_pci_shape_text_prop::flags.
 namespace pci_text_flag {
 constexpr uint32_t kBold = 0x2, kItalic = 0x4, kUnderline = 0x8, kDoubleUnderline = 0x100,

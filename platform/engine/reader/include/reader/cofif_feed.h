@@ -62,4 +62,12 @@ std::string drawing_container(const drawing& d);
 // information (resolution and size in points).
 std::string picture_container(const picture& pic, const unsigned char (&file_ref)[80], uint32_t type_code);
 
+// The picture container of one form control: a single shape of the
+// control's kind (20 to 28) at the field's place, in front of the text,
+// with its border and background as pen and fill and its form-field record
+// in the stored form the host turns into the writers' record
+// (engine/form_fields.h). A field without a place or of another kind gives
+// an empty container.
+std::string form_container(const form_field& f);
+
 }  // namespace reader

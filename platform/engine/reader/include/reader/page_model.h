@@ -138,6 +138,26 @@ struct link {
     std::string uri, contents, author;  // UTF-8
 };
 
+// A form field delivered as a control: its kind as the drawing records
+// number form controls (20 push button, 21 radio button, 22 check box, 23
+// text field, 24 multi-line text, 25 combo box, 26 list, 27 list of several
+// choices, 28 password field), where it stands and what it holds.
+struct form_field {
+    rect box;
+    int kind = 0;
+    bool checked = false, read_only = false;
+    int button = 0;  // a push button's action: 1 submit, 2 reset, 0 none
+    // UTF-8. The value of a text or choice field, a button's export value;
+    // never a password's.
+    std::string name, value, caption;
+    std::vector<std::string> items;                   // a choice field's entries
+    std::vector<int> selected;                        // the chosen ones, from 0
+    float size = 0;                                   // of its text, points; 0 fits the box
+    uint32_t rgb = 0;                                 // of its text, 0xRRGGBB
+    uint32_t fill = 0xFFFFFFFF, border = 0xFFFFFFFF;  // 0xFFFFFFFF: none
+    float border_width = 0;
+};
+
 // A footnote or endnote: its reference mark in a paragraph of the page (the glyphs
 // [mark_begin, mark_end) of that paragraph's joined text) and the note's
 // own text, without its mark.
@@ -167,6 +187,7 @@ struct page_model {
     std::vector<picture> pictures;
     std::vector<drawing> drawings;
     std::vector<link> links;
+    std::vector<form_field> fields;        // form fields as controls, when asked for
     std::vector<note> notes;               // footnotes, their paragraphs out of the flow
     std::vector<flow_item> flow;           // reading order
     bool header = false, footer = false;   // the running header (footer) shows here

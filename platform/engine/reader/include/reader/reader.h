@@ -27,7 +27,11 @@ struct read_request {
     bool picture_data = true;  // and their encoded bytes
     bool drawings = true;      // vector paths
     bool links = true;         // links and annotations
-    float render_dpi = 0;      // above 0: each page also drawn as a PNG image
+    // Form fields as controls (page_model::fields), which then stand for
+    // what the fields' appearances draw; else their values are read as text
+    // where they show. Needs `text` and `drawings`.
+    bool fields = false;
+    float render_dpi = 0;  // above 0: each page also drawn as a PNG image
     // A page that cannot be read is left out and listed; else it fails the
     // read.
     bool skip_damaged_pages = true;

@@ -1,0 +1,238 @@
+// Form controls (shape kinds 20 to 28) as text boxes at their places that
+// hold one legacy form field each: a text input for text and password
+// fields, a check box for check boxes and radio buttons, a drop-down list
+// for combo and list boxes; a push button shows its caption. The
+// form-field record's blocks are the writer's: they are released here.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "docx/WordGraphics.h"
+#include "officemodel/CShape.h"
+#include "ooxml/XMLEscape.h"
+
+namespace {
+
+constexpr uint32_t kFormField = 0x1026;
+constexpr uint32_t kTextRuns = 0x1012;
+using namespace pci_form_kind;
+// Word keeps at most this many entries in a drop-down field.
+constexpr size_t kMostEntries = 25;
+// A form field's name is a bookmark name: at most this long.
+constexpr size_t kLongestName = 20;
+
+// What the record holds, read out of its blocks.
+struct FieldTexts {
+    std::u16string name, value;
+    std::vector<std::u16string> items;
+    std::vector<int64_t> selected;
+    bool checked = false;
+};
+
+std::u16string TextOf(CWrapper& wrapper, char** block) {
+    if (block == nullptr) return {};
+    const long size = wrapper.GetHandleSize(block);
+    if (size < 2 || *block == nullptr) return {};
+    std::u16string s(static_cast<size_t>(size / 2), u'\0');
+    std::memcpy(&s[0], *block, s.size() * 2);
+    return s;
+}
+
+// Reads the record and releases its blocks (each checked by the host's
+// block services, which refuse one that is not live).
+FieldTexts TakeFieldTexts(CWrapper& wrapper, char* record, long length) {
+    FieldTexts out;
+    if (record == nullptr || length < static_cast<long>(sizeof(afs_pci_intractiveform_info))) return out;
+    afs_pci_intractiveform_info info;
+    std::memcpy(&info, record, sizeof info);
+    out.checked = (info.checked & 0xFF) == 1;
+    char** name = reinterpret_cast<char**>(info.name);
+    char** value = reinterpret_cast<char**>(info.value);
+    out.name = TextOf(wrapper, name);
+    out.value = TextOf(wrapper, value);
+    if (info.items != nullptr) {
+        const long size = wrapper.GetHandleSize(info.items);
+        for (long at = 0; at + 8 <= size; at += 8) {
+            char** item = nullptr;
+            std::memcpy(&item, *info.items + at, sizeof item);
+            out.items.push_back(TextOf(wrapper, item));
+            wrapper.DisposeHandle(&item);
+        }
+        wrapper.DisposeHandle(&info.items);
+    }
+    if (info.selection != nullptr) {
+        const long size = wrapper.GetPtrSize(info.selection);
+        for (long at = 0; at + 8 <= size; at += 8) {
+            int64_t i = 0;
+            std::memcpy(&i, info.selection + at, sizeof i);
+            out.selected.push_back(i);
+        }
+        wrapper.DisposePointer(info.selection);
+    }
+    wrapper.DisposeHandle(&name);
+    wrapper.DisposeHandle(&value);
+    // The record now names no block.
+    std::memset(record, 0, sizeof info);
+    return out;
+}
+
+std::string Attribute(const std::u16string& s) {
+    return xmlescape::EscapeUtf16(reinterpret_cast<const uint16_t*>(s.data()), s.size(),
+                                  xmlescape::Context::Attribute);
+}
+
+// A bookmark name: letters, digits and underscores, from a letter, not too
+// long; empty when nothing of the field's name is left.
+std::string BookmarkName(const std::u16string& name) {
+    std::string out;
+    for (char16_t c : name) {
+        if (out.size() >= kLongestName) break;
+        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        const bool digit = c >= u'0' && c <= u'9';
+        if (letter || ((digit || c == u'_') && !out.empty()))
+            out.push_back(static_cast<char>(c));
+        else if (!out.empty() && (c == u' ' || c == u'.' || c == u'-'))
+            out.push_back('_');
+    }
+    return out;
+}
+
+}  // namespace
+
+long CWordGraphics::WriteFormControl(CShape* shape) {
+    const uint16_t kind = shape->GetKind();
+    long length = 0;
+    char* record = shape->GetPropertyData(kFormField, &length);
+    const FieldTexts field = TakeFieldTexts(wrapper, record, length);
+
+    if (commonData->textboxTemplateWritten == 0) {
+        if (long e = WriteTemplate(); e != 0) return e;
+        commonData->textboxTemplateWritten = 1;
+    }
+    const afs_pci_shape_header& h = shape->header;
+    const double height = std::fabs(h.Bottom() - h.Top());
+    // The text in the size and colour of its run when the control has one;
+    // else as large as the control leaves room for, as a viewer sets a
+    // field whose size fits the box. In half-points.
+    long halfPoints = std::max(8L, std::min(24L, static_cast<long>(std::lround(height * 0.7 * 2))));
+    std::string colour;
+    long runLength = 0;
+    if (const char* runs = shape->GetPropertyData(kTextRuns, &runLength);
+        runs != nullptr && runLength >= static_cast<long>(sizeof(afs_pci_shape_text_prop))) {
+        afs_pci_shape_text_prop first;
+        std::memcpy(&first, runs, sizeof first);
+        if (first.size >= 1 && first.size <= 1638) halfPoints = std::lround(first.size * 2);
+        char digits[8];
+        std::snprintf(digits, sizeof digits, "%02X%02X%02X", first.colour.red, first.colour.green,
+                      first.colour.blue);
+        colour = digits;
+    }
+
+    // A box lower than its line of text (forms often draw a field as a
+    // rule to write on) grows about its middle to hold the line.
+    const afs_pci_shape_header kept = shape->header;
+    const double line = halfPoints / 2.0 * 1.25;
+    if (height < line) {
+        const double middle = (h.Top() + h.Bottom()) / 2;
+        shape->header.top = middle - line / 2;
+        shape->header.bottom = middle + line / 2;
+    }
+    long err = Append("<v:shape");
+    if (err == 0) err = WriteShapeIdentification(shape);
+    if (err == 0) err = Write2DTransformation(shape);
+    shape->header = kept;
+    if (err == 0) err = AddTextboxTemplateReference();
+    if (err == 0) err = WriteLineProperties(shape);
+    if (err == 0) err = WriteShapeFill(shape);
+    if (err == 0) err = Append(">");
+    if (err == 0) err = WriteLockProperties();
+    if (err == 0)
+        err = Append(
+            "<v:textbox inset=\"1pt,0,1pt,0\"><w:txbxContent><w:p><w:pPr><w:spacing w:before=\"0\" "
+            "w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/></w:pPr>");
+    std::string run = "<w:r><w:rPr>" +
+                      (colour.empty() ? std::string() : "<w:color w:val=\"" + colour + "\"/>") +
+                      "<w:sz w:val=\"" + std::to_string(halfPoints) + "\"/></w:rPr>";
+    auto begin = [&](const std::string& inner) {
+        std::string name = BookmarkName(field.name);
+        std::string head = run + "<w:fldChar w:fldCharType=\"begin\"><w:ffData>";
+        head += name.empty() ? "<w:name w:val=\"\"/>" : "<w:name w:val=\"" + name + "\"/>";
+        head += "<w:enabled/><w:calcOnExit w:val=\"0\"/>" + inner + "</w:ffData></w:fldChar></w:r>";
+        return head;
+    };
+    auto instruction = [&](const char* word) {
+        return run + "<w:instrText xml:space=\"preserve\"> " + word + " </w:instrText></w:r>";
+    };
+    const std::string end = run + "<w:fldChar w:fldCharType=\"end\"/></w:r>";
+    std::string body;
+    switch (kind) {
+        case kRadioButton:
+        case kCheckBox: {
+            const long box = std::max(8L, std::min(72L, static_cast<long>(std::lround(height * 2))));
+            body = begin("<w:checkBox><w:size w:val=\"" + std::to_string(box) + "\"/><w:default w:val=\"" +
+                         (field.checked ? "1" : "0") + "\"/></w:checkBox>") +
+                   instruction("FORMCHECKBOX") + end;
+            break;
+        }
+        case kComboBox:
+        case kListBox:
+        case kMultipleListBox: {
+            std::string entries;
+            const size_t n = std::min(field.items.size(), kMostEntries);
+            const int64_t chosen = field.selected.empty() ? 0 : field.selected.front();
+            entries = "<w:ddList><w:result w:val=\"" +
+                      std::to_string(chosen >= 0 && size_t(chosen) < n ? chosen : 0) + "\"/>";
+            for (size_t i = 0; i < n; ++i)
+                entries += "<w:listEntry w:val=\"" + Attribute(field.items[i]) + "\"/>";
+            entries += "</w:ddList>";
+            body = begin(entries) + instruction("FORMDROPDOWN") + end;
+            break;
+        }
+        case kPushButton:
+            // Nothing in a document presses it: its caption stands as text.
+            body = run + "<w:t xml:space=\"preserve\">" +
+                   xmlescape::EscapeUtf16(reinterpret_cast<const uint16_t*>(field.value.data()),
+                                          field.value.size(), xmlescape::Context::Text) +
+                   "</w:t></w:r>";
+            break;
+        default: {
+            // Text and password fields; a password's value never arrives.
+            const std::u16string value = kind == kPasswordField ? std::u16string() : field.value;
+            std::string shown;
+            const std::string text = xmlescape::EscapeUtf16(reinterpret_cast<const uint16_t*>(value.data()),
+                                                            value.size(), xmlescape::Context::Text);
+            // Lines of a multi-line value break where the value does.
+            size_t from = 0;
+            while (from <= text.size()) {
+                size_t to = text.find_first_of("\n", from);
+                std::string line = text.substr(from, to == std::string::npos ? std::string::npos : to - from);
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                if (!shown.empty() || from > 0) shown += run + "<w:br/></w:r>";
+                shown += run + "<w:t xml:space=\"preserve\">" + line + "</w:t></w:r>";
+                if (to == std::string::npos) break;
+                from = to + 1;
+            }
+            // An empty field shows the blanks Word gives one.
+            if (value.empty())
+                shown = run +
+                        "<w:t xml:space=\"preserve\">\xE2\x80\x82\xE2\x80\x82\xE2\x80\x82"
+                        "\xE2\x80\x82\xE2\x80\x82</w:t></w:r>";
+            std::string input = "<w:textInput>";
+            if (kind != kPasswordField && !text.empty())
+                input += "<w:default w:val=\"" + Attribute(value) + "\"/>";
+            input += "</w:textInput>";
+            body = begin(input) + instruction("FORMTEXT") + run +
+                   "<w:fldChar w:fldCharType=\"separate\"/></w:r>" + shown + end;
+            break;
+        }
+    }
+    if (err == 0) err = Append(body.c_str());
+    if (err == 0) err = Append("</w:p></w:txbxContent></v:textbox>");
+    if (err == 0 && groupMode == 0) err = WriteWrapStyle(shape);
+    if (err == 0) err = Append("</v:shape>");
+    if (err == 0) err = Flush();
+    return err;
+}
