@@ -50,6 +50,8 @@ constexpr float kLargestPage = 1584;
 constexpr float kFlushTolerance = 2;
 // The kinds of note record: a footnote, or a note at the document's end.
 constexpr int kFootnote = 0, kEndnote = 2;
+// A page number has this many digits at most.
+constexpr size_t kPageNumberDigits = 4;
 
 // Tab stops as the records hold them (below the position): alignment kind
 // in bits 0 to 3 (6 left, 8 right), leader kind in bits 4 to 7 (2 dots).
@@ -368,7 +370,8 @@ class feeder {
         size_t at = 0;
         const link* annotation = nullptr;
         const note* footnote = nullptr;
-        int bookmark = -1;  // a bookmark starts the run here
+        int bookmark = -1;    // a bookmark starts the run here
+        size_t mark_end = 0;  // a footnote's mark ends here
     };
 
     void place(Paragraph& para, const event& e, const RunStyle& style) {
@@ -406,7 +409,7 @@ class feeder {
                 RunStyle st = i < glyphs.size() ? style_of(glyphs[i]) : RunStyle{};
                 st.face &= ~(c_style::kSuperscript | c_style::kSubscript);
                 place(para, e, st);
-                if (e.footnote && e.footnote->mark_end > i) i = std::min(glyphs.size(), e.footnote->mark_end);
+                if (e.footnote && e.mark_end > i) i = std::min(glyphs.size(), e.mark_end);
             }
             if (i >= glyphs.size()) {
                 while (next < events.size()) place(para, events[next++], RunStyle{});
@@ -541,8 +544,12 @@ class feeder {
         std::vector<glyph> glyphs = joined_glyphs(p);
         // A list item's label (with the space after it) becomes the
         // paragraph's label run, so the text reads as it did.
+        // (A note's mark inside the label keeps the paragraph plain.)
+        bool mark_in_label = false;
+        for (const note* n : notes)
+            mark_in_label = mark_in_label || (item && n->mark_begin < item->label_glyphs);
         size_t label =
-            item && list_id > 0 && notes.empty() ? list_label_run(para, glyphs, *item, list_id) : 0;
+            item && list_id > 0 && !mark_in_label ? list_label_run(para, glyphs, *item, list_id) : 0;
         if (label > 0) glyphs.erase(glyphs.begin(), glyphs.begin() + long(label));
         // Each annotation at the first character it covers (the start of
         // the paragraph when it covers none); each footnote at its mark.
@@ -560,7 +567,11 @@ class feeder {
             events.push_back({at, l, nullptr});
         }
         for (const note* n : notes)
-            if (n->mark_begin < glyphs.size()) events.push_back({n->mark_begin, nullptr, n});
+            if (n->mark_begin - label < glyphs.size()) {
+                event e{n->mark_begin - label, nullptr, n};
+                e.mark_end = n->mark_end - label;
+                events.push_back(e);
+            }
         // Each bookmark starts a run of its own: at the first character not
         // taken by another bookmark, a link or a note (a paragraph with
         // fewer characters than bookmarks holds what fits).
@@ -603,7 +614,19 @@ class feeder {
 
     // The document's list for each list found on the page, with a level
     // for each depth its items reach.
-    std::vector<long> page_lists(const page_model& page, const std::vector<list_item>& items) {
+    //
+    // A list that ended the page before (`carried`) goes on in the list
+    // `goes_on` when that one has no deeper levels than it and starts with
+    // a label of the same kind: a numbered list keeps its numbering across
+    // the page break.
+    struct built_list {
+        long id = -1;
+        size_t levels = 0;
+        uint16_t format = 0;  // of its outermost level
+    };
+    std::vector<built_list> lists_for(const std::vector<paragraph>& paragraphs,
+                                      const std::vector<list_item>& items, int goes_on,
+                                      const built_list& carried) {
         std::vector<std::vector<ListLevel>> levels;
         for (size_t i = 0; i < items.size(); i++) {
             const list_item& it = items[i];
@@ -633,8 +656,7 @@ class feeder {
                     l.format = 23;
                     break;
             }
-            const glyph* g =
-                page.paragraphs[i].lines.empty() ? nullptr : &page.paragraphs[i].lines[0].glyphs[0];
+            const glyph* g = paragraphs[i].lines.empty() ? nullptr : &paragraphs[i].lines[0].glyphs[0];
             int script = 0;
             if (g) {
                 RunStyle st = style_of(*g);
@@ -642,9 +664,47 @@ class feeder {
             }
             for (char32_t c : it.label) l.text += enc_.bytes(script, c);
         }
-        std::vector<long> ids;
-        for (std::vector<ListLevel>& lv : levels) ids.push_back(lv.empty() ? -1 : b_.add_list(std::move(lv)));
-        return ids;
+        std::vector<built_list> out;
+        for (size_t k = 0; k < levels.size(); k++) {
+            std::vector<ListLevel>& lv = levels[k];
+            built_list b;
+            b.levels = lv.size();
+            b.format = lv.empty() ? 0 : lv[0].format;
+            if (int(k) == goes_on && carried.id > 0 && b.levels <= carried.levels &&
+                b.format == carried.format)
+                b = carried;
+            else if (!lv.empty())
+                b.id = b_.add_list(std::move(lv));
+            out.push_back(b);
+        }
+        return out;
+    }
+
+    // A paragraph that only numbers its page: no list item ends or starts
+    // a page with it.
+    static bool page_number(const paragraph& p) {
+        if (p.lines.size() != 1) return false;
+        size_t digits = 0;
+        for (const glyph& g : p.lines[0].glyphs) {
+            if (g.c >= U'0' && g.c <= U'9')
+                digits++;
+            else if (g.c != U' ' && g.c != U'-' && g.c != 0x2013)
+                return false;
+        }
+        return digits > 0 && digits <= kPageNumberDigits;
+    }
+
+    // The list item the page's flow begins (first) or ends (last) with,
+    // a page number aside: its paragraph index, or -1.
+    static int list_edge(const page_model& page, const std::vector<list_item>& items, bool first) {
+        for (size_t n = 0; n < page.flow.size(); n++) {
+            const flow_item& f = page.flow[first ? n : page.flow.size() - 1 - n];
+            if (f.kind == flow_kind::drawing) continue;
+            if (f.kind != flow_kind::paragraph) return -1;
+            if (page_number(page.paragraphs[size_t(f.index)])) continue;
+            return size_t(f.index) < items.size() && items[size_t(f.index)].list >= 0 ? f.index : -1;
+        }
+        return -1;
     }
 
     void annotate(Paragraph& para, const link& l) {
@@ -730,10 +790,14 @@ class feeder {
         }
         std::vector<floating_graphic> floating;
         std::vector<list_item> items;
-        std::vector<long> list_ids;
+        std::vector<built_list> lists;
         if (opt_.text && !opt_.positioned) {
             items = find_lists(page.paragraphs);
-            list_ids = page_lists(page, items);
+            const int head = list_edge(page, items, true);
+            lists =
+                lists_for(page.paragraphs, items, head >= 0 ? items[size_t(head)].list : -1, carried_list_);
+            const int foot = list_edge(page, items, false);
+            carried_list_ = foot >= 0 ? lists[size_t(items[size_t(foot)].list)] : built_list{};
         }
         bool loose_placed = false;
         // Retain layout: one anchor heads the page, and everything of the
@@ -784,7 +848,7 @@ class feeder {
                     auto own = marked.find(f.index);
                     const list_item* item =
                         size_t(f.index) < items.size() ? &items[size_t(f.index)] : nullptr;
-                    long list_id = item && item->list >= 0 ? list_ids[size_t(item->list)] : -1;
+                    long list_id = item && item->list >= 0 ? lists[size_t(item->list)].id : -1;
                     text_paragraph(area, page.paragraphs[size_t(f.index)], false, here, notes, &places[k],
                                    own == marked.end() ? std::vector<int>{} : own->second, item, list_id);
                     Paragraph& last = const_cast<Paragraph&>(area.paragraphs().back());
@@ -1066,7 +1130,14 @@ class feeder {
             Cell& cell = tb.add_cell(clamp_short(c.box.y0), clamp_short(c.box.x0), clamp_short(c.box.y1),
                                      clamp_short(c.box.x1));
             if (c.background != 0xFFFFFFFF) cell.background_rgb = c.background;
-            for (const paragraph& p : c.paragraphs) text_paragraph(cell, p, true, {}, {});
+            const std::vector<list_item> items =
+                opt_.positioned ? std::vector<list_item>(c.paragraphs.size()) : find_lists(c.paragraphs);
+            const std::vector<built_list> lists = lists_for(c.paragraphs, items, -1, built_list{});
+            for (size_t i = 0; i < c.paragraphs.size(); i++) {
+                const list_item& item = items[i];
+                text_paragraph(cell, c.paragraphs[i], true, {}, {}, nullptr, {}, &item,
+                               item.list >= 0 ? lists[size_t(item.list)].id : -1);
+            }
         }
         // The model matches border lines to cell sides by their exact end
         // points: one line per drawn side, in the cells' own coordinates.
@@ -1148,6 +1219,7 @@ class feeder {
     std::vector<uint16_t> font_scaling_;  // per font, percent times 100; 0 none
     picture_files files_;
     size_t counter_ = 0;
+    built_list carried_list_;                    // the list the page before ended with
     int64_t link_ids_ = 0, text_box_count_ = 0;  // text boxes' chains and areas so far
     // The column layout of the body so far; set sections wait for the
     // first paragraph.

@@ -217,6 +217,48 @@ TEST(BuildCofif, ListItemsCarryTheirLabelsAndLevels) {
     EXPECT_NE(dump.find(": \"1. first\\r\""), std::string::npos) << dump;
 }
 
+TEST(BuildCofif, ListsGoOnAcrossPagesAndStandInCells) {
+    // Page 1 ends in a numbered list (a page number under it); page 2
+    // begins with its next item, then a table whose cell holds a bulleted
+    // list, then an item with a note's mark.
+    font_info f;
+    f.name = "Helvetica";
+    document_model doc = one_page({f}, {para(U"Intro.", 0, 72, 100), para(U"1. first", 0, 72, 120),
+                                        para(U"2. second", 0, 72, 132), para(U"7", 0, 300, 760)});
+    page_model next = one_page({f}, {para(U"3. third", 0, 72, 100), para(U"Done.", 0, 72, 140),
+                                     para(U"4. item3 noted", 0, 72, 300)})
+                          .pages[0];
+    next.number = 1;
+    table t;
+    t.box = {72, 160, 300, 200};
+    t.col_x = {72, 300};
+    t.row_y = {160, 200};
+    table_cell c;
+    c.box = t.box;
+    c.paragraphs = {para(U"- in a cell", 0, 74, 172), para(U"- another", 0, 74, 184)};
+    t.cells = {c};
+    next.tables.push_back(t);
+    next.flow.insert(next.flow.begin() + 2, flow_item{flow_kind::table, 0, 0});
+    note n;
+    n.paragraph = 2;
+    n.mark_begin = 7;  // the "3" after "item"
+    n.mark_end = 8;
+    n.text.push_back(para(U"The note.", 0, 72, 760));
+    next.notes.push_back(n);
+    doc.pages.push_back(next);
+    doc.info.page_count = 2;
+    std::string dump = dump_of(doc);
+    // Three lists: the numbered one across the break, the one item after
+    // the prose, and the cell's; the noted item keeps its label and its
+    // note.
+    EXPECT_NE(dump.find("lists 3"), std::string::npos) << dump;
+    for (const char* w : {"label @7 length 3 list 1 level 0", "label @16 length 3 list 1 level 0",
+                          "label @29 length 3 list 1 level 0", "label @46 length 3 list 2 level 0",
+                          "label @0 length 2 list 3 level 0", "label @12 length 2 list 3 level 0"})
+        EXPECT_NE(dump.find(w), std::string::npos) << w << "\n" << dump;
+    EXPECT_NE(dump.find("\"4. item\\x0E noted"), std::string::npos) << dump;
+}
+
 TEST(BuildCofif, FootnoteReferenceReplacesItsMark) {
     font_info f;
     f.name = "Helvetica";
