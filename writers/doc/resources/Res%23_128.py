@@ -9,6 +9,7 @@ KINDS = [
     (b"Fib#", (128, 129)),
     (b"DoC#", (128, 129)),
     (b"StSh", (128, 129)),
+    (b"FsGn", (128, 0)),
 ]
 
 out = bytearray([len(FILTERS)])

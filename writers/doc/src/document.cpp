@@ -193,6 +193,8 @@ long write_document(c_cofifdata* document) {
     if (rc == 0) rc = get_resource(&fib_template, tvmac_fcc("Fib#"), filter_id, cb, resources);
     if (rc == 0) rc = get_resource(&dop, tvmac_fcc("DoC#"), filter_id, cb, resources);
     if (rc == 0) rc = get_resource(&stsh, tvmac_fcc("StSh"), filter_id, cb, resources);
+    Bytes signatures;
+    if (rc == 0) rc = get_resource(&signatures, tvmac_fcc("FsGn"), filter_id, cb, resources);
     if (rc != 0) return rc;
     Fib fib;
     if ((rc = fib.init(fib_template)) != 0) return rc;
@@ -282,7 +284,7 @@ long write_document(c_cofifdata* document) {
     put(fib_id::kGrpXstAtnOwners, comment_owners);
     put(fib_id::kPlcfBteChpx, pages.plcf_bte_chpx);
     put(fib_id::kPlcfBtePapx, pages.plcf_bte_papx);
-    put(fib_id::kSttbfFfn, font_table(fonts, word6));
+    put(fib_id::kSttbfFfn, font_table(fonts, word6, signatures));
     put(fib_id::kPlcfSed, sections);
     // Even-page headers and footers show only on facing pages.
     if (stories.even_headers && !dop.empty()) dop[0] = 0x21;

@@ -789,6 +789,7 @@ std::vector<FontEntry> read_fonts(callback_t cb, c_cofifdata* document) {
     for (long i = 0, n = size_of(cb, records) / static_cast<long>(c_font::kRecordSize); i < n; ++i) {
         char** name = tv::load_ptr<char**>(*records + i * c_font::kRecordSize + c_font::kNameOff);
         FontEntry f;
+        f.script = font_to_script(tv::read_i16_le(*records + i * c_font::kRecordSize + c_font::kIdOff));
         for (long k = 0, m = size_of(cb, name); k < m; ++k) {
             const uint8_t c = static_cast<uint8_t>((*name)[k]);
             if (c == 0) break;

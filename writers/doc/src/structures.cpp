@@ -164,7 +164,25 @@ Bytes style_sheet(const Bytes& tmpl) {
     return s;
 }
 
-Bytes font_table(const std::vector<FontEntry>& fonts, bool word6) {
+namespace {
+
+// The fixed part of a Word 97 font table entry for `script` from the
+// 'FsGn' template, or null.
+const uint8_t* signature_of(const Bytes& t, short script) {
+    constexpr size_t kFixedPart = 39;
+    if (t.size() < 6) return nullptr;
+    const size_t z = static_cast<size_t>(t[2]) << 8 | t[3];
+    if (z != kFixedPart + 2) return nullptr;
+    static const short kSlots[10] = {0, 1, 25, 2, 3, 7, 29, 6, 4, 5};
+    const short* slot = std::find(kSlots, kSlots + 10, script);
+    // A script without a slot of its own takes the bytes from offset 10.
+    const size_t at = slot == kSlots + 10 ? 10 : 6 + static_cast<size_t>(slot - kSlots) * z + 2;
+    return at + kFixedPart <= t.size() ? t.data() + at : nullptr;
+}
+
+}  // namespace
+
+Bytes font_table(const std::vector<FontEntry>& fonts, bool word6, const Bytes& signatures) {
     Bytes t;
     if (word6) {
         // The table's size first; names are 8-bit.
@@ -192,9 +210,14 @@ Bytes font_table(const std::vector<FontEntry>& fonts, bool word6) {
         Bytes e;
         put8(e, 0x04 | (f.family & 7u) << 4 | 2);  // TrueType, variable pitch
         put16(e, 400);
-        put8(e, f.charset);
-        put8(e, 0);                     // no alternative name
-        e.insert(e.end(), 10 + 24, 0);  // panose, signature
+        const uint8_t* fixed = f.charset == 0 ? signature_of(signatures, f.script) : nullptr;
+        put8(e, fixed != nullptr ? fixed[3] : f.charset);
+        put8(e, 0);  // no alternative name
+        // PANOSE and signature.
+        if (fixed != nullptr)
+            e.insert(e.end(), fixed + 5, fixed + 39);
+        else
+            e.insert(e.end(), 10 + 24, 0);
         for (char16_t c : name) put16(e, c);
         put16(e, 0);
         put8(t, static_cast<uint32_t>(e.size()));

@@ -153,8 +153,9 @@ struct PageSetup {
 // The fonts of the document as the font table writes them (UTF-16 names).
 struct FontEntry {
     std::u16string name;
-    uint8_t charset = 0;
-    uint8_t family = 0;  // ff: 1 roman, 2 swiss, 3 modern, 5 decorative
+    uint8_t charset = 0;  // 0, or the symbol set
+    uint8_t family = 0;   // ff: 1 roman, 2 swiss, 3 modern, 5 decorative
+    short script = 0;     // the script its text is in
 };
 
 // Every story of the document: the main text (with tables), the footnote
@@ -346,7 +347,9 @@ DiskPages write_disk_pages(const Story& story, uint32_t fc_text, bool word6, Byt
 // The style sheet from its template, with the count of styles it declares
 // made to match the styles it holds.
 Bytes style_sheet(const Bytes& tmpl);
-Bytes font_table(const std::vector<FontEntry>& fonts, bool word6);
+// Word 97 entries take the character set, PANOSE and signature of their
+// script from the 'FsGn' template `signatures` (none when it is empty).
+Bytes font_table(const std::vector<FontEntry>& fonts, bool word6, const Bytes& signatures);
 // Section table: one SED per section run; each SEPX is appended to `main`.
 Bytes section_table(const Story& story, Bytes& main);
 // The piece table: one piece of UTF-16 text at `fc_text`.

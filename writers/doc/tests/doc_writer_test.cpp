@@ -467,6 +467,32 @@ TEST_F(Writer, DrawingsAreVectorShapes) {
     EXPECT_NE(flat.find("#3366cc"), std::string::npos);      // the rectangle's fill
 }
 
+// A font table entry takes the character set and signature of its
+// script's slot; a symbol font keeps its own set; a script without a slot
+// reads the bytes from offset 10.
+TEST(WordFonts, EntriesTakeTheirScriptsSignature) {
+    wordbin::Bytes t = {0, 2, 0, 41, 0, 0};
+    for (uint8_t slot : {1, 2}) {
+        t.insert(t.end(), {0, 0, 0x16, 0x90, 0x01, static_cast<uint8_t>(slot == 1 ? 0 : 128), 0});
+        for (int k = 0; k < 34; ++k) t.push_back(static_cast<uint8_t>(slot * 16 + k % 16));
+    }
+    const std::vector<wordbin::FontEntry> fonts = {
+        {u"Gothic", 0, 2, 1}, {u"Symbol", 2, 5, 0}, {u"Times", 0, 1, 0}};
+    const wordbin::Bytes table = wordbin::font_table(fonts, false, t);
+    // Count, spare word, then the entries: size byte, ff, weight, set,
+    // alternate index, PANOSE and signature, name.
+    size_t at = 4;
+    const uint8_t sets[3] = {128, 2, 0};
+    for (size_t f = 0; f < fonts.size(); ++f) {
+        ASSERT_LT(at + 6, table.size());
+        EXPECT_EQ(table[at + 4], sets[f]) << f;
+        const uint8_t first = f == 0 ? 32 : f == 1 ? 0 : 16;  // the slot's signature bytes start at +5
+        EXPECT_EQ(table[at + 6], first) << f;
+        at += 1 + table[at];
+    }
+    EXPECT_EQ(at, table.size());
+}
+
 // The FIB's slots: what the template gives and what a writer may change.
 TEST(WordFib, SlotsKeepTheirWidthsAndTheTemplatesFields) {
     wordbin::Bytes t(16, 0);
