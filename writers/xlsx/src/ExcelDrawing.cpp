@@ -25,6 +25,7 @@ constexpr int16_t kLastWrappingKind = 6;
 constexpr unsigned char kReturn = 13;
 constexpr long kDrawingContentType = 16;
 constexpr long kDrawingRelationship = 33;
+constexpr size_t kFlushSize = 1 << 20;  // bytes of anchors held before they go to the part
 constexpr uint32_t kBold = 0x2, kItalic = 0x4, kUnderline = 0x8, kDoubleUnderline = 0x100,
                    kSuperscript = 0x200, kSubscript = 0x400, kStrike = 0x800;
 
@@ -107,7 +108,10 @@ double ExcelSheetGeometry::SheetY(double y) const {
 }
 
 void CExcelDrawing::Initialize(CDocument* document, CFileWriter* package, int contentTypesFork,
-                               CXMLImages* images) {
+                               CXMLImages* images, long* drawingCount) {
+    m_drawingCount = drawingCount;
+    m_fork = 0;
+    m_anchorCount = 0;
     m_images = images;
     m_pictureRelationships.clear();
     m_related.clear();
@@ -275,8 +279,7 @@ long CExcelDrawing::AddPicture(CShape* shape, const ExcelSheetGeometry& geometry
         "relationships\" r:embed=\"rId" +
         std::to_string(relationship) + "\"/><a:stretch><a:fillRect/></a:stretch></xdr:blipFill><xdr:spPr>" +
         frame + "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></xdr:spPr></xdr:pic>";
-    m_anchors += xml + "<xdr:clientData/></xdr:oneCellAnchor>";
-    return 0;
+    return Append(xml + "<xdr:clientData/></xdr:oneCellAnchor>");
 }
 
 long CExcelDrawing::AddTextBox(CShape* shape, const ExcelSheetGeometry& geometry) {
@@ -293,8 +296,7 @@ long CExcelDrawing::AddTextBox(CShape* shape, const ExcelSheetGeometry& geometry
     const long disposed = text.DisposeText();
     if (err == 0) err = disposed;
     if (err != 0) return err;
-    m_anchors += xml + "</xdr:sp><xdr:clientData/></xdr:oneCellAnchor>";
-    return 0;
+    return Append(xml + "</xdr:sp><xdr:clientData/></xdr:oneCellAnchor>");
 }
 
 long CExcelDrawing::AddShape(const CShape* shape, const ExcelSheetGeometry& geometry) {
@@ -311,25 +313,53 @@ long CExcelDrawing::AddShape(const CShape* shape, const ExcelSheetGeometry& geom
            NameWord(shape->GetKind()) + " " + id + "\"/><xdr:cNvSpPr/></xdr:nvSpPr><xdr:spPr>" + frame +
            geometryXml + drawing_shapes::Fill(shape) + drawing_shapes::Line(shape, 1.0) +
            "</xdr:spPr></xdr:sp>";
-    m_anchors += xml + "<xdr:clientData/></xdr:oneCellAnchor>";
-    return 0;
+    return Append(xml + "<xdr:clientData/></xdr:oneCellAnchor>");
 }
 
-long CExcelDrawing::Finish(long* drawingNumber, std::vector<std::pair<long, std::string>>* relationships,
-                           std::string* element) {
-    element->clear();
+long CExcelDrawing::Append(const std::string& anchor) {
+    m_anchors += anchor;
+    ++m_anchorCount;
+    // A drawing of many pages goes to its part as it grows rather than
+    // staying whole in memory.
+    return m_anchors.size() >= kFlushSize ? Flush() : 0;
+}
+
+long CExcelDrawing::Flush() {
     if (m_anchors.empty()) return 0;
-    const std::string n = std::to_string(++*drawingNumber);
-    const std::string body =
-        std::string(xlsx_parts::kDeclaration) +
-        "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/"
-        "spreadsheetDrawing\" xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">" +
-        m_anchors + "</xdr:wsDr>";
+    if (m_fork == 0) {
+        m_number = ++*m_drawingCount;
+        FSRefInfo part{};
+        const std::string name = ":xl:drawings:drawing" + std::to_string(m_number) + ".xml";
+        if (long err = m_package->CreateFile(&part, 1, name.c_str()); err != 0) return err;
+        m_fork = part.fork;
+        const std::string head =
+            std::string(xlsx_parts::kDeclaration) +
+            "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/"
+            "spreadsheetDrawing\" xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">";
+        if (long err = xlsx_parts::WriteText(*m_package, m_fork, head.c_str()); err != 0) return err;
+    }
+    const long err = xlsx_parts::WriteText(*m_package, m_fork, m_anchors.c_str());
     m_anchors.clear();
-    long err = package_parts::WritePart(
-        m_host, *m_package, m_contentTypesFork, (":xl:drawings:drawing" + n + ".xml").c_str(),
-        ("/xl/drawings/drawing" + n + ".xml").c_str(), kDrawingContentType,
-        [&](int fork) { return xlsx_parts::WriteText(*m_package, fork, body.c_str()); });
+    return err;
+}
+
+void CExcelDrawing::CloseFile() {
+    if (m_fork != 0) m_package->CloseFileHandle(m_fork);
+    m_fork = 0;
+}
+
+long CExcelDrawing::Finish(std::vector<std::pair<long, std::string>>* relationships, std::string* element) {
+    element->clear();
+    if (m_anchorCount == 0) return 0;
+    long err = Flush();
+    if (err == 0) err = xlsx_parts::WriteText(*m_package, m_fork, "</xdr:wsDr>");
+    const long closed = m_package->CloseFileHandle(m_fork);
+    m_fork = 0;
+    if (err == 0) err = closed;
+    const std::string n = std::to_string(m_number);
+    if (err == 0)
+        err = xlsx_parts::AddOverride(m_host, m_contentTypesFork,
+                                      ("/xl/drawings/drawing" + n + ".xml").c_str(), kDrawingContentType);
     if (err != 0) return err;
     if (!m_pictureRelationships.empty()) {
         const std::string rels = std::string(xlsx_parts::kRelationshipsStart) + m_pictureRelationships +

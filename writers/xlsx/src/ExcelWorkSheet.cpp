@@ -371,7 +371,7 @@ long CExcelWorkSheet::AddDataForSheetFile(unsigned sheetIndex, bool sheetPerPage
     if (err == 0) err = WriteColumns(widths);
     if (err == 0) err = m_writer.AppendString("<sheetData>");
     int64_t rowCounter = 0;
-    m_drawing.Initialize(m_document, m_package, m_contentTypesFork, m_images);
+    m_drawing.Initialize(m_document, m_package, m_contentTypesFork, m_images, &m_drawingCount);
     m_comments.Initialize(m_document, m_package, m_contentTypesFork);
     m_geometry.columns.clear();
     if (widths != nullptr)
@@ -403,7 +403,7 @@ long CExcelWorkSheet::AddDataForSheetFile(unsigned sheetIndex, bool sheetPerPage
     m_headerFooter = ExcelHeaderFooter{};
     std::vector<std::pair<long, std::string>> relationships;
     std::string drawing, legacy;
-    if (err == 0) err = m_drawing.Finish(&m_drawingCount, &relationships, &drawing);
+    if (err == 0) err = m_drawing.Finish(&relationships, &drawing);
     if (err == 0) err = m_comments.Finish(&m_commentsCount, &relationships, &legacy);
     if (err == 0) err = m_writer.AppendString((drawing + legacy).c_str());
     if (err == 0 && !relationships.empty()) err = WriteRelationships(sheetIndex, relationships);
@@ -434,6 +434,8 @@ long CExcelWorkSheet::BuildEachWorkSheet(unsigned sheetIndex, bool sheetPerPage,
     m_writer.Initialize(m_host);
     const long err = WriteSheetPart(number, sheetIndex, sheetPerPage, imagesOnly);
     m_writer.Dispose();
+    // A drawing left open by a failure is closed; the run then removes it.
+    m_drawing.CloseFile();
     const long closed = m_package->CloseFileHandle(m_sheetFork);
     m_sheetFork = 0;
     return err != 0 ? err : closed;

@@ -54,6 +54,7 @@ class WorkBookTest : public ::testing::Test {
                                        .conversion_options = conversionOptions,
                                        .write_options = writeOptions,
                                        .base_name = baseName,
+                                       .fail_after = failAfter_,
                                        .released = released_};
         if (pagesKept < 0) return testkit::call_writer(builder_, call, xlsx_write_filter);
         return testkit::call_writer(
@@ -121,7 +122,8 @@ class WorkBookTest : public ::testing::Test {
     std::string output_;
     FSRef outputRef_{};
     int font_ = 0;
-    long released_ = 0;  // host blocks of the document that the writer releases
+    long released_ = 0;    // host blocks of the document that the writer releases
+    long failAfter_ = -1;  // >= 0: the host refuses allocations after that many
 };
 
 TEST_F(WorkBookTest, OnePageTableBecomesCellsOfOneSheet) {
@@ -597,6 +599,52 @@ TEST_F(WorkBookTest, CancelAfterASheetFailsTheRun) {
     EXPECT_EQ(Write(0, xlsx_option::kSheetPerPage), tv_err::kCancelled);
     EXPECT_EQ(testkit::read_file(output_), "old");
     EXPECT_TRUE(OnlyOutputLeft());
+}
+
+// A host that refuses an allocation anywhere (cells with runs, a comment,
+// a header, a drawn shape, a text box) ends the write with its code and
+// leaves the output as it was, with no working folder and no block behind.
+TEST_F(WorkBookTest, FailedAllocationsAnywhereLeaveTheOutputAsItWas) {
+    cofif_build::Table& table = builder_.add_page().add_paragraph().add_table(36, 36);
+    cofif_build::Cell& head = table.add_cell(36, 36, 56, 116);
+    head.header_footer_hint = 1;
+    head.add_paragraph().add_text("Head", cofif_build::RunStyle{font_, 12, c_style::kBold});
+    cofif_build::AnnotationSpec spec;
+    spec.text = "note";
+    spec.author = u"Ann";
+    table.add_cell(36, 116, 56, 196)
+        .add_paragraph()
+        .add_text("12.5", cofif_build::RunStyle{font_, 10})
+        .add_text(" kg", cofif_build::RunStyle{font_, 10, c_style::kItalic})
+        .add_annotation(spec);
+    table.add_cell_borders();
+    builder_.add_text_box().add_paragraph().add_text("Boxed", cofif_build::RunStyle{font_, 12});
+    std::vector<uint8_t> c;
+    nuvik::pci_begin(c);
+    nuvik::afs_pci_shape_header box{};
+    box.kind = nuvik::pci_kind::kTextBox;
+    box.SetEdges(100, 36, 130, 236);
+    const uint64_t reference = 1;
+    nuvik::pci_append_shape(c, box,
+                            {{0x1014, 1,
+                              std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(&reference),
+                                                   reinterpret_cast<const uint8_t*>(&reference) + 8)}});
+    nuvik::afs_pci_shape_header oval{};
+    oval.kind = nuvik::pci_kind::kEllipse;
+    oval.SetEdges(140, 36, 180, 136);
+    nuvik::pci_append_shape(c, oval, {});
+    builder_.add_page().add_paragraph().add_graphic(std::string(c.begin(), c.end()), 80, 200, 100, 36);
+    long n = 0;
+    for (;; n += n < 64 ? 1 : n / 16) {
+        failAfter_ = n;
+        const long result = Write(kSpreadsheetReading);
+        if (result == 0) break;
+        EXPECT_EQ(result, testkit::kAllocationRefused) << "after " << n;
+        EXPECT_EQ(testkit::read_file(output_), "old") << "after " << n;
+        ASSERT_TRUE(OnlyOutputLeft()) << "after " << n;
+    }
+    EXPECT_GT(n, 10);
+    EXPECT_NE(Part("xl/drawings/drawing1.xml").find("<a:t>Boxed</a:t>"), std::string::npos);
 }
 
 TEST(SheetNameTest, NamesAreCutAndCleaned) {

@@ -39,7 +39,9 @@ struct ExcelSheetGeometry {
 
 class CExcelDrawing {
   public:
-    void Initialize(CDocument* document, CFileWriter* package, int contentTypesFork, CXMLImages* images);
+    // drawingCount numbers the drawing parts of the run.
+    void Initialize(CDocument* document, CFileWriter* package, int contentTypesFork, CXMLImages* images,
+                    long* drawingCount);
     // Appends one anchored text box for the shape (its text is taken from
     // the model and released). 0 or the host's code of a text conversion.
     long AddTextBox(CShape* shape, const ExcelSheetGeometry& geometry);
@@ -51,15 +53,20 @@ class CExcelDrawing {
     // form) with its geometry, fill and line; a shape without a geometry
     // this writer draws is left out.
     long AddShape(const CShape* shape, const ExcelSheetGeometry& geometry);
-    bool Empty() const { return m_anchors.empty(); }
-    // Writes the drawing part (numbered by the run's drawing count) with
-    // its relationships, adds the sheet's relationship (type, target) to the
-    // list and puts the sheet's drawing element into *element. Nothing for
-    // an empty drawing.
-    long Finish(long* drawingNumber, std::vector<std::pair<long, std::string>>* relationships,
-                std::string* element);
+    // Ends the drawing part (numbered by the run's drawing count when its
+    // first anchors went to it) and writes its relationships, adds the
+    // sheet's relationship (type, target) to the list and puts the sheet's
+    // drawing element into *element. Nothing for an empty drawing.
+    long Finish(std::vector<std::pair<long, std::string>>* relationships, std::string* element);
+    // Closes the drawing part, if open, without ending it (after a failure).
+    void CloseFile();
 
   private:
+    // One complete anchor into the drawing.
+    long Append(const std::string& anchor);
+    // The anchors held so far into the drawing part, which the first call
+    // creates.
+    long Flush();
     long TextBody(CShape* shape, CText& text, std::string& xml);
     // The anchor's opening and the shape's frame at the shape's place.
     std::string Anchor(const CShape* shape, const ExcelSheetGeometry& geometry, std::string* frame);
@@ -71,7 +78,11 @@ class CExcelDrawing {
     int m_contentTypesFork = 0;
     CXMLImages* m_images = nullptr;
     int64_t m_shapeId = 0;
-    std::string m_anchors;
+    std::string m_anchors;  // anchors not yet in the part
+    long* m_drawingCount = nullptr;
+    long m_number = 0;  // of the drawing part, once created
+    int m_fork = 0;     // of the drawing part, 0 before it exists
+    long m_anchorCount = 0;
     std::string m_pictureRelationships;               // of the drawing, written with it
     std::vector<std::pair<int64_t, long>> m_related;  // media number, relationship
 };
