@@ -76,7 +76,6 @@ long CWordGraphics::CreateImageFile(CShape* shape, char** target, long& relation
     }
     int64_t mediaNumber = 0;
     const char* extension = MediaExtension(type);
-    long err = 0;
     if (use != nullptr) {
         if (inBody && use->bodyRelationship != 0) {
             relationshipNumber = use->bodyRelationship;
@@ -89,26 +88,15 @@ long CWordGraphics::CreateImageFile(CShape* shape, char** target, long& relation
         char name[64];
         std::snprintf(name, sizeof name, ":word:media:image%lld%s", static_cast<long long>(mediaNumber),
                       extension);
-        FSRefInfo source{info->file, 0};
-        FSRefInfo media{};
-        if (type == kPict) {
-            err = fileWriter->CreateFile(&media, 1, name);
-            if (err == 0)
-                err = fileWriter->CopyPictFile(&source, &media);
-            else if (media.fork != 0)
-                fileWriter->CloseFileHandle(media.fork);
-        } else {
-            err = fileWriter->CreateFile(&media, 0, name);
-            if (err == 0) err = fileWriter->CopyFile(&source, &media);
-        }
-        if (err != 0) return err;
+        if (long err = CopyMediaFile(info->file, type, name); err != 0) return err;
         if (extension[0] == '\0') {
             // No extension, so no default content type: name its own.
             char part[64];
             std::snprintf(part, sizeof part, "/word/media/image%lld", static_cast<long long>(mediaNumber));
-            err = CXMLCommonUtilities::UpdateContentTypesFileText(wrapper, contentTypesFork, part,
-                                                                  kUnknownMediaType, 0);
-            if (err != 0) return err;
+            if (long err = CXMLCommonUtilities::UpdateContentTypesFileText(wrapper, contentTypesFork, part,
+                                                                           kUnknownMediaType, 0);
+                err != 0)
+                return err;
         }
     }
 
@@ -132,11 +120,24 @@ long CWordGraphics::CreateImageFile(CShape* shape, char** target, long& relation
     int length =
         std::snprintf(text, sizeof text, "media/image%lld%s", static_cast<long long>(mediaNumber), extension);
     long size = length;
-    err = wrapper.SetHandleSize(target, &size);
-    if (err != 0) return err;
+    if (long err = wrapper.SetHandleSize(target, &size); err != 0) return err;
     std::memcpy(*target, text, static_cast<size_t>(length));
     relationshipNeeded = 1;
     return 0;
+}
+
+long CWordGraphics::CopyMediaFile(const FSRef& file, long type, const char* name) {
+    FSRefInfo source{file, 0};
+    FSRefInfo media{};
+    if (type == kPict) {
+        if (long err = fileWriter->CreateFile(&media, 1, name); err != 0) {
+            if (media.fork != 0) fileWriter->CloseFileHandle(media.fork);
+            return err;
+        }
+        return fileWriter->CopyPictFile(&source, &media);
+    }
+    if (long err = fileWriter->CreateFile(&media, 0, name); err != 0) return err;
+    return fileWriter->CopyFile(&source, &media);
 }
 
 long CWordGraphics::WriteImageProperties(CShape* shape, cofif_image_object_file_information* info,

@@ -384,24 +384,42 @@ long CWordGraphics::WriteShadow(CShape* shape) {
 
 long CWordGraphics::WriteShapeTextBody(CShape* shape) {
     const char* box = Record(shape, word_shape::kTextBoxData, kBoxNeed);
-    long err = Append("<v:textbox");
-    if (err == 0 && box != nullptr) {
-        err = Append(" inset=\"");
-        // The record holds top, left, bottom, right; the attribute wants
-        // left, top, right, bottom.
-        static const size_t kOrder[] = {2, 0, 6, 4};
-        for (size_t k = 0; k < 4 && err == 0; ++k) {
-            if (k > 0) err = Append(",");
-            if (err == 0) err = AppendInteger(Read<int16_t>(box, word_shape::kBoxInsetsOff + kOrder[k]));
-            if (err == 0) err = Append("pt");
-        }
-        if (err == 0) err = Append("\"");
-        if (err == 0) err = WriteTextboxStyle(reinterpret_cast<const unsigned char*>(box));
-    }
-    if (err == 0) err = Append("><w:txbxContent>");
-    if (err != 0) return err;
-
+    if (long err = WriteTextboxStart(box); err != 0) return err;
     const int64_t before = cssWriter.writer.Length();
+    if (long err = WriteTextboxContent(shape); err != 0) return err;
+    // A text box's content holds at least one paragraph.
+    if (cssWriter.writer.Length() == before) {
+        if (long err = Append("<w:p/>"); err != 0) return err;
+    }
+    return Append("</w:txbxContent></v:textbox>");
+}
+
+long CWordGraphics::WriteTextboxStart(const char* box) {
+    if (long err = Append("<v:textbox"); err != 0) return err;
+    if (box != nullptr) {
+        if (long err = WriteTextboxInset(box); err != 0) return err;
+        if (long err = WriteTextboxStyle(reinterpret_cast<const unsigned char*>(box)); err != 0) return err;
+    }
+    return Append("><w:txbxContent>");
+}
+
+long CWordGraphics::WriteTextboxInset(const char* box) {
+    if (long err = Append(" inset=\""); err != 0) return err;
+    // The record holds top, left, bottom, right; the attribute wants left,
+    // top, right, bottom.
+    static const size_t kOrder[] = {2, 0, 6, 4};
+    for (size_t k = 0; k < 4; ++k) {
+        if (k > 0) {
+            if (long err = Append(","); err != 0) return err;
+        }
+        if (long err = AppendInteger(Read<int16_t>(box, word_shape::kBoxInsetsOff + kOrder[k])); err != 0)
+            return err;
+        if (long err = Append("pt"); err != 0) return err;
+    }
+    return Append("\"");
+}
+
+long CWordGraphics::WriteTextboxContent(CShape* shape) {
     CText text;
     text.InitializeText(wrapper);
     CWordText body;
@@ -418,31 +436,28 @@ long CWordGraphics::WriteShapeTextBody(CShape* shape) {
         CWordTable table;
         table.InitializeTable(fileWriter, &cssWriter.writer, document, relationshipsFork, contentTypesFork,
                               documentFork, relationshipCounter, &inBox, mediaRegistry, commonData);
-        err = table.ProcessTable(nullptr);
-        if (err == 0) err = Append("<w:p/>");
-    } else if (tableTextboxMode != 0) {
+        if (long err = table.ProcessTable(nullptr); err != 0) return err;
+        return Append("<w:p/>");
+    }
+    if (tableTextboxMode != 0) {
         // The cell's content, written over the cell's own text; the copy
         // of the content record is released after use.
         long length = 0;
         char* slot = shape->GetPropertyData(word_shape::kText, &length);
-        if (slot != nullptr && length >= static_cast<long>(sizeof(void*))) {
-            CCellAreaInformation* cell = nullptr;
-            std::memcpy(&cell, slot, sizeof cell);
-            if (cell != nullptr) {
-                bind(&cell->text);
-                err = body.ProcessTables(cell);
-                wrapper.DisposePointer(reinterpret_cast<char*>(cell));
-                std::memset(slot, 0, sizeof cell);
-            }
-        }
-    } else if (shape->TakeTextBoxText(&text)) {
-        bind(&text);
-        err = body.ProcessBodyContents();
-        long disposed = text.DisposeText();
-        if (err == 0) err = disposed;
+        if (slot == nullptr || length < static_cast<long>(sizeof(void*))) return 0;
+        CCellAreaInformation* cell = nullptr;
+        std::memcpy(&cell, slot, sizeof cell);
+        if (cell == nullptr) return 0;
+        bind(&cell->text);
+        const long err = body.ProcessTables(cell);
+        wrapper.DisposePointer(reinterpret_cast<char*>(cell));
+        std::memset(slot, 0, sizeof cell);
+        return err;
     }
-    // A text box's content holds at least one paragraph.
-    if (err == 0 && cssWriter.writer.Length() == before) err = Append("<w:p/>");
-    if (err == 0) err = Append("</w:txbxContent></v:textbox>");
-    return err;
+    if (!shape->TakeTextBoxText(&text)) return 0;
+    bind(&text);
+    const long err = body.ProcessBodyContents();
+    // The text taken from the shape goes whatever the writing gave.
+    const long disposed = text.DisposeText();
+    return err != 0 ? err : disposed;
 }

@@ -86,18 +86,19 @@ long CWordGraphics::ConvertTableToTextbox(CTable* table, CShape* shape) {
 
     afs_pci_property_tag** tags = nullptr;
     char** data = nullptr;
-    long err = wrapper.NewHandle(reinterpret_cast<char***>(&tags),
-                                 count * static_cast<long>(sizeof(afs_pci_property_tag)));
-    if (err == 0) err = wrapper.NewHandle(&data, total);
     // The cell's content goes with the shape: a copy sharing its handles.
     char* content = nullptr;
-    if (err == 0) err = wrapper.NewPointer(&content, static_cast<long>(sizeof(CCellAreaInformation)));
-    if (err != 0) {
+    auto fail = [&](long err) {
         char** t = reinterpret_cast<char**>(tags);
         wrapper.DisposeHandle(&t);
         wrapper.DisposeHandle(&data);
         return err;
-    }
+    };
+    const long tagsSize = count * static_cast<long>(sizeof(afs_pci_property_tag));
+    if (long err = wrapper.NewHandle(reinterpret_cast<char***>(&tags), tagsSize); err != 0) return fail(err);
+    if (long err = wrapper.NewHandle(&data, total); err != 0) return fail(err);
+    if (long err = wrapper.NewPointer(&content, static_cast<long>(sizeof(CCellAreaInformation))); err != 0)
+        return fail(err);
     CCellAreaInformation area = first->GetCellAreaInformation();
     std::memcpy(content, &area, sizeof area);
 

@@ -148,9 +148,8 @@ long CWordText::ProcessTables(CCellAreaInformation* cell) {
 
 long CWordText::ParseCellContents(CParagraph* p, CCellAreaInformation* cell) {
     using namespace word_placeholder;
-    long err = wml::Open(*m_writer, wtag::p);
-    if (err == 0) err = WriteParagraphPropertiesBlocks(p, 0);
-    if (err != 0) return err;
+    if (long err = wml::Open(*m_writer, wtag::p); err != 0) return err;
+    if (long err = WriteParagraphPropertiesBlocks(p, 0); err != 0) return err;
     long remaining = static_cast<long>(p->m_length);
     for (long index = p->m_firstStyle; remaining != 0 && index >= 0; ++index) {
         CStyle* stored = m_text->m_styles.GetIndexStyle(static_cast<unsigned>(index));
@@ -171,13 +170,17 @@ long CWordText::ParseCellContents(CParagraph* p, CCellAreaInformation* cell) {
                 continue;
             }
             if (ch == kDrawing || ch == kPicture || ch == kTable) {
-                if ((err = FlushPending(&r, pendingStart, pendingCount)) != 0) return err;
+                if (long err = FlushPending(&r, pendingStart, pendingCount); err != 0) return err;
                 if (ch == kDrawing) {
                     CGroup* group = cell->graphics.groups.GetIndexGroup(static_cast<unsigned>(m_nextGroup));
-                    if (group != nullptr && (err = WriteGraphicsObject(group, kDrawing, &r)) != 0) return err;
+                    if (group != nullptr) {
+                        if (long err = WriteGraphicsObject(group, kDrawing, &r); err != 0) return err;
+                    }
                 } else if (ch == kPicture) {
                     CImages* image = cell->images.GetIndexImages(static_cast<unsigned>(m_nextImage));
-                    if (image != nullptr && (err = WriteGraphicsObject(image, kPicture, &r)) != 0) return err;
+                    if (image != nullptr) {
+                        if (long err = WriteGraphicsObject(image, kPicture, &r); err != 0) return err;
+                    }
                 } else {
                     // Nested tables are not written.
                     CTableList* nested = cell->GetCellTableList();
@@ -190,7 +193,7 @@ long CWordText::ParseCellContents(CParagraph* p, CCellAreaInformation* cell) {
             if (pendingStart == -1) pendingStart = position;
             ++pendingCount;
         }
-        if ((err = FlushPending(&r, pendingStart, pendingCount)) != 0) return err;
+        if (long err = FlushPending(&r, pendingStart, pendingCount); err != 0) return err;
         if (remaining < 0) break;
     }
     return wml::Close(*m_writer, wtag::p);

@@ -15,6 +15,56 @@ constexpr long kAnnotationArea = 8;
 const unsigned char* RecordAt(char** records, long i) {
     return reinterpret_cast<unsigned char*>(*records) + i * kAnnotationRecordSize;
 }
+
+// Walks the paragraphs and style runs of the area's text from `start` for
+// `length` characters, when the area has them.
+long WalkAnnotationText(const CWrapper& w, AreaIterators& it, WalkState& st, long start, long length,
+                        CParagraphList& paragraphs, CStyleList& styles) {
+    if (it.style == nullptr || it.pointers == nullptr) return 0;
+    st.position = start;
+    st.output = 0;
+    st.firstStyle = 0;
+    while (st.output < length) {
+        long beforePointer = st.pointerCurrent, beforePosition = st.position;
+        if (long err = WalkParagraph(w, it, st, paragraphs, styles, start, nullptr, nullptr); err != 0)
+            return err;
+        // Pointers that stop short of the text end the walk.
+        if (st.pointerCurrent == beforePointer && st.position == beforePosition) break;
+        if (st.pointerCurrent >= it.pointerCount) break;
+    }
+    return 0;
+}
+
+// The annotation's text: the area's characters [start, start + length)
+// with their paragraphs, style runs and the Unicode records before `limit`.
+// What `a` holds when this fails goes with its disposal.
+long ReadAnnotationText(const CWrapper& w, AreaIterators& it, WalkState& st, cofif_unicode_data** unicode,
+                        long unicodeCount, long start, long length, long limit, CAnnotation& a) {
+    CStyleList styles;
+    styles.InitializeStyleList(w);
+    CParagraphList paragraphs;
+    paragraphs.InitializeParagraphList(w);
+    const long walked = WalkAnnotationText(w, it, st, start, length, paragraphs, styles);
+    // The annotation owns what the walk built, whether or not it ended well.
+    a.m_text.m_styles = styles;
+    a.m_text.m_paragraphs = paragraphs;
+    if (walked != 0) return walked;
+    char** copy = nullptr;
+    if (long err = w.NewHandle(&copy, length); err != 0) return err;
+    if (length > 0) std::memcpy(*copy, *it.text + start, static_cast<size_t>(length));
+    const long set = a.m_text.SetTextHandle(copy);
+    w.DisposeHandle(&copy);
+    if (set != 0) return set;
+    for (long u = 0; u < unicodeCount; ++u) {
+        UnicodeEntry e;
+        std::memcpy(&e, reinterpret_cast<char*>(*unicode) + u * 12, sizeof e);
+        if (e.m_position > start && e.m_position < limit) {
+            e.m_position -= start;
+            if (long err = a.m_text.AddUnicodeSymbol(&e); err != 0) return err;
+        }
+    }
+    return 0;
+}
 }  // namespace
 
 long CAnnotationList::ProcessAnnotationData(c_cofifdata* cofif, const void* options) {
@@ -70,57 +120,18 @@ long CAnnotationList::ProcessAnnotationData(c_cofifdata* cofif, const void* opti
         CAnnotation a;
         std::memset(a.m_rect, 0, sizeof a.m_rect);
         a.InitializeAnnotation(w);
-        CStyleList styles;
-        styles.InitializeStyleList(w);
-        CParagraphList paragraphs;
-        paragraphs.InitializeParagraphList(w);
-        long err = 0;
-        if (it.style != nullptr && it.pointers != nullptr) {
-            st.position = start;
-            st.output = 0;
-            st.firstStyle = 0;
-            while (st.output < length && err == 0) {
-                long beforePointer = st.pointerCurrent, beforePosition = st.position;
-                err = WalkParagraph(w, it, st, paragraphs, styles, start, nullptr, nullptr);
-                // Pointers that stop short of the text end the walk.
-                if (st.pointerCurrent == beforePointer && st.position == beforePosition) break;
-                if (st.pointerCurrent >= it.pointerCount) break;
-            }
-        }
-        if (err == 0) {
-            char** copy = nullptr;
-            err = w.NewHandle(&copy, length);
-            if (err == 0) {
-                if (length > 0) std::memcpy(*copy, *text + start, static_cast<size_t>(length));
-                err = a.m_text.SetTextHandle(copy);
-                w.DisposeHandle(&copy);
-            }
-        }
-        a.m_text.m_styles = styles;
-        a.m_text.m_paragraphs = paragraphs;
         long limit = k == n - 1 ? it.textLength
                                 : static_cast<long>(annotation_record::Position(RecordAt(records, k + 1)));
-        for (long u = 0; u < unicodeCount && err == 0; ++u) {
-            UnicodeEntry e;
-            std::memcpy(&e, reinterpret_cast<char*>(*unicode) + u * 12, sizeof e);
-            if (e.m_position > start && e.m_position < limit) {
-                e.m_position -= start;
-                err = a.m_text.AddUnicodeSymbol(&e);
-            }
+        if (long err = ReadAnnotationText(w, it, st, unicode, unicodeCount, start, length, limit, a);
+            err != 0) {
+            a.DisposeAnnotation(w);
+            return err;
         }
-        if (err == 0) {
-            annotation_record::ReadRect(rec, a.m_rect);
-            a.m_length = length;
-            a.m_anchor = -1;
-            a.m_anchorCount = 0;
-            a.m_value = annotation_record::Value(rec);
-            a.m_kind = annotation_record::Kind(rec);
-            annotation_record::CopyLinkData(w, rec, &a.m_linkData);
-            err = annotation_record::CopyAuthor(w, rec, &a.m_author);
-            if (err == 0) err = annotation_record::CopyInitials(w, rec, &a.m_initials);
+        if (long err = annotation_record::FillFromRecord(w, rec, length, -1, a); err != 0) {
+            a.DisposeAnnotation(w);
+            return err;
         }
-        if (err == 0) err = AddAnnotationToList(&a);
-        if (err != 0) {
+        if (long err = AddAnnotationToList(&a); err != 0) {
             a.DisposeAnnotation(w);
             return err;
         }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "frame/byte_order.h"
+#include "officemodel/CAnnotation.h"
 #include "officemodel/CWrapper.h"
 
 namespace annotation_record {
@@ -65,5 +66,22 @@ inline long CopyLinkData(const CWrapper& w, const unsigned char* rec, char** out
     if (size > 0) std::memcpy(block, *extra, static_cast<size_t>(size));
     *out = block;
     return 0;
+}
+
+// An annotation's fields from its record: its rectangle, value and kind,
+// the given text length and anchor, copies of its link data, author and
+// initials. What it copied before a failure goes with the annotation's
+// disposal.
+inline long FillFromRecord(const CWrapper& w, const unsigned char* rec, int64_t length, int64_t anchor,
+                           CAnnotation& a) {
+    ReadRect(rec, a.m_rect);
+    a.m_length = length;
+    a.m_anchor = anchor;
+    a.m_anchorCount = 0;
+    a.m_value = Value(rec);
+    a.m_kind = Kind(rec);
+    if (long err = CopyLinkData(w, rec, &a.m_linkData); err != 0) return err;
+    if (long err = CopyAuthor(w, rec, &a.m_author); err != 0) return err;
+    return CopyInitials(w, rec, &a.m_initials);
 }
 }  // namespace annotation_record

@@ -113,6 +113,25 @@ struct AreaCall {
     }
 };
 
+// The main text's own annotation pool, read from the annotation area.
+long MakeOwnPool(const CWrapper& w, AreaCall& call, c_cofifdata& cofif, void* options) {
+    char* block = nullptr;
+    if (long err = w.NewPointer(&block, static_cast<long>(sizeof(AnnotationData))); err != 0) return err;
+    call.ownPool = reinterpret_cast<AnnotationData*>(block);
+    std::memset(block, 0, sizeof(AnnotationData));
+    call.ownPool->m_list.InitializeAnnotationList(w);
+    return call.ownPool->m_list.ProcessAnnotationData(&cofif, options);
+}
+
+// Adds the area's Unicode records (12 bytes each) to `text` as they stand.
+long AddUnicodeRecords(CText& text, cofif_unicode_data** unicode, long count) {
+    for (long i = 0; i < count; ++i) {
+        if (long err = text.AddUnicodeSymbol(reinterpret_cast<char*>(*unicode) + i * 12); err != 0)
+            return err;
+    }
+    return 0;
+}
+
 // Adds the Unicode records of [pageStart, position) not yet handed out,
 // rebased to the page. The page's end is exclusive: a record there belongs
 // to the first character of the next page.
@@ -229,16 +248,11 @@ long CCommonUtilities::ProcessCurrentArea(CWrapper w, c_area* area, c_object** o
     area->get_annotation_handle(&anchors);
     cofif_unicode_data** unicode = nullptr;
     area->get_unicodedata_handle(&unicode);
+    // A main text reads its own annotation pool; a failure to read it counts
+    // only when the area has text.
     long poolError = 0;
     if (mainText) {
-        char* block = nullptr;
-        poolError = w.NewPointer(&block, static_cast<long>(sizeof(AnnotationData)));
-        if (poolError == 0) {
-            call.ownPool = reinterpret_cast<AnnotationData*>(block);
-            std::memset(block, 0, sizeof(AnnotationData));
-            call.ownPool->m_list.InitializeAnnotationList(w);
-            poolError = call.ownPool->m_list.ProcessAnnotationData(&cofif, options);
-        }
+        poolError = MakeOwnPool(w, call, cofif, options);
         pool = call.ownPool;
     }
 
@@ -373,7 +387,7 @@ long CCommonUtilities::ProcessCurrentArea(CWrapper w, c_area* area, c_object** o
         return 0;
     };
 
-    while (pointersLeft > 1 && err == 0) {
+    while (pointersLeft > 1) {
         objectsInParagraph = false;
         err = WalkParagraph(w, it, st, paragraphs, styles, -1, scan, copy);
         if (err != 0) return fail(err);
@@ -476,13 +490,13 @@ long CCommonUtilities::ProcessCurrentArea(CWrapper w, c_area* area, c_object** o
         }
         page->m_text.DisposeText();
         page->m_text = final;
-        err = anchor(count);
-        if (err == 0) err = closePage(page, count);
-        if (err != 0) {
+        auto failLastPage = [&](long code) {
             local.DisposeAnnotationList();
             call.Release();
-            return err;
-        }
+            return code;
+        };
+        if (long e = anchor(count); e != 0) return failLastPage(e);
+        if (long e = closePage(page, count); e != 0) return failLastPage(e);
         if (DropsPage(options, page)) {
             err = document->m_pages.RemoveLastPage();
             if (err != 0) {
@@ -492,21 +506,23 @@ long CCommonUtilities::ProcessCurrentArea(CWrapper w, c_area* area, c_object** o
         }
     } else if (result != nullptr && (areaType == 0 || areaType == 1 || areaType == 3 || areaType == 4 ||
                                      areaType == 7 || areaType == 9)) {
-        for (long i = 0; i < unicodeCount; ++i) {
-            err = final.AddUnicodeSymbol(reinterpret_cast<char*>(*unicode) + i * 12);
-            if (err != 0) break;
+        // The result takes the text and the annotations whatever the rest gives.
+        auto handOver = [&](long code) {
+            result->m_text.DisposeText();
+            result->m_text = final;
+            result->m_annotations.DisposeAnnotationList();
+            result->m_annotations = local;
+            if (code != 0) call.Release();
+            return code;
+        };
+        if (long e = AddUnicodeRecords(final, unicode, unicodeCount); e != 0) return handOver(e);
+        if (anchors != nullptr && HasUnconsumed(pool)) {
+            if (long e = MakeAnnotationList(w, areaType, static_cast<unsigned>(pageStart), anchors, local,
+                                            pool, static_cast<unsigned>(st.position), consumed);
+                e != 0)
+                return handOver(e);
         }
-        result->m_text.DisposeText();
-        result->m_text = final;
-        if (err == 0 && anchors != nullptr && HasUnconsumed(pool))
-            err = MakeAnnotationList(w, areaType, static_cast<unsigned>(pageStart), anchors, local, pool,
-                                     static_cast<unsigned>(st.position), consumed);
-        result->m_annotations.DisposeAnnotationList();
-        result->m_annotations = local;
-        if (err != 0) {
-            call.Release();
-            return err;
-        }
+        handOver(0);
     } else {
         final.DisposeText();
         local.DisposeAnnotationList();

@@ -66,16 +66,12 @@ long CAnnotationList::ProcessAnnotationData(char** anchors) {
         CAnnotation a;
         std::memset(a.m_rect, 0, sizeof a.m_rect);
         a.InitializeAnnotation(w);
-        annotation_record::ReadRect(rec, a.m_rect);
-        a.m_length = annotation_record::Count(rec);
-        a.m_anchor = annotation_record::Position(rec);
-        a.m_anchorCount = 0;
-        a.m_value = annotation_record::Value(rec);
-        a.m_kind = annotation_record::Kind(rec);
-        annotation_record::CopyLinkData(w, rec, &a.m_linkData);
-        annotation_record::CopyAuthor(w, rec, &a.m_author);
-        long err = annotation_record::CopyInitials(w, rec, &a.m_initials);
-        if (err != 0 || (err = AddAnnotationToList(&a)) != 0) {
+        const int64_t length = annotation_record::Count(rec), anchor = annotation_record::Position(rec);
+        if (long err = annotation_record::FillFromRecord(w, rec, length, anchor, a); err != 0) {
+            a.DisposeAnnotation(w);
+            return err;
+        }
+        if (long err = AddAnnotationToList(&a); err != 0) {
             a.DisposeAnnotation(w);
             return err;
         }

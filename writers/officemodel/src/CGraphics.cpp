@@ -75,38 +75,50 @@ struct PictureReader {
 long ReadGroup(PictureReader& pr, CShapeList* members, long& memberCount, long& shapeIndex,
                long& descendantCount, const afs_pci_float_rect& groupRect);
 
+// Reads a shape that is not a group into `shape` and appends it to `list`;
+// on failure nothing is appended and the shape holds nothing.
+long AddLeafShape(PictureReader& pr, CShape& shape, Fetched& fetched, CShapeList& list) {
+    if (long err = shape.SetShapeData(pr.cofif, fetched.handle, pr.options); err != 0) return err;
+    if (long err = list.AddShapeToList(&shape); err != 0) {
+        shape.DisposeShape();
+        return err;
+    }
+    return 0;
+}
+
 // Reads a group shape and its members; appends the group shape and its kept
 // members to `list`. `kept` tells whether anything was appended.
 long ReadGroupShape(PictureReader& pr, CShape& groupShape, Fetched& fetched, CShapeList& list,
                     long& shapeIndex, bool& kept, long& descendants) {
     kept = false;
-    long err = groupShape.SetShapeData(pr.cofif, fetched.handle, pr.options);
-    if (err != 0) return err;
+    if (long err = groupShape.SetShapeData(pr.cofif, fetched.handle, pr.options); err != 0) return err;
     CShapeList members;
     members.InitializeShapeList(pr.wrapper);
     long memberCount = fetched.header.MemberCount();
     long below = 0;
     afs_pci_float_rect edges{fetched.header.Top(), fetched.header.Left(), fetched.header.Bottom(),
                              fetched.header.Right()};
-    err = ReadGroup(pr, &members, memberCount, shapeIndex, below, edges);
-    if (err == 0 && memberCount > 0) {
-        groupShape.header.SetMemberCount(static_cast<int16_t>(memberCount));
-        groupShape.descendantCount = below;
-        err = list.AddShapeToList(&groupShape);
-        if (err == 0) {
-            err = list.Merge(members);
-            if (err == 0) {
-                kept = true;
-                descendants = below;
-                return 0;
-            }
-            members.DisposeShapeList();
-            return err;
-        }
+    long err = ReadGroup(pr, &members, memberCount, shapeIndex, below, edges);
+    if (err != 0 || memberCount <= 0) {
+        // Nothing kept: the group shape goes with its members.
+        members.DisposeShapeList();
+        groupShape.DisposeShape();
+        return err;
     }
-    members.DisposeShapeList();
-    groupShape.DisposeShape();
-    return err;
+    groupShape.header.SetMemberCount(static_cast<int16_t>(memberCount));
+    groupShape.descendantCount = below;
+    if ((err = list.AddShapeToList(&groupShape)) != 0) {
+        members.DisposeShapeList();
+        groupShape.DisposeShape();
+        return err;
+    }
+    if ((err = list.Merge(members)) != 0) {
+        members.DisposeShapeList();
+        return err;
+    }
+    kept = true;
+    descendants = below;
+    return 0;
 }
 
 long ReadGroup(PictureReader& pr, CShapeList* members, long& memberCount, long& shapeIndex,
@@ -141,11 +153,7 @@ long ReadGroup(PictureReader& pr, CShapeList* members, long& memberCount, long& 
             shape.groupBottom = groupRect.bottom;
             shape.groupRight = groupRect.right;
             if (KeepShape(f.header.Kind(), pr.options)) {
-                err = shape.SetShapeData(pr.cofif, f.handle, pr.options);
-                if (err == 0) {
-                    err = members->AddShapeToList(&shape);
-                    if (err != 0) shape.DisposeShape();
-                }
+                err = AddLeafShape(pr, shape, f, *members);
                 if (err == 0) {
                     kept += 1;
                     descendantCount += 1;
@@ -197,19 +205,20 @@ long CShape::SetShapeData(c_cofifdata* cofif, char** shapeData, void* options) {
     // The text box's text follows the copied properties.
     bool withText = textBox.Append(kept, values);
 
+    // On a failed allocation nothing read is kept.
     char** newTags = nullptr;
     char** newData = nullptr;
-    long err = 0;
-    if (!kept.empty()) {
-        err = wrapper.NewHandle(&newTags, static_cast<long>(kept.size() * sizeof(afs_pci_property_tag)));
-        if (err == 0) std::memcpy(*newTags, kept.data(), kept.size() * sizeof(afs_pci_property_tag));
-    }
-    if (err == 0) err = wrapper.NewHandle(&newData, static_cast<long>(values.size()));
-    if (err != 0) {
+    auto fail = [&](long err) {
         wrapper.DisposeHandle(&newTags);
         textBox.Dispose(wrapper);
         return err;
+    };
+    if (!kept.empty()) {
+        const long size = static_cast<long>(kept.size() * sizeof(afs_pci_property_tag));
+        if (long err = wrapper.NewHandle(&newTags, size); err != 0) return fail(err);
+        std::memcpy(*newTags, kept.data(), kept.size() * sizeof(afs_pci_property_tag));
     }
+    if (long err = wrapper.NewHandle(&newData, static_cast<long>(values.size())); err != 0) return fail(err);
     if (!values.empty()) std::memcpy(*newData, values.data(), values.size());
     header.SetPropertyCount(static_cast<int16_t>(kept.size()));
     tags = reinterpret_cast<afs_pci_property_tag**>(newTags);
@@ -218,6 +227,63 @@ long CShape::SetShapeData(c_cofifdata* cofif, char** shapeData, void* options) {
     return 0;
 }
 
+namespace {
+
+// One shape of the picture's top level: a group with its members, or a
+// kept shape, appended to `list`; the first shape's edges, when it is a
+// group, are the picture's.
+long ReadTopShape(PictureReader& pr, CShapeList& list, long& index, afs_pci_float_rect& pictureRect) {
+    if (long err = CCommonUtilities::PCIGetNextShape(pr.wrapper.GetCallback(), pr.ref); err != 0) return err;
+    Fetched f = TakeFetched(pr.wrapper, pr.ref);
+    if (!f.valid) return Release(pr.wrapper, f);
+    const bool group = f.header.Kind() == shape_kind::kGroup;
+    if (index == 0 && group)
+        pictureRect =
+            afs_pci_float_rect{f.header.Top(), f.header.Left(), f.header.Bottom(), f.header.Right()};
+    pr.wrapper.HLock(f.handle);
+    CShape shape;
+    shape.InitializeShape(pr.wrapper);
+    long err = 0;
+    if (group) {
+        bool kept = false;
+        long below = 0;
+        err = ReadGroupShape(pr, shape, f, list, index, kept, below);
+    } else if (KeepShape(f.header.Kind(), pr.options)) {
+        err = AddLeafShape(pr, shape, f, list);
+    }
+    const long released = Release(pr.wrapper, f);
+    return err != 0 ? err : released;
+}
+
+// Reads the shapes of an open container into one new group of `graphics`.
+long ReadPictureShapes(CGraphics& graphics, c_cofifdata* cofif, unsigned char* ref, void* options) {
+    const CWrapper& wrapper = graphics.wrapper;
+    const long count = CCommonUtilities::GetShapeCount(wrapper.GetCallback(), ref);
+    if (count < 0) return kShapeCountFailed;
+    PictureReader pr{cofif, ref, options, wrapper, count};
+    CShapeList list;
+    list.InitializeShapeList(wrapper);
+    afs_pci_float_rect pictureRect{0, 0, 0, 0};
+    for (long index = 0; index < count; ++index) {
+        if (long err = ReadTopShape(pr, list, index, pictureRect); err != 0) {
+            list.DisposeShapeList();  // the shapes read so far are not stored
+            return err;
+        }
+    }
+    if (list.GetShapeCount() == 0) return 0;
+    CGroup group;
+    group.InitializeGroup(wrapper);
+    group.shapes = list;
+    group.rect = pictureRect;
+    if (long err = graphics.groups.AddGroupToList(&group); err != 0) {
+        list.DisposeShapeList();
+        return err;
+    }
+    return 0;
+}
+
+}  // namespace
+
 long CGraphics::ProcessGraphics(c_cofifdata* cofif, c_object* object, void* options) {
     if (object == nullptr) return 0;
     CWrapper::Callback cb = wrapper.GetCallback();
@@ -225,58 +291,9 @@ long CGraphics::ProcessGraphics(c_cofifdata* cofif, c_object* object, void* opti
     char** picture = object->get_object_hndl();
     tv::store_ptr<char**>(ref + kRefDataOff, picture);
     tv::store_ptr<char**>(ref + kRefResultOff, picture);
-    long err = CCommonUtilities::InitPCI(cb, ref);
-    if (err != 0) return err;
-    long count = CCommonUtilities::GetShapeCount(cb, ref);
-    if (count < 0) {
-        CCommonUtilities::TerminatePCI(cb, ref);
-        return kShapeCountFailed;
-    }
-
-    PictureReader pr{cofif, ref, options, wrapper, count};
-    CShapeList list;
-    list.InitializeShapeList(wrapper);
-    afs_pci_float_rect pictureRect{0, 0, 0, 0};
-    for (long index = 0; index < count && err == 0; ++index) {
-        err = CCommonUtilities::PCIGetNextShape(cb, ref);
-        if (err != 0) break;
-        Fetched f = TakeFetched(wrapper, ref);
-        if (!f.valid) {
-            err = Release(wrapper, f);
-            continue;
-        }
-        bool group = f.header.Kind() == shape_kind::kGroup;
-        if (index == 0 && group)
-            pictureRect =
-                afs_pci_float_rect{f.header.Top(), f.header.Left(), f.header.Bottom(), f.header.Right()};
-        wrapper.HLock(f.handle);
-        CShape shape;
-        shape.InitializeShape(wrapper);
-        if (!group) {
-            if (KeepShape(f.header.Kind(), options)) {
-                err = shape.SetShapeData(cofif, f.handle, options);
-                if (err == 0) {
-                    err = list.AddShapeToList(&shape);
-                    if (err != 0) shape.DisposeShape();
-                }
-            }
-        } else {
-            bool kept = false;
-            long below = 0;
-            err = ReadGroupShape(pr, shape, f, list, index, kept, below);
-        }
-        long rel = Release(wrapper, f);
-        if (err == 0) err = rel;
-    }
-
-    if (err == 0 && list.GetShapeCount() > 0) {
-        CGroup group;
-        group.InitializeGroup(wrapper);
-        group.shapes = list;
-        group.rect = pictureRect;
-        err = groups.AddGroupToList(&group);
-    }
-    if (err != 0) list.DisposeShapeList();  // the shapes read so far are not stored
-    long end = CCommonUtilities::TerminatePCI(cb, ref);
+    if (long err = CCommonUtilities::InitPCI(cb, ref); err != 0) return err;
+    const long err = ReadPictureShapes(*this, cofif, ref, options);
+    // The container is closed whatever the reading gave; its first failure wins.
+    const long end = CCommonUtilities::TerminatePCI(cb, ref);
     return err != 0 ? err : end;
 }

@@ -33,15 +33,20 @@ long CSummaryInformation::SetSummaryInformation(const cofif_summary_information*
         CStyleList styles;
         styles.InitializeStyleList(m_wrapper);
         char** work = nullptr;
-        long err = m_wrapper.NewHandle(&work, length);
-        if (err != 0) return err;
+        if (long err = m_wrapper.NewHandle(&work, length); err != 0) return err;
+        // A failure leaves nothing of this property behind.
+        auto fail = [&](long err) {
+            styles.DisposeStyleList();
+            m_wrapper.DisposeHandle(&work);
+            return err;
+        };
         long n = m_wrapper.GetHandleSize(runs) / static_cast<long>(L::kRunSize);
         if (n > UINT16_MAX) {
             m_wrapper.DisposeHandle(&work);
             return model_err::kCountOverflow;
         }
         long out = 0;
-        for (long j = 0; j < n && err == 0; ++j) {
+        for (long j = 0; j < n; ++j) {
             const unsigned char* run = reinterpret_cast<unsigned char*>(*runs) + j * L::kRunSize;
             int64_t start = tv::read_i64_le(run);
             int64_t next = j + 1 < n ? tv::read_i64_le(run + L::kRunSize) : length;
@@ -60,19 +65,13 @@ long CSummaryInformation::SetSummaryInformation(const cofif_summary_information*
             CStyle style;
             style.InitializeStyle();
             style.SetStyleRecord(sr);
-            err = styles.AddStyleToList(&style);
+            if (long err = styles.AddStyleToList(&style); err != 0) return fail(err);
             out += runLength;
         }
         CText& text = m_texts[k];
-        if (err == 0) err = text.SetTextHandle(work);
-        if (err != 0) {
-            styles.DisposeStyleList();
-            m_wrapper.DisposeHandle(&work);
-            return err;
-        }
+        if (long err = text.SetTextHandle(work); err != 0) return fail(err);
         text.m_styles = styles;
-        err = m_wrapper.DisposeHandle(&work);
-        if (err != 0) return err;
+        if (long err = m_wrapper.DisposeHandle(&work); err != 0) return err;
     }
     return 0;
 }

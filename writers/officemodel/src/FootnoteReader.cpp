@@ -31,6 +31,49 @@ ObjectCodeIndex ReferenceAt(ObjectCodeIndex** refs, long i) {
                 sizeof r);
     return r;
 }
+
+// Walks a note's paragraphs and style runs from `cursor` for `length`
+// characters; the cursor follows the walk.
+long WalkNote(const CWrapper& w, AreaIterators& it, WalkState& st, long& cursor, long length,
+              CParagraphList& paragraphs, CStyleList& styles) {
+    st.position = cursor;
+    st.output = 0;
+    st.firstStyle = 0;
+    while (st.output < length && st.pointerCurrent < it.pointerCount) {
+        long beforePointer = st.pointerCurrent, beforePosition = st.position;
+        const long err = WalkParagraph(w, it, st, paragraphs, styles, -1, nullptr, nullptr);
+        cursor = st.position;
+        if (err != 0) return err;
+        if (st.pointerCurrent == beforePointer && st.position == beforePosition) break;
+    }
+    return 0;
+}
+
+// A note's text: `copy` holds its characters [start, start + length) of the
+// area; its paragraphs and style runs are walked from `cursor`, and the
+// Unicode records inside the note are kept. `text` (initialised) owns what
+// was built, whether or not this ends well.
+long ReadNoteText(const CWrapper& w, AreaIterators& it, WalkState& st, long& cursor, char** copy, long start,
+                  long length, cofif_unicode_data** unicode, long unicodeCount, CText& text) {
+    CStyleList styles;
+    styles.InitializeStyleList(w);
+    CParagraphList paragraphs;
+    paragraphs.InitializeParagraphList(w);
+    const long walked = WalkNote(w, it, st, cursor, length, paragraphs, styles);
+    text.m_styles = styles;
+    text.m_paragraphs = paragraphs;
+    if (walked != 0) return walked;
+    if (long err = text.SetTextHandle(copy); err != 0) return err;
+    for (long u = 0; u < unicodeCount; ++u) {
+        UnicodeEntry e;
+        std::memcpy(&e, reinterpret_cast<char*>(*unicode) + u * 12, sizeof e);
+        if (e.m_position > start && e.m_position < start + length) {
+            e.m_position -= start;
+            if (long err = text.AddUnicodeSymbol(&e); err != 0) return err;
+        }
+    }
+    return 0;
+}
 }  // namespace
 
 const unsigned char* CDocument::SearchFootnote(long start, c_object** objects, ObjectCodeIndex** references) {
@@ -81,48 +124,26 @@ long CDocument::ProcessFootnoteEndnoteData(char** areaText, c_style* styles, c_p
         if (length < 0) length = 0;
         if (start + length > it.textLength) length = it.textLength - start;
 
-        CStyleList noteStyles;
-        noteStyles.InitializeStyleList(w);
-        CParagraphList noteParagraphs;
-        noteParagraphs.InitializeParagraphList(w);
         char** copy = nullptr;
-        long err = w.NewHandle(&copy, length);
-        if (err != 0) return err;
+        if (long err = w.NewHandle(&copy, length); err != 0) return err;
         if (length > 0) std::memcpy(*copy, *areaText + start, static_cast<size_t>(length));
-
-        st.position = cursor;
-        st.output = 0;
-        st.firstStyle = 0;
-        while (err == 0 && st.output < length && st.pointerCurrent < it.pointerCount) {
-            long beforePointer = st.pointerCurrent, beforePosition = st.position;
-            err = WalkParagraph(w, it, st, noteParagraphs, noteStyles, -1, nullptr, nullptr);
-            cursor = st.position;
-            if (st.pointerCurrent == beforePointer && st.position == beforePosition) break;
-        }
         CText text;
         text.InitializeText(w);
-        if (err == 0) err = text.SetTextHandle(copy);
-        text.m_styles = noteStyles;
-        text.m_paragraphs = noteParagraphs;
-        for (long u = 0; u < unicodeCount && err == 0; ++u) {
-            UnicodeEntry e;
-            std::memcpy(&e, reinterpret_cast<char*>(*unicode) + u * 12, sizeof e);
-            if (e.m_position > start && e.m_position < start + length) {
-                e.m_position -= start;
-                err = text.AddUnicodeSymbol(&e);
-            }
-        }
+        const long read = ReadNoteText(w, it, st, cursor, copy, start, length, unicode, unicodeCount, text);
         CFootnote footnote;
         footnote.InitializeFootnote(w);
         ObjectCodeIndex ref = ReferenceAt(references, k);
         footnote.SetFootnoteRecord(text, static_cast<long>(ref.m_page), static_cast<long>(ref.m_textOffset),
                                    kind);
-        if (err == 0) err = m_notes.AddFootnoteToList(&footnote);
-        w.DisposeHandle(&copy);
-        if (err != 0) {
+        // The copy goes either way; a failed note takes what it holds with it.
+        auto fail = [&](long err) {
+            w.DisposeHandle(&copy);
             footnote.DisposeFootnote();
             return err;
-        }
+        };
+        if (read != 0) return fail(read);
+        if (long err = m_notes.AddFootnoteToList(&footnote); err != 0) return fail(err);
+        w.DisposeHandle(&copy);
     }
     return 0;
 }

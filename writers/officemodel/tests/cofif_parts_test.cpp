@@ -165,6 +165,42 @@ TEST_F(CofifPartsTest, FlowingAnchorsArePageRelativeInTheMainTextOnly) {
     w_.DisposeHandle(&anchors);
 }
 
+// An anchor record's link data and author are copied, or the reading fails:
+// no refused allocation leaves an annotation without them.
+TEST_F(CofifPartsTest, AnchorsKeepTheirLinkAndAuthorOrFail) {
+    char** link = MakeHandle(std::string("h\0t\0", 4));
+    char** anchors = nullptr;
+    ASSERT_EQ(w_.NewHandle(&anchors, kAnnotationRecordSize), 0);
+    std::memset(*anchors, 0, kAnnotationRecordSize);
+    const int16_t authorLength = 2;
+    std::memcpy(*anchors + 38, &authorLength, 2);  // the author's length, then its units
+    std::memcpy(*anchors + 40, "A\0", 2);
+    std::memcpy(*anchors + 196, &link, sizeof link);  // the extra data: the link's target
+    // Each allocation of the reading refused alone: the link's copy, the
+    // author's, the list's.
+    for (long n = 1; n <= 3; ++n) {
+        const testkit::HostScope host;
+        const long before = testkit::live_blocks();
+        testkit::host::fail_at(n);
+        CAnnotationList list;
+        list.InitializeAnnotationList(w_);
+        const long err = list.ProcessAnnotationData(anchors);
+        testkit::host::reset();
+        EXPECT_EQ(err, testkit::kAllocationRefused) << n;
+        EXPECT_EQ(list.GetAnnotationCount(), 0) << n;
+        list.DisposeAnnotationList();
+        EXPECT_EQ(testkit::live_blocks(), before) << n;
+    }
+    CAnnotationList list;
+    list.InitializeAnnotationList(w_);
+    ASSERT_EQ(list.ProcessAnnotationData(anchors), 0);
+    EXPECT_EQ(HandleText(w_, link), std::string(list.GetIndexAnnotation(0)->m_linkData, 4));
+    EXPECT_EQ(std::string(list.GetIndexAnnotation(0)->m_author, 2), std::string("A\0", 2));
+    list.DisposeAnnotationList();
+    w_.DisposeHandle(&anchors);
+    w_.DisposeHandle(&link);
+}
+
 TEST_F(CofifPartsTest, GridCollectsCellLeftsAndTableRightsAscending) {
     builder_.add_font("Times", 20);
     Page& page = builder_.add_page();

@@ -41,15 +41,14 @@ constexpr compound::ClassId kPresentationClass = {0x10, 0x8D, 0x81, 0x64, 0x9B, 
 
 long LoadResource(CDocument& document, long type, long id, std::vector<uint8_t>& out) {
     char** handle = nullptr;
-    long err = document.m_wrapper.NewHandle(&handle, 0);
-    if (err != 0) return err;
-    err = CCommonUtilities::LoadUnLoadResource(document.m_wrapper, type, id,
-                                               document.m_filter.Record().res_file, handle);
-    const long size = err == 0 ? document.m_wrapper.GetHandleSize(handle) : 0;
+    if (long err = document.m_wrapper.NewHandle(&handle, 0); err != 0) return err;
+    const long loaded = CCommonUtilities::LoadUnLoadResource(document.m_wrapper, type, id,
+                                                             document.m_filter.Record().res_file, handle);
+    const long size = loaded == 0 ? document.m_wrapper.GetHandleSize(handle) : 0;
     if (size > 0) out.assign(*handle, *handle + size);
     document.m_wrapper.DisposeHandle(&handle);
-    if (err == 0 && size <= 0) err = tv_err::kResourceNotFound;
-    return err;
+    if (loaded != 0) return loaded;
+    return size > 0 ? 0 : tv_err::kResourceNotFound;
 }
 
 std::vector<ppt::FontEntity> Fonts(const CDocument& document) {
@@ -77,12 +76,14 @@ void DeletePictureFiles(const ppt::Presentation& presentation) {
 
 long WriteFile(CDocument& document, c_cofifdata* cofif, ppt::Presentation& presentation) {
     ppt::Resources resources;
-    long err = LoadResource(document, kMasterType, kMasterId, resources.master);
-    if (err == 0) err = LoadResource(document, kTextStylesType, kTextStylesId, resources.textStyles);
-    if (err == 0) err = LoadResource(document, kColorsType, kColorsId, resources.colorSchemes);
-    if (err == 0 && !ppt::ResourcesComplete(resources)) err = tv_err::kResourceNotFound;
+    if (long err = LoadResource(document, kMasterType, kMasterId, resources.master); err != 0) return err;
+    if (long err = LoadResource(document, kTextStylesType, kTextStylesId, resources.textStyles); err != 0)
+        return err;
+    if (long err = LoadResource(document, kColorsType, kColorsId, resources.colorSchemes); err != 0)
+        return err;
+    if (!ppt::ResourcesComplete(resources)) return tv_err::kResourceNotFound;
+    long err = ppt::BuildPresentation(document, presentation);
     if (err != 0) return err;
-    if ((err = ppt::BuildPresentation(document, presentation)) != 0) return err;
     // "Extract only images" with no picture: nothing to write.
     if ((document.m_filter.GetOptions() & kExtractOnlyImages) != 0 &&
         presentation.pictures.GetBlipCount() == 0)
@@ -91,10 +92,11 @@ long WriteFile(CDocument& document, c_cofifdata* cofif, ppt::Presentation& prese
     ppt::Streams streams;
     ppt::BuildStreams(presentation, Fonts(document), resources, streams);
     std::u16string texts[4];
-    for (int i = 0; i < 4 && err == 0; ++i)
+    for (int i = 0; i < 4; ++i) {
         texts[i] = tv::utf16_from_utf8(
             cell_value::PlainText(&document, document.m_summary.m_texts[i], nullptr, &err));
-    if (err != 0) return err;
+        if (err != 0) return err;
+    }
     const std::vector<uint8_t> summary = compound::SummaryInformationStream(texts);
     const std::vector<uint8_t> docSummary =
         ppt::DocSummaryInformationStream(DocumentCompany(cofif, document.m_wrapper, kDefaultCompany));

@@ -224,16 +224,16 @@ long CPPTGraphics::WriteShape(CShape* shape) {
         return 0;  // a kind this writer cannot draw
     }
     std::string xml = picture ? "<p:pic>" : "<p:sp>";
-    long err = WriteNonVisual(shape, xml);
-    if (err == 0 && picture) err = WriteBlipFill(file, static_cast<long>(shape->header.subtype), xml);
-    if (err != 0) return err;
+    if (long err = WriteNonVisual(shape, xml); err != 0) return err;
+    if (picture) {
+        if (long err = WriteBlipFill(file, static_cast<long>(shape->header.subtype), xml); err != 0)
+            return err;
+    }
     xml += ShapeProperties(shape);
-    err = WriteShapeTextBody(shape, xml);
-    if (err != 0) return err;
+    if (long err = WriteShapeTextBody(shape, xml); err != 0) return err;
     xml += picture ? "</p:pic>" : "</p:sp>";
-    err = pptx::Put(m_shapeWriter, xml);
-    if (err == 0) err = pptx::Flush(m_shapeWriter, m_slideFile);
-    return err;
+    if (long err = pptx::Put(m_shapeWriter, xml); err != 0) return err;
+    return pptx::Flush(m_shapeWriter, m_slideFile);
 }
 
 long CPPTGraphics::WriteGroup(CShapeList list, long& index) {
@@ -244,27 +244,26 @@ long CPPTGraphics::WriteGroup(CShapeList list, long& index) {
     }
     const int64_t members = header->header.MemberCount();
     std::string xml = "<p:grpSp>";
-    long err = WriteNonVisual(header, xml);
-    if (err != 0) return err;
+    if (long err = WriteNonVisual(header, xml); err != 0) return err;
     long length = 0;
     const bool filled =
         header->GetPropertyData(pptx_prop::kFill, &length) != nullptr && header->header.no_fill == 0;
     xml += "<p:grpSpPr>" + Transformation(header) + (filled ? ShapeFill(header) : "<a:noFill/>") +
            "</p:grpSpPr>";
-    if ((err = pptx::Put(m_shapeWriter, xml)) != 0) return err;
+    if (long err = pptx::Put(m_shapeWriter, xml); err != 0) return err;
     ++index;
     const long count = static_cast<long>(list.GetShapeCount());
-    for (int64_t m = 0; m < members && err == 0; ++m) {
+    for (int64_t m = 0; m < members; ++m) {
         if (index >= count) continue;  // a member the list lacks
         CShape* shape = list.GetIndexShape(static_cast<unsigned>(index));
         if (shape == nullptr) continue;
         if (shape->GetKind() == shape_kind::kGroup) {
-            err = WriteGroup(list, index);
+            if (long err = WriteGroup(list, index); err != 0) return err;
         } else {
-            err = WriteShape(shape);
+            const long err = WriteShape(shape);
             ++index;
+            if (err != 0) return err;
         }
     }
-    if (err == 0) err = pptx::Put(m_shapeWriter, "</p:grpSp>");
-    return err;
+    return pptx::Put(m_shapeWriter, "</p:grpSp>");
 }

@@ -194,8 +194,8 @@ long CPPTTable::WriteRowsAndCells(CTable* table) {
     }
     for (long r = 0; r < rows; ++r) {
         double height = ys.size() >= 2 ? ys[size_t(r + 1)] - ys[size_t(r)] : table->properties.frame.height;
-        long err = pptx::Put(m_writer, "<a:tr" + pptx::Attr("h", Emu(height)) + ">");
-        if (err != 0) return err;
+        if (long err = pptx::Put(m_writer, "<a:tr" + pptx::Attr("h", Emu(height)) + ">"); err != 0)
+            return err;
         for (long k = 0; k < columns; ++k) {
             const long id = owner[size_t(r * columns + k)];
             const Placed* p = id >= 0 ? &placed[size_t(id)] : nullptr;
@@ -217,12 +217,11 @@ long CPPTTable::WriteRowsAndCells(CTable* table) {
                     open += pptx::Attr("vMerge", "1");
                 }
             }
-            err = pptx::Put(m_writer, open + ">");
-            if (err == 0) err = WriteCell(p != nullptr ? p->cell : nullptr, continuation, 0);
-            if (err == 0) err = pptx::Put(m_writer, "</a:tc>");
-            if (err != 0) return err;
+            if (long err = pptx::Put(m_writer, open + ">"); err != 0) return err;
+            if (long err = WriteCell(p != nullptr ? p->cell : nullptr, continuation, 0); err != 0) return err;
+            if (long err = pptx::Put(m_writer, "</a:tc>"); err != 0) return err;
         }
-        if ((err = pptx::Put(m_writer, "</a:tr>")) != 0) return err;
+        if (long err = pptx::Put(m_writer, "</a:tr>"); err != 0) return err;
     }
     return 0;
 }
@@ -242,16 +241,17 @@ long CPPTTable::ProcessTable(CTable* table, CPPTGraphics& graphics) {
                "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/table\">"
                "<a:tbl><a:tblPr/>") +
            TableGrid(table);
-    long err = pptx::Put(m_writer, xml);
-    if (err == 0) err = WriteRowsAndCells(table);
-    if (err == 0) err = pptx::Put(m_writer, "</a:tbl></a:graphicData></a:graphic></p:graphicFrame>");
-    if (err == 0) err = pptx::Flush(m_writer, m_slideFile);
-    if (err != 0) return err;
+    if (long err = pptx::Put(m_writer, xml); err != 0) return err;
+    if (long err = WriteRowsAndCells(table); err != 0) return err;
+    if (long err = pptx::Put(m_writer, "</a:tbl></a:graphicData></a:graphic></p:graphicFrame>"); err != 0)
+        return err;
+    if (long err = pptx::Flush(m_writer, m_slideFile); err != 0) return err;
     // The cells' drawings follow the frame, at their own places.
     const unsigned n = table->cells.GetNumOfCells();
-    for (unsigned i = 0; i < n && err == 0; ++i) {
+    for (unsigned i = 0; i < n; ++i) {
         const CCell* c = table->cells.GetIndexCell(i);
-        if (c != nullptr) err = graphics.ProcessGraphics(c->content.graphics);
+        if (c == nullptr) continue;
+        if (long err = graphics.ProcessGraphics(c->content.graphics); err != 0) return err;
     }
-    return err;
+    return 0;
 }

@@ -185,7 +185,10 @@ long CPPTWrite::CreatePresentationAndRelationship() {
 }
 
 long CPPTWrite::FinishPresentation() {
-    long err = package_parts::WriteText(fileWriter, m_relationshipsFork, package_parts::kRelationshipsEnd);
+    if (long err =
+            package_parts::WriteText(fileWriter, m_relationshipsFork, package_parts::kRelationshipsEnd);
+        err != 0)
+        return err;
     const CPageSetup setup = SlideSetup();
     const float w = std::min(setup.m_width, kLargestSlide);
     const float h = std::min(setup.m_height, kLargestSlide);
@@ -194,8 +197,8 @@ long CPPTWrite::FinishPresentation() {
     const int64_t cy = std::max<int64_t>(914400, static_cast<int64_t>(h * 12700.0f));
     const std::string tail = "<p:sldSz" + pptx::Attr("cx", cx) + pptx::Attr("cy", cy) +
                              "/><p:notesSz cx=\"6858000\" cy=\"9144000\"/></p:presentation>";
-    if (err == 0) err = package_parts::WriteText(fileWriter, m_presentationFork, tail.c_str());
-    if (err != 0) return err;
+    if (long err = package_parts::WriteText(fileWriter, m_presentationFork, tail.c_str()); err != 0)
+        return err;
     long closed = fileWriter.CloseFileHandle(m_presentationFork);
     m_presentationFork = 0;
     long closedRels = fileWriter.CloseFileHandle(m_relationshipsFork);
@@ -206,43 +209,51 @@ long CPPTWrite::FinishPresentation() {
 // ---- master, layouts, property parts, theme
 
 long CPPTWrite::BuildDefaultMasterSlide() {
-    long err = fileWriter.CreateFolder(":ppt:slideMasters");
-    if (err == 0) err = fileWriter.CreateFolder(":ppt:slideMasters:_rels");
-    if (err != 0) return err;
+    if (long err = fileWriter.CreateFolder(":ppt:slideMasters"); err != 0) return err;
+    if (long err = fileWriter.CreateFolder(":ppt:slideMasters:_rels"); err != 0) return err;
     FSRefInfo master{}, rels{};
-    if ((err = fileWriter.CreateFile(&master, 1, ":ppt:slideMasters:slideMaster1.xml")) != 0) return err;
-    if ((err = fileWriter.CreateFile(&rels, 1, ":ppt:slideMasters:_rels:slideMaster1.xml.rels")) != 0) {
+    if (long err = fileWriter.CreateFile(&master, 1, ":ppt:slideMasters:slideMaster1.xml"); err != 0)
+        return err;
+    if (long err = fileWriter.CreateFile(&rels, 1, ":ppt:slideMasters:_rels:slideMaster1.xml.rels");
+        err != 0) {
         fileWriter.CloseFileHandle(master.fork);
         return err;
     }
-    char** body = nullptr;
-    err = wrapper.NewHandle(&body, 0);
-    if (err == 0)
-        err = CCommonUtilities::LoadUnLoadResource(wrapper, pptx_resource::kMaster, pptx_resource::kId,
-                                                   document.m_filter.GetFilterID(), body);
-    if (err == 0 && wrapper.GetHandleSize(body) > 0) {
-        CMasterSlide slide;
-        slide.InitializeLayout(wrapper, master.fork, document.m_conversions, SlideSetup());
-        err = slide.GenerateLayout(body);
-        if (err == 0)
-            err = package_parts::CopyResource(wrapper, fileWriter, document.m_filter.GetFilterID(),
-                                              pptx_resource::kMasterRels, pptx_resource::kId, rels.fork);
-    }
-    if (body != nullptr) wrapper.DisposeHandle(&body);
-    long closed = fileWriter.CloseFileHandle(master.fork);
-    long closedRels = fileWriter.CloseFileHandle(rels.fork);
-    if (err == 0) err = closed != 0 ? closed : closedRels;
-    if (err != 0) return err;
+    const long written = WriteMasterParts(master.fork, rels.fork);
+    const long closed = fileWriter.CloseFileHandle(master.fork);
+    const long closedRels = fileWriter.CloseFileHandle(rels.fork);
+    if (written != 0) return written;
+    if (closed != 0) return closed;
+    if (closedRels != 0) return closedRels;
     ++presentationRIdCount;
     const std::string list = "<p:sldMasterIdLst><p:sldMasterId id=\"2147483648\" r:id=\"rId" +
                              std::to_string(presentationRIdCount) + "\"/></p:sldMasterIdLst>";
-    err = package_parts::WriteText(fileWriter, m_presentationFork, list.c_str());
-    if (err == 0)
-        err = AddPresentationRelationship(kSlideMasterRelationship, "slideMasters/slideMaster1.xml");
-    if (err == 0)
-        err = package_parts::AddOverride(wrapper, m_contentTypesFork, "/ppt/slideMasters/slideMaster1.xml",
-                                         kSlideMasterType);
-    return err;
+    if (long err = package_parts::WriteText(fileWriter, m_presentationFork, list.c_str()); err != 0)
+        return err;
+    if (long err = AddPresentationRelationship(kSlideMasterRelationship, "slideMasters/slideMaster1.xml");
+        err != 0)
+        return err;
+    return package_parts::AddOverride(wrapper, m_contentTypesFork, "/ppt/slideMasters/slideMaster1.xml",
+                                      kSlideMasterType);
+}
+
+long CPPTWrite::WriteMasterParts(int masterFork, int relsFork) {
+    char** body = nullptr;
+    if (long err = wrapper.NewHandle(&body, 0); err != 0) return err;
+    auto done = [&](long err) {
+        wrapper.DisposeHandle(&body);
+        return err;
+    };
+    if (long err = CCommonUtilities::LoadUnLoadResource(wrapper, pptx_resource::kMaster, pptx_resource::kId,
+                                                        document.m_filter.GetFilterID(), body);
+        err != 0)
+        return done(err);
+    if (wrapper.GetHandleSize(body) == 0) return done(0);
+    CMasterSlide slide;
+    slide.InitializeLayout(wrapper, masterFork, document.m_conversions, SlideSetup());
+    if (long err = slide.GenerateLayout(body); err != 0) return done(err);
+    return done(package_parts::CopyResource(wrapper, fileWriter, document.m_filter.GetFilterID(),
+                                            pptx_resource::kMasterRels, pptx_resource::kId, relsFork));
 }
 
 long CPPTWrite::BuildDefaultSlideLayout() {
@@ -409,55 +420,76 @@ long CPPTWrite::GenerateGraphicsForTextbox(CPage& page, long number) {
 
 long CPPTWrite::BuildSlides() {
     const unsigned pages = document.m_pages.GetPageCount();
-    long err = 0;
     if (pages == 0) return 0;
-    if ((err = fileWriter.CreateFolder(":ppt:slides")) != 0) return err;
-    if ((err = fileWriter.CreateFolder(":ppt:slides:_rels")) != 0) return err;
-    if ((err = package_parts::WriteText(fileWriter, m_presentationFork, "<p:sldIdLst>")) != 0) return err;
-    const uint32_t options = document.m_filter.GetOptions();
+    if (long err = fileWriter.CreateFolder(":ppt:slides"); err != 0) return err;
+    if (long err = fileWriter.CreateFolder(":ppt:slides:_rels"); err != 0) return err;
+    if (long err = package_parts::WriteText(fileWriter, m_presentationFork, "<p:sldIdLst>"); err != 0)
+        return err;
     afs_pci_float_rect margins{document.m_pageSetup.m_topMargin, document.m_pageSetup.m_leftMargin,
                                document.m_pageSetup.m_bottomMargin, document.m_pageSetup.m_rightMargin};
     PPTMedia media{&images, m_contentTypesFork};
-    for (unsigned i = 0; i < pages && err == 0; ++i) {
+    for (unsigned i = 0; i < pages; ++i) {
         CPage* page = document.m_pages.GetIndexPage(i);
         if (page == nullptr) continue;
-        const std::string k = std::to_string(i + 1);
-        FSRefInfo slide{}, rels{};
-        if ((err = fileWriter.CreateFile(&slide, 1, (":ppt:slides:slide" + k + ".xml").c_str())) != 0) break;
-        err = fileWriter.CreateFile(&rels, 1, (":ppt:slides:_rels:slide" + k + ".xml.rels").c_str());
-        if (err == 0 && (options & pptx_option::kTextAsOneBox) != 0 &&
-            (options & pptx_option::kKeepTextBoxes) == 0)
-            err = GenerateGraphicsForTextbox(*page, static_cast<long>(i) + 1);
-        if (err == 0)
-            err = package_parts::WriteText(fileWriter, rels.fork, package_parts::kRelationshipsStart);
-        if (err == 0) {
-            CPPTSlide writer;
-            writer.InitializeSlide(wrapper, page->m_graphics, 1, page);
-            afs_pci_float_rect pageMargins = margins;
-            writer.SetScale(PageScale(static_cast<long>(i) + 1, pageMargins));
-            err = writer.InitializeSlideRelation(rels.fork);
-            if (err == 0)
-                err = writer.AddDataToSlide(fileWriter, slide.fork, rels.fork, pageMargins, media,
-                                            document.m_fonts, document.m_conversions);
-        }
-        if (err == 0) err = package_parts::WriteText(fileWriter, rels.fork, package_parts::kRelationshipsEnd);
-        long closed = fileWriter.CloseFileHandle(slide.fork);
-        long closedRels = rels.fork != 0 ? fileWriter.CloseFileHandle(rels.fork) : 0;
-        if (err == 0) err = closed != 0 ? closed : closedRels;
-        if (err != 0) break;
-        ++presentationRIdCount;
-        const std::string entry = "<p:sldId" + pptx::Attr("id", kFirstSlideId + i) + " r:id=\"rId" +
-                                  std::to_string(presentationRIdCount) + "\"/>";
-        err = package_parts::WriteText(fileWriter, m_presentationFork, entry.c_str());
-        if (err == 0)
-            err = AddPresentationRelationship(kSlideRelationship, ("slides/slide" + k + ".xml").c_str());
-        if (err == 0)
-            err = package_parts::AddOverride(wrapper, m_contentTypesFork,
-                                             ("/ppt/slides/slide" + k + ".xml").c_str(), kSlideType);
-        if (err == 0) err = SendSlideWritten();
+        if (long err = BuildSlide(*page, i, margins, media); err != 0) return err;
     }
-    if (err == 0) err = package_parts::WriteText(fileWriter, m_presentationFork, "</p:sldIdLst>");
-    return err;
+    return package_parts::WriteText(fileWriter, m_presentationFork, "</p:sldIdLst>");
+}
+
+long CPPTWrite::BuildSlide(CPage& page, unsigned index, const afs_pci_float_rect& margins, PPTMedia& media) {
+    const std::string k = std::to_string(index + 1);
+    FSRefInfo slide{}, rels{};
+    if (long err = fileWriter.CreateFile(&slide, 1, (":ppt:slides:slide" + k + ".xml").c_str()); err != 0)
+        return err;
+    const long written = WriteSlideParts(page, index, margins, media, slide.fork, rels);
+    const long closed = fileWriter.CloseFileHandle(slide.fork);
+    const long closedRels = rels.fork != 0 ? fileWriter.CloseFileHandle(rels.fork) : 0;
+    if (written != 0) return written;
+    if (closed != 0) return closed;
+    if (closedRels != 0) return closedRels;
+    return ListSlide(index);
+}
+
+long CPPTWrite::WriteSlideParts(CPage& page, unsigned index, const afs_pci_float_rect& margins,
+                                PPTMedia& media, int slideFork, FSRefInfo& rels) {
+    const std::string k = std::to_string(index + 1);
+    if (long err = fileWriter.CreateFile(&rels, 1, (":ppt:slides:_rels:slide" + k + ".xml.rels").c_str());
+        err != 0)
+        return err;
+    const uint32_t options = document.m_filter.GetOptions();
+    if ((options & pptx_option::kTextAsOneBox) != 0 && (options & pptx_option::kKeepTextBoxes) == 0) {
+        if (long err = GenerateGraphicsForTextbox(page, static_cast<long>(index) + 1); err != 0) return err;
+    }
+    if (long err = package_parts::WriteText(fileWriter, rels.fork, package_parts::kRelationshipsStart);
+        err != 0)
+        return err;
+    CPPTSlide writer;
+    writer.InitializeSlide(wrapper, page.m_graphics, 1, &page);
+    afs_pci_float_rect pageMargins = margins;
+    writer.SetScale(PageScale(static_cast<long>(index) + 1, pageMargins));
+    if (long err = writer.InitializeSlideRelation(rels.fork); err != 0) return err;
+    if (long err = writer.AddDataToSlide(fileWriter, slideFork, rels.fork, pageMargins, media,
+                                         document.m_fonts, document.m_conversions);
+        err != 0)
+        return err;
+    return package_parts::WriteText(fileWriter, rels.fork, package_parts::kRelationshipsEnd);
+}
+
+long CPPTWrite::ListSlide(unsigned index) {
+    const std::string k = std::to_string(index + 1);
+    ++presentationRIdCount;
+    const std::string entry = "<p:sldId" + pptx::Attr("id", kFirstSlideId + index) + " r:id=\"rId" +
+                              std::to_string(presentationRIdCount) + "\"/>";
+    if (long err = package_parts::WriteText(fileWriter, m_presentationFork, entry.c_str()); err != 0)
+        return err;
+    if (long err = AddPresentationRelationship(kSlideRelationship, ("slides/slide" + k + ".xml").c_str());
+        err != 0)
+        return err;
+    if (long err = package_parts::AddOverride(wrapper, m_contentTypesFork,
+                                              ("/ppt/slides/slide" + k + ".xml").c_str(), kSlideType);
+        err != 0)
+        return err;
+    return SendSlideWritten();
 }
 
 // ---- clean-up

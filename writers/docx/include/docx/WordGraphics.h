@@ -168,4 +168,11 @@ class CWordGraphics {
     long StyleItemTwips(const char* name, double points);
     int16_t WrapCode(CShape* shape) const;
     long WriteImageMarkup(long relationshipNumber);
+    // The text box element's opening up to its content, its inset
+    // attribute, and its content (a table, a cell's or the shape's text).
+    long WriteTextboxStart(const char* box);
+    long WriteTextboxInset(const char* box);
+    long WriteTextboxContent(CShape* shape);
+    // Copies a picture file into the package's media folder as `name`.
+    long CopyMediaFile(const FSRef& file, long type, const char* name);
 };

@@ -41,6 +41,9 @@ constexpr long kMaster = 0x534C444D;      // 'SLDM'
 constexpr long kId = 128;
 }  // namespace pptx_resource
 
+struct PPTMedia;
+class CPage;
+
 class CPPTWrite {
   public:
     // Takes the read document and asks the host for the working folder.
@@ -74,8 +77,16 @@ class CPPTWrite {
     long BuildPackageRELS();
     long CreatePresentationAndRelationship();
     long BuildDefaultMasterSlide();
+    // The master's part and its relationships from the resources.
+    long WriteMasterParts(int masterFork, int relsFork);
     long BuildDefaultSlideLayout();
     long BuildSlides();
+    // Slide `index` (from 0) of `page`: its part and relationships, then its
+    // entry in the presentation's list, relationships and content types.
+    long BuildSlide(CPage& page, unsigned index, const afs_pci_float_rect& margins, PPTMedia& media);
+    long WriteSlideParts(CPage& page, unsigned index, const afs_pci_float_rect& margins, PPTMedia& media,
+                         int slideFork, FSRefInfo& rels);
+    long ListSlide(unsigned index);
     long BuildResourcePart(const char* file, const char* part, long resource, long contentType,
                            long relationship, const char* target);
     long BuildTableStyles();
