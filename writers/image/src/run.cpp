@@ -58,6 +58,7 @@ long c_pdfimage_filter::init(filter_api_interface_io_rec* filter) {
     page_counter_ = (option_word() & opt::kPageFromOne) ? 1 : tv::read_u32_le(options_ + opt::kFirstPage);
     on_page_.clear();
     created_.clear();
+    pages_drawn_ = page_failure_ = 0;
     temp_files_.clear();
     if (filter->output_ref == nullptr) return tv_err::kParam;
     FSCatalogInfo info;
@@ -218,6 +219,7 @@ long c_pdfimage_filter::img_write_start() {
     }
     for (const FSRef& ref : temp_files_) delete_file(ref);
     temp_files_.clear();
+    if (rc == 0 && pages_drawn_ == 0 && page_failure_ != 0) rc = page_failure_;
     return rc;
 }
 

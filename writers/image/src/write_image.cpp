@@ -80,7 +80,12 @@ long c_pdfimage_filter::write_drawn_page(const picture& pic, bool* drawn) {
     // The name is taken whether or not the page could be drawn, so that
     // every other page keeps its number.
     const std::string name = next_filename(file_type_);
-    if (e == tv_err::kUndecodable) return 0;
+    // A damaged page, or one that needs more memory than a document may
+    // take, is left out as the read leaves such pages out.
+    if (e == tv_err::kUndecodable || e == tv_err::kMemoryLimit) {
+        page_failure_ = e;
+        return 0;
+    }
     if (e != 0) return e;
     long size = 0;
     cofif_ourgethandlesize(filter_->callback, pixels, &size);
@@ -103,6 +108,7 @@ long c_pdfimage_filter::write_drawn_page(const picture& pic, bool* drawn) {
                                               int(head.width), int(head.height), head.stride, file_type_,
                                               encode_options_for(pic), to);
         *drawn = e == 0;
+        pages_drawn_ += *drawn ? 1 : 0;
     }
     // The page's pixels go before the next page is drawn.
     cofif_ourdisposehandle(filter_->callback, &pixels);

@@ -284,14 +284,16 @@ TEST_F(PageImageWriter, UndecodablePictureIsLeftOutAndNoted) {
     EXPECT_TRUE(warnings_ & pdfimage::kWarnPicturesSkipped);
 }
 
-// Pages the engine draws on demand: page 2 cannot be drawn, page 4 is
-// where the user cancels; the others are 30 by 20, red on the left.
+// Pages the engine draws on demand: page 2 cannot be drawn, page 5 needs
+// more memory than a document may take, page 4 is where the user cancels;
+// the others are 30 by 20, red on the left.
 class FakePages : public tv_page_source {
   public:
     long draw(uint32_t page, uint32_t dpi, const pixels_fn& pixels, const std::function<bool()>&) override {
         asked_dpi = dpi;
         if (page == 2) return tv_err::kUndecodable;
         if (page == 4) return tv_err::kCancelled;
+        if (page == 5) return tv_err::kMemoryLimit;
         unsigned char* rows = pixels(30, 20, 30 * 3);
         if (!rows) return tv_err::kNoMemory;
         for (int i = 0; i < 30 * 20; ++i) {
@@ -324,7 +326,7 @@ TEST_F(PageImageWriter, DrawnPagesAreEncodedStraightIntoTheirKind) {
     } kinds[] = {{"JPEG", tvmac_fcc("JPEG")}, {"PNGf", tvmac_fcc("PNGf")}, {"TIFF", tvmac_fcc("TIFF")}};
     for (const auto& [kind, type] : kinds) {
         for (const auto& e : fs::directory_iterator(dir_.path())) fs::remove(e.path());
-        ASSERT_EQ(Write({request(1), request(2), request(3)}, kind, o), 0) << kind;
+        ASSERT_EQ(Write({request(1), request(2), request(3), request(5)}, kind, o), 0) << kind;
         const std::string ext = tvimage::extension_of(type);
         EXPECT_EQ(Files(), (std::set<std::string>{"Page 1" + ext, "Page 3" + ext})) << kind;
         EXPECT_TRUE(warnings_ & pdfimage::kWarnPicturesSkipped) << kind;
@@ -332,6 +334,10 @@ TEST_F(PageImageWriter, DrawnPagesAreEncodedStraightIntoTheirKind) {
         EXPECT_EQ(Identify("Page 3" + ext), format + " 30 20 150");
         EXPECT_EQ(pages->asked_dpi, 150u);
     }
+    // A run that could draw no page fails with the reason of the last.
+    for (const auto& e : fs::directory_iterator(dir_.path())) fs::remove(e.path());
+    EXPECT_EQ(Write({request(2), request(5)}, "PNGf", o), tv_err::kMemoryLimit);
+    EXPECT_EQ(Files(), (std::set<std::string>{"out.marker"}));
     // A page that stops the run takes the run's files with it.
     for (const auto& e : fs::directory_iterator(dir_.path())) fs::remove(e.path());
     EXPECT_EQ(Write({request(1), request(4)}, "PNGf", o), tv_err::kCancelled);

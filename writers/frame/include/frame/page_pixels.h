@@ -53,6 +53,7 @@ namespace host_sel {
 // handle variable that receives the new pixel handle (null on failure).
 // 0; tv_err::kParam for a handle that is no page request or names a
 // document no longer open; tv_err::kUndecodable for a page that cannot be
-// drawn (the writer leaves it out); kCancelled, kNoMemory, kMemoryLimit.
+// drawn and kMemoryLimit for one whose drawing needs more memory than a
+// document may take (the writer leaves both out); kCancelled, kNoMemory.
 constexpr long kDrawPage = 200;
 }  // namespace host_sel

@@ -117,4 +117,8 @@ class c_pdfimage_filter {
     picture current_{};
     FSRef rendered_{};
     std::vector<char**> released_;  // containers already released
+    // Drawn pages: how many were written, and why the last one left out
+    // could not be drawn (a run that could draw no page fails with it).
+    long pages_drawn_ = 0;
+    long page_failure_ = 0;
 };
