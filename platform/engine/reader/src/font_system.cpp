@@ -46,15 +46,22 @@ bool ask_fontconfig(const std::string& family) {
     return has;
 }
 
-// The file and face index of fontconfig's best match for a family and style.
-bool match_file(const std::string& family, bool bold, bool italic, std::string& file, int& index) {
+// The file and face index of fontconfig's best match for a family and
+// style, among the faces that hold `chars` when any are given (the face
+// an office program falls back on for characters its family lacks).
+bool match_file(const std::string& family, bool bold, bool italic, const std::u32string& chars,
+                std::string& file, int& index) {
     FcConfig* config = FcInitLoadConfigAndFonts();
     if (!config) return false;
     bool found = false;
     FcPattern* pat = FcPatternCreate();
+    FcCharSet* set = chars.empty() ? nullptr : FcCharSetCreate();
+    for (char32_t c : chars)
+        if (set) FcCharSetAddChar(set, FcChar32(c));
     if (pat && FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str())) &&
         FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR) &&
-        FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN)) {
+        FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN) &&
+        (!set || FcPatternAddCharSet(pat, FC_CHARSET, set))) {
         FcConfigSubstitute(config, pat, FcMatchPattern);
         FcDefaultSubstitute(pat);
         FcResult result = FcResultNoMatch;
@@ -67,19 +74,16 @@ bool match_file(const std::string& family, bool bold, bool italic, std::string& 
         }
         if (match) FcPatternDestroy(match);
     }
+    if (set) FcCharSetDestroy(set);
     if (pat) FcPatternDestroy(pat);
     FcConfigDestroy(config);
     return found;
 }
 
-}  // namespace
-
-std::vector<float> system_advances(const std::string& family, bool bold, bool italic,
-                                   const std::u32string& chars) {
+// The advances, in ems, of `chars` in one face file; 0 where it has no
+// glyph. Empty when the file cannot be read.
+std::vector<float> face_advances(const std::string& file, int index, const std::u32string& chars) {
     std::vector<float> out;
-    std::string file;
-    int index = 0;
-    if (family.empty() || !match_file(family, bold, italic, file, index)) return out;
     // A library of its own: FreeType libraries are not shared across
     // threads, and this one lives for one look-up.
     FT_Library lib = nullptr;
@@ -97,6 +101,29 @@ std::vector<float> system_advances(const std::string& family, bool bold, bool it
         FT_Done_Face(face);
     }
     FT_Done_FreeType(lib);
+    return out;
+}
+
+}  // namespace
+
+std::vector<float> system_advances(const std::string& family, bool bold, bool italic,
+                                   const std::u32string& chars) {
+    std::vector<float> out;
+    std::string file;
+    int index = 0;
+    if (family.empty() || !match_file(family, bold, italic, {}, file, index)) return out;
+    out = face_advances(file, index, chars);
+    if (out.size() != chars.size()) return out;
+    // Characters the family's face lacks are drawn in the face the system
+    // falls back on for them (a script's own face).
+    std::u32string missing;
+    for (size_t i = 0; i < chars.size(); i++)
+        if (out[i] <= 0 && chars[i] > U' ') missing.push_back(chars[i]);
+    if (missing.empty() || !match_file(family, bold, italic, missing, file, index)) return out;
+    const std::vector<float> more = face_advances(file, index, missing);
+    if (more.size() != missing.size()) return out;
+    for (size_t i = 0, m = 0; i < chars.size() && m < missing.size(); i++)
+        if (out[i] <= 0 && chars[i] == missing[m]) out[i] = more[m++];
     return out;
 }
 

@@ -70,7 +70,10 @@ std::vector<uint16_t> font_scalings(const document_model& doc, const std::vector
     measure(doc.header, sums);
     measure(doc.footer, sums);
     for (size_t f = 0; f < n; f++) {
-        if (f < european.size() && !european[f]) continue;
+        // Another script's shaping joins and reorders characters, so its
+        // widths are known less well: such text is narrowed where it must
+        // be, never widened.
+        const bool other_script = f < european.size() && !european[f];
         std::u32string chars;
         size_t glyphs = 0;
         for (const auto& s : sums[f]) {
@@ -93,7 +96,7 @@ std::vector<uint16_t> font_scalings(const document_model& doc, const std::vector
         }
         if (used < kEnoughGlyphs || page_w <= 0 || family_w <= 0) continue;
         const double ratio = page_w / family_w;
-        if (std::fabs(ratio - 1) <= kTolerance) continue;
+        if (std::fabs(ratio - 1) <= kTolerance || (other_script && ratio > 1)) continue;
         const double percent = std::min(kWidest, std::max(kNarrowest, std::floor(ratio * 100)));
         out[f] = uint16_t(percent * 100);
     }

@@ -147,10 +147,11 @@ TEST(FontScalings, AFamilyOfOtherWidthsIsScaledToThePagesWidths) {
         ASSERT_EQ(s.size(), 1u);
         EXPECT_EQ(s[0], c.scaling) << c.step;
     }
-    // Too little text, another script, a family the system has no face
-    // for: nothing.
+    // Too little text, a family the system has no face for: nothing.
     EXPECT_EQ(reader::font_scalings(page_in_one_font(U"short", 4), {"Arial"}, {true}, half_em)[0], 0);
-    EXPECT_EQ(reader::font_scalings(page_in_one_font(text, 4), {"Arial"}, {false}, half_em)[0], 0);
+    // Another script is narrowed where it must be, never widened.
+    EXPECT_EQ(reader::font_scalings(page_in_one_font(text, 4), {"Arial"}, {false}, half_em)[0], 8000);
+    EXPECT_EQ(reader::font_scalings(page_in_one_font(text, 5.5f), {"Arial"}, {false}, half_em)[0], 0);
     auto none = [](const std::string&, bool, bool, const std::u32string&) { return std::vector<float>(); };
     EXPECT_EQ(reader::font_scalings(page_in_one_font(text, 4), {"Arial"}, {true}, none)[0], 0);
 }

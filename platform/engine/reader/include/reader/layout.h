@@ -243,8 +243,9 @@ std::string office_font_family(const std::string& pdf_name, const font_flags& fl
 bool system_has_font_family(const std::string& family);
 
 // The advance widths, in ems, that the face fontconfig sets for `family`
-// (bold, italic) gives each of `chars`: 0 where the face has no glyph for
-// it; empty when the system has no face at all.
+// (bold, italic) gives each of `chars`, or for a character that face lacks
+// the face the system falls back on for it: 0 where none has a glyph;
+// empty when the system has no face at all.
 std::vector<float> system_advances(const std::string& family, bool bold, bool italic,
                                    const std::u32string& chars);
 
@@ -255,9 +256,9 @@ std::vector<float> system_advances(const std::string& family, bool bold, bool it
 // against the widths `advances` gives for the same characters in that
 // family. Horizontal scales in percent times 100, as the run records hold
 // them, rounded down so that a line never comes out wider: 0 (none) where
-// the widths agree within 1.5 percent, too little text tells nothing, or
-// the font sets another script (`european` false); from 70 to 125
-// percent.
+// the widths agree within 1.5 percent or too little text tells nothing;
+// from 70 to 125 percent. A font of another script (`european` false) is
+// narrowed only, never widened.
 using advances_fn = std::function<std::vector<float>(const std::string& family, bool bold, bool italic,
                                                      const std::u32string& chars)>;
 std::vector<uint16_t> font_scalings(const document_model& doc, const std::vector<std::string>& families,
