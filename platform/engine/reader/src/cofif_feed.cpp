@@ -188,6 +188,8 @@ class feeder {
         uint32_t first = 1, last = 1;  // pages of the run, from 1
     };
 
+    // Room past a left-aligned paragraph's longest line, in its glyph size.
+    static constexpr float kLineEndRoom = 0.5f;
     // Room under the body that its last lines may take, points.
     static constexpr float kFootRoom = 18;
 
@@ -510,7 +512,17 @@ class feeder {
         } else {
             ps.left = std::max(0.0f, p.column.x0 + p.left_indent - margin_left_);
             ps.right = std::max(0.0f, (width_ - margin_right_) - (p.column.x1 - p.right_indent));
-            if (p.alignment == align::left) ps.right = std::max(0.0f, (width_ - margin_right_) - p.column.x1);
+            if (p.alignment == align::left) {
+                // Lines that the page broke short of their column's edge
+                // (a frame narrower than the column) break there again:
+                // the edge stands just past the longest line.
+                float edge = p.column.x1;
+                if (p.lines.size() > 1) {
+                    const float size = std::max(1.0f, p.lines[0].size());
+                    edge = std::min(edge, p.box.x1 + kLineEndRoom * size);
+                }
+                ps.right = std::max(0.0f, (width_ - margin_right_) - edge);
+            }
         }
         ps.tabs = tab_stops(p, in_cell || p.in_column ? p.column.x0 : margin_left_);
         // The writers take the first line's position from the same edge as

@@ -328,6 +328,34 @@ TEST(BuildCofif, FirstLineIndentIsAPositionFromTheLeftEdge) {
     }
 }
 
+// A left-aligned paragraph whose lines the page broke short of their
+// column's edge (a narrower frame) ends just past its longest line, so the
+// output breaks its lines there again; one line, or lines that reach the
+// edge, keep the column's edge.
+TEST(BuildCofif, LeftAlignedLinesBreakWhereThePageBrokeThem) {
+    struct {
+        size_t lines, chars;
+        const char* expected;
+    } cases[] = {
+        {2, 30, "left 0 right 283 indent 0"},  // 72 + 30 * 6 = 252, and half the size past it
+        {1, 30, "left 0 right 0 indent 0"},
+        {2, 78, "left 0 right 0 indent 0"},  // lines out to the column's edge
+    };
+    for (const auto& c : cases) {
+        font_info f;
+        f.name = "Times-Roman";
+        paragraph p = para(std::u32string(c.chars, U'x'), 0, 72, 100);
+        for (size_t i = 1; i < c.lines; i++) {
+            paragraph next = para(std::u32string(c.chars, U'x'), 0, 72, 100 + 12 * float(i));
+            p.lines.push_back(next.lines[0]);
+            p.box.add(next.box);
+        }
+        p.line_spacing = 12;
+        std::string dump = dump_of(one_page({f}, {p}));
+        EXPECT_NE(dump.find(c.expected), std::string::npos) << c.lines << " " << c.chars << "\n" << dump;
+    }
+}
+
 }  // namespace
 
 namespace {
