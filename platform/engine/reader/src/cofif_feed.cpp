@@ -921,14 +921,16 @@ class feeder {
                         break;
                     const uint32_t type_code =
                         pic.format == image_format::jpeg ? tvmac_fcc("JPEG") : tvmac_fcc("PNGf");
-                    if (anchor || pic.behind) {
+                    if (anchor || pic.behind || pic.rotation != 0) {
                         // At its place behind the text: in retain layout
                         // from the page's anchor, else from the paragraph
-                        // that follows it, as a drawing would.
+                        // that follows it, as a drawing would. A turned
+                        // picture floats too, in its upright frame.
                         unsigned char file[80];
                         static_assert(sizeof ref == sizeof file);
                         std::memcpy(file, &ref, sizeof file);
-                        floating_graphic g{picture_container(pic, file, type_code), pic.box};
+                        floating_graphic g{picture_container(pic, file, type_code),
+                                           pic.rotation != 0 ? pic.frame : pic.box};
                         if (anchor)
                             place(*anchor, g);
                         else

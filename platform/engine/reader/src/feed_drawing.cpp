@@ -214,6 +214,8 @@ nuvik::afs_pci_shape_header placed_header(uint16_t kind, const rect& bounds) {
 }
 
 constexpr uint32_t kTextRuns = 0x1012;
+constexpr uint32_t kTransform = 0x1008;
+constexpr size_t kTransformSize = 28;
 
 nuvik::pci_property wrap_property() {
     nuvik::afs_pci_wrap wrap{};
@@ -338,7 +340,10 @@ std::string picture_container(const picture& pic, const unsigned char (&file_ref
     std::vector<uint8_t> out;
     nuvik::pci_begin(out);
     if (pic.box.empty()) return std::string(out.begin(), out.end());
-    nuvik::afs_pci_shape_header h = placed_header(nuvik::pci_kind::kPicture, pic.box);
+    // A turned picture stands in its upright frame, turned about its centre.
+    const bool turned = pic.rotation != 0 && !pic.frame.empty();
+    const rect& frame = turned ? pic.frame : pic.box;
+    nuvik::afs_pci_shape_header h = placed_header(nuvik::pci_kind::kPicture, frame);
     h.no_fill = 1;
     h.subtype = int64_t(type_code);
     // Every picture of a page stands on the page by itself, anchored
@@ -357,18 +362,25 @@ std::string picture_container(const picture& pic, const unsigned char (&file_ref
         double d = points > 0 && pixels > 0 ? pixels * 72.0 / points : 72.0;
         return uint32_t(std::lround(std::min(9600.0, std::max(1.0, d)) * 65536.0));
     };
-    const uint32_t hres = dpi(pic.pixel_width, pic.box.width()),
-                   vres = dpi(pic.pixel_height, pic.box.height());
-    const uint16_t w = uint16_t(std::min(32000.0f, std::max(0.0f, std::round(pic.box.width())))),
-                   ht = uint16_t(std::min(32000.0f, std::max(0.0f, std::round(pic.box.height()))));
+    const uint32_t hres = dpi(pic.pixel_width, frame.width()), vres = dpi(pic.pixel_height, frame.height());
+    const uint16_t w = uint16_t(std::min(32000.0f, std::max(0.0f, std::round(frame.width())))),
+                   ht = uint16_t(std::min(32000.0f, std::max(0.0f, std::round(frame.height()))));
     std::memcpy(info, &hres, 4);
     std::memcpy(info + 4, &vres, 4);
     std::memcpy(info + 8, &w, 2);
     std::memcpy(info + 10, &ht, 2);
-    nuvik::pci_append_shape(out, h,
-                            {{nuvik::pci_tag::kPictureFile, 1, std::move(file)},
-                             {nuvik::pci_tag::kResolution, 1, std::vector<uint8_t>(info, info + sizeof info)},
-                             wrap_property()});
+    std::vector<nuvik::pci_property> props = {
+        {nuvik::pci_tag::kPictureFile, 1, std::move(file)},
+        {nuvik::pci_tag::kResolution, 1, std::vector<uint8_t>(info, info + sizeof info)},
+        wrap_property()};
+    if (turned) {
+        // Transform record: whole degrees (clockwise) at byte 8.
+        std::vector<uint8_t> transform(kTransformSize, 0);
+        const int16_t degrees = pic.rotation;
+        std::memcpy(transform.data() + 8, &degrees, sizeof degrees);
+        props.push_back({kTransform, 1, std::move(transform)});
+    }
+    nuvik::pci_append_shape(out, h, props);
     return std::string(out.begin(), out.end());
 }
 

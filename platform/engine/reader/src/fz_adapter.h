@@ -104,6 +104,10 @@ typedef struct {
     int32_t width, height; /* pixels */
     int32_t format;        /* RD_IMAGE_* of the bytes */
     size_t offset, length; /* into rd_page.image_bytes; length 0 when not kept */
+    /* A picture set turned: its frame upright (centred where the turned
+     * picture is) and the turn in whole degrees clockwise; 0 upright. */
+    rd_rect frame;
+    int32_t rotation;
 } rd_image;
 
 typedef struct {

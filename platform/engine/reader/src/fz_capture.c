@@ -695,13 +695,31 @@ static void keep_image_bytes(fz_context* ctx, rd_page* p, rd_image* ri, fz_image
     }
 }
 
-/* Can the picture go out as its own bytes? Only when it stands upright,
- * has no mask of any kind, is opaque and no clip cuts into it. */
+/* The turn of a picture that is only turned (not skewed, not mirrored):
+ * whole degrees clockwise, 0 to 359; -1 for any other placement. */
+static int image_turn(fz_matrix ctm) {
+    float w = sqrtf(ctm.a * ctm.a + ctm.b * ctm.b), h = sqrtf(ctm.c * ctm.c + ctm.d * ctm.d);
+    double degrees;
+    int turn;
+    if (w <= 0 || h <= 0) return -1;
+    if (ctm.a > 0 && ctm.d > 0 && fabsf(ctm.b) < 1e-4f && fabsf(ctm.c) < 1e-4f) return 0;
+    /* Its sides at right angles, and not mirrored. */
+    if (fabsf(ctm.a * ctm.c + ctm.b * ctm.d) > 1e-3f * w * h || ctm.a * ctm.d - ctm.b * ctm.c <= 0) return -1;
+    degrees = atan2(ctm.b, ctm.a) * 57.29577951308232;
+    turn = (int)lround(degrees);
+    /* A turn that whole degrees do not say closely enough is drawn. */
+    if (fabs(degrees - turn) > 0.05) return -1;
+    return ((turn % 360) + 360) % 360;
+}
+
+/* Can the picture go out as its own bytes? Only when it stands upright or
+ * only turned, has no mask of any kind, is opaque and no clip cuts into
+ * it. */
 static int plain_image(const capture_device* dev, const fz_image* img, fz_matrix ctm, float alpha,
                        fz_rect box) {
     size_t i;
     if (img->mask || img->use_colorkey || img->imagemask || alpha < 0.999f) return 0;
-    if (!(ctm.a > 0 && ctm.d > 0 && fabsf(ctm.b) < 1e-4f && fabsf(ctm.c) < 1e-4f)) return 0;
+    if (image_turn(ctm) < 0) return 0;
     for (i = 0; i < dev->n_clips; i++)
         if (dev->clips[i].kind != CLIP_RECT) return 0;
     box = fz_expand_rect(box, -kClipSlack);
@@ -740,6 +758,16 @@ static void dev_fill_image(fz_context* ctx, fz_device* d, fz_image* img, fz_matr
     ri->box = rd_to_rect(box);
     ri->width = img->w;
     ri->height = img->h;
+    ri->rotation = image_turn(ctm);
+    ri->frame = ri->box;
+    if (ri->rotation != 0) {
+        fz_point centre = fz_transform_point_xy(0.5f, 0.5f, ctm);
+        float w = sqrtf(ctm.a * ctm.a + ctm.b * ctm.b) / 2, h = sqrtf(ctm.c * ctm.c + ctm.d * ctm.d) / 2;
+        ri->frame.x0 = centre.x - w;
+        ri->frame.x1 = centre.x + w;
+        ri->frame.y0 = centre.y - h;
+        ri->frame.y1 = centre.y + h;
+    }
     if (dev->want & RD_WANT_IMAGE_DATA) keep_image_bytes(ctx, p, ri, img);
 }
 

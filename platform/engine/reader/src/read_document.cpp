@@ -357,6 +357,8 @@ std::vector<picture> pictures_of(const rd_page& p) {
         const rd_image& ri = p.images[i];
         picture pic;
         pic.box = to_rect(ri.box);
+        pic.frame = ri.rotation != 0 ? to_rect(ri.frame) : pic.box;
+        pic.rotation = int16_t(ri.rotation);
         pic.pixel_width = ri.width;
         pic.pixel_height = ri.height;
         pic.format = ri.format == RD_IMAGE_PNG    ? image_format::png

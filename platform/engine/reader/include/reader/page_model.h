@@ -95,6 +95,11 @@ struct picture {
     // Text stands over it (a printed form's ground, a frame with its
     // logo): it floats behind that text and takes no room in the flow.
     bool behind = false;
+    // A picture set turned: `box` is what it covers on the page, `frame`
+    // its upright frame centred there, `rotation` the turn in whole degrees
+    // clockwise (0 upright, where `frame` is `box`).
+    rect frame;
+    int16_t rotation = 0;
 };
 
 enum class path_op : uint8_t { move = 0, line = 1, curve = 2, close = 3 };
