@@ -78,6 +78,17 @@ void comment_tables(const Stories& s, uint32_t end, Bytes* references, Bytes* ow
     }
 }
 
+// A field table: the CP of every field mark, the story's end, then each
+// mark's 2-byte descriptor. Empty without fields.
+Bytes field_table(const std::vector<std::pair<uint32_t, uint16_t>>& marks, uint32_t end) {
+    Bytes b;
+    if (marks.empty()) return b;
+    for (const auto& mark : marks) put32(b, mark.first);
+    put32(b, end);
+    for (const auto& mark : marks) put16(b, mark.second);
+    return b;
+}
+
 // The starts of a subdocument's stories, then the end of the last one (the
 // story's closing mark) and the story's length. Empty without stories.
 Bytes story_starts(const std::vector<uint32_t>& starts, uint32_t length) {
@@ -282,6 +293,7 @@ long write_document(c_cofifdata* document) {
     put(fib_id::kPlcfandRef, comment_refs);
     put(fib_id::kPlcfandTxt, story_starts(stories.comment_starts, ccp_atn));
     put(fib_id::kGrpXstAtnOwners, comment_owners);
+    put(fib_id::kPlcfFldMom, field_table(stories.main_fields, ccp_text));
     put(fib_id::kPlcfBteChpx, pages.plcf_bte_chpx);
     put(fib_id::kPlcfBtePapx, pages.plcf_bte_papx);
     put(fib_id::kSttbfFfn, font_table(fonts, word6, signatures));

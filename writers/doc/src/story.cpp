@@ -18,6 +18,10 @@ constexpr char16_t kParagraphMark = 0x0D, kCellMark = 0x07, kPageBreak = 0x0C, k
                    kNoteMark = 0x02;
 constexpr uint16_t kSprmCFSpec = 0x0855, kSprmCIss = 0x2A48, kSprmCPicLocation = 0x6A03;
 constexpr char16_t kPictureMark = 0x01, kDrawingMark = 0x08, kCommentMark = 0x05;
+// Field marks; the hyperlink field's type and the end's flag that the field
+// has a separator.
+constexpr char16_t kFieldBegin = 0x13, kFieldSeparator = 0x14, kFieldEnd = 0x15;
+constexpr uint16_t kHyperlinkField = 88, kFieldHasSeparator = 0x80;
 constexpr uint16_t kSprmPFInTable = 0x2416, kSprmPFTtp = 0x2417, kSprmPFPageBreakBefore = 0x2407,
                    kSprmTDxaGapHalf = 0x9602, kSprmTDefTable = 0xD608, kSprmTDyaRowHeight = 0x9407;
 
@@ -69,6 +73,12 @@ class StoryBuilder {
     void append(char16_t c);
     void end_paragraph(char16_t mark, const Bytes& grpprl, bool in_cell);
     void set_char_props(const Bytes& grpprl);
+    // Hyperlink fields: the field's start, instruction and separator; its
+    // end. A link's target as UTF-16 (empty for none).
+    long open_link(const std::u16string& target);
+    long close_link();
+    std::u16string link_target(const uint8_t* annotation) const;
+    void field_mark(char16_t mark, uint16_t fld);
     // Floats `shape` at the place of its object: a drawing mark here, the
     // box the object gives on the page.
     void float_shape(const uint8_t* object, FloatingShape shape);
@@ -98,6 +108,7 @@ class StoryBuilder {
     bool break_after_ = false;
     int nesting_ = 0;
     uint32_t text_boxes_ = 0;  // text boxes met so far
+    long link_end_ = -1;       // where the open hyperlink field ends in its area, -1 none
     long error_ = 0;
 };
 
@@ -196,6 +207,45 @@ void StoryBuilder::end_paragraph(char16_t mark, const Bytes& grpprl, bool in_cel
     story_->paras.push_back({static_cast<uint32_t>(story_->text.size()), 0, std::move(sprms)});
 }
 
+void StoryBuilder::field_mark(char16_t mark, uint16_t fld) {
+    all_->main_fields.push_back({static_cast<uint32_t>(story_->text.size()), fld});
+    const Bytes saved = current_chars_;
+    put16(current_chars_, kSprmCFSpec);
+    put8(current_chars_, 1);
+    append(mark);
+    current_chars_ = saved;
+}
+
+std::u16string StoryBuilder::link_target(const uint8_t* annotation) const {
+    char** target = tv::load_ptr<char**>(annotation + annotation_layout::kExtraOff);
+    std::u16string url;
+    const long size = size_of(cb_, target);
+    for (long i = 0; i + 1 < size; i += 2) url.push_back(tv::read_u16_le(*target + i));
+    while (!url.empty() && url.back() == 0) url.pop_back();
+    return url;
+}
+
+long StoryBuilder::open_link(const std::u16string& target) {
+    if (long rc = flush()) return rc;
+    field_mark(kFieldBegin, kFieldBegin | kHyperlinkField << 8);
+    std::u16string instruction = u" HYPERLINK \"";
+    for (char16_t c : target) {
+        if (c == u'"' || c == u'\\') instruction.push_back(u'\\');
+        if (c >= 0x20) instruction.push_back(c);
+    }
+    instruction += u"\" ";
+    for (char16_t c : instruction) append(c);
+    field_mark(kFieldSeparator, kFieldSeparator | 0xFF << 8);
+    return 0;
+}
+
+long StoryBuilder::close_link() {
+    if (long rc = flush()) return rc;
+    field_mark(kFieldEnd, kFieldEnd | kFieldHasSeparator << 8);
+    link_end_ = -1;
+    return 0;
+}
+
 void StoryBuilder::float_shape(const uint8_t* object, FloatingShape shape) {
     shape.cp = static_cast<uint32_t>(story_->text.size());
     shape.left = tv::read_i16_le(object + c_object::kLeftOff);
@@ -274,6 +324,25 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
                 all_->comment_owners.push_back(std::move(owner));
                 comment_records_.push_back(it->second);
                 note_mark(kCommentMark);
+            }
+        // A link of the main text: a hyperlink field around the style run
+        // it is anchored at.
+        if (link_end_ >= 0 && p >= link_end_)
+            if (long rc = close_link()) return rc;
+        if (link_end_ < 0 && story_ == &all_->main && !word6_)
+            for (auto [it, last] = a.anchors.equal_range(p); it != last; ++it) {
+                const uint8_t* r = a.annotations + it->second * annotation_layout::kSize;
+                if (tv::read_u32_le(r + annotation_layout::kKindOff) != annotation_layout::kKindLink)
+                    continue;
+                const std::u16string target = link_target(r);
+                if (target.empty()) continue;  // a place in the document: no bookmark to name
+                const long run_end =
+                    run + 1 < a.run_count
+                        ? static_cast<long>(tv::read_u32_le(a.runs + (run + 1) * c_style::kRecordSize))
+                        : to;
+                if (long rc = open_link(target)) return rc;
+                link_end_ = std::min(run_end, to);
+                break;
             }
         // Ends the paragraph of this byte with `mark`, with its properties.
         auto close_paragraph = [&](char16_t mark) {
@@ -420,6 +489,8 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
         }
         if (byte == '\r') {
             if (long rc = flush()) return rc;
+            if (link_end_ >= 0)
+                if (long rc = close_link()) return rc;
             const bool last = p + 1 >= to;
             close_paragraph(in_cell && last ? kCellMark : kParagraphMark);
             cell_closed = cell_closed || (in_cell && last);
@@ -435,6 +506,8 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
         pending_.push_back(static_cast<char>(byte));
     }
     if (long rc = flush()) return rc;
+    if (link_end_ >= 0)
+        if (long rc = close_link()) return rc;
     if (in_cell && !cell_closed) end_paragraph(kCellMark, Bytes{}, true);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compound/OfficeArt.h"
@@ -87,7 +88,7 @@ constexpr int kFlags = 6, kFcMin = 12, kFcMac = 13, kCbMac = 14, kCcpText = 19, 
               kStshfOrig = 28, kStshf = 30, kPlcfSed = 40, kPlcfBteChpx = 52, kPlcfBtePapx = 54,
               kSttbfFfn = 58, kDop = 90, kClx = 94, kPnChpFirst = 105, kCpnBteChp = 106, kPnPapFirst = 107,
               kCpnBtePap = 108, kPlfLst = 219, kPlfLfo = 221, kSttbListNames = 255, kPlcSpaMom = 209,
-              kDggInfo = 213, kCcpTxbx = 25, kPlcftxbxTxt = 145, kPlcfTxbxBkd = 223;
+              kDggInfo = 213, kCcpTxbx = 25, kPlcftxbxTxt = 145, kPlcfTxbxBkd = 223, kPlcfFldMom = 60;
 }
 
 // ---- stories ---------------------------------------------------------------
@@ -170,7 +171,9 @@ struct Comment {
 
 struct Stories {
     Story main, footnotes, headers, comments, endnotes, textboxes;
-    std::vector<uint32_t> textbox_starts;                // each text box's story in the text-box document
+    std::vector<uint32_t> textbox_starts;  // each text box's story in the text-box document
+    // The main text\'s field marks: CP and the 2-byte field descriptor.
+    std::vector<std::pair<uint32_t, uint16_t>> main_fields;
     std::vector<uint32_t> comment_refs, comment_starts;  // mark CPs; starts in the comment story
     std::vector<Comment> comment_owners;
     std::vector<uint32_t> footnote_refs, endnote_refs;      // CPs of the marks in the main text

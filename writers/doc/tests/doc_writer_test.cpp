@@ -156,7 +156,7 @@ TEST_F(Writer, OutsideReadersFindTheTextAndTheTable) {
 }
 
 // A comment is a mark in the text and a story of its own with its author;
-// a link is no comment.
+// a link is no comment but a hyperlink field around its run.
 TEST_F(Writer, CommentsKeepTheirTextAndAuthor) {
     CofifBuilder b(testkit::host::callback);
     int f = b.add_font("Times New Roman", 20);
@@ -174,11 +174,15 @@ TEST_F(Writer, CommentsKeepTheirTextAndAuthor) {
         .add_annotation(link)
         .add_run("this", f, 12);
     const std::string seen = written(b);
-    EXPECT_NE(seen.find("text 'Said \\x05this\\r\\x05a remark\\r\\r\\r'"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("text 'Said \\x05\\x13 HYPERLINK \"https://example.org\" \\x14this\\x15\\r\\x05a "
+                        "remark\\r\\r\\r'"),
+              std::string::npos)
+        << seen;
     const std::string odt =
         testkit::run("unzip -p " + testkit::quote(convert("odt")) + " content.xml", true).output;
     EXPECT_NE(odt.find("<dc:creator>Ada</dc:creator>"), std::string::npos) << odt;
     EXPECT_NE(odt.find("a remark"), std::string::npos) << odt;
+    EXPECT_NE(odt.find("xlink:href=\"https://example.org"), std::string::npos) << odt;
 }
 
 // Each section has its own header stories, after the first section's.
