@@ -392,7 +392,7 @@ class feeder {
         }
         if (e.footnote) {
             Area& text = para.add_note(e.footnote->endnote ? kEndnote : kFootnote, style);
-            for (const paragraph& p : e.footnote->text) text_paragraph(text, p, true, {}, {});
+            listed_paragraphs(text, e.footnote->text);
         }
     }
 
@@ -1138,20 +1138,26 @@ class feeder {
 
     static constexpr unsigned char kNoLine = 6;  // border line type: no line
 
+    // The paragraphs of a cell or a note, with the lists they hold (lists
+    // of their own: a cell's list starts in it).
+    void listed_paragraphs(Area& area, const std::vector<paragraph>& paragraphs) {
+        const std::vector<list_item> items =
+            opt_.positioned ? std::vector<list_item>(paragraphs.size()) : find_lists(paragraphs);
+        const std::vector<built_list> lists = lists_for(paragraphs, items, -1, built_list{});
+        for (size_t i = 0; i < paragraphs.size(); i++) {
+            const list_item& item = items[i];
+            text_paragraph(area, paragraphs[i], true, {}, {}, nullptr, {}, &item,
+                           item.list >= 0 ? lists[size_t(item.list)].id : -1);
+        }
+    }
+
     void table(Paragraph& para, const reader::table& t) {
         Table& tb = para.add_table(clamp_short(t.box.x0), clamp_short(t.box.y0));
         for (const table_cell& c : t.cells) {
             Cell& cell = tb.add_cell(clamp_short(c.box.y0), clamp_short(c.box.x0), clamp_short(c.box.y1),
                                      clamp_short(c.box.x1));
             if (c.background != 0xFFFFFFFF) cell.background_rgb = c.background;
-            const std::vector<list_item> items =
-                opt_.positioned ? std::vector<list_item>(c.paragraphs.size()) : find_lists(c.paragraphs);
-            const std::vector<built_list> lists = lists_for(c.paragraphs, items, -1, built_list{});
-            for (size_t i = 0; i < c.paragraphs.size(); i++) {
-                const list_item& item = items[i];
-                text_paragraph(cell, c.paragraphs[i], true, {}, {}, nullptr, {}, &item,
-                               item.list >= 0 ? lists[size_t(item.list)].id : -1);
-            }
+            listed_paragraphs(cell, c.paragraphs);
         }
         // The model matches border lines to cell sides by their exact end
         // points: one line per drawn side, in the cells' own coordinates.

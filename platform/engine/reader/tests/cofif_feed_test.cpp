@@ -220,7 +220,7 @@ TEST(BuildCofif, ListItemsCarryTheirLabelsAndLevels) {
 TEST(BuildCofif, ListsGoOnAcrossPagesAndStandInCells) {
     // Page 1 ends in a numbered list (a page number under it); page 2
     // begins with its next item, then a table whose cell holds a bulleted
-    // list, then an item with a note's mark.
+    // list, then an item with a note's mark, the note a list of its own.
     font_info f;
     f.name = "Helvetica";
     document_model doc = one_page({f}, {para(U"Intro.", 0, 72, 100), para(U"1. first", 0, 72, 120),
@@ -243,17 +243,18 @@ TEST(BuildCofif, ListsGoOnAcrossPagesAndStandInCells) {
     n.paragraph = 2;
     n.mark_begin = 7;  // the "3" after "item"
     n.mark_end = 8;
-    n.text.push_back(para(U"The note.", 0, 72, 760));
+    n.text = {para(U"- one point", 0, 72, 760), para(U"- another", 0, 72, 772)};
     next.notes.push_back(n);
     doc.pages.push_back(next);
     doc.info.page_count = 2;
     std::string dump = dump_of(doc);
-    // Three lists: the numbered one across the break, the one item after
-    // the prose, and the cell's; the noted item keeps its label and its
-    // note.
-    EXPECT_NE(dump.find("lists 3"), std::string::npos) << dump;
+    // Four lists: the numbered one across the break, the one item after
+    // the prose, the cell's and the note's; the noted item keeps its label
+    // and its note.
+    EXPECT_NE(dump.find("lists 4"), std::string::npos) << dump;
     for (const char* w : {"label @7 length 3 list 1 level 0", "label @16 length 3 list 1 level 0",
                           "label @29 length 3 list 1 level 0", "label @46 length 3 list 2 level 0",
+                          "label @62 length 2 list 4 level 0", "label @74 length 2 list 4 level 0",
                           "label @0 length 2 list 3 level 0", "label @12 length 2 list 3 level 0"})
         EXPECT_NE(dump.find(w), std::string::npos) << w << "\n" << dump;
     EXPECT_NE(dump.find("\"4. item\\x0E noted"), std::string::npos) << dump;
