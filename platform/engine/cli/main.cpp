@@ -245,7 +245,11 @@ uint32_t kind_for(const file_entry& w) {
 // The option words the reader expects, reworked from the conversion kind as
 // the conversion server reworks them before the read step.
 void rework_for_read(conversion_options* o, const std::string& writer) {
-    uint32_t k = o->kind, r = o->adv_options, x = o->word104;
+    // The static-form choice is no page-image kind: held aside from the
+    // masks below, which would otherwise drop the tables and annotations of
+    // every reading that asks for it.
+    const uint32_t staticForm = o->kind & conversion_kind::kStaticForm;
+    uint32_t k = o->kind & ~conversion_kind::kStaticForm, r = o->adv_options, x = o->word104;
     bool flowing = false, text_only = false;
     o->word108 = o->compression;
     o->res84 = 72;
@@ -328,7 +332,7 @@ void rework_for_read(conversion_options* o, const std::string& writer) {
     if (!(k & 0x8000) && (starts(writer, "Microsoft Word 2007") || starts(writer, "Rich Text"))) x |= 0x40;
     o->type92 = o->type96 = t;
     o->colour_space = tvmac_fcc("RGBf");
-    o->kind = k;
+    o->kind = k | staticForm;
     o->adv_options = r;
     o->word104 = x;
 }
