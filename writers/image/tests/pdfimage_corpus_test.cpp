@@ -1,15 +1,22 @@
 // The corpus through the command-line driver to page images: every sample
 // gives one file per page that ImageMagick reads as PNG at the rendering's
 // size; one document goes to every kind of the list; the driver's flags
-// reach the writer; rendered pages match pdftoppm's rendering of the same
-// page at the same resolution, as PNG and as JPEG.
+// reach the writer; Ctrl-C stops a page being drawn; rendered pages match
+// pdftoppm's rendering of the same page at the same resolution, as PNG and
+// as JPEG.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "hostile_pdf.h"
 #include "testkit/testkit.h"
 
 namespace {
@@ -133,6 +140,37 @@ TEST(PageImageCorpus, DriverFlagsReachTheWriter) {
     auto bad = convert(four, "/tmp/never.png", "--resolution 9000");
     EXPECT_FALSE(bad.ok());
     EXPECT_NE(bad.output.find("bad resolution"), std::string::npos) << bad.output;
+}
+
+TEST(PageImageCorpus, InterruptedWhileAPageIsDrawnTheRunEndsWithinASecond) {
+    testkit::TempDir dir("pdfimage-slow");
+    const fs::path pdf = dir / "slow.pdf";
+    testkit::write_file(pdf, hostile::slow_page(1000));
+    ASSERT_TRUE(fs::create_directory(dir / "out"));
+    const std::string cli = (testkit::bin_dir() / "tessivarox-cli").string(),
+                      out = (dir / "out" / "out.png").string();
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        execl(cli.c_str(), cli.c_str(), pdf.c_str(), out.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // The read only opens the document: by now the page is being drawn.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto sent = std::chrono::steady_clock::now();
+    kill(pid, SIGINT);
+    int st = 0;
+    while (waitpid(pid, &st, WNOHANG) == 0 &&
+           std::chrono::steady_clock::now() - sent < std::chrono::seconds(5))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+    if (took >= 5) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &st, 0);
+    }
+    EXPECT_LT(took, 1.0);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1);
+    EXPECT_TRUE(files_in(dir / "out").empty()) << "nothing is left behind";
 }
 
 TEST(PageImageCorpus, PagesMatchPdftoppm) {
