@@ -180,7 +180,9 @@ long c_html_filterfilter::generate_area(c_area* area, const area_context& ctx) {
     };
 
     long position = main_text ? resume_position_ : 0;
-    page_break_pending_ = false;
+    // Only the main text's pages break (a footer written at a break leaves
+    // it pending).
+    if (main_text) page_break_pending_ = false;
     long err = 0;
     bool stop = false;
     for (size_t p = 0; p + 1 < starts.size() && err == 0 && !stop; ++p) {
@@ -190,12 +192,15 @@ long c_html_filterfilter::generate_area(c_area* area, const area_context& ctx) {
         long para_style = 0;
         bool right_tab = false;
         table_indent_ = 0;
+        std::vector<long> stops;  // points from the first line's start
         if (paras) {
             paras->get_nth_record(static_cast<unsigned>(numbers[p] + 1));
             const pararecord record = html_get_para_record(paras);
             if (text[static_cast<size_t>(std::max(para_start, position))] != c_object::kTable) {
                 para_style = para_index(record);
                 right_tab = last_tab_aligns_right(paras);
+                stops = tab_stops(paras, record.left + record.indent);
+                if (right_tab && !stops.empty()) stops.pop_back();  // the last tab's
             } else {
                 // A table keeps its paragraph's indent.
                 table_indent_ = record.left;
@@ -209,6 +214,27 @@ long c_html_filterfilter::generate_area(c_area* area, const area_context& ctx) {
         for (long k = pos; right_tab && k < para_end; ++k)
             if (text[static_cast<size_t>(k)] == kTab) last_tab = k;
         bool tab_open = false;
+        // Every other tab goes to the paragraph's next stop: the text up to
+        // it stands in a box at least as wide as the room to that stop.
+        long tabs_left = 0, tab_number = 0;
+        for (long k = pos; k < para_end; ++k)
+            tabs_left += text[static_cast<size_t>(k)] == kTab && k != last_tab;
+        bool stop_open = false;
+        auto open_stop = [&](long width) {
+            if (width <= 0) return;
+            if (std::find(tab_classes_.begin(), tab_classes_.end(), width) == tab_classes_.end())
+                tab_classes_.push_back(width);
+            open(cw::kSpan);
+            attr_raw(cw::kClass, "tab" + std::to_string(width));
+            close();
+            stop_open = true;
+        };
+        auto close_stop = [&]() {
+            if (!stop_open) return;
+            end(cw::kSpan);
+            stop_open = false;
+        };
+        if (tabs_left > 0 && !stops.empty()) open_stop(stops[0]);
         // Runs of the paragraph.
         while (pos < para_end && err == 0 && !stop) {
             long r = static_cast<long>(std::upper_bound(run_start.begin(), run_start.end(), pos) -
@@ -257,6 +283,7 @@ long c_html_filterfilter::generate_area(c_area* area, const area_context& ctx) {
                         end(cw::kAnchor);
                         link_open_ = false;
                     }
+                    close_stop();
                     open(cw::kSpan);
                     attr_raw(cw::kClass, "tabright");
                     close();
@@ -267,8 +294,27 @@ long c_html_filterfilter::generate_area(c_area* area, const area_context& ctx) {
                 }
                 if (b == kTab && !is_object) {
                     err = flush_piece(i);
-                    open_pending_span();
-                    for (long t = 0; t < kTabWidth; ++t) raw(utf8_ ? "\xC2\xA0" : "&#160;");
+                    const long n = tab_number++;
+                    --tabs_left;
+                    if (n >= static_cast<long>(stops.size())) {
+                        // Past the paragraph's stops: a run of blanks.
+                        open_pending_span();
+                        for (long t = 0; t < kTabWidth; ++t) raw(utf8_ ? "\xC2\xA0" : "&#160;");
+                        last_blank_ = true;
+                        piece = i + 1;
+                        continue;
+                    }
+                    close_for_style_changes(style);
+                    if (link_open_) {
+                        end(cw::kAnchor);
+                        link_open_ = false;
+                    }
+                    const bool boxed = stop_open;
+                    close_stop();
+                    if (!boxed) raw(utf8_ ? "\xC2\xA0" : "&#160;");  // no room to a stop: one blank
+                    if (tabs_left > 0 && n + 1 < static_cast<long>(stops.size()))
+                        open_stop(stops[static_cast<size_t>(n + 1)] - stops[static_cast<size_t>(n)]);
+                    html_write_style_for_stylesheet(style_index(style), style);
                     last_blank_ = true;
                     piece = i + 1;
                     continue;
@@ -287,6 +333,16 @@ long c_html_filterfilter::generate_area(c_area* area, const area_context& ctx) {
                 err = flush_piece(i);
                 piece = i + 1;
                 if (err != 0) break;
+                if (b != kColumnBreak) {
+                    // An object ends the tab stops' boxes (they hold text only).
+                    close_for_style_changes(style);
+                    if (link_open_) {
+                        end(cw::kAnchor);
+                        link_open_ = false;
+                    }
+                    close_stop();
+                    tabs_left = 0;
+                }
                 c_object* object = objects[object_cursor];
                 ++object_cursor;
                 if (main_text) ++consumed_objects_;
@@ -333,6 +389,13 @@ long c_html_filterfilter::generate_area(c_area* area, const area_context& ctx) {
             }
             pos = stop ? i : end_of_run;
         }
+        if (stop_open && !stop) {
+            if (link_open_) {
+                end(cw::kAnchor);
+                link_open_ = false;
+            }
+            close_stop();
+        }
         if (tab_open) end(cw::kSpan);
         if (!stop) position = para_end;
         if (out_.size() > 8192 && err == 0) err = flush();
@@ -346,6 +409,18 @@ long c_html_filterfilter::generate_area(c_area* area, const area_context& ctx) {
     unicode_end_ = saved_end;
     if (err == 0) err = flush();
     return err;
+}
+
+std::vector<long> c_html_filterfilter::tab_stops(c_para* para, long origin) const {
+    std::vector<long> stops;
+    const long count = para->get_num_of_tabs();
+    int** tabs = para->get_tabinfo();
+    long size = 0;
+    cofif_ourgethandlesize(cb_, reinterpret_cast<char**>(tabs), &size);
+    // Entries: position (whole points from the margin) in the high half.
+    for (long k = 0; k < std::min(count, size / 4); ++k)
+        stops.push_back((tv::load_le<int32_t>(reinterpret_cast<const char*>(*tabs) + k * 4) >> 16) - origin);
+    return stops;
 }
 
 bool c_html_filterfilter::last_tab_aligns_right(c_para* para) const {

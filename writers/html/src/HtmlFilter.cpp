@@ -247,8 +247,15 @@ void c_html_filterfilter::name_files() {
     main_file_ = safe.empty() || safe[0] == '.' ? stem_ + ".html" : safe;
 }
 
-long c_html_filterfilter::html_write_header_footer(uint32_t type) {
-    const long index = app_search_for_area(areas_, area_count_, type);
+long c_html_filterfilter::html_write_header_footer(uint32_t type, long section) {
+    // A page's header is its section's; a section without one keeps the
+    // header of the section before it. The footer follows the header's
+    // section.
+    if (type == c_area::kHeader) header_section_ = section;
+    long index = -1;
+    for (long s = type == c_area::kHeader ? section : header_section_; s >= 1 && index < 0; --s)
+        index = app_search_for_area_in_section(areas_, area_count_, type, s);
+    if (index < 0) index = app_search_for_area(areas_, area_count_, type);
     if (index < 0) return 0;
     area_context ctx;
     ctx.positioned_box = true;  // written whole, apart from the main text's pages
@@ -260,7 +267,7 @@ long c_html_filterfilter::html_process_areas() {
     const bool headers = flowing_ && (write_opts_ & html_opt::kHeadersFooters);
     const long main = app_search_for_area(areas_, area_count_, c_area::kMainText);
     long err = html_write_page_anchor(current_page_);
-    if (err == 0 && headers) err = html_write_header_footer(c_area::kHeader);
+    if (err == 0 && headers) err = html_write_header_footer(c_area::kHeader, section_of_page(current_page_));
     if (main < 0) return err;
     c_area* area = &(*areas_)[main];
     char** text = nullptr;
@@ -284,7 +291,7 @@ long c_html_filterfilter::html_process_areas() {
         // Only paragraph ends left: the break ended the last page.
         bool more = false;
         for (long i = resume_position_; i < text_size && !more; ++i) more = (*text)[i] != 0x0D;
-        if (headers) err = html_write_header_footer(c_area::kFooter);
+        if (headers) err = html_write_header_footer(c_area::kFooter, header_section_);
         if (retain_) {
             // The layout kept: the next page is placed below this one.
             if (err == 0) err = next_page(more);
@@ -294,10 +301,27 @@ long c_html_filterfilter::html_process_areas() {
             if (err == 0 && more) err = page_break();
         }
         if (!more) break;
-        if (err == 0 && headers) err = html_write_header_footer(c_area::kHeader);
+        if (err == 0 && headers)
+            err = html_write_header_footer(c_area::kHeader, section_of_page(current_page_));
     }
-    if (err == 0 && headers && !page_break_pending_) err = html_write_header_footer(c_area::kFooter);
+    if (err == 0 && headers && !page_break_pending_)
+        err = html_write_header_footer(c_area::kFooter, header_section_);
     return err;
+}
+
+long c_html_filterfilter::section_of_page(long page) const {
+    // The section in force at the page's top: the last to begin on an
+    // earlier page, or the first to begin on this one.
+    c_vw_col_info** blocks = nullptr;
+    doc_->get_vw_cols(&blocks);
+    long size = 0;
+    cofif_ourgethandlesize(cb_, reinterpret_cast<char**>(blocks), &size);
+    long section = 1, section_page = 0;
+    for (long k = 0; k < size / static_cast<long>(c_vw_col_info::kBlockSize); ++k) {
+        const long first = static_cast<long>((*blocks)[k].get_page_no());
+        if (first < page || (first == page && section_page != page)) section = k + 1, section_page = first;
+    }
+    return section;
 }
 
 long c_html_filterfilter::open_columns(long section) {

@@ -175,6 +175,9 @@ long c_html_filterfilter::html_write_css_file() {
         ".control{width:100%; height:100%; box-sizing:border-box}\n"
         "span.note{visibility:hidden; position:absolute; width:200px; height:100px; overflow:auto; "
         "background-color:#FAF305; border:1px solid #000000; z-index:10}\n");
+    for (long width : tab_classes_)
+        raw("span.tab" + std::to_string(width) + "{display:inline-block; min-width:" + std::to_string(width) +
+            "pt}\n");
     for (long indent : indent_classes_)
         raw("table.indent" + std::to_string(indent) + "{margin-left:" + std::to_string(indent) + "pt}\n");
     for (const std::string& name : column_classes_) {

@@ -194,13 +194,18 @@ class c_html_filterfilter {
     long html_generate_script_of_area(c_area* area, const area_context& ctx);
     long generate_area(c_area* area, const area_context& ctx);
     long html_process_areas();
-    long html_write_header_footer(uint32_t type);
+    // The header or footer (area type) of a section (from 1).
+    long html_write_header_footer(uint32_t type, long section);
+    // The section (from 1) whose header and footer a page takes.
+    long section_of_page(long page) const;
     void name_files();
     long find_objects(c_area* area, const area_context& ctx, std::vector<c_object*>* found);
     long html_process_pict_data(c_object* object);
     // The target of a link annotation, safe to write; "" for none.
     std::string link_target(const unsigned char* record);
     bool last_tab_aligns_right(c_para* para) const;
+    // The paragraph's tab stops, points from `origin` (from the margin).
+    std::vector<long> tab_stops(c_para* para, long origin) const;
     long page_break();
     // A section of several columns as a block of that many columns.
     long open_columns(long section);
@@ -336,6 +341,7 @@ class c_html_filterfilter {
 
     // Area walk.
     bool page_break_pending_ = false;
+    long header_section_ = 1;  // the section whose header the page has
     long resume_position_ = 0;
     long consumed_objects_ = 0;
     long table_depth_ = 0;
@@ -345,7 +351,8 @@ class c_html_filterfilter {
     bool link_open_ = false;
     bool columns_open_ = false;
     std::vector<std::string> column_classes_;
-    long table_indent_ = 0;  // points: the table paragraph's left indent
+    long table_indent_ = 0;          // points: the table paragraph's left indent
+    std::vector<long> tab_classes_;  // "tabN": the room to a tab stop N points on
     std::vector<long>
         indent_classes_;  // "indentN": a table N points in  // "columnsN_G": N columns, G pixels apart
 };

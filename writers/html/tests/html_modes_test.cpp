@@ -206,3 +206,29 @@ TEST_F(HtmlModes, KeptLayoutPlacesBoxesAndPageAnchorsWhetherTheTextFlowsOrNot) {
 
 }  // namespace
 }  // namespace html_test
+
+namespace html_test {
+namespace {
+
+TEST_F(HtmlModes, EachPageTakesTheHeaderAndFooterOfItsSection) {
+    CofifBuilder b(tv_host_callback);
+    b.add_font("Times", 20);
+    b.add_section(1, {});
+    b.add_section(2, {});
+    b.add_header_footer(1, c_area::kHeader).add_paragraph().add_run("head one", 0, 12);
+    b.add_header_footer(1, c_area::kFooter).add_paragraph().add_run("foot one", 0, 12);
+    b.add_header_footer(2, c_area::kHeader).add_paragraph().add_run("head two", 0, 12);
+    for (int i = 1; i <= 3; ++i) b.add_page().add_paragraph().add_run("page " + std::to_string(i), 0, 12);
+    write_options = 0x1;  // headers and footers
+    ASSERT_EQ(write(b), 0);
+    const std::string html = file("out.html");
+    std::string order;
+    const std::regex words("(head one|head two|foot one|page [0-9])");
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), words); it != std::sregex_iterator(); ++it)
+        order += (*it)[1].str() + "|";
+    // A section without a footer keeps the one before it.
+    EXPECT_EQ(order, "head one|page 1|foot one|head two|page 2|foot one|head two|page 3|foot one|") << html;
+}
+
+}  // namespace
+}  // namespace html_test

@@ -112,22 +112,39 @@ TEST_F(HtmlWriter, LinksKeepTheirTargetsEscapedAndScriptLinksAreLeftOut) {
     }
 }
 
-TEST_F(HtmlWriter, TextAfterTheLastTabOfARightTabStopStandsAtTheRight) {
+TEST_F(HtmlWriter, TabsGoToTheirStopsAndTextAfterALastRightStopStandsAtTheRight) {
     CofifBuilder b(tv_host_callback);
     b.add_font("Times", 20);
-    cofif_build::ParagraphStyle contents, plain;
-    contents.tabs = {(400 << 16) | c_para::kTabRight};
+    cofif_build::ParagraphStyle contents, plain, indented;
+    contents.tabs = {(100 << 16) | c_para::kTabLeft, (400 << 16) | c_para::kTabRight};
     plain.tabs = {(100 << 16) | c_para::kTabLeft};
+    indented.left = 20;
+    indented.indent = 10;
+    indented.tabs = {(80 << 16) | c_para::kTabLeft, (200 << 16) | c_para::kTabLeft};
     auto& page = b.add_page();
-    page.add_paragraph(contents).add_run("1 Foo\t2", 0, 12);
+    page.add_paragraph(contents).add_run("1\tFoo\t2", 0, 12);
     page.add_paragraph(plain).add_run("a\tb", 0, 12);
+    page.add_paragraph(indented).add_run("x\ty\tz\tw", 0, 12);  // the third tab has no stop
     ASSERT_EQ(write(b), 0);
     const std::string html = file("out.html");
     EXPECT_TRUE(
-        contains(html, "1 Foo</span><span class=\"tabright\"><span class=\"fstyle_1\">2</span></span>"))
+        contains(html,
+                 "<span class=\"tab100\"><span class=\"fstyle_1\">1</span></span><span "
+                 "class=\"fstyle_1\">Foo</span><span class=\"tabright\"><span class=\"fstyle_1\">2</span>"))
         << html;
-    EXPECT_TRUE(contains(html, "a&#160;&#160;&#160;&#160;&#160;&#160;&#160;&#160;b")) << html;
-    EXPECT_TRUE(contains(file("out.css"), "span.tabright{float:right}"));
+    EXPECT_TRUE(contains(html,
+                         "<span class=\"tab100\"><span class=\"fstyle_1\">a</span></span><span "
+                         "class=\"fstyle_1\">b</span>"))
+        << html;
+    // Stops count from the first line's start: 80 - 30, then 200 - 80.
+    EXPECT_TRUE(contains(html,
+                         "<span class=\"tab50\"><span class=\"fstyle_1\">x</span></span><span "
+                         "class=\"tab120\"><span class=\"fstyle_1\">y</span></span><span "
+                         "class=\"fstyle_1\">z&#160;&#160;&#160;&#160;&#160;&#160;&#160;&#160;w"))
+        << html;
+    const std::string css = file("out.css");
+    EXPECT_TRUE(contains(css, "span.tabright{float:right}"));
+    EXPECT_TRUE(contains(css, "span.tab120{display:inline-block; min-width:120pt}")) << css;
     check("xmllint --html --noout", "out.html");
 }
 

@@ -2,20 +2,25 @@
 """Converts PDFs to web pages through the command-line driver and checks them
 as a browser reads them.
 
-usage: check_html.py CLI WORD_RECALL WORK MIN_RECALL PDF...
+usage: check_html.py CLI WORD_RECALL WORK MIN_RECALL MODE[,MODE...] PDF...
 
 The recall asked for is MIN_RECALL, or the Unicode text writer's recall of
 the same PDF when that is lower: the page must keep the words the reader
 delivers (right-to-left text, for one, comes in logical order).
 
-Each PDF is converted twice, with flowing text and with --retain-layout,
-into a folder of its own. For each output:
+Each PDF is converted in every mode named (see MODES), into a folder of its
+own. For
+each output:
   - tidy -errors -q reports no error on any page made;
   - every href and src of every page names a file that exists;
   - headless Chromium's DOM of the page holds pdftotext's words of the PDF
-    (recall at least MIN_RECALL, measured by word_recall.py);
-  - Chromium's screenshot of the page is not blank when the PDF's first page
-    is not.
+    (recall at least MIN_RECALL, measured by word_recall.py); with one file
+    per page, the DOMs of the first PAGES page files hold the words of those
+    pages;
+  - Chromium's screenshot of the (first) page is not blank when the PDF's
+    first page is not;
+  - with images only, the pictures that pdfimages finds make picture files
+    (no text is asked for).
 Prints one line per output ("ok ..." or "FAIL ...", "skip ..." for a PDF
 that the reader refuses whatever the writer) and exits 1 when any check
 failed.
@@ -26,12 +31,16 @@ import re
 import subprocess
 import sys
 
-# Each mode's name and driver options.
+# Each mode's name, driver options and what it is checked for: the text of
+# one page, the text of page files, or pictures.
 MODES = (
-    ("flow", []),
-    ("positioned", ["--retain-layout"]),
-    ("area-positioned", ["--area-positioned"]),
+    ("flow", [], "text"),
+    ("positioned", ["--retain-layout"], "text"),
+    ("area-positioned", ["--area-positioned"], "text"),
+    ("pages", ["--file-per-page", "--frame-set", "--navigation", "both", "--headers-footers"], "pages"),
+    ("images-only", ["--images-only", "--file-per-page", "--navigation", "top"], "pictures"),
 )
+PAGES = 3  # page files opened in the browser per document
 
 CHROMIUM = ["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars"]
 
@@ -88,7 +97,7 @@ def drawable(text):
     return bool(run(["fc-list", ":charset=%x" % ord(c)]).stdout.strip())
 
 
-def check_output(pdf, out, folder, word_recall, min_recall, reference, source_ink):
+def check_output(out, folder, word_recall, min_recall, reference, source_ink, check, pictures):
     problems = []
     pages = [f for f in os.listdir(folder) if f.endswith(".html")]
     for name in pages:
@@ -102,21 +111,37 @@ def check_output(pdf, out, folder, word_recall, min_recall, reference, source_in
             target = target.split("#")[0]
             if target and not re.match(r"^[a-z]+:", target) and not os.path.exists(os.path.join(folder, target)):
                 problems.append("%s names missing %s" % (name, target))
-    dom = run(CHROMIUM + ["--dump-dom", "file://" + os.path.abspath(out)])
-    if dom.returncode != 0:
-        problems.append("chromium could not load the page")
-    parser = Text()
-    parser.feed(dom.stdout.decode("utf-8", "replace"))
+    if check == "pictures":
+        images = os.path.join(folder, "page_images")
+        made = os.listdir(images) if os.path.isdir(images) else []
+        if pictures and not made:
+            problems.append("no picture file for %d pictures" % pictures)
+        return 0.0, problems
+    shown = [out]
+    if check == "pages":
+        numbered = [(int(m.group(1)), f) for f in pages for m in [re.match(r"page_Page_([0-9]+)\.html$", f)] if m]
+        shown = [os.path.join(folder, f) for _, f in sorted(numbered)[:PAGES]]
+        if not shown:
+            problems.append("no page file")
+    parts = []
+    for page in shown:
+        dom = run(CHROMIUM + ["--dump-dom", "file://" + os.path.abspath(page)])
+        if dom.returncode != 0:
+            problems.append("chromium could not load %s" % os.path.basename(page))
+        parser = Text()
+        parser.feed(dom.stdout.decode("utf-8", "replace"))
+        parts += parser.parts
     candidate = os.path.join(folder, "dom.txt")
     with open(candidate, "w", encoding="utf-8") as f:
-        f.write(" ".join(parser.parts))
+        f.write(" ".join(parts))
     recall = recall_of(word_recall, reference, candidate)
     if recall < min_recall:
         problems.append("recall %.3f" % recall)
     shot = os.path.join(folder, "shot.png")
-    run(CHROMIUM + ["--window-size=1300,1300", "--screenshot=" + shot, "file://" + os.path.abspath(out)])
+    if shown:
+        run(CHROMIUM + ["--window-size=1300,1300", "--screenshot=" + shot, "file://" + os.path.abspath(shown[0])])
     try:
-        if source_ink > 50 and ink(shot) < 50 and drawable(" ".join(parser.parts)):
+        if source_ink > 50 and ink(shot) < 50 and drawable(" ".join(parts)):
             problems.append("blank screenshot")
     except Exception as e:  # no picture made
         problems.append("no screenshot (%s)" % e)
@@ -125,8 +150,13 @@ def check_output(pdf, out, folder, word_recall, min_recall, reference, source_in
 
 def main():
     cli, word_recall, work, min_recall = sys.argv[1], sys.argv[2], sys.argv[3], float(sys.argv[4])
+    named = sys.argv[5].split(",")
+    modes = [m for m in MODES if m[0] in named]
+    if len(modes) != len(named):
+        print("unknown mode in %s" % sys.argv[5])
+        return 2
     failed = False
-    for pdf in sys.argv[5:]:
+    for pdf in sys.argv[6:]:
         stem = os.path.splitext(os.path.basename(pdf))[0]
         reference = os.path.join(work, stem + ".ref.txt")
         password = ["--password", "openpassword"] if "password" in stem else []
@@ -142,7 +172,13 @@ def main():
         run(["pdftoppm", "-r", "96", "-f", "1", "-l", "1", "-png", "-singlefile"]
             + (["-upw", "openpassword"] if password else []) + [pdf, source])
         source_ink = ink(source + ".png") if os.path.exists(source + ".png") else 0
-        for mode, extra in MODES:
+        # The first pages' words, for the page files; the PDF's pictures.
+        first_pages = os.path.join(work, stem + ".first.txt")
+        run(["pdftotext", "-enc", "UTF-8", "-l", str(PAGES)] + (["-upw", "openpassword"] if password else [])
+            + [pdf, first_pages])
+        listed = run(["pdfimages", "-list"] + (["-upw", "openpassword"] if password else []) + [pdf])
+        pictures = max(0, len(listed.stdout.decode("utf-8", "replace").splitlines()) - 2)
+        for mode, extra, check in modes:
             folder = os.path.join(work, stem + "-" + mode)
             os.makedirs(folder, exist_ok=True)
             out = os.path.join(folder, "page.html")
@@ -151,12 +187,14 @@ def main():
                 print("FAIL %s %s: conversion: %s" % (stem, mode, c.stderr.decode("utf-8", "replace").strip()))
                 failed = True
                 continue
-            recall, problems = check_output(pdf, out, folder, word_recall, wanted, reference, source_ink)
+            recall, problems = check_output(out, folder, word_recall, wanted,
+                                            first_pages if check == "pages" else reference, source_ink, check,
+                                            pictures)
             if problems:
                 failed = True
                 print("FAIL %s %s: %s" % (stem, mode, "; ".join(problems)))
             else:
-                print("ok %s %s recall %.3f" % (stem, mode, recall))
+                print("ok %s %s" % (stem, mode) + (" recall %.3f" % recall if check != "pictures" else ""))
             sys.stdout.flush()
     return 1 if failed else 0
 
