@@ -97,7 +97,7 @@ def drawable(text):
     return bool(run(["fc-list", ":charset=%x" % ord(c)]).stdout.strip())
 
 
-def check_output(out, folder, word_recall, min_recall, reference, source_ink, check, pictures):
+def check_output(out, folder, word_recall, min_recall, reference, source_ink, check, pictures, whole):
     problems = []
     pages = [f for f in os.listdir(folder) if f.endswith(".html")]
     for name in pages:
@@ -120,7 +120,10 @@ def check_output(out, folder, word_recall, min_recall, reference, source_ink, ch
     shown = [out]
     if check == "pages":
         numbered = [(int(m.group(1)), f) for f in pages for m in [re.match(r"page_Page_([0-9]+)\.html$", f)] if m]
-        shown = [os.path.join(folder, f) for _, f in sorted(numbered)[:PAGES]]
+        # A document of few pages is read whole (the reader may carry a
+        # page's text onto a page of its own); of a longer one the first
+        # pages only.
+        shown = [os.path.join(folder, f) for _, f in sorted(numbered)[: None if whole else PAGES]]
         if not shown:
             problems.append("no page file")
     parts = []
@@ -176,6 +179,9 @@ def main():
         first_pages = os.path.join(work, stem + ".first.txt")
         run(["pdftotext", "-enc", "UTF-8", "-l", str(PAGES)] + (["-upw", "openpassword"] if password else [])
             + [pdf, first_pages])
+        info = run(["pdfinfo"] + (["-upw", "openpassword"] if password else []) + [pdf]).stdout.decode("utf-8", "replace")
+        count = re.search(r"^Pages:\s+([0-9]+)", info, re.M)
+        whole = count is not None and int(count.group(1)) <= PAGES
         listed = run(["pdfimages", "-list"] + (["-upw", "openpassword"] if password else []) + [pdf])
         pictures = max(0, len(listed.stdout.decode("utf-8", "replace").splitlines()) - 2)
         for mode, extra, check in modes:
@@ -188,8 +194,8 @@ def main():
                 failed = True
                 continue
             recall, problems = check_output(out, folder, word_recall, wanted,
-                                            first_pages if check == "pages" else reference, source_ink, check,
-                                            pictures)
+                                            first_pages if check == "pages" and not whole else reference,
+                                            source_ink, check, pictures, whole)
             if problems:
                 failed = True
                 print("FAIL %s %s: %s" % (stem, mode, "; ".join(problems)))

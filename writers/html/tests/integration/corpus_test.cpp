@@ -3,12 +3,13 @@
 // with frame set and navigation, images only), checked as a browser reads
 // them (check_html.py): tidy finds no error, every link and picture names a
 // file that exists, headless Chromium's page holds the PDF's words and its
-// screenshot is not blank. Each corpus folder runs as two tests of some
+// screenshot is not blank. Each corpus folder runs as three tests of some
 // modes each, so that no test runs too long.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -47,20 +48,23 @@ TEST_P(HtmlCorpus, EveryFileReadsInABrowser) {
     testkit::run_checker(testkit::source_root() / "writers/html/tests/integration/check_html.py", args);
 }
 
-constexpr const char* kLayoutModes = "flow,positioned,area-positioned";
-constexpr const char* kFileModes = "pages,images-only";
+// Modes grouped so that each corpus folder's tests end within their time.
+constexpr const char* kModes[] = {"flow,positioned", "area-positioned,images-only", "pages"};
+constexpr const char* kGroupNames[] = {"layouts", "areas", "files"};
 
-INSTANTIATE_TEST_SUITE_P(Corpus, HtmlCorpus,
-                         ::testing::Values(Run{"samples", kLayoutModes}, Run{"samples", kFileModes},
-                                           Run{"real", kLayoutModes}, Run{"real", kFileModes},
-                                           Run{"tables", kLayoutModes}, Run{"tables", kFileModes},
-                                           Run{"stream-tables", kLayoutModes},
-                                           Run{"stream-tables", kFileModes}),
-                         [](const auto& info) {
-                             std::string name = std::string(info.param.folder) + "_" +
-                                                (info.param.modes == kLayoutModes ? "layouts" : "files");
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+std::vector<Run> runs() {
+    std::vector<Run> out;
+    for (const char* folder : {"samples", "real", "tables", "stream-tables"})
+        for (const char* modes : kModes) out.push_back(Run{folder, modes});
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, HtmlCorpus, ::testing::ValuesIn(runs()), [](const auto& info) {
+    std::string name = info.param.folder;
+    for (size_t g = 0; g < std::size(kModes); ++g)
+        if (info.param.modes == kModes[g]) name += std::string("_") + kGroupNames[g];
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+});
 
 }  // namespace
