@@ -24,13 +24,20 @@ TEST(Fidelity, RealDocumentsKeepTheirPagesWordsOrderAndInk) {
         double recall, order, ink;
     };
     const expected files[] = {
-        {"bug886717", 0.99, 0.99, 0.88},       // a contents page: leader dots to the numbers
-        {"bug1883609", 0.99, 0.94, 0.78},      // a one-page letter
+        {"bug886717", 0.99, 0.99, 0.95},       // a contents page: leader dots to the numbers
+        {"bug1883609", 0.99, 0.94, 0.88},      // a one-page letter
         {"bug1473809", 0.99, 0.99, 0.95},      // a short page
-        {"bug1019475_1", 0.99, 0.99, 0.88},    // a page of text under a title
-        {"bug2013793", 0.96, 0.96, 0.90},      // a form-like page
-        {"calrgb", 0.99, 0.98, 0.90},          // seventeen pages of labelled colour grids
-        {"standard_fonts", 0.98, 0.98, 0.85},  // fourteen pages of tables
+        {"bug1019475_1", 0.99, 0.99, 0.97},    // a page of text under a title
+        {"bug2013793", 0.96, 0.96, 0.95},      // a form-like page
+        {"calrgb", 0.99, 0.98, 0.95},          // seventeen pages of labelled colour grids
+        {"standard_fonts", 0.98, 0.98, 0.90},  // fourteen pages of tables
+        // A form of question blocks over drawn rules, set in a face this
+        // system lacks: each block at its height, lines broken where the
+        // page breaks them, the rules beside their text.
+        {"issue9972-1", 0.99, 0.99, 0.95},
+        {"bug1868759", 0.99, 0.94, 0.85},  // text in a frame narrower than its column
+        {"issue10640", 0.99, 0.95, 0.95},  // a full page ending in its page number
+        {"issue6132", 0.98, 0.94, 0.93},   // a paper's page in TeX's faces, condensed code lines
     };
     testkit::TempDir out("fidelity");
     std::string command = testkit::fidelity_command(out.path().string()) + " -c " +
