@@ -28,29 +28,41 @@ using width_sums = std::map<char32_t, std::pair<double, size_t>>;
 // A glyph's width on the page is the step from its origin to the next
 // glyph's: its own box may come from the font program's widths, while the
 // page sets it by the document's own (and its character spacing). Spaces
-// count too, except where the paragraph is justified and its spaces
-// stretch: a family's word spaces differ from the page's as much as its
-// letters do. The last glyph of a line tells nothing.
-void measure(const std::vector<text_line>& lines, bool spaces, std::vector<width_sums>& sums) {
+// count too: a family's word spaces differ from the page's as much as its
+// letters do. Where the paragraph is justified its spaces stretch (or
+// shrink), and the output's cannot shrink below the family's own: each
+// space there counts as the narrowest of its paragraph. The last glyph of
+// a line tells nothing.
+void measure(const std::vector<text_line>& lines, bool justified, std::vector<width_sums>& sums) {
+    auto step = [](const std::vector<glyph>& gs, size_t i) {
+        const float w = gs[i + 1].box.x0 - gs[i].box.x0;
+        // Wider than that: a gap the page left, not a character's width.
+        return w > 0 && w <= (gs[i].c == U' ' ? 1.0f : 3.0f) * gs[i].size ? w / gs[i].size : 0.0f;
+    };
+    float narrowest = 1e9f;
+    if (justified)
+        for (const text_line& l : lines)
+            for (size_t i = 0; i + 1 < l.glyphs.size(); i++)
+                if (l.glyphs[i].c == U' ' && l.glyphs[i].size > 0 && step(l.glyphs, i) > 0)
+                    narrowest = std::min(narrowest, step(l.glyphs, i));
     for (const text_line& l : lines) {
         if (!l.horizontal || l.rotation != 0) continue;
         const std::vector<glyph>& gs = l.glyphs;
         for (size_t i = 0; i + 1 < gs.size(); i++) {
             const glyph& g = gs[i];
             if (g.font < 0 || size_t(g.font) >= sums.size() || g.size <= 0 || g.c < U' ') continue;
-            if (g.c == U' ' && !spaces) continue;
-            const float w = gs[i + 1].box.x0 - g.box.x0;
-            // Wider than that: a gap the page left, not a character's width.
-            if (!(w > 0) || w > (g.c == U' ' ? 1.0f : 3.0f) * g.size) continue;
+            float w = step(gs, i);
+            if (w <= 0) continue;
+            if (g.c == U' ' && justified) w = narrowest;
             auto& s = sums[size_t(g.font)][g.c];
-            s.first += w / g.size;
+            s.first += w;
             s.second++;
         }
     }
 }
 
 void measure(const std::vector<paragraph>& ps, std::vector<width_sums>& sums) {
-    for (const paragraph& p : ps) measure(p.lines, p.alignment != align::justified, sums);
+    for (const paragraph& p : ps) measure(p.lines, p.alignment == align::justified, sums);
 }
 
 }  // namespace

@@ -156,19 +156,21 @@ TEST(FontScalings, AFamilyOfOtherWidthsIsScaledToThePagesWidths) {
     EXPECT_EQ(reader::font_scalings(page_in_one_font(text, 4), {"Arial"}, {true}, none)[0], 0);
 }
 
-TEST(FontScalings, JustifiedSpacesDoNotCount) {
-    // Letters half an em as in the family; spaces stretched to a whole em
-    // by justification say nothing of the family's widths.
+TEST(FontScalings, JustifiedSpacesCountAtTheirNarrowest) {
+    // Letters half an em as in the family; justification stretched every
+    // space but the first to 0.9 em, which says nothing of the family's
+    // widths: the narrowest space stands for them all.
     auto half_em = [](const std::string&, bool, bool, const std::u32string& chars) {
         return std::vector<float>(chars.size(), 0.5f);
     };
     reader::document_model doc = page_in_one_font(U"justified text with stretched spaces in it", 5, true);
-    // Widen each space's step to 9 points by moving what follows it.
     float shift = 0;
+    bool first = true;
     for (reader::glyph& g : doc.pages[0].paragraphs[0].lines[0].glyphs) {
         g.box.x0 += shift;
         g.box.x1 += shift;
-        if (g.c == U' ') shift += 4;
+        if (g.c == U' ' && !first) shift += 4;
+        if (g.c == U' ') first = false;
     }
     EXPECT_EQ(reader::font_scalings(doc, {"Arial"}, {true}, half_em)[0], 0);
     doc.pages[0].paragraphs[0].alignment = reader::align::left;  // ragged: the spaces are the font's

@@ -252,8 +252,8 @@ std::vector<float> system_advances(const std::string& family, bool bold, bool it
 // How much each font of the document must be narrowed or widened so that
 // its text, set in the family it is delivered as (`families`, one per
 // font), takes the width it takes on the page: the steps from glyph to
-// glyph on the page (word spaces too, outside justified paragraphs)
-// against the widths `advances` gives for the same characters in that
+// glyph on the page (word spaces too; in a justified paragraph, each at
+// the narrowest of its paragraph) against the widths `advances` gives for the same characters in that
 // family. Horizontal scales in percent times 100, as the run records hold
 // them, rounded down so that a line never comes out wider: 0 (none) where
 // the widths agree within 1.5 percent or too little text tells nothing;
