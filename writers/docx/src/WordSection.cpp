@@ -8,6 +8,7 @@
 #include "docx/WordCommonData.h"
 #include "officemodel/CDocument.h"
 #include "officemodel/CHeaderFooter.h"
+#include "officemodel/CPageSetup.h"
 #include "officemodel/CSection.h"
 #include "ooxml/XMLCommonUtilities.h"
 

@@ -8,6 +8,7 @@
 #include "docx/WordStyle.h"
 #include "docx/WordText.h"
 #include "officemodel/CDocument.h"
+#include "officemodel/CTextConversions.h"
 #include "ooxml/CSSWriter.h"
 #include "ooxml/PackageParts.h"
 #include "ooxml/XMLWriter.h"

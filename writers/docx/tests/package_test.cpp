@@ -68,7 +68,7 @@ class PackageTest : public ::testing::Test {
         c_cofifdata data;
         std::memcpy(static_cast<void*>(&data), *cofif_, sizeof data);
         data.set_data(&filter_);
-        std::memset(static_cast<void*>(&document_), 0, sizeof document_);
+        document_ = CDocument();
         ASSERT_EQ(document_.ReadFromCofifToGeneralLayer(data, &filter_, 0), 0);
         read_ = true;
     }
@@ -309,7 +309,7 @@ TEST_F(PackageTest, FailingAllocationsLeaveNothingBehind) {
     for (long budget = 0; budget < 2000 && succeededAt < 0; ++budget) {
         // The writer deletes the temporary picture files it was given.
         MakeFile("failing.png", "PNGDATA");
-        std::memset(static_cast<void*>(&document_), 0, sizeof document_);
+        document_ = CDocument();
         ASSERT_EQ(document_.ReadFromCofifToGeneralLayer(data, &filter_, 0), 0);
         read_ = true;
         testkit::host::fail_after(budget);

@@ -15,6 +15,10 @@
 #include "officemodel/CFootnote.h"
 #include "officemodel/CHeaderFooter.h"
 #include "officemodel/CPage.h"
+#include "officemodel/CPageSetup.h"
+#include "officemodel/CSection.h"
+#include "officemodel/CSummaryInformation.h"
+#include "officemodel/CText.h"
 #include "ooxml/XMLCommonUtilities.h"
 #include "testkit/testkit.h"
 
@@ -99,7 +103,7 @@ void AddFont(CDocument& doc, const std::string& name, uint8_t charset) {
 }  // namespace
 
 Document::Document() {
-    std::memset(static_cast<void*>(&doc), 0, sizeof doc);
+    doc = CDocument();
     CWrapper w = Host();
     doc.m_wrapper = w;
     doc.m_pages.InitializePageList(w);

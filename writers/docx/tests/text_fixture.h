@@ -9,6 +9,7 @@
 #include "docx/WordCommonData.h"
 #include "mac/files.h"
 #include "officemodel/CDocument.h"
+#include "officemodel/CText.h"
 #include "ooxml/FileWriter.h"
 #include "ooxml/XMLWriter.h"
 

@@ -123,7 +123,7 @@ Bench::Bench() {
     filter.callback = HostCallback;
     filter.options = options;
     filter.filter_id = static_cast<int32_t>(ResourceFile());
-    std::memset(static_cast<void*>(&document), 0, sizeof document);
+    document = CDocument();
     document.m_wrapper = w;
     document.m_filter.SetFilterRecord(&filter);
     // Text in the Roman script, in one font.

@@ -5,6 +5,7 @@
 
 #include "docx/WordSection.h"
 #include "officemodel/CAnnotation.h"
+#include "officemodel/CPageSetup.h"
 #include "text_fixture.h"
 
 namespace docx_text_test {

@@ -12,6 +12,7 @@
 #include "officemodel/CHeaderFooter.h"
 #include "officemodel/CImages.h"
 #include "officemodel/CPage.h"
+#include "officemodel/CTextConversions.h"
 #include "testkit/testkit.h"
 #include "text_fixture.h"
 #include "word_fixture.h"

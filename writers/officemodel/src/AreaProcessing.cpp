@@ -9,6 +9,7 @@
 #include "frame/byte_order.h"
 #include "frame/document.h"
 #include "frame/document_records.h"
+#include "officemodel/CBookmark.h"
 #include "officemodel/CCommonUtilities.h"
 #include "officemodel/CDocument.h"
 #include "officemodel/CPage.h"

@@ -5,11 +5,14 @@
 #include "frame/byte_order.h"
 #include "frame/document.h"
 #include "frame/document_records.h"
+#include "officemodel/CBookmark.h"
 #include "officemodel/CCell.h"
 #include "officemodel/CCommonUtilities.h"
 #include "officemodel/CDocument.h"
 #include "officemodel/CFont.h"
 #include "officemodel/CPage.h"
+#include "officemodel/CSection.h"
+#include "officemodel/CSummaryInformation.h"
 #include "officemodel/CommonObject.h"
 
 namespace {
@@ -294,7 +297,7 @@ long CDocument::DisposeDocument() {
 
 long read_delivered_document(c_cofifdata* cofif, CDocument& document, unsigned char mode) {
     if (cofif == nullptr) return tv_err::kBadBlock;
-    std::memset(static_cast<void*>(&document), 0, sizeof document);
+    document = CDocument();
     const long err = document.ReadFromCofifToGeneralLayer(*cofif, cofif->get_filter_record(), mode);
     if (err != 0) document.DisposeDocument();
     return err;

@@ -14,6 +14,9 @@
 #include "officemodel/CHeaderFooter.h"
 #include "officemodel/CImages.h"
 #include "officemodel/CPage.h"
+#include "officemodel/CPageSetup.h"
+#include "officemodel/CSection.h"
+#include "officemodel/CSummaryInformation.h"
 #include "officemodel/CTable.h"
 #include "testkit/testkit.h"
 
@@ -39,7 +42,7 @@ class DocumentTest : public ::testing::Test {
         std::memset(&filter_, 0, sizeof filter_);
         filter_.callback = testkit::host::callback;
         filter_.options = options_;
-        std::memset(static_cast<void*>(&doc_), 0, sizeof doc_);
+        doc_ = CDocument();
         font_ = builder_.add_font("Times", 20);
     }
     void TearDown() override {
@@ -360,7 +363,7 @@ TEST_F(DocumentTest, MoreThan256GridEdgesSwitchTheSharedGridOffForTheBinaryWorkb
         EXPECT_EQ(write, c.write) << int(c.mode);
         EXPECT_EQ(word48, c.word48) << int(c.mode);
         EXPECT_EQ(doc_.DisposeDocument(), 0);
-        std::memset(static_cast<void*>(&doc_), 0, sizeof doc_);
+        doc_ = CDocument();
         cofif_dispose_document(cofif_);
         cofif_ = nullptr;
     }
@@ -427,7 +430,6 @@ TEST_F(DocumentTest, FailedAllocationsAnywhereLeaveNothingBehind) {
     const long needed = testkit::sweep_failed_allocations(
         [&] {
             CDocument doc;
-            std::memset(static_cast<void*>(&doc), 0, sizeof doc);
             const long result = doc.ReadFromCofifToGeneralLayer(data, &filter_, 0);
             EXPECT_EQ(doc.DisposeDocument(), 0);
             return result;

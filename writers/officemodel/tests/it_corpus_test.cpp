@@ -62,7 +62,6 @@ TEST_P(CorpusTest, ReadsAndReleasesEverything) {
         data.set_data(&filter);
         long inside = tvmac_live_block_count();
         CDocument doc;
-        std::memset(static_cast<void*>(&doc), 0, sizeof doc);
         EXPECT_EQ(doc.ReadFromCofifToGeneralLayer(data, &filter, m.reading), 0) << std::hex << m.options;
         EXPECT_GE(doc.m_pages.GetPageCount(), 1u);
         EXPECT_EQ(doc.m_totalPages, doc.m_pages.GetPageCount());

@@ -9,6 +9,7 @@
 #include "frame/document_records.h"
 #include "mac/memory.h"
 #include "mac/resources.h"
+#include "officemodel/CBookmark.h"
 #include "officemodel/CCommonUtilities.h"
 #include "officemodel/CDocument.h"
 #include "officemodel/CImages.h"
@@ -122,7 +123,6 @@ TEST_F(ServicesTest, TableOfContentsTakesBookmarksStylesAndItsOwnPageSetup) {
     toc->SetBookmark(marks);
 
     CDocument doc;
-    std::memset(static_cast<void*>(&doc), 0, sizeof doc);
     doc.m_wrapper = w_;
     ASSERT_EQ(doc.ProcessTableOfContents(toc), 0);
     ASSERT_EQ(doc.m_contents.m_bookmarks.GetBookmarkCount(), 2u);
@@ -180,7 +180,6 @@ CShape MakeBox(const CWrapper& w, int64_t own, int64_t next, int64_t previous, c
 
 TEST_F(ServicesTest, ChainedTextBoxesGatherIntoTheFirst) {
     CDocument doc;
-    std::memset(static_cast<void*>(&doc), 0, sizeof doc);
     doc.m_wrapper = w_;
     doc.m_pages.InitializePageList(w_);
     // Page 1: the chain start and its second box; page 2: the third box and a stray one.

@@ -12,6 +12,7 @@
 #include "frame/document.h"
 #include "frame/document_records.h"
 #include "officemodel/CDocument.h"
+#include "officemodel/CSummaryInformation.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "compound/PropertySet.h"
 #include "mac/utf8.h"
 #include "officemodel/CDocument.h"
+#include "officemodel/CSummaryInformation.h"
 #include "officemodel/CellValue.h"
 
 namespace xls {

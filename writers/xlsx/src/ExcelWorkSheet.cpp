@@ -14,6 +14,7 @@
 #include "officemodel/CCellNumberFormat.h"
 #include "officemodel/CDocument.h"
 #include "officemodel/CPage.h"
+#include "officemodel/CPageSetup.h"
 #include "officemodel/CShape.h"
 #include "officemodel/CTable.h"
 #include "officemodel/CText.h"

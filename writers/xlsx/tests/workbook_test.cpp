@@ -60,7 +60,6 @@ class WorkBookTest : public ::testing::Test {
         return testkit::call_writer(
             builder_, call, [pagesKept](c_cofifdata& data, filter_api_interface_io_rec& filter) {
                 CDocument document;
-                std::memset(static_cast<void*>(&document), 0, sizeof document);
                 long result = document.ReadFromCofifToGeneralLayer(data, &filter, 0);
                 while (result == 0 && document.m_pages.GetPageCount() > static_cast<unsigned>(pagesKept))
                     result = document.m_pages.RemoveLastPage();

@@ -1,25 +1,27 @@
 // The general-layer document that the OOXML, Excel binary and diagram
 // writers read instead of the delivered cofif document.
 //
-// A writer zeroes the document, reads it once with
-// ReadFromCofifToGeneralLayer and disposes of it with DisposeDocument
-// whatever the reading or the writing returned. Copies made by value share
-// the document's handles: exactly one copy is disposed.
+// A new document is zeroed (as is one assigned CDocument()); a writer reads
+// it once with ReadFromCofifToGeneralLayer and disposes of it with
+// DisposeDocument whatever the reading or the writing returned. Copies made
+// by value share the document's handles: exactly one copy is disposed.
 //
 // The document holds its lists, not their records: code that reads a page,
 // a font, a note or a header includes that record's header (CPage.h,
 // CFont.h, CFootnote.h, CHeaderFooter.h), and the tables, cells, shapes and
-// pictures of a page theirs (CTable.h, CCell.h, CShape.h, CImages.h).
+// pictures of a page theirs (CTable.h, CCell.h, CShape.h, CImages.h). The
+// page setup, summary, sections, text conversions and table of contents live
+// in a block of the document's own, reached through the references below,
+// so that code using one of them includes its header (CPageSetup.h,
+// CSummaryInformation.h, CSection.h, CTextConversions.h, CBookmark.h) and
+// a change to one rebuilds only that code.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "frame/plugin_records.h"
-#include "officemodel/CBookmark.h"
-#include "officemodel/CPageSetup.h"
-#include "officemodel/CSection.h"
-#include "officemodel/CSummaryInformation.h"
-#include "officemodel/CTextConversions.h"
+#include "officemodel/CIORec.h"
 #include "officemodel/ModelErrors.h"
 #include "officemodel/ModelLists.h"
 
@@ -37,9 +39,37 @@ class c_object;
 class CShape;
 struct ObjectCodeIndex;
 struct cofif_unicode_data;
+class CPageSetup;
+class CSummaryInformation;
+class CSectionInformation;
+class CTextConversions;
+class CTableOfContents;
 
-class CDocument {
+// The document's members that copy as they are.
+struct CDocumentLists {
+    CWrapper m_wrapper;
+    CPageList m_pages;
+    CIORec m_filter;
+    CFontList m_fonts;
+    CHeaderFooterList m_headersFooters;
+    CFootnoteList m_notes;
+    uint32_t m_totalPages;
+    uint8_t m_readingMode;
+};
+
+class CDocument : public CDocumentLists {
+    // The parts behind the references; first, so that it is made first.
+    struct Parts;
+    std::unique_ptr<Parts> m_parts;
+
   public:
+    // Zeroed; a copy copies every member and part (the handles they hold are
+    // shared). Allocation failures throw std::bad_alloc.
+    CDocument();
+    CDocument(const CDocument& other);
+    CDocument& operator=(const CDocument& other);
+    ~CDocument();
+
     // Fills the document; 0, model_err::kNothingToWrite, or the first error.
     // What was built stays for DisposeDocument.
     long ReadFromCofifToGeneralLayer(c_cofifdata document, filter_api_interface_io_rec* filter,
@@ -68,19 +98,11 @@ class CDocument {
     long FindAndMergeNextLinkTextbox(CShape* first, long page, long group, long shape, long linkId);
     long MergeTextBoxContent(CShape* first, CShape* next);
 
-    CWrapper m_wrapper;
-    CPageList m_pages;
-    CIORec m_filter;
-    CFontList m_fonts;
-    CHeaderFooterList m_headersFooters;
-    CFootnoteList m_notes;
-    CPageSetup m_pageSetup;
-    CSummaryInformation m_summary;
-    CSectionInformation m_sections;
-    CTextConversions m_conversions;
-    CTableOfContents m_contents;
-    uint32_t m_totalPages;
-    uint8_t m_readingMode;
+    CPageSetup& m_pageSetup;
+    CSummaryInformation& m_summary;
+    CSectionInformation& m_sections;
+    CTextConversions& m_conversions;
+    CTableOfContents& m_contents;
 };
 
 // What every writer does first: zeroes `document` and reads the delivered

@@ -1,17 +1,13 @@
-// Paper size, margins and per-page print information of a document; the
-// document's copy of the writer's filter record.
+// Paper size, margins and per-page print information of a document.
 #pragma once
 
 #include <cstdint>
 #include <type_traits>
 
 #include "frame/plugin_records.h"
+#include "officemodel/CIORec.h"
 #include "officemodel/CWrapper.h"
-
-// Four doubles in the order top, left, bottom, right.
-struct afs_pci_float_rect {
-    double top, left, bottom, right;
-};
+#include "officemodel/FloatRect.h"
 
 // Print information of a page range (40 bytes).
 #pragma pack(push, 4)
@@ -48,27 +44,6 @@ class CPageSetup {
     int64_t m_printInfoCount = 0;
 };
 static_assert(std::is_trivially_copyable_v<CPageSetup>);
-
-// The document's byte copy of the 132-byte filter record. Option accessors
-// read the 236-byte conversion options block it points to (0 without one).
-class CIORec {
-  public:
-    void SetFilterRecord(const filter_api_interface_io_rec* record);
-    uint32_t GetOptions() const;
-    uint32_t GetAdvancedOptions() const;
-    uint32_t GetWriteOptions() const;
-    uint64_t GetWriteData() const;
-    short GetFilterID() const;
-    short GetFileID() const;
-    // The options block itself (null when the record carries none).
-    unsigned char* GetOptionsBlock() const;
-    const filter_api_interface_io_rec& Record() const { return m_record; }
-    long DisposeIORec() { return 0; }
-
-  private:
-    filter_api_interface_io_rec m_record{};
-};
-static_assert(sizeof(CIORec) == 132);
 
 // Size of the conversion options block.
 constexpr long kConversionOptionsSize = 236;

@@ -9,8 +9,8 @@
 #include <type_traits>
 
 #include "frame/picture_records.h"
-#include "officemodel/CPageSetup.h"
 #include "officemodel/CWrapper.h"
+#include "officemodel/FloatRect.h"
 #include "officemodel/ModelLists.h"
 #include "officemodel/RecordList.h"
 

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "officemodel/CPage.h"
-#include "officemodel/CPageSetup.h"
 #include "officemodel/CShape.h"
 #include "officemodel/CWrapper.h"
+#include "officemodel/FloatRect.h"
 #include "pptx/PPTGraphics.h"
 
 class CPPTSlide {

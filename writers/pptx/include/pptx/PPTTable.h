@@ -10,10 +10,10 @@
 
 #include "officemodel/CCell.h"
 #include "officemodel/CFont.h"
-#include "officemodel/CPageSetup.h"
 #include "officemodel/CTable.h"
 #include "officemodel/CTextConversions.h"
 #include "officemodel/CWrapper.h"
+#include "officemodel/FloatRect.h"
 #include "ooxml/XMLWriter.h"
 #include "pptx/PPTGraphics.h"
 
