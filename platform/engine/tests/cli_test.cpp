@@ -167,6 +167,23 @@ TEST_F(CliTest, ConvertsADocumentOrReportsTheMissingReader) {
 
 std::string arg(const std::string& path) { return "'" + path + "'"; }
 
+// The dump shows what each reading delivers: form fields as controls (the
+// shapes of their kinds), or with --static-form as the text of their values.
+TEST_F(CliTest, DumpShowsFormControlsOrTheStaticForm) {
+    const std::string pdf = testkit::corpus("samples/012-libreoffice-form_libreoffice-form.pdf").string();
+    if (!std::ifstream(pdf).good()) GTEST_SKIP() << "no corpus";
+    const run_result controls = run(arg(pdf) + " --dump");
+    ASSERT_EQ(controls.status, 0) << controls.output;
+    for (const char* kind :
+         {"kind 23 text field", "kind 22 check box", "kind 21 radio button", "kind 25 combo box"})
+        EXPECT_NE(controls.output.find(kind), std::string::npos) << kind << "\n" << controls.output;
+    EXPECT_EQ(controls.output.find("Alice"), std::string::npos) << "a control's value is not text";
+    const run_result text = run(arg(pdf) + " --dump --static-form");
+    ASSERT_EQ(text.status, 0) << text.output;
+    EXPECT_EQ(text.output.find("text field"), std::string::npos) << text.output;
+    EXPECT_NE(text.output.find("Alice"), std::string::npos) << text.output;
+}
+
 TEST_F(CliTest, AnInputThatIsNoRegularFileIsRefusedWithoutOpeningIt) {
     std::string fifo = g_root + "/pipe.pdf", folder = g_root + "/folder.pdf";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
