@@ -156,8 +156,19 @@ long CWordGraphics::WriteFormControl(CShape* shape) {
     std::string run = "<w:r><w:rPr>" +
                       (colour.empty() ? std::string() : "<w:color w:val=\"" + colour + "\"/>") +
                       "<w:sz w:val=\"" + std::to_string(halfPoints) + "\"/></w:rPr>";
+    // A name the document holds already (the buttons of one radio group
+    // share theirs) gets a number after it.
+    std::string name = BookmarkName(field.name);
+    if (!name.empty()) {
+        std::vector<std::string>& used = commonData->formFieldNames;
+        const std::string base = name;
+        for (int n = 2; std::find(used.begin(), used.end(), name) != used.end(); ++n) {
+            const std::string suffix = "_" + std::to_string(n);
+            name = base.substr(0, kLongestName - suffix.size()) + suffix;
+        }
+        used.push_back(name);
+    }
     auto begin = [&](const std::string& inner) {
-        std::string name = BookmarkName(field.name);
         std::string head = run + "<w:fldChar w:fldCharType=\"begin\"><w:ffData>";
         head += name.empty() ? "<w:name w:val=\"\"/>" : "<w:name w:val=\"" + name + "\"/>";
         head += "<w:enabled/><w:calcOnExit w:val=\"0\"/>" + inner + "</w:ffData></w:fldChar></w:r>";

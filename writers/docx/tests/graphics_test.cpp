@@ -332,6 +332,11 @@ TEST_F(GraphicsTest, FormControlsBecomeLegacyFormFields) {
          {" FORMCHECKBOX ", "<w:default w:val=\"1\"/>"},
          {}},
         {"radio button off", 21, [] { return FormRecord(u"r", u"On"); }, {"<w:default w:val=\"0\"/>"}, {}},
+        {"name the document holds already",
+         23,
+         [] { return FormRecord(u"pick", u""); },
+         {"<w:name w:val=\"pick_2\"/>"},
+         {}},
         {"combo box",
          25,
          [] {
@@ -346,6 +351,7 @@ TEST_F(GraphicsTest, FormControlsBecomeLegacyFormFields) {
         SCOPED_TRACE(c.name);
         Bench local;
         ASSERT_EQ(local.error, 0);
+        local.common.formFieldNames = {"pick"};  // as if a field of that name came before
         const long before = testkit::live_blocks();
         CGroup group;
         group.InitializeGroup(Wrapper());

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "mac/files.h"
@@ -37,6 +38,9 @@ struct CWordCommonData {
     // header, a footer) gets a relationship of its own.
     int32_t bodyRelationshipsFork = 0;
     std::vector<WordMediaUse> mediaUses;
+    // The names given to form fields so far: each is a bookmark name, which
+    // the document holds once.
+    std::vector<std::string> formFieldNames;
 };
 
 namespace word_markup {
