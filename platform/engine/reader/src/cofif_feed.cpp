@@ -648,21 +648,26 @@ class feeder {
             if (size_t(it.level) < lv.size()) continue;
             lv.resize(size_t(it.level) + 1);
             ListLevel& l = lv[size_t(it.level)];
-            char32_t first = it.label.empty() ? U' ' : it.label[0];
             switch (it.kind) {
                 case list_kind::decimal:
                     l.format = 0;
-                    l.start = 0;
-                    for (char32_t c : it.label)
-                        if (c >= U'0' && c <= U'9') l.start = l.start * 10 + (c - U'0');
+                    l.start = label_value(it);
+                    break;
+                case list_kind::upper_roman:
+                    l.format = 1;
+                    l.start = label_value(it);
+                    break;
+                case list_kind::lower_roman:
+                    l.format = 2;
+                    l.start = label_value(it);
                     break;
                 case list_kind::upper_letter:
                     l.format = 3;
-                    l.start = long(first - U'A') + 1;
+                    l.start = label_value(it);
                     break;
                 case list_kind::lower_letter:
                     l.format = 4;
-                    l.start = long(first - U'a') + 1;
+                    l.start = label_value(it);
                     break;
                 default:
                     l.format = 23;

@@ -34,6 +34,17 @@ TEST(ListLabel, KnowsLabelsFromText) {
         {U"12) twelfth", true, list_kind::decimal, "12)", 4},
         {U"b) second", true, list_kind::lower_letter, "b)", 3},
         {U"C. third", true, list_kind::upper_letter, "C.", 3},
+        {U"(a) first", true, list_kind::lower_letter, "(a)", 4},
+        {U"(12) twelfth", true, list_kind::decimal, "(12)", 5},
+        {U"iv. fourth", true, list_kind::lower_roman, "iv.", 4},
+        {U"i) first", true, list_kind::lower_roman, "i)", 3},
+        {U"XII. Twelve", true, list_kind::upper_roman, "XII.", 5},
+        {U"v. fifth", true, list_kind::lower_letter, "v.", 3},  // a lone letter is a letter
+        {U"1.2 Scope", false, list_kind::bullet, "", 0},        // a section's number
+        {U"2.10. Terms", false, list_kind::bullet, "", 0},
+        {U"iiii. no", false, list_kind::bullet, "", 0},      // no roman number
+        {U"ill. shown", false, list_kind::bullet, "", 0},    // a word, not a number
+        {U"(a text", false, list_kind::bullet, "", 0},       // an open bracket alone
         {U"1999. A year", false, list_kind::bullet, "", 0},  // too many digits
         {U"3.5 percent", false, list_kind::bullet, "", 0},   // a number, not a label
         {U"Dr. Smith", false, list_kind::bullet, "", 0},     // a word, not a letter
@@ -51,6 +62,19 @@ TEST(ListLabel, KnowsLabelsFromText) {
         if (c.kind != list_kind::bullet || c.text[0] == U'-') {
             EXPECT_EQ(ascii(item.label), c.shown);
         }
+    }
+}
+
+TEST(ListLabel, ValuesOfLabels) {
+    struct {
+        std::u32string text;
+        long value;
+    } cases[] = {{U"3. x", 3},    {U"(c) x", 3},  {U"D. x", 4},
+                 {U"xiv) x", 14}, {U"XL. x", 40}, {U"\u2022 x", 0}};
+    for (const auto& c : cases) {
+        list_item item;
+        ASSERT_TRUE(list_label(make_line(c.text, 0, 10), item)) << ascii(c.text);
+        EXPECT_EQ(label_value(item), c.value) << ascii(c.text);
     }
 }
 

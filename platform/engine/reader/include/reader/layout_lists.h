@@ -10,7 +10,14 @@
 
 namespace reader {
 
-enum class list_kind : uint8_t { bullet = 1, decimal = 2, lower_letter = 3, upper_letter = 4 };
+enum class list_kind : uint8_t {
+    bullet = 1,
+    decimal = 2,
+    lower_letter = 3,
+    upper_letter = 4,
+    lower_roman = 5,
+    upper_roman = 6
+};
 
 // One paragraph's place in a list.
 struct list_item {
@@ -22,9 +29,16 @@ struct list_item {
 };
 
 // The label a line starts with, when it is one: a bullet sign set apart
-// from the text, or a number or a single letter ending in "." or ")" and
-// followed by a space. Answers false for anything else.
+// from the text, or a number, a single letter or a roman number ("iv"; a
+// lone "i" too, other lone letters are letters) ending in "." or ")", or
+// in brackets ("(a)"), and followed by a space. Section numbers ("1.2")
+// are no list labels: one level of a list cannot count them. Answers
+// false for anything else.
 bool list_label(const text_line& l, list_item& out);
+
+// The value a numbered label counts (its number, a letter's place in the
+// alphabet, a roman number's value); 0 for a bullet.
+long label_value(const list_item& item);
 
 // Each paragraph's place in a list, in the paragraphs' order. Neighbouring
 // labelled paragraphs (plain paragraphs between them end the list) make
