@@ -172,7 +172,12 @@ std::string CExcelComments::ControlData(CShape& shape) {
             std::memcpy(&item, *field.items + i * static_cast<long>(kItemSize), sizeof item);
             if (item != nullptr) m_host.DisposePointer(item);
         }
-        if (field.items != nullptr) m_host.DisposeHandle(&field.items);
+        if (field.items != nullptr) {
+            // The record is packed: its handle is released through an aligned copy.
+            char** itemsHandle = field.items;
+            m_host.DisposeHandle(&itemsHandle);
+            field.items = nullptr;
+        }
         for (char* block : {field.name, field.value, field.selection})
             if (block != nullptr) m_host.DisposePointer(block);
         field.name = field.value = field.selection = nullptr;
