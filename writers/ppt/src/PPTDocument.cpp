@@ -140,6 +140,25 @@ void WriteDocumentContainer(RecordWriter& w, const Presentation& p, const std::v
     w.Close(doc);
 }
 
+// Shapes [from, to) of a slide, each group in a container of its own that
+// opens with the group shape and holds its members.
+void WriteShapes(RecordWriter& w, const std::vector<Shape>& shapes, size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) {
+        const Shape& s = shapes[i];
+        if ((s.flags & sp::kBackground) != 0) continue;
+        if ((s.flags & (sp::kGroup | sp::kPatriarch)) != sp::kGroup) {
+            WriteShape(w, s);
+            continue;
+        }
+        const size_t end = std::min(to, i + 1 + s.descendants);
+        const size_t group = w.Open(rt::kSpgrContainer);
+        WriteShape(w, s);
+        WriteShapes(w, shapes, i + 1, end);
+        w.Close(group);
+        i = end - 1;
+    }
+}
+
 void WriteSlide(RecordWriter& w, const Slide& slide, uint16_t drawingId, const uint8_t* scheme) {
     const size_t container = w.Open(rec::kSlide);
     if (slide.transition)
@@ -158,8 +177,7 @@ void WriteSlide(RecordWriter& w, const Slide& slide, uint16_t drawingId, const u
     w.U32(slide.counted);
     w.U32(slide.nextShape - 1);
     const size_t group = w.Open(rt::kSpgrContainer);
-    for (const Shape& s : slide.shapes)
-        if ((s.flags & sp::kBackground) == 0) WriteShape(w, s);
+    WriteShapes(w, slide.shapes, 0, slide.shapes.size());
     w.Close(group);
     for (const Shape& s : slide.shapes)
         if ((s.flags & sp::kBackground) != 0) WriteShape(w, s);
@@ -197,12 +215,21 @@ void WriteShape(RecordWriter& w, const Shape& s) {
         w.Close(container);
         return;
     }
+    const Anchor& a = s.anchor;
+    if ((s.flags & sp::kGroup) != 0) {
+        // The members' coordinates are the slide's own.
+        w.Header(rt::kFSPGR, 1, 0, 16);
+        for (int16_t v : {a.left, a.top, a.right, a.bottom}) w.I32(v);
+    }
     w.Header(rt::kFSP, 2, s.type, 8);
     w.U32(s.id);
     w.U32(s.flags);
     compound::art::ShapeProperties props = s.properties;
     props.Write(w);
-    if ((s.flags & sp::kBackground) == 0) {
+    if ((s.flags & sp::kChild) != 0) {
+        w.Header(rt::kChildAnchor, 0, 0, 16);
+        for (int16_t v : {a.left, a.top, a.right, a.bottom}) w.I32(v);
+    } else if ((s.flags & sp::kBackground) == 0) {
         w.Header(rt::kClientAnchor, 0, 0, 8);
         w.U16(static_cast<uint16_t>(s.anchor.top));
         w.U16(static_cast<uint16_t>(s.anchor.left));

@@ -67,9 +67,17 @@ class SlideBuilder {
   public:
     // The page is drawn `scale` times its size, its margins as given.
     SlideBuilder(CDocument& document, Presentation& presentation, Slide& slide, double scale,
-                 const afs_pci_float_rect& margins)
-        : doc_(document), pres_(presentation), slide_(slide), scale_(scale), margins_(margins) {}
+                 const afs_pci_float_rect& margins, bool textOnly)
+        : doc_(document),
+          pres_(presentation),
+          slide_(slide),
+          scale_(scale),
+          margins_(margins),
+          textOnly_(textOnly) {}
 
+    // The shapes of one picture of the page, its nested groups kept as
+    // groups.
+    long AddPicture(const CShapeList& shapes);
     long AddShape(CShape& shape);
     long AddTextPictures(const CPage& page);
     long AddPageText(CText& text);
@@ -79,6 +87,8 @@ class SlideBuilder {
     Anchor AnchorOf(double top, double left, double bottom, double right) const;
     Shape& NewShape(uint32_t flags, uint16_t type);
     long AddText(Shape& out, CText& text, double heightPoints);
+    long AddMember(const CShapeList& shapes, long& index);
+    long AddGroup(const CShapeList& shapes, long& index);
     long Properties(const compound::art::ShapeSource& source, ShapeProperties& props);
     void NotePictureFile(const cofif_image_object_file_information* file);
 
@@ -87,13 +97,15 @@ class SlideBuilder {
     Slide& slide_;
     double scale_;
     afs_pci_float_rect margins_;
+    bool textOnly_;
+    int depth_ = 0;  // groups open around the shapes being added
 };
 
 Shape& SlideBuilder::NewShape(uint32_t flags, uint16_t type) {
     slide_.shapes.emplace_back();
     Shape& s = slide_.shapes.back();
     s.id = slide_.nextShape++;
-    s.flags = flags;
+    s.flags = depth_ > 0 ? flags | sp::kChild : flags;
     s.type = type;
     ++slide_.counted;
     return s;
@@ -125,8 +137,17 @@ void SlideBuilder::NotePictureFile(const cofif_image_object_file_information* fi
 
 long SlideBuilder::Properties(const compound::art::ShapeSource& source, ShapeProperties& props) {
     int orientation = 0;
-    return compound::art::BuildShapeProperties(source, {true}, doc_.m_wrapper.GetCallback(), pres_.pictures,
-                                               props, &orientation);
+    if (long err = compound::art::BuildShapeProperties(source, {true}, doc_.m_wrapper.GetCallback(),
+                                                       pres_.pictures, props, &orientation);
+        err != 0)
+        return err;
+    // Pens are drawn at the slide's scale, like the positions.
+    if (const compound::art::CShapeProperty* width = props.Find(pid::kLineWidth); width != nullptr) {
+        const double emu = static_cast<int32_t>(width->value) * scale_;
+        props.Add(pid::kLineWidth,
+                  static_cast<uint32_t>(static_cast<int32_t>(std::clamp(std::round(emu), -2.0e9, 2.0e9))));
+    }
+    return 0;
 }
 
 long SlideBuilder::AddText(Shape& out, CText& text, double heightPoints) {
@@ -227,6 +248,79 @@ long SlideBuilder::AddShape(CShape& shape) {
         out.anchor = Anchor{static_cast<int16_t>(cy - hh), static_cast<int16_t>(cx - hw),
                             static_cast<int16_t>(cy + hh), static_cast<int16_t>(cx + hw)};
     }
+    return 0;
+}
+
+long SlideBuilder::AddPicture(const CShapeList& shapes) {
+    const long count = static_cast<long>(shapes.GetShapeCount());
+    const CShape* first = shapes.GetIndexShape(0);
+    const bool framed = first != nullptr && first->IsGroup();
+    for (long k = 0; k < count;) {
+        const CShape* shape = shapes.GetIndexShape(static_cast<unsigned>(k));
+        // The picture's own group and its frame rectangle are no drawing of
+        // the page: its shapes stand on the slide itself.
+        if (framed &&
+            (k == 0 || (k == 1 && shape != nullptr && shape->GetKind() == shape_kind::kRectangle))) {
+            ++k;
+            continue;
+        }
+        if (long err = AddMember(shapes, k); err != 0) return err;
+    }
+    return 0;
+}
+
+// The shape at `index` (a group with all of its members); `index` moves
+// past it.
+long SlideBuilder::AddMember(const CShapeList& shapes, long& index) {
+    CShape* shape = shapes.GetIndexShape(static_cast<unsigned>(index));
+    if (shape != nullptr && shape->IsGroup()) return AddGroup(shapes, index);
+    ++index;
+    if (shape == nullptr) return 0;
+    // "Extract only text" keeps the text boxes alone.
+    if (textOnly_ && !IsTextBox(shape->GetKind())) return 0;
+    return AddShape(*shape);
+}
+
+// A group keeps its members' slide coordinates as its own: its frame and
+// its anchor are the same rectangle, the bounds of what it holds. A group
+// left with no member is dropped.
+long SlideBuilder::AddGroup(const CShapeList& shapes, long& index) {
+    const CShape& header = *shapes.GetIndexShape(static_cast<unsigned>(index));
+    ++index;
+    // Its members are placed already turned: the group's own turn is not
+    // applied again.
+    compound::art::ShapeSource source = SourceOf(header);
+    std::erase_if(source.tags, [](const compound::art::ShapeTag& t) { return t.id == kTransform; });
+    ShapeProperties props;
+    if (long err = Properties(source, props); err != 0) return err;
+    if (header.GetTagByName(kPen) == nullptr) props.Add(pid::kLineBooleans, 0x00080000);
+    const size_t at = slide_.shapes.size();
+    Shape& group = NewShape(sp::kGroup | sp::kHaveAnchor, spt::kNotPrimitive);
+    group.properties = std::move(props);
+    ++depth_;
+    const long count = static_cast<long>(shapes.GetShapeCount());
+    long err = 0;
+    for (int64_t m = 0; m < header.header.MemberCount() && index < count && err == 0; ++m)
+        err = AddMember(shapes, index);
+    --depth_;
+    if (err != 0) return err;
+    const size_t end = slide_.shapes.size();
+    if (end == at + 1) {
+        slide_.shapes.pop_back();
+        --slide_.counted;
+        --slide_.nextShape;
+        return 0;
+    }
+    Anchor bounds = slide_.shapes[at + 1].anchor;
+    for (size_t k = at + 2; k < end; ++k) {
+        const Anchor& a = slide_.shapes[k].anchor;
+        bounds.top = std::min(bounds.top, a.top);
+        bounds.left = std::min(bounds.left, a.left);
+        bounds.bottom = std::max(bounds.bottom, a.bottom);
+        bounds.right = std::max(bounds.right, a.right);
+    }
+    slide_.shapes[at].anchor = bounds;
+    slide_.shapes[at].descendants = static_cast<uint32_t>(end - at - 1);
     return 0;
 }
 
@@ -352,25 +446,14 @@ long BuildPresentation(CDocument& document, Presentation& pres) {
         afs_pci_float_rect margins{setup.m_topMargin, setup.m_leftMargin, setup.m_bottomMargin,
                                    setup.m_rightMargin};
         const double scale = slide_size::PageScale(setup, pres.scale, static_cast<long>(i) + 1, &margins);
-        SlideBuilder builder(document, pres, slide, scale, margins);
+        SlideBuilder builder(document, pres, slide, scale, margins, textOnly);
         // The page draws its drawings and pictures behind its text.
         const unsigned groups = page->m_graphics.groups.GetGroupCount();
         for (int pass = 0; pass < 2; ++pass) {
             for (unsigned g = 0; g < groups; ++g) {
                 CGroup* group = page->m_graphics.groups.GetIndexGroup(g);
                 if (group == nullptr || HoldsTextBox(*group) != (pass == 1)) continue;
-                const unsigned count = group->shapes.GetShapeCount();
-                for (unsigned k = 0; k < count; ++k) {
-                    CShape* shape = group->shapes.GetIndexShape(k);
-                    if (shape == nullptr || shape->IsGroup()) continue;
-                    // "Extract only text" keeps the text boxes alone.
-                    if (textOnly && !IsTextBox(shape->GetKind())) continue;
-                    // The picture's frame rectangle is no drawing of the page.
-                    if (k == 1 && shape->GetKind() == shape_kind::kRectangle &&
-                        group->shapes.GetIndexShape(0)->IsGroup())
-                        continue;
-                    if (long err = builder.AddShape(*shape); err != 0) return err;
-                }
+                if (long err = builder.AddPicture(group->shapes); err != 0) return err;
             }
             if (pass == 0) {
                 if (!textOnly)

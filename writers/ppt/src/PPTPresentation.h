@@ -48,16 +48,21 @@ struct Shape {
     uint32_t id = 0;
     uint32_t flags = 0;
     uint16_t type = 0;
-    Anchor anchor;
+    Anchor anchor;  // a group's also spans its members' own coordinates
+    // A group shape: the shapes after it in the slide's list that belong to
+    // it, at any depth.
+    uint32_t descendants = 0;
     compound::art::ShapeProperties properties;
     bool hasText = false;
     TextBody text;
 };
 
 struct Slide {
-    std::vector<Shape> shapes;  // drawing order: patriarch first, background last
-    uint32_t counted = 0;       // shapes other than the patriarch and the background
-    uint32_t firstShape = 0;    // the first id of its first cluster
+    // Drawing order: patriarch first, background last; a group is followed
+    // by its members.
+    std::vector<Shape> shapes;
+    uint32_t counted = 0;     // shapes other than the patriarch and the background
+    uint32_t firstShape = 0;  // the first id of its first cluster
     uint32_t nextShape = 0;
     // Clusters of shape ids the slide's drawing takes: as many blocks of
     // 1024 ids as its shapes need.

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "builder/cofif_builder.h"
+#include "engine/picture_container.h"
 #include "mac/files.h"
 #include "mac/memory.h"
 #include "mac/resources.h"
@@ -36,6 +37,65 @@ class PptWriter : public ::testing::Test {
                                        .resources = TVPPT_TEST_RESOURCES,
                                        .fail_after = failAfter};
         return testkit::call_writer(builder_, call, ppt_write_filter);
+    }
+
+    // A page whose picture holds an ellipse and a group; the group holds a
+    // rectangle, a group of a line and a rectangle, and a group of a shape
+    // no slide can draw.
+    void AddNestedGroups() {
+        using nuvik::pci_kind::kGroup;
+        const auto shape = [](uint16_t kind, double top, double left, double bottom, double right,
+                              int64_t members = 0) {
+            afs_pci_shape_header h{};
+            h.SetKind(kind);
+            h.SetEdges(top, left, bottom, right);
+            h.SetMemberCount(members);
+            return h;
+        };
+        afs_pci_pen pen{};
+        pen.width = nuvik::pci_pen_width(2);
+        const std::vector<nuvik::pci_property> drawn = {
+            {nuvik::pci_tag::kPen, 1, nuvik::pci_record_bytes(pen)}};
+        std::vector<uint8_t> c;
+        nuvik::pci_begin(c);
+        nuvik::pci_append_shape(c, shape(kGroup, 0, 0, 200, 300, 2), {});
+        nuvik::pci_append_shape(c, shape(nuvik::pci_kind::kEllipse, 10, 10, 50, 110), {});
+        nuvik::pci_append_shape(c, shape(kGroup, 60, 10, 190, 290, 3), {});
+        nuvik::pci_append_shape(c, shape(nuvik::pci_kind::kRect, 60, 10, 100, 60), drawn);
+        nuvik::pci_append_shape(c, shape(kGroup, 110, 100, 190, 290, 2), {});
+        nuvik::pci_append_shape(c, shape(nuvik::pci_kind::kLine, 110, 100, 150, 200), drawn);
+        nuvik::pci_append_shape(c, shape(nuvik::pci_kind::kRect, 150, 200, 190, 290), drawn);
+        nuvik::pci_append_shape(c, shape(kGroup, 0, 0, 10, 10, 1), {});
+        nuvik::pci_append_shape(c, shape(nuvik::pci_kind::kFreeForm, 0, 0, 10, 10), {});
+        builder_.add_page().add_paragraph().add_graphic(std::string(c.begin(), c.end()), 300, 200, 0, 0);
+    }
+
+    // The first slide's drawing as nested containers: [ ] a group's, { } a
+    // shape's, holding the group frame (G left,top,right,bottom), the shape
+    // (type:flags), its line width (W), and its anchor (C top,left,right,bottom
+    // on the slide, H left,top,right,bottom within its group).
+    std::string Drawing() {
+        return Python(
+            "import olefile,sys,struct\n"
+            "d=olefile.OleFileIO(sys.argv[1]).openstream('PowerPoint Document').read()\n"
+            "def recs(a,b):\n"
+            "  while a+8<=b:\n"
+            "    vi,t,l=struct.unpack_from('<HHI',d,a); yield a+8,vi>>4,t,l; a+=8+l\n"
+            "def first(a,b,t): return next((o,l) for o,i,u,l in recs(a,b) if u==t)\n"
+            "def shape(a,b):\n"
+            "  out=[]\n"
+            "  for o,i,t,l in recs(a,b):\n"
+            "    if t==0xF009: out.append('G%d,%d,%d,%d'%struct.unpack_from('<4i',d,o))\n"
+            "    if t==0xF00A: out.append('%d:%x'%(i,struct.unpack_from('<I',d,o+4)[0]))\n"
+            "    if t==0xF00B: out+=['W%d'%v for k,v in struct.iter_unpack('<HI',d[o:o+6*i]) if k==0x1CB]\n"
+            "    if t==0xF00F: out.append('H%d,%d,%d,%d'%struct.unpack_from('<4i',d,o))\n"
+            "    if t==0xF010: out.append('C%d,%d,%d,%d'%struct.unpack_from('<4h',d,o))\n"
+            "  return ' '.join(out)\n"
+            "def tree(a,b):\n"
+            "  return ' '.join('['+tree(o,o+l)+']' if t==0xF003 else '{'+shape(o,o+l)+'}'\n"
+            "                  for o,i,t,l in recs(a,b) if t in (0xF003,0xF004))\n"
+            "o,l=first(0,len(d),1006); o,l=first(o,o+l,1036); o,l=first(o,o+l,0xF002)\n"
+            "print(tree(o,o+l))\n");
     }
 
     std::string Python(const std::string& code) {
@@ -69,6 +129,40 @@ TEST_F(PptWriter, PagesBecomeSlidesThatReadersRead) {
     const std::string text = testkit::run("catppt -d utf-8 " + testkit::quote(output_)).output;
     EXPECT_NE(text.find("First page text"), std::string::npos) << text;
     EXPECT_NE(text.find("Second page"), std::string::npos) << text;
+}
+
+// Groups nest in their own containers, each framed by the bounds of its
+// members, which are anchored within it in the slide's coordinates; a
+// group left empty is dropped.
+TEST_F(PptWriter, NestedGroupsKeepTheirNesting) {
+    AddNestedGroups();
+    ASSERT_EQ(Write(), 0);
+    // Margins 36 and 54 points, 8 units a point.
+    EXPECT_EQ(Drawing(),
+              "[{G0,0,0,0 0:5} "
+              "{3:a00 C368,512,1312,688} "
+              "[{G512,768,2752,1808 0:201 C768,512,2752,1808} "
+              "{1:a02 W25400 H512,768,912,1088} "
+              "[{G1232,1168,2752,1808 0:203 H1232,1168,2752,1808} "
+              "{20:a02 W25400 H1232,1168,2032,1488} "
+              "{1:a02 W25400 H2032,1488,2752,1808}]]] "
+              "{1:c00}\n");
+}
+
+// A page too large for a slide is drawn at half its size: its pens too.
+TEST_F(PptWriter, ScaledSlidesScaleTheirPens) {
+    builder_.set_page_size(8064, 1584);
+    AddNestedGroups();
+    ASSERT_EQ(Write(), 0);
+    EXPECT_EQ(Drawing(),
+              "[{G0,0,0,0 0:5} "
+              "{3:a00 C184,256,656,344} "
+              "[{G256,384,1376,904 0:201 C384,256,1376,904} "
+              "{1:a02 W12700 H256,384,456,544} "
+              "[{G616,584,1376,904 0:203 H616,584,1376,904} "
+              "{20:a02 W12700 H616,584,1016,744} "
+              "{1:a02 W12700 H1016,744,1376,904}]]] "
+              "{1:c00}\n");
 }
 
 TEST_F(PptWriter, MissingResourcesWriteNothing) {
