@@ -904,43 +904,52 @@ TEST_F(HostTest, FormFieldRecordComesWithBlocksOfItsOwn) {
         ASSERT_EQ(pci(nuvik::kPciNextShape, &ref), 0);
         afs_pci_intractiveform_info info = record_of(ref.result);
         DisposeHandle(ref.result);
-        EXPECT_EQ(text(info.name), u"colour");
-        EXPECT_EQ(text(info.value), u"Blue");
-        EXPECT_EQ(info.checked, 1);
-        EXPECT_NE(reinterpret_cast<Handle>(info.name), first_name);
-        first_name = reinterpret_cast<Handle>(info.name);
-        ASSERT_TRUE(IsHandleValid(info.items));
-        ASSERT_EQ(GetHandleSize(info.items), 24);
-        std::vector<std::u16string> items;
+        // The record is packed: its block fields are read into aligned ones.
+        Handle items = info.items;
+        Ptr selection = info.selection;
+        char* name = info.name;
+        char* value = info.value;
+        EXPECT_EQ(text(name), u"colour");
+        EXPECT_EQ(text(value), u"Blue");
+        const int16_t checked = info.checked;
+        EXPECT_EQ(checked, 1);
+        EXPECT_NE(reinterpret_cast<Handle>(name), first_name);
+        first_name = reinterpret_cast<Handle>(name);
+        ASSERT_TRUE(IsHandleValid(items));
+        ASSERT_EQ(GetHandleSize(items), 24);
+        std::vector<std::u16string> entries;
         for (int i = 0; i < 3; ++i) {
             char* item = nullptr;
-            std::memcpy(&item, *info.items + 8 * i, sizeof item);
-            items.push_back(text(item));
+            std::memcpy(&item, *items + 8 * i, sizeof item);
+            entries.push_back(text(item));
         }
-        EXPECT_EQ(items, (std::vector<std::u16string>{u"Red", u"", u"Blue"}));
-        ASSERT_TRUE(IsPointerValid(info.selection));
-        ASSERT_EQ(GetPtrSize(info.selection), 8);
+        EXPECT_EQ(entries, (std::vector<std::u16string>{u"Red", u"", u"Blue"}));
+        ASSERT_TRUE(IsPointerValid(selection));
+        ASSERT_EQ(GetPtrSize(selection), 8);
         int64_t chosen = 0;
-        std::memcpy(&chosen, info.selection, 8);
+        std::memcpy(&chosen, selection, 8);
         EXPECT_EQ(chosen, 2);
         if (walk == 0) {
             // As a writer does: every block released.
             for (int i = 0; i < 3; ++i) {
                 Handle item = nullptr;
-                std::memcpy(&item, *info.items + 8 * i, sizeof item);
+                std::memcpy(&item, *items + 8 * i, sizeof item);
                 DisposeHandle(item);
             }
-            DisposeHandle(info.items);
-            DisposeHandle(reinterpret_cast<Handle>(info.name));
-            DisposeHandle(reinterpret_cast<Handle>(info.value));
-            DisposePtr(info.selection);
+            DisposeHandle(items);
+            DisposeHandle(reinterpret_cast<Handle>(name));
+            DisposeHandle(reinterpret_cast<Handle>(value));
+            DisposePtr(selection);
         }
         ASSERT_EQ(pci(nuvik::kPciNextShape, &ref), 0);
         info = record_of(ref.result);
         DisposeHandle(ref.result);
-        EXPECT_EQ(info.name, nullptr);
-        EXPECT_EQ(info.items, nullptr);
-        EXPECT_EQ(info.checked, 1);
+        const char* damaged_name = info.name;
+        const Handle damaged_items = info.items;
+        const int16_t damaged_checked = info.checked;
+        EXPECT_EQ(damaged_name, nullptr);
+        EXPECT_EQ(damaged_items, nullptr);
+        EXPECT_EQ(damaged_checked, 1);
         ASSERT_EQ(pci(nuvik::kPciEnd, &ref), 0);
         // The second walk's blocks, left by the writer, go here.
         tv_host_end_conversion(&conv);

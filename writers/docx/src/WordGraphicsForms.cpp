@@ -53,24 +53,27 @@ FieldTexts TakeFieldTexts(CWrapper& wrapper, char* record, long length) {
     char** value = reinterpret_cast<char**>(info.value);
     out.name = TextOf(wrapper, name);
     out.value = TextOf(wrapper, value);
-    if (info.items != nullptr) {
-        const long size = wrapper.GetHandleSize(info.items);
+    // The record is packed: its block fields are read into aligned ones.
+    char** items = info.items;
+    char* selection = info.selection;
+    if (items != nullptr) {
+        const long size = wrapper.GetHandleSize(items);
         for (long at = 0; at + 8 <= size; at += 8) {
             char** item = nullptr;
-            std::memcpy(&item, *info.items + at, sizeof item);
+            std::memcpy(&item, *items + at, sizeof item);
             out.items.push_back(TextOf(wrapper, item));
             wrapper.DisposeHandle(&item);
         }
-        wrapper.DisposeHandle(&info.items);
+        wrapper.DisposeHandle(&items);
     }
-    if (info.selection != nullptr) {
-        const long size = wrapper.GetPtrSize(info.selection);
+    if (selection != nullptr) {
+        const long size = wrapper.GetPtrSize(selection);
         for (long at = 0; at + 8 <= size; at += 8) {
             int64_t i = 0;
-            std::memcpy(&i, info.selection + at, sizeof i);
+            std::memcpy(&i, selection + at, sizeof i);
             out.selected.push_back(i);
         }
-        wrapper.DisposePointer(info.selection);
+        wrapper.DisposePointer(selection);
     }
     wrapper.DisposeHandle(&name);
     wrapper.DisposeHandle(&value);
