@@ -333,8 +333,12 @@ long c_html_filterfilter::generate_area(c_area* area, const area_context& ctx) {
                 err = flush_piece(i);
                 piece = i + 1;
                 if (err != 0) break;
-                if (b != kColumnBreak) {
-                    // An object ends the tab stops' boxes (they hold text only).
+                c_object* object = objects[object_cursor];
+                const bool inline_picture = (b == c_object::kGraphic || b == c_object::kInlinePicture) &&
+                                            !object->get_floating() && !object->get_base();
+                if (stop_open && b != kColumnBreak && !inline_picture) {
+                    // A table, a break or a drawing ends the tab stops' boxes
+                    // (they hold a line's text and pictures only).
                     close_for_style_changes(style);
                     if (link_open_) {
                         end(cw::kAnchor);
@@ -343,11 +347,9 @@ long c_html_filterfilter::generate_area(c_area* area, const area_context& ctx) {
                     close_stop();
                     tabs_left = 0;
                 }
-                c_object* object = objects[object_cursor];
                 ++object_cursor;
                 if (main_text) ++consumed_objects_;
-                if ((b == c_object::kGraphic || b == c_object::kInlinePicture) && !object->get_floating() &&
-                    !object->get_base()) {
+                if (inline_picture) {
                     open_pending_span();
                     if (!only_text_ && (pictures_ || only_images_)) err = html_process_pict_data(object);
                     continue;
