@@ -20,6 +20,7 @@
 #include "officemodel/CFont.h"
 #include "officemodel/CSummaryInformation.h"
 #include "officemodel/CellValue.h"
+#include "officemodel/WriteThroughBuilder.h"
 
 namespace {
 
@@ -125,18 +126,13 @@ long WriteFile(CDocument& document, c_cofifdata* cofif, ppt::Presentation& prese
 }  // namespace
 
 long ppt_write_filter(c_cofifdata* cofif) {
-    CDocument document;
-    long err = read_delivered_document(cofif, document, kPresentationMode);
-    if (err != 0) return err;
-    {
+    return write_from_model(cofif, kPresentationMode, [cofif](CDocument& document) {
         ppt::Presentation presentation(document.m_wrapper.GetCallback());
-        try {
-            err = WriteFile(document, cofif, presentation);
-        } catch (const std::bad_alloc&) {
-            err = tv_err::kNoMemory;
-        }
-        DeletePictureFiles(presentation);
-    }
-    long disposed = document.DisposeDocument();
-    return err != 0 ? err : disposed;
+        // The pictures' temporary files go however the writing ends.
+        struct PictureFiles {
+            const ppt::Presentation& presentation;
+            ~PictureFiles() { DeletePictureFiles(presentation); }
+        } pictureFiles{presentation};
+        return WriteFile(document, cofif, presentation);
+    });
 }

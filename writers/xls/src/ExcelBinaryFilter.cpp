@@ -13,6 +13,7 @@
 #include "frame/document_records.h"
 #include "officemodel/CDocument.h"
 #include "officemodel/CSummaryInformation.h"
+#include "officemodel/WriteThroughBuilder.h"
 
 namespace {
 
@@ -51,14 +52,6 @@ long WriteFile(CDocument& document, c_cofifdata* cofif) {
 }  // namespace
 
 long xls_write_filter(c_cofifdata* cofif) {
-    CDocument document;
-    long err = read_delivered_document(cofif, document, kSpreadsheetMode);
-    if (err != 0) return err;
-    try {
-        err = WriteFile(document, cofif);
-    } catch (const std::bad_alloc&) {
-        err = tv_err::kNoMemory;
-    }
-    long disposed = document.DisposeDocument();
-    return err != 0 ? err : disposed;
+    return write_from_model(cofif, kSpreadsheetMode,
+                            [cofif](CDocument& document) { return WriteFile(document, cofif); });
 }

@@ -1,7 +1,8 @@
-// The write step of the package writers (word-processing, spreadsheet,
-// presentation): the delivered document read into the model and handed to
-// the writer's builder.
+// The write steps of the writers that read the delivered document into the
+// model: the package writers (word-processing, spreadsheet, presentation)
+// hand it to a builder; the binary writers write from it directly.
 //
+// write_through_builder:
 // Calling order: read_delivered_document; builder.Initialize(model); `build`;
 // `finish` (what goes once the package holds its copies: the pictures'
 // temporary files). The builder's copy of the model shares the model's
@@ -11,7 +12,10 @@
 // else the model's disposal's.
 #pragma once
 
+#include <new>
+
 #include "frame/document.h"
+#include "mac/errors.h"
 #include "officemodel/CDocument.h"
 
 template <class Builder, class Build, class Finish>
@@ -28,4 +32,21 @@ long write_through_builder(c_cofifdata* cofif, Builder& builder, Build build, Fi
         return err;
     }
     return document.DisposeDocument();
+}
+
+// write_from_model: the document read in `mode`, then `write(model)`; an
+// exhausted memory there answers tv_err::kNoMemory. The model is disposed of
+// whatever `write` gave; answers `write`'s failure, else the disposal's.
+template <class Write>
+long write_from_model(c_cofifdata* cofif, unsigned char mode, Write write) {
+    CDocument document;
+    if (long err = read_delivered_document(cofif, document, mode); err != 0) return err;
+    long err = tv_err::kNoMemory;
+    try {
+        err = write(document);
+    } catch (const std::bad_alloc&) {
+        err = tv_err::kNoMemory;
+    }
+    const long disposed = document.DisposeDocument();
+    return err != 0 ? err : disposed;
 }
