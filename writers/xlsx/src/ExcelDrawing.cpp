@@ -54,11 +54,12 @@ const char* Alignment(uint8_t kind) {
 void ExcelSheetGeometry::Column(double x, int64_t* column, double* offset) const {
     *column = 0;
     *offset = 0;
-    if (columns.empty() && x > 0) {
+    if (columns.empty()) {
         // A sheet without a table: columns of the default width from the
-        // page's left edge.
-        *column = static_cast<int64_t>(x / defaultColumn);
-        *offset = x - static_cast<double>(*column) * defaultColumn;
+        // page's left margin, where the sheet's printed page begins too.
+        if (!(x > margin)) return;
+        *column = static_cast<int64_t>((x - margin) / defaultColumn);
+        *offset = x - margin - static_cast<double>(*column) * defaultColumn;
         return;
     }
     if (columns.empty() || !(x > columns.front())) return;

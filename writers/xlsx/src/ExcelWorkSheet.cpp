@@ -29,6 +29,13 @@
 namespace {
 constexpr int64_t kRowsBetweenPages = 4;
 
+// A column width in points as digits of the default font (7 pixels at 96
+// per inch), so that the column is as wide as on the page.
+std::string Width(double points) {
+    return cell_value::DoubleToString(
+        std::max(0.0, std::trunc(points * 4.0 / 3.0 / 7.0 * 100.0 + 0.5) / 100.0));
+}
+
 const char kWorksheetStart[] =
     "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\""
     " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">";
@@ -173,19 +180,20 @@ long CExcelWorkSheet::WriteCell(CCell* cell, long column, int64_t row, long* sty
 }
 
 long CExcelWorkSheet::WriteColumns(const CTable* table) {
-    if (table == nullptr || table->GridCount() < 2) return 0;
-    std::string cols = "<cols>";
+    auto col = [](long first, long last, double points) {
+        return "<col min=\"" + std::to_string(first) + "\" max=\"" + std::to_string(last) + "\" width=\"" +
+               Width(points) + "\" customWidth=\"1\"/>";
+    };
+    // The columns beyond the table (all of them on a sheet without one) at
+    // the width the drawing's anchors count with, whatever a reader's own
+    // default.
+    std::string cols = "<sheetFormatPr defaultColWidth=\"" + Width(m_geometry.defaultColumn) +
+                       "\" defaultRowHeight=\"15\"/>";
+    if (table == nullptr || table->GridCount() < 2) return m_writer.AppendString(cols.c_str());
+    cols += "<cols>";
     const long columns = std::min<long>(table->GridCount() - 1, std::max<short>(table->numberOfColumns, 1));
-    for (long i = 0; i < columns; ++i) {
-        const double points = static_cast<double>(table->GridValue(i + 1) - table->GridValue(i));
-        // A width counts digits of the default font (7 pixels at 96 per
-        // inch), so that the column is as wide as on the page.
-        const double width = std::max(0.0, std::trunc(points * 4.0 / 3.0 / 7.0 * 100.0 + 0.5) / 100.0);
-        char text[32];
-        std::snprintf(text, sizeof text, "%.15g", width);
-        cols += "<col min=\"" + std::to_string(i + 1) + "\" max=\"" + std::to_string(i + 1) + "\" width=\"" +
-                text + "\" customWidth=\"1\"/>";
-    }
+    for (long i = 0; i < columns; ++i)
+        cols += col(i + 1, i + 1, static_cast<double>(table->GridValue(i + 1) - table->GridValue(i)));
     cols += "</cols>";
     return m_writer.AppendString(cols.c_str());
 }
@@ -375,6 +383,7 @@ long CExcelWorkSheet::AddDataForSheetFile(unsigned sheetIndex, bool sheetPerPage
     m_drawing.Initialize(m_document, m_package, m_contentTypesFork, m_images, &m_drawingCount);
     m_comments.Initialize(m_document, m_package, m_contentTypesFork);
     m_geometry.columns.clear();
+    m_geometry.margin = std::max(0.0, m_document->m_pageSetup.m_leftMargin);
     if (widths != nullptr)
         for (long i = 0; i < widths->GridCount() && i <= std::max<long>(widths->numberOfColumns, 1); ++i)
             m_geometry.columns.push_back(static_cast<double>(widths->GridValue(i)));
