@@ -206,7 +206,10 @@ const ReverseTable& reverse_of(const uint16_t* table) {
         for (const auto& t : k_byte_tables) {
             ReverseTable r;
             for (int b = 0; b < 256; ++b)
-                if (t.table[b] != 0xFFFF) r.pairs.emplace_back(t.table[b], uint8_t(b));
+                // The replacement character of a script without a published
+                // mapping names no byte of its own.
+                if (t.table[b] != 0xFFFF && t.table[b] != 0xFFFD)
+                    r.pairs.emplace_back(t.table[b], uint8_t(b));
             // Keep the lowest byte for a unit that two bytes share.
             std::stable_sort(r.pairs.begin(), r.pairs.end(),
                              [](const auto& x, const auto& y) { return x.first < y.first; });

@@ -139,22 +139,23 @@ TEST(TextEncoding, FailuresStopAtTheBadCharacter) {
 }
 
 TEST(TextEncoding, UnsupportedEncodings) {
-    const TextEncoding tibetan = CreateTextEncoding(26, 0, 0);
+    const TextEncoding uninterpreted = CreateTextEncoding(32, 0, 0);
     TECObjectRef conv = reinterpret_cast<TECObjectRef>(1);
-    EXPECT_EQ(TECCreateConverter(&conv, tibetan, kUtf16), kTextUnsupportedEncodingErr);
+    EXPECT_EQ(TECCreateConverter(&conv, uninterpreted, kUtf16), kTextUnsupportedEncodingErr);
     EXPECT_EQ(conv, nullptr);
     EXPECT_EQ(TECCreateConverter(&conv, kUtf16, CreateTextEncoding(0x7777, 0, 0)),
               kTextUnsupportedEncodingErr);
     TextToUnicodeInfo info = nullptr;
-    EXPECT_EQ(CreateTextToUnicodeInfoByEncoding(tibetan, &info), kTextUnsupportedEncodingErr);
-    EXPECT_FALSE(tvmac_IsEncodingSupported(tibetan));
+    EXPECT_EQ(CreateTextToUnicodeInfoByEncoding(uninterpreted, &info), kTextUnsupportedEncodingErr);
+    EXPECT_FALSE(tvmac_IsEncodingSupported(uninterpreted));
     EXPECT_TRUE(tvmac_IsEncodingSupported(kTextEncodingMacJapanese));
     EXPECT_EQ(TECDisposeConverter(nullptr), noErr);
 }
 
-// Hebrew, Symbol and Dingbats: characters come out, and every byte whose
-// character no lower byte carries converts back to itself.
-TEST(TextEncoding, HebrewSymbolAndDingbats) {
+// Hebrew, Symbol, Dingbats, Devanagari, Gurmukhi and Gujarati: characters
+// come out, and every byte whose character no lower byte carries converts
+// back to itself.
+TEST(TextEncoding, HebrewSymbolDingbatsAndIndicScripts) {
     struct Case {
         const char* what;
         TextEncoding encoding;
@@ -168,13 +169,25 @@ TEST(TextEncoding, HebrewSymbolAndDingbats) {
         {"Symbol Greek and operators", kTextEncodingMacSymbol, "a\x22\xA5",
          "\xCE\xB1\xE2\x88\x80\xE2\x88\x9E"},
         {"Dingbats", kTextEncodingMacDingbats, "\x33\x48\xAC", "\xE2\x9C\x93\xE2\x98\x85\xE2\x91\xA0"},
+        // Om, pranava, a digit, a bullet and a danda.
+        {"Devanagari", 9, "\xB0\xF4\xCC\xE8 \xC8\xE8\xCF\xC1\xD4 \xF2\x87\xEA",
+         "\xE0\xA4\x93\xE0\xA5\xA9\xE0\xA4\xAE\xE0\xA5\x8D \xE0\xA4\xAA\xE0\xA5\x8D\xE0\xA4\xB0"
+         "\xE0\xA4\xA3\xE0\xA4\xB5 \xE0\xA5\xA7\xE2\x80\xA2\xE0\xA5\xA4"},
+        {"Gurmukhi", 10, "\xB3\xDA\x94", "\xE0\xA8\x95\xE0\xA8\xBE\xE0\xA9\xB4"},
+        {"Gujarati", 11, "\xB3\xDA\xF1\xEA", "\xE0\xAA\x95\xE0\xAA\xBE\xE0\xAB\xA6\xE0\xA5\xA4"},
     };
     for (const Case& c : cases) {
         Result r = convert(c.encoding, kUtf8, c.in);
         EXPECT_EQ(r.status, noErr) << c.what;
         EXPECT_EQ(r.out, c.utf8) << c.what;
     }
-    for (TextEncoding e : {kTextEncodingMacHebrew, kTextEncodingMacSymbol, kTextEncodingMacDingbats}) {
+    const std::pair<TextEncoding, int> tables[] = {{kTextEncodingMacHebrew, 180},
+                                                   {kTextEncodingMacSymbol, 180},
+                                                   {kTextEncodingMacDingbats, 180},
+                                                   {9, 190},
+                                                   {10, 175},
+                                                   {11, 180}};
+    for (const auto& [e, least] : tables) {
         std::vector<std::string> seen;
         int converted = 0;
         for (int b = 0x20; b < 0x100; ++b) {
@@ -189,7 +202,22 @@ TEST(TextEncoding, HebrewSymbolAndDingbats) {
             EXPECT_EQ(back.status, noErr) << e << " byte " << b;
             EXPECT_EQ(back.out, byte) << e << " byte " << b;
         }
-        EXPECT_GT(converted, 180) << e;
+        EXPECT_GT(converted, least) << e;
+    }
+    // A Gurmukhi byte that ISCII names but the script lacks has no character.
+    EXPECT_EQ(convert(10, kUtf8, "a\xC7").out, "a");
+}
+
+// Scripts without a published mapping (Oriya to Khmer, Laotian to
+// Armenian, Tibetan to Ethiopic, Vietnamese, extended Arabic) keep their
+// ASCII, and every other byte stands as a replacement character, so text
+// after it is not lost; the replacement character encodes to no byte.
+TEST(TextEncoding, ScriptsWithoutPublishedMappingsKeepTheirAscii) {
+    for (TextEncoding script : {13u, 18u, 20u, 22u, 24u, 26u, 28u, 30u, 31u}) {
+        Result r = convert(script, kUtf8, "Ab\x80\xFF 1");
+        EXPECT_EQ(r.status, noErr) << script;
+        EXPECT_EQ(r.out, "Ab\xEF\xBF\xBD\xEF\xBF\xBD 1") << script;
+        EXPECT_EQ(convert(kUtf16, script, utf16le({'A', 0xFFFD})).out, "A") << script;
     }
 }
 

@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 """Writes src/encoding_tables.inc: byte -> UTF-16 tables of the 8-bit Mac
 encodings that iconv lacks (or maps in an older form), taken from Python's
-standard codecs, and of Mac Hebrew, Symbol and Dingbats, which Python lacks
-too and which are given below from the public vendor mapping tables. Run it
+standard codecs, and of Mac Hebrew, Symbol, Dingbats, Devanagari, Gurmukhi
+and Gujarati, which Python lacks too and which are given below from the
+public vendor mapping tables, and one table for the scripts that have no
+published mapping. Run it
 again only to change the list; the output is checked in.
 
 The tables hold one UTF-16 unit per byte. Where the vendor tables map a
@@ -104,11 +106,64 @@ def mac_dingbats():
     return t
 
 
+# Mac Devanagari, Gurmukhi and Gujarati follow ISCII-91 from 0xA1 on, with
+# punctuation of their own at 0x80-0x8A and 0x90-0x94; Gurmukhi and Gujarati
+# take Devanagari's letters in their own blocks, less the ones they lack.
+# Each byte gives its single-byte character: the pairs that the vendor
+# tables map specially (a byte followed by nukta or a second halant) give
+# their two characters one after the other.
+DEVANAGARI_ISCII = (
+    [0x0901, 0x0902, 0x0903, 0x0905, 0x0906, 0x0907, 0x0908, 0x0909,  # A1
+     0x090A, 0x090B, 0x090E, 0x090F, 0x0910, 0x090D, 0x0912, 0x0913,  # A9
+     0x0914, 0x0911]                                                  # B1
+    + list(range(0x0915, 0x0930))                                     # B3-CD
+    + [0x095F, 0x0930, 0x0931, 0x0932, 0x0933, 0x0934, 0x0935, 0x0936,  # CE
+       0x0937, 0x0938, 0x0939, 0x200E, 0x093E, 0x093F, 0x0940, 0x0941,  # D6
+       0x0942, 0x0943, 0x0946, 0x0947, 0x0948, 0x0945, 0x094A, 0x094B,  # DE
+       0x094C, 0x0949, 0x094D, 0x093C, 0x0964]                          # E6-EA
+)
+assert len(DEVANAGARI_ISCII) == 0xEB - 0xA1
+
+
+def mac_indic(block, lacking, extras):
+    t = controls_and_ascii()
+    t[0x80:0x8B] = [0x00D7, 0x2212, 0x2013, 0x2014, 0x2018, 0x2019, 0x2026, 0x2022,
+                    0x00A9, 0x00AE, 0x2122]
+    for b, u in enumerate(DEVANAGARI_ISCII, 0xA1):
+        # The invisible consonant and the danda are the same in every script.
+        if b not in lacking:
+            t[b] = u if u in (0x200E, 0x0964) else u - 0x0900 + block
+    for b in range(0xF1, 0xFB):  # digits
+        t[b] = block + 0x66 + (b - 0xF1)
+    for b, u in extras.items():
+        t[b] = u
+    return t
+
+
+def mac_unpublished():
+    """Scripts that have no published mapping: ASCII as it is, and any
+    other byte as the replacement character, so that text in them keeps
+    its length and its ASCII."""
+    t = controls_and_ascii()
+    for b in range(0x80, 0x100):
+        t[b] = 0xFFFD
+    return t
+
+
 OWN_TABLES = [  # (TextEncoding base, name, table)
     (5, "mac_hebrew", mac_hebrew()),
     (33, "mac_symbol", mac_symbol()),
     (34, "mac_dingbats", mac_dingbats()),
+    (9, "mac_devanagari", mac_indic(0x0900, (), {0x90: 0x0965, 0x91: 0x0970})),
+    (10, "mac_gurmukhi", mac_indic(0x0A00, (0xA1, 0xA3, 0xAA, 0xAB, 0xAE, 0xAF, 0xB2, 0xC7, 0xCE, 0xD0,
+                                            0xD2, 0xD3, 0xD6, 0xDF, 0xE0, 0xE3, 0xE4, 0xE7),
+                                   {0x90: 0x0A71, 0x91: 0x0A5C, 0x92: 0x0A73, 0x93: 0x0A72, 0x94: 0x0A74})),
+    (11, "mac_gujarati", mac_indic(0x0A80, (0xAB, 0xAF, 0xC7, 0xCE, 0xD0, 0xD3, 0xE0, 0xE4),
+                                   {0x90: 0x0965})),
+    (12, "mac_unpublished", mac_unpublished()),
 ]
+# Scripts that share the table of scripts without a published mapping.
+UNPUBLISHED = [13, 14, 15, 16, 17, 18, 19, 20, 22, 23, 24, 26, 27, 28, 30, 31]
 
 TABLES = [  # (TextEncoding base, codec)
     (0, "mac_roman"),
@@ -149,6 +204,8 @@ for base, codec in TABLES:
     out.append("    {0x%X, k_%s}," % (base, codec))
 for base, name, _ in OWN_TABLES:
     out.append("    {0x%X, k_%s}," % (base, name))
+for base in UNPUBLISHED:
+    out.append("    {0x%X, k_mac_unpublished}," % base)
 out.append("};")
 here = os.path.dirname(os.path.abspath(__file__))
 with open(os.path.join(here, "..", "src", "encoding_tables.inc"), "w") as f:

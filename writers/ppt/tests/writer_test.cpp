@@ -165,6 +165,23 @@ TEST_F(PptWriter, ScaledSlidesScaleTheirPens) {
               "{1:c00}\n");
 }
 
+// Text in a script of the Indic fonts, and in one without a published
+// mapping, reaches the slide: the former whole, the latter with its ASCII.
+TEST_F(PptWriter, TextOfEveryScriptReachesTheSlide) {
+    const int devanagari = builder_.add_font("Devanagari MT", 0x5000);
+    const int tibetan = builder_.add_font("Tibetan", 0x7200);
+    builder_.add_page()
+        .add_paragraph()
+        .add_run("\xB3\xDA\xCC\xE8", cofif_build::RunStyle{devanagari, 12})
+        .add_run(" Lhasa\xA1 ", cofif_build::RunStyle{tibetan, 12});
+    ASSERT_EQ(Write(), 0);
+    EXPECT_EQ(Python("import olefile,sys\n"
+                     "d=olefile.OleFileIO(sys.argv[1]).openstream('PowerPoint Document').read()\n"
+                     "want='\u0915\u093e\u092e\u094d Lhasa\ufffd '.encode('utf-16-le')\n"
+                     "print(d.count(want))\n"),
+              "2\n");  // in the shape and in the slide list
+}
+
 TEST_F(PptWriter, MissingResourcesWriteNothing) {
     builder_.add_page().add_paragraph().add_text("x", cofif_build::RunStyle{font_, 12});
     testkit::host::refuse(132, -192);  // the resource fetch: the writer's resources are missing
