@@ -569,12 +569,11 @@ int convert(const options_t& o, const engine_list& readers, const engine_list& d
     // or from 1 (option bit 0x40).
     if (image && !(opts->kind & 0x80)) opts->kind |= 0x40;
     if (o.retain_layout && !image && !o.page_image) opts->kind |= conversion_kind::kRetainLayout;
+    // A web page of only its pictures asks for them as the server's clients do.
+    if (o.images_only && (opts->kind & conversion_kind::kWebPage))
+        opts->kind |= conversion_kind::kExtractImages;
     const uint32_t k0 = opts->kind;
     rework_for_read(opts, w->name);
-    // Pictures only: after the rework, which would take the pictures away
-    // with the text.
-    if (o.images_only && (opts->kind & conversion_kind::kWebPage))
-        opts->kind |= conversion_kind::kExtractImages | conversion_kind::kGraphics;
     std::vector<uint16_t> password;
     if (!o.password.empty()) {
         password = utf16_of(o.password);

@@ -130,6 +130,11 @@ TEST(ReadingChoices, EachChoiceTurnedOffChangesOnlyWhatItNames) {
         for (const char* words : {"North", "3400", "Body text under", "Second page words"})
             EXPECT_NE(d.dump.find(words), std::string::npos) << std::hex << c.off << " " << words;
     }
+    // Pictures asked for alone come without the graphics choice.
+    const delivered alone = read(file, (all & ~kGraphics) | kExtractImages);
+    ASSERT_EQ(alone.code, 0);
+    EXPECT_EQ(count(alone.dump, picture), 1u) << alone.dump;
+
     // Without page breaks both pages' text is one page's.
     const delivered flowing = read(file, all & ~kPageBreaks);
     EXPECT_NE(flowing.dump.find("document: pages 1"), std::string::npos);
