@@ -320,6 +320,33 @@ TEST_F(PresentationTest, DrawingsKeepTheirGeometryFillsAndLines) {
     ExpectValid("ppt/slides/slide1.xml");
 }
 
+// A page larger than the largest slide is drawn at the slide's scale: its
+// pens and cell borders thin with it, like the positions.
+TEST_F(PresentationTest, OversizePageScalesLineWidthsWithPositions) {
+    builder_.set_page_size(8064, 8064);  // twice the largest slide
+    afs_pci_fill solid{};
+    solid.colour = nuvik::pci_rgb(0xC0C0C0);
+    // The first rectangle of a picture is its frame, so an ellipse leads.
+    AddDrawingPage(
+        {{Header(nuvik::pci_kind::kEllipse, 0, 0, 40, 40), {Record(nuvik::pci_tag::kFill, solid)}},
+         {Header(nuvik::pci_kind::kRect, 10, 20, 30, 60),
+          {Record(nuvik::pci_tag::kFill, solid), Record(nuvik::pci_tag::kPen, Pen(0x00040000, 0, 0))}}});
+    cofif_build::Table& table = builder_.add_page().add_paragraph().add_table(36, 36);
+    table.add_cell(36, 36, 56, 96).add_paragraph().add_text("cell", cofif_build::RunStyle{font_, 10});
+    table.add_cell_borders(1, 4);
+    ASSERT_EQ(Write(), 0);
+    EXPECT_NE(Part("ppt/presentation.xml").find("<p:sldSz cx=\"51206400\" cy=\"51206400\"/>"),
+              std::string::npos);
+    const std::string slide = Part("ppt/slides/slide1.xml");
+    // A 4-point pen at half scale is 2 points; the rectangle 40 by 20 points.
+    EXPECT_NE(slide.find("<a:ln w=\"25400\" cmpd=\"sng\">"), std::string::npos) << slide;
+    EXPECT_NE(slide.find("<a:ext cx=\"254000\" cy=\"127000\"/>"), std::string::npos) << slide;
+    ExpectValid("ppt/slides/slide1.xml");
+    const std::string cells = Part("ppt/slides/slide2.xml");
+    EXPECT_EQ(Count(cells, "<a:lnL w=\"25400\""), 1u) << cells;
+    ExpectValid("ppt/slides/slide2.xml");
+}
+
 // A picture shown on two slides is one media file, related from each slide
 // under that slide's own number.
 TEST_F(PresentationTest, PictureOnTwoSlidesIsOneMediaFileRelatedFromEach) {
