@@ -18,6 +18,7 @@
 #include "officemodel/CTable.h"
 #include "officemodel/CText.h"
 #include "officemodel/CellValue.h"
+#include "officemodel/SheetGeometry.h"
 #include "officemodel/TablePlaces.h"
 
 namespace xls {
@@ -26,6 +27,9 @@ namespace {
 constexpr size_t kMaxCellCommands = 256;  // units of one cell's header or footer text
 
 constexpr uint32_t kRowsBetweenPages = 4;
+// The sheet's default column (DEFCOLWIDTH's 8 characters) and row (255
+// twips), in points.
+constexpr double kDefaultColumnPoints = 48, kDefaultRowPoints = 12.75;
 constexpr uint16_t kTextBoxKind = 17;
 constexpr uint32_t kTagPicture = 0x1009, kTagImageFile = 0x1018;
 constexpr int64_t kHeaderCell = 0x1, kFooterCell = 0x2;
@@ -227,37 +231,33 @@ uint16_t ObjectType(uint16_t kind) {
     }
 }
 
-// Where a coordinate falls in a list of edges: the index of the cell it
-// starts in and its offset in `units` of that cell's extent (0 for a cell
-// without extent). Past the last edge: the last cell, at its end.
-std::pair<uint16_t, uint16_t> Locate(const std::vector<double>& edges, double v, double units,
-                                     uint32_t first) {
-    if (edges.size() < 2) return {static_cast<uint16_t>(first), 0};
-    for (size_t e = 1; e < edges.size(); ++e)
-        if (v < edges[e]) {
-            const double extent = edges[e] - edges[e - 1];
-            const double offset = extent > 0 ? std::max(0.0, v - edges[e - 1]) * units / extent : 0;
-            return {static_cast<uint16_t>(std::min<size_t>(first + e - 1, 0xFFFF)),
-                    static_cast<uint16_t>(std::min(offset, units - 1))};
-        }
-    return {static_cast<uint16_t>(std::min<size_t>(first + edges.size() - 2, 0xFFFF)),
-            static_cast<uint16_t>(units - 1)};
+// The anchor point of a page point: the sheet cell that holds it and the
+// offset in 1/1024 of its width and 1/256 of its height.
+void AnchorPoint(const SheetGeometry& geometry, double x, double y, uint16_t* column, uint16_t* dx,
+                 uint16_t* row, uint16_t* dy) {
+    int64_t c = 0, r = 0;
+    double ox = 0, oy = 0;
+    geometry.Column(x, &c, &ox);
+    geometry.Row(y, &r, &oy);
+    // A column or row without extent has its drawings at its start.
+    auto fraction = [](double offset, double extent, double units) {
+        return extent > 0 ? static_cast<uint16_t>(std::clamp(offset * units / extent, 0.0, units - 1)) : 0;
+    };
+    *column = static_cast<uint16_t>(std::clamp<int64_t>(c, 0, kMaxColumns - 1));
+    *row = static_cast<uint16_t>(std::clamp<int64_t>(r, 0, kMaxRows - 1));
+    *dx = fraction(ox, geometry.ColumnExtent(c), 1024);
+    *dy = fraction(oy, geometry.RowExtent(r), 256);
 }
 
 }  // namespace
 
 long CEWorkBook::PlanGraphics(const CCell& cell, const CTable& table, PlannedSheet& sheet, uint32_t baseRow) {
-    // The table's grid in page points: its column edges and row edges.
-    const double x0 = table.properties.frame.h, y0 = table.properties.frame.v;
-    std::vector<double> columns, rows{0};
-    for (long e = 0; e < table.GridCount() && e <= table.numberOfColumns; ++e)
-        columns.push_back(static_cast<double>(table.GridValue(e)));
-    long rowEntries = 0;
-    if (table.rows != nullptr && *table.rows != nullptr)
-        rowEntries = table.wrapper.GetHandleSize(reinterpret_cast<char**>(table.rows)) /
-                     static_cast<long>(sizeof(RowHeightsInformation));
-    for (long r = 0; r < table.numberOfRows; ++r)
-        rows.push_back(rows.back() + (r < rowEntries ? (*table.rows)[r].height : 0));
+    // Where the table's columns and rows stand on the page, as the XLSX
+    // writer places them.
+    SheetGeometry geometry;
+    geometry.SetColumns(&table);
+    geometry.defaultColumn = kDefaultColumnPoints;
+    geometry.AddTableRows(table, baseRow, kDefaultRowPoints);
     const CGroupList& groups = cell.content.graphics.groups;
     for (unsigned g = 0; g < groups.GetGroupCount(); ++g) {
         const CGroup* group = groups.GetIndexGroup(g);
@@ -310,11 +310,9 @@ long CEWorkBook::PlanGraphics(const CCell& cell, const CTable& table, PlannedShe
                 if (err == 0) err = disposed;
                 if (err != 0) return err;
             }
-            const auto [c0, dx0] = Locate(columns, shape->header.Left() - x0, 1024, 0);
-            const auto [c1, dx1] = Locate(columns, shape->header.Right() - x0, 1024, 0);
-            const auto [r0, dy0] = Locate(rows, shape->header.Top() - y0, 256, baseRow);
-            const auto [r1, dy1] = Locate(rows, shape->header.Bottom() - y0, 256, baseRow);
-            planned.anchor = {c0, dx0, r0, dy0, c1, dx1, r1, dy1};
+            auto& a = planned.anchor;
+            AnchorPoint(geometry, shape->header.Left(), shape->header.Top(), &a[0], &a[1], &a[2], &a[3]);
+            AnchorPoint(geometry, shape->header.Right(), shape->header.Bottom(), &a[4], &a[5], &a[6], &a[7]);
             sheet.art.shapes.push_back(std::move(planned));
         }
     }

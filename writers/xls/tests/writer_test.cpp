@@ -21,6 +21,7 @@
 #include "mac/memory.h"
 #include "testkit/testkit.h"
 #include "xls/ExcelBinaryFilter.h"
+#include "xlsx/ExcelFilter.h"
 
 namespace {
 
@@ -268,6 +269,79 @@ TEST_F(XlsWriter, ACellsTextBoxKeepsItsText) {
     ASSERT_EQ(Write(0), 0);
     auto lo = LibreOfficeResave("xl/drawings/drawing1.xml");
     EXPECT_NE(lo.output.find("boxed words"), std::string::npos) << lo.output;
+}
+
+// A cell's text box standing right of and below its table is anchored at
+// the sheet column and row where it stands on the page (the grid's edges
+// are page positions; the column beyond the table counts default widths),
+// as the XLSX writer anchors it in the same document.
+TEST_F(XlsWriter, DrawingsAreAnchoredAsTheXlsxWriterAnchorsThem) {
+    struct Case {
+        short top, left, bottom, right;
+        int column, row;  // of the anchor's top left
+    } const cases[] = {
+        {60, 220, 90, 300, 2, 1},  // right of the table, in its second row
+        {40, 100, 50, 150, 0, 0},  // inside its first column
+        {50, 130, 66, 180, 1, 0},  // second column, first row
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.left);
+        auto build = [&](cofif_build::CofifBuilder& b, int font) {
+            b.add_text_box().add_paragraph().add_run("boxed", font, 10);
+            std::vector<uint8_t> c;
+            nuvik::pci_begin(c);
+            nuvik::afs_pci_shape_header box{};
+            box.kind = nuvik::pci_kind::kTextBox;
+            box.SetEdges(k.top, k.left, k.bottom, k.right);
+            uint64_t reference = 1;
+            std::vector<uint8_t> ref(reinterpret_cast<uint8_t*>(&reference),
+                                     reinterpret_cast<uint8_t*>(&reference) + 8);
+            nuvik::pci_append_shape(c, box, {{0x1014, 1, ref}});
+            cofif_build::Table& table = b.add_page().add_paragraph().add_table(36, 36);
+            table.add_cell(36, 36, 56, 116)
+                .add_paragraph()
+                .add_text("a", cofif_build::RunStyle{font, 10})
+                .add_graphic(std::string(c.begin(), c.end()), static_cast<short>(k.right - k.left),
+                             static_cast<short>(k.bottom - k.top), k.top, k.left);
+            table.add_cell(36, 116, 56, 196).add_paragraph().add_text("b", cofif_build::RunStyle{font, 10});
+            table.add_cell(56, 36, 76, 116).add_paragraph().add_text("c", cofif_build::RunStyle{font, 10});
+            table.add_cell(56, 116, 76, 196).add_paragraph().add_text("d", cofif_build::RunStyle{font, 10});
+            table.add_cell_borders();
+        };
+        // Writes the document with a writer and reads the first anchor's
+        // column and row from the output at `path`.
+        auto anchorOf = [&](const testkit::WriterCall& call, long (*write)(c_cofifdata*), const char* reader,
+                            const std::string& path) {
+            cofif_build::CofifBuilder b;
+            build(b, b.add_font("Times", 20));
+            EXPECT_EQ(testkit::call_writer(b, call, write), 0);
+            auto r = testkit::python(reader, {path});
+            EXPECT_TRUE(r.ok()) << r.output;
+            return r.output;
+        };
+        // The client anchor record's first column and row.
+        const std::string xls = anchorOf(
+            {.output = &outputRef_, .open_fork = true, .conversion_options = 0x40000000}, xls_write_filter,
+            "import olefile,struct,sys\n"
+            "w=olefile.OleFileIO(sys.argv[1]).openstream('Workbook').read()\n"
+            "i=w.find(bytes([0,0,0x10,0xF0,18,0,0,0]))\n"
+            "f,c1,dx1,r1=struct.unpack_from('<4H',w,i+8)\n"
+            "print('%d,%d' % (c1,r1))\n",
+            output_);
+        EXPECT_EQ(xls, std::to_string(k.column) + "," + std::to_string(k.row) + "\n");
+        const std::string xlsxPath = (folder_.path() / "twin.xlsx").string();
+        FSRef xlsxRef{};
+        ASSERT_TRUE(testkit::make_output(xlsxPath, "", &xlsxRef));
+        const std::string xlsx = anchorOf(
+            {.output = &xlsxRef, .resources = TVXLS_XLSX_RESOURCES, .conversion_options = 0x40000000},
+            xlsx_write_filter,
+            "import zipfile,re,sys\n"
+            "d=zipfile.ZipFile(sys.argv[1]).read('xl/drawings/drawing1.xml').decode()\n"
+            "m=re.search(r'<xdr:from><xdr:col>(\\d+)</xdr:col>.*?<xdr:row>(\\d+)</xdr:row>',d)\n"
+            "print('%s,%s' % m.groups())\n",
+            xlsxPath);
+        EXPECT_EQ(xlsx, xls);
+    }
 }
 
 // A host that refuses an allocation at any point ends the write with its

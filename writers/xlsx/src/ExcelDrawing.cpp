@@ -51,63 +51,6 @@ const char* Alignment(uint8_t kind) {
 
 }  // namespace
 
-void ExcelSheetGeometry::Column(double x, int64_t* column, double* offset) const {
-    *column = 0;
-    *offset = 0;
-    if (columns.empty()) {
-        // A sheet without a table: columns of the default width from the
-        // page's left margin, where the sheet's printed page begins too.
-        if (!(x > margin)) return;
-        *column = static_cast<int64_t>((x - margin) / defaultColumn);
-        *offset = x - margin - static_cast<double>(*column) * defaultColumn;
-        return;
-    }
-    if (columns.empty() || !(x > columns.front())) return;
-    for (size_t i = 1; i < columns.size(); ++i)
-        if (x < columns[i]) {
-            *column = static_cast<int64_t>(i) - 1;
-            *offset = x - columns[i - 1];
-            return;
-        }
-    // Right of the table: the columns of the default width beyond it.
-    const double beyond = x - columns.back();
-    const auto extra = static_cast<int64_t>(beyond / defaultColumn);
-    *column = static_cast<int64_t>(columns.size()) - 1 + extra;
-    *offset = beyond - static_cast<double>(extra) * defaultColumn;
-}
-
-void ExcelSheetGeometry::Row(double y, int64_t* row, double* offset) const {
-    *row = rows.empty() ? 0 : rows.front().row;
-    *offset = 0;
-    for (const Band& band : rows) {
-        if (y < band.top) break;
-        *row = band.row;
-        *offset = std::min(y - band.top, band.height);
-    }
-}
-
-double ExcelSheetGeometry::SheetX(double x) const {
-    int64_t column = 0;
-    double offset = 0;
-    Column(x, &column, &offset);
-    double left = 0;
-    for (int64_t i = 0; i < column; ++i)
-        left += i + 1 < static_cast<int64_t>(columns.size()) ? columns[i + 1] - columns[i] : defaultColumn;
-    return left + offset;
-}
-
-double ExcelSheetGeometry::SheetY(double y) const {
-    int64_t row = 0;
-    double offset = 0;
-    Row(y, &row, &offset);
-    double top = 0;
-    for (const Band& band : rows) {
-        if (band.row >= row) break;
-        top += band.height;
-    }
-    return top + offset;
-}
-
 void CExcelDrawing::Initialize(CDocument* document, CFileWriter* package, int contentTypesFork,
                                CXMLImages* images, long* drawingCount) {
     m_drawingCount = drawingCount;

@@ -199,7 +199,6 @@ long CExcelWorkSheet::WriteColumns(const CTable* table) {
 }
 
 long CExcelWorkSheet::WriteTable(CTable* table, int64_t& rowCounter) {
-    const CCell* first = table->cells.GetNumOfCells() > 0 ? table->cells.GetIndexCell(0) : nullptr;
     auto heightOf = [&](long r) { return table_places::RowHeight(*table, r); };
     const std::vector<std::vector<table_places::Place>> rows = table_places::CellsByRow(*table);
     // One row of the grid: its cells, each spanning cell merged.
@@ -246,16 +245,11 @@ long CExcelWorkSheet::WriteTable(CTable* table, int64_t& rowCounter) {
         if (err == 0) err = m_writer.AppendString("</row>");
         return err;
     };
-    double top = first != nullptr ? first->info.top : table->properties.frame.v;
-    for (long r = 0; r < table->numberOfRows; ++r) {
+    // A row without a height of its own shows at the default height.
+    const double below = m_geometry.AddTableRows(*table, rowCounter, 15.0);
+    for (long r = 0; r < table->numberOfRows; ++r, ++rowCounter)
         if (long err = writeRow(r); err != 0) return err;
-        // A row without a height of its own shows at the default height.
-        const double height = heightOf(r) > 0 ? heightOf(r) : 15.0;
-        m_geometry.rows.push_back({top, height, rowCounter});
-        top += height;
-        ++rowCounter;
-    }
-    m_pageCursor = std::max(m_pageCursor, top);
+    m_pageCursor = std::max(m_pageCursor, below);
     return 0;
 }
 
@@ -382,11 +376,8 @@ long CExcelWorkSheet::AddDataForSheetFile(unsigned sheetIndex, bool sheetPerPage
     int64_t rowCounter = 0;
     m_drawing.Initialize(m_document, m_package, m_contentTypesFork, m_images, &m_drawingCount);
     m_comments.Initialize(m_document, m_package, m_contentTypesFork);
-    m_geometry.columns.clear();
     m_geometry.margin = std::max(0.0, m_document->m_pageSetup.m_leftMargin);
-    if (widths != nullptr)
-        for (long i = 0; i < widths->GridCount() && i <= std::max<long>(widths->numberOfColumns, 1); ++i)
-            m_geometry.columns.push_back(static_cast<double>(widths->GridValue(i)));
+    m_geometry.SetColumns(widths);
     for (unsigned p = sheetPerPage ? sheetIndex : 0;
          err == 0 && p < pages && (p == sheetIndex || !sheetPerPage); ++p) {
         CPage* page = m_document->m_pages.GetIndexPage(p);

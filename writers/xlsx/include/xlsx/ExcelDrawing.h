@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "officemodel/CWrapper.h"
+#include "officemodel/SheetGeometry.h"
 #include "ooxml/FileWriter.h"
 #include "ooxml/XMLImages.h"
 
@@ -18,25 +19,9 @@ class CDocument;
 class CShape;
 class CText;
 
-// Where the sheet's rows and columns stand on the page, in points.
-struct ExcelSheetGeometry {
-    struct Band {
-        double top;     // page y of the row's top
-        double height;  // points
-        int64_t row;    // 0-based sheet row
-    };
-    std::vector<Band> rows;       // in sheet order, of the page being written
-    std::vector<double> columns;  // page x of each column's left edge, then the last right edge
-    double defaultColumn = 48;    // the width of a column beyond the table
-    double margin = 0;            // page x where a sheet without a table begins
-
-    // The cell (0-based) that holds the point and the offset in it, points.
-    void Column(double x, int64_t* column, double* offset) const;
-    void Row(double y, int64_t* row, double* offset) const;
-    // Sheet positions (points from the sheet's top left) of a page point.
-    double SheetX(double x) const;
-    double SheetY(double y) const;
-};
+// Where the sheet's rows and columns stand on the page (shared with the
+// binary workbook writer, so both anchor alike).
+struct ExcelSheetGeometry : SheetGeometry {};
 
 class CExcelDrawing {
   public:
