@@ -72,4 +72,12 @@ TEST(DecodeUtf8, Utf16UnitsPairAboveTheBasicPlane) {
               (std::u16string{u'A', 0xE9, 0xD83D, 0xDE00, 0xFFFD}));
 }
 
+// Pairs join into one code point; a surrogate without its partner is U+FFFD.
+TEST(DecodeUtf8, Utf8FromUtf16JoinsPairsAndReplacesLoneSurrogates) {
+    EXPECT_EQ(tv::utf8_from_utf16(std::u16string{u'A', 0xE9, 0xD83D, 0xDE00}), "A\xC3\xA9\xF0\x9F\x98\x80");
+    EXPECT_EQ(tv::utf8_from_utf16(std::u16string{0xDE00, u'x', 0xD83D}), "\xEF\xBF\xBDx\xEF\xBF\xBD");
+    EXPECT_EQ(tv::utf8_from_utf16(tv::utf16_from_utf8("caf\xC3\xA9 \xF0\x9F\x98\x80")),
+              "caf\xC3\xA9 \xF0\x9F\x98\x80");
+}
+
 }  // namespace

@@ -66,14 +66,15 @@ long AddOverride(CWrapper wrapper, int contentTypesFork, const char* partName, l
     return err;
 }
 
-long AddRelationship(CWrapper wrapper, int relationshipsFork, long number, long type, const char* target) {
+long AddRelationship(CWrapper wrapper, int relationshipsFork, long number, long type, const char* target,
+                     int16_t targetMode) {
     char** text = nullptr;
     long err = MakeTextHandle(wrapper, target, &text);
     if (err != 0) return err;
     CXMLWriter writer;
     writer.Initialize(wrapper);
     err = CXMLCommonUtilities::UpdateRelationshipFile(wrapper, writer, number, type, text, relationshipsFork,
-                                                      0);
+                                                      targetMode);
     writer.Dispose();
     wrapper.DisposeHandle(&text);
     return err;

@@ -193,6 +193,16 @@ long CPPTGraphics::WriteShapeTextBody(CShape* shape, std::string& xml) {
         writer.InitializeText(m_wrapper, text, &m_shapeWriter, m_fonts, m_conversions);
         writer.SetScale(m_scale);
         writer.SetBoxHeight(std::fabs(shape->header.Bottom() - shape->header.Top()));
+        // The box's links, borrowed from the shape that owns them.
+        CAnnotationList links;
+        long linksLength = 0;
+        const char* linkData = shape->GetPropertyData(shape_prop::kAnnotations, &linksLength);
+        if (linkData != nullptr && linksLength == static_cast<long>(sizeof links)) {
+            std::memcpy(static_cast<void*>(&links), linkData, sizeof links);
+            writer.SetLinks(&links, [this](const std::string& target, long* number) {
+                return RelateLink(target, number);
+            });
+        }
         err = writer.ProcessText(record);
     }
     if (owned) {

@@ -1,5 +1,6 @@
 // Pictures: media files under ppt/media, their image relationships and the
-// p:blipFill of each picture; pictures standing in the page's text.
+// p:blipFill of each picture; pictures standing in the page's text; the
+// slide's relationships to link targets.
 #include <cstdio>
 #include <cstring>
 
@@ -40,6 +41,23 @@ long CPPTGraphics::CreateImageFile(const ImageFileInformation& file, long type, 
                                          package_parts::kImageRelationship, target);
     if (err != 0) return err;
     if (shared) m_slideUses.emplace_back(source, relationship);
+    return 0;
+}
+
+long CPPTGraphics::RelateLink(const std::string& target, long* number) {
+    if (const auto met = m_links.find(target); met != m_links.end()) {
+        *number = met->second;
+        return 0;
+    }
+    if (m_relationshipCounter == nullptr) return paramErr;
+    const long relationship = *m_relationshipCounter + 1;
+    long err = package_parts::AddRelationship(m_wrapper, m_relsFile, relationship,
+                                              package_parts::kHyperlinkRelationship, target.c_str(),
+                                              package_parts::kTargetModeExternal);
+    if (err != 0) return err;
+    *m_relationshipCounter = relationship;
+    m_links.emplace(target, relationship);
+    *number = relationship;
     return 0;
 }
 

@@ -134,6 +134,11 @@ long CPPTTable::WriteCell(const CCell* cell, bool continuation, int64_t columnSp
     CPPTText writer;
     writer.InitializeText(m_wrapper, text, &m_writer, m_fonts, m_conversions);
     writer.SetScale(m_scale);
+    if (!continuation && cell != nullptr && m_graphics != nullptr) {
+        writer.SetLinks(&cell->content.annotations, [this](const std::string& target, long* number) {
+            return m_graphics->RelateLink(target, number);
+        });
+    }
     long err = writer.ProcessTableText(record);
     if (err == 0 && cell != nullptr)
         err = pptx::Put(m_writer, CellProperties(cell->info));
@@ -242,7 +247,10 @@ long CPPTTable::ProcessTable(CTable* table, CPPTGraphics& graphics) {
                "<a:tbl><a:tblPr/>") +
            TableGrid(table);
     if (long err = pptx::Put(m_writer, xml); err != 0) return err;
-    if (long err = WriteRowsAndCells(table); err != 0) return err;
+    m_graphics = &graphics;
+    const long rows = WriteRowsAndCells(table);
+    m_graphics = nullptr;
+    if (rows != 0) return rows;
     if (long err = pptx::Put(m_writer, "</a:tbl></a:graphicData></a:graphic></p:graphicFrame>"); err != 0)
         return err;
     if (long err = pptx::Flush(m_writer, m_slideFile); err != 0) return err;

@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "PPTMarkup.h"
+#include "frame/engine_records.h"
+#include "mac/utf8.h"
+#include "ooxml/LinkTargets.h"
 #include "ooxml/RunText.h"
 #include "ooxml/XMLEscape.h"
 
@@ -160,7 +164,28 @@ std::string CPPTText::ParagraphProperties(long index) {
     return xml;
 }
 
-std::string CPPTText::RunProperties(const CStyle* style, short kind) {
+long CPPTText::LinkOf(const CStyle* run, long* number) {
+    *number = 0;
+    if (m_links == nullptr || !m_relate || run == nullptr) return 0;
+    const long count = m_links->GetAnnotationCount();
+    for (long i = 0; i < count; ++i) {
+        const CAnnotation* a = m_links->GetIndexAnnotation(i);
+        if (a == nullptr || a->m_kind != static_cast<int32_t>(annotation_layout::kKindLink) ||
+            a->m_anchor != static_cast<int64_t>(run->m_start) || a->m_linkData == nullptr)
+            continue;
+        const long size = m_wrapper.GetPtrSize(a->m_linkData);
+        if (size < 2) continue;
+        std::u16string units(static_cast<size_t>(size) / 2, u'\0');
+        std::memcpy(units.data(), a->m_linkData, units.size() * 2);
+        // A target of another scheme (a script, a file) stays plain text.
+        const std::string target = link_targets::SafeExternal(tv::utf8_from_utf16(units));
+        if (target.empty()) continue;
+        return m_relate(target, number);
+    }
+    return 0;
+}
+
+std::string CPPTText::RunProperties(const CStyle* style, short kind, long link) {
     if (style == nullptr) return {};
     static const char* const kNames[] = {"a:endParaRPr", "a:rPr", "a:defRPr"};
     const char* name = kNames[kind < 0 || kind > 2 ? 1 : kind];
@@ -213,6 +238,7 @@ std::string CPPTText::RunProperties(const CStyle* style, short kind) {
                 pptx::Attr("charset", static_cast<int64_t>(static_cast<int8_t>(font->m_charset))) + "/>";
             children += "<a:latin" + tail + "<a:ea" + tail + "<a:cs" + tail;
         }
+        if (link > 0) children += "<a:hlinkClick r:id=\"rId" + std::to_string(link) + "\"/>";
     }
     if (children.empty()) return xml + "/>";
     return xml + ">" + children + "</" + name + ">";
@@ -260,8 +286,10 @@ long CPPTText::WriteParagraph(long index, std::string& out) {
         if (!IsIgnorableRun(run)) {
             std::string text;
             long err = RunText(run, text);
+            long link = 0;
+            if (err == 0) err = LinkOf(style, &link);
             if (err != 0) return err;
-            xml += "<a:r>" + RunProperties(style, 1) + "<a:t>" + text + "</a:t></a:r>";
+            xml += "<a:r>" + RunProperties(style, 1, link) + "<a:t>" + text + "</a:t></a:r>";
         }
         last = run;
         // A run longer than what is left ends the paragraph.

@@ -377,11 +377,17 @@ long CPPTWrite::GenerateGraphicsForTextbox(CPage& page, long number) {
                               shape_prop::kUnicodeHandle};
     int count = 1;
     if (hasText) count = text.m_unicode != nullptr ? 5 : 4;
-    header.SetPropertyCount(static_cast<int16_t>(count));
+    // The page's links go with its text, anchored where they were.
+    const bool links = hasText && page.m_annotations.GetAnnotationCount() > 0;
+    const size_t handleBytes = sizeof(char*) * static_cast<size_t>(count - 1);
+    header.SetPropertyCount(static_cast<int16_t>(count + (links ? 1 : 0)));
     char** data = nullptr;
     char** tags = nullptr;
-    long err = wrapper.NewHandle(&data, static_cast<long>(kTextBoxRecordSize + sizeof(char*) * (count - 1)));
-    if (err == 0) err = wrapper.NewHandle(&tags, static_cast<long>(sizeof(afs_pci_property_tag) * count));
+    long err = wrapper.NewHandle(
+        &data, static_cast<long>(kTextBoxRecordSize + handleBytes + (links ? sizeof(CAnnotationList) : 0)));
+    if (err == 0)
+        err = wrapper.NewHandle(&tags,
+                                static_cast<long>(sizeof(afs_pci_property_tag) * (count + (links ? 1 : 0))));
     if (err != 0) {
         if (data != nullptr) wrapper.DisposeHandle(&data);
         return err;
@@ -393,6 +399,11 @@ long CPPTWrite::GenerateGraphicsForTextbox(CPage& page, long number) {
         tag[i] = {keys[i - 1], offset, static_cast<uint32_t>(sizeof(char*)), 1};
         std::memcpy(*data + offset, &handles[i - 1], sizeof(char*));
     }
+    if (links) {
+        const auto offset = static_cast<uint32_t>(kTextBoxRecordSize + handleBytes);
+        tag[count] = {shape_prop::kAnnotations, offset, static_cast<uint32_t>(sizeof(CAnnotationList)), 1};
+        std::memcpy(*data + offset, static_cast<const void*>(&page.m_annotations), sizeof(CAnnotationList));
+    }
     CShape empty;
     empty.InitializeShape(wrapper);
     CShape box;
@@ -400,6 +411,7 @@ long CPPTWrite::GenerateGraphicsForTextbox(CPage& page, long number) {
     box.SetShapeData(header, data, reinterpret_cast<afs_pci_property_tag**>(tags));
     // The page's text now belongs to the box, which releases it.
     box.ownsTextBox = hasText ? 1 : 0;
+    if (links) page.m_annotations.InitializeAnnotationList(wrapper);
     CGroup group;
     group.InitializeGroup(wrapper);
     CGraphics graphics;

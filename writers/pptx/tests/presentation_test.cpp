@@ -347,6 +347,40 @@ TEST_F(PresentationTest, OversizePageScalesLineWidthsWithPositions) {
     ExpectValid("ppt/slides/slide2.xml");
 }
 
+// A link to a web page or a mail address makes the run where it begins a
+// link, related once per target from the slide as an outside target; a
+// script or file target leaves its run plain text.
+TEST_F(PresentationTest, SafeLinksBecomeOutsideRelationshipsOfTheirRuns) {
+    const cofif_build::RunStyle style{font_, 12};
+    auto link = [](std::u16string target) {
+        cofif_build::AnnotationSpec spec;
+        spec.kind = 13;
+        spec.link = std::move(target);
+        return spec;
+    };
+    cofif_build::Paragraph& para = builder_.add_page().add_paragraph();
+    para.add_text("see ", style).add_annotation(link(u" HTTPS://x.org/?a&b<c> "));
+    para.add_text("site", style).add_text(" then ", style).add_annotation(link(u"javascript:alert(1)"));
+    para.add_text("script", style).add_text(" and ", style).add_annotation(link(u"mailto:a@x.org"));
+    para.add_text("mail", style).add_text(" again ", style).add_annotation(link(u" HTTPS://x.org/?a&b<c> "));
+    para.add_text("site", style);
+    ASSERT_EQ(Write(pptx_option::kTextAsOneBox), 0);
+    const std::string slide = Part("ppt/slides/slide1.xml");
+    EXPECT_EQ(Count(slide, "<a:hlinkClick r:id=\"rId2\"/></a:rPr><a:t>site</a:t>"), 2u) << slide;
+    EXPECT_NE(slide.find("<a:hlinkClick r:id=\"rId3\"/></a:rPr><a:t>mail</a:t>"), std::string::npos) << slide;
+    EXPECT_EQ(Count(slide, "<a:hlinkClick"), 3u) << slide;
+    ExpectValid("ppt/slides/slide1.xml");
+    const std::string rels = Part("ppt/slides/_rels/slide1.xml.rels");
+    EXPECT_NE(
+        rels.find("Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+                  "hyperlink\" Target=\"HTTPS://x.org/?a&amp;b&lt;c&gt;\" TargetMode=\"External\""),
+        std::string::npos)
+        << rels;
+    EXPECT_NE(rels.find("Target=\"mailto:a@x.org\" TargetMode=\"External\""), std::string::npos) << rels;
+    EXPECT_EQ(rels.find("javascript"), std::string::npos) << rels;
+    EXPECT_EQ(Count(rels, "<Relationship "), 3u) << rels;
+}
+
 // A picture shown on two slides is one media file, related from each slide
 // under that slide's own number.
 TEST_F(PresentationTest, PictureOnTwoSlidesIsOneMediaFileRelatedFromEach) {

@@ -29,6 +29,9 @@ constexpr long kOfficeDocumentRelationship = 19;
 constexpr long kStylesRelationship = 20;
 constexpr long kSettingsRelationship = 21;
 constexpr long kWebSettingsRelationship = 22;
+constexpr long kHyperlinkRelationship = 29;
+// Target mode of a relationship to outside the package.
+constexpr int16_t kTargetModeExternal = 11;
 
 // Opening of a relationships part, with the declaration.
 extern const char kRelationshipsStart[];
@@ -55,8 +58,10 @@ long WriteText(CFileWriter& files, int fork, const char* text);
 long CopyResource(CWrapper wrapper, CFileWriter& files, long resourceFile, long type, long id, int fork);
 // Override entry for the part name ("/word/styles.xml").
 long AddOverride(CWrapper wrapper, int contentTypesFork, const char* partName, long contentType);
-// Writes relationship `number` into the open relationships part.
-long AddRelationship(CWrapper wrapper, int relationshipsFork, long number, long type, const char* target);
+// Writes relationship `number` into the open relationships part; the
+// target is raw text, escaped there.
+long AddRelationship(CWrapper wrapper, int relationshipsFork, long number, long type, const char* target,
+                     int16_t targetMode = 0);
 
 template <class Write>
 long WritePart(CWrapper wrapper, CFileWriter& files, int contentTypesFork, const char* fileName,

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,6 +64,9 @@ class CPPTGraphics {
     long WritePicture(const ImageFileInformation& file, long type, double top, double left, double bottom,
                       double right);
     long DisposeGraphics();
+    // The number of the slide's relationship to an outside link target,
+    // made at its first use on the slide.
+    long RelateLink(const std::string& target, long* number);
     // Lengths are written this many times their points.
     void SetScale(double scale) { m_scale = scale; }
     double Scale() const { return m_scale; }
@@ -102,4 +106,6 @@ class CPPTGraphics {
     CXMLWriter m_shapeWriter;
     // Shared pictures already related from this slide: source and relationship.
     std::vector<std::pair<FSRef, long>> m_slideUses;
+    // Link targets already related from this slide and their relationships.
+    std::map<std::string, long> m_links;
 };

@@ -43,4 +43,7 @@ class CPPTTable {
     afs_pci_float_rect m_margins{};
     int m_slideFile = 0;
     double m_scale = 1;
+    // The slide's shapes while a table is written: its cells' links are
+    // related from the slide there.
+    CPPTGraphics* m_graphics = nullptr;
 };

@@ -7,9 +7,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "frame/picture_records.h"
+#include "officemodel/CAnnotation.h"
 #include "officemodel/CFont.h"
 #include "officemodel/CText.h"
 #include "officemodel/CTextConversions.h"
@@ -45,6 +47,14 @@ class CPPTText {
     // scaled to the size a presentation can have).
     void SetScale(double scale) { m_scale = static_cast<float>(scale); }
     bool IsSingleLine() const;
+    // The links anchored in the text (borrowed): a run where a link to a
+    // web page or a mail address begins takes it, under the relationship
+    // number `relate` answers for its target.
+    using LinkRelation = std::function<long(const std::string& target, long* number)>;
+    void SetLinks(const CAnnotationList* links, LinkRelation relate) {
+        m_links = links;
+        m_relate = std::move(relate);
+    }
     // The whole p:txBody of a slide shape.
     long ProcessText(const PPTTextBoxRecord& box);
     // The whole a:txBody of a table cell; always at least one a:p.
@@ -54,8 +64,9 @@ class CPPTText {
     std::string BodyProperties(const PPTTextBoxRecord& box);
     long WriteParagraph(long index, std::string& out);
     std::string ParagraphProperties(long index);
-    // kind 0 a:endParaRPr, 1 a:rPr, 2 a:defRPr.
-    std::string RunProperties(const CStyle* style, short kind);
+    // kind 0 a:endParaRPr, 1 a:rPr, 2 a:defRPr; a link relationship
+    // number above 0 makes the run a link.
+    std::string RunProperties(const CStyle* style, short kind, long link = 0);
     long RunText(long index, std::string& out);
     bool IsIgnorableRun(long index) const;
     static const char* ParagraphAlignment(uint8_t justification);
@@ -63,6 +74,8 @@ class CPPTText {
 
   private:
     long ProcessBody(const PPTTextBoxRecord& box, bool table);
+    // The relationship number of the link beginning at the run; 0 for none.
+    long LinkOf(const CStyle* run, long* number);
 
     CXMLWriter* m_writer = nullptr;
     CText m_text{};
@@ -72,4 +85,6 @@ class CPPTText {
     uint8_t m_vertical = 0;
     double m_boxHeight = 0;
     float m_scale = 1;
+    const CAnnotationList* m_links = nullptr;
+    LinkRelation m_relate;
 };
