@@ -201,10 +201,15 @@ void CEDrawing::WriteSheetDrawing(CEStream& out, size_t i) const {
         compound::art::ShapeProperties props;
         compound::art::SetTextboxProperties(box, props, nullptr);
         props.Write(w);
-        const uint16_t left = static_cast<uint16_t>(std::min<uint32_t>(note.column + 1u, 255u - kBoxColumns));
-        const uint16_t top = static_cast<uint16_t>(std::min<uint32_t>(note.row, 65535u - kBoxRows));
-        anchor({left, 0, top, 0, static_cast<uint16_t>(left + kBoxColumns), 0,
-                static_cast<uint16_t>(top + kBoxRows), 0});
+        if (note.placed) {
+            anchor(note.anchor);
+        } else {
+            const uint16_t left =
+                static_cast<uint16_t>(std::min<uint32_t>(note.column + 1u, 255u - kBoxColumns));
+            const uint16_t top = static_cast<uint16_t>(std::min<uint32_t>(note.row, 65535u - kBoxRows));
+            anchor({left, 0, top, 0, static_cast<uint16_t>(left + kBoxColumns), 0,
+                    static_cast<uint16_t>(top + kBoxRows), 0});
+        }
         ends.push_back(w.Position());
         w.Header(rt::kClientTextbox, 0, 0, 0);
         w.Close(sp);

@@ -23,6 +23,10 @@ struct PlannedNote {
     uint16_t column = 0;
     std::u16string text;
     uint16_t prefix = 0;
+    // The comment box's anchor (as a shape's), where the annotations stand
+    // on the page; without one the box stands right of its cell.
+    bool placed = false;
+    std::array<uint16_t, 8> anchor{};
 };
 
 // One shape of a cell's graphics: its OfficeArt type, flags and

@@ -249,15 +249,29 @@ void AnchorPoint(const SheetGeometry& geometry, double x, double y, uint16_t* co
     *dy = fraction(oy, geometry.RowExtent(r), 256);
 }
 
-}  // namespace
+// The anchor of a page rectangle (top left to bottom right).
+std::array<uint16_t, 8> Anchor(const SheetGeometry& geometry, double top, double left, double bottom,
+                               double right) {
+    std::array<uint16_t, 8> a{};
+    AnchorPoint(geometry, left, top, &a[0], &a[1], &a[2], &a[3]);
+    AnchorPoint(geometry, right, bottom, &a[4], &a[5], &a[6], &a[7]);
+    return a;
+}
 
-long CEWorkBook::PlanGraphics(const CCell& cell, const CTable& table, PlannedSheet& sheet, uint32_t baseRow) {
-    // Where the table's columns and rows stand on the page, as the XLSX
-    // writer places them.
+// Where the table's columns and rows stand on the page, as the XLSX writer
+// places them, its first row at sheet row baseRow.
+SheetGeometry TableGeometry(const CTable& table, uint32_t baseRow) {
     SheetGeometry geometry;
     geometry.SetColumns(&table);
     geometry.defaultColumn = kDefaultColumnPoints;
     geometry.AddTableRows(table, baseRow, kDefaultRowPoints);
+    return geometry;
+}
+
+}  // namespace
+
+long CEWorkBook::PlanGraphics(const CCell& cell, const CTable& table, PlannedSheet& sheet, uint32_t baseRow) {
+    const SheetGeometry geometry = TableGeometry(table, baseRow);
     const CGroupList& groups = cell.content.graphics.groups;
     for (unsigned g = 0; g < groups.GetGroupCount(); ++g) {
         const CGroup* group = groups.GetIndexGroup(g);
@@ -310,9 +324,8 @@ long CEWorkBook::PlanGraphics(const CCell& cell, const CTable& table, PlannedShe
                 if (err == 0) err = disposed;
                 if (err != 0) return err;
             }
-            auto& a = planned.anchor;
-            AnchorPoint(geometry, shape->header.Left(), shape->header.Top(), &a[0], &a[1], &a[2], &a[3]);
-            AnchorPoint(geometry, shape->header.Right(), shape->header.Bottom(), &a[4], &a[5], &a[6], &a[7]);
+            planned.anchor = Anchor(geometry, shape->header.Top(), shape->header.Left(),
+                                    shape->header.Bottom(), shape->header.Right());
             sheet.art.shapes.push_back(std::move(planned));
         }
     }
@@ -326,6 +339,27 @@ long CEWorkBook::PlanNote(const CCell& cell, PlannedSheet& sheet, uint32_t row, 
     note.row = row;
     note.column = column;
     const CAnnotationList& list = cell.content.annotations;
+    // The comment box: as wide as the widest annotation's rectangle and as
+    // tall as all of them together, from the topmost and leftmost.
+    double top = 0, left = 0, width = 0, height = 0;
+    bool boxed = false;
+    for (long i = 0; i < static_cast<long>(list.GetAnnotationCount()); ++i) {
+        const CAnnotation* a = list.GetIndexAnnotation(i);
+        if (a == nullptr) continue;
+        const double t = a->m_rect[0], l = a->m_rect[1];
+        const double w = std::max(0, a->m_rect[3] - a->m_rect[1]),
+                     h = std::max(0, a->m_rect[2] - a->m_rect[0]);
+        top = boxed ? std::min(top, t) : t;
+        left = boxed ? std::min(left, l) : l;
+        width = std::max(width, w);
+        height = boxed ? height + h : h;
+        boxed = true;
+    }
+    // An annotation without a rectangle leaves the box beside its cell.
+    if (boxed && width > 0 && height > 0 && table_ != nullptr) {
+        note.placed = true;
+        note.anchor = Anchor(TableGeometry(*table_, tableRow_), top, left, top + height, left + width);
+    }
     for (long i = 0; i < static_cast<long>(list.GetAnnotationCount()); ++i) {
         const CAnnotation* a = list.GetIndexAnnotation(i);
         if (a == nullptr) continue;

@@ -193,6 +193,51 @@ TEST_F(XlsWriter, AnnotationsBecomeCellComments) {
     EXPECT_NE(lo.output.find("Check this figure"), std::string::npos) << lo.output;
 }
 
+// A comment's box stands where the cell's annotations stand on the page:
+// as wide as the widest and as tall as all of them together, from the
+// topmost and leftmost, anchored on the table's grid.
+TEST_F(XlsWriter, CommentBoxesStandAtTheirAnnotations) {
+    struct Case {
+        std::vector<::Rect> rects;
+        const char* anchor;  // column, dx, row, dy of both corners
+    } const cases[] = {
+        {{{40, 120, 70, 220}}, "1 51 0 51 2 512 1 179"},
+        // 100 x 20 and 60 x 10: a box 100 wide and 30 tall from (40, 120)
+        {{{40, 120, 60, 220}, {66, 130, 76, 190}}, "1 51 0 51 2 512 1 179"},
+        // without a rectangle: beside its cell
+        {{{0, 0, 0, 0}}, "2 0 0 0 5 0 5 0"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.anchor);
+        cofif_build::CofifBuilder builder;
+        const int font = builder.add_font("Times", 20);
+        cofif_build::Table& table = builder.add_page().add_paragraph().add_table(36, 36);
+        table.add_cell(36, 36, 56, 116).add_paragraph().add_text("a", cofif_build::RunStyle{font, 10});
+        cofif_build::Paragraph& p =
+            table.add_cell(36, 116, 56, 196).add_paragraph().add_text("b", cofif_build::RunStyle{font, 10});
+        for (const ::Rect& rect : k.rects) {
+            cofif_build::AnnotationSpec spec;
+            spec.text = "note";
+            spec.rect = rect;
+            p.add_annotation(spec);
+        }
+        table.add_cell(56, 36, 76, 116).add_paragraph().add_text("c", cofif_build::RunStyle{font, 10});
+        table.add_cell(56, 116, 76, 196).add_paragraph().add_text("d", cofif_build::RunStyle{font, 10});
+        table.add_cell_borders();
+        const testkit::WriterCall call{
+            .output = &outputRef_, .open_fork = true, .conversion_options = 0x40000000};
+        ASSERT_EQ(testkit::call_writer(builder, call, xls_write_filter), 0);
+        // The last client anchor record: the comment's.
+        auto r = testkit::python(
+            "import olefile,struct,sys\n"
+            "w=olefile.OleFileIO(sys.argv[1]).openstream('Workbook').read()\n"
+            "i=w.rfind(bytes([0,0,0x10,0xF0,18,0,0,0]))\n"
+            "print(' '.join(map(str, struct.unpack_from('<8H',w,i+10))))\n",
+            {output_});
+        EXPECT_EQ(r.output, std::string(k.anchor) + "\n");
+    }
+}
+
 // A filled rectangle drawn in a cell becomes a shape of the sheet's
 // drawing, anchored in that cell, which LibreOffice reads.
 TEST_F(XlsWriter, ACellsDrawingBecomesASheetShape) {
