@@ -141,6 +141,12 @@ long convert_file(server_context& ctx, FSRef* source, FSRef* destination, conver
     // must not see; the web-page writer reads the client's value.
     const uint8_t page_background = o[opt::byte45];
     set_proper_options_for_read(o, writer->name);
+    // Form fields as their values in the text for the writers that make no
+    // controls of them; set after the rework, whose masks are for the
+    // caller's own choices.
+    if (!images &&
+        conversion_kind::takes_static_form(reinterpret_cast<const char*>(writer->name + 1), writer->name[0]))
+        options->kind |= conversion_kind::kStaticForm;
 
     const fa_filters_record* reader = fa_filter_at(engine.readers.list, 0);
     read_rec.file_ref = source;

@@ -140,6 +140,20 @@ TEST_F(Loopback, ConvertsACorpusDocument) {
     EXPECT_NE(text.find("Hello, here is some text"), std::string::npos) << text.substr(0, 200);
 }
 
+// A writer that makes no controls of form fields gets their values as text.
+TEST_F(Loopback, FormFieldValuesReachATextWriter) {
+    tvclient::request r = request("form.txt", "012-libreoffice-form_libreoffice-form.pdf");
+    write_u32_le(r.options.data() + opt::kind, 0x1 | 0x4000 | conversion_kind::kDefaultReading);
+    tvclient::outcome out;
+    tvclient::convert(ep, r, &out, k_timeout_ms);
+    ASSERT_EQ(out.result, 0);
+    std::ifstream f(dir + "/form.txt", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::erase(text, '\0');
+    for (const char* value : {"Alice", "Bob"})
+        EXPECT_NE(text.find(value), std::string::npos) << value << "\n" << text;
+}
+
 TEST_F(Loopback, PasswordPartOpensAProtectedDocument) {
     const char* pdf = "005-libreoffice-writer-password_libreoffice-writer-password.pdf";
     tvclient::outcome out;

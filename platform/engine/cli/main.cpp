@@ -552,11 +552,9 @@ int convert(const options_t& o, const engine_list& readers, const engine_list& d
         opts->kind = with_reading_choices(kind_for(*w), o);
     // A page drawn as one picture for a document writer takes the resolution too.
     if (!image && o.page_image && o.resolution) opts->resolution = o.resolution;
-    // Form fields come as controls only to the writer that makes controls
-    // of them; the other document, web-page and presentation writers get
-    // their values as text. (The spreadsheet writers read the static form
-    // as a processing type of its own and leave their sheets empty.)
-    if (!image && !starts(w->name, "Microsoft Word 2007") && !(opts->kind & conversion_kind::kSpreadsheet))
+    // Form fields as their values in the text for the writers that make no
+    // controls of them.
+    if (!image && conversion_kind::takes_static_form(w->name.data(), w->name.size()))
         opts->kind |= conversion_kind::kStaticForm;
     if (opts->kind & conversion_kind::kSpreadsheet) opts->write_options = workbook_write_options(o);
     if (o.separate_layers) opts->word104 |= kSeparateLayers;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "mac/utils.h"
 
@@ -86,6 +87,18 @@ constexpr uint32_t kProperties = 0x20000;  // the document's summary information
 constexpr uint32_t kAnnotations = 0x40000;
 constexpr uint32_t kPageToImage = 0x2000000;
 constexpr uint32_t kStaticForm = 0x4000000;
+// Whether a writer is given form fields as their values in the text (the
+// static form) rather than as controls: only the word-processing and
+// spreadsheet writers of the package formats make controls of them, and the
+// others would lose the values.
+inline bool takes_static_form(const char* writer, size_t length) {
+    auto starts = [&](const char* p) {
+        size_t n = 0;
+        while (p[n]) ++n;
+        return length >= n && std::char_traits<char>::compare(writer, p, n) == 0;
+    };
+    return !starts("Microsoft Word 2007") && !starts("Microsoft Excel 2007");
+}
 // The reading choices a caller makes when the user changes none of them.
 constexpr uint32_t kDefaultReading =
     kGraphics | kTables | kSkipPages | kPageBreaks | kProperties | kAnnotations;
