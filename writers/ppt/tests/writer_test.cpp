@@ -44,14 +44,7 @@ class PptWriter : public ::testing::Test {
     // no slide can draw.
     void AddNestedGroups() {
         using nuvik::pci_kind::kGroup;
-        const auto shape = [](uint16_t kind, double top, double left, double bottom, double right,
-                              int64_t members = 0) {
-            afs_pci_shape_header h{};
-            h.SetKind(kind);
-            h.SetEdges(top, left, bottom, right);
-            h.SetMemberCount(members);
-            return h;
-        };
+        const auto shape = [](auto... a) { return nuvik::pci_shape(a...); };
         afs_pci_pen pen{};
         pen.width = nuvik::pci_pen_width(2);
         const std::vector<nuvik::pci_property> drawn = {

@@ -2,6 +2,7 @@
 // host's picture container and written as RTF shapes with their shape
 // properties: lines, rectangles, ellipses, free-form outlines, pictures and
 // text boxes whose text is an area of the document.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -20,6 +21,7 @@ namespace rtf {
 struct ShapeProps {
     int kind = 0;
     long type = 0;                                  // drawing-format shape type; -1 a group
+    int64_t members = 0;                            // a group's own members (not theirs)
     long top = 0, left = 0, bottom = 0, right = 0;  // twips
     int posh = 0, posrelh = 0, posv = 0, posrelv = 0;
     long wrap = 3;
@@ -151,6 +153,7 @@ bool read_shape(host_sel::callback_t callback, char** shape, long area_type, Sha
     std::memcpy(&header, h, sizeof header);
     s->kind = header.Kind();
     s->type = shape_type_of(s->kind);
+    s->members = header.MemberCount();
     s->top = static_cast<long>(header.Top() * 20);
     s->left = static_cast<long>(header.Left() * 20);
     s->bottom = static_cast<long>(header.Bottom() * 20);
@@ -317,8 +320,13 @@ long c_rtfwritefilter::rtf_write_graphic(c_object* object) {
     ref.result = data;
     if (CCommonUtilities::InitPCI(io.callback, &ref) != 0) return 0;
     const long count = CCommonUtilities::GetShapeCount(io.callback, &ref);
-    long err = 0;
-    for (long i = 0; i < count && err == 0; ++i) {
+    // With layout retained the picture's own group and its frame rectangle
+    // are no drawing of the page: the shapes stand on the page itself.
+    const bool retain = (io.options0 & 0x8000) != 0;
+    bool framed = false;
+    long frame_top = 0, frame_left = 0;
+    std::vector<ShapeProps> shapes;
+    for (long i = 0; i < count; ++i) {
         ref.result = nullptr;
         if (CCommonUtilities::PCIGetNextShape(io.callback, &ref) != 0) break;
         char** shape = ref.result;
@@ -327,33 +335,133 @@ long c_rtfwritefilter::rtf_write_graphic(c_object* object) {
         ShapeProps s;
         bool ok = read_shape(io.callback, shape, io.area_type, &s);
         cofif_ourdisposehandle(io.callback, &shape);
-        // Groups are not written: their members stand at the top level at
-        // their own places. Form controls (kinds 20 to 28) are not drawn.
-        if (!ok || s.type == -1 || (s.kind >= 20 && s.kind <= 28)) continue;
-        // A white fill behind the text draws nothing on the page, but
-        // readers that cannot lay a shape behind the text would let it hide
-        // the text.
-        if (s.behind && s.filled && !s.line && s.fill_colour == 0xFFFFFF && s.type != 75 && s.type != 202)
+        if (!ok) continue;
+        if (retain && i == 0 && s.type == -1) {
+            frame_top = s.top;
+            frame_left = s.left;
+            framed = true;
             continue;
-        err = write_shape(s);
-        if (err == 0) err = flush_if_large();
+        }
+        if (framed && i == 1 && s.kind == 2 &&
+            static_cast<int16_t>(s.top) == static_cast<int16_t>(frame_top) &&
+            static_cast<int16_t>(s.left) == static_cast<int16_t>(frame_left))
+            continue;
+        shapes.push_back(std::move(s));
     }
     CCommonUtilities::TerminatePCI(io.callback, &ref);
+
+    // Where each group's members end (a group counts as one member of the
+    // group around it), prefix counts of the shapes drawn and of those
+    // drawn behind the text, so a group knows what it holds, and the bounds
+    // of what each group draws: readers move a group's members to where the
+    // group stands, so its frame must be theirs.
+    const size_t n = shapes.size();
+    std::vector<size_t> end(n + 1, n), drawn(n + 1, 0), behind(n + 1, 0);
+    std::vector<std::pair<size_t, int64_t>> open;
+    struct Bounds {
+        long top = 0, left = 0, bottom = 0, right = 0;
+        bool any = false;
+    };
+    std::vector<Bounds> box(n);
+    const auto unite = [](Bounds& into, const Bounds& b) {
+        if (!b.any) return;
+        if (!into.any) {
+            into = b;
+            return;
+        }
+        into.top = std::min(into.top, b.top);
+        into.left = std::min(into.left, b.left);
+        into.bottom = std::max(into.bottom, b.bottom);
+        into.right = std::max(into.right, b.right);
+    };
+    const auto close_group = [&]() {
+        const size_t g = open.back().first;
+        open.pop_back();
+        if (!open.empty()) unite(box[open.back().first], box[g]);
+    };
+    for (size_t k = 0; k < n; ++k) {
+        const ShapeProps& s = shapes[k];
+        // Form controls (kinds 20 to 28) are not drawn. A white fill behind
+        // the text draws nothing on the page, but readers that cannot lay a
+        // shape behind the text would let it hide the text.
+        const bool drawing = s.type != -1 && !(s.kind >= 20 && s.kind <= 28) &&
+                             !(s.behind && s.filled && !s.line && s.fill_colour == 0xFFFFFF && s.type != 75 &&
+                               s.type != 202) &&
+                             !(s.type == 75 && s.picture.empty());
+        drawn[k + 1] = drawn[k] + (drawing ? 1 : 0);
+        behind[k + 1] = behind[k] + (drawing && s.behind ? 1 : 0);
+        if (s.type == -1 && s.members > 0) {
+            open.emplace_back(k, s.members);
+            continue;
+        }
+        end[k] = k + 1;
+        if (drawing) box[k] = {s.top, s.left, s.bottom, s.right, true};
+        if (!open.empty()) unite(box[open.back().first], box[k]);
+        while (!open.empty() && --open.back().second <= 0) {
+            end[open.back().first] = k + 1;
+            close_group();
+        }
+    }
+    while (!open.empty()) close_group();
+
+    // Groups holding something drawn become shape groups; a member stands
+    // in its group's coordinates, which are the page's.
+    std::vector<size_t> closing;  // ends of the groups written and open
+    long err = 0;
+    for (size_t k = 0; k < n && err == 0;) {
+        for (; !closing.empty() && closing.back() <= k; closing.pop_back()) put("}}");
+        const ShapeProps& s = shapes[k];
+        if (s.type == -1) {
+            const size_t held = drawn[end[k]] - drawn[k + 1];
+            if (held == 0) {
+                k = end[k];
+                continue;
+            }
+            // Readers lay a group behind the text or before it as a whole.
+            ShapeProps group = s;
+            group.top = box[k].top;
+            group.left = box[k].left;
+            group.bottom = box[k].bottom;
+            group.right = box[k].right;
+            write_group_opening(group, !closing.empty(), behind[end[k]] - behind[k + 1] == held);
+            closing.push_back(end[k]);
+            ++k;
+            continue;
+        }
+        if (drawn[k + 1] != drawn[k]) {
+            err = write_shape(s, !closing.empty());
+            if (err == 0) err = flush_if_large();
+        }
+        ++k;
+    }
+    for (; !closing.empty(); closing.pop_back()) put("}}");
     return err;
 }
 
-long c_rtfwritefilter::write_shape(const ShapeProps& s) {
-    rtf_write_iorec& io = *io_;
-    if (s.type == 75 && s.picture.empty()) return 0;
-    put('{');
-    word(cw::kShape);
-    put('{');
-    word(cw::kDestination);
-    word(727);
+namespace {
+// Shape properties of a shape's left, top, right and bottom edges: a
+// member's place in its group, and a group's own coordinates.
+constexpr long kRelativeEdges[4] = {730, 568, 761, 791};
+constexpr long kGroupEdges[4] = {790, 760, 1013, 1020};
+}  // namespace
+
+void c_rtfwritefilter::edge_properties(const long (&names)[4], const ShapeProps& s) {
+    shape_property(names[0], s.left);
+    shape_property(names[1], s.top);
+    shape_property(names[2], s.right);
+    shape_property(names[3], s.bottom);
+}
+
+void c_rtfwritefilter::edge_words(const ShapeProps& s) {
     word(728, s.left);
     word(565, s.top);
     word(759, s.right);
     word(789, s.bottom);
+}
+
+void c_rtfwritefilter::write_top_level_place(const ShapeProps& s) {
+    rtf_write_iorec& io = *io_;
+    edge_words(s);
     word(729, io.area_type == c_area::kMainText ? 0 : 1);
     static const long kH[3] = {1024, 804, 1026}, kV[3] = {1025, 805, 806};
     if (s.posrelh >= 0 && s.posrelh < 3) word(kH[s.posrelh]);
@@ -362,15 +470,66 @@ long c_rtfwritefilter::write_shape(const ShapeProps& s) {
     if (s.posv != 0) word(1028);
     word(526, s.wrap);
     word(cw::kShapeId, 0);
-    shape_property(573, 0);
-    shape_property(574, s.flip_v ? 1 : 0);
-    if (s.posh != 0) {
-        shape_property(344, s.posh);
-        shape_property(743, s.posrelh);
+}
+
+void c_rtfwritefilter::write_group_opening(const ShapeProps& shape, bool child, bool behind) {
+    // A group of one straight line has no height or no width; readers
+    // scale its members by its extent, so it is given one twip at least.
+    ShapeProps s = shape;
+    s.right = std::max(s.right, s.left + 1);
+    s.bottom = std::max(s.bottom, s.top + 1);
+    put('{');
+    word(567);
+    put('{');
+    word(cw::kDestination);
+    word(727);
+    if (child) {
+        // A group inside a group: its place in the outer group's
+        // coordinates, which are the page's, as are its own. Its edges are
+        // also given as a top-level shape's: readers that lift a nested
+        // group out of its group place it by them.
+        edge_words(s);
+        edge_properties(kRelativeEdges, s);
+    } else {
+        write_top_level_place(s);
     }
-    if (s.posv != 0) {
-        shape_property(345, s.posv);
+    edge_properties(kGroupEdges, s);
+    if (s.flip_v) shape_property(574, 1);
+    if (!child) {
+        if (s.posh != 0) shape_property(344, s.posh);
+        shape_property(743, s.posrelh);
+        if (s.posv != 0) shape_property(345, s.posv);
         shape_property(744, s.posrelv);
+    }
+    // A group draws nothing itself, and readers hand a group's fill and
+    // line to its members: it carries none.
+    if (behind) shape_property(1045, 1);
+}
+
+long c_rtfwritefilter::write_shape(const ShapeProps& s, bool child) {
+    rtf_write_iorec& io = *io_;
+    if (s.type == 75 && s.picture.empty()) return 0;
+    put('{');
+    word(cw::kShape);
+    put('{');
+    word(cw::kDestination);
+    word(727);
+    if (child) {
+        edge_properties(kRelativeEdges, s);
+        shape_property(802, 0);
+        shape_property(803, s.flip_v ? 1 : 0);
+    } else {
+        write_top_level_place(s);
+        shape_property(573, 0);
+        shape_property(574, s.flip_v ? 1 : 0);
+        if (s.posh != 0) {
+            shape_property(344, s.posh);
+            shape_property(743, s.posrelh);
+        }
+        if (s.posv != 0) {
+            shape_property(345, s.posv);
+            shape_property(744, s.posrelv);
+        }
     }
     if (s.rotation != 0) shape_property(768, s.rotation);
     shape_property(792, s.type == 0 ? 0 : s.type);

@@ -256,7 +256,18 @@ class c_rtfwritefilter {
     long rtf_write_picture_bytes(std::string bytes, long type, long width_pt, long height_pt,
                                  bool in_shape = false);
     long rtf_write_graphic(c_object* object);
-    long write_shape(const ShapeProps& shape);
+    // A complete shape; a member of a group (`child`) is placed in its
+    // group's coordinates.
+    long write_shape(const ShapeProps& shape, bool child);
+    // The opening of a shape group, left open for its members; `behind`
+    // lays the whole group behind the text.
+    void write_group_opening(const ShapeProps& group, bool child, bool behind);
+    // The placing words of a shape or group at the top level.
+    void write_top_level_place(const ShapeProps& shape);
+    // The edges as the four shape properties `names`, or as the top-level
+    // edge words.
+    void edge_properties(const long (&names)[4], const ShapeProps& shape);
+    void edge_words(const ShapeProps& shape);
     // "{\sp{\sn name}{\sv value}}".
     void shape_property(long name, long value);
     long rtf_write_note(c_object* object);

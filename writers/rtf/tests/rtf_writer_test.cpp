@@ -502,3 +502,95 @@ TEST_F(RtfWriterTest, RubyFieldOverItsBaseText) {
 
 }  // namespace
 }  // namespace rtf_test
+
+namespace rtf_test {
+namespace {
+
+// A picture whose group holds an ellipse, a group of a rectangle and a line
+// behind the text, and a group of only a form control; a rectangle after
+// them stands on its own, and a group of one level line has no height.
+std::string NestedGroups() {
+    const auto shape = [](auto... a) { return nuvik::pci_shape(a...); };
+    using nuvik::pci_kind::kGroup;
+    // The inner group's members lie behind the text.
+    const std::vector<nuvik::pci_property> behind = {{nuvik::pci_tag::kWrap, 1, {0, 0, 3, 0}}};
+    std::vector<uint8_t> c;
+    nuvik::pci_begin(c);
+    nuvik::pci_append_shape(c, shape(kGroup, 0, 0, 200, 300, 3), {});
+    nuvik::pci_append_shape(c, shape(nuvik::pci_kind::kEllipse, 10, 5, 50, 110), {});
+    nuvik::pci_append_shape(c, shape(kGroup, 60, 10, 190, 290, 2), {});
+    nuvik::pci_append_shape(c, shape(nuvik::pci_kind::kRect, 60, 10, 100, 60), behind);
+    nuvik::pci_append_shape(c, shape(nuvik::pci_kind::kLine, -1.5, 100, 150, 200), behind);
+    nuvik::pci_append_shape(c, shape(kGroup, 0, 0, 10, 10, 1), {});
+    nuvik::pci_append_shape(c, shape(25, 0, 0, 10, 10), {});
+    nuvik::pci_append_shape(c, shape(nuvik::pci_kind::kRect, 5, 6, 7, 8), {});
+    nuvik::pci_append_shape(c, shape(kGroup, 20, 30, 20, 130, 1), {});
+    nuvik::pci_append_shape(c, shape(nuvik::pci_kind::kLine, 20, 30, 20, 130), {});
+    return std::string(c.begin(), c.end());
+}
+
+// Plain fill and line properties of a shape without pen or fill.
+std::string Plain() {
+    return "{\\sp{\\sn fillColor}{\\sv 16777215}}{\\sp{\\sn fFilled}{\\sv 0}}{\\sp{\\sn lineColor}{\\sv 0}}"
+           "{\\sp{\\sn lineWidth}{\\sv 0}}{\\sp{\\sn fLine}{\\sv 0}}";
+}
+
+std::string Prop(const std::string& name, long value) {
+    return "{\\sp{\\sn " + name + "}{\\sv " + std::to_string(value) + "}}";
+}
+
+std::string Place(const char* prefix, long top, long left, long bottom, long right) {
+    const std::string p = prefix;
+    return Prop(p + "Left", left) + Prop(p + "Top", top) + Prop(p + "Right", right) +
+           Prop(p + "Bottom", bottom);
+}
+
+std::string Member(long type, long top, long left, long bottom, long right, bool behind = false) {
+    return "{\\shp{\\*\\shpinst" + Place("rel", top, left, bottom, right) + Prop("fRelFlipH", 0) +
+           Prop("fRelFlipV", 0) + Prop("shapeType", type) + Plain() +
+           (behind ? Prop("fBehindDocument", 1) : "") + "}}";
+}
+
+// The picture of nested groups written with layout retained or not.
+class RtfGroupTest : public RtfBench, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RtfGroupTest, GroupsNestAtAnyDepth) {
+    const bool retain = GetParam();
+    const std::string top = "\\shpfhdr0\\shpbxmargin\\shpbymargin\\shpwr3\\shplid0";
+    const std::string inner_group = Place("group", -30, 200, 3000, 4000);
+    const std::string inner_members = Prop("fBehindDocument", 1) + Member(1, 1200, 200, 2000, 1200, true) +
+                                      Member(20, -30, 2000, 3000, 4000, true) + "}}";
+    const std::string after = "{\\shp{\\*\\shpinst\\shpleft120\\shptop100\\shpright160\\shpbottom140" + top +
+                              Prop("fFlipH", 0) + Prop("fFlipV", 0) + Prop("shapeType", 1) + Plain() + "}}" +
+                              "{\\shpgrp{\\*\\shpinst\\shpleft600\\shptop400\\shpright2600\\shpbottom401" +
+                              top + Place("group", 400, 600, 401, 2600) + Prop("posrelh", 0) +
+                              Prop("posrelv", 0) + Member(20, 400, 600, 400, 2600) + "}}";
+    std::string expected;
+    if (!retain) {
+        // The picture's group holds all, framed by what it draws, the inner
+        // group placed in its coordinates; the group of a form control
+        // writes nothing.
+        expected = "{\\shpgrp{\\*\\shpinst\\shpleft100\\shptop-30\\shpright4000\\shpbottom3000" + top +
+                   Place("group", -30, 100, 3000, 4000) + Prop("posrelh", 0) + Prop("posrelv", 0) +
+                   Member(3, 200, 100, 1000, 2200) +
+                   "{\\shpgrp{\\*\\shpinst\\shpleft200\\shptop-30\\shpright4000\\shpbottom3000" +
+                   Place("rel", -30, 200, 3000, 4000) + inner_group + inner_members + "}}" + after;
+    } else {
+        // With layout retained the picture's group is dropped: its members
+        // stand on the page, the inner group as a group of its own.
+        expected = "{\\shp{\\*\\shpinst\\shpleft100\\shptop200\\shpright2200\\shpbottom1000" + top +
+                   Prop("fFlipH", 0) + Prop("fFlipV", 0) + Prop("shapeType", 3) + Plain() + "}}" +
+                   "{\\shpgrp{\\*\\shpinst\\shpleft200\\shptop-30\\shpright4000\\shpbottom3000" + top +
+                   inner_group + Prop("posrelh", 0) + Prop("posrelv", 0) + inner_members + after;
+    }
+    if (retain) options[1] = 0x80;
+    int font = builder.add_font("Times", 20);
+    builder.add_page().add_paragraph().add_run("a", font, 12).add_graphic(NestedGroups(), 200, 50, 100, 50);
+    ASSERT_EQ(Write(), 0);
+    ExpectInBody(expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layout, RtfGroupTest, ::testing::Bool());
+
+}  // namespace
+}  // namespace rtf_test

@@ -149,6 +149,17 @@ R pci_record_from(const uint8_t* data, size_t len) {
     return r;
 }
 
+// A shape header of a kind with its edges in points; a group with its
+// number of members.
+inline afs_pci_shape_header pci_shape(uint16_t kind, double top, double left, double bottom, double right,
+                                      int64_t members = 0) {
+    afs_pci_shape_header h{};
+    h.SetKind(kind);
+    h.SetEdges(top, left, bottom, right);
+    h.SetMemberCount(members);
+    return h;
+}
+
 // One property of a shape being built.
 struct pci_property {
     uint32_t id;
