@@ -56,6 +56,21 @@ std::string Hex6(uint32_t rgb) {
 
 std::string ColorElement(uint32_t rgb) { return "<a:srgbClr val=\"" + Hex6(rgb) + "\"/>"; }
 
+const char* ParagraphAlignment(uint8_t justification) {
+    switch (justification) {
+        case 2:
+            return "ctr";
+        case 3:
+            return "r";
+        case 4:
+            return "just";
+        case 5:
+            return "dist";
+        default:
+            return nullptr;
+    }
+}
+
 const char* NameWord(uint16_t kind) {
     switch (kind) {
         case shape_kind::kGroup:

@@ -9,6 +9,7 @@
 #include "PPTMarkup.h"
 #include "frame/engine_records.h"
 #include "mac/utf8.h"
+#include "ooxml/DrawingShapes.h"
 #include "ooxml/LinkTargets.h"
 #include "ooxml/RunText.h"
 #include "ooxml/XMLEscape.h"
@@ -95,18 +96,8 @@ bool CPPTText::IsSingleLine() const {
 }
 
 const char* CPPTText::ParagraphAlignment(uint8_t justification) {
-    switch (justification) {
-        case 2:
-            return "ctr";
-        case 3:
-            return "r";
-        case 4:
-            return "just";
-        case 5:
-            return "dist";
-        default:
-            return "l";
-    }
+    const char* align = drawing_shapes::ParagraphAlignment(justification);
+    return align != nullptr ? align : "l";
 }
 
 const char* CPPTText::TabAlignment(uint16_t code) {

@@ -34,21 +34,6 @@ using drawing_shapes::Emu;
 
 using drawing_shapes::NameWord;
 
-const char* Alignment(uint8_t kind) {
-    switch (kind) {
-        case 2:
-            return "ctr";
-        case 3:
-            return "r";
-        case 4:
-            return "just";
-        case 5:
-            return "dist";
-        default:
-            return nullptr;
-    }
-}
-
 }  // namespace
 
 void CExcelDrawing::Initialize(CDocument* document, CFileWriter* package, int contentTypesFork,
@@ -150,7 +135,7 @@ long CExcelDrawing::TextBody(CShape* shape, CText& text, std::string& xml) {
             runs += "<a:r>" + RunProperties(run, "rPr") + "<a:t>" + out + "</a:t></a:r>";
         }
         xml += "<a:p>";
-        const char* align = Alignment(paragraph->m_justification);
+        const char* align = drawing_shapes::ParagraphAlignment(paragraph->m_justification);
         // Vertical text keeps East Asian characters upright.
         if (align != nullptr || direction != 0)
             xml += std::string("<a:pPr") + (align != nullptr ? std::string(" algn=\"") + align + "\"" : "") +

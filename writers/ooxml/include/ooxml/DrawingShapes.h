@@ -34,6 +34,9 @@ std::string ColorElement(uint32_t rgb);
 
 // The word a shape's name begins with ("Rectangle 3").
 const char* NameWord(uint16_t kind);
+// The `algn` of a paragraph's justification (2 centred, 3 right, 4
+// justified, 5 distributed), or null for left, the default.
+const char* ParagraphAlignment(uint8_t justification);
 // The preset of a shape kind (line, rect, roundRect, ellipse), or null for
 // a kind without one.
 const char* PresetGeometry(uint16_t kind);
