@@ -19,7 +19,11 @@ inline bool has(uint32_t k, uint32_t mask) { return (k & mask) != 0; }
 }  // namespace
 
 void set_proper_options_for_read(uint8_t* o, const uint8_t* name) {
-    uint32_t k = opt_u32(o, opt::kind);
+    // The static-form choice is no page-image kind: it is held aside from the
+    // masks below, which would otherwise drop the tables and annotations of
+    // every reading that asks for it.
+    const uint32_t static_form = opt_u32(o, opt::kind) & kind::static_form;
+    uint32_t k = opt_u32(o, opt::kind) & ~kind::static_form;
     uint32_t r = opt_u32(o, opt::word4);
     uint32_t x = opt_u32(o, opt::word104);
     bool flowing_mark = false;
@@ -123,7 +127,7 @@ void set_proper_options_for_read(uint8_t* o, const uint8_t* name) {
     set_opt_u32(o, opt::image_type92, image_type);
     set_opt_u32(o, opt::image_type96, image_type);
     set_opt_u32(o, opt::colour_type, k_colour_rgb);
-    set_opt_u32(o, opt::kind, k);
+    set_opt_u32(o, opt::kind, k | static_form);
     set_opt_u32(o, opt::word4, r);
     set_opt_u32(o, opt::word104, x);
 }

@@ -64,6 +64,11 @@ INSTANTIATE_TEST_SUITE_P(
         read_case{"word processing, text only", 0x100E | 0x1, 0x2, 0, "Plain Text", 0x1001, 0x16001, 0},
         read_case{"spreadsheet, option word 8 bit 0x400", 0x40000000, 0, 0x400, "Microsoft Excel 97",
                   0x40018008 | 0x2, 0x36001, 0},
+        // Static form is held aside from the masks, which would drop the
+        // tables and annotations as for a page-image kind.
+        read_case{"word processing, static form", 0x4000001, 0, 0, "Rich Text", 0x4000001, 0x16001, 0x40},
+        read_case{"spreadsheet, static form", 0x44000000, 0, 0x400, "Microsoft Excel 97", 0x44018008 | 0x2,
+                  0x36001, 0},
         read_case{"web page in flowing text", 0x8004000, 0, 0, "HTML", 0x8004000 | 0x8 | 0x10000, 0x16001,
                   0}));
 

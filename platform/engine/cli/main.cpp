@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -21,6 +22,7 @@
 #include "mac/utf8.h"
 #include "paths.h"
 #include "plugin/filter_list.h"
+#include "server/option_rework.h"
 
 namespace {
 
@@ -242,118 +244,18 @@ uint32_t kind_for(const file_entry& w) {
     return conversion_kind::kWordProcessing | conversion_kind::kFlowing;
 }
 
-// The option words the reader expects, reworked from the conversion kind as
-// the conversion server reworks them before the read step.
+// The option words the reader expects, reworked from the conversion kind by
+// the same rules the conversion server applies before the read step.
 void rework_for_read(conversion_options* o, const std::string& writer) {
-    // The static-form choice is no page-image kind: held aside from the
-    // masks below, which would otherwise drop the tables and annotations of
-    // every reading that asks for it.
-    const uint32_t staticForm = o->kind & conversion_kind::kStaticForm;
-    uint32_t k = o->kind & ~conversion_kind::kStaticForm, r = o->adv_options, x = o->word104;
-    bool flowing = false, text_only = false;
-    o->word108 = o->compression;
-    o->res84 = 72;
-    o->res86 = 300;
-    o->res88 = 72;
-    r |= 0x12001;
-    if (k & 0x8800001) r |= 0x4000;
-    if (k & 0x800000) {
-        k |= 0x10001;
-        if (k & 0x4000) {
-            k |= 0x8000;
-            k &= ~0x1004000u;
-            flowing = true;
-        }
-        if (k & 0x1000) {
-            text_only = true;
-            if (k & 0x1000000) {
-                k |= 0x8000;
-                k &= ~0x21000u;
-            }
-        }
-        if (k & 0x800) {
-            k |= 0x8000;
-            k &= ~0x1020800u;
-        }
-        if (k & 0x8000) k &= ~0x8u;
-        if (starts(writer, "OmniGraffle")) {
-            r |= 0x80000000u;
-            x |= 0x10;
-        }
-    }
-    if (k & 0x40000000) {
-        if (k & 0x1000) {
-            k |= 0x4;
-            k &= ~0x700000u;
-        }
-        if (k & 0x800) k &= ~0x40000u;
-        if (k & 0x1800) {
-            k |= 0x4;
-            k &= ~0x20000u;
-        }
-        k |= 0x18008;
-        k &= ~0x5800u;
-        r |= 0x20000;
-        if (o->write_options & 0x400) r |= 0x4000;
-    }
-    if (!(k & 0x10)) r &= ~0x780u;
-    if (k & 0x8000) {
-        if (!(k & 0x40000000)) k &= ~0x40000u;
-        if (!(k & 0x48000000)) {
-            k &= ~0x8u;
-            k |= 0x4;
-        }
-        k |= 0x2;
-        if ((k & 0x1) && !starts(writer, "Microsoft PPT 97")) k |= 0x8;
-        if ((k & 0x800000) && !flowing) k &= ~0x8u;
-    }
-    if (k & 0x6000830) r &= ~0x407Eu;
-    if (k & 0x6000000) k &= ~0x40008u;
-    if ((k & 0x1) && (k & 0x1000)) {
-        k &= ~0x102000Eu;
-        r &= ~0x2u;
-        text_only = true;
-    }
-    if (k & 0x830) k &= ~0x107000Eu;
-    uint32_t t = o->image_type;
-    if (k & 0x30) {
-        k &= ~0xD800u;
-        r |= 0x1;
-        t = o->image_type = tvmac_fcc("PNGf");
-        if ((k & 0x10) && (k & 0x100000)) k |= 0x200000;
-    }
-    if (text_only) k &= ~0x300000u;
-    if (k & 0x8000000) {
-        if (k & 0xC000) k |= 0x8;
-        k |= 0x10000;
-        k &= ~0x100000u;
-    }
-    o->byte45 = 0;
-    if (!(k & 0x8000) && (starts(writer, "Microsoft Word 2007") || starts(writer, "Rich Text"))) x |= 0x40;
-    o->type92 = o->type96 = t;
-    o->colour_space = tvmac_fcc("RGBf");
-    o->kind = k | staticForm;
-    o->adv_options = r;
-    o->word104 = x;
+    uint8_t name[256];
+    name[0] = static_cast<uint8_t>(std::min<size_t>(writer.size(), 255));
+    std::memcpy(name + 1, writer.data(), name[0]);
+    tvserver::set_proper_options_for_read(reinterpret_cast<uint8_t*>(o), name);
 }
 
 // The rework before the write step, from the kind word as first given.
 void rework_for_write(conversion_options* o, uint32_t k0) {
-    if (k0 & 0x10) {
-        if ((k0 & 0x100000) && !(k0 & 0x200000)) o->kind &= ~0x200000u;
-    } else if (k0 & 0x40800000) {
-        uint32_t k = k0;
-        if (k & 0x800000) {
-            k &= ~0x45000Eu;
-            if (k & 0x4800) k &= ~0x1000000u;
-            if (k & 0x1000) k &= ~0x300000u;
-        }
-        if (k & 0x40000000) {
-            if (k & 0x800) o->write_options &= ~0x1E0001u;
-            if (k & 0x1000) o->write_options &= ~0x40001u;
-        }
-        o->kind = k;
-    }
+    tvserver::rework_options_for_write(reinterpret_cast<uint8_t*>(o), k0);
 }
 
 std::vector<uint16_t> utf16_of(const std::string& s) {
