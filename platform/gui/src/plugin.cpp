@@ -123,40 +123,17 @@ struct PluginServices {
         if (!g_host || (!bytes && length)) return nullptr;
         return g_host->NewString(std::string_view(bytes ? bytes : "", length));
     }
-    // Names in an FSSpec record are in the old platform's script; only
-    // ASCII names cross here for now, others give the neutral result rather
-    // than a wrong file.
-    static bool Ascii(const unsigned char* p, size_t n) {
-        for (size_t i = 0; i < n; ++i)
-            if (p[i] >= 0x80 || p[i] == 0) return false;
-        return true;
-    }
+    // The record's name is Mac Roman; platform/mac converts it both ways, and
+    // a name without a Mac Roman form gives the neutral result.
     static tvgui_folder_item* FolderItemFromSpec(const FSSpec* spec) {
-        if (!g_host || !spec || spec->name[0] > 63 || !Ascii(spec->name + 1, spec->name[0])) return nullptr;
-        // The folder from its registry id, then the leaf, which need not exist.
-        FSSpec folder;
-        FSRef ref;
-        UInt8 path[4096];
-        const unsigned char none[1] = {0};
-        if (FSMakeFSSpec(spec->vRefNum, spec->parID, none, &folder) != 0 ||
-            FSpMakeFSRef(&folder, &ref) != 0 || FSRefMakePath(&ref, path, sizeof path) != 0)
-            return nullptr;
-        std::string p(reinterpret_cast<char*>(path));
-        if (spec->name[0]) {
-            if (p.empty() || p.back() != '/') p += '/';
-            p.append(reinterpret_cast<const char*>(spec->name + 1), spec->name[0]);
-        }
-        return g_host->NewFolderItem(std::move(p));
+        char path[4096];
+        if (!g_host || !spec || tvmac_FSSpecMakePath(spec, path, sizeof path) != noErr) return nullptr;
+        return g_host->NewFolderItem(path);
     }
     static uint8_t FolderItemToSpec(tvgui_folder_item* item, FSSpec* spec) {
-        if (!item || !spec || item->path.empty() || item->path.size() > 255) return 0;
-        auto* bytes = reinterpret_cast<const unsigned char*>(item->path.data());
-        if (!Ascii(bytes, item->path.size())) return 0;
-        Str255 full;
-        full[0] = static_cast<UInt8>(item->path.size());
-        std::memcpy(full + 1, bytes, item->path.size());
+        if (!item || !spec || item->path.empty()) return 0;
         // A file that does not exist yet still has an FSSpec.
-        OSErr err = FSMakeFSSpec(kTvVolumeRefNum, 0, full, spec);
+        OSErr err = tvmac_PathMakeFSSpec(item->path.c_str(), spec);
         return err == 0 || err == fnfErr ? 1 : 0;
     }
     static void* MemoryBlockPtr(tvgui_memory_block* b) { return b ? b->bytes.data() : nullptr; }

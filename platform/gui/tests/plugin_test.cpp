@@ -106,9 +106,12 @@ TEST_F(GuiPlugin, FolderItemsCrossAsFileSpecifications) {
     EXPECT_EQ(out->path, "/tmp/b.docx");
     // An item that cannot become an FSSpec: the neutral result.
     EXPECT_EQ(sibling(host_->NewFolderItem("/no/such/folder/x"), host_->NewString("y")), nullptr);
-    // Names outside ASCII do not cross yet: refused, never turned into another file.
-    EXPECT_EQ(sibling(host_->NewFolderItem("/tmp/\xC3\xA9.pdf"), host_->NewString("y")), nullptr);
-    EXPECT_EQ(sibling(host_->NewFolderItem("/tmp/a.pdf"), host_->NewString("\xC3\xA9")), nullptr);
+    // Names outside ASCII cross in Mac Roman: the plug-in's 0x8E is "é".
+    out = sibling(host_->NewFolderItem("/tmp/\xC3\xA9.pdf"), host_->NewString("\x8E.docx"));
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->path, "/tmp/\xC3\xA9.docx");
+    // A name without a Mac Roman form is refused, never turned into another file.
+    EXPECT_EQ(sibling(host_->NewFolderItem("/tmp/\xE4\xB8\xAD.pdf"), host_->NewString("y")), nullptr);
 }
 
 TEST_F(GuiPlugin, AlertsShowTheRuntimesDialogWhichTheDriverAnswers) {

@@ -478,6 +478,57 @@ OSErr tvmac_PathMakeRefAny(const char* path, FSRef* ref) {
     return ref_for_path(path, ref);
 }
 
+OSErr tvmac_FSSpecMakePath(const FSSpec* spec, char* path, size_t pathSize) {
+    if (!spec || !path || pathSize == 0) return paramErr;
+    std::string leaf;
+    if (!tvmac::macroman_to_utf8(spec->name + 1, spec->name[0] > 63 ? 63 : spec->name[0], &leaf))
+        return bdNamErr;
+    std::string p;
+    if (UInt32(spec->parID) == UInt32(fsRtParID)) {
+        if (leaf != "/") return fnfErr;
+        p = "/";
+    } else {
+        std::string folder;
+        if (!tvmac::id_path(uint64_t(UInt32(spec->parID)), &folder)) return dirNFErr;
+        if (leaf.empty()) {
+            p = folder;
+        } else {
+            if (!valid_leaf(leaf)) return bdNamErr;
+            p = join(folder, leaf);
+        }
+    }
+    if (p.size() + 1 > pathSize) return pathTooLongErr;
+    memcpy(path, p.c_str(), p.size() + 1);
+    return noErr;
+}
+
+OSErr tvmac_PathMakeFSSpec(const char* path, FSSpec* spec) {
+    if (!path || !*path || !spec) return paramErr;
+    std::error_code ec;
+    std::string abs = fs::absolute(fs::path(path), ec).lexically_normal().string();
+    if (ec) return bdNamErr;
+    while (abs.size() > 1 && abs.back() == '/') abs.pop_back();
+    memset(spec, 0, sizeof *spec);
+    if (abs == "/") {
+        spec->vRefNum = kTvVolumeRefNum;
+        spec->parID = fsRtParID;
+        spec->name[0] = 1;
+        spec->name[1] = '/';
+        return noErr;
+    }
+    std::string folder;
+    if (!canonical(parent_of(abs), &folder)) return bdNamErr;
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return dirNFErr;
+    std::string leaf = leaf_of(abs), roman;
+    if (!valid_leaf(leaf) || !tvmac::utf8_to_macroman(leaf, &roman) || roman.size() > 63) return bdNamErr;
+    spec->vRefNum = kTvVolumeRefNum;
+    spec->parID = SInt32(tvmac::register_path(folder));
+    spec->name[0] = UInt8(roman.size());
+    memcpy(spec->name + 1, roman.data(), roman.size());
+    return lstat(join(folder, leaf).c_str(), &st) == 0 ? noErr : fnfErr;
+}
+
 OSErr tvmac_GetParentRef(const FSRef* ref, FSRef* parentRef) {
     std::string p;
     if (!parentRef || !tvmac::ref_path(ref, &p)) return paramErr;

@@ -228,6 +228,17 @@ TVMAC_EXPORT OSErr tvmac_CreateFolder(const FSRef* parentRef, const char* name, 
 // Free bytes and block size of the file system that holds the item (either
 // output may be null).
 TVMAC_EXPORT OSErr tvmac_GetVolumeSpace(const FSRef* ref, UInt64* freeBytes, UInt32* blockSize);
+// The item an FSSpec names, as a UTF-8 path, whether or not it exists; the
+// leaf is taken as it is (a symbolic link is not followed), so an alias file
+// keeps its own path. The root's parent (fsRtParID) holds only the root,
+// under the name "/". dirNFErr for an unknown folder id, bdNamErr for a bad
+// name, pathTooLongErr when the path does not fit in pathSize bytes.
+TVMAC_EXPORT OSErr tvmac_FSSpecMakePath(const FSSpec* spec, char* path, size_t pathSize);
+// The FSSpec of a path, whether or not it exists (fnfErr, with the record
+// filled, when it does not); the folder part is made canonical, the leaf is
+// kept as it is. The root gives (kTvVolumeRefNum, fsRtParID, "/"). bdNamErr
+// when the leaf has no Mac Roman form of at most 63 bytes.
+TVMAC_EXPORT OSErr tvmac_PathMakeFSSpec(const char* path, FSSpec* spec);
 // True when the reference names an existing item.
 TVMAC_EXPORT Boolean tvmac_RefExists(const FSRef* ref);
 
