@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "engine/form_fields.h"
@@ -166,39 +167,195 @@ float distance_to_triangle(std::pair<float, float> p, const std::array<std::pair
     return best;
 }
 
-// Arrowheads: a small filled triangle at an end of a straight line is the
-// line's head there. Answers per shape the arrowhead code of a line (1 at
-// its start, 2 at its end, 3 both) and marks the triangles taken.
+using point = std::pair<float, float>;
+
+// An arrowhead drawn beside a line: a filled triangle (its three corners),
+// or an open one of two strokes meeting at its tip (the tip, then the ends
+// of its two arms), drawn as one path or as two.
+struct head_mark {
+    bool open = false;
+    std::array<point, 3> corners;
+    std::vector<size_t> parts;  // the shapes that draw it
+    float side = 0;             // its longest side
+};
+
+float distance(point a, point b) { return std::hypot(b.first - a.first, b.second - a.second); }
+
+float longest_side(const std::array<point, 3>& t) {
+    return std::max({distance(t[0], t[1]), distance(t[1], t[2]), distance(t[2], t[0])});
+}
+
+// A stroked open path of two straight strokes (move, line, line): its
+// middle point is the tip.
+bool as_open_head(const shape& s, std::array<point, 3>& out) {
+    if (s.fill || !s.stroke || s.cmds.size() != 3 || s.cmds[0].op != path_op::move ||
+        s.cmds[1].op != path_op::line || s.cmds[2].op != path_op::line)
+        return false;
+    out = {point{s.cmds[1].p[0], s.cmds[1].p[1]}, point{s.cmds[0].p[0], s.cmds[0].p[1]},
+           point{s.cmds[2].p[0], s.cmds[2].p[1]}};
+    return true;
+}
+
+// A single stroked straight stroke, its ends in drawing order.
+bool as_stroke(const shape& s, point& a, point& b) {
+    if (s.fill || !s.stroke || s.cmds.size() != 2 || s.cmds[0].op != path_op::move ||
+        s.cmds[1].op != path_op::line)
+        return false;
+    a = {s.cmds[0].p[0], s.cmds[0].p[1]};
+    b = {s.cmds[1].p[0], s.cmds[1].p[1]};
+    return std::isfinite(a.first) && std::isfinite(a.second) && std::isfinite(b.first) &&
+           std::isfinite(b.second);
+}
+
+// Whether an open head with its tip at `end` points out of the line along
+// `out` (a unit vector): both arms run back from the tip at a slant, one on
+// each side of the line.
+bool open_head_fits(const std::array<point, 3>& h, point end, point out, float reach) {
+    if (distance(h[0], end) > reach) return false;
+    float sides[2];
+    for (int k = 0; k < 2; k++) {
+        const float vx = h[size_t(k) + 1].first - h[0].first, vy = h[size_t(k) + 1].second - h[0].second;
+        const float len = std::hypot(vx, vy);
+        if (len < 1) return false;
+        const float along = (vx * out.first + vy * out.second) / len;
+        sides[k] = (out.first * vy - out.second * vx) / len;
+        // Back from the tip, between about 15 and 75 degrees off the line.
+        if (along > -0.25f || std::fabs(sides[k]) < 0.25f) return false;
+    }
+    return (sides[0] < 0) != (sides[1] < 0);
+}
+
+// The heads a page may have drawn beside its lines: filled triangles, open
+// heads of one path, and pairs of strokes that meet at a point.
+std::vector<head_mark> head_marks(const std::vector<shape>& shapes) {
+    std::vector<head_mark> marks;
+    std::map<std::pair<long, long>, std::vector<size_t>> stroke_ends;
+    auto key = [](point p) { return std::make_pair(std::lround(p.first * 4), std::lround(p.second * 4)); };
+    for (size_t j = 0; j < shapes.size(); j++) {
+        head_mark m;
+        m.parts = {j};
+        if (as_triangle(shapes[j], m.corners) || (m.open = as_open_head(shapes[j], m.corners))) {
+            m.side = longest_side(m.corners);
+            marks.push_back(m);
+            continue;
+        }
+        point a, b;
+        if (as_stroke(shapes[j], a, b) && distance(a, b) > 0) {
+            stroke_ends[key(a)].push_back(j);
+            stroke_ends[key(b)].push_back(j);
+        }
+    }
+    // Two strokes that meet at one end (the line itself may end there too).
+    for (const auto& at : stroke_ends) {
+        const std::vector<size_t>& here = at.second;
+        if (here.size() < 2 || here.size() > 3) continue;
+        for (size_t x = 0; x < here.size(); x++)
+            for (size_t y = x + 1; y < here.size(); y++) {
+                if (here[x] == here[y]) continue;
+                head_mark m;
+                m.open = true;
+                point tip, arm[2];
+                for (int k = 0; k < 2; k++) {
+                    point a, b;
+                    as_stroke(shapes[k == 0 ? here[x] : here[y]], a, b);
+                    const bool a_here = key(a) == at.first;
+                    tip = a_here ? a : b;
+                    arm[k] = a_here ? b : a;
+                }
+                m.corners = {tip, arm[0], arm[1]};
+                m.parts = {here[x], here[y]};
+                m.side = longest_side(m.corners);
+                marks.push_back(m);
+            }
+    }
+    return marks;
+}
+
+// Arrowheads: a small head at an end of a straight line is the line's
+// head there. Answers per shape the arrowhead code of a line (1 at its
+// start, 2 at its end, 3 both) and marks the shapes of the heads taken.
 std::vector<int64_t> arrowheads(const std::vector<shape>& shapes, std::vector<bool>& taken) {
     std::vector<int64_t> heads(shapes.size(), 0);
     taken.assign(shapes.size(), false);
-    std::vector<std::array<std::pair<float, float>, 3>> corners(shapes.size());
-    std::vector<bool> triangle(shapes.size(), false);
-    for (size_t j = 0; j < shapes.size(); j++) triangle[j] = as_triangle(shapes[j], corners[j]);
+    const std::vector<head_mark> marks = head_marks(shapes);
+    if (marks.empty()) return heads;
+    // The longest lines first: a short stroke may be an arm of a head.
+    std::vector<std::pair<float, size_t>> lines;
     for (size_t i = 0; i < shapes.size(); i++) {
         rect ends;
-        if (!shapes[i].stroke || !as_line(shapes[i], ends)) continue;
-        const float length = std::hypot(ends.x1 - ends.x0, ends.y1 - ends.y0);
+        if (shapes[i].stroke && as_line(shapes[i], ends))
+            lines.push_back({std::hypot(ends.x1 - ends.x0, ends.y1 - ends.y0), i});
+    }
+    std::sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [length, i] : lines) {
+        if (taken[i] || length <= 0) continue;
+        rect ends;
+        as_line(shapes[i], ends);
         const float reach = std::max(1.0f, shapes[i].line_width);
-        for (size_t j = 0; j < shapes.size(); j++) {
-            if (!triangle[j] || taken[j]) continue;
-            float side = 0;
-            for (int k = 0; k < 3; k++) {
-                const auto& a = corners[j][size_t(k)];
-                const auto& b = corners[j][size_t((k + 1) % 3)];
-                side = std::max(side, std::hypot(b.first - a.first, b.second - a.second));
-            }
+        const point start{ends.x0, ends.y0}, end{ends.x1, ends.y1};
+        const point out{(ends.x1 - ends.x0) / length, (ends.y1 - ends.y0) / length};
+        for (const head_mark& m : marks) {
+            bool free = true;
+            for (size_t p : m.parts) free = free && !taken[p] && p != i;
             // A head is small beside its line and its pen.
-            if (side > length / 2 || side > std::max(14.0f, 12 * shapes[i].line_width) || side < 1) continue;
-            const int64_t code = distance_to_triangle({ends.x0, ends.y0}, corners[j]) <= reach   ? 1
-                                 : distance_to_triangle({ends.x1, ends.y1}, corners[j]) <= reach ? 2
-                                                                                                 : 0;
+            if (!free || m.side > length / 2 || m.side > std::max(14.0f, 12 * shapes[i].line_width) ||
+                m.side < 1)
+                continue;
+            int64_t code = 0;
+            if (m.open)
+                code = open_head_fits(m.corners, start, {-out.first, -out.second}, reach) ? 1
+                       : open_head_fits(m.corners, end, out, reach)                       ? 2
+                                                                                          : 0;
+            else
+                code = distance_to_triangle(start, m.corners) <= reach ? 1
+                       : distance_to_triangle(end, m.corners) <= reach ? 2
+                                                                       : 0;
             if (code == 0 || (heads[i] & code)) continue;
             heads[i] |= code;
-            taken[j] = true;
+            for (size_t p : m.parts) taken[p] = true;
         }
     }
     return heads;
+}
+
+// A stroked path of a straight line with open heads in the same path (each
+// stroke of its own): the line and its heads as shapes of their own, so
+// that the heads become the line's. Any other path stays whole.
+std::vector<shape> split_open_arrows(const std::vector<shape>& shapes) {
+    std::vector<shape> out;
+    out.reserve(shapes.size());
+    for (const shape& s : shapes) {
+        bool splits = !s.fill && s.stroke && s.cmds.size() >= 4 && s.cmds.size() <= 8;
+        std::vector<shape> parts;
+        for (size_t i = 0; splits && i < s.cmds.size(); i++) {
+            const path_cmd& c = s.cmds[i];
+            if (c.op == path_op::move) {
+                parts.push_back(s);
+                parts.back().cmds.clear();
+            } else if (c.op != path_op::line || parts.empty()) {
+                splits = false;
+                break;
+            }
+            parts.back().cmds.push_back(c);
+        }
+        splits = splits && parts.size() >= 2 && parts.size() <= 3;
+        for (const shape& p : parts) splits = splits && p.cmds.size() >= 2 && p.cmds.size() <= 3;
+        if (splits) {
+            std::vector<bool> taken;
+            const std::vector<int64_t> heads = arrowheads(parts, taken);
+            size_t lines = 0, heads_taken = 0;
+            for (size_t k = 0; k < parts.size(); k++) {
+                lines += heads[k] != 0;
+                heads_taken += taken[k];
+            }
+            splits = lines == 1 && heads_taken + 1 == parts.size();
+        }
+        if (splits)
+            out.insert(out.end(), parts.begin(), parts.end());
+        else
+            out.push_back(s);
+    }
+    return out;
 }
 
 nuvik::afs_pci_shape_header placed_header(uint16_t kind, const rect& bounds) {
@@ -236,10 +393,11 @@ std::string drawing_container(const drawing& d) {
     std::vector<member> members;
     rect all;
     bool any = false;
+    const std::vector<shape> shapes = split_open_arrows(d.shapes);
     std::vector<bool> heads_taken;
-    const std::vector<int64_t> heads = arrowheads(d.shapes, heads_taken);
-    for (size_t index = 0; index < d.shapes.size(); index++) {
-        const shape& s = d.shapes[index];
+    const std::vector<int64_t> heads = arrowheads(shapes, heads_taken);
+    for (size_t index = 0; index < shapes.size(); index++) {
+        const shape& s = shapes[index];
         // A triangle that is a line's arrowhead is drawn with the line.
         if (heads_taken[index]) continue;
         rect bounds;

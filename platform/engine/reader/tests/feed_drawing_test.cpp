@@ -321,7 +321,9 @@ TEST(DrawingContainer, EllipsesAndDashedPens) {
 
 // A small filled triangle at an end of a line is that line's arrowhead:
 // the line carries it (1 start, 2 end, 3 both) and the triangle goes; a
-// triangle away from the ends, or as large as the line, stays a shape.
+// triangle away from the ends, or as large as the line, stays a shape. An
+// open head of two strokes (one path, two paths, or in the line's own
+// path) is taken the same way when its arms run back from the line's end.
 TEST(DrawingContainer, TrianglesAtLineEndsBecomeArrowheads) {
     auto line = [](float x0, float y0, float x1, float y1) {
         shape s;
@@ -344,6 +346,26 @@ TEST(DrawingContainer, TrianglesAtLineEndsBecomeArrowheads) {
                   cmd(path_op::line, x, y + size / 2), cmd(path_op::close)};
         return s;
     };
+    // An open head with its tip at x, y: its arms run back `dx` along the
+    // line and `size` / 2 to each side.
+    auto open = [](float x, float y, float dx, float size) {
+        shape s;
+        s.stroke = true;
+        s.line_width = 1;
+        s.cmds = {cmd(path_op::move, x - dx, y - size / 2), cmd(path_op::line, x, y),
+                  cmd(path_op::line, x - dx, y + size / 2)};
+        return s;
+    };
+    auto arms = [&](float x, float y, float dx, float size) {  // the same as two strokes from the tip
+        shape a = line(x, y, x - dx, y - size / 2), b = line(x, y, x - dx, y + size / 2);
+        return std::vector<shape>{a, b};
+    };
+    auto with = [](std::vector<shape> v, const std::vector<shape>& more) {
+        v.insert(v.end(), more.begin(), more.end());
+        return v;
+    };
+    shape one_path = line(100, 100, 200, 100);  // the line and its open head drawn as one path
+    for (const path_cmd& c : open(200, 100, 5, 6).cmds) one_path.cmds.push_back(c);
     struct arrow_case {
         const char* name;
         std::vector<shape> shapes;
@@ -356,6 +378,12 @@ TEST(DrawingContainer, TrianglesAtLineEndsBecomeArrowheads) {
         {"both", {line(100, 100, 200, 100), triangle(200, 100, 6), left(100, 100, 6)}, 1, 3},
         {"away from the ends", {line(100, 100, 200, 100), triangle(150, 130, 6)}, 2, 0},
         {"as large as the line", {line(100, 100, 110, 100), triangle(110, 100, 9)}, 2, 0},
+        {"open, one path", {line(100, 100, 200, 100), open(200, 100, 5, 6)}, 1, 2},
+        {"open at the start", {open(100, 100, -5, 6), line(100, 100, 200, 100)}, 1, 1},
+        {"open, two strokes", with({line(100, 100, 200, 100)}, arms(200, 100, 5, 6)), 1, 2},
+        {"open both, in the line's path", {one_path, open(100, 100, -5, 6)}, 1, 3},
+        {"open, pointing back into the line", {line(100, 100, 200, 100), open(200, 100, -5, 6)}, 2, 0},
+        {"open, along the line", {line(100, 100, 200, 100), open(200, 100, 5, 0.2f)}, 2, 0},
     };
     for (const arrow_case& c : cases) {
         SCOPED_TRACE(c.name);
