@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "compound/GroupWalk.h"
 #include "compound/ShapeBuilder.h"
 #include "frame/byte_order.h"
 #include "frame/table_records.h"
@@ -17,6 +18,7 @@
 #include "officemodel/CImages.h"
 #include "officemodel/CPage.h"
 #include "officemodel/CShape.h"
+#include "officemodel/PictureFrame.h"
 #include "officemodel/SlideSize.h"
 #include "officemodel/TextPictures.h"
 
@@ -63,7 +65,7 @@ compound::art::ShapeSource SourceOf(const CShape& shape) {
     return source;
 }
 
-class SlideBuilder {
+class SlideBuilder : private compound::art::ShapeVisitor {
   public:
     // The page is drawn `scale` times its size, its margins as given.
     SlideBuilder(CDocument& document, Presentation& presentation, Slide& slide, double scale,
@@ -87,8 +89,11 @@ class SlideBuilder {
     Anchor AnchorOf(double top, double left, double bottom, double right) const;
     Shape& NewShape(uint32_t flags, uint16_t type);
     long AddText(Shape& out, CText& text, double heightPoints);
-    long AddMember(const CShapeList& shapes, long& index);
-    long AddGroup(const CShapeList& shapes, long& index);
+    // The walk over the picture being added (`shapes_`).
+    int64_t Members(size_t index) const override;
+    long VisitShape(size_t index) override;
+    long OpenGroup(size_t index) override;
+    long CloseGroup(size_t index) override;
     long Properties(const compound::art::ShapeSource& source, ShapeProperties& props);
     void NotePictureFile(const cofif_image_object_file_information* file);
 
@@ -98,14 +103,15 @@ class SlideBuilder {
     double scale_;
     afs_pci_float_rect margins_;
     bool textOnly_;
-    int depth_ = 0;  // groups open around the shapes being added
+    const CShapeList* shapes_ = nullptr;  // the picture being added
+    std::vector<size_t> openGroups_;      // where each open group's shape stands in the slide
 };
 
 Shape& SlideBuilder::NewShape(uint32_t flags, uint16_t type) {
     slide_.shapes.emplace_back();
     Shape& s = slide_.shapes.back();
     s.id = slide_.nextShape++;
-    s.flags = depth_ > 0 ? flags | sp::kChild : flags;
+    s.flags = openGroups_.empty() ? flags : flags | sp::kChild;
     s.type = type;
     ++slide_.counted;
     return s;
@@ -252,29 +258,26 @@ long SlideBuilder::AddShape(CShape& shape) {
 }
 
 long SlideBuilder::AddPicture(const CShapeList& shapes) {
-    const long count = static_cast<long>(shapes.GetShapeCount());
+    // The picture's own group and its frame rectangle are no drawing of the
+    // page: its shapes stand on the slide itself.
     const CShape* first = shapes.GetIndexShape(0);
-    const bool framed = first != nullptr && first->IsGroup();
-    for (long k = 0; k < count;) {
-        const CShape* shape = shapes.GetIndexShape(static_cast<unsigned>(k));
-        // The picture's own group and its frame rectangle are no drawing of
-        // the page: its shapes stand on the slide itself.
-        if (framed &&
-            (k == 0 || (k == 1 && shape != nullptr && shape->GetKind() == shape_kind::kRectangle))) {
-            ++k;
-            continue;
-        }
-        if (long err = AddMember(shapes, k); err != 0) return err;
-    }
-    return 0;
+    size_t from = 0;
+    if (first != nullptr && first->IsGroup()) from = IsPictureFrame(shapes, 1) ? 2 : 1;
+    shapes_ = &shapes;
+    openGroups_.clear();
+    const long err = compound::art::WalkShapes(*this, from, shapes.GetShapeCount());
+    shapes_ = nullptr;
+    return err;
 }
 
-// The shape at `index` (a group with all of its members); `index` moves
-// past it.
-long SlideBuilder::AddMember(const CShapeList& shapes, long& index) {
-    CShape* shape = shapes.GetIndexShape(static_cast<unsigned>(index));
-    if (shape != nullptr && shape->IsGroup()) return AddGroup(shapes, index);
-    ++index;
+int64_t SlideBuilder::Members(size_t index) const {
+    const CShape* shape = shapes_->GetIndexShape(static_cast<unsigned>(index));
+    if (shape == nullptr || !shape->IsGroup()) return -1;
+    return std::max<int64_t>(shape->header.MemberCount(), 0);
+}
+
+long SlideBuilder::VisitShape(size_t index) {
+    CShape* shape = shapes_->GetIndexShape(static_cast<unsigned>(index));
     if (shape == nullptr) return 0;
     // "Extract only text" keeps the text boxes alone.
     if (textOnly_ && !IsTextBox(shape->GetKind())) return 0;
@@ -282,11 +285,10 @@ long SlideBuilder::AddMember(const CShapeList& shapes, long& index) {
 }
 
 // A group keeps its members' slide coordinates as its own: its frame and
-// its anchor are the same rectangle, the bounds of what it holds. A group
-// left with no member is dropped.
-long SlideBuilder::AddGroup(const CShapeList& shapes, long& index) {
-    const CShape& header = *shapes.GetIndexShape(static_cast<unsigned>(index));
-    ++index;
+// its anchor are the same rectangle, the bounds of what it holds (set when
+// it closes).
+long SlideBuilder::OpenGroup(size_t index) {
+    const CShape& header = *shapes_->GetIndexShape(static_cast<unsigned>(index));
     // Its members are placed already turned: the group's own turn is not
     // applied again.
     compound::art::ShapeSource source = SourceOf(header);
@@ -297,13 +299,14 @@ long SlideBuilder::AddGroup(const CShapeList& shapes, long& index) {
     const size_t at = slide_.shapes.size();
     Shape& group = NewShape(sp::kGroup | sp::kHaveAnchor, spt::kNotPrimitive);
     group.properties = std::move(props);
-    ++depth_;
-    const long count = static_cast<long>(shapes.GetShapeCount());
-    long err = 0;
-    for (int64_t m = 0; m < header.header.MemberCount() && index < count && err == 0; ++m)
-        err = AddMember(shapes, index);
-    --depth_;
-    if (err != 0) return err;
+    openGroups_.push_back(at);
+    return 0;
+}
+
+// A group left with no member is dropped.
+long SlideBuilder::CloseGroup(size_t) {
+    const size_t at = openGroups_.back();
+    openGroups_.pop_back();
     const size_t end = slide_.shapes.size();
     if (end == at + 1) {
         slide_.shapes.pop_back();
