@@ -142,10 +142,15 @@ std::string Fill(const CShape* shape) {
 std::string FillOfRecord(const CShape* shape) {
     bool present = false;
     const afs_pci_fill fill = ReadRecord<afs_pci_fill>(shape, kFill, &present);
-    if (fill.gradient == 0) return "<a:solidFill>" + ColorElement(ColorOf(fill.colour)) + "</a:solidFill>";
-    std::string xml = "<a:gradFill><a:gsLst><a:gs pos=\"0\">" + ColorElement(ColorOf(fill.gradient_colour)) +
-                      "</a:gs><a:gs pos=\"100000\">" + ColorElement(ColorOf(fill.gradient_end)) +
-                      "</a:gs></a:gsLst>";
+    // DrawingML takes opacity in thousandths of a percent, on each colour.
+    const int64_t alpha = std::lround(pci_fill_opacity(fill.transparency) * 100000);
+    auto colour = [alpha](const afs_pci_rgb& c) {
+        if (alpha >= 100000) return ColorElement(ColorOf(c));
+        return "<a:srgbClr val=\"" + Hex6(ColorOf(c)) + "\"><a:alpha" + Attr("val", alpha) + "/></a:srgbClr>";
+    };
+    if (fill.gradient == 0) return "<a:solidFill>" + colour(fill.colour) + "</a:solidFill>";
+    std::string xml = "<a:gradFill><a:gsLst><a:gs pos=\"0\">" + colour(fill.gradient_colour) +
+                      "</a:gs><a:gs pos=\"100000\">" + colour(fill.gradient_end) + "</a:gs></a:gsLst>";
     auto linear = [](int64_t degrees) {
         return "<a:lin" + Attr("ang", (degrees * 60000) % 21600000) + " scaled=\"1\"/><a:tileRect/>";
     };

@@ -268,6 +268,7 @@ TEST_F(PresentationTest, DrawingsKeepTheirGeometryFillsAndLines) {
     radial.gradient = 5;
     radial.gradient_colour = nuvik::pci_rgb(0x0000FF);
     radial.gradient_end = nuvik::pci_rgb(0xFFFFFF);
+    radial.transparency = pci_fill_transparency(0.75);  // on both of its colours
     afs_pci_fill solid{};
     solid.colour = nuvik::pci_rgb(0xC0C0C0);
     afs_pci_shape_header flipped = Header(nuvik::pci_kind::kLine, 0, 0, 50, 50);
@@ -307,9 +308,10 @@ TEST_F(PresentationTest, DrawingsKeepTheirGeometryFillsAndLines) {
           "<a:solidFill><a:srgbClr val=\"C0C0C0\"/></a:solidFill>",
           "<a:ln w=\"25400\" cmpd=\"sng\"><a:solidFill><a:srgbClr val=\"000000\"/></a:solidFill>"
           "<a:prstDash val=\"sysDot\"/></a:ln>",
-          "<a:gradFill><a:gsLst><a:gs pos=\"0\"><a:srgbClr val=\"0000FF\"/></a:gs><a:gs pos=\"100000\">"
-          "<a:srgbClr val=\"FFFFFF\"/></a:gs></a:gsLst><a:path path=\"shape\"><a:fillToRect r=\"100000\" "
-          "b=\"100000\"/></a:path></a:gradFill>",
+          "<a:gradFill><a:gsLst><a:gs pos=\"0\"><a:srgbClr val=\"0000FF\"><a:alpha "
+          "val=\"75000\"/></a:srgbClr>"
+          "</a:gs><a:gs pos=\"100000\"><a:srgbClr val=\"FFFFFF\"><a:alpha val=\"75000\"/></a:srgbClr></a:gs>"
+          "</a:gsLst><a:path path=\"shape\"><a:fillToRect r=\"100000\" b=\"100000\"/></a:path></a:gradFill>",
           "<a:path w=\"1270000\" h=\"635000\"><a:moveTo><a:pt x=\"0\" y=\"0\"/></a:moveTo><a:lnTo><a:pt "
           "x=\"1270000\" y=\"0\"/></a:lnTo><a:lnTo><a:pt x=\"1270000\" y=\"635000\"/></a:lnTo><a:close/>"
           "</a:path>",

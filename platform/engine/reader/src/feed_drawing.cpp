@@ -461,6 +461,7 @@ std::string drawing_container(const drawing& d) {
         if (s.fill) {
             nuvik::afs_pci_fill fill{};
             fill.colour = nuvik::pci_rgb(s.fill_rgb);
+            fill.transparency = pci_fill_transparency(s.alpha);
             if (s.gradient) {
                 fill.gradient = s.gradient;
                 fill.gradient_colour = nuvik::pci_rgb(s.gradient_from);

@@ -152,7 +152,9 @@ TEST(DrawingContainer, GroupAndMemberRecords) {
     nuvik::afs_pci_fill fill = s[2].record<nuvik::afs_pci_fill>(nuvik::pci_tag::kFill);
     EXPECT_EQ(nuvik::pci_rgb_value(fill.colour), 0xFFFF00u);
     EXPECT_EQ(fill.gradient, 0);
-    // A gradient fill: its kind and its two colours.
+    EXPECT_EQ(fill.transparency, 0);  // opaque
+    // A gradient fill: its kind, its two colours and its opacity.
+    d.shapes[1].alpha = 0.25f;
     d.shapes[1].gradient = 6;
     d.shapes[1].gradient_from = 0x102030;
     d.shapes[1].gradient_to = 0x405060;
@@ -160,6 +162,7 @@ TEST(DrawingContainer, GroupAndMemberRecords) {
     EXPECT_EQ(fill.gradient, 6);
     EXPECT_EQ(nuvik::pci_rgb_value(fill.gradient_colour), 0x102030u);
     EXPECT_EQ(nuvik::pci_rgb_value(fill.gradient_end), 0x405060u);
+    EXPECT_NEAR(pci_fill_opacity(fill.transparency), 0.25, 1e-4);
 
     // The line: from its left end to its right end, no fill.
     EXPECT_EQ(s[3].h.kind, nuvik::pci_kind::kLine);

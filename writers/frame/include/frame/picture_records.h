@@ -104,10 +104,12 @@ struct afs_pci_pen {
     uint8_t bytes10[22];
 };
 
-// Fill record (property 0x1003, 112 bytes).
+// Fill record (property 0x1003, 112 bytes). A record built with its unnamed
+// bytes zero is an opaque fill.
 struct afs_pci_fill {
-    afs_pci_rgb colour;  // 0: the plain fill's colour
-    uint8_t bytes4[12];
+    afs_pci_rgb colour;     // 0: the plain fill's colour
+    uint16_t transparency;  // 4: 0 opaque up to 65535 clear, for every colour of the fill
+    uint8_t bytes6[10];
     int16_t gradient;  // 16: 0 plain; 2-4 linear at an angle, 5 and 6 radial
     uint8_t bytes18[6];
     afs_pci_rgb gradient_colour;  // 24: the fill colour of a gradient
@@ -153,6 +155,16 @@ inline bool pci_is_form_kind(uint16_t kind) {
     return kind >= pci_form_kind::kPushButton && kind <= pci_form_kind::kPasswordField;
 }
 
+// An opacity from 0 (clear) to 1 (opaque) as the fill's transparency word,
+// and back; an opacity out of range is held to the range, one that is not a
+// number is opaque.
+inline uint16_t pci_fill_transparency(double opacity) {
+    if (!(opacity < 1)) return 0;
+    if (!(opacity > 0)) return 65535;
+    return static_cast<uint16_t>((1 - opacity) * 65535 + 0.5);
+}
+inline double pci_fill_opacity(uint16_t transparency) { return 1 - transparency / 65535.0; }
+
 // Flag bits of afs_pci_shape_text_prop::flags.
 namespace pci_text_flag {
 constexpr uint32_t kBold = 0x2, kItalic = 0x4, kUnderline = 0x8, kDoubleUnderline = 0x100,
@@ -164,6 +176,7 @@ static_assert(sizeof(afs_pci_pen) == 32);
 static_assert(offsetof(afs_pci_pen, colour) == 4);
 static_assert(offsetof(afs_pci_pen, style) == 8);
 static_assert(sizeof(afs_pci_fill) == 112);
+static_assert(offsetof(afs_pci_fill, transparency) == 4);
 static_assert(offsetof(afs_pci_fill, gradient) == 16);
 static_assert(offsetof(afs_pci_fill, gradient_colour) == 24);
 static_assert(offsetof(afs_pci_fill, gradient_end) == 28);
