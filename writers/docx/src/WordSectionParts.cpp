@@ -13,6 +13,7 @@
 #include "officemodel/CFootnote.h"
 #include "officemodel/CHeaderFooter.h"
 #include "officemodel/CTextConversions.h"
+#include "ooxml/LinkTargets.h"
 #include "ooxml/PackageParts.h"
 #include "ooxml/XMLCommonUtilities.h"
 
@@ -403,8 +404,13 @@ long CWordSection::WriteBookmark(CStyle* run) {
 long CWordSection::AddHyperLinkRelationship(CAnnotation* link, long& relationshipNumber) {
     if (link == nullptr || link->m_linkData == nullptr) return tv_err::kBadBlock;
     std::string target;
+    relationshipNumber = 0;
     long err = BlockToUTF8(m_wrapper, m_document->m_conversions, link->m_linkData, target);
     if (err != 0) return err;
+    // Only web and mail targets become links: a script or a file would run
+    // or open something when the link is clicked.
+    target = link_targets::SafeExternal(target);
+    if (target.empty()) return 0;
     // Braces are not allowed in a link target; markup characters are
     // escaped when the relationship is written.
     std::string encoded;

@@ -249,8 +249,9 @@ long CWordText::ProcessForAnnotation(CStyle* run, bool* written) {
             m_linkOpen = true;
         } else {
             long number = 0;
-            // A link whose relationship cannot be made is written as its text.
-            if (m_section->AddHyperLinkRelationship(target, number) == 0) {
+            // A link whose relationship cannot be made, or whose target is
+            // not safe to open, is written as its text.
+            if (m_section->AddHyperLinkRelationship(target, number) == 0 && number != 0) {
                 if ((err = wml::Element(w, wtag::hyperlink, {wml::Attr::Rel(number)}, false)) != 0)
                     return err;
                 m_linkOpen = true;

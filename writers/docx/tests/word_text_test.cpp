@@ -742,37 +742,54 @@ TEST(WordTextBody, APartThatCannotBeRegisteredLeavesNoForkOpen) {
     }
 }
 
-TEST(WordTextBody, ExternalLinkTargets) {
-    Document d;
+// A page whose one run "site" links to the target outside the document.
+void AddLinkedPage(Document& d, const char16_t* target) {
     CPage* page = d.AddPage({docx_text_test::Plain("site\r")});
     CWrapper w = d.doc.m_wrapper;
     CAnnotation a;
     a.InitializeAnnotation(w);
     a.m_anchor = 0;
     a.m_kind = 13;
-    a.m_linkData = Block(w, Utf16(u"http://x.org/a{b}c&d?q"));
+    a.m_linkData = Block(w, Utf16(target));
     page->m_annotations.AddAnnotationToList(&a);
-    Body b(d);
-    b.package.counter = 9;
-    const std::string xml = b.All();
-    EXPECT_NE(xml.find("<w:hyperlink r:id=\"rId10\"><w:r>"), std::string::npos) << xml;
-    b.package.Close();
-    const std::string rels = b.package.Read("word/_rels/document.xml.rels");
-    EXPECT_NE(rels.find("Target=\"http://x.org/a%7Bb%7Dc&amp;d?q\" TargetMode=\"External\""),
-              std::string::npos)
-        << rels;
+}
+
+// Web and mail targets become links to outside the package; a target of
+// any other scheme (a script, a file, a program) leaves its run plain text.
+TEST(WordTextBody, ExternalLinkTargets) {
+    const struct {
+        const char16_t* target;
+        const char* relationship;  // null: no link
+    } cases[] = {
+        {u"http://x.org/a{b}c&d?q", "Target=\"http://x.org/a%7Bb%7Dc&amp;d?q\" TargetMode=\"External\""},
+        {u" HTTPS://x.org ", "Target=\"HTTPS://x.org\" TargetMode=\"External\""},
+        {u"mailto:a@x.org", "Target=\"mailto:a@x.org\" TargetMode=\"External\""},
+        {u"javascript:alert(1)", nullptr},
+        {u"file:///etc/passwd", nullptr},
+        {u"x.exe", nullptr},
+    };
+    for (const auto& c : cases) {
+        Document d;
+        AddLinkedPage(d, c.target);
+        Body b(d);
+        b.package.counter = 9;
+        const std::string xml = b.All();
+        b.package.Close();
+        const std::string rels = b.package.Read("word/_rels/document.xml.rels");
+        EXPECT_NE(xml.find(">site</w:t>"), std::string::npos) << xml;
+        if (c.relationship != nullptr) {
+            EXPECT_NE(xml.find("<w:hyperlink r:id=\"rId10\"><w:r>"), std::string::npos) << xml;
+            EXPECT_NE(rels.find(c.relationship), std::string::npos) << rels;
+        } else {
+            EXPECT_EQ(xml.find("hyperlink"), std::string::npos) << xml;
+            EXPECT_EQ(rels.find("External"), std::string::npos) << rels;
+        }
+    }
 }
 
 TEST(WordTextBody, ALinkWhoseRelationshipFailsIsPlainText) {
     Document d;
-    CPage* page = d.AddPage({docx_text_test::Plain("site\r")});
-    CWrapper w = d.doc.m_wrapper;
-    CAnnotation a;
-    a.InitializeAnnotation(w);
-    a.m_anchor = 0;
-    a.m_kind = 13;
-    a.m_linkData = Block(w, Utf16(u"http://x.org"));
-    page->m_annotations.AddAnnotationToList(&a);
+    AddLinkedPage(d, u"http://x.org");
     Body b(d);
     b.section.Initialize(&b.w.xml, &d.doc, &b.package.files, b.package.contentTypes.fork, -1,
                          &b.package.counter, &b.package.common);

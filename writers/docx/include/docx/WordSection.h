@@ -98,7 +98,8 @@ class CWordSection {
     // counter grows also when writing fails.
     long WriteBookmark(CStyle* run);
     // Registers the external target of a link; relationshipNumber receives
-    // the number of the relationship.
+    // the number of the relationship, or 0 when the target's scheme is not
+    // one a reader may open (no relationship is made).
     long AddHyperLinkRelationship(CAnnotation* link, long& relationshipNumber);
 
     int64_t GetSectionCounter() const { return m_sectionCounter; }
