@@ -244,7 +244,7 @@ long write_document(c_cofifdata* document) {
     }
     if (word6) {
         for (CharRun& r : story.chars) r.grpprl = to_word6(r.grpprl);
-        for (ParaRun& r : story.paras) r.grpprl = to_word6(r.grpprl);
+        for (ParaRun& r : story.paras) r.grpprl = to_word6(r.grpprl, kLargestParagraphSprms);
         for (SectionRun& r : story.sections) r.grpprl = to_word6(r.grpprl);
     }
 

@@ -85,7 +85,7 @@ Bytes lay_out_pages(const std::vector<PageRun>& runs, uint32_t fc_first, size_t 
 }
 
 // The largest paragraph record a page holds beside its run's entry.
-constexpr size_t kLargestPapx = 488;
+constexpr size_t kLargestPapx = kLargestParagraphSprms + 2;
 constexpr uint16_t kSprmPHugePapx = 0x6646;
 
 }  // namespace
@@ -126,7 +126,12 @@ DiskPages write_disk_pages(const Story& story, uint32_t fc_text, bool word6, Byt
             put16(body, kSprmPHugePapx);
             put32(body, at);
         }
-        if (body.size() > kLargestPapx) body.resize(kLargestPapx);
+        if (body.size() > kLargestPapx) {
+            // Only whole sprms: a cut one would be read as another.
+            const Bytes kept = whole_sprms(Bytes(body.begin() + 2, body.end()), kLargestPapx - 2);
+            body.resize(2);
+            body.insert(body.end(), kept.begin(), kept.end());
+        }
         Bytes rec;
         if (word6) {
             // A count of words, then the words.

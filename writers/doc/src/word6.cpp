@@ -1,5 +1,6 @@
 // The Word 6/95 variant: its one-byte sprm codes for the Word 97 sprms the
 // generators make, and its 8-bit text.
+#include <algorithm>
 #include <map>
 
 #include "frame/byte_order.h"
@@ -103,10 +104,29 @@ Bytes table_definition(const uint8_t* p, long length) {
     return out;
 }
 
+// One converted sprm: its Word 6 bytes, and whether it is a table
+// definition (the last to go, and only its cell borders first).
+struct Word6Sprm {
+    Bytes bytes;
+    bool definition;
+};
+
+// Keeps the first `keep` cell descriptors of a Word 6 table definition
+// (its code, 16-bit operand length, cell count, edges, descriptors).
+void keep_descriptors(Bytes& definition, size_t keep) {
+    if (definition.size() < 4) return;
+    const size_t cells = definition[3];
+    const size_t fixed = 4 + 2 * (cells + 1);
+    if (definition.size() < fixed + 10 * keep) return;
+    definition.resize(fixed + 10 * keep);
+    set16(definition, 1, static_cast<uint32_t>(definition.size() - 3 + 1));
+}
+
 }  // namespace
 
-Bytes to_word6(const Bytes& grpprl) {
-    Bytes out;
+Bytes to_word6(const Bytes& grpprl, size_t limit) {
+    std::vector<Word6Sprm> sprms;
+    size_t total = 0;
     size_t at = 0;
     while (at + 2 <= grpprl.size()) {
         const uint16_t sprm = tv::read_u16_le(grpprl.data() + at);
@@ -115,17 +135,59 @@ Bytes to_word6(const Bytes& grpprl) {
         const uint8_t* operand = grpprl.data() + at + 2;
         auto code = sprm_codes().find(sprm);
         if (code != sprm_codes().end() && code->second != 0) {
-            out.push_back(code->second);
-            if (sprm == 0xD608) {
+            Word6Sprm s{{code->second}, sprm == 0xD608};
+            if (s.definition) {
                 const Bytes definition = table_definition(operand, length);
-                out.insert(out.end(), definition.begin(), definition.end());
+                s.bytes.insert(s.bytes.end(), definition.begin(), definition.end());
             } else {
-                out.insert(out.end(), operand, operand + length);
+                s.bytes.insert(s.bytes.end(), operand, operand + length);
+            }
+            if (s.bytes.size() > 1) {
+                total += s.bytes.size();
+                sprms.push_back(std::move(s));
             }
         }
         at += 2 + static_cast<size_t>(length);
     }
+    // Word 6 keeps a paragraph's properties in its page only. Too many (a
+    // wide table's row): its last cells lose their borders first, then the
+    // other properties go, the last first, each whole; the table's cell
+    // edges and the paragraph's place in the table stay.
+    for (Word6Sprm& s : sprms) {
+        if (total <= limit) break;
+        if (!s.definition || s.bytes.size() < 4) continue;
+        const size_t fixed = 4 + 2 * (s.bytes[3] + size_t{1});
+        const size_t held = (s.bytes.size() - fixed) / 10;
+        const size_t over = total - limit;
+        const size_t keep = held > (over + 9) / 10 ? held - (over + 9) / 10 : 0;
+        total -= s.bytes.size();
+        keep_descriptors(s.bytes, keep);
+        total += s.bytes.size();
+    }
+    constexpr uint8_t kInTable = 24, kRowEnd = 25;
+    for (size_t k = sprms.size(); k-- > 0 && total > limit;) {
+        const uint8_t code = sprms[k].bytes[0];
+        if (sprms[k].definition || code == kInTable || code == kRowEnd) continue;
+        total -= sprms[k].bytes.size();
+        sprms.erase(sprms.begin() + static_cast<long>(k));
+    }
+    Bytes out;
+    for (const Word6Sprm& s : sprms) {
+        if (out.size() + s.bytes.size() > limit) break;  // never part of one
+        out.insert(out.end(), s.bytes.begin(), s.bytes.end());
+    }
     return out;
+}
+
+Bytes whole_sprms(const Bytes& grpprl, size_t limit) {
+    size_t at = 0;
+    while (at + 2 <= grpprl.size()) {
+        const long length = operand_length(tv::read_u16_le(grpprl.data() + at), grpprl.data() + at + 2,
+                                           grpprl.size() - at - 2);
+        if (length < 0 || at + 2 + static_cast<size_t>(length) > std::min(limit, grpprl.size())) break;
+        at += 2 + static_cast<size_t>(length);
+    }
+    return Bytes(grpprl.begin(), grpprl.begin() + static_cast<long>(at));
 }
 
 std::string to_windows_latin1(const std::u16string& text) {

@@ -329,8 +329,16 @@ Bytes cell_colour_sprms(const std::vector<uint32_t>& backgrounds, const std::vec
 
 // ---- the Word 6/95 variant ---------------------------------------------------
 
-// The same properties in Word 6's sprms (those it lacks are left out).
-Bytes to_word6(const Bytes& grpprl);
+// The largest paragraph sprms a disk page holds beside their style index,
+// their record's count and their run's entry, in either variant.
+constexpr size_t kLargestParagraphSprms = 484;
+
+// The same properties in Word 6's sprms (those it lacks are left out),
+// within `limit` bytes: what does not fit goes whole, the least needed
+// first (see word6.cpp), never part of one sprm.
+Bytes to_word6(const Bytes& grpprl, size_t limit = SIZE_MAX);
+// The first sprms of a Word 97 group that fit `limit` bytes, each whole.
+Bytes whole_sprms(const Bytes& grpprl, size_t limit);
 // Text in the Windows Latin-1 code page ('?' for what it lacks).
 std::string to_windows_latin1(const std::u16string& text);
 

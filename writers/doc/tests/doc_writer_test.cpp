@@ -239,21 +239,29 @@ TEST_F(Writer, CellsKeepTheirShadingAndRulingLines) {
     EXPECT_EQ(flat.find("fo:border-bottom=\"0"), std::string::npos);  // no bottom lines
 }
 
-// A row of 40 cells has more properties than a page holds: they stand in
-// the data stream, and LibreOffice reads every cell.
+// A row of 50 cells has more properties than a page holds: Word 97 keeps
+// them in the data stream; Word 6, which has none, drops the borders of its
+// last cells. Either way LibreOffice reads every cell.
 TEST_F(Writer, AWideRowKeepsEveryCell) {
-    CofifBuilder b(testkit::host::callback);
-    int f = b.add_font("Times New Roman", 20);
-    Table& t = b.add_page().add_paragraph().add_table();
-    for (short k = 0; k < 40; ++k)
-        t.add_cell(100, 20 + 12 * k, 120, 32 + 12 * k).add_paragraph().add_run("c" + std::to_string(k), f, 6);
-    t.add_cell_borders();
-    const std::string seen = written(b);
-    EXPECT_NE(seen.find("'Data'"), std::string::npos) << seen;
-    const std::string text = testkit::read_file(convert("txt:Text"));
-    for (const char* cell : {"c0", "c21", "c39"})
-        EXPECT_NE(text.find(cell), std::string::npos) << cell << text;
-    EXPECT_LT(text.find("c0"), text.find("c39")) << text;
+    for (uint32_t filter : {wordbin::kWord97, wordbin::kWord6}) {
+        CofifBuilder b(testkit::host::callback);
+        int f = b.add_font("Times New Roman", 20);
+        Table& t = b.add_page().add_paragraph().add_table();
+        for (short k = 0; k < 50; ++k)
+            t.add_cell(100, 20 + 10 * k, 120, 30 + 10 * k)
+                .add_paragraph()
+                .add_run("c" + std::to_string(k), f, 6);
+        t.add_cell_borders();
+        const std::string seen = written(b, filter);
+        EXPECT_EQ(seen.find("'Data'") != std::string::npos, filter == wordbin::kWord97) << seen;
+        const std::string text = testkit::read_file(convert("txt:Text"));
+        for (const char* cell : {"c0", "c21", "c49"})
+            EXPECT_NE(text.find(cell), std::string::npos) << cell << text;
+        EXPECT_LT(text.find("c0"), text.find("c49")) << text;
+        // (antiword takes no more than 31 columns.)
+        const std::string words = testkit::run("catdoc " + testkit::quote(path()), true).output;
+        EXPECT_NE(words.find("c49"), std::string::npos) << words;
+    }
 }
 
 // The Word 6/95 entry writes a Word 6 file: 8-bit text right behind the
@@ -564,6 +572,67 @@ TEST(WordDiskPages, RunsSpreadOverPagesInOrder) {
         EXPECT_EQ(fc, 1000u + 2 * story.text.size());
         EXPECT_EQ(tv::read_u32_le(table->data() + 4 * n), fc);
     }
+}
+
+// Word 6 has no data stream: a row's properties that would not fit a
+// page lose their last cells' borders, then other properties, each sprm
+// whole; the row's cell edges and its place in the table stay.
+TEST(WordSixRows, PropertiesOverAPageGoWholeTheLeastNeededFirst) {
+    struct Case {
+        int cells;
+        int extra;  // paragraph sprms of 3 bytes before the row's
+        bool all_borders;
+    };
+    for (const Case c : {Case{10, 0, true}, Case{63, 0, false}, Case{63, 200, false}}) {
+        wordbin::Bytes g{0x16, 0x24, 1, 0x17, 0x24, 1, 0x02, 0x96, 0, 0, 0x07, 0x94, 0x40, 0x01};
+        for (int k = 0; k < c.extra; ++k) g.insert(g.end(), {0x03, 0x24, 1});  // justification
+        wordbin::Bytes def;
+        def.push_back(static_cast<uint8_t>(c.cells));
+        for (int k = 0; k <= c.cells; ++k) wordbin::put16(def, 100 * k);
+        for (int k = 0; k < c.cells; ++k) {
+            wordbin::put32(def, 0);
+            for (int side = 0; side < 4; ++side) wordbin::put32(def, 0x01000008);
+        }
+        wordbin::put16(g, 0xD608);
+        wordbin::put16(g, static_cast<uint32_t>(def.size() + 1));
+        g.insert(g.end(), def.begin(), def.end());
+        const wordbin::Bytes out = wordbin::to_word6(g, wordbin::kLargestParagraphSprms);
+        ASSERT_LE(out.size(), wordbin::kLargestParagraphSprms);
+        // Every sprm whole: in-table, row end, gap, height, definition,
+        // justification.
+        bool in_table = false, row_end = false;
+        size_t at = 0, descriptors = 0, edges = 0;
+        while (at < out.size()) {
+            const uint8_t code = out[at];
+            size_t length = 0;
+            if (code == 24 || code == 25 || code == 5) {
+                length = 1;
+            } else if (code == 184 || code == 189) {
+                length = 2;
+            } else if (code == 190) {
+                ASSERT_LE(at + 4, out.size());
+                length = 2 + tv::read_u16_le(out.data() + at + 1) - 1;
+                edges = out[at + 3];
+                descriptors = (length - 3 - 2 * (edges + 1)) / 10;
+            } else {
+                FAIL() << "code " << int(code) << " at " << at;
+            }
+            in_table = in_table || code == 24;
+            row_end = row_end || code == 25;
+            at += 1 + length;
+        }
+        EXPECT_EQ(at, out.size());
+        EXPECT_TRUE(in_table && row_end);
+        EXPECT_EQ(edges, static_cast<size_t>(c.cells));
+        if (c.all_borders)
+            EXPECT_EQ(descriptors, static_cast<size_t>(c.cells));
+        else
+            EXPECT_LT(descriptors, static_cast<size_t>(c.cells));
+    }
+    // Word 97's last resort (no data stream to take them) keeps whole sprms.
+    const wordbin::Bytes g{0x16, 0x24, 1, 0x02, 0x96, 0, 0, 0x03, 0x24, 1};
+    EXPECT_EQ(wordbin::whole_sprms(g, 8).size(), 7u);
+    EXPECT_EQ(wordbin::whole_sprms(g, 10).size(), 10u);
 }
 
 }  // namespace
