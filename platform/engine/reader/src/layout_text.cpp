@@ -1121,6 +1121,30 @@ void drop_from_flow(page_model& page, const std::vector<char>& foot, const std::
     page.flow.resize(kept);
 }
 
+// Something kept at its place on the page (a drawing, a picture, a form
+// field) reaches from the notes' top into the page's foot. The output sets
+// notes at the page's foot and will not lay them over such an object, so
+// they (and the lines holding their marks) would move to the next page:
+// such notes stay where they stand, as the page's text.
+bool set_under_notes(const page_model& page, const std::vector<char>& foot, const std::vector<size_t>& taken,
+                     const std::vector<rect>& placed) {
+    float top = page.height;
+    for (size_t k : taken) top = std::min(top, page.paragraphs[size_t(page.flow[k].index)].box.y0);
+    auto reaches = [&](const rect& r) { return !r.empty() && r.y1 > top + kNoteRuleGap; };
+    for (const picture& pic : page.pictures)
+        if (reaches(pic.box)) return true;
+    for (const rect& r : placed)
+        if (reaches(r)) return true;
+    // The short rule over the notes goes with them.
+    std::vector<char> rule(page.drawings.size(), 0);
+    for (size_t k : taken)
+        if (k > 0 && !foot[k - 1] && page.flow[k - 1].kind == flow_kind::drawing)
+            rule[size_t(page.flow[k - 1].index)] = 1;
+    for (size_t d = 0; d < page.drawings.size(); d++)
+        if (!rule[d] && reaches(page.drawings[d].box)) return true;
+    return false;
+}
+
 }  // namespace
 
 paragraph without_mark(const paragraph& p, size_t m) {
@@ -1137,14 +1161,14 @@ paragraph without_mark(const paragraph& p, size_t m) {
     return own;
 }
 
-void extract_footnotes(page_model& page) {
+void extract_footnotes(page_model& page, const std::vector<rect>& placed) {
     float body = body_size(page);
     if (body <= 0 || page.flow.size() < 2) return;
     split_note_blocks(page, body);
     std::vector<char> foot = find_feet(page, body);
     std::vector<size_t> taken;
     std::vector<note> found = match_notes(page, foot, taken);
-    if (found.empty()) return;
+    if (found.empty() || set_under_notes(page, foot, taken, placed)) return;
     drop_from_flow(page, foot, taken);
     for (note& n : found) page.notes.push_back(std::move(n));
 }

@@ -586,7 +586,11 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     page.links = links_of(p);
     order_page(free_lines, page);
     join_across_columns(page);
-    extract_footnotes(page);
+    // Form fields stand at their places on the page, as drawings do.
+    std::vector<rect> fields;
+    for (size_t i = 0; i < p.n_fields; i++)
+        fields.push_back({p.fields[i].box.x0, p.fields[i].box.y0, p.fields[i].box.x1, p.fields[i].box.y1});
+    extract_footnotes(page, fields);
     // With the notes at a column's foot out of the way, its text may go on
     // at the head of the next column.
     if (!page.notes.empty()) join_across_columns(page);

@@ -38,6 +38,9 @@ TEST(Fidelity, RealDocumentsKeepTheirPagesWordsOrderAndInk) {
         {"bug1868759", 0.99, 0.94, 0.85},  // text in a frame narrower than its column
         {"issue10640", 0.99, 0.95, 0.95},  // a full page ending in its page number
         {"issue6132", 0.98, 0.94, 0.93},   // a paper's page in TeX's faces, condensed code lines
+        // A one-page form whose notes stand over a button at the page's
+        // foot: the notes stay there as text, and the page stays one page.
+        {"bug1815476", 0.96, 0.95, 0.75},
     };
     testkit::TempDir out("fidelity");
     std::string command = testkit::fidelity_command(out.path().string()) + " -c " +

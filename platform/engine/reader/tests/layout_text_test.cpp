@@ -370,6 +370,54 @@ TEST(ExtractFootnotes, NotesLeaveTheFlowWithTheirMarks) {
     }
 }
 
+// The output sets notes at the page's foot, clear of anything placed there:
+// notes over a button, a picture or a drawing that reaches into the foot
+// stay the page's text where they stand; what stands above them does not
+// matter.
+TEST(ExtractFootnotes, NotesStayWhereSomethingStandsInTheFoot) {
+    enum class what { field, picture, drawing };
+    struct {
+        const char* name;
+        what kind;
+        rect box;
+        size_t notes;
+    } cases[] = {
+        {"a button under the notes", what::field, {100, 770, 180, 790}, 0},
+        {"a field above the notes", what::field, {100, 300, 180, 320}, 1},
+        {"a picture under the notes", what::picture, {300, 765, 400, 795}, 0},
+        {"a picture above the notes", what::picture, {300, 100, 400, 180}, 1},
+        {"a backdrop down the whole page", what::drawing, {0, 70, 600, 800}, 0},
+        {"a rule ending just at the notes", what::drawing, {100, 740, 300, 753.8f}, 1},
+    };
+    for (const auto& c : cases) {
+        page_model page =
+            page_with({{U"Body text with a word1 in it.", 200}, {U"More body text here.", 214}});
+        glyph& mark = page.paragraphs[0].lines[0].glyphs[21];
+        mark.size = 6;
+        mark.shift = 1;
+        paragraph foot;
+        foot.lines.push_back(make_line(U"1 This is the note text.", 100, 760, 8));
+        foot.box = foot.lines[0].box;
+        page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), 0});
+        page.paragraphs.push_back(foot);
+        std::vector<rect> placed;
+        if (c.kind == what::field) placed.push_back(c.box);
+        if (c.kind == what::picture) {
+            picture pic;
+            pic.box = c.box;
+            page.pictures.push_back(pic);
+        }
+        if (c.kind == what::drawing) {
+            drawing d;
+            d.box = c.box;
+            page.drawings.push_back(d);
+        }
+        extract_footnotes(page, placed);
+        EXPECT_EQ(page.notes.size(), c.notes) << c.name;
+        EXPECT_EQ(page.flow.size(), 3 - c.notes) << c.name;
+    }
+}
+
 // Two columns, each with notes under a short rule at its foot, high on a
 // page whose lower half is a table's small print: the notes of each column
 // are found (a mark that ends a body line too), and two notes the

@@ -86,7 +86,10 @@ void extract_running_heads(document_model& doc);
 // page.notes with its reference mark; a foot paragraph without a mark
 // continues the note before it. Notes the paragraph step ran together are
 // cut apart where a line begins with a mark as far in as the first.
-void extract_footnotes(page_model& page);
+// Notes stay in the flow when a drawing, a picture or one of `placed` (what
+// else stands at its place on the page) reaches from their top into the
+// page's foot.
+void extract_footnotes(page_model& page, const std::vector<rect>& placed = {});
 
 // A note's text without its mark of `m` characters at its head (and the
 // spaces after it); its first line no longer stands out.
