@@ -187,7 +187,9 @@ class Dumper {
                      (mark != 0 || (st->getstyle() & c_style::kBookmarkStart) != 0 ? fmt(" mark %ld", mark)
                                                                                    : std::string()) +
                      (st->get_character_spacing() != 0 ? fmt(" spacing %.1f", st->get_character_spacing())
-                                                       : std::string()));
+                                                       : std::string()) +
+                     (st->getcharscaling() != 0 ? fmt(" scaling %u", unsigned(st->getcharscaling()))
+                                                : std::string()));
         }
         cofif_unicode_data** uh = nullptr;
         a.get_unicodedata_handle(&uh);

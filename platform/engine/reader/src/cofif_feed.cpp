@@ -354,6 +354,7 @@ class feeder {
         else if (g.shift < 0)
             st.face |= c_style::kSubscript;
         if (size_t(st.font) < font_scaling_.size()) st.scaling = font_scaling_[size_t(st.font)];
+        st.scaling = run_scaling(st.scaling, g.scale);
         if (size_t(st.font) < doc_.fonts.size()) {
             if (doc_.fonts[size_t(st.font)].bold) st.face |= c_style::kBold;
             if (doc_.fonts[size_t(st.font)].italic) st.face |= c_style::kItalic;
@@ -363,7 +364,7 @@ class feeder {
 
     static bool same(const RunStyle& a, const RunStyle& b) {
         return a.font == b.font && a.size == b.size && a.face == b.face && a.rgb == b.rgb &&
-               a.background == b.background && a.char_spacing == b.char_spacing;
+               a.background == b.background && a.char_spacing == b.char_spacing && a.scaling == b.scaling;
     }
 
     // Something placed at a character of a paragraph: an annotation's

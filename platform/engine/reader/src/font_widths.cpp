@@ -16,6 +16,10 @@ namespace {
 constexpr double kNarrowest = 70;
 // Widening stops here (percent).
 constexpr double kWidest = 125;
+// A run's scaling, its font's fit times its glyphs' own, stays within what
+// the output formats hold (percent).
+constexpr double kRunNarrowest = 1;
+constexpr double kRunWidest = 600;
 // Widths within this share of the page's need nothing.
 constexpr float kTolerance = 0.015f;
 // Fewer glyphs than this say too little about a font's widths.
@@ -51,7 +55,9 @@ void measure(const std::vector<text_line>& lines, bool justified, std::vector<wi
         for (size_t i = 0; i + 1 < gs.size(); i++) {
             const glyph& g = gs[i];
             if (g.font < 0 || size_t(g.font) >= sums.size() || g.size <= 0 || g.c < U' ') continue;
-            float w = step(gs, i);
+            // The run carries a glyph's own horizontal scaling; the family's
+            // fit is measured without it.
+            float w = step(gs, i) / (g.scale > 0 ? g.scale : 1);
             if (w <= 0) continue;
             if (g.c == U' ' && justified) w = narrowest;
             auto& s = sums[size_t(g.font)][g.c];
@@ -66,6 +72,13 @@ void measure(const std::vector<paragraph>& ps, std::vector<width_sums>& sums) {
 }
 
 }  // namespace
+
+uint16_t run_scaling(uint16_t font_scaling, float glyph_scale) {
+    const double base = font_scaling ? font_scaling / 10000.0 : 1.0;
+    const double percent = std::floor(base * (glyph_scale > 0 ? glyph_scale : 1) * 100 + 1e-3);
+    const double clamped = std::min(kRunWidest, std::max(kRunNarrowest, percent));
+    return clamped == 100 ? 0 : uint16_t(clamped * 100);
+}
 
 std::vector<uint16_t> font_scalings(const document_model& doc, const std::vector<std::string>& families,
                                     const std::vector<bool>& european, const advances_fn& advances) {

@@ -440,6 +440,7 @@ static void collect_text(fz_context* ctx, fz_stext_page* text, rd_page* p) {
                 rc->ox = ch->origin.x;
                 rc->oy = ch->origin.y;
                 rc->size = ch->size;
+                rc->hscale = 1;
                 rc->rgb = (uint32_t)ch->color & 0xFFFFFFu;
                 rc->font = font_index(ctx, p, ch->font, seen, &n_seen);
                 /* PUSH may have moved the line array; index it again. */
@@ -702,7 +703,8 @@ long rd_read_page(rd_doc* d, int32_t index, unsigned want, float dpi, volatile i
         }
         if (want & RD_WANT_FIELDS) rd_collect_controls(ctx, page, bounds, p);
         check_abort(ctx, d, abort_flag);
-        if (want & (RD_WANT_PATHS | RD_WANT_IMAGES)) {
+        /* The capture also gives the text its horizontal scaling. */
+        if (want & (RD_WANT_PATHS | RD_WANT_IMAGES | RD_WANT_TEXT)) {
             dev = rd_new_capture_device(ctx, p, want, bounds);
             fz_run_display_list(ctx, list, dev, fz_identity, fz_infinite_rect, cookie);
             fz_close_device(ctx, dev);

@@ -41,6 +41,7 @@ typedef struct {
     float size;
     int32_t font; /* index into rd_page.fonts */
     uint32_t rgb; /* 0xRRGGBB */
+    float hscale; /* horizontal scaling of its glyph, 1 as designed */
 } rd_char;
 
 typedef struct {

@@ -62,6 +62,10 @@ typedef struct {
     fz_pixmap* held; /* the last drawn picture, not yet emitted */
     float held_scale;
     fz_irect held_ink; /* its inked area (absolute), kept so that it is not scanned again */
+    /* Where glyphs set with a stretched (or narrowed) text matrix stand,
+     * to be matched with the extracted characters when the replay ends. */
+    struct text_mark* marks;
+    size_t n_marks, cap_marks;
 } capture_device;
 
 static uint32_t to_rgb(fz_context* ctx, fz_colorspace* cs, const float* color, fz_color_params params) {
@@ -75,6 +79,87 @@ static uint32_t to_rgb(fz_context* ctx, fz_colorspace* cs, const float* color, f
         g = g < 0 ? 0 : g > 255 ? 255 : g;
         b = b < 0 ? 0 : b > 255 ? 255 : b;
         return (uint32_t)((r << 16) | (g << 8) | b);
+    }
+}
+
+/* ---- horizontal scaling of text ----
+ * The text extraction gives each character one size, the square root of
+ * its matrix's area, and a box as wide as its advance on the page: text
+ * set at 50% horizontal scaling comes out 0.71 times its size and still
+ * half as wide. The text calls' matrices tell both apart: the height of a
+ * glyph's em across its baseline is its size, and the em's length along
+ * the baseline over that height its horizontal scale. */
+
+/* Scales this close to 1 are left alone: rounding, not design. */
+static const float kPlainScale = 0.02f;
+/* How far (points) an extracted character's origin may lie from a glyph's. */
+static const float kMarkSlack = 0.05f;
+
+typedef struct text_mark {
+    float x, y;  /* the glyph's origin, page space */
+    float scale; /* horizontal scale, 1 as the font was designed */
+    float size;  /* the em's height across the baseline */
+} text_mark;
+
+static void note_text(fz_context* ctx, capture_device* dev, const fz_text* text, fz_matrix ctm) {
+    const fz_text_span* span;
+    if (!(dev->want & RD_WANT_TEXT)) return;
+    for (span = text->head; span; span = span->next) {
+        fz_matrix m = fz_concat(span->trm, ctm);
+        float along = sqrtf(m.a * m.a + m.b * m.b), area = fabsf(m.a * m.d - m.b * m.c), size, scale;
+        int i;
+        if (span->wmode || along <= 0 || area <= 0) continue;
+        size = area / along;
+        scale = along / size;
+        if (fabsf(scale - 1) <= kPlainScale || !isfinite(scale)) continue;
+        for (i = 0; i < span->len; i++) {
+            fz_point o = fz_transform_point(fz_make_point(span->items[i].x, span->items[i].y), ctm);
+            text_mark* k;
+            dev->marks = rd_grow(ctx, dev->marks, &dev->cap_marks, dev->n_marks + 1, sizeof *dev->marks);
+            k = &dev->marks[dev->n_marks++];
+            k->x = o.x;
+            k->y = o.y;
+            k->scale = scale;
+            k->size = size;
+        }
+    }
+}
+
+static int mark_order(const void* a, const void* b) {
+    const text_mark *p = a, *q = b;
+    if (p->y != q->y) return p->y < q->y ? -1 : 1;
+    return p->x < q->x ? -1 : p->x > q->x;
+}
+
+/* Gives the page's extracted characters the scale and size of the glyph
+ * at their origin. Characters of one glyph (a ligature's letters) share
+ * its origin's line and stand after it, within the glyph's advance. */
+static void apply_marks(capture_device* dev) {
+    rd_page* p = dev->page;
+    size_t i;
+    if (!dev->n_marks) return;
+    qsort(dev->marks, dev->n_marks, sizeof *dev->marks, mark_order);
+    for (i = 0; i < p->n_chars; i++) {
+        rd_char* c = &p->chars[i];
+        size_t lo = 0, hi = dev->n_marks;
+        const text_mark* best = NULL;
+        /* The first mark at or below the line above the character's. */
+        while (lo < hi) {
+            size_t mid = lo + (hi - lo) / 2;
+            if (dev->marks[mid].y < c->oy - kMarkSlack)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        for (; lo < dev->n_marks && dev->marks[lo].y <= c->oy + kMarkSlack; lo++) {
+            const text_mark* k = &dev->marks[lo];
+            if (k->x > c->ox + kMarkSlack) continue;
+            if (c->ox - k->x > k->size * k->scale * 2) continue;
+            if (!best || k->x > best->x) best = k;
+        }
+        if (!best) continue;
+        c->hscale = best->scale;
+        c->size = best->size;
     }
 }
 
@@ -911,6 +996,7 @@ static void dev_clip_text(fz_context* ctx, fz_device* d, const fz_text* text, fz
                           fz_rect scissor) {
     capture_device* dev = (capture_device*)d;
     clip_entry* e;
+    note_text(ctx, dev, text, ctm);
     if (dev->drawing) {
         if (dev->draw) fz_clip_text(ctx, dev->draw, text, ctm, scissor);
         step_drawing(ctx, dev, 1);
@@ -925,6 +1011,7 @@ static void dev_clip_stroke_text(fz_context* ctx, fz_device* d, const fz_text* t
                                  const fz_stroke_state* stroke, fz_matrix ctm, fz_rect scissor) {
     capture_device* dev = (capture_device*)d;
     clip_entry* e;
+    note_text(ctx, dev, text, ctm);
     if (dev->drawing) {
         if (dev->draw) fz_clip_stroke_text(ctx, dev->draw, text, stroke, ctm, scissor);
         step_drawing(ctx, dev, 1);
@@ -1018,15 +1105,38 @@ static void dev_end_tile(fz_context* ctx, fz_device* d) {
     step_drawing(ctx, dev, -1);
 }
 
-static void dev_close(fz_context* ctx, fz_device* d) { flush_held(ctx, (capture_device*)d); }
+static void dev_fill_text(fz_context* ctx, fz_device* d, const fz_text* text, fz_matrix ctm,
+                          fz_colorspace* cs, const float* color, float alpha, fz_color_params params) {
+    (void)cs, (void)color, (void)alpha, (void)params;
+    note_text(ctx, (capture_device*)d, text, ctm);
+}
+
+static void dev_stroke_text(fz_context* ctx, fz_device* d, const fz_text* text, const fz_stroke_state* stroke,
+                            fz_matrix ctm, fz_colorspace* cs, const float* color, float alpha,
+                            fz_color_params params) {
+    (void)stroke, (void)cs, (void)color, (void)alpha, (void)params;
+    note_text(ctx, (capture_device*)d, text, ctm);
+}
+
+static void dev_ignore_text(fz_context* ctx, fz_device* d, const fz_text* text, fz_matrix ctm) {
+    note_text(ctx, (capture_device*)d, text, ctm);
+}
+
+static void dev_close(fz_context* ctx, fz_device* d) {
+    capture_device* dev = (capture_device*)d;
+    flush_held(ctx, dev);
+    apply_marks(dev);
+}
 
 static void dev_drop(fz_context* ctx, fz_device* d) {
     capture_device* dev = (capture_device*)d;
     while (dev->n_clips) drop_clip(ctx, &dev->clips[--dev->n_clips]);
     free(dev->clips);
     free(dev->groups);
+    free(dev->marks);
     dev->clips = NULL;
     dev->groups = NULL;
+    dev->marks = NULL;
     fz_drop_device(ctx, dev->draw);
     fz_drop_pixmap(ctx, dev->pix);
     fz_drop_pixmap(ctx, dev->held);
@@ -1043,6 +1153,9 @@ fz_device* rd_new_capture_device(fz_context* ctx, rd_page* page, unsigned want, 
     dev->super.stroke_path = dev_stroke_path;
     dev->super.clip_path = dev_clip_path;
     dev->super.clip_stroke_path = dev_clip_stroke_path;
+    dev->super.fill_text = dev_fill_text;
+    dev->super.stroke_text = dev_stroke_text;
+    dev->super.ignore_text = dev_ignore_text;
     dev->super.clip_text = dev_clip_text;
     dev->super.clip_stroke_text = dev_clip_stroke_text;
     dev->super.fill_shade = dev_fill_shade;

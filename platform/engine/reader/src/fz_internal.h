@@ -32,7 +32,9 @@ size_t rd_add_string(fz_context* ctx, rd_page* p, const char* s);
 void rd_strip_subset_tag(char* dst, size_t len, const char* name);
 
 /* The device that fills the page's paths and images (as `want` asks)
- * from a replay of the page; page_box bounds what is visible. The caller
+ * from a replay of the page; page_box bounds what is visible. With text
+ * wanted, it gives the page's characters (already extracted) the
+ * horizontal scaling and size of their glyphs when it closes. The caller
  * closes and drops it. Throws on memory failure. */
 fz_device* rd_new_capture_device(fz_context* ctx, rd_page* page, unsigned want, fz_rect page_box);
 

@@ -125,6 +125,7 @@ std::vector<text_line> lines_of(const rd_page& p, font_table& fonts) {
             g.c = char32_t(c.c);
             g.box = to_rect(c.box);
             g.size = c.size;
+            if (c.hscale > 0) g.scale = c.hscale;
             g.font = c.font >= 0 && size_t(c.font) < font_ids.size() ? font_ids[size_t(c.font)] : 0;
             g.rgb = c.rgb;
             // Characters MuPDF could not map come through as U+FFFD; keep them

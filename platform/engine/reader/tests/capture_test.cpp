@@ -8,7 +8,9 @@
 #include <map>
 #include <string>
 
+#include "builder/cofif_builder.h"
 #include "hostile_pdf.h"
+#include "reader/cofif_feed.h"
 #include "reader/layout.h"
 #include "reader/page_model.h"
 #include "reader/reader.h"
@@ -166,4 +168,49 @@ TEST(CaptureTest, EvenShadingsOverRectanglesBecomeGradientFills) {
     EXPECT_EQ(fills[1].gradient_from, 0x0000FFu);
     EXPECT_EQ(fills[1].gradient_to, 0x00FF00u);
     EXPECT_EQ(doc.pages[0].pictures.size(), 1u);  // the uneven run
+}
+
+// Text set narrowed or widened, by the horizontal scaling operator or by a
+// text matrix stretched along the baseline, keeps its size and carries its
+// scaling into the runs; text set plainly carries none.
+TEST(CaptureTest, HorizontallyScaledTextKeepsItsSizeAndCarriesItsScaling) {
+    struct line {
+        const char* set;  // what sets the line's glyphs
+        float scale;      // the scaling read
+        const char* run;  // what its run says, "" for no scaling
+    };
+    const line cases[] = {{"1 0 0 1 10 170 Tm", 1, ""},
+                          {"50 Tz 1 0 0 1 10 140 Tm", 0.5f, "scaling 5000"},
+                          {"100 Tz 2 0 0 1 10 110 Tm", 2, "scaling 20000"},
+                          {"80 Tz 1.5 0 0 1 10 80 Tm", 1.2f, "scaling 12000"}};
+    std::string content = "BT /F1 12 Tf\n";
+    for (const line& c : cases) content += std::string(c.set) + " (Scaled words here) Tj\n";
+    content += "ET\n";
+    testkit::TempDir tmp("tvcapture");
+    const std::string path =
+        tmp.write("scaled.pdf", hostile::one_page("/Contents 4 0 R/Resources<</Font<</F1 5 0 R>>>>",
+                                                  {hostile::stream("", content),
+                                                   "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"}))
+            .string();
+    reader::document_model doc;
+    ASSERT_EQ(reader::read_document(path, {}, doc), 0);
+    ASSERT_EQ(doc.pages.size(), 1u);
+    std::vector<const reader::text_line*> lines;
+    for (const reader::paragraph& p : doc.pages[0].paragraphs)
+        for (const reader::text_line& l : p.lines) lines.push_back(&l);
+    ASSERT_EQ(lines.size(), std::size(cases));
+    std::sort(lines.begin(), lines.end(), [](const reader::text_line* a, const reader::text_line* b) {
+        return a->baseline < b->baseline;
+    });
+    for (size_t i = 0; i < lines.size(); i++)
+        for (const reader::glyph& g : lines[i]->glyphs) {
+            EXPECT_NEAR(g.scale, cases[i].scale, 0.01f) << cases[i].set;
+            EXPECT_NEAR(g.size, 12, 0.05f) << cases[i].set;
+        }
+    char** built = nullptr;
+    ASSERT_EQ(reader::build_cofif(doc, {}, &built), 0);
+    const std::string dump = cofif_dump_document(built);
+    cofif_dispose_document(built);
+    for (const line& c : cases)
+        if (*c.run) EXPECT_NE(dump.find(c.run), std::string::npos) << c.run << "\n" << dump;
 }

@@ -156,6 +156,27 @@ TEST(FontScalings, AFamilyOfOtherWidthsIsScaledToThePagesWidths) {
     EXPECT_EQ(reader::font_scalings(page_in_one_font(text, 4), {"Arial"}, {true}, none)[0], 0);
 }
 
+// Glyphs set at their own horizontal scaling: the family's fit is measured
+// without it, and the run carries both.
+TEST(FontScalings, GlyphsOwnScalingIsLeftOutOfTheFitAndJoinsTheRun) {
+    auto half_em = [](const std::string&, bool, bool, const std::u32string& chars) {
+        return std::vector<float>(chars.size(), 0.5f);
+    };
+    // Half an em a glyph on the page at a scaling of 80 percent: the
+    // family fits as it is.
+    reader::document_model doc = page_in_one_font(U"the quick brown fox jumps over the lazy dog", 4);
+    for (reader::glyph& g : doc.pages[0].paragraphs[0].lines[0].glyphs) g.scale = 0.8f;
+    EXPECT_EQ(reader::font_scalings(doc, {"Arial"}, {true}, half_em)[0], 0);
+    const struct {
+        uint16_t font;
+        float glyph;
+        uint16_t run;
+    } cases[] = {{0, 1, 0},         {0, 0.5f, 5000}, {9000, 0.5f, 4500}, {8000, 1.25f, 0},
+                 {12500, 1, 12500}, {0, 10, 60000},  {0, 0.001f, 100},   {0, 0, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(reader::run_scaling(c.font, c.glyph), c.run) << c.font << " " << c.glyph;
+}
+
 TEST(FontScalings, JustifiedSpacesCountAtTheirNarrowest) {
     // Letters half an em as in the family; justification stretched every
     // space but the first to 0.9 em, which says nothing of the family's

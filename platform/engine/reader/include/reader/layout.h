@@ -267,4 +267,10 @@ using advances_fn = std::function<std::vector<float>(const std::string& family, 
 std::vector<uint16_t> font_scalings(const document_model& doc, const std::vector<std::string>& families,
                                     const std::vector<bool>& european, const advances_fn& advances);
 
+// The horizontal scaling of a run, as the run records hold it (percent
+// times 100, 0 for none): its font's fit (`font_scaling`, from
+// font_scalings) times its glyphs' own scaling on the page (1 as designed),
+// rounded down, from 1 to 600 percent.
+uint16_t run_scaling(uint16_t font_scaling, float glyph_scale);
+
 }  // namespace reader

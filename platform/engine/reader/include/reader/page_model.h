@@ -31,6 +31,7 @@ struct glyph {
     uint8_t leader = 0;                // a tab that stands for leader dots up to a right-aligned number
     uint32_t background = 0xFFFFFFFF;  // 0xRRGGBB painted behind it; 0xFFFFFFFF: none
     float spacing = 0;                 // room added after it (letter spacing), points
+    float scale = 1;                   // horizontal scaling of its font, 1 as designed
 };
 
 // One visual line (or a piece of one, where a wide gap splits it).
