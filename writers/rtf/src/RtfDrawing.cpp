@@ -70,7 +70,11 @@ long shape_type_of(int kind) {
     }
 }
 
-long wrap_of(int code) {
+}  // namespace
+
+long shape_dashing_of(int code) { return compound::art::GetLineDashing(static_cast<int16_t>(code)); }
+
+long shape_wrap_of(int code) {
     switch (code) {
         case 1:
             return 2;
@@ -84,6 +88,8 @@ long wrap_of(int code) {
             return 3;
     }
 }
+
+namespace {
 
 long line_style_of(int code) {
     switch (code) {
@@ -104,8 +110,6 @@ long line_style_of(int code) {
             return 0;
     }
 }
-
-long dashing_of(int code) { return compound::art::GetLineDashing(static_cast<int16_t>(code)); }
 
 // Position codes to (posh, posrelh, posv, posrelv).
 void positions_of(int h, int v, ShapeProps* s) {
@@ -189,7 +193,7 @@ bool read_shape(host_sel::callback_t callback, char** shape, long area_type, Sha
                 s->line_colour = bgr(p + 5);
                 int style = tv::read_i16_le(p + 8);
                 s->line_style = line_style_of(style);
-                s->line_dashing = dashing_of(style);
+                s->line_dashing = shape_dashing_of(style);
                 s->line = true;
                 break;
             }
@@ -216,7 +220,7 @@ bool read_shape(host_sel::callback_t callback, char** shape, long area_type, Sha
                 std::string wrap = payload(d, tag.length, 4);
                 int code = static_cast<unsigned char>(wrap[2]);
                 s->behind = code == 3;
-                s->wrap = wrap_of(code);
+                s->wrap = shape_wrap_of(code);
                 break;
             }
             case P::kTransform: {
@@ -255,9 +259,9 @@ bool read_shape(host_sel::callback_t callback, char** shape, long area_type, Sha
                 s->line_colour = ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
                 s->line_width =
                     width_emu(static_cast<int32_t>(tv::read_i64_le(b + textbox_layout::kLineWidthOff)));
-                s->line_dashing = dashing_of(tv::read_i16_le(b + textbox_layout::kLineDashOff));
+                s->line_dashing = shape_dashing_of(tv::read_i16_le(b + textbox_layout::kLineDashOff));
                 s->line = s->line_colour != 0xFFFFFF && s->line_width > 0;
-                s->wrap = wrap_of(tv::read_i16_le(b + textbox_layout::kWrapOff));
+                s->wrap = shape_wrap_of(tv::read_i16_le(b + textbox_layout::kWrapOff));
                 static const int kSide[4] = {1, 0, 3, 2};  // record order top, left, bottom, right
                 for (int k = 0; k < 4; ++k)
                     s->insets[kSide[k]] =
@@ -322,7 +326,7 @@ long c_rtfwritefilter::rtf_write_graphic(c_object* object) {
     const long count = CCommonUtilities::GetShapeCount(io.callback, &ref);
     // With layout retained the picture's own group and its frame rectangle
     // are no drawing of the page: the shapes stand on the page itself.
-    const bool retain = (io.options0 & 0x8000) != 0;
+    const bool retain = (io.options0 & kRetainLayout) != 0;
     bool framed = false;
     long frame_top = 0, frame_left = 0;
     std::vector<ShapeProps> shapes;

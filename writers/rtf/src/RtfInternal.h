@@ -55,6 +55,9 @@ constexpr long kExpand = 700, kFooterRight = 701, kHeaderRight = 703, kHeaderLef
 constexpr long kStyleSheet = 1000, kCharScale = 1018;
 }  // namespace cw
 
+// The option bit of the Retain layout processing type (first word).
+constexpr uint32_t kRetainLayout = 0x8000;
+
 // The 'RTFR' resources and the id ranges each holds.
 constexpr long kRtfrType = 0x52544652;  // 'RTFR'
 constexpr long kRtfrIds[5] = {412, 434, 456, 466, 476};
@@ -200,6 +203,12 @@ bool IsSymbolicFont(std::string_view name);
 class AreaRecords;
 struct Ruby;
 struct ShapeProps;
+struct BoxRecord;
+
+// The drawing format's wrap code of a wrap code, and its line dashing of a
+// dash code.
+long shape_wrap_of(int code);
+long shape_dashing_of(int code);
 
 class c_rtfwritefilter {
   public:
@@ -249,6 +258,17 @@ class c_rtfwritefilter {
     long rtf_write_table(c_object* object, const pararecord& para);
     // A floating table: a text-box shape at the table's frame holding it.
     long writeFloatingTable(c_object* object, const pararecord& para);
+    // A floating table outside retained layout: the text box (or group of
+    // boxes) its object's records describe, holding the table's cell areas.
+    long rtf_write_textbox(c_object* object, const pararecord& para);
+    // A box of a group (`group` its record) takes the group's colours.
+    long rtf_write_simple_textbox(c_object* object, const BoxRecord& box, c_area* area,
+                                  const BoxRecord* group);
+    long rtf_write_grouped_textbox(c_object* object, const std::vector<BoxRecord>& boxes, c_area** areas,
+                                   long area_count);
+    void textbox_place(c_object* object, const BoxRecord& box);
+    void textbox_properties(const BoxRecord& box, uint32_t line, uint32_t fill, bool child);
+    long textbox_text(c_area* area);
     long rtf_write_picture(c_object* object);
     long rtf_write_picture_file(const std::string& path, long type, long width_pt, long height_pt);
     // A picture group of the bytes; kinds RTF does not name become PNG.

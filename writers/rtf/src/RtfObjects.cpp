@@ -81,10 +81,13 @@ long c_rtfwritefilter::write_object(c_object* o, AreaRecords& rec, const stylere
             put(' ');
             return 0;
         case c_object::kTable: {
+            // A floating table stands in a shape at its frame when the
+            // layout is retained, else in the text box its records describe.
+            if (o->get_floating() && !io.in_table)
+                return (io.options0 & kRetainLayout) != 0 ? writeFloatingTable(o, para)
+                                                          : rtf_write_textbox(o, para);
             // A table inside a paragraph's text starts on a paragraph of
             // its own.
-            // A floating table stands in a text-box shape at its frame.
-            if (o->get_floating() && !io.in_table) return writeFloatingTable(o, para);
             if (pos > 0 && rec.text()[pos - 1] != 13) word(cw::kPar);
             long err = rtf_write_table(o, para);
             if (err != 0) return err;

@@ -137,7 +137,7 @@ long c_rtfwritefilter::rtf_write_table(c_object* object, const pararecord& para)
 
         word(cw::kRowStart);
         word(cw::kRowLeft, (row.front()->left - origin) * 20L);
-        if (io.options0 & 0x8000) word(cw::kRowKeep);
+        if (io.options0 & kRetainLayout) word(cw::kRowKeep);
         word(cw::kRowHeight, (bottom - top) * 20L);
         for (const Cell* c : row) {
             const bool continuation = c->top < top;

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "engine/picture_container.h"
+#include "frame/byte_order.h"
+#include "frame/engine_records.h"
 #include "image/encode.h"
 #include "rtf_fixture.h"
 
@@ -402,6 +404,7 @@ TEST_F(RtfWriterTest, PageBreakOpensTheNextPagesParagraph) {
 namespace rtf_test {
 namespace {
 
+// Without records of its box a floating table keeps its frame.
 TEST_F(RtfWriterTest, FloatingTableStandsInAShape) {
     int font = builder.add_font("Times", 20);
     cofif_build::Table& t = builder.add_page().add_paragraph().add_table(72, 144);
@@ -591,6 +594,101 @@ TEST_P(RtfGroupTest, GroupsNestAtAnyDepth) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layout, RtfGroupTest, ::testing::Bool());
+
+}  // namespace
+}  // namespace rtf_test
+
+namespace rtf_test {
+namespace {
+
+// One text-box record: colours 0x00RRGGBB, bounds and insets in points.
+struct Box {
+    uint32_t line = 0, fill = 0xFFFFFF;
+    short top = 0, left = 0, bottom = 0, right = 0;
+    int64_t width = 0;
+};
+
+// A floating table of two cells whose object carries `boxes` (the first
+// for the box or the group), written without layout retained.
+class RtfTextBoxTest : public RtfBench {
+  protected:
+    void WriteBoxes(const std::vector<Box>& boxes, bool group) {
+        int font = builder.add_font("Times", 20);
+        cofif_build::Table& t = builder.add_page().add_paragraph().add_table(72, 144);
+        t.set_floating(true);
+        t.add_cell(144, 72, 164, 172).add_paragraph().add_run("first", font, 12);
+        t.add_cell(164, 72, 184, 172).add_paragraph().add_run("second", font, 12);
+        edit = [boxes, group](char** document) {
+            host_sel::callback_t cb = testkit::host::callback;
+            c_object** objects = nullptr;
+            reinterpret_cast<c_cofifdata*>(*document)->get_object(&objects);
+            long size = 0;
+            cofif_ourgethandlesize(cb, reinterpret_cast<char**>(objects), &size);
+            for (long k = 0; k < size / static_cast<long>(c_object::kRecordSize); ++k) {
+                c_object& o = (*objects)[k];
+                if (o.get_object_type() != c_object::kTable) continue;
+                char** data = nullptr;
+                ASSERT_EQ(cofif_ournewhandle(cb, &data, static_cast<long>(boxes.size() * 128)), 0);
+                std::memset(*data, 0, boxes.size() * 128);
+                auto* r = reinterpret_cast<unsigned char*>(*data);
+                for (const Box& b : boxes) {
+                    tv::store_le<uint32_t>(r + textbox_layout::kLineColorOff, b.line);
+                    tv::store_le<uint32_t>(r + textbox_layout::kFillColorOff, b.fill);
+                    tv::store_le<int64_t>(r + textbox_layout::kLineWidthOff, b.width);
+                    const short insets[4] = {1, 2, 3, 4}, bounds[4] = {b.top, b.left, b.bottom, b.right};
+                    for (int e = 0; e < 4; ++e) {
+                        tv::store_le<int16_t>(r + textbox_layout::kInsetsOff + 2 * e, insets[e]);
+                        tv::store_le<int16_t>(r + textbox_layout::kBoundsOff + 2 * e, bounds[e]);
+                    }
+                    r += 128;
+                }
+                (*data)[textbox_layout::kGroupOff] = group ? 1 : 0;
+                o.set_object_hndl(data);
+            }
+        };
+        ASSERT_EQ(Write(), 0);
+    }
+};
+
+const std::string kOnPage = "\\shpbxpage\\shpbxignore\\shpbypage\\shpbyignore";
+
+std::string Insets() {
+    return Prop("dxTextLeft", 2 * 12700) + Prop("dyTextTop", 12700) + Prop("dxTextRight", 4 * 12700) +
+           Prop("dyTextBottom", 3 * 12700);
+}
+
+TEST_F(RtfTextBoxTest, SimpleBoxHoldsTheFirstCell) {
+    // Orange fill as 0x00BBGGRR; a black line is the readers' default; the
+    // width counts whole points only.
+    WriteBoxes({{0, 0xFF8000, 100, 50, 200, 250, 0x00018000}}, false);
+    ExpectInBody("{\\shp{\\*\\shpinst\\shpleft1000\\shptop2000\\shpright5000\\shpbottom4000\\shpfhdr0" +
+                 kOnPage + "\\shpwr3" + Prop("shapeType", 202) + Prop("fillColor", 33023) +
+                 Prop("lineWidth", 12700) + Insets() +
+                 "{\\shptxt \\pard\\plain \\pard {\\f0\\fs24 first}\\par}}}");
+    EXPECT_EQ(Body().find("second"), std::string::npos);
+}
+
+TEST_F(RtfTextBoxTest, NoFillAndNoLine) {
+    WriteBoxes({{0xFFFFFF, 0, 0, 0, 10, 10}}, false);
+    ExpectInBody(Prop("shapeType", 202) + Prop("fFilled", 0) + Prop("fLine", 0) + Insets());
+}
+
+TEST_F(RtfTextBoxTest, GroupBoxesStandOnThePage) {
+    // Three boxes but two cell areas: the third is not written. The boxes
+    // take the group's colours, a black line included.
+    WriteBoxes({{0, 0xFFFFFF, 100, 50, 190, 170},
+                {0xFF0000, 0x00FF00, 100, 50, 140, 150},
+                {0, 0xFFFFFF, 150, 50, 190, 170},
+                {0, 0xFFFFFF, 160, 60, 180, 100}},
+               true);
+    const std::string colours = Prop("fillColor", 0xFFFFFF) + Prop("lineColor", 0);
+    ExpectInBody("{\\shp{\\*\\shpinst\\shpleft1000\\shptop2000\\shpright3000\\shpbottom2800\\shpfhdr0" +
+                 kOnPage + "\\shpwr3" + Prop("shapeType", 202) + colours + Insets() +
+                 "{\\shptxt \\pard\\plain \\pard {\\f0\\fs24 first}\\par}}}"
+                 "{\\shp{\\*\\shpinst\\shpleft1000\\shptop3000\\shpright3400\\shpbottom3800\\shpfhdr0" +
+                 kOnPage + "\\shpwr3" + Prop("shapeType", 202) + colours + Insets() +
+                 "{\\shptxt \\pard\\plain \\pard {\\f0\\fs24 second}\\par}}}");
+}
 
 }  // namespace
 }  // namespace rtf_test

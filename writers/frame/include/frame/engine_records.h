@@ -81,6 +81,7 @@ constexpr size_t kPageOff = 40;       // 64-bit, from 1
 constexpr size_t kInsetsOff = 80;     // four signed 16-bit: top, left, bottom, right
 constexpr size_t kBoundsOff = 88;     // four signed 16-bit: top, left, bottom, right
 constexpr size_t kWrapOff = 96;       // signed 16-bit
+constexpr size_t kGroupOff = 98;      // 8-bit, record 0 only: not 0 for a group of boxes
 constexpr size_t kChainOff = 104;     // 64-bit
 constexpr size_t kNextOff = 112;      // 64-bit
 }  // namespace textbox_layout
