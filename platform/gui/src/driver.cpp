@@ -4,11 +4,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
+#include <QUrl>
+#include <QWheelEvent>
 #include <cstdlib>
 
 #include "internal.h"
@@ -161,6 +164,94 @@ bool Driver::SetRowOpen(Listbox* l, int row, bool open) {
     if (!it) return false;
     // What the disclosure triangle does on a click.
     it->setExpanded(open);
+    RunUntilIdle();
+    return true;
+}
+
+namespace {
+
+// Sends a drop of files to the widget under `at` (in `w`'s coordinates), as
+// the desktop delivers one: enter, move, drop.
+bool SendDrop(QWidget* w, const std::vector<std::string>& paths, QPoint at) {
+    // The desktop delivers a drop to the innermost widget there that takes drops.
+    QWidget* target = w->childAt(at);
+    while (target && target != w && !target->acceptDrops()) target = target->parentWidget();
+    if (!target) target = w;
+    const QPoint local = target->mapFrom(w, at);
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const std::string& p : paths) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(p)));
+    mime.setUrls(urls);
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(local, actions, &mime, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) return false;
+    QDragMoveEvent move(local, actions, &mime, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(QPointF(local), actions, &mime, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+}  // namespace
+
+bool Driver::DropFiles(Control* c, const std::vector<std::string>& paths, int x, int y) {
+    if (!Usable(c)) return false;
+    QWidget* w = c->Widget();
+    const bool taken = SendDrop(w, paths, x < 0 ? w->rect().center() : QPoint(x, y));
+    RunUntilIdle();
+    return taken;
+}
+
+bool Driver::DropFiles(Window& w, const std::vector<std::string>& paths, int x, int y) {
+    if (!w.Visible()) return false;
+    const bool taken = SendDrop(w.Widget(), paths, QPoint(x, y));
+    RunUntilIdle();
+    return taken;
+}
+
+bool Driver::DragRow(Listbox* l, int row, int dy) {
+    if (!Usable(l)) return false;
+    auto* t = static_cast<QTreeWidget*>(l->Widget());
+    QTreeWidgetItem* it = RowItem(l, row);
+    if (!it) return false;
+    const QPoint from(t->visualItemRect(it).left() + 8, t->visualItemRect(it).center().y());
+    QTest::mousePress(t->viewport(), Qt::LeftButton, {}, from);
+    const QPoint to = from + QPoint(0, dy);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), t->viewport()->mapToGlobal(QPointF(to)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(t->viewport(), &move);
+    QTest::mouseRelease(t->viewport(), Qt::LeftButton, {}, to);
+    RunUntilIdle();
+    return true;
+}
+
+bool Driver::Focus(Control* c) {
+    if (!Usable(c)) return false;
+    c->SetFocus();
+    RunUntilIdle();
+    return c->HasFocus();
+}
+
+bool Driver::Wheel(Control* c, int dx, int dy) {
+    if (!Usable(c)) return false;
+    QWidget* w = c->Widget();
+    const QPoint at = w->rect().center();
+    QWidget* target = w->childAt(at) ? w->childAt(at) : w;
+    const QPointF local = target->mapFrom(w, at);
+    QWheelEvent wheel(local, target->mapToGlobal(local), QPoint(), QPoint(-dx * 120, -dy * 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &wheel);
+    RunUntilIdle();
+    return true;
+}
+
+bool Driver::MoveMouse(Control* c, int x, int y) {
+    if (!Usable(c)) return false;
+    QWidget* w = c->Widget();
+    QMouseEvent move(QEvent::MouseMove, QPointF(x, y), w->mapToGlobal(QPointF(x, y)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &move);
     RunUntilIdle();
     return true;
 }

@@ -102,4 +102,15 @@ class CancelKeyFilter : public QObject {
     std::function<void()> on_cancel_;
 };
 
+// A control's events that Qt delivers to its widget and the widgets inside
+// it: the wheel, the mouse entering and leaving, drops. Installed when the
+// control is created; focus is followed application-wide (TrackFocus).
+void InstallControlEvents(Control* c);
+// The window's own: MouseMove over its content and drops outside controls.
+void InstallWindowEvents(Window* w, QWidget* content);
+// GotFocus and LostFocus for the controls that the focus leaves and enters.
+void TrackFocus(QObject* app);
+// The control whose widget is w or holds w, or null.
+Control* OwnerOf(const QWidget* w);
+
 }  // namespace gui::detail

@@ -2,15 +2,18 @@
 // from them with its signals blocked; only user actions lead back in.
 #include "gui/listbox.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QHeaderView>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QSignalBlocker>
 #include <QTreeWidget>
 #include <algorithm>
 #include <cmath>
 
+#include "gui/dragitem.h"
 #include "gui/thread.h"
 #include "internal.h"
 
@@ -33,6 +36,41 @@ Qt::Alignment QtAlign(int32_t a) {
             return Qt::AlignLeft | Qt::AlignVCenter;
     }
 }
+
+// A row dragged by the user: DragRow decides, with the drag item to fill;
+// false (or no handler) starts no drag and the press stays a selection.
+class RowDragFilter : public QObject {
+  public:
+    RowDragFilter(QTreeWidget* t, Listbox* l) : QObject(t), t_(t), l_(l) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched != t_->viewport()) return QObject::eventFilter(watched, e);
+        auto* m = static_cast<QMouseEvent*>(e);
+        if (e->type() == QEvent::MouseButtonPress && m->button() == Qt::LeftButton) {
+            QTreeWidgetItem* it = t_->itemAt(m->position().toPoint());
+            row_ = it ? it->data(0, kRowRole).toInt() : -1;
+            press_ = m->position().toPoint();
+        } else if (e->type() == QEvent::MouseMove && (m->buttons() & Qt::LeftButton) && row_ >= 0 &&
+                   l_->EnableDrag &&
+                   (m->position().toPoint() - press_).manhattanLength() >=
+                       QApplication::startDragDistance()) {
+            const int32_t row = std::exchange(row_, -1);
+            auto item = std::make_shared<DragItem>();
+            if (l_->Raise("DragRow", {item, row})) DragItem::Perform(*item);
+            return true;
+        } else if (e->type() == QEvent::MouseButtonRelease) {
+            row_ = -1;
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+  private:
+    QTreeWidget* t_;
+    Listbox* l_;
+    int32_t row_ = -1;
+    QPoint press_;
+};
 
 }  // namespace
 
@@ -72,6 +110,8 @@ void Listbox::Init() {
                      [this, later](QTreeWidgetItem*, int) { later([this] { Raise("DoubleClick"); }); });
     QObject::connect(t->header(), &QHeaderView::sectionClicked,
                      [this](int column) { HeadingClicked(column); });
+    t->setDragEnabled(false);
+    t->viewport()->installEventFilter(new RowDragFilter(t, this));
 }
 
 // ---- columns and headings ----

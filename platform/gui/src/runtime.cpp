@@ -136,6 +136,7 @@ App::App(int& argc, char** argv) : qapp_(std::make_unique<QApplication>(argc, ar
     // Escape and Ctrl-period anywhere are the user's cancel request; the key
     // still goes on to its widget.
     qapp_->installEventFilter(new detail::CancelKeyFilter(qapp_.get(), [this] { cancel_pressed_ = true; }));
+    detail::TrackFocus(qapp_.get());
 }
 
 bool App::UserCancelled() {
@@ -222,6 +223,9 @@ Control::Control(std::string class_name, QWidget* widget)
 
 Control::~Control() {
     if (has_handle_) HandleTable::Global().ReleaseObject(this);
+    // The widget outlives the control while its window goes; focus moving
+    // away from it then reaches no control.
+    if (widget_) widget_->setProperty("tvgui.control", QVariant());
 }
 
 int32_t Control::Handle() {
@@ -236,8 +240,8 @@ bool Control::IsContextualClick() { return contextual_click_; }
 Control* Control::FromHandle(int32_t token) { return HandleTable::Global().Get<Control>(token); }
 
 std::vector<std::string_view> Control::Events() const {
-    return {"Open",       "Close",     "MouseDown", "MouseUp",  "MouseDrag",
-            "MouseEnter", "MouseExit", "GotFocus",  "LostFocus"};
+    return {"Open",     "Close",     "MouseDown",  "MouseUp",   "MouseDrag", "MouseEnter", "MouseExit",
+            "GotFocus", "LostFocus", "MouseWheel", "DragEnter", "DragExit",  "DropObject"};
 }
 
 bool Control::IsBound(std::string_view event) const { return bound_.find(event) != bound_.end(); }
@@ -404,6 +408,7 @@ Window::Window(std::string class_name) : class_name_(std::move(class_name)) {
     };
     w->on_close = [this] { return !RaiseEvent("CancelClose", {false}); };
     widget_ = std::move(w);
+    detail::InstallWindowEvents(this, widget_.get());
     if (App* app = App::Current()) app->windows_.push_back(this);
 }
 
@@ -471,6 +476,7 @@ long Window::AddControl(std::unique_ptr<Control> c, std::string name, std::strin
         p->widget_->installEventFilter(filter);
         for (QWidget* child : p->widget_->findChildren<QWidget*>()) child->installEventFilter(filter);
     }
+    detail::InstallControlEvents(p);
     if (p->widget_) p->widget_->raise();
     p->Realize();
     RefreshShown();

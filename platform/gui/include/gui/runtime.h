@@ -34,6 +34,7 @@ namespace gui {
 class Control;
 class Window;
 class App;
+class DragItem;
 
 struct Color {
     uint8_t r = 0, g = 0, b = 0;
@@ -45,7 +46,7 @@ enum class PropKind { Boolean, Integer, Color, String, Double };
 using PropValue = std::variant<bool, int32_t, Color, std::string, double>;
 
 // One argument of an event, after the control itself.
-using Arg = std::variant<int32_t, bool, double, std::string>;
+using Arg = std::variant<int32_t, bool, double, std::string, std::shared_ptr<DragItem>>;
 using Args = std::vector<Arg>;
 // A window method bound to an event: receives the control (null for the
 // window's own events) and the event's arguments; its result is used only by
@@ -59,6 +60,17 @@ enum : long {
     kErrUnknownProperty = -51,  // a name that the object's class lacks
     kErrDuplicateName = -52,    // two controls of one window under one name
     kErrNoParent = -53,         // InitialParent names no control created before
+};
+
+// What a control or a window takes in a drop. A drop that carries none of it
+// is refused before any event.
+struct DropTypes {
+    // "special/any" or a file type; every file is taken here, as the desktop
+    // names no old-platform file types.
+    bool files = false;
+    bool text = false;
+    std::vector<std::string> raw;  // four-character types
+    bool Accepts(const DragItem& item) const;
 };
 
 // Something a property list can be applied to: a window or a control.
@@ -122,6 +134,16 @@ class Control : public PropertyTarget {
 
     QWidget* Widget() const { return widget_; }
 
+    // Drops: DragEnter (true refuses the drag), DropObject(item, action),
+    // DragExit.
+    void AcceptFileDrop(const std::string& type);
+    void AcceptTextDrop();
+    void AcceptRawDataDrop(const std::string& type);
+    const DropTypes& AcceptedDrops() const { return drops_; }
+    // Keyboard focus: GotFocus and LostFocus follow it, by code or user.
+    void SetFocus();
+    bool HasFocus() const;
+
     // The control's 32-bit token for fields that carry a control reference;
     // FromHandle answers null once the control is gone.
     int32_t Handle();
@@ -152,6 +174,7 @@ class Control : public PropertyTarget {
     int32_t tab_panel_index_ = 0;
     double text_size_ = 0;
     std::map<std::string, Handler, std::less<>> bound_;
+    DropTypes drops_;
     bool has_handle_ = false;
     static bool contextual_click_;
 };
@@ -415,6 +438,13 @@ class Window : public PropertyTarget {
     QWidget* Widget() const { return widget_.get(); }
     bool IsOpen() const { return opened_; }
 
+    // Drops on the window outside any control that takes them raise the
+    // window's DropObject(item, action); MouseMove(x, y) follows the mouse.
+    void AcceptFileDrop(const std::string& type);
+    void AcceptTextDrop();
+    void AcceptRawDataDrop(const std::string& type);
+    const DropTypes& AcceptedDrops() const { return drops_; }
+
     // The window's 32-bit token for fields that carry a window reference;
     // FromHandle answers null once the window is gone.
     int32_t Handle();
@@ -440,6 +470,7 @@ class Window : public PropertyTarget {
     bool has_handle_ = false;
     QEventLoop* modal_loop_ = nullptr;
     bool modal_in_thread_ = false;
+    DropTypes drops_;
 };
 
 // The application: owns the Qt application and every window. One per process.

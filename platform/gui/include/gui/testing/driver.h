@@ -9,6 +9,7 @@
 #include <QImage>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "gui/alert.h"
 #include "gui/controls.h"
@@ -45,6 +46,21 @@ class Driver {
     bool ToggleCell(Listbox* l, int row, int column);
     // Opens or closes a row with its disclosure triangle.
     bool SetRowOpen(Listbox* l, int row, bool open);
+    // Drops files (a desktop drop: `text/uri-list`) on the control at (x, y),
+    // control-relative; -1 drops at its middle. Answers whether the drop was
+    // taken.
+    bool DropFiles(Control* c, const std::vector<std::string>& paths, int x = -1, int y = -1);
+    // Drops on the window's content at (x, y).
+    bool DropFiles(Window& w, const std::vector<std::string>& paths, int x, int y);
+    // Drags a list row down by `dy` pixels, as far as a drag begins.
+    bool DragRow(Listbox* l, int row, int dy = 20);
+    // Gives the control the keyboard focus, as a click or Tab would.
+    bool Focus(Control* c);
+    // Turns the mouse wheel over the control's middle by whole notches (down
+    // and right positive).
+    bool Wheel(Control* c, int dx, int dy);
+    // Moves the mouse, with no button held, over the control at (x, y).
+    bool MoveMouse(Control* c, int x, int y);
     // Chooses the row with this text in the next contextual or bevel button
     // menu that opens; a text that is no row's chooses nothing.
     void AnswerNextMenu(const std::string& row_text);
