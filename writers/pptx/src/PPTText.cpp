@@ -73,7 +73,9 @@ std::string CPPTText::BodyProperties(const PPTTextBoxRecord& box) {
         m_vertical = 1;
     }
     const int16_t wrap = box.Wrap();
-    if (IsSingleLine())
+    // Lines the source set end where it ended them: the box does not wrap
+    // them again where the reader's faces are wider or narrower.
+    if (IsSingleLine() || HasLineBreaks())
         xml += pptx::Attr("wrap", "none");
     else if (wrap >= 0 && wrap <= 6)
         xml += pptx::Attr("wrap", "square");
@@ -261,6 +263,31 @@ long CPPTText::RunText(long index, std::string& out) {
     return run_text::ToXML(m_wrapper, m_conversions, &m_fonts, &m_text, run, n, out);
 }
 
+std::string CPPTText::RunsAndBreaks(const std::string& text, const std::string& properties) {
+    std::string xml;
+    size_t from = 0;
+    for (;;) {
+        const size_t end = text.find('\n', from);
+        const std::string piece = text.substr(from, end == std::string::npos ? end : end - from);
+        if (!piece.empty() || (from == 0 && end == std::string::npos))
+            xml += "<a:r>" + properties + "<a:t>" + piece + "</a:t></a:r>";
+        if (end == std::string::npos) return xml;
+        // A line the source ended within its paragraph ends here too.
+        xml += "<a:br>" + properties + "</a:br>";
+        from = end + 1;
+    }
+}
+
+bool CPPTText::HasLineBreaks() const {
+    const unsigned runs = m_text.m_styles.GetStyleCount();
+    for (unsigned i = 0; i < runs; ++i) {
+        long n = 0;
+        const char* bytes = run_text::RunBytes(&m_text, m_text.m_styles.GetIndexStyle(i), &n);
+        if (bytes != nullptr && std::memchr(bytes, '\n', static_cast<size_t>(n)) != nullptr) return true;
+    }
+    return false;
+}
+
 long CPPTText::WriteParagraph(long index, std::string& out) {
     CParagraph* p = m_text.m_paragraphs.GetIndexParagraph(static_cast<unsigned>(index));
     if (p == nullptr) return 0;
@@ -280,7 +307,7 @@ long CPPTText::WriteParagraph(long index, std::string& out) {
             long link = 0;
             if (err == 0) err = LinkOf(style, &link);
             if (err != 0) return err;
-            xml += "<a:r>" + RunProperties(style, 1, link) + "<a:t>" + text + "</a:t></a:r>";
+            xml += RunsAndBreaks(text, RunProperties(style, 1, link));
         }
         last = run;
         // A run longer than what is left ends the paragraph.

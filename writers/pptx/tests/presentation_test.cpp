@@ -137,6 +137,25 @@ TEST_F(PresentationTest, PageTextBecomesOneTextBoxWithEscapedRuns) {
     ExpectValid("ppt/slides/slide1.xml");
 }
 
+// A line the source ended inside its paragraph (a line feed) ends in the
+// slide with a line break under the run's properties, and the box keeps its
+// lines as they are.
+TEST_F(PresentationTest, LineEndsOfTheSourceBecomeLineBreaks) {
+    builder_.add_page().add_paragraph().add_text("one\ntwo\n", cofif_build::RunStyle{font_, 10});
+    ASSERT_EQ(Write(pptx_option::kTextAsOneBox), 0);
+    const std::string slide = Part("ppt/slides/slide1.xml");
+    const std::string props = "<a:rPr lang=\"en-US\" sz=\"1000\">";
+    EXPECT_NE(slide.find("<a:r>" + props), std::string::npos) << slide;
+    const size_t one = slide.find("<a:t>one</a:t></a:r><a:br>" + props);
+    ASSERT_NE(one, std::string::npos) << slide;
+    EXPECT_NE(slide.find("</a:br><a:r>" + props, one), std::string::npos) << slide;
+    EXPECT_NE(slide.find("<a:t>two</a:t></a:r><a:br>", one), std::string::npos) << slide;
+    EXPECT_EQ(Count(slide, "<a:br>"), 2u);
+    EXPECT_EQ(Count(slide, "<a:t>"), 2u);  // no empty run after the last break
+    EXPECT_NE(slide.find("wrap=\"none\""), std::string::npos) << slide;
+    ExpectValid("ppt/slides/slide1.xml");
+}
+
 // A page smaller than the smallest slide (an inch) makes a slide of an inch
 // on its shorter side, its content scaled with it.
 TEST_F(PresentationTest, PageSmallerThanAnInchIsScaledUpToTheSlide) {
