@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <filesystem>
 #include <vector>
 
@@ -81,6 +82,21 @@ int entry_rank(const std::string& name) {
     return 3;
 }
 
+// How an entry is kept: the mimetype and pictures that are compressed
+// already are stored (deflating them again gains nothing and costs time);
+// the rest is deflated at zlib's usual level, which on large drawing parts
+// is several times faster than the best level for a few percent more bytes.
+zip_int32_t entry_method(const std::string& name) {
+    if (name == "mimetype") return ZIP_CM_STORE;
+    const size_t dot = name.rfind('.');
+    std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* packed : {"png", "jpg", "jpeg", "gif"})
+        if (ext == packed) return ZIP_CM_STORE;
+    return ZIP_CM_DEFLATE;
+}
+constexpr zip_uint32_t kDeflateLevel = 6;
+
 std::atomic<long> g_zip_serial{0};
 
 // A package named after a working folder of the conversion ("work-1.docx")
@@ -152,8 +168,9 @@ long tv_host_zip_folder(const std::string& folder, const std::string& archive) {
             result = engine_err::kArchiveFailed;
             break;
         }
-        zip_set_file_compression(z, static_cast<zip_uint64_t>(idx),
-                                 name == "mimetype" ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
+        const zip_int32_t method = host::entry_method(name);
+        zip_set_file_compression(z, static_cast<zip_uint64_t>(idx), method,
+                                 method == ZIP_CM_DEFLATE ? host::kDeflateLevel : 0);
         zip_file_set_mtime(z, static_cast<zip_uint64_t>(idx), 315532800 + 86400 * 365, 0);
     }
     if (result) {

@@ -310,9 +310,11 @@ TEST_F(HostTest, ZipPackagePutsContentTypesFirst) {
     std::string dir = path_of(&work);
     ASSERT_EQ(cb(76, &work, const_cast<char*>("word:_rels")), 0);
     ASSERT_EQ(cb(76, &work, const_cast<char*>("_rels")), 0);
-    for (const char* n : {"word/document.xml", "_rels/.rels", "[Content_Types].xml", "docProps/x.xml"}) {
+    for (const char* n :
+         {"word/document.xml", "_rels/.rels", "[Content_Types].xml", "docProps/x.xml", "word/media/a.PNG"}) {
         std::string p = dir + "/" + n;
         mkdir((dir + "/docProps").c_str(), 0700);
+        mkdir((dir + "/word/media").c_str(), 0700);
         std::ofstream(p) << "<x/>";
     }
     std::string archive = dir + ".docx";
@@ -322,9 +324,15 @@ TEST_F(HostTest, ZipPackagePutsContentTypesFirst) {
     int err = 0;
     zip_t* zf = zip_open(archive.c_str(), ZIP_RDONLY, &err);
     ASSERT_NE(zf, nullptr);
-    ASSERT_EQ(zip_get_num_entries(zf, 0), 4);
+    ASSERT_EQ(zip_get_num_entries(zf, 0), 5);
     EXPECT_STREQ(zip_get_name(zf, 0, 0), "[Content_Types].xml");
     EXPECT_STREQ(zip_get_name(zf, 1, 0), "_rels/.rels");
+    // Parts are deflated; a picture compressed already is stored.
+    zip_stat_t st;
+    ASSERT_EQ(zip_stat(zf, "word/document.xml", 0, &st), 0);
+    EXPECT_EQ(st.comp_method, ZIP_CM_DEFLATE);
+    ASSERT_EQ(zip_stat(zf, "word/media/a.PNG", 0, &st), 0);
+    EXPECT_EQ(st.comp_method, ZIP_CM_STORE);
     zip_close(zf);
     unlink(archive.c_str());
     host_zip_rec missing{"/nonexistent/folder", archive.c_str(), 0, 0, {0, 0, 0}};

@@ -110,6 +110,13 @@ long CExcelDrawing::TextBody(CShape* shape, CText& text, std::string& xml) {
         const CParagraph* paragraph = text.m_paragraphs.GetIndexParagraph(p);
         if (paragraph == nullptr) continue;
         std::string runs;
+        // Neighbouring runs that look the same are written as one: the
+        // model splits text where a drawing cannot show the difference.
+        std::string openProperties, openText;
+        auto closeRun = [&]() {
+            if (!openText.empty()) runs += "<a:r>" + openProperties + "<a:t>" + openText + "</a:t></a:r>";
+            openText.clear();
+        };
         const CStyle* last = nullptr;
         long remaining = static_cast<long>(paragraph->m_length);
         for (long r = paragraph->m_firstStyle; remaining > 0 && r >= 0 && static_cast<unsigned>(r) < runCount;
@@ -132,8 +139,14 @@ long CExcelDrawing::TextBody(CShape* shape, CText& text, std::string& xml) {
                 err != 0)
                 return err;
             if (out.empty()) continue;
-            runs += "<a:r>" + RunProperties(run, "rPr") + "<a:t>" + out + "</a:t></a:r>";
+            std::string properties = RunProperties(run, "rPr");
+            if (properties != openProperties) {
+                closeRun();
+                openProperties = std::move(properties);
+            }
+            openText += out;
         }
+        closeRun();
         xml += "<a:p>";
         const char* align = drawing_shapes::ParagraphAlignment(paragraph->m_justification);
         // Vertical text keeps East Asian characters upright.

@@ -300,7 +300,16 @@ TEST_F(WorkBookTest, CellsKeepBordersFontsAlignmentAndWidths) {
 // Text outside the tables is not lost: a text box of the page becomes a
 // text box of the sheet's drawing, anchored in the rows above the table.
 TEST_F(WorkBookTest, TextOutsideTablesBecomesTextBoxesOfTheDrawing) {
-    builder_.add_text_box().add_paragraph().add_text("Heading & <notes>", cofif_build::RunStyle{font_, 14});
+    // Three runs of the model, the first two the same in a drawing (letter
+    // spacing is not written there).
+    cofif_build::RunStyle spaced{font_, 14};
+    spaced.char_spacing = 1;
+    cofif_build::RunStyle bold{font_, 14, c_style::kBold};
+    builder_.add_text_box()
+        .add_paragraph()
+        .add_text("Heading & ", cofif_build::RunStyle{font_, 14})
+        .add_text("<notes>", spaced)
+        .add_text(" now", bold);
     std::vector<uint8_t> c;
     nuvik::pci_begin(c);
     nuvik::afs_pci_shape_header frame{};
@@ -322,7 +331,12 @@ TEST_F(WorkBookTest, TextOutsideTablesBecomesTextBoxesOfTheDrawing) {
     table.add_cell_borders();
     ASSERT_EQ(Write(kSpreadsheetReading), 0);
     const std::string drawing = Part("xl/drawings/drawing1.xml");
-    EXPECT_NE(drawing.find("<a:t>Heading &#38; &#60;notes&#62;</a:t>"), std::string::npos) << drawing;
+    EXPECT_NE(
+        drawing.find("<a:t>Heading &#38; &#60;notes&#62;</a:t></a:r><a:r><a:rPr lang=\"en-US\" sz=\"1400\" "
+                     "b=\"1\"><a:solidFill><a:srgbClr val=\"000000\"/></a:solidFill><a:latin "),
+        std::string::npos)
+        << drawing;
+    EXPECT_NE(drawing.find("<a:t> now</a:t>"), std::string::npos);
     EXPECT_NE(drawing.find("sz=\"1400\""), std::string::npos) << drawing;
     EXPECT_NE(Part("xl/worksheets/_rels/sheet1.xml.rels").find("../drawings/drawing1.xml"),
               std::string::npos);
