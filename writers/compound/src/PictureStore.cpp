@@ -66,7 +66,8 @@ bool IsBitmap(uint8_t type) {
 }
 
 long PictureStore::Add(const uint8_t* bytes, size_t count, uint8_t type, int32_t widthPoints,
-                       int32_t heightPoints, uint16_t references, uint32_t* pib) {
+                       int32_t heightPoints, uint16_t references, uint32_t* pib,
+                       const std::array<int32_t, 2>* pictureSize) {
     if (pib == nullptr || (bytes == nullptr && count > 0)) return tv_err::kParam;
     *pib = 0;
     if (!IsMetafile(type) && !IsBitmap(type)) return 0;
@@ -84,8 +85,10 @@ long PictureStore::Add(const uint8_t* bytes, size_t count, uint8_t type, int32_t
     } else {
         b.uncompressedSize = static_cast<uint32_t>(count);
         b.bounds = {0, 0, widthPoints, heightPoints};
-        b.sizeEmu = {static_cast<int32_t>(widthPoints * static_cast<int64_t>(kEmuPerPoint)),
-                     static_cast<int32_t>(heightPoints * static_cast<int64_t>(kEmuPerPoint))};
+        const std::array<int32_t, 2> size =
+            pictureSize != nullptr ? *pictureSize : std::array<int32_t, 2>{widthPoints, heightPoints};
+        b.sizeEmu = {static_cast<int32_t>(size[0] * static_cast<int64_t>(kEmuPerPoint)),
+                     static_cast<int32_t>(size[1] * static_cast<int64_t>(kEmuPerPoint))};
         std::vector<uint8_t> packed(count * 2 + 64);
         int64_t produced = static_cast<int64_t>(packed.size());
         int64_t result = 0;
@@ -104,13 +107,33 @@ long PictureStore::Add(const uint8_t* bytes, size_t count, uint8_t type, int32_t
     return 0;
 }
 
-uint32_t PictureStore::Find(const std::string& source) const {
-    for (const auto& s : sources_)
-        if (s.first == source) return s.second;
-    return 0;
+PictureStore::~PictureStore() {
+    if (!deletesFiles_) return;
+    for (const auto& file : files_) (void)FSDeleteObject(&file.first);
 }
 
-void PictureStore::Remember(const std::string& source, uint32_t pib) { sources_.emplace_back(source, pib); }
+size_t PictureStore::Listed(const FSRef& file) const {
+    for (size_t i = 0; i < files_.size(); ++i)
+        if (FSCompareFSRefs(&files_[i].first, &file) == noErr) return i;
+    return files_.size();
+}
+
+void PictureStore::NoteFile(const FSRef& file) {
+    if (Listed(file) == files_.size()) files_.emplace_back(file, 0);
+}
+
+uint32_t PictureStore::Find(const FSRef& file) const {
+    const size_t i = Listed(file);
+    return i < files_.size() ? files_[i].second : 0;
+}
+
+void PictureStore::Remember(const FSRef& file, uint32_t pib) {
+    const size_t i = Listed(file);
+    if (i == files_.size())
+        files_.emplace_back(file, pib);
+    else if (files_[i].second == 0)
+        files_[i].second = pib;
+}
 
 void PictureStore::AddReference(uint32_t pib) {
     if (pib >= 1 && pib <= blips_.size() && blips_[pib - 1].references < UINT16_MAX)

@@ -1,6 +1,7 @@
 // Shape property mapping tables and the text box, line and picture entries.
 #include "compound/ShapeBuilder.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -177,6 +178,28 @@ void SetImageProperties(ShapeProperties& t, uint32_t pib) {
 
 namespace compound::art {
 
+namespace {
+
+// The host's picture file of a 0x1018 tag (a handle of its file record)
+// and the count of shapes that show it.
+bool PictureFile(const ShapeTag& tag, FSRef* file, uint32_t* count) {
+    if (tag.id != kTagImageFile || tag.data == nullptr || tag.length < 8) return false;
+    auto** info = tv::load_ptr<cofif_image_object_file_information**>(tag.data);
+    if (info == nullptr || *info == nullptr) return false;
+    std::memcpy(file, &(*info)->file, sizeof *file);
+    *count = (*info)->count;
+    return true;
+}
+
+}  // namespace
+
+void NotePictureFiles(const ShapeSource& shape, PictureStore& pictures) {
+    FSRef file{};
+    uint32_t count = 0;
+    for (const ShapeTag& tag : shape.tags)
+        if (PictureFile(tag, &file, &count)) pictures.NoteFile(file);
+}
+
 long BuildShapeProperties(const ShapeSource& shape, const ShapeVariant& variant, host_sel::callback_t host,
                           PictureStore& pictures, ShapeProperties& t, int* orientation) {
     const uint8_t* h = shape.header;
@@ -189,9 +212,12 @@ long BuildShapeProperties(const ShapeSource& shape, const ShapeVariant& variant,
         t.Add(pid::kLineBooleans, picture || kind == kTextBox ? 0x00080000 : 0x00080008);
     bool filled = false;
     std::vector<uint8_t> bytes;
-    std::string source;
+    // A picture file of the host (listed in the store, which deletes it when
+    // it is made to) and the picture's own size from its image information.
+    FSRef file{};
+    bool fromFile = false;
     uint16_t references = 1;
-    uint16_t widthPoints = 0, heightPoints = 0;
+    std::array<int32_t, 2> pictureSize{};
     uint32_t knownPib = 0;
     for (const ShapeTag& tag : shape.tags) {
         switch (tag.id) {
@@ -287,16 +313,16 @@ long BuildShapeProperties(const ShapeSource& shape, const ShapeVariant& variant,
                 bytes = HandleBytes(host, tag);
                 break;
             case kTagImageFile: {
-                if (tag.data == nullptr || tag.length < 8) break;
-                auto** info = tv::load_ptr<cofif_image_object_file_information**>(tag.data);
-                if (info == nullptr || *info == nullptr) break;
+                uint32_t count = 0;
+                if (!PictureFile(tag, &file, &count)) break;
+                references = static_cast<uint16_t>(count);
+                pictures.NoteFile(file);
                 char path[1024] = {};
-                if (FSRefMakePath(&(*info)->file, reinterpret_cast<UInt8*>(path), sizeof path) != 0) break;
-                source = path;
-                references = static_cast<uint16_t>((*info)->count);
-                knownPib = pictures.Find(source);
+                if (FSRefMakePath(&file, reinterpret_cast<UInt8*>(path), sizeof path) != 0) break;
+                fromFile = true;
+                knownPib = pictures.Find(file);
                 if (knownPib == 0) {
-                    std::ifstream in(source, std::ios::binary);
+                    std::ifstream in(path, std::ios::binary);
                     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
                 }
                 break;
@@ -308,8 +334,7 @@ long BuildShapeProperties(const ShapeSource& shape, const ShapeVariant& variant,
             }
             case kTagImageInfo: {
                 auto r = Record<36>(tag);
-                widthPoints = tv::read_u16_le(r.data() + 8);
-                heightPoints = tv::read_u16_le(r.data() + 10);
+                pictureSize = {tv::read_u16_le(r.data() + 8), tv::read_u16_le(r.data() + 10)};
                 break;
             }
             default:
@@ -319,14 +344,12 @@ long BuildShapeProperties(const ShapeSource& shape, const ShapeVariant& variant,
     if (kind == kLine) SetLineProperties(t, tv::read_i64_le(h + kParameterOff + 8));
     if (picture) {
         uint32_t pib = knownPib;
-        if (pib == 0 && (!bytes.empty() || !source.empty())) {
+        if (pib == 0 && (!bytes.empty() || fromFile)) {
             const uint8_t type = GetBlipType(tv::read_u32_le(h + kSubtypeOff), variant.presentation);
             long err = pictures.Add(bytes.data(), bytes.size(), type, Trunc(right - left),
-                                    Trunc(bottom - top), references, &pib);
+                                    Trunc(bottom - top), references, &pib, &pictureSize);
             if (err != 0) return err;
-            (void)widthPoints;
-            (void)heightPoints;
-            if (pib != 0 && !source.empty()) pictures.Remember(source, pib);
+            if (pib != 0 && fromFile) pictures.Remember(file, pib);
         }
         // A picture of a kind the store does not take names none.
         if (pib != 0) SetImageProperties(t, pib);

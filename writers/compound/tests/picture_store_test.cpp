@@ -45,9 +45,6 @@ TEST(PictureStore, BlipNumbersFollowFirstUseAndUnknownKindsTakeNone) {
     EXPECT_EQ(again.GetBlip(0).uid, store.GetBlip(0).uid);
     EXPECT_NE(store.GetBlip(0).uid, store.GetBlip(1).uid);
 
-    store.Remember("/tmp/a.png", 1);
-    EXPECT_EQ(store.Find("/tmp/a.png"), 1u);
-    EXPECT_EQ(store.Find("/tmp/b.png"), 0u);
     store.AddReference(1);
     EXPECT_EQ(store.GetBlip(0).references, 2);
 }

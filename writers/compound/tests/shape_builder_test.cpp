@@ -2,13 +2,19 @@
 // the workbook and presentation variants, sorted by id.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <vector>
 
 #include "compound/ShapeBuilder.h"
 #include "engine/host_callback.h"
 #include "frame/byte_order.h"
+#include "frame/table_records.h"
+#include "mac/files.h"
+#include "testkit/testkit.h"
 
 using namespace compound::art;
 
@@ -109,6 +115,68 @@ TEST(ShapeBuilder, APictureIgnoresPenAndFillAndNamesItsBlip) {
     s.Tag(0x1002, Pen(0x00020000, 0xFF0000, 0)).Tag(0x1003, fill).Tag(0x1009, slot);
     const Table t = Build(s, {0x1002, 0x1003, 0x1009}, false);
     EXPECT_EQ(t, (Table{{0x01BB, 0}, {0x01BF, 0x00100000}, {0x01FF, 0x00080000}}));
+}
+
+// A metafile read from a host's picture file: framed by the shape, its
+// own size from its image information; a second shape that names the same
+// file by another path (a link) shows the stored picture; the store lists
+// the file once and, made to, deletes it when it goes.
+TEST(ShapeBuilder, APictureFileIsStoredOnceAndDeletedWithTheStore) {
+    testkit::TempDir dir("shape_builder");
+    const std::filesystem::path picture = dir.path() / "drawn.wmf", link = dir.path() / "link.wmf";
+    std::ofstream(picture, std::ios::binary) << std::string(300, 'w');
+    std::filesystem::create_hard_link(picture, link);
+    auto fileTag = [](const std::filesystem::path& path, cofif_image_object_file_information* record) {
+        ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &record->file, nullptr), noErr);
+        record->count = 2;
+    };
+    cofif_image_object_file_information records[2] = {};
+    fileTag(picture, &records[0]);
+    fileTag(link, &records[1]);
+    std::vector<uint8_t> info(36);
+    tv::write_u16_le(info.data() + 8, 30);  // points
+    tv::write_u16_le(info.data() + 10, 20);
+    {
+        PictureStore store(tv_host_callback, true);
+        for (cofif_image_object_file_information& record : records) {
+            Shape s(18);
+            tv::write_u32_le(s.header + 48, 0x574D4666);  // 'WMFf'
+            cofif_image_object_file_information* block = &record;
+            std::vector<uint8_t> slot(8);
+            tv::store_ptr(slot.data(), &block);
+            s.source.tags = {{0x1016, info.data(), 36, 1}, {0x1018, slot.data(), 8, 1}};
+            ShapeProperties t;
+            ASSERT_EQ(BuildShapeProperties(s.source, {}, tv_host_callback, store, t, nullptr), 0);
+            ASSERT_NE(t.Find(pid::kPib), nullptr);
+            EXPECT_EQ(t.Find(pid::kPib)->value, 1u);
+        }
+        ASSERT_EQ(store.GetBlipCount(), 1u);
+        EXPECT_EQ(store.GetFileCount(), 1u);
+        const Blip& b = store.GetBlip(0);
+        EXPECT_EQ(b.uncompressedSize, 300u);
+        EXPECT_EQ(b.bounds, (std::array<int32_t, 4>{0, 0, 60, 30}));  // the shape's frame
+        EXPECT_EQ(b.sizeEmu, (std::array<int32_t, 2>{30 * 12700, 20 * 12700}));
+        EXPECT_EQ(b.references, 2);
+        EXPECT_TRUE(std::filesystem::exists(picture));
+    }
+    EXPECT_FALSE(std::filesystem::exists(picture));
+    // A store not made to delete leaves the files; without image
+    // information a metafile has no size of its own.
+    std::ofstream(picture, std::ios::binary) << std::string(300, 'w');
+    {
+        PictureStore store(tv_host_callback);
+        Shape s(18);
+        tv::write_u32_le(s.header + 48, 0x574D4666);
+        cofif_image_object_file_information* block = &records[0];
+        std::vector<uint8_t> slot(8);
+        tv::store_ptr(slot.data(), &block);
+        s.source.tags = {{0x1018, slot.data(), 8, 1}};
+        ShapeProperties t;
+        ASSERT_EQ(BuildShapeProperties(s.source, {}, tv_host_callback, store, t, nullptr), 0);
+        ASSERT_EQ(store.GetBlipCount(), 1u);
+        EXPECT_EQ(store.GetBlip(0).sizeEmu, (std::array<int32_t, 2>{0, 0}));
+    }
+    EXPECT_TRUE(std::filesystem::exists(picture));
 }
 
 }  // namespace

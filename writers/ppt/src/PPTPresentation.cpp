@@ -95,7 +95,6 @@ class SlideBuilder : private compound::art::ShapeVisitor {
     long OpenGroup(size_t index) override;
     long CloseGroup(size_t index) override;
     long Properties(const compound::art::ShapeSource& source, ShapeProperties& props);
-    void NotePictureFile(const cofif_image_object_file_information* file);
 
     CDocument& doc_;
     Presentation& pres_;
@@ -129,16 +128,6 @@ Anchor SlideBuilder::AnchorOf(const CShape& shape) const {
     const double dy = shape.header.vertical == kVerticalOnPage ? 0.0 : margins_.top;
     return AnchorOf(shape.header.Top() + dy, shape.header.Left() + dx, shape.header.Bottom() + dy,
                     shape.header.Right() + dx);
-}
-
-// A picture's temporary file, deleted once the presentation is written.
-void SlideBuilder::NotePictureFile(const cofif_image_object_file_information* file) {
-    char path[4096] = {};
-    if (file == nullptr || FSRefMakePath(&file->file, reinterpret_cast<UInt8*>(path), sizeof path) != noErr)
-        return;
-    const std::string name(path);
-    if (std::find(pres_.pictureFiles.begin(), pres_.pictureFiles.end(), name) == pres_.pictureFiles.end())
-        pres_.pictureFiles.push_back(name);
 }
 
 long SlideBuilder::Properties(const compound::art::ShapeSource& source, ShapeProperties& props) {
@@ -185,7 +174,6 @@ long SlideBuilder::AddTextPictures(const CPage& page) {
         compound::art::ShapeSource source;
         source.header = reinterpret_cast<const uint8_t*>(&header);
         source.tags.push_back({kPicture, slot, sizeof slot, 1});
-        NotePictureFile(&file);
         ShapeProperties props;
         if (long err = Properties(source, props); err != 0) return err;
         if (props.Find(pid::kPib) == nullptr) continue;  // a kind the format cannot hold
@@ -204,9 +192,6 @@ long SlideBuilder::AddShape(CShape& shape) {
     char** record = nullptr;
     if (slot != nullptr && length >= static_cast<long>(sizeof record))
         std::memcpy(&record, slot, sizeof record);
-    if (record != nullptr &&
-        shape.wrapper.GetHandleSize(record) >= static_cast<long>(sizeof(cofif_image_object_file_information)))
-        NotePictureFile(reinterpret_cast<const cofif_image_object_file_information*>(*record));
     ShapeProperties props;
     long err = Properties(SourceOf(shape), props);
     if (record != nullptr) {
@@ -279,8 +264,12 @@ int64_t SlideBuilder::Members(size_t index) const {
 long SlideBuilder::VisitShape(size_t index) {
     CShape* shape = shapes_->GetIndexShape(static_cast<unsigned>(index));
     if (shape == nullptr) return 0;
-    // "Extract only text" keeps the text boxes alone.
-    if (textOnly_ && !IsTextBox(shape->GetKind())) return 0;
+    // "Extract only text" keeps the text boxes alone (a picture's file goes
+    // all the same).
+    if (textOnly_ && !IsTextBox(shape->GetKind())) {
+        compound::art::NotePictureFiles(SourceOf(*shape), pres_.pictures);
+        return 0;
+    }
     return AddShape(*shape);
 }
 

@@ -6,8 +6,8 @@
 // Contract: `BuildPresentation` reads the document's pages and takes each
 // text box's text and each picture's file from the model (it releases what
 // it takes); it answers 0 or the host's code of a picture it could not
-// store. The pictures' temporary files are listed for the caller, who
-// deletes them when the file is written (or not).
+// store. The pictures' temporary files are listed in the picture store,
+// which deletes them when the presentation goes.
 #pragma once
 
 #include <array>
@@ -77,12 +77,12 @@ struct Slide {
 std::array<uint8_t, 16> SlideShowInfo(const uint32_t (&values)[6]);
 
 struct Presentation {
-    explicit Presentation(host_sel::callback_t host) : pictures(host) {}
+    // The store deletes the host's picture files when the presentation goes.
+    explicit Presentation(host_sel::callback_t host) : pictures(host, true) {}
     int32_t slideWidth = 0, slideHeight = 0;  // master units
     double scale = 1;                         // slide lengths per page point
     std::vector<Slide> slides;
     compound::art::PictureStore pictures;
-    std::vector<std::string> pictureFiles;  // temporary files of the host
 };
 
 long BuildPresentation(CDocument& document, Presentation& presentation);

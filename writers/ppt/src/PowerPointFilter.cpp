@@ -71,10 +71,6 @@ std::vector<ppt::FontEntity> Fonts(const CDocument& document) {
     return fonts;
 }
 
-void DeletePictureFiles(const ppt::Presentation& presentation) {
-    for (const std::string& file : presentation.pictureFiles) std::remove(file.c_str());
-}
-
 long WriteFile(CDocument& document, c_cofifdata* cofif, ppt::Presentation& presentation) {
     ppt::Resources resources;
     if (long err = LoadResource(document, kMasterType, kMasterId, resources.master); err != 0) return err;
@@ -127,12 +123,9 @@ long WriteFile(CDocument& document, c_cofifdata* cofif, ppt::Presentation& prese
 
 long ppt_write_filter(c_cofifdata* cofif) {
     return write_from_model(cofif, kPresentationMode, [cofif](CDocument& document) {
+        // Its picture store deletes the pictures' temporary files however
+        // the writing ends.
         ppt::Presentation presentation(document.m_wrapper.GetCallback());
-        // The pictures' temporary files go however the writing ends.
-        struct PictureFiles {
-            const ppt::Presentation& presentation;
-            ~PictureFiles() { DeletePictureFiles(presentation); }
-        } pictureFiles{presentation};
         return WriteFile(document, cofif, presentation);
     });
 }

@@ -2,6 +2,7 @@
 #include "ExcelDrawing.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "compound/OfficeArt.h"
 #include "compound/ShapeBuilder.h"
@@ -17,7 +18,7 @@ constexpr uint16_t kMsoDrawingGroup = 0x00EB, kMsoDrawing = 0x00EC, kObj = 0x005
 constexpr uint32_t kSpidsPerDrawing = 1024;
 constexpr uint16_t kTextBox = 202;
 constexpr uint32_t kPatriarchFlags = 0x5, kShapeFlags = 0xA00;
-constexpr uint16_t kNoteObject = 25, kPictureObject = 8;
+constexpr uint16_t kNoteObject = 25, kPictureObject = 8, kGroupObject = 0;
 constexpr uint16_t kBoldFont = 1;
 constexpr size_t kMaxTextPerContinue = 8222;
 constexpr uint32_t kCommentFill = 0x00A1FFFF;  // pale yellow, red in the low byte
@@ -46,17 +47,20 @@ void NoteObject(CEStream& out, uint16_t id) {
     out.End(mark);
 }
 
-// The OBJ body of shape `id`: ftCmo, for a picture ftCf and ftPioGrbit,
-// ftEnd.
-void ShapeObject(CEStream& out, uint16_t objectType, uint16_t id) {
+// The OBJ body of shape `id`: ftCmo, for a group ftGmo, for a picture ftCf
+// and ftPioGrbit, ftEnd.
+void ShapeObject(CEStream& out, const PlannedShape& shape, uint16_t id) {
     size_t mark = out.Begin(kObj);
     out.U16(0x0015);
     out.U16(0x0012);
-    out.U16(objectType);
+    out.U16(shape.group ? kGroupObject : shape.objectType);
     out.U16(id);
     out.U16(0x6011);
     out.Zeros(12);
-    if (objectType == kPictureObject) {
+    if (shape.group) {
+        static const uint8_t kGroupParts[6] = {0x06, 0x00, 0x02, 0x00, 0x00, 0x00};
+        out.Bytes(kGroupParts, sizeof kGroupParts);
+    } else if (shape.objectType == kPictureObject) {
         static const uint8_t kPictureParts[12] = {0x07, 0x00, 0x02, 0x00, 0xFF, 0xFF,
                                                   0x08, 0x00, 0x02, 0x00, 0x01, 0x00};
         out.Bytes(kPictureParts, sizeof kPictureParts);
@@ -176,18 +180,46 @@ void CEDrawing::WriteSheetDrawing(CEStream& out, size_t i) const {
         for (uint16_t v : a) w.U16(v);
         w.Header(rt::kClientData, 0, 0, 0);
     };
+    // A group's container holds the group's own shape, then its members;
+    // each open group with the index past its last member.
+    std::vector<std::pair<size_t, size_t>> groups;
+    auto closeGroups = [&](size_t k) {
+        while (!groups.empty() && groups.back().second <= k) {
+            w.Close(groups.back().first);
+            groups.pop_back();
+        }
+    };
+    auto rectangle = [&w](const std::array<int32_t, 4>& r) {
+        for (int32_t v : r) w.I32(v);
+    };
     for (size_t k = 0; k < shapeCount; ++k) {
+        closeGroups(k);
         PlannedShape shape = shapes[k];
+        if (shape.group) {
+            const size_t end = std::min<size_t>(k + 1 + shape.descendants, shapeCount);
+            groups.emplace_back(w.Open(rt::kSpgrContainer), end);
+        }
         size_t sp = w.Open(rt::kSpContainer);
+        if (shape.group) {
+            w.Header(rt::kFSPGR, 1, 0, 16);
+            rectangle(shape.rect);
+        }
         w.Header(rt::kFSP, 2, shape.type, 8);
         w.U32(d.firstSpid + 1 + static_cast<uint32_t>(k));
         w.U32(shape.flags);
         shape.properties.Write(w);
-        anchor(shape.anchor);
+        if (shape.child) {
+            w.Header(rt::kChildAnchor, 0, 0, 16);
+            rectangle(shape.rect);
+            w.Header(rt::kClientData, 0, 0, 0);
+        } else {
+            anchor(shape.anchor);
+        }
         ends.push_back(w.Position());
         if (shape.textBox) w.Header(rt::kClientTextbox, 0, 0, 0);
         w.Close(sp);
     }
+    closeGroups(shapeCount);
     for (size_t k = 0; k < count; ++k) {
         const PlannedNote& note = notes[k];
         size_t sp = w.Open(rt::kSpContainer);
@@ -221,7 +253,7 @@ void CEDrawing::WriteSheetDrawing(CEStream& out, size_t i) const {
     size_t from = 0;
     for (size_t k = 0; k < shapeCount; ++k) {
         out.Continued(kMsoDrawing, art.data() + from, ends[k] - from);
-        ShapeObject(out, shapes[k].objectType, static_cast<uint16_t>(k + 1));
+        ShapeObject(out, shapes[k], static_cast<uint16_t>(k + 1));
         from = ends[k];
         if (shapes[k].textBox) {
             out.Record(kMsoDrawing, art.data() + from, 8);

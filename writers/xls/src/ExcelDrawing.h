@@ -39,8 +39,17 @@ struct PlannedShape {
     uint32_t flags = 0xA00;
     compound::art::ShapeProperties properties;
     std::array<uint16_t, 8> anchor{};
-    bool textBox = false;  // its text follows in TXO and CONTINUE records
-    PlannedNote text;      // the text (row and column unused)
+    // A group: the shapes after it in the sheet's list that belong to it, at
+    // any depth. A group's members (child) are placed by their rectangle
+    // within the group's, both the page's left, top, right and bottom in
+    // eighths of a point; a shape outside any group by its anchor.
+    bool group = false;
+    uint32_t descendants = 0;
+    bool child = false;
+    std::array<int32_t, 4> rect{};
+    std::array<double, 4> page{};  // top, left, bottom, right in points
+    bool textBox = false;          // its text follows in TXO and CONTINUE records
+    PlannedNote text;              // the text (row and column unused)
 };
 
 // The drawing of one sheet: its shapes, then its comments.

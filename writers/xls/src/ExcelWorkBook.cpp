@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ExcelAnchors.h"
 #include "frame/byte_order.h"
 #include "frame/host_memory.h"
 #include "mac/utf8.h"
@@ -18,7 +19,6 @@
 #include "officemodel/CTable.h"
 #include "officemodel/CText.h"
 #include "officemodel/CellValue.h"
-#include "officemodel/SheetGeometry.h"
 #include "officemodel/TablePlaces.h"
 
 namespace xls {
@@ -27,11 +27,6 @@ namespace {
 constexpr size_t kMaxCellCommands = 256;  // units of one cell's header or footer text
 
 constexpr uint32_t kRowsBetweenPages = 4;
-// The sheet's default column (DEFCOLWIDTH's 8 characters) and row (255
-// twips), in points.
-constexpr double kDefaultColumnPoints = 48, kDefaultRowPoints = 12.75;
-constexpr uint16_t kTextBoxKind = 17;
-constexpr uint32_t kTagPicture = 0x1009, kTagImageFile = 0x1018;
 constexpr int64_t kHeaderCell = 0x1, kFooterCell = 0x2;
 constexpr uint32_t kRowsPerBlock = 32;
 constexpr size_t kMaxBaseName = 256;
@@ -83,7 +78,7 @@ bool IsBadNameChar(char16_t c) {
 }  // namespace
 
 CEWorkBook::CEWorkBook(CDocument* document)
-    : document_(document), pictures_(document->m_wrapper.GetCallback()) {
+    : document_(document), pictures_(document->m_wrapper.GetCallback(), true) {
     imagesOnly_ = (document->m_filter.GetOptions() & option::kImagesOnly) != 0;
     sheetPerPage_ = (document->m_filter.GetWriteOptions() & option::kSheetPerPage) != 0;
 }
@@ -202,133 +197,6 @@ long CEWorkBook::PlanCell(const CCell& cell, PlannedSheet& sheet, uint32_t row, 
         if ((err = PlanNote(cell, sheet, row, column)) != 0) return err;
     if (table_ != nullptr && cell.content.graphics.groups.GetGroupCount() > 0)
         return PlanGraphics(cell, *table_, sheet, tableRow_);
-    return 0;
-}
-
-namespace {
-
-// The OBJ object type of a picture-container shape kind.
-uint16_t ObjectType(uint16_t kind) {
-    switch (kind) {
-        case 1:
-            return 1;  // line
-        case 2:
-            return 2;  // rectangle
-        case 4:
-            return 3;  // oval
-        case 5:
-            return 4;  // arc
-        case 6:
-            return 9;  // polygon
-        case 9:
-        case 18:
-            return 8;  // picture
-        case 10:
-        case 17:
-            return 6;  // text
-        default:
-            return 0;
-    }
-}
-
-// The anchor point of a page point: the sheet cell that holds it and the
-// offset in 1/1024 of its width and 1/256 of its height.
-void AnchorPoint(const SheetGeometry& geometry, double x, double y, uint16_t* column, uint16_t* dx,
-                 uint16_t* row, uint16_t* dy) {
-    int64_t c = 0, r = 0;
-    double ox = 0, oy = 0;
-    geometry.Column(x, &c, &ox);
-    geometry.Row(y, &r, &oy);
-    // A column or row without extent has its drawings at its start.
-    auto fraction = [](double offset, double extent, double units) {
-        return extent > 0 ? static_cast<uint16_t>(std::clamp(offset * units / extent, 0.0, units - 1)) : 0;
-    };
-    *column = static_cast<uint16_t>(std::clamp<int64_t>(c, 0, kMaxColumns - 1));
-    *row = static_cast<uint16_t>(std::clamp<int64_t>(r, 0, kMaxRows - 1));
-    *dx = fraction(ox, geometry.ColumnExtent(c), 1024);
-    *dy = fraction(oy, geometry.RowExtent(r), 256);
-}
-
-// The anchor of a page rectangle (top left to bottom right).
-std::array<uint16_t, 8> Anchor(const SheetGeometry& geometry, double top, double left, double bottom,
-                               double right) {
-    std::array<uint16_t, 8> a{};
-    AnchorPoint(geometry, left, top, &a[0], &a[1], &a[2], &a[3]);
-    AnchorPoint(geometry, right, bottom, &a[4], &a[5], &a[6], &a[7]);
-    return a;
-}
-
-// Where the table's columns and rows stand on the page, as the XLSX writer
-// places them, its first row at sheet row baseRow.
-SheetGeometry TableGeometry(const CTable& table, uint32_t baseRow) {
-    SheetGeometry geometry;
-    geometry.SetColumns(&table);
-    geometry.defaultColumn = kDefaultColumnPoints;
-    geometry.AddTableRows(table, baseRow, kDefaultRowPoints);
-    return geometry;
-}
-
-}  // namespace
-
-long CEWorkBook::PlanGraphics(const CCell& cell, const CTable& table, PlannedSheet& sheet, uint32_t baseRow) {
-    const SheetGeometry geometry = TableGeometry(table, baseRow);
-    const CGroupList& groups = cell.content.graphics.groups;
-    for (unsigned g = 0; g < groups.GetGroupCount(); ++g) {
-        const CGroup* group = groups.GetIndexGroup(g);
-        if (group == nullptr) continue;
-        for (unsigned k = 0; k < group->shapes.GetShapeCount(); ++k) {
-            const CShape* shape = group->shapes.GetIndexShape(k);
-            // Groups are drawn as their members.
-            if (shape == nullptr || shape->IsGroup()) continue;
-            compound::art::ShapeSource source;
-            source.header = reinterpret_cast<const uint8_t*>(&shape->header);
-            for (int t = 0; t < shape->header.PropertyCount() && shape->tags != nullptr; ++t) {
-                const afs_pci_property_tag* tag = shape->GetPropertyTag(static_cast<unsigned>(t));
-                if (tag == nullptr) break;
-                source.tags.push_back({tag->id,
-                                       reinterpret_cast<const uint8_t*>(shape->GetPropertyData(*tag)),
-                                       tag->length, tag->count});
-            }
-            PlannedShape planned;
-            int orientation = 0;
-            if (long err = compound::art::BuildShapeProperties(source, {}, document_->m_wrapper.GetCallback(),
-                                                               pictures_, planned.properties, &orientation);
-                err != 0)
-                return err;
-            // The picture's bytes and the picture file's record are the
-            // writer's once read: released here, their slots cleared.
-            for (const compound::art::ShapeTag& tag : source.tags) {
-                if ((tag.id != kTagPicture && tag.id != kTagImageFile) || tag.data == nullptr ||
-                    tag.length < 8)
-                    continue;
-                auto* slot = const_cast<uint8_t*>(tag.data);
-                char** handle = tv::load_ptr<char**>(slot);
-                if (handle == nullptr) continue;
-                cofif_ourdisposehandle(document_->m_wrapper.GetCallback(), &handle);
-                tv::store_ptr<char**>(slot, nullptr);
-            }
-            const uint16_t kind = shape->GetKind();
-            planned.type = compound::art::GetShapeType(kind);
-            planned.objectType = ObjectType(kind);
-            planned.flags = 0xA00;
-            if (kind == 1) planned.flags |= shape->header.kind_parameter == 1 ? 0x80 : 0xC0;
-            // A text box's text: taken from the model, which then no longer
-            // holds it, and released here.
-            CText text;
-            if (kind == kTextBoxKind && const_cast<CShape*>(shape)->TakeTextBoxText(&text)) {
-                long err = 0;
-                planned.textBox = true;
-                planned.text.text =
-                    tv::utf16_from_utf8(cell_value::PlainText(document_, text, nullptr, &err));
-                long disposed = text.DisposeText();
-                if (err == 0) err = disposed;
-                if (err != 0) return err;
-            }
-            planned.anchor = Anchor(geometry, shape->header.Top(), shape->header.Left(),
-                                    shape->header.Bottom(), shape->header.Right());
-            sheet.art.shapes.push_back(std::move(planned));
-        }
-    }
     return 0;
 }
 

@@ -17,13 +17,17 @@
 #include "SharedStrings.h"
 #include "compound/PictureStore.h"
 #include "compound/ShapeBuilder.h"
+#include "officemodel/SheetGeometry.h"
 
 class CCell;
 class CDocument;
+class CShape;
 class CPage;
 class CTable;
 
 namespace xls {
+
+class GraphicsWalk;
 
 // Option bits the writer reads.
 namespace option {
@@ -95,6 +99,10 @@ class CEWorkBook {
     RichString CellString(const std::string& utf8, const std::vector<size_t>& runStarts, const CCell& cell);
     long PlanNote(const CCell& cell, PlannedSheet& sheet, uint32_t row, uint16_t column);
     long PlanGraphics(const CCell& cell, const CTable& table, PlannedSheet& sheet, uint32_t baseRow);
+    // One shape that is no group, appended to `out`; 0 or the host's code
+    // of a picture or text it could not read.
+    long PlanShape(CShape& shape, const SheetGeometry& geometry, std::vector<PlannedShape>& out);
+    friend class GraphicsWalk;
     void WriteGlobals(CEStream& out, const CEDrawing& drawing, std::vector<size_t>& sheetPositions) const;
     void WriteSheet(CEStream& out, const CEDrawing& drawing, const PlannedSheet& sheet, size_t index) const;
 
@@ -105,9 +113,9 @@ class CEWorkBook {
     FormatTable formats_;
     XFTable xfs_;
     SharedStrings strings_;
-    compound::art::PictureStore pictures_;
-    const CTable* table_ = nullptr;  // the table being planned
-    uint32_t tableRow_ = 0;          // the sheet row of its first row
+    compound::art::PictureStore pictures_;  // deletes the host's picture files when the workbook goes
+    const CTable* table_ = nullptr;         // the table being planned
+    uint32_t tableRow_ = 0;                 // the sheet row of its first row
     std::vector<PlannedSheet> sheets_;
 };
 

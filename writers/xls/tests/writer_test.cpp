@@ -316,6 +316,97 @@ TEST_F(XlsWriter, ACellsTextBoxKeepsItsText) {
     EXPECT_NE(lo.output.find("boxed words"), std::string::npos) << lo.output;
 }
 
+// A cell's picture keeps its nested groups: each group a container of its
+// own, framed by the bounds of what it draws (in eighths of a point), its
+// members placed within it by child anchors and the outermost anchored on
+// the grid; the picture's frame rectangle is no drawing, a rectangle that
+// does not start where the group starts is. Each shape has its OBJ record
+// (a group's of type 0), and LibreOffice reads the groups as groups.
+TEST_F(XlsWriter, NestedGroupsKeepTheirNesting) {
+    using nuvik::pci_kind::kGroup;
+    const auto shape = [](auto... a) { return nuvik::pci_shape(a...); };
+    afs_pci_pen pen{};
+    pen.width = nuvik::pci_pen_width(1);
+    const std::vector<nuvik::pci_property> drawn = {{nuvik::pci_tag::kPen, 1, nuvik::pci_record_bytes(pen)}};
+    std::vector<uint8_t> first, second;
+    nuvik::pci_begin(first);
+    nuvik::pci_append_shape(first, shape(kGroup, 40, 40, 56, 112, 3), {});
+    nuvik::pci_append_shape(first, shape(nuvik::pci_kind::kRect, 40, 40, 56, 112), drawn);  // the frame
+    nuvik::pci_append_shape(first, shape(nuvik::pci_kind::kEllipse, 42, 44, 50, 60), drawn);
+    nuvik::pci_append_shape(first, shape(kGroup, 44, 64, 54, 110, 2), {});
+    nuvik::pci_append_shape(first, shape(nuvik::pci_kind::kLine, 44, 64, 50, 80), drawn);
+    nuvik::pci_append_shape(first, shape(nuvik::pci_kind::kRect, 48, 90, 54, 110), drawn);
+    nuvik::pci_begin(second);
+    nuvik::pci_append_shape(second, shape(kGroup, 40, 120, 52, 190, 2), {});
+    nuvik::pci_append_shape(second, shape(nuvik::pci_kind::kRect, 44, 120, 52, 150), drawn);
+    nuvik::pci_append_shape(second, shape(nuvik::pci_kind::kEllipse, 40, 160, 52, 190), drawn);
+    cofif_build::Table& table = builder_.add_page().add_paragraph().add_table(36, 36);
+    table.add_cell(36, 36, 56, 116)
+        .add_paragraph()
+        .add_text("a", cofif_build::RunStyle{font_, 10})
+        .add_graphic(std::string(first.begin(), first.end()), 72, 16, 40, 40);
+    table.add_cell(36, 116, 56, 196)
+        .add_paragraph()
+        .add_text("b", cofif_build::RunStyle{font_, 10})
+        .add_graphic(std::string(second.begin(), second.end()), 70, 12, 40, 120);
+    table.add_cell_borders();
+    ASSERT_EQ(Write(0), 0);
+    // The sheet's drawing as nested containers: [ ] a group's, { } a
+    // shape's, holding the group frame (G left,top,right,bottom), the shape
+    // (type:flags), its client anchor (C col,dx,row,dy of both corners) or
+    // child anchor (H left,top,right,bottom); then the OBJ types in order.
+    auto r = testkit::python(
+        "import olefile,sys,struct\n"
+        "w=olefile.OleFileIO(sys.argv[1]).openstream('Workbook').read()\n"
+        "d=b''; objs=[]; last=0; sheet=False; a=0\n"
+        "while a+4<=len(w):\n"
+        "  t,l=struct.unpack_from('<HH',w,a); body=w[a+4:a+4+l]; a+=4+l\n"
+        "  if t==0x809: sheet=struct.unpack_from('<H',body,2)[0]==0x10\n"
+        "  if not sheet: continue\n"
+        "  if t==0xEC or (t==0x3C and last==0xEC): d+=body; last=0xEC\n"
+        "  elif t!=0x3C: last=t\n"
+        "  if t==0x5D: objs.append(struct.unpack_from('<H',body,4)[0])\n"
+        "def recs(a,b):\n"
+        "  while a+8<=b:\n"
+        "    vi,t,l=struct.unpack_from('<HHI',d,a); yield a+8,vi>>4,t,l; a+=8+l\n"
+        "def shape(a,b):\n"
+        "  out=[]\n"
+        "  for o,i,t,l in recs(a,b):\n"
+        "    if t==0xF009: out.append('G%d,%d,%d,%d'%struct.unpack_from('<4i',d,o))\n"
+        "    if t==0xF00A: out.append('%d:%x'%(i,struct.unpack_from('<I',d,o+4)[0]))\n"
+        "    if t==0xF00F: out.append('H%d,%d,%d,%d'%struct.unpack_from('<4i',d,o))\n"
+        "    if t==0xF010: out.append('C'+','.join(map(str,struct.unpack_from('<8H',d,o+2))))\n"
+        "  return ' '.join(out)\n"
+        "def tree(a,b):\n"
+        "  return ' '.join('['+tree(o,o+l)+']' if t==0xF003 else '{'+shape(o,o+l)+'}'\n"
+        "                  for o,i,t,l in recs(a,b) if t in (0xF003,0xF004))\n"
+        "print(tree(8,len(d)))\n"
+        "print(' '.join(map(str,objs)))\n",
+        {output_});
+    ASSERT_TRUE(r.ok()) << r.output;
+    // The first cell is 80 points wide and 20 high from (36, 36): the outer
+    // group spans left 44, top 42, right 110, bottom 54.
+    EXPECT_EQ(r.output,
+              "[{G0,0,0,0 0:5} "
+              "[{G352,336,880,432 0:201 C0,102,0,76,0,947,0,230} "
+              "{3:a02 H352,336,480,400} "
+              "[{G512,352,880,432 0:203 H512,352,880,432} "
+              "{20:ac2 H512,352,640,400} "
+              "{1:a02 H720,384,880,432}]] "
+              "[{G960,320,1520,416 0:201 C1,51,0,51,1,947,0,204} "
+              "{1:a02 H960,352,1200,416} "
+              "{3:a02 H1280,320,1520,416}]]\n"
+              "0 3 0 1 2 0 2 3\n");
+    auto lo = LibreOfficeResave("xl/drawings/drawing1.xml");
+    const std::string& xml = lo.output;
+    size_t groups = 0;
+    for (size_t at = xml.find("<xdr:grpSp>"); at != std::string::npos; at = xml.find("<xdr:grpSp>", at + 1))
+        ++groups;
+    EXPECT_EQ(groups, 3u) << xml;
+    EXPECT_NE(xml.find("</xdr:grpSp></xdr:grpSp>"), std::string::npos) << xml;  // one within another
+    EXPECT_NE(xml.find("prst=\"ellipse\""), std::string::npos) << xml;
+}
+
 // A cell's text box standing right of and below its table is anchored at
 // the sheet column and row where it stands on the page (the grid's edges
 // are page positions; the column beyond the table counts default widths),

@@ -12,6 +12,11 @@
 // picture's bytes. A picture of an unknown kind takes no blip number. The
 // host callback is borrowed for the store's life; the store answers 0 or
 // the host's code.
+//
+// The store lists the host's picture files it has seen, each with the blip
+// number made from it; two references name one file when the file system
+// says so (FSCompareFSRefs). A store made to delete them deletes every
+// listed file from the disk when it goes, however the writing ended.
 #pragma once
 
 #include <array>
@@ -21,6 +26,7 @@
 
 #include "compound/OfficeArt.h"
 #include "frame/host_selectors.h"
+#include "mac/files.h"
 
 namespace compound::art {
 
@@ -49,16 +55,25 @@ struct Blip {
 
 class PictureStore {
   public:
-    explicit PictureStore(host_sel::callback_t host) : host_(host) {}
+    explicit PictureStore(host_sel::callback_t host, bool deletesFiles = false)
+        : host_(host), deletesFiles_(deletesFiles) {}
+    ~PictureStore();
+    PictureStore(const PictureStore&) = delete;
+    PictureStore& operator=(const PictureStore&) = delete;
 
     // Enters a picture of `type` (its width and height in points frame a
-    // metafile); *pib receives its blip number, 0 for an unknown type.
+    // metafile; `pictureSize`, width and height in points, is the
+    // metafile's own size, the frame's when null); *pib receives its blip
+    // number, 0 for an unknown type.
     long Add(const uint8_t* bytes, size_t count, uint8_t type, int32_t widthPoints, int32_t heightPoints,
-             uint16_t references, uint32_t* pib);
-    // A source already entered (a picture file several shapes show): its
-    // blip number, else 0. `Remember` records the number of a new source.
-    uint32_t Find(const std::string& source) const;
-    void Remember(const std::string& source, uint32_t pib);
+             uint16_t references, uint32_t* pib, const std::array<int32_t, 2>* pictureSize = nullptr);
+    // Lists a picture file of the host (once). `Find` answers the blip
+    // number made from a listed file (a file several shapes show), else 0;
+    // `Remember` records the number made from a file.
+    void NoteFile(const FSRef& file);
+    uint32_t Find(const FSRef& file) const;
+    void Remember(const FSRef& file, uint32_t pib);
+    size_t GetFileCount() const { return files_.size(); }
     // One more shape shows picture `pib`.
     void AddReference(uint32_t pib);
 
@@ -77,9 +92,13 @@ class PictureStore {
     uint32_t BlipRecordSize(size_t i) const;
 
   private:
+    // The position of a listed file, or the list's size.
+    size_t Listed(const FSRef& file) const;
+
     host_sel::callback_t host_;
+    bool deletesFiles_;
     std::vector<Blip> blips_;
-    std::vector<std::pair<std::string, uint32_t>> sources_;
+    std::vector<std::pair<FSRef, uint32_t>> files_;  // each with its blip number, 0 for none
 };
 
 }  // namespace compound::art

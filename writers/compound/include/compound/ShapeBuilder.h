@@ -56,8 +56,12 @@ struct ShapeVariant {
 // and its picture (entered in the store; a picture file shown by several
 // shapes is stored once). Sorted by id. *orientation receives the text
 // orientation of a text box. 0, or the host's code of a picture's bytes
-// that could not be read.
+// that could not be read. A picture file is listed in the store.
 long BuildShapeProperties(const ShapeSource& shape, const ShapeVariant& variant, host_sel::callback_t host,
                           PictureStore& pictures, ShapeProperties& table, int* orientation);
+
+// Lists the shape's picture file in the store without entering its
+// picture: a shape the writer leaves out still has its file deleted.
+void NotePictureFiles(const ShapeSource& shape, PictureStore& pictures);
 
 }  // namespace compound::art
