@@ -533,6 +533,7 @@ class feeder {
             // A body paragraph stands at its height on the page, its lines
             // at the source's pitch.
             ps.space_before = std::round(at->space_before * 2) / 2;
+            ps.space_after = std::round(at->space_after * 2) / 2;
             if (at->line_pitch > 0) {
                 ps.line_spacing = std::round(at->line_pitch * 4) / 4;
                 ps.exact_line_spacing = true;

@@ -99,6 +99,29 @@ std::vector<placement> place_flow(const page_model& page, const page_columns& co
         out[k].space_before = std::max(0.0f, std::round(exact) - given);
         given += out[k].space_before;
     }
+    // A paragraph that a table or a picture follows holds the gap under it
+    // as its space after, the way a word processor's paragraph does, and
+    // what follows takes none: the gap is counted once.
+    auto is_paragraph = [&](size_t k) { return page.flow[k].kind == flow_kind::paragraph; };
+    for (size_t i = 0; i + 1 < spaced.size(); i++) {
+        const size_t k = spaced[i], next = spaced[i + 1];
+        if (!is_paragraph(k) || is_paragraph(next)) continue;
+        bool across_columns = false;
+        for (size_t j = k + 1; j < next; j++) across_columns = across_columns || columns.holds(j);
+        if (across_columns) continue;
+        out[k].space_after = out[next].space_before;
+        out[next].space_before = 0;
+    }
+    // The last paragraph of a page holds the room left under it down to
+    // the body's foot (as much as surely fits), unless columns follow it.
+    if (!spaced.empty() && is_paragraph(spaced.back()) && over <= 0) {
+        bool columns_after = false;
+        for (size_t j = spaced.back() + 1; j < page.flow.size(); j++)
+            columns_after = columns_after || columns.holds(j);
+        const float foot = cursor - exact + given;  // where the output's last line ends
+        const float room = bottom - kFootSlack * std::max(0.0f, bottom - top) - foot;
+        if (!columns_after && room >= 1) out[spaced.back()].space_after = std::floor(room);
+    }
     return out;
 }
 

@@ -154,6 +154,45 @@ TEST(PlaceFlow, APictureBehindTextTakesNoRoom) {
     EXPECT_EQ(at[1].space_before, 0);
 }
 
+// The gap between a paragraph and a table or picture under it is the
+// paragraph's space after, counted once; the page's last paragraph holds
+// the room down to the body's foot; paragraphs between paragraphs keep
+// none.
+TEST(PlaceFlow, SpaceAfterHoldsTheGapBeforeATablePictureOrThePageFoot) {
+    page_model page = page_of({lines_at(100, 1, 0), lines_at(140, 1, 0), lines_at(400, 2, 14)});
+    table t;
+    t.box = {72, 200, 500, 260};
+    page.tables.push_back(t);
+    picture pic;
+    pic.box = {72, 300, 300, 350};
+    page.pictures.push_back(pic);
+    // paragraph, paragraph, table, picture, paragraph
+    page.flow.insert(page.flow.begin() + 2, flow_item{flow_kind::table, 0, 0});
+    page.flow.insert(page.flow.begin() + 3, flow_item{flow_kind::picture, 0, 0});
+    const float single = kSingleLinePitch * 10;
+    std::vector<placement> at = place_flow(page, page_columns{}, 72, 720);
+    ASSERT_EQ(at.size(), 5u);
+    EXPECT_EQ(at[0].space_after, 0);
+    // The second paragraph's foot to the table's top, once.
+    const float foot = 72 + at[0].space_before + single + at[1].space_before + single;
+    EXPECT_NEAR(at[1].space_after, 200 - foot, 1.0f);
+    EXPECT_EQ(at[2].space_before, 0);
+    // A table followed by a picture keeps the picture's space before.
+    EXPECT_NEAR(at[3].space_before, 300 - 260 * 1.0f - (260 - 200) * 0.05f, 1.0f);
+    // The last paragraph: the room to the foot, less the slack kept there.
+    float total = 72;
+    for (const placement& p : at) total += p.space_before + p.space_after;
+    total += 2 * single + 60 * 1.05f + 50 + 2 * 14;
+    EXPECT_GT(at[4].space_after, 0);
+    EXPECT_LE(total, 720 - 0.01f * (720 - 72) + 1);
+    EXPECT_GE(total, 720 - 0.01f * (720 - 72) - 2);
+
+    // A page that must shrink to fit has no room left at its foot.
+    page = page_of({lines_at(100, 1, 0), lines_at(400, 40, 14)});
+    at = place_flow(page, page_columns{}, 72, 720);
+    EXPECT_EQ(at[1].space_after, 0);
+}
+
 }  // namespace
 
 namespace {

@@ -137,9 +137,13 @@ rect flow_item_box(const page_model& page, const flow_item& f);
 // foot), the spaces shrink alike until it does. Items of a body set in
 // columns (`columns.holds`) keep the space the paragraph step gave them;
 // what follows the columns counts from their foot. Drawings and pictures
-// behind text float: they take no room.
+// behind text float: they take no room. A paragraph followed by a table or
+// a picture holds the gap between them as its space after (the table or
+// picture then has none before it); the page's last paragraph holds the
+// room left down to the body's foot, in whole points.
 struct placement {
     float space_before = 0;
+    float space_after = 0;
     float line_pitch = 0;  // 0: the item has no lines (tables, pictures)
 };
 constexpr float kSingleLinePitch = 1.17f;
