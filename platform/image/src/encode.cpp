@@ -194,6 +194,8 @@ uint32_t kind_of_bytes(const unsigned char* b, size_t n) {
     if (starts(0, "\x76\x2F\x31\x01", 4)) return fcc("EXR ");
     if (starts(0, "\x01\xDA", 2)) return fcc(".SGI");
     if (starts(0, "\xD7\xCD\xC6\x9A", 4) || starts(0, "\x01\x00\x09\x00", 4)) return fcc("WMFf");
+    // An enhanced metafile: its header record (type 1) with the signature.
+    if (starts(0, "\x01\x00\x00\x00", 4) && starts(40, " EMF", 4)) return fcc("EMFf");
     if (starts(522, "\x00\x11\x02\xFF", 4)) return fcc("PICT");
     return 0;
 }

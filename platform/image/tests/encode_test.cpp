@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -103,6 +104,9 @@ TEST(ImageEncode, KindsByNameAndBySignature) {
                         text[] = {'a', 'b'};
     EXPECT_EQ(tvimage::kind_of_bytes(jpeg, sizeof jpeg), fcc("JPEG"));
     EXPECT_EQ(tvimage::kind_of_bytes(wmf, sizeof wmf), fcc("WMFf"));
+    unsigned char emf[44] = {1};
+    std::memcpy(emf + 40, " EMF", 4);
+    EXPECT_EQ(tvimage::kind_of_bytes(emf, sizeof emf), fcc("EMFf"));
     EXPECT_EQ(tvimage::kind_of_bytes(text, sizeof text), 0u);
     EXPECT_EQ(tvimage::kind_of_bytes(jpeg, 2), 0u);
 }

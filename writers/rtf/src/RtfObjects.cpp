@@ -17,7 +17,8 @@
 namespace rtf {
 namespace {
 
-constexpr uint32_t kPng = tvmac_fcc("PNGf"), kJpeg = tvmac_fcc("JPEG"), kWmf = tvmac_fcc("WMFf");
+constexpr uint32_t kPng = tvmac_fcc("PNGf"), kJpeg = tvmac_fcc("JPEG"), kWmf = tvmac_fcc("WMFf"),
+                   kEmf = tvmac_fcc("EMFf");
 constexpr size_t kPathMax = 4096;
 
 bool read_whole_file(const std::string& path, std::string* out) {
@@ -253,7 +254,7 @@ long c_rtfwritefilter::rtf_write_picture_bytes(std::string bytes, long type, lon
         tvimage::kind_of_bytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     if (kind == 0) kind = static_cast<uint32_t>(type);
     // Kinds RTF readers take as they are; every other kind becomes PNG.
-    if (kind != kPng && kind != kJpeg && kind != kWmf) {
+    if (kind != kPng && kind != kJpeg && kind != kWmf && kind != kEmf) {
         char folder[] = "/tmp/tvrtfXXXXXX";
         if (mkdtemp(folder) == nullptr) return 0;
         const std::string from = std::string(folder) + "/in", to = std::string(folder) + "/out.png";
@@ -295,6 +296,7 @@ long c_rtfwritefilter::rtf_write_picture_bytes(std::string bytes, long type, lon
     if (kind == kPng) word(cw::kPngBlip);
     if (kind == kJpeg) word(cw::kJpegBlip);
     if (kind == kWmf) word(cw::kWmf, 8);
+    if (kind == kEmf) word(cw::kEmfBlip);
     put(' ');
     static const char kDigits[] = "0123456789abcdef";
     std::string& out = script();

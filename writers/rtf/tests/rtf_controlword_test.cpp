@@ -27,7 +27,8 @@ TEST(RtfControlWords, EveryIdHasItsWord) {
     long count = 0;
     for (long id = 0; id < 1100; ++id)
         if (!words.word(id).empty()) ++count;
-    EXPECT_EQ(count, 282);
+    // The 282 words of the vocabulary and the enhanced-metafile word.
+    EXPECT_EQ(count, 283);
     EXPECT_EQ(words.word(100), "\\\\");
     EXPECT_EQ(words.word(335), "\\rtf1");
     EXPECT_EQ(words.word(792), "shapeType");  // a shape-property name: no backslash

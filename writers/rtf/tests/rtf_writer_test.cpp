@@ -250,6 +250,53 @@ TEST_F(RtfWriterTest, InlinePngPicture) {
         "\\picw100\\pich50\\picwgoal2000\\pichgoal1000\\pngblip 89504e47");
 }
 
+// A small enhanced metafile: a black rectangle of 100 by 50 pixels.
+std::string RectangleMetafile() {
+    std::string emf;
+    auto u32 = [&](uint32_t v) {
+        for (int k = 0; k < 4; ++k) emf.push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
+    };
+    const uint32_t header = 108, total = header + 12 + 24 + 20;
+    u32(1);  // the header record
+    u32(header);
+    for (uint32_t v : {0u, 0u, 99u, 49u}) u32(v);      // bounds, pixels
+    for (uint32_t v : {0u, 0u, 2646u, 1323u}) u32(v);  // frame, 0.01 mm
+    u32(0x464D4520);                                   // " EMF"
+    u32(0x10000);
+    u32(total);
+    u32(4);  // records
+    u32(1);  // handles
+    u32(0);  // no description
+    u32(0);
+    u32(0);                                                // no palette
+    for (uint32_t v : {1920u, 1080u, 508u, 286u}) u32(v);  // device in pixels and millimetres
+    for (uint32_t v : {0u, 0u, 0u, 508000u, 286000u}) u32(v);
+    for (uint32_t v : {37u, 12u, 0x80000004u}) u32(v);       // select the black stock brush
+    for (uint32_t v : {43u, 24u, 0u, 0u, 99u, 49u}) u32(v);  // the rectangle
+    for (uint32_t v : {14u, 20u, 0u, 16u, 20u}) u32(v);      // end of file
+    return emf;
+}
+
+// An enhanced metafile keeps its bytes and carries its own format word.
+TEST_F(RtfWriterTest, InlineMetafileKeepsItsBytes) {
+    testkit::TempDir dir("rtf_picture");
+    const std::string path = (dir / "p.emf").string();
+    const std::string emf = RectangleMetafile();
+    testkit::write_file(path, emf);
+    FSRef ref{};
+    ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr), noErr);
+    int font = builder.add_font("Times", 20);
+    builder.add_page().add_paragraph().add_run("P", font, 12).add_picture(ref, 100, 50, tvmac_fcc("EMFf"));
+    ASSERT_EQ(Write(), 0);
+    std::string hex;
+    for (char c : emf) {
+        static const char kDigits[] = "0123456789abcdef";
+        hex.push_back(kDigits[static_cast<unsigned char>(c) >> 4]);
+        hex.push_back(kDigits[c & 15]);
+    }
+    ExpectInBody("\\picw100\\pich50\\picwgoal2000\\pichgoal1000\\emfblip " + hex + "}}");
+}
+
 TEST_F(RtfWriterTest, SummaryTextsInBothForms) {
     int font = builder.add_font("Times", 20);
     builder.add_page().add_paragraph().add_run("x", font, 12);

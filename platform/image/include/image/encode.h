@@ -43,7 +43,8 @@ long write_rgb24(const uint8_t* pixels, int width, int height, size_t stride, ui
 // are named ('WMFf') though nothing here writes them.
 uint32_t kind_of_name(const std::string& path);
 
-// The kind whose signature `bytes` begin with; 0 when none is known.
+// The kind whose signature `bytes` begin with ('EMFf' for an enhanced
+// metafile); 0 when none is known.
 uint32_t kind_of_bytes(const unsigned char* bytes, size_t n);
 
 // Decodes the picture in the file `from` (any kind the library reads) and
