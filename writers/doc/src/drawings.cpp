@@ -4,6 +4,7 @@
 // shape in the main document's drawing, and its place on the page in the
 // shape anchor table.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -162,17 +163,32 @@ long build_drawing_layer(const std::vector<FloatingShape>& shapes, uint32_t end_
     out.U32(0x005);  // the group of the whole drawing
     out.Close(patriarch);
     std::vector<uint32_t> anchor_ids(count);
+    std::vector<std::array<double, 4>> boxes(count);  // each anchor's box: left, top, right, bottom
     uint32_t spid = kFirstShape;
     for (uint32_t i = 0; i < count; ++i) {
         const FloatingShape& s = shapes[i];
         anchor_ids[i] = ++spid;
-        if (s.story != 0) {
+        boxes[i] = {static_cast<double>(s.left), static_cast<double>(s.top),
+                    static_cast<double>(s.left + s.width), static_cast<double>(s.top + s.height)};
+        // A text box of the drawing, alone or a member of its group.
+        auto text_box = [&](const TextBox& box, uint32_t story, const DrawnShape* member, uint32_t flags) {
             art::ShapeProperties properties;
-            text_box_properties(s.box, s.story << 16, retain_layout, properties);
+            text_box_properties(box, story << 16, retain_layout, properties);
             layer.text_box_ids.push_back(spid);
-            write_shape(out, kTextBoxType, spid, kHaveShapeType, properties, nullptr, i, s.story << 16);
+            write_shape(out, kTextBoxType, spid, flags, properties, member, i, story << 16);
+        };
+        if (s.story != 0) {
+            text_box(s.box, s.story, nullptr, kHaveShapeType);
         } else if (s.parts.size() == 1) {
             DrawnShape part = s.parts.front();
+            // A turned shape's anchor turns with it.
+            if (const art::CShapeProperty* turn = part.properties.Find(art::pid::kRotation))
+                turn_anchor(static_cast<int32_t>(turn->value) >> 16, &boxes[i][1], &boxes[i][0], &boxes[i][3],
+                            &boxes[i][2]);
+            if (part.story != 0) {
+                text_box(part.box, part.story, nullptr, kHaveShapeType);
+                continue;
+            }
             write_shape(out, part.type, spid, kHaveShapeType | (part.flip_v ? kFlipV : 0), part.properties,
                         nullptr, i, 0);
         } else if (!s.parts.empty()) {
@@ -194,8 +210,13 @@ long build_drawing_layer(const std::vector<FloatingShape>& shapes, uint32_t end_
             out.U32(1);
             out.Close(head);
             for (const DrawnShape& member : s.parts) {
+                ++spid;
+                if (member.story != 0) {
+                    text_box(member.box, member.story, &member, kHaveShapeType | kMember);
+                    continue;
+                }
                 art::ShapeProperties properties = member.properties;
-                write_shape(out, member.type, ++spid, kHaveShapeType | kMember | (member.flip_v ? kFlipV : 0),
+                write_shape(out, member.type, spid, kHaveShapeType | kMember | (member.flip_v ? kFlipV : 0),
                             properties, &member, 0, 0);
             }
             out.Close(drawing);
@@ -219,12 +240,11 @@ long build_drawing_layer(const std::vector<FloatingShape>& shapes, uint32_t end_
     for (uint32_t i = 0; i < count; ++i) {
         const FloatingShape& s = shapes[i];
         put32(layer.anchors, anchor_ids[i]);
-        put32(layer.anchors, twips(s.left));
-        put32(layer.anchors, twips(s.top));
-        put32(layer.anchors, twips(s.left + s.width));
-        put32(layer.anchors, twips(s.top + s.height));
+        for (int k = 0; k < 4; ++k)
+            put32(layer.anchors, twips(boxes[i][k] - (k % 2 ? s.origin.second : s.origin.first)));
         constexpr uint32_t kOnPage = 1u << 1 | 1u << 3, kNoWrap = 3u << 5, kBehind = 1u << 14;
-        put16(layer.anchors, kOnPage | kNoWrap | (s.story != 0 ? 0 : kBehind));
+        const bool text = s.story != 0 || (s.parts.size() == 1 && s.parts.front().story != 0);
+        put16(layer.anchors, kOnPage | kNoWrap | (text ? 0 : kBehind));
         put32(layer.anchors, 0);
     }
     return 0;

@@ -18,7 +18,8 @@ namespace {
 namespace art = compound::art;
 namespace P = pci_layout;
 
-constexpr uint16_t kGroupKind = 0, kLineKind = 1, kPictureKind = 9, kTurnedPictureKind = 18;
+constexpr uint16_t kGroupKind = 0, kLineKind = 1, kPictureKind = 9, kTurnedPictureKind = 18,
+                   kTextBoxType = 202;
 constexpr uint32_t kNoLine = 0x00080000, kBehindText = 0x00200020;
 
 // Reads one shape of the container into *out; `drawable` is cleared when
@@ -36,7 +37,23 @@ long read_shape(callback_t cb, char** shape, art::PictureStore& pictures, std::v
     if (kind == kGroupKind) return 0;  // members stand at their own places
     const uint16_t type = art::GetShapeType(kind);
     const bool picture = kind == kPictureKind || kind == kTurnedPictureKind;
-    if (type == 202 || (kind >= 20 && kind <= 28)) {
+    if (type == kTextBoxType) {
+        // A text box among the drawing's shapes: a member whose text is a
+        // story of its own, when an area holds its text.
+        DrawnShape s;
+        if (!text_box_of(bytes, size, &s.box)) {
+            *drawable = false;
+            return 0;
+        }
+        s.type = type;
+        s.top = std::min(header.Top(), header.Bottom());
+        s.bottom = std::max(header.Top(), header.Bottom());
+        s.left = std::min(header.Left(), header.Right());
+        s.right = std::max(header.Left(), header.Right());
+        out->push_back(std::move(s));
+        return 0;
+    }
+    if (kind >= 20 && kind <= 28) {
         *drawable = false;
         return 0;
     }
@@ -75,11 +92,24 @@ long read_shape(callback_t cb, char** shape, art::PictureStore& pictures, std::v
     s.bottom = std::max(header.Top(), header.Bottom());
     s.left = std::min(header.Left(), header.Right());
     s.right = std::max(header.Left(), header.Right());
+    if (const art::CShapeProperty* turn = s.properties.Find(art::pid::kRotation))
+        turn_anchor(static_cast<int32_t>(turn->value) >> 16, &s.top, &s.left, &s.bottom, &s.right);
     out->push_back(std::move(s));
     return 0;
 }
 
 }  // namespace
+
+void turn_anchor(int32_t degrees, double* top, double* left, double* bottom, double* right) {
+    const int32_t turn = (degrees % 360 + 360) % 360;
+    if ((turn < 45 || turn >= 135) && (turn < 225 || turn >= 315)) return;
+    const double cx = (*left + *right) / 2, cy = (*top + *bottom) / 2;
+    const double half_width = (*right - *left) / 2, half_height = (*bottom - *top) / 2;
+    *left = cx - half_height;
+    *right = cx + half_height;
+    *top = cy - half_width;
+    *bottom = cy + half_width;
+}
 
 long read_vector_shapes(callback_t cb, char** container, art::PictureStore& pictures,
                         std::vector<DrawnShape>* shapes, bool* drawable) {

@@ -109,6 +109,9 @@ class StoryBuilder {
     int nesting_ = 0;
     uint32_t text_boxes_ = 0;  // text boxes met so far
     long link_end_ = -1;       // where the open hyperlink field ends in its area, -1 none
+    // The page place (left, top) of the cell being written, null outside
+    // tables.
+    const std::pair<int, int>* cell_ = nullptr;
     long error_ = 0;
 };
 
@@ -252,6 +255,7 @@ void StoryBuilder::float_shape(const uint8_t* object, FloatingShape shape) {
     shape.top = tv::read_i16_le(object + c_object::kTopOff);
     shape.width = tv::read_i16_le(object + c_object::kHSizeOff);
     shape.height = tv::read_i16_le(object + c_object::kVSizeOff);
+    if (cell_ != nullptr) shape.origin = *cell_;
     all_->floating.push_back(std::move(shape));
     const Bytes saved = current_chars_;
     put16(current_chars_, kSprmCFSpec);
@@ -401,8 +405,7 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
                     if (word6_) break;
                     // A floating text box of the main text: a shape whose
                     // text is a story of the text-box document.
-                    const bool floats =
-                        object->second[c_object::kFloatingOff] != 0 && story_ == &all_->main && !in_cell;
+                    const bool floats = object->second[c_object::kFloatingOff] != 0 && story_ == &all_->main;
                     TextBox box;
                     if (floats &&
                         read_text_box(cb_, tv::load_ptr<char**>(object->second + c_object::kDataOff), &box)) {
@@ -423,6 +426,9 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
                             return rc;
                         if (drawable) {
                             if (parts.empty()) break;  // nothing to draw
+                            // Its text boxes' texts are stories of their own.
+                            for (DrawnShape& part : parts)
+                                if (part.box.area > 0) part.story = ++text_boxes_;
                             FloatingShape shape{};
                             shape.parts = std::move(parts);
                             float_shape(object->second, std::move(shape));
@@ -600,7 +606,11 @@ long StoryBuilder::write_table(const uint8_t* object) {
             }
             const uint8_t* area =
                 reinterpret_cast<const uint8_t*>(*areas) + slot.cell->index * c_area::kRecordSize;
-            if (long rc = walk(read_area(area, true, number), true)) return rc;
+            const std::pair<int, int> corner{slot.cell->left, slot.cell->top};
+            cell_ = &corner;
+            const long rc = walk(read_area(area, true, number), true);
+            cell_ = nullptr;
+            if (rc != 0) return rc;
         }
         // The row's end: its cells' boundaries, merges and borders.
         Bytes def;
@@ -727,13 +737,20 @@ long StoryBuilder::write_text_boxes(c_area** areas, long count) {
                             c_block::kAreaTypeOff) == c_area::kTextBox)
             boxes.push_back(i);
     story_ = &all_->textboxes;
+    // The stories in their numbers' order: the floating shapes in turn,
+    // each drawing's text boxes in its order.
+    std::vector<const TextBox*> order;
     for (const FloatingShape& shape : all_->floating) {
-        if (shape.story == 0) continue;
+        if (shape.story != 0) order.push_back(&shape.box);
+        for (const DrawnShape& part : shape.parts)
+            if (part.story != 0) order.push_back(&part.box);
+    }
+    for (const TextBox* box : order) {
         all_->textbox_starts.push_back(static_cast<uint32_t>(story_->text.size()));
         current_chars_.clear();
-        if (shape.box.area <= static_cast<int64_t>(boxes.size())) {
+        if (box->area <= static_cast<int64_t>(boxes.size())) {
             const uint8_t* area =
-                reinterpret_cast<const uint8_t*>(*areas) + boxes[shape.box.area - 1] * c_area::kRecordSize;
+                reinterpret_cast<const uint8_t*>(*areas) + boxes[box->area - 1] * c_area::kRecordSize;
             if (long rc = walk(read_area(area, false, 0), false)) return rc;
         }
         // Every box's text ends with its paragraph mark.

@@ -25,8 +25,8 @@ constexpr uint32_t kNoFill = 0x00100000, kNoLine = 0x00080000;
 // A 0x00RRGGBB colour as OfficeArt keeps it (0x00BBGGRR).
 uint32_t office_colour(uint32_t rgb) { return (rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16; }
 
-// The text box of one shape (its 112-byte header and tags), when it is one
-// whose text an area holds.
+}  // namespace
+
 bool text_box_of(const uint8_t* shape, long size, TextBox* out) {
     if (size < static_cast<long>(P::kShapeSize)) return false;
     afs_pci_shape_header header;
@@ -51,8 +51,6 @@ bool text_box_of(const uint8_t* shape, long size, TextBox* out) {
     }
     return linked;
 }
-
-}  // namespace
 
 bool read_text_box(callback_t cb, char** container, TextBox* box) {
     *box = TextBox{};

@@ -124,13 +124,22 @@ struct TextBox {
 
 // One shape of a vector drawing: its OfficeArt type (0 a free-form
 // outline), whether it is flipped top to bottom, its properties and its box
-// on the page in points.
+// on the page in points. A text box among the drawing's shapes has its
+// text-box record and, once the stories are numbered, the story of the
+// text-box document that holds its text (from 1).
 struct DrawnShape {
     uint16_t type = 0;
     bool flip_v = false;
     compound::art::ShapeProperties properties;
     double top = 0, left = 0, bottom = 0, right = 0;
+    uint32_t story = 0;
+    TextBox box;
 };
+
+// The box an anchor gives a shape turned by `degrees`: a shape turned by
+// about a quarter (45 to 135 degrees, or 225 to 315) is anchored by its box
+// turned with it, width and height swapped about its centre.
+void turn_anchor(int32_t degrees, double* top, double* left, double* bottom, double* right);
 
 // A shape floating on its page: the CP of its mark, its box on the page in
 // points, and either a drawn picture, a text box whose text is story
@@ -143,6 +152,10 @@ struct FloatingShape {
     uint32_t story = 0;
     TextBox box;
     std::vector<DrawnShape> parts;
+    // What its anchor counts from: the page, or in a table cell the cell's
+    // top left corner on the page (left, top), where readers place what a
+    // cell anchors.
+    std::pair<int, int> origin{0, 0};
 };
 
 // Page and section settings read from the document.
@@ -257,6 +270,8 @@ long read_vector_shapes(callback_t callback, char** container, compound::art::Pi
 // Reads a picture container; true when it holds one text box whose text an
 // area holds (*box then tells which, with its record).
 bool read_text_box(callback_t callback, char** container, TextBox* box);
+// The same for one delivered shape (header, tags, data) of `size` bytes.
+bool text_box_of(const uint8_t* shape, long size, TextBox* box);
 // The shape properties of a text box whose text is the story with text id
 // `text_id` (story number × 65536).
 void text_box_properties(const TextBox& box, uint32_t text_id, bool retain_layout,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -384,9 +385,10 @@ TEST_F(Writer, InlinePicturesGoToTheDataStream) {
     EXPECT_NE(listed.find("image"), std::string::npos) << listed;
 }
 
-// The picture container of one text box whose text is text-box area
-// `area` (from 1), without line or fill.
-std::string TextBoxContainer(int64_t area, double top, double left, double bottom, double right) {
+// Appends a text box shape whose text is text-box area `area` (from 1),
+// without line or fill, to a picture container.
+void AppendTextBox(std::vector<uint8_t>& out, int64_t area, double top, double left, double bottom,
+                   double right) {
     nuvik::afs_pci_shape_header h{};
     h.kind = nuvik::pci_kind::kTextBox;
     h.SetEdges(top, left, bottom, right);
@@ -394,9 +396,14 @@ std::string TextBoxContainer(int64_t area, double top, double left, double botto
     tv::store_le<uint32_t>(record.data() + textbox_layout::kLineColorOff, 0xFFFFFF);
     std::vector<uint8_t> link(8);
     tv::store_le<int64_t>(link.data(), area);
+    nuvik::pci_append_shape(out, h, {{pci_layout::kTextLink, 1, link}, {pci_layout::kTextBox, 1, record}});
+}
+
+// The picture container of one such text box.
+std::string TextBoxContainer(int64_t area, double top, double left, double bottom, double right) {
     std::vector<uint8_t> out;
     nuvik::pci_begin(out);
-    nuvik::pci_append_shape(out, h, {{pci_layout::kTextLink, 1, link}, {pci_layout::kTextBox, 1, record}});
+    AppendTextBox(out, area, top, left, bottom, right);
     return std::string(out.begin(), out.end());
 }
 
@@ -431,14 +438,10 @@ TEST_F(Writer, TextBoxesKeepTheirWordsAtTheirPlace) {
     EXPECT_NE(second.find("second box"), std::string::npos) << second;
 }
 
-// A floating drawing of a filled rectangle and a picture is a group of two
-// OfficeArt shapes that LibreOffice draws itself; the picture is in the
-// store, nothing is left unreleased.
-TEST_F(Writer, DrawingsAreVectorShapes) {
-    const testkit::TempDir pictures("doc_drawing");
-    const std::string file = pictures.write("red.png", std::string(kRedPixel, sizeof kRedPixel - 1)).string();
-    FSRef ref{};
-    ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(file.c_str()), &ref, nullptr), noErr);
+// A picture container opening with a group of two members at (100, 72)
+// to (200, 300), the first a rectangle down to `bottom` filled with `rgb`,
+// drawn with a 1-point pen or none.
+std::vector<uint8_t> GroupWithRectangle(double bottom, uint32_t rgb, bool pen) {
     std::vector<uint8_t> container;
     nuvik::pci_begin(container);
     nuvik::afs_pci_shape_header group{};
@@ -448,14 +451,93 @@ TEST_F(Writer, DrawingsAreVectorShapes) {
     nuvik::pci_append_shape(container, group, {});
     nuvik::afs_pci_shape_header rect{};
     rect.kind = nuvik::pci_kind::kRect;
-    rect.SetEdges(100, 72, 150, 300);
+    rect.SetEdges(100, 72, bottom, 300);
     nuvik::afs_pci_fill fill{};
-    fill.colour = nuvik::pci_rgb(0x3366CC);
-    nuvik::afs_pci_pen pen{};
-    pen.width = nuvik::pci_pen_width(1);
-    nuvik::pci_append_shape(container, rect,
-                            {{nuvik::pci_tag::kFill, 1, nuvik::pci_record_bytes(fill)},
-                             {nuvik::pci_tag::kPen, 1, nuvik::pci_record_bytes(pen)}});
+    fill.colour = nuvik::pci_rgb(rgb);
+    nuvik::afs_pci_pen line{};
+    line.width = nuvik::pci_pen_width(1);
+    std::vector<nuvik::pci_property> tags{{nuvik::pci_tag::kFill, 1, nuvik::pci_record_bytes(fill)}};
+    if (pen) tags.push_back({nuvik::pci_tag::kPen, 1, nuvik::pci_record_bytes(line)});
+    nuvik::pci_append_shape(container, rect, tags);
+    return container;
+}
+
+// A drawing that holds a text box among its shapes is a group whose text
+// box member shows its story; a text box and a drawing in a table cell
+// float like those of the text, on the page where the cell stands.
+TEST_F(Writer, TextBoxesInDrawingsAndCellsKeepTheirWords) {
+    std::vector<uint8_t> container = GroupWithRectangle(200, 0xFFEE88, false);
+    AppendTextBox(container, 1, 120, 90, 150, 280);
+
+    CofifBuilder b(testkit::host::callback);
+    int f = b.add_font("Times New Roman", 20);
+    b.add_text_box().add_paragraph().add_run("grouped words", f, 12);
+    b.add_text_box().add_paragraph().add_run("celled words", f, 12);
+    Page& page = b.add_page();
+    page.add_paragraph()
+        .add_run("drawn", f, 12)
+        .add_graphic(std::string(container.begin(), container.end()), 228, 100, 100, 72);
+    Table& t = page.add_paragraph().add_table();
+    t.add_cell(300, 72, 400, 300)
+        .add_paragraph()
+        .add_run("in the cell", f, 10)
+        .add_graphic(TextBoxContainer(2, 320, 320, 350, 500), 180, 30, 320, 320);
+    options_ = 0x8000;  // retain layout
+    const std::string seen = written(b);
+    EXPECT_NE(seen.find("shapes [0, 1, 202, 202]"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("grouped words\\rcelled words\\r"), std::string::npos) << seen;
+    // Where LibreOffice sets each word (points from the page's top left).
+    const std::string boxes =
+        testkit::run("pdftotext -bbox " + testkit::quote(convert("pdf")) + " -", true).output;
+    auto at = [&](const std::string& word) {
+        const size_t end = boxes.find(">" + word + "</word>");
+        const size_t start = boxes.rfind("<word", end);
+        double x = -1, y = -1;
+        if (end != std::string::npos && start != std::string::npos)
+            std::sscanf(boxes.c_str() + start, "<word xMin=\"%lf\" yMin=\"%lf\"", &x, &y);
+        return std::make_pair(x, y);
+    };
+    // The group's box inside its rectangle; the cell's box where the page
+    // has it from the cell: 248 points right of its left edge, 20 below its
+    // top, wherever the cell comes to stand.
+    EXPECT_NEAR(at("grouped").first, 90, 2) << boxes;
+    EXPECT_NEAR(at("grouped").second, 120, 4) << boxes;
+    EXPECT_NEAR(at("celled").first - at("in").first, 248, 3) << boxes;
+    EXPECT_NEAR(at("celled").second - at("in").second, 20, 3) << boxes;
+}
+
+// A shape turned by about a quarter is anchored by its box turned with it.
+TEST(WordShapes, AQuarterTurnTurnsTheAnchor) {
+    struct Case {
+        int32_t degrees;
+        bool turned;
+    };
+    for (const Case c :
+         {Case{0, false}, Case{30, false}, Case{45, true}, Case{90, true}, Case{134, true}, Case{135, false},
+          Case{180, false}, Case{270, true}, Case{-90, true}, Case{315, false}}) {
+        double top = 100, left = 50, bottom = 120, right = 150;  // 100 wide, 20 high about (100, 110)
+        wordbin::turn_anchor(c.degrees, &top, &left, &bottom, &right);
+        if (c.turned) {
+            EXPECT_DOUBLE_EQ(left, 90) << c.degrees;
+            EXPECT_DOUBLE_EQ(right, 110) << c.degrees;
+            EXPECT_DOUBLE_EQ(top, 60) << c.degrees;
+            EXPECT_DOUBLE_EQ(bottom, 160) << c.degrees;
+        } else {
+            EXPECT_DOUBLE_EQ(left, 50) << c.degrees;
+            EXPECT_DOUBLE_EQ(top, 100) << c.degrees;
+        }
+    }
+}
+
+// A floating drawing of a filled rectangle and a picture is a group of two
+// OfficeArt shapes that LibreOffice draws itself; the picture is in the
+// store, nothing is left unreleased.
+TEST_F(Writer, DrawingsAreVectorShapes) {
+    const testkit::TempDir pictures("doc_drawing");
+    const std::string file = pictures.write("red.png", std::string(kRedPixel, sizeof kRedPixel - 1)).string();
+    FSRef ref{};
+    ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(file.c_str()), &ref, nullptr), noErr);
+    std::vector<uint8_t> container = GroupWithRectangle(150, 0x3366CC, true);
     nuvik::afs_pci_shape_header picture{};
     picture.kind = nuvik::pci_kind::kPicture;
     picture.subtype = tvmac_fcc("PNGf");
