@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "compound/GroupWalk.h"
+#include "compound/ModelShape.h"
 #include "compound/ShapeBuilder.h"
 #include "frame/byte_order.h"
 #include "frame/table_records.h"
@@ -26,6 +27,7 @@ namespace ppt {
 namespace {
 
 using compound::art::ShapeProperties;
+using compound::art::SourceOf;
 namespace pid = compound::art::pid;
 
 // Property keys of the picture-container shapes read here.
@@ -50,19 +52,6 @@ bool IsTextBox(uint16_t kind) { return kind == shape_kind::kTextBox || kind == s
 
 int16_t ToUnits(double points) {
     return static_cast<int16_t>(std::clamp(std::lround(points * kUnitsPerPoint), -32767L, 32767L));
-}
-
-// The model's shape as the shared property builder reads it (borrowed).
-compound::art::ShapeSource SourceOf(const CShape& shape) {
-    compound::art::ShapeSource source;
-    source.header = reinterpret_cast<const uint8_t*>(&shape.header);
-    for (int t = 0; t < shape.header.PropertyCount() && shape.tags != nullptr; ++t) {
-        const afs_pci_property_tag* tag = shape.GetPropertyTag(static_cast<unsigned>(t));
-        if (tag == nullptr) break;
-        source.tags.push_back({tag->id, reinterpret_cast<const uint8_t*>(shape.GetPropertyData(*tag)),
-                               tag->length, tag->count});
-    }
-    return source;
 }
 
 class SlideBuilder : private compound::art::ShapeVisitor {

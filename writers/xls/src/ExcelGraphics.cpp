@@ -4,18 +4,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "CellText.h"
 #include "ExcelAnchors.h"
 #include "ExcelWorkBook.h"
 #include "compound/GroupWalk.h"
+#include "compound/ModelShape.h"
 #include "frame/byte_order.h"
 #include "frame/host_memory.h"
-#include "mac/utf8.h"
 #include "officemodel/CCell.h"
 #include "officemodel/CDocument.h"
 #include "officemodel/CShape.h"
 #include "officemodel/CTable.h"
 #include "officemodel/CText.h"
-#include "officemodel/CellValue.h"
 #include "officemodel/PictureFrame.h"
 
 namespace xls {
@@ -178,14 +178,7 @@ long CEWorkBook::PlanGraphics(const CCell& cell, const CTable& table, PlannedShe
 }
 
 long CEWorkBook::PlanShape(CShape& shape, const SheetGeometry& geometry, std::vector<PlannedShape>& out) {
-    compound::art::ShapeSource source;
-    source.header = reinterpret_cast<const uint8_t*>(&shape.header);
-    for (int t = 0; t < shape.header.PropertyCount() && shape.tags != nullptr; ++t) {
-        const afs_pci_property_tag* tag = shape.GetPropertyTag(static_cast<unsigned>(t));
-        if (tag == nullptr) break;
-        source.tags.push_back({tag->id, reinterpret_cast<const uint8_t*>(shape.GetPropertyData(*tag)),
-                               tag->length, tag->count});
-    }
+    const compound::art::ShapeSource source = compound::art::SourceOf(shape);
     PlannedShape planned;
     int orientation = 0;
     if (long err = compound::art::BuildShapeProperties(source, {}, document_->m_wrapper.GetCallback(),
@@ -214,7 +207,7 @@ long CEWorkBook::PlanShape(CShape& shape, const SheetGeometry& geometry, std::ve
     if (kind == shape_kind::kTextBox2 && shape.TakeTextBoxText(&text)) {
         long err = 0;
         planned.textBox = true;
-        planned.text.text = tv::utf16_from_utf8(cell_value::PlainText(document_, text, nullptr, &err));
+        planned.text.text = ShownText(document_, text, &err);
         long disposed = text.DisposeText();
         if (err == 0) err = disposed;
         if (err != 0) return err;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "CellText.h"
 #include "ExcelAnchors.h"
 #include "frame/byte_order.h"
 #include "frame/host_memory.h"
@@ -168,6 +169,10 @@ long CEWorkBook::PlanCell(const CCell& cell, PlannedSheet& sheet, uint32_t row, 
     long err = 0;
     const std::string value = cell_value::PlainText(document_, text, &runStarts, &err);
     if (err != 0) return err;
+    // Numbers are recognised in the text as read, strings shown as the
+    // sheet shows them.
+    std::vector<size_t> shownStarts = runStarts;
+    const std::string shown = SheetText(text, value, &shownStarts);
     uint16_t font = 0;
     if (const CStyle* run = text.m_styles.GetIndexStyle(0)) font = fonts_.Add(FontOfRun(document_, *run));
     uint16_t format = 0;
@@ -176,7 +181,7 @@ long CEWorkBook::PlanCell(const CCell& cell, PlannedSheet& sheet, uint32_t row, 
         // footer, one after the other in its left section.
         std::u16string& into = (cell.headerFooterHint & kHeaderCell) != 0 ? sheet.header : sheet.footer;
         if (cell_value::HasVisibleText(value)) {
-            std::u16string commands = HeaderFooterCommands(value, runStarts, cell);
+            std::u16string commands = HeaderFooterCommands(shown, shownStarts, cell);
             if (!into.empty()) commands.erase(0, 2);  // one "&L" for all
             if (into.size() + commands.size() <= kMaxHeaderFooter) into += commands;
         }
@@ -188,7 +193,7 @@ long CEWorkBook::PlanCell(const CCell& cell, PlannedSheet& sheet, uint32_t row, 
             format = formats_.IndexFor(*cell.numberFormat);
         } else {
             pc.kind = PlannedCell::kLabel;
-            pc.sst = strings_.Add(CellString(value, runStarts, cell));
+            pc.sst = strings_.Add(CellString(shown, shownStarts, cell));
         }
     }
     pc.xf = xfs_.Add(CellXF(document_, cell, font, format, imagesOnly_));
@@ -232,8 +237,7 @@ long CEWorkBook::PlanNote(const CCell& cell, PlannedSheet& sheet, uint32_t row, 
         const CAnnotation* a = list.GetIndexAnnotation(i);
         if (a == nullptr) continue;
         long err = 0;
-        const std::u16string text =
-            tv::utf16_from_utf8(cell_value::PlainText(document_, a->m_text, nullptr, &err));
+        const std::u16string text = ShownText(document_, a->m_text, &err);
         if (err != 0) return err;
         if (a->m_text.m_styles.GetStyleCount() > 0) {
             std::u16string author;
@@ -299,7 +303,9 @@ long CEWorkBook::PlanTable(const CTable& table, PlannedSheet& sheet, uint32_t& r
 
 long CEWorkBook::PlanPageText(const CPage& page, PlannedSheet& sheet, uint32_t& row) {
     long err = 0;
-    const std::string text = cell_value::PlainText(document_, page.m_text, nullptr, &err);
+    std::vector<size_t> runStarts;
+    const std::string plain = cell_value::PlainText(document_, page.m_text, &runStarts, &err);
+    const std::string text = SheetText(page.m_text, plain, &runStarts);
     if (err != 0) return err;
     for (size_t start = 0; start < text.size() && row < kMaxRows;) {
         size_t end = text.find('\n', start);

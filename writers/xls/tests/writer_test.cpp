@@ -316,6 +316,25 @@ TEST_F(XlsWriter, ACellsTextBoxKeepsItsText) {
     EXPECT_NE(lo.output.find("boxed words"), std::string::npos) << lo.output;
 }
 
+// A cell's tab reaches its paragraph's tab stop in spaces (counted in
+// characters of the run's size: a stop at 72 points is column 13 for 11
+// points), a tab past the stops stays a tab; a run in capitals shows
+// capitals, one in small capitals keeps its letters.
+TEST_F(XlsWriter, TabsReachTheirStopsAndCapitalsShow) {
+    cofif_build::Table& table = builder_.add_page().add_paragraph().add_table(36, 36);
+    cofif_build::ParagraphStyle stops;
+    stops.tabs = {72 << 16};
+    table.add_cell(36, 36, 56, 236)
+        .add_paragraph(stops)
+        .add_run("a\tb\tc", font_, 11)
+        .add_run(" caps", font_, 11, c_style::kAllCaps)
+        .add_run(" Small", font_, 11, c_style::kSmallCaps);
+    table.add_cell(36, 236, 56, 336).add_paragraph().add_run("x\ty", font_, 11);
+    table.add_cell_borders();
+    ASSERT_EQ(Write(0), 0);
+    EXPECT_EQ(Read(), "Sheet: 1:a            b\tc CAPS Small:General,1:x\ty:General\n");
+}
+
 // A cell's picture keeps its nested groups: each group a container of its
 // own, framed by the bounds of what it draws (in eighths of a point), its
 // members placed within it by child anchors and the outermost anchored on
