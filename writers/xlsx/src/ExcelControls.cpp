@@ -67,9 +67,21 @@ bool CExcelComments::IsControl(const CShape* shape) {
 std::string CExcelComments::ControlRuns(const CShape& shape) const {
     long textLength = 0, runsLength = 0;
     const char* text = shape.GetPropertyData(kText, &textLength);
+    // A field without text of its own shows its value (a text field's
+    // entry, a button's caption) in its one run's size and colour.
+    std::string value;
+    if (text == nullptr) {
+        long length = 0;
+        const char* data = shape.GetPropertyData(pci_layout::kFormField, &length);
+        afs_pci_intractiveform_info field{};
+        if (data != nullptr && length >= static_cast<long>(sizeof field)) {
+            std::memcpy(&field, data, sizeof field);
+            value = ItemText(m_host, field.value);
+        }
+    }
     const char* runs = shape.GetPropertyData(kTextRuns, &runsLength);
     const afs_pci_property_tag* tag = shape.GetTagByName(kTextRuns);
-    if (runs == nullptr || tag == nullptr) return {};
+    if (runs == nullptr || tag == nullptr) return value;
     // Runs are read within the property, whatever its tag's count says.
     const size_t count =
         std::min<size_t>(tag->count, static_cast<size_t>(runsLength) / sizeof(afs_pci_shape_text_prop));
@@ -100,7 +112,9 @@ std::string CExcelComments::ControlRuns(const CShape& shape) const {
         tag2(run.flags & flag::kStrikethrough, "s");
         xml += open;
         // The run's bytes, within the text property.
-        if (text != nullptr && run.text_offset < static_cast<uint64_t>(textLength))
+        if (text == nullptr && r == 0)
+            xml += value;
+        else if (text != nullptr && run.text_offset < static_cast<uint64_t>(textLength))
             xml += xmlescape::Escape(
                 text + run.text_offset,
                 std::min<size_t>(run.text_length, static_cast<size_t>(textLength) - run.text_offset),
@@ -165,25 +179,35 @@ std::string CExcelComments::ControlData(CShape& shape) {
         }
         if (kind == kComboBox) xml += "<x:DropStyle>Combo</x:DropStyle><x:DropLines>8</x:DropLines>";
     }
-    if (present) {
-        // The field's blocks are the writer's once its control is written.
+    // The field's blocks are the writer's once its control is written.
+    ReleaseFormField(m_host, shape);
+    return xml;
+}
+
+void CExcelComments::ReleaseFormField(CWrapper host, CShape& shape) {
+    if (!IsControl(&shape)) return;
+    long length = 0;
+    char* data = shape.GetPropertyData(pci_layout::kFormField, &length);
+    afs_pci_intractiveform_info field{};
+    if (data == nullptr || length < static_cast<long>(sizeof field)) return;
+    std::memcpy(&field, data, sizeof field);
+    if (field.items != nullptr) {
+        const long items = host.GetHandleSize(field.items) / static_cast<long>(kItemSize);
         for (long i = 0; i < items; ++i) {
             char* item = nullptr;
             std::memcpy(&item, *field.items + i * static_cast<long>(kItemSize), sizeof item);
-            if (item != nullptr) m_host.DisposePointer(item);
+            if (item != nullptr) host.DisposePointer(item);
         }
-        if (field.items != nullptr) {
-            // The record is packed: its handle is released through an aligned copy.
-            char** itemsHandle = field.items;
-            m_host.DisposeHandle(&itemsHandle);
-            field.items = nullptr;
-        }
-        for (char* block : {field.name, field.value, field.selection})
-            if (block != nullptr) m_host.DisposePointer(block);
-        field.name = field.value = field.selection = nullptr;
-        std::memcpy(data, &field, sizeof field);
+        // The record is packed: its handle is released through an aligned copy.
+        char** itemsHandle = field.items;
+        host.DisposeHandle(&itemsHandle);
+        field.items = nullptr;
     }
-    return xml;
+    for (char* block : {field.name, field.value, field.selection})
+        if (block != nullptr) host.DisposePointer(block);
+    field.name = field.value = field.selection = nullptr;
+    // Cleared, so that a second release finds nothing to free.
+    std::memcpy(data, &field, sizeof field);
 }
 
 long CExcelComments::AddControl(CShape* shape, const ExcelSheetGeometry& geometry) {

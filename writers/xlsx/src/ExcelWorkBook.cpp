@@ -306,6 +306,10 @@ long CExcelWorkBook::BuildExcelWorkSheets(int workbookFork, int relationshipsFor
         ++sheets;
         if (!perPage) break;
     }
+    // Pages no sheet took, or that a failure or a stop left unwritten.
+    for (unsigned i = 0; i < pages; ++i)
+        if (CPage* page = document.m_pages.GetIndexPage(i))
+            CExcelWorkSheet::ReleaseUnwrittenControls(host, *page);
     if (firstFailure == 0 && sheets == 0) firstFailure = tv_err::kNoPages;
     long err = firstFailure;
     if (err == 0) err = xlsx_parts::WriteText(package, workbookFork, "</sheets>");

@@ -76,6 +76,15 @@ void CollectArt(const CGroupList& groups, bool imagesOnly, std::vector<CShape*>*
     }
 }
 
+// The form fields of the groups' controls, released.
+void ReleaseControls(CWrapper host, const CGroupList& groups) {
+    for (unsigned g = 0; g < groups.GetGroupCount(); ++g)
+        if (const CGroup* group = groups.GetIndexGroup(g))
+            for (unsigned k = 0; k < group->shapes.GetShapeCount(); ++k)
+                if (CShape* shape = group->shapes.GetIndexShape(k))
+                    CExcelComments::ReleaseFormField(host, *shape);
+}
+
 bool WithinTable(const std::vector<CTable*>& tables, const CShape& shape) {
     constexpr double kSlack = 2;  // points: a rule drawn on a table's edge
     const double top = std::min(shape.header.Top(), shape.header.Bottom());
@@ -330,6 +339,19 @@ long CExcelWorkSheet::WriteSharedStringCell(long column, int64_t row, const std:
     return err;
 }
 
+void CExcelWorkSheet::ReleaseUnwrittenControls(CWrapper host, CPage& page) {
+    // The fields of written controls are released already; those of the
+    // page's and its cells' other controls (left out of a page of pictures
+    // only, on a failed page or one no sheet takes) go as soon as the
+    // writer is done with the page rather than at the conversion's end.
+    ReleaseControls(host, page.m_graphics.groups);
+    for (unsigned t = 0; t < page.m_tables.GetTableCount(); ++t)
+        if (const CTable* table = page.m_tables.GetIndexTable(t))
+            for (unsigned c = 0; c < table->cells.GetNumOfCells(); ++c)
+                if (CCell* cell = table->cells.GetIndexCell(c))
+                    ReleaseControls(host, cell->content.graphics.groups);
+}
+
 long CExcelWorkSheet::WritePageText(CPage* page, int64_t& rowCounter) {
     long err = 0;
     const std::string text = cell_value::PlainText(m_document, page->m_text, nullptr, &err);
@@ -387,6 +409,7 @@ long CExcelWorkSheet::AddDataForSheetFile(unsigned sheetIndex, bool sheetPerPage
         // all takes the first page's.
         m_page = sheetPerPage ? 0 : static_cast<long>(p);
         err = WritePage(page, rowCounter, imagesOnly, &wrote);
+        ReleaseUnwrittenControls(m_host, *page);
         // A page read as flowing text without a table keeps its text, one
         // line a row.
         const int64_t before = rowCounter;

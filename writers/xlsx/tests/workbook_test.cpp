@@ -511,14 +511,23 @@ TEST_F(WorkBookTest, FormControlsBecomeControlsOfTheVmlDrawing) {
     const int64_t chosen[] = {0, 2};
     ASSERT_EQ(cofif_ournewpointer(tv_host_callback, &list.selection, sizeof chosen), 0);
     std::memcpy(list.selection, chosen, sizeof chosen);
+    // A text field shows its value in its one run's size and colour.
+    afs_pci_intractiveform_info typed{};
+    typed.value = block(u"Tom & Jerry");
+    auto field = control(23, 250, typed, "");
+    afs_pci_shape_text_prop look{};
+    look.size = 9;
+    look.font_index = static_cast<uint16_t>(font_);
+    look.colour = nuvik::pci_rgb(0x0000FF);
+    field.second.push_back({0x1012, 1, nuvik::pci_record_bytes(look)});
     std::vector<uint8_t> c;
     nuvik::pci_begin(c);
-    for (const auto& [header, props] :
-         {control(22, 100, checked, "Agree & go"), control(20, 150, {}, "OK"), control(27, 200, list, "")})
+    for (const auto& [header, props] : {control(22, 100, checked, "Agree & go"), control(20, 150, {}, "OK"),
+                                        control(27, 200, list, ""), field})
         nuvik::pci_append_shape(c, header, props);
     cofif_build::Paragraph& paragraph = builder_.add_page().add_paragraph();
     paragraph.add_graphic(std::string(c.begin(), c.end()), 100, 136, 100, 40);
-    released_ = 6;  // the name, the item table, its three items and the selection
+    released_ = 7;  // the name, the item table, its three items, the selection and the value
     ASSERT_EQ(Write(kSpreadsheetReading), 0);
     const std::string vml = Part("xl/drawings/vmlDrawing1.vml");
     EXPECT_NE(vml.find("<v:shapetype id=\"_x0000_t201\""), std::string::npos) << vml;
@@ -533,6 +542,10 @@ TEST_F(WorkBookTest, FormControlsBecomeControlsOfTheVmlDrawing) {
     EXPECT_NE(vml.find("<x:ClientData ObjectType=\"Checkbox\"><x:MoveWithCells/>"), std::string::npos) << vml;
     EXPECT_NE(vml.find("</x:Anchor><x:Checked>1</x:Checked></x:ClientData>"), std::string::npos) << vml;
     EXPECT_NE(vml.find("<x:ClientData ObjectType=\"Button\">"), std::string::npos) << vml;
+    EXPECT_NE(vml.find("<div style=\"text-align:left\"><font face=\"Times\" size=\"180\" color=\"#0000FF\">"
+                       "Tom &amp; Jerry</font></div></v:textbox><x:ClientData ObjectType=\"Edit\">"),
+              std::string::npos)
+        << vml;
     EXPECT_NE(
         vml.find("<x:Sel>1</x:Sel><x:SelType>Multi</x:SelType><x:MultiSel>1, 3</x:MultiSel><x:LCT>Normal"
                  "</x:LCT><x:ListItem>A</x:ListItem><x:ListItem>B</x:ListItem><x:ListItem>C</x:ListItem>"),
@@ -608,6 +621,18 @@ TEST_F(WorkBookTest, ImagesOnlyWithoutPictureWritesNothing) {
 TEST_F(WorkBookTest, CancelAfterASheetFailsTheRun) {
     AddTablePage({{"one"}});
     AddTablePage({{"two"}});
+    // A form control on the page no sheet takes: the writer still releases
+    // its field's blocks (the fixture counts them).
+    afs_pci_intractiveform_info field{};
+    ASSERT_EQ(cofif_ournewpointer(tv_host_callback, &field.name, 8), 0);
+    nuvik::afs_pci_shape_header h{};
+    h.kind = 23;
+    h.SetEdges(100, 40, 136, 140);
+    std::vector<uint8_t> c;
+    nuvik::pci_begin(c);
+    nuvik::pci_append_shape(c, h, {{pci_layout::kFormField, 1, nuvik::pci_record_bytes(field)}});
+    builder_.add_page().add_paragraph().add_graphic(std::string(c.begin(), c.end()), 36, 100, 100, 40);
+    released_ = 1;
     testkit::host::refuse(host_sel::kPageWritten, tv_err::kCancelled, 1);
     EXPECT_EQ(Write(0, xlsx_option::kSheetPerPage), tv_err::kCancelled);
     EXPECT_EQ(testkit::read_file(output_), "old");

@@ -31,6 +31,9 @@ class CExcelComments {
     // drawing, anchored where it stands; the field's record blocks are
     // released once read.
     long AddControl(CShape* shape, const ExcelSheetGeometry& geometry);
+    // Releases the blocks of a form control's field record and clears it;
+    // for controls the sheet does not write, once their page is done.
+    static void ReleaseFormField(CWrapper host, CShape& shape);
     // Writes the comments part and the VML drawing (numbered by the run's
     // count), adds their relationships (type, target) to the sheet's list
     // and puts the sheet's legacyDrawing element into *element.

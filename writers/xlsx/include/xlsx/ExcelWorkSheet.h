@@ -27,6 +27,8 @@ class CText;
 
 class CExcelWorkSheet {
   public:
+    // Releases the form fields of the page's controls that no sheet wrote.
+    static void ReleaseUnwrittenControls(CWrapper host, CPage& page);
     void Initialize(CDocument* document, CFileWriter* package, int contentTypesFork,
                     CXMLWriter* sharedStrings, int64_t* sharedStringCount,
                     ExcelStyleTables* styles = nullptr);
