@@ -900,16 +900,19 @@ class feeder {
                     if (kept) {
                         ps.space_before = std::round(std::max(0.0f, t.box.y0 - placed_y) * 2) / 2;
                         placed_y += ps.space_before + t.box.height();
-                    } else if (k > 0 && !area.paragraphs().empty()) {
-                        // The writers set the anchor's properties again
-                        // after the table: its space goes under the
-                        // paragraph before instead, and the anchor takes
-                        // a line of a point, not a line of text.
-                        Paragraph& before = const_cast<Paragraph&>(area.paragraphs().back());
-                        ParagraphStyle prev = before.style();
-                        prev.space_after += ps.space_before;
-                        before.set_style(prev);
-                        ps.space_before = 0;
+                    } else {
+                        // The writers set the anchor's properties before
+                        // the table and again after it: its space goes
+                        // under the paragraph before instead, and the
+                        // anchor takes a line of a point, not a line of
+                        // text (a table heading the page too).
+                        if (k > 0 && !area.paragraphs().empty()) {
+                            Paragraph& before = const_cast<Paragraph&>(area.paragraphs().back());
+                            ParagraphStyle prev = before.style();
+                            prev.space_after += ps.space_before;
+                            before.set_style(prev);
+                            ps.space_before = 0;
+                        }
                         ps.line_spacing = 1;
                         ps.exact_line_spacing = true;
                     }

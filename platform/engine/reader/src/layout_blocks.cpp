@@ -227,9 +227,16 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
         if (numbers) continue;
         table t;
         t.box = g.box;
+        // The last column's text ends at the group's edge: it gets the
+        // half gutter every other column has on its right, so that a face a
+        // little wider than the page's does not wrap its lines.
+        float half_gutter = 0;
+        for (size_t c = 0; c + 1 < n; c++) half_gutter += (extent[c + 1].x0 - extent[c].x1) / 2;
+        half_gutter = std::clamp(half_gutter / float(n - 1), 0.0f, line_height);
+        t.box.x1 += half_gutter;
         t.col_x.push_back(g.box.x0);
         for (float x : g.gutters) t.col_x.push_back(x);
-        t.col_x.push_back(g.box.x1);
+        t.col_x.push_back(t.box.x1);
         t.row_y.push_back(g.box.y0);
         std::vector<std::vector<int>> rows = grid ? g.rows : std::vector<std::vector<int>>{};
         if (grid) {

@@ -432,9 +432,15 @@ flow_boxes boxes_of(page_model& page, const std::vector<text_line>& free_lines) 
             return inside({l.box.cx(), l.box.cy(), l.box.cx(), l.box.cy()}, r, 0);
         });
     };
+    // A picture lying in a table (a stroke over a cell's text) stands
+    // there too, where a paragraph of its own after the table would not.
+    auto in_table = [&](const rect& r) {
+        return std::any_of(page.tables.begin(), page.tables.end(),
+                           [&](const table& t) { return inside(r, t.box, kEdgeTolerance); });
+    };
     for (size_t i = 0; i < page.pictures.size(); i++) {
         picture& pic = page.pictures[i];
-        if (holds_text(pic.box)) {
+        if (holds_text(pic.box) || in_table(pic.box)) {
             pic.behind = true;
             fb.backdrop_pictures.push_back(i);
             fb.all.add(pic.box);

@@ -41,6 +41,10 @@ TEST(Fidelity, RealDocumentsKeepTheirPagesWordsOrderAndInk) {
         // A one-page form whose notes stand over a button at the page's
         // foot: the notes stay there as text, and the page stays one page.
         {"bug1815476", 0.96, 0.95, 0.75},
+        // A grid of formulas across the page's width, their bars drawn as
+        // pictures: the last column does not wrap, the bars stay over
+        // their letters, and the grid starts at its height.
+        {"issue16263", 0.99, 0.99, 0.95},
     };
     testkit::TempDir out("fidelity");
     std::string command = testkit::fidelity_command(out.path().string()) + " -c " +

@@ -133,4 +133,20 @@ TEST(TablesFromBlocks, WhichBlocksBecomeTables) {
     }
 }
 
+// A grid's last column gets room past its text as the others have (half a
+// gutter, at most a line's height): its lines must not wrap in a face a
+// little wider than the page's.
+TEST(TablesFromBlocks, TheLastColumnHasRoomPastItsText) {
+    // Three columns of 25-point formulas 60 apart: 35-point gutters, lines
+    // 10 points high, so the room is the line's height.
+    std::vector<text_line> lines = text_rows(4, {{0, U"a+b=c"}, {60, U"d+e=f"}, {120, U"g+h=i"}});
+    std::vector<table> tables = tables_from_blocks(lines, {});
+    ASSERT_EQ(tables.size(), 1u);
+    ASSERT_EQ(tables[0].col_x.size(), 4u);
+    EXPECT_FLOAT_EQ(tables[0].col_x[0], 0);
+    EXPECT_FLOAT_EQ(tables[0].col_x[3], 155);
+    EXPECT_FLOAT_EQ(tables[0].box.x1, 155);
+    for (const table_cell& c : tables[0].cells) EXPECT_LE(c.box.x1, 155) << c.col;
+}
+
 }  // namespace
