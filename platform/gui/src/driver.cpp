@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QTabBar>
 #include <QTest>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QWheelEvent>
@@ -252,6 +253,24 @@ bool Driver::MoveMouse(Control* c, int x, int y) {
     QMouseEvent move(QEvent::MouseMove, QPointF(x, y), w->mapToGlobal(QPointF(x, y)), Qt::NoButton,
                      Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(w, &move);
+    RunUntilIdle();
+    return true;
+}
+
+bool Driver::ChooseToolItem(Toolbar* t, std::string_view name) {
+    if (!Usable(t)) return false;
+    ToolButton* item = t->Find(name);
+    if (!item || item->Style == 1 || !item->Enabled()) return false;
+    auto* bar = static_cast<QToolBar*>(t->Widget());
+    int32_t position = 0;
+    while (t->Item(position) != item) ++position;
+    QAction* action = bar->actions().at(position);
+    QWidget* button = bar->widgetForAction(action);
+    // An item that does not fit is chosen from the bar's overflow menu.
+    if (button && button->isVisible())
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    else
+        action->trigger();
     RunUntilIdle();
     return true;
 }

@@ -1,6 +1,7 @@
 // Helpers shared by the runtime's sources; not part of its interface.
 #pragma once
 
+#include <QKeyEvent>
 #include <QObject>
 #include <QString>
 #include <QWidget>
@@ -55,6 +56,11 @@ class WindowWidget : public QWidget {
     void resizeEvent(QResizeEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 };
+
+// The runtime's text for a key press: the typed text, or "\x08" backspace,
+// "\r" return, "\t" tab, "\x1b" escape, "\x7f" delete; empty for keys that
+// type nothing.
+std::string KeyText(const QKeyEvent* k);
 
 // Sends a widget's key presses to the runtime instead of Qt's own handling.
 class KeyFilter : public QObject {

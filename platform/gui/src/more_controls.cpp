@@ -356,8 +356,41 @@ namespace {
 QTextEdit* Edit(const Control* c) { return static_cast<QTextEdit*>(c->Widget()); }
 }  // namespace
 
+namespace {
+// A text area's keys: the runtime's say first, then Qt's editing.
+class TextAreaKeys : public QObject {
+  public:
+    explicit TextAreaKeys(TextArea* t) : QObject(t->Widget()), t_(t) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress) return QObject::eventFilter(watched, e);
+        auto* k = static_cast<QKeyEvent*>(e);
+        // Shortcuts (Ctrl, the old platform's Command) are not typed keys.
+        if (k->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
+            return QObject::eventFilter(watched, e);
+        const std::string key = detail::KeyText(k);
+        if (key.empty()) return QObject::eventFilter(watched, e);
+        return !t_->KeyPressed(key, t_->SelLength() > 0);
+    }
+
+  private:
+    TextArea* t_;
+};
+}  // namespace
+
+bool TextArea::KeyPressed(const std::string& key, bool replaces_selection) {
+    if (Raise("KeyDown", {key})) return false;
+    const bool types = key == "\r" || key == "\t" || static_cast<unsigned char>(key[0]) >= 0x20;
+    if (types && key != "\x7f" && limit_ > 0 && !replaces_selection &&
+        Edit(this)->toPlainText().size() + Q(key).size() > limit_)
+        return false;
+    return true;
+}
+
 TextArea::TextArea() : Control("TextArea", new QTextEdit) {
     auto* w = Edit(this);
+    w->installEventFilter(new TextAreaKeys(this));
     w->setAcceptRichText(false);
     QObject::connect(w, &QTextEdit::textChanged, [this] { UserEdited(); });
     QObject::connect(w, &QTextEdit::selectionChanged, [this] { UserMovedSelection(); });
@@ -512,6 +545,8 @@ void TextArea::SetProperty(std::string_view n, const PropValue& v) {
         SetReadOnly(std::get<bool>(v));
     else if (n == "Styled")
         Edit(this)->setAcceptRichText(std::get<bool>(v));
+    else if (n == "LimitText")
+        SetLimitText(std::get<int32_t>(v));
     else if (Control::KindOf(n))
         Control::SetProperty(n, v);
 }

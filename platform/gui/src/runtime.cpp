@@ -50,6 +50,13 @@ bool KeyFilter::eventFilter(QObject* watched, QEvent* e) {
     // A key with Ctrl (the old platform's Command) is a shortcut, never
     // typed text; editing shortcuts (paste and the like) are not taken yet.
     if (k->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) return true;
+    const std::string key = KeyText(k);
+    if (key.empty()) return QObject::eventFilter(watched, e);
+    on_key_(key);
+    return true;
+}
+
+std::string KeyText(const QKeyEvent* k) {
     std::string key;
     switch (k->key()) {
         case Qt::Key_Backspace:
@@ -71,9 +78,7 @@ bool KeyFilter::eventFilter(QObject* watched, QEvent* e) {
         default:
             key = S(k->text());
     }
-    if (key.empty()) return QObject::eventFilter(watched, e);
-    on_key_(key);
-    return true;
+    return key;
 }
 
 bool MouseFilter::eventFilter(QObject* watched, QEvent* e) {
@@ -246,7 +251,9 @@ std::vector<std::string_view> Control::Events() const {
 
 bool Control::IsBound(std::string_view event) const { return bound_.find(event) != bound_.end(); }
 
-bool Control::Raise(std::string_view event, const Args& args) {
+bool Control::Raise(std::string_view event, const Args& args) { return Handle(event, args); }
+
+bool Control::Handle(std::string_view event, const Args& args) {
     auto it = bound_.find(event);
     if (it == bound_.end()) return false;
     // Copy: the handler may rebind or close the window.

@@ -21,12 +21,7 @@ namespace {
 using testing::Driver;
 
 std::string Geometry(int32_t left, int32_t top, int32_t width = 120, int32_t height = 80) {
-    return PropListBuilder()
-        .Integer("Left", left)
-        .Integer("Top", top)
-        .Integer("Width", width)
-        .Integer("Height", height)
-        .Bytes();
+    return PropListBuilder().Bounds(left, top, width, height).Bytes();
 }
 
 struct EventWindow : Window {

@@ -164,11 +164,19 @@ class TextArea : public Control {
     void SetSelTextColor(Color c);
     bool ReadOnly() const;
     void SetReadOnly(bool on);
+    // The most characters the user may type (0: no limit); text set by code
+    // is not cut.
+    int32_t LimitText() const { return limit_; }
+    void SetLimitText(int32_t n) { limit_ = n < 0 ? 0 : n; }
     std::vector<std::string_view> Events() const override;
     std::optional<PropKind> KindOf(std::string_view name) const override;
     void SetProperty(std::string_view name, const PropValue& v) override;
+    // What a key press does: KeyDown first (true swallows the key), then the
+    // limit; answers whether the key goes on to the text.
+    bool KeyPressed(const std::string& key, bool replaces_selection);
 
   private:
+    int32_t limit_ = 0;
     void UserEdited();
     void UserMovedSelection();
     std::string last_text_;

@@ -37,6 +37,10 @@ class PropListBuilder {
   public:
     PropListBuilder& Boolean(std::string_view name, bool v);
     PropListBuilder& Integer(std::string_view name, int32_t v);
+    // Left, Top, Width and Height.
+    PropListBuilder& Bounds(int32_t left, int32_t top, int32_t width, int32_t height) {
+        return Integer("Left", left).Integer("Top", top).Integer("Width", width).Integer("Height", height);
+    }
     PropListBuilder& Colour(std::string_view name, Color c);
     PropListBuilder& String(std::string_view name, std::string_view v);
     PropListBuilder& Double(std::string_view name, double v);

@@ -157,6 +157,10 @@ class Control : public PropertyTarget {
 
   protected:
     Control(std::string class_name, QWidget* widget);
+    // Where a raised event goes: the bound method. A class that handles an
+    // event itself first (as the application's subclasses do) overrides it
+    // and passes the event on to the instance with Control::Handle.
+    virtual bool Handle(std::string_view event, const Args& args);
     // Called once the control is registered and its list applied.
     virtual void Realize() {}
     void UpdateGeometry();

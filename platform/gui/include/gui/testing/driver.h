@@ -15,6 +15,7 @@
 #include "gui/controls.h"
 #include "gui/listbox.h"
 #include "gui/runtime.h"
+#include "gui/toolbar.h"
 
 namespace gui::testing {
 
@@ -61,6 +62,9 @@ class Driver {
     bool Wheel(Control* c, int dx, int dy);
     // Moves the mouse, with no button held, over the control at (x, y).
     bool MoveMouse(Control* c, int x, int y);
+    // Clicks the toolbar's item of this name; false when it is disabled, a
+    // separator or missing.
+    bool ChooseToolItem(Toolbar* t, std::string_view name);
     // Chooses the row with this text in the next contextual or bevel button
     // menu that opens; a text that is no row's chooses nothing.
     void AnswerNextMenu(const std::string& row_text);
