@@ -304,8 +304,11 @@ class feeder {
         for (head_pages side : {head_pages::odd, head_pages::even}) {
             if (side == head_pages::even && !two) break;
             Area& a = b_.add_header_footer(section, side == head_pages::even ? even_type : type);
-            const std::vector<const paragraph*> shown = side_of(heads, on, side);
-            for (const paragraph* p : shown) text_paragraph(a, *p, false, {}, {});
+            std::vector<paragraph> shown;
+            for (const paragraph* p : side_of(heads, on, side)) shown.push_back(*p);
+            const listed found = lists_in(shown, false);
+            for (size_t i = 0; i < shown.size(); i++)
+                text_paragraph(a, shown[i], false, {}, {}, nullptr, {}, &found.items[i], found.id_of(i));
             if (shown.empty()) a.add_paragraph();
         }
     }
@@ -1103,6 +1106,33 @@ class feeder {
         rect box;
     };
 
+    // The lists of a placed page's boxes: neighbouring boxes of one
+    // paragraph each (the page's paragraphs, one a box) make one list where
+    // their paragraphs would in the flow; a box of several paragraphs (a
+    // cell) holds lists of its own. For each box, each paragraph's item and
+    // list id (-1: none).
+    void box_lists(const std::vector<text_box_plan>& plan, std::vector<std::vector<list_item>>& items,
+                   std::vector<std::vector<long>>& ids) {
+        items.assign(plan.size(), {});
+        ids.assign(plan.size(), {});
+        for (size_t i = 0; i < plan.size();) {
+            size_t end = i + 1;
+            if (plan[i].paragraphs.size() == 1)
+                while (end < plan.size() && plan[end].paragraphs.size() == 1) end++;
+            std::vector<paragraph> run;
+            for (size_t b = i; b < end; b++)
+                run.insert(run.end(), plan[b].paragraphs.begin(), plan[b].paragraphs.end());
+            const listed found = lists_in(run, false);
+            size_t n = 0;
+            for (size_t b = i; b < end; b++)
+                for (size_t j = 0; j < plan[b].paragraphs.size(); j++, n++) {
+                    items[b].push_back(found.items[n]);
+                    ids[b].push_back(found.id_of(n));
+                }
+            i = end;
+        }
+    }
+
     // The text-box areas of the plan, filled; answers their containers.
     std::vector<placed_box> text_boxes(const page_model& page, const std::vector<text_box_plan>& plan) {
         std::vector<placed_box> out;
@@ -1125,6 +1155,9 @@ class feeder {
                     }
                 if (!plan[best.first].paragraphs.empty()) anchored[best].push_back(&l);
             }
+        std::vector<std::vector<list_item>> items;
+        std::vector<std::vector<long>> ids;
+        box_lists(plan, items, ids);
         for (size_t i = 0; i < plan.size(); i++) {
             const text_box_plan& tb = plan[i];
             Area& text = b_.add_text_box();
@@ -1139,7 +1172,7 @@ class feeder {
                 auto here = anchored.find({i, j});
                 text_paragraph(text, p, true,
                                here == anchored.end() ? std::vector<const link*>{} : here->second, {},
-                               at.line_pitch > 0 ? &at : nullptr);
+                               at.line_pitch > 0 ? &at : nullptr, {}, &items[i][j], ids[i][j]);
             }
             out.push_back({text_box_container(tb, ++text_box_count_, page_no_), tb.box});
         }
@@ -1148,17 +1181,43 @@ class feeder {
 
     static constexpr unsigned char kNoLine = 6;  // border line type: no line
 
-    // The paragraphs of a cell or a note, with the lists they hold (lists
-    // of their own: a cell's list starts in it).
-    void listed_paragraphs(Area& area, const std::vector<paragraph>& paragraphs) {
-        const std::vector<list_item> items =
-            opt_.positioned ? std::vector<list_item>(paragraphs.size()) : find_lists(paragraphs);
-        const std::vector<built_list> lists = lists_for(paragraphs, items, -1, built_list{});
-        for (size_t i = 0; i < paragraphs.size(); i++) {
-            const list_item& item = items[i];
-            text_paragraph(area, paragraphs[i], true, {}, {}, nullptr, {}, &item,
-                           item.list >= 0 ? lists[size_t(item.list)].id : -1);
+    // The lists a few paragraphs set apart from the flow hold, lists of
+    // their own, and each paragraph's item in them.
+    struct listed {
+        std::vector<list_item> items;
+        std::vector<built_list> lists;
+        long id_of(size_t i) const { return items[i].list >= 0 ? lists[size_t(items[i].list)].id : -1; }
+    };
+
+    // A running head or a text box that shows a single numbered or
+    // bulleted paragraph holds a heading ("1. Introduction"), not a list:
+    // without `lone`, a list needs two items.
+    listed lists_in(const std::vector<paragraph>& paragraphs, bool lone) {
+        listed out;
+        out.items = find_lists(paragraphs);
+        if (!lone) {
+            std::map<int, int> count;
+            for (const list_item& it : out.items)
+                if (it.list >= 0) count[it.list]++;
+            for (list_item& it : out.items)
+                if (it.list >= 0 && count[it.list] < 2) it = list_item{};
         }
+        out.lists = lists_for(paragraphs, out.items, -1, built_list{});
+        return out;
+    }
+
+    // The paragraphs of a cell or a note, with the lists they hold (lists
+    // of their own: a cell's list starts in it). A placed page keeps its
+    // cells' text as it stands.
+    void listed_paragraphs(Area& area, const std::vector<paragraph>& paragraphs) {
+        listed found;
+        if (opt_.positioned) {
+            found.items.resize(paragraphs.size());
+        } else {
+            found = lists_in(paragraphs, true);
+        }
+        for (size_t i = 0; i < paragraphs.size(); i++)
+            text_paragraph(area, paragraphs[i], true, {}, {}, nullptr, {}, &found.items[i], found.id_of(i));
     }
 
     void table(Paragraph& para, const reader::table& t) {

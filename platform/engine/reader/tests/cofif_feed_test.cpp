@@ -302,6 +302,43 @@ TEST(BuildCofif, RunningHeadsBecomeHeaderAndFooterAreas) {
     EXPECT_NE(dump.find("section 2: first page 2"), std::string::npos) << dump;
 }
 
+// Lists set apart from the flow: a running head's items and a text box's
+// items of a placed page carry their labels; a lone numbered head is a
+// heading, no list.
+TEST(BuildCofif, RunningHeadsAndTextBoxesCarryTheirLists) {
+    font_info f;
+    f.name = "Helvetica";
+    document_model doc = one_page({f}, {para(U"body", 0, 72, 300)});
+    doc.header = {para(U"- first", 0, 72, 30), para(U"- second", 0, 72, 42)};
+    doc.footer = {para(U"1. Introduction", 0, 72, 770)};
+    doc.pages[0].header = doc.pages[0].footer = true;
+    std::string dump = dump_of(doc);
+    const size_t header = dump.find(": type 0 section 1"), footer = dump.find(": type 1 section 1");
+    ASSERT_NE(header, std::string::npos) << dump;
+    ASSERT_NE(footer, std::string::npos) << dump;
+    const size_t first = dump.find("label @0 length 2 list 1 level 0", header);
+    EXPECT_LT(first, footer) << dump;
+    EXPECT_LT(dump.find("label @8 length 2 list 1 level 0", header), footer) << dump;
+    EXPECT_EQ(dump.find("label", footer), std::string::npos) << dump;
+
+    char** built = nullptr;
+    feed_options opt;
+    opt.positioned = true;
+    doc.header.clear();
+    doc.footer.clear();
+    doc.pages[0].paragraphs = {para(U"- apples", 0, 72, 100), para(U"- pears", 0, 72, 112)};
+    doc.pages[0].flow = {{flow_kind::paragraph, 0, 0}, {flow_kind::paragraph, 1, 0}};
+    ASSERT_EQ(build_cofif(doc, opt, &built), 0);
+    dump = cofif_dump_document(built);
+    cofif_dispose_document(built);
+    const size_t box = dump.find(": type 9");
+    ASSERT_NE(box, std::string::npos) << dump;
+    // One box a paragraph, both items of one list.
+    const size_t apples = dump.find("label @0 length 2 list 1 level 0", box);
+    ASSERT_NE(apples, std::string::npos) << dump;
+    EXPECT_NE(dump.find("label @0 length 2 list 1 level 0", apples + 1), std::string::npos) << dump;
+}
+
 }  // namespace
 
 namespace {
