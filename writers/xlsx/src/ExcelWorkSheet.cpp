@@ -20,6 +20,7 @@
 #include "officemodel/CText.h"
 #include "officemodel/CTextConversions.h"
 #include "officemodel/CellValue.h"
+#include "officemodel/PictureFrame.h"
 #include "officemodel/TablePlaces.h"
 #include "ooxml/DrawingShapes.h"
 #include "ooxml/XMLCommonUtilities.h"
@@ -66,7 +67,7 @@ void CollectArt(const CGroupList& groups, bool imagesOnly, std::vector<CShape*>*
             const uint16_t kind = shape->GetKind();
             // The graphic's own group header and frame rectangle are no
             // drawing of the page.
-            if (kind == shape_kind::kGroup || (k == 1 && kind == shape_kind::kRectangle)) continue;
+            if (kind == shape_kind::kGroup || IsPictureFrame(group->shapes, k)) continue;
             if (IsTextBox(shape) || CExcelComments::IsControl(shape)
                     ? imagesOnly
                     : !IsPicture(shape) && !drawing_shapes::IsDrawable(shape))
