@@ -409,8 +409,11 @@ long c_rtfwritefilter::rtf_write_graphic(c_object* object) {
     while (!open.empty()) close_group();
 
     // Groups holding something drawn become shape groups; a member stands
-    // in its group's coordinates, which are the page's.
+    // in its group's coordinates, which are the page's. Readers lay a
+    // group before the text whatever its members say, so a group holding
+    // anything behind the text gives way to its members, each on the page.
     std::vector<size_t> closing;  // ends of the groups written and open
+    size_t flat_end = 0;          // end of the group whose members stand alone
     long err = 0;
     for (size_t k = 0; k < n && err == 0;) {
         for (; !closing.empty() && closing.back() <= k; closing.pop_back()) put("}}");
@@ -421,13 +424,17 @@ long c_rtfwritefilter::rtf_write_graphic(c_object* object) {
                 k = end[k];
                 continue;
             }
-            // Readers lay a group behind the text or before it as a whole.
+            if (k < flat_end || (closing.empty() && behind[end[k]] != behind[k + 1])) {
+                flat_end = std::max(flat_end, end[k]);
+                ++k;
+                continue;
+            }
             ShapeProps group = s;
             group.top = box[k].top;
             group.left = box[k].left;
             group.bottom = box[k].bottom;
             group.right = box[k].right;
-            write_group_opening(group, !closing.empty(), behind[end[k]] - behind[k + 1] == held);
+            write_group_opening(group, !closing.empty());
             closing.push_back(end[k]);
             ++k;
             continue;
@@ -473,15 +480,19 @@ void c_rtfwritefilter::write_top_level_place(const ShapeProps& s) {
     if (s.posrelv >= 0 && s.posrelv < 3) word(kV[s.posrelv]);
     if (s.posv != 0) word(1028);
     word(526, s.wrap);
+    // Below the text, in the instance words as well as the property.
+    if (s.behind) word(cw::kBelowText, 1);
     word(cw::kShapeId, 0);
 }
 
-void c_rtfwritefilter::write_group_opening(const ShapeProps& shape, bool child, bool behind) {
+void c_rtfwritefilter::write_group_opening(const ShapeProps& shape, bool child) {
     // A group of one straight line has no height or no width; readers
     // scale its members by its extent, so it is given one twip at least.
     ShapeProps s = shape;
     s.right = std::max(s.right, s.left + 1);
     s.bottom = std::max(s.bottom, s.top + 1);
+    // A group written holds nothing behind the text.
+    s.behind = false;
     put('{');
     word(567);
     put('{');
@@ -507,7 +518,6 @@ void c_rtfwritefilter::write_group_opening(const ShapeProps& shape, bool child, 
     }
     // A group draws nothing itself, and readers hand a group's fill and
     // line to its members: it carries none.
-    if (behind) shape_property(1045, 1);
 }
 
 long c_rtfwritefilter::write_shape(const ShapeProps& s, bool child) {

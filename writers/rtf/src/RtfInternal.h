@@ -52,7 +52,7 @@ constexpr long kExpand = 700, kFooterRight = 701, kHeaderRight = 703, kHeaderLef
                kDib = 770, kJpegBlip = 771, kSectMarginLeft = 773, kSectMarginRight = 774,
                kSectMarginTop = 775, kSectMarginBottom = 776, kReturnFlag = 779, kCellTop0 = 780,
                kPictScaleX = 783, kPictScaleY = 784, kWmf = 797, kBookmarkStart = 810;
-constexpr long kStyleSheet = 1000, kCharScale = 1018, kEmfBlip = 1050;
+constexpr long kStyleSheet = 1000, kCharScale = 1018, kEmfBlip = 1050, kBelowText = 1051;
 }  // namespace cw
 
 // The option bit of the Retain layout processing type (first word).
@@ -279,9 +279,8 @@ class c_rtfwritefilter {
     // A complete shape; a member of a group (`child`) is placed in its
     // group's coordinates.
     long write_shape(const ShapeProps& shape, bool child);
-    // The opening of a shape group, left open for its members; `behind`
-    // lays the whole group behind the text.
-    void write_group_opening(const ShapeProps& group, bool child, bool behind);
+    // The opening of a shape group, left open for its members.
+    void write_group_opening(const ShapeProps& group, bool child);
     // The placing words of a shape or group at the top level.
     void write_top_level_place(const ShapeProps& shape);
     // The edges as the four shape properties `names`, or as the top-level

@@ -124,6 +124,7 @@ void c_rtfwritefilter::textbox_place(c_object* object, const BoxRecord& box) {
     word(805);
     word(1028);
     word(526, shape_wrap_of(box.wrap));
+    if (box.behind == 1) word(cw::kBelowText, 1);
 }
 
 long c_rtfwritefilter::textbox_text(c_area* area) {

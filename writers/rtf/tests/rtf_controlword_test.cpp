@@ -27,8 +27,9 @@ TEST(RtfControlWords, EveryIdHasItsWord) {
     long count = 0;
     for (long id = 0; id < 1100; ++id)
         if (!words.word(id).empty()) ++count;
-    // The 282 words of the vocabulary and the enhanced-metafile word.
-    EXPECT_EQ(count, 283);
+    // The 282 words of the vocabulary, the enhanced-metafile word and the
+    // word that lays a shape below the text.
+    EXPECT_EQ(count, 284);
     EXPECT_EQ(words.word(100), "\\\\");
     EXPECT_EQ(words.word(335), "\\rtf1");
     EXPECT_EQ(words.word(792), "shapeType");  // a shape-property name: no backslash

@@ -556,26 +556,29 @@ TEST_F(RtfWriterTest, RubyFieldOverItsBaseText) {
 namespace rtf_test {
 namespace {
 
-// A picture whose group holds an ellipse, a group of a rectangle and a line
-// behind the text, and a group of only a form control; a rectangle after
-// them stands on its own, and a group of one level line has no height.
+// A picture whose group holds an ellipse, a group of a rectangle and a line,
+// and a group of only a form control; a rectangle after them stands on its
+// own, a group of one level line has no height, and a last group holds a
+// rectangle behind the text and an ellipse before it.
 std::string NestedGroups() {
     const auto shape = [](auto... a) { return nuvik::pci_shape(a...); };
     using nuvik::pci_kind::kGroup;
-    // The inner group's members lie behind the text.
     const std::vector<nuvik::pci_property> behind = {{nuvik::pci_tag::kWrap, 1, {0, 0, 3, 0}}};
     std::vector<uint8_t> c;
     nuvik::pci_begin(c);
     nuvik::pci_append_shape(c, shape(kGroup, 0, 0, 200, 300, 3), {});
     nuvik::pci_append_shape(c, shape(nuvik::pci_kind::kEllipse, 10, 5, 50, 110), {});
     nuvik::pci_append_shape(c, shape(kGroup, 60, 10, 190, 290, 2), {});
-    nuvik::pci_append_shape(c, shape(nuvik::pci_kind::kRect, 60, 10, 100, 60), behind);
-    nuvik::pci_append_shape(c, shape(nuvik::pci_kind::kLine, -1.5, 100, 150, 200), behind);
+    nuvik::pci_append_shape(c, shape(nuvik::pci_kind::kRect, 60, 10, 100, 60), {});
+    nuvik::pci_append_shape(c, shape(nuvik::pci_kind::kLine, -1.5, 100, 150, 200), {});
     nuvik::pci_append_shape(c, shape(kGroup, 0, 0, 10, 10, 1), {});
     nuvik::pci_append_shape(c, shape(25, 0, 0, 10, 10), {});
     nuvik::pci_append_shape(c, shape(nuvik::pci_kind::kRect, 5, 6, 7, 8), {});
     nuvik::pci_append_shape(c, shape(kGroup, 20, 30, 20, 130, 1), {});
     nuvik::pci_append_shape(c, shape(nuvik::pci_kind::kLine, 20, 30, 20, 130), {});
+    nuvik::pci_append_shape(c, shape(kGroup, 300, 10, 340, 60, 2), {});
+    nuvik::pci_append_shape(c, shape(nuvik::pci_kind::kRect, 300, 10, 340, 60), behind);
+    nuvik::pci_append_shape(c, shape(nuvik::pci_kind::kEllipse, 310, 20, 330, 50), {});
     return std::string(c.begin(), c.end());
 }
 
@@ -607,14 +610,23 @@ class RtfGroupTest : public RtfBench, public ::testing::WithParamInterface<bool>
 TEST_P(RtfGroupTest, GroupsNestAtAnyDepth) {
     const bool retain = GetParam();
     const std::string top = "\\shpfhdr0\\shpbxmargin\\shpbymargin\\shpwr3\\shplid0";
+    const auto alone = [&](long type, long top_, long left, long bottom, long right, bool behind = false) {
+        return "{\\shp{\\*\\shpinst\\shpleft" + std::to_string(left) + "\\shptop" + std::to_string(top_) +
+               "\\shpright" + std::to_string(right) + "\\shpbottom" + std::to_string(bottom) +
+               "\\shpfhdr0\\shpbxmargin\\shpbymargin\\shpwr3" + (behind ? "\\shpfblwtxt1" : "") +
+               "\\shplid0" + Prop("fFlipH", 0) + Prop("fFlipV", 0) + Prop("shapeType", type) + Plain() +
+               (behind ? Prop("fBehindDocument", 1) : "") + "}}";
+    };
     const std::string inner_group = Place("group", -30, 200, 3000, 4000);
-    const std::string inner_members = Prop("fBehindDocument", 1) + Member(1, 1200, 200, 2000, 1200, true) +
-                                      Member(20, -30, 2000, 3000, 4000, true) + "}}";
-    const std::string after = "{\\shp{\\*\\shpinst\\shpleft120\\shptop100\\shpright160\\shpbottom140" + top +
-                              Prop("fFlipH", 0) + Prop("fFlipV", 0) + Prop("shapeType", 1) + Plain() + "}}" +
+    const std::string inner_members =
+        Member(1, 1200, 200, 2000, 1200) + Member(20, -30, 2000, 3000, 4000) + "}}";
+    // Readers lay a group before the text as a whole: the last group gives
+    // way to its members, the rectangle below the text.
+    const std::string after = alone(1, 100, 120, 140, 160) +
                               "{\\shpgrp{\\*\\shpinst\\shpleft600\\shptop400\\shpright2600\\shpbottom401" +
                               top + Place("group", 400, 600, 401, 2600) + Prop("posrelh", 0) +
-                              Prop("posrelv", 0) + Member(20, 400, 600, 400, 2600) + "}}";
+                              Prop("posrelv", 0) + Member(20, 400, 600, 400, 2600) + "}}" +
+                              alone(1, 6000, 200, 6800, 1200, true) + alone(3, 6200, 400, 6600, 1000);
     std::string expected;
     if (!retain) {
         // The picture's group holds all, framed by what it draws, the inner
@@ -628,8 +640,7 @@ TEST_P(RtfGroupTest, GroupsNestAtAnyDepth) {
     } else {
         // With layout retained the picture's group is dropped: its members
         // stand on the page, the inner group as a group of its own.
-        expected = "{\\shp{\\*\\shpinst\\shpleft100\\shptop200\\shpright2200\\shpbottom1000" + top +
-                   Prop("fFlipH", 0) + Prop("fFlipV", 0) + Prop("shapeType", 3) + Plain() + "}}" +
+        expected = alone(3, 200, 100, 1000, 2200) +
                    "{\\shpgrp{\\*\\shpinst\\shpleft200\\shptop-30\\shpright4000\\shpbottom3000" + top +
                    inner_group + Prop("posrelh", 0) + Prop("posrelv", 0) + inner_members + after;
     }
