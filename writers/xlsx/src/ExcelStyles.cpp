@@ -189,8 +189,10 @@ std::string ExcelStyleTables::StylesPart(uint32_t writeOptions) const {
     text += "<fonts count=\"" + std::to_string(fonts.size()) + "\">";
     for (const ExcelFont& f : fonts) {
         if (f.size == 0 || f.charset == 0 || f.name.empty()) {
-            // The default font, whose digit width the column widths assume.
-            text += "<font><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font>";
+            // The default font, whose digit width (7 pixels) the column
+            // widths assume: a face whose metrics every reader has, so
+            // that the sheet prints as wide as its page.
+            text += "<font><sz val=\"10\"/><name val=\"Arial\"/><family val=\"2\"/></font>";
             continue;
         }
         text += "<font>" + f.Elements("name") + "</font>";
