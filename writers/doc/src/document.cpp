@@ -315,9 +315,10 @@ long write_document(c_cofifdata* document) {
         if ((rc = build_drawing_layer(stories.floating, total, stories.retain_layout, *stories.pictures, main,
                                       &layer)) != 0)
             return rc;
-        put(fib_id::kPlcftxbxTxt,
-            text_box_story_table(stories.textbox_starts, layer.text_box_ids, ccp_txbx, total));
-        put(fib_id::kPlcfTxbxBkd, text_box_break_table(stories.textbox_starts, ccp_txbx));
+        put(fib_id::kPlcftxbxTxt, text_box_story_table(stories.textbox_starts, layer.text_box_ids,
+                                                       stories.textbox_box_stories, ccp_txbx, total));
+        put(fib_id::kPlcfTxbxBkd,
+            text_box_break_table(stories.textbox_box_starts, stories.textbox_box_stories, ccp_txbx));
         put(fib_id::kDggInfo, layer.drawing);
         put(fib_id::kPlcSpaMom, layer.anchors);
     }

@@ -162,9 +162,21 @@ long build_drawing_layer(const std::vector<FloatingShape>& shapes, uint32_t end_
     out.U32(kFirstShape);
     out.U32(0x005);  // the group of the whole drawing
     out.Close(patriarch);
+    // The shape id of every text box by its text id, so that each box of a
+    // chain names the next one.
+    std::map<uint32_t, uint32_t> box_ids;
+    uint32_t spid = kFirstShape;
+    for (const FloatingShape& s : shapes) {
+        ++spid;
+        if (s.story != 0) box_ids[s.story << 16 | s.box.sequence] = spid;
+        for (const DrawnShape& member : s.parts) {
+            if (s.parts.size() > 1) ++spid;
+            if (member.story != 0) box_ids[member.story << 16 | member.box.sequence] = spid;
+        }
+    }
     std::vector<uint32_t> anchor_ids(count);
     std::vector<std::array<double, 4>> boxes(count);  // each anchor's box: left, top, right, bottom
-    uint32_t spid = kFirstShape;
+    spid = kFirstShape;
     for (uint32_t i = 0; i < count; ++i) {
         const FloatingShape& s = shapes[i];
         anchor_ids[i] = ++spid;
@@ -173,9 +185,14 @@ long build_drawing_layer(const std::vector<FloatingShape>& shapes, uint32_t end_
         // A text box of the drawing, alone or a member of its group.
         auto text_box = [&](const TextBox& box, uint32_t story, const DrawnShape* member, uint32_t flags) {
             art::ShapeProperties properties;
-            text_box_properties(box, story << 16, retain_layout, properties);
-            layer.text_box_ids.push_back(spid);
-            write_shape(out, kTextBoxType, spid, flags, properties, member, i, story << 16);
+            const uint32_t text_id = story << 16 | box.sequence;
+            text_box_properties(box, text_id, retain_layout, properties);
+            auto next = box_ids.find(text_id + 1);
+            if (next != box_ids.end()) properties.Add(art::pid::kHspNext, next->second);
+            // The story's table names the first box of its chain.
+            if (layer.text_box_ids.size() < story) layer.text_box_ids.resize(story, 0);
+            if (box.sequence == 0) layer.text_box_ids[story - 1] = spid;
+            write_shape(out, kTextBoxType, spid, flags, properties, member, i, text_id);
         };
         if (s.story != 0) {
             text_box(s.box, s.story, nullptr, kHaveShapeType);

@@ -82,6 +82,10 @@ class StoryBuilder {
     // Floats `shape` at the place of its object: a drawing mark here, the
     // box the object gives on the page.
     void float_shape(const uint8_t* object, FloatingShape shape);
+    // The story of a text box: a box that goes on from an earlier box of
+    // its chain shows that box's story, further on (its place in the chain
+    // set in `box`); any other box a story of its own.
+    uint32_t box_story(TextBox& box);
 
     callback_t cb_;
     c_cofifdata* doc_;
@@ -107,8 +111,10 @@ class StoryBuilder {
     bool page_break_before_ = false;
     bool break_after_ = false;
     int nesting_ = 0;
-    uint32_t text_boxes_ = 0;  // text boxes met so far
-    long link_end_ = -1;       // where the open hyperlink field ends in its area, -1 none
+    uint32_t text_boxes_ = 0;             // text-box stories made so far
+    std::map<int64_t, uint32_t> chains_;  // a chained box's id: its story
+    std::vector<uint16_t> chain_boxes_;   // each story's boxes so far
+    long link_end_ = -1;                  // where the open hyperlink field ends in its area, -1 none
     // The page place (left, top) of the cell being written, null outside
     // tables.
     const std::pair<int, int>* cell_ = nullptr;
@@ -264,6 +270,21 @@ void StoryBuilder::float_shape(const uint8_t* object, FloatingShape shape) {
     current_chars_ = saved;
 }
 
+uint32_t StoryBuilder::box_story(TextBox& box) {
+    auto before = box.previous != 0 ? chains_.find(box.previous) : chains_.end();
+    uint32_t story = 0;
+    if (before != chains_.end() && chain_boxes_[before->second - 1] < 0xFFFF) {
+        story = before->second;
+        box.sequence = chain_boxes_[story - 1]++;
+    } else {
+        story = ++text_boxes_;
+        chain_boxes_.push_back(1);
+        box.sequence = 0;
+    }
+    if (box.link != 0) chains_[box.link] = story;
+    return story;
+}
+
 void StoryBuilder::note_mark(char16_t mark) {
     const Bytes saved = current_chars_;
     put16(current_chars_, kSprmCFSpec);
@@ -410,7 +431,7 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
                     if (floats &&
                         read_text_box(cb_, tv::load_ptr<char**>(object->second + c_object::kDataOff), &box)) {
                         FloatingShape shape{};
-                        shape.story = ++text_boxes_;
+                        shape.story = box_story(box);
                         shape.box = box;
                         float_shape(object->second, std::move(shape));
                         break;
@@ -428,7 +449,7 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
                             if (parts.empty()) break;  // nothing to draw
                             // Its text boxes' texts are stories of their own.
                             for (DrawnShape& part : parts)
-                                if (part.box.area > 0) part.story = ++text_boxes_;
+                                if (part.box.area > 0) part.story = box_story(part.box);
                             FloatingShape shape{};
                             shape.parts = std::move(parts);
                             float_shape(object->second, std::move(shape));
@@ -737,16 +758,27 @@ long StoryBuilder::write_text_boxes(c_area** areas, long count) {
                             c_block::kAreaTypeOff) == c_area::kTextBox)
             boxes.push_back(i);
     story_ = &all_->textboxes;
-    // The stories in their numbers' order: the floating shapes in turn,
-    // each drawing's text boxes in its order.
-    std::vector<const TextBox*> order;
+    // The stories in their numbers' order (the floating shapes in turn,
+    // each drawing's text boxes in its order), a chain's boxes in its order.
+    struct Box {
+        uint32_t story;
+        const TextBox* box;
+    };
+    std::vector<Box> order;
     for (const FloatingShape& shape : all_->floating) {
-        if (shape.story != 0) order.push_back(&shape.box);
+        if (shape.story != 0) order.push_back({shape.story, &shape.box});
         for (const DrawnShape& part : shape.parts)
-            if (part.story != 0) order.push_back(&part.box);
+            if (part.story != 0) order.push_back({part.story, &part.box});
     }
-    for (const TextBox* box : order) {
-        all_->textbox_starts.push_back(static_cast<uint32_t>(story_->text.size()));
+    std::stable_sort(order.begin(), order.end(), [](const Box& a, const Box& b) {
+        return a.story != b.story ? a.story < b.story : a.box->sequence < b.box->sequence;
+    });
+    for (size_t k = 0; k < order.size(); ++k) {
+        const TextBox* box = order[k].box;
+        if (k == 0 || order[k - 1].story != order[k].story)
+            all_->textbox_starts.push_back(static_cast<uint32_t>(story_->text.size()));
+        all_->textbox_box_starts.push_back(static_cast<uint32_t>(story_->text.size()));
+        all_->textbox_box_stories.push_back(order[k].story - 1);
         current_chars_.clear();
         if (box->area <= static_cast<int64_t>(boxes.size())) {
             const uint8_t* area =

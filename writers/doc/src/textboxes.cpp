@@ -47,6 +47,10 @@ bool text_box_of(const uint8_t* shape, long size, TextBox* out) {
         } else if (tag.id == P::kTextBox) {
             std::memcpy(out->record.data(), d, std::min<size_t>(tag.length, out->record.size()));
             out->has_record = tag.length >= textbox_layout::kSize;
+            if (out->has_record) {
+                out->link = tv::read_i64_le(d + textbox_layout::kChainOff);
+                out->previous = tv::read_i64_le(d + textbox_layout::kPreviousOff);
+            }
         }
     }
     return linked;
@@ -118,7 +122,7 @@ void text_box_properties(const TextBox& box, uint32_t text_id, bool retain_layou
 }
 
 Bytes text_box_story_table(const std::vector<uint32_t>& starts, const std::vector<uint32_t>& shape_ids,
-                           uint32_t ccp_txbx, uint32_t total) {
+                           const std::vector<uint32_t>& box_stories, uint32_t ccp_txbx, uint32_t total) {
     Bytes b;
     const size_t k = std::min(starts.size(), shape_ids.size());
     if (k == 0 || ccp_txbx == 0) return b;
@@ -126,7 +130,8 @@ Bytes text_box_story_table(const std::vector<uint32_t>& starts, const std::vecto
     put32(b, ccp_txbx - 1);
     put32(b, total);
     for (size_t i = 0; i < k; ++i) {
-        put32(b, 1);  // the box is a chain of one
+        const auto boxes = std::count(box_stories.begin(), box_stories.end(), static_cast<uint32_t>(i));
+        put32(b, static_cast<uint32_t>(std::max<std::ptrdiff_t>(boxes, 1)));  // the boxes of its chain
         put32(b, 0);
         put16(b, 0);           // not reusable
         put32(b, 0xFFFFFFFF);  // no next box
@@ -140,14 +145,16 @@ Bytes text_box_story_table(const std::vector<uint32_t>& starts, const std::vecto
     return b;
 }
 
-Bytes text_box_break_table(const std::vector<uint32_t>& starts, uint32_t ccp_txbx) {
+Bytes text_box_break_table(const std::vector<uint32_t>& box_starts, const std::vector<uint32_t>& box_stories,
+                           uint32_t ccp_txbx) {
     Bytes b;
-    if (starts.empty() || ccp_txbx == 0) return b;
-    for (uint32_t cp : starts) put32(b, cp);
+    const size_t k = std::min(box_starts.size(), box_stories.size());
+    if (k == 0 || ccp_txbx == 0) return b;
+    for (size_t i = 0; i < k; ++i) put32(b, box_starts[i]);
     put32(b, ccp_txbx - 1);
     put32(b, ccp_txbx + 2);
-    for (size_t i = 0; i < starts.size(); ++i) {
-        put16(b, static_cast<uint32_t>(i));
+    for (size_t i = 0; i < k; ++i) {
+        put16(b, box_stories[i]);
         put16(b, 0);
         put16(b, 0);
     }

@@ -116,10 +116,16 @@ struct Story {
 
 // A text box: the text-box area that holds its text (from 1, in the order
 // of the document's text-box areas) and its 128-byte text-box record.
+// Boxes chained so that one text runs on from one to the next share their
+// story: `sequence` is the box's place in its chain (from 0), `link` its
+// own id in the document, `previous` the id of the box before it (0 for
+// none).
 struct TextBox {
     int64_t area = 0;
     std::array<uint8_t, 128> record{};
     bool has_record = false;
+    int64_t link = 0, previous = 0;
+    uint16_t sequence = 0;
 };
 
 // One shape of a vector drawing: its OfficeArt type (0 a free-form
@@ -184,7 +190,10 @@ struct Comment {
 
 struct Stories {
     Story main, footnotes, headers, comments, endnotes, textboxes;
-    std::vector<uint32_t> textbox_starts;  // each text box's story in the text-box document
+    std::vector<uint32_t> textbox_starts;  // each story's start in the text-box document
+    // Each box's part of its story in the text-box document, and the story
+    // (from 0), in story order: a chain's boxes one after the other.
+    std::vector<uint32_t> textbox_box_starts, textbox_box_stories;
     // The main text\'s field marks: CP and the 2-byte field descriptor.
     std::vector<std::pair<uint32_t, uint16_t>> main_fields;
     std::vector<uint32_t> comment_refs, comment_starts;  // mark CPs; starts in the comment story
@@ -245,8 +254,8 @@ Bytes inline_picture(const Bytes& image, bool png, int width_pt, int height_pt);
 long draw_container(callback_t callback, char** container, Bytes* png);
 
 // The drawing layer of the main document: the drawing group and drawing
-// (DggInfo), the shape anchors (PlcSpaMom) and the shape id of each text
-// box, in story order. The pictures go to the end of `main`, where the
+// (DggInfo), the shape anchors (PlcSpaMom) and the shape id of the (first)
+// box of each text-box story, in story order. The pictures go to the end of `main`, where the
 // picture store names them. `retain_layout` draws text boxes without fill
 // and line.
 struct DrawingLayer {
@@ -273,17 +282,19 @@ bool read_text_box(callback_t callback, char** container, TextBox* box);
 // The same for one delivered shape (header, tags, data) of `size` bytes.
 bool text_box_of(const uint8_t* shape, long size, TextBox* box);
 // The shape properties of a text box whose text is the story with text id
-// `text_id` (story number × 65536).
+// `text_id` (story number × 65536 + the box's place in its chain).
 void text_box_properties(const TextBox& box, uint32_t text_id, bool retain_layout,
                          compound::art::ShapeProperties& table);
 // The text-box story table (PlcftxbxTxt): each story's start in the
-// text-box document with the shape that shows it, then a closing entry;
-// `total` is the CP after every story of the document. Empty without text
-// boxes.
+// text-box document with the shape that shows it first and the number of
+// boxes it runs through (the boxes of `box_stories`, each naming its story
+// from 0), then a closing entry; `total` is the CP after every story of
+// the document. Empty without text boxes.
 Bytes text_box_story_table(const std::vector<uint32_t>& starts, const std::vector<uint32_t>& shape_ids,
-                           uint32_t ccp_txbx, uint32_t total);
-// The text-box break table (PlcfTxbxBkd): every story whole in its box.
-Bytes text_box_break_table(const std::vector<uint32_t>& starts, uint32_t ccp_txbx);
+                           const std::vector<uint32_t>& box_stories, uint32_t ccp_txbx, uint32_t total);
+// The text-box break table (PlcfTxbxBkd): each box's part of its story.
+Bytes text_box_break_table(const std::vector<uint32_t>& box_starts, const std::vector<uint32_t>& box_stories,
+                           uint32_t ccp_txbx);
 
 // ---- lists ------------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <tuple>
 
 #include "builder/cofif_builder.h"
 #include "doc/WordDocument.h"
@@ -76,6 +77,10 @@ class Writer : public testkit::LeakCheck {
                          testkit::quote(folder.string()) + " " + testkit::quote(path()),
                      true);
         return (folder / ("out." + format.substr(0, format.find(':')))).string();
+    }
+    // Every word of LibreOffice's PDF of the output with its box.
+    std::string word_boxes() {
+        return testkit::run("pdftotext -bbox " + testkit::quote(convert("pdf")) + " -", true).output;
     }
     std::string check() {
         return testkit::run("/usr/bin/python3 " +
@@ -387,23 +392,28 @@ TEST_F(Writer, InlinePicturesGoToTheDataStream) {
 
 // Appends a text box shape whose text is text-box area `area` (from 1),
 // without line or fill, to a picture container.
+// A box of a chain has its own id `link` and the ids of its neighbours.
 void AppendTextBox(std::vector<uint8_t>& out, int64_t area, double top, double left, double bottom,
-                   double right) {
+                   double right, int64_t link = 0, int64_t next = 0, int64_t previous = 0) {
     nuvik::afs_pci_shape_header h{};
     h.kind = nuvik::pci_kind::kTextBox;
     h.SetEdges(top, left, bottom, right);
     std::vector<uint8_t> record(textbox_layout::kSize, 0);
     tv::store_le<uint32_t>(record.data() + textbox_layout::kLineColorOff, 0xFFFFFF);
-    std::vector<uint8_t> link(8);
-    tv::store_le<int64_t>(link.data(), area);
-    nuvik::pci_append_shape(out, h, {{pci_layout::kTextLink, 1, link}, {pci_layout::kTextBox, 1, record}});
+    tv::store_le<int64_t>(record.data() + textbox_layout::kChainOff, link);
+    tv::store_le<int64_t>(record.data() + textbox_layout::kNextOff, next);
+    tv::store_le<int64_t>(record.data() + textbox_layout::kPreviousOff, previous);
+    std::vector<uint8_t> text(8);
+    tv::store_le<int64_t>(text.data(), area);
+    nuvik::pci_append_shape(out, h, {{pci_layout::kTextLink, 1, text}, {pci_layout::kTextBox, 1, record}});
 }
 
 // The picture container of one such text box.
-std::string TextBoxContainer(int64_t area, double top, double left, double bottom, double right) {
+std::string TextBoxContainer(int64_t area, double top, double left, double bottom, double right,
+                             int64_t link = 0, int64_t next = 0, int64_t previous = 0) {
     std::vector<uint8_t> out;
     nuvik::pci_begin(out);
-    AppendTextBox(out, area, top, left, bottom, right);
+    AppendTextBox(out, area, top, left, bottom, right, link, next, previous);
     return std::string(out.begin(), out.end());
 }
 
@@ -462,6 +472,17 @@ std::vector<uint8_t> GroupWithRectangle(double bottom, uint32_t rgb, bool pen) {
     return container;
 }
 
+// Where the first `word` of pdftotext's -bbox output stands (points from
+// the page's top left); -1 when it is missing.
+std::pair<double, double> WordPlace(const std::string& boxes, const std::string& word) {
+    const size_t end = boxes.find(">" + word + "</word>");
+    const size_t start = end == std::string::npos ? end : boxes.rfind("<word", end);
+    double x = -1, y = -1;
+    if (start != std::string::npos)
+        std::sscanf(boxes.c_str() + start, "<word xMin=\"%lf\" yMin=\"%lf\"", &x, &y);
+    return {x, y};
+}
+
 // A drawing that holds a text box among its shapes is a group whose text
 // box member shows its story; a text box and a drawing in a table cell
 // float like those of the text, on the page where the cell stands.
@@ -486,17 +507,8 @@ TEST_F(Writer, TextBoxesInDrawingsAndCellsKeepTheirWords) {
     const std::string seen = written(b);
     EXPECT_NE(seen.find("shapes [0, 1, 202, 202]"), std::string::npos) << seen;
     EXPECT_NE(seen.find("grouped words\\rcelled words\\r"), std::string::npos) << seen;
-    // Where LibreOffice sets each word (points from the page's top left).
-    const std::string boxes =
-        testkit::run("pdftotext -bbox " + testkit::quote(convert("pdf")) + " -", true).output;
-    auto at = [&](const std::string& word) {
-        const size_t end = boxes.find(">" + word + "</word>");
-        const size_t start = boxes.rfind("<word", end);
-        double x = -1, y = -1;
-        if (end != std::string::npos && start != std::string::npos)
-            std::sscanf(boxes.c_str() + start, "<word xMin=\"%lf\" yMin=\"%lf\"", &x, &y);
-        return std::make_pair(x, y);
-    };
+    const std::string boxes = word_boxes();
+    auto at = [&](const char* word) { return WordPlace(boxes, word); };
     // The group's box inside its rectangle; the cell's box where the page
     // has it from the cell: 248 points right of its left edge, 20 below its
     // top, wherever the cell comes to stand.
@@ -504,6 +516,35 @@ TEST_F(Writer, TextBoxesInDrawingsAndCellsKeepTheirWords) {
     EXPECT_NEAR(at("grouped").second, 120, 4) << boxes;
     EXPECT_NEAR(at("celled").first - at("in").first, 248, 3) << boxes;
     EXPECT_NEAR(at("celled").second - at("in").second, 20, 3) << boxes;
+}
+
+// Two chained boxes (a text running on from one column to the next) share
+// one story, which LibreOffice runs from the first box (one line high) on
+// into the second; each shows its own part, where the page has it.
+TEST_F(Writer, ChainedTextBoxesShareAStory) {
+    CofifBuilder b(testkit::host::callback);
+    int f = b.add_font("Times New Roman", 20);
+    b.add_text_box().add_paragraph().add_run("upstream", f, 12);
+    b.add_text_box().add_paragraph().add_run("downstream", f, 12);
+    b.add_text_box().add_paragraph().add_run("alone", f, 12);
+    b.add_page()
+        .add_paragraph()
+        .add_graphic(TextBoxContainer(1, 600, 72, 616, 280, 7, 8, 0), 208, 16, 600, 72)
+        .add_graphic(TextBoxContainer(2, 100, 320, 130, 530, 8, 0, 7), 210, 30, 100, 320)
+        .add_graphic(TextBoxContainer(3, 300, 72, 330, 280), 208, 30, 300, 72);
+    options_ = 0x8000;  // retain layout
+    const std::string seen = written(b);
+    // Two stories: the chain's (two parts) and the lone box's.
+    EXPECT_NE(seen.find("txbx 27 [0, 20, 26, 32]"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("upstream\\rdownstream\\ralone\\r"), std::string::npos) << seen;
+    const std::string boxes = word_boxes();
+    for (const auto& [word, left, top] :
+         {std::tuple{"upstream", 72.0, 600.0}, std::tuple{"downstream", 320.0, 100.0},
+          std::tuple{"alone", 72.0, 300.0}}) {
+        const auto [x, y] = WordPlace(boxes, word);
+        EXPECT_NEAR(x, left, 12) << word << boxes;
+        EXPECT_NEAR(y, top, 12) << word << boxes;
+    }
 }
 
 // A shape turned by about a quarter is anchored by its box turned with it.

@@ -27,14 +27,31 @@ TEST(WordTextBoxes, OneBoxStoryAndBreakTables) {
     for (uint32_t v : {0xFFFFFFFFu, 0x401u, 0u}) wordbin::put32(story, v);
     wordbin::put32(story, 0xFFFFFFFF);
     story.resize(story.size() + 18, 0);
-    EXPECT_EQ(wordbin::text_box_story_table({0}, {0x401}, 12, 40), story);
+    EXPECT_EQ(wordbin::text_box_story_table({0}, {0x401}, {0}, 12, 40), story);
 
     Bytes breaks = Words32({0, 11, 14});
     for (uint32_t v : {0u, 0u, 0u, 0xFFFFu, 0u, 0u}) wordbin::put16(breaks, v);
-    EXPECT_EQ(wordbin::text_box_break_table({0}, 12), breaks);
+    EXPECT_EQ(wordbin::text_box_break_table({0}, {0}, 12), breaks);
 
-    EXPECT_TRUE(wordbin::text_box_story_table({}, {}, 0, 1).empty());
-    EXPECT_TRUE(wordbin::text_box_break_table({}, 0).empty());
+    EXPECT_TRUE(wordbin::text_box_story_table({}, {}, {}, 0, 1).empty());
+    EXPECT_TRUE(wordbin::text_box_break_table({}, {}, 0).empty());
+}
+
+// A chain of two boxes and a lone box: the chain's story counts its two
+// boxes and names the first; the break table gives each box its part, the
+// chain's two parts naming the same story.
+TEST(WordTextBoxes, AChainSharesItsStoryBoxByBox) {
+    const Bytes story = wordbin::text_box_story_table({0, 20}, {0x401, 0x403}, {0, 0, 1}, 30, 50);
+    ASSERT_EQ(story.size(), 4u * 4 + 3 * 22);
+    EXPECT_EQ(Bytes(story.begin(), story.begin() + 16), Words32({0, 20, 29, 50}));
+    EXPECT_EQ(tv::read_u32_le(story.data() + 16), 2u);           // the chain's boxes
+    EXPECT_EQ(tv::read_u32_le(story.data() + 16 + 14), 0x401u);  // its first box
+    EXPECT_EQ(tv::read_u32_le(story.data() + 16 + 22), 1u);
+    EXPECT_EQ(tv::read_u32_le(story.data() + 16 + 22 + 14), 0x403u);
+
+    Bytes breaks = Words32({0, 12, 20, 29, 32});
+    for (uint32_t v : {0u, 0u, 0u, 0u, 0u, 0u, 1u, 0u, 0u, 0xFFFFu, 0u, 0u}) wordbin::put16(breaks, v);
+    EXPECT_EQ(wordbin::text_box_break_table({0, 12, 20}, {0, 0, 1}, 30), breaks);
 }
 
 struct PropertyCase {

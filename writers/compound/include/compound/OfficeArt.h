@@ -79,6 +79,7 @@ constexpr uint16_t kDxTextRight = 0x0083;
 constexpr uint16_t kDyTextBottom = 0x0084;
 constexpr uint16_t kWrapText = 0x0085;
 constexpr uint16_t kTxflTextFlow = 0x0088;
+constexpr uint16_t kHspNext = 0x008A;
 constexpr uint16_t kTxdir = 0x008B;
 constexpr uint16_t kTextBooleans = 0x00BF;
 constexpr uint16_t kPib = 0x0104;

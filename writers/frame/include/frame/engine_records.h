@@ -84,6 +84,7 @@ constexpr size_t kWrapOff = 96;       // signed 16-bit
 constexpr size_t kGroupOff = 98;      // 8-bit, record 0 only: not 0 for a group of boxes
 constexpr size_t kChainOff = 104;     // 64-bit
 constexpr size_t kNextOff = 112;      // 64-bit
+constexpr size_t kPreviousOff = 120;  // 64-bit
 }  // namespace textbox_layout
 
 // Picture-container records (selector 54).
