@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "compound/Assertion.h"
 #include "engine/host_callback.h"
 #include "mac/errors.h"
 
@@ -54,10 +55,17 @@ uint8_t GetBlipType(uint32_t code, bool takesTiff) {
         case FourCC("WMFf"):
             return blip::kEMF;
         case FourCC("TIFF"):
-            return takesTiff ? blip::kTIFF : 0;
+            if (takesTiff) return blip::kTIFF;
+            break;
         default:
-            return 0;
+            break;
     }
+    // A kind neither writer stores: reported where each writer raises it.
+    if (takesTiff)
+        ReportAssertion("Wrong BlipType", "CSources/PowerPoint/Drawing", 1440);
+    else
+        ReportAssertion("Wrong BlipType", "CSources/Excel/drawing", 1247);
+    return 0;
 }
 
 bool IsMetafile(uint8_t type) { return type == blip::kEMF || type == blip::kWMF || type == blip::kPICT; }

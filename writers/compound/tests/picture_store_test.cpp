@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <string>
 #include <vector>
 
+#include "compound/Assertion.h"
 #include "compound/PictureStore.h"
 #include "engine/host_callback.h"
 #include "frame/byte_order.h"
@@ -119,6 +121,28 @@ TEST(PictureStore, AnEmptyStoreWritesNothingAndDelayedBlipsPointAway) {
     ASSERT_EQ(w.bytes().size(), 44u);
     EXPECT_EQ(tv::read_u32_le(w.bytes().data() + 4), 36u);
     EXPECT_EQ(tv::read_u32_le(w.bytes().data() + 36), 1234u);
+}
+
+std::vector<std::string> g_reports;
+
+// A picture code no writer stores gives no blip type and is reported as
+// the check of the writer that raised it; known codes are not.
+TEST(PictureStore, UnknownPictureCodesAreReported) {
+    g_reports.clear();
+    const compound::AssertionSink before =
+        compound::SetAssertionSink([](const std::string& text) { g_reports.push_back(text); });
+    EXPECT_EQ(GetBlipType(0x504E4766, false), blip::kPNG);  // 'PNGf'
+    EXPECT_EQ(GetBlipType(0x54494646, true), blip::kTIFF);
+    EXPECT_EQ(GetBlipType(0x54494646, false), 0);  // 'TIFF' in a workbook
+    EXPECT_EQ(GetBlipType(0x47494666, true), 0);   // 'GIFf'
+    compound::SetAssertionSink(before);
+    EXPECT_EQ(g_reports, (std::vector<std::string>{
+                             "Wrong BlipType\nFile : CSources/Excel/drawing\nLine Number :1247\n",
+                             "Wrong BlipType\nFile : CSources/PowerPoint/Drawing\nLine Number :1440\n"}));
+    // The path from "CSources/"; the whole within 255 bytes.
+    EXPECT_EQ(compound::AssertionText("m", "/src/CSources/Excel/x", 7),
+              "m\nFile : CSources/Excel/x\nLine Number :7\n");
+    EXPECT_EQ(compound::AssertionText(std::string(300, 'a').c_str(), "f", 1), std::string(255, 'a'));
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ constexpr uint8_t kEMF = 2, kWMF = 3, kPICT = 4, kJPEG = 5, kPNG = 6, kDIB = 7, 
 
 // The blip type of a picture's four-character code ('JPEG', 'PNGf',
 // 'BMPf', 'PICT', 'WMFf', and 'TIFF' where the writer takes it); 0 for any
-// other code.
+// other code, which is reported as a failed check (compound/Assertion.h).
 uint8_t GetBlipType(uint32_t fourCharCode, bool takesTiff);
 bool IsMetafile(uint8_t type);
 bool IsBitmap(uint8_t type);
