@@ -784,8 +784,8 @@ class feeder {
         std::map<int, std::vector<int>> marked;
         if (page_no_ <= marks_.marks.size())
             for (const auto& m : marks_.marks[page_no_ - 1]) marked[m.first].push_back(m.second);
-        const page_columns cols = opt_.text ? columns_of(page) : page_columns{};
-        const std::vector<placement> places = place_flow(page, cols, body_top_, body_bottom_);
+        const std::vector<page_columns> zones = opt_.text ? column_zones(page) : std::vector<page_columns>{};
+        const std::vector<placement> places = place_flow(page, zones, body_top_, body_bottom_);
         // Links and notes go with the paragraph they lie over (or the first
         // paragraph of the page when none does).
         std::vector<std::vector<const link*>> anchors(page.paragraphs.size());
@@ -855,7 +855,8 @@ class feeder {
         for (size_t k = 0; k < page.flow.size(); k++) {
             const flow_item& f = page.flow[k];
             if (f.kind != flow_kind::drawing)
-                use_layout(cols.holds(k) ? cols : page_columns{}, {page.header, page.footer});
+                use_layout(zone_holding(zones, k) ? *zone_holding(zones, k) : page_columns{},
+                           {page.header, page.footer});
             switch (f.kind) {
                 case flow_kind::paragraph: {
                     if (!opt_.text || opt_.positioned) break;

@@ -29,7 +29,10 @@ rect flow_item_box(const page_model& page, const flow_item& f) {
     return rect();
 }
 
-page_columns columns_of(const page_model& page) {
+namespace {
+
+// The first column zone at or after flow item `from`: see column_zones.
+page_columns zone_from(const page_model& page, size_t from) {
     page_columns none;
     const std::vector<flow_item>& flow = page.flow;
     // A paragraph marked side by side whose column still spans most of the
@@ -40,9 +43,12 @@ page_columns columns_of(const page_model& page) {
         const paragraph& p = page.paragraphs[size_t(f.index)];
         return p.in_column && (p.column.empty() ? p.box : p.column).width() < across;
     };
-    size_t first = 0;
+    size_t first = from;
     while (first < flow.size() && !in_column(flow[first])) first++;
+    none.first = none.last = flow.size();
     if (first == flow.size()) return none;
+    // A run that makes no zone: the search goes on after it (none.last).
+    none.first = first;
     // The columned run ends at its last side-by-side paragraph before
     // anything else; drawings float and may stand anywhere in it.
     size_t last = first;
@@ -52,6 +58,7 @@ page_columns columns_of(const page_model& page) {
         else if (flow[k].kind != flow_kind::drawing)
             break;
     }
+    none.last = last;
     std::vector<rect> spans;  // the columns, merged from the paragraphs' runs
     float top = 1e9f, bottom = -1e9f;
     for (size_t k = first; k < last; k++) {
@@ -120,6 +127,30 @@ page_columns columns_of(const page_model& page) {
     out.last = end;
     out.gap = gaps / float(spans.size() - 1);
     return out;
+}
+
+}  // namespace
+
+std::vector<page_columns> column_zones(const page_model& page) {
+    std::vector<page_columns> out;
+    for (size_t from = 0; from < page.flow.size();) {
+        const page_columns z = zone_from(page, from);
+        if (z.n > 1) out.push_back(z);
+        // A zone that takes the page's closing lines ends the search.
+        from = z.last > from ? z.last : from + 1;
+    }
+    return out;
+}
+
+page_columns columns_of(const page_model& page) {
+    const std::vector<page_columns> zones = column_zones(page);
+    return zones.empty() ? page_columns{} : zones.front();
+}
+
+const page_columns* zone_holding(const std::vector<page_columns>& zones, size_t k) {
+    for (const page_columns& z : zones)
+        if (z.holds(k)) return &z;
+    return nullptr;
 }
 
 }  // namespace reader

@@ -37,20 +37,30 @@ float pitch_of(const paragraph& p) {
 
 std::vector<placement> place_flow(const page_model& page, const page_columns& columns, float top,
                                   float bottom) {
+    return place_flow(page, columns.n > 1 ? std::vector<page_columns>{columns} : std::vector<page_columns>{},
+                      top, bottom);
+}
+
+std::vector<placement> place_flow(const page_model& page, const std::vector<page_columns>& zones, float top,
+                                  float bottom) {
     std::vector<placement> out(page.flow.size());
-    float cursor = top;          // the foot of what the output set so far, page y
-    std::vector<size_t> spaced;  // the items whose space may shrink
-    float columns_foot = -1;     // the foot of the columns set so far, page y
+    float cursor = top;                  // the foot of what the output set so far, page y
+    std::vector<size_t> spaced;          // the items whose space may shrink
+    float columns_foot = -1;             // the foot of the columns set so far, page y
+    const page_columns* zone = nullptr;  // the zone of the item before
+    auto columned_at = [&](size_t k) { return zone_holding(zones, k) != nullptr; };
     for (size_t k = 0; k < page.flow.size(); k++) {
         const flow_item& f = page.flow[k];
         placement& at = out[k];
-        bool columned = columns.holds(k);
-        if (columned && f.kind == flow_kind::paragraph)
-            columns_foot = std::max(columns_foot, page.paragraphs[size_t(f.index)].box.y1);
-        if (!columned && columns_foot >= 0) {
+        const page_columns* here = zone_holding(zones, k);
+        bool columned = here != nullptr;
+        if (here != zone && columns_foot >= 0) {
             cursor = std::max(cursor, columns_foot);
             columns_foot = -1;
         }
+        zone = here;
+        if (columned && f.kind == flow_kind::paragraph)
+            columns_foot = std::max(columns_foot, page.paragraphs[size_t(f.index)].box.y1);
         switch (f.kind) {
             case flow_kind::paragraph: {
                 const paragraph& p = page.paragraphs[size_t(f.index)];
@@ -107,7 +117,7 @@ std::vector<placement> place_flow(const page_model& page, const page_columns& co
         const size_t k = spaced[i], next = spaced[i + 1];
         if (!is_paragraph(k) || is_paragraph(next)) continue;
         bool across_columns = false;
-        for (size_t j = k + 1; j < next; j++) across_columns = across_columns || columns.holds(j);
+        for (size_t j = k + 1; j < next; j++) across_columns = across_columns || columned_at(j);
         if (across_columns) continue;
         out[k].space_after = out[next].space_before;
         out[next].space_before = 0;
@@ -117,7 +127,7 @@ std::vector<placement> place_flow(const page_model& page, const page_columns& co
     if (!spaced.empty() && is_paragraph(spaced.back()) && over <= 0) {
         bool columns_after = false;
         for (size_t j = spaced.back() + 1; j < page.flow.size(); j++)
-            columns_after = columns_after || columns.holds(j);
+            columns_after = columns_after || columned_at(j);
         const float foot = cursor - exact + given;  // where the output's last line ends
         const float room = bottom - kFootSlack * std::max(0.0f, bottom - top) - foot;
         if (!columns_after && room >= 1) out[spaced.back()].space_after = std::floor(room);

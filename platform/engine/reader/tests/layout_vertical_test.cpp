@@ -23,6 +23,18 @@ paragraph lines_at(float y, size_t n, float pitch) {
     return p;
 }
 
+// A paragraph of `n` lines 200 points wide at x, set in a column that
+// runs from `top` to `bottom`.
+paragraph in_column(float x, float y, size_t n, float top, float bottom) {
+    paragraph p = lines_at(y, n, 12);
+    for (text_line& l : p.lines) l.box.x1 = l.box.x0 + 200;
+    p.box.x0 = x;
+    p.box.x1 = x + 200;
+    p.column = {x, top, x + 200, bottom};
+    p.in_column = true;
+    return p;
+}
+
 page_model page_of(std::vector<paragraph> paras) {
     page_model page;
     page.width = 612;
@@ -97,15 +109,7 @@ TEST(PlaceFlow, SpacesShrinkUntilThePageFits) {
 // columns that reaches up beside them leaves the page in one column; a
 // line or two under them goes on in the last column.
 TEST(ColumnsOf, ColumnsEndWhereTextAcrossThePageFollowsThem) {
-    auto column_para = [](float x, float y, size_t n) {
-        paragraph p = lines_at(y, n, 12);
-        for (text_line& l : p.lines) l.box.x1 = l.box.x0 + 200;
-        p.box.x0 = x;
-        p.box.x1 = x + 200;
-        p.column = {x, 100, x + 200, 400};
-        p.in_column = true;
-        return p;
-    };
+    auto column_para = [](float x, float y, size_t n) { return in_column(x, y, n, 100, 400); };
     struct row {
         const char* what;
         float form_top;  // the first line across the page
@@ -135,6 +139,42 @@ TEST(ColumnsOf, ColumnsEndWhereTextAcrossThePageFollowsThem) {
                         page.paragraphs[3].lines[0].baseline - kSingleLinePitch * 10 + 2.2f - foot, 0.5f);
         }
     }
+}
+
+// A page in one column, then two, across again, then two once more: two
+// zones, and the text across the page between them counts from the foot
+// of the first zone; the second zone's own foot is where the page's last
+// line counts from.
+TEST(ColumnsOf, APageMayHoldSeveralColumnZones) {
+    auto column_para = [](float x, float y, size_t n) { return in_column(x, y, n, y, y + 12 * float(n)); };
+    auto across = [](float y) {
+        paragraph p = lines_at(y, 1, 0);
+        p.box.x1 = 520;
+        return p;
+    };
+    // title | 2 columns (100..340) | three lines across | 2 columns (420..660) | closing line
+    std::vector<paragraph> paras = {
+        across(80),  column_para(72, 100, 20), column_para(320, 100, 20), across(360), across(375),
+        across(390), column_para(72, 420, 20), column_para(320, 420, 20), across(700)};
+    page_model page = page_of(paras);
+    page.text_box = {72, 70, 520, 710};
+    const std::vector<page_columns> zones = column_zones(page);
+    ASSERT_EQ(zones.size(), 2u);
+    EXPECT_EQ(zones[0].n, 2);
+    EXPECT_EQ(zones[0].first, 1u);
+    EXPECT_EQ(zones[0].last, 3u);
+    EXPECT_EQ(zones[1].first, 6u);
+    EXPECT_TRUE(zones[1].holds(8));  // the closing line goes on in the last column
+    EXPECT_EQ(zone_holding(zones, 4), nullptr);
+    EXPECT_EQ(zone_holding(zones, 7), &zones[1]);
+    EXPECT_EQ(columns_of(page).last, 3u);
+    std::vector<placement> at = place_flow(page, zones, 72, 720);
+    const float foot = page.paragraphs[2].box.y1;
+    EXPECT_NEAR(at[3].space_before,
+                page.paragraphs[3].lines[0].baseline - kSingleLinePitch * 10 + 2.2f - foot, 0.5f);
+    // One zone only: nothing after the first counts as columns.
+    page.paragraphs[6].in_column = page.paragraphs[7].in_column = false;
+    EXPECT_EQ(column_zones(page).size(), 1u);
 }
 
 // A picture with text over it (a frame with its logo) floats behind the

@@ -123,6 +123,15 @@ struct page_columns {
 };
 page_columns columns_of(const page_model& page);
 
+// Every column zone of the page, top to bottom: a page may run across,
+// then in columns, across again (a figure, a heading over the page) and in
+// columns once more. Each zone is found as columns_of finds the first;
+// columns_of gives the first zone. Zones never share a flow item.
+std::vector<page_columns> column_zones(const page_model& page);
+
+// The zone that holds flow item k, null when k runs across the page.
+const page_columns* zone_holding(const std::vector<page_columns>& zones, size_t k);
+
 // The box of a flow item of the page.
 rect flow_item_box(const page_model& page, const flow_item& f);
 
@@ -148,6 +157,10 @@ struct placement {
 };
 constexpr float kSingleLinePitch = 1.17f;
 std::vector<placement> place_flow(const page_model& page, const page_columns& columns, float top,
+                                  float bottom);
+// The same for a page of several column zones: what follows a zone counts
+// from its foot, even where the next zone follows it at once.
+std::vector<placement> place_flow(const page_model& page, const std::vector<page_columns>& zones, float top,
                                   float bottom);
 
 // The factor that brings every page's longer side down to `largest`
