@@ -36,6 +36,16 @@ using drawing_shapes::NameWord;
 
 }  // namespace
 
+bool CExcelDrawing::IsPicture(const CShape* shape) {
+    return shape != nullptr &&
+           (shape->GetKind() == shape_kind::kPicture || shape->GetKind() == shape_kind::kPicture2);
+}
+
+bool CExcelDrawing::IsTextBox(const CShape* shape) {
+    return shape != nullptr &&
+           (shape->GetKind() == shape_kind::kTextBox || shape->GetKind() == shape_kind::kTextBox2);
+}
+
 void CExcelDrawing::Initialize(CDocument* document, CFileWriter* package, int contentTypesFork,
                                CXMLImages* images, long* drawingCount) {
     m_drawingCount = drawingCount;
@@ -179,7 +189,7 @@ std::string CExcelDrawing::Anchor(const CShape* shape, const ExcelSheetGeometry&
            ext + "/>";
 }
 
-long CExcelDrawing::AddPicture(CShape* shape, const ExcelSheetGeometry& geometry) {
+long CExcelDrawing::PictureElement(CShape* shape, const std::string& frame, std::string* out) {
     // The picture's file record: read once, then released.
     long length = 0;
     char* slot = shape->GetPropertyData(kPictureFile, &length);
@@ -211,25 +221,22 @@ long CExcelDrawing::AddPicture(CShape* shape, const ExcelSheetGeometry& geometry
             "image\" Target=\"../media/image" +
             std::to_string(media) + media_files::Extension(type) + "\"/>";
     }
-    std::string frame;
-    std::string xml = Anchor(shape, geometry, &frame);
     const std::string id = std::to_string(++m_shapeId);
-    xml +=
+    *out =
         "<xdr:pic><xdr:nvPicPr><xdr:cNvPr id=\"" + id + "\" name=\"Image " + id +
         "\"/><xdr:cNvPicPr><a:picLocks noChangeAspect=\"1\" noChangeArrowheads=\"1\"/></xdr:cNvPicPr>"
         "</xdr:nvPicPr><xdr:blipFill><a:blip xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
         "relationships\" r:embed=\"rId" +
         std::to_string(relationship) + "\"/><a:stretch><a:fillRect/></a:stretch></xdr:blipFill><xdr:spPr>" +
         frame + "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></xdr:spPr></xdr:pic>";
-    return Append(xml + "<xdr:clientData/></xdr:oneCellAnchor>");
+    return 0;
 }
 
-long CExcelDrawing::AddTextBox(CShape* shape, const ExcelSheetGeometry& geometry) {
+long CExcelDrawing::TextBoxElement(CShape* shape, const std::string& frame, std::string* out) {
     CText text;
     text.InitializeText(m_host);
     if (!shape->TakeTextBoxText(&text)) return 0;
-    std::string frame;
-    std::string xml = Anchor(shape, geometry, &frame);
+    std::string xml;
     const std::string id = std::to_string(++m_shapeId);
     xml += "<xdr:sp macro=\"\" textlink=\"\"><xdr:nvSpPr><xdr:cNvPr id=\"" + id + "\" name=\"TextBox " + id +
            "\"/><xdr:cNvSpPr txBox=\"1\"/></xdr:nvSpPr><xdr:spPr>" + frame +
@@ -238,24 +245,66 @@ long CExcelDrawing::AddTextBox(CShape* shape, const ExcelSheetGeometry& geometry
     const long disposed = text.DisposeText();
     if (err == 0) err = disposed;
     if (err != 0) return err;
-    return Append(xml + "</xdr:sp><xdr:clientData/></xdr:oneCellAnchor>");
+    *out = xml + "</xdr:sp>";
+    return 0;
 }
 
-long CExcelDrawing::AddShape(const CShape* shape, const ExcelSheetGeometry& geometry) {
-    if (!drawing_shapes::IsDrawable(shape)) return 0;
+void CExcelDrawing::ShapeElement(const CShape* shape, std::string frame, std::string* out) {
+    if (!drawing_shapes::IsDrawable(shape)) return;
     const std::string geometryXml = drawing_shapes::Geometry(shape, 1.0);
-    if (geometryXml.empty()) return 0;  // a free form whose path cannot be read
-    std::string frame;
-    std::string xml = Anchor(shape, geometry, &frame);
+    if (geometryXml.empty()) return;  // a free form whose path cannot be read
     // A line drawn upwards from its left end is the box's other diagonal.
     if (shape->GetKind() == shape_kind::kLine && shape->header.kind_parameter == 1)
         frame.insert(std::strlen("<a:xfrm"), " flipV=\"1\"");
     const std::string id = std::to_string(++m_shapeId);
-    xml += "<xdr:sp macro=\"\" textlink=\"\"><xdr:nvSpPr><xdr:cNvPr id=\"" + id + "\" name=\"" +
+    *out = "<xdr:sp macro=\"\" textlink=\"\"><xdr:nvSpPr><xdr:cNvPr id=\"" + id + "\" name=\"" +
            NameWord(shape->GetKind()) + " " + id + "\"/><xdr:cNvSpPr/></xdr:nvSpPr><xdr:spPr>" + frame +
            geometryXml + drawing_shapes::Fill(shape) + drawing_shapes::Line(shape, 1.0) +
            "</xdr:spPr></xdr:sp>";
-    return Append(xml + "<xdr:clientData/></xdr:oneCellAnchor>");
+}
+
+long CExcelDrawing::GroupElement(CShape* shape, const ExcelGroupMembers& groups,
+                                 const ExcelSheetGeometry& geometry, std::string* out) {
+    const auto found = groups.find(shape);
+    if (found == groups.end()) return 0;
+    const std::string id = std::to_string(++m_shapeId);
+    std::string members;
+    for (CShape* member : found->second) {
+        std::string xml;
+        if (long err = Element(member, groups, geometry, &xml); err != 0) return err;
+        members += xml;
+    }
+    if (members.empty()) return 0;  // a group with nothing to draw
+    std::string frame;
+    Anchor(shape, geometry, &frame);
+    // The child frame is the frame: members stand at their sheet places.
+    const size_t off = frame.find("<a:off"), ext = frame.find("<a:ext"), end = frame.find("</a:xfrm>");
+    const std::string childFrame = frame.substr(0, end) + "<a:chOff" + frame.substr(off + 6, ext - off - 6) +
+                                   "<a:chExt" + frame.substr(ext + 6, end - ext - 6) + "</a:xfrm>";
+    *out = "<xdr:grpSp><xdr:nvGrpSpPr><xdr:cNvPr id=\"" + id + "\" name=\"Group " + id +
+           "\"/><xdr:cNvGrpSpPr/></xdr:nvGrpSpPr><xdr:grpSpPr>" + childFrame + "</xdr:grpSpPr>" + members +
+           "</xdr:grpSp>";
+    return 0;
+}
+
+long CExcelDrawing::Element(CShape* shape, const ExcelGroupMembers& groups,
+                            const ExcelSheetGeometry& geometry, std::string* xml) {
+    xml->clear();
+    if (shape->GetKind() == shape_kind::kGroup) return GroupElement(shape, groups, geometry, xml);
+    std::string frame;
+    Anchor(shape, geometry, &frame);
+    if (IsPicture(shape)) return PictureElement(shape, frame, xml);
+    if (IsTextBox(shape)) return TextBoxElement(shape, frame, xml);
+    ShapeElement(shape, frame, xml);
+    return 0;
+}
+
+long CExcelDrawing::Add(CShape* shape, const ExcelGroupMembers& groups, const ExcelSheetGeometry& geometry) {
+    std::string element;
+    if (long err = Element(shape, groups, geometry, &element); err != 0) return err;
+    if (element.empty()) return 0;
+    std::string frame;
+    return Append(Anchor(shape, geometry, &frame) + element + "<xdr:clientData/></xdr:oneCellAnchor>");
 }
 
 long CExcelDrawing::Append(const std::string& anchor) {

@@ -44,36 +44,53 @@ const char kWorksheetStart[] =
 }  // namespace
 
 namespace {
-bool IsTextBox(const CShape* shape) {
-    return shape != nullptr &&
-           (shape->GetKind() == shape_kind::kTextBox || shape->GetKind() == shape_kind::kTextBox2);
+// Whether the writer draws the shape: pictures, text boxes and form
+// controls (not on pages of pictures only) and drawn shapes.
+bool Drawn(const CShape* shape, bool imagesOnly) {
+    return CExcelDrawing::IsTextBox(shape) || CExcelComments::IsControl(shape)
+               ? !imagesOnly
+               : CExcelDrawing::IsPicture(shape) || drawing_shapes::IsDrawable(shape);
 }
-bool IsPicture(const CShape* shape) {
-    return shape != nullptr &&
-           (shape->GetKind() == shape_kind::kPicture || shape->GetKind() == shape_kind::kPicture2);
-}
-}  // namespace
 
-namespace {
-// The shapes of the groups that this writer draws: pictures, text boxes
-// and form controls (not on pages of pictures only) and drawn shapes;
-// groups are drawn as their members.
-void CollectArt(const CGroupList& groups, bool imagesOnly, std::vector<CShape*>* art) {
+// The shape at `k` and, for a group, its members (a nested group counting
+// as one) into `into`; a group that keeps members goes in as one item,
+// its members listed under it in `groups`. Form controls are shapes of the
+// sheet's other drawing and go to `top` wherever they stand. The index
+// after the shape and its members.
+unsigned CollectShape(const CShapeList& shapes, unsigned k, bool imagesOnly, std::vector<CShape*>* into,
+                      std::vector<CShape*>* top, ExcelGroupMembers* groups, int depth) {
+    CShape* shape = shapes.GetIndexShape(k++);
+    if (shape == nullptr) return k;
+    if (shape->GetKind() != shape_kind::kGroup) {
+        if (Drawn(shape, imagesOnly)) (CExcelComments::IsControl(shape) ? top : into)->push_back(shape);
+        return k;
+    }
+    std::vector<CShape*> members;
+    // Groups deeper than any drawing nests them are taken flat.
+    constexpr int kDeepest = 64;
+    std::vector<CShape*>* target = depth < kDeepest ? &members : into;
+    for (int64_t m = 0; m < shape->header.MemberCount() && k < shapes.GetShapeCount(); ++m)
+        k = CollectShape(shapes, k, imagesOnly, target, top, groups, depth + 1);
+    if (!members.empty()) {
+        into->push_back(shape);
+        (*groups)[shape] = std::move(members);
+    }
+    return k;
+}
+
+// The shapes of the pictures that this writer draws. The picture's own
+// group header and frame rectangle are no drawing of the page; the groups
+// nested in it are drawn as groups.
+void CollectArt(const CGroupList& groups, bool imagesOnly, std::vector<CShape*>* art,
+                ExcelGroupMembers* members) {
     for (unsigned g = 0; g < groups.GetGroupCount(); ++g) {
         const CGroup* group = groups.GetIndexGroup(g);
-        for (unsigned k = 0; group != nullptr && k < group->shapes.GetShapeCount(); ++k) {
-            CShape* shape = group->shapes.GetIndexShape(k);
-            if (shape == nullptr) continue;
-            const uint16_t kind = shape->GetKind();
-            // The graphic's own group header and frame rectangle are no
-            // drawing of the page.
-            if (kind == shape_kind::kGroup || IsPictureFrame(group->shapes, k)) continue;
-            if (IsTextBox(shape) || CExcelComments::IsControl(shape)
-                    ? imagesOnly
-                    : !IsPicture(shape) && !drawing_shapes::IsDrawable(shape))
-                continue;
-            art->push_back(shape);
-        }
+        if (group == nullptr) continue;
+        const CShapeList& shapes = group->shapes;
+        unsigned k = 0;
+        const CShape* first = shapes.GetIndexShape(0);
+        if (first != nullptr && first->GetKind() == shape_kind::kGroup) k = IsPictureFrame(shapes, 1) ? 2 : 1;
+        while (k < shapes.GetShapeCount()) k = CollectShape(shapes, k, imagesOnly, art, art, members, 0);
     }
 }
 
@@ -226,7 +243,7 @@ long CExcelWorkSheet::WriteTable(CTable* table, int64_t& rowCounter) {
             long style = 0;
             err = WriteCell(cell, column, rowCounter, &style);
             // A cell's drawings and pictures are placed once its rows stand.
-            CollectArt(cell->content.graphics.groups, m_imagesOnly, &m_cellArt);
+            CollectArt(cell->content.graphics.groups, m_imagesOnly, &m_cellArt, &m_groupMembers);
             if (err == 0 && CExcelComments::HasNote(*cell)) err = m_comments.Add(*cell, column, rowCounter);
             // A cell spanning columns or rows shows as one merged cell; the
             // rows below it hold its continuations, which merge nothing.
@@ -284,6 +301,7 @@ long CExcelWorkSheet::FillRowsTo(double y, int64_t& rowCounter) {
 long CExcelWorkSheet::WritePage(CPage* page, int64_t& rowCounter, bool imagesOnly, bool* wrote) {
     *wrote = false;
     m_geometry.rows.clear();
+    m_groupMembers.clear();
     std::vector<CTable*> tables;
     for (unsigned t = 0; t < page->m_tables.GetTableCount(); ++t)
         if (CTable* table = page->m_tables.GetIndexTable(t))
@@ -294,12 +312,12 @@ long CExcelWorkSheet::WritePage(CPage* page, int64_t& rowCounter, bool imagesOnl
     std::vector<CShape*> boxes;
     double boxesTop = 1e9, boxesBottom = 0;
     std::vector<CShape*> art;
-    CollectArt(page->m_graphics.groups, imagesOnly, &art);
+    CollectArt(page->m_graphics.groups, imagesOnly, &art, &m_groupMembers);
     for (CShape* shape : art) {
         // The rules and shading of a table are its cells' borders and
         // fills; drawn over the cells they would hide their text.
-        if (drawing_shapes::IsDrawable(shape) && !IsTextBox(shape) && !IsPicture(shape) &&
-            WithinTable(tables, *shape))
+        if (drawing_shapes::IsDrawable(shape) && !CExcelDrawing::IsTextBox(shape) &&
+            !CExcelDrawing::IsPicture(shape) && WithinTable(tables, *shape))
             continue;
         boxes.push_back(shape);
         boxesTop = std::min(boxesTop, std::min(shape->header.Top(), shape->header.Bottom()));
@@ -322,11 +340,10 @@ long CExcelWorkSheet::WritePage(CPage* page, int64_t& rowCounter, bool imagesOnl
         // Form controls are shapes of the sheet's VML drawing, the rest of
         // its DrawingML drawing.
         const long err = CExcelComments::IsControl(shape) ? m_comments.AddControl(shape, m_geometry)
-                         : IsPicture(shape)               ? m_drawing.AddPicture(shape, m_geometry)
-                         : IsTextBox(shape)               ? m_drawing.AddTextBox(shape, m_geometry)
-                                                          : m_drawing.AddShape(shape, m_geometry);
+                                                          : m_drawing.Add(shape, m_groupMembers, m_geometry);
         if (err != 0) return err;
     }
+    m_groupMembers.clear();
     return 0;
 }
 

@@ -3,6 +3,7 @@
 // and the failures that must leave the output as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -104,6 +105,12 @@ class WorkBookTest : public ::testing::Test {
     }
 
     // The drawing part is valid against the spreadsheet DrawingML schema.
+    static size_t Count(const std::string& text, const std::string& what) {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    }
+
     void ExpectValidDrawing(const std::string& drawing) {
         const testkit::CommandResult valid =
             testkit::validate_xml(drawing, "ooxml/dml-spreadsheetDrawing.xsd");
@@ -347,6 +354,74 @@ TEST_F(WorkBookTest, TextOutsideTablesBecomesTextBoxesOfTheDrawing) {
     ExpectValidDrawing(drawing);
 }
 
+// Groups nested in a picture are groups of the drawing, at any depth: one
+// anchor for the outermost, each group's child frame its own frame so that
+// its members keep their sheet places. A group with nothing to draw is left
+// out; a form control inside a group is still a control.
+TEST_F(WorkBookTest, NestedGroupsBecomeGroupsOfTheDrawing) {
+    using nuvik::afs_pci_shape_header;
+    auto shape = [](uint16_t kind, double top, double left, double bottom, double right,
+                    int64_t members = 0) {
+        afs_pci_shape_header h{};
+        h.kind = kind;
+        h.SetEdges(top, left, bottom, right);
+        h.child_count = members;
+        return h;
+    };
+    nuvik::afs_pci_pen pen{};
+    pen.width = nuvik::pci_pen_width(1);
+    const std::vector<nuvik::pci_property> stroked = {
+        {nuvik::pci_tag::kPen, 1, nuvik::pci_record_bytes(pen)}};
+    afs_pci_intractiveform_info field{};
+    std::vector<uint8_t> c;
+    nuvik::pci_begin(c);
+    const uint16_t group = nuvik::pci_kind::kGroup;
+    nuvik::pci_append_shape(c, shape(group, 200, 36, 300, 336, 4), {});
+    nuvik::pci_append_shape(c, shape(group, 200, 36, 260, 200, 3), {});  // outer
+    nuvik::pci_append_shape(c, shape(nuvik::pci_kind::kRect, 200, 36, 220, 100), stroked);
+    nuvik::pci_append_shape(c, shape(group, 230, 100, 260, 200, 1), {});  // inner
+    nuvik::pci_append_shape(c, shape(nuvik::pci_kind::kEllipse, 230, 100, 260, 200), stroked);
+    nuvik::pci_append_shape(c, shape(23, 200, 120, 220, 180),
+                            {{pci_layout::kFormField, 1, nuvik::pci_record_bytes(field)}});
+    nuvik::pci_append_shape(c, shape(group, 270, 36, 280, 60, 1), {});  // nothing to draw
+    nuvik::pci_append_shape(c, shape(99, 270, 36, 280, 60), {});
+    nuvik::pci_append_shape(c, shape(nuvik::pci_kind::kLine, 290, 36, 290, 336), stroked);
+    builder_.add_page().add_paragraph().add_graphic(std::string(c.begin(), c.end()), 300, 100, 200, 36);
+    ASSERT_EQ(Write(kSpreadsheetReading), 0);
+    const std::string drawing = Part("xl/drawings/drawing1.xml");
+    const auto count = [&](const std::string& what) { return Count(drawing, what); };
+    EXPECT_EQ(count("<xdr:oneCellAnchor>"), 2u) << drawing;  // the outer group and the line
+    EXPECT_EQ(count("<xdr:grpSp>"), 2u) << drawing;
+    EXPECT_EQ(count("<xdr:sp "), 3u) << drawing;
+    // The outer group holds the rectangle and the inner group, which holds
+    // the ellipse, each with its frame as its child frame.
+    const size_t outer = drawing.find("<xdr:grpSp>");
+    const size_t inner = drawing.find("<xdr:grpSp>", outer + 1);
+    ASSERT_NE(inner, std::string::npos);
+    EXPECT_LT(drawing.find("prst=\"rect\"", outer), inner);
+    EXPECT_LT(inner, drawing.find("prst=\"ellipse\""));
+    EXPECT_LT(drawing.find("prst=\"ellipse\""), drawing.find("</xdr:grpSp></xdr:grpSp>"));
+    for (size_t at = drawing.find("<xdr:grpSpPr>"); at != std::string::npos;
+         at = drawing.find("<xdr:grpSpPr>", at + 1)) {
+        const std::string frame = drawing.substr(at, drawing.find("</xdr:grpSpPr>", at) - at);
+        const auto value = [&](const std::string& element) {
+            const size_t from = frame.find(element) + element.size();
+            return frame.substr(from, frame.find("/>", from) - from);
+        };
+        EXPECT_EQ(value("<a:off"), value("<a:chOff")) << frame;
+        EXPECT_EQ(value("<a:ext"), value("<a:chExt")) << frame;
+    }
+    // Every shape has an id of its own.
+    std::vector<std::string> ids;
+    for (size_t at = drawing.find("<xdr:cNvPr id=\""); at != std::string::npos;
+         at = drawing.find("<xdr:cNvPr id=\"", at + 1))
+        ids.push_back(drawing.substr(at + 15, drawing.find('"', at + 15) - at - 15));
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::unique(ids.begin(), ids.end()), ids.end());
+    EXPECT_NE(Part("xl/drawings/vmlDrawing1.vml").find("ObjectType=\"Edit\""), std::string::npos);
+    ExpectValidDrawing(drawing);
+}
+
 // A page's drawings stand in the sheet's drawing as shapes with their
 // geometry, fill and line; the rules and shading inside a table are the
 // cells' own borders and fills and are not drawn again over them.
@@ -389,11 +464,7 @@ TEST_F(WorkBookTest, DrawnShapesBecomeShapesOfTheDrawing) {
     table.add_cell_borders();
     ASSERT_EQ(Write(kSpreadsheetReading), 0);
     const std::string drawing = Part("xl/drawings/drawing1.xml");
-    const auto count = [&](const std::string& what) {
-        size_t n = 0;
-        for (size_t at = drawing.find(what); at != std::string::npos; at = drawing.find(what, at + 1)) ++n;
-        return n;
-    };
+    const auto count = [&](const std::string& what) { return Count(drawing, what); };
     EXPECT_EQ(count("<xdr:sp "), 3u) << drawing;
     EXPECT_EQ(count("<a:prstGeom prst=\"rect\">"), 1u) << drawing;
     EXPECT_EQ(count("<a:prstGeom prst=\"ellipse\">"), 1u) << drawing;

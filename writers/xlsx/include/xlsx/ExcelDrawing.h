@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -23,22 +24,22 @@ class CText;
 // binary workbook writer, so both anchor alike).
 struct ExcelSheetGeometry : SheetGeometry {};
 
+// The members the sheet draws of each group header among a page's shapes
+// (borrowed from the model), a nested group by its header.
+using ExcelGroupMembers = std::unordered_map<const CShape*, std::vector<CShape*>>;
+
 class CExcelDrawing {
   public:
+    static bool IsPicture(const CShape* shape);
+    static bool IsTextBox(const CShape* shape);
     // drawingCount numbers the drawing parts of the run.
     void Initialize(CDocument* document, CFileWriter* package, int contentTypesFork, CXMLImages* images,
                     long* drawingCount);
-    // Appends one anchored text box for the shape (its text is taken from
-    // the model and released). 0 or the host's code of a text conversion.
-    long AddTextBox(CShape* shape, const ExcelSheetGeometry& geometry);
-    // Appends one anchored picture: its file is copied into the package's
-    // media (once for a picture shown more than once) and related from the
-    // drawing. 0 or the first failure.
-    long AddPicture(CShape* shape, const ExcelSheetGeometry& geometry);
-    // Appends one anchored drawn shape (line, rectangle, ellipse, free
-    // form) with its geometry, fill and line; a shape without a geometry
-    // this writer draws is left out.
-    long AddShape(const CShape* shape, const ExcelSheetGeometry& geometry);
+    // Appends the shape anchored where it stands: a text box, a picture, a
+    // drawn shape or a group (one anchor for the group, its members inside
+    // it at their places). Nothing for a shape with nothing to draw. 0 or
+    // the first failure.
+    long Add(CShape* shape, const ExcelGroupMembers& groups, const ExcelSheetGeometry& geometry);
     // Ends the drawing part (numbered by the run's drawing count when its
     // first anchors went to it) and writes its relationships, adds the
     // sheet's relationship (type, target) to the list and puts the sheet's
@@ -48,6 +49,23 @@ class CExcelDrawing {
     void CloseFile();
 
   private:
+    // The shape's element (xdr:sp, xdr:pic or xdr:grpSp) with its frame at
+    // its place into *xml; nothing for a shape with nothing to draw.
+    long Element(CShape* shape, const ExcelGroupMembers& groups, const ExcelSheetGeometry& geometry,
+                 std::string* xml);
+    // A text box: its text is taken from the model and released. 0 or the
+    // host's code of a text conversion.
+    long TextBoxElement(CShape* shape, const std::string& frame, std::string* xml);
+    // A picture: its file is copied into the package's media (once for a
+    // picture shown more than once) and related from the drawing.
+    long PictureElement(CShape* shape, const std::string& frame, std::string* xml);
+    // A drawn shape (line, rectangle, ellipse, free form) with its geometry,
+    // fill and line; nothing for a shape without a geometry this writer draws.
+    void ShapeElement(const CShape* shape, std::string frame, std::string* xml);
+    // A group of the members that draw something, in the sheet's
+    // coordinates (its child frame is its frame).
+    long GroupElement(CShape* shape, const ExcelGroupMembers& groups, const ExcelSheetGeometry& geometry,
+                      std::string* xml);
     // One complete anchor into the drawing.
     long Append(const std::string& anchor);
     // The anchors held so far into the drawing part, which the first call

@@ -90,6 +90,7 @@ class CExcelWorkSheet {
     long m_mergeCount = 0;
     ExcelHeaderFooter m_headerFooter;  // of the sheet being written
     std::vector<CShape*> m_cellArt;    // drawings of the cells of the page's tables
+    ExcelGroupMembers m_groupMembers;  // members of the groups among the page's drawings
     bool m_imagesOnly = false;         // the conversion keeps pictures only
     long m_page = 0;                   // the page being written, for its header and footer
 };
