@@ -573,14 +573,18 @@ long StoryBuilder::write_table(const uint8_t* object) {
         int16_t top, left, bottom, right;
         long index;
         uint32_t background;
+        uint8_t diagonal, diagonal_width;
+        uint32_t diagonal_rgb;
     };
     std::vector<Cell> order;
     for (long i = 0; i < cell_count; ++i) {
         const char* c = *cells + i * c_cellinfo::kRecordSize;
-        order.push_back({tv::read_i16_le(c + c_cellinfo::kTopOff), tv::read_i16_le(c + c_cellinfo::kLeftOff),
-                         tv::read_i16_le(c + c_cellinfo::kBottomOff),
-                         tv::read_i16_le(c + c_cellinfo::kRightOff), i,
-                         tv::read_u32_le(c + c_cellinfo::kBackRgbOff)});
+        order.push_back(
+            {tv::read_i16_le(c + c_cellinfo::kTopOff), tv::read_i16_le(c + c_cellinfo::kLeftOff),
+             tv::read_i16_le(c + c_cellinfo::kBottomOff), tv::read_i16_le(c + c_cellinfo::kRightOff), i,
+             tv::read_u32_le(c + c_cellinfo::kBackRgbOff), static_cast<uint8_t>(c[c_cellinfo::kDiagTypeOff]),
+             static_cast<uint8_t>(c[c_cellinfo::kDiagWidthOff]),
+             tv::read_u32_le(c + c_cellinfo::kDiagRgbOff)});
     }
     std::stable_sort(order.begin(), order.end(), [](const Cell& a, const Cell& b) {
         return a.top != b.top ? a.top < b.top : a.left < b.left;
@@ -646,6 +650,11 @@ long StoryBuilder::write_table(const uint8_t* object) {
             put16(def, 0);
             const Cell& c = *slot.cell;
             sides.push_back(cell_sides(rules, c.top, c.left, c.bottom, c.right));
+            if (!slot.continued) {
+                sides.back().diagonal = c.diagonal;
+                sides.back().diagonal_width = c.diagonal_width;
+                sides.back().diagonal_rgb = c.diagonal_rgb;
+            }
             backgrounds.push_back(c.background);
             for (uint32_t brc : sides.back().brc) put32(def, brc);
         }

@@ -88,24 +88,36 @@ Bytes cell_colour_sprms(const std::vector<uint32_t>& backgrounds, const std::vec
                 if (s.lined[side] && s.rgb[side] != 0) return true;
             return false;
         });
-    if (!coloured) return b;
+    // One border of cell k: the sides (or diagonals) of `mask`, colour,
+    // width in eighths of a point and line type.
+    auto set_border = [&](size_t k, uint8_t mask, uint32_t rgb, uint32_t brc) {
+        put16(b, kSprmTSetBrc);
+        put8(b, 11);
+        put8(b, static_cast<uint32_t>(k));
+        put8(b, static_cast<uint32_t>(k + 1));
+        put8(b, mask);
+        put_rgb(b, rgb);
+        put8(b, 0);
+        put8(b, brc);       // width
+        put8(b, brc >> 8);  // line type
+        put16(b, 0);
+    };
     // Each coloured side again with its colour: the cell's borders carry
     // only the automatic colour.
     constexpr uint8_t kSideBit[4] = {0x01, 0x02, 0x04, 0x08};  // top, left, bottom, right
-    for (size_t k = 0; k < n; ++k)
-        for (int side = 0; side < 4; ++side) {
-            if (!sides[k].lined[side] || sides[k].rgb[side] == 0) continue;
-            put16(b, kSprmTSetBrc);
-            put8(b, 11);
-            put8(b, static_cast<uint32_t>(k));
-            put8(b, static_cast<uint32_t>(k + 1));
-            put8(b, kSideBit[side]);
-            put_rgb(b, sides[k].rgb[side]);
-            put8(b, 0);
-            put8(b, sides[k].brc[side]);       // width
-            put8(b, sides[k].brc[side] >> 8);  // line type
-            put16(b, 0);
-        }
+    for (size_t k = 0; k < n && coloured; ++k)
+        for (int side = 0; side < 4; ++side)
+            if (sides[k].lined[side] && sides[k].rgb[side] != 0)
+                set_border(k, kSideBit[side], sides[k].rgb[side], sides[k].brc[side]);
+    // Diagonals: a single line across the cell, each way it is drawn.
+    constexpr uint8_t kDownward = 0x10, kUpward = 0x20;
+    for (size_t k = 0; k < n; ++k) {
+        const CellSides& c = sides[k];
+        if (c.diagonal == 0 || c.diagonal > 3) continue;
+        const uint32_t brc = static_cast<uint32_t>(std::clamp(c.diagonal_width * 8, 2, 255)) | 1u << 8;
+        if (c.diagonal & 1) set_border(k, kDownward, c.diagonal_rgb & 0xFFFFFF, brc);
+        if (c.diagonal & 2) set_border(k, kUpward, c.diagonal_rgb & 0xFFFFFF, brc);
+    }
     return b;
 }
 

@@ -345,12 +345,17 @@ struct CellSides {
     uint32_t brc[4] = {};
     uint32_t rgb[4] = {};
     bool lined[4] = {};
+    // The cell's diagonals: 1 top left to bottom right, 2 top right to
+    // bottom left, 3 both (0 none); their width in points and colour.
+    uint8_t diagonal = 0, diagonal_width = 0;
+    uint32_t diagonal_rgb = 0;
 };
 // Each side takes the first ruling line that lies on it and covers at
 // least half of it.
 CellSides cell_sides(const std::vector<RuleLine>& lines, int top, int left, int bottom, int right);
 // The sprms of a row's cell backgrounds (0x00RRGGBB; a set top byte or
-// white is none) and side colours; nothing when no cell has either.
+// white is none), side colours and diagonals; nothing when no cell has
+// any.
 Bytes cell_colour_sprms(const std::vector<uint32_t>& backgrounds, const std::vector<CellSides>& sides);
 
 // ---- the Word 6/95 variant ---------------------------------------------------

@@ -697,6 +697,33 @@ TEST(WordDiskPages, RunsSpreadOverPagesInOrder) {
     }
 }
 
+// A cell's diagonals are borders of the cell each way they are drawn, in
+// their colour; a cell without any writes nothing.
+TEST(WordCells, DiagonalsAreBordersOfTheirCell) {
+    struct Case {
+        uint8_t type;
+        std::vector<uint8_t> masks;
+    };
+    for (const Case& c : {Case{0, {}}, Case{1, {0x10}}, Case{2, {0x20}}, Case{3, {0x10, 0x20}}}) {
+        wordbin::CellSides plain, crossed;
+        crossed.diagonal = c.type;
+        crossed.diagonal_width = 1;
+        crossed.diagonal_rgb = 0x123456;
+        const wordbin::Bytes b = wordbin::cell_colour_sprms({0xFFFFFF, 0xFFFFFF}, {plain, crossed});
+        ASSERT_EQ(b.size(), 14 * c.masks.size()) << int(c.type);
+        for (size_t k = 0; k < c.masks.size(); ++k) {
+            const uint8_t* sprm = b.data() + 14 * k;
+            EXPECT_EQ(tv::read_u16_le(sprm), 0xD62Fu);
+            EXPECT_EQ(sprm[3], 1);  // the second cell alone
+            EXPECT_EQ(sprm[4], 2);
+            EXPECT_EQ(sprm[5], c.masks[k]);
+            EXPECT_EQ(wordbin::Bytes(sprm + 6, sprm + 9), (wordbin::Bytes{0x12, 0x34, 0x56}));
+            EXPECT_EQ(sprm[10], 8);  // one point in eighths
+            EXPECT_EQ(sprm[11], 1);  // a single line
+        }
+    }
+}
+
 // Word 6 has no data stream: a row's properties that would not fit a
 // page lose their last cells' borders, then other properties, each sprm
 // whole; the row's cell edges and its place in the table stay.
