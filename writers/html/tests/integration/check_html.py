@@ -49,6 +49,12 @@ def run(cmd, timeout=180):
     return subprocess.run(cmd, capture_output=True, timeout=timeout)
 
 
+# Elements a browser sets apart from their neighbours; text in inline
+# elements (spans, links) runs on without a break, as the reader sees it.
+BLOCKS = {"p", "br", "div", "td", "th", "tr", "li", "table", "h1", "h2", "h3", "h4", "h5", "h6", "body",
+          "img", "hr", "frame"}
+
+
 class Text(html.parser.HTMLParser):
     def __init__(self):
         super().__init__()
@@ -58,10 +64,14 @@ class Text(html.parser.HTMLParser):
     def handle_starttag(self, tag, attrs):
         if tag in ("script", "style", "head"):
             self.skip += 1
+        elif tag in BLOCKS:
+            self.parts.append(" ")
 
     def handle_endtag(self, tag):
         if tag in ("script", "style", "head") and self.skip:
             self.skip -= 1
+        elif tag in BLOCKS:
+            self.parts.append(" ")
 
     def handle_data(self, data):
         if not self.skip:
@@ -136,7 +146,7 @@ def check_output(out, folder, word_recall, min_recall, reference, source_ink, ch
         parts += parser.parts
     candidate = os.path.join(folder, "dom.txt")
     with open(candidate, "w", encoding="utf-8") as f:
-        f.write(" ".join(parts))
+        f.write("".join(parts))
     recall = recall_of(word_recall, reference, candidate)
     if recall < min_recall:
         problems.append("recall %.3f" % recall)
