@@ -22,8 +22,11 @@ namespace gui {
 using detail::Q;
 using detail::S;
 
-using detail::Lookup;
+using detail::Kept;
+using detail::Member;
 using detail::Plus;
+using detail::Prop;
+using K = PropKind;
 
 // ---- CaptionedControl ----
 
@@ -35,16 +38,11 @@ void CaptionedControl::SetCaption(std::string s) {
         g->setTitle(Q(caption_));
 }
 
-std::optional<PropKind> CaptionedControl::KindOf(std::string_view n) const {
-    if (n == "Caption") return PropKind::String;
-    return Control::KindOf(n);
-}
-
-void CaptionedControl::SetProperty(std::string_view n, const PropValue& v) {
-    if (n == "Caption")
-        SetCaption(std::get<std::string>(v));
-    else
-        Control::SetProperty(n, v);
+const PropertyTable& CaptionedControl::Table() {
+    static const PropertyTable table(
+        &Control::Table(),
+        {detail::Access("Caption", &CaptionedControl::SetCaption, &CaptionedControl::Caption)});
+    return table;
 }
 
 // ---- PushButton ----
@@ -57,21 +55,20 @@ void PushButton::Push() { Raise("Action"); }
 
 std::vector<std::string_view> PushButton::Events() const { return Plus(Control::Events(), {"Action"}); }
 
-std::optional<PropKind> PushButton::KindOf(std::string_view n) const {
-    static const std::map<std::string_view, PropKind> k = {
-        {"Default", PropKind::Boolean}, {"Cancel", PropKind::Boolean}, {"ButtonStyle", PropKind::Integer}};
-    if (auto r = Lookup(k, n)) return r;
-    return CaptionedControl::KindOf(n);
-}
-
-void PushButton::SetProperty(std::string_view n, const PropValue& v) {
-    if (n == "Default") {
-        Default = std::get<bool>(v);
-        static_cast<QPushButton*>(Widget())->setDefault(Default);
-    } else if (n == "Cancel")
-        Cancel = std::get<bool>(v);
-    else if (n != "ButtonStyle")
-        CaptionedControl::SetProperty(n, v);
+const PropertyTable& PushButton::Table() {
+    static const PropertyTable table(&CaptionedControl::Table(),
+                                     {
+                                         Prop<PushButton>(
+                                             "Default", K::Boolean,
+                                             [](PushButton& b, const PropValue& v) {
+                                                 b.Default = std::get<bool>(v);
+                                                 static_cast<QPushButton*>(b.Widget())->setDefault(b.Default);
+                                             },
+                                             [](const PushButton& b) { return b.Default; }),
+                                         Member("Cancel", &PushButton::Cancel),
+                                         Kept("ButtonStyle", K::Integer),
+                                     });
+    return table;
 }
 
 // ---- CheckBox ----
@@ -107,21 +104,12 @@ void CheckBox::SetState(int32_t s) {
 
 std::vector<std::string_view> CheckBox::Events() const { return Plus(Control::Events(), {"Action"}); }
 
-std::optional<PropKind> CheckBox::KindOf(std::string_view n) const {
-    static const std::map<std::string_view, PropKind> k = {{"Value", PropKind::Boolean},
-                                                           {"State", PropKind::Integer}};
-    if (auto r = Lookup(k, n)) return r;
-    return CaptionedControl::KindOf(n);
-}
-
-void CheckBox::SetProperty(std::string_view n, const PropValue& v) {
+const PropertyTable& CheckBox::Table() {
     // Design-time values raise no event: nothing is bound yet.
-    if (n == "Value")
-        SetValue(std::get<bool>(v));
-    else if (n == "State")
-        SetState(std::get<int32_t>(v));
-    else
-        CaptionedControl::SetProperty(n, v);
+    static const PropertyTable table(&CaptionedControl::Table(),
+                                     {detail::Access("Value", &CheckBox::SetValue, &CheckBox::Value),
+                                      detail::Access("State", &CheckBox::SetState, &CheckBox::State)});
+    return table;
 }
 
 // ---- RadioButton ----
@@ -162,16 +150,10 @@ void RadioButton::SetValue(bool v) {
 
 std::vector<std::string_view> RadioButton::Events() const { return Plus(Control::Events(), {"Action"}); }
 
-std::optional<PropKind> RadioButton::KindOf(std::string_view n) const {
-    if (n == "Value") return PropKind::Boolean;
-    return CaptionedControl::KindOf(n);
-}
-
-void RadioButton::SetProperty(std::string_view n, const PropValue& v) {
-    if (n == "Value")
-        SetValue(std::get<bool>(v));
-    else
-        CaptionedControl::SetProperty(n, v);
+const PropertyTable& RadioButton::Table() {
+    static const PropertyTable table(&CaptionedControl::Table(),
+                                     {detail::Access("Value", &RadioButton::SetValue, &RadioButton::Value)});
+    return table;
 }
 
 // ---- PopupMenu ----
@@ -244,25 +226,27 @@ void PopupMenu::SetListIndex(int32_t index) {
 
 std::vector<std::string_view> PopupMenu::Events() const { return Plus(Control::Events(), {"Change"}); }
 
-std::optional<PropKind> PopupMenu::KindOf(std::string_view n) const {
-    static const std::map<std::string_view, PropKind> k = {{"InitialValue", PropKind::String},
-                                                           {"ListIndex", PropKind::Integer}};
-    if (auto r = Lookup(k, n)) return r;
-    return Control::KindOf(n);
-}
-
-void PopupMenu::SetProperty(std::string_view n, const PropValue& v) {
-    if (n == "InitialValue") {
-        rows_ = detail::SplitItems(std::get<std::string>(v));
-        Show();
-        if (list_index_ == -1 && initial_index_ < ListCount()) SetListIndex(initial_index_);
-    } else if (n == "ListIndex") {
-        // The list may give the index before the items.
-        initial_index_ = std::get<int32_t>(v);
-        SetListIndex(initial_index_);
-    } else {
-        Control::SetProperty(n, v);
-    }
+const PropertyTable& PopupMenu::Table() {
+    static const PropertyTable table(
+        &Control::Table(),
+        {
+            Prop<PopupMenu>("InitialValue", K::String,
+                            [](PopupMenu& m, const PropValue& v) {
+                                m.rows_ = detail::SplitItems(std::get<std::string>(v));
+                                m.Show();
+                                if (m.list_index_ == -1 && m.initial_index_ < m.ListCount())
+                                    m.SetListIndex(m.initial_index_);
+                            }),
+            // The list may give the index before the items.
+            Prop<PopupMenu>(
+                "ListIndex", K::Integer,
+                [](PopupMenu& m, const PropValue& v) {
+                    m.initial_index_ = std::get<int32_t>(v);
+                    m.SetListIndex(m.initial_index_);
+                },
+                [](const PopupMenu& m) { return m.ListIndex(); }),
+        });
+    return table;
 }
 
 // ---- EditField ----
@@ -331,51 +315,42 @@ std::vector<std::string_view> EditField::Events() const {
 }
 
 namespace detail {
-std::optional<PropKind> TextEntryKind(std::string_view n) {
-    static const std::map<std::string_view, PropKind> k = {
-        {"Text", PropKind::String},
-        {"Password", PropKind::Boolean},
-        {"ReadOnly", PropKind::Boolean},
-        {"Multiline", PropKind::Boolean},
-        {"LimitText", PropKind::Integer},
-        {"Border", PropKind::Boolean},
-        {"ScrollbarHorizontal", PropKind::Boolean},
-        {"ScrollbarVertical", PropKind::Boolean},
-        {"Styled", PropKind::Boolean},
-        {"AcceptTabs", PropKind::Boolean},
-        {"HideSelection", PropKind::Boolean},
-        {"AutomaticallyCheckSpelling", PropKind::Boolean},
-        {"TextColor", PropKind::Color},
-        {"BackColor", PropKind::Color},
-        {"Format", PropKind::String},
-        {"Mask", PropKind::String},
-        {"Alignment", PropKind::Integer},
-    };
-    return Lookup(k, n);
+const PropertyTable& TextEntryTable() {
+    using K = PropKind;
+    static const PropertyTable table(&Control::Table(), {
+                                                            Kept("Text", K::String),
+                                                            Kept("Password", K::Boolean),
+                                                            Kept("ReadOnly", K::Boolean),
+                                                            Kept("Multiline", K::Boolean),
+                                                            Kept("LimitText", K::Integer),
+                                                            Kept("Border", K::Boolean),
+                                                            Kept("ScrollbarHorizontal", K::Boolean),
+                                                            Kept("ScrollbarVertical", K::Boolean),
+                                                            Kept("Styled", K::Boolean),
+                                                            Kept("AcceptTabs", K::Boolean),
+                                                            Kept("HideSelection", K::Boolean),
+                                                            Kept("AutomaticallyCheckSpelling", K::Boolean),
+                                                            Kept("TextColor", K::Color),
+                                                            Kept("BackColor", K::Color),
+                                                            Kept("Format", K::String),
+                                                            Kept("Mask", K::String),
+                                                            Kept("Alignment", K::Integer),
+                                                        });
+    return table;
 }
 }  // namespace detail
 
-std::optional<PropKind> EditField::KindOf(std::string_view n) const {
-    if (auto r = detail::TextEntryKind(n)) return r;
-    return Control::KindOf(n);
-}
-
-void EditField::SetProperty(std::string_view n, const PropValue& v) {
-    if (n == "Text") {
-        SetText(std::get<std::string>(v));
-    } else if (n == "Password") {
-        Password = std::get<bool>(v);
-        Show();
-    } else if (n == "ReadOnly") {
-        ReadOnly = std::get<bool>(v);
-        Show();
-    } else if (n == "Multiline") {
-        Multiline = std::get<bool>(v);
-    } else if (n == "LimitText") {
-        SetLimitText(std::get<int32_t>(v));
-    } else if (Control::KindOf(n)) {
-        Control::SetProperty(n, v);
-    }
+const PropertyTable& EditField::Table() {
+    static const PropertyTable table(
+        &detail::TextEntryTable(),
+        {
+            detail::Access("Text", &EditField::SetText, &EditField::Text),
+            Member("Password", &EditField::Password, &EditField::Show),
+            Member("ReadOnly", &EditField::ReadOnly, &EditField::Show),
+            Member("Multiline", &EditField::Multiline),
+            detail::Access("LimitText", &EditField::SetLimitText, &EditField::LimitText),
+        });
+    return table;
 }
 
 // ---- StaticText ----
@@ -389,36 +364,39 @@ void StaticText::SetText(std::string s) {
     static_cast<QLabel*>(Widget())->setText(q);
 }
 
-std::optional<PropKind> StaticText::KindOf(std::string_view n) const {
-    static const std::map<std::string_view, PropKind> k = {
-        {"Text", PropKind::String},        {"TextAlign", PropKind::Integer},
-        {"TextColor", PropKind::Color},    {"Multiline", PropKind::Boolean},
-        {"Selectable", PropKind::Boolean}, {"Transparent", PropKind::Boolean},
-    };
-    if (auto r = Lookup(k, n)) return r;
-    return Control::KindOf(n);
-}
-
-void StaticText::SetProperty(std::string_view n, const PropValue& v) {
-    auto* w = static_cast<QLabel*>(Widget());
-    if (n == "Text") {
-        SetText(std::get<std::string>(v));
-    } else if (n == "TextAlign") {
-        TextAlign = std::get<int32_t>(v);
-        w->setAlignment((TextAlign == 2   ? Qt::AlignRight
-                         : TextAlign == 1 ? Qt::AlignHCenter
-                                          : Qt::AlignLeft) |
-                        Qt::AlignTop);
-    } else if (n == "TextColor") {
-        TextColor = std::get<Color>(v);
-        QPalette p = w->palette();
-        p.setColor(QPalette::WindowText, QColor(TextColor.r, TextColor.g, TextColor.b));
-        w->setPalette(p);
-    } else if (n == "Multiline") {
-        w->setWordWrap(std::get<bool>(v));
-    } else if (n != "Selectable" && n != "Transparent") {
-        Control::SetProperty(n, v);
-    }
+const PropertyTable& StaticText::Table() {
+    auto label = [](const StaticText& t) { return static_cast<QLabel*>(t.Widget()); };
+    static const PropertyTable table(
+        &Control::Table(),
+        {
+            detail::Access("Text", &StaticText::SetText, &StaticText::Text),
+            Prop<StaticText>(
+                "TextAlign", K::Integer,
+                [label](StaticText& t, const PropValue& v) {
+                    t.TextAlign = std::get<int32_t>(v);
+                    label(t)->setAlignment((t.TextAlign == 2   ? Qt::AlignRight
+                                            : t.TextAlign == 1 ? Qt::AlignHCenter
+                                                               : Qt::AlignLeft) |
+                                           Qt::AlignTop);
+                },
+                [](const StaticText& t) { return t.TextAlign; }),
+            Prop<StaticText>(
+                "TextColor", K::Color,
+                [label](StaticText& t, const PropValue& v) {
+                    t.TextColor = std::get<Color>(v);
+                    QPalette p = label(t)->palette();
+                    p.setColor(QPalette::WindowText, QColor(t.TextColor.r, t.TextColor.g, t.TextColor.b));
+                    label(t)->setPalette(p);
+                },
+                [](const StaticText& t) { return t.TextColor; }),
+            Prop<StaticText>(
+                "Multiline", K::Boolean,
+                [label](StaticText& t, const PropValue& v) { label(t)->setWordWrap(std::get<bool>(v)); },
+                [label](const StaticText& t) { return label(t)->wordWrap(); }),
+            Kept("Selectable", K::Boolean),
+            Kept("Transparent", K::Boolean),
+        });
+    return table;
 }
 
 // ---- GroupBox ----
@@ -480,24 +458,25 @@ void TabPanel::SetValue(int32_t v) {
 
 std::vector<std::string_view> TabPanel::Events() const { return Plus(Control::Events(), {"Change"}); }
 
-std::optional<PropKind> TabPanel::KindOf(std::string_view n) const {
-    static const std::map<std::string_view, PropKind> k = {
-        {"TabDefinition", PropKind::String}, {"Value", PropKind::Integer}, {"SmallTabs", PropKind::Boolean}};
-    if (auto r = Lookup(k, n)) return r;
-    return Control::KindOf(n);
-}
-
-void TabPanel::SetProperty(std::string_view n, const PropValue& v) {
-    if (n == "TabDefinition") {
-        titles_ = detail::SplitItems(std::get<std::string>(v));
-        Show();
-    } else if (n == "Value") {
-        // The list may give the page before the titles.
-        value_ = std::get<int32_t>(v);
-        Show();
-    } else if (n != "SmallTabs") {
-        Control::SetProperty(n, v);
-    }
+const PropertyTable& TabPanel::Table() {
+    static const PropertyTable table(
+        &Control::Table(), {
+                               Prop<TabPanel>("TabDefinition", K::String,
+                                              [](TabPanel& t, const PropValue& v) {
+                                                  t.titles_ = detail::SplitItems(std::get<std::string>(v));
+                                                  t.Show();
+                                              }),
+                               // The list may give the page before the titles.
+                               Prop<TabPanel>(
+                                   "Value", K::Integer,
+                                   [](TabPanel& t, const PropValue& v) {
+                                       t.value_ = std::get<int32_t>(v);
+                                       t.Show();
+                                   },
+                                   [](const TabPanel& t) { return t.Value(); }),
+                               Kept("SmallTabs", K::Boolean),
+                           });
+    return table;
 }
 
 // ---- ProgressBar ----
@@ -524,20 +503,12 @@ void ProgressBar::SetMaximum(int32_t m) {
     Show();
 }
 
-std::optional<PropKind> ProgressBar::KindOf(std::string_view n) const {
-    static const std::map<std::string_view, PropKind> k = {
-        {"Value", PropKind::Integer}, {"Maximum", PropKind::Integer}, {"Minimum", PropKind::Integer}};
-    if (auto r = Lookup(k, n)) return r;
-    return Control::KindOf(n);
-}
-
-void ProgressBar::SetProperty(std::string_view n, const PropValue& v) {
-    if (n == "Value")
-        SetValue(std::get<int32_t>(v));
-    else if (n == "Maximum")
-        SetMaximum(std::get<int32_t>(v));
-    else if (n != "Minimum")
-        Control::SetProperty(n, v);
+const PropertyTable& ProgressBar::Table() {
+    static const PropertyTable table(
+        &Control::Table(), {detail::Access("Value", &ProgressBar::SetValue, &ProgressBar::Value),
+                            detail::Access("Maximum", &ProgressBar::SetMaximum, &ProgressBar::Maximum),
+                            detail::Kept("Minimum", PropKind::Integer)});
+    return table;
 }
 
 // ---- Timer ----
@@ -595,22 +566,14 @@ void Timer::Fire() {
 
 std::vector<std::string_view> Timer::Events() const { return {"Action"}; }
 
-std::optional<PropKind> Timer::KindOf(std::string_view n) const {
-    static const std::map<std::string_view, PropKind> k = {{"Mode", PropKind::Integer},
-                                                           {"Period", PropKind::Integer},
-                                                           {"Name", PropKind::String},
-                                                           {"Index", PropKind::Integer},
-                                                           {"TabPanelIndex", PropKind::Integer}};
-    return Lookup(k, n);
-}
-
-void Timer::SetProperty(std::string_view n, const PropValue& v) {
-    if (n == "Mode")
-        SetMode(std::get<int32_t>(v));
-    else if (n == "Period")
-        SetPeriod(std::get<int32_t>(v));
-    else
-        Control::SetProperty(n, v);
+const PropertyTable& Timer::Table() {
+    // A timer takes only a few of a control's properties.
+    const PropertyTable& control = Control::Table();
+    static const PropertyTable table(
+        nullptr, {detail::Access("Mode", &Timer::SetMode, &Timer::Mode),
+                  detail::Access("Period", &Timer::SetPeriod, &Timer::Period), detail::From(control, "Name"),
+                  detail::From(control, "Index"), detail::From(control, "TabPanelIndex")});
+    return table;
 }
 
 }  // namespace gui

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "gui/runtime.h"
@@ -20,13 +21,69 @@ inline QString Q(const std::string& s) {
 }
 inline std::string S(const QString& q) { return q.toUtf8().toStdString(); }
 
-// A class's property table lookup: the declared kind, or nothing.
-template <class Map>
-std::optional<PropKind> Lookup(const Map& m, std::string_view n) {
-    auto it = m.find(n);
-    if (it == m.end()) return std::nullopt;
-    return it->second;
+// Entries of the classes' property tables.
+using PropEntry = PropertyTable::Entry;
+
+template <class V>
+constexpr PropKind KindFor() {
+    if constexpr (std::is_same_v<V, bool>)
+        return PropKind::Boolean;
+    else if constexpr (std::is_same_v<V, int32_t>)
+        return PropKind::Integer;
+    else if constexpr (std::is_same_v<V, Color>)
+        return PropKind::Color;
+    else if constexpr (std::is_same_v<V, double>)
+        return PropKind::Double;
+    else
+        return PropKind::String;
 }
+
+// A property set (and, when `get` is given, read) by functions of the class.
+template <class T, class Set>
+PropEntry Prop(std::string_view n, PropKind k, Set set) {
+    return {n, {k, [set](PropertyTarget& t, const PropValue& v) { set(static_cast<T&>(t), v); }, nullptr}};
+}
+template <class T, class Set, class Get>
+PropEntry Prop(std::string_view n, PropKind k, Set set, Get get) {
+    return {n,
+            {k, [set](PropertyTarget& t, const PropValue& v) { set(static_cast<T&>(t), v); },
+             [get](const PropertyTarget& t) { return PropValue(get(static_cast<const T&>(t))); }}};
+}
+// A property kept in a public member.
+template <class T, class M>
+PropEntry Member(std::string_view n, M T::*m) {
+    return {
+        n,
+        {KindFor<M>(), [m](PropertyTarget& t, const PropValue& v) { static_cast<T&>(t).*m = std::get<M>(v); },
+         [m](const PropertyTarget& t) { return PropValue(static_cast<const T&>(t).*m); }}};
+}
+// A property kept in a member that the class shows again once it is set.
+template <class T, class M>
+PropEntry Member(std::string_view n, M T::*m, void (T::*then)()) {
+    return {n,
+            {KindFor<M>(),
+             [m, then](PropertyTarget& t, const PropValue& v) {
+                 T& c = static_cast<T&>(t);
+                 c.*m = std::get<M>(v);
+                 (c.*then)();
+             },
+             [m](const PropertyTarget& t) { return PropValue(static_cast<const T&>(t).*m); }}};
+}
+// A property with a setter and a getter of the class.
+template <class T, class V, class G>
+PropEntry Access(std::string_view n, void (T::*set)(V), G (T::*get)() const) {
+    using Value = std::decay_t<G>;
+    return {n,
+            {KindFor<Value>(),
+             [set](PropertyTarget& t, const PropValue& v) { (static_cast<T&>(t).*set)(std::get<Value>(v)); },
+             [get](const PropertyTarget& t) { return PropValue((static_cast<const T&>(t).*get)()); }}};
+}
+// A property that lists carry for the old platform only: accepted, and
+// nothing here depends on it.
+inline PropEntry Kept(std::string_view n, PropKind k) { return {n, {k, nullptr, nullptr}}; }
+// An entry of another class's table, for a class that takes only a few of
+// its base's properties.
+inline PropEntry From(const PropertyTable& t, std::string_view n) { return {n, *t.Find(n)}; }
 
 // A base class's events with a subclass's own after them.
 inline std::vector<std::string_view> Plus(std::vector<std::string_view> base,
@@ -35,8 +92,9 @@ inline std::vector<std::string_view> Plus(std::vector<std::string_view> base,
     return base;
 }
 
-// The list entries of the edit field and the text area.
-std::optional<PropKind> TextEntryKind(std::string_view name);
+// The list entries that the edit field and the text area share; each class
+// sets the ones it uses over these.
+const PropertyTable& TextEntryTable();
 
 // The item data under which a list box's widget items carry their row.
 constexpr int kRowRole = Qt::UserRole + 1;

@@ -19,9 +19,12 @@
 
 namespace gui {
 
+using detail::Kept;
 using detail::kRowRole;
-using detail::Lookup;
+using detail::Member;
 using detail::Plus;
+using detail::Prop;
+using K = PropKind;
 using detail::Q;
 
 namespace {
@@ -642,56 +645,45 @@ std::vector<std::string_view> Listbox::Events() const {
                                     "CellAction", "DragRow", "KeyDown"});
 }
 
-std::optional<PropKind> Listbox::KindOf(std::string_view n) const {
-    static const std::map<std::string_view, PropKind> k = {
-        {"ColumnCount", PropKind::Integer},
-        {"ColumnWidths", PropKind::String},
-        {"HasHeading", PropKind::Boolean},
-        {"InitialValue", PropKind::String},
-        {"HeadingIndex", PropKind::Integer},
-        {"SelectionType", PropKind::Integer},
-        {"Hierarchical", PropKind::Boolean},
-        {"EnableDrag", PropKind::Boolean},
-        {"EnableDragReorder", PropKind::Boolean},
-        {"RequiresSelection", PropKind::Boolean},
-        {"ColumnsResizable", PropKind::Boolean},
-        {"AutoHideScrollbars", PropKind::Boolean},
-        {"ScrollbarHorizontal", PropKind::Boolean},
-        {"ScrollBarVertical", PropKind::Boolean},
-        {"Border", PropKind::Boolean},
-        {"GridLinesHorizontal", PropKind::Integer},
-        {"GridLinesVertical", PropKind::Integer},
-        {"DefaultRowHeight", PropKind::Integer},
-        {"_ScrollWidth", PropKind::Integer},
-        {"_ScrollOffset", PropKind::Integer},
-    };
-    if (auto r = Lookup(k, n)) return r;
-    return Control::KindOf(n);
-}
-
-void Listbox::SetProperty(std::string_view n, const PropValue& v) {
-    if (n == "ColumnCount") {
-        SetColumnCount(std::get<int32_t>(v));
-    } else if (n == "ColumnWidths") {
-        SetColumnWidths(std::get<std::string>(v));
-    } else if (n == "HasHeading") {
-        SetHasHeading(std::get<bool>(v));
-    } else if (n == "InitialValue") {
-        // Read once the whole list is applied: HasHeading may come after it.
-        initial_value_ = std::get<std::string>(v);
-    } else if (n == "SelectionType") {
-        SelectionType = std::get<int32_t>(v);
-        Rebuild();
-    } else if (n == "Hierarchical") {
-        Hierarchical = std::get<bool>(v);
-        Rebuild();
-    } else if (n == "EnableDrag") {
-        EnableDrag = std::get<bool>(v);
-    } else if (Control::KindOf(n)) {
-        Control::SetProperty(n, v);
-        if (n == "Width") ShowHeadings();
-    }
+const PropertyTable& Listbox::Table() {
+    const PropertyDef& width = *Control::Table().Find("Width");
     // The other list entries choose looks that the stand-in leaves to Qt.
+    static const PropertyTable table(
+        &Control::Table(),
+        {
+            detail::Access("ColumnCount", &Listbox::SetColumnCount, &Listbox::ColumnCount),
+            detail::Access("ColumnWidths", &Listbox::SetColumnWidths, &Listbox::ColumnWidths),
+            detail::Access("HasHeading", &Listbox::SetHasHeading, &Listbox::HasHeading),
+            // Read once the whole list is applied: HasHeading may come after it.
+            Prop<Listbox>(
+                "InitialValue", K::String,
+                [](Listbox& l, const PropValue& v) { l.initial_value_ = std::get<std::string>(v); }),
+            Member("SelectionType", &Listbox::SelectionType, &Listbox::Rebuild),
+            Member("Hierarchical", &Listbox::Hierarchical, &Listbox::Rebuild),
+            Member("EnableDrag", &Listbox::EnableDrag),
+            // Headings follow the list's width.
+            Prop<Listbox>(
+                "Width", K::Integer,
+                [width](Listbox& l, const PropValue& v) {
+                    width.set(l, v);
+                    l.ShowHeadings();
+                },
+                [](const Listbox& l) { return l.Width(); }),
+            Kept("HeadingIndex", K::Integer),
+            Kept("EnableDragReorder", K::Boolean),
+            Kept("RequiresSelection", K::Boolean),
+            Kept("ColumnsResizable", K::Boolean),
+            Kept("AutoHideScrollbars", K::Boolean),
+            Kept("ScrollbarHorizontal", K::Boolean),
+            Kept("ScrollBarVertical", K::Boolean),
+            Kept("Border", K::Boolean),
+            Kept("GridLinesHorizontal", K::Integer),
+            Kept("GridLinesVertical", K::Integer),
+            Kept("DefaultRowHeight", K::Integer),
+            Kept("_ScrollWidth", K::Integer),
+            Kept("_ScrollOffset", K::Integer),
+        });
+    return table;
 }
 
 }  // namespace gui
@@ -766,19 +758,11 @@ void SortableListbox::SortOn(int32_t column, int32_t type, bool descending) {
     if (AfterSort) AfterSort();
 }
 
-std::optional<PropKind> SortableListbox::KindOf(std::string_view n) const {
-    if (n == "Type") return PropKind::Integer;
-    if (n == "Descending") return PropKind::Boolean;
-    return Listbox::KindOf(n);
-}
-
-void SortableListbox::SetProperty(std::string_view n, const PropValue& v) {
-    if (n == "Type")
-        Type = std::get<int32_t>(v);
-    else if (n == "Descending")
-        Descending = std::get<bool>(v);
-    else
-        Listbox::SetProperty(n, v);
+const PropertyTable& SortableListbox::Table() {
+    static const PropertyTable table(&Listbox::Table(),
+                                     {detail::Member("Type", &SortableListbox::Type),
+                                      detail::Member("Descending", &SortableListbox::Descending)});
+    return table;
 }
 
 }  // namespace gui

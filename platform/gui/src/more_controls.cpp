@@ -22,8 +22,11 @@
 
 namespace gui {
 
-using detail::Lookup;
+using detail::Kept;
+using detail::Member;
 using detail::Plus;
+using detail::Prop;
+using K = PropKind;
 using detail::Q;
 using detail::S;
 
@@ -66,31 +69,25 @@ std::vector<std::string_view> RangeControl::Events() const {
     return Plus(Control::Events(), {"ValueChanged"});
 }
 
-std::optional<PropKind> RangeControl::KindOf(std::string_view n) const {
-    static const std::map<std::string_view, PropKind> k = {
-        {"Minimum", PropKind::Integer},  {"Maximum", PropKind::Integer},  {"Value", PropKind::Integer},
-        {"LineStep", PropKind::Integer}, {"PageStep", PropKind::Integer}, {"LiveScroll", PropKind::Boolean},
-        {"TickStyle", PropKind::Integer}};
-    if (auto r = Lookup(k, n)) return r;
-    return Control::KindOf(n);
-}
-
-void RangeControl::SetProperty(std::string_view n, const PropValue& v) {
-    if (n == "Minimum") {
-        SetRange(std::get<int32_t>(v), maximum_);
-    } else if (n == "Maximum") {
-        SetRange(minimum_, std::get<int32_t>(v));
-    } else if (n == "Value") {
-        SetValue(std::get<int32_t>(v));
-    } else if (n == "LineStep") {
-        LineStep = std::get<int32_t>(v);
-        Show();
-    } else if (n == "PageStep") {
-        PageStep = std::get<int32_t>(v);
-        Show();
-    } else if (n != "LiveScroll" && n != "TickStyle") {
-        Control::SetProperty(n, v);
-    }
+const PropertyTable& RangeControl::Table() {
+    static const PropertyTable table(
+        &Control::Table(),
+        {
+            Prop<RangeControl>(
+                "Minimum", K::Integer,
+                [](RangeControl& r, const PropValue& v) { r.SetRange(std::get<int32_t>(v), r.maximum_); },
+                [](const RangeControl& r) { return r.Minimum(); }),
+            Prop<RangeControl>(
+                "Maximum", K::Integer,
+                [](RangeControl& r, const PropValue& v) { r.SetRange(r.minimum_, std::get<int32_t>(v)); },
+                [](const RangeControl& r) { return r.Maximum(); }),
+            detail::Access("Value", &RangeControl::SetValue, &RangeControl::Value),
+            Member("LineStep", &RangeControl::LineStep, &RangeControl::Show),
+            Member("PageStep", &RangeControl::PageStep, &RangeControl::Show),
+            Kept("LiveScroll", K::Boolean),
+            Kept("TickStyle", K::Integer),
+        });
+    return table;
 }
 
 // The orientation follows the control's shape, as the runtime's does.
@@ -136,22 +133,14 @@ std::vector<std::string_view> DisclosureTriangle::Events() const {
     return Plus(Control::Events(), {"Action"});
 }
 
-std::optional<PropKind> DisclosureTriangle::KindOf(std::string_view n) const {
-    static const std::map<std::string_view, PropKind> k = {{"Value", PropKind::Boolean},
-                                                           {"Facing", PropKind::Integer}};
-    if (auto r = Lookup(k, n)) return r;
-    return Control::KindOf(n);
-}
-
-void DisclosureTriangle::SetProperty(std::string_view n, const PropValue& v) {
-    if (n == "Value") {
-        SetValue(std::get<bool>(v));
-    } else if (n == "Facing") {
-        Facing = std::get<int32_t>(v);
-        Show();
-    } else {
-        Control::SetProperty(n, v);
-    }
+const PropertyTable& DisclosureTriangle::Table() {
+    static const PropertyTable table(
+        &Control::Table(),
+        {
+            detail::Access("Value", &DisclosureTriangle::SetValue, &DisclosureTriangle::Value),
+            Member("Facing", &DisclosureTriangle::Facing, &DisclosureTriangle::Show),
+        });
+    return table;
 }
 
 // ---- Placard ----
@@ -182,16 +171,10 @@ void Placard::SetValue(bool v) {
 
 std::vector<std::string_view> Placard::Events() const { return Plus(Control::Events(), {"Action"}); }
 
-std::optional<PropKind> Placard::KindOf(std::string_view n) const {
-    if (n == "Value") return PropKind::Boolean;
-    return Control::KindOf(n);
-}
-
-void Placard::SetProperty(std::string_view n, const PropValue& v) {
-    if (n == "Value")
-        SetValue(std::get<bool>(v));
-    else
-        Control::SetProperty(n, v);
+const PropertyTable& Placard::Table() {
+    static const PropertyTable table(&Control::Table(),
+                                     {detail::Access("Value", &Placard::SetValue, &Placard::Value)});
+    return table;
 }
 
 // ---- UpDownArrows ----
@@ -280,32 +263,29 @@ void BevelButton::Push() {
 
 std::vector<std::string_view> BevelButton::Events() const { return Plus(Control::Events(), {"Action"}); }
 
-std::optional<PropKind> BevelButton::KindOf(std::string_view n) const {
-    static const std::map<std::string_view, PropKind> k = {
-        {"Bevel", PropKind::Integer},        {"ButtonType", PropKind::Integer},
-        {"CaptionAlign", PropKind::Integer}, {"CaptionPlacement", PropKind::Integer},
-        {"CaptionDelta", PropKind::Integer}, {"IconAlign", PropKind::Integer},
-        {"IconDX", PropKind::Integer},       {"IconDY", PropKind::Integer},
-        {"HasMenu", PropKind::Integer},      {"MenuValue", PropKind::Integer},
-        {"HasBackColor", PropKind::Boolean}, {"Value", PropKind::Boolean},
-        {"BackColor", PropKind::Color},      {"TextColor", PropKind::Color}};
-    if (auto r = Lookup(k, n)) return r;
-    return CaptionedControl::KindOf(n);
-}
-
-void BevelButton::SetProperty(std::string_view n, const PropValue& v) {
-    if (n == "ButtonType") {
-        ButtonType = std::get<int32_t>(v);
-        Show();
-    } else if (n == "HasMenu") {
-        HasMenu = std::get<int32_t>(v) != 0;
-    } else if (n == "MenuValue") {
-        SetMenuValue(std::get<int32_t>(v));
-    } else if (n == "Value") {
-        SetValue(std::get<bool>(v));
-    } else if (CaptionedControl::KindOf(n)) {
-        CaptionedControl::SetProperty(n, v);
-    }
+const PropertyTable& BevelButton::Table() {
+    static const PropertyTable table(
+        &CaptionedControl::Table(),
+        {
+            Member("ButtonType", &BevelButton::ButtonType, &BevelButton::Show),
+            Prop<BevelButton>(
+                "HasMenu", K::Integer,
+                [](BevelButton& b, const PropValue& v) { b.HasMenu = std::get<int32_t>(v) != 0; },
+                [](const BevelButton& b) { return int32_t{b.HasMenu}; }),
+            detail::Access("MenuValue", &BevelButton::SetMenuValue, &BevelButton::MenuValue),
+            detail::Access("Value", &BevelButton::SetValue, &BevelButton::Value),
+            Kept("Bevel", K::Integer),
+            Kept("CaptionAlign", K::Integer),
+            Kept("CaptionPlacement", K::Integer),
+            Kept("CaptionDelta", K::Integer),
+            Kept("IconAlign", K::Integer),
+            Kept("IconDX", K::Integer),
+            Kept("IconDY", K::Integer),
+            Kept("HasBackColor", K::Boolean),
+            Kept("BackColor", K::Color),
+            Kept("TextColor", K::Color),
+        });
+    return table;
 }
 
 // ---- ComboBox ----
@@ -338,16 +318,10 @@ void ComboBox::SetText(std::string s) {
 
 std::vector<std::string_view> ComboBox::Events() const { return Plus(PopupMenu::Events(), {"TextChange"}); }
 
-std::optional<PropKind> ComboBox::KindOf(std::string_view n) const {
-    if (n == "AutoComplete") return PropKind::Boolean;
-    return PopupMenu::KindOf(n);
-}
-
-void ComboBox::SetProperty(std::string_view n, const PropValue& v) {
-    if (n == "AutoComplete")
-        AutoComplete = std::get<bool>(v);
-    else
-        PopupMenu::SetProperty(n, v);
+const PropertyTable& ComboBox::Table() {
+    static const PropertyTable table(&PopupMenu::Table(),
+                                     {detail::Member("AutoComplete", &ComboBox::AutoComplete)});
+    return table;
 }
 
 // ---- TextArea ----
@@ -532,23 +506,20 @@ std::vector<std::string_view> TextArea::Events() const {
     return Plus(Control::Events(), {"TextChange", "SelChange", "KeyDown"});
 }
 
-std::optional<PropKind> TextArea::KindOf(std::string_view n) const {
+const PropertyTable& TextArea::Table() {
     // A text area reads the same list entries as an edit field.
-    if (auto r = detail::TextEntryKind(n)) return r;
-    return Control::KindOf(n);
-}
-
-void TextArea::SetProperty(std::string_view n, const PropValue& v) {
-    if (n == "Text")
-        SetText(std::get<std::string>(v));
-    else if (n == "ReadOnly")
-        SetReadOnly(std::get<bool>(v));
-    else if (n == "Styled")
-        Edit(this)->setAcceptRichText(std::get<bool>(v));
-    else if (n == "LimitText")
-        SetLimitText(std::get<int32_t>(v));
-    else if (Control::KindOf(n))
-        Control::SetProperty(n, v);
+    static const PropertyTable table(
+        &detail::TextEntryTable(),
+        {
+            detail::Access("Text", &TextArea::SetText, &TextArea::Text),
+            detail::Access("ReadOnly", &TextArea::SetReadOnly, &TextArea::ReadOnly),
+            detail::Prop<TextArea>(
+                "Styled", PropKind::Boolean,
+                [](TextArea& t, const PropValue& v) { Edit(&t)->setAcceptRichText(std::get<bool>(v)); },
+                [](const TextArea& t) { return Edit(&t)->acceptRichText(); }),
+            detail::Access("LimitText", &TextArea::SetLimitText, &TextArea::LimitText),
+        });
+    return table;
 }
 
 // ---- Graphics and Canvas ----
@@ -635,16 +606,11 @@ std::vector<std::string_view> Canvas::Events() const {
                  "MouseWheel", "KeyDown", "GotFocus", "LostFocus", "DropObject"});
 }
 
-std::optional<PropKind> Canvas::KindOf(std::string_view n) const {
-    static const std::map<std::string_view, PropKind> k = {{"AcceptTabs", PropKind::Boolean},
-                                                           {"DoubleBuffer", PropKind::Boolean},
-                                                           {"EraseBackground", PropKind::Boolean}};
-    if (auto r = Lookup(k, n)) return r;
-    return Control::KindOf(n);
-}
-
-void Canvas::SetProperty(std::string_view n, const PropValue& v) {
-    if (n != "AcceptTabs" && n != "DoubleBuffer" && n != "EraseBackground") Control::SetProperty(n, v);
+const PropertyTable& Canvas::Table() {
+    static const PropertyTable table(&Control::Table(), {detail::Kept("AcceptTabs", PropKind::Boolean),
+                                                         detail::Kept("DoubleBuffer", PropKind::Boolean),
+                                                         detail::Kept("EraseBackground", PropKind::Boolean)});
+    return table;
 }
 
 // ---- ContextualMenu ----
@@ -690,16 +656,13 @@ int32_t ContextualMenu::Open() {
 
 std::vector<std::string_view> ContextualMenu::Events() const { return {"Open", "Action"}; }
 
-std::optional<PropKind> ContextualMenu::KindOf(std::string_view n) const {
-    static const std::map<std::string_view, PropKind> k = {{"Name", PropKind::String},
-                                                           {"Index", PropKind::Integer},
-                                                           {"UseMacCMM", PropKind::Boolean},
-                                                           {"TabPanelIndex", PropKind::Integer}};
-    return Lookup(k, n);
-}
-
-void ContextualMenu::SetProperty(std::string_view n, const PropValue& v) {
-    if (n != "UseMacCMM") Control::SetProperty(n, v);
+const PropertyTable& ContextualMenu::Table() {
+    // A menu has no place: only a few of a control's properties.
+    const PropertyTable& control = Control::Table();
+    static const PropertyTable table(
+        nullptr, {detail::From(control, "Name"), detail::From(control, "Index"),
+                  detail::From(control, "TabPanelIndex"), detail::Kept("UseMacCMM", PropKind::Boolean)});
+    return table;
 }
 
 // ---- WindowSplitter ----
@@ -754,26 +717,25 @@ std::vector<std::string_view> WindowSplitter::Events() const {
     return Plus(Control::Events(), {"SplitterMoved", "MouseEnter", "MouseExit"});
 }
 
-std::optional<PropKind> WindowSplitter::KindOf(std::string_view n) const {
-    static const std::map<std::string_view, PropKind> k = {
-        {"MinBeforeArea", PropKind::Integer},  {"MinAfterArea", PropKind::Integer},
-        {"DockBefore", PropKind::Boolean},     {"DockAfter", PropKind::Boolean},
-        {"CarbonLiveMove", PropKind::Boolean}, {"ClassicLiveMove", PropKind::Boolean},
-        {"WinLiveMove", PropKind::Boolean},    {"DockBeforeSize", PropKind::Integer},
-        {"DockAfterSize", PropKind::Integer},  {"MacStyle", PropKind::Integer},
-        {"MacFailStyle", PropKind::Integer},   {"WinStyle", PropKind::Integer},
-        {"LinuxStyle", PropKind::Integer},     {"DoubleClickAction", PropKind::Integer}};
-    if (auto r = Lookup(k, n)) return r;
-    return Control::KindOf(n);
-}
-
-void WindowSplitter::SetProperty(std::string_view n, const PropValue& v) {
-    if (n == "MinBeforeArea")
-        MinBeforeArea = std::get<int32_t>(v);
-    else if (n == "MinAfterArea")
-        MinAfterArea = std::get<int32_t>(v);
-    else if (Control::KindOf(n))
-        Control::SetProperty(n, v);
+const PropertyTable& WindowSplitter::Table() {
+    static const PropertyTable table(&Control::Table(),
+                                     {
+                                         Member("MinBeforeArea", &WindowSplitter::MinBeforeArea),
+                                         Member("MinAfterArea", &WindowSplitter::MinAfterArea),
+                                         Kept("DockBefore", K::Boolean),
+                                         Kept("DockAfter", K::Boolean),
+                                         Kept("CarbonLiveMove", K::Boolean),
+                                         Kept("ClassicLiveMove", K::Boolean),
+                                         Kept("WinLiveMove", K::Boolean),
+                                         Kept("DockBeforeSize", K::Integer),
+                                         Kept("DockAfterSize", K::Integer),
+                                         Kept("MacStyle", K::Integer),
+                                         Kept("MacFailStyle", K::Integer),
+                                         Kept("WinStyle", K::Integer),
+                                         Kept("LinuxStyle", K::Integer),
+                                         Kept("DoubleClickAction", K::Integer),
+                                     });
+    return table;
 }
 
 }  // namespace gui

@@ -118,7 +118,11 @@ bool CancelKeyFilter::eventFilter(QObject* watched, QEvent* e) {
 
 }  // namespace detail
 
+using detail::Kept;
+using detail::Member;
+using detail::Prop;
 using detail::Q;
+using K = PropKind;
 
 // ---- App ----
 
@@ -303,105 +307,122 @@ void Control::SetTextSize(double points) {
     }
 }
 
-std::optional<PropKind> Control::KindOf(std::string_view n) const {
-    static const std::map<std::string_view, PropKind> kinds = {
-        {"Name", PropKind::String},
-        {"Index", PropKind::Integer},
-        {"Left", PropKind::Integer},
-        {"Top", PropKind::Integer},
-        {"Width", PropKind::Integer},
-        {"Height", PropKind::Integer},
-        {"LockLeft", PropKind::Boolean},
-        {"LockTop", PropKind::Boolean},
-        {"LockRight", PropKind::Boolean},
-        {"LockBottom", PropKind::Boolean},
-        {"InitialParent", PropKind::String},
-        {"TabPanelIndex", PropKind::Integer},
-        {"TabIndex", PropKind::Integer},
-        {"TabStop", PropKind::Boolean},
-        {"Visible", PropKind::Boolean},
-        {"Enabled", PropKind::Boolean},
-        {"AutoDeactivate", PropKind::Boolean},
-        {"HelpTag", PropKind::String},
-        {"DataSource", PropKind::String},
-        {"DataField", PropKind::String},
-        {"TextFont", PropKind::String},
-        {"Bold", PropKind::Boolean},
-        {"Italic", PropKind::Boolean},
-        {"Underline", PropKind::Boolean},
-        {"TextSize", PropKind::Double},
-        {"TextUnit", PropKind::Integer},
-        {"UseFocusRing", PropKind::Boolean},
-        {"AcceptFocus", PropKind::Boolean},
-    };
-    auto it = kinds.find(n);
-    if (it == kinds.end()) return std::nullopt;
-    return it->second;
+// ---- property tables ----
+
+PropertyTable::PropertyTable(const PropertyTable* base, std::initializer_list<Entry> entries) : base_(base) {
+    for (const Entry& e : entries) entries_.emplace(e.first, e.second);
 }
 
-void Control::SetProperty(std::string_view n, const PropValue& v) {
-    auto i = [&] { return std::get<int32_t>(v); };
-    auto b = [&] { return std::get<bool>(v); };
-    auto s = [&] { return std::get<std::string>(v); };
-    if (n == "Name") {
-        // The window registered the control under its name already; a list
-        // naming it otherwise does not rename it.
-    } else if (n == "Index") {
-        Index = i();
-    } else if (n == "Left") {
-        left_ = i();
-        UpdateGeometry();
-    } else if (n == "Top") {
-        top_ = i();
-        UpdateGeometry();
-    } else if (n == "Width") {
-        width_ = i();
-        UpdateGeometry();
-    } else if (n == "Height") {
-        height_ = i();
-        UpdateGeometry();
-    } else if (n == "LockLeft") {
-        LockLeft = b();
-    } else if (n == "LockTop") {
-        LockTop = b();
-    } else if (n == "LockRight") {
-        LockRight = b();
-    } else if (n == "LockBottom") {
-        LockBottom = b();
-    } else if (n == "InitialParent") {
-        initial_parent_ = s();
-        parent_ = window_ && !initial_parent_.empty() ? window_->FindControl(initial_parent_) : nullptr;
-    } else if (n == "TabPanelIndex") {
-        tab_panel_index_ = i();
-    } else if (n == "TabIndex") {
-        TabIndex = i();
-    } else if (n == "TabStop") {
-        TabStop = b();
-    } else if (n == "Visible") {
-        SetVisible(b());
-    } else if (n == "Enabled") {
-        SetEnabled(b());
-    } else if (n == "HelpTag") {
-        HelpTag = s();
-        if (widget_) widget_->setToolTip(Q(HelpTag));
-    } else if (n == "TextFont") {
-        TextFont = s();
-    } else if (n == "Bold" || n == "Italic" || n == "Underline") {
-        (n == "Bold" ? Bold : n == "Italic" ? Italic : Underline) = b();
-        if (widget_) {
-            QFont f = widget_->font();
-            f.setBold(Bold);
-            f.setItalic(Italic);
-            f.setUnderline(Underline);
-            widget_->setFont(f);
-        }
-    } else if (n == "TextSize") {
-        SetTextSize(std::get<double>(v));
-    } else if (n == "TextUnit") {
-        TextUnit = i();
+const PropertyDef* PropertyTable::Find(std::string_view name) const {
+    for (const PropertyTable* t = this; t; t = t->base_) {
+        auto it = t->entries_.find(name);
+        if (it != t->entries_.end()) return &it->second;
     }
-    // AutoDeactivate, DataSource, DataField, UseFocusRing, AcceptFocus: kept
-    // by the old platform only; nothing here depends on them.
+    return nullptr;
+}
+
+std::optional<PropKind> PropertyTarget::KindOf(std::string_view name) const {
+    const PropertyDef* d = Properties().Find(name);
+    return d ? std::optional<PropKind>(d->kind) : std::nullopt;
+}
+
+void PropertyTarget::SetProperty(std::string_view name, const PropValue& v) {
+    const PropertyDef* d = Properties().Find(name);
+    if (d && d->set) d->set(*this, v);
+}
+
+std::optional<PropValue> PropertyTarget::GetProperty(std::string_view name) const {
+    const PropertyDef* d = Properties().Find(name);
+    if (!d || !d->get) return std::nullopt;
+    return d->get(*this);
+}
+
+const PropertyTable& Control::Table() {
+    auto bound = [](int32_t Control::*edge) {
+        return [edge](Control& c, const PropValue& v) {
+            c.*edge = std::get<int32_t>(v);
+            c.UpdateGeometry();
+        };
+    };
+    auto font = [](bool Control::*flag) {
+        return [flag](Control& c, const PropValue& v) {
+            c.*flag = std::get<bool>(v);
+            if (!c.widget_) return;
+            QFont f = c.widget_->font();
+            f.setBold(c.Bold);
+            f.setItalic(c.Italic);
+            f.setUnderline(c.Underline);
+            c.widget_->setFont(f);
+        };
+    };
+    static const PropertyTable table(
+        nullptr,
+        {
+            // The window registered the control under its name already; a
+            // list naming it otherwise does not rename it.
+            Prop<Control>(
+                "Name", K::String, [](Control&, const PropValue&) {},
+                [](const Control& c) { return c.Name(); }),
+            Member("Index", &Control::Index),
+            Prop<Control>("Left", K::Integer, bound(&Control::left_),
+                          [](const Control& c) { return c.Left(); }),
+            Prop<Control>("Top", K::Integer, bound(&Control::top_), [](const Control& c) { return c.Top(); }),
+            Prop<Control>("Width", K::Integer, bound(&Control::width_),
+                          [](const Control& c) { return c.Width(); }),
+            Prop<Control>("Height", K::Integer, bound(&Control::height_),
+                          [](const Control& c) { return c.Height(); }),
+            Member("LockLeft", &Control::LockLeft),
+            Member("LockTop", &Control::LockTop),
+            Member("LockRight", &Control::LockRight),
+            Member("LockBottom", &Control::LockBottom),
+            Prop<Control>(
+                "InitialParent", K::String,
+                [](Control& c, const PropValue& v) {
+                    c.initial_parent_ = std::get<std::string>(v);
+                    c.parent_ = c.window_ && !c.initial_parent_.empty()
+                                    ? c.window_->FindControl(c.initial_parent_)
+                                    : nullptr;
+                },
+                [](const Control& c) { return c.initial_parent_; }),
+            Prop<Control>(
+                "TabPanelIndex", K::Integer,
+                [](Control& c, const PropValue& v) { c.tab_panel_index_ = std::get<int32_t>(v); },
+                [](const Control& c) { return c.TabPanelIndex(); }),
+            Member("TabIndex", &Control::TabIndex),
+            Member("TabStop", &Control::TabStop),
+            Prop<Control>(
+                "Visible", K::Boolean,
+                [](Control& c, const PropValue& v) { c.SetVisible(std::get<bool>(v)); },
+                [](const Control& c) { return c.Visible(); }),
+            Prop<Control>(
+                "Enabled", K::Boolean,
+                [](Control& c, const PropValue& v) { c.SetEnabled(std::get<bool>(v)); },
+                [](const Control& c) { return c.Enabled(); }),
+            Prop<Control>(
+                "HelpTag", K::String,
+                [](Control& c, const PropValue& v) {
+                    c.HelpTag = std::get<std::string>(v);
+                    if (c.widget_) c.widget_->setToolTip(Q(c.HelpTag));
+                },
+                [](const Control& c) { return c.HelpTag; }),
+            Member("TextFont", &Control::TextFont),
+            Prop<Control>("Bold", K::Boolean, font(&Control::Bold), [](const Control& c) { return c.Bold; }),
+            Prop<Control>("Italic", K::Boolean, font(&Control::Italic),
+                          [](const Control& c) { return c.Italic; }),
+            Prop<Control>("Underline", K::Boolean, font(&Control::Underline),
+                          [](const Control& c) { return c.Underline; }),
+            Prop<Control>(
+                "TextSize", K::Double,
+                [](Control& c, const PropValue& v) { c.SetTextSize(std::get<double>(v)); },
+                [](const Control& c) { return c.TextSize(); }),
+            Member("TextUnit", &Control::TextUnit),
+            Kept("AutoDeactivate", K::Boolean),
+            Kept("DataSource", K::String),
+            Kept("DataField", K::String),
+            Kept("UseFocusRing", K::Boolean),
+            Kept("AcceptFocus", K::Boolean),
+        });
+    return table;
 }
 
 // ---- Window ----
@@ -578,65 +599,58 @@ void Window::RefreshShown() {
         if (c->widget_) c->widget_->setVisible(c->Shown());
 }
 
-std::optional<PropKind> Window::KindOf(std::string_view n) const {
-    static const std::map<std::string_view, PropKind> kinds = {
-        {"Placement", PropKind::Integer},      {"Width", PropKind::Integer},
-        {"Height", PropKind::Integer},         {"MinWidth", PropKind::Integer},
-        {"MinHeight", PropKind::Integer},      {"MaxWidth", PropKind::Integer},
-        {"MaxHeight", PropKind::Integer},      {"Frame", PropKind::Integer},
-        {"MacProcID", PropKind::Integer},      {"Composite", PropKind::Boolean},
-        {"HasBackColor", PropKind::Boolean},   {"BackColor", PropKind::Color},
-        {"Title", PropKind::String},           {"Visible", PropKind::Boolean},
-        {"FullScreen", PropKind::Boolean},     {"MenuBarVisible", PropKind::Boolean},
-        {"CloseButton", PropKind::Boolean},    {"Resizeable", PropKind::Boolean},
-        {"LiveResize", PropKind::Boolean},     {"MaximizeButton", PropKind::Boolean},
-        {"MinimizeButton", PropKind::Boolean},
-    };
-    auto it = kinds.find(n);
-    if (it == kinds.end()) return std::nullopt;
-    return it->second;
-}
-
-void Window::SetProperty(std::string_view n, const PropValue& v) {
-    auto i = [&] { return std::get<int32_t>(v); };
-    auto b = [&] { return std::get<bool>(v); };
-    if (n == "Width") {
-        width_ = i();
-        widget_->resize(width_, height_);
-    } else if (n == "Height") {
-        height_ = i();
-        widget_->resize(width_, height_);
-    } else if (n == "MinWidth") {
-        MinWidth = i();
-    } else if (n == "MinHeight") {
-        MinHeight = i();
-    } else if (n == "MaxWidth") {
-        MaxWidth = i();
-    } else if (n == "MaxHeight") {
-        MaxHeight = i();
-    } else if (n == "Placement") {
-        Placement = i();
-    } else if (n == "Frame") {
-        Frame = i();
-    } else if (n == "MacProcID") {
-        MacProcID = i();
-    } else if (n == "Title") {
-        SetTitle(std::get<std::string>(v));
-    } else if (n == "Visible") {
-        // Shown by Construct once the controls are open.
-        visible_ = b();
-    } else if (n == "Resizeable") {
-        Resizeable = b();
-    } else if (n == "CloseButton") {
-        CloseButton = b();
-    } else if (n == "BackColor") {
-        Color c = std::get<Color>(v);
-        QPalette p = widget_->palette();
-        p.setColor(QPalette::Window, QColor(c.r, c.g, c.b));
-        widget_->setPalette(p);
-    }
-    // Composite, HasBackColor, FullScreen, MenuBarVisible, LiveResize and the
-    // frame buttons are kept by the window manager here.
+const PropertyTable& Window::Table() {
+    static const PropertyTable table(
+        nullptr,
+        {
+            Prop<Window>(
+                "Width", K::Integer,
+                [](Window& w, const PropValue& v) {
+                    w.width_ = std::get<int32_t>(v);
+                    w.widget_->resize(w.width_, w.height_);
+                },
+                [](const Window& w) { return w.Width(); }),
+            Prop<Window>(
+                "Height", K::Integer,
+                [](Window& w, const PropValue& v) {
+                    w.height_ = std::get<int32_t>(v);
+                    w.widget_->resize(w.width_, w.height_);
+                },
+                [](const Window& w) { return w.Height(); }),
+            Member("MinWidth", &Window::MinWidth),
+            Member("MinHeight", &Window::MinHeight),
+            Member("MaxWidth", &Window::MaxWidth),
+            Member("MaxHeight", &Window::MaxHeight),
+            Member("Placement", &Window::Placement),
+            Member("Frame", &Window::Frame),
+            Member("MacProcID", &Window::MacProcID),
+            Prop<Window>(
+                "Title", K::String,
+                [](Window& w, const PropValue& v) { w.SetTitle(std::get<std::string>(v)); },
+                [](const Window& w) { return w.Title(); }),
+            // Shown by Construct once the controls are open.
+            Prop<Window>(
+                "Visible", K::Boolean, [](Window& w, const PropValue& v) { w.visible_ = std::get<bool>(v); },
+                [](const Window& w) { return w.Visible(); }),
+            Member("Resizeable", &Window::Resizeable),
+            Member("CloseButton", &Window::CloseButton),
+            Prop<Window>("BackColor", K::Color,
+                         [](Window& w, const PropValue& v) {
+                             const Color c = std::get<Color>(v);
+                             QPalette p = w.widget_->palette();
+                             p.setColor(QPalette::Window, QColor(c.r, c.g, c.b));
+                             w.widget_->setPalette(p);
+                         }),
+            // Kept by the window manager here.
+            Kept("Composite", K::Boolean),
+            Kept("HasBackColor", K::Boolean),
+            Kept("FullScreen", K::Boolean),
+            Kept("MenuBarVisible", K::Boolean),
+            Kept("LiveResize", K::Boolean),
+            Kept("MaximizeButton", K::Boolean),
+            Kept("MinimizeButton", K::Boolean),
+        });
+    return table;
 }
 
 }  // namespace gui

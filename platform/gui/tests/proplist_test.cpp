@@ -8,7 +8,10 @@
 #include <QWidget>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "gui/controls.h"
+#include "gui/listbox.h"
 #include "gui/runtime.h"
 #include "gui/testing/driver.h"
 
@@ -193,6 +196,52 @@ class ConversionWindow : public Window {
         return kNoErr;
     }
 };
+
+// Each property is declared once, in its class's table: a list, code by name
+// and reading back all go through the same entry.
+TEST_F(GuiPropertyList, ATablesEntrySetsAndReadsItsProperty) {
+    Window w("W");
+    std::vector<std::string> log;
+    w.DefineMethod("Check_Action", [&](Control*, const Args&) {
+        log.push_back("Action");
+        return false;
+    });
+    auto* check = w.CreateControl<CheckBox>("Check", PropListBuilder().Bounds(5, 6, 70, 20).Bytes());
+    auto* list = w.CreateControl<SortableListbox>("List", "");
+    auto* timer = w.CreateControl<Timer>("Tick", "");
+    auto* area = w.CreateControl<TextArea>("Area", "");
+    ASSERT_TRUE(check && list && timer && area);
+    struct Case {
+        PropertyTarget* target;
+        const char* name;
+        PropValue value;
+    };
+    const Case cases[] = {
+        {check, "Caption", "Keep"s},     {check, "Value", true},        {check, "Left", int32_t{40}},
+        {check, "TextSize", 13.0},       {check, "Enabled", false},     {list, "ColumnCount", int32_t{3}},
+        {list, "Descending", true},      {list, "Width", int32_t{222}}, {timer, "Period", int32_t{500}},
+        {area, "LimitText", int32_t{9}}, {&w, "Title", "Converter"s},   {&w, "MinWidth", int32_t{640}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.target->KindOf(c.name));
+        c.target->SetProperty(c.name, c.value);
+        ASSERT_TRUE(c.target->GetProperty(c.name));
+        EXPECT_EQ(*c.target->GetProperty(c.name), c.value);
+    }
+    // By name as by the setter: the check box's Action, once for one change.
+    EXPECT_EQ(log, (std::vector<std::string>{"Action"}));
+    EXPECT_EQ(check->Widget()->geometry().left(), 40);
+    // A subclass's entry over its base's: the list's headings follow its width.
+    EXPECT_EQ(list->Width(), 222);
+    // Entries the old platform alone used are taken and change nothing; a
+    // timer takes only a few of a control's properties.
+    EXPECT_EQ(check->KindOf("AutoDeactivate"), PropKind::Boolean);
+    EXPECT_FALSE(check->GetProperty("AutoDeactivate"));
+    EXPECT_FALSE(timer->KindOf("Left"));
+    EXPECT_FALSE(check->KindOf("NoSuchProperty"));
+    EXPECT_FALSE(check->GetProperty("NoSuchProperty"));
+}
 
 TEST_F(GuiPropertyList, AWindowLaidOutFromListsHasEveryControlInPlace) {
     ConversionWindow w;

@@ -30,8 +30,8 @@ class RangeControl : public Control {
     void SetRange(int32_t minimum, int32_t maximum);
     int32_t LineStep = 1, PageStep = 20;
     std::vector<std::string_view> Events() const override;
-    std::optional<PropKind> KindOf(std::string_view name) const override;
-    void SetProperty(std::string_view name, const PropValue& v) override;
+    static const PropertyTable& Table();
+    const PropertyTable& Properties() const override { return Table(); }
 
   protected:
     RangeControl(std::string class_name, QWidget* widget);
@@ -59,8 +59,8 @@ class DisclosureTriangle : public Control {
     void SetValue(bool v);
     int32_t Facing = 0;
     std::vector<std::string_view> Events() const override;
-    std::optional<PropKind> KindOf(std::string_view name) const override;
-    void SetProperty(std::string_view name, const PropValue& v) override;
+    static const PropertyTable& Table();
+    const PropertyTable& Properties() const override { return Table(); }
 
   private:
     void Show();
@@ -74,8 +74,8 @@ class Placard : public Control {
     bool Value() const { return value_; }
     void SetValue(bool v);
     std::vector<std::string_view> Events() const override;
-    std::optional<PropKind> KindOf(std::string_view name) const override;
-    void SetProperty(std::string_view name, const PropValue& v) override;
+    static const PropertyTable& Table();
+    const PropertyTable& Properties() const override { return Table(); }
 
   private:
     bool value_ = false;
@@ -110,8 +110,8 @@ class BevelButton : public CaptionedControl {
     // What a click does: opens the menu when there is one, else presses.
     void Push();
     std::vector<std::string_view> Events() const override;
-    std::optional<PropKind> KindOf(std::string_view name) const override;
-    void SetProperty(std::string_view name, const PropValue& v) override;
+    static const PropertyTable& Table();
+    const PropertyTable& Properties() const override { return Table(); }
 
   private:
     void Show();
@@ -129,8 +129,8 @@ class ComboBox : public PopupMenu {
     void SetText(std::string s);
     bool AutoComplete = false;
     std::vector<std::string_view> Events() const override;
-    std::optional<PropKind> KindOf(std::string_view name) const override;
-    void SetProperty(std::string_view name, const PropValue& v) override;
+    static const PropertyTable& Table();
+    const PropertyTable& Properties() const override { return Table(); }
 
   protected:
     void Show() override;
@@ -169,8 +169,8 @@ class TextArea : public Control {
     int32_t LimitText() const { return limit_; }
     void SetLimitText(int32_t n) { limit_ = n < 0 ? 0 : n; }
     std::vector<std::string_view> Events() const override;
-    std::optional<PropKind> KindOf(std::string_view name) const override;
-    void SetProperty(std::string_view name, const PropValue& v) override;
+    static const PropertyTable& Table();
+    const PropertyTable& Properties() const override { return Table(); }
     // What a key press does: KeyDown first (true swallows the key), then the
     // limit; answers whether the key goes on to the text.
     bool KeyPressed(const std::string& key, bool replaces_selection);
@@ -218,8 +218,8 @@ class Canvas : public Control {
     // Asks for a Paint (at once when `now`).
     void Refresh(bool now = false);
     std::vector<std::string_view> Events() const override;
-    std::optional<PropKind> KindOf(std::string_view name) const override;
-    void SetProperty(std::string_view name, const PropValue& v) override;
+    static const PropertyTable& Table();
+    const PropertyTable& Properties() const override { return Table(); }
     void PaintWith(QPainter& p);
 
   private:
@@ -243,8 +243,8 @@ class ContextualMenu : public Control {
     using Answer = std::function<int32_t(const std::vector<std::string>&)>;
     static void AnswerNext(Answer a);
     std::vector<std::string_view> Events() const override;
-    std::optional<PropKind> KindOf(std::string_view name) const override;
-    void SetProperty(std::string_view name, const PropValue& v) override;
+    static const PropertyTable& Table();
+    const PropertyTable& Properties() const override { return Table(); }
 
   private:
     std::vector<std::string> rows_;
@@ -262,8 +262,8 @@ class WindowSplitter : public Control {
     // Answers the distance really moved along the splitter's axis.
     int32_t MoveBy(int32_t delta);
     std::vector<std::string_view> Events() const override;
-    std::optional<PropKind> KindOf(std::string_view name) const override;
-    void SetProperty(std::string_view name, const PropValue& v) override;
+    static const PropertyTable& Table();
+    const PropertyTable& Properties() const override { return Table(); }
 };
 
 }  // namespace gui

@@ -119,8 +119,8 @@ class Listbox : public Control {
     void SetScrollPosition(int32_t row);
 
     std::vector<std::string_view> Events() const override;
-    std::optional<PropKind> KindOf(std::string_view name) const override;
-    void SetProperty(std::string_view name, const PropValue& v) override;
+    static const PropertyTable& Table();
+    const PropertyTable& Properties() const override { return Table(); }
 
   protected:
     explicit Listbox(std::string class_name);
@@ -198,8 +198,8 @@ class SortableListbox : public Listbox {
     std::function<void()> BeforeSort, AfterSort;
     void HeadingClicked(int32_t column) override;
     void SortOn(int32_t column, int32_t type, bool descending);
-    std::optional<PropKind> KindOf(std::string_view name) const override;
-    void SetProperty(std::string_view name, const PropValue& v) override;
+    static const PropertyTable& Table();
+    const PropertyTable& Properties() const override { return Table(); }
 
   private:
     template <class Key>

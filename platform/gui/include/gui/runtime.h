@@ -73,15 +73,43 @@ struct DropTypes {
     bool Accepts(const DragItem& item) const;
 };
 
+// One property of a class: its kind, how a list or code sets it, and how it
+// is read (null for properties that only a list sets, and for those kept by
+// the old platform only, which are accepted and change nothing).
+class PropertyTarget;
+struct PropertyDef {
+    PropKind kind;
+    std::function<void(PropertyTarget&, const PropValue&)> set;
+    std::function<PropValue(const PropertyTarget&)> get;
+};
+
+// A class's properties, each declared once: the list loader takes the kind
+// from here, and setting and reading by name go through the same entry. A
+// class's table falls back to its base class's.
+class PropertyTable {
+  public:
+    using Entry = std::pair<std::string_view, PropertyDef>;
+    PropertyTable(const PropertyTable* base, std::initializer_list<Entry> entries);
+    const PropertyDef* Find(std::string_view name) const;
+
+  private:
+    const PropertyTable* base_;
+    std::map<std::string_view, PropertyDef, std::less<>> entries_;
+};
+
 // Something a property list can be applied to: a window or a control.
 class PropertyTarget {
   public:
     virtual ~PropertyTarget() = default;
+    virtual const PropertyTable& Properties() const = 0;
     // The declared kind of a property of this object's class, or nothing when
     // the class has no such property.
-    virtual std::optional<PropKind> KindOf(std::string_view name) const = 0;
+    std::optional<PropKind> KindOf(std::string_view name) const;
     // Assigns one property; the value has the kind that KindOf answered.
-    virtual void SetProperty(std::string_view name, const PropValue& v) = 0;
+    void SetProperty(std::string_view name, const PropValue& v);
+    // Reads one property; nothing when the class has none of that name or it
+    // cannot be read.
+    std::optional<PropValue> GetProperty(std::string_view name) const;
 };
 
 class Control : public PropertyTarget {
@@ -129,8 +157,8 @@ class Control : public PropertyTarget {
     // false when the event is not bound.
     bool Raise(std::string_view event, const Args& args = {});
 
-    std::optional<PropKind> KindOf(std::string_view name) const override;
-    void SetProperty(std::string_view name, const PropValue& v) override;
+    static const PropertyTable& Table();
+    const PropertyTable& Properties() const override { return Table(); }
 
     QWidget* Widget() const { return widget_; }
 
@@ -189,8 +217,8 @@ class CaptionedControl : public Control {
   public:
     const std::string& Caption() const { return caption_; }
     void SetCaption(std::string s);
-    std::optional<PropKind> KindOf(std::string_view name) const override;
-    void SetProperty(std::string_view name, const PropValue& v) override;
+    static const PropertyTable& Table();
+    const PropertyTable& Properties() const override { return Table(); }
 
   protected:
     using Control::Control;
@@ -206,8 +234,8 @@ class PushButton : public CaptionedControl {
     // What a click does: raises Action.
     void Push();
     std::vector<std::string_view> Events() const override;
-    std::optional<PropKind> KindOf(std::string_view name) const override;
-    void SetProperty(std::string_view name, const PropValue& v) override;
+    static const PropertyTable& Table();
+    const PropertyTable& Properties() const override { return Table(); }
 };
 
 class CheckBox : public CaptionedControl {
@@ -220,8 +248,8 @@ class CheckBox : public CaptionedControl {
     int32_t State() const { return state_; }
     void SetState(int32_t s);
     std::vector<std::string_view> Events() const override;
-    std::optional<PropKind> KindOf(std::string_view name) const override;
-    void SetProperty(std::string_view name, const PropValue& v) override;
+    static const PropertyTable& Table();
+    const PropertyTable& Properties() const override { return Table(); }
 
   private:
     void Show();
@@ -237,8 +265,8 @@ class RadioButton : public CaptionedControl {
     // Action on the chosen one; clearing by code raises Action on it.
     void SetValue(bool v);
     std::vector<std::string_view> Events() const override;
-    std::optional<PropKind> KindOf(std::string_view name) const override;
-    void SetProperty(std::string_view name, const PropValue& v) override;
+    static const PropertyTable& Table();
+    const PropertyTable& Properties() const override { return Table(); }
 
   private:
     void Show();
@@ -261,8 +289,8 @@ class PopupMenu : public Control {
     // when the index changes.
     void SetListIndex(int32_t index);
     std::vector<std::string_view> Events() const override;
-    std::optional<PropKind> KindOf(std::string_view name) const override;
-    void SetProperty(std::string_view name, const PropValue& v) override;
+    static const PropertyTable& Table();
+    const PropertyTable& Properties() const override { return Table(); }
 
   protected:
     // For the combo box, which keeps the same rows over an editable widget.
@@ -285,8 +313,8 @@ class EditField : public Control {
     // What typing does: KeyDown first (true swallows the key), then the text.
     void TypeKey(const std::string& key);
     std::vector<std::string_view> Events() const override;
-    std::optional<PropKind> KindOf(std::string_view name) const override;
-    void SetProperty(std::string_view name, const PropValue& v) override;
+    static const PropertyTable& Table();
+    const PropertyTable& Properties() const override { return Table(); }
 
   private:
     void Show();
@@ -301,8 +329,8 @@ class StaticText : public Control {
     void SetText(std::string s);
     int32_t TextAlign = 0;
     Color TextColor;
-    std::optional<PropKind> KindOf(std::string_view name) const override;
-    void SetProperty(std::string_view name, const PropValue& v) override;
+    static const PropertyTable& Table();
+    const PropertyTable& Properties() const override { return Table(); }
 
   private:
     std::string text_;
@@ -322,8 +350,8 @@ class TabPanel : public Control {
     // Raises Change when the page changes; shows the controls of that page.
     void SetValue(int32_t v);
     std::vector<std::string_view> Events() const override;
-    std::optional<PropKind> KindOf(std::string_view name) const override;
-    void SetProperty(std::string_view name, const PropValue& v) override;
+    static const PropertyTable& Table();
+    const PropertyTable& Properties() const override { return Table(); }
 
   private:
     void Show();
@@ -339,8 +367,8 @@ class ProgressBar : public Control {
     // Maximum 0 shows an indeterminate bar.
     int32_t Maximum() const { return maximum_; }
     void SetMaximum(int32_t m);
-    std::optional<PropKind> KindOf(std::string_view name) const override;
-    void SetProperty(std::string_view name, const PropValue& v) override;
+    static const PropertyTable& Table();
+    const PropertyTable& Properties() const override { return Table(); }
 
   private:
     void Show();
@@ -362,8 +390,8 @@ class Timer : public Control {
     int64_t DueAt() const { return due_; }
     void Fire();
     std::vector<std::string_view> Events() const override;
-    std::optional<PropKind> KindOf(std::string_view name) const override;
-    void SetProperty(std::string_view name, const PropValue& v) override;
+    static const PropertyTable& Table();
+    const PropertyTable& Properties() const override { return Table(); }
 
   private:
     void Schedule();
@@ -436,8 +464,8 @@ class Window : public PropertyTarget {
     // Re-derives which widgets show from the controls' flags and tab pages.
     void RefreshShown();
 
-    std::optional<PropKind> KindOf(std::string_view name) const override;
-    void SetProperty(std::string_view name, const PropValue& v) override;
+    static const PropertyTable& Table();
+    const PropertyTable& Properties() const override { return Table(); }
 
     QWidget* Widget() const { return widget_.get(); }
     bool IsOpen() const { return opened_; }
