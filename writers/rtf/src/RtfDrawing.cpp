@@ -278,8 +278,15 @@ bool read_shape(host_sel::callback_t callback, char** shape, long area_type, Sha
                 const long n = std::min<long>(tag.count, tag.length / 2);
                 s->segments = {0x4000};
                 bool closed = false;
-                for (long k = 1; k + 1 < n; ++k) {
+                // Every command after the first counts, the last one too; a
+                // move inside the path starts an outline of its own (a
+                // move that ends the path starts nothing).
+                for (long k = 1; k < n; ++k) {
                     int code = tv::read_i16_le(d + 2 * k);
+                    if (code == 0 && k + 1 < n) {
+                        s->segments.push_back(0x4000);
+                        closed = false;
+                    }
                     if (code == 1) s->segments.insert(s->segments.end(), {0xAC00, 0x0001});
                     if (code == 2) s->segments.insert(s->segments.end(), {0xAD00, 0x2001});
                     if (code == 3) {

@@ -49,7 +49,7 @@ const Line* line_on_edge(const std::vector<Line>& lines, bool horizontal, short 
 
 }  // namespace
 
-long c_rtfwritefilter::rtf_write_table(c_object* object, const pararecord& para) {
+long c_rtfwritefilter::rtf_write_table(c_object* object, const pararecord& /*para*/) {
     rtf_write_iorec& io = *io_;
     const unsigned table_no = object->get_table_no();
     c_table* table = nullptr;
@@ -107,11 +107,13 @@ long c_rtfwritefilter::rtf_write_table(c_object* object, const pararecord& para)
     }
 
     io.in_table = 1;
+    // Cells are placed on the page; rows are placed from the left margin
+    // (the anchor paragraph's indent already says where the table stands,
+    // and adding it set the table that far again to the right), or, inside
+    // a shape, from the table's own left edge.
     int margin_top = 0, margin_left = 0, margin_bottom = 0, margin_right = 0;
     io.textdoc->getdocmargins(&margin_top, &margin_left, &margin_bottom, &margin_right);
-    // Cells are placed on the page; rows are placed from the left margin,
-    // or, inside a shape, from the table's own left edge.
-    long origin = std::max(0, fixed_points(margin_left)) - para.indent;
+    long origin = std::max(0, fixed_points(margin_left));
     if (io.in_textbox) {
         origin = cells.front().left;
         for (const Cell& c : cells) origin = std::min<long>(origin, c.left);

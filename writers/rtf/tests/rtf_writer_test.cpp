@@ -185,6 +185,19 @@ TEST_F(RtfWriterTest, TableRowsCellsAndBorders) {
     EXPECT_NE(body.find("{\\f0\\fs24 b}\\cell\\cell\\pard\\intbl\\row "), std::string::npos) << body;
 }
 
+// A table away from the margin: its anchor paragraph is indented by as
+// much, and the rows stand where the cells do, not that far again.
+TEST_F(RtfWriterTest, IndentedTableStandsAtItsCells) {
+    int font = builder.add_font("Times", 20);
+    builder.set_margins(72, 72, 72, 72);
+    ParagraphStyle anchor;
+    anchor.left = anchor.indent = 28;
+    cofif_build::Table& t = builder.add_page().add_paragraph(anchor).add_table(100, 100);
+    t.add_cell(100, 100, 120, 200).add_paragraph().add_run("a", font, 12);
+    ASSERT_EQ(Write(), 0);
+    ExpectInBody("\\trowd\\trleft560\\trrh400\\clvertalt\\clshdng0\\cellx2560 ");
+}
+
 TEST_F(RtfWriterTest, TwoColumnSection) {
     int font = builder.add_font("Times", 20);
     builder.add_section(1, {{200.75, 0, 18}, {210, 0, 0}});
@@ -602,6 +615,31 @@ std::string Member(long type, long top, long left, long bottom, long right, bool
     return "{\\shp{\\*\\shpinst" + Place("rel", top, left, bottom, right) + Prop("fRelFlipH", 0) +
            Prop("fRelFlipV", 0) + Prop("shapeType", type) + Plain() +
            (behind ? Prop("fBehindDocument", 1) : "") + "}}";
+}
+
+// A free-form path of two separate rules: each starts with its own move,
+// and the last line is kept.
+TEST_F(RtfWriterTest, FreeFormOutlinesStartWithTheirMoves) {
+    std::vector<nuvik::pci_property> path = {{nuvik::pci_tag::kVertices, 4, {}},
+                                             {nuvik::pci_tag::kPath, 4, {}}};
+    for (double v : {10.0, 20.0, 110.0, 20.0, 10.0, 40.0, 110.0, 40.0}) {
+        const auto* b = reinterpret_cast<const uint8_t*>(&v);
+        path[0].data.insert(path[0].data.end(), b, b + sizeof v);
+    }
+    for (uint8_t code : {0, 1, 0, 1}) path[1].data.insert(path[1].data.end(), {code, 0});
+    std::vector<uint8_t> c;
+    nuvik::pci_begin(c);
+    nuvik::pci_append_shape(c, nuvik::pci_shape(nuvik::pci_kind::kGroup, 20, 10, 40, 110, 1), {});
+    nuvik::pci_append_shape(c, nuvik::pci_shape(nuvik::pci_kind::kFreeForm, 20, 10, 40, 110), path);
+    int font = builder.add_font("Times", 20);
+    builder.add_page()
+        .add_paragraph()
+        .add_run("a", font, 12)
+        .add_graphic(std::string(c.begin(), c.end()), 200, 50, 100, 50);
+    ASSERT_EQ(Write(), 0);
+    ExpectInBody(
+        "{\\sp{\\sn pVerticies}{\\sv 8;4;(0,0);(2000,0);(0,400);(2000,400)}}"
+        "{\\sp{\\sn pSegmentInfo}{\\sv 2;8;16384;44032;1;16384;44032;1;44032;32768}}");
 }
 
 // The picture of nested groups written with layout retained or not.
