@@ -239,10 +239,18 @@ long c_rtfwritefilter::write_area_body(AreaRecords& rec, long from, long to) {
         long text_end = pe;
         bool has_mark = pe > ps && rec.text()[pe - 1] == 13 && static_cast<long>(starts[p + 1].first) == pe;
         if (has_mark) --text_end;
-        // A page break that ended the paragraph before opens this one.
+        // A page break that ended the paragraph before opens this one; when
+        // a section break follows it, the next section starts on a new page
+        // instead: readers keep a section that goes on on the same page at
+        // the page size it found there.
         if (io.page_break_pending) {
-            word(cw::kPage);
-            put(' ');
+            if (type == c_area::kMainText && !io.in_table && !io.in_textbox &&
+                rec.text()[ps] == c_object::kSectionBreak)
+                io.section_new_page = true;
+            else {
+                word(cw::kPage);
+                put(' ');
+            }
             io.page_break_pending = false;
         }
         err = write_paragraph_runs(rec, para, ps, text_end, &area_ended);

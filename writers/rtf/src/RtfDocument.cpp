@@ -305,14 +305,16 @@ long c_rtfwritefilter::rtfw_write_section_info(long columns, long gap, c_vw_col_
                 kind = o->getdatetimeflags();
         }
         // Kinds 0 and 1 (and a missing object) go on on the same page:
-        // a new page comes with a page-break object of its own.
+        // a new page comes with a page-break object of its own, which
+        // then makes the section start on a new page.
         long w = cw::kBreakNone;
         if (kind == 3)
             w = cw::kBreakEven;
         else if (kind == 4)
             w = cw::kBreakOdd;
-        else if (kind >= 2)
+        else if (kind >= 2 || io.section_new_page)
             w = cw::kBreakPage;
+        io.section_new_page = false;
         word(w);
     } else if (io.cofif->get_table_of_contents() != nullptr) {
         word(cw::kBreakNone);

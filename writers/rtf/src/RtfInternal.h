@@ -176,6 +176,7 @@ struct rtf_write_iorec {
     long main_text_end = -1;      // where the notes' texts begin in the main area
     bool hf_pair_searched = false;
     bool page_break_pending = false;  // a page break to write after the paragraph mark
+    bool section_new_page = false;    // the page break before a section break starts its page
     bool has_lists = false;
     int out_refnum = 0;
     int res_refnum = 0;

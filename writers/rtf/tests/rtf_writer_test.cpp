@@ -458,6 +458,25 @@ TEST_F(RtfWriterTest, PageBreakOpensTheNextPagesParagraph) {
               "Two}\\par}");
 }
 
+// A section that starts at a page begins with a section break of its
+// own kind, not a page break: readers keep a section that goes on on the
+// same page at the page size they found there.
+TEST_F(RtfWriterTest, SectionOfANewPageStartsItsPage) {
+    int font = builder.add_font("Times", 20);
+    builder.add_section(1, {});
+    builder.add_section(2, {});
+    cofif_build::ObjectSpec page_break, section_break;
+    page_break.code = c_object::kPageBreak;
+    section_break.code = c_object::kSectionBreak;
+    cofif_build::Page& page = builder.add_page();
+    page.add_paragraph().add_run("One", font, 12).add_object(page_break);
+    page.add_paragraph().add_object(section_break);
+    page.add_paragraph().add_run("Two", font, 12);
+    ASSERT_EQ(Write(), 0);
+    EXPECT_EQ(Body().find("\\page"), std::string::npos) << Body();
+    ExpectInBody("\\sect\\sectd\\sbkpage");
+}
+
 }  // namespace
 }  // namespace rtf_test
 
