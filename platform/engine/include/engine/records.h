@@ -90,7 +90,9 @@ constexpr uint32_t kStaticForm = 0x4000000;
 // Whether a writer is given form fields as their values in the text (the
 // static form) rather than as controls: only the word-processing and
 // spreadsheet writers of the package formats make controls of them, and the
-// others would lose the values.
+// others would lose the values. Those keep text set apart from a flowing
+// page's flow (a label in a figure) in the flow as well, rather than in
+// floating text boxes.
 inline bool takes_static_form(const char* writer, size_t length) {
     auto starts = [&](const char* p) {
         size_t n = 0;

@@ -768,7 +768,22 @@ class feeder {
 
     int internal_target(const link& l) const { return marks_.link_target(l); }
 
-    long page(const page_model& page) {
+    long page(const page_model& whole) {
+        // Text set apart from the flow (labels in a figure) stands in text
+        // boxes at its places; the page flows without it.
+        std::vector<int> apart;
+        // (Their text is set before the page's flow opens a section: a
+        // section break or a first section still due would fall into a box.)
+        if (opt_.text && opt_.apart_boxes && !opt_.positioned && !opt_.page_images && !break_due_ &&
+            (started_ || first_layout_.empty()))
+            apart = set_apart(whole);
+        // A paragraph a bookmark names keeps its place in the flow.
+        if (page_no_ < marks_.marks.size())
+            for (const auto& m : marks_.marks[page_no_])
+                apart.erase(std::remove(apart.begin(), apart.end(), m.first), apart.end());
+        page_model lean;
+        if (!apart.empty()) lean = without(whole, apart);
+        const page_model& page = apart.empty() ? whole : lean;
         // Without page breaks the pages' text runs on in the first page.
         if (opt_.page_breaks || !flow_) {
             flow_ = &b_.add_page();
@@ -804,6 +819,7 @@ class feeder {
                         best = int(i);
                     }
                 }
+                if (std::count(apart.begin(), apart.end(), best)) continue;  // its box holds it
                 if (best >= 0)
                     anchors[size_t(best)].push_back(&l);
                 else
@@ -852,8 +868,16 @@ class feeder {
             boxes = text_boxes(page, plan);
             loose_placed = true;  // the boxes carry the page's text
         }
+        std::vector<std::vector<floating_graphic>> apart_at;
+        if (!apart.empty()) {
+            // The boxes' paragraphs start nothing of the flow's.
+            const bool started = started_;
+            apart_at = apart_boxes(whole, apart);
+            started_ = started;
+        }
         for (size_t k = 0; k < page.flow.size(); k++) {
             const flow_item& f = page.flow[k];
+            if (k < apart_at.size()) floating.insert(floating.end(), apart_at[k].begin(), apart_at[k].end());
             if (f.kind != flow_kind::drawing)
                 use_layout(zone_holding(zones, k) ? *zone_holding(zones, k) : page_columns{},
                            {page.header, page.footer});
@@ -984,6 +1008,8 @@ class feeder {
         for (const placed_box& b : boxes)
             anchor->add_graphic(b.container, clamp_short(b.box.width()), clamp_short(b.box.height()),
                                 clamp_short(b.box.y0), clamp_short(b.box.x0), true);
+        if (!apart_at.empty())
+            floating.insert(floating.end(), apart_at.back().begin(), apart_at.back().end());
         if (opt_.drawings) form_controls(area, page, anchor, first_of_page);
         if (!floating.empty() || area.paragraphs().empty() || (!loose_placed && !loose.empty())) {
             Paragraph& para = area.add_paragraph();
@@ -1135,10 +1161,11 @@ class feeder {
     }
 
     // The text-box areas of the plan, filled; answers their containers.
-    std::vector<placed_box> text_boxes(const page_model& page, const std::vector<text_box_plan>& plan) {
+    std::vector<placed_box> text_boxes(const page_model& page, const std::vector<text_box_plan>& plan,
+                                       bool claim_all = true) {
         std::vector<placed_box> out;
         // Links and notes on the page go with the box paragraph they lie
-        // over most (the first when they lie over none).
+        // over most (the first when they lie over none and `claim_all`).
         std::map<std::pair<size_t, size_t>, std::vector<const link*>> anchored;
         if (opt_.links)
             for (const link& l : page.links) {
@@ -1154,7 +1181,8 @@ class feeder {
                             best = {i, j};
                         }
                     }
-                if (!plan[best.first].paragraphs.empty()) anchored[best].push_back(&l);
+                if (!plan[best.first].paragraphs.empty() && (claim_all || best_area > 0))
+                    anchored[best].push_back(&l);
             }
         std::vector<std::vector<list_item>> items;
         std::vector<std::vector<long>> ids;
@@ -1177,6 +1205,41 @@ class feeder {
             }
             out.push_back({text_box_container(tb, ++text_box_count_, page_no_), tb.box});
         }
+        return out;
+    }
+
+    // The page without the paragraphs set apart from its flow.
+    static page_model without(const page_model& page, const std::vector<int>& apart) {
+        page_model lean = page;
+        lean.flow.clear();
+        for (const flow_item& f : page.flow)
+            if (f.kind != flow_kind::paragraph || !std::count(apart.begin(), apart.end(), f.index))
+                lean.flow.push_back(f);
+        return lean;
+    }
+
+    // The paragraphs set apart from a flowing page's flow, each in a text
+    // box at its place in front of the page, with the links over it. They
+    // float from the paragraph that follows them, as a figure they stand
+    // in does: per item of the page's flow without them (and one past its
+    // end), the boxes that stood before it.
+    std::vector<std::vector<floating_graphic>> apart_boxes(const page_model& page,
+                                                           const std::vector<int>& apart) {
+        std::vector<text_box_plan> plan;
+        std::vector<size_t> before;  // per box, the flow item it stood before
+        size_t kept = 0;
+        for (const flow_item& f : page.flow) {
+            if (f.kind == flow_kind::paragraph && std::count(apart.begin(), apart.end(), f.index)) {
+                plan.push_back(box_of(page.paragraphs[size_t(f.index)]));
+                before.push_back(kept);
+            } else {
+                kept++;
+            }
+        }
+        std::vector<std::vector<floating_graphic>> out(kept + 1);
+        const std::vector<placed_box> boxes = text_boxes(page, plan, false);
+        for (size_t i = 0; i < boxes.size() && i < before.size(); i++)
+            out[before[i]].push_back({boxes[i].container, boxes[i].box});
         return out;
     }
 

@@ -117,7 +117,88 @@ rect grown(const rect& r) {
     return g;
 }
 
+// What counts as set apart: at most this many lines, no wider and no
+// taller than these shares of what it stands in (a band behind a line of
+// text is no figure), inside it but for this slack (points), in
+// something no larger than this share of the page.
+constexpr size_t kApartLines = 3;
+constexpr float kApartWidth = 0.7f, kApartHeight = 0.5f;
+constexpr float kApartSlack = 2;
+constexpr float kApartHolder = 0.5f;
+
+bool within(const rect& inner, const rect& outer, float slack) {
+    return inner.x0 >= outer.x0 - slack && inner.y0 >= outer.y0 - slack && inner.x1 <= outer.x1 + slack &&
+           inner.y1 <= outer.y1 + slack;
+}
+
 }  // namespace
+
+std::vector<int> set_apart(const page_model& page) {
+    // What text may stand in: the figures of the flow, and the pictures
+    // with text over them.
+    std::vector<rect> holders;
+    const float page_area = std::max(1.0f, page.width * page.height);
+    auto hold = [&](const rect& r) {
+        if (!r.empty() && r.width() * r.height() <= kApartHolder * page_area) holders.push_back(r);
+    };
+    for (const flow_item& f : page.flow)
+        if (f.kind == flow_kind::drawing && f.index >= 0 && size_t(f.index) < page.drawings.size())
+            hold(page.drawings[size_t(f.index)].box);
+    for (const picture& pic : page.pictures)
+        if (pic.behind) hold(pic.rotation != 0 ? pic.frame : pic.box);
+    std::vector<int> out;
+    if (holders.empty()) return out;
+    std::vector<char> noted(page.paragraphs.size(), 0);
+    for (const note& n : page.notes)
+        if (n.paragraph >= 0 && size_t(n.paragraph) < noted.size()) noted[size_t(n.paragraph)] = 1;
+    // Per holder the paragraphs over it; a holder with any paragraph of
+    // running text over it (longer, wider, or reaching out of it) is a
+    // frame around the text, and all its text flows.
+    std::vector<std::vector<int>> held(holders.size());
+    std::vector<char> framed(holders.size(), 0);
+    for (const flow_item& f : page.flow) {
+        if (f.kind != flow_kind::paragraph || f.index < 0 || size_t(f.index) >= page.paragraphs.size())
+            continue;
+        const paragraph& p = page.paragraphs[size_t(f.index)];
+        if (p.lines.empty() || p.box.empty()) continue;
+        for (size_t h = 0; h < holders.size(); h++) {
+            const rect& r = holders[h];
+            if (p.box.cx() < r.x0 || p.box.cx() > r.x1 || p.box.cy() < r.y0 || p.box.cy() > r.y1) continue;
+            // A paragraph with a note's mark keeps its place in the text.
+            const bool label = p.lines.size() <= kApartLines && !noted[size_t(f.index)] &&
+                               within(p.box, r, kApartSlack) && p.box.width() <= kApartWidth * r.width() &&
+                               p.box.height() <= kApartHeight * r.height();
+            if (label)
+                held[h].push_back(f.index);
+            else
+                framed[h] = 1;
+        }
+    }
+    std::vector<char> taken(page.paragraphs.size(), 0), kept(page.paragraphs.size(), 0);
+    for (size_t h = 0; h < holders.size(); h++)
+        for (int i : held[h]) (framed[h] ? kept : taken)[size_t(i)] = 1;
+    size_t flowing = 0;
+    for (const flow_item& f : page.flow) {
+        if (f.kind != flow_kind::paragraph || f.index < 0 || size_t(f.index) >= taken.size() ||
+            page.paragraphs[size_t(f.index)].lines.empty())
+            continue;
+        if (taken[size_t(f.index)] && !kept[size_t(f.index)])
+            out.push_back(f.index);
+        else
+            flowing++;
+    }
+    // A page of nothing but such text has no flow to stand apart from.
+    if (flowing == 0) out.clear();
+    return out;
+}
+
+text_box_plan box_of(const paragraph& p) {
+    text_box_plan tb;
+    tb.box = grown(p.box);
+    tb.direction = direction_of(p);
+    tb.paragraphs.push_back(boxed(p, p.box));
+    return tb;
+}
 
 std::vector<text_box_plan> plan_text_boxes(const page_model& page, int64_t& link_ids,
                                            const std::vector<const paragraph*>& running,
@@ -234,6 +315,10 @@ std::string text_box_container(const text_box_plan& tb, int64_t area_number, int
     h.horizontal = nuvik::pci_place::kHorizontalOnPage;
     h.vertical = nuvik::pci_place::kVerticalOnPage;
     h.SetEdges(tb.box.y0, tb.box.x0, tb.box.y1, tb.box.x1);
+    // The box stands on the page by itself, anchored where it was put.
+    h.nesting = 1;
+    h.group_link = -1;
+    h.lock_word = 1;
 
     cofif_textbox_data box{};
     box.line_colour = kNoBoxLine;

@@ -17,6 +17,10 @@ void apply_reading_choices(uint32_t kind, uint32_t resolution, read_request& req
     // Form fields come as controls, which are shapes, unless the caller
     // asks for the static form: their values then stand as text.
     req.fields = (kind & kStaticForm) == 0 && (kind & kGraphics) != 0;
+    // Text set apart from the flow comes in text boxes at its place only to
+    // a writer that takes floating text (the static form's writers keep
+    // all of the text in the flow).
+    feed.apart_boxes = (kind & kStaticForm) == 0;
     // A caller that asks for the pictures alone (a web page of only its
     // pictures) gets them although the rework of its options for the read
     // took the graphics choice away with the text.

@@ -190,6 +190,10 @@ TEST(PositionedPlan, ContainerHoldsOneTextBoxShapeNamingItsArea) {
     EXPECT_EQ(sh.left, 100);
     EXPECT_EQ(sh.bottom, 230);
     EXPECT_EQ(sh.right, 250);
+    // A shape by itself, anchored where it stands.
+    EXPECT_EQ(sh.nesting, 1);
+    EXPECT_EQ(sh.group_link, -1);
+    EXPECT_EQ(sh.lock_word, 1);
     ASSERT_EQ(sh.tag_count, 3);
     const char* data = shape + sizeof sh + 3 * sizeof(nuvik::afs_pci_property_tag);
     struct want {
@@ -382,6 +386,136 @@ TEST(PositionedFeed, PicturesAndDrawingsFloatAtTheirPlaces) {
         EXPECT_NE(line_of(line_at).find("area 2 section 1 at 1 "), std::string::npos) << line_of(line_at);
         // The second page's picture has its own anchor on that page.
         EXPECT_LT(dump.find("type 6 area 2"), dump.rfind(placed)) << dump;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A figure of a few parts with a label inside it, on an otherwise empty
+// page: what holds the label is `holder` (a drawing of the flow, or a
+// picture behind the text).
+page_model figure_page(const rect& holder, bool picture_holder, const paragraph& label) {
+    page_model page;
+    page.width = 612;
+    page.height = 792;
+    auto add = [&](paragraph p) {
+        page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), 0});
+        page.paragraphs.push_back(std::move(p));
+    };
+    add(para(U"Body above.", 72, 80, {72, 72, 540, 720}));
+    if (picture_holder) {
+        picture pic;
+        pic.box = holder;
+        pic.behind = true;
+        page.pictures.push_back(pic);
+    } else {
+        drawing d;
+        d.box = holder;
+        shape frame;
+        frame.stroke = true;
+        frame.box = holder;
+        d.shapes = {frame, frame};
+        page.drawings.push_back(d);
+        page.flow.push_back({flow_kind::drawing, 0, 0});
+    }
+    add(label);
+    add(para(U"Body after.", 72, 400, {72, 72, 540, 720}));
+    return page;
+}
+
+// Set apart: short labels well inside a figure (a drawing of the flow or a
+// picture behind the text) that is no larger than half the page. A holder
+// with running text over it is a frame around that text, and all its text
+// flows; so does a label with a note's mark.
+TEST(SetApart, LabelsInsideAFigureOnly) {
+    const rect figure{100, 100, 400, 300};
+    const paragraph label = para(U"0.5", 120, 150, {72, 72, 540, 720});
+    paragraph four_lines = para(U"A long caption", 110, 160, {72, 72, 540, 720});
+    for (int i = 1; i < 4; i++) {
+        four_lines.lines.push_back(four_lines.lines[0]);
+        four_lines.box.y1 += 10;
+    }
+    struct apart_case {
+        const char* name;
+        rect holder;
+        bool picture;
+        paragraph label;
+        size_t apart;
+    };
+    const std::vector<apart_case> cases = {
+        {"a label in a figure", figure, false, label, 1},
+        {"a label over a picture behind the text", figure, true, label, 1},
+        {"a label outside the figure", figure, false, para(U"0.5", 120, 350, {72, 72, 540, 720}), 0},
+        {"a paragraph of four lines", figure, false, four_lines, 0},
+        {"a label as wide as the figure", {100, 100, 130, 300}, false, label, 0},
+        {"a band behind one line", {100, 140, 400, 155}, false, label, 0},
+        {"a figure larger than half the page", {0, 0, 612, 500}, false, label, 0},
+    };
+    for (const apart_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const page_model page = figure_page(c.holder, c.picture, c.label);
+        const std::vector<int> apart = set_apart(page);
+        ASSERT_EQ(apart.size(), c.apart);
+        if (c.apart) EXPECT_EQ(apart[0], 1);
+    }
+    // Running text over the figure beside the label: both flow.
+    page_model framed = figure_page(figure, false, label);
+    framed.paragraphs.push_back(four_lines);
+    framed.flow.push_back({flow_kind::paragraph, 3, 0});
+    EXPECT_TRUE(set_apart(framed).empty());
+    // A page whose only text is the label keeps it in its flow.
+    page_model alone = figure_page(figure, false, label);
+    alone.flow.erase(alone.flow.begin());
+    alone.flow.pop_back();
+    EXPECT_TRUE(set_apart(alone).empty());
+    // A label with a note's mark flows.
+    page_model noted = figure_page(figure, false, label);
+    note n;
+    n.paragraph = 1;
+    noted.notes.push_back(n);
+    EXPECT_TRUE(set_apart(noted).empty());
+}
+
+// Flowing, the label stands in a text box (an area of type 9 of its own,
+// with the link over it) floating from the paragraph that follows it, as
+// the figure does; the main text goes on without it. Retain layout boxes
+// every paragraph as before.
+TEST(SetApart, FlowingLabelsBecomeTextBoxesAfterTheFigure) {
+    document_model doc;
+    font_info f;
+    f.name = "Helvetica";
+    doc.fonts = {f};
+    page_model page = figure_page({100, 100, 400, 300}, false, para(U"0.5", 120, 150, {72, 72, 540, 720}));
+    reader::link l;
+    l.box = {118, 140, 140, 154};
+    l.uri = "https://example.org/";
+    page.links.push_back(l);
+    doc.pages = {page};
+    doc.info.page_count = 1;
+    for (bool positioned : {false, true}) {
+        SCOPED_TRACE(positioned);
+        feed_options opt;
+        opt.positioned = positioned;
+        char** built = nullptr;
+        ASSERT_EQ(build_cofif(doc, opt, &built), 0);
+        const std::string dump = cofif_dump_document(built);
+        cofif_dispose_document(built);
+        EXPECT_EQ(count(dump, ": type 9 section"), positioned ? 3u : 1u) << dump;
+        EXPECT_EQ(count(dump, "\"0.5\\r\""), 1u) << dump;
+        EXPECT_EQ(count(dump, "kind 17 text box"), positioned ? 3u : 1u) << dump;
+        EXPECT_EQ(count(dump, "kind 13"), 2u) << dump;  // the link, at its text and in the annotations
+        if (positioned) continue;
+        // The box and the figure hang from the paragraph after them (its
+        // text from byte 12 of the main text).
+        EXPECT_NE(dump.find("[12,27) "), std::string::npos) << dump;
+        const size_t box = dump.find("kind 17 text box");
+        ASSERT_NE(box, std::string::npos);
+        const size_t object = dump.rfind("\nobject ", box);
+        const size_t at = dump.find(" at ", object);
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_GE(std::stoi(dump.substr(at + 4)), 12) << dump;
     }
 }
 

@@ -194,3 +194,46 @@ TEST(ReadingChoices, RetainLayoutKeepsTablesOnlyWhenAskedFor) {
         EXPECT_GE(count(d.dump, ": type 9 section"), 2u) << std::hex << c.kind;
     }
 }
+
+namespace {
+
+// A page of body text above and below a figure (a frame and a curve)
+// whose axis label stands inside it.
+std::string figure_pdf() {
+    auto text = [](int x, int y, const char* s) {
+        return "BT /F1 10 Tf " + std::to_string(x) + " " + std::to_string(y) + " Td (" + s + ") Tj ET\n";
+    };
+    const std::string content =
+        text(20, 280, "Body text over the figure") +
+        "1 w 20 100 m 280 100 l 280 260 l 20 260 l h S 40 120 m 100 200 l 260 240 l S\n" +
+        text(30, 230, "Axis") + text(20, 60, "Body text under the figure");
+    return hostile::pdf({
+        "<</Type/Catalog/Pages 2 0 R>>",
+        "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+        "<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 300]/Resources<</Font<</F1 5 0 R>>>>/Contents 4 0 R>>",
+        hostile::stream("", content),
+        "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
+    });
+}
+
+}  // namespace
+
+// Flowing, the label inside the figure stands in a text box of its own;
+// with the static form (the writers that keep all text in the flow) it
+// flows with the rest, as it does when the graphics are not read.
+TEST(ReadingChoices, SetApartTextInBoxesUnlessTheStaticFormIsAsked) {
+    using namespace conversion_kind;
+    const testkit::TempDir dir("apart");
+    const auto file = dir.write("figure.pdf", figure_pdf());
+    const uint32_t all = kWordProcessing | kFlowing | kDefaultReading;
+    for (const uint32_t kind : {all, all | kStaticForm, all & ~kGraphics}) {
+        const delivered d = read(file, kind);
+        ASSERT_EQ(d.code, 0) << std::hex << kind;
+        const size_t boxes = kind == all ? 1 : 0;
+        EXPECT_EQ(count(d.dump, ": type 9 section"), boxes) << std::hex << kind << "\n" << d.dump;
+        EXPECT_EQ(count(d.dump, "kind 17 text box"), boxes) << std::hex << kind << "\n" << d.dump;
+        EXPECT_EQ(count(d.dump, "Axis"), 1u) << std::hex << kind << "\n" << d.dump;
+        for (const char* words : {"Body text over", "Body text under"})
+            EXPECT_EQ(count(d.dump, words), 1u) << std::hex << kind << " " << words;
+    }
+}

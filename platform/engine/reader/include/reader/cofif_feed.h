@@ -23,6 +23,9 @@ struct feed_options {
     // cells and only the rest of the page is boxed (a spreadsheet's reading,
     // whose writer makes cells of tables only).
     bool positioned_tables = false;
+    // Flowing: text set apart from the flow (a label in a figure) in text
+    // boxes at its place (positioned.h `set_apart`); else it flows.
+    bool apart_boxes = true;
     bool tables = true;       // else a table's cells come as paragraphs, row by row
     bool comments = true;     // text notes and markup annotations (links go with `links`)
     bool page_breaks = true;  // else the pages' text runs on as one flow

@@ -61,6 +61,19 @@ std::vector<text_box_plan> plan_text_boxes(const page_model& page, int64_t& link
                                            const std::vector<const paragraph*>& running = {},
                                            bool cells_as_boxes = true);
 
+// The paragraphs of a flowing page set apart from its flow: a label inside
+// a figure the page draws, a few words over a picture that is not the
+// page's ground. Each is short (a few lines) and narrower than what it
+// stands in; the flow would push the text about with them, so they stand
+// in text boxes at their places instead. A page of nothing but such text
+// keeps it all in its flow. Answers their indices in `page.paragraphs`, in
+// the flow's order.
+std::vector<int> set_apart(const page_model& page);
+
+// The text box a paragraph stands in at its place, a little larger than
+// its text.
+text_box_plan box_of(const paragraph& p);
+
 // What a table draws when its cells stand as text boxes: the cells'
 // backgrounds, then its ruling lines.
 drawing table_drawing(const table& t);
