@@ -339,7 +339,7 @@ TEST_F(XlsWriter, TabsReachTheirStopsAndCapitalsShow) {
 // own, framed by the bounds of what it draws (in eighths of a point), its
 // members placed within it by child anchors and the outermost anchored on
 // the grid; the picture's frame rectangle is no drawing, a rectangle that
-// does not start where the group starts is. Each shape has its OBJ record
+// does not start where the group starts is, and a group left empty goes. Each shape has its OBJ record
 // (a group's of type 0), and LibreOffice reads the groups as groups.
 TEST_F(XlsWriter, NestedGroupsKeepTheirNesting) {
     using nuvik::pci_kind::kGroup;
@@ -347,7 +347,7 @@ TEST_F(XlsWriter, NestedGroupsKeepTheirNesting) {
     afs_pci_pen pen{};
     pen.width = nuvik::pci_pen_width(1);
     const std::vector<nuvik::pci_property> drawn = {{nuvik::pci_tag::kPen, 1, nuvik::pci_record_bytes(pen)}};
-    std::vector<uint8_t> first, second;
+    std::vector<uint8_t> first, second, third;
     nuvik::pci_begin(first);
     nuvik::pci_append_shape(first, shape(kGroup, 40, 40, 56, 112, 3), {});
     nuvik::pci_append_shape(first, shape(nuvik::pci_kind::kRect, 40, 40, 56, 112), drawn);  // the frame
@@ -359,6 +359,10 @@ TEST_F(XlsWriter, NestedGroupsKeepTheirNesting) {
     nuvik::pci_append_shape(second, shape(kGroup, 40, 120, 52, 190, 2), {});
     nuvik::pci_append_shape(second, shape(nuvik::pci_kind::kRect, 44, 120, 52, 150), drawn);
     nuvik::pci_append_shape(second, shape(nuvik::pci_kind::kEllipse, 40, 160, 52, 190), drawn);
+    // A picture of nothing but its frame: its group is dropped.
+    nuvik::pci_begin(third);
+    nuvik::pci_append_shape(third, shape(kGroup, 40, 192, 52, 194, 1), {});
+    nuvik::pci_append_shape(third, shape(nuvik::pci_kind::kRect, 40, 192, 52, 194), drawn);
     cofif_build::Table& table = builder_.add_page().add_paragraph().add_table(36, 36);
     table.add_cell(36, 36, 56, 116)
         .add_paragraph()
@@ -367,7 +371,8 @@ TEST_F(XlsWriter, NestedGroupsKeepTheirNesting) {
     table.add_cell(36, 116, 56, 196)
         .add_paragraph()
         .add_text("b", cofif_build::RunStyle{font_, 10})
-        .add_graphic(std::string(second.begin(), second.end()), 70, 12, 40, 120);
+        .add_graphic(std::string(second.begin(), second.end()), 70, 12, 40, 120)
+        .add_graphic(std::string(third.begin(), third.end()), 2, 12, 40, 192);
     table.add_cell_borders();
     ASSERT_EQ(Write(0), 0);
     // The sheet's drawing as nested containers: [ ] a group's, { } a
