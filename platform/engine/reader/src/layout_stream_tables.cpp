@@ -30,6 +30,8 @@ constexpr float k_wrap_gap = 0.6f;       // lines of one cell stand at most this
 constexpr float k_wide_space = 0.5f;     // gaps this many sizes wide in every row part columns,
 constexpr float k_wide_spaces = 1.6f;    // when they are this many word spaces wide too
 constexpr float k_mono_spread = 0.08f;   // glyph widths this uniform are a fixed-pitch font
+constexpr float k_group_centring =
+    0.2f;  // a group's heading stands this share of its width off its centre at most
 
 struct word {
     rect box;
@@ -552,6 +554,105 @@ void stack_heading_lines(table& t, const std::vector<row>& rows, size_t a, const
     t.cells = std::move(kept);
 }
 
+// Headings over groups of columns (a heading row over a heading row: "Male"
+// over "Total", "Under 18", "18 and over"): in a heading row above the
+// figures that holds two headings or more, each heading alone in its
+// column spans the columns beside it that its row leaves empty, as many on
+// each side, sharing the empty columns between two headings evenly, as
+// long as it stays centred over them and the heading rows under it hold
+// words in two of those columns or more.
+void span_group_headings(table& t, const std::vector<row>& rows, size_t a, const std::vector<row_fill>& fill,
+                         size_t body) {
+    const int ncols = t.cols();
+    for (size_t r = 0; r + 1 < body; r++) {
+        std::vector<table_cell*> heads;  // the row's filled cells, left to right
+        std::vector<table_cell*> at(size_t(ncols), nullptr);
+        for (table_cell& c : t.cells) {
+            if (size_t(c.row) != r) continue;
+            for (int k = c.col; k < c.col + c.col_span && k < ncols; k++) at[size_t(k)] = &c;
+            bool filled = false;
+            for (int k = c.col; k < c.col + c.col_span && k < ncols; k++)
+                filled = filled || fill[r].words[size_t(k)];
+            if (filled) heads.push_back(&c);
+        }
+        if (heads.size() < 2) continue;
+        std::sort(heads.begin(), heads.end(),
+                  [](const table_cell* a, const table_cell* b) { return a->col < b->col; });
+        // An empty plain cell of the row that a heading may take.
+        auto free_at = [&](int k) {
+            const table_cell* c = at[size_t(k)];
+            return c && c->row_span == 1 && c->col_span == 1 && !fill[r].words[size_t(k)];
+        };
+        // Whether heading h may take e columns on each side: centred over
+        // them, with words under two of them or more.
+        auto fits = [&](size_t h, int e) {
+            const table_cell& c = *heads[h];
+            const int c0 = c.col, c1 = c.col + c.col_span - 1;
+            float lo = 1e9f, hi = -1e9f;  // the heading's words
+            for (const word& w : rows[a + r].words)
+                if (w.box.cx() >= c.box.x0 && w.box.cx() <= c.box.x1) {
+                    lo = std::min(lo, w.box.x0);
+                    hi = std::max(hi, w.box.x1);
+                }
+            const float x0 = t.col_x[size_t(c0 - e)], x1 = t.col_x[size_t(c1 + e + 1)];
+            if (lo > hi || std::fabs((lo + hi) / 2 - (x0 + x1) / 2) > k_group_centring * (x1 - x0))
+                return false;
+            size_t under = 0;
+            for (int k = c0 - e; k <= c1 + e; k++) {
+                bool any = false;
+                for (size_t d = r + 1; d < body; d++) any = any || fill[d].words[size_t(k)];
+                under += any ? 1 : 0;
+            }
+            return under >= 2;
+        };
+        auto widest = [&](size_t h, int e) {
+            while (e > 0 && !fits(h, e)) e--;
+            return e;
+        };
+        std::vector<int> ext(heads.size(), 0);
+        for (size_t h = 0; h < heads.size(); h++) {
+            const table_cell& c = *heads[h];
+            if (c.row_span != 1) continue;
+            const int c0 = c.col, c1 = c.col + c.col_span - 1;
+            int left = 0, right = 0;
+            while (c0 - left - 1 >= 0 && free_at(c0 - left - 1)) left++;
+            while (c1 + right + 1 < ncols && free_at(c1 + right + 1)) right++;
+            ext[h] = widest(h, std::min(left, right));
+        }
+        // Neighbours that would meet give way: the one that takes more
+        // columns on each side, else the one that spans more already (a
+        // heading that crosses a column edge), both when alike.
+        for (size_t h = 0; h + 1 < heads.size(); h++) {
+            const table_cell &p = *heads[h], &q = *heads[h + 1];
+            while (p.col + p.col_span - 1 + ext[h] >= q.col - ext[h + 1] && (ext[h] > 0 || ext[h + 1] > 0)) {
+                const bool shrink_p =
+                    ext[h] > ext[h + 1] || (ext[h] == ext[h + 1] && p.col_span >= q.col_span);
+                const bool shrink_q =
+                    ext[h + 1] > ext[h] || (ext[h] == ext[h + 1] && q.col_span >= p.col_span);
+                if (shrink_p || !shrink_q) ext[h] = widest(h, ext[h] - 1);
+                if (shrink_q || !shrink_p) ext[h + 1] = widest(h + 1, ext[h + 1] - 1);
+            }
+        }
+        std::vector<std::pair<int, int>> spans(heads.size());
+        for (size_t h = 0; h < heads.size(); h++)
+            spans[h] = {heads[h]->col - ext[h], heads[h]->col + heads[h]->col_span - 1 + ext[h]};
+        std::vector<char> gone(t.cells.size(), 0);
+        for (size_t h = 0; h < heads.size(); h++) {
+            table_cell& c = *heads[h];
+            for (int k = spans[h].first; k <= spans[h].second; k++)
+                if (at[size_t(k)] != &c) gone[size_t(at[size_t(k)] - t.cells.data())] = 1;
+            c.col = spans[h].first;
+            c.col_span = spans[h].second - spans[h].first + 1;
+            c.box.x0 = t.col_x[size_t(c.col)];
+            c.box.x1 = t.col_x[size_t(c.col + c.col_span)];
+        }
+        std::vector<table_cell> kept;
+        for (size_t i = 0; i < t.cells.size(); i++)
+            if (!gone[i]) kept.push_back(std::move(t.cells[i]));
+        t.cells = std::move(kept);
+    }
+}
+
 // Joins the rows of t that are one row whose text wraps: a label whose
 // next line goes on in lower case beside the row's figures (rows whose
 // cells are parted alike, at single spacing). The lines of a heading over
@@ -572,7 +673,10 @@ void join_wrapped_rows(table& t, const std::vector<row>& rows, size_t a,
         }
         if (filled >= 2 && figures * 2 >= filled) body = r;
     }
-    if (body < nrows && body >= 2) stack_heading_lines(t, rows, a, fill, body);
+    if (body < nrows && body >= 2) {
+        stack_heading_lines(t, rows, a, fill, body);
+        span_group_headings(t, rows, a, fill, body);
+    }
     std::vector<char> joins(nrows, 0);  // row r + 1 joins row r
     for (size_t r = 0; r + 1 < nrows; r++) {
         const row &up = rows[a + r], &down = rows[a + r + 1];

@@ -249,6 +249,55 @@ TEST(TablesFromAlignment, WrappedHeadingsAndLabelsStayOneCell) {
     EXPECT_EQ(cell_of(t, lines, U"Plums and"), cell_of(t, lines, U"cherries"));
 }
 
+// Headings over groups of columns, over the columns' own headings: each
+// group's heading spans its group; the columns' headings stay one a column.
+TEST(TablesFromAlignment, GroupHeadingsSpanTheirColumns) {
+    // The groups' headings stand apart from the rows under them (they are
+    // no heading's wrapped lines); each group's figures flush right.
+    std::vector<text_line> lines = {make_line(U"Male", 237, 100), make_line(U"Female", 452, 100)};
+    const float right[] = {200, 270, 330, 420, 490, 550};
+    const std::vector<std::vector<std::u32string>> rows = {
+        {U"Region", U"All", U"Young", U"Old", U"All", U"Young", U"Old"},
+        {U"North", U"1,200", U"310", U"890", U"1,100", U"290", U"810"},
+        {U"South", U"15,000", U"4,010", U"10,990", U"14,200", U"3,900", U"10,300"},
+        {U"East", U"800", U"200", U"600", U"750", U"180", U"570"},
+        {U"West", U"2,050", U"550", U"1,500", U"1,990", U"520", U"1,470"},
+        {U"Inland", U"310", U"95", U"215", U"300", U"90", U"210"},
+    };
+    for (size_t r = 0; r < rows.size(); r++)
+        for (size_t c = 0; c < rows[r].size(); c++) {
+            const float y = 120 + 14 * float(r);
+            const std::u32string& text = rows[r][c];
+            lines.push_back(make_line(text, c == 0 ? 40 : right[c - 1] - 5 * float(text.size()), y));
+        }
+    std::vector<table> tables = tables_from_alignment(lines, {}, 612);
+    ASSERT_EQ(tables.size(), 1u);
+    const table& t = tables[0];
+    ASSERT_EQ(t.cols(), 7);
+    const table_cell* male = cell_of(t, lines, U"Male");
+    const table_cell* female = cell_of(t, lines, U"Female");
+    ASSERT_NE(male, nullptr);
+    ASSERT_NE(female, nullptr);
+    EXPECT_EQ(male->col, 1);
+    EXPECT_EQ(male->col_span, 3);
+    EXPECT_EQ(female->col, 4);
+    EXPECT_EQ(female->col_span, 3);
+    for (const char32_t* own : {U"Region", U"All", U"Young", U"Old"}) {
+        const table_cell* c = cell_of(t, lines, own);
+        ASSERT_NE(c, nullptr) << ascii(own);
+        EXPECT_EQ(c->col_span, 1) << ascii(own);
+    }
+    // Every line's centre falls into a cell, and no two cells overlap.
+    for (const text_line& l : lines) EXPECT_NE(cell_of(t, lines, l.text()), nullptr) << ascii(l.text());
+    for (size_t i = 0; i < t.cells.size(); i++)
+        for (size_t j = i + 1; j < t.cells.size(); j++) {
+            const table_cell &a = t.cells[i], &b = t.cells[j];
+            const bool rows_meet = a.row < b.row + b.row_span && b.row < a.row + a.row_span;
+            const bool cols_meet = a.col < b.col + b.col_span && b.col < a.col + a.col_span;
+            EXPECT_FALSE(rows_meet && cols_meet) << i << " " << j;
+        }
+}
+
 TEST(TablesFromAlignment, RowsUnderADrawnHeadingAreItsBody) {
     // Rules above and under the heading line only; the figures below are
     // the same table's body.
