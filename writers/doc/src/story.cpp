@@ -22,6 +22,9 @@ constexpr char16_t kPictureMark = 0x01, kDrawingMark = 0x08, kCommentMark = 0x05
 // has a separator.
 constexpr char16_t kFieldBegin = 0x13, kFieldSeparator = 0x14, kFieldEnd = 0x15;
 constexpr uint16_t kHyperlinkField = 88, kFieldHasSeparator = 0x80;
+// Tables nested deeper than this keep their text outside any table.
+constexpr int kDeepestTable = 8;
+constexpr uint16_t kSprmPItap = 0x6649, kSprmPFInnerTableCell = 0x244B, kSprmPFInnerTtp = 0x244C;
 constexpr uint16_t kSprmPFInTable = 0x2416, kSprmPFTtp = 0x2417, kSprmPFPageBreakBefore = 0x2407,
                    kSprmTDxaGapHalf = 0x9602, kSprmTDefTable = 0xD608, kSprmTDyaRowHeight = 0x9407;
 
@@ -115,8 +118,8 @@ class StoryBuilder {
     std::map<int64_t, uint32_t> chains_;  // a chained box's id: its story
     std::vector<uint16_t> chain_boxes_;   // each story's boxes so far
     long link_end_ = -1;                  // where the open hyperlink field ends in its area, -1 none
-    // The page place (left, top) of the cell being written, null outside
-    // tables.
+    // The page place (left, top) of the (innermost) cell being written,
+    // null outside tables.
     const std::pair<int, int>* cell_ = nullptr;
     long error_ = 0;
 };
@@ -153,8 +156,12 @@ AreaText StoryBuilder::read_area(const uint8_t* area, bool in_cell, uint32_t tab
     for (long i = 0, n = size_of(cb_, oh) / static_cast<long>(c_object::kRecordSize); i < n; ++i) {
         const uint8_t* o = reinterpret_cast<const uint8_t*>(*oh) + i * c_object::kRecordSize;
         if (tv::read_u32_le(o + c_block::kAreaTypeOff) != type) continue;
-        if (in_cell && (std::memcmp(o + c_object::kCellNoOff, area + c_area::kCellNoOff, 8) != 0 ||
-                        tv::read_u32_le(o + c_object::kTableNoOff) != table_no))
+        // A table's placeholder names the nested table itself, never the
+        // table that holds the cell: it matches by the cell alone.
+        const bool own_table = (tv::read_u32_le(o + c_object::kTableNoOff) == table_no) !=
+                               (tv::read_i16_le(o + c_object::kTypeOff) == c_object::kTable);
+        if (in_cell &&
+            (std::memcmp(o + c_object::kCellNoOff, area + c_area::kCellNoOff, 8) != 0 || !own_table))
             continue;
         a.objects.emplace(tv::read_u32_le(o + c_object::kLocationOff), o);
     }
@@ -198,11 +205,24 @@ void StoryBuilder::append(char16_t c) {
 }
 
 void StoryBuilder::end_paragraph(char16_t mark, const Bytes& grpprl, bool in_cell) {
-    append(mark);
+    // In a nested table a cell ends with a paragraph mark that says so.
+    // Word 6 nests no tables: there the inner cells are paragraphs of the
+    // outer cell, their rows without properties.
+    const bool inner_cell = in_cell && nesting_ > 1 && mark == kCellMark;
+    append(inner_cell ? kParagraphMark : mark);
     Bytes sprms;
     if (in_cell) {
         put16(sprms, kSprmPFInTable);
         put8(sprms, 1);
+        // Its table's depth, which readers match row ends by.
+        if (nesting_ > 0 && !word6_) {
+            put16(sprms, kSprmPItap);
+            put32(sprms, static_cast<uint32_t>(nesting_));
+        }
+        if (inner_cell && !word6_) {
+            put16(sprms, kSprmPFInnerTableCell);
+            put8(sprms, 1);
+        }
     }
     if (page_break_before_) {
         put16(sprms, kSprmPFPageBreakBefore);
@@ -400,8 +420,14 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
                         append(kPageBreak);
                     break;
                 case c_object::kTable:
-                    if (!in_cell && nesting_ == 0)
+                    // A table in a cell is nested in the cell's table.
+                    if (in_cell ? nesting_ < kDeepestTable : nesting_ == 0) {
+                        // It starts a paragraph of its own.
+                        if (!story_->text.empty() && story_->text.back() != kParagraphMark &&
+                            story_->text.back() != kCellMark)
+                            end_paragraph(kParagraphMark, Bytes{}, in_cell);
                         if (long rc = write_table(object->second)) return rc;
+                    }
                     break;
                 case c_object::kSectionBreak:
                     // The section ends here: its mark stands for the
@@ -598,7 +624,9 @@ long StoryBuilder::write_table(const uint8_t* object) {
     std::vector<int> tops;
     for (const Cell& c : order) tops.push_back(c.top);
     tops.erase(std::unique(tops.begin(), tops.end()), tops.end());
-    const int32_t margin = read_page_setup(doc_).left;
+    // Cell edges count from the page's margin, or in a nested table from
+    // the edge of the cell that holds it.
+    const int32_t margin = cell_ != nullptr ? cell_->first * 20 : read_page_setup(doc_).left;
     auto edge = [&](int points) {
         return static_cast<uint32_t>(std::clamp(points * 20 - margin, -31680, 31680));
     };
@@ -632,9 +660,10 @@ long StoryBuilder::write_table(const uint8_t* object) {
             const uint8_t* area =
                 reinterpret_cast<const uint8_t*>(*areas) + slot.cell->index * c_area::kRecordSize;
             const std::pair<int, int> corner{slot.cell->left, slot.cell->top};
+            const std::pair<int, int>* outer = cell_;
             cell_ = &corner;
             const long rc = walk(read_area(area, true, number), true);
-            cell_ = nullptr;
+            cell_ = outer;
             if (rc != 0) return rc;
         }
         // The row's end: its cells' boundaries, merges and borders.
@@ -659,7 +688,7 @@ long StoryBuilder::write_table(const uint8_t* object) {
             for (uint32_t brc : sides.back().brc) put32(def, brc);
         }
         Bytes row;
-        put16(row, kSprmPFTtp);
+        put16(row, nesting_ > 1 ? kSprmPFInnerTtp : kSprmPFTtp);
         put8(row, 1);
         // The text uses the whole cell, as on the page.
         put16(row, kSprmTDxaGapHalf);
@@ -673,7 +702,7 @@ long StoryBuilder::write_table(const uint8_t* object) {
         const Bytes colours = cell_colour_sprms(backgrounds, sides);
         row.insert(row.end(), colours.begin(), colours.end());
         current_chars_ = saved_chars;
-        end_paragraph(kCellMark, row, true);
+        end_paragraph(kCellMark, word6_ && nesting_ > 1 ? Bytes{} : row, true);
     }
     --nesting_;
     current_chars_ = saved_chars;

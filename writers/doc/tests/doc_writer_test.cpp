@@ -226,6 +226,39 @@ TEST_F(Writer, ACellSpanningRowsContinuesInTheRowsBelow) {
     EXPECT_LT(text.find("tall"), text.find("lower")) << text;
 }
 
+// A table in a cell is nested in it: its cells end with paragraph marks
+// that say so, and LibreOffice reads a table inside the cell. Word 6, which
+// nests none, keeps the inner cells' text as paragraphs of the outer cell.
+TEST_F(Writer, ATableInACellIsNested) {
+    for (uint32_t filter : {wordbin::kWord97, wordbin::kWord6}) {
+        CofifBuilder b(testkit::host::callback);
+        int f = b.add_font("Times New Roman", 20);
+        Table& outer = b.add_page().add_paragraph().add_table();
+        Cell& holder = outer.add_cell(100, 72, 200, 300);
+        holder.add_paragraph().add_run("outer left", f, 10);
+        Table& inner = holder.add_paragraph().add_table();
+        inner.add_cell(130, 80, 150, 180).add_paragraph().add_run("inner one", f, 10);
+        inner.add_cell(130, 180, 150, 290).add_paragraph().add_run("inner two", f, 10);
+        outer.add_cell(100, 300, 200, 500).add_paragraph().add_run("outer right", f, 10);
+        const std::string seen = written(b, filter);
+        EXPECT_NE(seen.find("outer left\\rinner one\\rinner two\\r\\r\\x07outer right"), std::string::npos)
+            << seen;
+        const std::string flat = testkit::read_file(convert("fodt"));
+        const size_t first = flat.find("<table:table ");
+        const size_t nested = flat.find("<table:table ", first + 1);
+        if (filter == wordbin::kWord97) {
+            ASSERT_NE(nested, std::string::npos) << flat.substr(flat.find("<office:text"), 3000);
+            EXPECT_LT(nested, flat.find("inner one"));
+            EXPECT_LT(flat.find("inner two"), flat.find("</table:table>"));
+            EXPECT_LT(flat.find("</table:table>"), flat.find("outer right"));
+        } else {
+            EXPECT_EQ(nested, std::string::npos);
+        }
+        for (const char* words : {"outer left", "inner one", "inner two", "outer right"})
+            EXPECT_NE(flat.find(words), std::string::npos) << words;
+    }
+}
+
 // A cell's background and the colour and width of each ruling line reach
 // LibreOffice; a side without a line has none.
 TEST_F(Writer, CellsKeepTheirShadingAndRulingLines) {
