@@ -674,8 +674,28 @@ const PropertyTable& Listbox::Table() {
             Kept("RequiresSelection", K::Boolean),
             Kept("ColumnsResizable", K::Boolean),
             Kept("AutoHideScrollbars", K::Boolean),
-            Kept("ScrollbarHorizontal", K::Boolean),
-            Kept("ScrollBarVertical", K::Boolean),
+            Prop<Listbox>(
+                "ScrollbarHorizontal", K::Boolean,
+                [](Listbox& l, const PropValue& v) {
+                    static_cast<QTreeWidget*>(l.Widget())
+                        ->setHorizontalScrollBarPolicy(std::get<bool>(v) ? Qt::ScrollBarAsNeeded
+                                                                         : Qt::ScrollBarAlwaysOff);
+                },
+                [](const Listbox& l) {
+                    return static_cast<QTreeWidget*>(l.Widget())->horizontalScrollBarPolicy() !=
+                           Qt::ScrollBarAlwaysOff;
+                }),
+            Prop<Listbox>(
+                "ScrollBarVertical", K::Boolean,
+                [](Listbox& l, const PropValue& v) {
+                    static_cast<QTreeWidget*>(l.Widget())
+                        ->setVerticalScrollBarPolicy(std::get<bool>(v) ? Qt::ScrollBarAsNeeded
+                                                                       : Qt::ScrollBarAlwaysOff);
+                },
+                [](const Listbox& l) {
+                    return static_cast<QTreeWidget*>(l.Widget())->verticalScrollBarPolicy() !=
+                           Qt::ScrollBarAlwaysOff;
+                }),
             Kept("Border", K::Boolean),
             Kept("GridLinesHorizontal", K::Integer),
             Kept("GridLinesVertical", K::Integer),

@@ -14,6 +14,7 @@
 #include "gui/listbox.h"
 #include "gui/runtime.h"
 #include "gui/testing/driver.h"
+#include "gui/toolbar.h"
 
 namespace gui {
 namespace {
@@ -191,6 +192,16 @@ class ConversionWindow : public Window {
             .Integer("Value", 0)
             .Integer("Maximum", 100);
         if (check(CreateControl<ProgressBar>("PreviewProgress1", progress.Bytes(), 0, &err))) return err;
+        // The folder tree with the strip over its heading, and the toolbar.
+        auto tree = Box("Navigation", 1, 32, 167, 442).Boolean("LockTop", true).Boolean("LockBottom", true);
+        tree.Integer("ColumnCount", 1).String("ColumnWidths", "167").Boolean("HasHeading", true);
+        tree.String("InitialValue", "Folder Tree").Boolean("Hierarchical", true).Integer("SelectionType", 0);
+        tree.Boolean("EnableDrag", false).Boolean("ScrollbarHorizontal", false).Boolean("Border", true);
+        if (check(CreateControl<FinderView>("Navigation", tree.Bytes(), 0, &err))) return err;
+        auto strip = Box("Navigationheader", 1, 32, 167, 21, "Navigation").Boolean("AcceptFocus", false);
+        if (check(CreateControl<Canvas>("Navigationheader", strip.Bytes(), 0, &err))) return err;
+        auto bar = Box("MainToolbar", 12, 4, 145, 28).Boolean("Visible", true).Boolean("Enabled", true);
+        if (check(CreateControl<Toolbar>("MainToolbar", bar.Bytes(), 0, &err))) return err;
         auto timer = PropListBuilder().Integer("Mode", 0).Integer("Period", 500);
         if (check(CreateControl<Timer>("ToolBarIconSettingtimer", timer.Bytes(), 0, &err))) return err;
         return kNoErr;
@@ -270,6 +281,9 @@ TEST_F(GuiPropertyList, AWindowLaidOutFromListsHasEveryControlInPlace) {
         {"ListBoxInfo", 733, 247, 190, 13, "", true},
         {"ConvertButton", 780, 700, 120, 26, "", true},
         {"PreviewProgress1", 789, 690, 100, 12, "", false},
+        {"Navigation", 1, 32, 167, 442, "", true},
+        {"Navigationheader", 1, 32, 167, 21, "Navigation", true},
+        {"MainToolbar", 12, 4, 145, 28, "", true},
     };
     ASSERT_EQ(w.Controls().size(), std::size(expects) + 1);  // and the timer
     for (const Expect& e : expects) {
@@ -302,6 +316,14 @@ TEST_F(GuiPropertyList, AWindowLaidOutFromListsHasEveryControlInPlace) {
     EXPECT_EQ(w.Find<ProgressBar>("PreviewProgress1")->Maximum(), 100);
     EXPECT_EQ(w.Find<Timer>("ToolBarIconSettingtimer")->Period(), 500);
     EXPECT_EQ(w.Find<Timer>("ToolBarIconSettingtimer")->DueAt(), -1);
+    auto* tree = w.Find<FinderView>("Navigation");
+    EXPECT_TRUE(tree->Hierarchical);
+    EXPECT_EQ(tree->Heading(0), "Folder Tree");
+    EXPECT_EQ(tree->ListCount(), 0);
+    EXPECT_EQ(tree->GetProperty("ScrollbarHorizontal"), PropValue(false));
+    // The strip lies over the heading: created after the tree, it is above it.
+    EXPECT_GT(w.Widget()->children().indexOf(w.FindControl("Navigationheader")->Widget()),
+              w.Widget()->children().indexOf(tree->Widget()));
 
     // The picture: the outer tab panel's frame shows where the list puts it,
     // and the window around it keeps its white background.
