@@ -209,9 +209,20 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
             if (std::all_of(has.begin(), has.end(), [](char h) { return h != 0; })) aligned++;
         }
         bool grid = float(aligned) >= kAlignedRows * float(g.rows.size());
-        // Blocks that never share a row (labels stepped down the right
-        // side) read as well row by row, which keeps their heights.
-        if (float(aligned) < kSharedRows * float(g.rows.size())) continue;
+        // Blocks that share a few rows but not most (the heads of columns,
+        // a heading beside the text) read row by row. Blocks that never
+        // share a row stand apart whole (a title block beside labels
+        // stepped down the page's side): read row by row, the reading
+        // order would still set them one under the other, so each is a
+        // cell of one row, which keeps both at their heights; text turned
+        // up or down the page keeps its own place instead.
+        if (aligned > 0 && float(aligned) < kSharedRows * float(g.rows.size())) continue;
+        if (aligned == 0) {
+            bool level = true;
+            for (const std::vector<int>& b : g.blocks)
+                for (int i : b) level = level && (size_t(i) >= n_lines || lines[size_t(i)].horizontal);
+            if (!level) continue;
+        }
         // A column of numbers (a contents list's pages) belongs to the
         // rows beside it.
         bool numbers = false;

@@ -45,6 +45,9 @@ TEST(Fidelity, RealDocumentsKeepTheirPagesWordsOrderAndInk) {
         // pictures: the last column does not wrap, the bars stay over
         // their letters, and the grid starts at its height.
         {"issue16263", 0.99, 0.99, 0.95},
+        // A judgment's head: a title block beside labels stepped down the
+        // right side, each at its height, so the body keeps its spacing.
+        {"issue11913", 0.99, 0.97, 0.82},
     };
     testkit::TempDir out("fidelity");
     std::string command = testkit::fidelity_command(out.path().string()) + " -c " +

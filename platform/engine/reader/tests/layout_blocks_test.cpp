@@ -83,6 +83,19 @@ std::vector<text_line> text_rows(int rows, const std::vector<std::pair<float, st
     return out;
 }
 
+// Title lines on the left and labels on the right, each on rows of its
+// own (the labels set between the titles); the labels turned up the page
+// when `turned`.
+std::vector<text_line> stepped(bool turned) {
+    std::vector<text_line> out;
+    for (int r = 0; r < 4; r++) {
+        out.push_back(make_line(U"A title line", 0, 20 + 24.0f * float(r)));
+        out.push_back(make_line(U"Label", 200, 32 + 24.0f * float(r)));
+        out.back().horizontal = !turned;
+    }
+    return out;
+}
+
 TEST(TablesFromBlocks, WhichBlocksBecomeTables) {
     std::u32string column_text = U"running text that fills a column of the page";  // 225 points
     struct case_t {
@@ -113,6 +126,8 @@ TEST(TablesFromBlocks, WhichBlocksBecomeTables) {
          0,
          0},
         {"one block", text_rows(5, {{0, column_text}}), {}, 0, 0, 0},
+        {"a title block beside labels stepped down its side", stepped(false), {}, 1, 2, 1},
+        {"stepped labels turned up the page keep their place", stepped(true), {}, 0, 0, 0},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.name);
