@@ -298,6 +298,10 @@ long CPPTText::WriteParagraph(long index, std::string& out) {
     long last = -1;
     // A paragraph whose first run index is out of the list writes no runs.
     if (run < 0 || static_cast<unsigned>(run) >= runCount) remaining = 0;
+    // Neighbouring runs that look the same on the slide are written as one:
+    // the model splits text where a slide shows no difference.
+    std::string openProperties, openText;
+    bool open = false;
     while (remaining > 0 && run >= 0 && static_cast<unsigned>(run) < runCount) {
         CStyle* style = m_text.m_styles.GetIndexStyle(static_cast<unsigned>(run));
         if (style == nullptr) break;
@@ -307,13 +311,21 @@ long CPPTText::WriteParagraph(long index, std::string& out) {
             long link = 0;
             if (err == 0) err = LinkOf(style, &link);
             if (err != 0) return err;
-            xml += RunsAndBreaks(text, RunProperties(style, 1, link));
+            std::string properties = RunProperties(style, 1, link);
+            if (open && properties != openProperties) {
+                xml += RunsAndBreaks(openText, openProperties);
+                openText.clear();
+            }
+            openProperties = std::move(properties);
+            openText += text;
+            open = true;
         }
         last = run;
         // A run longer than what is left ends the paragraph.
         remaining -= std::max<long>(1, static_cast<long>(style->m_length));
         ++run;
     }
+    if (open) xml += RunsAndBreaks(openText, openProperties);
     if (last < 0 && p->m_firstStyle > 0) last = p->m_firstStyle - 1;
     if (last >= 0) xml += RunProperties(m_text.m_styles.GetIndexStyle(static_cast<unsigned>(last)), 0);
     xml += "</a:p>";

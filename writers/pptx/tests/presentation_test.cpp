@@ -139,9 +139,16 @@ TEST_F(PresentationTest, PageTextBecomesOneTextBoxWithEscapedRuns) {
 
 // A line the source ended inside its paragraph (a line feed) ends in the
 // slide with a line break under the run's properties, and the box keeps its
-// lines as they are.
+// lines as they are. Neighbouring runs that look the same on the slide are
+// one run (the shading of the second is not written).
 TEST_F(PresentationTest, LineEndsOfTheSourceBecomeLineBreaks) {
-    builder_.add_page().add_paragraph().add_text("one\ntwo\n", cofif_build::RunStyle{font_, 10});
+    cofif_build::RunStyle shaded{font_, 10};
+    shaded.background = 0xFFFF00;
+    builder_.add_page()
+        .add_paragraph()
+        .add_text("one\ntw", cofif_build::RunStyle{font_, 10})
+        .add_text("o\n", shaded)
+        .add_text("end", cofif_build::RunStyle{font_, 10, c_style::kBold});
     ASSERT_EQ(Write(pptx_option::kTextAsOneBox), 0);
     const std::string slide = Part("ppt/slides/slide1.xml");
     const std::string props = "<a:rPr lang=\"en-US\" sz=\"1000\">";
@@ -151,7 +158,9 @@ TEST_F(PresentationTest, LineEndsOfTheSourceBecomeLineBreaks) {
     EXPECT_NE(slide.find("</a:br><a:r>" + props, one), std::string::npos) << slide;
     EXPECT_NE(slide.find("<a:t>two</a:t></a:r><a:br>", one), std::string::npos) << slide;
     EXPECT_EQ(Count(slide, "<a:br>"), 2u);
-    EXPECT_EQ(Count(slide, "<a:t>"), 2u);  // no empty run after the last break
+    EXPECT_EQ(Count(slide, "<a:t>"), 3u);  // no empty run after the last break
+    EXPECT_NE(slide.find("</a:br><a:r><a:rPr lang=\"en-US\" sz=\"1000\" b=\"1\">"), std::string::npos)
+        << slide;
     EXPECT_NE(slide.find("wrap=\"none\""), std::string::npos) << slide;
     ExpectValid("ppt/slides/slide1.xml");
 }

@@ -419,6 +419,7 @@ TEST_F(WorkBookTest, NestedGroupsBecomeGroupsOfTheDrawing) {
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(std::unique(ids.begin(), ids.end()), ids.end());
     EXPECT_NE(Part("xl/drawings/vmlDrawing1.vml").find("ObjectType=\"Edit\""), std::string::npos);
+    EXPECT_EQ(ReadCells(), "sheet1: \n");  // openpyxl loads the workbook
     ExpectValidDrawing(drawing);
 }
 
