@@ -240,12 +240,13 @@ long c_rtfwritefilter::write_area_body(AreaRecords& rec, long from, long to) {
         bool has_mark = pe > ps && rec.text()[pe - 1] == 13 && static_cast<long>(starts[p + 1].first) == pe;
         if (has_mark) --text_end;
         // A page break that ended the paragraph before opens this one; when
-        // a section break follows it, the next section starts on a new page
-        // instead: readers keep a section that goes on on the same page at
-        // the page size it found there.
+        // a section break follows it and the next section's pages have
+        // another size, that section starts on a new page instead: readers
+        // keep a section that goes on on the same page at the page size
+        // they found there.
         if (io.page_break_pending) {
             if (type == c_area::kMainText && !io.in_table && !io.in_textbox &&
-                rec.text()[ps] == c_object::kSectionBreak)
+                rec.text()[ps] == c_object::kSectionBreak && next_section_changes_page())
                 io.section_new_page = true;
             else {
                 word(cw::kPage);

@@ -177,6 +177,7 @@ struct rtf_write_iorec {
     bool hf_pair_searched = false;
     bool page_break_pending = false;  // a page break to write after the paragraph mark
     bool section_new_page = false;    // the page break before a section break starts its page
+    long current_section = 1;         // the section being written, from 1
     bool has_lists = false;
     int out_refnum = 0;
     int res_refnum = 0;
@@ -246,6 +247,8 @@ class c_rtfwritefilter {
     long rtf_process_areas();
     long rtfw_write_section_info(long columns, long gap, c_vw_col_info* block, long section);
     long rtf_write_pageprintinfo(unsigned page);
+    // True when the next section's pages differ in size from this one's.
+    bool next_section_changes_page() const;
     long rtf_generate_script_of_area(c_area* area);
 
     // Formatting.

@@ -458,13 +458,20 @@ TEST_F(RtfWriterTest, PageBreakOpensTheNextPagesParagraph) {
               "Two}\\par}");
 }
 
-// A section that starts at a page begins with a section break of its
-// own kind, not a page break: readers keep a section that goes on on the
-// same page at the page size they found there.
-TEST_F(RtfWriterTest, SectionOfANewPageStartsItsPage) {
+// A section that starts at a page of another size begins with a section
+// break of its own kind, not a page break: readers keep a section that goes
+// on on the same page at the page size they found there. Pages of one size
+// keep the page break.
+class RtfSectionPageTest : public RtfBench, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RtfSectionPageTest, SectionOfAnotherPageSizeStartsItsPage) {
+    const bool resized = GetParam();
     int font = builder.add_font("Times", 20);
     builder.add_section(1, {});
     builder.add_section(2, {});
+    builder.add_print_info(cofif_print_info{72, 72, 72, 72, 792, 612, 1, 1});
+    builder.add_print_info(
+        cofif_print_info{72, 72, 72, 72, resized ? 300.0f : 792, resized ? 200.0f : 612, 2, 2});
     cofif_build::ObjectSpec page_break, section_break;
     page_break.code = c_object::kPageBreak;
     section_break.code = c_object::kSectionBreak;
@@ -473,9 +480,11 @@ TEST_F(RtfWriterTest, SectionOfANewPageStartsItsPage) {
     page.add_paragraph().add_object(section_break);
     page.add_paragraph().add_run("Two", font, 12);
     ASSERT_EQ(Write(), 0);
-    EXPECT_EQ(Body().find("\\page"), std::string::npos) << Body();
-    ExpectInBody("\\sect\\sectd\\sbkpage");
+    EXPECT_EQ(Body().find("\\page ") == std::string::npos, resized) << Body();
+    ExpectInBody(resized ? "\\sect\\sectd\\sbkpage" : "\\sect\\sectd\\sbknone");
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RtfSectionPageTest, ::testing::Bool());
 
 }  // namespace
 }  // namespace rtf_test
