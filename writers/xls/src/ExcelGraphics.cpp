@@ -3,6 +3,7 @@
 // its members placed within it in the page's coordinates.
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "CellText.h"
 #include "ExcelAnchors.h"
@@ -13,6 +14,7 @@
 #include "frame/host_memory.h"
 #include "officemodel/CCell.h"
 #include "officemodel/CDocument.h"
+#include "officemodel/CPage.h"
 #include "officemodel/CShape.h"
 #include "officemodel/CTable.h"
 #include "officemodel/CText.h"
@@ -68,6 +70,33 @@ void AnchorPoint(const SheetGeometry& geometry, double x, double y, uint16_t* co
     *row = static_cast<uint16_t>(std::clamp<int64_t>(r, 0, kMaxRows - 1));
     *dx = fraction(ox, geometry.ColumnExtent(c), 1024);
     *dy = fraction(oy, geometry.RowExtent(r), 256);
+}
+
+// The picture's bytes and the picture file's record are the writer's once
+// read: released, their slots cleared; the file is listed in the store,
+// which deletes it.
+void ReleaseShapePictures(const compound::art::ShapeSource& source, host_sel::callback_t host,
+                          compound::art::PictureStore& pictures) {
+    compound::art::NotePictureFiles(source, pictures);
+    for (const compound::art::ShapeTag& tag : source.tags) {
+        if ((tag.id != kTagPicture && tag.id != kTagImageFile) || tag.data == nullptr || tag.length < 8)
+            continue;
+        auto* slot = const_cast<uint8_t*>(tag.data);
+        char** handle = tv::load_ptr<char**>(slot);
+        if (handle == nullptr) continue;
+        cofif_ourdisposehandle(host, &handle);
+        tv::store_ptr<char**>(slot, nullptr);
+    }
+}
+
+void ReleaseGroups(const CGroupList& groups, host_sel::callback_t host,
+                   compound::art::PictureStore& pictures) {
+    for (unsigned g = 0; g < groups.GetGroupCount(); ++g) {
+        const CGroup* group = groups.GetIndexGroup(g);
+        for (unsigned k = 0; group != nullptr && k < group->shapes.GetShapeCount(); ++k)
+            if (const CShape* shape = group->shapes.GetIndexShape(k))
+                ReleaseShapePictures(compound::art::SourceOf(*shape), host, pictures);
+    }
 }
 
 // A page length in the eighths of a point that group frames and child
@@ -185,17 +214,7 @@ long CEWorkBook::PlanShape(CShape& shape, const SheetGeometry& geometry, std::ve
                                                        pictures_, planned.properties, &orientation);
         err != 0)
         return err;
-    // The picture's bytes and the picture file's record are the writer's
-    // once read: released here, their slots cleared.
-    for (const compound::art::ShapeTag& tag : source.tags) {
-        if ((tag.id != kTagPicture && tag.id != kTagImageFile) || tag.data == nullptr || tag.length < 8)
-            continue;
-        auto* slot = const_cast<uint8_t*>(tag.data);
-        char** handle = tv::load_ptr<char**>(slot);
-        if (handle == nullptr) continue;
-        cofif_ourdisposehandle(document_->m_wrapper.GetCallback(), &handle);
-        tv::store_ptr<char**>(slot, nullptr);
-    }
+    ReleaseShapePictures(source, document_->m_wrapper.GetCallback(), pictures_);
     const uint16_t kind = shape.GetKind();
     planned.type = compound::art::GetShapeType(kind);
     planned.objectType = ObjectType(kind);
@@ -220,6 +239,29 @@ long CEWorkBook::PlanShape(CShape& shape, const SheetGeometry& geometry, std::ve
                     Eighths(planned.page[2])};
     out.push_back(std::move(planned));
     return 0;
+}
+
+CEWorkBook::~CEWorkBook() {
+    try {
+        ReleasePictures();
+    } catch (const std::bad_alloc&) {
+        // A file the store could not list stays on the disk; nothing else.
+    }
+}
+
+void CEWorkBook::ReleasePictures() {
+    const host_sel::callback_t host = document_->m_wrapper.GetCallback();
+    for (unsigned i = 0; i < document_->m_pages.GetPageCount(); ++i) {
+        const CPage* page = document_->m_pages.GetIndexPage(i);
+        if (page == nullptr) continue;
+        ReleaseGroups(page->m_graphics.groups, host, pictures_);
+        for (unsigned t = 0; t < page->m_tables.GetTableCount(); ++t) {
+            const CTable* table = page->m_tables.GetIndexTable(t);
+            for (unsigned c = 0; table != nullptr && c < table->cells.GetNumOfCells(); ++c)
+                if (const CCell* cell = table->cells.GetIndexCell(c))
+                    ReleaseGroups(cell->content.graphics.groups, host, pictures_);
+        }
+    }
 }
 
 }  // namespace xls

@@ -77,6 +77,12 @@ class CEWorkBook {
   public:
     // Borrows the document until the workbook goes.
     explicit CEWorkBook(CDocument* document);
+    // The pictures of the document that the workbook did not take (pages'
+    // own graphics, or all that a failed plan left) are released too: their
+    // host handles and their files go however the writing ended.
+    ~CEWorkBook();
+    CEWorkBook(const CEWorkBook&) = delete;
+    CEWorkBook& operator=(const CEWorkBook&) = delete;
     // The preparing pass. 0 or the first error of the text conversions.
     long Plan();
     // The Workbook stream of the plan.
@@ -103,6 +109,7 @@ class CEWorkBook {
     // of a picture or text it could not read.
     long PlanShape(CShape& shape, const SheetGeometry& geometry, std::vector<PlannedShape>& out);
     friend class GraphicsWalk;
+    void ReleasePictures();
     void WriteGlobals(CEStream& out, const CEDrawing& drawing, std::vector<size_t>& sheetPositions) const;
     void WriteSheet(CEStream& out, const CEDrawing& drawing, const PlannedSheet& sheet, size_t index) const;
 

@@ -16,6 +16,7 @@
 #include "engine/host_callback.h"
 #include "engine/picture_container.h"
 #include "frame/host_memory.h"
+#include "frame/table_records.h"
 #include "frame/text_records.h"
 #include "mac/files.h"
 #include "mac/memory.h"
@@ -502,6 +503,54 @@ TEST_F(XlsWriter, DrawingsAreAnchoredAsTheXlsxWriterAnchorsThem) {
             xlsxPath);
         EXPECT_EQ(xlsx, xls);
     }
+}
+
+// A picture the host wrote to a file is stored from it, and the file is
+// deleted once the workbook is written, also when the writing fails after
+// the picture was read.
+TEST_F(XlsWriter, PictureFilesGoHoweverTheWritingEnds) {
+    const std::string png = testkit::read_file(testkit::source_root() / "writers/xls/tests/data/dot.png");
+    const std::filesystem::path picture = folder_.path() / "picture.png";
+    // Writes a document whose cell shows the picture file; -1: no failure.
+    auto write = [&](long failAt) {
+        std::ofstream(picture, std::ios::binary) << png;
+        cofif_image_object_file_information info{};
+        EXPECT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(picture.c_str()), &info.file, nullptr), noErr);
+        info.count = 1;
+        char** record = nullptr;
+        EXPECT_EQ(cofif_ournewhandle(tv_host_callback, &record, sizeof info), 0);
+        std::memcpy(*record, &info, sizeof info);
+        std::vector<uint8_t> c, slot(8);
+        std::memcpy(slot.data(), &record, 8);
+        nuvik::pci_begin(c);
+        nuvik::afs_pci_shape_header pic = nuvik::pci_shape(nuvik::pci_kind::kPicture, 40, 40, 52, 100);
+        pic.subtype = 0x504E4766;  // 'PNGf'
+        nuvik::pci_append_shape(c, pic, {{0x1018, 1, slot}});
+        cofif_build::CofifBuilder b;
+        const int font = b.add_font("Times", 20);
+        cofif_build::Table& table = b.add_page().add_paragraph().add_table(36, 36);
+        table.add_cell(36, 36, 56, 116)
+            .add_paragraph()
+            .add_text("pic", cofif_build::RunStyle{font, 10})
+            .add_graphic(std::string(c.begin(), c.end()), 60, 12, 40, 40);
+        testkit::host::reset();
+        if (failAt > 0) testkit::host::fail_at(failAt);
+        const testkit::WriterCall call{.output = &outputRef_,
+                                       .open_fork = true,
+                                       .callback = testkit::host::callback,
+                                       .conversion_options = 0x40000000,
+                                       .released = 1};  // the file's record is the writer's
+        const long result = testkit::call_writer(b, call, xls_write_filter);
+        const long allocations = testkit::host::allocations();
+        testkit::host::reset();
+        return std::make_pair(result, allocations);
+    };
+    const auto [written, allocations] = write(-1);
+    ASSERT_EQ(written, 0);
+    EXPECT_FALSE(std::filesystem::exists(picture));
+    // The writer's last allocation is made after the picture was read.
+    EXPECT_EQ(write(allocations).first, testkit::kAllocationRefused);
+    EXPECT_FALSE(std::filesystem::exists(picture));
 }
 
 // A host that refuses an allocation at any point ends the write with its
