@@ -25,6 +25,10 @@ constexpr uint16_t kHyperlinkField = 88, kFieldHasSeparator = 0x80;
 // Tables nested deeper than this keep their text outside any table.
 constexpr int kDeepestTable = 8;
 constexpr uint16_t kSprmPItap = 0x6649, kSprmPFInnerTableCell = 0x244B, kSprmPFInnerTtp = 0x244C;
+// A table's place: its frame (vertical to the page in bits 4-5, horizontal
+// to the page in bits 6-7) and its left and top edges.
+constexpr uint16_t kSprmTPc = 0x360D, kSprmTDxaAbs = 0x940E, kSprmTDyaAbs = 0x940F;
+constexpr uint8_t kOnPage = 1 << 4 | 2 << 6;
 constexpr uint16_t kSprmPFInTable = 0x2416, kSprmPFTtp = 0x2417, kSprmPFPageBreakBefore = 0x2407,
                    kSprmTDxaGapHalf = 0x9602, kSprmTDefTable = 0xD608, kSprmTDyaRowHeight = 0x9407;
 
@@ -624,9 +628,16 @@ long StoryBuilder::write_table(const uint8_t* object) {
     std::vector<int> tops;
     for (const Cell& c : order) tops.push_back(c.top);
     tops.erase(std::unique(tops.begin(), tops.end()), tops.end());
-    // Cell edges count from the page's margin, or in a nested table from
-    // the edge of the cell that holds it.
-    const int32_t margin = cell_ != nullptr ? cell_->first * 20 : read_page_setup(doc_).left;
+    // A floating table (of the main text) stands where the page has it,
+    // its cells' edges counted from its own left edge; other tables' from
+    // the page's margin, or in a nested table from the edge of the cell
+    // that holds it.
+    const bool floating = object[c_object::kFloatingOff] != 0 && nesting_ == 1 && story_ == &all_->main;
+    int table_left = order.front().left, table_top = order.front().top;
+    for (const Cell& c : order) table_left = std::min<int>(table_left, c.left);
+    const int32_t margin = floating           ? table_left * 20
+                           : cell_ != nullptr ? cell_->first * 20
+                                              : read_page_setup(doc_).left;
     auto edge = [&](int points) {
         return static_cast<uint32_t>(std::clamp(points * 20 - margin, -31680, 31680));
     };
@@ -693,6 +704,15 @@ long StoryBuilder::write_table(const uint8_t* object) {
         // The text uses the whole cell, as on the page.
         put16(row, kSprmTDxaGapHalf);
         put16(row, 0);
+        if (floating) {
+            // Placed on the page, the text not wrapping round it.
+            put16(row, kSprmTPc);
+            put8(row, kOnPage);
+            put16(row, kSprmTDxaAbs);
+            put16(row, static_cast<uint32_t>(std::clamp(table_left * 20, 0, 31680)));
+            put16(row, kSprmTDyaAbs);
+            put16(row, static_cast<uint32_t>(std::clamp(table_top * 20, 0, 31680)));
+        }
         // The row is at least as high as it is on the page.
         put16(row, kSprmTDyaRowHeight);
         put16(row, static_cast<uint32_t>(std::clamp((std::max(bottom, next) - top) * 20, 0, 31680)));

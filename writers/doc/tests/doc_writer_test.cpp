@@ -104,6 +104,17 @@ const char kRedPixel[] =
     "\x02\x00\x00\x00\x90\x77\x53\xDE\x00\x00\x00\x0C\x49\x44\x41\x54\x78\x9C\x63\xF8\xCF\xC0\x00\x00\x03"
     "\x01\x01\x00\xC9\xFE\x92\xEF\x00\x00\x00\x00\x49\x45\x4E\x44\xAE\x42\x60\x82";
 
+// Where the first `word` of pdftotext's -bbox output stands (points from
+// the page's top left); -1 when it is missing.
+std::pair<double, double> WordPlace(const std::string& boxes, const std::string& word) {
+    const size_t end = boxes.find(">" + word + "</word>");
+    const size_t start = end == std::string::npos ? end : boxes.rfind("<word", end);
+    double x = -1, y = -1;
+    if (start != std::string::npos)
+        std::sscanf(boxes.c_str() + start, "<word xMin=\"%lf\" yMin=\"%lf\"", &x, &y);
+    return {x, y};
+}
+
 // Two paragraphs (one bold, one centred), a table of two rows of two
 // cells with borders, a closing paragraph and a bulleted one.
 void Sample(CofifBuilder& b) {
@@ -257,6 +268,26 @@ TEST_F(Writer, ATableInACellIsNested) {
         for (const char* words : {"outer left", "inner one", "inner two", "outer right"})
             EXPECT_NE(flat.find(words), std::string::npos) << words;
     }
+}
+
+// A floating table stands where the page has it, whatever text comes
+// before it.
+TEST_F(Writer, AFloatingTableKeepsItsPlace) {
+    CofifBuilder b(testkit::host::callback);
+    int f = b.add_font("Times New Roman", 20);
+    Page& page = b.add_page();
+    page.add_paragraph().add_run("before", f, 12);
+    Table& t = page.add_paragraph().add_table(300, 400).set_floating(true);
+    t.add_cell(400, 300, 420, 400).add_paragraph().add_run("west", f, 10);
+    t.add_cell(400, 400, 420, 500).add_paragraph().add_run("east", f, 10);
+    page.add_paragraph().add_run("after", f, 12);
+    const std::string seen = written(b);
+    EXPECT_NE(seen.find("west\\x07east\\x07\\x07"), std::string::npos) << seen;
+    const std::string boxes = word_boxes();
+    EXPECT_NEAR(WordPlace(boxes, "west").first, 300, 6) << boxes;
+    EXPECT_NEAR(WordPlace(boxes, "west").second, 400, 6) << boxes;
+    EXPECT_NEAR(WordPlace(boxes, "east").first, 400, 6) << boxes;
+    EXPECT_LT(WordPlace(boxes, "after").second, 300) << boxes;  // the text does not move down
 }
 
 // A cell's background and the colour and width of each ruling line reach
@@ -503,17 +534,6 @@ std::vector<uint8_t> GroupWithRectangle(double bottom, uint32_t rgb, bool pen) {
     if (pen) tags.push_back({nuvik::pci_tag::kPen, 1, nuvik::pci_record_bytes(line)});
     nuvik::pci_append_shape(container, rect, tags);
     return container;
-}
-
-// Where the first `word` of pdftotext's -bbox output stands (points from
-// the page's top left); -1 when it is missing.
-std::pair<double, double> WordPlace(const std::string& boxes, const std::string& word) {
-    const size_t end = boxes.find(">" + word + "</word>");
-    const size_t start = end == std::string::npos ? end : boxes.rfind("<word", end);
-    double x = -1, y = -1;
-    if (start != std::string::npos)
-        std::sscanf(boxes.c_str() + start, "<word xMin=\"%lf\" yMin=\"%lf\"", &x, &y);
-    return {x, y};
 }
 
 // A drawing that holds a text box among its shapes is a group whose text
