@@ -44,11 +44,17 @@ Qt::Alignment QtAlign(int32_t a) {
 // false (or no handler) starts no drag and the press stays a selection.
 class RowDragFilter : public QObject {
   public:
-    RowDragFilter(QTreeWidget* t, Listbox* l) : QObject(t), t_(t), l_(l) {}
+    // Compared with the viewport kept here: while the tree is destroyed its
+    // viewport still has events, and the tree is no tree any more.
+    RowDragFilter(QTreeWidget* t, Listbox* l)
+        : QObject(t->viewport()), t_(t), viewport_(t->viewport()), l_(l) {}
 
   protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
-        if (watched != t_->viewport()) return QObject::eventFilter(watched, e);
+        const auto type = e->type();
+        if (watched != viewport_ || (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
+                                     type != QEvent::MouseButtonRelease))
+            return QObject::eventFilter(watched, e);
         auto* m = static_cast<QMouseEvent*>(e);
         if (e->type() == QEvent::MouseButtonPress && m->button() == Qt::LeftButton) {
             QTreeWidgetItem* it = t_->itemAt(m->position().toPoint());
@@ -70,6 +76,7 @@ class RowDragFilter : public QObject {
 
   private:
     QTreeWidget* t_;
+    QObject* viewport_;
     Listbox* l_;
     int32_t row_ = -1;
     QPoint press_;
