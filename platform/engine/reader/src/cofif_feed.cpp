@@ -782,7 +782,7 @@ class feeder {
             for (const auto& m : marks_.marks[page_no_])
                 apart.erase(std::remove(apart.begin(), apart.end(), m.first), apart.end());
         page_model lean;
-        if (!apart.empty()) lean = without(whole, apart);
+        if (!apart.empty()) lean = without_apart(whole, apart);
         const page_model& page = apart.empty() ? whole : lean;
         // Without page breaks the pages' text runs on in the first page.
         if (opt_.page_breaks || !flow_) {
@@ -1206,16 +1206,6 @@ class feeder {
             out.push_back({text_box_container(tb, ++text_box_count_, page_no_), tb.box});
         }
         return out;
-    }
-
-    // The page without the paragraphs set apart from its flow.
-    static page_model without(const page_model& page, const std::vector<int>& apart) {
-        page_model lean = page;
-        lean.flow.clear();
-        for (const flow_item& f : page.flow)
-            if (f.kind != flow_kind::paragraph || !std::count(apart.begin(), apart.end(), f.index))
-                lean.flow.push_back(f);
-        return lean;
     }
 
     // The paragraphs set apart from a flowing page's flow, each in a text

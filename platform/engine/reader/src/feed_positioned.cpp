@@ -192,6 +192,31 @@ std::vector<int> set_apart(const page_model& page) {
     return out;
 }
 
+page_model without_apart(const page_model& page, const std::vector<int>& apart) {
+    page_model lean = page;
+    lean.flow.clear();
+    const paragraph* above = nullptr;  // the last paragraph kept
+    bool after_apart = false;
+    for (const flow_item& f : page.flow) {
+        const bool is_paragraph =
+            f.kind == flow_kind::paragraph && f.index >= 0 && size_t(f.index) < page.paragraphs.size();
+        if (is_paragraph && std::count(apart.begin(), apart.end(), f.index)) {
+            after_apart = true;
+            continue;
+        }
+        if (is_paragraph) {
+            paragraph& p = lean.paragraphs[size_t(f.index)];
+            // Its space was counted from one set apart.
+            if (after_apart && above && !p.lines.empty() && above->box.y1 <= p.box.y0)
+                p.space_before = std::max(p.space_before, p.box.y0 - above->box.y1);
+            above = &page.paragraphs[size_t(f.index)];
+            after_apart = false;
+        }
+        lean.flow.push_back(f);
+    }
+    return lean;
+}
+
 text_box_plan box_of(const paragraph& p) {
     text_box_plan tb;
     tb.box = grown(p.box);

@@ -478,6 +478,20 @@ TEST(SetApart, LabelsInsideAFigureOnly) {
     EXPECT_TRUE(set_apart(noted).empty());
 }
 
+// The page's flow without the label: the figure stays, and the paragraph
+// after the label keeps its room down from the paragraph above it.
+TEST(SetApart, TheFlowWithoutTheLabelsKeepsTheRoomAbove) {
+    page_model page = figure_page({100, 100, 400, 300}, false, para(U"0.5", 120, 150, {72, 72, 540, 720}));
+    page.paragraphs[2].space_before = 3;  // counted from the label
+    const page_model lean = without_apart(page, {1});
+    ASSERT_EQ(lean.flow.size(), 3u);
+    EXPECT_EQ(lean.flow[1].kind, flow_kind::drawing);
+    EXPECT_EQ(lean.flow[2].index, 2);
+    EXPECT_EQ(lean.paragraphs.size(), page.paragraphs.size());
+    EXPECT_FLOAT_EQ(lean.paragraphs[2].space_before, page.paragraphs[2].box.y0 - page.paragraphs[0].box.y1);
+    EXPECT_FLOAT_EQ(lean.paragraphs[0].space_before, page.paragraphs[0].space_before);
+}
+
 // Flowing, the label stands in a text box (an area of type 9 of its own,
 // with the link over it) floating from the paragraph that follows it, as
 // the figure does; the main text goes on without it. Retain layout boxes

@@ -70,6 +70,11 @@ std::vector<text_box_plan> plan_text_boxes(const page_model& page, int64_t& link
 // the flow's order.
 std::vector<int> set_apart(const page_model& page);
 
+// The page without the paragraphs `apart` in its flow. A paragraph that
+// followed one of them keeps the room down from the paragraph above it
+// that stays, so that it stands where it stood.
+page_model without_apart(const page_model& page, const std::vector<int>& apart);
+
 // The text box a paragraph stands in at its place, a little larger than
 // its text.
 text_box_plan box_of(const paragraph& p);
