@@ -7,8 +7,9 @@
  * read through the glyph list ("Ohorn", "uni0416", "f_i"), and then the
  * font's built-in Unicode character map is asked which character it draws
  * with that glyph (for a font the document names without embedding it,
- * the standard TrueType glyph order). The device sits in front of the text extraction and
- * passes everything else on unchanged. */
+ * the standard TrueType glyph order). TeX's bitmap fonts give their
+ * ligatures, quotes and dashes by TeX's own codes. The device sits in
+ * front of the text extraction and passes everything else on unchanged. */
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <mupdf/fitz.h>
@@ -151,6 +152,89 @@ static glyph_table* table_of(fz_context* ctx, recover_device* dev, fz_font* font
     return t;
 }
 
+/* TeX's bitmap fonts (Type 3, as dvips writes them) name their glyphs by
+ * number ("a28"), which tells nothing: the codes below the space are
+ * TeX's own, ligatures, quotes and dashes in the Cork encoding, or
+ * ligatures and foreign letters in the older one, told apart by where the
+ * font has its ligatures. Answers the characters (up to three) of code c,
+ * or 0 where the code is none of those. */
+static int tex_code_chars(const fz_font* font, int c, int chars[3]) {
+    static const char* const ligatures[] = {"ff", "fi", "fl", "ffi", "ffl"};
+    /* Cork from 0x10 to 0x1A, then its ligatures from 0x1B. */
+    static const int cork[] = {0x201C, 0x201D, 0x201E, 0x00AB, 0x00BB, 0x2013, 0x2014, 0, 0, 0x0131, 0x0237};
+    /* The older encoding from 0x10, after its ligatures at 0x0B to 0x0F. */
+    static const int older[] = {0x0131, 0x0237, 0,      0,      0,      0,      0,      0,
+                                0,      0x00DF, 0x00E6, 0x0153, 0x00F8, 0x00C6, 0x0152, 0x00D8};
+    const char* lig = NULL;
+    int k, first_ligature = 0x1B;
+    if (!font->t3procs || c < 0 || c >= 0x20) return 0;
+    for (k = 0x0B; k <= 0x0F; k++)
+        if (font->t3procs[k]) first_ligature = 0x0B;
+    if (c >= first_ligature && c < first_ligature + 5)
+        lig = ligatures[c - first_ligature];
+    else if (first_ligature == 0x1B && c >= 0x10 && c < 0x1B)
+        chars[0] = cork[c - 0x10];
+    else if (first_ligature == 0x0B && c >= 0x10)
+        chars[0] = older[c - 0x10];
+    else
+        return 0;
+    if (lig) {
+        for (k = 0; lig[k]; k++) chars[k] = lig[k];
+        return k;
+    }
+    return chars[0] ? 1 : 0;
+}
+
+int rd_type3_serif(fz_context* ctx, fz_font* font) {
+    /* The glyph drawn this many pixels to the em; rows this much wider than
+     * the glyph's typical row are a serif's. */
+    enum { kEm = 100 };
+    const float kSerifWidth = 1.6f;
+    static const int letters[] = {'l', 'I', 'i'};
+    fz_pixmap* pix = NULL;
+    int serif = 0;
+    size_t k;
+    if (!font || !font->t3procs) return 0;
+    fz_var(pix);
+    fz_var(serif);
+    fz_try(ctx) {
+        for (k = 0; k < sizeof letters / sizeof *letters && !pix; k++) {
+            fz_matrix ctm = fz_scale(kEm, kEm);
+            if (font->t3procs[letters[k]]) pix = fz_render_glyph_pixmap(ctx, font, letters[k], &ctm, NULL, 8);
+        }
+        if (pix && pix->n == 1 && pix->h >= 8 && pix->w > 0) {
+            int widths[512], n = 0, x, y, widest = 0;
+            for (y = 0; y < pix->h && n < 512; y++) {
+                const unsigned char* row = pix->samples + (size_t)y * (size_t)pix->stride;
+                int first = -1, last = -1;
+                for (x = 0; x < pix->w; x++)
+                    if (row[x] >= 128) {
+                        if (first < 0) first = x;
+                        last = x;
+                    }
+                if (first < 0) continue;
+                widths[n++] = last - first + 1;
+                if (last - first + 1 > widest) widest = last - first + 1;
+            }
+            if (n >= 8) {
+                /* The typical row: the middle one of the stem's widths. */
+                int sorted[512], i, j;
+                memcpy(sorted, widths, (size_t)n * sizeof *widths);
+                for (i = 1; i < n; i++)
+                    for (j = i; j > 0 && sorted[j - 1] > sorted[j]; j--) {
+                        int t = sorted[j];
+                        sorted[j] = sorted[j - 1];
+                        sorted[j - 1] = t;
+                    }
+                serif = (float)widest >= kSerifWidth * (float)sorted[n / 2];
+            }
+        }
+    }
+    fz_always(ctx) fz_drop_pixmap(ctx, pix);
+    fz_catch(ctx) fz_rethrow(ctx);
+    return serif;
+}
+
 /* Whether the span's mapping gives one glyph a run of characters longer
  * than any ligature (MuPDF carries the rest on items without a glyph).
  * Such a map hangs a whole word on one of its glyphs and leaves the word's
@@ -175,7 +259,8 @@ static fz_text* recovered(fz_context* ctx, recover_device* dev, const fz_text* t
 
     for (span = text->head; span && !needed; span = span->next) {
         int i;
-        for (i = 0; i < span->len && !needed; i++) needed = span->items[i].ucs == 0xFFFD;
+        for (i = 0; i < span->len && !needed; i++)
+            needed = span->items[i].ucs == 0xFFFD || (span->items[i].ucs < 0x20 && span->font->t3procs);
     }
     if (!needed) return NULL;
     fz_var(out);
@@ -189,6 +274,9 @@ static fz_text* recovered(fz_context* ctx, recover_device* dev, const fz_text* t
                 const fz_text_item* it = &span->items[i];
                 fz_matrix trm = span->trm;
                 int ucs = it->ucs;
+                int tex[3], n_tex = 0, k;
+                if (ucs < 0x20 && it->gid >= 0) n_tex = tex_code_chars(span->font, it->gid, tex);
+                if (n_tex) ucs = tex[0];
                 if (ucs == 0xFFFD && it->gid > 0 && !whole_words) {
                     if (!t) t = table_of(ctx, dev, span->font);
                     if (it->gid < t->n && t->chars[it->gid]) ucs = t->chars[it->gid];
@@ -197,6 +285,10 @@ static fz_text* recovered(fz_context* ctx, recover_device* dev, const fz_text* t
                 trm.f = it->y;
                 fz_show_glyph(ctx, out, span->font, trm, it->gid, ucs, span->wmode, span->bidi_level,
                               (fz_bidi_direction)span->markup_dir, (fz_text_language)span->language);
+                /* A ligature's other letters follow it without a glyph. */
+                for (k = 1; k < n_tex; k++)
+                    fz_show_glyph(ctx, out, span->font, trm, -1, tex[k], span->wmode, span->bidi_level,
+                                  (fz_bidi_direction)span->markup_dir, (fz_text_language)span->language);
             }
         }
     }

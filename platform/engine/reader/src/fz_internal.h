@@ -48,6 +48,12 @@ void rd_extract_text(fz_context* ctx, fz_display_list* list, fz_stext_page* text
  * "f_i" for its first part, "a.sc" without its suffix), 0 when none. */
 int rd_unicode_of_glyph_name(const char* name);
 
+/* Whether a Type 3 font (which names no face and carries no flags) draws
+ * serifs, judged from the shape of its "l" (or "I", "i"): a serif face's foot
+ * stands well wider than its stem. 0 for other fonts or where the font
+ * draws neither; throws on memory failure and abort. */
+int rd_type3_serif(fz_context* ctx, fz_font* font);
+
 /* Reads the values of the page's form fields whose appearance does not
  * show them as text lines at the widgets. A damaged field costs its value
  * only; throws on memory failure and abort. */

@@ -1,7 +1,12 @@
 // Glyph names into characters, for glyphs a document gives no Unicode for.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "../src/fz_internal.h"
+#include "hostile_pdf.h"
+#include "reader/reader.h"
+#include "testkit/files.h"
 
 TEST(UnicodeOfGlyphName, NamesOfTheGlyphListAndItsConventions) {
     const struct {
@@ -31,4 +36,81 @@ TEST(UnicodeOfGlyphName, NamesOfTheGlyphListAndItsConventions) {
     };
     for (const auto& c : cases) EXPECT_EQ(rd_unicode_of_glyph_name(c.name), c.unicode) << c.name;
     EXPECT_EQ(rd_unicode_of_glyph_name(nullptr), 0);
+}
+
+namespace {
+
+// A page in two Type 3 fonts of numbered glyph names, as TeX's bitmap fonts
+// come: each has an "l" (with a foot three stems wide in the first, a bare
+// stem in the second) and, at TeX's codes, quotes and the "fi" ligature.
+std::string tex_bitmap_page(bool older_encoding) {
+    const std::string lig = older_encoding ? "12" : "28";  // where "fi" stands
+    const std::string glyph_l_serif =
+        "100 0 0 0 100 700 d1 40 60 20 640 re f 20 0 60 60 re f 30 640 30 60 re f";
+    const std::string glyph_l_sans = "100 0 0 0 100 700 d1 40 0 20 700 re f";
+    const std::string box = "100 0 0 0 100 700 d1 10 0 80 500 re f";
+    auto font = [&](int procs) {
+        return "<</Type/Font/Subtype/Type3/Name/F" + std::to_string(procs) +
+               "/FontBBox[0 0 100 700]/FontMatrix[0.01 0 0 0.01 0 0]/CharProcs " + std::to_string(procs) +
+               " 0 R/Encoding<</Differences[16/a16/a17 " + lig + "/a" + lig +
+               " 108/a108]>>/FirstChar 16/LastChar 108/Widths[" + std::string(93, ' ') + "]>>";
+    };
+    std::string widths;
+    for (int c = 16; c <= 108; c++) widths += "100 ";
+    auto with_widths = [&](std::string f) { return f.replace(f.find(std::string(93, ' ')), 93, widths); };
+    const std::string text = older_encoding ? "(l\\014l) Tj" : "(\\020l\\034l\\021) Tj";
+    // Objects: 1 catalog, 2 pages, 3 page, 4 contents, 5-6 fonts, 7-8 glyph
+    // tables, 9-12 glyphs.
+    return hostile::pdf(
+        {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+         "<</Type/Page/Parent 2 0 R/MediaBox[0 0 400 400]/Contents 4 0 R"
+         "/Resources<</Font<</S 5 0 R/N 6 0 R>>>>>>",
+         hostile::stream("", "BT /S 20 Tf 40 300 Td " + text + " ET BT /N 20 Tf 40 200 Td " + text + " ET"),
+         with_widths(font(7)), with_widths(font(8)),
+         "<</a108 9 0 R/a" + lig + " 10 0 R/a16 10 0 R/a17 10 0 R>>",
+         "<</a108 11 0 R/a" + lig + " 12 0 R/a16 12 0 R/a17 12 0 R>>", hostile::stream("", glyph_l_serif),
+         hostile::stream("", box), hostile::stream("", glyph_l_sans), hostile::stream("", box)});
+}
+
+std::string utf8_text(const reader::page_model& page, size_t line) {
+    std::string s;
+    size_t n = 0;
+    for (const reader::paragraph& p : page.paragraphs)
+        for (const reader::text_line& l : p.lines)
+            if (n++ == line)
+                for (const reader::glyph& g : l.glyphs) {
+                    char32_t c = g.c;
+                    if (c < 0x80)
+                        s += char(c);
+                    else
+                        s += "<" + std::to_string(unsigned(c)) + ">";
+                }
+    return s;
+}
+
+}  // namespace
+
+// TeX's bitmap fonts name their glyphs by number: the ligatures become
+// their letters, the quotes and dashes their characters, by the encoding
+// the font's ligatures show; a font with serifs on its "l" reads as serif.
+TEST(TexBitmapFonts, CodesBecomeLettersAndShapesTellTheSerif) {
+    testkit::TempDir tmp("tvtexfonts");
+    const struct {
+        bool older;
+        const char* text;
+    } cases[] = {{false, "<8220>lfil<8221>"}, {true, "lfil"}};
+    for (const auto& c : cases) {
+        const std::string path =
+            tmp.write(c.older ? "older.pdf" : "cork.pdf", tex_bitmap_page(c.older)).string();
+        reader::document_model doc;
+        ASSERT_EQ(reader::read_document(path, {}, doc), 0) << c.older;
+        ASSERT_EQ(doc.pages.size(), 1u);
+        EXPECT_EQ(utf8_text(doc.pages[0], 0), c.text) << c.older;
+        EXPECT_EQ(utf8_text(doc.pages[0], 1), c.text) << c.older;
+        ASSERT_EQ(doc.fonts.size(), 2u);
+        int serifs = 0;
+        for (const reader::font_info& f : doc.fonts) serifs += f.serif ? 1 : 0;
+        EXPECT_EQ(serifs, 1) << c.older;
+        EXPECT_TRUE(doc.fonts[0].serif) << doc.fonts[0].name;
+    }
 }
