@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
                 feed.pictures = false;
                 feed.positioned = positioned;
                 char** built = nullptr;
-                if (reader::build_cofif(doc, feed, &built) == 0) cofif_dispose_document(built);
+                if (reader::build_cofif_releasing(doc, feed, &built) == 0) cofif_dispose_document(built);
             }
         }
         double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / repeat;

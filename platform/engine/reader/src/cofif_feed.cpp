@@ -80,16 +80,20 @@ struct heads {
 
 class feeder {
   public:
-    feeder(const document_model& doc, const feed_options& opt) : doc_(doc), opt_(opt), b_(opt.callback) {}
+    // With `release`, the document being fed (the same as `doc`), each
+    // page's model goes once its page is fed.
+    feeder(const document_model& doc, const feed_options& opt, document_model* release = nullptr)
+        : doc_(doc), release_(release), opt_(opt), b_(opt.callback) {}
 
     long run(char*** out) {
         fonts();
         layout();
         if (opt_.properties) summary();
         if (opt_.text) marks_ = feed::plan_bookmarks(doc_, opt_.links);
-        for (const page_model& page : doc_.pages) {
-            long rc = this->page(page);
+        for (size_t i = 0; i < doc_.pages.size(); i++) {
+            long rc = this->page(doc_.pages[i]);
             if (rc) return rc;
+            if (release_) release_->pages[i] = page_model();
         }
         if (opt_.contents)
             for (const feed::bookmark_plan::entry& e : marks_.contents)
@@ -1349,6 +1353,7 @@ class feeder {
     }
 
     const document_model& doc_;
+    document_model* release_;
     const feed_options& opt_;
     Page* flow_ = nullptr;      // the page area being filled
     uint32_t built_pages_ = 0;  // page areas made
@@ -1395,6 +1400,20 @@ long build_cofif(const document_model& doc, const feed_options& options, char***
             return f.run(out);
         }
         feeder f(doc, options);
+        return f.run(out);
+    } catch (const std::bad_alloc&) {
+        return reader_err::kNoMemory;
+    }
+}
+
+long build_cofif_releasing(document_model& doc, const feed_options& options, char*** out) {
+    if (!out) return reader_err::kParam;
+    *out = nullptr;
+    try {
+        // Scaled in place: a copy would hold the document twice.
+        const float factor = fitting_scale(doc, kLargestPage);
+        if (factor < 1) scale_document(doc, factor);
+        feeder f(doc, options, &doc);
         return f.run(out);
     } catch (const std::bad_alloc&) {
         return reader_err::kNoMemory;

@@ -236,7 +236,10 @@ extern "C" long reader_read(void* read_record, void* ref) {
 
     feed.picture_folder = feed.pictures || feed.page_images ? picture_folder() : std::string();
     char** built = nullptr;
-    rc = reader::build_cofif(doc, feed, &built);
+    // Picture lists read the pages again after the feed; otherwise each
+    // page's model goes as soon as it is fed.
+    rc = image_kinds ? reader::build_cofif(doc, feed, &built)
+                     : reader::build_cofif_releasing(doc, feed, &built);
     if (!feed.picture_folder.empty()) rmdir(feed.picture_folder.c_str());  // only when no picture went in
     if (rc != 0) return rc;
 

@@ -50,6 +50,12 @@ struct feed_options {
 // *out null, and removes any picture file it wrote.
 long build_cofif(const document_model& doc, const feed_options& options, char*** out);
 
+// As build_cofif, but each page's model is let go as soon as its page is
+// fed, so that memory grows with the largest page rather than with the
+// document. `doc` keeps its info, fonts and running heads; its pages are
+// left empty (the whole list is kept, each entry cleared).
+long build_cofif_releasing(document_model& doc, const feed_options& options, char*** out);
+
 // The picture container bytes of one drawing: a group shape whose bounds
 // are the drawing's, then one member per path (a line, a rectangle or a
 // free form) with its own bounds, pen and fill records, all in points on
