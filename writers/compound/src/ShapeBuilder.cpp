@@ -200,6 +200,19 @@ void NotePictureFiles(const ShapeSource& shape, PictureStore& pictures) {
         if (PictureFile(tag, &file, &count)) pictures.NoteFile(file);
 }
 
+void ReleasePictures(const ShapeSource& shape, host_sel::callback_t host, PictureStore& pictures) {
+    NotePictureFiles(shape, pictures);
+    for (const ShapeTag& tag : shape.tags) {
+        if ((tag.id != kTagPicture && tag.id != kTagImageFile) || tag.data == nullptr || tag.length < 8)
+            continue;
+        auto* slot = const_cast<uint8_t*>(tag.data);
+        char** handle = tv::load_ptr<char**>(slot);
+        if (handle == nullptr) continue;
+        cofif_ourdisposehandle(host, &handle);
+        tv::store_ptr<char**>(slot, nullptr);
+    }
+}
+
 long BuildShapeProperties(const ShapeSource& shape, const ShapeVariant& variant, host_sel::callback_t host,
                           PictureStore& pictures, ShapeProperties& t, int* orientation) {
     const uint8_t* h = shape.header;

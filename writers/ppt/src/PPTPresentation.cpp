@@ -253,10 +253,10 @@ int64_t SlideBuilder::Members(size_t index) const {
 long SlideBuilder::VisitShape(size_t index) {
     CShape* shape = shapes_->GetIndexShape(static_cast<unsigned>(index));
     if (shape == nullptr) return 0;
-    // "Extract only text" keeps the text boxes alone (a picture's file goes
-    // all the same).
+    // "Extract only text" keeps the text boxes alone (a picture's record
+    // and file go all the same).
     if (textOnly_ && !IsTextBox(shape->GetKind())) {
-        compound::art::NotePictureFiles(SourceOf(*shape), pres_.pictures);
+        compound::art::ReleasePictures(SourceOf(*shape), doc_.m_wrapper.GetCallback(), pres_.pictures);
         return 0;
     }
     return AddShape(*shape);

@@ -7,12 +7,16 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "builder/cofif_builder.h"
 #include "engine/picture_container.h"
+#include "frame/host_memory.h"
+#include "frame/table_records.h"
 #include "mac/files.h"
 #include "mac/memory.h"
 #include "mac/resources.h"
@@ -173,6 +177,33 @@ TEST_F(PptWriter, TextOfEveryScriptReachesTheSlide) {
                      "want='\u0915\u093e\u092e\u094d Lhasa\ufffd '.encode('utf-16-le')\n"
                      "print(d.count(want))\n"),
               "2\n");  // in the shape and in the slide list
+}
+
+// "Extract only text" draws no picture, yet a picture's record and its
+// file, which the host hands to the writer, go.
+TEST_F(PptWriter, PicturesLeftOutStillLoseTheirFiles) {
+    const std::filesystem::path picture = folder_.path() / "picture.png";
+    std::ofstream(picture, std::ios::binary) << "not drawn";
+    cofif_image_object_file_information info{};
+    ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(picture.c_str()), &info.file, nullptr), noErr);
+    info.count = 1;
+    char** record = nullptr;
+    ASSERT_EQ(cofif_ournewhandle(testkit::host::callback, &record, sizeof info), 0);
+    std::memcpy(*record, &info, sizeof info);
+    std::vector<uint8_t> c, slot(8);
+    std::memcpy(slot.data(), &record, 8);
+    nuvik::pci_begin(c);
+    afs_pci_shape_header pic = nuvik::pci_shape(nuvik::pci_kind::kPicture, 40, 40, 52, 100);
+    pic.subtype = 0x504E4766;  // 'PNGf'
+    nuvik::pci_append_shape(c, pic, {{0x1018, 1, slot}});
+    builder_.add_page().add_paragraph().add_graphic(std::string(c.begin(), c.end()), 60, 12, 40, 40);
+    const testkit::WriterCall call{.output = &outputRef_,
+                                   .open_fork = true,
+                                   .resources = TVPPT_TEST_RESOURCES,
+                                   .conversion_options = 0x1000,  // extract only text
+                                   .released = 1};
+    EXPECT_EQ(testkit::call_writer(builder_, call, ppt_write_filter), 0);
+    EXPECT_FALSE(std::filesystem::exists(picture));
 }
 
 TEST_F(PptWriter, MissingResourcesWriteNothing) {

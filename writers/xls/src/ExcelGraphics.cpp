@@ -10,8 +10,6 @@
 #include "ExcelWorkBook.h"
 #include "compound/GroupWalk.h"
 #include "compound/ModelShape.h"
-#include "frame/byte_order.h"
-#include "frame/host_memory.h"
 #include "officemodel/CCell.h"
 #include "officemodel/CDocument.h"
 #include "officemodel/CPage.h"
@@ -26,7 +24,6 @@ namespace {
 // The sheet's default column (DEFCOLWIDTH's 8 characters) and row (255
 // twips), in points.
 constexpr double kDefaultColumnPoints = 48, kDefaultRowPoints = 12.75;
-constexpr uint32_t kTagPicture = 0x1009, kTagImageFile = 0x1018;
 // Persist flags: group, child, has anchor, has shape type; a line's flips.
 constexpr uint32_t kGroupFlag = 0x1, kChildFlag = 0x2, kHaveAnchor = 0x200, kHaveSpt = 0x800;
 constexpr uint32_t kFlipV = 0x80, kFlipBoth = 0xC0;
@@ -72,30 +69,13 @@ void AnchorPoint(const SheetGeometry& geometry, double x, double y, uint16_t* co
     *dy = fraction(oy, geometry.RowExtent(r), 256);
 }
 
-// The picture's bytes and the picture file's record are the writer's once
-// read: released, their slots cleared; the file is listed in the store,
-// which deletes it.
-void ReleaseShapePictures(const compound::art::ShapeSource& source, host_sel::callback_t host,
-                          compound::art::PictureStore& pictures) {
-    compound::art::NotePictureFiles(source, pictures);
-    for (const compound::art::ShapeTag& tag : source.tags) {
-        if ((tag.id != kTagPicture && tag.id != kTagImageFile) || tag.data == nullptr || tag.length < 8)
-            continue;
-        auto* slot = const_cast<uint8_t*>(tag.data);
-        char** handle = tv::load_ptr<char**>(slot);
-        if (handle == nullptr) continue;
-        cofif_ourdisposehandle(host, &handle);
-        tv::store_ptr<char**>(slot, nullptr);
-    }
-}
-
 void ReleaseGroups(const CGroupList& groups, host_sel::callback_t host,
                    compound::art::PictureStore& pictures) {
     for (unsigned g = 0; g < groups.GetGroupCount(); ++g) {
         const CGroup* group = groups.GetIndexGroup(g);
         for (unsigned k = 0; group != nullptr && k < group->shapes.GetShapeCount(); ++k)
             if (const CShape* shape = group->shapes.GetIndexShape(k))
-                ReleaseShapePictures(compound::art::SourceOf(*shape), host, pictures);
+                compound::art::ReleasePictures(compound::art::SourceOf(*shape), host, pictures);
     }
 }
 
@@ -214,7 +194,7 @@ long CEWorkBook::PlanShape(CShape& shape, const SheetGeometry& geometry, std::ve
                                                        pictures_, planned.properties, &orientation);
         err != 0)
         return err;
-    ReleaseShapePictures(source, document_->m_wrapper.GetCallback(), pictures_);
+    compound::art::ReleasePictures(source, document_->m_wrapper.GetCallback(), pictures_);
     const uint16_t kind = shape.GetKind();
     planned.type = compound::art::GetShapeType(kind);
     planned.objectType = ObjectType(kind);

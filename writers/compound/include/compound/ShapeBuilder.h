@@ -63,5 +63,9 @@ long BuildShapeProperties(const ShapeSource& shape, const ShapeVariant& variant,
 // Lists the shape's picture file in the store without entering its
 // picture: a shape the writer leaves out still has its file deleted.
 void NotePictureFiles(const ShapeSource& shape, PictureStore& pictures);
+// Releases the host handles of the shape's picture (its bytes and its
+// file's record), which are the writer's once read, clearing their slots
+// in the shape's data; the file is listed in the store first.
+void ReleasePictures(const ShapeSource& shape, host_sel::callback_t host, PictureStore& pictures);
 
 }  // namespace compound::art
