@@ -122,6 +122,43 @@ void keep_descriptors(Bytes& definition, size_t keep) {
     set16(definition, 1, static_cast<uint32_t>(definition.size() - 3 + 1));
 }
 
+// Word 6's border sprm for cells [first, last): the sides of `mask` (top,
+// left, bottom, right: bits 0 to 3) get `brc`.
+constexpr uint8_t kWord6SetBorder = 193;
+
+// The borders of the descriptors [from, to) of a Word 6 table definition
+// (whose descriptors start at `fixed`) as border sprms: one for each run of
+// neighbours whose sides have the same border, per border they have.
+Bytes border_sprms(const Bytes& definition, size_t fixed, size_t from, size_t to) {
+    Bytes out;
+    auto side = [&](size_t cell, int k) {
+        return tv::read_u16_le(definition.data() + fixed + 10 * cell + 2 + 2 * k);
+    };
+    for (size_t first = from; first < to;) {
+        size_t last = first + 1;
+        while (last < to && [&] {
+            for (int k = 0; k < 4; ++k)
+                if (side(last, k) != side(first, k)) return false;
+            return true;
+        }())
+            ++last;
+        uint8_t done = 0;
+        for (int k = 0; k < 4; ++k) {
+            const uint16_t brc = side(first, k);
+            if (brc == 0 || (done & 1 << k)) continue;
+            uint8_t mask = 0;
+            for (int j = k; j < 4; ++j)
+                if (side(first, j) == brc) mask |= static_cast<uint8_t>(1 << j);
+            done |= mask;
+            out.insert(out.end(),
+                       {kWord6SetBorder, static_cast<uint8_t>(first), static_cast<uint8_t>(last), mask});
+            put16(out, brc);
+        }
+        first = last;
+    }
+    return out;
+}
+
 }  // namespace
 
 Bytes to_word6(const Bytes& grpprl, size_t limit) {
@@ -150,19 +187,33 @@ Bytes to_word6(const Bytes& grpprl, size_t limit) {
         at += 2 + static_cast<size_t>(length);
     }
     // Word 6 keeps a paragraph's properties in its page only. Too many (a
-    // wide table's row): its last cells lose their borders first, then the
-    // other properties go, the last first, each whole; the table's cell
-    // edges and the paragraph's place in the table stay.
+    // wide table's row): its last cells' descriptors give way to border
+    // sprms that set the same borders for runs of alike cells; if still too
+    // many, those go first, then the other properties, the last first, each
+    // whole; the table's cell edges and the paragraph's place in the table
+    // stay.
+    Bytes borders;  // the borders of the cells whose descriptors go
     for (Word6Sprm& s : sprms) {
         if (total <= limit) break;
         if (!s.definition || s.bytes.size() < 4) continue;
         const size_t fixed = 4 + 2 * (s.bytes[3] + size_t{1});
         const size_t held = (s.bytes.size() - fixed) / 10;
-        const size_t over = total - limit;
-        const size_t keep = held > (over + 9) / 10 ? held - (over + 9) / 10 : 0;
-        total -= s.bytes.size();
+        // The fewest descriptors dropped for the definition and the
+        // borders that stand for them to fit.
+        const size_t others = total - s.bytes.size();
+        size_t keep = held;
+        while (keep > 0 && others + fixed + 10 * keep + borders.size() > limit)
+            borders = border_sprms(s.bytes, fixed, --keep, held);
+        total = others;
         keep_descriptors(s.bytes, keep);
         total += s.bytes.size();
+        if (!borders.empty()) break;
+    }
+    if (!borders.empty()) {
+        // Right behind the definition, whose cells they set; the first to
+        // go if still too many.
+        sprms.push_back({borders, false});
+        total += borders.size();
     }
     constexpr uint8_t kInTable = 24, kRowEnd = 25;
     for (size_t k = sprms.size(); k-- > 0 && total > limit;) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <tuple>
 
@@ -328,6 +329,14 @@ TEST_F(Writer, AWideRowKeepsEveryCell) {
         for (const char* cell : {"c0", "c21", "c49"})
             EXPECT_NE(text.find(cell), std::string::npos) << cell << text;
         EXPECT_LT(text.find("c0"), text.find("c49")) << text;
+        // Every cell keeps its borders: all cells share one style, bordered.
+        const std::string flat = testkit::read_file(convert("fodt"));
+        std::set<std::string> styles;
+        for (size_t at = flat.find("<table:table-cell table:style-name=\""); at != std::string::npos;
+             at = flat.find("<table:table-cell table:style-name=\"", at + 1))
+            styles.insert(flat.substr(at, flat.find('"', at + 36) - at));
+        EXPECT_EQ(styles.size(), 1u) << filter;
+        EXPECT_NE(flat.find(" solid #000000\""), std::string::npos) << filter;
         // (antiword takes no more than 31 columns.)
         const std::string words = testkit::run("catdoc " + testkit::quote(path()), true).output;
         EXPECT_NE(words.find("c49"), std::string::npos) << words;
@@ -778,8 +787,9 @@ TEST(WordCells, DiagonalsAreBordersOfTheirCell) {
 }
 
 // Word 6 has no data stream: a row's properties that would not fit a
-// page lose their last cells' borders, then other properties, each sprm
-// whole; the row's cell edges and its place in the table stay.
+// page give up their last cells' descriptors for border sprms, then other
+// properties, each sprm whole; the row's cell edges and its place in the
+// table stay.
 TEST(WordSixRows, PropertiesOverAPageGoWholeTheLeastNeededFirst) {
     struct Case {
         int cells;
@@ -805,6 +815,7 @@ TEST(WordSixRows, PropertiesOverAPageGoWholeTheLeastNeededFirst) {
         // justification.
         bool in_table = false, row_end = false;
         size_t at = 0, descriptors = 0, edges = 0;
+        std::vector<int> bordered;  // cells a border sprm reaches
         while (at < out.size()) {
             const uint8_t code = out[at];
             size_t length = 0;
@@ -812,6 +823,10 @@ TEST(WordSixRows, PropertiesOverAPageGoWholeTheLeastNeededFirst) {
                 length = 1;
             } else if (code == 184 || code == 189) {
                 length = 2;
+            } else if (code == 193) {  // borders of cells [first, last)
+                length = 5;
+                ASSERT_LE(at + 6, out.size());
+                for (int cell = out[at + 1]; cell < out[at + 2]; ++cell) bordered.push_back(cell);
             } else if (code == 190) {
                 ASSERT_LE(at + 4, out.size());
                 length = 2 + tv::read_u16_le(out.data() + at + 1) - 1;
@@ -827,10 +842,16 @@ TEST(WordSixRows, PropertiesOverAPageGoWholeTheLeastNeededFirst) {
         EXPECT_EQ(at, out.size());
         EXPECT_TRUE(in_table && row_end);
         EXPECT_EQ(edges, static_cast<size_t>(c.cells));
-        if (c.all_borders)
+        if (c.all_borders) {
             EXPECT_EQ(descriptors, static_cast<size_t>(c.cells));
-        else
+        } else {
             EXPECT_LT(descriptors, static_cast<size_t>(c.cells));
+        }
+        // The cells without descriptors keep their borders through border
+        // sprms when there is room (alike neighbours share one).
+        if (c.extra == 0)
+            for (int cell = static_cast<int>(descriptors); cell < c.cells; ++cell)
+                EXPECT_EQ(std::count(bordered.begin(), bordered.end(), cell), 1) << cell;
     }
     // Word 97's last resort (no data stream to take them) keeps whole sprms.
     const wordbin::Bytes g{0x16, 0x24, 1, 0x02, 0x96, 0, 0, 0x03, 0x24, 1};
