@@ -405,6 +405,14 @@ const tvgui_method_definition k_methods[] = {
      "rb_add_default_preset(data as Integer,flag as Boolean)", 0, 0},
     {reinterpret_cast<void*>(&appcore_methods::rb_generate_options_preset_at_stnry_db), nullptr,
      "rb_generate_options_preset_at_stnry_db(index as Integer)", 0, 0},
+    {reinterpret_cast<void*>(&appcore_methods::rb_fa_set_status_dialog_windowptr), nullptr,
+     "rb_fa_set_status_dialog_windowptr(wptr as Integer, ctnlhndl as Integer, ctnlhndl1 as Object, ctnlhndl2 "
+     "as "
+     "Object)",
+     0, 0},
+    {reinterpret_cast<void*>(&appcore_methods::rb_fa_set_status_strings), nullptr,
+     "rb_fa_set_status_strings(str1 as string, str2 as string,str3 as string, str4 as string,str5 as string)",
+     0, 0},
 };
 
 }  // namespace

@@ -104,3 +104,39 @@ void rt_token_release(int32_t token) {
 }
 
 }  // namespace appcore
+
+namespace appcore {
+
+int32_t rt_window_mouse_handler(int32_t window, rt_mouse_down_fn fn, void* user) {
+    auto* f = service<int32_t(int32_t, tvgui_mouse_down_fn, void*)>(TVGUI_SERVICE_WINDOW_MOUSE_HANDLER);
+    return f ? f(window, fn, user) : 0;
+}
+
+void rt_remove_window_handler(int32_t reference) {
+    if (auto* f = service<void(int32_t)>(TVGUI_SERVICE_REMOVE_WINDOW_HANDLER)) f(reference);
+}
+
+bool rt_control_hit(int32_t control, int32_t x, int32_t y) {
+    auto* f = service<uint8_t(int32_t, int32_t, int32_t)>(TVGUI_SERVICE_CONTROL_HIT);
+    return f && f(control, x, y) != 0;
+}
+
+void rt_end_modal(int32_t window) {
+    if (auto* f = service<void(int32_t)>(TVGUI_SERVICE_END_MODAL)) f(window);
+}
+
+uint32_t rt_ticks() {
+    auto* f = service<uint32_t()>(TVGUI_SERVICE_TICKS);
+    return f ? f() : 0;
+}
+
+void rt_process_events() {
+    if (auto* f = service<void()>(TVGUI_SERVICE_PROCESS_EVENTS)) f();
+}
+
+bool rt_user_cancelled() {
+    auto* f = service<uint8_t()>(TVGUI_SERVICE_USER_CANCELLED);
+    return f && f() != 0;
+}
+
+}  // namespace appcore

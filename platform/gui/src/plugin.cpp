@@ -10,6 +10,7 @@
 #include "gui/alert.h"
 #include "gui/handles.h"
 #include "mac/files.h"
+#include "plugin_windows.h"
 
 namespace gui {
 namespace {
@@ -188,6 +189,13 @@ void* PluginHost::Resolve(const char* name) {
         {TVGUI_SERVICE_TOKEN_REGISTER, reinterpret_cast<void*>(&PluginServices::TokenRegister)},
         {TVGUI_SERVICE_TOKEN_LOOKUP, reinterpret_cast<void*>(&PluginServices::TokenLookup)},
         {TVGUI_SERVICE_TOKEN_RELEASE, reinterpret_cast<void*>(&PluginServices::TokenRelease)},
+        {TVGUI_SERVICE_WINDOW_MOUSE_HANDLER, reinterpret_cast<void*>(&detail::PluginWindowMouseHandler)},
+        {TVGUI_SERVICE_REMOVE_WINDOW_HANDLER, reinterpret_cast<void*>(&detail::PluginRemoveWindowHandler)},
+        {TVGUI_SERVICE_CONTROL_HIT, reinterpret_cast<void*>(&detail::PluginControlHit)},
+        {TVGUI_SERVICE_END_MODAL, reinterpret_cast<void*>(&detail::PluginEndModal)},
+        {TVGUI_SERVICE_TICKS, reinterpret_cast<void*>(&detail::PluginTicks)},
+        {TVGUI_SERVICE_PROCESS_EVENTS, reinterpret_cast<void*>(&detail::PluginProcessEvents)},
+        {TVGUI_SERVICE_USER_CANCELLED, reinterpret_cast<void*>(&detail::PluginUserCancelled)},
     };
     for (auto& [n, f] : services)
         if (n == name) return f;

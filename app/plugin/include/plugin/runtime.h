@@ -46,3 +46,19 @@ void* rt_token_lookup(int32_t token);
 void rt_token_release(int32_t token);
 
 }  // namespace appcore
+
+namespace appcore {
+
+// Windows and controls by their handles, and the event loop. A handler
+// reference is positive, 0 when none was installed.
+using rt_mouse_down_fn = tvgui_mouse_down_fn;
+int32_t rt_window_mouse_handler(int32_t window, rt_mouse_down_fn fn, void* user);
+void rt_remove_window_handler(int32_t reference);
+bool rt_control_hit(int32_t control, int32_t x, int32_t y);
+void rt_end_modal(int32_t window);
+// The runtime's clock in ticks of 1/60 second.
+uint32_t rt_ticks();
+void rt_process_events();
+bool rt_user_cancelled();
+
+}  // namespace appcore

@@ -61,6 +61,24 @@ typedef void (*tvgui_plugin_entry_fn)(tvgui_resolver resolver);
 #define TVGUI_SERVICE_TOKEN_REGISTER "TokenRegister"  // int32_t (void* object)
 #define TVGUI_SERVICE_TOKEN_LOOKUP "TokenLookup"      // void* (int32_t token): null when unknown or released
 #define TVGUI_SERVICE_TOKEN_RELEASE "TokenRelease"    // void (int32_t token)
+// Windows and controls by their handles. A mouse-down handler sees every
+// press inside the window (on its controls too), window-relative, before the
+// window does; it cannot swallow the press. Its reference is positive, 0
+// when the window is unknown.
+typedef void (*tvgui_mouse_down_fn)(void* user, int32_t x, int32_t y);
+#define TVGUI_SERVICE_WINDOW_MOUSE_HANDLER \
+    "WindowMouseDownHandler"  // int32_t (int32_t window, tvgui_mouse_down_fn, void* user)
+#define TVGUI_SERVICE_REMOVE_WINDOW_HANDLER "RemoveWindowHandler"  // void (int32_t reference)
+// Whether the window-relative point lies on the control while it shows.
+#define TVGUI_SERVICE_CONTROL_HIT "ControlHit"  // uint8_t (int32_t control, int32_t x, int32_t y)
+// Ends the window's modal loop (hides the window).
+#define TVGUI_SERVICE_END_MODAL "EndModal"  // void (int32_t window)
+// The runtime's clock in ticks of 1/60 second.
+#define TVGUI_SERVICE_TICKS "Ticks"  // uint32_t (void)
+// Delivers the pending events.
+#define TVGUI_SERVICE_PROCESS_EVENTS "ProcessEvents"  // void (void)
+// True once per press of Escape or Ctrl-period (the user's stop request).
+#define TVGUI_SERVICE_USER_CANCELLED "UserCancelled"  // uint8_t (void)
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,108 @@
+// Windows, controls and the event loop as a plug-in reaches them.
+#include "plugin_windows.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QWidget>
+#include <map>
+#include <vector>
+
+#include "gui/runtime.h"
+
+namespace gui::detail {
+namespace {
+
+struct MouseHandler {
+    int32_t window;
+    tvgui_mouse_down_fn fn;
+    void* user;
+};
+
+// Sees every press before its widget; a press that a widget ignores travels
+// up to its parent as the same event, which is told apart by its time stamp
+// and place so that a handler hears of each press once.
+class PressWatcher : public QObject {
+  public:
+    std::map<int32_t, MouseHandler> handlers;
+    int32_t next = 1;
+
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::MouseButtonPress || handlers.empty() || !watched->isWidgetType())
+            return QObject::eventFilter(watched, e);
+        auto* me = static_cast<QMouseEvent*>(e);
+        const QPointF global = me->globalPosition();
+        if (me->timestamp() == last_time_ && global == last_global_) return QObject::eventFilter(watched, e);
+        last_time_ = me->timestamp();
+        last_global_ = global;
+        auto* widget = static_cast<QWidget*>(watched);
+        std::vector<MouseHandler> due;
+        for (auto& [ref, h] : handlers) {
+            Window* w = Window::FromHandle(h.window);
+            QWidget* content = w ? w->Widget() : nullptr;
+            if (content && (content == widget || content->isAncestorOf(widget))) due.push_back(h);
+        }
+        for (const MouseHandler& h : due) {
+            Window* w = Window::FromHandle(h.window);
+            if (!w) continue;
+            const QPoint p = widget->mapTo(w->Widget(), me->position().toPoint());
+            h.fn(h.user, p.x(), p.y());
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+  private:
+    quint64 last_time_ = ~quint64{0};
+    QPointF last_global_;
+};
+
+PressWatcher* Watcher() {
+    static QPointer<PressWatcher> watcher;
+    if (!watcher && qApp) {
+        watcher = new PressWatcher;
+        watcher->setParent(qApp);
+        qApp->installEventFilter(watcher);
+    }
+    return watcher;
+}
+
+}  // namespace
+
+int32_t PluginWindowMouseHandler(int32_t window, tvgui_mouse_down_fn fn, void* user) {
+    PressWatcher* watcher = Watcher();
+    if (!watcher || !fn || !Window::FromHandle(window)) return 0;
+    const int32_t ref = watcher->next++;
+    watcher->handlers[ref] = {window, fn, user};
+    return ref;
+}
+
+void PluginRemoveWindowHandler(int32_t reference) {
+    if (PressWatcher* watcher = Watcher()) watcher->handlers.erase(reference);
+}
+
+uint8_t PluginControlHit(int32_t control, int32_t x, int32_t y) {
+    Control* c = Control::FromHandle(control);
+    if (!c || !c->Shown()) return 0;
+    return x >= c->Left() && x < c->Left() + c->Width() && y >= c->Top() && y < c->Top() + c->Height();
+}
+
+void PluginEndModal(int32_t window) {
+    Window* w = Window::FromHandle(window);
+    if (w && w->IsModal()) w->Hide();
+}
+
+uint32_t PluginTicks() {
+    App* app = App::Current();
+    return app ? static_cast<uint32_t>(app->Now() * 60 / 1000) : 0;
+}
+
+void PluginProcessEvents() {
+    if (App* app = App::Current()) app->ProcessEvents();
+}
+
+uint8_t PluginUserCancelled() {
+    App* app = App::Current();
+    return app && app->UserCancelled() ? 1 : 0;
+}
+
+}  // namespace gui::detail

@@ -1,0 +1,19 @@
+// The services a plug-in reaches windows, controls and the event loop by:
+// windows and controls are named by their 32-bit handles.
+#pragma once
+
+#include <cstdint>
+
+#include "gui/plugin_abi.h"
+
+namespace gui::detail {
+
+int32_t PluginWindowMouseHandler(int32_t window, tvgui_mouse_down_fn fn, void* user);
+void PluginRemoveWindowHandler(int32_t reference);
+uint8_t PluginControlHit(int32_t control, int32_t x, int32_t y);
+void PluginEndModal(int32_t window);
+uint32_t PluginTicks();
+void PluginProcessEvents();
+uint8_t PluginUserCancelled();
+
+}  // namespace gui::detail
