@@ -203,10 +203,15 @@ void c_rtfwritefilter::rtf_writeleveldata(const ListLevel& level) {
     rtf_write_changed_style(level.label, rtf_if_style_is_not_default(level.label) | style_mask::kFont);
     const short id = level.label.font_id;
     word(525, (id == 0x4000 || id == 0x4200 || id == 0x4400 || id == 0x7000) ? 1 : 0);
-    pararecord indents;
-    indents.lm = level.left;
-    indents.indent = level.first;
-    rtf_write_changed_para(indents, para_mask::kLeft | para_mask::kIndent);
+    // A label that is not hung before its text takes its place from the
+    // paragraph, which carries its own indents: readers set such a level's
+    // label at the margin.
+    if (level.first != level.left) {
+        pararecord indents;
+        indents.lm = level.left;
+        indents.indent = level.first;
+        rtf_write_changed_para(indents, para_mask::kLeft | para_mask::kIndent);
+    }
     if (level.follow == 0) {
         word(788);
         word(cw::kTabStop, level.left * 20L);

@@ -336,27 +336,47 @@ TEST_F(RtfWriterTest, AllocationFailuresAreReported) {
 namespace rtf_test {
 namespace {
 
-TEST_F(RtfWriterTest, ListLabelsBecomeListLevels) {
+// A hung label keeps its indents in its level; a label that stands at its
+// text's indent takes its place from the paragraph.
+struct ListCase {
+    const char* name;
+    double left, indent;
+    const char* level_indents;
+    const char* paragraph_indents;
+};
+
+class RtfListTest : public RtfBench, public ::testing::WithParamInterface<ListCase> {};
+
+TEST_P(RtfListTest, ListLabelsBecomeListLevels) {
+    const ListCase& c = GetParam();
     int font = builder.add_font("Times", 20);
     cofif_build::ListLevel bullet;
     bullet.format = 23;
     bullet.text = "\xa5";  // the Mac Roman bullet
     long id = builder.add_list({bullet}, true);
     ParagraphStyle item;
-    item.left = 36;
-    item.indent = 18;
+    item.left = c.left;
+    item.indent = c.indent;
     RunStyle label;
     label.font = font;
     builder.add_page().add_paragraph(item).set_list(id, 0, "\xa5\t", label).add_run("First", font, 12);
     ASSERT_EQ(Write(), 0);
     ExpectInDocument(
-        "{\\*\\listtable{\\list\\listtemplateid268435454\\listsimple{\\listlevel\\levelnfc23\\leveljc0"
-        "\\levelfollow0\\levelstartat1{\\leveltext\\'01\\uc1\\u8226 _;}{\\levelnumbers;}\\f0\\fs24"
-        "\\levelold0\\li720\\fi-360\\jclisttab\\tx720 }{\\listname ;}\\listid1}}"
+        std::string("{\\*\\listtable{\\list\\listtemplateid268435454\\listsimple{\\listlevel"
+                    "\\levelnfc23\\leveljc0\\levelfollow0\\levelstartat1{\\leveltext\\'01\\uc1\\u8226 "
+                    "_;}{\\levelnumbers;}\\f0\\fs24\\levelold0") +
+        c.level_indents +
+        " }{\\listname ;}\\listid1}}"
         "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}");
     // The label's text is gone from the paragraph, which names its list.
-    ExpectInBody("\\pard\\li720\\fi-360\\ls1\\ilvl0 {\\f0\\fs24 First}\\par");
+    ExpectInBody(std::string("\\pard") + c.paragraph_indents + "\\ls1\\ilvl0 {\\f0\\fs24 First}\\par");
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, RtfListTest,
+                         ::testing::Values(ListCase{"Hung", 36, 18, "\\li720\\fi-360\\jclisttab\\tx720",
+                                                    "\\li720\\fi-360"},
+                                           ListCase{"AtTheText", 28, 28, "\\jclisttab\\tx560", "\\li560"}),
+                         [](const ::testing::TestParamInfo<ListCase>& i) { return i.param.name; });
 
 }  // namespace
 }  // namespace rtf_test
