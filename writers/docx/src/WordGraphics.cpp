@@ -327,7 +327,7 @@ long CWordGraphics::WriteGroup(CShapeList list, long& index) {
             ++index;
         }
     }
-    if (err == 0) err = WriteGradientFill(group);
+    if (err == 0) err = WriteFillElement(group);
     if (err == 0) err = WriteShadow(group);
     if (err == 0 && outerMode == 0) err = WriteWrapStyle(group);
     if (err == 0) err = Append("</v:group>");

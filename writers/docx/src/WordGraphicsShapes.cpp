@@ -125,7 +125,7 @@ long CWordGraphics::WriteShape(CShape* shape) {
     if (err == 0 && kind == shape_kind::kTextBox2) err = WriteShapeTextBody(shape);
     if (err == 0 && (kind == shape_kind::kPicture || kind == shape_kind::kPicture2))
         err = WriteImageProperties(shape, nullptr, 0);
-    if (err == 0) err = WriteGradientFill(shape);
+    if (err == 0) err = WriteFillElement(shape);
     if (err == 0) err = WriteShadow(shape);
     if (err == 0 && groupMode == 0) err = WriteWrapStyle(shape);
     if (err == 0) err = Append("</");
@@ -360,19 +360,38 @@ long CWordGraphics::WriteLineStyle(CShape* shape) {
     return err;
 }
 
-long CWordGraphics::WriteGradientFill(CShape* shape) {
+long CWordGraphics::WriteFillElement(CShape* shape) {
     const char* fill = Record(shape, word_shape::kFill, kFillNeed);
     if (fill == nullptr) return 0;
     const uint16_t gradient = Read<uint16_t>(fill, offsetof(afs_pci_fill, gradient));
-    if (gradient == 0) return 0;
-    long err = Append("<v:fill color2=\"");
-    if (err == 0) err = AppendColour(GetColor(Read<afs_pci_rgb>(fill, offsetof(afs_pci_fill, gradient_end))));
-    if (err == 0) err = Append("\" rotate=\"t\" focus=\"100%\" type=\"");
-    if (err == 0) err = Append(gradient == 5 || gradient == 6 ? "gradientRadial" : "gradient");
-    if (err == 0) err = Append("\"");
-    if (err == 0 && gradient >= 2 && gradient <= 4)
-        err = Append(gradient == 2 ? " angle=\"90\"" : gradient == 3 ? " angle=\"45\"" : " angle=\"135\"");
-    if (err == 0 && gradient == 6) err = Append(" focusposition=\"0.5,0.5\"");
+    // Only a shape painted from its fill record takes the record's transparency.
+    const bool painted = shape->GetKind() != shape_kind::kPicture && shape->header.no_fill == 0;
+    const uint16_t transparency = painted ? Read<uint16_t>(fill, offsetof(afs_pci_fill, transparency)) : 0;
+    if (gradient == 0 && transparency == 0) return 0;
+    long err = Append("<v:fill");
+    if (err == 0 && transparency != 0) {
+        // Three decimals are finer than any reader draws; the same opacity
+        // holds for a gradient's second colour.
+        const double opacity = std::round(pci_fill_opacity(transparency) * 1000) / 1000;
+        err = Append(" opacity=\"");
+        if (err == 0) err = AppendPoints(opacity);
+        if (err == 0 && gradient != 0) err = Append("\" o:opacity2=\"");
+        if (err == 0 && gradient != 0) err = AppendPoints(opacity);
+        if (err == 0) err = Append("\"");
+    }
+    if (err == 0 && gradient != 0) {
+        err = Append(" color2=\"");
+        if (err == 0)
+            err = AppendColour(GetColor(Read<afs_pci_rgb>(fill, offsetof(afs_pci_fill, gradient_end))));
+        if (err == 0) err = Append("\" rotate=\"t\" focus=\"100%\" type=\"");
+        if (err == 0) err = Append(gradient == 5 || gradient == 6 ? "gradientRadial" : "gradient");
+        if (err == 0) err = Append("\"");
+        if (err == 0 && gradient >= 2 && gradient <= 4)
+            err = Append(gradient == 2   ? " angle=\"90\""
+                         : gradient == 3 ? " angle=\"45\""
+                                         : " angle=\"135\"");
+        if (err == 0 && gradient == 6) err = Append(" focusposition=\"0.5,0.5\"");
+    }
     if (err == 0) err = Append("></v:fill>");
     return err;
 }

@@ -2,6 +2,7 @@
 // shapes, checked on the markup they put into the part.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "docx/WordGraphics.h"
+#include "frame/picture_records.h"
 #include "officemodel/CCell.h"
 #include "officemodel/CImages.h"
 #include "officemodel/CTable.h"
@@ -59,6 +61,12 @@ struct ShapeCase {
 
 CShape Rect(std::vector<Property> p = {}) { return MakeShape(shape_kind::kRectangle, 10, 20, 40, 120, p); }
 
+// A fill record with the given transparency word.
+std::string Translucent(std::string fill, uint16_t transparency) {
+    std::memcpy(&fill[offsetof(afs_pci_fill, transparency)], &transparency, 2);
+    return fill;
+}
+
 const std::vector<ShapeCase>& ShapeCases() {
     static const std::vector<ShapeCase> cases = {
         {"rectangle with pen and fill",
@@ -71,7 +79,7 @@ const std::vector<ShapeCase>& ShapeCases() {
           "z-index:1;\" strokeweight=\"1.5pt\" strokecolor=\"#FF0000\" fillcolor=\"#00FF00\">"
           "<o:lock v:ext=\"edit\" aspectratio=\"f\"/><w10:wrap type=\"none\" anchorx=\"margin\" "
           "anchory=\"margin\"/></v:rect>"},
-         {"<v:stroke"}},
+         {"<v:stroke", "<v:fill"}},
         {"oval without pen or fill",
          [] { return MakeShape(shape_kind::kEllipse, 0, 0, 10, 10); },
          {"<v:oval ", " stroked=\"f\" filled=\"f\">"},
@@ -159,6 +167,26 @@ const std::vector<ShapeCase>& ShapeCases() {
          },
          {"type=\"gradient\" angle=\"45\""},
          {}},
+        {"half-clear plain fill",
+         [] {
+             return Rect({{word_shape::kFill, Translucent(FillRecord(0, 255, 0), 32768)}});
+         },
+         {"fillcolor=\"#00FF00\"", "<v:fill opacity=\"0.5\"></v:fill>"},
+         {"color2", "opacity2"}},
+        {"translucent gradient keeps its opacity on both colours",
+         [] {
+             return Rect({{word_shape::kFill, Translucent(FillRecord(1, 2, 3, 3, 0x00FF0000, 0), 49151)}});
+         },
+         {"<v:fill opacity=\"0.25\" o:opacity2=\"0.25\" color2=\"#000000\"",
+          "type=\"gradient\" angle=\"45\""},
+         {}},
+        {"picture frame ignores the fill's transparency",
+         [] {
+             return MakeShape(shape_kind::kPicture, 0, 0, 10, 10,
+                              {{word_shape::kFill, Translucent(FillRecord(9, 9, 9), 40000)}});
+         },
+         {" filled=\"f\""},
+         {"opacity", "<v:fill"}},
         {"picture frame takes no fill colour",
          [] {
              return MakeShape(shape_kind::kPicture, 0, 0, 10, 10, {{word_shape::kFill, FillRecord(9, 9, 9)}});

@@ -106,7 +106,7 @@ class CWordGraphics {
     long WriteLineProperties(CShape* shape);
     long WriteShapeFill(CShape* shape);
     long WriteLineStyle(CShape* shape);
-    long WriteGradientFill(CShape* shape);
+    long WriteFillElement(CShape* shape);
     long WriteShadow(CShape* shape);
     long WriteShapeTextBody(CShape* shape);
     // A form control (kinds 20 to 28): a text box at its place holding its
