@@ -293,7 +293,12 @@ long write_document(c_cofifdata* document) {
     put(fib_id::kPlcfandRef, comment_refs);
     put(fib_id::kPlcfandTxt, story_starts(stories.comment_starts, ccp_atn));
     put(fib_id::kGrpXstAtnOwners, comment_owners);
-    put(fib_id::kPlcfFldMom, field_table(stories.main_fields, ccp_text));
+    // Each story's fields in a table of its own.
+    put(fib_id::kPlcfFldMom, field_table(stories.main.fields, ccp_text));
+    put(fib_id::kPlcfFldHdr, field_table(stories.headers.fields, ccp_hdd));
+    put(fib_id::kPlcfFldFtn, field_table(stories.footnotes.fields, ccp_ftn));
+    put(fib_id::kPlcfFldAtn, field_table(stories.comments.fields, ccp_atn));
+    put(fib_id::kPlcfFldEdn, field_table(stories.endnotes.fields, ccp_edn));
     put(fib_id::kPlcfBteChpx, pages.plcf_bte_chpx);
     put(fib_id::kPlcfBtePapx, pages.plcf_bte_papx);
     put(fib_id::kSttbfFfn, font_table(fonts, word6, signatures));
@@ -322,6 +327,7 @@ long write_document(c_cofifdata* document) {
         put(fib_id::kDggInfo, layer.drawing);
         put(fib_id::kPlcSpaMom, layer.anchors);
     }
+    if (!stories.floating.empty()) put(fib_id::kPlcfFldTxbx, field_table(stories.textboxes.fields, ccp_txbx));
     if (!word6) put(fib_id::kClx, piece_table(static_cast<uint32_t>(story.text.size()), fc_text));
     if (word6) {
         main.insert(main.end(), table.begin(), table.end());

@@ -241,7 +241,7 @@ void StoryBuilder::end_paragraph(char16_t mark, const Bytes& grpprl, bool in_cel
 }
 
 void StoryBuilder::field_mark(char16_t mark, uint16_t fld) {
-    all_->main_fields.push_back({static_cast<uint32_t>(story_->text.size()), fld});
+    story_->fields.push_back({static_cast<uint32_t>(story_->text.size()), fld});
     const Bytes saved = current_chars_;
     put16(current_chars_, kSprmCFSpec);
     put8(current_chars_, 1);
@@ -374,11 +374,11 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
                 comment_records_.push_back(it->second);
                 note_mark(kCommentMark);
             }
-        // A link of the main text: a hyperlink field around the style run
+        // A link: a hyperlink field around the style run
         // it is anchored at.
         if (link_end_ >= 0 && p >= link_end_)
             if (long rc = close_link()) return rc;
-        if (link_end_ < 0 && story_ == &all_->main && !word6_)
+        if (link_end_ < 0 && !word6_)
             for (auto [it, last] = a.anchors.equal_range(p); it != last; ++it) {
                 const uint8_t* r = a.annotations + it->second * annotation_layout::kSize;
                 if (tv::read_u32_le(r + annotation_layout::kKindOff) != annotation_layout::kKindLink)

@@ -82,6 +82,7 @@ class Fib {
 
 // Field identifiers the writer sets.
 namespace fib_id {
+constexpr int kPlcfFldHdr = 62, kPlcfFldFtn = 64, kPlcfFldAtn = 66, kPlcfFldEdn = 129, kPlcfFldTxbx = 147;
 constexpr int kFlags = 6, kFcMin = 12, kFcMac = 13, kCbMac = 14, kCcpText = 19, kCcpFtn = 20, kCcpHdd = 21,
               kCcpAtn = 23, kCcpEdn = 24, kPlcfandRef = 36, kPlcfandTxt = 38, kGrpXstAtnOwners = 100,
               kPlcffndRef = 32, kPlcffndTxt = 34, kPlcfHdd = 50, kPlcfendRef = 125, kPlcfendTxt = 127,
@@ -89,7 +90,7 @@ constexpr int kFlags = 6, kFcMin = 12, kFcMac = 13, kCbMac = 14, kCcpText = 19, 
               kSttbfFfn = 58, kDop = 90, kClx = 94, kPnChpFirst = 105, kCpnBteChp = 106, kPnPapFirst = 107,
               kCpnBtePap = 108, kPlfLst = 219, kPlfLfo = 221, kSttbListNames = 255, kPlcSpaMom = 209,
               kDggInfo = 213, kCcpTxbx = 25, kPlcftxbxTxt = 145, kPlcfTxbxBkd = 223, kPlcfFldMom = 60;
-}
+}  // namespace fib_id
 
 // ---- stories ---------------------------------------------------------------
 
@@ -112,6 +113,8 @@ struct Story {
     std::vector<CharRun> chars;
     std::vector<ParaRun> paras;
     std::vector<SectionRun> sections;
+    // Its field marks: CP and the 2-byte field descriptor.
+    std::vector<std::pair<uint32_t, uint16_t>> fields;
 };
 
 // A text box: the text-box area that holds its text (from 1, in the order
@@ -194,8 +197,6 @@ struct Stories {
     // Each box's part of its story in the text-box document, and the story
     // (from 0), in story order: a chain's boxes one after the other.
     std::vector<uint32_t> textbox_box_starts, textbox_box_stories;
-    // The main text\'s field marks: CP and the 2-byte field descriptor.
-    std::vector<std::pair<uint32_t, uint16_t>> main_fields;
     std::vector<uint32_t> comment_refs, comment_starts;  // mark CPs; starts in the comment story
     std::vector<Comment> comment_owners;
     std::vector<uint32_t> footnote_refs, endnote_refs;      // CPs of the marks in the main text

@@ -521,6 +521,33 @@ TEST_F(Writer, TextBoxesKeepTheirWordsAtTheirPlace) {
     EXPECT_NE(second.find("second box"), std::string::npos) << second;
 }
 
+// Links outside the main text (a header, a text box) are hyperlink fields
+// of their own stories, in those stories' field tables.
+TEST_F(Writer, LinksOutsideTheMainTextAreFieldsToo) {
+    CofifBuilder b(testkit::host::callback);
+    int f = b.add_font("Times New Roman", 20);
+    AnnotationSpec head, boxed;
+    head.kind = boxed.kind = annotation_layout::kKindLink;
+    head.link = u"https://example.org/head";
+    boxed.link = u"https://example.org/box";
+    b.add_header_footer(1, c_area::kHeader).add_paragraph().add_annotation(head).add_run("headed", f, 9);
+    b.add_text_box().add_paragraph().add_annotation(boxed).add_run("boxed", f, 12);
+    b.add_page()
+        .add_paragraph()
+        .add_run("body", f, 12)
+        .add_graphic(TextBoxContainer(1, 300, 72, 330, 280), 208, 30, 300, 72);
+    options_ = 0x8000;  // retain layout
+    const std::string seen = written(b);
+    EXPECT_NE(seen.find("\\x13 HYPERLINK \"https://example.org/head\" \\x14headed\\x15"), std::string::npos)
+        << seen;
+    EXPECT_NE(seen.find("\\x13 HYPERLINK \"https://example.org/box\" \\x14boxed\\x15"), std::string::npos)
+        << seen;
+    const std::string odt =
+        testkit::run("unzip -p " + testkit::quote(convert("odt")) + " content.xml styles.xml", true).output;
+    EXPECT_NE(odt.find("xlink:href=\"https://example.org/head"), std::string::npos) << odt;
+    EXPECT_NE(odt.find("xlink:href=\"https://example.org/box"), std::string::npos) << odt;
+}
+
 // A picture container opening with a group of two members at (100, 72)
 // to (200, 300), the first a rectangle down to `bottom` filled with `rgb`,
 // drawn with a 1-point pen or none.
