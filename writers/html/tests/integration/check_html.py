@@ -49,8 +49,9 @@ def run(cmd, timeout=180):
     return subprocess.run(cmd, capture_output=True, timeout=timeout)
 
 
-# Elements a browser sets apart from their neighbours; text in inline
-# elements (spans, links) runs on without a break, as the reader sees it.
+# Elements a browser sets apart from their neighbours. Of the spans, only a
+# text run's ("fstyle_N") runs on without a break, as the reader sees it;
+# the others (tab stops, notes) stand apart.
 BLOCKS = {"p", "br", "div", "td", "th", "tr", "li", "table", "h1", "h2", "h3", "h4", "h5", "h6", "body",
           "img", "hr", "frame"}
 
@@ -60,17 +61,23 @@ class Text(html.parser.HTMLParser):
         super().__init__()
         self.parts = []
         self.skip = 0
+        self.spans = []  # whether each open span stands apart
 
     def handle_starttag(self, tag, attrs):
         if tag in ("script", "style", "head"):
             self.skip += 1
         elif tag in BLOCKS:
             self.parts.append(" ")
+        elif tag == "span":
+            apart = not (dict(attrs).get("class") or "").startswith("fstyle")
+            self.spans.append(apart)
+            if apart:
+                self.parts.append(" ")
 
     def handle_endtag(self, tag):
         if tag in ("script", "style", "head") and self.skip:
             self.skip -= 1
-        elif tag in BLOCKS:
+        elif tag in BLOCKS or (tag == "span" and self.spans and self.spans.pop()):
             self.parts.append(" ")
 
     def handle_data(self, data):
