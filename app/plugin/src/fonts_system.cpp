@@ -179,8 +179,10 @@ void add_to(char**& list, uint32_t language, const unsigned char* name) {
     std::memcpy(e[at].name, name, size_t(name[0]) + 1);
 }
 
+}  // namespace
+
 // Mobile-device families: the fonts such devices carry.
-bool is_mobile_family(const std::string& family) {
+bool IsiOSFont(const std::string& family) {
     static const char* const families[] = {"Helvetica",    "Helvetica Neue", "Times New Roman", "Courier",
                                            "Courier New",  "Arial",          "Georgia",         "Verdana",
                                            "Trebuchet MS", "Symbol",         "Zapf Dingbats"};
@@ -188,6 +190,8 @@ bool is_mobile_family(const std::string& family) {
         if (strcasecmp(f, family.c_str()) == 0) return true;
     return false;
 }
+
+namespace {
 
 long build_lists(bool ios) {
     clear_lists(ios);
@@ -203,7 +207,7 @@ long build_lists(bool ios) {
         if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &fam) != FcResultMatch || !fam) continue;
         std::string family(reinterpret_cast<char*>(fam));
         if (family.empty() || family.size() > 126) continue;
-        if (ios && !is_mobile_family(family)) continue;
+        if (ios && !IsiOSFont(family)) continue;
         unsigned char name[128];
         set_pascal(name, family);
         FcLangSet* ls = nullptr;
@@ -483,7 +487,35 @@ void set_default_substitute_font(fa_core_handle data, Document_fontlist* font, c
         if (font->sub_name[0] > 126) font->sub_name[0] = 126;
         font->language = k_lang_symbol;
     }
-    (void)ios;
+    if (ios) fa_set_iOS_substitution_font(font);
+}
+
+void fa_set_iOS_substitution_font(Document_fontlist* font) {
+    if (!font || !font->unsupported) return;
+    static const struct {
+        long script;
+        const char* name;
+        uint32_t language;
+    } defaults[] = {{0, "Times New Roman", 1},         {7, "Times New Roman", 1},
+                    {1, "Hiragino Mincho ProN W3", 2}, {2, "Heiti TC Light", 32},
+                    {3, "AppleGothic Regular", 4},     {6, "Arial", 64},
+                    {25, "Heiti SC Light", 8}};
+    // The family of the installed font the substitute names; a name that
+    // names no installed font counts as not on the device.
+    unsigned char family[256];
+    std::memcpy(family, font->sub_name, size_t(font->sub_name[0]) + 1);
+    uint32_t style = 0;
+    if (CheckAndGetRealFontNameOnSystem(family, font->font_number, &style) && IsiOSFont(text_of(family)))
+        return;
+    const long script = FontIDToEncoding(font->font_number);
+    for (const auto& d : defaults)
+        if (d.script == script) {
+            std::memset(font->sub_name, 0, sizeof font->sub_name);
+            font->sub_name[0] = static_cast<unsigned char>(std::strlen(d.name));
+            std::memcpy(font->sub_name + 1, d.name, font->sub_name[0]);
+            font->language = d.language;
+            return;
+        }
 }
 
 void generateFontListForConversion(fa_core_handle data, char** doc_info, bool only_library_fonts, bool ios) {
@@ -518,8 +550,7 @@ void generateFontListForConversion(fa_core_handle data, char** doc_info, bool on
         if (f.force_unavailable == 0)
             found = CheckAndGetRealFontNameOnSystem(f.sub_name, f.font_number, &f.style);
         f.unsupported = found ? 0 : 1;
-        if (found && ios && !IsFontSymbolic(f.sub_name) && !is_mobile_family(text_of(f.sub_name)))
-            f.unsupported = 1;
+        if (found && ios && !IsFontSymbolic(f.sub_name) && !IsiOSFont(text_of(f.sub_name))) f.unsupported = 1;
         if (f.unsupported) {
             set_default_substitute_font(data, &f, library, ios);
         } else {

@@ -413,6 +413,9 @@ const tvgui_method_definition k_methods[] = {
     {reinterpret_cast<void*>(&appcore_methods::rb_fa_set_status_strings), nullptr,
      "rb_fa_set_status_strings(str1 as string, str2 as string,str3 as string, str4 as string,str5 as string)",
      0, 0},
+    {reinterpret_cast<void*>(&appcore_methods::rb_set_segmented_control_toolbar), nullptr,
+     "rb_set_segmented_control_toolbar(data as Integer)", 0, 0},
+    {reinterpret_cast<void*>(&appcore_methods::rb_isIOSon), nullptr, "rb_isIOSon() as Boolean", 0, 0},
 };
 
 }  // namespace

@@ -150,4 +150,6 @@ void rb_add_default_preset(int32_t, uint8_t);
 void rb_generate_options_preset_at_stnry_db(int32_t);
 void rb_fa_set_status_strings(tvgui_string*, tvgui_string*, tvgui_string*, tvgui_string*, tvgui_string*);
 void rb_fa_set_status_dialog_windowptr(int32_t, int32_t, void*, void*);
+void rb_set_segmented_control_toolbar(int32_t);
+uint8_t rb_isIOSon();
 }  // namespace appcore_methods

@@ -3,6 +3,7 @@
 #include "methods.h"
 #include "methods_internal.h"
 #include "plugin/progress.h"
+#include "plugin/toolbar_item.h"
 
 namespace appcore_methods {
 using namespace appcore;
@@ -24,5 +25,9 @@ void rb_fa_set_status_dialog_windowptr(int32_t wptr, int32_t cancel, void* statu
     p.status_text = status_text;
     p.dest_file_text = dest_file_text;
 }
+
+void rb_set_segmented_control_toolbar(int32_t toolbar) { fb_set_segmented_control_toolbar(toolbar); }
+
+uint8_t rb_isIOSon() { return fb_isIOSon() ? 1 : 0; }
 
 }  // namespace appcore_methods

@@ -139,4 +139,15 @@ bool rt_user_cancelled() {
     return f && f() != 0;
 }
 
+bool rt_toolbar_add_toggle(int32_t toolbar, const char* name, const char* caption, const char* help) {
+    auto* f =
+        service<uint8_t(int32_t, const char*, const char*, const char*)>(TVGUI_SERVICE_TOOLBAR_ADD_TOGGLE);
+    return f && f(toolbar, name, caption, help) != 0;
+}
+
+bool rt_tool_item_pushed(int32_t toolbar, const char* name) {
+    auto* f = service<uint8_t(int32_t, const char*)>(TVGUI_SERVICE_TOOL_ITEM_PUSHED);
+    return f && f(toolbar, name) != 0;
+}
+
 }  // namespace appcore

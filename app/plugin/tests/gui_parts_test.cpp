@@ -3,13 +3,18 @@
 // of the conversion list and the toolbar item, through the real runtime.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "fake_runtime.h"
 #include "gui/controls.h"
 #include "gui/proplist.h"
 #include "gui/testing/driver.h"
+#include "gui/toolbar.h"
 #include "methods.h"
+#include "plugin/fonts.h"
 #include "plugin/progress.h"
 #include "plugin/runtime.h"
+#include "plugin/toolbar_item.h"
 
 namespace {
 
@@ -105,6 +110,64 @@ TEST_F(AppcoreProgress, StatusStringsAreKeptInOrder) {
     for (int i = 0; i < 5; ++i) s[i] = appcore::rt_new_string(texts[i]);
     appcore_methods::rb_fa_set_status_strings(s[0], s[1], s[2], s[3], s[4]);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(appcore::progress().status_strings[i], texts[i]);
+}
+
+// --- the toolbar item ---------------------------------------------------------------------------
+
+TEST(AppcoreToolbarItem, TheItemTogglesTheMobileDeviceChoice) {
+    appcore_test::FakeRuntime rt;
+    rt.Start();
+    gui::Window w((gui::testing::TestApp(), "MainWindow"));
+    auto* bar = w.CreateControl<gui::Toolbar>("Bar", Bounds(0, 0, 400, 40));
+    ASSERT_NE(bar, nullptr);
+    w.Show();
+    EXPECT_EQ(appcore_methods::rb_isIOSon(), 0) << "before the item exists";
+    appcore_methods::rb_set_segmented_control_toolbar(bar->Handle());
+    appcore_methods::rb_set_segmented_control_toolbar(bar->Handle());
+    ASSERT_EQ(bar->Count(), 1) << "one item per toolbar";
+    gui::ToolButton* item = bar->Find(appcore::k_ios_item_identifier);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->Caption(), "Optimize for iOS");
+    EXPECT_EQ(item->HelpTag(), "Format for IOS");
+    EXPECT_EQ(appcore_methods::rb_isIOSon(), 0);
+    Driver d;
+    EXPECT_TRUE(d.ChooseToolItem(bar, appcore::k_ios_item_identifier));
+    EXPECT_EQ(appcore_methods::rb_isIOSon(), 1);
+    EXPECT_TRUE(d.ChooseToolItem(bar, appcore::k_ios_item_identifier));
+    EXPECT_EQ(appcore_methods::rb_isIOSon(), 0);
+    // A toolbar handle that names no toolbar adds nothing.
+    appcore_methods::rb_set_segmented_control_toolbar(w.Handle());
+    EXPECT_EQ(bar->Count(), 1);
+}
+
+TEST(AppcoreMobileFonts, ASubstituteTheDeviceLacksBecomesItsScriptsDefault) {
+    EXPECT_TRUE(IsiOSFont("times NEW roman"));
+    EXPECT_FALSE(IsiOSFont("Liberation Serif"));
+    struct {
+        uint32_t font_number;
+        uint8_t unsupported;
+        const char* sub;
+        const char* want;
+        uint32_t language;
+    } cases[] = {
+        {1, 1, "Liberation Serif", "Times New Roman", 1},  // Roman
+        {18944, 1, "Liberation Sans", "Arial", 64},        // Greek
+        {16384, 1, "No Such Font", "Hiragino Mincho ProN W3", 2},
+        {28672, 1, "Liberation Sans", "Heiti SC Light", 8},    // simplified Chinese
+        {30976, 1, "Liberation Sans", "Liberation Sans", 99},  // a script without a default
+        {1, 0, "Liberation Serif", "Liberation Serif", 99},    // a supported font
+    };
+    for (const auto& c : cases) {
+        Document_fontlist f{};
+        f.font_number = c.font_number;
+        f.unsupported = c.unsupported;
+        f.language = 99;
+        f.sub_name[0] = uint8_t(std::strlen(c.sub));
+        std::memcpy(f.sub_name + 1, c.sub, f.sub_name[0]);
+        fa_set_iOS_substitution_font(&f);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(f.sub_name + 1), f.sub_name[0]), c.want) << c.sub;
+        EXPECT_EQ(f.language, c.language) << c.sub;
+    }
 }
 
 }  // namespace

@@ -196,6 +196,8 @@ void* PluginHost::Resolve(const char* name) {
         {TVGUI_SERVICE_TICKS, reinterpret_cast<void*>(&detail::PluginTicks)},
         {TVGUI_SERVICE_PROCESS_EVENTS, reinterpret_cast<void*>(&detail::PluginProcessEvents)},
         {TVGUI_SERVICE_USER_CANCELLED, reinterpret_cast<void*>(&detail::PluginUserCancelled)},
+        {TVGUI_SERVICE_TOOLBAR_ADD_TOGGLE, reinterpret_cast<void*>(&detail::PluginToolbarAddToggle)},
+        {TVGUI_SERVICE_TOOL_ITEM_PUSHED, reinterpret_cast<void*>(&detail::PluginToolItemPushed)},
     };
     for (auto& [n, f] : services)
         if (n == name) return f;

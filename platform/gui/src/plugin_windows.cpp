@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gui/runtime.h"
+#include "gui/toolbar.h"
 
 namespace gui::detail {
 namespace {
@@ -103,6 +104,24 @@ void PluginProcessEvents() {
 uint8_t PluginUserCancelled() {
     App* app = App::Current();
     return app && app->UserCancelled() ? 1 : 0;
+}
+
+uint8_t PluginToolbarAddToggle(int32_t toolbar, const char* name, const char* caption, const char* help) {
+    auto* bar = dynamic_cast<Toolbar*>(Control::FromHandle(toolbar));
+    if (!bar || !name) return 0;
+    auto item = std::make_shared<ToolButton>();
+    item->Name = name;
+    item->Style = 2;
+    item->SetCaption(caption ? caption : "");
+    item->SetHelpTag(help ? help : "");
+    bar->Append(item);
+    return 1;
+}
+
+uint8_t PluginToolItemPushed(int32_t toolbar, const char* name) {
+    auto* bar = dynamic_cast<Toolbar*>(Control::FromHandle(toolbar));
+    ToolButton* item = bar && name ? bar->Find(name) : nullptr;
+    return item && item->Pushed() ? 1 : 0;
 }
 
 }  // namespace gui::detail

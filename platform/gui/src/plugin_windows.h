@@ -15,5 +15,7 @@ void PluginEndModal(int32_t window);
 uint32_t PluginTicks();
 void PluginProcessEvents();
 uint8_t PluginUserCancelled();
+uint8_t PluginToolbarAddToggle(int32_t toolbar, const char* name, const char* caption, const char* help);
+uint8_t PluginToolItemPushed(int32_t toolbar, const char* name);
 
 }  // namespace gui::detail

@@ -87,6 +87,12 @@ fa_system_font** fa_font_list_for_language(int32_t language, bool ios);
 long fa_font_list_count(fa_system_font** list);
 void sort_font_name_list(uint32_t language, const unsigned char* name, bool ios, bool all);
 bool IsFontSymbolic(const unsigned char* name);
+// Whether a family is one a mobile device carries (case does not matter).
+bool IsiOSFont(const std::string& family);
+// An unsupported font whose substitute is no mobile-device family gets the
+// device's default font of its script (and that font's language code);
+// other scripts, and substitutes the device has, stay as they are.
+void fa_set_iOS_substitution_font(Document_fontlist* font);
 // The script of an installed family (0, 1, 2, 3, 6, 7, 25) or -1.
 long fa_get_font_scriptCode(const unsigned char* name);
 long fa_check_if_font_japanese(const unsigned char* name);

@@ -60,5 +60,8 @@ void rt_end_modal(int32_t window);
 uint32_t rt_ticks();
 void rt_process_events();
 bool rt_user_cancelled();
+// A toggling item appended to the toolbar of this handle, and its state.
+bool rt_toolbar_add_toggle(int32_t toolbar, const char* name, const char* caption, const char* help);
+bool rt_tool_item_pushed(int32_t toolbar, const char* name);
 
 }  // namespace appcore

@@ -79,6 +79,12 @@ typedef void (*tvgui_mouse_down_fn)(void* user, int32_t x, int32_t y);
 #define TVGUI_SERVICE_PROCESS_EVENTS "ProcessEvents"  // void (void)
 // True once per press of Escape or Ctrl-period (the user's stop request).
 #define TVGUI_SERVICE_USER_CANCELLED "UserCancelled"  // uint8_t (void)
+// Appends a toggling item (unpushed) to the toolbar of this handle; a
+// click flips it. 1 when added.
+#define TVGUI_SERVICE_TOOLBAR_ADD_TOGGLE \
+    "ToolbarAddToggle"  // uint8_t (int32_t toolbar, const char* name, const char* caption, const char* help)
+// Whether the toolbar's item of this name is pushed.
+#define TVGUI_SERVICE_TOOL_ITEM_PUSHED "ToolItemPushed"  // uint8_t (int32_t toolbar, const char* name)
 
 #ifdef __cplusplus
 }
