@@ -58,6 +58,7 @@ constexpr float kWideColumnEm = 20.0f;      // em, a column narrower than this h
 constexpr float kIndentEm = 0.8f;           // em, an indented first line
 constexpr float kSameIndent = 1.0f;         // points, two lines start at one edge
 constexpr float kFullLine = 0.85f;          // share of the column a line of running text fills
+constexpr float kCentredBreakGap = 0.3f;    // ems, a word space the next word would need
 constexpr float kTabGapEm =
     2.5f;  // em between pieces of a row: a tab, not a space (missing glyphs leave less)
 constexpr size_t kLeaderDots = 3;  // leader dots before a contents line's number
@@ -705,6 +706,52 @@ float bullet_text_x(const text_line& l) {
     return -1;
 }
 
+// The width of a line's first word.
+float first_word_width(const text_line& l) {
+    float x1 = l.box.x0;
+    for (const glyph& g : l.glyphs) {
+        if (g.c == U' ') break;
+        x1 = g.box.x1;
+    }
+    return x1 - l.box.x0;
+}
+
+// Centred lines the page broke short of the column (names over their
+// affiliations, an address line by line), where the next line's first word
+// would still have fit: the break is the page's own, and the output, which
+// draws other widths, would run the lines together. Each such break starts
+// a paragraph of its own.
+std::vector<paragraph> split_centred_breaks(std::vector<paragraph>& in, const rect& col) {
+    std::vector<paragraph> out;
+    for (paragraph& p : in) {
+        if (p.alignment != align::centre || p.lines.size() < 2) {
+            out.push_back(std::move(p));
+            continue;
+        }
+        paragraph cur;
+        cur.space_before = p.space_before;
+        float prev_bottom = 0;
+        for (size_t i = 0; i < p.lines.size(); i++) {
+            if (i > 0) {
+                const text_line& prev = p.lines[i - 1];
+                const float size = std::max(kMinLineSize, prev.size());
+                const float room = prev.box.width() + kCentredBreakGap * size + first_word_width(p.lines[i]);
+                if (room < col.width() - size) {
+                    finish(cur, col);
+                    prev_bottom = cur.box.y1;
+                    out.push_back(std::move(cur));
+                    cur = paragraph();
+                    cur.space_before = std::max(0.0f, p.lines[i].box.y0 - prev_bottom);
+                }
+            }
+            cur.lines.push_back(p.lines[i]);
+        }
+        finish(cur, col);
+        out.push_back(std::move(cur));
+    }
+    return out;
+}
+
 }  // namespace
 
 std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const rect& col) {
@@ -773,7 +820,7 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
         finish(cur, col);
         out.push_back(std::move(cur));
     }
-    return out;
+    return split_centred_breaks(out, col);
 }
 
 // ---- running heads ----

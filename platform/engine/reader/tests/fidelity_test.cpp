@@ -48,6 +48,9 @@ TEST(Fidelity, RealDocumentsKeepTheirPagesWordsOrderAndInk) {
         // A judgment's head: a title block beside labels stepped down the
         // right side, each at its height, so the body keeps its spacing.
         {"issue11913", 0.99, 0.97, 0.82},
+        // A paper's title page: names, affiliations and addresses centred
+        // line by line stay the lines the page broke them into.
+        {"bug1885505", 0.99, 0.99, 0.95},
     };
     testkit::TempDir out("fidelity");
     std::string command = testkit::fidelity_command(out.path().string()) + " -c " +

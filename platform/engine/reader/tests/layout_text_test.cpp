@@ -282,7 +282,7 @@ TEST(BuildParagraphs, AlignmentFromLineEdges) {
         align expected;
     } cases[] = {
         {{0, 0}, {40, 20}, align::justified},    // both edges on the column
-        {{50, 75}, {20, 10}, align::centre},     // centred on the column
+        {{25, 75}, {30, 10}, align::centre},     // centred on the column
         {{100, 150}, {20, 10}, align::right},    // flush right
         {{0, 0}, {30, 20}, align::left},         // ragged right
         {{20, 20}, {32, 32}, align::justified},  // lines of one width inset from both sides
@@ -300,6 +300,28 @@ TEST(BuildParagraphs, AlignmentFromLineEdges) {
     EXPECT_EQ(full[0].alignment, align::left);
     std::vector<paragraph> title = build_paragraphs({make_line(std::u32string(20, U'x'), 50, 100)}, col);
     EXPECT_EQ(title[0].alignment, align::centre);
+}
+
+// Centred lines the page broke where the next line's first word would
+// still have fit (names over their affiliation) stay lines of their own;
+// a centred paragraph that fills its lines stays one.
+TEST(BuildParagraphs, CentredLinesBrokenShortStayApart) {
+    rect col{0, 0, 300, 800};
+    auto centred = [&](const std::u32string& text, float y) {
+        return make_line(text, (300 - 5 * float(text.size())) / 2, y);
+    };
+    std::vector<paragraph> names = build_paragraphs(
+        {centred(U"Ann One, Bob Two", 100), centred(U"Some Company", 112), centred(U"ann@example.org", 124)},
+        col);
+    ASSERT_EQ(names.size(), 3u);
+    for (const paragraph& p : names) EXPECT_EQ(p.alignment, align::centre);
+    EXPECT_NEAR(names[1].space_before, 2, 0.01);  // the gap between the lines' boxes
+    std::vector<paragraph> title =
+        build_paragraphs({centred(U"A title that runs right across the whole column, then wrapped", 100),
+                          centred(U"here", 112)},
+                         col);
+    ASSERT_EQ(title.size(), 1u);
+    EXPECT_EQ(title[0].lines.size(), 2u);
 }
 
 TEST(JoinedGlyphs, DropsLineEndHyphens) {
