@@ -248,6 +248,13 @@ long c_rtfwritefilter::rtf_write_picture_file(const std::string& path, long type
     return rtf_write_picture_bytes(bytes, type, width, height);
 }
 
+namespace {
+long hundredths_of_mm(long points) {
+    const double v = static_cast<double>(points) * 35.27;
+    return v >= 65535.0 ? 65535 : v <= 0.0 ? 0 : static_cast<long>(v);
+}
+}  // namespace
+
 long c_rtfwritefilter::rtf_write_picture_bytes(std::string bytes, long type, long width, long height,
                                                bool in_shape) {
     uint32_t kind =
@@ -289,8 +296,11 @@ long c_rtfwritefilter::rtf_write_picture_bytes(std::string bytes, long type, lon
     }
     word(cw::kPictScaleX, 100);
     word(cw::kPictScaleY, 100);
-    word(cw::kPictWidth, width);
-    word(cw::kPictHeight, height);
+    // A metafile in a drawing shape gives its size in hundredths of a
+    // millimetre; held within 16 bits rather than wrapped past them.
+    const bool metric = in_shape && kind == kWmf;
+    word(cw::kPictWidth, metric ? hundredths_of_mm(width) : width);
+    word(cw::kPictHeight, metric ? hundredths_of_mm(height) : height);
     word(cw::kPictGoalWidth, width * 20);
     word(cw::kPictGoalHeight, height * 20);
     if (kind == kPng) word(cw::kPngBlip);

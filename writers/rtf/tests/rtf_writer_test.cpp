@@ -419,6 +419,34 @@ TEST_F(RtfWriterTest, RectangleShapeWithPenAndFill) {
         "1}}}}");
 }
 
+// A metafile drawn as a shape takes its size in hundredths of a millimetre;
+// its goal size stays in twips.
+TEST_F(RtfWriterTest, MetafileShapeSizedInHundredthsOfMillimetre) {
+    int font = builder.add_font("Times", 20);
+    const std::string wmf("\xD7\xCD\xC6\x9A\0\0", 6);
+    Handle bytes = NewHandle(static_cast<Size>(wmf.size()));
+    ASSERT_NE(bytes, nullptr);
+    std::memcpy(*bytes, wmf.data(), wmf.size());
+    std::vector<uint8_t> slot(8);
+    std::memcpy(slot.data(), &bytes, sizeof bytes);
+    afs_pci_shape_header h{};
+    h.kind = nuvik::pci_kind::kPicture;
+    h.subtype = tvmac_fcc("WMFf");
+    h.horizontal = nuvik::pci_place::kHorizontalOnPage;
+    h.vertical = nuvik::pci_place::kVerticalOnPage;
+    h.SetEdges(100, 50, 150, 250);
+    std::vector<uint8_t> out;
+    nuvik::pci_begin(out);
+    nuvik::pci_append_shape(out, h, {{0x1009, 1, slot}});
+    builder.add_page()
+        .add_paragraph()
+        .add_run("a", font, 12)
+        .add_graphic(std::string(out.begin(), out.end()), 200, 50, 100, 50);
+    ASSERT_EQ(Write(), 0);
+    ExpectInBody("\\picw7054\\pich1763\\picwgoal4000\\pichgoal1000\\wmetafile8 d7cdc69a0000}");
+    DisposeHandle(bytes);
+}
+
 TEST_F(RtfWriterTest, TextBoxShapeHoldsItsArea) {
     int font = builder.add_font("Times", 20);
     builder.add_text_box().add_paragraph().add_run("Boxed", font, 10);
