@@ -14,6 +14,7 @@
 #include "afs/afs.h"
 #include "mac/resources.h"
 #include "mac/textencoding.h"
+#include "plugin/dragdrop.h"
 #include "plugin/entries.h"
 #include "plugin/runtime.h"
 
@@ -96,6 +97,7 @@ int32_t fa_init_core_handle(const unsigned char*, int32_t window) {
     }
     gCoreHandle = h;
     gCoreToken = token;
+    fa_install_dragmgr_init(h);
     return token;
 }
 

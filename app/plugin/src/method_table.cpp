@@ -416,6 +416,24 @@ const tvgui_method_definition k_methods[] = {
     {reinterpret_cast<void*>(&appcore_methods::rb_set_segmented_control_toolbar), nullptr,
      "rb_set_segmented_control_toolbar(data as Integer)", 0, 0},
     {reinterpret_cast<void*>(&appcore_methods::rb_isIOSon), nullptr, "rb_isIOSon() as Boolean", 0, 0},
+    {reinterpret_cast<void*>(&appcore_methods::rb_fa_dragmgr_interface_init), nullptr,
+     "rb_fa_dragmgr_interface_init(data as Integer, wptr as Integer, x as Integer, y as Integer)", 0, 0},
+    {reinterpret_cast<void*>(&appcore_methods::rb_fa_dragmgr_get_status), nullptr,
+     "rb_fa_dragmgr_get_status(data as Integer) as Integer", 0, 0},
+    {reinterpret_cast<void*>(&appcore_methods::rb_fa_dragmgr_interface_dispose), nullptr,
+     "rb_fa_dragmgr_interface_dispose(data as Integer)", 0, 0},
+    {reinterpret_cast<void*>(&appcore_methods::rb_fa_dragmgr_return_fsspec), nullptr,
+     "rb_fa_dragmgr_return_fsspec(data as Integer) as FolderItem", 0, 0},
+    {reinterpret_cast<void*>(&appcore_methods::rb_fa_dragmgr_interface_setrect), nullptr,
+     "rb_fa_dragmgr_interface_setrect(data as Integer, left as Integer, top as Integer, width as Integer, "
+     "height "
+     "as Integer)",
+     0, 0},
+    {reinterpret_cast<void*>(&appcore_methods::rb_fa_dragmgr_set_area_to_drop), nullptr,
+     "rb_fa_dragmgr_set_area_to_drop(data as Integer, left as Integer, top as Integer, width as Integer, "
+     "height "
+     "as Integer, flag as Boolean)",
+     0, 0},
 };
 
 }  // namespace

@@ -152,4 +152,10 @@ void rb_fa_set_status_strings(tvgui_string*, tvgui_string*, tvgui_string*, tvgui
 void rb_fa_set_status_dialog_windowptr(int32_t, int32_t, void*, void*);
 void rb_set_segmented_control_toolbar(int32_t);
 uint8_t rb_isIOSon();
+void rb_fa_dragmgr_interface_init(int32_t, int32_t, int32_t, int32_t);
+int32_t rb_fa_dragmgr_get_status(int32_t);
+void rb_fa_dragmgr_interface_dispose(int32_t);
+tvgui_folder_item* rb_fa_dragmgr_return_fsspec(int32_t);
+void rb_fa_dragmgr_interface_setrect(int32_t, int32_t, int32_t, int32_t, int32_t);
+void rb_fa_dragmgr_set_area_to_drop(int32_t, int32_t, int32_t, int32_t, int32_t, uint8_t);
 }  // namespace appcore_methods

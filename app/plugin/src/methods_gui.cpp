@@ -2,6 +2,7 @@
 // list and the toolbar item.
 #include "methods.h"
 #include "methods_internal.h"
+#include "plugin/dragdrop.h"
 #include "plugin/progress.h"
 #include "plugin/toolbar_item.h"
 
@@ -29,5 +30,28 @@ void rb_fa_set_status_dialog_windowptr(int32_t wptr, int32_t cancel, void* statu
 void rb_set_segmented_control_toolbar(int32_t toolbar) { fb_set_segmented_control_toolbar(toolbar); }
 
 uint8_t rb_isIOSon() { return fb_isIOSon() ? 1 : 0; }
+
+void rb_fa_dragmgr_interface_init(int32_t data, int32_t wptr, int32_t x, int32_t y) {
+    fa_dragmgr_interface_init(core(data), wptr, x, y);
+}
+
+int32_t rb_fa_dragmgr_get_status(int32_t data) { return fa_dragmgr_get_status(core(data)); }
+
+void rb_fa_dragmgr_interface_dispose(int32_t data) { fa_dragmgr_interface_dispose(core(data)); }
+
+tvgui_folder_item* rb_fa_dragmgr_return_fsspec(int32_t data) {
+    FSSpec spec{};
+    fa_dragmgr_return_fsspec(&spec, core(data));
+    return rt_folder_item(spec);
+}
+
+void rb_fa_dragmgr_interface_setrect(int32_t data, int32_t left, int32_t top, int32_t width, int32_t height) {
+    fa_dragmgr_interface_setrect(core(data), left, top, width, height);
+}
+
+void rb_fa_dragmgr_set_area_to_drop(int32_t data, int32_t left, int32_t top, int32_t width, int32_t height,
+                                    uint8_t flag) {
+    fa_dragmgr_set_area_to_drop(core(data), left, top, width, height, flag != 0);
+}
 
 }  // namespace appcore_methods

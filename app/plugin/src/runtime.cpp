@@ -150,4 +150,16 @@ bool rt_tool_item_pushed(int32_t toolbar, const char* name) {
     return f && f(toolbar, name) != 0;
 }
 
+int32_t rt_window_drag_handler(int32_t window, rt_drag_fn fn, void* user) {
+    auto* f = service<int32_t(int32_t, tvgui_drag_fn, void*)>(TVGUI_SERVICE_WINDOW_DRAG_HANDLER);
+    return f ? f(window, fn, user) : 0;
+}
+
+void rt_window_size(int32_t window, int32_t* width, int32_t* height) {
+    if (width) *width = 0;
+    if (height) *height = 0;
+    if (auto* f = service<void(int32_t, int32_t*, int32_t*)>(TVGUI_SERVICE_WINDOW_SIZE))
+        f(window, width, height);
+}
+
 }  // namespace appcore

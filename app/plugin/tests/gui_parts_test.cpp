@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 
 #include "fake_runtime.h"
 #include "gui/controls.h"
@@ -11,10 +12,12 @@
 #include "gui/testing/driver.h"
 #include "gui/toolbar.h"
 #include "methods.h"
+#include "plugin/dragdrop.h"
 #include "plugin/fonts.h"
 #include "plugin/progress.h"
 #include "plugin/runtime.h"
 #include "plugin/toolbar_item.h"
+#include "testkit/testkit.h"
 
 namespace {
 
@@ -168,6 +171,90 @@ TEST(AppcoreMobileFonts, ASubstituteTheDeviceLacksBecomesItsScriptsDefault) {
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(f.sub_name + 1), f.sub_name[0]), c.want) << c.sub;
         EXPECT_EQ(f.language, c.language) << c.sub;
     }
+}
+
+// --- drags over the main window ---------------------------------------------------------------
+
+TEST(AppcoreDrag, TheWindowsDragStateFollowsDropsAndTheDropAreas) {
+    appcore_test::FakeRuntime rt;
+    rt.Start();
+    const unsigned char name[] = "\x04Main";
+    const int32_t token = fa_init_core_handle(name, 0);
+    ASSERT_GT(token, 0);
+    fa_core_handle data = fa_core_from_token(token);
+    ASSERT_TRUE(afs_dragmgr_installed());
+    gui::Window w((gui::testing::TestApp(), "MainWindow"));
+    w.Show();
+    EXPECT_EQ(appcore_methods::rb_fa_dragmgr_get_status(token), 0);
+    FSSpec none{};
+    fa_dragmgr_return_fsspec(&none, data);
+    EXPECT_EQ(none.name[0], 0) << "no drop location before a drag out";
+
+    appcore_methods::rb_fa_dragmgr_interface_init(token, w.Handle(), 5, 6);
+    EXPECT_EQ(appcore_methods::rb_fa_dragmgr_get_status(token), k_drag_status_installed);
+    EXPECT_EQ((*data)->drag.window, w.Handle());
+    EXPECT_EQ((*data)->drag.start[0], 6);
+
+    // The files of a drag out: none until rows are appended.
+    drag_io_rec io{};
+    io.reference = reinterpret_cast<void*>(intptr_t{token});
+    io.selector = k_drag_file_count;
+    fa_dragmgr_interface(&io);
+    EXPECT_EQ(io.count, 0);
+    appcore_methods::rb_fa_dragmgr_interface_setrect(token, 10, 20, 200, 16);
+    appcore_methods::rb_fa_dragmgr_interface_setrect(token, 10, 36, 200, 16);
+    fa_dragmgr_interface(&io);
+    EXPECT_EQ(io.count, 2);
+    io.selector = k_drag_flavor_info;
+    io.index = 1;
+    fa_dragmgr_interface(&io);
+    EXPECT_EQ(std::vector<int16_t>(io.outline, io.outline + 4), (std::vector<int16_t>{36, 9, 52, 194}));
+    EXPECT_EQ(io.creator, 0x4B564742u);
+
+    // Over drop area A, outside, over A again.
+    appcore_methods::rb_fa_dragmgr_set_area_to_drop(token, 10, 10, 100, 50, 1);
+    appcore_methods::rb_fa_dragmgr_set_area_to_drop(token, 150, 10, 100, 50, 0);
+    EXPECT_EQ(std::vector<int16_t>((*data)->drag.drop_areas[0], (*data)->drag.drop_areas[0] + 4),
+              (std::vector<int16_t>{11, 11, 58, 108}));
+    const int16_t at[][2] = {{20, 20}, {100, 120}, {20, 160}, {20, 20}};
+    const uint8_t zones[] = {1, 0, 2, 1};
+    for (int i = 0; i < 4; ++i) {
+        drag_io_rec t{};
+        t.reference = io.reference;
+        t.selector = k_drag_track;
+        t.mouse[0] = at[i][0];
+        t.mouse[1] = at[i][1];
+        fa_dragmgr_interface(&t);
+        EXPECT_EQ((*data)->drag.zone, zones[i]) << i;
+    }
+
+    // A drop of files into the window; a drag without files is refused.
+    testkit::TempDir dir("drag");
+    const std::string file = (dir.path() / "a.pdf").string();
+    std::ofstream(file) << "x";
+    Driver d;
+    EXPECT_FALSE(d.DropFiles(w, {}, 40, 40));
+    EXPECT_EQ(appcore_methods::rb_fa_dragmgr_get_status(token), k_drag_status_installed);
+    EXPECT_TRUE(d.DropFiles(w, {file}, 40, 40));
+    EXPECT_EQ(appcore_methods::rb_fa_dragmgr_get_status(token), k_drag_status_dropped_in);
+
+    // A receiver asking for the promised files names where they go.
+    FSSpec where{};
+    ASSERT_EQ(tvmac_PathMakeFSSpec(dir.path().c_str(), &where), noErr);
+    io.selector = k_drag_promised;
+    io.data = &where;
+    fa_dragmgr_interface(&io);
+    EXPECT_EQ(appcore_methods::rb_fa_dragmgr_get_status(token), k_drag_status_promised);
+    FSSpec back{};
+    fa_dragmgr_return_fsspec(&back, data);
+    EXPECT_EQ(std::memcmp(&back, &where, sizeof back), 0);
+
+    appcore_methods::rb_fa_dragmgr_interface_dispose(token);
+    EXPECT_EQ(appcore_methods::rb_fa_dragmgr_get_status(token), k_drag_status_removed);
+    EXPECT_EQ((*data)->drag.rectangles, nullptr);
+    EXPECT_EQ((*data)->drag.window, 0);
+    EXPECT_FALSE(d.DropFiles(w, {file}, 40, 40)) << "the handlers are gone";
+    fa_quit(data);
 }
 
 }  // namespace

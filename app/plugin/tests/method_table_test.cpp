@@ -13,7 +13,7 @@ TEST(MethodTable, EveryDeclarationBindsByItsExactText) {
     gui::PluginHost& host = rt.host();
     EXPECT_EQ(host.AnnouncedVersion(), TVGUI_PLUGIN_INTERFACE_VERSION);
     EXPECT_TRUE(host.Rejected().empty());
-    EXPECT_EQ(host.MethodCount(), 126u);
+    EXPECT_EQ(host.MethodCount(), 132u);
     EXPECT_NE(
         host.Bind<decltype(appcore_methods::rb_fa_init_app)>("rb_fa_init_app(set as Boolean) as Integer"),
         nullptr)

@@ -198,6 +198,8 @@ void* PluginHost::Resolve(const char* name) {
         {TVGUI_SERVICE_USER_CANCELLED, reinterpret_cast<void*>(&detail::PluginUserCancelled)},
         {TVGUI_SERVICE_TOOLBAR_ADD_TOGGLE, reinterpret_cast<void*>(&detail::PluginToolbarAddToggle)},
         {TVGUI_SERVICE_TOOL_ITEM_PUSHED, reinterpret_cast<void*>(&detail::PluginToolItemPushed)},
+        {TVGUI_SERVICE_WINDOW_SIZE, reinterpret_cast<void*>(&detail::PluginWindowSize)},
+        {TVGUI_SERVICE_WINDOW_DRAG_HANDLER, reinterpret_cast<void*>(&detail::PluginWindowDragHandler)},
     };
     for (auto& [n, f] : services)
         if (n == name) return f;

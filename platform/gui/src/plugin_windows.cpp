@@ -2,10 +2,14 @@
 #include "plugin_windows.h"
 
 #include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QUrl>
 #include <QWidget>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "gui/runtime.h"
@@ -57,6 +61,48 @@ class PressWatcher : public QObject {
     QPointF last_global_;
 };
 
+// A plug-in's drag handler on one window's content; removed with its
+// reference (the filter object goes with it).
+class DragWatcher : public QObject {
+  public:
+    DragWatcher(QWidget* content, tvgui_drag_fn fn, void* user) : QObject(content), fn_(fn), user_(user) {}
+
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() < QEvent::DragEnter || e->type() > QEvent::Drop) return false;
+        int32_t message = 3, x = 0, y = 0;
+        std::vector<std::string> paths;
+        if (e->type() != QEvent::DragLeave) {
+            auto* d = static_cast<QDropEvent*>(e);
+            message = e->type() == QEvent::DragEnter ? 1 : e->type() == QEvent::DragMove ? 2 : 4;
+            x = d->position().toPoint().x();
+            y = d->position().toPoint().y();
+            if (d->mimeData())
+                for (const QUrl& u : d->mimeData()->urls())
+                    if (u.isLocalFile()) paths.push_back(u.toLocalFile().toStdString());
+        }
+        std::vector<const char*> names;
+        for (const std::string& p : paths) names.push_back(p.c_str());
+        const int32_t answer = fn_(user_, message, x, y, names.data(), static_cast<int32_t>(names.size()));
+        if (message == 1 || message == 2 || message == 4) {
+            auto* d = static_cast<QDropEvent*>(e);
+            if (answer == 0 && !paths.empty())
+                d->acceptProposedAction();
+            else
+                d->ignore();
+        }
+        return true;
+    }
+
+  private:
+    tvgui_drag_fn fn_;
+    void* user_;
+};
+
+std::map<int32_t, QPointer<DragWatcher>>& DragWatchers() {
+    static std::map<int32_t, QPointer<DragWatcher>> watchers;
+    return watchers;
+}
+
 PressWatcher* Watcher() {
     static QPointer<PressWatcher> watcher;
     if (!watcher && qApp) {
@@ -77,8 +123,24 @@ int32_t PluginWindowMouseHandler(int32_t window, tvgui_mouse_down_fn fn, void* u
     return ref;
 }
 
+int32_t PluginWindowDragHandler(int32_t window, tvgui_drag_fn fn, void* user) {
+    PressWatcher* watcher = Watcher();
+    Window* w = Window::FromHandle(window);
+    if (!watcher || !fn || !w || !w->Widget()) return 0;
+    auto* drag = new DragWatcher(w->Widget(), fn, user);
+    w->Widget()->setAcceptDrops(true);
+    w->Widget()->installEventFilter(drag);
+    const int32_t ref = watcher->next++;
+    DragWatchers()[ref] = drag;
+    return ref;
+}
+
 void PluginRemoveWindowHandler(int32_t reference) {
     if (PressWatcher* watcher = Watcher()) watcher->handlers.erase(reference);
+    auto it = DragWatchers().find(reference);
+    if (it == DragWatchers().end()) return;
+    delete it->second.data();  // null once its window went
+    DragWatchers().erase(it);
 }
 
 uint8_t PluginControlHit(int32_t control, int32_t x, int32_t y) {
@@ -90,6 +152,12 @@ uint8_t PluginControlHit(int32_t control, int32_t x, int32_t y) {
 void PluginEndModal(int32_t window) {
     Window* w = Window::FromHandle(window);
     if (w && w->IsModal()) w->Hide();
+}
+
+void PluginWindowSize(int32_t window, int32_t* width, int32_t* height) {
+    Window* w = Window::FromHandle(window);
+    if (width) *width = w ? w->Width() : 0;
+    if (height) *height = w ? w->Height() : 0;
 }
 
 uint32_t PluginTicks() {

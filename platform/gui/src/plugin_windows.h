@@ -10,8 +10,10 @@ namespace gui::detail {
 
 int32_t PluginWindowMouseHandler(int32_t window, tvgui_mouse_down_fn fn, void* user);
 void PluginRemoveWindowHandler(int32_t reference);
+int32_t PluginWindowDragHandler(int32_t window, tvgui_drag_fn fn, void* user);
 uint8_t PluginControlHit(int32_t control, int32_t x, int32_t y);
 void PluginEndModal(int32_t window);
+void PluginWindowSize(int32_t window, int32_t* width, int32_t* height);
 uint32_t PluginTicks();
 void PluginProcessEvents();
 uint8_t PluginUserCancelled();

@@ -54,8 +54,12 @@ namespace appcore {
 using rt_mouse_down_fn = tvgui_mouse_down_fn;
 int32_t rt_window_mouse_handler(int32_t window, rt_mouse_down_fn fn, void* user);
 void rt_remove_window_handler(int32_t reference);
+// Follows the drags over a window (messages 1 enter, 2 move, 3 leave, 4 drop).
+using rt_drag_fn = tvgui_drag_fn;
+int32_t rt_window_drag_handler(int32_t window, rt_drag_fn fn, void* user);
 bool rt_control_hit(int32_t control, int32_t x, int32_t y);
 void rt_end_modal(int32_t window);
+void rt_window_size(int32_t window, int32_t* width, int32_t* height);
 // The runtime's clock in ticks of 1/60 second.
 uint32_t rt_ticks();
 void rt_process_events();

@@ -85,6 +85,17 @@ typedef void (*tvgui_mouse_down_fn)(void* user, int32_t x, int32_t y);
     "ToolbarAddToggle"  // uint8_t (int32_t toolbar, const char* name, const char* caption, const char* help)
 // Whether the toolbar's item of this name is pushed.
 #define TVGUI_SERVICE_TOOL_ITEM_PUSHED "ToolItemPushed"  // uint8_t (int32_t toolbar, const char* name)
+// Follows drags over a window's content: message 1 enter, 2 move, 3 leave,
+// 4 drop, window-relative, with the dragged files' paths. A non-zero answer
+// to an enter or a drop refuses it. The handler takes the window's drags
+// before the window's own drop handling. Reference positive, 0 when the
+// window is unknown; RemoveWindowHandler removes it.
+typedef int32_t (*tvgui_drag_fn)(void* user, int32_t message, int32_t x, int32_t y, const char* const* paths,
+                                 int32_t count);
+// The size of a window's content; 0 by 0 for an unknown window.
+#define TVGUI_SERVICE_WINDOW_SIZE "WindowSize"  // void (int32_t window, int32_t* width, int32_t* height)
+#define TVGUI_SERVICE_WINDOW_DRAG_HANDLER \
+    "WindowDragHandler"  // int32_t (int32_t window, tvgui_drag_fn, void* user)
 
 #ifdef __cplusplus
 }
