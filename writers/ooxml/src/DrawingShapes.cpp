@@ -232,10 +232,17 @@ std::string Line(const CShape* shape, double scale) {
     // A line's arrowheads: 1 at its start, 2 at its end, 3 at both.
     const int64_t arrows = shape->GetKind() == shape_kind::kLine ? shape->header.subtype : 0;
     const bool head = arrows == 1 || arrows == 3, tail = arrows == 2 || arrows == 3;
-    return "<a:ln" + Attr("w", width) + Attr("cmpd", CompoundLineStyle(pen.style)) + "><a:solidFill>" +
-           ColorElement(ColorOf(pen.colour)) + "</a:solidFill><a:prstDash" +
-           Attr("val", LineDashingStyle(pen.style)) + "/>" + (head ? "<a:headEnd type=\"triangle\"/>" : "") +
-           (tail ? "<a:tailEnd type=\"triangle\"/>" : "") + "</a:ln>";
+    // A single solid line is what readers draw when told nothing; saying it
+    // on every stroke only lengthens drawings of many lines.
+    const char* compound = CompoundLineStyle(pen.style);
+    const char* dashing = LineDashingStyle(pen.style);
+    std::string xml = "<a:ln" + Attr("w", width);
+    if (std::strcmp(compound, "sng") != 0) xml += Attr("cmpd", compound);
+    xml += "><a:solidFill>" + ColorElement(ColorOf(pen.colour)) + "</a:solidFill>";
+    if (std::strcmp(dashing, "solid") != 0) xml += "<a:prstDash" + Attr("val", dashing) + "/>";
+    if (head) xml += "<a:headEnd type=\"triangle\"/>";
+    if (tail) xml += "<a:tailEnd type=\"triangle\"/>";
+    return xml + "</a:ln>";
 }
 
 std::string CustomGeometry(const CShape* shape, double scale) {
@@ -264,40 +271,42 @@ std::string CustomGeometry(const CShape* shape, double scale) {
         double xy[2] = {0, 0};
         std::memcpy(xy, pointData + next * sizeof xy, sizeof xy);
         ++next;
-        out +=
-            "<a:pt" + Attr("x", Emu((xy[0] - left) * scale)) + Attr("y", Emu((xy[1] - top) * scale)) + "/>";
+        // Appended in place: a free form's points are most of a large drawing.
+        out += "<a:pt x=\"";
+        out += std::to_string(Emu((xy[0] - left) * scale));
+        out += "\" y=\"";
+        out += std::to_string(Emu((xy[1] - top) * scale));
+        out += "\"/>";
     };
     for (size_t c = 0; c < commands; ++c) {
         int16_t code = 0;
         std::memcpy(&code, commandData + c * sizeof code, sizeof code);
-        std::string element;
         switch (code) {
             case kCommandMove:
                 if (next + 1 > points) break;
-                element = "<a:moveTo>";
-                point(element);
-                element += "</a:moveTo>";
+                xml += "<a:moveTo>";
+                point(xml);
+                xml += "</a:moveTo>";
                 started = true;
                 break;
             case kCommandLine:
                 if (next + 1 > points) break;
-                element = "<a:lnTo>";
-                point(element);
-                element += "</a:lnTo>";
+                xml += "<a:lnTo>";
+                point(xml);
+                xml += "</a:lnTo>";
                 break;
             case kCommandCurve:
                 if (next + 3 > points) break;
-                element = "<a:cubicBezTo>";
-                for (int k = 0; k < 3; ++k) point(element);
-                element += "</a:cubicBezTo>";
+                xml += "<a:cubicBezTo>";
+                for (int k = 0; k < 3; ++k) point(xml);
+                xml += "</a:cubicBezTo>";
                 break;
             case kCommandClose:
-                if (started) element = "<a:close/>";
+                if (started) xml += "<a:close/>";
                 break;
             default:
                 break;
         }
-        xml += element;
     }
     xml += "</a:path></a:pathLst></a:custGeom>";
     return xml;

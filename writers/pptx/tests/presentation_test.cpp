@@ -329,12 +329,13 @@ TEST_F(PresentationTest, DrawingsKeepTheirGeometryFillsAndLines) {
          {// A flipped line keeps its flip and takes no rotation.
           "<a:xfrm flipV=\"1\"><a:off x=\"685800\" y=\"457200\"/><a:ext cx=\"635000\" cy=\"635000\"/>",
           "<a:prstGeom prst=\"line\">",
+          // Solid dashing and a single line are the defaults, left unsaid.
           "<a:ln w=\"19050\" cmpd=\"dbl\"><a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill>"
-          "<a:prstDash val=\"solid\"/><a:tailEnd type=\"triangle\"/></a:ln>",
+          "<a:tailEnd type=\"triangle\"/></a:ln>",
           // Top 10.5, left 20 within margins of 36 and 54.
           "<a:xfrm rot=\"2700000\"><a:off x=\"939800\" y=\"590550\"/>",
           "<a:solidFill><a:srgbClr val=\"C0C0C0\"/></a:solidFill>",
-          "<a:ln w=\"25400\" cmpd=\"sng\"><a:solidFill><a:srgbClr val=\"000000\"/></a:solidFill>"
+          "<a:ln w=\"25400\"><a:solidFill><a:srgbClr val=\"000000\"/></a:solidFill>"
           "<a:prstDash val=\"sysDot\"/></a:ln>",
           "<a:gradFill><a:gsLst><a:gs pos=\"0\"><a:srgbClr val=\"0000FF\"><a:alpha "
           "val=\"75000\"/></a:srgbClr>"
@@ -369,7 +370,7 @@ TEST_F(PresentationTest, OversizePageScalesLineWidthsWithPositions) {
               std::string::npos);
     const std::string slide = Part("ppt/slides/slide1.xml");
     // A 4-point pen at half scale is 2 points; the rectangle 40 by 20 points.
-    EXPECT_NE(slide.find("<a:ln w=\"25400\" cmpd=\"sng\">"), std::string::npos) << slide;
+    EXPECT_NE(slide.find("<a:ln w=\"25400\">"), std::string::npos) << slide;
     EXPECT_NE(slide.find("<a:ext cx=\"254000\" cy=\"127000\"/>"), std::string::npos) << slide;
     ExpectValid("ppt/slides/slide1.xml");
     const std::string cells = Part("ppt/slides/slide2.xml");

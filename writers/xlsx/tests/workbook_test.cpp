@@ -471,7 +471,8 @@ TEST_F(WorkBookTest, DrawnShapesBecomeShapesOfTheDrawing) {
     EXPECT_EQ(count("<a:prstGeom prst=\"ellipse\">"), 1u) << drawing;
     EXPECT_EQ(count("<a:xfrm flipV=\"1\">"), 1u) << drawing;
     EXPECT_EQ(count("<a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill>"), 2u) << drawing;
-    EXPECT_EQ(count("<a:ln w=\"25400\" cmpd=\"sng\"><a:solidFill><a:srgbClr val=\"0000FF\"/>"), 3u)
+    // Plain solid strokes say neither their dashing nor their single line.
+    EXPECT_EQ(count("<a:ln w=\"25400\"><a:solidFill><a:srgbClr val=\"0000FF\"/></a:solidFill></a:ln>"), 3u)
         << drawing;
     EXPECT_EQ(ReadCells(), "sheet1: A1=shaded\n");
     ExpectValidDrawing(drawing);
