@@ -25,7 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (bool positioned : {false, true}) {
         options.positioned = positioned;
         char** cofif = nullptr;
-        if (reader::build_cofif(doc, options, &cofif) == 0) cofif_dispose_document(cofif);
+        // The last reading lets each page go once fed, as a conversion does.
+        long rc = positioned ? reader::build_cofif_releasing(doc, options, &cofif)
+                             : reader::build_cofif(doc, options, &cofif);
+        if (rc == 0) cofif_dispose_document(cofif);
     }
     return 0;
 }

@@ -9,7 +9,10 @@ constexpr std::chrono::milliseconds kPollEvery{100};
 }
 
 cancel_watch::cancel_watch(rd_doc* doc, std::function<bool()> cancelled)
-    : doc_(doc), cancelled_(std::move(cancelled)) {
+    : cancel_watch(std::vector<rd_doc*>{doc}, std::move(cancelled)) {}
+
+cancel_watch::cancel_watch(std::vector<rd_doc*> docs, std::function<bool()> cancelled)
+    : docs_(std::move(docs)), cancelled_(std::move(cancelled)) {
     if (cancelled_) thread_ = std::thread(&cancel_watch::run, this);
 }
 
@@ -27,7 +30,7 @@ void cancel_watch::run() {
     std::unique_lock<std::mutex> lock(mutex_);
     while (!wake_.wait_for(lock, kPollEvery, [this] { return done_; })) {
         if (cancelled_()) {
-            rd_cancel(doc_);
+            for (rd_doc* d : docs_) rd_cancel(d);
             return;
         }
     }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "fz_adapter.h"
 
@@ -19,6 +20,9 @@ class cancel_watch {
     // `doc` is borrowed until the watch goes; an empty `cancelled` starts
     // no thread.
     cancel_watch(rd_doc* doc, std::function<bool()> cancelled);
+    // The same over the documents of a read on several threads: all of
+    // them stop.
+    cancel_watch(std::vector<rd_doc*> docs, std::function<bool()> cancelled);
     // Stops asking and waits for the thread.
     ~cancel_watch();
     cancel_watch(const cancel_watch&) = delete;
@@ -27,7 +31,7 @@ class cancel_watch {
   private:
     void run();
 
-    rd_doc* doc_;
+    std::vector<rd_doc*> docs_;
     std::function<bool()> cancelled_;
     std::mutex mutex_;
     std::condition_variable wake_;

@@ -29,8 +29,15 @@ struct rd_doc {
 
 /* ---- one context per document ---- */
 
+/* The share of the memory limit the documents this thread opens next get:
+ * a read on several threads opens one document per thread, which together
+ * keep to the one limit. */
+static _Thread_local unsigned t_limit_parts = 1;
+
+void rd_set_limit_parts(unsigned parts) { t_limit_parts = parts ? parts : 1; }
+
 static fz_context* new_document_context(void) {
-    size_t limit = rd_memory_limit();
+    size_t limit = rd_memory_limit() / t_limit_parts;
     size_t store = limit / 4 < ((size_t)64 << 20) ? limit / 4 : ((size_t)64 << 20);
     return rd_new_context(limit, store);
 }

@@ -220,6 +220,10 @@ typedef struct {
  * own. */
 long rd_open_file(const char* path, const char* password, rd_doc** out, char* msg, size_t msg_len);
 
+/* The documents this thread opens from now on get 1/parts of the memory
+ * limit each (1, the whole limit, is where every thread starts). */
+void rd_set_limit_parts(unsigned parts);
+
 /* Same from memory (the fuzzer); kind is "pdf" or "xps". The bytes are
  * copied. */
 long rd_open_memory(const unsigned char* data, size_t len, const char* kind, const char* password,

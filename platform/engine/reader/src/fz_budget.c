@@ -158,6 +158,7 @@ size_t rd_memory_limit(void) {
 fz_context* rd_new_context(size_t limit, size_t store) {
     fz_alloc_context alloc;
     fz_locks_context locks;
+    pthread_mutexattr_t attr;
     fz_context* ctx;
     budget* b = (budget*)calloc(1, sizeof *b);
     if (!b) return NULL;
@@ -167,7 +168,13 @@ fz_context* rd_new_context(size_t limit, size_t store) {
     alloc.malloc = b_malloc;
     alloc.realloc = b_realloc;
     alloc.free = b_free;
-    pthread_mutex_init(&b->freetype, NULL);
+    /* Recursive: an allocation made under the FreeType lock that finds the
+     * budget spent scavenges the store, and dropping a cached font there
+     * takes the lock again on the same thread. */
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+    pthread_mutex_init(&b->freetype, &attr);
+    pthread_mutexattr_destroy(&attr);
     locks.user = b;
     locks.lock = lock_fn;
     locks.unlock = unlock_fn;

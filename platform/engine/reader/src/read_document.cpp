@@ -3,8 +3,17 @@
 // reading order and grouped into paragraphs.
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <functional>
 #include <map>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <memory>
+#include <mutex>
+#include <new>
+#include <thread>
 
 #include "cancel_watch.h"
 #include "fz_adapter.h"
@@ -56,6 +65,9 @@ class font_table {
         fi.mono = f.mono;
         fi.serif = f.serif;
         fi.missing = f.substituted;
+        return intern(fi);
+    }
+    int intern(const font_info& fi) {
         std::string key = fi.name + (fi.bold ? "|b" : "|") + (fi.italic ? "i" : "");
         auto it = index_.find(key);
         if (it != index_.end()) return it->second;
@@ -603,7 +615,175 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     if (!page.notes.empty()) join_across_columns(page);
 }
 
-long read_pages(rd_doc* doc, const read_request& req, document_model& out, std::string* message) {
+// One page read and laid out; answers the adapter's code. The page's
+// glyphs take their fonts from `fonts`.
+long read_one(rd_doc* doc, int n, unsigned want, const read_request& req, font_table& fonts, rd_page& raw,
+              page_model& page) {
+    long rc = rd_read_page(doc, n - 1, want, req.render_dpi, nullptr, &raw);
+    if (rc == RD_OK) {
+        build_page(raw, n - 1, fonts, page);
+        if (!req.drawings) page.drawings.clear();
+        page.fields = fields_of(raw);
+        if (raw.render_png && raw.render_len) {
+            page.rendering.assign(raw.render_png, raw.render_png + raw.render_len);
+            page.rendering_dpi = std::max(kMinRenderDpi, std::min(kMaxRenderDpi, req.render_dpi));
+        }
+    }
+    rd_page_free(&raw);
+    return rc;
+}
+
+// A page read on a thread of its own, with the fonts it found; its glyphs
+// point into them until the page takes its place in the document.
+struct page_slot {
+    bool done = false;
+    long rc = RD_OK;
+    page_model page;
+    std::vector<font_info> fonts;
+};
+
+// The fonts of a page read alone as the document's: every glyph of it
+// (paragraphs, table cells, notes and their marks) gets the document's id.
+void adopt_fonts(page_slot& slot, font_table& fonts) {
+    std::vector<int> ids(slot.fonts.size());
+    for (size_t i = 0; i < slot.fonts.size(); i++) ids[i] = fonts.intern(slot.fonts[i]);
+    auto glyphs = [&](std::vector<glyph>& gs) {
+        for (glyph& g : gs)
+            if (g.font >= 0 && size_t(g.font) < ids.size()) g.font = ids[size_t(g.font)];
+    };
+    auto paragraphs = [&](std::vector<paragraph>& ps) {
+        for (paragraph& p : ps)
+            for (text_line& l : p.lines) glyphs(l.glyphs);
+    };
+    paragraphs(slot.page.paragraphs);
+    for (table& t : slot.page.tables)
+        for (table_cell& c : t.cells) paragraphs(c.paragraphs);
+    for (note& n : slot.page.notes) {
+        paragraphs(n.text);
+        glyphs(n.mark);
+    }
+}
+
+// How many threads read pages: the cores, at most 8; TV_READER_THREADS
+// sets it (1 reads on the calling thread alone).
+unsigned reading_threads() {
+    constexpr unsigned kMaxThreads = 8;
+    if (const char* env = std::getenv("TV_READER_THREADS"); env && *env) {
+        long v = std::atol(env);
+        return unsigned(std::max(1L, std::min(long(kMaxThreads), v)));
+    }
+    return std::max(1u, std::min(kMaxThreads, std::thread::hardware_concurrency()));
+}
+
+constexpr long kNotParallel = -1;  // the document could not be opened again
+
+// Reads pages first..last on `threads` documents of their own (opened by
+// `reopen`, each with its share of the memory limit), and hands them on in
+// page order to `take`, which answers a reader code (kOk goes on). A page
+// refused within its thread's share is read again on `doc`, the others
+// waiting, with the whole limit, as a read on one thread would.
+long read_in_parallel(rd_doc* doc, const std::function<long(rd_doc**)>& reopen, unsigned threads, int first,
+                      int last, unsigned want, const read_request& req,
+                      const std::function<long(int, page_slot&)>& take) {
+    std::vector<doc_ptr> docs;
+    rd_set_limit_parts(threads);
+    for (unsigned t = 0; t < threads; t++) {
+        rd_doc* d = nullptr;
+        if (reopen(&d) != RD_OK) break;
+        docs.emplace_back(d);
+    }
+    rd_set_limit_parts(1);
+    if (docs.size() < threads) return kNotParallel;
+
+    std::vector<rd_doc*> all{doc};
+    for (doc_ptr& d : docs) all.push_back(d.get());
+    cancel_watch watch(all, req.cancelled);
+
+    // Threads run at most this many pages ahead of the page handed on, so
+    // that pages wait in memory only a few at a time.
+    const int window = int(2 * threads);
+    std::vector<page_slot> slots(size_t(last - first + 1));
+    std::mutex m;
+    std::condition_variable cv;
+    int next = first, handed = first - 1, busy = 0;
+    bool stop = false, paused = false;
+    auto work = [&](rd_doc* d) {
+        page_guard pg;
+        std::unique_lock<std::mutex> lock(m);
+        for (;;) {
+            cv.wait(lock, [&] { return stop || (!paused && (next > last || next <= handed + window)); });
+            if (stop || next > last) return;
+            int n = next++;
+            busy++;
+            lock.unlock();
+            page_slot slot;
+            try {
+                font_table fonts(slot.fonts);
+                slot.rc = read_one(d, n, want, req, fonts, pg.p, slot.page);
+            } catch (const std::bad_alloc&) {
+                rd_page_free(&pg.p);
+                slot = page_slot();
+                slot.rc = RD_ERR_MEMORY;
+            }
+            slot.done = true;
+            lock.lock();
+            slots[size_t(n - first)] = std::move(slot);
+            busy--;
+            cv.notify_all();
+        }
+    };
+    std::vector<std::thread> workers;
+    for (doc_ptr& d : docs) workers.emplace_back(work, d.get());
+    // Whatever way the hand-on ends, the threads stop and go.
+    struct joiner {
+        std::vector<std::thread>& workers;
+        std::vector<rd_doc*>& docs;
+        std::mutex& m;
+        std::condition_variable& cv;
+        bool& stop;
+        ~joiner() {
+            {
+                std::lock_guard<std::mutex> lock(m);
+                stop = true;
+            }
+            for (size_t i = 1; i < docs.size(); i++) rd_cancel(docs[i]);
+            cv.notify_all();
+            for (std::thread& t : workers) t.join();
+        }
+    } join{workers, all, m, cv, stop};
+
+    page_guard pg;
+    for (int n = first; n <= last; n++) {
+        page_slot slot;
+        {
+            std::unique_lock<std::mutex> lock(m);
+            cv.wait(lock, [&] { return slots[size_t(n - first)].done; });
+            slot = std::move(slots[size_t(n - first)]);
+            if (slot.rc == RD_ERR_LIMIT) {
+                paused = true;
+                cv.wait(lock, [&] { return busy == 0; });
+            }
+        }
+        if (slot.rc == RD_ERR_LIMIT) {
+            slot = page_slot();
+            font_table fonts(slot.fonts);
+            slot.rc = read_one(doc, n, want, req, fonts, pg.p, slot.page);
+            std::lock_guard<std::mutex> lock(m);
+            paused = false;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m);
+            handed = n;
+        }
+        cv.notify_all();
+        long code = take(n, slot);
+        if (code != reader_err::kOk) return code;
+    }
+    return reader_err::kOk;
+}
+
+long read_pages(rd_doc* doc, const std::function<long(rd_doc**)>& reopen, const read_request& req,
+                document_model& out, std::string* message) {
     rd_info info;
     long rc = rd_document_info(doc, &info);
     if (rc != RD_OK) return map_code(rc);
@@ -626,36 +806,57 @@ long read_pages(rd_doc* doc, const read_request& req, document_model& out, std::
     if (req.render_dpi > 0) want |= RD_WANT_RENDER;
     if (req.fields && req.text && req.drawings) want |= RD_WANT_FIELDS;
 
-    font_table fonts(out.fonts);
-    page_guard pg;
-    cancel_watch watch(doc, req.cancelled);
     bool over_limit = false;
-    for (int n = first; n <= last; n++) {
-        rc = rd_read_page(doc, n - 1, want, req.render_dpi, nullptr, &pg.p);
-        if (rc == RD_ERR_MEMORY) return reader_err::kNoMemory;
-        if (rc == RD_ERR_CANCELLED) return reader_err::kCancelled;
+    // A page read, in page order, into the document.
+    auto place = [&](int n, long page_rc, page_model&& page) -> long {
+        if (page_rc == RD_ERR_MEMORY) return reader_err::kNoMemory;
+        if (page_rc == RD_ERR_CANCELLED) return reader_err::kCancelled;
         // A page that needs more memory than the document may take is
         // skipped like a damaged one; the others are still worth reading.
-        over_limit = over_limit || rc == RD_ERR_LIMIT;
-        if (rc != RD_OK && !req.skip_damaged_pages) {
+        over_limit = over_limit || page_rc == RD_ERR_LIMIT;
+        if (page_rc != RD_OK && !req.skip_damaged_pages) {
             if (message) *message = "page " + std::to_string(n) + " could not be read";
-            return rc == RD_ERR_LIMIT ? reader_err::kMemoryLimit : reader_err::kUndecodable;
+            return page_rc == RD_ERR_LIMIT ? reader_err::kMemoryLimit : reader_err::kUndecodable;
         }
-        if (rc != RD_OK)
+        if (page_rc != RD_OK)
             out.skipped_pages.push_back(n);
-        else {
-            out.pages.emplace_back();
-            build_page(pg.p, n - 1, fonts, out.pages.back());
-            page_model& page = out.pages.back();
-            if (!req.drawings) page.drawings.clear();
-            page.fields = fields_of(pg.p);
-            if (pg.p.render_png && pg.p.render_len) {
-                page.rendering.assign(pg.p.render_png, pg.p.render_png + pg.p.render_len);
-                page.rendering_dpi = std::max(kMinRenderDpi, std::min(kMaxRenderDpi, req.render_dpi));
-            }
-        }
-        rd_page_free(&pg.p);
+        else
+            out.pages.push_back(std::move(page));
         if (req.progress && !req.progress(n)) return reader_err::kCancelled;
+        return reader_err::kOk;
+    };
+
+    const unsigned threads = std::min(reading_threads(), unsigned(last - first + 1));
+    long code = reader_err::kUndecodable;
+    if (threads > 1 && reopen) {
+        font_table fonts(out.fonts);
+        code = read_in_parallel(doc, reopen, threads, first, last, want, req, [&](int n, page_slot& slot) {
+            if (slot.rc != RD_OK) return place(n, slot.rc, page_model());
+            adopt_fonts(slot, fonts);
+            // Copied on this thread: memory the feed lets go of later is
+            // then this thread's to use again, not a reading thread's.
+            page_model here(slot.page);
+            slot = page_slot();
+            return place(n, RD_OK, std::move(here));
+        });
+#if defined(__GLIBC__)
+        // The reading threads' heaps hold the pages' scratch and the
+        // closed documents' caches: back to the system before the feed.
+        malloc_trim(0);
+#endif
+        if (code != reader_err::kOk && code != kNotParallel) return code;
+    }
+    // A document that could not be opened again is read on one thread.
+    if (threads <= 1 || !reopen || code == kNotParallel) {
+        font_table fonts(out.fonts);
+        page_guard pg;
+        cancel_watch watch(doc, req.cancelled);
+        for (int n = first; n <= last; n++) {
+            page_model page;
+            rc = read_one(doc, n, want, req, fonts, pg.p, page);
+            code = place(n, rc, std::move(page));
+            if (code != reader_err::kOk) return code;
+        }
     }
     if (out.pages.empty() && over_limit) return reader_err::kMemoryLimit;
     if (out.pages.empty()) {
@@ -697,7 +898,10 @@ long read_document(const std::string& path, const read_request& request, documen
     long rc = rd_open_file(path.c_str(), request.password.c_str(), &raw, msg, sizeof msg);
     if (rc != RD_OK) return finish(open_failure(rc, msg), out, message, msg);
     doc_ptr doc(raw);
-    long code = read_pages(doc.get(), request, out, message);
+    auto reopen = [&](rd_doc** again) {
+        return rd_open_file(path.c_str(), request.password.c_str(), again, nullptr, 0);
+    };
+    long code = read_pages(doc.get(), reopen, request, out, message);
     return finish(code, out, message, nullptr);
 }
 
@@ -710,7 +914,10 @@ long read_document_memory(const unsigned char* data, size_t size, const char* ki
     long rc = rd_open_memory(data, size, kind, request.password.c_str(), &raw, msg, sizeof msg);
     if (rc != RD_OK) return finish(map_code(rc), out, message, msg);
     doc_ptr doc(raw);
-    long code = read_pages(doc.get(), request, out, message);
+    auto reopen = [&](rd_doc** again) {
+        return rd_open_memory(data, size, kind, request.password.c_str(), again, nullptr, 0);
+    };
+    long code = read_pages(doc.get(), reopen, request, out, message);
     return finish(code, out, message, nullptr);
 }
 
