@@ -19,6 +19,9 @@ constexpr float kFootSlack = 0.01f;
 // A table set in the output comes out this much taller than on the page
 // (cell padding, lines at the output font's own height).
 constexpr float kTableGrowth = 1.05f;
+// The output's fonts may set a line this much wider than the page's own
+// (a substitute's metrics): a full paragraph then wraps a line more.
+constexpr float kWrapGrowth = 0.01f;
 
 // The largest glyph size of a paragraph (the pitch must hold it).
 float largest_size(const paragraph& p) {
@@ -31,6 +34,19 @@ float pitch_of(const paragraph& p) {
     float size = largest_size(p);
     if (p.lines.size() > 1 && p.line_spacing > 0.8f * size) return p.line_spacing;
     return kSingleLinePitch * size;
+}
+
+// Whether the output may wrap a paragraph one line more than the page: its
+// last line has too little room left to take what its fuller lines may
+// grow by in the output's fonts.
+bool may_wrap_more(const paragraph& p) {
+    if (p.lines.size() < 2) return false;
+    float total = 0, widest = 0;
+    for (const text_line& l : p.lines) {
+        total += l.box.width();
+        widest = std::max(widest, l.box.width());
+    }
+    return p.lines.back().box.width() + kWrapGrowth * (total - p.lines.back().box.width()) > widest;
 }
 
 }  // namespace
@@ -46,6 +62,7 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
     std::vector<placement> out(page.flow.size());
     float cursor = top;                  // the foot of what the output set so far, page y
     std::vector<size_t> spaced;          // the items whose space may shrink
+    std::vector<size_t> growing;         // the paragraphs the output may wrap a line more
     float columns_foot = -1;             // the foot of the columns set so far, page y
     const page_columns* zone = nullptr;  // the zone of the item before
     auto columned_at = [&](size_t k) { return zone_holding(zones, k) != nullptr; };
@@ -65,6 +82,7 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
             case flow_kind::paragraph: {
                 const paragraph& p = page.paragraphs[size_t(f.index)];
                 if (p.lines.empty()) break;
+                if (!columned && may_wrap_more(p)) growing.push_back(k);
                 at.line_pitch = pitch_of(p);
                 if (columned) {
                     at.space_before = p.space_before;
@@ -93,12 +111,30 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
         }
     }
     // Too tall for the page: the spaces give way first, alike.
-    float over = cursor - (bottom - kFootSlack * std::max(0.0f, bottom - top));
+    const float limit = bottom - kFootSlack * std::max(0.0f, bottom - top);
+    float over = cursor - limit;
     if (over > 0) {
         float spaces = 0;
         for (size_t k : spaced) spaces += out[k].space_before;
         float keep = spaces > 0 ? std::max(0.0f, 1 - over / spaces) : 0;
         for (size_t k : spaced) out[k].space_before *= keep;
+    }
+    // A page that fits only if no paragraph wraps a line more in the output
+    // keeps a line's room per paragraph that may: the spaces under the first
+    // such paragraph give way, the lowest first, so that what it pushes down
+    // stays on the page and near its height, and what stands above it keeps
+    // its place.
+    float reserve = 0;
+    for (size_t k : growing) reserve += out[k].line_pitch;
+    // (A page too tall already has given the spaces over its height.)
+    if (!growing.empty() && std::min(cursor, limit) + reserve > limit) {
+        float need = std::min(cursor, limit) + reserve - limit;
+        for (size_t i = spaced.size(); i-- > 0 && need > 0 && spaced[i] > growing.front();) {
+            const float take = std::min(need, out[spaced[i]].space_before);
+            out[spaced[i]].space_before -= take;
+            cursor -= take;
+            need -= take;
+        }
     }
     // The output holds spaces in whole points: each is rounded so that the
     // sum up to it stays within half a point of the page's, rather than
@@ -129,7 +165,7 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
         for (size_t j = spaced.back() + 1; j < page.flow.size(); j++)
             columns_after = columns_after || columned_at(j);
         const float foot = cursor - exact + given;  // where the output's last line ends
-        const float room = bottom - kFootSlack * std::max(0.0f, bottom - top) - foot;
+        const float room = limit - reserve - foot;
         if (!columns_after && room >= 1) out[spaced.back()].space_after = std::floor(room);
     }
     return out;

@@ -35,6 +35,13 @@ paragraph in_column(float x, float y, size_t n, float top, float bottom) {
     return p;
 }
 
+// The paragraph with its last line half as wide as the others.
+paragraph ending_short(paragraph p) {
+    rect& last = p.lines.back().box;
+    last.x1 = last.x0 + last.width() / 2;
+    return p;
+}
+
 page_model page_of(std::vector<paragraph> paras) {
     page_model page;
     page.width = 612;
@@ -199,7 +206,8 @@ TEST(PlaceFlow, APictureBehindTextTakesNoRoom) {
 // the room down to the body's foot; paragraphs between paragraphs keep
 // none.
 TEST(PlaceFlow, SpaceAfterHoldsTheGapBeforeATablePictureOrThePageFoot) {
-    page_model page = page_of({lines_at(100, 1, 0), lines_at(140, 1, 0), lines_at(400, 2, 14)});
+    // (The last paragraph's last line is short: the output wraps it alike.)
+    page_model page = page_of({lines_at(100, 1, 0), lines_at(140, 1, 0), ending_short(lines_at(400, 2, 14))});
     table t;
     t.box = {72, 200, 500, 260};
     page.tables.push_back(t);
@@ -231,6 +239,38 @@ TEST(PlaceFlow, SpaceAfterHoldsTheGapBeforeATablePictureOrThePageFoot) {
     page = page_of({lines_at(100, 1, 0), lines_at(400, 40, 14)});
     at = place_flow(page, page_columns{}, 72, 720);
     EXPECT_EQ(at[1].space_after, 0);
+}
+
+// A full paragraph may wrap a line more in the output's fonts: on a page
+// that fits only as the source has it, the gaps under the paragraph give
+// way by a line, the lowest first, and what stands above keeps its place.
+// A paragraph whose last line has room to spare keeps nothing back.
+TEST(PlaceFlow, AFullParagraphKeepsALineOfRoomUnderIt) {
+    struct Case {
+        bool full;
+        float gap_kept;  // the space over the page's last line, less the source's
+    };
+    const float single = kSingleLinePitch * 10;
+    for (const Case& c : {Case{true, -14}, Case{false, 0}}) {
+        SCOPED_TRACE(c.full);
+        // A heading, six lines of body ending near the foot, a page number
+        // 40 points under them at the body's very foot.
+        paragraph body = lines_at(600, 6, 14);
+        if (!c.full) body = ending_short(body);
+        const float number = 720 - 0.01f * (720 - 72) - 2.2f - 1;
+        page_model page = page_of({lines_at(200, 1, 0), body, lines_at(number, 1, 0)});
+        std::vector<placement> at = place_flow(page, page_columns{}, 72, 720);
+        ASSERT_EQ(at.size(), 3u);
+        const float title_foot = 72 + at[0].space_before + single;
+        EXPECT_NEAR(at[0].space_before, 200 - single + 2.2f - 72, 0.5f);  // above: in place
+        EXPECT_NEAR(title_foot + at[1].space_before + 14 - 2.2f, 600, 0.5f);
+        const float body_foot = title_foot + at[1].space_before + 6 * 14;
+        EXPECT_NEAR(at[2].space_before, number + 2.2f - single - body_foot + c.gap_kept, 1.0f);
+        // With a line more, the page number still stands on the page.
+        const float extra = c.full ? 14 : 0;
+        EXPECT_LE(body_foot + extra + at[2].space_before + single + at[2].space_after,
+                  720 - 0.01f * (720 - 72) + 0.5f);
+    }
 }
 
 }  // namespace
