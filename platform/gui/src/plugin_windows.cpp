@@ -68,7 +68,7 @@ class DragWatcher : public QObject {
     DragWatcher(QWidget* content, tvgui_drag_fn fn, void* user) : QObject(content), fn_(fn), user_(user) {}
 
     bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() < QEvent::DragEnter || e->type() > QEvent::Drop) return false;
+        if (stopped_ || e->type() < QEvent::DragEnter || e->type() > QEvent::Drop) return false;
         int32_t message = 3, x = 0, y = 0;
         std::vector<std::string> paths;
         if (e->type() != QEvent::DragLeave) {
@@ -93,9 +93,12 @@ class DragWatcher : public QObject {
         return true;
     }
 
+    void Stop() { stopped_ = true; }
+
   private:
     tvgui_drag_fn fn_;
     void* user_;
+    bool stopped_ = false;
 };
 
 std::map<int32_t, QPointer<DragWatcher>>& DragWatchers() {
@@ -139,7 +142,12 @@ void PluginRemoveWindowHandler(int32_t reference) {
     if (PressWatcher* watcher = Watcher()) watcher->handlers.erase(reference);
     auto it = DragWatchers().find(reference);
     if (it == DragWatchers().end()) return;
-    delete it->second.data();  // null once its window went
+    // It may be removed from inside its own call: it stops at once and goes
+    // once the call has returned.
+    if (DragWatcher* w = it->second.data()) {
+        w->Stop();
+        w->deleteLater();
+    }
     DragWatchers().erase(it);
 }
 
