@@ -62,7 +62,7 @@ void CExcelDrawing::Initialize(CDocument* document, CFileWriter* package, int co
     m_anchors.clear();
 }
 
-std::string CExcelDrawing::RunProperties(const void* record, const char* element) const {
+std::string CExcelDrawing::RunProperties(const void* record, const char* element, bool otherScripts) const {
     const auto* run = static_cast<const CStyle*>(record);
     std::string xml = std::string("<a:") + element + " lang=\"en-US\"";
     if (run == nullptr) return xml + "/>";
@@ -90,7 +90,10 @@ std::string CExcelDrawing::RunProperties(const void* record, const char* element
                               xmlescape::Context::Attribute);
         const std::string face =
             "typeface=\"" + name + "\"" + Attr("charset", static_cast<int8_t>(font->m_charset));
-        xml += "<a:latin " + face + "/><a:ea " + face + "/><a:cs " + face + "/>";
+        // Text of Latin letters is drawn in the Latin face alone; the other
+        // two faces, on every run, made most of a text-heavy drawing.
+        xml += "<a:latin " + face + "/>";
+        if (otherScripts) xml += "<a:ea " + face + "/><a:cs " + face + "/>";
     }
     return xml + "</a:" + element + ">";
 }
@@ -128,6 +131,7 @@ long CExcelDrawing::TextBody(CShape* shape, CText& text, std::string& xml) {
             openText.clear();
         };
         const CStyle* last = nullptr;
+        bool lastOther = false;
         long remaining = static_cast<long>(paragraph->m_length);
         for (long r = paragraph->m_firstStyle; remaining > 0 && r >= 0 && static_cast<unsigned>(r) < runCount;
              ++r) {
@@ -149,7 +153,10 @@ long CExcelDrawing::TextBody(CShape* shape, CText& text, std::string& xml) {
                 err != 0)
                 return err;
             if (out.empty()) continue;
-            std::string properties = RunProperties(run, "rPr");
+            // UTF-8 lead bytes from 0xD6 start the characters from U+0580 on.
+            lastOther = std::any_of(out.begin(), out.end(),
+                                    [](char c) { return static_cast<unsigned char>(c) >= 0xD6; });
+            std::string properties = RunProperties(run, "rPr", lastOther);
             if (properties != openProperties) {
                 closeRun();
                 openProperties = std::move(properties);
@@ -163,7 +170,7 @@ long CExcelDrawing::TextBody(CShape* shape, CText& text, std::string& xml) {
         if (align != nullptr || direction != 0)
             xml += std::string("<a:pPr") + (align != nullptr ? std::string(" algn=\"") + align + "\"" : "") +
                    (direction != 0 ? "><a:defRPr kumimoji=\"1\" lang=\"en-US\"/></a:pPr>" : "/>");
-        xml += runs + RunProperties(last, "endParaRPr") + "</a:p>";
+        xml += runs + RunProperties(last, "endParaRPr", lastOther) + "</a:p>";
     }
     if (paragraphs == 0) xml += "<a:p></a:p>";
     xml += "</xdr:txBody>";

@@ -312,11 +312,12 @@ TEST_F(WorkBookTest, TextOutsideTablesBecomesTextBoxesOfTheDrawing) {
     cofif_build::RunStyle spaced{font_, 14};
     spaced.char_spacing = 1;
     cofif_build::RunStyle bold{font_, 14, c_style::kBold};
-    builder_.add_text_box()
-        .add_paragraph()
+    cofif_build::Area& area = builder_.add_text_box();
+    area.add_paragraph()
         .add_text("Heading & ", cofif_build::RunStyle{font_, 14})
         .add_text("<notes>", spaced)
         .add_text(" now", bold);
+    area.add_paragraph().add_text("\u6f22\u5b57", cofif_build::RunStyle{font_, 14});
     std::vector<uint8_t> c;
     nuvik::pci_begin(c);
     nuvik::afs_pci_shape_header frame{};
@@ -345,6 +346,10 @@ TEST_F(WorkBookTest, TextOutsideTablesBecomesTextBoxesOfTheDrawing) {
         << drawing;
     EXPECT_NE(drawing.find("<a:t> now</a:t>"), std::string::npos);
     EXPECT_NE(drawing.find("sz=\"1400\""), std::string::npos) << drawing;
+    // Latin text names its face once, not again for the other scripts.
+    EXPECT_NE(drawing.find("<a:latin typeface="), std::string::npos) << drawing;
+    // Chinese text names it for every script, on its run and its end.
+    EXPECT_EQ(Count(drawing, "<a:ea "), 2u) << drawing;
     EXPECT_NE(Part("xl/worksheets/_rels/sheet1.xml.rels").find("../drawings/drawing1.xml"),
               std::string::npos);
     EXPECT_NE(Part("xl/worksheets/sheet1.xml").find("<drawing r:id=\"rId1\"/>"), std::string::npos);

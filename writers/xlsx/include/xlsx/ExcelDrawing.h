@@ -74,7 +74,9 @@ class CExcelDrawing {
     long TextBody(CShape* shape, CText& text, std::string& xml);
     // The anchor's opening and the shape's frame at the shape's place.
     std::string Anchor(const CShape* shape, const ExcelSheetGeometry& geometry, std::string* frame);
-    std::string RunProperties(const void* run, const char* element) const;
+    // otherScripts: the run holds characters beyond the Latin, Greek and
+    // Cyrillic letters, which take the East Asian and complex-script faces.
+    std::string RunProperties(const void* run, const char* element, bool otherScripts) const;
 
     CDocument* m_document = nullptr;
     CFileWriter* m_package = nullptr;
