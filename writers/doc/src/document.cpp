@@ -274,7 +274,15 @@ long write_document(c_cofifdata* document) {
         fib.set_number(id + 1, static_cast<uint32_t>(bytes.size()));
         table.insert(table.end(), bytes.begin(), bytes.end());
     };
-    put(fib_id::kStshfOrig, style_sheet(stsh));
+    // Headers and footers bring their two styles.
+    Bytes header_style, footer_style;
+    if (!stories.headers.text.empty()) {
+        const long id = word6 ? 128 : 129;
+        if ((rc = get_direct_resource(&header_style, tvmac_fcc("HdR#"), id, cb, resources)) != 0 ||
+            (rc = get_direct_resource(&footer_style, tvmac_fcc("FtR#"), id, cb, resources)) != 0)
+            return rc;
+    }
+    put(fib_id::kStshfOrig, style_sheet(stsh, header_style, footer_style));
     fib.set_number(fib_id::kStshf, static_cast<uint32_t>(fib.get_value(fib_id::kStshfOrig)));
     fib.set_number(fib_id::kStshf + 1, static_cast<uint32_t>(fib.get_value(fib_id::kStshfOrig + 1)));
     const uint32_t ccp_text = static_cast<uint32_t>(stories.main.text.size()),

@@ -757,6 +757,7 @@ long StoryBuilder::write_headers(c_area** areas, long count) {
     const long kinds[6] = {
         c_area::kEvenHeader, c_area::kHeader, c_area::kEvenFooter, c_area::kFooter, -1, -1};
     all_->header_starts.assign(6, 0);
+    bool header_styled = false, footer_styled = false;
     const long sections = static_cast<long>(all_->section_breaks.size()) + 1;
     for (long section = 1; section <= sections; ++section)
         for (long kind : kinds) {
@@ -767,8 +768,17 @@ long StoryBuilder::write_headers(c_area** areas, long count) {
             const AreaText a = read_area(area, false, 0);
             if (a.size == 0) continue;
             current_chars_.clear();
+            const size_t first = story_->paras.size();
             if (long rc = walk(a, false)) return rc;
             if (story_->text.back() != kParagraphMark) end_paragraph(kParagraphMark, Bytes{}, false);
+            // The document's first header paragraph takes the header style,
+            // its first footer paragraph the footer style.
+            const bool footer = kind == c_area::kEvenFooter || kind == c_area::kFooter;
+            bool& styled = footer ? footer_styled : header_styled;
+            if (!styled && first < story_->paras.size()) {
+                story_->paras[first].istd = footer ? kFooterStyle : kHeaderStyle;
+                styled = true;
+            }
             end_paragraph(kParagraphMark, Bytes{}, false);  // the guard
             all_->even_headers =
                 all_->even_headers || kind == c_area::kEvenHeader || kind == c_area::kEvenFooter;

@@ -151,7 +151,7 @@ DiskPages write_disk_pages(const Story& story, uint32_t fc_text, bool word6, Byt
     return d;
 }
 
-Bytes style_sheet(const Bytes& tmpl) {
+Bytes style_sheet(const Bytes& tmpl, const Bytes& header_style, const Bytes& footer_style) {
     Bytes s = tmpl;
     if (s.size() < 4) return s;
     // Count the styles the sheet holds, so that the header never claims
@@ -165,6 +165,15 @@ Bytes style_sheet(const Bytes& tmpl) {
         ++count;
     }
     s.resize(at);
+    // The header and footer styles take their fixed places (15 and 16),
+    // both or neither, so a footer-only document still finds its style at
+    // 16; the slots before them stay empty.
+    if (!header_style.empty() && !footer_style.empty() && count <= kHeaderStyle) {
+        for (; count < kHeaderStyle; ++count) put16(s, 0);
+        s.insert(s.end(), header_style.begin(), header_style.end());
+        s.insert(s.end(), footer_style.begin(), footer_style.end());
+        count += 2;
+    }
     set16(s, 2, static_cast<uint32_t>(count));
     return s;
 }

@@ -389,7 +389,10 @@ struct DiskPages {
 DiskPages write_disk_pages(const Story& story, uint32_t fc_text, bool word6, Bytes& main, Bytes* data);
 // The style sheet from its template, with the count of styles it declares
 // made to match the styles it holds.
-Bytes style_sheet(const Bytes& tmpl);
+// The style sheet: the template's styles and, when given, the header and
+// footer style records (each with its byte count) at styles 15 and 16.
+constexpr uint16_t kHeaderStyle = 15, kFooterStyle = 16;
+Bytes style_sheet(const Bytes& tmpl, const Bytes& header_style = {}, const Bytes& footer_style = {});
 // Word 97 entries take the character set, PANOSE and signature of their
 // script from the 'FsGn' template `signatures` (none when it is empty).
 Bytes font_table(const std::vector<FontEntry>& fonts, bool word6, const Bytes& signatures);

@@ -442,6 +442,44 @@ TEST_F(Writer, NotesAndHeadersGoToTheirStories) {
         EXPECT_NE(text.find(words), std::string::npos) << words << "\n" << text;
 }
 
+// Headers and footers bring the header and footer styles (15 and 16, both
+// or neither); their first paragraphs take them. A document without them
+// keeps the template's styles only.
+TEST_F(Writer, HeadersAndFootersTakeTheirStyles) {
+    const struct {
+        uint32_t filter_id;
+        bool header, footer;
+        const char* styles;
+    } cases[] = {
+        {wordbin::kWord97, false, false, "styles 11\n"},
+        {wordbin::kWord97, true, true, "styles 17\n"},
+        {wordbin::kWord97, false, true, "styles 17\n"},
+        {wordbin::kWord6, true, false, "styles 17\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.filter_id << " header " << c.header << " footer " << c.footer);
+        CofifBuilder b(testkit::host::callback);
+        int f = b.add_font("Times New Roman", 20);
+        b.add_page().add_paragraph().add_run("Body", f, 12);
+        if (c.header) b.add_header_footer(1, c_area::kHeader).add_paragraph().add_run("running head", f, 9);
+        if (c.footer) b.add_header_footer(1, c_area::kFooter).add_paragraph().add_run("running foot", f, 9);
+        const std::string seen = written(b, c.filter_id);
+        EXPECT_NE(seen.find(c.styles), std::string::npos) << seen;
+        if (c.filter_id != wordbin::kWord97 || (!c.header && !c.footer)) continue;
+        // LibreOffice finds the styles by their built-in identities and
+        // gives them to the paragraphs (it shows no Word 6 headers).
+        const std::string styles =
+            testkit::run("unzip -p " + testkit::quote(convert("odt")) + " styles.xml content.xml", true)
+                .output;
+        if (c.header)
+            EXPECT_NE(styles.find("style:parent-style-name=\"Header\""), std::string::npos) << styles;
+        if (c.footer)
+            EXPECT_NE(styles.find("style:parent-style-name=\"Footer\""), std::string::npos) << styles;
+        const std::string text = testkit::run("antiword " + testkit::quote(path()), true).output;
+        EXPECT_NE(text.find("Body"), std::string::npos) << text;
+    }
+}
+
 // An inline picture is a picture mark in the text whose descriptor, in
 // the data stream, holds the picture; LibreOffice shows it.
 TEST_F(Writer, InlinePicturesGoToTheDataStream) {
