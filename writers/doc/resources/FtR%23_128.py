@@ -1,13 +1,8 @@
-# The Word 6/95 footer style record (style 16, "footer", based on Normal),
-# with its byte count first; the name is 8-bit.
-import struct
+# The Word 6/95 footer style record (style 16, "footer", based on Normal), made as
+# the Word 97 header style record is.
+import os
+import runpy
 import sys
 
-body = struct.pack("<HHHHH", 32, 1 | (0 << 4), 2 | (16 << 4), 0, 0)
-body += bytes([6]) + b"footer" + b"\0"
-if len(body) % 2:
-    body += b"\0"
-body += struct.pack("<HH", 2, 16)  # paragraph: istd 16
-body += struct.pack("<H", 0)       # character: nothing of its own
-body = body[:6] + struct.pack("<H", len(body)) + body[8:]
-sys.stdout.buffer.write(struct.pack("<H", len(body)) + body)
+made = runpy.run_path(os.path.join(os.path.dirname(os.path.abspath(__file__)), "HdR%23_129.py"), run_name="style")
+sys.stdout.buffer.write(made["record"](32, 16, "footer", True))
