@@ -85,6 +85,10 @@ class StoryBuilder {
     long open_link(const std::u16string& target);
     long close_link();
     std::u16string link_target(const uint8_t* annotation) const;
+    // A comment mark here for annotation record `r`, whose text is the
+    // annotation area's `text_index`-th.
+    void mark_comment(const uint8_t* r, long text_index);
+    long mark_displaced_comments(c_area** areas, long count, long main);
     void field_mark(char16_t mark, uint16_t fld);
     // Floats `shape` at the place of its object: a drawing mark here, the
     // box the object gives on the page.
@@ -108,7 +112,8 @@ class StoryBuilder {
     std::vector<Note> notes_;
     std::vector<std::pair<int64_t, int64_t>> note_ranges_;
     std::map<std::string, Bytes> drawings_;  // by the container's bytes
-    std::vector<long> comment_records_;      // the main text's annotation record of each comment
+    std::vector<long> comment_records_;      // the annotation text of each comment
+    long main_text_offset_ = 0;              // the main text's first annotation text
     unicode_iorec converters_[kConverterCount] = {};
     bool converters_made_ = false;
     // Script bytes waiting for conversion with one converter.
@@ -249,6 +254,49 @@ void StoryBuilder::field_mark(char16_t mark, uint16_t fld) {
     current_chars_ = saved;
 }
 
+void StoryBuilder::mark_comment(const uint8_t* r, long text_index) {
+    Comment owner;
+    const long author = std::clamp<long>(tv::read_i16_le(r + annotation_layout::kAuthorLenOff), 0,
+                                         annotation_layout::kAuthorMax) /
+                        2;
+    for (long k = 0; k < author; ++k)
+        owner.author.push_back(tv::read_u16_le(r + annotation_layout::kAuthorOff + 2 * k));
+    const long initials = std::clamp<long>(tv::read_i16_le(r + annotation_layout::kInitialsLenOff), 0,
+                                           annotation_layout::kInitialsMax);
+    for (long k = 0; k < initials && k < 9; ++k)
+        owner.initials.push_back(static_cast<uint8_t>(r[annotation_layout::kInitialsOff + k]));
+    all_->comment_refs.push_back(static_cast<uint32_t>(story_->text.size()));
+    all_->comment_owners.push_back(std::move(owner));
+    comment_records_.push_back(text_index);
+    note_mark(kCommentMark);
+}
+
+long StoryBuilder::mark_displaced_comments(c_area** areas, long count, long main) {
+    // Comment marks stand in the main text only: the comments of headers,
+    // footers and text boxes are marked where the main text begins, with
+    // their own texts (the annotation area holds every area's texts in
+    // area order).
+    long before = 0;
+    for (long i = 0; i < count; ++i) {
+        const uint8_t* area = reinterpret_cast<const uint8_t*>(*areas) + i * c_area::kRecordSize;
+        const uint32_t type = tv::read_u32_le(area + c_block::kAreaTypeOff);
+        if (type == c_area::kAnnotations || type == c_area::kTableCell) continue;
+        char** notes = tv::load_ptr<char**>(area + c_area::kAnnotationOff);
+        const long n = size_of(cb_, notes) / static_cast<long>(annotation_layout::kSize);
+        if (i == main) main_text_offset_ = before;
+        if (i != main && n > 0 && type != c_area::kMainText) {
+            if (long rc = flush()) return rc;
+            for (long k = 0; k < n; ++k) {
+                const uint8_t* r = reinterpret_cast<const uint8_t*>(*notes) + k * annotation_layout::kSize;
+                if (tv::read_u32_le(r + annotation_layout::kKindOff) != annotation_layout::kKindLink)
+                    mark_comment(r, before + k);
+            }
+        }
+        before += n;
+    }
+    return 0;
+}
+
 std::u16string StoryBuilder::link_target(const uint8_t* annotation) const {
     char** target = tv::load_ptr<char**>(annotation + annotation_layout::kExtraOff);
     std::u16string url;
@@ -358,21 +406,7 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
                 if (tv::read_u32_le(r + annotation_layout::kKindOff) == annotation_layout::kKindLink)
                     continue;
                 if (long rc = flush()) return rc;
-                Comment owner;
-                const long author = std::clamp<long>(tv::read_i16_le(r + annotation_layout::kAuthorLenOff), 0,
-                                                     annotation_layout::kAuthorMax) /
-                                    2;
-                for (long k = 0; k < author; ++k)
-                    owner.author.push_back(tv::read_u16_le(r + annotation_layout::kAuthorOff + 2 * k));
-                const long initials =
-                    std::clamp<long>(tv::read_i16_le(r + annotation_layout::kInitialsLenOff), 0,
-                                     annotation_layout::kInitialsMax);
-                for (long k = 0; k < initials && k < 9; ++k)
-                    owner.initials.push_back(static_cast<uint8_t>(r[annotation_layout::kInitialsOff + k]));
-                all_->comment_refs.push_back(static_cast<uint32_t>(story_->text.size()));
-                all_->comment_owners.push_back(std::move(owner));
-                comment_records_.push_back(it->second);
-                note_mark(kCommentMark);
+                mark_comment(r, main_text_offset_ + it->second);
             }
         // A link: a hyperlink field around the style run
         // it is anchored at.
@@ -883,6 +917,7 @@ long StoryBuilder::build() {
                 note_ranges_.emplace_back(tv::read_i64_le(*data + note_layout::kStartOff),
                                           tv::read_i64_le(*data + note_layout::kLengthOff));
         }
+        if (!word6_ && (rc = mark_displaced_comments(areas, count, main)) != 0) return rc;
         if ((rc = walk(a, false, 0, -1, true)) != 0) return rc;
         if (story_->text.empty() || story_->text.back() != kParagraphMark)
             end_paragraph(kParagraphMark, Bytes{}, false);

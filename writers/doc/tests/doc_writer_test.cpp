@@ -559,6 +559,17 @@ TEST_F(Writer, TextBoxesKeepTheirWordsAtTheirPlace) {
     EXPECT_NE(second.find("second box"), std::string::npos) << second;
 }
 
+// A header and a text box, each with annotation `head` or `boxed` on
+// its run, and a main text paragraph holding the box (and `body`).
+void HeaderBoxAndBody(CofifBuilder& b, int f, const AnnotationSpec& head, const AnnotationSpec& boxed,
+                      const AnnotationSpec* body) {
+    b.add_header_footer(1, c_area::kHeader).add_paragraph().add_annotation(head).add_run("headed", f, 9);
+    b.add_text_box().add_paragraph().add_annotation(boxed).add_run("boxed", f, 12);
+    Paragraph& p = b.add_page().add_paragraph().add_run("body", f, 12);
+    if (body != nullptr) p.add_annotation(*body);
+    p.add_graphic(TextBoxContainer(1, 300, 72, 330, 280), 208, 30, 300, 72);
+}
+
 // Links outside the main text (a header, a text box) are hyperlink fields
 // of their own stories, in those stories' field tables.
 TEST_F(Writer, LinksOutsideTheMainTextAreFieldsToo) {
@@ -568,12 +579,7 @@ TEST_F(Writer, LinksOutsideTheMainTextAreFieldsToo) {
     head.kind = boxed.kind = annotation_layout::kKindLink;
     head.link = u"https://example.org/head";
     boxed.link = u"https://example.org/box";
-    b.add_header_footer(1, c_area::kHeader).add_paragraph().add_annotation(head).add_run("headed", f, 9);
-    b.add_text_box().add_paragraph().add_annotation(boxed).add_run("boxed", f, 12);
-    b.add_page()
-        .add_paragraph()
-        .add_run("body", f, 12)
-        .add_graphic(TextBoxContainer(1, 300, 72, 330, 280), 208, 30, 300, 72);
+    HeaderBoxAndBody(b, f, head, boxed, nullptr);
     options_ = 0x8000;  // retain layout
     const std::string seen = written(b);
     EXPECT_NE(seen.find("\\x13 HYPERLINK \"https://example.org/head\" \\x14headed\\x15"), std::string::npos)
@@ -584,6 +590,32 @@ TEST_F(Writer, LinksOutsideTheMainTextAreFieldsToo) {
         testkit::run("unzip -p " + testkit::quote(convert("odt")) + " content.xml styles.xml", true).output;
     EXPECT_NE(odt.find("xlink:href=\"https://example.org/head"), std::string::npos) << odt;
     EXPECT_NE(odt.find("xlink:href=\"https://example.org/box"), std::string::npos) << odt;
+}
+
+// Comment marks stand in the main text only: a comment in a header or a
+// text box is marked where the main text begins, keeping its text and
+// author; one in the main text keeps its own text after them.
+TEST_F(Writer, CommentsOutsideTheMainTextAreMarkedInIt) {
+    CofifBuilder b(testkit::host::callback);
+    int f = b.add_font("Times New Roman", 20);
+    AnnotationSpec head, boxed, body;
+    head.text = "on the head";
+    head.author = u"Hedda";
+    boxed.text = "on the box";
+    boxed.author = u"Boris";
+    body.text = "on the body";
+    body.author = u"Ada";
+    HeaderBoxAndBody(b, f, head, boxed, &body);
+    options_ = 0x8000;  // retain layout
+    const std::string seen = written(b);
+    EXPECT_NE(seen.find("text '\\x05\\x05body\\x05"), std::string::npos) << seen;
+    for (const char* words : {"\\x05on the head\\r", "\\x05on the box\\r", "\\x05on the body\\r"})
+        EXPECT_NE(seen.find(words), std::string::npos) << words << "\n" << seen;
+    const std::string odt =
+        testkit::run("unzip -p " + testkit::quote(convert("odt")) + " content.xml", true).output;
+    for (const char* words : {"<dc:creator>Hedda</dc:creator>", "<dc:creator>Boris</dc:creator>",
+                              "<dc:creator>Ada</dc:creator>", "on the head", "on the box", "on the body"})
+        EXPECT_NE(odt.find(words), std::string::npos) << words << "\n" << odt;
 }
 
 // A picture container opening with a group of two members at (100, 72)
