@@ -2,7 +2,8 @@
 # Compares the read step (alone, and on into the cofif document as a
 # conversion does, each page's model let go once it is fed) with pdftotext
 # and MuPDF's structured-text extraction on the same files: wall time and
-# peak memory of each.
+# peak memory of each; the feed also on one thread (feed1), beside all
+# cores.
 # usage: bench/read/run_read_bench.sh [build-dir] [files...]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -23,19 +24,20 @@ measure() {  # prints "seconds peak_kb"
   tail -1 "$tmp"
 }
 
-printf "%-40s %5s %7s %7s %7s %7s %7s %7s %7s %7s %6s\n" file pages read_s feed_s p2t_s stext_s \
-  read_MB feed_MB p2t_MB stext_MB ratio
+printf "%-40s %5s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %6s\n" file pages read_s feed_s feed1_s \
+  p2t_s stext_s read_MB feed_MB feed1_MB p2t_MB stext_MB ratio
 tp=0; to=0; tm=0
 for f in "$@"; do
   pages=$(mutool info "$f" 2>/dev/null | awk '/^Pages:/ {print $2}')
   read -r os om <<<"$(measure "$bench" "$f")"
   read -r fs fm <<<"$(measure "$bench" --cofif "$f")"
+  read -r gs gm <<<"$(measure env TV_READER_THREADS=1 "$bench" --cofif "$f")"
   read -r ps pm <<<"$(measure pdftotext "$f" /dev/null)"
   read -r ms mm <<<"$(measure mutool draw -q -F stext -o /dev/null "$f")"
   ratio=$(awk -v a="$os" -v b="$ms" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
   mb() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
-  printf "%-40s %5s %7s %7s %7s %7s %7s %7s %7s %7s %6s\n" "$(basename "$f" | cut -c1-40)" "$pages" "$os" \
-    "$fs" "$ps" "$ms" "$(mb "$om")" "$(mb "$fm")" "$(mb "$pm")" "$(mb "$mm")" "$ratio"
+  printf "%-40s %5s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %6s\n" "$(basename "$f" | cut -c1-40)" "$pages" \
+    "$os" "$fs" "$gs" "$ps" "$ms" "$(mb "$om")" "$(mb "$fm")" "$(mb "$gm")" "$(mb "$pm")" "$(mb "$mm")" "$ratio"
   tp=$((tp + ${pages:-0}))
   to=$(awk -v a="$to" -v b="$os" 'BEGIN{print a + b}')
   tm=$(awk -v a="$tm" -v b="$ms" 'BEGIN{print a + b}')
