@@ -126,14 +126,14 @@ long c_rtfwritefilter::rtf_write_table(c_object* object, const pararecord& /*par
         table_bottom = std::max(table_bottom, c.bottom);
     }
     std::vector<short> rows(tops.begin(), tops.end());
-    long err = 0;
-    for (size_t r = 0; r < rows.size() && err == 0; ++r) {
+    // One row: its definition, then each cell's text; 0 or the first error.
+    auto write_row = [&](size_t r) -> long {
         const short top = rows[r];
         const short bottom = r + 1 < rows.size() ? rows[r + 1] : table_bottom;
         std::vector<const Cell*> row;
         for (const Cell& c : cells)
             if (c.top <= top && c.bottom > top) row.push_back(&c);
-        if (row.empty()) continue;
+        if (row.empty()) return 0;
         std::stable_sort(row.begin(), row.end(),
                          [](const Cell* a, const Cell* b) { return a->left < b->left; });
 
@@ -177,20 +177,26 @@ long c_rtfwritefilter::rtf_write_table(c_object* object, const pararecord& /*par
         }
         put(' ');
         for (const Cell* c : row) {
-            if (c->top == top && c->index < area_count) err = write_area(&(*areas)[c->index], -1, -1);
-            if (err != 0) break;
+            if (c->top == top && c->index < area_count)
+                if (long err = write_area(&(*areas)[c->index], -1, -1)) return err;
             word(cw::kCell);
         }
         word(cw::kPard);
         word(cw::kInTable);
         word(cw::kRowEnd);
         put(' ');
-        if (err == 0) err = flush_if_large();
+        return flush_if_large();
+    };
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (long err = write_row(r)) {
+            io.in_table = 0;
+            return err;
+        }
     }
     word(cw::kPard);
     put(' ');
     io.in_table = 0;
-    return err;
+    return 0;
 }
 
 long c_rtfwritefilter::writeFloatingTable(c_object* object, const pararecord& para) {
