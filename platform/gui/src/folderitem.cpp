@@ -1,4 +1,4 @@
-// Folder items over platform/mac's references and specifications.
+// Folder items over platform/mac's references and FSSpec records.
 #include "gui/folderitem.h"
 
 #include <dirent.h>

@@ -67,7 +67,7 @@ TEST_F(Folder, EntriesKeepAliasesUnlessResolved) {
     EXPECT_EQ(gui::GetFolderItem(root_ + "/link-to-sub")->AbsolutePath(), root_ + "/sub");
 }
 
-TEST_F(Folder, SpecificationsTurnBackIntoTheItemWithNonAsciiNames) {
+TEST_F(Folder, FSSpecsTurnBackIntoTheItemWithNonAsciiNames) {
     for (const std::string name : {"a.pdf", "sub", "\xC3\xA9t\xC3\xA9.pdf", "link-to-sub"}) {
         SCOPED_TRACE(name);
         FolderItem item(root_ + "/" + name);
@@ -84,7 +84,7 @@ TEST_F(Folder, SpecificationsTurnBackIntoTheItemWithNonAsciiNames) {
     EXPECT_EQ(FolderItem::FromSpec(kTvVolumeRefNum, dir, ".."), nullptr);
     EXPECT_EQ(FolderItem::FromSpec(kTvVolumeRefNum, dir, "sub/x"), nullptr);
     EXPECT_EQ(FolderItem::FromSpec(-1, dir, "a.pdf"), nullptr);
-    // A name without a Mac Roman form has no specification.
+    // A name without a Mac Roman form has no FSSpec record.
     FolderItem wide(root_ + "/\xE4\xB8\xAD.pdf");
     EXPECT_EQ(wide.MacDirID(), 0);
 }

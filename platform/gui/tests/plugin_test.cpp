@@ -97,7 +97,7 @@ TEST_F(GuiPlugin, ByRefDoubleBooleanAndMemoryBlocks) {
     EXPECT_EQ(missing(), 0);
 }
 
-TEST_F(GuiPlugin, FolderItemsCrossAsFileSpecifications) {
+TEST_F(GuiPlugin, FolderItemsCrossAsFSSpecs) {
     auto* sibling = host_->Bind<tvgui_folder_item*(tvgui_folder_item*, tvgui_string*)>(
         "fa_sibling(item as FolderItem, name as String) as FolderItem");
     ASSERT_NE(sibling, nullptr);

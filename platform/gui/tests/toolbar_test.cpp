@@ -90,7 +90,7 @@ class Tree : public ::testing::Test {
     testkit::TempDir dir_{"tvgui-tree"};
 };
 
-TEST_F(Tree, OpeningARowListsItsVisibleSubfoldersWithTheirSpecifications) {
+TEST_F(Tree, OpeningARowListsItsVisibleSubfoldersWithTheirFSSpecs) {
     TestWindow w;
     std::vector<std::string> log;
     for (const char* m : {"Nav_ExpandRow", "Nav_CollapseRow", "Nav_Change"})

@@ -27,7 +27,7 @@ const char* rt_cstring(tvgui_string* s);
 tvgui_string* rt_new_string(std::string_view bytes);
 tvgui_string* rt_new_string(const unsigned char* pascal);
 
-// Folder items and file specifications; false or null when the runtime
+// Folder items and FSSpec records; false or null when the runtime
 // cannot make one.
 tvgui_folder_item* rt_folder_item(const FSSpec& spec);
 bool rt_spec(tvgui_folder_item* item, FSSpec* spec);

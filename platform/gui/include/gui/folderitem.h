@@ -1,15 +1,15 @@
 // Folder items: the runtime's handle on a file or folder, over platform/mac's
-// file references and file specifications.
+// file references and FSSpec records.
 //
 // - An item keeps its path as given (made absolute); it may name nothing yet.
 //   An alias (a symbolic link) is an item of its own: Item(i) and
 //   GetFolderItem resolve it to its target, TrueItem(i) does not, so an alias
 //   to a folder is no Directory there.
-// - MacVRefNum, MacDirID and Name are the item's file specification: the
+// - MacVRefNum, MacDirID and Name are the item's FSSpec record: the
 //   volume, the registry id of the folder that holds the item and its name.
 //   FromSpec turns them back into the item. Names are UTF-8 here; the
-//   specification carries them in Mac Roman, and a name without a Mac Roman
-//   form of at most 63 bytes has no specification (MacDirID 0).
+//   FSSpec record carries them in Mac Roman, and a name without a Mac Roman
+//   form of at most 63 bytes has no FSSpec record (MacDirID 0).
 // - Visible is false for names that begin with a dot, the desktop's hidden
 //   files.
 // - Count and Item(i)/TrueItem(i) (1-based) follow the file system's own
@@ -34,11 +34,11 @@ class FolderItem {
   public:
     explicit FolderItem(std::string path);
 
-    // The item a file specification names, or null when the platform reports
+    // The item an FSSpec record names, or null when the platform reports
     // any error for it, including that no entry of that name exists.
     static FolderItemPtr FromSpec(int32_t vref, int32_t dir_id, const std::string& name);
     static FolderItemPtr FromSpec(const FSSpec& spec);
-    // The item's specification; false when its name has none.
+    // The item's FSSpec record; false when its name has none.
     bool ToSpec(FSSpec* spec) const;
     // A reference to the item (it must exist).
     bool ToRef(FSRef* ref) const;

@@ -77,7 +77,7 @@ QImage LoadPicture(const std::string& path);
 
 // The folder tree. Every row is a folder row whose cells 0, 1 and 2 are the
 // folder's name, volume reference number and parent folder id (its file
-// specification). Opening a row lists the folder's visible subfolders under
+// FSSpec record). Opening a row lists the folder's visible subfolders under
 // it, in the file system's order, leaving out aliases and the Trash; a
 // cancel (Escape, Ctrl-period) ends the listing and sets the list-abort
 // flag. The instance sees ExpandRow and CollapseRow after the class, and

@@ -40,7 +40,7 @@ enum : uint32_t {
     k_drag_flag_install = 0x1,    // out of selector 0: install on this window
     k_drag_flag_no_mark = 0x100,  // out of selector 0
     k_drag_flag_foreign = 0x2,    // the drop comes from another application
-    k_drag_flag_file_spec = 0x8,  // data is a file specification
+    k_drag_flag_file_spec = 0x8,  // data is an FSSpec record
 };
 
 using afs_drag_client = int32_t (*)(drag_io_rec* io);
