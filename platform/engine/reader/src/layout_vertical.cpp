@@ -120,16 +120,16 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
         for (size_t k : spaced) out[k].space_before *= keep;
     }
     // A page that fits only if no paragraph wraps a line more in the output
-    // keeps a line's room per paragraph that may: the spaces under the first
-    // such paragraph give way, the lowest first, so that what it pushes down
-    // stays on the page and near its height, and what stands above it keeps
-    // its place.
+    // keeps a line's room per paragraph that may: the spaces under the last
+    // such paragraph give way, the lowest first, so that what stands under
+    // the text (a page number) stays on the page, and running text above
+    // keeps its spacing.
     float reserve = 0;
     for (size_t k : growing) reserve += out[k].line_pitch;
     // (A page too tall already has given the spaces over its height.)
     if (!growing.empty() && std::min(cursor, limit) + reserve > limit) {
         float need = std::min(cursor, limit) + reserve - limit;
-        for (size_t i = spaced.size(); i-- > 0 && need > 0 && spaced[i] > growing.front();) {
+        for (size_t i = spaced.size(); i-- > 0 && need > 0 && spaced[i] > growing.back();) {
             const float take = std::min(need, out[spaced[i]].space_before);
             out[spaced[i]].space_before -= take;
             cursor -= take;
