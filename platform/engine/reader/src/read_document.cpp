@@ -664,15 +664,16 @@ void adopt_fonts(page_slot& slot, font_table& fonts) {
     }
 }
 
-// How many threads read pages: the cores, at most 8; TV_READER_THREADS
-// sets it (1 reads on the calling thread alone).
+// How many threads read pages: one, unless TV_READER_THREADS asks for more
+// (at most 8). Reading on several threads inside the conversion server
+// still loses a page's model on large documents, so it is not the default.
 unsigned reading_threads() {
     constexpr unsigned kMaxThreads = 8;
     if (const char* env = std::getenv("TV_READER_THREADS"); env && *env) {
         long v = std::atol(env);
         return unsigned(std::max(1L, std::min(long(kMaxThreads), v)));
     }
-    return std::max(1u, std::min(kMaxThreads, std::thread::hardware_concurrency()));
+    return 1;
 }
 
 constexpr long kNotParallel = -1;  // the document could not be opened again
