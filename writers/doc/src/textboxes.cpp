@@ -106,7 +106,9 @@ void text_box_properties(const TextBox& box, uint32_t text_id, bool retain_layou
     t.Add(art::pid::kDyTextBottom, inset(2));
     if (flow > 0) t.Add(art::pid::kTxflTextFlow, static_cast<uint32_t>(flow));
     // Placed text shows what the page draws behind it: no fill, no line.
-    if (retain_layout)
+    // A record's fill of 0 (or 0x80FFFFFF) is the reader's "no fill", not
+    // black.
+    if (retain_layout || fill == 0 || fill == 0x80FFFFFF)
         t.Add(art::pid::kFillBooleans, kNoFill);
     else
         t.Add(art::pid::kFillColor, office_colour(fill));
