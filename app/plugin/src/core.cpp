@@ -14,6 +14,7 @@
 #include "afs/afs.h"
 #include "mac/resources.h"
 #include "mac/textencoding.h"
+#include "plugin/conversion.h"
 #include "plugin/dragdrop.h"
 #include "plugin/entries.h"
 #include "plugin/runtime.h"
@@ -103,6 +104,7 @@ int32_t fa_init_core_handle(const unsigned char*, int32_t window) {
 
 void fa_quit(fa_core_handle data) {
     if (!data) return;
+    fa_release_conversion(data);
     Handle h = reinterpret_cast<Handle>(data);
     HLock(h);
     fa_core_record& c = **data;

@@ -434,6 +434,22 @@ const tvgui_method_definition k_methods[] = {
      "height "
      "as Integer, flag as Boolean)",
      0, 0},
+    {reinterpret_cast<void*>(&appcore_methods::rb_fa_open_before_read), nullptr,
+     "rb_fa_open_before_read(data as Integer, type as Integer,ByRef same as Boolean, ByRef value as Integer, "
+     "ByRef sfolderitem as FolderItem, flag as Boolean)",
+     0, 0},
+    {reinterpret_cast<void*>(&appcore_methods::rb_fa_read_file), nullptr,
+     "rb_fa_read_file(data as Integer, same as Boolean,full_to_retain as Boolean) as Integer", 0, 0},
+    {reinterpret_cast<void*>(&appcore_methods::rb_fa_write_file), nullptr,
+     "rb_fa_write_file(data as Integer) as Integer", 0, 0},
+    {reinterpret_cast<void*>(&appcore_methods::rb_fa_open_before_write), nullptr,
+     "rb_fa_open_before_write(data as Integer, f as FolderItem, id as Integer, flag as Boolean, same as "
+     "Boolean) as Integer",
+     0, 0},
+    {reinterpret_cast<void*>(&appcore_methods::rb_fa_dispose_data_during_convert), nullptr,
+     "rb_fa_dispose_data_during_convert(data as Integer)", 0, 0},
+    {reinterpret_cast<void*>(&appcore_methods::rb_fa_preview_page_as_image), nullptr,
+     "rb_fa_preview_page_as_image(data as Integer) as FolderItem", 0, 0},
 };
 
 }  // namespace

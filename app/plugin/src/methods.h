@@ -158,4 +158,10 @@ void rb_fa_dragmgr_interface_dispose(int32_t);
 tvgui_folder_item* rb_fa_dragmgr_return_fsspec(int32_t);
 void rb_fa_dragmgr_interface_setrect(int32_t, int32_t, int32_t, int32_t, int32_t);
 void rb_fa_dragmgr_set_area_to_drop(int32_t, int32_t, int32_t, int32_t, int32_t, uint8_t);
+void rb_fa_open_before_read(int32_t, int32_t, uint8_t*, int32_t*, tvgui_folder_item**, uint8_t);
+int32_t rb_fa_read_file(int32_t, uint8_t, uint8_t);
+int32_t rb_fa_write_file(int32_t);
+int32_t rb_fa_open_before_write(int32_t, tvgui_folder_item*, int32_t, uint8_t, uint8_t);
+void rb_fa_dispose_data_during_convert(int32_t);
+tvgui_folder_item* rb_fa_preview_page_as_image(int32_t);
 }  // namespace appcore_methods

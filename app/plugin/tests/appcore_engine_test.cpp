@@ -10,11 +10,13 @@
 
 #include "fake_runtime.h"
 #include "methods.h"
+#include "plugin/conversion.h"
 #include "plugin/docinfo.h"
 #include "plugin/entries.h"
 #include "plugin/fonts.h"
 #include "plugin/preferences.h"
 #include "plugin/presets.h"
+#include "plugin/runtime.h"
 #include "testkit/testkit.h"
 
 namespace {
@@ -323,6 +325,72 @@ TEST_F(Engine, ACorpusPdfConvertsEndToEndThroughTheEngineInterface) {
     EXPECT_GT(recall.recall, 0.9) << recall.report;
 }
 
+// The application's in-process steps: open, read, open for writing, write;
+// and a page preview of the batch entry.
+TEST_F(Engine, AListedFileConvertsInProcessAndPreviewsAPage) {
+    auto pdf = copy(k_pdf, "four.pdf");
+    auto out = dir_ / "four.txt";
+    testkit::write_file(out, "");
+    int32_t id = -1, dest = -1, pages = 0, lock = 0;
+    unsigned char reader[256] = {0}, writer[256] = {0};
+    FSSpec src = spec_of(pdf);
+    ASSERT_EQ(fa_create_unique_id(core_, &src, reader, writer, &id, &dest, &pages, &lock), 0);
+    auto* writers = fa_filter_list(core_, k_filters_document_writers);
+    for (long i = 0; i < fa_filter_count(writers); ++i)
+        if (text((*writers)[i].name) == "Unicode UTF-8 Windows")
+            fa_change_dest_plugin_index(core_, id, int32_t(i), false);
+    uint8_t same = 1;
+    int32_t value = -1;
+    tvgui_folder_item* item = rt_.host().NewFolderItem(pdf.string());
+    appcore_methods::rb_fa_open_before_read(token_, id, &same, &value, &item, 0);
+    ASSERT_EQ(value, 0);
+    EXPECT_EQ(same, 0);
+    ASSERT_EQ(appcore_methods::rb_fa_read_file(token_, 0, 0), 0);
+    ASSERT_EQ(
+        appcore_methods::rb_fa_open_before_write(token_, rt_.host().NewFolderItem(out.string()), id, 0, 0),
+        0);
+    ASSERT_EQ(appcore_methods::rb_fa_write_file(token_), 0);
+    testkit::WordRecall recall = testkit::word_recall(testkit::corpus(k_pdf), testkit::read_file(out));
+    ASSERT_TRUE(recall.measured) << recall.report;
+    EXPECT_GT(recall.recall, 0.9) << recall.report;
+    EXPECT_EQ((*core_)->document, nullptr);
+
+    // The preview: the batch entry with the preview settings of page 2.
+    for (bool picture : {true, false}) {
+        uint8_t native = picture, text_grph = 0, upto = 0;
+        int32_t num = 0;
+        fa_get_set_prev_doc_pref(core_, &native, &text_grph, &upto, &num, true);
+        fa_plug_in_info* batch = fa_batch_entry(core_);
+        *batch = *fa_find_entry(core_, id);
+        batch->doc_info = nullptr;  // the list entry keeps its own
+        fa_set_conv_settings_for_preview(core_, 2, 2, 1);
+        appcore_methods::rb_fa_open_before_read(token_, -1, &same, &value, &item, 1);
+        ASSERT_EQ(value, 0);
+        ASSERT_EQ(appcore_methods::rb_fa_read_file(token_, 0, 0), 0);
+        tvgui_folder_item* image = appcore_methods::rb_fa_preview_page_as_image(token_);
+        EXPECT_EQ((*core_)->document, nullptr);
+        EXPECT_EQ((*core_)->options, nullptr);
+        if (!picture) {
+            EXPECT_EQ(image, nullptr) << "a text preview makes no picture";
+            continue;
+        }
+        ASSERT_NE(image, nullptr);
+        FSSpec spec;
+        ASSERT_TRUE(appcore::rt_spec(image, &spec));
+        char path[1024];
+        ASSERT_TRUE(fa_spec_path(&spec, path, sizeof path));
+        EXPECT_EQ(std::filesystem::path(path).filename(), "tmpImg.jpg");
+        std::string jpeg = testkit::read_file(path);
+        ASSERT_GT(jpeg.size(), 1000u);
+        EXPECT_EQ(jpeg.substr(0, 2), "\xFF\xD8");
+        // Nothing else is left beside it.
+        size_t files = 0;
+        for (auto& f : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+            files += f.path().filename().string().rfind(".preview", 0) == 0;
+        EXPECT_EQ(files, 0u);
+    }
+}
+
 // The plug-in library itself, loaded as the application loads it.
 TEST(LoadedPlugin, TheLibraryLoadsAndAnswersItsMethods) {
     gui::PluginHost host;
@@ -332,7 +400,7 @@ TEST(LoadedPlugin, TheLibraryLoadsAndAnswersItsMethods) {
         return 1;
     });
     ASSERT_EQ(host.Load((testkit::bin_dir() / "appcore.so").string()), 0);
-    EXPECT_EQ(host.MethodCount(), 132u);
+    EXPECT_EQ(host.MethodCount(), 138u);
     auto* init_app =
         host.Bind<decltype(appcore_methods::rb_fa_init_app)>("rb_fa_init_app(set as Boolean) as Integer");
     auto* init_core = host.Bind<decltype(appcore_methods::rb_fa_init_core_handle)>(

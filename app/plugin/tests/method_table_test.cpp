@@ -13,7 +13,7 @@ TEST(MethodTable, EveryDeclarationBindsByItsExactText) {
     gui::PluginHost& host = rt.host();
     EXPECT_EQ(host.AnnouncedVersion(), TVGUI_PLUGIN_INTERFACE_VERSION);
     EXPECT_TRUE(host.Rejected().empty());
-    EXPECT_EQ(host.MethodCount(), 132u);
+    EXPECT_EQ(host.MethodCount(), 138u);
     EXPECT_NE(
         host.Bind<decltype(appcore_methods::rb_fa_init_app)>("rb_fa_init_app(set as Boolean) as Integer"),
         nullptr)
@@ -614,6 +614,28 @@ TEST(MethodTable, EveryDeclarationBindsByItsExactText) {
                   "rb_generate_options_preset_at_stnry_db(index as Integer)"),
               nullptr)
         << "rb_generate_options_preset_at_stnry_db";
+    // The steps of a conversion, each bound with the types it is called with.
+    EXPECT_NE(
+        host.Bind<decltype(appcore_methods::rb_fa_open_before_read)>(
+            "rb_fa_open_before_read(data as Integer, type as Integer,ByRef same as Boolean, ByRef value "
+            "as Integer, ByRef sfolderitem as FolderItem, flag as Boolean)"),
+        nullptr);
+    EXPECT_NE(host.Bind<decltype(appcore_methods::rb_fa_read_file)>(
+                  "rb_fa_read_file(data as Integer, same as Boolean,full_to_retain as Boolean) as Integer"),
+              nullptr);
+    EXPECT_NE(host.Bind<decltype(appcore_methods::rb_fa_write_file)>(
+                  "rb_fa_write_file(data as Integer) as Integer"),
+              nullptr);
+    EXPECT_NE(host.Bind<decltype(appcore_methods::rb_fa_open_before_write)>(
+                  "rb_fa_open_before_write(data as Integer, f as FolderItem, id as Integer, flag as Boolean, "
+                  "same as Boolean) as Integer"),
+              nullptr);
+    EXPECT_NE(host.Bind<decltype(appcore_methods::rb_fa_dispose_data_during_convert)>(
+                  "rb_fa_dispose_data_during_convert(data as Integer)"),
+              nullptr);
+    EXPECT_NE(host.Bind<decltype(appcore_methods::rb_fa_preview_page_as_image)>(
+                  "rb_fa_preview_page_as_image(data as Integer) as FolderItem"),
+              nullptr);
 }
 
 }  // namespace
