@@ -290,7 +290,8 @@ long write_document(c_cofifdata* document) {
                    ccp_hdd = static_cast<uint32_t>(stories.headers.text.size()),
                    ccp_atn = static_cast<uint32_t>(stories.comments.text.size()),
                    ccp_edn = static_cast<uint32_t>(stories.endnotes.text.size()),
-                   ccp_txbx = static_cast<uint32_t>(stories.textboxes.text.size());
+                   ccp_txbx = static_cast<uint32_t>(stories.shapes.textboxes.text.size()),
+                   ccp_hdr_txbx = static_cast<uint32_t>(stories.header_shapes.textboxes.text.size());
     put(fib_id::kPlcffndRef, note_references(stories.footnote_refs, ccp_text));
     put(fib_id::kPlcffndTxt, story_starts(stories.footnote_starts, ccp_ftn));
     put(fib_id::kPlcfendRef, note_references(stories.endnote_refs, ccp_text));
@@ -321,21 +322,31 @@ long write_document(c_cofifdata* document) {
         put(fib_id::kPlfLfo, lists.plf_lfo());
         put(fib_id::kSttbListNames, lists.list_names());
     }
-    if (!stories.floating.empty()) {
+    if (!stories.shapes.floating.empty() || !stories.header_shapes.floating.empty()) {
         // Shape anchors end with the CP after every story.
-        const uint32_t total = ccp_text + ccp_ftn + ccp_hdd + ccp_atn + ccp_edn + ccp_txbx + 1;
+        const uint32_t total = ccp_text + ccp_ftn + ccp_hdd + ccp_atn + ccp_edn + ccp_txbx + ccp_hdr_txbx + 1;
         DrawingLayer layer;
-        if ((rc = build_drawing_layer(stories.floating, total, stories.retain_layout, *stories.pictures, main,
-                                      &layer)) != 0)
+        if ((rc = build_drawing_layer(stories.shapes.floating, stories.header_shapes.floating, total,
+                                      stories.retain_layout, *stories.pictures, main, &layer)) != 0)
             return rc;
-        put(fib_id::kPlcftxbxTxt, text_box_story_table(stories.textbox_starts, layer.text_box_ids,
-                                                       stories.textbox_box_stories, ccp_txbx, total));
-        put(fib_id::kPlcfTxbxBkd,
-            text_box_break_table(stories.textbox_box_starts, stories.textbox_box_stories, ccp_txbx));
+        // Each text-box document: its stories' table, each box's part of
+        // its story, its fields.
+        auto text_boxes = [&](const ShapeDocument& shapes, const std::vector<uint32_t>& shape_ids,
+                              uint32_t ccp, int story_table, int break_table, int fields) {
+            put(story_table, text_box_story_table(shapes.textbox_starts, shape_ids,
+                                                  shapes.textbox_box_stories, ccp, total));
+            put(break_table,
+                text_box_break_table(shapes.textbox_box_starts, shapes.textbox_box_stories, ccp));
+            put(fields, field_table(shapes.textboxes.fields, ccp));
+        };
+        text_boxes(stories.shapes, layer.text_box_ids, ccp_txbx, fib_id::kPlcftxbxTxt, fib_id::kPlcfTxbxBkd,
+                   fib_id::kPlcfFldTxbx);
+        text_boxes(stories.header_shapes, layer.header_text_box_ids, ccp_hdr_txbx, fib_id::kPlcfHdrtxbxTxt,
+                   fib_id::kPlcfTxbxHdrBkd, fib_id::kPlcfFldHdrTxbx);
         put(fib_id::kDggInfo, layer.drawing);
         put(fib_id::kPlcSpaMom, layer.anchors);
+        put(fib_id::kPlcSpaHdr, layer.header_anchors);
     }
-    if (!stories.floating.empty()) put(fib_id::kPlcfFldTxbx, field_table(stories.textboxes.fields, ccp_txbx));
     if (!word6) put(fib_id::kClx, piece_table(static_cast<uint32_t>(story.text.size()), fc_text));
     if (word6) {
         main.insert(main.end(), table.begin(), table.end());
@@ -353,6 +364,7 @@ long write_document(c_cofifdata* document) {
     fib.set_number(fib_id::kCcpAtn, ccp_atn);
     fib.set_number(fib_id::kCcpEdn, ccp_edn);
     fib.set_number(fib_id::kCcpTxbx, ccp_txbx);
+    fib.set_number(fib_id::kCcpHdrTxbx, ccp_hdr_txbx);
     fib.set_number(fib_id::kPnChpFirst, pages.first_chp_page);
     fib.set_number(fib_id::kCpnBteChp, pages.chp_pages);
     fib.set_number(fib_id::kPnPapFirst, pages.first_pap_page);

@@ -23,6 +23,7 @@ namespace art = compound::art;
 
 constexpr uint16_t kPictureFrame = 75, kTextBoxType = 202;
 constexpr uint32_t kFirstShape = 0x400;  // the drawing's group; shapes follow
+constexpr uint32_t kCluster = 1024;      // shape ids of one cluster
 constexpr int64_t kResolution = 96;      // dots per inch of a drawn picture
 
 }  // namespace
@@ -90,82 +91,39 @@ void write_shape(art::RecordWriter& out, uint16_t type, uint32_t spid, uint32_t 
 
 constexpr uint32_t kHaveShapeType = 0x0A00, kGroupShape = 0x0201, kMember = 0x0002, kFlipV = 0x0080;
 
-}  // namespace
-
-long build_drawing_layer(const std::vector<FloatingShape>& shapes, uint32_t end_cp, bool retain_layout,
-                         art::PictureStore& pictures, Bytes& main, DrawingLayer* out_layer) {
-    DrawingLayer& layer = *out_layer;
-    layer = DrawingLayer{};
-    if (shapes.empty()) return 0;
-    const uint32_t count = static_cast<uint32_t>(shapes.size());
-
-    // Drawn pictures join the store (one entry for equal pictures).
-    std::vector<uint32_t> pib(count, 0);
-    std::map<Bytes, uint32_t> stored;
-    for (uint32_t i = 0; i < count; ++i) {
-        const FloatingShape& s = shapes[i];
-        if (s.story != 0 || !s.parts.empty()) continue;
-        auto found = stored.find(s.png);
-        if (found != stored.end()) {
-            pib[i] = found->second;
-            pictures.AddReference(pib[i]);
-            continue;
-        }
-        if (long rc =
-                pictures.Add(s.png.data(), s.png.size(), art::blip::kPNG, s.width, s.height, 1, &pib[i]))
-            return rc;
-        stored.emplace(s.png, pib[i]);
-    }
-    // The pictures themselves go into the main stream, where the store's
-    // entries name them.
-    art::RecordWriter store;
-    if (pictures.GetBlipCount() > 0) {
-        const size_t bstore =
-            store.Open(art::rt::kBStoreContainer, static_cast<uint16_t>(pictures.GetBlipCount()));
-        for (size_t i = 0; i < pictures.GetBlipCount(); ++i) {
-            art::RecordWriter blip;
-            pictures.WriteBlip(blip, i);
-            const uint32_t delay = static_cast<uint32_t>(main.size());
-            main.insert(main.end(), blip.bytes().begin(), blip.bytes().end());
-            pictures.WriteBSE(store, i, false, delay);
-        }
-        store.Close(bstore);
-    }
-
-    // Shape ids: the drawing's group, then every shape (a drawing of
-    // several shapes a group and its members).
+// The shape ids a drawing takes beside its own group: a drawing of several
+// shapes a group and its members, any other one shape.
+uint32_t shape_ids(const std::vector<FloatingShape>& shapes) {
     uint32_t used = 0;
     for (const FloatingShape& s : shapes) used += s.parts.size() > 1 ? 1 + s.parts.size() : 1;
+    return used;
+}
 
-    art::RecordWriter out;
-    const size_t dgg = out.Open(art::rt::kDggContainer);
-    out.Header(art::rt::kFDGGBlock, 0, 0, 24);
-    out.U32(kFirstShape + used + 1);  // the next shape id
-    out.U32(2);                       // one id cluster
-    out.U32(used + 1);                // shapes saved
-    out.U32(1);                       // drawings saved
-    out.U32(1);                       // the cluster's drawing
-    out.U32(used + 1);
-    out.Bytes(store.bytes().data(), store.bytes().size());
-    out.Close(dgg);
-
-    out.U8(0);  // the main document's drawing
+// One drawing behind its label byte (0 the main document's, 1 the
+// headers'): its group at shape id `first`, then its shapes; their anchors
+// (ending with `end_cp`) and the first shape of each text-box story.
+void write_drawing(art::RecordWriter& out, const std::vector<FloatingShape>& shapes,
+                   const std::vector<uint32_t>& pib, uint8_t label, uint32_t first, uint32_t end_cp,
+                   bool retain_layout, Bytes* anchor_table, std::vector<uint32_t>* story_boxes) {
+    const uint32_t count = static_cast<uint32_t>(shapes.size());
+    const uint32_t used = shape_ids(shapes);
+    out.U8(label);
     const size_t dg = out.Open(art::rt::kDgContainer);
-    out.Header(art::rt::kFDG, 0, 1, 8);
+    out.Header(art::rt::kFDG, 0, label + 1u, 8);
     out.U32(used + 1);
-    out.U32(kFirstShape + used);
+    out.U32(first + used);
     const size_t group = out.Open(art::rt::kSpgrContainer);
     const size_t patriarch = out.Open(art::rt::kSpContainer);
     out.Header(art::rt::kFSPGR, 1, 0, 16);
     for (int k = 0; k < 4; ++k) out.U32(0);
     out.Header(art::rt::kFSP, 2, 0, 8);
-    out.U32(kFirstShape);
+    out.U32(first);
     out.U32(0x005);  // the group of the whole drawing
     out.Close(patriarch);
     // The shape id of every text box by its text id, so that each box of a
     // chain names the next one.
     std::map<uint32_t, uint32_t> box_ids;
-    uint32_t spid = kFirstShape;
+    uint32_t spid = first;
     for (const FloatingShape& s : shapes) {
         ++spid;
         if (s.story != 0) box_ids[s.story << 16 | s.box.sequence] = spid;
@@ -176,7 +134,7 @@ long build_drawing_layer(const std::vector<FloatingShape>& shapes, uint32_t end_
     }
     std::vector<uint32_t> anchor_ids(count);
     std::vector<std::array<double, 4>> boxes(count);  // each anchor's box: left, top, right, bottom
-    spid = kFirstShape;
+    spid = first;
     for (uint32_t i = 0; i < count; ++i) {
         const FloatingShape& s = shapes[i];
         anchor_ids[i] = ++spid;
@@ -190,8 +148,8 @@ long build_drawing_layer(const std::vector<FloatingShape>& shapes, uint32_t end_
             auto next = box_ids.find(text_id + 1);
             if (next != box_ids.end()) properties.Add(art::pid::kHspNext, next->second);
             // The story's table names the first box of its chain.
-            if (layer.text_box_ids.size() < story) layer.text_box_ids.resize(story, 0);
-            if (box.sequence == 0) layer.text_box_ids[story - 1] = spid;
+            if (story_boxes->size() < story) story_boxes->resize(story, 0);
+            if (box.sequence == 0) (*story_boxes)[story - 1] = spid;
             write_shape(out, kTextBoxType, spid, flags, properties, member, i, text_id);
         };
         if (s.story != 0) {
@@ -247,23 +205,103 @@ long build_drawing_layer(const std::vector<FloatingShape>& shapes, uint32_t end_
     }
     out.Close(group);
     out.Close(dg);
-    layer.drawing = out.Take();
 
+    if (count == 0) return;
     // Anchors: each shape's mark, then its place on the page. A drawing
     // lies behind the text; a text box stands in front of what the page
     // draws. Neither takes room from the text.
-    for (const FloatingShape& s : shapes) put32(layer.anchors, s.cp);
-    put32(layer.anchors, end_cp);
+    for (const FloatingShape& s : shapes) put32(*anchor_table, s.cp);
+    put32(*anchor_table, end_cp);
     for (uint32_t i = 0; i < count; ++i) {
         const FloatingShape& s = shapes[i];
-        put32(layer.anchors, anchor_ids[i]);
+        put32(*anchor_table, anchor_ids[i]);
         for (int k = 0; k < 4; ++k)
-            put32(layer.anchors, twips(boxes[i][k] - (k % 2 ? s.origin.second : s.origin.first)));
+            put32(*anchor_table, twips(boxes[i][k] - (k % 2 ? s.origin.second : s.origin.first)));
         constexpr uint32_t kOnPage = 1u << 1 | 1u << 3, kNoWrap = 3u << 5, kBehind = 1u << 14;
         const bool text = s.story != 0 || (s.parts.size() == 1 && s.parts.front().story != 0);
-        put16(layer.anchors, kOnPage | kNoWrap | (text ? 0 : kBehind));
-        put32(layer.anchors, 0);
+        put16(*anchor_table, kOnPage | kNoWrap | (text ? 0 : kBehind));
+        put32(*anchor_table, 0);
     }
+}
+
+}  // namespace
+
+long build_drawing_layer(const std::vector<FloatingShape>& shapes,
+                         const std::vector<FloatingShape>& header_shapes, uint32_t end_cp, bool retain_layout,
+                         art::PictureStore& pictures, Bytes& main, DrawingLayer* out_layer) {
+    DrawingLayer& layer = *out_layer;
+    layer = DrawingLayer{};
+    if (shapes.empty() && header_shapes.empty()) return 0;
+
+    // Drawn pictures join the store (one entry for equal pictures).
+    std::map<Bytes, uint32_t> stored;
+    auto store_pictures = [&](const std::vector<FloatingShape>& list, std::vector<uint32_t>* pib) -> long {
+        pib->assign(list.size(), 0);
+        for (size_t i = 0; i < list.size(); ++i) {
+            const FloatingShape& s = list[i];
+            if (s.story != 0 || !s.parts.empty()) continue;
+            auto found = stored.find(s.png);
+            if (found != stored.end()) {
+                (*pib)[i] = found->second;
+                pictures.AddReference((*pib)[i]);
+                continue;
+            }
+            if (long rc = pictures.Add(s.png.data(), s.png.size(), art::blip::kPNG, s.width, s.height, 1,
+                                       &(*pib)[i]))
+                return rc;
+            stored.emplace(s.png, (*pib)[i]);
+        }
+        return 0;
+    };
+    std::vector<uint32_t> pib, header_pib;
+    if (long rc = store_pictures(shapes, &pib)) return rc;
+    if (long rc = store_pictures(header_shapes, &header_pib)) return rc;
+    // The pictures themselves go into the main stream, where the store's
+    // entries name them.
+    art::RecordWriter store;
+    if (pictures.GetBlipCount() > 0) {
+        const size_t bstore =
+            store.Open(art::rt::kBStoreContainer, static_cast<uint16_t>(pictures.GetBlipCount()));
+        for (size_t i = 0; i < pictures.GetBlipCount(); ++i) {
+            art::RecordWriter blip;
+            pictures.WriteBlip(blip, i);
+            const uint32_t delay = static_cast<uint32_t>(main.size());
+            main.insert(main.end(), blip.bytes().begin(), blip.bytes().end());
+            pictures.WriteBSE(store, i, false, delay);
+        }
+        store.Close(bstore);
+    }
+
+    // Shape ids come in clusters of 1024: the main document's drawing from
+    // the second cluster on, the headers' drawing from the cluster after
+    // its last; each cluster counts the ids its drawing used in it.
+    const bool headers = !header_shapes.empty();
+    const uint32_t ids = shape_ids(shapes) + 1, header_ids = headers ? shape_ids(header_shapes) + 1 : 0;
+    const uint32_t header_first = kFirstShape + (ids + kCluster - 1) / kCluster * kCluster;
+    std::vector<std::pair<uint32_t, uint32_t>> clusters;  // drawing, ids used
+    for (uint32_t n = 0; n < ids; n += kCluster) clusters.push_back({1, std::min(kCluster, ids - n)});
+    for (uint32_t n = 0; n < header_ids; n += kCluster)
+        clusters.push_back({2, std::min(kCluster, header_ids - n)});
+
+    art::RecordWriter out;
+    const size_t dgg = out.Open(art::rt::kDggContainer);
+    out.Header(art::rt::kFDGGBlock, 0, 0, static_cast<uint32_t>(16 + 8 * clusters.size()));
+    out.U32((headers ? header_first + header_ids : kFirstShape + ids));  // the next shape id
+    out.U32(static_cast<uint32_t>(clusters.size() + 1));
+    out.U32(ids + header_ids);  // shapes saved
+    out.U32(headers ? 2 : 1);   // drawings saved
+    for (const auto& [drawing, used] : clusters) {
+        out.U32(drawing);
+        out.U32(used);
+    }
+    out.Bytes(store.bytes().data(), store.bytes().size());
+    out.Close(dgg);
+    write_drawing(out, shapes, pib, 0, kFirstShape, end_cp, retain_layout, &layer.anchors,
+                  &layer.text_box_ids);
+    if (headers)
+        write_drawing(out, header_shapes, header_pib, 1, header_first, end_cp, retain_layout,
+                      &layer.header_anchors, &layer.header_text_box_ids);
+    layer.drawing = out.Take();
     return 0;
 }
 

@@ -38,6 +38,8 @@ long size_of(callback_t cb, char** h) {
     return size;
 }
 char** iterator_records(char** it) { return it && *it ? tv::load_ptr<char**>(*it) : nullptr; }
+// A section number; 0 and below mean the first section.
+uint32_t section_of(uint32_t section) { return static_cast<int32_t>(section) <= 0 ? 1u : section; }
 
 // One area as the walk reads it: text, style runs, paragraph starts and
 // records, Unicode replacements and the objects placed in it.
@@ -74,7 +76,8 @@ class StoryBuilder {
     long write_headers(c_area** areas, long count);
     void note_mark(char16_t mark = kNoteMark);
     long write_comments(c_area** areas, long count);
-    long write_text_boxes(c_area** areas, long count);
+    // The texts of the text boxes of `shapes`, each its story's part.
+    long write_text_boxes(c_area** areas, long count, ShapeDocument& shapes);
     long write_table(const uint8_t* object);
     long flush();
     void append(char16_t c);
@@ -90,13 +93,18 @@ class StoryBuilder {
     void mark_comment(const uint8_t* r, long text_index);
     long mark_displaced_comments(c_area** areas, long count, long main);
     void field_mark(char16_t mark, uint16_t fld);
+    // The shapes floating on the pages of the story being written: the
+    // main text's, the headers', or none (other stories hold no floating
+    // shapes).
+    ShapeDocument* floating_shapes();
     // Floats `shape` at the place of its object: a drawing mark here, the
     // box the object gives on the page.
     void float_shape(const uint8_t* object, FloatingShape shape);
-    // The story of a text box: a box that goes on from an earlier box of
-    // its chain shows that box's story, further on (its place in the chain
-    // set in `box`); any other box a story of its own.
-    uint32_t box_story(TextBox& box);
+    // The story of a text box of the main text (`header` false) or the
+    // headers: a box that goes on from an earlier box of its chain shows
+    // that box's story, further on (its place in the chain set in `box`);
+    // any other box a story of its own.
+    uint32_t box_story(TextBox& box, bool header);
 
     callback_t cb_;
     c_cofifdata* doc_;
@@ -123,10 +131,14 @@ class StoryBuilder {
     bool page_break_before_ = false;
     bool break_after_ = false;
     int nesting_ = 0;
-    uint32_t text_boxes_ = 0;             // text-box stories made so far
-    std::map<int64_t, uint32_t> chains_;  // a chained box's id: its story
-    std::vector<uint16_t> chain_boxes_;   // each story's boxes so far
-    long link_end_ = -1;                  // where the open hyperlink field ends in its area, -1 none
+    // The text-box stories of the main text and of the headers: a chained
+    // box's id and its story, and each story's boxes so far.
+    struct Chains {
+        std::map<int64_t, uint32_t> stories;
+        std::vector<uint16_t> boxes;
+    };
+    Chains chains_[2];
+    long link_end_ = -1;  // where the open hyperlink field ends in its area, -1 none
     // The page place (left, top) of the (innermost) cell being written,
     // null outside tables.
     const std::pair<int, int>* cell_ = nullptr;
@@ -171,6 +183,12 @@ AreaText StoryBuilder::read_area(const uint8_t* area, bool in_cell, uint32_t tab
                                (tv::read_i16_le(o + c_object::kTypeOff) == c_object::kTable);
         if (in_cell &&
             (std::memcmp(o + c_object::kCellNoOff, area + c_area::kCellNoOff, 8) != 0 || !own_table))
+            continue;
+        // Headers, footers and text boxes of each section are areas of
+        // their own: an object belongs to its section's.
+        if (!in_cell && type != c_area::kMainText &&
+            section_of(tv::read_u32_le(o + c_block::kSectionNoOff)) !=
+                section_of(tv::read_u32_le(area + c_block::kSectionNoOff)))
             continue;
         a.objects.emplace(tv::read_u32_le(o + c_object::kLocationOff), o);
     }
@@ -334,7 +352,7 @@ void StoryBuilder::float_shape(const uint8_t* object, FloatingShape shape) {
     shape.width = tv::read_i16_le(object + c_object::kHSizeOff);
     shape.height = tv::read_i16_le(object + c_object::kVSizeOff);
     if (cell_ != nullptr) shape.origin = *cell_;
-    all_->floating.push_back(std::move(shape));
+    floating_shapes()->floating.push_back(std::move(shape));
     const Bytes saved = current_chars_;
     put16(current_chars_, kSprmCFSpec);
     put8(current_chars_, 1);
@@ -342,18 +360,23 @@ void StoryBuilder::float_shape(const uint8_t* object, FloatingShape shape) {
     current_chars_ = saved;
 }
 
-uint32_t StoryBuilder::box_story(TextBox& box) {
-    auto before = box.previous != 0 ? chains_.find(box.previous) : chains_.end();
+ShapeDocument* StoryBuilder::floating_shapes() {
+    return story_ == &all_->main ? &all_->shapes : story_ == &all_->headers ? &all_->header_shapes : nullptr;
+}
+
+uint32_t StoryBuilder::box_story(TextBox& box, bool header) {
+    Chains& chains = chains_[header ? 1 : 0];
+    auto before = box.previous != 0 ? chains.stories.find(box.previous) : chains.stories.end();
     uint32_t story = 0;
-    if (before != chains_.end() && chain_boxes_[before->second - 1] < 0xFFFF) {
+    if (before != chains.stories.end() && chains.boxes[before->second - 1] < 0xFFFF) {
         story = before->second;
-        box.sequence = chain_boxes_[story - 1]++;
+        box.sequence = chains.boxes[story - 1]++;
     } else {
-        story = ++text_boxes_;
-        chain_boxes_.push_back(1);
+        chains.boxes.push_back(1);
+        story = static_cast<uint32_t>(chains.boxes.size());
         box.sequence = 0;
     }
-    if (box.link != 0) chains_[box.link] = story;
+    if (box.link != 0) chains.stories[box.link] = story;
     return story;
 }
 
@@ -488,14 +511,16 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
                     break;
                 case c_object::kGraphic: {
                     if (word6_) break;
-                    // A floating text box of the main text: a shape whose
-                    // text is a story of the text-box document.
-                    const bool floats = object->second[c_object::kFloatingOff] != 0 && story_ == &all_->main;
+                    // A floating text box of the main text or a header: a
+                    // shape whose text is a story of its text-box document.
+                    const bool floats =
+                        object->second[c_object::kFloatingOff] != 0 && floating_shapes() != nullptr;
+                    const bool header = story_ == &all_->headers;
                     TextBox box;
                     if (floats &&
                         read_text_box(cb_, tv::load_ptr<char**>(object->second + c_object::kDataOff), &box)) {
                         FloatingShape shape{};
-                        shape.story = box_story(box);
+                        shape.story = box_story(box, header);
                         shape.box = box;
                         float_shape(object->second, std::move(shape));
                         break;
@@ -513,7 +538,7 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
                             if (parts.empty()) break;  // nothing to draw
                             // Its text boxes' texts are stories of their own.
                             for (DrawnShape& part : parts)
-                                if (part.box.area > 0) part.story = box_story(part.box);
+                                if (part.box.area > 0) part.story = box_story(part.box, header);
                             FloatingShape shape{};
                             shape.parts = std::move(parts);
                             float_shape(object->second, std::move(shape));
@@ -852,14 +877,14 @@ long StoryBuilder::write_comments(c_area** areas, long count) {
     return 0;
 }
 
-long StoryBuilder::write_text_boxes(c_area** areas, long count) {
+long StoryBuilder::write_text_boxes(c_area** areas, long count, ShapeDocument& shapes) {
     // A box names its area by its place among the text-box areas.
     std::vector<long> boxes;
     for (long i = 0; i < count; ++i)
         if (tv::read_u32_le(reinterpret_cast<const uint8_t*>(*areas) + i * c_area::kRecordSize +
                             c_block::kAreaTypeOff) == c_area::kTextBox)
             boxes.push_back(i);
-    story_ = &all_->textboxes;
+    story_ = &shapes.textboxes;
     // The stories in their numbers' order (the floating shapes in turn,
     // each drawing's text boxes in its order), a chain's boxes in its order.
     struct Box {
@@ -867,7 +892,7 @@ long StoryBuilder::write_text_boxes(c_area** areas, long count) {
         const TextBox* box;
     };
     std::vector<Box> order;
-    for (const FloatingShape& shape : all_->floating) {
+    for (const FloatingShape& shape : shapes.floating) {
         if (shape.story != 0) order.push_back({shape.story, &shape.box});
         for (const DrawnShape& part : shape.parts)
             if (part.story != 0) order.push_back({part.story, &part.box});
@@ -878,9 +903,9 @@ long StoryBuilder::write_text_boxes(c_area** areas, long count) {
     for (size_t k = 0; k < order.size(); ++k) {
         const TextBox* box = order[k].box;
         if (k == 0 || order[k - 1].story != order[k].story)
-            all_->textbox_starts.push_back(static_cast<uint32_t>(story_->text.size()));
-        all_->textbox_box_starts.push_back(static_cast<uint32_t>(story_->text.size()));
-        all_->textbox_box_stories.push_back(order[k].story - 1);
+            shapes.textbox_starts.push_back(static_cast<uint32_t>(story_->text.size()));
+        shapes.textbox_box_starts.push_back(static_cast<uint32_t>(story_->text.size()));
+        shapes.textbox_box_stories.push_back(order[k].story - 1);
         current_chars_.clear();
         if (box->area <= static_cast<int64_t>(boxes.size())) {
             const uint8_t* area =
@@ -923,11 +948,12 @@ long StoryBuilder::build() {
             end_paragraph(kParagraphMark, Bytes{}, false);
         if ((rc = write_notes(a)) != 0) return rc;
         if ((rc = write_comments(areas, count)) != 0) return rc;
-        if ((rc = write_text_boxes(areas, count)) != 0) return rc;
+        if ((rc = write_text_boxes(areas, count, all_->shapes)) != 0) return rc;
     } else {
         end_paragraph(kParagraphMark, Bytes{}, false);
     }
-    return write_headers(areas, count);
+    if ((rc = write_headers(areas, count)) != 0) return rc;
+    return write_text_boxes(areas, count, all_->header_shapes);
 }
 
 }  // namespace
@@ -940,7 +966,8 @@ long build_stories(callback_t callback, c_cofifdata* document, bool lists, bool 
 
 Story combine_stories(const Stories& s) {
     Story out = s.main;
-    for (const Story* part : {&s.footnotes, &s.headers, &s.comments, &s.endnotes, &s.textboxes}) {
+    for (const Story* part : {&s.footnotes, &s.headers, &s.comments, &s.endnotes, &s.shapes.textboxes,
+                              &s.header_shapes.textboxes}) {
         const uint32_t offset = static_cast<uint32_t>(out.text.size());
         out.text += part->text;
         for (CharRun r : part->chars) {

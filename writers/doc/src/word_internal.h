@@ -82,14 +82,16 @@ class Fib {
 
 // Field identifiers the writer sets.
 namespace fib_id {
-constexpr int kPlcfFldHdr = 62, kPlcfFldFtn = 64, kPlcfFldAtn = 66, kPlcfFldEdn = 129, kPlcfFldTxbx = 147;
+constexpr int kPlcfFldHdr = 62, kPlcfFldFtn = 64, kPlcfFldAtn = 66, kPlcfFldEdn = 129, kPlcfFldTxbx = 147,
+              kPlcfFldHdrTxbx = 151;
 constexpr int kFlags = 6, kFcMin = 12, kFcMac = 13, kCbMac = 14, kCcpText = 19, kCcpFtn = 20, kCcpHdd = 21,
               kCcpAtn = 23, kCcpEdn = 24, kPlcfandRef = 36, kPlcfandTxt = 38, kGrpXstAtnOwners = 100,
               kPlcffndRef = 32, kPlcffndTxt = 34, kPlcfHdd = 50, kPlcfendRef = 125, kPlcfendTxt = 127,
               kStshfOrig = 28, kStshf = 30, kPlcfSed = 40, kPlcfBteChpx = 52, kPlcfBtePapx = 54,
               kSttbfFfn = 58, kDop = 90, kClx = 94, kPnChpFirst = 105, kCpnBteChp = 106, kPnPapFirst = 107,
               kCpnBtePap = 108, kPlfLst = 219, kPlfLfo = 221, kSttbListNames = 255, kPlcSpaMom = 209,
-              kDggInfo = 213, kCcpTxbx = 25, kPlcftxbxTxt = 145, kPlcfTxbxBkd = 223, kPlcfFldMom = 60;
+              kDggInfo = 213, kCcpTxbx = 25, kPlcftxbxTxt = 145, kPlcfTxbxBkd = 223, kPlcfFldMom = 60,
+              kCcpHdrTxbx = 26, kPlcfHdrtxbxTxt = 149, kPlcfTxbxHdrBkd = 225, kPlcSpaHdr = 211;
 }  // namespace fib_id
 
 // ---- stories ---------------------------------------------------------------
@@ -181,22 +183,32 @@ struct FontEntry {
     short script = 0;     // the script its text is in
 };
 
-// Every story of the document: the main text (with tables), the footnote
-// and endnote texts (each starting with its automatic number mark) and the
-// header document (six empty separator stories, then for each section its
-// even header, odd header, even footer, odd footer, first-page header and
-// footer; a story that is not empty ends with a guard mark).
 // A comment on the main text: its author and initials (UTF-16).
 struct Comment {
     std::u16string author, initials;
 };
 
-struct Stories {
-    Story main, footnotes, headers, comments, endnotes, textboxes;
+// The shapes floating on the pages of the main text, or of the headers and
+// footers, with the text-box document that holds their boxes' texts.
+struct ShapeDocument {
+    std::vector<FloatingShape> floating;
+    Story textboxes;
     std::vector<uint32_t> textbox_starts;  // each story's start in the text-box document
     // Each box's part of its story in the text-box document, and the story
     // (from 0), in story order: a chain's boxes one after the other.
     std::vector<uint32_t> textbox_box_starts, textbox_box_stories;
+};
+
+// Every story of the document: the main text (with tables), the footnote
+// and endnote texts (each starting with its automatic number mark) and the
+// header document (six empty separator stories, then for each section its
+// even header, odd header, even footer, odd footer, first-page header and
+// footer; a story that is not empty ends with a guard mark).
+struct Stories {
+    Story main, footnotes, headers, comments, endnotes;
+    // The main text's shapes and those of the headers and footers (their
+    // anchors' CPs in the header document).
+    ShapeDocument shapes, header_shapes;
     std::vector<uint32_t> comment_refs, comment_starts;  // mark CPs; starts in the comment story
     std::vector<Comment> comment_owners;
     std::vector<uint32_t> footnote_refs, endnote_refs;      // CPs of the marks in the main text
@@ -208,9 +220,8 @@ struct Stories {
     // page, 3 odd page, 4 even page).
     std::vector<uint32_t> section_ends;
     std::vector<int> section_breaks;
-    Bytes data;                           // the data stream: the pictures' descriptors
-    std::vector<FloatingShape> floating;  // drawings and text boxes floating on the main text's pages
-    bool retain_layout = false;           // the conversion places every block at its place
+    Bytes data;                  // the data stream: the pictures' descriptors
+    bool retain_layout = false;  // the conversion places every block at its place
     // The floating shapes\' pictures (made with the host\'s callback).
     std::optional<compound::art::PictureStore> pictures;
 };
@@ -254,17 +265,20 @@ Bytes inline_picture(const Bytes& image, bool png, int width_pt, int height_pt);
 // drew nothing).
 long draw_container(callback_t callback, char** container, Bytes* png);
 
-// The drawing layer of the main document: the drawing group and drawing
-// (DggInfo), the shape anchors (PlcSpaMom) and the shape id of the (first)
-// box of each text-box story, in story order. The pictures go to the end of `main`, where the
-// picture store names them. `retain_layout` draws text boxes without fill
-// and line.
+// The drawing layer of the document: the drawing group with the main
+// document's drawing and, when the headers have shapes, the header
+// drawing (DggInfo); for each the shape anchors (PlcSpaMom, PlcSpaHdr) and
+// the shape id of the (first) box of each text-box story, in story order.
+// The pictures go to the end of `main`, where the picture store names
+// them. `retain_layout` draws text boxes without fill and line; both
+// anchor tables end with `end_cp`.
 struct DrawingLayer {
-    Bytes drawing, anchors;
-    std::vector<uint32_t> text_box_ids;
+    Bytes drawing, anchors, header_anchors;
+    std::vector<uint32_t> text_box_ids, header_text_box_ids;
 };
 // 0 or the host's code of a picture the store could not take.
-long build_drawing_layer(const std::vector<FloatingShape>& shapes, uint32_t end_cp, bool retain_layout,
+long build_drawing_layer(const std::vector<FloatingShape>& shapes,
+                         const std::vector<FloatingShape>& header_shapes, uint32_t end_cp, bool retain_layout,
                          compound::art::PictureStore& pictures, Bytes& main, DrawingLayer* layer);
 
 // Reads the shapes of a picture container as OfficeArt shapes, their

@@ -35,32 +35,49 @@ if nfib >= 0xC1:
         else:
             text += main[fc:fc + 2 * count].decode("utf-16-le")
     fc_stsh, lcb_stsh = struct.unpack_from("<II", main, 154 + 8 * 1)
-    # The text-box document: its length and its stories' CPs.
-    ccp_txbx = struct.unpack_from("<I", main, 64 + 12 + 4 * 6)[0]
-    fc_txbx, lcb_txbx = struct.unpack_from("<II", main, 154 + 8 * 56)
-    if lcb_txbx:
-        n = (lcb_txbx - 4) // 26
-        print("txbx", ccp_txbx, list(struct.unpack_from("<%dI" % (n + 1), table, fc_txbx)))
-    # The drawing: the shape type of every shape after the drawing's own
-    # group, and the number of pictures stored.
+    # The text-box documents: their lengths and their stories' CPs.
+    for name, ccp_at, pair in (("txbx", 6, 56), ("hdrtxbx", 7, 58)):
+        ccp = struct.unpack_from("<I", main, 64 + 12 + 4 * ccp_at)[0]
+        fc, lcb = struct.unpack_from("<II", main, 154 + 8 * pair)
+        if lcb:
+            n = (lcb - 4) // 26
+            print(name, ccp, list(struct.unpack_from("<%dI" % (n + 1), table, fc)))
+    # The shape anchors of the headers: their CPs and shape ids.
+    fc_spa, lcb_spa = struct.unpack_from("<II", main, 154 + 8 * 41)
+    if lcb_spa:
+        n = (lcb_spa - 4) // 30
+        cps = struct.unpack_from("<%dI" % (n + 1), table, fc_spa)
+        ids = [struct.unpack_from("<I", table, fc_spa + 4 * (n + 1) + 26 * i)[0] for i in range(n)]
+        print("header anchors", list(cps), [hex(i) for i in ids])
+    # The drawings, each behind its label byte: the shape type of every
+    # shape after the drawing's own group, and the number of pictures
+    # stored.
     fc_dgg, lcb_dgg = struct.unpack_from("<II", main, 154 + 8 * 50)
     if lcb_dgg:
         dgg = table[fc_dgg:fc_dgg + lcb_dgg]
-        found = {0xF00A: [], 0xF007: []}
+        blips = []
 
-        def walk(at, end):
+        def walk(at, end, found):
             while at + 8 <= end:
                 head, kind, length = struct.unpack_from("<HHI", dgg, at)
                 if head & 0xF == 0xF:
-                    walk(at + 8, at + 8 + length)
-                elif kind in found:
-                    found[kind].append(head >> 4)
+                    walk(at + 8, at + 8 + length, found)
+                elif kind == 0xF00A:
+                    found.append(head >> 4)
+                elif kind == 0xF007:
+                    blips.append(at)
                 at += 8 + length
 
-        group_end = 8 + struct.unpack_from("<I", dgg, 4)[0]
-        walk(0, group_end)
-        walk(group_end + 1, len(dgg))  # the main document's drawing behind its label byte
-        print("shapes", found[0xF00A][1:], "blips", len(found[0xF007]))
+        at = 8 + struct.unpack_from("<I", dgg, 4)[0]
+        walk(0, at, [])
+        while at < len(dgg):
+            label = dgg[at]
+            length = struct.unpack_from("<I", dgg, at + 5)[0]
+            found = []
+            walk(at + 1, at + 9 + length, found)
+            print("header shapes" if label else "shapes", found[1:], end=" ")
+            at += 9 + length
+        print("blips", len(blips))
 else:
     # Word 6/95: 8-bit text from fcMin to fcMac, the tables in the main
     # stream.
