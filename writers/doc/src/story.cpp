@@ -56,6 +56,9 @@ struct AreaText {
     std::map<uint32_t, const uint8_t*> objects;  // by text position
     std::multimap<int64_t, long> anchors;        // annotation records by position: their index
     const uint8_t* annotations = nullptr;        // the area's annotation records
+    // The annotation area's text of the area's first annotation record; -1
+    // when its comments are not marked where they stand.
+    long first_comment = -1;
 };
 
 class StoryBuilder {
@@ -91,7 +94,19 @@ class StoryBuilder {
     // A comment mark here for annotation record `r`, whose text is the
     // annotation area's `text_index`-th.
     void mark_comment(const uint8_t* r, long text_index);
-    long mark_displaced_comments(c_area** areas, long count, long main);
+    // Numbers every area's comments in the annotation area's order: the
+    // document's areas, then each table's cells.
+    void number_comments(c_area** areas, long count);
+    // Comment marks stand in the main text only. Marks here for the
+    // comments of area `index` (once), of the headers and footers of
+    // section `section` and of the text boxes they hold, and of every area
+    // whose comments have no mark yet.
+    long mark_area_comments(long index);
+    long mark_section_comments(uint32_t section);
+    long mark_remaining_comments();
+    // Marks here the comments of the text box of area `area` (from 1 among
+    // the text-box areas) when the main text is being written.
+    long mark_box_comments(int64_t area);
     void field_mark(char16_t mark, uint16_t fld);
     // The shapes floating on the pages of the story being written: the
     // main text's, the headers', or none (other stories hold no floating
@@ -121,7 +136,17 @@ class StoryBuilder {
     std::vector<std::pair<int64_t, int64_t>> note_ranges_;
     std::map<std::string, Bytes> drawings_;  // by the container's bytes
     std::vector<long> comment_records_;      // the annotation text of each comment
-    long main_text_offset_ = 0;              // the main text's first annotation text
+    // Each area's first annotation text, and whether its comments are
+    // marked; each cell area's first annotation text; the text-box areas
+    // in order; each section's headers and footers and the text boxes
+    // they hold (area indexes).
+    c_area** areas_ = nullptr;
+    long area_count_ = 0;
+    std::vector<long> first_comment_;
+    std::vector<bool> comments_marked_;
+    std::map<const uint8_t*, long> cell_comments_;
+    std::vector<long> box_areas_;
+    std::map<uint32_t, std::vector<long>> section_areas_;
     unicode_iorec converters_[kConverterCount] = {};
     bool converters_made_ = false;
     // Script bytes waiting for conversion with one converter.
@@ -289,30 +314,99 @@ void StoryBuilder::mark_comment(const uint8_t* r, long text_index) {
     note_mark(kCommentMark);
 }
 
-long StoryBuilder::mark_displaced_comments(c_area** areas, long count, long main) {
-    // Comment marks stand in the main text only: the comments of headers,
-    // footers and text boxes are marked where the main text begins, with
-    // their own texts (the annotation area holds every area's texts in
-    // area order).
+void StoryBuilder::number_comments(c_area** areas, long count) {
+    areas_ = areas;
+    area_count_ = count;
+    first_comment_.assign(count, -1);
+    comments_marked_.assign(count, false);
+    auto records = [&](const uint8_t* area) {
+        return size_of(cb_, tv::load_ptr<char**>(area + c_area::kAnnotationOff)) /
+               static_cast<long>(annotation_layout::kSize);
+    };
     long before = 0;
     for (long i = 0; i < count; ++i) {
         const uint8_t* area = reinterpret_cast<const uint8_t*>(*areas) + i * c_area::kRecordSize;
         const uint32_t type = tv::read_u32_le(area + c_block::kAreaTypeOff);
         if (type == c_area::kAnnotations || type == c_area::kTableCell) continue;
-        char** notes = tv::load_ptr<char**>(area + c_area::kAnnotationOff);
-        const long n = size_of(cb_, notes) / static_cast<long>(annotation_layout::kSize);
-        if (i == main) main_text_offset_ = before;
-        if (i != main && n > 0 && type != c_area::kMainText) {
-            if (long rc = flush()) return rc;
-            for (long k = 0; k < n; ++k) {
-                const uint8_t* r = reinterpret_cast<const uint8_t*>(*notes) + k * annotation_layout::kSize;
-                if (tv::read_u32_le(r + annotation_layout::kKindOff) != annotation_layout::kKindLink)
-                    mark_comment(r, before + k);
+        first_comment_[i] = before;
+        before += records(area);
+        if (type == c_area::kTextBox) box_areas_.push_back(i);
+        if (type == c_area::kHeader || type == c_area::kFooter || type == c_area::kEvenHeader ||
+            type == c_area::kEvenFooter)
+            section_areas_[section_of(tv::read_u32_le(area + c_block::kSectionNoOff))].push_back(i);
+    }
+    c_table** tables = nullptr;
+    doc_->get_table(&tables);
+    auto th = reinterpret_cast<char**>(tables);
+    for (long t = 0, n = size_of(cb_, th) / static_cast<long>(c_table::kRecordSize); t < n; ++t) {
+        char** cells = tv::load_ptr<char**>(*th + t * c_table::kRecordSize + c_table::kCellAreasOff);
+        for (long c = 0, m = size_of(cb_, cells) / static_cast<long>(c_area::kRecordSize); c < m; ++c) {
+            const uint8_t* area = reinterpret_cast<const uint8_t*>(*cells) + c * c_area::kRecordSize;
+            cell_comments_[area] = before;
+            before += records(area);
+        }
+    }
+    // The text boxes of each header and footer go with its section (looked
+    // for only when a text box has comments).
+    bool box_comments = false;
+    for (long i : box_areas_)
+        box_comments =
+            box_comments || records(reinterpret_cast<const uint8_t*>(*areas) + i * c_area::kRecordSize) > 0;
+    if (!box_comments) return;
+    for (auto& [section, held] : section_areas_) {
+        const size_t headers = held.size();
+        for (size_t h = 0; h < headers; ++h) {
+            const uint8_t* area = reinterpret_cast<const uint8_t*>(*areas) + held[h] * c_area::kRecordSize;
+            const AreaText a = read_area(area, false, 0);
+            for (const auto& [at, object] : a.objects) {
+                TextBox box;
+                if (tv::read_i16_le(object + c_object::kTypeOff) == c_object::kGraphic &&
+                    read_text_box(cb_, tv::load_ptr<char**>(object + c_object::kDataOff), &box) &&
+                    box.area <= static_cast<int64_t>(box_areas_.size()))
+                    held.push_back(box_areas_[box.area - 1]);
             }
         }
-        before += n;
+    }
+}
+
+long StoryBuilder::mark_area_comments(long index) {
+    if (word6_ || index < 0 || index >= area_count_ || comments_marked_[index] || first_comment_[index] < 0)
+        return 0;
+    comments_marked_[index] = true;
+    const uint8_t* area = reinterpret_cast<const uint8_t*>(*areas_) + index * c_area::kRecordSize;
+    char** notes = tv::load_ptr<char**>(area + c_area::kAnnotationOff);
+    const long n = size_of(cb_, notes) / static_cast<long>(annotation_layout::kSize);
+    if (n > 0)
+        if (long rc = flush()) return rc;
+    for (long k = 0; k < n; ++k) {
+        const uint8_t* r = reinterpret_cast<const uint8_t*>(*notes) + k * annotation_layout::kSize;
+        if (tv::read_u32_le(r + annotation_layout::kKindOff) != annotation_layout::kKindLink)
+            mark_comment(r, first_comment_[index] + k);
     }
     return 0;
+}
+
+long StoryBuilder::mark_section_comments(uint32_t section) {
+    auto held = section_areas_.find(section);
+    if (held == section_areas_.end()) return 0;
+    for (long index : held->second)
+        if (long rc = mark_area_comments(index)) return rc;
+    return 0;
+}
+
+long StoryBuilder::mark_remaining_comments() {
+    for (long i = 0; i < area_count_; ++i) {
+        const uint32_t type = tv::read_u32_le(reinterpret_cast<const uint8_t*>(*areas_) +
+                                              i * c_area::kRecordSize + c_block::kAreaTypeOff);
+        if (type != c_area::kMainText)
+            if (long rc = mark_area_comments(i)) return rc;
+    }
+    return 0;
+}
+
+long StoryBuilder::mark_box_comments(int64_t area) {
+    if (story_ != &all_->main || area <= 0 || area > static_cast<int64_t>(box_areas_.size())) return 0;
+    return mark_area_comments(box_areas_[area - 1]);
 }
 
 std::u16string StoryBuilder::link_target(const uint8_t* annotation) const {
@@ -394,6 +488,10 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
     long run = 0, start = 0;
     bool cell_closed = false;
     if (to < 0 || to > a.size) to = a.size;
+    // The first section's headers and footers have their comments marked
+    // where the main text begins.
+    if (notes)
+        if (long rc = mark_section_comments(1)) return rc;
     for (long p = std::max(0L, from); p < to; ++p) {
         if (notes) {
             // A note's text is written in its own story.
@@ -423,13 +521,13 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
             pending_converter_ = converter;
         }
         const uint8_t byte = a.text[p];
-        if (notes && !word6_)
+        if (a.first_comment >= 0 && story_ == &all_->main && !word6_)
             for (auto [it, last] = a.anchors.equal_range(p); it != last; ++it) {
                 const uint8_t* r = a.annotations + it->second * annotation_layout::kSize;
                 if (tv::read_u32_le(r + annotation_layout::kKindOff) == annotation_layout::kKindLink)
                     continue;
                 if (long rc = flush()) return rc;
-                mark_comment(r, main_text_offset_ + it->second);
+                mark_comment(r, a.first_comment + it->second);
             }
         // A link: a hyperlink field around the style run
         // it is anchored at.
@@ -508,6 +606,10 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
                     close_paragraph(kPageBreak);
                     all_->section_ends.push_back(static_cast<uint32_t>(story_->text.size()));
                     if (at_end) ++p;
+                    // The next section's headers' comments at its start.
+                    if (long rc =
+                            mark_section_comments(static_cast<uint32_t>(all_->section_breaks.size() + 1)))
+                        return rc;
                     break;
                 case c_object::kGraphic: {
                     if (word6_) break;
@@ -523,6 +625,8 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
                         shape.story = box_story(box, header);
                         shape.box = box;
                         float_shape(object->second, std::move(shape));
+                        // Its comments beside its anchor.
+                        if (long rc = mark_box_comments(box.area)) return rc;
                         break;
                     }
                     // Any other floating drawing: its shapes as the page
@@ -539,9 +643,13 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
                             // Its text boxes' texts are stories of their own.
                             for (DrawnShape& part : parts)
                                 if (part.box.area > 0) part.story = box_story(part.box, header);
+                            std::vector<int64_t> held;
+                            for (const DrawnShape& part : parts) held.push_back(part.box.area);
                             FloatingShape shape{};
                             shape.parts = std::move(parts);
                             float_shape(object->second, std::move(shape));
+                            for (int64_t area : held)
+                                if (long rc = mark_box_comments(area)) return rc;
                             break;
                         }
                     }
@@ -593,9 +701,22 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
                     const bool endnote = !word6_ && static_cast<int8_t>((*data)[note_layout::kKindOff]) >= 2;
                     (endnote ? all_->endnote_refs : all_->footnote_refs)
                         .push_back(static_cast<uint32_t>(story_->text.size()));
-                    notes_.push_back({tv::read_i64_le(*data + note_layout::kStartOff),
-                                      tv::read_i64_le(*data + note_layout::kLengthOff), endnote});
+                    const Note note{tv::read_i64_le(*data + note_layout::kStartOff),
+                                    tv::read_i64_le(*data + note_layout::kLengthOff), endnote};
+                    notes_.push_back(note);
                     note_mark();
+                    // The comments in the note's text are marked beside its
+                    // reference: the main text alone holds comment marks.
+                    if (a.first_comment >= 0 && !word6_)
+                        for (auto it = a.anchors.lower_bound(note.start);
+                             it != a.anchors.end() &&
+                             it->first < note.start + std::max<int64_t>(note.length, 0);
+                             ++it) {
+                            const uint8_t* r = a.annotations + it->second * annotation_layout::kSize;
+                            if (tv::read_u32_le(r + annotation_layout::kKindOff) !=
+                                annotation_layout::kKindLink)
+                                mark_comment(r, a.first_comment + it->second);
+                        }
                     break;
                 }
                 default:
@@ -732,7 +853,10 @@ long StoryBuilder::write_table(const uint8_t* object) {
             const std::pair<int, int> corner{slot.cell->left, slot.cell->top};
             const std::pair<int, int>* outer = cell_;
             cell_ = &corner;
-            const long rc = walk(read_area(area, true, number), true);
+            AreaText cell = read_area(area, true, number);
+            auto comments = cell_comments_.find(area);
+            if (comments != cell_comments_.end()) cell.first_comment = comments->second;
+            const long rc = walk(cell, true);
             cell_ = outer;
             if (rc != 0) return rc;
         }
@@ -931,8 +1055,9 @@ long StoryBuilder::build() {
     const long count = size_of(cb_, ah) / static_cast<long>(c_area::kRecordSize);
     const long main = app_search_for_area(areas, count, c_area::kMainText);
     if (main >= 0) {
-        const AreaText a =
-            read_area(reinterpret_cast<const uint8_t*>(*ah) + main * c_area::kRecordSize, false, 0);
+        number_comments(areas, count);
+        AreaText a = read_area(reinterpret_cast<const uint8_t*>(*ah) + main * c_area::kRecordSize, false, 0);
+        a.first_comment = first_comment_[main];
         // The notes' texts lie in the main area; they are left out of the
         // body and written in their own stories.
         for (const auto& [at, object] : a.objects) {
@@ -942,8 +1067,9 @@ long StoryBuilder::build() {
                 note_ranges_.emplace_back(tv::read_i64_le(*data + note_layout::kStartOff),
                                           tv::read_i64_le(*data + note_layout::kLengthOff));
         }
-        if (!word6_ && (rc = mark_displaced_comments(areas, count, main)) != 0) return rc;
         if ((rc = walk(a, false, 0, -1, true)) != 0) return rc;
+        // Comments of areas that no section or anchor took.
+        if ((rc = mark_remaining_comments()) != 0) return rc;
         if (story_->text.empty() || story_->text.back() != kParagraphMark)
             end_paragraph(kParagraphMark, Bytes{}, false);
         if ((rc = write_notes(a)) != 0) return rc;

@@ -592,9 +592,10 @@ TEST_F(Writer, LinksOutsideTheMainTextAreFieldsToo) {
     EXPECT_NE(odt.find("xlink:href=\"https://example.org/box"), std::string::npos) << odt;
 }
 
-// Comment marks stand in the main text only: a comment in a header or a
-// text box is marked where the main text begins, keeping its text and
-// author; one in the main text keeps its own text after them.
+// Comment marks stand in the main text only: a comment in a header is
+// marked where its section begins, one in a text box beside the box's
+// anchor, each keeping its text and author; one in the main text keeps its
+// own place.
 TEST_F(Writer, CommentsOutsideTheMainTextAreMarkedInIt) {
     CofifBuilder b(testkit::host::callback);
     int f = b.add_font("Times New Roman", 20);
@@ -608,13 +609,53 @@ TEST_F(Writer, CommentsOutsideTheMainTextAreMarkedInIt) {
     HeaderBoxAndBody(b, f, head, boxed, &body);
     options_ = 0x8000;  // retain layout
     const std::string seen = written(b);
-    EXPECT_NE(seen.find("text '\\x05\\x05body\\x05"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("text '\\x05body\\x05\\x08\\x05\\r"), std::string::npos) << seen;
     for (const char* words : {"\\x05on the head\\r", "\\x05on the box\\r", "\\x05on the body\\r"})
         EXPECT_NE(seen.find(words), std::string::npos) << words << "\n" << seen;
     const std::string odt =
         testkit::run("unzip -p " + testkit::quote(convert("odt")) + " content.xml", true).output;
     for (const char* words : {"<dc:creator>Hedda</dc:creator>", "<dc:creator>Boris</dc:creator>",
                               "<dc:creator>Ada</dc:creator>", "on the head", "on the box", "on the body"})
+        EXPECT_NE(odt.find(words), std::string::npos) << words << "\n" << odt;
+}
+
+// Comments in table cells stay in their cells; those in a note's text are
+// marked beside its reference; a second section's header comment at the
+// section's start. Each keeps its own text.
+TEST_F(Writer, CommentsInCellsNotesAndLaterSectionsKeepTheirText) {
+    CofifBuilder b(testkit::host::callback);
+    int f = b.add_font("Times New Roman", 20);
+    AnnotationSpec celled, noted, headed;
+    celled.text = "on the cell";
+    noted.text = "on the note";
+    headed.text = "on the second head";
+    celled.author = noted.author = headed.author = u"Ada";
+    Page& page = b.add_page();
+    Paragraph& body = page.add_paragraph().add_run("Body", f, 12);
+    body.add_note(0).add_paragraph().add_run("foot ", f, 9).add_annotation(noted).add_run("text", f, 9);
+    Table& t = page.add_paragraph().add_table();
+    t.add_cell(100, 72, 120, 200)
+        .add_paragraph()
+        .add_run("west ", f, 10)
+        .add_annotation(celled)
+        .add_run("cell", f, 10);
+    t.add_cell(100, 200, 120, 300).add_paragraph().add_run("east", f, 10);
+    ObjectSpec section_break;
+    section_break.code = c_object::kSectionBreak;
+    section_break.date_time_flags = 2;  // the next section starts a page
+    page.add_paragraph().add_run("first", f, 12).add_object(section_break);
+    page.add_paragraph().add_run("second", f, 12);
+    b.add_header_footer(2, c_area::kHeader)
+        .add_paragraph()
+        .add_annotation(headed)
+        .add_run("later head", f, 9);
+    const std::string seen = written(b);
+    for (const char* words : {"text 'Body\\x02\\x05\\r", "west \\x05cell\\x07", "\\x0c\\x05second",
+                              "\\x05on the note\\r", "\\x05on the cell\\r", "\\x05on the second head\\r"})
+        EXPECT_NE(seen.find(words), std::string::npos) << words << "\n" << seen;
+    const std::string odt =
+        testkit::run("unzip -p " + testkit::quote(convert("odt")) + " content.xml", true).output;
+    for (const char* words : {"on the cell", "on the note", "on the second head"})
         EXPECT_NE(odt.find(words), std::string::npos) << words << "\n" << odt;
 }
 
