@@ -802,56 +802,55 @@ TEST_F(Writer, DrawingsAreVectorShapes) {
     EXPECT_NE(flat.find("#3366cc"), std::string::npos);      // the rectangle's fill
 }
 
-// Shapes of a header belong to the header drawing: a text box and a filled
-// rectangle anchored in the header document, the box's text a story of the
-// header text-box document, beside a text box of the main text. LibreOffice
-// shows the header's box at its place on every page, the rectangle's fill,
-// and the main text's box.
+// Shapes of a header belong to the header drawing: a group of a filled
+// rectangle and a text box, and a text box of its own, anchored in the
+// header document, the boxes' texts stories of the header text-box
+// document, beside a text box of the main text. LibreOffice shows the
+// header's boxes at their places on every page, the rectangle's fill, and
+// the main text's box.
 TEST_F(Writer, HeadersKeepTheirDrawingsAndTextBoxes) {
-    std::vector<uint8_t> rectangle;
-    nuvik::pci_begin(rectangle);
-    nuvik::afs_pci_shape_header rect{};
-    rect.kind = nuvik::pci_kind::kRect;
-    rect.SetEdges(20, 72, 60, 200);
-    nuvik::afs_pci_fill fill{};
-    fill.colour = nuvik::pci_rgb(0x3366CC);
-    nuvik::pci_append_shape(rectangle, rect, {{nuvik::pci_tag::kFill, 1, nuvik::pci_record_bytes(fill)}});
+    std::vector<uint8_t> group = GroupWithRectangle(200, 0x3366CC, false);
+    AppendTextBox(group, 1, 120, 90, 150, 280);
 
     CofifBuilder b(testkit::host::callback);
     int f = b.add_font("Times New Roman", 20);
-    b.add_text_box().add_paragraph().add_run("headed box", f, 12);
+    b.add_text_box().add_paragraph().add_run("grouped head", f, 12);
+    b.add_text_box().add_paragraph().add_run("lone head", f, 12);
     b.add_text_box().add_paragraph().add_run("body box", f, 12);
     b.add_header_footer(1, c_area::kHeader)
         .add_paragraph()
         .add_run("running head", f, 9)
-        .add_graphic(TextBoxContainer(1, 30, 300, 50, 500), 200, 20, 30, 300)
-        .add_graphic(std::string(rectangle.begin(), rectangle.end()), 128, 40, 20, 72);
+        .add_graphic(std::string(group.begin(), group.end()), 228, 100, 100, 72)
+        .add_graphic(TextBoxContainer(2, 30, 300, 50, 500), 200, 20, 30, 300);
     ObjectSpec page_break;
     page_break.code = c_object::kPageBreak;
     b.add_page()
         .add_paragraph()
         .add_run("body", f, 12)
-        .add_graphic(TextBoxContainer(2, 300, 72, 330, 280), 208, 30, 300, 72)
+        .add_graphic(TextBoxContainer(3, 300, 72, 330, 280), 208, 30, 300, 72)
         .add_object(page_break);
     b.add_page().add_paragraph().add_run("second", f, 12);
     options_ = 0x8000;  // retain layout
     const std::string seen = written(b);
     // Header document: six separators, then "running head", two marks and
-    // the guard; each text-box document: its story and its closing mark.
+    // the guard; each text-box document: its stories and its closing mark.
     EXPECT_NE(seen.find("running head\\x08\\x08\\r\\r"), std::string::npos) << seen;
     EXPECT_NE(seen.find("txbx 10 [0, 9, "), std::string::npos) << seen;
-    EXPECT_NE(seen.find("hdrtxbx 12 [0, 11, "), std::string::npos) << seen;
+    EXPECT_NE(seen.find("hdrtxbx 24 [0, 13, 23, "), std::string::npos) << seen;
     EXPECT_NE(seen.find("header anchors [12, 13, "), std::string::npos) << seen;
-    EXPECT_NE(seen.find("['0x801', '0x802']"), std::string::npos) << seen;
-    EXPECT_NE(seen.find("shapes [202] header shapes [202, 1] blips 0"), std::string::npos) << seen;
-    EXPECT_NE(seen.find("body box\\r\\rheaded box\\r"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("['0x801', '0x804']"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("shapes [202] header shapes [0, 1, 202, 202] blips 0"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("body box\\r\\rgrouped head\\rlone head\\r"), std::string::npos) << seen;
     const std::string boxes = word_boxes();
-    const auto [x, y] = WordPlace(boxes, "headed");
-    EXPECT_NEAR(x, 300, 12) << boxes;
-    EXPECT_NEAR(y, 30, 12) << boxes;
-    // On both pages.
-    const size_t first = boxes.find(">headed</word>");
-    EXPECT_NE(boxes.find(">headed</word>", first + 1), std::string::npos) << boxes;
+    for (const auto& [word, left, top] :
+         {std::tuple{"lone", 300.0, 30.0}, std::tuple{"grouped", 90.0, 120.0}}) {
+        const auto [x, y] = WordPlace(boxes, word);
+        EXPECT_NEAR(x, left, 12) << word << boxes;
+        EXPECT_NEAR(y, top, 12) << word << boxes;
+        // On both pages.
+        const std::string tag = std::string(">") + word + "</word>";
+        EXPECT_NE(boxes.find(tag, boxes.find(tag) + 1), std::string::npos) << word << boxes;
+    }
     EXPECT_NE(boxes.find(">body</word>"), std::string::npos) << boxes;
     EXPECT_NE(boxes.find(">box</word>"), std::string::npos) << boxes;
     const std::string flat = testkit::read_file(convert("fodt"));
