@@ -683,21 +683,24 @@ std::vector<uint8_t> GroupWithRectangle(double bottom, uint32_t rgb, bool pen) {
     return container;
 }
 
+// That group filled with `rgb`, its second member a text box of text-box
+// area 1 at (120, 90) to (150, 280).
+std::string GroupedTextBox(uint32_t rgb) {
+    std::vector<uint8_t> container = GroupWithRectangle(200, rgb, false);
+    AppendTextBox(container, 1, 120, 90, 150, 280);
+    return std::string(container.begin(), container.end());
+}
+
 // A drawing that holds a text box among its shapes is a group whose text
 // box member shows its story; a text box and a drawing in a table cell
 // float like those of the text, on the page where the cell stands.
 TEST_F(Writer, TextBoxesInDrawingsAndCellsKeepTheirWords) {
-    std::vector<uint8_t> container = GroupWithRectangle(200, 0xFFEE88, false);
-    AppendTextBox(container, 1, 120, 90, 150, 280);
-
     CofifBuilder b(testkit::host::callback);
     int f = b.add_font("Times New Roman", 20);
     b.add_text_box().add_paragraph().add_run("grouped words", f, 12);
     b.add_text_box().add_paragraph().add_run("celled words", f, 12);
     Page& page = b.add_page();
-    page.add_paragraph()
-        .add_run("drawn", f, 12)
-        .add_graphic(std::string(container.begin(), container.end()), 228, 100, 100, 72);
+    page.add_paragraph().add_run("drawn", f, 12).add_graphic(GroupedTextBox(0xFFEE88), 228, 100, 100, 72);
     Table& t = page.add_paragraph().add_table();
     t.add_cell(300, 72, 400, 300)
         .add_paragraph()
@@ -809,9 +812,6 @@ TEST_F(Writer, DrawingsAreVectorShapes) {
 // header's boxes at their places on every page, the rectangle's fill, and
 // the main text's box.
 TEST_F(Writer, HeadersKeepTheirDrawingsAndTextBoxes) {
-    std::vector<uint8_t> group = GroupWithRectangle(200, 0x3366CC, false);
-    AppendTextBox(group, 1, 120, 90, 150, 280);
-
     CofifBuilder b(testkit::host::callback);
     int f = b.add_font("Times New Roman", 20);
     b.add_text_box().add_paragraph().add_run("grouped head", f, 12);
@@ -820,7 +820,7 @@ TEST_F(Writer, HeadersKeepTheirDrawingsAndTextBoxes) {
     b.add_header_footer(1, c_area::kHeader)
         .add_paragraph()
         .add_run("running head", f, 9)
-        .add_graphic(std::string(group.begin(), group.end()), 228, 100, 100, 72)
+        .add_graphic(GroupedTextBox(0x3366CC), 228, 100, 100, 72)
         .add_graphic(TextBoxContainer(2, 30, 300, 50, 500), 200, 20, 30, 300);
     ObjectSpec page_break;
     page_break.code = c_object::kPageBreak;
