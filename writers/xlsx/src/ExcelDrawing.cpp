@@ -23,6 +23,7 @@ constexpr unsigned kTextBoxRecord = 0x1015;
 constexpr unsigned kPictureFile = 0x1018;
 constexpr int16_t kLastWrappingKind = 6;
 constexpr unsigned char kReturn = 13;
+constexpr uint8_t kRomanCharset = 77;  // the character set of the model's Roman fonts
 constexpr long kDrawingContentType = 16;
 constexpr long kDrawingRelationship = 33;
 constexpr size_t kFlushSize = 1 << 20;  // bytes of anchors held before they go to the part
@@ -62,40 +63,49 @@ void CExcelDrawing::Initialize(CDocument* document, CFileWriter* package, int co
     m_anchors.clear();
 }
 
-std::string CExcelDrawing::RunProperties(const void* record, const char* element, bool otherScripts) const {
+std::string CExcelDrawing::RunProperties(const void* record, const char* element, bool otherScripts,
+                                         bool faces) const {
     const auto* run = static_cast<const CStyle*>(record);
-    std::string xml = std::string("<a:") + element + " lang=\"en-US\"";
+    // No language: the source's is unknown, and the reader's own serves
+    // better than a guessed one on every run.
+    std::string xml = std::string("<a:") + element;
     if (run == nullptr) return xml + "/>";
     const auto hundredths = static_cast<int64_t>(static_cast<float>(run->m_fontSize) * 100.0f);
     if (hundredths >= 100) xml += Attr("sz", std::min<int64_t>(hundredths, 400000));
-    const uint32_t faces = run->m_faceStyle;
-    if (faces & kBold) xml += " b=\"1\"";
-    if (faces & kItalic) xml += " i=\"1\"";
-    if (faces & kStrike) xml += " strike=\"sngStrike\"";
-    if (faces & kUnderline)
+    const uint32_t style = run->m_faceStyle;
+    if (style & kBold) xml += " b=\"1\"";
+    if (style & kItalic) xml += " i=\"1\"";
+    if (style & kStrike) xml += " strike=\"sngStrike\"";
+    if (style & kUnderline)
         xml += " u=\"sng\"";
-    else if (faces & kDoubleUnderline)
+    else if (style & kDoubleUnderline)
         xml += " u=\"dbl\"";
-    if (faces & kSubscript)
+    if (style & kSubscript)
         xml += " baseline=\"-25000\"";
-    else if (faces & kSuperscript)
+    else if (style & kSuperscript)
         xml += " baseline=\"30000\"";
-    char colour[8];
-    std::snprintf(colour, sizeof colour, "%06X", static_cast<unsigned>(run->m_rgbForeground & 0xFFFFFF));
-    xml += std::string("><a:solidFill><a:srgbClr val=\"") + colour + "\"/></a:solidFill>";
+    if (!faces) return xml + "/>";
+    std::string children;
+    // Black is the text colour of a box that names none.
+    if ((run->m_rgbForeground & 0xFFFFFF) != 0)
+        children += "<a:solidFill>" + drawing_shapes::ColorElement(run->m_rgbForeground) + "</a:solidFill>";
     const CFont* font = run->m_fontIndex >= 0 ? m_document->m_fonts.GetIndexFont(run->m_fontIndex) : nullptr;
     if (hundredths >= 100 && font != nullptr && font->m_name != nullptr) {
-        const std::string name =
+        std::string face =
+            "typeface=\"" +
             xmlescape::Escape(font->m_name, static_cast<size_t>(m_host.GetPtrSize(font->m_name)),
-                              xmlescape::Context::Attribute);
-        const std::string face =
-            "typeface=\"" + name + "\"" + Attr("charset", static_cast<int8_t>(font->m_charset));
+                              xmlescape::Context::Attribute) +
+            "\"";
+        // A Roman face's character set is what readers assume; symbol and
+        // Asian faces keep theirs, which picks a stand-in face.
+        if (font->m_charset != kRomanCharset) face += Attr("charset", static_cast<int8_t>(font->m_charset));
         // Text of Latin letters is drawn in the Latin face alone; the other
         // two faces, on every run, made most of a text-heavy drawing.
-        xml += "<a:latin " + face + "/>";
-        if (otherScripts) xml += "<a:ea " + face + "/><a:cs " + face + "/>";
+        children += "<a:latin " + face + "/>";
+        if (otherScripts) children += "<a:ea " + face + "/><a:cs " + face + "/>";
     }
-    return xml + "</a:" + element + ">";
+    if (children.empty()) return xml + "/>";
+    return xml + ">" + children + "</a:" + element + ">";
 }
 
 long CExcelDrawing::TextBody(CShape* shape, CText& text, std::string& xml) {
@@ -156,7 +166,7 @@ long CExcelDrawing::TextBody(CShape* shape, CText& text, std::string& xml) {
             // UTF-8 lead bytes from 0xD6 start the characters from U+0580 on.
             lastOther = std::any_of(out.begin(), out.end(),
                                     [](char c) { return static_cast<unsigned char>(c) >= 0xD6; });
-            std::string properties = RunProperties(run, "rPr", lastOther);
+            std::string properties = RunProperties(run, "rPr", lastOther, true);
             if (properties != openProperties) {
                 closeRun();
                 openProperties = std::move(properties);
@@ -170,30 +180,55 @@ long CExcelDrawing::TextBody(CShape* shape, CText& text, std::string& xml) {
         if (align != nullptr || direction != 0)
             xml += std::string("<a:pPr") + (align != nullptr ? std::string(" algn=\"") + align + "\"" : "") +
                    (direction != 0 ? "><a:defRPr kumimoji=\"1\" lang=\"en-US\"/></a:pPr>" : "/>");
-        xml += runs + RunProperties(last, "endParaRPr", lastOther) + "</a:p>";
+        // The paragraph's end takes the size of its last run, which sets the
+        // height of its line; its colour and face show nothing.
+        xml += runs + RunProperties(last, "endParaRPr", lastOther, false) + "</a:p>";
     }
     if (paragraphs == 0) xml += "<a:p></a:p>";
     xml += "</xdr:txBody>";
     return 0;
 }
 
-std::string CExcelDrawing::Anchor(const CShape* shape, const ExcelSheetGeometry& geometry,
-                                  std::string* frame) {
-    const double left = std::min(shape->header.Left(), shape->header.Right());
-    const double top = std::min(shape->header.Top(), shape->header.Bottom());
-    const double width = std::fabs(shape->header.Right() - shape->header.Left());
-    const double height = std::fabs(shape->header.Bottom() - shape->header.Top());
+namespace {
+// Where the shape's frame stands on the page, in points.
+struct Box {
+    double left, top, width, height;
+};
+Box BoxOf(const CShape* shape) {
+    return {std::min(shape->header.Left(), shape->header.Right()),
+            std::min(shape->header.Top(), shape->header.Bottom()),
+            std::fabs(shape->header.Right() - shape->header.Left()),
+            std::fabs(shape->header.Bottom() - shape->header.Top())};
+}
+std::string Extent(const Box& box) { return Attr("cx", Emu(box.width)) + Attr("cy", Emu(box.height)); }
+bool IsFlippedLine(const CShape* shape) {
+    return shape->GetKind() == shape_kind::kLine && shape->header.kind_parameter == 1;
+}
+}  // namespace
+
+std::string CExcelDrawing::From(const CShape* shape, const ExcelSheetGeometry& geometry) {
+    const Box box = BoxOf(shape);
     int64_t column = 0, row = 0;
     double columnOffset = 0, rowOffset = 0;
-    geometry.Column(left, &column, &columnOffset);
-    geometry.Row(top, &row, &rowOffset);
-    const std::string ext = Attr("cx", Emu(width)) + Attr("cy", Emu(height));
-    *frame = "<a:xfrm><a:off" + Attr("x", Emu(geometry.SheetX(left))) + Attr("y", Emu(geometry.SheetY(top))) +
-             "/><a:ext" + ext + "/></a:xfrm>";
-    return "<xdr:oneCellAnchor><xdr:from><xdr:col>" + std::to_string(column) + "</xdr:col><xdr:colOff>" +
-           std::to_string(Emu(columnOffset)) + "</xdr:colOff><xdr:row>" + std::to_string(row) +
-           "</xdr:row><xdr:rowOff>" + std::to_string(Emu(rowOffset)) + "</xdr:rowOff></xdr:from><xdr:ext" +
-           ext + "/>";
+    geometry.Column(box.left, &column, &columnOffset);
+    geometry.Row(box.top, &row, &rowOffset);
+    std::string xml = "<xdr:oneCellAnchor><xdr:from><xdr:col>";
+    xml += std::to_string(column);
+    xml += "</xdr:col><xdr:colOff>";
+    xml += std::to_string(Emu(columnOffset));
+    xml += "</xdr:colOff><xdr:row>";
+    xml += std::to_string(row);
+    xml += "</xdr:row><xdr:rowOff>";
+    xml += std::to_string(Emu(rowOffset));
+    xml += "</xdr:rowOff></xdr:from><xdr:ext";
+    xml += Extent(box);
+    return xml + "/>";
+}
+
+std::string CExcelDrawing::Frame(const CShape* shape, const ExcelSheetGeometry& geometry) {
+    const Box box = BoxOf(shape);
+    return "<a:xfrm><a:off" + Attr("x", Emu(geometry.SheetX(box.left))) +
+           Attr("y", Emu(geometry.SheetY(box.top))) + "/><a:ext" + Extent(box) + "/></a:xfrm>";
 }
 
 long CExcelDrawing::PictureElement(CShape* shape, const std::string& frame, std::string* out) {
@@ -245,7 +280,7 @@ long CExcelDrawing::TextBoxElement(CShape* shape, const std::string& frame, std:
     if (!shape->TakeTextBoxText(&text)) return 0;
     std::string xml;
     const std::string id = std::to_string(++m_shapeId);
-    xml += "<xdr:sp macro=\"\" textlink=\"\"><xdr:nvSpPr><xdr:cNvPr id=\"" + id + "\" name=\"TextBox " + id +
+    xml += "<xdr:sp><xdr:nvSpPr><xdr:cNvPr id=\"" + id + "\" name=\"TextBox " + id +
            "\"/><xdr:cNvSpPr txBox=\"1\"/></xdr:nvSpPr><xdr:spPr>" + frame +
            "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom><a:noFill/><a:ln><a:noFill/></a:ln></xdr:spPr>";
     long err = TextBody(shape, text, xml);
@@ -261,13 +296,11 @@ void CExcelDrawing::ShapeElement(const CShape* shape, std::string frame, std::st
     const std::string geometryXml = drawing_shapes::Geometry(shape, 1.0);
     if (geometryXml.empty()) return;  // a free form whose path cannot be read
     // A line drawn upwards from its left end is the box's other diagonal.
-    if (shape->GetKind() == shape_kind::kLine && shape->header.kind_parameter == 1)
-        frame.insert(std::strlen("<a:xfrm"), " flipV=\"1\"");
+    if (IsFlippedLine(shape) && !frame.empty()) frame.insert(std::strlen("<a:xfrm"), " flipV=\"1\"");
     const std::string id = std::to_string(++m_shapeId);
-    *out = "<xdr:sp macro=\"\" textlink=\"\"><xdr:nvSpPr><xdr:cNvPr id=\"" + id + "\" name=\"" +
-           NameWord(shape->GetKind()) + " " + id + "\"/><xdr:cNvSpPr/></xdr:nvSpPr><xdr:spPr>" + frame +
-           geometryXml + drawing_shapes::Fill(shape) + drawing_shapes::Line(shape, 1.0) +
-           "</xdr:spPr></xdr:sp>";
+    *out = "<xdr:sp><xdr:nvSpPr><xdr:cNvPr id=\"" + id + "\" name=\"" + NameWord(shape->GetKind()) + " " +
+           id + "\"/><xdr:cNvSpPr/></xdr:nvSpPr><xdr:spPr>" + frame + geometryXml +
+           drawing_shapes::Fill(shape) + drawing_shapes::Line(shape, 1.0) + "</xdr:spPr></xdr:sp>";
 }
 
 long CExcelDrawing::GroupElement(CShape* shape, const ExcelGroupMembers& groups,
@@ -278,12 +311,11 @@ long CExcelDrawing::GroupElement(CShape* shape, const ExcelGroupMembers& groups,
     std::string members;
     for (CShape* member : found->second) {
         std::string xml;
-        if (long err = Element(member, groups, geometry, &xml); err != 0) return err;
+        if (long err = Element(member, groups, geometry, true, &xml); err != 0) return err;
         members += xml;
     }
     if (members.empty()) return 0;  // a group with nothing to draw
-    std::string frame;
-    Anchor(shape, geometry, &frame);
+    const std::string frame = Frame(shape, geometry);
     // The child frame is the frame: members stand at their sheet places.
     const size_t off = frame.find("<a:off"), ext = frame.find("<a:ext"), end = frame.find("</a:xfrm>");
     const std::string childFrame = frame.substr(0, end) + "<a:chOff" + frame.substr(off + 6, ext - off - 6) +
@@ -295,11 +327,14 @@ long CExcelDrawing::GroupElement(CShape* shape, const ExcelGroupMembers& groups,
 }
 
 long CExcelDrawing::Element(CShape* shape, const ExcelGroupMembers& groups,
-                            const ExcelSheetGeometry& geometry, std::string* xml) {
+                            const ExcelSheetGeometry& geometry, bool member, std::string* xml) {
     xml->clear();
     if (shape->GetKind() == shape_kind::kGroup) return GroupElement(shape, groups, geometry, xml);
+    // A shape of its own stands where its anchor puts it, which readers take
+    // over any frame; a group's members stand by their frames, and a line
+    // flipped says so in its frame.
     std::string frame;
-    Anchor(shape, geometry, &frame);
+    if (member || IsFlippedLine(shape)) frame = Frame(shape, geometry);
     if (IsPicture(shape)) return PictureElement(shape, frame, xml);
     if (IsTextBox(shape)) return TextBoxElement(shape, frame, xml);
     ShapeElement(shape, frame, xml);
@@ -308,10 +343,9 @@ long CExcelDrawing::Element(CShape* shape, const ExcelGroupMembers& groups,
 
 long CExcelDrawing::Add(CShape* shape, const ExcelGroupMembers& groups, const ExcelSheetGeometry& geometry) {
     std::string element;
-    if (long err = Element(shape, groups, geometry, &element); err != 0) return err;
+    if (long err = Element(shape, groups, geometry, false, &element); err != 0) return err;
     if (element.empty()) return 0;
-    std::string frame;
-    return Append(Anchor(shape, geometry, &frame) + element + "<xdr:clientData/></xdr:oneCellAnchor>");
+    return Append(From(shape, geometry) + element + "<xdr:clientData/></xdr:oneCellAnchor>");
 }
 
 long CExcelDrawing::Append(const std::string& anchor) {

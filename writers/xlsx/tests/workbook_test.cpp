@@ -311,7 +311,7 @@ TEST_F(WorkBookTest, TextOutsideTablesBecomesTextBoxesOfTheDrawing) {
     // spacing is not written there).
     cofif_build::RunStyle spaced{font_, 14};
     spaced.char_spacing = 1;
-    cofif_build::RunStyle bold{font_, 14, c_style::kBold};
+    cofif_build::RunStyle bold{font_, 14, c_style::kBold, 0x1F4E79};
     cofif_build::Area& area = builder_.add_text_box();
     area.add_paragraph()
         .add_text("Heading & ", cofif_build::RunStyle{font_, 14})
@@ -339,17 +339,20 @@ TEST_F(WorkBookTest, TextOutsideTablesBecomesTextBoxesOfTheDrawing) {
     table.add_cell_borders();
     ASSERT_EQ(Write(kSpreadsheetReading), 0);
     const std::string drawing = Part("xl/drawings/drawing1.xml");
+    // Black, the box's own text colour, and a Roman face's character set
+    // are left unsaid; the paragraph's end carries only its size and style.
     EXPECT_NE(
-        drawing.find("<a:t>Heading &#38; &#60;notes&#62;</a:t></a:r><a:r><a:rPr lang=\"en-US\" sz=\"1400\" "
-                     "b=\"1\"><a:solidFill><a:srgbClr val=\"000000\"/></a:solidFill><a:latin "),
+        drawing.find("<a:r><a:rPr sz=\"1400\"><a:latin typeface=\"Times\"/></a:rPr><a:t>Heading &#38; "
+                     "&#60;notes&#62;</a:t></a:r><a:r><a:rPr sz=\"1400\" b=\"1\"><a:solidFill><a:srgbClr "
+                     "val=\"1F4E79\"/></a:solidFill><a:latin typeface=\"Times\"/></a:rPr><a:t> "
+                     "now</a:t></a:r><a:endParaRPr sz=\"1400\" b=\"1\"/></a:p>"),
         std::string::npos)
         << drawing;
-    EXPECT_NE(drawing.find("<a:t> now</a:t>"), std::string::npos);
     EXPECT_NE(drawing.find("sz=\"1400\""), std::string::npos) << drawing;
     // Latin text names its face once, not again for the other scripts.
     EXPECT_NE(drawing.find("<a:latin typeface="), std::string::npos) << drawing;
-    // Chinese text names it for every script, on its run and its end.
-    EXPECT_EQ(Count(drawing, "<a:ea "), 2u) << drawing;
+    // Chinese text names it for every script.
+    EXPECT_EQ(Count(drawing, "<a:ea "), 1u) << drawing;
     EXPECT_NE(Part("xl/worksheets/_rels/sheet1.xml.rels").find("../drawings/drawing1.xml"),
               std::string::npos);
     EXPECT_NE(Part("xl/worksheets/sheet1.xml").find("<drawing r:id=\"rId1\"/>"), std::string::npos);
@@ -397,7 +400,7 @@ TEST_F(WorkBookTest, NestedGroupsBecomeGroupsOfTheDrawing) {
     const auto count = [&](const std::string& what) { return Count(drawing, what); };
     EXPECT_EQ(count("<xdr:oneCellAnchor>"), 2u) << drawing;  // the outer group and the line
     EXPECT_EQ(count("<xdr:grpSp>"), 2u) << drawing;
-    EXPECT_EQ(count("<xdr:sp "), 3u) << drawing;
+    EXPECT_EQ(count("<xdr:sp>"), 3u) << drawing;
     // The outer group holds the rectangle and the inner group, which holds
     // the ellipse, each with its frame as its child frame.
     const size_t outer = drawing.find("<xdr:grpSp>");
@@ -471,10 +474,13 @@ TEST_F(WorkBookTest, DrawnShapesBecomeShapesOfTheDrawing) {
     ASSERT_EQ(Write(kSpreadsheetReading), 0);
     const std::string drawing = Part("xl/drawings/drawing1.xml");
     const auto count = [&](const std::string& what) { return Count(drawing, what); };
-    EXPECT_EQ(count("<xdr:sp "), 3u) << drawing;
+    EXPECT_EQ(count("<xdr:sp>"), 3u) << drawing;
     EXPECT_EQ(count("<a:prstGeom prst=\"rect\">"), 1u) << drawing;
     EXPECT_EQ(count("<a:prstGeom prst=\"ellipse\">"), 1u) << drawing;
+    // Shapes of their own stand by their anchors: only the flipped line says
+    // its frame, for the flip.
     EXPECT_EQ(count("<a:xfrm flipV=\"1\">"), 1u) << drawing;
+    EXPECT_EQ(count("<a:xfrm"), 1u) << drawing;
     EXPECT_EQ(count("<a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill>"), 2u) << drawing;
     // Plain solid strokes say neither their dashing nor their single line.
     EXPECT_EQ(count("<a:ln w=\"25400\"><a:solidFill><a:srgbClr val=\"0000FF\"/></a:solidFill></a:ln>"), 3u)

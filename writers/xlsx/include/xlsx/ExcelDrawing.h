@@ -51,8 +51,9 @@ class CExcelDrawing {
   private:
     // The shape's element (xdr:sp, xdr:pic or xdr:grpSp) with its frame at
     // its place into *xml; nothing for a shape with nothing to draw.
+    // member: the shape stands in a group (and so needs its frame).
     long Element(CShape* shape, const ExcelGroupMembers& groups, const ExcelSheetGeometry& geometry,
-                 std::string* xml);
+                 bool member, std::string* xml);
     // A text box: its text is taken from the model and released. 0 or the
     // host's code of a text conversion.
     long TextBoxElement(CShape* shape, const std::string& frame, std::string* xml);
@@ -72,11 +73,14 @@ class CExcelDrawing {
     // creates.
     long Flush();
     long TextBody(CShape* shape, CText& text, std::string& xml);
-    // The anchor's opening and the shape's frame at the shape's place.
-    std::string Anchor(const CShape* shape, const ExcelSheetGeometry& geometry, std::string* frame);
+    // The anchor's opening at the shape's place.
+    static std::string From(const CShape* shape, const ExcelSheetGeometry& geometry);
+    // The shape's frame (a:xfrm) at its place in the sheet.
+    static std::string Frame(const CShape* shape, const ExcelSheetGeometry& geometry);
     // otherScripts: the run holds characters beyond the Latin, Greek and
     // Cyrillic letters, which take the East Asian and complex-script faces.
-    std::string RunProperties(const void* run, const char* element, bool otherScripts) const;
+    // faces: the colour and typefaces too, not only size and style.
+    std::string RunProperties(const void* run, const char* element, bool otherScripts, bool faces) const;
 
     CDocument* m_document = nullptr;
     CFileWriter* m_package = nullptr;
