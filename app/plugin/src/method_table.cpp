@@ -450,6 +450,17 @@ const tvgui_method_definition k_methods[] = {
      "rb_fa_dispose_data_during_convert(data as Integer)", 0, 0},
     {reinterpret_cast<void*>(&appcore_methods::rb_fa_preview_page_as_image), nullptr,
      "rb_fa_preview_page_as_image(data as Integer) as FolderItem", 0, 0},
+    {reinterpret_cast<void*>(&appcore_methods::rb_fa_convert_file_using_server), nullptr,
+     "rb_fa_convert_file_using_server(data as Integer, f as FolderItem,ByRef appname as String, id as "
+     "Integer, "
+     "flag as Boolean, same as Boolean,font_sub as Boolean) as Integer",
+     0, 0},
+    {reinterpret_cast<void*>(&appcore_methods::rb_fa_get_skiped_pages_list), nullptr,
+     "rb_fa_get_skiped_pages_list(ByRef skiped_page as String)", 0, 0},
+    {reinterpret_cast<void*>(&appcore_methods::rb_fa_cancel_conversion), nullptr, "rb_fa_cancel_conversion()",
+     0, 0},
+    {reinterpret_cast<void*>(&appcore_methods::rb_fa_get_warning_flags), nullptr,
+     "rb_fa_get_warning_flags(ByRef onlyimgwarningbool as UInt32)", 0, 0},
 };
 
 }  // namespace

@@ -164,4 +164,9 @@ int32_t rb_fa_write_file(int32_t);
 int32_t rb_fa_open_before_write(int32_t, tvgui_folder_item*, int32_t, uint8_t, uint8_t);
 void rb_fa_dispose_data_during_convert(int32_t);
 tvgui_folder_item* rb_fa_preview_page_as_image(int32_t);
+int32_t rb_fa_convert_file_using_server(int32_t, tvgui_folder_item*, tvgui_string**, int32_t, uint8_t,
+                                        uint8_t, uint8_t);
+void rb_fa_get_skiped_pages_list(tvgui_string**);
+void rb_fa_cancel_conversion();
+void rb_fa_get_warning_flags(uint32_t*);
 }  // namespace appcore_methods

@@ -1,9 +1,10 @@
-// Method wrappers of a conversion: the in-process steps and the page
-// preview.
+// Method wrappers of a conversion: the in-process steps, the page preview
+// and the conversion through the server.
 #include "methods.h"
 #include "methods_internal.h"
 #include "plugin/conversion.h"
 #include "plugin/preferences.h"
+#include "plugin/server_client.h"
 
 using namespace appcore;
 
@@ -72,6 +73,27 @@ tvgui_folder_item* rb_fa_preview_page_as_image(int32_t data) {
     FSSpec spec{};
     if (fa_preview_code(core(data), &size, &spec) <= 0) return nullptr;
     return rt_folder_item(spec);
+}
+
+int32_t rb_fa_convert_file_using_server(int32_t data, tvgui_folder_item* f, tvgui_string** appname,
+                                        int32_t id, uint8_t flag, uint8_t same, uint8_t font_sub) {
+    if (same) return 0;
+    FSSpec dest;
+    if (!spec_of(f, &dest)) return 0;
+    std::string log;
+    long rc = fa_convert_file_using_server(core(data), &dest, id, &log, font_sub != 0, flag != 0);
+    if (font_sub && !log.empty() && appname) *appname = rt_new_string(log);
+    return int32_t(rc);
+}
+
+void rb_fa_get_skiped_pages_list(tvgui_string** skiped_page) {
+    if (skiped_page) *skiped_page = rt_new_string(std::string_view(skip_page_sring));
+}
+
+void rb_fa_cancel_conversion() { fa_cancel_conversion(); }
+
+void rb_fa_get_warning_flags(uint32_t* onlyimgwarningbool) {
+    if (onlyimgwarningbool) *onlyimgwarningbool = g_warnings;
 }
 
 }  // namespace appcore_methods

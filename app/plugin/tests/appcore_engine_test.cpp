@@ -3,6 +3,8 @@
 // passwords, the typeface library, a whole conversion through the engine
 // interface, and the plug-in library loaded by the runtime's host.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 
 #include <cstring>
 #include <filesystem>
@@ -17,6 +19,7 @@
 #include "plugin/preferences.h"
 #include "plugin/presets.h"
 #include "plugin/runtime.h"
+#include "plugin/server_client.h"
 #include "testkit/testkit.h"
 
 namespace {
@@ -63,6 +66,19 @@ class Engine : public ::testing::Test {
         std::filesystem::path to = dir_ / name;
         std::filesystem::copy_file(testkit::corpus(corpus), to);
         return to;
+    }
+    // Adds a file to the list, to be written by the UTF-8 text writer; its id,
+    // -1 when it could not be added.
+    int32_t add_for_text(const std::filesystem::path& pdf) {
+        int32_t id = -1, dest = -1, pages = 0, lock = 0;
+        unsigned char reader[256] = {0}, writer[256] = {0};
+        FSSpec src = spec_of(pdf);
+        if (fa_create_unique_id(core_, &src, reader, writer, &id, &dest, &pages, &lock) != 0) return -1;
+        auto* writers = fa_filter_list(core_, k_filters_document_writers);
+        for (long i = 0; i < fa_filter_count(writers); ++i)
+            if (text((*writers)[i].name) == "Unicode UTF-8 Windows")
+                fa_change_dest_plugin_index(core_, id, int32_t(i), false);
+        return id;
     }
     FakeRuntime rt_;
     int32_t token_ = 0;
@@ -331,14 +347,8 @@ TEST_F(Engine, AListedFileConvertsInProcessAndPreviewsAPage) {
     auto pdf = copy(k_pdf, "four.pdf");
     auto out = dir_ / "four.txt";
     testkit::write_file(out, "");
-    int32_t id = -1, dest = -1, pages = 0, lock = 0;
-    unsigned char reader[256] = {0}, writer[256] = {0};
-    FSSpec src = spec_of(pdf);
-    ASSERT_EQ(fa_create_unique_id(core_, &src, reader, writer, &id, &dest, &pages, &lock), 0);
-    auto* writers = fa_filter_list(core_, k_filters_document_writers);
-    for (long i = 0; i < fa_filter_count(writers); ++i)
-        if (text((*writers)[i].name) == "Unicode UTF-8 Windows")
-            fa_change_dest_plugin_index(core_, id, int32_t(i), false);
+    int32_t id = add_for_text(pdf);
+    ASSERT_GE(id, 0);
     uint8_t same = 1;
     int32_t value = -1;
     tvgui_folder_item* item = rt_.host().NewFolderItem(pdf.string());
@@ -391,6 +401,34 @@ TEST_F(Engine, AListedFileConvertsInProcessAndPreviewsAPage) {
     }
 }
 
+// The same file through the conversion server, which the plug-in starts
+// when none answers.
+TEST_F(Engine, AListedFileConvertsThroughTheServerThePluginStarts) {
+    setenv("TV_SERVER_INFO_DIR", (dir_ / "server").c_str(), 1);
+    auto pdf = copy(k_pdf, "four.pdf");
+    auto out = dir_ / "four.txt";
+    testkit::write_file(out, "");
+    int32_t id = add_for_text(pdf);
+    ASSERT_GE(id, 0);
+    tvgui_string* log = nullptr;
+    int32_t rc = appcore_methods::rb_fa_convert_file_using_server(
+        token_, rt_.host().NewFolderItem(out.string()), &log, id, 0, 0, 1);
+    pid_t server = fa_launched_server();
+    EXPECT_GT(server, 0);
+    EXPECT_EQ(rc, 0);
+    testkit::WordRecall recall = testkit::word_recall(testkit::corpus(k_pdf), testkit::read_file(out));
+    EXPECT_TRUE(recall.measured) << recall.report;
+    EXPECT_GT(recall.recall, 0.9) << recall.report;
+    tvgui_string* skipped = nullptr;
+    appcore_methods::rb_fa_get_skiped_pages_list(&skipped);
+    EXPECT_EQ(gui::PluginHost::Text(skipped), "");
+    if (server > 0) {
+        kill(server, SIGTERM);
+        waitpid(server, nullptr, 0);
+    }
+    unsetenv("TV_SERVER_INFO_DIR");
+}
+
 // The plug-in library itself, loaded as the application loads it.
 TEST(LoadedPlugin, TheLibraryLoadsAndAnswersItsMethods) {
     gui::PluginHost host;
@@ -400,7 +438,7 @@ TEST(LoadedPlugin, TheLibraryLoadsAndAnswersItsMethods) {
         return 1;
     });
     ASSERT_EQ(host.Load((testkit::bin_dir() / "appcore.so").string()), 0);
-    EXPECT_EQ(host.MethodCount(), 138u);
+    EXPECT_EQ(host.MethodCount(), 142u);
     auto* init_app =
         host.Bind<decltype(appcore_methods::rb_fa_init_app)>("rb_fa_init_app(set as Boolean) as Integer");
     auto* init_core = host.Bind<decltype(appcore_methods::rb_fa_init_core_handle)>(

@@ -1,17 +1,32 @@
 // A conversion's options record and its in-process steps, against a
-// scripted engine that records what each call was handed.
+// scripted engine that records what each call was handed; the conversion
+// through the server, against a scripted server on the loopback address.
 #include "plugin/conversion.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "client/client.h"
 #include "fake_runtime.h"
 #include "methods.h"
 #include "plugin/docinfo.h"
+#include "plugin/fonts.h"
 #include "plugin/preferences.h"
+#include "plugin/progress.h"
+#include "plugin/server_client.h"
+#include "server/socket_io.h"
 #include "testkit/testkit.h"
 
 namespace {
@@ -119,6 +134,7 @@ class Conversion : public ::testing::Test {
         return s;
     }
     conversion_options* options() { return (*core_)->options; }
+    conversion_options* options_of_core() { return (*core_)->options; }
     FakeRuntime rt_;
     int32_t token_ = 0;
     fa_core_handle core_ = nullptr;
@@ -317,6 +333,285 @@ TEST_F(Conversion, TheMethodsKeepEngineCodesWholeAndAlertQuietly) {
     size_t alerts = rt_.alerts.size();
     EXPECT_EQ(appcore_methods::rb_fa_read_file(token_, 0, 0), 4999);
     EXPECT_EQ(rt_.alerts.size(), alerts);
+}
+
+// --- through the server ----------------------------------------------------------
+
+using tvproto::MessageType;
+
+// A server on the loopback address that writes its information file, records
+// each request's parts and cancels, and answers as a test scripts it.
+class ScriptedServer {
+  public:
+    struct part {
+        MessageType header;
+        std::vector<uint8_t> payload;
+    };
+    std::function<void(int fd)> answer;  // after the end of a request
+    std::vector<part> parts;
+    std::vector<MessageType> cancels;
+    int connections = 0;
+
+    explicit ScriptedServer(const std::string& folder) {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        EXPECT_EQ(listen(fd_, 8), 0);
+        socklen_t n = sizeof a;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
+        tvproto::server_info info;
+        info.address = 0x7F000001;
+        info.port = ntohs(a.sin_port);
+        std::memset(info.token, 7, sizeof info.token);
+        EXPECT_EQ(tvproto::ensure_private_folder(folder), 0);
+        EXPECT_EQ(tvproto::write_server_info(folder, info), 0);
+        accept_ = std::thread([this] { serve(); });
+    }
+    ~ScriptedServer() {
+        shutdown(fd_, SHUT_RDWR);
+        close(fd_);
+        accept_.join();
+        for (auto& t : handlers_) t.join();
+    }
+    // Waits until a cancel has come (at most 10 s).
+    bool wait_for_cancel() {
+        std::unique_lock<std::mutex> lock(mu_);
+        return cv_.wait_for(lock, std::chrono::seconds(10), [&] { return !cancels.empty(); });
+    }
+    std::vector<int32_t> part_numbers() const {
+        std::vector<int32_t> out;
+        for (const part& p : parts) out.push_back(p.header.msg_type);
+        return out;
+    }
+
+  private:
+    void serve() {
+        for (;;) {
+            int c = accept(fd_, nullptr, nullptr);
+            if (c < 0) return;
+            handlers_.emplace_back([this, c] { handle(c); });
+        }
+    }
+    void handle(int c) {
+        uint8_t token[32];
+        MessageType h;
+        if (tvproto::our_recv(c, token, 32) == 32 && tvproto::recv_header(c, &h) == 20) {
+            if (h.msg_class == tvproto::k_class_cancel) {
+                std::lock_guard<std::mutex> lock(mu_);
+                cancels.push_back(h);
+                cv_.notify_all();
+            } else {
+                ++connections;
+                for (;;) {
+                    size_t n = h.msg_type == tvproto::k_part_font_list ? size_t(h.msg_size) * h.msg_count
+                               : h.msg_type == tvproto::k_part_writer || h.msg_type == tvproto::k_part_end
+                                   ? 0
+                                   : h.msg_size;
+                    std::vector<uint8_t> payload(n);
+                    if (n && tvproto::our_recv(c, payload.data(), long(n)) != long(n)) break;
+                    parts.push_back({h, payload});
+                    if (h.msg_type == tvproto::k_part_end) {
+                        if (answer) answer(c);
+                        break;
+                    }
+                    if (tvproto::recv_header(c, &h) != 20) break;
+                }
+            }
+        }
+        close(c);
+    }
+    int fd_;
+    std::thread accept_;
+    std::vector<std::thread> handlers_;
+    std::mutex mu_;
+    std::condition_variable cv_;
+};
+
+void reply(int fd, int32_t type, uint32_t size, uint32_t count = 0, uint32_t value = 0) {
+    tvproto::send_header(fd, MessageType{0, type, size, count, value});
+}
+
+class ServerConversion : public Conversion {
+  protected:
+    void SetUp() override {
+        Conversion::SetUp();
+        setenv("TV_SERVER_INFO_DIR", (dir_ / "server").c_str(), 1);
+        // No typeface library and no substitution fonts unless a test sets them.
+        fa_cvif(core_)->tfl_options = 0;
+        for (auto& f : fa_cvif(core_)->substitute) f[0] = 0;
+        fa_set_server_starter([this] { ++starts_; });
+        appcore::progress().error = 0;
+        dest_ = spec_of(dir_.write("a.txt", ""));
+    }
+    void TearDown() override {
+        fa_set_server_starter(nullptr);
+        unsetenv("TV_SERVER_INFO_DIR");
+        Conversion::TearDown();
+    }
+    long convert(int32_t id, std::string* log = nullptr) {
+        return fa_convert_file_using_server(core_, &dest_, id, log, log != nullptr, false);
+    }
+    int starts_ = 0;
+    FSSpec dest_{};
+};
+
+TEST_F(ServerConversion, ARequestGoesInPartsAndTheRepliesAreKept) {
+    ScriptedServer server((dir_ / "server").string());
+    server.answer = [](int fd) {
+        reply(fd, 0, 0);  // progress messages are passed over
+        tvproto::send_header(fd, MessageType{3, 0, 0, 0, 0});
+        uint8_t pages[16];
+        const uint32_t list[4] = {3, 2, 5, 9};
+        for (int i = 0; i < 4; ++i) tvproto::write_u32_le(pages + 4 * i, list[i]);
+        reply(fd, tvproto::k_reply_skipped_pages, 16);
+        tvproto::send_all(fd, pages, 16);
+        reply(fd, tvproto::k_reply_result, 0, 0, 0x11);
+    };
+    EXPECT_EQ(convert(77), 0) << "an id not in the list converts nothing";
+    EXPECT_EQ(server.connections, 0);
+
+    EXPECT_EQ(convert(4), 0);
+    // Without password, fonts or font list only the parts that always go.
+    EXPECT_EQ(server.part_numbers(), (std::vector<int32_t>{1, 2, 3, 36, -1}));
+    const auto& options = server.parts[0].payload;
+    ASSERT_EQ(options.size(), tvproto::k_wire_options_size);
+    EXPECT_EQ(tvproto::read_u32_le(&options[56]), 4u) << "the entry's id";
+    EXPECT_EQ(tvproto::read_u32_le(&options[60]), 1u) << "the plug-in's cancel selector";
+    EXPECT_EQ(tvproto::read_u32_le(&options[4]) & 0x1, 0x1u) << "a document writer";
+    char path[1024];
+    ASSERT_TRUE(fa_spec_path(&entry_->file_spec, path, sizeof path));
+    EXPECT_EQ(std::string(server.parts[1].payload.begin(), server.parts[1].payload.end()), path);
+    EXPECT_EQ(server.parts[3].header.msg_value, 0u) << "the writer index";
+    EXPECT_STREQ(skip_page_sring, "2,5,9");
+    EXPECT_EQ(g_warnings, 0x11u);
+    EXPECT_EQ(options_of_core(), nullptr) << "the options record is freed";
+    EXPECT_EQ(starts_, 0);
+}
+
+TEST_F(ServerConversion, ASpreadsheetWithPasswordFontsAndFontListAndTheLog) {
+    for (short t : {k_filters_document_writers}) DisposeHandle((*core_)->filters[t]);
+    (*core_)->filters[k_filters_document_writers] =
+        one_filter("Microsoft Excel 2007", tvmac_fcc("XLSX"), "xlsx");
+    entry_->options = conversion_kind::kSpreadsheet | conversion_kind::kRetainLayout;
+    pstring(entry_->sheet_name, "Bl\xC3\xA4tter");
+    pstring(entry_->password, "pw");
+    pstring(fa_cvif(core_)->substitute[1], "Noto Sans CJK JP");
+    pstring(fa_cvif(core_)->cust_curr, "EU");  // shorter than three: only its own bytes
+    fa_cvif(core_)->year = 1904;
+    // A document font list of two records; the first is not installed.
+    Handle info = NewHandleClear(sizeof(equirey_info));
+    Handle fonts = NewHandleClear(2 * sizeof(Document_fontlist));
+    auto* f = reinterpret_cast<Document_fontlist*>(*fonts);
+    f[0].unsupported = 1;
+    pstring(f[0].font_name, "Foo");
+    f[1].unsupported = 0;
+    pstring(f[1].font_name, "Liberation Sans");
+    reinterpret_cast<equirey_info*>(*info)->font_list = fonts;
+    entry_->doc_info = info;
+
+    ScriptedServer server((dir_ / "server").string());
+    server.answer = [](int fd) {
+        // The server's choice of substitute comes back in the records.
+        std::vector<uint8_t> back(2 * sizeof(Document_fontlist), 0);
+        auto* r = reinterpret_cast<Document_fontlist*>(back.data());
+        r[0].unsupported = 1;
+        pstring(r[0].font_name, "Foo");
+        pstring(r[0].sub_name, "Liberation Serif");
+        r[0].language = k_lang_english;
+        reply(fd, tvproto::k_reply_font_list, sizeof(Document_fontlist), 2);
+        tvproto::send_all(fd, back.data(), back.size());
+        reply(fd, tvproto::k_reply_result, 0);
+    };
+    std::string log;
+    ASSERT_EQ(convert(4, &log), 0);
+    EXPECT_EQ(server.part_numbers(), (std::vector<int32_t>{1, 2, 3, 36, 6, 9, 16, 37, -1}));
+    EXPECT_EQ(server.parts[4].payload, (std::vector<uint8_t>{'p', 0, 'w', 0, 0, 0}));
+    EXPECT_EQ(server.parts[5].payload[0], 16) << "the Japanese font, length-prefixed";
+    EXPECT_EQ(server.parts[6].header.msg_count, 2u);
+    const auto& sheet = server.parts[7].payload;
+    ASSERT_EQ(sheet.size(), 76u);
+    EXPECT_EQ(tvproto::read_u16_le(&sheet[4]), 0xE4) << "the sheet name as UTF-16";
+    EXPECT_EQ(tvproto::read_u16_le(&sheet[64]), u'E');
+    EXPECT_EQ(tvproto::read_u16_le(&sheet[68]), 0) << "the currency text ends after its two letters";
+    EXPECT_EQ(tvproto::read_u32_le(&sheet[72]), 1904u);
+    EXPECT_EQ(tvproto::read_u32_le(&server.parts[0].payload[12]) & 0x1, 0x1u) << "an Office 2007 writer";
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(f[0].sub_name + 1), f[0].sub_name[0]), "Liberation Serif");
+    EXPECT_EQ(log, "Foo - Liberation Serif\n");
+}
+
+TEST_F(ServerConversion, LostConnectionsAndAMissingServer) {
+    {
+        ScriptedServer server((dir_ / "server").string());
+        server.answer = [](int) {};  // closes before the result
+        EXPECT_EQ(convert(4), 4999);
+    }
+    {
+        ScriptedServer server((dir_ / "server").string());
+        server.answer = [](int fd) { reply(fd, tvproto::k_reply_result, uint32_t(-43)); };
+        EXPECT_EQ(convert(4), -43) << "the server's code passes through";
+    }
+    std::filesystem::remove_all(dir_ / "server");
+    EXPECT_EQ(convert(4), -1);
+    EXPECT_EQ(starts_, 1) << "the server is started once between the two tries";
+}
+
+TEST_F(ServerConversion, ACancelStopsTheWaitAndTellsTheServer) {
+    ScriptedServer server((dir_ / "server").string());
+    server.answer = [&](int) { server.wait_for_cancel(); };
+    std::thread user([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        fa_cancel_conversion();
+    });
+    EXPECT_EQ(convert(4), k_fa_cancelled);
+    user.join();
+    ASSERT_TRUE(server.wait_for_cancel());
+    ASSERT_EQ(server.cancels.size(), 1u);
+    EXPECT_EQ(server.cancels[0].msg_size, 1u);
+    // Outside a conversion a cancel sends nothing that would stop the next one.
+    fa_cancel_conversion();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(server.cancels.size(), 1u);
+    // A progress window already cancelled: nothing is started.
+    appcore::progress().error = k_fa_cancelled;
+    EXPECT_EQ(convert(4), k_fa_cancelled);
+    EXPECT_EQ(server.connections, 1);
+}
+
+TEST(ServerOptions, TheWritersNameAndKindAdjustTheWords) {
+    struct row {
+        uint32_t kind;
+        const char* writer;
+        uint32_t want;
+    };
+    const row rows[] = {
+        // retain layout: text and graphics, no annotations, tables only for
+        // the Word writers
+        {0x8001 | 0x40008, "Microsoft Word 2007", 0x800F},
+        {0x8001 | 0x40008, "HTML", 0x8007},
+        // spreadsheets keep annotations and tables
+        {0x40008000 | 0x40008, "Microsoft Excel 2007", 0x4004800A},
+        // extract only text: no text, tables, graphics, properties, resolution bits
+        {0x9001 | 0x320000, "Microsoft Word 2007", 0x9001},
+        // pictures only: the reading bits go; properties stay for web pages
+        {0x20 | 0x7000E, "JPEG", 0x20},
+        {0x8000020 | 0x7000E, "HTML", 0x8020020},
+    };
+    for (const row& r : rows) {
+        conversion_options o{};
+        o.kind = r.kind;
+        unsigned char name[256];
+        fa_set_proper_options(&o, pstring(name, r.writer));
+        EXPECT_EQ(o.kind, r.want) << std::hex << r.kind << " " << r.writer;
+        EXPECT_EQ(o.adv_options, 0x1u);
+    }
+    fa_conversion_info settings{};
+    settings.adv_opt = 0xFFFFFFFF;
+    settings.more_adv_opt = 1;
+    conversion_options o{};
+    fa_set_new_options(&settings, &o);
+    EXPECT_EQ(o.adv_options, 0x39800000u | 0x40000u);
 }
 
 }  // namespace

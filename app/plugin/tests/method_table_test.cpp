@@ -13,7 +13,7 @@ TEST(MethodTable, EveryDeclarationBindsByItsExactText) {
     gui::PluginHost& host = rt.host();
     EXPECT_EQ(host.AnnouncedVersion(), TVGUI_PLUGIN_INTERFACE_VERSION);
     EXPECT_TRUE(host.Rejected().empty());
-    EXPECT_EQ(host.MethodCount(), 138u);
+    EXPECT_EQ(host.MethodCount(), 142u);
     EXPECT_NE(
         host.Bind<decltype(appcore_methods::rb_fa_init_app)>("rb_fa_init_app(set as Boolean) as Integer"),
         nullptr)
@@ -635,6 +635,19 @@ TEST(MethodTable, EveryDeclarationBindsByItsExactText) {
               nullptr);
     EXPECT_NE(host.Bind<decltype(appcore_methods::rb_fa_preview_page_as_image)>(
                   "rb_fa_preview_page_as_image(data as Integer) as FolderItem"),
+              nullptr);
+    EXPECT_NE(
+        host.Bind<decltype(appcore_methods::rb_fa_convert_file_using_server)>(
+            "rb_fa_convert_file_using_server(data as Integer, f as FolderItem,ByRef appname as String, id "
+            "as Integer, flag as Boolean, same as Boolean,font_sub as Boolean) as Integer"),
+        nullptr);
+    EXPECT_NE(host.Bind<decltype(appcore_methods::rb_fa_get_skiped_pages_list)>(
+                  "rb_fa_get_skiped_pages_list(ByRef skiped_page as String)"),
+              nullptr);
+    EXPECT_NE(host.Bind<decltype(appcore_methods::rb_fa_cancel_conversion)>("rb_fa_cancel_conversion()"),
+              nullptr);
+    EXPECT_NE(host.Bind<decltype(appcore_methods::rb_fa_get_warning_flags)>(
+                  "rb_fa_get_warning_flags(ByRef onlyimgwarningbool as UInt32)"),
               nullptr);
 }
 
