@@ -52,6 +52,29 @@ void CCommonUtilities::GetObjectRecordsFromCofif(c_cofifdata cofif, c_object*** 
     }
 }
 
+namespace {
+// Whether object k is the one whose placeholder `ch` stands at the area's
+// position; a graphic in a cell is made an inline picture on the way.
+bool IsObjectAt(c_object* object, unsigned char ch, c_area* area, uint32_t areaType, unsigned int position,
+                char** text) {
+    if (object->get_text_buffer_location() != position || object->get_object_type() != ch ||
+        object->get_area_type() != areaType)
+        return false;
+    if (areaType != 7) return true;
+    // In a cell an inline graphic stands as an inline picture.
+    if (ch == c_object::kGraphic && !object->get_floating()) (*text)[position] = c_object::kInlinePicture;
+    Rect objectCell{}, areaCell{};
+    object->get_cell_no(&objectCell);
+    area->get_cell_no(&areaCell);
+    // A table placeholder's table number names the nested table itself,
+    // never the table that holds the cell: it matches by the cell alone.
+    const long objectTable = static_cast<long>(object->get_table_no());
+    const bool sameTable =
+        ch == c_object::kTable ? objectTable != area->get_table_no() : objectTable == area->get_table_no();
+    return cofif_equalrects(&objectCell, &areaCell) && sameTable;
+}
+}  // namespace
+
 long CCommonUtilities::CheckForObject(unsigned char* code, c_area* area, unsigned int position, char** text,
                                       long objectCount, c_object** objects) {
     if (objects == nullptr || *objects == nullptr || objectCount <= 0 || text == nullptr || *text == nullptr)
@@ -59,30 +82,37 @@ long CCommonUtilities::CheckForObject(unsigned char* code, c_area* area, unsigne
     unsigned char ch = static_cast<unsigned char>((*text)[position]);
     if (!IsPlaceholder(ch)) return -1;
     const uint32_t areaType = area->get_area_type();
-    for (long k = 0; k < objectCount; ++k) {
-        c_object* object = ObjectAt(objects, k);
-        if (object->get_text_buffer_location() != position || object->get_object_type() != ch ||
-            object->get_area_type() != areaType)
-            continue;
-        if (areaType != 7) {
+    for (long k = 0; k < objectCount; ++k)
+        if (IsObjectAt(ObjectAt(objects, k), ch, area, areaType, position, text)) {
             *code = ch;
             return k;
         }
-        // In a cell an inline graphic stands as an inline picture.
-        if (ch == c_object::kGraphic && !object->get_floating()) (*text)[position] = c_object::kInlinePicture;
-        Rect objectCell{}, areaCell{};
-        object->get_cell_no(&objectCell);
-        area->get_cell_no(&areaCell);
-        // A table placeholder's table number names the nested table itself,
-        // never the table that holds the cell: it matches by the cell alone.
-        const long objectTable = static_cast<long>(object->get_table_no());
-        const bool sameTable = ch == c_object::kTable ? objectTable != area->get_table_no()
-                                                      : objectTable == area->get_table_no();
-        if (cofif_equalrects(&objectCell, &areaCell) && sameTable) {
-            *code = ch;
-            return k;
-        }
+    return -1;
+}
+
+long CCommonUtilities::CheckForObject(unsigned char* code, c_area* area, unsigned int position, char** text,
+                                      long objectCount, c_object** objects, ObjectPositions* index) {
+    if (objects == nullptr || *objects == nullptr || objectCount <= 0 || text == nullptr || *text == nullptr)
+        return -1;
+    unsigned char ch = static_cast<unsigned char>((*text)[position]);
+    if (!IsPlaceholder(ch)) return -1;
+    // Built at the area's first placeholder: an area of many objects is then
+    // not walked whole at each of them.
+    if (index->empty()) {
+        index->reserve(static_cast<size_t>(objectCount));
+        for (long k = 0; k < objectCount; ++k)
+            index->emplace_back(ObjectAt(objects, k)->get_text_buffer_location(), k);
+        std::sort(index->begin(), index->end());
     }
+    const uint32_t areaType = area->get_area_type();
+    // The candidates in the order of the objects, as the walk takes them.
+    auto at =
+        std::lower_bound(index->begin(), index->end(), std::make_pair(static_cast<uint32_t>(position), 0L));
+    for (; at != index->end() && at->first == position; ++at)
+        if (IsObjectAt(ObjectAt(objects, at->second), ch, area, areaType, position, text)) {
+            *code = ch;
+            return at->second;
+        }
     return -1;
 }
 

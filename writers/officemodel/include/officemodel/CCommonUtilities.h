@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "officemodel/CWrapper.h"
 
@@ -66,6 +68,12 @@ class CCommonUtilities {
     // Index of the object whose placeholder stands at `position`, or -1.
     static long CheckForObject(unsigned char* code, c_area* area, unsigned int position, char** text,
                                long objectCount, c_object** objects);
+    // The same, through an index of the objects by text position that the
+    // first call of an area fills (pass an empty one per area, the same
+    // objects each time).
+    using ObjectPositions = std::vector<std::pair<uint32_t, long>>;
+    static long CheckForObject(unsigned char* code, c_area* area, unsigned int position, char** text,
+                               long objectCount, c_object** objects, ObjectPositions* index);
     static void GetObjectRecordsFromCofif(c_cofifdata cofif, c_object*** objects, long* count);
 
     // ---- annotations
