@@ -228,7 +228,7 @@ long write_document(c_cofifdata* document) {
     Stories stories;
     const auto* option_words = static_cast<const unsigned char*>(filter->options);
     stories.retain_layout = option_words != nullptr && (tv::read_u32_le(option_words) & kRetainLayout) != 0;
-    if ((rc = build_stories(cb, document, !lists.empty(), word6, &stories)) != 0) return rc;
+    if ((rc = build_stories(cb, document, !lists.empty(), word6, resources, &stories)) != 0) return rc;
     if ((rc = report_progress(cb, units)) != 0) return rc;
     Story story = combine_stories(stories);
     const PageSetup page = read_page_setup(document);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 
 #include "frame/byte_order.h"
 #include "text/file_types.h"
@@ -21,7 +22,7 @@ constexpr char16_t kPictureMark = 0x01, kDrawingMark = 0x08, kCommentMark = 0x05
 // Field marks; the hyperlink field's type and the end's flag that the field
 // has a separator.
 constexpr char16_t kFieldBegin = 0x13, kFieldSeparator = 0x14, kFieldEnd = 0x15;
-constexpr uint16_t kHyperlinkField = 88, kFieldHasSeparator = 0x80;
+constexpr uint16_t kHyperlinkField = 88, kFieldHasSeparator = 0x80, kEquationField = 49;
 // Tables nested deeper than this keep their text outside any table.
 constexpr int kDeepestTable = 8;
 constexpr uint16_t kSprmPItap = 0x6649, kSprmPFInnerTableCell = 0x244B, kSprmPFInnerTtp = 0x244C;
@@ -29,6 +30,9 @@ constexpr uint16_t kSprmPItap = 0x6649, kSprmPFInnerTableCell = 0x244B, kSprmPFI
 // to the page in bits 6-7) and its left and top edges.
 constexpr uint16_t kSprmTPc = 0x360D, kSprmTDxaAbs = 0x940E, kSprmTDyaAbs = 0x940F;
 constexpr uint8_t kOnPage = 1 << 4 | 2 << 6;
+// Word 6 places no table: the paragraphs of a floating table stand in a
+// frame on the page instead (its place, left and top edges and width).
+constexpr uint16_t kSprmPPc = 0x261B, kSprmPDxaAbs = 0x8418, kSprmPDyaAbs = 0x8419, kSprmPDxaWidth = 0x841A;
 constexpr uint16_t kSprmPFInTable = 0x2416, kSprmPFTtp = 0x2417, kSprmPFPageBreakBefore = 0x2407,
                    kSprmTDxaGapHalf = 0x9602, kSprmTDefTable = 0xD608, kSprmTDyaRowHeight = 0x9407;
 
@@ -40,6 +44,13 @@ long size_of(callback_t cb, char** h) {
 char** iterator_records(char** it) { return it && *it ? tv::load_ptr<char**>(*it) : nullptr; }
 // A section number; 0 and below mean the first section.
 uint32_t section_of(uint32_t section) { return static_cast<int32_t>(section) <= 0 ? 1u : section; }
+
+// A reading set over `applied` bytes of base text (furigana): the
+// reading's bytes, in the base text's script.
+struct Ruby {
+    std::string reading;
+    long applied = 0;
+};
 
 // One area as the walk reads it: text, style runs, paragraph starts and
 // records, Unicode replacements and the objects placed in it.
@@ -54,6 +65,7 @@ struct AreaText {
     long para_count = 0;
     std::map<int64_t, uint16_t> unicode;
     std::map<uint32_t, const uint8_t*> objects;  // by text position
+    std::map<long, Ruby> rubies;                 // by the base text's position
     std::multimap<int64_t, long> anchors;        // annotation records by position: their index
     const uint8_t* annotations = nullptr;        // the area's annotation records
     // The annotation area's text of the area's first annotation record; -1
@@ -63,8 +75,14 @@ struct AreaText {
 
 class StoryBuilder {
   public:
-    StoryBuilder(callback_t cb, c_cofifdata* document, bool lists, bool word6, Stories* all)
-        : cb_(cb), doc_(document), all_(all), story_(&all->main), lists_(lists), word6_(word6) {}
+    StoryBuilder(callback_t cb, c_cofifdata* document, bool lists, bool word6, int resources, Stories* all)
+        : cb_(cb),
+          doc_(document),
+          all_(all),
+          story_(&all->main),
+          lists_(lists),
+          word6_(word6),
+          resources_(resources) {}
     ~StoryBuilder() {
         if (converters_made_) dispose_unicode_converters(cb_, converters_);
     }
@@ -90,6 +108,10 @@ class StoryBuilder {
     // end. A link's target as UTF-16 (empty for none).
     long open_link(const std::u16string& target);
     long close_link();
+    // Furigana: an EQ field from the furigana template whose instruction
+    // sets the reading over the base text that follows; its end.
+    long open_ruby(const Ruby& ruby);
+    long close_ruby();
     std::u16string link_target(const uint8_t* annotation) const;
     // A comment mark here for annotation record `r`, whose text is the
     // annotation area's `text_index`-th.
@@ -127,6 +149,10 @@ class StoryBuilder {
     Story* story_;
     bool lists_;
     bool word6_;
+    int resources_;
+    // The furigana template's opening, middle and closing parts, once read.
+    std::optional<std::array<std::string, 3>> ruby_parts_;
+    long ruby_end_ = -1;  // where the open furigana field's base text ends, -1 none
     // Notes met in the main text, in reference order: start, length, endnote.
     struct Note {
         int64_t start, length;
@@ -164,6 +190,10 @@ class StoryBuilder {
     };
     Chains chains_[2];
     long link_end_ = -1;  // where the open hyperlink field ends in its area, -1 none
+    // Word 6: the frame of the floating table being written (empty for
+    // none), and whether the row end of a nested table is being written.
+    Bytes frame_;
+    bool row_end_ = false;
     // The page place (left, top) of the (innermost) cell being written,
     // null outside tables.
     const std::pair<int, int>* cell_ = nullptr;
@@ -188,6 +218,20 @@ AreaText StoryBuilder::read_area(const uint8_t* area, bool in_cell, uint32_t tab
     for (long i = 0, n = size_of(cb_, unicode) / 12; i < n; ++i) {
         const auto* r = reinterpret_cast<const cofif_unicode_data*>(*unicode + 12 * i);
         a.unicode[r->get_index()] = r->get_unit();
+    }
+    char** furigana = iterator_records(tv::load_ptr<char**>(area + c_area::kFuriganaOff));
+    for (long i = 0, n = size_of(cb_, furigana) / static_cast<long>(c_furigana::kRecordSize); i < n; ++i) {
+        const char* r = *furigana + i * c_furigana::kRecordSize;
+        char** reading = tv::load_ptr<char**>(r + c_furigana::kTextOff);
+        const long held = size_of(cb_, reading);
+        const long length = std::min<long>(tv::read_i16_le(r + c_furigana::kLengthOff), held - 1);
+        Ruby ruby;
+        ruby.applied = static_cast<long>(tv::read_u32_le(r + c_furigana::kAppliedOff));
+        // The reading's first byte is its length.
+        if (length > 0) ruby.reading.assign(*reading + 1, static_cast<size_t>(length));
+        if (ruby.applied > 0 && !ruby.reading.empty())
+            a.rubies.emplace(static_cast<long>(tv::read_u32_le(r + c_furigana::kTextIndexOff)),
+                             std::move(ruby));
     }
     char** notes = tv::load_ptr<char**>(area + c_area::kAnnotationOff);
     for (long i = 0, n = size_of(cb_, notes) / static_cast<long>(annotation_layout::kSize); i < n; ++i) {
@@ -258,9 +302,13 @@ void StoryBuilder::append(char16_t c) {
 
 void StoryBuilder::end_paragraph(char16_t mark, const Bytes& grpprl, bool in_cell) {
     // In a nested table a cell ends with a paragraph mark that says so.
-    // Word 6 nests no tables: there the inner cells are paragraphs of the
-    // outer cell, their rows without properties.
+    // Word 6 nests no tables: there each inner row is a paragraph of the
+    // outer cell, its cells set apart by tabs.
     const bool inner_cell = in_cell && nesting_ > 1 && mark == kCellMark;
+    if (inner_cell && word6_ && !row_end_) {
+        append(u'\t');
+        return;
+    }
     append(inner_cell ? kParagraphMark : mark);
     Bytes sprms;
     if (in_cell) {
@@ -275,6 +323,7 @@ void StoryBuilder::end_paragraph(char16_t mark, const Bytes& grpprl, bool in_cel
             put16(sprms, kSprmPFInnerTableCell);
             put8(sprms, 1);
         }
+        sprms.insert(sprms.end(), frame_.begin(), frame_.end());
     }
     if (page_break_before_) {
         put16(sprms, kSprmPFPageBreakBefore);
@@ -432,6 +481,45 @@ long StoryBuilder::open_link(const std::u16string& target) {
     return 0;
 }
 
+long StoryBuilder::open_ruby(const Ruby& ruby) {
+    if (!ruby_parts_) {
+        Bytes t;
+        if (long rc = get_direct_resource(&t, tvmac_fcc("furi"), 128, cb_, resources_)) return rc;
+        std::array<std::string, 3> parts;
+        if (t.size() >= 8) {
+            size_t at = static_cast<uint16_t>(tv::read_i16_be(t.data()));
+            for (int k = 0; k < 3; ++k) {
+                const size_t length = static_cast<uint16_t>(tv::read_i16_be(t.data() + 2 + 2 * k));
+                if (at + length > t.size()) break;
+                parts[k].assign(t.begin() + static_cast<long>(at),
+                                t.begin() + static_cast<long>(at + length));
+                at += length;
+            }
+        }
+        ruby_parts_ = parts;
+    }
+    const auto& [opening, middle, closing] = *ruby_parts_;
+    // A template without its field characters gives no field.
+    if (opening.empty() || opening[0] != kFieldBegin || closing.empty() || closing.back() != kFieldEnd)
+        return 0;
+    if (long rc = flush()) return rc;
+    field_mark(kFieldBegin, kFieldBegin | kEquationField << 8);
+    for (char c : opening.substr(1)) append(static_cast<unsigned char>(c));
+    pending_ = ruby.reading;
+    if (long rc = flush()) return rc;
+    for (char c : middle) append(static_cast<unsigned char>(c));
+    return 0;
+}
+
+long StoryBuilder::close_ruby() {
+    ruby_end_ = -1;
+    const std::string& closing = (*ruby_parts_)[2];
+    if (long rc = flush()) return rc;
+    for (char c : closing.substr(0, closing.size() - 1)) append(static_cast<unsigned char>(c));
+    field_mark(kFieldEnd, kFieldEnd);
+    return 0;
+}
+
 long StoryBuilder::close_link() {
     if (long rc = flush()) return rc;
     field_mark(kFieldEnd, kFieldEnd | kFieldHasSeparator << 8);
@@ -531,9 +619,18 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
             }
         // A link: a hyperlink field around the style run
         // it is anchored at.
+        if (ruby_end_ >= 0 && p >= ruby_end_)
+            if (long rc = close_ruby()) return rc;
         if (link_end_ >= 0 && p >= link_end_)
             if (long rc = close_link()) return rc;
-        if (link_end_ < 0 && !word6_)
+        // A reading over the base text from here: the furigana field around
+        // it (neither it nor a link inside the other).
+        auto ruby = ruby_end_ < 0 && link_end_ < 0 ? a.rubies.find(p) : a.rubies.end();
+        if (ruby != a.rubies.end()) {
+            if (long rc = open_ruby(ruby->second)) return rc;
+            if (ruby_parts_ && !(*ruby_parts_)[0].empty()) ruby_end_ = std::min(p + ruby->second.applied, to);
+        }
+        if (link_end_ < 0 && ruby_end_ < 0 && !word6_)
             for (auto [it, last] = a.anchors.equal_range(p); it != last; ++it) {
                 const uint8_t* r = a.annotations + it->second * annotation_layout::kSize;
                 if (tv::read_u32_le(r + annotation_layout::kKindOff) != annotation_layout::kKindLink)
@@ -726,6 +823,8 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
         }
         if (byte == '\r') {
             if (long rc = flush()) return rc;
+            if (ruby_end_ >= 0)
+                if (long rc = close_ruby()) return rc;
             if (link_end_ >= 0)
                 if (long rc = close_link()) return rc;
             const bool last = p + 1 >= to;
@@ -743,6 +842,8 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
         pending_.push_back(static_cast<char>(byte));
     }
     if (long rc = flush()) return rc;
+    if (ruby_end_ >= 0)
+        if (long rc = close_ruby()) return rc;
     if (link_end_ >= 0)
         if (long rc = close_link()) return rc;
     if (in_cell && !cell_closed) end_paragraph(kCellMark, Bytes{}, true);
@@ -821,6 +922,18 @@ long StoryBuilder::write_table(const uint8_t* object) {
     auto edge = [&](int points) {
         return static_cast<uint32_t>(std::clamp(points * 20 - margin, -31680, 31680));
     };
+    if (floating && word6_) {
+        int table_right = table_left;
+        for (const Cell& c : order) table_right = std::max<int>(table_right, c.right);
+        put16(frame_, kSprmPPc);
+        put8(frame_, kOnPage);
+        put16(frame_, kSprmPDxaAbs);
+        put16(frame_, static_cast<uint32_t>(std::clamp(table_left * 20, 0, 31680)));
+        put16(frame_, kSprmPDyaAbs);
+        put16(frame_, static_cast<uint32_t>(std::clamp(table_top * 20, 0, 31680)));
+        put16(frame_, kSprmPDxaWidth);
+        put16(frame_, static_cast<uint32_t>(std::clamp((table_right - table_left) * 20, 0, 31680)));
+    }
     constexpr uint16_t kVertMerge = 0x20, kVertRestart = 0x40;
     for (size_t t = 0; t < tops.size(); ++t) {
         const int top = tops[t];
@@ -905,8 +1018,11 @@ long StoryBuilder::write_table(const uint8_t* object) {
         const Bytes colours = cell_colour_sprms(backgrounds, sides);
         row.insert(row.end(), colours.begin(), colours.end());
         current_chars_ = saved_chars;
+        row_end_ = true;
         end_paragraph(kCellMark, word6_ && nesting_ > 1 ? Bytes{} : row, true);
+        row_end_ = false;
     }
+    if (floating) frame_.clear();
     --nesting_;
     current_chars_ = saved_chars;
     return 0;
@@ -1084,9 +1200,10 @@ long StoryBuilder::build() {
 
 }  // namespace
 
-long build_stories(callback_t callback, c_cofifdata* document, bool lists, bool word6, Stories* stories) {
+long build_stories(callback_t callback, c_cofifdata* document, bool lists, bool word6, int resources,
+                   Stories* stories) {
     stories->pictures.emplace(callback);
-    StoryBuilder builder(callback, document, lists, word6, stories);
+    StoryBuilder builder(callback, document, lists, word6, resources, stories);
     return builder.build();
 }
 

@@ -230,8 +230,10 @@ struct Stories {
 // each run's script bytes into UTF-16. With `lists`, list paragraphs name
 // their list (see ListTables).
 // For Word 6/95 (`word6`) endnotes are written as footnotes and pictures
-// and text boxes are left out.
-long build_stories(callback_t callback, c_cofifdata* document, bool lists, bool word6, Stories* stories);
+// and text boxes are left out. Furigana are fields made from the 'furi'
+// template of the resource file `resources`.
+long build_stories(callback_t callback, c_cofifdata* document, bool lists, bool word6, int resources,
+                   Stories* stories);
 // The stories one after the other in document order, with the closing
 // paragraph mark that follows them when there is more than the main text.
 Story combine_stories(const Stories& stories);

@@ -88,6 +88,13 @@ else:
     table = main
     fc_stsh, lcb_stsh = struct.unpack_from("<II", main, 0x60)
 print("text", repr(text))
+# The main text's fields: the CP and descriptor of every field character.
+fc_fld, lcb_fld = struct.unpack_from("<II", main, 154 + 8 * 16 if nfib >= 0xC1 else 0xD8)
+if lcb_fld:
+    n = (lcb_fld - 4) // 6
+    cps = struct.unpack_from("<%dI" % n, table, fc_fld)
+    flds = struct.unpack_from("<%dH" % n, table, fc_fld + 4 * (n + 1))
+    print("fields main", [(cp, hex(fld)) for cp, fld in zip(cps, flds)])
 stsh = table[fc_stsh:fc_stsh + lcb_stsh]
 print("styles", struct.unpack_from("<H", stsh, 2)[0])
 if ole.exists("\x05SummaryInformation"):

@@ -73,11 +73,14 @@ class Writer : public testkit::LeakCheck {
     // in a folder of its own; answers the converted file's path.
     std::string convert(const std::string& format) {
         const std::filesystem::path folder = dir_.path() / "converted";
+        // An earlier conversion's file must not stand in for a failed one.
+        const std::filesystem::path target = folder / ("out." + format.substr(0, format.find(':')));
+        std::filesystem::remove(target);
         testkit::run("timeout 120 soffice -env:UserInstallation=file://" + (folder / "profile").string() +
                          " --headless --convert-to " + format + " --outdir " +
                          testkit::quote(folder.string()) + " " + testkit::quote(path()),
                      true);
-        return (folder / ("out." + format.substr(0, format.find(':')))).string();
+        return target.string();
     }
     // Every word of LibreOffice's PDF of the output with its box.
     std::string word_boxes() {
@@ -240,7 +243,8 @@ TEST_F(Writer, ACellSpanningRowsContinuesInTheRowsBelow) {
 
 // A table in a cell is nested in it: its cells end with paragraph marks
 // that say so, and LibreOffice reads a table inside the cell. Word 6, which
-// nests none, keeps the inner cells' text as paragraphs of the outer cell.
+// nests none, keeps each inner row as a paragraph of the outer cell, its
+// cells set apart by tabs.
 TEST_F(Writer, ATableInACellIsNested) {
     for (uint32_t filter : {wordbin::kWord97, wordbin::kWord6}) {
         CofifBuilder b(testkit::host::callback);
@@ -253,7 +257,10 @@ TEST_F(Writer, ATableInACellIsNested) {
         inner.add_cell(130, 180, 150, 290).add_paragraph().add_run("inner two", f, 10);
         outer.add_cell(100, 300, 200, 500).add_paragraph().add_run("outer right", f, 10);
         const std::string seen = written(b, filter);
-        EXPECT_NE(seen.find("outer left\\rinner one\\rinner two\\r\\r\\x07outer right"), std::string::npos)
+        EXPECT_NE(seen.find(filter == wordbin::kWord97
+                                ? "outer left\\rinner one\\rinner two\\r\\r\\x07outer right"
+                                : "outer left\\rinner one\\tinner two\\t\\r\\x07outer right"),
+                  std::string::npos)
             << seen;
         const std::string flat = testkit::read_file(convert("fodt"));
         const size_t first = flat.find("<table:table ");
@@ -272,23 +279,25 @@ TEST_F(Writer, ATableInACellIsNested) {
 }
 
 // A floating table stands where the page has it, whatever text comes
-// before it.
+// before it; in Word 6 its paragraphs stand in a frame there.
 TEST_F(Writer, AFloatingTableKeepsItsPlace) {
-    CofifBuilder b(testkit::host::callback);
-    int f = b.add_font("Times New Roman", 20);
-    Page& page = b.add_page();
-    page.add_paragraph().add_run("before", f, 12);
-    Table& t = page.add_paragraph().add_table(300, 400).set_floating(true);
-    t.add_cell(400, 300, 420, 400).add_paragraph().add_run("west", f, 10);
-    t.add_cell(400, 400, 420, 500).add_paragraph().add_run("east", f, 10);
-    page.add_paragraph().add_run("after", f, 12);
-    const std::string seen = written(b);
-    EXPECT_NE(seen.find("west\\x07east\\x07\\x07"), std::string::npos) << seen;
-    const std::string boxes = word_boxes();
-    EXPECT_NEAR(WordPlace(boxes, "west").first, 300, 6) << boxes;
-    EXPECT_NEAR(WordPlace(boxes, "west").second, 400, 6) << boxes;
-    EXPECT_NEAR(WordPlace(boxes, "east").first, 400, 6) << boxes;
-    EXPECT_LT(WordPlace(boxes, "after").second, 300) << boxes;  // the text does not move down
+    for (uint32_t filter : {wordbin::kWord97, wordbin::kWord6}) {
+        CofifBuilder b(testkit::host::callback);
+        int f = b.add_font("Times New Roman", 20);
+        Page& page = b.add_page();
+        page.add_paragraph().add_run("before", f, 12);
+        Table& t = page.add_paragraph().add_table(300, 400).set_floating(true);
+        t.add_cell(400, 300, 420, 400).add_paragraph().add_run("west", f, 10);
+        t.add_cell(400, 400, 420, 500).add_paragraph().add_run("east", f, 10);
+        page.add_paragraph().add_run("after", f, 12);
+        const std::string seen = written(b, filter);
+        EXPECT_NE(seen.find("west\\x07east\\x07\\x07"), std::string::npos) << seen;
+        const std::string boxes = word_boxes();
+        EXPECT_NEAR(WordPlace(boxes, "west").first, 300, 6) << filter << boxes;
+        EXPECT_NEAR(WordPlace(boxes, "west").second, 400, 6) << filter << boxes;
+        EXPECT_NEAR(WordPlace(boxes, "east").first, 400, 6) << filter << boxes;
+        EXPECT_LT(WordPlace(boxes, "after").second, 300) << filter << boxes;  // the text does not move down
+    }
 }
 
 // A cell's background and the colour and width of each ruling line reach
@@ -386,6 +395,50 @@ TEST_F(Writer, EveryRefusedRequestIsReportedAndLeavesNothing) {
     ASSERT_EQ(error, 0);
     testkit::sweep_failed_allocations([&] { return write(doc); });
     cofif_dispose_document(doc);
+}
+
+// Furigana: the reading over its base text is an EQ field whose begin
+// names its type, in either variant; LibreOffice shows the reading as ruby
+// text over the base text.
+TEST_F(Writer, FuriganaAreRubyFields) {
+    for (uint32_t filter : {wordbin::kWord97, wordbin::kWord6}) {
+        CofifBuilder b(testkit::host::callback);
+        int f = b.add_font("Times New Roman", 20);
+        b.add_page().add_paragraph().add_run("Kanji rest", f, 12);
+        long error = 0;
+        char** doc = b.build(&error);
+        ASSERT_EQ(error, 0);
+        host_sel::callback_t cb = testkit::host::callback;
+        c_area** areas = nullptr;
+        reinterpret_cast<c_cofifdata*>(*doc)->get_area(&areas);
+        char** iterator = nullptr;
+        char** reading = nullptr;
+        ASSERT_EQ(cofif_ournewhandle(cb, &iterator, c_iterator_object::kObjectSize), 0);
+        ASSERT_EQ(cofif_ournewhandle(cb, &reading, 4), 0);
+        std::memcpy(*reading, "\3kan", 4);  // its length, then the reading
+        auto* record = reinterpret_cast<c_furigana*>(*iterator);
+        record->setinterfacecallback(cb);
+        ASSERT_EQ(record->init(c_furigana::kRecordSize, 1), 0);
+        record->get_nth_record(1);
+        record->set_furi_text(reading);
+        record->set_text_index(0);
+        record->set_furigana_applied_length(5);
+        record->set_furigana_length(3);
+        record->set_furi_valid(1);
+        auto* handle = reinterpret_cast<c_furigana**>(iterator);
+        (*areas)[0].set_furigana(&handle);
+        ASSERT_EQ(write(doc, filter), 0);
+        cofif_dispose_document(doc);
+        const std::string seen = check();
+        EXPECT_NE(seen.find("text '\\x13 EQ "), std::string::npos) << seen;
+        EXPECT_NE(seen.find("(kan),Kanji)\\x15 rest\\r"), std::string::npos) << seen;
+        EXPECT_NE(seen.find("fields main [(0, '0x3113'), (73, '0x15')]"), std::string::npos) << seen;
+        const std::string flat = testkit::read_file(convert("fodt"));
+        const size_t ruby = flat.find("<text:ruby");
+        ASSERT_NE(ruby, std::string::npos) << filter << flat.substr(flat.find("<office:text"), 2000);
+        EXPECT_LT(flat.find("kan", ruby), flat.find("</text:ruby>", ruby)) << filter;
+        EXPECT_LT(flat.find("Kanji", ruby), flat.find("</text:ruby>", ruby)) << filter;
+    }
 }
 
 // The labels leave the text and come back from the list tables: a reader
