@@ -142,7 +142,8 @@ std::vector<int> set_apart(const page_model& page) {
         if (!r.empty() && r.width() * r.height() <= kApartHolder * page_area) holders.push_back(r);
     };
     for (const flow_item& f : page.flow)
-        if (f.kind == flow_kind::drawing && f.index >= 0 && size_t(f.index) < page.drawings.size())
+        if (f.kind == flow_kind::drawing && f.index >= 0 && size_t(f.index) < page.drawings.size() &&
+            !page.drawings[size_t(f.index)].shapes.empty())  // a drawing not read holds nothing
             hold(page.drawings[size_t(f.index)].box);
     for (const picture& pic : page.pictures)
         if (pic.behind) hold(pic.rotation != 0 ? pic.frame : pic.box);

@@ -733,6 +733,8 @@ long rd_read_page(rd_doc* d, int32_t index, unsigned want, float dpi, volatile i
     return code;
 }
 
+int rd_page_hit_limit(rd_doc* d) { return d && rd_budget_refused_page(d->ctx); }
+
 /* The pixels a band of a drawn page holds at most: a page's transparency
  * group needs a second picture as large as what is drawn at once, so the
  * page is drawn in bands of about this size rather than whole. */

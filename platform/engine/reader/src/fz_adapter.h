@@ -267,6 +267,11 @@ long rd_read_outline(rd_doc* doc, rd_outline_visitor visit, void* user);
 long rd_read_page(rd_doc* doc, int32_t index, unsigned want, float dpi, volatile int* abort_flag,
                   rd_page* page);
 
+/* Whether the memory limit refused anything while the last page was read,
+ * even where MuPDF got over it (a font left out, an image not decoded) or
+ * reported it as damage. */
+int rd_page_hit_limit(rd_doc* doc);
+
 /* Where rd_draw_page draws: called once the page's size is known, answers
  * memory for `height` rows of `row_bytes` (width × 3: R, G, B) packed one
  * after the other, or null when it has none. The memory is the caller's. */

@@ -12,6 +12,7 @@ typedef struct {
     size_t used, peak; /* only the thread using the context changes them */
     size_t page_bytes; /* the adapter's own arrays of the page being read */
     int refused;
+    int refused_page; /* any refusal since the page began */
     atomic_int stop;
     pthread_mutex_t freetype; /* the document's FreeType lock */
 } budget;
@@ -25,7 +26,7 @@ static void* b_malloc(void* user, size_t size) {
     unsigned char* p;
     if (atomic_load_explicit(&b->stop, memory_order_relaxed)) return NULL;
     if (size > b->limit || b->used + b->page_bytes > b->limit - size) {
-        b->refused = 1;
+        b->refused = b->refused_page = 1;
         return NULL;
     }
     p = (unsigned char*)malloc(size + HEAD);
@@ -59,7 +60,7 @@ static void* b_realloc(void* user, void* old, size_t size) {
         size_t more = size - old_size;
         if (atomic_load_explicit(&b->stop, memory_order_relaxed)) return NULL;
         if (more > b->limit || b->used + b->page_bytes > b->limit - more) {
-            b->refused = 1;
+            b->refused = b->refused_page = 1;
             return NULL;
         }
     }
@@ -209,13 +210,19 @@ int rd_budget_refused(fz_context* ctx) { return ((budget*)ctx->alloc.user)->refu
 
 size_t rd_budget_peak(fz_context* ctx) { return ((budget*)ctx->alloc.user)->peak; }
 
-void rd_budget_new_page(fz_context* ctx) { ((budget*)ctx->alloc.user)->page_bytes = 0; }
+int rd_budget_refused_page(fz_context* ctx) { return ((budget*)ctx->alloc.user)->refused_page; }
+
+void rd_budget_new_page(fz_context* ctx) {
+    budget* b = (budget*)ctx->alloc.user;
+    b->page_bytes = 0;
+    b->refused_page = 0;
+}
 
 int rd_budget_charge(fz_context* ctx, size_t more) {
     budget* b = (budget*)ctx->alloc.user;
     if (atomic_load_explicit(&b->stop, memory_order_relaxed)) return 0;
     if (more > b->limit || b->used + b->page_bytes > b->limit - more) {
-        b->refused = 1;
+        b->refused = b->refused_page = 1;
         return 0;
     }
     b->page_bytes += more;

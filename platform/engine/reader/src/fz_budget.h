@@ -42,6 +42,10 @@ void rd_budget_stop(fz_context* ctx);
  * passed the limit (rather than by the system). */
 int rd_budget_refused(fz_context* ctx);
 
+/* Whether any request was refused by the limit since the page began
+ * (rd_budget_new_page). */
+int rd_budget_refused_page(fz_context* ctx);
+
 /* The most the context held at once, in bytes. */
 size_t rd_budget_peak(fz_context* ctx);
 

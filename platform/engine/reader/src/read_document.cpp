@@ -622,7 +622,11 @@ long read_one(rd_doc* doc, int n, unsigned want, const read_request& req, font_t
     long rc = rd_read_page(doc, n - 1, want, req.render_dpi, nullptr, &raw);
     if (rc == RD_OK) {
         build_page(raw, n - 1, fonts, page);
-        if (!req.drawings) page.drawings.clear();
+        // Without drawings the flow still names them (they keep columns
+        // apart and running heads off figures): their boxes stay, their
+        // paths go.
+        if (!req.drawings)
+            for (drawing& d : page.drawings) std::vector<shape>().swap(d.shapes);
         page.fields = fields_of(raw);
         if (raw.render_png && raw.render_len) {
             page.rendering.assign(raw.render_png, raw.render_png + raw.render_len);
@@ -664,16 +668,15 @@ void adopt_fonts(page_slot& slot, font_table& fonts) {
     }
 }
 
-// How many threads read pages: one, unless TV_READER_THREADS asks for more
-// (at most 8). Reading on several threads inside the conversion server
-// still loses a page's model on large documents, so it is not the default.
+// How many threads read pages: one per core, at most 8; TV_READER_THREADS
+// sets it (1 reads on the calling thread alone).
 unsigned reading_threads() {
     constexpr unsigned kMaxThreads = 8;
     if (const char* env = std::getenv("TV_READER_THREADS"); env && *env) {
         long v = std::atol(env);
         return unsigned(std::max(1L, std::min(long(kMaxThreads), v)));
     }
-    return 1;
+    return std::max(1u, std::min(kMaxThreads, std::thread::hardware_concurrency()));
 }
 
 constexpr long kNotParallel = -1;  // the document could not be opened again
@@ -721,6 +724,14 @@ long read_in_parallel(rd_doc* doc, const std::function<long(rd_doc**)>& reopen, 
             try {
                 font_table fonts(slot.fonts);
                 slot.rc = read_one(d, n, want, req, fonts, pg.p, slot.page);
+                // A page the thread's share cramped (MuPDF may get over a
+                // refusal by leaving a font or a picture out, or call it
+                // damage) is read again with the whole limit, as one
+                // thread reads it.
+                if ((slot.rc == RD_OK || slot.rc == RD_ERR_PAGE) && rd_page_hit_limit(d)) {
+                    slot = page_slot();
+                    slot.rc = RD_ERR_LIMIT;
+                }
             } catch (const std::bad_alloc&) {
                 rd_page_free(&pg.p);
                 slot = page_slot();

@@ -84,6 +84,74 @@ TEST(ParallelRead, ManyThreadsMakeTheDocumentOneThreadMakes) {
     }
 }
 
+// Every flow item names an item its page has: a missing one is read out
+// of its vector by whatever walks the flow (the running-head pass first).
+std::string dangling_flow(const reader::document_model& doc) {
+    for (const reader::page_model& page : doc.pages)
+        for (const reader::flow_item& f : page.flow) {
+            size_t have = f.kind == reader::flow_kind::paragraph ? page.paragraphs.size()
+                          : f.kind == reader::flow_kind::table   ? page.tables.size()
+                          : f.kind == reader::flow_kind::picture ? page.pictures.size()
+                                                                 : page.drawings.size();
+            if (f.index < 0 || size_t(f.index) >= have)
+                return "page " + std::to_string(page.number + 1) + " names item " + std::to_string(f.index) +
+                       " of kind " + std::to_string(int(f.kind)) + " of " + std::to_string(have);
+        }
+    return {};
+}
+
+// Where two dumps part, with the line before for its place.
+std::string first_difference(const std::string& a, const std::string& b) {
+    size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at]) at++;
+    if (at == a.size() && at == b.size()) return {};
+    size_t from = a.rfind('\n', at ? at - 1 : 0);
+    from = from == std::string::npos || from < 200 ? 0 : from - 200;
+    return "one thread: " + a.substr(from, at - from + 200) +
+           "\n----\nmany: " + b.substr(from, at - from + 200);
+}
+
+// The conversion server reads for text only (no drawings) and under a
+// memory limit whose eighth refuses some pages, which are then read again
+// with the whole limit: the model stays whole and as one thread makes it,
+// also where MuPDF got over a refusal or called it damage.
+TEST(ParallelRead, TextOnlyAndTightLimitsKeepEveryFlowItem) {
+    std::string path = testkit::corpus("bench/GeoTopo-komprimiert.pdf").string();
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no corpus at " << path;
+    struct {
+        const char* what;
+        const char* limit_mb;  // null: the default limit
+        bool drawings;
+        // Under a limit too tight for a page even whole, what MuPDF leaves
+        // out depends on what its caches hold: the document may differ.
+        bool same;
+    } cases[] = {{"text only", nullptr, false, true},
+                 {"tight limit", "32", true, true},
+                 {"tight limit, text only", "32", false, true},
+                 {"too tight for a page", "16", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.limit_mb) setenv("TV_READER_MEMORY_MB", c.limit_mb, 1);
+        reader::read_request req;
+        req.drawings = c.drawings;
+        req.first_page = 50;  // pages 56 and 95 need more than an eighth of 32 MB
+        req.last_page = 100;
+        reader::document_model one, many;
+        {
+            threads_env env(1);
+            ASSERT_EQ(reader::read_document(path, req, one), 0);
+        }
+        {
+            threads_env env(8);
+            ASSERT_EQ(reader::read_document(path, req, many), 0);
+        }
+        unsetenv("TV_READER_MEMORY_MB");
+        EXPECT_EQ(dangling_flow(one), "");
+        EXPECT_EQ(dangling_flow(many), "");
+        if (c.same) EXPECT_EQ(first_difference(reader::dump_model(one), reader::dump_model(many)), "");
+    }
+}
+
 TEST(ParallelRead, CancelStopsEveryThread) {
     std::string path = testkit::corpus("bench/GeoTopo-komprimiert.pdf").string();
     if (!std::filesystem::exists(path)) GTEST_SKIP() << "no corpus at " << path;
