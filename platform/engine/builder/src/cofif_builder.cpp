@@ -638,8 +638,37 @@ void fill_date(unsigned char* p, const int d[6]) {
 
 }  // namespace
 
-// The Impl name is public only so that helpers could be friends later.
-struct CofifBuilder::Impl {};
+// The main text of the pages sealed so far, with the objects, tables and
+// notes they placed (what the assembler's layout holds).
+struct CofifBuilder::Impl {
+    AreaText main;
+    std::vector<ObjectRec> objects;
+    std::vector<PendingTable> tables;
+    std::vector<std::pair<std::shared_ptr<Area>, size_t>> notes;
+
+    void lend(Assembler& a) {
+        a.objects = std::move(objects);
+        a.tables = std::move(tables);
+        a.notes = std::move(notes);
+    }
+    void take_back(Assembler& a) {
+        objects = std::move(a.objects);
+        tables = std::move(a.tables);
+        notes = std::move(a.notes);
+    }
+};
+
+void CofifBuilder::seal_pages() {
+    if (pages_.size() < 2) return;
+    if (!sealed_) sealed_ = std::make_unique<Impl>();
+    Assembler a(callback_, fonts_);
+    sealed_->lend(a);
+    while (pages_.size() > 1) {
+        a.lay_out(pages_.front(), sealed_->main, &pages_.front(), static_cast<int64_t>(++sealed_pages_));
+        pages_.pop_front();
+    }
+    sealed_->take_back(a);
+}
 
 char** CofifBuilder::build(long* error) {
     Assembler a(callback_, fonts_);
@@ -648,17 +677,23 @@ char** CofifBuilder::build(long* error) {
         if (doc) a.keep();
         return doc;
     };
+    const size_t page_count = sealed_pages_ + pages_.size();
 
     // Main text: the pages, then the notes' texts.
     std::vector<AreaText> areas;
     areas.emplace_back();
+    if (sealed_) {
+        areas.back() = std::move(sealed_->main);
+        sealed_->lend(a);
+        sealed_.reset();
+    }
     {
         AreaText& main = areas.back();
         for (size_t p = 0; p < pages_.size(); ++p)
-            a.lay_out(pages_[p], main, &pages_[p], static_cast<int64_t>(p + 1));
+            a.lay_out(pages_[p], main, &pages_[p], static_cast<int64_t>(sealed_pages_ + p + 1));
         for (size_t n = 0; n < a.notes.size(); ++n) {
             uint32_t start = static_cast<uint32_t>(main.text.size());
-            a.lay_out(*a.notes[n].first, main, nullptr, static_cast<int64_t>(pages_.size()));
+            a.lay_out(*a.notes[n].first, main, nullptr, static_cast<int64_t>(page_count));
             uint32_t length = static_cast<uint32_t>(main.text.size()) - start;
             std::string data(note_layout::kSize, '\0');
             tv::store_le<int64_t>(data.data() + note_layout::kStartOff, start);
@@ -922,6 +957,7 @@ char** CofifBuilder::build(long* error) {
                 // a fresh handle, but re-take the address to be safe.
                 obj = reinterpret_cast<c_object*>(*object_handle + i * c_object::kRecordSize);
                 obj->set_object_hndl(data);
+                std::string().swap(a.objects[i].spec.data);  // the handle holds it now
             }
         }
     }
@@ -1085,7 +1121,7 @@ char** CofifBuilder::build(long* error) {
     c_textdocument* td = doc->textdocument();
     td->setdocmargins(&m);
     td->setprintinfo(reinterpret_cast<THPrint>(print));
-    td->set_page_font_num(static_cast<long>(pages_.size()), static_cast<long>(fonts_.size()));
+    td->set_page_font_num(static_cast<long>(page_count), static_cast<long>(fonts_.size()));
     td->setfilterreturnflags(return_flags_);
     auto font_h = reinterpret_cast<c_font**>(font_it);
     auto object_h = reinterpret_cast<c_object**>(object_handle);

@@ -436,6 +436,52 @@ TEST_F(Builder, ListLabelsAndListData) {
     EXPECT_EQ((*ph)->get_listid(), -1);
 }
 
+// Pages sealed as they are finished make the document a whole build
+// makes: notes after the last page, tables and objects numbered in text
+// order (cells' tables after the pages'), annotations, lists, headers.
+TEST_F(Builder, SealedPagesBuildTheSameDocument) {
+    auto describe = [](CofifBuilder& b, bool seal) {
+        b.add_font("Times", 20);
+        b.add_font("Symbol", 23);
+        long bullets = b.add_list({ListLevel{23, 1, "\xA5", 0, 0}});
+        b.add_header_footer(1, c_area::kHeader).add_paragraph().add_run("Head", 0, 9);
+        for (int n = 0; n < 4; ++n) {
+            Page& page = b.add_page();
+            Paragraph& para = page.add_paragraph();
+            para.add_run("Page " + std::to_string(n), 0, 12).add_text(" caf\xC3\xA9", RunStyle{1, 11});
+            if (n % 2 == 0) para.add_note(n == 2 ? 2 : 0).add_paragraph().add_run("Note", 0, 9);
+            if (n == 1) {
+                Table& t = page.add_paragraph().add_table(72, 100);
+                Cell& cell = t.add_cell(0, 0, 20, 50);
+                cell.add_paragraph().add_run("cell", 0, 10).add_graphic("pict", 10, 10, 0, 0, false);
+                cell.add_paragraph().add_table().add_cell(0, 0, 5, 5).add_paragraph().add_run("in", 0, 8);
+                t.add_cell_borders();
+            }
+            if (n == 2) {
+                AnnotationSpec note;
+                note.text = "comment";
+                note.author = u"A";
+                page.add_paragraph().add_run("marked", 0, 12).add_annotation(note);
+                page.add_paragraph().add_run("item", 0, 12).set_list(bullets, 0, "\xA5\t", RunStyle{1, 12});
+            }
+            page.add_paragraph().add_graphic(std::string(300, char('a' + n)), 20, 20, 5, 5);
+            if (seal) b.seal_pages();
+        }
+        b.add_text_box().add_paragraph().add_run("Box", 0, 10);
+    };
+    CofifBuilder whole(tv_host_callback), sealed(tv_host_callback);
+    describe(whole, false);
+    describe(sealed, true);
+    doc_ = whole.build();
+    char** other = sealed.build();
+    ASSERT_NE(doc_, nullptr);
+    ASSERT_NE(other, nullptr);
+    const std::string expected = cofif_dump_document(doc_), got = cofif_dump_document(other);
+    cofif_dispose_document(other);
+    EXPECT_NE(expected.find("pages 4"), std::string::npos) << expected;
+    EXPECT_EQ(got, expected);
+}
+
 TEST(BuilderDispose, NullAndForeignInputsAreSafe) {
     long live = tvmac_live_block_count();
     EXPECT_EQ(cofif_dispose_document(nullptr), 0);

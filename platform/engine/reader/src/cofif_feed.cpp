@@ -94,6 +94,7 @@ class feeder {
             long rc = this->page(doc_.pages[i]);
             if (rc) return rc;
             if (release_) release_->pages[i] = page_model();
+            b_.seal_pages();
         }
         if (opt_.contents)
             for (const feed::bookmark_plan::entry& e : marks_.contents)

@@ -262,6 +262,12 @@ class CofifBuilder {
     void set_filter_type(uint32_t type) { filter_type_ = type; }
     void set_filter_return_flags(long flags) { return_flags_ = flags; }
 
+    // Lays out every page but the last into the document's text and lets
+    // their descriptions go, so that a long document is not held in both
+    // forms at once. The pages laid out may not be changed afterwards; the
+    // document built is the same as without the call.
+    void seal_pages();
+
     // Makes the document. On failure returns null, sets *error (when given)
     // to the platform's memory error or 8192 and leaves nothing allocated.
     char** build(long* error = nullptr);
@@ -303,6 +309,8 @@ class CofifBuilder {
     std::unique_ptr<Summary> summary_;
     uint32_t filter_type_ = 0;
     long return_flags_ = 0;
+    std::unique_ptr<Impl> sealed_;  // the pages laid out so far
+    size_t sealed_pages_ = 0;
 };
 
 // One placeholder, run or anchor of a paragraph, in order.
