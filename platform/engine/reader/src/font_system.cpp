@@ -24,10 +24,20 @@ bool same_family(const std::string& a, const char* b) {
     return i == a.size() && !b[i];
 }
 
+// fontconfig's configuration, loaded once for the process: loading reads
+// every configuration file and font cache again, which took a good part of
+// a conversion when done for each font. Look-ups on it hold the lock.
+std::mutex g_config_lock;
+FcConfig* shared_config() {
+    static FcConfig* const config = FcInitLoadConfigAndFonts();
+    return config;
+}
+
 // fontconfig's answer: its best match for the name is a face of that
 // family (a missing family matches some fallback of another name).
 bool ask_fontconfig(const std::string& family) {
-    FcConfig* config = FcInitLoadConfigAndFonts();
+    std::lock_guard<std::mutex> hold(g_config_lock);
+    FcConfig* config = shared_config();
     if (!config) return false;
     bool has = false;
     FcPattern* pat = FcPatternCreate();
@@ -42,7 +52,6 @@ bool ask_fontconfig(const std::string& family) {
         if (match) FcPatternDestroy(match);
     }
     if (pat) FcPatternDestroy(pat);
-    FcConfigDestroy(config);
     return has;
 }
 
@@ -51,7 +60,8 @@ bool ask_fontconfig(const std::string& family) {
 // an office program falls back on for characters its family lacks).
 bool match_file(const std::string& family, bool bold, bool italic, const std::u32string& chars,
                 std::string& file, int& index) {
-    FcConfig* config = FcInitLoadConfigAndFonts();
+    std::lock_guard<std::mutex> hold(g_config_lock);
+    FcConfig* config = shared_config();
     if (!config) return false;
     bool found = false;
     FcPattern* pat = FcPatternCreate();
@@ -76,7 +86,6 @@ bool match_file(const std::string& family, bool bold, bool italic, const std::u3
     }
     if (set) FcCharSetDestroy(set);
     if (pat) FcPatternDestroy(pat);
-    FcConfigDestroy(config);
     return found;
 }
 
