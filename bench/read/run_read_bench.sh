@@ -3,7 +3,9 @@
 # conversion does, each page's model let go once it is fed) with pdftotext
 # and MuPDF's structured-text extraction on the same files: wall time and
 # peak memory of each; the feed also on one thread (feed1), beside all
-# cores.
+# cores. Without files it also makes a 500-page document (the bench file
+# repeated) and sets its peak memory beside the 117-page file's: a long
+# document should cost at most 1.5 times as much.
 # usage: bench/read/run_read_bench.sh [build-dir] [files...]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -13,12 +15,22 @@ shift || true
 bench="$build/bin/tvreader_bench"
 [ -x "$bench" ] || { echo "build tvreader_bench first (cmake --build $build --target tvreader_bench)" >&2; exit 2; }
 corpus="$root/../shared/corpus"
+tmp=$(mktemp)
+work=$(mktemp -d)
+trap 'rm -f "$tmp"; rm -rf "$work"' EXIT
+geo="$corpus/bench/GeoTopo-komprimiert.pdf"
+long=""
 if [ $# -eq 0 ]; then
   set -- "$corpus"/bench/*.pdf "$corpus"/samples/0{04,11,21,26}*.pdf "$corpus"/tables/eu-004.pdf "$corpus"/tables/us-001.pdf
+  # 117 pages four times and 32 more: made here, never kept.
+  long="$work/long-500-pages.pdf"
+  if mutool merge -o "$long" "$geo" "$geo" "$geo" "$geo" "$geo" 1-32 >/dev/null 2>&1; then
+    set -- "$@" "$long"
+  else
+    echo "mutool merge failed: no 500-page document" >&2
+    long=""
+  fi
 fi
-
-tmp=$(mktemp)
-trap 'rm -f "$tmp"' EXIT
 measure() {  # prints "seconds peak_kb"
   /usr/bin/time -o "$tmp" -f "%e %M" "$@" >/dev/null 2>&1 || true
   tail -1 "$tmp"
@@ -38,6 +50,8 @@ for f in "$@"; do
   mb() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
   printf "%-40s %5s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %6s\n" "$(basename "$f" | cut -c1-40)" "$pages" \
     "$os" "$fs" "$gs" "$ps" "$ms" "$(mb "$om")" "$(mb "$fm")" "$(mb "$gm")" "$(mb "$pm")" "$(mb "$mm")" "$ratio"
+  [ "$f" = "$geo" ] && geo_mb="$fm"
+  [ -n "$long" ] && [ "$f" = "$long" ] && long_mb="$fm"
   tp=$((tp + ${pages:-0}))
   to=$(awk -v a="$to" -v b="$os" 'BEGIN{print a + b}')
   tm=$(awk -v a="$tm" -v b="$ms" 'BEGIN{print a + b}')
@@ -45,3 +59,8 @@ done
 awk -v p="$tp" -v o="$to" -v m="$tm" 'BEGIN {
   printf "total %d pages: ours %.2f s (%.1f pages/s), stext %.2f s (%.1f pages/s), ratio %.2f\n",
     p, o, (o > 0 ? p / o : 0), m, (m > 0 ? p / m : 0), (m > 0 ? o / m : 0) }'
+if [ -n "${geo_mb:-}" ] && [ -n "${long_mb:-}" ]; then
+  awk -v g="$geo_mb" -v l="$long_mb" 'BEGIN {
+    printf "read and feed peak: 500 pages %.1f MB, 117 pages %.1f MB: %.2f times (aim at most 1.5)\n",
+      l / 1024, g / 1024, (g > 0 ? l / g : 0) }'
+fi
