@@ -100,6 +100,18 @@ void fa_dragmgr_interface_dispose(fa_core_handle data) {
     b->window = 0;
 }
 
+int32_t fa_start_the_drag(fa_core_handle data, int32_t left, int32_t top, int32_t width, int32_t height) {
+    fa_drag_block* b = block_of(data);
+    if (!b) return 0;
+    // The press that began it: at the time the window's drags were first
+    // followed, at the starting point.
+    afs_drag_event event{b->install_ticks, {b->start[0], b->start[1]}};
+    int16_t outline[4];
+    row_rect(outline, left, top, width, height);
+    uint32_t options = k_drag_opt_quiet | k_drag_opt_files;
+    return afs_api_dnd_process_drag_thru_dragmgr(outline, &event, b->window, &options);
+}
+
 int32_t fa_dragmgr_interface(drag_io_rec* io) {
     if (!io) return 0;
     if (io->selector == k_drag_install) {

@@ -461,6 +461,10 @@ const tvgui_method_definition k_methods[] = {
      0, 0},
     {reinterpret_cast<void*>(&appcore_methods::rb_fa_get_warning_flags), nullptr,
      "rb_fa_get_warning_flags(ByRef onlyimgwarningbool as UInt32)", 0, 0},
+    {reinterpret_cast<void*>(&appcore_methods::rb_fa_start_the_drag), nullptr,
+     "rb_fa_start_the_drag(data as Integer, left as Integer, top as Integer, width as Integer, height as "
+     "Integer) as Integer",
+     0, 0},
 };
 
 }  // namespace

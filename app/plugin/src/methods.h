@@ -169,4 +169,5 @@ int32_t rb_fa_convert_file_using_server(int32_t, tvgui_folder_item*, tvgui_strin
 void rb_fa_get_skiped_pages_list(tvgui_string**);
 void rb_fa_cancel_conversion();
 void rb_fa_get_warning_flags(uint32_t*);
+int32_t rb_fa_start_the_drag(int32_t, int32_t, int32_t, int32_t, int32_t);
 }  // namespace appcore_methods

@@ -54,4 +54,8 @@ void rb_fa_dragmgr_set_area_to_drop(int32_t data, int32_t left, int32_t top, int
     fa_dragmgr_set_area_to_drop(core(data), left, top, width, height, flag != 0);
 }
 
+int32_t rb_fa_start_the_drag(int32_t data, int32_t left, int32_t top, int32_t width, int32_t height) {
+    return fa_start_the_drag(core(data), left, top, width, height) != 0 ? int32_t(k_fa_reported) : 0;
+}
+
 }  // namespace appcore_methods

@@ -162,4 +162,27 @@ void rt_window_size(int32_t window, int32_t* width, int32_t* height) {
         f(window, width, height);
 }
 
+bool rt_mouse_still_down() {
+    auto* f = service<uint8_t()>(TVGUI_SERVICE_MOUSE_STILL_DOWN);
+    return f && f() != 0;
+}
+
+void rt_mouse_position(int32_t window, int32_t* x, int32_t* y) {
+    *x = *y = 0;
+    if (auto* f = service<void(int32_t, int32_t*, int32_t*)>(TVGUI_SERVICE_MOUSE_POSITION)) f(window, x, y);
+}
+
+int32_t rt_start_file_drag(int32_t window, const uint8_t (*promises)[14], int32_t count,
+                           std::string* location) {
+    location->clear();
+    auto* f = service<int32_t(int32_t, const uint8_t(*)[14], int32_t, char*, int32_t)>(
+        TVGUI_SERVICE_START_FILE_DRAG);
+    if (!f) return 0;
+    char folder[4096] = {0};
+    const int32_t action = f(window, promises, count, folder, int32_t(sizeof folder));
+    folder[sizeof folder - 1] = 0;
+    *location = folder;
+    return action;
+}
+
 }  // namespace appcore

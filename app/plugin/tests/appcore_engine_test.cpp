@@ -438,7 +438,7 @@ TEST(LoadedPlugin, TheLibraryLoadsAndAnswersItsMethods) {
         return 1;
     });
     ASSERT_EQ(host.Load((testkit::bin_dir() / "appcore.so").string()), 0);
-    EXPECT_EQ(host.MethodCount(), 142u);
+    EXPECT_EQ(host.MethodCount(), 143u);
     auto* init_app =
         host.Bind<decltype(appcore_methods::rb_fa_init_app)>("rb_fa_init_app(set as Boolean) as Integer");
     auto* init_core = host.Bind<decltype(appcore_methods::rb_fa_init_core_handle)>(

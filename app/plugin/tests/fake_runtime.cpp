@@ -27,7 +27,11 @@ FakeRuntime::~FakeRuntime() {
 void FakeRuntime::Start() { appcore_plugin_entry(&FakeRuntime::Resolve); }
 
 void* FakeRuntime::Resolve(const char* name) {
-    if (g_fake && name) ++g_fake->lookups[name];
+    if (g_fake && name) {
+        ++g_fake->lookups[name];
+        auto it = g_fake->overrides.find(name);
+        if (it != g_fake->overrides.end()) return it->second;
+    }
     return gui::PluginHost::Resolve(name);
 }
 

@@ -30,6 +30,9 @@ class FakeRuntime {
     std::vector<Alert> alerts;
     std::deque<int32_t> answers;  // button numbers; 1 when empty
     std::map<std::string, int> lookups;
+    // Services answered by the test instead of the runtime (set before the
+    // plug-in first asks for them).
+    std::map<std::string, void*> overrides;
 
     static void* Resolve(const char* name);
 

@@ -8,6 +8,7 @@
 
 #include "fake_runtime.h"
 #include "gui/controls.h"
+#include "gui/dragitem.h"
 #include "gui/proplist.h"
 #include "gui/testing/driver.h"
 #include "gui/toolbar.h"
@@ -254,6 +255,105 @@ TEST(AppcoreDrag, TheWindowsDragStateFollowsDropsAndTheDropAreas) {
     EXPECT_EQ((*data)->drag.rectangles, nullptr);
     EXPECT_EQ((*data)->drag.window, 0);
     EXPECT_FALSE(d.DropFiles(w, {file}, 40, 40)) << "the handlers are gone";
+    fa_quit(data);
+}
+
+// --- drags out of the conversion list ------------------------------------------------------
+
+// The mouse as the test moves it: the button and the pointer.
+bool g_button_down = false;
+int32_t g_pointer[2] = {0, 0};  // x, y
+uint8_t TestStillDown() { return g_button_down ? 1 : 0; }
+// A clock that moves a tick each time it is read.
+uint32_t TestTicks() {
+    static uint32_t ticks = 0;
+    return ticks++;
+}
+void TestPosition(int32_t, int32_t* x, int32_t* y) {
+    *x = g_pointer[0];
+    *y = g_pointer[1];
+}
+
+std::vector<int32_t> g_selectors;
+int32_t RecordingClient(drag_io_rec* io) {
+    g_selectors.push_back(io->selector);
+    return fa_dragmgr_interface(io);
+}
+
+TEST(AppcoreDrag, ADragOutPromisesItsFilesWhereTheyAreDroppedOrTellsOfTheTrash) {
+    appcore_test::FakeRuntime rt;
+    rt.overrides[TVGUI_SERVICE_MOUSE_STILL_DOWN] = reinterpret_cast<void*>(&TestStillDown);
+    rt.overrides[TVGUI_SERVICE_MOUSE_POSITION] = reinterpret_cast<void*>(&TestPosition);
+    rt.overrides[TVGUI_SERVICE_TICKS] = reinterpret_cast<void*>(&TestTicks);
+    rt.Start();
+    const unsigned char name[] = "\x04Main";
+    const int32_t token = fa_init_core_handle(name, 0);
+    fa_core_handle data = fa_core_from_token(token);
+    gui::Window w((gui::testing::TestApp(), "MainWindow"));
+    w.Show();
+    afs_api_dragmgr_init(&RecordingClient, reinterpret_cast<void*>(intptr_t{token}), 1);
+    appcore_methods::rb_fa_dragmgr_interface_init(token, w.Handle(), 30, 25);
+    for (int32_t row = 0; row < 3; ++row)
+        appcore_methods::rb_fa_dragmgr_interface_setrect(token, 10, 20 + 16 * row, 200, 16);
+
+    testkit::TempDir dir("drag-out");
+    FSRef trash{};
+    ASSERT_EQ(FSFindFolder(kUserDomain, kTrashFolderType, true, &trash), noErr);
+    UInt8 trash_path[1024];
+    ASSERT_EQ(FSRefMakePath(&trash, trash_path, sizeof trash_path), noErr);
+    struct row {
+        bool down, moved;
+        int32_t action;
+        std::string folder;
+        std::vector<int32_t> selectors;
+        uint8_t status;
+    };
+    const row rows[] = {
+        // released before 12 ticks, or not moved: no drag
+        {false, true, 1, "", {}, k_drag_status_installed},
+        {true, false, 1, "", {}, k_drag_status_installed},
+        // dropped into a folder: each promised file is asked for there
+        {true, true, 1, dir.path().string(), {11, 10, 10, 10, 1, 9, 9, 9, 5}, k_drag_status_promised},
+        // dropped on the Trash: no file is made
+        {true,
+         true,
+         1,
+         reinterpret_cast<char*>(trash_path),
+         {11, 10, 10, 10, 1, 5, 8},
+         k_drag_status_trashed},
+        // given up
+        {true, true, 0, "", {11, 10, 10, 10, 1, 5}, k_drag_status_installed},
+    };
+    for (const row& r : rows) {
+        (*data)->drag.status = k_drag_status_installed;
+        g_selectors.clear();
+        g_button_down = r.down;
+        g_pointer[0] = r.moved ? 40 : 30;
+        g_pointer[1] = 25;
+        std::vector<std::string> promises;
+        gui::DragItem::SetPerformer([&](gui::DragItem& item) {
+            do promises.push_back(item.RawData("phfs"));
+            while (item.NextItem());
+            item.DropFolder = r.folder;
+            return r.action;
+        });
+        EXPECT_EQ(appcore_methods::rb_fa_start_the_drag(token, 10, 20, 200, 16), 0);
+        gui::DragItem::SetPerformer(nullptr);
+        EXPECT_EQ(g_selectors, r.selectors) << r.folder;
+        EXPECT_EQ(appcore_methods::rb_fa_dragmgr_get_status(token), r.status) << r.folder;
+        if (r.selectors.empty()) {
+            EXPECT_TRUE(promises.empty());
+            continue;
+        }
+        ASSERT_EQ(promises.size(), 3u);
+        EXPECT_EQ(promises[0].size(), 14u);
+        EXPECT_EQ(promises[0].substr(10), std::string("Pssf", 4)) << "the promised flavor, as held in memory";
+    }
+    // The folder the files went to is the drop location the application reads.
+    FSSpec back{}, where{};
+    fa_dragmgr_return_fsspec(&back, data);
+    ASSERT_EQ(tvmac_PathMakeFSSpec(dir.path().c_str(), &where), noErr);
+    EXPECT_EQ(std::memcmp(&back, &where, sizeof back), 0);
     fa_quit(data);
 }
 

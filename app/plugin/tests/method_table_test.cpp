@@ -13,7 +13,7 @@ TEST(MethodTable, EveryDeclarationBindsByItsExactText) {
     gui::PluginHost& host = rt.host();
     EXPECT_EQ(host.AnnouncedVersion(), TVGUI_PLUGIN_INTERFACE_VERSION);
     EXPECT_TRUE(host.Rejected().empty());
-    EXPECT_EQ(host.MethodCount(), 142u);
+    EXPECT_EQ(host.MethodCount(), 143u);
     EXPECT_NE(
         host.Bind<decltype(appcore_methods::rb_fa_init_app)>("rb_fa_init_app(set as Boolean) as Integer"),
         nullptr)
@@ -648,6 +648,10 @@ TEST(MethodTable, EveryDeclarationBindsByItsExactText) {
               nullptr);
     EXPECT_NE(host.Bind<decltype(appcore_methods::rb_fa_get_warning_flags)>(
                   "rb_fa_get_warning_flags(ByRef onlyimgwarningbool as UInt32)"),
+              nullptr);
+    EXPECT_NE(host.Bind<decltype(appcore_methods::rb_fa_start_the_drag)>(
+                  "rb_fa_start_the_drag(data as Integer, left as Integer, top as Integer, width as Integer, "
+                  "height as Integer) as Integer"),
               nullptr);
 }
 

@@ -98,7 +98,7 @@ std::unique_ptr<QMimeData> DragItem::ToMime() const {
 
 void DragItem::SetPerformer(Performer p) { g_performer = std::move(p); }
 
-int32_t DragItem::Perform(const DragItem& item) {
+int32_t DragItem::Perform(DragItem& item) {
     if (g_performer) return g_performer(item);
     QObject* source = QApplication::activeWindow();
     auto* drag = new QDrag(source ? source : qApp);

@@ -200,6 +200,9 @@ void* PluginHost::Resolve(const char* name) {
         {TVGUI_SERVICE_TOOL_ITEM_PUSHED, reinterpret_cast<void*>(&detail::PluginToolItemPushed)},
         {TVGUI_SERVICE_WINDOW_SIZE, reinterpret_cast<void*>(&detail::PluginWindowSize)},
         {TVGUI_SERVICE_WINDOW_DRAG_HANDLER, reinterpret_cast<void*>(&detail::PluginWindowDragHandler)},
+        {TVGUI_SERVICE_MOUSE_STILL_DOWN, reinterpret_cast<void*>(&detail::PluginMouseStillDown)},
+        {TVGUI_SERVICE_MOUSE_POSITION, reinterpret_cast<void*>(&detail::PluginMousePosition)},
+        {TVGUI_SERVICE_START_FILE_DRAG, reinterpret_cast<void*>(&detail::PluginStartFileDrag)},
     };
     for (auto& [n, f] : services)
         if (n == name) return f;

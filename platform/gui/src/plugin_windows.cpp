@@ -2,16 +2,19 @@
 #include "plugin_windows.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "gui/dragitem.h"
 #include "gui/runtime.h"
 #include "gui/toolbar.h"
 
@@ -180,6 +183,32 @@ void PluginProcessEvents() {
 uint8_t PluginUserCancelled() {
     App* app = App::Current();
     return app && app->UserCancelled() ? 1 : 0;
+}
+
+uint8_t PluginMouseStillDown() { return QGuiApplication::mouseButtons() != Qt::NoButton ? 1 : 0; }
+
+void PluginMousePosition(int32_t window, int32_t* x, int32_t* y) {
+    Window* w = Window::FromHandle(window);
+    QPoint p = w && w->Widget() ? w->Widget()->mapFromGlobal(QCursor::pos()) : QPoint();
+    if (x) *x = p.x();
+    if (y) *y = p.y();
+}
+
+int32_t PluginStartFileDrag(int32_t window, const uint8_t (*promises)[14], int32_t count, char* location,
+                            int32_t size) {
+    if (location && size > 0) location[0] = 0;
+    if (!Window::FromHandle(window) || count < 0 || (count > 0 && !promises)) return 0;
+    DragItem item;
+    for (int32_t i = 0; i < count; ++i) {
+        if (i) item.AddItem();
+        item.SetRawData("phfs", std::string(reinterpret_cast<const char*>(promises[i]), 14));
+        item.SetRawData("fssP", std::string());
+    }
+    item.FirstItem();
+    const int32_t action = DragItem::Perform(item);
+    if (location && size > 0 && action != 0 && item.DropFolder.size() < size_t(size))
+        std::memcpy(location, item.DropFolder.c_str(), item.DropFolder.size() + 1);
+    return action;
 }
 
 uint8_t PluginToolbarAddToggle(int32_t toolbar, const char* name, const char* caption, const char* help) {

@@ -11,6 +11,10 @@ namespace gui::detail {
 int32_t PluginWindowMouseHandler(int32_t window, tvgui_mouse_down_fn fn, void* user);
 void PluginRemoveWindowHandler(int32_t reference);
 int32_t PluginWindowDragHandler(int32_t window, tvgui_drag_fn fn, void* user);
+uint8_t PluginMouseStillDown();
+void PluginMousePosition(int32_t window, int32_t* x, int32_t* y);
+int32_t PluginStartFileDrag(int32_t window, const uint8_t (*promises)[14], int32_t count, char* location,
+                            int32_t size);
 uint8_t PluginControlHit(int32_t control, int32_t x, int32_t y);
 void PluginEndModal(int32_t window);
 void PluginWindowSize(int32_t window, int32_t* width, int32_t* height);

@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "gui/dragitem.h"
+#include "gui/runtime.h"
 #include "gui/testing/driver.h"
 
 namespace gui {
@@ -137,6 +139,38 @@ TEST_F(GuiPlugin, AlertsShowTheRuntimesDialogWhichTheDriverAnswers) {
     host_->SetAlertHandler([](int32_t, const std::string&, const std::vector<std::string>&) { return 2; });
     EXPECT_EQ(ask(2), 2);
     host_->SetAlertHandler(nullptr);
+}
+
+// A drag of promised files out of a window, carried out by a recorder: each
+// file an item of its promise record; the folder the receiver names.
+TEST(GuiPluginServices, FileDragsCarryPromisesAndTellWhereTheyWent) {
+    testing::TestApp();
+    Window w((testing::TestApp(), "W"));
+    w.Show();
+    using start_fn = int32_t (*)(int32_t, const uint8_t(*)[14], int32_t, char*, int32_t);
+    auto* start = reinterpret_cast<start_fn>(PluginHost::Resolve(TVGUI_SERVICE_START_FILE_DRAG));
+    auto* still_down = reinterpret_cast<uint8_t (*)()>(PluginHost::Resolve(TVGUI_SERVICE_MOUSE_STILL_DOWN));
+    ASSERT_TRUE(start && still_down && PluginHost::Resolve(TVGUI_SERVICE_MOUSE_POSITION));
+    EXPECT_EQ(still_down(), 0);
+    uint8_t promises[2][14] = {{'T', 'E', 'X', 'T'}, {'P', 'D', 'F', ' '}};
+    std::vector<std::string> seen;
+    DragItem::SetPerformer([&](DragItem& item) {
+        do seen.push_back(item.RawData("phfs").substr(0, 4));
+        while (item.NextItem());
+        item.DropFolder = "/some/folder";
+        return 1;
+    });
+    char where[64] = "x";
+    EXPECT_EQ(start(w.Handle(), promises, 2, where, sizeof where), 1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"TEXT", "PDF "}));
+    EXPECT_STREQ(where, "/some/folder");
+    // A place too small for the folder's name gets none; an unknown window no drag.
+    EXPECT_EQ(start(w.Handle(), promises, 2, where, 5), 1);
+    EXPECT_STREQ(where, "");
+    seen.clear();
+    EXPECT_EQ(start(0, promises, 2, where, sizeof where), 0);
+    EXPECT_TRUE(seen.empty());
+    DragItem::SetPerformer(nullptr);
 }
 
 TEST(GuiPluginDeclaration, ReadsTypesWithoutRegardToCase) {

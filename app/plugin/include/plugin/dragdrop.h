@@ -27,3 +27,7 @@ void fa_dragmgr_return_fsspec(FSSpec* spec, fa_core_handle data);
 void fa_dragmgr_interface_dispose(fa_core_handle data);
 // The client routine; always 0.
 int32_t fa_dragmgr_interface(drag_io_rec* io);
+// Drags the files of the rows appended with fa_dragmgr_interface_setrect out
+// of the window, from the row at this rectangle: 0 (also when no drag
+// started) or 16384 when the drag layer failed.
+int32_t fa_start_the_drag(fa_core_handle data, int32_t left, int32_t top, int32_t width, int32_t height);

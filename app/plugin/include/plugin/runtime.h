@@ -67,5 +67,13 @@ bool rt_user_cancelled();
 // A toggling item appended to the toolbar of this handle, and its state.
 bool rt_toolbar_add_toggle(int32_t toolbar, const char* name, const char* caption, const char* help);
 bool rt_tool_item_pushed(int32_t toolbar, const char* name);
+// The mouse: a button still down; the pointer, window-relative.
+bool rt_mouse_still_down();
+void rt_mouse_position(int32_t window, int32_t* x, int32_t* y);
+// Drags promised files (one 14-byte promise record each) out of a window:
+// the drop action (0 nothing dropped) and the folder the drop went into
+// (empty when the receiver did not tell).
+int32_t rt_start_file_drag(int32_t window, const uint8_t (*promises)[14], int32_t count,
+                           std::string* location);
 
 }  // namespace appcore

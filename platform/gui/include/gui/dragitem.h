@@ -31,6 +31,8 @@ class DragItem {
     // Starts a new item and makes it current (the first item exists already).
     void AddItem();
     bool NextItem();
+    // Makes the first item current again.
+    void FirstItem() { current_ = 0; }
 
     FolderItemPtr FolderItem() const { return items_[current_].folder; }
     void SetFolderItem(FolderItemPtr f) { items_[current_].folder = std::move(f); }
@@ -46,16 +48,21 @@ class DragItem {
 
     // Where the drop landed, control-relative (window-relative for a window).
     int32_t DropLeft = 0, DropTop = 0;
+    // For a drag this program started: the folder the drop went into, when
+    // the receiver tells (a performer that knows it); empty otherwise. The
+    // desktop's own drag does not tell where an outside drop went.
+    std::string DropFolder;
 
     // Between the runtime and Qt's clipboard format.
     static std::shared_ptr<DragItem> FromMime(const QMimeData& mime);
     std::unique_ptr<QMimeData> ToMime() const;
 
     // Who carries out a drag that DragRow started: answers the drop action
-    // (0 when nothing was dropped). The default runs Qt's drag.
-    using Performer = std::function<int32_t(const DragItem&)>;
+    // (0 when nothing was dropped) and may set DropFolder. The default runs
+    // Qt's drag.
+    using Performer = std::function<int32_t(DragItem&)>;
     static void SetPerformer(Performer p);
-    static int32_t Perform(const DragItem& item);
+    static int32_t Perform(DragItem& item);
 
   private:
     struct Entry {

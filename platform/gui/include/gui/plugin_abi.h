@@ -96,6 +96,18 @@ typedef int32_t (*tvgui_drag_fn)(void* user, int32_t message, int32_t x, int32_t
 #define TVGUI_SERVICE_WINDOW_SIZE "WindowSize"  // void (int32_t window, int32_t* width, int32_t* height)
 #define TVGUI_SERVICE_WINDOW_DRAG_HANDLER \
     "WindowDragHandler"  // int32_t (int32_t window, tvgui_drag_fn, void* user)
+// The mouse: whether a button is still down, and the pointer's position
+// relative to a window (0, 0 for an unknown window).
+#define TVGUI_SERVICE_MOUSE_STILL_DOWN "MouseStillDown"  // uint8_t (void)
+#define TVGUI_SERVICE_MOUSE_POSITION "MousePosition"     // void (int32_t window, int32_t* x, int32_t* y)
+// Drags `count` promised files out of a window: one item each, carrying the
+// 14-byte promise record of its file (type, creator, Finder flags, promised
+// flavor) as raw data 'phfs' and an empty 'fssP'. Answers the drop action
+// (0 when nothing was dropped) and writes the folder the drop went into,
+// NUL-terminated, into location (empty when the receiver did not tell).
+#define TVGUI_SERVICE_START_FILE_DRAG \
+    "StartFileDrag"  // int32_t (int32_t window, const uint8_t (*promises)[14], int32_t count, char* location,
+                     //          int32_t size)
 
 #ifdef __cplusplus
 }
