@@ -10,6 +10,8 @@ KINDS = [
     (b"DoC#", (128, 129)),
     (b"StSh", (128, 129)),
     (b"FsGn", (128, 0)),
+    (b"FonT", (128, 128)),
+    (b"MaPc", (128, 128)),
 ]
 
 out = bytearray([len(FILTERS)])

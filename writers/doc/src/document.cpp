@@ -204,8 +204,12 @@ long write_document(c_cofifdata* document) {
     if (rc == 0) rc = get_resource(&fib_template, tvmac_fcc("Fib#"), filter_id, cb, resources);
     if (rc == 0) rc = get_resource(&dop, tvmac_fcc("DoC#"), filter_id, cb, resources);
     if (rc == 0) rc = get_resource(&stsh, tvmac_fcc("StSh"), filter_id, cb, resources);
-    Bytes signatures;
+    Bytes signatures, fixed_font, marks, pieces;
     if (rc == 0) rc = get_resource(&signatures, tvmac_fcc("FsGn"), filter_id, cb, resources);
+    if (rc == 0) rc = get_resource(&fixed_font, tvmac_fcc("FonT"), filter_id, cb, resources);
+    if (rc == 0) rc = get_resource(&marks, tvmac_fcc("MaPc"), filter_id, cb, resources);
+    if (rc == 0 && filter_id != kWord6)
+        rc = get_direct_resource(&pieces, tvmac_fcc("Ptl#"), 129, cb, resources);
     if (rc != 0) return rc;
     Fib fib;
     if ((rc = fib.init(fib_template)) != 0) return rc;
@@ -228,7 +232,7 @@ long write_document(c_cofifdata* document) {
     Stories stories;
     const auto* option_words = static_cast<const unsigned char*>(filter->options);
     stories.retain_layout = option_words != nullptr && (tv::read_u32_le(option_words) & kRetainLayout) != 0;
-    if ((rc = build_stories(cb, document, !lists.empty(), word6, resources, &stories)) != 0) return rc;
+    if ((rc = build_stories(cb, document, !lists.empty(), word6, resources, marks, &stories)) != 0) return rc;
     if ((rc = report_progress(cb, units)) != 0) return rc;
     Story story = combine_stories(stories);
     const PageSetup page = read_page_setup(document);
@@ -310,7 +314,7 @@ long write_document(c_cofifdata* document) {
     put(fib_id::kPlcfFldEdn, field_table(stories.endnotes.fields, ccp_edn));
     put(fib_id::kPlcfBteChpx, pages.plcf_bte_chpx);
     put(fib_id::kPlcfBtePapx, pages.plcf_bte_papx);
-    put(fib_id::kSttbfFfn, font_table(fonts, word6, signatures));
+    put(fib_id::kSttbfFfn, font_table(fonts, word6, signatures, fixed_font));
     put(fib_id::kPlcfSed, sections);
     // Even-page headers and footers show only on facing pages.
     if (stories.even_headers && !dop.empty()) dop[0] = 0x21;
@@ -347,7 +351,13 @@ long write_document(c_cofifdata* document) {
         put(fib_id::kPlcSpaMom, layer.anchors);
         put(fib_id::kPlcSpaHdr, layer.header_anchors);
     }
-    if (!word6) put(fib_id::kClx, piece_table(static_cast<uint32_t>(story.text.size()), fc_text));
+    if (!word6) {
+        // The template's one piece holds the text where the file
+        // information block ends.
+        const Bytes clx = piece_table(pieces, static_cast<uint32_t>(story.text.size()));
+        if (clx.empty() || tv::read_u32_le(clx.data() + 15) != fc_text) return tv_err::kResourceNotFound;
+        put(fib_id::kClx, clx);
+    }
     if (word6) {
         main.insert(main.end(), table.begin(), table.end());
         table.clear();

@@ -75,14 +75,20 @@ struct AreaText {
 
 class StoryBuilder {
   public:
-    StoryBuilder(callback_t cb, c_cofifdata* document, bool lists, bool word6, int resources, Stories* all)
+    StoryBuilder(callback_t cb, c_cofifdata* document, bool lists, bool word6, int resources,
+                 const Bytes& marks, Stories* all)
         : cb_(cb),
           doc_(document),
           all_(all),
           story_(&all->main),
           lists_(lists),
           word6_(word6),
-          resources_(resources) {}
+          resources_(resources) {
+        // The character map: a count, the objects' placeholder bytes, the
+        // characters that stand for them.
+        const size_t n = marks.empty() ? 0 : marks[0];
+        for (size_t k = 0; k < n && 1 + n + k < marks.size(); ++k) marks_[marks[1 + k]] = marks[1 + n + k];
+    }
     ~StoryBuilder() {
         if (converters_made_) dispose_unicode_converters(cb_, converters_);
     }
@@ -150,6 +156,22 @@ class StoryBuilder {
     bool lists_;
     bool word6_;
     int resources_;
+    // The character that stands for an object of each placeholder byte.
+    std::map<uint8_t, char16_t> marks_;
+    char16_t mark_of(uint8_t placeholder) const {
+        auto found = marks_.find(placeholder);
+        if (found != marks_.end()) return found->second;
+        // Without the map's word: the document format's own marks.
+        switch (placeholder) {
+            case c_object::kNoteReference:
+                return kNoteMark;
+            case c_object::kSectionBreak:
+            case c_object::kPageBreak:
+                return kPageBreak;
+            default:
+                return kPictureMark;
+        }
+    }
     // The furigana template's opening, middle and closing parts, once read.
     std::optional<std::array<std::string, 3>> ruby_parts_;
     long ruby_end_ = -1;  // where the open furigana field's base text ends, -1 none
@@ -673,7 +695,7 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
                     if (at_end)
                         break_after_ = true;
                     else
-                        append(kPageBreak);
+                        append(mark_of(byte));
                     break;
                 case c_object::kTable:
                     // A table in a cell is nested in the cell's table.
@@ -700,7 +722,7 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
                         }
                         all_->section_breaks.push_back(kind);
                     }
-                    close_paragraph(kPageBreak);
+                    close_paragraph(mark_of(byte));
                     all_->section_ends.push_back(static_cast<uint32_t>(story_->text.size()));
                     if (at_end) ++p;
                     // The next section's headers' comments at its start.
@@ -771,7 +793,7 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
                     put32(current_chars_, static_cast<uint32_t>(all_->data.size()));
                     const Bytes picture = inline_picture(png, true, width, height);
                     all_->data.insert(all_->data.end(), picture.begin(), picture.end());
-                    append(kPictureMark);
+                    append(mark_of(byte));
                     current_chars_ = saved;
                     break;
                 }
@@ -788,7 +810,7 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
                         inline_picture(image, png, tv::read_i16_le(object->second + c_object::kHSizeOff),
                                        tv::read_i16_le(object->second + c_object::kVSizeOff));
                     all_->data.insert(all_->data.end(), picture.begin(), picture.end());
-                    append(kPictureMark);
+                    append(mark_of(byte));
                     current_chars_ = saved;
                     break;
                 }
@@ -801,7 +823,7 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
                     const Note note{tv::read_i64_le(*data + note_layout::kStartOff),
                                     tv::read_i64_le(*data + note_layout::kLengthOff), endnote};
                     notes_.push_back(note);
-                    note_mark();
+                    note_mark(mark_of(byte));
                     // The comments in the note's text are marked beside its
                     // reference: the main text alone holds comment marks.
                     if (a.first_comment >= 0 && !word6_)
@@ -1201,9 +1223,9 @@ long StoryBuilder::build() {
 }  // namespace
 
 long build_stories(callback_t callback, c_cofifdata* document, bool lists, bool word6, int resources,
-                   Stories* stories) {
+                   const Bytes& marks, Stories* stories) {
     stories->pictures.emplace(callback);
-    StoryBuilder builder(callback, document, lists, word6, resources, stories);
+    StoryBuilder builder(callback, document, lists, word6, resources, marks, stories);
     return builder.build();
 }
 

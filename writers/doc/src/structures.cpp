@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "frame/byte_order.h"
 #include "word_internal.h"
 
 namespace wordbin {
@@ -196,17 +197,23 @@ const uint8_t* signature_of(const Bytes& t, short script) {
 
 }  // namespace
 
-Bytes font_table(const std::vector<FontEntry>& fonts, bool word6, const Bytes& signatures) {
+Bytes font_table(const std::vector<FontEntry>& fonts, bool word6, const Bytes& signatures,
+                 const Bytes& fixed) {
     Bytes t;
     if (word6) {
-        // The table's size first; names are 8-bit.
+        // The table's size first; names are 8-bit. Each entry's fixed part
+        // is the template's, with the font's family and character set.
+        Bytes part = {0x04 | 2, 400 & 0xFF, 400 >> 8, 0, 0};
+        if (fixed.size() >= 2 + part.size()) {
+            const size_t m =
+                std::min<size_t>(static_cast<size_t>(fixed[0]) << 8 | fixed[1], fixed.size() - 2);
+            if (m >= part.size()) part.assign(fixed.begin() + 2, fixed.begin() + 2 + static_cast<long>(m));
+        }
         put16(t, 0);
         for (const FontEntry& f : fonts) {
-            Bytes e;
-            put8(e, 0x04 | (f.family & 7u) << 4 | 2);
-            put16(e, 400);
-            put8(e, f.charset);
-            put8(e, 0);
+            Bytes e = part;
+            e[0] = static_cast<uint8_t>((e[0] & ~0x70u) | (f.family & 7u) << 4);
+            e[3] = f.charset;
             for (char16_t c : f.name.substr(0, 100)) put8(e, c < 0x100 ? c : '?');
             put8(e, 0);
             put8(t, static_cast<uint32_t>(e.size()));
@@ -258,17 +265,11 @@ Bytes section_table(const Story& story, Bytes& main) {
     return cps;
 }
 
-Bytes piece_table(uint32_t cp_count, uint32_t fc_text) {
-    Bytes plc;
-    put32(plc, 0);
-    put32(plc, cp_count);
-    put16(plc, 0);
-    put32(plc, fc_text);  // UTF-16 text: the fc as it is
-    put16(plc, 0);
-    Bytes clx;
-    put8(clx, 2);
-    put32(clx, static_cast<uint32_t>(plc.size()));
-    clx.insert(clx.end(), plc.begin(), plc.end());
+Bytes piece_table(const Bytes& tmpl, uint32_t cp_count) {
+    // One piece: its type, its length, two CPs and a descriptor.
+    if (tmpl.size() != 21 || tmpl[0] != 2 || tv::read_u32_le(tmpl.data() + 1) != 16) return {};
+    Bytes clx = tmpl;
+    set32(clx, 9, cp_count);
     return clx;
 }
 

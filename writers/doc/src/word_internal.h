@@ -232,8 +232,10 @@ struct Stories {
 // For Word 6/95 (`word6`) endnotes are written as footnotes and pictures
 // and text boxes are left out. Furigana are fields made from the 'furi'
 // template of the resource file `resources`.
+// `marks` is the 'MaPc' template: the character that stands for each kind
+// of object in the text.
 long build_stories(callback_t callback, c_cofifdata* document, bool lists, bool word6, int resources,
-                   Stories* stories);
+                   const Bytes& marks, Stories* stories);
 // The stories one after the other in document order, with the closing
 // paragraph mark that follows them when there is more than the main text.
 Story combine_stories(const Stories& stories);
@@ -410,11 +412,15 @@ DiskPages write_disk_pages(const Story& story, uint32_t fc_text, bool word6, Byt
 constexpr uint16_t kHeaderStyle = 15, kFooterStyle = 16;
 Bytes style_sheet(const Bytes& tmpl, const Bytes& header_style = {}, const Bytes& footer_style = {});
 // Word 97 entries take the character set, PANOSE and signature of their
-// script from the 'FsGn' template `signatures` (none when it is empty).
-Bytes font_table(const std::vector<FontEntry>& fonts, bool word6, const Bytes& signatures);
+// script from the 'FsGn' template `signatures` (none when it is empty);
+// Word 6 entries their fixed part from the 'FonT' template `fixed`, with
+// the font's family and character set.
+Bytes font_table(const std::vector<FontEntry>& fonts, bool word6, const Bytes& signatures,
+                 const Bytes& fixed = {});
 // Section table: one SED per section run; each SEPX is appended to `main`.
 Bytes section_table(const Story& story, Bytes& main);
-// The piece table: one piece of UTF-16 text at `fc_text`.
-Bytes piece_table(uint32_t cp_count, uint32_t fc_text);
+// The piece table: the 'Ptl#' template's one piece, set to end at
+// `cp_count`; empty when the template is not such a piece table.
+Bytes piece_table(const Bytes& tmpl, uint32_t cp_count);
 
 }  // namespace wordbin

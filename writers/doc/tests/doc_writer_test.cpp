@@ -910,6 +910,28 @@ TEST_F(Writer, HeadersKeepTheirDrawingsAndTextBoxes) {
     EXPECT_NE(flat.find("#3366cc"), std::string::npos) << flat.substr(0, 2000);
 }
 
+// The piece table is its template's one piece, ending where the text
+// ends; a template of any other layout gives none. Word 6 font entries
+// take the 'FonT' fixed part, with each font's family and character set.
+TEST(WordTemplates, PieceTableAndWord6FontEntries) {
+    wordbin::Bytes clx = {2, 16, 0, 0, 0};
+    clx.resize(21, 0);
+    wordbin::set32(clx, 15, 900);
+    const wordbin::Bytes written = wordbin::piece_table(clx, 42);
+    ASSERT_EQ(written.size(), 21u);
+    EXPECT_EQ(tv::read_u32_le(written.data() + 9), 42u);
+    EXPECT_EQ(tv::read_u32_le(written.data() + 15), 900u);
+    EXPECT_TRUE(wordbin::piece_table(wordbin::Bytes(clx.begin(), clx.end() - 1), 42).empty());
+    EXPECT_TRUE(wordbin::piece_table({}, 42).empty());
+
+    const wordbin::Bytes fixed = {0, 6, 0x06, 0x2C, 0x01, 0xEE, 0, 0x55};  // weight 300, a spare byte
+    const wordbin::Bytes table = wordbin::font_table({{u"Symbol", 2, 5, 0}}, true, {}, fixed);
+    // The table's size, then the entry: its size less one, the fixed part,
+    // the name.
+    EXPECT_EQ(table,
+              (wordbin::Bytes{16, 0, 13, 0x56, 0x2C, 0x01, 2, 0, 0x55, 'S', 'y', 'm', 'b', 'o', 'l', 0}));
+}
+
 // A font table entry takes the character set and signature of its
 // script's slot; a symbol font keeps its own set; a script without a slot
 // reads the bytes from offset 10.
