@@ -1,4 +1,5 @@
 // Paragraph properties, runs and run properties of CWordText.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -337,17 +338,25 @@ long CWordText::WriteRun(CStyle* style, short kind) {
         err = ProcessReference(style);
     if (err != 0) return err;
     // The text as a w:t element that keeps its spaces.
-    auto writeText = [&]() {
+    auto writeText = [&](size_t from, size_t count) {
         long e = w.AddTag(wtag::t, xmlprefix::w, xmltable::WPMLTagNames, xmltag::Start, false);
         if (e == 0)
             e = w.AddAttributeValue(wattr::xmlSpace, static_cast<int64_t>(wattr::preserve),
                                     xmltable::WPMLAttributeValueNames, xmlprefix::None, xmlplace::NameOnly,
                                     1);
         if (e == 0) e = w.CloseTag();
-        if (e == 0) e = w.AppendBytes(text.data(), static_cast<long>(text.size()));
+        if (e == 0) e = w.AppendBytes(text.data() + from, static_cast<long>(count));
         if (e == 0) e = wml::Close(w, wtag::t);
         return e;
     };
-    if (!text.empty() && (err = writeText()) != 0) return err;
+    // A line the source ended inside its paragraph (a line feed) ends with
+    // a line break here too.
+    for (size_t from = 0; from < text.size();) {
+        const size_t end = std::min(text.find('\n', from), text.size());
+        if (end > from && (err = writeText(from, end - from)) != 0) return err;
+        if (end == text.size()) break;
+        if ((err = wml::Empty(w, wtag::br)) != 0) return err;
+        from = end + 1;
+    }
     return wml::Close(w, wtag::r);
 }

@@ -678,8 +678,10 @@ CText MakeText(const std::string& bytes) {
     return text;
 }
 
+// A line the source ended inside the box's paragraph (a line feed) ends
+// with a line break between the run's texts.
 TEST_F(GraphicsTest, TextBoxWritesItsTextOnce) {
-    CText text = MakeText("Boxed & done\r");
+    CText text = MakeText("Boxed & done\nnext\r");
     BoxSpec box;
     CShape shape = MakeShape(shape_kind::kTextBox2, 0, 0, 50, 50,
                              {{word_shape::kTextBoxData, BoxRecord(box)},
@@ -694,6 +696,9 @@ TEST_F(GraphicsTest, TextBoxWritesItsTextOnce) {
     ASSERT_NE(body.find("Boxed &#38; done"), std::string::npos) << body;
     EXPECT_LT(content, body.find("Boxed &#38; done"));
     EXPECT_LT(body.find("Boxed &#38; done"), body.find("</w:txbxContent></v:textbox>"));
+    EXPECT_NE(body.find("done</w:t><w:br/><w:t xml:space=\"preserve\">next</w:t></w:r>"), std::string::npos)
+        << body;
+    EXPECT_EQ(body.find("done\n"), std::string::npos) << body;
 }
 
 TEST_F(GraphicsTest, TableInAShapeShowsEveryCell) {

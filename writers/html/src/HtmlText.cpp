@@ -110,10 +110,16 @@ void c_html_filterfilter::put_code(char32_t c) {
         put_blank();
         return;
     }
+    if (c == U'\n') {
+        // A line the source ended inside its paragraph ends here too.
+        open_pending_span();
+        out_ += "<br>";
+        last_blank_ = false;
+        return;
+    }
     if (c < 0x20 || c == 0x7F || c == 0xFFFE || c == 0xFFFF || (c >= 0xD800 && c <= 0xDFFF)) return;
     open_pending_span();
     last_blank_ = false;
-    if (c < 0x20 || c == 0x7F || c == 0xFFFE || c == 0xFFFF || (c >= 0xD800 && c <= 0xDFFF)) return;
     switch (c) {
         case U'&':
             out_ += "&amp;";

@@ -234,16 +234,18 @@ TEST_F(HtmlWriter, PicturesAreCopiedOnceAndAFailedCopyLeavesNothingBeside) {
     EXPECT_EQ(listing(), std::vector<std::string>{"out.html"});
 }
 
+// A line the source ended inside the box's paragraph (a line feed) ends
+// with a line break, never a control character.
 TEST_F(HtmlWriter, RetainedLayoutPlacesTextBoxesByRulesOfTheStyleSheet) {
     CofifBuilder b(tv_host_callback);
     b.add_font("Times", 20);
-    b.add_text_box().add_paragraph().add_run("boxed <text>", 0, 12);
+    b.add_text_box().add_paragraph().add_run("boxed <text>\nnext", 0, 12);
     b.add_page().add_paragraph().add_graphic(text_box_container(1, 100, 50, 130, 250), 200, 30, 100, 50);
     kind = 0x8004;
     ASSERT_EQ(write(b), 0);
     const std::string html = file("out.html"), css = file("out.css");
     EXPECT_TRUE(std::regex_search(
-        html, std::regex("<div id=\"div_([0-9]+)\">\\s*<p[^>]*><span[^>]*>boxed &lt;text&gt;")))
+        html, std::regex("<div id=\"div_([0-9]+)\">\\s*<p[^>]*><span[^>]*>boxed &lt;text&gt;<br>next")))
         << html;
     std::smatch m;
     ASSERT_TRUE(std::regex_search(html, m, std::regex("<div id=\"div_([0-9]+)\">\\s*<p")));

@@ -171,4 +171,35 @@ long ToXML(CWrapper wrapper, CTextConversions conversions, const CFontList* font
     return 0;
 }
 
+bool HasLineFeed(const CText* text) {
+    const unsigned runs = text->m_styles.GetStyleCount();
+    for (unsigned i = 0; i < runs; ++i) {
+        long n = 0;
+        const char* bytes = RunBytes(text, text->m_styles.GetIndexStyle(i), &n);
+        if (bytes != nullptr && std::memchr(bytes, '\n', static_cast<size_t>(n)) != nullptr) return true;
+    }
+    return false;
+}
+
+void AppendDrawingRuns(const std::string& text, const std::string& properties, std::string& out) {
+    size_t from = 0;
+    for (;;) {
+        const size_t end = text.find('\n', from);
+        const size_t stop = end == std::string::npos ? text.size() : end;
+        if (stop > from || (from == 0 && end == std::string::npos)) {
+            out += "<a:r>";
+            out += properties;
+            out += "<a:t>";
+            out.append(text, from, stop - from);
+            out += "</a:t></a:r>";
+        }
+        if (end == std::string::npos) return;
+        // A line the source ended inside its paragraph ends here too.
+        out += "<a:br>";
+        out += properties;
+        out += "</a:br>";
+        from = end + 1;
+    }
+}
+
 }  // namespace run_text

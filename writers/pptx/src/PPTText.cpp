@@ -75,7 +75,7 @@ std::string CPPTText::BodyProperties(const PPTTextBoxRecord& box) {
     const int16_t wrap = box.Wrap();
     // Lines the source set end where it ended them: the box does not wrap
     // them again where the reader's faces are wider or narrower.
-    if (IsSingleLine() || HasLineBreaks())
+    if (IsSingleLine() || run_text::HasLineFeed(&m_text))
         xml += pptx::Attr("wrap", "none");
     else if (wrap >= 0 && wrap <= 6)
         xml += pptx::Attr("wrap", "square");
@@ -263,31 +263,6 @@ long CPPTText::RunText(long index, std::string& out) {
     return run_text::ToXML(m_wrapper, m_conversions, &m_fonts, &m_text, run, n, out);
 }
 
-std::string CPPTText::RunsAndBreaks(const std::string& text, const std::string& properties) {
-    std::string xml;
-    size_t from = 0;
-    for (;;) {
-        const size_t end = text.find('\n', from);
-        const std::string piece = text.substr(from, end == std::string::npos ? end : end - from);
-        if (!piece.empty() || (from == 0 && end == std::string::npos))
-            xml += "<a:r>" + properties + "<a:t>" + piece + "</a:t></a:r>";
-        if (end == std::string::npos) return xml;
-        // A line the source ended within its paragraph ends here too.
-        xml += "<a:br>" + properties + "</a:br>";
-        from = end + 1;
-    }
-}
-
-bool CPPTText::HasLineBreaks() const {
-    const unsigned runs = m_text.m_styles.GetStyleCount();
-    for (unsigned i = 0; i < runs; ++i) {
-        long n = 0;
-        const char* bytes = run_text::RunBytes(&m_text, m_text.m_styles.GetIndexStyle(i), &n);
-        if (bytes != nullptr && std::memchr(bytes, '\n', static_cast<size_t>(n)) != nullptr) return true;
-    }
-    return false;
-}
-
 long CPPTText::WriteParagraph(long index, std::string& out) {
     CParagraph* p = m_text.m_paragraphs.GetIndexParagraph(static_cast<unsigned>(index));
     if (p == nullptr) return 0;
@@ -313,7 +288,7 @@ long CPPTText::WriteParagraph(long index, std::string& out) {
             if (err != 0) return err;
             std::string properties = RunProperties(style, 1, link);
             if (open && properties != openProperties) {
-                xml += RunsAndBreaks(openText, openProperties);
+                run_text::AppendDrawingRuns(openText, openProperties, xml);
                 openText.clear();
             }
             openProperties = std::move(properties);
@@ -325,7 +300,7 @@ long CPPTText::WriteParagraph(long index, std::string& out) {
         remaining -= std::max<long>(1, static_cast<long>(style->m_length));
         ++run;
     }
-    if (open) xml += RunsAndBreaks(openText, openProperties);
+    if (open) run_text::AppendDrawingRuns(openText, openProperties, xml);
     if (last < 0 && p->m_firstStyle > 0) last = p->m_firstStyle - 1;
     if (last >= 0) xml += RunProperties(m_text.m_styles.GetIndexStyle(static_cast<unsigned>(last)), 0);
     xml += "</a:p>";

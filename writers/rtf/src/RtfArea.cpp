@@ -375,6 +375,10 @@ long c_rtfwritefilter::write_run_text(AreaRecords& rec, const stylerecord& style
                 put(' ');
             } else if (c >= 32 && c < 127) {
                 put(static_cast<char>(c));
+            } else if (c == '\n') {
+                // A line the source ended inside its paragraph ends here too.
+                word(cw::kLineBreak);
+                put(' ');
             } else if (c == 13 || c == 11) {
                 // A line end inside a paragraph stands as a space.
                 put(' ');

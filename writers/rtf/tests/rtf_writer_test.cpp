@@ -447,9 +447,11 @@ TEST_F(RtfWriterTest, MetafileShapeSizedInHundredthsOfMillimetre) {
     DisposeHandle(bytes);
 }
 
+// A line the source ended inside the box's paragraph (a line feed) ends
+// with the line word, never a dropped byte that runs two words together.
 TEST_F(RtfWriterTest, TextBoxShapeHoldsItsArea) {
     int font = builder.add_font("Times", 20);
-    builder.add_text_box().add_paragraph().add_run("Boxed", font, 10);
+    builder.add_text_box().add_paragraph().add_run("Boxed\nin", font, 10);
     unsigned char box[128] = {};
     std::vector<uint8_t> link(8), record(box, box + sizeof box);
     const int64_t area = 1;
@@ -462,7 +464,8 @@ TEST_F(RtfWriterTest, TextBoxShapeHoldsItsArea) {
     ASSERT_EQ(Write(), 0);
     const std::string body = Body();
     EXPECT_NE(body.find("{\\sp{\\sn shapeType}{\\sv 202}}"), std::string::npos) << body;
-    EXPECT_NE(body.find("{\\shptxt \\pard\\plain \\pard {\\f0\\fs20 Boxed}\\par}}}"), std::string::npos)
+    EXPECT_NE(body.find("{\\shptxt \\pard\\plain \\pard {\\f0\\fs20 Boxed\\line in}\\par}}}"),
+              std::string::npos)
         << body;
     // The text box's area is written only inside its shape.
     EXPECT_EQ(body.find("Boxed"), body.rfind("Boxed"));

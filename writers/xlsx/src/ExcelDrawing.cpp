@@ -125,7 +125,12 @@ long CExcelDrawing::TextBody(CShape* shape, CText& text, std::string& xml) {
     // Text set top to bottom: turned a quarter right, or (any other
     // direction) a quarter left.
     if (direction != 0) xml += direction == 1 ? " vert=\"vert\"" : " vert=\"vert270\"";
-    if (wrap >= 0 && wrap <= kLastWrappingKind) xml += " wrap=\"square\"";
+    // Lines the source ended inside their paragraphs end where it ended
+    // them: the box does not wrap them again.
+    if (run_text::HasLineFeed(&text))
+        xml += " wrap=\"none\"";
+    else if (wrap >= 0 && wrap <= kLastWrappingKind)
+        xml += " wrap=\"square\"";
     xml += "/><a:lstStyle/>";
     const unsigned paragraphs = text.m_paragraphs.GetParagraphCount();
     const unsigned runCount = text.m_styles.GetStyleCount();
@@ -137,7 +142,7 @@ long CExcelDrawing::TextBody(CShape* shape, CText& text, std::string& xml) {
         // model splits text where a drawing cannot show the difference.
         std::string openProperties, openText;
         auto closeRun = [&]() {
-            if (!openText.empty()) runs += "<a:r>" + openProperties + "<a:t>" + openText + "</a:t></a:r>";
+            if (!openText.empty()) run_text::AppendDrawingRuns(openText, openProperties, runs);
             openText.clear();
         };
         const CStyle* last = nullptr;

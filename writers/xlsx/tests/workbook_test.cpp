@@ -117,6 +117,29 @@ class WorkBookTest : public ::testing::Test {
         EXPECT_EQ(valid.status, 0) << valid.output;
     }
 
+    // A page whose paragraph holds a group of one text box (the document's
+    // first text-box area) at page (30, 200), 100 by 36 points; answers the
+    // paragraph.
+    cofif_build::Paragraph& AddTextBoxPage() {
+        std::vector<uint8_t> c;
+        nuvik::pci_begin(c);
+        nuvik::afs_pci_shape_header frame{};
+        frame.kind = nuvik::pci_kind::kGroup;
+        frame.child_count = 1;
+        frame.SetEdges(100, 36, 130, 236);
+        nuvik::pci_append_shape(c, frame, {});
+        nuvik::afs_pci_shape_header box{};
+        box.kind = nuvik::pci_kind::kTextBox;
+        box.SetEdges(100, 36, 130, 236);
+        uint64_t reference = 1;
+        std::vector<uint8_t> ref(reinterpret_cast<uint8_t*>(&reference),
+                                 reinterpret_cast<uint8_t*>(&reference) + 8);
+        nuvik::pci_append_shape(c, box, {{0x1014, 1, ref}});
+        cofif_build::Paragraph& paragraph = builder_.add_page().add_paragraph();
+        paragraph.add_graphic(std::string(c.begin(), c.end()), 30, 200, 100, 36);
+        return paragraph;
+    }
+
     // The folder holds only the output: no working folder or archive stays.
     bool OnlyOutputLeft() {
         return testkit::run("ls -A " + testkit::quote(folder_.path().string())).output == "out.xlsx\n";
@@ -318,23 +341,7 @@ TEST_F(WorkBookTest, TextOutsideTablesBecomesTextBoxesOfTheDrawing) {
         .add_text("<notes>", spaced)
         .add_text(" now", bold);
     area.add_paragraph().add_text("\u6f22\u5b57", cofif_build::RunStyle{font_, 14});
-    std::vector<uint8_t> c;
-    nuvik::pci_begin(c);
-    nuvik::afs_pci_shape_header frame{};
-    frame.kind = nuvik::pci_kind::kGroup;
-    frame.child_count = 1;
-    frame.SetEdges(100, 36, 130, 236);
-    nuvik::pci_append_shape(c, frame, {});
-    nuvik::afs_pci_shape_header box{};
-    box.kind = nuvik::pci_kind::kTextBox;
-    box.SetEdges(100, 36, 130, 236);
-    uint64_t reference = 1;
-    std::vector<uint8_t> ref(reinterpret_cast<uint8_t*>(&reference),
-                             reinterpret_cast<uint8_t*>(&reference) + 8);
-    nuvik::pci_append_shape(c, box, {{0x1014, 1, ref}});
-    cofif_build::Paragraph& paragraph = builder_.add_page().add_paragraph();
-    paragraph.add_graphic(std::string(c.begin(), c.end()), 30, 200, 100, 36);
-    cofif_build::Table& table = paragraph.add_table(36, 150);
+    cofif_build::Table& table = AddTextBoxPage().add_table(36, 150);
     table.add_cell(150, 36, 170, 116).add_paragraph().add_text("cell", cofif_build::RunStyle{font_, 10});
     table.add_cell_borders();
     ASSERT_EQ(Write(kSpreadsheetReading), 0);
@@ -359,6 +366,24 @@ TEST_F(WorkBookTest, TextOutsideTablesBecomesTextBoxesOfTheDrawing) {
     // The box stands above the table: the table's cell is below its rows.
     EXPECT_EQ(ReadCells(), "sheet1: A5=cell\n");
     ExpectValid("xl/worksheets/sheet1.xml");
+    ExpectValidDrawing(drawing);
+}
+
+// A line the source ended inside a box's paragraph (a line feed) ends with
+// a line break under the run's properties, and the box keeps its lines
+// unwrapped; no text keeps the control character.
+TEST_F(WorkBookTest, LineFeedsInATextBoxBecomeLineBreaks) {
+    builder_.add_text_box().add_paragraph().add_text("first line\nsecond", cofif_build::RunStyle{font_, 14});
+    AddTextBoxPage();
+    ASSERT_EQ(Write(kSpreadsheetReading), 0);
+    const std::string drawing = Part("xl/drawings/drawing1.xml");
+    const std::string props = "<a:rPr sz=\"1400\"><a:latin typeface=\"Times\"/></a:rPr>";
+    EXPECT_NE(drawing.find("<a:t>first line</a:t></a:r><a:br>" + props + "</a:br><a:r>" + props +
+                           "<a:t>second</a:t></a:r>"),
+              std::string::npos)
+        << drawing;
+    EXPECT_NE(drawing.find("wrap=\"none\""), std::string::npos) << drawing;
+    EXPECT_EQ(drawing.find("line\n"), std::string::npos) << drawing;
     ExpectValidDrawing(drawing);
 }
 

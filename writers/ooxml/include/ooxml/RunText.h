@@ -40,4 +40,14 @@ std::string ValidateXMLData(const std::string& text);
 long ToXML(CWrapper wrapper, CTextConversions conversions, const CFontList* fonts, const CText* text,
            const CStyle* run, long length, std::string& out);
 
+// True when a run of the text holds a line end of its own (a line feed):
+// a line the source ended inside its paragraph.
+bool HasLineFeed(const CText* text);
+
+// Escaped run text as DrawingML: runs (a:r) under `properties` (an a:rPr
+// element), with a line break (a:br) under the same properties at each line
+// feed, appended to `out`. No empty run, except for a text that is empty
+// whole.
+void AppendDrawingRuns(const std::string& text, const std::string& properties, std::string& out);
+
 }  // namespace run_text

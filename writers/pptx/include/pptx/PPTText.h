@@ -47,11 +47,6 @@ class CPPTText {
     // scaled to the size a presentation can have).
     void SetScale(double scale) { m_scale = static_cast<float>(scale); }
     bool IsSingleLine() const;
-    // True when a run holds a line end of its own (a line feed).
-    bool HasLineBreaks() const;
-    // The run's text as runs of the same properties with a line break
-    // (a:br) at each line feed.
-    static std::string RunsAndBreaks(const std::string& text, const std::string& properties);
     // The links anchored in the text (borrowed): a run where a link to a
     // web page or a mail address begins takes it, under the relationship
     // number `relate` answers for its target.
