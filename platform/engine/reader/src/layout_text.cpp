@@ -314,39 +314,64 @@ std::vector<band> make_bands(const std::vector<rect>& boxes, const std::vector<i
 void order_rec(const std::vector<rect>& boxes, const std::vector<int>& items, float min_gutter, int depth,
                std::vector<column_run>& out);
 
+// The rows of one band, top to bottom, each left to right. An item joins
+// the row whose first item it overlaps by a good part of the smaller
+// height; overlapping the row's last item is not enough, so lines set
+// stepwise (a label a little above and right of the next line) are rows
+// of their own rather than one row read across.
+std::vector<std::vector<int>> rows_of(const std::vector<rect>& boxes, std::vector<int> items) {
+    std::stable_sort(items.begin(), items.end(), [&](int a, int b) { return boxes[a].y0 < boxes[b].y0; });
+    std::vector<std::vector<int>> rows;
+    for (int i : items) {
+        const rect& r = boxes[i];
+        bool joined = false;
+        for (size_t k = rows.size(); k-- > 0 && !joined;) {
+            const rect& f = boxes[rows[k].front()];
+            float overlap = std::min(f.y1, r.y1) - std::max(f.y0, r.y0);
+            float h = std::max(0.1f, std::min(r.height(), f.height()));
+            if (overlap >= kRowOverlap * h) {
+                rows[k].push_back(i);
+                joined = true;
+            }
+        }
+        if (!joined) rows.push_back({i});
+    }
+    for (auto& row : rows)
+        std::stable_sort(row.begin(), row.end(), [&](int l, int r) { return boxes[l].x0 < boxes[r].x0; });
+    return rows;
+}
+
 void emit_single(const std::vector<rect>& boxes, const std::vector<band>& bands, size_t from, size_t to,
                  std::vector<column_run>& out) {
     column_run run;
     bool first = true;
     for (size_t b = from; b < to; b++) {
-        std::vector<int> row = bands[b].items;
-        std::stable_sort(row.begin(), row.end(), [&](int l, int r) { return boxes[l].x0 < boxes[r].x0; });
+        std::vector<int> rest = bands[b].items, big;
         // A tall item (a figure with its labels over it) makes one band of
         // everything beside it: the rest row by row, the tall items where
         // their tops come.
-        if (row.size() > 2) {
+        if (rest.size() > 2) {
             std::vector<float> h;
-            for (int i : row) h.push_back(boxes[i].height());
+            for (int i : rest) h.push_back(boxes[i].height());
             std::nth_element(h.begin(), h.begin() + long(h.size() / 2), h.end());
             float tall = kTallItem * std::max(1.0f, h[h.size() / 2]);
-            std::vector<int> big, rest;
-            for (int i : row) (boxes[i].height() > tall ? big : rest).push_back(i);
-            if (!big.empty() && rest.size() > 1) {
-                std::stable_sort(big.begin(), big.end(),
-                                 [&](int l, int r) { return boxes[l].y0 < boxes[r].y0; });
-                row.clear();
-                size_t next_big = 0;
-                for (const band& sub : make_bands(boxes, rest)) {
-                    while (next_big < big.size() && boxes[big[next_big]].y0 <= sub.y0)
-                        row.push_back(big[next_big++]);
-                    std::vector<int> line = sub.items;
-                    std::stable_sort(line.begin(), line.end(),
-                                     [&](int l, int r) { return boxes[l].x0 < boxes[r].x0; });
-                    row.insert(row.end(), line.begin(), line.end());
-                }
-                row.insert(row.end(), big.begin() + long(next_big), big.end());
-            }
+            std::vector<int> small;
+            for (int i : rest) (boxes[i].height() > tall ? big : small).push_back(i);
+            if (!big.empty() && small.size() > 1)
+                rest = std::move(small);
+            else
+                big.clear();
         }
+        std::stable_sort(big.begin(), big.end(), [&](int l, int r) { return boxes[l].y0 < boxes[r].y0; });
+        std::vector<int> row;
+        size_t next_big = 0;
+        for (const std::vector<int>& sub : rows_of(boxes, rest)) {
+            float top = 1e9f;
+            for (int i : sub) top = std::min(top, boxes[i].y0);
+            while (next_big < big.size() && boxes[big[next_big]].y0 <= top) row.push_back(big[next_big++]);
+            row.insert(row.end(), sub.begin(), sub.end());
+        }
+        row.insert(row.end(), big.begin() + long(next_big), big.end());
         for (int i : row) {
             run.items.push_back(i);
             if (first) {
@@ -648,13 +673,17 @@ void finish(paragraph& p, const rect& col) {
     // Alignment from the line edges: centred and flush-right lines hold for
     // every line; justified lines fill the column but for the last.
     bool lefts = true, rights = true, all_right = true, centres = true, indented = false;
+    bool centres_but_last = true;
     for (size_t i = 0; i < n; i++) {
         const rect& b = p.lines[i].box;
         bool at_right = near(b.x1, col.x1, tol);
         if (i > 0 && !near(b.x0, others_x0, tol)) lefts = false;
         if (i + 1 < n && !at_right) rights = false;
         if (!at_right) all_right = false;
-        if (!near(b.cx(), col.cx(), tol)) centres = false;
+        if (!near(b.cx(), col.cx(), tol)) {
+            centres = false;
+            if (i + 1 < n) centres_but_last = false;
+        }
         if (b.x0 > col.x0 + tol) indented = true;
     }
     // Lines after the first that all start on the column's edge make a
@@ -667,11 +696,12 @@ void finish(paragraph& p, const rect& col) {
     bool full_line = n == 1 && p.lines[0].box.width() >= kFullLine * col.width();
     // Lines that all start and end together, inset from both sides of the
     // column (an abstract set narrower than the text): a justified block,
-    // centred only by where it stands.
-    bool block = n > 1 && lefts && near(p.lines[0].box.x0, others_x0, tol);
+    // centred only by where it stands. Its last line may end short.
+    bool block =
+        n > 1 && lefts && near(p.lines[0].box.x0, others_x0, tol) && (centres || (n > 2 && centres_but_last));
     if (tabbed || full_line)
         p.alignment = align::left;
-    else if (centres && block)
+    else if (block)
         p.alignment = align::justified;
     else if (centres && indented && !left_bound)
         p.alignment = align::centre;
@@ -704,6 +734,30 @@ float bullet_text_x(const text_line& l) {
         if (l.glyphs[i].c != U' ')
             return l.glyphs[i].box.x0 > l.glyphs[0].box.x1 + kBulletGap || i > 1 ? l.glyphs[i].box.x0 : -1;
     return -1;
+}
+
+// Whether line `b` stands on a row of its own under `a`, so close that
+// their heights overlap, and shares no width with it: labels set
+// stepwise, not the lines of one text. Pieces of one row are one line;
+// lines a clear leading apart (a label over the value it heads) may be
+// one text.
+bool stepped(const text_line& a, const text_line& b) {
+    if (b.box.x0 < a.box.x1 && b.box.x1 > a.box.x0) return false;
+    float overlap = std::min(a.box.y1, b.box.y1) - std::max(a.box.y0, b.box.y0);
+    return overlap > 0 && overlap < kRowOverlap * std::max(0.1f, std::min(a.box.height(), b.box.height()));
+}
+
+// Whether no letter of `a` is set in a font that `b` uses: a heading in
+// its own face against the text under it.
+bool other_faces(const text_line& a, const text_line& b) {
+    bool any = false;
+    for (const glyph& g : a.glyphs) {
+        if (g.c == U' ' || g.c == U'\t') continue;
+        any = true;
+        for (const glyph& h : b.glyphs)
+            if (h.c != U' ' && h.c != U'\t' && h.font == g.font) return false;
+    }
+    return any;
 }
 
 // The width of a line's first word.
@@ -784,13 +838,20 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                                       : kStepGuess * std::max(size, psize);
             float gap = expected * kGapFactor + kGapSlack;
             bool size_change = std::fabs(size - psize) > kSizeChange * std::max(size, psize);
+            auto short_of = [&](const text_line& t) {
+                return t.box.x1 < col.x1 - kShortLine * col.width() - std::max(kMinLineSize, t.size());
+            };
             float item_x = bullet_text_x(cur.lines[0]);
             if (!l.horizontal || !prev.horizontal)
                 start = true;
             else if (stands_alone(l) || stands_alone(prev))
                 start = true;  // rows in pieces and contents lines are paragraphs of their own
+            else if (stepped(prev, l))
+                start = true;  // lines that share no width are set apart, not one text
             else if (bullet_text_x(l) >= 0)
                 start = true;  // the next item of a list
+            else if (other_faces(l, prev) && (short_of(prev) || short_of(l)))
+                start = true;  // a short line in a face of its own: a heading, or the text after one
             else if (item_x >= 0 && near(l.box.x0, item_x, kItemTextTolerance) && d > 0 && d <= gap &&
                      !size_change)
                 start = false;  // an item's text goes on under its first word

@@ -194,6 +194,22 @@ TEST(OrderReading, LabelsOverAFigureReadRowByRow) {
     EXPECT_EQ(flat_order(order_reading(boxes)), expected);
 }
 
+// Lines set stepwise, each overlapping the next in height but not in
+// width (a label above and right of the line under it, a boxed note under
+// both), read top to bottom; pieces that share a baseline still read left
+// to right as one row, and a frame around them all stands first.
+TEST(OrderReading, StepwiseLinesReadTopDown) {
+    std::vector<rect> boxes = {
+        {22, 122, 284, 190},   // 0: a frame around the three
+        {142, 116, 207, 149},  // 1: "Line 1", highest
+        {31, 135, 97, 168},    // 2: "Line 2", lower and left
+        {116, 159, 276, 192},  // 3: the note under them
+        {300, 140, 360, 166},  // 4: on the row of "Line 2"
+    };
+    std::vector<int> expected = {0, 1, 2, 4, 3};
+    EXPECT_EQ(flat_order(order_reading(boxes)), expected);
+}
+
 // A wide word space on one or two rows is no gutter.
 TEST(OrderReading, ShortGapsDoNotMakeColumns) {
     std::vector<rect> boxes = {
@@ -246,6 +262,20 @@ TEST(BuildParagraphs, LineAsIndentedAsTheFirstStartsAParagraph) {
     EXPECT_NEAR(paras[1].first_indent, 12, 0.01);
 }
 
+// Lines one under the other that share no width (labels set stepwise) are
+// paragraphs of their own, even in a narrow column.
+TEST(BuildParagraphs, LinesSharingNoWidthStandApart) {
+    rect col{20, 0, 290, 800};
+    std::vector<text_line> lines = {
+        make_line(U"Line 1", 140, 140, 24),
+        make_line(U"Line 2", 30, 159, 24),
+        make_line(U"Not highlighted", 116, 180, 24),
+    };
+    std::vector<paragraph> paras = build_paragraphs(lines, col);
+    ASSERT_EQ(paras.size(), 3u);
+    EXPECT_EQ(ascii(paras[0].lines[0].text()), "Line 1");
+}
+
 // A heading over a bulleted list: the heading alone, then one paragraph
 // per item, each with its text going on under its first word.
 TEST(BuildParagraphs, BulletsStartParagraphsAndHangTheirText) {
@@ -272,6 +302,17 @@ TEST(BuildParagraphs, BulletsStartParagraphsAndHangTheirText) {
     EXPECT_EQ(paras[1].lines.size(), 2u);
     EXPECT_EQ(paras[2].lines.size(), 2u);
     EXPECT_LT(paras[1].first_indent, 0);  // hanging
+    // A heading in a face of its own under the list's last item, where
+    // the item's text would go on, and the text under the heading: each a
+    // paragraph of its own.
+    text_line heading = make_line(U"Talos (T)", 62, 167, 9);
+    for (glyph& g : heading.glyphs) g.font = 1;
+    lines.push_back(heading);
+    lines.push_back(make_line(U"Talos is a framework for testing speed", 62, 179.5f, 9));
+    paras = build_paragraphs(lines, col);
+    ASSERT_EQ(paras.size(), 5u);
+    EXPECT_EQ(ascii(paras[3].lines[0].text()), "Talos (T)");
+    EXPECT_EQ(paras[3].lines.size(), 1u);
 }
 
 TEST(BuildParagraphs, AlignmentFromLineEdges) {
@@ -294,6 +335,13 @@ TEST(BuildParagraphs, AlignmentFromLineEdges) {
         ASSERT_EQ(paras.size(), 1u);
         EXPECT_EQ(paras[0].alignment, c.expected) << c.x0[0] << "," << c.x0[1];
     }
+    // A justified block inset from both sides whose last line ends short.
+    std::vector<paragraph> block = build_paragraphs(
+        {make_line(std::u32string(32, U'x'), 20, 100), make_line(std::u32string(32, U'x'), 20, 112),
+         make_line(std::u32string(12, U'x'), 20, 124)},
+        col);
+    ASSERT_EQ(block.size(), 1u);
+    EXPECT_EQ(block[0].alignment, align::justified);
     // A lone line of running text across most of the column is no title,
     // even a little in from both edges; a short one in the middle is.
     std::vector<paragraph> full = build_paragraphs({make_line(std::u32string(36, U'x'), 10, 100)}, col);
