@@ -33,6 +33,10 @@ namespace {
 
 using appcore_test::FakeRuntime;
 
+// A pointer slot's value (the record is packed: its slots are read, never
+// referred to).
+void* slot(const conversion_options* o, int n) { return o->slots[n]; }
+
 // What the scripted engine saw and answers.
 struct script {
     std::vector<long> selectors;
@@ -158,12 +162,12 @@ TEST_F(Conversion, TheOptionsRecordComesFromTheEntryAndTheSettings) {
     EXPECT_EQ(o->resolution, 150u);
     EXPECT_EQ(o->image_type, tvmac_fcc("JPEG"));
     EXPECT_EQ(o->page_image_scale, 0x64);
-    EXPECT_EQ(o->slots[conversion_slot::kPassword], nullptr) << "no password: none sent";
+    EXPECT_EQ(slot(o, conversion_slot::kPassword), nullptr) << "no password: none sent";
     auto* english = static_cast<unsigned char*>(o->slots[conversion_slot::kSubstFontFirst]);
     ASSERT_NE(english, nullptr);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(english + 1), english[0]), "Liberation Serif");
     EXPECT_EQ(english[english[0] + 1], 0) << "NUL-terminated too";
-    EXPECT_EQ(o->slots[conversion_slot::kSubstFontFirst + 4], nullptr);
+    EXPECT_EQ(slot(o, conversion_slot::kSubstFontFirst + 4), nullptr);
 
     // Page images: their own resolution and compression, no image type for a
     // list entry; the batch entry always takes the image type.
@@ -249,7 +253,7 @@ TEST_F(Conversion, AReadAndAWriteInProcess) {
     EXPECT_EQ(options()->kind, g_script.kind_at_read) << "the engine's change is undone";
     EXPECT_EQ(g_warnings, 0x11u);
     EXPECT_STREQ(skip_page_sring, "3,7,9");
-    EXPECT_EQ(options()->slots[conversion_slot::kSkippedPages], nullptr);
+    EXPECT_EQ(slot(options(), conversion_slot::kSkippedPages), nullptr);
     EXPECT_EQ((*core_)->document, &g_document);
 
     FSSpec dest = spec_of(dir_.write("a.txt", ""));

@@ -9,6 +9,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -20,15 +21,15 @@
 
 // The 76-byte block of a spreadsheet conversion: the sheet name (at most 31
 // UTF-16 units and a 0), the currency text (at most 3 units and a 0), the
-// year.
-#pragma pack(push, 1)
+// year. Every field lies on its natural boundary, so the record needs no
+// packing and its units may be written through their own type.
 struct fa_formula_block {
     uint16_t sheet_name[32];  // 0
     uint16_t currency[4];     // 64
     int32_t year;             // 72
 };
-#pragma pack(pop)
 static_assert(sizeof(fa_formula_block) == 76);
+static_assert(offsetof(fa_formula_block, currency) == 64 && offsetof(fa_formula_block, year) == 72);
 
 // What the worker is handed, and its result.
 struct tparam {
