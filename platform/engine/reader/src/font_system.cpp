@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -29,8 +30,13 @@ bool same_family(const std::string& a, const char* b) {
 // a conversion when done for each font. Look-ups on it hold the lock.
 std::mutex g_config_lock;
 FcConfig* shared_config() {
-    static FcConfig* const config = FcInitLoadConfigAndFonts();
-    return config;
+    // Released when the program ends: fontconfig keeps parts of it where a
+    // leak checker cannot follow them.
+    static const std::unique_ptr<FcConfig, void (*)(FcConfig*)> config(FcInitLoadConfigAndFonts(),
+                                                                       [](FcConfig* c) {
+                                                                           if (c) FcConfigDestroy(c);
+                                                                       });
+    return config.get();
 }
 
 // fontconfig's answer: its best match for the name is a face of that
