@@ -794,8 +794,22 @@ long read_in_parallel(rd_doc* doc, const std::function<long(rd_doc**)>& reopen, 
     return reader_err::kOk;
 }
 
+// Blocks of 128 kB and more (a page's display list, a long text) are
+// mapped for themselves and go back to the system when freed. glibc would
+// otherwise raise that bound once such a block is freed, and the large
+// blocks of later pages and of the conversion after the read would stay
+// in the heap beside the holes of earlier ones (about 7 MB more at the
+// peak of a 117-page book).
+void map_large_blocks() {
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 128 * 1024); });
+#endif
+}
+
 long read_pages(rd_doc* doc, const std::function<long(rd_doc**)>& reopen, const read_request& req,
                 document_model& out, std::string* message) {
+    map_large_blocks();
     rd_info info;
     long rc = rd_document_info(doc, &info);
     if (rc != RD_OK) return map_code(rc);
