@@ -215,17 +215,22 @@ long CWordDocument::GenerateDefaultThemes() {
     return AddDocumentRelationship(package_parts::kThemeRelationship, "theme/theme1.xml");
 }
 
+// The settings resource, then what this document adds to it.
+long CWordDocument::WriteSettings(CXMLWriter& writer, int fork) {
+    long err = CopyResourceToFork(word_resource::kSettingsType, word_resource::kSettingsId, fork);
+    if (err != 0) return err;
+    if (section->IsAlternateHeaderFooter() != 0 && (err = writer.AppendString("<w:evenAndOddHeaders/>")) != 0)
+        return err;
+    if (section->IsEndnoteSectionwise() != 0 && (err = section->AddEndnoteSetting(&writer)) != 0) return err;
+    if ((err = writer.AppendString("</w:settings>")) != 0) return err;
+    return CXMLCommonUtilities::AddDataToFile(wrapper, writer, fork);
+}
+
 long CWordDocument::GenerateSettings() {
-    // The settings resource, then what this document adds to it.
     auto write = [this](int fork) {
         CXMLWriter writer;
         writer.Initialize(wrapper);
-        long err = CopyResourceToFork(word_resource::kSettingsType, word_resource::kSettingsId, fork);
-        if (err == 0 && section->IsAlternateHeaderFooter() != 0)
-            err = writer.AppendString("<w:evenAndOddHeaders/>");
-        if (err == 0 && section->IsEndnoteSectionwise() != 0) section->AddEndnoteSetting(&writer);
-        if (err == 0) err = writer.AppendString("</w:settings>");
-        if (err == 0) err = CXMLCommonUtilities::AddDataToFile(wrapper, writer, fork);
+        const long err = WriteSettings(writer, fork);
         writer.Dispose();
         return err;
     };
@@ -274,49 +279,49 @@ long CWordDocument::SendPageWritten() {
     return wrapper.GetCallback()(host_sel::kPageWritten, &value, block);
 }
 
+// The pages of the body, each reported to the host; the first failure stops.
+long CWordDocument::WritePages(int fork, CCSSWriter& writer, CWordCommonData& common) {
+    long err = AddDefaultDocumentData(fork);
+    if (err != 0) return err;
+    if (document.m_contents.m_bookmarks.GetBookmarkCount() > 0) BuildTableOfContents(&writer);
+    for (uint32_t i = 0; i < document.m_totalPages; ++i) {
+        CPage* page = document.m_pages.GetIndexPage(i);
+        if (page == nullptr) continue;
+        if ((err = AddPage(page, fork, static_cast<long>(i), &writer.writer, &common)) != 0) return err;
+        if ((err = SendPageWritten()) != 0) return err;
+    }
+    return 0;
+}
+
+// The whole body part into its open fork. The note and comment parts the
+// pages open are closed again whether or not the pages were written.
+long CWordDocument::WriteBodyPart(int fork, CCSSWriter& writer) {
+    CWordCommonData common{};
+    common.bodyRelationshipsFork = documentRelationshipsFork;
+    section->Initialize(&writer.writer, &document, &fileWriter, contentTypesFork, documentRelationshipsFork,
+                        &relationshipCounter, &common);
+    section->SetMediaRegistry(&images);
+    const long written = WritePages(fork, writer, common);
+    const long sectionsClosed = section->CloseFiles();
+    if (written != 0) return written;
+    if (sectionsClosed != 0) return sectionsClosed;
+    long err = writer.writer.AppendString("</w:body></w:document>");
+    if (err != 0) return err;
+    if ((err = CXMLCommonUtilities::AddDataToFile(wrapper, writer.writer, fork)) != 0) return err;
+    return package_parts::AddOverride(wrapper, contentTypesFork, "/word/document.xml",
+                                      package_parts::kDocumentType);
+}
+
 long CWordDocument::BuildPages() {
-    // The pages of the body, each reported to the host; the first failure stops.
-    auto writePages = [this](int fork, CCSSWriter& writer, CWordCommonData& common) -> long {
-        long err = AddDefaultDocumentData(fork);
-        if (err != 0) return err;
-        if (document.m_contents.m_bookmarks.GetBookmarkCount() > 0) BuildTableOfContents(&writer);
-        for (uint32_t i = 0; i < document.m_totalPages; ++i) {
-            CPage* page = document.m_pages.GetIndexPage(i);
-            if (page == nullptr) continue;
-            if ((err = AddPage(page, fork, static_cast<long>(i), &writer.writer, &common)) != 0) return err;
-            if ((err = SendPageWritten()) != 0) return err;
-        }
-        return 0;
-    };
-    // The whole body part into its open fork, with the note and comment
-    // parts it opens closed again, also after a failure.
-    auto writePart = [&](int fork) {
-        CCSSWriter writer;
-        writer.Initialize(wrapper);
-        CWordCommonData common{};
-        common.bodyRelationshipsFork = documentRelationshipsFork;
-        section->Initialize(&writer.writer, &document, &fileWriter, contentTypesFork,
-                            documentRelationshipsFork, &relationshipCounter, &common);
-        section->SetMediaRegistry(&images);
-        long err = writePages(fork, writer, common);
-        const long sectionsClosed = section->CloseFiles();
-        if (err == 0) err = sectionsClosed;
-        if (err == 0) err = writer.writer.AppendString("</w:body></w:document>");
-        if (err == 0) err = CXMLCommonUtilities::AddDataToFile(wrapper, writer.writer, fork);
-        writer.writer.Dispose();
-        if (err == 0)
-            err = package_parts::AddOverride(wrapper, contentTypesFork, "/word/document.xml",
-                                             package_parts::kDocumentType);
-        return err;
-    };
     FSRefInfo part{};
     long err = fileWriter.CreateFile(&part, 1, ":word:document.xml");
-    if (err == 0) {
-        err = writePart(part.fork);
-        const long closed = fileWriter.CloseFileHandle(part.fork);
-        if (err == 0) err = closed;
-    }
-    return err;
+    if (err != 0) return err;
+    CCSSWriter writer;
+    writer.Initialize(wrapper);
+    err = WriteBodyPart(part.fork, writer);
+    writer.writer.Dispose();
+    const long closed = fileWriter.CloseFileHandle(part.fork);
+    return err != 0 ? err : closed;
 }
 
 // ---- packing and clean-up

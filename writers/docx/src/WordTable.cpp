@@ -159,30 +159,32 @@ long CWordTable::WriteCell(unsigned int cellIndex) {
     return wml::Close(w, wtag::tc);
 }
 
+// A table needs a row and a row a cell: one empty cell.
+long CWordTable::WriteEmptyRow() {
+    CXMLWriter& w = *m_writer;
+    long err = StartRow(0);
+    if (err == 0) err = wml::Open(w, wtag::tc);
+    if (err == 0) err = wml::Open(w, wtag::tcPr);
+    if (err == 0)
+        err = wml::Element(w, wtag::tcW, {Attr::Num(wattr::w, 0), Attr::Key(wattr::type, wattr::autoValue)});
+    if (err == 0) err = wml::Close(w, wtag::tcPr);
+    if (err == 0) err = wml::Open(w, wtag::p);
+    if (err == 0) err = wml::Close(w, wtag::p);
+    if (err == 0) err = wml::Close(w, wtag::tc);
+    if (err == 0) err = wml::Close(w, wtag::tr);
+    return err;
+}
+
 long CWordTable::WriteRowsAndCells() {
     CXMLWriter& w = *m_writer;
     const unsigned count = m_table->cells.GetNumOfCells();
-    long err = 0;
-    if (count == 0) {
-        // A table needs a row and a row a cell: one empty cell.
-        err = StartRow(0);
-        if (err == 0) err = wml::Open(w, wtag::tc);
-        if (err == 0) err = wml::Open(w, wtag::tcPr);
-        if (err == 0)
-            err = wml::Element(w, wtag::tcW,
-                               {Attr::Num(wattr::w, 0), Attr::Key(wattr::type, wattr::autoValue)});
-        if (err == 0) err = wml::Close(w, wtag::tcPr);
-        if (err == 0) err = wml::Open(w, wtag::p);
-        if (err == 0) err = wml::Close(w, wtag::p);
-        if (err == 0) err = wml::Close(w, wtag::tc);
-        if (err == 0) err = wml::Close(w, wtag::tr);
-        return err;
-    }
+    if (count == 0) return WriteEmptyRow();
     // The row list holds one height per row band, indexed by the band
     // number; a table whose first band starts below its top edge begins
     // with the gap's entry, which no row uses.
     int64_t band = m_table->cells.GetIndexCell(0)->info.sortKey >> 16;
-    if ((err = StartRow(static_cast<long>(band))) != 0) return err;
+    long err = StartRow(static_cast<long>(band));
+    if (err != 0) return err;
     for (unsigned n = 0; n < count; ++n) {
         if ((err = WriteCell(n)) != 0) return err;
         if (n + 1 == count) break;

@@ -260,11 +260,16 @@ long c_html_filterfilter::html_write_annotation_file() {
     std::memcpy(&made, block.file_ref, sizeof made);
     FSIORefNum fork = 0;
     if (FSOpenFork(&made, 0, nullptr, fsRdWrPerm, &fork) != noErr) return tv_err::kForkFailed;
-    long size = 0;
-    cofif_ourgethandlesize(cb_, icon_, &size);
-    long length = size;
-    long err = size > 0 ? cofif_ourwrite(*icon_, &length, fork) : 0;
-    if (err == 0 && length != size) err = tv_err::kIo;
+    // The icon's bytes, whole.
+    auto write = [&]() -> long {
+        long size = 0;
+        cofif_ourgethandlesize(cb_, icon_, &size);
+        if (size <= 0) return 0;
+        long length = size;
+        if (long err = cofif_ourwrite(*icon_, &length, fork)) return err;
+        return length == size ? 0 : tv_err::kIo;
+    };
+    const long err = write();
     FSCloseFork(fork);
     return err;
 }

@@ -98,18 +98,21 @@ long c_pdfimage_filter::write_drawn_page(const picture& pic, bool* drawn) {
         cofif_ourdisposehandle(filter_->callback, &pixels);
         return tv_err::kRenderFailed;
     }
-    FSRef made{};
-    e = create_a_new_image_file(name, &made);
-    if (e == 0) {
+    auto write = [&]() -> long {
+        FSRef made{};
+        if (long err = create_a_new_image_file(name, &made)) return err;
         created_.push_back(made);
         const std::string to = path_of(made);
-        e = to.empty() ? tv_err::kFileNotFound
-                       : tvimage::write_rgb24(reinterpret_cast<const uint8_t*>(*pixels) + sizeof head,
-                                              int(head.width), int(head.height), head.stride, file_type_,
-                                              encode_options_for(pic), to);
-        *drawn = e == 0;
-        pages_drawn_ += *drawn ? 1 : 0;
-    }
+        if (to.empty()) return tv_err::kFileNotFound;
+        if (long err =
+                tvimage::write_rgb24(reinterpret_cast<const uint8_t*>(*pixels) + sizeof head, int(head.width),
+                                     int(head.height), head.stride, file_type_, encode_options_for(pic), to))
+            return err;
+        *drawn = true;
+        ++pages_drawn_;
+        return 0;
+    };
+    e = write();
     // The page's pixels go before the next page is drawn.
     cofif_ourdisposehandle(filter_->callback, &pixels);
     return e;

@@ -67,8 +67,11 @@ class CWordDocument {
     long GenerateWebSettings();
     long GenerateDefaultThemes();
     long GenerateSettings();
+    long WriteSettings(CXMLWriter& writer, int fork);
     // word/document.xml and the page loop
     long BuildPages();
+    long WritePages(int fork, CCSSWriter& writer, CWordCommonData& common);
+    long WriteBodyPart(int fork, CCSSWriter& writer);
     long AddDefaultDocumentData(int fork);
     long BuildTableOfContents(CCSSWriter* writer);
     long AddPage(CPage* page, int fork, long pageIndex, CXMLWriter* writer, CWordCommonData* common);

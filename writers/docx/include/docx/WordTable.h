@@ -42,6 +42,7 @@ class CWordTable {
   private:
     long WriteCell(unsigned int cellIndex);
     long StartRow(long band);
+    long WriteEmptyRow();
 
     CWrapper m_wrapper;
     CFileWriter* m_fileWriter = nullptr;
