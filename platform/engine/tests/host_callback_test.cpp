@@ -729,8 +729,7 @@ TEST_F(HostTest, RenderContainerToEveryImageKind) {
         ref.picture = container;
         nuvik::pci_render_request req{};
         req.ref = &ref;
-        req.file_type = int64_t((uint32_t(uint8_t(c.type[0])) << 24) | (uint32_t(uint8_t(c.type[1])) << 16) |
-                                (uint32_t(uint8_t(c.type[2])) << 8) | uint32_t(uint8_t(c.type[3])));
+        req.file_type = tvmac_fourcc(c.type);
         req.shape_count = 3;
         req.resolution = 72;
         ASSERT_EQ(cb(85, &req, nullptr), 0) << c.type;

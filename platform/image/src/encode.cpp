@@ -14,14 +14,10 @@
 
 #include "direct.h"
 #include "mac/errors.h"
+#include "mac/utils.h"
 
 namespace tvimage {
 namespace {
-
-constexpr uint32_t fcc(const char (&s)[5]) {
-    return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) |
-           (uint32_t(uint8_t(s[2])) << 8) | uint32_t(uint8_t(s[3]));
-}
 
 struct kind {
     uint32_t file_type;
@@ -31,12 +27,12 @@ struct kind {
 };
 
 constexpr kind kKinds[] = {
-    {fcc("BMPf"), ".bmp", "BMP3", false}, {fcc("JPEG"), ".jpg", "JPEG", true},
-    {fcc("jp2 "), ".jp2", "JP2", true},   {fcc("8BPS"), ".psd", "PSD", false},
-    {fcc("PICT"), ".pct", "PICT", false}, {fcc("PNGf"), ".png", "PNG24", false},
-    {fcc(".SGI"), ".sgi", "SGI", false},  {fcc("TPIC"), ".tga", "TGA", false},
-    {fcc("TIFF"), ".tif", "TIFF", false}, {fcc("GIFf"), ".gif", "GIF", false},
-    {fcc("EXR "), ".exr", "EXR", false},
+    {tvmac_fcc("BMPf"), ".bmp", "BMP3", false}, {tvmac_fcc("JPEG"), ".jpg", "JPEG", true},
+    {tvmac_fcc("jp2 "), ".jp2", "JP2", true},   {tvmac_fcc("8BPS"), ".psd", "PSD", false},
+    {tvmac_fcc("PICT"), ".pct", "PICT", false}, {tvmac_fcc("PNGf"), ".png", "PNG24", false},
+    {tvmac_fcc(".SGI"), ".sgi", "SGI", false},  {tvmac_fcc("TPIC"), ".tga", "TGA", false},
+    {tvmac_fcc("TIFF"), ".tif", "TIFF", false}, {tvmac_fcc("GIFf"), ".gif", "GIF", false},
+    {tvmac_fcc("EXR "), ".exr", "EXR", false},
 };
 
 const kind* find(uint32_t file_type) {
@@ -110,7 +106,9 @@ const char* extension_of(uint32_t file_type) {
 
 // Kinds written here without the library: asking for them never sets the
 // library up.
-bool written_directly(uint32_t file_type) { return file_type == fcc("JPEG") || file_type == fcc("PNGf"); }
+bool written_directly(uint32_t file_type) {
+    return file_type == tvmac_fcc("JPEG") || file_type == tvmac_fcc("PNGf");
+}
 
 bool can_write(uint32_t file_type) {
     const kind* k = find(file_type);
@@ -145,9 +143,10 @@ long write_rgb24(const uint8_t* pixels, int width, int height, size_t stride, ui
                  const encode_options& options, const std::string& path) {
     if (!pixels || width <= 0 || height <= 0 || stride < size_t(width) * 3 || path.empty())
         return tv_err::kParam;
-    if (file_type == fcc("JPEG"))
+    if (file_type == tvmac_fcc("JPEG"))
         return direct::write_jpeg(pixels, width, height, stride, options.quality, options.dpi, path);
-    if (file_type == fcc("PNGf")) return direct::write_png(pixels, width, height, stride, options.dpi, path);
+    if (file_type == tvmac_fcc("PNGf"))
+        return direct::write_png(pixels, width, height, stride, options.dpi, path);
     const kind* k = find(file_type);
     if (!k || !coder_writes(k->coder)) return tv_err::kImageKindUnwritable;
     std::vector<uint8_t> packed;
@@ -171,10 +170,10 @@ uint32_t kind_of_name(const std::string& path) {
     if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return 0;
     std::string ext = path.substr(dot);
     for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-    if (ext == ".jpeg") return fcc("JPEG");
-    if (ext == ".tiff") return fcc("TIFF");
-    if (ext == ".pict") return fcc("PICT");
-    if (ext == ".wmf") return fcc("WMFf");
+    if (ext == ".jpeg") return tvmac_fcc("JPEG");
+    if (ext == ".tiff") return tvmac_fcc("TIFF");
+    if (ext == ".pict") return tvmac_fcc("PICT");
+    if (ext == ".wmf") return tvmac_fcc("WMFf");
     for (const kind& k : kKinds)
         if (ext == k.extension) return k.file_type;
     return 0;
@@ -184,19 +183,19 @@ uint32_t kind_of_bytes(const unsigned char* b, size_t n) {
     auto starts = [&](size_t at, const char* sig, size_t len) {
         return n >= at + len && std::memcmp(b + at, sig, len) == 0;
     };
-    if (starts(0, "\x89PNG", 4)) return fcc("PNGf");
-    if (starts(0, "\xFF\xD8\xFF", 3)) return fcc("JPEG");
-    if (starts(0, "GIF8", 4)) return fcc("GIFf");
-    if (starts(0, "BM", 2)) return fcc("BMPf");
-    if (starts(0, "II*\0", 4) || starts(0, "MM\0*", 4)) return fcc("TIFF");
-    if (starts(4, "jP  ", 4)) return fcc("jp2 ");
-    if (starts(0, "8BPS", 4)) return fcc("8BPS");
-    if (starts(0, "\x76\x2F\x31\x01", 4)) return fcc("EXR ");
-    if (starts(0, "\x01\xDA", 2)) return fcc(".SGI");
-    if (starts(0, "\xD7\xCD\xC6\x9A", 4) || starts(0, "\x01\x00\x09\x00", 4)) return fcc("WMFf");
+    if (starts(0, "\x89PNG", 4)) return tvmac_fcc("PNGf");
+    if (starts(0, "\xFF\xD8\xFF", 3)) return tvmac_fcc("JPEG");
+    if (starts(0, "GIF8", 4)) return tvmac_fcc("GIFf");
+    if (starts(0, "BM", 2)) return tvmac_fcc("BMPf");
+    if (starts(0, "II*\0", 4) || starts(0, "MM\0*", 4)) return tvmac_fcc("TIFF");
+    if (starts(4, "jP  ", 4)) return tvmac_fcc("jp2 ");
+    if (starts(0, "8BPS", 4)) return tvmac_fcc("8BPS");
+    if (starts(0, "\x76\x2F\x31\x01", 4)) return tvmac_fcc("EXR ");
+    if (starts(0, "\x01\xDA", 2)) return tvmac_fcc(".SGI");
+    if (starts(0, "\xD7\xCD\xC6\x9A", 4) || starts(0, "\x01\x00\x09\x00", 4)) return tvmac_fcc("WMFf");
     // An enhanced metafile: its header record (type 1) with the signature.
-    if (starts(0, "\x01\x00\x00\x00", 4) && starts(40, " EMF", 4)) return fcc("EMFf");
-    if (starts(522, "\x00\x11\x02\xFF", 4)) return fcc("PICT");
+    if (starts(0, "\x01\x00\x00\x00", 4) && starts(40, " EMF", 4)) return tvmac_fcc("EMFf");
+    if (starts(522, "\x00\x11\x02\xFF", 4)) return tvmac_fcc("PICT");
     return 0;
 }
 

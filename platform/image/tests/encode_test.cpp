@@ -18,11 +18,6 @@
 
 namespace {
 
-uint32_t fcc(const char* s) {
-    return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) |
-           (uint32_t(uint8_t(s[2])) << 8) | uint32_t(uint8_t(s[3]));
-}
-
 std::string bytes_of(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -64,7 +59,7 @@ TEST(ImageEncode, EveryKindReadsBackAsThatKind) {
     };
     for (auto& c : cases)
         for (bool rgb24 : {false, true}) {
-            uint32_t type = fcc(c.type);
+            uint32_t type = tvmac_fourcc(c.type);
             ASSERT_STREQ(tvimage::extension_of(type), c.extension) << c.type;
             EXPECT_TRUE(tvimage::can_write(type)) << c.type;
             std::string path = (dir.path() / (std::string("picture") + c.extension)).string();
@@ -99,14 +94,15 @@ TEST(ImageEncode, KindsByNameAndBySignature) {
         {"Page 1.png", "PNGf"}, {"images/3.JPEG", "JPEG"}, {"a.jpg", "JPEG"},  {"a.Pct", "PICT"},
         {"a.WMF", "WMFf"},      {"a.tiff", "TIFF"},        {"noext", nullptr}, {"dir.png/file", nullptr},
     };
-    for (auto& n : names) EXPECT_EQ(tvimage::kind_of_name(n.name), n.kind ? fcc(n.kind) : 0u) << n.name;
+    for (auto& n : names)
+        EXPECT_EQ(tvimage::kind_of_name(n.name), n.kind ? tvmac_fourcc(n.kind) : 0u) << n.name;
     const unsigned char jpeg[] = {0xFF, 0xD8, 0xFF, 0xE0}, wmf[] = {0xD7, 0xCD, 0xC6, 0x9A},
                         text[] = {'a', 'b'};
-    EXPECT_EQ(tvimage::kind_of_bytes(jpeg, sizeof jpeg), fcc("JPEG"));
-    EXPECT_EQ(tvimage::kind_of_bytes(wmf, sizeof wmf), fcc("WMFf"));
+    EXPECT_EQ(tvimage::kind_of_bytes(jpeg, sizeof jpeg), tvmac_fcc("JPEG"));
+    EXPECT_EQ(tvimage::kind_of_bytes(wmf, sizeof wmf), tvmac_fcc("WMFf"));
     unsigned char emf[44] = {1};
     std::memcpy(emf + 40, " EMF", 4);
-    EXPECT_EQ(tvimage::kind_of_bytes(emf, sizeof emf), fcc("EMFf"));
+    EXPECT_EQ(tvimage::kind_of_bytes(emf, sizeof emf), tvmac_fcc("EMFf"));
     EXPECT_EQ(tvimage::kind_of_bytes(text, sizeof text), 0u);
     EXPECT_EQ(tvimage::kind_of_bytes(jpeg, 2), 0u);
 }
@@ -126,8 +122,9 @@ TEST(ImageEncode, UnknownKindsAndBadBitmapsAreRefusedWithoutAFile) {
     const uint8_t rgb[12] = {0};
     EXPECT_EQ(tvimage::write_rgb24(rgb, 2, 2, 5, tvmac_fcc("JPEG"), o, path), tv_err::kParam);
     for (const char* kind : {"JPEG", "PNGf", "BMPf"})
-        EXPECT_EQ(tvimage::write_rgb24(rgb, 2, 2, 6, fcc(kind), o, dir.path().string() + "/no/such/x"),
-                  tv_err::kIo)
+        EXPECT_EQ(
+            tvimage::write_rgb24(rgb, 2, 2, 6, tvmac_fourcc(kind), o, dir.path().string() + "/no/such/x"),
+            tv_err::kIo)
             << kind;
     struct stat st;
     EXPECT_NE(stat(path.c_str(), &st), 0);

@@ -6,6 +6,7 @@
 #include "compound/Assertion.h"
 #include "engine/host_callback.h"
 #include "mac/errors.h"
+#include "mac/utils.h"
 
 namespace compound::art {
 namespace {
@@ -14,11 +15,6 @@ constexpr size_t kBitmapFileHeader = 14;
 constexpr uint8_t kDeflate = 0x00, kStored = 0xFE;  // metafile header compression byte
 constexpr uint8_t kNoFilter = 0xFE;
 constexpr uint32_t kEmuPerPoint = 12700;
-
-constexpr uint32_t FourCC(const char* s) {
-    return static_cast<uint32_t>(s[0]) << 24 | static_cast<uint32_t>(s[1]) << 16 |
-           static_cast<uint32_t>(s[2]) << 8 | static_cast<uint32_t>(s[3]);
-}
 
 // The BLIP record's instance: its kind's signature.
 uint16_t BlipInstance(uint8_t type) {
@@ -44,17 +40,17 @@ uint16_t BlipInstance(uint8_t type) {
 
 uint8_t GetBlipType(uint32_t code, bool takesTiff) {
     switch (code) {
-        case FourCC("BMPf"):
+        case tvmac_fcc("BMPf"):
             return blip::kDIB;
-        case FourCC("JPEG"):
+        case tvmac_fcc("JPEG"):
             return blip::kJPEG;
-        case FourCC("PICT"):
+        case tvmac_fcc("PICT"):
             return blip::kPICT;
-        case FourCC("PNGf"):
+        case tvmac_fcc("PNGf"):
             return blip::kPNG;
-        case FourCC("WMFf"):
+        case tvmac_fcc("WMFf"):
             return blip::kEMF;
-        case FourCC("TIFF"):
+        case tvmac_fcc("TIFF"):
             if (takesTiff) return blip::kTIFF;
             break;
         default:

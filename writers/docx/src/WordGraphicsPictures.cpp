@@ -6,6 +6,7 @@
 #include "docx/WordGraphics.h"
 #include "mac/files.h"
 #include "mac/types.h"
+#include "mac/utils.h"
 #include "officemodel/CImages.h"
 #include "officemodel/CShape.h"
 #include "ooxml/PackageParts.h"
@@ -13,33 +14,27 @@
 #include "ooxml/XMLImages.h"
 
 namespace {
-constexpr long FourCC(const char (&c)[5]) {
-    return (static_cast<long>(static_cast<unsigned char>(c[0])) << 24) |
-           (static_cast<long>(static_cast<unsigned char>(c[1])) << 16) |
-           (static_cast<long>(static_cast<unsigned char>(c[2])) << 8) |
-           static_cast<long>(static_cast<unsigned char>(c[3]));
-}
-constexpr long kPict = FourCC("PICT");
+constexpr long kPict = tvmac_fcc("PICT");
 const char kUnknownMediaType[] = "application/octet-stream";
 }  // namespace
 
 const char* CWordGraphics::MediaExtension(long type) {
     switch (type) {
-        case FourCC("BMPf"):
+        case tvmac_fcc("BMPf"):
             return ".bmp";
-        case FourCC("EMFf"):
+        case tvmac_fcc("EMFf"):
             return ".emf";
-        case FourCC("GIFf"):
+        case tvmac_fcc("GIFf"):
             return ".gif";
-        case FourCC("JPEG"):
+        case tvmac_fcc("JPEG"):
             return ".jpeg";
-        case FourCC("PICT"):
+        case tvmac_fcc("PICT"):
             return ".pict";
-        case FourCC("PNGf"):
+        case tvmac_fcc("PNGf"):
             return ".png";
-        case FourCC("TIFF"):
+        case tvmac_fcc("TIFF"):
             return ".tif";
-        case FourCC("WMFf"):
+        case tvmac_fcc("WMFf"):
             return ".wmf";
         default:
             return "";

@@ -8,7 +8,9 @@
 
 #include "graffle/COmniGraphics.h"
 #include "graffle/COmniText.h"
+#include "mac/utils.h"
 #include "officemodel/CImages.h"
+#include "officemodel/CShape.h"
 #include "officemodel/CText.h"
 
 namespace {
@@ -24,19 +26,15 @@ struct point {
     double x, y;
 };
 
-constexpr uint32_t fcc(const char (&s)[5]) {
-    return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) |
-           (uint32_t(uint8_t(s[2])) << 8) | uint32_t(uint8_t(s[3]));
-}
-
 const char* extension_for(uint32_t type) {
     struct entry {
         uint32_t type;
         const char* ext;
     };
-    static const entry kTable[] = {{fcc("EMFf"), ".emf"},  {fcc("GIFf"), ".gif"}, {fcc("TIFF"), ".tif"},
-                                   {fcc("WMFf"), ".wmf"},  {fcc("PNGf"), ".png"}, {fcc("JPEG"), ".jpeg"},
-                                   {fcc("PICT"), ".pict"}, {fcc("BMPf"), ".bmp"}};
+    static const entry kTable[] = {{tvmac_fcc("EMFf"), ".emf"},  {tvmac_fcc("GIFf"), ".gif"},
+                                   {tvmac_fcc("TIFF"), ".tif"},  {tvmac_fcc("WMFf"), ".wmf"},
+                                   {tvmac_fcc("PNGf"), ".png"},  {tvmac_fcc("JPEG"), ".jpeg"},
+                                   {tvmac_fcc("PICT"), ".pict"}, {tvmac_fcc("BMPf"), ".bmp"}};
     for (const entry& e : kTable)
         if (e.type == type) return e.ext;
     return "";
@@ -216,7 +214,7 @@ long COmniGraphics::CopyImage(const FSRef& from, bool shared, uint32_t type, int
     FSRefInfo source{};
     source.file = from;
     FSRefInfo target{};
-    if (type == fcc("PICT")) {
+    if (type == tvmac_fcc("PICT")) {
         if (long e = m_files.CreateFile(&target, 1, leaf.c_str())) return e;
         m_images->files.push_back(target.file);
         return m_files.CopyPictFile(&source, &target);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "mac/utf8.h"
 #include "officemodel/CCell.h"
 #include "officemodel/CDocument.h"
 #include "officemodel/CText.h"
@@ -29,21 +30,7 @@ std::string DoubleToString(double value) {
 std::string PlainCopy(const std::string& utf8) {
     std::string out;
     for (size_t i = 0; i < utf8.size();) {
-        const unsigned char c = static_cast<unsigned char>(utf8[i]);
-        uint32_t cp = c;
-        size_t n = 1;
-        if (c >= 0xF0) {
-            n = 4;
-        } else if (c >= 0xE0) {
-            n = 3;
-        } else if (c >= 0xC0) {
-            n = 2;
-        }
-        if (n > 1 && i + n <= utf8.size()) {
-            cp = c & (0xFF >> (n + 1));
-            for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        }
-        i += n;
+        char32_t cp = tv::next_utf8(utf8, i);
         if (cp >= 0xFF01 && cp <= 0xFF5E) cp -= 0xFEE0;  // fullwidth forms
         if (cp == 0xA0 || cp == 0x2029) cp = ' ';
         if (cp < 0x80) out += static_cast<char>(cp);
