@@ -65,39 +65,4 @@ int font_part_slot(int32_t part) {
     }
 }
 
-const char* result_message(long code) {
-    switch (code) {
-        case k_ok:
-            return "converted";
-        case k_err_cancelled:
-            return "conversion cancelled";
-        case k_err_connection_lost:
-            return "connection to the conversion server lost";
-        case k_err_receive:
-            return "the request could not be read";
-        case k_err_engine_unbound:
-            return "the reading engine is not loaded";
-        case k_err_param:
-            return "malformed request: a part is larger than its place";
-        case k_err_no_such_writer:
-            return "the writer named is not in the list";
-        case k_err_file_not_found:
-            return "file not found";
-        case k_err_server_busy:
-            return "the conversion server is busy: too many conversions at once, try again later";
-        case k_err_timed_out:
-            return "the request or its conversion took longer than the server allows";
-        case k_err_not_a_file:
-            return "the source is not a regular file";
-        case k_err_no_permission:
-            return "the source cannot be read";
-        case k_err_folder_not_found:
-            return "the destination folder does not exist";
-        case k_err_folder_not_writable:
-            return "the destination folder cannot be written";
-        default:
-            return "conversion failed";
-    }
-}
-
 }  // namespace tvproto

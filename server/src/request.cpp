@@ -260,10 +260,10 @@ void log_result(const request_state& rq) {
     // Paths are the user's own; the password is never written anywhere.
     if (rq.failed_path)
         std::fprintf(stderr, "tessivarox-server: request for \"%s\": %ld (%s): \"%s\"\n", rq.source,
-                     rq.result, result_message(rq.result), rq.failed_path);
+                     rq.result, tv_error_message(rq.result), rq.failed_path);
     else
         std::fprintf(stderr, "tessivarox-server: request for \"%s\": %ld (%s)\n", rq.source, rq.result,
-                     result_message(rq.result));
+                     tv_error_message(rq.result));
 }
 
 }  // namespace

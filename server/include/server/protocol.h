@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "mac/errors.h"
 #include "mac/utils.h"
 
 namespace tvproto {
@@ -117,25 +118,31 @@ constexpr uint32_t k_web_page_max = 4096;     // part 17 bytes
 constexpr uint32_t k_discard_max = 1u << 20;  // part 5 bytes
 
 // ---- result codes ----
+// The shared codes of mac/errors.h under the protocol's names;
+// tv_error_message words each of them.
 constexpr long k_ok = 0;
-constexpr long k_err_cancelled = 17952;       // cancel flag found, or a progress send failed
-constexpr long k_err_connection_lost = 4999;  // client side: a header read gave 0 or -1
-constexpr long k_err_receive = -1;            // a part or header could not be read
-constexpr long k_err_engine_unbound = -4960;
-constexpr long k_err_param = -50;             // a part too large for its buffer
-constexpr long k_err_no_such_writer = 65551;  // no part 36, or an index outside the writer list
-constexpr long k_err_file_not_found = -43;    // the source, or the destination file in its folder
-// Codes of our own server beside the Part's (the clients show their messages):
-constexpr long k_err_server_busy = 4998;  // every task place and waiting place taken: try again later
-constexpr long k_err_timed_out = 4997;    // the request or its conversion outlived the server's time-out
-// Checked before the engine reads anything, with the platform's codes:
-constexpr long k_err_not_a_file = -1302;         // the source is a folder, a device or a pipe
-constexpr long k_err_no_permission = -54;        // the source cannot be read
-constexpr long k_err_folder_not_found = -120;    // the destination's folder does not exist
-constexpr long k_err_folder_not_writable = -61;  // the destination's folder cannot be written
-
-// One message per code, for the places that log.
-const char* result_message(long code);
+// Cancel flag found, or a progress send failed.
+constexpr long k_err_cancelled = tv_err::kCancelled;
+// Client side: a header read gave 0 or -1.
+constexpr long k_err_connection_lost = tv_err::kServerGone;
+// A part or header could not be read.
+constexpr long k_err_receive = tv_err::kConnectionLost;
+constexpr long k_err_engine_unbound = tv_err::kEngineNotBound;
+// A part too large for its buffer.
+constexpr long k_err_param = tv_err::kParam;
+// No part 36, or an index outside the writer list.
+constexpr long k_err_no_such_writer = tv_err::kNoSuchWriter;
+// The source, or the destination file in its folder.
+constexpr long k_err_file_not_found = tv_err::kFileNotFound;
+constexpr long k_err_server_busy = tv_err::kServerBusy;
+constexpr long k_err_timed_out = tv_err::kTimedOut;
+// Checked before the engine reads anything: the source is a folder, a device
+// or a pipe; the source cannot be read; the destination's folder does not
+// exist; the destination's folder cannot be written.
+constexpr long k_err_not_a_file = tv_err::kNotAFile;
+constexpr long k_err_no_permission = tv_err::kPermission;
+constexpr long k_err_folder_not_found = tv_err::kFolderNotFound;
+constexpr long k_err_folder_not_writable = tv_err::kWriteDenied;
 
 // ---- the options record ----
 constexpr size_t k_options_size = 236;  // server form: 116 bytes + fifteen 8-byte slots

@@ -58,6 +58,12 @@ constexpr long kNothingToWrite = 65543;
 // A document holds more fonts, sections, columns or objects than a writer's
 // fixed-width counts can hold.
 constexpr long kCountOverflow = 65580;
+
+// The conversion server's own (4997..4999, and -1 on its connection).
+constexpr long kConnectionLost = -1;  // a request or reply could not be read
+constexpr long kTimedOut = 4997;      // the request or its conversion outlived the server's time-out
+constexpr long kServerBusy = 4998;    // every task place and waiting place taken
+constexpr long kServerGone = 4999;    // client side: a header read gave 0 or -1
 }  // namespace tv_err
 
 // A one-line message for a code; never null.
@@ -105,7 +111,10 @@ inline const char* tv_error_message(long code) {
         {tv_err::kNoPicture, "no picture to write"},
         {tv_err::kNothingToWrite, "nothing to write"},
         {tv_err::kCountOverflow, "document too large for this output format"},
-        {-1, "engine connection lost"},
+        {tv_err::kConnectionLost, "connection lost: a request or reply could not be read"},
+        {tv_err::kTimedOut, "the request or its conversion took longer than the server allows"},
+        {tv_err::kServerBusy, "the conversion server is busy: too many conversions at once, try again later"},
+        {tv_err::kServerGone, "connection to the conversion server lost"},
         {-199, "resource file damaged"},
         {-1401, "file reference not valid"},
     };
