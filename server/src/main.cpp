@@ -15,8 +15,6 @@
 #include "server/listener.h"
 #include "server/server_info.h"
 
-static Tessivarox_Plugin_Preferences g_office_plugin_preferences;
-
 namespace {
 
 // The folder that holds this program: the engine and its "Filters" folder are
@@ -41,12 +39,13 @@ std::string real(const std::string& p) {
 int main() {
     std::signal(SIGPIPE, SIG_IGN);
 
+    Tessivarox_Plugin_Preferences preferences{};
     std::string prefs_folder;
     if (getAppPreferencesFolderPath(&prefs_folder) == 0)
-        fa_read_addin_preferences(prefs_folder, &g_office_plugin_preferences);
+        fa_read_addin_preferences(prefs_folder, &preferences);
 
     std::string folder = install_folder();
-    std::string named = fa_application_folder(g_office_plugin_preferences);
+    std::string named = fa_application_folder(preferences);
     if (!named.empty() && real(named) != real(folder))
         std::fprintf(stderr,
                      "tessivarox-server: the preferences name another application folder; "

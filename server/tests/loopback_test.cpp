@@ -30,17 +30,8 @@ namespace {
 
 constexpr int k_timeout_ms = 60000;
 
-// The install folder: TV_BIN_DIR, else the folder of this test program
-// (tests are built into the same folder as the server).
-std::string bin_folder() {
-    std::string b = testkit::bin_dir().string();
-    if (!b.empty()) return b;
-    char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return ".";
-    std::string p(buf, size_t(n));
-    return p.substr(0, p.rfind('/'));
-}
+// The install folder (tests are built into the same folder as the server).
+std::string bin_folder() { return testkit::bin_dir().string(); }
 
 bool exists(const std::string& p) {
     struct stat st;

@@ -277,7 +277,7 @@ TEST_F(GraphicsTest, ShapeMarkup) {
 
 // Every case's markup, inside a group, against the VML schema.
 TEST_F(GraphicsTest, ShapeMarkupValidatesAgainstTheVmlSchema) {
-    const std::string schema = std::string(TV_TEST_SHARED_DIR) + "/schemas/ooxml/vml-main.xsd";
+    const std::string schema = (testkit::shared_dir() / "schemas/ooxml/vml-main.xsd").string();
     if (!std::ifstream(schema).good()) GTEST_SKIP() << "no schema";
     for (const ShapeCase& c : ShapeCases()) {
         Bench local;

@@ -47,8 +47,6 @@ typedef UInt32 TextEncoding;
 
 // The QuickDraw rectangle (top, left, bottom, right), declared once for
 // every layer that embeds it.
-#ifndef TV_QUICKDRAW_RECT_DECLARED
-#define TV_QUICKDRAW_RECT_DECLARED 1
 struct Rect {
     short top;
     short left;
@@ -56,7 +54,6 @@ struct Rect {
     short right;
 };
 static_assert(sizeof(Rect) == 8);
-#endif
 
 #ifndef TVMAC_EXPORT
 #define TVMAC_EXPORT __attribute__((visibility("default")))
