@@ -5,6 +5,7 @@
 
 #include "frame/byte_order.h"
 #include "graffle/COmniTable.h"
+#include "officemodel/CDocument.h"
 #include "officemodel/CPage.h"
 
 namespace omni {

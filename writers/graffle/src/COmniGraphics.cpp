@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "frame/picture_records.h"
+#include "officemodel/CShape.h"
 #include "officemodel/CText.h"
+#include "officemodel/CTextConversions.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "graffle/COmniText.h"
 #include "officemodel/CCell.h"
+#include "officemodel/CTable.h"
 
 namespace {
 double fraction(uint32_t component) { return static_cast<double>(static_cast<float>(component) / 255.0f); }

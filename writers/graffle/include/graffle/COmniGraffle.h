@@ -15,7 +15,6 @@
 
 #include "graffle/COmniGraphics.h"
 #include "graffle/COmniWriter.h"
-#include "officemodel/CDocument.h"
 #include "ooxml/FileWriter.h"
 
 namespace omni {
@@ -27,6 +26,8 @@ constexpr uint32_t kExtractTextKeep = 0x1000000;
 constexpr uint32_t kSeparateLayers = 0x20;
 extern const char* const kBundleIdentifier;
 }  // namespace omni
+
+class CDocument;
 
 class COmniGraffle {
   public:

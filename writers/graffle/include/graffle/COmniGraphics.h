@@ -16,12 +16,15 @@
 
 #include "graffle/COmniWriter.h"
 #include "officemodel/CPageSetup.h"
-#include "officemodel/CShape.h"
-#include "officemodel/CTextConversions.h"
 #include "officemodel/ModelLists.h"
 #include "officemodel/TextPictures.h"
 #include "ooxml/FileWriter.h"
 #include "ooxml/XMLImages.h"
+
+class CShape;
+class CShapeList;
+class CText;
+class CTextConversions;
 
 namespace omni {
 // A page's size and margins: its print information, or the document's page

@@ -7,7 +7,10 @@
 
 #include "graffle/COmniGraphics.h"
 #include "graffle/COmniWriter.h"
-#include "officemodel/CTable.h"
+
+class CCell;
+class CTable;
+class CTableList;
 
 class COmniTable {
   public:
