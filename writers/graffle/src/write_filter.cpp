@@ -7,6 +7,7 @@
 #include "frame/host_memory.h"
 #include "graffle/COmniGraffle.h"
 #include "mac/errors.h"
+#include "officemodel/CDocument.h"
 
 namespace graffle {
 

@@ -15,6 +15,7 @@
 #include "graffle/COmniText.h"
 #include "graffle/COmniWriter.h"
 #include "mac/mac.h"
+#include "officemodel/CDocument.h"
 #include "testkit/testkit.h"
 
 namespace fs = std::filesystem;

@@ -8,6 +8,7 @@
 
 #include "mac/utf8.h"
 #include "officemodel/CDocument.h"
+#include "officemodel/CText.h"
 #include "officemodel/CellValue.h"
 
 namespace ppt {

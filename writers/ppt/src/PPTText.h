@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "compound/OfficeArt.h"
-#include "officemodel/CText.h"
 
 class CDocument;
+class CParagraph;
+class CStyle;
+class CText;
 
 namespace ppt {
 

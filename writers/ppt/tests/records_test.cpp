@@ -13,6 +13,7 @@
 #include "PPTStreams.h"
 #include "PPTText.h"
 #include "frame/byte_order.h"
+#include "officemodel/CText.h"
 #include "testkit/testkit.h"
 
 namespace {
