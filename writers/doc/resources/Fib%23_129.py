@@ -1,12 +1,15 @@
-# The Word 6/95 file information block (512 bytes) as a slot table; the
+# The Word 6/95 file information block (768 bytes) as a slot table; the
 # layout of the template is that of Fib#_128.py. The text is 8-bit and
-# follows the block directly (no piece table: fComplex is clear).
+# follows the block directly (no piece table: fComplex is clear). The
+# block's later fc/lcb pairs (the drawing, text-box and end-note tables,
+# up to offset 0x2A0) stay 0: readers take them as part of the block, so
+# the text must not begin before them.
 import importlib.util
 import os
 import sys
 
 MAIN, DATA, TABLE = 1, 3, 1  # Word 6 keeps its tables in the main stream
-FIB_SIZE = 512
+FIB_SIZE = 768
 
 slots = {}
 

@@ -367,6 +367,12 @@ TEST_F(Writer, TheWord6EntryWritesAWord6File) {
     const std::string text = testkit::read_file(convert("txt:Text"));
     for (const char* words : {"Plain and bold", "Centred", "north west", "south east", "After the table"})
         EXPECT_NE(text.find(words), std::string::npos) << words << "\n" << text;
+    // wvWare reads the file information block's later tables as part of it:
+    // the text must come after them for it to read the file at all.
+    const testkit::CommandResult wv =
+        testkit::run("timeout 60 wvText " + testkit::quote(path()) + " /dev/stdout", true);
+    EXPECT_EQ(wv.status, 0) << wv.output;
+    EXPECT_NE(wv.output.find("After the table"), std::string::npos) << wv.output;
 }
 
 // The host hears of every four pages; an answer other than 0 stops the

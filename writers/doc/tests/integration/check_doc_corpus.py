@@ -4,7 +4,8 @@
 usage: check_doc_corpus.py [--through-pdf] RECALL_TOOL WORK_DIR PDF=DOC ...
 
 For every document: olefile reads its streams and FIB (check_doc.py),
-antiword and catdoc extract its text; then LibreOffice converts all of them
+antiword, catdoc and wvWare's wvText extract its text (each within a
+minute); then LibreOffice converts all of them
 to text in one call (with --through-pdf: to PDF, whose text pdftotext
 reads, for documents whose text stands in text boxes) and each text must
 hold at least 95% of the words pdftotext finds in the PDF. Prints
@@ -72,10 +73,15 @@ def main():
     for _, doc in pairs:
         name = os.path.basename(doc)
         for command in (["/usr/bin/python3", os.path.join(HERE, "..", "check_doc.py"), doc], ["antiword", doc],
-                        ["catdoc", doc]):
-            run = subprocess.run(command, capture_output=True)
+                        ["catdoc", doc], ["wvText", doc, os.path.join(work, name + ".wv.txt")]):
+            reader = "olefile" if command[0].endswith("python3") else command[0]
+            try:
+                run = subprocess.run(command, capture_output=True, timeout=60)
+            except subprocess.TimeoutExpired:
+                print("FAIL %s: %s does not finish" % (name, reader))
+                failed = True
+                continue
             if run.returncode != 0:
-                reader = "olefile" if command[0].endswith("python3") else command[0]
                 print("FAIL %s: %s answers %d: %s" % (name, reader, run.returncode,
                                                       run.stderr.decode("utf-8", "replace")[:300]))
                 failed = True

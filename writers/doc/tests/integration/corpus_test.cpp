@@ -1,7 +1,7 @@
 // Every sample PDF of the corpus through the command-line driver with both
 // Word binary writers (the Word 97 one also placing every block at its
 // place, in text boxes), checked by outside readers (check_doc_corpus.py):
-// olefile, antiword, catdoc, and LibreOffice, whose text of each document
+// olefile, antiword, catdoc, wvWare's wvText, and LibreOffice, whose text of each document
 // must hold the PDF's words.
 #include <gtest/gtest.h>
 
@@ -27,8 +27,8 @@ class DocCorpus : public ::testing::TestWithParam<Conversion> {};
 
 TEST_P(DocCorpus, EverySampleConvertsToADocumentReadersRead) {
     ASSERT_TRUE(fs::exists(testkit::cli_path())) << testkit::cli_path();
-    for (const char* tool :
-         {"/usr/bin/soffice", "/usr/bin/pdftotext", "/usr/bin/antiword", "/usr/bin/catdoc"})
+    for (const char* tool : {"/usr/bin/soffice", "/usr/bin/pdftotext", "/usr/bin/antiword", "/usr/bin/catdoc",
+                             "/usr/bin/wvText"})
         if (!fs::exists(tool)) GTEST_SKIP() << tool << " missing";
 
     const std::vector<fs::path> pdfs = testkit::corpus_pdfs({"samples"});
