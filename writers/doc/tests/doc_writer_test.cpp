@@ -225,6 +225,25 @@ TEST_F(Writer, EverySectionHasItsHeaders) {
     EXPECT_LT(text.find("head one"), text.find("head two")) << text;
 }
 
+// A run's colour reaches LibreOffice in either variant, its background as
+// a highlight in Word 97 (Word 6 has no highlight).
+TEST_F(Writer, TextColoursAndHighlightsReachTheReader) {
+    for (uint32_t filter : {wordbin::kWord97, wordbin::kWord6}) {
+        CofifBuilder b(testkit::host::callback);
+        RunStyle red, marked;
+        red.font = marked.font = b.add_font("Times New Roman", 20);
+        red.rgb = 0xFF0000;
+        marked.background = 0xFFFF00;
+        b.add_page().add_paragraph().add_run("reddish ", red).add_run("marked", marked);
+        written(b, filter);
+        const std::string flat = testkit::read_file(convert("fodt"));
+        EXPECT_NE(flat.find("fo:color=\"#ff0000\""), std::string::npos) << filter;
+        if (filter == wordbin::kWord97)
+            EXPECT_NE(flat.find("fo:background-color=\"#ffff00\""), std::string::npos)
+                << flat.substr(flat.find("<office:automatic-styles"), 3000);
+    }
+}
+
 // A cell two rows high stands in the second row as a merged continuation,
 // so that the second row's other cell keeps its column.
 TEST_F(Writer, ACellSpanningRowsContinuesInTheRowsBelow) {
