@@ -35,6 +35,12 @@ using drawing_shapes::Emu;
 
 using drawing_shapes::NameWord;
 
+// A run's size in hundredths of a point, as the schema takes it (at most
+// 4000 points).
+int64_t SizeOf(const CStyle* run) {
+    return std::min<int64_t>(static_cast<int64_t>(static_cast<float>(run->m_fontSize) * 100.0f), 400000);
+}
+
 }  // namespace
 
 bool CExcelDrawing::IsPicture(const CShape* shape) {
@@ -63,15 +69,31 @@ void CExcelDrawing::Initialize(CDocument* document, CFileWriter* package, int co
     m_anchors.clear();
 }
 
+std::string CExcelDrawing::Face(const CFont* font) const {
+    std::string face = "typeface=\"" +
+                       xmlescape::Escape(font->m_name, static_cast<size_t>(m_host.GetPtrSize(font->m_name)),
+                                         xmlescape::Context::Attribute) +
+                       "\"";
+    // A Roman face's character set is what readers assume; symbol and Asian
+    // faces keep theirs, which picks a stand-in face.
+    if (font->m_charset != kRomanCharset) face += Attr("charset", static_cast<int8_t>(font->m_charset));
+    return face;
+}
+
+const CFont* CExcelDrawing::FontOf(const CStyle* run) const {
+    const CFont* font = run->m_fontIndex >= 0 ? m_document->m_fonts.GetIndexFont(run->m_fontIndex) : nullptr;
+    return font != nullptr && font->m_name != nullptr ? font : nullptr;
+}
+
 std::string CExcelDrawing::RunProperties(const void* record, const char* element, bool otherScripts,
-                                         bool faces) const {
+                                         bool faces, const BoxFace& box) const {
     const auto* run = static_cast<const CStyle*>(record);
     // No language: the source's is unknown, and the reader's own serves
     // better than a guessed one on every run.
     std::string xml = std::string("<a:") + element;
     if (run == nullptr) return xml + "/>";
-    const auto hundredths = static_cast<int64_t>(static_cast<float>(run->m_fontSize) * 100.0f);
-    if (hundredths >= 100) xml += Attr("sz", std::min<int64_t>(hundredths, 400000));
+    const int64_t hundredths = SizeOf(run);
+    if (hundredths >= 100 && hundredths != box.size) xml += Attr("sz", hundredths);
     const uint32_t style = run->m_faceStyle;
     if (style & kBold) xml += " b=\"1\"";
     if (style & kItalic) xml += " i=\"1\"";
@@ -89,19 +111,11 @@ std::string CExcelDrawing::RunProperties(const void* record, const char* element
     // Black is the text colour of a box that names none.
     if ((run->m_rgbForeground & 0xFFFFFF) != 0)
         children += "<a:solidFill>" + drawing_shapes::ColorElement(run->m_rgbForeground) + "</a:solidFill>";
-    const CFont* font = run->m_fontIndex >= 0 ? m_document->m_fonts.GetIndexFont(run->m_fontIndex) : nullptr;
-    if (hundredths >= 100 && font != nullptr && font->m_name != nullptr) {
-        std::string face =
-            "typeface=\"" +
-            xmlescape::Escape(font->m_name, static_cast<size_t>(m_host.GetPtrSize(font->m_name)),
-                              xmlescape::Context::Attribute) +
-            "\"";
-        // A Roman face's character set is what readers assume; symbol and
-        // Asian faces keep theirs, which picks a stand-in face.
-        if (font->m_charset != kRomanCharset) face += Attr("charset", static_cast<int8_t>(font->m_charset));
+    if (const CFont* font = FontOf(run); hundredths >= 100 && font != nullptr) {
+        const std::string face = Face(font);
         // Text of Latin letters is drawn in the Latin face alone; the other
         // two faces, on every run, made most of a text-heavy drawing.
-        children += "<a:latin " + face + "/>";
+        if (face != box.face) children += "<a:latin " + face + "/>";
         if (otherScripts) children += "<a:ea " + face + "/><a:cs " + face + "/>";
     }
     if (children.empty()) return xml + "/>";
@@ -131,9 +145,22 @@ long CExcelDrawing::TextBody(CShape* shape, CText& text, std::string& xml) {
         xml += " wrap=\"none\"";
     else if (wrap >= 0 && wrap <= kLastWrappingKind)
         xml += " wrap=\"square\"";
-    xml += "/><a:lstStyle/>";
+    xml += "/>";
+    // The size and Latin face of the box's first run go once into its list
+    // style, which its runs take unless they name their own: boxes of many
+    // runs in one face said it on every run.
     const unsigned paragraphs = text.m_paragraphs.GetParagraphCount();
     const unsigned runCount = text.m_styles.GetStyleCount();
+    BoxFace boxFace;
+    const CStyle* first = runCount > 0 ? text.m_styles.GetIndexStyle(0) : nullptr;
+    const CFont* firstFont = first != nullptr ? FontOf(first) : nullptr;
+    if (firstFont != nullptr && SizeOf(first) >= 100) {
+        boxFace = {SizeOf(first), Face(firstFont)};
+        xml += "<a:lstStyle><a:lvl1pPr><a:defRPr" + Attr("sz", boxFace.size) + "><a:latin " + boxFace.face +
+               "/></a:defRPr></a:lvl1pPr></a:lstStyle>";
+    } else {
+        xml += "<a:lstStyle/>";
+    }
     for (unsigned p = 0; p < paragraphs; ++p) {
         const CParagraph* paragraph = text.m_paragraphs.GetIndexParagraph(p);
         if (paragraph == nullptr) continue;
@@ -171,7 +198,7 @@ long CExcelDrawing::TextBody(CShape* shape, CText& text, std::string& xml) {
             // UTF-8 lead bytes from 0xD6 start the characters from U+0580 on.
             lastOther = std::any_of(out.begin(), out.end(),
                                     [](char c) { return static_cast<unsigned char>(c) >= 0xD6; });
-            std::string properties = RunProperties(run, "rPr", lastOther, true);
+            std::string properties = RunProperties(run, "rPr", lastOther, true, boxFace);
             if (properties != openProperties) {
                 closeRun();
                 openProperties = std::move(properties);
@@ -187,7 +214,7 @@ long CExcelDrawing::TextBody(CShape* shape, CText& text, std::string& xml) {
                    (direction != 0 ? "><a:defRPr kumimoji=\"1\" lang=\"en-US\"/></a:pPr>" : "/>");
         // The paragraph's end takes the size of its last run, which sets the
         // height of its line; its colour and face show nothing.
-        xml += runs + RunProperties(last, "endParaRPr", lastOther, false) + "</a:p>";
+        xml += runs + RunProperties(last, "endParaRPr", lastOther, false, boxFace) + "</a:p>";
     }
     if (paragraphs == 0) xml += "<a:p></a:p>";
     xml += "</xdr:txBody>";

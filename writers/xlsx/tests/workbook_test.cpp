@@ -347,13 +347,15 @@ TEST_F(WorkBookTest, TextOutsideTablesBecomesTextBoxesOfTheDrawing) {
     ASSERT_EQ(Write(kSpreadsheetReading), 0);
     const std::string drawing = Part("xl/drawings/drawing1.xml");
     // Black, the box's own text colour, and a Roman face's character set
-    // are left unsaid; the paragraph's end carries only its size and style.
-    EXPECT_NE(
-        drawing.find("<a:r><a:rPr sz=\"1400\"><a:latin typeface=\"Times\"/></a:rPr><a:t>Heading &#38; "
-                     "&#60;notes&#62;</a:t></a:r><a:r><a:rPr sz=\"1400\" b=\"1\"><a:solidFill><a:srgbClr "
-                     "val=\"1F4E79\"/></a:solidFill><a:latin typeface=\"Times\"/></a:rPr><a:t> "
-                     "now</a:t></a:r><a:endParaRPr sz=\"1400\" b=\"1\"/></a:p>"),
-        std::string::npos)
+    // are left unsaid, the size and face of the box's first run are said
+    // once in its list style, and the paragraph's end carries only what
+    // its size and style add.
+    EXPECT_NE(drawing.find(
+                  "<a:lstStyle><a:lvl1pPr><a:defRPr sz=\"1400\"><a:latin typeface=\"Times\"/></a:defRPr>"
+                  "</a:lvl1pPr></a:lstStyle><a:p><a:r><a:rPr/><a:t>Heading &#38; &#60;notes&#62;</a:t></a:r>"
+                  "<a:r><a:rPr b=\"1\"><a:solidFill><a:srgbClr val=\"1F4E79\"/></a:solidFill></a:rPr><a:t> "
+                  "now</a:t></a:r><a:endParaRPr b=\"1\"/></a:p>"),
+              std::string::npos)
         << drawing;
     EXPECT_NE(drawing.find("sz=\"1400\""), std::string::npos) << drawing;
     // Latin text names its face once, not again for the other scripts.
@@ -377,7 +379,7 @@ TEST_F(WorkBookTest, LineFeedsInATextBoxBecomeLineBreaks) {
     AddTextBoxPage();
     ASSERT_EQ(Write(kSpreadsheetReading), 0);
     const std::string drawing = Part("xl/drawings/drawing1.xml");
-    const std::string props = "<a:rPr sz=\"1400\"><a:latin typeface=\"Times\"/></a:rPr>";
+    const std::string props = "<a:rPr/>";
     EXPECT_NE(drawing.find("<a:t>first line</a:t></a:r><a:br>" + props + "</a:br><a:r>" + props +
                            "<a:t>second</a:t></a:r>"),
               std::string::npos)

@@ -17,6 +17,8 @@
 #include "ooxml/XMLImages.h"
 
 class CDocument;
+class CFont;
+class CStyle;
 class CShape;
 class CText;
 
@@ -79,8 +81,18 @@ class CExcelDrawing {
     static std::string Frame(const CShape* shape, const ExcelSheetGeometry& geometry);
     // otherScripts: the run holds characters beyond the Latin, Greek and
     // Cyrillic letters, which take the East Asian and complex-script faces.
-    // faces: the colour and typefaces too, not only size and style.
-    std::string RunProperties(const void* run, const char* element, bool otherScripts, bool faces) const;
+    // faces: the colour and typefaces too, not only size and style. Size and
+    // Latin face equal to the box's are left to its list style.
+    struct BoxFace {
+        int64_t size = 0;  // hundredths of a point; 0 for none
+        std::string face;  // the Latin face's attributes (as Face gives them); empty for none
+    };
+    std::string RunProperties(const void* run, const char* element, bool otherScripts, bool faces,
+                              const BoxFace& box) const;
+    // The run's font when it has a name, else null (borrowed from the model).
+    const CFont* FontOf(const CStyle* run) const;
+    // `typeface="…"` (escaped) and a character set other than the Roman one.
+    std::string Face(const CFont* font) const;
 
     CDocument* m_document = nullptr;
     CFileWriter* m_package = nullptr;
