@@ -195,7 +195,8 @@ long ConverFileThread(tparam* p) {
     }
     if (fd >= 0) close(fd);
     p->result = result;
-    appcore::fa_end_progress_loop();
+    // The waiting thread sees the result and ends the window's loop itself:
+    // windows are the GUI thread's alone.
     return result;
 }
 
@@ -285,7 +286,7 @@ long fa_convert_file_using_server(fa_core_handle data, const FSSpec* dest, int32
             end_worker_read();
         }
         worker.join();
-        pr.event_loop_on = 0;
+        appcore::fa_end_progress_loop();
         g_converting = false;
         result = pr.cancel_flag.load() ? k_fa_cancelled : p.result;
         if (result == 0 && e->doc_info) UpdateTypeFaceDatabase(e->doc_info, e->adv_options, e->tfl_options);

@@ -3,6 +3,7 @@
 // of the conversion list and the toolbar item, through the real runtime.
 #include <gtest/gtest.h>
 
+#include <QTimer>
 #include <cstring>
 #include <fstream>
 
@@ -14,10 +15,13 @@
 #include "gui/toolbar.h"
 #include "methods.h"
 #include "plugin/dragdrop.h"
+#include "plugin/entries.h"
 #include "plugin/fonts.h"
 #include "plugin/progress.h"
 #include "plugin/runtime.h"
+#include "plugin/server_client.h"
 #include "plugin/toolbar_item.h"
+#include "scripted_server.h"
 #include "testkit/testkit.h"
 
 namespace {
@@ -255,6 +259,36 @@ TEST(AppcoreDrag, TheWindowsDragStateFollowsDropsAndTheDropAreas) {
     EXPECT_EQ((*data)->drag.rectangles, nullptr);
     EXPECT_EQ((*data)->drag.window, 0);
     EXPECT_FALSE(d.DropFiles(w, {file}, 40, 40)) << "the handlers are gone";
+    fa_quit(data);
+}
+
+// A conversion through the server that the user cancels in the progress
+// window: the wait delivers the window's events, the click ends it, and the
+// server is told once.
+TEST_F(AppcoreProgress, CancelInTheWindowStopsAConversionThroughTheServer) {
+    ProgressWindow w;
+    testkit::TempDir dir("progress-server");
+    setenv("TV_SERVER_INFO_DIR", (dir.path() / "server").c_str(), 1);
+    appcore_test::ScriptedServer server((dir.path() / "server").string());
+    server.answer = [&](int) { server.wait_for_cancel(); };
+    const unsigned char name[] = "\x04Main";
+    const int32_t token = fa_init_core_handle(name, 0);
+    fa_core_handle data = fa_core_from_token(token);
+    Handle list = NewHandleClear(sizeof(fa_plug_in_info));
+    auto* e = reinterpret_cast<fa_plug_in_info*>(*list);
+    (*data)->conversion_list = list;
+    e->unique_id = 1;
+    e->source_object_type = k_object_wp;
+    ASSERT_EQ(tvmac_PathMakeFSSpec(dir.write("a.pdf", "%PDF").c_str(), &e->file_spec), noErr);
+    FSSpec dest{};
+    ASSERT_EQ(tvmac_PathMakeFSSpec(dir.write("a.txt", "").c_str(), &dest), noErr);
+    appcore::fa_set_status_dialog_windowptr(w.Handle(), w.cancel->Handle());
+    QTimer::singleShot(200, [&] { d.Click(w.cancel); });
+    EXPECT_EQ(fa_convert_file_using_server(data, &dest, 1, nullptr, false, false), k_fa_cancelled);
+    EXPECT_TRUE(server.wait_for_cancel());
+    EXPECT_EQ(server.cancels.size(), 1u);
+    EXPECT_EQ(appcore::progress().event_loop_on, 0);
+    unsetenv("TV_SERVER_INFO_DIR");
     fa_quit(data);
 }
 

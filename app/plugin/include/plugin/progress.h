@@ -1,7 +1,7 @@
 // The progress window of a read or a conversion. The window belongs to the
 // application; the plug-in watches its Cancel button and gives the reading
 // engine a callback through which the user stops a read. The server
-// client's worker ends the window's modal loop when it is done.
+// client ends the window's modal loop once its worker is done.
 #pragma once
 
 #include <atomic>
@@ -18,8 +18,8 @@ struct progress_record {
     uint32_t last_look = 0;      // ticks at the last look at the event queue
     int32_t handler = 0;         // the installed mouse-down handler, 0 when none
     int32_t error = 0;           // 0, or k_user_cancelled once the user asked to stop
-    // Set by a click on Cancel (main thread), read and cleared by the server
-    // client's worker: atomic, as both threads touch them.
+    // Set by a click on Cancel (main thread), read by the server client's
+    // worker: atomic, as both threads touch them.
     std::atomic<uint8_t> cancel_flag{0};
     std::atomic<uint8_t> event_loop_on{0};  // while the server client runs the modal loop
     // Kept for the progress display: connecting, reading, source file,
@@ -47,8 +47,9 @@ void fa_handle_carbon_event_for_barber_pole_processing(void* window, int32_t x, 
 // 16 without one.
 int32_t fa_handle_barber_pole_event(void* a, void* b, void* data);
 
-// Ends the registered window's modal loop when it runs (the server client's
-// worker when it is done); a second call finds the loop ended.
+// Ends the registered window's modal loop when it runs (the server client,
+// on the GUI thread, once its worker is done); a second call finds the loop
+// ended.
 void fa_end_progress_loop();
 
 }  // namespace appcore
