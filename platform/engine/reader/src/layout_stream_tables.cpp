@@ -995,6 +995,17 @@ bool stacked(const rect& a, const rect& b, float gap_limit) {
 
 std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vector<table> found,
                                          float page_width) {
+    // A drawn grid that holds no text (the mesh of a figure) is a drawing,
+    // not a table: set in the flow, it would push the figure off its page.
+    found.erase(std::remove_if(found.begin(), found.end(),
+                               [&](const table& t) {
+                                   return std::none_of(lines.begin(), lines.end(), [&](const text_line& l) {
+                                       const float cx = l.box.cx(), cy = l.box.cy();
+                                       return cx > t.box.x0 && cx < t.box.x1 && cy > t.box.y0 &&
+                                              cy < t.box.y1;
+                                   });
+                               }),
+                found.end());
     if (lines.size() > k_max_lines) return found;
     size_t drawn = found.size();
     for (table& t : found) {

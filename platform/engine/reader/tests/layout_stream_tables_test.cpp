@@ -147,6 +147,14 @@ TEST(TablesFromAlignment, DrawnTableWithoutColumnRulesTakesTheTextsColumns) {
     ASSERT_EQ(tables.size(), 1u);
     EXPECT_EQ(tables[0].cols(), 2);
     EXPECT_EQ(tables[0].cells.size(), 1u);
+    // A ruled grid that holds no text (the mesh of a figure) is no table.
+    table mesh = grid;
+    mesh.box = {300, 400, 330, 480};
+    mesh.col_x = {300, 330};
+    mesh.row_y = {400, 405, 411, 480};
+    tables = tables_from_alignment(lines, {grid, mesh}, 612);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_FLOAT_EQ(tables[0].box.x0, 30);
 }
 
 TEST(TablesFromAlignment, DrawnColumnHoldingFiguresSideBySideIsSplit) {
