@@ -838,6 +838,8 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                                       : kStepGuess * std::max(size, psize);
             float gap = expected * kGapFactor + kGapSlack;
             bool size_change = std::fabs(size - psize) > kSizeChange * std::max(size, psize);
+            const bool stopped_short =
+                prev.box.x1 < col.x1 - kShortLine * col.width() - size && col.width() > kWideColumnEm * size;
             auto short_of = [&](const text_line& t) {
                 return t.box.x1 < col.x1 - kShortLine * col.width() - std::max(kMinLineSize, t.size());
             };
@@ -854,14 +856,13 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                 start = true;  // a short line in a face of its own: a heading, or the text after one
             else if (item_x >= 0 && near(l.box.x0, item_x, kItemTextTolerance) && d > 0 && d <= gap &&
                      !size_change)
-                start = false;  // an item's text goes on under its first word
+                start = stopped_short;  // an item's text goes on under its first word, unless the
+                                        // line before ended short: the item ended there
             else if (d <= 0 || d > gap)
                 start = true;  // a wider gap, or a jump back up
             else if (size_change)
                 start = true;  // a heading and its text
-            else if (prev.box.x1 < col.x1 - kShortLine * col.width() - size &&
-                     l.box.x0 <= prev.box.x0 + size && cur.lines.size() >= 1 &&
-                     col.width() > kWideColumnEm * size)
+            else if (stopped_short && l.box.x0 <= prev.box.x0 + size)
                 start = true;  // the previous line stopped short: its paragraph ended
             else if (l.box.x0 > prev.box.x0 + kIndentEm * size && cur.lines.size() > 1 &&
                      (near(prev.box.x0, cur.lines[cur.lines.size() - 2].box.x0, kSameIndent) ||

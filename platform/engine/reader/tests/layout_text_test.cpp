@@ -315,6 +315,25 @@ TEST(BuildParagraphs, BulletsStartParagraphsAndHangTheirText) {
     EXPECT_EQ(paras[3].lines.size(), 1u);
 }
 
+// A line under an item's text that follows a short line of that item is
+// text of its own after the list; after a full line it is the item's.
+TEST(BuildParagraphs, TextUnderAnItemThatEndedShortIsItsOwn) {
+    rect col{38, 0, 540, 800};
+    std::vector<text_line> lines = {
+        make_line(U"\u2022", 38, 100),
+        make_line(U"z: tzoom. Loads a page.", 49, 100),
+        make_line(U"These are tests that run", 49, 112),
+        make_line(U"\u2022", 38, 124),
+        make_line(std::u32string(88, U'x'), 49, 124),
+        make_line(U"the rest of the item", 49, 136),
+    };
+    std::vector<paragraph> paras = build_paragraphs(lines, col);
+    ASSERT_EQ(paras.size(), 3u);
+    EXPECT_EQ(paras[0].lines.size(), 1u);
+    EXPECT_EQ(paras[1].lines.size(), 1u);
+    EXPECT_EQ(paras[2].lines.size(), 2u);
+}
+
 TEST(BuildParagraphs, AlignmentFromLineEdges) {
     rect col{0, 0, 200, 800};
     struct {
