@@ -51,6 +51,9 @@ TEST(Fidelity, RealDocumentsKeepTheirPagesWordsOrderAndInk) {
         // A paper's title page: names, affiliations and addresses centred
         // line by line stay the lines the page broke them into.
         {"bug1885505", 0.99, 0.99, 0.95},
+        // A manual's pages: headings in a face of their own after list
+        // items, and text after a list, stand apart from the items.
+        {"file_pdfjs_test", 0.99, 0.99, 0.95},
     };
     testkit::TempDir out("fidelity");
     std::string command = testkit::fidelity_command(out.path().string()) + " -c " +
