@@ -320,11 +320,10 @@ long CWordText::WriteRun(CStyle* style, short kind) {
     long err = m_wrapper.NewHandle(&converted, 0);
     if (err != 0) return err;
     err = ConvertToXMLText(converted, style);
-    std::string text;
-    if (err == 0) {
-        const long size = m_wrapper.GetHandleSize(converted);
-        text = word_text::ValidateXMLData(std::string(*converted, static_cast<std::size_t>(size)));
-    }
+    // The handle goes whether or not the conversion filled it.
+    const long size = err == 0 ? m_wrapper.GetHandleSize(converted) : 0;
+    const std::string text =
+        word_text::ValidateXMLData(std::string(*converted, static_cast<std::size_t>(size)));
     m_wrapper.DisposeHandle(&converted);
     if (err != 0) return err;
     if (kind == word_run::kText && text.empty()) return 0;

@@ -19,37 +19,33 @@ long CFont::GetNameLength() const { return m_name ? m_wrapper.GetPtrSize(m_name)
 
 long CFont::SetFontRecord(char** name, short fontId, CTextConversions& conversions, unsigned char keepBytes) {
     char** work = nullptr;
-    long err = m_wrapper.NewHandle(&work, 0);
-    if (err != 0) return err;
-    long nameSize = m_wrapper.GetHandleSize(name);
-    if (nameSize <= 0) {
-        m_wrapper.DisposeHandle(&work);
-        return 0;
-    }
-    if (keepBytes) {
-        long size = nameSize;
-        err = m_wrapper.SetHandleSize(work, &size);
-        if (err == 0) std::memcpy(*work, *name, static_cast<size_t>(nameSize));
-    } else {
-        err = conversions.ConvertToUTF8(name, work, fontId, true);
-    }
-    if (err == 0) {
-        long size = m_wrapper.GetHandleSize(work);
-        char* block = nullptr;
-        err = m_wrapper.NewPointer(&block, size);
-        if (err == 0) {
-            if (size > 0) std::memcpy(block, *work, static_cast<size_t>(size));
-            m_name = block;
+    if (long err = m_wrapper.NewHandle(&work, 0); err != 0) return err;
+    const long nameSize = m_wrapper.GetHandleSize(name);
+    // The name as the model keeps it (the engine's bytes, or UTF-8), through
+    // the work handle.
+    auto keep = [&]() -> long {
+        if (keepBytes) {
+            long size = nameSize;
+            if (long err = m_wrapper.SetHandleSize(work, &size); err != 0) return err;
+            std::memcpy(*work, *name, static_cast<size_t>(nameSize));
+        } else if (long err = conversions.ConvertToUTF8(name, work, fontId, true); err != 0) {
+            return err;
         }
-    }
+        const long size = m_wrapper.GetHandleSize(work);
+        char* block = nullptr;
+        if (long err = m_wrapper.NewPointer(&block, size); err != 0) return err;
+        if (size > 0) std::memcpy(block, *work, static_cast<size_t>(size));
+        m_name = block;
+        return 0;
+    };
+    const long kept = nameSize > 0 ? keep() : 0;
     m_wrapper.DisposeHandle(&work);
-    if (err != 0) return err;
+    if (kept != 0 || nameSize <= 0) return kept;
 
     m_charset = static_cast<uint8_t>(CCommonUtilities::FontIDToCharset(fontId) & 0xFF);
     // The symbol test reads the engine's own bytes, NUL-terminated.
     char* terminated = nullptr;
-    err = m_wrapper.NewPointer(&terminated, nameSize + 1);
-    if (err != 0) return err;
+    if (long err = m_wrapper.NewPointer(&terminated, nameSize + 1); err != 0) return err;
     std::memcpy(terminated, *name, static_cast<size_t>(nameSize));
     terminated[nameSize] = '\0';
     if (CCommonUtilities::IsSymbolicFont(terminated) == 1) m_charset = 2;
