@@ -12,7 +12,7 @@ namespace pdfimage {
 namespace {
 
 constexpr long kAllocNoRoom = 12291;  // 0x3003
-constexpr long kAllocTooBig = 16384;  // 0x4000
+constexpr long kAllocTooBig = tv_err::kNoMemory;
 constexpr long kAllocNoBlock = -2101;
 
 struct subformat {

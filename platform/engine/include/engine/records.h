@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "mac/errors.h"
 #include "mac/utils.h"
 
 #pragma pack(push, 1)
@@ -266,7 +267,7 @@ static_assert(offsetof(equirey_info, page_list) == 180);
 
 // Outcomes of selector 6.
 namespace nuvik_enquiry {
-constexpr long kNotThisReader = 65541;
+constexpr long kNotThisReader = tv_err::kNotThisReader;
 constexpr long kReadFailedPartly = 65545;
 }  // namespace nuvik_enquiry
 

@@ -7,10 +7,12 @@
 
 #include <string>
 
+#include "mac/errors.h"
+
 namespace testkit {
 
 // The code a refused allocation answers: the engine's "not a valid block".
-constexpr long kAllocationRefused = 8192;
+constexpr long kAllocationRefused = tv_err::kBadBlock;
 
 namespace host {
 
