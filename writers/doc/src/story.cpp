@@ -17,7 +17,7 @@ namespace {
 
 constexpr char16_t kParagraphMark = 0x0D, kCellMark = 0x07, kPageBreak = 0x0C, kLineBreak = 0x0B,
                    kNoteMark = 0x02;
-constexpr uint16_t kSprmCFSpec = 0x0855, kSprmCIss = 0x2A48, kSprmCPicLocation = 0x6A03;
+constexpr uint16_t kSprmCFSpec = 0x0855, kSprmCIss = 0x2A48, kSprmCPicLocation = 0x6A03, kSprmCKul = 0x2A3E;
 constexpr char16_t kPictureMark = 0x01, kDrawingMark = 0x08, kCommentMark = 0x05;
 // Field marks; the hyperlink field's type and the end's flag that the field
 // has a separator.
@@ -113,6 +113,14 @@ class StoryBuilder {
     // Hyperlink fields: the field's start, instruction and separator; its
     // end. A link's target as UTF-16 (empty for none).
     long open_link(const std::u16string& target);
+    // A link's text looks as its run (`style`) does: readers underline a
+    // link's text of their own accord unless its properties say otherwise.
+    static void link_look(Bytes& chars, const uint8_t* style) {
+        const uint32_t face = style ? tv::read_u32_le(style + c_style::kStyleOff) : 0;
+        if (face & (c_style::kUnderline | c_style::kDoubleUnderline)) return;
+        put16(chars, kSprmCKul);
+        put8(chars, 0);
+    }
     long close_link();
     // Furigana: an EQ field from the furigana template whose instruction
     // sets the reading over the base text that follows; its end.
@@ -623,6 +631,7 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
             ++start;
         const uint8_t* style = a.runs ? a.runs + run * c_style::kRecordSize : nullptr;
         Bytes chars = style ? character_sprms(style) : Bytes{};
+        if (link_end_ >= 0 && p < link_end_) link_look(chars, style);
         const int converter =
             style ? select_converter(font_to_script(tv::read_i16_le(style + c_style::kFontIdOff))) : 0;
         if (chars != current_chars_ || converter != pending_converter_) {
@@ -665,6 +674,7 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
                         : to;
                 if (long rc = open_link(target)) return rc;
                 link_end_ = std::min(run_end, to);
+                link_look(current_chars_, style);
                 break;
             }
         // Ends the paragraph of this byte with `mark`, with its properties.

@@ -204,6 +204,8 @@ TEST_F(Writer, CommentsKeepTheirTextAndAuthor) {
     EXPECT_NE(odt.find("<dc:creator>Ada</dc:creator>"), std::string::npos) << odt;
     EXPECT_NE(odt.find("a remark"), std::string::npos) << odt;
     EXPECT_NE(odt.find("xlink:href=\"https://example.org"), std::string::npos) << odt;
+    // The link's text keeps its run's look: no underline of the reader's.
+    EXPECT_NE(odt.find("style:text-underline-style=\"none\""), std::string::npos) << odt;
 }
 
 // Each section has its own header stories, after the first section's.
