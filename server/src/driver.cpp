@@ -144,8 +144,8 @@ long convert_file(server_context& ctx, FSRef* source, FSRef* destination, conver
     // Form fields as their values in the text for the writers that make no
     // controls of them; set after the rework, whose masks are for the
     // caller's own choices.
-    if (!images &&
-        conversion_kind::takes_static_form(reinterpret_cast<const char*>(writer->name + 1), writer->name[0]))
+    if (!images && conversion_kind::takes_static_form(reinterpret_cast<const char*>(writer->name + 1),
+                                                      writer->name[0], options->kind))
         options->kind |= conversion_kind::kStaticForm;
 
     const fa_filters_record* reader = fa_filter_at(engine.readers.list, 0);

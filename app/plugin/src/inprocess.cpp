@@ -182,7 +182,8 @@ long fa_open_before_read(fa_core_handle data, int32_t id, bool* same, FSSpec* so
     // Writers that make no controls of form fields are given their values
     // in the text, as the conversion server gives them.
     if (writer && !gr && !(c.options->kind & (conversion_kind::kOnlyImages | conversion_kind::kPageImages)) &&
-        conversion_kind::takes_static_form(reinterpret_cast<const char*>(writer->name + 1), writer->name[0]))
+        conversion_kind::takes_static_form(reinterpret_cast<const char*>(writer->name + 1), writer->name[0],
+                                           c.options->kind))
         c.options->kind |= conversion_kind::kStaticForm;
     *same = writer && reader->file_type != k_type_text && reader->file_type == writer->file_type &&
             std::memcmp(reader->further, writer->further, 4) == 0;

@@ -454,10 +454,6 @@ int convert(const options_t& o, const engine_list& readers, const engine_list& d
         opts->kind = with_reading_choices(kind_for(*w), o);
     // A page drawn as one picture for a document writer takes the resolution too.
     if (!image && o.page_image && o.resolution) opts->resolution = o.resolution;
-    // Form fields as their values in the text for the writers that make no
-    // controls of them.
-    if (!image && conversion_kind::takes_static_form(w->name.data(), w->name.size()))
-        opts->kind |= conversion_kind::kStaticForm;
     if (opts->kind & conversion_kind::kSpreadsheet) opts->write_options = workbook_write_options(o);
     if (o.separate_layers) opts->word104 |= kSeparateLayers;
     if (opts->kind & conversion_kind::kWebPage) {
@@ -469,6 +465,10 @@ int convert(const options_t& o, const engine_list& readers, const engine_list& d
     // or from 1 (option bit 0x40).
     if (image && !(opts->kind & 0x80)) opts->kind |= 0x40;
     if (o.retain_layout && !image && !o.page_image) opts->kind |= conversion_kind::kRetainLayout;
+    // Form fields as their values in the text for the writers that make no
+    // controls of them.
+    if (!image && conversion_kind::takes_static_form(w->name.data(), w->name.size(), opts->kind))
+        opts->kind |= conversion_kind::kStaticForm;
     // A web page of only its pictures asks for them as the server's clients do.
     if (o.images_only && (opts->kind & conversion_kind::kWebPage))
         opts->kind |= conversion_kind::kExtractImages;

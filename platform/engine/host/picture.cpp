@@ -18,6 +18,7 @@
 #include "engine/picture_container.h"
 #include "host_internal.h"
 #include "image/encode.h"
+#include "mac/utf8.h"
 
 // jpeglib.h needs size_t and FILE declared before it.
 // clang-format off
@@ -424,6 +425,28 @@ void outline(cairo_t* cr, const shape_view& v) {
     }
 }
 
+// The whole degrees (clockwise) a picture frame is turned by; 0 for any
+// other shape.
+int turn_of(const shape_view& v) {
+    if (v.h.kind != nuvik::pci_kind::kPictureRotated) return 0;
+    uint32_t len = 0;
+    const uint8_t* t = v.prop(nuvik::pci_tag::kTransform, &len);
+    if (!t || len < 10) return 0;
+    int16_t degrees = 0;
+    std::memcpy(&degrees, t + 8, sizeof degrees);
+    return degrees % 360;
+}
+
+// The box a shape covers on the page: its bounds, turned with a picture
+// frame's turn.
+void covered_bounds(const shape_view& v, double* top, double* left, double* bottom, double* right) {
+    *top = std::min(v.h.top, v.h.bottom);
+    *bottom = std::max(v.h.top, v.h.bottom);
+    *left = std::min(v.h.left, v.h.right);
+    *right = std::max(v.h.left, v.h.right);
+    if (int degrees = turn_of(v)) nuvik::pci_turned_bounds(degrees, top, left, bottom, right);
+}
+
 void draw_shape(cairo_t* cr, const shape_view& v) {
     const afs_pci_shape_header& h = v.h;
     if (h.kind == nuvik::pci_kind::kPicture || h.kind == nuvik::pci_kind::kPictureRotated) {
@@ -432,7 +455,14 @@ void draw_shape(cairo_t* cr, const shape_view& v) {
             double w = h.right - h.left, ht = h.bottom - h.top;
             if (iw > 0 && ih > 0 && w > 0 && ht > 0) {
                 cairo_save(cr);
-                cairo_translate(cr, h.left, h.top);
+                // A picture frame turns about its centre.
+                if (int degrees = turn_of(v)) {
+                    cairo_translate(cr, h.left + w / 2, h.top + ht / 2);
+                    cairo_rotate(cr, degrees * M_PI / 180.0);
+                    cairo_translate(cr, -w / 2, -ht / 2);
+                } else {
+                    cairo_translate(cr, h.left, h.top);
+                }
                 cairo_scale(cr, w / iw, ht / ih);
                 cairo_set_source_surface(cr, img, 0, 0);
                 cairo_paint(cr);
@@ -469,6 +499,207 @@ void draw_shape(cairo_t* cr, const shape_view& v) {
         }
     }
     cairo_new_path(cr);
+}
+
+// --- text inside the picture ------------------------------------------------
+
+// The web-page writer's text callbacks (bytes 32 and 96 of its request, its
+// state at byte 40): high bytes of a script font mapped in place, and the
+// Unicode units standing at a position of an area's text.
+struct text_callbacks {
+    bool (*hiansi)(void* state, unsigned char* text, long length, unsigned int font_number) = nullptr;
+    long (*unicode)(void* state, void* out, unsigned int length, unsigned int area,
+                    unsigned int position) = nullptr;
+    void* state = nullptr;
+};
+
+struct text_look {
+    double size = 10;
+    nuvik::afs_pci_rgb colour{};
+    bool bold = false, italic = false;
+};
+
+void set_font(cairo_t* cr, const text_look& look) {
+    cairo_select_font_face(cr, "sans-serif", look.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+                           look.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, look.size);
+    set_rgb(cr, look.colour);
+}
+
+// One line of text with its left edge at x and its middle at y, clipped to
+// the box it belongs to.
+void show_line(cairo_t* cr, const std::string& utf8, double x, double middle, bool centred, double box_left,
+               double box_right) {
+    if (utf8.empty()) return;
+    cairo_text_extents_t ext;
+    cairo_text_extents(cr, utf8.c_str(), &ext);
+    cairo_font_extents_t font;
+    cairo_font_extents(cr, &font);
+    if (centred) x = (box_left + box_right) / 2 - ext.x_advance / 2;
+    cairo_move_to(cr, x, middle + (font.ascent - font.descent) / 2);
+    cairo_show_text(cr, utf8.c_str());
+    cairo_new_path(cr);
+}
+
+// The look of a shape's first text run: its size and colour (a control's
+// run holds no text, only how its text is set); `fallback` points when none.
+text_look first_run_look(const shape_view& v, double fallback) {
+    text_look look;
+    look.size = fallback;
+    uint32_t len = 0;
+    if (const uint8_t* runs = v.prop(nuvik::pci_tag::kTextRuns, &len);
+        runs && len >= sizeof(afs_pci_shape_text_prop)) {
+        afs_pci_shape_text_prop run = nuvik::pci_record_from<afs_pci_shape_text_prop>(runs, len);
+        if (std::isfinite(run.size) && run.size > 1 && run.size < 500) look.size = run.size;
+        look.colour = run.colour;
+        look.bold = (run.flags & pci_text_flag::kBold) != 0;
+        look.italic = (run.flags & pci_text_flag::kItalic) != 0;
+    }
+    return look;
+}
+
+// A form control as the page shows it filled in: a text's value, a
+// button's caption, the mark of a checked box, the chosen entries of a list.
+// A password's value never reaches the container.
+void draw_control_text(cairo_t* cr, const shape_view& v) {
+    uint32_t len = 0;
+    const uint8_t* stored = v.prop(nuvik::kFormFieldTag, &len);
+    nuvik::pci_form_field f;
+    if (!stored || !nuvik::pci_load_form_field(stored, len, f)) return;
+    const afs_pci_shape_header& h = v.h;
+    const double t = std::min(h.top, h.bottom), b = std::max(h.top, h.bottom);
+    const double l = std::min(h.left, h.right), r = std::max(h.left, h.right);
+    const double w = r - l, ht = b - t;
+    if (!(w > 0 && ht > 0)) return;
+    text_look look = first_run_look(v, std::max(4.0, std::min(12.0, ht * 0.7)));
+    cairo_save(cr);
+    cairo_rectangle(cr, l, t, w, ht);
+    cairo_clip(cr);
+    cairo_new_path(cr);
+    set_font(cr, look);
+    const double inset = std::min(2.0, w / 4);
+    switch (h.kind) {
+        case nuvik::pci_form_kind::kCheckBox:
+        case nuvik::pci_form_kind::kRadioButton:
+            if (f.checked) {
+                const double side = std::min(w, ht), cx = l + w / 2, cy = t + ht / 2;
+                if (h.kind == nuvik::pci_form_kind::kRadioButton) {
+                    cairo_arc(cr, cx, cy, side * 0.25, 0, 2 * M_PI);
+                    cairo_fill(cr);
+                } else {
+                    cairo_set_line_width(cr, std::max(0.5, side * 0.12));
+                    cairo_move_to(cr, cx - side * 0.3, cy);
+                    cairo_line_to(cr, cx - side * 0.08, cy + side * 0.25);
+                    cairo_line_to(cr, cx + side * 0.32, cy - side * 0.28);
+                    cairo_stroke(cr);
+                }
+            }
+            break;
+        case nuvik::pci_form_kind::kPushButton:
+            show_line(cr, tv::utf8_from_utf16(f.value), l, t + ht / 2, true, l, r);
+            break;
+        case nuvik::pci_form_kind::kTextArea: {
+            // Lines from the top, as many as the box holds.
+            const std::string text = tv::utf8_from_utf16(f.value);
+            double y = t + inset + look.size * 0.6;
+            size_t start = 0;
+            while (start <= text.size() && y < b) {
+                size_t end = text.find_first_of("\r\n", start);
+                if (end == std::string::npos) end = text.size();
+                show_line(cr, text.substr(start, end - start), l + inset, y, false, l, r);
+                y += look.size * 1.2;
+                start = end + 1;
+                if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ++start;
+            }
+            break;
+        }
+        case nuvik::pci_form_kind::kListBox:
+        case nuvik::pci_form_kind::kMultipleListBox: {
+            // The entries one a line, the chosen ones on a light ground.
+            double y = t + inset;
+            const double line = look.size * 1.2;
+            for (size_t i = 0; i < f.items.size() && y < b; ++i, y += line) {
+                if (std::find(f.selected.begin(), f.selected.end(), int64_t(i)) != f.selected.end()) {
+                    cairo_set_source_rgb(cr, 0.8, 0.87, 1.0);
+                    cairo_rectangle(cr, l, y, w, line);
+                    cairo_fill(cr);
+                    set_rgb(cr, look.colour);
+                }
+                show_line(cr, tv::utf8_from_utf16(f.items[i]), l + inset, y + line / 2, false, l, r);
+            }
+            break;
+        }
+        case nuvik::pci_form_kind::kComboBox: {
+            std::u16string shown = f.value;
+            if (shown.empty() && !f.selected.empty() && f.selected[0] >= 0 &&
+                size_t(f.selected[0]) < f.items.size())
+                shown = f.items[size_t(f.selected[0])];
+            show_line(cr, tv::utf8_from_utf16(shown), l + inset, t + ht / 2, false, l, r);
+            break;
+        }
+        case nuvik::pci_form_kind::kTextField:
+            show_line(cr, tv::utf8_from_utf16(f.value), l + inset, t + ht / 2, false, l, r);
+            break;
+        default:
+            break;
+    }
+    cairo_restore(cr);
+}
+
+// A shape's own 8-bit text, run by run, each run a line from the top of the
+// shape. A run's bytes go through the caller's mapping of its font's high
+// bytes; each "__" stands for a Unicode unit, which the caller gives from
+// the text of the area the shape names (two bytes of text for each unit).
+void draw_shape_text(cairo_t* cr, const shape_view& v, const text_callbacks& calls) {
+    uint32_t text_len = 0, runs_len = 0, run_count = 0, link_len = 0;
+    const uint8_t* text = v.prop(nuvik::pci_tag::kTextBytes, &text_len);
+    const uint8_t* runs = v.prop(nuvik::pci_tag::kTextRuns, &runs_len, &run_count);
+    if (!text || text_len == 0 || !runs) return;
+    const uint8_t* link = v.prop(nuvik::pci_tag::kTextLink, &link_len);
+    int64_t area = -1;
+    if (link && link_len >= 8) std::memcpy(&area, link, 8);
+    const afs_pci_shape_header& h = v.h;
+    const double t = std::min(h.top, h.bottom), b = std::max(h.top, h.bottom);
+    const double l = std::min(h.left, h.right), r = std::max(h.left, h.right);
+    cairo_save(cr);
+    cairo_rectangle(cr, l, t, r - l, b - t);
+    cairo_clip(cr);
+    cairo_new_path(cr);
+    const size_t n =
+        std::min<size_t>(runs_len / sizeof(afs_pci_shape_text_prop), run_count ? run_count : ~0u);
+    double y = t;
+    for (size_t i = 0; i < n && y < b; ++i) {
+        afs_pci_shape_text_prop run;
+        std::memcpy(&run, runs + i * sizeof run, sizeof run);
+        if (run.text_offset >= text_len) continue;
+        const uint32_t length = std::min<uint32_t>(run.text_length, text_len - run.text_offset);
+        std::vector<unsigned char> bytes(text + run.text_offset, text + run.text_offset + length);
+        if (calls.hiansi && !bytes.empty())
+            calls.hiansi(calls.state, bytes.data(), long(bytes.size()), run.font_index);
+        std::string utf8;
+        for (size_t k = 0; k < bytes.size(); ++k) {
+            if (bytes[k] == '_' && k + 1 < bytes.size() && bytes[k + 1] == '_' && calls.unicode &&
+                area >= 0) {
+                uint16_t unit = 0;
+                if (calls.unicode(calls.state, &unit, 2, unsigned(area), unsigned(run.text_offset + k)) ==
+                    1) {
+                    tv::append_utf8(utf8, unit >= 0xD800 && unit < 0xE000 ? U'\uFFFD' : char32_t(unit));
+                    ++k;
+                    continue;
+                }
+            }
+            utf8 += roman_to_utf8(reinterpret_cast<const char*>(&bytes[k]), 1);
+        }
+        text_look look;
+        look.size = std::isfinite(run.size) && run.size > 1 && run.size < 500 ? run.size : 10;
+        look.colour = run.colour;
+        look.bold = (run.flags & pci_text_flag::kBold) != 0;
+        look.italic = (run.flags & pci_text_flag::kItalic) != 0;
+        set_font(cr, look);
+        show_line(cr, utf8, l, y + look.size * 0.6, false, l, r);
+        y += look.size * 1.2;
+    }
+    cairo_restore(cr);
 }
 
 // Appends to the caller's list of temporary picture files (a pointer block
@@ -541,8 +772,8 @@ long render(nuvik::pci_render_request* req, const int64_t* own_resolution) {
         if (!std::isfinite(v.h.top) || !std::isfinite(v.h.left) || !std::isfinite(v.h.bottom) ||
             !std::isfinite(v.h.right))
             return;
-        double t = std::min(v.h.top, v.h.bottom), b = std::max(v.h.top, v.h.bottom);
-        double l = std::min(v.h.left, v.h.right), r = std::max(v.h.left, v.h.right);
+        double t, l, b, r;
+        covered_bounds(v, &t, &l, &b, &r);
         if (!any) {
             top = t;
             left = l;
@@ -581,10 +812,24 @@ long render(nuvik::pci_render_request* req, const int64_t* own_resolution) {
     cairo_translate(cr, -left, -top);
     index = 0;
     std::vector<std::array<uint8_t, kFileRecordSize>> picture_files;
+    text_callbacks calls;
+    if (req->word32 != 0) {
+        std::memcpy(&calls.hiansi, &req->word32, sizeof calls.hiansi);
+        calls.state = req->filter_record;
+    }
+    static_assert(sizeof calls.unicode <= sizeof req->bytes96);
+    std::memcpy(&calls.unicode, req->bytes96, sizeof calls.unicode);
+    if (calls.unicode) calls.state = req->filter_record;
     for_each_shape(h, [&](const uint8_t* p, uint64_t len) {
         if (!wanted()) return;
         shape_view v = view_of(p, len);
         draw_shape(cr, v);
+        // Text that belongs to the drawing: a control's value, a shape's own
+        // text.
+        if (nuvik::pci_is_form_kind(v.h.kind))
+            draw_control_text(cr, v);
+        else
+            draw_shape_text(cr, v, calls);
         size_t have = 0;
         if (const uint8_t* info = picture_record(v, &have)) {
             std::array<uint8_t, kFileRecordSize> copy{};

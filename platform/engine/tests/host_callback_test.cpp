@@ -21,6 +21,13 @@
 #include "mac/mac.h"
 #include "testkit/testkit.h"
 
+#ifdef TV_SANITIZE
+// Text drawn into pictures matches its font through the system's font
+// matching, which keeps its caches for the life of the process; that is
+// not a leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
 namespace {
 
 long cb(long selector, void* a, void* b) { return tv_host_callback(selector, a, b); }
@@ -779,6 +786,44 @@ TEST_F(HostTest, RenderFromTheCurrentShape) {
     unlink(png.c_str());
 }
 
+// Dark pixels (any channel under 128) of a rendered picture inside a box of
+// points (72 dots per inch: one pixel a point), its edges left out.
+int ink_in(const Picture& p, int left, int top, int right, int bottom) {
+    int n = 0;
+    for (int y = top + 2; y < bottom - 2 && y < p.height; ++y)
+        for (int x = left + 2; x < right - 2 && x < p.width; ++x) {
+            const uint32_t c = p.at(x, y);
+            n += ((c >> 16) & 0xFF) < 128 && ((c >> 8) & 0xFF) < 128 && (c & 0xFF) < 128;
+        }
+    return n;
+}
+
+// A picture file's record as the reader keeps it in a container: its
+// reference, then its share count.
+std::vector<uint8_t> file_record(const std::string& path, uint8_t share) {
+    FSRef file{};
+    EXPECT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &file, nullptr), noErr);
+    std::vector<uint8_t> record = le_bytes(&file, sizeof file);
+    record.insert(record.end(), {share, 0, 0, 0});
+    return record;
+}
+
+// The container drawn at 72 dots per inch (one pixel a point), read back.
+Picture render_at_72(Handle container, nuvik::pci_render_request req = {}) {
+    nuvik::afs_pict_container_ref ref{};
+    ref.picture = container;
+    req.ref = &ref;
+    req.file_type = tvmac_fcc("PNGf");
+    req.resolution = 72;
+    if (cb(85, &req, nullptr) != 0) return {};
+    const std::string out = path_of(*ref.result);
+    DisposeHandle(ref.result);
+    Picture p = read_png(out);
+    unlink(out.c_str());
+    if (req.temp_files) DisposePtr(static_cast<Ptr>(req.temp_files));
+    return p;
+}
+
 // The reader keeps a picture shape's file record (reference, then share
 // count) in the container itself: every delivery of the shape hands out a
 // handle of its own holding it, since the writer releases what it reads;
@@ -857,6 +902,152 @@ TEST_F(HostTest, PictureFileRecordInTheContainerComesAsAHandleEachTime) {
     DisposeHandle(listed);
     DisposePtr(list);
     DisposeHandle(container);
+}
+
+// A picture frame (kind 18) turned a quarter is drawn turned about its
+// centre: the picture drawn is as tall as the frame is wide.
+TEST_F(HostTest, RenderTurnsAPictureFrame) {
+    const testkit::TempDir folder("tvhost-turned");
+    const std::string png = (folder / "red.png").string();
+    ASSERT_TRUE(write_solid_png(png, 40, 20, 0xFF0000));
+    const std::vector<uint8_t> record = file_record(png, 1);
+    for (int degrees : {0, 90, -90, 45}) {
+        std::vector<uint8_t> data;
+        nuvik::pci_begin(data);
+        nuvik::afs_pci_shape_header pic{};
+        pic.kind = degrees ? nuvik::pci_kind::kPictureRotated : nuvik::pci_kind::kPicture;
+        pic.SetEdges(100, 100, 120, 140);
+        std::vector<uint8_t> transform(28, 0);
+        transform[8] = uint8_t(degrees & 0xFF);
+        transform[9] = uint8_t((degrees >> 8) & 0xFF);
+        nuvik::pci_append_shape(
+            data, pic,
+            {{nuvik::pci_tag::kPictureFile, 1, record}, {nuvik::pci_tag::kTransform, 1, transform}});
+        Handle container = nullptr;
+        PtrToHand(data.data(), &container, static_cast<long>(data.size()));
+        const Picture drawn = render_at_72(container);
+        DisposeHandle(container);
+        if (degrees == 45) {
+            // Its corners cut: the middle red, the box's corner white.
+            ASSERT_EQ(drawn.width, 43) << degrees;
+            EXPECT_EQ(drawn.at(21, 21), 0xFF0000u);
+            EXPECT_EQ(drawn.at(1, 1), 0xFFFFFFu);
+            continue;
+        }
+        const bool quarter = degrees != 0;
+        ASSERT_EQ(drawn.width, quarter ? 20 : 40) << degrees;
+        ASSERT_EQ(drawn.height, quarter ? 40 : 20) << degrees;
+        EXPECT_EQ(drawn.at(quarter ? 10 : 35, quarter ? 35 : 10), 0xFF0000u) << degrees;
+    }
+}
+
+// Drawn, a control shows what the page shows filled in: a text's value, a
+// button's caption, the mark of a checked box (none in an unchecked one),
+// a list's chosen entry.
+TEST_F(HostTest, RenderDrawsTheTextOfControls) {
+    struct control {
+        uint16_t kind;
+        std::u16string value;
+        bool checked;
+        bool inked;
+    } controls[] = {
+        {nuvik::pci_form_kind::kTextField, u"WWWW", false, true},
+        {nuvik::pci_form_kind::kPushButton, u"OK", false, true},
+        {nuvik::pci_form_kind::kCheckBox, u"", true, true},
+        {nuvik::pci_form_kind::kCheckBox, u"", false, false},
+        {nuvik::pci_form_kind::kRadioButton, u"", true, true},
+        {nuvik::pci_form_kind::kComboBox, u"", false, true},
+        {nuvik::pci_form_kind::kTextField, u"", false, false},
+    };
+    std::vector<uint8_t> data;
+    nuvik::pci_begin(data);
+    double top = 0;
+    for (const control& c : controls) {
+        nuvik::pci_form_field f;
+        f.value = c.value;
+        f.checked = c.checked;
+        if (c.kind == nuvik::pci_form_kind::kComboBox) {
+            f.items = {u"Red", u"WWW"};
+            f.selected = {1};
+        }
+        nuvik::afs_pci_shape_header h{};
+        h.kind = c.kind;
+        h.no_fill = 1;
+        h.SetEdges(top, 0, top + 20, 100);
+        afs_pci_shape_text_prop run{};
+        run.size = 14;
+        nuvik::pci_append_shape(data, h,
+                                {{nuvik::pci_tag::kTextRuns, 1, nuvik::pci_record_bytes(run)},
+                                 {nuvik::kFormFieldTag, 1, nuvik::pci_store_form_field(f)}});
+        top += 30;
+    }
+    Handle container = nullptr;
+    PtrToHand(data.data(), &container, static_cast<long>(data.size()));
+    const Picture drawn = render_at_72(container);
+    DisposeHandle(container);
+    ASSERT_EQ(drawn.width, 100);
+    for (size_t i = 0; i < std::size(controls); ++i) {
+        const int ink = ink_in(drawn, 0, int(30 * i), 100, int(30 * i) + 20);
+        EXPECT_EQ(ink > 10, controls[i].inked) << i << " ink " << ink;
+    }
+}
+
+// A shape's own text goes through the web-page writer's callbacks: each
+// run's bytes through the mapping of its font, each "__" through the
+// Unicode units of the area the shape names at that place of its text.
+struct text_calls {
+    std::vector<unsigned> fonts;
+    std::vector<std::pair<unsigned, unsigned>> places;  // (area, position)
+};
+text_calls g_calls;
+bool fake_hiansi(void* state, unsigned char* text, long length, unsigned int font) {
+    EXPECT_EQ(state, &g_calls);
+    EXPECT_EQ(length, 3);
+    EXPECT_EQ(text[0], 'A');
+    g_calls.fonts.push_back(font);
+    return false;
+}
+long fake_unicode(void* state, void* out, unsigned int length, unsigned int area, unsigned int position) {
+    EXPECT_EQ(state, &g_calls);
+    if (length < 2) return 0;
+    g_calls.places.emplace_back(area, position);
+    const uint16_t unit = 0x00C9;  // É
+    std::memcpy(out, &unit, 2);
+    return 1;
+}
+
+TEST_F(HostTest, RenderDrawsAShapesTextThroughTheWritersCallbacks) {
+    std::vector<uint8_t> data;
+    nuvik::pci_begin(data);
+    nuvik::afs_pci_shape_header h{};
+    h.kind = nuvik::pci_kind::kTextBox;
+    h.no_fill = 1;
+    h.SetEdges(0, 0, 30, 100);
+    afs_pci_shape_text_prop run{};
+    run.size = 20;
+    run.text_offset = 0;
+    run.text_length = 3;
+    run.font_index = 7;
+    const int64_t area = 5;
+    nuvik::pci_append_shape(data, h,
+                            {{nuvik::pci_tag::kTextBytes, 3, {'A', '_', '_'}},
+                             {nuvik::pci_tag::kTextRuns, 1, nuvik::pci_record_bytes(run)},
+                             {nuvik::pci_tag::kTextLink, 1, le_bytes(&area, sizeof area)}});
+    Handle container = nullptr;
+    PtrToHand(data.data(), &container, static_cast<long>(data.size()));
+    // Without callbacks (the page-image writer) the text is drawn as it is.
+    g_calls = {};
+    EXPECT_GT(ink_in(render_at_72(container), 0, 0, 100, 30), 20);
+    nuvik::pci_render_request req{};
+    auto hiansi = &fake_hiansi;
+    auto unicode = &fake_unicode;
+    std::memcpy(&req.word32, &hiansi, sizeof hiansi);
+    std::memcpy(req.bytes96, &unicode, sizeof unicode);
+    req.filter_record = &g_calls;
+    EXPECT_GT(ink_in(render_at_72(container, req), 0, 0, 100, 30), 20);
+    DisposeHandle(container);
+    EXPECT_EQ(g_calls.fonts, std::vector<unsigned>{7});
+    EXPECT_EQ(g_calls.places, (std::vector<std::pair<unsigned, unsigned>>{{5, 1}}));
 }
 
 // A form control's stored record comes as the record the writers read, its

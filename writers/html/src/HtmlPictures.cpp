@@ -309,8 +309,13 @@ long c_html_filterfilter::html_pci_processor(c_object* object, bool positioned) 
         if (!std::isfinite(h.top) || !std::isfinite(h.left) || !std::isfinite(h.bottom) ||
             !std::isfinite(h.right))
             continue;
-        const double st = std::min(h.top, h.bottom), sb = std::max(h.top, h.bottom);
-        const double sl = std::min(h.left, h.right), sr = std::max(h.left, h.right);
+        double st = std::min(h.top, h.bottom), sb = std::max(h.top, h.bottom);
+        double sl = std::min(h.left, h.right), sr = std::max(h.left, h.right);
+        // A turned picture frame covers its frame turned; the host draws it so.
+        size_t turn_len = 0;
+        const unsigned char* turn = s.property(nuvik::pci_tag::kTransform, &turn_len);
+        if (h.kind == nuvik::pci_kind::kPictureRotated && turn != nullptr && turn_len >= 10)
+            nuvik::pci_turned_bounds(tv::read_i16_le(turn + 8) % 360, &st, &sl, &sb, &sr);
         if (!any) t = st, l = sl, b = sb, r = sr, any = true;
         t = std::min(t, st), l = std::min(l, sl), b = std::max(b, sb), r = std::max(r, sr);
         ++drawn;

@@ -93,6 +93,10 @@ constexpr uint32_t kVertices = 0x1001;    // pairs of doubles x, y; count: the p
 constexpr uint32_t kPen = 0x1002;         // afs_pci_pen
 constexpr uint32_t kFill = 0x1003;        // afs_pci_fill
 constexpr uint32_t kWrap = 0x1006;        // afs_pci_wrap
+constexpr uint32_t kTransform = 0x1008;   // 28 bytes: whole degrees clockwise, 16-bit, at byte 8
+constexpr uint32_t kTextBytes = 0x1010;   // the shape's 8-bit text ("__" where a Unicode unit stands)
+constexpr uint32_t kTextRuns = 0x1012;    // afs_pci_shape_text_prop each; count: the runs
+constexpr uint32_t kTextLink = 0x1014;    // 64-bit number of the area that holds the shape's text
 constexpr uint32_t kResolution = 0x1016;  // two 16.16 values
 constexpr uint32_t kPath = 0x1017;  // u16 commands: 0 move, 1 line, 2 curve, 3 close; count: the commands
 constexpr uint32_t kPictureFile = 0x1018;  // 8 bytes: handle whose data begin with an FSRef
@@ -158,6 +162,21 @@ inline afs_pci_shape_header pci_shape(uint16_t kind, double top, double left, do
     h.SetEdges(top, left, bottom, right);
     h.SetMemberCount(members);
     return h;
+}
+
+// The upright box a shape covers when its bounds (its upright frame) are
+// turned `degrees` clockwise about their centre: top, left, bottom, right.
+inline void pci_turned_bounds(int degrees, double* top, double* left, double* bottom, double* right) {
+    const double t = std::fmin(*top, *bottom), b = std::fmax(*top, *bottom);
+    const double l = std::fmin(*left, *right), r = std::fmax(*left, *right);
+    const double a = degrees * (3.14159265358979323846 / 180.0);
+    const double c = std::fabs(std::cos(a)), s = std::fabs(std::sin(a));
+    const double hw = (r - l) / 2, hh = (b - t) / 2, cx = l + hw, cy = t + hh;
+    const double w2 = hw * c + hh * s, h2 = hw * s + hh * c;
+    *top = cy - h2;
+    *bottom = cy + h2;
+    *left = cx - w2;
+    *right = cx + w2;
 }
 
 // One property of a shape being built.

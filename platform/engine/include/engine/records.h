@@ -91,15 +91,18 @@ constexpr uint32_t kStaticForm = 0x4000000;
 // Whether a writer is given form fields as their values in the text (the
 // static form) rather than as controls: only the word-processing and
 // spreadsheet writers of the package formats make controls of them, and the
-// others would lose the values. Those keep text set apart from a flowing
-// page's flow (a label in a figure) in the flow as well, rather than in
-// floating text boxes.
-inline bool takes_static_form(const char* writer, size_t length) {
+// web-page writer in its positioned pages (`kind`, the conversion's kind
+// word, asks to keep the layout), where each control stands at its place;
+// the others would lose the values. Those keep text set apart from a
+// flowing page's flow (a label in a figure) in the flow as well, rather than
+// in floating text boxes.
+inline bool takes_static_form(const char* writer, size_t length, uint32_t kind) {
     auto starts = [&](const char* p) {
         size_t n = 0;
         while (p[n]) ++n;
         return length >= n && std::char_traits<char>::compare(writer, p, n) == 0;
     };
+    if (starts("HTML")) return (kind & kRetainLayout) == 0;
     return !starts("Microsoft Word 2007") && !starts("Microsoft Excel 2007");
 }
 // The reading choices a caller makes when the user changes none of them.

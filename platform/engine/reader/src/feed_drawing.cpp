@@ -370,8 +370,6 @@ nuvik::afs_pci_shape_header placed_header(uint16_t kind, const rect& bounds) {
     return h;
 }
 
-constexpr uint32_t kTextRuns = 0x1012;
-constexpr uint32_t kTransform = 0x1008;
 constexpr size_t kTransformSize = 28;
 
 nuvik::pci_property wrap_property() {
@@ -499,10 +497,12 @@ std::string picture_container(const picture& pic, const unsigned char (&file_ref
     std::vector<uint8_t> out;
     nuvik::pci_begin(out);
     if (pic.box.empty()) return std::string(out.begin(), out.end());
-    // A turned picture stands in its upright frame, turned about its centre.
+    // A turned picture stands in its upright frame, turned about its centre:
+    // a picture frame (kind 18), which the writers turn with its record.
     const bool turned = pic.rotation != 0 && !pic.frame.empty();
     const rect& frame = turned ? pic.frame : pic.box;
-    nuvik::afs_pci_shape_header h = placed_header(nuvik::pci_kind::kPicture, frame);
+    nuvik::afs_pci_shape_header h =
+        placed_header(turned ? nuvik::pci_kind::kPictureRotated : nuvik::pci_kind::kPicture, frame);
     h.no_fill = 1;
     h.subtype = int64_t(type_code);
     // Every picture of a page stands on the page by itself, anchored
@@ -537,7 +537,7 @@ std::string picture_container(const picture& pic, const unsigned char (&file_ref
         std::vector<uint8_t> transform(kTransformSize, 0);
         const int16_t degrees = pic.rotation;
         std::memcpy(transform.data() + 8, &degrees, sizeof degrees);
-        props.push_back({kTransform, 1, std::move(transform)});
+        props.push_back({nuvik::pci_tag::kTransform, 1, std::move(transform)});
     }
     nuvik::pci_append_shape(out, h, props);
     return std::string(out.begin(), out.end());
@@ -587,7 +587,7 @@ std::string form_container(const form_field& f) {
         afs_pci_shape_text_prop run{};
         run.size = f.size;
         run.colour = nuvik::pci_rgb(f.rgb);
-        props.push_back({kTextRuns, 1, nuvik::pci_record_bytes(run)});
+        props.push_back({nuvik::pci_tag::kTextRuns, 1, nuvik::pci_record_bytes(run)});
     }
     props.push_back({nuvik::kFormFieldTag, 1, nuvik::pci_store_form_field(stored)});
     nuvik::pci_append_shape(out, h, props);

@@ -79,6 +79,8 @@ TEST(Pictures, ATurnedPictureKeepsItsPixelsWithItsFrameAndTurn) {
         nuvik::afs_pci_shape_header h;
         std::memcpy(&h, container.data() + sizeof ch + 8, sizeof h);
         EXPECT_NEAR(h.right - h.left, c.frame_w, 0.5);
+        // A turned one is a picture frame, which the writers turn.
+        EXPECT_EQ(h.kind, c.rotation ? nuvik::pci_kind::kPictureRotated : nuvik::pci_kind::kPicture);
         int16_t degrees = 0;
         for (int16_t t = 0; t < h.tag_count; t++) {
             nuvik::afs_pci_property_tag tag;

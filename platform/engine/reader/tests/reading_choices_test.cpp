@@ -237,3 +237,27 @@ TEST(ReadingChoices, SetApartTextInBoxesUnlessTheStaticFormIsAsked) {
             EXPECT_EQ(count(d.dump, words), 1u) << std::hex << kind << " " << words;
     }
 }
+
+// Controls go to the writers that make them: the package word-processing and
+// spreadsheet writers always, the web-page writer in its positioned pages
+// only (flowing, a control would stand nowhere near its label).
+TEST(ReadingChoices, StaticFormForTheWritersThatMakeNoControls) {
+    using namespace conversion_kind;
+    const struct {
+        const char* writer;
+        uint32_t kind;
+        bool static_form;
+    } cases[] = {
+        {"Microsoft Word 2007/2008-2010/2011", kWordProcessing | kFlowing, false},
+        {"Microsoft Excel 2007/2008-2010/2011", kSpreadsheet | kRetainLayout, false},
+        {"HTML", kWebPage | kRetainLayout, false},
+        {"HTML", kWebPage | kFlowing, true},
+        {"Rich Text Format (RTF)", kWordProcessing | kRetainLayout, true},
+        {"Microsoft Word 97/98-2003/2004", kWordProcessing | kFlowing, true},
+        {"Microsoft PPT 2007/2008-2010/2011", kPresentation | kRetainLayout, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(takes_static_form(c.writer, std::char_traits<char>::length(c.writer), c.kind),
+                  c.static_form)
+            << c.writer << " " << std::hex << c.kind;
+}
