@@ -16,7 +16,6 @@ namespace {
 constexpr float kWiden = 0.08f, kWidenMin = 4;
 constexpr float kHeighten = 0.1f, kHeightenMin = 2;
 
-constexpr uint32_t kTextLink = 0x1014;
 constexpr uint32_t kTextBoxRecord = 0x1015;
 constexpr uint32_t kSizeRecord = 0x1016;
 
@@ -125,6 +124,9 @@ constexpr size_t kApartLines = 3;
 constexpr float kApartWidth = 0.7f, kApartHeight = 0.5f;
 constexpr float kApartSlack = 2;
 constexpr float kApartHolder = 0.5f;
+// A title or caption: as short as a label, but wider, standing in this
+// share of the figure's height at its top or foot.
+constexpr float kTitleBand = 0.2f;
 
 bool within(const rect& inner, const rect& outer, float slack) {
     return inner.x0 >= outer.x0 - slack && inner.y0 >= outer.y0 - slack && inner.x1 <= outer.x1 + slack &&
@@ -166,12 +168,17 @@ std::vector<int> set_apart(const page_model& page) {
             const rect& r = holders[h];
             if (p.box.cx() < r.x0 || p.box.cx() > r.x1 || p.box.cy() < r.y0 || p.box.cy() > r.y1) continue;
             // A paragraph with a note's mark keeps its place in the text.
-            const bool label = p.lines.size() <= kApartLines && !noted[size_t(f.index)] &&
-                               within(p.box, r, kApartSlack) && p.box.width() <= kApartWidth * r.width() &&
-                               p.box.height() <= kApartHeight * r.height();
+            const bool short_one = p.lines.size() <= kApartLines && !noted[size_t(f.index)] &&
+                                   within(p.box, r, kApartSlack) &&
+                                   p.box.height() <= kApartHeight * r.height();
+            const bool label = short_one && p.box.width() <= kApartWidth * r.width();
+            // A wide title over the figure (or a caption under it) stays in
+            // the flow, but does not make the figure a frame round text.
+            const bool title = short_one && (p.box.y1 <= r.y0 + kTitleBand * r.height() ||
+                                             p.box.y0 >= r.y1 - kTitleBand * r.height());
             if (label)
                 held[h].push_back(f.index);
-            else
+            else if (!title)
                 framed[h] = 1;
         }
     }
@@ -378,7 +385,7 @@ std::string text_box_container(const text_box_plan& tb, int64_t area_number, int
     std::vector<uint8_t> out;
     nuvik::pci_begin(out);
     nuvik::pci_append_shape(out, h,
-                            {{kTextLink, 1, link},
+                            {{nuvik::pci_tag::kTextLink, 1, link},
                              {kTextBoxRecord, 1, nuvik::pci_record_bytes(box)},
                              {kSizeRecord, 1, std::vector<uint8_t>(size, size + sizeof size)}});
     return std::string(out.begin(), out.end());

@@ -428,7 +428,8 @@ page_model figure_page(const rect& holder, bool picture_holder, const paragraph&
 // Set apart: short labels well inside a figure (a drawing of the flow or a
 // picture behind the text) that is no larger than half the page. A holder
 // with running text over it is a frame around that text, and all its text
-// flows; so does a label with a note's mark.
+// flows; so does a label with a note's mark. A title or caption, short but
+// wide, at the figure's head or foot flows without holding the labels back.
 TEST(SetApart, LabelsInsideAFigureOnly) {
     const rect figure{100, 100, 400, 300};
     const paragraph label = para(U"0.5", 120, 150, {72, 72, 540, 720});
@@ -465,6 +466,17 @@ TEST(SetApart, LabelsInsideAFigureOnly) {
     framed.paragraphs.push_back(four_lines);
     framed.flow.push_back({flow_kind::paragraph, 3, 0});
     EXPECT_TRUE(set_apart(framed).empty());
+    // A wide title at the figure's head (or a caption at its foot) flows
+    // itself but leaves the label apart; a line as wide across the middle
+    // of the figure is running text, and everything flows.
+    const std::u32string wide = U"Figure 1: a title as wide as the figure";
+    for (const float baseline : {115.0f, 292.0f, 200.0f}) {
+        page_model titled = figure_page(figure, false, label);
+        titled.paragraphs.push_back(para(wide, 105, baseline, {72, 72, 540, 720}));
+        titled.flow.push_back({flow_kind::paragraph, 3, 0});
+        const std::vector<int> apart = set_apart(titled);
+        EXPECT_EQ(apart, baseline == 200.0f ? std::vector<int>{} : std::vector<int>{1}) << baseline;
+    }
     // A page whose only text is the label keeps it in its flow.
     page_model alone = figure_page(figure, false, label);
     alone.flow.erase(alone.flow.begin());
