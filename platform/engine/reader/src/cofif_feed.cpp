@@ -156,7 +156,7 @@ class feeder {
         // Ids in the block of the font's script (512 ids per script from
         // 0x4000; Roman fonts below it).
         std::unordered_map<int, int> next;
-        font_script_.assign(n, 0);
+        font_script_.assign(n, smRoman);
         std::vector<std::string> families(n);
         std::vector<bool> latin(n);
         for (size_t i = 0; i < n; i++) {
@@ -346,6 +346,11 @@ class feeder {
         b_.set_summary(s);
     }
 
+    // The script of a run's font; Roman for a font the list does not hold.
+    int script_of(const RunStyle& st) const {
+        return size_t(st.font) < font_script_.size() ? font_script_[size_t(st.font)] : smRoman;
+    }
+
     RunStyle style_of(const glyph& g) {
         RunStyle st;
         st.font = g.font >= 0 && size_t(g.font) < doc_.fonts.size() ? g.font : 0;
@@ -446,7 +451,7 @@ class feeder {
             };
             auto flush_roman = [&]() { emit(roman, true); };
             auto flush_other = [&]() { emit(other, false); };
-            int script = size_t(st.font) < font_script_.size() ? font_script_[size_t(st.font)] : 0;
+            int script = script_of(st);
             size_t start = i;
             for (; i < glyphs.size(); i++) {
                 if (i > start && due()) break;
@@ -623,7 +628,7 @@ class feeder {
         for (size_t k = 0; k < item.label.size(); k++)
             if (glyphs[k].c != item.label[k]) return 0;
         RunStyle st = style_of(glyphs[0]);
-        int script = size_t(st.font) < font_script_.size() ? font_script_[size_t(st.font)] : 0;
+        int script = script_of(st);
         std::string bytes;
         for (size_t k = 0; k < n; k++) {
             std::string b = enc_.bytes(script, glyphs[k].c);
@@ -684,11 +689,7 @@ class feeder {
                     break;
             }
             const glyph* g = paragraphs[i].lines.empty() ? nullptr : &paragraphs[i].lines[0].glyphs[0];
-            int script = 0;
-            if (g) {
-                RunStyle st = style_of(*g);
-                script = size_t(st.font) < font_script_.size() ? font_script_[size_t(st.font)] : 0;
-            }
+            const int script = g ? script_of(style_of(*g)) : smRoman;
             for (char32_t c : it.label) l.text += enc_.bytes(script, c);
         }
         std::vector<built_list> out;
