@@ -139,7 +139,11 @@ long SlideBuilder::AddText(Shape& out, CText& text, double heightPoints) {
     if (long err = BuildTextBody(doc_, text, scale_, &out.text); err != 0) return err;
     uint16_t largest = 0;
     for (const CharRun& r : out.text.runs) largest = std::max(largest, r.size);
-    if (out.text.paragraphs.size() == 1 && largest > 0 && heightPoints * scale_ < kSecondLine * largest)
+    // Lines the source ended where it ended them are not wrapped again
+    // where the reader's faces run wider.
+    const bool line_ends = out.text.chars.find(char16_t(0x0B)) != std::u16string::npos;
+    if (line_ends ||
+        (out.text.paragraphs.size() == 1 && largest > 0 && heightPoints * scale_ < kSecondLine * largest))
         out.properties.Add(pid::kWrapText, kWrapNone);
     // The page's own placing is kept: no line of the box's own.
     out.properties.Add(pid::kLineBooleans, 0x00080000);

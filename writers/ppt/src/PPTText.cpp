@@ -29,13 +29,13 @@ int16_t Units(double points, double scale) {
 }
 
 // The run's characters as a presentation holds them: paragraph ends as
-// carriage returns, other control characters (the model's placeholders)
-// left out.
+// carriage returns, a line the source ended inside its paragraph as a line
+// break, other control characters (the model's placeholders) left out.
 std::u16string Clean(const std::u16string& s, bool capitals) {
     std::u16string out;
     out.reserve(s.size());
     for (char16_t c : s) {
-        if (c == u'\n') c = kParagraphEnd;
+        if (c == u'\n') c = kLineBreak;
         if (c < 0x20 && c != u'\t' && c != kParagraphEnd && c != kLineBreak) continue;
         if (capitals && c < 0xD800) c = static_cast<char16_t>(std::towupper(static_cast<wint_t>(c)));
         out.push_back(c);

@@ -61,6 +61,7 @@ constexpr int32_t kRightDotTab = 8 | (2 << 4);
 using feed::clamp_short;
 using feed::parse_date;
 using feed::script_encoder;
+using feed::script_family;
 using feed::script_of_font;
 using feed::utf16;
 
@@ -129,7 +130,7 @@ class feeder {
   private:
     void fonts() {
         size_t n = doc_.fonts.size();
-        std::vector<size_t> kana(n), hangul(n), han(n), total(n), european(n);
+        std::vector<size_t> kana(n), hangul(n), han(n), thai(n), total(n), european(n);
         auto count = [&](const paragraph& p) {
             for (const text_line& l : p.lines)
                 for (const glyph& g : l.glyphs) {
@@ -145,6 +146,8 @@ class feeder {
                         hangul[f]++;
                     else if ((g.c >= 0x4E00 && g.c <= 0x9FFF) || (g.c >= 0x3400 && g.c <= 0x4DBF))
                         han[f]++;
+                    else if (g.c >= 0x0E00 && g.c <= 0x0E7F)
+                        thai[f]++;
                 }
         };
         for (const page_model& page : doc_.pages) {
@@ -160,7 +163,7 @@ class feeder {
         std::vector<std::string> families(n);
         std::vector<bool> latin(n);
         for (size_t i = 0; i < n; i++) {
-            int script = script_of_font(doc_.fonts[i].name, kana[i], hangul[i], han[i], total[i]);
+            int script = script_of_font(doc_.fonts[i].name, {kana[i], hangul[i], han[i], thai[i], total[i]});
             font_script_[i] = script;
             int base = script == smRoman ? 1024 : 0x4000 + (script - 1) * 512;
             int limit = script == smRoman ? 0x4000 : base + 512;
@@ -172,6 +175,7 @@ class feeder {
             flags.serif = doc_.fonts[i].serif;
             flags.european = european[i] * 2 >= total[i];
             families[i] = office_font_family(doc_.fonts[i].name, flags, system_has_font_family);
+            if (script == smThai) families[i] = script_family(families[i], script, flags);
             latin[i] = flags.european;
             std::string name = enc_.roman(families[i]);
             if (name.empty()) name = "Times New Roman";
@@ -457,7 +461,8 @@ class feeder {
                 if (i > start && due()) break;
                 if (i > start && !same(style_of(glyphs[i]), st) && glyphs[i].c != U' ') break;
                 char32_t c = glyphs[i].c;
-                if ((c < 0x20 && c != U'\t') || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) continue;
+                if ((c < 0x20 && c != U'\t' && c != U'\n') || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF)
+                    continue;
                 std::string b = enc_.bytes(script, c);
                 if (!b.empty()) {
                     flush_other();
@@ -568,7 +573,7 @@ class feeder {
                         const list_item* item = nullptr, long list_id = -1) {
         Paragraph& para = area.add_paragraph(para_style(p, in_cell, at));
         open_section(para);
-        std::vector<glyph> glyphs = joined_glyphs(p);
+        std::vector<glyph> glyphs = line_ends_ ? lined_glyphs(p) : joined_glyphs(p);
         // A list item's label (with the space after it) becomes the
         // paragraph's label run, so the text reads as it did.
         // (A note's mark inside the label keeps the paragraph plain.)
@@ -1193,6 +1198,8 @@ class feeder {
         std::vector<std::vector<list_item>> items;
         std::vector<std::vector<long>> ids;
         box_lists(plan, items, ids);
+        // A placed page's boxes keep the source's line ends.
+        line_ends_ = opt_.positioned && opt_.line_ends;
         for (size_t i = 0; i < plan.size(); i++) {
             const text_box_plan& tb = plan[i];
             Area& text = b_.add_text_box();
@@ -1211,6 +1218,7 @@ class feeder {
             }
             out.push_back({text_box_container(tb, ++text_box_count_, page_no_), tb.box});
         }
+        line_ends_ = false;
         return out;
     }
 
@@ -1365,6 +1373,7 @@ class feeder {
     int pending_index_ = -1;
     CofifBuilder b_;
     script_encoder enc_;
+    bool line_ends_ = false;  // text_paragraph: lines end as the source's did
     std::vector<int> font_script_;
     std::vector<uint16_t> font_scaling_;  // per font, percent times 100; 0 none
     picture_files files_;

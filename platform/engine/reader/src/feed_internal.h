@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "mac/mac.h"
+#include "reader/layout.h"
 
 namespace reader {
 namespace feed {
@@ -37,10 +38,22 @@ class script_encoder {
     std::unordered_map<uint64_t, std::string> cache_;
 };
 
+// How many characters of each script a font sets (spaces not counted).
+struct script_counts {
+    size_t kana = 0, hangul = 0, han = 0, thai = 0, total = 0;
+};
+
 // The script a font serves, from the characters set in it and its name:
 // kana make it Japanese, hangul Korean, Han characters Chinese (traditional
-// or simplified by the name's hints, simplified when none).
-int script_of_font(const std::string& name, size_t kana, size_t hangul, size_t han, size_t total);
+// or simplified by the name's hints, simplified when none); a font of Thai
+// text is Thai.
+int script_of_font(const std::string& name, const script_counts& n);
+
+// The family a font of `script` is delivered as: its own where the system
+// has it, else the face the system sets that script's text in (a family
+// the system lacks would be drawn in a face without the script's letters,
+// or in whatever the output program falls back on).
+std::string script_family(const std::string& family, int script, const font_flags& flags);
 
 // UTF-8 as UTF-16 code units (for the records that hold Unicode strings).
 std::u16string utf16(const std::string& utf8);

@@ -225,6 +225,37 @@ page_model without_apart(const page_model& page, const std::vector<int>& apart) 
     return lean;
 }
 
+std::vector<glyph> lined_glyphs(const paragraph& p) {
+    std::vector<glyph> out;
+    const text_line* above = nullptr;
+    for (const text_line& l : p.lines) {
+        if (l.glyphs.empty()) continue;
+        if (above && !out.empty()) {
+            // A row of its own: its baseline is off the one before by
+            // more than a share of the type (a raised mark is not).
+            const float size = std::max(1.0f, std::max(l.size(), above->size()));
+            const bool own_row =
+                l.rotation != above->rotation || std::fabs(l.baseline - above->baseline) > 0.3f * size;
+            glyph end = out.back();
+            end.shift = 0;
+            if (own_row) {
+                while (!out.empty() && out.back().c == U' ') out.pop_back();
+                // A soft hyphen the page showed at the line's end shows.
+                if (!out.empty() && out.back().c == 0xAD) out.back().c = U'-';
+                end.c = U'\n';
+                out.push_back(end);
+            } else if (out.back().c != U' ') {
+                end.c = U' ';
+                out.push_back(end);
+            }
+        }
+        for (const glyph& g : l.glyphs)
+            if (g.c >= 0x20 || g.c == U'\t') out.push_back(g);
+        above = &l;
+    }
+    return out;
+}
+
 text_box_plan box_of(const paragraph& p) {
     text_box_plan tb;
     tb.box = grown(p.box);

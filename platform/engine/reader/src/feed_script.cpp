@@ -52,15 +52,27 @@ TECObjectRef script_encoder::converter(int script) {
     return conv;
 }
 
-int script_of_font(const std::string& name, size_t kana, size_t hangul, size_t han, size_t total) {
-    if (total == 0 || (kana + hangul + han) * 5 < total) return smRoman;
-    if (kana > 0) return smJapanese;
-    if (hangul > 0) return smKorean;
+int script_of_font(const std::string& name, const script_counts& n) {
+    if (n.total == 0) return smRoman;
+    if ((n.kana + n.hangul + n.han) * 5 < n.total) return n.thai * 3 >= n.total ? smThai : smRoman;
+    if (n.kana > 0) return smJapanese;
+    if (n.hangul > 0) return smKorean;
     auto has = [&](const char* s) { return name.find(s) != std::string::npos; };
     if (has("Mincho") || has("Gothic") || has("JP") || has("Meiryo")) return smJapanese;
     if (has("Batang") || has("Gulim") || has("Dotum") || has("KR") || has("Malgun")) return smKorean;
     if (has("Ming") || has("TW") || has("HK") || has("Big5") || has("TC")) return smTradChinese;
     return smSimpChinese;
+}
+
+std::string script_family(const std::string& family, int script, const font_flags& flags) {
+    if (system_has_font_family(family)) return family;
+    std::u32string letters;
+    if (script == smThai)
+        letters = U"\u0E01\u0E32\u0E19\u0E17\u0E35\u0E48";  // a few consonants, vowels, a tone mark
+    if (letters.empty()) return family;
+    const std::string generic = flags.mono ? "monospace" : flags.serif ? "serif" : "sans-serif";
+    const std::string face = system_family_for(generic, letters);
+    return face.empty() ? family : face;
 }
 
 std::u16string utf16(const std::string& utf8) { return tv::utf16_from_utf8(utf8); }

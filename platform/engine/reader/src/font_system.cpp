@@ -65,7 +65,7 @@ bool ask_fontconfig(const std::string& family) {
 // style, among the faces that hold `chars` when any are given (the face
 // an office program falls back on for characters its family lacks).
 bool match_file(const std::string& family, bool bold, bool italic, const std::u32string& chars,
-                std::string& file, int& index) {
+                std::string& file, int& index, std::string* family_found = nullptr) {
     std::lock_guard<std::mutex> hold(g_config_lock);
     FcConfig* config = shared_config();
     if (!config) return false;
@@ -88,6 +88,15 @@ bool match_file(const std::string& family, bool bold, bool italic, const std::u3
             if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
             found = true;
         }
+        // The match is only the best there is: it answers for the
+        // characters when its face has every one of them.
+        FcCharSet* has = nullptr;
+        FcChar8* name = nullptr;
+        if (found && family_found && set &&
+            FcPatternGetCharSet(match, FC_CHARSET, 0, &has) == FcResultMatch && has &&
+            FcCharSetIsSubset(set, has) && FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch &&
+            name)
+            *family_found = reinterpret_cast<const char*>(name);
         if (match) FcPatternDestroy(match);
     }
     if (set) FcCharSetDestroy(set);
@@ -140,6 +149,19 @@ std::vector<float> system_advances(const std::string& family, bool bold, bool it
     for (size_t i = 0, m = 0; i < chars.size() && m < missing.size(); i++)
         if (out[i] <= 0 && chars[i] == missing[m]) out[i] = more[m++];
     return out;
+}
+
+std::string system_family_for(const std::string& family, const std::u32string& chars) {
+    static std::mutex lock;
+    static std::map<std::pair<std::string, std::u32string>, std::string> known;
+    std::lock_guard<std::mutex> hold(lock);
+    auto it = known.find({family, chars});
+    if (it != known.end()) return it->second;
+    std::string file, found;
+    int index = 0;
+    if (!chars.empty()) match_file(family, false, false, chars, file, index, &found);
+    known[{family, chars}] = found;
+    return found;
 }
 
 bool system_has_font_family(const std::string& family) {

@@ -23,6 +23,74 @@ enum { FONT_CACHE = 16 };
 /* The standard TrueType glyph order: space to tilde at glyphs 3 to 97. */
 enum { kAsciiGlyphStart = 3, kAsciiGlyphEnd = 98 };
 
+/* The characters of the two symbol fonts' own encodings, codes 0x20 to
+ * 0xFF (0: none, or a maker's private character): Symbol's Greek and
+ * mathematics, ZapfDingbats' dingbats. Office programs set these fonts'
+ * text at U+F020 to U+F0FF, the code plus 0xF000. */
+static const uint16_t kSymbolChars[224] = {
+    0x0020, 0x0021, 0x2200, 0x0023, 0x2203, 0x0025, 0x0026, 0x220D, 0x0028, 0x0029, 0x2217, 0x002B, 0x002C,
+    0x2212, 0x002E, 0x002F, 0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037, 0x0038, 0x0039,
+    0x003A, 0x003B, 0x003C, 0x003D, 0x003E, 0x003F, 0x2245, 0x0391, 0x0392, 0x03A7, 0x0394, 0x0395, 0x03A6,
+    0x0393, 0x0397, 0x0399, 0x03D1, 0x039A, 0x039B, 0x039C, 0x039D, 0x039F, 0x03A0, 0x0398, 0x03A1, 0x03A3,
+    0x03A4, 0x03A5, 0x03C2, 0x03A9, 0x039E, 0x03A8, 0x0396, 0x005B, 0x2234, 0x005D, 0x22A5, 0x005F, 0x0000,
+    0x03B1, 0x03B2, 0x03C7, 0x03B4, 0x03B5, 0x03C6, 0x03B3, 0x03B7, 0x03B9, 0x03D5, 0x03BA, 0x03BB, 0x03BC,
+    0x03BD, 0x03BF, 0x03C0, 0x03B8, 0x03C1, 0x03C3, 0x03C4, 0x03C5, 0x03D6, 0x03C9, 0x03BE, 0x03C8, 0x03B6,
+    0x007B, 0x007C, 0x007D, 0x223C, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000,
+    0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000,
+    0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x03D2,
+    0x2032, 0x2264, 0x2044, 0x221E, 0x0192, 0x2663, 0x2666, 0x2665, 0x2660, 0x2194, 0x2190, 0x2191, 0x2192,
+    0x2193, 0x00B0, 0x00B1, 0x2033, 0x2265, 0x00D7, 0x221D, 0x2202, 0x2022, 0x00F7, 0x2260, 0x2261, 0x2248,
+    0x2026, 0x0000, 0x0000, 0x21B5, 0x2135, 0x2111, 0x211C, 0x2118, 0x2297, 0x2295, 0x2205, 0x2229, 0x222A,
+    0x2283, 0x2287, 0x2284, 0x2282, 0x2286, 0x2208, 0x2209, 0x2220, 0x2207, 0x00AE, 0x00A9, 0x2122, 0x220F,
+    0x221A, 0x22C5, 0x00AC, 0x2227, 0x2228, 0x21D4, 0x21D0, 0x21D1, 0x21D2, 0x21D3, 0x22C4, 0x2329, 0x0000,
+    0x0000, 0x0000, 0x2211, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000,
+    0x0000, 0x232A, 0x222B, 0x2320, 0x0000, 0x2321, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000,
+    0x0000, 0x0000, 0x0000,
+};
+static const uint16_t kDingbatChars[224] = {
+    0x0020, 0x2701, 0x2702, 0x2703, 0x2704, 0x260E, 0x2706, 0x2707, 0x2708, 0x2709, 0x261B, 0x261E, 0x270C,
+    0x270D, 0x270E, 0x270F, 0x2710, 0x2711, 0x2712, 0x2713, 0x2714, 0x2715, 0x2716, 0x2717, 0x2718, 0x2719,
+    0x271A, 0x271B, 0x271C, 0x271D, 0x271E, 0x271F, 0x2720, 0x2721, 0x2722, 0x2723, 0x2724, 0x2725, 0x2726,
+    0x2727, 0x2605, 0x2729, 0x272A, 0x272B, 0x272C, 0x272D, 0x272E, 0x272F, 0x2730, 0x2731, 0x2732, 0x2733,
+    0x2734, 0x2735, 0x2736, 0x2737, 0x2738, 0x2739, 0x273A, 0x273B, 0x273C, 0x273D, 0x273E, 0x273F, 0x2740,
+    0x2741, 0x2742, 0x2743, 0x2744, 0x2745, 0x2746, 0x2747, 0x2748, 0x2749, 0x274A, 0x274B, 0x25CF, 0x274D,
+    0x25A0, 0x274F, 0x2750, 0x2751, 0x2752, 0x25B2, 0x25BC, 0x25C6, 0x2756, 0x25D7, 0x2758, 0x2759, 0x275A,
+    0x275B, 0x275C, 0x275D, 0x275E, 0x0000, 0x2768, 0x2769, 0x276A, 0x276B, 0x276C, 0x276D, 0x276E, 0x276F,
+    0x2770, 0x2771, 0x2772, 0x2773, 0x2774, 0x2775, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000,
+    0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x2761,
+    0x2762, 0x2763, 0x2764, 0x2765, 0x2766, 0x2767, 0x2663, 0x2666, 0x2665, 0x2660, 0x2460, 0x2461, 0x2462,
+    0x2463, 0x2464, 0x2465, 0x2466, 0x2467, 0x2468, 0x2469, 0x2776, 0x2777, 0x2778, 0x2779, 0x277A, 0x277B,
+    0x277C, 0x277D, 0x277E, 0x277F, 0x2780, 0x2781, 0x2782, 0x2783, 0x2784, 0x2785, 0x2786, 0x2787, 0x2788,
+    0x2789, 0x278A, 0x278B, 0x278C, 0x278D, 0x278E, 0x278F, 0x2790, 0x2791, 0x2792, 0x2793, 0x2794, 0x2192,
+    0x2194, 0x2195, 0x2798, 0x2799, 0x279A, 0x279B, 0x279C, 0x279D, 0x279E, 0x279F, 0x27A0, 0x27A1, 0x27A2,
+    0x27A3, 0x27A4, 0x27A5, 0x27A6, 0x27A7, 0x27A8, 0x27A9, 0x27AA, 0x27AB, 0x27AC, 0x27AD, 0x27AE, 0x27AF,
+    0x0000, 0x27B1, 0x27B2, 0x27B3, 0x27B4, 0x27B5, 0x27B6, 0x27B7, 0x27B8, 0x27B9, 0x27BA, 0x27BB, 0x27BC,
+    0x27BD, 0x27BE, 0x0000,
+};
+
+enum { kSymbolFirst = 0x20, kPrivateSymbols = 0xF000 };
+
+typedef enum { kPlainFont, kSymbolFont, kDingbatFont } symbol_kind;
+
+/* Which of the two symbol fonts the font is, by its name (a subset's
+ * "ABCDEF+" prefix and a maker's "MT" or "ITC" do not matter). */
+static symbol_kind symbol_font_kind(fz_context* ctx, fz_font* font) {
+    const char* name = fz_font_name(ctx, font);
+    if (!name) return kPlainFont;
+    if (strstr(name, "Dingbats")) return kDingbatFont;
+    if (strstr(name, "Symbol") && !strstr(name, "Symbols") && !strstr(name, "OpenSymbol")) return kSymbolFont;
+    return kPlainFont;
+}
+
+/* The character of a symbol font's code (0x20 to 0xFF, or its private
+ * form from U+F020); 0 where it has none. */
+static int symbol_char(symbol_kind kind, int code) {
+    if (code >= kPrivateSymbols + kSymbolFirst && code <= kPrivateSymbols + 0xFF) code -= kPrivateSymbols;
+    const unsigned k = (unsigned)(code - kSymbolFirst);
+    if (kind == kPlainFont || k >= sizeof kSymbolChars / sizeof *kSymbolChars) return 0;
+    return (kind == kDingbatFont ? kDingbatChars : kSymbolChars)[k];
+}
+
 typedef struct {
     fz_font* font;  /* kept */
     int32_t* chars; /* per glyph: its character, 0 unknown */
@@ -137,7 +205,6 @@ static glyph_table* table_of(fz_context* ctx, recover_device* dev, fz_font* font
                     !(code >= 0xE000 && code < 0xF900))
                     t->chars[gid] = (int32_t)code;
         }
-        if (saved) FT_Set_Charmap(face, saved);
         /* Names win over the map: a subset's map is often made up. */
         if (FT_HAS_GLYPH_NAMES(face))
             for (i = 1; i < t->n; i++) {
@@ -147,6 +214,24 @@ static glyph_table* table_of(fz_context* ctx, recover_device* dev, fz_font* font
                 u = rd_unicode_of_glyph_name(name);
                 if (u) t->chars[i] = u;
             }
+        /* ZapfDingbats names its glyphs "a1" to "a191", which say nothing
+         * (the glyph list reads them as codes): its own encoding, which
+         * the face keeps as its built-in map, gives each code's dingbat. */
+        if (symbol_font_kind(ctx, font) == kDingbatFont)
+            for (m = 0; m < face->num_charmaps; m++) {
+                int code;
+                if (face->charmaps[m]->encoding == FT_ENCODING_UNICODE) continue;
+                if (FT_Set_Charmap(face, face->charmaps[m])) continue;
+                for (code = kSymbolFirst; code <= 0xFF; code++) {
+                    const int base =
+                        face->charmaps[m]->encoding == FT_ENCODING_MS_SYMBOL ? kPrivateSymbols : 0;
+                    const FT_UInt gid = FT_Get_Char_Index(face, (FT_ULong)(base + code));
+                    const int u = symbol_char(kDingbatFont, code);
+                    if (gid > 0 && (int)gid < t->n && u) t->chars[gid] = u;
+                }
+                break;
+            }
+        if (saved) FT_Set_Charmap(face, saved);
     }
     ft_unlock(ctx);
     return t;
@@ -250,6 +335,33 @@ static int maps_whole_words(const fz_text_span* span) {
     return 0;
 }
 
+static int is_rtl_letter(int c) {
+    return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
+}
+
+static int is_latin_letter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+/* Where the characters a glyph at `i` draws begin, when its mapping hangs
+ * a right-to-left word and then, after a space, the Latin letter the glyph
+ * draws on it (a maker's cluster that ran across the change of script):
+ * the word is drawn, and mapped, by the other font's glyphs, and would
+ * come twice. Answers i when the mapping is the glyph's own. */
+static int own_chars_start(const fz_text_span* span, int i) {
+    enum { kLongestLigature = 3 };
+    int end = i + 1, k, space = -1, rtl = 0;
+    if (span->items[i].gid < 0) return i;
+    while (end < span->len && span->items[end].gid < 0) end++;
+    if (end - i <= kLongestLigature) return i;
+    for (k = i; k < end; k++) {
+        if (span->items[k].ucs == ' ') space = k;
+        if (space < 0 && is_rtl_letter(span->items[k].ucs)) rtl = 1;
+    }
+    if (!rtl || space < 0 || space + 1 >= end) return i;
+    for (k = space + 1; k < end; k++)
+        if (!is_latin_letter(span->items[k].ucs)) return i;
+    return space + 1;
+}
+
 /* The text with recovered characters, or null when nothing needed it
  * (the caller then passes the original on). Caller drops the answer. */
 static fz_text* recovered(fz_context* ctx, recover_device* dev, const fz_text* text) {
@@ -258,9 +370,15 @@ static fz_text* recovered(fz_context* ctx, recover_device* dev, const fz_text* t
     int needed = 0;
 
     for (span = text->head; span && !needed; span = span->next) {
+        const symbol_kind kind = symbol_font_kind(ctx, span->font);
         int i;
+        /* A dingbat font's text reads as letters unless the document maps
+         * it to its dingbats. */
         for (i = 0; i < span->len && !needed; i++)
-            needed = span->items[i].ucs == 0xFFFD || (span->items[i].ucs < 0x20 && span->font->t3procs);
+            needed = span->items[i].ucs == 0xFFFD || (span->items[i].ucs < 0x20 && span->font->t3procs) ||
+                     own_chars_start(span, i) != i || (kind == kDingbatFont && span->items[i].ucs < 0x2000) ||
+                     (kind != kPlainFont && symbol_char(kind, span->items[i].ucs) &&
+                      span->items[i].ucs >= kPrivateSymbols);
     }
     if (!needed) return NULL;
     fz_var(out);
@@ -269,18 +387,23 @@ static fz_text* recovered(fz_context* ctx, recover_device* dev, const fz_text* t
         for (span = text->head; span; span = span->next) {
             glyph_table* t = NULL;
             const int whole_words = maps_whole_words(span);
+            const symbol_kind kind = symbol_font_kind(ctx, span->font);
             int i;
             for (i = 0; i < span->len; i++) {
                 const fz_text_item* it = &span->items[i];
                 fz_matrix trm = span->trm;
-                int ucs = it->ucs;
+                const int own = own_chars_start(span, i);
+                int ucs = span->items[own].ucs;
                 int tex[3], n_tex = 0, k;
                 if (ucs < 0x20 && it->gid >= 0) n_tex = tex_code_chars(span->font, it->gid, tex);
                 if (n_tex) ucs = tex[0];
-                if (ucs == 0xFFFD && it->gid > 0 && !whole_words) {
+                if ((ucs == 0xFFFD || (kind == kDingbatFont && ucs < 0x2000 && ucs != ' ')) && it->gid > 0 &&
+                    !whole_words) {
                     if (!t) t = table_of(ctx, dev, span->font);
                     if (it->gid < t->n && t->chars[it->gid]) ucs = t->chars[it->gid];
                 }
+                /* A symbol font's private codes are its own encoding's. */
+                if (ucs >= kPrivateSymbols && symbol_char(kind, ucs)) ucs = symbol_char(kind, ucs);
                 trm.e = it->x;
                 trm.f = it->y;
                 fz_show_glyph(ctx, out, span->font, trm, it->gid, ucs, span->wmode, span->bidi_level,
@@ -289,6 +412,8 @@ static fz_text* recovered(fz_context* ctx, recover_device* dev, const fz_text* t
                 for (k = 1; k < n_tex; k++)
                     fz_show_glyph(ctx, out, span->font, trm, -1, tex[k], span->wmode, span->bidi_level,
                                   (fz_bidi_direction)span->markup_dir, (fz_text_language)span->language);
+                /* The characters it does not draw are left out. */
+                if (own > i) i = own;
             }
         }
     }

@@ -214,6 +214,9 @@ extern "C" long reader_read(void* read_record, void* ref) {
     feed.drawings = req.drawings;
     feed.positioned = opt && (opt->kind & conversion_kind::kRetainLayout);
     feed.positioned_tables = feed.positioned && (opt->kind & conversion_kind::kSpreadsheet);
+    // The presentation writers break a line at a line feed; the others do
+    // not yet, and would run the words of two lines together.
+    feed.line_ends = feed.positioned && (opt->kind & conversion_kind::kPresentation);
 
     if (progress && progress(nuvik_stage::kReadStart, 0, progress_ref) != 0) return reader_err::kCancelled;
     if (progress)

@@ -114,3 +114,79 @@ TEST(TexBitmapFonts, CodesBecomeLettersAndShapesTellTheSerif) {
         EXPECT_TRUE(doc.fonts[0].serif) << doc.fonts[0].name;
     }
 }
+
+// The symbol fonts every reader has (not embedded): their codes are no
+// letters. ZapfDingbats' "The" is three dingbats, Symbol's "abg" Greek.
+TEST(SymbolFonts, CodesBecomeTheirDingbatsAndSymbols) {
+    testkit::TempDir tmp("tvsymbolfonts");
+    const std::string path =
+        tmp.write("symbols.pdf",
+                  hostile::pdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+                                "<</Type/Page/Parent 2 0 R/MediaBox[0 0 400 400]/Contents 4 0 R"
+                                "/Resources<</Font<</Z 5 0 R/S 6 0 R/W 7 0 R/H 9 0 R>>>>>>",
+                                hostile::stream("",
+                                                "BT /Z 20 Tf 40 300 Td (The 4) Tj ET "
+                                                "BT /S 20 Tf 40 200 Td (abg \\245) Tj ET "
+                                                "BT /W 20 Tf 40 100 Td (ab) Tj ET "
+                                                "BT /H 20 Tf 40 50 Td (ab) Tj ET"),
+                                "<</Type/Font/Subtype/Type1/BaseFont/ZapfDingbats>>",
+                                "<</Type/Font/Subtype/Type1/BaseFont/Symbol>>",
+                                "<</Type/Font/Subtype/Type1/BaseFont/SymbolMT/ToUnicode 8 0 R>>",
+                                hostile::stream("",
+                                                "/CIDInit /ProcSet findresource begin 12 dict begin "
+                                                "begincmap 1 begincodespacerange <00> <FF> "
+                                                "endcodespacerange 2 beginbfchar <61> <F061> <62> <F062> "
+                                                "endbfchar endcmap CMapName currentdict /CMap "
+                                                "defineresource pop end end"),
+                                "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/ToUnicode 8 0 R>>"}))
+            .string();
+    reader::document_model doc;
+    ASSERT_EQ(reader::read_document(path, {}, doc), 0);
+    ASSERT_EQ(doc.pages.size(), 1u);
+    // ZapfDingbats: T a star (U+2734), h a cross (U+2748), e an asterisk
+    // (U+2745), 4 a check mark (U+2714).
+    EXPECT_EQ(utf8_text(doc.pages[0], 0), "<10036><10056><10053> <10004>");
+    // Symbol: alpha, beta, gamma, infinity.
+    EXPECT_EQ(utf8_text(doc.pages[0], 1), "<945><946><947> <8734>");
+    // A document that maps Symbol's codes to U+F0xx, as office programs
+    // write them: the codes are Symbol's. Another font's private
+    // characters stay its own.
+    EXPECT_EQ(utf8_text(doc.pages[0], 2), "<945><946>");
+    EXPECT_EQ(utf8_text(doc.pages[0], 3), "<61537><61538>");
+}
+
+// A maker's map that hangs a right-to-left word, a space and a Latin letter
+// on the letter's glyph, while the word's own glyphs (another font's) map
+// it too: the word comes once, from the glyphs that draw it.
+TEST(GlyphMaps, AWordHungOnAnotherScriptsLetterComesOnce) {
+    testkit::TempDir tmp("tvclusters");
+    const auto cmap = [](const std::string& pairs, int n) -> std::string {
+        return "/CIDInit /ProcSet findresource begin 12 dict begin begincmap 1 begincodespacerange <00> <FF> "
+               "endcodespacerange " +
+               std::to_string(n) + " beginbfchar " + pairs +
+               " endbfchar endcmap CMapName currentdict /CMap defineresource pop end end";
+    };
+    const std::string path =
+        tmp.write("cluster.pdf",
+                  hostile::pdf(
+                      {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+                       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 400 400]/Contents 4 0 R"
+                       "/Resources<</Font<</L 5 0 R/A 7 0 R>>>>>>",
+                       hostile::stream("",
+                                       "BT /L 20 Tf 40 300 Td (hab) Tj ET "
+                                       "BT /A 20 Tf 100 300 Td (xy) Tj ET"),
+                       "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/ToUnicode 6 0 R>>",
+                       hostile::stream("", cmap("<68> <062D0628064A00200068> <61> <0061> <62> <0062>", 3)),
+                       "<</Type/Font/Subtype/Type1/BaseFont/Times-Roman/ToUnicode 8 0 R>>",
+                       hostile::stream("", cmap("<78> <062D0628064A> <79> <>", 2))}))
+            .string();
+    reader::document_model doc;
+    ASSERT_EQ(reader::read_document(path, {}, doc), 0);
+    ASSERT_EQ(doc.pages.size(), 1u);
+    std::string all;
+    for (size_t line = 0; line < 4; line++) all += utf8_text(doc.pages[0], line) + "|";
+    EXPECT_NE(all.find("hab"), std::string::npos) << all;
+    size_t words = 0;
+    for (size_t at = all.find("<1581>"); at != std::string::npos; at = all.find("<1581>", at + 1)) words++;
+    EXPECT_EQ(words, 1u) << all;
+}

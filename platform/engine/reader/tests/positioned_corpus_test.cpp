@@ -47,6 +47,23 @@ std::string area_text(char** document, uint32_t type) {
     return s;
 }
 
+// A box keeps the page's line ends, and a word the page broke with a
+// hyphen stays broken at its line's end; a reader (and the flow) reads it
+// whole: "taki-" over "mata" is "takimata".
+std::string read_whole(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); i++) {
+        if (text[i] == '-' && i > 0 && std::isalpha(static_cast<unsigned char>(text[i - 1])) &&
+            i + 2 < text.size() && text[i + 1] == '\n' &&
+            std::islower(static_cast<unsigned char>(text[i + 2]))) {
+            i++;
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
 std::map<std::string, int> words_of(const std::string& text) {
     std::map<std::string, int> words;
     std::string w;
@@ -76,12 +93,14 @@ TEST(PositionedCorpus, TextBoxesHoldEveryWordOfEveryPage) {
         for (bool positioned : {false, true}) {
             reader::feed_options opt;
             opt.positioned = positioned;
+            opt.line_ends = positioned;
             char** built = nullptr;
             auto t0 = std::chrono::steady_clock::now();
             ASSERT_EQ(reader::build_cofif(doc, opt, &built), 0);
             std::chrono::duration<double> spent = std::chrono::steady_clock::now() - t0;
             (positioned ? positioned_seconds : flowing_seconds) += spent.count();
             texts[positioned] = area_text(built, positioned ? c_area::kTextBox : c_area::kMainText);
+            if (positioned) texts[positioned] = read_whole(texts[positioned]);
             // Running heads are their own areas in both readings.
             others[positioned] = area_text(built, c_area::kHeader);
             cofif_dispose_document(built);

@@ -10,6 +10,7 @@
 
 #include "builder/cofif_builder.h"
 #include "engine/picture_container.h"
+#include "layout_fixtures.h"
 #include "reader/cofif_feed.h"
 #include "testkit/files.h"
 
@@ -313,6 +314,91 @@ TEST(PositionedFeed, BoxesBecomeTextBoxAreasAndGraphicsFlowingStaysFlowing) {
             size_t box = dump.find("\"on here.\\r\"");
             EXPECT_LT(dump.find("annotation @0 page", box), dump.find("area", box)) << dump;
         }
+    }
+}
+
+// A box paragraph ends its text where the page ended each line, and
+// joins the pieces of one row as the flow does.
+TEST(LinedGlyphs, ALineEndWhereTheNextLineStartsARowOfItsOwn) {
+    using reader::testing::make_line;
+    auto raised = [](text_line l) {
+        for (glyph& g : l.glyphs) {
+            g.shift = 1;
+            g.size = 6;
+        }
+        return l;
+    };
+    text_line soft = make_line(U"con-", 72, 100);
+    soft.glyphs.back().c = 0xAD;
+    text_line marked_soft = soft;
+    marked_soft.glyphs.push_back(marked_soft.glyphs.back());
+    marked_soft.glyphs.back().c = 0x0B;  // a control character of the source's text
+    struct row_case {
+        const char* name;
+        std::vector<text_line> lines;
+        const char* text;
+    };
+    const row_case cases[] = {
+        {"one row", {make_line(U"alone", 72, 100)}, "alone"},
+        {"rows", {make_line(U"first line", 72, 100), make_line(U"second", 72, 112)}, "first line\nsecond"},
+        {"a space at the line's end goes",
+         {make_line(U"first ", 72, 100), make_line(U"second", 72, 112)},
+         "first\nsecond"},
+        {"a hyphen stays", {make_line(U"well-", 72, 100), make_line(U"known", 72, 112)}, "well-\nknown"},
+        {"a soft hyphen shows", {soft, make_line(U"tinues", 72, 112)}, "con-\ntinues"},
+        {"control characters go", {marked_soft, make_line(U"tinues", 72, 112)}, "con-\ntinues"},
+        {"pieces of one row", {make_line(U"left", 72, 100), make_line(U"right", 200, 100)}, "left right"},
+        {"a raised mark stays on its row",
+         {make_line(U"word", 72, 100), raised(make_line(U"1", 92, 97))},
+         "word 1"},
+        {"empty lines add nothing",
+         {make_line(U"a", 72, 100), text_line{}, make_line(U"b", 72, 112)},
+         "a\nb"},
+    };
+    for (const row_case& c : cases) {
+        paragraph p;
+        p.lines = c.lines;
+        const std::vector<glyph> got = lined_glyphs(p);
+        std::string text;
+        for (const glyph& g : got) text += g.c == 0xAD ? '~' : char(g.c);
+        EXPECT_EQ(text, c.text) << c.name;
+        for (const glyph& g : got)
+            if (g.c == U'\n') EXPECT_EQ(g.shift, 0) << c.name;
+    }
+}
+
+// Retain layout keeps each box's line ends in its text; the flow joins
+// the lines with a space as before.
+TEST(PositionedFeed, BoxTextKeepsTheSourcesLineEnds) {
+    document_model doc;
+    font_info f;
+    f.name = "Helvetica";
+    doc.fonts = {f};
+    page_model page;
+    page.width = 612;
+    page.height = 792;
+    page.text_box = {72, 72, 540, 720};
+    paragraph p;
+    p.lines = {reader::testing::make_line(U"first line", 72, 100),
+               reader::testing::make_line(U"second line", 72, 112)};
+    p.box = p.lines[0].box;
+    p.box.add(p.lines[1].box);
+    p.column = {72, 72, 540, 720};
+    page.paragraphs.push_back(p);
+    page.flow.push_back({flow_kind::paragraph, 0, 0});
+    doc.pages = {page};
+    doc.info.page_count = 1;
+    for (bool positioned : {true, false}) {
+        feed_options opt;
+        opt.positioned = positioned;
+        opt.line_ends = true;
+        char** built = nullptr;
+        ASSERT_EQ(build_cofif(doc, opt, &built), 0);
+        const std::string dump = cofif_dump_document(built);
+        cofif_dispose_document(built);
+        EXPECT_NE(dump.find(positioned ? "\"first line\\x0Asecond line\\r\"" : "\"first line second line"),
+                  std::string::npos)
+            << dump;
     }
 }
 

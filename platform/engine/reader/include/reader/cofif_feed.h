@@ -23,6 +23,11 @@ struct feed_options {
     // cells and only the rest of the page is boxed (a spreadsheet's reading,
     // whose writer makes cells of tables only).
     bool positioned_tables = false;
+    // With `positioned`: a box's paragraph ends each line where the page
+    // ended it (a line feed, U+000A, inside the paragraph) instead of
+    // running its lines on with spaces. Only for the writers that set a
+    // line feed as a line break.
+    bool line_ends = false;
     // Flowing: text set apart from the flow (a label in a figure) in text
     // boxes at its place (positioned.h `set_apart`); else it flows.
     bool apart_boxes = true;

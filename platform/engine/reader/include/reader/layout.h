@@ -262,6 +262,11 @@ std::string office_font_family(const std::string& pdf_name, const font_flags& fl
 // name is that family)? Answers are remembered; thread-safe.
 bool system_has_font_family(const std::string& family);
 
+// The family of the face fontconfig sets for `family` when the text holds
+// `chars`, when that face has them all; "" when no face has them.
+// Answers are remembered; thread-safe.
+std::string system_family_for(const std::string& family, const std::u32string& chars);
+
 // The advance widths, in ems, that the face fontconfig sets for `family`
 // (bold, italic) gives each of `chars`, or for a character that face lacks
 // the face the system falls back on for it: 0 where none has a glyph;

@@ -75,6 +75,12 @@ std::vector<int> set_apart(const page_model& page);
 // that stays, so that it stands where it stood.
 page_model without_apart(const page_model& page, const std::vector<int>& apart);
 
+// A box paragraph's glyphs with a line end (U+000A) wherever the page
+// ended one of its lines and the next begins a row of its own, so the
+// box keeps the source's lines whatever its output fonts measure. Pieces
+// of one row join with a space; a hyphen at a line's end stays.
+std::vector<glyph> lined_glyphs(const paragraph& p);
+
 // The text box a paragraph stands in at its place, a little larger than
 // its text.
 text_box_plan box_of(const paragraph& p);
