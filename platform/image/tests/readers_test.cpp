@@ -8,14 +8,10 @@
 #include <vector>
 
 #include "image/encode.h"
+#include "mac/utils.h"
 #include "testkit/testkit.h"
 
 namespace {
-
-uint32_t fcc(const char* s) {
-    return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) |
-           (uint32_t(uint8_t(s[2])) << 8) | uint32_t(uint8_t(s[3]));
-}
 
 TEST(ImageReaders, PillowOpensEveryKindItKnows) {
     testkit::TempDir dir("tv-image-readers");
@@ -30,8 +26,9 @@ TEST(ImageReaders, PillowOpensEveryKindItKnows) {
                  {".SGI", "SGI"}, {"TPIC", "TGA"},  {"TIFF", "TIFF"},     {"GIFf", "GIF"}};
     std::string args;
     for (auto& c : cases) {
-        std::string path = (dir.path() / (std::string("p") + tvimage::extension_of(fcc(c.type)))).string();
-        ASSERT_EQ(tvimage::write_rgb32(px.data(), w, h, w * 4, fcc(c.type), {}, path), 0) << c.type;
+        std::string path =
+            (dir.path() / (std::string("p") + tvimage::extension_of(tvmac_fourcc(c.type)))).string();
+        ASSERT_EQ(tvimage::write_rgb32(px.data(), w, h, w * 4, tvmac_fourcc(c.type), {}, path), 0) << c.type;
         args += " " + testkit::quote(path);
     }
     testkit::CommandResult r = testkit::run(
