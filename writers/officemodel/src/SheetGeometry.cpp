@@ -65,7 +65,7 @@ double SheetGeometry::SheetY(double y) const {
     int64_t row = 0;
     double offset = 0;
     Row(y, &row, &offset);
-    double top = 0;
+    double top = above;
     for (const Band& band : rows) {
         if (band.row >= row) break;
         top += band.height;

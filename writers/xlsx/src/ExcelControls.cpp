@@ -220,8 +220,8 @@ long CExcelComments::AddControl(CShape* shape, const ExcelSheetGeometry& geometr
     const double bottom = std::max(shape->header.Top(), shape->header.Bottom());
     Control control;
     control.style =
-        "position:absolute;margin-left:" + std::to_string(static_cast<int16_t>(geometry.SheetX(left))) +
-        "pt;margin-top:" + std::to_string(static_cast<int16_t>(geometry.SheetY(top))) +
+        "position:absolute;margin-left:" + std::to_string(static_cast<int64_t>(geometry.SheetX(left))) +
+        "pt;margin-top:" + std::to_string(static_cast<int64_t>(geometry.SheetY(top))) +
         "pt;width:" + cell_value::DoubleToString(right - left) +
         "pt;height:" + cell_value::DoubleToString(bottom - top) + "pt";
     std::string& xml = control.rest;

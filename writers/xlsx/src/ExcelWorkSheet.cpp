@@ -29,6 +29,8 @@
 
 namespace {
 constexpr int64_t kRowsBetweenPages = 4;
+// The height of a row without one of its own, points.
+constexpr double kDefaultRowHeight = 15;
 
 // A column width in points as digits of the default font (7 pixels at 96
 // per inch), so that the column is as wide as on the page.
@@ -215,7 +217,7 @@ long CExcelWorkSheet::WriteColumns(const CTable* table) {
     // the width the drawing's anchors count with, whatever a reader's own
     // default.
     std::string cols = "<sheetFormatPr defaultColWidth=\"" + Width(m_geometry.defaultColumn) +
-                       "\" defaultRowHeight=\"15\"/>";
+                       "\" defaultRowHeight=\"" + cell_value::DoubleToString(kDefaultRowHeight) + "\"/>";
     if (table == nullptr || table->GridCount() < 2) return m_writer.AppendString(cols.c_str());
     cols += "<cols>";
     const long columns = std::min<long>(table->GridCount() - 1, std::max<short>(table->numberOfColumns, 1));
@@ -273,7 +275,7 @@ long CExcelWorkSheet::WriteTable(CTable* table, int64_t& rowCounter) {
         return err;
     };
     // A row without a height of its own shows at the default height.
-    const double below = m_geometry.AddTableRows(*table, rowCounter, 15.0);
+    const double below = m_geometry.AddTableRows(*table, rowCounter, kDefaultRowHeight);
     for (long r = 0; r < table->numberOfRows; ++r, ++rowCounter)
         if (long err = writeRow(r); err != 0) return err;
     m_pageCursor = std::max(m_pageCursor, below);
@@ -283,9 +285,8 @@ long CExcelWorkSheet::WriteTable(CTable* table, int64_t& rowCounter) {
 long CExcelWorkSheet::FillRowsTo(double y, int64_t& rowCounter) {
     // Empty rows of the default height stand for the page between tables
     // and boxes, so that a box lands where it stands on the page.
-    constexpr double kFillerRow = 15;
     while (m_pageCursor + 1 < y) {
-        const double height = std::min(kFillerRow, y - m_pageCursor);
+        const double height = std::min(kDefaultRowHeight, y - m_pageCursor);
         char ht[32];
         std::snprintf(ht, sizeof ht, "%.4g", height);
         const std::string row =
@@ -300,6 +301,13 @@ long CExcelWorkSheet::FillRowsTo(double y, int64_t& rowCounter) {
 
 long CExcelWorkSheet::WritePage(CPage* page, int64_t& rowCounter, bool imagesOnly, bool* wrote) {
     *wrote = false;
+    // The page's rows begin below the sheet's earlier rows: the previous
+    // page's at their heights, those without a band of their own (the gaps
+    // between pages, lines of text) at the default height.
+    for (const SheetGeometry::Band& band : m_geometry.rows) m_geometry.above += band.height;
+    const auto banded = static_cast<int64_t>(m_geometry.rows.size());
+    m_geometry.above += kDefaultRowHeight * static_cast<double>(rowCounter - m_aboveRow - banded);
+    m_aboveRow = rowCounter;
     m_geometry.rows.clear();
     m_groupMembers.clear();
     std::vector<CTable*> tables;
@@ -417,6 +425,9 @@ long CExcelWorkSheet::AddDataForSheetFile(unsigned sheetIndex, bool sheetPerPage
     m_drawing.Initialize(m_document, m_package, m_contentTypesFork, m_images, &m_drawingCount);
     m_comments.Initialize(m_document, m_package, m_contentTypesFork);
     m_geometry.margin = std::max(0.0, m_document->m_pageSetup.m_leftMargin);
+    m_geometry.rows.clear();
+    m_geometry.above = 0;
+    m_aboveRow = 0;
     m_geometry.SetColumns(widths);
     for (unsigned p = sheetPerPage ? sheetIndex : 0;
          err == 0 && p < pages && (p == sheetIndex || !sheetPerPage); ++p) {

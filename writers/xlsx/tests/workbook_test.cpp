@@ -686,6 +686,56 @@ TEST_F(WorkBookTest, AllPagesShareOneSheetWithGapRows) {
         << app;
 }
 
+// On one sheet for all pages, the frames of a later page's drawings and the
+// places of its form controls count the rows of the pages above it.
+TEST_F(WorkBookTest, LaterPagesDrawingsStandBelowTheEarlierPagesRows) {
+    // Each page: a group of an ellipse and a rectangle at page y 100 to 130
+    // and a button at page y 100 to 136 beside it.
+    nuvik::afs_pci_pen pen{};
+    pen.width = nuvik::pci_pen_width(1);
+    const std::vector<nuvik::pci_property> stroked = {
+        {nuvik::pci_tag::kPen, 1, nuvik::pci_record_bytes(pen)}};
+    auto shape = [](uint16_t kind, double top, double left, double bottom, double right,
+                    int64_t members = 0) {
+        nuvik::afs_pci_shape_header h{};
+        h.kind = kind;
+        h.SetEdges(top, left, bottom, right);
+        h.child_count = members;
+        return h;
+    };
+    for (int page = 0; page < 3; ++page) {
+        std::vector<uint8_t> c;
+        nuvik::pci_begin(c);
+        nuvik::pci_append_shape(c, shape(nuvik::pci_kind::kGroup, 100, 36, 136, 400, 2), {});
+        nuvik::pci_append_shape(c, shape(nuvik::pci_kind::kGroup, 100, 36, 130, 236, 2), {});
+        nuvik::pci_append_shape(c, shape(nuvik::pci_kind::kEllipse, 100, 36, 130, 236), stroked);
+        nuvik::pci_append_shape(c, shape(nuvik::pci_kind::kRect, 100, 36, 110, 60), stroked);
+        nuvik::pci_append_shape(
+            c, shape(20, 100, 300, 136, 400),
+            {{pci_layout::kFormField, 1, nuvik::pci_record_bytes(afs_pci_intractiveform_info{})}});
+        builder_.add_page().add_paragraph().add_graphic(std::string(c.begin(), c.end()), 100, 36, 364, 36);
+    }
+    ASSERT_EQ(Write(kSpreadsheetReading), 0);
+    // A page's rows: from y 100 down to its drawings' bottom at 136, three
+    // rows (15, 15, 6 points), then four gap rows of 15 points.
+    const std::vector<std::string> tops = {"0", "96", "192"};
+    const std::string drawing = Part("xl/drawings/drawing1.xml");
+    const std::string vml = Part("xl/drawings/vmlDrawing1.vml");
+    size_t group = 0, control = 0;
+    for (const std::string& top : tops) {
+        group = drawing.find("<xdr:grpSpPr><a:xfrm><a:off", group + 1);
+        ASSERT_NE(group, std::string::npos) << drawing;
+        const std::string y = std::to_string(std::stoll(top) * 12700);
+        EXPECT_EQ(drawing.compare(drawing.find(" y=\"", group) + 4, y.size() + 1, y + "\""), 0)
+            << top << ": " << drawing.substr(group, 120);
+        control = vml.find("margin-top:", control + 1);
+        ASSERT_NE(control, std::string::npos) << vml;
+        EXPECT_EQ(vml.compare(control + 11, top.size() + 3, top + "pt;"), 0)
+            << top << ": " << vml.substr(control, 40);
+    }
+    ExpectValidDrawing(drawing);
+}
+
 TEST_F(WorkBookTest, OneSheetPerPageNamedFromTheBaseName) {
     AddTablePage({{"one"}});
     AddTablePage({{"two"}});

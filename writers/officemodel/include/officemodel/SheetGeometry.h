@@ -18,6 +18,7 @@ struct SheetGeometry {
     std::vector<double> columns;  // page x of each column's left edge, then the last right edge
     double defaultColumn = 48;    // the width of a column beyond the table
     double margin = 0;            // page x where a sheet without a table begins
+    double above = 0;             // sheet y of the first band's row (the rows of earlier pages)
 
     // The cell (0-based) that holds the point and the offset in it, points.
     void Column(double x, int64_t* column, double* offset) const;

@@ -85,6 +85,7 @@ class CExcelWorkSheet {
     CXMLImages* m_images = nullptr;
     ExcelSheetGeometry m_geometry;
     double m_pageCursor = 0;  // page y down to which the sheet's rows reach
+    int64_t m_aboveRow = 0;   // the sheet row at m_geometry.above
     long m_drawingCount = 0;  // drawing parts of the run
     std::string m_merges;     // mergeCell elements of the sheet so far
     long m_mergeCount = 0;
