@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "docx/WordGraphics.h"
 #include "docx/WordTable.h"
@@ -345,7 +346,11 @@ long CWordGraphics::WriteLineStyle(CShape* shape) {
     const int16_t code = Read<int16_t>(pen, offsetof(afs_pci_pen, style));
     // A line's arrowheads: 1 at its start, 2 at its end, 3 at both.
     const int64_t arrows = shape->GetKind() == shape_kind::kLine ? shape->header.subtype : 0;
-    const bool start = arrows == 1 || arrows == 3, end = arrows == 2 || arrows == 3;
+    bool start = arrows == 1 || arrows == 3, end = arrows == 2 || arrows == 3;
+    // A flipped line runs from its frame's bottom-left to its top-right;
+    // mirrored across, its `from` end is the top-right one, so its heads
+    // change ends.
+    if (shape->header.kind_parameter == 1) std::swap(start, end);
     if (code == 0 && !start && !end) return 0;
     long err = Append("<v:stroke");
     if (err == 0 && code != 0) {

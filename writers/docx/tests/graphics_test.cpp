@@ -240,6 +240,16 @@ const std::vector<ShapeCase>& ShapeCases() {
          },
          {"<v:stroke dashstyle=\"longdash\" startarrow=\"block\" endarrow=\"block\"/>"},
          {}},
+        {"flipped line keeps its head at its top-right end",
+         [] {
+             CShape s = MakeShape(shape_kind::kLine, 10, 20, 40, 120,
+                                  {{word_shape::kPen, PenRecord(0x00010000, 0, 0, 0, 0)}});
+             s.header.kind_parameter = 1;  // from the bottom-left to the top-right
+             s.header.subtype = 2;         // a head at its end
+             return s;
+         },
+         {"flip:x;", "<v:stroke startarrow=\"block\"/>"},
+         {"endarrow"}},
         {"vertical text box from the bottom",
          [] {
              BoxSpec box;

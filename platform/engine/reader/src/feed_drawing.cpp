@@ -45,11 +45,11 @@ bool point_bounds(const shape& s, rect& out) {
     return any;
 }
 
-// A single straight stroke from the top-left towards the bottom-right (or
-// along an axis): a line whose bounds run from its start to its end. A
-// line the other way round stays a path, which keeps its direction for
-// every reader.
-bool as_line(const shape& s, rect& ends) {
+// A single straight stroke, its ends from left to right (top to bottom
+// along the vertical). `rising` tells whether it runs up to the right; a
+// caller that does not ask takes only lines from the top-left towards the
+// bottom-right (or along an axis), whose bounds run from start to end.
+bool as_line(const shape& s, rect& ends, bool* rising = nullptr) {
     if (s.fill || s.cmds.size() != 2 || s.cmds[0].op != path_op::move || s.cmds[1].op != path_op::line)
         return false;
     float x0 = s.cmds[0].p[0], y0 = s.cmds[0].p[1], x1 = s.cmds[1].p[0], y1 = s.cmds[1].p[1];
@@ -57,7 +57,8 @@ bool as_line(const shape& s, rect& ends) {
         std::swap(x0, x1);
         std::swap(y0, y1);
     }
-    if (y1 < y0) return false;
+    if (y1 < y0 && rising == nullptr) return false;
+    if (rising != nullptr) *rising = y1 < y0;
     ends = {x0, y0, x1, y1};
     return true;
 }
@@ -281,16 +282,19 @@ std::vector<int64_t> arrowheads(const std::vector<shape>& shapes, std::vector<bo
     if (marks.empty()) return heads;
     // The longest lines first: a short stroke may be an arm of a head.
     std::vector<std::pair<float, size_t>> lines;
+    // Lines of every direction: a head is found at either end however the
+    // line runs.
+    bool rising = false;
     for (size_t i = 0; i < shapes.size(); i++) {
         rect ends;
-        if (shapes[i].stroke && as_line(shapes[i], ends))
+        if (shapes[i].stroke && as_line(shapes[i], ends, &rising))
             lines.push_back({std::hypot(ends.x1 - ends.x0, ends.y1 - ends.y0), i});
     }
     std::sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     for (const auto& [length, i] : lines) {
         if (taken[i] || length <= 0) continue;
         rect ends;
-        as_line(shapes[i], ends);
+        as_line(shapes[i], ends, &rising);
         const float reach = std::max(1.0f, shapes[i].line_width);
         const point start{ends.x0, ends.y0}, end{ends.x1, ends.y1};
         const point out{(ends.x1 - ends.x0) / length, (ends.y1 - ends.y0) / length};
@@ -403,9 +407,15 @@ std::string drawing_container(const drawing& d) {
         rect ends;
         uint16_t kind = nuvik::pci_kind::kFreeForm;
         int64_t arrows = 0;
-        if (as_line(s, ends)) {
+        bool rising = false, flipped = false;
+        if (as_line(s, ends, &rising) && (!rising || heads[index] != 0)) {
+            // A line up to the right is a line flipped in its frame, from
+            // its bottom-left to its top-right. Only one with a head is
+            // delivered so: the readers that cannot flip a line still draw
+            // a path the right way round, and a head needs a line.
             kind = nuvik::pci_kind::kLine;
-            bounds = ends;
+            flipped = rising;
+            bounds = rising ? rect{ends.x0, ends.y1, ends.x1, ends.y0} : ends;
             arrows = heads[index];
         } else if (as_ellipse(s, ends)) {
             kind = nuvik::pci_kind::kEllipse;
@@ -418,6 +428,7 @@ std::string drawing_container(const drawing& d) {
         }
         member m{placed_header(kind, bounds), {}};
         m.header.subtype = arrows;
+        m.header.kind_parameter = flipped ? 1 : 0;
         // One level inside the group, which holds no group of its own.
         m.header.nesting = 2;
         m.header.no_fill = s.fill ? 0 : 1;

@@ -127,6 +127,8 @@ constexpr float kApartHolder = 0.5f;
 // A title or caption: as short as a label, but wider, standing in this
 // share of the figure's height at its top or foot.
 constexpr float kTitleBand = 0.2f;
+// The room a box set apart gets below its text, in lines of its size.
+constexpr float kApartRoom = 0.5f;
 
 bool within(const rect& inner, const rect& outer, float slack) {
     return inner.x0 >= outer.x0 - slack && inner.y0 >= outer.y0 - slack && inner.x1 <= outer.x1 + slack &&
@@ -259,6 +261,14 @@ std::vector<glyph> lined_glyphs(const paragraph& p) {
 text_box_plan box_of(const paragraph& p) {
     text_box_plan tb;
     tb.box = grown(p.box);
+    // A box set apart shows its text in front of the page and pushes
+    // nothing aside, so room to spare costs nothing, while a box a few
+    // points too short cuts its last line in half: office programs set a
+    // line lower in its box than the source did. Half a line more keeps
+    // it whole.
+    float size = 0;
+    for (const text_line& l : p.lines) size = std::max(size, l.size());
+    tb.box.y1 += kApartRoom * size;
     tb.direction = direction_of(p);
     tb.paragraphs.push_back(boxed(p, p.box));
     return tb;

@@ -363,6 +363,16 @@ TEST(DrawingContainer, TrianglesAtLineEndsBecomeArrowheads) {
         shape a = line(x, y, x - dx, y - size / 2), b = line(x, y, x - dx, y + size / 2);
         return std::vector<shape>{a, b};
     };
+    // A filled head at x, y pointing along (dx, dy), a unit vector.
+    auto toward = [](float x, float y, float dx, float dy, float size) {
+        shape s;
+        s.fill = true;
+        s.cmds = {cmd(path_op::move, x - dy * size / 2, y + dx * size / 2),
+                  cmd(path_op::line, x + dx * size, y + dy * size),
+                  cmd(path_op::line, x + dy * size / 2, y - dx * size / 2), cmd(path_op::close)};
+        return s;
+    };
+    const float d = std::sqrt(0.5f);
     auto with = [](std::vector<shape> v, const std::vector<shape>& more) {
         v.insert(v.end(), more.begin(), more.end());
         return v;
@@ -387,6 +397,13 @@ TEST(DrawingContainer, TrianglesAtLineEndsBecomeArrowheads) {
         {"open both, in the line's path", {one_path, open(100, 100, -5, 6)}, 1, 3},
         {"open, pointing back into the line", {line(100, 100, 200, 100), open(200, 100, -5, 6)}, 2, 0},
         {"open, along the line", {line(100, 100, 200, 100), open(200, 100, 5, 0.2f)}, 2, 0},
+        {"up to the right, at its top", {line(100, 200, 200, 100), toward(200, 100, d, -d, 6)}, 1, 2},
+        {"up to the right, drawn down", {line(200, 100, 100, 200), toward(100, 200, -d, d, 6)}, 1, 1},
+        {"up to the right, both",
+         {line(100, 200, 200, 100), toward(200, 100, d, -d, 6), toward(100, 200, -d, d, 6)},
+         1,
+         3},
+        {"down to the right", {line(100, 100, 200, 200), toward(200, 200, d, d, 6)}, 1, 2},
     };
     for (const arrow_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -399,7 +416,33 @@ TEST(DrawingContainer, TrianglesAtLineEndsBecomeArrowheads) {
             if (m.h.kind == nuvik::pci_kind::kLine) l = &m;
         ASSERT_NE(l, nullptr);
         EXPECT_EQ(l->h.subtype, c.code);
+        // A line up to the right is flipped in its frame, which runs from
+        // its top-left to its bottom-right as every frame does.
+        bool rising = false;  // the first single stroke is the line
+        for (const shape& drawn : c.shapes)
+            if (drawn.cmds.size() == 2) {
+                rising =
+                    (drawn.cmds[1].p[0] - drawn.cmds[0].p[0]) * (drawn.cmds[1].p[1] - drawn.cmds[0].p[1]) < 0;
+                break;
+            }
+        EXPECT_EQ(l->h.kind_parameter, rising ? 1 : 0);
+        EXPECT_LE(l->h.top, l->h.bottom);
+        EXPECT_LE(l->h.left, l->h.right);
     }
+}
+
+// A line up to the right without a head stays a path, which every reader
+// draws the right way round.
+TEST(DrawingContainer, LineUpToTheRightWithoutHeadStaysAPath) {
+    shape s;
+    s.stroke = true;
+    s.line_width = 1;
+    s.cmds = {cmd(path_op::move, 100, 200), cmd(path_op::line, 200, 100)};
+    drawing d;
+    d.shapes = {s};
+    std::vector<parsed_shape> out = shapes_of(drawing_container(d));
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[1].h.kind, nuvik::pci_kind::kFreeForm);
 }
 
 }  // namespace

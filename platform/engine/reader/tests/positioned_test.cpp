@@ -590,6 +590,17 @@ TEST(SetApart, TheFlowWithoutTheLabelsKeepsTheRoomAbove) {
     EXPECT_FLOAT_EQ(lean.paragraphs[0].space_before, page.paragraphs[0].space_before);
 }
 
+// A label's box leaves half a line of room below its text: an office
+// program sets the line lower in the box than the page did, and a box cut
+// to the text hides the lower half of its letters.
+TEST(SetApart, LabelBoxesHaveRoomBelowTheirText) {
+    const paragraph label = para(U"2024 2025e 2026e 2027e", 120, 150, {72, 72, 540, 720});
+    const text_box_plan tb = box_of(label);
+    EXPECT_GE(tb.box.y1 - label.box.y1, 5.0f);  // half of its 10-point size, at the least
+    EXPECT_FLOAT_EQ(tb.box.y0, label.box.y0);
+    EXPECT_GE(tb.box.x1, label.box.x1);
+}
+
 // Flowing, the label stands in a text box (an area of type 9 of its own,
 // with the link over it) floating from the paragraph that follows it, as
 // the figure does; the main text goes on without it. Retain layout boxes
