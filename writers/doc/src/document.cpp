@@ -126,6 +126,17 @@ void section_columns(callback_t cb, c_cofifdata* document, size_t index, int* co
     }
 }
 
+// The page section `index` starts on (its column block's), or -1.
+int64_t section_page(callback_t cb, c_cofifdata* document, size_t index) {
+    c_vw_col_info** blocks = nullptr;
+    document->get_vw_cols(&blocks);
+    auto h = reinterpret_cast<char**>(blocks);
+    long size = 0;
+    cofif_ourgethandlesize(cb, h, &size);
+    if (static_cast<long>((index + 1) * c_vw_col_info::kBlockSize) > size) return -1;
+    return tv::read_u32_le(*h + index * c_vw_col_info::kBlockSize + c_vw_col_info::kPageNoOff);
+}
+
 // The kind of section start for a break's kind.
 int section_start(int kind) {
     switch (kind) {
@@ -235,15 +246,21 @@ long write_document(c_cofifdata* document) {
     if ((rc = build_stories(cb, document, !lists.empty(), word6, resources, marks, &stories)) != 0) return rc;
     if ((rc = report_progress(cb, units)) != 0) return rc;
     Story story = combine_stories(stories);
-    const PageSetup page = read_page_setup(document);
     std::vector<uint32_t> ends = stories.section_ends;
     if (ends.empty() || ends.back() < stories.main.text.size())
         ends.push_back(static_cast<uint32_t>(stories.main.text.size()));
+    PageSetup before;
     for (size_t k = 0; k < ends.size(); ++k) {
         int columns = 1;
         int32_t gap = 720;
         section_columns(cb, document, k, &columns, &gap);
-        const int start = k == 0 ? 2 : section_start(stories.section_breaks[k - 1]);
+        // Each section on its own paper; one on other paper than the
+        // section before starts a page (a reader keeps a continuous
+        // section on the paper it continues).
+        const PageSetup page = read_page_setup(cb, document, section_page(cb, document, k));
+        int start = k == 0 ? 2 : section_start(stories.section_breaks[k - 1]);
+        if (k > 0 && (page.width != before.width || page.height != before.height)) start = 2;
+        before = page;
         story.sections.push_back({ends[k], section_sprms(page, columns, gap, start)});
     }
     if (word6) {

@@ -950,7 +950,7 @@ long StoryBuilder::write_table(const uint8_t* object) {
     for (const Cell& c : order) table_left = std::min<int>(table_left, c.left);
     const int32_t margin = floating           ? table_left * 20
                            : cell_ != nullptr ? cell_->first * 20
-                                              : read_page_setup(doc_).left;
+                                              : read_page_setup(cb_, doc_).left;
     auto edge = [&](int points) {
         return static_cast<uint32_t>(std::clamp(points * 20 - margin, -31680, 31680));
     };
@@ -1262,24 +1262,33 @@ Story combine_stories(const Stories& s) {
     return out;
 }
 
-PageSetup read_page_setup(c_cofifdata* document) {
+PageSetup read_page_setup(callback_t cb, c_cofifdata* document, int64_t page_number) {
     PageSetup page;
     auto twips = [](double points) { return static_cast<int32_t>(points * 20.0 + 0.5); };
     c_print_info* info = document->get_print_info();
-    if (info != nullptr && info->get_records_handle() != nullptr) {
-        info->get_nth_record(1);
-        if (cofif_print_info* r = info->GetPrintInfo()) {
+    char** records = info != nullptr ? info->get_records_handle() : nullptr;
+    const long count =
+        records != nullptr ? size_of(cb, records) / static_cast<long>(sizeof(cofif_print_info)) : 0;
+    // Each record holds a range of pages (a section on other paper has its
+    // own); the last that holds the page counts.
+    long chosen = count > 0 ? 0 : -1;
+    if (page_number >= 0)
+        for (long i = 0; i < count; ++i) {
             cofif_print_info v;
-            std::memcpy(&v, r, sizeof v);
-            if (v.width > 0 && v.height > 0) {
-                page.width = twips(v.width);
-                page.height = twips(v.height);
-                page.left = twips(v.left);
-                page.right = twips(v.right);
-                page.top = twips(v.top);
-                page.bottom = twips(v.bottom);
-                return page;
-            }
+            std::memcpy(&v, *records + i * static_cast<long>(sizeof v), sizeof v);
+            if (v.first_page <= page_number && page_number <= v.last_page) chosen = i;
+        }
+    if (chosen >= 0) {
+        cofif_print_info v;
+        std::memcpy(&v, *records + chosen * static_cast<long>(sizeof v), sizeof v);
+        if (v.width > 0 && v.height > 0) {
+            page.width = twips(v.width);
+            page.height = twips(v.height);
+            page.left = twips(v.left);
+            page.right = twips(v.right);
+            page.top = twips(v.top);
+            page.bottom = twips(v.bottom);
+            return page;
         }
     }
     c_textdocument* td = document->textdocument();

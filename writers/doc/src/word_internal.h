@@ -239,7 +239,9 @@ long build_stories(callback_t callback, c_cofifdata* document, bool lists, bool 
 // The stories one after the other in document order, with the closing
 // paragraph mark that follows them when there is more than the main text.
 Story combine_stories(const Stories& stories);
-PageSetup read_page_setup(c_cofifdata* document);
+// The paper and margins of the page numbered `page` (the print record
+// whose pages hold it), or of the first print record for a negative page.
+PageSetup read_page_setup(callback_t callback, c_cofifdata* document, int64_t page = -1);
 std::vector<FontEntry> read_fonts(callback_t callback, c_cofifdata* document);
 
 // ---- document properties ------------------------------------------------------

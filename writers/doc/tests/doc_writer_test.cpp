@@ -227,6 +227,33 @@ TEST_F(Writer, EverySectionHasItsHeaders) {
     EXPECT_LT(text.find("head one"), text.find("head two")) << text;
 }
 
+// A section on other paper keeps its paper and margins, and starts a page
+// though its break is continuous.
+TEST_F(Writer, EachSectionKeepsItsOwnPaper) {
+    CofifBuilder b(testkit::host::callback);
+    int f = b.add_font("Times New Roman", 20);
+    Page& page = b.add_page();
+    ObjectSpec section_break;
+    section_break.code = c_object::kSectionBreak;
+    section_break.date_time_flags = 1;  // continuous
+    page.add_paragraph().add_run("letter", f, 12).add_object(section_break);
+    b.add_page().add_paragraph().add_run("card", f, 12);
+    b.add_section(1, {{468, 0, 0}});
+    b.add_section(2, {{300, 0, 0}});
+    b.add_print_info({72, 72, 72, 72, 492, 612, 1, 1});
+    b.add_print_info({20, 20, 20, 20, 310, 361, 2, 2});
+    written(b);
+    const std::string info = testkit::run("pdfinfo -f 1 -l 2 " + testkit::quote(convert("pdf")), true).output;
+    for (auto [number, width, height] : {std::tuple{1, 612.0, 492.0}, std::tuple{2, 361.0, 310.0}}) {
+        const size_t at = info.find("Page    " + std::to_string(number) + " size:");
+        double w = 0, h = 0;
+        ASSERT_NE(at, std::string::npos) << info;
+        ASSERT_EQ(std::sscanf(info.c_str() + at + 15, "%lf x %lf", &w, &h), 2) << info;
+        EXPECT_NEAR(w, width, 0.1) << info;
+        EXPECT_NEAR(h, height, 0.1) << info;
+    }
+}
+
 // A run's colour reaches LibreOffice in either variant, its background as
 // a highlight in Word 97 (Word 6 has no highlight).
 TEST_F(Writer, TextColoursAndHighlightsReachTheReader) {
