@@ -348,19 +348,14 @@ class Side {
             case Kind::Utf32:
                 n += write_unit(buf, cp, 4, codec_.big_endian);
                 break;
-            case Kind::Utf8:
-                if (cp < 0x80) {
-                    buf[n++] = UInt8(cp);
-                } else if (cp < 0x800) {
-                    buf[n++] = UInt8(0xC0 | (cp >> 6)), buf[n++] = UInt8(0x80 | (cp & 0x3F));
-                } else if (cp < 0x10000) {
-                    buf[n++] = UInt8(0xE0 | (cp >> 12)), buf[n++] = UInt8(0x80 | ((cp >> 6) & 0x3F));
-                    buf[n++] = UInt8(0x80 | (cp & 0x3F));
-                } else {
-                    buf[n++] = UInt8(0xF0 | (cp >> 18)), buf[n++] = UInt8(0x80 | ((cp >> 12) & 0x3F));
-                    buf[n++] = UInt8(0x80 | ((cp >> 6) & 0x3F)), buf[n++] = UInt8(0x80 | (cp & 0x3F));
-                }
+            case Kind::Utf8: {
+                // At most four bytes: short enough to stay in the string's own buffer.
+                std::string units;
+                tv::append_utf8(units, char32_t(cp));
+                memcpy(buf, units.data(), units.size());
+                n = units.size();
                 break;
+            }
             case Kind::Iconv: {
                 iconv(cd_, nullptr, nullptr, nullptr, nullptr);
                 UInt8 in[4] = {UInt8(cp), UInt8(cp >> 8), UInt8(cp >> 16), UInt8(cp >> 24)};
