@@ -66,6 +66,16 @@ long allocate(char*** db, uint32_t kind) {
     return call(nuvik_db_op::kAllocate, kind, k.size, db, const_cast<char*>(k.default_name));
 }
 
+// Makes the database file in `folder` from the allocated record `db`.
+long create_database(uint32_t kind, FSRef* folder, char** db) {
+    Handle name = name_handle(kind);
+    if (!name) return k_fa_memory;
+    void* pair[2] = {folder, db};
+    const long rc = call(nuvik_db_op::kCreate, kind, 0, pair, name);
+    DisposeHandle(name);
+    return rc;
+}
+
 stationary_database_rec* rec_of(char** db) {
     if (!db || !IsHandleValid(db) || GetHandleSize(db) < Size(sizeof(stationary_database_rec)))
         return nullptr;
@@ -100,14 +110,12 @@ long init_stationary_database(uint32_t kind) {
     char** db = nullptr;
     rc = allocate(&db, kind);
     if (rc != 0) return rc;
-    Handle name = name_handle(kind);
-    void* pair[2] = {&folder, db};
-    rc = name ? call(nuvik_db_op::kCreate, kind, 0, pair, name) : long(k_fa_memory);
-    if (name) DisposeHandle(name);
-    long disposed = call(nuvik_db_op::kDispose, kind, 0, &db, nullptr);
-    if (rc == 0) rc = disposed;
-    if (rc == 0) rc = call(nuvik_db_op::kOpen, kind, 0, &folder, nullptr);
-    return rc;
+    rc = create_database(kind, &folder, db);
+    // The allocated record goes back whether or not the file was made.
+    const long disposed = call(nuvik_db_op::kDispose, kind, 0, &db, nullptr);
+    if (rc != 0) return rc;
+    if (disposed != 0) return disposed;
+    return call(nuvik_db_op::kOpen, kind, 0, &folder, nullptr);
 }
 
 long close_stationary_database(uint32_t kind) { return call(nuvik_db_op::kClose, kind, 0, nullptr, nullptr); }

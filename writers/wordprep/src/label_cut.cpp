@@ -182,19 +182,23 @@ long LabelCutter::cut(long j) {
         free_handle(cb_, tab_copy);
         return rc;
     };
-    long rc = new_handle(cb_, text_size - c.length, &new_text);
-    if (rc == 0 && runs != nullptr)
-        rc = new_handle(cb_, static_cast<long>(kept.size() * c_style::kRecordSize), &new_runs);
-    if (rc == 0 && unicode_kept < unicode_count && unicode_kept > 0)
-        rc = new_handle(cb_, unicode_kept * static_cast<long>(cofif_unicode_data::kRecordSize), &new_unicode);
-    char** para_tabs = para ? slot(para, c_para::kTabsOff) : nullptr;
-    if (rc == 0 && takes_indents && indents_ == kParagraphKeepsIndents && para_tabs != nullptr)
-        rc = copy_handle(cb_, para_tabs, &tab_copy);
-    if (rc == 0 && new_level) {
-        long size = (record_count(cb_, levels_, kRecordSize) + 1) * static_cast<long>(kRecordSize);
-        rc = cofif_oursethandlesize(cb_, levels_, &size);
+    if (long rc = new_handle(cb_, text_size - c.length, &new_text); rc != 0) return give_back(rc);
+    if (runs != nullptr) {
+        const long size = static_cast<long>(kept.size() * c_style::kRecordSize);
+        if (long rc = new_handle(cb_, size, &new_runs); rc != 0) return give_back(rc);
     }
-    if (rc != 0) return give_back(rc);
+    if (unicode_kept < unicode_count && unicode_kept > 0) {
+        const long size = unicode_kept * static_cast<long>(cofif_unicode_data::kRecordSize);
+        if (long rc = new_handle(cb_, size, &new_unicode); rc != 0) return give_back(rc);
+    }
+    char** para_tabs = para ? slot(para, c_para::kTabsOff) : nullptr;
+    if (takes_indents && indents_ == kParagraphKeepsIndents && para_tabs != nullptr) {
+        if (long rc = copy_handle(cb_, para_tabs, &tab_copy); rc != 0) return give_back(rc);
+    }
+    if (new_level) {
+        long size = (record_count(cb_, levels_, kRecordSize) + 1) * static_cast<long>(kRecordSize);
+        if (long rc = cofif_oursethandlesize(cb_, levels_, &size); rc != 0) return give_back(rc);
+    }
 
     // Changes. The text without the label.
     std::memcpy(*new_text, *text, static_cast<size_t>(c.start));
