@@ -262,7 +262,7 @@ int32_t afs_api_dnd_process_drag_thru_dragmgr(const int16_t rect[4], const afs_d
     g_source_window = 0;
     if (result == -128) result = 0;
     if (result != 0) {
-        result = 16384;
+        result = k_afs_memory_error;
         if (!(*options & k_drag_opt_quiet)) afs_api_display_alert(16384, 3, 0);
     }
     return result;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/records.h"
+#include "mac/errors.h"
 #include "mac/files.h"
 #include "mac/memory.h"
 #include "plugin/filter_list.h"
@@ -99,16 +100,16 @@ using fa_core_handle = fa_core_record**;
 // Result codes of the plug-in.
 enum : long {
     k_fa_reported = 10000,  // failed, and the user has been told
-    k_fa_memory = 16384,
-    k_fa_cancelled = 17952,
-    k_fa_engine_lost = 4999,
+    k_fa_memory = tv_err::kNoMemory,
+    k_fa_cancelled = tv_err::kCancelled,
+    k_fa_engine_lost = tv_err::kServerGone,
     k_fa_bad_preferences = 17985,
     k_fa_log_unusable = 1149,
     k_fa_duplicate = 1150,
     k_fa_no_engine = 1151,
     k_fa_unsupported = 1152,
     k_fa_again = 1162,
-    k_fa_engine_not_loadable = -4960,
+    k_fa_engine_not_loadable = tv_err::kEngineNotBound,
 };
 
 // Globals beside the core record.

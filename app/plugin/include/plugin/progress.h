@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <string>
 
+#include "mac/errors.h"
+
 namespace appcore {
 
-inline constexpr int32_t k_user_cancelled = 17952;
+inline constexpr int32_t k_user_cancelled = tv_err::kCancelled;
 
 struct progress_record {
     int32_t window = 0;          // the registered window's handle, 0 when none

@@ -10,11 +10,12 @@
 
 #include <cstdint>
 
+#include "mac/errors.h"
 #include "mac/memory.h"
 #include "mac/resources.h"
 #include "mac/utils.h"
 
-constexpr long k_afs_memory_error = 16384;
+constexpr long k_afs_memory_error = tv_err::kNoMemory;
 constexpr long k_afs_pref_not_current = 18085;
 constexpr long k_afs_copy_failed = 18144;
 
