@@ -1231,11 +1231,31 @@ class feeder {
                                                            const std::vector<int>& apart) {
         std::vector<text_box_plan> plan;
         std::vector<size_t> before;  // per box, the flow item it stood before
+        // A label goes with the figure it stands in: where the flow runs
+        // longer than its page, the paragraph after the label may fall on
+        // the next page, away from the figure.
+        std::vector<std::pair<rect, size_t>> figures;
         size_t kept = 0;
         for (const flow_item& f : page.flow) {
+            const bool is_apart =
+                f.kind == flow_kind::paragraph && std::count(apart.begin(), apart.end(), f.index);
+            if (f.kind == flow_kind::drawing && f.index >= 0 && size_t(f.index) < page.drawings.size())
+                figures.push_back({page.drawings[size_t(f.index)].box, kept});
+            if (!is_apart) kept++;
+        }
+        kept = 0;
+        for (const flow_item& f : page.flow) {
             if (f.kind == flow_kind::paragraph && std::count(apart.begin(), apart.end(), f.index)) {
-                plan.push_back(box_of(page.paragraphs[size_t(f.index)]));
-                before.push_back(kept);
+                const paragraph& p = page.paragraphs[size_t(f.index)];
+                plan.push_back(box_of(p));
+                size_t at = kept;
+                for (const auto& [box, index] : figures)
+                    if (p.box.cx() >= box.x0 && p.box.cx() <= box.x1 && p.box.cy() >= box.y0 &&
+                        p.box.cy() <= box.y1) {
+                        at = index;
+                        break;
+                    }
+                before.push_back(at);
             } else {
                 kept++;
             }

@@ -642,4 +642,34 @@ TEST(SetApart, FlowingLabelsBecomeTextBoxesAfterTheFigure) {
     }
 }
 
+// A label read after running text (a sidebar's label after the main
+// column) still hangs from the paragraph after its figure: were it to hang
+// from the paragraph after itself, a long flow would carry it to the next
+// page, away from the figure it labels.
+TEST(SetApart, LabelsHangWhereTheirFigureHangs) {
+    document_model doc;
+    font_info f;
+    f.name = "Helvetica";
+    doc.fonts = {f};
+    page_model page = figure_page({100, 100, 400, 300}, false, para(U"0.5", 120, 150, {72, 72, 540, 720}));
+    // "Running on." between the figure and the label in the flow.
+    page.paragraphs.push_back(para(U"Running on.", 72, 360, {72, 72, 540, 720}));
+    page.flow.insert(page.flow.begin() + 2, {flow_kind::paragraph, 3, 0});
+    doc.pages = {page};
+    doc.info.page_count = 1;
+    char** built = nullptr;
+    ASSERT_EQ(build_cofif(doc, feed_options{}, &built), 0);
+    const std::string dump = cofif_dump_document(built);
+    cofif_dispose_document(built);
+    // "Body above.\r" is [0,12), "Running on.\r" [12,24), "Body after.\r" [24,36).
+    const size_t box = dump.find("kind 17 text box");
+    ASSERT_NE(box, std::string::npos) << dump;
+    const size_t object = dump.rfind("\nobject ", box);
+    const size_t at = dump.find(" at ", object);
+    ASSERT_NE(at, std::string::npos);
+    const int where = std::stoi(dump.substr(at + 4));
+    EXPECT_GE(where, 12) << dump;
+    EXPECT_LT(where, 24) << dump;
+}
+
 }  // namespace
