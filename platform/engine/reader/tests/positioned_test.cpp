@@ -601,22 +601,37 @@ TEST(SetApart, LabelBoxesHaveRoomBelowTheirText) {
     EXPECT_GE(tb.box.x1, label.box.x1);
 }
 
+// A document of one page set in Helvetica.
+document_model one_page_document(const page_model& page) {
+    document_model doc;
+    font_info f;
+    f.name = "Helvetica";
+    doc.fonts = {f};
+    doc.pages = {page};
+    doc.info.page_count = 1;
+    return doc;
+}
+
+// Where in the text the first text box of a dump hangs; -1 without one.
+int first_box_anchor(const std::string& dump) {
+    const size_t box = dump.find("kind 17 text box");
+    if (box == std::string::npos) return -1;
+    const size_t object = dump.rfind("\nobject ", box);
+    const size_t at = dump.find(" at ", object == std::string::npos ? 0 : object);
+    return at == std::string::npos || at > box ? -1 : std::stoi(dump.substr(at + 4));
+}
+
 // Flowing, the label stands in a text box (an area of type 9 of its own,
 // with the link over it) floating from the paragraph that follows it, as
 // the figure does; the main text goes on without it. Retain layout boxes
 // every paragraph as before.
 TEST(SetApart, FlowingLabelsBecomeTextBoxesAfterTheFigure) {
-    document_model doc;
-    font_info f;
-    f.name = "Helvetica";
-    doc.fonts = {f};
     page_model page = figure_page({100, 100, 400, 300}, false, para(U"0.5", 120, 150, {72, 72, 540, 720}));
     reader::link l;
     l.box = {118, 140, 140, 154};
     l.uri = "https://example.org/";
     page.links.push_back(l);
-    doc.pages = {page};
-    doc.info.page_count = 1;
+    const document_model doc = one_page_document(page);
     for (bool positioned : {false, true}) {
         SCOPED_TRACE(positioned);
         feed_options opt;
@@ -633,12 +648,7 @@ TEST(SetApart, FlowingLabelsBecomeTextBoxesAfterTheFigure) {
         // The box and the figure hang from the paragraph after them (its
         // text from byte 12 of the main text).
         EXPECT_NE(dump.find("[12,27) "), std::string::npos) << dump;
-        const size_t box = dump.find("kind 17 text box");
-        ASSERT_NE(box, std::string::npos);
-        const size_t object = dump.rfind("\nobject ", box);
-        const size_t at = dump.find(" at ", object);
-        ASSERT_NE(at, std::string::npos);
-        EXPECT_GE(std::stoi(dump.substr(at + 4)), 12) << dump;
+        EXPECT_GE(first_box_anchor(dump), 12) << dump;
     }
 }
 
@@ -647,27 +657,16 @@ TEST(SetApart, FlowingLabelsBecomeTextBoxesAfterTheFigure) {
 // from the paragraph after itself, a long flow would carry it to the next
 // page, away from the figure it labels.
 TEST(SetApart, LabelsHangWhereTheirFigureHangs) {
-    document_model doc;
-    font_info f;
-    f.name = "Helvetica";
-    doc.fonts = {f};
     page_model page = figure_page({100, 100, 400, 300}, false, para(U"0.5", 120, 150, {72, 72, 540, 720}));
     // "Running on." between the figure and the label in the flow.
     page.paragraphs.push_back(para(U"Running on.", 72, 360, {72, 72, 540, 720}));
     page.flow.insert(page.flow.begin() + 2, {flow_kind::paragraph, 3, 0});
-    doc.pages = {page};
-    doc.info.page_count = 1;
     char** built = nullptr;
-    ASSERT_EQ(build_cofif(doc, feed_options{}, &built), 0);
+    ASSERT_EQ(build_cofif(one_page_document(page), feed_options{}, &built), 0);
     const std::string dump = cofif_dump_document(built);
     cofif_dispose_document(built);
     // "Body above.\r" is [0,12), "Running on.\r" [12,24), "Body after.\r" [24,36).
-    const size_t box = dump.find("kind 17 text box");
-    ASSERT_NE(box, std::string::npos) << dump;
-    const size_t object = dump.rfind("\nobject ", box);
-    const size_t at = dump.find(" at ", object);
-    ASSERT_NE(at, std::string::npos);
-    const int where = std::stoi(dump.substr(at + 4));
+    const int where = first_box_anchor(dump);
     EXPECT_GE(where, 12) << dump;
     EXPECT_LT(where, 24) << dump;
 }
