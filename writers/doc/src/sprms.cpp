@@ -14,7 +14,8 @@ constexpr uint16_t kCFBold = 0x0835, kCFItalic = 0x0836, kCFStrike = 0x0837, kCF
                    kCFShadow = 0x0839, kCFSmallCaps = 0x083A, kCFCaps = 0x083B, kCKul = 0x2A3E,
                    kCIss = 0x2A48, kCHps = 0x4A43, kCRgFtc0 = 0x4A4F, kCRgFtc1 = 0x4A50, kCRgFtc2 = 0x4A51,
                    kCIco = 0x2A42, kCCv = 0x6870, kCDxaSpace = 0x8840, kCHighlight = 0x2A0C,
-                   kCCharScale = 0x4852;
+                   kCCharScale = 0x4852, kCFBoldBi = 0x085C, kCFItalicBi = 0x085D, kCFtcBi = 0x4A5E,
+                   kCHpsBi = 0x4A61;
 constexpr uint16_t kPJc = 0x2403, kPDxaRight = 0x840E, kPDxaLeft = 0x840F, kPDxaLeft1 = 0x8411,
                    kPDyaLine = 0x6412, kPDyaBefore = 0xA413, kPDyaAfter = 0xA414, kPChgTabsPapx = 0xC60D,
                    kPIlvl = 0x260A, kPIlfo = 0x460B;
@@ -61,8 +62,16 @@ uint8_t nearest_ico(uint32_t rgb) {
 Bytes character_sprms(const unsigned char* run) {
     Bytes b;
     const uint32_t face = tv::read_u32_le(run + c_style::kStyleOff);
-    if (face & c_style::kBold) op8(b, sprm::kCFBold, 1);
-    if (face & c_style::kItalic) op8(b, sprm::kCFItalic, 1);
+    // Text of complex scripts (Bengali, Arabic...) takes its weight, slant,
+    // font and size from properties of its own: the same values.
+    if (face & c_style::kBold) {
+        op8(b, sprm::kCFBold, 1);
+        op8(b, sprm::kCFBoldBi, 1);
+    }
+    if (face & c_style::kItalic) {
+        op8(b, sprm::kCFItalic, 1);
+        op8(b, sprm::kCFItalicBi, 1);
+    }
     if (face & c_style::kDoubleUnderline)
         op8(b, sprm::kCKul, 3);
     else if (face & c_style::kUnderline)
@@ -82,12 +91,14 @@ Bytes character_sprms(const unsigned char* run) {
     op16(b, sprm::kCRgFtc0, static_cast<uint16_t>(font));
     op16(b, sprm::kCRgFtc1, static_cast<uint16_t>(font));
     op16(b, sprm::kCRgFtc2, static_cast<uint16_t>(font));
+    op16(b, sprm::kCFtcBi, static_cast<uint16_t>(font));
 
     const int32_t size = tv::read_i32_le(run + c_style::kFontSizeOff);
     long half_points = std::lround(size / 65536.0 * 2.0);
     if (half_points < 2) half_points = 2;
     if (half_points > 3276) half_points = 3276;
     op16(b, sprm::kCHps, static_cast<uint16_t>(half_points));
+    op16(b, sprm::kCHpsBi, static_cast<uint16_t>(half_points));
 
     const uint32_t rgb = tv::read_u32_le(run + c_style::kRgbForeOff) & 0xFFFFFF;
     if (rgb != 0) {

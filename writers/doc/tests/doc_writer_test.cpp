@@ -254,6 +254,23 @@ TEST_F(Writer, EachSectionKeepsItsOwnPaper) {
     }
 }
 
+// A bold italic run keeps its weight, slant and size in complex scripts
+// too (Bengali text takes those, not the others).
+TEST_F(Writer, ComplexScriptTextKeepsItsLook) {
+    CofifBuilder b(testkit::host::callback);
+    RunStyle look;
+    look.font = b.add_font("Times New Roman", 20);
+    look.size = 8;
+    look.face = c_style::kBold | c_style::kItalic;
+    b.add_page().add_paragraph().add_run("weighty", look);
+    written(b);
+    const std::string flat = testkit::read_file(convert("fodt"));
+    for (const char* property : {"style:font-weight-complex=\"bold\"", "style:font-style-complex=\"italic\"",
+                                 "style:font-size-complex=\"8pt\""})
+        EXPECT_NE(flat.find(property), std::string::npos)
+            << property << flat.substr(flat.find("<office:automatic-styles"), 3000);
+}
+
 // A run's colour reaches LibreOffice in either variant, its background as
 // a highlight in Word 97 (Word 6 has no highlight).
 TEST_F(Writer, TextColoursAndHighlightsReachTheReader) {
