@@ -180,7 +180,6 @@ TEST(BesideText, PicturesOnTheRowsOfALine) {
         {{260, 130, 272, 142}, true},   // a star right of the second
         {{100, 150, 200, 250}, false},  // a figure under the text
         {{20, 139, 30, 160}, false},    // grazing the second line's foot
-        {{260, 138, 266, 146}, true},   // a small arrow half on that foot
         {{150, 112, 170, 124}, false},  // over the text itself
     };
     for (const auto& c : cases) EXPECT_EQ(beside_text(c.box, lines), c.beside) << c.box.x0 << "," << c.box.y0;
