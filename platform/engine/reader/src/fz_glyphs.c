@@ -335,33 +335,6 @@ static int maps_whole_words(const fz_text_span* span) {
     return 0;
 }
 
-static int is_rtl_letter(int c) {
-    return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
-}
-
-static int is_latin_letter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-/* Where the characters a glyph at `i` draws begin, when its mapping hangs
- * a right-to-left word and then, after a space, the Latin letter the glyph
- * draws on it (a maker's cluster that ran across the change of script):
- * the word is drawn, and mapped, by the other font's glyphs, and would
- * come twice. Answers i when the mapping is the glyph's own. */
-static int own_chars_start(const fz_text_span* span, int i) {
-    enum { kLongestLigature = 3 };
-    int end = i + 1, k, space = -1, rtl = 0;
-    if (span->items[i].gid < 0) return i;
-    while (end < span->len && span->items[end].gid < 0) end++;
-    if (end - i <= kLongestLigature) return i;
-    for (k = i; k < end; k++) {
-        if (span->items[k].ucs == ' ') space = k;
-        if (space < 0 && is_rtl_letter(span->items[k].ucs)) rtl = 1;
-    }
-    if (!rtl || space < 0 || space + 1 >= end) return i;
-    for (k = space + 1; k < end; k++)
-        if (!is_latin_letter(span->items[k].ucs)) return i;
-    return space + 1;
-}
-
 /* The text with recovered characters, or null when nothing needed it
  * (the caller then passes the original on). Caller drops the answer. */
 static fz_text* recovered(fz_context* ctx, recover_device* dev, const fz_text* text) {
@@ -376,7 +349,7 @@ static fz_text* recovered(fz_context* ctx, recover_device* dev, const fz_text* t
          * it to its dingbats. */
         for (i = 0; i < span->len && !needed; i++)
             needed = span->items[i].ucs == 0xFFFD || (span->items[i].ucs < 0x20 && span->font->t3procs) ||
-                     own_chars_start(span, i) != i || (kind == kDingbatFont && span->items[i].ucs < 0x2000) ||
+                     (kind == kDingbatFont && span->items[i].ucs < 0x2000) ||
                      (kind != kPlainFont && symbol_char(kind, span->items[i].ucs) &&
                       span->items[i].ucs >= kPrivateSymbols);
     }
@@ -392,8 +365,7 @@ static fz_text* recovered(fz_context* ctx, recover_device* dev, const fz_text* t
             for (i = 0; i < span->len; i++) {
                 const fz_text_item* it = &span->items[i];
                 fz_matrix trm = span->trm;
-                const int own = own_chars_start(span, i);
-                int ucs = span->items[own].ucs;
+                int ucs = it->ucs;
                 int tex[3], n_tex = 0, k;
                 if (ucs < 0x20 && it->gid >= 0) n_tex = tex_code_chars(span->font, it->gid, tex);
                 if (n_tex) ucs = tex[0];
@@ -412,8 +384,6 @@ static fz_text* recovered(fz_context* ctx, recover_device* dev, const fz_text* t
                 for (k = 1; k < n_tex; k++)
                     fz_show_glyph(ctx, out, span->font, trm, -1, tex[k], span->wmode, span->bidi_level,
                                   (fz_bidi_direction)span->markup_dir, (fz_text_language)span->language);
-                /* The characters it does not draw are left out. */
-                if (own > i) i = own;
             }
         }
     }

@@ -154,39 +154,3 @@ TEST(SymbolFonts, CodesBecomeTheirDingbatsAndSymbols) {
     EXPECT_EQ(utf8_text(doc.pages[0], 2), "<945><946>");
     EXPECT_EQ(utf8_text(doc.pages[0], 3), "<61537><61538>");
 }
-
-// A maker's map that hangs a right-to-left word, a space and a Latin letter
-// on the letter's glyph, while the word's own glyphs (another font's) map
-// it too: the word comes once, from the glyphs that draw it.
-TEST(GlyphMaps, AWordHungOnAnotherScriptsLetterComesOnce) {
-    testkit::TempDir tmp("tvclusters");
-    const auto cmap = [](const std::string& pairs, int n) -> std::string {
-        return "/CIDInit /ProcSet findresource begin 12 dict begin begincmap 1 begincodespacerange <00> <FF> "
-               "endcodespacerange " +
-               std::to_string(n) + " beginbfchar " + pairs +
-               " endbfchar endcmap CMapName currentdict /CMap defineresource pop end end";
-    };
-    const std::string path =
-        tmp.write("cluster.pdf",
-                  hostile::pdf(
-                      {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
-                       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 400 400]/Contents 4 0 R"
-                       "/Resources<</Font<</L 5 0 R/A 7 0 R>>>>>>",
-                       hostile::stream("",
-                                       "BT /L 20 Tf 40 300 Td (hab) Tj ET "
-                                       "BT /A 20 Tf 100 300 Td (xy) Tj ET"),
-                       "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/ToUnicode 6 0 R>>",
-                       hostile::stream("", cmap("<68> <062D0628064A00200068> <61> <0061> <62> <0062>", 3)),
-                       "<</Type/Font/Subtype/Type1/BaseFont/Times-Roman/ToUnicode 8 0 R>>",
-                       hostile::stream("", cmap("<78> <062D0628064A> <79> <>", 2))}))
-            .string();
-    reader::document_model doc;
-    ASSERT_EQ(reader::read_document(path, {}, doc), 0);
-    ASSERT_EQ(doc.pages.size(), 1u);
-    std::string all;
-    for (size_t line = 0; line < 4; line++) all += utf8_text(doc.pages[0], line) + "|";
-    EXPECT_NE(all.find("hab"), std::string::npos) << all;
-    size_t words = 0;
-    for (size_t at = all.find("<1581>"); at != std::string::npos; at = all.find("<1581>", at + 1)) words++;
-    EXPECT_EQ(words, 1u) << all;
-}

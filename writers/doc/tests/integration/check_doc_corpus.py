@@ -61,11 +61,6 @@ PLACED_GAPS = {
     "024-annotations_annotated_pdf": "comments are not printed",
 }
 
-# Sources whose own text layer gives words the page does not show.
-SOURCE_GAPS = {
-    "015-arabic_habibi-rotated": "the source maps its Arabic word a second time onto the Latin h, and the page shows it once",
-}
-
 
 def main():
     arguments = sys.argv[1:]
@@ -90,7 +85,7 @@ def main():
                 print("FAIL %s: %s answers %d: %s" % (name, reader, run.returncode,
                                                       run.stderr.decode("utf-8", "replace")[:300]))
                 failed = True
-    known = {**word6_gaps(pairs), **SOURCE_GAPS, **(PLACED_GAPS if through_pdf else {})}
+    known = dict(word6_gaps(pairs), **(PLACED_GAPS if through_pdf else {}))
     if libreoffice_recall(recall_tool, work, pairs, MIN_RECALL, known, through_pdf):
         failed = True
     return 1 if failed else 0
