@@ -192,7 +192,7 @@ bool held(uint32_t since) {
 
 int32_t afs_fcn_our_dnd_senddataproc(uint32_t flavor, int32_t item, const char* folder) {
     if (!g_layer || flavor != k_flavor_promise) return 0;
-    // The receiver's place: the folder's file specification at the head of
+    // The receiver's place: the folder's FSSpec record at the head of
     // an 80-byte reference, which the client may rewrite.
     uint8_t place[80] = {0};
     FSSpec spec{};

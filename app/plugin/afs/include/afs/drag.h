@@ -88,5 +88,5 @@ int32_t afs_fcn_our_dnd_handler(void* layer, int32_t message, int32_t x, int32_t
 int32_t afs_api_dnd_process_drag_thru_dragmgr(const int16_t rect[4], const afs_drag_event* event,
                                               int32_t window, uint32_t* options);
 // Makes promised file `item` in the folder the drop went into: selector 9
-// with the folder's file specification; a refusal shows alert 3200. 0.
+// with the folder's FSSpec record; a refusal shows alert 3200. 0.
 int32_t afs_fcn_our_dnd_senddataproc(uint32_t flavor, int32_t item, const char* folder);
