@@ -19,6 +19,9 @@ constexpr unsigned char kReturn = 13;
 constexpr unsigned char kPlaceholder6 = 6;
 constexpr long kMaxTabs = 32;
 constexpr uint32_t kShadowGrey = 0xDDDDDD;
+// The share of its size at which a slide program shows a raised or
+// lowered run (LibreOffice's, whose rendering the corpus checks read).
+constexpr float kShiftedShare = 0.58f;
 
 namespace face {
 constexpr uint32_t kBold = 0x2, kItalic = 0x4, kUnderline = 0x8, kShadow = 0x20, kDoubleUnderline = 0x100,
@@ -189,10 +192,13 @@ std::string CPPTText::RunProperties(const CStyle* style, short kind, long link) 
     // A run under a point keeps the smallest size the schema takes (one
     // point) rather than none, which a reader shows at its default size.
     const bool sized = style->m_fontSize * m_scale > 0 && kind != 2;
+    const bool shifted = (f & (face::kSuperscript | face::kSubscript)) != 0;
     if (sized) {
+        // A raised or lowered run is shown at a share of its size, so it
+        // states the size that shows as large as the page's mark.
+        const float size = shifted ? style->m_fontSize / kShiftedShare : style->m_fontSize;
         // The schema takes sizes from 1 to 4000 points.
-        xml +=
-            pptx::Attr("sz", std::clamp<int64_t>(Scaled(style->m_fontSize, 100.0f * m_scale), 100, 400000));
+        xml += pptx::Attr("sz", std::clamp<int64_t>(Scaled(size, 100.0f * m_scale), 100, 400000));
     }
     if (f & face::kBold) xml += pptx::Attr("b", "1");
     if (f & face::kItalic) xml += pptx::Attr("i", "1");

@@ -62,6 +62,10 @@ TEST_F(TextLayoutTest, ParagraphsAndRunsKeepTheirProperties) {
     exact.line_spacing = 14;
     exact.exact_line_spacing = true;
     page.add_paragraph(exact).add_run("x", symbol_, 12);
+    page.add_paragraph({})
+        .add_text("750", cofif_build::RunStyle{font_, 10})
+        .add_text("1", cofif_build::RunStyle{font_, 6.5, c_style::kSuperscript})
+        .add_text("2", cofif_build::RunStyle{font_, 5.8, c_style::kSubscript});
     ASSERT_EQ(Write(), 0);
     const std::string slide = Part("ppt/slides/slide1.xml");
     for (const char* want : {
@@ -74,6 +78,10 @@ TEST_F(TextLayoutTest, ParagraphsAndRunsKeepTheirProperties) {
              // Under one point: the smallest size, not the reader's default.
              "<a:rPr lang=\"en-US\" sz=\"100\"><a:latin typeface=\"Times\"",
              "<a:lnSpc><a:spcPts val=\"1400\"/></a:lnSpc>",
+             // Raised and lowered marks state the size that shows as
+             // large as the page's mark once the reader shrinks them.
+             "<a:rPr lang=\"en-US\" sz=\"1120\" baseline=\"30000\">",
+             "<a:rPr lang=\"en-US\" sz=\"1000\" baseline=\"-25000\">",
              // A symbol font's byte as its private-use character.
              "<a:t>&#61560;</a:t>",
          })
