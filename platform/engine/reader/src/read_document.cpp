@@ -55,7 +55,10 @@ struct page_guard {
 // Fonts of the whole document, keyed by name and style.
 class font_table {
   public:
-    explicit font_table(std::vector<font_info>& fonts) : fonts_(fonts) {}
+    // Fonts already in `fonts` keep their ids.
+    explicit font_table(std::vector<font_info>& fonts) : fonts_(fonts) {
+        for (size_t i = 0; i < fonts_.size(); i++) index_.emplace(key(fonts_[i]), int(i));
+    }
     int intern(const rd_font& f) {
         font_info fi;
         fi.name = f.name;
@@ -68,16 +71,19 @@ class font_table {
         return intern(fi);
     }
     int intern(const font_info& fi) {
-        std::string key = fi.name + (fi.bold ? "|b" : "|") + (fi.italic ? "i" : "");
-        auto it = index_.find(key);
+        std::string k = key(fi);
+        auto it = index_.find(k);
         if (it != index_.end()) return it->second;
         int id = int(fonts_.size());
         fonts_.push_back(fi);
-        index_[key] = id;
+        index_[k] = id;
         return id;
     }
 
   private:
+    static std::string key(const font_info& fi) {
+        return fi.name + (fi.bold ? "|b" : "|") + (fi.italic ? "i" : "");
+    }
     std::vector<font_info>& fonts_;
     std::map<std::string, int> index_;
 };
@@ -679,51 +685,115 @@ unsigned reading_threads() {
     return std::max(1u, std::min(kMaxThreads, std::thread::hardware_concurrency()));
 }
 
-constexpr long kNotParallel = -1;  // the document could not be opened again
-
-// Reads pages first..last on `threads` documents of their own (opened by
-// `reopen`, each with its share of the memory limit), and hands them on in
-// page order to `take`, which answers a reader code (kOk goes on). A page
-// refused within its thread's share is read again on `doc`, the others
-// waiting, with the whole limit, as a read on one thread would.
-long read_in_parallel(rd_doc* doc, const std::function<long(rd_doc**)>& reopen, unsigned threads, int first,
-                      int last, unsigned want, const read_request& req,
-                      const std::function<long(int, page_slot&)>& take) {
-    std::vector<doc_ptr> docs;
-    rd_set_limit_parts(threads);
-    for (unsigned t = 0; t < threads; t++) {
-        rd_doc* d = nullptr;
-        if (reopen(&d) != RD_OK) break;
-        docs.emplace_back(d);
+// Pages first..last handed on in page order, each read and laid out on
+// this thread or, with several threads, on documents of their own (opened
+// by `reopen`, each with its share of the memory limit). Threads run at
+// most a few pages ahead of the page handed on, so that pages wait in
+// memory only a few at a time. A page refused within its thread's share is
+// read again on `doc`, the others waiting, with the whole limit, as a read
+// on one thread would.
+class page_reader {
+  public:
+    page_reader(rd_doc* doc, const std::function<long(rd_doc**)>& reopen, unsigned threads, int first,
+                int last, unsigned want, const read_request& req, std::vector<font_info>& fonts)
+        : doc_(doc), first_(first), last_(last), want_(want), req_(req), fonts_(fonts) {
+        if (threads > 1 && reopen) start(reopen, threads);
+        if (workers_.empty()) watch_ = std::make_unique<cancel_watch>(doc, req.cancelled);
     }
-    rd_set_limit_parts(1);
-    if (docs.size() < threads) return kNotParallel;
 
-    std::vector<rd_doc*> all{doc};
-    for (doc_ptr& d : docs) all.push_back(d.get());
-    cancel_watch watch(all, req.cancelled);
+    ~page_reader() {
+        if (workers_.empty()) return;
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            stop_ = true;
+        }
+        for (doc_ptr& d : docs_) rd_cancel(d.get());
+        cv_.notify_all();
+        for (std::thread& t : workers_) t.join();
+        watch_.reset();
+#if defined(__GLIBC__)
+        // The reading threads' heaps hold the pages' scratch and the
+        // closed documents' caches: back to the system.
+        docs_.clear();
+        malloc_trim(0);
+#endif
+    }
+    page_reader(const page_reader&) = delete;
+    page_reader& operator=(const page_reader&) = delete;
 
-    // Threads run at most this many pages ahead of the page handed on, so
-    // that pages wait in memory only a few at a time.
-    const int window = int(2 * threads);
-    std::vector<page_slot> slots(size_t(last - first + 1));
-    std::mutex m;
-    std::condition_variable cv;
-    int next = first, handed = first - 1, busy = 0;
-    bool stop = false, paused = false;
-    auto work = [&](rd_doc* d) {
+    // Page n (first to last, asked in that order) into `page`, its glyphs
+    // with the document's font ids; answers the adapter's code.
+    long next(int n, page_model& page) {
+        page = page_model();
+        if (workers_.empty()) return read_one(doc_, n, want_, req_, fonts_, raw_.p, page);
+        page_slot slot;
+        {
+            std::unique_lock<std::mutex> lock(m_);
+            cv_.wait(lock, [&] { return slots_[size_t(n - first_)].done; });
+            slot = std::move(slots_[size_t(n - first_)]);
+            if (slot.rc == RD_ERR_LIMIT) {
+                paused_ = true;
+                cv_.wait(lock, [&] { return busy_ == 0; });
+            }
+        }
+        if (slot.rc == RD_ERR_LIMIT) {
+            slot = page_slot();
+            font_table fonts(slot.fonts);
+            slot.rc = read_one(doc_, n, want_, req_, fonts, raw_.p, slot.page);
+            std::lock_guard<std::mutex> lock(m_);
+            paused_ = false;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            handed_ = n;
+        }
+        cv_.notify_all();
+        if (slot.rc != RD_OK) return slot.rc;
+        adopt_fonts(slot, fonts_);
+        // Copied on this thread: memory let go of later is then this
+        // thread's to use again, not a reading thread's.
+        page = slot.page;
+        return RD_OK;
+    }
+
+  private:
+    void start(const std::function<long(rd_doc**)>& reopen, unsigned threads) {
+        rd_set_limit_parts(threads);
+        for (unsigned t = 0; t < threads; t++) {
+            rd_doc* d = nullptr;
+            if (reopen(&d) != RD_OK) break;
+            docs_.emplace_back(d);
+        }
+        rd_set_limit_parts(1);
+        // A document that could not be opened again is read on one thread.
+        if (docs_.size() < threads) {
+            docs_.clear();
+            return;
+        }
+        std::vector<rd_doc*> all{doc_};
+        for (doc_ptr& d : docs_) all.push_back(d.get());
+        watch_ = std::make_unique<cancel_watch>(all, req_.cancelled);
+        slots_.resize(size_t(last_ - first_ + 1));
+        window_ = int(2 * threads);
+        next_ = first_;
+        handed_ = first_ - 1;
+        for (doc_ptr& d : docs_) workers_.emplace_back([this, d = d.get()] { work(d); });
+    }
+
+    void work(rd_doc* d) {
         page_guard pg;
-        std::unique_lock<std::mutex> lock(m);
+        std::unique_lock<std::mutex> lock(m_);
         for (;;) {
-            cv.wait(lock, [&] { return stop || (!paused && (next > last || next <= handed + window)); });
-            if (stop || next > last) return;
-            int n = next++;
-            busy++;
+            cv_.wait(lock,
+                     [&] { return stop_ || (!paused_ && (next_ > last_ || next_ <= handed_ + window_)); });
+            if (stop_ || next_ > last_) return;
+            int n = next_++;
+            busy_++;
             lock.unlock();
             page_slot slot;
             try {
                 font_table fonts(slot.fonts);
-                slot.rc = read_one(d, n, want, req, fonts, pg.p, slot.page);
+                slot.rc = read_one(d, n, want_, req_, fonts, pg.p, slot.page);
                 // A page the thread's share cramped (MuPDF may get over a
                 // refusal by leaving a font or a picture out, or call it
                 // damage) is read again with the whole limit, as one
@@ -739,60 +809,27 @@ long read_in_parallel(rd_doc* doc, const std::function<long(rd_doc**)>& reopen, 
             }
             slot.done = true;
             lock.lock();
-            slots[size_t(n - first)] = std::move(slot);
-            busy--;
-            cv.notify_all();
+            slots_[size_t(n - first_)] = std::move(slot);
+            busy_--;
+            cv_.notify_all();
         }
-    };
-    std::vector<std::thread> workers;
-    for (doc_ptr& d : docs) workers.emplace_back(work, d.get());
-    // Whatever way the hand-on ends, the threads stop and go.
-    struct joiner {
-        std::vector<std::thread>& workers;
-        std::vector<rd_doc*>& docs;
-        std::mutex& m;
-        std::condition_variable& cv;
-        bool& stop;
-        ~joiner() {
-            {
-                std::lock_guard<std::mutex> lock(m);
-                stop = true;
-            }
-            for (size_t i = 1; i < docs.size(); i++) rd_cancel(docs[i]);
-            cv.notify_all();
-            for (std::thread& t : workers) t.join();
-        }
-    } join{workers, all, m, cv, stop};
-
-    page_guard pg;
-    for (int n = first; n <= last; n++) {
-        page_slot slot;
-        {
-            std::unique_lock<std::mutex> lock(m);
-            cv.wait(lock, [&] { return slots[size_t(n - first)].done; });
-            slot = std::move(slots[size_t(n - first)]);
-            if (slot.rc == RD_ERR_LIMIT) {
-                paused = true;
-                cv.wait(lock, [&] { return busy == 0; });
-            }
-        }
-        if (slot.rc == RD_ERR_LIMIT) {
-            slot = page_slot();
-            font_table fonts(slot.fonts);
-            slot.rc = read_one(doc, n, want, req, fonts, pg.p, slot.page);
-            std::lock_guard<std::mutex> lock(m);
-            paused = false;
-        }
-        {
-            std::lock_guard<std::mutex> lock(m);
-            handed = n;
-        }
-        cv.notify_all();
-        long code = take(n, slot);
-        if (code != reader_err::kOk) return code;
     }
-    return reader_err::kOk;
-}
+
+    rd_doc* doc_;
+    int first_, last_;
+    unsigned want_;
+    const read_request& req_;
+    font_table fonts_;
+    page_guard raw_;
+    std::vector<doc_ptr> docs_;
+    std::unique_ptr<cancel_watch> watch_;
+    std::vector<page_slot> slots_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    int window_ = 0, next_ = 0, handed_ = 0, busy_ = 0;
+    bool stop_ = false, paused_ = false;
+    std::vector<std::thread> workers_;  // last: they go first
+};
 
 // Blocks of 128 kB and more (a page's display list, a long text) are
 // mapped for themselves and go back to the system when freed. glibc would
@@ -853,34 +890,12 @@ long read_pages(rd_doc* doc, const std::function<long(rd_doc**)>& reopen, const 
     };
 
     const unsigned threads = std::min(reading_threads(), unsigned(last - first + 1));
-    long code = reader_err::kUndecodable;
-    if (threads > 1 && reopen) {
-        font_table fonts(out.fonts);
-        code = read_in_parallel(doc, reopen, threads, first, last, want, req, [&](int n, page_slot& slot) {
-            if (slot.rc != RD_OK) return place(n, slot.rc, page_model());
-            adopt_fonts(slot, fonts);
-            // Copied on this thread: memory the feed lets go of later is
-            // then this thread's to use again, not a reading thread's.
-            page_model here(slot.page);
-            slot = page_slot();
-            return place(n, RD_OK, std::move(here));
-        });
-#if defined(__GLIBC__)
-        // The reading threads' heaps hold the pages' scratch and the
-        // closed documents' caches: back to the system before the feed.
-        malloc_trim(0);
-#endif
-        if (code != reader_err::kOk && code != kNotParallel) return code;
-    }
-    // A document that could not be opened again is read on one thread.
-    if (threads <= 1 || !reopen || code == kNotParallel) {
-        font_table fonts(out.fonts);
-        page_guard pg;
-        cancel_watch watch(doc, req.cancelled);
+    {
+        page_reader pages(doc, reopen, threads, first, last, want, req, out.fonts);
         for (int n = first; n <= last; n++) {
             page_model page;
-            rc = read_one(doc, n, want, req, fonts, pg.p, page);
-            code = place(n, rc, std::move(page));
+            rc = pages.next(n, page);
+            long code = place(n, rc, std::move(page));
             if (code != reader_err::kOk) return code;
         }
     }
