@@ -12,6 +12,12 @@ KINDS = [
     (b"FsGn", (128, 0)),
     (b"FonT", (128, 128)),
     (b"MaPc", (128, 128)),
+    # The sprm templates hold Word 97 sprms; the Word 6/95 writer translates.
+    (b"SpRp", (128, 128)),
+    (b"SpRs", (128, 128)),
+    (b"SepX", (128, 128)),
+    (b"SprT", (128, 128)),
+    (b"TbCl", (128, 128)),
 ]
 
 out = bytearray([len(FILTERS)])

@@ -215,10 +215,11 @@ long write_document(c_cofifdata* document) {
     if (rc == 0) rc = get_resource(&fib_template, tvmac_fcc("Fib#"), filter_id, cb, resources);
     if (rc == 0) rc = get_resource(&dop, tvmac_fcc("DoC#"), filter_id, cb, resources);
     if (rc == 0) rc = get_resource(&stsh, tvmac_fcc("StSh"), filter_id, cb, resources);
-    Bytes signatures, fixed_font, marks, pieces;
+    Bytes signatures, fixed_font, pieces;
     if (rc == 0) rc = get_resource(&signatures, tvmac_fcc("FsGn"), filter_id, cb, resources);
     if (rc == 0) rc = get_resource(&fixed_font, tvmac_fcc("FonT"), filter_id, cb, resources);
-    if (rc == 0) rc = get_resource(&marks, tvmac_fcc("MaPc"), filter_id, cb, resources);
+    Templates templates;
+    if (rc == 0) rc = load_templates(cb, filter_id, resources, &templates);
     if (rc == 0 && filter_id != kWord6)
         rc = get_direct_resource(&pieces, tvmac_fcc("Ptl#"), 129, cb, resources);
     if (rc != 0) return rc;
@@ -231,7 +232,8 @@ long write_document(c_cofifdata* document) {
     ListTables lists;
     if (filter_id != kWord6) {
         if ((rc = preparation.prepare()) != 0) return rc;
-        if (preparation.prepared() && (rc = lists.collect(cb, document, preparation.labels(), fonts)) != 0)
+        if (preparation.prepared() &&
+            (rc = lists.collect(cb, document, preparation.labels(), fonts, templates)) != 0)
             return rc;
     }
 
@@ -243,7 +245,8 @@ long write_document(c_cofifdata* document) {
     Stories stories;
     const auto* option_words = static_cast<const unsigned char*>(filter->options);
     stories.retain_layout = option_words != nullptr && (tv::read_u32_le(option_words) & kRetainLayout) != 0;
-    if ((rc = build_stories(cb, document, !lists.empty(), word6, resources, marks, &stories)) != 0) return rc;
+    if ((rc = build_stories(cb, document, !lists.empty(), word6, resources, templates, &stories)) != 0)
+        return rc;
     if ((rc = report_progress(cb, units)) != 0) return rc;
     Story story = combine_stories(stories);
     std::vector<uint32_t> ends = stories.section_ends;
@@ -261,7 +264,7 @@ long write_document(c_cofifdata* document) {
         int start = k == 0 ? 2 : section_start(stories.section_breaks[k - 1]);
         if (k > 0 && (page.width != before.width || page.height != before.height)) start = 2;
         before = page;
-        story.sections.push_back({ends[k], section_sprms(page, columns, gap, start)});
+        story.sections.push_back({ends[k], section_sprms(templates.section, page, columns, gap, start)});
     }
     if (word6) {
         for (CharRun& r : story.chars) r.grpprl = to_word6(r.grpprl);

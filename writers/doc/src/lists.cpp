@@ -115,7 +115,7 @@ std::string with_placeholder(const std::string& text, uint8_t format, int level)
 }  // namespace
 
 long ListTables::collect(callback_t cb, c_cofifdata* document, char** labels,
-                         const std::vector<FontEntry>& fonts) {
+                         const std::vector<FontEntry>& fonts, const Templates& templates) {
     unicode_iorec converters[kConverterCount] = {};
     long rc = create_unicode_converters(cb, converters);
     // The level records the cutting collected, by (list, level).
@@ -209,18 +209,21 @@ long ListTables::collect(callback_t cb, c_cofifdata* document, char** labels,
                         text.push_back(static_cast<char16_t>(k));
                     }
                 }
-                Bytes chpx =
-                    any ? character_sprms(reinterpret_cast<const uint8_t*>(&any->label_style)) : Bytes{};
+                Bytes chpx = any ? character_sprms(templates.character,
+                                                   reinterpret_cast<const uint8_t*>(&any->label_style))
+                                 : Bytes{};
                 Bytes papx;
                 int32_t left = previous_left + (24 << 16);
                 if (rec) {
-                    papx = paragraph_sprms(cb, reinterpret_cast<const uint8_t*>(&rec->level_para), false);
+                    papx = paragraph_sprms(cb, templates.paragraph,
+                                           reinterpret_cast<const uint8_t*>(&rec->level_para), false);
                     left = rec->level_para.left;
                 } else if (!entry.simple) {
                     cofif_para_record p{};
                     p.left = left;
                     p.indent = previous_left;
-                    papx = paragraph_sprms(cb, reinterpret_cast<const uint8_t*>(&p), false);
+                    papx =
+                        paragraph_sprms(cb, templates.paragraph, reinterpret_cast<const uint8_t*>(&p), false);
                 }
                 previous_left = left;
 

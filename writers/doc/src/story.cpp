@@ -17,7 +17,6 @@ namespace {
 
 constexpr char16_t kParagraphMark = 0x0D, kCellMark = 0x07, kPageBreak = 0x0C, kLineBreak = 0x0B,
                    kNoteMark = 0x02;
-constexpr uint16_t kSprmCFSpec = 0x0855, kSprmCIss = 0x2A48, kSprmCPicLocation = 0x6A03, kSprmCKul = 0x2A3E;
 constexpr char16_t kPictureMark = 0x01, kDrawingMark = 0x08, kCommentMark = 0x05;
 // Field marks; the hyperlink field's type and the end's flag that the field
 // has a separator.
@@ -25,16 +24,9 @@ constexpr char16_t kFieldBegin = 0x13, kFieldSeparator = 0x14, kFieldEnd = 0x15;
 constexpr uint16_t kHyperlinkField = 88, kFieldHasSeparator = 0x80, kEquationField = 49;
 // Tables nested deeper than this keep their text outside any table.
 constexpr int kDeepestTable = 8;
-constexpr uint16_t kSprmPItap = 0x6649, kSprmPFInnerTableCell = 0x244B, kSprmPFInnerTtp = 0x244C;
-// A table's place: its frame (vertical to the page in bits 4-5, horizontal
-// to the page in bits 6-7) and its left and top edges.
-constexpr uint16_t kSprmTPc = 0x360D, kSprmTDxaAbs = 0x940E, kSprmTDyaAbs = 0x940F;
+// A placed table's or frame's place: vertical to the page in bits 4-5,
+// horizontal to the page in bits 6-7.
 constexpr uint8_t kOnPage = 1 << 4 | 2 << 6;
-// Word 6 places no table: the paragraphs of a floating table stand in a
-// frame on the page instead (its place, left and top edges and width).
-constexpr uint16_t kSprmPPc = 0x261B, kSprmPDxaAbs = 0x8418, kSprmPDyaAbs = 0x8419, kSprmPDxaWidth = 0x841A;
-constexpr uint16_t kSprmPFInTable = 0x2416, kSprmPFTtp = 0x2417, kSprmPFPageBreakBefore = 0x2407,
-                   kSprmTDxaGapHalf = 0x9602, kSprmTDefTable = 0xD608, kSprmTDyaRowHeight = 0x9407;
 
 long size_of(callback_t cb, char** h) {
     long size = 0;
@@ -76,14 +68,16 @@ struct AreaText {
 class StoryBuilder {
   public:
     StoryBuilder(callback_t cb, c_cofifdata* document, bool lists, bool word6, int resources,
-                 const Bytes& marks, Stories* all)
+                 const Templates& templates, Stories* all)
         : cb_(cb),
           doc_(document),
           all_(all),
           story_(&all->main),
           lists_(lists),
           word6_(word6),
-          resources_(resources) {
+          resources_(resources),
+          t_(templates) {
+        const Bytes& marks = templates.marks;
         // The character map: a count, the objects' placeholder bytes, the
         // characters that stand for them.
         const size_t n = marks.empty() ? 0 : marks[0];
@@ -115,11 +109,10 @@ class StoryBuilder {
     long open_link(const std::u16string& target);
     // A link's text looks as its run (`style`) does: readers underline a
     // link's text of their own accord unless its properties say otherwise.
-    static void link_look(Bytes& chars, const uint8_t* style) {
+    void link_look(Bytes& chars, const uint8_t* style) const {
         const uint32_t face = style ? tv::read_u32_le(style + c_style::kStyleOff) : 0;
         if (face & (c_style::kUnderline | c_style::kDoubleUnderline)) return;
-        put16(chars, kSprmCKul);
-        put8(chars, 0);
+        t_.character.put_value(chars, char_entry::kUnderline, 0);
     }
     long close_link();
     // Furigana: an EQ field from the furigana template whose instruction
@@ -164,6 +157,7 @@ class StoryBuilder {
     bool lists_;
     bool word6_;
     int resources_;
+    const Templates& t_;
     // The character that stands for an object of each placeholder byte.
     std::map<uint8_t, char16_t> marks_;
     char16_t mark_of(uint8_t placeholder) const {
@@ -342,22 +336,18 @@ void StoryBuilder::end_paragraph(char16_t mark, const Bytes& grpprl, bool in_cel
     append(inner_cell ? kParagraphMark : mark);
     Bytes sprms;
     if (in_cell) {
-        put16(sprms, kSprmPFInTable);
-        put8(sprms, 1);
+        t_.paragraph.put_stored(sprms, para_entry::kInTable);
         // Its table's depth, which readers match row ends by.
         if (nesting_ > 0 && !word6_) {
-            put16(sprms, kSprmPItap);
-            put32(sprms, static_cast<uint32_t>(nesting_));
+            t_.paragraph.put_value(sprms, para_entry::kTableDepth, static_cast<uint32_t>(nesting_));
         }
         if (inner_cell && !word6_) {
-            put16(sprms, kSprmPFInnerTableCell);
-            put8(sprms, 1);
+            t_.paragraph.put_stored(sprms, para_entry::kInnerCell);
         }
         sprms.insert(sprms.end(), frame_.begin(), frame_.end());
     }
     if (page_break_before_) {
-        put16(sprms, kSprmPFPageBreakBefore);
-        put8(sprms, 1);
+        t_.paragraph.put_stored(sprms, para_entry::kPageBreakBefore);
     }
     // A page break at the end of this paragraph starts the next one on a
     // new page.
@@ -370,8 +360,7 @@ void StoryBuilder::end_paragraph(char16_t mark, const Bytes& grpprl, bool in_cel
 void StoryBuilder::field_mark(char16_t mark, uint16_t fld) {
     story_->fields.push_back({static_cast<uint32_t>(story_->text.size()), fld});
     const Bytes saved = current_chars_;
-    put16(current_chars_, kSprmCFSpec);
-    put8(current_chars_, 1);
+    t_.character.put_stored(current_chars_, char_entry::kSpecial);
     append(mark);
     current_chars_ = saved;
 }
@@ -566,8 +555,7 @@ void StoryBuilder::float_shape(const uint8_t* object, FloatingShape shape) {
     if (cell_ != nullptr) shape.origin = *cell_;
     floating_shapes()->floating.push_back(std::move(shape));
     const Bytes saved = current_chars_;
-    put16(current_chars_, kSprmCFSpec);
-    put8(current_chars_, 1);
+    t_.character.put_stored(current_chars_, char_entry::kSpecial);
     append(kDrawingMark);
     current_chars_ = saved;
 }
@@ -594,10 +582,8 @@ uint32_t StoryBuilder::box_story(TextBox& box, bool header) {
 
 void StoryBuilder::note_mark(char16_t mark) {
     const Bytes saved = current_chars_;
-    put16(current_chars_, kSprmCFSpec);
-    put8(current_chars_, 1);
-    put16(current_chars_, kSprmCIss);
-    put8(current_chars_, 1);
+    t_.character.put_stored(current_chars_, char_entry::kSpecial);
+    t_.character.put_stored(current_chars_, char_entry::kSuperscript);
     append(mark);
     current_chars_ = saved;
 }
@@ -630,7 +616,7 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
                tv::read_u32_le(a.starts + (start + 1) * c_ptobuf::kRecordSize) <= static_cast<uint32_t>(p))
             ++start;
         const uint8_t* style = a.runs ? a.runs + run * c_style::kRecordSize : nullptr;
-        Bytes chars = style ? character_sprms(style) : Bytes{};
+        Bytes chars = style ? character_sprms(t_.character, style) : Bytes{};
         if (link_end_ >= 0 && p < link_end_) link_look(chars, style);
         const int converter =
             style ? select_converter(font_to_script(tv::read_i16_le(style + c_style::kFontIdOff))) : 0;
@@ -686,7 +672,7 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
                 if (number < static_cast<uint32_t>(a.para_count))
                     para = a.paras + number * c_para::kRecordSize;
             }
-            end_paragraph(mark, para ? paragraph_sprms(cb_, para, lists_) : Bytes{}, in_cell);
+            end_paragraph(mark, para ? paragraph_sprms(cb_, t_.paragraph, para, lists_) : Bytes{}, in_cell);
         };
 
         auto unicode = a.unicode.find(p);
@@ -797,10 +783,9 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
                     const int width = tv::read_i16_le(object->second + c_object::kHSizeOff);
                     const int height = tv::read_i16_le(object->second + c_object::kVSizeOff);
                     const Bytes saved = current_chars_;
-                    put16(current_chars_, kSprmCFSpec);
-                    put8(current_chars_, 1);
-                    put16(current_chars_, kSprmCPicLocation);
-                    put32(current_chars_, static_cast<uint32_t>(all_->data.size()));
+                    t_.character.put_stored(current_chars_, char_entry::kSpecial);
+                    t_.character.put_value(current_chars_, char_entry::kPicture,
+                                           static_cast<uint32_t>(all_->data.size()));
                     const Bytes picture = inline_picture(png, true, width, height);
                     all_->data.insert(all_->data.end(), picture.begin(), picture.end());
                     append(mark_of(byte));
@@ -812,10 +797,9 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
                     bool png = false;
                     if (word6_ || !read_picture(object->second, &image, &png)) break;
                     const Bytes saved = current_chars_;
-                    put16(current_chars_, kSprmCPicLocation);
-                    put32(current_chars_, static_cast<uint32_t>(all_->data.size()));
-                    put16(current_chars_, kSprmCFSpec);
-                    put8(current_chars_, 1);
+                    t_.character.put_value(current_chars_, char_entry::kPicture,
+                                           static_cast<uint32_t>(all_->data.size()));
+                    t_.character.put_stored(current_chars_, char_entry::kSpecial);
                     const Bytes picture =
                         inline_picture(image, png, tv::read_i16_le(object->second + c_object::kHSizeOff),
                                        tv::read_i16_le(object->second + c_object::kVSizeOff));
@@ -957,16 +941,22 @@ long StoryBuilder::write_table(const uint8_t* object) {
     if (floating && word6_) {
         int table_right = table_left;
         for (const Cell& c : order) table_right = std::max<int>(table_right, c.right);
-        put16(frame_, kSprmPPc);
-        put8(frame_, kOnPage);
-        put16(frame_, kSprmPDxaAbs);
-        put16(frame_, static_cast<uint32_t>(std::clamp(table_left * 20, 0, 31680)));
-        put16(frame_, kSprmPDyaAbs);
-        put16(frame_, static_cast<uint32_t>(std::clamp(table_top * 20, 0, 31680)));
-        put16(frame_, kSprmPDxaWidth);
-        put16(frame_, static_cast<uint32_t>(std::clamp((table_right - table_left) * 20, 0, 31680)));
+        // Word 6 places no table: the paragraphs of a floating table stand
+        // in a frame on the page instead.
+        const SprmTemplate& p = t_.paragraph;
+        p.put_value(frame_, para_entry::kFramePlace, kOnPage);
+        p.put_value(frame_, para_entry::kFrameLeft,
+                    static_cast<uint32_t>(std::clamp(table_left * 20, 0, 31680)));
+        p.put_value(frame_, para_entry::kFrameTop,
+                    static_cast<uint32_t>(std::clamp(table_top * 20, 0, 31680)));
+        p.put_value(frame_, para_entry::kFrameWidth,
+                    static_cast<uint32_t>(std::clamp((table_right - table_left) * 20, 0, 31680)));
     }
     constexpr uint16_t kVertMerge = 0x20, kVertRestart = 0x40;
+    // A row keeps its first cells, as many as the template allows and a
+    // table definition holds.
+    constexpr int64_t kDefinedCells = 63;
+    const size_t most_cells = static_cast<size_t>(std::clamp<int64_t>(t_.most_cells, 1, kDefinedCells));
     for (size_t t = 0; t < tops.size(); ++t) {
         const int top = tops[t];
         const int next = t + 1 < tops.size() ? tops[t + 1] : top;
@@ -987,7 +977,7 @@ long StoryBuilder::write_table(const uint8_t* object) {
         }
         std::stable_sort(row_cells.begin(), row_cells.end(),
                          [](const Slot& a, const Slot& b) { return a.cell->left < b.cell->left; });
-        if (row_cells.size() > 63) row_cells.resize(63);
+        if (row_cells.size() > most_cells) row_cells.resize(most_cells);
         for (const Slot& slot : row_cells) {
             if (slot.continued) {
                 end_paragraph(kCellMark, Bytes{}, true);
@@ -1027,27 +1017,23 @@ long StoryBuilder::write_table(const uint8_t* object) {
             for (uint32_t brc : sides.back().brc) put32(def, brc);
         }
         Bytes row;
-        put16(row, nesting_ > 1 ? kSprmPFInnerTtp : kSprmPFTtp);
-        put8(row, 1);
+        const SprmTemplate& r = t_.row;
+        r.put_stored(row, nesting_ > 1 ? row_entry::kInnerRowEnd : row_entry::kRowEnd);
         // The text uses the whole cell, as on the page.
-        put16(row, kSprmTDxaGapHalf);
-        put16(row, 0);
+        r.put_value(row, row_entry::kGapHalf, 0);
         if (floating) {
             // Placed on the page, the text not wrapping round it.
-            put16(row, kSprmTPc);
-            put8(row, kOnPage);
-            put16(row, kSprmTDxaAbs);
-            put16(row, static_cast<uint32_t>(std::clamp(table_left * 20, 0, 31680)));
-            put16(row, kSprmTDyaAbs);
-            put16(row, static_cast<uint32_t>(std::clamp(table_top * 20, 0, 31680)));
+            r.put_value(row, row_entry::kPlace, kOnPage);
+            r.put_value(row, row_entry::kLeft, static_cast<uint32_t>(std::clamp(table_left * 20, 0, 31680)));
+            r.put_value(row, row_entry::kTop, static_cast<uint32_t>(std::clamp(table_top * 20, 0, 31680)));
         }
         // The row is at least as high as it is on the page.
-        put16(row, kSprmTDyaRowHeight);
-        put16(row, static_cast<uint32_t>(std::clamp((std::max(bottom, next) - top) * 20, 0, 31680)));
-        put16(row, kSprmTDefTable);
+        r.put_value(row, row_entry::kHeight,
+                    static_cast<uint32_t>(std::clamp((std::max(bottom, next) - top) * 20, 0, 31680)));
+        r.put_opcode(row, row_entry::kCells);
         put16(row, static_cast<uint32_t>(def.size() + 1));
         row.insert(row.end(), def.begin(), def.end());
-        const Bytes colours = cell_colour_sprms(backgrounds, sides);
+        const Bytes colours = cell_colour_sprms(r, backgrounds, sides);
         row.insert(row.end(), colours.begin(), colours.end());
         current_chars_ = saved_chars;
         row_end_ = true;
@@ -1233,9 +1219,9 @@ long StoryBuilder::build() {
 }  // namespace
 
 long build_stories(callback_t callback, c_cofifdata* document, bool lists, bool word6, int resources,
-                   const Bytes& marks, Stories* stories) {
+                   const Templates& templates, Stories* stories) {
     stories->pictures.emplace(callback);
-    StoryBuilder builder(callback, document, lists, word6, resources, marks, stories);
+    StoryBuilder builder(callback, document, lists, word6, resources, templates, stories);
     return builder.build();
 }
 

@@ -9,8 +9,6 @@ namespace wordbin {
 namespace {
 
 constexpr uint8_t kNoLine = 6;
-constexpr uint16_t kSprmTDefTableShd = 0xD612;
-constexpr uint16_t kSprmTSetBrc = 0xD62F;
 constexpr size_t kShadedCells = 22;  // cells one shading sprm reaches
 
 // Whether a line lies on the edge from (x0, y0) to (x1, y1) (a horizontal or
@@ -64,12 +62,13 @@ CellSides cell_sides(const std::vector<RuleLine>& lines, int top, int left, int 
     return s;
 }
 
-Bytes cell_colour_sprms(const std::vector<uint32_t>& backgrounds, const std::vector<CellSides>& sides) {
+Bytes cell_colour_sprms(const SprmTemplate& row, const std::vector<uint32_t>& backgrounds,
+                        const std::vector<CellSides>& sides) {
     Bytes b;
     const size_t n = std::min(backgrounds.size(), sides.size());
     if (std::any_of(backgrounds.begin(), backgrounds.begin() + static_cast<long>(n), has_background)) {
         const size_t m = std::min(n, kShadedCells);
-        put16(b, kSprmTDefTableShd);
+        row.put_opcode(b, row_entry::kShading);
         put8(b, static_cast<uint32_t>(10 * m));
         for (size_t k = 0; k < m; ++k) {
             put32(b, 0xFF000000);  // automatic foreground
@@ -91,7 +90,7 @@ Bytes cell_colour_sprms(const std::vector<uint32_t>& backgrounds, const std::vec
     // One border of cell k: the sides (or diagonals) of `mask`, colour,
     // width in eighths of a point and line type.
     auto set_border = [&](size_t k, uint8_t mask, uint32_t rgb, uint32_t brc) {
-        put16(b, kSprmTSetBrc);
+        row.put_opcode(b, row_entry::kBorder);
         put8(b, 11);
         put8(b, static_cast<uint32_t>(k));
         put8(b, static_cast<uint32_t>(k + 1));

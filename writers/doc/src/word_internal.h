@@ -48,6 +48,71 @@ long get_resource(Bytes* out, uint32_t kind, uint32_t filter_id, callback_t call
 // A resource fetched by type and id.
 long get_direct_resource(Bytes* out, uint32_t type, long id, callback_t callback, int resource_file);
 
+// A sprm template ('SpRp', 'SpRs', 'SepX', 'SprT'): numbered entries, each
+// the opcode of one sprm and its default operand. Frame (big-endian): u16
+// spare, u16 entry count, u16 offset of the entry index, u8 opcode width,
+// u16 base; entry i at base + index[i]: a spare byte, the opcode, the
+// operand's size in one byte, the default operand.
+class SprmTemplate {
+  public:
+    // False when the bytes are not such a template or hold fewer than
+    // `needed` entries.
+    bool load(const Bytes& tmpl, size_t needed);
+    size_t size() const { return entries_.size(); }
+    // Entry i with its default operand.
+    void put_stored(Bytes& out, size_t i) const;
+    // Entry i with the low-order bytes of `value`, least significant
+    // first, as its operand (the operand's size is the entry's).
+    void put_value(Bytes& out, size_t i, uint32_t value) const;
+    // Entry i's opcode alone: the caller writes the operand.
+    void put_opcode(Bytes& out, size_t i) const;
+
+  private:
+    struct Entry {
+        Bytes opcode, operand;
+    };
+    std::vector<Entry> entries_;
+};
+
+// The entries the writer picks from each sprm template, by number (see
+// the generators in resources/).
+namespace para_entry {
+constexpr size_t kLeftIndent = 1, kRightIndent = 2, kFirstLine = 3, kLineSpacing = 4, kSpaceBefore = 5,
+                 kSpaceAfter = 6, kTabs = 7, kJustification = 9, kInTable = 10, kTableDepth = 11,
+                 kInnerCell = 12, kPageBreakBefore = 13, kListLevel = 14, kList = 15, kFramePlace = 16,
+                 kFrameLeft = 17, kFrameTop = 18, kFrameWidth = 19, kCount = 20;
+}  // namespace para_entry
+namespace char_entry {
+constexpr size_t kBold = 0, kItalic = 1, kStrike = 2, kOutline = 3, kShadow = 4, kUnderline = 5,
+                 kDoubleUnderline = 6, kSuperscript = 7, kSubscript = 8, kSize = 10, kFont = 11,
+                 kSpacing = 12, kSpecial = 13, kPicture = 14, kEastAsianFont = 15, kOtherFont = 21,
+                 kSmallCaps = 22, kAllCaps = 23, kBoldComplex = 24, kItalicComplex = 25, kFontComplex = 26,
+                 kSizeComplex = 27, kColourIndex = 28, kColour = 29, kHighlight = 30, kScaling = 31,
+                 kCount = 32;
+}  // namespace char_entry
+namespace section_entry {
+constexpr size_t kStart = 0, kColumns = 3, kColumnGap = 4, kWidth = 6, kHeight = 7, kLeft = 8, kRight = 9,
+                 kTop = 10, kBottom = 11, kCount = 15;
+}  // namespace section_entry
+namespace row_entry {
+constexpr size_t kRowEnd = 0, kInnerRowEnd = 1, kGapHalf = 2, kPlace = 3, kLeft = 4, kTop = 5, kHeight = 6,
+                 kCells = 7, kShading = 8, kBorder = 9, kCount = 10;
+}  // namespace row_entry
+
+// The templates the stories and their properties are written with.
+struct Templates {
+    SprmTemplate paragraph, character, section, row;
+    // The most cells a table row keeps ('TbCl').
+    int64_t most_cells = 0;
+    // The 'MaPc' template: the character that stands for each kind of
+    // object in the text.
+    Bytes marks;
+};
+// Fetches and reads the templates for the filter id; the host's code, or
+// kResourceNotFound for a template that is missing or not laid out as the
+// writer reads it.
+long load_templates(callback_t callback, uint32_t filter_id, int resource_file, Templates* out);
+
 // ---- the FIB -------------------------------------------------------------
 
 // Stream ids of the stream-set template.
@@ -232,10 +297,9 @@ struct Stories {
 // For Word 6/95 (`word6`) endnotes are written as footnotes and pictures
 // and text boxes are left out. Furigana are fields made from the 'furi'
 // template of the resource file `resources`.
-// `marks` is the 'MaPc' template: the character that stands for each kind
-// of object in the text.
+// The stories' properties come from the sprm templates of `templates`.
 long build_stories(callback_t callback, c_cofifdata* document, bool lists, bool word6, int resources,
-                   const Bytes& marks, Stories* stories);
+                   const Templates& templates, Stories* stories);
 // The stories one after the other in document order, with the closing
 // paragraph mark that follows them when there is more than the main text.
 Story combine_stories(const Stories& stories);
@@ -327,7 +391,7 @@ Bytes text_box_break_table(const std::vector<uint32_t>& box_starts, const std::v
 class ListTables {
   public:
     long collect(callback_t callback, c_cofifdata* document, char** labels,
-                 const std::vector<FontEntry>& fonts);
+                 const std::vector<FontEntry>& fonts, const Templates& templates);
     bool empty() const { return ids_.empty(); }
     // The LSTFs after their count; the LVLs follow them in the stream.
     Bytes plcf_lst() const;
@@ -343,13 +407,14 @@ class ListTables {
 // ---- properties ------------------------------------------------------------
 
 // Character sprms of one cofif style run (72-byte record).
-Bytes character_sprms(const unsigned char* run);
+Bytes character_sprms(const SprmTemplate& sprms, const unsigned char* run);
 // Paragraph sprms of one cofif paragraph record (100-byte record); with
 // `lists`, a paragraph whose list id names a list (from 1) also gets its
 // list and level.
-Bytes paragraph_sprms(callback_t callback, const unsigned char* para, bool lists);
+Bytes paragraph_sprms(callback_t callback, const SprmTemplate& sprms, const unsigned char* para, bool lists);
 // Section sprms of a page setup and its columns.
-Bytes section_sprms(const PageSetup& page, int columns, int32_t column_gap, int break_kind);
+Bytes section_sprms(const SprmTemplate& sprms, const PageSetup& page, int columns, int32_t column_gap,
+                    int break_kind);
 
 // ---- table cells ---------------------------------------------------------------
 
@@ -377,7 +442,9 @@ CellSides cell_sides(const std::vector<RuleLine>& lines, int top, int left, int 
 // The sprms of a row's cell backgrounds (0x00RRGGBB; a set top byte or
 // white is none), side colours and diagonals; nothing when no cell has
 // any.
-Bytes cell_colour_sprms(const std::vector<uint32_t>& backgrounds, const std::vector<CellSides>& sides);
+// The sprms are the 'SprT' template's (`row`).
+Bytes cell_colour_sprms(const SprmTemplate& row, const std::vector<uint32_t>& backgrounds,
+                        const std::vector<CellSides>& sides);
 
 // ---- the Word 6/95 variant ---------------------------------------------------
 

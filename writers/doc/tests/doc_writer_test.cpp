@@ -28,6 +28,18 @@ long ResourceFile() {
     return file;
 }
 
+// The Word 97 writer's templates from the resource file.
+const wordbin::Templates& Word97Templates() {
+    static const wordbin::Templates templates = [] {
+        wordbin::Templates t;
+        EXPECT_EQ(wordbin::load_templates(testkit::host::callback, wordbin::kWord97,
+                                          static_cast<int>(ResourceFile()), &t),
+                  0);
+        return t;
+    }();
+    return templates;
+}
+
 // An output file with its fork open; the writer's filter record.
 class Writer : public testkit::LeakCheck {
   protected:
@@ -1003,6 +1015,60 @@ TEST(WordTemplates, PieceTableAndWord6FontEntries) {
               (wordbin::Bytes{16, 0, 13, 0x56, 0x2C, 0x01, 2, 0, 0x55, 'S', 'y', 'm', 'b', 'o', 'l', 0}));
 }
 
+// A sprm template's entries give their opcode with the stored operand or
+// with a value of the operand's size; a template whose frame or entries
+// run past its bytes, or that holds too few entries, is refused. The
+// shipped templates hold the sprms the writer names.
+TEST(WordTemplates, SprmTemplatesGiveTheirEntries) {
+    // Two entries: 0x0835 with the operand 01, 0x6412 with F0 00 01 00.
+    const wordbin::Bytes good = {0, 0,    0,    2, 0, 9, 2,    0,    13, 0,    0, 0, 5,
+                                 0, 0x35, 0x08, 1, 1, 0, 0x12, 0x64, 4,  0xF0, 0, 1, 0};
+    wordbin::SprmTemplate t;
+    ASSERT_TRUE(t.load(good, 2));
+    wordbin::Bytes out;
+    t.put_stored(out, 0);
+    t.put_value(out, 1, 0x12345678);
+    t.put_opcode(out, 1);
+    EXPECT_EQ(out, (wordbin::Bytes{0x35, 0x08, 1, 0x12, 0x64, 0x78, 0x56, 0x34, 0x12, 0x12, 0x64}));
+
+    struct Bad {
+        const char* what;
+        wordbin::Bytes bytes;
+        size_t needed;
+    };
+    wordbin::Bytes past_operand = good, past_index = good, wide = good;
+    past_operand.pop_back();
+    past_index[5] = 30;
+    wide[6] = 3;
+    const Bad bad[] = {{"too few entries", good, 3},
+                       {"an operand past the end", past_operand, 2},
+                       {"an index past the end", past_index, 2},
+                       {"a three-byte opcode", wide, 2},
+                       {"a frame cut short", wordbin::Bytes(good.begin(), good.begin() + 8), 0},
+                       {"nothing", {}, 0}};
+    for (const Bad& b : bad) EXPECT_FALSE(t.load(b.bytes, b.needed)) << b.what;
+
+    const wordbin::Templates& shipped = Word97Templates();
+    struct Shipped {
+        const wordbin::SprmTemplate& tmpl;
+        size_t entry;
+        wordbin::Bytes opcode;
+    };
+    const Shipped sprms[] = {{shipped.paragraph, wordbin::para_entry::kTabs, {0x0D, 0xC6}},
+                             {shipped.paragraph, wordbin::para_entry::kFrameWidth, {0x1A, 0x84}},
+                             {shipped.character, wordbin::char_entry::kBold, {0x35, 0x08}},
+                             {shipped.character, wordbin::char_entry::kScaling, {0x52, 0x48}},
+                             {shipped.section, wordbin::section_entry::kBottom, {0x24, 0x90}},
+                             {shipped.row, wordbin::row_entry::kBorder, {0x2F, 0xD6}}};
+    for (const Shipped& s : sprms) {
+        wordbin::Bytes code;
+        s.tmpl.put_opcode(code, s.entry);
+        EXPECT_EQ(code, s.opcode) << s.entry;
+    }
+    EXPECT_EQ(shipped.most_cells, 63);
+    EXPECT_EQ(shipped.marks.size(), 11u);
+}
+
 // A font table entry takes the character set and signature of its
 // script's slot; a symbol font keeps its own set; a script without a slot
 // reads the bytes from offset 10.
@@ -1110,7 +1176,8 @@ TEST(WordCells, DiagonalsAreBordersOfTheirCell) {
         crossed.diagonal = c.type;
         crossed.diagonal_width = 1;
         crossed.diagonal_rgb = 0x123456;
-        const wordbin::Bytes b = wordbin::cell_colour_sprms({0xFFFFFF, 0xFFFFFF}, {plain, crossed});
+        const wordbin::Bytes b =
+            wordbin::cell_colour_sprms(Word97Templates().row, {0xFFFFFF, 0xFFFFFF}, {plain, crossed});
         ASSERT_EQ(b.size(), 14 * c.masks.size()) << int(c.type);
         for (size_t k = 0; k < c.masks.size(); ++k) {
             const uint8_t* sprm = b.data() + 14 * k;
