@@ -323,13 +323,13 @@ long CCommonUtilities::ProcessCurrentArea(CWrapper w, c_area* area, c_object** o
         return code;
     };
 
-    ObjectPositions objectPositions;
+    SharedObjectPositions objectPositions(objects, objectCount);
     ScanFn scan = [&](long from, long to) -> long {
         if (objectCount == 0) return 0;
         for (long i = from; i < to; ++i) {
             unsigned char code = 0;
             long k = CheckForObject(&code, area, static_cast<unsigned>(i), text, objectCount, objects,
-                                    &objectPositions);
+                                    objectPositions.Get());
             if (k < 0) continue;
             if (code == c_object::kTable && areaType == c_area::kTableCell)
                 k = NestedTableObject(cofif, area, static_cast<unsigned>(i), objects, objectCount, k);

@@ -90,25 +90,47 @@ long CCommonUtilities::CheckForObject(unsigned char* code, c_area* area, unsigne
     return -1;
 }
 
+namespace {
+uint64_t PositionKey(uint32_t areaType, uint32_t position) {
+    return static_cast<uint64_t>(areaType) << 32 | position;
+}
+
+thread_local CCommonUtilities::SharedObjectPositions* g_innermostPositions = nullptr;
+}  // namespace
+
+CCommonUtilities::SharedObjectPositions::SharedObjectPositions(c_object** objects, long count)
+    : m_index(&m_own),
+      m_outer(g_innermostPositions),
+      m_base(objects != nullptr ? static_cast<const void*>(*objects) : nullptr),
+      m_count(count) {
+    if (m_outer != nullptr && m_outer->m_base == m_base && m_outer->m_count == m_count)
+        m_index = m_outer->m_index;
+    g_innermostPositions = this;
+}
+
+CCommonUtilities::SharedObjectPositions::~SharedObjectPositions() { g_innermostPositions = m_outer; }
+
 long CCommonUtilities::CheckForObject(unsigned char* code, c_area* area, unsigned int position, char** text,
                                       long objectCount, c_object** objects, ObjectPositions* index) {
     if (objects == nullptr || *objects == nullptr || objectCount <= 0 || text == nullptr || *text == nullptr)
         return -1;
     unsigned char ch = static_cast<unsigned char>((*text)[position]);
     if (!IsPlaceholder(ch)) return -1;
-    // Built at the area's first placeholder: an area of many objects is then
-    // not walked whole at each of them.
+    // Built at the first placeholder: an area of many objects is then not
+    // walked whole at each of them.
     if (index->empty()) {
         index->reserve(static_cast<size_t>(objectCount));
-        for (long k = 0; k < objectCount; ++k)
-            index->emplace_back(ObjectAt(objects, k)->get_text_buffer_location(), k);
+        for (long k = 0; k < objectCount; ++k) {
+            c_object* object = ObjectAt(objects, k);
+            index->emplace_back(PositionKey(object->get_area_type(), object->get_text_buffer_location()), k);
+        }
         std::sort(index->begin(), index->end());
     }
     const uint32_t areaType = area->get_area_type();
+    const uint64_t key = PositionKey(areaType, position);
     // The candidates in the order of the objects, as the walk takes them.
-    auto at =
-        std::lower_bound(index->begin(), index->end(), std::make_pair(static_cast<uint32_t>(position), 0L));
-    for (; at != index->end() && at->first == position; ++at)
+    auto at = std::lower_bound(index->begin(), index->end(), std::make_pair(key, 0L));
+    for (; at != index->end() && at->first == key; ++at)
         if (IsObjectAt(ObjectAt(objects, at->second), ch, area, areaType, position, text)) {
             *code = ch;
             return at->second;

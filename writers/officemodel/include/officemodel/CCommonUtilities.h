@@ -68,10 +68,30 @@ class CCommonUtilities {
     // Index of the object whose placeholder stands at `position`, or -1.
     static long CheckForObject(unsigned char* code, c_area* area, unsigned int position, char** text,
                                long objectCount, c_object** objects);
-    // The same, through an index of the objects by text position that the
-    // first call of an area fills (pass an empty one per area, the same
-    // objects each time).
-    using ObjectPositions = std::vector<std::pair<uint32_t, long>>;
+    // The same, through an index of the objects by area type and text
+    // position that the first call fills (pass an empty one, then the same
+    // one with the same objects each time).
+    using ObjectPositions = std::vector<std::pair<uint64_t, long>>;
+    // The index an area's processing uses: the enclosing area's where that
+    // one indexes the same objects (text boxes and cells are read from
+    // inside the main text, all over the document's objects), else one of
+    // its own, which the areas read inside it then share. Built once, not
+    // once per text box.
+    class SharedObjectPositions {
+      public:
+        SharedObjectPositions(c_object** objects, long count);
+        ~SharedObjectPositions();
+        SharedObjectPositions(const SharedObjectPositions&) = delete;
+        SharedObjectPositions& operator=(const SharedObjectPositions&) = delete;
+        ObjectPositions* Get() { return m_index; }
+
+      private:
+        ObjectPositions m_own;
+        ObjectPositions* m_index;
+        SharedObjectPositions* m_outer;
+        const void* m_base;
+        long m_count;
+    };
     static long CheckForObject(unsigned char* code, c_area* area, unsigned int position, char** text,
                                long objectCount, c_object** objects, ObjectPositions* index);
     static void GetObjectRecordsFromCofif(c_cofifdata cofif, c_object*** objects, long* count);
