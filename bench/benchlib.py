@@ -25,9 +25,19 @@ def page_count(pdf, password=None):
     return int(match.group(1)) if match else 0
 
 
+class Run(tuple):
+    """A measured run: (seconds, peak resident kB, exit status), and its CPU
+    seconds (user and system, all threads) as `cpu`."""
+
+    def __new__(cls, seconds, peak, code, cpu):
+        run = super().__new__(cls, (seconds, peak, code))
+        run.cpu = cpu
+        return run
+
+
 def measure(arguments, timeout=900):
     """Runs the command; answers (seconds, peak resident kB of it and the
-    children it waited for, exit status)."""
+    children it waited for, exit status) as a Run, with its CPU time."""
     start = time.monotonic()
     # A session of its own, so that a converter that outlives the timeout
     # goes with all its helper processes.
@@ -47,7 +57,7 @@ def measure(arguments, timeout=900):
         time.sleep(0.005)
     elapsed = time.monotonic() - start
     code = -1 if timed_out else os.waitstatus_to_exitcode(status)
-    return elapsed, usage.ru_maxrss, code
+    return Run(elapsed, usage.ru_maxrss, code, usage.ru_utime + usage.ru_stime)
 
 
 def password_of(pdf):

@@ -1,6 +1,8 @@
 // Selectors 67 (deflate a block), 86 (compress a folder into a ZIP package)
 // and 89 (16-byte MD4 digest of a block).
 #include <dirent.h>
+#include <fcntl.h>
+#include <libdeflate.h>
 #include <nettle/md4.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +12,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "host_internal.h"
@@ -95,7 +100,148 @@ zip_int32_t entry_method(const std::string& name) {
         if (ext == packed) return ZIP_CM_STORE;
     return ZIP_CM_DEFLATE;
 }
-constexpr zip_uint32_t kDeflateLevel = 6;
+constexpr int kDeflateLevel = 6;
+// Parts up to this size are deflated here, whole, with libdeflate, which is
+// about a third faster than zlib at the same level and makes slightly
+// smaller data (a large drawing part was an eighth of a workbook's writing
+// time); larger ones stream through libzip's zlib, so that memory stays
+// bounded.
+constexpr uint64_t kWholeDeflateLimit = 64u << 20;
+
+void free_compressor(libdeflate_compressor* c) { libdeflate_free_compressor(c); }
+using compressor_ptr = std::unique_ptr<libdeflate_compressor, decltype(&free_compressor)>;
+
+// One part deflated here. libzip copies data whose stat says it is deflated,
+// with its CRC and sizes, into the archive as it is. The part is read and
+// deflated when libzip first asks about it while writing the archive, and
+// its deflated bytes go once they are copied, so that one part at a time is
+// held.
+struct deflated_part {
+    std::string path;
+    libdeflate_compressor* compressor;
+    uint64_t size = 0;
+    uint32_t crc = 0;
+    uint32_t mode = 0;
+    bool done = false;
+    std::vector<unsigned char> data;
+    size_t offset = 0;
+    zip_error_t error;
+};
+
+bool read_whole(const std::string& path, std::vector<unsigned char>* out, uint32_t* mode) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok) {
+        *mode = static_cast<uint32_t>(st.st_mode);
+        out->resize(static_cast<size_t>(st.st_size));
+        size_t got = 0;
+        while (ok && got < out->size()) {
+            ssize_t n = read(fd, out->data() + got, out->size() - got);
+            if (n <= 0) ok = false;
+            got += n > 0 ? static_cast<size_t>(n) : 0;
+        }
+    }
+    close(fd);
+    return ok;
+}
+
+bool deflate_part(deflated_part* p) {
+    if (p->done) return true;
+    std::vector<unsigned char> raw;
+    if (!read_whole(p->path, &raw, &p->mode)) return false;
+    p->size = raw.size();
+    p->crc = libdeflate_crc32(0, raw.data(), raw.size());
+    p->data.resize(libdeflate_deflate_compress_bound(p->compressor, raw.size()));
+    size_t n =
+        libdeflate_deflate_compress(p->compressor, raw.data(), raw.size(), p->data.data(), p->data.size());
+    if (n == 0 && !raw.empty()) return false;
+    p->data.resize(n);
+    p->done = true;
+    return true;
+}
+
+zip_int64_t deflated_part_source(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    auto* p = static_cast<deflated_part*>(state);
+    switch (cmd) {
+        case ZIP_SOURCE_OPEN:
+            if (!deflate_part(p)) {
+                zip_error_set(&p->error, ZIP_ER_READ, errno);
+                return -1;
+            }
+            p->offset = 0;
+            return 0;
+        case ZIP_SOURCE_READ: {
+            const size_t n = std::min(static_cast<size_t>(len), p->data.size() - p->offset);
+            std::memcpy(data, p->data.data() + p->offset, n);
+            p->offset += n;
+            return static_cast<zip_int64_t>(n);
+        }
+        case ZIP_SOURCE_CLOSE:
+            // Copied: only the sizes and the CRC are asked for again.
+            std::vector<unsigned char>().swap(p->data);
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            if (len < sizeof(zip_stat_t)) return -1;
+            if (!deflate_part(p)) {
+                zip_error_set(&p->error, ZIP_ER_READ, errno);
+                return -1;
+            }
+            auto* st = static_cast<zip_stat_t*>(data);
+            zip_stat_init(st);
+            st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC |
+                        ZIP_STAT_ENCRYPTION_METHOD;
+            st->size = p->size;
+            st->comp_size = p->data.size();
+            st->comp_method = ZIP_CM_DEFLATE;
+            st->encryption_method = ZIP_EM_NONE;
+            st->crc = p->crc;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_GET_FILE_ATTRIBUTES: {
+            // As libzip's own file source states them.
+            if (len < sizeof(zip_file_attributes_t)) return -1;
+            auto* a = static_cast<zip_file_attributes_t*>(data);
+            a->valid |= ZIP_FILE_ATTRIBUTES_HOST_SYSTEM | ZIP_FILE_ATTRIBUTES_EXTERNAL_FILE_ATTRIBUTES;
+            a->host_system = ZIP_OPSYS_UNIX;
+            a->external_file_attributes = (p->mode << 16) | ((p->mode & S_IWUSR) ? 0 : 1);
+            return 0;
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&p->error, data, len);
+        case ZIP_SOURCE_FREE:
+            zip_error_fini(&p->error);
+            delete p;
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                                  ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                                  ZIP_SOURCE_GET_FILE_ATTRIBUTES, -1);
+        default:
+            zip_error_set(&p->error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+    }
+}
+
+// The source of one entry: deflated here where it is to be deflated and not
+// too large, else the file for libzip to store or deflate itself.
+zip_source_t* entry_source(zip_t* z, const std::string& full, zip_int32_t method, libdeflate_compressor* c) {
+    struct stat st;
+    if (method != ZIP_CM_DEFLATE || !c || stat(full.c_str(), &st) != 0 ||
+        static_cast<uint64_t>(st.st_size) > kWholeDeflateLimit)
+        return zip_source_file(z, full.c_str(), 0, -1);
+    auto* p = new deflated_part;
+    p->path = full;
+    p->compressor = c;
+    zip_error_init(&p->error);
+    zip_source_t* src = zip_source_function(z, deflated_part_source, p);
+    if (!src) {
+        zip_error_fini(&p->error);
+        delete p;
+    }
+    return src;
+}
 
 std::atomic<long> g_zip_serial{0};
 
@@ -155,9 +301,13 @@ long tv_host_zip_folder(const std::string& folder, const std::string& archive) {
     zip_t* z = zip_open(temp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     if (!z) return engine_err::kArchiveFailed;
     long result = 0;
+    // One compressor for the archive's parts (it holds large tables); it
+    // outlives the archive's sources, which deflate while zip_close writes.
+    host::compressor_ptr compressor(libdeflate_alloc_compressor(host::kDeflateLevel), host::free_compressor);
     for (const std::string& name : names) {
         std::string full = folder + "/" + name;
-        zip_source_t* src = zip_source_file(z, full.c_str(), 0, -1);
+        const zip_int32_t method = host::entry_method(name);
+        zip_source_t* src = host::entry_source(z, full, method, compressor.get());
         if (!src) {
             result = engine_err::kArchiveFailed;
             break;
@@ -168,9 +318,9 @@ long tv_host_zip_folder(const std::string& folder, const std::string& archive) {
             result = engine_err::kArchiveFailed;
             break;
         }
-        const zip_int32_t method = host::entry_method(name);
-        zip_set_file_compression(z, static_cast<zip_uint64_t>(idx), method,
-                                 method == ZIP_CM_DEFLATE ? host::kDeflateLevel : 0);
+        zip_set_file_compression(
+            z, static_cast<zip_uint64_t>(idx), method,
+            method == ZIP_CM_DEFLATE ? static_cast<zip_uint32_t>(host::kDeflateLevel) : 0);
         zip_file_set_mtime(z, static_cast<zip_uint64_t>(idx), 315532800 + 86400 * 365, 0);
     }
     if (result) {

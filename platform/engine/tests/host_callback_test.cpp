@@ -349,6 +349,59 @@ TEST_F(HostTest, ZipPackagePutsContentTypesFirst) {
     EXPECT_FALSE(exists(dir));
 }
 
+// Deflated parts read back byte for byte with their CRC checked by libzip:
+// an empty part, a small one, a large repetitive one and one that does not
+// compress; each keeps its file's permissions.
+TEST_F(HostTest, ZipPartsReadBackWhole) {
+    FSRef work;
+    ASSERT_EQ(cb(87, &work, nullptr), 0);
+    std::string dir = path_of(&work);
+    std::string large;
+    for (int i = 0; large.size() < (3u << 20); ++i)
+        large += "<a:off x=\"" + std::to_string(i * 12700) + "\" y=\"" + std::to_string(i % 977) + "\"/>";
+    std::string noise(200000, '\0');
+    uint32_t seed = 12345;
+    for (char& c : noise) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+    const std::pair<const char*, std::string> parts[] = {
+        {"empty.xml", ""}, {"small.xml", "<x/>"}, {"large.xml", large}, {"noise.bin", noise}};
+    for (const auto& [name, bytes] : parts) std::ofstream(dir + "/" + name, std::ios::binary) << bytes;
+    std::string archive = dir + ".zip";
+    host_zip_rec z{dir.c_str(), archive.c_str(), 0, 0, {0, 0, 0}};
+    int64_t zero = 0;
+    ASSERT_EQ(cb(86, &z, &zero), 0);
+    int err = 0;
+    zip_t* zf = zip_open(archive.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+    ASSERT_NE(zf, nullptr) << err;
+    for (const auto& [name, bytes] : parts) {
+        SCOPED_TRACE(name);
+        zip_stat_t st;
+        ASSERT_EQ(zip_stat(zf, name, 0, &st), 0);
+        EXPECT_EQ(st.comp_method, ZIP_CM_DEFLATE);
+        EXPECT_EQ(st.size, bytes.size());
+        zip_file_t* f = zip_fopen(zf, name, 0);
+        ASSERT_NE(f, nullptr);
+        std::string back(bytes.size() + 1, '\0');
+        zip_int64_t n = zip_fread(f, back.data(), back.size());
+        EXPECT_EQ(zip_fclose(f), 0);  // the CRC is checked at the end
+        ASSERT_EQ(n, static_cast<zip_int64_t>(bytes.size()));
+        back.resize(static_cast<size_t>(n));
+        EXPECT_TRUE(back == bytes);
+        zip_uint8_t system = 0;
+        zip_uint32_t attributes = 0;
+        ASSERT_EQ(zip_file_get_external_attributes(
+                      zf, static_cast<zip_uint64_t>(zip_name_locate(zf, name, 0)), 0, &system, &attributes),
+                  0);
+        EXPECT_EQ(system, ZIP_OPSYS_UNIX);
+        EXPECT_TRUE(S_ISREG(attributes >> 16));
+    }
+    zip_stat_t st;
+    ASSERT_EQ(zip_stat(zf, "large.xml", 0, &st), 0);
+    EXPECT_LT(st.comp_size, st.size / 4);
+    zip_close(zf);
+    unlink(archive.c_str());
+    EXPECT_EQ(cb(88, &work, &zero), 0);
+}
+
 // --- files -----------------------------------------------------------------
 
 TEST_F(HostTest, FilesAndFolders) {
