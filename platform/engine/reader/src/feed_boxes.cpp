@@ -1,0 +1,113 @@
+// Text boxes: a placed page's text blocks, and the paragraphs set apart from
+// a flowing page's flow, each in a box at its place.
+#include <algorithm>
+#include <map>
+
+#include "feed_feeder.h"
+
+namespace reader {
+namespace feed {
+
+std::vector<text_box_plan> feeder::positioned_plan(const page_model& page) {
+    // The running header and footer stand in boxes of their own on
+    // each page that shows them: a placed page has no running heads.
+    std::vector<const paragraph*> running;
+    const head_pages side = page.number % 2 == 0 ? head_pages::odd : head_pages::even;
+    if (page.header)
+        for (const paragraph* p : side_of(doc_.header, doc_.header_pages, side)) running.push_back(p);
+    if (page.footer)
+        for (const paragraph* p : side_of(doc_.footer, doc_.footer_pages, side)) running.push_back(p);
+    return plan_text_boxes(page, link_ids_, running, !keeps_tables());
+}
+
+std::vector<feeder::placed_box> feeder::text_boxes(const page_model& page,
+                                                   const std::vector<text_box_plan>& plan, bool claim_all) {
+    std::vector<placed_box> out;
+    // Links and notes on the page go with the box paragraph they lie
+    // over most (the first when they lie over none and `claim_all`).
+    std::map<std::pair<size_t, size_t>, std::vector<const link*>> anchored;
+    if (opt_.links)
+        for (const link& l : page.links) {
+            std::pair<size_t, size_t> best{0, 0};
+            float best_area = 0;
+            for (size_t i = 0; i < plan.size(); i++)
+                for (size_t j = 0; j < plan[i].paragraphs.size(); j++) {
+                    const rect& b = plan[i].paragraphs[j].box;
+                    float w = std::min(b.x1, l.box.x1) - std::max(b.x0, l.box.x0);
+                    float h = std::min(b.y1, l.box.y1) - std::max(b.y0, l.box.y0);
+                    if (w > 0 && h > 0 && w * h > best_area) {
+                        best_area = w * h;
+                        best = {i, j};
+                    }
+                }
+            if (!plan[best.first].paragraphs.empty() && (claim_all || best_area > 0))
+                anchored[best].push_back(&l);
+        }
+    std::vector<std::vector<list_item>> items;
+    std::vector<std::vector<long>> ids;
+    box_lists(plan, items, ids);
+    // A placed page's boxes keep the source's line ends.
+    line_ends_ = opt_.positioned && opt_.line_ends;
+    for (size_t i = 0; i < plan.size(); i++) {
+        const text_box_plan& tb = plan[i];
+        Area& text = b_.add_text_box();
+        for (size_t j = 0; j < tb.paragraphs.size(); j++) {
+            const paragraph& p = tb.paragraphs[j];
+            // The lines at the source's pitch, so the box holds them
+            // whatever leading the output's face has.
+            placement at;
+            if (p.lines.size() > 1)
+                at.line_pitch =
+                    (p.lines.back().baseline - p.lines.front().baseline) / float(p.lines.size() - 1);
+            auto here = anchored.find({i, j});
+            text_paragraph(text, p, true, here == anchored.end() ? std::vector<const link*>{} : here->second,
+                           {}, at.line_pitch > 0 ? &at : nullptr, {}, &items[i][j], ids[i][j]);
+        }
+        out.push_back({text_box_container(tb, ++text_box_count_, page_no_), tb.box});
+    }
+    line_ends_ = false;
+    return out;
+}
+
+std::vector<std::vector<feeder::floating_graphic>> feeder::apart_boxes(const page_model& page,
+                                                                       const std::vector<int>& apart) {
+    std::vector<text_box_plan> plan;
+    std::vector<size_t> before;  // per box, the flow item it stood before
+    // A label goes with the figure it stands in: where the flow runs
+    // longer than its page, the paragraph after the label may fall on
+    // the next page, away from the figure.
+    std::vector<std::pair<rect, size_t>> figures;
+    size_t kept = 0;
+    for (const flow_item& f : page.flow) {
+        const bool is_apart =
+            f.kind == flow_kind::paragraph && std::count(apart.begin(), apart.end(), f.index);
+        if (f.kind == flow_kind::drawing && f.index >= 0 && size_t(f.index) < page.drawings.size())
+            figures.push_back({page.drawings[size_t(f.index)].box, kept});
+        if (!is_apart) kept++;
+    }
+    kept = 0;
+    for (const flow_item& f : page.flow) {
+        if (f.kind == flow_kind::paragraph && std::count(apart.begin(), apart.end(), f.index)) {
+            const paragraph& p = page.paragraphs[size_t(f.index)];
+            plan.push_back(box_of(p));
+            size_t at = kept;
+            for (const auto& [box, index] : figures)
+                if (p.box.cx() >= box.x0 && p.box.cx() <= box.x1 && p.box.cy() >= box.y0 &&
+                    p.box.cy() <= box.y1) {
+                    at = index;
+                    break;
+                }
+            before.push_back(at);
+        } else {
+            kept++;
+        }
+    }
+    std::vector<std::vector<floating_graphic>> out(kept + 1);
+    const std::vector<placed_box> boxes = text_boxes(page, plan, false);
+    for (size_t i = 0; i < boxes.size() && i < before.size(); i++)
+        out[before[i]].push_back({boxes[i].container, boxes[i].box});
+    return out;
+}
+
+}  // namespace feed
+}  // namespace reader

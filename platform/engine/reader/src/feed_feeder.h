@@ -1,0 +1,351 @@
+// The feeder: the page model into the cofif document through the document
+// builder, page by page. Its steps are split by concern over the feed_*.cpp
+// files named at each group below; the entry points are in cofif_feed.cpp.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "builder/cofif_builder.h"
+#include "feed_bookmarks.h"
+#include "feed_internal.h"
+#include "reader/cofif_feed.h"
+#include "reader/layout.h"
+#include "reader/layout_lists.h"
+#include "reader/positioned.h"
+
+namespace reader {
+namespace feed {
+
+using namespace cofif_build;
+
+// The pictures written for the document: removed again unless the
+// document takes them.
+struct picture_files {
+    std::vector<std::string> paths;
+    ~picture_files() {
+        // Still here on failure only: the document keeps them otherwise.
+        for (const std::string& p : paths) unlink(p.c_str());
+    }
+};
+
+// Whether a section's pages show the running header and footer.
+struct heads {
+    bool header = false, footer = false;
+    bool operator==(const heads& o) const { return header == o.header && footer == o.footer; }
+};
+
+class feeder {
+  public:
+    // With `release`, the document being fed (the same as `doc`), each
+    // page's model goes once its page is fed.
+    feeder(const document_model& doc, const feed_options& opt, document_model* release = nullptr)
+        : doc_(doc), release_(release), opt_(opt), b_(opt.callback) {}
+
+    long run(char*** out);
+
+  private:
+    // Each run of pages of one size and orientation keeps its own size and
+    // margins (its print record) and becomes a section of its own, so the
+    // writers set each page on its own paper. Without page breaks the text
+    // runs on in the first page's size.
+    struct page_geometry {
+        float width = 612, height = 792, top = 72, left = 72, bottom = 72, right = 72;
+        float body_top = 72, body_bottom = 720;
+        uint32_t first = 1, last = 1;  // pages of the run, from 1
+    };
+
+    // Something placed at a character of a paragraph: an annotation's
+    // anchor, or a footnote's reference in place of its mark.
+    struct event {
+        size_t at = 0;
+        const link* annotation = nullptr;
+        const note* footnote = nullptr;
+        int bookmark = -1;    // a bookmark starts the run here
+        size_t mark_end = 0;  // a footnote's mark ends here
+    };
+
+    // A list record made for a list found in the text.
+    struct built_list {
+        long id = -1;
+        size_t levels = 0;
+        uint16_t format = 0;  // of its outermost level
+    };
+
+    // A container that floats at its place on the page, behind the text.
+    struct floating_graphic {
+        std::string container;
+        rect box;
+    };
+
+    // A filled text box and its place on the page.
+    struct placed_box {
+        std::string container;
+        rect box;
+    };
+
+    // What the page step carries from one item of the flow to the next.
+    struct page_state {
+        page_state(const page_model& p, Page& a) : page(p), area(a) {}
+        const page_model& page;  // as it flows (text set apart taken out)
+        Page& area;
+        std::vector<placement> places;                  // per flow item
+        std::map<int, std::vector<int>> marked;         // per paragraph, its bookmarks
+        std::vector<std::vector<const link*>> anchors;  // per paragraph, the links over it
+        std::vector<const link*> loose;                 // links over no paragraph
+        bool loose_placed = false;
+        std::vector<list_item> items;  // per paragraph
+        std::vector<built_list> lists;
+        Paragraph* anchor = nullptr;             // retain layout: what the page's shapes float from
+        float placed_y = 0;                      // retain layout: page y of the flow so far
+        std::vector<floating_graphic> floating;  // waiting for the next paragraph
+    };
+
+    // The lists a few paragraphs set apart from the flow hold, lists of
+    // their own, and each paragraph's item in them.
+    struct listed {
+        std::vector<list_item> items;
+        std::vector<built_list> lists;
+        long id_of(size_t i) const { return items[i].list >= 0 ? lists[size_t(items[i].list)].id : -1; }
+    };
+
+    int internal_target(const link& l) const { return marks_.link_target(l); }
+
+    static floating_graphic floating_of(const drawing& d) { return {drawing_container(d), d.box}; }
+
+    void graphic(Paragraph& para, const drawing& d) { place(para, floating_of(d)); }
+
+    // A placed page asked for its tables keeps them as tables.
+    bool keeps_tables() const { return opt_.positioned && opt_.positioned_tables && opt_.tables; }
+
+    // The document's parts (cofif_feed.cpp).
+    // The fonts in the font list, each with the script it serves.
+    void fonts();
+
+    void summary();
+
+    // Page sizes, running heads and sections (feed_sections.cpp).
+    page_geometry measure(size_t first, size_t last) const;
+
+    void layout();
+
+    void use_geometry(size_t run);
+
+    // The running paragraphs a page of the given side shows.
+    static std::vector<const paragraph*> side_of(const std::vector<paragraph>& heads,
+                                                 const std::vector<head_pages>& on, head_pages side);
+
+    static bool sided(const std::vector<head_pages>& on);
+
+    // A section's header (footer): one area for all pages, or, where the
+    // even and odd pages differ, one for the odd pages and one (area type
+    // 3 or 4) for the even ones. The sides differ for the whole document
+    // (the writers' even pages take only even areas then), so a footer the
+    // same on all pages is given for both sides when the headers differ.
+    void running_area(uint32_t section, const std::vector<paragraph>& heads,
+                      const std::vector<head_pages>& on, uint32_t type, uint32_t even_type);
+
+    // The height the output gives a header's or footer's paragraphs (the
+    // taller side's where the sides differ).
+    static float heads_height(const std::vector<paragraph>& heads, const std::vector<head_pages>& on);
+
+    // Sections follow the body's column layout and whether its pages show
+    // the running header and footer: a change starts a new section (its
+    // column block names the page it begins on) with a section break at the
+    // head of the first paragraph set in it, so the paragraph that break
+    // ends closes the section before. A document set in one layout
+    // throughout keeps the one section the builder makes.
+    void use_layout(const page_columns& pc, heads shown);
+
+    void open_section(Paragraph& para);
+
+    // Text runs and paragraph properties (feed_text.cpp).
+    // The script of a run's font; Roman for a font the list does not hold.
+    int script_of(const RunStyle& st) const;
+
+    RunStyle style_of(const glyph& g);
+
+    static bool same(const RunStyle& a, const RunStyle& b);
+
+    void place(Paragraph& para, const event& e, const RunStyle& style);
+
+    // The glyphs as runs: script bytes where the font's script carries
+    // them, the rest as Unicode text of the same style. Events (sorted by
+    // index) come where their character comes; a footnote's mark glyphs
+    // give way to its reference.
+    void runs(Paragraph& para, const std::vector<glyph>& glyphs, const std::vector<event>& events = {});
+
+    // Tab stops where the pieces of a row that follow a tab begin (left),
+    // or at a contents line's end (right, with leader dots), from the edge
+    // `origin` (page x), as the records hold them: whole points in the high
+    // half, the kinds in the low bits.
+    static std::vector<int32_t> tab_stops(const paragraph& p, float origin);
+
+    ParagraphStyle para_style(const paragraph& p, bool in_cell, const placement* at);
+
+    void text_paragraph(Area& area, const paragraph& p, bool in_cell,
+                        const std::vector<const link*>& anchored, const std::vector<const note*>& notes,
+                        const placement* at = nullptr, const std::vector<int>& bookmarks = {},
+                        const list_item* item = nullptr, long list_id = -1);
+
+    void annotate(Paragraph& para, const link& l);
+
+    // Lists (feed_lists.cpp).
+    // Puts the paragraph in its list with the label the glyphs start with;
+    // answers how many glyphs the label took (0 when its text cannot be
+    // carried and the paragraph stays plain).
+    size_t list_label_run(Paragraph& para, const std::vector<glyph>& glyphs, const list_item& item,
+                          long list_id);
+
+    // The document's list for each list found on the page, with a level
+    // for each depth its items reach.
+    //
+    // A list that ended the page before (`carried`) goes on in the list
+    // `goes_on` when that one has no deeper levels than it and starts with
+    // a label of the same kind: a numbered list keeps its numbering across
+    // the page break.
+    std::vector<built_list> lists_for(const std::vector<paragraph>& paragraphs,
+                                      const std::vector<list_item>& items, int goes_on,
+                                      const built_list& carried);
+
+    // A paragraph that only numbers its page: no list item ends or starts
+    // a page with it.
+    static bool page_number(const paragraph& p);
+
+    // The list item the page's flow begins (first) or ends (last) with,
+    // a page number aside: its paragraph index, or -1.
+    static int list_edge(const page_model& page, const std::vector<list_item>& items, bool first);
+
+    // The lists of a placed page's boxes: neighbouring boxes of one
+    // paragraph each (the page's paragraphs, one a box) make one list where
+    // their paragraphs would in the flow; a box of several paragraphs (a
+    // cell) holds lists of its own. For each box, each paragraph's item and
+    // list id (-1: none).
+    void box_lists(const std::vector<text_box_plan>& plan, std::vector<std::vector<list_item>>& items,
+                   std::vector<std::vector<long>>& ids);
+
+    // A running head or a text box that shows a single numbered or
+    // bulleted paragraph holds a heading ("1. Introduction"), not a list:
+    // without `lone`, a list needs two items.
+    listed lists_in(const std::vector<paragraph>& paragraphs, bool lone);
+
+    // The paragraphs of a cell or a note, with the lists they hold (lists
+    // of their own: a cell's list starts in it). A placed page keeps its
+    // cells' text as it stands.
+    void listed_paragraphs(Area& area, const std::vector<paragraph>& paragraphs);
+
+    // Text boxes (feed_boxes.cpp).
+    // Retain layout: every text block of the page in a text box at its
+    // place, all anchored in the page's anchor paragraph.
+    std::vector<text_box_plan> positioned_plan(const page_model& page);
+
+    // The text-box areas of the plan, filled; answers their containers.
+    std::vector<placed_box> text_boxes(const page_model& page, const std::vector<text_box_plan>& plan,
+                                       bool claim_all = true);
+
+    // The paragraphs set apart from a flowing page's flow, each in a text
+    // box at its place in front of the page, with the links over it. They
+    // float from the paragraph that follows them, as a figure they stand
+    // in does: per item of the page's flow without them (and one past its
+    // end), the boxes that stood before it.
+    std::vector<std::vector<floating_graphic>> apart_boxes(const page_model& page,
+                                                           const std::vector<int>& apart);
+
+    // Tables (feed_tables.cpp).
+    void table(Paragraph& para, const reader::table& t);
+
+    // Tables not wanted: each cell's paragraphs, row by row, left to right.
+    void cells_as_paragraphs(Area& area, const reader::table& t);
+
+    // A table of the page's flow: kept as a table, its cells' text, or
+    // (placed) its lines behind the page's text boxes.
+    void flow_table(page_state& st, size_t k);
+
+    // Pictures (feed_pictures.cpp).
+    long picture_file(const picture& pic, std::string& path);
+
+    static void place(Paragraph& para, const floating_graphic& g);
+
+    // A picture of the page's flow: in a paragraph of its own, or floating
+    // at its place.
+    void flow_picture(page_state& st, size_t k);
+
+    // The page as one picture of its rendering, filling the page (the
+    // margins are 0 in this mode).
+    long page_image(Area& area, const page_model& page);
+
+    // The page step (feed_page.cpp).
+    long page(const page_model& whole);
+
+    // The paragraphs set apart from the page's flow, in text boxes of
+    // their own.
+    std::vector<int> apart_of(const page_model& whole);
+
+    // The page area the page goes into (a new one per page with page
+    // breaks), in the geometry of the page's run.
+    Page& open_page();
+
+    // The bookmarks of each paragraph of the page, in their order.
+    std::map<int, std::vector<int>> marked_paragraphs() const;
+
+    // Links and notes go with the paragraph they lie over (or the first
+    // paragraph of the page when none does).
+    void anchor_links(page_state& st, const std::vector<int>& apart) const;
+
+    // The page's lists, one going on from the page before where it can.
+    void page_lists(page_state& st);
+
+    // Retain layout: the paragraph that anchors what floats on the page,
+    // when anything does (`boxes`: the page has text boxes).
+    void page_anchor(page_state& st, bool boxes);
+
+    // One item of the page's flow, in the section of its column zone.
+    void flow_step(page_state& st, const std::vector<page_columns>& zones, size_t k);
+
+    void flow_paragraph(page_state& st, size_t k);
+
+    void finish_page(page_state& st);
+
+    // Form controls at their fields' places, in front of the text, from
+    // the page's anchor or else its first paragraph.
+    void form_controls(Page& area, const page_model& page, Paragraph* at, size_t first_of_page);
+
+    const document_model& doc_;
+    document_model* release_;
+    const feed_options& opt_;
+    Page* flow_ = nullptr;      // the page area being filled
+    uint32_t built_pages_ = 0;  // page areas made
+    feed::bookmark_plan marks_;
+    // What the next run set carries: a bookmark's start, a link's target.
+    uint32_t pending_face_ = 0;
+    int pending_index_ = -1;
+    CofifBuilder b_;
+    script_encoder enc_;
+    bool line_ends_ = false;  // text_paragraph: lines end as the source's did
+    std::vector<int> font_script_;
+    std::vector<uint16_t> font_scaling_;  // per font, percent times 100; 0 none
+    picture_files files_;
+    size_t counter_ = 0;
+    built_list carried_list_;                    // the list the page before ended with
+    int64_t link_ids_ = 0, text_box_count_ = 0;  // text boxes' chains and areas so far
+    // The column layout of the body so far; set sections wait for the
+    // first paragraph.
+    std::vector<Column> layout_, first_layout_;
+    heads heads_;                       // shown in the current section
+    std::vector<heads> section_heads_;  // per section added, in order
+    bool laid_out_ = false;
+    uint32_t page_no_ = 0;
+    bool started_ = false, sections_ = false, break_due_ = false;
+    float width_ = 612, height_ = 792, margin_left_ = 72, margin_right_ = 72;
+    float body_top_ = 72, body_bottom_ = 720;  // page y of the body's head and foot
+    std::vector<page_geometry> geometry_;      // per run of pages of one size
+    std::vector<size_t> page_run_;             // each page's run
+    size_t run_ = 0, section_run_ = 0;         // the run being filled; the current section's
+};
+
+}  // namespace feed
+}  // namespace reader

@@ -1,0 +1,162 @@
+// Lists: the document's list records for the lists found on a page, in a
+// cell, a note or a page's text boxes, and each item's label run.
+#include <map>
+
+#include "feed_feeder.h"
+
+namespace reader {
+namespace feed {
+
+namespace {
+
+// A page number has this many digits at most.
+constexpr size_t kPageNumberDigits = 4;
+
+}  // namespace
+
+size_t feeder::list_label_run(Paragraph& para, const std::vector<glyph>& glyphs, const list_item& item,
+                              long list_id) {
+    size_t n = item.label_glyphs;
+    if (n == 0 || n >= glyphs.size()) return 0;
+    for (size_t k = 0; k < item.label.size(); k++)
+        if (glyphs[k].c != item.label[k]) return 0;
+    RunStyle st = style_of(glyphs[0]);
+    int script = script_of(st);
+    std::string bytes;
+    for (size_t k = 0; k < n; k++) {
+        std::string b = enc_.bytes(script, glyphs[k].c);
+        if (b.empty()) return 0;
+        bytes += b;
+    }
+    para.set_list(list_id, item.level, bytes, st);
+    return n;
+}
+
+std::vector<feeder::built_list> feeder::lists_for(const std::vector<paragraph>& paragraphs,
+                                                  const std::vector<list_item>& items, int goes_on,
+                                                  const built_list& carried) {
+    std::vector<std::vector<ListLevel>> levels;
+    for (size_t i = 0; i < items.size(); i++) {
+        const list_item& it = items[i];
+        if (it.list < 0) continue;
+        if (size_t(it.list) >= levels.size()) levels.resize(size_t(it.list) + 1);
+        std::vector<ListLevel>& lv = levels[size_t(it.list)];
+        if (size_t(it.level) < lv.size()) continue;
+        lv.resize(size_t(it.level) + 1);
+        ListLevel& l = lv[size_t(it.level)];
+        switch (it.kind) {
+            case list_kind::decimal:
+                l.format = 0;
+                l.start = label_value(it);
+                break;
+            case list_kind::upper_roman:
+                l.format = 1;
+                l.start = label_value(it);
+                break;
+            case list_kind::lower_roman:
+                l.format = 2;
+                l.start = label_value(it);
+                break;
+            case list_kind::upper_letter:
+                l.format = 3;
+                l.start = label_value(it);
+                break;
+            case list_kind::lower_letter:
+                l.format = 4;
+                l.start = label_value(it);
+                break;
+            default:
+                l.format = 23;
+                break;
+        }
+        const glyph* g = paragraphs[i].lines.empty() ? nullptr : &paragraphs[i].lines[0].glyphs[0];
+        const int script = g ? script_of(style_of(*g)) : smRoman;
+        for (char32_t c : it.label) l.text += enc_.bytes(script, c);
+    }
+    std::vector<built_list> out;
+    for (size_t k = 0; k < levels.size(); k++) {
+        std::vector<ListLevel>& lv = levels[k];
+        built_list b;
+        b.levels = lv.size();
+        b.format = lv.empty() ? 0 : lv[0].format;
+        if (int(k) == goes_on && carried.id > 0 && b.levels <= carried.levels && b.format == carried.format)
+            b = carried;
+        else if (!lv.empty())
+            b.id = b_.add_list(std::move(lv));
+        out.push_back(b);
+    }
+    return out;
+}
+
+bool feeder::page_number(const paragraph& p) {
+    if (p.lines.size() != 1) return false;
+    size_t digits = 0;
+    for (const glyph& g : p.lines[0].glyphs) {
+        if (g.c >= U'0' && g.c <= U'9')
+            digits++;
+        else if (g.c != U' ' && g.c != U'-' && g.c != 0x2013)
+            return false;
+    }
+    return digits > 0 && digits <= kPageNumberDigits;
+}
+
+int feeder::list_edge(const page_model& page, const std::vector<list_item>& items, bool first) {
+    for (size_t n = 0; n < page.flow.size(); n++) {
+        const flow_item& f = page.flow[first ? n : page.flow.size() - 1 - n];
+        if (f.kind == flow_kind::drawing) continue;
+        if (f.kind != flow_kind::paragraph) return -1;
+        if (page_number(page.paragraphs[size_t(f.index)])) continue;
+        return size_t(f.index) < items.size() && items[size_t(f.index)].list >= 0 ? f.index : -1;
+    }
+    return -1;
+}
+
+void feeder::box_lists(const std::vector<text_box_plan>& plan, std::vector<std::vector<list_item>>& items,
+                       std::vector<std::vector<long>>& ids) {
+    items.assign(plan.size(), {});
+    ids.assign(plan.size(), {});
+    for (size_t i = 0; i < plan.size();) {
+        size_t end = i + 1;
+        if (plan[i].paragraphs.size() == 1)
+            while (end < plan.size() && plan[end].paragraphs.size() == 1) end++;
+        std::vector<paragraph> run;
+        for (size_t b = i; b < end; b++)
+            run.insert(run.end(), plan[b].paragraphs.begin(), plan[b].paragraphs.end());
+        const listed found = lists_in(run, false);
+        size_t n = 0;
+        for (size_t b = i; b < end; b++)
+            for (size_t j = 0; j < plan[b].paragraphs.size(); j++, n++) {
+                items[b].push_back(found.items[n]);
+                ids[b].push_back(found.id_of(n));
+            }
+        i = end;
+    }
+}
+
+feeder::listed feeder::lists_in(const std::vector<paragraph>& paragraphs, bool lone) {
+    listed out;
+    out.items = find_lists(paragraphs);
+    if (!lone) {
+        std::map<int, int> count;
+        for (const list_item& it : out.items)
+            if (it.list >= 0) count[it.list]++;
+        for (list_item& it : out.items)
+            if (it.list >= 0 && count[it.list] < 2) it = list_item{};
+    }
+    out.lists = lists_for(paragraphs, out.items, -1, built_list{});
+    return out;
+}
+
+void feeder::listed_paragraphs(Area& area, const std::vector<paragraph>& paragraphs) {
+    listed found;
+    if (opt_.positioned) {
+        found.items.resize(paragraphs.size());
+    } else {
+        found = lists_in(paragraphs, true);
+    }
+    for (size_t i = 0; i < paragraphs.size(); i++)
+        text_paragraph(area, paragraphs[i], true, {}, {}, nullptr, {}, &found.items[i], found.id_of(i));
+}
+
+}  // namespace feed
+}  // namespace reader

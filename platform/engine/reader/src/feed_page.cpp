@@ -1,0 +1,231 @@
+// The feeder's page step: a page of the model into the page's area, its
+// flow item by item, with what floats over it.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/picture_container.h"
+#include "feed_feeder.h"
+#include "reader/positioned.h"
+
+namespace reader {
+namespace feed {
+
+namespace {
+
+// The size of the line that anchors a page's text boxes (points).
+constexpr float kAnchorSize = 2;
+
+}  // namespace
+
+long feeder::page(const page_model& whole) {
+    // Text set apart from the flow (labels in a figure) stands in text
+    // boxes at its places; the page flows without it.
+    const std::vector<int> apart = apart_of(whole);
+    page_model lean;
+    if (!apart.empty()) lean = without_apart(whole, apart);
+    const page_model& page = apart.empty() ? whole : lean;
+    Page& area = open_page();
+    if (opt_.page_images) return page_image(area, page);
+    page_state st(page, area);
+    const size_t first_of_page = area.paragraphs().size();
+    st.marked = marked_paragraphs();
+    const std::vector<page_columns> zones = opt_.text ? column_zones(page) : std::vector<page_columns>{};
+    st.places = place_flow(page, zones, body_top_, body_bottom_);
+    anchor_links(st, apart);
+    if (opt_.text && !opt_.positioned) page_lists(st);
+    // Retain layout: one anchor heads the page, and everything of the
+    // page floats from it at its place (a shape stands on the page its
+    // anchor is on): the drawings and pictures in the page's order,
+    // behind the text, then the text boxes. Tables kept as tables
+    // follow the anchor in the flow, each at its height.
+    st.placed_y = body_top_;
+    std::vector<text_box_plan> plan;
+    if (opt_.positioned) {
+        if (opt_.text) plan = positioned_plan(page);
+        page_anchor(st, !plan.empty());
+    }
+    // The boxes' text is set before the page's flow can open a section.
+    std::vector<placed_box> boxes;
+    if (st.anchor && !plan.empty()) {
+        boxes = text_boxes(page, plan);
+        st.loose_placed = true;  // the boxes carry the page's text
+    }
+    std::vector<std::vector<floating_graphic>> apart_at;
+    if (!apart.empty()) {
+        // The boxes' paragraphs start nothing of the flow's.
+        const bool started = started_;
+        apart_at = apart_boxes(whole, apart);
+        started_ = started;
+    }
+    for (size_t k = 0; k < page.flow.size(); k++) {
+        if (k < apart_at.size())
+            st.floating.insert(st.floating.end(), apart_at[k].begin(), apart_at[k].end());
+        flow_step(st, zones, k);
+    }
+    // The boxes over what the page draws.
+    for (const placed_box& b : boxes)
+        st.anchor->add_graphic(b.container, clamp_short(b.box.width()), clamp_short(b.box.height()),
+                               clamp_short(b.box.y0), clamp_short(b.box.x0), true);
+    if (!apart_at.empty())
+        st.floating.insert(st.floating.end(), apart_at.back().begin(), apart_at.back().end());
+    if (opt_.drawings) form_controls(area, page, st.anchor, first_of_page);
+    finish_page(st);
+    return 0;
+}
+
+std::vector<int> feeder::apart_of(const page_model& whole) {
+    std::vector<int> apart;
+    // (Their text is set before the page's flow opens a section: a
+    // section break or a first section still due would fall into a box.)
+    if (opt_.text && opt_.apart_boxes && !opt_.positioned && !opt_.page_images && !break_due_ &&
+        (started_ || first_layout_.empty()))
+        apart = set_apart(whole);
+    // A paragraph a bookmark names keeps its place in the flow.
+    if (page_no_ < marks_.marks.size())
+        for (const auto& m : marks_.marks[page_no_])
+            apart.erase(std::remove(apart.begin(), apart.end(), m.first), apart.end());
+    return apart;
+}
+
+Page& feeder::open_page() {
+    // Without page breaks the pages' text runs on in the first page.
+    if (opt_.page_breaks || !flow_) {
+        flow_ = &b_.add_page();
+        built_pages_++;
+    }
+    page_no_++;
+    if (page_no_ <= page_run_.size() && page_run_[page_no_ - 1] != run_)
+        use_geometry(page_run_[page_no_ - 1]);
+    return *flow_;
+}
+
+std::map<int, std::vector<int>> feeder::marked_paragraphs() const {
+    std::map<int, std::vector<int>> marked;
+    if (page_no_ <= marks_.marks.size())
+        for (const auto& m : marks_.marks[page_no_ - 1]) marked[m.first].push_back(m.second);
+    return marked;
+}
+
+void feeder::anchor_links(page_state& st, const std::vector<int>& apart) const {
+    const page_model& page = st.page;
+    st.anchors.assign(page.paragraphs.size(), {});
+    for (const link& l : page.links) {
+        if (l.kind == 0 ? !opt_.links : !opt_.comments) continue;
+        int best = -1;
+        float best_area = 0;
+        for (size_t i = 0; i < page.paragraphs.size(); i++) {
+            const rect& b = page.paragraphs[i].box;
+            float w = std::min(b.x1, l.box.x1) - std::max(b.x0, l.box.x0);
+            float h = std::min(b.y1, l.box.y1) - std::max(b.y0, l.box.y0);
+            if (w > 0 && h > 0 && w * h > best_area) {
+                best_area = w * h;
+                best = int(i);
+            }
+        }
+        if (std::count(apart.begin(), apart.end(), best)) continue;  // its box holds it
+        if (best >= 0)
+            st.anchors[size_t(best)].push_back(&l);
+        else
+            st.loose.push_back(&l);
+    }
+}
+
+void feeder::page_lists(page_state& st) {
+    const page_model& page = st.page;
+    st.items = find_lists(page.paragraphs);
+    const int head = list_edge(page, st.items, true);
+    st.lists =
+        lists_for(page.paragraphs, st.items, head >= 0 ? st.items[size_t(head)].list : -1, carried_list_);
+    const int foot = list_edge(page, st.items, false);
+    carried_list_ = foot >= 0 ? st.lists[size_t(st.items[size_t(foot)].list)] : built_list{};
+}
+
+void feeder::page_anchor(page_state& st, bool boxes) {
+    bool floats = boxes;
+    for (const flow_item& f : st.page.flow)
+        floats = floats || (f.kind == flow_kind::picture && opt_.pictures) ||
+                 (f.kind == flow_kind::drawing && opt_.drawings) ||
+                 (f.kind == flow_kind::table && opt_.text && opt_.drawings && !keeps_tables());
+    if (!floats) return;
+    ParagraphStyle ps;
+    ps.line_spacing = kSingleLinePitch * kAnchorSize;
+    ps.exact_line_spacing = true;
+    st.anchor = &st.area.add_paragraph(ps);
+    open_section(*st.anchor);
+    st.placed_y += kSingleLinePitch * kAnchorSize;
+}
+
+void feeder::flow_step(page_state& st, const std::vector<page_columns>& zones, size_t k) {
+    const flow_item& f = st.page.flow[k];
+    if (f.kind != flow_kind::drawing)
+        use_layout(zone_holding(zones, k) ? *zone_holding(zones, k) : page_columns{},
+                   {st.page.header, st.page.footer});
+    switch (f.kind) {
+        case flow_kind::paragraph:
+            if (opt_.text && !opt_.positioned) flow_paragraph(st, k);
+            break;
+        case flow_kind::table:
+            flow_table(st, k);
+            break;
+        case flow_kind::picture:
+            if (opt_.pictures) flow_picture(st, k);
+            break;
+        case flow_kind::drawing:
+            if (!opt_.drawings) break;
+            if (st.anchor)
+                graphic(*st.anchor, st.page.drawings[size_t(f.index)]);
+            else
+                st.floating.push_back(floating_of(st.page.drawings[size_t(f.index)]));
+            break;
+    }
+}
+
+void feeder::flow_paragraph(page_state& st, size_t k) {
+    const int index = st.page.flow[k].index;
+    std::vector<const link*> here = st.anchors[size_t(index)];
+    // The first paragraph takes what lies over none, even
+    // after a table or a picture.
+    if (!st.loose_placed) here.insert(here.end(), st.loose.begin(), st.loose.end());
+    st.loose_placed = true;
+    std::vector<const note*> notes;
+    for (const note& n : st.page.notes)
+        if (n.paragraph == index) notes.push_back(&n);
+    auto own = st.marked.find(index);
+    const list_item* item = size_t(index) < st.items.size() ? &st.items[size_t(index)] : nullptr;
+    long list_id = item && item->list >= 0 ? st.lists[size_t(item->list)].id : -1;
+    text_paragraph(st.area, st.page.paragraphs[size_t(index)], false, here, notes, &st.places[k],
+                   own == st.marked.end() ? std::vector<int>{} : own->second, item, list_id);
+    Paragraph& last = const_cast<Paragraph&>(st.area.paragraphs().back());
+    for (const floating_graphic& g : st.floating) place(last, g);
+    st.floating.clear();
+}
+
+void feeder::finish_page(page_state& st) {
+    // What still floats, and the links over no paragraph, in a last
+    // paragraph of the page (a page with nothing else gets it too).
+    Page& area = st.area;
+    if (!st.floating.empty() || area.paragraphs().empty() || (!st.loose_placed && !st.loose.empty())) {
+        Paragraph& para = area.add_paragraph();
+        open_section(para);
+        for (const floating_graphic& g : st.floating) place(para, g);
+        if (!st.loose_placed)
+            for (const link* l : st.loose) annotate(para, *l);
+    }
+}
+
+void feeder::form_controls(Page& area, const page_model& page, Paragraph* at, size_t first_of_page) {
+    for (const form_field& f : page.fields) {
+        std::string control = form_container(f);
+        if (control.size() <= sizeof(nuvik::pci_container_header)) continue;
+        if (!at && area.paragraphs().size() > first_of_page)
+            at = &const_cast<Paragraph&>(area.paragraphs()[first_of_page]);
+        if (!at) {
+            at = &area.add_paragraph();
+            open_section(*at);
+        }
+        place(*at, {std::move(control), f.box});
+    }
+}
+
+}  // namespace feed
+}  // namespace reader

@@ -1,0 +1,104 @@
+// Pictures: written to the picture folder and placed in the flow or
+// floating at their places; a page delivered as the picture of itself.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/picture_container.h"
+#include "feed_feeder.h"
+
+namespace reader {
+namespace feed {
+
+namespace {
+
+// What a paragraph holding a picture needs beside it (points).
+constexpr float kPictureLineRoom = 2;
+// What a line holding a page's picture needs beyond the picture, points.
+constexpr float kPageImageSlack = 8;
+
+}  // namespace
+
+void feeder::flow_picture(page_state& st, size_t k) {
+    const picture& pic = st.page.pictures[size_t(st.page.flow[k].index)];
+    std::string path;
+    if (picture_file(pic, path) != 0) return;
+    FSRef ref;
+    if (FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr) != noErr) return;
+    const uint32_t type_code = pic.format == image_format::jpeg ? tvmac_fcc("JPEG") : tvmac_fcc("PNGf");
+    if (st.anchor || pic.behind || pic.rotation != 0) {
+        // At its place behind the text: in retain layout
+        // from the page's anchor, else from the paragraph
+        // that follows it, as a drawing would. A turned
+        // picture floats too, in its upright frame.
+        unsigned char file[80];
+        static_assert(sizeof ref == sizeof file);
+        std::memcpy(file, &ref, sizeof file);
+        floating_graphic g{picture_container(pic, file, type_code), pic.rotation != 0 ? pic.frame : pic.box};
+        if (st.anchor)
+            place(*st.anchor, g);
+        else
+            st.floating.push_back(std::move(g));
+        return;
+    }
+    ParagraphStyle ps;
+    ps.left = std::max(0.0f, pic.box.x0 - margin_left_);
+    ps.space_before = std::round(st.places[k].space_before * 2) / 2;
+    Paragraph& para = st.area.add_paragraph(ps);
+    open_section(para);
+    // A picture as tall as the page's body (a scanned page)
+    // does not fit beside its line's own height: an office
+    // program then shows nothing of it. It is made as tall
+    // as the body leaves room for, its shape kept.
+    float pic_w = pic.box.width(), pic_h = pic.box.height();
+    const float room = body_bottom_ - body_top_ - ps.space_before - kPictureLineRoom;
+    if (pic_h > room && room > 0) {
+        pic_w *= room / pic_h;
+        pic_h = room;
+    }
+    st.placed_y += ps.space_before + pic_h + kPictureLineRoom;
+    para.add_picture(ref, clamp_short(std::floor(pic_w)), clamp_short(std::floor(pic_h)), long(type_code));
+}
+
+long feeder::picture_file(const picture& pic, std::string& path) {
+    if (pic.bytes.empty() || opt_.picture_folder.empty()) return -1;
+    char name[64];
+    std::snprintf(name, sizeof name, "/picture-%zu.%s", counter_++,
+                  pic.format == image_format::jpeg ? "jpg" : "png");
+    path = opt_.picture_folder + name;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return -1;
+    files_.paths.push_back(path);
+    bool ok = std::fwrite(pic.bytes.data(), 1, pic.bytes.size(), f) == pic.bytes.size();
+    ok = std::fclose(f) == 0 && ok;
+    return ok ? 0 : -1;
+}
+
+void feeder::place(Paragraph& para, const floating_graphic& g) {
+    para.add_graphic(g.container, clamp_short(g.box.width()), clamp_short(g.box.height()),
+                     clamp_short(g.box.y0), clamp_short(g.box.x0), true);
+}
+
+long feeder::page_image(Area& area, const page_model& page) {
+    Paragraph& para = area.add_paragraph();
+    open_section(para);
+    if (page.rendering.empty()) return 0;
+    picture pic;
+    pic.bytes = page.rendering;
+    pic.format = image_format::png;
+    std::string path;
+    FSRef ref;
+    if (picture_file(pic, path) != 0 ||
+        FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr) != noErr)
+        return 0;
+    // A line holding the picture is a little taller than the picture:
+    // kept within the page so that the page does not run over.
+    const float fit = std::max(0.1f, (page.height - kPageImageSlack) / std::max(1.0f, page.height));
+    para.add_picture(ref, clamp_short(page.width * fit), clamp_short(page.height * fit),
+                     long(tvmac_fcc("PNGf")));
+    return 0;
+}
+
+}  // namespace feed
+}  // namespace reader

@@ -1,0 +1,204 @@
+// Page sizes and margins per run of pages, the running header and footer,
+// and the sections that follow the body's column layout.
+#include <algorithm>
+#include <cmath>
+
+#include "feed_feeder.h"
+
+namespace reader {
+namespace feed {
+
+namespace {
+
+// The writers set headers and footers this far from the page's edge,
+// points.
+constexpr float kHeadDistance = 36;
+// Room under the body that its last lines may take, points.
+constexpr float kFootRoom = 18;
+
+}  // namespace
+
+feeder::page_geometry feeder::measure(size_t first, size_t last) const {
+    page_geometry g;
+    const page_model& p0 = doc_.pages[first];
+    g.width = p0.width > 0 ? p0.width : 612;
+    g.height = p0.height > 0 ? p0.height : 792;
+    g.first = uint32_t(first + 1);
+    g.last = uint32_t(last + 1);
+    rect all;
+    for (size_t i = first; i <= last; i++)
+        if (!doc_.pages[i].text_box.empty()) all.add(doc_.pages[i].text_box);
+    if (opt_.page_images) g.top = g.left = g.bottom = g.right = 0;
+    if (!all.empty() && !opt_.page_images) {
+        g.top = std::max(0.0f, std::min(all.y0, g.height / 3));
+        g.left = std::max(0.0f, std::min(all.x0, g.width / 3));
+        g.bottom = std::max(0.0f, std::min(g.height - all.y1, g.height / 3));
+        g.right = std::max(0.0f, std::min(g.width - all.x1, g.width / 3));
+    }
+    // The output sets a header and a footer at a fixed distance from
+    // the page's edge; the body starts under the header (ends over the
+    // footer) when that is further in than the margin.
+    g.body_top = g.top;
+    g.body_bottom = g.height - g.bottom;
+    if (opt_.text && !doc_.header.empty())
+        g.body_top = std::max(g.body_top, kHeadDistance + heads_height(doc_.header, doc_.header_pages));
+    if (opt_.text && !doc_.footer.empty())
+        g.body_bottom =
+            std::min(g.body_bottom, g.height - kHeadDistance - heads_height(doc_.footer, doc_.footer_pages));
+    // The body is placed to end at its foot on the page; the margin
+    // under it lends the output's own line heights a little room, so
+    // a last line that comes out a point lower stays on its page.
+    if (doc_.footer.empty()) g.bottom -= std::min(kFootRoom, g.bottom / 2);
+    return g;
+}
+
+void feeder::layout() {
+    if (doc_.pages.empty()) return;
+    const size_t n = doc_.pages.size();
+    auto size_of = [](const page_model& p) {
+        return std::make_pair(std::lround(p.width > 0 ? p.width : 612),
+                              std::lround(p.height > 0 ? p.height : 792));
+    };
+    page_run_.assign(n, 0);
+    if (opt_.page_breaks) {
+        size_t first = 0;
+        for (size_t i = 1; i <= n; i++) {
+            if (i < n && size_of(doc_.pages[i]) == size_of(doc_.pages[first])) continue;
+            for (size_t k = first; k < i; k++) page_run_[k] = geometry_.size();
+            geometry_.push_back(measure(first, i - 1));
+            first = i;
+        }
+    } else {
+        geometry_.push_back(measure(0, n - 1));
+    }
+    const page_geometry& g = geometry_.front();
+    use_geometry(0);
+    b_.set_page_size(g.width, g.height);
+    b_.set_margins(g.top, g.left, g.bottom, g.right);
+    for (const page_geometry& r : geometry_) {
+        cofif_print_info pi{};
+        pi.left = r.left;
+        pi.top = r.top;
+        pi.right = r.right;
+        pi.bottom = r.bottom;
+        pi.height = r.height;
+        pi.width = r.width;
+        pi.first_page = r.first;
+        pi.last_page = geometry_.size() == 1 ? int64_t(n) : int64_t(r.last);
+        b_.add_print_info(pi);
+    }
+}
+
+void feeder::use_geometry(size_t run) {
+    const page_geometry& g = geometry_[run];
+    width_ = g.width;
+    height_ = g.height;
+    margin_left_ = g.left;
+    margin_right_ = g.right;
+    body_top_ = g.body_top;
+    body_bottom_ = g.body_bottom;
+    run_ = run;
+}
+
+std::vector<const paragraph*> feeder::side_of(const std::vector<paragraph>& heads,
+                                              const std::vector<head_pages>& on, head_pages side) {
+    std::vector<const paragraph*> out;
+    for (size_t i = 0; i < heads.size(); i++) {
+        const head_pages h = i < on.size() ? on[i] : head_pages::all;
+        if (h == head_pages::all || h == side) out.push_back(&heads[i]);
+    }
+    return out;
+}
+
+bool feeder::sided(const std::vector<head_pages>& on) {
+    for (head_pages h : on)
+        if (h != head_pages::all) return true;
+    return false;
+}
+
+void feeder::running_area(uint32_t section, const std::vector<paragraph>& heads,
+                          const std::vector<head_pages>& on, uint32_t type, uint32_t even_type) {
+    if (heads.empty()) return;
+    const bool two = sided(doc_.header_pages) || sided(doc_.footer_pages);
+    for (head_pages side : {head_pages::odd, head_pages::even}) {
+        if (side == head_pages::even && !two) break;
+        Area& a = b_.add_header_footer(section, side == head_pages::even ? even_type : type);
+        std::vector<paragraph> shown;
+        for (const paragraph* p : side_of(heads, on, side)) shown.push_back(*p);
+        const listed found = lists_in(shown, false);
+        for (size_t i = 0; i < shown.size(); i++)
+            text_paragraph(a, shown[i], false, {}, {}, nullptr, {}, &found.items[i], found.id_of(i));
+        if (shown.empty()) a.add_paragraph();
+    }
+}
+
+float feeder::heads_height(const std::vector<paragraph>& heads, const std::vector<head_pages>& on) {
+    float tallest = 0;
+    for (head_pages side : {head_pages::odd, head_pages::even}) {
+        float h = 0;
+        for (const paragraph* p : side_of(heads, on, side))
+            for (const text_line& l : p->lines) h += kSingleLinePitch * std::max(1.0f, l.size());
+        tallest = std::max(tallest, h);
+    }
+    return tallest;
+}
+
+void feeder::use_layout(const page_columns& pc, heads shown) {
+    std::vector<Column> want;
+    const float text = std::max(1.0f, width_ - margin_left_ - margin_right_);
+    if (pc.n > 1) {
+        const double gap = std::max(0.0, std::round(double(pc.gap)));
+        const double each = std::floor((text - gap * (pc.n - 1)) / pc.n);
+        if (each < 36)  // too narrow to hold text: stay in one column
+            return use_layout(page_columns{}, shown);
+        for (int c = 0; c < pc.n; c++)
+            want.push_back(Column{each, c > 0 ? gap : 0.0, c + 1 < pc.n ? gap : 0.0});
+    } else {
+        want.push_back(Column{text, 0, 0});
+    }
+    auto same_layout = [](const std::vector<Column>& a, const std::vector<Column>& b) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); i++)
+            if (a[i].width != b[i].width || a[i].gap_before != b[i].gap_before ||
+                a[i].gap_after != b[i].gap_after)
+                return false;
+        return true;
+    };
+    if (layout_.empty()) layout_.push_back(Column{text, 0, 0});
+    if (!started_ && !laid_out_) heads_ = shown;  // the first section's own
+    laid_out_ = true;
+    if (same_layout(want, layout_) && shown == heads_ && run_ == section_run_) return;
+    section_run_ = run_;
+    if (!started_) {
+        // Nothing written yet: the first section takes this layout.
+        first_layout_ = want;
+    } else {
+        if (!sections_) {
+            b_.add_section(1, first_layout_.empty() ? layout_ : first_layout_);
+            section_heads_.push_back(heads_);
+            sections_ = true;
+        }
+        b_.add_section(built_pages_, want);
+        section_heads_.push_back(shown);
+        break_due_ = true;
+    }
+    layout_ = want;
+    heads_ = shown;
+}
+
+void feeder::open_section(Paragraph& para) {
+    if (!started_ && !first_layout_.empty()) {
+        b_.add_section(1, first_layout_);
+        section_heads_.push_back(heads_);
+        sections_ = true;
+    }
+    started_ = true;
+    if (!break_due_) return;
+    ObjectSpec brk;
+    brk.code = c_object::kSectionBreak;
+    para.add_object(brk);
+    break_due_ = false;
+}
+
+}  // namespace feed
+}  // namespace reader

@@ -1,0 +1,118 @@
+// Tables: a table of the flow as a table record with its cells and border
+// lines, or its cells' text as paragraphs.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <set>
+
+#include "feed_feeder.h"
+
+namespace reader {
+namespace feed {
+
+namespace {
+
+constexpr unsigned char kNoLine = 6;  // border line type: no line
+
+}  // namespace
+
+void feeder::flow_table(page_state& st, size_t k) {
+    // A placed page asked for its tables (a spreadsheet)
+    // keeps them as tables in the flow, each at its height;
+    // otherwise their cells stand in text boxes with the
+    // lines and fills drawn behind them.
+    const reader::table& t = st.page.tables[size_t(st.page.flow[k].index)];
+    const bool kept = keeps_tables();
+    if (opt_.text && st.anchor && !kept && opt_.drawings) {
+        const drawing lines = table_drawing(t);
+        if (!lines.shapes.empty()) graphic(*st.anchor, lines);
+    }
+    if (!opt_.text || (opt_.positioned && !kept)) return;
+    if (!opt_.tables) {
+        cells_as_paragraphs(st.area, t);
+        return;
+    }
+    // The writers indent a table by its anchor paragraph's
+    // first line: the table's left edge from the margin.
+    Page& area = st.area;
+    ParagraphStyle ps;
+    ps.left = std::max(0.0f, t.box.x0 - margin_left_);
+    ps.indent = ps.left;
+    ps.space_before = std::round(st.places[k].space_before * 2) / 2;
+    if (kept) {
+        ps.space_before = std::round(std::max(0.0f, t.box.y0 - st.placed_y) * 2) / 2;
+        st.placed_y += ps.space_before + t.box.height();
+    } else {
+        // The writers set the anchor's properties before
+        // the table and again after it: its space goes
+        // under the paragraph before instead, and the
+        // anchor takes a line of a point, not a line of
+        // text (a table heading the page too).
+        if (k > 0 && !area.paragraphs().empty()) {
+            Paragraph& before = const_cast<Paragraph&>(area.paragraphs().back());
+            ParagraphStyle prev = before.style();
+            prev.space_after += ps.space_before;
+            before.set_style(prev);
+            ps.space_before = 0;
+        }
+        ps.line_spacing = 1;
+        ps.exact_line_spacing = true;
+    }
+    Paragraph& para = area.add_paragraph(ps);
+    open_section(para);
+    table(para, t);
+}
+
+void feeder::table(Paragraph& para, const reader::table& t) {
+    Table& tb = para.add_table(clamp_short(t.box.x0), clamp_short(t.box.y0));
+    for (const table_cell& c : t.cells) {
+        Cell& cell = tb.add_cell(clamp_short(c.box.y0), clamp_short(c.box.x0), clamp_short(c.box.y1),
+                                 clamp_short(c.box.x1));
+        if (c.background != 0xFFFFFFFF) cell.background_rgb = c.background;
+        listed_paragraphs(cell, c.paragraphs);
+    }
+    // The model matches border lines to cell sides by their exact end
+    // points: one line per drawn side, in the cells' own coordinates.
+    std::set<std::array<short, 4>> done;
+    for (const table_cell& c : t.cells) {
+        short top = clamp_short(c.box.y0), left = clamp_short(c.box.x0);
+        short bottom = clamp_short(c.box.y1), right = clamp_short(c.box.x1);
+        struct side {
+            bool horizontal;
+            float pos, a, b;
+            short x1, y1, x2, y2;
+        } sides[4] = {
+            {true, c.box.y0, c.box.x0, c.box.x1, left, top, right, top},
+            {false, c.box.x0, c.box.y0, c.box.y1, left, top, left, bottom},
+            {true, c.box.y1, c.box.x0, c.box.x1, left, bottom, right, bottom},
+            {false, c.box.x1, c.box.y0, c.box.y1, right, top, right, bottom},
+        };
+        for (const side& sd : sides) {
+            const segment* rule = rule_along(t, sd.horizontal, sd.pos, sd.a, sd.b);
+            if (!done.insert({sd.x1, sd.y1, sd.x2, sd.y2}).second) continue;
+            // A side without a drawn rule says so: the model draws a
+            // side it has no border line for.
+            if (!rule) {
+                tb.add_border(sd.x1, sd.y1, sd.x2, sd.y2, kNoLine, 0);
+                continue;
+            }
+            // Whole points and hundredths, so that a hairline stays thin.
+            const long centi = std::max(1L, std::min(1200L, std::lround(rule->width * 100.0)));
+            tb.add_border(sd.x1, sd.y1, sd.x2, sd.y2, 1, static_cast<unsigned char>(centi / 100), rule->rgb,
+                          static_cast<unsigned char>(centi % 100));
+        }
+    }
+}
+
+void feeder::cells_as_paragraphs(Area& area, const reader::table& t) {
+    std::vector<const table_cell*> cells;
+    for (const table_cell& c : t.cells) cells.push_back(&c);
+    std::stable_sort(cells.begin(), cells.end(), [](const table_cell* a, const table_cell* b) {
+        return a->row != b->row ? a->row < b->row : a->col < b->col;
+    });
+    for (const table_cell* c : cells)
+        for (const paragraph& p : c->paragraphs) text_paragraph(area, p, false, {}, {});
+}
+
+}  // namespace feed
+}  // namespace reader

@@ -1,0 +1,307 @@
+// Text into the document: glyphs as runs of script bytes or Unicode text,
+// paragraph properties and tab stops, annotations.
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "feed_feeder.h"
+#include "mac/utf8.h"
+
+namespace reader {
+namespace feed {
+
+namespace {
+
+// A line ending this close to its column's right edge ends flush there,
+// points.
+constexpr float kFlushTolerance = 2;
+// Room past a left-aligned paragraph's longest line, in its glyph size.
+constexpr float kLineEndRoom = 0.5f;
+// The kinds of note record: a footnote, or a note at the document's end.
+constexpr int kFootnote = 0, kEndnote = 2;
+
+// Tab stops as the records hold them (below the position): alignment kind
+// in bits 0 to 3 (6 left, 8 right), leader kind in bits 4 to 7 (2 dots).
+constexpr int32_t kLeftTab = 6;
+constexpr int32_t kRightTab = 8;
+constexpr int32_t kRightDotTab = 8 | (2 << 4);
+
+}  // namespace
+
+int feeder::script_of(const RunStyle& st) const {
+    return size_t(st.font) < font_script_.size() ? font_script_[size_t(st.font)] : smRoman;
+}
+
+RunStyle feeder::style_of(const glyph& g) {
+    RunStyle st;
+    st.font = g.font >= 0 && size_t(g.font) < doc_.fonts.size() ? g.font : 0;
+    st.size = g.size > 0 ? std::round(g.size * 2) / 2 : 10;
+    st.rgb = g.rgb & 0xFFFFFF;
+    if (g.background != 0xFFFFFFFF) st.background = g.background;
+    st.char_spacing = g.spacing;
+    if (g.decoration == 1)
+        st.face |= c_style::kUnderline;
+    else if (g.decoration == 2)
+        st.face |= c_style::kStrikeThrough;
+    if (g.shift > 0)
+        st.face |= c_style::kSuperscript;
+    else if (g.shift < 0)
+        st.face |= c_style::kSubscript;
+    if (size_t(st.font) < font_scaling_.size()) st.scaling = font_scaling_[size_t(st.font)];
+    st.scaling = run_scaling(st.scaling, g.scale);
+    if (size_t(st.font) < doc_.fonts.size()) {
+        if (doc_.fonts[size_t(st.font)].bold) st.face |= c_style::kBold;
+        if (doc_.fonts[size_t(st.font)].italic) st.face |= c_style::kItalic;
+    }
+    return st;
+}
+
+bool feeder::same(const RunStyle& a, const RunStyle& b) {
+    return a.font == b.font && a.size == b.size && a.face == b.face && a.rgb == b.rgb &&
+           a.background == b.background && a.char_spacing == b.char_spacing && a.scaling == b.scaling;
+}
+
+void feeder::place(Paragraph& para, const event& e, const RunStyle& style) {
+    if (e.bookmark >= 0) {
+        pending_face_ = c_style::kBookmarkStart;
+        pending_index_ = e.bookmark;
+    }
+    if (e.annotation) {
+        // The run of an internal link names its target bookmark.
+        const int target = internal_target(*e.annotation);
+        if (target >= 0) {
+            pending_face_ = 0;
+            pending_index_ = target;
+        }
+        annotate(para, *e.annotation);
+    }
+    if (e.footnote) {
+        Area& text = para.add_note(e.footnote->endnote ? kEndnote : kFootnote, style);
+        listed_paragraphs(text, e.footnote->text);
+    }
+}
+
+void feeder::runs(Paragraph& para, const std::vector<glyph>& glyphs, const std::vector<event>& events) {
+    size_t i = 0, next = 0;
+    pending_face_ = 0;
+    pending_index_ = -1;
+    auto due = [&]() { return next < events.size() && events[next].at <= i; };
+    while (i < glyphs.size() || next < events.size()) {
+        while (due()) {
+            const event& e = events[next++];
+            RunStyle st = i < glyphs.size() ? style_of(glyphs[i]) : RunStyle{};
+            st.face &= ~(c_style::kSuperscript | c_style::kSubscript);
+            place(para, e, st);
+            if (e.footnote && e.mark_end > i) i = std::min(glyphs.size(), e.mark_end);
+        }
+        if (i >= glyphs.size()) {
+            while (next < events.size()) place(para, events[next++], RunStyle{});
+            break;
+        }
+        RunStyle st = style_of(glyphs[i]);
+        // A bookmark or a link's target goes with the first piece only.
+        RunStyle lead = st;
+        lead.face |= pending_face_;
+        if (pending_index_ >= 0) lead.annot_index = pending_index_;
+        pending_face_ = 0;
+        pending_index_ = -1;
+        bool led = false;
+        std::string roman, other;
+        auto emit = [&](std::string& text, bool roman_bytes) {
+            if (text.empty()) return;
+            if (roman_bytes)
+                para.add_run(text, led ? st : lead);
+            else
+                para.add_text(text, led ? st : lead);
+            led = true;
+            text.clear();
+        };
+        auto flush_roman = [&]() { emit(roman, true); };
+        auto flush_other = [&]() { emit(other, false); };
+        int script = script_of(st);
+        size_t start = i;
+        for (; i < glyphs.size(); i++) {
+            if (i > start && due()) break;
+            if (i > start && !same(style_of(glyphs[i]), st) && glyphs[i].c != U' ') break;
+            char32_t c = glyphs[i].c;
+            if ((c < 0x20 && c != U'\t' && c != U'\n') || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF)
+                continue;
+            std::string b = enc_.bytes(script, c);
+            if (!b.empty()) {
+                flush_other();
+                roman += b;
+            } else {
+                flush_roman();
+                tv::append_utf8(other, c);
+            }
+        }
+        flush_roman();
+        flush_other();
+    }
+}
+
+std::vector<int32_t> feeder::tab_stops(const paragraph& p, float origin) {
+    std::vector<int32_t> stops;
+    for (const text_line& l : p.lines)
+        for (size_t i = 0; i + 1 < l.glyphs.size(); i++) {
+            if (l.glyphs[i].c != U'\t') continue;
+            // Leader dots run to a number set flush right at the line's
+            // end; the last piece of a line that ends at the column's
+            // edge is set flush right there too (a wider output font
+            // must not push it onto a line of its own).
+            bool leader = l.glyphs[i].leader != 0;
+            bool last = std::none_of(l.glyphs.begin() + long(i) + 1, l.glyphs.end(),
+                                     [](const glyph& g) { return g.c == U'\t'; });
+            bool flush = last && l.box.x1 >= p.column.x1 - kFlushTolerance;
+            long pos = std::lround((leader || flush ? l.box.x1 : l.glyphs[i + 1].box.x0) - origin);
+            if (pos <= 0 || pos > 32000) continue;
+            int32_t kind = leader ? kRightDotTab : flush ? kRightTab : kLeftTab;
+            stops.push_back(int32_t((uint32_t(pos) << 16) | uint32_t(kind)));
+        }
+    std::sort(stops.begin(), stops.end());
+    stops.erase(std::unique(stops.begin(), stops.end()), stops.end());
+    return stops;
+}
+
+ParagraphStyle feeder::para_style(const paragraph& p, bool in_cell, const placement* at) {
+    ParagraphStyle ps;
+    switch (p.alignment) {
+        case align::centre:
+            ps.justification = c_para::kCentre;
+            break;
+        case align::right:
+            ps.justification = c_para::kRight;
+            break;
+        case align::justified:
+            ps.justification = c_para::kJustified;
+            break;
+        default:
+            ps.justification = c_para::kLeft;
+            break;
+    }
+    if (in_cell) {
+        ps.left = p.left_indent;
+        ps.right = 0;
+    } else if (p.in_column) {
+        // Columns side by side flow one after the other: indents count
+        // from the paragraph's own column, not from the page.
+        ps.left = p.left_indent;
+        ps.right = p.alignment == align::left ? 0.0f : p.right_indent;
+    } else {
+        ps.left = std::max(0.0f, p.column.x0 + p.left_indent - margin_left_);
+        ps.right = std::max(0.0f, (width_ - margin_right_) - (p.column.x1 - p.right_indent));
+        if (p.alignment == align::left) {
+            // Lines that the page broke short of their column's edge
+            // (a frame narrower than the column) break there again:
+            // the edge stands just past the longest line.
+            float edge = p.column.x1;
+            if (p.lines.size() > 1) {
+                const float size = std::max(1.0f, p.lines[0].size());
+                edge = std::min(edge, p.box.x1 + kLineEndRoom * size);
+            }
+            ps.right = std::max(0.0f, (width_ - margin_right_) - edge);
+        }
+    }
+    ps.tabs = tab_stops(p, in_cell || p.in_column ? p.column.x0 : margin_left_);
+    // The writers take the first line's position from the same edge as
+    // the left indent, not relative to it.
+    ps.indent = std::max(0.0, ps.left + p.first_indent);
+    if (at) {
+        // A body paragraph stands at its height on the page, its lines
+        // at the source's pitch.
+        ps.space_before = std::round(at->space_before * 2) / 2;
+        ps.space_after = std::round(at->space_after * 2) / 2;
+        if (at->line_pitch > 0) {
+            ps.line_spacing = std::round(at->line_pitch * 4) / 4;
+            ps.exact_line_spacing = true;
+        }
+        return ps;
+    }
+    ps.space_before = std::min(72.0f, p.space_before);
+    float size = p.lines.empty() ? 10 : p.lines[0].size();
+    if (p.line_spacing > 1.45f * size) {
+        ps.line_spacing = p.line_spacing;
+        ps.exact_line_spacing = true;
+    }
+    return ps;
+}
+
+void feeder::text_paragraph(Area& area, const paragraph& p, bool in_cell,
+                            const std::vector<const link*>& anchored, const std::vector<const note*>& notes,
+                            const placement* at, const std::vector<int>& bookmarks, const list_item* item,
+                            long list_id) {
+    Paragraph& para = area.add_paragraph(para_style(p, in_cell, at));
+    open_section(para);
+    std::vector<glyph> glyphs = line_ends_ ? lined_glyphs(p) : joined_glyphs(p);
+    // A list item's label (with the space after it) becomes the
+    // paragraph's label run, so the text reads as it did.
+    // (A note's mark inside the label keeps the paragraph plain.)
+    bool mark_in_label = false;
+    for (const note* n : notes) mark_in_label = mark_in_label || (item && n->mark_begin < item->label_glyphs);
+    size_t label = item && list_id > 0 && !mark_in_label ? list_label_run(para, glyphs, *item, list_id) : 0;
+    if (label > 0) glyphs.erase(glyphs.begin(), glyphs.begin() + long(label));
+    // Each annotation at the first character it covers (the start of
+    // the paragraph when it covers none); each footnote at its mark.
+    std::vector<event> events;
+    for (const link* l : anchored) {
+        size_t at = 0;
+        for (size_t k = 0; k < glyphs.size(); k++) {
+            const rect& b = glyphs[k].box;
+            if (glyphs[k].c != U' ' && b.cx() >= l->box.x0 && b.cx() <= l->box.x1 && b.cy() >= l->box.y0 &&
+                b.cy() <= l->box.y1) {
+                at = k;
+                break;
+            }
+        }
+        events.push_back({at, l, nullptr});
+    }
+    for (const note* n : notes)
+        if (n->mark_begin - label < glyphs.size()) {
+            event e{n->mark_begin - label, nullptr, n};
+            e.mark_end = n->mark_end - label;
+            events.push_back(e);
+        }
+    // Each bookmark starts a run of its own: at the first character not
+    // taken by another bookmark, a link or a note (a paragraph with
+    // fewer characters than bookmarks holds what fits).
+    std::set<size_t> taken;
+    for (const event& e : events) taken.insert(e.at);
+    size_t spot = 0;
+    for (int number : bookmarks) {
+        while (spot < glyphs.size() && taken.count(spot)) spot++;
+        if (spot >= glyphs.size()) break;
+        event e;
+        e.at = spot++;
+        e.bookmark = number;
+        events.push_back(e);
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const event& a, const event& b) { return a.at < b.at; });
+    runs(para, glyphs, events);
+}
+
+void feeder::annotate(Paragraph& para, const link& l) {
+    AnnotationSpec a;
+    a.rect = {clamp_short(l.box.y0), clamp_short(l.box.x0), clamp_short(l.box.y1), clamp_short(l.box.x1)};
+    if (l.kind == 0) {
+        a.kind = 13;
+        // A link inside the document goes to its bookmark (no target
+        // text); one to a page not delivered keeps the page's number.
+        if (!l.uri.empty() && l.target_page < 0)
+            a.link = utf16(l.uri);
+        else if (internal_target(l) < 0)
+            a.link = utf16("#page=" + std::to_string(l.target_page + 1));
+    } else {
+        a.kind = 0;
+        a.text = enc_.roman(l.contents);
+        a.author = utf16(l.author);
+        std::string initials;
+        for (size_t k = 0; k < l.author.size(); k++)
+            if ((k == 0 || l.author[k - 1] == ' ') && l.author[k] != ' ') initials.push_back(l.author[k]);
+        a.initials = enc_.roman(initials);
+    }
+    para.add_annotation(a);
+}
+
+}  // namespace feed
+}  // namespace reader
