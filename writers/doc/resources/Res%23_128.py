@@ -18,6 +18,9 @@ KINDS = [
     (b"SepX", (128, 128)),
     (b"SprT", (128, 128)),
     (b"TbCl", (128, 128)),
+    # Drawings and their picture store: Word 97 only.
+    (b"BIF#", (128, 0)),
+    (b"Blip", (128, 0)),
 ]
 
 out = bytearray([len(FILTERS)])

@@ -276,7 +276,9 @@ long write_document(c_cofifdata* document) {
     // 6), the disk pages, the section properties.
     const uint32_t fc_text = static_cast<uint32_t>((fib.size() + 1) & ~size_t{1});
     Bytes main(fc_text, 0);
-    if (word6) {
+    // Word 97 text is UTF-16 unless its template says 8-bit.
+    const bool eight_bit = word6 || !templates.unicode;
+    if (eight_bit) {
         const std::string text = to_windows_latin1(story.text);
         main.insert(main.end(), text.begin(), text.end());
     } else {
@@ -284,7 +286,7 @@ long write_document(c_cofifdata* document) {
     }
     const uint32_t fc_mac = static_cast<uint32_t>(main.size());
     const bool has_pictures = !stories.data.empty();
-    const DiskPages pages = write_disk_pages(story, fc_text, word6, main, &stories.data);
+    const DiskPages pages = write_disk_pages(story, fc_text, word6, main, &stories.data, eight_bit);
     const Bytes sections = section_table(story, main);
 
     // The tables: in the table stream, or for Word 6 behind the rest of the
@@ -351,7 +353,8 @@ long write_document(c_cofifdata* document) {
         const uint32_t total = ccp_text + ccp_ftn + ccp_hdd + ccp_atn + ccp_edn + ccp_txbx + ccp_hdr_txbx + 1;
         DrawingLayer layer;
         if ((rc = build_drawing_layer(stories.shapes.floating, stories.header_shapes.floating, total,
-                                      stories.retain_layout, *stories.pictures, main, &layer)) != 0)
+                                      stories.retain_layout, templates.drawing_frame, *stories.pictures, main,
+                                      &layer)) != 0)
             return rc;
         // Each text-box document: its stories' table, each box's part of
         // its story, its fields.
@@ -374,8 +377,9 @@ long write_document(c_cofifdata* document) {
     if (!word6) {
         // The template's one piece holds the text where the file
         // information block ends.
-        const Bytes clx = piece_table(pieces, static_cast<uint32_t>(story.text.size()));
-        if (clx.empty() || tv::read_u32_le(clx.data() + 15) != fc_text) return tv_err::kResourceNotFound;
+        const Bytes clx = piece_table(pieces, static_cast<uint32_t>(story.text.size()), eight_bit);
+        if (clx.empty() || tv::read_u32_le(clx.data() + 15) != (eight_bit ? compressed_fc(fc_text) : fc_text))
+            return tv_err::kResourceNotFound;
         put(fib_id::kClx, clx);
     }
     if (word6) {

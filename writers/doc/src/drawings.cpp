@@ -25,6 +25,8 @@ constexpr uint16_t kPictureFrame = 75, kTextBoxType = 202;
 constexpr uint32_t kFirstShape = 0x400;  // the drawing's group; shapes follow
 constexpr uint32_t kCluster = 1024;      // shape ids of one cluster
 constexpr int64_t kResolution = 96;      // dots per inch of a drawn picture
+// Where the shape id lies in a drawing's patriarch ('BIF#').
+constexpr size_t kPatriarchId = 40;
 
 }  // namespace
 
@@ -103,8 +105,9 @@ uint32_t shape_ids(const std::vector<FloatingShape>& shapes) {
 // headers'): its group at shape id `first`, then its shapes; their anchors
 // (ending with `end_cp`) and the first shape of each text-box story.
 void write_drawing(art::RecordWriter& out, const std::vector<FloatingShape>& shapes,
-                   const std::vector<uint32_t>& pib, uint8_t label, uint32_t first, uint32_t end_cp,
-                   bool retain_layout, Bytes* anchor_table, std::vector<uint32_t>* story_boxes) {
+                   const std::vector<uint32_t>& pib, const Bytes& frame, uint8_t label, uint32_t first,
+                   uint32_t end_cp, bool retain_layout, Bytes* anchor_table,
+                   std::vector<uint32_t>* story_boxes) {
     const uint32_t count = static_cast<uint32_t>(shapes.size());
     const uint32_t used = shape_ids(shapes);
     out.U8(label);
@@ -113,13 +116,10 @@ void write_drawing(art::RecordWriter& out, const std::vector<FloatingShape>& sha
     out.U32(used + 1);
     out.U32(first + used);
     const size_t group = out.Open(art::rt::kSpgrContainer);
-    const size_t patriarch = out.Open(art::rt::kSpContainer);
-    out.Header(art::rt::kFSPGR, 1, 0, 16);
-    for (int k = 0; k < 4; ++k) out.U32(0);
-    out.Header(art::rt::kFSP, 2, 0, 8);
-    out.U32(first);
-    out.U32(0x005);  // the group of the whole drawing
-    out.Close(patriarch);
+    // The group of the whole drawing: the template's, with its shape id.
+    Bytes patriarch = frame;
+    set32(patriarch, kPatriarchId, first);
+    out.Bytes(patriarch.data(), patriarch.size());
     // The shape id of every text box by its text id, so that each box of a
     // chain names the next one.
     std::map<uint32_t, uint32_t> box_ids;
@@ -228,7 +228,8 @@ void write_drawing(art::RecordWriter& out, const std::vector<FloatingShape>& sha
 
 long build_drawing_layer(const std::vector<FloatingShape>& shapes,
                          const std::vector<FloatingShape>& header_shapes, uint32_t end_cp, bool retain_layout,
-                         art::PictureStore& pictures, Bytes& main, DrawingLayer* out_layer) {
+                         const Bytes& frame, art::PictureStore& pictures, Bytes& main,
+                         DrawingLayer* out_layer) {
     DrawingLayer& layer = *out_layer;
     layer = DrawingLayer{};
     if (shapes.empty() && header_shapes.empty()) return 0;
@@ -296,10 +297,10 @@ long build_drawing_layer(const std::vector<FloatingShape>& shapes,
     }
     out.Bytes(store.bytes().data(), store.bytes().size());
     out.Close(dgg);
-    write_drawing(out, shapes, pib, 0, kFirstShape, end_cp, retain_layout, &layer.anchors,
+    write_drawing(out, shapes, pib, frame, 0, kFirstShape, end_cp, retain_layout, &layer.anchors,
                   &layer.text_box_ids);
     if (headers)
-        write_drawing(out, header_shapes, header_pib, 1, header_first, end_cp, retain_layout,
+        write_drawing(out, header_shapes, header_pib, frame, 1, header_first, end_cp, retain_layout,
                       &layer.header_anchors, &layer.header_text_box_ids);
     layer.drawing = out.Take();
     return 0;

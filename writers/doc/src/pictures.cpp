@@ -18,8 +18,7 @@ namespace art = compound::art;
 constexpr uint16_t kPictureFrame = 75;  // the shape type of a picture
 constexpr uint8_t kBlipJpeg = 5, kBlipPng = 6;
 constexpr uint16_t kJpegInstance = 0x46A, kPngInstance = 0x6E0;
-constexpr uint16_t kMmShape = 0x0064;  // the descriptor is followed by a drawing
-constexpr uint16_t kPicfSize = 68;
+constexpr size_t kPicfSize = 68, kStoreEntrySize = 44;
 
 }  // namespace
 
@@ -43,19 +42,18 @@ Bytes picture_record(const Bytes& image, bool png, const uint8_t uid[16]) {
     return blip.Take();
 }
 
-Bytes picture_store_entry(bool png, const uint8_t uid[16], uint32_t size, uint32_t delay, bool followed) {
+Bytes picture_store_entry(const Bytes& tmpl, bool png, const uint8_t uid[16], uint32_t size, uint32_t delay,
+                          bool followed) {
     const uint8_t kind = png ? kBlipPng : kBlipJpeg;
-    art::RecordWriter entry;
-    entry.Header(art::rt::kFBSE, 2, kind, 36 + (followed ? size : 0));
-    entry.U8(kind);
-    entry.U8(kind);
-    entry.Bytes(uid, 16);
-    entry.U16(0xFF);
-    entry.U32(size);
-    entry.U32(1);  // one reference
-    entry.U32(delay);
-    entry.U32(0);
-    return entry.Take();
+    Bytes entry = tmpl;
+    entry.resize(kStoreEntrySize, 0);
+    set16(entry, 0, (tv::read_u16_le(entry.data()) & 0x000F) | kind << 4);
+    set32(entry, 4, kStoreEntrySize - 8 + (followed ? size : 0));
+    entry[8] = entry[9] = kind;
+    std::copy(uid, uid + 16, entry.begin() + 10);
+    set32(entry, 28, size);
+    set32(entry, 36, delay);
+    return entry;
 }
 
 bool read_picture(const uint8_t* object, Bytes* bytes, bool* png) {
@@ -79,7 +77,7 @@ bool read_picture(const uint8_t* object, Bytes* bytes, bool* png) {
     return false;  // a kind the document format cannot hold inline
 }
 
-Bytes inline_picture(const Bytes& image, bool png, int width_pt, int height_pt) {
+Bytes inline_picture(const Templates& t, const Bytes& image, bool png, int width_pt, int height_pt) {
     uint8_t uid[16];
     identify(image, uid);
 
@@ -96,24 +94,17 @@ Bytes inline_picture(const Bytes& image, bool png, int width_pt, int height_pt) 
     shape.Close(container);
 
     art::RecordWriter store;
-    const Bytes entry = picture_store_entry(png, uid, static_cast<uint32_t>(blip.size()), 0, true);
+    const Bytes entry =
+        picture_store_entry(t.picture_entry, png, uid, static_cast<uint32_t>(blip.size()), 0, true);
     store.Bytes(entry.data(), entry.size());
     store.Bytes(blip.data(), blip.size());
 
-    Bytes picf;
-    const uint32_t total = kPicfSize + static_cast<uint32_t>(shape.bytes().size() + store.bytes().size());
-    put32(picf, total);
-    put16(picf, kPicfSize);
-    put16(picf, kMmShape);
-    put16(picf, 0);
-    put16(picf, 0);
-    put16(picf, 0);
-    picf.insert(picf.end(), 14, 0);
-    put16(picf, static_cast<uint32_t>(std::clamp(width_pt, 1, 1584) * 20));
-    put16(picf, static_cast<uint32_t>(std::clamp(height_pt, 1, 1584) * 20));
-    put16(picf, 1000);
-    put16(picf, 1000);
+    Bytes picf = t.picture_head;
     picf.resize(kPicfSize, 0);
+    const uint32_t total = kPicfSize + static_cast<uint32_t>(shape.bytes().size() + store.bytes().size());
+    set32(picf, 0, total);
+    set16(picf, 28, static_cast<uint32_t>(std::clamp(width_pt, 1, 1584) * 20));
+    set16(picf, 30, static_cast<uint32_t>(std::clamp(height_pt, 1, 1584) * 20));
     picf.insert(picf.end(), shape.bytes().begin(), shape.bytes().end());
     picf.insert(picf.end(), store.bytes().begin(), store.bytes().end());
     return picf;

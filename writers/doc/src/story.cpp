@@ -619,7 +619,8 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
         Bytes chars = style ? character_sprms(t_.character, style) : Bytes{};
         if (link_end_ >= 0 && p < link_end_) link_look(chars, style);
         const int converter =
-            style ? select_converter(font_to_script(tv::read_i16_le(style + c_style::kFontIdOff))) : 0;
+            style ? select_converter(font_to_script(tv::read_i16_le(style + c_style::kFontIdOff)))
+                  : select_converter(t_.script);
         if (chars != current_chars_ || converter != pending_converter_) {
             if (long rc = flush()) return rc;
             current_chars_ = chars;
@@ -786,7 +787,7 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
                     t_.character.put_stored(current_chars_, char_entry::kSpecial);
                     t_.character.put_value(current_chars_, char_entry::kPicture,
                                            static_cast<uint32_t>(all_->data.size()));
-                    const Bytes picture = inline_picture(png, true, width, height);
+                    const Bytes picture = inline_picture(t_, png, true, width, height);
                     all_->data.insert(all_->data.end(), picture.begin(), picture.end());
                     append(mark_of(byte));
                     current_chars_ = saved;
@@ -801,7 +802,7 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
                                            static_cast<uint32_t>(all_->data.size()));
                     t_.character.put_stored(current_chars_, char_entry::kSpecial);
                     const Bytes picture =
-                        inline_picture(image, png, tv::read_i16_le(object->second + c_object::kHSizeOff),
+                        inline_picture(t_, image, png, tv::read_i16_le(object->second + c_object::kHSizeOff),
                                        tv::read_i16_le(object->second + c_object::kVSizeOff));
                     all_->data.insert(all_->data.end(), picture.begin(), picture.end());
                     append(mark_of(byte));

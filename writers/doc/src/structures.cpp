@@ -91,9 +91,10 @@ constexpr uint16_t kSprmPHugePapx = 0x6646;
 
 }  // namespace
 
-DiskPages write_disk_pages(const Story& story, uint32_t fc_text, bool word6, Bytes& main, Bytes* data) {
+DiskPages write_disk_pages(const Story& story, uint32_t fc_text, bool word6, Bytes& main, Bytes* data,
+                           bool eight_bit) {
     DiskPages d;
-    const uint32_t width = word6 ? 1 : 2;  // bytes of one character
+    const uint32_t width = word6 || eight_bit ? 1 : 2;  // bytes of one character
     std::vector<PageRun> chars;
     for (const CharRun& r : story.chars) {
         const uint32_t end = fc_text + width * r.end;
@@ -265,11 +266,12 @@ Bytes section_table(const Story& story, Bytes& main) {
     return cps;
 }
 
-Bytes piece_table(const Bytes& tmpl, uint32_t cp_count) {
+Bytes piece_table(const Bytes& tmpl, uint32_t cp_count, bool eight_bit) {
     // One piece: its type, its length, two CPs and a descriptor.
     if (tmpl.size() != 21 || tmpl[0] != 2 || tv::read_u32_le(tmpl.data() + 1) != 16) return {};
     Bytes clx = tmpl;
     set32(clx, 9, cp_count);
+    if (eight_bit) set32(clx, 15, compressed_fc(tv::read_u32_le(clx.data() + 15)));
     return clx;
 }
 

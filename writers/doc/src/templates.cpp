@@ -7,7 +7,11 @@
 namespace wordbin {
 namespace {
 
-uint32_t read_be16(const Bytes& b, size_t at) { return static_cast<uint32_t>(b[at]) << 8 | b[at + 1]; }
+size_t read_be16(const Bytes& b, size_t at) { return static_cast<uint16_t>(tv::read_i16_be(b.data() + at)); }
+
+// The sizes of the picture descriptor, the picture store entry and the
+// drawing's patriarch, which the writer fills in place.
+constexpr size_t kPictureHeadSize = 68, kStoreEntrySize = 44, kFrameSize = 48;
 
 }  // namespace
 
@@ -65,7 +69,33 @@ long load_templates(callback_t cb, uint32_t filter_id, int resources, Templates*
     if (long rc = get_resource(&cells, tvmac_fcc("TbCl"), filter_id, cb, resources)) return rc;
     if (cells.size() < 8) return tv_err::kResourceNotFound;
     out->most_cells = tv::read_i64_le(cells.data());
-    return get_resource(&out->marks, tvmac_fcc("MaPc"), filter_id, cb, resources);
+    if (long rc = get_resource(&out->marks, tvmac_fcc("MaPc"), filter_id, cb, resources)) return rc;
+
+    // The picture descriptor of each variant; the picture store and the
+    // drawing of Word 97.
+    const bool word97 = filter_id != kWord6;
+    if (long rc =
+            get_direct_resource(&out->picture_head, tvmac_fcc("mpct"), word97 ? 129 : 128, cb, resources))
+        return rc;
+    if (out->picture_head.size() != kPictureHeadSize) return tv_err::kResourceNotFound;
+    if (word97) {
+        if (long rc = get_resource(&out->picture_entry, tvmac_fcc("Blip"), filter_id, cb, resources))
+            return rc;
+        if (long rc = get_resource(&out->drawing_frame, tvmac_fcc("BIF#"), filter_id, cb, resources))
+            return rc;
+        if (out->picture_entry.size() != kStoreEntrySize || out->drawing_frame.size() != kFrameSize)
+            return tv_err::kResourceNotFound;
+    }
+
+    // The script of text whose run names none; whether text is UTF-16.
+    Bytes script, unicode;
+    if (long rc = get_direct_resource(&script, tvmac_fcc("Lang"), 128, cb, resources)) return rc;
+    if (long rc = get_direct_resource(&unicode, tvmac_fcc("Lang"), 129, cb, resources)) return rc;
+    if (script.size() < 2 || unicode.size() < 4) return tv_err::kResourceNotFound;
+    out->script = tv::read_i16_be(script.data());
+    // Any byte set makes the 32-bit switch non-zero, whatever its order.
+    out->unicode = word97 && (unicode[0] | unicode[1] | unicode[2] | unicode[3]) != 0;
+    return 0;
 }
 
 }  // namespace wordbin

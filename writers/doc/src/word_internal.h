@@ -107,6 +107,14 @@ struct Templates {
     // The 'MaPc' template: the character that stands for each kind of
     // object in the text.
     Bytes marks;
+    // The picture descriptor that heads a picture in the data stream
+    // ('mpct', 68 bytes), the picture store entry ('Blip', 44 bytes) and a
+    // drawing's patriarch ('BIF#', 48 bytes); Word 97 only but the first.
+    Bytes picture_head, picture_entry, drawing_frame;
+    // The script of text whose run names none ('Lang' 128), and whether
+    // Word 97 text is written as UTF-16 ('Lang' 129).
+    int16_t script = 0;
+    bool unicode = true;
 };
 // Fetches and reads the templates for the filter id; the host's code, or
 // kResourceNotFound for a template that is missing or not laid out as the
@@ -325,11 +333,14 @@ bool read_picture(const uint8_t* object, Bytes* bytes, bool* png);
 void identify(const Bytes& data, uint8_t out[16]);
 // The picture store's record of a PNG (or JPEG) with its identifier.
 Bytes picture_record(const Bytes& image, bool png, const uint8_t uid[16]);
-// The picture store's entry of a picture record of `size` bytes: at `delay`
-// in the main stream, or (`followed`) right behind the entry.
-Bytes picture_store_entry(bool png, const uint8_t uid[16], uint32_t size, uint32_t delay, bool followed);
-// The picture as the data stream keeps it: descriptor, drawing, picture.
-Bytes inline_picture(const Bytes& image, bool png, int width_pt, int height_pt);
+// The picture store's entry of a picture record of `size` bytes, from the
+// 'Blip' template `entry`: at `delay` in the main stream, or (`followed`)
+// right behind the entry.
+Bytes picture_store_entry(const Bytes& entry, bool png, const uint8_t uid[16], uint32_t size, uint32_t delay,
+                          bool followed);
+// The picture as the data stream keeps it: descriptor (from the 'mpct'
+// template), drawing, picture.
+Bytes inline_picture(const Templates& templates, const Bytes& image, bool png, int width_pt, int height_pt);
 
 // The host's drawing of a picture container as PNG bytes (empty when it
 // drew nothing).
@@ -341,7 +352,8 @@ long draw_container(callback_t callback, char** container, Bytes* png);
 // the shape id of the (first) box of each text-box story, in story order.
 // The pictures go to the end of `main`, where the picture store names
 // them. `retain_layout` draws text boxes without fill and line; both
-// anchor tables end with `end_cp`.
+// anchor tables end with `end_cp`. Each drawing's patriarch is the 'BIF#'
+// template `frame`.
 struct DrawingLayer {
     Bytes drawing, anchors, header_anchors;
     std::vector<uint32_t> text_box_ids, header_text_box_ids;
@@ -349,7 +361,8 @@ struct DrawingLayer {
 // 0 or the host's code of a picture the store could not take.
 long build_drawing_layer(const std::vector<FloatingShape>& shapes,
                          const std::vector<FloatingShape>& header_shapes, uint32_t end_cp, bool retain_layout,
-                         compound::art::PictureStore& pictures, Bytes& main, DrawingLayer* layer);
+                         const Bytes& frame, compound::art::PictureStore& pictures, Bytes& main,
+                         DrawingLayer* layer);
 
 // Reads the shapes of a picture container as OfficeArt shapes, their
 // pictures entered in `pictures`. *drawable is false when one of its
@@ -473,7 +486,9 @@ struct DiskPages {
 // Word 6/95 (`word6`) has 8-bit text and its own paragraph page layout.
 // Paragraph properties too large for a page go to the end of the data
 // stream `data` (Word 97).
-DiskPages write_disk_pages(const Story& story, uint32_t fc_text, bool word6, Bytes& main, Bytes* data);
+// With `eight_bit` (Word 97 text whose template says so) the text is 8-bit.
+DiskPages write_disk_pages(const Story& story, uint32_t fc_text, bool word6, Bytes& main, Bytes* data,
+                           bool eight_bit = false);
 // The style sheet from its template, with the count of styles it declares
 // made to match the styles it holds.
 // The style sheet: the template's styles and, when given, the header and
@@ -489,7 +504,10 @@ Bytes font_table(const std::vector<FontEntry>& fonts, bool word6, const Bytes& s
 // Section table: one SED per section run; each SEPX is appended to `main`.
 Bytes section_table(const Story& story, Bytes& main);
 // The piece table: the 'Ptl#' template's one piece, set to end at
-// `cp_count`; empty when the template is not such a piece table.
-Bytes piece_table(const Bytes& tmpl, uint32_t cp_count);
+// `cp_count`, and with `eight_bit` to hold 8-bit text (its fc in the form
+// that says so); empty when the template is not such a piece table.
+Bytes piece_table(const Bytes& tmpl, uint32_t cp_count, bool eight_bit = false);
+// The fc a piece descriptor gives 8-bit text at `fc`.
+constexpr uint32_t compressed_fc(uint32_t fc) { return fc * 2 | 0x40000000u; }
 
 }  // namespace wordbin

@@ -1006,6 +1006,8 @@ TEST(WordTemplates, PieceTableAndWord6FontEntries) {
     EXPECT_EQ(tv::read_u32_le(written.data() + 15), 900u);
     EXPECT_TRUE(wordbin::piece_table(wordbin::Bytes(clx.begin(), clx.end() - 1), 42).empty());
     EXPECT_TRUE(wordbin::piece_table({}, 42).empty());
+    // 8-bit text: the piece's fc says so (doubled, bit 30 set).
+    EXPECT_EQ(tv::read_u32_le(wordbin::piece_table(clx, 42, true).data() + 15), 0x40000000u | 1800u);
 
     const wordbin::Bytes fixed = {0, 6, 0x06, 0x2C, 0x01, 0xEE, 0, 0x55};  // weight 300, a spare byte
     const wordbin::Bytes table = wordbin::font_table({{u"Symbol", 2, 5, 0}}, true, {}, fixed);
@@ -1067,6 +1069,26 @@ TEST(WordTemplates, SprmTemplatesGiveTheirEntries) {
     }
     EXPECT_EQ(shipped.most_cells, 63);
     EXPECT_EQ(shipped.marks.size(), 11u);
+    // The picture descriptor: a drawing follows it, at scale 1000; the
+    // store entry and the drawing's patriarch are OfficeArt records.
+    ASSERT_EQ(shipped.picture_head.size(), 68u);
+    EXPECT_EQ(tv::read_u16_le(shipped.picture_head.data() + 6), 100u);
+    EXPECT_EQ(tv::read_u16_le(shipped.picture_head.data() + 32), 1000u);
+    ASSERT_EQ(shipped.picture_entry.size(), 44u);
+    EXPECT_EQ(tv::read_u16_le(shipped.picture_entry.data() + 2), 0xF007u);
+    ASSERT_EQ(shipped.drawing_frame.size(), 48u);
+    EXPECT_EQ(tv::read_u16_le(shipped.drawing_frame.data() + 2), 0xF004u);
+    EXPECT_EQ(shipped.script, 0);
+    EXPECT_TRUE(shipped.unicode);
+
+    // Word 6/95: 8-bit text, no drawings.
+    wordbin::Templates word6;
+    ASSERT_EQ(wordbin::load_templates(testkit::host::callback, wordbin::kWord6,
+                                      static_cast<int>(ResourceFile()), &word6),
+              0);
+    EXPECT_FALSE(word6.unicode);
+    EXPECT_TRUE(word6.picture_entry.empty());
+    EXPECT_EQ(word6.picture_head.size(), 68u);
 }
 
 // A font table entry takes the character set and signature of its
@@ -1139,28 +1161,31 @@ TEST(WordDiskPages, RunsSpreadOverPagesInOrder) {
         story.chars.push_back({3 * i + 3, {}});
         story.paras.push_back({3 * i + 3, 0, {0x03, 0x24, static_cast<uint8_t>(i % 3)}});
     }
-    wordbin::Bytes main(1000, 0);
-    const wordbin::DiskPages d = wordbin::write_disk_pages(story, 1000, false, main, nullptr);
-    EXPECT_GT(d.chp_pages, 1u);
-    EXPECT_GT(d.pap_pages, 1u);
-    EXPECT_EQ(main.size() % 512, 0u);
-    for (const auto* table : {&d.plcf_bte_chpx, &d.plcf_bte_papx}) {
-        const size_t n = (table->size() - 4) / 8;
-        uint32_t fc = 1000;
-        for (size_t k = 0; k < n; ++k) {
-            const uint32_t first = tv::read_u32_le(table->data() + 4 * k);
-            const uint32_t page = tv::read_u32_le(table->data() + 4 * (n + 1) + 4 * k);
-            ASSERT_LT((page + 1) * 512, main.size() + 1);
-            const uint8_t* p = main.data() + page * 512;
-            const uint8_t runs = p[511];
-            EXPECT_EQ(first, fc);
-            EXPECT_EQ(tv::read_u32_le(p), fc);
-            for (uint8_t r = 0; r < runs; ++r)
-                EXPECT_LT(tv::read_u32_le(p + 4 * r), tv::read_u32_le(p + 4 * r + 4));
-            fc = tv::read_u32_le(p + 4 * runs);
+    // UTF-16 text, and 8-bit text of a Word 97 document.
+    for (const uint32_t width : {2u, 1u}) {
+        wordbin::Bytes main(1000, 0);
+        const wordbin::DiskPages d = wordbin::write_disk_pages(story, 1000, false, main, nullptr, width == 1);
+        EXPECT_GT(d.chp_pages, 1u);
+        EXPECT_GT(d.pap_pages, 1u);
+        EXPECT_EQ(main.size() % 512, 0u);
+        for (const auto* table : {&d.plcf_bte_chpx, &d.plcf_bte_papx}) {
+            const size_t n = (table->size() - 4) / 8;
+            uint32_t fc = 1000;
+            for (size_t k = 0; k < n; ++k) {
+                const uint32_t first = tv::read_u32_le(table->data() + 4 * k);
+                const uint32_t page = tv::read_u32_le(table->data() + 4 * (n + 1) + 4 * k);
+                ASSERT_LT((page + 1) * 512, main.size() + 1);
+                const uint8_t* p = main.data() + page * 512;
+                const uint8_t runs = p[511];
+                EXPECT_EQ(first, fc);
+                EXPECT_EQ(tv::read_u32_le(p), fc);
+                for (uint8_t r = 0; r < runs; ++r)
+                    EXPECT_LT(tv::read_u32_le(p + 4 * r), tv::read_u32_le(p + 4 * r + 4));
+                fc = tv::read_u32_le(p + 4 * runs);
+            }
+            EXPECT_EQ(fc, 1000u + width * story.text.size());
+            EXPECT_EQ(tv::read_u32_le(table->data() + 4 * n), fc);
         }
-        EXPECT_EQ(fc, 1000u + 2 * story.text.size());
-        EXPECT_EQ(tv::read_u32_le(table->data() + 4 * n), fc);
     }
 }
 
