@@ -233,6 +233,15 @@ Box BoxOf(const CShape* shape) {
             std::fabs(shape->header.Bottom() - shape->header.Top())};
 }
 std::string Extent(const Box& box) { return Attr("cx", Emu(box.width)) + Attr("cy", Emu(box.height)); }
+// A place on the sheet in whole EMU (toward zero). Frame offsets are 64-bit
+// coordinates in DrawingML, and a sheet holding every page runs past the
+// 32-bit range after about two hundred pages; held in the schema's range.
+int64_t SheetEmu(double points) {
+    constexpr double kLimit = 27273042316900.0;
+    const double emu = points * drawing_shapes::kEmuPerPoint;
+    if (!std::isfinite(emu)) return 0;
+    return static_cast<int64_t>(std::clamp(emu, -kLimit, kLimit));
+}
 bool IsFlippedLine(const CShape* shape) {
     return shape->GetKind() == shape_kind::kLine && shape->header.kind_parameter == 1;
 }
@@ -259,8 +268,8 @@ std::string CExcelDrawing::From(const CShape* shape, const ExcelSheetGeometry& g
 
 std::string CExcelDrawing::Frame(const CShape* shape, const ExcelSheetGeometry& geometry) {
     const Box box = BoxOf(shape);
-    return "<a:xfrm><a:off" + Attr("x", Emu(geometry.SheetX(box.left))) +
-           Attr("y", Emu(geometry.SheetY(box.top))) + "/><a:ext" + Extent(box) + "/></a:xfrm>";
+    return "<a:xfrm><a:off" + Attr("x", SheetEmu(geometry.SheetX(box.left))) +
+           Attr("y", SheetEmu(geometry.SheetY(box.top))) + "/><a:ext" + Extent(box) + "/></a:xfrm>";
 }
 
 long CExcelDrawing::PictureElement(CShape* shape, const std::string& frame, std::string* out) {

@@ -736,6 +736,52 @@ TEST_F(WorkBookTest, LaterPagesDrawingsStandBelowTheEarlierPagesRows) {
     ExpectValidDrawing(drawing);
 }
 
+// A sheet of many pages runs past the 32-bit EMU range: group frames keep
+// their places there (each page's group lies one page's rows below the last).
+TEST_F(WorkBookTest, GroupFramesOfALongSheetRunPastThe32BitRange) {
+    nuvik::afs_pci_pen pen{};
+    pen.width = nuvik::pci_pen_width(1);
+    const std::vector<nuvik::pci_property> stroked = {
+        {nuvik::pci_tag::kPen, 1, nuvik::pci_record_bytes(pen)}};
+    auto shape = [](uint16_t kind, double top, double left, double bottom, double right,
+                    int64_t members = 0) {
+        nuvik::afs_pci_shape_header h{};
+        h.kind = kind;
+        h.SetEdges(top, left, bottom, right);
+        h.child_count = members;
+        return h;
+    };
+    // Each page: a group 2000 points tall, so some ninety pages pass 2^31 EMU.
+    constexpr int kPages = 90;
+    for (int page = 0; page < kPages; ++page) {
+        std::vector<uint8_t> c;
+        nuvik::pci_begin(c);
+        nuvik::pci_append_shape(c, shape(nuvik::pci_kind::kGroup, 10, 36, 2010, 236, 2), {});  // the page's
+        nuvik::pci_append_shape(c, shape(nuvik::pci_kind::kGroup, 10, 36, 2010, 236, 2), {});
+        nuvik::pci_append_shape(c, shape(nuvik::pci_kind::kEllipse, 10, 36, 2010, 236), stroked);
+        nuvik::pci_append_shape(c, shape(nuvik::pci_kind::kRect, 10, 36, 30, 60), stroked);
+        nuvik::pci_append_shape(c, shape(nuvik::pci_kind::kLine, 100, 36, 100, 236), stroked);
+        builder_.add_page().add_paragraph().add_graphic(std::string(c.begin(), c.end()), 200, 2000, 10, 36);
+    }
+    ASSERT_EQ(Write(kSpreadsheetReading), 0);
+    const std::string drawing = Part("xl/drawings/drawing1.xml");
+    std::vector<int64_t> tops, childTops;
+    const auto y = [&](size_t at) { return std::stoll(drawing.substr(drawing.find(" y=\"", at) + 4)); };
+    for (size_t at = drawing.find("<xdr:grpSpPr>"); at != std::string::npos;
+         at = drawing.find("<xdr:grpSpPr>", at + 1)) {
+        tops.push_back(y(drawing.find("<a:off", at)));
+        childTops.push_back(y(drawing.find("<a:chOff", at)));
+    }
+    ASSERT_EQ(tops.size(), static_cast<size_t>(kPages)) << drawing.substr(0, 1000);
+    EXPECT_EQ(tops.front(), 0);
+    EXPECT_GT(tops.back(), int64_t{1} << 31);
+    for (int page = 1; page < kPages; ++page) {
+        EXPECT_EQ(tops[page], page * tops[1]) << page;
+        EXPECT_EQ(childTops[page], tops[page]) << page;
+    }
+    ExpectValidDrawing(drawing);
+}
+
 TEST_F(WorkBookTest, OneSheetPerPageNamedFromTheBaseName) {
     AddTablePage({{"one"}});
     AddTablePage({{"two"}});
