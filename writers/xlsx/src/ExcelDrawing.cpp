@@ -421,33 +421,41 @@ void CExcelDrawing::CloseFile() {
     m_fork = 0;
 }
 
-long CExcelDrawing::Finish(std::vector<std::pair<long, std::string>>* relationships, std::string* element) {
-    element->clear();
-    if (m_anchorCount == 0) return 0;
+long CExcelDrawing::EndPart() {
+    // The part is closed whatever the writing gave.
     long err = Flush();
     if (err == 0) err = xlsx_parts::WriteText(*m_package, m_fork, "</xdr:wsDr>");
     const long closed = m_package->CloseFileHandle(m_fork);
     m_fork = 0;
-    if (err == 0) err = closed;
+    return err != 0 ? err : closed;
+}
+
+long CExcelDrawing::WritePictureRelationships(const std::string& number) {
+    if (m_pictureRelationships.empty()) return 0;
+    const std::string rels =
+        std::string(xlsx_parts::kRelationshipsStart) + m_pictureRelationships + xlsx_parts::kRelationshipsEnd;
+    m_pictureRelationships.clear();
+    m_related.clear();
+    FSRefInfo part{};
+    if (long err =
+            m_package->CreateFile(&part, 1, (":xl:drawings:_rels:drawing" + number + ".xml.rels").c_str());
+        err != 0)
+        return err;
+    const long err = xlsx_parts::WriteText(*m_package, part.fork, rels.c_str());
+    const long closed = m_package->CloseFileHandle(part.fork);
+    return err != 0 ? err : closed;
+}
+
+long CExcelDrawing::Finish(std::vector<std::pair<long, std::string>>* relationships, std::string* element) {
+    element->clear();
+    if (m_anchorCount == 0) return 0;
+    if (long err = EndPart(); err != 0) return err;
     const std::string n = std::to_string(m_number);
-    if (err == 0)
-        err = xlsx_parts::AddOverride(m_host, m_contentTypesFork,
-                                      ("/xl/drawings/drawing" + n + ".xml").c_str(), kDrawingContentType);
-    if (err != 0) return err;
-    if (!m_pictureRelationships.empty()) {
-        const std::string rels = std::string(xlsx_parts::kRelationshipsStart) + m_pictureRelationships +
-                                 xlsx_parts::kRelationshipsEnd;
-        m_pictureRelationships.clear();
-        m_related.clear();
-        FSRefInfo part{};
-        if ((err = m_package->CreateFile(&part, 1,
-                                         (":xl:drawings:_rels:drawing" + n + ".xml.rels").c_str())) != 0)
-            return err;
-        err = xlsx_parts::WriteText(*m_package, part.fork, rels.c_str());
-        const long closed = m_package->CloseFileHandle(part.fork);
-        if (err != 0) return err;
-        if (closed != 0) return closed;
-    }
+    if (long err = xlsx_parts::AddOverride(
+            m_host, m_contentTypesFork, ("/xl/drawings/drawing" + n + ".xml").c_str(), kDrawingContentType);
+        err != 0)
+        return err;
+    if (long err = WritePictureRelationships(n); err != 0) return err;
     relationships->emplace_back(kDrawingRelationship, "../drawings/drawing" + n + ".xml");
     *element = "<drawing r:id=\"rId" + std::to_string(relationships->size()) + "\"/>";
     return 0;

@@ -228,57 +228,63 @@ long CExcelWorkSheet::WriteColumns(const CTable* table) {
 }
 
 long CExcelWorkSheet::WriteTable(CTable* table, int64_t& rowCounter) {
-    auto heightOf = [&](long r) { return table_places::RowHeight(*table, r); };
     const std::vector<std::vector<table_places::Place>> rows = table_places::CellsByRow(*table);
-    // One row of the grid: its cells, each spanning cell merged.
-    auto writeRow = [&](long r) {
-        std::string tag = "<row r=\"" + std::to_string(rowCounter + 1) + "\"";
-        if (heightOf(r) > 0) tag += " ht=\"" + std::to_string(heightOf(r)) + "\" customHeight=\"1\"";
-        tag += ">";
-        long err = m_writer.AppendString(tag.c_str());
-        long column = 0;
-        for (const auto& [place, cell] : rows[static_cast<size_t>(r)]) {
-            // A cell whose edge is no column edge, or that overlaps the one
-            // before, takes the next free column.
-            column = std::max(column, place);
-            if (err != 0 || column >= table->numberOfColumns) break;
-            long style = 0;
-            err = WriteCell(cell, column, rowCounter, &style);
-            // A cell's drawings and pictures are placed once its rows stand.
-            CollectArt(cell->content.graphics.groups, m_imagesOnly, &m_cellArt, &m_groupMembers);
-            if (err == 0 && CExcelComments::HasNote(*cell)) err = m_comments.Add(*cell, column, rowCounter);
-            // A cell spanning columns or rows shows as one merged cell; the
-            // rows below it hold its continuations, which merge nothing.
-            const int64_t span = std::max<int64_t>(cell->info.columnsSpannedCopy, 1);
-            const bool continuation = cell->info.verticalMerge == vertical_merge::kContinue ||
-                                      cell->info.verticalMerge == vertical_merge::kLast;
-            const long last =
-                std::min<long>(column + static_cast<long>(span) - 1, table->numberOfColumns - 1);
-            long rowsBelow = 0;
-            if (cell->info.verticalMerge == vertical_merge::kFirst && cell->info.rowsSpanned > 1)
-                rowsBelow = std::min<long>(static_cast<long>(cell->info.rowsSpanned) - 1,
-                                           table->numberOfRows - 1 - r);
-            if (!continuation && (last > column || rowsBelow > 0)) {
-                m_merges += "<mergeCell ref=\"" + ColumnLetters(column) + std::to_string(rowCounter + 1) +
-                            ":" + ColumnLetters(last) + std::to_string(rowCounter + 1 + rowsBelow) + "\"/>";
-                ++m_mergeCount;
-            }
-            ++column;
-            // The columns a spanning cell covers get empty cells in its
-            // format (so its borders show).
-            for (int64_t k = 1; err == 0 && k < span && column < table->numberOfColumns; ++k, ++column) {
-                err = WriteCellTag(column, rowCounter, style, false);
-                if (err == 0) err = m_writer.AppendString("</c>");
-            }
-        }
-        if (err == 0) err = m_writer.AppendString("</row>");
-        return err;
-    };
     // A row without a height of its own shows at the default height.
     const double below = m_geometry.AddTableRows(*table, rowCounter, kDefaultRowHeight);
     for (long r = 0; r < table->numberOfRows; ++r, ++rowCounter)
-        if (long err = writeRow(r); err != 0) return err;
+        if (long err = WriteTableRow(*table, rows[static_cast<size_t>(r)], r, rowCounter); err != 0)
+            return err;
     m_pageCursor = std::max(m_pageCursor, below);
+    return 0;
+}
+
+long CExcelWorkSheet::WriteTableRow(const CTable& table, const std::vector<table_places::Place>& cells,
+                                    long r, int64_t row) {
+    std::string tag = "<row r=\"" + std::to_string(row + 1) + "\"";
+    const int16_t height = table_places::RowHeight(table, r);
+    if (height > 0) tag += " ht=\"" + std::to_string(height) + "\" customHeight=\"1\"";
+    tag += ">";
+    if (long err = m_writer.AppendString(tag.c_str()); err != 0) return err;
+    long column = 0;
+    for (const auto& [place, cell] : cells) {
+        // A cell whose edge is no column edge, or that overlaps the one
+        // before, takes the next free column.
+        column = std::max(column, place);
+        if (column >= table.numberOfColumns) break;
+        if (long err = WriteTableCell(table, cell, r, row, &column); err != 0) return err;
+    }
+    return m_writer.AppendString("</row>");
+}
+
+long CExcelWorkSheet::WriteTableCell(const CTable& table, CCell* cell, long r, int64_t row, long* column) {
+    long style = 0;
+    const long written = WriteCell(cell, *column, row, &style);
+    // A cell's drawings and pictures are placed once its rows stand.
+    CollectArt(cell->content.graphics.groups, m_imagesOnly, &m_cellArt, &m_groupMembers);
+    if (written != 0) return written;
+    if (CExcelComments::HasNote(*cell))
+        if (long err = m_comments.Add(*cell, *column, row); err != 0) return err;
+    // A cell spanning columns or rows shows as one merged cell; the rows
+    // below it hold its continuations, which merge nothing.
+    const int64_t span = std::max<int64_t>(cell->info.columnsSpannedCopy, 1);
+    const bool continuation = cell->info.verticalMerge == vertical_merge::kContinue ||
+                              cell->info.verticalMerge == vertical_merge::kLast;
+    const long last = std::min<long>(*column + static_cast<long>(span) - 1, table.numberOfColumns - 1);
+    long rowsBelow = 0;
+    if (cell->info.verticalMerge == vertical_merge::kFirst && cell->info.rowsSpanned > 1)
+        rowsBelow = std::min<long>(static_cast<long>(cell->info.rowsSpanned) - 1, table.numberOfRows - 1 - r);
+    if (!continuation && (last > *column || rowsBelow > 0)) {
+        m_merges += "<mergeCell ref=\"" + ColumnLetters(*column) + std::to_string(row + 1) + ":" +
+                    ColumnLetters(last) + std::to_string(row + 1 + rowsBelow) + "\"/>";
+        ++m_mergeCount;
+    }
+    ++*column;
+    // The columns a spanning cell covers get empty cells in its format (so
+    // its borders show).
+    for (int64_t k = 1; k < span && *column < table.numberOfColumns; ++k, ++*column) {
+        if (long err = WriteCellTag(*column, row, style, false); err != 0) return err;
+        if (long err = m_writer.AppendString("</c>"); err != 0) return err;
+    }
     return 0;
 }
 
@@ -382,14 +388,6 @@ long CExcelWorkSheet::WritePageText(CPage* page, int64_t& rowCounter) {
     long err = 0;
     const std::string text = cell_value::PlainText(m_document, page->m_text, nullptr, &err);
     if (err != 0) return err;
-    // One line in column A of a row of its own.
-    auto writeRow = [&](const std::string& line) {
-        std::string tag = "<row r=\"" + std::to_string(rowCounter + 1) + "\">";
-        long err = m_writer.AppendString(tag.c_str());
-        if (err == 0) err = WriteSharedStringCell(0, rowCounter, "<t>" + excel_text::CellText(line) + "</t>");
-        if (err == 0) err = m_writer.AppendString("</row>");
-        return err;
-    };
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
@@ -397,10 +395,18 @@ long CExcelWorkSheet::WritePageText(CPage* page, int64_t& rowCounter) {
         const std::string line = text.substr(start, end - start);
         start = end + 1;
         if (!cell_value::HasVisibleText(line)) continue;
-        if (long err = writeRow(line); err != 0) return err;
+        if ((err = WriteTextRow(line, rowCounter)) != 0) return err;
         ++rowCounter;
     }
     return 0;
+}
+
+long CExcelWorkSheet::WriteTextRow(const std::string& line, int64_t row) {
+    const std::string tag = "<row r=\"" + std::to_string(row + 1) + "\">";
+    long err = m_writer.AppendString(tag.c_str());
+    if (err == 0) err = WriteSharedStringCell(0, row, "<t>" + excel_text::CellText(line) + "</t>");
+    if (err == 0) err = m_writer.AppendString("</row>");
+    return err;
 }
 
 long CExcelWorkSheet::AddDataForSheetFile(unsigned sheetIndex, bool sheetPerPage, bool imagesOnly) {

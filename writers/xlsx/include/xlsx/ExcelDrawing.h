@@ -74,6 +74,10 @@ class CExcelDrawing {
     // The anchors held so far into the drawing part, which the first call
     // creates.
     long Flush();
+    // Flushes and ends the drawing part and closes it (also after a failure).
+    long EndPart();
+    // The drawing's relationships part to its pictures, if it shows any.
+    long WritePictureRelationships(const std::string& number);
     long TextBody(CShape* shape, CText& text, std::string& xml);
     // The anchor's opening at the shape's place.
     static std::string From(const CShape* shape, const ExcelSheetGeometry& geometry);

@@ -24,6 +24,9 @@ class CDocument;
 class CPage;
 class CTable;
 class CText;
+namespace table_places {
+struct Place;
+}
 
 class CExcelWorkSheet {
   public:
@@ -49,6 +52,14 @@ class CExcelWorkSheet {
     long WriteSheetPart(const std::string& number, unsigned sheetIndex, bool sheetPerPage, bool imagesOnly);
     long AddDataForSheetFile(unsigned sheetIndex, bool sheetPerPage, bool imagesOnly);
     long WriteTable(CTable* table, int64_t& rowCounter);
+    // Grid row r of the table as sheet row `row`: its cells, each spanning
+    // cell merged.
+    long WriteTableRow(const CTable& table, const std::vector<table_places::Place>& cells, long r,
+                       int64_t row);
+    // One cell of grid row r at *column, its note and its merge, and empty
+    // cells in its format over the columns it spans; *column moves past
+    // them.
+    long WriteTableCell(const CTable& table, CCell* cell, long r, int64_t row, long* column);
     // Every table of the page, top to bottom, and its text boxes at their
     // places; *wrote is false for a page with neither.
     long WritePage(CPage* page, int64_t& rowCounter, bool imagesOnly, bool* wrote);
@@ -68,6 +79,8 @@ class CExcelWorkSheet {
     // The text of a page without a table: each non-blank line in column A
     // of a row of its own.
     long WritePageText(CPage* page, int64_t& rowCounter);
+    // One line in column A of sheet row `row`.
+    long WriteTextRow(const std::string& line, int64_t row);
     long WriteCellTag(long column, int64_t row, long style, bool shared);
 
     CDocument* m_document = nullptr;
