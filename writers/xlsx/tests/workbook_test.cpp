@@ -34,6 +34,23 @@ namespace {
 
 constexpr uint32_t kSpreadsheetReading = 0x40000000;
 
+// A shape's header at its page edges; a group's with its member count.
+nuvik::afs_pci_shape_header ShapeHeader(uint16_t kind, double top, double left, double bottom, double right,
+                                        int64_t members = 0) {
+    nuvik::afs_pci_shape_header h{};
+    h.kind = kind;
+    h.SetEdges(top, left, bottom, right);
+    h.child_count = members;
+    return h;
+}
+
+// The properties of a shape drawn with a 1-point pen.
+std::vector<nuvik::pci_property> Stroked() {
+    nuvik::afs_pci_pen pen{};
+    pen.width = nuvik::pci_pen_width(1);
+    return {{nuvik::pci_tag::kPen, 1, nuvik::pci_record_bytes(pen)}};
+}
+
 class WorkBookTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -394,33 +411,21 @@ TEST_F(WorkBookTest, LineFeedsInATextBoxBecomeLineBreaks) {
 // its members keep their sheet places. A group with nothing to draw is left
 // out; a form control inside a group is still a control.
 TEST_F(WorkBookTest, NestedGroupsBecomeGroupsOfTheDrawing) {
-    using nuvik::afs_pci_shape_header;
-    auto shape = [](uint16_t kind, double top, double left, double bottom, double right,
-                    int64_t members = 0) {
-        afs_pci_shape_header h{};
-        h.kind = kind;
-        h.SetEdges(top, left, bottom, right);
-        h.child_count = members;
-        return h;
-    };
-    nuvik::afs_pci_pen pen{};
-    pen.width = nuvik::pci_pen_width(1);
-    const std::vector<nuvik::pci_property> stroked = {
-        {nuvik::pci_tag::kPen, 1, nuvik::pci_record_bytes(pen)}};
+    const std::vector<nuvik::pci_property> stroked = Stroked();
     afs_pci_intractiveform_info field{};
     std::vector<uint8_t> c;
     nuvik::pci_begin(c);
     const uint16_t group = nuvik::pci_kind::kGroup;
-    nuvik::pci_append_shape(c, shape(group, 200, 36, 300, 336, 4), {});
-    nuvik::pci_append_shape(c, shape(group, 200, 36, 260, 200, 3), {});  // outer
-    nuvik::pci_append_shape(c, shape(nuvik::pci_kind::kRect, 200, 36, 220, 100), stroked);
-    nuvik::pci_append_shape(c, shape(group, 230, 100, 260, 200, 1), {});  // inner
-    nuvik::pci_append_shape(c, shape(nuvik::pci_kind::kEllipse, 230, 100, 260, 200), stroked);
-    nuvik::pci_append_shape(c, shape(23, 200, 120, 220, 180),
+    nuvik::pci_append_shape(c, ShapeHeader(group, 200, 36, 300, 336, 4), {});
+    nuvik::pci_append_shape(c, ShapeHeader(group, 200, 36, 260, 200, 3), {});  // outer
+    nuvik::pci_append_shape(c, ShapeHeader(nuvik::pci_kind::kRect, 200, 36, 220, 100), stroked);
+    nuvik::pci_append_shape(c, ShapeHeader(group, 230, 100, 260, 200, 1), {});  // inner
+    nuvik::pci_append_shape(c, ShapeHeader(nuvik::pci_kind::kEllipse, 230, 100, 260, 200), stroked);
+    nuvik::pci_append_shape(c, ShapeHeader(23, 200, 120, 220, 180),
                             {{pci_layout::kFormField, 1, nuvik::pci_record_bytes(field)}});
-    nuvik::pci_append_shape(c, shape(group, 270, 36, 280, 60, 1), {});  // nothing to draw
-    nuvik::pci_append_shape(c, shape(99, 270, 36, 280, 60), {});
-    nuvik::pci_append_shape(c, shape(nuvik::pci_kind::kLine, 290, 36, 290, 336), stroked);
+    nuvik::pci_append_shape(c, ShapeHeader(group, 270, 36, 280, 60, 1), {});  // nothing to draw
+    nuvik::pci_append_shape(c, ShapeHeader(99, 270, 36, 280, 60), {});
+    nuvik::pci_append_shape(c, ShapeHeader(nuvik::pci_kind::kLine, 290, 36, 290, 336), stroked);
     builder_.add_page().add_paragraph().add_graphic(std::string(c.begin(), c.end()), 300, 100, 200, 36);
     ASSERT_EQ(Write(kSpreadsheetReading), 0);
     const std::string drawing = Part("xl/drawings/drawing1.xml");
@@ -691,27 +696,16 @@ TEST_F(WorkBookTest, AllPagesShareOneSheetWithGapRows) {
 TEST_F(WorkBookTest, LaterPagesDrawingsStandBelowTheEarlierPagesRows) {
     // Each page: a group of an ellipse and a rectangle at page y 100 to 130
     // and a button at page y 100 to 136 beside it.
-    nuvik::afs_pci_pen pen{};
-    pen.width = nuvik::pci_pen_width(1);
-    const std::vector<nuvik::pci_property> stroked = {
-        {nuvik::pci_tag::kPen, 1, nuvik::pci_record_bytes(pen)}};
-    auto shape = [](uint16_t kind, double top, double left, double bottom, double right,
-                    int64_t members = 0) {
-        nuvik::afs_pci_shape_header h{};
-        h.kind = kind;
-        h.SetEdges(top, left, bottom, right);
-        h.child_count = members;
-        return h;
-    };
+    const std::vector<nuvik::pci_property> stroked = Stroked();
     for (int page = 0; page < 3; ++page) {
         std::vector<uint8_t> c;
         nuvik::pci_begin(c);
-        nuvik::pci_append_shape(c, shape(nuvik::pci_kind::kGroup, 100, 36, 136, 400, 2), {});
-        nuvik::pci_append_shape(c, shape(nuvik::pci_kind::kGroup, 100, 36, 130, 236, 2), {});
-        nuvik::pci_append_shape(c, shape(nuvik::pci_kind::kEllipse, 100, 36, 130, 236), stroked);
-        nuvik::pci_append_shape(c, shape(nuvik::pci_kind::kRect, 100, 36, 110, 60), stroked);
+        nuvik::pci_append_shape(c, ShapeHeader(nuvik::pci_kind::kGroup, 100, 36, 136, 400, 2), {});
+        nuvik::pci_append_shape(c, ShapeHeader(nuvik::pci_kind::kGroup, 100, 36, 130, 236, 2), {});
+        nuvik::pci_append_shape(c, ShapeHeader(nuvik::pci_kind::kEllipse, 100, 36, 130, 236), stroked);
+        nuvik::pci_append_shape(c, ShapeHeader(nuvik::pci_kind::kRect, 100, 36, 110, 60), stroked);
         nuvik::pci_append_shape(
-            c, shape(20, 100, 300, 136, 400),
+            c, ShapeHeader(20, 100, 300, 136, 400),
             {{pci_layout::kFormField, 1, nuvik::pci_record_bytes(afs_pci_intractiveform_info{})}});
         builder_.add_page().add_paragraph().add_graphic(std::string(c.begin(), c.end()), 100, 36, 364, 36);
     }
@@ -739,28 +733,18 @@ TEST_F(WorkBookTest, LaterPagesDrawingsStandBelowTheEarlierPagesRows) {
 // A sheet of many pages runs past the 32-bit EMU range: group frames keep
 // their places there (each page's group lies one page's rows below the last).
 TEST_F(WorkBookTest, GroupFramesOfALongSheetRunPastThe32BitRange) {
-    nuvik::afs_pci_pen pen{};
-    pen.width = nuvik::pci_pen_width(1);
-    const std::vector<nuvik::pci_property> stroked = {
-        {nuvik::pci_tag::kPen, 1, nuvik::pci_record_bytes(pen)}};
-    auto shape = [](uint16_t kind, double top, double left, double bottom, double right,
-                    int64_t members = 0) {
-        nuvik::afs_pci_shape_header h{};
-        h.kind = kind;
-        h.SetEdges(top, left, bottom, right);
-        h.child_count = members;
-        return h;
-    };
+    const std::vector<nuvik::pci_property> stroked = Stroked();
     // Each page: a group 2000 points tall, so some ninety pages pass 2^31 EMU.
     constexpr int kPages = 90;
     for (int page = 0; page < kPages; ++page) {
         std::vector<uint8_t> c;
         nuvik::pci_begin(c);
-        nuvik::pci_append_shape(c, shape(nuvik::pci_kind::kGroup, 10, 36, 2010, 236, 2), {});  // the page's
-        nuvik::pci_append_shape(c, shape(nuvik::pci_kind::kGroup, 10, 36, 2010, 236, 2), {});
-        nuvik::pci_append_shape(c, shape(nuvik::pci_kind::kEllipse, 10, 36, 2010, 236), stroked);
-        nuvik::pci_append_shape(c, shape(nuvik::pci_kind::kRect, 10, 36, 30, 60), stroked);
-        nuvik::pci_append_shape(c, shape(nuvik::pci_kind::kLine, 100, 36, 100, 236), stroked);
+        nuvik::pci_append_shape(c, ShapeHeader(nuvik::pci_kind::kGroup, 10, 36, 2010, 236, 2),
+                                {});  // the page's
+        nuvik::pci_append_shape(c, ShapeHeader(nuvik::pci_kind::kGroup, 10, 36, 2010, 236, 2), {});
+        nuvik::pci_append_shape(c, ShapeHeader(nuvik::pci_kind::kEllipse, 10, 36, 2010, 236), stroked);
+        nuvik::pci_append_shape(c, ShapeHeader(nuvik::pci_kind::kRect, 10, 36, 30, 60), stroked);
+        nuvik::pci_append_shape(c, ShapeHeader(nuvik::pci_kind::kLine, 100, 36, 100, 236), stroked);
         builder_.add_page().add_paragraph().add_graphic(std::string(c.begin(), c.end()), 200, 2000, 10, 36);
     }
     ASSERT_EQ(Write(kSpreadsheetReading), 0);
