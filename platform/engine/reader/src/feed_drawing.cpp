@@ -408,11 +408,10 @@ std::string drawing_container(const drawing& d) {
         uint16_t kind = nuvik::pci_kind::kFreeForm;
         int64_t arrows = 0;
         bool rising = false, flipped = false;
-        if (as_line(s, ends, &rising) && (!rising || heads[index] != 0)) {
+        if (as_line(s, ends, &rising)) {
             // A line up to the right is a line flipped in its frame, from
-            // its bottom-left to its top-right. Only one with a head is
-            // delivered so: the readers that cannot flip a line still draw
-            // a path the right way round, and a head needs a line.
+            // its bottom-left to its top-right; every writer that reads
+            // lines reads the flip.
             kind = nuvik::pci_kind::kLine;
             flipped = rising;
             bounds = rising ? rect{ends.x0, ends.y1, ends.x1, ends.y0} : ends;

@@ -2,6 +2,7 @@
 // the group and member records, shapes that stay paths, the pen width word.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -177,9 +178,8 @@ TEST(DrawingContainer, GroupAndMemberRecords) {
     EXPECT_EQ(s[3].tag(nuvik::pci_tag::kFill), nullptr);
 }
 
-// A rectangle right after the group stays a path; a line rising to the
-// right keeps its direction as a path; a fill closes its open outlines; a
-// drawing without points is empty.
+// A rectangle right after the group stays a path; a fill closes its open
+// outlines; a drawing without points is empty.
 TEST(DrawingContainer, ShapesThatStayPaths) {
     shape rect_first;
     rect_first.fill = true;
@@ -198,8 +198,7 @@ TEST(DrawingContainer, ShapesThatStayPaths) {
     std::vector<parsed_shape> s = shapes_of(drawing_container(d));
     ASSERT_EQ(s.size(), 4u);
     EXPECT_EQ(s[1].h.kind, nuvik::pci_kind::kFreeForm);
-    EXPECT_EQ(s[2].h.kind, nuvik::pci_kind::kFreeForm);
-    EXPECT_EQ(s[2].points(), (std::vector<double>{10, 30, 50, 10}));
+    EXPECT_EQ(s[2].h.kind, nuvik::pci_kind::kLine);
     const nuvik::afs_pci_property_tag* path = s[3].tag(nuvik::pci_tag::kPath);
     ASSERT_NE(path, nullptr);
     EXPECT_EQ(path->count, 8u);
@@ -431,18 +430,39 @@ TEST(DrawingContainer, TrianglesAtLineEndsBecomeArrowheads) {
     }
 }
 
-// A line up to the right without a head stays a path, which every reader
-// draws the right way round.
-TEST(DrawingContainer, LineUpToTheRightWithoutHeadStaysAPath) {
-    shape s;
-    s.stroke = true;
-    s.line_width = 1;
-    s.cmds = {cmd(path_op::move, 100, 200), cmd(path_op::line, 200, 100)};
-    drawing d;
-    d.shapes = {s};
-    std::vector<parsed_shape> out = shapes_of(drawing_container(d));
-    ASSERT_EQ(out.size(), 2u);
-    EXPECT_EQ(out[1].h.kind, nuvik::pci_kind::kFreeForm);
+// A line up to the right without a head is a line too, flipped in its
+// frame: its frame runs from its top-left to its bottom-right.
+TEST(DrawingContainer, LineUpToTheRightWithoutHeadIsAFlippedLine) {
+    struct rising_case {
+        const char* name;
+        float x0, y0, x1, y1;
+        int64_t flipped;
+    };
+    const std::vector<rising_case> cases = {
+        {"drawn up", 100, 200, 200, 100, 1},
+        {"drawn down", 200, 100, 100, 200, 1},
+        {"down to the right", 100, 100, 200, 200, 0},
+        {"upright", 100, 200, 100, 100, 0},
+    };
+    for (const rising_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shape s;
+        s.stroke = true;
+        s.line_width = 1;
+        s.cmds = {cmd(path_op::move, c.x0, c.y0), cmd(path_op::line, c.x1, c.y1)};
+        drawing d;
+        d.shapes = {s};
+        std::vector<parsed_shape> out = shapes_of(drawing_container(d));
+        ASSERT_EQ(out.size(), 2u);
+        const nuvik::afs_pci_shape_header& h = out[1].h;
+        EXPECT_EQ(h.kind, nuvik::pci_kind::kLine);
+        EXPECT_EQ(h.kind_parameter, c.flipped);
+        EXPECT_EQ(h.subtype, 0);
+        EXPECT_DOUBLE_EQ(h.left, std::min(c.x0, c.x1));
+        EXPECT_DOUBLE_EQ(h.right, std::max(c.x0, c.x1));
+        EXPECT_DOUBLE_EQ(h.top, std::min(c.y0, c.y1));
+        EXPECT_DOUBLE_EQ(h.bottom, std::max(c.y0, c.y1));
+    }
 }
 
 }  // namespace
