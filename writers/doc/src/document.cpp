@@ -126,17 +126,6 @@ void section_columns(callback_t cb, c_cofifdata* document, size_t index, int* co
     }
 }
 
-// The page section `index` starts on (its column block's), or -1.
-int64_t section_page(callback_t cb, c_cofifdata* document, size_t index) {
-    c_vw_col_info** blocks = nullptr;
-    document->get_vw_cols(&blocks);
-    auto h = reinterpret_cast<char**>(blocks);
-    long size = 0;
-    cofif_ourgethandlesize(cb, h, &size);
-    if (static_cast<long>((index + 1) * c_vw_col_info::kBlockSize) > size) return -1;
-    return tv::read_u32_le(*h + index * c_vw_col_info::kBlockSize + c_vw_col_info::kPageNoOff);
-}
-
 // The kind of section start for a break's kind.
 int section_start(int kind) {
     switch (kind) {
@@ -434,6 +423,16 @@ long write_document(c_cofifdata* document) {
 }
 
 }  // namespace
+
+int64_t section_page(callback_t cb, c_cofifdata* document, size_t index) {
+    c_vw_col_info** blocks = nullptr;
+    document->get_vw_cols(&blocks);
+    auto h = reinterpret_cast<char**>(blocks);
+    long size = 0;
+    cofif_ourgethandlesize(cb, h, &size);
+    if (static_cast<long>((index + 1) * c_vw_col_info::kBlockSize) > size) return -1;
+    return tv::read_u32_le(*h + index * c_vw_col_info::kBlockSize + c_vw_col_info::kPageNoOff);
+}
 
 long write_word_document(c_cofifdata* document) {
     try {

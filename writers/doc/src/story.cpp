@@ -158,6 +158,9 @@ class StoryBuilder {
     bool word6_;
     int resources_;
     const Templates& t_;
+    // The section (from 0) whose text is being written: its margin is
+    // where a table's cells are counted from.
+    size_t section_ = 0;
     // The character that stands for an object of each placeholder byte.
     std::map<uint8_t, char16_t> marks_;
     char16_t mark_of(uint8_t placeholder) const {
@@ -718,6 +721,7 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
                             page_break_before_ = false;
                         }
                         all_->section_breaks.push_back(kind);
+                        section_ = all_->section_breaks.size();
                     }
                     close_paragraph(mark_of(byte));
                     all_->section_ends.push_back(static_cast<uint32_t>(story_->text.size()));
@@ -933,9 +937,10 @@ long StoryBuilder::write_table(const uint8_t* object) {
     const bool floating = object[c_object::kFloatingOff] != 0 && nesting_ == 1 && story_ == &all_->main;
     int table_left = order.front().left, table_top = order.front().top;
     for (const Cell& c : order) table_left = std::min<int>(table_left, c.left);
-    const int32_t margin = floating           ? table_left * 20
-                           : cell_ != nullptr ? cell_->first * 20
-                                              : read_page_setup(cb_, doc_).left;
+    const int32_t margin = floating ? table_left * 20
+                           : cell_ != nullptr
+                               ? cell_->first * 20
+                               : read_page_setup(cb_, doc_, section_page(cb_, doc_, section_)).left;
     auto edge = [&](int points) {
         return static_cast<uint32_t>(std::clamp(points * 20 - margin, -31680, 31680));
     };
@@ -1079,6 +1084,7 @@ long StoryBuilder::write_headers(c_area** areas, long count) {
     const long sections = static_cast<long>(all_->section_breaks.size()) + 1;
     for (long section = 1; section <= sections; ++section)
         for (long kind : kinds) {
+            section_ = static_cast<size_t>(section - 1);
             all_->header_starts.push_back(static_cast<uint32_t>(story_->text.size()));
             const long index = kind < 0 ? -1 : app_search_for_area_in_section(areas, count, kind, section);
             if (index < 0) continue;

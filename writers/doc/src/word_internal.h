@@ -314,6 +314,8 @@ Story combine_stories(const Stories& stories);
 // The paper and margins of the page numbered `page` (the print record
 // whose pages hold it), or of the first print record for a negative page.
 PageSetup read_page_setup(callback_t callback, c_cofifdata* document, int64_t page = -1);
+// The page section `index` (from 0) starts on (its column block's), or -1.
+int64_t section_page(callback_t callback, c_cofifdata* document, size_t index);
 std::vector<FontEntry> read_fonts(callback_t callback, c_cofifdata* document);
 
 // ---- document properties ------------------------------------------------------

@@ -266,6 +266,35 @@ TEST_F(Writer, EachSectionKeepsItsOwnPaper) {
     }
 }
 
+// A table's cells are counted from its own section's margin: in the
+// second section, whose margin is 20 points, a cell 100 points from the
+// paper's edge stands there (the first section's 72-point margin would
+// move it 52 points right).
+TEST_F(Writer, ATableStandsOnItsOwnSectionsMargin) {
+    CofifBuilder b(testkit::host::callback);
+    int f = b.add_font("Times New Roman", 20);
+    ObjectSpec section_break;
+    section_break.code = c_object::kSectionBreak;
+    section_break.date_time_flags = 2;
+    b.add_page().add_paragraph().add_run("letter", f, 12).add_object(section_break);
+    Page& second = b.add_page();
+    Table& t = second.add_paragraph().add_table();
+    t.add_cell(100, 100, 120, 200).add_paragraph().add_run("inside", f, 10);
+    b.add_section(1, {{468, 0, 0}});
+    b.add_section(2, {{321, 0, 0}});
+
+    b.add_print_info({72, 72, 72, 72, 492, 612, 1, 1});
+    b.add_print_info({20, 20, 20, 20, 310, 361, 2, 2});
+    written(b);
+    const std::string boxes =
+        testkit::run("pdftotext -bbox " + testkit::quote(convert("pdf")) + " -", true).output;
+    const size_t word = boxes.find(">inside<");
+    ASSERT_NE(word, std::string::npos) << boxes;
+    const size_t at = boxes.rfind("xMin=\"", word);
+    ASSERT_NE(at, std::string::npos) << boxes;
+    EXPECT_NEAR(std::atof(boxes.c_str() + at + 6), 100.0, 12.0) << boxes;
+}
+
 // A bold italic run keeps its weight, slant and size in complex scripts
 // too (Bengali text takes those, not the others).
 TEST_F(Writer, ComplexScriptTextKeepsItsLook) {
