@@ -37,9 +37,10 @@ constexpr size_t kRotationOffset = 8;
 // within the margins.
 constexpr int8_t kHorizontalOnPage = 4, kVerticalOnPage = 1;
 // A text box whose height is under this many times its largest letters
-// holds one line: it does not wrap, so that a reader whose fonts run wider
-// than the source's keeps the line whole.
-constexpr double kSecondLine = 1.8;
+// (beyond the couple of points of room a box gets) holds one line: it does
+// not wrap, so that a reader whose fonts run wider than the source's keeps
+// the line whole.
+constexpr double kSecondLine = 1.8, kRoom = 2;
 constexpr uint32_t kWrapNone = 2;
 constexpr uint16_t kAutoAdvance = 0x0400;
 // Conversion option bits: "Extract only text", and the bit that keeps the
@@ -142,8 +143,8 @@ long SlideBuilder::AddText(Shape& out, CText& text, double heightPoints) {
     // Lines the source ended where it ended them are not wrapped again
     // where the reader's faces run wider.
     const bool line_ends = out.text.chars.find(char16_t(0x0B)) != std::u16string::npos;
-    if (line_ends ||
-        (out.text.paragraphs.size() == 1 && largest > 0 && heightPoints * scale_ < kSecondLine * largest))
+    if (line_ends || (out.text.paragraphs.size() == 1 && largest > 0 &&
+                      heightPoints * scale_ < kSecondLine * largest + kRoom * scale_))
         out.properties.Add(pid::kWrapText, kWrapNone);
     // The page's own placing is kept: no line of the box's own.
     out.properties.Add(pid::kLineBooleans, 0x00080000);

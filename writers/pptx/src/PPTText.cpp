@@ -90,14 +90,15 @@ std::string CPPTText::BodyProperties(const PPTTextBoxRecord& box) {
 bool CPPTText::IsSingleLine() const {
     if (m_boxHeight <= 0 || m_text.m_paragraphs.GetParagraphCount() != 1) return false;
     // A second line would need the box to be about twice the size of its
-    // largest letters.
-    constexpr double kSecondLine = 1.8;
+    // largest letters, beyond the couple of points of room a box gets (on
+    // a line of tiny print that room alone is more than a line).
+    constexpr double kSecondLine = 1.8, kRoom = 2;
     float largest = 0;
     const unsigned runs = m_text.m_styles.GetStyleCount();
     for (unsigned i = 0; i < runs; ++i)
         if (const CStyle* run = m_text.m_styles.GetIndexStyle(i))
             largest = std::max(largest, run->m_fontSize);
-    return largest > 0 && m_boxHeight < kSecondLine * largest;
+    return largest > 0 && m_boxHeight < kSecondLine * largest + kRoom;
 }
 
 const char* CPPTText::ParagraphAlignment(uint8_t justification) {

@@ -109,9 +109,12 @@ int64_t direction_of(const paragraph& p) {
     return d > 0 ? d : 0;
 }
 
-rect grown(const rect& r) {
+rect grown(const rect& r, bool lines_kept = false) {
     rect g = r;
-    g.x1 += std::max(kWidenMin, r.width() * kWiden);
+    // A wider face would wrap the lines again; where the lines end as the
+    // page ended them, the source's width keeps centred, right-aligned and
+    // justified lines where they stood.
+    if (!lines_kept) g.x1 += std::max(kWidenMin, r.width() * kWiden);
     g.y1 += std::max(kHeightenMin, r.height() * kHeighten);
     return g;
 }
@@ -275,13 +278,13 @@ text_box_plan box_of(const paragraph& p) {
 }
 
 std::vector<text_box_plan> plan_text_boxes(const page_model& page, int64_t& link_ids,
-                                           const std::vector<const paragraph*>& running,
-                                           bool cells_as_boxes) {
+                                           const std::vector<const paragraph*>& running, bool cells_as_boxes,
+                                           bool lines_kept) {
     std::vector<text_box_plan> boxes;
     for (const paragraph* p : running) {
         if (!p || p->lines.empty()) continue;
         text_box_plan tb;
-        tb.box = grown(p->box);
+        tb.box = grown(p->box, lines_kept);
         tb.paragraphs.push_back(boxed(*p, p->box));
         boxes.push_back(std::move(tb));
     }
@@ -299,7 +302,7 @@ std::vector<text_box_plan> plan_text_boxes(const page_model& page, int64_t& link
             for (size_t k = 0; k < parts.size(); k++) {
                 const paragraph& p = parts[k];
                 text_box_plan tb;
-                tb.box = grown(p.box);
+                tb.box = grown(p.box, lines_kept);
                 tb.direction = direction_of(p);
                 tb.paragraphs.push_back(boxed(p, p.box));
                 if (last_paragraph_box >= 0) {
@@ -338,7 +341,7 @@ std::vector<text_box_plan> plan_text_boxes(const page_model& page, int64_t& link
             if (n.text[k].lines.empty()) continue;
             const paragraph p = k == 0 ? marked(n.text[k], n.mark) : n.text[k];
             text_box_plan tb;
-            tb.box = grown(p.box);
+            tb.box = grown(p.box, lines_kept);
             tb.paragraphs.push_back(boxed(p, p.box));
             boxes.push_back(std::move(tb));
         }

@@ -118,6 +118,13 @@ TEST(PositionedPlan, EveryBlockInABoxAtItsPlaceChainedWhereItRunsOn) {
     EXPECT_EQ(ids, 7);
     // No box runs off the page.
     for (const text_box_plan& b : boxes) EXPECT_LE(b.box.y1, 792);
+    // Where every line ends as the page ended it, nothing wraps again: a
+    // box as wide as its text keeps a centred or justified line in place.
+    int64_t kept_ids = 0;
+    const std::vector<text_box_plan> kept = plan_text_boxes(page, kept_ids, {}, true, true);
+    ASSERT_EQ(kept.size(), boxes.size());
+    EXPECT_FLOAT_EQ(kept[1].box.x1, page.paragraphs[1].box.x1);
+    EXPECT_GT(kept[1].box.y1, page.paragraphs[1].box.y1);
 
     // The running heads the page shows come first, each in its own box.
     const paragraph head = para(U"Running head", 72, 40, {72, 30, 540, 60});

@@ -56,10 +56,12 @@ struct text_box_plan {
 // the foot of a column and goes on at the head of the next column is
 // chained to its continuation. `link_ids` counts the chain ids handed out
 // so far in the document. The `running` paragraphs (the running header and
-// footer the page shows) come first, each in a box of its own.
+// footer the page shows) come first, each in a box of its own. Boxes are
+// a little wider than their text, so that a wider face does not wrap it
+// again, unless `lines_kept` (each line ends where the page ended it).
 std::vector<text_box_plan> plan_text_boxes(const page_model& page, int64_t& link_ids,
                                            const std::vector<const paragraph*>& running = {},
-                                           bool cells_as_boxes = true);
+                                           bool cells_as_boxes = true, bool lines_kept = false);
 
 // The paragraphs of a flowing page set apart from its flow: a label inside
 // a figure the page draws, a few words over a picture that is not the
