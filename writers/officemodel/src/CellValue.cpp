@@ -71,14 +71,16 @@ std::string DateSerial(const DateFormatData& date) {
     if (date.year >= 1900 && IsLeap(date.year) && date.month > 2) ++days;
     const int64_t n = date.day + 1 + days;
     const int64_t serial = n < 61 ? n - 1 : n;
-    float t = 0;
+    // The time of day in double precision: in single precision a time of
+    // day was off in its eighth digit.
+    double t = 0;
     if (date.hour != 0) {
         int64_t hour = date.hour;
         if (date.pm != 0 && hour >= 1 && hour <= 11) hour += 12;
         if (date.pm == 0 && date.am != 0 && hour == 12) hour = 0;
-        t = static_cast<float>(hour * 3600.0 / 86400 + date.minute * 60.0 / 86400);
+        t = hour * 3600.0 / 86400 + date.minute * 60.0 / 86400;
     }
-    return DoubleToString(static_cast<double>(serial) + static_cast<double>(t));
+    return DoubleToString(static_cast<double>(serial) + t);
 }
 
 std::string TimeFraction(const std::string& text) {
@@ -111,17 +113,19 @@ std::string TimeFraction(const std::string& text) {
     if (pm && hours >= 1 && hours <= 11) hours += 12;
     if (!pm && am && hours == 12) hours = 0;
     const double t = hours * 3600.0 / 86400 + minutes * 60.0 / 86400 + seconds / 86400.0;
-    return DoubleToString(static_cast<double>(static_cast<float>(t)));
+    return DoubleToString(t);
 }
 
 std::string PercentageFraction(const std::string& text) {
+    // In double precision: in single precision "2.5%" became
+    // 0.025000000372529.
     const std::string plain = PlainCopy(text);
-    float acc = 0;
+    double acc = 0;
     int decimals = 0;
     bool point = false, negative = false;
     for (char c : plain) {
         if (IsDigit(c)) {
-            acc = acc * 10 + static_cast<float>(c - '0');
+            acc = acc * 10 + (c - '0');
             if (point) ++decimals;
         } else if (c == '.') {
             point = true;
@@ -131,8 +135,7 @@ std::string PercentageFraction(const std::string& text) {
     }
     double scale = 100;
     for (int k = 0; k < decimals; ++k) scale *= 10;
-    const float value = static_cast<float>(static_cast<double>(acc) / scale);
-    return (negative ? "-" : "") + DoubleToString(static_cast<double>(value));
+    return (negative ? "-" : "") + DoubleToString(acc / scale);
 }
 
 bool HasLeadingZero(const std::string& text) {

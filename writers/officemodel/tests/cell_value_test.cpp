@@ -25,8 +25,11 @@ TEST(CellValueTest, ValuesOfEachKind) {
         {number_kind::kCurrency, "Rs. 250", "250"},
         {number_kind::kNumber, "\xEF\xBC\x91\xEF\xBC\x92", "12"},  // fullwidth digits
         {number_kind::kTime, "6:00 PM", "0.75"},
-        {number_kind::kTime, "12:30 AM", "0.020833333954215"},
+        {number_kind::kTime, "12:30 AM", "0.0208333333333333"},
+        {number_kind::kTime, "9:10:20", "0.382175925925926"},
         {number_kind::kPercentage, "12.5%", "0.125"},
+        {number_kind::kPercentage, "2.5%", "0.025"},
+        {number_kind::kPercentage, "33.33%", "0.3333"},
         {number_kind::kPercentage, "-50%", "-0.5"},
         {number_kind::kText, "007", ""},
         {number_kind::kNumber, "007", ""},
@@ -47,6 +50,7 @@ TEST(CellValueTest, DateSerialsOfThe1900System) {
         {2024, 3, 1, 0, 0, "45352"},
         {2000, 1, 1, 0, 30, "36526"},  // minutes without an hour do not count
         {2000, 1, 1, 18, 0, "36526.75"},
+        {2000, 1, 1, 9, 10, "36526.3819444444"},
     };
     for (const Case& c : cases) {
         DateFormatData date{};

@@ -55,14 +55,37 @@ int16_t IndentLevel(float size, float indent) {
     return static_cast<int16_t>(std::clamp<double>(widths / 3.0, 0, kMaxIndent));
 }
 
+constexpr int32_t kFirstCustomId = 164;
 }  // namespace
 
 int32_t ExcelStyleTables::AddNumberFormat(int32_t id, const std::string& code) {
     // A custom code is written once, under the id it came with first.
     for (const ExcelNumberFormat& f : numberFormats)
         if (code.empty() ? f.code.empty() && f.id == id : f.code == code) return f.id;
+    if (!code.empty()) {
+        int32_t highest = kFirstCustomId - 1;
+        bool taken = id < kFirstCustomId;
+        for (const ExcelNumberFormat& f : numberFormats) {
+            highest = std::max(highest, f.id);
+            taken = taken || f.id == id;
+        }
+        if (taken) id = highest + 1;
+    }
     numberFormats.push_back(ExcelNumberFormat{id, code});
     return id;
+}
+
+std::string ExcelStyleTables::PlusSignedCode(int32_t id, const std::string& code) {
+    // The built-in codes a recognised plain number, percentage or
+    // scientific number carries by id.
+    static const std::pair<int32_t, const char*> kBuiltIn[] = {
+        {1, "0"}, {2, "0.00"}, {3, "#,##0"}, {4, "#,##0.00"}, {9, "0%"}, {10, "0.00%"}, {11, "0.00E+00"}};
+    std::string base = code;
+    if (base.empty())
+        for (const auto& [builtIn, text] : kBuiltIn)
+            if (builtIn == id) base = text;
+    if (base.empty() || base.find_first_not_of("0#,.%E+") != std::string::npos) return {};
+    return "+" + base + ";-" + base;
 }
 
 long ExcelStyleTables::FindFill(int64_t colour) {
@@ -145,7 +168,7 @@ long ExcelStyleTables::CellFormat(const CDocument* document, const CCell& cell, 
     if (ground != kNoColour && (ground & 0xFFFFFF) != 0xFFFFFF) format.fill = FindFill(ground & 0xFFFFFF);
     if (!hasText) return FindFormat(format);
 
-    if (numberFormatId != 0) {
+    if (numberFormatId != 0 || !code.empty()) {
         format.numberFormatId = AddNumberFormat(numberFormatId, code);
     }
     const CText& text = cell.content.text;

@@ -170,11 +170,19 @@ long CExcelWorkSheet::WriteCellTag(long column, int64_t row, long style, bool sh
     return m_writer.AppendString(tag.c_str());
 }
 
-long CExcelWorkSheet::StyleOf(const CCell* cell, bool hasText, const std::string& number) {
+long CExcelWorkSheet::StyleOf(const CCell* cell, bool hasText, const std::string& number,
+                              const std::string& text) {
     if (m_styles == nullptr || cell == nullptr) return 0;
     const CCellNumberFormat* format = number.empty() ? nullptr : cell->numberFormat;
-    return m_styles->CellFormat(m_document, *cell, hasText, format != nullptr ? format->formatId : 0,
-                                format != nullptr ? format->GetFormatCode() : std::string());
+    if (format == nullptr) return m_styles->CellFormat(m_document, *cell, hasText, 0, std::string());
+    // A number printed with its plus sign (a change, a difference) shows it
+    // still: "+14" is not "14".
+    const size_t first = text.find_first_not_of(' ');
+    if (first != std::string::npos && text[first] == '+' && number[0] != '-')
+        if (std::string signed_ = ExcelStyleTables::PlusSignedCode(format->formatId, format->GetFormatCode());
+            !signed_.empty())
+            return m_styles->CellFormat(m_document, *cell, hasText, 0, signed_);
+    return m_styles->CellFormat(m_document, *cell, hasText, format->formatId, format->GetFormatCode());
 }
 
 long CExcelWorkSheet::WriteCell(CCell* cell, long column, int64_t row, long* style) {
@@ -191,7 +199,7 @@ long CExcelWorkSheet::WriteCell(CCell* cell, long column, int64_t row, long* sty
     // the model left as text.
     const std::string number =
         hasText ? cell_value::RecognisedNumber(m_document, cell, value) : std::string();
-    *style = StyleOf(cell, hasText, number);
+    *style = StyleOf(cell, hasText, number, value);
     if (!hasText) {
         // An empty cell keeps its place, borders and fill but holds no value.
         err = WriteCellTag(column, row, *style, false);

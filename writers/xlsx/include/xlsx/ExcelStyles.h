@@ -78,8 +78,16 @@ class ExcelStyleTables {
     // a recognised number's format (0 and empty for none).
     long CellFormat(const CDocument* document, const CCell& cell, bool hasText, int32_t numberFormatId,
                     const std::string& code);
-    // The id cells of this format carry; the format is added when new.
+    // The id cells of this format carry; the format is added when new. A
+    // custom code whose id another code holds already (or that comes
+    // without one) takes the next free custom id.
     int32_t AddNumberFormat(int32_t id, const std::string& code);
+    // The code of a recognised number (built-in id, or custom code) that
+    // shows its sign as the page printed it ("+14"): the plus before a
+    // positive value or zero, the minus before a negative one. Empty where
+    // the format has sections of its own or is no plain number, percentage
+    // or scientific number.
+    static std::string PlusSignedCode(int32_t id, const std::string& code);
     long FindFill(int64_t colour);
     long FindBorder(const BorderSet& sides);
     long FindFont(const ExcelFont& font);

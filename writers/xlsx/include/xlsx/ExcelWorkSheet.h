@@ -72,7 +72,9 @@ class CExcelWorkSheet {
     long WriteCell(CCell* cell, long column, int64_t row, long* style);
     // The cols element: the widths of the columns of the table.
     long WriteColumns(const CTable* table);
-    long StyleOf(const CCell* cell, bool hasText, const std::string& number);
+    // The cell's style; number is its recognised value (empty for none),
+    // text as the page printed it.
+    long StyleOf(const CCell* cell, bool hasText, const std::string& number, const std::string& text);
     // One cell holding a new shared string: item is its content (a t
     // element or r elements).
     long WriteSharedStringCell(long column, int64_t row, const std::string& item, long style = 0);
