@@ -8,18 +8,9 @@ namespace reader {
 
 namespace {
 
-constexpr float kBulletGap = 1.0f;  // points between a bullet and its text, at least
 constexpr float kLevelStep = 2.0f;  // points of indent that tell two levels apart
 constexpr size_t kMaxDigits = 3;    // "1000." starts a sentence more often than a list
 constexpr size_t kMaxRoman = 6;     // letters of a roman label, at most
-
-bool bullet_sign(char32_t c) {
-    // The symbol fonts' bullets come through in the private-use block.
-    return c == 0x2022 || c == 0x25AA || c == 0x25CF || c == 0x25E6 || c == 0x2023 || c == 0x2043 ||
-           c == 0x25A0 || c == 0x25A1 || c == 0x2219 || c == 0x27A2 || c == 0x2713 || c == 0x2714 ||
-           c == 0xF0B7 || c == 0xF0A7 || c == 0xF06C || c == 0xF06E || c == 0xF076 || c == 0xF0D8 ||
-           c == 0xF0FC || c == 0xF0A8 || c == 0xF071 || c == U'-';
-}
 
 bool digit(char32_t c) { return c >= U'0' && c <= U'9'; }
 
@@ -65,12 +56,19 @@ long roman_value(const std::u32string& s) {
 
 }  // namespace
 
+bool bullet_sign(char32_t c) {
+    return c == 0x2022 || c == 0x25AA || c == 0x25CF || c == 0x25E6 || c == 0x2023 || c == 0x2043 ||
+           c == 0x25A0 || c == 0x25A1 || c == 0x2219 || c == 0x27A2 || c == 0x2713 || c == 0x2714 ||
+           c == 0xF0B7 || c == 0xF0A7 || c == 0xF06C || c == 0xF06E || c == 0xF076 || c == 0xF0D8 ||
+           c == 0xF0FC || c == 0xF0A8 || c == 0xF071;
+}
+
 bool list_label(const text_line& l, list_item& out) {
     const std::vector<glyph>& g = l.glyphs;
     if (g.size() < 2 || !l.horizontal) return false;
     size_t end = 0;  // glyphs of the label itself
     list_kind kind = list_kind::bullet;
-    if (bullet_sign(g[0].c)) {
+    if (bullet_sign(g[0].c) || g[0].c == U'-') {
         end = 1;
     } else {
         const bool bracket = g[0].c == U'(';

@@ -5,6 +5,7 @@
 
 #include "mac/utf8.h"
 #include "reader/layout.h"
+#include "reader/layout_lists.h"
 
 namespace reader {
 
@@ -12,6 +13,10 @@ namespace {
 
 // Thresholds of the layout steps. An "em" is the size of the line (or
 // glyph) in question, in points; shares are plain fractions.
+
+// Glyphs and lines.
+constexpr float kUnsizedGlyph = 10.0f;  // points, the size taken for a glyph that has none
+constexpr float kLeastHeight = 0.1f;    // points, the least height an overlap is a share of
 
 // Shifted glyphs: smaller than the line's main size and off its baseline.
 constexpr float kMainSizeTolerance = 0.1f;  // share of the main size that still counts as it
@@ -44,9 +49,9 @@ constexpr size_t kGutterMinRows = 3;       // rows a gutter must last to part co
 
 // Paragraphs.
 constexpr float kRowOverlap = 0.5f;         // share of the smaller height: pieces of one row
+constexpr float kPieceOverrun = 1.0f;       // points a row's next piece may start inside the last
 constexpr float kAlignTolerance = 2.0f;     // points, at least, an edge may miss and still align
 constexpr float kAlignToleranceEm = 0.5f;   // em, likewise
-constexpr float kBulletGap = 1.0f;          // points between a bullet and its text, at least
 constexpr float kItemTextTolerance = 1.5f;  // points off an item's first word of its next line
 constexpr float kStepCap = 1.6f;            // em, the usual baseline step counted at most
 constexpr float kStepGuess = 1.3f;          // em, the step of a run too short to measure
@@ -67,6 +72,10 @@ constexpr size_t kLeaderDots = 3;  // leader dots before a contents line's numbe
 // head's place may drift from page to page (points).
 constexpr float kHeadZone = 0.1f;
 constexpr float kHeadDrift = 3.0f;
+// A head stands on this many pages at least (of its side, for a head of
+// the odd or the even pages only), and on this share of them at least.
+constexpr size_t kHeadMinPages = 2;
+constexpr float kHeadShare = 0.5f;
 
 // Footnotes.
 constexpr float kNoteMaxSize = 0.9f;        // share of the body size, at most, of a note
@@ -140,7 +149,7 @@ std::vector<text_line> split_at_gaps(const text_line& line, float factor) {
     bool have_ink = false;
     for (const glyph& g : line.glyphs) {
         bool space = g.c == U' ' || g.c == U'\t' || g.c == 0xA0;
-        float size = g.size > 0 ? g.size : 10.0f;
+        float size = g.size > 0 ? g.size : kUnsizedGlyph;
         if (!space && have_ink && g.box.x0 - last_x1 > factor * size) {
             // Trailing spaces belong to neither piece.
             while (!cur.glyphs.empty() && (cur.glyphs.back().c == U' ' || cur.glyphs.back().c == U'\t'))
@@ -299,7 +308,7 @@ std::vector<band> make_bands(const std::vector<rect>& boxes, const std::vector<i
             // Same band when the vertical overlap is a good part of the
             // smaller height (superscripts and mixed sizes stay in one).
             float overlap = std::min(last.y1, r.y1) - std::max(last.y0, r.y0);
-            float h = std::max(0.1f, std::min(r.height(), last.y1 - last.y0));
+            float h = std::max(kLeastHeight, std::min(r.height(), last.y1 - last.y0));
             if (overlap > kBandOverlap * h) {
                 last.items.push_back(i);
                 last.y1 = std::max(last.y1, r.y1);
@@ -328,7 +337,7 @@ std::vector<std::vector<int>> rows_of(const std::vector<rect>& boxes, std::vecto
         for (size_t k = rows.size(); k-- > 0 && !joined;) {
             const rect& f = boxes[rows[k].front()];
             float overlap = std::min(f.y1, r.y1) - std::max(f.y0, r.y0);
-            float h = std::max(0.1f, std::min(r.height(), f.height()));
+            float h = std::max(kLeastHeight, std::min(r.height(), f.height()));
             if (overlap >= kRowOverlap * h) {
                 rows[k].push_back(i);
                 joined = true;
@@ -582,8 +591,8 @@ std::vector<text_line> join_rows(const std::vector<text_line>& lines) {
         if (!out.empty() && l.horizontal && out.back().horizontal) {
             text_line& last = out.back();
             float overlap = std::min(last.box.y1, l.box.y1) - std::max(last.box.y0, l.box.y0);
-            float h = std::max(0.1f, std::min(l.box.height(), last.box.height()));
-            if (overlap > kRowOverlap * h && l.box.x0 >= last.box.x1 - 1) {
+            float h = std::max(kLeastHeight, std::min(l.box.height(), last.box.height()));
+            if (overlap > kRowOverlap * h && l.box.x0 >= last.box.x1 - kPieceOverrun) {
                 // Pieces set apart on their row keep their places: a tab
                 // to where the next one starts.
                 float em = std::max(kMinLineSize, std::max(l.size(), last.size()));
@@ -724,12 +733,7 @@ void finish(paragraph& p, const rect& col) {
 // Answers where the item's text begins, or a negative value.
 float bullet_text_x(const text_line& l) {
     if (l.glyphs.size() < 2 || !l.horizontal) return -1;
-    char32_t c = l.glyphs[0].c;
-    bool sign = c == 0x2022 || c == 0x25AA || c == 0x25CF || c == 0x25E6 || c == 0x2023 || c == 0x2043 ||
-                c == 0x25A0 || c == 0x25A1 || c == 0x2219 || c == 0x27A2 || c == 0x2713 || c == 0x2714 ||
-                c == 0xF0B7 || c == 0xF0A7 || c == 0xF06C || c == 0xF06E || c == 0xF076 || c == 0xF0D8 ||
-                c == 0xF0FC || c == 0xF0A8 || c == 0xF071;
-    if (!sign) return -1;
+    if (!bullet_sign(l.glyphs[0].c)) return -1;
     for (size_t i = 1; i < l.glyphs.size(); i++)
         if (l.glyphs[i].c != U' ')
             return l.glyphs[i].box.x0 > l.glyphs[0].box.x1 + kBulletGap || i > 1 ? l.glyphs[i].box.x0 : -1;
@@ -744,7 +748,8 @@ float bullet_text_x(const text_line& l) {
 bool stepped(const text_line& a, const text_line& b) {
     if (b.box.x0 < a.box.x1 && b.box.x1 > a.box.x0) return false;
     float overlap = std::min(a.box.y1, b.box.y1) - std::max(a.box.y0, b.box.y0);
-    return overlap > 0 && overlap < kRowOverlap * std::max(0.1f, std::min(a.box.height(), b.box.height()));
+    return overlap > 0 &&
+           overlap < kRowOverlap * std::max(kLeastHeight, std::min(a.box.height(), b.box.height()));
 }
 
 // Whether no letter of `a` is set in a font that `b` uses: a heading in
@@ -919,7 +924,7 @@ bool stands_apart(const page_model& page, const paragraph& head, bool top) {
 
 void running(document_model& doc, bool top, std::vector<paragraph>& out, std::vector<head_pages>& on) {
     size_t pages = doc.pages.size();
-    if (pages < 2) return;
+    if (pages < kHeadMinPages) return;
     // Candidates: the first (or last) paragraphs of each page's flow that
     // lie in the top (bottom) tenth of the page, apart from the body.
     std::map<std::u32string, std::vector<std::pair<size_t, int>>> seen;
@@ -957,11 +962,12 @@ void running(document_model& doc, bool top, std::vector<paragraph>& out, std::ve
         for (auto w : same) odd += w.first % 2 == 0 ? 1 : 0;
         const size_t even = same.size() - odd, odd_pages = (pages + 1) / 2, even_pages = pages / 2;
         head_pages kind = head_pages::all;
-        if (even == 0 && even_pages >= 2 && odd >= 2 && odd * 2 >= odd_pages)
+        if (even == 0 && even_pages >= kHeadMinPages && odd >= kHeadMinPages && odd >= kHeadShare * odd_pages)
             kind = head_pages::odd;
-        else if (odd == 0 && odd_pages >= 2 && even >= 2 && even * 2 >= even_pages)
+        else if (odd == 0 && odd_pages >= kHeadMinPages && even >= kHeadMinPages &&
+                 even >= kHeadShare * even_pages)
             kind = head_pages::even;
-        else if (same.size() < 2 || same.size() * 2 < pages)
+        else if (same.size() < kHeadMinPages || same.size() < kHeadShare * pages)
             continue;
         out.push_back(doc.pages[same[0].first].paragraphs[size_t(same[0].second)]);
         on.push_back(kind);

@@ -87,6 +87,21 @@ TEST(ListLabel, BulletSetApartByGapAlone) {
     EXPECT_FALSE(list_label(make_line(U"\u2022item", 0, 10), item));
 }
 
+TEST(BulletSign, UsualAndSymbolFontBullets) {
+    // The symbol fonts' bullets come through in the private-use block; a
+    // hyphen labels an item (above) but is no bullet sign of its own.
+    struct {
+        char32_t c;
+        bool sign;
+    } cases[] = {{0x2022, true}, {0x25CF, true}, {0x2714, true}, {0xF0B7, true}, {0xF0A7, true},
+                 {0xF071, true}, {U'-', false},  {U'*', false},  {U'o', false},  {0xF0B6, false}};
+    for (const auto& c : cases) EXPECT_EQ(bullet_sign(c.c), c.sign) << std::hex << uint32_t(c.c);
+    list_item item;
+    ASSERT_TRUE(list_label(make_line(U"\uF0B7 item", 0, 10), item));
+    EXPECT_EQ(item.kind, list_kind::bullet);
+    EXPECT_EQ(item.label_glyphs, 2u);
+}
+
 TEST(FindLists, RunsOfItemsAndLevelsByIndent) {
     // A bulleted list with a nested level, a plain paragraph, then a
     // numbered list.

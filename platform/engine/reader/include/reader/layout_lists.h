@@ -28,6 +28,16 @@ struct list_item {
     std::u32string label;     // the label as it stands, without the space after it
 };
 
+// Points between a bullet sign and its text, at least, where no space
+// parts them.
+constexpr float kBulletGap = 1.0f;
+
+// Whether `c` is a bullet sign: the usual bullets, squares, arrows and
+// ticks, and the symbol fonts' ones, which come through in the private-use
+// block. A hyphen, which labels list items too, is not one: a line that
+// starts with a dash does not by that start a new paragraph.
+bool bullet_sign(char32_t c);
+
 // The label a line starts with, when it is one: a bullet sign set apart
 // from the text, or a number, a single letter or a roman number ("iv"; a
 // lone "i" too, other lone letters are letters) ending in "." or ")", or
