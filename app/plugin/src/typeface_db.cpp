@@ -103,8 +103,14 @@ long getAppPreferencesFolderSpec(FSSpec* spec) {
 }
 
 long init_stationary_database(uint32_t kind) {
+    // The open and the create carry the maker's preferences folder, but
+    // the engine keeps its databases in its own configuration folder and
+    // reads neither: a preferences folder that cannot be found or made (no
+    // home folder, a file in its place) is no reason to go without the
+    // typeface library, so its failure is not this call's. It is still
+    // looked up, so that it is made where it can be.
     FSRef folder{};
-    getAppPreferencesFolderRef(&folder);
+    (void)getAppPreferencesFolderRef(&folder);
     long rc = call(nuvik_db_op::kOpen, kind, 0, &folder, nullptr);
     if (rc != nuvik_db_op::kNoDatabaseFile) return rc;
     char** db = nullptr;

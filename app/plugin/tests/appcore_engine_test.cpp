@@ -243,6 +243,24 @@ TEST_F(Engine, TheTypefaceLibraryIsKeptByTheEngine) {
     testkit::write_file(db, good);
 }
 
+TEST_F(Engine, TheTypefaceLibraryOpensWithoutAPreferencesFolder) {
+    // A file where the preferences folder would be: the folder cannot be
+    // made, and the engine's own folder still takes the library.
+    const std::string config = std::getenv("XDG_CONFIG_HOME");
+    const std::filesystem::path blocked = dir_.path() / "not-a-folder";
+    testkit::write_file(blocked, "x");
+    setenv("XDG_CONFIG_HOME", blocked.c_str(), 1);
+    FSRef ref;
+    EXPECT_NE(getAppPreferencesFolderRef(&ref), 0);
+    const auto db = std::filesystem::path(std::getenv("TV_DATABASE_DIR")) / "FontStationaryDB";
+    std::filesystem::remove(db);
+    const uint32_t kind = tvmac_fcc("FDFT");
+    EXPECT_EQ(init_stationary_database(kind), 0);
+    EXPECT_TRUE(std::filesystem::exists(db));
+    EXPECT_EQ(close_stationary_database(kind), 0);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+}
+
 TEST_F(Engine, PresetsAreKeptByTheEngineAndFilledFromThePreferences) {
     const uint32_t kind = tvmac_fcc("PDFT");
     int32_t count = -1;
