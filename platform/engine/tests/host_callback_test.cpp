@@ -621,29 +621,12 @@ std::vector<uint8_t> le_bytes(const void* p, size_t n) {
 }
 
 Handle make_container() {
-    std::vector<uint8_t> data;
-    nuvik::pci_begin(data);
-    nuvik::afs_pci_shape_header group{};
-    group.kind = nuvik::pci_kind::kGroup;
-    group.child_count = 2;
-    group.top = 0;
-    group.left = 0;
-    group.bottom = 100;
-    group.right = 100;
-    nuvik::pci_append_shape(data, group, {});
-    nuvik::afs_pci_shape_header rect = group;
-    rect.kind = nuvik::pci_kind::kRect;
-    rect.child_count = 0;
-    uint8_t fill[112] = {0, 0xFF, 0, 0};  // red
-    nuvik::pci_append_shape(data, rect, {{nuvik::pci_tag::kFill, 1, le_bytes(fill, sizeof fill)}});
-    nuvik::afs_pci_shape_header line = rect;
-    line.kind = nuvik::pci_kind::kLine;
-    line.bottom = 10;
-    line.right = 10;
-    nuvik::afs_pci_pen pen{};
-    pen.width = nuvik::pci_pen_width(4);
-    pen.colour = nuvik::pci_rgb(0x00FF00);
-    nuvik::pci_append_shape(data, line, {{nuvik::pci_tag::kPen, 1, nuvik::pci_record_bytes(pen)}});
+    const std::vector<uint8_t> data =
+        testkit::Container()
+            .group(0, 0, 100, 100, 2)
+            .add(nuvik::pci_kind::kRect, 0, 0, 100, 100, {testkit::fill(0xFF0000)})
+            .add(nuvik::pci_kind::kLine, 0, 0, 10, 10, {testkit::pen(4, 0x00FF00)})
+            .bytes();
     Handle h = nullptr;
     PtrToHand(data.data(), &h, static_cast<long>(data.size()));
     return h;

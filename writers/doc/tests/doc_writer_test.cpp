@@ -679,9 +679,8 @@ void AppendTextBox(std::vector<uint8_t>& out, int64_t area, double top, double l
     tv::store_le<int64_t>(record.data() + textbox_layout::kChainOff, link);
     tv::store_le<int64_t>(record.data() + textbox_layout::kNextOff, next);
     tv::store_le<int64_t>(record.data() + textbox_layout::kPreviousOff, previous);
-    std::vector<uint8_t> text(8);
-    tv::store_le<int64_t>(text.data(), area);
-    nuvik::pci_append_shape(out, h, {{pci_layout::kTextLink, 1, text}, {pci_layout::kTextBox, 1, record}});
+    nuvik::pci_append_shape(
+        out, h, {testkit::text_link(static_cast<uint64_t>(area)), {pci_layout::kTextBox, 1, record}});
 }
 
 // The picture container of one such text box.
@@ -828,24 +827,12 @@ TEST_F(Writer, CommentsInCellsNotesAndLaterSectionsKeepTheirText) {
 // to (200, 300), the first a rectangle down to `bottom` filled with `rgb`,
 // drawn with a 1-point pen or none.
 std::vector<uint8_t> GroupWithRectangle(double bottom, uint32_t rgb, bool pen) {
-    std::vector<uint8_t> container;
-    nuvik::pci_begin(container);
-    nuvik::afs_pci_shape_header group{};
-    group.kind = nuvik::pci_kind::kGroup;
-    group.child_count = 2;
-    group.SetEdges(100, 72, 200, 300);
-    nuvik::pci_append_shape(container, group, {});
-    nuvik::afs_pci_shape_header rect{};
-    rect.kind = nuvik::pci_kind::kRect;
-    rect.SetEdges(100, 72, bottom, 300);
-    nuvik::afs_pci_fill fill{};
-    fill.colour = nuvik::pci_rgb(rgb);
-    nuvik::afs_pci_pen line{};
-    line.width = nuvik::pci_pen_width(1);
-    std::vector<nuvik::pci_property> tags{{nuvik::pci_tag::kFill, 1, nuvik::pci_record_bytes(fill)}};
-    if (pen) tags.push_back({nuvik::pci_tag::kPen, 1, nuvik::pci_record_bytes(line)});
-    nuvik::pci_append_shape(container, rect, tags);
-    return container;
+    std::vector<nuvik::pci_property> tags{testkit::fill(rgb)};
+    if (pen) tags.push_back(testkit::pen(1, 0x000000));
+    return testkit::Container()
+        .group(100, 72, 200, 300, 2)
+        .add(nuvik::pci_kind::kRect, 100, 72, bottom, 300, tags)
+        .bytes();
 }
 
 // That group filled with `rgb`, its second member a text box of text-box

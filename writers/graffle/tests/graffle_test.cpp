@@ -137,32 +137,12 @@ for s in d['Sheets']:
 };
 
 std::string container_with_text_box() {
-    std::vector<uint8_t> c;
-    nuvik::pci_begin(c);
-    nuvik::afs_pci_shape_header frame{};
-    frame.kind = nuvik::pci_kind::kGroup;
-    frame.child_count = 3;
-    frame.SetEdges(0, 0, 200, 300);
-    nuvik::pci_append_shape(c, frame, {});
-    nuvik::afs_pci_shape_header rect{};
-    rect.kind = nuvik::pci_kind::kRect;
-    rect.SetEdges(10, 10, 50, 110);
-    nuvik::afs_pci_pen pen{};
-    pen.width = nuvik::pci_pen_width(1.5);
-    pen.colour = nuvik::pci_rgb(0xFF0080);
-    nuvik::pci_append_shape(c, rect, {{nuvik::pci_tag::kPen, 1, nuvik::pci_record_bytes(pen)}});
-    nuvik::afs_pci_shape_header line{};
-    line.kind = nuvik::pci_kind::kLine;
-    line.SetEdges(60, 10, 80, 110);
-    nuvik::pci_append_shape(c, line, {});
-    nuvik::afs_pci_shape_header box{};
-    box.kind = nuvik::pci_kind::kPictureRotated - 1;  // a text box
-    box.SetEdges(90, 10, 140, 210);
-    uint64_t reference = 1;
-    std::vector<uint8_t> ref(reinterpret_cast<uint8_t*>(&reference),
-                             reinterpret_cast<uint8_t*>(&reference) + 8);
-    nuvik::pci_append_shape(c, box, {{0x1014, 1, ref}});
-    return std::string(c.begin(), c.end());
+    return testkit::Container()
+        .group(0, 0, 200, 300, 3)
+        .add(nuvik::pci_kind::kRect, 10, 10, 50, 110, {testkit::pen(1.5, 0xFF0080)})
+        .add(nuvik::pci_kind::kLine, 60, 10, 80, 110)
+        .text_box(90, 10, 140, 210)
+        .str();
 }
 
 TEST_F(GraffleDocument, SheetsGraphicsTablesAndEscapedText) {

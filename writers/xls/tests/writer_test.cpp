@@ -242,19 +242,13 @@ TEST_F(XlsWriter, CommentBoxesStandAtTheirAnnotations) {
 // A filled rectangle drawn in a cell becomes a shape of the sheet's
 // drawing, anchored in that cell, which LibreOffice reads.
 TEST_F(XlsWriter, ACellsDrawingBecomesASheetShape) {
-    std::vector<uint8_t> c;
-    nuvik::pci_begin(c);
-    nuvik::afs_pci_shape_header rect{};
-    rect.kind = nuvik::pci_kind::kRect;
-    rect.SetEdges(40, 40, 52, 100);
-    nuvik::afs_pci_fill fill{};
-    fill.colour = nuvik::pci_rgb(0xFF0000);
-    nuvik::pci_append_shape(c, rect, {{nuvik::pci_tag::kFill, 1, nuvik::pci_record_bytes(fill)}});
+    const std::string c =
+        testkit::Container().add(nuvik::pci_kind::kRect, 40, 40, 52, 100, {testkit::fill(0xFF0000)}).str();
     cofif_build::Table& table = builder_.add_page().add_paragraph().add_table(36, 36);
     table.add_cell(36, 36, 56, 116)
         .add_paragraph()
         .add_text("box", cofif_build::RunStyle{font_, 10})
-        .add_graphic(std::string(c.begin(), c.end()), 60, 12, 40, 40);
+        .add_graphic(c, 60, 12, 40, 40);
     table.add_cell(36, 116, 56, 196).add_paragraph().add_text("next", cofif_build::RunStyle{font_, 10});
     table.add_cell_borders();
     ASSERT_EQ(Write(0), 0);
@@ -297,20 +291,12 @@ TEST_F(XlsWriter, ACellsPictureIsStoredOnceAndShown) {
 // A text box drawn in a cell keeps its text (TXO and CONTINUE records).
 TEST_F(XlsWriter, ACellsTextBoxKeepsItsText) {
     builder_.add_text_box().add_paragraph().add_run("boxed words", font_, 10);
-    std::vector<uint8_t> c;
-    nuvik::pci_begin(c);
-    nuvik::afs_pci_shape_header box{};
-    box.kind = nuvik::pci_kind::kTextBox;
-    box.SetEdges(40, 40, 52, 100);
-    uint64_t reference = 1;
-    std::vector<uint8_t> ref(reinterpret_cast<uint8_t*>(&reference),
-                             reinterpret_cast<uint8_t*>(&reference) + 8);
-    nuvik::pci_append_shape(c, box, {{0x1014, 1, ref}});
+    const std::string c = testkit::Container().text_box(40, 40, 52, 100).str();
     cofif_build::Table& table = builder_.add_page().add_paragraph().add_table(36, 36);
     table.add_cell(36, 36, 56, 116)
         .add_paragraph()
         .add_text("cell", cofif_build::RunStyle{font_, 10})
-        .add_graphic(std::string(c.begin(), c.end()), 60, 12, 40, 40);
+        .add_graphic(c, 60, 12, 40, 40);
     table.add_cell_borders();
     ASSERT_EQ(Write(0), 0);
     auto lo = LibreOfficeResave("xl/drawings/drawing1.xml");
@@ -449,21 +435,13 @@ TEST_F(XlsWriter, DrawingsAreAnchoredAsTheXlsxWriterAnchorsThem) {
         SCOPED_TRACE(k.left);
         auto build = [&](cofif_build::CofifBuilder& b, int font) {
             b.add_text_box().add_paragraph().add_run("boxed", font, 10);
-            std::vector<uint8_t> c;
-            nuvik::pci_begin(c);
-            nuvik::afs_pci_shape_header box{};
-            box.kind = nuvik::pci_kind::kTextBox;
-            box.SetEdges(k.top, k.left, k.bottom, k.right);
-            uint64_t reference = 1;
-            std::vector<uint8_t> ref(reinterpret_cast<uint8_t*>(&reference),
-                                     reinterpret_cast<uint8_t*>(&reference) + 8);
-            nuvik::pci_append_shape(c, box, {{0x1014, 1, ref}});
+            const std::string c = testkit::Container().text_box(k.top, k.left, k.bottom, k.right).str();
             cofif_build::Table& table = b.add_page().add_paragraph().add_table(36, 36);
             table.add_cell(36, 36, 56, 116)
                 .add_paragraph()
                 .add_text("a", cofif_build::RunStyle{font, 10})
-                .add_graphic(std::string(c.begin(), c.end()), static_cast<short>(k.right - k.left),
-                             static_cast<short>(k.bottom - k.top), k.top, k.left);
+                .add_graphic(c, static_cast<short>(k.right - k.left), static_cast<short>(k.bottom - k.top),
+                             k.top, k.left);
             table.add_cell(36, 116, 56, 196).add_paragraph().add_text("b", cofif_build::RunStyle{font, 10});
             table.add_cell(56, 36, 76, 116).add_paragraph().add_text("c", cofif_build::RunStyle{font, 10});
             table.add_cell(56, 116, 76, 196).add_paragraph().add_text("d", cofif_build::RunStyle{font, 10});

@@ -24,6 +24,7 @@
 #include "mac/files.h"
 #include "mac/memory.h"
 #include "mac/resources.h"
+#include "officemodel/CDocument.h"
 #include "testkit/testkit.h"
 #include "xlsx/ExcelFilter.h"
 #include "xlsx/ExcelStyles.h"
@@ -138,22 +139,10 @@ class WorkBookTest : public ::testing::Test {
     // first text-box area) at page (30, 200), 100 by 36 points; answers the
     // paragraph.
     cofif_build::Paragraph& AddTextBoxPage() {
-        std::vector<uint8_t> c;
-        nuvik::pci_begin(c);
-        nuvik::afs_pci_shape_header frame{};
-        frame.kind = nuvik::pci_kind::kGroup;
-        frame.child_count = 1;
-        frame.SetEdges(100, 36, 130, 236);
-        nuvik::pci_append_shape(c, frame, {});
-        nuvik::afs_pci_shape_header box{};
-        box.kind = nuvik::pci_kind::kTextBox;
-        box.SetEdges(100, 36, 130, 236);
-        uint64_t reference = 1;
-        std::vector<uint8_t> ref(reinterpret_cast<uint8_t*>(&reference),
-                                 reinterpret_cast<uint8_t*>(&reference) + 8);
-        nuvik::pci_append_shape(c, box, {{0x1014, 1, ref}});
+        const std::string c =
+            testkit::Container().group(100, 36, 130, 236, 1).text_box(100, 36, 130, 236).str();
         cofif_build::Paragraph& paragraph = builder_.add_page().add_paragraph();
-        paragraph.add_graphic(std::string(c.begin(), c.end()), 30, 200, 100, 36);
+        paragraph.add_graphic(c, 30, 200, 100, 36);
         return paragraph;
     }
 

@@ -1,9 +1,10 @@
 // The shared test kit: the failing host, live-block checks and the
 // failed-allocation sweep, temporary folders, corpus paths and runs, commands,
-// made-up PDF files.
+// made-up PDF files, picture containers.
 #pragma once
 
 #include "testkit/command.h"
+#include "testkit/container.h"
 #include "testkit/corpus.h"
 #include "testkit/files.h"
 #include "testkit/host.h"
