@@ -12,7 +12,9 @@
 #include "frame/host_selectors.h"
 #include "mac/files.h"
 #include "mac/types.h"
+#include "officemodel/CDocument.h"
 #include "officemodel/CPage.h"
+#include "officemodel/CSummaryInformation.h"
 #include "ooxml/CoreProperties.h"
 #include "ooxml/PackageParts.h"
 #include "ooxml/XMLCommonUtilities.h"
@@ -28,24 +30,25 @@ const char kExtendedPropertiesStart[] =
     " xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\">";
 }  // namespace
 
-CWordDocument::CWordDocument() : section(std::make_unique<CWordSection>()) {}
+CWordDocument::CWordDocument()
+    : document(std::make_unique<CDocument>()), section(std::make_unique<CWordSection>()) {}
 CWordDocument::~CWordDocument() = default;
 
 long CWordDocument::Initialize(CDocument model) {
-    document = model;
+    *document = model;
     wrapper = model.m_wrapper;
     images.InitializeImages();
     relationshipCounter = 0;
     contentTypesFork = 0;
     documentRelationshipsFork = 0;
 
-    return package_parts::OpenPackageFolder(wrapper, document.m_filter.Record().output_ref, &m_outputFile,
+    return package_parts::OpenPackageFolder(wrapper, document->m_filter.Record().output_ref, &m_outputFile,
                                             fileWriter);
 }
 
 long CWordDocument::BuildDocument() {
     uint32_t pictureType = 0;
-    if (const unsigned char* options = document.m_filter.GetOptionsBlock())
+    if (const unsigned char* options = document->m_filter.GetOptionsBlock())
         std::memcpy(&pictureType, options + kPictureTypeOff, sizeof pictureType);
 
     FSRefInfo contentTypes{};
@@ -106,7 +109,7 @@ long CWordDocument::AddDocumentRelationship(long type, const char* target) {
 }
 
 long CWordDocument::CopyResourceToFork(long type, long id, int fork) {
-    return package_parts::CopyResource(wrapper, fileWriter, document.m_filter.GetFilterID(), type, id, fork);
+    return package_parts::CopyResource(wrapper, fileWriter, document->m_filter.GetFilterID(), type, id, fork);
 }
 
 // ---- document properties
@@ -151,7 +154,7 @@ long CWordDocument::WriteApplicationExtendedProperties(int fork) {
     long err = writer.AppendString(word_markup::kDeclaration);
     if (err == 0) err = writer.AppendString(kExtendedPropertiesStart);
     char pages[24];
-    std::snprintf(pages, sizeof pages, "%u", document.m_totalPages);
+    std::snprintf(pages, sizeof pages, "%u", document->m_totalPages);
     for (const Element& e : kElements) {
         if (err != 0) break;
         if (e.text != nullptr && e.text[0] == '\0') {
@@ -177,9 +180,9 @@ long CWordDocument::WriteApplicationExtendedProperties(int fork) {
 
 long CWordDocument::WriteApplicationCoreProperties(int fork) {
     CCoreProperties core;
-    core.InitializeCoreProperties(wrapper, CCoreProperties::kDocument, document.m_fonts,
-                                  document.m_conversions);
-    long err = core.WriteSummaryInformation(document.m_summary, fork);
+    core.InitializeCoreProperties(wrapper, CCoreProperties::kDocument, document->m_fonts,
+                                  document->m_conversions);
+    long err = core.WriteSummaryInformation(document->m_summary, fork);
     core.writer.Dispose();
     return err;
 }
@@ -187,7 +190,7 @@ long CWordDocument::WriteApplicationCoreProperties(int fork) {
 // ---- styles, web settings, theme, settings
 
 long CWordDocument::GenerateOfficeTextStyle() {
-    style.Init(wrapper, &document, &fileWriter, documentRelationshipsFork, contentTypesFork,
+    style.Init(wrapper, document.get(), &fileWriter, documentRelationshipsFork, contentTypesFork,
                &relationshipCounter);
     style.GenerateOfficeTextStyle();
     return 0;
@@ -256,7 +259,7 @@ long CWordDocument::AddDefaultDocumentData(int fork) {
 
 long CWordDocument::BuildTableOfContents(CCSSWriter* writer) {
     CWordTOC toc;
-    toc.Initizlize(&document, writer, &style, section.get());
+    toc.Initizlize(document.get(), writer, &style, section.get());
     toc.BuildTableOfContents();  // the pages follow whatever the contents gave
     return 0;
 }
@@ -265,7 +268,7 @@ long CWordDocument::AddPage(CPage* page, int fork, long pageIndex, CXMLWriter* w
                             CWordCommonData* common) {
     CText text = page->m_text;
     CWordText body;
-    body.Initilize(&images, &text, writer, &document, &fileWriter, section.get(), fork, contentTypesFork,
+    body.Initilize(&images, &text, writer, document.get(), &fileWriter, section.get(), fork, contentTypesFork,
                    documentRelationshipsFork, &relationshipCounter, common, pageIndex);
     body.PreProcessPage();
     long err = body.ProcessBodyContents();
@@ -283,9 +286,9 @@ long CWordDocument::SendPageWritten() {
 long CWordDocument::WritePages(int fork, CCSSWriter& writer, CWordCommonData& common) {
     long err = AddDefaultDocumentData(fork);
     if (err != 0) return err;
-    if (document.m_contents.m_bookmarks.GetBookmarkCount() > 0) BuildTableOfContents(&writer);
-    for (uint32_t i = 0; i < document.m_totalPages; ++i) {
-        CPage* page = document.m_pages.GetIndexPage(i);
+    if (document->m_contents.m_bookmarks.GetBookmarkCount() > 0) BuildTableOfContents(&writer);
+    for (uint32_t i = 0; i < document->m_totalPages; ++i) {
+        CPage* page = document->m_pages.GetIndexPage(i);
         if (page == nullptr) continue;
         if ((err = AddPage(page, fork, static_cast<long>(i), &writer.writer, &common)) != 0) return err;
         if ((err = SendPageWritten()) != 0) return err;
@@ -298,8 +301,8 @@ long CWordDocument::WritePages(int fork, CCSSWriter& writer, CWordCommonData& co
 long CWordDocument::WriteBodyPart(int fork, CCSSWriter& writer) {
     CWordCommonData common{};
     common.bodyRelationshipsFork = documentRelationshipsFork;
-    section->Initialize(&writer.writer, &document, &fileWriter, contentTypesFork, documentRelationshipsFork,
-                        &relationshipCounter, &common);
+    section->Initialize(&writer.writer, document.get(), &fileWriter, contentTypesFork,
+                        documentRelationshipsFork, &relationshipCounter, &common);
     section->SetMediaRegistry(&images);
     const long written = WritePages(fork, writer, common);
     const long sectionsClosed = section->CloseFiles();
@@ -365,5 +368,5 @@ void CWordDocument::CleanUp() {
     }
     style.writer.writer.Dispose();
     fileWriter.DeleteTemporaryFiles();
-    document.DisposeDocument();
+    document->DisposeDocument();
 }

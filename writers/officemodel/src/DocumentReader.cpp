@@ -13,6 +13,7 @@
 #include "officemodel/CPage.h"
 #include "officemodel/CSection.h"
 #include "officemodel/CSummaryInformation.h"
+#include "officemodel/CTable.h"
 #include "officemodel/CommonObject.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "frame/document.h"
 #include "officemodel/CCommonUtilities.h"
 #include "officemodel/CDocument.h"
+#include "officemodel/CImages.h"
 #include "officemodel/CPage.h"
 #include "officemodel/CommonObject.h"
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "officemodel/CShape.h"
+
 bool IsPictureFrame(const CShapeList& shapes, unsigned index) {
     if (index != 1 || shapes.GetShapeCount() < 2) return false;
     const CShape* group = shapes.GetIndexShape(0);

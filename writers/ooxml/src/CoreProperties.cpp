@@ -7,6 +7,8 @@
 #include "frame/font_script.h"
 #include "mac/files.h"
 #include "mac/textencoding.h"
+#include "officemodel/CFont.h"
+#include "officemodel/CSummaryInformation.h"
 #include "ooxml/XMLEscape.h"
 
 namespace {
@@ -51,6 +53,10 @@ long CCoreProperties::ProcessForDateAndTime(CWrapper wrapper, SummaryDate date, 
     if (err != 0) return err;
     std::memcpy(*handle, text, static_cast<size_t>(n));
     return 0;
+}
+
+long CCoreProperties::ProcessForDateAndTime(SummaryDate date, char** handle) {
+    return ProcessForDateAndTime(m_wrapper, date, handle);
 }
 
 // Escapes one run's bytes in its script, then converts them to UTF-8 through

@@ -5,6 +5,8 @@
 #include "frame/font_script.h"
 #include "mac/textencoding.h"
 #include "mac/utf8.h"
+#include "officemodel/CFont.h"
+#include "officemodel/CText.h"
 #include "ooxml/XMLEscape.h"
 
 namespace run_text {

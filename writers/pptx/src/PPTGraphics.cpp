@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "PPTMarkup.h"
+#include "officemodel/CShape.h"
 #include "ooxml/DrawingShapes.h"
 #include "pptx/PPTText.h"
 

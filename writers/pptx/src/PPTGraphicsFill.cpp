@@ -1,5 +1,6 @@
 // Fills, lines, colours and the custom geometry of free-form shapes: the
 // shared DrawingML of drawn shapes at the slide's scale.
+#include "officemodel/CShape.h"
 #include "ooxml/DrawingShapes.h"
 #include "pptx/PPTGraphics.h"
 

@@ -7,6 +7,7 @@
 #include "PPTMarkup.h"
 #include "mac/files.h"
 #include "mac/types.h"
+#include "officemodel/CShape.h"
 #include "ooxml/MediaFiles.h"
 #include "ooxml/PackageParts.h"
 #include "ooxml/XMLCommonUtilities.h"

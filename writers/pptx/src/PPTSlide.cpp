@@ -7,6 +7,8 @@
 
 #include "PPTMarkup.h"
 #include "officemodel/CBookmark.h"
+#include "officemodel/CPage.h"
+#include "officemodel/CShape.h"
 #include "officemodel/TextPictures.h"
 #include "ooxml/PackageParts.h"
 #include "pptx/PPTTable.h"

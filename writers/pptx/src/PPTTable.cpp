@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "PPTMarkup.h"
+#include "officemodel/CCell.h"
+#include "officemodel/CTable.h"
 #include "pptx/PPTText.h"
 
 namespace {

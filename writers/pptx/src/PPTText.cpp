@@ -9,6 +9,7 @@
 #include "PPTMarkup.h"
 #include "frame/engine_records.h"
 #include "mac/utf8.h"
+#include "officemodel/CAnnotation.h"
 #include "ooxml/DrawingShapes.h"
 #include "ooxml/LinkTargets.h"
 #include "ooxml/RunText.h"

@@ -13,6 +13,10 @@
 #include "mac/files.h"
 #include "mac/types.h"
 #include "officemodel/CCommonUtilities.h"
+#include "officemodel/CDocument.h"
+#include "officemodel/CPage.h"
+#include "officemodel/CShape.h"
+#include "officemodel/CSummaryInformation.h"
 #include "officemodel/SlideSize.h"
 #include "officemodel/WriteThroughBuilder.h"
 #include "ooxml/CoreProperties.h"
@@ -51,33 +55,36 @@ long pptx_write_filter(c_cofifdata* cofif) {
         [](CPPTWrite& w) { return w.DeleteTemporaryImagesFiles(); });
 }
 
+CPPTWrite::CPPTWrite() : document(std::make_unique<CDocument>()) {}
+CPPTWrite::~CPPTWrite() = default;
+
 long CPPTWrite::Initialize(CDocument model) {
-    document = model;
+    *document = model;
     wrapper = model.m_wrapper;
     images.InitializeImages();
     presentationRIdCount = 0;
     presentationRelCount = 0;
-    return package_parts::OpenPackageFolder(wrapper, document.m_filter.Record().output_ref, &m_outputFile,
+    return package_parts::OpenPackageFolder(wrapper, document->m_filter.Record().output_ref, &m_outputFile,
                                             fileWriter);
 }
 
 double CPPTWrite::SlideScale(double width, double height) { return slide_size::SlideScale(width, height); }
 
 double CPPTWrite::PageScale(long page, afs_pci_float_rect& margins) const {
-    return slide_size::PageScale(document.m_pageSetup, slideScale, page, &margins);
+    return slide_size::PageScale(document->m_pageSetup, slideScale, page, &margins);
 }
 
 CPageSetup CPPTWrite::SlideSetup() const {
-    CPageSetup setup = document.m_pageSetup;
+    CPageSetup setup = document->m_pageSetup;
     setup.m_width = static_cast<float>(setup.m_width * slideScale);
     setup.m_height = static_cast<float>(setup.m_height * slideScale);
     return setup;
 }
 
 long CPPTWrite::BuildPresentation() {
-    slideScale = SlideScale(document.m_pageSetup.m_width, document.m_pageSetup.m_height);
+    slideScale = SlideScale(document->m_pageSetup.m_width, document->m_pageSetup.m_height);
     uint32_t pictureType = 0;
-    if (const unsigned char* options = document.m_filter.GetOptionsBlock())
+    if (const unsigned char* options = document->m_filter.GetOptionsBlock())
         std::memcpy(&pictureType, options + kPictureTypeOff, sizeof pictureType);
     FSRefInfo contentTypes{};
     long err = CXMLCommonUtilities::CreateContentTypesFile(wrapper, fileWriter, contentTypes, pictureType);
@@ -123,8 +130,8 @@ long CPPTWrite::BuildApplicationProperties() {
             wrapper, fileWriter, m_contentTypesFork, ":docProps:core.xml", "/docProps/core.xml",
             package_parts::kCorePropertiesType, [this](int fork) {
                 CCoreProperties core;
-                core.InitializeCoreProperties(wrapper, 0, document.m_fonts, document.m_conversions);
-                long written = core.WriteSummaryInformation(document.m_summary, fork);
+                core.InitializeCoreProperties(wrapper, 0, document->m_fonts, document->m_conversions);
+                long written = core.WriteSummaryInformation(document->m_summary, fork);
                 core.writer.Dispose();
                 return written;
             });
@@ -132,7 +139,7 @@ long CPPTWrite::BuildApplicationProperties() {
 }
 
 long CPPTWrite::WriteApplicationProperties(int fork) {
-    const std::string n = std::to_string(document.m_pages.GetPageCount());
+    const std::string n = std::to_string(document->m_pages.GetPageCount());
     std::string text =
         std::string(pptx::kDeclaration) +
         "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\""
@@ -145,7 +152,7 @@ long CPPTWrite::WriteApplicationProperties(int fork) {
         "<vt:variant><vt:lpstr>Slide Titles</vt:lpstr></vt:variant><vt:variant><vt:i4>" +
         n + "</vt:i4></vt:variant></vt:vector></HeadingPairs><TitlesOfParts><vt:vector size=\"" + n +
         "\" baseType=\"lpstr\">";
-    const unsigned pages = document.m_pages.GetPageCount();
+    const unsigned pages = document->m_pages.GetPageCount();
     for (unsigned k = 1; k <= pages; ++k) text += "<vt:lpstr>Slide " + std::to_string(k) + "</vt:lpstr>";
     text +=
         "</vt:vector></TitlesOfParts><LinksUpToDate>false</LinksUpToDate><SharedDoc>false</SharedDoc>"
@@ -245,14 +252,14 @@ long CPPTWrite::WriteMasterParts(int masterFork, int relsFork) {
         return err;
     };
     if (long err = CCommonUtilities::LoadUnLoadResource(wrapper, pptx_resource::kMaster, pptx_resource::kId,
-                                                        document.m_filter.GetFilterID(), body);
+                                                        document->m_filter.GetFilterID(), body);
         err != 0)
         return done(err);
     if (wrapper.GetHandleSize(body) == 0) return done(0);
     CMasterSlide slide;
-    slide.InitializeLayout(wrapper, masterFork, document.m_conversions, SlideSetup());
+    slide.InitializeLayout(wrapper, masterFork, document->m_conversions, SlideSetup());
     if (long err = slide.GenerateLayout(body); err != 0) return done(err);
-    return done(package_parts::CopyResource(wrapper, fileWriter, document.m_filter.GetFilterID(),
+    return done(package_parts::CopyResource(wrapper, fileWriter, document->m_filter.GetFilterID(),
                                             pptx_resource::kMasterRels, pptx_resource::kId, relsFork));
 }
 
@@ -294,11 +301,11 @@ long CPPTWrite::BuildDefaultSlideLayout() {
                                        &comparison,     &titleOnly, &blank,        &contentCaption,
                                        &pictureCaption, &vertical,  &verticalTitle};
             CSlideLayout* layout = layouts[kOrder[i] - 1];
-            layout->InitializeLayout(wrapper, part.fork, document.m_conversions, SlideSetup());
+            layout->InitializeLayout(wrapper, part.fork, document->m_conversions, SlideSetup());
             err = layout->GenerateLayout();
         }
         if (err == 0)
-            err = package_parts::CopyResource(wrapper, fileWriter, document.m_filter.GetFilterID(),
+            err = package_parts::CopyResource(wrapper, fileWriter, document->m_filter.GetFilterID(),
                                               pptx_resource::kLayoutRels, pptx_resource::kId, rels.fork);
         long closed = fileWriter.CloseFileHandle(part.fork);
         long closedRels = rels.fork != 0 ? fileWriter.CloseFileHandle(rels.fork) : 0;
@@ -315,8 +322,8 @@ long CPPTWrite::BuildResourcePart(const char* file, const char* part, long resou
                                   long relationship, const char* target) {
     long err = package_parts::WritePart(
         wrapper, fileWriter, m_contentTypesFork, file, part, contentType, [&](int fork) {
-            return package_parts::CopyResource(wrapper, fileWriter, document.m_filter.GetFilterID(), resource,
-                                               pptx_resource::kId, fork);
+            return package_parts::CopyResource(wrapper, fileWriter, document->m_filter.GetFilterID(),
+                                               resource, pptx_resource::kId, fork);
         });
     if (err == 0) err = AddPresentationRelationship(relationship, target);
     return err;
@@ -351,7 +358,7 @@ long CPPTWrite::SendSlideWritten() {
 }
 
 long CPPTWrite::GenerateGraphicsForTextbox(CPage& page, long number) {
-    CPageSetup setup = document.m_pageSetup;
+    CPageSetup setup = document->m_pageSetup;
     if (const PrintInformation* info = number > 0 ? setup.GetPrintInfo(number) : nullptr) {
         if (info->m_pageWidth > 0 && info->m_pageHeight > 0) {
             setup.m_width = info->m_pageWidth;
@@ -431,17 +438,17 @@ long CPPTWrite::GenerateGraphicsForTextbox(CPage& page, long number) {
 }
 
 long CPPTWrite::BuildSlides() {
-    const unsigned pages = document.m_pages.GetPageCount();
+    const unsigned pages = document->m_pages.GetPageCount();
     if (pages == 0) return 0;
     if (long err = fileWriter.CreateFolder(":ppt:slides"); err != 0) return err;
     if (long err = fileWriter.CreateFolder(":ppt:slides:_rels"); err != 0) return err;
     if (long err = package_parts::WriteText(fileWriter, m_presentationFork, "<p:sldIdLst>"); err != 0)
         return err;
-    afs_pci_float_rect margins{document.m_pageSetup.m_topMargin, document.m_pageSetup.m_leftMargin,
-                               document.m_pageSetup.m_bottomMargin, document.m_pageSetup.m_rightMargin};
+    afs_pci_float_rect margins{document->m_pageSetup.m_topMargin, document->m_pageSetup.m_leftMargin,
+                               document->m_pageSetup.m_bottomMargin, document->m_pageSetup.m_rightMargin};
     PPTMedia media{&images, m_contentTypesFork};
     for (unsigned i = 0; i < pages; ++i) {
-        CPage* page = document.m_pages.GetIndexPage(i);
+        CPage* page = document->m_pages.GetIndexPage(i);
         if (page == nullptr) continue;
         if (long err = BuildSlide(*page, i, margins, media); err != 0) return err;
     }
@@ -468,7 +475,7 @@ long CPPTWrite::WriteSlideParts(CPage& page, unsigned index, const afs_pci_float
     if (long err = fileWriter.CreateFile(&rels, 1, (":ppt:slides:_rels:slide" + k + ".xml.rels").c_str());
         err != 0)
         return err;
-    const uint32_t options = document.m_filter.GetOptions();
+    const uint32_t options = document->m_filter.GetOptions();
     if ((options & pptx_option::kTextAsOneBox) != 0 && (options & pptx_option::kKeepTextBoxes) == 0) {
         if (long err = GenerateGraphicsForTextbox(page, static_cast<long>(index) + 1); err != 0) return err;
     }
@@ -481,7 +488,7 @@ long CPPTWrite::WriteSlideParts(CPage& page, unsigned index, const afs_pci_float
     writer.SetScale(PageScale(static_cast<long>(index) + 1, pageMargins));
     if (long err = writer.InitializeSlideRelation(rels.fork); err != 0) return err;
     if (long err = writer.AddDataToSlide(fileWriter, slideFork, rels.fork, pageMargins, media,
-                                         document.m_fonts, document.m_conversions);
+                                         document->m_fonts, document->m_conversions);
         err != 0)
         return err;
     return package_parts::WriteText(fileWriter, rels.fork, package_parts::kRelationshipsEnd);
@@ -522,5 +529,5 @@ void CPPTWrite::CleanUp() {
     // The working folder goes with the temporaries: a failed run leaves no
     // half-written package behind.
     fileWriter.DeleteTemporaryFiles();
-    document.DisposeDocument();
+    document->DisposeDocument();
 }

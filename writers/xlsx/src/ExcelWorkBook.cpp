@@ -12,7 +12,9 @@
 #include "mac/files.h"
 #include "mac/types.h"
 #include "officemodel/CCommonUtilities.h"
+#include "officemodel/CDocument.h"
 #include "officemodel/CPage.h"
+#include "officemodel/CSummaryInformation.h"
 #include "officemodel/CTable.h"
 #include "ooxml/CoreProperties.h"
 #include "ooxml/XMLCommonUtilities.h"
@@ -45,28 +47,31 @@ long DecimalDigits(long n) {
 }
 }  // namespace
 
+CExcelWorkBook::CExcelWorkBook() : document(std::make_unique<CDocument>()) {}
+CExcelWorkBook::~CExcelWorkBook() = default;
+
 long CExcelWorkBook::Initialize(CDocument model) {
-    document = model;
+    *document = model;
     host = model.m_wrapper;
     images.InitializeImages();
     relationshipCount = 0;
     stylesFork = 0;
-    return package_parts::OpenPackageFolder(host, document.m_filter.Record().output_ref, &m_outputFile,
+    return package_parts::OpenPackageFolder(host, document->m_filter.Record().output_ref, &m_outputFile,
                                             package);
 }
 
 bool CExcelWorkBook::PageQualifies(unsigned pageIndex) const {
-    if ((document.m_filter.GetOptions() & xlsx_option::kImagesOnly) == 0) return true;
-    CPage* page = document.m_pages.GetIndexPage(pageIndex);
+    if ((document->m_filter.GetOptions() & xlsx_option::kImagesOnly) == 0) return true;
+    CPage* page = document->m_pages.GetIndexPage(pageIndex);
     if (page == nullptr) return true;
     CTable* table = page->m_tables.GetIndexTable(0);
     return table != nullptr && table->cellGraphics != 0;
 }
 
 long CExcelWorkBook::WorksheetCount() const {
-    if ((document.m_filter.GetWriteOptions() & xlsx_option::kSheetPerPage) == 0) return 1;
+    if ((document->m_filter.GetWriteOptions() & xlsx_option::kSheetPerPage) == 0) return 1;
     long n = 0;
-    const unsigned pages = document.m_pages.GetPageCount();
+    const unsigned pages = document->m_pages.GetPageCount();
     for (unsigned i = 0; i < pages; ++i)
         if (PageQualifies(i)) ++n;
     return n;
@@ -75,7 +80,7 @@ long CExcelWorkBook::WorksheetCount() const {
 std::vector<uint16_t> CExcelWorkBook::BaseName() const {
     std::vector<uint16_t> name;
     const auto* units =
-        reinterpret_cast<const uint16_t*>(static_cast<uintptr_t>(document.m_filter.GetWriteData()));
+        reinterpret_cast<const uint16_t*>(static_cast<uintptr_t>(document->m_filter.GetWriteData()));
     if (units == nullptr) return name;
     for (long i = 0; i < kMaxBaseName && units[i] != 0; ++i) name.push_back(units[i]);
     return name;
@@ -125,7 +130,7 @@ long CExcelWorkBook::AddWorkbookRelationship(int relationshipsFork, long type, c
 
 long CExcelWorkBook::BuildExcelWorkBook() {
     uint32_t pictureType = 0;
-    if (const unsigned char* options = document.m_filter.GetOptionsBlock())
+    if (const unsigned char* options = document->m_filter.GetOptionsBlock())
         std::memcpy(&pictureType, options + kPictureTypeOff, sizeof pictureType);
     FSRefInfo contentTypes{};
     long err = CXMLCommonUtilities::CreateContentTypesFile(host, package, contentTypes, pictureType);
@@ -178,8 +183,8 @@ long CExcelWorkBook::WriteApplicationExtendedProperties(int fork) {
         {"LinksUpToDate", "false"},         {"SharedDoc", "false"}, {"HyperlinksChanged", "false"},
         {"AppVersion", "12.000"},
     };
-    const bool perPage = (document.m_filter.GetWriteOptions() & xlsx_option::kSheetPerPage) != 0;
-    const unsigned pages = document.m_pages.GetPageCount();
+    const bool perPage = (document->m_filter.GetWriteOptions() & xlsx_option::kSheetPerPage) != 0;
+    const unsigned pages = document->m_pages.GetPageCount();
     // The titles first, so that the vector's size is the count of titles it
     // holds (with one sheet for all pages and no qualifying page it is empty).
     std::vector<std::string> titles;
@@ -206,8 +211,9 @@ long CExcelWorkBook::WriteApplicationExtendedProperties(int fork) {
 
 long CExcelWorkBook::WriteApplicationCoreProperties(int fork) {
     CCoreProperties core;
-    core.InitializeCoreProperties(host, CCoreProperties::kWorkbook, document.m_fonts, document.m_conversions);
-    long err = core.WriteSummaryInformation(document.m_summary, fork);
+    core.InitializeCoreProperties(host, CCoreProperties::kWorkbook, document->m_fonts,
+                                  document->m_conversions);
+    long err = core.WriteSummaryInformation(document->m_summary, fork);
     core.writer.Dispose();
     return err;
 }
@@ -266,12 +272,13 @@ long CExcelWorkBook::BuildExcelWorkSheets(int workbookFork, int relationshipsFor
     int64_t sharedStringCount = 0;
     CExcelWorkSheet worksheet;
     ExcelStyleTables formats;
-    worksheet.Initialize(&document, &package, contentTypesFork, &sharedStrings, &sharedStringCount, &formats);
+    worksheet.Initialize(document.get(), &package, contentTypesFork, &sharedStrings, &sharedStringCount,
+                         &formats);
     worksheet.SetImages(&images);
 
-    const bool perPage = (document.m_filter.GetWriteOptions() & xlsx_option::kSheetPerPage) != 0;
-    const bool imagesOnly = (document.m_filter.GetOptions() & xlsx_option::kImagesOnly) != 0;
-    const unsigned pages = document.m_pages.GetPageCount();
+    const bool perPage = (document->m_filter.GetWriteOptions() & xlsx_option::kSheetPerPage) != 0;
+    const bool imagesOnly = (document->m_filter.GetOptions() & xlsx_option::kImagesOnly) != 0;
+    const unsigned pages = document->m_pages.GetPageCount();
     const std::vector<uint16_t> base = BaseName();
     SheetNameState state;
     long sheets = 0;
@@ -308,7 +315,7 @@ long CExcelWorkBook::BuildExcelWorkSheets(int workbookFork, int relationshipsFor
     }
     // Pages no sheet took, or that a failure or a stop left unwritten.
     for (unsigned i = 0; i < pages; ++i)
-        if (CPage* page = document.m_pages.GetIndexPage(i))
+        if (CPage* page = document->m_pages.GetIndexPage(i))
             CExcelWorkSheet::ReleaseUnwrittenControls(host, *page);
     if (firstFailure == 0 && sheets == 0) firstFailure = tv_err::kNoPages;
     long err = firstFailure;
@@ -348,7 +355,7 @@ long CExcelWorkBook::GenerateAndWriteSharedStrings(CXMLWriter& items, int64_t co
 }
 
 long CExcelWorkBook::WriteExcelStyleFile(const ExcelStyleTables& styles) {
-    const std::string text = styles.StylesPart(document.m_filter.GetWriteOptions());
+    const std::string text = styles.StylesPart(document->m_filter.GetWriteOptions());
     long err = xlsx_parts::WriteText(package, stylesFork, text.c_str());
     long closed = package.CloseFileHandle(stylesFork);
     stylesFork = 0;
@@ -362,7 +369,7 @@ long CExcelWorkBook::GenerateDefaultThemes(int relationshipsFork) {
     if ((err = package.CreateFile(&part, 1, ":xl:theme:theme1.xml")) != 0) return err;
     // A theme that cannot be had leaves the part empty; the workbook opens
     // without it.
-    xlsx_parts::CopyResource(host, package, document.m_filter.GetFilterID(), xlsx_resource::kThemeType,
+    xlsx_parts::CopyResource(host, package, document->m_filter.GetFilterID(), xlsx_resource::kThemeType,
                              xlsx_resource::kThemeId, part.fork);
     if ((err = package.CloseFileHandle(part.fork)) != 0) return err;
     if ((err = xlsx_parts::AddOverride(host, contentTypesFork, "/xl/theme/theme1.xml",
@@ -386,5 +393,5 @@ void CExcelWorkBook::CleanUp() {
     // The working folder goes with the temporaries: a failed run leaves no
     // half-written package behind.
     package.DeleteTemporaryFiles();
-    document.DisposeDocument();
+    document->DisposeDocument();
 }

@@ -20,15 +20,15 @@
 
 #include "docx/WordCommonData.h"
 #include "docx/WordStyle.h"
-#include "officemodel/CDocument.h"
 #include "officemodel/CWrapper.h"
 #include "ooxml/CSSWriter.h"
 #include "ooxml/FileWriter.h"
 #include "ooxml/XMLImages.h"
 
+class CDocument;
+class CPage;
 class CWordSection;
 class CXMLWriter;
-class CPage;
 
 class CWordDocument {
   public:
@@ -84,7 +84,9 @@ class CWordDocument {
 
     CWordSection& Section() { return *section; }
 
-    CDocument document{};
+    // The model, held behind a pointer so that this header needs only its
+    // name.
+    std::unique_ptr<CDocument> document;
     CWrapper wrapper;
     CFileWriter fileWriter;
     CXMLImages images;

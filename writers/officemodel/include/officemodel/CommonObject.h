@@ -5,10 +5,8 @@
 #include <cstdint>
 
 #include "officemodel/CAnnotation.h"
-#include "officemodel/CImages.h"
-#include "officemodel/CShape.h"
-#include "officemodel/CTable.h"
 #include "officemodel/CText.h"
+#include "officemodel/ModelLists.h"
 
 struct CommonObject {
     CText m_text;

@@ -3,7 +3,7 @@
 // not a drawing of the page, so no writer draws it.
 #pragma once
 
-#include "officemodel/CShape.h"
+class CShapeList;
 
 // True when shape `index` of a picture's shapes is its frame: shape 1, a
 // rectangle, after a group header whose top and left (to an eighth of a

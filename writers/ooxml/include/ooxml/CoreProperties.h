@@ -7,11 +7,14 @@
 
 #include <cstdint>
 
-#include "officemodel/CFont.h"
-#include "officemodel/CSummaryInformation.h"
 #include "officemodel/CTextConversions.h"
 #include "officemodel/CWrapper.h"
+#include "officemodel/ModelLists.h"
 #include "ooxml/XMLWriter.h"
+
+class CSummaryInformation;
+class CText;
+struct SummaryDate;
 
 class CCoreProperties {
   public:
@@ -30,9 +33,7 @@ class CCoreProperties {
     // Puts "YYYY-MM-DDThh:mm:ssZ" into the handle (resized to it, no NUL).
     // The day of the month is read from tm_wday, where the engine puts it.
     static long ProcessForDateAndTime(CWrapper wrapper, SummaryDate date, char** handle);
-    long ProcessForDateAndTime(SummaryDate date, char** handle) {
-        return ProcessForDateAndTime(m_wrapper, date, handle);
-    }
+    long ProcessForDateAndTime(SummaryDate date, char** handle);
     // True when the date can be written: month 1 to 12, day 1 to 31, hour,
     // minute and second in range and a year of four digits at most.
     static bool IsWritableDate(const SummaryDate& date);

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <string>
 
-#include "officemodel/CFont.h"
-#include "officemodel/CText.h"
 #include "officemodel/CTextConversions.h"
 #include "officemodel/CWrapper.h"
+#include "officemodel/ModelLists.h"
+
+class CStyle;
+class CText;
 
 namespace run_text {
 

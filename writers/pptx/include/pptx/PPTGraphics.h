@@ -17,13 +17,15 @@
 #include "mac/files.h"
 #include "officemodel/CFont.h"
 #include "officemodel/CImages.h"
-#include "officemodel/CShape.h"
 #include "officemodel/CTextConversions.h"
 #include "officemodel/CWrapper.h"
 #include "officemodel/FloatRect.h"
 #include "ooxml/FileWriter.h"
 #include "ooxml/XMLImages.h"
 #include "ooxml/XMLWriter.h"
+
+class CShape;
+class CShapeList;
 
 // Property keys of the picture-container shapes this writer reads.
 namespace pptx_prop {

@@ -8,11 +8,12 @@
 #include <cstdint>
 #include <string>
 
-#include "officemodel/CPage.h"
-#include "officemodel/CShape.h"
 #include "officemodel/CWrapper.h"
 #include "officemodel/FloatRect.h"
+#include "officemodel/ModelLists.h"
 #include "pptx/PPTGraphics.h"
+
+class CPage;
 
 class CPPTSlide {
   public:

@@ -8,14 +8,17 @@
 #include <cstdint>
 #include <string>
 
-#include "officemodel/CCell.h"
 #include "officemodel/CFont.h"
-#include "officemodel/CTable.h"
 #include "officemodel/CTextConversions.h"
 #include "officemodel/CWrapper.h"
 #include "officemodel/FloatRect.h"
 #include "ooxml/XMLWriter.h"
 #include "pptx/PPTGraphics.h"
+
+class CBorder;
+class CCell;
+class CCellInformation;
+class CTable;
 
 class CPPTTable {
   public:

@@ -11,11 +11,11 @@
 #include <string>
 
 #include "frame/picture_records.h"
-#include "officemodel/CAnnotation.h"
 #include "officemodel/CFont.h"
 #include "officemodel/CText.h"
 #include "officemodel/CTextConversions.h"
 #include "officemodel/CWrapper.h"
+#include "officemodel/ModelLists.h"
 #include "ooxml/XMLWriter.h"
 
 // The engine's text-box record (128 bytes), read by offset.

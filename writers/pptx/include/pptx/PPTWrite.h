@@ -9,9 +9,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "frame/mac_types.h"
-#include "officemodel/CDocument.h"
 #include "officemodel/CPageSetup.h"
 #include "officemodel/CWrapper.h"
 #include "ooxml/FileWriter.h"
@@ -41,11 +41,17 @@ constexpr long kMaster = 0x534C444D;      // 'SLDM'
 constexpr long kId = 128;
 }  // namespace pptx_resource
 
-struct PPTMedia;
+class CDocument;
 class CPage;
+struct PPTMedia;
 
 class CPPTWrite {
   public:
+    CPPTWrite();
+    ~CPPTWrite();
+    CPPTWrite(const CPPTWrite&) = delete;
+    CPPTWrite& operator=(const CPPTWrite&) = delete;
+
     // Takes the read document and asks the host for the working folder.
     long Initialize(CDocument model);
     // Writes the whole package and puts it in place of the output file.
@@ -59,7 +65,8 @@ class CPPTWrite {
     // (those of page `number`, from 1, where its print record gives them).
     long GenerateGraphicsForTextbox(CPage& page, long number = 0);
 
-    CDocument document{};
+    // The model, behind a pointer so that this header needs only its name.
+    std::unique_ptr<CDocument> document;
     CWrapper wrapper;
     CFileWriter fileWriter;
     CXMLImages images{};

@@ -6,11 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "frame/mac_types.h"
-#include "officemodel/CDocument.h"
 #include "officemodel/CWrapper.h"
 #include "ooxml/FileWriter.h"
 #include "ooxml/XMLImages.h"
@@ -37,8 +37,15 @@ struct SheetNameState {
     long digits = 0;
 };
 
+class CDocument;
+
 class CExcelWorkBook {
   public:
+    CExcelWorkBook();
+    ~CExcelWorkBook();
+    CExcelWorkBook(const CExcelWorkBook&) = delete;
+    CExcelWorkBook& operator=(const CExcelWorkBook&) = delete;
+
     // Takes the read document (sharing its handles) and asks the host for the
     // working folder. 0 or the first failure.
     long Initialize(CDocument model);
@@ -62,7 +69,8 @@ class CExcelWorkBook {
     long relationshipCount = 0;
     int contentTypesFork = 0;
     int stylesFork = 0;
-    CDocument document{};
+    // The model, behind a pointer so that this header needs only its name.
+    std::unique_ptr<CDocument> document;
     CWrapper host;
     CFileWriter package;
     CXMLImages images{};
