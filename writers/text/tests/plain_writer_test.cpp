@@ -2,6 +2,7 @@
 // and the engine's host callback.
 #include <functional>
 
+#include "text/plain_text.h"
 #include "writer_harness.h"
 
 namespace {
@@ -67,7 +68,13 @@ char** table_after_paragraphs() {
     return doc;
 }
 
-class PlainWriter : public WriterHarness, public ::testing::WithParamInterface<Case> {};
+// The harness with this writer's entry.
+class PlainHarness : public WriterHarness {
+  protected:
+    PlainHarness() : WriterHarness(plain_text::write_filter) {}
+};
+
+class PlainWriter : public PlainHarness, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(PlainWriter, WritesExactBytes) {
     const Case& c = GetParam();
@@ -92,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"MacTableAfterThreeParagraphs", "ttxt", table_after_paragraphs, "A\rB\rC\r\rx\ry\r\r\rD\r"}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
-class PlainWriterFaults : public WriterHarness {};
+class PlainWriterFaults : public PlainHarness {};
 
 TEST_F(PlainWriterFaults, NoMainTextAreaIsAnErrorAndWritesNothing) {
     CofifBuilder b(tv_host_callback);

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "text/script_unicode.h"
+#include "text/unicode_text.h"
 #include "writer_harness.h"
 
 namespace {
@@ -156,7 +157,13 @@ char** other_areas() {
 
 const std::string kBom8 = bytes({0xEF, 0xBB, 0xBF});
 
-class UnicodeWriter : public WriterHarness, public ::testing::WithParamInterface<Case> {};
+// The harness with this writer's entry.
+class UnicodeHarness : public WriterHarness {
+  protected:
+    UnicodeHarness() : WriterHarness(unicode_text::write_filter) {}
+};
+
+class UnicodeWriter : public UnicodeHarness, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(UnicodeWriter, WritesExactBytes) {
     const Case& c = GetParam();
@@ -230,7 +237,7 @@ TEST(ScriptTables, FontIdsAndConverters) {
 
 // ---- faults ---------------------------------------------------------------
 
-class UnicodeWriterFaults : public WriterHarness {};
+class UnicodeWriterFaults : public UnicodeHarness {};
 
 TEST_F(UnicodeWriterFaults, NoMainTextAreaIsAnErrorAndWritesNothing) {
     char** doc = paragraphs({"Hi"});

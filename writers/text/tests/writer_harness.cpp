@@ -3,8 +3,21 @@
 #include <fstream>
 #include <sstream>
 
+#include "frame/document.h"
 #include "frame/entry.h"
 #include "testkit/testkit.h"
+
+namespace {
+
+// The writer of the write in progress.
+WriterHarness::Writer g_writer = nullptr;
+
+}  // namespace
+
+// One program tests both writers, so it links neither plug-in's entry (each
+// defines this one function): the frame's entry reaches the writer of the
+// test's fixture instead.
+long c_cofifdata::write_filter() { return g_writer(this); }
 
 const std::string WriterHarness::kOldContents(64, 'z');
 
@@ -37,6 +50,7 @@ void WriterHarness::TearDown() {
 }
 
 long WriterHarness::write(char** document, const char* type) {
+    g_writer = writer_;
     testkit::PluginWrite w;
     w.document = document;
     w.output_fork = static_cast<short>(fork_);

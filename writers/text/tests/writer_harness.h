@@ -12,8 +12,15 @@
 #include "engine/host_callback.h"
 #include "mac/mac.h"
 
+class c_cofifdata;
+
 class WriterHarness : public ::testing::Test {
+  public:
+    // A writer's entry (unicode_text::write_filter, plain_text::write_filter).
+    using Writer = long (*)(c_cofifdata*);
+
   protected:
+    explicit WriterHarness(Writer writer) : writer_(writer) {}
     void SetUp() override;
     void TearDown() override;
 
@@ -34,6 +41,7 @@ class WriterHarness : public ::testing::Test {
     static const std::string kOldContents;
 
   private:
+    Writer writer_;
     FSRef file_{};
     FSIORefNum fork_ = 0;
     long live_blocks_ = 0;
