@@ -75,6 +75,14 @@ int32_t ExcelStyleTables::AddNumberFormat(int32_t id, const std::string& code) {
     return id;
 }
 
+std::string ExcelStyleTables::BracketedZeroCode(const std::string& code) {
+    const size_t split = code.find(';');
+    if (split == std::string::npos || code.find(';', split + 1) != std::string::npos ||
+        code.find('(', split) == std::string::npos)
+        return {};
+    return code + code.substr(split);
+}
+
 std::string ExcelStyleTables::PlusSignedCode(int32_t id, const std::string& code) {
     // The built-in codes a recognised plain number, percentage or
     // scientific number carries by id.

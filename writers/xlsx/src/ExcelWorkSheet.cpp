@@ -175,13 +175,18 @@ long CExcelWorkSheet::StyleOf(const CCell* cell, bool hasText, const std::string
     if (m_styles == nullptr || cell == nullptr) return 0;
     const CCellNumberFormat* format = number.empty() ? nullptr : cell->numberFormat;
     if (format == nullptr) return m_styles->CellFormat(m_document, *cell, hasText, 0, std::string());
+    const size_t first = text.find_first_not_of(' ');
+    const char lead = first != std::string::npos ? text[first] : ' ';
+    std::string shown;
     // A number printed with its plus sign (a change, a difference) shows it
     // still: "+14" is not "14".
-    const size_t first = text.find_first_not_of(' ');
-    if (first != std::string::npos && text[first] == '+' && number[0] != '-')
-        if (std::string signed_ = ExcelStyleTables::PlusSignedCode(format->formatId, format->GetFormatCode());
-            !signed_.empty())
-            return m_styles->CellFormat(m_document, *cell, hasText, 0, signed_);
+    if (lead == '+' && number[0] != '-')
+        shown = ExcelStyleTables::PlusSignedCode(format->formatId, format->GetFormatCode());
+    // A zero printed in brackets (a loss that rounds to nothing, "(0.0)")
+    // keeps them, which the negative section alone never shows for zero.
+    if (lead == '(' && std::strtod(number.c_str(), nullptr) == 0)
+        shown = ExcelStyleTables::BracketedZeroCode(format->GetFormatCode());
+    if (!shown.empty()) return m_styles->CellFormat(m_document, *cell, hasText, 0, shown);
     return m_styles->CellFormat(m_document, *cell, hasText, format->formatId, format->GetFormatCode());
 }
 

@@ -305,18 +305,25 @@ TEST_F(WorkBookTest, PageWithoutTableGivesItsLinesAsCells) {
 // With number recognition on, numbers reach the reader as numbers, and
 // texts that only look like numbers stay text.
 TEST_F(WorkBookTest, RecognisedNumbersAreNumbersAndTheRestStaysText) {
-    AddTablePage({{"1,234", "007"}, {"12.5%", "555-0100"}, {"3.25", "31/02/2024"}, {"+14", "+2.5%"}});
+    AddTablePage({{"1,234", "007"},
+                  {"12.5%", "555-0100"},
+                  {"3.25", "31/02/2024"},
+                  {"+14", "+2.5%"},
+                  {"(0.0)", "(1.5)"}});
     ASSERT_EQ(Write(kSpreadsheetReading, xlsx_option::kNumberRecognition), 0);
     const testkit::CommandResult types = ReadActiveSheet(
         "print('; '.join(c.coordinate + '=' + c.data_type + ':' + str(c.value) "
         "for r in ws.iter_rows() for c in r if c.value is not None))");
     EXPECT_EQ(
         types.output,
-        "A1=n:1234; B1=s:007; A2=n:0.125; B2=s:555-0100; A3=n:3.25; B3=s:31/02/2024; A4=n:14; B4=n:0.025\n");
-    // A number printed with its plus sign keeps it on show.
-    const testkit::CommandResult signs =
-        ReadActiveSheet("print(ws['A4'].number_format, ws['B4'].number_format)");
-    EXPECT_EQ(signs.output, "+0;-0 +0.0%;-0.0%\n") << Part("xl/styles.xml");
+        "A1=n:1234; B1=s:007; A2=n:0.125; B2=s:555-0100; A3=n:3.25; B3=s:31/02/2024; A4=n:14; B4=n:0.025; "
+        "A5=n:-0.0; B5=n:-1.5\n");
+    // A number printed with its plus sign keeps it on show, and so does a
+    // zero printed in brackets.
+    const testkit::CommandResult signs = ReadActiveSheet(
+        "print(ws['A4'].number_format, ws['B4'].number_format, ws['A5'].number_format, "
+        "ws['B5'].number_format)");
+    EXPECT_EQ(signs.output, "+0;-0 +0.0%;-0.0% 0_);\\(0\\);\\(0\\) 0_);\\(0\\)\n") << Part("xl/styles.xml");
     // Each number shows in its format: the cell's format names it.
     const testkit::CommandResult formats = ReadActiveSheet("print(ws['A2'].number_format)");
     EXPECT_EQ(formats.output.find("%") != std::string::npos, true) << formats.output << Part("xl/styles.xml");

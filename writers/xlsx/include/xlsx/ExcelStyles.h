@@ -88,6 +88,9 @@ class ExcelStyleTables {
     // the format has sections of its own or is no plain number, percentage
     // or scientific number.
     static std::string PlusSignedCode(int32_t id, const std::string& code);
+    // A code of a positive and a negative section that shows zero as its
+    // negative section does (in brackets); empty for any other code.
+    static std::string BracketedZeroCode(const std::string& code);
     long FindFill(int64_t colour);
     long FindBorder(const BorderSet& sides);
     long FindFont(const ExcelFont& font);
