@@ -192,52 +192,30 @@ long report_progress(callback_t cb, long units) {
     return 0;
 }
 
-long write_document(c_cofifdata* document) {
-    callback_t cb = document->get_call_back_function();
-    filter_api_interface_io_rec* filter = document->get_filter_record();
-    if (cb == nullptr || filter == nullptr) return tv_err::kParam;
-    const uint32_t filter_id = static_cast<uint32_t>(filter->filter_id);
-    const int resources = filter->res_file;
-
-    Bytes sid, fib_template, dop, stsh;
-    long rc = get_resource(&sid, tvmac_fcc("Sid#"), filter_id, cb, resources);
-    if (rc == 0) rc = get_resource(&fib_template, tvmac_fcc("Fib#"), filter_id, cb, resources);
-    if (rc == 0) rc = get_resource(&dop, tvmac_fcc("DoC#"), filter_id, cb, resources);
-    if (rc == 0) rc = get_resource(&stsh, tvmac_fcc("StSh"), filter_id, cb, resources);
-    Bytes signatures, fixed_font, pieces;
-    if (rc == 0) rc = get_resource(&signatures, tvmac_fcc("FsGn"), filter_id, cb, resources);
-    if (rc == 0) rc = get_resource(&fixed_font, tvmac_fcc("FonT"), filter_id, cb, resources);
+// The templates of the conversion.
+struct Resources {
+    Bytes streams, fib, dop, stsh, signatures, fixed_font, pieces;
     Templates templates;
-    if (rc == 0) rc = load_templates(cb, filter_id, resources, &templates);
-    if (rc == 0 && filter_id != kWord6)
-        rc = get_direct_resource(&pieces, tvmac_fcc("Ptl#"), 129, cb, resources);
-    if (rc != 0) return rc;
-    Fib fib;
-    if ((rc = fib.init(fib_template)) != 0) return rc;
+};
 
-    // Word 97 generates list labels from its list tables.
-    const std::vector<FontEntry> fonts = read_fonts(cb, document);
-    ListPreparation preparation(cb, document);
-    ListTables lists;
-    if (filter_id != kWord6) {
-        if ((rc = preparation.prepare()) != 0) return rc;
-        if (preparation.prepared() &&
-            (rc = lists.collect(cb, document, preparation.labels(), fonts, templates)) != 0)
-            return rc;
-    }
+long load_resources(callback_t cb, uint32_t filter_id, int resources, Resources* out) {
+    const std::pair<uint32_t, Bytes*> kinds[] = {
+        {tvmac_fcc("Sid#"), &out->streams},    {tvmac_fcc("Fib#"), &out->fib},
+        {tvmac_fcc("DoC#"), &out->dop},        {tvmac_fcc("StSh"), &out->stsh},
+        {tvmac_fcc("FsGn"), &out->signatures}, {tvmac_fcc("FonT"), &out->fixed_font}};
+    for (const auto& [kind, bytes] : kinds)
+        if (long rc = get_resource(bytes, kind, filter_id, cb, resources)) return rc;
+    if (long rc = load_templates(cb, filter_id, resources, &out->templates)) return rc;
+    if (filter_id == kWord6) return 0;
+    return get_direct_resource(&out->pieces, tvmac_fcc("Ptl#"), 129, cb, resources);
+}
 
-    const bool word6 = filter_id == kWord6;
-    // The page-break count answers -1 for a document of notes and no page
-    // break: no progress then.
-    const long units = std::max(0L, document->get_no_of_page_breaks()) / 4;
-    if ((rc = report_progress(cb, units)) != 0) return rc;
-    Stories stories;
-    const auto* option_words = static_cast<const unsigned char*>(filter->options);
-    stories.retain_layout = option_words != nullptr && (tv::read_u32_le(option_words) & kRetainLayout) != 0;
-    if ((rc = build_stories(cb, document, !lists.empty(), word6, resources, templates, &stories)) != 0)
-        return rc;
-    if ((rc = report_progress(cb, units)) != 0) return rc;
-    Story story = combine_stories(stories);
+// The sections of the main text: each on its own paper, with its columns
+// and the kind of its start. One on other paper than the section before
+// starts a page (a reader keeps a continuous section on the paper it
+// continues).
+void add_sections(callback_t cb, c_cofifdata* document, const Stories& stories, const SprmTemplate& sprms,
+                  Story* story) {
     std::vector<uint32_t> ends = stories.section_ends;
     if (ends.empty() || ends.back() < stories.main.text.size())
         ends.push_back(static_cast<uint32_t>(stories.main.text.size()));
@@ -246,27 +224,223 @@ long write_document(c_cofifdata* document) {
         int columns = 1;
         int32_t gap = 720;
         section_columns(cb, document, k, &columns, &gap);
-        // Each section on its own paper; one on other paper than the
-        // section before starts a page (a reader keeps a continuous
-        // section on the paper it continues).
         const PageSetup page = read_page_setup(cb, document, section_page(cb, document, k));
         int start = k == 0 ? 2 : section_start(stories.section_breaks[k - 1]);
         if (k > 0 && (page.width != before.width || page.height != before.height)) start = 2;
         before = page;
-        story.sections.push_back({ends[k], section_sprms(templates.section, page, columns, gap, start)});
+        story->sections.push_back({ends[k], section_sprms(sprms, page, columns, gap, start)});
     }
-    if (word6) {
-        for (CharRun& r : story.chars) r.grpprl = to_word6(r.grpprl);
-        for (ParaRun& r : story.paras) r.grpprl = to_word6(r.grpprl, kLargestParagraphSprms);
-        for (SectionRun& r : story.sections) r.grpprl = to_word6(r.grpprl);
+}
+
+// Word 6 keeps the same properties in its own sprms.
+void to_word6_sprms(Story* story) {
+    for (CharRun& r : story->chars) r.grpprl = to_word6(r.grpprl);
+    for (ParaRun& r : story->paras) r.grpprl = to_word6(r.grpprl, kLargestParagraphSprms);
+    for (SectionRun& r : story->sections) r.grpprl = to_word6(r.grpprl);
+}
+
+// The lengths of the stories in characters.
+struct StoryLengths {
+    uint32_t text, footnotes, headers, comments, endnotes, text_boxes, header_text_boxes;
+    explicit StoryLengths(const Stories& s)
+        : text(length(s.main)),
+          footnotes(length(s.footnotes)),
+          headers(length(s.headers)),
+          comments(length(s.comments)),
+          endnotes(length(s.endnotes)),
+          text_boxes(length(s.shapes.textboxes)),
+          header_text_boxes(length(s.header_shapes.textboxes)) {}
+    // The CP after every story.
+    uint32_t total() const {
+        return text + footnotes + headers + comments + endnotes + text_boxes + header_text_boxes + 1;
     }
 
+  private:
+    static uint32_t length(const Story& s) { return static_cast<uint32_t>(s.text.size()); }
+};
+
+// The structures the FIB points at, one after the other: in the table
+// stream, or for Word 6 behind the rest of the main stream (`base`).
+class TableStream {
+  public:
+    TableStream(Fib& fib, uint32_t base) : fib_(fib), base_(base) {}
+    // A structure under FIB field `id` (its fc; its length at id + 1);
+    // nothing for an empty one.
+    void put(int id, const Bytes& bytes) {
+        if (bytes.empty()) return;
+        fib_.set_number(id, base_ + static_cast<uint32_t>(bytes_.size()));
+        fib_.set_number(id + 1, static_cast<uint32_t>(bytes.size()));
+        append(bytes);
+    }
+    // Bytes no field counts.
+    void append(const Bytes& bytes) { bytes_.insert(bytes_.end(), bytes.begin(), bytes.end()); }
+    Bytes& bytes() { return bytes_; }
+
+  private:
+    Fib& fib_;
+    uint32_t base_;
+    Bytes bytes_;
+};
+
+// The notes, headers, comments and fields of every story.
+void put_story_tables(const Stories& stories, const StoryLengths& n, TableStream& table) {
+    table.put(fib_id::kPlcffndRef, note_references(stories.footnote_refs, n.text));
+    table.put(fib_id::kPlcffndTxt, story_starts(stories.footnote_starts, n.footnotes));
+    table.put(fib_id::kPlcfendRef, note_references(stories.endnote_refs, n.text));
+    table.put(fib_id::kPlcfendTxt, story_starts(stories.endnote_starts, n.endnotes));
+    if (n.headers > 0) table.put(fib_id::kPlcfHdd, story_starts(stories.header_starts, n.headers));
+    Bytes comment_refs, comment_owners;
+    comment_tables(stories, n.text, &comment_refs, &comment_owners);
+    table.put(fib_id::kPlcfandRef, comment_refs);
+    table.put(fib_id::kPlcfandTxt, story_starts(stories.comment_starts, n.comments));
+    table.put(fib_id::kGrpXstAtnOwners, comment_owners);
+    // Each story's fields in a table of its own.
+    table.put(fib_id::kPlcfFldMom, field_table(stories.main.fields, n.text));
+    table.put(fib_id::kPlcfFldHdr, field_table(stories.headers.fields, n.headers));
+    table.put(fib_id::kPlcfFldFtn, field_table(stories.footnotes.fields, n.footnotes));
+    table.put(fib_id::kPlcfFldAtn, field_table(stories.comments.fields, n.comments));
+    table.put(fib_id::kPlcfFldEdn, field_table(stories.endnotes.fields, n.endnotes));
+}
+
+// The drawings of the main text and the headers, their anchors and their
+// text boxes' tables; the pictures go to the main stream.
+long put_drawings(Stories& stories, const StoryLengths& n, const Bytes& frame, Bytes& main,
+                  TableStream& table) {
+    if (stories.shapes.floating.empty() && stories.header_shapes.floating.empty()) return 0;
+    // Shape anchors end with the CP after every story.
+    const uint32_t total = n.total();
+    DrawingLayer layer;
+    if (long rc = build_drawing_layer(stories.shapes.floating, stories.header_shapes.floating, total,
+                                      stories.retain_layout, frame, *stories.pictures, main, &layer))
+        return rc;
+    // Each text-box document: its stories' table, each box's part of its
+    // story, its fields.
+    auto text_boxes = [&](const ShapeDocument& shapes, const std::vector<uint32_t>& shape_ids, uint32_t ccp,
+                          int story_table, int break_table, int fields) {
+        table.put(story_table, text_box_story_table(shapes.textbox_starts, shape_ids,
+                                                    shapes.textbox_box_stories, ccp, total));
+        table.put(break_table,
+                  text_box_break_table(shapes.textbox_box_starts, shapes.textbox_box_stories, ccp));
+        table.put(fields, field_table(shapes.textboxes.fields, ccp));
+    };
+    text_boxes(stories.shapes, layer.text_box_ids, n.text_boxes, fib_id::kPlcftxbxTxt, fib_id::kPlcfTxbxBkd,
+               fib_id::kPlcfFldTxbx);
+    text_boxes(stories.header_shapes, layer.header_text_box_ids, n.header_text_boxes, fib_id::kPlcfHdrtxbxTxt,
+               fib_id::kPlcfTxbxHdrBkd, fib_id::kPlcfFldHdrTxbx);
+    table.put(fib_id::kDggInfo, layer.drawing);
+    table.put(fib_id::kPlcSpaMom, layer.anchors);
+    table.put(fib_id::kPlcSpaHdr, layer.header_anchors);
+    return 0;
+}
+
+// The style sheet, with the header and footer styles when the document
+// has headers or footers.
+long put_style_sheet(callback_t cb, int resources, bool word6, const Stories& stories, const Bytes& stsh,
+                     Fib& fib, TableStream& table) {
+    Bytes header_style, footer_style;
+    if (!stories.headers.text.empty()) {
+        const long id = word6 ? 128 : 129;
+        if (long rc = get_direct_resource(&header_style, tvmac_fcc("HdR#"), id, cb, resources)) return rc;
+        if (long rc = get_direct_resource(&footer_style, tvmac_fcc("FtR#"), id, cb, resources)) return rc;
+    }
+    table.put(fib_id::kStshfOrig, style_sheet(stsh, header_style, footer_style));
+    fib.set_number(fib_id::kStshf, static_cast<uint32_t>(fib.get_value(fib_id::kStshfOrig)));
+    fib.set_number(fib_id::kStshf + 1, static_cast<uint32_t>(fib.get_value(fib_id::kStshfOrig + 1)));
+    return 0;
+}
+
+// The FIB's counts: the text's place, the stories' lengths, the disk
+// pages, the main stream's size.
+void set_fib_counts(const StoryLengths& n, const DiskPages& pages, uint32_t fc_text, uint32_t fc_mac,
+                    bool has_pictures, size_t main_size, Fib& fib) {
+    fib.set_number(fib_id::kFcMin, fc_text);
+    fib.set_number(fib_id::kFcMac, fc_mac);
+    // The flag word (a 2-byte field: bits 16 to 31 of its slot) tells that
+    // the file holds pictures.
+    if (has_pictures) fib.set_value(fib_id::kFlags, fib.get_value(fib_id::kFlags) | 0x80000);
+    fib.set_number(fib_id::kCcpText, n.text);
+    fib.set_number(fib_id::kCcpFtn, n.footnotes);
+    fib.set_number(fib_id::kCcpHdd, n.headers);
+    fib.set_number(fib_id::kCcpAtn, n.comments);
+    fib.set_number(fib_id::kCcpEdn, n.endnotes);
+    fib.set_number(fib_id::kCcpTxbx, n.text_boxes);
+    fib.set_number(fib_id::kCcpHdrTxbx, n.header_text_boxes);
+    fib.set_number(fib_id::kPnChpFirst, pages.first_chp_page);
+    fib.set_number(fib_id::kCpnBteChp, pages.chp_pages);
+    fib.set_number(fib_id::kPnPapFirst, pages.first_pap_page);
+    fib.set_number(fib_id::kCpnBtePap, pages.pap_pages);
+    fib.set_number(fib_id::kCbMac, static_cast<uint32_t>(main_size));
+    fib.fill_unused_fcs_in_fib();
+}
+
+// The streams of the stream set into the compound file in the output fork.
+struct StreamBytes {
+    const Bytes *main, *table, *data, *summary, *doc_summary;
+};
+long write_streams(c_cofifdata* document, const Bytes& stream_set_template, bool word6,
+                   const StreamBytes& in) {
+    compound::ForkOutput out(document->get_filerefnum());
+    compound::CompoundOptions options;
+    options.rootClass = word6 ? kWord6DocumentClass : kWordDocumentClass;
+    compound::CompoundFile file(out, options);
+    for (const StreamName& s : stream_set(stream_set_template)) {
+        const Bytes* bytes = s.id == kMainStream         ? in.main
+                             : s.id == kTableStream      ? in.table
+                             : s.id == kDataStream       ? in.data
+                             : s.id == kSummaryStream    ? in.summary
+                             : s.id == kDocSummaryStream ? in.doc_summary
+                                                         : nullptr;
+        if (bytes == nullptr || bytes->empty()) continue;
+        int index = 0;
+        if (long rc = file.CreateStream(s.name, &index)) return rc;
+        if (long rc = file.Write(index, 0, bytes->data(), bytes->size())) return rc;
+    }
+    return file.Finish();
+}
+
+long write_document(c_cofifdata* document) {
+    callback_t cb = document->get_call_back_function();
+    filter_api_interface_io_rec* filter = document->get_filter_record();
+    if (cb == nullptr || filter == nullptr) return tv_err::kParam;
+    const uint32_t filter_id = static_cast<uint32_t>(filter->filter_id);
+    const int resources = filter->res_file;
+    const bool word6 = filter_id == kWord6;
+
+    Resources r;
+    if (long rc = load_resources(cb, filter_id, resources, &r)) return rc;
+    Fib fib;
+    if (long rc = fib.init(r.fib)) return rc;
+
+    // Word 97 generates list labels from its list tables.
+    const std::vector<FontEntry> fonts = read_fonts(cb, document);
+    ListPreparation preparation(cb, document);
+    ListTables lists;
+    if (!word6) {
+        if (long rc = preparation.prepare()) return rc;
+        if (preparation.prepared())
+            if (long rc = lists.collect(cb, document, preparation.labels(), fonts, r.templates)) return rc;
+    }
+
+    // The page-break count answers -1 for a document of notes and no page
+    // break: no progress then.
+    const long units = std::max(0L, document->get_no_of_page_breaks()) / 4;
+    if (long rc = report_progress(cb, units)) return rc;
+    Stories stories;
+    const auto* option_words = static_cast<const unsigned char*>(filter->options);
+    stories.retain_layout = option_words != nullptr && (tv::read_u32_le(option_words) & kRetainLayout) != 0;
+    if (long rc = build_stories(cb, document, !lists.empty(), word6, resources, r.templates, &stories))
+        return rc;
+    if (long rc = report_progress(cb, units)) return rc;
+    Story story = combine_stories(stories);
+    add_sections(cb, document, stories, r.templates.section, &story);
+    if (word6) to_word6_sprms(&story);
+
     // The main stream: the FIB's room, the text (UTF-16, or 8-bit for Word
-    // 6), the disk pages, the section properties.
+    // 6 and Word 97 text whose template says so), the disk pages, the
+    // section properties.
     const uint32_t fc_text = static_cast<uint32_t>((fib.size() + 1) & ~size_t{1});
     Bytes main(fc_text, 0);
-    // Word 97 text is UTF-16 unless its template says 8-bit.
-    const bool eight_bit = word6 || !templates.unicode;
+    const bool eight_bit = word6 || !r.templates.unicode;
     if (eight_bit) {
         const std::string text = to_windows_latin1(story.text);
         main.insert(main.end(), text.begin(), text.end());
@@ -278,148 +452,49 @@ long write_document(c_cofifdata* document) {
     const DiskPages pages = write_disk_pages(story, fc_text, word6, main, &stories.data, eight_bit);
     const Bytes sections = section_table(story, main);
 
-    // The tables: in the table stream, or for Word 6 behind the rest of the
-    // main stream.
     if (main.size() % 2) main.push_back(0);
-    const uint32_t base = word6 ? static_cast<uint32_t>(main.size()) : 0;
-    Bytes table;
-    auto put = [&](int id, const Bytes& bytes) {
-        if (bytes.empty()) return;
-        fib.set_number(id, base + static_cast<uint32_t>(table.size()));
-        fib.set_number(id + 1, static_cast<uint32_t>(bytes.size()));
-        table.insert(table.end(), bytes.begin(), bytes.end());
-    };
-    // Headers and footers bring their two styles.
-    Bytes header_style, footer_style;
-    if (!stories.headers.text.empty()) {
-        const long id = word6 ? 128 : 129;
-        if ((rc = get_direct_resource(&header_style, tvmac_fcc("HdR#"), id, cb, resources)) != 0 ||
-            (rc = get_direct_resource(&footer_style, tvmac_fcc("FtR#"), id, cb, resources)) != 0)
-            return rc;
-    }
-    put(fib_id::kStshfOrig, style_sheet(stsh, header_style, footer_style));
-    fib.set_number(fib_id::kStshf, static_cast<uint32_t>(fib.get_value(fib_id::kStshfOrig)));
-    fib.set_number(fib_id::kStshf + 1, static_cast<uint32_t>(fib.get_value(fib_id::kStshfOrig + 1)));
-    const uint32_t ccp_text = static_cast<uint32_t>(stories.main.text.size()),
-                   ccp_ftn = static_cast<uint32_t>(stories.footnotes.text.size()),
-                   ccp_hdd = static_cast<uint32_t>(stories.headers.text.size()),
-                   ccp_atn = static_cast<uint32_t>(stories.comments.text.size()),
-                   ccp_edn = static_cast<uint32_t>(stories.endnotes.text.size()),
-                   ccp_txbx = static_cast<uint32_t>(stories.shapes.textboxes.text.size()),
-                   ccp_hdr_txbx = static_cast<uint32_t>(stories.header_shapes.textboxes.text.size());
-    put(fib_id::kPlcffndRef, note_references(stories.footnote_refs, ccp_text));
-    put(fib_id::kPlcffndTxt, story_starts(stories.footnote_starts, ccp_ftn));
-    put(fib_id::kPlcfendRef, note_references(stories.endnote_refs, ccp_text));
-    put(fib_id::kPlcfendTxt, story_starts(stories.endnote_starts, ccp_edn));
-    if (ccp_hdd > 0) put(fib_id::kPlcfHdd, story_starts(stories.header_starts, ccp_hdd));
-    Bytes comment_refs, comment_owners;
-    comment_tables(stories, ccp_text, &comment_refs, &comment_owners);
-    put(fib_id::kPlcfandRef, comment_refs);
-    put(fib_id::kPlcfandTxt, story_starts(stories.comment_starts, ccp_atn));
-    put(fib_id::kGrpXstAtnOwners, comment_owners);
-    // Each story's fields in a table of its own.
-    put(fib_id::kPlcfFldMom, field_table(stories.main.fields, ccp_text));
-    put(fib_id::kPlcfFldHdr, field_table(stories.headers.fields, ccp_hdd));
-    put(fib_id::kPlcfFldFtn, field_table(stories.footnotes.fields, ccp_ftn));
-    put(fib_id::kPlcfFldAtn, field_table(stories.comments.fields, ccp_atn));
-    put(fib_id::kPlcfFldEdn, field_table(stories.endnotes.fields, ccp_edn));
-    put(fib_id::kPlcfBteChpx, pages.plcf_bte_chpx);
-    put(fib_id::kPlcfBtePapx, pages.plcf_bte_papx);
-    put(fib_id::kSttbfFfn, font_table(fonts, word6, signatures, fixed_font));
-    put(fib_id::kPlcfSed, sections);
+    TableStream table(fib, word6 ? static_cast<uint32_t>(main.size()) : 0);
+    if (long rc = put_style_sheet(cb, resources, word6, stories, r.stsh, fib, table)) return rc;
+    const StoryLengths lengths(stories);
+    put_story_tables(stories, lengths, table);
+    table.put(fib_id::kPlcfBteChpx, pages.plcf_bte_chpx);
+    table.put(fib_id::kPlcfBtePapx, pages.plcf_bte_papx);
+    table.put(fib_id::kSttbfFfn, font_table(fonts, word6, r.signatures, r.fixed_font));
+    table.put(fib_id::kPlcfSed, sections);
     // Even-page headers and footers show only on facing pages.
-    if (stories.even_headers && !dop.empty()) dop[0] = 0x21;
-    put(fib_id::kDop, dop);
+    if (stories.even_headers && !r.dop.empty()) r.dop[0] = 0x21;
+    table.put(fib_id::kDop, r.dop);
     if (!lists.empty()) {
         // The LVLs follow the LSTFs without being counted in their length.
-        put(fib_id::kPlfLst, lists.plcf_lst());
-        table.insert(table.end(), lists.levels().begin(), lists.levels().end());
-        put(fib_id::kPlfLfo, lists.plf_lfo());
-        put(fib_id::kSttbListNames, lists.list_names());
+        table.put(fib_id::kPlfLst, lists.plcf_lst());
+        table.append(lists.levels());
+        table.put(fib_id::kPlfLfo, lists.plf_lfo());
+        table.put(fib_id::kSttbListNames, lists.list_names());
     }
-    if (!stories.shapes.floating.empty() || !stories.header_shapes.floating.empty()) {
-        // Shape anchors end with the CP after every story.
-        const uint32_t total = ccp_text + ccp_ftn + ccp_hdd + ccp_atn + ccp_edn + ccp_txbx + ccp_hdr_txbx + 1;
-        DrawingLayer layer;
-        if ((rc = build_drawing_layer(stories.shapes.floating, stories.header_shapes.floating, total,
-                                      stories.retain_layout, templates.drawing_frame, *stories.pictures, main,
-                                      &layer)) != 0)
-            return rc;
-        // Each text-box document: its stories' table, each box's part of
-        // its story, its fields.
-        auto text_boxes = [&](const ShapeDocument& shapes, const std::vector<uint32_t>& shape_ids,
-                              uint32_t ccp, int story_table, int break_table, int fields) {
-            put(story_table, text_box_story_table(shapes.textbox_starts, shape_ids,
-                                                  shapes.textbox_box_stories, ccp, total));
-            put(break_table,
-                text_box_break_table(shapes.textbox_box_starts, shapes.textbox_box_stories, ccp));
-            put(fields, field_table(shapes.textboxes.fields, ccp));
-        };
-        text_boxes(stories.shapes, layer.text_box_ids, ccp_txbx, fib_id::kPlcftxbxTxt, fib_id::kPlcfTxbxBkd,
-                   fib_id::kPlcfFldTxbx);
-        text_boxes(stories.header_shapes, layer.header_text_box_ids, ccp_hdr_txbx, fib_id::kPlcfHdrtxbxTxt,
-                   fib_id::kPlcfTxbxHdrBkd, fib_id::kPlcfFldHdrTxbx);
-        put(fib_id::kDggInfo, layer.drawing);
-        put(fib_id::kPlcSpaMom, layer.anchors);
-        put(fib_id::kPlcSpaHdr, layer.header_anchors);
-    }
+    if (long rc = put_drawings(stories, lengths, r.templates.drawing_frame, main, table)) return rc;
     if (!word6) {
         // The template's one piece holds the text where the file
         // information block ends.
-        const Bytes clx = piece_table(pieces, static_cast<uint32_t>(story.text.size()), eight_bit);
+        const Bytes clx = piece_table(r.pieces, static_cast<uint32_t>(story.text.size()), eight_bit);
         if (clx.empty() || tv::read_u32_le(clx.data() + 15) != (eight_bit ? compressed_fc(fc_text) : fc_text))
             return tv_err::kResourceNotFound;
-        put(fib_id::kClx, clx);
+        table.put(fib_id::kClx, clx);
     }
     if (word6) {
-        main.insert(main.end(), table.begin(), table.end());
-        table.clear();
+        main.insert(main.end(), table.bytes().begin(), table.bytes().end());
+        table.bytes().clear();
     }
 
-    fib.set_number(fib_id::kFcMin, fc_text);
-    fib.set_number(fib_id::kFcMac, fc_mac);
-    // The flag word (a 2-byte field: bits 16 to 31 of its slot) tells that
-    // the file holds pictures.
-    if (has_pictures) fib.set_value(fib_id::kFlags, fib.get_value(fib_id::kFlags) | 0x80000);
-    fib.set_number(fib_id::kCcpText, ccp_text);
-    fib.set_number(fib_id::kCcpFtn, ccp_ftn);
-    fib.set_number(fib_id::kCcpHdd, ccp_hdd);
-    fib.set_number(fib_id::kCcpAtn, ccp_atn);
-    fib.set_number(fib_id::kCcpEdn, ccp_edn);
-    fib.set_number(fib_id::kCcpTxbx, ccp_txbx);
-    fib.set_number(fib_id::kCcpHdrTxbx, ccp_hdr_txbx);
-    fib.set_number(fib_id::kPnChpFirst, pages.first_chp_page);
-    fib.set_number(fib_id::kCpnBteChp, pages.chp_pages);
-    fib.set_number(fib_id::kPnPapFirst, pages.first_pap_page);
-    fib.set_number(fib_id::kCpnBtePap, pages.pap_pages);
-    fib.set_number(fib_id::kCbMac, static_cast<uint32_t>(main.size()));
-    fib.fill_unused_fcs_in_fib();
+    set_fib_counts(lengths, pages, fc_text, fc_mac, has_pictures, main.size(), fib);
     const Bytes image = fib.image();
     std::copy(image.begin(), image.end(), main.begin());
 
     Bytes summary, doc_summary;
-    if (!word6 && (rc = summary_streams(cb, document, stories.main.text, &summary, &doc_summary)) != 0)
-        return rc;
-    if ((rc = report_progress(cb, units)) != 0) return rc;
-
-    // The streams into the compound file in the output fork.
-    compound::ForkOutput out(document->get_filerefnum());
-    compound::CompoundOptions options;
-    options.rootClass = word6 ? kWord6DocumentClass : kWordDocumentClass;
-    compound::CompoundFile file(out, options);
-    for (const StreamName& s : stream_set(sid)) {
-        const Bytes* bytes = s.id == kMainStream         ? &main
-                             : s.id == kTableStream      ? &table
-                             : s.id == kDataStream       ? &stories.data
-                             : s.id == kSummaryStream    ? &summary
-                             : s.id == kDocSummaryStream ? &doc_summary
-                                                         : nullptr;
-        if (bytes == nullptr || bytes->empty()) continue;
-        int index = 0;
-        if ((rc = file.CreateStream(s.name, &index)) != 0) return rc;
-        if ((rc = file.Write(index, 0, bytes->data(), bytes->size())) != 0) return rc;
-    }
-    return file.Finish();
+    if (!word6)
+        if (long rc = summary_streams(cb, document, stories.main.text, &summary, &doc_summary)) return rc;
+    if (long rc = report_progress(cb, units)) return rc;
+    return write_streams(document, r.streams, word6,
+                         {&main, &table.bytes(), &stories.data, &summary, &doc_summary});
 }
 
 }  // namespace

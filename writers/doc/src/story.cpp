@@ -93,6 +93,24 @@ class StoryBuilder {
     // Walks bytes [from, to) of an area; the main text passes over its notes'
     // texts (`notes`) and marks their references.
     long walk(const AreaText& a, bool in_cell, long from = 0, long to = -1, bool notes = false);
+    // The steps of the walk at text position p: the comments anchored
+    // there; a link that starts there (its field around the style run
+    // `run`, ending by `to` at the latest); the objects.
+    long mark_comments_at(const AreaText& a, long p);
+    long open_link_at(const AreaText& a, long p, long run, long to, const uint8_t* style);
+    // The object at a position: `start` is the entry of the paragraph
+    // starts that holds it; *skip is set when the byte after it (a
+    // paragraph mark the object's own mark stands for) is taken with it.
+    long write_object(const AreaText& a, const uint8_t* object, uint8_t byte, long start, bool in_cell,
+                      bool notes, bool at_end, bool* skip);
+    // Ends the paragraph of paragraph-start entry `start` with `mark`,
+    // with the paragraph's properties.
+    void close_paragraph(const AreaText& a, long start, bool in_cell, char16_t mark);
+    // The text so far, then the end of an open furigana or link field.
+    long close_fields();
+    long write_graphic(const uint8_t* object, uint8_t byte);
+    void write_inline_picture(const uint8_t* object, uint8_t byte);
+    void write_note_reference(const AreaText& a, const uint8_t* object, uint8_t byte);
     long write_notes(const AreaText& main);
     long write_headers(c_area** areas, long count);
     void note_mark(char16_t mark = kNoteMark);
@@ -591,6 +609,208 @@ void StoryBuilder::note_mark(char16_t mark) {
     current_chars_ = saved;
 }
 
+long StoryBuilder::mark_comments_at(const AreaText& a, long p) {
+    if (a.first_comment < 0 || story_ != &all_->main || word6_) return 0;
+    for (auto [it, last] = a.anchors.equal_range(p); it != last; ++it) {
+        const uint8_t* r = a.annotations + it->second * annotation_layout::kSize;
+        if (tv::read_u32_le(r + annotation_layout::kKindOff) == annotation_layout::kKindLink) continue;
+        if (long rc = flush()) return rc;
+        mark_comment(r, a.first_comment + it->second);
+    }
+    return 0;
+}
+
+long StoryBuilder::open_link_at(const AreaText& a, long p, long run, long to, const uint8_t* style) {
+    if (link_end_ >= 0 || ruby_end_ >= 0 || word6_) return 0;
+    for (auto [it, last] = a.anchors.equal_range(p); it != last; ++it) {
+        const uint8_t* r = a.annotations + it->second * annotation_layout::kSize;
+        if (tv::read_u32_le(r + annotation_layout::kKindOff) != annotation_layout::kKindLink) continue;
+        const std::u16string target = link_target(r);
+        if (target.empty()) continue;  // a place in the document: no bookmark to name
+        const long run_end =
+            run + 1 < a.run_count
+                ? static_cast<long>(tv::read_u32_le(a.runs + (run + 1) * c_style::kRecordSize))
+                : to;
+        if (long rc = open_link(target)) return rc;
+        link_end_ = std::min(run_end, to);
+        link_look(current_chars_, style);
+        return 0;
+    }
+    return 0;
+}
+
+long StoryBuilder::write_graphic(const uint8_t* object, uint8_t byte) {
+    if (word6_) return 0;
+    // A floating text box of the main text or a header: a
+    // shape whose text is a story of its text-box document.
+    const bool floats = object[c_object::kFloatingOff] != 0 && floating_shapes() != nullptr;
+    const bool header = story_ == &all_->headers;
+    TextBox box;
+    if (floats && read_text_box(cb_, tv::load_ptr<char**>(object + c_object::kDataOff), &box)) {
+        FloatingShape shape{};
+        shape.story = box_story(box, header);
+        shape.box = box;
+        float_shape(object, std::move(shape));
+        // Its comments beside its anchor.
+        if (long rc = mark_box_comments(box.area)) return rc;
+        return 0;
+    }
+    // Any other floating drawing: its shapes as the page
+    // draws them, when each has an OfficeArt form.
+    if (floats) {
+        std::vector<DrawnShape> parts;
+        bool drawable = true;
+        if (long rc = read_vector_shapes(cb_, tv::load_ptr<char**>(object + c_object::kDataOff),
+                                         *all_->pictures, &parts, &drawable))
+            return rc;
+        if (drawable) {
+            if (parts.empty()) return 0;  // nothing to draw
+            // Its text boxes' texts are stories of their own.
+            for (DrawnShape& part : parts)
+                if (part.box.area > 0) part.story = box_story(part.box, header);
+            std::vector<int64_t> held;
+            for (const DrawnShape& part : parts) held.push_back(part.box.area);
+            FloatingShape shape{};
+            shape.parts = std::move(parts);
+            float_shape(object, std::move(shape));
+            for (int64_t area : held)
+                if (long rc = mark_box_comments(area)) return rc;
+            return 0;
+        }
+    }
+    // Otherwise the host draws it into a picture.
+    Bytes png;
+    if (long rc = draw_container(cb_, tv::load_ptr<char**>(object + c_object::kDataOff), &png)) return rc;
+    if (png.empty()) return 0;
+    if (floats) {
+        FloatingShape shape{};
+        shape.png = std::move(png);
+        float_shape(object, std::move(shape));
+        return 0;
+    }
+    const int width = tv::read_i16_le(object + c_object::kHSizeOff);
+    const int height = tv::read_i16_le(object + c_object::kVSizeOff);
+    const Bytes saved = current_chars_;
+    t_.character.put_stored(current_chars_, char_entry::kSpecial);
+    t_.character.put_value(current_chars_, char_entry::kPicture, static_cast<uint32_t>(all_->data.size()));
+    const Bytes picture = inline_picture(t_, png, true, width, height);
+    all_->data.insert(all_->data.end(), picture.begin(), picture.end());
+    append(mark_of(byte));
+    current_chars_ = saved;
+    return 0;
+}
+
+void StoryBuilder::write_inline_picture(const uint8_t* object, uint8_t byte) {
+    Bytes image;
+    bool png = false;
+    if (word6_ || !read_picture(object, &image, &png)) return;
+    const Bytes saved = current_chars_;
+    t_.character.put_value(current_chars_, char_entry::kPicture, static_cast<uint32_t>(all_->data.size()));
+    t_.character.put_stored(current_chars_, char_entry::kSpecial);
+    const Bytes picture = inline_picture(t_, image, png, tv::read_i16_le(object + c_object::kHSizeOff),
+                                         tv::read_i16_le(object + c_object::kVSizeOff));
+    all_->data.insert(all_->data.end(), picture.begin(), picture.end());
+    append(mark_of(byte));
+    current_chars_ = saved;
+}
+
+void StoryBuilder::write_note_reference(const AreaText& a, const uint8_t* object, uint8_t byte) {
+    char** data = tv::load_ptr<char**>(object + c_object::kDataOff);
+    if (size_of(cb_, data) < static_cast<long>(note_layout::kSize)) return;
+    const bool endnote = !word6_ && static_cast<int8_t>((*data)[note_layout::kKindOff]) >= 2;
+    (endnote ? all_->endnote_refs : all_->footnote_refs)
+        .push_back(static_cast<uint32_t>(story_->text.size()));
+    const Note note{tv::read_i64_le(*data + note_layout::kStartOff),
+                    tv::read_i64_le(*data + note_layout::kLengthOff), endnote};
+    notes_.push_back(note);
+    note_mark(mark_of(byte));
+    // The comments in the note's text are marked beside its
+    // reference: the main text alone holds comment marks.
+    if (a.first_comment >= 0 && !word6_)
+        for (auto it = a.anchors.lower_bound(note.start);
+             it != a.anchors.end() && it->first < note.start + std::max<int64_t>(note.length, 0); ++it) {
+            const uint8_t* r = a.annotations + it->second * annotation_layout::kSize;
+            if (tv::read_u32_le(r + annotation_layout::kKindOff) != annotation_layout::kKindLink)
+                mark_comment(r, a.first_comment + it->second);
+        }
+}
+
+long StoryBuilder::write_object(const AreaText& a, const uint8_t* object, uint8_t byte, long start,
+                                bool in_cell, bool notes, bool at_end, bool* skip) {
+    switch (byte) {
+        case c_object::kPageBreak:
+            if (at_end)
+                break_after_ = true;
+            else
+                append(mark_of(byte));
+            break;
+        case c_object::kTable:
+            // A table in a cell is nested in the cell's table.
+            if (in_cell ? nesting_ < kDeepestTable : nesting_ == 0) {
+                // It starts a paragraph of its own.
+                if (!story_->text.empty() && story_->text.back() != kParagraphMark &&
+                    story_->text.back() != kCellMark)
+                    end_paragraph(kParagraphMark, Bytes{}, in_cell);
+                if (long rc = write_table(object)) return rc;
+            }
+            break;
+        case c_object::kSectionBreak:
+            // The section ends here: its mark stands for the
+            // paragraph's own (a mark right behind is taken with it).
+            if (!notes || in_cell) break;
+            {
+                // A page break right before a continuous section
+                // break makes the section start on a new page (a
+                // reader does not move a section's mark alone).
+                int kind = static_cast<int>(tv::read_i64_le(object + c_object::kDateTimeOff));
+                if (page_break_before_ && kind <= 1) {
+                    kind = 2;
+                    page_break_before_ = false;
+                }
+                all_->section_breaks.push_back(kind);
+                section_ = all_->section_breaks.size();
+            }
+            close_paragraph(a, start, in_cell, mark_of(byte));
+            all_->section_ends.push_back(static_cast<uint32_t>(story_->text.size()));
+            *skip = at_end;
+            // The next section's headers' comments at its start.
+            if (long rc = mark_section_comments(static_cast<uint32_t>(all_->section_breaks.size() + 1)))
+                return rc;
+            break;
+        case c_object::kGraphic:
+            if (long rc = write_graphic(object, byte)) return rc;
+            break;
+        case c_object::kInlinePicture:
+            write_inline_picture(object, byte);
+            break;
+        case c_object::kNoteReference:
+            if (notes) write_note_reference(a, object, byte);
+            break;
+        default:
+            break;  // notes, pictures and drawings come in later passes
+    }
+    return 0;
+}
+
+void StoryBuilder::close_paragraph(const AreaText& a, long start, bool in_cell, char16_t mark) {
+    const uint8_t* para = nullptr;
+    if (a.starts) {
+        const uint32_t number =
+            tv::read_u32_le(a.starts + start * c_ptobuf::kRecordSize + c_ptobuf::kPnumOff);
+        if (number < static_cast<uint32_t>(a.para_count)) para = a.paras + number * c_para::kRecordSize;
+    }
+    end_paragraph(mark, para ? paragraph_sprms(cb_, t_.paragraph, para, lists_) : Bytes{}, in_cell);
+}
+
+long StoryBuilder::close_fields() {
+    if (long rc = flush()) return rc;
+    if (ruby_end_ >= 0)
+        if (long rc = close_ruby()) return rc;
+    if (link_end_ >= 0)
+        if (long rc = close_link()) return rc;
+    return 0;
+}
+
 long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, bool notes) {
     long run = 0, start = 0;
     bool cell_closed = false;
@@ -630,14 +850,7 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
             pending_converter_ = converter;
         }
         const uint8_t byte = a.text[p];
-        if (a.first_comment >= 0 && story_ == &all_->main && !word6_)
-            for (auto [it, last] = a.anchors.equal_range(p); it != last; ++it) {
-                const uint8_t* r = a.annotations + it->second * annotation_layout::kSize;
-                if (tv::read_u32_le(r + annotation_layout::kKindOff) == annotation_layout::kKindLink)
-                    continue;
-                if (long rc = flush()) return rc;
-                mark_comment(r, a.first_comment + it->second);
-            }
+        if (long rc = mark_comments_at(a, p)) return rc;
         // A link: a hyperlink field around the style run
         // it is anchored at.
         if (ruby_end_ >= 0 && p >= ruby_end_)
@@ -651,33 +864,7 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
             if (long rc = open_ruby(ruby->second)) return rc;
             if (ruby_parts_ && !(*ruby_parts_)[0].empty()) ruby_end_ = std::min(p + ruby->second.applied, to);
         }
-        if (link_end_ < 0 && ruby_end_ < 0 && !word6_)
-            for (auto [it, last] = a.anchors.equal_range(p); it != last; ++it) {
-                const uint8_t* r = a.annotations + it->second * annotation_layout::kSize;
-                if (tv::read_u32_le(r + annotation_layout::kKindOff) != annotation_layout::kKindLink)
-                    continue;
-                const std::u16string target = link_target(r);
-                if (target.empty()) continue;  // a place in the document: no bookmark to name
-                const long run_end =
-                    run + 1 < a.run_count
-                        ? static_cast<long>(tv::read_u32_le(a.runs + (run + 1) * c_style::kRecordSize))
-                        : to;
-                if (long rc = open_link(target)) return rc;
-                link_end_ = std::min(run_end, to);
-                link_look(current_chars_, style);
-                break;
-            }
-        // Ends the paragraph of this byte with `mark`, with its properties.
-        auto close_paragraph = [&](char16_t mark) {
-            const uint8_t* para = nullptr;
-            if (a.starts) {
-                const uint32_t number =
-                    tv::read_u32_le(a.starts + start * c_ptobuf::kRecordSize + c_ptobuf::kPnumOff);
-                if (number < static_cast<uint32_t>(a.para_count))
-                    para = a.paras + number * c_para::kRecordSize;
-            }
-            end_paragraph(mark, para ? paragraph_sprms(cb_, t_.paragraph, para, lists_) : Bytes{}, in_cell);
-        };
+        if (long rc = open_link_at(a, p, run, to, style)) return rc;
 
         auto unicode = a.unicode.find(p);
         if (unicode != a.unicode.end()) {
@@ -689,167 +876,17 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
         auto object = a.objects.find(static_cast<uint32_t>(p));
         if (object != a.objects.end() && tv::read_i16_le(object->second + c_object::kTypeOff) == byte) {
             if (long rc = flush()) return rc;
-            const bool at_end = p + 1 < to && a.text[p + 1] == '\r';
-            switch (byte) {
-                case c_object::kPageBreak:
-                    if (at_end)
-                        break_after_ = true;
-                    else
-                        append(mark_of(byte));
-                    break;
-                case c_object::kTable:
-                    // A table in a cell is nested in the cell's table.
-                    if (in_cell ? nesting_ < kDeepestTable : nesting_ == 0) {
-                        // It starts a paragraph of its own.
-                        if (!story_->text.empty() && story_->text.back() != kParagraphMark &&
-                            story_->text.back() != kCellMark)
-                            end_paragraph(kParagraphMark, Bytes{}, in_cell);
-                        if (long rc = write_table(object->second)) return rc;
-                    }
-                    break;
-                case c_object::kSectionBreak:
-                    // The section ends here: its mark stands for the
-                    // paragraph's own (a mark right behind is taken with it).
-                    if (!notes || in_cell) break;
-                    {
-                        // A page break right before a continuous section
-                        // break makes the section start on a new page (a
-                        // reader does not move a section's mark alone).
-                        int kind = static_cast<int>(tv::read_i64_le(object->second + c_object::kDateTimeOff));
-                        if (page_break_before_ && kind <= 1) {
-                            kind = 2;
-                            page_break_before_ = false;
-                        }
-                        all_->section_breaks.push_back(kind);
-                        section_ = all_->section_breaks.size();
-                    }
-                    close_paragraph(mark_of(byte));
-                    all_->section_ends.push_back(static_cast<uint32_t>(story_->text.size()));
-                    if (at_end) ++p;
-                    // The next section's headers' comments at its start.
-                    if (long rc =
-                            mark_section_comments(static_cast<uint32_t>(all_->section_breaks.size() + 1)))
-                        return rc;
-                    break;
-                case c_object::kGraphic: {
-                    if (word6_) break;
-                    // A floating text box of the main text or a header: a
-                    // shape whose text is a story of its text-box document.
-                    const bool floats =
-                        object->second[c_object::kFloatingOff] != 0 && floating_shapes() != nullptr;
-                    const bool header = story_ == &all_->headers;
-                    TextBox box;
-                    if (floats &&
-                        read_text_box(cb_, tv::load_ptr<char**>(object->second + c_object::kDataOff), &box)) {
-                        FloatingShape shape{};
-                        shape.story = box_story(box, header);
-                        shape.box = box;
-                        float_shape(object->second, std::move(shape));
-                        // Its comments beside its anchor.
-                        if (long rc = mark_box_comments(box.area)) return rc;
-                        break;
-                    }
-                    // Any other floating drawing: its shapes as the page
-                    // draws them, when each has an OfficeArt form.
-                    if (floats) {
-                        std::vector<DrawnShape> parts;
-                        bool drawable = true;
-                        if (long rc = read_vector_shapes(
-                                cb_, tv::load_ptr<char**>(object->second + c_object::kDataOff),
-                                *all_->pictures, &parts, &drawable))
-                            return rc;
-                        if (drawable) {
-                            if (parts.empty()) break;  // nothing to draw
-                            // Its text boxes' texts are stories of their own.
-                            for (DrawnShape& part : parts)
-                                if (part.box.area > 0) part.story = box_story(part.box, header);
-                            std::vector<int64_t> held;
-                            for (const DrawnShape& part : parts) held.push_back(part.box.area);
-                            FloatingShape shape{};
-                            shape.parts = std::move(parts);
-                            float_shape(object->second, std::move(shape));
-                            for (int64_t area : held)
-                                if (long rc = mark_box_comments(area)) return rc;
-                            break;
-                        }
-                    }
-                    // Otherwise the host draws it into a picture.
-                    Bytes png;
-                    if (long rc = draw_container(
-                            cb_, tv::load_ptr<char**>(object->second + c_object::kDataOff), &png))
-                        return rc;
-                    if (png.empty()) break;
-                    if (floats) {
-                        FloatingShape shape{};
-                        shape.png = std::move(png);
-                        float_shape(object->second, std::move(shape));
-                        break;
-                    }
-                    const int width = tv::read_i16_le(object->second + c_object::kHSizeOff);
-                    const int height = tv::read_i16_le(object->second + c_object::kVSizeOff);
-                    const Bytes saved = current_chars_;
-                    t_.character.put_stored(current_chars_, char_entry::kSpecial);
-                    t_.character.put_value(current_chars_, char_entry::kPicture,
-                                           static_cast<uint32_t>(all_->data.size()));
-                    const Bytes picture = inline_picture(t_, png, true, width, height);
-                    all_->data.insert(all_->data.end(), picture.begin(), picture.end());
-                    append(mark_of(byte));
-                    current_chars_ = saved;
-                    break;
-                }
-                case c_object::kInlinePicture: {
-                    Bytes image;
-                    bool png = false;
-                    if (word6_ || !read_picture(object->second, &image, &png)) break;
-                    const Bytes saved = current_chars_;
-                    t_.character.put_value(current_chars_, char_entry::kPicture,
-                                           static_cast<uint32_t>(all_->data.size()));
-                    t_.character.put_stored(current_chars_, char_entry::kSpecial);
-                    const Bytes picture =
-                        inline_picture(t_, image, png, tv::read_i16_le(object->second + c_object::kHSizeOff),
-                                       tv::read_i16_le(object->second + c_object::kVSizeOff));
-                    all_->data.insert(all_->data.end(), picture.begin(), picture.end());
-                    append(mark_of(byte));
-                    current_chars_ = saved;
-                    break;
-                }
-                case c_object::kNoteReference: {
-                    char** data = tv::load_ptr<char**>(object->second + c_object::kDataOff);
-                    if (!notes || size_of(cb_, data) < static_cast<long>(note_layout::kSize)) break;
-                    const bool endnote = !word6_ && static_cast<int8_t>((*data)[note_layout::kKindOff]) >= 2;
-                    (endnote ? all_->endnote_refs : all_->footnote_refs)
-                        .push_back(static_cast<uint32_t>(story_->text.size()));
-                    const Note note{tv::read_i64_le(*data + note_layout::kStartOff),
-                                    tv::read_i64_le(*data + note_layout::kLengthOff), endnote};
-                    notes_.push_back(note);
-                    note_mark(mark_of(byte));
-                    // The comments in the note's text are marked beside its
-                    // reference: the main text alone holds comment marks.
-                    if (a.first_comment >= 0 && !word6_)
-                        for (auto it = a.anchors.lower_bound(note.start);
-                             it != a.anchors.end() &&
-                             it->first < note.start + std::max<int64_t>(note.length, 0);
-                             ++it) {
-                            const uint8_t* r = a.annotations + it->second * annotation_layout::kSize;
-                            if (tv::read_u32_le(r + annotation_layout::kKindOff) !=
-                                annotation_layout::kKindLink)
-                                mark_comment(r, a.first_comment + it->second);
-                        }
-                    break;
-                }
-                default:
-                    break;  // notes, pictures and drawings come in later passes
-            }
+            bool skip = false;
+            if (long rc = write_object(a, object->second, byte, start, in_cell, notes,
+                                       p + 1 < to && a.text[p + 1] == '\r', &skip))
+                return rc;
+            if (skip) ++p;
             continue;
         }
         if (byte == '\r') {
-            if (long rc = flush()) return rc;
-            if (ruby_end_ >= 0)
-                if (long rc = close_ruby()) return rc;
-            if (link_end_ >= 0)
-                if (long rc = close_link()) return rc;
+            if (long rc = close_fields()) return rc;
             const bool last = p + 1 >= to;
-            close_paragraph(in_cell && last ? kCellMark : kParagraphMark);
+            close_paragraph(a, start, in_cell, in_cell && last ? kCellMark : kParagraphMark);
             cell_closed = cell_closed || (in_cell && last);
             continue;
         }
@@ -862,11 +899,7 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
         }
         pending_.push_back(static_cast<char>(byte));
     }
-    if (long rc = flush()) return rc;
-    if (ruby_end_ >= 0)
-        if (long rc = close_ruby()) return rc;
-    if (link_end_ >= 0)
-        if (long rc = close_link()) return rc;
+    if (long rc = close_fields()) return rc;
     if (in_cell && !cell_closed) end_paragraph(kCellMark, Bytes{}, true);
     return 0;
 }
