@@ -12,6 +12,7 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "engine/form_fields.h"
@@ -447,6 +448,53 @@ void covered_bounds(const shape_view& v, double* top, double* left, double* bott
     if (int degrees = turn_of(v)) nuvik::pci_turned_bounds(degrees, top, left, bottom, right);
 }
 
+// A gradient fill as the writers lay it out: its first colour where the
+// run starts (the top, the left, the top-right or the bottom-left for kinds
+// 1 to 4; the top-left corner for kind 5; the centre for kind 6, out to the
+// bounds' ellipse), its second where it ends. Null for a plain fill or a
+// kind without a direction, which takes the first colour.
+cairo_pattern_t* gradient_pattern(const afs_pci_shape_header& h, const nuvik::afs_pci_fill& fill) {
+    const double t = std::min(h.top, h.bottom), b = std::max(h.top, h.bottom);
+    const double l = std::min(h.left, h.right), r = std::max(h.left, h.right);
+    if (!(r - l > 0 && b - t > 0)) return nullptr;
+    cairo_pattern_t* p = nullptr;
+    switch (fill.gradient) {
+        case 1:
+            p = cairo_pattern_create_linear(l, t, l, b);
+            break;
+        case 2:
+            p = cairo_pattern_create_linear(l, t, r, t);
+            break;
+        case 3:
+            p = cairo_pattern_create_linear(r, t, l, b);
+            break;
+        case 4:
+            p = cairo_pattern_create_linear(l, b, r, t);
+            break;
+        case 5:
+        case 6: {
+            // Rings of the bounds' shape about the centre (or out from the
+            // top-left corner to the far one), in a unit circle's space.
+            p = cairo_pattern_create_radial(0, 0, 0, 0, 0, 1);
+            cairo_matrix_t m;
+            const double reach = fill.gradient == 5 ? 1.0 : 0.5;
+            cairo_matrix_init_scale(&m, 1 / ((r - l) * reach), 1 / ((b - t) * reach));
+            if (fill.gradient == 5)
+                cairo_matrix_translate(&m, -l, -t);
+            else
+                cairo_matrix_translate(&m, -(l + r) / 2, -(t + b) / 2);
+            cairo_pattern_set_matrix(p, &m);
+            break;
+        }
+        default:
+            return nullptr;
+    }
+    for (const auto& [offset, c] : {std::pair{0.0, fill.gradient_colour}, std::pair{1.0, fill.gradient_end}})
+        cairo_pattern_add_color_stop_rgb(p, offset, c.red / 255.0, c.green / 255.0, c.blue / 255.0);
+    cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+    return p;
+}
+
 void draw_shape(cairo_t* cr, const shape_view& v) {
     const afs_pci_shape_header& h = v.h;
     if (h.kind == nuvik::pci_kind::kPicture || h.kind == nuvik::pci_kind::kPictureRotated) {
@@ -481,7 +529,12 @@ void draw_shape(cairo_t* cr, const shape_view& v) {
     outline(cr, v);
     if (fill_data && !h.no_fill && h.kind != nuvik::pci_kind::kLine) {
         nuvik::afs_pci_fill fill = nuvik::pci_record_from<nuvik::afs_pci_fill>(fill_data, fill_len);
-        set_rgb(cr, fill.gradient != 0 ? fill.gradient_colour : fill.colour);
+        if (cairo_pattern_t* gradient = gradient_pattern(h, fill)) {
+            cairo_set_source(cr, gradient);
+            cairo_pattern_destroy(gradient);
+        } else {
+            set_rgb(cr, fill.gradient != 0 ? fill.gradient_colour : fill.colour);
+        }
         cairo_fill_preserve(cr);
     }
     if (pen_data || h.kind == nuvik::pci_kind::kLine) {

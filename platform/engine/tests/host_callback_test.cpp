@@ -860,6 +860,50 @@ Picture render_at_72(Handle container, nuvik::pci_render_request req = {}) {
     return p;
 }
 
+// A gradient fill is painted as the writers lay it out: its first colour
+// where the run starts (the left, the top, the centre of a fill from the
+// centre), its second where it ends.
+TEST_F(HostTest, RenderPaintsGradientFills) {
+    struct gradient_case {
+        const char* name;
+        int16_t gradient;
+        uint16_t kind;
+        int start_x, start_y, end_x, end_y;  // pixels in a 100 x 40 picture
+    };
+    const std::vector<gradient_case> cases = {
+        {"across", 2, nuvik::pci_kind::kRect, 1, 20, 98, 20},
+        {"down", 1, nuvik::pci_kind::kRect, 50, 1, 50, 38},
+        {"from the centre", 6, nuvik::pci_kind::kEllipse, 50, 20, 50, 1},
+    };
+    auto red = [](uint32_t c) { return int((c >> 16) & 0xFF); };
+    auto blue = [](uint32_t c) { return int(c & 0xFF); };
+    for (const gradient_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> data;
+        nuvik::pci_begin(data);
+        nuvik::afs_pci_shape_header shape{};
+        shape.kind = c.kind;
+        shape.SetEdges(100, 100, 140, 200);
+        nuvik::afs_pci_fill fill{};
+        fill.colour = nuvik::pci_rgb(0x00FF00);  // the plain colour, not painted
+        fill.gradient = c.gradient;
+        fill.gradient_colour = nuvik::pci_rgb(0xFF0000);
+        fill.gradient_end = nuvik::pci_rgb(0x0000FF);
+        nuvik::pci_append_shape(data, shape, {{nuvik::pci_tag::kFill, 1, nuvik::pci_record_bytes(fill)}});
+        Handle container = nullptr;
+        PtrToHand(data.data(), &container, static_cast<long>(data.size()));
+        const Picture drawn = render_at_72(container);
+        DisposeHandle(container);
+        ASSERT_EQ(drawn.width, 100);
+        ASSERT_EQ(drawn.height, 40);
+        const uint32_t start = drawn.at(c.start_x, c.start_y), end = drawn.at(c.end_x, c.end_y);
+        EXPECT_GT(red(start), 200) << std::hex << start;
+        EXPECT_LT(blue(start), 55) << std::hex << start;
+        EXPECT_GT(blue(end), 200) << std::hex << end;
+        EXPECT_LT(red(end), 55) << std::hex << end;
+    }
+}
+
 // The reader keeps a picture shape's file record (reference, then share
 // count) in the container itself: every delivery of the shape hands out a
 // handle of its own holding it, since the writer releases what it reads;

@@ -79,13 +79,15 @@ typedef struct {
 } rd_path;
 
 /* Gradients as the drawing records' fill kinds name them: down the page,
- * across it, towards the lower left, towards the upper right. */
+ * across it, towards the lower left, towards the upper right, and out from
+ * the centre of the shape (its colours at the centre, then at the edge). */
 enum {
     RD_GRADIENT_NONE = 0,
     RD_GRADIENT_DOWN = 1,
     RD_GRADIENT_ACROSS = 2,
     RD_GRADIENT_DOWN_LEFT = 3,
-    RD_GRADIENT_UP_RIGHT = 4
+    RD_GRADIENT_UP_RIGHT = 4,
+    RD_GRADIENT_FROM_CENTRE = 6
 };
 
 /* The dashes of a stroke, as the drawing records' pen styles name them. */

@@ -867,12 +867,29 @@ static void dev_fill_image_mask(fz_context* ctx, fz_device* d, fz_image* img, fz
     step_drawing(ctx, dev, 0);
 }
 
+/* Whether the shading's colour runs evenly (in a straight line through
+ * its colour space) from its first sample to sample `last` (at most 255). */
+static int even_run(fz_context* ctx, const fz_shade* shade, int last) {
+    int n = shade->colorspace ? fz_colorspace_n(ctx, shade->colorspace) : 0, i, k;
+    if (n < 1 || n > FZ_MAX_COLORS || last < 4 || last > 255) return 0;
+    for (i = 1; i < 4; i++) {
+        int at = (last * i + 2) / 4;
+        float t = (float)at / (float)last;
+        for (k = 0; k < n; k++) {
+            float want = shade->function[0][k] + t * (shade->function[last][k] - shade->function[0][k]);
+            if (fabsf(shade->function[at][k] - want) > 0.02f) return 0;
+        }
+    }
+    return 1;
+}
+
 /* A shading whose colour runs evenly from one colour to another over a
  * rectangle that only rectangles clip: a rectangle with a gradient fill,
  * which the drawing records carry. The run must go along one of the ways
  * the records name (or the opposite way, the colours swapped), extended
- * past both its ends. A radial run stays a picture: the records' fill out
- * from the centre follows the rectangle's corners, not circles. Answers 0,
+ * past both its ends. A radial run over a rectangle stays a picture: the
+ * records' fill out from the centre follows the shape's outline, which
+ * there is the rectangle's, not circles (see capture_radial). Answers 0,
  * having added nothing, for any other shading. */
 static int capture_gradient(fz_context* ctx, capture_device* dev, fz_shade* shade, fz_matrix ctm, float alpha,
                             fz_color_params params) {
@@ -886,7 +903,7 @@ static int capture_gradient(fz_context* ctx, capture_device* dev, fz_shade* shad
     fz_rect box;
     fz_matrix m;
     uint8_t kind = RD_GRADIENT_NONE, swap = 0;
-    int n, i, k;
+    int i;
     rd_path* rp;
     walk_arg w;
     size_t first;
@@ -894,15 +911,7 @@ static int capture_gradient(fz_context* ctx, capture_device* dev, fz_shade* shad
     if (!shade->use_function || shade->use_background || alpha < 0.999f || !dev->n_clips ||
         !rect_clips_only(dev))
         return 0;
-    n = shade->colorspace ? fz_colorspace_n(ctx, shade->colorspace) : 0;
-    if (n < 1 || n > FZ_MAX_COLORS) return 0;
-    for (i = 1; i < 4; i++) {
-        float t = (float)(64 * i) / 255.0f;
-        for (k = 0; k < n; k++) {
-            float want = shade->function[0][k] + t * (shade->function[255][k] - shade->function[0][k]);
-            if (fabsf(shade->function[64 * i][k] - want) > 0.02f) return 0;
-        }
-    }
+    if (!even_run(ctx, shade, 255)) return 0;
     box = fz_intersect_rect(clip_top(dev), fz_bound_shade(ctx, shade, ctm));
     if (fz_is_empty_rect(box) || box.x1 - box.x0 < 0.5f || box.y1 - box.y0 < 0.5f) return 0;
     m = fz_concat(shade->matrix, ctm);
@@ -947,10 +956,157 @@ static int capture_gradient(fz_context* ctx, capture_device* dev, fz_shade* shad
     return 1;
 }
 
+/* The ends and middles of an outline of curves only, page space: an
+ * ellipse as drawing programs make one. */
+typedef struct {
+    int n, curves, other; /* other: straight strokes or a second outline */
+    fz_point pts[34];
+    fz_point at;
+    fz_matrix ctm;
+} oval_walk;
+
+static void ow_point(oval_walk* w, fz_point p) {
+    if (w->n < (int)(sizeof w->pts / sizeof w->pts[0]))
+        w->pts[w->n++] = p;
+    else
+        w->other++;
+}
+static void ow_move(fz_context* ctx, void* arg, float x, float y) {
+    oval_walk* w = (oval_walk*)arg;
+    (void)ctx;
+    if (w->n) w->other++;
+    w->at = fz_make_point(x, y);
+    ow_point(w, fz_transform_point(w->at, w->ctm));
+}
+static void ow_line(fz_context* ctx, void* arg, float x, float y) {
+    oval_walk* w = (oval_walk*)arg;
+    (void)ctx;
+    /* Only a stroke of no length (a close drawn out) keeps it an oval. */
+    if (fabsf(x - w->at.x) > 0.01f || fabsf(y - w->at.y) > 0.01f) w->other++;
+    w->at = fz_make_point(x, y);
+}
+static void ow_curve(fz_context* ctx, void* arg, float x1, float y1, float x2, float y2, float x3, float y3) {
+    oval_walk* w = (oval_walk*)arg;
+    fz_point mid = fz_make_point((w->at.x + 3 * x1 + 3 * x2 + x3) / 8, (w->at.y + 3 * y1 + 3 * y2 + y3) / 8);
+    (void)ctx;
+    ow_point(w, fz_transform_point(mid, w->ctm));
+    w->at = fz_make_point(x3, y3);
+    ow_point(w, fz_transform_point(w->at, w->ctm));
+    w->curves++;
+}
+static void ow_rect(fz_context* ctx, void* arg, float x0, float y0, float x1, float y1) {
+    (void)ctx, (void)x0, (void)y0, (void)x1, (void)y1;
+    ((oval_walk*)arg)->other++;
+}
+
+static const fz_path_walker g_oval_walker = {ow_move, ow_line, ow_curve, rw_close, NULL, NULL, NULL, ow_rect};
+
+/* Is the path, under ctm, one ellipse along the page's axes (four to
+ * sixteen curves whose ends and middles lie on it)? Its bounds in `box`. */
+static int is_oval(fz_context* ctx, const fz_path* path, fz_matrix ctm, fz_rect* box) {
+    oval_walk w;
+    float rx, ry;
+    int i;
+    memset(&w, 0, sizeof w);
+    w.ctm = ctm;
+    fz_walk_path(ctx, path, &g_oval_walker, &w);
+    if (w.other || w.curves < 4 || w.curves > 16) return 0;
+    *box = fz_make_rect(w.pts[0].x, w.pts[0].y, w.pts[0].x, w.pts[0].y);
+    for (i = 1; i < w.n; i++) *box = fz_include_point_in_rect(*box, w.pts[i]);
+    rx = (box->x1 - box->x0) / 2;
+    ry = (box->y1 - box->y0) / 2;
+    if (rx < 0.5f || ry < 0.5f) return 0;
+    for (i = 0; i < w.n; i++) {
+        float dx = (w.pts[i].x - (box->x0 + rx)) / rx, dy = (w.pts[i].y - (box->y0 + ry)) / ry;
+        if (fabsf(dx * dx + dy * dy - 1) > 0.04f) return 0;
+    }
+    return 1;
+}
+
+/* A radial shading whose colour runs evenly out from one centre, seen
+ * through an ellipse about that centre whose outline follows its rings:
+ * the ellipse with a fill from its centre, which the drawing records
+ * carry (the fill follows the shape's outline, here the rings). Its
+ * colours are those at the centre and where the ellipse cuts the rings.
+ * Answers 0, having added nothing, for any other shading. */
+static int capture_radial(fz_context* ctx, capture_device* dev, fz_shade* shade, fz_matrix ctm, float alpha,
+                          fz_color_params params) {
+    rd_page* p = dev->page;
+    const clip_entry* clip;
+    fz_matrix m;
+    fz_point c0, c1;
+    fz_rect oval, below;
+    float r0, r1, sx, sy, ox, oy, reach, at;
+    int last;
+    size_t i, first;
+    rd_path* rp;
+    walk_arg w;
+    if (shade->type != FZ_RADIAL || !shade->use_function || shade->use_background || alpha < 0.999f ||
+        !dev->n_clips)
+        return 0;
+    clip = &dev->clips[dev->n_clips - 1];
+    if (clip->kind != CLIP_PATH || !clip->path) return 0;
+    for (i = 0; i + 1 < dev->n_clips; i++)
+        if (dev->clips[i].kind != CLIP_RECT) return 0;
+    if (!is_oval(ctx, clip->path, clip->ctm, &oval)) return 0;
+    /* No clip below cuts into the ellipse. */
+    below = dev->n_clips > 1 ? dev->clips[dev->n_clips - 2].rect : dev->page_box;
+    if (!fz_contains_rect(below, fz_expand_rect(oval, -kClipSlack))) return 0;
+    /* The rings: circles about one centre, growing from (nearly) nothing,
+     * drawn as circles or as ellipses along the page's axes. */
+    m = fz_concat(shade->matrix, ctm);
+    r0 = shade->u.l_or_r.coords[0][2];
+    r1 = shade->u.l_or_r.coords[1][2];
+    if (!(r1 > 0) || r0 < 0 || r0 > 0.05f * r1 || (r0 > 0.01f * r1 && !shade->u.l_or_r.extend[0])) return 0;
+    c0 = fz_transform_point_xy(shade->u.l_or_r.coords[0][0], shade->u.l_or_r.coords[0][1], m);
+    c1 = fz_transform_point_xy(shade->u.l_or_r.coords[1][0], shade->u.l_or_r.coords[1][1], m);
+    sx = sqrtf(m.a * m.a + m.b * m.b);
+    sy = sqrtf(m.c * m.c + m.d * m.d);
+    if (fabsf(m.b) < 1e-4f * sx && fabsf(m.c) < 1e-4f * sy) {
+        sx = fabsf(m.a);
+        sy = fabsf(m.d);
+    } else if (fabsf(m.a * m.c + m.b * m.d) > 1e-3f * sx * sy || fabsf(sx - sy) > 0.01f * sx) {
+        return 0;
+    }
+    ox = (oval.x1 - oval.x0) / 2;
+    oy = (oval.y1 - oval.y0) / 2;
+    reach = 0.02f * (ox > oy ? ox : oy) + 0.5f;
+    if (fabsf(c1.x - c0.x) > reach || fabsf(c1.y - c0.y) > reach) return 0;
+    if (fabsf(oval.x0 + ox - c1.x) > reach || fabsf(oval.y0 + oy - c1.y) > reach) return 0;
+    /* The ellipse's outline is one ring: as far out along both axes. */
+    if (fabsf(ox / (r1 * sx) - oy / (r1 * sy)) > 0.03f) return 0;
+    /* How far out its outline lies, on the shading's scale from 0 to 1;
+     * past the last ring the colour stops changing, which the fill does not
+     * say. */
+    at = (ox / sx - r0) / (r1 - r0);
+    if (at > 1.02f || at < 0.05f) return 0;
+    last = (int)lroundf((at > 1 ? 1 : at) * 255);
+    if (!even_run(ctx, shade, last)) return 0;
+    first = p->n_cmds;
+    memset(&w, 0, sizeof w);
+    w.page = p;
+    w.ctm = clip->ctm;
+    fz_walk_path(ctx, clip->path, &g_walker, &w);
+    rp = PUSH(ctx, p, paths, n_paths, cap_paths);
+    memset(rp, 0, sizeof *rp);
+    rp->first_cmd = (int32_t)first;
+    rp->n_cmds = (int32_t)(p->n_cmds - first);
+    rp->alpha = alpha * dev->alpha;
+    rp->box = rd_to_rect(oval);
+    rp->fill = 1;
+    rp->fill_rgb = to_rgb(ctx, shade->colorspace, shade->function[last / 2], params);
+    rp->gradient = RD_GRADIENT_FROM_CENTRE;
+    rp->gradient_rgb[0] = to_rgb(ctx, shade->colorspace, shade->function[0], params);
+    rp->gradient_rgb[1] = to_rgb(ctx, shade->colorspace, shade->function[last], params);
+    return 1;
+}
+
 static void dev_fill_shade(fz_context* ctx, fz_device* d, fz_shade* shade, fz_matrix ctm, float alpha,
                            fz_color_params params) {
     capture_device* dev = (capture_device*)d;
-    if (!dev->drawing && (dev->want & RD_WANT_PATHS) && capture_gradient(ctx, dev, shade, ctm, alpha, params))
+    if (!dev->drawing && (dev->want & RD_WANT_PATHS) &&
+        (capture_gradient(ctx, dev, shade, ctm, alpha, params) ||
+         capture_radial(ctx, dev, shade, ctm, alpha, params)))
         return;
     if (!dev->drawing) begin_drawing(ctx, dev, fz_bound_shade(ctx, shade, ctm), kDrawnScale);
     if (dev->draw) fz_fill_shade(ctx, dev->draw, shade, ctm, alpha, params);

@@ -170,6 +170,76 @@ TEST(CaptureTest, EvenShadingsOverRectanglesBecomeGradientFills) {
     EXPECT_EQ(doc.pages[0].pictures.size(), 1u);  // the uneven run
 }
 
+// A radial shading seen through an ellipse whose outline is one of its
+// rings becomes the ellipse with a fill from its centre (its colours at the
+// centre and at the outline); through a square, or with rings not about
+// the ellipse's centre, it stays a picture.
+TEST(CaptureTest, RadialShadingsInsideTheirRingsBecomeFillsFromTheCentre) {
+    // An ellipse of four curves about cx, cy.
+    auto oval = [](float cx, float cy, float rx, float ry) {
+        const float k = 0.5523f;
+        char buf[512];
+        std::snprintf(
+            buf, sizeof buf,
+            "%g %g m %g %g %g %g %g %g c %g %g %g %g %g %g c %g %g %g %g %g %g c %g %g %g %g %g %g c h",
+            cx + rx, cy, cx + rx, cy + k * ry, cx + k * rx, cy + ry, cx, cy + ry, cx - k * rx, cy + ry,
+            cx - rx, cy + k * ry, cx - rx, cy, cx - rx, cy - k * ry, cx - k * rx, cy - ry, cx, cy - ry,
+            cx + k * rx, cy - ry, cx + rx, cy - k * ry, cx + rx, cy);
+        return std::string(buf);
+    };
+    const std::string function = "/Function<</FunctionType 2/Domain[0 1]/C0[1 0 0]/C1[0 0 1]/N 1>>";
+    auto radial = [&](const char* coords) {
+        return std::string("<</ShadingType 3/ColorSpace/DeviceRGB/Coords[") + coords + "]" + function +
+               "/Extend[true true]>>";
+    };
+    // A circle whose ring it is; an oval the shading is stretched into; a
+    // circle half as wide as the rings (blue only half-way); a square; a
+    // circle off the rings' centre.
+    const std::string content = "q " + oval(40, 160, 30, 30) + " W n /A sh Q\n" + "q " +
+                                oval(130, 160, 45, 25) + " W n 1.5 0 0 0.8333 130 160 cm /B sh Q\n" + "q " +
+                                oval(40, 80, 15, 15) + " W n /C sh Q\n" + "q 100 50 60 60 re W n /D sh Q\n" +
+                                "q " + oval(40, 30, 15, 15) + " W n /E sh Q\n";
+    testkit::TempDir tmp("tvcapture");
+    const std::string path =
+        tmp.write("radial.pdf",
+                  hostile::pdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+                                "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 4 0 R"
+                                "/Resources<</Shading<</A 5 0 R/B 6 0 R/C 7 0 R/D 8 0 R/E 9 0 R>>>>>>",
+                                hostile::stream("", content), radial("40 160 0 40 160 30"),
+                                radial("0 0 0 0 0 30"), radial("40 80 0 40 80 30"),
+                                radial("130 80 0 130 80 30"), radial("45 30 0 45 30 15")}))
+            .string();
+    reader::document_model doc;
+    ASSERT_EQ(reader::read_document(path, {}, doc), 0);
+    ASSERT_EQ(doc.pages.size(), 1u);
+    std::vector<reader::shape> fills;
+    for (const reader::drawing& d : doc.pages[0].drawings)
+        for (const reader::shape& s : d.shapes) fills.push_back(s);
+    std::sort(fills.begin(), fills.end(), [](const reader::shape& a, const reader::shape& b) {
+        return a.box.y0 != b.box.y0 ? a.box.y0 < b.box.y0 : a.box.x0 < b.box.x0;
+    });
+    ASSERT_EQ(fills.size(), 3u);
+    struct want {
+        float x0, y0, x1, y1;
+        uint32_t edge;
+    };
+    const want wants[] = {
+        {10, 10, 70, 70, 0x0000FF}, {85, 15, 175, 65, 0x0000FF}, {25, 105, 55, 135, 0x800080}};
+    for (size_t i = 0; i < fills.size(); i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(fills[i].gradient, 6);
+        EXPECT_EQ(fills[i].gradient_from, 0xFF0000u);
+        for (int shift : {16, 8, 0})
+            EXPECT_NEAR(int((fills[i].gradient_to >> shift) & 0xFF), int((wants[i].edge >> shift) & 0xFF), 2)
+                << std::hex << fills[i].gradient_to;
+        EXPECT_NEAR(fills[i].box.x0, wants[i].x0, 0.5);
+        EXPECT_NEAR(fills[i].box.y0, wants[i].y0, 0.5);
+        EXPECT_NEAR(fills[i].box.x1, wants[i].x1, 0.5);
+        EXPECT_NEAR(fills[i].box.y1, wants[i].y1, 0.5);
+    }
+    EXPECT_EQ(doc.pages[0].pictures.size(), 2u);  // the square and the circle off the centre
+}
+
 // Text set narrowed or widened, by the horizontal scaling operator or by a
 // text matrix stretched along the baseline, keeps its size and carries its
 // scaling into the runs; text set plainly carries none.

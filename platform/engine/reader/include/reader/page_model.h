@@ -123,8 +123,8 @@ struct shape {
     int16_t dash = 0;
     // A fill that runs from one colour to another, as the drawing records'
     // fill kinds name them (1 down the page, 2 across, 3 towards the lower
-    // left, 4 towards the upper right; 0 a plain fill), and its colours at
-    // the start and the end.
+    // left, 4 towards the upper right, 6 out from the centre; 0 a plain
+    // fill), and its colours at the start and the end.
     uint8_t gradient = 0;
     uint32_t gradient_from = 0, gradient_to = 0;
     std::vector<path_cmd> cmds;
