@@ -2,7 +2,10 @@
 // pixels, with its upright frame and its turn; a skewed or mirrored one is
 // drawn as the page shows it.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,8 +17,10 @@
 
 namespace {
 
-// A page with one 4 x 2 pixel picture placed by `matrix` ("a b c d e f").
-std::string page_with_picture(const std::string& matrix) {
+// A page with one picture of width x height RGB pixels (grey unless given)
+// placed by `matrix` ("a b c d e f").
+std::string page_with_picture(const std::string& matrix, int width = 4, int height = 2,
+                              const std::string& pixels = "") {
     std::vector<std::string> objs(6);
     objs[1] = "<< /Type /Catalog /Pages 2 0 R >>";
     objs[2] = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
@@ -24,11 +29,52 @@ std::string page_with_picture(const std::string& matrix) {
         "/Contents 4 0 R >>";
     const std::string content = "q " + matrix + " cm /Im Do Q";
     objs[4] = testkit::pdf_stream("", content);
-    objs[5] = testkit::pdf_stream(
-        "/Type /XObject /Subtype /Image /Width 4 /Height 2 /ColorSpace /DeviceRGB "
-        "/BitsPerComponent 8",
-        std::string(24, '\x80'));
+    objs[5] =
+        testkit::pdf_stream("/Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " +
+                                std::to_string(height) + " /ColorSpace /DeviceRGB /BitsPerComponent 8",
+                            pixels.empty() ? std::string(size_t(width * height * 3), '\x80') : pixels);
     return testkit::pdf_from_objects(objs);
+}
+
+// The RGBA pixels of a drawn picture (8-bit RGBA rows without filters, as
+// the reader writes them); empty when it is not such a picture.
+struct rgba_picture {
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    const uint8_t* at(uint32_t x, uint32_t y) const { return &rgba[(size_t(y) * width + x) * 4]; }
+};
+
+rgba_picture decode_drawn_png(const std::vector<unsigned char>& png) {
+    rgba_picture out;
+    auto be32 = [&](size_t at) {
+        return uint32_t(png[at]) << 24 | uint32_t(png[at + 1]) << 16 | uint32_t(png[at + 2]) << 8 |
+               png[at + 3];
+    };
+    std::vector<uint8_t> packed;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const uint32_t len = be32(at);
+        const std::string type(reinterpret_cast<const char*>(&png[at + 4]), 4);
+        if (at + 12 + len > png.size()) return {};
+        if (type == "IHDR" && len == 13) {
+            out.width = be32(at + 8);
+            out.height = be32(at + 12);
+            if (png[at + 16] != 8 || png[at + 17] != 6) return {};
+        } else if (type == "IDAT") {
+            packed.insert(packed.end(), png.begin() + long(at + 8), png.begin() + long(at + 8 + len));
+        }
+        at += 12 + len;
+    }
+    const size_t row = 1 + size_t(out.width) * 4;
+    std::vector<uint8_t> raw(row * out.height);
+    uLongf raw_len = uLongf(raw.size());
+    if (raw.empty() || uncompress(raw.data(), &raw_len, packed.data(), uLong(packed.size())) != Z_OK ||
+        raw_len != raw.size())
+        return {};
+    for (uint32_t y = 0; y < out.height; y++) {
+        if (raw[y * row] != 0) return {};
+        out.rgba.insert(out.rgba.end(), raw.begin() + long(y * row + 1), raw.begin() + long((y + 1) * row));
+    }
+    return out;
 }
 
 TEST(Pictures, ATurnedPictureKeepsItsPixelsWithItsFrameAndTurn) {
@@ -92,6 +138,62 @@ TEST(Pictures, ATurnedPictureKeepsItsPixelsWithItsFrameAndTurn) {
                     2);
         }
         EXPECT_EQ(degrees, c.rotation);
+    }
+}
+
+// A mirrored picture is drawn mirrored and a skewed one slanted, into a
+// transparent picture of the area they cover: a red pixel beside a blue one
+// over two green ones change sides in a mirror, and the corner a slant
+// leaves out shows nothing.
+TEST(Pictures, MirroredAndSkewedPicturesAreDrawnAsThePageShowsThem) {
+    const std::string pixels("\xFF\x00\x00\x00\x00\xFF\x00\xFF\x00\x00\xFF\x00", 12);
+    struct drawn_case {
+        const char* name;
+        const char* matrix;
+        bool red_left, red_top;
+        bool corner_clear;  // the top-left corner of its area shows nothing
+    };
+    const std::vector<drawn_case> cases = {
+        {"mirrored across", "-200 0 0 100 300 500", false, true, false},
+        {"mirrored top to bottom", "200 0 0 -100 100 600", true, false, false},
+        {"skewed", "200 0 100 100 100 500", true, true, true},
+    };
+    auto is = [](const uint8_t* px, int r, int g, int b) {
+        return px[3] == 255 && std::abs(px[0] - r) < 55 && std::abs(px[1] - g) < 55 &&
+               std::abs(px[2] - b) < 55;
+    };
+    for (const drawn_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string pdf = page_with_picture(c.matrix, 2, 2, pixels);
+        reader::document_model doc;
+        std::string msg;
+        ASSERT_EQ(reader::read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(),
+                                               "pdf", {}, doc, &msg),
+                  0)
+            << msg;
+        ASSERT_EQ(doc.pages.size(), 1u);
+        ASSERT_EQ(doc.pages[0].pictures.size(), 1u);
+        const reader::picture& pic = doc.pages[0].pictures[0];
+        EXPECT_EQ(pic.rotation, 0);
+        ASSERT_EQ(pic.format, reader::image_format::png);
+        const rgba_picture drawn = decode_drawn_png(pic.bytes);
+        ASSERT_GT(drawn.width, 8u);
+        ASSERT_GT(drawn.height, 8u);
+        // The middle of each quarter of the picture itself: a slanted one's
+        // rows start further in towards its top (a third of its area's width
+        // over its height).
+        auto quarter = [&](bool left, bool top) {
+            const uint32_t y = top ? drawn.height / 4 : drawn.height * 3 / 4;
+            const uint32_t in = c.corner_clear ? (drawn.width / 3) * (drawn.height - y) / drawn.height : 0;
+            const uint32_t span = c.corner_clear ? drawn.width - drawn.width / 3 : drawn.width;
+            return drawn.at(in + (left ? span / 4 : span * 3 / 4), y);
+        };
+        const bool red_left = c.red_left, red_top = c.red_top;
+        EXPECT_TRUE(is(quarter(red_left, red_top), 255, 0, 0));
+        EXPECT_TRUE(is(quarter(!red_left, red_top), 0, 0, 255));
+        EXPECT_TRUE(is(quarter(true, !red_top), 0, 255, 0));
+        EXPECT_TRUE(is(quarter(false, !red_top), 0, 255, 0));
+        EXPECT_EQ(drawn.at(0, 0)[3] == 0, c.corner_clear);
     }
 }
 
