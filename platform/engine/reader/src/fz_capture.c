@@ -883,6 +883,25 @@ static int even_run(fz_context* ctx, const fz_shade* shade, int last) {
     return 1;
 }
 
+/* The page's commands from `first` on as one path filled with a gradient:
+ * the shading's colours at samples `start` and `end` (0 to 255), its plain
+ * colour the one half-way. */
+static void push_gradient_path(fz_context* ctx, capture_device* dev, size_t first, fz_rect box, float alpha,
+                               fz_shade* shade, fz_color_params params, uint8_t kind, int start, int end) {
+    rd_page* p = dev->page;
+    rd_path* rp = PUSH(ctx, p, paths, n_paths, cap_paths);
+    memset(rp, 0, sizeof *rp);
+    rp->first_cmd = (int32_t)first;
+    rp->n_cmds = (int32_t)(p->n_cmds - first);
+    rp->alpha = alpha * dev->alpha;
+    rp->box = rd_to_rect(box);
+    rp->fill = 1;
+    rp->fill_rgb = to_rgb(ctx, shade->colorspace, shade->function[(start + end + 1) / 2], params);
+    rp->gradient = kind;
+    rp->gradient_rgb[0] = to_rgb(ctx, shade->colorspace, shade->function[start], params);
+    rp->gradient_rgb[1] = to_rgb(ctx, shade->colorspace, shade->function[end], params);
+}
+
 /* A shading whose colour runs evenly from one colour to another over a
  * rectangle that only rectangles clip: a rectangle with a gradient fill,
  * which the drawing records carry. The run must go along one of the ways
@@ -904,7 +923,6 @@ static int capture_gradient(fz_context* ctx, capture_device* dev, fz_shade* shad
     fz_matrix m;
     uint8_t kind = RD_GRADIENT_NONE, swap = 0;
     int i;
-    rd_path* rp;
     walk_arg w;
     size_t first;
     if (shade->type != FZ_LINEAR) return 0;
@@ -942,17 +960,7 @@ static int capture_gradient(fz_context* ctx, capture_device* dev, fz_shade* shad
         add_cmd(ctx, &w, RD_PATH_LINE, pts + 6, 1);
         add_cmd(ctx, &w, RD_PATH_CLOSE, NULL, 0);
     }
-    rp = PUSH(ctx, p, paths, n_paths, cap_paths);
-    memset(rp, 0, sizeof *rp);
-    rp->first_cmd = (int32_t)first;
-    rp->n_cmds = (int32_t)(p->n_cmds - first);
-    rp->alpha = alpha * dev->alpha;
-    rp->box = rd_to_rect(box);
-    rp->fill = 1;
-    rp->fill_rgb = to_rgb(ctx, shade->colorspace, shade->function[128], params);
-    rp->gradient = kind;
-    rp->gradient_rgb[swap] = to_rgb(ctx, shade->colorspace, shade->function[0], params);
-    rp->gradient_rgb[!swap] = to_rgb(ctx, shade->colorspace, shade->function[255], params);
+    push_gradient_path(ctx, dev, first, box, alpha, shade, params, kind, swap ? 255 : 0, swap ? 0 : 255);
     return 1;
 }
 
@@ -1039,7 +1047,6 @@ static int capture_radial(fz_context* ctx, capture_device* dev, fz_shade* shade,
     float r0, r1, sx, sy, ox, oy, reach, at;
     int last;
     size_t i, first;
-    rd_path* rp;
     walk_arg w;
     if (shade->type != FZ_RADIAL || !shade->use_function || shade->use_background || alpha < 0.999f ||
         !dev->n_clips)
@@ -1087,17 +1094,7 @@ static int capture_radial(fz_context* ctx, capture_device* dev, fz_shade* shade,
     w.page = p;
     w.ctm = clip->ctm;
     fz_walk_path(ctx, clip->path, &g_walker, &w);
-    rp = PUSH(ctx, p, paths, n_paths, cap_paths);
-    memset(rp, 0, sizeof *rp);
-    rp->first_cmd = (int32_t)first;
-    rp->n_cmds = (int32_t)(p->n_cmds - first);
-    rp->alpha = alpha * dev->alpha;
-    rp->box = rd_to_rect(oval);
-    rp->fill = 1;
-    rp->fill_rgb = to_rgb(ctx, shade->colorspace, shade->function[last / 2], params);
-    rp->gradient = RD_GRADIENT_FROM_CENTRE;
-    rp->gradient_rgb[0] = to_rgb(ctx, shade->colorspace, shade->function[0], params);
-    rp->gradient_rgb[1] = to_rgb(ctx, shade->colorspace, shade->function[last], params);
+    push_gradient_path(ctx, dev, first, oval, alpha, shade, params, RD_GRADIENT_FROM_CENTRE, 0, last);
     return 1;
 }
 

@@ -128,6 +128,39 @@ TEST(CaptureTest, DashPatternsBecomePenStyles) {
     for (size_t i = 0; i < strokes.size(); i++) EXPECT_EQ(strokes[i]->dash, cases[i].style) << cases[i].dash;
 }
 
+// A 200-point page whose `content` paints the shadings, named /A, /B and on
+// in order, read: the shapes of its drawings and its number of pictures.
+struct painted_page {
+    std::vector<reader::shape> fills;
+    size_t pictures = 0;
+};
+
+painted_page read_shadings(const std::string& content, const std::vector<std::string>& shadings) {
+    std::string names;
+    std::vector<std::string> objects = {"<</Type/Catalog/Pages 2 0 R>>",
+                                        "<</Type/Pages/Kids[3 0 R]/Count 1>>", "",
+                                        hostile::stream("", content)};
+    for (size_t i = 0; i < shadings.size(); i++) {
+        names += "/" + std::string(1, char('A' + i)) + " " + std::to_string(5 + i) + " 0 R";
+        objects.push_back(shadings[i]);
+    }
+    objects[2] = "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 4 0 R/Resources<</Shading<<" +
+                 names + ">>>>>>";
+    testkit::TempDir tmp("tvcapture");
+    const std::string path = tmp.write("shadings.pdf", hostile::pdf(objects)).string();
+    painted_page out;
+    reader::document_model doc;
+    EXPECT_EQ(reader::read_document(path, {}, doc), 0);
+    if (doc.pages.size() != 1) {
+        ADD_FAILURE() << doc.pages.size() << " pages";
+        return out;
+    }
+    for (const reader::drawing& d : doc.pages[0].drawings)
+        for (const reader::shape& s : d.shapes) out.fills.push_back(s);
+    out.pictures = doc.pages[0].pictures.size();
+    return out;
+}
+
 // A shading that runs evenly from one colour to another over a rectangle
 // comes as a rectangle with a gradient fill, its colours in the order the
 // named direction reads them (an upward run reads down, colours swapped);
@@ -140,22 +173,10 @@ TEST(CaptureTest, EvenShadingsOverRectanglesBecomeGradientFills) {
     };
     const std::string content =
         "q 10 10 80 40 re W n /A sh Q\nq 110 10 40 80 re W n /B sh Q\nq 10 120 80 40 re W n /C sh Q\n";
-    testkit::TempDir tmp("tvcapture");
-    const std::string path =
-        tmp.write("shadings.pdf",
-                  hostile::pdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
-                                "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 4 0 R"
-                                "/Resources<</Shading<</A 5 0 R/B 6 0 R/C 7 0 R>>>>>>",
-                                hostile::stream("", content), shading("10 0 90 0", "1 0 0", "0 0 1", 1),
-                                shading("0 10 0 90", "0 1 0", "0 0 1", 1),
-                                shading("10 0 90 0", "1 0 0", "0 0 1", 3)}))
-            .string();
-    reader::document_model doc;
-    ASSERT_EQ(reader::read_document(path, {}, doc), 0);
-    ASSERT_EQ(doc.pages.size(), 1u);
-    std::vector<reader::shape> fills;
-    for (const reader::drawing& d : doc.pages[0].drawings)
-        for (const reader::shape& s : d.shapes) fills.push_back(s);
+    painted_page page = read_shadings(
+        content, {shading("10 0 90 0", "1 0 0", "0 0 1", 1), shading("0 10 0 90", "0 1 0", "0 0 1", 1),
+                  shading("10 0 90 0", "1 0 0", "0 0 1", 3)});
+    std::vector<reader::shape>& fills = page.fills;
     std::sort(fills.begin(), fills.end(),
               [](const reader::shape& a, const reader::shape& b) { return a.box.x0 < b.box.x0; });
     ASSERT_EQ(fills.size(), 2u);
@@ -167,7 +188,7 @@ TEST(CaptureTest, EvenShadingsOverRectanglesBecomeGradientFills) {
     EXPECT_EQ(fills[1].gradient, 1);  // up the page: read down, blue to green
     EXPECT_EQ(fills[1].gradient_from, 0x0000FFu);
     EXPECT_EQ(fills[1].gradient_to, 0x00FF00u);
-    EXPECT_EQ(doc.pages[0].pictures.size(), 1u);  // the uneven run
+    EXPECT_EQ(page.pictures, 1u);  // the uneven run
 }
 
 // A radial shading seen through an ellipse whose outline is one of its
@@ -199,22 +220,10 @@ TEST(CaptureTest, RadialShadingsInsideTheirRingsBecomeFillsFromTheCentre) {
                                 oval(130, 160, 45, 25) + " W n 1.5 0 0 0.8333 130 160 cm /B sh Q\n" + "q " +
                                 oval(40, 80, 15, 15) + " W n /C sh Q\n" + "q 100 50 60 60 re W n /D sh Q\n" +
                                 "q " + oval(40, 30, 15, 15) + " W n /E sh Q\n";
-    testkit::TempDir tmp("tvcapture");
-    const std::string path =
-        tmp.write("radial.pdf",
-                  hostile::pdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
-                                "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 4 0 R"
-                                "/Resources<</Shading<</A 5 0 R/B 6 0 R/C 7 0 R/D 8 0 R/E 9 0 R>>>>>>",
-                                hostile::stream("", content), radial("40 160 0 40 160 30"),
-                                radial("0 0 0 0 0 30"), radial("40 80 0 40 80 30"),
-                                radial("130 80 0 130 80 30"), radial("45 30 0 45 30 15")}))
-            .string();
-    reader::document_model doc;
-    ASSERT_EQ(reader::read_document(path, {}, doc), 0);
-    ASSERT_EQ(doc.pages.size(), 1u);
-    std::vector<reader::shape> fills;
-    for (const reader::drawing& d : doc.pages[0].drawings)
-        for (const reader::shape& s : d.shapes) fills.push_back(s);
+    painted_page page = read_shadings(
+        content, {radial("40 160 0 40 160 30"), radial("0 0 0 0 0 30"), radial("40 80 0 40 80 30"),
+                  radial("130 80 0 130 80 30"), radial("45 30 0 45 30 15")});
+    std::vector<reader::shape>& fills = page.fills;
     std::sort(fills.begin(), fills.end(), [](const reader::shape& a, const reader::shape& b) {
         return a.box.y0 != b.box.y0 ? a.box.y0 < b.box.y0 : a.box.x0 < b.box.x0;
     });
@@ -237,7 +246,7 @@ TEST(CaptureTest, RadialShadingsInsideTheirRingsBecomeFillsFromTheCentre) {
         EXPECT_NEAR(fills[i].box.x1, wants[i].x1, 0.5);
         EXPECT_NEAR(fills[i].box.y1, wants[i].y1, 0.5);
     }
-    EXPECT_EQ(doc.pages[0].pictures.size(), 2u);  // the square and the circle off the centre
+    EXPECT_EQ(page.pictures, 2u);  // the square and the circle off the centre
 }
 
 // Text set narrowed or widened, by the horizontal scaling operator or by a

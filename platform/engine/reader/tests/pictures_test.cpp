@@ -36,6 +36,22 @@ std::string page_with_picture(const std::string& matrix, int width = 4, int heig
     return testkit::pdf_from_objects(objs);
 }
 
+// The one picture of the one page of `pdf`; a picture of no format when
+// the page holds none or several.
+reader::picture read_one_picture(const std::string& pdf) {
+    reader::document_model doc;
+    std::string msg;
+    EXPECT_EQ(reader::read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(),
+                                           "pdf", {}, doc, &msg),
+              0)
+        << msg;
+    if (doc.pages.size() != 1 || doc.pages[0].pictures.size() != 1) {
+        ADD_FAILURE() << "not one page with one picture";
+        return {};
+    }
+    return doc.pages[0].pictures[0];
+}
+
 // The RGBA pixels of a drawn picture (8-bit RGBA rows without filters, as
 // the reader writes them); empty when it is not such a picture.
 struct rgba_picture {
@@ -93,16 +109,7 @@ TEST(Pictures, ATurnedPictureKeepsItsPixelsWithItsFrameAndTurn) {
     };
     for (const turn_case& c : cases) {
         SCOPED_TRACE(c.matrix);
-        const std::string pdf = page_with_picture(c.matrix);
-        reader::document_model doc;
-        std::string msg;
-        ASSERT_EQ(reader::read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(),
-                                               "pdf", {}, doc, &msg),
-                  0)
-            << msg;
-        ASSERT_EQ(doc.pages.size(), 1u);
-        ASSERT_EQ(doc.pages[0].pictures.size(), 1u);
-        const reader::picture& pic = doc.pages[0].pictures[0];
+        const reader::picture pic = read_one_picture(page_with_picture(c.matrix));
         if (c.rotation < 0) {
             EXPECT_EQ(pic.rotation, 0);
             EXPECT_EQ(pic.format, reader::image_format::png);  // drawn as the page shows it
@@ -164,16 +171,7 @@ TEST(Pictures, MirroredAndSkewedPicturesAreDrawnAsThePageShowsThem) {
     };
     for (const drawn_case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string pdf = page_with_picture(c.matrix, 2, 2, pixels);
-        reader::document_model doc;
-        std::string msg;
-        ASSERT_EQ(reader::read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(),
-                                               "pdf", {}, doc, &msg),
-                  0)
-            << msg;
-        ASSERT_EQ(doc.pages.size(), 1u);
-        ASSERT_EQ(doc.pages[0].pictures.size(), 1u);
-        const reader::picture& pic = doc.pages[0].pictures[0];
+        const reader::picture pic = read_one_picture(page_with_picture(c.matrix, 2, 2, pixels));
         EXPECT_EQ(pic.rotation, 0);
         ASSERT_EQ(pic.format, reader::image_format::png);
         const rgba_picture drawn = decode_drawn_png(pic.bytes);
