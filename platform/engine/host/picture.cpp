@@ -94,16 +94,26 @@ bool for_each_shape(Handle h, F&& f) {
 }
 
 // A picture shape's file record (the file's reference and its share count)
-// may stand in the container itself rather than in a handle: the writer
-// releases the handle it reads, so each delivery of the shape hands out a
-// handle of its own.
+// stands in the container itself, or in a handle the container's maker
+// owns. Whoever takes a delivered shape owns its record's handle and
+// releases it (the writer that reads it, else the model's shape disposal),
+// so each delivery hands out a handle of its own and never the maker's.
 constexpr uint32_t kFileRecordSize = sizeof(FSRef) + 4;
 
 bool is_picture_kind(uint16_t kind) {
     return kind == nuvik::pci_kind::kPicture || kind == nuvik::pci_kind::kPictureRotated;
 }
 
-// The shape record as delivered: a file record kept in place becomes a new
+// The file record a picture property names: the record kept in place, or
+// the contents of the maker's handle; empty when it names no live handle.
+std::vector<uint8_t> file_record(const uint8_t* value, uint32_t length) {
+    if (length == kFileRecordSize) return std::vector<uint8_t>(value, value + length);
+    Handle named = static_cast<Handle>(read_ptr(value));
+    if (!named || !IsHandleValid(named) || !*named) return {};
+    return std::vector<uint8_t>(*named, *named + GetHandleSize(named));
+}
+
+// The shape record as delivered: a picture's file record becomes a new
 // handle in the property. Null on failure to allocate; `len` is updated.
 Handle delivered_shape(const uint8_t* p, uint64_t& len) {
     afs_pci_shape_header sh;
@@ -111,36 +121,48 @@ Handle delivered_shape(const uint8_t* p, uint64_t& len) {
     const uint8_t* tags = p + sizeof sh;
     const uint64_t tags_len = uint64_t(sh.tag_count) * sizeof(afs_pci_property_tag);
     const uint8_t* data = tags + tags_len;
-    int inline_tag = -1, form_tag = -1;
+    auto is_file = [&](const afs_pci_property_tag& t) {
+        return is_picture_kind(sh.kind) && t.id == nuvik::pci_tag::kPictureFile &&
+               (t.length == kFileRecordSize || t.length == sizeof(Handle));
+    };
+    bool any_file = false;
+    int form_tag = -1;
     for (int i = 0; i < sh.tag_count; ++i) {
         afs_pci_property_tag t;
         std::memcpy(&t, tags + i * sizeof t, sizeof t);
-        if (is_picture_kind(sh.kind) && t.id == nuvik::pci_tag::kPictureFile && t.length == kFileRecordSize)
-            inline_tag = i;
+        any_file = any_file || is_file(t);
         // A control's stored form-field record: its texts become blocks.
         if (nuvik::pci_is_form_kind(sh.kind) && t.id == nuvik::kFormFieldTag &&
             t.length > sizeof(afs_pci_intractiveform_info))
             form_tag = i;
     }
-    if (inline_tag < 0 && form_tag < 0) {
+    if (!any_file && form_tag < 0) {
         Handle r = NewHandle(static_cast<Size>(len));
         if (r) std::memcpy(*r, p, len);
         return r;
     }
     std::vector<nuvik::pci_property> props;
-    Handle file = nullptr;
+    std::vector<Handle> files;
+    auto fail = [&files]() -> Handle {
+        for (Handle f : files) DisposeHandle(f);
+        return nullptr;
+    };
     for (int i = 0; i < sh.tag_count; ++i) {
         afs_pci_property_tag t;
         std::memcpy(&t, tags + i * sizeof t, sizeof t);
         nuvik::pci_property prop{t.id, t.count,
                                  std::vector<uint8_t>(data + t.offset, data + t.offset + t.length)};
-        if (i == form_tag && !deliver_form_field(data + t.offset, t.length, prop.data)) return nullptr;
-        if (i == inline_tag) {
-            file = NewHandle(kFileRecordSize);
-            if (!file) return nullptr;
-            std::memcpy(*file, data + t.offset, kFileRecordSize);
-            prop.data.assign(8, 0);
-            write_ptr(prop.data.data(), file);
+        if (i == form_tag && !deliver_form_field(data + t.offset, t.length, prop.data)) return fail();
+        if (is_file(t)) {
+            const std::vector<uint8_t> record = file_record(data + t.offset, t.length);
+            prop.data.assign(sizeof(Handle), 0);
+            if (!record.empty()) {
+                Handle file = NewHandle(static_cast<Size>(record.size()));
+                if (!file) return fail();
+                std::memcpy(*file, record.data(), record.size());
+                files.push_back(file);
+                write_ptr(prop.data.data(), file);
+            }
         }
         props.push_back(std::move(prop));
     }
@@ -149,10 +171,7 @@ Handle delivered_shape(const uint8_t* p, uint64_t& len) {
     nuvik::pci_append_shape(rebuilt, sh, props);
     const size_t skip = sizeof(pci_container_header) + 8;
     Handle r = NewHandle(static_cast<Size>(rebuilt.size() - skip));
-    if (!r) {
-        DisposeHandle(file);
-        return nullptr;
-    }
+    if (!r) return fail();
     std::memcpy(*r, rebuilt.data() + skip, rebuilt.size() - skip);
     len = rebuilt.size() - skip;
     return r;

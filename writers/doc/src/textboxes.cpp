@@ -72,6 +72,7 @@ bool read_text_box(callback_t cb, char** container, TextBox* box) {
             long size = 0;
             cofif_ourgethandlesize(cb, shape, &size);
             found = text_box_of(reinterpret_cast<const uint8_t*>(*shape), size, box);
+            CCommonUtilities::ReleasePictureFile(cb, shape);
             cofif_ourdisposehandle(cb, &shape);
         }
     }

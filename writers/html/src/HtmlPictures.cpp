@@ -149,9 +149,11 @@ long c_html_filterfilter::read_shapes(char** container, std::vector<pci_shape>* 
                 const unsigned char* data = reinterpret_cast<unsigned char*>(*answer) + sizeof s.header +
                                             static_cast<size_t>(tag_bytes);
                 s.data.assign(data, reinterpret_cast<const unsigned char*>(*answer) + size);
+                s.has_file = is_picture(s) && picture_file_of(cb_, s, &s.file);
                 shapes->push_back(std::move(s));
             }
         }
+        CCommonUtilities::ReleasePictureFile(cb_, answer);
         cofif_ourdisposehandle(cb_, &answer);
     }
     CCommonUtilities::TerminatePCI(cb_, &ref);
@@ -360,10 +362,9 @@ long c_html_filterfilter::html_pci_processor(c_object* object, bool positioned) 
     }
     if (drawn > 0 && !only_text_ && (pictures_ || only_images_ || positioned)) {
         std::string name;
-        FSRef file;
         // One picture alone is copied as it is; anything else is drawn.
-        if (drawn == 1 && picture != nullptr && picture_file_of(cb_, *picture, &file))
-            err = copy_picture(file, &name);
+        if (drawn == 1 && picture != nullptr && picture->has_file)
+            err = copy_picture(picture->file, &name);
         else
             err = render_container(container, &name);
         if (err == 0 && !name.empty()) {

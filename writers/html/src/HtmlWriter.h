@@ -93,6 +93,10 @@ struct pci_shape {
     afs_pci_shape_header header{};
     std::vector<afs_pci_property_tag> tags;
     std::vector<unsigned char> data;
+    // A picture's file, read from its file record when the shape was
+    // copied out (the record itself is released then).
+    bool has_file = false;
+    FSRef file{};
     // The property's bytes, or null (and 0) when the shape has none.
     const unsigned char* property(uint32_t id, size_t* length) const;
 };

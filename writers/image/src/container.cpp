@@ -73,6 +73,7 @@ long c_pdfimage_filter::img_write_pci_processor() {
     // The first shape is the container's own frame.
     if (CCommonUtilities::PCIGetNextShape(cb, &ref) == 0 && ref.result) {
         char** first = ref.result;
+        CCommonUtilities::ReleasePictureFile(cb, first);
         cofif_ourdisposehandle(cb, &first);
     }
     ref.result = nullptr;
@@ -91,6 +92,7 @@ long c_pdfimage_filter::img_write_pci_processor() {
         cofif_ourhlock(cb, shape);
         bool is_image = read_image_shape(*shape, size, &img, &file, &has_file);
         cofif_ourhunlock(cb, shape);
+        CCommonUtilities::ReleasePictureFile(cb, shape);
         cofif_ourdisposehandle(cb, &shape);
         if (!is_image) continue;
         images.push_back(img);
@@ -112,6 +114,7 @@ long c_pdfimage_filter::img_write_pci_processor() {
     if (long e = CCommonUtilities::PCIGetNextShape(cb, &ref)) return e;
     if (ref.result && ref.result != current_.handle) {
         char** first = ref.result;
+        CCommonUtilities::ReleasePictureFile(cb, first);
         cofif_ourdisposehandle(cb, &first);
     }
     ref.result = nullptr;

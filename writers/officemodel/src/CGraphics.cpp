@@ -57,10 +57,14 @@ Fetched TakeFetched(const CWrapper& w, unsigned char* ref) {
     return f;
 }
 
+// Releases the fetched record with the picture file record of a shape the
+// model did not take.
 long Release(const CWrapper& w, Fetched& f) {
     if (f.handle == nullptr) return 0;
+    const long file = CCommonUtilities::ReleasePictureFile(w.GetCallback(), f.handle);
     w.HUnlock(f.handle);
-    return w.DisposeHandle(&f.handle);
+    const long err = w.DisposeHandle(&f.handle);
+    return err != 0 ? err : file;
 }
 
 // Reading state shared across the nesting of one picture.
@@ -183,6 +187,7 @@ long CShape::SetShapeData(c_cofifdata* cofif, char** shapeData, void* options) {
     std::vector<afs_pci_property_tag> kept;
     std::string values;
     TextBoxProperties textBox;
+    std::vector<long> fileAt;  // where the fetched record names picture files
     for (long i = 0; i < n; ++i) {
         afs_pci_property_tag tag;
         std::memcpy(&tag, *shapeData + sizeof(afs_pci_shape_header) + 16 * i, sizeof(tag));
@@ -191,6 +196,9 @@ long CShape::SetShapeData(c_cofifdata* cofif, char** shapeData, void* options) {
             continue;  // value outside the block
         const char* value = *shapeData + at;
         if (CopiedProperty(tag.id)) {
+            if (tag.id == shape_prop::kPictureFile && tag.length == sizeof(char**) &&
+                (header.Kind() == shape_kind::kPicture || header.Kind() == shape_kind::kPicture2))
+                fileAt.push_back(at);
             afs_pci_property_tag copy = tag;
             copy.offset = static_cast<uint32_t>(values.size());
             kept.push_back(copy);
@@ -224,6 +232,9 @@ long CShape::SetShapeData(c_cofifdata* cofif, char** shapeData, void* options) {
     tags = reinterpret_cast<afs_pci_property_tag**>(newTags);
     data = newData;
     ownsTextBox = withText ? 1 : 0;
+    // The shape now owns the picture's file record; the fetched record,
+    // which its caller releases, no longer names it.
+    for (long at : fileAt) std::memset(*shapeData + at, 0, sizeof(char**));
     return 0;
 }
 

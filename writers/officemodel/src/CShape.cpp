@@ -195,6 +195,21 @@ CImagesList CShape::GetTextBoxPictures() const {
 long CShape::DisposeShape() {
     long err = DisposeTextBoxProperties(*this);
     if (err != 0) return err;
+    // A picture no writer showed still holds its file record.
+    const uint16_t kind = header.Kind();
+    const bool picture = kind == shape_kind::kPicture || kind == shape_kind::kPicture2;
+    const long size = picture && data != nullptr && *data != nullptr ? wrapper.GetHandleSize(data) : 0;
+    for (int16_t i = 0; size > 0 && tags != nullptr && *tags != nullptr && i < header.PropertyCount(); ++i) {
+        const afs_pci_property_tag tag = (*tags)[i];
+        if (tag.id != shape_prop::kPictureFile || tag.length != sizeof(char**) ||
+            static_cast<long>(tag.offset) + static_cast<long>(tag.length) > size)
+            continue;
+        char** record = nullptr;
+        std::memcpy(&record, *data + tag.offset, sizeof record);
+        if (record == nullptr) continue;
+        if ((err = wrapper.DisposeHandle(&record)) != 0) return err;
+        std::memset(*data + tag.offset, 0, sizeof record);
+    }
     if (tags != nullptr) {
         char** h = reinterpret_cast<char**>(tags);
         err = wrapper.DisposeHandle(&h);

@@ -6,6 +6,7 @@
 #include "frame/byte_order.h"
 #include "mac/resources.h"
 #include "officemodel/CCommonUtilities.h"
+#include "officemodel/CShape.h"
 
 namespace {
 constexpr long kRefStateOff = 24;
@@ -90,6 +91,33 @@ long CCommonUtilities::TerminatePCI(CWrapper::Callback callback, void* ref) {
     if (ref == nullptr) return tv_err::kBadBlock;
     tv::store_le<int64_t>(static_cast<unsigned char*>(ref) + kRefStateOff, 1);
     return PictureOp(callback, ref, host_sel::kPicEnd);
+}
+
+long CCommonUtilities::ReleasePictureFile(CWrapper::Callback callback, char** shape) {
+    CWrapper w(callback);
+    if (shape == nullptr || *shape == nullptr) return 0;
+    const long size = w.GetHandleSize(shape);
+    if (size < static_cast<long>(sizeof(afs_pci_shape_header))) return 0;
+    afs_pci_shape_header header;
+    std::memcpy(header.raw(), *shape, sizeof header);
+    if (header.Kind() != shape_kind::kPicture && header.Kind() != shape_kind::kPicture2) return 0;
+    const long tags = header.PropertyCount();
+    const long values =
+        static_cast<long>(sizeof header) + tags * static_cast<long>(sizeof(afs_pci_property_tag));
+    if (tags <= 0 || values > size) return 0;
+    long err = 0;
+    for (long i = 0; i < tags; ++i) {
+        afs_pci_property_tag tag;
+        std::memcpy(&tag, *shape + sizeof header + i * sizeof tag, sizeof tag);
+        const long at = values + static_cast<long>(tag.offset);
+        if (tag.id != shape_prop::kPictureFile || tag.length != sizeof(char**) || at + 8 > size) continue;
+        char** record = tv::load_ptr<char**>(*shape + at);
+        if (record == nullptr) continue;
+        const long e = w.DisposeHandle(&record);
+        if (err == 0) err = e;
+        tv::store_ptr<char**>(*shape + at, nullptr);
+    }
+    return err;
 }
 
 long CCommonUtilities::LoadUnLoadResource(CWrapper wrapper, long type, long id, long resourceFile,

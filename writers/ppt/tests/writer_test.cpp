@@ -200,10 +200,11 @@ TEST_F(PptWriter, PicturesLeftOutStillLoseTheirFiles) {
     const testkit::WriterCall call{.output = &outputRef_,
                                    .open_fork = true,
                                    .resources = TVPPT_TEST_RESOURCES,
-                                   .conversion_options = 0x1000,  // extract only text
-                                   .released = 1};
+                                   .conversion_options = 0x1000};  // extract only text
     EXPECT_EQ(testkit::call_writer(builder_, call, ppt_write_filter), 0);
     EXPECT_FALSE(std::filesystem::exists(picture));
+    // The writer took a copy of the file's record; this one stays ours.
+    cofif_ourdisposehandle(testkit::host::callback, &record);
 }
 
 TEST_F(PptWriter, MissingResourcesWriteNothing) {

@@ -345,6 +345,7 @@ long c_rtfwritefilter::rtf_write_graphic(c_object* object) {
         if (shape == nullptr) continue;
         ShapeProps s;
         bool ok = read_shape(io.callback, shape, io.area_type, &s);
+        CCommonUtilities::ReleasePictureFile(io.callback, shape);
         cofif_ourdisposehandle(io.callback, &shape);
         if (!ok) continue;
         if (retain && i == 0 && s.type == -1) {

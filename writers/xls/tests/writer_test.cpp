@@ -516,11 +516,12 @@ TEST_F(XlsWriter, PictureFilesGoHoweverTheWritingEnds) {
         const testkit::WriterCall call{.output = &outputRef_,
                                        .open_fork = true,
                                        .callback = testkit::host::callback,
-                                       .conversion_options = 0x40000000,
-                                       .released = 1};  // the file's record is the writer's
+                                       .conversion_options = 0x40000000};
         const long result = testkit::call_writer(b, call, xls_write_filter);
         const long allocations = testkit::host::allocations();
         testkit::host::reset();
+        // The writer took a copy of the file's record; this one stays ours.
+        cofif_ourdisposehandle(tv_host_callback, &record);
         return std::make_pair(result, allocations);
     };
     const auto [written, allocations] = write(-1);

@@ -114,6 +114,10 @@ class CCommonUtilities {
     static long GetShapeCount(CWrapper::Callback callback, void* ref);
     static long PCIGetNextShape(CWrapper::Callback callback, void* ref);
     static long TerminatePCI(CWrapper::Callback callback, void* ref);
+    // A delivered picture shape's file record (its 0x1018 value) is a
+    // handle of its own that whoever takes the shape releases: releases it
+    // and clears the value. `shape` is the shape's record as fetched.
+    static long ReleasePictureFile(CWrapper::Callback callback, char** shape);
     static long LoadUnLoadResource(CWrapper wrapper, long type, long id, long resourceFile,
                                    char** destination);
     static long LoadResource(CWrapper wrapper, long type, long id, long resourceFile, char** resource);

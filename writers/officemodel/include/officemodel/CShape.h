@@ -38,6 +38,9 @@ namespace shape_prop {
 constexpr uint32_t kFirstKept = 0x1000;
 constexpr uint32_t kLastKept = 0x1026;
 constexpr uint32_t kTextBoxReference = 0x1014;
+// A picture's file record: a handle the shape owns until a writer takes it
+// (reads it, releases it and clears the value).
+constexpr uint32_t kPictureFile = 0x1018;
 constexpr uint32_t kTextHandle = 0x1019;
 constexpr uint32_t kStyleHandle = 0x101A;
 constexpr uint32_t kParagraphHandle = 0x101C;
@@ -55,7 +58,8 @@ class CShape {
     long SetShapeData(const afs_pci_shape_header& header, char** data, afs_pci_property_tag** tags);
     // Fills an initialised shape from the picture container's shape data
     // (header, tags, values): keeps the properties the model uses and turns
-    // a text-box reference into the text box's text. 0 or a host error.
+    // a text-box reference into the text box's text, and takes a picture's
+    // file record (clearing it in `shapeData`). 0 or a host error.
     long SetShapeData(c_cofifdata* cofif, char** shapeData, void* options);
 
     // Value of the first property with that id, its length in *length; null
@@ -70,8 +74,9 @@ class CShape {
     // Removes the first property with that id (tags and value); 0 or the
     // host's code of the last resize.
     long RemoveProperty(unsigned int id);
-    // Frees the tags and the data, and the blocks of the text-box properties
-    // when the shape owns them; the first failure is returned.
+    // Frees the tags and the data, the picture's file record when no writer
+    // took it, and the blocks of the text-box properties when the shape owns
+    // them; the first failure is returned.
     long DisposeShape();
     // Hands a text box's text (the blocks behind 0x1019, 0x101A, 0x101C,
     // 0x101D) to the caller, who disposes it (CText::DisposeText); the shape
