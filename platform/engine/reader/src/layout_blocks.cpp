@@ -296,4 +296,12 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
     return out;
 }
 
+bool beside_text(const rect& box, const std::vector<text_line>& lines) {
+    return std::any_of(lines.begin(), lines.end(), [&](const text_line& l) {
+        const float overlap = std::min(box.y1, l.box.y1) - std::max(box.y0, l.box.y0);
+        return overlap >= 0.5f * std::min(l.box.height(), box.height()) &&
+               (l.box.x1 <= box.x0 || l.box.x0 >= box.x1);
+    });
+}
+
 }  // namespace reader

@@ -165,3 +165,23 @@ TEST(TablesFromBlocks, TheLastColumnHasRoomPastItsText) {
 }
 
 }  // namespace
+
+// A picture on the rows of a line, left or right of it, stands beside the
+// text; one over or under the text, or only grazing a line's height, does
+// not.
+TEST(BesideText, PicturesOnTheRowsOfALine) {
+    std::vector<text_line> lines = {make_line(U"Mr. Peter Fong, Principal", 100, 120),
+                                    make_line(U"Traffic volunteers", 100, 140)};
+    struct {
+        rect box;
+        bool beside;
+    } cases[] = {
+        {{20, 90, 80, 150}, true},      // a seal left of both lines
+        {{260, 130, 272, 142}, true},   // a star right of the second
+        {{100, 150, 200, 250}, false},  // a figure under the text
+        {{20, 139, 30, 160}, false},    // grazing the second line's foot
+        {{260, 138, 266, 146}, true},   // a small arrow half on that foot
+        {{150, 112, 170, 124}, false},  // over the text itself
+    };
+    for (const auto& c : cases) EXPECT_EQ(beside_text(c.box, lines), c.beside) << c.box.x0 << "," << c.box.y0;
+}

@@ -40,4 +40,11 @@ std::vector<block_group> find_blocks(const std::vector<rect>& boxes, float min_g
 std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::vector<rect>& others,
                                       const std::vector<rect>& rules = {});
 
+// Whether a picture stands beside text on its rows (a seal beside a
+// letterhead, an arrow by a title): a line and the picture share half
+// the height of the lower of the two and none of their width. Such a
+// picture floats at its place rather than taking rows of its own in the
+// flow.
+bool beside_text(const rect& box, const std::vector<text_line>& lines);
+
 }  // namespace reader
