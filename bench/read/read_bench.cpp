@@ -1,6 +1,7 @@
 // Reads each file given on the command line through the page model (and,
-// with --cofif, on into the cofif document; --retain-layout builds it with
-// the text in text boxes) and prints one line per file:
+// with --cofif, on into the cofif document as a conversion reads and feeds;
+// --retain-layout builds it with the text in text boxes; --pipeline=N reads
+// documents of N pages or more twice, 0 never) and prints one line per file:
 // pages, seconds, pages per second. Peak memory is measured from outside
 // (see run_read_bench.sh).
 #include <chrono>
@@ -15,6 +16,7 @@
 int main(int argc, char** argv) {
     bool cofif = false, positioned = false;
     int repeat = 1;
+    int pipeline = -1;  // pages from which the feed reads twice; -1 as a conversion does
     int pages_total = 0;
     double seconds_total = 0;
     for (int i = 1; i < argc; i++) {
@@ -24,6 +26,10 @@ int main(int argc, char** argv) {
         }
         if (!std::strcmp(argv[i], "--retain-layout")) {
             cofif = positioned = true;
+            continue;
+        }
+        if (!std::strncmp(argv[i], "--pipeline=", 11)) {
+            pipeline = std::atoi(argv[i] + 11);
             continue;
         }
         if (!std::strncmp(argv[i], "--repeat=", 9)) {
@@ -36,16 +42,20 @@ int main(int argc, char** argv) {
         for (int r = 0; r < repeat && rc == 0; r++) {
             reader::read_request req;
             req.picture_data = cofif;
+            if (pipeline >= 0) req.pipeline_pages = pipeline;
             reader::document_model doc;
-            rc = reader::read_document(argv[i], req, doc);
-            pages = int(doc.pages.size());
-            if (rc == 0 && cofif) {
+            if (cofif) {
+                // As a conversion reads and feeds: each page's model held
+                // from its reading until it is fed.
                 reader::feed_options feed;
                 feed.pictures = false;
                 feed.positioned = positioned;
                 char** built = nullptr;
-                if (reader::build_cofif_releasing(doc, feed, &built) == 0) cofif_dispose_document(built);
-            }
+                rc = reader::read_and_build(argv[i], req, feed, doc, &built);
+                if (rc == 0) cofif_dispose_document(built);
+            } else
+                rc = reader::read_document(argv[i], req, doc);
+            pages = int(doc.pages.size());
         }
         double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / repeat;
         if (rc != 0) {

@@ -28,6 +28,10 @@ long feeder::run(char*** out) {
     if (opt_.properties) summary();
     if (opt_.text) marks_ = feed::plan_bookmarks(doc_, opt_.links);
     for (size_t i = 0; i < doc_.pages.size(); i++) {
+        if (fill_ && release_) {
+            long rc = (*fill_)(i, release_->pages[i]);
+            if (rc) return rc;
+        }
         long rc = this->page(doc_.pages[i]);
         if (rc) return rc;
         if (release_) release_->pages[i] = page_model();
@@ -65,32 +69,14 @@ long feeder::run(char*** out) {
 
 void feeder::fonts() {
     size_t n = doc_.fonts.size();
-    std::vector<size_t> kana(n), hangul(n), han(n), thai(n), total(n), european(n);
-    auto count = [&](const paragraph& p) {
-        for (const text_line& l : p.lines)
-            for (const glyph& g : l.glyphs) {
-                if (g.font < 0 || size_t(g.font) >= n || g.c == U' ') continue;
-                size_t f = size_t(g.font);
-                total[f]++;
-                if (g.c < 0x0530 || (g.c >= 0x1E00 && g.c < 0x2C00) || (g.c >= 0xFB00 && g.c <= 0xFB06))
-                    european[f]++;
-                if (g.c >= 0x3040 && g.c <= 0x30FF)
-                    kana[f]++;
-                else if ((g.c >= 0xAC00 && g.c <= 0xD7AF) || (g.c >= 0x1100 && g.c <= 0x11FF) ||
-                         (g.c >= 0x3130 && g.c <= 0x318F))
-                    hangul[f]++;
-                else if ((g.c >= 0x4E00 && g.c <= 0x9FFF) || (g.c >= 0x3400 && g.c <= 0x4DBF))
-                    han[f]++;
-                else if (g.c >= 0x0E00 && g.c <= 0x0E7F)
-                    thai[f]++;
-            }
-    };
-    for (const page_model& page : doc_.pages) {
-        for (const paragraph& p : page.paragraphs) count(p);
-        for (const reader::table& t : page.tables)
-            for (const table_cell& c : t.cells)
-                for (const paragraph& p : c.paragraphs) count(p);
+    text_census own;
+    if (!census_) {
+        for (const page_model& page : doc_.pages) own.add_page(page, n);
+        own.add_heads(doc_);
     }
+    const text_census& census = census_ ? *census_ : own;
+    std::vector<text_census::scripts> counts = census.fonts;
+    counts.resize(n);
     // Ids in the block of the font's script (512 ids per script from
     // 0x4000; Roman fonts below it).
     std::unordered_map<int, int> next;
@@ -98,7 +84,8 @@ void feeder::fonts() {
     std::vector<std::string> families(n);
     std::vector<bool> latin(n);
     for (size_t i = 0; i < n; i++) {
-        int script = script_of_font(doc_.fonts[i].name, {kana[i], hangul[i], han[i], thai[i], total[i]});
+        const text_census::scripts& c = counts[i];
+        int script = script_of_font(doc_.fonts[i].name, {c.kana, c.hangul, c.han, c.thai, c.total});
         font_script_[i] = script;
         int base = script == smRoman ? 1024 : 0x4000 + (script - 1) * 512;
         int limit = script == smRoman ? 0x4000 : base + 512;
@@ -108,7 +95,7 @@ void feeder::fonts() {
         font_flags flags;
         flags.mono = doc_.fonts[i].mono;
         flags.serif = doc_.fonts[i].serif;
-        flags.european = european[i] * 2 >= total[i];
+        flags.european = c.european * 2 >= c.total;
         families[i] = office_font_family(doc_.fonts[i].name, flags, system_has_font_family);
         if (script == smThai) families[i] = script_family(families[i], script, flags);
         latin[i] = flags.european;
@@ -119,7 +106,7 @@ void feeder::fonts() {
     if (n == 0) b_.add_font("Times New Roman", 1024);
     // A family wider than the page's font is narrowed to its widths, so
     // the page's lines and the page itself still hold their text.
-    if (opt_.text) font_scaling_ = font_scalings(doc_, families, latin, system_advances);
+    if (opt_.text) font_scaling_ = font_scalings(census.widths, doc_.fonts, families, latin, system_advances);
 }
 
 void feeder::summary() {
@@ -167,6 +154,32 @@ long build_cofif_releasing(document_model& doc, const feed_options& options, cha
         const float factor = fitting_scale(doc, kLargestPage);
         if (factor < 1) scale_document(doc, factor);
         feed::feeder f(doc, options, &doc);
+        return f.run(out);
+    } catch (const std::bad_alloc&) {
+        return reader_err::kNoMemory;
+    }
+}
+
+long build_cofif_streaming(document_model& summary, const text_census& census, const feed_options& options,
+                           const std::function<long(size_t, page_model&)>& fill, char*** out) {
+    if (!out) return reader_err::kParam;
+    *out = nullptr;
+    try {
+        // The summaries hold every page's size: the factor is the same, and
+        // each page is scaled as it comes.
+        const float factor = fitting_scale(summary, kLargestPage);
+        if (factor < 1) scale_document(summary, factor);
+        const std::function<long(size_t, page_model&)> scaled = [&](size_t i, page_model& page) {
+            long rc = fill(i, page);
+            if (rc == 0 && factor < 1) {
+                document_model one;
+                one.pages.push_back(std::move(page));
+                scale_document(one, factor);
+                page = std::move(one.pages.front());
+            }
+            return rc;
+        };
+        feed::feeder f(summary, options, &summary, &census, fill ? &scaled : nullptr);
         return f.run(out);
     } catch (const std::bad_alloc&) {
         return reader_err::kNoMemory;

@@ -42,9 +42,14 @@ struct heads {
 class feeder {
   public:
     // With `release`, the document being fed (the same as `doc`), each
-    // page's model goes once its page is fed.
-    feeder(const document_model& doc, const feed_options& opt, document_model* release = nullptr)
-        : doc_(doc), release_(release), opt_(opt), b_(opt.callback) {}
+    // page's model goes once its page is fed. With `census` as well, its
+    // census of the text stands for the pages'; with `fill`, `doc` holds
+    // the pages' summaries and `fill` gives each page's whole model when
+    // its turn comes.
+    feeder(const document_model& doc, const feed_options& opt, document_model* release = nullptr,
+           const text_census* census = nullptr,
+           const std::function<long(size_t, page_model&)>* fill = nullptr)
+        : doc_(doc), release_(release), census_(census), fill_(fill), opt_(opt), b_(opt.callback) {}
 
     long run(char*** out);
 
@@ -316,6 +321,8 @@ class feeder {
 
     const document_model& doc_;
     document_model* release_;
+    const text_census* census_;
+    const std::function<long(size_t, page_model&)>* fill_;
     const feed_options& opt_;
     Page* flow_ = nullptr;      // the page area being filled
     uint32_t built_pages_ = 0;  // page areas made

@@ -25,9 +25,7 @@ constexpr float kTolerance = 0.015f;
 // Fewer glyphs than this say too little about a font's widths.
 constexpr size_t kEnoughGlyphs = 20;
 
-// Per character of one font: the sum of its widths on the page in ems, and
-// how often it stands there.
-using width_sums = std::map<char32_t, std::pair<double, size_t>>;
+using width_sums = font_width_sums::value_type;
 
 // A glyph's width on the page is the step from its origin to the next
 // glyph's: its own box may come from the font program's widths, while the
@@ -67,11 +65,11 @@ void measure(const std::vector<text_line>& lines, bool justified, std::vector<wi
     }
 }
 
-void measure(const std::vector<paragraph>& ps, std::vector<width_sums>& sums) {
+}  // namespace
+
+void measure_widths(const std::vector<paragraph>& ps, font_width_sums& sums) {
     for (const paragraph& p : ps) measure(p.lines, p.alignment == align::justified, sums);
 }
-
-}  // namespace
 
 uint16_t run_scaling(uint16_t font_scaling, float glyph_scale) {
     const double base = font_scaling ? font_scaling / 10000.0 : 1.0;
@@ -82,19 +80,26 @@ uint16_t run_scaling(uint16_t font_scaling, float glyph_scale) {
 
 std::vector<uint16_t> font_scalings(const document_model& doc, const std::vector<std::string>& families,
                                     const std::vector<bool>& european, const advances_fn& advances) {
-    const size_t n = doc.fonts.size();
+    if (!advances || families.size() < doc.fonts.size()) return std::vector<uint16_t>(doc.fonts.size(), 0);
+    font_width_sums sums(doc.fonts.size());
+    for (const page_model& page : doc.pages) {
+        measure_widths(page.paragraphs, sums);
+        for (const table& t : page.tables)
+            for (const table_cell& c : t.cells) measure_widths(c.paragraphs, sums);
+        for (const note& nt : page.notes) measure_widths(nt.text, sums);
+    }
+    measure_widths(doc.header, sums);
+    measure_widths(doc.footer, sums);
+    return font_scalings(sums, doc.fonts, families, european, advances);
+}
+
+std::vector<uint16_t> font_scalings(const font_width_sums& sums, const std::vector<font_info>& fonts,
+                                    const std::vector<std::string>& families,
+                                    const std::vector<bool>& european, const advances_fn& advances) {
+    const size_t n = fonts.size();
     std::vector<uint16_t> out(n, 0);
     if (!advances || families.size() < n) return out;
-    std::vector<width_sums> sums(n);
-    for (const page_model& page : doc.pages) {
-        measure(page.paragraphs, sums);
-        for (const table& t : page.tables)
-            for (const table_cell& c : t.cells) measure(c.paragraphs, sums);
-        for (const note& nt : page.notes) measure(nt.text, sums);
-    }
-    measure(doc.header, sums);
-    measure(doc.footer, sums);
-    for (size_t f = 0; f < n; f++) {
+    for (size_t f = 0; f < n && f < sums.size(); f++) {
         // Another script's shaping joins and reorders characters, so its
         // widths are known less well: such text is narrowed where it must
         // be, never widened.
@@ -106,7 +111,7 @@ std::vector<uint16_t> font_scalings(const document_model& doc, const std::vector
             glyphs += s.second.second;
         }
         if (glyphs < kEnoughGlyphs) continue;
-        const std::vector<float> em = advances(families[f], doc.fonts[f].bold, doc.fonts[f].italic, chars);
+        const std::vector<float> em = advances(families[f], fonts[f].bold, fonts[f].italic, chars);
         if (em.size() != chars.size()) continue;
         double page_w = 0, family_w = 0;
         size_t used = 0;

@@ -36,9 +36,13 @@ static _Thread_local unsigned t_limit_parts = 1;
 
 void rd_set_limit_parts(unsigned parts) { t_limit_parts = parts ? parts : 1; }
 
+static const size_t kStoreMax = (size_t)16 << 20;
+
 static fz_context* new_document_context(void) {
     size_t limit = rd_memory_limit() / t_limit_parts;
-    size_t store = limit / 4 < ((size_t)64 << 20) ? limit / 4 : ((size_t)64 << 20);
+    /* The store keeps what pages share (fonts, mostly); held any larger it
+     * fills up with shadings and pictures of pages long read. */
+    size_t store = limit / 4 < kStoreMax ? limit / 4 : kStoreMax;
     return rd_new_context(limit, store);
 }
 

@@ -22,6 +22,7 @@
 #include "reader/layout.h"
 #include "reader/layout_blocks.h"
 #include "reader/reader.h"
+#include "reader/text_census.h"
 
 namespace reader {
 
@@ -844,8 +845,25 @@ void map_large_blocks() {
 #endif
 }
 
+// What MuPDF is asked for on each page of a read.
+unsigned wanted(const read_request& req) {
+    unsigned want = 0;
+    if (req.text) want |= RD_WANT_TEXT;
+    if (req.drawings || req.text) want |= RD_WANT_PATHS;  // rules make tables, even for text only
+    if (req.pictures) want |= RD_WANT_IMAGES;
+    if (req.pictures && req.picture_data) want |= RD_WANT_IMAGE_DATA;
+    if (req.links) want |= RD_WANT_LINKS;
+    if (req.render_dpi > 0) want |= RD_WANT_RENDER;
+    if (req.fields && req.text && req.drawings) want |= RD_WANT_FIELDS;
+    return want;
+}
+
+// Reads the pages into `out` and settles what looks at every page
+// (running heads, endnotes, the outline). `placed` is told of each page
+// as it joins `out`; the adapter's `leave_out` bits are not asked for.
 long read_pages(rd_doc* doc, const std::function<long(rd_doc**)>& reopen, const read_request& req,
-                document_model& out, std::string* message) {
+                document_model& out, std::string* message,
+                const std::function<void(document_model&)>& placed = {}, unsigned leave_out = 0) {
     map_large_blocks();
     rd_info info;
     long rc = rd_document_info(doc, &info);
@@ -860,14 +878,7 @@ long read_pages(rd_doc* doc, const std::function<long(rd_doc**)>& reopen, const 
     }
     last = std::min(last, info.page_count);
 
-    unsigned want = 0;
-    if (req.text) want |= RD_WANT_TEXT;
-    if (req.drawings || req.text) want |= RD_WANT_PATHS;  // rules make tables, even for text only
-    if (req.pictures) want |= RD_WANT_IMAGES;
-    if (req.pictures && req.picture_data) want |= RD_WANT_IMAGE_DATA;
-    if (req.links) want |= RD_WANT_LINKS;
-    if (req.render_dpi > 0) want |= RD_WANT_RENDER;
-    if (req.fields && req.text && req.drawings) want |= RD_WANT_FIELDS;
+    const unsigned want = wanted(req) & ~leave_out;
 
     bool over_limit = false;
     // A page read, in page order, into the document.
@@ -883,8 +894,10 @@ long read_pages(rd_doc* doc, const std::function<long(rd_doc**)>& reopen, const 
         }
         if (page_rc != RD_OK)
             out.skipped_pages.push_back(n);
-        else
+        else {
             out.pages.push_back(std::move(page));
+            if (placed) placed(out);
+        }
         if (req.progress && !req.progress(n)) return reader_err::kCancelled;
         return reader_err::kOk;
     };
@@ -918,6 +931,152 @@ long read_pages(rd_doc* doc, const std::function<long(rd_doc**)>& reopen, const 
         if (rc == RD_ERR_MEMORY) return reader_err::kNoMemory;
     }
     return reader_err::kOk;
+}
+
+// ---- reading and feeding in one pipeline ----
+
+// The second reading only has to keep ahead of the feed, which builds on
+// one thread: more threads would hold more documents and pages at once.
+constexpr unsigned kFeedingThreads = 2;
+
+// The document's last pages stay whole in the first reading: the endnotes
+// step looks for the notes on the last 12 read.
+constexpr size_t kWholeLastPages = 16;
+// A paragraph in the top or bottom quarter of its page keeps its text in
+// the first reading: running heads are looked for in the top and bottom
+// tenth.
+constexpr float kHeadRoom = 0.25f;
+
+// Whether a paragraph holds a raised digit: the endnotes step looks for
+// the notes' marks among them.
+bool raised_digit(const paragraph& p) {
+    for (const text_line& l : p.lines)
+        for (const glyph& g : l.glyphs)
+            if (g.shift == 1 && g.c >= U'0' && g.c <= U'9') return true;
+    return false;
+}
+
+// A page cut down to what the steps over the whole document look at: the
+// flow and every item's box, the text of paragraphs that may be running
+// heads or hold endnote marks, the notes, links and sizes.
+void summarize(page_model& page) {
+    for (paragraph& p : page.paragraphs) {
+        bool head = p.box.y1 < kHeadRoom * page.height || p.box.y0 > (1 - kHeadRoom) * page.height;
+        if (!head && !raised_digit(p)) std::vector<text_line>().swap(p.lines);
+    }
+    for (table& t : page.tables) {
+        std::vector<table_cell>().swap(t.cells);
+        std::vector<segment>().swap(t.borders);
+    }
+    for (picture& pic : page.pictures) std::vector<unsigned char>().swap(pic.bytes);
+    for (drawing& d : page.drawings) std::vector<shape>().swap(d.shapes);
+    std::vector<form_field>().swap(page.fields);
+    std::vector<unsigned char>().swap(page.rendering);
+}
+
+// What the steps over the whole document settled for a page, put on its
+// model when it is read again.
+struct page_verdict {
+    int number = 0;
+    std::vector<flow_item> flow;
+    bool header = false, footer = false;
+    rect text_box;
+    std::vector<note> notes;
+    bool whole = false;  // its paragraphs as the steps left them
+    std::vector<paragraph> paragraphs;
+};
+
+void apply(page_verdict& v, page_model& page) {
+    page.flow = std::move(v.flow);
+    page.header = v.header;
+    page.footer = v.footer;
+    page.text_box = v.text_box;
+    page.notes = std::move(v.notes);
+    if (v.whole) page.paragraphs = std::move(v.paragraphs);
+}
+
+long read_again_failure(long rd) {
+    switch (rd) {
+        case RD_ERR_CANCELLED:
+            return reader_err::kCancelled;
+        case RD_ERR_MEMORY:
+            return reader_err::kNoMemory;
+        case RD_ERR_LIMIT:
+            return reader_err::kMemoryLimit;
+        default:
+            return reader_err::kUndecodable;
+    }
+}
+
+long read_pages_in_pipeline(rd_doc* doc, const std::function<long(rd_doc**)>& reopen, const read_request& req,
+                            document_model& out, const summary_feed& feed, std::string* message) {
+    // First reading: each page whole until the last pages are further on,
+    // then counted and cut down. Pictures are not encoded nor pages drawn
+    // for it.
+    text_census census;
+    std::vector<size_t> counted_notes;  // notes of the page when it was counted
+    size_t summarized = 0;
+    auto placed = [&](document_model& doc) {
+        while (doc.pages.size() > summarized + kWholeLastPages) {
+            page_model& page = doc.pages[summarized++];
+            census.add_page(page, doc.fonts.size());
+            counted_notes.push_back(page.notes.size());
+            summarize(page);
+        }
+    };
+    long code = read_pages(doc, reopen, req, out, message, placed, RD_WANT_IMAGE_DATA | RD_WANT_RENDER);
+    if (code != reader_err::kOk) return code;
+    // The pages kept whole are final now; the notes the endnotes step gave
+    // to pages counted before come after them.
+    std::vector<page_verdict> verdicts(out.pages.size());
+    for (size_t i = summarized; i < out.pages.size(); i++) census.add_page(out.pages[i], out.fonts.size());
+    for (size_t i = 0; i < summarized; i++)
+        census.add_notes(out.pages[i].notes, counted_notes[i], out.fonts.size());
+    census.add_heads(out);
+    for (size_t i = 0; i < out.pages.size(); i++) {
+        page_model& page = out.pages[i];
+        page_verdict& v = verdicts[i];
+        v.number = page.number;
+        v.flow = page.flow;
+        v.header = page.header;
+        v.footer = page.footer;
+        v.text_box = page.text_box;
+        v.notes = std::move(page.notes);
+        page.notes.clear();
+        v.whole = i >= summarized;
+        if (v.whole) {
+            v.paragraphs = page.paragraphs;
+            summarize(page);
+        }
+    }
+
+    // Second reading, page by page as the feed asks.
+    const int first = verdicts.front().number + 1, last = verdicts.back().number + 1;
+    const unsigned threads =
+        std::min(std::min(reading_threads(), kFeedingThreads), unsigned(last - first + 1));
+    page_reader pages(doc, reopen, threads, first, last, wanted(req), req, out.fonts);
+    int next = first;
+    auto fill = [&](size_t i, page_model& page) -> long {
+        if (i >= verdicts.size()) return reader_err::kParam;
+        const int n = verdicts[i].number + 1;
+        try {
+            long rc = RD_OK;
+            // Pages the first reading left out are read and left out again.
+            for (; next < n && rc != RD_ERR_CANCELLED && rc != RD_ERR_MEMORY; next++)
+                rc = pages.next(next, page);
+            if (rc == RD_ERR_CANCELLED || rc == RD_ERR_MEMORY) return read_again_failure(rc);
+            rc = pages.next(next++, page);
+            if (rc != RD_OK) {
+                if (message) *message = "page " + std::to_string(n) + " could not be read again";
+                return read_again_failure(rc);
+            }
+            apply(verdicts[i], page);
+        } catch (const std::bad_alloc&) {
+            return reader_err::kNoMemory;
+        }
+        return reader_err::kOk;
+    };
+    return feed(out, census, fill);
 }
 
 long finish(long code, document_model& out, std::string* message, const char* msg) {
@@ -960,6 +1119,40 @@ long read_document_memory(const unsigned char* data, size_t size, const char* ki
     };
     long code = read_pages(doc.get(), reopen, request, out, message);
     return finish(code, out, message, nullptr);
+}
+
+long read_in_pipeline(const std::string& path, const read_request& request, document_model& doc,
+                      const summary_feed& feed, std::string* message) {
+    doc = document_model();
+    if (message) message->clear();
+    char msg[256] = {0};
+    rd_doc* raw = nullptr;
+    long rc = rd_open_file(path.c_str(), request.password.c_str(), &raw, msg, sizeof msg);
+    if (rc != RD_OK) return finish(open_failure(rc, msg), doc, message, msg);
+    doc_ptr opened(raw);
+    auto reopen = [&](rd_doc** again) {
+        return rd_open_file(path.c_str(), request.password.c_str(), again, nullptr, 0);
+    };
+    rd_info info;
+    rc = rd_document_info(opened.get(), &info);
+    if (rc != RD_OK) return finish(map_code(rc), doc, message, nullptr);
+    const int first = std::max(1, request.first_page);
+    const int last = std::min(info.page_count, request.last_page <= 0 ? info.page_count : request.last_page);
+    if (request.pipeline_pages > 0 && last - first + 1 >= request.pipeline_pages) {
+        long code = read_pages_in_pipeline(opened.get(), reopen, request, doc, feed, message);
+        return finish(code, doc, message, nullptr);
+    }
+    // A shorter document is held whole: reading it once costs less than
+    // its models take.
+    long code = read_pages(opened.get(), reopen, request, doc, message);
+    opened.reset();
+    if (code == reader_err::kOk) {
+        text_census census;
+        for (const page_model& page : doc.pages) census.add_page(page, doc.fonts.size());
+        census.add_heads(doc);
+        code = feed(doc, census, page_fill());
+    }
+    return finish(code, doc, message, nullptr);
 }
 
 long read_document_info(const std::string& path, const std::string& password, document_info& info,

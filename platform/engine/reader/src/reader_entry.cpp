@@ -232,17 +232,23 @@ extern "C" long reader_read(void* read_record, void* ref) {
     // Page images: the pages are drawn only when the writer writes them.
     const bool page_images = opt && (opt->kind & conversion_kind::kPageImages);
     std::unique_ptr<reader::page_drawer> drawer;
-    long rc = page_images ? reader::open_for_drawing(path, req, doc, &drawer)
-                          : reader::read_document(path, req, doc);
-    wipe(req.password);
-    if (rc != reader_err::kOk) return rc;
-
-    feed.picture_folder = feed.pictures || feed.page_images ? picture_folder() : std::string();
     char** built = nullptr;
-    // Picture lists read the pages again after the feed; otherwise each
-    // page's model goes as soon as it is fed.
-    rc = image_kinds ? reader::build_cofif(doc, feed, &built)
-                     : reader::build_cofif_releasing(doc, feed, &built);
+    long rc = reader_err::kOk;
+    if (image_kinds) {
+        // Picture lists read the pages again after the feed.
+        rc = page_images ? reader::open_for_drawing(path, req, doc, &drawer)
+                         : reader::read_document(path, req, doc);
+        wipe(req.password);
+        if (rc != reader_err::kOk) return rc;
+        feed.picture_folder = feed.pictures || feed.page_images ? picture_folder() : std::string();
+        rc = reader::build_cofif(doc, feed, &built);
+    } else {
+        // Otherwise each page's model is held from its reading until it
+        // is fed.
+        feed.picture_folder = feed.pictures || feed.page_images ? picture_folder() : std::string();
+        rc = reader::read_and_build(path, req, feed, doc, &built);
+        wipe(req.password);
+    }
     if (!feed.picture_folder.empty()) rmdir(feed.picture_folder.c_str());  // only when no picture went in
     if (rc != 0) return rc;
 

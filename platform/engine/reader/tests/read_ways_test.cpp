@@ -3,12 +3,15 @@
 // model kept whole.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "builder/cofif_builder.h"
 #include "reader/cofif_feed.h"
 #include "reader/reader.h"
+#include "testkit/pdf.h"
 #include "testkit/testkit.h"
 
 namespace {
@@ -49,6 +52,95 @@ TEST(ReadWays, FeedingThatLetsPagesGoMatchesFeedingTheWholeModel) {
         EXPECT_TRUE(whole == released) << "the two feeds differ";
         for (const reader::page_model& p : doc.pages) EXPECT_TRUE(p.paragraphs.empty() && p.flow.empty());
     }
+}
+
+std::string text_line(int y, const std::string& s, int size = 11) {
+    return "BT /F1 " + std::to_string(size) + " Tf 72 " + std::to_string(y) + " Td " + s + " ET\n";
+}
+
+// Forty pages under a running header and over a running footer, the
+// first three referring by raised numbers to notes gathered on the last:
+// what the steps over the whole document settle lies far apart.
+std::string long_pdf() {
+    std::vector<std::string> objects = {"", "<</Type/Catalog/Pages 2 0 R>>", "",
+                                        "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"};
+    std::string kids;
+    const int pages = 40;
+    for (int n = 1; n <= pages; n++) {
+        std::string body = text_line(760, "(A Survey of River Valleys) Tj", 9) +
+                           text_line(40, "(Printed for the county office) Tj", 9);
+        for (int row = 0; row < 30; row++) {
+            std::string words = "(Line " + std::to_string(row) + " of page " + std::to_string(n) +
+                                " tells of fields, floods and the roads between them.) Tj";
+            if (n <= 3 && row == 5) words += " /F1 7 Tf 4 Ts (" + std::to_string(n) + ") Tj 0 Ts /F1 11 Tf";
+            body += text_line(700 - 20 * row, words);
+        }
+        if (n == pages)
+            body = text_line(760, "(A Survey of River Valleys) Tj", 9) +
+                   text_line(40, "(Printed for the county office) Tj", 9) + text_line(700, "(Notes) Tj", 14) +
+                   text_line(670, "(1 Records of the town council, 1921.) Tj") +
+                   text_line(650, "(2 As told by the miller family in later years.) Tj") +
+                   text_line(630, "(3 Rainfall tables of the county office.) Tj");
+        objects.push_back(testkit::pdf_stream("", body));
+        objects.push_back(
+            "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources<</Font<</F1 3 0 R>>>>/Contents " +
+            std::to_string(objects.size() - 1) + " 0 R>>");
+        kids += std::to_string(objects.size() - 1) + " 0 R ";
+    }
+    objects[2] = "<</Type/Pages/Kids[" + kids + "]/Count " + std::to_string(pages) + ">>";
+    return testkit::pdf_from_objects(objects);
+}
+
+// Reading each page twice, first for a summary and then again as the feed
+// asks for it, makes the document a whole read makes, on one thread and
+// on several; so does reading and feeding at once a document short enough
+// to be held whole.
+TEST(ReadWays, ReadingAndFeedingInOnePipelineMatchesTheWholeRead) {
+    const char* saved = std::getenv("TV_READER_THREADS");
+    const std::string before = saved ? saved : "";
+    const testkit::TempDir folder("read-ways");
+    const std::string made = folder.write("long.pdf", long_pdf()).string();
+    std::vector<std::string> paths = {made};
+    for (const char* name : kFiles) paths.push_back(testkit::corpus(name).string());
+    for (const char* threads : {"1", "8"}) {
+        setenv("TV_READER_THREADS", threads, 1);
+        for (const std::string& path : paths) {
+            SCOPED_TRACE(path + " on " + threads + " threads");
+            if (!std::filesystem::exists(path)) continue;
+            reader::read_request req;
+            reader::feed_options opt;
+            reader::document_model doc;
+            ASSERT_EQ(reader::read_document(path, req, doc), 0);
+            if (path == made) {
+                // The made document holds what it is made to.
+                size_t endnotes = 0;
+                for (const reader::page_model& p : doc.pages)
+                    for (const reader::note& n : p.notes) endnotes += n.endnote ? 1 : 0;
+                EXPECT_EQ(doc.header.size(), 1u);
+                EXPECT_EQ(doc.footer.size(), 1u);
+                EXPECT_EQ(endnotes, 3u);
+            }
+            const std::string whole =
+                dump_built([&](char*** out) { return reader::build_cofif_releasing(doc, opt, out); });
+            EXPECT_FALSE(whole.empty());
+            for (int pipeline_pages : {1, 0}) {
+                reader::read_request piped_req;
+                piped_req.pipeline_pages = pipeline_pages;
+                reader::document_model kept;
+                const std::string piped = dump_built(
+                    [&](char*** out) { return reader::read_and_build(path, piped_req, opt, kept, out); });
+                EXPECT_TRUE(whole == piped)
+                    << "the document read from " << pipeline_pages << " pages differs";
+                EXPECT_EQ(kept.fonts.size(), doc.fonts.size());
+                EXPECT_EQ(kept.header.size(), doc.header.size());
+                EXPECT_EQ(kept.footer.size(), doc.footer.size());
+            }
+        }
+    }
+    if (saved)
+        setenv("TV_READER_THREADS", before.c_str(), 1);
+    else
+        unsetenv("TV_READER_THREADS");
 }
 
 }  // namespace

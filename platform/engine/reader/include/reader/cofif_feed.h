@@ -1,9 +1,12 @@
 // The page model into the cofif document the writers read.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "reader/page_model.h"
+#include "reader/reader.h"
+#include "reader/text_census.h"
 
 namespace reader {
 
@@ -60,6 +63,34 @@ long build_cofif(const document_model& doc, const feed_options& options, char***
 // document. `doc` keeps its info, fonts and running heads; its pages are
 // left empty (the whole list is kept, each entry cleared).
 long build_cofif_releasing(document_model& doc, const feed_options& options, char*** out);
+
+// As build_cofif_releasing, for a document whose pages hold only what the
+// document-wide steps look at (running heads, page geometry, bookmarks):
+// `census` stands for their text and `fill(i, page)` gives the whole
+// model of page i when its turn comes (answering a reader code; not kOk
+// stops the build with it; empty where the pages are whole already). Each
+// page goes once it is fed.
+long build_cofif_streaming(document_model& summary, const text_census& census, const feed_options& options,
+                           const std::function<long(size_t, page_model&)>& fill, char*** out);
+
+// Reads the document at `path` and builds its cofif document (as
+// read_document then build_cofif_releasing) with the pages' models held
+// only from their reading until they are fed: a first reading keeps a
+// summary of each page, a second reads each again as the feed asks for it
+// (read_in_pipeline). The document built is the same. `doc` keeps the
+// document's info, fonts, running heads and skipped pages; on failure *out
+// stays null and `message` (when given) says why.
+inline long read_and_build(const std::string& path, const read_request& request, const feed_options& options,
+                           document_model& doc, char*** out, std::string* message = nullptr) {
+    if (!out) return reader_err::kParam;
+    *out = nullptr;
+    return read_in_pipeline(
+        path, request, doc,
+        [&](document_model& summary, const text_census& census, const page_fill& fill) {
+            return build_cofif_streaming(summary, census, options, fill, out);
+        },
+        message);
+}
 
 // The picture container bytes of one drawing: a group shape whose bounds
 // are the drawing's, then one member per path (a line, a rectangle or a

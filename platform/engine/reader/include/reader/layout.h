@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -287,6 +288,16 @@ std::vector<float> system_advances(const std::string& family, bool bold, bool it
 using advances_fn = std::function<std::vector<float>(const std::string& family, bool bold, bool italic,
                                                      const std::u32string& chars)>;
 std::vector<uint16_t> font_scalings(const document_model& doc, const std::vector<std::string>& families,
+                                    const std::vector<bool>& european, const advances_fn& advances);
+
+// The same from the page widths gathered beforehand (per font, per
+// character: the sum of its steps in ems and how often it stands), which
+// a reading that lets pages go gathers page by page: every page's
+// paragraphs, table cells and notes in page order, then the running heads.
+using font_width_sums = std::vector<std::map<char32_t, std::pair<double, size_t>>>;
+void measure_widths(const std::vector<paragraph>& paragraphs, font_width_sums& sums);
+std::vector<uint16_t> font_scalings(const font_width_sums& sums, const std::vector<font_info>& fonts,
+                                    const std::vector<std::string>& families,
                                     const std::vector<bool>& european, const advances_fn& advances);
 
 // The horizontal scaling of a run, as the run records hold it (percent

@@ -42,6 +42,10 @@ struct read_request {
     // goes on; answer true to stop it within the page being read (the read
     // then fails with kCancelled). Must be thread-safe. May be empty.
     std::function<bool()> cancelled;
+    // A reading that builds as it reads (read_in_pipeline) reads a range of
+    // this many pages or more twice, holding only a summary of each page
+    // and the pages in flight, rather than every page's model; 0 never.
+    int pipeline_pages = 250;
 };
 
 // Reads the document at `path` into `out`. Pages that fail to read are
