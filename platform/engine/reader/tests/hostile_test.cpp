@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <future>
 #include <string>
 #include <vector>
@@ -23,6 +24,14 @@ using clock_type = std::chrono::steady_clock;
 
 double seconds_since(clock_type::time_point t) {
     return std::chrono::duration<double>(clock_type::now() - t).count();
+}
+
+// Processor time of the whole process: a bound on work done, which a loaded
+// machine running other tests beside this one does not stretch as it does wall time.
+double cpu_seconds() {
+    struct timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
 // Sets the reader's memory limit for one test.
@@ -49,12 +58,12 @@ TEST(HostileInput, APageThatWouldTakeGigabytesStopsAtTheMemoryLimit) {
     MemoryLimit limit("64");
     testkit::TempDir tmp("tvhostile");
     std::string path = tmp.write("fanout.pdf", hostile::form_fanout()).string();
-    clock_type::time_point start = clock_type::now();
+    double start = cpu_seconds();
     reader::document_model doc;
     std::string message;
     EXPECT_EQ(reader::read_document(path, {}, doc, &message), reader_err::kMemoryLimit);
     EXPECT_EQ(message, tv_error_message(reader_err::kMemoryLimit));
-    EXPECT_LT(seconds_since(start), 20.0);
+    EXPECT_LT(cpu_seconds() - start, 20.0);
 }
 
 // The reader's own arrays of a page count against the limit as MuPDF's do.
