@@ -23,6 +23,9 @@ constexpr uint32_t kShadowGrey = 0xDDDDDD;
 // The share of its size at which a slide program shows a raised or
 // lowered run (LibreOffice's, whose rendering the corpus checks read).
 constexpr float kShiftedShare = 0.58f;
+// A font of Thai letters; a run's horizontal scaling for its whole width.
+constexpr uint8_t kThaiCharset = 222;
+constexpr float kWholeScaling = 10000;
 
 namespace face {
 constexpr uint32_t kBold = 0x2, kItalic = 0x4, kUnderline = 0x8, kShadow = 0x20, kDoubleUnderline = 0x100,
@@ -195,10 +198,18 @@ std::string CPPTText::RunProperties(const CStyle* style, short kind, long link) 
     // point) rather than none, which a reader shows at its default size.
     const bool sized = style->m_fontSize * m_scale > 0 && kind != 2;
     const bool shifted = (f & (face::kSuperscript | face::kSubscript)) != 0;
+    const CFont* font =
+        style->m_fontIndex >= 0 ? m_fonts.GetIndexFont(static_cast<unsigned>(style->m_fontIndex)) : nullptr;
     if (sized) {
         // A raised or lowered run is shown at a share of its size, so it
         // states the size that shows as large as the page's mark.
-        const float size = shifted ? style->m_fontSize / kShiftedShare : style->m_fontSize;
+        float size = shifted ? style->m_fontSize / kShiftedShare : style->m_fontSize;
+        // A Thai face the system lacks comes as one whose letters are
+        // larger all round: where the page's lines are narrower, the run
+        // is set that much smaller (a slide has no narrowing of its own).
+        if (font != nullptr && font->m_charset == kThaiCharset && style->m_hScaling > 0 &&
+            style->m_hScaling < kWholeScaling)
+            size = size * style->m_hScaling / kWholeScaling;
         // The schema takes sizes from 1 to 4000 points.
         xml += pptx::Attr("sz", std::clamp<int64_t>(Scaled(size, 100.0f * m_scale), 100, 400000));
     }
@@ -228,9 +239,6 @@ std::string CPPTText::RunProperties(const CStyle* style, short kind, long link) 
             children +=
                 "<a:effectLst><a:outerShdw blurRad=\"38100\" dist=\"38100\" dir=\"2700000\" algn=\"tl\">" +
                 pptx::ColorElement(kShadowGrey) + "</a:outerShdw></a:effectLst>";
-        const CFont* font = style->m_fontIndex >= 0
-                                ? m_fonts.GetIndexFont(static_cast<unsigned>(style->m_fontIndex))
-                                : nullptr;
         if (sized && font != nullptr && font->m_name != nullptr && font->GetNameLength() > 0) {
             const std::string face = xmlescape::Escape(
                 font->m_name, static_cast<std::size_t>(font->GetNameLength()), xmlescape::Context::Attribute);

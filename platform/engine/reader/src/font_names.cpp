@@ -190,10 +190,10 @@ const alias kAliases[] = {
 // Words in a family name that tell its kind where the font's own flags
 // are unreliable (a PDF's descriptor flags are often left at "symbolic").
 const char* const kMonoWords[] = {"mono", "code", "console", "typewriter", "courier"};
-const char* const kSansWords[] = {"sans",     "gothic",  "grotesk",    "grotesque", "helv",   "arial",
-                                  "roboto",   "lato",    "montserrat", "poppins",   "inter",  "myriad",
-                                  "frutiger", "futura",  "univers",    "gotham",    "avenir", "proxima",
-                                  "ubuntu",   "raleway", "nunito",     "verdana",   "tahoma", "segoe"};
+const char* const kSansWords[] = {
+    "sans",    "gothic",  "grotesk", "grotesque", "helv",   "arial",   "roboto", "lato",   "montserrat",
+    "poppins", "inter",   "myriad",  "frutiger",  "futura", "univers", "gotham", "avenir", "proxima",
+    "ubuntu",  "raleway", "nunito",  "verdana",   "tahoma", "segoe",   "prompt", "kanit"};
 const char* const kSerifWords[] = {"serif",       "roman",    "garamond",     "minion",    "caslon",
                                    "baskerville", "bodoni",   "antiqua",      "palatino",  "utopia",
                                    "charter",     "didot",    "merriweather", "libertine", "crimson",

@@ -70,6 +70,7 @@ TEST(OfficeFontFamily, FacesBecomeFamiliesOfficeProgramsHave) {
         {"Inter-Regular", false, false, "Inter"},
         {"Poppins-Regular", false, false, "Arial"},  // unknown, not installed, sans
         {"OpenSans-Bold", false, true, "Arial"},     // the name says sans, whatever the flags
+        {"PromptSemiBold", false, true, "Arial"},    // a sans family of Thai makers
         {"SourceCodePro-Regular", false, false, "Courier New"},
         {"MinionPro-Regular", false, false, "Times New Roman"},
         {"FiraMono-Regular", false, false, "Courier New"},
