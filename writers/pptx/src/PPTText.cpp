@@ -20,9 +20,6 @@ constexpr unsigned char kReturn = 13;
 constexpr unsigned char kPlaceholder6 = 6;
 constexpr long kMaxTabs = 32;
 constexpr uint32_t kShadowGrey = 0xDDDDDD;
-// The share of its size at which a slide program shows a raised or
-// lowered run (LibreOffice's, whose rendering the corpus checks read).
-constexpr float kShiftedShare = 0.58f;
 // A font of Thai letters; a run's horizontal scaling for its whole width.
 constexpr uint8_t kThaiCharset = 222;
 constexpr float kWholeScaling = 10000;
@@ -201,9 +198,7 @@ std::string CPPTText::RunProperties(const CStyle* style, short kind, long link) 
     const CFont* font =
         style->m_fontIndex >= 0 ? m_fonts.GetIndexFont(static_cast<unsigned>(style->m_fontIndex)) : nullptr;
     if (sized) {
-        // A raised or lowered run is shown at a share of its size, so it
-        // states the size that shows as large as the page's mark.
-        float size = shifted ? style->m_fontSize / kShiftedShare : style->m_fontSize;
+        float size = run_text::StatedSize(style->m_fontSize, shifted);
         // A Thai face the system lacks comes as one whose letters are
         // larger all round: where the page's lines are narrower, the run
         // is set that much smaller (a slide has no narrowing of its own).

@@ -29,6 +29,12 @@ RunScript ScriptOfRun(const CFontList* fonts, const CStyle* run);
 // text's handle.
 char* RunBytes(const CText* text, const CStyle* run, long* length);
 
+// A raised or lowered run is shown at a share of the size it states (this
+// share in LibreOffice, whose renderings the corpus checks read): the size
+// it states so that it shows as large as the page's mark.
+constexpr float kShiftedShare = 0.58f;
+inline float StatedSize(float shown, bool shifted) { return shifted ? shown / kShiftedShare : shown; }
+
 bool IsMarkup(uint32_t c);
 // "&#", the decimal value, ";".
 void AddXMLEntity(std::string& out, uint32_t codePoint);

@@ -36,8 +36,8 @@ def words(text):
 # narrow for the reader's fonts, and pages whose text overlaps or is cut
 # off. A file below its figure has become worse.
 KNOWN = {
-    '015-arabic_habibi': 0.50, '015-arabic_habibi-oneline-cmap': 0.50, '015-arabic_habibi-rotated': 0.12,
-    'bug1108301': 0.80, 'issue13211': 0.78, 'issue19971': 0.88, 'issue6127': 0.86,
+    '015-arabic_habibi': 0.50, '015-arabic_habibi-oneline-cmap': 0.50, '015-arabic_habibi-rotated': 0.50,
+    'issue13211': 0.86, 'issue19971': 0.90, 'issue6127': 0.86,
 }
 
 
