@@ -103,10 +103,13 @@ zip_int32_t entry_method(const std::string& name) {
 constexpr int kDeflateLevel = 6;
 // Parts up to this size are deflated here, whole, with libdeflate, which is
 // about a third faster than zlib at the same level and makes slightly
-// smaller data (a large drawing part was an eighth of a workbook's writing
-// time); larger ones stream through libzip's zlib, so that memory stays
-// bounded.
-constexpr uint64_t kWholeDeflateLimit = 64u << 20;
+// smaller data. Larger ones (a workbook's drawing of many pages, a long
+// document's text) stream through libzip's zlib, so that memory stays
+// bounded, at a faster level: at the usual one such a part took an eighth of
+// a workbook's writing time; level 3 takes half of that for about a quarter
+// more bytes of that part.
+constexpr uint64_t kWholeDeflateLimit = 4u << 20;
+constexpr int kLargePartLevel = 3;
 
 void free_compressor(libdeflate_compressor* c) { libdeflate_free_compressor(c); }
 using compressor_ptr = std::unique_ptr<libdeflate_compressor, decltype(&free_compressor)>;
@@ -153,11 +156,12 @@ bool deflate_part(deflated_part* p) {
     if (!read_whole(p->path, &raw, &p->mode)) return false;
     p->size = raw.size();
     p->crc = libdeflate_crc32(0, raw.data(), raw.size());
-    p->data.resize(libdeflate_deflate_compress_bound(p->compressor, raw.size()));
-    size_t n =
-        libdeflate_deflate_compress(p->compressor, raw.data(), raw.size(), p->data.data(), p->data.size());
+    // The bound is never filled: only the bytes made are kept.
+    const size_t bound = libdeflate_deflate_compress_bound(p->compressor, raw.size());
+    std::unique_ptr<unsigned char[]> out(new unsigned char[bound]);
+    const size_t n = libdeflate_deflate_compress(p->compressor, raw.data(), raw.size(), out.get(), bound);
     if (n == 0 && !raw.empty()) return false;
-    p->data.resize(n);
+    p->data.assign(out.get(), out.get() + n);
     p->done = true;
     return true;
 }
@@ -225,12 +229,17 @@ zip_int64_t deflated_part_source(void* state, void* data, zip_uint64_t len, zip_
 }
 
 // The source of one entry: deflated here where it is to be deflated and not
-// too large, else the file for libzip to store or deflate itself.
-zip_source_t* entry_source(zip_t* z, const std::string& full, zip_int32_t method, libdeflate_compressor* c) {
+// too large, else the file for libzip to store or deflate itself (*large
+// says that it is a large part libzip deflates).
+zip_source_t* entry_source(zip_t* z, const std::string& full, zip_int32_t method, libdeflate_compressor* c,
+                           bool* large) {
     struct stat st;
+    *large = false;
     if (method != ZIP_CM_DEFLATE || !c || stat(full.c_str(), &st) != 0 ||
-        static_cast<uint64_t>(st.st_size) > kWholeDeflateLimit)
+        static_cast<uint64_t>(st.st_size) > kWholeDeflateLimit) {
+        *large = method == ZIP_CM_DEFLATE;
         return zip_source_file(z, full.c_str(), 0, -1);
+    }
     auto* p = new deflated_part;
     p->path = full;
     p->compressor = c;
@@ -307,7 +316,8 @@ long tv_host_zip_folder(const std::string& folder, const std::string& archive) {
     for (const std::string& name : names) {
         std::string full = folder + "/" + name;
         const zip_int32_t method = host::entry_method(name);
-        zip_source_t* src = host::entry_source(z, full, method, compressor.get());
+        bool large = false;
+        zip_source_t* src = host::entry_source(z, full, method, compressor.get(), &large);
         if (!src) {
             result = engine_err::kArchiveFailed;
             break;
@@ -320,7 +330,9 @@ long tv_host_zip_folder(const std::string& folder, const std::string& archive) {
         }
         zip_set_file_compression(
             z, static_cast<zip_uint64_t>(idx), method,
-            method == ZIP_CM_DEFLATE ? static_cast<zip_uint32_t>(host::kDeflateLevel) : 0);
+            method != ZIP_CM_DEFLATE
+                ? 0
+                : static_cast<zip_uint32_t>(large ? host::kLargePartLevel : host::kDeflateLevel));
         zip_file_set_mtime(z, static_cast<zip_uint64_t>(idx), 315532800 + 86400 * 365, 0);
     }
     if (result) {

@@ -350,14 +350,14 @@ TEST_F(HostTest, ZipPackagePutsContentTypesFirst) {
 }
 
 // Deflated parts read back byte for byte with their CRC checked by libzip:
-// an empty part, a small one, a large repetitive one and one that does not
-// compress; each keeps its file's permissions.
+// an empty part, a small one, a large repetitive one (past the size deflated
+// whole) and one that does not compress; each keeps its file's permissions.
 TEST_F(HostTest, ZipPartsReadBackWhole) {
     FSRef work;
     ASSERT_EQ(cb(87, &work, nullptr), 0);
     std::string dir = path_of(&work);
     std::string large;
-    for (int i = 0; large.size() < (3u << 20); ++i)
+    for (int i = 0; large.size() < (5u << 20); ++i)
         large += "<a:off x=\"" + std::to_string(i * 12700) + "\" y=\"" + std::to_string(i % 977) + "\"/>";
     std::string noise(200000, '\0');
     uint32_t seed = 12345;
