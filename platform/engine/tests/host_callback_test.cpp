@@ -879,17 +879,15 @@ TEST_F(HostTest, RenderPaintsGradientFills) {
     auto blue = [](uint32_t c) { return int(c & 0xFF); };
     for (const gradient_case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<uint8_t> data;
-        nuvik::pci_begin(data);
-        nuvik::afs_pci_shape_header shape{};
-        shape.kind = c.kind;
-        shape.SetEdges(100, 100, 140, 200);
         nuvik::afs_pci_fill fill{};
         fill.colour = nuvik::pci_rgb(0x00FF00);  // the plain colour, not painted
         fill.gradient = c.gradient;
         fill.gradient_colour = nuvik::pci_rgb(0xFF0000);
         fill.gradient_end = nuvik::pci_rgb(0x0000FF);
-        nuvik::pci_append_shape(data, shape, {{nuvik::pci_tag::kFill, 1, nuvik::pci_record_bytes(fill)}});
+        const std::vector<uint8_t> data =
+            testkit::Container()
+                .add(c.kind, 100, 100, 140, 200, {{nuvik::pci_tag::kFill, 1, nuvik::pci_record_bytes(fill)}})
+                .bytes();
         Handle container = nullptr;
         PtrToHand(data.data(), &container, static_cast<long>(data.size()));
         const Picture drawn = render_at_72(container);
