@@ -189,10 +189,11 @@ const uint8_t* signature_of(const Bytes& t, short script) {
     if (t.size() < 6) return nullptr;
     const size_t z = static_cast<size_t>(t[2]) << 8 | t[3];
     if (z != kFixedPart + 2) return nullptr;
-    static const short kSlots[10] = {0, 1, 25, 2, 3, 7, 29, 6, 4, 5};
-    const short* slot = std::find(kSlots, kSlots + 10, script);
+    static const short kSlots[] = {0, 1, 25, 2, 3, 7, 29, 6, 4, 5, 21};
+    const short* end = std::end(kSlots);
+    const short* slot = std::find(kSlots, end, script);
     // A script without a slot of its own takes the bytes from offset 10.
-    const size_t at = slot == kSlots + 10 ? 10 : 6 + static_cast<size_t>(slot - kSlots) * z + 2;
+    const size_t at = slot == end ? 10 : 6 + static_cast<size_t>(slot - kSlots) * z + 2;
     return at + kFixedPart <= t.size() ? t.data() + at : nullptr;
 }
 

@@ -16,7 +16,7 @@ using namespace text_common;
 namespace {
 
 // Script codes in converter order.
-constexpr short kScripts[kConverterCount] = {1, 0, 2, 25, 3, 6, 7, 29, 5, 4};
+constexpr short kScripts[kConverterCount] = {1, 0, 2, 25, 3, 6, 7, 29, 5, 4, smThai};
 
 constexpr long kSelCreateUtf16 = 41;
 constexpr long kSelToUtf16 = 42;
@@ -134,7 +134,7 @@ short select_converter(short script) {
 // converter for folded into the nearest one it has.
 short font_to_script(short font_id) {
     const short script = Emulated_FontToScript(font_id);
-    if (script <= 7) return script;
+    if (script <= 7 || script == smThai) return script;
     if (script <= 25) return 25;
     if (script <= 29) return 29;
     return 0;

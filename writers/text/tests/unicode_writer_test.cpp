@@ -225,12 +225,12 @@ TEST(ScriptTables, FontIdsAndConverters) {
     struct {
         short font;
         short converter;
-    } cases[] = {{0x4000, 0}, {3, 1},      {0x41FF, 0}, {0x4200, 2}, {0x4400, 4},
-                 {0x4600, 9}, {0x4800, 8}, {0x4A00, 5}, {0x4C00, 6}, {0x4E00, 3},
-                 {0x71FF, 3}, {0x7200, 7}, {0x79FF, 7}, {0x7A00, 1}, {-5, 1}};
+    } cases[] = {{0x4000, 0}, {3, 1},      {0x41FF, 0}, {0x4200, 2}, {0x4400, 4}, {0x4600, 9},
+                 {0x4800, 8}, {0x4A00, 5}, {0x4C00, 6}, {0x4E00, 3}, {0x71FF, 3}, {0x7200, 7},
+                 {0x79FF, 7}, {0x7A00, 1}, {-5, 1},     {0x6800, 10}};
     for (const auto& c : cases)
         EXPECT_EQ(select_converter(font_to_script(c.font)), c.converter) << std::hex << c.font;
-    EXPECT_EQ(select_converter(21), 0);  // a script without converter
+    EXPECT_EQ(select_converter(8), 0);  // a script without converter
     EXPECT_EQ(getscript(25), 25);
     EXPECT_EQ(getscript(8), 0);
 }

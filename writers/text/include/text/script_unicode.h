@@ -42,7 +42,7 @@ static_assert(offsetof(utf_iorec, input) == 40);
 static_assert(offsetof(utf_iorec, output) == 48);
 #pragma pack(pop)
 
-constexpr int kConverterCount = 10;
+constexpr int kConverterCount = 11;
 
 // Converter number of a script code: the table's order, 0 for any other.
 short select_converter(short script);
