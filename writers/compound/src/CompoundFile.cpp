@@ -49,6 +49,82 @@ void PutEntry(uint8_t* e, std::u16string_view name, uint8_t type, uint8_t colour
     tv::write_u32_le(e + 120, size);
 }
 
+// The directory's red-black tree over names in directory order: each
+// entry's children (directory ids; the root is 0) and colour, and the id of
+// the tree's top. Balanced: the levels above the last are full and black,
+// the last level red unless it is full too.
+struct DirectoryTree {
+    std::vector<uint32_t> left, right;
+    std::vector<uint8_t> colour;
+    uint32_t top = kNoStream;
+};
+
+DirectoryTree BalancedTree(const std::vector<std::u16string_view>& names) {
+    const size_t n = names.size();
+    std::vector<size_t> order(n);
+    for (size_t k = 0; k < n; ++k) order[k] = k;
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return CompareNames(names[a], names[b]) < 0; });
+    DirectoryTree tree{std::vector<uint32_t>(n, kNoStream), std::vector<uint32_t>(n, kNoStream),
+                       std::vector<uint8_t>(n, kBlack), kNoStream};
+    std::vector<int> depth(n, 0);
+    int maxDepth = 0;
+    auto build = [&](auto& self, size_t lo, size_t hi, int d) -> uint32_t {
+        if (lo >= hi) return kNoStream;
+        size_t mid = (lo + hi) / 2;
+        size_t k = order[mid];
+        depth[k] = d;
+        maxDepth = std::max(maxDepth, d);
+        tree.left[k] = self(self, lo, mid, d + 1);
+        tree.right[k] = self(self, mid + 1, hi, d + 1);
+        return static_cast<uint32_t>(k + 1);  // directory id: the root is 0
+    };
+    tree.top = build(build, 0, n, 0);
+    const bool lastLevelFull = n == (size_t{1} << (maxDepth + 1)) - 1;
+    for (size_t k = 0; k < n; ++k)
+        if (depth[k] == maxDepth && !lastLevelFull) tree.colour[k] = kRed;
+    return tree;
+}
+
+// The DIFAT's sectors: the FAT sectors past the header's slots, each sector
+// ending in the next one's number.
+std::vector<uint8_t> DifatBytes(const std::vector<uint32_t>& fatSectors,
+                                const std::vector<uint32_t>& difatSectors) {
+    const uint64_t fatCount = fatSectors.size(), difatCount = difatSectors.size();
+    std::vector<uint8_t> difat(difatCount * kSectorSize, 0xFF);
+    for (uint64_t k = kHeaderDifatSlots; k < fatCount; ++k) {
+        uint64_t slot = k - kHeaderDifatSlots;
+        uint64_t sector = slot / kDifatSlotsPerSector, at = slot % kDifatSlotsPerSector;
+        tv::write_u32_le(difat.data() + sector * kSectorSize + 4 * at, fatSectors[k]);
+    }
+    for (uint64_t k = 0; k < difatCount; ++k)
+        tv::write_u32_le(difat.data() + k * kSectorSize + 4 * kDifatSlotsPerSector,
+                         k + 1 < difatCount ? difatSectors[k + 1] : kEndOfChain);
+    return difat;
+}
+
+// The file's header (version 3, 512-byte sectors).
+void PutHeader(uint8_t* h, const std::vector<uint32_t>& fatSectors, const std::vector<uint32_t>& difatSectors,
+               uint32_t dirStart, const std::vector<uint32_t>& miniFatChain) {
+    static const uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    const uint32_t fatCount = static_cast<uint32_t>(fatSectors.size());
+    std::memcpy(h, kSignature, 8);
+    tv::write_u16_le(h + 24, 0x003E);
+    tv::write_u16_le(h + 26, 0x0003);
+    tv::write_u16_le(h + 28, 0xFFFE);
+    tv::write_u16_le(h + 30, 9);
+    tv::write_u16_le(h + 32, 6);
+    tv::write_u32_le(h + 44, fatCount);
+    tv::write_u32_le(h + 48, dirStart);
+    tv::write_u32_le(h + 56, kMiniStreamCutoff);
+    tv::write_u32_le(h + 60, miniFatChain.empty() ? kEndOfChain : miniFatChain.front());
+    tv::write_u32_le(h + 64, static_cast<uint32_t>(miniFatChain.size()));
+    tv::write_u32_le(h + 68, difatSectors.empty() ? kEndOfChain : difatSectors.front());
+    tv::write_u32_le(h + 72, static_cast<uint32_t>(difatSectors.size()));
+    for (uint32_t k = 0; k < kHeaderDifatSlots; ++k)
+        tv::write_u32_le(h + 76 + 4 * k, k < fatCount ? fatSectors[k] : kFreeSect);
+}
+
 }  // namespace
 
 int CompareNames(std::u16string_view a, std::u16string_view b) {
@@ -271,30 +347,25 @@ long CompoundFile::WriteChain(const std::vector<uint32_t>& chain, const std::vec
     return 0;
 }
 
-long CompoundFile::Finish() {
-    if (finished_) return tv_err::kParam;
-    finished_ = true;
-    if (error_ != 0) return error_;
-
-    // Streams with bytes get entries; small ones are padded or go to the
-    // mini stream.
-    std::vector<int> entries;
-    std::vector<uint32_t> starts(streams_.size(), kEndOfChain), sizes(streams_.size(), 0);
-    std::vector<uint8_t> mini;
-    std::vector<uint32_t> miniFat;
+// Streams with bytes get entries; small ones are padded or go to the mini
+// stream.
+long CompoundFile::PlaceStreams(Placement& placed) {
+    placed.starts.assign(streams_.size(), kEndOfChain);
+    placed.sizes.assign(streams_.size(), 0);
     for (size_t i = 0; i < streams_.size(); ++i) {
         Stream& s = streams_[i];
         if (s.size == 0) continue;
-        entries.push_back(static_cast<int>(i));
+        placed.entries.push_back(static_cast<int>(i));
         if (!s.spilled && s.size < kMiniStreamCutoff && options_.smallStreams == SmallStreams::kMiniStream) {
-            starts[i] = static_cast<uint32_t>(miniFat.size());
+            placed.starts[i] = static_cast<uint32_t>(placed.miniFat.size());
             uint64_t n = CeilDiv(s.size, kMiniSectorSize);
             for (uint64_t k = 0; k < n; ++k)
-                miniFat.push_back(k + 1 < n ? static_cast<uint32_t>(miniFat.size() + 1) : kEndOfChain);
+                placed.miniFat.push_back(k + 1 < n ? static_cast<uint32_t>(placed.miniFat.size() + 1)
+                                                   : kEndOfChain);
             s.head.resize(n * kMiniSectorSize);
-            mini.insert(mini.end(), s.head.begin(), s.head.end());
+            placed.mini.insert(placed.mini.end(), s.head.begin(), s.head.end());
             std::vector<uint8_t>().swap(s.head);
-            sizes[i] = static_cast<uint32_t>(s.size);
+            placed.sizes[i] = static_cast<uint32_t>(s.size);
             continue;
         }
         if (!s.spilled) {
@@ -305,62 +376,55 @@ long CompoundFile::Finish() {
             if (long r = Spill(s); r != 0) return r;
         }
         if (long r = FlushPage(s); r != 0) return r;
-        starts[i] = s.sectors.front();
-        sizes[i] = static_cast<uint32_t>(s.size);
+        placed.starts[i] = s.sectors.front();
+        placed.sizes[i] = static_cast<uint32_t>(s.size);
     }
+    return 0;
+}
 
-    // The mini stream (held by the root) and its FAT.
-    std::vector<uint32_t> miniChain = AllocateChain(CeilDiv(mini.size(), kSectorSize), kEndOfChain);
+// The mini stream (held by the root) and its FAT.
+long CompoundFile::WriteMiniStream(const Placement& placed, std::vector<uint32_t>* miniChain,
+                                   std::vector<uint32_t>* miniFatChain) {
+    *miniChain = AllocateChain(CeilDiv(placed.mini.size(), kSectorSize), kEndOfChain);
     if (error_ != 0) return error_;
-    if (long r = WriteChain(miniChain, mini); r != 0) return r;
-    std::vector<uint8_t> miniFatBytes(CeilDiv(miniFat.size() * 4, kSectorSize) * kSectorSize, 0xFF);
-    for (size_t k = 0; k < miniFat.size(); ++k) tv::write_u32_le(miniFatBytes.data() + 4 * k, miniFat[k]);
-    std::vector<uint32_t> miniFatChain = AllocateChain(miniFatBytes.size() / kSectorSize, kEndOfChain);
+    if (long r = WriteChain(*miniChain, placed.mini); r != 0) return r;
+    std::vector<uint8_t> miniFatBytes(CeilDiv(placed.miniFat.size() * 4, kSectorSize) * kSectorSize, 0xFF);
+    for (size_t k = 0; k < placed.miniFat.size(); ++k)
+        tv::write_u32_le(miniFatBytes.data() + 4 * k, placed.miniFat[k]);
+    *miniFatChain = AllocateChain(miniFatBytes.size() / kSectorSize, kEndOfChain);
     if (error_ != 0) return error_;
-    if (long r = WriteChain(miniFatChain, miniFatBytes); r != 0) return r;
+    return WriteChain(*miniFatChain, miniFatBytes);
+}
 
-    // The directory: the root, one entry per stream, a balanced red-black
-    // tree over the names (levels above the last all full and black; the
-    // last level red unless it is full too).
-    size_t n = entries.size();
-    std::vector<size_t> order(n);
-    for (size_t k = 0; k < n; ++k) order[k] = k;
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        return CompareNames(streams_[entries[a]].name, streams_[entries[b]].name) < 0;
-    });
-    std::vector<uint32_t> left(n, kNoStream), right(n, kNoStream);
-    std::vector<int> depth(n, 0);
-    int maxDepth = 0;
-    auto build = [&](auto& self, size_t lo, size_t hi, int d) -> uint32_t {
-        if (lo >= hi) return kNoStream;
-        size_t mid = (lo + hi) / 2;
-        size_t k = order[mid];
-        depth[k] = d;
-        maxDepth = std::max(maxDepth, d);
-        left[k] = self(self, lo, mid, d + 1);
-        right[k] = self(self, mid + 1, hi, d + 1);
-        return static_cast<uint32_t>(k + 1);  // directory id: the root is 0
-    };
-    uint32_t top = build(build, 0, n, 0);
-    bool lastLevelFull = n == (size_t{1} << (maxDepth + 1)) - 1;
+// The directory: the root, one entry per stream, a balanced red-black tree
+// over the names (levels above the last all full and black; the last level
+// red unless it is full too).
+long CompoundFile::WriteDirectory(const Placement& placed, const std::vector<uint32_t>& miniChain,
+                                  std::vector<uint32_t>* dirChain) {
+    std::vector<std::u16string_view> names;
+    for (int i : placed.entries) names.push_back(streams_[i].name);
+    const DirectoryTree tree = BalancedTree(names);
+    const size_t n = names.size();
     size_t dirEntries = CeilDiv(n + 1, kEntriesPerSector) * kEntriesPerSector;
     std::vector<uint8_t> dir(dirEntries * kEntrySize);
-    PutEntry(dir.data(), u"Root Entry", kTypeRoot, kBlack, kNoStream, kNoStream, top, &options_.rootClass,
-             miniChain.empty() ? kEndOfChain : miniChain.front(), static_cast<uint32_t>(mini.size()));
+    PutEntry(dir.data(), u"Root Entry", kTypeRoot, kBlack, kNoStream, kNoStream, tree.top,
+             &options_.rootClass, miniChain.empty() ? kEndOfChain : miniChain.front(),
+             static_cast<uint32_t>(placed.mini.size()));
     for (size_t k = 0; k < n; ++k) {
-        int i = entries[k];
-        uint8_t colour = depth[k] == maxDepth && !lastLevelFull ? kRed : kBlack;
-        PutEntry(dir.data() + (k + 1) * kEntrySize, streams_[i].name, kTypeStream, colour, left[k], right[k],
-                 kNoStream, nullptr, starts[i], sizes[i]);
+        int i = placed.entries[k];
+        PutEntry(dir.data() + (k + 1) * kEntrySize, names[k], kTypeStream, tree.colour[k], tree.left[k],
+                 tree.right[k], kNoStream, nullptr, placed.starts[i], placed.sizes[i]);
     }
     for (size_t k = n + 1; k < dirEntries; ++k)
         PutEntry(dir.data() + k * kEntrySize, u"", kTypeUnused, 0, kNoStream, kNoStream, kNoStream, nullptr,
                  0, 0);
-    std::vector<uint32_t> dirChain = AllocateChain(dirEntries / kEntriesPerSector, kEndOfChain);
+    *dirChain = AllocateChain(dirEntries / kEntriesPerSector, kEndOfChain);
     if (error_ != 0) return error_;
-    if (long r = WriteChain(dirChain, dir); r != 0) return r;
+    return WriteChain(*dirChain, dir);
+}
 
-    // The FAT covers every sector, its own and the DIFAT's among them.
+// The FAT covers every sector, its own and the DIFAT's among them.
+long CompoundFile::WriteFat(std::vector<uint32_t>* fatSectors, std::vector<uint32_t>* difatSectors) {
     uint64_t used = fat_.size(), fatCount = CeilDiv(used, kFatEntriesPerSector), difatCount = 0;
     for (;;) {
         uint64_t f = CeilDiv(used + fatCount + difatCount, kFatEntriesPerSector);
@@ -369,42 +433,30 @@ long CompoundFile::Finish() {
         fatCount = f;
         difatCount = d;
     }
-    std::vector<uint32_t> fatSectors = AllocateChain(fatCount, kFatSect);
-    std::vector<uint32_t> difatSectors = AllocateChain(difatCount, kDifSect);
+    *fatSectors = AllocateChain(fatCount, kFatSect);
+    *difatSectors = AllocateChain(difatCount, kDifSect);
     if (error_ != 0) return error_;
     std::vector<uint8_t> fat(fatCount * kSectorSize, 0xFF);
     for (size_t k = 0; k < fat_.size(); ++k) tv::write_u32_le(fat.data() + 4 * k, fat_[k]);
-    if (long r = WriteChain(fatSectors, fat); r != 0) return r;
+    if (long r = WriteChain(*fatSectors, fat); r != 0) return r;
+    return WriteChain(*difatSectors, DifatBytes(*fatSectors, *difatSectors));
+}
 
-    std::vector<uint8_t> difat(difatCount * kSectorSize, 0xFF);
-    for (uint64_t k = kHeaderDifatSlots; k < fatCount; ++k) {
-        uint64_t slot = k - kHeaderDifatSlots;
-        uint64_t sector = slot / kDifatSlotsPerSector, at = slot % kDifatSlotsPerSector;
-        tv::write_u32_le(difat.data() + sector * kSectorSize + 4 * at, fatSectors[k]);
-    }
-    for (uint64_t k = 0; k < difatCount; ++k)
-        tv::write_u32_le(difat.data() + k * kSectorSize + 4 * kDifatSlotsPerSector,
-                         k + 1 < difatCount ? difatSectors[k + 1] : kEndOfChain);
-    if (long r = WriteChain(difatSectors, difat); r != 0) return r;
+long CompoundFile::Finish() {
+    if (finished_) return tv_err::kParam;
+    finished_ = true;
+    if (error_ != 0) return error_;
+
+    Placement placed;
+    std::vector<uint32_t> miniChain, miniFatChain, dirChain, fatSectors, difatSectors;
+    if (long r = PlaceStreams(placed); r != 0) return r;
+    if (long r = WriteMiniStream(placed, &miniChain, &miniFatChain); r != 0) return r;
+    if (long r = WriteDirectory(placed, miniChain, &dirChain); r != 0) return r;
+    if (long r = WriteFat(&fatSectors, &difatSectors); r != 0) return r;
 
     // The header, last, at the front.
     uint8_t h[kSectorSize] = {};
-    static const uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-    std::memcpy(h, kSignature, 8);
-    tv::write_u16_le(h + 24, 0x003E);
-    tv::write_u16_le(h + 26, 0x0003);
-    tv::write_u16_le(h + 28, 0xFFFE);
-    tv::write_u16_le(h + 30, 9);
-    tv::write_u16_le(h + 32, 6);
-    tv::write_u32_le(h + 44, static_cast<uint32_t>(fatCount));
-    tv::write_u32_le(h + 48, dirChain.front());
-    tv::write_u32_le(h + 56, kMiniStreamCutoff);
-    tv::write_u32_le(h + 60, miniFatChain.empty() ? kEndOfChain : miniFatChain.front());
-    tv::write_u32_le(h + 64, static_cast<uint32_t>(miniFatChain.size()));
-    tv::write_u32_le(h + 68, difatSectors.empty() ? kEndOfChain : difatSectors.front());
-    tv::write_u32_le(h + 72, static_cast<uint32_t>(difatCount));
-    for (uint32_t k = 0; k < kHeaderDifatSlots; ++k)
-        tv::write_u32_le(h + 76 + 4 * k, k < fatCount ? fatSectors[k] : kFreeSect);
+    PutHeader(h, fatSectors, difatSectors, dirChain.front(), miniFatChain);
     if (long r = WriteOut(0, h, sizeof h); r != 0) return r;
     if (long r = out_.SetLength(fileEnd_); r != 0) return Fail(r);
     return 0;

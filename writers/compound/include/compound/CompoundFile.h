@@ -150,6 +150,24 @@ class CompoundFile {
         Page page;
     };
 
+    // Where Finish puts each stream: the streams with bytes (by number),
+    // each stream's first sector (or mini sector) and size, and the mini
+    // stream's bytes and FAT.
+    struct Placement {
+        std::vector<int> entries;
+        std::vector<uint32_t> starts, sizes;
+        std::vector<uint8_t> mini;
+        std::vector<uint32_t> miniFat;
+    };
+
+    // The steps of Finish, in order.
+    long PlaceStreams(Placement& placed);
+    long WriteMiniStream(const Placement& placed, std::vector<uint32_t>* miniChain,
+                         std::vector<uint32_t>* miniFatChain);
+    long WriteDirectory(const Placement& placed, const std::vector<uint32_t>& miniChain,
+                        std::vector<uint32_t>* dirChain);
+    long WriteFat(std::vector<uint32_t>* fatSectors, std::vector<uint32_t>* difatSectors);
+
     long Fail(long code);
     uint32_t Allocate(uint32_t chainFrom, uint32_t mark);
     long EnsureSectors(Stream& s, uint64_t pages);
