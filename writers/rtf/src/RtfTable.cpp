@@ -47,6 +47,140 @@ const Line* line_on_edge(const std::vector<Line>& lines, bool horizontal, short 
     return nullptr;
 }
 
+// The table's cells in delivered order.
+std::vector<Cell> read_cells(const rtf_write_iorec& io, c_cellinfo** handle) {
+    std::vector<Cell> cells;
+    if (handle == nullptr) return cells;
+    c_cellinfo* c = *handle;
+    c->setinterfacecallback(io.callback);
+    long n = c->gethandlesize() / static_cast<long>(c_cellinfo::kRecordSize);
+    for (long k = 1; k <= n; ++k) {
+        c->get_nth_record(static_cast<unsigned>(k));
+        cells.push_back({k - 1, c->getcell_top(), c->getcell_left(), c->getcell_bottom(), c->getcell_right(),
+                         c->get_cell_textplacement(), c->get_cell_vert_or_horiz_text(),
+                         c->get_cell_diagonaltype(), c->get_cell_diagonal_width(),
+                         c->get_cell_background_color_in_rgb() & 0x7FFFFFFF,
+                         c->get_cell_diagonal_color_in_rgb() & 0x7FFFFFFF});
+    }
+    return cells;
+}
+
+// The table's border lines.
+std::vector<Line> read_lines(const rtf_write_iorec& io, c_borderinfo** handle) {
+    std::vector<Line> lines;
+    if (handle == nullptr) return lines;
+    c_borderinfo* b = *handle;
+    b->setinterfacecallback(io.callback);
+    b->set_rec_size(c_borderinfo::kRecordSize);
+    long n = b->gethandlesize() / static_cast<long>(c_borderinfo::kRecordSize);
+    for (long k = 1; k <= n; ++k) {
+        b->get_nth_record(static_cast<unsigned>(k));
+        lines.push_back({b->getborder_stpt_xvalue(), b->getborder_stpt_yvalue(), b->getborder_endpt_xvalue(),
+                         b->getborder_endpt_yvalue(), b->getborder_type(), b->getborder_width(),
+                         b->getborder_width_hundredths(), b->getline_color_in_rgb() & 0x7FFFFFFF});
+    }
+    return lines;
+}
+
+// The rows of a table that stands in the text: a row starts at each cell
+// top; a cell reaching below its row goes on as merged cells.
+struct table_rows {
+    c_rtfwritefilter& w;
+    rtf_write_iorec& io;
+    const std::vector<Cell>& cells;
+    const std::vector<Line>& lines;
+    c_area** areas;
+    long area_count;
+    long origin = 0;  // where rows are placed from
+    std::vector<short> rows;
+    short table_bottom = 0;
+
+    void find_rows();
+    // One row: its definition, then each cell's text; 0 or the first error.
+    long write_row(size_t r);
+    void cell_definition(const Cell& c, short top, short bottom);
+    void diagonals(const Cell& c);
+    void edge(long edge_word, bool horizontal, short at, short from, short to);
+};
+
+void table_rows::find_rows() {
+    std::set<short> tops;
+    table_bottom = cells.front().bottom;
+    for (const Cell& c : cells) {
+        tops.insert(c.top);
+        table_bottom = std::max(table_bottom, c.bottom);
+    }
+    rows.assign(tops.begin(), tops.end());
+}
+
+long table_rows::write_row(size_t r) {
+    const short top = rows[r];
+    const short bottom = r + 1 < rows.size() ? rows[r + 1] : table_bottom;
+    std::vector<const Cell*> row;
+    for (const Cell& c : cells)
+        if (c.top <= top && c.bottom > top) row.push_back(&c);
+    if (row.empty()) return 0;
+    std::stable_sort(row.begin(), row.end(), [](const Cell* a, const Cell* b) { return a->left < b->left; });
+
+    w.word(cw::kRowStart);
+    w.word(cw::kRowLeft, (row.front()->left - origin) * 20L);
+    if (io.options0 & kRetainLayout) w.word(cw::kRowKeep);
+    w.word(cw::kRowHeight, (bottom - top) * 20L);
+    for (const Cell* c : row) cell_definition(*c, top, bottom);
+    w.put(' ');
+    for (const Cell* c : row) {
+        if (c->top == top && c->index < area_count)
+            if (long err = w.write_area(&(*areas)[c->index], -1, -1)) return err;
+        w.word(cw::kCell);
+    }
+    w.word(cw::kPard);
+    w.word(cw::kInTable);
+    w.word(cw::kRowEnd);
+    w.put(' ');
+    return w.flush_if_large();
+}
+
+// A cell's words in its row's definition: placement, diagonals, borders,
+// merging, direction, shading and its right edge.
+void table_rows::cell_definition(const Cell& c, short top, short bottom) {
+    const bool continuation = c.top < top;
+    const bool spans = c.bottom > bottom;
+    if (c.placement <= 2) w.word(780 + c.placement);
+    diagonals(c);
+    if (!continuation) edge(cw::kCellTop, true, c.top, c.left, c.right);
+    if (continuation) w.word(cw::kMergeNext);
+    edge(cw::kCellLeft, false, c.left, c.top, c.bottom);
+    if (!spans) edge(cw::kCellBottom, true, c.bottom, c.left, c.right);
+    if (!continuation && spans) w.word(cw::kMergeFirst);
+    edge(cw::kCellRightBorder, false, c.right, c.top, c.bottom);
+    if (c.vertical == 1) w.word(753);
+    w.word(cw::kCellShading, 0);
+    if (c.background != 0xFFFFFF && get_rgb_index(io, c.background) < static_cast<long>(io.colors.size()))
+        w.word(cw::kCellBackground, get_rgb_index(io, c.background));
+    w.word(cw::kCellRight, (c.right - origin) * 20L);
+}
+
+void table_rows::diagonals(const Cell& c) {
+    for (int d = 0; d < 2; ++d) {
+        bool on = d == 0 ? (c.diagonal == 1 || c.diagonal == 3) : (c.diagonal == 2 || c.diagonal == 3);
+        if (!on) continue;
+        w.word(d == 0 ? 560 : 561);
+        w.word(cw::kBorderLine);
+        w.word(cw::kBorderWidth, c.diagonal_width * 20L);
+        w.word(cw::kBorderColour, get_rgb_index(io, c.diagonal_rgb));
+    }
+}
+
+// The border of one cell edge: the line lying on it, if any.
+void table_rows::edge(long edge_word, bool horizontal, short at, short from, short to) {
+    const Line* l = line_on_edge(lines, horizontal, at, from, to);
+    if (l == nullptr || l->type == kNoLine) return;
+    w.word(edge_word);
+    w.word(border_style_word(l->type));
+    w.word(cw::kBorderWidth, l->type == 3 ? 0 : l->width * 20L + l->hundredths / 5);
+    w.word(cw::kBorderColour, get_rgb_index(io, l->rgb));
+}
+
 }  // namespace
 
 long c_rtfwritefilter::rtf_write_table(c_object* object, const pararecord& /*para*/) {
@@ -66,35 +200,8 @@ long c_rtfwritefilter::rtf_write_table(c_object* object, const pararecord& /*par
     long area_bytes = 0;
     cofif_ourgethandlesize(io.callback, reinterpret_cast<char**>(areas), &area_bytes);
     const long area_count = area_bytes / static_cast<long>(c_area::kRecordSize);
-
-    std::vector<Cell> cells;
-    if (cell_handle != nullptr) {
-        c_cellinfo* c = *cell_handle;
-        c->setinterfacecallback(io.callback);
-        long n = c->gethandlesize() / static_cast<long>(c_cellinfo::kRecordSize);
-        for (long k = 1; k <= n; ++k) {
-            c->get_nth_record(static_cast<unsigned>(k));
-            cells.push_back({k - 1, c->getcell_top(), c->getcell_left(), c->getcell_bottom(),
-                             c->getcell_right(), c->get_cell_textplacement(),
-                             c->get_cell_vert_or_horiz_text(), c->get_cell_diagonaltype(),
-                             c->get_cell_diagonal_width(), c->get_cell_background_color_in_rgb() & 0x7FFFFFFF,
-                             c->get_cell_diagonal_color_in_rgb() & 0x7FFFFFFF});
-        }
-    }
-    std::vector<Line> lines;
-    if (border_handle != nullptr) {
-        c_borderinfo* b = *border_handle;
-        b->setinterfacecallback(io.callback);
-        b->set_rec_size(c_borderinfo::kRecordSize);
-        long n = b->gethandlesize() / static_cast<long>(c_borderinfo::kRecordSize);
-        for (long k = 1; k <= n; ++k) {
-            b->get_nth_record(static_cast<unsigned>(k));
-            lines.push_back({b->getborder_stpt_xvalue(), b->getborder_stpt_yvalue(),
-                             b->getborder_endpt_xvalue(), b->getborder_endpt_yvalue(), b->getborder_type(),
-                             b->getborder_width(), b->getborder_width_hundredths(),
-                             b->getline_color_in_rgb() & 0x7FFFFFFF});
-        }
-    }
+    const std::vector<Cell> cells = read_cells(io, cell_handle);
+    const std::vector<Line> lines = read_lines(io, border_handle);
     if (cells.empty()) return 0;
 
     // A table inside a cell: its cells' texts stand in the outer cell, one
@@ -107,88 +214,21 @@ long c_rtfwritefilter::rtf_write_table(c_object* object, const pararecord& /*par
     }
 
     io.in_table = 1;
+    table_rows writer{*this, io, cells, lines, areas, area_count, 0, {}, 0};
     // Cells are placed on the page; rows are placed from the left margin
     // (the anchor paragraph's indent already says where the table stands,
     // and adding it set the table that far again to the right), or, inside
     // a shape, from the table's own left edge.
     int margin_top = 0, margin_left = 0, margin_bottom = 0, margin_right = 0;
     io.textdoc->getdocmargins(&margin_top, &margin_left, &margin_bottom, &margin_right);
-    long origin = std::max(0, fixed_points(margin_left));
+    writer.origin = std::max(0, fixed_points(margin_left));
     if (io.in_textbox) {
-        origin = cells.front().left;
-        for (const Cell& c : cells) origin = std::min<long>(origin, c.left);
+        writer.origin = cells.front().left;
+        for (const Cell& c : cells) writer.origin = std::min<long>(writer.origin, c.left);
     }
-
-    std::set<short> tops;
-    short table_bottom = cells.front().bottom;
-    for (const Cell& c : cells) {
-        tops.insert(c.top);
-        table_bottom = std::max(table_bottom, c.bottom);
-    }
-    std::vector<short> rows(tops.begin(), tops.end());
-    // One row: its definition, then each cell's text; 0 or the first error.
-    auto write_row = [&](size_t r) -> long {
-        const short top = rows[r];
-        const short bottom = r + 1 < rows.size() ? rows[r + 1] : table_bottom;
-        std::vector<const Cell*> row;
-        for (const Cell& c : cells)
-            if (c.top <= top && c.bottom > top) row.push_back(&c);
-        if (row.empty()) return 0;
-        std::stable_sort(row.begin(), row.end(),
-                         [](const Cell* a, const Cell* b) { return a->left < b->left; });
-
-        word(cw::kRowStart);
-        word(cw::kRowLeft, (row.front()->left - origin) * 20L);
-        if (io.options0 & kRetainLayout) word(cw::kRowKeep);
-        word(cw::kRowHeight, (bottom - top) * 20L);
-        for (const Cell* c : row) {
-            const bool continuation = c->top < top;
-            const bool spans = c->bottom > bottom;
-            if (c->placement <= 2) word(780 + c->placement);
-            for (int d = 0; d < 2; ++d) {
-                bool on =
-                    d == 0 ? (c->diagonal == 1 || c->diagonal == 3) : (c->diagonal == 2 || c->diagonal == 3);
-                if (!on) continue;
-                word(d == 0 ? 560 : 561);
-                word(cw::kBorderLine);
-                word(cw::kBorderWidth, c->diagonal_width * 20L);
-                word(cw::kBorderColour, get_rgb_index(io, c->diagonal_rgb));
-            }
-            auto edge = [&](long edge_word, bool horizontal, short at, short from, short to) {
-                const Line* l = line_on_edge(lines, horizontal, at, from, to);
-                if (l == nullptr || l->type == kNoLine) return;
-                word(edge_word);
-                word(border_style_word(l->type));
-                word(cw::kBorderWidth, l->type == 3 ? 0 : l->width * 20L + l->hundredths / 5);
-                word(cw::kBorderColour, get_rgb_index(io, l->rgb));
-            };
-            if (!continuation) edge(cw::kCellTop, true, c->top, c->left, c->right);
-            if (continuation) word(cw::kMergeNext);
-            edge(cw::kCellLeft, false, c->left, c->top, c->bottom);
-            if (!spans) edge(cw::kCellBottom, true, c->bottom, c->left, c->right);
-            if (!continuation && spans) word(cw::kMergeFirst);
-            edge(cw::kCellRightBorder, false, c->right, c->top, c->bottom);
-            if (c->vertical == 1) word(753);
-            word(cw::kCellShading, 0);
-            if (c->background != 0xFFFFFF &&
-                get_rgb_index(io, c->background) < static_cast<long>(io.colors.size()))
-                word(cw::kCellBackground, get_rgb_index(io, c->background));
-            word(cw::kCellRight, (c->right - origin) * 20L);
-        }
-        put(' ');
-        for (const Cell* c : row) {
-            if (c->top == top && c->index < area_count)
-                if (long err = write_area(&(*areas)[c->index], -1, -1)) return err;
-            word(cw::kCell);
-        }
-        word(cw::kPard);
-        word(cw::kInTable);
-        word(cw::kRowEnd);
-        put(' ');
-        return flush_if_large();
-    };
-    for (size_t r = 0; r < rows.size(); ++r) {
-        if (long err = write_row(r)) {
+    writer.find_rows();
+    for (size_t r = 0; r < writer.rows.size(); ++r) {
+        if (long err = writer.write_row(r)) {
             io.in_table = 0;
             return err;
         }
