@@ -103,6 +103,131 @@ std::string BookmarkName(const std::u16string& name) {
     return out;
 }
 
+// The size (half-points) and colour of a control's text: those of its
+// run when it has one; else as large as the control leaves room for, as a
+// viewer sets a field whose size fits the box.
+struct ControlText {
+    long halfPoints = 0;
+    std::string colour;  // "RRGGBB", empty for the default
+};
+
+ControlText TextOfControl(CShape* shape, double height) {
+    ControlText text;
+    text.halfPoints = std::max(8L, std::min(24L, static_cast<long>(std::lround(height * 0.7 * 2))));
+    long runLength = 0;
+    if (const char* runs = shape->GetPropertyData(kTextRuns, &runLength);
+        runs != nullptr && runLength >= static_cast<long>(sizeof(afs_pci_shape_text_prop))) {
+        afs_pci_shape_text_prop first;
+        std::memcpy(&first, runs, sizeof first);
+        if (first.size >= 1 && first.size <= 1638) text.halfPoints = std::lround(first.size * 2);
+        char digits[8];
+        std::snprintf(digits, sizeof digits, "%02X%02X%02X", first.colour.red, first.colour.green,
+                      first.colour.blue);
+        text.colour = digits;
+    }
+    return text;
+}
+
+// A name the document holds already (the buttons of one radio group share
+// theirs) gets a number after it; the name is then held.
+std::string UniqueName(std::vector<std::string>& used, const std::u16string& fieldName) {
+    std::string name = BookmarkName(fieldName);
+    if (name.empty()) return name;
+    const std::string base = name;
+    for (int n = 2; std::find(used.begin(), used.end(), name) != used.end(); ++n) {
+        const std::string suffix = "_" + std::to_string(n);
+        name = base.substr(0, kLongestName - suffix.size()) + suffix;
+    }
+    used.push_back(name);
+    return name;
+}
+
+// The parts of a form field: every run of it in the control's text
+// properties, the field's name.
+struct FieldMarkup {
+    std::string run;  // "<w:r><w:rPr>...</w:rPr>", open
+    std::string name;
+
+    std::string Begin(const std::string& inner) const {
+        std::string head = run + "<w:fldChar w:fldCharType=\"begin\"><w:ffData>";
+        head += name.empty() ? "<w:name w:val=\"\"/>" : "<w:name w:val=\"" + name + "\"/>";
+        head += "<w:enabled/><w:calcOnExit w:val=\"0\"/>" + inner + "</w:ffData></w:fldChar></w:r>";
+        return head;
+    }
+    std::string Instruction(const char* word) const {
+        return run + "<w:instrText xml:space=\"preserve\"> " + word + " </w:instrText></w:r>";
+    }
+    std::string End() const { return run + "<w:fldChar w:fldCharType=\"end\"/></w:r>"; }
+};
+
+std::string CheckBoxField(const FieldMarkup& m, const FieldTexts& field, double height) {
+    const long box = std::max(8L, std::min(72L, static_cast<long>(std::lround(height * 2))));
+    return m.Begin("<w:checkBox><w:size w:val=\"" + std::to_string(box) + "\"/><w:default w:val=\"" +
+                   (field.checked ? "1" : "0") + "\"/></w:checkBox>") +
+           m.Instruction("FORMCHECKBOX") + m.End();
+}
+
+std::string DropDownField(const FieldMarkup& m, const FieldTexts& field) {
+    std::string entries;
+    const size_t n = std::min(field.items.size(), kMostEntries);
+    const int64_t chosen = field.selected.empty() ? 0 : field.selected.front();
+    entries = "<w:ddList><w:result w:val=\"" +
+              std::to_string(chosen >= 0 && size_t(chosen) < n ? chosen : 0) + "\"/>";
+    for (size_t i = 0; i < n; ++i) entries += "<w:listEntry w:val=\"" + Attribute(field.items[i]) + "\"/>";
+    entries += "</w:ddList>";
+    return m.Begin(entries) + m.Instruction("FORMDROPDOWN") + m.End();
+}
+
+// Text and password fields; a password's value never arrives.
+std::string TextField(const FieldMarkup& m, const FieldTexts& field, bool password) {
+    const std::u16string value = password ? std::u16string() : field.value;
+    std::string shown;
+    const std::string text = xmlescape::EscapeUtf16(reinterpret_cast<const uint16_t*>(value.data()),
+                                                    value.size(), xmlescape::Context::Text);
+    // Lines of a multi-line value break where the value does.
+    size_t from = 0;
+    while (from <= text.size()) {
+        size_t to = text.find_first_of("\n", from);
+        std::string line = text.substr(from, to == std::string::npos ? std::string::npos : to - from);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!shown.empty() || from > 0) shown += m.run + "<w:br/></w:r>";
+        shown += m.run + "<w:t xml:space=\"preserve\">" + line + "</w:t></w:r>";
+        if (to == std::string::npos) break;
+        from = to + 1;
+    }
+    // An empty field shows the blanks Word gives one.
+    if (value.empty())
+        shown = m.run +
+                "<w:t xml:space=\"preserve\">\xE2\x80\x82\xE2\x80\x82\xE2\x80\x82"
+                "\xE2\x80\x82\xE2\x80\x82</w:t></w:r>";
+    std::string input = "<w:textInput>";
+    if (!password && !text.empty()) input += "<w:default w:val=\"" + Attribute(value) + "\"/>";
+    input += "</w:textInput>";
+    return m.Begin(input) + m.Instruction("FORMTEXT") + m.run +
+           "<w:fldChar w:fldCharType=\"separate\"/></w:r>" + shown + m.End();
+}
+
+// The control's paragraph content: a form field of its kind, or a push
+// button's caption as text (nothing in a document presses it).
+std::string ControlBody(uint16_t kind, const FieldMarkup& m, const FieldTexts& field, double height) {
+    switch (kind) {
+        case kRadioButton:
+        case kCheckBox:
+            return CheckBoxField(m, field, height);
+        case kComboBox:
+        case kListBox:
+        case kMultipleListBox:
+            return DropDownField(m, field);
+        case kPushButton:
+            return m.run + "<w:t xml:space=\"preserve\">" +
+                   xmlescape::EscapeUtf16(reinterpret_cast<const uint16_t*>(field.value.data()),
+                                          field.value.size(), xmlescape::Context::Text) +
+                   "</w:t></w:r>";
+        default:
+            return TextField(m, field, kind == kPasswordField);
+    }
+}
+
 }  // namespace
 
 long CWordGraphics::WriteFormControl(CShape* shape) {
@@ -117,27 +242,12 @@ long CWordGraphics::WriteFormControl(CShape* shape) {
     }
     const afs_pci_shape_header& h = shape->header;
     const double height = std::fabs(h.Bottom() - h.Top());
-    // The text in the size and colour of its run when the control has one;
-    // else as large as the control leaves room for, as a viewer sets a
-    // field whose size fits the box. In half-points.
-    long halfPoints = std::max(8L, std::min(24L, static_cast<long>(std::lround(height * 0.7 * 2))));
-    std::string colour;
-    long runLength = 0;
-    if (const char* runs = shape->GetPropertyData(kTextRuns, &runLength);
-        runs != nullptr && runLength >= static_cast<long>(sizeof(afs_pci_shape_text_prop))) {
-        afs_pci_shape_text_prop first;
-        std::memcpy(&first, runs, sizeof first);
-        if (first.size >= 1 && first.size <= 1638) halfPoints = std::lround(first.size * 2);
-        char digits[8];
-        std::snprintf(digits, sizeof digits, "%02X%02X%02X", first.colour.red, first.colour.green,
-                      first.colour.blue);
-        colour = digits;
-    }
+    const ControlText text = TextOfControl(shape, height);
 
     // A box lower than its line of text (forms often draw a field as a
     // rule to write on) grows about its middle to hold the line.
     const afs_pci_shape_header kept = shape->header;
-    const double line = halfPoints / 2.0 * 1.25;
+    const double line = text.halfPoints / 2.0 * 1.25;
     if (height < line) {
         const double middle = (h.Top() + h.Bottom()) / 2;
         shape->header.top = middle - line / 2;
@@ -156,93 +266,12 @@ long CWordGraphics::WriteFormControl(CShape* shape) {
         err = Append(
             "<v:textbox inset=\"1pt,0,1pt,0\"><w:txbxContent><w:p><w:pPr><w:spacing w:before=\"0\" "
             "w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/></w:pPr>");
-    std::string run = "<w:r><w:rPr>" +
-                      (colour.empty() ? std::string() : "<w:color w:val=\"" + colour + "\"/>") +
-                      "<w:sz w:val=\"" + std::to_string(halfPoints) + "\"/></w:rPr>";
-    // A name the document holds already (the buttons of one radio group
-    // share theirs) gets a number after it.
-    std::string name = BookmarkName(field.name);
-    if (!name.empty()) {
-        std::vector<std::string>& used = commonData->formFieldNames;
-        const std::string base = name;
-        for (int n = 2; std::find(used.begin(), used.end(), name) != used.end(); ++n) {
-            const std::string suffix = "_" + std::to_string(n);
-            name = base.substr(0, kLongestName - suffix.size()) + suffix;
-        }
-        used.push_back(name);
-    }
-    auto begin = [&](const std::string& inner) {
-        std::string head = run + "<w:fldChar w:fldCharType=\"begin\"><w:ffData>";
-        head += name.empty() ? "<w:name w:val=\"\"/>" : "<w:name w:val=\"" + name + "\"/>";
-        head += "<w:enabled/><w:calcOnExit w:val=\"0\"/>" + inner + "</w:ffData></w:fldChar></w:r>";
-        return head;
-    };
-    auto instruction = [&](const char* word) {
-        return run + "<w:instrText xml:space=\"preserve\"> " + word + " </w:instrText></w:r>";
-    };
-    const std::string end = run + "<w:fldChar w:fldCharType=\"end\"/></w:r>";
-    std::string body;
-    switch (kind) {
-        case kRadioButton:
-        case kCheckBox: {
-            const long box = std::max(8L, std::min(72L, static_cast<long>(std::lround(height * 2))));
-            body = begin("<w:checkBox><w:size w:val=\"" + std::to_string(box) + "\"/><w:default w:val=\"" +
-                         (field.checked ? "1" : "0") + "\"/></w:checkBox>") +
-                   instruction("FORMCHECKBOX") + end;
-            break;
-        }
-        case kComboBox:
-        case kListBox:
-        case kMultipleListBox: {
-            std::string entries;
-            const size_t n = std::min(field.items.size(), kMostEntries);
-            const int64_t chosen = field.selected.empty() ? 0 : field.selected.front();
-            entries = "<w:ddList><w:result w:val=\"" +
-                      std::to_string(chosen >= 0 && size_t(chosen) < n ? chosen : 0) + "\"/>";
-            for (size_t i = 0; i < n; ++i)
-                entries += "<w:listEntry w:val=\"" + Attribute(field.items[i]) + "\"/>";
-            entries += "</w:ddList>";
-            body = begin(entries) + instruction("FORMDROPDOWN") + end;
-            break;
-        }
-        case kPushButton:
-            // Nothing in a document presses it: its caption stands as text.
-            body = run + "<w:t xml:space=\"preserve\">" +
-                   xmlescape::EscapeUtf16(reinterpret_cast<const uint16_t*>(field.value.data()),
-                                          field.value.size(), xmlescape::Context::Text) +
-                   "</w:t></w:r>";
-            break;
-        default: {
-            // Text and password fields; a password's value never arrives.
-            const std::u16string value = kind == kPasswordField ? std::u16string() : field.value;
-            std::string shown;
-            const std::string text = xmlescape::EscapeUtf16(reinterpret_cast<const uint16_t*>(value.data()),
-                                                            value.size(), xmlescape::Context::Text);
-            // Lines of a multi-line value break where the value does.
-            size_t from = 0;
-            while (from <= text.size()) {
-                size_t to = text.find_first_of("\n", from);
-                std::string line = text.substr(from, to == std::string::npos ? std::string::npos : to - from);
-                if (!line.empty() && line.back() == '\r') line.pop_back();
-                if (!shown.empty() || from > 0) shown += run + "<w:br/></w:r>";
-                shown += run + "<w:t xml:space=\"preserve\">" + line + "</w:t></w:r>";
-                if (to == std::string::npos) break;
-                from = to + 1;
-            }
-            // An empty field shows the blanks Word gives one.
-            if (value.empty())
-                shown = run +
-                        "<w:t xml:space=\"preserve\">\xE2\x80\x82\xE2\x80\x82\xE2\x80\x82"
-                        "\xE2\x80\x82\xE2\x80\x82</w:t></w:r>";
-            std::string input = "<w:textInput>";
-            if (kind != kPasswordField && !text.empty())
-                input += "<w:default w:val=\"" + Attribute(value) + "\"/>";
-            input += "</w:textInput>";
-            body = begin(input) + instruction("FORMTEXT") + run +
-                   "<w:fldChar w:fldCharType=\"separate\"/></w:r>" + shown + end;
-            break;
-        }
-    }
+    FieldMarkup markup;
+    markup.run = "<w:r><w:rPr>" +
+                 (text.colour.empty() ? std::string() : "<w:color w:val=\"" + text.colour + "\"/>") +
+                 "<w:sz w:val=\"" + std::to_string(text.halfPoints) + "\"/></w:rPr>";
+    markup.name = UniqueName(commonData->formFieldNames, field.name);
+    const std::string body = ControlBody(kind, markup, field, height);
     if (err == 0) err = Append(body.c_str());
     if (err == 0) err = Append("</w:p></w:txbxContent></v:textbox>");
     if (err == 0 && groupMode == 0) err = WriteWrapStyle(shape);
