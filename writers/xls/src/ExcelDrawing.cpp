@@ -104,6 +104,137 @@ void TextObject(CEStream& out, const PlannedNote& note) {
     out.End(c);
 }
 
+// A client anchor: the cells the shape spans, then its client data.
+void Anchor(RecordWriter& w, const std::array<uint16_t, 8>& a) {
+    w.Header(rt::kClientAnchor, 0, 0, 18);
+    w.U16(3);  // keeps its size and place when cells move
+    for (uint16_t v : a) w.U16(v);
+    w.Header(rt::kClientData, 0, 0, 0);
+}
+
+void Rectangle(RecordWriter& w, const std::array<int32_t, 4>& r) {
+    for (int32_t v : r) w.I32(v);
+}
+
+// The first `count` shapes of the sheet, from shape id `firstSpid` on; a
+// group's container holds the group's own shape, then its members. `ends`
+// takes where each shape's records end (before a text box record).
+void ShapeRecords(RecordWriter& w, const std::vector<PlannedShape>& shapes, size_t count, uint32_t firstSpid,
+                  std::vector<size_t>& ends) {
+    // Each open group with the index past its last member.
+    std::vector<std::pair<size_t, size_t>> groups;
+    auto closeGroups = [&](size_t k) {
+        while (!groups.empty() && groups.back().second <= k) {
+            w.Close(groups.back().first);
+            groups.pop_back();
+        }
+    };
+    for (size_t k = 0; k < count; ++k) {
+        closeGroups(k);
+        PlannedShape shape = shapes[k];  // a copy: writing the properties sorts them
+        if (shape.group) {
+            const size_t end = std::min<size_t>(k + 1 + shape.descendants, count);
+            groups.emplace_back(w.Open(rt::kSpgrContainer), end);
+        }
+        size_t sp = w.Open(rt::kSpContainer);
+        if (shape.group) {
+            w.Header(rt::kFSPGR, 1, 0, 16);
+            Rectangle(w, shape.rect);
+        }
+        w.Header(rt::kFSP, 2, shape.type, 8);
+        w.U32(firstSpid + static_cast<uint32_t>(k));
+        w.U32(shape.flags);
+        shape.properties.Write(w);
+        if (shape.child) {
+            w.Header(rt::kChildAnchor, 0, 0, 16);
+            Rectangle(w, shape.rect);
+            w.Header(rt::kClientData, 0, 0, 0);
+        } else {
+            Anchor(w, shape.anchor);
+        }
+        ends.push_back(w.Position());
+        if (shape.textBox) w.Header(rt::kClientTextbox, 0, 0, 0);
+        w.Close(sp);
+    }
+    closeGroups(count);
+}
+
+// The first `count` comments' text boxes, from shape id `firstSpid` on:
+// pale yellow, where the comment was placed or beside its cell.
+void NoteRecords(RecordWriter& w, const std::vector<PlannedNote>& notes, size_t count, uint32_t firstSpid,
+                 std::vector<size_t>& ends) {
+    for (size_t k = 0; k < count; ++k) {
+        const PlannedNote& note = notes[k];
+        size_t sp = w.Open(rt::kSpContainer);
+        w.Header(rt::kFSP, 2, kTextBox, 8);
+        w.U32(firstSpid + static_cast<uint32_t>(k));
+        w.U32(kShapeFlags);
+        uint8_t box[128] = {};
+        box[4] = static_cast<uint8_t>(kCommentFill);
+        box[5] = static_cast<uint8_t>(kCommentFill >> 8);
+        box[6] = static_cast<uint8_t>(kCommentFill >> 16);
+        compound::art::ShapeProperties props;
+        compound::art::SetTextboxProperties(box, props, nullptr);
+        props.Write(w);
+        if (note.placed) {
+            Anchor(w, note.anchor);
+        } else {
+            const uint16_t left =
+                static_cast<uint16_t>(std::min<uint32_t>(note.column + 1u, 255u - kBoxColumns));
+            const uint16_t top = static_cast<uint16_t>(std::min<uint32_t>(note.row, 65535u - kBoxRows));
+            Anchor(w, {left, 0, top, 0, static_cast<uint16_t>(left + kBoxColumns), 0,
+                       static_cast<uint16_t>(top + kBoxRows), 0});
+        }
+        ends.push_back(w.Position());
+        w.Header(rt::kClientTextbox, 0, 0, 0);
+        w.Close(sp);
+    }
+}
+
+// The NOTE record of each comment: its cell, hidden until the cell is
+// pointed at, and its shape.
+void CellNotes(CEStream& out, const std::vector<PlannedNote>& notes, size_t count, size_t firstObject) {
+    for (size_t k = 0; k < count; ++k) {
+        size_t mark = out.Begin(kNote);
+        out.U16(static_cast<uint16_t>(notes[k].row));
+        out.U16(notes[k].column);
+        out.U16(0);  // hidden until the cell is pointed at
+        out.U16(static_cast<uint16_t>(firstObject + k));
+        out.U16(8);
+        out.U8(0);
+        out.Bytes("Vorlanex", 8);
+        out.U8(0);
+        out.End(mark);
+    }
+}
+
+// The OfficeArt bytes cut into MSODRAWING records, each shape's followed by
+// its OBJ (and a text box's by its TXO), each comment's by its OBJ and TXO.
+void DrawingRecords(CEStream& out, const std::vector<uint8_t>& art, const std::vector<size_t>& ends,
+                    const std::vector<PlannedShape>& shapes, size_t shapeCount,
+                    const std::vector<PlannedNote>& notes, size_t count) {
+    size_t from = 0;
+    for (size_t k = 0; k < shapeCount; ++k) {
+        out.Continued(kMsoDrawing, art.data() + from, ends[k] - from);
+        ShapeObject(out, shapes[k], static_cast<uint16_t>(k + 1));
+        from = ends[k];
+        if (shapes[k].textBox) {
+            out.Record(kMsoDrawing, art.data() + from, 8);
+            TextObject(out, shapes[k].text);
+            from += 8;
+        }
+    }
+    for (size_t k = 0; k < count; ++k) {
+        const size_t end = ends[shapeCount + k];
+        out.Continued(kMsoDrawing, art.data() + from, end - from);
+        NoteObject(out, static_cast<uint16_t>(shapeCount + k + 1));
+        out.Record(kMsoDrawing, art.data() + end, 8);
+        TextObject(out, notes[k]);
+        from = end + 8;
+    }
+    if (from < art.size()) out.Continued(kMsoDrawing, art.data() + from, art.size() - from);
+}
+
 }  // namespace
 
 CEDrawing::CEDrawing(const std::vector<const SheetArt*>& sheets, const std::vector<uint8_t>& pictures)
@@ -174,114 +305,12 @@ void CEDrawing::WriteSheetDrawing(CEStream& out, size_t i) const {
     w.U32(d.firstSpid);
     w.U32(kPatriarchFlags);
     w.Close(patriarch);
-    auto anchor = [&w](const std::array<uint16_t, 8>& a) {
-        w.Header(rt::kClientAnchor, 0, 0, 18);
-        w.U16(3);  // keeps its size and place when cells move
-        for (uint16_t v : a) w.U16(v);
-        w.Header(rt::kClientData, 0, 0, 0);
-    };
-    // A group's container holds the group's own shape, then its members;
-    // each open group with the index past its last member.
-    std::vector<std::pair<size_t, size_t>> groups;
-    auto closeGroups = [&](size_t k) {
-        while (!groups.empty() && groups.back().second <= k) {
-            w.Close(groups.back().first);
-            groups.pop_back();
-        }
-    };
-    auto rectangle = [&w](const std::array<int32_t, 4>& r) {
-        for (int32_t v : r) w.I32(v);
-    };
-    for (size_t k = 0; k < shapeCount; ++k) {
-        closeGroups(k);
-        PlannedShape shape = shapes[k];
-        if (shape.group) {
-            const size_t end = std::min<size_t>(k + 1 + shape.descendants, shapeCount);
-            groups.emplace_back(w.Open(rt::kSpgrContainer), end);
-        }
-        size_t sp = w.Open(rt::kSpContainer);
-        if (shape.group) {
-            w.Header(rt::kFSPGR, 1, 0, 16);
-            rectangle(shape.rect);
-        }
-        w.Header(rt::kFSP, 2, shape.type, 8);
-        w.U32(d.firstSpid + 1 + static_cast<uint32_t>(k));
-        w.U32(shape.flags);
-        shape.properties.Write(w);
-        if (shape.child) {
-            w.Header(rt::kChildAnchor, 0, 0, 16);
-            rectangle(shape.rect);
-            w.Header(rt::kClientData, 0, 0, 0);
-        } else {
-            anchor(shape.anchor);
-        }
-        ends.push_back(w.Position());
-        if (shape.textBox) w.Header(rt::kClientTextbox, 0, 0, 0);
-        w.Close(sp);
-    }
-    closeGroups(shapeCount);
-    for (size_t k = 0; k < count; ++k) {
-        const PlannedNote& note = notes[k];
-        size_t sp = w.Open(rt::kSpContainer);
-        w.Header(rt::kFSP, 2, kTextBox, 8);
-        w.U32(d.firstSpid + 1 + static_cast<uint32_t>(shapeCount + k));
-        w.U32(kShapeFlags);
-        uint8_t box[128] = {};
-        box[4] = static_cast<uint8_t>(kCommentFill);
-        box[5] = static_cast<uint8_t>(kCommentFill >> 8);
-        box[6] = static_cast<uint8_t>(kCommentFill >> 16);
-        compound::art::ShapeProperties props;
-        compound::art::SetTextboxProperties(box, props, nullptr);
-        props.Write(w);
-        if (note.placed) {
-            anchor(note.anchor);
-        } else {
-            const uint16_t left =
-                static_cast<uint16_t>(std::min<uint32_t>(note.column + 1u, 255u - kBoxColumns));
-            const uint16_t top = static_cast<uint16_t>(std::min<uint32_t>(note.row, 65535u - kBoxRows));
-            anchor({left, 0, top, 0, static_cast<uint16_t>(left + kBoxColumns), 0,
-                    static_cast<uint16_t>(top + kBoxRows), 0});
-        }
-        ends.push_back(w.Position());
-        w.Header(rt::kClientTextbox, 0, 0, 0);
-        w.Close(sp);
-    }
+    ShapeRecords(w, shapes, shapeCount, d.firstSpid + 1, ends);
+    NoteRecords(w, notes, count, d.firstSpid + 1 + static_cast<uint32_t>(shapeCount), ends);
     w.Close(spgr);
     w.Close(dg);
-
-    const std::vector<uint8_t>& art = w.bytes();
-    size_t from = 0;
-    for (size_t k = 0; k < shapeCount; ++k) {
-        out.Continued(kMsoDrawing, art.data() + from, ends[k] - from);
-        ShapeObject(out, shapes[k], static_cast<uint16_t>(k + 1));
-        from = ends[k];
-        if (shapes[k].textBox) {
-            out.Record(kMsoDrawing, art.data() + from, 8);
-            TextObject(out, shapes[k].text);
-            from += 8;
-        }
-    }
-    for (size_t k = 0; k < count; ++k) {
-        const size_t end = ends[shapeCount + k];
-        out.Continued(kMsoDrawing, art.data() + from, end - from);
-        NoteObject(out, static_cast<uint16_t>(shapeCount + k + 1));
-        out.Record(kMsoDrawing, art.data() + end, 8);
-        TextObject(out, notes[k]);
-        from = end + 8;
-    }
-    if (from < art.size()) out.Continued(kMsoDrawing, art.data() + from, art.size() - from);
-    for (size_t k = 0; k < count; ++k) {
-        size_t mark = out.Begin(kNote);
-        out.U16(static_cast<uint16_t>(notes[k].row));
-        out.U16(notes[k].column);
-        out.U16(0);  // hidden until the cell is pointed at
-        out.U16(static_cast<uint16_t>(shapeCount + k + 1));
-        out.U16(8);
-        out.U8(0);
-        out.Bytes("Vorlanex", 8);
-        out.U8(0);
-        out.End(mark);
-    }
+    DrawingRecords(out, w.bytes(), ends, shapes, shapeCount, notes, count);
+    CellNotes(out, notes, count, shapeCount + 1);
 }
 
 }  // namespace xls
