@@ -147,6 +147,155 @@ std::string read_file(const FSRef& ref) {
               : std::string();
 }
 
+// The vertices of a free-form shape, in twips from its corner.
+void read_points(const unsigned char* d, const afs_pci_property_tag& tag, const afs_pci_shape_header& header,
+                 ShapeProps* s) {
+    const long n = std::min<long>(tag.count, tag.length / 16);
+    for (long k = 0; k < n; ++k) {
+        double x, y;
+        std::memcpy(&x, d + k * 16, 8);
+        std::memcpy(&y, d + k * 16 + 8, 8);
+        s->vertices.emplace_back(static_cast<long>((x - header.Left()) * 20),
+                                 static_cast<long>((y - header.Top()) * 20));
+    }
+}
+
+void read_pen(const unsigned char* d, const afs_pci_property_tag& tag, ShapeProps* s) {
+    std::string pen = payload(d, tag.length, 32);
+    const auto* p = reinterpret_cast<const unsigned char*>(pen.data());
+    s->line_width = width_emu(tv::read_i32_le(p));
+    s->line_colour = bgr(p + 5);
+    int style = tv::read_i16_le(p + 8);
+    s->line_style = line_style_of(style);
+    s->line_dashing = shape_dashing_of(style);
+    s->line = true;
+}
+
+// A plain fill's colour, or a gradient's kind, colours and angle.
+void read_fill(const unsigned char* d, const afs_pci_property_tag& tag, ShapeProps* s) {
+    std::string fill = payload(d, tag.length, 112);
+    const auto* f = reinterpret_cast<const unsigned char*>(fill.data());
+    s->filled = true;
+    int kind = tv::read_i16_le(f + 16);
+    if (kind == 0) {
+        s->fill_colour = bgr(f + 1);
+        return;
+    }
+    s->fill_type = kind == 5 ? 5 : kind == 6 ? 6 : 7;
+    s->fill_colour = bgr(f + 25);
+    s->fill_back = bgr(f + 29);
+    s->fill_angle = kind == 2                ? -90L * 65536
+                    : kind == 3              ? -135L * 65536
+                    : kind >= 4 && kind <= 6 ? -45L * 65536
+                                             : 0;
+}
+
+// The picture's bytes: held in a handle, or in the file a handle names.
+void read_picture(host_sel::callback_t callback, const unsigned char* d, const afs_pci_property_tag& tag,
+                  bool in_file, ShapeProps* s) {
+    char** pict = tag.length >= 8 ? tv::load_ptr<char**>(d) : nullptr;
+    long n = 0;
+    cofif_ourgethandlesize(callback, pict, &n);
+    if (pict == nullptr || *pict == nullptr) return;
+    if (!in_file) {
+        if (n > 0) s->picture.assign(*pict, static_cast<size_t>(n));
+        return;
+    }
+    if (n >= static_cast<long>(sizeof(FSRef))) {
+        FSRef file;
+        std::memcpy(&file, *pict, sizeof file);
+        s->picture = read_file(file);
+    }
+}
+
+// A text box's line, wrap and insets from its record.
+void read_textbox(const unsigned char* d, const afs_pci_property_tag& tag, ShapeProps* s) {
+    std::string box = payload(d, tag.length, textbox_layout::kSize);
+    const auto* b = reinterpret_cast<const unsigned char*>(box.data());
+    const uint32_t rgb = tv::read_u32_le(b + textbox_layout::kLineColorOff);
+    s->line_colour = ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
+    s->line_width = width_emu(static_cast<int32_t>(tv::read_i64_le(b + textbox_layout::kLineWidthOff)));
+    s->line_dashing = shape_dashing_of(tv::read_i16_le(b + textbox_layout::kLineDashOff));
+    s->line = s->line_colour != 0xFFFFFF && s->line_width > 0;
+    s->wrap = shape_wrap_of(tv::read_i16_le(b + textbox_layout::kWrapOff));
+    static const int kSide[4] = {1, 0, 3, 2};  // record order top, left, bottom, right
+    for (int k = 0; k < 4; ++k)
+        s->insets[kSide[k]] = tv::read_i16_le(b + textbox_layout::kInsetsOff + 2 * k) * kEmuPerPoint;
+}
+
+// A path's commands as segment words.
+void read_commands(const unsigned char* d, const afs_pci_property_tag& tag, ShapeProps* s) {
+    const long n = std::min<long>(tag.count, tag.length / 2);
+    s->segments = {0x4000};
+    bool closed = false;
+    // Every command after the first counts, the last one too; a move inside
+    // the path starts an outline of its own (a move that ends the path
+    // starts nothing).
+    for (long k = 1; k < n; ++k) {
+        int code = tv::read_i16_le(d + 2 * k);
+        if (code == 0 && k + 1 < n) {
+            s->segments.push_back(0x4000);
+            closed = false;
+        }
+        if (code == 1) s->segments.insert(s->segments.end(), {0xAC00, 0x0001});
+        if (code == 2) s->segments.insert(s->segments.end(), {0xAD00, 0x2001});
+        if (code == 3) {
+            s->segments.insert(s->segments.end(), {0xAC00, 0x6001});
+            closed = true;
+        }
+    }
+    if (!closed) s->segments.push_back(0xAC00);
+    s->segments.push_back(0x8000);
+}
+
+// One property of a shape into its properties.
+void read_property(host_sel::callback_t callback, const unsigned char* d, const afs_pci_property_tag& tag,
+                   const afs_pci_shape_header& header, ShapeProps* s) {
+    switch (tag.id) {
+        case P::kPoints:
+            return read_points(d, tag, header, s);
+        case P::kPen:
+            if (s->kind != 9) read_pen(d, tag, s);
+            return;
+        case P::kFill:
+            if (s->kind != 9 && !header.no_fill) read_fill(d, tag, s);
+            return;
+        case P::kWrap: {
+            std::string wrap = payload(d, tag.length, 4);
+            int code = static_cast<unsigned char>(wrap[2]);
+            s->behind = code == 3;
+            s->wrap = shape_wrap_of(code);
+            return;
+        }
+        case P::kTransform: {
+            std::string tr = payload(d, tag.length, 28);
+            s->rotation =
+                static_cast<long>(tv::read_i16_le(reinterpret_cast<const unsigned char*>(tr.data()) + 8)) *
+                65536;
+            return;
+        }
+        case P::kPictureData:
+            return read_picture(callback, d, tag, false, s);
+        case P::kPictureFile:
+            return read_picture(callback, d, tag, true, s);
+        case P::kTextLink:
+            if (tag.length >= 8) s->text_reference = tv::read_i64_le(d);
+            return;
+        case P::kTextBox:
+            return read_textbox(d, tag, s);
+        case P::kImageInfo: {
+            std::string info = payload(d, tag.length, 36);
+            s->picture_width = tv::read_u16_le(reinterpret_cast<const unsigned char*>(info.data()) + 8);
+            s->picture_height = tv::read_u16_le(reinterpret_cast<const unsigned char*>(info.data()) + 10);
+            return;
+        }
+        case P::kCommands:
+            return read_commands(d, tag, s);
+        default:
+            return;
+    }
+}
+
 // Reads one shape (header, tags, data) into its properties.
 bool read_shape(host_sel::callback_t callback, char** shape, long area_type, ShapeProps* s) {
     long size = 0;
@@ -172,135 +321,7 @@ bool read_shape(host_sel::callback_t callback, char** shape, long area_type, Sha
         afs_pci_property_tag tag;
         std::memcpy(&tag, h + P::kShapeSize + t * P::kTagSize, sizeof tag);
         if (data_start + static_cast<long>(tag.offset) + static_cast<long>(tag.length) > size) continue;
-        const unsigned char* d = h + data_start + tag.offset;
-        switch (tag.id) {
-            case P::kPoints: {
-                const long n = std::min<long>(tag.count, tag.length / 16);
-                for (long k = 0; k < n; ++k) {
-                    double x, y;
-                    std::memcpy(&x, d + k * 16, 8);
-                    std::memcpy(&y, d + k * 16 + 8, 8);
-                    s->vertices.emplace_back(static_cast<long>((x - header.Left()) * 20),
-                                             static_cast<long>((y - header.Top()) * 20));
-                }
-                break;
-            }
-            case P::kPen: {
-                if (s->kind == 9) break;
-                std::string pen = payload(d, tag.length, 32);
-                const auto* p = reinterpret_cast<const unsigned char*>(pen.data());
-                s->line_width = width_emu(tv::read_i32_le(p));
-                s->line_colour = bgr(p + 5);
-                int style = tv::read_i16_le(p + 8);
-                s->line_style = line_style_of(style);
-                s->line_dashing = shape_dashing_of(style);
-                s->line = true;
-                break;
-            }
-            case P::kFill: {
-                if (s->kind == 9 || header.no_fill) break;
-                std::string fill = payload(d, tag.length, 112);
-                const auto* f = reinterpret_cast<const unsigned char*>(fill.data());
-                s->filled = true;
-                int kind = tv::read_i16_le(f + 16);
-                if (kind == 0) {
-                    s->fill_colour = bgr(f + 1);
-                } else {
-                    s->fill_type = kind == 5 ? 5 : kind == 6 ? 6 : 7;
-                    s->fill_colour = bgr(f + 25);
-                    s->fill_back = bgr(f + 29);
-                    s->fill_angle = kind == 2                ? -90L * 65536
-                                    : kind == 3              ? -135L * 65536
-                                    : kind >= 4 && kind <= 6 ? -45L * 65536
-                                                             : 0;
-                }
-                break;
-            }
-            case P::kWrap: {
-                std::string wrap = payload(d, tag.length, 4);
-                int code = static_cast<unsigned char>(wrap[2]);
-                s->behind = code == 3;
-                s->wrap = shape_wrap_of(code);
-                break;
-            }
-            case P::kTransform: {
-                std::string tr = payload(d, tag.length, 28);
-                s->rotation = static_cast<long>(
-                                  tv::read_i16_le(reinterpret_cast<const unsigned char*>(tr.data()) + 8)) *
-                              65536;
-                break;
-            }
-            case P::kPictureData: {
-                char** pict = tag.length >= 8 ? tv::load_ptr<char**>(d) : nullptr;
-                long n = 0;
-                cofif_ourgethandlesize(callback, pict, &n);
-                if (pict != nullptr && *pict != nullptr && n > 0)
-                    s->picture.assign(*pict, static_cast<size_t>(n));
-                break;
-            }
-            case P::kPictureFile: {
-                char** ref = tag.length >= 8 ? tv::load_ptr<char**>(d) : nullptr;
-                long n = 0;
-                cofif_ourgethandlesize(callback, ref, &n);
-                if (ref != nullptr && *ref != nullptr && n >= static_cast<long>(sizeof(FSRef))) {
-                    FSRef file;
-                    std::memcpy(&file, *ref, sizeof file);
-                    s->picture = read_file(file);
-                }
-                break;
-            }
-            case P::kTextLink:
-                if (tag.length >= 8) s->text_reference = tv::read_i64_le(d);
-                break;
-            case P::kTextBox: {
-                std::string box = payload(d, tag.length, textbox_layout::kSize);
-                const auto* b = reinterpret_cast<const unsigned char*>(box.data());
-                const uint32_t rgb = tv::read_u32_le(b + textbox_layout::kLineColorOff);
-                s->line_colour = ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
-                s->line_width =
-                    width_emu(static_cast<int32_t>(tv::read_i64_le(b + textbox_layout::kLineWidthOff)));
-                s->line_dashing = shape_dashing_of(tv::read_i16_le(b + textbox_layout::kLineDashOff));
-                s->line = s->line_colour != 0xFFFFFF && s->line_width > 0;
-                s->wrap = shape_wrap_of(tv::read_i16_le(b + textbox_layout::kWrapOff));
-                static const int kSide[4] = {1, 0, 3, 2};  // record order top, left, bottom, right
-                for (int k = 0; k < 4; ++k)
-                    s->insets[kSide[k]] =
-                        tv::read_i16_le(b + textbox_layout::kInsetsOff + 2 * k) * kEmuPerPoint;
-                break;
-            }
-            case P::kImageInfo: {
-                std::string info = payload(d, tag.length, 36);
-                s->picture_width = tv::read_u16_le(reinterpret_cast<const unsigned char*>(info.data()) + 8);
-                s->picture_height = tv::read_u16_le(reinterpret_cast<const unsigned char*>(info.data()) + 10);
-                break;
-            }
-            case P::kCommands: {
-                const long n = std::min<long>(tag.count, tag.length / 2);
-                s->segments = {0x4000};
-                bool closed = false;
-                // Every command after the first counts, the last one too; a
-                // move inside the path starts an outline of its own (a
-                // move that ends the path starts nothing).
-                for (long k = 1; k < n; ++k) {
-                    int code = tv::read_i16_le(d + 2 * k);
-                    if (code == 0 && k + 1 < n) {
-                        s->segments.push_back(0x4000);
-                        closed = false;
-                    }
-                    if (code == 1) s->segments.insert(s->segments.end(), {0xAC00, 0x0001});
-                    if (code == 2) s->segments.insert(s->segments.end(), {0xAD00, 0x2001});
-                    if (code == 3) {
-                        s->segments.insert(s->segments.end(), {0xAC00, 0x6001});
-                        closed = true;
-                    }
-                }
-                if (!closed) s->segments.push_back(0xAC00);
-                s->segments.push_back(0x8000);
-                break;
-            }
-            default:
-                break;
-        }
+        read_property(callback, h + data_start + tag.offset, tag, header, s);
     }
     (void)area_type;
     return true;
