@@ -12,6 +12,25 @@ namespace {
 // A page number has this many digits at most.
 constexpr size_t kPageNumberDigits = 4;
 
+// The number format a list level of the kind holds.
+uint16_t number_format(list_kind kind) {
+    switch (kind) {
+        case list_kind::decimal:
+            return 0;
+        case list_kind::upper_roman:
+            return 1;
+        case list_kind::lower_roman:
+            return 2;
+        case list_kind::upper_letter:
+            return 3;
+        case list_kind::lower_letter:
+            return 4;
+        case list_kind::bullet:
+            break;
+    }
+    return 23;  // a bullet
+}
+
 }  // namespace
 
 size_t feeder::list_label_run(Paragraph& para, const std::vector<glyph>& glyphs, const list_item& item,
@@ -44,31 +63,8 @@ std::vector<feeder::built_list> feeder::lists_for(const std::vector<paragraph>& 
         if (size_t(it.level) < lv.size()) continue;
         lv.resize(size_t(it.level) + 1);
         ListLevel& l = lv[size_t(it.level)];
-        switch (it.kind) {
-            case list_kind::decimal:
-                l.format = 0;
-                l.start = label_value(it);
-                break;
-            case list_kind::upper_roman:
-                l.format = 1;
-                l.start = label_value(it);
-                break;
-            case list_kind::lower_roman:
-                l.format = 2;
-                l.start = label_value(it);
-                break;
-            case list_kind::upper_letter:
-                l.format = 3;
-                l.start = label_value(it);
-                break;
-            case list_kind::lower_letter:
-                l.format = 4;
-                l.start = label_value(it);
-                break;
-            default:
-                l.format = 23;
-                break;
-        }
+        l.format = number_format(it.kind);
+        if (it.kind != list_kind::bullet) l.start = label_value(it);
         const glyph* g = paragraphs[i].lines.empty() ? nullptr : &paragraphs[i].lines[0].glyphs[0];
         const int script = g ? script_of(style_of(*g)) : smRoman;
         for (char32_t c : it.label) l.text += enc_.bytes(script, c);

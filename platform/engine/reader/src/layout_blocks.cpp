@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "layout_intervals.h"
 #include "reader/layout.h"
 
 namespace reader {
@@ -22,44 +23,6 @@ constexpr float kAlignedRows = 0.9f;    // share of bands with text in every blo
 constexpr float kSharedRows = 0.5f;     // share of such bands, at least, of blocks side by side
 constexpr size_t kMaxPageColumns = 3;   // blocks a page's columns come in, at most
 constexpr float kEdgeSlack = 0.5f;      // points a gutter stands inside the group's extent
-
-struct interval {
-    float a, b;
-};
-
-// The white stretches across [lo, hi] that no box of the band covers.
-std::vector<interval> free_of(const std::vector<rect>& boxes, const std::vector<int>& band, float lo,
-                              float hi) {
-    std::vector<interval> covered;
-    for (int i : band) covered.push_back({boxes[size_t(i)].x0, boxes[size_t(i)].x1});
-    std::sort(covered.begin(), covered.end(), [](const interval& p, const interval& q) { return p.a < q.a; });
-    std::vector<interval> out;
-    float at = lo;
-    for (const interval& c : covered) {
-        if (c.a > at) out.push_back({at, c.a});
-        at = std::max(at, c.b);
-    }
-    if (hi > at) out.push_back({at, hi});
-    return out;
-}
-
-std::vector<interval> intersect(const std::vector<interval>& p, const std::vector<interval>& q) {
-    std::vector<interval> out;
-    for (const interval& x : p)
-        for (const interval& y : q) {
-            float a = std::max(x.a, y.a), b = std::min(x.b, y.b);
-            if (b > a) out.push_back({a, b});
-        }
-    return out;
-}
-
-// The gutters among `free` that stand inside [x0, x1] and are wide enough.
-std::vector<interval> gutters_in(const std::vector<interval>& free, float x0, float x1, float min_gap) {
-    std::vector<interval> out;
-    for (const interval& f : free)
-        if (f.a > x0 + kEdgeSlack && f.b < x1 - kEdgeSlack && f.b - f.a >= min_gap) out.push_back(f);
-    return out;
-}
 
 struct band {
     std::vector<int> items;
@@ -133,19 +96,19 @@ std::vector<block_group> find_blocks(const std::vector<rect>& boxes, float min_g
     // From each band down, the longest run whose bands share a gutter.
     size_t i = 0;
     while (i < bands.size()) {
-        std::vector<interval> free = free_of(boxes, bands[i].items, lo, hi);
+        std::vector<interval> free = free_intervals(boxes, bands[i].items, lo, hi);
         float x0 = bands[i].x0, x1 = bands[i].x1;
         size_t j = i + 1;
         while (j < bands.size()) {
-            std::vector<interval> both = intersect(free, free_of(boxes, bands[j].items, lo, hi));
+            std::vector<interval> both = intersect(free, free_intervals(boxes, bands[j].items, lo, hi));
             float nx0 = std::min(x0, bands[j].x0), nx1 = std::max(x1, bands[j].x1);
-            if (gutters_in(both, nx0, nx1, min_gap).empty()) break;
+            if (gutters_in(both, nx0, nx1, min_gap, kEdgeSlack).empty()) break;
             free = std::move(both);
             x0 = nx0;
             x1 = nx1;
             j++;
         }
-        std::vector<interval> gutters = gutters_in(free, x0, x1, min_gap);
+        std::vector<interval> gutters = gutters_in(free, x0, x1, min_gap, kEdgeSlack);
         if (j - i >= std::max<size_t>(2, min_rows) && !gutters.empty()) {
             add_group(boxes, bands, i, j, gutters, out);
             i = j;

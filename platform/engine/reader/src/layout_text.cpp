@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 
+#include "layout_intervals.h"
 #include "mac/utf8.h"
 #include "reader/layout.h"
 #include "reader/layout_lists.h"
@@ -253,45 +254,6 @@ void apply_decorations(std::vector<text_line>& lines, std::vector<shape>& shapes
 
 namespace {
 
-struct interval {
-    float a, b;
-};
-
-// Free x-intervals inside [lo, hi] that none of the boxes cover.
-std::vector<interval> free_intervals(const std::vector<rect>& boxes, const std::vector<int>& items, float lo,
-                                     float hi) {
-    std::vector<interval> covered;
-    for (int i : items) covered.push_back({boxes[i].x0, boxes[i].x1});
-    std::sort(covered.begin(), covered.end(), [](const interval& l, const interval& r) { return l.a < r.a; });
-    std::vector<interval> free;
-    float at = lo;
-    for (const interval& c : covered) {
-        if (c.a > at) free.push_back({at, std::min(c.a, hi)});
-        at = std::max(at, c.b);
-        if (at >= hi) break;
-    }
-    if (at < hi) free.push_back({at, hi});
-    return free;
-}
-
-std::vector<interval> intersect(const std::vector<interval>& l, const std::vector<interval>& r) {
-    std::vector<interval> out;
-    for (const interval& a : l)
-        for (const interval& b : r) {
-            float x0 = std::max(a.a, b.a), x1 = std::min(a.b, b.b);
-            if (x1 > x0) out.push_back({x0, x1});
-        }
-    return out;
-}
-
-// Gutters: free intervals wide enough and with text on both sides.
-std::vector<interval> gutters(const std::vector<interval>& free, float x0, float x1, float min_gutter) {
-    std::vector<interval> out;
-    for (const interval& f : free)
-        if (f.b - f.a >= min_gutter && f.a > x0 + kGutterInset && f.b < x1 - kGutterInset) out.push_back(f);
-    return out;
-}
-
 struct band {
     std::vector<int> items;
     float y0, y1;
@@ -440,13 +402,13 @@ std::vector<zone> find_zones(const std::vector<rect>& boxes, const std::vector<b
             std::vector<interval> band_free = free_intervals(boxes, bands[b].items, lo, hi);
             next_free = intersect(zone_free, band_free);
             band_extent(boxes, bands[b], nx0, nx1);
-            bool had = !gutters(zone_free, zx0, zx1, min_gutter).empty();
-            bool keeps = !gutters(next_free, nx0, nx1, min_gutter).empty();
-            bool band_has = !gutters(band_free, nx0, nx1, min_gutter).empty();
+            bool had = !gutters_in(zone_free, zx0, zx1, min_gutter, kGutterInset).empty();
+            bool keeps = !gutters_in(next_free, nx0, nx1, min_gutter, kGutterInset).empty();
+            bool band_has = !gutters_in(band_free, nx0, nx1, min_gutter, kGutterInset).empty();
             close = had ? !keeps : band_has;  // a single-column zone ends where columns begin
         }
         if (close) {
-            zones.push_back({start, b, gutters(zone_free, zx0, zx1, min_gutter)});
+            zones.push_back({start, b, gutters_in(zone_free, zx0, zx1, min_gutter, kGutterInset)});
             if (b == bands.size()) break;
             start = b;
             zone_free = free_intervals(boxes, bands[b].items, lo, hi);
@@ -486,7 +448,7 @@ void detach_tails(const std::vector<rect>& boxes, const std::vector<band>& bands
                     if (a > z.from) left = intersect(left, free_intervals(boxes, bands[a].items, lo, hi));
                     band_extent(boxes, bands[a], x0, x1);
                 }
-                z.gut = gutters(left, x0, x1, min_gutter);
+                z.gut = gutters_in(left, x0, x1, min_gutter, kGutterInset);
                 zones.insert(zones.begin() + long(zi) + 1, tail);
                 break;
             }
