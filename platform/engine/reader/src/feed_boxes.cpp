@@ -2,6 +2,7 @@
 // a flowing page's flow, each in a box at its place.
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "feed_feeder.h"
 
@@ -20,9 +21,10 @@ std::vector<text_box_plan> feeder::positioned_plan(const page_model& page) {
     return plan_text_boxes(page, link_ids_, running, !keeps_tables(), opt_.positioned && opt_.line_ends);
 }
 
-std::vector<feeder::placed_box> feeder::text_boxes(const page_model& page,
-                                                   const std::vector<text_box_plan>& plan, bool claim_all) {
-    std::vector<placed_box> out;
+std::vector<feeder::floating_graphic> feeder::text_boxes(const page_model& page,
+                                                         const std::vector<text_box_plan>& plan,
+                                                         bool claim_all) {
+    std::vector<floating_graphic> out;
     // Links and notes on the page go with the box paragraph they lie
     // over most (the first when they lie over none and `claim_all`).
     std::map<std::pair<size_t, size_t>, std::vector<const link*>> anchored;
@@ -103,9 +105,9 @@ std::vector<std::vector<feeder::floating_graphic>> feeder::apart_boxes(const pag
         }
     }
     std::vector<std::vector<floating_graphic>> out(kept + 1);
-    const std::vector<placed_box> boxes = text_boxes(page, plan, false);
+    std::vector<floating_graphic> boxes = text_boxes(page, plan, false);
     for (size_t i = 0; i < boxes.size() && i < before.size(); i++)
-        out[before[i]].push_back({boxes[i].container, boxes[i].box});
+        out[before[i]].push_back(std::move(boxes[i]));
     return out;
 }
 

@@ -81,14 +81,9 @@ class feeder {
         uint16_t format = 0;  // of its outermost level
     };
 
-    // A container that floats at its place on the page, behind the text.
+    // A container that floats at its place on the page: a drawing or a
+    // picture behind the text, or a filled text box in front of it.
     struct floating_graphic {
-        std::string container;
-        rect box;
-    };
-
-    // A filled text box and its place on the page.
-    struct placed_box {
         std::string container;
         rect box;
     };
@@ -249,8 +244,8 @@ class feeder {
     std::vector<text_box_plan> positioned_plan(const page_model& page);
 
     // The text-box areas of the plan, filled; answers their containers.
-    std::vector<placed_box> text_boxes(const page_model& page, const std::vector<text_box_plan>& plan,
-                                       bool claim_all = true);
+    std::vector<floating_graphic> text_boxes(const page_model& page, const std::vector<text_box_plan>& plan,
+                                             bool claim_all = true);
 
     // The paragraphs set apart from a flowing page's flow, each in a text
     // box at its place in front of the page, with the links over it. They

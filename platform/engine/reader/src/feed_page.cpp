@@ -45,7 +45,7 @@ long feeder::page(const page_model& whole) {
         page_anchor(st, !plan.empty());
     }
     // The boxes' text is set before the page's flow can open a section.
-    std::vector<placed_box> boxes;
+    std::vector<floating_graphic> boxes;
     if (st.anchor && !plan.empty()) {
         boxes = text_boxes(page, plan);
         st.loose_placed = true;  // the boxes carry the page's text
@@ -63,9 +63,7 @@ long feeder::page(const page_model& whole) {
         flow_step(st, zones, k);
     }
     // The boxes over what the page draws.
-    for (const placed_box& b : boxes)
-        st.anchor->add_graphic(b.container, clamp_short(b.box.width()), clamp_short(b.box.height()),
-                               clamp_short(b.box.y0), clamp_short(b.box.x0), true);
+    for (const floating_graphic& b : boxes) place(*st.anchor, b);
     if (!apart_at.empty())
         st.floating.insert(st.floating.end(), apart_at.back().begin(), apart_at.back().end());
     if (opt_.drawings) form_controls(area, page, st.anchor, first_of_page);
