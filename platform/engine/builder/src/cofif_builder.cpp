@@ -546,10 +546,19 @@ bool Assembler::make_area(AreaText& at, unsigned char* rec, uint32_t block_no) {
         p[c_para::kLineSpaceFlagOff] = ps.exact_line_spacing ? 1 : 0;
     }
 
-    char** style_it = iterator(c_style::kRecordSize, styles, at.styles.size());
+    // Each part goes once its block holds it, so that a long document's
+    // text is not held twice at the end (the paragraphs' list ids and the
+    // anchors are still looked at).
+    const size_t style_count = at.styles.size();
+    std::vector<StyleRec>().swap(at.styles);
+    char** style_it = iterator(c_style::kRecordSize, styles, style_count);
+    std::string().swap(styles);
     char** ptobuf_it = iterator(c_ptobuf::kRecordSize, ptobuf, starts);
+    std::string().swap(ptobuf);
     char** para_it = iterator(c_para::kRecordSize, paras, paragraph_count);
+    std::string().swap(paras);
     char** text = handle_with(at.text.data(), at.text.size());
+    std::string().swap(at.text);
     if (!style_it || !ptobuf_it || !para_it || !text) return false;
 
     char** unicode = nullptr;
@@ -562,6 +571,7 @@ bool Assembler::make_area(AreaText& at, unsigned char* rec, uint32_t block_no) {
         }
         unicode = handle_with(u.data(), u.size());
         if (!unicode) return false;
+        std::vector<std::pair<int64_t, uint16_t>>().swap(at.unicode);
     }
 
     tv::store_le<uint32_t>(rec + c_block::kBlockNoOff, block_no);

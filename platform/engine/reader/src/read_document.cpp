@@ -995,21 +995,10 @@ void apply(page_verdict& v, page_model& page) {
     if (v.whole) page.paragraphs = std::move(v.paragraphs);
 }
 
-long read_again_failure(long rd) {
-    switch (rd) {
-        case RD_ERR_CANCELLED:
-            return reader_err::kCancelled;
-        case RD_ERR_MEMORY:
-            return reader_err::kNoMemory;
-        case RD_ERR_LIMIT:
-            return reader_err::kMemoryLimit;
-        default:
-            return reader_err::kUndecodable;
-    }
-}
-
-long read_pages_in_pipeline(rd_doc* doc, const std::function<long(rd_doc**)>& reopen, const read_request& req,
-                            document_model& out, const summary_feed& feed, std::string* message) {
+long read_pages_in_pipeline(doc_ptr& opened, const std::function<long(rd_doc**)>& reopen,
+                            const read_request& req, document_model& out, const summary_feed& feed,
+                            std::string* message) {
+    rd_doc* doc = opened.get();
     // First reading: each page whole until the last pages are further on,
     // then counted and cut down. Pictures are not encoded nor pages drawn
     // for it.
@@ -1054,23 +1043,30 @@ long read_pages_in_pipeline(rd_doc* doc, const std::function<long(rd_doc**)>& re
     const int first = verdicts.front().number + 1, last = verdicts.back().number + 1;
     const unsigned threads =
         std::min(std::min(reading_threads(), kFeedingThreads), unsigned(last - first + 1));
-    page_reader pages(doc, reopen, threads, first, last, wanted(req), req, out.fonts);
+    auto pages =
+        std::make_unique<page_reader>(doc, reopen, threads, first, last, wanted(req), req, out.fonts);
     int next = first;
     auto fill = [&](size_t i, page_model& page) -> long {
-        if (i >= verdicts.size()) return reader_err::kParam;
+        if (i >= verdicts.size() || !pages) return reader_err::kParam;
         const int n = verdicts[i].number + 1;
         try {
             long rc = RD_OK;
             // Pages the first reading left out are read and left out again.
             for (; next < n && rc != RD_ERR_CANCELLED && rc != RD_ERR_MEMORY; next++)
-                rc = pages.next(next, page);
-            if (rc == RD_ERR_CANCELLED || rc == RD_ERR_MEMORY) return read_again_failure(rc);
-            rc = pages.next(next++, page);
+                rc = pages->next(next, page);
+            if (rc == RD_ERR_CANCELLED || rc == RD_ERR_MEMORY) return map_code(rc);
+            rc = pages->next(next++, page);
             if (rc != RD_OK) {
                 if (message) *message = "page " + std::to_string(n) + " could not be read again";
-                return read_again_failure(rc);
+                return map_code(rc);
             }
             apply(verdicts[i], page);
+            // The last page read: the documents and their caches go before
+            // the feed makes its blocks.
+            if (i + 1 == verdicts.size()) {
+                pages.reset();
+                opened.reset();
+            }
         } catch (const std::bad_alloc&) {
             return reader_err::kNoMemory;
         }
@@ -1087,10 +1083,11 @@ long finish(long code, document_model& out, std::string* message, const char* ms
     return code;
 }
 
-}  // namespace
-
-long read_document(const std::string& path, const read_request& request, document_model& out,
-                   std::string* message) {
+// Opens the file at `path` and reads it with `body(doc, reopen)`, which
+// answers a reader code; `out` is left empty on failure.
+template <class Body>
+long with_file(const std::string& path, const read_request& request, document_model& out,
+               std::string* message, Body body) {
     out = document_model();
     if (message) message->clear();
     char msg[256] = {0};
@@ -1098,11 +1095,20 @@ long read_document(const std::string& path, const read_request& request, documen
     long rc = rd_open_file(path.c_str(), request.password.c_str(), &raw, msg, sizeof msg);
     if (rc != RD_OK) return finish(open_failure(rc, msg), out, message, msg);
     doc_ptr doc(raw);
-    auto reopen = [&](rd_doc** again) {
+    const std::function<long(rd_doc**)> reopen = [&](rd_doc** again) {
         return rd_open_file(path.c_str(), request.password.c_str(), again, nullptr, 0);
     };
-    long code = read_pages(doc.get(), reopen, request, out, message);
-    return finish(code, out, message, nullptr);
+    return finish(body(doc, reopen), out, message, nullptr);
+}
+
+}  // namespace
+
+long read_document(const std::string& path, const read_request& request, document_model& out,
+                   std::string* message) {
+    return with_file(path, request, out, message,
+                     [&](doc_ptr& doc, const std::function<long(rd_doc**)>& reopen) {
+                         return read_pages(doc.get(), reopen, request, out, message);
+                     });
 }
 
 long read_document_memory(const unsigned char* data, size_t size, const char* kind,
@@ -1123,36 +1129,26 @@ long read_document_memory(const unsigned char* data, size_t size, const char* ki
 
 long read_in_pipeline(const std::string& path, const read_request& request, document_model& doc,
                       const summary_feed& feed, std::string* message) {
-    doc = document_model();
-    if (message) message->clear();
-    char msg[256] = {0};
-    rd_doc* raw = nullptr;
-    long rc = rd_open_file(path.c_str(), request.password.c_str(), &raw, msg, sizeof msg);
-    if (rc != RD_OK) return finish(open_failure(rc, msg), doc, message, msg);
-    doc_ptr opened(raw);
-    auto reopen = [&](rd_doc** again) {
-        return rd_open_file(path.c_str(), request.password.c_str(), again, nullptr, 0);
-    };
-    rd_info info;
-    rc = rd_document_info(opened.get(), &info);
-    if (rc != RD_OK) return finish(map_code(rc), doc, message, nullptr);
-    const int first = std::max(1, request.first_page);
-    const int last = std::min(info.page_count, request.last_page <= 0 ? info.page_count : request.last_page);
-    if (request.pipeline_pages > 0 && last - first + 1 >= request.pipeline_pages) {
-        long code = read_pages_in_pipeline(opened.get(), reopen, request, doc, feed, message);
-        return finish(code, doc, message, nullptr);
-    }
-    // A shorter document is held whole: reading it once costs less than
-    // its models take.
-    long code = read_pages(opened.get(), reopen, request, doc, message);
-    opened.reset();
-    if (code == reader_err::kOk) {
-        text_census census;
-        for (const page_model& page : doc.pages) census.add_page(page, doc.fonts.size());
-        census.add_heads(doc);
-        code = feed(doc, census, page_fill());
-    }
-    return finish(code, doc, message, nullptr);
+    return with_file(
+        path, request, doc, message, [&](doc_ptr& opened, const std::function<long(rd_doc**)>& reopen) {
+            rd_info info;
+            long rc = rd_document_info(opened.get(), &info);
+            if (rc != RD_OK) return map_code(rc);
+            const int first = std::max(1, request.first_page);
+            const int last =
+                std::min(info.page_count, request.last_page <= 0 ? info.page_count : request.last_page);
+            if (request.pipeline_pages > 0 && last - first + 1 >= request.pipeline_pages)
+                return read_pages_in_pipeline(opened, reopen, request, doc, feed, message);
+            // A shorter document is held whole: reading it once costs less than
+            // its models take.
+            long code = read_pages(opened.get(), reopen, request, doc, message);
+            opened.reset();
+            if (code != reader_err::kOk) return code;
+            text_census census;
+            for (const page_model& page : doc.pages) census.add_page(page, doc.fonts.size());
+            census.add_heads(doc);
+            return feed(doc, census, page_fill());
+        });
 }
 
 long read_document_info(const std::string& path, const std::string& password, document_info& info,
