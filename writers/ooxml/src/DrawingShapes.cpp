@@ -40,6 +40,18 @@ int64_t Clamp32(double value) {
 
 int64_t Emu(double points) { return Clamp32(points * kEmuPerPoint); }
 
+int64_t Turn(const CShape* shape) {
+    constexpr size_t kDegreesAt = 8;
+    constexpr int64_t kAnglePerDegree = 60000;
+    long length = 0;
+    const char* record = shape->GetPropertyData(kTransform, &length);
+    if (record == nullptr || length < static_cast<long>(kDegreesAt + sizeof(int16_t))) return 0;
+    int16_t degrees = 0;
+    std::memcpy(&degrees, record + kDegreesAt, sizeof degrees);
+    // The schema takes angles below a full turn.
+    return ((degrees % 360) + 360) % 360 * kAnglePerDegree;
+}
+
 std::string Attr(const char* name, int64_t value) {
     return std::string(" ") + name + "=\"" + std::to_string(value) + "\"";
 }

@@ -15,8 +15,6 @@ namespace {
 // within the margins.
 constexpr int8_t kHorizontalOnPage = 4;
 constexpr int8_t kVerticalOnPage = 1;
-constexpr size_t kRotationOffset = 8;
-constexpr int64_t kAnglePerDegree = 60000;
 
 bool IsPicture(uint16_t kind) { return kind == shape_kind::kPicture || kind == shape_kind::kPicture2; }
 bool IsTextBox(uint16_t kind) { return kind == shape_kind::kTextBox || kind == shape_kind::kTextBox2; }
@@ -127,15 +125,8 @@ std::string CPPTGraphics::Transformation(const CShape* shape) {
     if (kind == shape_kind::kLine && shape->header.kind_parameter == 1) {
         xml += pptx::Attr("flipV", "1");
     } else {
-        long length = 0;
-        const char* rotation = shape->GetPropertyData(pptx_prop::kTransform, &length);
-        if (rotation != nullptr && length >= static_cast<long>(kRotationOffset + sizeof(int16_t))) {
-            int16_t degrees = 0;
-            std::memcpy(&degrees, rotation + kRotationOffset, sizeof degrees);
-            // The schema takes angles below a full turn.
-            const int64_t angle = ((degrees % 360) + 360) % 360 * kAnglePerDegree;
-            if (angle != 0) xml += pptx::Attr("rot", angle);
-        }
+        const int64_t angle = drawing_shapes::Turn(shape);
+        if (angle != 0) xml += pptx::Attr("rot", angle);
     }
     const double dx = ShiftX(shape), dy = ShiftY(shape);
     int64_t x1 = pptx::Emu((shape->header.Left() + dx) * m_scale),

@@ -268,8 +268,10 @@ std::string CExcelDrawing::From(const CShape* shape, const ExcelSheetGeometry& g
 
 std::string CExcelDrawing::Frame(const CShape* shape, const ExcelSheetGeometry& geometry) {
     const Box box = BoxOf(shape);
-    return "<a:xfrm><a:off" + Attr("x", SheetEmu(geometry.SheetX(box.left))) +
-           Attr("y", SheetEmu(geometry.SheetY(box.top))) + "/><a:ext" + Extent(box) + "/></a:xfrm>";
+    const int64_t turn = drawing_shapes::Turn(shape);
+    return "<a:xfrm" + (turn != 0 ? Attr("rot", turn) : std::string()) + "><a:off" +
+           Attr("x", SheetEmu(geometry.SheetX(box.left))) + Attr("y", SheetEmu(geometry.SheetY(box.top))) +
+           "/><a:ext" + Extent(box) + "/></a:xfrm>";
 }
 
 long CExcelDrawing::PictureElement(CShape* shape, const std::string& frame, std::string* out) {
@@ -373,9 +375,9 @@ long CExcelDrawing::Element(CShape* shape, const ExcelGroupMembers& groups,
     if (shape->GetKind() == shape_kind::kGroup) return GroupElement(shape, groups, geometry, xml);
     // A shape of its own stands where its anchor puts it, which readers take
     // over any frame; a group's members stand by their frames, and a line
-    // flipped says so in its frame.
+    // flipped or a turned shape says so in its frame.
     std::string frame;
-    if (member || IsFlippedLine(shape)) frame = Frame(shape, geometry);
+    if (member || IsFlippedLine(shape) || drawing_shapes::Turn(shape) != 0) frame = Frame(shape, geometry);
     if (IsPicture(shape)) return PictureElement(shape, frame, xml);
     if (IsTextBox(shape)) return TextBoxElement(shape, frame, xml);
     ShapeElement(shape, frame, xml);

@@ -523,6 +523,28 @@ TEST_F(WorkBookTest, DrawnShapesBecomeShapesOfTheDrawing) {
     ExpectValidDrawing(drawing);
 }
 
+// A turned shape says its turn in a frame of its own, clockwise and below a
+// full turn; an unturned one still stands by its anchor alone.
+TEST_F(WorkBookTest, TurnedShapesSayTheirTurn) {
+    const auto turned = [](int16_t degrees) {
+        std::vector<uint8_t> transform(28, 0);
+        std::memcpy(transform.data() + 8, &degrees, sizeof degrees);
+        return std::vector<nuvik::pci_property>{{nuvik::pci_tag::kTransform, 1, transform}};
+    };
+    const std::string c = testkit::Container()
+                              .add(nuvik::pci_kind::kRect, 200, 36, 240, 136, turned(30))
+                              .add(nuvik::pci_kind::kEllipse, 250, 36, 290, 136, turned(-90))
+                              .add(nuvik::pci_kind::kRect, 300, 36, 340, 136, turned(360))
+                              .str();
+    builder_.add_page().add_paragraph().add_graphic(c, 140, 100, 200, 36);
+    ASSERT_EQ(Write(kSpreadsheetReading), 0);
+    const std::string drawing = Part("xl/drawings/drawing1.xml");
+    EXPECT_EQ(Count(drawing, "<a:xfrm rot=\"1800000\">"), 1u) << drawing;
+    EXPECT_EQ(Count(drawing, "<a:xfrm rot=\"16200000\">"), 1u) << drawing;
+    EXPECT_EQ(Count(drawing, "<a:xfrm"), 2u) << drawing;
+    ExpectValidDrawing(drawing);
+}
+
 // A drawing in a cell's text stands in the sheet's drawing, anchored in
 // that cell, though it lies inside the table.
 TEST_F(WorkBookTest, ACellsDrawingIsAnchoredInItsCell) {

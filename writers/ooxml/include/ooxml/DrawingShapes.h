@@ -16,6 +16,7 @@ constexpr unsigned kPoints = 0x1001;
 constexpr unsigned kPen = 0x1002;
 constexpr unsigned kFill = 0x1003;
 constexpr unsigned kCommands = 0x1017;
+constexpr unsigned kTransform = 0x1008;
 
 constexpr double kEmuPerPoint = 12700.0;
 
@@ -31,6 +32,10 @@ std::string Attr(const char* name, const char* value);
 std::string Hex6(uint32_t rgb);
 // `<a:srgbClr val="RRGGBB"/>`.
 std::string ColorElement(uint32_t rgb);
+
+// The shape's turn (its transform record's whole degrees clockwise) as the
+// `rot` of an a:xfrm, in 60000ths of a degree below a full turn; 0 for none.
+int64_t Turn(const CShape* shape);
 
 // The word a shape's name begins with ("Rectangle 3").
 const char* NameWord(uint16_t kind);
