@@ -23,6 +23,7 @@ constexpr float kAlignedRows = 0.9f;    // share of bands with text in every blo
 constexpr float kSharedRows = 0.5f;     // share of such bands, at least, of blocks side by side
 constexpr size_t kMaxPageColumns = 3;   // blocks a page's columns come in, at most
 constexpr float kEdgeSlack = 0.5f;      // points a gutter stands inside the group's extent
+constexpr float kMarkSize = 36.0f;      // points a small mark is wide and high, at most
 
 struct band {
     std::vector<int> items;
@@ -266,5 +267,7 @@ bool beside_text(const rect& box, const std::vector<text_line>& lines) {
                (l.box.x1 <= box.x0 || l.box.x0 >= box.x1);
     });
 }
+
+bool small_mark(const rect& box) { return box.width() <= kMarkSize && box.height() <= kMarkSize; }
 
 }  // namespace reader

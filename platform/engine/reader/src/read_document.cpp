@@ -459,7 +459,8 @@ flow_boxes boxes_of(page_model& page, const std::vector<text_line>& free_lines) 
     };
     for (size_t i = 0; i < page.pictures.size(); i++) {
         picture& pic = page.pictures[i];
-        if (holds_text(pic.box) || in_table(pic.box) || beside_text(pic.box, free_lines)) {
+        if (holds_text(pic.box) || in_table(pic.box) || beside_text(pic.box, free_lines) ||
+            small_mark(pic.box)) {
             pic.behind = true;
             fb.backdrop_pictures.push_back(i);
             fb.all.add(pic.box);

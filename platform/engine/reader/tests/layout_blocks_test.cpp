@@ -185,3 +185,19 @@ TEST(BesideText, PicturesOnTheRowsOfALine) {
     };
     for (const auto& c : cases) EXPECT_EQ(beside_text(c.box, lines), c.beside) << c.box.x0 << "," << c.box.y0;
 }
+
+// Marks no larger than half an inch each way float; a seal, a photo or a
+// rule across the column is a figure of its own.
+TEST(SmallMark, OnlyMarksUpToHalfAnInchEachWay) {
+    struct {
+        rect box;
+        bool mark;
+    } cases[] = {
+        {{8, 972, 33, 996}, true},     // a corner arrow
+        {{0, 0, 36, 36}, true},        // half an inch square
+        {{45, 32, 135, 122}, false},   // a seal
+        {{25, 400, 125, 401}, false},  // a rule across the column
+        {{0, 0, 37, 10}, false},       // wider than a mark
+    };
+    for (const auto& c : cases) EXPECT_EQ(small_mark(c.box), c.mark) << c.box.x0 << "," << c.box.y0;
+}

@@ -47,4 +47,9 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
 // flow.
 bool beside_text(const rect& box, const std::vector<text_line>& lines);
 
+// Whether a picture is a mark too small to be a figure of its own (a
+// corner arrow, a star in the margin): it floats at its place too, where
+// rows of its own would push the text after it down the page.
+bool small_mark(const rect& box);
+
 }  // namespace reader
