@@ -358,7 +358,8 @@ TEST_F(HostTest, ZipPartsReadBackWhole) {
     std::string dir = path_of(&work);
     std::string large;
     for (int i = 0; large.size() < (5u << 20); ++i)
-        large += "<a:off x=\"" + std::to_string(i * 12700) + "\" y=\"" + std::to_string(i % 977) + "\"/>";
+        large +=
+            "<a:off x=\"" + std::to_string(int64_t{i} * 12700) + "\" y=\"" + std::to_string(i % 977) + "\"/>";
     std::string noise(200000, '\0');
     uint32_t seed = 12345;
     for (char& c : noise) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
