@@ -12,6 +12,7 @@
 #include "officemodel/CDocument.h"
 #include "officemodel/CFont.h"
 #include "officemodel/CText.h"
+#include "ooxml/RunText.h"
 
 using wml::Attr;
 
@@ -243,7 +244,7 @@ long CWordText::WriteColor(uint32_t rgb) {
 }
 
 // The children of w:rPr in the schema's order.
-long CWordText::WriteRunProperties(CStyle* style) {
+long CWordText::WriteRunProperties(CStyle* style, bool shownSize) {
     CXMLWriter& w = *m_writer;
     long err = wml::Open(w, wtag::rPr);
     if (err != 0) return err;
@@ -292,8 +293,9 @@ long CWordText::WriteRunProperties(CStyle* style) {
         if ((err = wml::NumVal(w, wtag::w, scale > 600 ? 600 : scale)) != 0) return err;
     }
 
-    if (style->m_fontSize != 10.0f) {
-        const int64_t halfPoints = wml::Whole(style->m_fontSize + style->m_fontSize);
+    const float size = run_text::StatedSize(style->m_fontSize, shownSize && (face & 0x600) != 0);
+    if (size != 10.0f) {
+        const int64_t halfPoints = wml::Whole(size + size);
         if (halfPoints > 0) {
             if ((err = wml::NumVal(w, wtag::sz, halfPoints)) != 0) return err;
             if ((err = wml::NumVal(w, wtag::szCs, halfPoints)) != 0) return err;
@@ -330,7 +332,9 @@ long CWordText::WriteRun(CStyle* style, short kind) {
 
     CXMLWriter& w = *m_writer;
     if ((err = wml::Open(w, wtag::r)) != 0) return err;
-    if ((err = WriteRunProperties(style)) != 0) return err;
+    // Text runs carry the size of their page's marks; a note's reference
+    // carries its text's size.
+    if ((err = WriteRunProperties(style, kind == word_run::kText)) != 0) return err;
     if (kind == word_run::kNoteReference)
         err = WriteFootnote(style);
     else if (kind == word_run::kCommentReference)

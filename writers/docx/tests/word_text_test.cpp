@@ -146,8 +146,10 @@ TEST(WordTextRuns, RunPropertiesInSchemaOrder) {
              s.m_fontIndex = 9;
              s.m_faceStyle = 0x2 | 0x4 | 0x8 | 0x100 | 0x10 | 0x20 | 0x200 | 0x400 | 0x800 | 0x4000 | 0x8000;
          },
+         // A lowered run shown at 10 points states the size readers shrink to it.
          "<w:rPr><w:b/><w:bCs/><w:i/><w:iCs/><w:caps/><w:smallCaps/><w:strike/><w:outline/><w:shadow/>"
-         "<w:u w:val=\"single\"/><w:vertAlign w:val=\"subscript\"/></w:rPr>"},
+         "<w:sz w:val=\"34\"/><w:szCs w:val=\"34\"/><w:u w:val=\"single\"/><w:vertAlign w:val=\"subscript\"/>"
+         "</w:rPr>"},
         {"colour, spacing, scale",
          [](CStyle& s) {
              s.m_fontIndex = 9;
@@ -174,9 +176,11 @@ TEST(WordTextRuns, RunPropertiesInSchemaOrder) {
              s.m_fontIndex = 9;
              s.m_rgbForeground = 0xFF0000;
              s.m_faceStyle = 0x100 | 0x200;
+             s.m_fontSize = 6.0f;
          },
-         "<w:rPr><w:color w:val=\"FF0000\"/><w:u w:val=\"double\"/><w:vertAlign "
-         "w:val=\"superscript\"/></w:rPr>"},
+         // Shown at 6 points, stated at 10.34 (readers show a raised run at 0.58 of its size).
+         "<w:rPr><w:color w:val=\"FF0000\"/><w:sz w:val=\"20\"/><w:szCs w:val=\"20\"/><w:u w:val=\"double\"/>"
+         "<w:vertAlign w:val=\"superscript\"/></w:rPr>"},
     };
     Document d;
     for (const PropertyCase& c : cases) {

@@ -105,7 +105,9 @@ class CWordText {
     // not written.
     long WriteRun(CStyle* style, short kind);
     // w:rPr of a style run.
-    long WriteRunProperties(CStyle* style);
+    // `shownSize`: the run's size is the size its page shows, so a raised or
+    // lowered run states the size that readers shrink back to it.
+    long WriteRunProperties(CStyle* style, bool shownSize = false);
     // The run's bytes as escaped UTF-8 in output, a handle of the caller's
     // that is resized to the text. Empty output: nothing to write.
     long ConvertToXMLText(char** output, CStyle* style);
