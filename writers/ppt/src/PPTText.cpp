@@ -7,7 +7,6 @@
 #include <cwctype>
 
 #include "mac/utf8.h"
-#include "officemodel/CCommonUtilities.h"
 #include "officemodel/CDocument.h"
 #include "officemodel/CText.h"
 #include "officemodel/CellValue.h"
@@ -23,8 +22,7 @@ constexpr uint32_t kBold = 0x2, kItalic = 0x4, kUnderline = 0x8, kShadow = 0x20,
 constexpr int16_t kSuperscriptOffset = 30, kSubscriptOffset = -25;
 constexpr char16_t kParagraphEnd = u'\r', kLineBreak = 0x0B;
 constexpr size_t kMaxTabs = 32;
-// A font of Thai letters; a run's horizontal scaling for its whole width.
-constexpr long kThaiCharset = 222;
+// A run's horizontal scaling for its whole width.
 constexpr double kWholeScaling = 10000;
 
 int16_t Units(double points, double scale) {
@@ -73,13 +71,12 @@ CharRun CharRunOf(const CStyle& s, double scale) {
     }
     // A run under a point keeps the smallest size a slide takes rather than
     // none, which a reader would show at the master's size.
-    // A Thai face the system lacks comes as one whose letters are larger
-    // all round: where the page's lines are narrower, the run is set that
-    // much smaller (a slide has no narrowing of its own).
+    // A face the system lacks comes as one whose letters are wider: where
+    // the page's lines are narrower, the run is set that much smaller (a
+    // slide has no narrowing of its own), or its lines run into the next
+    // box or wrap again.
     double fitted = s.m_fontSize;
-    if (CCommonUtilities::FontIDToCharset(s.m_fontId) == kThaiCharset && s.m_hScaling > 0 &&
-        s.m_hScaling < kWholeScaling)
-        fitted = fitted * s.m_hScaling / kWholeScaling;
+    if (s.m_hScaling > 0 && s.m_hScaling < kWholeScaling) fitted = fitted * s.m_hScaling / kWholeScaling;
     const double size = std::trunc(fitted * scale);
     if (s.m_fontSize > 0) {
         r.masks |= cf::kSize;

@@ -111,13 +111,15 @@ TEST(PptText, CharacterRunsTakeFaceColourAndPosition) {
     const ppt::CharRun tiny = ppt::CharRunOf(s, 1.0);
     EXPECT_NE(tiny.masks & ppt::cf::kSize, 0u);
     EXPECT_EQ(tiny.size, 1);
-    // A Thai face narrowed to the page's lines is set smaller; a Latin face
-    // narrowed as much keeps its size.
+    // A face narrowed to the page's lines, Thai or Latin, is set that much
+    // smaller; one widened keeps its size.
     s.m_fontSize = 10;
     s.m_hScaling = 8000;
-    EXPECT_EQ(ppt::CharRunOf(s, 1.0).size, 10);
+    EXPECT_EQ(ppt::CharRunOf(s, 1.0).size, 8);
     s.m_fontId = 0x6800;
     EXPECT_EQ(ppt::CharRunOf(s, 1.0).size, 8);
+    s.m_hScaling = 12000;
+    EXPECT_EQ(ppt::CharRunOf(s, 1.0).size, 10);
 }
 
 TEST(PptRecords, FontEntityHoldsTheFaceNameAndCharacterSet) {

@@ -20,8 +20,7 @@ constexpr unsigned char kReturn = 13;
 constexpr unsigned char kPlaceholder6 = 6;
 constexpr long kMaxTabs = 32;
 constexpr uint32_t kShadowGrey = 0xDDDDDD;
-// A font of Thai letters; a run's horizontal scaling for its whole width.
-constexpr uint8_t kThaiCharset = 222;
+// A run's horizontal scaling for its whole width.
 constexpr float kWholeScaling = 10000;
 
 namespace face {
@@ -199,11 +198,11 @@ std::string CPPTText::RunProperties(const CStyle* style, short kind, long link) 
         style->m_fontIndex >= 0 ? m_fonts.GetIndexFont(static_cast<unsigned>(style->m_fontIndex)) : nullptr;
     if (sized) {
         float size = run_text::StatedSize(style->m_fontSize, shifted);
-        // A Thai face the system lacks comes as one whose letters are
-        // larger all round: where the page's lines are narrower, the run
-        // is set that much smaller (a slide has no narrowing of its own).
-        if (font != nullptr && font->m_charset == kThaiCharset && style->m_hScaling > 0 &&
-            style->m_hScaling < kWholeScaling)
+        // A face the system lacks comes as one whose letters are wider:
+        // where the page's lines are narrower, the run is set that much
+        // smaller (a slide has no narrowing of its own), or its lines run
+        // into the next box or wrap again.
+        if (style->m_hScaling > 0 && style->m_hScaling < kWholeScaling)
             size = size * style->m_hScaling / kWholeScaling;
         // The schema takes sizes from 1 to 4000 points.
         xml += pptx::Attr("sz", std::clamp<int64_t>(Scaled(size, 100.0f * m_scale), 100, 400000));

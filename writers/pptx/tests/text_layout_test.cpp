@@ -66,8 +66,8 @@ TEST_F(TextLayoutTest, ParagraphsAndRunsKeepTheirProperties) {
         .add_text("750", cofif_build::RunStyle{font_, 10})
         .add_text("1", cofif_build::RunStyle{font_, 6.5, c_style::kSuperscript})
         .add_text("2", cofif_build::RunStyle{font_, 5.8, c_style::kSubscript});
-    // A Thai face narrowed to the page's lines is set smaller; a Latin face
-    // narrowed as much keeps its size.
+    // A face narrowed to the page's lines, Thai or Latin, is set that much
+    // smaller; one widened keeps its size.
     const int thai = builder_.add_font("Garuda", 0x6800);
     cofif_build::RunStyle narrowed{thai, 10};
     narrowed.scaling = 8000;
@@ -75,6 +75,9 @@ TEST_F(TextLayoutTest, ParagraphsAndRunsKeepTheirProperties) {
     narrowed.font = font_;
     narrowed.size = 9;
     page.add_paragraph({}).add_text("narrow", narrowed);
+    narrowed.size = 13;
+    narrowed.scaling = 12000;
+    page.add_paragraph({}).add_text("wide", narrowed);
     ASSERT_EQ(Write(), 0);
     const std::string slide = Part("ppt/slides/slide1.xml");
     for (const char* want : {
@@ -92,7 +95,8 @@ TEST_F(TextLayoutTest, ParagraphsAndRunsKeepTheirProperties) {
              "<a:rPr lang=\"en-US\" sz=\"1120\" baseline=\"30000\">",
              "<a:rPr lang=\"en-US\" sz=\"1000\" baseline=\"-25000\">",
              "<a:rPr lang=\"en-US\" sz=\"800\"><a:latin typeface=\"Garuda\" charset=\"-34\"/>",
-             "<a:rPr lang=\"en-US\" sz=\"900\"><a:latin typeface=\"Times\"",
+             "<a:rPr lang=\"en-US\" sz=\"720\"><a:latin typeface=\"Times\"",
+             "<a:rPr lang=\"en-US\" sz=\"1300\"><a:latin typeface=\"Times\"",
              // A symbol font's byte as its private-use character.
              "<a:t>&#61560;</a:t>",
          })
