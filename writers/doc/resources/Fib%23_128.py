@@ -43,6 +43,7 @@ field(105, RGLW + 48, 4)  # pnChpFirst
 field(106, RGLW + 52, 4)  # cpnBteChp
 field(107, RGLW + 60, 4)  # pnPapFirst
 field(108, RGLW + 64, 4)  # cpnBtePap
+field(202, RGLW + 80, 4)  # cpnBteLvc: the list pages
 
 # The fc/lcb pairs in file order: the first 38 are numbered 28, 30, ...,
 # 102; the later ones as the writer's numbering gives them.

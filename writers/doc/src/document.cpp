@@ -369,6 +369,7 @@ void set_fib_counts(const StoryLengths& n, const DiskPages& pages, uint32_t fc_t
     fib.set_number(fib_id::kCpnBteChp, pages.chp_pages);
     fib.set_number(fib_id::kPnPapFirst, pages.first_pap_page);
     fib.set_number(fib_id::kCpnBtePap, pages.pap_pages);
+    fib.set_number(fib_id::kCpnBteLvc, pages.lvc_pages);
     fib.set_number(fib_id::kCbMac, static_cast<uint32_t>(main_size));
     fib.fill_unused_fcs_in_fib();
 }
@@ -459,6 +460,7 @@ long write_document(c_cofifdata* document) {
     put_story_tables(stories, lengths, table);
     table.put(fib_id::kPlcfBteChpx, pages.plcf_bte_chpx);
     table.put(fib_id::kPlcfBtePapx, pages.plcf_bte_papx);
+    table.put(fib_id::kPlcfBteLvc, pages.plcf_bte_lvc);
     table.put(fib_id::kSttbfFfn, font_table(fonts, word6, r.signatures, r.fixed_font));
     table.put(fib_id::kPlcfSed, sections);
     // Even-page headers and footers show only on facing pages.

@@ -96,14 +96,21 @@ Bytes character_sprms(const SprmTemplate& t, const unsigned char* run) {
     return b;
 }
 
+ParagraphList paragraph_list(const unsigned char* para, bool lists) {
+    const int64_t list = tv::read_i64_le(para + c_para::kListIdOff);
+    if (!lists || list <= 0 || list >= 2047) return {};
+    const int64_t level = tv::read_i64_le(para + c_para::kLevelOff);
+    return {static_cast<uint16_t>(list), static_cast<uint8_t>(std::clamp<int64_t>(level, 0, 8))};
+}
+
 Bytes paragraph_sprms(callback_t callback, const SprmTemplate& t, const unsigned char* para, bool lists) {
     using namespace para_entry;
     Bytes b;
-    const int64_t list = tv::read_i64_le(para + c_para::kListIdOff);
-    if (lists && list > 0 && list < 2047) {
-        const int64_t level = tv::read_i64_le(para + c_para::kLevelOff);
-        t.put_value(b, kList, static_cast<uint32_t>(list));
-        t.put_value(b, kListLevel, static_cast<uint32_t>(std::clamp<int64_t>(level, 0, 8)));
+    if (const ParagraphList in = paragraph_list(para, lists); in.list != 0) {
+        // The level first: a reader applies the list at the level it holds
+        // when it meets the list.
+        t.put_value(b, kListLevel, in.level);
+        t.put_value(b, kList, in.list);
     }
     switch (para[c_para::kJustOff]) {
         case c_para::kCentre:

@@ -120,7 +120,7 @@ class StoryBuilder {
     long write_table(const uint8_t* object);
     long flush();
     void append(char16_t c);
-    void end_paragraph(char16_t mark, const Bytes& grpprl, bool in_cell);
+    void end_paragraph(char16_t mark, const Bytes& grpprl, bool in_cell, ParagraphList list = {});
     void set_char_props(const Bytes& grpprl);
     // Hyperlink fields: the field's start, instruction and separator; its
     // end. A link's target as UTF-16 (empty for none).
@@ -345,7 +345,7 @@ void StoryBuilder::append(char16_t c) {
         story_->chars.push_back({cp, current_chars_});
 }
 
-void StoryBuilder::end_paragraph(char16_t mark, const Bytes& grpprl, bool in_cell) {
+void StoryBuilder::end_paragraph(char16_t mark, const Bytes& grpprl, bool in_cell, ParagraphList list) {
     // In a nested table a cell ends with a paragraph mark that says so.
     // Word 6 nests no tables: there each inner row is a paragraph of the
     // outer cell, its cells set apart by tabs.
@@ -375,7 +375,8 @@ void StoryBuilder::end_paragraph(char16_t mark, const Bytes& grpprl, bool in_cel
     page_break_before_ = break_after_;
     break_after_ = false;
     sprms.insert(sprms.end(), grpprl.begin(), grpprl.end());
-    story_->paras.push_back({static_cast<uint32_t>(story_->text.size()), 0, std::move(sprms)});
+    story_->paras.push_back(
+        {static_cast<uint32_t>(story_->text.size()), 0, std::move(sprms), list.list, list.level});
 }
 
 void StoryBuilder::field_mark(char16_t mark, uint16_t fld) {
@@ -799,7 +800,9 @@ void StoryBuilder::close_paragraph(const AreaText& a, long start, bool in_cell, 
             tv::read_u32_le(a.starts + start * c_ptobuf::kRecordSize + c_ptobuf::kPnumOff);
         if (number < static_cast<uint32_t>(a.para_count)) para = a.paras + number * c_para::kRecordSize;
     }
-    end_paragraph(mark, para ? paragraph_sprms(cb_, t_.paragraph, para, lists_) : Bytes{}, in_cell);
+    if (para == nullptr) return end_paragraph(mark, Bytes{}, in_cell);
+    end_paragraph(mark, paragraph_sprms(cb_, t_.paragraph, para, lists_), in_cell,
+                  paragraph_list(para, lists_));
 }
 
 long StoryBuilder::close_fields() {

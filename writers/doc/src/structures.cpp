@@ -150,6 +150,19 @@ DiskPages write_disk_pages(const Story& story, uint32_t fc_text, bool word6, Byt
     }
     d.plcf_bte_papx =
         lay_out_pages(paras, fc_text, word6 ? 7 : 13, word6, main, &d.first_pap_page, &d.pap_pages);
+    if (word6) return d;
+
+    // Word 97: each paragraph's list numbering context, on pages of its
+    // own behind the paragraph pages; a paragraph outside lists has none.
+    ListContext context;
+    std::vector<PageRun> lists;
+    uint32_t start = fc_text;
+    for (const ParaRun& r : story.paras) {
+        lists.push_back(
+            {fc_text + width * r.end, r.list != 0 ? context.entry(start, r.list, r.level) : Bytes{}});
+        start = lists.back().fc_end;
+    }
+    d.plcf_bte_lvc = lay_out_pages(lists, fc_text, 1, false, main, &d.first_lvc_page, &d.lvc_pages);
     return d;
 }
 

@@ -164,7 +164,8 @@ constexpr int kFlags = 6, kFcMin = 12, kFcMac = 13, kCbMac = 14, kCcpText = 19, 
               kSttbfFfn = 58, kDop = 90, kClx = 94, kPnChpFirst = 105, kCpnBteChp = 106, kPnPapFirst = 107,
               kCpnBtePap = 108, kPlfLst = 219, kPlfLfo = 221, kSttbListNames = 255, kPlcSpaMom = 209,
               kDggInfo = 213, kCcpTxbx = 25, kPlcftxbxTxt = 145, kPlcfTxbxBkd = 223, kPlcfFldMom = 60,
-              kCcpHdrTxbx = 26, kPlcfHdrtxbxTxt = 149, kPlcfTxbxHdrBkd = 225, kPlcSpaHdr = 211;
+              kCcpHdrTxbx = 26, kPlcfHdrtxbxTxt = 149, kPlcfTxbxHdrBkd = 225, kPlcSpaHdr = 211,
+              kCpnBteLvc = 202, kPlcfBteLvc = 245;
 }  // namespace fib_id
 
 // ---- stories ---------------------------------------------------------------
@@ -178,6 +179,10 @@ struct ParaRun {
     uint32_t end;  // the CP after its paragraph mark
     uint16_t istd;
     Bytes grpprl;
+    // A list paragraph's list (its number, from 1; 0 outside lists) and
+    // level.
+    uint16_t list = 0;
+    uint8_t level = 0;
 };
 struct SectionRun {
     uint32_t end;  // the CP after its section mark (or the story's end)
@@ -423,6 +428,13 @@ class ListTables {
 
 // Character sprms of one cofif style run (72-byte record).
 Bytes character_sprms(const SprmTemplate& sprms, const unsigned char* run);
+// The list and level a paragraph record names (list 0: none), when the
+// document's lists were numbered (`lists`).
+struct ParagraphList {
+    uint16_t list = 0;
+    uint8_t level = 0;
+};
+ParagraphList paragraph_list(const unsigned char* para, bool lists);
 // Paragraph sprms of one cofif paragraph record (100-byte record); with
 // `lists`, a paragraph whose list id names a list (from 1) also gets its
 // list and level.
@@ -478,12 +490,35 @@ std::string to_windows_latin1(const std::u16string& text);
 
 // ---- structures ------------------------------------------------------------
 
+// The list numbering context of each list paragraph, in the order the
+// paragraphs are written: an entry of codes and values (its length less
+// one first) for the paragraph that starts at `fc` in `list` at `level`.
+class ListContext {
+  public:
+    Bytes entry(uint32_t fc, uint16_t list, uint8_t level);
+
+  private:
+    static constexpr size_t kLevels = 9;
+    // Per level: the characters its run of paragraphs spans since its
+    // first one (-1: none open), the distance of that first one from the
+    // paragraph before it, and how many came before the last.
+    struct Levels {
+        std::array<int32_t, kLevels> offset, base, count;
+    };
+    Levels& levels_of(uint16_t list);
+    std::vector<std::pair<uint16_t, Levels>> lists_;
+    int64_t last_fc_ = 0, previous_fc_ = 0;
+};
+
 // Character and paragraph formatted disk pages of the story, whose text
-// starts at `fc_text` (UTF-16) in the main stream. The pages are appended
-// to `main` (first padded to a page boundary); the bin tables are answered.
+// starts at `fc_text` (UTF-16) in the main stream, and for Word 97 the
+// list pages: each paragraph's list numbering context. The pages are
+// appended to `main` (first padded to a page boundary); the bin tables are
+// answered.
 struct DiskPages {
-    Bytes plcf_bte_chpx, plcf_bte_papx;
-    uint32_t first_chp_page = 0, chp_pages = 0, first_pap_page = 0, pap_pages = 0;
+    Bytes plcf_bte_chpx, plcf_bte_papx, plcf_bte_lvc;
+    uint32_t first_chp_page = 0, chp_pages = 0, first_pap_page = 0, pap_pages = 0, first_lvc_page = 0,
+             lvc_pages = 0;
 };
 // Word 6/95 (`word6`) has 8-bit text and its own paragraph page layout.
 // Paragraph properties too large for a page go to the end of the data

@@ -35,6 +35,21 @@ if nfib >= 0xC1:
         else:
             text += main[fc:fc + 2 * count].decode("utf-16-le")
     fc_stsh, lcb_stsh = struct.unpack_from("<II", main, 154 + 8 * 1)
+    # The list pages: through their bin table, each page's runs (first fc)
+    # and each run's entry ("-" for none), and the page count the FIB keeps.
+    fc_lvc, lcb_lvc = struct.unpack_from("<II", main, 154 + 8 * 86)
+    if lcb_lvc:
+        n = (lcb_lvc - 4) // 8
+        pages = struct.unpack_from("<%dI" % n, table, fc_lvc + 4 * (n + 1))
+        runs = []
+        for pn in pages:
+            page = main[512 * pn:512 * pn + 512]
+            crun = page[511]
+            for r in range(crun):
+                fc = struct.unpack_from("<I", page, 4 * r)[0]
+                at = 2 * page[4 * (crun + 1) + r]
+                runs.append((fc, page[at:at + page[at] + 1].hex() if at else "-"))
+        print("lvc pages", n, "of", struct.unpack_from("<I", main, 64 + 80)[0], "runs", runs)
     # The text-box documents: their lengths and their stories' CPs.
     for name, ccp_at, pair in (("txbx", 6, 56), ("hdrtxbx", 7, 58)):
         ccp = struct.unpack_from("<I", main, 64 + 12 + 4 * ccp_at)[0]

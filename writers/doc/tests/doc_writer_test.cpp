@@ -583,6 +583,63 @@ TEST_F(Writer, ListItemsAreNumberedByTheirList) {
         EXPECT_NE(seen.find(line), std::string::npos) << line << "\n" << seen;
 }
 
+// Every paragraph has a run on the list pages; a list paragraph's entry
+// tells its list, its level, how many of its level came before and (below
+// the top level) how far back its level's run began. Readers still number
+// the items from the list tables.
+TEST_F(Writer, ListPagesKeepEachListParagraphsPlace) {
+    CofifBuilder b(testkit::host::callback);
+    int f = b.add_font("Times New Roman", 20);
+    long numbers = b.add_list({ListLevel{0, 1, "1."}, ListLevel{4, 1, "a)"}});
+    long bullets = b.add_list({ListLevel{}, ListLevel{}});
+    Page& page = b.add_page();
+    RunStyle label;
+    label.font = f;
+    const std::tuple<long, long, const char*, const char*> items[] = {
+        {numbers, 0, "1.", "one"}, {numbers, 1, "a)", "one a"}, {numbers, 1, "b)", "one b"},
+        {numbers, 0, "2.", "two"}, {bullets, 0, "\xA5", "dot"}, {bullets, 1, "\xA5", "dot dot"}};
+    for (const auto& [list, level, text, item] : items) {
+        ParagraphStyle p;
+        p.left = 36 + 18 * static_cast<double>(level);
+        p.indent = 18;
+        page.add_paragraph(p).set_list(list, level, std::string(text) + "\t", label).add_run(item, f, 12);
+    }
+    page.add_paragraph().add_run("plain", f, 12);
+    const std::string seen = written(b);
+    // The text starts at 900; the entries as codes and values: 7 the level,
+    // 8 the list, 9 present, 10 the count before, 11 the distance back.
+    EXPECT_NE(seen.find("lvc pages 1 of 1 runs [(900, '050801000901'), (908, '0c070108010009010bfcffffff'), "
+                        "(920, '11070108010009010a010000000bf6ffffff'), (932, '0a08010009010a01000000'), "
+                        "(940, '050802000901'), (948, '0c070108020009010bfcffffff'), (964, '-')]"),
+              std::string::npos)
+        << seen;
+    const std::string converted = testkit::read_file(convert("txt:Text"));
+    for (const char* line : {"1. one", "a) one a", "b) one b", "2. two", "dot dot", "plain"})
+        EXPECT_NE(converted.find(line), std::string::npos) << line << "\n" << converted;
+    for (const char* reader : {"antiword", "catdoc"}) {
+        const std::string text =
+            testkit::run(std::string(reader) + " " + testkit::quote(path()), true).output;
+        EXPECT_NE(text.find("one b"), std::string::npos) << reader << "\n" << text;
+    }
+}
+
+// Word 6 keeps no list pages; a Word 97 document without lists has a run
+// without entry for each paragraph.
+TEST_F(Writer, ListPagesAreWord97sAndEmptyWithoutLists) {
+    for (const uint32_t filter_id : {wordbin::kWord97, wordbin::kWord6}) {
+        CofifBuilder b(testkit::host::callback);
+        int f = b.add_font("Times New Roman", 20);
+        Page& page = b.add_page();
+        page.add_paragraph().add_run("first", f, 12);
+        page.add_paragraph().add_run("second", f, 12);
+        const std::string seen = written(b, filter_id);
+        const bool word97 = filter_id == wordbin::kWord97;
+        EXPECT_EQ(seen.find("lvc pages 1 of 1 runs [(900, '-'), (912, '-')]") != std::string::npos, word97)
+            << seen;
+        EXPECT_EQ(seen.find("lvc") != std::string::npos, word97) << seen;
+    }
+}
+
 // Notes and headers are stories of their own, behind the main text; the
 // main text keeps the notes' marks.
 TEST_F(Writer, NotesAndHeadersGoToTheirStories) {
@@ -1203,6 +1260,25 @@ TEST(WordDiskPages, RunsSpreadOverPagesInOrder) {
             EXPECT_EQ(tv::read_u32_le(table->data() + 4 * n), fc);
         }
     }
+}
+
+// The context entries of list paragraphs: a first top-level paragraph has
+// no count; later ones count those before; a deeper level tells how far
+// back its run began and grows that distance with each paragraph.
+TEST(WordListPages, EntriesCountAndReachBack) {
+    wordbin::ListContext context;
+    using B = wordbin::Bytes;
+    EXPECT_EQ(context.entry(1000, 3, 0), (B{5, 8, 3, 0, 9, 1}));
+    EXPECT_EQ(context.entry(1010, 3, 0), (B{10, 8, 3, 0, 9, 1, 10, 1, 0, 0, 0}));
+    // 20 characters (40 bytes) after the last.
+    EXPECT_EQ(context.entry(1050, 3, 1), (B{12, 7, 1, 8, 3, 0, 9, 1, 11, 0xEC, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(context.entry(1060, 3, 2), (B{12, 7, 2, 8, 3, 0, 9, 1, 11, 0xFB, 0xFF, 0xFF, 0xFF}));
+    // Back at level 1: level 2's span joins level 1's.
+    EXPECT_EQ(context.entry(1070, 3, 1),
+              (B{17, 7, 1, 8, 3, 0, 9, 1, 10, 1, 0, 0, 0, 11, 0xE2, 0xFF, 0xFF, 0xFF}));
+    // Another list keeps its own counts.
+    EXPECT_EQ(context.entry(1080, 4, 0), (B{5, 8, 4, 0, 9, 1}));
+    EXPECT_EQ(context.entry(1090, 3, 0), (B{10, 8, 3, 0, 9, 1, 10, 2, 0, 0, 0}));
 }
 
 // A cell's diagonals are borders of the cell each way they are drawn, in
