@@ -6,6 +6,7 @@
 // process's private folder; nothing outside it is ever removed recursively.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -202,11 +203,68 @@ std::string unique_temp(const char* stem) {
     return root + "/" + stem + "-" + std::to_string(getpid()) + "-" + std::to_string(++g_serial);
 }
 
-// A working folder on the file system of the output, so that the writer can
-// exchange the finished package with the output file: in the private
-// temporary folder when that lies on the same file system, else a hidden
-// folder beside the output.
+// Working folders go to memory-backed storage where there is one with room:
+// a package's parts are written once, read once when they are packed and
+// removed, and on a disk every folder and file made and removed costs a
+// journal entry (a quarter to half a millisecond each, some 10 ms for a
+// workbook of one page). The package writers pack straight into the output,
+// so the folder need not share its file system. Each process has its own
+// folder there, removed at exit as the private temporary folder is.
+// TV_WORK_FOLDER_ON_DISK=1 keeps working folders on the disk.
+constexpr const char* kMemoryStorage = "/dev/shm";
+constexpr uint64_t kMemoryRoomNeeded = 1ull << 30;  // bytes free for one folder
+constexpr long kTmpfsMagic = 0x01021994;
+
+pid_t g_memory_owner = 0;
+std::string g_memory_root;
+
+void remove_memory_root() {
+    if (!g_memory_root.empty() && getpid() == g_memory_owner) {
+        std::error_code ec;
+        fs::remove_all(g_memory_root, ec);
+    }
+}
+
+bool memory_storage_has_room(const char* path) {
+    struct statfs st;
+    return statfs(path, &st) == 0 && static_cast<long>(st.f_type) == kTmpfsMagic &&
+           static_cast<uint64_t>(st.f_bavail) * static_cast<uint64_t>(st.f_bsize) >= kMemoryRoomNeeded;
+}
+
+// The process's folder in memory-backed storage with room for a working
+// folder; empty when there is none or it is not to be used.
+std::string memory_work_root() {
+    const char* disk = getenv("TV_WORK_FOLDER_ON_DISK");
+    if (disk && *disk && std::string(disk) != "0") return {};
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (!memory_storage_has_room(kMemoryStorage)) return;
+        std::string pattern = std::string(kMemoryStorage) + "/tvmac-work-XXXXXX";
+        std::vector<char> buf(pattern.begin(), pattern.end());
+        buf.push_back(0);
+        if (!mkdtemp(buf.data())) return;  // made with mode 0700
+        std::error_code ec;
+        std::string canon = fs::weakly_canonical(buf.data(), ec).string();
+        g_memory_root = ec ? std::string(buf.data()) : canon;
+        g_memory_owner = getpid();
+        atexit(remove_memory_root);
+    });
+    if (g_memory_root.empty() || !memory_storage_has_room(g_memory_root.c_str())) return {};
+    return g_memory_root;
+}
+
+// A working folder: in memory-backed storage when there is room; else on
+// the file system of the output, in the private temporary folder when that
+// lies on the same file system, else a hidden folder beside the output.
 std::string work_folder_for(const std::string& output) {
+    const std::string memory = memory_work_root();
+    if (!memory.empty()) {
+        std::string path = memory + "/work-" + std::to_string(getpid()) + "-" + std::to_string(++g_serial);
+        if (mkdir(path.c_str(), 0700) == 0) {
+            register_work_folder(path);
+            return path;
+        }
+    }
     const std::string& root = tv_host_temp_root();
     std::string beside = output.empty() ? std::string() : folder_of(output);
     struct stat sr, sb;

@@ -229,7 +229,7 @@ TEST(Bundle, WriteRunsTheWriterWithEveryService) {
 // The destination changes only when the write succeeded, and then in one
 // step with its permissions kept; nothing else is left in its folder or in
 // the private temporary folder, whether the writer wrote through the output
-// fork or exchanged a package with the output file.
+// fork or packed a package straight into it.
 TEST(Bundle, DestinationReplacedOnlyBySuccessfulWrites) {
     struct {
         const char* what;
@@ -241,7 +241,7 @@ TEST(Bundle, DestinationReplacedOnlyBySuccessfulWrites) {
         {"fork output", test_writer_mode::kNormal, nullptr, 0, "text "},
         {"package output", test_writer_mode::kPackage, nullptr, 0, "PK\x03\x04"},
         {"failure midway", test_writer_mode::kFailMidway, nullptr, test_writer_mode::kFailure, kOldBytes},
-        {"failure after the exchange", test_writer_mode::kPackageFails, nullptr, test_writer_mode::kFailure,
+        {"failure after the packing", test_writer_mode::kPackageFails, nullptr, test_writer_mode::kFailure,
          kOldBytes},
         {"cancel at a page", test_writer_mode::kNormal, &cancel_on_page, engine_err::kCancelled, kOldBytes},
         {"cancel at the start", test_writer_mode::kNormal, &cancel_at_start, engine_err::kCancelled,

@@ -493,9 +493,6 @@ TEST_F(HostTest, FilesAndFolders) {
     EXPECT_EQ(cb(88, zeros, &zero), -1401);
 }
 
-// The working folder lies on the output's file system, so the finished
-// package can be exchanged with the output; what a writer leaves behind is
-// removed when the conversion ends.
 // The web-page writer makes its "images" folder with selector 44 and at the
 // end deletes it with selector 38, naming it at byte 48: the folder goes
 // with its pictures. A folder that was there before goes only when empty.
@@ -578,7 +575,12 @@ TEST_F(HostTest, PictureCopyConvertsToTheKindTheNameAsksFor) {
     }
 }
 
-TEST_F(HostTest, WorkingFolderOnTheOutputsFileSystem) {
+// A working folder lies in memory-backed storage where there is one with
+// room, since the package writers pack straight into the output; with
+// TV_WORK_FOLDER_ON_DISK=1 it lies on the output's file system. Either way
+// selector 88 and the end of the conversion remove it, and the host leaves
+// nothing of its own beside the output.
+TEST_F(HostTest, WorkingFolderInMemoryOrOnTheOutputsFileSystem) {
     struct stat shm, tmp;
     if (stat("/dev/shm", &shm) != 0 || stat(tvmac_temp_folder(), &tmp) != 0 || shm.st_dev == tmp.st_dev)
         GTEST_SKIP() << "no second file system";
@@ -589,28 +591,32 @@ TEST_F(HostTest, WorkingFolderOnTheOutputsFileSystem) {
     FSRef ref;
     ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(out.c_str()), &ref, nullptr), noErr);
     int64_t zero = 0;
-    std::string kept, left;
-    {
-        tv_conversion conv;
-        tv_conversion_scope scope(&conv);
-        FSRef work = ref;
-        ASSERT_EQ(cb(87, &work, nullptr), 0);
-        kept = path_of(&work);
-        EXPECT_EQ(kept.rfind(out_dir + "/.tv-work-", 0), 0u) << kept;
-        EXPECT_EQ(cb(88, &work, &zero), 0);
-        EXPECT_FALSE(exists(kept));
-        FSRef again = ref;
-        ASSERT_EQ(cb(87, &again, nullptr), 0);
-        left = path_of(&again);
-        tv_host_end_conversion(&conv);
+    for (bool disk : {false, true}) {
+        if (disk) setenv("TV_WORK_FOLDER_ON_DISK", "1", 1);
+        std::string kept, left;
+        {
+            tv_conversion conv;
+            tv_conversion_scope scope(&conv);
+            FSRef work = ref;
+            ASSERT_EQ(cb(87, &work, nullptr), 0);
+            kept = path_of(&work);
+            const std::string where = disk ? out_dir + "/.tv-work-" : "/dev/shm/tvmac-work-";
+            EXPECT_EQ(kept.rfind(where, 0), 0u) << kept;
+            EXPECT_EQ(cb(88, &work, &zero), 0);
+            EXPECT_FALSE(exists(kept));
+            FSRef again = ref;
+            ASSERT_EQ(cb(87, &again, nullptr), 0);
+            left = path_of(&again);
+            tv_host_end_conversion(&conv);
+        }
+        unsetenv("TV_WORK_FOLDER_ON_DISK");
+        EXPECT_FALSE(exists(left)) << left;
     }
-    EXPECT_FALSE(exists(left));
     // A folder the host did not make stays, even beside the output.
     FSRef dir_ref;
     ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(out_dir.c_str()), &dir_ref, nullptr), noErr);
     EXPECT_EQ(cb(88, &dir_ref, &zero), engine_err::kParam);
     unlink(out.c_str());
-    // The host left nothing of its own beside the output.
     EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
 

@@ -118,10 +118,9 @@ long pictures(host_sel::callback_t cb) {
     return e;
 }
 
-// Builds the output as the package writers do: a working folder beside the
-// output, compressed into an archive named after it, which is then exchanged
-// with the output file. On `fail`, the writer stops after the exchange and
-// leaves the archive and the working folder for the engine to remove.
+// Builds the output as the package writers do: a working folder, packed
+// straight into the output file. On `fail`, the writer stops after the
+// packing and leaves the working folder for the engine to remove.
 long package_output(host_sel::callback_t cb, FSRef* output, bool fail) {
     FSRef work = *output;
     if (long e = cb(87, &work, nullptr)) return e;
@@ -132,17 +131,13 @@ long package_output(host_sel::callback_t cb, FSRef* output, bool fail) {
     ByteCount n = 0;
     FSWriteFork(fork, fsAtMark, 0, 8, "<Types/>", &n);
     FSCloseFork(fork);
-    UInt8 path[1024];
+    UInt8 path[1024], archive[1024];
     FSRefMakePath(&work, path, sizeof path);
-    std::string archive = std::string(reinterpret_cast<char*>(path)) + ".zip";
-    host_zip_rec z{reinterpret_cast<char*>(path), archive.c_str(), 0, 0, {0, 0, 0}};
+    FSRefMakePath(output, archive, sizeof archive);
+    host_zip_rec z{reinterpret_cast<char*>(path), reinterpret_cast<char*>(archive), 0, 0, {0, 0, 0}};
     int64_t zero = 0;
     if (long e = cb(86, &z, &zero)) return e;
-    FSRef packed;
-    if (OSErr e = FSPathMakeRef(reinterpret_cast<const UInt8*>(archive.c_str()), &packed, nullptr)) return e;
-    if (OSErr e = FSExchangeObjects(&packed, output)) return e;
     if (fail) return test_writer_mode::kFailure;
-    if (OSErr e = FSDeleteObject(&packed)) return e;
     return cb(88, &work, &zero);
 }
 

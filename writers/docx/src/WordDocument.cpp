@@ -20,7 +20,6 @@
 #include "ooxml/XMLCommonUtilities.h"
 
 namespace {
-constexpr long kPathBufferSize = 260;
 constexpr size_t kPictureTypeOff = 40;  // of the conversion options block
 constexpr int64_t kPageWrittenValue = 7;
 constexpr size_t kPageWrittenBlockSize = 28;
@@ -330,23 +329,7 @@ long CWordDocument::BuildPages() {
 // ---- packing and clean-up
 
 long CWordDocument::GenerateWordProcessingFile() {
-    FSRef folder = fileWriter.FileWriterGetFolderRef();
-    char path[kPathBufferSize] = {};
-    long err = FSRefMakePath(&folder, reinterpret_cast<UInt8*>(path), kPathBufferSize);
-    if (err != 0) return err;
-    static const char kExtension[] = ".docx";
-    if (std::strlen(path) + sizeof kExtension > kPathBufferSize) return pathTooLongErr;
-    std::strcat(path, kExtension);
-    if ((err = fileWriter.CompressFolder(path, 0)) != 0) return err;
-    FSRef archive{};
-    if ((err = FSPathMakeRef(reinterpret_cast<const UInt8*>(path), &archive, nullptr)) != 0) return err;
-    if ((err = FSExchangeObjects(&archive, &m_outputFile)) != 0) {
-        FSDeleteObject(&archive);  // no package is left beside the folder
-        return err;
-    }
-    if ((err = FSDeleteObject(&archive)) != 0) return err;
-    if ((err = fileWriter.DeleteTemporaryFiles()) != 0) return err;
-    return fileWriter.Dispose();
+    return package_parts::PackFolderInto(fileWriter, &m_outputFile);
 }
 
 long CWordDocument::DeleteTemporaryImagesFiles() { return images.DeleteSourcesAndDispose(wrapper); }

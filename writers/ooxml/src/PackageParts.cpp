@@ -84,24 +84,12 @@ long AddRelationship(CWrapper wrapper, int relationshipsFork, long number, long 
 
 namespace package_parts {
 
-long PackFolderInto(CFileWriter& files, FSRef* outputFile, const char* extension) {
+long PackFolderInto(CFileWriter& files, FSRef* outputFile) {
     constexpr long kPathBufferSize = 1024;
-    FSRef folder = files.FileWriterGetFolderRef();
     char path[kPathBufferSize] = {};
-    long err = FSRefMakePath(&folder, reinterpret_cast<UInt8*>(path), kPathBufferSize);
+    long err = FSRefMakePath(outputFile, reinterpret_cast<UInt8*>(path), kPathBufferSize);
     if (err != 0) return err;
-    // The archive's path must fit with its extension and NUL.
-    if (std::strlen(path) + std::strlen(extension) + 1 > static_cast<size_t>(kPathBufferSize))
-        return pathTooLongErr;
-    std::strcat(path, extension);
     if ((err = files.CompressFolder(path, 0)) != 0) return err;
-    FSRef archive{};
-    if ((err = FSPathMakeRef(reinterpret_cast<const UInt8*>(path), &archive, nullptr)) != 0) return err;
-    if ((err = FSExchangeObjects(&archive, outputFile)) != 0) {
-        FSDeleteObject(&archive);  // no package is left beside the folder
-        return err;
-    }
-    if ((err = FSDeleteObject(&archive)) != 0) return err;
     if ((err = files.DeleteTemporaryFiles()) != 0) return err;
     return files.Dispose();
 }

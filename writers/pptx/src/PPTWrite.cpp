@@ -114,7 +114,7 @@ long CPPTWrite::BuildPresentation() {
         CloseOpenFiles();
         return err;
     }
-    return package_parts::PackFolderInto(fileWriter, &m_outputFile, ".pptx");
+    return package_parts::PackFolderInto(fileWriter, &m_outputFile);
 }
 
 // ---- document properties and package relationships

@@ -381,7 +381,7 @@ long CExcelWorkBook::GenerateDefaultThemes(int relationshipsFork) {
 // ---- packing and clean-up
 
 long CExcelWorkBook::GenerateExcelWorkBookFile() {
-    return package_parts::PackFolderInto(package, &m_outputFile, ".xlsx");
+    return package_parts::PackFolderInto(package, &m_outputFile);
 }
 
 void CExcelWorkBook::CleanUp() {

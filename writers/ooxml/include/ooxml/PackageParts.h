@@ -38,8 +38,8 @@ extern const char kRelationshipsStart[];
 extern const char kRelationshipsEnd[];
 
 // Takes the output file from the filter record into *outputFile and opens
-// the package folder in `files`: the host answers the working folder made
-// beside the output in the same reference. paramErr without an output or
+// the package folder in `files`: the host answers the working folder it
+// made in the same reference. paramErr without an output or
 // a callback.
 long OpenPackageFolder(CWrapper wrapper, const void* outputRef, FSRef* outputFile, CFileWriter& files);
 // Makes the part `fileName` (":docProps:app.xml"), fills it with
@@ -80,11 +80,12 @@ long WritePart(CWrapper wrapper, CFileWriter& files, int contentTypesFork, const
 
 namespace package_parts {
 
-// Has the host pack the package folder into an archive beside it (the
-// folder's path and `extension`, ".pptx"), exchanges the archive with the
-// output file, deletes the old contents and the folder. The first failure
-// is answered; an archive that could not take the output's place is removed.
-long PackFolderInto(CFileWriter& files, FSRef* outputFile, const char* extension);
+// Has the host pack the package folder straight into the output file (it
+// writes the archive beside the output and puts it in the output's place
+// once whole), then deletes the folder. The first failure is answered; a
+// failed packing leaves the output as it was. The working folder may lie on
+// another file system than the output.
+long PackFolderInto(CFileWriter& files, FSRef* outputFile);
 // Writes "_rels/.rels" whole: the main part (rId1, "word/document.xml"),
 // the core properties (rId2) and the extended properties (rId3).
 long WritePackageRelationships(CWrapper wrapper, CFileWriter& files, const char* mainPart);
