@@ -253,10 +253,13 @@ long CExcelWorkSheet::WriteTable(CTable* table, int64_t& rowCounter) {
 
 long CExcelWorkSheet::WriteTableRow(const CTable& table, const std::vector<table_places::Place>& cells,
                                     long r, int64_t row) {
-    std::string tag = "<row r=\"" + std::to_string(row + 1) + "\"";
-    const int16_t height = table_places::RowHeight(table, r);
-    if (height > 0) tag += " ht=\"" + std::to_string(height) + "\" customHeight=\"1\"";
-    tag += ">";
+    // A row without a height of its own states the default height the
+    // sheet's geometry counts it at: left to the reader, a row is fitted to
+    // its text and the drawings anchored below it would move.
+    const int16_t own = table_places::RowHeight(table, r);
+    const std::string height = own > 0 ? std::to_string(own) : cell_value::DoubleToString(kDefaultRowHeight);
+    const std::string tag =
+        "<row r=\"" + std::to_string(row + 1) + "\" ht=\"" + height + "\" customHeight=\"1\">";
     if (long err = m_writer.AppendString(tag.c_str()); err != 0) return err;
     long column = 0;
     for (const auto& [place, cell] : cells) {
@@ -415,7 +418,9 @@ long CExcelWorkSheet::WritePageText(CPage* page, int64_t& rowCounter) {
 }
 
 long CExcelWorkSheet::WriteTextRow(const std::string& line, int64_t row) {
-    const std::string tag = "<row r=\"" + std::to_string(row + 1) + "\">";
+    // At the default height the later pages' drawings count it at.
+    const std::string tag = "<row r=\"" + std::to_string(row + 1) + "\" ht=\"" +
+                            cell_value::DoubleToString(kDefaultRowHeight) + "\" customHeight=\"1\">";
     long err = m_writer.AppendString(tag.c_str());
     if (err == 0) err = WriteSharedStringCell(0, row, "<t>" + excel_text::CellText(line) + "</t>");
     if (err == 0) err = m_writer.AppendString("</row>");

@@ -135,6 +135,16 @@ class WorkBookTest : public ::testing::Test {
         EXPECT_EQ(valid.status, 0) << valid.output;
     }
 
+    // Every row of the first sheet states its height: the drawings are
+    // anchored by rows counted at the heights the sheet states, which a
+    // reader fitting a row to its text would change.
+    void ExpectEveryRowStatesItsHeight() {
+        const std::string sheet = Part("xl/worksheets/sheet1.xml");
+        EXPECT_GT(Count(sheet, "<row "), 0u);
+        EXPECT_EQ(Count(sheet, "<row "), Count(sheet, "\" customHeight=\"1\""));
+        EXPECT_EQ(Count(sheet, "<row "), Count(sheet, " ht=\"")) << sheet;
+    }
+
     // A page whose paragraph holds a group of one text box (the document's
     // first text-box area) at page (30, 200), 100 by 36 points; answers the
     // paragraph.
@@ -300,6 +310,7 @@ TEST_F(WorkBookTest, PageWithoutTableGivesItsLinesAsCells) {
     page.add_paragraph().add_text("Caf\u00e9 & more", cofif_build::RunStyle{font_, 10});
     ASSERT_EQ(Write(), 0);
     EXPECT_EQ(ReadCells(), "sheet1: A1=a; A7=First line; A8=Caf\u00e9 & more\n");
+    ExpectEveryRowStatesItsHeight();
 }
 
 // With number recognition on, numbers reach the reader as numbers, and
@@ -708,6 +719,7 @@ TEST_F(WorkBookTest, AllPagesShareOneSheetWithGapRows) {
     ASSERT_EQ(Write(), 0);
     // Each table ends with the model's closing row band (an empty row).
     EXPECT_EQ(ReadCells(), "sheet1: A1=a; A2=b; A3=c; A9=d; A10=e\n");
+    ExpectEveryRowStatesItsHeight();
     const std::string app = Part("docProps/app.xml");
     EXPECT_NE(app.find("<vt:i4>1</vt:i4>"), std::string::npos) << app;
     EXPECT_NE(app.find("<vt:vector size=\"1\" baseType=\"lpstr\"><vt:lpstr>sheet1</vt:lpstr></vt:vector>"),
