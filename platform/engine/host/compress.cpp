@@ -252,6 +252,80 @@ zip_source_t* entry_source(zip_t* z, const std::string& full, zip_int32_t method
     return src;
 }
 
+// The archive being written: a new file the host names and opens itself.
+// libzip's own file target writes into a temporary file beside it whose
+// name it draws from the system's cryptographic generator, whose start-up
+// (loading its configuration and seeding) cost a small package a tenth of
+// its writing time; the host's temporary name is unique already.
+struct archive_target {
+    int fd = -1;
+    zip_error_t error;
+};
+
+zip_int64_t fail(archive_target* t, int code) {
+    zip_error_set(&t->error, code, errno);
+    return -1;
+}
+
+zip_int64_t archive_target_source(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    auto* t = static_cast<archive_target*>(state);
+    switch (cmd) {
+        case ZIP_SOURCE_STAT: {
+            // A new, empty archive: there is nothing to read back.
+            if (len < sizeof(zip_stat_t)) return -1;
+            auto* st = static_cast<zip_stat_t*>(data);
+            zip_stat_init(st);
+            st->valid = ZIP_STAT_SIZE;
+            st->size = 0;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_OPEN:
+        case ZIP_SOURCE_CLOSE:
+        case ZIP_SOURCE_BEGIN_WRITE:
+        case ZIP_SOURCE_COMMIT_WRITE:
+        case ZIP_SOURCE_FREE:
+            if (cmd == ZIP_SOURCE_FREE) zip_error_fini(&t->error);
+            return 0;
+        case ZIP_SOURCE_READ:
+        case ZIP_SOURCE_TELL:
+            return 0;
+        case ZIP_SOURCE_SEEK:
+            return 0;
+        case ZIP_SOURCE_WRITE: {
+            size_t done = 0;
+            while (done < len) {
+                const ssize_t n = write(t->fd, static_cast<const char*>(data) + done, len - done);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) return fail(t, ZIP_ER_WRITE);
+                done += static_cast<size_t>(n);
+            }
+            return static_cast<zip_int64_t>(done);
+        }
+        case ZIP_SOURCE_SEEK_WRITE: {
+            auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, len, &t->error);
+            if (!args) return -1;
+            if (lseek(t->fd, args->offset, args->whence) < 0) return fail(t, ZIP_ER_SEEK);
+            return 0;
+        }
+        case ZIP_SOURCE_TELL_WRITE: {
+            const off_t at = lseek(t->fd, 0, SEEK_CUR);
+            return at < 0 ? fail(t, ZIP_ER_TELL) : static_cast<zip_int64_t>(at);
+        }
+        case ZIP_SOURCE_ROLLBACK_WRITE:
+        case ZIP_SOURCE_REMOVE:
+            // The caller removes the file it made.
+            if (ftruncate(t->fd, 0) != 0 || lseek(t->fd, 0, SEEK_SET) < 0) return fail(t, ZIP_ER_WRITE);
+            return 0;
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&t->error, data, len);
+        case ZIP_SOURCE_SUPPORTS:
+            return ZIP_SOURCE_SUPPORTS_WRITABLE;
+        default:
+            zip_error_set(&t->error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+    }
+}
+
 std::atomic<long> g_zip_serial{0};
 
 // A package named after a working folder of the conversion ("work-1.docx")
@@ -306,9 +380,30 @@ long tv_host_zip_folder(const std::string& folder, const std::string& archive) {
     });
     std::string temp =
         archive + ".part" + std::to_string(getpid()) + "-" + std::to_string(++host::g_zip_serial);
-    int err = 0;
-    zip_t* z = zip_open(temp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    if (!z) return engine_err::kArchiveFailed;
+    host::archive_target target;
+    target.fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (target.fd < 0) return engine_err::kArchiveFailed;
+    zip_error_init(&target.error);
+    // Every way out closes the archive's file; a failure removes it.
+    auto close_temp = [&](bool keep) {
+        const bool closed = close(target.fd) == 0;
+        target.fd = -1;
+        if (!keep || !closed) unlink(temp.c_str());
+        return closed;
+    };
+    zip_error_t open_error;
+    zip_error_init(&open_error);
+    zip_source_t* out = zip_source_function_create(host::archive_target_source, &target, &open_error);
+    zip_t* z = out ? zip_open_from_source(out, ZIP_CREATE | ZIP_TRUNCATE, &open_error) : nullptr;
+    zip_error_fini(&open_error);
+    if (!z) {
+        if (out)
+            zip_source_free(out);
+        else
+            zip_error_fini(&target.error);
+        close_temp(false);
+        return engine_err::kArchiveFailed;
+    }
     long result = 0;
     // One compressor for the archive's parts (it holds large tables); it
     // outlives the archive's sources, which deflate while zip_close writes.
@@ -336,27 +431,25 @@ long tv_host_zip_folder(const std::string& folder, const std::string& archive) {
         zip_file_set_mtime(z, static_cast<zip_uint64_t>(idx), 315532800 + 86400 * 365, 0);
     }
     if (result) {
-        zip_discard(z);
-        unlink(temp.c_str());
+        zip_discard(z);  // frees the target's source too
+        close_temp(false);
         return result;
     }
     if (zip_close(z) != 0) {
         zip_discard(z);
-        unlink(temp.c_str());
+        close_temp(false);
         return engine_err::kArchiveFailed;
     }
     if (names.empty()) {
-        // libzip writes no file for an empty archive; an empty package is
+        // libzip writes nothing for an empty archive; an empty package is
         // still a valid ZIP.
         static const unsigned char eocd[22] = {0x50, 0x4b, 0x05, 0x06};
-        FILE* f = fopen(temp.c_str(), "wb");
-        if (!f || fwrite(eocd, 1, sizeof eocd, f) != sizeof eocd) {
-            if (f) fclose(f);
-            unlink(temp.c_str());
+        if (write(target.fd, eocd, sizeof eocd) != static_cast<ssize_t>(sizeof eocd)) {
+            close_temp(false);
             return engine_err::kArchiveFailed;
         }
-        fclose(f);
     }
+    if (!close_temp(true)) return engine_err::kArchiveFailed;
     if (rename(temp.c_str(), archive.c_str()) != 0) {
         unlink(temp.c_str());
         return engine_err::kArchiveFailed;

@@ -345,6 +345,28 @@ TEST_F(HostTest, ZipPackagePutsContentTypesFirst) {
     host_zip_rec missing{"/nonexistent/folder", archive.c_str(), 0, 0, {0, 0, 0}};
     EXPECT_EQ(cb(86, &missing, &zero), engine_err::kFileNotFound);
     EXPECT_FALSE(exists(archive));
+    const std::string unreachable = dir + "/no/such/folder/out.docx";
+    host_zip_rec nowhere{dir.c_str(), unreachable.c_str(), 0, 0, {0, 0, 0}};
+    EXPECT_EQ(cb(86, &nowhere, &zero), engine_err::kArchiveFailed);
+    // An empty folder packs into an empty archive that readers take, and
+    // nothing but the archive is left beside it.
+    FSRef empty;
+    ASSERT_EQ(cb(87, &empty, nullptr), 0);
+    const std::string empty_dir = path_of(&empty);
+    const std::string empty_archive = empty_dir + ".zip";
+    host_zip_rec none{empty_dir.c_str(), empty_archive.c_str(), 0, 0, {0, 0, 0}};
+    ASSERT_EQ(cb(86, &none, &zero), 0);
+    EXPECT_EQ(std::filesystem::file_size(empty_archive), 22u);
+    zf = zip_open(empty_archive.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+    ASSERT_NE(zf, nullptr) << err;
+    EXPECT_EQ(zip_get_num_entries(zf, 0), 0);
+    zip_close(zf);
+    size_t beside = 0;
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(empty_dir).parent_path()))
+        if (e.path().string().rfind(empty_archive, 0) == 0) ++beside;
+    EXPECT_EQ(beside, 1u);
+    unlink(empty_archive.c_str());
+    EXPECT_EQ(cb(88, &empty, &zero), 0);
     EXPECT_EQ(cb(88, &work, &zero), 0);
     EXPECT_FALSE(exists(dir));
 }
