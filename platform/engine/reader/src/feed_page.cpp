@@ -76,8 +76,12 @@ std::vector<int> feeder::apart_of(const page_model& whole) {
     // (Their text is set before the page's flow opens a section: a
     // section break or a first section still due would fall into a box.)
     if (opt_.text && opt_.apart_boxes && !opt_.positioned && !opt_.page_images && !break_due_ &&
-        (started_ || first_layout_.empty()))
+        (started_ || first_layout_.empty())) {
         apart = set_apart(whole);
+        // Notes in the margin stand beside the body at their places.
+        for (int i : margin_notes(whole))
+            if (!std::count(apart.begin(), apart.end(), i)) apart.push_back(i);
+    }
     // A paragraph a bookmark names keeps its place in the flow.
     if (page_no_ < marks_.marks.size())
         for (const auto& m : marks_.marks[page_no_])

@@ -24,6 +24,7 @@ constexpr float kSharedRows = 0.5f;     // share of such bands, at least, of blo
 constexpr size_t kMaxPageColumns = 3;   // blocks a page's columns come in, at most
 constexpr float kEdgeSlack = 0.5f;      // points a gutter stands inside the group's extent
 constexpr float kMarkSize = 36.0f;      // points a small mark is wide and high, at most
+constexpr float kLeadLines = 4.0f;      // median line heights of white over a band: blocks end there
 
 struct band {
     std::vector<int> items;
@@ -81,7 +82,8 @@ void add_group(const std::vector<rect>& boxes, const std::vector<band>& bands, s
 
 }  // namespace
 
-std::vector<block_group> find_blocks(const std::vector<rect>& boxes, float min_gap, size_t min_rows) {
+std::vector<block_group> find_blocks(const std::vector<rect>& boxes, float min_gap, size_t min_rows,
+                                     float max_lead) {
     std::vector<block_group> out;
     if (boxes.empty()) return out;
     std::vector<band> bands = bands_of(boxes);
@@ -101,6 +103,10 @@ std::vector<block_group> find_blocks(const std::vector<rect>& boxes, float min_g
         float x0 = bands[i].x0, x1 = bands[i].x1;
         size_t j = i + 1;
         while (j < bands.size()) {
+            // Blocks do not reach over a wide white stretch across the
+            // page: what stands under it (a table's head under a letter's
+            // address block) starts afresh.
+            if (max_lead > 0 && bands[j].y0 - bands[j - 1].y1 > max_lead) break;
             std::vector<interval> both = intersect(free, free_intervals(boxes, bands[j].items, lo, hi));
             float nx0 = std::min(x0, bands[j].x0), nx1 = std::max(x1, bands[j].x1);
             if (gutters_in(both, nx0, nx1, min_gap, kEdgeSlack).empty()) break;
@@ -142,7 +148,7 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
     for (size_t i = 0; i < n_lines; i++) text.add(boxes[i]);
 
     std::vector<char> taken(n_lines, 0);
-    for (const block_group& g : find_blocks(boxes, min_gap, kMinRows)) {
+    for (const block_group& g : find_blocks(boxes, min_gap, kMinRows, kLeadLines * line_height)) {
         size_t n = g.blocks.size();
         if (n < 2) continue;
         bool clear = true;  // lines and rules only

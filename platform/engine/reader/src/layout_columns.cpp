@@ -147,6 +147,108 @@ page_columns columns_of(const page_model& page) {
     return zones.empty() ? page_columns{} : zones.front();
 }
 
+namespace {
+
+// Margin notes: a note is at most this share of the page's text wide, the
+// body beside it at least this share, and the note stands within the
+// body's height but for this slack (points).
+constexpr float kNoteWidth = 0.25f;
+constexpr float kBodyWidth = 0.5f;
+constexpr float kNoteSlack = 12.0f;
+constexpr size_t kBodyLines = 6;  // lines of running text the body holds at least
+
+}  // namespace
+
+namespace {
+
+// The page's runs (the flow's column runs, by their boxes) and which of
+// them are margin notes: see margin_notes.
+struct run_notes {
+    std::vector<rect> runs;
+    std::vector<char> note;
+};
+
+run_notes find_note_runs(const page_model& page) {
+    run_notes rn;
+    std::vector<rect>& runs = rn.runs;
+    const float text = page.text_box.empty() ? page.width : page.text_box.width();
+    std::vector<char> only_text;  // whether each run holds only paragraphs
+    std::vector<size_t> lines;    // the lines each run holds
+    for (const flow_item& f : page.flow) {
+        if (f.column < 0) continue;
+        if (size_t(f.column) >= runs.size()) {
+            runs.resize(size_t(f.column) + 1);
+            only_text.resize(size_t(f.column) + 1, 1);
+            lines.resize(size_t(f.column) + 1, 0);
+        }
+        if (f.kind == flow_kind::drawing) continue;
+        if (f.kind != flow_kind::paragraph)
+            only_text[size_t(f.column)] = 0;
+        else
+            lines[size_t(f.column)] += page.paragraphs[size_t(f.index)].lines.size();
+        runs[size_t(f.column)].add(flow_item_box(page, f));
+    }
+    std::vector<char>& note = rn.note;
+    note.assign(runs.size(), 0);
+    std::vector<rect> strip(runs.size());  // a note's width down its body's height
+    for (size_t r = 0; r < runs.size(); r++) {
+        const rect& a = runs[r];
+        if (!only_text[r] || a.empty() || a.width() > kNoteWidth * text) continue;
+        for (size_t b = 0; b < runs.size() && !note[r]; b++) {
+            const rect& body = runs[b];
+            if (b == r || body.empty() || body.width() < kBodyWidth * text || lines[b] < kBodyLines) continue;
+            const bool beside = a.x1 <= body.x0 || a.x0 >= body.x1;
+            const bool within = a.y0 >= body.y0 - kNoteSlack && a.y1 <= body.y1 + kNoteSlack;
+            note[r] = beside && within;
+            strip[r] = {a.x0, std::min(a.y0, body.y0), a.x1, std::max(a.y1, body.y1)};
+        }
+    }
+    // Anything else reaching into a note's strip beside the body (a
+    // heading, a figure) makes the strip part of the page's layout.
+    for (const flow_item& f : page.flow) {
+        if (f.kind == flow_kind::drawing || f.column < 0 || note[size_t(f.column)]) continue;
+        const rect box = flow_item_box(page, f);
+        for (size_t r = 0; r < runs.size(); r++)
+            if (note[r] && box.x0 < strip[r].x1 && box.x1 > strip[r].x0 && box.y0 < strip[r].y1 &&
+                box.y1 > strip[r].y0)
+                note[r] = 0;
+    }
+    return rn;
+}
+
+bool side_by_side(const rect& a, const rect& b) {
+    return (a.x1 <= b.x0 || a.x0 >= b.x1) && std::min(a.y1, b.y1) > std::max(a.y0, b.y0);
+}
+
+}  // namespace
+
+std::vector<int> margin_notes(const page_model& page) {
+    const run_notes rn = find_note_runs(page);
+    std::vector<int> out;
+    for (const flow_item& f : page.flow)
+        if (f.kind == flow_kind::paragraph && f.column >= 0 && rn.note[size_t(f.column)])
+            out.push_back(f.index);
+    return out;
+}
+
+void settle_margin_notes(page_model& page) {
+    const run_notes rn = find_note_runs(page);
+    // A body with only notes beside it is no column: it keeps its own
+    // edges on the page.
+    std::vector<char> alone(rn.runs.size(), 0);
+    for (size_t r = 0; r < rn.runs.size(); r++) {
+        if (rn.note[r] || rn.runs[r].empty()) continue;
+        bool by_note = false, by_other = false;
+        for (size_t o = 0; o < rn.runs.size(); o++)
+            if (o != r && !rn.runs[o].empty() && side_by_side(rn.runs[r], rn.runs[o]))
+                (rn.note[o] ? by_note : by_other) = true;
+        alone[r] = by_note && !by_other;
+    }
+    for (const flow_item& f : page.flow)
+        if (f.kind == flow_kind::paragraph && f.column >= 0 && alone[size_t(f.column)])
+            page.paragraphs[size_t(f.index)].in_column = false;
+}
+
 const page_columns* zone_holding(const std::vector<page_columns>& zones, size_t k) {
     for (const page_columns& z : zones)
         if (z.holds(k)) return &z;

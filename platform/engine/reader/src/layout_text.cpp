@@ -47,6 +47,7 @@ constexpr float kTailGap = 1.5f;           // times the tail rows' height: a cle
 constexpr float kStripMinWidth = 15.0f;    // points, a column narrower than this is a strip
 constexpr float kStripLineHeights = 2.5f;  // median line heights, likewise
 constexpr size_t kGutterMinRows = 3;       // rows a gutter must last to part columns
+constexpr float kZoneLeadLines = 4.0f;     // median line heights of white across: a zone ends there
 
 // Paragraphs.
 constexpr float kRowOverlap = 0.5f;         // share of the smaller height: pieces of one row
@@ -388,7 +389,7 @@ void band_extent(const std::vector<rect>& boxes, const band& b, float& x0, float
 // Zones: consecutive bands that share a gutter; a band that crosses every
 // gutter of the zone (a title, a full-width paragraph) ends it.
 std::vector<zone> find_zones(const std::vector<rect>& boxes, const std::vector<band>& bands, float lo,
-                             float hi, float min_gutter) {
+                             float hi, float min_gutter, float max_lead) {
     std::vector<zone> zones;
     size_t start = 0;
     std::vector<interval> zone_free = free_intervals(boxes, bands[0].items, lo, hi);
@@ -406,6 +407,9 @@ std::vector<zone> find_zones(const std::vector<rect>& boxes, const std::vector<b
             bool keeps = !gutters_in(next_free, nx0, nx1, min_gutter, kGutterInset).empty();
             bool band_has = !gutters_in(band_free, nx0, nx1, min_gutter, kGutterInset).empty();
             close = had ? !keeps : band_has;  // a single-column zone ends where columns begin
+            // Columns do not reach over a wide white stretch across them
+            // (an address block's last lines over a table's head).
+            close = close || bands[b].y0 - bands[b - 1].y1 > max_lead;
         }
         if (close) {
             zones.push_back({start, b, gutters_in(zone_free, zx0, zx1, min_gutter, kGutterInset)});
@@ -456,15 +460,19 @@ void detach_tails(const std::vector<rect>& boxes, const std::vector<band>& bands
     }
 }
 
+float median_height(const std::vector<rect>& boxes, const std::vector<int>& items) {
+    std::vector<float> heights;
+    for (int i : items) heights.push_back(boxes[i].height());
+    std::nth_element(heights.begin(), heights.begin() + long(heights.size() / 2), heights.end());
+    return heights[heights.size() / 2];
+}
+
 // A strip too narrow to be a column (the bullets or numbers of a list
 // beside their items) reads with the text next to it: the gutter between
 // them goes.
 void drop_narrow_strips(const std::vector<rect>& boxes, const std::vector<band>& bands,
                         const std::vector<int>& items, std::vector<zone>& zones) {
-    std::vector<float> heights;
-    for (int i : items) heights.push_back(boxes[i].height());
-    std::nth_element(heights.begin(), heights.begin() + long(heights.size() / 2), heights.end());
-    float narrow = std::max(kStripMinWidth, kStripLineHeights * heights[heights.size() / 2]);
+    float narrow = std::max(kStripMinWidth, kStripLineHeights * median_height(boxes, items));
     for (zone& z : zones) {
         // The width of what each column holds, by the items' centres (as
         // the columns are cut); the narrowest too-narrow one goes first.
@@ -520,7 +528,8 @@ void order_rec(const std::vector<rect>& boxes, const std::vector<int>& items, fl
         lo = std::min(lo, boxes[i].x0);
         hi = std::max(hi, boxes[i].x1);
     }
-    std::vector<zone> zones = find_zones(boxes, bands, lo, hi, min_gutter);
+    std::vector<zone> zones = find_zones(boxes, bands, lo, hi, min_gutter,
+                                         kZoneLeadLines * std::max(1.0f, median_height(boxes, items)));
     detach_tails(boxes, bands, lo, hi, min_gutter, zones);
     drop_narrow_strips(boxes, bands, items, zones);
     for (const zone& z : merge_short_gutters(zones)) {

@@ -65,6 +65,20 @@ TEST(FindBlocks, CutsAtWhiteSpaceThatRunsDown) {
     }
 }
 
+// A wide white stretch across the page ends blocks: an address block's
+// last lines over a table's head far below are no blocks with it.
+TEST(FindBlocks, AWideWhiteStretchAcrossEndsTheBlocks) {
+    const std::vector<rect> boxes =
+        rows_of(0, 2, {{0, 100}, {150, 250}}) + rows_of(90, 2, {{0, 100}, {150, 250}});
+    std::vector<block_group> joined = find_blocks(boxes, 8.0f);
+    ASSERT_EQ(joined.size(), 1u);
+    EXPECT_EQ(joined[0].blocks.size(), 2u);
+    std::vector<block_group> parted = find_blocks(boxes, 8.0f, 3, 40.0f);
+    ASSERT_EQ(parted.size(), 1u);  // two runs of two rows: no gutter, one block
+    EXPECT_EQ(parted[0].blocks.size(), 1u);
+    EXPECT_EQ(parted[0].rows.size(), 4u);
+}
+
 TEST(FindBlocks, BlocksLeftToRight) {
     std::vector<block_group> groups = find_blocks(rows_of(0, 3, {{150, 250}, {0, 100}}), 8.0f);
     ASSERT_EQ(groups.size(), 1u);
@@ -200,4 +214,81 @@ TEST(SmallMark, OnlyMarksUpToHalfAnInchEachWay) {
         {{0, 0, 37, 10}, false},       // wider than a mark
     };
     for (const auto& c : cases) EXPECT_EQ(small_mark(c.box), c.mark) << c.box.x0 << "," << c.box.y0;
+}
+
+namespace {
+
+// A paragraph of `n` lines of 10 points, 12 apart, from (x0, y) to x1, in
+// its own column run.
+paragraph para_at(float x0, float x1, float y, size_t n) {
+    paragraph p;
+    for (size_t i = 0; i < n; i++) {
+        text_line l = make_line(U"text", x0, y + 12.0f * float(i));
+        l.box.x1 = x1;
+        p.lines.push_back(l);
+        p.box.add(l.box);
+    }
+    p.column = {x0, y, x1, p.box.y1};
+    p.in_column = true;
+    return p;
+}
+
+page_model page_of_runs(const std::vector<std::pair<paragraph, int>>& paras) {
+    page_model page;
+    page.width = 612;
+    page.height = 792;
+    for (const auto& [p, run] : paras) {
+        page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), run});
+        page.paragraphs.push_back(p);
+        page.text_box.add(p.box);
+    }
+    return page;
+}
+
+}  // namespace
+
+// Notes in the margin beside a body of running text leave its flow (they
+// stand at their places); the body, with nothing else beside it, is no
+// column any more. Columns of one width, and a note's strip that a
+// heading reaches into, stay as they are.
+TEST(MarginNotes, NarrowRunsBesideTheBodyStandApart) {
+    struct case_t {
+        const char* name;
+        std::vector<std::pair<paragraph, int>> paras;
+        std::vector<int> notes;
+        bool body_in_column;  // paragraph 1, the body's first, after settling
+    };
+    const std::vector<case_t> cases = {
+        {"a note left, a note right",
+         {{para_at(30, 100, 260, 1), 0},
+          {para_at(130, 480, 250, 10), 1},
+          {para_at(130, 480, 380, 10), 1},
+          {para_at(495, 565, 400, 5), 2}},
+         {0, 3},
+         false},
+        {"two columns of one width",
+         {{para_at(30, 290, 250, 10), 0}, {para_at(320, 580, 250, 10), 1}},
+         {},
+         true},
+        {"a heading into the note's strip",
+         {{para_at(30, 100, 260, 1), 0}, {para_at(130, 480, 250, 10), 1}, {para_at(20, 480, 300, 1), 2}},
+         {},
+         true},
+        {"labels beside a few lines of a form",
+         {{para_at(30, 100, 260, 1), 0}, {para_at(130, 480, 250, 3), 1}, {para_at(495, 565, 260, 1), 2}},
+         {},
+         true},
+        {"a note far below the body",
+         {{para_at(30, 100, 500, 1), 0}, {para_at(130, 480, 250, 10), 1}},
+         {},
+         true},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        page_model page = page_of_runs(c.paras);
+        EXPECT_EQ(margin_notes(page), c.notes);
+        settle_margin_notes(page);
+        EXPECT_EQ(page.paragraphs[1].in_column, c.body_in_column);
+        EXPECT_EQ(margin_notes(page), c.notes);  // settling keeps them
+    }
 }

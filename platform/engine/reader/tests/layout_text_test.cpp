@@ -149,6 +149,18 @@ TEST(OrderReading, RowsUnderAGapAcrossAllColumnsComeLast) {
     EXPECT_EQ(flat_order(order_reading(boxes)), expected);
 }
 
+// Columns do not reach over a white stretch across the page many lines
+// tall: lines standing apart over a table's head far below (an address
+// block's tail) read row by row, and so does the head.
+TEST(OrderReading, AWideWhiteStretchAcrossEndsTheColumns) {
+    std::vector<rect> boxes = {
+        {300, 100, 350, 110}, {400, 100, 420, 110},                        // 0, 1: "Tax ID" and "USA"
+        {300, 112, 340, 122},                                              // 2: the number under "Tax ID"
+        {30, 200, 80, 210},   {300, 200, 340, 210}, {400, 200, 440, 210},  // 3-5: the head
+    };
+    EXPECT_EQ(flat_order(order_reading(boxes)), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+}
+
 // A strip too narrow to be a column reads with the text beside it, row by
 // row: bullets left of their items, and the page numbers right of a table
 // of contents (with the page's own number under a gap, inside the space

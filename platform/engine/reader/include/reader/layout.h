@@ -130,6 +130,18 @@ page_columns columns_of(const page_model& page);
 // columns_of gives the first zone. Zones never share a flow item.
 std::vector<page_columns> column_zones(const page_model& page);
 
+// Notes in the page's margin beside its body (a remark set in the outer
+// margin): runs of paragraphs of their own, narrow, standing wholly left
+// or right of a run of running text (several lines) that spans most of the
+// page's text, within its height, with nothing else in their strip. Their indices into
+// the page's paragraphs: they stand at their places beside the body
+// rather than in its flow.
+std::vector<int> margin_notes(const page_model& page);
+
+// The body beside margin notes, with no other column beside it, is set
+// across the page again (between its own edges): the notes leave its flow.
+void settle_margin_notes(page_model& page);
+
 // The zone that holds flow item k, null when k runs across the page.
 const page_columns* zone_holding(const std::vector<page_columns>& zones, size_t k);
 

@@ -24,8 +24,11 @@ struct block_group {
 // a horizontal white gap runs across; runs of at least `min_rows` bands
 // that a vertical white gap at least `min_gap` wide runs down (the same x
 // in every band) make a group of blocks, any number and width. The rest
-// stands in groups of one block. Groups are in page order, top to bottom.
-std::vector<block_group> find_blocks(const std::vector<rect>& boxes, float min_gap, size_t min_rows = 3);
+// stands in groups of one block. A white stretch across the page taller
+// than `max_lead` (when above 0) ends a run. Groups are in page order, top
+// to bottom.
+std::vector<block_group> find_blocks(const std::vector<rect>& boxes, float min_gap, size_t min_rows = 3,
+                                     float max_lead = 0);
 
 // Blocks side by side that are not the page's columns (a sidebar beside
 // its text, an index in narrow columns, a form's halves, a grid of
