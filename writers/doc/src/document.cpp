@@ -53,8 +53,8 @@ Bytes note_references(const std::vector<uint32_t>& refs, uint32_t end) {
 }
 
 // The comment reference table (the CP of every mark, the end, then one
-// 30-byte record per comment: initials, the author's number, no bookmark)
-// and the authors' names.
+// 30-byte record per comment: initials, the author's number, the tag of
+// its highlight's bookmark or -1) and the authors' names.
 void comment_tables(const Stories& s, uint32_t end, Bytes* references, Bytes* owners) {
     references->clear();
     owners->clear();
@@ -62,7 +62,9 @@ void comment_tables(const Stories& s, uint32_t end, Bytes* references, Bytes* ow
     std::vector<std::u16string> names;
     for (uint32_t cp : s.comment_refs) put32(*references, cp);
     put32(*references, end);
-    for (const Comment& c : s.comment_owners) {
+    uint32_t tag = 0;
+    for (size_t i = 0; i < s.comment_owners.size(); ++i) {
+        const Comment& c = s.comment_owners[i];
         auto found = std::find(names.begin(), names.end(), c.author);
         if (found == names.end()) found = names.insert(names.end(), c.author);
         put16(*references, static_cast<uint32_t>(c.initials.size()));
@@ -70,12 +72,55 @@ void comment_tables(const Stories& s, uint32_t end, Bytes* references, Bytes* ow
         put16(*references, static_cast<uint32_t>(found - names.begin()));
         put16(*references, 0);
         put16(*references, 0);
-        put32(*references, 0xFFFFFFFF);
+        const bool ranged =
+            i < s.comment_ranges.size() && s.comment_ranges[i].first < s.comment_ranges[i].second;
+        put32(*references, ranged ? tag++ : 0xFFFFFFFF);
     }
     for (const std::u16string& name : names) {
         put16(*owners, static_cast<uint32_t>(std::min<size_t>(name.size(), 0x7FFF)));
         for (char16_t c : name.substr(0, 0x7FFF)) put16(*owners, c);
     }
+}
+
+// The bookmarks of the comments' highlights, tagged from 0 in the order
+// of their comments: their names (no text, each its tag), their firsts
+// (in order, each naming its last) and their lasts (in order). Empty when
+// no comment covers text; `end` closes both position lists.
+struct CommentBookmarks {
+    Bytes names, firsts, lasts;
+};
+CommentBookmarks comment_bookmarks(const std::vector<std::pair<uint32_t, uint32_t>>& ranges, uint32_t end) {
+    CommentBookmarks b;
+    std::vector<std::pair<uint32_t, uint32_t>> marked;
+    for (const auto& r : ranges)
+        if (r.first < r.second) marked.push_back(r);
+    if (marked.empty()) return b;
+    put16(b.names, 0xFFFF);
+    put16(b.names, static_cast<uint32_t>(marked.size()));
+    put16(b.names, 10);
+    for (uint32_t tag = 0; tag < marked.size(); ++tag) {
+        put16(b.names, 0);
+        put16(b.names, 0x0100);
+        put32(b.names, tag);
+        put32(b.names, 0xFFFFFFFF);
+    }
+    // The comments come in the order of their marks, each highlight behind
+    // its own: the firsts are in order; the lasts are sorted.
+    std::vector<size_t> by_last(marked.size());
+    for (size_t i = 0; i < by_last.size(); ++i) by_last[i] = i;
+    std::stable_sort(by_last.begin(), by_last.end(),
+                     [&](size_t x, size_t y) { return marked[x].second < marked[y].second; });
+    std::vector<size_t> place(marked.size());
+    for (size_t k = 0; k < by_last.size(); ++k) place[by_last[k]] = k;
+    for (const auto& r : marked) put32(b.firsts, r.first);
+    put32(b.firsts, end);
+    for (size_t i = 0; i < marked.size(); ++i) {
+        put16(b.firsts, static_cast<uint32_t>(place[i]));
+        put16(b.firsts, 0);
+    }
+    for (size_t k : by_last) put32(b.lasts, marked[k].second);
+    put32(b.lasts, end);
+    return b;
 }
 
 // A field table: the CP of every field mark, the story's end, then each
@@ -117,12 +162,13 @@ void section_columns(callback_t cb, c_cofifdata* document, size_t index, int* co
     const long count = held / static_cast<long>(c_vw_col_info::kColumnRecordSize);
     if (count > 1 && count <= 44) {
         *columns = static_cast<int>(count);
-        // The space between the first two columns: after the first, before
-        // the second (whole points).
+        // The space between the first two columns: the gap after the
+        // first, which the gap before the second repeats (whole points).
         const int32_t after = tv::read_i32_le(*records + c_vw_col_info::kAfterGapOff) >> 16;
         const int32_t before =
             tv::read_i32_le(*records + c_vw_col_info::kColumnRecordSize + c_vw_col_info::kBeforeGapOff) >> 16;
-        if (after + before > 0) *gap = (after + before) * 20;
+        const int32_t between = after > 0 ? after : before;
+        if (between > 0) *gap = between * 20;
     }
 }
 
@@ -294,6 +340,10 @@ void put_story_tables(const Stories& stories, const StoryLengths& n, TableStream
     table.put(fib_id::kPlcfandRef, comment_refs);
     table.put(fib_id::kPlcfandTxt, story_starts(stories.comment_starts, n.comments));
     table.put(fib_id::kGrpXstAtnOwners, comment_owners);
+    const CommentBookmarks bookmarks = comment_bookmarks(stories.comment_ranges, n.text + 2);
+    table.put(fib_id::kSttbfAtnBkmk, bookmarks.names);
+    table.put(fib_id::kPlcfAtnBkf, bookmarks.firsts);
+    table.put(fib_id::kPlcfAtnBkl, bookmarks.lasts);
     // Each story's fields in a table of its own.
     table.put(fib_id::kPlcfFldMom, field_table(stories.main.fields, n.text));
     table.put(fib_id::kPlcfFldHdr, field_table(stories.headers.fields, n.headers));

@@ -96,7 +96,18 @@ class StoryBuilder {
     // The steps of the walk at text position p: the comments anchored
     // there; a link that starts there (its field around the style run
     // `run`, ending by `to` at the latest); the objects.
-    long mark_comments_at(const AreaText& a, long p);
+    // A comment whose highlight covers text from here has its mark where
+    // the highlight ends (`ranges`).
+    struct CommentRange {
+        long end;  // the text position where it ends
+        const uint8_t* record;
+        long text_index;
+        uint32_t first;  // the CP where it begins
+    };
+    long mark_comments_at(const AreaText& a, long p, std::vector<CommentRange>& ranges);
+    // Marks here the comments whose highlights end at text position p or
+    // earlier (all of them at a paragraph's end, `all`).
+    long end_comment_ranges(long p, bool all, std::vector<CommentRange>& ranges);
     long open_link_at(const AreaText& a, long p, long run, long to, const uint8_t* style);
     // The object at a position: `start` is the entry of the paragraph
     // starts that holds it; *skip is set when the byte after it (a
@@ -226,6 +237,7 @@ class StoryBuilder {
     Bytes current_chars_;
     bool page_break_before_ = false;
     bool break_after_ = false;
+    bool last_in_cell_ = false;  // the last paragraph ended in a table cell
     int nesting_ = 0;
     // The text-box stories of the main text and of the headers: a chained
     // box's id and its story, and each story's boxes so far.
@@ -355,6 +367,7 @@ void StoryBuilder::end_paragraph(char16_t mark, const Bytes& grpprl, bool in_cel
         return;
     }
     append(inner_cell ? kParagraphMark : mark);
+    last_in_cell_ = in_cell;
     Bytes sprms;
     if (in_cell) {
         t_.paragraph.put_stored(sprms, para_entry::kInTable);
@@ -399,6 +412,7 @@ void StoryBuilder::mark_comment(const uint8_t* r, long text_index) {
     for (long k = 0; k < initials && k < 9; ++k)
         owner.initials.push_back(static_cast<uint8_t>(r[annotation_layout::kInitialsOff + k]));
     all_->comment_refs.push_back(static_cast<uint32_t>(story_->text.size()));
+    all_->comment_ranges.emplace_back(all_->comment_refs.back(), all_->comment_refs.back());
     all_->comment_owners.push_back(std::move(owner));
     comment_records_.push_back(text_index);
     note_mark(kCommentMark);
@@ -610,13 +624,32 @@ void StoryBuilder::note_mark(char16_t mark) {
     current_chars_ = saved;
 }
 
-long StoryBuilder::mark_comments_at(const AreaText& a, long p) {
+long StoryBuilder::mark_comments_at(const AreaText& a, long p, std::vector<CommentRange>& ranges) {
     if (a.first_comment < 0 || story_ != &all_->main || word6_) return 0;
     for (auto [it, last] = a.anchors.equal_range(p); it != last; ++it) {
         const uint8_t* r = a.annotations + it->second * annotation_layout::kSize;
         if (tv::read_u32_le(r + annotation_layout::kKindOff) == annotation_layout::kKindLink) continue;
         if (long rc = flush()) return rc;
-        mark_comment(r, a.first_comment + it->second);
+        const int64_t covered = tv::read_i64_le(r + annotation_layout::kRangeOff);
+        if (covered > 0)
+            ranges.push_back({p + static_cast<long>(std::min<int64_t>(covered, a.size)), r,
+                              a.first_comment + it->second, static_cast<uint32_t>(story_->text.size())});
+        else
+            mark_comment(r, a.first_comment + it->second);
+    }
+    return 0;
+}
+
+long StoryBuilder::end_comment_ranges(long p, bool all, std::vector<CommentRange>& ranges) {
+    for (auto it = ranges.begin(); it != ranges.end();) {
+        if (!all && it->end > p) {
+            ++it;
+            continue;
+        }
+        if (long rc = flush()) return rc;
+        mark_comment(it->record, it->text_index);
+        all_->comment_ranges.back().first = it->first;
+        it = ranges.erase(it);
     }
     return 0;
 }
@@ -771,7 +804,15 @@ long StoryBuilder::write_object(const AreaText& a, const uint8_t* object, uint8_
                 all_->section_breaks.push_back(kind);
                 section_ = all_->section_breaks.size();
             }
-            close_paragraph(a, start, in_cell, mark_of(byte));
+            // At a paragraph's start the mark takes the place of the
+            // paragraph mark before it: a paragraph of its own would
+            // add this paragraph's spacing to the section before.
+            if (long rc = flush()) return rc;
+            if (!story_->text.empty() && story_->text.back() == kParagraphMark && !last_in_cell_ &&
+                !story_->paras.empty() && story_->paras.back().end == story_->text.size())
+                story_->text.back() = mark_of(byte);
+            else
+                close_paragraph(a, start, in_cell, mark_of(byte));
             all_->section_ends.push_back(static_cast<uint32_t>(story_->text.size()));
             *skip = at_end;
             // The next section's headers' comments at its start.
@@ -817,6 +858,7 @@ long StoryBuilder::close_fields() {
 long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, bool notes) {
     long run = 0, start = 0;
     bool cell_closed = false;
+    std::vector<CommentRange> ranges;  // the comments' highlights still open
     if (to < 0 || to > a.size) to = a.size;
     // The first section's headers and footers have their comments marked
     // where the main text begins.
@@ -853,7 +895,9 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
             pending_converter_ = converter;
         }
         const uint8_t byte = a.text[p];
-        if (long rc = mark_comments_at(a, p)) return rc;
+        if (!ranges.empty())
+            if (long rc = end_comment_ranges(p, byte == '\r', ranges)) return rc;
+        if (long rc = mark_comments_at(a, p, ranges)) return rc;
         // A link: a hyperlink field around the style run
         // it is anchored at.
         if (ruby_end_ >= 0 && p >= ruby_end_)
@@ -902,6 +946,7 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
         }
         pending_.push_back(static_cast<char>(byte));
     }
+    if (long rc = end_comment_ranges(to, true, ranges)) return rc;
     if (long rc = close_fields()) return rc;
     if (in_cell && !cell_closed) end_paragraph(kCellMark, Bytes{}, true);
     return 0;

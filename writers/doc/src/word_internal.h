@@ -165,7 +165,7 @@ constexpr int kFlags = 6, kFcMin = 12, kFcMac = 13, kCbMac = 14, kCcpText = 19, 
               kCpnBtePap = 108, kPlfLst = 219, kPlfLfo = 221, kSttbListNames = 255, kPlcSpaMom = 209,
               kDggInfo = 213, kCcpTxbx = 25, kPlcftxbxTxt = 145, kPlcfTxbxBkd = 223, kPlcfFldMom = 60,
               kCcpHdrTxbx = 26, kPlcfHdrtxbxTxt = 149, kPlcfTxbxHdrBkd = 225, kPlcSpaHdr = 211,
-              kCpnBteLvc = 202, kPlcfBteLvc = 245;
+              kCpnBteLvc = 202, kPlcfBteLvc = 245, kSttbfAtnBkmk = 102, kPlcfAtnBkf = 117, kPlcfAtnBkl = 119;
 }  // namespace fib_id
 
 // ---- stories ---------------------------------------------------------------
@@ -288,6 +288,9 @@ struct Stories {
     // anchors' CPs in the header document).
     ShapeDocument shapes, header_shapes;
     std::vector<uint32_t> comment_refs, comment_starts;  // mark CPs; starts in the comment story
+    // Each comment's highlight: the main text it covers before its mark
+    // (first CP, and the mark's; none when they are equal).
+    std::vector<std::pair<uint32_t, uint32_t>> comment_ranges;
     std::vector<Comment> comment_owners;
     std::vector<uint32_t> footnote_refs, endnote_refs;      // CPs of the marks in the main text
     std::vector<uint32_t> footnote_starts, endnote_starts;  // CPs of each note in its story

@@ -35,6 +35,43 @@ if nfib >= 0xC1:
         else:
             text += main[fc:fc + 2 * count].decode("utf-16-le")
     fc_stsh, lcb_stsh = struct.unpack_from("<II", main, 154 + 8 * 1)
+    # The comments' highlights: each bookmark's first CP and last CP, with
+    # the tags of the bookmark names and of the comments.
+    fc_bkf, lcb_bkf = struct.unpack_from("<II", main, 154 + 8 * 42)
+    if lcb_bkf:
+        fc_bkl, lcb_bkl = struct.unpack_from("<II", main, 154 + 8 * 43)
+        fc_names, lcb_names = struct.unpack_from("<II", main, 154 + 8 * 37)
+        fc_ref, lcb_ref = struct.unpack_from("<II", main, 154 + 8 * 4)
+        n = (lcb_bkf - 4) // 8
+        firsts = struct.unpack_from("<%dI" % n, table, fc_bkf)
+        lasts = struct.unpack_from("<%dI" % n, table, fc_bkl)
+        ibkl = [struct.unpack_from("<H", table, fc_bkf + 4 * (n + 1) + 4 * i)[0] for i in range(n)]
+        extend, count, extra = struct.unpack_from("<HHH", table, fc_names)
+        tags = [struct.unpack_from("<I", table, fc_names + 6 + 12 * i + 4)[0] for i in range(count)]
+        m = (lcb_ref - 4) // 34
+        atrd = [struct.unpack_from("<i", table, fc_ref + 4 * (m + 1) + 30 * i + 26)[0] for i in range(m)]
+        print("comment bookmarks", [(firsts[i], lasts[ibkl[i]]) for i in range(n)], "tags", tags, "comments",
+              atrd, "names", hex(extend), extra)
+    # Each section's column count and spacing (twips), from its SEPX.
+    fc_sed, lcb_sed = struct.unpack_from("<II", main, 154 + 8 * 6)
+    if lcb_sed:
+        n = (lcb_sed - 4) // 16
+        sections = []
+        for i in range(n):
+            fc_sepx = struct.unpack_from("<I", table, fc_sed + 4 * (n + 1) + 12 * i + 2)[0]
+            size = struct.unpack_from("<H", main, fc_sepx)[0]
+            at, end, columns, space = fc_sepx + 2, fc_sepx + 2 + size, 1, None
+            while at + 2 <= end:
+                op = struct.unpack_from("<H", main, at)[0]
+                width = {0: 1, 1: 1, 2: 2, 3: 4, 4: 2, 5: 2, 7: 3}.get(op >> 13)
+                width = 1 + main[at + 2] if width is None else width
+                if op == 0x500B:
+                    columns = struct.unpack_from("<H", main, at + 2)[0] + 1
+                elif op == 0x900C:
+                    space = struct.unpack_from("<H", main, at + 2)[0]
+                at += 2 + width
+            sections.append((columns, space))
+        print("sections", sections)
     # The list pages: through their bin table, each page's runs (first fc)
     # and each run's entry ("-" for none), and the page count the FIB keeps.
     fc_lvc, lcb_lvc = struct.unpack_from("<II", main, 154 + 8 * 86)

@@ -220,6 +220,48 @@ TEST_F(Writer, CommentsKeepTheirTextAndAuthor) {
     EXPECT_NE(odt.find("style:text-underline-style=\"none\""), std::string::npos) << odt;
 }
 
+// A comment's highlight is a bookmark over the text it covers, its mark
+// behind that text; a comment that covers nothing has its mark where it
+// stands and no bookmark.
+TEST_F(Writer, CommentsMarkTheTextTheyCover) {
+    CofifBuilder b(testkit::host::callback);
+    int f = b.add_font("Times New Roman", 20);
+    AnnotationSpec covering, wide, bare;
+    covering.text = "on this";
+    covering.author = u"Ada";
+    covering.range = 4;
+    wide.text = "on all the rest";
+    wide.author = u"Bo";
+    wide.range = 1000;  // ends with its paragraph
+    bare.text = "no highlight";
+    bare.author = u"Ada";
+    Page& page = b.add_page();
+    page.add_paragraph()
+        .add_run("Said ", f, 12)
+        .add_annotation(covering)
+        .add_run("this ", f, 12)
+        .add_annotation(wide)
+        .add_annotation(bare)
+        .add_run("and more", f, 12);
+    page.add_paragraph().add_run("Next", f, 12);
+    const std::string seen = written(b);
+    EXPECT_NE(seen.find("text 'Said this\\x05 \\x05and more\\x05\\rNext\\r\\x05on this\\r\\x05no "
+                        "highlight\\r\\x05on all the rest\\r"),
+              std::string::npos)
+        << seen;
+    EXPECT_NE(
+        seen.find("comment bookmarks [(5, 9), (11, 20)] tags [0, 1] comments [0, -1, 1] names 0xffff 10"),
+        std::string::npos)
+        << seen;
+    // LibreOffice sees the highlights.
+    const std::string odt =
+        testkit::run("unzip -p " + testkit::quote(convert("odt")) + " content.xml", true).output;
+    const size_t first = odt.find("<office:annotation "), end = odt.find("<office:annotation-end ");
+    EXPECT_LT(first, odt.find(">this<"));
+    EXPECT_LT(odt.find(">this<"), end) << odt;
+    EXPECT_NE(odt.find("no highlight"), std::string::npos) << odt;
+}
+
 // Each section has its own header stories, after the first section's.
 TEST_F(Writer, EverySectionHasItsHeaders) {
     CofifBuilder b(testkit::host::callback);
@@ -264,6 +306,27 @@ TEST_F(Writer, EachSectionKeepsItsOwnPaper) {
         EXPECT_NEAR(w, width, 0.1) << info;
         EXPECT_NEAR(h, height, 0.1) << info;
     }
+}
+
+// A section that starts with a paragraph ends the paragraph before it
+// with its mark (an empty paragraph of its own would take the next one's
+// spacing); columns are as far apart as the gap between them.
+TEST_F(Writer, ASectionStartingAParagraphEndsTheOneBefore) {
+    CofifBuilder b(testkit::host::callback);
+    int f = b.add_font("Times New Roman", 20);
+    Page& page = b.add_page();
+    ObjectSpec section_break;
+    section_break.code = c_object::kSectionBreak;
+    section_break.date_time_flags = 1;  // continuous
+    page.add_paragraph().add_run("Title", f, 12);
+    ParagraphStyle spaced;
+    spaced.space_before = 48;
+    page.add_paragraph(spaced).add_object(section_break).add_run("Left", f, 12);
+    b.add_section(1, {{468, 0, 0}});
+    b.add_section(1, {{222, 0, 24}, {222, 24, 0}});
+    const std::string seen = written(b);
+    EXPECT_NE(seen.find("text 'Title\\x0cLeft\\r'"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("sections [(1, None), (2, 480)]"), std::string::npos) << seen;
 }
 
 // A table's cells are counted from its own section's margin: in the
@@ -770,8 +833,9 @@ TEST_F(Writer, TextBoxesKeepTheirWordsAtTheirPlace) {
         .add_graphic(TextBoxContainer(2, 600, 300, 630, 500), 200, 30, 600, 300);
     options_ = 0x8000;  // retain layout
     const std::string seen = written(b);
-    EXPECT_NE(seen.find("txbx 22 [0, 10, 21, 28]"), std::string::npos) << seen;
-    EXPECT_NE(seen.find("text '\\x08\\r\\x0c\\x08\\rfirst box\\rsecond box\\r\\r\\r'"), std::string::npos)
+    // The section's mark ends the first paragraph.
+    EXPECT_NE(seen.find("txbx 22 [0, 10, 21, 27]"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("text '\\x08\\x0c\\x08\\rfirst box\\rsecond box\\r\\r\\r'"), std::string::npos)
         << seen;
     const std::string pdf = convert("pdf");
     const std::string first = testkit::run("pdftotext -f 1 -l 1 " + testkit::quote(pdf) + " -", true).output;

@@ -593,6 +593,7 @@ bool fill_annotation(Assembler& a, unsigned char* r, const AnnotationSpec& spec,
                      int64_t page) {
     using namespace annotation_layout;
     tv::store_le<int64_t>(r + kPositionOff, position);
+    tv::store_le<int64_t>(r + kRangeOff, spec.range);
     size_t initials = std::min(spec.initials.size(), kInitialsMax);
     tv::store_le<int16_t>(r + kInitialsLenOff, static_cast<int16_t>(initials));
     std::memcpy(r + kInitialsOff, spec.initials.data(), initials);

@@ -72,6 +72,7 @@ class feeder {
         const note* footnote = nullptr;
         int bookmark = -1;    // a bookmark starts the run here
         size_t mark_end = 0;  // a footnote's mark ends here
+        size_t covered = 0;   // the glyphs an annotation covers from here
     };
 
     // A list record made for a list found in the text.
@@ -192,7 +193,8 @@ class feeder {
                         const placement* at = nullptr, const std::vector<int>& bookmarks = {},
                         const list_item* item = nullptr, long list_id = -1);
 
-    void annotate(Paragraph& para, const link& l);
+    // `covered`: the glyphs a comment's highlight covers from its place.
+    void annotate(Paragraph& para, const link& l, size_t covered = 0);
 
     // Lists (feed_lists.cpp).
     // Puts the paragraph in its list with the label the glyphs start with;

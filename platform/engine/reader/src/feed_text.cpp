@@ -73,7 +73,7 @@ void feeder::place(Paragraph& para, const event& e, const RunStyle& style) {
             pending_face_ = 0;
             pending_index_ = target;
         }
-        annotate(para, *e.annotation);
+        annotate(para, *e.annotation, e.covered);
     }
     if (e.footnote) {
         Area& text = para.add_note(e.footnote->endnote ? kEndnote : kFootnote, style);
@@ -241,19 +241,22 @@ void feeder::text_paragraph(Area& area, const paragraph& p, bool in_cell,
     size_t label = item && list_id > 0 && !mark_in_label ? list_label_run(para, glyphs, *item, list_id) : 0;
     if (label > 0) glyphs.erase(glyphs.begin(), glyphs.begin() + long(label));
     // Each annotation at the first character it covers (the start of
-    // the paragraph when it covers none); each footnote at its mark.
+    // the paragraph when it covers none), covering up to its last one;
+    // each footnote at its mark.
     std::vector<event> events;
     for (const link* l : anchored) {
-        size_t at = 0;
+        size_t at = 0, covered = 0;
         for (size_t k = 0; k < glyphs.size(); k++) {
             const rect& b = glyphs[k].box;
             if (glyphs[k].c != U' ' && b.cx() >= l->box.x0 && b.cx() <= l->box.x1 && b.cy() >= l->box.y0 &&
                 b.cy() <= l->box.y1) {
-                at = k;
-                break;
+                if (covered == 0) at = k;
+                covered = k + 1 - at;
             }
         }
-        events.push_back({at, l, nullptr});
+        event e{at, l, nullptr};
+        e.covered = covered;
+        events.push_back(e);
     }
     for (const note* n : notes)
         if (n->mark_begin - label < glyphs.size()) {
@@ -280,7 +283,7 @@ void feeder::text_paragraph(Area& area, const paragraph& p, bool in_cell,
     runs(para, glyphs, events);
 }
 
-void feeder::annotate(Paragraph& para, const link& l) {
+void feeder::annotate(Paragraph& para, const link& l, size_t covered) {
     AnnotationSpec a;
     a.rect = {clamp_short(l.box.y0), clamp_short(l.box.x0), clamp_short(l.box.y1), clamp_short(l.box.x1)};
     if (l.kind == 0) {
@@ -299,6 +302,7 @@ void feeder::annotate(Paragraph& para, const link& l) {
         for (size_t k = 0; k < l.author.size(); k++)
             if ((k == 0 || l.author[k - 1] == ' ') && l.author[k] != ' ') initials.push_back(l.author[k]);
         a.initials = enc_.roman(initials);
+        a.range = static_cast<int64_t>(covered);
     }
     para.add_annotation(a);
 }

@@ -16,8 +16,9 @@ struct cofif_annotation_data {
 static_assert(sizeof(cofif_annotation_data) == 204);
 namespace annotation_layout {
 constexpr size_t kSize = 204;
-constexpr size_t kPositionOff = 0;      // 64-bit text position
-constexpr size_t kCountOff = 8;         // 64-bit
+constexpr size_t kPositionOff = 0;  // 64-bit text position
+// 64-bit: the characters a comment's highlight covers from its position.
+constexpr size_t kRangeOff = 8;
 constexpr size_t kInitialsLenOff = 16;  // signed 16-bit, bytes
 constexpr size_t kInitialsOff = 18;
 constexpr size_t kInitialsMax = 20;

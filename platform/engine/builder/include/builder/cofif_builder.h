@@ -100,6 +100,7 @@ struct AnnotationSpec {
     std::u16string link;  // a link's target
     Rect rect{0, 0, 0, 0};
     int font = 0;
+    int64_t range = 0;  // the characters a comment covers from its place
 };
 
 // One level of a list.
