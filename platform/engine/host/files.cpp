@@ -5,12 +5,14 @@
 // 87 working folder, 88 delete a working folder. Temporary files live in the
 // process's private folder; nothing outside it is ever removed recursively.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -231,6 +233,27 @@ bool memory_storage_has_room(const char* path) {
            static_cast<uint64_t>(st.f_bavail) * static_cast<uint64_t>(st.f_bsize) >= kMemoryRoomNeeded;
 }
 
+// A process that ended without its exit handlers (killed, crashed) leaves
+// its folder in memory-backed storage, which holds memory until the machine
+// restarts: such folders of this user, named after a process that is gone,
+// are removed when the next process makes its own.
+void remove_abandoned_memory_roots() {
+    const std::string prefix = "tvmac-work-";
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(kMemoryStorage, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+        struct stat st;
+        if (pid <= 0 || pid == getpid() || lstat(e.path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+            st.st_uid != getuid())
+            continue;
+        if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        std::error_code gone;
+        fs::remove_all(e.path(), gone);
+    }
+}
+
 // The process's folder in memory-backed storage with room for a working
 // folder; empty when there is none or it is not to be used.
 std::string memory_work_root() {
@@ -239,7 +262,9 @@ std::string memory_work_root() {
     static std::once_flag once;
     std::call_once(once, [] {
         if (!memory_storage_has_room(kMemoryStorage)) return;
-        std::string pattern = std::string(kMemoryStorage) + "/tvmac-work-XXXXXX";
+        remove_abandoned_memory_roots();
+        std::string pattern =
+            std::string(kMemoryStorage) + "/tvmac-work-" + std::to_string(getpid()) + "-XXXXXX";
         std::vector<char> buf(pattern.begin(), pattern.end());
         buf.push_back(0);
         if (!mkdtemp(buf.data())) return;  // made with mode 0700

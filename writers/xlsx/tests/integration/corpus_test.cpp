@@ -4,10 +4,14 @@
 // converting each workbook to CSV; the table corpora's grids are scored with
 // the ICDAR 2013 adjacency measure against their truth.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -72,6 +76,51 @@ TEST(XlsxCorpus, TablesAndSamplesConvertToReadableWorkbooks) {
     EXPECT_GE(f1[0], 0.945) << checked.output;
     EXPECT_GE(f1[1], 0.905) << checked.output;
     std::printf("ICDAR F1 of the workbooks' cells: tables %.3f, stream-tables %.3f\n", f1[0], f1[1]);
+}
+
+// The workbook's parts are built in memory-backed storage. A process killed
+// there leaves its folder, which would hold memory until the machine
+// restarts: the next conversion removes it, and a conversion that ends
+// leaves no folder of its own.
+TEST(XlsxCorpus, WorkingFoldersLeftInMemoryByAKilledRunGo) {
+    if (!fs::is_directory("/dev/shm")) GTEST_SKIP() << "no memory-backed storage";
+    // A process that is gone: its number names the abandoned folder.
+    const pid_t gone = fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) _exit(0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const fs::path abandoned = "/dev/shm/tvmac-work-" + std::to_string(gone) + "-test";
+    fs::create_directories(abandoned / "work-1" / "xl");
+    std::FILE* part = std::fopen((abandoned / "work-1" / "xl" / "styles.xml").c_str(), "w");
+    ASSERT_NE(part, nullptr);
+    std::fputs("<styleSheet/>", part);
+    std::fclose(part);
+    const auto own_folders = [] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator("/dev/shm"))
+            if (e.path().filename().string().rfind("tvmac-work-", 0) == 0) names.push_back(e.path().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    std::vector<std::string> before = own_folders();
+    before.erase(std::remove(before.begin(), before.end(), abandoned.string()), before.end());
+
+    const testkit::TempDir folder("xlsx_memory");
+    const fs::path out = folder.path() / "out.xlsx";
+    const fs::path pdf = testkit::corpus("samples") / "001-trivial_minimal-document.pdf";
+    const testkit::CommandResult converted = testkit::convert_with_cli(pdf, out, "xlsx");
+    EXPECT_EQ(converted.status, 0) << converted.output;
+    EXPECT_TRUE(fs::exists(out));
+    EXPECT_FALSE(fs::exists(abandoned));
+    std::error_code ec;
+    fs::remove_all(abandoned, ec);
+    // Other processes may come and go meanwhile: a new folder must belong
+    // to one still running.
+    for (const std::string& name : own_folders()) {
+        if (std::find(before.begin(), before.end(), name) != before.end()) continue;
+        const long pid = std::strtol(name.c_str() + std::strlen("/dev/shm/tvmac-work-"), nullptr, 10);
+        EXPECT_EQ(kill(static_cast<pid_t>(pid), 0), 0) << name << " outlived its process";
+    }
 }
 
 }  // namespace
