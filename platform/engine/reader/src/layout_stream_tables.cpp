@@ -167,6 +167,7 @@ std::vector<std::pair<size_t, size_t>> candidate_runs(const std::vector<row>& ro
 
 struct strip {
     float x = 0, width = 0;
+    float mid = 0;  // the middle of the whole strip (x may stand off it)
 };
 
 // The white strips that run through the words of a run of rows (at most
@@ -187,8 +188,21 @@ std::vector<strip> white_strips(const std::vector<row>& rows, size_t a, size_t b
             run++;
             continue;
         }
-        if (first >= 0 && float(run) >= k_min_col_gap)
-            seps.push_back({x0 + float(x) - float(run) / 2, float(run)});
+        if (first >= 0 && float(run) >= k_min_col_gap) {
+            // Where the strip lets a few words cross it (a heading over two
+            // columns), the boundary goes where the fewest cross, so that it
+            // parts the words it can.
+            int lo = x - run, best = lo, best_len = 0;
+            int least = *std::min_element(cover.begin() + lo, cover.begin() + x);
+            for (int s = lo; s < x;) {
+                int e = s;
+                while (e < x && cover[size_t(e)] == least) e++;
+                if (e - s > best_len) best = s, best_len = e - s;
+                s = std::max(e, s + 1);
+            }
+            seps.push_back(
+                {x0 + float(best) + float(best_len) / 2, float(run), x0 + float(x) - float(run) / 2});
+        }
         if (first < 0) first = x;
         run = 0;
     }
@@ -251,15 +265,22 @@ bool parts_columns(const std::vector<row>& rows, size_t a, size_t b, const std::
 
 // Fills t.cells from the words of rows [a, b): a word that crosses a
 // column boundary spans those columns, and so does a phrase (words a word
-// space apart) over more than k_title_cols columns (a title line).
-void fill_cells(table& t, const std::vector<row>& rows, size_t a, size_t b) {
+// space apart) over more than k_title_cols columns (a title line). A phrase
+// alone in its row spans the columns whose white strips it reaches past
+// the middle of (a heading over two columns), `mids` holding those middles.
+void fill_cells(table& t, const std::vector<row>& rows, size_t a, size_t b, const std::vector<float>& mids) {
     size_t ncols = t.col_x.size() - 1;
+    const std::vector<float>* edges = &t.col_x;
     auto col_of = [&](float x) {
         size_t c = 0;
-        while (c + 1 < ncols && x > t.col_x[c + 1]) c++;
+        while (c + 1 < ncols && x > (*edges)[c + 1]) c++;
         return c;
     };
+    std::vector<float> mid_edges = t.col_x;
+    for (size_t k = 0; k < mids.size() && k + 1 < mid_edges.size(); k++) mid_edges[k + 1] = mids[k];
     for (size_t r = a; r < b; r++) {
+        const bool alone = !rows[r].words.empty() && rows[r].words.back().phrase == 0;
+        edges = alone ? &mid_edges : &t.col_x;
         std::vector<size_t> reach(ncols);
         for (size_t c = 0; c < ncols; c++) reach[c] = c;
         const std::vector<word>& ws = rows[r].words;
@@ -728,9 +749,12 @@ bool table_of_run(const std::vector<row>& rows, size_t a, size_t b,
     for (size_t r = a; r < b; r++) box.add(rows[r].box);
     std::vector<strip> strips = white_strips(rows, a, b, box.x0, box.x1, int(b - a) / k_crossing_share);
     float space = word_space(rows, a, b);
-    std::vector<float> seps;
+    std::vector<float> seps, mids;
     for (size_t k = 0; k < strips.size(); k++)
-        if (parts_columns(rows, a, b, strips, k, space)) seps.push_back(strips[k].x);
+        if (parts_columns(rows, a, b, strips, k, space)) {
+            seps.push_back(strips[k].x);
+            mids.push_back(strips[k].mid);
+        }
     if (seps.empty() || seps.size() + 1 > k_max_cols) return false;
     t = table();
     t.box = box;
@@ -744,7 +768,7 @@ bool table_of_run(const std::vector<row>& rows, size_t a, size_t b,
         t.row_y.push_back(std::max(y, t.row_y.back()));
     }
     t.row_y.push_back(box.y1);
-    fill_cells(t, rows, a, b);
+    fill_cells(t, rows, a, b, mids);
     if (aligned_but_no_table(t, rows, a, b, lines)) return false;
     // Most rows hold words in two cells or more.
     size_t multi = 0;
@@ -870,10 +894,30 @@ bool split_drawn_columns(table& t, const std::vector<text_line>& lines) {
                 if (centre_inside(w.box, c.box) && w.box.x0 < x - 1 && w.box.x1 > x + 1) return true;
         return false;
     };
+    // A heading alone in one of the new columns that stands centred over
+    // its drawn cell heads the whole group (a rule under "Total" over
+    // "Total", "Under 18", "18 and over"): it stays one spanning cell.
+    auto group_heading = [&](const table_cell& c, size_t a, size_t b) {
+        if (b - a < 2) return false;
+        float lo = 1e9f, hi = -1e9f;
+        size_t at = 0, n = 0;
+        for (const row& r : rows)
+            for (const word& w : r.words) {
+                if (!centre_inside(w.box, c.box)) continue;
+                if (w.number) return false;
+                size_t k = a;
+                while (k + 1 < b && w.box.cx() > col_x[k + 1]) k++;
+                if (n++ && k != at) return false;
+                at = k;
+                lo = std::min(lo, w.box.x0);
+                hi = std::max(hi, w.box.x1);
+            }
+        return n > 0 && std::fabs((lo + hi) / 2 - c.box.cx()) <= k_group_centring * c.box.width();
+    };
     std::vector<table_cell> cells;
     for (const table_cell& c : t.cells) {
         size_t a = first[size_t(c.col)], b = first[size_t(c.col + c.col_span)];
-        if (c.col_span == 1)
+        if (c.col_span == 1 && !group_heading(c, a, b))
             for (size_t k = a; k < b;) {
                 size_t end = k + 1;
                 while (end < b && crossed(c, col_x[end])) end++;

@@ -458,9 +458,77 @@ std::vector<table> tables_from_hrules(const std::vector<segment>& rules, const s
     return out;
 }
 
+namespace {
+
+constexpr float k_same_base = 2.0f;  // baselines this close (points) are one line
+constexpr int k_min_label_rows = 3;  // a cell over fewer rows may be a wrapped heading
+
+// Cells over three drawn rows or more on a side the rules leave open
+// (labels beside ruled figures) whose text stands one line to a row, each
+// on the baseline of figures in its row: one cell per row. A heading
+// wrapped over the lines of the headings beside it stays whole.
+bool split_row_labels(table& t, const std::vector<text_line>& lines) {
+    bool any = false;
+    std::vector<table_cell> cells;
+    for (const table_cell& c : t.cells) {
+        bool split = c.row_span >= k_min_label_rows;
+        std::vector<std::vector<float>> own(split ? size_t(c.row_span) : 0), others(own.size());
+        auto row_at = [&](float y) {
+            for (int r = c.row; r < c.row + c.row_span; r++)
+                if (y >= t.row_y[size_t(r)] && y <= t.row_y[size_t(r) + 1]) return r - c.row;
+            return -1;
+        };
+        for (const text_line& l : lines) {
+            if (!split || !l.horizontal || l.box.cy() < c.box.y0 || l.box.cy() > c.box.y1) continue;
+            for (const glyph& g : l.glyphs) {
+                if (g.c == U' ' || g.box.cx() < t.box.x0 || g.box.cx() > t.box.x1) continue;
+                int r = row_at(g.box.cy());
+                if (r < 0) continue;
+                if (g.box.cx() >= c.box.x0 && g.box.cx() <= c.box.x1)
+                    own[size_t(r)].push_back(l.baseline);
+                else if (g.c >= U'0' && g.c <= U'9')
+                    others[size_t(r)].push_back(l.baseline);
+            }
+        }
+        for (size_t r = 0; r < own.size() && split; r++) {
+            if (own[r].empty()) {
+                split = false;
+                break;
+            }
+            auto [lo, hi] = std::minmax_element(own[r].begin(), own[r].end());
+            bool beside = std::any_of(others[r].begin(), others[r].end(),
+                                      [&](float b) { return std::fabs(b - *lo) <= k_same_base; });
+            split = *hi - *lo <= k_same_base && beside;
+        }
+        if (!split) {
+            cells.push_back(c);
+            continue;
+        }
+        for (int r = c.row; r < c.row + c.row_span; r++) {
+            table_cell n = c;
+            n.row = r;
+            n.row_span = 1;
+            n.box.y0 = t.row_y[size_t(r)];
+            n.box.y1 = t.row_y[size_t(r) + 1];
+            n.paragraphs.clear();
+            cells.push_back(std::move(n));
+        }
+        any = true;
+    }
+    if (!any) return false;
+    std::stable_sort(cells.begin(), cells.end(), [](const table_cell& a, const table_cell& b) {
+        return a.row != b.row ? a.row < b.row : a.col < b.col;
+    });
+    t.cells = std::move(cells);
+    return true;
+}
+
+}  // namespace
+
 bool split_unruled_rows(table& t, const std::vector<text_line>& lines) {
+    const bool labels = split_row_labels(t, lines);
     int rows = t.rows(), cols = t.cols();
-    if (rows < 1 || cols < 2) return false;
+    if (rows < 1 || cols < 2) return labels;
     std::vector<char> whole(static_cast<size_t>(rows), 1);
     for (const table_cell& c : t.cells)
         if (c.row_span > 1)
@@ -473,12 +541,17 @@ bool split_unruled_rows(table& t, const std::vector<text_line>& lines) {
         struct cluster_t {
             float base, y0, y1;
             std::vector<char> cols;
+            bool digits = false;
+            float lead_x = 1e9f;                     // where its text starts
+            char32_t lead = U' ';                    // and with what
+            int figure_glyphs = 0, word_glyphs = 0;  // right of the first column
         };
         std::vector<cluster_t> clusters;
         std::vector<const text_line*> in;
         for (const text_line& l : lines)
             if (l.horizontal && l.box.cy() > top && l.box.cy() < bottom && l.box.cx() > t.box.x0 &&
-                l.box.cx() < t.box.x1)
+                l.box.cx() < t.box.x1 &&
+                std::any_of(l.glyphs.begin(), l.glyphs.end(), [](const glyph& g) { return g.c != U' '; }))
                 in.push_back(&l);
         std::sort(in.begin(), in.end(),
                   [](const text_line* a, const text_line* b) { return a->baseline < b->baseline; });
@@ -488,9 +561,23 @@ bool split_unruled_rows(table& t, const std::vector<text_line>& lines) {
             cluster_t& c = clusters.back();
             c.y0 = std::min(c.y0, l->box.y0);
             c.y1 = std::max(c.y1, l->box.y1);
-            for (int k = 0; k < cols; k++)
-                if (l->box.x1 > t.col_x[size_t(k)] && l->box.x0 < t.col_x[size_t(k) + 1])
-                    c.cols[size_t(k)] = 1;
+            // By the glyphs, not the line's box: a line may run on in
+            // blanks over the columns beside its text.
+            for (const glyph& g : l->glyphs) {
+                c.digits = c.digits || (g.c >= U'0' && g.c <= U'9');
+                if (g.c != U' ' && g.box.x0 < c.lead_x) {
+                    c.lead_x = g.box.x0;
+                    c.lead = g.c;
+                }
+                for (int k = 0; k < cols && g.c != U' '; k++)
+                    if (g.box.cx() > t.col_x[size_t(k)] && g.box.cx() < t.col_x[size_t(k) + 1]) {
+                        c.cols[size_t(k)] = 1;
+                        if (k == 0) continue;
+                        const bool figure = (g.c >= U'0' && g.c <= U'9') || g.c == U'%' || g.c == U'.' ||
+                                            g.c == U',' || g.c == U'-' || g.c == U'$';
+                        (figure ? c.figure_glyphs : c.word_glyphs)++;
+                    }
+            }
         }
         // Two lines in a row are as likely a wrapped heading as two rows.
         if (clusters.size() < 3) continue;
@@ -502,13 +589,27 @@ bool split_unruled_rows(table& t, const std::vector<text_line>& lines) {
         int n_text = 0;
         for (char x : text_cols) n_text += x;
         if (n_text < 2) continue;
-        size_t full = 0;
-        for (const cluster_t& c : clusters) {
+        size_t full = 0, figures = 0, sections = 0, figure_rows = 0;
+        int first_col = 0;
+        while (first_col < cols && !text_cols[size_t(first_col)]) first_col++;
+        auto starts_anew = [](char32_t c) { return (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9'); };
+        for (size_t k = 0; k < clusters.size(); k++) {
+            const cluster_t& c = clusters[k];
             int n = 0;
             for (char x : c.cols) n += x;
-            if (n >= 2 && n * 4 >= n_text * 3) full++;
+            if (n >= 2 && n * 4 >= n_text * 3)
+                full++, figure_rows += c.figure_glyphs > 4 * c.word_glyphs ? 1 : 0;
+            else if (n == 1 && c.cols[size_t(first_col)] && starts_anew(c.lead) &&
+                     (k + 1 == clusters.size() || starts_anew(clusters[k + 1].lead)))
+                sections++;  // a group's label over its rows, not a wrapped one
+            figures += c.digits ? 1 : 0;
         }
-        if (full * 10 < clusters.size() * 8) continue;
+        const bool grouped =
+            figure_rows >= 2 && figure_rows == full && sections <= full && full + sections == clusters.size();
+        if (full * 10 < clusters.size() * 8 && !grouped) continue;
+        // A heading wrapped over as many lines in every column fills them
+        // all too, but holds no figures.
+        if (figures * 2 < clusters.size()) continue;
         for (size_t k = 1; k < clusters.size(); k++) {
             float y = clusters[k - 1].y1 < clusters[k].y0 ? (clusters[k - 1].y1 + clusters[k].y0) / 2
                                                           : (clusters[k - 1].base + clusters[k].base) / 2;
@@ -516,7 +617,7 @@ bool split_unruled_rows(table& t, const std::vector<text_line>& lines) {
         }
         any = true;
     }
-    if (!any) return false;
+    if (!any) return labels;
     // New rows: each old row followed by its cuts.
     std::vector<float> row_y;
     std::vector<int> first_new(static_cast<size_t>(rows) + 1, 0);

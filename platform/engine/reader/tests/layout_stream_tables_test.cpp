@@ -306,6 +306,59 @@ TEST(TablesFromAlignment, GroupHeadingsSpanTheirColumns) {
         }
 }
 
+// A drawn column split by its text's own columns: the group's heading over
+// it (a rule under "Figures" spanning both) stays one spanning cell, one
+// set off its centre stays in its column, and a heading wider than its
+// figures that leans into the white between the columns keeps a column of
+// its own.
+TEST(TablesFromAlignment, DrawnGroupHeadingsSpanTheColumnsSplitUnderThem) {
+    for (float heading_x : {157.5f, 112.0f}) {
+        std::vector<std::vector<cell_at>> rows = {
+            {{U"Item", 40}, {U"Figures", heading_x}},
+            {{U"Name", 40}, {U"Old", -150}, {U"Newer value", -220}},
+        };
+        for (int i = 0; i < 10; i++)
+            rows.push_back({{U"Row " + std::u32string(1, char32_t(U'a' + i)), 40},
+                            {std::u32string(size_t(1 + i % 3), U'7'), -150},
+                            {std::u32string(size_t(1 + i % 5), U'4'), -220}});
+        std::vector<text_line> lines = rows_of_cells(rows);
+        // Rules under the heading row and around the table, and between
+        // "Item" and the figures: two drawn rows, two drawn columns.
+        table grid;
+        grid.box = {30, 85, 230, 262};
+        grid.col_x = {30, 110, 230};
+        grid.row_y = {85, 104, 262};
+        for (int r = 0; r < 2; r++)
+            for (int c = 0; c < 2; c++)
+                grid.cells.push_back({r,
+                                      c,
+                                      1,
+                                      1,
+                                      {grid.col_x[size_t(c)], grid.row_y[size_t(r)],
+                                       grid.col_x[size_t(c) + 1], grid.row_y[size_t(r) + 1]},
+                                      {},
+                                      0xFFFFFFFF});
+        grid.borders = {{30, 85, 230, 85, 1, 0},
+                        {30, 104, 230, 104, 1, 0},
+                        {30, 262, 230, 262, 1, 0},
+                        {110, 85, 110, 262, 1, 0}};
+        std::vector<table> tables = tables_from_alignment(lines, {grid}, 612);
+        ASSERT_EQ(tables.size(), 1u);
+        const table& t = tables[0];
+        ASSERT_EQ(t.cols(), 3) << heading_x;
+        const table_cell* heading = cell_of(t, lines, U"Figures");
+        const table_cell* old = cell_of(t, lines, U"Old");
+        const table_cell* wide = cell_of(t, lines, U"Newer value");
+        ASSERT_TRUE(heading && old && wide) << heading_x;
+        EXPECT_EQ(heading->col, 1) << heading_x;
+        EXPECT_EQ(heading->col_span, heading_x > 150 ? 2 : 1) << heading_x;
+        EXPECT_EQ(old->col, 1);
+        EXPECT_EQ(old->col_span, 1);
+        EXPECT_EQ(wide->col, 2);
+        EXPECT_EQ(wide->col_span, 1);
+    }
+}
+
 TEST(TablesFromAlignment, RowsUnderADrawnHeadingAreItsBody) {
     // Rules above and under the heading line only; the figures below are
     // the same table's body.

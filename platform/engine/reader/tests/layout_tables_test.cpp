@@ -75,16 +75,19 @@ TEST(TablesFromRules, FramesAndLoneRulesAreNoTables) {
 }
 
 // A grid with ruled columns and one unruled body row: rows of figures are
-// cut apart; wrapped text in a row stays one row.
+// cut apart; wrapped text in a row stays one row, and so do headings
+// wrapped over as many lines in every column (no figures among them).
 TEST(SplitUnruledRows, BodyRowsAreCutAtBaselines) {
     struct {
         const char* name;
         int lines[3];  // lines in each of the three columns of the body row
         int rows;      // rows afterwards
+        const char32_t* text = U"12.5";
     } cases[] = {
         {"figures", {4, 4, 4}, 5},
         {"wrapped text", {5, 2, 1}, 2},
         {"a heading over two lines", {2, 2, 2}, 2},
+        {"headings over three lines", {3, 3, 3}, 2, U"Total"},
     };
     for (const auto& c : cases) {
         std::vector<table> tables = tables_from_rules(grid_rules({0, 100, 200, 300}, {0, 20, 120}));
@@ -92,10 +95,72 @@ TEST(SplitUnruledRows, BodyRowsAreCutAtBaselines) {
         std::vector<text_line> lines;
         for (int col = 0; col < 3; col++)
             for (int k = 0; k < c.lines[col]; k++)
-                lines.push_back(make_line(U"12.5", 10 + 100 * float(col), 35 + 12 * float(k)));
+                lines.push_back(make_line(c.text, 10 + 100 * float(col), 35 + 12 * float(k)));
         split_unruled_rows(tables[0], lines);
         EXPECT_EQ(tables[0].rows(), c.rows) << c.name;
         EXPECT_EQ(tables[0].cells.size(), size_t(3 * c.rows)) << c.name;
+    }
+}
+
+// A body row of figures under groups' labels ("3-year-olds" over "Head
+// Start", "Control"): each label and each row of figures takes a row; a
+// label that wraps onto its figures' line stays with them.
+TEST(SplitUnruledRows, GroupLabelsOverRowsOfFiguresTakeRowsOfTheirOwn) {
+    struct {
+        const char* name;
+        std::vector<std::vector<const char32_t*>> lines;  // per baseline, per column
+        int rows;
+    } cases[] = {
+        {"grouped",
+         {{U"Younger"},
+          {U"Head", U"85.1%", U"14.9%"},
+          {U"Control", U"17.3%", U"82.7%"},
+          {U"Older"},
+          {U"Head", U"79.8%", U"20.2%"},
+          {U"Control", U"13.9%", U"86.1%"}},
+         7},
+        {"wrapped", {{U"Murder and"}, {U"manslaughter", U"10.0", U"9.1"}, {U"Rape", U"17.5", U"14.9"}}, 2},
+    };
+    for (const auto& c : cases) {
+        std::vector<table> tables = tables_from_rules(grid_rules({0, 100, 200, 300}, {0, 20, 120}));
+        ASSERT_EQ(tables.size(), 1u);
+        std::vector<text_line> lines;
+        for (size_t k = 0; k < c.lines.size(); k++)
+            for (size_t col = 0; col < c.lines[k].size(); col++)
+                lines.push_back(make_line(c.lines[k][col], 10 + 100 * float(col), 35 + 12 * float(k)));
+        split_unruled_rows(tables[0], lines);
+        EXPECT_EQ(tables[0].rows(), c.rows) << c.name;
+    }
+}
+
+// Labels left of ruled figures where the rules leave the labels' side
+// open: the drawn grid makes one cell of all the labels. Labels one to a
+// row, on their figures' baselines, become one cell a row; a heading
+// wrapped over rows beside other headings stays one cell.
+TEST(SplitUnruledRows, LabelsBesideRuledRowsTakeTheirRows) {
+    for (bool figures : {true, false}) {
+        // Rows 14 points apart from y = 20; the rules between the rows
+        // run over the figures' column only.
+        std::vector<segment> rules = {{0, 20, 200, 20, 1, 0},
+                                      {0, 76, 200, 76, 1, 0},
+                                      {100, 20, 100, 76, 1, 0},
+                                      {200, 20, 200, 76, 1, 0}};
+        for (int r = 1; r < 4; r++) rules.push_back({100, 20 + 14 * float(r), 200, 20 + 14 * float(r), 1, 0});
+        std::vector<table> tables = tables_from_rules(rules);
+        ASSERT_EQ(tables.size(), 1u);
+        table& t = tables[0];
+        ASSERT_EQ(t.rows(), 4);
+        ASSERT_EQ(t.cells.size(), 5u);  // the labels' cell over all four rows
+        std::vector<text_line> lines;
+        const char32_t* labels[] = {U"Salaries", U"Rent", U"Travel", U"Postage"};
+        for (int r = 0; r < 4; r++) {
+            lines.push_back(make_line(labels[r], 10, 31 + 14 * float(r)));
+            lines.push_back(make_line(figures ? U"1,200" : U"Both", 150, 31 + 14 * float(r)));
+        }
+        split_unruled_rows(t, lines);
+        EXPECT_EQ(t.rows(), 4) << figures;
+        EXPECT_EQ(t.cells.size(), figures ? 8u : 5u) << figures;
+        for (const table_cell& c : t.cells) EXPECT_EQ(c.row_span, figures || c.col == 1 ? 1 : 4) << figures;
     }
 }
 

@@ -175,11 +175,24 @@ void dump_tables(const std::string& stem, const reader::document_model& doc) {
         for (const auto& tb : page.tables) {
             std::printf("table on page %d at %.0f,%.0f-%.0f,%.0f: %d x %d, %zu borders\n", page.number + 1,
                         tb.box.x0, tb.box.y0, tb.box.x1, tb.box.y1, tb.rows(), tb.cols(), tb.borders.size());
+            if (std::getenv("TV_TABLES_GRID")) {
+                std::printf("  rows:");
+                for (float y : tb.row_y) std::printf(" %.1f", y);
+                std::printf("\n  cols:");
+                for (float x : tb.col_x) std::printf(" %.1f", x);
+                std::printf("\n");
+                for (const auto& s : tb.borders)
+                    std::printf("  rule %.1f,%.1f-%.1f,%.1f\n", s.x0, s.y0, s.x1, s.y1);
+            }
             int row = -1;
             for (const auto& c : tb.cells) {
                 if (c.row != row) std::printf("\n  ");
                 row = c.row;
-                std::printf("%s%s | ", cell_text(c).c_str(), c.col_span > 1 ? "<span>" : "");
+                if (c.col_span > 1 || c.row_span > 1)
+                    std::printf("%s <%d,%d %dx%d> | ", cell_text(c).c_str(), c.row, c.col, c.row_span,
+                                c.col_span);
+                else
+                    std::printf("%s | ", cell_text(c).c_str());
             }
             std::printf("\n");
         }
