@@ -288,7 +288,13 @@ void fill_cells(table& t, const std::vector<row>& rows, size_t a, size_t b, cons
             size_t m = k;
             while (m < ws.size() && ws[m].phrase == ws[k].phrase) m++;
             size_t c0 = col_of(ws[k].box.x0 + 1), c1 = col_of(ws[m - 1].box.x1 - 1);
-            if (c1 + 1 - c0 > k_title_cols)
+            // Headings of narrow columns stand closer than a cell gap: a
+            // phrase beside others in its row whose words stand one to a
+            // column keeps to the columns.
+            bool one_each = !alone;
+            for (size_t q = k + 1; q < m && one_each; q++)
+                one_each = col_of(ws[q].box.cx()) != col_of(ws[q - 1].box.cx());
+            if (c1 + 1 - c0 > k_title_cols && !one_each)
                 reach[c0] = std::max(reach[c0], c1);
             else
                 for (size_t q = k; q < m; q++) {

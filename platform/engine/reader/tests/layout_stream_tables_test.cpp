@@ -91,6 +91,24 @@ TEST(TablesFromAlignment, WordSpacesThatHappenToAlignPartNoColumns) {
     EXPECT_EQ(tables[0].cols(), 3);
 }
 
+TEST(TablesFromAlignment, HeadingsOfNarrowColumnsStayApart) {
+    // The headings stand a word space apart, one over each column of
+    // figures: they are no title over four columns.
+    std::vector<std::vector<cell_at>> rows = {
+        {{U"Region", 40}, {U"One", -150}, {U"Two", -174}, {U"Six", -198}, {U"Ten", -222}}};
+    for (const char32_t* name : {U"North", U"South", U"East", U"West"})
+        rows.push_back({{name, 40}, {U"12", -150}, {U"34", -174}, {U"56", -198}, {U"78", -222}});
+    std::vector<text_line> lines = rows_of_cells(rows);
+    std::vector<table> tables = tables_from_alignment(lines, {}, 612);
+    ASSERT_EQ(tables.size(), 1u);
+    ASSERT_EQ(tables[0].cols(), 5);
+    for (const char32_t* heading : {U"One", U"Two", U"Six", U"Ten"}) {
+        const table_cell* c = cell_of(tables[0], lines, heading);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->col_span, 1) << ascii(heading);
+    }
+}
+
 TEST(TablesFromAlignment, AlignedTextThatIsNoTable) {
     auto wordy = [](int i) { return std::u32string(U"running text goes on here ") + char32_t(U'a' + i); };
     std::vector<std::vector<cell_at>> prose, list, contents, code, pairs;

@@ -317,9 +317,9 @@ TEST(TablesTest, IcdarAdjacencyRelationsOfRuledTables) {
         ruled_tables, ruled_missed, precision, recall, truth_total, found_total, correct_total);
     EXPECT_EQ(ruled_missed, 0);
     EXPECT_GT(ruled_tables, 0);
-    // Guards against a collapse of the grid or cell text assignment.
-    EXPECT_GT(recall, 0.9);
-    EXPECT_GT(precision, 0.9);
+    // Held at what is reached now, a little under (0.964 and 0.992).
+    EXPECT_GE(recall, 0.985);
+    EXPECT_GE(precision, 0.955);
 }
 
 // The relations of every table the reader found in `doc`.
@@ -388,8 +388,8 @@ TEST(TablesTest, IcdarAdjacencyRelationsOfStreamTables) {
     ASSERT_FALSE(files.empty());
     double mean = f1_sum / double(files.size());
     std::printf("stream tables: %zu files, mean F1 %.3f\n", files.size(), mean);
-    // Guards against losing what is found now.
-    EXPECT_GE(mean, 0.95);
+    // Guards against losing what is found now (0.969).
+    EXPECT_GE(mean, 0.965);
 }
 
 // Text aligned in columns that is no table: the samples (none holds a
