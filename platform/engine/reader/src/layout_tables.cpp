@@ -658,6 +658,167 @@ bool split_unruled_rows(table& t, const std::vector<text_line>& lines) {
     return true;
 }
 
+namespace {
+
+constexpr float k_fill_gap = 6.0f;      // cells' fills stand at most this far apart (points)
+constexpr float k_fill_min_gap = 0.5f;  // most neighbours stand at least this far apart
+constexpr float k_fill_align = 2.0f;    // fills' sides this close are in line
+// A fill inside one at most this many times its area is a shading in it.
+constexpr float k_fill_nested = 3.0f;
+constexpr size_t k_max_fills = 400;       // more fills than this are a drawing
+constexpr size_t k_min_fill_cells = 4;    // fewer fills are no table
+constexpr float k_fill_occupied = 0.8f;   // share of the grid the fills cover
+constexpr float k_fill_with_text = 0.5f;  // share of the fills that hold text
+
+float rect_area(const rect& r) { return std::max(0.0f, r.width()) * std::max(0.0f, r.height()); }
+
+bool holds(const rect& outer, const rect& inner) {
+    return inner.x0 >= outer.x0 - k_fill_align && inner.y0 >= outer.y0 - k_fill_align &&
+           inner.x1 <= outer.x1 + k_fill_align && inner.y1 <= outer.y1 + k_fill_align;
+}
+
+// Bounds between the fills' sides: sides closer than a gap between cells
+// are one bound, at their middle.
+std::vector<float> fill_bounds(std::vector<float> sides) {
+    std::sort(sides.begin(), sides.end());
+    std::vector<float> out;
+    float lo = sides.front(), hi = sides.front();
+    for (float v : sides) {
+        if (v - hi > k_fill_gap + k_fill_align) {
+            out.push_back((lo + hi) / 2);
+            lo = v;
+        }
+        hi = v;
+    }
+    out.push_back((lo + hi) / 2);
+    return out;
+}
+
+size_t nearest(const std::vector<float>& bounds, float v) {
+    size_t best = 0;
+    for (size_t k = 1; k < bounds.size(); k++)
+        if (std::fabs(bounds[k] - v) < std::fabs(bounds[best] - v)) best = k;
+    return best;
+}
+
+// The grid of one group of fills, or false where they make none: every
+// fill on the grid's bounds, no two over one place, most of the grid
+// covered and most fills holding text.
+bool grid_of_fills(const std::vector<rect>& fills, const std::vector<text_line>& lines, table& t) {
+    std::vector<float> xs, ys;
+    for (const rect& f : fills) {
+        xs.insert(xs.end(), {f.x0, f.x1});
+        ys.insert(ys.end(), {f.y0, f.y1});
+    }
+    std::vector<float> col_x = fill_bounds(xs), row_y = fill_bounds(ys);
+    if (col_x.size() < 3 || row_y.size() < 3) return false;
+    const size_t cols = col_x.size() - 1, rows = row_y.size() - 1;
+    std::vector<char> used(rows * cols, 0);
+    t = table();
+    size_t with_text = 0;
+    for (const rect& f : fills) {
+        size_t c0 = nearest(col_x, f.x0), c1 = nearest(col_x, f.x1), r0 = nearest(row_y, f.y0),
+               r1 = nearest(row_y, f.y1);
+        if (c1 <= c0 || r1 <= r0) return false;
+        for (size_t r = r0; r < r1; r++)
+            for (size_t c = c0; c < c1; c++) {
+                if (used[r * cols + c]) return false;
+                used[r * cols + c] = 1;
+            }
+        table_cell cell;
+        cell.row = int(r0);
+        cell.col = int(c0);
+        cell.row_span = int(r1 - r0);
+        cell.col_span = int(c1 - c0);
+        cell.box = {col_x[c0], row_y[r0], col_x[c1], row_y[r1]};
+        bool text = std::any_of(lines.begin(), lines.end(), [&](const text_line& l) {
+            return std::any_of(l.glyphs.begin(), l.glyphs.end(), [&](const glyph& g) {
+                return g.c != U' ' && g.box.cx() > f.x0 && g.box.cx() < f.x1 && g.box.cy() > f.y0 &&
+                       g.box.cy() < f.y1;
+            });
+        });
+        with_text += text ? 1 : 0;
+        t.cells.push_back(std::move(cell));
+    }
+    size_t covered = size_t(std::count(used.begin(), used.end(), 1));
+    if (float(covered) < k_fill_occupied * float(used.size()) ||
+        float(with_text) < k_fill_with_text * float(fills.size()))
+        return false;
+    std::sort(t.cells.begin(), t.cells.end(), [](const table_cell& a, const table_cell& b) {
+        return a.row != b.row ? a.row < b.row : a.col < b.col;
+    });
+    t.col_x = std::move(col_x);
+    t.row_y = std::move(row_y);
+    t.box = {t.col_x.front(), t.row_y.front(), t.col_x.back(), t.row_y.back()};
+    return true;
+}
+
+}  // namespace
+
+void add_tables_from_fills(const std::vector<shape>& shapes, const std::vector<text_line>& lines,
+                           std::vector<table>& tables) {
+    std::vector<rect> boxes;
+    for (const shape& s : shapes)
+        if (plain_rectangle(s)) boxes.push_back(s.box);
+    if (boxes.size() < k_min_fill_cells || boxes.size() > k_max_fills) return;
+    // A shading inside a fill not much larger (a paragraph's in its cell)
+    // belongs to that fill; so does a fill painted twice.
+    std::vector<rect> fills;
+    for (size_t i = 0; i < boxes.size(); i++) {
+        bool inner = false;
+        for (size_t j = 0; j < boxes.size() && !inner; j++) {
+            if (i == j || !holds(boxes[j], boxes[i])) continue;
+            bool same = holds(boxes[i], boxes[j]);
+            inner = same ? j < i : rect_area(boxes[j]) <= k_fill_nested * rect_area(boxes[i]);
+        }
+        if (!inner) fills.push_back(boxes[i]);
+    }
+    // Fills side by side in one band of rows, or under one another in one
+    // band of columns, a narrow white gap apart, are cells of one grid;
+    // swatches that touch each other all round are no cells.
+    std::vector<int> parent(fills.size());
+    std::iota(parent.begin(), parent.end(), 0);
+    std::vector<std::pair<size_t, size_t>> pairs;  // neighbours, and those a gap apart
+    for (size_t i = 0; i < fills.size(); i++)
+        for (size_t j = i + 1; j < fills.size(); j++) {
+            const rect &a = fills[i], &b = fills[j];
+            const float gap_x = std::max(a.x0, b.x0) - std::min(a.x1, b.x1);
+            const float gap_y = std::max(a.y0, b.y0) - std::min(a.y1, b.y1);
+            const bool row = std::fabs(a.y0 - b.y0) <= k_fill_align &&
+                             std::fabs(a.y1 - b.y1) <= k_fill_align && gap_x >= -k_fill_align &&
+                             gap_x <= k_fill_gap;
+            const bool col = std::fabs(a.x0 - b.x0) <= k_fill_align &&
+                             std::fabs(a.x1 - b.x1) <= k_fill_align && gap_y >= -k_fill_align &&
+                             gap_y <= k_fill_gap;
+            if (!row && !col) continue;
+            parent[size_t(find(parent, int(i)))] = find(parent, int(j));
+            pairs.push_back({i, (row ? gap_x : gap_y) >= k_fill_min_gap ? 1u : 0u});
+        }
+    std::vector<std::vector<rect>> groups(fills.size());
+    std::vector<size_t> n_pairs(fills.size(), 0), n_gapped(fills.size(), 0);
+    for (size_t i = 0; i < fills.size(); i++) groups[size_t(find(parent, int(i)))].push_back(fills[i]);
+    for (auto [i, gapped] : pairs) {
+        n_pairs[size_t(find(parent, int(i)))]++;
+        n_gapped[size_t(find(parent, int(i)))] += gapped;
+    }
+    for (size_t gi = 0; gi < groups.size(); gi++) {
+        const std::vector<rect>& g = groups[gi];
+        table t;
+        if (g.size() < k_min_fill_cells || n_gapped[gi] * 2 < n_pairs[gi] || !grid_of_fills(g, lines, t))
+            continue;
+        // The grid's own thin fills and rules made tables of parts of it.
+        tables.erase(std::remove_if(tables.begin(), tables.end(),
+                                    [&](const table& o) {
+                                        return o.box.cx() > t.box.x0 && o.box.cx() < t.box.x1 &&
+                                               o.box.cy() > t.box.y0 && o.box.cy() < t.box.y1;
+                                    }),
+                     tables.end());
+        tables.push_back(std::move(t));
+    }
+    std::sort(tables.begin(), tables.end(),
+              [](const table& a, const table& b) { return a.box.y0 < b.box.y0; });
+}
+
 const segment* rule_along(const table& t, bool horizontal, float pos, float a, float b) {
     if (b <= a) return nullptr;
     const segment* best = nullptr;

@@ -314,6 +314,7 @@ std::vector<table> find_tables(const std::vector<shape>& shapes, std::vector<tex
                                float page_width, float page_height) {
     std::vector<segment> rules = rules_from_shapes(shapes);
     std::vector<table> tables = tables_from_rules(rules);
+    add_tables_from_fills(shapes, lines, tables);
     for (table& t : tables_from_hrules(rules, lines, tables, page_height)) tables.push_back(std::move(t));
     return tables_from_alignment(lines, std::move(tables), page_width);
 }

@@ -262,4 +262,51 @@ TEST(MarkHighlights, FillsBehindARunOfALine) {
         for (const glyph& g : lines[i].glyphs) EXPECT_EQ(g.background, 0xFFFFFFFFu) << i;
 }
 
+// Coloured cells a narrow white gap apart and no rules (a heading row over
+// rows of labels and figures): a grid, the shading of a cell's paragraph
+// inside its cell's fill belonging to that cell. Swatches that touch all
+// round, and fills that hold no text, are no table; a table found in a
+// part of the grid gives way to it.
+TEST(TablesFromFills, ColouredCellsApartByWhiteGapsAreAGrid) {
+    auto cells_of = [](float gap) {
+        std::vector<shape> shapes;
+        for (int r = 0; r < 3; r++)
+            for (int c = 0; c < 3; c++) {
+                const float x = 50 + 103 * float(c), y = 100 + 23 * float(r);
+                shapes.push_back(painted_rect(x, y, x + 103 - gap, y + 23 - gap, 0x1F3864));
+            }
+        shapes.push_back(painted_rect(55, 104, 145, 118, 0x1F3864));  // a paragraph's shading
+        return shapes;
+    };
+    std::vector<text_line> lines;
+    for (int r = 0; r < 3; r++)
+        for (int c = 0; c < 3; c++)
+            lines.push_back(make_line(U"42", 60 + 103 * float(c), 115 + 23 * float(r)));
+    table part;  // a piece of the grid found from its thin fills
+    part.box = {155, 125, 350, 170};
+    struct {
+        const char* name;
+        float gap;
+        bool text;
+        size_t tables;
+    } cases[] = {{"grid", 3, true, 1}, {"swatches", 0, true, 1}, {"no text", 3, false, 1}};
+    for (const auto& c : cases) {
+        std::vector<table> tables = {part};
+        add_tables_from_fills(cells_of(c.gap), c.text ? lines : std::vector<text_line>{}, tables);
+        ASSERT_EQ(tables.size(), c.tables) << c.name;
+        const table& t = tables[0];
+        if (c.gap == 0 || !c.text) {
+            EXPECT_FLOAT_EQ(t.box.x0, part.box.x0) << c.name;  // nothing added
+            continue;
+        }
+        EXPECT_EQ(t.rows(), 3) << c.name;
+        EXPECT_EQ(t.cols(), 3) << c.name;
+        EXPECT_EQ(t.cells.size(), 9u) << c.name;
+        EXPECT_TRUE(t.borders.empty()) << c.name;
+        // Bounds stand in the gaps.
+        EXPECT_NEAR(t.col_x[1], 151.5f, 0.01f) << c.name;
+        EXPECT_NEAR(t.row_y[1], 121.5f, 0.01f) << c.name;
+    }
+}
+
 }  // namespace

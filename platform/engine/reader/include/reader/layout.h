@@ -187,6 +187,13 @@ void scale_document(document_model& doc, float factor);
 // are drawn. Cells carry row/column spans; paragraphs are left empty.
 std::vector<table> tables_from_rules(const std::vector<segment>& rules);
 
+// Tables of coloured cells parted by narrow white gaps and no rules: plain
+// filled rectangles that line up in rows and columns, most holding text,
+// are added to `tables` as a grid (a shading inside a cell's fill is that
+// cell's). Tables found in parts of such a grid give way to it.
+void add_tables_from_fills(const std::vector<shape>& shapes, const std::vector<text_line>& lines,
+                           std::vector<table>& tables);
+
 // Tables drawn with horizontal rules only (a rule above, one below and
 // perhaps some between): rules of one width stacked over a region whose
 // text falls into at least two columns and two rows. Columns come from the
