@@ -12,7 +12,14 @@ cancel_watch::cancel_watch(rd_doc* doc, std::function<bool()> cancelled)
     : cancel_watch(std::vector<rd_doc*>{doc}, std::move(cancelled)) {}
 
 cancel_watch::cancel_watch(std::vector<rd_doc*> docs, std::function<bool()> cancelled)
-    : docs_(std::move(docs)), cancelled_(std::move(cancelled)) {
+    : cancel_watch(
+          [docs = std::move(docs)] {
+              for (rd_doc* d : docs) rd_cancel(d);
+          },
+          std::move(cancelled)) {}
+
+cancel_watch::cancel_watch(std::function<void()> stop, std::function<bool()> cancelled)
+    : stop_(std::move(stop)), cancelled_(std::move(cancelled)) {
     if (cancelled_) thread_ = std::thread(&cancel_watch::run, this);
 }
 
@@ -30,7 +37,7 @@ void cancel_watch::run() {
     std::unique_lock<std::mutex> lock(mutex_);
     while (!wake_.wait_for(lock, kPollEvery, [this] { return done_; })) {
         if (cancelled_()) {
-            for (rd_doc* d : docs_) rd_cancel(d);
+            stop_();
             return;
         }
     }

@@ -23,6 +23,9 @@ class cancel_watch {
     // The same over the documents of a read on several threads: all of
     // them stop.
     cancel_watch(std::vector<rd_doc*> docs, std::function<bool()> cancelled);
+    // The same with `stop` doing the stopping, for documents that open and
+    // close while the watch runs.
+    cancel_watch(std::function<void()> stop, std::function<bool()> cancelled);
     // Stops asking and waits for the thread.
     ~cancel_watch();
     cancel_watch(const cancel_watch&) = delete;
@@ -31,7 +34,7 @@ class cancel_watch {
   private:
     void run();
 
-    std::vector<rd_doc*> docs_;
+    std::function<void()> stop_;
     std::function<bool()> cancelled_;
     std::mutex mutex_;
     std::condition_variable wake_;

@@ -690,19 +690,23 @@ unsigned reading_threads() {
 }
 
 // Pages first..last handed on in page order, each read and laid out on
-// this thread or, with several threads, on documents of their own (opened
-// by `reopen`, each with its share of the memory limit). Threads run at
-// most a few pages ahead of the page handed on, so that pages wait in
-// memory only a few at a time. A page refused within its thread's share is
-// read again on `doc`, the others waiting, with the whole limit, as a read
-// on one thread would.
+// this thread or, with several threads, on documents of their own (each
+// thread opens its own with `reopen`, with its share of the memory limit,
+// and closes it when the pages run out, so that neither waits on this
+// thread). Threads run at most a few pages ahead of the page handed on, so
+// that pages wait in memory only a few at a time. A page refused within
+// its thread's share is read again on `doc`, the others waiting, with the
+// whole limit, as a read on one thread would; so is every page when no
+// thread could open the document again.
 class page_reader {
   public:
     page_reader(rd_doc* doc, const std::function<long(rd_doc**)>& reopen, unsigned threads, int first,
                 int last, unsigned want, const read_request& req, std::vector<font_info>& fonts)
         : doc_(doc), first_(first), last_(last), want_(want), req_(req), fonts_(fonts) {
-        if (threads > 1 && reopen) start(reopen, threads);
-        if (workers_.empty()) watch_ = std::make_unique<cancel_watch>(doc, req.cancelled);
+        if (threads > 1 && reopen)
+            start(reopen, threads);
+        else
+            watch_ = std::make_unique<cancel_watch>(doc, req.cancelled);
     }
 
     ~page_reader() {
@@ -710,15 +714,16 @@ class page_reader {
         {
             std::lock_guard<std::mutex> lock(m_);
             stop_ = true;
+            // The threads' own documents; `doc` reads on.
+            for (rd_doc* d : open_)
+                if (d != doc_) rd_cancel(d);
         }
-        for (doc_ptr& d : docs_) rd_cancel(d.get());
         cv_.notify_all();
         for (std::thread& t : workers_) t.join();
         watch_.reset();
 #if defined(__GLIBC__)
         // The reading threads' heaps hold the pages' scratch and the
         // closed documents' caches: back to the system.
-        docs_.clear();
         malloc_trim(0);
 #endif
     }
@@ -731,16 +736,18 @@ class page_reader {
         page = page_model();
         if (workers_.empty()) return read_one(doc_, n, want_, req_, fonts_, raw_.p, page);
         page_slot slot;
+        bool alone = false;  // no thread could open the document
         {
             std::unique_lock<std::mutex> lock(m_);
-            cv_.wait(lock, [&] { return slots_[size_t(n - first_)].done; });
-            slot = std::move(slots_[size_t(n - first_)]);
+            cv_.wait(lock, [&] { return slots_[size_t(n - first_)].done || failed_ == workers_.size(); });
+            alone = !slots_[size_t(n - first_)].done;
+            if (!alone) slot = std::move(slots_[size_t(n - first_)]);
             if (slot.rc == RD_ERR_LIMIT) {
                 paused_ = true;
                 cv_.wait(lock, [&] { return busy_ == 0; });
             }
         }
-        if (slot.rc == RD_ERR_LIMIT) {
+        if (alone || slot.rc == RD_ERR_LIMIT) {
             slot = page_slot();
             font_table fonts(slot.fonts);
             slot.rc = read_one(doc_, n, want_, req_, fonts, raw_.p, slot.page);
@@ -762,35 +769,51 @@ class page_reader {
 
   private:
     void start(const std::function<long(rd_doc**)>& reopen, unsigned threads) {
-        rd_set_limit_parts(threads);
-        for (unsigned t = 0; t < threads; t++) {
-            rd_doc* d = nullptr;
-            if (reopen(&d) != RD_OK) break;
-            docs_.emplace_back(d);
-        }
-        rd_set_limit_parts(1);
-        // A document that could not be opened again is read on one thread.
-        if (docs_.size() < threads) {
-            docs_.clear();
-            return;
-        }
-        std::vector<rd_doc*> all{doc_};
-        for (doc_ptr& d : docs_) all.push_back(d.get());
-        watch_ = std::make_unique<cancel_watch>(all, req_.cancelled);
+        open_.push_back(doc_);
+        watch_ = std::make_unique<cancel_watch>(
+            [this] {
+                std::lock_guard<std::mutex> lock(m_);
+                cancelled_ = true;
+                for (rd_doc* d : open_) rd_cancel(d);
+            },
+            req_.cancelled);
         slots_.resize(size_t(last_ - first_ + 1));
         window_ = int(2 * threads);
         next_ = first_;
         handed_ = first_ - 1;
-        for (doc_ptr& d : docs_) workers_.emplace_back([this, d = d.get()] { work(d); });
+        for (unsigned t = 0; t < threads; t++)
+            workers_.emplace_back([this, reopen, threads] { work(reopen, threads); });
     }
 
-    void work(rd_doc* d) {
+    // Opens the thread's document; null when it cannot (the other threads
+    // read its share).
+    doc_ptr open(const std::function<long(rd_doc**)>& reopen, unsigned threads) {
+        rd_doc* d = nullptr;
+        rd_set_limit_parts(threads);
+        long rc = reopen(&d);
+        rd_set_limit_parts(1);
+        doc_ptr doc(rc == RD_OK ? d : nullptr);
+        std::lock_guard<std::mutex> lock(m_);
+        if (!doc) {
+            failed_++;
+            cv_.notify_all();
+            return doc;
+        }
+        open_.push_back(doc.get());
+        if (cancelled_ || stop_) rd_cancel(doc.get());
+        return doc;
+    }
+
+    void work(const std::function<long(rd_doc**)>& reopen, unsigned threads) {
+        doc_ptr doc = open(reopen, threads);
+        if (!doc) return;
+        rd_doc* d = doc.get();
         page_guard pg;
         std::unique_lock<std::mutex> lock(m_);
         for (;;) {
             cv_.wait(lock,
                      [&] { return stop_ || (!paused_ && (next_ > last_ || next_ <= handed_ + window_)); });
-            if (stop_ || next_ > last_) return;
+            if (stop_ || next_ > last_) break;
             int n = next_++;
             busy_++;
             lock.unlock();
@@ -817,6 +840,9 @@ class page_reader {
             busy_--;
             cv_.notify_all();
         }
+        // No page left for this thread: its document goes now (once the
+        // lock is let go), while the others still read.
+        open_.erase(std::find(open_.begin(), open_.end(), d));
     }
 
     rd_doc* doc_;
@@ -825,13 +851,14 @@ class page_reader {
     const read_request& req_;
     font_table fonts_;
     page_guard raw_;
-    std::vector<doc_ptr> docs_;
+    std::vector<rd_doc*> open_;  // the documents open for this read, to stop them
     std::unique_ptr<cancel_watch> watch_;
     std::vector<page_slot> slots_;
     std::mutex m_;
     std::condition_variable cv_;
     int window_ = 0, next_ = 0, handed_ = 0, busy_ = 0;
-    bool stop_ = false, paused_ = false;
+    size_t failed_ = 0;  // threads that could not open the document
+    bool stop_ = false, paused_ = false, cancelled_ = false;
     std::vector<std::thread> workers_;  // last: they go first
 };
 
