@@ -5,7 +5,10 @@
 # peak memory of each; the feed also on one thread (feed1), beside all
 # cores. Without files it also makes a 500-page document (the bench file
 # repeated) and sets its peak memory beside the 117-page file's: a long
-# document should cost at most 1.5 times as much.
+# document should cost at most 1.5 times as much. For the 117-page file and
+# the 500-page one it also times the whole DOCX conversion (tessivarox-cli,
+# on all cores and on one), beside pdftotext's time in the same run: the
+# aims are half of pdftotext's time on all cores and at most 40 MB.
 # usage: bench/read/run_read_bench.sh [build-dir] [files...]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -14,6 +17,7 @@ build="${1:-$root/build}"
 shift || true
 bench="$build/bin/tvreader_bench"
 [ -x "$bench" ] || { echo "build tvreader_bench first (cmake --build $build --target tvreader_bench)" >&2; exit 2; }
+cli="$build/bin/tessivarox-cli"
 corpus="$root/../shared/corpus"
 tmp=$(mktemp)
 work=$(mktemp -d)
@@ -59,6 +63,21 @@ done
 awk -v p="$tp" -v o="$to" -v m="$tm" 'BEGIN {
   printf "total %d pages: ours %.2f s (%.1f pages/s), stext %.2f s (%.1f pages/s), ratio %.2f\n",
     p, o, (o > 0 ? p / o : 0), m, (m > 0 ? p / m : 0), (m > 0 ? o / m : 0) }'
+# The whole conversion to DOCX, as a user runs it, beside pdftotext.
+if [ -x "$cli" ]; then
+  printf "%-40s %7s %7s %7s %8s %8s %7s\n" "DOCX conversion" docx_s docx1_s p2t_s docx_MB docx1_MB "x p2t"
+  for f in "$geo" ${long:+"$long"}; do
+    [ -f "$f" ] || continue
+    read -r cs cm <<<"$(measure "$cli" "$f" "$work/out.docx" --force)"
+    read -r ds dm <<<"$(measure env TV_READER_THREADS=1 "$cli" "$f" "$work/out.docx" --force)"
+    read -r ps pm <<<"$(measure pdftotext "$f" /dev/null)"
+    rm -f "$work/out.docx"
+    printf "%-40s %7s %7s %7s %8.1f %8.1f %7.2f\n" "$(basename "$f" | cut -c1-40)" "$cs" "$ds" "$ps" \
+      "$(awk -v k="$cm" 'BEGIN { print k / 1024 }')" "$(awk -v k="$dm" 'BEGIN { print k / 1024 }')" \
+      "$(awk -v a="$cs" -v b="$ps" 'BEGIN { print (b > 0 ? a / b : 0) }')"
+  done
+  echo "aims: DOCX on all cores at most 0.5 x pdftotext's time; the 117-page file at most 40 MB; 500 pages at most 1.5 x that"
+fi
 if [ -n "${geo_mb:-}" ] && [ -n "${long_mb:-}" ]; then
   awk -v g="$geo_mb" -v l="$long_mb" 'BEGIN {
     printf "read and feed peak: 500 pages %.1f MB, 117 pages %.1f MB: %.2f times (aim at most 1.5)\n",
