@@ -191,6 +191,9 @@ std::vector<shape> shapes_of(const rd_page& p) {
         s.gradient_from = rp.gradient_rgb[0];
         s.gradient_to = rp.gradient_rgb[1];
         s.alpha = rp.alpha;
+        // As long as the path: a page of many small paths holds them all
+        // until it is fed.
+        s.cmds.reserve(size_t(std::max(0, rp.n_cmds)));
         for (int k = 0; k < rp.n_cmds; k++) {
             size_t ci = size_t(rp.first_cmd) + size_t(k);
             if (ci >= p.n_cmds) break;
