@@ -261,9 +261,59 @@ int32_t measure(double points, double scale) {
 int32_t font_size_measure(double points) { return measure(points, 65535.0); }
 int32_t hundredths_measure(double points) { return measure(points, 100.0); }
 
-struct StyleRec {
-    uint32_t index;
-    RunStyle style;
+// The runs of an area: where each starts and its style. A long document
+// repeats a few dozen styles over hundreds of thousands of runs, so each
+// distinct style is kept once and the runs name it.
+class StyleRuns {
+  public:
+    void add(uint32_t index, const RunStyle& style) { runs_.push_back({index, id_of(style)}); }
+    size_t size() const { return runs_.size(); }
+    bool empty() const { return runs_.empty(); }
+    uint32_t index(size_t i) const { return runs_[i].index; }
+    const RunStyle& style(size_t i) const { return distinct_[runs_[i].style]; }
+    const RunStyle& back() const { return distinct_[runs_.back().style]; }
+    void release() {
+        std::vector<Run>().swap(runs_);
+        std::vector<RunStyle>().swap(distinct_);
+        std::map<Key, uint32_t>().swap(ids_);
+    }
+
+  private:
+    struct Run {
+        uint32_t index;
+        uint32_t style;  // into distinct_
+    };
+    // A style's fields bit for bit: styles that write the same record are
+    // one (0 and -0, or two NaNs, are told apart as their bytes are).
+    using Key = std::array<uint64_t, 11>;
+    static Key key_of(const RunStyle& r) {
+        uint64_t size = 0;
+        uint32_t spacing = 0;
+        std::memcpy(&size, &r.size, sizeof r.size);
+        std::memcpy(&spacing, &r.char_spacing, sizeof r.char_spacing);
+        return {uint64_t(int64_t(r.font)),
+                size,
+                r.face,
+                r.rgb,
+                r.background,
+                spacing,
+                r.scaling,
+                r.ext_face,
+                r.colour_type,
+                uint64_t(r.annot_type),
+                uint64_t(r.annot_index)};
+    }
+    uint32_t id_of(const RunStyle& r) {
+        Key k = key_of(r);
+        // Most runs take the style of the run before.
+        if (!runs_.empty() && key_of(distinct_[runs_.back().style]) == k) return runs_.back().style;
+        auto [it, added] = ids_.try_emplace(k, static_cast<uint32_t>(distinct_.size()));
+        if (added) distinct_.push_back(r);
+        return it->second;
+    }
+    std::vector<Run> runs_;
+    std::vector<RunStyle> distinct_;
+    std::map<Key, uint32_t> ids_;
 };
 
 struct ParaRec {
@@ -295,7 +345,7 @@ struct AreaText {
     Rect cell{0, 0, 0, 0};
     long table_no = 0;
     std::string text;
-    std::vector<StyleRec> styles;
+    StyleRuns styles;
     std::vector<ParaRec> paragraphs;
     std::vector<std::pair<int64_t, uint16_t>> unicode;
     std::vector<AnchorRec> anchors;
@@ -355,6 +405,16 @@ class Assembler {
         init_header(reinterpret_cast<unsigned char*>(*it), recs, record_size);
         return it;
     }
+    // The same with the records written in place by `fill(records)`.
+    template <class Fill>
+    char** iterator(size_t record_size, size_t count, Fill fill) {
+        char** it = handle(c_iterator_object::kObjectSize);
+        char** recs = handle(record_size * count);
+        if (!it || !recs) return nullptr;
+        if (count && *recs) fill(reinterpret_cast<unsigned char*>(*recs));
+        init_header(reinterpret_cast<unsigned char*>(*it), recs, record_size);
+        return it;
+    }
     void init_header(unsigned char* p, char** records, size_t record_size) {
         tv::store_ptr(p + c_interface_handler_class::kRecordsOff, records);
         tv::store_le<int64_t>(p + c_interface_handler_class::kRecSizeOff, static_cast<int64_t>(record_size));
@@ -366,6 +426,7 @@ class Assembler {
     void lay_out(const Area& area, AreaText& at, const Page* page_end, int64_t page_no);
     void close_area(AreaText& at);
     bool make_area(AreaText& at, unsigned char* rec, uint32_t block_no);
+    void write_style(const StyleRuns& runs, size_t i, unsigned char* record) const;
 
     std::vector<ObjectRec> objects;
     std::vector<PendingTable> tables;
@@ -392,9 +453,7 @@ class Assembler {
 };
 
 void Assembler::lay_out(const Area& area, AreaText& at, const Page* page_end, int64_t page_no) {
-    auto push_style = [&](const RunStyle& s) {
-        at.styles.push_back(StyleRec{static_cast<uint32_t>(at.text.size()), s});
-    };
+    auto push_style = [&](const RunStyle& s) { at.styles.add(static_cast<uint32_t>(at.text.size()), s); };
     auto push_object = [&](const Paragraph::Piece& piece, uint32_t table_no) {
         ObjectRec o;
         o.spec = piece.object;
@@ -474,9 +533,30 @@ void Assembler::lay_out(const Area& area, AreaText& at, const Page* page_end, in
 }
 
 void Assembler::close_area(AreaText& at) {
-    RunStyle last = at.styles.empty() ? RunStyle{} : at.styles.back().style;
-    at.styles.push_back(StyleRec{static_cast<uint32_t>(at.text.size()), last});
+    RunStyle last = at.styles.empty() ? RunStyle{} : at.styles.back();
+    at.styles.add(static_cast<uint32_t>(at.text.size()), last);
     if (at.paragraphs.empty()) at.paragraphs.push_back(ParaRec{0, ParagraphStyle{}});
+}
+
+// One 72-byte style record: run i of `runs`.
+void Assembler::write_style(const StyleRuns& runs, size_t i, unsigned char* s) const {
+    const RunStyle& st = runs.style(i);
+    short font_id = 0;
+    if (st.font >= 0 && static_cast<size_t>(st.font) < fonts_.size()) font_id = fonts_[st.font].second;
+    tv::store_le<uint32_t>(s + c_style::kTextIndexOff, runs.index(i));
+    tv::store_le<uint32_t>(s + c_style::kStyleOff, st.face);
+    tv::store_le<int64_t>(s + c_style::kColorOff, st.rgb);
+    tv::store_le<int16_t>(s + c_style::kFontIdOff, font_id);
+    tv::store_le<int32_t>(s + c_style::kFontSizeOff, font_size_measure(st.size));
+    tv::store_le<uint32_t>(s + c_style::kRgbForeOff, st.rgb);
+    tv::store_le<uint32_t>(s + c_style::kRgbBackOff, st.background);
+    tv::store_le<int16_t>(s + c_style::kFontIndexOff, static_cast<int16_t>(st.font));
+    tv::store_le<uint16_t>(s + c_style::kScalingOff, st.scaling);
+    tv::store_le<float>(s + c_style::kCharSpacingOff, st.char_spacing);
+    tv::store_le<uint32_t>(s + c_style::kExtStyleOff, st.ext_face);
+    tv::store_le<uint32_t>(s + c_style::kColorTypeOff, st.colour_type);
+    tv::store_le<int64_t>(s + c_style::kAnnotTypeOff, st.annot_type);
+    tv::store_le<int64_t>(s + c_style::kAnnotIndexOff, st.annot_index);
 }
 
 // Fills one 200-byte area record from its laid-out text.
@@ -485,27 +565,15 @@ bool Assembler::make_area(AreaText& at, unsigned char* rec, uint32_t block_no) {
     size_t paragraph_count = at.paragraphs.size();
     bool empty = at.text.empty();
 
-    std::string styles(at.styles.size() * c_style::kRecordSize, '\0');
-    for (size_t i = 0; i < at.styles.size(); ++i) {
-        unsigned char* s = reinterpret_cast<unsigned char*>(styles.data()) + i * c_style::kRecordSize;
-        const RunStyle& st = at.styles[i].style;
-        short font_id = 0;
-        if (st.font >= 0 && static_cast<size_t>(st.font) < fonts_.size()) font_id = fonts_[st.font].second;
-        tv::store_le<uint32_t>(s + c_style::kTextIndexOff, at.styles[i].index);
-        tv::store_le<uint32_t>(s + c_style::kStyleOff, st.face);
-        tv::store_le<int64_t>(s + c_style::kColorOff, st.rgb);
-        tv::store_le<int16_t>(s + c_style::kFontIdOff, font_id);
-        tv::store_le<int32_t>(s + c_style::kFontSizeOff, font_size_measure(st.size));
-        tv::store_le<uint32_t>(s + c_style::kRgbForeOff, st.rgb);
-        tv::store_le<uint32_t>(s + c_style::kRgbBackOff, st.background);
-        tv::store_le<int16_t>(s + c_style::kFontIndexOff, static_cast<int16_t>(st.font));
-        tv::store_le<uint16_t>(s + c_style::kScalingOff, st.scaling);
-        tv::store_le<float>(s + c_style::kCharSpacingOff, st.char_spacing);
-        tv::store_le<uint32_t>(s + c_style::kExtStyleOff, st.ext_face);
-        tv::store_le<uint32_t>(s + c_style::kColorTypeOff, st.colour_type);
-        tv::store_le<int64_t>(s + c_style::kAnnotTypeOff, st.annot_type);
-        tv::store_le<int64_t>(s + c_style::kAnnotIndexOff, st.annot_index);
-    }
+    // The style records are written straight into their block: a long
+    // document's runs are its largest records.
+    const size_t style_count = at.styles.size();
+    char** style_it = iterator(c_style::kRecordSize, style_count, [&](unsigned char* records) {
+        for (size_t i = 0; i < style_count; ++i)
+            write_style(at.styles, i, records + i * c_style::kRecordSize);
+    });
+    at.styles.release();
+    if (!style_it) return false;
 
     // Paragraph starts: one per paragraph, then the closing one; an empty
     // area has only the closing one.
@@ -549,10 +617,6 @@ bool Assembler::make_area(AreaText& at, unsigned char* rec, uint32_t block_no) {
     // Each part goes once its block holds it, so that a long document's
     // text is not held twice at the end (the paragraphs' list ids and the
     // anchors are still looked at).
-    const size_t style_count = at.styles.size();
-    std::vector<StyleRec>().swap(at.styles);
-    char** style_it = iterator(c_style::kRecordSize, styles, style_count);
-    std::string().swap(styles);
     char** ptobuf_it = iterator(c_ptobuf::kRecordSize, ptobuf, starts);
     std::string().swap(ptobuf);
     char** para_it = iterator(c_para::kRecordSize, paras, paragraph_count);
@@ -757,8 +821,8 @@ char** CofifBuilder::build(long* error) {
             int64_t start = static_cast<int64_t>(notes_area.text.size());
             RunStyle marker;
             marker.font = anchor.spec.font;
-            notes_area.styles.push_back(StyleRec{static_cast<uint32_t>(start), marker});
-            notes_area.styles.push_back(StyleRec{static_cast<uint32_t>(start), marker});
+            notes_area.styles.add(static_cast<uint32_t>(start), marker);
+            notes_area.styles.add(static_cast<uint32_t>(start), marker);
             notes_area.paragraphs.push_back(ParaRec{static_cast<uint32_t>(start), ParagraphStyle{}});
             notes_area.text += anchor.spec.text;
             notes_area.text.push_back('\r');
