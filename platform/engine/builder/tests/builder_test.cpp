@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -139,6 +140,51 @@ TEST_F(Builder, PagesParagraphsRunsAndPageBreaks) {
     EXPECT_EQ((*fh)->get_font_id(), 0x4000);
     EXPECT_EQ(Emulated_FontToScript((*fh)->get_font_id()), 1);
     EXPECT_EQ(handle_size((*fh)->get_font_name()), 4);
+}
+
+// Styles that come back after others, over several sealed pages, and
+// styles that differ only in the sign of a zero: each run's record is its
+// own style, as written.
+TEST_F(Builder, EachRunKeepsItsOwnStyleWhereStylesRepeat) {
+    CofifBuilder b(tv_host_callback);
+    int times = b.add_font("Times", 20);
+    int arial = b.add_font("Arial", 21);
+    RunStyle plain{times, 12};
+    RunStyle bold = plain;
+    bold.face = c_style::kBold;
+    RunStyle other{arial, 9.5};
+    other.rgb = 0xFF0000;
+    RunStyle negative_zero = plain;
+    negative_zero.char_spacing = -0.0f;
+    RunStyle spaced = plain;
+    spaced.char_spacing = 1.5f;
+    const std::vector<const RunStyle*> order = {&plain, &bold,   &plain, &other,         &bold,
+                                                &plain, &spaced, &plain, &negative_zero, &other};
+    for (int page = 0; page < 3; page++) {
+        Paragraph& para = b.add_page().add_paragraph();
+        for (const RunStyle* style : order) para.add_run("ab", *style);
+        b.seal_pages();
+    }
+    long err = -1;
+    doc_ = b.build(&err);
+    ASSERT_NE(doc_, nullptr);
+    c_area** areas = nullptr;
+    root()->get_area(&areas);
+    c_style** sh = nullptr;
+    (*areas)[0].get_style(&sh);
+    for (size_t page = 0; page < 3; page++)
+        for (size_t i = 0; i < order.size(); i++) {
+            SCOPED_TRACE("page " + std::to_string(page) + " run " + std::to_string(i));
+            const RunStyle& want = *order[i];
+            (*sh)->get_nth_record(static_cast<unsigned>(page * order.size() + i + 1));
+            EXPECT_EQ((*sh)->getfontindex(), want.font);
+            EXPECT_EQ((*sh)->getfontsize(), want.size == 12 ? 12 << 16 : (9 << 16) | 0x8000);
+            EXPECT_EQ((*sh)->getstyle(), want.face);
+            EXPECT_EQ((*sh)->get_rgb_foregnd_color(), want.rgb);
+            float spacing = (*sh)->get_character_spacing();
+            EXPECT_EQ(spacing, want.char_spacing);
+            EXPECT_EQ(std::signbit(spacing), std::signbit(want.char_spacing));
+        }
 }
 
 TEST_F(Builder, TablesCellsAndObjectsInCells) {
