@@ -58,12 +58,15 @@ std::vector<feeder::floating_graphic> feeder::text_boxes(const page_model& page,
             // The lines at the source's pitch, so the box holds them
             // whatever leading the output's face has.
             placement at;
+            // A cell's paragraphs keep the room above them, however
+            // tall: the box holds them at their heights.
+            at.space_before = p.space_before;
             if (p.lines.size() > 1)
                 at.line_pitch =
                     (p.lines.back().baseline - p.lines.front().baseline) / float(p.lines.size() - 1);
             auto here = anchored.find({i, j});
             text_paragraph(text, p, true, here == anchored.end() ? std::vector<const link*>{} : here->second,
-                           {}, at.line_pitch > 0 ? &at : nullptr, {}, &items[i][j], ids[i][j]);
+                           {}, &at, {}, &items[i][j], ids[i][j]);
         }
         out.push_back({text_box_container(tb, ++text_box_count_, page_no_), tb.box});
     }

@@ -138,6 +138,90 @@ bool within(const rect& inner, const rect& outer, float slack) {
            inner.y1 <= outer.y1 + slack;
 }
 
+// A word the page cut between two blocks (a table's rule drawn through
+// it, a column split inside it) shows its two halves touching on one
+// baseline: no more apart than this share of the type, sizes alike.
+constexpr float kTouching = 0.1f, kOverlapping = 0.3f, kSameBaseline = 0.2f, kAlikeSize = 0.8f;
+
+// A letter or digit of any script: what a word is made of.
+bool in_word(char32_t c) {
+    if (c < 0x80) return (c >= U'0' && c <= U'9') || (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
+    if (c == 0xA0 || c == 0xAD || c == 0xD7 || c == 0xF7) return false;
+    if (c >= 0xA1 && c <= 0xBF) return false;      // Latin-1 signs
+    if (c >= 0x2000 && c <= 0x2BFF) return false;  // punctuation, symbols, arrows
+    if (c >= 0x3000 && c <= 0x303F) return false;  // CJK punctuation
+    if (c >= 0xFE30 && c <= 0xFE6F) return false;  // compatibility forms
+    return !(c >= 0xFF00 && c <= 0xFF20);          // full-width signs
+}
+
+struct line_ref {
+    size_t box, paragraph, line;
+};
+
+// Whether `tail` goes on with the word that ends `head`.
+bool goes_on(const text_line& head, const text_line& tail) {
+    if (head.glyphs.empty() || tail.glyphs.empty() || head.rotation != 0 || tail.rotation != 0 ||
+        !head.horizontal || !tail.horizontal)
+        return false;
+    const glyph& a = head.glyphs.back();
+    const glyph& b = tail.glyphs.front();
+    if (!in_word(a.c) || !in_word(b.c) || a.size <= 0 || b.size <= 0 || a.shift != b.shift) return false;
+    const float size = std::max(a.size, b.size);
+    if (std::min(a.size, b.size) < kAlikeSize * size) return false;
+    if (std::fabs(head.baseline - tail.baseline) > kSameBaseline * size) return false;
+    const float gap = b.box.x0 - a.box.x1;
+    return b.box.x0 > a.box.x0 && gap <= kTouching * size && gap >= -kOverlapping * size;
+}
+
+// Puts the halves of a word cut between boxes back together in the box of
+// its head: the tail's characters up to its first blank move there, and blanks hold their place in
+// the tail's line, so what follows them in that box stays where it stood.
+// A chained box keeps its text: its chain may move it elsewhere.
+void mend_cut_words(std::vector<text_box_plan>& boxes, bool lines_kept) {
+    std::vector<line_ref> lines;
+    for (size_t b = 0; b < boxes.size(); b++)
+        for (size_t p = 0; p < boxes[b].paragraphs.size(); p++)
+            for (size_t l = 0; l < boxes[b].paragraphs[p].lines.size(); l++)
+                if (!boxes[b].paragraphs[p].lines[l].glyphs.empty()) lines.push_back({b, p, l});
+    auto at = [&](const line_ref& r) -> text_line& {
+        return boxes[r.box].paragraphs[r.paragraph].lines[r.line];
+    };
+    std::sort(lines.begin(), lines.end(),
+              [&](const line_ref& x, const line_ref& y) { return at(x).baseline < at(y).baseline; });
+    for (size_t i = 0; i < lines.size(); i++) {
+        // A word may run on through several boxes.
+        for (bool moved = true; moved;) {
+            moved = false;
+            text_line& head = at(lines[i]);
+            if (head.glyphs.empty()) break;
+            const float reach = kSameBaseline * std::max(1.0f, head.glyphs.back().size);
+            size_t j =
+                size_t(std::lower_bound(lines.begin(), lines.end(), head.baseline - reach,
+                                        [&](const line_ref& r, float v) { return at(r).baseline < v; }) -
+                       lines.begin());
+            for (; j < lines.size() && at(lines[j]).baseline <= head.baseline + reach; j++) {
+                if (j == i || boxes[lines[j].box].link != 0 || lines[j].box == lines[i].box) continue;
+                text_line& tail = at(lines[j]);
+                if (!goes_on(head, tail)) continue;
+                const float right_before = boxes[lines[i].box].box.x1 - head.box.x1;
+                // The word with what clings to it (a comma, a bracket).
+                for (glyph& g : tail.glyphs) {
+                    if (g.c == U' ' || g.c == U'\t' || g.c == 0xA0) break;
+                    head.glyphs.push_back(g);
+                    head.box.add(g.box);
+                    g.c = U' ';
+                }
+                paragraph& p = boxes[lines[i].box].paragraphs[lines[i].paragraph];
+                p.box.add(head.box);
+                rect& box = boxes[lines[i].box].box;
+                box.x1 = std::max(box.x1, head.box.x1 + std::max(0.0f, lines_kept ? 0.0f : right_before));
+                moved = true;
+                break;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 std::vector<int> set_apart(const page_model& page) {
@@ -345,6 +429,7 @@ std::vector<text_box_plan> plan_text_boxes(const page_model& page, int64_t& link
             tb.paragraphs.push_back(boxed(p, p.box));
             boxes.push_back(std::move(tb));
         }
+    mend_cut_words(boxes, lines_kept);
     for (text_box_plan& tb : boxes) {
         if (page.width > 0) tb.box.x1 = std::max(tb.box.x0 + 1, std::min(tb.box.x1, page.width));
         if (page.height > 0) tb.box.y1 = std::max(tb.box.y0 + 1, std::min(tb.box.y1, page.height));

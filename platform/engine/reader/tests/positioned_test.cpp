@@ -134,7 +134,37 @@ TEST(PositionedPlan, EveryBlockInABoxAtItsPlaceChainedWhereItRunsOn) {
     EXPECT_FLOAT_EQ(boxes[0].box.y0, 32);
 }
 
-// A reading that keeps its tables as tables boxes everything but the cells.
+// A rule the page draws through a word cuts it between two cells: the
+// word goes back together in the box of its head, blanks hold its place in
+// the other, and a cell its neighbour's text does not touch keeps its own.
+TEST(PositionedPlan, AWordCutBetweenCellsComesBackWhole) {
+    page_model page;
+    page.width = 612;
+    page.height = 792;
+    table t;
+    const rect boxes_at[] = {{72, 730, 110, 760}, {110, 730, 170, 760}, {170, 730, 200, 760}};
+    const std::u32string texts[] = {U"les he", U"ures, two", U"far"};
+    const float starts[] = {74, 110, 172};
+    for (size_t i = 0; i < 3; i++) {
+        table_cell c;
+        c.box = boxes_at[i];
+        c.paragraphs.push_back(para(texts[i], starts[i], 745, c.box));
+        t.cells.push_back(c);
+        t.box.add(c.box);
+    }
+    page.tables.push_back(t);
+    page.flow.push_back({flow_kind::table, 0, 0});
+    int64_t ids = 0;
+    const std::vector<text_box_plan> boxes = plan_text_boxes(page, ids, {}, true, true);
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(text_of(boxes[0]), "les heures,");
+    EXPECT_EQ(text_of(boxes[1]), "      two");
+    EXPECT_EQ(text_of(boxes[2]), "far");
+    // The head's box reaches over the letters it took.
+    EXPECT_FLOAT_EQ(boxes[0].box.x1, 110 + 5 * 6);
+    EXPECT_FLOAT_EQ(boxes[2].box.x1, 200);
+}
+
 TEST(PositionedPlan, KeptTablesLeaveTheirCellsOutOfTheBoxes) {
     int64_t ids = 0;
     std::vector<text_box_plan> boxes = plan_text_boxes(two_columns(), ids, {}, false);
@@ -407,6 +437,44 @@ TEST(PositionedFeed, BoxTextKeepsTheSourcesLineEnds) {
                   std::string::npos)
             << dump;
     }
+}
+
+// A cell's box holds its paragraphs at their heights: the room above each,
+// one line or several, however tall, stays as the page had it.
+TEST(PositionedFeed, ACellsParagraphsKeepTheRoomAboveThem) {
+    document_model doc;
+    font_info f;
+    f.name = "Helvetica";
+    doc.fonts = {f};
+    page_model page;
+    page.width = 612;
+    page.height = 792;
+    table t;
+    table_cell c;
+    c.box = {72, 72, 300, 500};
+    c.paragraphs.push_back(para(U"top", 74, 90, c.box));
+    paragraph lines = para(U"far", 74, 200, c.box);
+    lines.lines.push_back(para(U"below", 74, 212, c.box).lines[0]);
+    lines.box.add(lines.lines[1].box);
+    lines.space_before = 100;
+    c.paragraphs.push_back(lines);
+    c.paragraphs.push_back(para(U"last", 74, 310, c.box));
+    c.paragraphs.back().space_before = 90;
+    t.cells = {c};
+    t.box = c.box;
+    page.tables.push_back(t);
+    page.flow.push_back({flow_kind::table, 0, 0});
+    doc.pages = {page};
+    doc.info.page_count = 1;
+    feed_options opt;
+    opt.positioned = true;
+    opt.line_ends = true;
+    char** built = nullptr;
+    ASSERT_EQ(build_cofif(doc, opt, &built), 0);
+    const std::string dump = cofif_dump_document(built);
+    cofif_dispose_document(built);
+    EXPECT_EQ(count(dump, " before 100 "), 1u) << dump;
+    EXPECT_EQ(count(dump, " before 90 "), 1u) << dump;
 }
 
 }  // namespace
