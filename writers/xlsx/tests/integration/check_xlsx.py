@@ -9,8 +9,9 @@ load each workbook and read every cell; LibreOffice (one batched call) must
 convert each to CSV. Where a truth file (STEM-str.xml) exists in a truth
 folder, the CSV grid is scored with the ICDAR 2013 adjacency measure, summed
 per truth folder. Prints one line per package ("OK ..." or "FAIL ..."), then
-one score line per truth folder ("ICDAR tables: ... F1 0.934 ..."), and
-exits non-zero when any package fails.
+one score line per scored file ("ICDAR file us-007: ...") and per truth
+folder ("ICDAR tables: ... F1 0.934 ..."), and exits non-zero when any
+package fails.
 """
 import os
 import re
@@ -117,6 +118,9 @@ def main():
                     found = csv_relations(list(csv_module.reader(handle)))
                 agreed = score(found, truth_relations(truth_file))
                 totals[folder] = [a + b for a, b in zip(totals[folder], agreed)]
+                c, n, t = agreed
+                print("ICDAR file %s: precision %.3f recall %.3f F1 %.3f (%d of %d relations, %d found)" % (
+                    (stem,) + f1(c, n, t) + (c, t, n)))
         name = os.path.basename(path)
         if problems:
             failed = True
