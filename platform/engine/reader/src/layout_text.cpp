@@ -679,6 +679,20 @@ void finish(paragraph& p, const rect& col) {
     // centred only by where it stands. Its last line may end short.
     bool block =
         n > 1 && lefts && near(p.lines[0].box.x0, others_x0, tol) && (centres || (n > 2 && centres_but_last));
+    // Lines of other widths centred on one axis a little off the column's
+    // (an address block under a title beside a seal): centred about their
+    // own axis. Two such lines may also be a paragraph's indented first
+    // line over a short last one: only a first line wider than the second
+    // (a wrapped title) counts.
+    bool own_axis = !centres && (n > 2 ? !lefts : n == 2 && p.lines[0].box.width() > p.lines[1].box.width());
+    float narrowest = p.lines[0].box.width(), widest = narrowest;
+    for (size_t i = 0; i < n && own_axis; i++) {
+        own_axis = near(p.lines[i].box.cx(), p.lines[0].box.cx(), tol);
+        narrowest = std::min(narrowest, p.lines[i].box.width());
+        widest = std::max(widest, p.lines[i].box.width());
+    }
+    own_axis = own_axis && widest - narrowest > 4 * tol && p.box.x0 > col.x0 + tol && p.box.x1 < col.x1 - tol;
+    if (own_axis) centres = indented = true;
     if (tabbed || full_line)
         p.alignment = align::left;
     else if (block)
@@ -695,6 +709,11 @@ void finish(paragraph& p, const rect& col) {
         p.left_indent = 0;
         p.first_indent = 0;
         p.right_indent = 0;
+    }
+    // Off the column's axis: indents that move the axis there.
+    if (p.alignment == align::centre && own_axis) {
+        const float off = p.lines[0].box.cx() - col.cx();
+        (off > 0 ? p.left_indent : p.right_indent) = 2 * std::fabs(off);
     }
 }
 
@@ -751,6 +770,15 @@ float first_word_width(const text_line& l) {
 // would still have fit: the break is the page's own, and the output, which
 // draws other widths, would run the lines together. Each such break starts
 // a paragraph of its own.
+// A piece of a centred paragraph stays centred on its axis, whatever its
+// own width.
+void keep_centred(paragraph& piece, const paragraph& whole) {
+    piece.alignment = align::centre;
+    piece.left_indent = whole.left_indent;
+    piece.right_indent = whole.right_indent;
+    piece.first_indent = 0;
+}
+
 std::vector<paragraph> split_centred_breaks(std::vector<paragraph>& in, const rect& col) {
     std::vector<paragraph> out;
     for (paragraph& p : in) {
@@ -768,6 +796,7 @@ std::vector<paragraph> split_centred_breaks(std::vector<paragraph>& in, const re
                 const float room = prev.box.width() + kCentredBreakGap * size + first_word_width(p.lines[i]);
                 if (room < col.width() - size) {
                     finish(cur, col);
+                    keep_centred(cur, p);
                     prev_bottom = cur.box.y1;
                     out.push_back(std::move(cur));
                     cur = paragraph();
@@ -777,6 +806,7 @@ std::vector<paragraph> split_centred_breaks(std::vector<paragraph>& in, const re
             cur.lines.push_back(p.lines[i]);
         }
         finish(cur, col);
+        keep_centred(cur, p);
         out.push_back(std::move(cur));
     }
     return out;

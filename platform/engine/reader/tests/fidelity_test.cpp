@@ -54,6 +54,9 @@ TEST(Fidelity, RealDocumentsKeepTheirPagesWordsOrderAndInk) {
         // A manual's pages: headings in a face of their own after list
         // items, and text after a list, stand apart from the items.
         {"file_pdfjs_test", 0.99, 0.99, 0.95},
+        // A page of running text with notes in both margins: the notes
+        // stand beside the body at their heights, not in its flow.
+        {"bug1873345", 0.99, 0.94, 0.88},
     };
     testkit::TempDir out("fidelity");
     std::string command = testkit::fidelity_command(out.path().string()) + " -c " +

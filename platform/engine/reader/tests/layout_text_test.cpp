@@ -403,6 +403,40 @@ TEST(BuildParagraphs, CentredLinesBrokenShortStayApart) {
     EXPECT_EQ(title[0].lines.size(), 2u);
 }
 
+// Lines of other widths centred on one axis a little off the column's (an
+// address block beside a seal) are centred, with an indent that keeps
+// their axis where it stands.
+TEST(BuildParagraphs, LinesCentredOffTheColumnsAxisStayCentredThere) {
+    // Lines the page broke short each stand apart, centred on the axis,
+    // right or left of the column's.
+    rect narrow{0, 0, 190, 800};
+    auto about = [&](float axis, const std::u32string& text, float y) {
+        return make_line(text, axis - 2.5f * float(text.size()), y);
+    };
+    for (float axis : {105.0f, 85.0f}) {
+        SCOPED_TRACE(axis);
+        std::vector<paragraph> address =
+            build_paragraphs({about(axis, U"1101 Some Drive * Some Town", 100),
+                              about(axis, U"Phone: 555 1234 5678", 112), about(axis, U"Fax: 5", 124)},
+                             narrow);
+        ASSERT_EQ(address.size(), 3u);
+        for (const paragraph& p : address) {
+            EXPECT_EQ(p.alignment, align::centre);
+            EXPECT_NEAR(axis > 95 ? p.left_indent : p.right_indent, 20, 0.01);
+            EXPECT_EQ(axis > 95 ? p.right_indent : p.left_indent, 0);
+        }
+    }
+    rect col{0, 0, 400, 800};
+    // An indented first line over a short last line is no centred pair,
+    // though the two share a centre; lines starting together neither.
+    std::vector<paragraph> indented = build_paragraphs(
+        {make_line(std::u32string(62, U'x'), 30, 100), make_line(std::u32string(70, U'x'), 10, 112)}, col);
+    EXPECT_EQ(indented[0].alignment, align::left);
+    std::vector<paragraph> ragged = build_paragraphs(
+        {make_line(std::u32string(72, U'x'), 10, 100), make_line(U"wrappedhere", 10, 112)}, col);
+    EXPECT_EQ(ragged[0].alignment, align::left);
+}
+
 TEST(JoinedGlyphs, DropsLineEndHyphens) {
     struct {
         std::u32string a, b;
