@@ -1,5 +1,8 @@
 // Document-wide list ids: the engine numbers lists per area, the output has
 // one list table for the whole document.
+#include <algorithm>
+#include <map>
+#include <set>
 #include <vector>
 
 #include "blocks.h"
@@ -64,12 +67,32 @@ void carry(callback_t cb, const Occurrence& o, int64_t old_id, int64_t new_id) {
     }
 }
 
-int64_t smallest_free_id(const std::vector<Occurrence>& all) {
-    for (int64_t n = 1;; ++n) {
-        bool used = false;
-        for (const Occurrence& o : all) used = used || o.current_id == n;
-        if (!used) return n;
+// Gives every occurrence after the first of each id the smallest id no
+// occurrence uses, groups in the order of their first occurrences. An id
+// taken stays taken (each group keeps its first), so the free ids are
+// found by one cursor that only moves up.
+void renumber(callback_t cb, std::vector<Occurrence>& all) {
+    std::set<int64_t> used;
+    std::map<int64_t, std::vector<size_t>> groups;
+    for (size_t i = 0; i < all.size(); ++i) {
+        used.insert(all[i].current_id);
+        groups[all[i].current_id].push_back(i);
     }
+    int64_t next = 1;
+    std::vector<const std::vector<size_t>*> order;
+    for (const auto& [id, members] : groups)
+        if (members.size() > 1) order.push_back(&members);
+    std::sort(order.begin(), order.end(),
+              [](const auto* a, const auto* b) { return a->front() < b->front(); });
+    for (const std::vector<size_t>* members : order)
+        for (size_t m = 1; m < members->size(); ++m) {
+            Occurrence& o = all[(*members)[m]];
+            while (used.count(next)) ++next;
+            const int64_t old_id = o.current_id;
+            o.current_id = next;
+            used.insert(next);
+            carry(cb, o, old_id, o.current_id);
+        }
 }
 
 }  // namespace
@@ -116,12 +139,6 @@ long assign_unique_listid_for_each_list_in_cofif(host_sel::callback_t cb, c_cofi
         for (long t = 0; t < n; ++t)
             collect(cb, slot(bytes_of(h) + t * c_table::kRecordSize, c_table::kCellAreasOff), all);
     }
-    for (size_t i = 0; i < all.size(); ++i)
-        for (size_t k = 0; k < all.size(); ++k) {
-            if (k == i || all[k].current_id != all[i].current_id) continue;
-            int64_t old_id = all[k].current_id;
-            all[k].current_id = smallest_free_id(all);
-            carry(cb, all[k], old_id, all[k].current_id);
-        }
+    renumber(cb, all);
     return 0;
 }
