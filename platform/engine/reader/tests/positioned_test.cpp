@@ -404,13 +404,28 @@ TEST(LinedGlyphs, ALineEndWhereTheNextLineStartsARowOfItsOwn) {
     }
 }
 
-// Retain layout keeps each box's line ends in its text; the flow joins
-// the lines with a space as before.
-TEST(PositionedFeed, BoxTextKeepsTheSourcesLineEnds) {
+// The dump of the document fed from one page in one face, its line ends
+// kept.
+std::string fed_page(const page_model& page, bool positioned) {
     document_model doc;
     font_info f;
     f.name = "Helvetica";
     doc.fonts = {f};
+    doc.pages = {page};
+    doc.info.page_count = 1;
+    feed_options opt;
+    opt.positioned = positioned;
+    opt.line_ends = true;
+    char** built = nullptr;
+    if (build_cofif(doc, opt, &built) != 0) return "build failed";
+    std::string dump = cofif_dump_document(built);
+    cofif_dispose_document(built);
+    return dump;
+}
+
+// Retain layout keeps each box's line ends in its text; the flow joins
+// the lines with a space as before.
+TEST(PositionedFeed, BoxTextKeepsTheSourcesLineEnds) {
     page_model page;
     page.width = 612;
     page.height = 792;
@@ -423,16 +438,8 @@ TEST(PositionedFeed, BoxTextKeepsTheSourcesLineEnds) {
     p.column = {72, 72, 540, 720};
     page.paragraphs.push_back(p);
     page.flow.push_back({flow_kind::paragraph, 0, 0});
-    doc.pages = {page};
-    doc.info.page_count = 1;
     for (bool positioned : {true, false}) {
-        feed_options opt;
-        opt.positioned = positioned;
-        opt.line_ends = true;
-        char** built = nullptr;
-        ASSERT_EQ(build_cofif(doc, opt, &built), 0);
-        const std::string dump = cofif_dump_document(built);
-        cofif_dispose_document(built);
+        const std::string dump = fed_page(page, positioned);
         EXPECT_NE(dump.find(positioned ? "\"first line\\x0Asecond line\\r\"" : "\"first line second line"),
                   std::string::npos)
             << dump;
@@ -442,10 +449,6 @@ TEST(PositionedFeed, BoxTextKeepsTheSourcesLineEnds) {
 // A cell's box holds its paragraphs at their heights: the room above each,
 // one line or several, however tall, stays as the page had it.
 TEST(PositionedFeed, ACellsParagraphsKeepTheRoomAboveThem) {
-    document_model doc;
-    font_info f;
-    f.name = "Helvetica";
-    doc.fonts = {f};
     page_model page;
     page.width = 612;
     page.height = 792;
@@ -464,15 +467,7 @@ TEST(PositionedFeed, ACellsParagraphsKeepTheRoomAboveThem) {
     t.box = c.box;
     page.tables.push_back(t);
     page.flow.push_back({flow_kind::table, 0, 0});
-    doc.pages = {page};
-    doc.info.page_count = 1;
-    feed_options opt;
-    opt.positioned = true;
-    opt.line_ends = true;
-    char** built = nullptr;
-    ASSERT_EQ(build_cofif(doc, opt, &built), 0);
-    const std::string dump = cofif_dump_document(built);
-    cofif_dispose_document(built);
+    const std::string dump = fed_page(page, true);
     EXPECT_EQ(count(dump, " before 100 "), 1u) << dump;
     EXPECT_EQ(count(dump, " before 90 "), 1u) << dump;
 }
