@@ -317,9 +317,9 @@ TEST(TablesTest, IcdarAdjacencyRelationsOfRuledTables) {
         ruled_tables, ruled_missed, precision, recall, truth_total, found_total, correct_total);
     EXPECT_EQ(ruled_missed, 0);
     EXPECT_GT(ruled_tables, 0);
-    // Held at what is reached now, a little under (0.964 and 0.992).
+    // Held at what is reached now, a little under (0.969 and 0.992).
     EXPECT_GE(recall, 0.985);
-    EXPECT_GE(precision, 0.955);
+    EXPECT_GE(precision, 0.965);
 }
 
 // The relations of every table the reader found in `doc`.

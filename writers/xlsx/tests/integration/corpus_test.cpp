@@ -73,8 +73,8 @@ TEST(XlsxCorpus, TablesAndSamplesConvertToReadableWorkbooks) {
     EXPECT_GE(table_values, 100) << checked.output;
     EXPECT_TRUE(picture_shown) << checked.output;
     // The cells keep the tables' structure at least as well as they did.
-    EXPECT_GE(f1[0], 0.945) << checked.output;
-    EXPECT_GE(f1[1], 0.905) << checked.output;
+    EXPECT_GE(f1[0], 0.96) << checked.output;
+    EXPECT_GE(f1[1], 0.908) << checked.output;
     std::printf("ICDAR F1 of the workbooks' cells: tables %.3f, stream-tables %.3f\n", f1[0], f1[1]);
 }
 
