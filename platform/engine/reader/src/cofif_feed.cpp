@@ -107,6 +107,12 @@ void feeder::fonts() {
     // A family wider than the page's font is narrowed to its widths, so
     // the page's lines and the page itself still hold their text.
     if (opt_.text) font_scaling_ = font_scalings(census.widths, doc_.fonts, families, latin, system_advances);
+    families_ = families;
+    // The characters each font sets, asked of its family at once when a
+    // paragraph's lines are first measured.
+    census_chars_.assign(n, {});
+    for (size_t i = 0; i < n && i < census.widths.size(); i++)
+        for (const auto& w : census.widths[i]) census_chars_[i].push_back(w.first);
 }
 
 void feeder::summary() {

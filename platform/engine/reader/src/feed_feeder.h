@@ -188,6 +188,17 @@ class feeder {
 
     ParagraphStyle para_style(const paragraph& p, bool in_cell, const placement* at);
 
+    // The factor a body paragraph's runs are narrowed by so that the
+    // output, in its families' widths, breaks it into no more lines than
+    // the page did (1: as it is).
+    float line_fit(const paragraph& p, const std::vector<glyph>& glyphs, const ParagraphStyle& ps,
+                   bool listed);
+
+    // Learns the advances of the glyphs' characters in the families their
+    // fonts are delivered as, in ems (0 where the family has none; -1
+    // where the system has no face).
+    void learn_advances(const std::vector<glyph>& glyphs);
+
     void text_paragraph(Area& area, const paragraph& p, bool in_cell,
                         const std::vector<const link*>& anchored, const std::vector<const note*>& notes,
                         const placement* at = nullptr, const std::vector<int>& bookmarks = {},
@@ -331,7 +342,11 @@ class feeder {
     script_encoder enc_;
     bool line_ends_ = false;  // text_paragraph: lines end as the source's did
     std::vector<int> font_script_;
-    std::vector<uint16_t> font_scaling_;  // per font, percent times 100; 0 none
+    std::vector<uint16_t> font_scaling_;               // per font, percent times 100; 0 none
+    std::vector<std::string> families_;                // per font, the family delivered
+    std::vector<std::u32string> census_chars_;         // per font, the characters the census saw
+    std::vector<std::map<char32_t, float>> advances_;  // per font, learn_advances' answers
+    float fit_ = 1;                                    // the paragraph's line_fit, in style_of
     picture_files files_;
     size_t counter_ = 0;
     built_list carried_list_;                    // the list the page before ended with

@@ -78,8 +78,11 @@ std::vector<int> feeder::apart_of(const page_model& whole) {
     if (opt_.text && opt_.apart_boxes && !opt_.positioned && !opt_.page_images && !break_due_ &&
         (started_ || first_layout_.empty())) {
         apart = set_apart(whole);
-        // Notes in the margin stand beside the body at their places.
-        for (int i : margin_notes(whole))
+        // Notes in the margin stand beside the body at their places, and
+        // so do braces drawn as one tall glyph beside lines.
+        std::vector<int> beside = margin_notes(whole);
+        for (int i : tall_marks(whole)) beside.push_back(i);
+        for (int i : beside)
             if (!std::count(apart.begin(), apart.end(), i)) apart.push_back(i);
     }
     // A paragraph a bookmark names keeps its place in the flow.

@@ -17,6 +17,16 @@ namespace {
 constexpr float kFlushTolerance = 2;
 // Room past a left-aligned paragraph's longest line, in its glyph size.
 constexpr float kLineEndRoom = 0.5f;
+// A paragraph is narrowed no further than this to keep the source's line
+// count.
+constexpr float kNarrowestFit = 0.85f;
+// A character the delivered family lacks is counted this wide (ems).
+constexpr float kUnknownAdvance = 0.5f;
+// Scripts the output shapes (joins, reorders, stacks: from Hebrew to
+// Mongolian) come out this much wider than their characters' own
+// advances may say.
+constexpr char32_t kShapedFirst = 0x0590, kShapedLast = 0x1FFF;
+constexpr float kShapedGrowth = 1.04f;
 // The kinds of note record: a footnote, or a note at the document's end.
 constexpr int kFootnote = 0, kEndnote = 2;
 
@@ -48,7 +58,7 @@ RunStyle feeder::style_of(const glyph& g) {
     else if (g.shift < 0)
         st.face |= c_style::kSubscript;
     if (size_t(st.font) < font_scaling_.size()) st.scaling = font_scaling_[size_t(st.font)];
-    st.scaling = run_scaling(st.scaling, g.scale);
+    st.scaling = run_scaling(st.scaling, (g.scale > 0 ? g.scale : 1) * fit_);
     if (size_t(st.font) < doc_.fonts.size()) {
         if (doc_.fonts[size_t(st.font)].bold) st.face |= c_style::kBold;
         if (doc_.fonts[size_t(st.font)].italic) st.face |= c_style::kItalic;
@@ -226,11 +236,67 @@ ParagraphStyle feeder::para_style(const paragraph& p, bool in_cell, const placem
     return ps;
 }
 
+void feeder::learn_advances(const std::vector<glyph>& glyphs) {
+    if (advances_.size() < families_.size()) advances_.resize(families_.size());
+    // The characters not asked yet, per font, asked at once.
+    // (A font asked first is asked for all it sets.)
+    std::map<int, std::u32string> missing;
+    for (const glyph& g : glyphs)
+        if (g.font >= 0 && size_t(g.font) < families_.size() && !advances_[size_t(g.font)].count(g.c)) {
+            std::u32string& m = missing[g.font];
+            if (m.empty() && advances_[size_t(g.font)].empty() && size_t(g.font) < census_chars_.size())
+                m = census_chars_[size_t(g.font)];
+            if (m.find(g.c) == std::u32string::npos) m.push_back(g.c);
+        }
+    for (const auto& m : missing) {
+        const font_info& f = doc_.fonts[size_t(m.first)];
+        const std::vector<float> em = system_advances(families_[size_t(m.first)], f.bold, f.italic, m.second);
+        for (size_t i = 0; i < m.second.size(); i++)
+            advances_[size_t(m.first)][m.second[i]] = em.size() == m.second.size() ? em[i] : -1;
+    }
+}
+
+float feeder::line_fit(const paragraph& p, const std::vector<glyph>& glyphs, const ParagraphStyle& ps,
+                       bool listed) {
+    if (p.in_column || glyphs.empty() || p.lines.empty()) return 1;
+    // Tabs set pieces at stops the page gave them: their lines break as
+    // the stops fall, not as the words run.
+    for (const glyph& g : glyphs)
+        if (g.c == U'\t' || g.c == U'\n') return 1;
+    learn_advances(glyphs);
+    std::vector<float> em(glyphs.size());
+    for (size_t i = 0; i < glyphs.size(); i++) {
+        const glyph& g = glyphs[i];
+        em[i] = g.font >= 0 && size_t(g.font) < advances_.size() ? advances_[size_t(g.font)][g.c] : -1;
+        if (em[i] < 0) return 1;  // no face to measure by
+        if (em[i] == 0 && g.c > U' ') em[i] = kUnknownAdvance;
+        if (g.c >= kShapedFirst && g.c <= kShapedLast) em[i] *= kShapedGrowth;
+    }
+    const float body = width_ - margin_left_ - margin_right_;
+    const float rest = body - float(ps.left) - float(ps.right);
+    // A listed paragraph's text starts after its label, at the indent.
+    const float first = listed ? rest : body - float(ps.indent) - float(ps.right);
+    if (rest <= 0 || first <= 0) return 1;
+    std::vector<float> widths(glyphs.size());
+    auto lines_at = [&](float f) {
+        fit_ = f;
+        for (size_t i = 0; i < glyphs.size(); i++) {
+            const RunStyle st = style_of(glyphs[i]);
+            widths[i] = em[i] * float(st.size) * (st.scaling ? float(st.scaling) / 10000 : 1.0f) +
+                        float(st.char_spacing);
+        }
+        fit_ = 1;
+        return wrapped_lines(glyphs, widths, first, rest);
+    };
+    return fitting_factor(p.lines.size(), kNarrowestFit, lines_at);
+}
+
 void feeder::text_paragraph(Area& area, const paragraph& p, bool in_cell,
                             const std::vector<const link*>& anchored, const std::vector<const note*>& notes,
                             const placement* at, const std::vector<int>& bookmarks, const list_item* item,
                             long list_id) {
-    Paragraph& para = area.add_paragraph(para_style(p, in_cell, at));
+    const ParagraphStyle ps = para_style(p, in_cell, at);
+    Paragraph& para = area.add_paragraph(ps);
     open_section(para);
     std::vector<glyph> glyphs = line_ends_ ? lined_glyphs(p) : joined_glyphs(p);
     // A list item's label (with the space after it) becomes the
@@ -280,7 +346,11 @@ void feeder::text_paragraph(Area& area, const paragraph& p, bool in_cell,
     }
     std::stable_sort(events.begin(), events.end(),
                      [](const event& a, const event& b) { return a.at < b.at; });
+    // A body paragraph the output's families would wrap into more lines
+    // than the page's is narrowed just enough to keep its lines.
+    fit_ = at && !in_cell ? line_fit(p, glyphs, ps, label > 0) : 1;
     runs(para, glyphs, events);
+    fit_ = 1;
 }
 
 void feeder::annotate(Paragraph& para, const link& l, size_t covered) {

@@ -134,3 +134,80 @@ std::vector<uint16_t> font_scalings(const font_width_sums& sums, const std::vect
 }
 
 }  // namespace reader
+
+namespace reader {
+
+namespace {
+
+// An output line may take no more than this much less than its room: the
+// output rounds indents and positions.
+constexpr float kLineSlack = 1;
+
+// A line may break after a hyphen between letters, as after a space.
+bool hyphen_break(const std::vector<glyph>& gs, size_t i) {
+    return gs[i].c == U'-' && i > 0 && i + 1 < gs.size() && gs[i - 1].c != U' ' && gs[i + 1].c != U' ';
+}
+
+}  // namespace
+
+size_t wrapped_lines(const std::vector<glyph>& gs, const std::vector<float>& widths, float first,
+                     float rest) {
+    if (widths.size() != gs.size()) return 0;
+    size_t lines = 1;
+    float room = first - kLineSlack;
+    float used = 0;      // the line's pieces so far
+    float trailing = 0;  // the spaces after them
+    float pending = 0;   // the piece being read
+    for (size_t i = 0; i < gs.size(); i++) {
+        if (gs[i].c == U' ') {
+            if (pending > 0) {
+                used += trailing + pending;
+                trailing = 0;
+                pending = 0;
+            }
+            trailing += widths[i];
+            continue;
+        }
+        pending += widths[i];
+        if (used > 0 && used + trailing + pending > room) {
+            // The piece starts the next line; the spaces before it hang
+            // past the line's edge.
+            lines++;
+            room = rest - kLineSlack;
+            used = 0;
+            trailing = 0;
+        }
+        // A piece longer than a whole line breaks where it must.
+        while (used == 0 && room > 0 && trailing + pending > room) {
+            lines++;
+            pending -= room - trailing;
+            trailing = 0;
+            room = rest - kLineSlack;
+        }
+        if (hyphen_break(gs, i)) {
+            used += trailing + pending;
+            trailing = 0;
+            pending = 0;
+        }
+    }
+    return lines;
+}
+
+float fitting_factor(size_t lines, float narrowest, const std::function<size_t(float)>& lines_at) {
+    const size_t natural = lines_at(1);
+    if (natural <= lines) return 1;
+    size_t fewest = natural;
+    float best = 1;
+    for (int percent = 99; percent >= int(std::ceil(narrowest * 100 - 1e-3)); percent--) {
+        const float f = float(percent) / 100;
+        const size_t n = lines_at(f);
+        if (n < fewest) {
+            fewest = n;
+            best = f;
+        }
+        if (n <= lines) break;
+    }
+    return best;
+}
+
+}  // namespace reader

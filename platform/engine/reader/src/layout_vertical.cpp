@@ -23,6 +23,11 @@ constexpr float kTableGrowth = 1.05f;
 // (a substitute's metrics): a full paragraph then wraps a line more.
 constexpr float kWrapGrowth = 0.01f;
 
+// A tall mark (tall_marks) is at most this many glyphs, beside at least
+// this many lines.
+constexpr size_t kMarkGlyphs = 2;
+constexpr size_t kMarkBeside = 2;
+
 // The largest glyph size of a paragraph (the pitch must hold it).
 float largest_size(const paragraph& p) {
     float s = 0;
@@ -167,6 +172,34 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
         const float foot = cursor - exact + given;  // where the output's last line ends
         const float room = limit - reserve - foot;
         if (!columns_after && room >= 1) out[spaced.back()].space_after = std::floor(room);
+    }
+    return out;
+}
+
+std::vector<int> tall_marks(const page_model& page) {
+    std::vector<int> out;
+    for (size_t i = 0; i < page.paragraphs.size(); i++) {
+        const paragraph& p = page.paragraphs[i];
+        if (p.lines.size() != 1 || p.box.empty()) continue;
+        size_t marks = 0;
+        for (const glyph& g : p.lines[0].glyphs) marks += g.c != U' ' ? 1 : 0;
+        if (marks == 0 || marks > kMarkGlyphs) continue;
+        // The lines beside it: their middles within its height, clear of
+        // it across.
+        std::vector<float> heights;
+        for (size_t j = 0; j < page.paragraphs.size(); j++) {
+            if (j == i) continue;
+            for (const text_line& l : page.paragraphs[j].lines) {
+                const bool clear = l.box.x1 <= p.box.x0 || l.box.x0 >= p.box.x1;
+                if (clear && l.box.cy() >= p.box.y0 && l.box.cy() <= p.box.y1)
+                    heights.push_back(l.box.height());
+            }
+        }
+        if (heights.size() < kMarkBeside) continue;
+        // (A line beside may hold a tall mark of its own.)
+        std::nth_element(heights.begin(), heights.begin() + long(heights.size() / 2), heights.end());
+        const float line = heights[heights.size() / 2];
+        if (p.box.height() > kMarkBeside * line) out.push_back(int(i));
     }
     return out;
 }

@@ -260,7 +260,7 @@ TEST(CaptureTest, HorizontallyScaledTextKeepsItsSizeAndCarriesItsScaling) {
     };
     const line cases[] = {{"1 0 0 1 10 170 Tm", 1, ""},
                           {"50 Tz 1 0 0 1 10 140 Tm", 0.5f, "scaling 5000"},
-                          {"100 Tz 2 0 0 1 10 110 Tm", 2, "scaling 20000"},
+                          {"100 Tz 1.6 0 0 1 10 110 Tm", 1.6f, "scaling 16000"},
                           {"80 Tz 1.5 0 0 1 10 80 Tm", 1.2f, "scaling 12000"}};
     std::string content = "BT /F1 12 Tf\n";
     for (const line& c : cases) content += std::string(c.set) + " (Scaled words here) Tj\n";

@@ -57,6 +57,13 @@ TEST(Fidelity, RealDocumentsKeepTheirPagesWordsOrderAndInk) {
         // A page of running text with notes in both margins: the notes
         // stand beside the body at their heights, not in its flow.
         {"bug1873345", 0.99, 0.94, 0.88},
+        // A TeX paper's page in a substitute of other widths, justified
+        // and hyphenated: its paragraphs keep their line counts, and the
+        // page number stays on the page.
+        {"issue918", 0.95, 0.95, 0.97},
+        // A strip of a page with one Bengali label as wide as the strip:
+        // the label stays one line, and the strip one page.
+        {"bug1108301", 0.99, 0.99, 0.97},
     };
     testkit::TempDir out("fidelity");
     std::string command = testkit::fidelity_command(out.path().string()) + " -c " +

@@ -1,6 +1,7 @@
 // PDF font names into the family names office programs know.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "reader/layout.h"
@@ -209,4 +210,50 @@ TEST(FontScalings, SystemAdvancesComeFromTheFaceTheSystemSets) {
         EXPECT_LT(em[0], 1.2f);
     }
     EXPECT_TRUE(reader::system_advances("", false, false, U"a").empty());
+}
+
+namespace {
+
+// The glyphs of a text.
+std::vector<reader::glyph> glyphs_of(const std::u32string& text) {
+    std::vector<reader::glyph> gs(text.size());
+    for (size_t i = 0; i < text.size(); i++) gs[i].c = text[i];
+    return gs;
+}
+
+}  // namespace
+
+TEST(LineFit, TheOutputBreaksAfterSpacesAndHyphensAsFarAsALineHolds) {
+    // Every character five points wide.
+    const struct {
+        const char32_t* text;
+        float first, rest;
+        size_t lines;
+    } cases[] = {
+        {U"aaaa bbbb cccc", 71, 71, 1},        // 14 characters: 70 points
+        {U"aaaa bbbb cccc", 69, 69, 2},        // the last word goes down
+        {U"aaaa bbbb cccc  ", 71, 71, 1},      // spaces at the end take no room
+        {U"aaaa bbbb cccc", 46, 71, 2},        // a narrower first line: two words
+        {U"aaaa bbbb cccc", 26, 26, 3},        // a word a line
+        {U"cc aaaa-bbbb", 41, 41, 2},          // after the hyphen: "cc aaaa-" "bbbb"
+        {U"aaaaaaaaaaaaaaaaaaaa", 51, 51, 2},  // a word longer than a line breaks where it must
+        {U"", 50, 50, 1},
+    };
+    for (const auto& c : cases) {
+        const std::vector<reader::glyph> gs = glyphs_of(c.text);
+        EXPECT_EQ(reader::wrapped_lines(gs, std::vector<float>(gs.size(), 5.0f), c.first, c.rest), c.lines)
+            << c.first << " " << c.rest;
+    }
+}
+
+TEST(LineFit, AParagraphIsNarrowedJustEnoughToKeepItsLines) {
+    // Lines as the width the text takes at a factor: 100 points of text,
+    // 90 points a line.
+    auto lines_at = [](float f) { return size_t(std::ceil(100 * f / 90 - 1e-4f)); };
+    EXPECT_FLOAT_EQ(reader::fitting_factor(2, 0.85f, lines_at), 1);     // fits as it is
+    EXPECT_FLOAT_EQ(reader::fitting_factor(1, 0.85f, lines_at), 0.9f);  // the largest that fits
+    // Too far to fit: no narrower than the least, the largest of the fewest.
+    auto steps = [](float f) { return f > 0.95f ? size_t(4) : size_t(3); };
+    EXPECT_FLOAT_EQ(reader::fitting_factor(1, 0.85f, steps), 0.95f);
+    EXPECT_FLOAT_EQ(reader::fitting_factor(1, 0.85f, [](float) { return size_t(3); }), 1);
 }

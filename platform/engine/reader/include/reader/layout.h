@@ -176,6 +176,13 @@ std::vector<placement> place_flow(const page_model& page, const page_columns& co
 std::vector<placement> place_flow(const page_model& page, const std::vector<page_columns>& zones, float top,
                                   float bottom);
 
+// The paragraphs of a page that are a tall mark beside lines of text (a
+// brace or a bracket drawn as one glyph as tall as the lines it gathers):
+// one line of at most two glyphs, beside two lines or more of other
+// paragraphs, and taller than two of them. In the flow such a mark would
+// take its whole height as a line of its own; it stands at its place.
+std::vector<int> tall_marks(const page_model& page);
+
 // The factor that brings every page's longer side down to `largest`
 // points (1 when all fit), and the document scaled by it as a whole:
 // positions, sizes of glyphs, pitches, paths and pen widths alike, so the
@@ -318,6 +325,21 @@ void measure_widths(const std::vector<paragraph>& paragraphs, font_width_sums& s
 std::vector<uint16_t> font_scalings(const font_width_sums& sums, const std::vector<font_info>& fonts,
                                     const std::vector<std::string>& families,
                                     const std::vector<bool>& european, const advances_fn& advances);
+
+// How many lines the output sets a paragraph's glyphs in (`widths`: each
+// glyph's advance in points), breaking after spaces and after hyphens
+// inside words, each line as far along as it holds: the first line
+// `first` points wide, the others `rest`. Spaces at a line's end take no
+// room.
+size_t wrapped_lines(const std::vector<glyph>& glyphs, const std::vector<float>& widths, float first,
+                     float rest);
+
+// The factor a paragraph's text is narrowed by so that the output sets it
+// in no more than `lines` lines (the source's): 1 where it fits as it is;
+// else the largest whole percent down to `narrowest` that fits, or where
+// none does, the largest that takes the fewest lines. `lines_at` tells
+// the lines the output takes at a factor.
+float fitting_factor(size_t lines, float narrowest, const std::function<size_t(float)>& lines_at);
 
 // The horizontal scaling of a run, as the run records hold it (percent
 // times 100, 0 for none): its font's fit (`font_scaling`, from
