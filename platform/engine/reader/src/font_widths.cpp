@@ -139,9 +139,10 @@ namespace reader {
 
 namespace {
 
-// An output line may take no more than this much less than its room: the
-// output rounds indents and positions.
-constexpr float kLineSlack = 1;
+// A line may run this much past its room (points): the output rounds its
+// indents to twentieths of a point, and a line that defines its column's
+// edge is exactly as wide as its room.
+constexpr float kLineSlack = -0.05f;
 
 // A line may break after a hyphen between letters, as after a space.
 bool hyphen_break(const std::vector<glyph>& gs, size_t i) {
