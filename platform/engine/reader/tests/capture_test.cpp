@@ -293,3 +293,71 @@ TEST(CaptureTest, HorizontallyScaledTextKeepsItsSizeAndCarriesItsScaling) {
     for (const line& c : cases)
         if (*c.run) EXPECT_NE(dump.find(c.run), std::string::npos) << c.run << "\n" << dump;
 }
+
+// A page whose crop box stands inside its media box, shown as is and turned
+// a quarter: its words and its drawing are both placed from the crop box's
+// corner, the same way, on a page of the crop box's size.
+TEST(CaptureTest, CropBoxOffsetMovesTextAndDrawingsAlike) {
+    struct turn_case {
+        const char* rotate;
+        float width, height;       // the page as shown
+        float letter_x, letter_y;  // where the first letter's origin shows
+        reader::rect box;          // where the filled box shows
+    };
+    // Media box 300 x 400; crop box from (50, 40) to (250, 360). The word
+    // starts at (100, 300), the box fills (100, 100) to (180, 120).
+    const turn_case cases[] = {
+        {"0", 200, 320, 50, 60, {50, 240, 130, 260}},
+        {"90", 320, 200, 260, 50, {60, 50, 80, 130}},
+    };
+    for (const turn_case& c : cases) {
+        SCOPED_TRACE(std::string("Rotate ") + c.rotate);
+        const std::string content =
+            "BT /F1 12 Tf 100 300 Td (Hello world) Tj ET\n0 0 1 rg 100 100 80 20 re f\n";
+        std::vector<std::string> objects = {
+            "<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+            std::string("<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 400]/CropBox[50 40 250 360]/Rotate ") +
+                c.rotate + "/Contents 4 0 R/Resources<</Font<</F1 5 0 R>>>>>>",
+            hostile::stream("", content), "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"};
+        testkit::TempDir tmp("tvcrop");
+        const std::string path = tmp.write("crop.pdf", hostile::pdf(objects)).string();
+        reader::document_model doc;
+        ASSERT_EQ(reader::read_document(path, {}, doc), 0);
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const reader::page_model& page = doc.pages[0];
+        EXPECT_NEAR(page.width, c.width, 0.5);
+        EXPECT_NEAR(page.height, c.height, 0.5);
+
+        const reader::glyph* first = nullptr;
+        for (const reader::paragraph& p : page.paragraphs)
+            for (const reader::text_line& l : p.lines)
+                for (const reader::glyph& g : l.glyphs)
+                    if (!first && g.c == U'H') first = &g;
+        ASSERT_NE(first, nullptr);
+        // The origin lies on the letter's box: at its start along the
+        // line, within it across.
+        if (std::string(c.rotate) == "0") {
+            EXPECT_NEAR(first->box.x0, c.letter_x, 1.5);
+            EXPECT_GT(c.letter_y, first->box.y0);
+            EXPECT_LT(c.letter_y, first->box.y1 + 1);
+        } else {
+            EXPECT_NEAR(first->box.y0, c.letter_y, 1.5);
+            EXPECT_GT(c.letter_x, first->box.x0 - 1);
+            EXPECT_LT(c.letter_x, first->box.x1);
+        }
+
+        reader::rect filled;
+        bool found = false;
+        for (const reader::drawing& d : page.drawings)
+            for (const reader::shape& s : d.shapes)
+                if (s.fill && s.fill_rgb == 0x0000FFu) {
+                    filled = s.box;
+                    found = true;
+                }
+        ASSERT_TRUE(found);
+        EXPECT_NEAR(filled.x0, c.box.x0, 1);
+        EXPECT_NEAR(filled.y0, c.box.y0, 1);
+        EXPECT_NEAR(filled.x1, c.box.x1, 1);
+        EXPECT_NEAR(filled.y1, c.box.y1, 1);
+    }
+}
