@@ -38,11 +38,11 @@ constexpr char32_t kLam = 0x0644;
 // Glyph centres closer than this (points) stand at one place.
 constexpr float kSamePlace = 0.1f;
 
-bool rtl(char32_t c) {
+}  // namespace
+
+bool is_right_to_left(char32_t c) {
     return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
 }
-
-}  // namespace
 
 std::u32string letters_of(char32_t c) {
     if (c >= 0xFE70 && c <= 0xFE7F) {
@@ -66,7 +66,8 @@ std::u32string letters_of(char32_t c) {
 }
 
 void logical_order(text_line& line) {
-    bool any = std::any_of(line.glyphs.begin(), line.glyphs.end(), [](const glyph& g) { return rtl(g.c); });
+    bool any = std::any_of(line.glyphs.begin(), line.glyphs.end(),
+                           [](const glyph& g) { return is_right_to_left(g.c); });
     if (!any) return;
     // Presentation forms to letters; a ligature's letters share its box.
     std::vector<glyph> out;
@@ -83,13 +84,13 @@ void logical_order(text_line& line) {
     // comes left to right across the page is in visual order: reversed, it
     // reads as written. A run that comes right to left is logical already.
     for (size_t i = 0; i < out.size();) {
-        if (!rtl(out[i].c)) {
+        if (!is_right_to_left(out[i].c)) {
             i++;
             continue;
         }
         size_t end = i + 1, last = i;
-        while (end < out.size() && (rtl(out[end].c) || out[end].c == U' ')) {
-            if (rtl(out[end].c)) last = end;
+        while (end < out.size() && (is_right_to_left(out[end].c) || out[end].c == U' ')) {
+            if (is_right_to_left(out[end].c)) last = end;
             end++;
         }
         end = last + 1;

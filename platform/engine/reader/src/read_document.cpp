@@ -170,6 +170,7 @@ std::vector<text_line> lines_of(const rd_page& p, font_table& fonts) {
         }
     }
     drop_overprints(out);
+    merge_interleaved_pieces(out);
     return out;
 }
 

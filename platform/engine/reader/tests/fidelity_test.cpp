@@ -64,6 +64,10 @@ TEST(Fidelity, RealDocumentsKeepTheirPagesWordsOrderAndInk) {
         // A strip of a page with one Bengali label as wide as the strip:
         // the label stays one line, and the strip one page.
         {"bug1108301", 0.99, 0.99, 0.97},
+        // A page of Thai exercises with formulas set in pieces (marks over
+        // letters, operators and smaller letters off the baseline): each
+        // formula stays in its row, and the page stays one page.
+        {"issue13211", 0.86, 0.60, 0.72},
     };
     testkit::TempDir out("fidelity");
     std::string command = testkit::fidelity_command(out.path().string()) + " -c " +

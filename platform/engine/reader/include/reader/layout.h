@@ -22,12 +22,22 @@ std::vector<text_line> split_at_gaps(const text_line& line, float factor = 1.6f)
 // holds each glyph's baseline y, in the order of line.glyphs.
 void mark_shifts(text_line& line, const std::vector<float>& origins);
 
+// Lines that run into one another on one row (a formula's operators,
+// marks and smaller letters set apart from its text, text drawn out of
+// order) become one line, their glyphs in order across the row, with a
+// space where pieces stand apart. Right-to-left and turned lines stay.
+void merge_interleaved_pieces(std::vector<text_line>& lines);
+
 // Letter spacing: the words of a line whose letters stand apart by one
 // steady extra room (a spaced-out heading) give their glyphs that room as
 // their spacing, and the spaces between two such words too. Kerning moves
 // a pair here and there; a word's typical gap counts, and small ones are
 // no spacing.
 void mark_letter_spacing(text_line& line);
+
+// Whether a character is written right to left (Hebrew, Arabic and the
+// scripts after them, and their presentation forms).
+bool is_right_to_left(char32_t c);
 
 // The letters an Arabic presentation form stands for (a lam-alef ligature
 // gives two); any other character stands for itself.

@@ -1,0 +1,221 @@
+// Pieces of one row that the text extractor gave as lines of their own
+// while they stand inside one another: a formula's operators, marks and
+// smaller letters set in other fonts and off the row's baseline, or text a
+// page draws out of order.
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "reader/layout.h"
+
+namespace reader {
+
+namespace {
+
+constexpr float kPieceRowOverlap = 0.5f;  // share of the smaller height two pieces of one row share
+constexpr float kPieceTouch = 0.3f;       // em, a gap no wider than a word space parts no pieces
+constexpr float kOverprint = 0.3f;        // share of the smaller glyph another glyph covers,
+constexpr float kOverprintDrift = 0.25f;  // with centres this share of the taller apart: printed over
+constexpr float kTallSign = 2.0f;         // times a row's height: a sign beside several rows
+constexpr size_t kCrossingWord = 3;       // glyphs of each inside the other: two texts, not pieces
+constexpr float kMinSize = 4.0f;          // points, the least size a line is taken to have
+constexpr float kPieceWordGap = 0.15f;    // em between two pieces' glyphs that reads as a space
+constexpr float kNoSize = 10.0f;          // points, the size taken for a glyph that has none
+
+bool right_to_left(const text_line& l) {
+    return std::any_of(l.glyphs.begin(), l.glyphs.end(),
+                       [](const glyph& g) { return is_right_to_left(g.c); });
+}
+
+// The glyphs of a line that are not spaces.
+size_t inked(const text_line& l) {
+    return size_t(
+        std::count_if(l.glyphs.begin(), l.glyphs.end(), [](const glyph& g) { return g.c != U' '; }));
+}
+
+// Two lines of one row that run into each other, or stand closer than a
+// word space (nothing on the page parts them).
+bool interleave(const text_line& p, const text_line& q) {
+    const rect& a = p.box;
+    const rect& b = q.box;
+    float across = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
+    float down = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+    float h = std::max(0.1f, std::min(a.height(), b.height()));
+    if (down < kPieceRowOverlap * h) return false;
+    // A sign as tall as several rows (a brace, a bracket) beside a row's
+    // text stands for all of them: it joins none.
+    const text_line& tall = a.height() >= b.height() ? p : q;
+    const text_line& low = a.height() >= b.height() ? q : p;
+    if (tall.box.height() > kTallSign * low.box.height() && inked(tall) < inked(low)) return false;
+    if (across > 0) return true;
+    float em = std::max(kMinSize, std::min(p.size(), q.size()));
+    return across > -kPieceTouch * em;
+}
+
+// How many inked glyphs of p stand within q's width.
+size_t inside(const text_line& p, const text_line& q) {
+    return size_t(std::count_if(p.glyphs.begin(), p.glyphs.end(), [&](const glyph& g) {
+        float cx = (g.box.x0 + g.box.x1) / 2;
+        return g.c != U' ' && cx > q.box.x0 && cx < q.box.x1;
+    }));
+}
+
+// Two texts that run through each other (a word's worth of each inside
+// the other) are two texts set over one another, not a row's pieces.
+bool two_texts(const text_line& p, const text_line& q) {
+    return inside(p, q) >= kCrossingWord && inside(q, p) >= kCrossingWord;
+}
+
+// Whether a glyph of one line lies over a glyph of the other at its
+// height: text printed over text (a label over a word) rather than pieces
+// of one row (a mark stands over its letter, not on it).
+bool collide(const text_line& p, const text_line& q) {
+    for (const glyph& a : p.glyphs) {
+        if (a.c == U' ' || a.box.x1 <= q.box.x0 || a.box.x0 >= q.box.x1) continue;
+        for (const glyph& b : q.glyphs) {
+            if (b.c == U' ') continue;
+            float w = std::min(a.box.x1, b.box.x1) - std::max(a.box.x0, b.box.x0);
+            float h = std::min(a.box.y1, b.box.y1) - std::max(a.box.y0, b.box.y0);
+            float least = std::min(a.box.width() * a.box.height(), b.box.width() * b.box.height());
+            float centres = std::fabs((a.box.y0 + a.box.y1) - (b.box.y0 + b.box.y1)) / 2;
+            float tall = std::max(a.box.height(), b.box.height());
+            if (w > 0 && h > 0 && w * h > kOverprint * least && centres < kOverprintDrift * tall) return true;
+        }
+    }
+    return false;
+}
+
+// A group's core: its line of the most glyphs (of the tallest box where
+// they tie: a letter's line, not the mark over it), the row's own text. Two
+// groups join only where their cores share the row, so that a tall piece
+// (a bracket, a root sign) reaching into two rows joins neither to the
+// other.
+size_t core_of(const std::vector<text_line>& lines, size_t a, size_t b) {
+    size_t na = inked(lines[a]), nb = inked(lines[b]);
+    if (na != nb) return nb > na ? b : a;
+    return lines[b].box.height() > lines[a].box.height() ? b : a;
+}
+
+bool cores_share_row(const rect& p, const rect& q) {
+    float down = std::min(p.y1, q.y1) - std::max(p.y0, q.y0);
+    return down >= kPieceRowOverlap * std::max(0.1f, std::min(p.height(), q.height()));
+}
+
+// Blank lines (spaces a page sets over its blanks) stay out of it.
+bool mergeable(const text_line& l) {
+    return l.horizontal && l.rotation == 0 && inked(l) && !right_to_left(l);
+}
+
+int root(std::vector<int>& up, int i) {
+    while (up[size_t(i)] != i) i = up[size_t(i)] = up[size_t(up[size_t(i)])];
+    return i;
+}
+
+bool blank(char32_t c) { return c == U' ' || c == U'\t' || c == 0xA0; }
+
+// The glyphs of a group's lines in one sequence across the row. Each
+// line keeps its own order (a mark after its letter, whatever its box
+// says); lines are merged by where their glyphs have got to so far.
+text_line merge_group(const std::vector<text_line>& lines, const std::vector<size_t>& group, size_t core) {
+    struct item {
+        float key;
+        size_t member, index;
+    };
+    std::vector<item> items;
+    for (size_t m = 0; m < group.size(); m++) {
+        float reach = -1e9f;
+        const text_line& l = lines[group[m]];
+        for (size_t i = 0; i < l.glyphs.size(); i++) {
+            reach = std::max(reach, l.glyphs[i].box.x0);
+            items.push_back({reach, m, i});
+        }
+    }
+    std::stable_sort(items.begin(), items.end(), [](const item& a, const item& b) { return a.key < b.key; });
+
+    text_line out;
+    out.horizontal = true;
+    out.baseline = lines[core].baseline;
+    std::vector<float> origins;
+    size_t last_member = group.size();
+    for (const item& it : items) {
+        const text_line& l = lines[group[it.member]];
+        const glyph& g = l.glyphs[it.index];
+        if (it.member != last_member && !out.glyphs.empty() && !blank(g.c) && !blank(out.glyphs.back().c)) {
+            // Pieces set apart keep a space between them.
+            const glyph& prev = out.glyphs.back();
+            float em = std::max(g.size > 0 ? g.size : kNoSize, prev.size > 0 ? prev.size : kNoSize);
+            if (g.box.x0 - prev.box.x1 > kPieceWordGap * em) {
+                glyph sp = prev;
+                sp.c = U' ';
+                sp.shift = 0;
+                sp.box = {prev.box.x1, prev.box.y0, g.box.x0, prev.box.y1};
+                out.glyphs.push_back(sp);
+                origins.push_back(origins.back());
+            }
+        }
+        out.glyphs.push_back(g);
+        origins.push_back(l.baseline);
+        last_member = it.member;
+    }
+    // The row stands where its own text does; marks over it and pieces
+    // hanging below do not make it taller.
+    out.box = lines[core].box;
+    for (size_t m : group) {
+        out.box.x0 = std::min(out.box.x0, lines[m].box.x0);
+        out.box.x1 = std::max(out.box.x1, lines[m].box.x1);
+    }
+    mark_shifts(out, origins);
+    return out;
+}
+
+}  // namespace
+
+void merge_interleaved_pieces(std::vector<text_line>& lines) {
+    std::vector<int> order(lines.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return lines[size_t(a)].box.y0 < lines[size_t(b)].box.y0; });
+    std::vector<int> up(lines.size());
+    std::iota(up.begin(), up.end(), 0);
+    std::vector<std::vector<size_t>> groups(lines.size());
+    std::vector<size_t> core(lines.size());
+    for (size_t i = 0; i < lines.size(); i++) {
+        groups[i] = {i};
+        core[i] = i;
+    }
+    bool any = false;
+    for (size_t i = 0; i < order.size(); i++) {
+        const text_line& a = lines[size_t(order[i])];
+        if (!mergeable(a)) continue;
+        // Only lines that start above this one's foot can share its row.
+        for (size_t j = i + 1; j < order.size() && lines[size_t(order[j])].box.y0 < a.box.y1; j++) {
+            const text_line& b = lines[size_t(order[j])];
+            if (!mergeable(b) || !interleave(a, b) || collide(a, b) || two_texts(a, b)) continue;
+            int ra = root(up, order[i]), rb = root(up, order[j]);
+            if (ra == rb) continue;
+            size_t ca = core[size_t(ra)], cb = core[size_t(rb)];
+            if (!cores_share_row(lines[ca].box, lines[cb].box)) continue;
+            int keep = std::min(ra, rb), gone = std::max(ra, rb);
+            up[size_t(gone)] = keep;
+            core[size_t(keep)] = core_of(lines, ca, cb);
+            auto& into = groups[size_t(keep)];
+            into.insert(into.end(), groups[size_t(gone)].begin(), groups[size_t(gone)].end());
+            groups[size_t(gone)].clear();
+            any = true;
+        }
+    }
+    if (!any) return;
+    std::vector<text_line> out;
+    out.reserve(lines.size());
+    for (size_t i = 0; i < lines.size(); i++) {
+        std::vector<size_t>& g = groups[i];
+        std::sort(g.begin(), g.end());
+        if (g.size() == 1)
+            out.push_back(std::move(lines[i]));
+        else if (g.size() > 1)
+            out.push_back(merge_group(lines, g, core[i]));
+    }
+    lines = std::move(out);
+}
+
+}  // namespace reader

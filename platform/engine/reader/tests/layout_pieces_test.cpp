@@ -1,0 +1,94 @@
+// Pieces of one row that run into one another become one line.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "layout_fixtures.h"
+#include "reader/layout.h"
+
+using namespace reader;
+using namespace reader::testing;
+
+namespace {
+
+// A piece of `text` whose glyphs stand at the given x places.
+text_line piece_at(const std::u32string& text, const std::vector<float>& xs, float baseline, float size) {
+    text_line l = make_line(text, xs.front(), baseline, size);
+    for (size_t i = 0; i < l.glyphs.size(); i++) {
+        float w = l.glyphs[i].box.width();
+        l.glyphs[i].box.x0 = xs[i];
+        l.glyphs[i].box.x1 = xs[i] + w;
+    }
+    l.box.x0 = xs.front();
+    l.box.x1 = l.glyphs.back().box.x1;
+    return l;
+}
+
+std::vector<std::string> texts(const std::vector<text_line>& lines) {
+    std::vector<std::string> out;
+    for (const text_line& l : lines) out.push_back(ascii(l.text()));
+    return out;
+}
+
+// A formula inside running text: the operator and the raised mark come as
+// lines of their own, inside the text's line; they join it in their places.
+TEST(MergeInterleavedPieces, FormulaPiecesJoinTheirRow) {
+    text_line text = make_line(U"sum a b end", 0, 100, 10);  // a at 20, b at 30
+    text_line plus = piece_at(U"+", {25.5f}, 100, 8);
+    text_line mark = piece_at(U"^", {20.5f}, 96, 6);  // over the a
+    std::vector<text_line> lines = {text, plus, mark};
+    merge_interleaved_pieces(lines);
+    ASSERT_EQ(lines.size(), 1u);
+    std::string joined;
+    for (const glyph& g : lines[0].glyphs)
+        if (g.c != U' ') joined.push_back(char(g.c));
+    EXPECT_EQ(joined, "suma^+bend");
+    EXPECT_FLOAT_EQ(lines[0].baseline, 100);
+    EXPECT_EQ(lines[0].glyphs[5].shift, 1);         // the mark stands raised
+    EXPECT_FLOAT_EQ(lines[0].box.y0, text.box.y0);  // the row keeps its height
+}
+
+// Lines that only touch, stand on other rows, are turned or read right to
+// left stay as they are; so do two rows that a tall piece reaches into.
+TEST(MergeInterleavedPieces, OtherLinesStay) {
+    struct {
+        const char* what;
+        std::vector<text_line> lines;
+    } cases[] = {
+        {"a word space apart", {make_line(U"left", 0, 100), make_line(U"right", 23, 100)}},
+        {"brace beside rows", {make_line(U"row one", 20, 100), piece_at(U"{", {10}, 130, 60)}},
+        {"next row", {make_line(U"upper row", 0, 100), make_line(U"lower row", 0, 110)}},
+        {"stamp over a word", {make_line(U"feedback or approvals", 0, 100), make_line(U"A3", 45, 100.5f)}},
+        {"two texts through each other", {make_line(U"1111111111", 0, 100), make_line(U"0301 2017", 2, 103)}},
+        {"right to left", {make_line(U"abc", 0, 100), make_line(U"\u05d0\u05d1", 5, 100)}},
+    };
+    for (auto& c : cases) {
+        std::vector<std::string> before = texts(c.lines);
+        merge_interleaved_pieces(c.lines);
+        EXPECT_EQ(texts(c.lines), before) << c.what;
+    }
+    // A bracket as tall as both rows may join either, never both into one.
+    std::vector<text_line> rows = {make_line(U"upper row", 0, 100), make_line(U"lower row", 0, 112),
+                                   piece_at(U"[", {10}, 116, 30)};
+    merge_interleaved_pieces(rows);
+    for (const std::string& t : texts(rows))
+        EXPECT_FALSE(t.find("upper") != std::string::npos && t.find("lower") != std::string::npos) << t;
+    std::vector<text_line> turned = {make_line(U"abc", 0, 100), make_line(U"de", 5, 100)};
+    turned[1].horizontal = false;
+    turned[1].rotation = 90;
+    merge_interleaved_pieces(turned);
+    EXPECT_EQ(turned.size(), 2u);
+}
+
+// Text drawn out of order: a later piece fills a gap an earlier one left.
+TEST(MergeInterleavedPieces, OutOfOrderTextReadsAcross) {
+    text_line outer = piece_at(U"ab  ef", {0, 5, 10, 15, 20, 25}, 100, 10);
+    text_line inner = piece_at(U"cd", {10, 15}, 100, 10);
+    outer.glyphs.erase(outer.glyphs.begin() + 2, outer.glyphs.begin() + 4);
+    std::vector<text_line> lines = {outer, inner};
+    merge_interleaved_pieces(lines);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(ascii(lines[0].text()), "abcdef");
+}
+
+}  // namespace
