@@ -1,6 +1,7 @@
 // Right-to-left text: presentation forms to their letters, visual order to
 // logical order.
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "reader/layout.h"
@@ -38,7 +39,56 @@ constexpr char32_t kLam = 0x0644;
 // Glyph centres closer than this (points) stand at one place.
 constexpr float kSamePlace = 0.1f;
 
+// Letters only Arabic writes (teh marbuta, alef maksura, the Arabic kaf,
+// the dotted final yeh), with their forms.
+bool arabic_only(char32_t c) {
+    return c == 0x0629 || c == 0x0643 || c == 0x0649 || (c >= 0xFE93 && c <= 0xFE94) ||
+           (c >= 0xFED9 && c <= 0xFEDC) || (c >= 0xFEEF && c <= 0xFEF2);
+}
+
+// Letters only Persian or Urdu write (peh, tcheh, jeh, keheh, gaf, tteh,
+// ddal, rreh, noon ghunna, yeh barree, heh goal), with their forms.
+bool persian_or_urdu_only(char32_t c) {
+    static constexpr char32_t letters[] = {0x067E, 0x0686, 0x0698, 0x06A9, 0x06AF, 0x0679,
+                                           0x0688, 0x0691, 0x06BA, 0x06D2, 0x06C1};
+    if (std::find(std::begin(letters), std::end(letters), c) != std::end(letters)) return true;
+    for (const form_range& r : kFormsA)
+        if (c >= r.first && c <= r.last && r.letter != 0x06CC && r.letter != 0x06BE) return true;
+    return (c >= 0xFB88 && c <= 0xFB8D);  // ddal and rreh
+}
+
+// The Arabic form a font's glyph shared with a Persian or Urdu form
+// stands for: yeh's initial and medial, heh's forms.
+char32_t arabic_form(char32_t c) {
+    switch (c) {
+        case 0xFBFE:
+            return 0xFEF3;
+        case 0xFBFF:
+            return 0xFEF4;
+        case 0x06BE:
+            return 0x0647;
+        default:
+            return c >= 0xFBAA && c <= 0xFBAD ? c - 0xFBAA + 0xFEE9 : c;
+    }
+}
+
+// Arabic-only letters a page needs, at least, to read shared forms as
+// Arabic.
+constexpr int kArabicEvidence = 3;
+
 }  // namespace
+
+void read_shared_forms_as_arabic(std::vector<text_line>& lines) {
+    int arabic = 0;
+    for (const text_line& l : lines)
+        for (const glyph& g : l.glyphs) {
+            if (persian_or_urdu_only(g.c)) return;
+            arabic += arabic_only(g.c);
+        }
+    if (arabic < kArabicEvidence) return;
+    for (text_line& l : lines)
+        for (glyph& g : l.glyphs) g.c = arabic_form(g.c);
+}
 
 bool is_right_to_left(char32_t c) {
     return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);

@@ -164,11 +164,10 @@ std::vector<text_line> lines_of(const rd_page& p, font_table& fonts) {
             mark_shifts(l, origins);
             mark_letter_spacing(l);
         }
-        for (text_line& piece : split_at_gaps(l)) {
-            logical_order(piece);
-            out.push_back(std::move(piece));
-        }
+        for (text_line& piece : split_at_gaps(l)) out.push_back(std::move(piece));
     }
+    read_shared_forms_as_arabic(out);
+    for (text_line& l : out) logical_order(l);
     drop_overprints(out);
     merge_interleaved_pieces(out);
     return out;

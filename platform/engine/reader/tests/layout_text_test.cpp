@@ -732,6 +732,29 @@ TEST(LogicalOrder, FormsToLettersAndVisualRunsTurnedRound) {
     EXPECT_EQ(logical.text(), U"\u062D\u0628\u064A");
 }
 
+// Forms a font shares between Arabic and Persian letters (medial yeh,
+// medial heh) read as Arabic on a page of Arabic text, and stay on a page
+// that writes a letter only Persian or Urdu writes.
+TEST(SharedForms, ReadAsArabicOnlyOnAnArabicPage) {
+    struct {
+        const char* what;
+        std::u32string other;  // another line of the page
+        std::u32string expected;
+    } cases[] = {
+        {"Arabic page", U"\u0629\u0643\u0649", U"\u064A\u0647"},
+        {"Persian letter on the page", U"\u0629\u0643\u0649\u067E", U"\u06CC\u06BE"},
+        {"too little to tell", U"\u0629", U"\u06CC\u06BE"},
+    };
+    for (const auto& c : cases) {
+        std::vector<text_line> lines = {make_line(U"\uFBFF\uFBAD", 100, 100), make_line(c.other, 100, 120)};
+        read_shared_forms_as_arabic(lines);
+        logical_order(lines[0]);
+        std::u32string got = lines[0].text();
+        std::reverse(got.begin(), got.end());  // listed left to right: turned round
+        EXPECT_EQ(got, c.expected) << c.what;
+    }
+}
+
 }  // namespace
 
 namespace {

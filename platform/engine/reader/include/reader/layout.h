@@ -43,6 +43,13 @@ bool is_right_to_left(char32_t c);
 // gives two); any other character stands for itself.
 std::u32string letters_of(char32_t c);
 
+// A font whose Arabic letters share glyphs with Persian and Urdu ones
+// (yeh's initial and medial, heh) may have its glyphs mapped to the
+// Persian or Urdu forms. On a page whose text is Arabic (letters only
+// Arabic writes, none only Persian or Urdu write) those forms are read as
+// the Arabic letters the page shows. Runs before logical_order.
+void read_shared_forms_as_arabic(std::vector<text_line>& lines);
+
 // Right-to-left text of a line in logical order: presentation forms become
 // their letters, and a run of right-to-left words that the page lists left
 // to right (visual order) is turned round. Runs listed right to left are
