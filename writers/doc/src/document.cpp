@@ -145,9 +145,11 @@ Bytes story_starts(const std::vector<uint32_t>& starts, uint32_t length) {
     return b;
 }
 
-// The columns of section `index` (0-based): count and the gap in twips.
-void section_columns(callback_t cb, c_cofifdata* document, size_t index, int* columns, int32_t* gap) {
-    *columns = 1;
+// The columns of section `index` (0-based): each column's width and the
+// space after it, and the gap between the first two, in twips.
+void section_columns(callback_t cb, c_cofifdata* document, size_t index, std::vector<SectionColumn>* columns,
+                     int32_t* gap) {
+    columns->assign(1, SectionColumn{});
     *gap = 720;
     c_vw_col_info** blocks = nullptr;
     document->get_vw_cols(&blocks);
@@ -161,14 +163,23 @@ void section_columns(callback_t cb, c_cofifdata* document, size_t index, int* co
     cofif_ourgethandlesize(cb, records, &held);
     const long count = held / static_cast<long>(c_vw_col_info::kColumnRecordSize);
     if (count > 1 && count <= 44) {
-        *columns = static_cast<int>(count);
+        // Whole points, in the high 16 bits; no page is wider than 22 inches.
+        auto twips = [&](long column, size_t off) {
+            const int32_t points =
+                tv::read_i32_le(*records + column * c_vw_col_info::kColumnRecordSize + off) >> 16;
+            return std::clamp(points, 0, 1584) * 20;
+        };
+        columns->clear();
+        for (long j = 0; j < count; ++j)
+            columns->push_back({twips(j, c_vw_col_info::kWidthOff), twips(j, c_vw_col_info::kAfterGapOff)});
         // The space between the first two columns: the gap after the
-        // first, which the gap before the second repeats (whole points).
-        const int32_t after = tv::read_i32_le(*records + c_vw_col_info::kAfterGapOff) >> 16;
-        const int32_t before =
-            tv::read_i32_le(*records + c_vw_col_info::kColumnRecordSize + c_vw_col_info::kBeforeGapOff) >> 16;
-        const int32_t between = after > 0 ? after : before;
-        if (between > 0) *gap = between * 20;
+        // first, which the gap before the second repeats.
+        const int32_t between =
+            (*columns)[0].after > 0 ? (*columns)[0].after : twips(1, c_vw_col_info::kBeforeGapOff);
+        if (between > 0) *gap = between;
+        // A column that names no space after it has the one before the next.
+        for (long j = 0; j + 1 < count; ++j)
+            if ((*columns)[j].after == 0) (*columns)[j].after = twips(j + 1, c_vw_col_info::kBeforeGapOff);
     }
 }
 
@@ -267,7 +278,7 @@ void add_sections(callback_t cb, c_cofifdata* document, const Stories& stories, 
         ends.push_back(static_cast<uint32_t>(stories.main.text.size()));
     PageSetup before;
     for (size_t k = 0; k < ends.size(); ++k) {
-        int columns = 1;
+        std::vector<SectionColumn> columns;
         int32_t gap = 720;
         section_columns(cb, document, k, &columns, &gap);
         const PageSetup page = read_page_setup(cb, document, section_page(cb, document, k));

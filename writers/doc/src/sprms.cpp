@@ -193,8 +193,8 @@ Bytes paragraph_sprms(callback_t callback, const SprmTemplate& t, const unsigned
     return b;
 }
 
-Bytes section_sprms(const SprmTemplate& t, const PageSetup& page, int columns, int32_t column_gap,
-                    int break_kind) {
+Bytes section_sprms(const SprmTemplate& t, const PageSetup& page, const std::vector<SectionColumn>& columns,
+                    int32_t column_gap, int break_kind) {
     using namespace section_entry;
     Bytes b;
     t.put_value(b, kStart, static_cast<uint32_t>(break_kind));
@@ -204,9 +204,28 @@ Bytes section_sprms(const SprmTemplate& t, const PageSetup& page, int columns, i
     t.put_value(b, kRight, static_cast<uint32_t>(page.right));
     t.put_value(b, kTop, static_cast<uint32_t>(page.top));
     t.put_value(b, kBottom, static_cast<uint32_t>(page.bottom));
-    if (columns > 1) {
-        t.put_value(b, kColumns, static_cast<uint32_t>(columns - 1));
+    if (columns.size() > 1) {
+        t.put_value(b, kColumns, static_cast<uint32_t>(columns.size() - 1));
         t.put_value(b, kColumnGap, static_cast<uint32_t>(column_gap));
+        // Evenly spaced columns are set from the count and the one gap;
+        // others need each column's width and the space after it.
+        bool even = true;
+        for (size_t j = 1; j < columns.size(); ++j)
+            even = even && columns[j].width == columns[0].width &&
+                   (j + 1 == columns.size() || columns[j].after == columns[0].after);
+        if (!even) {
+            t.put_value(b, kEvenlySpaced, 0);
+            for (size_t j = 0; j < columns.size(); ++j) {
+                // Operand: the column's number, then its measure.
+                t.put_value(b, kColumnWidth,
+                            static_cast<uint32_t>(j) | (static_cast<uint32_t>(columns[j].width) & 0xFFFF)
+                                                           << 8);
+                if (j + 1 < columns.size())
+                    t.put_value(b, kColumnAfter,
+                                static_cast<uint32_t>(j) | (static_cast<uint32_t>(columns[j].after) & 0xFFFF)
+                                                               << 8);
+            }
+        }
     }
     return b;
 }

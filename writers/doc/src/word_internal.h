@@ -92,7 +92,8 @@ constexpr size_t kBold = 0, kItalic = 1, kStrike = 2, kOutline = 3, kShadow = 4,
 }  // namespace char_entry
 namespace section_entry {
 constexpr size_t kStart = 0, kColumns = 3, kColumnGap = 4, kWidth = 6, kHeight = 7, kLeft = 8, kRight = 9,
-                 kTop = 10, kBottom = 11, kCount = 15;
+                 kTop = 10, kBottom = 11, kEvenlySpaced = 12, kColumnWidth = 13, kColumnAfter = 14,
+                 kCount = 15;
 }  // namespace section_entry
 namespace row_entry {
 constexpr size_t kRowEnd = 0, kInnerRowEnd = 1, kGapHalf = 2, kPlace = 3, kLeft = 4, kTop = 5, kHeight = 6,
@@ -251,6 +252,11 @@ struct FloatingShape {
 struct PageSetup {
     int32_t width = 12240, height = 15840;  // twips
     int32_t top = 1440, bottom = 1440, left = 1800, right = 1800;
+};
+
+// One column of a section: its width and the space after it (twips).
+struct SectionColumn {
+    int32_t width = 0, after = 0;
 };
 
 // The fonts of the document as the font table writes them (UTF-16 names).
@@ -442,9 +448,11 @@ ParagraphList paragraph_list(const unsigned char* para, bool lists);
 // `lists`, a paragraph whose list id names a list (from 1) also gets its
 // list and level.
 Bytes paragraph_sprms(callback_t callback, const SprmTemplate& sprms, const unsigned char* para, bool lists);
-// Section sprms of a page setup and its columns.
-Bytes section_sprms(const SprmTemplate& sprms, const PageSetup& page, int columns, int32_t column_gap,
-                    int break_kind);
+// Section sprms of a page setup and its columns: with two or more
+// columns that differ in width or spacing, each column's width and the
+// space after it.
+Bytes section_sprms(const SprmTemplate& sprms, const PageSetup& page,
+                    const std::vector<SectionColumn>& columns, int32_t column_gap, int break_kind);
 
 // ---- table cells ---------------------------------------------------------------
 

@@ -56,11 +56,13 @@ if nfib >= 0xC1:
     fc_sed, lcb_sed = struct.unpack_from("<II", main, 154 + 8 * 6)
     if lcb_sed:
         n = (lcb_sed - 4) // 16
-        sections = []
+        sections, measures = [], []
         for i in range(n):
             fc_sepx = struct.unpack_from("<I", table, fc_sed + 4 * (n + 1) + 12 * i + 2)[0]
             size = struct.unpack_from("<H", main, fc_sepx)[0]
             at, end, columns, space = fc_sepx + 2, fc_sepx + 2 + size, 1, None
+            # Uneven columns: ("width" or "after", column, twips) in order.
+            measure = []
             while at + 2 <= end:
                 op = struct.unpack_from("<H", main, at)[0]
                 width = {0: 1, 1: 1, 2: 2, 3: 4, 4: 2, 5: 2, 7: 3}.get(op >> 13)
@@ -69,9 +71,16 @@ if nfib >= 0xC1:
                     columns = struct.unpack_from("<H", main, at + 2)[0] + 1
                 elif op == 0x900C:
                     space = struct.unpack_from("<H", main, at + 2)[0]
+                elif op == 0x3005:
+                    measure.append(("even", main[at + 2]))
+                elif op in (0xF203, 0xF204):
+                    measure.append(("width" if op == 0xF203 else "after", main[at + 2],
+                                    struct.unpack_from("<H", main, at + 3)[0]))
                 at += 2 + width
             sections.append((columns, space))
+            measures.append(measure)
         print("sections", sections)
+        print("column measures", measures)
     # The list pages: through their bin table, each page's runs (first fc)
     # and each run's entry ("-" for none), and the page count the FIB keeps.
     fc_lvc, lcb_lvc = struct.unpack_from("<II", main, 154 + 8 * 86)

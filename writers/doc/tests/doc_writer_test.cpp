@@ -329,6 +329,41 @@ TEST_F(Writer, ASectionStartingAParagraphEndsTheOneBefore) {
     EXPECT_NE(seen.find("sections [(1, None), (2, 480)]"), std::string::npos) << seen;
 }
 
+// Columns of unequal width keep each width and the space after each but
+// the last (twips); a reader sets the second column where they put it.
+// Evenly spaced columns and a single column name no widths.
+TEST_F(Writer, UnevenColumnsKeepTheirWidths) {
+    struct Case {
+        std::vector<Column> columns;
+        const char* measures;
+        double second_x;  // where the second column's text starts (points)
+    };
+    const Case cases[] = {
+        {{{300, 0, 24}, {144, 24, 0}},
+         "column measures [[('even', 0), ('width', 0, 6000), ('after', 0, 480), ('width', 1, 2880)]]",
+         396},
+        {{{222, 0, 24}, {222, 24, 0}}, "column measures [[]]", 318},
+        {{{468, 0, 0}}, "column measures [[]]", -1},
+    };
+    for (const Case& c : cases) {
+        CofifBuilder b(testkit::host::callback);
+        int f = b.add_font("Times New Roman", 20);
+        Page& page = b.add_page();
+        // More lines than one column holds: the last stands in the second.
+        for (int line = 0; line < 70; ++line) page.add_paragraph().add_run("w" + std::to_string(line), f, 12);
+        b.add_section(1, c.columns);
+        const std::string seen = written(b);
+        EXPECT_NE(seen.find(c.measures), std::string::npos) << seen;
+        if (c.second_x < 0) continue;
+        // Word 6 keeps the same measures in its own sprms.
+        for (uint32_t filter : {wordbin::kWord97, wordbin::kWord6}) {
+            if (filter == wordbin::kWord6) written(b, filter);
+            const auto [x, y] = WordPlace(word_boxes(), "w69");
+            EXPECT_NEAR(x, c.second_x, 6.0) << c.measures << (filter == wordbin::kWord6 ? " (Word 6)" : "");
+        }
+    }
+}
+
 // A table's cells are counted from its own section's margin: in the
 // second section, whose margin is 20 points, a cell 100 points from the
 // paper's edge stands there (the first section's 72-point margin would
