@@ -207,24 +207,17 @@ Bytes section_sprms(const SprmTemplate& t, const PageSetup& page, const std::vec
     if (columns.size() > 1) {
         t.put_value(b, kColumns, static_cast<uint32_t>(columns.size() - 1));
         t.put_value(b, kColumnGap, static_cast<uint32_t>(column_gap));
-        // Evenly spaced columns are set from the count and the one gap;
-        // others need each column's width and the space after it.
-        bool even = true;
-        for (size_t j = 1; j < columns.size(); ++j)
-            even = even && columns[j].width == columns[0].width &&
-                   (j + 1 == columns.size() || columns[j].after == columns[0].after);
-        if (!even) {
-            t.put_value(b, kEvenlySpaced, 0);
-            for (size_t j = 0; j < columns.size(); ++j) {
-                // Operand: the column's number, then its measure.
-                t.put_value(b, kColumnWidth,
-                            static_cast<uint32_t>(j) | (static_cast<uint32_t>(columns[j].width) & 0xFFFF)
+        // Each column states its width and the space after it, so columns
+        // of unequal width keep them.
+        t.put_value(b, kEvenlySpaced, 0);
+        for (size_t j = 0; j < columns.size(); ++j) {
+            // Operand: the column's number, then its measure.
+            t.put_value(b, kColumnWidth,
+                        static_cast<uint32_t>(j) | (static_cast<uint32_t>(columns[j].width) & 0xFFFF) << 8);
+            if (j + 1 < columns.size())
+                t.put_value(b, kColumnAfter,
+                            static_cast<uint32_t>(j) | (static_cast<uint32_t>(columns[j].after) & 0xFFFF)
                                                            << 8);
-                if (j + 1 < columns.size())
-                    t.put_value(b, kColumnAfter,
-                                static_cast<uint32_t>(j) | (static_cast<uint32_t>(columns[j].after) & 0xFFFF)
-                                                               << 8);
-            }
         }
     }
     return b;

@@ -331,7 +331,7 @@ TEST_F(Writer, ASectionStartingAParagraphEndsTheOneBefore) {
 
 // Columns of unequal width keep each width and the space after each but
 // the last (twips); a reader sets the second column where they put it.
-// Evenly spaced columns and a single column name no widths.
+// A single column names no widths.
 TEST_F(Writer, UnevenColumnsKeepTheirWidths) {
     struct Case {
         std::vector<Column> columns;
@@ -342,7 +342,9 @@ TEST_F(Writer, UnevenColumnsKeepTheirWidths) {
         {{{300, 0, 24}, {144, 24, 0}},
          "column measures [[('even', 0), ('width', 0, 6000), ('after', 0, 480), ('width', 1, 2880)]]",
          396},
-        {{{222, 0, 24}, {222, 24, 0}}, "column measures [[]]", 318},
+        {{{222, 0, 24}, {222, 24, 0}},
+         "column measures [[('even', 0), ('width', 0, 4440), ('after', 0, 480), ('width', 1, 4440)]]",
+         318},
         {{{468, 0, 0}}, "column measures [[]]", -1},
     };
     for (const Case& c : cases) {
