@@ -495,10 +495,11 @@ bool split_row_labels(table& t, const std::vector<text_line>& lines) {
                 split = false;
                 break;
             }
-            auto [lo, hi] = std::minmax_element(own[r].begin(), own[r].end());
+            const auto span = std::minmax_element(own[r].begin(), own[r].end());
+            const float lo = *span.first, hi = *span.second;
             bool beside = std::any_of(others[r].begin(), others[r].end(),
-                                      [&](float b) { return std::fabs(b - *lo) <= k_same_base; });
-            split = *hi - *lo <= k_same_base && beside;
+                                      [&](float b) { return std::fabs(b - lo) <= k_same_base; });
+            split = hi - lo <= k_same_base && beside;
         }
         if (!split) {
             cells.push_back(c);
