@@ -40,6 +40,15 @@ const wordbin::Templates& Word97Templates() {
     return templates;
 }
 
+// A section break object; `flags` says where the next section starts
+// (1 continuous, 2 on a new page).
+ObjectSpec SectionBreak(long flags = 0) {
+    ObjectSpec spec;
+    spec.code = c_object::kSectionBreak;
+    spec.date_time_flags = flags;
+    return spec;
+}
+
 // An output file with its fork open; the writer's filter record.
 class Writer : public testkit::LeakCheck {
   protected:
@@ -267,9 +276,7 @@ TEST_F(Writer, EverySectionHasItsHeaders) {
     CofifBuilder b(testkit::host::callback);
     int f = b.add_font("Times New Roman", 20);
     Page& page = b.add_page();
-    ObjectSpec section_break;
-    section_break.code = c_object::kSectionBreak;
-    section_break.date_time_flags = 2;  // the next section starts a page
+    const ObjectSpec section_break = SectionBreak(2);  // the next section starts a page
     page.add_paragraph().add_run("first", f, 12).add_object(section_break);
     page.add_paragraph().add_run("second", f, 12);
     b.add_header_footer(1, c_area::kHeader).add_paragraph().add_run("head one", f, 9);
@@ -287,9 +294,7 @@ TEST_F(Writer, EachSectionKeepsItsOwnPaper) {
     CofifBuilder b(testkit::host::callback);
     int f = b.add_font("Times New Roman", 20);
     Page& page = b.add_page();
-    ObjectSpec section_break;
-    section_break.code = c_object::kSectionBreak;
-    section_break.date_time_flags = 1;  // continuous
+    const ObjectSpec section_break = SectionBreak(1);  // continuous
     page.add_paragraph().add_run("letter", f, 12).add_object(section_break);
     b.add_page().add_paragraph().add_run("card", f, 12);
     b.add_section(1, {{468, 0, 0}});
@@ -315,9 +320,7 @@ TEST_F(Writer, ASectionStartingAParagraphEndsTheOneBefore) {
     CofifBuilder b(testkit::host::callback);
     int f = b.add_font("Times New Roman", 20);
     Page& page = b.add_page();
-    ObjectSpec section_break;
-    section_break.code = c_object::kSectionBreak;
-    section_break.date_time_flags = 1;  // continuous
+    const ObjectSpec section_break = SectionBreak(1);  // continuous
     page.add_paragraph().add_run("Title", f, 12);
     ParagraphStyle spaced;
     spaced.space_before = 48;
@@ -373,9 +376,7 @@ TEST_F(Writer, UnevenColumnsKeepTheirWidths) {
 TEST_F(Writer, ATableStandsOnItsOwnSectionsMargin) {
     CofifBuilder b(testkit::host::callback);
     int f = b.add_font("Times New Roman", 20);
-    ObjectSpec section_break;
-    section_break.code = c_object::kSectionBreak;
-    section_break.date_time_flags = 2;
+    const ObjectSpec section_break = SectionBreak(2);
     b.add_page().add_paragraph().add_run("letter", f, 12).add_object(section_break);
     Page& second = b.add_page();
     Table& t = second.add_paragraph().add_table();
@@ -859,8 +860,7 @@ TEST_F(Writer, TextBoxesKeepTheirWordsAtTheirPlace) {
     b.add_text_box().add_paragraph().add_run("second box", f, 12);
     ObjectSpec page_break;
     page_break.code = c_object::kPageBreak;
-    ObjectSpec section_break;
-    section_break.code = c_object::kSectionBreak;
+    const ObjectSpec section_break = SectionBreak();
     Page& page = b.add_page();
     page.add_paragraph()
         .add_graphic(TextBoxContainer(1, 100, 72, 130, 300), 228, 30, 100, 72)
@@ -962,9 +962,7 @@ TEST_F(Writer, CommentsInCellsNotesAndLaterSectionsKeepTheirText) {
         .add_annotation(celled)
         .add_run("cell", f, 10);
     t.add_cell(100, 200, 120, 300).add_paragraph().add_run("east", f, 10);
-    ObjectSpec section_break;
-    section_break.code = c_object::kSectionBreak;
-    section_break.date_time_flags = 2;  // the next section starts a page
+    const ObjectSpec section_break = SectionBreak(2);  // the next section starts a page
     page.add_paragraph().add_run("first", f, 12).add_object(section_break);
     page.add_paragraph().add_run("second", f, 12);
     b.add_header_footer(2, c_area::kHeader)
