@@ -73,7 +73,7 @@ void comment_tables(const Stories& s, uint32_t end, Bytes* references, Bytes* ow
         put16(*references, 0);
         put16(*references, 0);
         const bool ranged =
-            i < s.comment_ranges.size() && s.comment_ranges[i].first < s.comment_ranges[i].second;
+            i < s.comment_ranges.size() && s.comment_ranges[i].first <= s.comment_ranges[i].second;
         put32(*references, ranged ? tag++ : 0xFFFFFFFF);
     }
     for (const std::u16string& name : names) {
@@ -84,8 +84,10 @@ void comment_tables(const Stories& s, uint32_t end, Bytes* references, Bytes* ow
 
 // The bookmarks of the comments' highlights, tagged from 0 in the order
 // of their comments: their names (no text, each its tag), their firsts
-// (in order, each naming its last) and their lasts (in order). Empty when
-// no comment covers text; `end` closes both position lists.
+// (in order, each naming its last) and their lasts (in order). A comment
+// that covers nothing has an empty bookmark at its mark: readers take the
+// n-th bookmark for the n-th comment. Empty without comments; `end`
+// closes both position lists.
 struct CommentBookmarks {
     Bytes names, firsts, lasts;
 };
@@ -93,7 +95,7 @@ CommentBookmarks comment_bookmarks(const std::vector<std::pair<uint32_t, uint32_
     CommentBookmarks b;
     std::vector<std::pair<uint32_t, uint32_t>> marked;
     for (const auto& r : ranges)
-        if (r.first < r.second) marked.push_back(r);
+        if (r.first <= r.second) marked.push_back(r);
     if (marked.empty()) return b;
     put16(b.names, 0xFFFF);
     put16(b.names, static_cast<uint32_t>(marked.size()));

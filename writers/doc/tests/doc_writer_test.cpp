@@ -231,7 +231,7 @@ TEST_F(Writer, CommentsKeepTheirTextAndAuthor) {
 
 // A comment's highlight is a bookmark over the text it covers, its mark
 // behind that text; a comment that covers nothing has its mark where it
-// stands and no bookmark.
+// stands and an empty bookmark there.
 TEST_F(Writer, CommentsMarkTheTextTheyCover) {
     CofifBuilder b(testkit::host::callback);
     int f = b.add_font("Times New Roman", 20);
@@ -258,9 +258,9 @@ TEST_F(Writer, CommentsMarkTheTextTheyCover) {
                         "highlight\\r\\x05on all the rest\\r"),
               std::string::npos)
         << seen;
-    EXPECT_NE(
-        seen.find("comment bookmarks [(5, 9), (11, 20)] tags [0, 1] comments [0, -1, 1] names 0xffff 10"),
-        std::string::npos)
+    EXPECT_NE(seen.find("comment bookmarks [(5, 9), (11, 11), (11, 20)] tags [0, 1, 2] comments [0, 1, 2] "
+                        "names 0xffff 10"),
+              std::string::npos)
         << seen;
     // LibreOffice sees the highlights.
     const std::string odt =
