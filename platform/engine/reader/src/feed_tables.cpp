@@ -14,6 +14,73 @@ namespace {
 
 constexpr unsigned char kNoLine = 6;  // border line type: no line
 
+// An office program sets a line of automatic spacing about this many
+// times its font's size apart, and grows a row whose text needs more
+// height than the row has.
+constexpr float kAutoLine = 1.2f;
+constexpr float kDefaultSize = 10.0f;  // the size of text that states none
+// The least exact line height, in sizes, that still shows a line whole.
+constexpr float kLeastLine = 1.05f;
+
+// The tallest glyph of a line.
+float line_size(const text_line& l) {
+    float size = 0;
+    for (const glyph& g : l.glyphs)
+        if (g.c != U' ') size = std::max(size, g.size);
+    return size > 0 ? size : l.size();
+}
+
+// A row keeps the height the page gives it: where the cell's lines at
+// their automatic spacing would need more, they get exact heights that
+// fit it (space before them given up first), as long as each line keeps
+// its glyphs whole; text that needs more still grows the row.
+void fit_cell_lines(Cell& cell, const table_cell& c) {
+    const auto& built = cell.paragraphs();
+    const float room = float(clamp_short(c.box.y1) - clamp_short(c.box.y0));
+    if (built.empty()) {
+        // An empty cell holds a line of the writers' default size, which
+        // a row lower than that grows to: a line of the row's height.
+        if (room >= 1 && room < kAutoLine * kDefaultSize) {
+            ParagraphStyle ps;
+            ps.line_spacing = room;
+            ps.exact_line_spacing = true;
+            cell.add_paragraph(ps);
+        }
+        return;
+    }
+    if (built.size() != c.paragraphs.size()) return;
+    // The writers keep whole points of space.
+    float before = 0, natural = 0, least = 0;
+    for (size_t i = 0; i < built.size(); i++) {
+        const ParagraphStyle& ps = built[i].style();
+        before += std::floor(float(ps.space_before));
+        for (const text_line& l : c.paragraphs[i].lines) {
+            const float size = line_size(l);
+            natural += ps.exact_line_spacing ? float(ps.line_spacing) : kAutoLine * size;
+            least += kLeastLine * size;
+        }
+    }
+    if (natural <= 0 || before + natural <= room || least > room) return;
+    // The space before the text gives way first, then the lines.
+    const float space = std::min(before, room - least);
+    const float share = (room - space) / natural;
+    float left = space;
+    for (size_t i = 0; i < built.size(); i++) {
+        const paragraph& p = c.paragraphs[i];
+        ParagraphStyle ps = built[i].style();
+        ps.space_before = std::min(std::floor(float(ps.space_before)), std::floor(left));
+        left -= float(ps.space_before);
+        if (!p.lines.empty()) {
+            float size = 0;
+            for (const text_line& l : p.lines) size = std::max(size, line_size(l));
+            const float line = ps.exact_line_spacing ? float(ps.line_spacing) : kAutoLine * size;
+            ps.line_spacing = std::floor(std::max(kLeastLine * size, line * share) * 4) / 4;
+            ps.exact_line_spacing = true;
+        }
+        const_cast<Paragraph&>(built[i]).set_style(ps);
+    }
+}
+
 }  // namespace
 
 void feeder::flow_table(page_state& st, size_t k) {
@@ -50,9 +117,24 @@ void feeder::flow_table(page_state& st, size_t k) {
         // text (a table heading the page too).
         if (k > 0 && !area.paragraphs().empty()) {
             Paragraph& before = const_cast<Paragraph&>(area.paragraphs().back());
-            ParagraphStyle prev = before.style();
-            prev.space_after += ps.space_before;
-            before.set_style(prev);
+            // Under a line that holds a picture an office program counts
+            // that space twice: a line of its height holds it instead.
+            const auto& pieces = before.pieces();
+            const bool picture = std::any_of(pieces.begin(), pieces.end(), [](const Paragraph::Piece& p) {
+                return p.kind == Paragraph::Piece::kObject && p.object.code == c_object::kInlinePicture;
+            });
+            if (picture && ps.space_before >= 1) {
+                ParagraphStyle gap;
+                gap.left = ps.left;
+                gap.indent = ps.left;
+                gap.line_spacing = ps.space_before;
+                gap.exact_line_spacing = true;
+                area.add_paragraph(gap);
+            } else {
+                ParagraphStyle prev = before.style();
+                prev.space_after += ps.space_before;
+                before.set_style(prev);
+            }
             ps.space_before = 0;
         }
         ps.line_spacing = 1;
@@ -70,6 +152,7 @@ void feeder::table(Paragraph& para, const reader::table& t) {
                                  clamp_short(c.box.x1));
         if (c.background != 0xFFFFFFFF) cell.background_rgb = c.background;
         listed_paragraphs(cell, c.paragraphs);
+        fit_cell_lines(cell, c);
     }
     // The model matches border lines to cell sides by their exact end
     // points: one line per drawn side, in the cells' own coordinates.

@@ -30,6 +30,8 @@ constexpr float k_wrap_gap = 0.6f;       // lines of one cell stand at most this
 constexpr float k_wide_space = 0.5f;     // gaps this many sizes wide in every row part columns,
 constexpr float k_wide_spaces = 1.6f;    // when they are this many word spaces wide too
 constexpr float k_mono_spread = 0.08f;   // glyph widths this uniform are a fixed-pitch font
+constexpr float k_stagger_size = 1.25f;  // rows of sizes this near may stand staggered
+constexpr float k_tall = 1.5f;           // text this many times taller than its row's reaches over others
 constexpr float k_group_centring =
     0.2f;  // a group's heading stands this share of its width off its centre at most
 
@@ -93,6 +95,19 @@ void words_of(const text_line& l, int li, std::vector<word>& out, bool& leaders)
     }
 }
 
+// Whether the single phrases of rows a and b (b the lower) stand side by
+// side: of much the same size, over half the height of the shorter one
+// and a cell gap apart.
+bool staggered(const row& a, const row& b) {
+    const float size = std::max(a.size, b.size);
+    if (size > k_stagger_size * std::min(a.size, b.size)) return false;
+    const float overlap = std::min(a.box.y1, b.box.y1) - std::max(a.box.y0, b.box.y0);
+    if (overlap < 0.5f * std::min(a.box.height(), b.box.height())) return false;
+    const float gap = std::max(b.words.front().box.x0 - a.words.back().box.x1,
+                               a.words.front().box.x0 - b.words.back().box.x1);
+    return gap > k_cell_gap * size;
+}
+
 // Rows of the selected lines, top to bottom, each with its words.
 std::vector<row> rows_of(const std::vector<const text_line*>& lines) {
     std::vector<int> order(lines.size());
@@ -116,7 +131,7 @@ std::vector<row> rows_of(const std::vector<const text_line*>& lines) {
         words_of(l, li, r.words, leaders);
         r.leaders = r.leaders || leaders;
     }
-    for (row& r : rows) {
+    auto settle = [](row& r) {
         std::sort(r.words.begin(), r.words.end(),
                   [](const word& a, const word& b) { return a.box.x0 < b.box.x0; });
         r.cells = r.words.empty() ? 0 : 1;
@@ -131,8 +146,26 @@ std::vector<row> rows_of(const std::vector<const text_line*>& lines) {
             }
             r.words[k].phrase = phrase;
         }
+    };
+    for (row& r : rows) settle(r);
+    // Two columns set at their own pitches (labels beside an address)
+    // drift apart: a phrase alone on its baseline that stands beside
+    // another's, a cell gap away and over most of its height, shares its
+    // row.
+    std::vector<row> out;
+    for (row& r : rows) {
+        if (!out.empty() && out.back().cells == 1 && r.cells == 1 && staggered(out.back(), r)) {
+            row& m = out.back();
+            m.box.add(r.box);
+            m.size = std::max(m.size, r.size);
+            m.leaders = m.leaders || r.leaders;
+            m.words.insert(m.words.end(), r.words.begin(), r.words.end());
+            settle(m);
+            continue;
+        }
+        out.push_back(std::move(r));
     }
-    return rows;
+    return out;
 }
 
 // Runs of rows that may hold a table: rows of several cells close under
@@ -748,6 +781,75 @@ void join_wrapped_rows(table& t, const std::vector<row>& rows, size_t a,
     t.cells = std::move(cells);
 }
 
+// A cell whose text stands much taller than the rest of its row (a large
+// title beside rows of small print) reaches over the rows above and below it that its
+// text covers more than half of, where the cells it covers there are empty.
+void span_tall_cells(table& t, const std::vector<row>& rows, size_t a) {
+    auto words_in = [&](const table_cell& c, float& top, float& bottom) {
+        top = 1e9f;
+        bottom = -1e9f;
+        for (const word& w : rows[a + size_t(c.row)].words)
+            if (w.box.cx() >= c.box.x0 && w.box.cx() <= c.box.x1) {
+                top = std::min(top, w.box.y0);
+                bottom = std::max(bottom, w.box.y1);
+            }
+        return top <= bottom;
+    };
+    // The plain empty cells of row r over exactly the columns of c.
+    auto empty_under = [&](const table_cell& c, int r, std::vector<size_t>& found) {
+        found.clear();
+        int covered = 0;
+        for (size_t i = 0; i < t.cells.size(); i++) {
+            const table_cell& o = t.cells[i];
+            if (o.row != r || o.col + o.col_span <= c.col || o.col >= c.col + c.col_span) continue;
+            float top, bottom;
+            if (o.row_span != 1 || o.col < c.col || o.col + o.col_span > c.col + c.col_span ||
+                words_in(o, top, bottom))
+                return false;
+            covered += o.col_span;
+            found.push_back(i);
+        }
+        return covered == c.col_span;
+    };
+    const int nrows = t.rows();
+    std::vector<char> gone(t.cells.size(), 0);
+    std::vector<size_t> found;
+    for (size_t i = 0; i < t.cells.size(); i++) {
+        table_cell& c = t.cells[i];
+        float top, bottom;
+        if (gone[i] || c.row_span != 1 || !words_in(c, top, bottom)) continue;
+        // Only text set much larger than the rest of its row: headings
+        // staggered over rows of small height stay in their rows.
+        float others = 0;
+        for (const word& w : rows[a + size_t(c.row)].words)
+            if (w.box.cx() < c.box.x0 || w.box.cx() > c.box.x1) others = std::max(others, w.box.height());
+        if (others <= 0 || bottom - top < k_tall * others) continue;
+        int r0 = c.row, r1 = c.row;
+        while (r0 > 0 && top < (t.row_y[size_t(r0) - 1] + t.row_y[size_t(r0)]) / 2 &&
+               empty_under(c, r0 - 1, found)) {
+            for (size_t k : found) gone[k] = 1;
+            r0--;
+        }
+        while (r1 + 1 < nrows && bottom > (t.row_y[size_t(r1) + 1] + t.row_y[size_t(r1) + 2]) / 2 &&
+               empty_under(c, r1 + 1, found)) {
+            for (size_t k : found) gone[k] = 1;
+            r1++;
+        }
+        if (r0 == r1) continue;
+        c.row = r0;
+        c.row_span = r1 - r0 + 1;
+        c.box.y0 = t.row_y[size_t(r0)];
+        c.box.y1 = t.row_y[size_t(r1) + 1];
+    }
+    std::vector<table_cell> kept;
+    for (size_t i = 0; i < t.cells.size(); i++)
+        if (!gone[i]) kept.push_back(std::move(t.cells[i]));
+    std::stable_sort(kept.begin(), kept.end(), [](const table_cell& x, const table_cell& y) {
+        return x.row != y.row ? x.row < y.row : x.col < y.col;
+    });
+    t.cells = std::move(kept);
+}
+
 // The table over rows [a, b), or none.
 bool table_of_run(const std::vector<row>& rows, size_t a, size_t b,
                   const std::vector<const text_line*>& lines, table& t) {
@@ -791,6 +893,7 @@ bool table_of_run(const std::vector<row>& rows, size_t a, size_t b,
     }
     if (multi * 2 < b - a) return false;
     join_wrapped_rows(t, rows, a, lines);
+    if (size_t(t.rows()) == b - a) span_tall_cells(t, rows, a);
     return true;
 }
 
@@ -1089,6 +1192,22 @@ std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vec
             if (!table_of_run(rows, a - 1, b, free, with) || with.cols() != t.cols()) break;
             t = std::move(with);
             a--;
+        }
+        // Single lines right under the table, at its pitch, that keep to
+        // one of its columns but the first (the last value of a column of
+        // labels over values) end it; a note under the table does not.
+        for (int taken = 0; b < rows.size() && taken < k_max_plain_run && rows[b].cells == 1; taken++) {
+            const row& f = rows[b];
+            float gap = f.box.y0 - rows[b - 1].box.y1;
+            size_t c0 = 0, c1 = 0;
+            while (c0 + 2 < t.col_x.size() && f.box.x0 + 1 > t.col_x[c0 + 1]) c0++;
+            while (c1 + 2 < t.col_x.size() && f.box.x1 - 1 > t.col_x[c1 + 1]) c1++;
+            if (gap > std::min(pitch, 2 * f.size) || c0 != c1 || c0 == 0 || f.box.x1 > t.box.x1 + f.size)
+                break;
+            table with;
+            if (!table_of_run(rows, a, b + 1, free, with) || with.cols() != t.cols()) break;
+            t = std::move(with);
+            b++;
         }
         // Rows right under a drawn heading whose rules part no columns are
         // that table's body.

@@ -16,9 +16,10 @@ constexpr float kDescent = 0.22f;
 // output's rounding and its own table padding must not push the last line
 // onto a page of its own.
 constexpr float kFootSlack = 0.01f;
-// A table set in the output comes out this much taller than on the page
-// (cell padding, lines at the output font's own height).
-constexpr float kTableGrowth = 1.05f;
+// A table set in the output comes out this much taller than on the page:
+// its cells fit their lines to the rows, but text that needs more than its
+// row (lines wrapped anew in the output's fonts) still grows it.
+constexpr float kTableGrowth = 1.02f;
 // The output's fonts may set a line this much wider than the page's own
 // (a substitute's metrics): a full paragraph then wraps a line more.
 constexpr float kWrapGrowth = 0.01f;

@@ -68,6 +68,13 @@ TEST(Fidelity, RealDocumentsKeepTheirPagesWordsOrderAndInk) {
         // letters, operators and smaller letters off the baseline): each
         // formula stays in its row, and the page stays one page.
         {"issue13211", 0.86, 0.60, 0.72},
+        // An invoice's head: a large title beside labels over values and
+        // an address, each column at its own pitch, under a picture: every
+        // row kept, the title over the rows it covers, the block at its
+        // height.
+        {"bigboundingbox", 0.99, 0.88, 0.68},
+        // A record of rows that keep the page's heights under a few lines.
+        {"issue14117", 0.99, 0.78, 0.78},
     };
     testkit::TempDir out("fidelity");
     std::string command = testkit::fidelity_command(out.path().string()) + " -c " +

@@ -401,4 +401,43 @@ TEST(TablesFromAlignment, RowsUnderADrawnHeadingAreItsBody) {
     EXPECT_EQ(cell_of(tables[0], lines, U"Count")->col, cell_of(tables[0], lines, U"130")->col);
 }
 
+// A letter's head: a large title beside labels over their values at one
+// pitch and an address at another, the last lines of both apart from one
+// another's baselines, the last value alone under its label, a note under
+// it all from the left edge.
+TEST(TablesFromAlignment, ColumnsAtTheirOwnPitchesAndATallTitleKeepEveryRow) {
+    std::vector<text_line> lines = {
+        make_line(U"INVOICE", 40, 136.4f, 24),
+        make_line(U"Customer Name", 60, 160, 9),
+    };
+    const float labels[] = {123, 133.8f, 151.7f, 162.5f, 180.4f, 191.2f};
+    const char32_t* label_text[] = {U"Date", U"June 3", U"Number", U"N-0046", U"Tax ID", U"123456789"};
+    for (size_t i = 0; i < 6; i++) lines.push_back(make_line(label_text[i], 330, labels[i], 9));
+    const float address[] = {124, 137, 150, 163, 176};
+    const char32_t* address_text[] = {U"Demo Inc.", U"23 Main Street", U"Central City", U"Marine 12123",
+                                      U"USA"};
+    for (size_t i = 0; i < 5; i++) lines.push_back(make_line(address_text[i], 440, address[i], 9));
+    lines.push_back(make_line(U"Registered office: 23 Main Street", 40, 204, 9));
+    std::vector<table> tables = tables_from_alignment(lines, {}, 612);
+    ASSERT_EQ(tables.size(), 1u);
+    const table& t = tables[0];
+    EXPECT_EQ(t.cols(), 3);
+    EXPECT_EQ(t.rows(), 6);
+    // The staggered last lines share a row; the last value ends the table.
+    ASSERT_NE(cell_of(t, lines, U"USA"), nullptr);
+    ASSERT_NE(cell_of(t, lines, U"Tax ID"), nullptr);
+    EXPECT_EQ(cell_of(t, lines, U"USA")->row, cell_of(t, lines, U"Tax ID")->row);
+    ASSERT_NE(cell_of(t, lines, U"123456789"), nullptr);
+    EXPECT_EQ(cell_of(t, lines, U"123456789")->row, 5);
+    EXPECT_EQ(cell_of(t, lines, U"Registered office: 23 Main Street"), nullptr);
+    // The title reaches over the row above its baseline, whose first cell
+    // is empty; the small print keeps one row each.
+    const table_cell* title = cell_of(t, lines, U"INVOICE");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->row, 0);
+    EXPECT_EQ(title->row_span, 2);
+    EXPECT_EQ(cell_of(t, lines, U"Date")->row_span, 1);
+    EXPECT_EQ(cell_of(t, lines, U"Customer Name")->row_span, 1);
+}
+
 }  // namespace

@@ -226,11 +226,11 @@ TEST(PlaceFlow, SpaceAfterHoldsTheGapBeforeATablePictureOrThePageFoot) {
     EXPECT_NEAR(at[1].space_after, 200 - foot, 1.0f);
     EXPECT_EQ(at[2].space_before, 0);
     // A table followed by a picture keeps the picture's space before.
-    EXPECT_NEAR(at[3].space_before, 300 - 260 * 1.0f - (260 - 200) * 0.05f, 1.0f);
+    EXPECT_NEAR(at[3].space_before, 300 - 260 - (260 - 200) * 0.02f, 1.0f);
     // The last paragraph: the room to the foot, less the slack kept there.
     float total = 72;
     for (const placement& p : at) total += p.space_before + p.space_after;
-    total += 2 * single + 60 * 1.05f + 50 + 2 * 14;
+    total += 2 * single + 60 * 1.02f + 50 + 2 * 14;
     EXPECT_GT(at[4].space_after, 0);
     EXPECT_LE(total, 720 - 0.01f * (720 - 72) + 1);
     EXPECT_GE(total, 720 - 0.01f * (720 - 72) - 2);
