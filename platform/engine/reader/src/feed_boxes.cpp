@@ -1,6 +1,7 @@
 // Text boxes: a placed page's text blocks, and the paragraphs set apart from
 // a flowing page's flow, each in a box at its place.
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <utility>
 
@@ -61,9 +62,16 @@ std::vector<feeder::floating_graphic> feeder::text_boxes(const page_model& page,
             // A cell's paragraphs keep the room above them, however
             // tall: the box holds them at their heights.
             at.space_before = p.space_before;
-            if (p.lines.size() > 1)
-                at.line_pitch =
-                    (p.lines.back().baseline - p.lines.front().baseline) / float(p.lines.size() - 1);
+            if (p.lines.size() > 1) {
+                // Turned lines follow one another across the page (down
+                // it when upside down).
+                const int turn = turn_of(p);
+                const float from =
+                    turn == 90 || turn == 270 ? p.lines.front().box.cx() : p.lines.front().baseline;
+                const float to =
+                    turn == 90 || turn == 270 ? p.lines.back().box.cx() : p.lines.back().baseline;
+                at.line_pitch = std::fabs(to - from) / float(p.lines.size() - 1);
+            }
             auto here = anchored.find({i, j});
             text_paragraph(text, p, true, here == anchored.end() ? std::vector<const link*>{} : here->second,
                            {}, &at, {}, &items[i][j], ids[i][j]);
@@ -95,6 +103,12 @@ std::vector<std::vector<feeder::floating_graphic>> feeder::apart_boxes(const pag
         if (f.kind == flow_kind::paragraph && std::count(apart.begin(), apart.end(), f.index)) {
             const paragraph& p = page.paragraphs[size_t(f.index)];
             plan.push_back(box_of(p));
+            // Kept on the page: a turned box's room may reach past its edge.
+            rect& b = plan.back().box;
+            b.x0 = std::max(0.0f, b.x0);
+            b.y0 = std::max(0.0f, b.y0);
+            if (page.width > 0) b.x1 = std::max(b.x0 + 1, std::min(b.x1, page.width));
+            if (page.height > 0) b.y1 = std::max(b.y0 + 1, std::min(b.y1, page.height));
             size_t at = kept;
             for (const auto& [box, index] : figures)
                 if (p.box.cx() >= box.x0 && p.box.cx() <= box.x1 && p.box.cy() >= box.y0 &&

@@ -57,6 +57,12 @@ long feeder::page(const page_model& whole) {
         apart_at = apart_boxes(whole, apart);
         started_ = started;
     }
+    // A page whose flow has nothing to set it (drawings only, or text all
+    // set apart) still takes its own size and margins; after the boxes'
+    // text, so that the section break falls into the flow.
+    if (std::all_of(page.flow.begin(), page.flow.end(),
+                    [](const flow_item& f) { return f.kind == flow_kind::drawing; }))
+        use_layout(page_columns{}, {page.header, page.footer});
     for (size_t k = 0; k < page.flow.size(); k++) {
         if (k < apart_at.size())
             st.floating.insert(st.floating.end(), apart_at[k].begin(), apart_at[k].end());
@@ -82,6 +88,8 @@ std::vector<int> feeder::apart_of(const page_model& whole) {
         // so do braces drawn as one tall glyph beside lines.
         std::vector<int> beside = margin_notes(whole);
         for (int i : tall_marks(whole)) beside.push_back(i);
+        // Turned lines stand at their places, turned.
+        for (int i : turned_apart(whole)) beside.push_back(i);
         for (int i : beside)
             if (!std::count(apart.begin(), apart.end(), i)) apart.push_back(i);
     }

@@ -18,14 +18,28 @@ constexpr float kHeighten = 0.1f, kHeightenMin = 2;
 
 constexpr uint32_t kTextBoxRecord = 0x1015;
 constexpr uint32_t kSizeRecord = 0x1016;
+constexpr size_t kTransformSize = 28;
 
 short whole(float v) {
     if (!std::isfinite(v)) return 0;
     return short(std::lround(std::max(-32000.0f, std::min(32000.0f, v))));
 }
 
+// Lines within this many degrees of a quarter or half turn are turned by
+// it.
+constexpr int kTurnSlack = 10;
+
+int line_turn(const text_line& l) {
+    if (l.horizontal) return 0;
+    for (int t : {90, 180, 270})
+        if (std::abs(int(l.rotation) - t) <= kTurnSlack) return t;
+    return 0;
+}
+
 // The paragraph as a box of its own holds it: indents and tab stops from the
-// box's left edge, nothing above its first line.
+// box's left edge, nothing above its first line. Turned lines follow one
+// another as the box sets them (the first at the head of the turned box);
+// the page's indents across are no measure of theirs.
 paragraph boxed(const paragraph& p, const rect& box) {
     paragraph q = p;
     float first_edge = p.column.x0 + p.left_indent;
@@ -35,6 +49,18 @@ paragraph boxed(const paragraph& p, const rect& box) {
     q.space_before = 0;
     q.column = box;
     q.in_column = false;
+    if (const int turn = turn_of(p)) {
+        q.left_indent = 0;
+        q.first_indent = 0;
+        q.alignment = align::left;
+        // Down the page the first line stands rightmost, up the page
+        // leftmost, upside down lowest.
+        std::stable_sort(q.lines.begin(), q.lines.end(), [turn](const text_line& a, const text_line& b) {
+            return turn == 90    ? a.box.cx() > b.box.cx()
+                   : turn == 270 ? a.box.cx() < b.box.cx()
+                                 : a.box.cy() > b.box.cy();
+        });
+    }
     return q;
 }
 
@@ -95,27 +121,47 @@ paragraph marked(const paragraph& p, const std::vector<glyph>& mark) {
     return q;
 }
 
+// Lengthens `r` by `longer` where its lines end and deepens it by `deeper`
+// below its last line, for lines turned by `turn`.
+void grow(rect& r, int turn, float longer, float deeper) {
+    switch (turn) {
+        case 90:  // reading down, lines following leftwards
+            r.y1 += longer;
+            r.x0 -= deeper;
+            break;
+        case 180:  // reading leftwards, lines following upwards
+            r.x0 -= longer;
+            r.y0 -= deeper;
+            break;
+        case 270:  // reading up, lines following rightwards
+            r.y0 -= longer;
+            r.x1 += deeper;
+            break;
+        default:
+            r.x1 += longer;
+            r.y1 += deeper;
+    }
+}
+
 // The direction of a paragraph whose lines all run down (or all up) the
 // page; 0 for any other.
 int64_t direction_of(const paragraph& p) {
-    int64_t d = -1;
-    for (const text_line& l : p.lines) {
-        const int64_t here = l.rotation >= 80 && l.rotation <= 100    ? 1
-                             : l.rotation >= 260 && l.rotation <= 280 ? 2
-                                                                      : 0;
-        if (d >= 0 && here != d) return 0;
-        d = here;
-    }
-    return d > 0 ? d : 0;
+    const int turn = turn_of(p);
+    return turn == 90 ? 1 : turn == 270 ? 2 : 0;
 }
 
-rect grown(const rect& r, bool lines_kept = false) {
+// A box round `r` a little larger than its text: longer along its lines
+// and deeper on the side its lines follow one another, as `turn` sets them.
+rect grown(const rect& r, bool lines_kept = false, int turn = 0) {
     rect g = r;
+    const bool across = turn == 0 || turn == 180;
+    const float length = across ? r.width() : r.height(), depth = across ? r.height() : r.width();
     // A wider face would wrap the lines again; where the lines end as the
     // page ended them, the source's width keeps centred, right-aligned and
     // justified lines where they stood.
-    if (!lines_kept) g.x1 += std::max(kWidenMin, r.width() * kWiden);
-    g.y1 += std::max(kHeightenMin, r.height() * kHeighten);
+    const float longer = lines_kept ? 0.0f : std::max(kWidenMin, length * kWiden);
+    const float deeper = std::max(kHeightenMin, depth * kHeighten);
+    grow(g, turn, longer, deeper);
     return g;
 }
 
@@ -132,6 +178,10 @@ constexpr float kApartHolder = 0.5f;
 constexpr float kTitleBand = 0.2f;
 // The room a box set apart gets below its text, in lines of its size.
 constexpr float kApartRoom = 0.5f;
+// A turned line set apart gets this share of its length more room where it
+// ends: a wider face (or a substitute's) must not break it in two, and
+// the room past its end shows nothing.
+constexpr float kTurnedRoom = 1.0f;
 
 bool within(const rect& inner, const rect& outer, float slack) {
     return inner.x0 >= outer.x0 - slack && inner.y0 >= outer.y0 - slack && inner.x1 <= outer.x1 + slack &&
@@ -223,6 +273,25 @@ void mend_cut_words(std::vector<text_box_plan>& boxes, bool lines_kept) {
 }
 
 }  // namespace
+
+int turn_of(const paragraph& p) {
+    int turn = -1;
+    for (const text_line& l : p.lines) {
+        const int here = line_turn(l);
+        if (turn >= 0 && here != turn) return 0;
+        turn = here;
+    }
+    return std::max(turn, 0);
+}
+
+std::vector<int> turned_apart(const page_model& page) {
+    std::vector<int> out;
+    for (const flow_item& f : page.flow)
+        if (f.kind == flow_kind::paragraph && f.index >= 0 && size_t(f.index) < page.paragraphs.size() &&
+            turn_of(page.paragraphs[size_t(f.index)]) != 0)
+            out.push_back(f.index);
+    return out;
+}
 
 std::vector<int> set_apart(const page_model& page) {
     // What text may stand in: the figures of the flow, and the pictures
@@ -347,7 +416,8 @@ std::vector<glyph> lined_glyphs(const paragraph& p) {
 
 text_box_plan box_of(const paragraph& p) {
     text_box_plan tb;
-    tb.box = grown(p.box);
+    const int turn = turn_of(p);
+    tb.box = grown(p.box, false, turn);
     // A box set apart shows its text in front of the page and pushes
     // nothing aside, so room to spare costs nothing, while a box a few
     // points too short cuts its last line in half: office programs set a
@@ -355,8 +425,10 @@ text_box_plan box_of(const paragraph& p) {
     // it whole.
     float size = 0;
     for (const text_line& l : p.lines) size = std::max(size, l.size());
-    tb.box.y1 += kApartRoom * size;
+    const float length = turn == 90 || turn == 270 ? p.box.height() : p.box.width();
+    grow(tb.box, turn, turn != 0 && p.lines.size() == 1 ? kTurnedRoom * length : 0, kApartRoom * size);
     tb.direction = direction_of(p);
+    if (turn == 180) tb.rotation = 180;
     tb.paragraphs.push_back(boxed(p, p.box));
     return tb;
 }
@@ -378,16 +450,17 @@ std::vector<text_box_plan> plan_text_boxes(const page_model& page, int64_t& link
         if (f.kind == flow_kind::paragraph && f.index >= 0 && size_t(f.index) < page.paragraphs.size()) {
             const paragraph& whole_paragraph = page.paragraphs[size_t(f.index)];
             if (whole_paragraph.lines.empty()) continue;
-            // Lines that run down or up the page stand side by side: they
-            // are one block, not columns.
-            const std::vector<paragraph> parts = direction_of(whole_paragraph) != 0
-                                                     ? std::vector<paragraph>{whole_paragraph}
-                                                     : column_parts(whole_paragraph);
+            // Turned lines stand side by side, or one above the other
+            // upside down: they are one block, not columns.
+            const int turn = turn_of(whole_paragraph);
+            const std::vector<paragraph> parts =
+                turn != 0 ? std::vector<paragraph>{whole_paragraph} : column_parts(whole_paragraph);
             for (size_t k = 0; k < parts.size(); k++) {
                 const paragraph& p = parts[k];
                 text_box_plan tb;
-                tb.box = grown(p.box, lines_kept);
+                tb.box = grown(p.box, lines_kept, turn);
                 tb.direction = direction_of(p);
+                if (turn == 180) tb.rotation = 180;
                 tb.paragraphs.push_back(boxed(p, p.box));
                 if (last_paragraph_box >= 0) {
                     text_box_plan& before = boxes[size_t(last_paragraph_box)];
@@ -511,12 +584,21 @@ std::string text_box_container(const text_box_plan& tb, int64_t area_number, int
     std::vector<uint8_t> link(8);
     std::memcpy(link.data(), &area_number, 8);
 
+    std::vector<nuvik::pci_property> props = {
+        {nuvik::pci_tag::kTextLink, 1, link},
+        {kTextBoxRecord, 1, nuvik::pci_record_bytes(box)},
+        {kSizeRecord, 1, std::vector<uint8_t>(size, size + sizeof size)}};
+    if (tb.rotation != 0) {
+        // Transform record: whole degrees (clockwise) at byte 8; the box
+        // turns about its centre.
+        std::vector<uint8_t> transform(kTransformSize, 0);
+        const int16_t degrees = tb.rotation;
+        std::memcpy(transform.data() + 8, &degrees, sizeof degrees);
+        props.push_back({nuvik::pci_tag::kTransform, 1, std::move(transform)});
+    }
     std::vector<uint8_t> out;
     nuvik::pci_begin(out);
-    nuvik::pci_append_shape(out, h,
-                            {{nuvik::pci_tag::kTextLink, 1, link},
-                             {kTextBoxRecord, 1, nuvik::pci_record_bytes(box)},
-                             {kSizeRecord, 1, std::vector<uint8_t>(size, size + sizeof size)}});
+    nuvik::pci_append_shape(out, h, props);
     return std::string(out.begin(), out.end());
 }
 

@@ -1,6 +1,7 @@
 // Right-to-left text: presentation forms to their letters, visual order to
 // logical order.
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <utility>
 
@@ -130,8 +131,13 @@ void logical_order(text_line& line) {
             out.push_back(piece);
         }
     }
+    // Where a glyph stands along the line: across the page, or down, up or
+    // back along it where the line is turned.
+    const double turn = double(line.rotation) * 3.14159265358979 / 180.0;
+    const float dx = float(std::cos(turn)), dy = float(std::sin(turn));
+    auto along = [dx, dy](const glyph& g) { return g.box.cx() * dx + g.box.cy() * dy; };
     // A run of right-to-left words (with the spaces between them) that
-    // comes left to right across the page is in visual order: reversed, it
+    // comes left to right along the line is in visual order: reversed, it
     // reads as written. A run that comes right to left is logical already.
     for (size_t i = 0; i < out.size();) {
         if (!is_right_to_left(out[i].c)) {
@@ -148,7 +154,7 @@ void logical_order(text_line& line) {
         // mapped to its letters) say nothing of the order.
         size_t rising = 0, falling = 0;
         for (size_t k = i; k < last; k++) {
-            float step = out[k + 1].box.cx() - out[k].box.cx();
+            float step = along(out[k + 1]) - along(out[k]);
             rising += step > kSamePlace;
             falling += step < -kSamePlace;
         }

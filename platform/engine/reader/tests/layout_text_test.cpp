@@ -730,6 +730,24 @@ TEST(LogicalOrder, FormsToLettersAndVisualRunsTurnedRound) {
     std::swap(logical.glyphs[0].c, logical.glyphs[2].c);
     logical_order(logical);
     EXPECT_EQ(logical.text(), U"\u062D\u0628\u064A");
+
+    // On a turned line the order goes along the line: listed in visual
+    // order down it (a quarter turn), up it or leftwards (upside down), the
+    // word is turned round all the same.
+    for (int turn : {90, 180, 270}) {
+        SCOPED_TRACE(turn);
+        text_line turned = make_line(U"\uFEF2\uFE92\uFEF4\uFE92\uFEA3 ab", 100, 100);
+        turned.horizontal = false;
+        turned.rotation = int16_t(turn);
+        for (glyph& g : turned.glyphs) {
+            const float a = g.box.x0 - 100, b = g.box.x1 - 100;
+            g.box = turn == 90    ? rect{300, 100 + a, 310, 100 + b}
+                    : turn == 180 ? rect{300 - b, 300, 300 - a, 310}
+                                  : rect{300, 500 - b, 310, 500 - a};
+        }
+        logical_order(turned);
+        EXPECT_EQ(turned.text(), U"\u062D\u0628\u064A\u0628\u064A ab");
+    }
 }
 
 // Forms a font shares between Arabic and Persian letters (medial yeh,

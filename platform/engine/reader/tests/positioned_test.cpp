@@ -741,4 +741,170 @@ TEST(SetApart, LabelsHangWhereTheirFigureHangs) {
     EXPECT_LT(where, 24) << dump;
 }
 
+// A line of `text` turned by `turn` degrees (90 reading down, 180 upside
+// down, 270 reading up) whose first glyph stands at (x, y), 10-point type
+// advancing 6 points a glyph.
+text_line turned_line(const std::u32string& text, int turn, float x, float y) {
+    text_line l;
+    l.horizontal = false;
+    l.rotation = int16_t(turn);
+    for (size_t i = 0; i < text.size(); i++) {
+        const float a = 6 * float(i);
+        glyph g;
+        g.c = text[i];
+        g.size = 10;
+        g.box = turn == 90    ? rect{x - 10, y + a, x, y + a + 6}
+                : turn == 180 ? rect{x - a - 6, y - 10, x - a, y}
+                              : rect{x, y - a - 6, x + 10, y - a};
+        l.glyphs.push_back(g);
+        l.box.add(g.box);
+    }
+    l.baseline = l.box.cy();
+    return l;
+}
+
+paragraph turned_paragraph(const std::vector<text_line>& lines) {
+    paragraph p;
+    p.lines = lines;
+    for (const text_line& l : lines) p.box.add(l.box);
+    p.column = {72, 72, 540, 720};
+    p.left_indent = p.box.x0 - 72;
+    p.first_indent = 12;
+    p.alignment = align::right;
+    return p;
+}
+
+// A turned paragraph's box carries its turn (a direction for a quarter
+// turn, a half turn of the box upside down), keeps the head of its text
+// where the page has it, grows where its lines end and on the side they
+// follow one another, and sets the lines in their reading order.
+TEST(TurnedText, BoxesCarryTheirTurnAndKeepTheirHead) {
+    struct turn_case {
+        int turn;
+        int64_t direction;
+        int16_t rotation;
+        text_line first, second;  // in reading order
+    };
+    const std::vector<turn_case> cases = {
+        {90, 1, 0, turned_line(U"down", 90, 300, 100), turned_line(U"more", 90, 288, 100)},
+        {180, 0, 180, turned_line(U"over", 180, 300, 400), turned_line(U"more", 180, 300, 388)},
+        {270, 2, 0, turned_line(U"up", 270, 50, 600), turned_line(U"more", 270, 62, 600)},
+    };
+    for (const turn_case& c : cases) {
+        SCOPED_TRACE(c.turn);
+        // The page lists the lines top to bottom, left to right.
+        const bool swapped = c.turn == 90 || c.turn == 180;
+        const paragraph p = turned_paragraph(swapped ? std::vector<text_line>{c.second, c.first}
+                                                     : std::vector<text_line>{c.first, c.second});
+        ASSERT_EQ(turn_of(p), c.turn);
+        const text_box_plan tb = box_of(p);
+        EXPECT_EQ(tb.direction, c.direction);
+        EXPECT_EQ(tb.rotation, c.rotation);
+        const rect& b = tb.box;
+        EXPECT_TRUE(b.x0 <= p.box.x0 && b.y0 <= p.box.y0 && b.x1 >= p.box.x1 && b.y1 >= p.box.y1);
+        switch (c.turn) {
+            case 90:  // the head at the top right, lines following leftwards
+                EXPECT_FLOAT_EQ(b.x1, p.box.x1);
+                EXPECT_FLOAT_EQ(b.y0, p.box.y0);
+                EXPECT_GE(b.y1 - p.box.y1, 4);
+                EXPECT_GE(p.box.x0 - b.x0, 5);
+                break;
+            case 180:  // at the bottom right, lines following upwards
+                EXPECT_FLOAT_EQ(b.x1, p.box.x1);
+                EXPECT_FLOAT_EQ(b.y1, p.box.y1);
+                EXPECT_GE(p.box.x0 - b.x0, 4);
+                EXPECT_GE(p.box.y0 - b.y0, 5);
+                break;
+            default:  // at the bottom left, lines following rightwards
+                EXPECT_FLOAT_EQ(b.x0, p.box.x0);
+                EXPECT_FLOAT_EQ(b.y1, p.box.y1);
+                EXPECT_GE(p.box.y0 - b.y0, 4);
+                EXPECT_GE(b.x1 - p.box.x1, 5);
+        }
+        ASSERT_EQ(tb.paragraphs.size(), 1u);
+        const paragraph& q = tb.paragraphs[0];
+        ASSERT_EQ(q.lines.size(), 2u);
+        EXPECT_EQ(q.lines[0].text(), c.first.text());
+        EXPECT_EQ(q.lines[1].text(), c.second.text());
+        EXPECT_FLOAT_EQ(q.left_indent, 0);
+        EXPECT_FLOAT_EQ(q.first_indent, 0);
+        EXPECT_EQ(q.alignment, align::left);
+    }
+    // A box turned half round carries the turn in a transform record.
+    text_box_plan upside_down = box_of(turned_paragraph({turned_line(U"over", 180, 300, 400)}));
+    const std::string c = text_box_container(upside_down, 1, 1);
+    nuvik::afs_pci_shape_header sh;
+    ASSERT_GE(c.size(), sizeof(nuvik::pci_container_header) + 8 + sizeof sh);
+    const char* shape = c.data() + sizeof(nuvik::pci_container_header) + 8;
+    std::memcpy(&sh, shape, sizeof sh);
+    ASSERT_EQ(sh.tag_count, 4);
+    nuvik::afs_pci_property_tag t;
+    std::memcpy(&t, shape + sizeof sh + 3 * sizeof t, sizeof t);
+    EXPECT_EQ(t.id, nuvik::pci_tag::kTransform);
+    ASSERT_EQ(t.length, 28u);
+    int16_t degrees = 0;
+    const char* data = shape + sizeof sh + 4 * sizeof t;
+    ASSERT_LE(data + t.offset + t.length, c.data() + c.size());
+    std::memcpy(&degrees, data + t.offset + 8, 2);
+    EXPECT_EQ(degrees, 180);
+}
+
+// Only paragraphs whose every line has one quarter or half turn stand
+// apart, and they do on a page with nothing else.
+TEST(TurnedText, TurnedParagraphsStandApartEvenAlone) {
+    text_line slanted = turned_line(U"slant", 90, 300, 100);
+    slanted.rotation = 45;
+    paragraph mixed = turned_paragraph({turned_line(U"up", 270, 50, 600)});
+    mixed.lines.push_back(para(U"across", 80, 620, {72, 72, 540, 720}).lines[0]);
+    page_model page;
+    page.width = 612;
+    page.height = 792;
+    const std::vector<paragraph> paragraphs = {
+        turned_paragraph({turned_line(U"arXiv stamp", 270, 30, 700)}),  // 0: apart
+        para(U"Across the page.", 72, 100, {72, 72, 540, 720}),         // 1
+        turned_paragraph({turned_line(U"12", 180, 300, 780)}),          // 2: apart
+        turned_paragraph({slanted}),                                    // 3
+        mixed,                                                          // 4
+        turned_paragraph({turned_line(U"Heading", 90, 400, 300)}),      // 5: apart
+    };
+    for (size_t i = 0; i < paragraphs.size(); i++) {
+        page.paragraphs.push_back(paragraphs[i]);
+        page.flow.push_back({flow_kind::paragraph, int(i), 0});
+    }
+    EXPECT_EQ(turned_apart(page), (std::vector<int>{0, 2, 5}));
+    page_model alone;
+    alone.paragraphs = {paragraphs[0]};
+    alone.flow = {{flow_kind::paragraph, 0, 0}};
+    EXPECT_EQ(turned_apart(alone), std::vector<int>{0});
+}
+
+// Flowing, a page's turned line stands in a text box of its own (with a
+// transform when upside down) and the flow goes on without it; a page of
+// nothing but a turned line still gets its box.
+TEST(TurnedText, FlowingTurnedLinesBecomeTurnedTextBoxes) {
+    for (int turn : {90, 180, 270}) {
+        SCOPED_TRACE(turn);
+        page_model page;
+        page.width = 612;
+        page.height = 792;
+        page.text_box = {30, 72, 540, 720};
+        page.paragraphs = {para(U"Body text.", 72, 100, {72, 72, 540, 720}),
+                           turned_paragraph({turned_line(U"a turned line", turn, 40, 600)})};
+        page.flow = {{flow_kind::paragraph, 0, 0}, {flow_kind::paragraph, 1, 0}};
+        for (bool alone : {false, true}) {
+            SCOPED_TRACE(alone);
+            page_model p = page;
+            if (alone) p.flow.erase(p.flow.begin());
+            char** built = nullptr;
+            ASSERT_EQ(build_cofif(one_page_document(p), feed_options{}, &built), 0);
+            const std::string dump = cofif_dump_document(built);
+            cofif_dispose_document(built);
+            EXPECT_EQ(count(dump, ": type 9 section"), 1u) << dump;
+            EXPECT_EQ(count(dump, "\"a turned line\\r\""), 1u) << dump;
+            EXPECT_EQ(count(dump, "kind 17 text box"), 1u) << dump;
+            EXPECT_EQ(count(dump, "0x1008"), turn == 180 ? 1u : 0u) << dump;
+        }
+    }
+}
+
 }  // namespace

@@ -47,7 +47,15 @@ struct text_box_plan {
     // The text's direction as the text-box record has it: 0 across, 1 down
     // the page (turned clockwise), 2 up the page.
     int64_t direction = 0;
+    // A turn of the whole box about its centre, whole degrees clockwise: a
+    // half turn shows text upside down, which no direction gives.
+    int16_t rotation = 0;
 };
+
+// How far a paragraph's lines are turned, degrees clockwise: 90 (reading
+// down the page), 180 (upside down) or 270 (reading up), when every line
+// is turned that way; else 0.
+int turn_of(const paragraph& p);
 
 // The page's text blocks as boxes, in reading order: every paragraph of
 // the flow and every footnote in a box of its own, every table cell in a
@@ -72,6 +80,14 @@ std::vector<text_box_plan> plan_text_boxes(const page_model& page, int64_t& link
 // the flow's order.
 std::vector<int> set_apart(const page_model& page);
 
+// The paragraphs of a flowing page whose lines are turned (turn_of): a
+// label up a table's head, a stamp up the page's margin, a page number
+// set on its side. The flow would set them across the page, where they
+// take the room of many lines; they stand in text boxes at their places
+// that carry their turn instead, even where the page has nothing else.
+// Answers their indices in `page.paragraphs`, in the flow's order.
+std::vector<int> turned_apart(const page_model& page);
+
 // The page without the paragraphs `apart` in its flow. A paragraph that
 // followed one of them keeps the room down from the paragraph above it
 // that stays, so that it stands where it stood.
@@ -84,7 +100,8 @@ page_model without_apart(const page_model& page, const std::vector<int>& apart);
 std::vector<glyph> lined_glyphs(const paragraph& p);
 
 // The text box a paragraph stands in at its place, a little larger than
-// its text.
+// its text (longer along its lines, and with room on the side its lines
+// follow one another), turned as its lines are.
 text_box_plan box_of(const paragraph& p);
 
 // What a table draws when its cells stand as text boxes: the cells'
@@ -93,7 +110,8 @@ drawing table_drawing(const table& t);
 
 // The picture container of one text box: a single text-box shape (kind 17)
 // at the box's place whose text is the `area_number`-th text-box area of
-// the document (from 1), with its text-box record and its size record.
+// the document (from 1), with its text-box record and its size record, and
+// a transform record when the box is turned.
 std::string text_box_container(const text_box_plan& box, int64_t area_number, int64_t page_number);
 
 }  // namespace reader
