@@ -110,12 +110,14 @@ def check_package(schema, work, name, path):
     return problems
 
 
-def libreoffice_recall(recall_tool, work, pairs, min_recall, known=None, through_pdf=False):
+def libreoffice_recall(recall_tool, work, pairs, min_recall, known=None, through_pdf=False, text_boxes=False):
     """LibreOffice converts every output of the (pdf, output) pairs to text
     in one call; each text must hold `min_recall` of the words pdftotext
     finds in its PDF (outputs named in `known` are reported, not failed).
     With `through_pdf` LibreOffice prints each output to PDF and pdftotext
-    reads that: its text export leaves out the text of text boxes.
+    reads that: its text export leaves out the text of text boxes. With
+    `text_boxes` (word-processing packages) the boxes' text read by
+    python-docx joins the exported text instead.
     Prints one line per output; answers whether any failed."""
     known = known or {}
     failed = False
@@ -131,6 +133,8 @@ def libreoffice_recall(recall_tool, work, pairs, min_recall, known=None, through
             stem = os.path.join(text_dir, os.path.splitext(os.path.basename(output))[0])
             if os.path.exists(stem + ".pdf"):
                 subprocess.run(["pdftotext", "-enc", "UTF-8", stem + ".pdf", stem + ".txt"], capture_output=True)
+    if text_boxes and not through_pdf:
+        add_text_box_words(work, pairs)
     for pdf, output in pairs:
         name = os.path.basename(output)
         candidate = os.path.join(text_dir, os.path.splitext(name)[0] + ".txt")
@@ -154,6 +158,28 @@ def libreoffice_recall(recall_tool, work, pairs, min_recall, known=None, through
     return failed
 
 
+def add_text_box_words(work, pairs):
+    """LibreOffice's text export leaves out the text of text boxes (text set
+    apart at its place: labels in figures, turned lines); python-docx reads
+    each package's boxes, and their text joins the exported text."""
+    import docx  # python3-docx
+    from docx.oxml.ns import qn
+    text_dir = os.path.join(work, "text")
+    for _, output in pairs:
+        candidate = os.path.join(text_dir, os.path.splitext(os.path.basename(output))[0] + ".txt")
+        if not os.path.exists(candidate):
+            continue
+        try:
+            body = docx.Document(output).element.body
+        except Exception:  # noqa: BLE001 - check_package reports it
+            continue
+        boxes = ["".join(t.text or "" for t in box.iter(qn("w:t")))
+                 for box in body.iter(qn("w:txbxContent"))]
+        if boxes:
+            with open(candidate, "a", encoding="utf-8") as out:
+                out.write("\n" + "\n".join(boxes) + "\n")
+
+
 def main():
     schema, recall_tool, work = sys.argv[1:4]
     pairs = [arg.split("=", 1) for arg in sys.argv[4:]]
@@ -164,7 +190,7 @@ def main():
             print("FAIL %s: %s" % (name, problem))
             failed = True
 
-    if libreoffice_recall(recall_tool, work, pairs, MIN_RECALL, READER_GAPS):
+    if libreoffice_recall(recall_tool, work, pairs, MIN_RECALL, READER_GAPS, text_boxes=True):
         failed = True
     return 1 if failed else 0
 
