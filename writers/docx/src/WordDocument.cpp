@@ -290,6 +290,11 @@ long CWordDocument::WritePages(int fork, CCSSWriter& writer, CWordCommonData& co
         CPage* page = document->m_pages.GetIndexPage(i);
         if (page == nullptr) continue;
         if ((err = AddPage(page, fork, static_cast<long>(i), &writer.writer, &common)) != 0) return err;
+        // Nothing later reads a written page: its model goes now, so that
+        // the model shrinks as the part grows. The emptied record is
+        // disposed of again with the document, as nothing.
+        if ((err = page->DisposePage()) != 0) return err;
+        page->InitializePage(wrapper);
         if ((err = SendPageWritten()) != 0) return err;
     }
     return 0;

@@ -5,7 +5,9 @@
 
 long docx_write_filter(c_cofifdata* cofif) {
     CWordDocument builder;
+    // The builder reads only the model: the delivery's drawings go as they
+    // are read, so the two are not held at once.
     return write_through_builder(
         cofif, builder, [](CWordDocument& b) { return b.BuildDocument(); },
-        [](CWordDocument& b) { return b.DeleteTemporaryImagesFiles(); });
+        [](CWordDocument& b) { return b.DeleteTemporaryImagesFiles(); }, true);
 }

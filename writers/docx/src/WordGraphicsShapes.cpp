@@ -40,6 +40,8 @@ constexpr long kPenNeed = 10;   // width, colour, line style
 constexpr long kFillNeed = 32;  // colours, gradient kind and colours
 constexpr long kTransformNeed = 10;
 constexpr long kBoxNeed = static_cast<long>(word_shape::kBoxSize) - 8;  // up to the next link number
+// Bytes a drawing's text gathers before it goes to the part.
+constexpr int64_t kFlushLength = 64 * 1024;
 }  // namespace
 
 uint32_t CWordGraphics::GetColor(afs_pci_rgb colour) {
@@ -132,7 +134,10 @@ long CWordGraphics::WriteShape(CShape* shape) {
     if (err == 0) err = Append("</");
     if (err == 0) err = Append(element);
     if (err == 0) err = Append(">");
-    if (err == 0) err = Flush();
+    // The drawing's shapes go out together (whoever writes to the part
+    // directly flushes first); a write per shape cost a system call each
+    // on drawings of thousands of shapes.
+    if (err == 0 && cssWriter.writer.Length() >= kFlushLength) err = Flush();
     return err;
 }
 

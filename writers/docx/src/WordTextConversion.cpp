@@ -31,9 +31,9 @@ long HandleFromString(CWrapper wrapper, const std::string& text, char** handle) 
 using word_text::AddXMLEntity;
 using word_text::IsMarkup;
 
-long CWordText::ConvertToXMLText(char** output, CStyle* style) {
-    if (output == nullptr || style == nullptr) return tv_err::kBadBlock;
-    std::string out;
+long CWordText::ConvertToXMLText(std::string& out, CStyle* style) {
+    out.clear();
+    if (style == nullptr) return tv_err::kBadBlock;
     long n = 0;
     char* bytes = word_text::RunBytes(m_text, style, &n);
     if (bytes != nullptr && n > 0) {
@@ -45,12 +45,10 @@ long CWordText::ConvertToXMLText(char** output, CStyle* style) {
         else if (b[n - 1] == word_placeholder::kReturn)
             n -= 1;
     }
-    if (bytes != nullptr && n > 0) {
-        long err = run_text::ToXML(m_wrapper, m_document->m_conversions, &m_document->m_fonts, m_text, style,
-                                   n, out);
-        if (err != 0) return err;
-    }
-    return word_text::HandleFromString(m_wrapper, out, output);
+    if (bytes != nullptr && n > 0)
+        return run_text::ToXML(m_wrapper, m_document->m_conversions, &m_document->m_fonts, m_text, style, n,
+                               out);
+    return 0;
 }
 
 long ConvertToUTF8String(CTextConversions conversions, CWrapper wrapper, char* text, long byteLength,

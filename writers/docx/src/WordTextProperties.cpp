@@ -318,16 +318,12 @@ long CWordText::WriteRunProperties(CStyle* style, bool shownSize) {
 }
 
 long CWordText::WriteRun(CStyle* style, short kind) {
-    char** converted = nullptr;
-    long err = m_wrapper.NewHandle(&converted, 0);
+    // The run's text in a string of the writer's own: a host block for each
+    // run made and freed a block per run for nothing.
+    std::string converted;
+    long err = ConvertToXMLText(converted, style);
     if (err != 0) return err;
-    err = ConvertToXMLText(converted, style);
-    // The handle goes whether or not the conversion filled it.
-    const long size = err == 0 ? m_wrapper.GetHandleSize(converted) : 0;
-    const std::string text =
-        word_text::ValidateXMLData(std::string(*converted, static_cast<std::size_t>(size)));
-    m_wrapper.DisposeHandle(&converted);
-    if (err != 0) return err;
+    const std::string text = word_text::ValidateXMLData(converted);
     if (kind == word_run::kText && text.empty()) return 0;
 
     CXMLWriter& w = *m_writer;

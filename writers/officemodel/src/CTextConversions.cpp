@@ -15,6 +15,20 @@ void Stamp(EncodeRecord* rec, long fontId) {
     rec->m_kind = kEncoderKind;
     rec->m_encoding = CTextConversions::EncodingForFont(fontId);
 }
+
+// Whether the host's encoder would give `source` back unchanged: plain ASCII
+// in a Latin encoding that has an encoder (a record without one, or a
+// two-byte script, may map some ASCII bytes otherwise). Most runs are such,
+// and each conversion through the host makes and frees two blocks.
+bool IsIdentityText(const CTextConversions& conversions, short fontId, const std::string& source) {
+    const EncodeRecord* rec = &conversions.m_records[CTextConversions::RecordIndexForFont(fontId)];
+    if (rec->m_encoder == 0) rec = &conversions.m_records[0];  // the fallback ConvertToUTF8 takes
+    if (rec->m_encoder == 0) return false;
+    if (rec->m_encoding != 0 && rec->m_encoding != kTextEncodingWindowsLatin1) return false;
+    for (unsigned char c : source)
+        if (c >= 0x80) return false;
+    return true;
+}
 }  // namespace
 
 int CTextConversions::RecordIndexForFont(long fontId) {
@@ -200,6 +214,11 @@ long CTextConversions::AppendUTF8(CWrapper wrapper, CTextConversions conversions
     constexpr short kSymbolFont = 8;
     constexpr short kSymbolEncodingFont = 20;
     if (source.empty()) return 0;
+    if (!unicode &&
+        IsIdentityText(conversions, fontId == kSymbolFont ? kSymbolEncodingFont : fontId, source)) {
+        out.append(source);
+        return 0;
+    }
     char** in = nullptr;
     char** converted = nullptr;
     long err = wrapper.NewHandle(&in, static_cast<long>(source.size()));

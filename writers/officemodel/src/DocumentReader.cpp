@@ -296,9 +296,11 @@ long CDocument::DisposeDocument() {
     return err;
 }
 
-long read_delivered_document(c_cofifdata* cofif, CDocument& document, unsigned char mode) {
+long read_delivered_document(c_cofifdata* cofif, CDocument& document, unsigned char mode,
+                             bool releaseDrawings) {
     if (cofif == nullptr) return tv_err::kBadBlock;
     document = CDocument();
+    document.m_releaseReadDrawings = releaseDrawings ? 1 : 0;
     const long err = document.ReadFromCofifToGeneralLayer(*cofif, cofif->get_filter_record(), mode);
     if (err != 0) document.DisposeDocument();
     return err;

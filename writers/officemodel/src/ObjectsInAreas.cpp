@@ -33,6 +33,15 @@ long AddPicture(const CWrapper& w, CImagesList& list, c_object* object, const Im
     return list.AddImagesToList(&image);
 }
 
+// The drawing's container leaves the delivery once the model holds its
+// shapes; the delivery's disposal skips the emptied slot.
+long ReleaseDrawing(const CWrapper& w, c_object* object) {
+    char** container = object->get_object_hndl();
+    if (container == nullptr) return 0;
+    object->set_object_hndl(nullptr);
+    return w.DisposeHandle(&container);
+}
+
 bool DropsPageAtBreak(const void* options, CPage* page) {
     if (options == nullptr) return false;
     const auto* o = static_cast<const unsigned char*>(options);
@@ -192,8 +201,10 @@ long CCommonUtilities::ProcessObjectFoundInArea(CWrapper w, ObjectCodeIndex* rec
                 if (last == nullptr) return 0;
                 CGraphics graphics = last->m_graphics;
                 long err = graphics.ProcessGraphics(&cofif, object, options);
-                if (err == 0) last->m_graphics = graphics;
-                return err;
+                if (err != 0) return err;
+                last->m_graphics = graphics;
+                if (document->m_releaseReadDrawings != 0) return ReleaseDrawing(w, object);
+                return 0;
             }
             if (result == nullptr || areaType < 0 || areaType > 7 ||
                 !((kHeaderFooterCellMask >> areaType) & 1))

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "builder/cofif_builder.h"
+#include "engine/picture_container.h"
 #include "officemodel/CAnnotation.h"
 #include "officemodel/CCell.h"
 #include "officemodel/CDocument.h"
@@ -150,6 +151,49 @@ TEST_F(DocumentTest, InlinePicturesGoToTheirPageInTextOrder) {
     EXPECT_EQ(images.GetIndexImages(1)->m_textPosition, 4u);
     EXPECT_EQ(images.GetIndexImages(0)->m_width, 100);
     EXPECT_EQ(images.GetIndexImages(0)->m_height, 50);
+}
+
+// A writer that reads nothing more from the delivery takes each drawing of
+// the main text out of it once read; the model keeps the shapes either way
+// and the two disposals free every block once (the fixture counts them).
+TEST_F(DocumentTest, ReadDrawingsLeaveTheDeliveryOnlyWhenAsked) {
+    std::vector<uint8_t> container;
+    nuvik::pci_begin(container);
+    nuvik::afs_pci_shape_header rect{};
+    rect.kind = nuvik::pci_kind::kRect;
+    nuvik::pci_append_shape(container, rect, {{0x1003, 1, {1, 2, 3, 4}}});
+    builder_.add_page()
+        .add_paragraph()
+        .add_run("x", font_, 12)
+        .add_graphic(std::string(container.begin(), container.end()), 10, 10, 0, 0);
+    ASSERT_EQ(Read(), 0);
+    c_cofifdata data;
+    std::memcpy(static_cast<void*>(&data), *cofif_, sizeof data);
+    data.set_data(&filter_);
+    auto drawingsKept = [&] {
+        c_object** objects = nullptr;
+        data.get_object(&objects);
+        const long count = objects == nullptr
+                               ? 0
+                               : doc_.m_wrapper.GetHandleSize(reinterpret_cast<char**>(objects)) /
+                                     static_cast<long>(c_object::kRecordSize);
+        long kept = 0;
+        for (long i = 0; i < count; ++i) {
+            auto* o =
+                reinterpret_cast<c_object*>(reinterpret_cast<char*>(*objects) + i * c_object::kRecordSize);
+            if (o->get_object_type() == c_object::kGraphic && o->get_object_hndl() != nullptr) ++kept;
+        }
+        return kept;
+    };
+    EXPECT_EQ(doc_.m_pages.GetIndexPage(0)->m_graphics.groups.GetGroupCount(), 1u);
+    EXPECT_EQ(drawingsKept(), 1);
+
+    CDocument taking;
+    taking.m_releaseReadDrawings = 1;
+    ASSERT_EQ(taking.ReadFromCofifToGeneralLayer(data, &filter_, 0), 0);
+    EXPECT_EQ(taking.m_pages.GetIndexPage(0)->m_graphics.groups.GetGroupCount(), 1u);
+    EXPECT_EQ(drawingsKept(), 0);
+    EXPECT_EQ(taking.DisposeDocument(), 0);
 }
 
 TEST_F(DocumentTest, TablesOfThePageCarryTheirCellTexts) {

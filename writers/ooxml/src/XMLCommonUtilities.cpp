@@ -46,20 +46,19 @@ constexpr int16_t kRelationship = 1;
 constexpr int16_t kRelId = 1, kRelType = 3, kRelTarget = 4, kRelTargetMode = 5;
 
 // Writes the writer's text to the fork and leaves the writer empty.
-long FlushToFork(CWrapper wrapper, CXMLWriter& writer, int fork) {
-    char** text = nullptr;
-    long err = wrapper.NewHandle(&text, 0);
-    if (err != 0) return err;
-    err = writer.ToString(text);
-    if (err == 0) {
-        long length = wrapper.GetHandleSize(text);
-        if (length > 0) {
-            ByteCount written = 0;
-            err = FSWriteFork(fork, fsAtMark, 0, static_cast<ByteCount>(length), *text, &written);
-        }
+long FlushToFork(CWrapper /*wrapper*/, CXMLWriter& writer, int fork) {
+    // Straight from the writer's block, which stays for the next text: a
+    // copy into a new block for each flush cost a block per shape.
+    char** text = writer.GetTextHandle();
+    if (text == nullptr) return 0;
+    const int64_t length = writer.Length();
+    long err = 0;
+    if (length > 0) {
+        ByteCount written = 0;
+        err = FSWriteFork(fork, fsAtMark, 0, static_cast<ByteCount>(length), *text, &written);
     }
-    wrapper.DisposeHandle(&text);
-    return err;
+    const long emptied = writer.Reinitialize();
+    return err != 0 ? err : emptied;
 }
 
 // Writes one empty element whose attributes are given as text (escaped) or

@@ -1,6 +1,7 @@
 #include "ooxml/XMLWriter.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -84,12 +85,15 @@ long CXMLWriter::MakeRoom(int64_t piece) {
         }
         m_capacity = first;
     }
+    // Growth by half again: a part of megabytes grew 500 bytes at a time,
+    // a host call each.
+    const int64_t step = std::max(kGrowStep, m_capacity / 2);
     if (m_capacity - m_length < kKeepFree) {
-        long err = GrowTo(m_capacity + kGrowStep);
+        long err = GrowTo(m_capacity + step);
         if (err != 0) return err;
     }
     if (piece > m_capacity - m_length) {
-        long err = GrowTo(m_capacity + std::max(piece, kGrowStep));
+        long err = GrowTo(m_capacity + std::max(piece, step));
         if (err != 0) return err;
     }
     return 0;
@@ -496,8 +500,11 @@ long CXMLWriter::GenerateTagID(int16_t index, XMLKeywordTable table, int64_t num
 }
 
 long CXMLWriter::FormatInteger(int64_t value, char* out) {
-    int n = std::snprintf(out, 32, "%lld", static_cast<long long>(value));
-    return n > 0 ? n : 0;
+    // The same digits as "%lld", without the formatter's cost: drawings
+    // write several numbers per point.
+    const std::to_chars_result r = std::to_chars(out, out + 31, value);
+    *r.ptr = '\0';
+    return static_cast<long>(r.ptr - out);
 }
 
 long CXMLWriter::FormatDouble(double value, char* out) {

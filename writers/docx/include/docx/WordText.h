@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "officemodel/CWrapper.h"
@@ -110,7 +111,7 @@ class CWordText {
     long WriteRunProperties(CStyle* style, bool shownSize = false);
     // The run's bytes as escaped UTF-8 in output, a handle of the caller's
     // that is resized to the text. Empty output: nothing to write.
-    long ConvertToXMLText(char** output, CStyle* style);
+    long ConvertToXMLText(std::string& out, CStyle* style);
 
     // Tables in the flow: the page's flow tables anchored in the paragraph;
     // closedParagraph becomes 1 when at least one was written.

@@ -55,6 +55,10 @@ struct CDocumentLists {
     CFootnoteList m_notes;
     uint32_t m_totalPages;
     uint8_t m_readingMode;
+    // Set by a writer that reads nothing more from the delivered document:
+    // each drawing of the main text is released from it once read, so the
+    // delivery and the model do not both hold it.
+    uint8_t m_releaseReadDrawings;
 };
 
 class CDocument : public CDocumentLists {
@@ -108,5 +112,7 @@ class CDocument : public CDocumentLists {
 // What every writer does first: zeroes `document` and reads the delivered
 // document into it through the delivery's filter record, in `mode`. When the
 // reading fails the document is already disposed of and its error answered;
-// no delivery is a bad block.
-long read_delivered_document(c_cofifdata* cofif, CDocument& document, unsigned char mode = 0);
+// no delivery is a bad block. With `releaseDrawings` the main text's
+// drawings leave the delivery as they are read (m_releaseReadDrawings).
+long read_delivered_document(c_cofifdata* cofif, CDocument& document, unsigned char mode = 0,
+                             bool releaseDrawings = false);

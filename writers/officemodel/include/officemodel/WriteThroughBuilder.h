@@ -3,7 +3,8 @@
 // hand it to a builder; the binary writers write from it directly.
 //
 // write_through_builder:
-// Calling order: read_delivered_document; builder.Initialize(model); `build`;
+// Calling order: read_delivered_document (with `releaseDrawings`, for a
+// writer that reads nothing more from the delivery); builder.Initialize(model); `build`;
 // `finish` (what goes once the package holds its copies: the pictures'
 // temporary files). The builder's copy of the model shares the model's
 // handles, so from Initialize on exactly one of the two releases them:
@@ -19,9 +20,10 @@
 #include "officemodel/CDocument.h"
 
 template <class Builder, class Build, class Finish>
-long write_through_builder(c_cofifdata* cofif, Builder& builder, Build build, Finish finish) {
+long write_through_builder(c_cofifdata* cofif, Builder& builder, Build build, Finish finish,
+                           bool releaseDrawings = false) {
     CDocument document;
-    long err = read_delivered_document(cofif, document);
+    long err = read_delivered_document(cofif, document, 0, releaseDrawings);
     if (err != 0) return err;
     if ((err = builder.Initialize(document)) != 0) {
         document.DisposeDocument();
