@@ -31,6 +31,16 @@ constexpr uint32_t kBold = 0x2, kItalic = 0x4, kUnderline = 0x8, kShadow = 0x20,
 
 // trunc(value × factor) in single precision, as the model's floats carry it.
 int64_t Scaled(float value, float factor) { return pptx::Clamp32(static_cast<double>(value * factor)); }
+
+// The size a run shows at (points). A face the system lacks comes as one
+// whose letters are wider: where the page's lines are narrower, the run is
+// set that much smaller (a slide has no narrowing of its own), or its lines
+// run into the next box or wrap again.
+float ShownSize(const CStyle& style) {
+    if (style.m_hScaling > 0 && style.m_hScaling < kWholeScaling)
+        return style.m_fontSize * style.m_hScaling / kWholeScaling;
+    return style.m_fontSize;
+}
 }  // namespace
 
 void CPPTText::InitializeText(CWrapper wrapper, CText text, CXMLWriter* writer, CFontList fonts,
@@ -49,12 +59,17 @@ long CPPTText::ProcessTableText(const PPTTextBoxRecord& box) { return ProcessBod
 
 long CPPTText::ProcessBody(const PPTTextBoxRecord& box, bool table) {
     if (m_writer == nullptr) return paramErr;
+    const unsigned count = m_text.m_paragraphs.GetParagraphCount();
+    std::vector<std::vector<Piece>> paragraphs(count);
+    for (unsigned i = 0; i < count; ++i)
+        if (long err = ParagraphPieces(static_cast<long>(i), paragraphs[i]); err != 0) return err;
+    m_fit = 1;
+    if (!table) m_fit = FitShare(box, paragraphs);
     std::string xml = table ? "<a:txBody>" : "<p:txBody>";
     xml += BodyProperties(box);
-    const unsigned count = m_text.m_paragraphs.GetParagraphCount();
     long written = 0;
     for (unsigned i = 0; i < count; ++i) {
-        long err = WriteParagraph(static_cast<long>(i), xml);
+        long err = WriteParagraph(static_cast<long>(i), paragraphs[i], xml);
         if (err != 0) return err;
         ++written;
     }
@@ -62,6 +77,30 @@ long CPPTText::ProcessBody(const PPTTextBoxRecord& box, bool table) {
     if (written == 0) xml += "<a:p/>";
     xml += table ? "</a:txBody>" : "</p:txBody>";
     return pptx::Put(*m_writer, xml);
+}
+
+double CPPTText::FitShare(const PPTTextBoxRecord& box, std::vector<std::vector<Piece>>& paragraphs) const {
+    // Only lines the box does not wrap again can run past it; a turned box
+    // sets its lines along its height.
+    if (m_boxWidth <= 0 || box.Direction() != 0 || !(IsSingleLine() || run_text::HasLineFeed(&m_text)))
+        return 1;
+    // A line is taken to run past its box only beyond what the estimate
+    // may miss by, and never shrinks below this share.
+    constexpr double kTolerance = 1.02, kLeast = 0.6;
+    for (const std::vector<Piece>& pieces : paragraphs)
+        for (const Piece& piece : pieces)
+            for (size_t at = 0; at < piece.text.size();)
+                if (!pptx_widths::Measurable(pptx_widths::NextCharacter(piece.text, at))) return 1;
+    const double inner = m_boxWidth - std::max<int16_t>(0, box.Inset(1)) - std::max<int16_t>(0, box.Inset(3));
+    double share = 1;
+    for (size_t i = 0; i < paragraphs.size(); ++i) {
+        const CParagraph* p = m_text.m_paragraphs.GetIndexParagraph(static_cast<unsigned>(i));
+        if (p == nullptr || paragraphs[i].empty()) continue;
+        const double room = inner - std::max(0.0f, p->m_leftMargin) - std::max(0.0f, p->m_rightMargin);
+        const double widest = LayLine(*p, paragraphs[i], false);
+        if (room > 0 && widest > room * kTolerance) share = std::min(share, room / widest);
+    }
+    return std::max(share, kLeast);
 }
 
 std::string CPPTText::BodyProperties(const PPTTextBoxRecord& box) {
@@ -197,13 +236,8 @@ std::string CPPTText::RunProperties(const CStyle* style, short kind, long link) 
     const CFont* font =
         style->m_fontIndex >= 0 ? m_fonts.GetIndexFont(static_cast<unsigned>(style->m_fontIndex)) : nullptr;
     if (sized) {
-        float size = run_text::StatedSize(style->m_fontSize, shifted);
-        // A face the system lacks comes as one whose letters are wider:
-        // where the page's lines are narrower, the run is set that much
-        // smaller (a slide has no narrowing of its own), or its lines run
-        // into the next box or wrap again.
-        if (style->m_hScaling > 0 && style->m_hScaling < kWholeScaling)
-            size = size * style->m_hScaling / kWholeScaling;
+        float size = run_text::StatedSize(ShownSize(*style), shifted);
+        if (m_fit < 1) size = static_cast<float>(size * m_fit);
         // The schema takes sizes from 1 to 4000 points.
         xml += pptx::Attr("sz", std::clamp<int64_t>(Scaled(size, 100.0f * m_scale), 100, 400000));
     }
@@ -273,44 +307,169 @@ long CPPTText::RunText(long index, std::string& out) {
     return run_text::ToXML(m_wrapper, m_conversions, &m_fonts, &m_text, run, n, out);
 }
 
-long CPPTText::WriteParagraph(long index, std::string& out) {
+long CPPTText::ParagraphPieces(long index, std::vector<Piece>& pieces) {
     CParagraph* p = m_text.m_paragraphs.GetIndexParagraph(static_cast<unsigned>(index));
     if (p == nullptr) return 0;
-    std::string xml = "<a:p>" + ParagraphProperties(index);
     const unsigned runCount = m_text.m_styles.GetStyleCount();
     long remaining = static_cast<long>(p->m_length);
     long run = p->m_firstStyle;
-    long last = -1;
     // A paragraph whose first run index is out of the list writes no runs.
     if (run < 0 || static_cast<unsigned>(run) >= runCount) remaining = 0;
-    // Neighbouring runs that look the same on the slide are written as one:
-    // the model splits text where a slide shows no difference.
-    std::string openProperties, openText;
-    bool open = false;
     while (remaining > 0 && run >= 0 && static_cast<unsigned>(run) < runCount) {
         CStyle* style = m_text.m_styles.GetIndexStyle(static_cast<unsigned>(run));
         if (style == nullptr) break;
         if (!IsIgnorableRun(run)) {
-            std::string text;
-            long err = RunText(run, text);
-            long link = 0;
-            if (err == 0) err = LinkOf(style, &link);
+            Piece piece;
+            piece.style = style;
+            long err = RunText(run, piece.text);
+            if (err == 0) err = LinkOf(style, &piece.link);
             if (err != 0) return err;
-            std::string properties = RunProperties(style, 1, link);
-            if (open && properties != openProperties) {
-                run_text::AppendDrawingRuns(openText, openProperties, xml);
-                openText.clear();
-            }
-            openProperties = std::move(properties);
-            openText += text;
-            open = true;
+            const CFont* font = style->m_fontIndex >= 0
+                                    ? m_fonts.GetIndexFont(static_cast<unsigned>(style->m_fontIndex))
+                                    : nullptr;
+            std::string_view name;
+            if (font != nullptr && font->m_name != nullptr && font->GetNameLength() > 0)
+                name = std::string_view(font->m_name, static_cast<size_t>(font->GetNameLength()));
+            piece.face = pptx_widths::FaceOf(name, (style->m_faceStyle & face::kBold) != 0);
+            piece.size = ShownSize(*style);
+            pieces.push_back(std::move(piece));
         }
-        last = run;
         // A run longer than what is left ends the paragraph.
         remaining -= std::max<long>(1, static_cast<long>(style->m_length));
         ++run;
     }
+    return 0;
+}
+
+double CPPTText::LayLine(const CParagraph& p, std::vector<Piece>& pieces, bool leaders) const {
+    struct Stop {
+        double at;
+        uint16_t alignment, leader;
+    };
+    std::vector<Stop> stops;
+    const long n = std::min<long>(p.m_numTabs, kMaxTabs);
+    for (long t = 0; t < n; ++t)
+        if (const TabInformation* tab = p.GetIndexTabInformation(t))
+            stops.push_back({tab->m_position - p.m_leftMargin, tab->m_alignment, tab->m_leader});
+    std::sort(stops.begin(), stops.end(), [](const Stop& a, const Stop& b) { return a.at < b.at; });
+    // A tab beyond the last stop goes to the next default stop.
+    constexpr double kDefaultStop = 72;
+    auto advance = [this](const Piece& piece, char32_t c) {
+        return pptx_widths::Advance(piece.face, c) * piece.size * m_fit / 1000.0;
+    };
+    // The width of the text after a tab, up to the next tab or line end.
+    auto following = [&](size_t from, size_t at) {
+        double width = 0;
+        for (size_t j = from; j < pieces.size(); ++j, at = 0)
+            for (size_t k = at; k < pieces[j].text.size();) {
+                const char32_t c = pptx_widths::NextCharacter(pieces[j].text, k);
+                if (c == U'\t' || c == U'\n') return width;
+                width += advance(pieces[j], c);
+            }
+        return width;
+    };
+    double x = p.m_indent - p.m_leftMargin, widest = 0;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        Piece& piece = pieces[i];
+        for (size_t at = 0; at < piece.text.size();) {
+            const size_t here = at;
+            const char32_t c = pptx_widths::NextCharacter(piece.text, at);
+            if (c == U'\n') {
+                widest = std::max(widest, x);
+                x = 0;
+                continue;
+            }
+            if (c != U'\t') {
+                x += advance(piece, c);
+                continue;
+            }
+            const Stop* stop = nullptr;
+            for (const Stop& s : stops)
+                if (s.at > x + 0.5) {
+                    stop = &s;
+                    break;
+                }
+            if (stop == nullptr) {
+                x = (std::floor(x / kDefaultStop) + 1) * kDefaultStop;
+                continue;
+            }
+            // Left stops take the text after them; right, centred and
+            // decimal stops end it (or centre it) there.
+            const bool left = stop->alignment != 7 && stop->alignment != 8 && stop->alignment != 9;
+            const double after = left ? 0 : following(i, at);
+            const double start = left                   ? stop->at
+                                 : stop->alignment == 7 ? stop->at - after / 2
+                                                        : stop->at - after;
+            if (leaders && stop->leader != 0 && start > x) {
+                // Dots with a blank after each, or a rule of hyphens or
+                // underscores; some room is kept, as the widths are
+                // estimates: the leader stops short of the text rather
+                // than push it past the stop.
+                const char* unit = stop->leader == 1 ? "-" : stop->leader == 3 ? "_" : ". ";
+                const bool spaced = unit[1] == ' ';
+                constexpr double kRoom = 0.03;
+                const double unitWidth = pptx_widths::Width(piece.face, unit, piece.size * m_fit);
+                const double blank = spaced ? 0 : advance(piece, U' ');
+                const double span = (start - x) * (1 - kRoom) - unitWidth - blank;
+                const long units = unitWidth > 0 ? static_cast<long>(std::floor(span / unitWidth)) : 0;
+                if (units >= 2) {
+                    std::string fill;
+                    for (long k = 0; k < units; ++k) fill += unit;
+                    // A left stop's leader comes before its tab, so that
+                    // the tab still reaches the stop; a stop that ends its
+                    // text takes the leader into what it ends.
+                    if (left) {
+                        fill.insert(0, " ");
+                        if (fill.back() == ' ') fill.pop_back();
+                        piece.text.insert(here, fill);
+                    } else {
+                        if (fill.back() != ' ') fill += ' ';
+                        piece.text.insert(at, fill);
+                    }
+                    at += fill.size();
+                }
+            }
+            x = std::max(x, start);
+        }
+    }
+    return std::max(widest, x);
+}
+
+long CPPTText::WriteParagraph(long index, std::vector<Piece>& pieces, std::string& out) {
+    CParagraph* p = m_text.m_paragraphs.GetIndexParagraph(static_cast<unsigned>(index));
+    if (p == nullptr) return 0;
+    bool leaders = false;
+    for (long t = 0; t < std::min<long>(p->m_numTabs, kMaxTabs) && !leaders; ++t)
+        if (const TabInformation* tab = p->GetIndexTabInformation(t)) leaders = tab->m_leader != 0;
+    if (leaders) LayLine(*p, pieces, true);
+    std::string xml = "<a:p>" + ParagraphProperties(index);
+    // Neighbouring runs that look the same on the slide are written as one:
+    // the model splits text where a slide shows no difference.
+    std::string openProperties, openText;
+    bool open = false;
+    for (const Piece& piece : pieces) {
+        std::string properties = RunProperties(piece.style, 1, piece.link);
+        if (open && properties != openProperties) {
+            run_text::AppendDrawingRuns(openText, openProperties, xml);
+            openText.clear();
+        }
+        openProperties = std::move(properties);
+        openText += piece.text;
+        open = true;
+    }
     if (open) run_text::AppendDrawingRuns(openText, openProperties, xml);
+    // The paragraph's end takes the properties of its last run.
+    const unsigned runCount = m_text.m_styles.GetStyleCount();
+    long last = -1;
+    if (p->m_firstStyle >= 0 && static_cast<unsigned>(p->m_firstStyle) < runCount && p->m_length > 0) {
+        long remaining = static_cast<long>(p->m_length);
+        for (long run = p->m_firstStyle; remaining > 0 && static_cast<unsigned>(run) < runCount; ++run) {
+            const CStyle* style = m_text.m_styles.GetIndexStyle(static_cast<unsigned>(run));
+            if (style == nullptr) break;
+            last = run;
+            remaining -= std::max<long>(1, static_cast<long>(style->m_length));
+        }
+    }
     if (last < 0 && p->m_firstStyle > 0) last = p->m_firstStyle - 1;
     if (last >= 0) xml += RunProperties(m_text.m_styles.GetIndexStyle(static_cast<unsigned>(last)), 0);
     xml += "</a:p>";

@@ -351,6 +351,37 @@ TEST_F(PresentationTest, DrawingsKeepTheirGeometryFillsAndLines) {
     ExpectValid("ppt/slides/slide1.xml");
 }
 
+// Text boxes show turned as the page turns their lines: a half turn (the
+// box's transform) turns the shape upside down, a quarter turn either way
+// sets the body's text down or up.
+TEST_F(PresentationTest, TurnedTextBoxesShowAsThePageTurnsThem) {
+    struct Case {
+        int16_t degrees;
+        int64_t direction;
+        const char* want;
+    };
+    const Case cases[] = {{180, 0, "<a:xfrm rot=\"10800000\"><a:off x=\"939800\""},
+                          {0, 1, " vert=\"vert\""},
+                          {0, 2, " vert=\"vert270\""}};
+    for (const Case& c : cases) {
+        unsigned char box[128] = {};
+        std::memcpy(box + 24, &c.direction, sizeof c.direction);
+        int16_t transform[14] = {};
+        transform[4] = c.degrees;  // whole degrees at byte 8
+        std::vector<nuvik::pci_property> properties = {Record(0x1015, box)};
+        if (c.degrees != 0) properties.push_back(Record(0x1008, transform));
+        AddDrawingPage({{Header(nuvik::pci_kind::kTextBox, 10.5, 20, 30, 90), properties}});
+    }
+    ASSERT_EQ(Write(), 0);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string part = "ppt/slides/slide" + std::to_string(i + 1) + ".xml";
+        const std::string slide = Part(part);
+        EXPECT_NE(slide.find(cases[i].want), std::string::npos) << cases[i].want << "\n" << slide;
+        EXPECT_NE(slide.find("txBox=\"1\""), std::string::npos) << slide;
+        ExpectValid(part.c_str());
+    }
+}
+
 // A page larger than the largest slide is drawn at the slide's scale: its
 // pens and cell borders thin with it, like the positions.
 TEST_F(PresentationTest, OversizePageScalesLineWidthsWithPositions) {

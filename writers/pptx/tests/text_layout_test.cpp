@@ -105,6 +105,66 @@ TEST_F(TextLayoutTest, ParagraphsAndRunsKeepTheirProperties) {
     EXPECT_EQ(slide.find("val=\"000000\""), std::string::npos);
 }
 
+// A slide's tab stops have no leader: a stop with one gets its leader's
+// characters in the tab's span, short of the stop (a right stop takes them
+// before the text it ends, a left stop before its tab), and keeps its
+// alignment; a stop without a leader gets none.
+TEST_F(TextLayoutTest, TabLeadersFillTheirSpanShortOfTheStop) {
+    builder_.set_page_size(612, 792);
+    builder_.set_margins(36, 36, 36, 36);
+    cofif_build::Area& page = builder_.add_page();
+    const cofif_build::RunStyle plain{font_, 12};
+    const auto stop = [](int position, int kind) { return static_cast<int32_t>((position << 16) | kind); };
+    cofif_build::ParagraphStyle contents;
+    contents.tabs = {stop(300, 8 | (2 << 4))};  // right, dots
+    page.add_paragraph(contents).add_text("Intro\t12", plain);
+    cofif_build::ParagraphStyle form;
+    form.tabs = {stop(200, 6 | (1 << 4))};  // left, hyphens
+    page.add_paragraph(form).add_text("Name\tvalue", plain);
+    cofif_build::ParagraphStyle bare;
+    bare.tabs = {stop(300, 8)};
+    page.add_paragraph(bare).add_text("Plain\t7", plain);
+    ASSERT_EQ(Write(), 0);
+    const std::string slide = Part("ppt/slides/slide1.xml");
+    std::smatch dots;
+    ASSERT_TRUE(std::regex_search(slide, dots, std::regex("<a:t>Intro\t((?:\\. )+)12</a:t>"))) << slide;
+    // 300 points less the words' 35 at 12 points, in units of 6 points: as
+    // many as reach close to the stop, never past it.
+    const auto units = static_cast<size_t>(dots[1].length()) / 2;
+    EXPECT_GE(units, 38u);
+    EXPECT_LE(units, 44u);
+    std::smatch hyphens;
+    ASSERT_TRUE(std::regex_search(slide, hyphens, std::regex("<a:t>Name (-+)\tvalue</a:t>"))) << slide;
+    EXPECT_GE(static_cast<size_t>(hyphens[1].length()), 36u);
+    EXPECT_LE(static_cast<size_t>(hyphens[1].length()),
+              42u);  // 200 less the name's 29, in hyphens of 4 points
+    EXPECT_NE(slide.find("<a:t>Plain\t7</a:t>"), std::string::npos) << slide;
+    EXPECT_NE(slide.find("<a:tab pos=\"3810000\" algn=\"r\"/>"), std::string::npos) << slide;
+}
+
+// Lines the source ended where it ended them are not wrapped again: where
+// the reader's face sets one wider than the box, the box's text is set
+// small enough to stay within it (a justified paragraph would otherwise be
+// stretched past its column); text that fits keeps its size.
+TEST_F(TextLayoutTest, KeptLinesWiderThanTheirBoxAreSetToFit) {
+    builder_.set_page_size(300, 400);
+    builder_.set_margins(36, 50, 36, 50);  // a box 200 points wide
+    cofif_build::ParagraphStyle justified;
+    justified.justification = c_para::kJustified;
+    // About 324 points of Times at 12 points: set at 200/324 of its size.
+    builder_.add_page().add_paragraph(justified).add_text(
+        "Kreate guides that its revenue will grow to 290-310 MEUR in 2025\nand more", {font_, 12});
+    builder_.add_page().add_paragraph(justified).add_text("Short lines\nstay", {font_, 12});
+    ASSERT_EQ(Write(), 0);
+    const std::string fitted = Part("ppt/slides/slide1.xml");
+    std::smatch size;
+    ASSERT_TRUE(std::regex_search(fitted, size, std::regex("<a:rPr lang=\"en-US\" sz=\"(\\d+)\""))) << fitted;
+    EXPECT_GE(std::stoi(size[1]), 720);
+    EXPECT_LE(std::stoi(size[1]), 760);
+    EXPECT_NE(fitted.find("wrap=\"none\""), std::string::npos);
+    EXPECT_NE(Part("ppt/slides/slide2.xml").find("sz=\"1200\""), std::string::npos);
+}
+
 // For a 720 x 540 point page the master's places and the layouts' list
 // styles follow from the page size; every layout ends with the date, footer
 // and slide number, whose fields carry a fresh identifier.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "frame/picture_records.h"
 #include "officemodel/CFont.h"
@@ -17,6 +18,7 @@
 #include "officemodel/CWrapper.h"
 #include "officemodel/ModelLists.h"
 #include "ooxml/XMLWriter.h"
+#include "pptx/TextWidths.h"
 
 // The engine's text-box record (128 bytes), read by offset.
 struct PPTTextBoxRecord {
@@ -43,6 +45,9 @@ class CPPTText {
     // holds one line there does not wrap, so that a reader whose fonts run
     // wider than the source's keeps the line whole.
     void SetBoxHeight(double points) { m_boxHeight = points; }
+    // The width of the shape (points): lines the source ended where it
+    // ended them are set small enough to stay within it.
+    void SetBoxWidth(double points) { m_boxWidth = points; }
     // Lengths and sizes are written this many times their points (a slide
     // scaled to the size a presentation can have).
     void SetScale(double scale) { m_scale = static_cast<float>(scale); }
@@ -62,7 +67,24 @@ class CPPTText {
 
     // Element writers, exposed for the tests of single elements.
     std::string BodyProperties(const PPTTextBoxRecord& box);
-    long WriteParagraph(long index, std::string& out);
+    // One run of a paragraph as it goes to the slide: its escaped text, its
+    // style and link, and the face and size (points) the reader sets it in.
+    struct Piece {
+        std::string text;
+        const CStyle* style = nullptr;
+        long link = 0;
+        pptx_widths::Face face;
+        double size = 0;
+    };
+    // The runs of paragraph `index` that show on the slide.
+    long ParagraphPieces(long index, std::vector<Piece>& pieces);
+    // Lays the pieces on their lines as a reader would, the paragraph's tab
+    // stops included, and answers the widest line (points from the left
+    // margin). With `leaders`, the span of every tab that reaches a stop
+    // with a leader is filled with the leader's characters, a little short
+    // of the stop: a slide's tab stops have no leader of their own.
+    double LayLine(const CParagraph& p, std::vector<Piece>& pieces, bool leaders) const;
+    long WriteParagraph(long index, std::vector<Piece>& pieces, std::string& out);
     std::string ParagraphProperties(long index);
     // kind 0 a:endParaRPr, 1 a:rPr, 2 a:defRPr; a link relationship
     // number above 0 makes the run a link.
@@ -74,6 +96,8 @@ class CPPTText {
 
   private:
     long ProcessBody(const PPTTextBoxRecord& box, bool table);
+    // The share of their size at which the box's kept lines fit its width.
+    double FitShare(const PPTTextBoxRecord& box, std::vector<std::vector<Piece>>& paragraphs) const;
     // The relationship number of the link beginning at the run; 0 for none.
     long LinkOf(const CStyle* run, long* number);
 
@@ -84,6 +108,9 @@ class CPPTText {
     CTextConversions m_conversions{};
     uint8_t m_vertical = 0;
     double m_boxHeight = 0;
+    double m_boxWidth = 0;
+    // The share of every run's size that is written (kept lines fitted).
+    double m_fit = 1;
     float m_scale = 1;
     const CAnnotationList* m_links = nullptr;
     LinkRelation m_relate;
