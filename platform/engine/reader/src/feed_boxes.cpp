@@ -34,7 +34,7 @@ std::vector<feeder::floating_graphic> feeder::text_boxes(const page_model& page,
             std::pair<size_t, size_t> best{0, 0};
             float best_area = 0;
             for (size_t i = 0; i < plan.size(); i++)
-                for (size_t j = 0; j < plan[i].paragraphs.size(); j++) {
+                for (size_t j = 0; j < plan[i].paragraphs.size() && !plan[i].behind; j++) {
                     const rect& b = plan[i].paragraphs[j].box;
                     float w = std::min(b.x1, l.box.x1) - std::max(b.x0, l.box.x0);
                     float h = std::min(b.y1, l.box.y1) - std::max(b.y0, l.box.y0);
@@ -49,10 +49,10 @@ std::vector<feeder::floating_graphic> feeder::text_boxes(const page_model& page,
     std::vector<std::vector<list_item>> items;
     std::vector<std::vector<long>> ids;
     box_lists(plan, items, ids);
-    // A placed page's boxes keep the source's line ends.
-    line_ends_ = opt_.positioned && opt_.line_ends;
     for (size_t i = 0; i < plan.size(); i++) {
         const text_box_plan& tb = plan[i];
+        // A placed page's boxes keep the source's line ends.
+        line_ends_ = tb.behind || (opt_.positioned && opt_.line_ends);
         Area& text = b_.add_text_box();
         for (size_t j = 0; j < tb.paragraphs.size(); j++) {
             const paragraph& p = tb.paragraphs[j];

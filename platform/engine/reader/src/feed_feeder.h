@@ -257,8 +257,15 @@ class feeder {
     std::vector<text_box_plan> positioned_plan(const page_model& page);
 
     // The text-box areas of the plan, filled; answers their containers.
+    // A box behind the page (text a picture hides) keeps its lines as the
+    // page set them and takes no links: they go with the page's text.
     std::vector<floating_graphic> text_boxes(const page_model& page, const std::vector<text_box_plan>& plan,
                                              bool claim_all = true);
+
+    // The text a picture hides (a scan's words), each paragraph in a text
+    // box at its place behind the pictures placed before it, with the
+    // page's anchor (else the page's last paragraph).
+    void hidden_text(page_state& st);
 
     // The paragraphs set apart from a flowing page's flow, each in a text
     // box at its place in front of the page, with the links over it. They

@@ -74,7 +74,29 @@ long feeder::page(const page_model& whole) {
         st.floating.insert(st.floating.end(), apart_at.back().begin(), apart_at.back().end());
     if (opt_.drawings) form_controls(area, page, st.anchor, first_of_page);
     finish_page(st);
+    hidden_text(st);
     return 0;
+}
+
+void feeder::hidden_text(page_state& st) {
+    // After the page's own paragraphs: the section they open is open, and
+    // the boxes come after the pictures, so that they stand behind them.
+    if (!opt_.text || st.page.hidden.empty()) return;
+    Paragraph* at = st.anchor;
+    if (!at && !st.area.paragraphs().empty()) at = &const_cast<Paragraph&>(st.area.paragraphs().back());
+    if (!at) return;
+    std::vector<text_box_plan> plan;
+    for (const paragraph& p : st.page.hidden) {
+        if (p.lines.empty()) continue;
+        plan.push_back(box_of(p));
+        plan.back().behind = true;
+        // Room to the page's edge: behind the picture it shows nothing,
+        // and a line the output's face sets wider runs on, not onto a
+        // line of its own.
+        plan.back().box.x1 = std::max(plan.back().box.x1, st.page.width);
+    }
+    if (plan.empty()) return;
+    for (const floating_graphic& g : text_boxes(st.page, plan, false)) place(*at, g);
 }
 
 std::vector<int> feeder::apart_of(const page_model& whole) {

@@ -563,9 +563,9 @@ std::string text_box_container(const text_box_plan& tb, int64_t area_number, int
     box.bounds[1] = whole(tb.box.x0);
     box.bounds[2] = whole(tb.box.y1);
     box.bounds[3] = whole(tb.box.x1);
-    // In front of whatever the page draws; the page has no flowing text
-    // for it to push aside.
-    box.wrap = nuvik::pci_wrap::kNone;
+    // In front of whatever the page draws (the page has no flowing text
+    // for it to push aside), or behind the picture that hides its text.
+    box.wrap = tb.behind ? nuvik::pci_wrap::kBehindText : nuvik::pci_wrap::kNone;
     box.direction = tb.direction;
     box.link = tb.link;
     box.next = tb.next;

@@ -42,6 +42,9 @@ typedef struct {
     int32_t font; /* index into rd_page.fonts */
     uint32_t rgb; /* 0xRRGGBB */
     float hscale; /* horizontal scaling of its glyph, 1 as designed */
+    /* 1 when a picture hides it: set invisible over a picture, or painted
+     * under an opaque one (a scan's words for search) */
+    uint8_t hidden;
 } rd_char;
 
 typedef struct {

@@ -7,7 +7,9 @@
  * soft masks, tiling patterns) is drawn by MuPDF
  * into a transparent picture of its own area, so that it still shows
  * where the page has it instead of turning into a black box. Text never
- * goes into those pictures: the text extraction delivers it. */
+ * goes into those pictures: the text extraction delivers it. The device
+ * also finds the text that a picture hides (a scan's words for search)
+ * and flags those characters. */
 #include <math.h>
 #include <mupdf/fitz.h>
 #include <stdlib.h>
@@ -66,6 +68,12 @@ typedef struct {
      * to be matched with the extracted characters when the replay ends. */
     struct text_mark* marks;
     size_t n_marks, cap_marks;
+    /* The text calls and pictures in page order, to find the text that
+     * pictures hide when the replay ends. */
+    struct text_call* calls;
+    size_t n_calls, cap_calls;
+    struct picture_spot* spots;
+    size_t n_spots, cap_spots;
 } capture_device;
 
 static uint32_t to_rgb(fz_context* ctx, fz_colorspace* cs, const float* color, fz_color_params params) {
@@ -268,6 +276,150 @@ static fz_path* copy_path(fz_context* ctx, const fz_path* path) {
         fz_rethrow(ctx);
     }
     return out;
+}
+
+/* ---- text that pictures hide ----
+ * A scanned page that keeps its words for search sets them over the scan
+ * without showing them: invisible (render mode 3, or in an optional
+ * content group that is off, which MuPDF passes on as invisible text), or
+ * painted first and covered by the opaque scan painted over them. The
+ * page shows the picture, not those words: their characters are flagged
+ * hidden, so that the reader keeps them as text without showing them a
+ * second time beside the picture. Invisible text over no picture (and
+ * text a clip or a white fill hides) is not flagged. */
+
+/* At most this many glyph-in-picture checks a page: a page of thousands
+ * of pictures and glyphs keeps the rest of its text as it is. */
+static const size_t kMaxHiddenChecks = (size_t)1 << 24;
+/* How far (points) a glyph's origin may stand outside the picture. */
+static const float kHiddenSlack = 0.5f;
+
+typedef struct text_call {
+    fz_text* text; /* kept */
+    fz_matrix ctm;
+    int invisible;   /* set not to show */
+    size_t pictures; /* pictures painted before it */
+} text_call;
+
+typedef struct picture_spot {
+    fz_rect box;
+    int opaque; /* hides what was painted under it */
+} picture_spot;
+
+static void note_call(fz_context* ctx, capture_device* dev, const fz_text* text, fz_matrix ctm,
+                      int invisible) {
+    text_call* c;
+    if ((dev->want & (RD_WANT_TEXT | RD_WANT_IMAGES)) != (RD_WANT_TEXT | RD_WANT_IMAGES)) return;
+    dev->calls = rd_grow(ctx, dev->calls, &dev->cap_calls, dev->n_calls + 1, sizeof *dev->calls);
+    c = &dev->calls[dev->n_calls];
+    c->text = fz_keep_text(ctx, text);
+    c->ctm = ctm;
+    c->invisible = invisible;
+    c->pictures = dev->n_spots;
+    dev->n_calls++;
+}
+
+/* A picture painted at `box` (page space, within its clip). */
+static void note_picture(fz_context* ctx, capture_device* dev, fz_rect box, int opaque) {
+    picture_spot* s;
+    if ((dev->want & (RD_WANT_TEXT | RD_WANT_IMAGES)) != (RD_WANT_TEXT | RD_WANT_IMAGES)) return;
+    box = fz_intersect_rect(box, clip_top(dev));
+    if (fz_is_empty_rect(box)) return;
+    dev->spots = rd_grow(ctx, dev->spots, &dev->cap_spots, dev->n_spots + 1, sizeof *dev->spots);
+    s = &dev->spots[dev->n_spots++];
+    s->box = box;
+    s->opaque = opaque;
+}
+
+static int point_order(const void* a, const void* b) {
+    const fz_point *p = a, *q = b;
+    if (p->y != q->y) return p->y < q->y ? -1 : 1;
+    return p->x < q->x ? -1 : p->x > q->x;
+}
+
+/* Whether a point of `pts` (sorted by point_order) stands at (x, y). */
+static int spot_at(const fz_point* pts, size_t n, float x, float y) {
+    size_t lo = 0, hi = n;
+    int rows = 0;
+    while (lo < hi) {
+        size_t mid = lo + (hi - lo) / 2;
+        if (pts[mid].y < y - kMarkSlack)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    /* Row by row (points of one y, sorted by x) within the slack. */
+    while (lo < n && pts[lo].y <= y + kMarkSlack && rows++ < 8) {
+        float row_y = pts[lo].y;
+        size_t end = lo, a, b;
+        hi = n;
+        while (end < hi) {
+            size_t mid = end + (hi - end) / 2;
+            if (pts[mid].y <= row_y)
+                end = mid + 1;
+            else
+                hi = mid;
+        }
+        a = lo;
+        b = end;
+        while (a < b) {
+            size_t mid = a + (b - a) / 2;
+            if (pts[mid].x < x - kMarkSlack)
+                a = mid + 1;
+            else
+                b = mid;
+        }
+        if (a < end && pts[a].x <= x + kMarkSlack) return 1;
+        lo = end;
+    }
+    return 0;
+}
+
+/* The origins of the glyphs of one text call that a picture hides, added
+ * to `pts`; `checks` counts down the page's allowance. */
+static void hidden_glyphs(fz_context* ctx, const capture_device* dev, const text_call* call, fz_point** pts,
+                          size_t* n, size_t* cap, size_t* checks) {
+    const fz_text_span* span;
+    size_t first = call->invisible ? 0 : call->pictures, j;
+    for (span = call->text->head; span; span = span->next) {
+        int i;
+        for (i = 0; i < span->len; i++) {
+            fz_point o = fz_transform_point(fz_make_point(span->items[i].x, span->items[i].y), call->ctm);
+            for (j = first; j < dev->n_spots; j++) {
+                const picture_spot* s = &dev->spots[j];
+                if (*checks == 0) return;
+                (*checks)--;
+                if (!call->invisible && !s->opaque) continue;
+                if (o.x < s->box.x0 - kHiddenSlack || o.x > s->box.x1 + kHiddenSlack ||
+                    o.y < s->box.y0 - kHiddenSlack || o.y > s->box.y1 + kHiddenSlack)
+                    continue;
+                *pts = rd_grow(ctx, *pts, cap, *n + 1, sizeof **pts);
+                (*pts)[(*n)++] = o;
+                break;
+            }
+        }
+    }
+    (void)ctx;
+}
+
+/* Flags the page's characters that stand where a picture hides a glyph. */
+static void mark_hidden(fz_context* ctx, capture_device* dev) {
+    rd_page* p = dev->page;
+    fz_point* pts = NULL;
+    if (!dev->n_spots || !dev->n_calls) return;
+    fz_var(pts);
+    fz_try(ctx) {
+        size_t n = 0, cap = 0, checks = kMaxHiddenChecks, i;
+        for (i = 0; i < dev->n_calls && checks; i++)
+            hidden_glyphs(ctx, dev, &dev->calls[i], &pts, &n, &cap, &checks);
+        if (n) {
+            qsort(pts, n, sizeof *pts, point_order);
+            for (i = 0; i < p->n_chars; i++)
+                if (spot_at(pts, n, p->chars[i].ox, p->chars[i].oy)) p->chars[i].hidden = 1;
+        }
+    }
+    fz_always(ctx) free(pts);
+    fz_catch(ctx) fz_rethrow(ctx);
 }
 
 /* ---- drawings rendered into pictures ---- */
@@ -811,6 +963,15 @@ static int plain_image(const capture_device* dev, const fz_image* img, fz_matrix
     return fz_contains_rect(clip_top(dev), box);
 }
 
+/* Does the picture cover all of its box (within its clip) with opaque
+ * pixels: upright, without a mask of any kind, opaque, cut by rectangles
+ * only, outside any group that may make it show through? */
+static int opaque_image(const capture_device* dev, const fz_image* img, fz_matrix ctm, float alpha) {
+    if (dev->drawing || img->mask || img->use_colorkey || img->imagemask || alpha * dev->alpha < 0.999f)
+        return 0;
+    return image_turn(ctm) == 0 && rect_clips_only(dev);
+}
+
 static float image_scale(const fz_image* img, fz_rect box) {
     float w = box.x1 - box.x0, h = box.y1 - box.y0;
     float sx = w > 0 ? img->w / w : 1, sy = h > 0 ? img->h / h : 1;
@@ -824,12 +985,13 @@ static void dev_fill_image(fz_context* ctx, fz_device* d, fz_image* img, fz_matr
     rd_image* ri;
     fz_rect box;
 
+    box = fz_transform_rect(fz_unit_rect, ctm);
+    note_picture(ctx, dev, box, opaque_image(dev, img, ctm, alpha));
     if (dev->drawing) {
         if (dev->draw) fz_fill_image(ctx, dev->draw, img, ctm, alpha, params);
         return;
     }
     if (!(dev->want & RD_WANT_IMAGES)) return;
-    box = fz_transform_rect(fz_unit_rect, ctm);
     if (box.x1 - box.x0 < 0.5f || box.y1 - box.y0 < 0.5f) return;
     if (fz_is_empty_rect(fz_intersect_rect(box, clip_top(dev)))) return;
     if (!plain_image(dev, img, ctm, alpha, box)) {
@@ -859,10 +1021,10 @@ static void dev_fill_image(fz_context* ctx, fz_device* d, fz_image* img, fz_matr
 static void dev_fill_image_mask(fz_context* ctx, fz_device* d, fz_image* img, fz_matrix ctm,
                                 fz_colorspace* cs, const float* color, float alpha, fz_color_params params) {
     capture_device* dev = (capture_device*)d;
-    if (!dev->drawing) {
-        fz_rect box = fz_transform_rect(fz_unit_rect, ctm);
-        begin_drawing(ctx, dev, box, image_scale(img, box));
-    }
+    fz_rect box = fz_transform_rect(fz_unit_rect, ctm);
+    /* A stencil shows only its ink: it hides nothing painted under it. */
+    note_picture(ctx, dev, box, 0);
+    if (!dev->drawing) begin_drawing(ctx, dev, box, image_scale(img, box));
     if (dev->draw) fz_fill_image_mask(ctx, dev->draw, img, ctm, cs, color, alpha, params);
     step_drawing(ctx, dev, 0);
 }
@@ -1258,32 +1420,46 @@ static void dev_end_tile(fz_context* ctx, fz_device* d) {
     step_drawing(ctx, dev, -1);
 }
 
+/* Text painted with no opacity shows as little as invisible text. */
+static const float kClearText = 0.01f;
+
 static void dev_fill_text(fz_context* ctx, fz_device* d, const fz_text* text, fz_matrix ctm,
                           fz_colorspace* cs, const float* color, float alpha, fz_color_params params) {
-    (void)cs, (void)color, (void)alpha, (void)params;
-    note_text(ctx, (capture_device*)d, text, ctm);
+    capture_device* dev = (capture_device*)d;
+    (void)cs, (void)color, (void)params;
+    note_text(ctx, dev, text, ctm);
+    note_call(ctx, dev, text, ctm, alpha * dev->alpha < kClearText);
 }
 
 static void dev_stroke_text(fz_context* ctx, fz_device* d, const fz_text* text, const fz_stroke_state* stroke,
                             fz_matrix ctm, fz_colorspace* cs, const float* color, float alpha,
                             fz_color_params params) {
-    (void)stroke, (void)cs, (void)color, (void)alpha, (void)params;
-    note_text(ctx, (capture_device*)d, text, ctm);
+    capture_device* dev = (capture_device*)d;
+    (void)stroke, (void)cs, (void)color, (void)params;
+    note_text(ctx, dev, text, ctm);
+    note_call(ctx, dev, text, ctm, alpha * dev->alpha < kClearText);
 }
 
 static void dev_ignore_text(fz_context* ctx, fz_device* d, const fz_text* text, fz_matrix ctm) {
     note_text(ctx, (capture_device*)d, text, ctm);
+    note_call(ctx, (capture_device*)d, text, ctm, 1);
 }
 
 static void dev_close(fz_context* ctx, fz_device* d) {
     capture_device* dev = (capture_device*)d;
     flush_held(ctx, dev);
     apply_marks(dev);
+    mark_hidden(ctx, dev);
 }
 
 static void dev_drop(fz_context* ctx, fz_device* d) {
     capture_device* dev = (capture_device*)d;
     while (dev->n_clips) drop_clip(ctx, &dev->clips[--dev->n_clips]);
+    while (dev->n_calls) fz_drop_text(ctx, dev->calls[--dev->n_calls].text);
+    free(dev->calls);
+    free(dev->spots);
+    dev->calls = NULL;
+    dev->spots = NULL;
     free(dev->clips);
     free(dev->groups);
     free(dev->marks);

@@ -335,6 +335,44 @@ static int maps_whole_words(const fz_text_span* span) {
     return 0;
 }
 
+/* ---- blank glyphs ----
+ * A font's own character map may give a glyph that draws nothing (the
+ * space of a subset) some other character: a maker that numbered the
+ * subset's glyphs anew and mapped codes to themselves. The page shows a
+ * blank there, and so does the text: a space. A font whose glyphs are
+ * all blank (a text layer's glyph-less font, set over a scan) keeps its
+ * characters: only a span that also draws ink has blanks to read so. */
+
+/* A glyph box no larger than this (in ems) is blank. */
+static const float kBlankGlyph = 1e-3f;
+
+static int is_blank_char(int c) {
+    return c <= 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200F) || c == 0x2028 ||
+           c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x2060 || c == 0x3000 || c == 0xFEFF;
+}
+
+/* Whether the glyph of an embedded outline font draws nothing. */
+static int blank_glyph(fz_context* ctx, fz_font* font, int gid) {
+    fz_rect r;
+    if (gid <= 0 || !font || !font->ft_face || font->flags.ft_substitute) return 0;
+    r = fz_bound_glyph(ctx, font, gid, fz_identity);
+    return r.x1 - r.x0 <= kBlankGlyph && r.y1 - r.y0 <= kBlankGlyph;
+}
+
+/* Whether the span's item i shows a blank its character map calls
+ * something else; `inked` says whether the span draws ink (-1: not known
+ * yet, found out on first need). */
+static int blank_misread(fz_context* ctx, const fz_text_span* span, int i, int* inked) {
+    int k;
+    if (is_blank_char(span->items[i].ucs) || !blank_glyph(ctx, span->font, span->items[i].gid)) return 0;
+    if (*inked < 0) {
+        *inked = 0;
+        for (k = 0; k < span->len && !*inked; k++)
+            *inked = span->items[k].gid > 0 && !blank_glyph(ctx, span->font, span->items[k].gid);
+    }
+    return *inked;
+}
+
 /* The text with recovered characters, or null when nothing needed it
  * (the caller then passes the original on). Caller drops the answer. */
 static fz_text* recovered(fz_context* ctx, recover_device* dev, const fz_text* text) {
@@ -344,14 +382,15 @@ static fz_text* recovered(fz_context* ctx, recover_device* dev, const fz_text* t
 
     for (span = text->head; span && !needed; span = span->next) {
         const symbol_kind kind = symbol_font_kind(ctx, span->font);
-        int i;
+        int i, inked = -1;
         /* A dingbat font's text reads as letters unless the document maps
          * it to its dingbats. */
         for (i = 0; i < span->len && !needed; i++)
             needed = span->items[i].ucs == 0xFFFD || (span->items[i].ucs < 0x20 && span->font->t3procs) ||
                      (kind == kDingbatFont && span->items[i].ucs < 0x2000) ||
                      (kind != kPlainFont && symbol_char(kind, span->items[i].ucs) &&
-                      span->items[i].ucs >= kPrivateSymbols);
+                      span->items[i].ucs >= kPrivateSymbols) ||
+                     blank_misread(ctx, span, i, &inked);
     }
     if (!needed) return NULL;
     fz_var(out);
@@ -361,7 +400,7 @@ static fz_text* recovered(fz_context* ctx, recover_device* dev, const fz_text* t
             glyph_table* t = NULL;
             const int whole_words = maps_whole_words(span);
             const symbol_kind kind = symbol_font_kind(ctx, span->font);
-            int i;
+            int i, inked = -1;
             for (i = 0; i < span->len; i++) {
                 const fz_text_item* it = &span->items[i];
                 fz_matrix trm = span->trm;
@@ -376,6 +415,7 @@ static fz_text* recovered(fz_context* ctx, recover_device* dev, const fz_text* t
                 }
                 /* A symbol font's private codes are its own encoding's. */
                 if (ucs >= kPrivateSymbols && symbol_char(kind, ucs)) ucs = symbol_char(kind, ucs);
+                if (n_tex == 0 && blank_misread(ctx, span, i, &inked)) ucs = ' ';
                 trm.e = it->x;
                 trm.f = it->y;
                 fz_show_glyph(ctx, out, span->font, trm, it->gid, ucs, span->wmode, span->bidi_level,

@@ -1361,6 +1361,11 @@ std::string page_text(const page_model& page) {
             para_text(p, s);
             s += "\n\n";
         }
+    // The words a picture hides, last: behind the picture they are text too.
+    for (const paragraph& p : page.hidden) {
+        para_text(p, s);
+        s += "\n\n";
+    }
     return s;
 }
 

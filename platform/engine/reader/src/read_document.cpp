@@ -120,6 +120,37 @@ void drop_overprints(std::vector<text_line>& lines) {
     lines = std::move(kept);
 }
 
+// A line's parts that a picture hides and those it shows, each a line of
+// its own; a blank goes with the part it stands in.
+std::vector<text_line> split_hidden(text_line& l) {
+    bool any_hidden = false, any_shown = false;
+    for (const glyph& g : l.glyphs)
+        if (g.c != U' ') (g.hidden ? any_hidden : any_shown) = true;
+    if (!any_hidden) {
+        for (glyph& g : l.glyphs) g.hidden = false;
+        return {std::move(l)};
+    }
+    if (!any_shown) {
+        for (glyph& g : l.glyphs) g.hidden = true;
+        return {std::move(l)};
+    }
+    std::vector<text_line> parts;
+    bool hidden = false;
+    for (glyph& g : l.glyphs) {
+        if (parts.empty() || (g.c != U' ' && g.hidden != hidden)) {
+            hidden = g.c == U' ' ? false : g.hidden;
+            text_line part = l;
+            part.glyphs.clear();
+            part.box = g.box;
+            parts.push_back(std::move(part));
+        }
+        g.hidden = hidden;
+        parts.back().glyphs.push_back(g);
+        parts.back().box.add(g.box);
+    }
+    return parts;
+}
+
 std::vector<text_line> lines_of(const rd_page& p, font_table& fonts) {
     std::vector<int> font_ids(p.n_fonts);
     for (size_t i = 0; i < p.n_fonts; i++) font_ids[i] = fonts.intern(p.fonts[i]);
@@ -147,6 +178,7 @@ std::vector<text_line> lines_of(const rd_page& p, font_table& fonts) {
             if (c.hscale > 0) g.scale = c.hscale;
             g.font = c.font >= 0 && size_t(c.font) < font_ids.size() ? font_ids[size_t(c.font)] : 0;
             g.rgb = c.rgb;
+            g.hidden = c.hidden != 0;
             // Characters MuPDF could not map come through as U+FFFD; keep them
             // out of the text rather than deliver replacement boxes.
             if (g.c == 0xFFFD || g.c < 0x20) g.c = g.c == U'\t' ? U' ' : (g.c == 0xFFFD ? 0 : U' ');
@@ -164,7 +196,8 @@ std::vector<text_line> lines_of(const rd_page& p, font_table& fonts) {
             mark_shifts(l, origins);
             mark_letter_spacing(l);
         }
-        for (text_line& piece : split_at_gaps(l)) out.push_back(std::move(piece));
+        for (const text_line& part : split_hidden(l))
+            for (text_line& piece : split_at_gaps(part)) out.push_back(std::move(piece));
     }
     read_shared_forms_as_arabic(out);
     for (text_line& l : out) logical_order(l);
@@ -451,9 +484,13 @@ flow_boxes boxes_of(page_model& page, const std::vector<text_line>& free_lines) 
     fb.n_lines = fb.boxes.size();
     for (size_t t = 0; t < page.tables.size(); t++) add(page.tables[t].box, flow_kind::table, t);
     auto holds_text = [&](const rect& r) {
-        return std::any_of(free_lines.begin(), free_lines.end(), [&](const text_line& l) {
-            return inside({l.box.cx(), l.box.cy(), l.box.cx(), l.box.cy()}, r, 0);
-        });
+        return std::any_of(free_lines.begin(), free_lines.end(),
+                           [&](const text_line& l) {
+                               return inside({l.box.cx(), l.box.cy(), l.box.cx(), l.box.cy()}, r, 0);
+                           }) ||
+               std::any_of(page.hidden.begin(), page.hidden.end(), [&](const paragraph& h) {
+                   return inside({h.box.cx(), h.box.cy(), h.box.cx(), h.box.cy()}, r, 0);
+               });
     };
     // A picture lying in a table (a stroke over a cell's text) stands
     // there too, where a paragraph of its own after the table would not.
@@ -589,11 +626,34 @@ void order_page(const std::vector<text_line>& free_lines, page_model& page) {
     page.text_box = fb.all;
 }
 
+// The lines a picture hides, taken out of `lines`, as paragraphs in
+// reading order: they stand behind the picture, not in the page's flow,
+// where they would show the scan's words a second time beside it.
+std::vector<paragraph> take_hidden(std::vector<text_line>& lines) {
+    std::vector<text_line> hidden, shown;
+    for (text_line& l : lines)
+        (!l.glyphs.empty() && l.glyphs.front().hidden ? hidden : shown).push_back(std::move(l));
+    lines = std::move(shown);
+    std::vector<paragraph> out;
+    if (hidden.empty()) return out;
+    std::vector<rect> boxes;
+    boxes.reserve(hidden.size());
+    for (const text_line& l : hidden) boxes.push_back(l.box);
+    for (const column_run& run : order_reading(boxes)) {
+        std::vector<text_line> run_lines;
+        for (int i : run.items)
+            if (i >= 0 && size_t(i) < hidden.size()) run_lines.push_back(std::move(hidden[size_t(i)]));
+        for (paragraph& para : build_paragraphs(run_lines, run.box)) out.push_back(std::move(para));
+    }
+    return out;
+}
+
 void build_page(const rd_page& p, int number, font_table& fonts, page_model& page) {
     page.number = number;
     page.width = p.width;
     page.height = p.height;
     std::vector<text_line> lines = lines_of(p, fonts);
+    page.hidden = take_hidden(lines);
     std::vector<shape> shapes = shapes_of(p);
     page.tables = find_tables(shapes, lines, p.width, p.height);
     decorate_loose_text(lines, shapes, page.tables);

@@ -36,7 +36,10 @@ void text_census::add_page(const page_model& page, size_t n_fonts, size_t first_
     for (const table& t : page.tables)
         for (const table_cell& c : t.cells)
             for (const paragraph& p : c.paragraphs) count_scripts(p, fonts);
+    // A scan's hidden words are set in the document's fonts too.
+    for (const paragraph& p : page.hidden) count_scripts(p, fonts);
     measure_widths(page.paragraphs, widths);
+    measure_widths(page.hidden, widths);
     for (const table& t : page.tables)
         for (const table_cell& c : t.cells) measure_widths(c.paragraphs, widths);
     add_notes(page.notes, first_note, n_fonts);

@@ -29,6 +29,7 @@ struct glyph {
     int8_t shift = 0;                  // +1 raised (superscript), -1 lowered (subscript)
     uint8_t decoration = 0;            // 1 underlined, 2 struck through
     uint8_t leader = 0;                // a tab that stands for leader dots up to a right-aligned number
+    bool hidden = false;               // a picture hides it (a scan's words, there for search)
     uint32_t background = 0xFFFFFFFF;  // 0xRRGGBB painted behind it; 0xFFFFFFFF: none
     float spacing = 0;                 // room added after it (letter spacing), points
     float scale = 1;                   // horizontal scaling of its font, 1 as designed
@@ -193,8 +194,11 @@ struct page_model {
     std::vector<picture> pictures;
     std::vector<drawing> drawings;
     std::vector<link> links;
-    std::vector<form_field> fields;        // form fields as controls, when asked for
-    std::vector<note> notes;               // footnotes, their paragraphs out of the flow
+    std::vector<form_field> fields;  // form fields as controls, when asked for
+    std::vector<note> notes;         // footnotes, their paragraphs out of the flow
+    // Text a picture hides (a scan's words, there for search and copying):
+    // out of the flow, to stand behind that picture at its place.
+    std::vector<paragraph> hidden;
     std::vector<flow_item> flow;           // reading order
     bool header = false, footer = false;   // the running header (footer) shows here
     rect text_box;                         // bounds of everything on the page

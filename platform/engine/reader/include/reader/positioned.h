@@ -47,6 +47,9 @@ struct text_box_plan {
     // The text's direction as the text-box record has it: 0 across, 1 down
     // the page (turned clockwise), 2 up the page.
     int64_t direction = 0;
+    // Behind the text and the pictures placed before it (text a picture
+    // hides), rather than in front of the page.
+    bool behind = false;
     // A turn of the whole box about its centre, whole degrees clockwise: a
     // half turn shows text upside down, which no direction gives.
     int16_t rotation = 0;

@@ -1,0 +1,86 @@
+// Text a picture hides (a scan's words for search: set invisible over the
+// scan, or painted first and covered by it) leaves the page's flow and
+// stands behind the picture; other invisible text reads as before.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "hostile_pdf.h"
+#include "reader/page_model.h"
+#include "reader/reader.h"
+#include "testkit/files.h"
+
+namespace {
+
+// A 200-point page of `content`, with the font /F, the grey picture /Im
+// (2 x 2 pixels, opaque) and the graphics state /Clear (no opacity).
+reader::document_model read_page(const std::string& content) {
+    const std::vector<std::string> objects = {
+        "<</Type/Catalog/Pages 2 0 R>>",
+        "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+        "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 4 0 R/Resources<</Font<</F 5 0 R>>"
+        "/XObject<</Im 6 0 R>>/ExtGState<</Clear 7 0 R>>>>>>",
+        hostile::stream("", content),
+        "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>",
+        hostile::stream(
+            "/Type/XObject/Subtype/Image/Width 2/Height 2/ColorSpace/DeviceGray/BitsPerComponent 8",
+            std::string("\x80\xC0\xC0\x80", 4)),
+        "<</Type/ExtGState/ca 0/CA 0>>"};
+    testkit::TempDir tmp("tvhidden");
+    const std::string path = tmp.write("hidden.pdf", hostile::pdf(objects)).string();
+    reader::document_model doc;
+    EXPECT_EQ(reader::read_document(path, {}, doc), 0);
+    return doc;
+}
+
+std::string text_of(const std::vector<reader::paragraph>& paragraphs) {
+    std::string s;
+    for (const reader::paragraph& p : paragraphs)
+        for (const reader::text_line& l : p.lines)
+            for (const reader::glyph& g : l.glyphs)
+                if (g.c < 0x80) s.push_back(char(g.c));
+    return s;
+}
+
+}  // namespace
+
+TEST(HiddenTextTest, TextAPictureHidesStandsBehindItOutOfTheFlow) {
+    const std::string scan = "q 200 0 0 200 0 0 cm /Im Do Q\n";
+    const std::string upper_half = "q 200 0 0 100 0 100 cm /Im Do Q\n";
+    auto text = [](const std::string& state) {
+        return "BT /F 12 Tf " + state + " 20 40 Td (Scanned words) Tj ET\n";
+    };
+    struct example {
+        const char* what;
+        std::string content;
+        bool hidden;
+    };
+    const example cases[] = {
+        {"invisible over the picture", scan + text("3 Tr"), true},
+        {"painted, then covered by the opaque picture", text("") + scan, true},
+        {"with no opacity over the picture", scan + "/Clear gs " + text(""), true},
+        {"painted over the picture", scan + text(""), false},
+        {"invisible over no picture", text("3 Tr"), false},
+        {"invisible beside the picture", upper_half + text("3 Tr"), false},
+        {"painted after a picture that stands elsewhere", text("") + upper_half, false},
+    };
+    for (const example& c : cases) {
+        SCOPED_TRACE(c.what);
+        reader::document_model doc = read_page(c.content);
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const reader::page_model& page = doc.pages[0];
+        const std::string hidden = text_of(page.hidden), shown = text_of(page.paragraphs);
+        if (c.hidden) {
+            EXPECT_NE(hidden.find("Scanned words"), std::string::npos) << hidden;
+            EXPECT_EQ(shown.find("Scanned"), std::string::npos) << shown;
+            ASSERT_EQ(page.pictures.size(), 1u);
+            EXPECT_TRUE(page.pictures[0].behind);  // at its place, the text behind it
+        } else {
+            EXPECT_TRUE(page.hidden.empty()) << hidden;
+            EXPECT_NE(shown.find("Scanned words"), std::string::npos) << shown;
+        }
+        // Either way the words are the page's text.
+        EXPECT_NE(reader::page_text(page).find("Scanned words"), std::string::npos);
+    }
+}
