@@ -102,6 +102,9 @@ typedef struct {
     fz_device* target; /* borrowed */
     glyph_table fonts[FONT_CACHE];
     int n_fonts, next;
+    /* Fonts seen drawing ink (borrowed: the replay keeps them). */
+    fz_font* inked[FONT_CACHE];
+    int n_inked;
 } recover_device;
 
 int rd_unicode_of_glyph_name(const char* name) {
@@ -341,7 +344,7 @@ static int maps_whole_words(const fz_text_span* span) {
  * subset's glyphs anew and mapped codes to themselves. The page shows a
  * blank there, and so does the text: a space. A font whose glyphs are
  * all blank (a text layer's glyph-less font, set over a scan) keeps its
- * characters: only a span that also draws ink has blanks to read so. */
+ * characters: only a font seen drawing ink has blanks to read so. */
 
 /* A glyph box no larger than this (in ems) is blank. */
 static const float kBlankGlyph = 1e-3f;
@@ -360,15 +363,18 @@ static int blank_glyph(fz_context* ctx, fz_font* font, int gid) {
 }
 
 /* Whether the span's item i shows a blank its character map calls
- * something else; `inked` says whether the span draws ink (-1: not known
- * yet, found out on first need). */
-static int blank_misread(fz_context* ctx, const fz_text_span* span, int i, int* inked) {
+ * something else; `inked` says whether its font draws ink (-1: not known
+ * yet, found out on first need: in this span or one before). */
+static int blank_misread(fz_context* ctx, recover_device* dev, const fz_text_span* span, int i, int* inked) {
     int k;
     if (is_blank_char(span->items[i].ucs) || !blank_glyph(ctx, span->font, span->items[i].gid)) return 0;
     if (*inked < 0) {
         *inked = 0;
+        for (k = 0; k < dev->n_inked && !*inked; k++) *inked = dev->inked[k] == span->font;
         for (k = 0; k < span->len && !*inked; k++)
             *inked = span->items[k].gid > 0 && !blank_glyph(ctx, span->font, span->items[k].gid);
+        for (k = 0; k < dev->n_inked && dev->inked[k] != span->font; k++) continue;
+        if (*inked && k == dev->n_inked && dev->n_inked < FONT_CACHE) dev->inked[dev->n_inked++] = span->font;
     }
     return *inked;
 }
@@ -390,7 +396,7 @@ static fz_text* recovered(fz_context* ctx, recover_device* dev, const fz_text* t
                      (kind == kDingbatFont && span->items[i].ucs < 0x2000) ||
                      (kind != kPlainFont && symbol_char(kind, span->items[i].ucs) &&
                       span->items[i].ucs >= kPrivateSymbols) ||
-                     blank_misread(ctx, span, i, &inked);
+                     blank_misread(ctx, dev, span, i, &inked);
     }
     if (!needed) return NULL;
     fz_var(out);
@@ -415,7 +421,7 @@ static fz_text* recovered(fz_context* ctx, recover_device* dev, const fz_text* t
                 }
                 /* A symbol font's private codes are its own encoding's. */
                 if (ucs >= kPrivateSymbols && symbol_char(kind, ucs)) ucs = symbol_char(kind, ucs);
-                if (n_tex == 0 && blank_misread(ctx, span, i, &inked)) ucs = ' ';
+                if (n_tex == 0 && blank_misread(ctx, dev, span, i, &inked)) ucs = ' ';
                 trm.e = it->x;
                 trm.f = it->y;
                 fz_show_glyph(ctx, out, span->font, trm, it->gid, ucs, span->wmode, span->bidi_level,

@@ -1,8 +1,11 @@
 // Text a picture hides (a scan's words for search: set invisible over the
 // scan, or painted first and covered by it) leaves the page's flow and
-// stands behind the picture; other invisible text reads as before.
+// stands behind the picture; other invisible text reads as before. Blanks
+// read as the page shows them.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -83,4 +86,45 @@ TEST(HiddenTextTest, TextAPictureHidesStandsBehindItOutOfTheFlow) {
         // Either way the words are the page's text.
         EXPECT_NE(reader::page_text(page).find("Scanned words"), std::string::npos);
     }
+}
+
+// A subset font whose character map gives its blank glyph the code's own
+// character ('#' for the space's code) reads as the page shows it: a space
+// between words. A font that draws no ink at all (a glyph-less text layer)
+// keeps its characters.
+TEST(HiddenTextTest, ABlankGlyphMappedToAVisibleCharacterReadsAsASpace) {
+    const char* face = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    std::ifstream in(face, std::ios::binary);
+    if (!in) GTEST_SKIP() << "no DejaVu font to embed";
+    const std::string ttf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string cmap =
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Test def /CMapType 2 def\n"
+        "1 begincodespacerange <00> <FF> endcodespacerange\n"
+        "2 beginbfrange <20> <20> <0023> <21> <7E> <0021> endbfrange\n"
+        "endcmap CMapName currentdict /CMap defineresource pop end end";
+    const std::string font =
+        "/Type/Font/Subtype/TrueType/BaseFont/ABCDEF+DejaVuSans/FirstChar 32/LastChar 126"
+        "/Encoding/WinAnsiEncoding/FontDescriptor 7 0 R/ToUnicode 6 0 R";
+    const std::vector<std::string> objects = {
+        "<</Type/Catalog/Pages 2 0 R>>",
+        "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+        "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 4 0 R/Resources<</Font<</F 5 0 R/G 9 0 "
+        "R>>>>>>",
+        hostile::stream("",
+                        "BT /F 12 Tf 20 150 Td (Two words) Tj ( ) Tj (end) Tj ET\n"
+                        "BT /G 12 Tf 20 60 Td (  ) Tj ET\n"),
+        "<<" + font + ">>",
+        hostile::stream("", cmap),
+        "<</Type/FontDescriptor/FontName/ABCDEF+DejaVuSans/Flags 32/FontBBox[-1021 -463 1793 1232]"
+        "/ItalicAngle 0/Ascent 928/Descent -236/CapHeight 700/StemV 80/FontFile2 8 0 R>>",
+        hostile::stream("/Length1 " + std::to_string(ttf.size()), ttf),
+        "<<" + font + ">>"};
+    testkit::TempDir tmp("tvblank");
+    const std::string path = tmp.write("blank.pdf", hostile::pdf(objects)).string();
+    reader::document_model doc;
+    ASSERT_EQ(reader::read_document(path, {}, doc), 0);
+    ASSERT_EQ(doc.pages.size(), 1u);
+    const std::string text = reader::page_text(doc.pages[0]);
+    EXPECT_NE(text.find("Two words end"), std::string::npos) << text;
+    EXPECT_NE(text.find("##"), std::string::npos) << text;  // the font that draws nothing
 }
