@@ -68,6 +68,10 @@ TEST(Fidelity, RealDocumentsKeepTheirPagesWordsOrderAndInk) {
         // letters, operators and smaller letters off the baseline): each
         // formula stays in its row, and the page stays one page.
         {"issue13211", 0.86, 0.60, 0.72},
+        // A scanned form whose words are set over the scans for search,
+        // invisible or under them: the scans show as they are, the words
+        // stay behind them, and the form keeps its eight pages.
+        {"issue12963", 0.99, 0.85, 0.98},
         // An invoice's head: a large title beside labels over values and
         // an address, each column at its own pitch, under a picture: every
         // row kept, the title over the rows it covers, the block at its
