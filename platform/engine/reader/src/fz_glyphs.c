@@ -70,14 +70,20 @@ static const uint16_t kDingbatChars[224] = {
 
 enum { kSymbolFirst = 0x20, kPrivateSymbols = 0xF000 };
 
-typedef enum { kPlainFont, kSymbolFont, kDingbatFont } symbol_kind;
+/* The codes of MathType's extra symbol font whose characters are known:
+ * the vector arrow set over a letter. */
+static const struct { uint16_t code, c; } kMathExtraChars[] = {{0x76, 0x2192}};
 
-/* Which of the two symbol fonts the font is, by its name (a subset's
+typedef enum { kPlainFont, kSymbolFont, kDingbatFont, kMathExtraFont } symbol_kind;
+
+/* Which of the symbol fonts the font is, by its name (a subset's
  * "ABCDEF+" prefix and a maker's "MT" or "ITC" do not matter). */
 static symbol_kind symbol_font_kind(fz_context* ctx, fz_font* font) {
     const char* name = fz_font_name(ctx, font);
     if (!name) return kPlainFont;
     if (strstr(name, "Dingbats")) return kDingbatFont;
+    if (strstr(name, "MTExtra") || strstr(name, "MT Extra") || strstr(name, "MT-Extra"))
+        return kMathExtraFont;
     if (strstr(name, "Symbol") && !strstr(name, "Symbols") && !strstr(name, "OpenSymbol")) return kSymbolFont;
     return kPlainFont;
 }
@@ -87,6 +93,12 @@ static symbol_kind symbol_font_kind(fz_context* ctx, fz_font* font) {
 static int symbol_char(symbol_kind kind, int code) {
     if (code >= kPrivateSymbols + kSymbolFirst && code <= kPrivateSymbols + 0xFF) code -= kPrivateSymbols;
     const unsigned k = (unsigned)(code - kSymbolFirst);
+    if (kind == kMathExtraFont) {
+        size_t i;
+        for (i = 0; i < sizeof kMathExtraChars / sizeof *kMathExtraChars; i++)
+            if (kMathExtraChars[i].code == code) return kMathExtraChars[i].c;
+        return 0;
+    }
     if (kind == kPlainFont || k >= sizeof kSymbolChars / sizeof *kSymbolChars) return 0;
     return (kind == kDingbatFont ? kDingbatChars : kSymbolChars)[k];
 }

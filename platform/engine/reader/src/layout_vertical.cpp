@@ -24,6 +24,13 @@ constexpr float kTableGrowth = 1.02f;
 // (a substitute's metrics): a full paragraph then wraps a line more.
 constexpr float kWrapGrowth = 0.01f;
 
+// A one-line paragraph whose baseline stands closer under the line before
+// it than a line's pitch (a formula's row: a numerator, the row under a
+// fraction's bar, a limit) keeps the step between the two baselines, in
+// the lines' sizes, when it is at least this share of its size; so does
+// its pitch.
+constexpr float kLeastRowStep = 0.4f;
+
 // A tall mark (tall_marks) is at most this many glyphs, beside at least
 // this many lines.
 constexpr size_t kMarkGlyphs = 2;
@@ -66,11 +73,12 @@ std::vector<placement> place_flow(const page_model& page, const page_columns& co
 std::vector<placement> place_flow(const page_model& page, const std::vector<page_columns>& zones, float top,
                                   float bottom) {
     std::vector<placement> out(page.flow.size());
-    float cursor = top;                  // the foot of what the output set so far, page y
-    std::vector<size_t> spaced;          // the items whose space may shrink
-    std::vector<size_t> growing;         // the paragraphs the output may wrap a line more
-    float columns_foot = -1;             // the foot of the columns set so far, page y
-    const page_columns* zone = nullptr;  // the zone of the item before
+    float cursor = top;                    // the foot of what the output set so far, page y
+    std::vector<size_t> spaced;            // the items whose space may shrink
+    std::vector<size_t> growing;           // the paragraphs the output may wrap a line more
+    const text_line* last_line = nullptr;  // the last line set in the flow across the page
+    float columns_foot = -1;               // the foot of the columns set so far, page y
+    const page_columns* zone = nullptr;    // the zone of the item before
     auto columned_at = [&](size_t k) { return zone_holding(zones, k) != nullptr; };
     for (size_t k = 0; k < page.flow.size(); k++) {
         const flow_item& f = page.flow[k];
@@ -92,11 +100,24 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                 at.line_pitch = pitch_of(p);
                 if (columned) {
                     at.space_before = p.space_before;
+                    last_line = nullptr;
                     break;
                 }
                 float size = std::max(1.0f, p.lines[0].size());
                 float line_top = p.lines[0].baseline - at.line_pitch + kDescent * size;
+                if (line_top < cursor && last_line && p.lines.size() == 1) {
+                    // The line before stands on the foot of its box: this
+                    // one's box reaches down the step between baselines.
+                    const float step = p.lines[0].baseline - last_line->baseline;
+                    const float pitch = step + kDescent * (size - std::max(1.0f, last_line->size()));
+                    if (step >= kLeastRowStep * size && pitch >= kLeastRowStep * size &&
+                        pitch < at.line_pitch) {
+                        at.line_pitch = pitch;
+                        line_top = cursor;
+                    }
+                }
                 at.space_before = std::max(0.0f, line_top - cursor);
+                last_line = &p.lines.back();
                 cursor += at.space_before + at.line_pitch * float(p.lines.size());
                 spaced.push_back(k);
                 break;
@@ -109,6 +130,7 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                                                              : page.pictures[size_t(f.index)].box;
                 at.space_before = std::max(0.0f, box.y0 - cursor);
                 cursor += at.space_before + box.height() * (f.kind == flow_kind::table ? kTableGrowth : 1.0f);
+                last_line = nullptr;
                 spaced.push_back(k);
                 break;
             }

@@ -93,6 +93,27 @@ TEST(PlaceFlow, AJumpBackUpTakesNoSpaceAndWhatFollowsRealigns) {
     EXPECT_NEAR(before + at[2].space_before + kSingleLinePitch * 10 - 2.2f, 300, 0.5f);
 }
 
+TEST(PlaceFlow, RowsOfAFormulaKeepTheirStep) {
+    // A fraction's numerator, the row beside its bar and its denominator,
+    // 7 points apart, then the text under it: each row's baseline stands
+    // where the page has it, so the formula takes no more room. A row as
+    // close as a tenth of its size is no formula's: it takes a line.
+    page_model page =
+        page_of({lines_at(200, 1, 0), lines_at(207, 1, 0), lines_at(214, 1, 0), lines_at(230, 1, 0)});
+    std::vector<placement> at = place_flow(page, page_columns{}, 72, 720);
+    float foot = 72 + at[0].space_before + at[0].line_pitch;
+    for (size_t k = 1; k < 4; k++) {
+        foot += at[k].space_before + at[k].line_pitch;
+        EXPECT_NEAR(foot - 2.2f, page.paragraphs[k].lines[0].baseline, 0.5f) << k;
+    }
+    EXPECT_NEAR(at[1].line_pitch, 7, 0.01f);
+    EXPECT_NEAR(at[3].line_pitch, kSingleLinePitch * 10, 0.01f);
+
+    page = page_of({lines_at(200, 1, 0), lines_at(201, 1, 0)});
+    at = place_flow(page, page_columns{}, 72, 720);
+    EXPECT_NEAR(at[1].line_pitch, kSingleLinePitch * 10, 0.01f);
+}
+
 TEST(PlaceFlow, SpacesShrinkUntilThePageFits) {
     // Forty lines of 14 points under a wide gap on a page with room for
     // fewer than the gap and the lines together.
