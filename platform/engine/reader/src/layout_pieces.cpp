@@ -21,6 +21,13 @@ constexpr size_t kCrossingWord = 3;       // glyphs of each inside the other: tw
 constexpr float kMinSize = 4.0f;          // points, the least size a line is taken to have
 constexpr float kPieceWordGap = 0.15f;    // em between two pieces' glyphs that reads as a space
 constexpr float kNoSize = 10.0f;          // points, the size taken for a glyph that has none
+// A fraction set in a row's text: its numerator and its denominator in a
+// smaller size than the row's, one over the other.
+constexpr float kScriptSize = 0.9f;     // of the row's size, at most, the fraction's
+constexpr float kStackGap = 0.35f;      // em of the fraction, at most, between its two parts
+constexpr float kStackOverlap = 0.25f;  // share of the smaller height the two parts may share
+constexpr float kStackCentre = 0.15f;   // share of the wider part its centres may stand apart
+constexpr float kStackReach = 1.0f;     // em of the row, at most, between the row and the fraction
 
 bool right_to_left(const text_line& l) {
     return std::any_of(l.glyphs.begin(), l.glyphs.end(),
@@ -168,9 +175,126 @@ text_line merge_group(const std::vector<text_line>& lines, const std::vector<siz
     return out;
 }
 
+// Whether `num` stands over `den` as a fraction's two parts: close under
+// one another and centred on one axis, the narrower within the wider.
+bool stacked(const text_line& num, const text_line& den) {
+    const rect& a = num.box;
+    const rect& b = den.box;
+    const float em = std::max(kMinSize, std::min(num.size(), den.size()));
+    const float h = std::max(0.1f, std::min(a.height(), b.height()));
+    if (b.y0 < a.y1 - kStackOverlap * h || b.y0 - a.y1 > kStackGap * em) return false;
+    if (den.baseline <= num.baseline) return false;
+    const rect& narrow = a.width() <= b.width() ? a : b;
+    const rect& wide = a.width() <= b.width() ? b : a;
+    if (narrow.x0 < wide.x0 - 1 || narrow.x1 > wide.x1 + 1) return false;
+    return std::fabs(a.cx() - b.cx()) <= kStackCentre * wide.width() + 1;
+}
+
+// The row a fraction stands in: a line of a larger size whose baseline
+// lies between the fraction's two baselines, that ends just left of it
+// (or begins just right of it). Answers its index, or lines.size().
+size_t row_of(const std::vector<text_line>& lines, size_t num, size_t den, bool& left) {
+    const text_line& a = lines[num];
+    const text_line& b = lines[den];
+    rect stack = a.box;
+    stack.add(b.box);
+    const float small = std::max(a.size(), b.size());
+    size_t best = lines.size();
+    float best_gap = 0;
+    for (size_t r = 0; r < lines.size(); r++) {
+        const text_line& row = lines[r];
+        if (r == num || r == den || !mergeable(row) || row.baseline <= a.baseline ||
+            row.baseline >= b.baseline)
+            continue;
+        const float size = row.size();
+        if (small > kScriptSize * size) continue;
+        const float reach = kStackReach * std::max(kMinSize, size);
+        const bool before = row.box.x1 <= stack.x0 + 1 && stack.x0 - row.box.x1 <= reach;
+        const bool after = row.box.x0 >= stack.x1 - 1 && row.box.x0 - stack.x1 <= reach;
+        if (!before && !after) continue;
+        const float gap = before ? stack.x0 - row.box.x1 : row.box.x0 - stack.x1;
+        if (best == lines.size() || gap < best_gap) {
+            best = r;
+            best_gap = gap;
+            left = before;
+        }
+    }
+    return best;
+}
+
+// A word space between two pieces of a merged line.
+glyph space_between(const glyph& prev, const glyph& next) {
+    glyph sp = prev;
+    sp.c = U' ';
+    sp.shift = 0;
+    sp.box = {prev.box.x1, prev.box.y0, std::max(prev.box.x1, next.box.x0), prev.box.y1};
+    return sp;
+}
+
+// Fractions set in a row's text (a script-size numerator over its
+// denominator beside the row) join their row: the numerator raised, then
+// the denominator lowered, so that the output reads them in that order on
+// the row's line rather than as two lines of their own under it (the
+// denominator first, being further left).
+void join_inline_fractions(std::vector<text_line>& lines) {
+    std::vector<size_t> order(lines.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return lines[a].box.y0 < lines[b].box.y0; });
+    std::vector<char> gone(lines.size(), 0);
+    bool any = false;
+    for (size_t i = 0; i < order.size(); i++) {
+        const size_t n = order[i];
+        if (gone[n] || !mergeable(lines[n])) continue;
+        for (size_t j = i + 1;
+             j < order.size() && lines[order[j]].box.y0 < lines[n].box.y1 + lines[n].box.height(); j++) {
+            const size_t d = order[j];
+            if (gone[d] || !mergeable(lines[d]) || !stacked(lines[n], lines[d])) continue;
+            bool left = true;
+            const size_t r = row_of(lines, n, d, left);
+            if (r == lines.size() || gone[r]) continue;
+            text_line& row = lines[r];
+            std::vector<const text_line*> parts = {&lines[n], &lines[d]};
+            if (left)
+                parts.insert(parts.begin(), &row);
+            else
+                parts.push_back(&row);
+            text_line out;
+            out.horizontal = true;
+            out.baseline = row.baseline;
+            for (const text_line* part : parts) {
+                if (!out.glyphs.empty() && !blank(out.glyphs.back().c) && !part->glyphs.empty())
+                    out.glyphs.push_back(space_between(out.glyphs.back(), part->glyphs.front()));
+                const int8_t shift = part == &lines[n] ? 1 : part == &lines[d] ? -1 : 0;
+                for (const glyph& g : part->glyphs) {
+                    out.glyphs.push_back(g);
+                    if (shift && !blank(g.c)) out.glyphs.back().shift = shift;
+                }
+            }
+            // The row stands where its own text does.
+            out.box = row.box;
+            out.box.x0 = std::min({out.box.x0, lines[n].box.x0, lines[d].box.x0});
+            out.box.x1 = std::max({out.box.x1, lines[n].box.x1, lines[d].box.x1});
+            row = std::move(out);
+            gone[n] = gone[d] = 1;
+            any = true;
+            break;
+        }
+    }
+    if (!any) return;
+    size_t k = 0;
+    for (size_t i = 0; i < lines.size(); i++)
+        if (!gone[i]) {
+            if (k != i) lines[k] = std::move(lines[i]);
+            k++;
+        }
+    lines.resize(k);
+}
+
 }  // namespace
 
 void merge_interleaved_pieces(std::vector<text_line>& lines) {
+    join_inline_fractions(lines);
     std::vector<int> order(lines.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),

@@ -48,6 +48,36 @@ TEST(MergeInterleavedPieces, FormulaPiecesJoinTheirRow) {
     EXPECT_FLOAT_EQ(lines[0].box.y0, text.box.y0);  // the row keeps its height
 }
 
+// A fraction set small in a row (a numerator over its denominator, right
+// of the row's text or left of it) joins the row: the numerator raised,
+// then the denominator lowered, whichever starts further left. A stack of
+// the row's own size (a display formula's rows) stays as its rows.
+TEST(MergeInterleavedPieces, SmallFractionsJoinTheirRowNumeratorFirst) {
+    const text_line row = make_line(U"b) x =", 0, 100, 11);  // ends at 33
+    const text_line num = piece_at(U"1", {45}, 96, 8);       // centred over the denominator
+    const text_line den = make_line(U"DV(z)", 37, 104, 8);   // 37 to 57
+    const text_line after = make_line(U"= y", 61, 100, 11);  // a row that begins after it
+    struct {
+        const char* what;
+        std::vector<text_line> lines;
+        std::vector<std::string> want;
+    } cases[] = {
+        {"row before", {row, den, num}, {"b) x = 1 DV(z)"}},
+        {"row after", {num, after, den}, {"1 DV(z) = y"}},
+        {"row of its size", {make_line(U"b) x =", 0, 100, 8), num, den}, {"b) x =", "1", "DV(z)"}},
+    };
+    for (auto& c : cases) {
+        merge_interleaved_pieces(c.lines);
+        EXPECT_EQ(texts(c.lines), c.want) << c.what;
+        if (c.lines.size() != 1) continue;
+        EXPECT_FLOAT_EQ(c.lines[0].baseline, 100) << c.what;
+        for (const glyph& g : c.lines[0].glyphs) {
+            const int want = g.c == U'1' ? 1 : g.size == 8 && g.c != U' ' ? -1 : 0;
+            EXPECT_EQ(g.shift, want) << c.what << " " << char(g.c);
+        }
+    }
+}
+
 // Lines that only touch, stand on other rows, are turned or read right to
 // left stay as they are; so do two rows that a tall piece reaches into.
 TEST(MergeInterleavedPieces, OtherLinesStay) {
