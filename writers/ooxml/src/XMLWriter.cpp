@@ -100,8 +100,12 @@ long CXMLWriter::MakeRoom(int64_t piece) {
 }
 
 long CXMLWriter::Append(const char* bytes, int64_t length) {
-    long err = MakeRoom(length);
-    if (err != 0) return err;
+    // Most appends are a few bytes into room there is: MakeRoom only when
+    // it would do something (millions of calls for a long document).
+    if (m_text == nullptr || m_capacity - m_length < kKeepFree || length > m_capacity - m_length) {
+        long err = MakeRoom(length);
+        if (err != 0) return err;
+    }
     if (length > 0) {
         std::memcpy(*m_text + m_length, bytes, static_cast<size_t>(length));
         m_length += length;
