@@ -18,7 +18,6 @@ constexpr unsigned char kNoLine = 6;  // border line type: no line
 // times its font's size apart, and grows a row whose text needs more
 // height than the row has.
 constexpr float kAutoLine = 1.2f;
-constexpr float kDefaultSize = 10.0f;  // the size of text that states none
 // The least exact line height, in sizes, that still shows a line whole.
 constexpr float kLeastLine = 1.05f;
 
@@ -37,18 +36,7 @@ float line_size(const text_line& l) {
 void fit_cell_lines(Cell& cell, const table_cell& c) {
     const auto& built = cell.paragraphs();
     const float room = float(clamp_short(c.box.y1) - clamp_short(c.box.y0));
-    if (built.empty()) {
-        // An empty cell holds a line of the writers' default size, which
-        // a row lower than that grows to: a line of the row's height.
-        if (room >= 1 && room < kAutoLine * kDefaultSize) {
-            ParagraphStyle ps;
-            ps.line_spacing = room;
-            ps.exact_line_spacing = true;
-            cell.add_paragraph(ps);
-        }
-        return;
-    }
-    if (built.size() != c.paragraphs.size()) return;
+    if (built.empty() || built.size() != c.paragraphs.size()) return;
     // The writers keep whole points of space.
     float before = 0, natural = 0, least = 0;
     for (size_t i = 0; i < built.size(); i++) {

@@ -76,9 +76,9 @@ TEST(Fidelity, RealDocumentsKeepTheirPagesWordsOrderAndInk) {
         // an address, each column at its own pitch, under a picture: every
         // row kept, the title over the rows it covers, the block at its
         // height.
-        {"bigboundingbox", 0.99, 0.88, 0.68},
+        {"bigboundingbox", 0.99, 0.88, 0.72},
         // A record of rows that keep the page's heights under a few lines.
-        {"issue14117", 0.99, 0.78, 0.78},
+        {"issue14117", 0.99, 0.78, 0.85},
     };
     testkit::TempDir out("fidelity");
     std::string command = testkit::fidelity_command(out.path().string()) + " -c " +
