@@ -104,6 +104,7 @@ class feeder {
         Paragraph* anchor = nullptr;             // retain layout: what the page's shapes float from
         float placed_y = 0;                      // retain layout: page y of the flow so far
         std::vector<floating_graphic> floating;  // waiting for the next paragraph
+        float column_left = 0;                   // page x a table or picture in the flow stands from
     };
 
     // The lists a few paragraphs set apart from the flow hold, lists of

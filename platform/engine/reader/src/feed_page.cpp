@@ -192,9 +192,11 @@ void feeder::page_anchor(page_state& st, bool boxes) {
 
 void feeder::flow_step(page_state& st, const std::vector<page_columns>& zones, size_t k) {
     const flow_item& f = st.page.flow[k];
+    const page_columns* zone = zone_holding(zones, k);
     if (f.kind != flow_kind::drawing)
-        use_layout(zone_holding(zones, k) ? *zone_holding(zones, k) : page_columns{},
-                   {st.page.header, st.page.footer});
+        use_layout(zone ? *zone : page_columns{}, {st.page.header, st.page.footer});
+    // In a column, a table or a picture stands from the column's edge.
+    st.column_left = zone ? column_left(*zone, flow_item_box(st.page, f).cx()) : margin_left_;
     switch (f.kind) {
         case flow_kind::paragraph:
             if (opt_.text && !opt_.positioned) flow_paragraph(st, k);

@@ -43,7 +43,7 @@ void feeder::flow_picture(page_state& st, size_t k) {
         return;
     }
     ParagraphStyle ps;
-    ps.left = std::max(0.0f, pic.box.x0 - margin_left_);
+    ps.left = std::max(0.0f, pic.box.x0 - st.column_left);
     ps.indent = ps.left;  // the picture starts the first line
     ps.space_before = std::round(st.places[k].space_before * 2) / 2;
     Paragraph& para = st.area.add_paragraph(ps);

@@ -91,7 +91,7 @@ void feeder::flow_table(page_state& st, size_t k) {
     // first line: the table's left edge from the margin.
     Page& area = st.area;
     ParagraphStyle ps;
-    ps.left = std::max(0.0f, t.box.x0 - margin_left_);
+    ps.left = std::max(0.0f, t.box.x0 - st.column_left);
     ps.indent = ps.left;
     ps.space_before = std::round(st.places[k].space_before * 2) / 2;
     if (kept) {

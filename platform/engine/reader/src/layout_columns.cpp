@@ -11,6 +11,9 @@ namespace {
 // How far what runs across the page under the columns may reach up beside
 // their last lines, points.
 constexpr float kBelowTolerance = 2.0f;
+// Share of a table's or a picture's width that stands in a column, at
+// least, for it to be set in that column.
+constexpr float kItemInColumn = 0.9f;
 
 }  // namespace
 
@@ -43,6 +46,20 @@ page_columns zone_from(const page_model& page, size_t from) {
         const paragraph& p = page.paragraphs[size_t(f.index)];
         return p.in_column && (p.column.empty() ? p.box : p.column).width() < across;
     };
+    // Drawings and pictures behind the text (a panel's fill, a mark
+    // beside a line) float: they may stand anywhere in the run.
+    auto floats = [&](const flow_item& f) {
+        return f.kind == flow_kind::drawing ||
+               (f.kind == flow_kind::picture && size_t(f.index) < page.pictures.size() &&
+                page.pictures[size_t(f.index)].behind);
+    };
+    // A table or a picture no wider than a column may stand in one (a
+    // sidebar's table of figures beside the text): it is taken when it
+    // fits one of the columns the paragraphs make.
+    auto set_in = [&](const flow_item& f) {
+        return (f.kind == flow_kind::table || f.kind == flow_kind::picture) && !floats(f) &&
+               flow_item_box(page, f).width() < across;
+    };
     size_t first = from;
     while (first < flow.size() && !in_column(flow[first])) first++;
     none.first = none.last = flow.size();
@@ -50,42 +67,68 @@ page_columns zone_from(const page_model& page, size_t from) {
     // A run that makes no zone: the search goes on after it (none.last).
     none.first = first;
     // The columned run ends at its last side-by-side paragraph before
-    // anything else; drawings float and may stand anywhere in it.
+    // anything else that stands in no column.
     size_t last = first;
     for (size_t k = first; k < flow.size(); k++) {
         if (in_column(flow[k]))
             last = k + 1;
-        else if (flow[k].kind != flow_kind::drawing)
+        else if (!floats(flow[k]) && !set_in(flow[k]))
             break;
     }
-    none.last = last;
     std::vector<rect> spans;  // the columns, merged from the paragraphs' runs
     float top = 1e9f, bottom = -1e9f;
-    for (size_t k = first; k < last; k++) {
-        const flow_item& f = flow[k];
-        if (f.kind == flow_kind::drawing) continue;
-        if (!in_column(f)) return none;
-        const paragraph& p = page.paragraphs[size_t(f.index)];
-        rect c = p.column.empty() ? p.box : p.column;
-        if (c.empty()) return none;
-        top = std::min(top, p.box.y0);
-        bottom = std::max(bottom, p.box.y1);
-        bool merged = false;
-        for (rect& s : spans) {
-            float overlap = std::min(s.x1, c.x1) - std::max(s.x0, c.x0);
-            if (overlap > 0.5f * std::min(s.width(), c.width())) {
-                s.x0 = std::min(s.x0, c.x0);
-                s.x1 = std::max(s.x1, c.x1);
-                merged = true;
-                break;
+    auto make_spans = [&]() {
+        spans.clear();
+        top = 1e9f;
+        bottom = -1e9f;
+        for (size_t k = first; k < last; k++) {
+            const flow_item& f = flow[k];
+            if (!in_column(f)) continue;
+            const paragraph& p = page.paragraphs[size_t(f.index)];
+            rect c = p.column.empty() ? p.box : p.column;
+            if (c.empty()) return false;
+            top = std::min(top, p.box.y0);
+            bottom = std::max(bottom, p.box.y1);
+            bool merged = false;
+            for (rect& s : spans) {
+                float overlap = std::min(s.x1, c.x1) - std::max(s.x0, c.x0);
+                if (overlap > 0.5f * std::min(s.width(), c.width())) {
+                    s.x0 = std::min(s.x0, c.x0);
+                    s.x1 = std::max(s.x1, c.x1);
+                    merged = true;
+                    break;
+                }
+            }
+            if (!merged) {
+                spans.push_back(c);
+                spans.back().y0 = p.box.y0;
+                spans.back().y1 = p.box.y1;
             }
         }
-        if (!merged) {
-            spans.push_back(c);
-            spans.back().y0 = p.box.y0;
-            spans.back().y1 = p.box.y1;
-        }
+        return true;
+    };
+    if (!make_spans()) return none;
+    // A table or a picture in the run that fits no column ends the run
+    // before it.
+    for (size_t k = first; k < last; k++) {
+        if (!set_in(flow[k])) continue;
+        const rect box = flow_item_box(page, flow[k]);
+        bool fits = false;
+        for (const rect& s : spans)
+            fits = fits || std::min(s.x1, box.x1) - std::max(s.x0, box.x0) >= kItemInColumn * box.width();
+        if (fits) continue;
+        last = k;
+        while (last > first && !in_column(flow[last - 1])) last--;
+        if (!make_spans()) return none;
+        break;
     }
+    none.last = last;
+    for (size_t k = first; k < last; k++)
+        if (set_in(flow[k])) {
+            const rect box = flow_item_box(page, flow[k]);
+            top = std::min(top, box.y0);
+            bottom = std::max(bottom, box.y1);
+        }
     // A line or two across the page may close it (a page number): they go
     // on in the last column rather than open a section of their own. More
     // than that run across the page under the columns, when all of it
@@ -126,6 +169,7 @@ page_columns zone_from(const page_model& page, size_t from) {
     out.first = first;
     out.last = end;
     out.gap = gaps / float(spans.size() - 1);
+    for (const rect& s : spans) out.lefts.push_back(s.x0);
     return out;
 }
 
@@ -247,6 +291,13 @@ void settle_margin_notes(page_model& page) {
     for (const flow_item& f : page.flow)
         if (f.kind == flow_kind::paragraph && f.column >= 0 && alone[size_t(f.column)])
             page.paragraphs[size_t(f.index)].in_column = false;
+}
+
+float column_left(const page_columns& zone, float x) {
+    float left = zone.lefts.empty() ? x : zone.lefts.front();
+    for (float l : zone.lefts)
+        if (l <= x) left = l;
+    return left;
 }
 
 const page_columns* zone_holding(const std::vector<page_columns>& zones, size_t k) {

@@ -292,3 +292,62 @@ TEST(MarginNotes, NarrowRunsBesideTheBodyStandApart) {
         EXPECT_EQ(margin_notes(page), c.notes);  // settling keeps them
     }
 }
+
+// A sidebar beside two columns of text (a report's first page): its table
+// of figures and the pictures and panel behind it stand in the sidebar's
+// column, so the page reads as three columns; a table wider than a column
+// ends the columns above it.
+TEST(ColumnZones, TablesAndPicturesStandInTheirColumn) {
+    auto page_with = [](const rect& table_box) {
+        page_model page;
+        page.width = 680;
+        page.height = 800;
+        page.text_box = {30, 0, 660, 800};
+        page.drawings.emplace_back();
+        page.drawings[0].box = {445, 0, 660, 800};  // the sidebar's panel
+        page.pictures.emplace_back();
+        page.pictures[0].box = {460, 90, 500, 98};  // a mark on its first line
+        page.pictures[0].behind = true;
+        page.tables.emplace_back();
+        page.tables[0].box = table_box;
+        auto para = [&](float x0, float x1, float y, size_t n, int run) {
+            page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), run});
+            page.paragraphs.push_back(para_at(x0, x1, y, n));
+        };
+        page.flow.push_back({flow_kind::drawing, 0, 0});
+        para(30, 220, 100, 20, 0);
+        para(240, 430, 100, 20, 1);
+        page.flow.push_back({flow_kind::picture, 0, 2});
+        para(450, 640, 88, 2, 2);
+        page.flow.push_back({flow_kind::table, 0, 2});
+        para(450, 640, 260, 3, 2);
+        return page;
+    };
+    const page_model sidebar = page_with({450, 120, 630, 250});
+    const std::vector<page_columns> zones = column_zones(sidebar);
+    ASSERT_EQ(zones.size(), 1u);
+    EXPECT_EQ(zones[0].n, 3);
+    EXPECT_EQ(zones[0].first, 1u);
+    EXPECT_TRUE(zones[0].holds(3));  // the mark behind
+    EXPECT_TRUE(zones[0].holds(5));  // the table
+    EXPECT_TRUE(zones[0].holds(6));  // the text under it
+    ASSERT_EQ(zones[0].lefts.size(), 3u);
+    EXPECT_FLOAT_EQ(column_left(zones[0], sidebar.tables[0].box.cx()), 450);
+    EXPECT_FLOAT_EQ(column_left(zones[0], 100), 30);
+
+    // A table across both text columns between two runs of them: the
+    // columns end above it and start again under it.
+    page_model wide = page_with({30, 350, 430, 380});
+    wide.text_box = {30, 80, 660, 600};
+    wide.flow.resize(3);
+    wide.flow.push_back({flow_kind::table, 0, 2});
+    wide.paragraphs.push_back(para_at(30, 220, 400, 15));
+    wide.paragraphs.push_back(para_at(240, 430, 400, 15));
+    wide.flow.push_back({flow_kind::paragraph, int(wide.paragraphs.size()) - 2, 3});
+    wide.flow.push_back({flow_kind::paragraph, int(wide.paragraphs.size()) - 1, 4});
+    const std::vector<page_columns> parted = column_zones(wide);
+    ASSERT_EQ(parted.size(), 2u);
+    EXPECT_EQ(parted[0].last, 3u);
+    EXPECT_EQ(parted[1].first, 4u);
+    EXPECT_EQ(zone_holding(parted, 3), nullptr);
+}

@@ -127,7 +127,8 @@ std::vector<segment> rules_from_shapes(const std::vector<shape>& shapes);
 
 // The columns a page's body is set in: from flow item `first` up to (not
 // including) `last`, the paragraphs stand side by side in n columns of
-// about equal width (2 or 3); what comes before them (a title block) and
+// about equal width (2 or 3), with the tables and pictures set in a column
+// among them (a sidebar's figures) and what floats; what comes before them (a title block) and
 // after them (a form under two columns of instructions) runs across the
 // page. n is 1 when the page does not read as columns; a line or two
 // across the page under the columns (a page number) goes on in the last
@@ -136,10 +137,15 @@ struct page_columns {
     int n = 1;
     size_t first = 0;
     size_t last = SIZE_MAX;
-    float gap = 0;  // the mean space between two columns, points
+    float gap = 0;             // the mean space between two columns, points
+    std::vector<float> lefts;  // each column's left edge on the page, left to right
     bool holds(size_t k) const { return n > 1 && k >= first && k < last; }
 };
 page_columns columns_of(const page_model& page);
+
+// The left edge on the page of the zone's column that holds x (a table or
+// a picture set in it stands from there).
+float column_left(const page_columns& zone, float x);
 
 // Every column zone of the page, top to bottom: a page may run across,
 // then in columns, across again (a figure, a heading over the page) and in
