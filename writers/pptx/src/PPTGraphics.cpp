@@ -60,6 +60,25 @@ bool HoldsTextBox(const CGroup* group) {
     }
     return false;
 }
+
+// The text box's wrap code for a box behind the text and the pictures.
+constexpr int16_t kWrapBehindText = 3;
+
+// A text box the page's pictures hide (a scan's words) goes behind them.
+bool HoldsTextBehind(const CGroup* group) {
+    const unsigned n = group->shapes.GetShapeCount();
+    for (unsigned i = 0; i < n; ++i) {
+        const CShape* shape = group->shapes.GetIndexShape(i);
+        if (shape == nullptr || !IsTextBox(shape->GetKind())) continue;
+        long length = 0;
+        const char* box = shape->GetPropertyData(pptx_prop::kTextBox, &length);
+        PPTTextBoxRecord record{};
+        if (box == nullptr || length < 98) continue;
+        std::memcpy(record.bytes, box, std::min<size_t>(sizeof record.bytes, size_t(length)));
+        if (record.Wrap() == kWrapBehindText) return true;
+    }
+    return false;
+}
 }  // namespace
 
 long CPPTGraphics::ProcessGraphics(CGraphics graphics, Layer layer) {
@@ -68,7 +87,12 @@ long CPPTGraphics::ProcessGraphics(CGraphics graphics, Layer layer) {
     for (unsigned g = 0; g < groups && err == 0; ++g) {
         CGroup* group = graphics.groups.GetIndexGroup(g);
         if (group == nullptr) continue;
-        if (layer != Layer::All && HoldsTextBox(group) != (layer == Layer::TextBoxes)) continue;
+        if (layer != Layer::All) {
+            const bool text = HoldsTextBox(group);
+            const bool behind = text && HoldsTextBehind(group);
+            const Layer own = behind ? Layer::TextBehind : text ? Layer::TextBoxes : Layer::Drawings;
+            if (own != layer) continue;
+        }
         CShapeList list = group->shapes;
         const long count = static_cast<long>(list.GetShapeCount());
         for (long index = 0; index < count && err == 0;) {

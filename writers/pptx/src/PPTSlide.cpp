@@ -119,8 +119,10 @@ long CPPTSlide::AddDataToSlide(CFileWriter files, int slideFile, int relsFile, a
     graphics.InitializeGraphics(m_wrapper, files, slideFile, relsFile, margins, &relationshipCounter, media,
                                 fonts, conversions);
     graphics.SetScale(m_scale);
-    // Drawings and pictures lie behind the text, as the page paints them.
-    err = graphics.ProcessGraphics(m_graphics, CPPTGraphics::Layer::Drawings);
+    // Drawings and pictures lie behind the text, as the page paints them;
+    // text that the page's pictures hide lies behind them.
+    err = graphics.ProcessGraphics(m_graphics, CPPTGraphics::Layer::TextBehind);
+    if (err == 0) err = graphics.ProcessGraphics(m_graphics, CPPTGraphics::Layer::Drawings);
     if (err == 0 && m_page != nullptr) err = WriteTextPictures(graphics, margins);
     if (err == 0) err = graphics.ProcessGraphics(m_graphics, CPPTGraphics::Layer::TextBoxes);
     if (err == 0 && m_page != nullptr) {

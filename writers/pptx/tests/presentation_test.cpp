@@ -61,8 +61,12 @@ class PresentationTest : public ::testing::Test {
 
     // A page whose one graphic holds a group header and the given shapes,
     // placed where their bounds put them (within the margins).
-    void AddDrawingPage(
-        const std::vector<std::pair<afs_pci_shape_header, std::vector<nuvik::pci_property>>>& shapes) {
+    using Shapes = std::vector<std::pair<afs_pci_shape_header, std::vector<nuvik::pci_property>>>;
+    void AddDrawingPage(const Shapes& shapes) {
+        builder_.add_page().add_paragraph().add_graphic(Container(shapes), 300, 200, 0, 0);
+    }
+
+    static std::string Container(const Shapes& shapes) {
         std::vector<uint8_t> container;
         nuvik::pci_begin(container);
         afs_pci_shape_header group{};
@@ -72,8 +76,7 @@ class PresentationTest : public ::testing::Test {
         group.SetMemberCount(static_cast<int64_t>(shapes.size()));
         nuvik::pci_append_shape(container, group, {});
         for (const auto& s : shapes) nuvik::pci_append_shape(container, s.first, s.second);
-        builder_.add_page().add_paragraph().add_graphic(
-            std::string(reinterpret_cast<const char*>(container.data()), container.size()), 300, 200, 0, 0);
+        return std::string(reinterpret_cast<const char*>(container.data()), container.size());
     }
 
     bool OnlyOutputLeft() {
@@ -380,6 +383,30 @@ TEST_F(PresentationTest, TurnedTextBoxesShowAsThePageTurnsThem) {
         EXPECT_NE(slide.find("txBox=\"1\""), std::string::npos) << slide;
         ExpectValid(part.c_str());
     }
+}
+
+// Words a scan hides (a text box wrapped behind the text) lie behind the
+// page's drawings; other text boxes stand in front of them.
+TEST_F(PresentationTest, TextBoxesBehindTheTextLieBehindTheDrawings) {
+    auto box = [](int16_t wrap) {
+        unsigned char record[128] = {};
+        std::memcpy(record + 96, &wrap, sizeof wrap);
+        return Shapes{{Header(nuvik::pci_kind::kTextBox, 10, 20, 30, 90), {Record(0x1015, record)}}};
+    };
+    const Shapes drawing = {{Header(nuvik::pci_kind::kEllipse, 0, 0, 40, 40), {}}};
+    builder_.add_page()
+        .add_paragraph()
+        .add_graphic(Container(box(0)), 300, 200, 0, 0)
+        .add_graphic(Container(drawing), 300, 200, 0, 0)
+        .add_graphic(Container(box(3)), 300, 200, 0, 0);
+    ASSERT_EQ(Write(), 0);
+    const std::string slide = Part("ppt/slides/slide1.xml");
+    const size_t behind = slide.find("txBox=\"1\"");
+    const size_t ellipse = slide.find("prst=\"ellipse\"");
+    ASSERT_NE(ellipse, std::string::npos) << slide;
+    EXPECT_LT(behind, ellipse) << slide;
+    EXPECT_NE(slide.find("txBox=\"1\"", ellipse), std::string::npos) << slide;
+    ExpectValid("ppt/slides/slide1.xml");
 }
 
 // A page larger than the largest slide is drawn at the slide's scale: its

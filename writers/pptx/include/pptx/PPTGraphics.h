@@ -52,7 +52,7 @@ class CPPTGraphics {
                             CFontList fonts, CTextConversions conversions);
     // Which groups of a list ProcessGraphics writes: the page draws its
     // drawings and pictures behind its text, so a slide writes them first.
-    enum class Layer { All, Drawings, TextBoxes };
+    enum class Layer { All, TextBehind, Drawings, TextBoxes };
     // Every group of the list (of the layer), in order, then what the
     // writers still hold.
     long ProcessGraphics(CGraphics graphics, Layer layer = Layer::All);
