@@ -509,7 +509,7 @@ TEST_F(XlsWriter, PictureFilesGoHoweverTheWritingEnds) {
         cofif_build::Table& table = b.add_page().add_paragraph().add_table(36, 36);
         table.add_cell(36, 36, 56, 116)
             .add_paragraph()
-            .add_text("pic", cofif_build::RunStyle{font, 10})
+            .add_text("pic\xE9", cofif_build::RunStyle{font, 10})
             .add_graphic(std::string(c.begin(), c.end()), 60, 12, 40, 40);
         testkit::host::reset();
         if (failAt > 0) testkit::host::fail_at(failAt);
@@ -527,7 +527,8 @@ TEST_F(XlsWriter, PictureFilesGoHoweverTheWritingEnds) {
     const auto [written, allocations] = write(-1);
     ASSERT_EQ(written, 0);
     EXPECT_FALSE(std::filesystem::exists(picture));
-    // The writer's last allocation is made after the picture was read.
+    // The writer's last allocation is made after the picture was read (the
+    // cell's text, not plain ASCII, goes through the host's converter then).
     EXPECT_EQ(write(allocations).first, testkit::kAllocationRefused);
     EXPECT_FALSE(std::filesystem::exists(picture));
 }

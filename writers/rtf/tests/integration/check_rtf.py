@@ -101,6 +101,15 @@ def main():
             failed = True
             continue
         measured = reference_recall(recall_tool, work, pdf, name, candidate)
+        rendered = os.path.join(work, "pdf", stem + ".pdf")
+        if measured is not None and measured[1] < MIN_RECALL and os.path.exists(rendered):
+            # LibreOffice's text export leaves out the text of shapes (text
+            # boxes behind a scan); the text of its PDF of the file has it.
+            shown = os.path.join(work, "text", stem + ".shown.txt")
+            if subprocess.run(["pdftotext", "-q", "-enc", "UTF-8", rendered, shown]).returncode == 0:
+                again = reference_recall(recall_tool, work, pdf, name, shown)
+                if again is not None and again[1] > measured[1]:
+                    measured = again
         if measured is None:
             print("OK %s recall n/a (no reference text)" % name)
             continue
