@@ -25,11 +25,16 @@ Prints one line per output ("ok ..." or "FAIL ...", "skip ..." for a PDF
 that the reader refuses whatever the writer) and exits 1 when any check
 failed.
 """
+import base64
 import html.parser
+import json
 import os
 import re
+import select
+import shutil
 import subprocess
 import sys
+import tempfile
 
 # Each mode's name, driver options and what it is checked for: the text of
 # one page, the text of page files, or pictures.
@@ -43,10 +48,106 @@ MODES = (
 PAGES = 3  # page files opened in the browser per document
 
 CHROMIUM = ["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars"]
+LOAD_SECONDS = 60  # a page that has not loaded by then fails
 
 
 def run(cmd, timeout=180):
     return subprocess.run(cmd, capture_output=True, timeout=timeout)
+
+
+class Browser:
+    """One headless Chromium for every page checked, driven over its debugging
+    pipe: starting a browser per page took seconds each, most of the check's
+    time."""
+
+    def __init__(self):
+        self.start()
+
+    def start(self):
+        self.url = None
+        self.profile = tempfile.mkdtemp(prefix="check_html_")
+        to_browser, self.to_browser = os.pipe()
+        self.from_browser, from_browser = os.pipe()
+        # The browser reads commands on descriptor 3 and writes on 4.
+        self.proc = subprocess.Popen(
+            ["sh", "-c", 'exec "$@" 3<&%d 4>&%d' % (to_browser, from_browser), "sh"] + CHROMIUM
+            + ["--remote-debugging-pipe", "--user-data-dir=" + self.profile, "about:blank"],
+            pass_fds=(to_browser, from_browser), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(to_browser)
+        os.close(from_browser)
+        self.pending = b""
+        self.next_id = 0
+        target = self.call("Target.createTarget", {"url": "about:blank"})["targetId"]
+        self.session = self.call("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
+        self.call("Page.enable", session=True)
+        self.call("Emulation.setDeviceMetricsOverride",
+                  {"width": 1300, "height": 1300, "deviceScaleFactor": 1, "mobile": False}, session=True)
+
+    def message(self, timeout):
+        while b"\0" not in self.pending:
+            ready, _, _ = select.select([self.from_browser], [], [], timeout)
+            if not ready:
+                raise TimeoutError("the browser did not answer")
+            chunk = os.read(self.from_browser, 1 << 20)
+            if not chunk:
+                raise EOFError("the browser ended")
+            self.pending += chunk
+        text, self.pending = self.pending.split(b"\0", 1)
+        return json.loads(text)
+
+    def call(self, method, params=None, session=False, wait_for=None, timeout=LOAD_SECONDS):
+        """Sends a command and returns its result; with wait_for, waits for
+        that event too (sent after the command)."""
+        self.next_id += 1
+        command = {"id": self.next_id, "method": method, "params": params or {}}
+        if session:
+            command["sessionId"] = self.session
+        os.write(self.to_browser, json.dumps(command).encode() + b"\0")
+        result = None
+        while result is None or wait_for:
+            m = self.message(timeout)
+            if m.get("id") == self.next_id:
+                if "error" in m:
+                    raise RuntimeError("%s: %s" % (method, m["error"].get("message")))
+                result = m.get("result", {})
+            elif wait_for and m.get("method") == wait_for and m.get("sessionId") == self.session:
+                wait_for = None
+        return result
+
+    def load(self, url):
+        if url != self.url:
+            self.url = None
+            self.call("Page.navigate", {"url": url}, session=True, wait_for="Page.loadEventFired")
+            self.url = url
+
+    def restart(self):
+        """After a page that failed: the browser may be stuck or gone."""
+        self.close()
+        self.start()
+
+    def dom(self):
+        r = self.call("Runtime.evaluate", {"expression": "document.documentElement.outerHTML", "returnByValue": True},
+                      session=True)
+        return r["result"].get("value", "")
+
+    def screenshot(self, path):
+        data = self.call("Page.captureScreenshot", {"format": "png"}, session=True)["data"]
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(data))
+
+    def close(self):
+        try:
+            self.call("Browser.close", timeout=10)
+        except Exception:
+            pass
+        try:
+            self.proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+        os.close(self.to_browser)
+        os.close(self.from_browser)
+        shutil.rmtree(self.profile, ignore_errors=True)
 
 
 # Elements a browser sets apart from their neighbours. Of the spans, only a
@@ -98,7 +199,7 @@ def recall_of(word_recall, reference, candidate):
 def ink(png):
     from PIL import Image
 
-    return sum(1 for v in Image.open(png).convert("L").getdata() if v < 200)
+    return sum(Image.open(png).convert("L").histogram()[:200])
 
 
 def drawable(text):
@@ -114,7 +215,7 @@ def drawable(text):
     return bool(run(["fc-list", ":charset=%x" % ord(c)]).stdout.strip())
 
 
-def check_output(out, folder, word_recall, min_recall, reference, source_ink, check, pictures, whole):
+def check_output(browser, out, folder, word_recall, min_recall, reference, source_ink, check, pictures, whole):
     problems = []
     pages = [f for f in os.listdir(folder) if f.endswith(".html")]
     for name in pages:
@@ -145,11 +246,15 @@ def check_output(out, folder, word_recall, min_recall, reference, source_ink, ch
             problems.append("no page file")
     parts = []
     for page in shown:
-        dom = run(CHROMIUM + ["--dump-dom", "file://" + os.path.abspath(page)])
-        if dom.returncode != 0:
-            problems.append("chromium could not load %s" % os.path.basename(page))
+        try:
+            browser.load("file://" + os.path.abspath(page))
+            dom = browser.dom()
+        except (OSError, EOFError, RuntimeError, ValueError) as e:
+            problems.append("chromium could not load %s (%s)" % (os.path.basename(page), e))
+            browser.restart()
+            dom = ""
         parser = Text()
-        parser.feed(dom.stdout.decode("utf-8", "replace"))
+        parser.feed(dom)
         parts += parser.parts
     candidate = os.path.join(folder, "dom.txt")
     with open(candidate, "w", encoding="utf-8") as f:
@@ -159,7 +264,12 @@ def check_output(out, folder, word_recall, min_recall, reference, source_ink, ch
         problems.append("recall %.3f" % recall)
     shot = os.path.join(folder, "shot.png")
     if shown:
-        run(CHROMIUM + ["--window-size=1300,1300", "--screenshot=" + shot, "file://" + os.path.abspath(shown[0])])
+        try:
+            browser.load("file://" + os.path.abspath(shown[0]))
+            browser.screenshot(shot)
+        except (OSError, EOFError, RuntimeError, ValueError) as e:
+            problems.append("chromium could not show %s (%s)" % (os.path.basename(shown[0]), e))
+            browser.restart()
     try:
         if source_ink > 50 and ink(shot) < 50 and drawable(" ".join(parts)):
             problems.append("blank screenshot")
@@ -175,6 +285,16 @@ def main():
     if len(modes) != len(named):
         print("unknown mode in %s" % sys.argv[5])
         return 2
+    failed = False
+    browser = Browser()
+    try:
+        failed = check_all(browser, cli, word_recall, work, min_recall, modes)
+    finally:
+        browser.close()
+    return 1 if failed else 0
+
+
+def check_all(browser, cli, word_recall, work, min_recall, modes):
     failed = False
     for pdf in sys.argv[6:]:
         stem = os.path.splitext(os.path.basename(pdf))[0]
@@ -210,7 +330,7 @@ def main():
                 print("FAIL %s %s: conversion: %s" % (stem, mode, c.stderr.decode("utf-8", "replace").strip()))
                 failed = True
                 continue
-            recall, problems = check_output(out, folder, word_recall, wanted,
+            recall, problems = check_output(browser, out, folder, word_recall, wanted,
                                             first_pages if check == "pages" and not whole else reference,
                                             source_ink, check, pictures, whole)
             if problems:
@@ -219,7 +339,7 @@ def main():
             else:
                 print("ok %s %s" % (stem, mode) + (" recall %.3f" % recall if check != "pictures" else ""))
             sys.stdout.flush()
-    return 1 if failed else 0
+    return failed
 
 
 if __name__ == "__main__":
