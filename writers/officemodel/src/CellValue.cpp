@@ -191,7 +191,7 @@ bool HasVisibleText(const std::string& text) {
 }
 
 std::string PlainText(const CDocument* document, const CText& text, std::vector<size_t>* runStarts,
-                      long* error) {
+                      long* error, char paragraphMark) {
     std::string out;
     long first = 0;
     auto keep = [&first](long err) {
@@ -218,7 +218,7 @@ std::string PlainText(const CDocument* document, const CText& text, std::vector<
             const unsigned char ch = b[i];
             if (ch == kReturn) {
                 flushScript();
-                out += '\n';
+                out += paragraphMark;
                 continue;
             }
             const UnicodeEntry* entry =
@@ -244,7 +244,8 @@ std::string PlainText(const CDocument* document, const CText& text, std::vector<
         flushScript();
     }
     // The paragraph marks that end the text are no part of the cell's value.
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    while (!out.empty() && (out.back() == '\n' || out.back() == paragraphMark || out.back() == ' '))
+        out.pop_back();
     if (error != nullptr) *error = first;
     return out;
 }

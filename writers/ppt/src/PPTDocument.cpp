@@ -246,6 +246,12 @@ void WriteShape(RecordWriter& w, const Shape& s) {
         w.Header(rec::kStyleTextPropAtom, 0, 0, 0);
         WriteStyleTextProp(w, s.text);
         w.PatchU32(styles + 4, static_cast<uint32_t>(w.Position() - styles - 8));
+        if (!s.text.rulerTabs.empty()) {
+            const size_t ruler = w.Position();
+            w.Header(rec::kTextRulerAtom, 0, 0, 0);
+            WriteTextRuler(w, s.text);
+            w.PatchU32(ruler + 4, static_cast<uint32_t>(w.Position() - ruler - 8));
+        }
         w.Close(box);
     }
     w.Close(container);

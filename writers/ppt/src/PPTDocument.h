@@ -28,7 +28,7 @@ constexpr uint16_t kDocument = 1000, kDocumentAtom = 1001, kEndDocument = 1002, 
                    kNormalViewSetInfo9 = 1044, kNormalViewSetInfo9Atom = 1045, kList = 2000,
                    kFontCollection = 2005, kColorSchemeAtom = 2032, kTextHeaderAtom = 3999,
                    kTextCharsAtom = 4000, kStyleTextPropAtom = 4001, kTextMasterStyleAtom = 4003,
-                   kTxCFStyleAtom = 4004, kTxPFStyleAtom = 4005, kTxSIStyleAtom = 4009,
+                   kTxCFStyleAtom = 4004, kTxPFStyleAtom = 4005, kTextRulerAtom = 4006, kTxSIStyleAtom = 4009,
                    kFontEntityAtom = 4023, kKinsoku = 4040, kKinsokuAtom = 4050, kSlideListWithText = 4080,
                    kUserEditAtom = 4085, kCurrentUserAtom = 4086, kPersistDirectoryAtom = 6002;
 }

@@ -8,8 +8,10 @@
 
 #include "mac/utf8.h"
 #include "officemodel/CDocument.h"
+#include "officemodel/CFont.h"
 #include "officemodel/CText.h"
 #include "officemodel/CellValue.h"
+#include "officemodel/TextWidths.h"
 
 namespace ppt {
 namespace {
@@ -45,6 +47,69 @@ std::u16string Clean(const std::u16string& s, bool capitals) {
     return out;
 }
 
+// The size a run shows at (points): a face narrowed to the page's lines is
+// set that much smaller.
+double ShownSize(const CStyle& s) {
+    if (s.m_hScaling > 0 && s.m_hScaling < kWholeScaling) return s.m_fontSize * s.m_hScaling / kWholeScaling;
+    return s.m_fontSize;
+}
+
+// A slide's tab stops have no leader of their own: where a paragraph's stop
+// has one, its leader's characters go into the runs' text (`texts`, the
+// UTF-8 of each style run), laid by the reader's estimated widths.
+void LayLeaders(const CDocument& document, const CText& text, double scale, std::vector<std::string>& texts) {
+    struct Segment {
+        size_t run;
+        text_widths::Span span;
+        bool ended;  // a paragraph's end follows it
+    };
+    std::vector<Segment> segments;
+    std::vector<size_t> firstOfParagraph{0};
+    for (size_t r = 0; r < texts.size(); ++r) {
+        const CStyle* style = text.m_styles.GetIndexStyle(static_cast<unsigned>(r));
+        text_widths::Face face;
+        if (style != nullptr) {
+            const CFont* font = style->m_fontIndex >= 0
+                                    ? document.m_fonts.GetIndexFont(static_cast<unsigned>(style->m_fontIndex))
+                                    : nullptr;
+            std::string_view name;
+            if (font != nullptr && font->m_name != nullptr && font->GetNameLength() > 0)
+                name = std::string_view(font->m_name, static_cast<size_t>(font->GetNameLength()));
+            face = text_widths::FaceOf(name, (style->m_faceStyle & face::kBold) != 0);
+        }
+        // The size the slide shows, in whole points, back on the page's scale.
+        const double size =
+            style != nullptr && scale > 0 ? std::max(1.0, std::trunc(ShownSize(*style) * scale)) / scale : 0;
+        const std::string& run = texts[r];
+        for (size_t at = 0; at <= run.size();) {
+            size_t end = run.find('\r', at);
+            const bool ended = end != std::string::npos;
+            if (!ended) end = run.size();
+            if (end > at || ended) segments.push_back({r, {run.substr(at, end - at), face, size}, ended});
+            if (ended) firstOfParagraph.push_back(segments.size());
+            at = end + 1;
+        }
+    }
+    firstOfParagraph.push_back(segments.size());
+    bool laid = false;
+    const unsigned paragraphs = text.m_paragraphs.GetParagraphCount();
+    for (size_t i = 0; i + 1 < firstOfParagraph.size() && i < paragraphs; ++i) {
+        const CParagraph* p = text.m_paragraphs.GetIndexParagraph(static_cast<unsigned>(i));
+        if (p == nullptr || !text_widths::HasLeader(*p)) continue;
+        std::vector<text_widths::Span*> spans;
+        for (size_t k = firstOfParagraph[i]; k < firstOfParagraph[i + 1]; ++k)
+            spans.push_back(&segments[k].span);
+        text_widths::LayLine(*p, spans.data(), spans.size(), false, 1, true);
+        laid = true;
+    }
+    if (!laid) return;
+    for (std::string& run : texts) run.clear();
+    for (const Segment& segment : segments) {
+        texts[segment.run] += segment.span.text;
+        if (segment.ended) texts[segment.run] += '\r';
+    }
+}
+
 }  // namespace
 
 CharRun CharRunOf(const CStyle& s, double scale) {
@@ -75,9 +140,7 @@ CharRun CharRunOf(const CStyle& s, double scale) {
     // the page's lines are narrower, the run is set that much smaller (a
     // slide has no narrowing of its own), or its lines run into the next
     // box or wrap again.
-    double fitted = s.m_fontSize;
-    if (s.m_hScaling > 0 && s.m_hScaling < kWholeScaling) fitted = fitted * s.m_hScaling / kWholeScaling;
-    const double size = std::trunc(fitted * scale);
+    const double size = std::trunc(ShownSize(s) * scale);
     if (s.m_fontSize > 0) {
         r.masks |= cf::kSize;
         r.size = static_cast<uint16_t>(std::clamp(size, 1.0, 4000.0));
@@ -138,17 +201,21 @@ long BuildTextBody(const CDocument& document, const CText& text, double scale, T
     TextBody body;
     std::vector<size_t> starts;
     long err = 0;
-    const std::string utf8 = cell_value::PlainText(&document, text, &starts, &err);
+    const std::string utf8 = cell_value::PlainText(&document, text, &starts, &err, '\r');
     if (err != 0) return err;
     const unsigned runs = text.m_styles.GetStyleCount();
-    for (unsigned r = 0; r < runs && r < starts.size(); ++r) {
-        const CStyle* style = text.m_styles.GetIndexStyle(r);
+    std::vector<std::string> texts(std::min<size_t>(runs, starts.size()));
+    for (unsigned r = 0; r < texts.size(); ++r) {
         const size_t from = std::min(starts[r], utf8.size());
         const size_t to = r + 1 < starts.size() ? std::min(starts[r + 1], utf8.size()) : utf8.size();
-        if (style == nullptr || to <= from) continue;
+        if (to > from) texts[r] = utf8.substr(from, to - from);
+    }
+    LayLeaders(document, text, scale, texts);
+    for (unsigned r = 0; r < texts.size(); ++r) {
+        const CStyle* style = text.m_styles.GetIndexStyle(r);
+        if (style == nullptr || texts[r].empty()) continue;
         const bool capitals = (style->m_faceStyle & (face::kAllCaps | face::kSmallCaps)) != 0;
-        const std::u16string units =
-            Clean(tv::utf16_from_utf8(std::string_view(utf8).substr(from, to - from)), capitals);
+        const std::u16string units = Clean(tv::utf16_from_utf8(texts[r]), capitals);
         if (units.empty()) continue;
         CharRun run = CharRunOf(*style, scale);
         run.count = static_cast<uint32_t>(units.size());
@@ -181,6 +248,11 @@ long BuildTextBody(const CDocument& document, const CText& text, double scale, T
         ++index;
         if (end == body.chars.size()) break;
     }
+    for (const ParaRun& p : body.paragraphs)
+        if (!p.tabs.empty()) {
+            body.rulerTabs = p.tabs;
+            break;
+        }
     if (body.runs.empty()) {
         CharRun run;
         run.count = static_cast<uint32_t>(body.chars.size());
@@ -226,6 +298,17 @@ void WriteStyleTextProp(compound::art::RecordWriter& out, const TextBody& body) 
             out.U8(0xFE);
         }
         if (r.masks & cf::kPosition) out.U16(static_cast<uint16_t>(r.position));
+    }
+}
+
+void WriteTextRuler(compound::art::RecordWriter& out, const TextBody& body) {
+    if (body.rulerTabs.empty()) return;
+    constexpr uint32_t kRulerTabStops = 0x4;
+    out.U32(kRulerTabStops);
+    out.U16(static_cast<uint16_t>(body.rulerTabs.size()));
+    for (const TabStop& t : body.rulerTabs) {
+        out.U16(t.position);
+        out.U16(t.type);
     }
 }
 

@@ -63,6 +63,10 @@ struct TextBody {
     std::u16string chars;
     std::vector<ParaRun> paragraphs;
     std::vector<CharRun> runs;
+    // The box's ruler stops: those of its first paragraph with stops. Some
+    // readers take a box's stops from its ruler alone, not from its
+    // paragraphs.
+    std::vector<TabStop> rulerTabs;
 };
 
 // Master units (576 to the inch) of a length in points.
@@ -82,5 +86,7 @@ long BuildTextBody(const CDocument& document, const CText& text, double scale, T
 // character runs; the last run of each list counts one unit more than the
 // text (the text's implied final carriage return).
 void WriteStyleTextProp(compound::art::RecordWriter& out, const TextBody& body);
+// The body of the TextRulerAtom: the ruler's tab stops; empty without any.
+void WriteTextRuler(compound::art::RecordWriter& out, const TextBody& body);
 
 }  // namespace ppt

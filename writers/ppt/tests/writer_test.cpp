@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -205,6 +206,54 @@ TEST_F(PptWriter, PicturesLeftOutStillLoseTheirFiles) {
     EXPECT_FALSE(std::filesystem::exists(picture));
     // The writer took a copy of the file's record; this one stays ours.
     cofif_ourdisposehandle(testkit::host::callback, &record);
+}
+
+// A slide's tab stops have no leader: a stop with one gets its leader's
+// characters in the tab's span, short of the stop (a right stop takes them
+// before the number it ends, a left stop before its tab); a stop without a
+// leader gets none. Paragraphs stay paragraphs, each with its own stops.
+TEST_F(PptWriter, TabLeadersFillTheirSpanShortOfTheStop) {
+    const cofif_build::RunStyle plain{font_, 12};
+    const auto stop = [](int position, int kind) { return static_cast<int32_t>((position << 16) | kind); };
+    cofif_build::Area& page = builder_.add_page();
+    cofif_build::ParagraphStyle contents;
+    contents.tabs = {stop(300, 8 | (2 << 4))};  // right, dots
+    page.add_paragraph(contents).add_text("Intro\t12", plain);
+    cofif_build::ParagraphStyle form;
+    form.tabs = {stop(200, 6 | (1 << 4))};  // left, hyphens
+    page.add_paragraph(form).add_text("Name\tvalue", plain);
+    cofif_build::ParagraphStyle bare;
+    bare.tabs = {stop(300, 8)};
+    page.add_paragraph(bare).add_text("Plain\t7", plain);
+    ASSERT_EQ(Write(), 0);
+    // The text atoms of the slides, one a line, tabs shown as '|'.
+    const std::string text = Python(
+        "import olefile,sys\n"
+        "d=olefile.OleFileIO(sys.argv[1]).openstream('PowerPoint Document').read()\n"
+        "def walk(a,b):\n"
+        "  while a+8<=b:\n"
+        "    v=d[a]|d[a+1]<<8; t=d[a+2]|d[a+3]<<8; n=int.from_bytes(d[a+4:a+8],'little')\n"
+        "    if v&15==15: walk(a+8,a+8+n)\n"
+        "    elif t==0xFA0: print(d[a+8:a+8+n].decode('utf-16-le').replace('\\t','|').replace('\\r','/'))\n"
+        "    elif t==0xFA6: print('ruler',*[d[k]|d[k+1]<<8 for k in range(a+8,a+8+n,2)])\n"
+        "    a+=8+n\n"
+        "walk(0,len(d))\n");
+    std::smatch dots;
+    ASSERT_TRUE(std::regex_search(text, dots, std::regex("Intro\\|((?:\\. )+)12/"))) << text;
+    // 300 points less the words' 35 at 12 points, in units of 6 points: as
+    // many as reach close to the stop, never past it.
+    const auto units = static_cast<size_t>(dots[1].length()) / 2;
+    EXPECT_GE(units, 38u);
+    EXPECT_LE(units, 44u);
+    std::smatch hyphens;
+    ASSERT_TRUE(std::regex_search(text, hyphens, std::regex("/Name (-+)\\|value/"))) << text;
+    EXPECT_GE(static_cast<size_t>(hyphens[1].length()), 36u);
+    EXPECT_LE(static_cast<size_t>(hyphens[1].length()),
+              42u);  // 200 less the name's 29, in hyphens of 4 points
+    EXPECT_NE(text.find("/Plain|7"), std::string::npos) << text;
+    // The box's ruler holds the stops (the right stop at 300 points), as
+    // some readers take a box's stops from there alone.
+    EXPECT_NE(text.find("ruler 4 0 1 2400 2\n"), std::string::npos) << text;
 }
 
 TEST_F(PptWriter, MissingResourcesWriteNothing) {

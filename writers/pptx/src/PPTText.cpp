@@ -90,7 +90,7 @@ double CPPTText::FitShare(const PPTTextBoxRecord& box, std::vector<std::vector<P
     for (const std::vector<Piece>& pieces : paragraphs)
         for (const Piece& piece : pieces)
             for (size_t at = 0; at < piece.text.size();)
-                if (!pptx_widths::Measurable(pptx_widths::NextCharacter(piece.text, at))) return 1;
+                if (!text_widths::Measurable(text_widths::NextCharacter(piece.text, at))) return 1;
     const double inner = m_boxWidth - std::max<int16_t>(0, box.Inset(1)) - std::max<int16_t>(0, box.Inset(3));
     double share = 1;
     for (size_t i = 0; i < paragraphs.size(); ++i) {
@@ -330,7 +330,7 @@ long CPPTText::ParagraphPieces(long index, std::vector<Piece>& pieces) {
             std::string_view name;
             if (font != nullptr && font->m_name != nullptr && font->GetNameLength() > 0)
                 name = std::string_view(font->m_name, static_cast<size_t>(font->GetNameLength()));
-            piece.face = pptx_widths::FaceOf(name, (style->m_faceStyle & face::kBold) != 0);
+            piece.face = text_widths::FaceOf(name, (style->m_faceStyle & face::kBold) != 0);
             piece.size = ShownSize(*style);
             pieces.push_back(std::move(piece));
         }
@@ -342,106 +342,16 @@ long CPPTText::ParagraphPieces(long index, std::vector<Piece>& pieces) {
 }
 
 double CPPTText::LayLine(const CParagraph& p, std::vector<Piece>& pieces, bool leaders) const {
-    struct Stop {
-        double at;
-        uint16_t alignment, leader;
-    };
-    std::vector<Stop> stops;
-    const long n = std::min<long>(p.m_numTabs, kMaxTabs);
-    for (long t = 0; t < n; ++t)
-        if (const TabInformation* tab = p.GetIndexTabInformation(t))
-            stops.push_back({tab->m_position - p.m_leftMargin, tab->m_alignment, tab->m_leader});
-    std::sort(stops.begin(), stops.end(), [](const Stop& a, const Stop& b) { return a.at < b.at; });
-    // A tab beyond the last stop goes to the next default stop.
-    constexpr double kDefaultStop = 72;
-    auto advance = [this](const Piece& piece, char32_t c) {
-        return pptx_widths::Advance(piece.face, c) * piece.size * m_fit / 1000.0;
-    };
-    // The width of the text after a tab, up to the next tab or line end.
-    auto following = [&](size_t from, size_t at) {
-        double width = 0;
-        for (size_t j = from; j < pieces.size(); ++j, at = 0)
-            for (size_t k = at; k < pieces[j].text.size();) {
-                const char32_t c = pptx_widths::NextCharacter(pieces[j].text, k);
-                if (c == U'\t' || c == U'\n') return width;
-                width += advance(pieces[j], c);
-            }
-        return width;
-    };
-    double x = p.m_indent - p.m_leftMargin, widest = 0;
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        Piece& piece = pieces[i];
-        for (size_t at = 0; at < piece.text.size();) {
-            const size_t here = at;
-            const char32_t c = pptx_widths::NextCharacter(piece.text, at);
-            if (c == U'\n') {
-                widest = std::max(widest, x);
-                x = 0;
-                continue;
-            }
-            if (c != U'\t') {
-                x += advance(piece, c);
-                continue;
-            }
-            const Stop* stop = nullptr;
-            for (const Stop& s : stops)
-                if (s.at > x + 0.5) {
-                    stop = &s;
-                    break;
-                }
-            if (stop == nullptr) {
-                x = (std::floor(x / kDefaultStop) + 1) * kDefaultStop;
-                continue;
-            }
-            // Left stops take the text after them; right, centred and
-            // decimal stops end it (or centre it) there.
-            const bool left = stop->alignment != 7 && stop->alignment != 8 && stop->alignment != 9;
-            const double after = left ? 0 : following(i, at);
-            const double start = left                   ? stop->at
-                                 : stop->alignment == 7 ? stop->at - after / 2
-                                                        : stop->at - after;
-            if (leaders && stop->leader != 0 && start > x) {
-                // Dots with a blank after each, or a rule of hyphens or
-                // underscores; some room is kept, as the widths are
-                // estimates: the leader stops short of the text rather
-                // than push it past the stop.
-                const char* unit = stop->leader == 1 ? "-" : stop->leader == 3 ? "_" : ". ";
-                const bool spaced = unit[1] == ' ';
-                constexpr double kRoom = 0.03;
-                const double unitWidth = pptx_widths::Width(piece.face, unit, piece.size * m_fit);
-                const double blank = spaced ? 0 : advance(piece, U' ');
-                const double span = (start - x) * (1 - kRoom) - unitWidth - blank;
-                const long units = unitWidth > 0 ? static_cast<long>(std::floor(span / unitWidth)) : 0;
-                if (units >= 2) {
-                    std::string fill;
-                    for (long k = 0; k < units; ++k) fill += unit;
-                    // A left stop's leader comes before its tab, so that
-                    // the tab still reaches the stop; a stop that ends its
-                    // text takes the leader into what it ends.
-                    if (left) {
-                        fill.insert(0, " ");
-                        if (fill.back() == ' ') fill.pop_back();
-                        piece.text.insert(here, fill);
-                    } else {
-                        if (fill.back() != ' ') fill += ' ';
-                        piece.text.insert(at, fill);
-                    }
-                    at += fill.size();
-                }
-            }
-            x = std::max(x, start);
-        }
-    }
-    return std::max(widest, x);
+    std::vector<text_widths::Span*> spans;
+    spans.reserve(pieces.size());
+    for (Piece& piece : pieces) spans.push_back(&piece);
+    return text_widths::LayLine(p, spans.data(), spans.size(), true, m_fit, leaders);
 }
 
 long CPPTText::WriteParagraph(long index, std::vector<Piece>& pieces, std::string& out) {
     CParagraph* p = m_text.m_paragraphs.GetIndexParagraph(static_cast<unsigned>(index));
     if (p == nullptr) return 0;
-    bool leaders = false;
-    for (long t = 0; t < std::min<long>(p->m_numTabs, kMaxTabs) && !leaders; ++t)
-        if (const TabInformation* tab = p->GetIndexTabInformation(t)) leaders = tab->m_leader != 0;
-    if (leaders) LayLine(*p, pieces, true);
+    if (text_widths::HasLeader(*p)) LayLine(*p, pieces, true);
     std::string xml = "<a:p>" + ParagraphProperties(index);
     // Neighbouring runs that look the same on the slide are written as one:
     // the model splits text where a slide shows no difference.

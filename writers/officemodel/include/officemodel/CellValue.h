@@ -42,14 +42,15 @@ bool IsNumberText(const std::string& text);
 // True when the text holds a character a reader shows: not only blanks and
 // the control bytes of object placeholders.
 bool HasVisibleText(const std::string& text);
-// The text as UTF-8: paragraphs joined by line feeds, characters kept as
-// UTF-16 replacements restored, the paragraph marks that end it dropped.
-// With runStarts, entry i receives the byte of the result at which style
-// run i begins (runs that the dropped end holds begin at its size or later).
-// With error, it receives 0 or the first failure of a conversion (whose
-// characters are then missing).
+// The text as UTF-8: paragraphs joined by line feeds (or by
+// `paragraphMark`, for a reader that tells a paragraph from a line within
+// it), characters kept as UTF-16 replacements restored, the paragraph marks
+// that end it dropped. With runStarts, entry i receives the byte of the
+// result at which style run i begins (runs that the dropped end holds begin
+// at its size or later). With error, it receives 0 or the first failure of
+// a conversion (whose characters are then missing).
 std::string PlainText(const CDocument* document, const CText& text, std::vector<size_t>* runStarts = nullptr,
-                      long* error = nullptr);
+                      long* error = nullptr, char paragraphMark = '\n');
 // The number a cell of the given plain text holds, as a decimal text, when
 // the write options ask for number recognition and the model recognised
 // one (one paragraph, not a header or footer cell, a kind other than text);

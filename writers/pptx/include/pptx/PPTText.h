@@ -17,8 +17,8 @@
 #include "officemodel/CTextConversions.h"
 #include "officemodel/CWrapper.h"
 #include "officemodel/ModelLists.h"
+#include "officemodel/TextWidths.h"
 #include "ooxml/XMLWriter.h"
-#include "pptx/TextWidths.h"
 
 // The engine's text-box record (128 bytes), read by offset.
 struct PPTTextBoxRecord {
@@ -69,12 +69,9 @@ class CPPTText {
     std::string BodyProperties(const PPTTextBoxRecord& box);
     // One run of a paragraph as it goes to the slide: its escaped text, its
     // style and link, and the face and size (points) the reader sets it in.
-    struct Piece {
-        std::string text;
+    struct Piece : text_widths::Span {
         const CStyle* style = nullptr;
         long link = 0;
-        pptx_widths::Face face;
-        double size = 0;
     };
     // The runs of paragraph `index` that show on the slide.
     long ParagraphPieces(long index, std::vector<Piece>& pieces);

@@ -2,15 +2,18 @@
 // the reader shows for the names the model gives (the metric-compatible
 // serif, sans and fixed-pitch faces, and the wider DejaVu faces), in
 // thousandths of the size. A slide has no tab leaders and no way to say how
-// wide a line may run; the writer lays leaders and fits kept lines by these
-// widths. Estimates only: callers keep a margin.
+// wide a line may run; the presentation writers lay leaders and fit kept
+// lines by these widths. Estimates only: callers keep a margin.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
-namespace pptx_widths {
+class CParagraph;
+
+namespace text_widths {
 
 // The face family a font name stands for, with its bold weight.
 struct Face {
@@ -34,5 +37,28 @@ double Width(const Face& face, std::string_view escaped, double size);
 // The next character of escaped UTF-8 text from `at`, which moves past it:
 // a character reference as its character, ill-formed bytes as U+FFFD.
 char32_t NextCharacter(std::string_view escaped, size_t& at);
+// The same for plain UTF-8 text, where an ampersand is itself.
+char32_t NextPlainCharacter(std::string_view text, size_t& at);
 
-}  // namespace pptx_widths
+// One run of a paragraph as the slide shows it: its UTF-8 text (escaped
+// for markup, or plain), and the face and size (points) it is set in.
+struct Span {
+    std::string text;
+    Face face;
+    double size = 0;
+};
+
+// Lays the spans of paragraph `p` on their lines as a reader would, the
+// paragraph's tab stops included, every size `fit` times its own, and
+// answers the widest line (points from the left margin). With `leaders`,
+// the span of every tab that reaches a stop with a leader is filled with
+// the leader's characters, a little short of the stop: a slide's tab stops
+// have no leader of their own. A right, centred or decimal stop takes the
+// leader just before the text it ends, which stays at the stop; a left
+// stop takes it before its tab.
+double LayLine(const CParagraph& p, Span* const* spans, size_t count, bool escaped, double fit, bool leaders);
+
+// Whether one of the paragraph's tab stops has a leader.
+bool HasLeader(const CParagraph& p);
+
+}  // namespace text_widths

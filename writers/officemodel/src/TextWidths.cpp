@@ -1,12 +1,16 @@
 // Advances of the faces a slide's reader shows, for printable ASCII; other
 // characters take a typical width of their script.
-#include "pptx/TextWidths.h"
+#include "officemodel/TextWidths.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <string>
+#include <vector>
 
-namespace pptx_widths {
+#include "officemodel/CText.h"
+
+namespace text_widths {
 namespace {
 // Printable ASCII from the blank (32) to the tilde (126), thousandths of
 // the size: the serif and sans faces, roman and bold.
@@ -134,6 +138,11 @@ char32_t NextCharacter(std::string_view text, size_t& at) {
             return 0xFFFD;
         }
     }
+    return NextPlainCharacter(text, at);
+}
+
+char32_t NextPlainCharacter(std::string_view text, size_t& at) {
+    const auto b = static_cast<unsigned char>(text[at]);
     ++at;
     if (b < 0x80) return b;
     const int more = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : -1;
@@ -149,4 +158,110 @@ double Width(const Face& face, std::string_view escaped, double size) {
     return sum * size / 1000.0;
 }
 
-}  // namespace pptx_widths
+double LayLine(const CParagraph& p, Span* const* spans, size_t count, bool escaped, double fit,
+               bool leaders) {
+    struct Stop {
+        double at;
+        uint16_t alignment, leader;
+    };
+    constexpr long kMaxTabs = 32;
+    std::vector<Stop> stops;
+    const long n = std::min<long>(p.m_numTabs, kMaxTabs);
+    for (long t = 0; t < n; ++t)
+        if (const TabInformation* tab = p.GetIndexTabInformation(t))
+            stops.push_back({tab->m_position - p.m_leftMargin, tab->m_alignment, tab->m_leader});
+    std::sort(stops.begin(), stops.end(), [](const Stop& a, const Stop& b) { return a.at < b.at; });
+    // A tab beyond the last stop goes to the next default stop.
+    constexpr double kDefaultStop = 72;
+    auto next = [escaped](std::string_view text, size_t& at) {
+        return escaped ? NextCharacter(text, at) : NextPlainCharacter(text, at);
+    };
+    auto advance = [fit](const Span& span, char32_t c) {
+        return Advance(span.face, c) * span.size * fit / 1000.0;
+    };
+    // The width of the text after a tab, up to the next tab or line end.
+    auto following = [&](size_t from, size_t at) {
+        double width = 0;
+        for (size_t j = from; j < count; ++j, at = 0)
+            for (size_t k = at; k < spans[j]->text.size();) {
+                const char32_t c = next(spans[j]->text, k);
+                if (c == U'\t' || c == U'\n') return width;
+                width += advance(*spans[j], c);
+            }
+        return width;
+    };
+    double x = p.m_indent - p.m_leftMargin, widest = 0;
+    for (size_t i = 0; i < count; ++i) {
+        Span& span = *spans[i];
+        for (size_t at = 0; at < span.text.size();) {
+            const size_t here = at;
+            const char32_t c = next(span.text, at);
+            if (c == U'\n') {
+                widest = std::max(widest, x);
+                x = 0;
+                continue;
+            }
+            if (c != U'\t') {
+                x += advance(span, c);
+                continue;
+            }
+            const Stop* stop = nullptr;
+            for (const Stop& s : stops)
+                if (s.at > x + 0.5) {
+                    stop = &s;
+                    break;
+                }
+            if (stop == nullptr) {
+                x = (std::floor(x / kDefaultStop) + 1) * kDefaultStop;
+                continue;
+            }
+            // Left stops take the text after them; right, centred and
+            // decimal stops end it (or centre it) there.
+            const bool left = stop->alignment != 7 && stop->alignment != 8 && stop->alignment != 9;
+            const double after = left ? 0 : following(i, at);
+            const double start = left                   ? stop->at
+                                 : stop->alignment == 7 ? stop->at - after / 2
+                                                        : stop->at - after;
+            if (leaders && stop->leader != 0 && start > x) {
+                // Dots with a blank after each, or a rule of hyphens or
+                // underscores; some room is kept, as the widths are
+                // estimates: the leader stops short of the text rather
+                // than push it past the stop.
+                const char* unit = stop->leader == 1 ? "-" : stop->leader == 3 ? "_" : ". ";
+                const bool spaced = unit[1] == ' ';
+                constexpr double kRoom = 0.03;
+                const double unitWidth = Width(span.face, unit, span.size * fit);
+                const double blank = spaced ? 0 : advance(span, U' ');
+                const double room = (start - x) * (1 - kRoom) - unitWidth - blank;
+                const long units = unitWidth > 0 ? static_cast<long>(std::floor(room / unitWidth)) : 0;
+                if (units >= 2) {
+                    // A left stop's leader comes before its tab, so that
+                    // the tab still reaches the stop; a stop that ends its
+                    // text takes the leader into what it ends.
+                    std::string fill = left ? " " : "";
+                    for (long k = 0; k < units; ++k) fill += unit;
+                    if (left) {
+                        if (fill.back() == ' ') fill.pop_back();
+                        span.text.insert(here, fill);
+                    } else {
+                        if (fill.back() != ' ') fill += ' ';
+                        span.text.insert(at, fill);
+                    }
+                    at += fill.size();
+                }
+            }
+            x = std::max(x, start);
+        }
+    }
+    return std::max(widest, x);
+}
+
+bool HasLeader(const CParagraph& p) {
+    constexpr long kMaxTabs = 32;
+    for (long t = 0; t < std::min<long>(p.m_numTabs, kMaxTabs); ++t)
+        if (const TabInformation* tab = p.GetIndexTabInformation(t); tab != nullptr && tab->m_leader != 0)
+            return true;
+    return false;
+}
+
+}  // namespace text_widths
