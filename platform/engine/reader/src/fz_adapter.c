@@ -677,6 +677,71 @@ static long page_failure(fz_context* ctx, rd_doc* d, volatile int* abort_flag) {
     return RD_ERR_PAGE;
 }
 
+/* The page run twice, with no display list: once to note what a list
+ * would keep of it, then into the text device (through the glyph
+ * recovery) and the capture device at once. A list would hold all the
+ * page's paths, texts and shadings until both had read it. The capture
+ * device closes after the text is collected: it gives the characters
+ * their glyphs' scaling then. 0 when the second run did not make the
+ * calls the first made (the page is then read from a list). */
+static int read_direct(fz_context* ctx, rd_doc* d, fz_page* page, fz_rect bounds, unsigned want,
+                       volatile int* abort_flag, rd_page* p) {
+    fz_stext_page* text = NULL;
+    fz_device* stext = NULL;
+    fz_device* recover = NULL;
+    fz_device* capture = NULL;
+    fz_device* tee = NULL;
+    fz_device* planner = NULL;
+    rd_page_plan* plan = NULL;
+    int done = 0;
+    fz_var(planner);
+    fz_var(plan);
+    fz_var(text);
+    fz_var(stext);
+    fz_var(recover);
+    fz_var(capture);
+    fz_var(tee);
+    fz_var(done);
+    fz_try(ctx) {
+        fz_stext_options opts;
+        memset(&opts, 0, sizeof opts);
+        opts.flags = FZ_STEXT_MEDIABOX_CLIP;
+        plan = rd_new_page_plan(ctx);
+        planner = rd_new_plan_device(ctx, plan);
+        run_page(ctx, page, bounds, want, planner, &d->cookie);
+        fz_close_device(ctx, planner);
+        check_abort(ctx, d, abort_flag);
+        text = fz_new_stext_page(ctx, bounds);
+        stext = fz_new_stext_device(ctx, text, &opts);
+        recover = rd_new_recover_device(ctx, stext);
+        capture = rd_new_capture_device(ctx, p, want, bounds);
+        tee = rd_new_tee_device(ctx, recover, capture, plan, &d->cookie);
+        run_page(ctx, page, bounds, want, tee, &d->cookie);
+        check_abort(ctx, d, abort_flag);
+        if (rd_tee_followed_plan(tee)) {
+            fz_close_device(ctx, recover);
+            fz_close_device(ctx, stext);
+            collect_text(ctx, text, p);
+            if (!(want & RD_WANT_FIELDS)) rd_collect_fields(ctx, page, bounds, p);
+            if (want & RD_WANT_FIELDS) rd_collect_controls(ctx, page, bounds, p);
+            check_abort(ctx, d, abort_flag);
+            fz_close_device(ctx, capture);
+            done = 1;
+        }
+    }
+    fz_always(ctx) {
+        fz_drop_device(ctx, tee);
+        fz_drop_device(ctx, planner);
+        rd_drop_page_plan(ctx, plan);
+        fz_drop_device(ctx, capture);
+        fz_drop_device(ctx, recover);
+        fz_drop_device(ctx, stext);
+        fz_drop_stext_page(ctx, text);
+    }
+    fz_catch(ctx) fz_rethrow(ctx);
+    return done;
+}
+
 long rd_read_page(rd_doc* d, int32_t index, unsigned want, float dpi, volatile int* abort_flag, rd_page* p) {
     fz_context* ctx;
     fz_page* page = NULL;
@@ -697,32 +762,45 @@ long rd_read_page(rd_doc* d, int32_t index, unsigned want, float dpi, volatile i
     fz_var(dev);
     fz_try(ctx) {
         fz_rect bounds;
+        int direct;
         page = fz_load_page(ctx, d->doc, index);
         bounds = fz_bound_page(ctx, page);
         p->width = bounds.x1 - bounds.x0;
         p->height = bounds.y1 - bounds.y0;
-        /* Interpret once; every consumer replays the list. */
-        list = page_list(ctx, page, bounds, want, cookie);
-        check_abort(ctx, d, abort_flag);
-        if (want & RD_WANT_TEXT) {
-            fz_stext_options opts;
-            memset(&opts, 0, sizeof opts);
-            opts.flags = FZ_STEXT_MEDIABOX_CLIP;
-            text = fz_new_stext_page(ctx, bounds);
-            rd_extract_text(ctx, list, text, &opts, cookie);
-            collect_text(ctx, text, p);
-            if (!(want & RD_WANT_FIELDS)) rd_collect_fields(ctx, page, bounds, p);
+        /* A page read for its text and not drawn needs no list; one whose
+         * second run strays from its first is read again from a list. */
+        direct = (want & RD_WANT_TEXT) && !(want & RD_WANT_RENDER);
+        if (direct && !read_direct(ctx, d, page, bounds, want, abort_flag, p)) {
+            rd_page_free(p);
+            p->width = bounds.x1 - bounds.x0;
+            p->height = bounds.y1 - bounds.y0;
+            direct = 0;
         }
-        if (want & RD_WANT_FIELDS) rd_collect_controls(ctx, page, bounds, p);
-        check_abort(ctx, d, abort_flag);
-        /* The capture also gives the text its horizontal scaling. */
-        if (want & (RD_WANT_PATHS | RD_WANT_IMAGES | RD_WANT_TEXT)) {
-            dev = rd_new_capture_device(ctx, p, want, bounds);
-            fz_run_display_list(ctx, list, dev, fz_identity, fz_infinite_rect, cookie);
-            fz_close_device(ctx, dev);
-            fz_drop_device(ctx, dev);
-            dev = NULL;
+        if (!direct) {
+            /* Interpret once; every consumer replays the list. */
+            list = page_list(ctx, page, bounds, want, cookie);
+            check_abort(ctx, d, abort_flag);
+            if (want & RD_WANT_TEXT) {
+                fz_stext_options opts;
+                memset(&opts, 0, sizeof opts);
+                opts.flags = FZ_STEXT_MEDIABOX_CLIP;
+                text = fz_new_stext_page(ctx, bounds);
+                rd_extract_text(ctx, list, text, &opts, cookie);
+                collect_text(ctx, text, p);
+                if (!(want & RD_WANT_FIELDS)) rd_collect_fields(ctx, page, bounds, p);
+            }
+            if (want & RD_WANT_FIELDS) rd_collect_controls(ctx, page, bounds, p);
+            check_abort(ctx, d, abort_flag);
+            /* The capture also gives the text its horizontal scaling. */
+            if (want & (RD_WANT_PATHS | RD_WANT_IMAGES | RD_WANT_TEXT)) {
+                dev = rd_new_capture_device(ctx, p, want, bounds);
+                fz_run_display_list(ctx, list, dev, fz_identity, fz_infinite_rect, cookie);
+                fz_close_device(ctx, dev);
+                fz_drop_device(ctx, dev);
+                dev = NULL;
+            }
         }
+        check_abort(ctx, d, abort_flag);
         if (want & RD_WANT_LINKS) collect_links(ctx, d, page, p);
         if (want & RD_WANT_RENDER) render(ctx, list, bounds, dpi, cookie, p);
         check_abort(ctx, d, abort_flag);

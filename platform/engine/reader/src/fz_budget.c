@@ -1,5 +1,6 @@
 #include "fz_budget.h"
 
+#include <mupdf/pdf.h>
 #include <pthread.h>
 #include <stdatomic.h>
 #include <stdint.h>
@@ -132,6 +133,22 @@ void __wrap_fz_hb_lock(fz_context* ctx) {
 void __wrap_fz_hb_unlock(fz_context* ctx) {
     __real_fz_hb_unlock(ctx);
     pthread_mutex_unlock(&g_statics);
+}
+
+/* MuPDF keeps each shading it loads in the store; each is some 34 kB (its
+ * colours sampled), and a page may paint hundreds of them, each once, so
+ * the store would hold megabytes of them long after the page (it lets go
+ * only when full). The link redirects MuPDF's calls that store a loaded
+ * resource here: a shading is not stored, it lives as long as its use, and
+ * one used again is loaded again, to the same record. (Taking it out of
+ * the store after the load would not do: the store does not count out
+ * what is removed, and would soon evict everything else.) */
+void __real_pdf_store_item(fz_context* ctx, pdf_obj* key, void* val, size_t itemsize);
+void __wrap_pdf_store_item(fz_context* ctx, pdf_obj* key, void* val, size_t itemsize);
+
+void __wrap_pdf_store_item(fz_context* ctx, pdf_obj* key, void* val, size_t itemsize) {
+    if (val && ((fz_storable*)val)->drop == fz_drop_shade_imp) return;
+    __real_pdf_store_item(ctx, key, val, itemsize);
 }
 
 /* MuPDF reports damage it repairs on stderr; a converter keeps quiet and

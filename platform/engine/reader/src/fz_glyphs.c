@@ -572,6 +572,10 @@ static fz_device* new_recover_device(fz_context* ctx, fz_device* target) {
     return &dev->super;
 }
 
+fz_device* rd_new_recover_device(fz_context* ctx, fz_device* target) {
+    return new_recover_device(ctx, target);
+}
+
 void rd_extract_text(fz_context* ctx, fz_display_list* list, fz_stext_page* text,
                      const fz_stext_options* opts, fz_cookie* cookie) {
     fz_device* stext = NULL;

@@ -44,6 +44,29 @@ fz_device* rd_new_capture_device(fz_context* ctx, rd_page* page, unsigned want, 
 void rd_extract_text(fz_context* ctx, fz_display_list* list, fz_stext_page* text,
                      const fz_stext_options* opts, fz_cookie* cookie);
 
+/* The device rd_extract_text runs the list into, in front of `target` (a
+ * text device): the caller closes and drops both, this one first. */
+fz_device* rd_new_recover_device(fz_context* ctx, fz_device* target);
+
+/* What a display list of the page would keep of each call, noted by a
+ * first run of the page into the plan's device (fz_tee.c). */
+typedef struct rd_page_plan rd_page_plan;
+rd_page_plan* rd_new_page_plan(fz_context* ctx);
+void rd_drop_page_plan(fz_context* ctx, rd_page_plan* plan);
+fz_device* rd_new_plan_device(fz_context* ctx, rd_page_plan* plan);
+
+/* Hands every call of a second run of the page on to `a`, then to `b`, as
+ * a replay of the page's list would give it them (what the plan says the
+ * list leaves out stays out); a target's failure (other than a stop) is
+ * counted in `cookie` and passed over. The caller closes the targets and
+ * drops all three. */
+fz_device* rd_new_tee_device(fz_context* ctx, fz_device* a, fz_device* b, const rd_page_plan* plan,
+                             fz_cookie* cookie);
+
+/* Whether the run through the tee made the calls the plan noted, all of
+ * them; after the first that differs, the tee hands nothing on. */
+int rd_tee_followed_plan(fz_device* tee);
+
 /* The character a glyph name stands for ("Aacute", "uni0416", "u1F600",
  * "f_i" for its first part, "a.sc" without its suffix), 0 when none. */
 int rd_unicode_of_glyph_name(const char* name);

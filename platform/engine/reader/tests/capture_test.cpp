@@ -361,3 +361,48 @@ TEST(CaptureTest, CropBoxOffsetMovesTextAndDrawingsAlike) {
         EXPECT_NEAR(filled.y1, c.box.y1, 1);
     }
 }
+
+// A page read for its text and drawings is run through the devices
+// without the display list a drawn page is replayed from: both ways give
+// the same text, leaving out what the list leaves out (text under a clip
+// of no area, a clipping text over nothing, a clip around a lone space)
+// and keeping what it keeps (a space between words, a partly clipped line).
+TEST(CaptureTest, PageRunStraightReadsAsItsDisplayList) {
+    const std::string content =
+        "BT /F1 12 Tf 1 0 0 1 10 170 Tm (Words in view) Tj ET\n"
+        "q 0 0 0 0 re W n BT /F1 12 Tf 1 0 0 1 10 150 Tm (Under no area) Tj ET Q\n"
+        "q BT 7 Tr /F1 12 Tf 1 0 0 1 10 130 Tm (Clipping over nothing) Tj ET Q\n"
+        "q BT 7 Tr /F1 12 Tf 1 0 0 1 10 110 Tm (Clipping over a box) Tj ET 0 100 200 30 re f Q\n"
+        "BT /F1 12 Tf 1 0 0 1 10 90 Tm (Two) Tj ET BT /F1 12 Tf 1 0 0 1 33 90 Tm ( ) Tj ET\n"
+        "BT /F1 12 Tf 1 0 0 1 40 90 Tm (apart) Tj ET\n"
+        "q 0 0 300 300 re W n BT /F1 12 Tf 1 0 0 1 70 90 Tm ( ) Tj ET Q\n"
+        "BT /F1 12 Tf 1 0 0 1 75 90 Tm (end) Tj ET\n"
+        "q 20 20 100 40 re W n BT /F1 12 Tf 1 0 0 1 10 40 Tm (Partly clipped) Tj ET Q\n";
+    testkit::TempDir tmp("tvcapture");
+    const std::string path =
+        tmp.write("straight.pdf", hostile::one_page("/Contents 4 0 R/Resources<</Font<</F1 5 0 R>>>>",
+                                                    {hostile::stream("", content),
+                                                     "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"}))
+            .string();
+    auto text_of = [&](float render_dpi) {
+        reader::read_request req;
+        req.render_dpi = render_dpi;
+        reader::document_model doc;
+        EXPECT_EQ(reader::read_document(path, req, doc), 0);
+        std::string text;
+        for (const reader::page_model& page : doc.pages)
+            for (const reader::paragraph& p : page.paragraphs)
+                for (const reader::text_line& l : p.lines) {
+                    for (const reader::glyph& g : l.glyphs) text += char(g.c < 128 ? g.c : '?');
+                    text += '\n';
+                }
+        return text;
+    };
+    const std::string straight = text_of(0), replayed = text_of(72);
+    EXPECT_EQ(straight, replayed);
+    EXPECT_NE(straight.find("Words in view"), std::string::npos) << straight;
+    EXPECT_EQ(straight.find("Under no area"), std::string::npos) << straight;
+    EXPECT_EQ(straight.find("Clipping over nothing"), std::string::npos) << straight;
+    EXPECT_NE(straight.find("Clipping over a box"), std::string::npos) << straight;
+    EXPECT_NE(straight.find("Partly clipped"), std::string::npos) << straight;
+}
