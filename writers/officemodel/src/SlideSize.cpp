@@ -14,13 +14,19 @@ double SlideScale(double width, double height) {
     return scale;
 }
 
-double PageScale(const CPageSetup& setup, double slideScale, long page, afs_pci_float_rect* margins) {
+PagePlace PlacePage(const CPageSetup& setup, double slideScale, long page, afs_pci_float_rect* margins) {
+    PagePlace place;
+    place.scale = slideScale;
     const PrintInformation* info = setup.GetPrintInfo(page);
-    if (info == nullptr || !(info->m_pageWidth > 0) || !(info->m_pageHeight > 0)) return slideScale;
+    if (info == nullptr || !(info->m_pageWidth > 0) || !(info->m_pageHeight > 0)) return place;
     *margins = {info->m_topMargin, info->m_leftMargin, info->m_bottomMargin, info->m_rightMargin};
-    const float width = static_cast<float>(setup.m_width * slideScale);
-    const float height = static_cast<float>(setup.m_height * slideScale);
-    return std::min(width / info->m_pageWidth, height / info->m_pageHeight);
+    const float width = static_cast<float>(std::min(setup.m_width * slideScale, kLargest));
+    const float height = static_cast<float>(std::min(setup.m_height * slideScale, kLargest));
+    place.scale = std::min(width / info->m_pageWidth, height / info->m_pageHeight);
+    // The room the page leaves on the slide goes equally to both sides.
+    place.left = std::max(0.0, (width - info->m_pageWidth * place.scale) / 2);
+    place.top = std::max(0.0, (height - info->m_pageHeight * place.scale) / 2);
+    return place;
 }
 
 }  // namespace slide_size

@@ -57,13 +57,16 @@ int16_t ToUnits(double points) {
 
 class SlideBuilder : private compound::art::ShapeVisitor {
   public:
-    // The page is drawn `scale` times its size, its margins as given.
-    SlideBuilder(CDocument& document, Presentation& presentation, Slide& slide, double scale,
-                 const afs_pci_float_rect& margins, bool textOnly)
+    // The page is drawn `place.scale` times its size, moved by the place's
+    // offset, its margins as given.
+    SlideBuilder(CDocument& document, Presentation& presentation, Slide& slide,
+                 const slide_size::PagePlace& place, const afs_pci_float_rect& margins, bool textOnly)
         : doc_(document),
           pres_(presentation),
           slide_(slide),
-          scale_(scale),
+          scale_(place.scale),
+          originX_(place.left),
+          originY_(place.top),
           margins_(margins),
           textOnly_(textOnly) {}
 
@@ -90,6 +93,7 @@ class SlideBuilder : private compound::art::ShapeVisitor {
     Presentation& pres_;
     Slide& slide_;
     double scale_;
+    double originX_, originY_;  // slide points
     afs_pci_float_rect margins_;
     bool textOnly_;
     const CShapeList* shapes_ = nullptr;  // the picture being added
@@ -110,7 +114,8 @@ Anchor SlideBuilder::AnchorOf(double top, double left, double bottom, double rig
     const double k = scale_;
     if (left > right) std::swap(left, right);
     if (top > bottom) std::swap(top, bottom);
-    return Anchor{ToUnits(top * k), ToUnits(left * k), ToUnits(bottom * k), ToUnits(right * k)};
+    return Anchor{ToUnits(top * k + originY_), ToUnits(left * k + originX_), ToUnits(bottom * k + originY_),
+                  ToUnits(right * k + originX_)};
 }
 
 Anchor SlideBuilder::AnchorOf(const CShape& shape) const {
@@ -313,9 +318,10 @@ long SlideBuilder::CloseGroup(size_t) {
 // The page's running text (a page that was not read as placed blocks) as
 // one text box within the margins.
 long SlideBuilder::AddPageText(CText& text) {
-    // The slide's extent in the page's points.
-    const double width = pres_.slideWidth / (kUnitsPerPoint * scale_);
-    const double height = pres_.slideHeight / (kUnitsPerPoint * scale_);
+    // The page's extent in its points: the slide's less the room a page
+    // centred on it leaves.
+    const double width = (pres_.slideWidth / static_cast<double>(kUnitsPerPoint) - 2 * originX_) / scale_;
+    const double height = (pres_.slideHeight / static_cast<double>(kUnitsPerPoint) - 2 * originY_) / scale_;
     Shape& out = NewShape(sp::kHaveAnchor | sp::kHaveSpt, spt::kTextBox);
     out.anchor = AnchorOf(margins_.top, margins_.left, height - margins_.bottom, width - margins_.right);
     uint8_t box[128] = {};
@@ -431,8 +437,9 @@ long BuildPresentation(CDocument& document, Presentation& pres) {
         slide.shapes.push_back(std::move(patriarch));
         afs_pci_float_rect margins{setup.m_topMargin, setup.m_leftMargin, setup.m_bottomMargin,
                                    setup.m_rightMargin};
-        const double scale = slide_size::PageScale(setup, pres.scale, static_cast<long>(i) + 1, &margins);
-        SlideBuilder builder(document, pres, slide, scale, margins, textOnly);
+        const slide_size::PagePlace place =
+            slide_size::PlacePage(setup, pres.scale, static_cast<long>(i) + 1, &margins);
+        SlideBuilder builder(document, pres, slide, place, margins, textOnly);
         // The page draws its drawings and pictures behind its text.
         const unsigned groups = page->m_graphics.groups.GetGroupCount();
         for (int pass = 0; pass < 2; ++pass) {

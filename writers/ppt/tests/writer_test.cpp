@@ -163,6 +163,34 @@ TEST_F(PptWriter, ScaledSlidesScaleTheirPens) {
               "{1:c00}\n");
 }
 
+// A presentation has one slide size: a portrait page in a landscape deck is
+// fitted into the slide whole, keeping its proportions, and centred on it,
+// as the package writer places it.
+TEST_F(PptWriter, PageOfAnotherShapeIsCentredOnTheSlide) {
+    builder_.set_page_size(792, 612);
+    builder_.set_margins(0, 0, 0, 0);
+    builder_.add_page().add_paragraph().add_text("wide", cofif_build::RunStyle{font_, 12});
+    builder_.add_page().add_paragraph().add_text("tall", cofif_build::RunStyle{font_, 12});
+    builder_.add_print_info(cofif_print_info{0, 0, 0, 0, 792, 612, 2, 2});
+    ASSERT_EQ(Write(), 0);
+    // The slide size, then each slide's anchors (top, left, right, bottom
+    // in master units); the master's drawing comes first.
+    EXPECT_EQ(Python("import olefile,sys,struct\n"
+                     "d=olefile.OleFileIO(sys.argv[1]).openstream('PowerPoint Document').read()\n"
+                     "print(struct.unpack_from('<2i',d,d.find(b'\\xe9\\x03')+6))\n"
+                     "out=[]\n"
+                     "def walk(a,b):\n"
+                     "  while a+8<=b:\n"
+                     "    v,t,l=struct.unpack_from('<HHI',d,a)\n"
+                     "    if t==1036: out.append('slide')\n"
+                     "    if t==0xF010: out.append('C%d,%d,%d,%d'%struct.unpack_from('<4h',d,a+8))\n"
+                     "    if v&15==15: walk(a+8,a+8+l)\n"
+                     "    a+=8+l\n"
+                     "walk(0,len(d))\n"
+                     "print(' '.join(out[out.index('slide',1):]))\n"),
+              "(6336, 4896)\nslide C0,0,6336,4896 slide C0,1276,5060,4896\n");
+}
+
 // Text in a script of the Indic fonts, and in one without a published
 // mapping, reaches the slide: the former whole, the latter with its ASCII.
 TEST_F(PptWriter, TextOfEveryScriptReachesTheSlide) {

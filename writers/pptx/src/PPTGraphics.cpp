@@ -153,10 +153,10 @@ std::string CPPTGraphics::Transformation(const CShape* shape) {
         if (angle != 0) xml += pptx::Attr("rot", angle);
     }
     const double dx = ShiftX(shape), dy = ShiftY(shape);
-    int64_t x1 = pptx::Emu((shape->header.Left() + dx) * m_scale),
-            x2 = pptx::Emu((shape->header.Right() + dx) * m_scale);
-    int64_t y1 = pptx::Emu((shape->header.Top() + dy) * m_scale),
-            y2 = pptx::Emu((shape->header.Bottom() + dy) * m_scale);
+    int64_t x1 = pptx::Emu((shape->header.Left() + dx) * m_scale + m_originX),
+            x2 = pptx::Emu((shape->header.Right() + dx) * m_scale + m_originX);
+    int64_t y1 = pptx::Emu((shape->header.Top() + dy) * m_scale + m_originY),
+            y2 = pptx::Emu((shape->header.Bottom() + dy) * m_scale + m_originY);
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
     const std::string off = pptx::Attr("x", x1) + pptx::Attr("y", y1);

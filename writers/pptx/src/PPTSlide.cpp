@@ -119,6 +119,7 @@ long CPPTSlide::AddDataToSlide(CFileWriter files, int slideFile, int relsFile, a
     graphics.InitializeGraphics(m_wrapper, files, slideFile, relsFile, margins, &relationshipCounter, media,
                                 fonts, conversions);
     graphics.SetScale(m_scale);
+    graphics.SetOrigin(m_originX, m_originY);
     // Drawings and pictures lie behind the text, as the page paints them;
     // text that the page's pictures hide lies behind them.
     err = graphics.ProcessGraphics(m_graphics, CPPTGraphics::Layer::TextBehind);
@@ -129,6 +130,7 @@ long CPPTSlide::AddDataToSlide(CFileWriter files, int slideFile, int relsFile, a
         CPPTTable tables;
         tables.Init(m_wrapper, slideFile, margins, fonts, conversions);
         tables.SetScale(m_scale);
+        tables.SetOrigin(m_originX, m_originY);
         err = tables.ProcessTables(m_page->m_tables, graphics);
         tables.Dispose();
     }

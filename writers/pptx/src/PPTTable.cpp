@@ -240,8 +240,8 @@ long CPPTTable::ProcessTable(CTable* table, CPPTGraphics& graphics) {
         "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"" + id + "\" name=\"Table " + id +
         "\"/><p:cNvGraphicFramePr><a:graphicFrameLocks noGrp=\"1\"/></p:cNvGraphicFramePr><p:nvPr/>"
         "</p:nvGraphicFramePr>";
-    xml += "<p:xfrm><a:off" + pptx::Attr("x", Emu(m_margins.left + frame.h)) +
-           pptx::Attr("y", Emu(m_margins.top + frame.v)) + "/><a:ext" +
+    xml += "<p:xfrm><a:off" + pptx::Attr("x", pptx::Emu((m_margins.left + frame.h) * m_scale + m_originX)) +
+           pptx::Attr("y", pptx::Emu((m_margins.top + frame.v) * m_scale + m_originY)) + "/><a:ext" +
            pptx::Attr("cx", Emu(std::max<int16_t>(0, frame.width))) +
            pptx::Attr("cy", Emu(std::max<int16_t>(0, frame.height))) + "/></p:xfrm>";
     xml += std::string(

@@ -70,8 +70,8 @@ long CPPTWrite::Initialize(CDocument model) {
 
 double CPPTWrite::SlideScale(double width, double height) { return slide_size::SlideScale(width, height); }
 
-double CPPTWrite::PageScale(long page, afs_pci_float_rect& margins) const {
-    return slide_size::PageScale(document->m_pageSetup, slideScale, page, &margins);
+slide_size::PagePlace CPPTWrite::PlacePage(long page, afs_pci_float_rect& margins) const {
+    return slide_size::PlacePage(document->m_pageSetup, slideScale, page, &margins);
 }
 
 CPageSetup CPPTWrite::SlideSetup() const {
@@ -485,7 +485,9 @@ long CPPTWrite::WriteSlideParts(CPage& page, unsigned index, const afs_pci_float
     CPPTSlide writer;
     writer.InitializeSlide(wrapper, page.m_graphics, 1, &page);
     afs_pci_float_rect pageMargins = margins;
-    writer.SetScale(PageScale(static_cast<long>(index) + 1, pageMargins));
+    const slide_size::PagePlace place = PlacePage(static_cast<long>(index) + 1, pageMargins);
+    writer.SetScale(place.scale);
+    writer.SetOrigin(place.left, place.top);
     if (long err = writer.InitializeSlideRelation(rels.fork); err != 0) return err;
     if (long err = writer.AddDataToSlide(fileWriter, slideFork, rels.fork, pageMargins, media,
                                          document->m_fonts, document->m_conversions);

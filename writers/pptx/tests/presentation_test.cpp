@@ -199,6 +199,29 @@ TEST_F(PresentationTest, PageOfItsOwnSizeIsFittedIntoTheSlide) {
     EXPECT_NE(slide.find("sz=\"2400\""), std::string::npos) << slide;
 }
 
+// A presentation has one slide size: a portrait page in a landscape deck is
+// fitted into the slide whole, keeping its proportions, and centred on it.
+TEST_F(PresentationTest, PageOfAnotherShapeIsCentredOnTheSlide) {
+    builder_.set_page_size(792, 612);
+    builder_.set_margins(0, 0, 0, 0);
+    builder_.add_page().add_paragraph().add_text("wide", cofif_build::RunStyle{font_, 12});
+    builder_.add_page().add_paragraph().add_text("tall", cofif_build::RunStyle{font_, 12});
+    builder_.add_print_info(cofif_print_info{0, 0, 0, 0, 792, 612, 2, 2});
+    ASSERT_EQ(Write(pptx_option::kTextAsOneBox), 0);
+    EXPECT_NE(Part("ppt/presentation.xml").find("<p:sldSz cx=\"10058400\" cy=\"7772400\"/>"),
+              std::string::npos);
+    EXPECT_NE(
+        Part("ppt/slides/slide1.xml").find("<a:off x=\"0\" y=\"0\"/><a:ext cx=\"10058400\" cy=\"7772400\"/>"),
+        std::string::npos);
+    // 612 of 792 points: the page's 612 points wide take 473 of the
+    // slide's 792, with 159.5 on either side.
+    const std::string slide = Part("ppt/slides/slide2.xml");
+    EXPECT_NE(slide.find("<a:off x=\"2026227\" y=\"0\"/><a:ext cx=\"6005945\" cy=\"7772399\"/>"),
+              std::string::npos)
+        << slide;
+    EXPECT_NE(slide.find("sz=\"927\""), std::string::npos) << slide;
+}
+
 // A cell spanning two columns shows once: gridSpan on it, hMerge on the
 // place it covers; a one-cell table keeps its grid and its row.
 TEST_F(PresentationTest, TablesKeepEveryRowAndShowMergedCellsOnce) {

@@ -15,10 +15,19 @@ constexpr double kLargest = 4032.0;
 // the page within the limits (1 for a page without a size).
 double SlideScale(double width, double height);
 
-// Page `page` (from 1) on a slide of the document's size times slideScale:
-// a page of its own size (in the print records) is fitted into the slide,
-// and *margins receive its own margins; any other page takes slideScale
-// and *margins stay as they are.
-double PageScale(const CPageSetup& setup, double slideScale, long page, afs_pci_float_rect* margins);
+// Where a page stands on its slide: slide points per page point, and the
+// slide points by which its top-left corner is moved.
+struct PagePlace {
+    double scale = 1;
+    double left = 0, top = 0;
+};
+
+// Page `page` (from 1) on a slide of the document's size times slideScale.
+// A presentation has one slide size: a page of its own size (in the print
+// records, say a portrait page in a landscape deck) is fitted into the
+// slide whole, keeping its proportions, and centred on it; *margins
+// receive its own margins. Any other page takes slideScale at the slide's
+// corner, and *margins stay as they are.
+PagePlace PlacePage(const CPageSetup& setup, double slideScale, long page, afs_pci_float_rect* margins);
 
 }  // namespace slide_size

@@ -72,6 +72,12 @@ class CPPTGraphics {
     // Lengths are written this many times their points.
     void SetScale(double scale) { m_scale = scale; }
     double Scale() const { return m_scale; }
+    // Slide points by which the page's corner is moved (a page centred on
+    // a slide of another shape).
+    void SetOrigin(double left, double top) {
+        m_originX = left;
+        m_originY = top;
+    }
 
     // Element writers, exposed for the tests of single elements.
     std::string Transformation(const CShape* shape);
@@ -102,6 +108,7 @@ class CPPTGraphics {
     CTextConversions m_conversions{};
     afs_pci_float_rect m_margins{};
     double m_scale = 1;
+    double m_originX = 0, m_originY = 0;
     int m_relsFile = 0;
     int m_slideFile = 0;
     long* m_relationshipCounter = nullptr;

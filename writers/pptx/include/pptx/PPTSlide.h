@@ -25,6 +25,11 @@ class CPPTSlide {
     std::string SlideTransition() const;
     // Lengths and sizes are written this many times their points.
     void SetScale(double scale) { m_scale = scale; }
+    // Slide points by which the page's corner is moved.
+    void SetOrigin(double left, double top) {
+        m_originX = left;
+        m_originY = top;
+    }
 
     long relationshipCounter = 0;
 
@@ -36,4 +41,5 @@ class CPPTSlide {
     CPage* m_page = nullptr;
     long m_layout = 1;
     double m_scale = 1;
+    double m_originX = 0, m_originY = 0;
 };

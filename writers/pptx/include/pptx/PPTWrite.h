@@ -14,6 +14,7 @@
 #include "frame/mac_types.h"
 #include "officemodel/CPageSetup.h"
 #include "officemodel/CWrapper.h"
+#include "officemodel/SlideSize.h"
 #include "ooxml/FileWriter.h"
 #include "ooxml/XMLImages.h"
 
@@ -102,10 +103,10 @@ class CPPTWrite {
     long AddPresentationRelationship(long type, const char* target);
     // The page setup with the slide's (scaled) size, for the layouts.
     CPageSetup SlideSetup() const;
-    // The scale of page `page` (from 1) on its slide: the slide's, or, for a
-    // page whose print record gives it a size of its own, the scale that
-    // fits it into the slide; its margins in `margins`.
-    double PageScale(long page, afs_pci_float_rect& margins) const;
+    // Where page `page` (from 1) stands on its slide: at the slide's scale,
+    // or, for a page whose print record gives it a size of its own, fitted
+    // into the slide and centred; its margins in `margins`.
+    slide_size::PagePlace PlacePage(long page, afs_pci_float_rect& margins) const;
     long SendSlideWritten();
     void CloseOpenFiles();
 
