@@ -25,6 +25,7 @@ constexpr size_t kMaxPageColumns = 3;   // blocks a page's columns come in, at m
 constexpr float kEdgeSlack = 0.5f;      // points a gutter stands inside the group's extent
 constexpr float kMarkSize = 36.0f;      // points a small mark is wide and high, at most
 constexpr float kLeadLines = 4.0f;      // median line heights of white over a band: blocks end there
+constexpr float kSameSize = 0.2f;       // share of a line's height two lines of one size differ by
 
 struct band {
     std::vector<int> items;
@@ -143,9 +144,13 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
     size_t n_lines = boxes.size();
     boxes.insert(boxes.end(), rules.begin(), rules.end());
     size_t n_rules = boxes.size();
-    boxes.insert(boxes.end(), others.begin(), others.end());
     rect text;
     for (size_t i = 0; i < n_lines; i++) text.add(boxes[i]);
+    // A panel drawn behind all of the text sets none of it apart: as a box
+    // of the cut it would make the page one block. A panel behind part of
+    // the text still groups what it holds.
+    for (const rect& o : others)
+        if (!(o.x0 <= text.x0 && o.y0 <= text.y0 && o.x1 >= text.x1 && o.y1 >= text.y1)) boxes.push_back(o);
 
     std::vector<char> taken(n_lines, 0);
     for (const block_group& g : find_blocks(boxes, min_gap, kMinRows, kLeadLines * line_height)) {
@@ -187,11 +192,25 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
         // cell of one row, which keeps both at their heights; text turned
         // up or down the page keeps its own place instead.
         if (aligned > 0 && float(aligned) < kSharedRows * float(g.rows.size())) continue;
+        // The last line of a paragraph that runs across the gutters above
+        // (a line of its size just over it reaches over them) is no block of its own
+        // beside what stands under the paragraph.
+        auto tail_line = [&](const std::vector<int>& b) {
+            if (b.size() != 1 || size_t(b[0]) >= n_lines) return false;
+            const rect& l = boxes[size_t(b[0])];
+            return std::any_of(lines.begin(), lines.end(), [&](const text_line& p) {
+                return p.box.y1 <= l.y0 + kEdgeSlack && l.y0 - p.box.y1 < line_height &&
+                       std::fabs(p.box.height() - l.height()) < kSameSize * l.height() &&
+                       p.box.x0 < g.gutters.front() && p.box.x1 > g.gutters.back();
+            });
+        };
         if (aligned == 0) {
-            bool level = true;
-            for (const std::vector<int>& b : g.blocks)
+            bool level = true, tail = false;
+            for (const std::vector<int>& b : g.blocks) {
                 for (int i : b) level = level && (size_t(i) >= n_lines || lines[size_t(i)].horizontal);
-            if (!level) continue;
+                tail = tail || tail_line(b);
+            }
+            if (!level || tail) continue;
         }
         // A column of numbers (a contents list's pages) belongs to the
         // rows beside it.
