@@ -5,12 +5,12 @@
 
 namespace slide_size {
 
-double SlideScale(double width, double height) {
+double SlideScale(double width, double height, double largest) {
     if (!(width > 0) || !(height > 0)) return 1;
     double scale = 1;
     if (width < kSmallest || height < kSmallest) scale = std::max(kSmallest / width, kSmallest / height);
-    if (width * scale > kLargest || height * scale > kLargest)
-        scale = std::min(kLargest / width, kLargest / height);
+    if (width * scale > largest || height * scale > largest)
+        scale = std::min(largest / width, largest / height);
     return scale;
 }
 
@@ -20,8 +20,8 @@ PagePlace PlacePage(const CPageSetup& setup, double slideScale, long page, afs_p
     const PrintInformation* info = setup.GetPrintInfo(page);
     if (info == nullptr || !(info->m_pageWidth > 0) || !(info->m_pageHeight > 0)) return place;
     *margins = {info->m_topMargin, info->m_leftMargin, info->m_bottomMargin, info->m_rightMargin};
-    const float width = static_cast<float>(std::min(setup.m_width * slideScale, kLargest));
-    const float height = static_cast<float>(std::min(setup.m_height * slideScale, kLargest));
+    const float width = static_cast<float>(setup.m_width * slideScale);
+    const float height = static_cast<float>(setup.m_height * slideScale);
     place.scale = std::min(width / info->m_pageWidth, height / info->m_pageHeight);
     // The room the page leaves on the slide goes equally to both sides.
     place.left = std::max(0.0, (width - info->m_pageWidth * place.scale) / 2);

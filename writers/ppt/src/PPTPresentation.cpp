@@ -417,9 +417,11 @@ void BackgroundProperties(ShapeProperties& props) {
 
 long BuildPresentation(CDocument& document, Presentation& pres) {
     const CPageSetup& setup = document.m_pageSetup;
-    pres.scale = slide_size::SlideScale(setup.m_width, setup.m_height);
-    pres.slideWidth = ToUnits(std::min(setup.m_width * pres.scale, slide_size::kLargest));
-    pres.slideHeight = ToUnits(std::min(setup.m_height * pres.scale, slide_size::kLargest));
+    // A PowerPoint 97 slide is at most 22 inches on a side: a larger page
+    // is scaled down whole with its content, rather than cut off.
+    pres.scale = slide_size::SlideScale(setup.m_width, setup.m_height, slide_size::kLargestBinary);
+    pres.slideWidth = ToUnits(std::min(setup.m_width * pres.scale, slide_size::kLargestBinary));
+    pres.slideHeight = ToUnits(std::min(setup.m_height * pres.scale, slide_size::kLargestBinary));
     const uint32_t options = document.m_filter.GetOptions();
     const bool textOnly = (options & kExtractOnlyText) != 0 && (options & kKeepShapes) == 0;
     const unsigned pages = document.m_pages.GetPageCount();

@@ -147,9 +147,10 @@ TEST_F(PptWriter, NestedGroupsKeepTheirNesting) {
               "{1:c00}\n");
 }
 
-// A page too large for a slide is drawn at half its size: its pens too.
+// A page too large for a slide (22 inches at most) is drawn at half its
+// size: its pens too.
 TEST_F(PptWriter, ScaledSlidesScaleTheirPens) {
-    builder_.set_page_size(8064, 1584);
+    builder_.set_page_size(3168, 1584);
     AddNestedGroups();
     ASSERT_EQ(Write(), 0);
     EXPECT_EQ(Drawing(),
@@ -161,6 +162,11 @@ TEST_F(PptWriter, ScaledSlidesScaleTheirPens) {
               "{20:a02 W12700 H616,584,1016,744} "
               "{1:a02 W12700 H1016,744,1376,904}]]] "
               "{1:c00}\n");
+    // The slide size of the document atom, in master units.
+    EXPECT_EQ(Python("import olefile,sys,struct\n"
+                     "d=olefile.OleFileIO(sys.argv[1]).openstream('PowerPoint Document').read()\n"
+                     "print(struct.unpack_from('<2i',d,d.find(b'\\xe9\\x03')+6))\n"),
+              "(12672, 6336)\n");
 }
 
 // A presentation has one slide size: a portrait page in a landscape deck is

@@ -1,7 +1,8 @@
 // The size of a slide made from a page, for the presentation writers: the
 // page's own size, unless it is smaller than the smallest slide a
 // presentation can have (an inch on a side) or larger than the largest (56
-// inches), when slide and content are scaled together.
+// inches in a package, 22 in a PowerPoint 97 file), when slide and content
+// are scaled together.
 #pragma once
 
 #include "officemodel/CPageSetup.h"
@@ -10,10 +11,12 @@ namespace slide_size {
 
 constexpr double kSmallest = 72.0;  // points
 constexpr double kLargest = 4032.0;
+constexpr double kLargestBinary = 1584.0;
 
 // The factor from page points to slide points: 1, or the scale that brings
-// the page within the limits (1 for a page without a size).
-double SlideScale(double width, double height);
+// the page within the limits, `largest` the longest side a slide may have
+// (1 for a page without a size).
+double SlideScale(double width, double height, double largest = kLargest);
 
 // Where a page stands on its slide: slide points per page point, and the
 // slide points by which its top-left corner is moved.
