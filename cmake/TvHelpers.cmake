@@ -40,7 +40,7 @@ function(tv_integration_test name)
     add_dependencies(${name} ${T_DEPENDS})
   endif()
   gtest_discover_tests(${name}
-    PROPERTIES LABELS integration TIMEOUT 900
+    PROPERTIES LABELS integration TIMEOUT 1200
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

@@ -1,5 +1,6 @@
 // The sample and real corpora through the command-line driver to
-// presentations, beside the package writer's presentations of the same
+// presentations (a test per corpus folder, so that each ends within its
+// time), beside the package writer's presentations of the same
 // files, checked by outside readers (check_ppt.py): olefile reads the
 // compound file, its summary streams and the records the "Current User"
 // stream leads to; LibreOffice renders both kinds, one page per source page,
@@ -18,11 +19,13 @@
 namespace {
 namespace fs = std::filesystem;
 
-TEST(PptCorpus, PagesBecomeSlidesThatReadersRead) {
+class PptCorpus : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PptCorpus, PagesBecomeSlidesThatReadersRead) {
     ASSERT_TRUE(fs::exists(testkit::cli_path())) << testkit::cli_path();
     if (access("/usr/bin/soffice", X_OK) != 0) GTEST_SKIP() << "LibreOffice missing";
 
-    const std::vector<fs::path> pdfs = testkit::corpus_pdfs({"samples", "real"});
+    const std::vector<fs::path> pdfs = testkit::corpus_pdfs({GetParam()});
     ASSERT_FALSE(pdfs.empty());
 
     const testkit::TempDir folder("ppt_corpus");
@@ -46,5 +49,8 @@ TEST(PptCorpus, PagesBecomeSlidesThatReadersRead) {
     ASSERT_GT(args.size(), 1u);
     testkit::run_checker(TVPPT_CHECKER, args);
 }
+
+INSTANTIATE_TEST_SUITE_P(Corpus, PptCorpus, ::testing::Values("samples", "real"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

@@ -1,8 +1,7 @@
 // The sample and real PDFs through the command-line driver to
-// presentations, checked by outside readers: Python's zipfile and
-// ElementTree, xmllint against the PresentationML and DrawingML schemas,
-// and LibreOffice Impress converting each presentation to PDF, whose pages
-// must hold their source pages' words.
+// presentations, a test per corpus folder so that each ends within its time, checked by outside readers:
+// Python's zipfile and ElementTree, xmllint against the PresentationML and DrawingML schemas, and LibreOffice
+// Impress converting each presentation to PDF, whose pages must hold their source pages' words.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,11 +14,13 @@
 namespace {
 namespace fs = std::filesystem;
 
-TEST(PptxCorpus, SamplesAndRealPdfsConvertToReadablePresentations) {
+class PptxCorpus : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PptxCorpus, PdfsConvertToReadablePresentations) {
     ASSERT_TRUE(fs::exists(testkit::cli_path())) << testkit::cli_path();
     if (access("/usr/bin/soffice", X_OK) != 0) GTEST_SKIP() << "LibreOffice missing";
 
-    const std::vector<fs::path> pdfs = testkit::corpus_pdfs({"samples", "real"});
+    const std::vector<fs::path> pdfs = testkit::corpus_pdfs({GetParam()});
     ASSERT_FALSE(pdfs.empty());
 
     const testkit::TempDir folder("pptx_corpus");
@@ -38,5 +39,8 @@ TEST(PptxCorpus, SamplesAndRealPdfsConvertToReadablePresentations) {
 
     testkit::run_checker(testkit::source_root() / "writers/pptx/tests/integration/check_pptx.py", args);
 }
+
+INSTANTIATE_TEST_SUITE_P(Corpus, PptxCorpus, ::testing::Values("samples", "real"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

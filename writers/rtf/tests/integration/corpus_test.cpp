@@ -13,13 +13,16 @@
 namespace {
 namespace fs = std::filesystem;
 
-TEST(RtfCorpus, EveryPdfConvertsToAReadableRtfFile) {
+// A test per corpus folder, so that each ends within its time.
+class RtfCorpus : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RtfCorpus, EveryPdfConvertsToAReadableRtfFile) {
     ASSERT_TRUE(fs::exists(testkit::cli_path())) << testkit::cli_path();
     if (access("/usr/bin/soffice", X_OK) != 0 || access("/usr/bin/pdftotext", X_OK) != 0 ||
         access("/usr/bin/unrtf", X_OK) != 0)
         GTEST_SKIP() << "LibreOffice, pdftotext or unrtf missing";
 
-    const std::vector<fs::path> pdfs = testkit::corpus_pdfs({"samples", "tables", "real"});
+    const std::vector<fs::path> pdfs = testkit::corpus_pdfs({GetParam()});
     ASSERT_FALSE(pdfs.empty());
 
     const testkit::TempDir folder("rtf_corpus");
@@ -36,5 +39,8 @@ TEST(RtfCorpus, EveryPdfConvertsToAReadableRtfFile) {
 
     testkit::run_checker(testkit::source_root() / "writers/rtf/tests/integration/check_rtf.py", args);
 }
+
+INSTANTIATE_TEST_SUITE_P(Corpus, RtfCorpus, ::testing::Values("samples", "tables", "real"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
