@@ -219,9 +219,16 @@ zip_int64_t deflated_part_source(void* state, void* data, zip_uint64_t len, zip_
             delete p;
             return 0;
         case ZIP_SOURCE_SUPPORTS:
-            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
-                                                  ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
-                                                  ZIP_SOURCE_GET_FILE_ATTRIBUTES, -1);
+            // zip_source_make_command_bitmap's value, made here: the
+            // library's entries are called through a table, which cannot
+            // pass on a variable argument list.
+            return ZIP_SOURCE_MAKE_COMMAND_BITMASK(ZIP_SOURCE_OPEN) |
+                   ZIP_SOURCE_MAKE_COMMAND_BITMASK(ZIP_SOURCE_READ) |
+                   ZIP_SOURCE_MAKE_COMMAND_BITMASK(ZIP_SOURCE_CLOSE) |
+                   ZIP_SOURCE_MAKE_COMMAND_BITMASK(ZIP_SOURCE_STAT) |
+                   ZIP_SOURCE_MAKE_COMMAND_BITMASK(ZIP_SOURCE_ERROR) |
+                   ZIP_SOURCE_MAKE_COMMAND_BITMASK(ZIP_SOURCE_FREE) |
+                   ZIP_SOURCE_MAKE_COMMAND_BITMASK(ZIP_SOURCE_GET_FILE_ATTRIBUTES);
         default:
             zip_error_set(&p->error, ZIP_ER_OPNOTSUPP, 0);
             return -1;
@@ -372,6 +379,8 @@ long tv_host_zip_folder(const std::string& folder, const std::string& archive) {
     struct stat st;
     if (folder.empty() || archive.empty()) return engine_err::kParam;
     if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return engine_err::kFileNotFound;
+    // libzip is loaded with the first package packed.
+    if (long e = host::zip_library()) return e;
     std::vector<std::string> names;
     host::collect(folder, "", &names, 0);
     std::sort(names.begin(), names.end(), [](const std::string& x, const std::string& y) {

@@ -821,7 +821,9 @@ long render(nuvik::pci_render_request* req, const int64_t* own_resolution) {
     // The kind of file asked for; none named gives PNG. A kind that cannot
     // be written fails before anything is drawn.
     const uint32_t file_type = req->file_type ? uint32_t(req->file_type) : tvmac_fcc("PNGf");
-    if (!tvimage::can_write(file_type)) return engine_err::kImageKindUnwritable;
+    if (long e = tvimage::kind_status(file_type)) return e;
+    // cairo is loaded with the first picture rendered.
+    if (long e = cairo_library()) return e;
     // The shapes to draw: the request's count from the shape the walk
     // fetched last (from the first when none was fetched); all of them
     // when the count is not positive.
@@ -927,7 +929,9 @@ long render(nuvik::pci_render_request* req, const int64_t* own_resolution) {
     cairo_surface_destroy(surf);
     if (written != 0) {
         unlink(path.c_str());
-        return written == engine_err::kImageKindUnwritable ? written : engine_err::kRenderFailed;
+        return written == engine_err::kImageKindUnwritable || written == engine_err::kLibraryMissing
+                   ? written
+                   : engine_err::kRenderFailed;
     }
     Handle result = NewHandleClear(84);
     if (!result) {

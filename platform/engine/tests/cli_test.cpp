@@ -167,6 +167,44 @@ TEST_F(CliTest, ConvertsADocumentOrReportsTheMissingReader) {
 
 std::string arg(const std::string& path) { return "'" + path + "'"; }
 
+// The picture libraries, cairo and libzip (with libcrypto) are loaded when a
+// picture is first rendered or a package first packed, found beside the
+// bundle: a conversion that needs none of them never maps them.
+TEST_F(CliTest, LibrariesAreLoadedOnlyWhenAConversionNeedsThem) {
+    const std::string pictures = testkit::corpus("samples/003-pdflatex-image_pdflatex-image.pdf").string();
+    const std::string form = testkit::corpus("samples/024-annotations_annotated_pdf.pdf").string();
+    if (!std::ifstream(pictures).good() || !std::ifstream(form).good()) GTEST_SKIP() << "no corpus";
+    const std::string filters = (testkit::bin_dir() / "Filters").string();
+    struct {
+        std::string input;
+        const char* output;
+        std::vector<const char*> loaded, not_loaded;
+    } cases[] = {
+        {pictures, "plain.txt", {}, {"libMagick", "tvimage_magick", "libcairo", "libzip", "libcrypto"}},
+        {pictures, "package.docx", {"libzip"}, {"libMagick", "tvimage_magick", "libcairo"}},
+        // The page's pictures converted, a form control drawn.
+        {pictures, "pictures.html", {"tvimage_magick", "libMagick++"}, {"libcairo"}},
+        {form, "drawn.html", {"libcairo", "tvimage_magick"}, {}},
+    };
+    for (auto& c : cases) {
+        const std::string out = g_root + "/out/" + c.output;
+        // The loader names each library it maps, by its name or its path.
+        const testkit::CommandResult r =
+            testkit::run("LD_DEBUG=files TV_FILTERS_DIR=" + testkit::quote(filters) + " " +
+                             testkit::quote((testkit::bin_dir() / "tessivarox-cli").string()) + " " +
+                             arg(c.input) + " " + arg(out) + " --force",
+                         true);
+        ASSERT_EQ(r.status, 0) << c.output;
+        auto maps = [&](const char* lib) {
+            return r.output.find(std::string("file=") + lib) != std::string::npos ||
+                   r.output.find(std::string("/") + lib) != std::string::npos;
+        };
+        for (const char* lib : c.loaded) EXPECT_TRUE(maps(lib)) << c.output << ": " << lib;
+        for (const char* lib : c.not_loaded) EXPECT_FALSE(maps(lib)) << c.output << ": " << lib;
+        unlink(out.c_str());
+    }
+}
+
 // The dump shows what each reading delivers: form fields as controls (the
 // shapes of their kinds), or with --static-form as the text of their values.
 TEST_F(CliTest, DumpShowsFormControlsOrTheStaticForm) {

@@ -1,20 +1,17 @@
-// The encoders are ImageMagick's coders. The library is set up on first use
-// only, so that a process that never encodes never loads its coders.
+// The encoders: JPEG and PNG pages straight through their reference
+// libraries, every other kind (and every 32-bit bitmap) through
+// ImageMagick's coders in a module loaded on first use.
 #include "image/encode.h"
 
-#include <Magick++.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <cmath>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 #include "direct.h"
+#include "image/module.h"
 #include "mac/errors.h"
 #include "mac/utils.h"
+#include "magick_calls.h"
 
 namespace tvimage {
 namespace {
@@ -41,60 +38,26 @@ const kind* find(uint32_t file_type) {
     return nullptr;
 }
 
-void set_up() {
-    static std::once_flag once;
-    std::call_once(once, [] { Magick::InitializeMagick(nullptr); });
+// The image library's module, loaded on the first call that needs it;
+// null when it is missing.
+const magick_calls* magick() {
+    static const magick_calls* calls = [] {
+        void* entry = nullptr;
+        const char* names[] = {kMagickEntry};
+        if (!tvmodule::resolve(tvmodule::open_module(kMagickModule), names, &entry, 1))
+            return static_cast<const magick_calls*>(nullptr);
+        return reinterpret_cast<magick_entry>(entry)();
+    }();
+    return calls;
 }
 
-bool coder_writes(const char* coder) {
-    set_up();
-    try {
-        return Magick::CoderInfo(coder).isWritable();
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-// Encodes `image` as the kind into the file at `path`.
-long encode_to(Magick::Image& image, const kind& k, const encode_options& options, const std::string& path) {
-    Magick::Blob blob;
-    try {
-        image.quiet(true);
-        image.type(Magick::TrueColorType);
-        image.matte(false);
-        if (options.dpi > 0) {
-            image.resolutionUnits(Magick::PixelsPerInchResolution);
-            image.density(Magick::Geometry(size_t(options.dpi + 0.5), size_t(options.dpi + 0.5)));
-        }
-        if (k.lossy && options.quality > 0)
-            image.quality(size_t(options.quality > 100 ? 100 : options.quality));
-        image.magick(k.coder);
-        // Into memory first: the library reads meaning into some file names.
-        image.write(&blob);
-    } catch (const std::exception&) {
-        return tv_err::kIo;
-    }
-    if (blob.length() == 0) return tv_err::kIo;
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) return tv_err::kIo;
-    const char* p = static_cast<const char*>(blob.data());
-    size_t left = blob.length();
-    bool ok = true;
-    while (left > 0) {
-        ssize_t n = write(fd, p, left);
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= size_t(n);
-    }
-    if (close(fd) != 0) ok = false;
-    if (!ok) {
-        unlink(path.c_str());
-        return tv_err::kIo;
-    }
-    return 0;
+// 0 when the library's coder of the kind writes; tv_err::kLibraryMissing
+// when the module is missing, else tv_err::kImageKindUnwritable.
+long coder_status(const kind* k) {
+    if (!k) return tv_err::kImageKindUnwritable;
+    const magick_calls* m = magick();
+    if (!m) return tv_err::kLibraryMissing;
+    return m->writes(k->coder) ? 0 : tv_err::kImageKindUnwritable;
 }
 
 }  // namespace
@@ -110,17 +73,19 @@ bool written_directly(uint32_t file_type) {
     return file_type == tvmac_fcc("JPEG") || file_type == tvmac_fcc("PNGf");
 }
 
-bool can_write(uint32_t file_type) {
+long kind_status(uint32_t file_type) {
     const kind* k = find(file_type);
-    return k && (written_directly(file_type) || coder_writes(k->coder));
+    return k && written_directly(file_type) ? 0 : coder_status(k);
 }
+
+bool can_write(uint32_t file_type) { return kind_status(file_type) == 0; }
 
 long write_rgb32(const uint32_t* pixels, int width, int height, int stride, uint32_t file_type,
                  const encode_options& options, const std::string& path) {
     static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "pixels are read as B, G, R, unused bytes");
     if (!pixels || width <= 0 || height <= 0 || stride < width * 4 || path.empty()) return tv_err::kParam;
     const kind* k = find(file_type);
-    if (!k || !coder_writes(k->coder)) return tv_err::kImageKindUnwritable;
+    if (long e = coder_status(k)) return e;
     // The rows packed, as the library takes them.
     std::vector<uint32_t> packed;
     const uint32_t* rows = pixels;
@@ -131,12 +96,7 @@ long write_rgb32(const uint32_t* pixels, int width, int height, int stride, uint
                         reinterpret_cast<const uint8_t*>(pixels) + size_t(y) * stride, size_t(width) * 4);
         rows = packed.data();
     }
-    try {
-        Magick::Image image(size_t(width), size_t(height), "BGRP", Magick::CharPixel, rows);
-        return encode_to(image, *k, options, path);
-    } catch (const std::exception&) {
-        return tv_err::kIo;
-    }
+    return magick()->write_pixels(rows, width, height, "BGRP", k->coder, k->lossy, &options, path.c_str());
 }
 
 long write_rgb24(const uint8_t* pixels, int width, int height, size_t stride, uint32_t file_type,
@@ -148,7 +108,7 @@ long write_rgb24(const uint8_t* pixels, int width, int height, size_t stride, ui
     if (file_type == tvmac_fcc("PNGf"))
         return direct::write_png(pixels, width, height, stride, options.dpi, path);
     const kind* k = find(file_type);
-    if (!k || !coder_writes(k->coder)) return tv_err::kImageKindUnwritable;
+    if (long e = coder_status(k)) return e;
     std::vector<uint8_t> packed;
     const uint8_t* rows = pixels;
     if (stride != size_t(width) * 3) {
@@ -157,12 +117,7 @@ long write_rgb24(const uint8_t* pixels, int width, int height, size_t stride, ui
             std::memcpy(&packed[size_t(y) * width * 3], pixels + size_t(y) * stride, size_t(width) * 3);
         rows = packed.data();
     }
-    try {
-        Magick::Image image(size_t(width), size_t(height), "RGB", Magick::CharPixel, rows);
-        return encode_to(image, *k, options, path);
-    } catch (const std::exception&) {
-        return tv_err::kIo;
-    }
+    return magick()->write_pixels(rows, width, height, "RGB", k->coder, k->lossy, &options, path.c_str());
 }
 
 uint32_t kind_of_name(const std::string& path) {
@@ -202,46 +157,8 @@ uint32_t kind_of_bytes(const unsigned char* b, size_t n) {
 long convert_file(const std::string& from, uint32_t file_type, const encode_options& options,
                   const std::string& to) {
     const kind* k = find(file_type);
-    if (!k || !coder_writes(k->coder)) return tv_err::kImageKindUnwritable;
-    Magick::Image image;
-    try {
-        image.quiet(true);
-        // Read from memory: the library reads meaning into some file names.
-        Magick::Blob in;
-        {
-            int fd = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0) return tv_err::kRenderFailed;
-            std::vector<char> data;
-            char buf[65536];
-            for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) data.insert(data.end(), buf, buf + n);
-            close(fd);
-            if (data.empty()) return tv_err::kRenderFailed;
-            in.update(data.data(), data.size());
-        }
-        image.read(in);
-        if (options.scale > 0 && options.scale < 1) {
-            auto shrunk = [&](size_t n) {
-                long v = std::lround(float(n) * options.scale);
-                return size_t(v < 1 ? 1 : v);
-            };
-            Magick::Geometry size(shrunk(image.columns()), shrunk(image.rows()));
-            size.aspect(true);  // exactly this size, each side rounded alone
-            image.resize(size);
-        }
-        if (image.matte()) {
-            // Kinds without transparency get the picture as it shows on a page.
-            Magick::Image page(Magick::Geometry(image.columns(), image.rows()), Magick::Color("white"));
-            page.composite(image, 0, 0, Magick::OverCompositeOp);
-            image = page;
-        }
-    } catch (const std::exception&) {
-        return tv_err::kRenderFailed;
-    }
-    try {
-        return encode_to(image, *k, options, to);
-    } catch (const std::exception&) {
-        return tv_err::kIo;
-    }
+    if (long e = coder_status(k)) return e;
+    return magick()->convert(from.c_str(), k->coder, k->lossy, &options, to.c_str());
 }
 
 }  // namespace tvimage

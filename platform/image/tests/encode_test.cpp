@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "image/module.h"
 #include "mac/errors.h"
 #include "mac/mac.h"
 #include "testkit/testkit.h"
@@ -131,3 +132,20 @@ TEST(ImageEncode, UnknownKindsAndBadBitmapsAreRefusedWithoutAFile) {
 }
 
 }  // namespace
+
+// The image library's module is found beside the program; a module or a
+// name that is not there gives null, never a crash.
+TEST(ImageModule, FoundBesideTheProgramOrNull) {
+    void* found = tvmodule::open_module("tvimage_magick.so");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(tvmodule::open_module("tvimage_magick.so"), found);  // loaded once
+    EXPECT_EQ(tvmodule::open_module("no-such-module.so"), nullptr);
+    EXPECT_EQ(tvmodule::open_library("libno-such-library.so.1"), nullptr);
+    const char* names[] = {"tvimage_magick_calls", "no_such_entry"};
+    void* slots[2] = {};
+    EXPECT_FALSE(tvmodule::resolve(found, names, slots, 2));
+    EXPECT_NE(slots[0], nullptr);
+    EXPECT_EQ(slots[1], nullptr);
+    EXPECT_FALSE(tvmodule::resolve(nullptr, names, slots, 1));
+    EXPECT_EQ(slots[0], nullptr);
+}

@@ -34,7 +34,7 @@ long c_pdfimage_filter::pdf_image_write(filter_api_interface_io_rec* filter) {
             (uint32_t(uint8_t(filter->value68)) << 24) | (uint32_t(uint8_t(filter->value68 >> 8)) << 16) |
             (uint32_t(uint8_t(filter->value68 >> 16)) << 8) | uint32_t(uint8_t(filter->value68 >> 24));
         // A kind nothing here writes fails before any file is made.
-        if (!tvimage::can_write(file_type_)) result = tv_err::kImageKindUnwritable;
+        result = tvimage::kind_status(file_type_);
     }
     if (result == 0) result = img_write_start();
     if (result != 0) delete_image_dir();

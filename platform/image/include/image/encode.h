@@ -21,14 +21,19 @@ struct encode_options {
 // The file name extension of a kind (".png"); null for a kind not known.
 const char* extension_of(uint32_t file_type);
 
-// True when a kind is known and an encoder for it is present.
+// 0 when a kind is known and an encoder for it is present (for most kinds
+// that loads the image library's module); tv_err::kLibraryMissing when the
+// module is missing; else tv_err::kImageKindUnwritable.
+long kind_status(uint32_t file_type);
+// The same as a yes or no.
 bool can_write(uint32_t file_type);
 
 // Writes `height` rows of `width` pixels, each a 32-bit 0x00RRGGBB value in
 // the machine's byte order (cairo's RGB24), rows `stride` bytes apart, into
 // a new file at `path`. 0, tv_err::kImageKindUnwritable for a kind that
-// cannot be written here, tv_err::kParam for a bad bitmap, tv_err::kIo when
-// the file cannot be written; on failure no file is left at `path`.
+// cannot be written here, tv_err::kLibraryMissing when the image library's
+// module is missing, tv_err::kParam for a bad bitmap, tv_err::kIo when the
+// file cannot be written; on failure no file is left at `path`.
 long write_rgb32(const uint32_t* pixels, int width, int height, int stride, uint32_t file_type,
                  const encode_options& options, const std::string& path);
 
@@ -49,7 +54,8 @@ uint32_t kind_of_bytes(const unsigned char* bytes, size_t n);
 
 // Decodes the picture in the file `from` (any kind the library reads) and
 // writes it as `file_type` into `to`, transparent parts on white. 0,
-// tv_err::kImageKindUnwritable, tv_err::kRenderFailed when `from` cannot be
+// tv_err::kImageKindUnwritable, tv_err::kLibraryMissing as above,
+// tv_err::kRenderFailed when `from` cannot be
 // decoded, tv_err::kIo when `to` cannot be written (nothing is left there).
 long convert_file(const std::string& from, uint32_t file_type, const encode_options& options,
                   const std::string& to);

@@ -41,7 +41,7 @@ constexpr long kMemoryLimit = 65582;  // reading needs more memory than one docu
 constexpr long kNoPages = 65583;      // the document has no page
 constexpr long kUndecodable = -9999;  // damaged beyond repair
 
-// The engine's own (65550..65556, 0x10007, -4960).
+// The engine's own (65550..65557, 0x10007, -4960).
 constexpr long kEngineNotBound = -4960;
 constexpr long kNoReader = 65550;             // no reader for this document is built in
 constexpr long kNoSuchWriter = 65551;         // the writer named is not in the list
@@ -50,6 +50,7 @@ constexpr long kWriterLoad = 65553;           // a writer plug-in could not be l
 constexpr long kRenderFailed = 65554;         // a picture container could not be rendered
 constexpr long kArchiveFailed = 65555;        // the package could not be written
 constexpr long kImageKindUnwritable = 65556;  // no encoder here writes that image kind
+constexpr long kLibraryMissing = 65557;       // a library loaded on first use could not be loaded
 constexpr long kNoPicture = 0x10007;
 
 // The model's own (65543, 65580).
@@ -108,6 +109,7 @@ inline const char* tv_error_message(long code) {
         {tv_err::kRenderFailed, "picture could not be rendered"},
         {tv_err::kArchiveFailed, "package could not be written"},
         {tv_err::kImageKindUnwritable, "this image kind cannot be written here"},
+        {tv_err::kLibraryMissing, "a library the conversion needs is missing"},
         {tv_err::kNoPicture, "no picture to write"},
         {tv_err::kNothingToWrite, "nothing to write"},
         {tv_err::kCountOverflow, "document too large for this output format"},
