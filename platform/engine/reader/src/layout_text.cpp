@@ -812,6 +812,48 @@ std::vector<paragraph> split_centred_breaks(std::vector<paragraph>& in, const re
     return out;
 }
 
+// Lines of a narrow column broken where the next line's first word would
+// still have fit, by more than a word space and an em (an address, a list
+// of labels): text wrapped to its measure never leaves such room, so the
+// page set these lines one by one, and every line stands as a paragraph.
+bool set_line_by_line(const paragraph& p, const rect& col) {
+    for (size_t i = 1; i < p.lines.size(); i++) {
+        const text_line& prev = p.lines[i - 1];
+        const float size = std::max(kMinLineSize, prev.size());
+        if (prev.box.x1 + (kCentredBreakGap + 1) * size + first_word_width(p.lines[i]) < col.x1) return true;
+    }
+    return false;
+}
+
+std::vector<paragraph> split_set_lines(std::vector<paragraph>& in, const rect& col) {
+    std::vector<paragraph> out;
+    out.reserve(in.size());
+    for (paragraph& p : in) {
+        const float size = std::max(kMinLineSize, p.lines.empty() ? 0.0f : p.lines[0].size());
+        if (p.alignment != align::left || p.lines.size() < 2 || col.width() > kWideColumnEm * size ||
+            !set_line_by_line(p, col)) {
+            out.push_back(std::move(p));
+            continue;
+        }
+        float prev_bottom = 0;
+        for (size_t i = 0; i < p.lines.size(); i++) {
+            paragraph one;
+            one.space_before = i == 0 ? p.space_before : std::max(0.0f, p.lines[i].box.y0 - prev_bottom);
+            one.lines.push_back(std::move(p.lines[i]));
+            finish(one, col);
+            // A line of the set stays where it starts, even one that ends on
+            // the column's edge (which alone would read as flush right).
+            one.alignment = align::left;
+            one.left_indent = std::max(0.0f, one.box.x0 - col.x0);
+            one.first_indent = 0;
+            one.right_indent = std::max(0.0f, col.x1 - one.box.x1);
+            prev_bottom = one.box.y1;
+            out.push_back(std::move(one));
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const rect& col) {
@@ -888,7 +930,8 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
         finish(cur, col);
         out.push_back(std::move(cur));
     }
-    return split_centred_breaks(out, col);
+    std::vector<paragraph> centred = split_centred_breaks(out, col);
+    return split_set_lines(centred, col);
 }
 
 // ---- running heads ----

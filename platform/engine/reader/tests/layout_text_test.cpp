@@ -288,6 +288,29 @@ TEST(BuildParagraphs, LinesSharingNoWidthStandApart) {
     EXPECT_EQ(ascii(paras[0].lines[0].text()), "Line 1");
 }
 
+// An address in a narrow block, broken where the next line's first word
+// would have fitted, keeps a paragraph per line; prose wrapped to the same
+// block stays one paragraph.
+TEST(BuildParagraphs, NarrowBlockSetLineByLineKeepsItsLines) {
+    rect col{60, 0, 190, 800};  // 130 points: under twenty ems of 9 points
+    std::vector<text_line> address = {
+        make_line(U"To: Orange Demo Inc.", 60, 640, 9),
+        make_line(U"23 Main Street", 77, 653, 9),
+        make_line(U"Central City", 77, 666, 9),
+        make_line(U"MARINEVILLE NY 12123", 77, 679, 9),
+    };
+    std::vector<paragraph> paras = build_paragraphs(address, col);
+    ASSERT_EQ(paras.size(), 4u);
+    for (const paragraph& p : paras) EXPECT_EQ(p.alignment, align::left);
+    EXPECT_NEAR(paras[3].left_indent, 17, 0.01);  // where it starts, though it ends on the edge
+    std::vector<text_line> prose = {
+        make_line(U"wrapped text whose lines", 60, 640, 9),
+        make_line(U"end just where the next", 60, 653, 9),
+        make_line(U"word would not have fit.", 60, 666, 9),
+    };
+    EXPECT_EQ(build_paragraphs(prose, col).size(), 1u);
+}
+
 // A heading over a bulleted list: the heading alone, then one paragraph
 // per item, each with its text going on under its first word.
 TEST(BuildParagraphs, BulletsStartParagraphsAndHangTheirText) {
