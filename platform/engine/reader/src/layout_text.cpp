@@ -898,6 +898,8 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                 start = true;  // rows in pieces and contents lines are paragraphs of their own
             else if (stepped(prev, l))
                 start = true;  // lines that share no width are set apart, not one text
+            else if (l.box.x0 > prev.box.x1 + size)
+                start = true;  // text wrapped from a line goes on at its left, never past its end
             else if (bullet_text_x(l) >= 0)
                 start = true;  // the next item of a list
             else if (other_faces(l, prev) && (short_of(prev) || short_of(l)))

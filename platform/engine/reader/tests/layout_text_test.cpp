@@ -286,6 +286,9 @@ TEST(BuildParagraphs, LinesSharingNoWidthStandApart) {
     std::vector<paragraph> paras = build_paragraphs(lines, col);
     ASSERT_EQ(paras.size(), 3u);
     EXPECT_EQ(ascii(paras[0].lines[0].text()), "Line 1");
+    // A label and, a line under it, a name that starts past the label's end.
+    lines = {make_line(U"Between:", 30, 134, 8), make_line(U"JAMIE SINNOTT", 160, 144, 8)};
+    EXPECT_EQ(build_paragraphs(lines, col).size(), 2u);
 }
 
 // An address in a narrow block, broken where the next line's first word
