@@ -50,9 +50,11 @@ constexpr size_t kTextBoxRecordSize = 128;
 
 long pptx_write_filter(c_cofifdata* cofif) {
     CPPTWrite writer;
+    // The writer reads only the model: the delivery's drawings go as they
+    // are read, so the two are not held at once.
     return write_through_builder(
         cofif, writer, [](CPPTWrite& w) { return w.BuildPresentation(); },
-        [](CPPTWrite& w) { return w.DeleteTemporaryImagesFiles(); });
+        [](CPPTWrite& w) { return w.DeleteTemporaryImagesFiles(); }, true);
 }
 
 CPPTWrite::CPPTWrite() : document(std::make_unique<CDocument>()) {}
@@ -451,6 +453,11 @@ long CPPTWrite::BuildSlides() {
         CPage* page = document->m_pages.GetIndexPage(i);
         if (page == nullptr) continue;
         if (long err = BuildSlide(*page, i, margins, media); err != 0) return err;
+        // Nothing later reads a written slide's page: its model goes now,
+        // so that the model shrinks as the package grows. The emptied
+        // record is disposed of again with the document, as nothing.
+        if (long err = page->DisposePage(); err != 0) return err;
+        page->InitializePage(wrapper);
     }
     return package_parts::WriteText(fileWriter, m_presentationFork, "</p:sldIdLst>");
 }

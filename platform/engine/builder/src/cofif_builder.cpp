@@ -720,6 +720,9 @@ struct CofifBuilder::Impl {
     std::vector<ObjectRec> objects;
     std::vector<PendingTable> tables;
     std::vector<std::pair<std::shared_ptr<Area>, size_t>> notes;
+    // Per text box so far: its text laid out (null for one that places
+    // objects, laid out with the document's other areas).
+    std::vector<std::unique_ptr<AreaText>> boxes;
 
     void lend(Assembler& a) {
         a.objects = std::move(objects);
@@ -733,14 +736,40 @@ struct CofifBuilder::Impl {
     }
 };
 
+namespace {
+// Whether laying the area out places nothing but text (no object, table or
+// note, which take numbers in the document's order of areas).
+bool only_text(const Area& area) {
+    for (const Paragraph& p : area.paragraphs())
+        for (const Paragraph::Piece& piece : p.pieces())
+            if (piece.kind != Paragraph::Piece::kText && piece.kind != Paragraph::Piece::kAnnotation)
+                return false;
+    return true;
+}
+}  // namespace
+
 void CofifBuilder::seal_pages() {
-    if (pages_.size() < 2) return;
+    if (pages_.size() < 2 && text_boxes_.size() == (sealed_ ? sealed_->boxes.size() : 0)) return;
     if (!sealed_) sealed_ = std::make_unique<Impl>();
     Assembler a(callback_, fonts_);
     sealed_->lend(a);
     while (pages_.size() > 1) {
         a.lay_out(pages_.front(), sealed_->main, &pages_.front(), static_cast<int64_t>(++sealed_pages_));
         pages_.pop_front();
+    }
+    // A positioned page's text is all in text boxes: their descriptions
+    // (a few hundred bytes a run) would otherwise wait for the build.
+    for (size_t k = sealed_->boxes.size(); k < text_boxes_.size(); ++k) {
+        std::unique_ptr<AreaText> box;
+        if (only_text(text_boxes_[k])) {
+            box = std::make_unique<AreaText>();
+            box->type = c_area::kTextBox;
+            box->section = box_sections_[k];
+            a.lay_out(text_boxes_[k], *box, nullptr, 1);
+            a.close_area(*box);
+            std::deque<Paragraph>().swap(text_boxes_[k].paragraphs_);
+        }
+        sealed_->boxes.push_back(std::move(box));
     }
     sealed_->take_back(a);
 }
@@ -757,8 +786,10 @@ char** CofifBuilder::build(long* error) {
     // Main text: the pages, then the notes' texts.
     std::vector<AreaText> areas;
     areas.emplace_back();
+    std::vector<std::unique_ptr<AreaText>> sealed_boxes;
     if (sealed_) {
         areas.back() = std::move(sealed_->main);
+        sealed_boxes = std::move(sealed_->boxes);
         sealed_->lend(a);
         sealed_.reset();
     }
@@ -789,6 +820,11 @@ char** CofifBuilder::build(long* error) {
 
     for (size_t k = 0; k < text_boxes_.size(); ++k) {
         areas.emplace_back();
+        if (k < sealed_boxes.size() && sealed_boxes[k]) {
+            areas.back() = std::move(*sealed_boxes[k]);
+            sealed_boxes[k].reset();
+            continue;
+        }
         areas.back().type = c_area::kTextBox;
         areas.back().section = box_sections_[k];
         a.lay_out(text_boxes_[k], areas.back(), nullptr, 1);

@@ -484,7 +484,9 @@ TEST_F(Builder, ListLabelsAndListData) {
 
 // Pages sealed as they are finished make the document a whole build
 // makes: notes after the last page, tables and objects numbered in text
-// order (cells' tables after the pages'), annotations, lists, headers.
+// order (cells' tables after the pages'), annotations, lists, headers, and
+// text boxes (those of text alone laid out as sealed, the others at the
+// build, after every other area's objects).
 TEST_F(Builder, SealedPagesBuildTheSameDocument) {
     auto describe = [](CofifBuilder& b, bool seal) {
         b.add_font("Times", 20);
@@ -511,6 +513,14 @@ TEST_F(Builder, SealedPagesBuildTheSameDocument) {
                 page.add_paragraph().add_run("item", 0, 12).set_list(bullets, 0, "\xA5\t", RunStyle{1, 12});
             }
             page.add_paragraph().add_graphic(std::string(300, char('a' + n)), 20, 20, 5, 5);
+            Area& box = b.add_text_box(uint32_t(n + 1));
+            box.add_paragraph()
+                .add_run("Box " + std::to_string(n), 0, 10)
+                .add_text(" \xC3\xA9", RunStyle{1, 9});
+            box.add_paragraph();
+            if (n == 1)
+                b.add_text_box().add_paragraph().add_run("x", 0, 9).add_graphic("pict", 5, 5, 0, 0, false);
+            if (n == 3) b.add_text_box().add_paragraph().add_run("noted", 0, 9).add_note(0).add_paragraph();
             if (seal) b.seal_pages();
         }
         b.add_text_box().add_paragraph().add_run("Box", 0, 10);

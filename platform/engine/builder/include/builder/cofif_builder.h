@@ -263,10 +263,11 @@ class CofifBuilder {
     void set_filter_type(uint32_t type) { filter_type_ = type; }
     void set_filter_return_flags(long flags) { return_flags_ = flags; }
 
-    // Lays out every page but the last into the document's text and lets
+    // Lays out every page but the last into the document's text, and every
+    // text box made so far that holds only text into its own, and lets
     // their descriptions go, so that a long document is not held in both
-    // forms at once. The pages laid out may not be changed afterwards; the
-    // document built is the same as without the call.
+    // forms at once. The pages and boxes laid out may not be changed
+    // afterwards; the document built is the same as without the call.
     void seal_pages();
 
     // Makes the document. On failure returns null, sets *error (when given)
