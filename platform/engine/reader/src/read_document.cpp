@@ -741,15 +741,19 @@ void adopt_fonts(page_slot& slot, font_table& fonts) {
     }
 }
 
-// How many threads read pages: one per core, at most 8; TV_READER_THREADS
-// sets it (1 reads on the calling thread alone).
+// How many threads read pages: one per core, at most 4; TV_READER_THREADS
+// sets it, up to 8 (1 reads on the calling thread alone). Each thread
+// holds a document of its own (its objects, fonts and the page it builds,
+// about 2 MB for a 117-page book); past four they cost more memory than
+// the time they save, the feed and the writing after the read being on
+// one thread.
 unsigned reading_threads() {
-    constexpr unsigned kMaxThreads = 8;
+    constexpr unsigned kMaxThreads = 8, kDefaultThreads = 4;
     if (const char* env = std::getenv("TV_READER_THREADS"); env && *env) {
         long v = std::atol(env);
         return unsigned(std::max(1L, std::min(long(kMaxThreads), v)));
     }
-    return std::max(1u, std::min(kMaxThreads, std::thread::hardware_concurrency()));
+    return std::max(1u, std::min(kDefaultThreads, std::thread::hardware_concurrency()));
 }
 
 // Pages first..last handed on in page order, each read and laid out on
