@@ -153,8 +153,10 @@ void feeder::runs(Paragraph& para, const std::vector<glyph>& glyphs, const std::
 std::vector<int32_t> feeder::tab_stops(const paragraph& p, float origin) {
     std::vector<int32_t> stops;
     for (const text_line& l : p.lines)
-        for (size_t i = 0; i + 1 < l.glyphs.size(); i++) {
+        for (size_t i = 0; i < l.glyphs.size(); i++) {
             if (l.glyphs[i].c != U'\t') continue;
+            // A tab that ends its line is a leader's, to the line's end, or nothing.
+            if (i + 1 == l.glyphs.size() && !l.glyphs[i].leader) continue;
             // Leader dots run to a number set flush right at the line's
             // end; the last piece of a line that ends at the column's
             // edge is set flush right there too (a wider output font

@@ -68,7 +68,8 @@ constexpr float kFullLine = 0.85f;          // share of the column a line of run
 constexpr float kCentredBreakGap = 0.3f;    // ems, a word space the next word would need
 constexpr float kTabGapEm =
     2.5f;  // em between pieces of a row: a tab, not a space (missing glyphs leave less)
-constexpr size_t kLeaderDots = 3;  // leader dots before a contents line's number
+constexpr size_t kLeaderDots = 3;          // leader dots before a contents line's number
+constexpr size_t kTrailingLeaderDots = 6;  // leader dots that end a line
 
 // Running heads: the top or bottom share of the page, and how far a
 // head's place may drift from page to page (points).
@@ -632,6 +633,30 @@ void collapse_leader(text_line& l) {
     l.glyphs.insert(l.glyphs.begin() + long(from), tab);
 }
 
+// Leader dots that end a line after its text, with nothing after them (a
+// row label leading to the figures of the next cells, a form's line to
+// fill in) as a tab with a dot leader to where they end: dots set as text
+// run past the end in a wider font and wrap onto a line of their own.
+void collapse_trailing_leader(text_line& l) {
+    size_t end = l.glyphs.size();
+    while (end > 0 && l.glyphs[end - 1].c == U' ') end--;
+    size_t from = end, dots = 0;
+    while (from > 0 && (l.glyphs[from - 1].c == U'.' || l.glyphs[from - 1].c == U' ' ||
+                        l.glyphs[from - 1].c == U'\t' || l.glyphs[from - 1].c == 0x2026)) {
+        dots += l.glyphs[from - 1].c == U'.' ? 1 : l.glyphs[from - 1].c == 0x2026 ? 3 : 0;
+        from--;
+    }
+    // An ellipsis ending a sentence is no leader.
+    if (from == 0 || dots < kTrailingLeaderDots) return;
+    glyph tab = l.glyphs[from];
+    tab.c = U'\t';
+    tab.leader = 1;
+    tab.box.x1 = l.glyphs[end - 1].box.x1;
+    l.glyphs.erase(l.glyphs.begin() + long(from), l.glyphs.end());
+    l.glyphs.push_back(tab);
+    l.box.x1 = tab.box.x1;
+}
+
 // A line that stands alone: set in pieces apart on its row (a form's
 // labels, a row of figures) or a contents line.
 bool stands_alone(const text_line& l) { return has_tab(l) || leader_line(l); }
@@ -858,8 +883,12 @@ std::vector<paragraph> split_set_lines(std::vector<paragraph>& in, const rect& c
 
 std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const rect& col) {
     std::vector<text_line> lines = join_rows(in);
-    for (text_line& l : lines)
-        if (leader_line(l)) collapse_leader(l);
+    for (text_line& l : lines) {
+        if (leader_line(l))
+            collapse_leader(l);
+        else
+            collapse_trailing_leader(l);
+    }
     std::vector<paragraph> out;
     // The usual baseline step of the run, to tell a paragraph gap.
     std::vector<float> steps;

@@ -729,6 +729,17 @@ TEST(BuildParagraphs, RowsInPiecesAndContentsLinesStandAlone) {
     EXPECT_EQ(ascii(contents), "Introduction\t3");
     EXPECT_EQ(contents[12].leader, 1);
     EXPECT_EQ(ascii(joined_glyphs(ps[2])), "Body text that runs on to the column's edge over two lines");
+
+    // Dots that end a row label with nothing after them lead to its end;
+    // an ellipsis ending a sentence stays text.
+    lines = {make_line(U"Violent crime .  .  .  .  .  .  .", 100, 100), make_line(U"and so on...", 100, 130)};
+    ps = build_paragraphs(lines, col);
+    ASSERT_EQ(ps.size(), 2u);
+    std::vector<glyph> label = joined_glyphs(ps[0]);
+    ASSERT_EQ(ascii(label), "Violent crime\t");
+    EXPECT_EQ(label.back().leader, 1);
+    EXPECT_NEAR(label.back().box.x1, 100 + 33 * 5, 0.01);  // where the dots ended
+    EXPECT_EQ(ascii(joined_glyphs(ps[1])), "and so on...");
 }
 
 }  // namespace
