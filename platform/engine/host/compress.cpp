@@ -54,6 +54,7 @@ long digest_selector(void* a) {
     host_digest_rec r;
     std::memcpy(&r, a, sizeof r);
     if (!r.result || (!r.data && r.length)) return engine_err::kParam;
+    if (long e = nettle_library()) return e;
     md4_ctx ctx;
     md4_init(&ctx);
     if (r.length) md4_update(&ctx, r.length, static_cast<const uint8_t*>(r.data));
@@ -379,8 +380,9 @@ long tv_host_zip_folder(const std::string& folder, const std::string& archive) {
     struct stat st;
     if (folder.empty() || archive.empty()) return engine_err::kParam;
     if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return engine_err::kFileNotFound;
-    // libzip is loaded with the first package packed.
+    // libzip and libdeflate are loaded with the first package packed.
     if (long e = host::zip_library()) return e;
+    if (long e = host::deflate_library()) return e;
     std::vector<std::string> names;
     host::collect(folder, "", &names, 0);
     std::sort(names.begin(), names.end(), [](const std::string& x, const std::string& y) {

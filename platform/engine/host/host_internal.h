@@ -72,10 +72,13 @@ long progress_selector(long selector, void* a, void* b);
 // kDrawPage (frame/page_pixels.h).
 long draw_page_selector(void* a, void* b);
 
-// cairo and libzip, loaded on first use (lazy_calls.h): 0 once loaded,
-// engine_err::kLibraryMissing when the library or one of its entry points
-// the host calls is missing. Checked before the library's first call.
+// cairo, libzip, libdeflate and nettle, loaded on first use
+// (lazy_calls.h): 0 once loaded, engine_err::kLibraryMissing when the
+// library or one of its entry points the host calls is missing. Checked
+// before the library's first call.
 long cairo_library();
 long zip_library();
+long deflate_library();
+long nettle_library();
 
 }  // namespace host

@@ -1,5 +1,6 @@
 // C libraries the host loads on first use (cairo when a picture is first
-// rendered, libzip when a package is first packed): their functions the
+// rendered, libzip and libdeflate when a package is first packed, nettle
+// with the first digest): their functions the
 // host calls are defined here under the libraries' own names and call
 // through a table of the library's entry points, resolved on first use. A
 // conversion that never renders nor packs never maps the libraries nor what
