@@ -3,6 +3,8 @@
 // releases all of them.
 #include "builder/cofif_builder.h"
 
+#include <libdeflate.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -330,6 +332,8 @@ struct ObjectRec {
     uint32_t table_no = 0;  // table placeholders: their table; in cells: the cell's table
     std::shared_ptr<Area> note;
     int note_kind = 0;
+    // Non-zero: spec.data holds the data deflated, and this is their size.
+    uint64_t packed_size = 0;
 };
 
 struct AnchorRec {
@@ -422,6 +426,20 @@ class Assembler {
         tv::store_le<uint32_t>(p + c_interface_handler_class::kIndexOff, 0);
     }
 
+    // Inflates data deflated whole into `out`, which takes exactly `size`.
+    bool unpack(const std::string& packed, char* out, size_t size) {
+        if (!unpacker_) unpacker_.reset(libdeflate_alloc_decompressor());
+        size_t got = 0;
+        if (!unpacker_ ||
+            libdeflate_deflate_decompress(unpacker_.get(), packed.data(), packed.size(), out, size, &got) !=
+                LIBDEFLATE_SUCCESS ||
+            got != size) {
+            error_ = tv_err::kBadBlock;
+            return false;
+        }
+        return true;
+    }
+
     // ---- laying out areas ----
     void lay_out(const Area& area, AreaText& at, const Page* page_end, int64_t page_no);
     void close_area(AreaText& at);
@@ -450,6 +468,8 @@ class Assembler {
     std::vector<char*> pointers_;
     long error_ = 0;
     bool keep_ = false;
+    std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> unpacker_{
+        nullptr, libdeflate_free_decompressor};
 };
 
 void Assembler::lay_out(const Area& area, AreaText& at, const Page* page_end, int64_t page_no) {
@@ -723,6 +743,27 @@ struct CofifBuilder::Impl {
     // Per text box so far: its text laid out (null for one that places
     // objects, laid out with the document's other areas).
     std::vector<std::unique_ptr<AreaText>> boxes;
+    std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> packer{
+        nullptr, libdeflate_free_compressor};
+
+    // The drawings' containers of a long document are most of what its
+    // sealed pages hold until the build, and they deflate to a fifth or
+    // less: they wait deflated and are inflated straight into their handles.
+    void pack(ObjectRec& o) {
+        constexpr size_t kWorthPacking = 512;
+        std::string& data = o.spec.data;
+        if (o.packed_size != 0 || data.size() < kWorthPacking) return;
+        if (!packer) packer.reset(libdeflate_alloc_compressor(1));
+        if (!packer) return;
+        std::string packed(libdeflate_deflate_compress_bound(packer.get(), data.size()), '\0');
+        size_t n =
+            libdeflate_deflate_compress(packer.get(), data.data(), data.size(), packed.data(), packed.size());
+        if (n == 0 || n >= data.size() - data.size() / 4) return;
+        packed.resize(n);
+        packed.shrink_to_fit();
+        o.packed_size = data.size();
+        data.swap(packed);
+    }
 
     void lend(Assembler& a) {
         a.objects = std::move(objects);
@@ -754,8 +795,10 @@ void CofifBuilder::seal_pages() {
     Assembler a(callback_, fonts_);
     sealed_->lend(a);
     while (pages_.size() > 1) {
+        const size_t first = a.objects.size();
         a.lay_out(pages_.front(), sealed_->main, &pages_.front(), static_cast<int64_t>(++sealed_pages_));
         pages_.pop_front();
+        for (size_t i = first; i < a.objects.size(); ++i) sealed_->pack(a.objects[i]);
     }
     // A positioned page's text is all in text boxes: their descriptions
     // (a few hundred bytes a run) would otherwise wait for the build.
@@ -807,6 +850,7 @@ char** CofifBuilder::build(long* error) {
             data[note_layout::kKindOff] = static_cast<char>(
                 a.notes[n].second < a.objects.size() ? a.objects[a.notes[n].second].note_kind : 0);
             a.objects[a.notes[n].second].spec.data = data;
+            a.objects[a.notes[n].second].packed_size = 0;
         }
         a.close_area(main);
     }
@@ -1062,8 +1106,10 @@ char** CofifBuilder::build(long* error) {
             obj->setpictwidth(o.spec.pict_width);
             obj->set_cell_no(&o.cell);
             if (!o.spec.data.empty()) {
-                char** data = a.handle_with(o.spec.data.data(), o.spec.data.size());
+                char** data = o.packed_size ? a.handle(o.packed_size)
+                                            : a.handle_with(o.spec.data.data(), o.spec.data.size());
                 if (!data) return done(nullptr);
+                if (o.packed_size && !a.unpack(o.spec.data, *data, o.packed_size)) return done(nullptr);
                 // The record block may not move while it is written: it is
                 // a fresh handle, but re-take the address to be safe.
                 obj = reinterpret_cast<c_object*>(*object_handle + i * c_object::kRecordSize);

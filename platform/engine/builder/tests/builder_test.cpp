@@ -538,6 +538,38 @@ TEST_F(Builder, SealedPagesBuildTheSameDocument) {
     EXPECT_EQ(got, expected);
 }
 
+// Sealed pages keep large object data deflated until the build: the handles
+// delivered hold the bytes given, whether they deflated well (a drawing's
+// repeated records), not at all (noise) or were too small to try.
+TEST_F(Builder, SealedObjectDataComesBackWhole) {
+    std::string records;
+    for (int i = 0; i < 400; ++i) records += "shape " + std::to_string(i % 7) + std::string(20, char(i % 3));
+    std::string noise(4096, '\0');
+    uint32_t x = 12345;
+    for (char& c : noise) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+    const std::vector<std::string> datas = {records, noise, std::string(511, 'z'), records + noise};
+    CofifBuilder b(tv_host_callback);
+    b.add_font("Times", 20);
+    for (const std::string& d : datas) {
+        b.add_page().add_paragraph().add_run("p", 0, 12).add_graphic(d, 20, 20, 5, 5);
+        b.seal_pages();
+    }
+    b.add_page().add_paragraph().add_run("last", 0, 12);
+    long err = -1;
+    doc_ = b.build(&err);
+    ASSERT_NE(doc_, nullptr);
+    EXPECT_EQ(err, 0);
+    c_object** objects = nullptr;
+    root()->get_object(&objects);
+    std::vector<std::string> got;
+    for (long i = 0; i < handle_size(objects) / 140; ++i) {
+        char** data = (*objects)[i].get_object_hndl();
+        if ((*objects)[i].get_object_type() == c_object::kGraphic && data)
+            got.emplace_back(*data, static_cast<size_t>(handle_size(data)));
+    }
+    EXPECT_EQ(got, datas);
+}
+
 TEST(BuilderDispose, NullAndForeignInputsAreSafe) {
     long live = tvmac_live_block_count();
     EXPECT_EQ(cofif_dispose_document(nullptr), 0);
