@@ -17,7 +17,7 @@ namespace {
 
 constexpr char16_t kParagraphMark = 0x0D, kCellMark = 0x07, kPageBreak = 0x0C, kLineBreak = 0x0B,
                    kNoteMark = 0x02;
-constexpr char16_t kPictureMark = 0x01, kDrawingMark = 0x08, kCommentMark = 0x05;
+constexpr char16_t kPictureMark = 0x01, kDrawingMark = 0x08, kCommentMark = 0x05, kColumnBreak = 0x0E;
 // Field marks; the hyperlink field's type and the end's flag that the field
 // has a separator.
 constexpr char16_t kFieldBegin = 0x13, kFieldSeparator = 0x14, kFieldEnd = 0x15;
@@ -777,6 +777,10 @@ long StoryBuilder::write_object(const AreaText& a, const uint8_t* object, uint8_
                 break_after_ = true;
             else
                 append(mark_of(byte));
+            break;
+        case c_object::kColumnBreak:
+            // Only the body's sections have columns.
+            if (notes && !in_cell) append(kColumnBreak);
             break;
         case c_object::kTable:
             // A table in a cell is nested in the cell's table.

@@ -104,13 +104,33 @@ long CWordText::WriteSimpleRuns(CParagraph* p, long length) {
         if (run == nullptr) break;
         CStyle copy = *run;
         if (!IsIgnorableRun(&copy)) {
-            long err = WriteRun(&copy, word_run::kText);
+            long err = WriteRunWithoutBreaks(&copy);
             if (err != 0) return err;
         }
         remaining -= static_cast<long>(copy.m_length);
         if (remaining < 0) break;
     }
     return 0;
+}
+
+long CWordText::WriteRunWithoutBreaks(CStyle* run) {
+    long n = 0;
+    const char* bytes = RunBytes(m_text, run, &n);
+    if (bytes == nullptr ||
+        std::memchr(bytes, word_placeholder::kColumnBreak, static_cast<size_t>(n)) == nullptr)
+        return WriteRun(run, word_run::kText);
+    // Plain text flows in no columns: a column break is dropped, never
+    // written as the control character XML forbids.
+    long start = -1, count = 0;
+    for (long k = 0; k < n; ++k) {
+        if (static_cast<unsigned char>(bytes[k]) != word_placeholder::kColumnBreak) {
+            if (start == -1) start = static_cast<long>(run->m_start) + k;
+            ++count;
+        } else if (long err = FlushPending(run, start, count); err != 0) {
+            return err;
+        }
+    }
+    return FlushPending(run, start, count);
 }
 
 long CWordText::WriteParagraph(CParagraph* p, unsigned char withSectionBreaks, unsigned char withRuns) {
@@ -140,6 +160,16 @@ long CWordText::AddPageBreak(CStyle* style) {
     long err = wml::Open(*m_writer, wtag::r);
     if (err == 0 && style != nullptr) err = WriteRunProperties(style);
     if (err == 0) err = wml::Element(*m_writer, wtag::br, {wml::Attr::Key(wattr::type, wattr::page)});
+    if (err == 0) err = wml::Close(*m_writer, wtag::r);
+    return err;
+}
+
+long CWordText::AddColumnBreak(CStyle* style) {
+    static constexpr char kColumn[] = "column";
+    long err = wml::Open(*m_writer, wtag::r);
+    if (err == 0 && style != nullptr) err = WriteRunProperties(style);
+    if (err == 0)
+        err = wml::Element(*m_writer, wtag::br, {wml::Attr::Txt(wattr::type, kColumn, sizeof kColumn - 1)});
     if (err == 0) err = wml::Close(*m_writer, wtag::r);
     return err;
 }
@@ -273,6 +303,11 @@ long CWordText::WriteRunContents(CStyle* run) {
                     if ((err = AddPageBreak(&r)) != 0) return err;
                     m_pageBreakPending = 1;
                 }
+                break;
+            case kColumnBreak:
+                // The text after it starts the section's next column.
+                if ((err = FlushPending(&r, pendingStart, pendingCount)) != 0) return err;
+                if ((err = AddColumnBreak(&r)) != 0) return err;
                 break;
             case kNote: {
                 if ((err = FlushPending(&r, pendingStart, pendingCount)) != 0) return err;

@@ -190,6 +190,11 @@ long CWordText::ParseCellContents(CParagraph* p, CCellAreaInformation* cell) {
                 }
                 continue;
             }
+            if (ch == kColumnBreak) {
+                // A cell has no columns: the break is dropped.
+                if (long err = FlushPending(&r, pendingStart, pendingCount); err != 0) return err;
+                continue;
+            }
             if (pendingStart == -1) pendingStart = position;
             ++pendingCount;
         }

@@ -386,6 +386,34 @@ TEST(WordTextBody, PagesBreaksAndTheFinalSection) {
         << xml;
 }
 
+// A column break (byte 8) in the body ends the column in a run of its own
+// before the text after it; plain text (no columns) drops it. Neither
+// writes the byte, which XML does not allow.
+TEST(WordTextBody, ColumnBreaksEndTheColumn) {
+    Document d;
+    d.AddPage({docx_text_test::Plain("one\r"), docx_text_test::Plain(std::string("\x08two\r"))});
+    d.AddSection(0, {{228, 12}, {228, 0}});
+    Body b(d);
+    const std::string xml = b.All();
+    EXPECT_EQ(Count(xml, "<w:br w:type=\"column\"/></w:r>"), 1u) << xml;
+    EXPECT_LT(xml.find(">one</w:t>"), xml.find("<w:br w:type=\"column\"/>")) << xml;
+    EXPECT_LT(xml.find("<w:br w:type=\"column\"/>"), xml.find(">two</w:t>")) << xml;
+    EXPECT_EQ(xml.find('\x08'), std::string::npos);
+
+    CText text;
+    BuildText(text, {docx_text_test::Plain(std::string("a\x08z\r"))});
+    Writer w;
+    CWordText plain;
+    plain.Initilize(nullptr, &text, &w.xml, &d.doc, nullptr, nullptr, 0, 0, 0, nullptr, nullptr, -1);
+    ASSERT_EQ(plain.ProcessBodyContents(), 0);
+    const std::string out = w.Text();
+    EXPECT_NE(out.find(">a</w:t>"), std::string::npos) << out;
+    EXPECT_NE(out.find(">z</w:t>"), std::string::npos) << out;
+    EXPECT_EQ(out.find("column"), std::string::npos) << out;
+    EXPECT_EQ(out.find('\x08'), std::string::npos);
+    text.DisposeText();
+}
+
 TEST(WordTextBody, EachSectionBreakEndsTheParagraphThatCarriesItsProperties) {
     Document d;
     d.AddPage({docx_text_test::Plain(std::string("a\x11")), docx_text_test::Plain(std::string("b\x11")),

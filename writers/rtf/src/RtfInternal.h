@@ -52,7 +52,8 @@ constexpr long kExpand = 700, kFooterRight = 701, kHeaderRight = 703, kHeaderLef
                kDib = 770, kJpegBlip = 771, kSectMarginLeft = 773, kSectMarginRight = 774,
                kSectMarginTop = 775, kSectMarginBottom = 776, kReturnFlag = 779, kCellTop0 = 780,
                kPictScaleX = 783, kPictScaleY = 784, kWmf = 797, kBookmarkStart = 810;
-constexpr long kStyleSheet = 1000, kCharScale = 1018, kEmfBlip = 1050, kBelowText = 1051, kLineBreak = 1052;
+constexpr long kStyleSheet = 1000, kCharScale = 1018, kEmfBlip = 1050, kBelowText = 1051, kLineBreak = 1052,
+               kColumnBreak = 1053;
 }  // namespace cw
 
 // The option bit of the Retain layout processing type (first word).

@@ -60,9 +60,13 @@ long c_rtfwritefilter::write_object(c_object* o, AreaRecords& rec, const stylere
             word(cw::kPageNumber);
             put(' ');
             return 0;
-        case 8:
-            word(cw::kDate);
-            put(' ');
+        case c_object::kColumnBreak:
+            // The reader delivers column breaks under this code (and never
+            // a date), so it ends a column of the body's section.
+            if (io.area_type == c_area::kMainText && !io.in_table) {
+                word(cw::kColumnBreak);
+                put(' ');
+            }
             return 0;
         case 11:
             word(cw::kTime);

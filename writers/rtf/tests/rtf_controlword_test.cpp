@@ -28,9 +28,11 @@ TEST(RtfControlWords, EveryIdHasItsWord) {
     for (long id = 0; id < 1100; ++id)
         if (!words.word(id).empty()) ++count;
     // The 282 words of the vocabulary, the enhanced-metafile word, the
-    // word that lays a shape below the text and the line-break word.
-    EXPECT_EQ(count, 285);
+    // word that lays a shape below the text, the line-break and the
+    // column-break words.
+    EXPECT_EQ(count, 286);
     EXPECT_EQ(words.word(1052), "\\line");
+    EXPECT_EQ(words.word(1053), "\\column");
     EXPECT_EQ(words.word(100), "\\\\");
     EXPECT_EQ(words.word(335), "\\rtf1");
     EXPECT_EQ(words.word(792), "shapeType");  // a shape-property name: no backslash

@@ -498,6 +498,30 @@ TEST_F(RtfWriterTest, ContentsSectionLinksToTheHeadings) {
 namespace rtf_test {
 namespace {
 
+// The reader's column break (object code 8) ends the body's column; in a
+// table cell it writes nothing.
+TEST_F(RtfWriterTest, ColumnBreakEndsTheColumn) {
+    int font = builder.add_font("Times", 20);
+    builder.add_section(1, {{228, 0, 12}, {228, 12, 0}});
+    cofif_build::ObjectSpec column_break;
+    column_break.code = c_object::kColumnBreak;
+    cofif_build::Page& page = builder.add_page();
+    page.add_paragraph().add_run("One", font, 12);
+    page.add_paragraph().add_object(column_break).add_run("Two", font, 12);
+    page.add_paragraph()
+        .add_table(72, 144)
+        .add_cell(144, 72, 164, 172)
+        .add_paragraph()
+        .add_object(column_break)
+        .add_run("cell", font, 12);
+    ASSERT_EQ(Write(), 0);
+    const std::string body = Body();
+    EXPECT_EQ(body.find("\\column "), body.rfind("\\column ")) << body;
+    EXPECT_LT(body.find("One"), body.find("\\column ")) << body;
+    EXPECT_LT(body.find("\\column "), body.find("Two")) << body;
+    EXPECT_EQ(body.find("\\chdate"), std::string::npos) << body;
+}
+
 TEST_F(RtfWriterTest, PageBreakOpensTheNextPagesParagraph) {
     int font = builder.add_font("Times", 20);
     builder.add_page().add_paragraph().add_run("One", font, 12);

@@ -105,6 +105,12 @@ class feeder {
         float placed_y = 0;                      // retain layout: page y of the flow so far
         std::vector<floating_graphic> floating;  // waiting for the next paragraph
         float column_left = 0;                   // page x a table or picture in the flow stands from
+        // The column of a zone the flow is in: its index, the foot of
+        // what it holds and its last line's pitch (page y, points); the
+        // head and the foot of the zone's columns, and the space over it.
+        const page_columns* zone = nullptr;
+        int column = -1;
+        float column_foot = 0, column_pitch = 0, zone_top = 0, zone_foot = 0, zone_space = 0;
     };
 
     // The lists a few paragraphs set apart from the flow hold, lists of
@@ -327,6 +333,11 @@ class feeder {
     // One item of the page's flow, in the section of its column zone.
     void flow_step(page_state& st, const std::vector<page_columns>& zones, size_t k);
 
+    // Whether the flow's move to item k (in `zone`) leaves a column that
+    // ends well above the zone's foot: the output would fill it on with
+    // the next column's head unless a column break ends it.
+    bool column_ends(page_state& st, const page_columns* zone, size_t k);
+
     void flow_paragraph(page_state& st, size_t k);
 
     void finish_page(page_state& st);
@@ -367,6 +378,7 @@ class feeder {
     bool laid_out_ = false;
     uint32_t page_no_ = 0;
     bool started_ = false, sections_ = false, break_due_ = false;
+    bool column_break_due_ = false;  // the next flow paragraph opens a column
     float width_ = 612, height_ = 792, margin_left_ = 72, margin_right_ = 72;
     float body_top_ = 72, body_bottom_ = 720;  // page y of the body's head and foot
     std::vector<page_geometry> geometry_;      // per run of pages of one size

@@ -14,6 +14,49 @@ namespace {
 
 // The size of the line that anchors a page's text boxes (points).
 constexpr float kAnchorSize = 2;
+// A column ends with a column break when more than this many of its lines
+// would still fit under it: a full column breaks by itself, and one the
+// output sets a little taller must not push the next onto a new page.
+constexpr float kColumnRoomLines = 2;
+// A paragraph reads as across the page, not in a column, when its column
+// spans this share of the page's text (as the zones count it).
+constexpr float kAcross = 0.75f;
+
+// The index of the zone's column that holds page x.
+int column_at(const page_columns& zone, float x) {
+    int c = 0;
+    for (size_t i = 0; i < zone.lefts.size(); i++)
+        if (zone.lefts[i] <= x) c = int(i);
+    return c;
+}
+
+// Whether flow item k stands in one of the zone's columns and takes room
+// there (not a line across the page under them, nor what floats).
+bool in_zone_column(const page_model& page, const flow_item& f) {
+    switch (f.kind) {
+        case flow_kind::paragraph: {
+            const paragraph& p = page.paragraphs[size_t(f.index)];
+            const float across = kAcross * (page.text_box.empty() ? page.width : page.text_box.width());
+            return p.in_column && !p.lines.empty() && (p.column.empty() ? p.box : p.column).width() < across;
+        }
+        case flow_kind::table:
+            return true;
+        case flow_kind::picture:
+            return !page.pictures[size_t(f.index)].behind && page.pictures[size_t(f.index)].rotation == 0;
+        case flow_kind::drawing:
+            return false;
+    }
+    return false;
+}
+
+// The page x that tells which column holds a flow item.
+float column_x(const page_model& page, const flow_item& f) {
+    if (f.kind == flow_kind::paragraph) {
+        const paragraph& p = page.paragraphs[size_t(f.index)];
+        return (p.column.empty() ? p.box : p.column).cx();
+    }
+    return flow_item_box(page, f).cx();
+}
 
 }  // namespace
 
@@ -195,6 +238,15 @@ void feeder::flow_step(page_state& st, const std::vector<page_columns>& zones, s
     const page_columns* zone = zone_holding(zones, k);
     if (f.kind != flow_kind::drawing)
         use_layout(zone ? *zone : page_columns{}, {st.page.header, st.page.footer});
+    // (Only a flowing page's own paragraphs take the break: a page set
+    // with its layout retained has its text in boxes.)
+    column_break_due_ = column_ends(st, zone, k) && !opt_.positioned && layout_.size() > 1;
+    // The next column starts where the zone does: what opens it stands as
+    // far under the zone's head as on the page.
+    if (column_break_due_)
+        st.places[k].space_before =
+            std::max(st.places[k].space_before,
+                     std::round(st.zone_space + flow_item_box(st.page, f).y0 - st.zone_top));
     // In a column, a table or a picture stands from the column's edge.
     st.column_left = zone ? column_left(*zone, flow_item_box(st.page, f).cx()) : margin_left_;
     switch (f.kind) {
@@ -215,6 +267,39 @@ void feeder::flow_step(page_state& st, const std::vector<page_columns>& zones, s
                 st.floating.push_back(floating_of(st.page.drawings[size_t(f.index)]));
             break;
     }
+    column_break_due_ = false;  // an item that set nothing leaves it to none
+}
+
+bool feeder::column_ends(page_state& st, const page_columns* zone, size_t k) {
+    const page_model& page = st.page;
+    const flow_item& f = page.flow[k];
+    if (!zone || !in_zone_column(page, f)) return false;
+    const rect box = flow_item_box(page, f);
+    const int column = column_at(*zone, column_x(page, f));
+    // (A column of no lines, a table's, counts lines of a usual size.)
+    const float pitch = st.places[k].line_pitch > 0 ? st.places[k].line_pitch : kSingleLinePitch * 12;
+    const bool fresh = st.zone != zone;
+    if (fresh) {
+        st.zone = zone;
+        st.zone_top = box.y0;
+        st.zone_foot = box.y1;
+        st.zone_space = st.places[k].space_before;
+        for (size_t j = zone->first; j < zone->last && j < page.flow.size(); j++)
+            if (in_zone_column(page, page.flow[j])) {
+                st.zone_top = std::min(st.zone_top, flow_item_box(page, page.flow[j]).y0);
+                st.zone_foot = std::max(st.zone_foot, flow_item_box(page, page.flow[j]).y1);
+            }
+    } else if (column == st.column) {
+        st.column_foot = std::max(st.column_foot, box.y1);
+        if (st.places[k].line_pitch > 0) st.column_pitch = pitch;
+        return false;
+    }
+    const bool ends =
+        !fresh && column > st.column && st.zone_foot - st.column_foot > kColumnRoomLines * st.column_pitch;
+    st.column = column;
+    st.column_foot = box.y1;
+    st.column_pitch = pitch;
+    return ends;
 }
 
 void feeder::flow_paragraph(page_state& st, size_t k) {

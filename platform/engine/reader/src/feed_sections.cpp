@@ -193,6 +193,12 @@ void feeder::open_section(Paragraph& para) {
         sections_ = true;
     }
     started_ = true;
+    if (column_break_due_ && !break_due_) {
+        ObjectSpec brk;
+        brk.code = c_object::kColumnBreak;
+        para.add_object(brk);
+    }
+    column_break_due_ = false;
     if (!break_due_) return;
     ObjectSpec brk;
     brk.code = c_object::kSectionBreak;

@@ -469,6 +469,55 @@ TEST(BuildCofif, ColumnedBodiesBecomeSectionsWithColumns) {
     }
 }
 
+// Where the flow leaves a column that ends well above its zone's foot, a
+// column break (byte 8) heads what opens the next column; a full column, the
+// last column and a body in one column take none.
+TEST(BuildCofif, ShortColumnsEndInAColumnBreak) {
+    struct item {
+        float x0, x1, y;  // x1 0: across the page
+        const char* text;
+    };
+    struct {
+        const char* name;
+        std::vector<item> flow;
+        const char* broken;  // the paragraph the break heads, as the dump quotes it; null: no break
+    } cases[] = {
+        {"a short first column",
+         {{72, 300, 100, "one"}, {312, 540, 100, "two"}, {312, 540, 250, "three"}, {312, 540, 400, "four"}},
+         "\"\\x08two"},
+        {"a full first column",
+         {{72, 300, 100, "one"}, {72, 300, 400, "two"}, {312, 540, 100, "three"}, {312, 540, 400, "four"}},
+         nullptr},
+        {"a short last column, then a line across",
+         {{72, 300, 100, "one"}, {72, 300, 400, "two"}, {312, 540, 100, "three"}, {0, 0, 600, "four"}},
+         nullptr},
+        {"one column", {{72, 540, 100, "one"}, {72, 540, 400, "two"}}, nullptr},
+    };
+    for (const auto& c : cases) {
+        font_info f;
+        f.name = "Helvetica";
+        std::vector<paragraph> paras;
+        for (const item& it : c.flow) {
+            std::u32string text(it.text, it.text + std::strlen(it.text));
+            paragraph p = para(text, 0, it.x1 > 0 ? it.x0 : 72, it.y);
+            if (it.x1 > 0) {
+                p.column = {it.x0, 72, it.x1, 720};
+                p.in_column = it.x1 - it.x0 < 300;
+            }
+            paras.push_back(std::move(p));
+        }
+        document_model doc = one_page({f}, std::move(paras));
+        doc.pages[0].text_box = {72, 72, 540, 720};
+        const std::string dump = dump_of(doc);
+        size_t breaks = 0;
+        for (size_t at = dump.find(": type 8 area"); at != std::string::npos;
+             at = dump.find(": type 8 area", at + 1))
+            breaks++;
+        EXPECT_EQ(breaks, c.broken ? 1u : 0u) << c.name << "\n" << dump;
+        if (c.broken) EXPECT_NE(dump.find(c.broken), std::string::npos) << c.name << "\n" << dump;
+    }
+}
+
 }  // namespace
 
 TEST(BuildCofif, PageSizedPictureFitsItsPage) {

@@ -47,6 +47,7 @@ namespace word_placeholder {
 constexpr unsigned char kDrawing = 2;
 constexpr unsigned char kTable = 4;
 constexpr unsigned char kPageBreak = 6;
+constexpr unsigned char kColumnBreak = 8;
 constexpr unsigned char kReturn = 13;
 constexpr unsigned char kBlank = 32;  // the space a paragraph end may carry before its return
 constexpr unsigned char kNote = 14;
@@ -96,6 +97,10 @@ class CWordText {
     // A run holding a page break, with the style's run properties when one
     // is given.
     long AddPageBreak(CStyle* style);
+    // A run that ends the column: what follows starts the next one.
+    long AddColumnBreak(CStyle* style);
+    // A run of plain text (no columns) without its column breaks.
+    long WriteRunWithoutBreaks(CStyle* run);
     // A run holding only w:lastRenderedPageBreak.
     long RenderedLastPageBreak();
 

@@ -225,8 +225,8 @@ class c_object : public c_block {
     static constexpr size_t kDateTimeOff = 132;
 
     // Placeholder codes (object types).
-    static constexpr short kGraphic = 2, kTable = 4, kPageBreak = 6, kNoteReference = 14, kSectionBreak = 17,
-                           kFurigana = 28, kInlinePicture = 29;
+    static constexpr short kGraphic = 2, kTable = 4, kPageBreak = 6, kColumnBreak = 8, kNoteReference = 14,
+                           kSectionBreak = 17, kFurigana = 28, kInlinePicture = 29;
     // The recognised placeholder codes, bit n for code n.
     static constexpr uint64_t kPlaceholderMask = 0x300FE956;
 
