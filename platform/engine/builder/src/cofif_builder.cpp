@@ -3,7 +3,7 @@
 // releases all of them.
 #include "builder/cofif_builder.h"
 
-#include <libdeflate.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -428,11 +428,9 @@ class Assembler {
 
     // Inflates data deflated whole into `out`, which takes exactly `size`.
     bool unpack(const std::string& packed, char* out, size_t size) {
-        if (!unpacker_) unpacker_.reset(libdeflate_alloc_decompressor());
-        size_t got = 0;
-        if (!unpacker_ ||
-            libdeflate_deflate_decompress(unpacker_.get(), packed.data(), packed.size(), out, size, &got) !=
-                LIBDEFLATE_SUCCESS ||
+        uLongf got = static_cast<uLongf>(size);
+        if (uncompress(reinterpret_cast<Bytef*>(out), &got, reinterpret_cast<const Bytef*>(packed.data()),
+                       static_cast<uLong>(packed.size())) != Z_OK ||
             got != size) {
             error_ = tv_err::kBadBlock;
             return false;
@@ -468,8 +466,6 @@ class Assembler {
     std::vector<char*> pointers_;
     long error_ = 0;
     bool keep_ = false;
-    std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> unpacker_{
-        nullptr, libdeflate_free_decompressor};
 };
 
 void Assembler::lay_out(const Area& area, AreaText& at, const Page* page_end, int64_t page_no) {
@@ -743,22 +739,22 @@ struct CofifBuilder::Impl {
     // Per text box so far: its text laid out (null for one that places
     // objects, laid out with the document's other areas).
     std::vector<std::unique_ptr<AreaText>> boxes;
-    std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> packer{
-        nullptr, libdeflate_free_compressor};
-
     // The drawings' containers of a long document are most of what its
     // sealed pages hold until the build, and they deflate to a fifth or
     // less: they wait deflated and are inflated straight into their handles.
-    void pack(ObjectRec& o) {
+    // zlib, which the reading engine maps anyway, rather than a library of
+    // its own that only packing loads.
+    static void pack(ObjectRec& o) {
         constexpr size_t kWorthPacking = 512;
         std::string& data = o.spec.data;
-        if (o.packed_size != 0 || data.size() < kWorthPacking) return;
-        if (!packer) packer.reset(libdeflate_alloc_compressor(1));
-        if (!packer) return;
-        std::string packed(libdeflate_deflate_compress_bound(packer.get(), data.size()), '\0');
-        size_t n =
-            libdeflate_deflate_compress(packer.get(), data.data(), data.size(), packed.data(), packed.size());
-        if (n == 0 || n >= data.size() - data.size() / 4) return;
+        if (o.packed_size != 0 || data.size() < kWorthPacking || data.size() > UINT32_MAX) return;
+        uLongf n = compressBound(static_cast<uLong>(data.size()));
+        std::string packed(n, '\0');
+        if (compress2(reinterpret_cast<Bytef*>(packed.data()), &n,
+                      reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()),
+                      1) != Z_OK ||
+            n >= data.size() - data.size() / 4)
+            return;
         packed.resize(n);
         packed.shrink_to_fit();
         o.packed_size = data.size();
@@ -798,7 +794,7 @@ void CofifBuilder::seal_pages() {
         const size_t first = a.objects.size();
         a.lay_out(pages_.front(), sealed_->main, &pages_.front(), static_cast<int64_t>(++sealed_pages_));
         pages_.pop_front();
-        for (size_t i = first; i < a.objects.size(); ++i) sealed_->pack(a.objects[i]);
+        for (size_t i = first; i < a.objects.size(); ++i) Impl::pack(a.objects[i]);
     }
     // A positioned page's text is all in text boxes: their descriptions
     // (a few hundred bytes a run) would otherwise wait for the build.
