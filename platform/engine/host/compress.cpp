@@ -115,6 +115,28 @@ constexpr int kLargePartLevel = 3;
 void free_compressor(libdeflate_compressor* c) { libdeflate_free_compressor(c); }
 using compressor_ptr = std::unique_ptr<libdeflate_compressor, decltype(&free_compressor)>;
 
+// What the archive's parts are deflated with: one compressor (it holds
+// large tables) and the buffers a part is read and deflated in, kept from
+// part to part. Fresh buffers for each part cost their pages' faults, most
+// of the packing of a presentation, whose slides are many parts of up to a
+// few megabytes.
+struct part_packer {
+    libdeflate_compressor* compressor = nullptr;
+    std::unique_ptr<unsigned char[]> raw, out;
+    size_t raw_room = 0, out_room = 0;
+    // The largest part deflated here: the raw buffer is made that large at
+    // once, rather than anew at each larger part.
+    size_t largest = 0;
+
+    static unsigned char* room(std::unique_ptr<unsigned char[]>& buffer, size_t& have, size_t need) {
+        if (need > have) {
+            buffer.reset(new unsigned char[need]);
+            have = need;
+        }
+        return buffer.get();
+    }
+};
+
 // One part deflated here. libzip copies data whose stat says it is deflated,
 // with its CRC and sizes, into the archive as it is. The part is read and
 // deflated when libzip first asks about it while writing the archive, and
@@ -122,7 +144,7 @@ using compressor_ptr = std::unique_ptr<libdeflate_compressor, decltype(&free_com
 // held.
 struct deflated_part {
     std::string path;
-    libdeflate_compressor* compressor;
+    part_packer* packer;
     uint64_t size = 0;
     uint32_t crc = 0;
     uint32_t mode = 0;
@@ -132,17 +154,20 @@ struct deflated_part {
     zip_error_t error;
 };
 
-bool read_whole(const std::string& path, std::vector<unsigned char>* out, uint32_t* mode) {
+// Reads the file into the packer's raw buffer; answers its size in *size.
+bool read_whole(const std::string& path, part_packer* packer, size_t* size, uint32_t* mode) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
     bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     if (ok) {
         *mode = static_cast<uint32_t>(st.st_mode);
-        out->resize(static_cast<size_t>(st.st_size));
+        *size = static_cast<size_t>(st.st_size);
+        unsigned char* out =
+            part_packer::room(packer->raw, packer->raw_room, std::max(*size, packer->largest));
         size_t got = 0;
-        while (ok && got < out->size()) {
-            ssize_t n = read(fd, out->data() + got, out->size() - got);
+        while (ok && got < *size) {
+            ssize_t n = read(fd, out + got, *size - got);
             if (n <= 0) ok = false;
             got += n > 0 ? static_cast<size_t>(n) : 0;
         }
@@ -153,16 +178,18 @@ bool read_whole(const std::string& path, std::vector<unsigned char>* out, uint32
 
 bool deflate_part(deflated_part* p) {
     if (p->done) return true;
-    std::vector<unsigned char> raw;
-    if (!read_whole(p->path, &raw, &p->mode)) return false;
-    p->size = raw.size();
-    p->crc = libdeflate_crc32(0, raw.data(), raw.size());
+    part_packer* packer = p->packer;
+    size_t size = 0;
+    if (!read_whole(p->path, packer, &size, &p->mode)) return false;
+    const unsigned char* raw = packer->raw.get();
+    p->size = size;
+    p->crc = libdeflate_crc32(0, raw, size);
     // The bound is never filled: only the bytes made are kept.
-    const size_t bound = libdeflate_deflate_compress_bound(p->compressor, raw.size());
-    std::unique_ptr<unsigned char[]> out(new unsigned char[bound]);
-    const size_t n = libdeflate_deflate_compress(p->compressor, raw.data(), raw.size(), out.get(), bound);
-    if (n == 0 && !raw.empty()) return false;
-    p->data.assign(out.get(), out.get() + n);
+    const size_t bound = libdeflate_deflate_compress_bound(packer->compressor, size);
+    unsigned char* out = part_packer::room(packer->out, packer->out_room, bound);
+    const size_t n = libdeflate_deflate_compress(packer->compressor, raw, size, out, bound);
+    if (n == 0 && size != 0) return false;
+    p->data.assign(out, out + n);
     p->done = true;
     return true;
 }
@@ -239,18 +266,19 @@ zip_int64_t deflated_part_source(void* state, void* data, zip_uint64_t len, zip_
 // The source of one entry: deflated here where it is to be deflated and not
 // too large, else the file for libzip to store or deflate itself (*large
 // says that it is a large part libzip deflates).
-zip_source_t* entry_source(zip_t* z, const std::string& full, zip_int32_t method, libdeflate_compressor* c,
+zip_source_t* entry_source(zip_t* z, const std::string& full, zip_int32_t method, part_packer* packer,
                            bool* large) {
     struct stat st;
     *large = false;
-    if (method != ZIP_CM_DEFLATE || !c || stat(full.c_str(), &st) != 0 ||
+    if (method != ZIP_CM_DEFLATE || !packer->compressor || stat(full.c_str(), &st) != 0 ||
         static_cast<uint64_t>(st.st_size) > kWholeDeflateLimit) {
         *large = method == ZIP_CM_DEFLATE;
         return zip_source_file(z, full.c_str(), 0, -1);
     }
+    packer->largest = std::max(packer->largest, static_cast<size_t>(st.st_size));
     auto* p = new deflated_part;
     p->path = full;
-    p->compressor = c;
+    p->packer = packer;
     zip_error_init(&p->error);
     zip_source_t* src = zip_source_function(z, deflated_part_source, p);
     if (!src) {
@@ -416,14 +444,16 @@ long tv_host_zip_folder(const std::string& folder, const std::string& archive) {
         return engine_err::kArchiveFailed;
     }
     long result = 0;
-    // One compressor for the archive's parts (it holds large tables); it
-    // outlives the archive's sources, which deflate while zip_close writes.
+    // One packer for the archive's parts; it outlives the archive's
+    // sources, which deflate while zip_close writes.
     host::compressor_ptr compressor(libdeflate_alloc_compressor(host::kDeflateLevel), host::free_compressor);
+    host::part_packer packer;
+    packer.compressor = compressor.get();
     for (const std::string& name : names) {
         std::string full = folder + "/" + name;
         const zip_int32_t method = host::entry_method(name);
         bool large = false;
-        zip_source_t* src = host::entry_source(z, full, method, compressor.get(), &large);
+        zip_source_t* src = host::entry_source(z, full, method, &packer, &large);
         if (!src) {
             result = engine_err::kArchiveFailed;
             break;

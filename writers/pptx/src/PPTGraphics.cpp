@@ -260,7 +260,8 @@ long CPPTGraphics::WriteShape(CShape* shape) {
     if (long err = WriteShapeTextBody(shape, xml); err != 0) return err;
     xml += picture ? "</p:pic>" : "</p:sp>";
     if (long err = pptx::Put(m_shapeWriter, xml); err != 0) return err;
-    return pptx::Flush(m_shapeWriter, m_slideFile);
+    // The walk's end flushes the rest.
+    return pptx::FlushWhenFull(m_shapeWriter, m_slideFile);
 }
 
 long CPPTGraphics::WriteGroup(CShapeList list, long& index) {

@@ -24,4 +24,10 @@ long Flush(CXMLWriter& writer, int fork) {
     return CXMLCommonUtilities::AddDataToFile(writer.Wrapper(), writer, fork);
 }
 
+long FlushWhenFull(CXMLWriter& writer, int fork) {
+    constexpr int64_t kFlushAt = 64 * 1024;
+    if (writer.Length() < kFlushAt) return 0;
+    return Flush(writer, fork);
+}
+
 }  // namespace pptx

@@ -31,5 +31,10 @@ long Put(CXMLWriter& writer, const std::string& text);
 // Moves the writer's whole text to the fork (the writer is left empty).
 // Nothing is written for an empty writer.
 long Flush(CXMLWriter& writer, int fork);
+// As Flush once the writer holds a good part's worth of text, else nothing:
+// a slide of thousands of shapes is not written a shape at a time (a
+// system call each). Whoever writes to the fork by another way flushes
+// first.
+long FlushWhenFull(CXMLWriter& writer, int fork);
 
 }  // namespace pptx
