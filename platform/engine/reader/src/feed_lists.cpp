@@ -65,6 +65,10 @@ std::vector<feeder::built_list> feeder::lists_for(const std::vector<paragraph>& 
         ListLevel& l = lv[size_t(it.level)];
         l.format = number_format(it.kind);
         if (it.kind != list_kind::bullet) l.start = label_value(it);
+        // The label's tab reaches a hanging item's text; an item whose lines
+        // wrap under its label has no stop of its own, and a tab would jump
+        // to the next default stop: a space follows its label instead.
+        l.follow = paragraphs[i].first_indent < 0 ? 0 : 1;
         const glyph* g = paragraphs[i].lines.empty() ? nullptr : &paragraphs[i].lines[0].glyphs[0];
         const int script = g ? script_of(style_of(*g)) : smRoman;
         for (char32_t c : it.label) l.text += enc_.bytes(script, c);
