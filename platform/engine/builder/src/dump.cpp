@@ -215,6 +215,26 @@ class Dumper {
             std::memcpy(&labels, d + list_layout::kLabelsOff, sizeof labels);
             size_t count = size_of(labels) / list_layout::kLabelSize;
             line(depth + 1, fmt("lists %lld, %zu labels", static_cast<long long>(tv::read_i64_le(d)), count));
+            char** entries = nullptr;
+            std::memcpy(&entries, d + list_layout::kEntriesOff, sizeof entries);
+            const size_t lists = size_of(entries) / list_layout::kEntrySize;
+            for (size_t l = 0; l < lists; ++l) {
+                const unsigned char* e =
+                    reinterpret_cast<unsigned char*>(*entries) + l * list_layout::kEntrySize;
+                char** levels = nullptr;
+                std::memcpy(&levels, e + list_layout::kEntryLevelsOff, sizeof levels);
+                const size_t n = std::min(
+                    size_of(levels) / list_layout::kLevelSize,
+                    size_t(std::max<int16_t>(0, tv::read_i16_le(e + list_layout::kEntryLevelCountOff))));
+                for (size_t v = 0; v < n; ++v) {
+                    const unsigned char* lv =
+                        reinterpret_cast<unsigned char*>(*levels) + v * list_layout::kLevelSize;
+                    line(depth + 1, fmt("list %lld level %zu format %u follow %u",
+                                        static_cast<long long>(tv::read_i64_le(e + list_layout::kEntryIdOff)),
+                                        v, tv::read_u16_le(lv + list_layout::kLevelFormatOff) & 0xFF,
+                                        tv::read_u16_le(lv + list_layout::kLevelFollowOff) & 0xFF));
+                }
+            }
             for (size_t i = 0; i < count; ++i) {
                 const unsigned char* r =
                     reinterpret_cast<unsigned char*>(*labels) + i * list_layout::kLabelSize;

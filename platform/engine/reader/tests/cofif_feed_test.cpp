@@ -215,6 +215,16 @@ TEST(BuildCofif, ListItemsCarryTheirLabelsAndLevels) {
     for (const char* w : want) EXPECT_NE(dump.find(w), std::string::npos) << w << "\n" << dump;
     EXPECT_NE(dump.find(": \"- apples\\r\""), std::string::npos) << dump;
     EXPECT_NE(dump.find(": \"1. first\\r\""), std::string::npos) << dump;
+    // Items that wrap under their labels: a space follows the label (a tab
+    // would jump to the next default stop).
+    EXPECT_NE(dump.find("list 1 level 0 format 23 follow 1"), std::string::npos) << dump;
+
+    // Items whose text hangs past the label: the tab reaches it.
+    paragraph hanging = para(U"1. first", 0, 72, 160);
+    hanging.left_indent = 18;
+    hanging.first_indent = -18;
+    dump = dump_of(one_page({f}, {hanging}));
+    EXPECT_NE(dump.find("list 1 level 0 format 0 follow 0"), std::string::npos) << dump;
 }
 
 TEST(BuildCofif, ListsGoOnAcrossPagesAndStandInCells) {
