@@ -91,6 +91,22 @@ void add_table_page(cofif_build::CofifBuilder& builder, const std::vector<std::v
     table.add_cell_borders();
 }
 
+void add_column_break_page(cofif_build::CofifBuilder& builder, int font, const std::string& first,
+                           const std::string& second) {
+    cofif_build::ObjectSpec column_break;
+    column_break.code = c_object::kColumnBreak;
+    cofif_build::Page& page = builder.add_page();
+    page.add_paragraph().add_run(first, font, 12);
+    page.add_paragraph().add_object(column_break).add_run(second, font, 12);
+    page.add_paragraph()
+        .add_table(72, 144)
+        .add_cell(144, 72, 164, 172)
+        .add_paragraph()
+        .add_object(column_break)
+        .add_run("cell", font, 12);
+    builder.add_section(1, {{228, 0, 12}, {228, 12, 0}});
+}
+
 std::string zip_part(const std::filesystem::path& package, const std::string& name) {
     return run("unzip -p " + quote(package.string()) + " " + quote(name)).output;
 }

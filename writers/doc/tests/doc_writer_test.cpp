@@ -276,18 +276,7 @@ TEST_F(Writer, CommentsMarkTheTextTheyCover) {
 TEST_F(Writer, ColumnBreakIsWordsColumnBreak) {
     CofifBuilder b(testkit::host::callback);
     int f = b.add_font("Times New Roman", 20);
-    ObjectSpec column_break;
-    column_break.code = c_object::kColumnBreak;
-    Page& page = b.add_page();
-    page.add_paragraph().add_run("one", f, 12);
-    page.add_paragraph().add_object(column_break).add_run("two", f, 12);
-    page.add_paragraph()
-        .add_table(72, 144)
-        .add_cell(144, 72, 164, 172)
-        .add_paragraph()
-        .add_object(column_break)
-        .add_run("cell", f, 12);
-    b.add_section(1, {{228, 0, 12}, {228, 12, 0}});
+    testkit::add_column_break_page(b, f, "one", "two");
     const std::string seen = written(b);
     EXPECT_NE(seen.find("one\\r\\x0etwo\\r"), std::string::npos) << seen;
     EXPECT_EQ(seen.find("\\x0ecell"), std::string::npos) << seen;

@@ -10,6 +10,7 @@
 #include "frame/engine_records.h"
 #include "image/encode.h"
 #include "rtf_fixture.h"
+#include "testkit/writer.h"
 
 namespace rtf_test {
 namespace {
@@ -502,18 +503,7 @@ namespace {
 // table cell it writes nothing.
 TEST_F(RtfWriterTest, ColumnBreakEndsTheColumn) {
     int font = builder.add_font("Times", 20);
-    builder.add_section(1, {{228, 0, 12}, {228, 12, 0}});
-    cofif_build::ObjectSpec column_break;
-    column_break.code = c_object::kColumnBreak;
-    cofif_build::Page& page = builder.add_page();
-    page.add_paragraph().add_run("One", font, 12);
-    page.add_paragraph().add_object(column_break).add_run("Two", font, 12);
-    page.add_paragraph()
-        .add_table(72, 144)
-        .add_cell(144, 72, 164, 172)
-        .add_paragraph()
-        .add_object(column_break)
-        .add_run("cell", font, 12);
+    testkit::add_column_break_page(builder, font, "One", "Two");
     ASSERT_EQ(Write(), 0);
     const std::string body = Body();
     EXPECT_EQ(body.find("\\column "), body.rfind("\\column ")) << body;

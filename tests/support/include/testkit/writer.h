@@ -59,6 +59,13 @@ bool make_output(const std::filesystem::path& path, const std::string& bytes, FS
 void add_table_page(cofif_build::CofifBuilder& builder, const std::vector<std::vector<std::string>>& rows,
                     int font);
 
+// A page in two columns: a paragraph `first`, a column break before the
+// paragraph `second`, then a one-cell table whose text "cell" follows a
+// column break of its own (which a cell cannot take). Text at 12 points in
+// `font`.
+void add_column_break_page(cofif_build::CofifBuilder& builder, int font, const std::string& first,
+                           const std::string& second);
+
 // A part of a zip package ("" when it is not there).
 std::string zip_part(const std::filesystem::path& package, const std::string& name);
 
