@@ -270,7 +270,7 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
                     if (std::fabs(a.baseline - b.baseline) > 0.5f * h) return a.baseline < b.baseline;
                     return a.box.x0 < b.box.x0;
                 });
-                cell.paragraphs = build_paragraphs(per[c], cell.box);
+                cell.paragraphs = build_paragraphs(per[c], cell.box, true);
                 t.cells.push_back(std::move(cell));
             }
         }

@@ -634,9 +634,9 @@ void collapse_leader(text_line& l) {
 }
 
 // Leader dots that end a line after its text, with nothing after them (a
-// row label leading to the figures of the next cells, a form's line to
-// fill in) as a tab with a dot leader to where they end: dots set as text
-// run past the end in a wider font and wrap onto a line of their own.
+// form's line to fill in, a label leading to figures set apart) as a tab
+// with a dot leader to where they end: dots set as text run past the end
+// in a wider font and wrap onto a line of their own.
 void collapse_trailing_leader(text_line& l) {
     size_t end = l.glyphs.size();
     while (end > 0 && l.glyphs[end - 1].c == U' ') end--;
@@ -881,12 +881,12 @@ std::vector<paragraph> split_set_lines(std::vector<paragraph>& in, const rect& c
 
 }  // namespace
 
-std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const rect& col) {
+std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const rect& col, bool in_cell) {
     std::vector<text_line> lines = join_rows(in);
     for (text_line& l : lines) {
         if (leader_line(l))
             collapse_leader(l);
-        else
+        else if (!in_cell)
             collapse_trailing_leader(l);
     }
     std::vector<paragraph> out;

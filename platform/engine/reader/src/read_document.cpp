@@ -401,7 +401,7 @@ std::vector<text_line> fill_cells(std::vector<text_line>& lines, std::vector<tab
                     return a.baseline < b.baseline;
                 return a.box.x0 < b.box.x0;
             });
-            tb.cells[c].paragraphs = build_paragraphs(cl, tb.cells[c].box);
+            tb.cells[c].paragraphs = build_paragraphs(cl, tb.cells[c].box, true);
         }
         align_cell_paragraphs(tb);
     }

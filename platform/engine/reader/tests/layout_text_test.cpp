@@ -740,6 +740,10 @@ TEST(BuildParagraphs, RowsInPiecesAndContentsLinesStandAlone) {
     EXPECT_EQ(label.back().leader, 1);
     EXPECT_NEAR(label.back().box.x1, 100 + 33 * 5, 0.01);  // where the dots ended
     EXPECT_EQ(ascii(joined_glyphs(ps[1])), "and so on...");
+    // In a table cell the dots stay the cell's text.
+    ps = build_paragraphs(lines, col, true);
+    ASSERT_EQ(ps.size(), 2u);
+    EXPECT_EQ(ascii(joined_glyphs(ps[0])), "Violent crime .  .  .  .  .  .  .");
 }
 
 }  // namespace

@@ -78,8 +78,10 @@ std::vector<column_run> order_reading(const std::vector<rect>& boxes, float min_
 // paragraphs with their alignment, indents and spacing. `column` is the
 // column's extent; the space above the first paragraph counts from its top
 // edge (y0), so a caller continuing a column below some other item passes
-// that item's foot there.
-std::vector<paragraph> build_paragraphs(const std::vector<text_line>& lines, const rect& column);
+// that item's foot there. In a table cell (`in_cell`) leader dots that
+// end a line stay text: a cell's text is what a sheet's cell holds.
+std::vector<paragraph> build_paragraphs(const std::vector<text_line>& lines, const rect& column,
+                                        bool in_cell = false);
 
 // The characters of a paragraph as one run of text: lines joined by a
 // space, or without one where a line ends in a hyphen after a letter: a
