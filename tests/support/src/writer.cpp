@@ -91,6 +91,14 @@ void add_table_page(cofif_build::CofifBuilder& builder, const std::vector<std::v
     table.add_cell_borders();
 }
 
+void add_landscape_deck(cofif_build::CofifBuilder& builder, int font) {
+    builder.set_page_size(792, 612);
+    builder.set_margins(0, 0, 0, 0);
+    builder.add_page().add_paragraph().add_text("wide", cofif_build::RunStyle{font, 12});
+    builder.add_page().add_paragraph().add_text("tall", cofif_build::RunStyle{font, 12});
+    builder.add_print_info(cofif_print_info{0, 0, 0, 0, 792, 612, 2, 2});
+}
+
 void add_column_break_page(cofif_build::CofifBuilder& builder, int font, const std::string& first,
                            const std::string& second) {
     cofif_build::ObjectSpec column_break;

@@ -3,6 +3,8 @@
 // page with its text, a transition's slide-show information, the summary
 // streams; a missing resource and every failed allocation leave the output
 // as it was and no host block behind.
+#include "testkit/writer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -173,11 +175,7 @@ TEST_F(PptWriter, ScaledSlidesScaleTheirPens) {
 // fitted into the slide whole, keeping its proportions, and centred on it,
 // as the package writer places it.
 TEST_F(PptWriter, PageOfAnotherShapeIsCentredOnTheSlide) {
-    builder_.set_page_size(792, 612);
-    builder_.set_margins(0, 0, 0, 0);
-    builder_.add_page().add_paragraph().add_text("wide", cofif_build::RunStyle{font_, 12});
-    builder_.add_page().add_paragraph().add_text("tall", cofif_build::RunStyle{font_, 12});
-    builder_.add_print_info(cofif_print_info{0, 0, 0, 0, 792, 612, 2, 2});
+    testkit::add_landscape_deck(builder_, font_);
     ASSERT_EQ(Write(), 0);
     // The slide size, then each slide's anchors (top, left, right, bottom
     // in master units); the master's drawing comes first.

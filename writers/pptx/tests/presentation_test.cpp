@@ -21,6 +21,7 @@
 #include "mac/utils.h"
 #include "pptx/PPTWrite.h"
 #include "testkit/testkit.h"
+#include "testkit/writer.h"
 
 namespace {
 
@@ -202,11 +203,7 @@ TEST_F(PresentationTest, PageOfItsOwnSizeIsFittedIntoTheSlide) {
 // A presentation has one slide size: a portrait page in a landscape deck is
 // fitted into the slide whole, keeping its proportions, and centred on it.
 TEST_F(PresentationTest, PageOfAnotherShapeIsCentredOnTheSlide) {
-    builder_.set_page_size(792, 612);
-    builder_.set_margins(0, 0, 0, 0);
-    builder_.add_page().add_paragraph().add_text("wide", cofif_build::RunStyle{font_, 12});
-    builder_.add_page().add_paragraph().add_text("tall", cofif_build::RunStyle{font_, 12});
-    builder_.add_print_info(cofif_print_info{0, 0, 0, 0, 792, 612, 2, 2});
+    testkit::add_landscape_deck(builder_, font_);
     ASSERT_EQ(Write(pptx_option::kTextAsOneBox), 0);
     EXPECT_NE(Part("ppt/presentation.xml").find("<p:sldSz cx=\"10058400\" cy=\"7772400\"/>"),
               std::string::npos);

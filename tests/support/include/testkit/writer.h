@@ -59,6 +59,11 @@ bool make_output(const std::filesystem::path& path, const std::string& bytes, FS
 void add_table_page(cofif_build::CofifBuilder& builder, const std::vector<std::vector<std::string>>& rows,
                     int font);
 
+// A landscape deck of two pages with no margins, "wide" and "tall", each
+// with its line in `font` at 12 points; the print record's paper is
+// landscape letter.
+void add_landscape_deck(cofif_build::CofifBuilder& builder, int font);
+
 // A page in two columns: a paragraph `first`, a column break before the
 // paragraph `second`, then a one-cell table whose text "cell" follows a
 // column break of its own (which a cell cannot take). Text at 12 points in
