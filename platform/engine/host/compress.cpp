@@ -13,9 +13,11 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "host_internal.h"
@@ -105,12 +107,30 @@ constexpr int kDeflateLevel = 6;
 // Parts up to this size are deflated here, whole, with libdeflate, which is
 // about a third faster than zlib at the same level and makes slightly
 // smaller data. Larger ones (a workbook's drawing of many pages, a long
-// document's text) stream through libzip's zlib, so that memory stays
-// bounded, at a faster level: at the usual one such a part took an eighth of
-// a workbook's writing time; level 3 takes half of that for about a quarter
-// more bytes of that part.
+// document's text) are deflated in pieces on several threads with zlib at a
+// faster level: at the usual one such a part took an eighth of a workbook's
+// writing time; level 3 takes half of that for about a quarter more bytes of
+// that part.
 constexpr uint64_t kWholeDeflateLimit = 4u << 20;
 constexpr int kLargePartLevel = 3;
+// A large part's pieces: each is deflated on its own, with the 32 kB before
+// it as its dictionary, and ends on a byte (a sync flush), so that the
+// pieces joined are one deflate stream, and hardly larger than the part
+// deflated in one go. Fixed, so that the archive is the same byte for byte
+// whatever the number of threads.
+constexpr size_t kPieceSize = 1u << 20;
+constexpr size_t kWindow = 32u << 10;
+
+// How many threads deflate a large part: as many as read pages (one per
+// core, at most 4; TV_READER_THREADS sets it, up to 8).
+unsigned packing_threads() {
+    constexpr unsigned kMaxThreads = 8, kDefaultThreads = 4;
+    if (const char* env = std::getenv("TV_READER_THREADS"); env && *env) {
+        long v = std::atol(env);
+        return unsigned(std::max(1L, std::min(long(kMaxThreads), v)));
+    }
+    return std::max(1u, std::min(kDefaultThreads, std::thread::hardware_concurrency()));
+}
 
 void free_compressor(libdeflate_compressor* c) { libdeflate_free_compressor(c); }
 using compressor_ptr = std::unique_ptr<libdeflate_compressor, decltype(&free_compressor)>;
@@ -127,6 +147,7 @@ struct part_packer {
     // The largest part deflated here: the raw buffer is made that large at
     // once, rather than anew at each larger part.
     size_t largest = 0;
+    unsigned threads = 1;  // that deflate a large part's pieces
 
     static unsigned char* room(std::unique_ptr<unsigned char[]>& buffer, size_t& have, size_t need) {
         if (need > have) {
@@ -141,18 +162,97 @@ struct part_packer {
 // with its CRC and sizes, into the archive as it is. The part is read and
 // deflated when libzip first asks about it while writing the archive, and
 // its deflated bytes go once they are copied, so that one part at a time is
-// held.
+// held (a large part's raw bytes never are whole: only its pieces being
+// deflated).
 struct deflated_part {
     std::string path;
     part_packer* packer;
-    uint64_t size = 0;
+    bool in_pieces = false;
+    uint64_t size = 0, deflated_size = 0;
     uint32_t crc = 0;
     uint32_t mode = 0;
     bool done = false;
-    std::vector<unsigned char> data;
-    size_t offset = 0;
+    std::vector<std::vector<unsigned char>> data;  // in order; one for a part deflated whole
+    size_t piece = 0, offset = 0;                  // where the next read starts
     zip_error_t error;
 };
+
+bool read_at(int fd, unsigned char* out, size_t len, size_t at) {
+    size_t got = 0;
+    while (got < len) {
+        const ssize_t n = pread(fd, out + got, len - got, static_cast<off_t>(at + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        got += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The open file `fd` of `size` bytes deflated in pieces of kPieceSize on
+// up to `threads` threads (this one among them) into `pieces`, in order;
+// its CRC in *crc.
+bool deflate_pieces(int fd, size_t size, unsigned threads, std::vector<std::vector<unsigned char>>* pieces,
+                    uint32_t* crc) {
+    const size_t count = size == 0 ? 1 : (size + kPieceSize - 1) / kPieceSize;
+    pieces->assign(count, {});
+    std::vector<uint32_t> crcs(count);
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    auto work = [&] {
+        z_stream zs{};
+        if (deflateInit2(&zs, kLargePartLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+            failed = true;
+            return;
+        }
+        try {
+            std::unique_ptr<unsigned char[]> raw(new unsigned char[kWindow + kPieceSize]);
+            // A sync flush ends a piece with an empty stored block: a few
+            // bytes more than the bound of a finished stream.
+            const size_t room = deflateBound(&zs, kPieceSize) + 64;
+            std::unique_ptr<unsigned char[]> out(new unsigned char[room]);
+            for (size_t k; !failed && (k = next++) < count;) {
+                const size_t begin = k * kPieceSize, len = std::min(kPieceSize, size - begin);
+                const size_t back = std::min(begin, kWindow);
+                const bool last = k + 1 == count;
+                if (!read_at(fd, raw.get(), back + len, begin - back) || deflateReset(&zs) != Z_OK ||
+                    (back && deflateSetDictionary(&zs, raw.get(), static_cast<uInt>(back)) != Z_OK)) {
+                    failed = true;
+                    break;
+                }
+                zs.next_in = raw.get() + back;
+                zs.avail_in = static_cast<uInt>(len);
+                zs.next_out = out.get();
+                zs.avail_out = static_cast<uInt>(room);
+                const int r = deflate(&zs, last ? Z_FINISH : Z_SYNC_FLUSH);
+                if ((last ? r != Z_STREAM_END : r != Z_OK) || zs.avail_in != 0 || zs.avail_out == 0) {
+                    failed = true;
+                    break;
+                }
+                (*pieces)[k].assign(out.get(), out.get() + (room - zs.avail_out));
+                crcs[k] = libdeflate_crc32(0, raw.get() + back, len);
+            }
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
+        deflateEnd(&zs);
+    };
+    std::vector<std::thread> helpers;
+    const size_t extra = std::min<size_t>(threads, count) - 1;
+    try {
+        for (size_t t = 0; t < extra; t++) helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // Fewer threads: the ones running (and this one) take the pieces.
+    }
+    work();
+    for (std::thread& t : helpers) t.join();
+    if (failed) return false;
+    uint32_t c = crcs[0];
+    for (size_t k = 1; k < count; k++)
+        c = static_cast<uint32_t>(
+            crc32_combine(c, crcs[k], static_cast<z_off_t>(std::min(kPieceSize, size - k * kPieceSize))));
+    *crc = c;
+    return true;
+}
 
 // Reads the file into the packer's raw buffer; answers its size in *size.
 bool read_whole(const std::string& path, part_packer* packer, size_t* size, uint32_t* mode) {
@@ -176,8 +276,26 @@ bool read_whole(const std::string& path, part_packer* packer, size_t* size, uint
     return ok;
 }
 
+bool deflate_large_part(deflated_part* p) {
+    int fd = open(p->path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok) {
+        p->mode = static_cast<uint32_t>(st.st_mode);
+        p->size = static_cast<uint64_t>(st.st_size);
+        ok = deflate_pieces(fd, static_cast<size_t>(st.st_size), p->packer->threads, &p->data, &p->crc);
+    }
+    close(fd);
+    if (!ok) std::vector<std::vector<unsigned char>>().swap(p->data);
+    for (const std::vector<unsigned char>& d : p->data) p->deflated_size += d.size();
+    p->done = ok;
+    return ok;
+}
+
 bool deflate_part(deflated_part* p) {
     if (p->done) return true;
+    if (p->in_pieces) return deflate_large_part(p);
     part_packer* packer = p->packer;
     size_t size = 0;
     if (!read_whole(p->path, packer, &size, &p->mode)) return false;
@@ -189,7 +307,8 @@ bool deflate_part(deflated_part* p) {
     unsigned char* out = part_packer::room(packer->out, packer->out_room, bound);
     const size_t n = libdeflate_deflate_compress(packer->compressor, raw, size, out, bound);
     if (n == 0 && size != 0) return false;
-    p->data.assign(out, out + n);
+    p->data.assign(1, std::vector<unsigned char>(out, out + n));
+    p->deflated_size = n;
     p->done = true;
     return true;
 }
@@ -202,17 +321,27 @@ zip_int64_t deflated_part_source(void* state, void* data, zip_uint64_t len, zip_
                 zip_error_set(&p->error, ZIP_ER_READ, errno);
                 return -1;
             }
+            p->piece = 0;
             p->offset = 0;
             return 0;
         case ZIP_SOURCE_READ: {
-            const size_t n = std::min(static_cast<size_t>(len), p->data.size() - p->offset);
-            std::memcpy(data, p->data.data() + p->offset, n);
-            p->offset += n;
+            size_t n = 0;
+            while (n < len && p->piece < p->data.size()) {
+                const std::vector<unsigned char>& d = p->data[p->piece];
+                const size_t k = std::min(static_cast<size_t>(len) - n, d.size() - p->offset);
+                std::memcpy(static_cast<unsigned char*>(data) + n, d.data() + p->offset, k);
+                n += k;
+                p->offset += k;
+                if (p->offset == d.size()) {
+                    p->piece++;
+                    p->offset = 0;
+                }
+            }
             return static_cast<zip_int64_t>(n);
         }
         case ZIP_SOURCE_CLOSE:
             // Copied: only the sizes and the CRC are asked for again.
-            std::vector<unsigned char>().swap(p->data);
+            std::vector<std::vector<unsigned char>>().swap(p->data);
             return 0;
         case ZIP_SOURCE_STAT: {
             if (len < sizeof(zip_stat_t)) return -1;
@@ -225,7 +354,7 @@ zip_int64_t deflated_part_source(void* state, void* data, zip_uint64_t len, zip_
             st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC |
                         ZIP_STAT_ENCRYPTION_METHOD;
             st->size = p->size;
-            st->comp_size = p->data.size();
+            st->comp_size = p->deflated_size;
             st->comp_method = ZIP_CM_DEFLATE;
             st->encryption_method = ZIP_EM_NONE;
             st->crc = p->crc;
@@ -263,22 +392,18 @@ zip_int64_t deflated_part_source(void* state, void* data, zip_uint64_t len, zip_
     }
 }
 
-// The source of one entry: deflated here where it is to be deflated and not
-// too large, else the file for libzip to store or deflate itself (*large
-// says that it is a large part libzip deflates).
-zip_source_t* entry_source(zip_t* z, const std::string& full, zip_int32_t method, part_packer* packer,
-                           bool* large) {
+// The source of one entry: deflated here where it is to be deflated (whole,
+// or in pieces when it is large), else the file for libzip to store.
+zip_source_t* entry_source(zip_t* z, const std::string& full, zip_int32_t method, part_packer* packer) {
     struct stat st;
-    *large = false;
-    if (method != ZIP_CM_DEFLATE || !packer->compressor || stat(full.c_str(), &st) != 0 ||
-        static_cast<uint64_t>(st.st_size) > kWholeDeflateLimit) {
-        *large = method == ZIP_CM_DEFLATE;
+    if (method != ZIP_CM_DEFLATE || !packer->compressor || stat(full.c_str(), &st) != 0)
         return zip_source_file(z, full.c_str(), 0, -1);
-    }
-    packer->largest = std::max(packer->largest, static_cast<size_t>(st.st_size));
+    const bool large = static_cast<uint64_t>(st.st_size) > kWholeDeflateLimit;
+    if (!large) packer->largest = std::max(packer->largest, static_cast<size_t>(st.st_size));
     auto* p = new deflated_part;
     p->path = full;
     p->packer = packer;
+    p->in_pieces = large;
     zip_error_init(&p->error);
     zip_source_t* src = zip_source_function(z, deflated_part_source, p);
     if (!src) {
@@ -449,11 +574,11 @@ long tv_host_zip_folder(const std::string& folder, const std::string& archive) {
     host::compressor_ptr compressor(libdeflate_alloc_compressor(host::kDeflateLevel), host::free_compressor);
     host::part_packer packer;
     packer.compressor = compressor.get();
+    packer.threads = host::packing_threads();
     for (const std::string& name : names) {
         std::string full = folder + "/" + name;
         const zip_int32_t method = host::entry_method(name);
-        bool large = false;
-        zip_source_t* src = host::entry_source(z, full, method, &packer, &large);
+        zip_source_t* src = host::entry_source(z, full, method, &packer);
         if (!src) {
             result = engine_err::kArchiveFailed;
             break;
@@ -466,9 +591,7 @@ long tv_host_zip_folder(const std::string& folder, const std::string& archive) {
         }
         zip_set_file_compression(
             z, static_cast<zip_uint64_t>(idx), method,
-            method != ZIP_CM_DEFLATE
-                ? 0
-                : static_cast<zip_uint32_t>(large ? host::kLargePartLevel : host::kDeflateLevel));
+            method != ZIP_CM_DEFLATE ? 0 : static_cast<zip_uint32_t>(host::kDeflateLevel));
         zip_file_set_mtime(z, static_cast<zip_uint64_t>(idx), 315532800 + 86400 * 365, 0);
     }
     if (result) {

@@ -59,4 +59,44 @@ TEST(Package, DocxFromAFolderOpensInRealReaders) {
     EXPECT_NE(text.find("Hello package"), std::string::npos) << lo;
 }
 
+// A part over 4 MB is deflated in pieces on several threads: the pieces
+// join into one stream that real readers inflate to the part, with its
+// CRC, and the archive is the same byte for byte on one thread and on four.
+TEST(Package, LargePartDeflatedInPiecesIsOneStream) {
+    const testkit::TempDir folder("tv-package-large");
+    const std::string root = folder.path().string();
+    const std::string dir = root + "/pkg";
+    for (const char* d : {"", "/word"}) mkdir((dir + d).c_str(), 0700);
+    // Runs that repeat across the pieces' edges, and bytes that do not.
+    std::string body;
+    uint32_t x = 12345;
+    while (body.size() < (9u << 20) + 777) {
+        x = x * 1103515245u + 12345u;
+        body += "<w:r><w:t>run " + std::to_string(x % 5000) + "</w:t></w:r>";
+        if (x % 7 == 0) body += char('A' + (x >> 16) % 26);
+    }
+    put(dir + "/word/document.xml", body);
+    put(dir + "/word/small.xml", "<small/>");
+    std::string archives[2];
+    const char* threads[2] = {"1", "4"};
+    for (int i = 0; i < 2; i++) {
+        setenv("TV_READER_THREADS", threads[i], 1);
+        const std::string zip = root + "/out" + threads[i] + ".zip";
+        host_zip_rec z{dir.c_str(), zip.c_str(), 0, 0, {0, 0, 0}};
+        int64_t zero = 0;
+        ASSERT_EQ(tv_host_callback(86, &z, &zero), 0) << threads[i];
+        std::ifstream in(zip, std::ios::binary);
+        archives[i].assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    unsetenv("TV_READER_THREADS");
+    EXPECT_TRUE(archives[0] == archives[1]) << "the archive differs between one thread and four";
+    EXPECT_LT(archives[0].size(), body.size() / 3);
+    const std::string zip = root + "/out4.zip";
+    EXPECT_EQ(run("/usr/bin/python3 -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1]); "
+                  "print(z.testzip(), z.read('word/document.xml')==open(sys.argv[2],'rb').read())\" '" +
+                  zip + "' '" + dir + "/word/document.xml'"),
+              "None True\n");
+    EXPECT_EQ(testkit::run("unzip -tq '" + zip + "' >/dev/null", true).status, 0);
+}
+
 }  // namespace
