@@ -294,8 +294,12 @@ bool feeder::column_ends(page_state& st, const page_columns* zone, size_t k) {
         if (st.places[k].line_pitch > 0) st.column_pitch = pitch;
         return false;
     }
-    const bool ends =
-        !fresh && column > st.column && st.zone_foot - st.column_foot > kColumnRoomLines * st.column_pitch;
+    // A sidebar stands at its own head however full the column before it
+    // is: else the output, balancing the zone's columns, runs the body on
+    // into it.
+    const bool sidebar = column == zone->apart || st.column == zone->apart;
+    const bool ends = !fresh && column > st.column &&
+                      (sidebar || st.zone_foot - st.column_foot > kColumnRoomLines * st.column_pitch);
     st.column = column;
     st.column_foot = box.y1;
     st.column_pitch = pitch;

@@ -146,7 +146,23 @@ float feeder::heads_height(const std::vector<paragraph>& heads, const std::vecto
 void feeder::use_layout(const page_columns& pc, heads shown) {
     std::vector<Column> want;
     const float text = std::max(1.0f, width_ - margin_left_ - margin_right_);
-    if (pc.n > 1) {
+    if (pc.n > 1 && pc.apart >= 0 && pc.lefts.size() == size_t(pc.n) && pc.rights.size() == size_t(pc.n)) {
+        // A sidebar beside the columns: each column at its own width and
+        // place, the outer ones out to the margins.
+        std::vector<double> edges;  // left, right of each column, page x
+        for (int c = 0; c < pc.n; c++) {
+            edges.push_back(c == 0 ? margin_left_ : pc.lefts[size_t(c)]);
+            edges.push_back(c + 1 == pc.n ? width_ - margin_right_ : pc.rights[size_t(c)]);
+        }
+        for (int c = 0; c < pc.n; c++) {
+            const double w = std::floor(edges[size_t(2 * c + 1)] - edges[size_t(2 * c)]);
+            const double before = c > 0 ? std::round(edges[size_t(2 * c)] - edges[size_t(2 * c - 1)]) : 0.0;
+            const double after =
+                c + 1 < pc.n ? std::round(edges[size_t(2 * c + 2)] - edges[size_t(2 * c + 1)]) : 0.0;
+            if (w < 36 || before < 0 || after < 0) return use_layout(page_columns{}, shown);
+            want.push_back(Column{w, before, after});
+        }
+    } else if (pc.n > 1) {
         const double gap = std::max(0.0, std::round(double(pc.gap)));
         const double each = std::floor((text - gap * (pc.n - 1)) / pc.n);
         if (each < 36)  // too narrow to hold text: stay in one column

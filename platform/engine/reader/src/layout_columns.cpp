@@ -14,6 +14,9 @@ constexpr float kBelowTolerance = 2.0f;
 // Share of a table's or a picture's width that stands in a column, at
 // least, for it to be set in that column.
 constexpr float kItemInColumn = 0.9f;
+// Points a sidebar's fill may fall short of its text, or reach into a
+// column beside it.
+constexpr float kFillSlack = 2.0f;
 
 }  // namespace
 
@@ -33,6 +36,31 @@ rect flow_item_box(const page_model& page, const flow_item& f) {
 }
 
 namespace {
+
+// The outer one of the column spans `spans` (left to right, at least two)
+// that stands on a fill of its own, a sidebar's panel: a filled shape
+// behind all of it that reaches into no other span. Answers its index,
+// or -1.
+int sidebar_of(const page_model& page, const std::vector<rect>& spans) {
+    auto on_fill = [&](size_t i) {
+        const rect& s = spans[i];
+        for (const drawing& d : page.drawings)
+            for (const shape& sh : d.shapes) {
+                const rect& f = sh.box;
+                if (!sh.fill || f.x0 > s.x0 + kFillSlack || f.x1 < s.x1 - kFillSlack ||
+                    f.y0 > s.y0 + kFillSlack || f.y1 < s.y1 - kFillSlack)
+                    continue;
+                bool own = true;
+                for (size_t o = 0; o < spans.size() && own; o++)
+                    own = o == i || std::min(f.x1, spans[o].x1) - std::max(f.x0, spans[o].x0) <= kFillSlack;
+                if (own) return true;
+            }
+        return false;
+    };
+    if (on_fill(spans.size() - 1)) return int(spans.size() - 1);
+    if (on_fill(0)) return 0;
+    return -1;
+}
 
 // The first column zone at or after flow item `from`: see column_zones.
 page_columns zone_from(const page_model& page, size_t from) {
@@ -95,6 +123,8 @@ page_columns zone_from(const page_model& page, size_t from) {
                 if (overlap > 0.5f * std::min(s.width(), c.width())) {
                     s.x0 = std::min(s.x0, c.x0);
                     s.x1 = std::max(s.x1, c.x1);
+                    s.y0 = std::min(s.y0, p.box.y0);
+                    s.y1 = std::max(s.y1, p.box.y1);
                     merged = true;
                     break;
                 }
@@ -149,18 +179,33 @@ page_columns zone_from(const page_model& page, size_t from) {
     }
     if (spans.size() < 2 || spans.size() > 3) return none;
     std::sort(spans.begin(), spans.end(), [](const rect& a, const rect& b) { return a.x0 < b.x0; });
+    // The tables and pictures set in a column widen its span to them.
+    for (size_t k = first; k < last; k++) {
+        if (!set_in(flow[k])) continue;
+        const rect box = flow_item_box(page, flow[k]);
+        for (rect& s : spans)
+            if (std::min(s.x1, box.x1) - std::max(s.x0, box.x0) >= kItemInColumn * box.width()) {
+                s.y0 = std::min(s.y0, box.y0);
+                s.y1 = std::max(s.y1, box.y1);
+                break;
+            }
+    }
+    const int apart = sidebar_of(page, spans);
     float narrow = 1e9f, wide = 0, gaps = 0;
     for (size_t i = 0; i < spans.size(); i++) {
-        narrow = std::min(narrow, spans[i].width());
-        wide = std::max(wide, spans[i].width());
+        if (int(i) != apart) {
+            narrow = std::min(narrow, spans[i].width());
+            wide = std::max(wide, spans[i].width());
+        }
         if (i > 0) {
             float g = spans[i].x0 - spans[i - 1].x1;
             if (g <= 0) return none;
             gaps += g;
         }
     }
-    // Columns of about one width, and the columned run no mere inset: it
-    // takes a good part of the page's text.
+    // Columns of about one width (a sidebar beside them has its own), and
+    // the columned run no mere inset: it takes a good part of the page's
+    // text.
     if (narrow < 0.8f * wide) return none;
     float body = page.text_box.empty() ? bottom - top : page.text_box.height();
     if (bottom - top < 0.3f * body) return none;
@@ -169,7 +214,11 @@ page_columns zone_from(const page_model& page, size_t from) {
     out.first = first;
     out.last = end;
     out.gap = gaps / float(spans.size() - 1);
-    for (const rect& s : spans) out.lefts.push_back(s.x0);
+    out.apart = apart;
+    for (const rect& s : spans) {
+        out.lefts.push_back(s.x0);
+        out.rights.push_back(s.x1);
+    }
     return out;
 }
 

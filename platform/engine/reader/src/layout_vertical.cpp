@@ -79,6 +79,10 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
     const text_line* last_line = nullptr;  // the last line set in the flow across the page
     float columns_foot = -1;               // the foot of the columns set so far, page y
     const page_columns* zone = nullptr;    // the zone of the item before
+    // The foot of the last item set in a zone's column, and that column's
+    // run: a table or a picture there stands that far under it.
+    float column_item_foot = -1;
+    int foot_column = -1;
     auto columned_at = [&](size_t k) { return zone_holding(zones, k) != nullptr; };
     for (size_t k = 0; k < page.flow.size(); k++) {
         const flow_item& f = page.flow[k];
@@ -92,6 +96,7 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
         zone = here;
         if (columned && f.kind == flow_kind::paragraph)
             columns_foot = std::max(columns_foot, page.paragraphs[size_t(f.index)].box.y1);
+        if (columned && f.column != foot_column) column_item_foot = -1;
         switch (f.kind) {
             case flow_kind::paragraph: {
                 const paragraph& p = page.paragraphs[size_t(f.index)];
@@ -124,10 +129,14 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
             }
             case flow_kind::table:
             case flow_kind::picture: {
-                if (columned || (f.kind == flow_kind::picture && page.pictures[size_t(f.index)].behind))
-                    break;
+                if (f.kind == flow_kind::picture && page.pictures[size_t(f.index)].behind) break;
                 const rect& box = f.kind == flow_kind::table ? page.tables[size_t(f.index)].box
                                                              : page.pictures[size_t(f.index)].box;
+                if (columned) {
+                    if (foot_column == f.column && column_item_foot >= 0)
+                        at.space_before = std::max(0.0f, box.y0 - column_item_foot);
+                    break;
+                }
                 at.space_before = std::max(0.0f, box.y0 - cursor);
                 cursor += at.space_before + box.height() * (f.kind == flow_kind::table ? kTableGrowth : 1.0f);
                 last_line = nullptr;
@@ -136,6 +145,14 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
             }
             case flow_kind::drawing:
                 break;
+        }
+        const bool takes_room =
+            f.kind == flow_kind::table ||
+            (f.kind == flow_kind::paragraph && !page.paragraphs[size_t(f.index)].lines.empty()) ||
+            (f.kind == flow_kind::picture && !page.pictures[size_t(f.index)].behind);
+        if (columned && takes_room) {
+            foot_column = f.column;
+            column_item_foot = std::max(column_item_foot, flow_item_box(page, f).y1);
         }
     }
     // Too tall for the page: the spaces give way first, alike.

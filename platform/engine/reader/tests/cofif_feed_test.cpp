@@ -528,6 +528,69 @@ TEST(BuildCofif, ShortColumnsEndInAColumnBreak) {
     }
 }
 
+// A sidebar on a fill of its own beside two full columns of body (a
+// report's first page): a column of the section at its own width, with
+// the body's columns at theirs, and it opens at a column break however
+// full the column before it is, so that the output, balancing the
+// section's columns, does not run the body on into it. Without its fill
+// the same three runs are three columns of one width.
+TEST(BuildCofif, ASidebarOnItsFillIsAColumnOfItsOwnWidth) {
+    struct {
+        const char* name;
+        bool fill;
+        const char* section;
+        size_t breaks;  // column breaks, the sidebar's the last
+    } cases[] = {
+        {"on its fill", true, "columns [148 +0 +14] [144 +14 +22] [140 +22 +0]", 1},
+        {"without a fill", false, "columns [144 +0 +18] [144 +18 +18] [144 +18 +0]", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        font_info f;
+        f.name = "Helvetica";
+        struct item {
+            float x0, x1, y;
+            const char* text;
+        };
+        std::vector<paragraph> paras;
+        for (const item& it :
+             {item{72, 220, 100, "one"}, item{72, 220, 400, "two"}, item{234, 378, 100, "three"},
+              item{234, 378, 400, "four"}, item{400, 540, 100, "sidebar text in a panel"}}) {
+            paragraph p = para(std::u32string(it.text, it.text + std::strlen(it.text)), 0, it.x0, it.y);
+            p.column = {it.x0, 72, it.x1, 720};
+            p.in_column = true;
+            paras.push_back(std::move(p));
+        }
+        document_model doc = one_page({f}, std::move(paras));
+        page_model& page = doc.pages[0];
+        page.text_box = {72, 72, 540, 720};
+        if (c.fill) {
+            shape panel;
+            panel.box = {392, 40, 572, 752};
+            panel.fill = true;
+            panel.fill_rgb = 0xEEEEF8;
+            const float corners[4][2] = {{392, 40}, {572, 40}, {572, 752}, {392, 752}};
+            for (const auto& at : corners) {
+                path_cmd cmd;
+                cmd.op = panel.cmds.empty() ? path_op::move : path_op::line;
+                cmd.p[0] = at[0];
+                cmd.p[1] = at[1];
+                panel.cmds.push_back(cmd);
+            }
+            page.drawings.push_back({panel.box, {panel}});
+            page.flow.insert(page.flow.begin(), flow_item{flow_kind::drawing, 0, 0});
+        }
+        const std::string dump = dump_of(doc);
+        EXPECT_NE(dump.find(c.section), std::string::npos) << dump;
+        size_t breaks = 0;
+        for (size_t at = dump.find(": type 8 area"); at != std::string::npos;
+             at = dump.find(": type 8 area", at + 1))
+            breaks++;
+        EXPECT_EQ(breaks, c.breaks) << dump;
+        if (c.breaks > 0) EXPECT_NE(dump.find("\"\\x08sidebar"), std::string::npos) << dump;
+    }
+}
+
 }  // namespace
 
 TEST(BuildCofif, PageSizedPictureFitsItsPage) {

@@ -134,13 +134,18 @@ std::vector<segment> rules_from_shapes(const std::vector<shape>& shapes);
 // after them (a form under two columns of instructions) runs across the
 // page. n is 1 when the page does not read as columns; a line or two
 // across the page under the columns (a page number) goes on in the last
-// column.
+// column. An outer column on a fill of its own that the others stand off
+// (a sidebar beside the body's columns) is one of the zone's columns too,
+// of its own width: `apart` names it, and the columns keep their own
+// widths then.
 struct page_columns {
     int n = 1;
     size_t first = 0;
     size_t last = SIZE_MAX;
-    float gap = 0;             // the mean space between two columns, points
-    std::vector<float> lefts;  // each column's left edge on the page, left to right
+    float gap = 0;              // the mean space between two columns, points
+    std::vector<float> lefts;   // each column's left edge on the page, left to right
+    std::vector<float> rights;  // and its right edge
+    int apart = -1;             // the sidebar's column, -1 for none
     bool holds(size_t k) const { return n > 1 && k >= first && k < last; }
 };
 page_columns columns_of(const page_model& page);
