@@ -195,11 +195,11 @@ class feeder {
 
     ParagraphStyle para_style(const paragraph& p, bool in_cell, const placement* at);
 
-    // The factor a body paragraph's runs are narrowed by so that the
-    // output, in its families' widths, breaks it into no more lines than
-    // the page did (1: as it is).
-    float line_fit(const paragraph& p, const std::vector<glyph>& glyphs, const ParagraphStyle& ps,
-                   bool listed);
+    // The factor a body paragraph's (or a cell's) runs are narrowed by so
+    // that the output, in its families' widths, breaks it into no more
+    // lines than the page did (1: as it is). A cell's line that still
+    // would not fit loses the leader dots at its end that overflow.
+    float line_fit(const paragraph& p, std::vector<glyph>& glyphs, const ParagraphStyle& ps, bool listed);
 
     // Learns the advances of the glyphs' characters in the families their
     // fonts are delivered as, in ems (0 where the family has none; -1
@@ -366,6 +366,7 @@ class feeder {
     std::vector<std::u32string> census_chars_;         // per font, the characters the census saw
     std::vector<std::map<char32_t, float>> advances_;  // per font, learn_advances' answers
     float fit_ = 1;                                    // the paragraph's line_fit, in style_of
+    float cell_width_ = 0;                             // the width of the cell being set, points
     picture_files files_;
     size_t counter_ = 0;
     built_list carried_list_;                    // the list the page before ended with

@@ -18,8 +18,9 @@ constexpr unsigned char kNoLine = 6;  // border line type: no line
 // times its font's size apart, and grows a row whose text needs more
 // height than the row has.
 constexpr float kAutoLine = 1.2f;
-// The least exact line height, in sizes, that still shows a line whole.
-constexpr float kLeastLine = 1.05f;
+// The least exact line height, in sizes, that still shows a line whole
+// (capitals and descenders take less than the size).
+constexpr float kLeastLine = 1.0f;
 
 // The tallest glyph of a line.
 float line_size(const text_line& l) {
@@ -139,7 +140,9 @@ void feeder::table(Paragraph& para, const reader::table& t) {
         Cell& cell = tb.add_cell(clamp_short(c.box.y0), clamp_short(c.box.x0), clamp_short(c.box.y1),
                                  clamp_short(c.box.x1));
         if (c.background != 0xFFFFFFFF) cell.background_rgb = c.background;
+        cell_width_ = float(clamp_short(c.box.x1) - clamp_short(c.box.x0));
         listed_paragraphs(cell, c.paragraphs);
+        cell_width_ = 0;
         fit_cell_lines(cell, c);
     }
     // The model matches border lines to cell sides by their exact end

@@ -27,6 +27,9 @@ constexpr float kUnknownAdvance = 0.5f;
 // advances may say.
 constexpr char32_t kShapedFirst = 0x0590, kShapedLast = 0x1FFF;
 constexpr float kShapedGrowth = 1.04f;
+// A run of at least this many dots, blanks between, ends a line as a
+// leader.
+constexpr size_t kLeaderDots = 4;
 // The kinds of note record: a footnote, or a note at the document's end.
 constexpr int kFootnote = 0, kEndnote = 2;
 
@@ -258,9 +261,9 @@ void feeder::learn_advances(const std::vector<glyph>& glyphs) {
     }
 }
 
-float feeder::line_fit(const paragraph& p, const std::vector<glyph>& glyphs, const ParagraphStyle& ps,
+float feeder::line_fit(const paragraph& p, std::vector<glyph>& glyphs, const ParagraphStyle& ps,
                        bool listed) {
-    if (p.in_column || glyphs.empty() || p.lines.empty()) return 1;
+    if ((p.in_column && cell_width_ <= 0) || glyphs.empty() || p.lines.empty()) return 1;
     // Tabs set pieces at stops the page gave them: their lines break as
     // the stops fall, not as the words run.
     for (const glyph& g : glyphs)
@@ -274,7 +277,8 @@ float feeder::line_fit(const paragraph& p, const std::vector<glyph>& glyphs, con
         if (em[i] == 0 && g.c > U' ') em[i] = kUnknownAdvance;
         if (g.c >= kShapedFirst && g.c <= kShapedLast) em[i] *= kShapedGrowth;
     }
-    const float body = width_ - margin_left_ - margin_right_;
+    // (A cell's text runs from edge to edge: its table has no cell margins.)
+    const float body = cell_width_ > 0 ? cell_width_ : width_ - margin_left_ - margin_right_;
     const float rest = body - float(ps.left) - float(ps.right);
     // A listed paragraph's text starts after its label, at the indent.
     const float first = listed ? rest : body - float(ps.indent) - float(ps.right);
@@ -290,7 +294,29 @@ float feeder::line_fit(const paragraph& p, const std::vector<glyph>& glyphs, con
         fit_ = 1;
         return wrapped_lines(glyphs, widths, first, rest);
     };
-    return fitting_factor(p.lines.size(), kNarrowestFit, lines_at);
+    const float fit = fitting_factor(p.lines.size(), kNarrowestFit, lines_at);
+    // Leader dots that run to a cell's edge in the page's narrower face
+    // would wrap onto a line of their own, growing the row: the dots that
+    // overflow go (a leader is as long as its cell lets it be).
+    if (cell_width_ > 0 && p.lines.size() == 1 && lines_at(fit) > 1) {
+        size_t dots = 0;
+        for (size_t i = glyphs.size(); i-- > 0 && (glyphs[i].c == U'.' || glyphs[i].c == U' ');)
+            dots += glyphs[i].c == U'.' ? 1 : 0;
+        // (lines_at left the widths at the fit.)
+        auto drop = [&]() {
+            glyphs.pop_back();
+            widths.pop_back();
+        };
+        if (dots >= kLeaderDots && wrapped_lines(glyphs, widths, first, rest) > 1) {
+            while (dots > 0 && wrapped_lines(glyphs, widths, first, rest) > 1) {
+                while (glyphs.back().c == U' ') drop();
+                drop();
+                dots--;
+            }
+            while (!glyphs.empty() && glyphs.back().c == U' ') drop();
+        }
+    }
+    return fit;
 }
 
 void feeder::text_paragraph(Area& area, const paragraph& p, bool in_cell,
@@ -348,9 +374,10 @@ void feeder::text_paragraph(Area& area, const paragraph& p, bool in_cell,
     }
     std::stable_sort(events.begin(), events.end(),
                      [](const event& a, const event& b) { return a.at < b.at; });
-    // A body paragraph the output's families would wrap into more lines
-    // than the page's is narrowed just enough to keep its lines.
-    fit_ = at && !in_cell ? line_fit(p, glyphs, ps, label > 0) : 1;
+    // A body paragraph (or a cell's) the output's families would wrap into
+    // more lines than the page's is narrowed just enough to keep its lines:
+    // a cell's line wrapped anew grows its row.
+    fit_ = (at && !in_cell) || (in_cell && cell_width_ > 0) ? line_fit(p, glyphs, ps, label > 0) : 1;
     runs(para, glyphs, events);
     fit_ = 1;
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -126,6 +127,49 @@ TEST(BuildCofif, TableCellsAndBorders) {
     dump = dump_of(doc);
     EXPECT_EQ(borders_of_type(dump, " type 6 "), 7u) << dump;
     EXPECT_EQ(borders_of_type(dump, " type "), 7u) << dump;
+}
+
+// A cell's label over leader dots, whose blanks the output sets wider than
+// the page did, keeps its one line: the dots that would wrap onto a second line (and
+// grow the row) go, the label stays whole.
+TEST(BuildCofif, LeaderDotsThatOverflowACellGo) {
+    std::vector<segment> rules = {{72, 100, 372, 100, 1, 0},
+                                  {72, 110, 372, 110, 1, 0},
+                                  {72, 100, 72, 110, 1, 0},
+                                  {222, 100, 222, 110, 1, 0},
+                                  {372, 100, 372, 110, 1, 0}};
+    std::vector<table> tables = tables_from_rules(rules);
+    ASSERT_EQ(tables.size(), 1u);
+    ASSERT_EQ(tables[0].cells.size(), 2u);
+    // The page sets the blanks between the dots (two each, as the gaps
+    // read) next to nothing wide: the line fills 130 of the cell's 150
+    // points, which the output's blanks overflow even with the face
+    // narrowed as far as it goes.
+    std::u32string text = U"Total";
+    for (int i = 0; i < 30; i++) text += U"  .";
+    paragraph p = para(text, 0, 74, 108);
+    float x = 74;
+    for (glyph& g : p.lines[0].glyphs) {
+        const float w = g.c == U' ' ? 0.4f : g.c == U'.' ? 2.5f : 5.0f;
+        g.box = {x, 100, x + w, 110};
+        x += w;
+    }
+    p.lines[0].box = p.box = {74, 100, x, 110};
+    p.column = tables[0].cells[0].box;
+    tables[0].cells[0].paragraphs.push_back(p);
+    font_info f;
+    f.name = "Helvetica";
+    document_model doc = one_page({f}, {para(U"before", 0, 72, 80)});
+    doc.pages[0].tables = tables;
+    doc.pages[0].flow.push_back({flow_kind::table, 0, 0});
+    const std::string dump = dump_of(doc);
+    const size_t at = dump.find("\"Total");
+    ASSERT_NE(at, std::string::npos) << dump;
+    const std::string cell = dump.substr(at, dump.find('"', at + 1) - at);
+    const size_t dots = size_t(std::count(cell.begin(), cell.end(), '.'));
+    EXPECT_LT(dots, 30u) << cell;
+    EXPECT_GT(dots, 15u) << cell;
+    EXPECT_EQ(cell.substr(cell.size() - 4), " .\\r") << cell;  // no blank after the last dot
 }
 
 // The table's anchor paragraph carries the table's distance from the left
