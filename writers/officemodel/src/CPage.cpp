@@ -31,6 +31,11 @@ long CPage::DisposePage() {
         m_transition->Delete();
         m_transition = nullptr;
     }
+    if (m_deferredDrawings != nullptr) {
+        const long disposed = m_wrapper.DisposeHandle(&m_deferredDrawings);
+        m_deferredDrawings = nullptr;
+        if (err == 0) err = disposed;
+    }
     return err;
 }
 

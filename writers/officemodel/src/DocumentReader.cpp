@@ -252,12 +252,14 @@ long CDocument::ReadFromCofifToGeneralLayer(c_cofifdata document, filter_api_int
         if (err != 0) return err;
     }
 
-    // 6. Main text.
+    // 6. Main text. Pages extracted for their pictures alone are kept or
+    // dropped by the drawings they hold: theirs are read with the text.
+    uint32_t options = m_filter.GetOptions();
+    if (options & kExtractOnlyImages) m_deferDrawings = 0;
     long err = BuildPageData(document);
     if (err != 0) return err;
 
     // 7. "Extract only images" with nothing to extract.
-    uint32_t options = m_filter.GetOptions();
     if (options & kExtractOnlyImages) {
         if (m_pages.GetPageCount() == 0 && (options & kPresentationKind)) return model_err::kNothingToWrite;
         if (((options & kSpreadsheetKind) || m_readingMode != 0) && IsImagePresentInExcelFormat())
@@ -297,10 +299,12 @@ long CDocument::DisposeDocument() {
 }
 
 long read_delivered_document(c_cofifdata* cofif, CDocument& document, unsigned char mode,
-                             bool releaseDrawings) {
+                             bool releaseDrawings, bool deferDrawings) {
     if (cofif == nullptr) return tv_err::kBadBlock;
     document = CDocument();
     document.m_releaseReadDrawings = releaseDrawings ? 1 : 0;
+    document.m_deferDrawings = deferDrawings ? 1 : 0;
+    document.m_delivery = cofif;
     const long err = document.ReadFromCofifToGeneralLayer(*cofif, cofif->get_filter_record(), mode);
     if (err != 0) document.DisposeDocument();
     return err;

@@ -42,6 +42,18 @@ long ReleaseDrawing(const CWrapper& w, c_object* object) {
     return w.DisposeHandle(&container);
 }
 
+// Notes the drawing for the page's ReadPageDrawings.
+long DeferDrawing(const CWrapper& w, CPage* page, long index) {
+    long size = page->m_deferredDrawings != nullptr ? w.GetHandleSize(page->m_deferredDrawings) : 0;
+    long grown = size + static_cast<long>(sizeof(int64_t));
+    long err = page->m_deferredDrawings == nullptr ? w.NewHandle(&page->m_deferredDrawings, grown)
+                                                   : w.SetHandleSize(page->m_deferredDrawings, &grown);
+    if (err != 0) return err;
+    const int64_t value = index;
+    std::memcpy(*page->m_deferredDrawings + size, &value, sizeof value);
+    return 0;
+}
+
 bool DropsPageAtBreak(const void* options, CPage* page) {
     if (options == nullptr) return false;
     const auto* o = static_cast<const unsigned char*>(options);
@@ -199,6 +211,7 @@ long CCommonUtilities::ProcessObjectFoundInArea(CWrapper w, ObjectCodeIndex* rec
         case c_object::kGraphic: {
             if (main) {
                 if (last == nullptr) return 0;
+                if (document->m_deferDrawings != 0) return DeferDrawing(w, last, index);
                 CGraphics graphics = last->m_graphics;
                 long err = graphics.ProcessGraphics(&cofif, object, options);
                 if (err != 0) return err;
@@ -301,4 +314,30 @@ long NestedTableObject(c_cofifdata& cofif, c_area* area, unsigned position, c_ob
         }
     }
     return k;
+}
+
+long CDocument::ReadPageDrawings(unsigned pageIndex) {
+    CPage* page = m_pages.GetIndexPage(pageIndex);
+    if (page == nullptr || page->m_deferredDrawings == nullptr || m_delivery == nullptr) return 0;
+    c_object** objects = nullptr;
+    long count = 0;
+    CCommonUtilities::GetObjectRecordsFromCofif(*m_delivery, &objects, &count);
+    const long waiting =
+        m_wrapper.GetHandleSize(page->m_deferredDrawings) / static_cast<long>(sizeof(int64_t));
+    void* options = m_filter.GetOptionsBlock();
+    long err = 0;
+    for (long i = 0; i < waiting && err == 0; ++i) {
+        int64_t index = 0;
+        std::memcpy(&index, *page->m_deferredDrawings + i * static_cast<long>(sizeof index), sizeof index);
+        if (index < 0 || index >= count) continue;
+        c_object* object = ObjectAt(objects, static_cast<long>(index));
+        CGraphics graphics = page->m_graphics;
+        err = graphics.ProcessGraphics(m_delivery, object, options);
+        if (err != 0) break;
+        page->m_graphics = graphics;
+        if (m_releaseReadDrawings != 0) err = ReleaseDrawing(m_wrapper, object);
+    }
+    const long disposed = m_wrapper.DisposeHandle(&page->m_deferredDrawings);
+    page->m_deferredDrawings = nullptr;
+    return err != 0 ? err : disposed;
 }

@@ -17,6 +17,7 @@
 #include "officemodel/CPage.h"
 #include "officemodel/CPageSetup.h"
 #include "officemodel/CSection.h"
+#include "officemodel/CShape.h"
 #include "officemodel/CSummaryInformation.h"
 #include "officemodel/CTable.h"
 #include "testkit/testkit.h"
@@ -194,6 +195,69 @@ TEST_F(DocumentTest, ReadDrawingsLeaveTheDeliveryOnlyWhenAsked) {
     EXPECT_EQ(taking.m_pages.GetIndexPage(0)->m_graphics.groups.GetGroupCount(), 1u);
     EXPECT_EQ(drawingsKept(), 0);
     EXPECT_EQ(taking.DisposeDocument(), 0);
+}
+
+// A writer that writes page by page leaves the main text's drawings in the
+// delivery; each page's come into its graphics, in the text's order, when
+// that page asks for them, and leave the delivery then.
+TEST_F(DocumentTest, DeferredDrawingsComeWithTheirPage) {
+    auto drawing = [](int shapes) {
+        std::vector<uint8_t> container;
+        nuvik::pci_begin(container);
+        nuvik::afs_pci_shape_header rect{};
+        rect.kind = nuvik::pci_kind::kRect;
+        for (int i = 0; i < shapes; ++i)
+            nuvik::pci_append_shape(container, rect, {{0x1003, 1, {1, 2, 3, 4}}});
+        return std::string(container.begin(), container.end());
+    };
+    builder_.add_page()
+        .add_paragraph()
+        .add_run("one", font_, 12)
+        .add_graphic(drawing(1), 10, 10, 0, 0)
+        .add_graphic(drawing(2), 10, 10, 0, 0);
+    builder_.add_page().add_paragraph().add_run("two", font_, 12).add_graphic(drawing(3), 10, 10, 0, 0);
+    ASSERT_EQ(Read(), 0);  // doc_ is the whole reading, for the disposal
+    c_cofifdata data;
+    std::memcpy(static_cast<void*>(&data), *cofif_, sizeof data);
+    data.set_data(&filter_);
+    auto kept = [&] {
+        c_object** objects = nullptr;
+        data.get_object(&objects);
+        long n = 0;
+        for (long i = 0; i < doc_.m_wrapper.GetHandleSize(reinterpret_cast<char**>(objects)) /
+                                 static_cast<long>(c_object::kRecordSize);
+             ++i) {
+            auto* o =
+                reinterpret_cast<c_object*>(reinterpret_cast<char*>(*objects) + i * c_object::kRecordSize);
+            if (o->get_object_type() == c_object::kGraphic && o->get_object_hndl() != nullptr) ++n;
+        }
+        return n;
+    };
+    auto shapes = [](CDocument& d, unsigned page) {
+        std::vector<unsigned> counts;
+        CGraphics& g = d.m_pages.GetIndexPage(page)->m_graphics;
+        for (unsigned i = 0; i < g.groups.GetGroupCount(); ++i)
+            counts.push_back(g.groups.GetIndexGroup(i)->shapes.GetShapeCount());
+        return counts;
+    };
+    const std::vector<unsigned> first = shapes(doc_, 0), second = shapes(doc_, 1);
+    ASSERT_EQ(first.size(), 2u);
+
+    CDocument paged;
+    ASSERT_EQ(read_delivered_document(&data, paged, 0, true, true), 0);
+    EXPECT_TRUE(shapes(paged, 0).empty());
+    EXPECT_TRUE(shapes(paged, 1).empty());
+    EXPECT_EQ(kept(), 3);
+    EXPECT_EQ(paged.ReadPageDrawings(1), 0);
+    EXPECT_EQ(shapes(paged, 1), second);
+    EXPECT_EQ(kept(), 2);
+    EXPECT_EQ(paged.ReadPageDrawings(0), 0);
+    EXPECT_EQ(shapes(paged, 0), first);
+    EXPECT_EQ(kept(), 0);
+    EXPECT_EQ(paged.ReadPageDrawings(0), 0);  // read once only
+    EXPECT_EQ(shapes(paged, 0), first);
+    EXPECT_EQ(paged.ReadPageDrawings(7), 0);  // no such page
+    EXPECT_EQ(paged.DisposeDocument(), 0);
 }
 
 TEST_F(DocumentTest, TablesOfThePageCarryTheirCellTexts) {

@@ -59,6 +59,12 @@ struct CDocumentLists {
     // each drawing of the main text is released from it once read, so the
     // delivery and the model do not both hold it.
     uint8_t m_releaseReadDrawings;
+    // Set by a writer that writes page by page: the main text's drawings are
+    // not read into their pages with the text but left in the delivery,
+    // each page naming its own, for ReadPageDrawings just before the page
+    // is written; so the model holds one page's shapes, not the document's.
+    uint8_t m_deferDrawings;
+    c_cofifdata* m_delivery;  // the delivery read, for the deferred drawings
 };
 
 class CDocument : public CDocumentLists {
@@ -89,6 +95,10 @@ class CDocument : public CDocumentLists {
     bool IsImagePresentInExcelFormat();
     long ProcessTableOfContents(c_table_of_contents* contents);
     long DisposeDocument();
+    // Reads the drawings the page at `pageIndex` deferred into its graphics,
+    // in the order the text placed them (released from the delivery as they
+    // are read when m_releaseReadDrawings is set); 0 when none wait.
+    long ReadPageDrawings(unsigned pageIndex);
 
     // Notes: cuts the notes' region of the main text into one note per reference.
     long ProcessFootnoteEndnoteData(char** areaText, c_style* styles, c_para* paragraphs, c_ptobuf* pointers,
@@ -113,6 +123,9 @@ class CDocument : public CDocumentLists {
 // document into it through the delivery's filter record, in `mode`. When the
 // reading fails the document is already disposed of and its error answered;
 // no delivery is a bad block. With `releaseDrawings` the main text's
-// drawings leave the delivery as they are read (m_releaseReadDrawings).
+// drawings leave the delivery as they are read (m_releaseReadDrawings);
+// with `deferDrawings` they wait there for ReadPageDrawings
+// (m_deferDrawings), except when only the pictures are extracted (whose
+// pages are kept or dropped by the drawings they hold).
 long read_delivered_document(c_cofifdata* cofif, CDocument& document, unsigned char mode = 0,
-                             bool releaseDrawings = false);
+                             bool releaseDrawings = false, bool deferDrawings = false);

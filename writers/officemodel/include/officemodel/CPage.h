@@ -24,4 +24,8 @@ class CPage {
     CImagesList m_images;
     CPageTransition* m_transition;
     uint32_t m_tableCount;
+    // The delivery's object indexes (int64 each) of the drawings this page
+    // leaves for CDocument::ReadPageDrawings, in reading order; null when
+    // none wait.
+    char** m_deferredDrawings;
 };

@@ -4,7 +4,9 @@
 //
 // write_through_builder:
 // Calling order: read_delivered_document (with `releaseDrawings`, for a
-// writer that reads nothing more from the delivery); builder.Initialize(model); `build`;
+// writer that reads nothing more from the delivery, and `deferDrawings`, for a
+// builder that reads each page's drawings with ReadPageDrawings just before it
+// writes the page); builder.Initialize(model); `build`;
 // `finish` (what goes once the package holds its copies: the pictures'
 // temporary files). The builder's copy of the model shares the model's
 // handles, so from Initialize on exactly one of the two releases them:
@@ -21,9 +23,9 @@
 
 template <class Builder, class Build, class Finish>
 long write_through_builder(c_cofifdata* cofif, Builder& builder, Build build, Finish finish,
-                           bool releaseDrawings = false) {
+                           bool releaseDrawings = false, bool deferDrawings = false) {
     CDocument document;
-    long err = read_delivered_document(cofif, document, 0, releaseDrawings);
+    long err = read_delivered_document(cofif, document, 0, releaseDrawings, deferDrawings);
     if (err != 0) return err;
     if ((err = builder.Initialize(document)) != 0) {
         document.DisposeDocument();
