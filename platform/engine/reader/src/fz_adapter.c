@@ -473,8 +473,7 @@ static void collect_text(fz_context* ctx, fz_stext_page* text, rd_page* p) {
  * no appearance, would set it in clear. */
 static int is_password_field(fz_context* ctx, pdf_annot* a) {
     int yes = 0;
-    fz_try(ctx) yes = pdf_widget_type(ctx, a) == PDF_WIDGET_TYPE_TEXT &&
-                      (pdf_annot_field_flags(ctx, a) & PDF_TX_FIELD_IS_PASSWORD);
+    fz_try(ctx) yes = rd_is_password_field(ctx, a);
     fz_catch(ctx) {
         if (fz_caught(ctx) == FZ_ERROR_MEMORY) fz_rethrow(ctx);
         yes = 1; /* unreadable flags: not drawn */

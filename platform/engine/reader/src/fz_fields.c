@@ -19,7 +19,152 @@
  * text at the widget, set the way a viewer would draw them; a widget whose
  * appearance already drew its text is left to the page's text. */
 
-enum { FIELD_MAX_CHARS = 1 << 16 };
+enum { FIELD_MAX_CHARS = 1 << 16, FIELD_MAX_DEPTH = 32 };
+
+/* ---- the field dictionaries ---- */
+
+/* A field inherits what it lacks from its parent. Some writers give a
+ * field a parent that is no field at all (the page tree, an appearance
+ * stream, another field's widget) or the field itself; MuPDF follows such
+ * a link, inherits from it and throws at a loop, which would lose the
+ * field. Here a parent counts when it lists the node among its kids, or,
+ * listing no kids, is a plain dictionary (no stream, no annotation); a
+ * walk ends at the first node it has seen before. */
+static pdf_obj* field_parent(fz_context* ctx, pdf_obj* node) {
+    pdf_obj* link = pdf_dict_get(ctx, node, PDF_NAME(Parent));
+    pdf_obj* parent = pdf_resolve_indirect(ctx, link);
+    pdf_obj* kids = pdf_dict_get(ctx, parent, PDF_NAME(Kids));
+    int i, n = pdf_array_len(ctx, kids);
+    if (!pdf_is_dict(ctx, parent) || parent == node) return NULL;
+    if (!kids)
+        return pdf_is_stream(ctx, link) || pdf_dict_get(ctx, parent, PDF_NAME(Subtype)) ? NULL : parent;
+    for (i = 0; i < n; i++)
+        if (pdf_resolve_indirect(ctx, pdf_array_get(ctx, kids, i)) == node) return parent;
+    return NULL;
+}
+
+/* The field's chain from itself up to its root: fills `chain` and answers
+ * its length (at least 1 for a dictionary). */
+static int field_chain(fz_context* ctx, pdf_obj* field, pdf_obj** chain) {
+    pdf_obj* node = pdf_resolve_indirect(ctx, field);
+    int n = 0, k;
+    while (pdf_is_dict(ctx, node) && n < FIELD_MAX_DEPTH) {
+        for (k = 0; k < n && chain[k] != node; k++) {
+        }
+        if (k < n) break;
+        chain[n++] = node;
+        node = field_parent(ctx, node);
+    }
+    return n;
+}
+
+static pdf_obj* field_inherited(fz_context* ctx, pdf_obj* field, pdf_obj* key) {
+    pdf_obj* chain[FIELD_MAX_DEPTH];
+    int n = field_chain(ctx, field, chain), i;
+    for (i = 0; i < n; i++) {
+        pdf_obj* v = pdf_dict_get(ctx, chain[i], key);
+        if (v) return v;
+    }
+    return NULL;
+}
+
+static int field_flags(fz_context* ctx, pdf_obj* field) {
+    return pdf_to_int(ctx, field_inherited(ctx, field, PDF_NAME(Ff)));
+}
+
+/* The widget's field type; unknown for a widget that names none (no
+ * field, only its appearance). */
+static enum pdf_widget_type field_type(fz_context* ctx, pdf_obj* field) {
+    pdf_obj* type = field_inherited(ctx, field, PDF_NAME(FT));
+    int flags = field_flags(ctx, field);
+    if (pdf_name_eq(ctx, type, PDF_NAME(Btn)))
+        return (flags & PDF_BTN_FIELD_IS_PUSHBUTTON) ? PDF_WIDGET_TYPE_BUTTON
+               : (flags & PDF_BTN_FIELD_IS_RADIO)    ? PDF_WIDGET_TYPE_RADIOBUTTON
+                                                     : PDF_WIDGET_TYPE_CHECKBOX;
+    if (pdf_name_eq(ctx, type, PDF_NAME(Tx))) return PDF_WIDGET_TYPE_TEXT;
+    if (pdf_name_eq(ctx, type, PDF_NAME(Ch)))
+        return (flags & PDF_CH_FIELD_IS_COMBO) ? PDF_WIDGET_TYPE_COMBOBOX : PDF_WIDGET_TYPE_LISTBOX;
+    if (pdf_name_eq(ctx, type, PDF_NAME(Sig))) return PDF_WIDGET_TYPE_SIGNATURE;
+    return PDF_WIDGET_TYPE_UNKNOWN;
+}
+
+/* The default appearance's font, size and colour: the field's own or
+ * inherited, else the form's. */
+static void field_default_appearance(fz_context* ctx, pdf_annot* a, const char** font, float* size, int* n,
+                                     float color[4]) {
+    pdf_obj* da = field_inherited(ctx, pdf_annot_obj(ctx, a), PDF_NAME(DA));
+    if (!pdf_is_string(ctx, da))
+        da = pdf_dict_getl(ctx, pdf_trailer(ctx, pdf_annot_page(ctx, a)->doc), PDF_NAME(Root),
+                           PDF_NAME(AcroForm), PDF_NAME(DA), NULL);
+    pdf_parse_default_appearance(ctx, pdf_to_str_buf(ctx, da), font, size, n, color);
+}
+
+/* A text field's value; null when it has none. The answer is allocated. */
+static char* field_text_value(fz_context* ctx, pdf_obj* field) {
+    pdf_obj* v = field_inherited(ctx, field, PDF_NAME(V));
+    if (pdf_is_string(ctx, v)) return fz_strdup(ctx, pdf_to_text_string(ctx, v));
+    if (pdf_is_name(ctx, v)) return fz_strdup(ctx, pdf_to_name(ctx, v));
+    if (pdf_is_stream(ctx, v)) return pdf_new_utf8_from_pdf_stream_obj(ctx, v);
+    return NULL;
+}
+
+/* A choice field's entries, the shown texts or the export values, into
+ * `out` when given; answers how many. The texts live in the document. */
+static int field_options(fz_context* ctx, pdf_obj* field, int exported, const char** out) {
+    pdf_obj* opt = field_inherited(ctx, field, PDF_NAME(Opt));
+    int n = pdf_array_len(ctx, opt), i;
+    if (n > FIELD_MAX_CHARS) n = FIELD_MAX_CHARS;
+    if (out)
+        for (i = 0; i < n; i++) {
+            pdf_obj* e = pdf_array_get(ctx, opt, i);
+            out[i] = pdf_is_array(ctx, e) ? pdf_array_get_text_string(ctx, e, exported ? 0 : 1)
+                                          : pdf_to_text_string(ctx, e);
+        }
+    return n;
+}
+
+/* A choice field's chosen values, into `out` when given; answers how many. */
+static int field_chosen(fz_context* ctx, pdf_obj* field, const char** out) {
+    pdf_obj* v = field_inherited(ctx, field, PDF_NAME(V));
+    int n, i;
+    if (pdf_is_string(ctx, v) || pdf_is_name(ctx, v)) {
+        if (out) out[0] = pdf_is_name(ctx, v) ? pdf_to_name(ctx, v) : pdf_to_text_string(ctx, v);
+        return 1;
+    }
+    n = pdf_array_len(ctx, v);
+    if (n > FIELD_MAX_CHARS) n = FIELD_MAX_CHARS;
+    if (out)
+        for (i = 0; i < n; i++) out[i] = pdf_array_get_text_string(ctx, v, i);
+    return n;
+}
+
+/* The field's full name, its own and its ancestors' partial names joined
+ * by dots. The answer is allocated. */
+static char* field_full_name(fz_context* ctx, pdf_obj* field) {
+    pdf_obj* chain[FIELD_MAX_DEPTH];
+    const char* parts[FIELD_MAX_DEPTH];
+    int n = field_chain(ctx, field, chain), i;
+    size_t len = 1;
+    char* out;
+
+    for (i = 0; i < n; i++) {
+        parts[i] = pdf_to_text_string(ctx, pdf_dict_get(ctx, chain[i], PDF_NAME(T)));
+        len += strlen(parts[i]) + 1;
+    }
+    out = fz_malloc(ctx, len);
+    out[0] = 0;
+    for (i = n - 1; i >= 0; i--) {
+        if (!parts[i][0]) continue;
+        if (out[0]) strcat(out, ".");
+        strcat(out, parts[i]);
+    }
+    return out;
+}
+
+int rd_is_password_field(fz_context* ctx, pdf_annot* a) {
+    pdf_obj* obj = pdf_annot_obj(ctx, a);
+    return field_type(ctx, obj) == PDF_WIDGET_TYPE_TEXT && (field_flags(ctx, obj) & PDF_TX_FIELD_IS_PASSWORD);
+}
 
 typedef struct {
     fz_point corner; /* the widget's top-left in its writing direction */
@@ -73,7 +218,7 @@ static void field_font_name(fz_context* ctx, pdf_annot* a, const char* standard,
     pdf_obj* obj = pdf_annot_obj(ctx, a);
     pdf_obj* form = pdf_dict_getl(ctx, pdf_trailer(ctx, pdf_annot_page(ctx, a)->doc), PDF_NAME(Root),
                                   PDF_NAME(AcroForm), NULL);
-    pdf_obj* da = pdf_dict_get_inheritable(ctx, obj, PDF_NAME(DA));
+    pdf_obj* da = field_inherited(ctx, obj, PDF_NAME(DA));
     const char* s;
     size_t n, i;
     char res[64] = "", tok[64];
@@ -95,8 +240,7 @@ static void field_font_name(fz_context* ctx, pdf_annot* a, const char* standard,
             snprintf(res, sizeof res, "%s", tok + 1);
         else if (!strcmp(tok, "Tf") && res[0]) {
             pdf_obj* f = pdf_dict_gets(
-                ctx, pdf_dict_get(ctx, pdf_dict_get_inheritable(ctx, obj, PDF_NAME(DR)), PDF_NAME(Font)),
-                res);
+                ctx, pdf_dict_get(ctx, field_inherited(ctx, obj, PDF_NAME(DR)), PDF_NAME(Font)), res);
             if (!f)
                 f = pdf_dict_gets(
                     ctx, pdf_dict_get(ctx, pdf_dict_get(ctx, form, PDF_NAME(DR)), PDF_NAME(Font)), res);
@@ -275,28 +419,33 @@ static uint32_t da_rgb(int n, const float* color) {
  * password's), a choice field's chosen entries one per line. The answer
  * is allocated. */
 static char* widget_value(fz_context* ctx, pdf_annot* a, int* multi) {
-    enum pdf_widget_type t = pdf_widget_type(ctx, a);
-    int flags = pdf_annot_field_flags(ctx, a);
+    pdf_obj* obj = pdf_annot_obj(ctx, a);
+    enum pdf_widget_type t = field_type(ctx, obj);
+    int flags = field_flags(ctx, obj);
     const char** opts = NULL;
     char* out = NULL;
 
     *multi = 0;
     if (t == PDF_WIDGET_TYPE_TEXT) {
-        const char* v = pdf_annot_field_value(ctx, a);
-        if ((flags & PDF_TX_FIELD_IS_PASSWORD) || !v || !*v) return NULL;
+        if (flags & PDF_TX_FIELD_IS_PASSWORD) return NULL;
+        out = field_text_value(ctx, obj);
+        if (out && !*out) {
+            fz_free(ctx, out);
+            out = NULL;
+        }
         *multi = (flags & PDF_TX_FIELD_IS_MULTILINE) != 0;
-        return fz_strdup(ctx, v);
+        return out;
     }
     if (t != PDF_WIDGET_TYPE_COMBOBOX && t != PDF_WIDGET_TYPE_LISTBOX) return NULL;
     *multi = t == PDF_WIDGET_TYPE_LISTBOX;
     fz_var(opts);
     fz_var(out);
     fz_try(ctx) {
-        int n = pdf_choice_widget_value(ctx, a, NULL), i;
+        int n = field_chosen(ctx, obj, NULL), i;
         size_t len = 1;
         if (n > 0) {
             opts = fz_malloc_array(ctx, n, const char*);
-            n = pdf_choice_widget_value(ctx, a, opts);
+            n = field_chosen(ctx, obj, opts);
             for (i = 0; i < n; i++) len += (opts[i] ? strlen(opts[i]) : 0) + 1;
             out = fz_malloc(ctx, len);
             out[0] = 0;
@@ -330,7 +479,7 @@ static void field_frame_of(fz_context* ctx, pdf_annot* a, fz_rect box, fz_matrix
     float len = sqrtf(dir.x * dir.x + dir.y * dir.y);
 
     memset(fr, 0, sizeof *fr);
-    pdf_annot_default_appearance(ctx, a, &standard, &fr->size, &n, color);
+    field_default_appearance(ctx, a, &standard, &fr->size, &n, color);
     fr->dir = len > 0 ? fz_make_point(dir.x / len, dir.y / len) : fz_make_point(1, 0);
     fr->down = fz_make_point(-fr->dir.y, fr->dir.x);
     if (fabsf(fr->dir.x) >= fabsf(fr->dir.y)) {
@@ -370,7 +519,8 @@ static void collect_field(fz_context* ctx, pdf_annot* a, fz_rect bounds, fz_matr
         if (value && !appearance_has_text(ctx, a)) {
             field_frame fr;
             field_frame_of(ctx, a, box, page_ctm, multi, metrics, p, &fr);
-            field_text(ctx, &fr, value, multi, pdf_annot_quadding(ctx, a), p);
+            field_text(ctx, &fr, value, multi,
+                       pdf_to_int(ctx, field_inherited(ctx, pdf_annot_obj(ctx, a), PDF_NAME(Q))), p);
         }
     }
     fz_always(ctx) fz_free(ctx, value);
@@ -411,8 +561,9 @@ void rd_collect_fields(fz_context* ctx, fz_page* page, fz_rect bounds, rd_page* 
 
 /* The control a widget becomes; 0 for one that stays drawn (a signature). */
 static int control_kind(fz_context* ctx, pdf_annot* a) {
-    int flags = pdf_annot_field_flags(ctx, a);
-    switch (pdf_widget_type(ctx, a)) {
+    pdf_obj* obj = pdf_annot_obj(ctx, a);
+    int flags = field_flags(ctx, obj);
+    switch (field_type(ctx, obj)) {
         case PDF_WIDGET_TYPE_BUTTON:
             return RD_FIELD_BUTTON;
         case PDF_WIDGET_TYPE_CHECKBOX:
@@ -459,22 +610,21 @@ static void choice_items(fz_context* ctx, pdf_annot* a, rd_field* f, rd_page* p)
     fz_var(exported);
     fz_var(chosen);
     fz_try(ctx) {
-        int n = pdf_choice_widget_options(ctx, a, 0, NULL), m, i, k;
-        if (n > FIELD_MAX_CHARS) n = FIELD_MAX_CHARS;
+        pdf_obj* obj = pdf_annot_obj(ctx, a);
+        int n = field_options(ctx, obj, 0, NULL), m, i, k;
         if (n > 0) {
             shown = fz_malloc_array(ctx, n, const char*);
             exported = fz_malloc_array(ctx, n, const char*);
-            n = pdf_choice_widget_options(ctx, a, 0, shown);
-            if (pdf_choice_widget_options(ctx, a, 1, exported) != n)
-                for (i = 0; i < n; i++) exported[i] = shown[i];
+            field_options(ctx, obj, 0, shown);
+            field_options(ctx, obj, 1, exported);
             f->items = rd_add_string(ctx, p, n > 0 ? shown[0] : "");
             for (i = 1; i < n; i++) rd_add_string(ctx, p, shown[i]);
             f->n_items = n;
         }
-        m = pdf_choice_widget_value(ctx, a, NULL);
+        m = field_chosen(ctx, obj, NULL);
         if (m > 0 && n > 0) {
             chosen = fz_malloc_array(ctx, m, const char*);
-            m = pdf_choice_widget_value(ctx, a, chosen);
+            field_chosen(ctx, obj, chosen);
             f->first_selected = (int32_t)p->n_selected;
             for (k = 0; k < m; k++) {
                 int at = -1;
@@ -499,9 +649,11 @@ static void choice_items(fz_context* ctx, pdf_annot* a, rd_field* f, rd_page* p)
 
 static void collect_control(fz_context* ctx, pdf_annot* a, fz_rect bounds, rd_page* p) {
     char* name = NULL;
+    char* value = NULL;
     size_t fields_before = p->n_fields, selected_before = p->n_selected;
 
     fz_var(name);
+    fz_var(value);
     fz_try(ctx) {
         pdf_obj* obj = pdf_annot_obj(ctx, a);
         const char* standard = NULL;
@@ -513,13 +665,13 @@ static void collect_control(fz_context* ctx, pdf_annot* a, fz_rect bounds, rd_pa
             memset(f, 0, sizeof *f);
             f->kind = control_kind(ctx, a);
             f->box = rd_to_rect(pdf_bound_widget(ctx, a));
-            name = pdf_field_name(ctx, obj);
+            name = field_full_name(ctx, obj);
             f->name = rd_add_string(ctx, p, name);
             /* PUSH may move the array; f is taken again after each string. */
             f = &p->fields[p->n_fields - 1];
             f->value = f->caption = f->items = rd_add_string(ctx, p, "");
             f = &p->fields[p->n_fields - 1];
-            pdf_annot_default_appearance(ctx, a, &standard, &f->size, &n, colour);
+            field_default_appearance(ctx, a, &standard, &f->size, &n, colour);
             f->rgb = da_rgb(n, colour);
             if (pdf_annot_MK_BG_rgb(ctx, a, rgb)) {
                 f->filled = 1;
@@ -530,7 +682,7 @@ static void collect_control(fz_context* ctx, pdf_annot* a, fz_rect bounds, rd_pa
                 f->border_rgb = da_rgb(3, rgb);
                 f->border_width = pdf_annot_border(ctx, a);
             }
-            if (pdf_widget_is_readonly(ctx, a)) f->flags |= RD_FIELD_READ_ONLY;
+            if (field_flags(ctx, obj) & PDF_FIELD_IS_READ_ONLY) f->flags |= RD_FIELD_READ_ONLY;
             switch (f->kind) {
                 case RD_FIELD_BUTTON: {
                     const char* action =
@@ -560,8 +712,9 @@ static void collect_control(fz_context* ctx, pdf_annot* a, fz_rect bounds, rd_pa
                 }
                 case RD_FIELD_TEXT:
                 case RD_FIELD_TEXT_AREA: {
-                    const char* v = pdf_annot_field_value(ctx, a);
-                    size_t at = rd_add_string(ctx, p, v);
+                    size_t at;
+                    value = field_text_value(ctx, obj);
+                    at = rd_add_string(ctx, p, value ? value : "");
                     p->fields[p->n_fields - 1].value = at;
                     break;
                 }
@@ -575,7 +728,10 @@ static void collect_control(fz_context* ctx, pdf_annot* a, fz_rect bounds, rd_pa
             }
         }
     }
-    fz_always(ctx) fz_free(ctx, name);
+    fz_always(ctx) {
+        fz_free(ctx, name);
+        fz_free(ctx, value);
+    }
     fz_catch(ctx) {
         if (fz_caught(ctx) == FZ_ERROR_MEMORY || fz_caught(ctx) == FZ_ERROR_ABORT) fz_rethrow(ctx);
         /* A damaged field is left out whole. */

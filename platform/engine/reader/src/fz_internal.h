@@ -82,6 +82,9 @@ int rd_type3_serif(fz_context* ctx, fz_font* font);
  * only; throws on memory failure and abort. */
 void rd_collect_fields(fz_context* ctx, fz_page* page, fz_rect bounds, rd_page* p);
 
+/* Whether a widget is a password field. Throws on memory failure. */
+int rd_is_password_field(fz_context* ctx, pdf_annot* a);
+
 /* Whether a widget is delivered as a control when the read wants fields:
  * a shown field of a kind the controls can be (not a signature). */
 int rd_is_control_widget(fz_context* ctx, pdf_annot* a, fz_rect bounds);

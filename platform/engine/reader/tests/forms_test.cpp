@@ -189,4 +189,48 @@ TEST(FormFields, ControlsCarryKindsAndValuesInsteadOfText) {
     }
 }
 
+// Fields whose parent links go astray: a field that is its own parent (as
+// one writer leaves its comb fields), a kid that names another field's
+// widget as parent, two fields that are each other's parent. Each is read
+// with its own value, nothing hangs, and no value is taken from a widget
+// that is no parent.
+TEST(FormFields, ParentLoopsKeepTheirFields) {
+    const std::vector<std::string> widgets = {
+        // Object 10: its own parent; no /DA or /Q of its own, so a lookup
+        // that follows the loop finds no end.
+        "/FT /Tx /Ff 16777216 /MaxLen 40 /Rect [20 650 580 670] /T (0) /V <FEFF042104230412041E0420041E0412> "
+        "/Parent 10 0 R /AP << /N 7 0 R >>",
+        "/FT /Tx /Rect [20 620 580 640] /T (1) /Parent 10 0 R /AP << /N 7 0 R >>",
+        "/FT /Tx /Rect [20 590 280 610] /T (a) /V (Westward) /Parent 13 0 R /Kids [13 0 R] /AP << /N 7 0 R "
+        ">>",
+        "/FT /Tx /Rect [300 590 580 610] /T (b) /Parent 12 0 R /Kids [12 0 R] /AP << /N 7 0 R >>",
+    };
+    const std::string pdf = make_form(widgets, 0);
+    for (bool as_controls : {false, true}) {
+        SCOPED_TRACE(as_controls);
+        reader::read_request req;
+        req.fields = as_controls;
+        reader::document_model doc;
+        std::string msg;
+        ASSERT_EQ(reader::read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(),
+                                               "pdf", req, doc, &msg),
+                  0)
+            << msg;
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const std::string text = reader::page_text(doc.pages[0]);
+        if (!as_controls) {
+            EXPECT_EQ(count(text, "СУВОРОВ"), 1u) << text;
+            EXPECT_EQ(count(text, "Westward"), 2u) << text;  // b inherits it from a
+            continue;
+        }
+        EXPECT_EQ(count(text, "СУВОРОВ"), 0u) << text;
+        std::vector<std::string> values;
+        for (const reader::form_field& f : doc.pages[0].fields) {
+            EXPECT_EQ(f.kind, 23) << f.name;
+            values.push_back(f.value);
+        }
+        EXPECT_EQ(values, (std::vector<std::string>{"СУВОРОВ", "", "Westward", "Westward"}));
+    }
+}
+
 }  // namespace
