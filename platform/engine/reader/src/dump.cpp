@@ -112,6 +112,14 @@ std::string dump_model(const document_model& doc) {
             put(s, " link kind %g to page %g: ", l.kind, l.target_page);
             s += l.uri + " " + l.contents + "\n";
         }
+        for (const note& n : page.notes) {
+            s += n.endnote ? " endnote\n" : " footnote\n";
+            for (const paragraph& p : n.text) dump_para(s, doc, p, "  ");
+        }
+        for (const paragraph& p : page.hidden) {
+            s += " hidden ";
+            dump_para(s, doc, p, "  ");
+        }
     }
     return s;
 }

@@ -720,7 +720,8 @@ struct page_slot {
 };
 
 // The fonts of a page read alone as the document's: every glyph of it
-// (paragraphs, table cells, notes and their marks) gets the document's id.
+// (paragraphs, hidden text, table cells, notes and their marks) gets the
+// document's id.
 void adopt_fonts(page_slot& slot, font_table& fonts) {
     std::vector<int> ids(slot.fonts.size());
     for (size_t i = 0; i < slot.fonts.size(); i++) ids[i] = fonts.intern(slot.fonts[i]);
@@ -733,6 +734,7 @@ void adopt_fonts(page_slot& slot, font_table& fonts) {
             for (text_line& l : p.lines) glyphs(l.glyphs);
     };
     paragraphs(slot.page.paragraphs);
+    paragraphs(slot.page.hidden);
     for (table& t : slot.page.tables)
         for (table_cell& c : t.cells) paragraphs(c.paragraphs);
     for (note& n : slot.page.notes) {

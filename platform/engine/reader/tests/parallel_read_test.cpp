@@ -60,6 +60,8 @@ TEST(ParallelRead, ManyThreadsMakeTheDocumentOneThreadMakes) {
         "samples/026-latex-multicolumn_multicolumn.pdf",
         "samples/004-pdflatex-4-pages_pdflatex-4-pages.pdf",
         "tables/eu-004.pdf",
+        // A scan's hidden words, in fonts of their own on every page.
+        "real/issue12963.pdf",
     };
     for (const char* name : files) {
         SCOPED_TRACE(name);

@@ -65,7 +65,8 @@ long read_document_info(const std::string& path, const std::string& password, do
                         std::vector<font_info>& fonts, std::string* message = nullptr);
 
 // A readable dump of the model: pages, paragraphs with their properties,
-// tables with their cells, pictures, drawings and links (debugging).
+// tables with their cells, pictures, drawings, links, notes and the text
+// pictures hide (debugging, and comparing two reads).
 std::string dump_model(const document_model& doc);
 
 }  // namespace reader
