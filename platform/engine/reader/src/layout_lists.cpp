@@ -2,7 +2,12 @@
 // paragraphs as lists, and levels by indent.
 #include "reader/layout_lists.h"
 
+#include <algorithm>
+#include <cmath>
+#include <numeric>
 #include <string>
+
+#include "reader/layout.h"
 
 namespace reader {
 
@@ -11,6 +16,12 @@ namespace {
 constexpr float kLevelStep = 2.0f;  // points of indent that tell two levels apart
 constexpr size_t kMaxDigits = 3;    // "1000." starts a sentence more often than a list
 constexpr size_t kMaxRoman = 6;     // letters of a roman label, at most
+// Rows of choices.
+constexpr float kChoiceRowOverlap = 0.5f;  // share of the smaller height a piece of the row shares
+constexpr float kChoiceBaseline = 0.25f;   // em two labels' baselines may stand apart
+constexpr float kChoiceTailGap = 1.0f;     // em after the last choice's text that ends the row
+constexpr float kChoiceWordGap = 0.15f;    // em between two pieces that reads as a space
+constexpr float kChoiceMinSize = 4.0f;     // points, the least size a piece is taken to have
 
 bool digit(char32_t c) { return c >= U'0' && c <= U'9'; }
 
@@ -52,6 +63,26 @@ long roman_value(const std::u32string& s) {
     for (size_t i = 0; i < s.size(); i++)
         if (char32_t(spelled[i]) != (s[i] | 0x20)) return 0;
     return total;
+}
+
+bool right_to_left_piece(const text_line& l) {
+    return std::any_of(l.glyphs.begin(), l.glyphs.end(),
+                       [](const glyph& g) { return is_right_to_left(g.c); });
+}
+
+// Whether a line labelled `first` is a row of choices: after a tab, a
+// label of its kind counts on from it.
+bool choice_row(const text_line& l, const list_item& first) {
+    const long value = label_value(first);
+    if (value <= 0) return false;
+    for (size_t i = 0; i + 1 < l.glyphs.size(); i++) {
+        if (l.glyphs[i].c != U'\t') continue;
+        text_line rest;
+        rest.glyphs.assign(l.glyphs.begin() + long(i) + 1, l.glyphs.end());
+        list_item next;
+        if (list_label(rest, next) && next.kind == first.kind && label_value(next) == value + 1) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -144,7 +175,9 @@ std::vector<list_item> find_lists(const std::vector<paragraph>& paragraphs) {
     for (size_t i = 0; i < paragraphs.size(); i++) {
         const paragraph& p = paragraphs[i];
         list_item item;
-        if (p.lines.empty() || !list_label(p.lines[0], item)) {
+        // A row of choices keeps its labels as its text: they count the
+        // row's choices, not the list's items, and end any list before.
+        if (p.lines.empty() || !list_label(p.lines[0], item) || choice_row(p.lines[0], item)) {
             indents.clear();
             continue;
         }
@@ -162,6 +195,142 @@ std::vector<list_item> find_lists(const std::vector<paragraph>& paragraphs) {
         out[i] = item;
     }
     return out;
+}
+
+namespace {
+
+// The numbered label a row's piece starts with (alone, or before its
+// text): its kind and value, or value 0 for none. Bullets count nothing.
+long choice_label(const text_line& piece, list_kind& kind) {
+    if (piece.glyphs.empty() || !piece.horizontal || piece.rotation != 0) return 0;
+    list_item item;
+    if (!list_label(piece, item)) {
+        // A label standing alone (its text a piece apart): read it with a
+        // word after it.
+        text_line probe;
+        probe.glyphs.assign(piece.glyphs.begin(),
+                            piece.glyphs.begin() + long(std::min<size_t>(piece.glyphs.size(), 6)));
+        glyph g = probe.glyphs.back();
+        g.c = U' ';
+        probe.glyphs.push_back(g);
+        g.c = U'x';
+        probe.glyphs.push_back(g);
+        if (!list_label(probe, item) || item.label.size() + 1 < piece.glyphs.size()) return 0;
+    }
+    if (item.kind == list_kind::bullet) return 0;
+    kind = item.kind;
+    return label_value(item);
+}
+
+float piece_size(const text_line& l) { return std::max(kChoiceMinSize, l.size()); }
+
+bool same_row(const rect& a, const rect& b) {
+    float down = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+    return down >= kChoiceRowOverlap * std::max(0.1f, std::min(a.height(), b.height()));
+}
+
+}  // namespace
+
+void join_choice_rows(std::vector<text_line>& lines) {
+    struct label_at {
+        size_t line;
+        long value;
+        list_kind kind;
+    };
+    std::vector<label_at> labels;
+    for (size_t i = 0; i < lines.size(); i++) {
+        list_kind kind = list_kind::bullet;
+        if (right_to_left_piece(lines[i])) continue;
+        long v = choice_label(lines[i], kind);
+        if (v > 0) labels.push_back({i, v, kind});
+    }
+    if (labels.size() < 2) return;
+    std::stable_sort(labels.begin(), labels.end(), [&](const label_at& a, const label_at& b) {
+        return lines[a.line].box.x0 < lines[b.line].box.x0;
+    });
+    std::vector<char> gone(lines.size(), 0), used(lines.size(), 0);
+    std::vector<text_line> joined;
+    for (size_t s = 0; s < labels.size(); s++) {
+        if (used[labels[s].line] || gone[labels[s].line]) continue;
+        // The chain of labels counting on from this one along its row.
+        std::vector<size_t> chain = {s};
+        for (size_t t = s + 1; t < labels.size(); t++) {
+            const label_at& last = labels[chain.back()];
+            const label_at& next = labels[t];
+            const text_line& a = lines[last.line];
+            const text_line& b = lines[next.line];
+            if (used[next.line] || gone[next.line] || next.kind != last.kind || next.value != last.value + 1)
+                continue;
+            if (b.box.x0 <= a.box.x1 || !same_row(a.box, b.box)) continue;
+            if (std::fabs(a.baseline - b.baseline) > kChoiceBaseline * std::max(piece_size(a), piece_size(b)))
+                continue;
+            chain.push_back(t);
+        }
+        if (chain.size() < 2) continue;
+        const text_line& first = lines[labels[chain.front()].line];
+        const text_line& last = lines[labels[chain.back()].line];
+        const float em = piece_size(first);
+        // The row's pieces from the first label on, in x order; past the
+        // last label only its own text, up to a wide gap.
+        std::vector<size_t> row;
+        for (size_t i = 0; i < lines.size(); i++)
+            if (!gone[i] && lines[i].horizontal && lines[i].rotation == 0 && !lines[i].glyphs.empty() &&
+                lines[i].box.x0 >= first.box.x0 - 0.5f && same_row(lines[i].box, first.box) &&
+                !right_to_left_piece(lines[i]))
+                row.push_back(i);
+        std::stable_sort(row.begin(), row.end(),
+                         [&](size_t a, size_t b) { return lines[a].box.x0 < lines[b].box.x0; });
+        std::vector<size_t> take;
+        float reach = -1e9f;
+        for (size_t i : row) {
+            const rect& r = lines[i].box;
+            if (r.x0 >= last.box.x0 && i != labels[chain.back()].line && r.x0 - reach > kChoiceTailGap * em)
+                break;
+            take.push_back(i);
+            reach = std::max(reach, r.x1);
+        }
+        std::vector<char> is_label(lines.size(), 0);
+        for (size_t c : chain) is_label[labels[c].line] = 1;
+        text_line out;
+        out.horizontal = true;
+        out.baseline = first.baseline;
+        out.box = first.box;
+        for (size_t i : take) {
+            const text_line& piece = lines[i];
+            if (!out.glyphs.empty()) {
+                const glyph& prev = out.glyphs.back();
+                const float gap = piece.box.x0 - out.box.x1;
+                // Each choice after the first stands at its tab stop.
+                if (is_label[i] || gap > kChoiceWordGap * em) {
+                    glyph sp = prev;
+                    sp.c = is_label[i] ? U'\t' : U' ';
+                    sp.shift = 0;
+                    sp.decoration = 0;
+                    sp.box = {out.box.x1, piece.box.y0, std::max(out.box.x1, piece.box.x0), piece.box.y1};
+                    out.glyphs.push_back(sp);
+                }
+            }
+            out.glyphs.insert(out.glyphs.end(), piece.glyphs.begin(), piece.glyphs.end());
+            if (same_row(piece.box, first.box) && piece.box.height() >= first.box.height() * 0.5f) {
+                out.box.y0 = std::min(out.box.y0, piece.box.y0);
+                out.box.y1 = std::max(out.box.y1, piece.box.y1);
+            }
+            out.box.x0 = std::min(out.box.x0, piece.box.x0);
+            out.box.x1 = std::max(out.box.x1, piece.box.x1);
+            gone[i] = 1;
+        }
+        for (size_t c : chain) used[labels[c].line] = 1;
+        joined.push_back(std::move(out));
+    }
+    if (joined.empty()) return;
+    size_t k = 0;
+    for (size_t i = 0; i < lines.size(); i++)
+        if (!gone[i]) {
+            if (k != i) lines[k] = std::move(lines[i]);
+            k++;
+        }
+    lines.resize(k);
+    for (text_line& l : joined) lines.push_back(std::move(l));
 }
 
 }  // namespace reader

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <utility>
 
 #include "reader/layout.h"
 
@@ -28,6 +29,10 @@ constexpr float kStackGap = 0.35f;      // em of the fraction, at most, between 
 constexpr float kStackOverlap = 0.25f;  // share of the smaller height the two parts may share
 constexpr float kStackCentre = 0.15f;   // share of the wider part its centres may stand apart
 constexpr float kStackReach = 1.0f;     // em of the row, at most, between the row and the fraction
+// Glyphs of a fraction that the text extractor gave in one row's pieces.
+constexpr float kStackSameSize = 0.8f;  // share of the larger size the smaller has, at least
+constexpr float kStackAcross = 0.5f;    // share of the narrower's width the two share
+constexpr float kStackApart = 0.6f;     // em between their baselines, at least
 
 bool right_to_left(const text_line& l) {
     return std::any_of(l.glyphs.begin(), l.glyphs.end(),
@@ -120,6 +125,22 @@ int root(std::vector<int>& up, int i) {
 
 bool blank(char32_t c) { return c == U' ' || c == U'\t' || c == 0xA0; }
 
+bool letter_or_digit(char32_t c) {
+    return (c >= U'0' && c <= U'9') || (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
+}
+
+// Two glyphs of one size, one over the other (sharing most of the
+// narrower's width, baselines most of an em apart): a stacked fraction's
+// parts, not a mark over its letter.
+bool stacked_pair(const glyph& a, float a_base, const glyph& b, float b_base) {
+    if (!letter_or_digit(a.c) || !letter_or_digit(b.c)) return false;
+    const float sa = a.size > 0 ? a.size : kNoSize, sb = b.size > 0 ? b.size : kNoSize;
+    if (std::min(sa, sb) < kStackSameSize * std::max(sa, sb)) return false;
+    const float across = std::min(a.box.x1, b.box.x1) - std::max(a.box.x0, b.box.x0);
+    const float narrow = std::min(a.box.width(), b.box.width());
+    return across >= kStackAcross * narrow && std::fabs(a_base - b_base) >= kStackApart * std::max(sa, sb);
+}
+
 // The glyphs of a group's lines in one sequence across the row. Each
 // line keeps its own order (a mark after its letter, whatever its box
 // says); lines are merged by where their glyphs have got to so far.
@@ -138,13 +159,31 @@ text_line merge_group(const std::vector<text_line>& lines, const std::vector<siz
         }
     }
     std::stable_sort(items.begin(), items.end(), [](const item& a, const item& b) { return a.key < b.key; });
+    // A fraction's numerator over its denominator (letters or digits of
+    // one size, one above the other, in the order they start across the
+    // row, as text extractors read them) stand raised and lowered on the
+    // row rather than at its size.
+    std::vector<int8_t> stack_shift(items.size(), 0);
+    for (size_t k = 0; k + 1 < items.size(); k++) {
+        const text_line& la = lines[group[items[k].member]];
+        const text_line& lb = lines[group[items[k + 1].member]];
+        const glyph& a = la.glyphs[items[k].index];
+        const glyph& b = lb.glyphs[items[k + 1].index];
+        if (items[k].member == items[k + 1].member || !stacked_pair(a, la.baseline, b, lb.baseline)) continue;
+        const bool a_over = la.baseline < lb.baseline;
+        stack_shift[k] = a_over ? 1 : -1;
+        stack_shift[k + 1] = a_over ? -1 : 1;
+        k++;
+    }
 
     text_line out;
     out.horizontal = true;
     out.baseline = lines[core].baseline;
     std::vector<float> origins;
+    std::vector<std::pair<size_t, int8_t>> shifts;  // glyphs of stacks, where they went
     size_t last_member = group.size();
-    for (const item& it : items) {
+    for (size_t k = 0; k < items.size(); k++) {
+        const item& it = items[k];
         const text_line& l = lines[group[it.member]];
         const glyph& g = l.glyphs[it.index];
         if (it.member != last_member && !out.glyphs.empty() && !blank(g.c) && !blank(out.glyphs.back().c)) {
@@ -160,6 +199,7 @@ text_line merge_group(const std::vector<text_line>& lines, const std::vector<siz
                 origins.push_back(origins.back());
             }
         }
+        if (stack_shift[k]) shifts.push_back({out.glyphs.size(), stack_shift[k]});
         out.glyphs.push_back(g);
         origins.push_back(l.baseline);
         last_member = it.member;
@@ -172,6 +212,7 @@ text_line merge_group(const std::vector<text_line>& lines, const std::vector<siz
         out.box.x1 = std::max(out.box.x1, lines[m].box.x1);
     }
     mark_shifts(out, origins);
+    for (const auto& sh : shifts) out.glyphs[sh.first].shift = sh.second;
     return out;
 }
 

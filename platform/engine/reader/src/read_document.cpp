@@ -21,6 +21,7 @@
 #include "read_internal.h"
 #include "reader/layout.h"
 #include "reader/layout_blocks.h"
+#include "reader/layout_lists.h"
 #include "reader/reader.h"
 #include "reader/text_census.h"
 
@@ -40,6 +41,7 @@ constexpr float kDrawingReach = 2.0f;           // shapes closer than this make 
 constexpr float kCellBaselineTolerance = 2.0f;  // lines of a cell on one baseline
 constexpr float kBesideOverlap = 0.2f;          // share of the smaller height two runs side by side share
 constexpr float kSideBySideWidth = 0.6f;        // share of the page's text width: a narrow run
+constexpr float kInRowItem = 1.5f;              // times a line's height: a drawing standing within its row
 constexpr float kEdgeTolerance = 1.0f;          // edges this close touch
 constexpr float kThinDrawing = 6.0f;            // a drawing or picture no thicker: a rule, a bar
 constexpr float kGroundShare = 0.8f;            // of a drawing's area its ground covers
@@ -567,6 +569,10 @@ float run_top(const std::vector<column_run>& runs, size_t r, bool has_neighbour)
 void add_run(const column_run& run, bool has_neighbour, float above, int column, const flow_boxes& fb,
              const std::vector<text_line>& free_lines, page_model& page) {
     std::vector<text_line> pending;
+    // A small drawing or picture standing within the row just read (a
+    // root sign, a fraction's bar, the bars of an absolute value) goes in
+    // after the paragraph: it must not cut the row's text in two.
+    std::vector<int> held;
     auto flush = [&]() {
         if (pending.empty()) return;
         // A run over the middle of the page (titles, a single column) is
@@ -586,18 +592,31 @@ void add_run(const column_run& run, bool has_neighbour, float above, int column,
             page.paragraphs.push_back(std::move(para));
         }
         pending.clear();
-    };
-    for (int item : run.items) {
-        if (size_t(item) < fb.n_lines)
-            pending.push_back(free_lines[size_t(item)]);
-        else {
-            flush();
+        for (int item : held) {
             flow_item f = fb.what[size_t(item)];
             f.column = column;
             page.flow.push_back(f);
-            // The next paragraph's space counts from the item's foot.
-            if (fb.boxes[size_t(item)].y1 > above) above = fb.boxes[size_t(item)].y1;
         }
+        held.clear();
+    };
+    for (int item : run.items) {
+        if (size_t(item) < fb.n_lines) {
+            pending.push_back(free_lines[size_t(item)]);
+            continue;
+        }
+        const rect& r = fb.boxes[size_t(item)];
+        if (!pending.empty() && pending.back().horizontal && fb.what[size_t(item)].kind != flow_kind::table &&
+            r.height() <= kInRowItem * pending.back().box.height() && r.cy() > pending.back().box.y0 &&
+            r.cy() < pending.back().box.y1) {
+            held.push_back(item);
+            continue;
+        }
+        flush();
+        flow_item f = fb.what[size_t(item)];
+        f.column = column;
+        page.flow.push_back(f);
+        // The next paragraph's space counts from the item's foot.
+        if (fb.boxes[size_t(item)].y1 > above) above = fb.boxes[size_t(item)].y1;
     }
     flush();
 }
@@ -662,6 +681,7 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     take_cell_fills(shapes, page.tables);
     mark_highlights(lines, shapes);
     std::vector<text_line> free_lines = fill_cells(lines, page.tables);
+    join_choice_rows(free_lines);
     page.pictures = pictures_of(p);
     page.drawings = drawings_of(std::move(shapes), page.tables, p.width, p.height);
     // Blocks side by side that are not the page's columns keep their

@@ -129,6 +129,31 @@ TEST(CorpusTest, TwoColumnFileReadsInColumnOrder) {
     EXPECT_NE(text.find("Donec nonummy pellentesque ante."), std::string::npos);
 }
 
+// An exam page: rows of numbered choices at tab stops read as one line
+// each, the choices in order (not as columns of items run together), and
+// a formula's drawn signs inside a line do not cut its paragraph.
+TEST(CorpusTest, ChoiceRowsReadAsLines) {
+    reader::document_model doc;
+    ASSERT_EQ(reader::read_document((testkit::corpus() / "real" / "issue13211.pdf").string(), {}, doc), 0);
+    ASSERT_FALSE(doc.pages.empty());
+    const std::string text = reader::page_text(doc.pages[0]);
+    auto line_of = [&](const std::string& start) {
+        size_t at = text.find(start);
+        return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
+    };
+    const std::string rows[][3] = {{"1. cos 30", "\t2. cos 72", "\t3. cos 102"},
+                                   {"4. cos 144", "\t5. cos 174", ""},
+                                   {"1. 49 ", "\t2. 56 ", "\t5. 98 "}};
+    for (const auto& row : rows) {
+        const std::string line = line_of(row[0]);
+        ASSERT_FALSE(line.empty()) << row[0];
+        for (const std::string& part : row) EXPECT_NE(line.find(part), std::string::npos) << line;
+    }
+    // The question's first line goes on past the bars of |u . v|.
+    const std::string first = line_of("\xE0\xB9\x80\xE0\xB8\xA7\xE0\xB8\x81");  // its first word
+    EXPECT_NE(first.find("\xE0\xB8\x81\xE0\xB8\xB1\xE0\xB8\x9A 2"), std::string::npos) << first;
+}
+
 // Three short columns with notes at their feet over a full-width table:
 // column after column, then the table's caption; the middle column is
 // set against its own edges (its lines make one paragraph), and the

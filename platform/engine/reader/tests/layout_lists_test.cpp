@@ -129,9 +129,45 @@ TEST(FindLists, RunsOfItemsAndLevelsByIndent) {
     EXPECT_EQ(ascii(items[7].label), "a)");
 }
 
+// A row of choices is no list item: its labels stay its text, and the
+// question numbered after it opens a list of its own.
+TEST(FindLists, ChoiceRowsAreNoItems) {
+    std::vector<paragraph> ps = {para(U"14. question", 72, 100), para(U"1. yes\t2. no", 90, 112),
+                                 para(U"15. question", 72, 124)};
+    std::vector<list_item> items = find_lists(ps);
+    EXPECT_EQ(items[0].list, 0);
+    EXPECT_EQ(items[1].list, -1);
+    EXPECT_EQ(items[2].list, 1);
+}
+
 TEST(FindLists, NoLabelsNoLists) {
     std::vector<paragraph> ps = {para(U"Just prose.", 72, 100), paragraph{}};
     for (const list_item& item : find_lists(ps)) EXPECT_EQ(item.list, -1);
+}
+
+TEST(JoinChoiceRows, CountingLabelsAlongARowMakeOneLine) {
+    // A grid of choices: labels counting on along each row at tab stops,
+    // a label alone before its text, a note far past the last choice; and
+    // a row whose labels do not count on.
+    std::vector<text_line> lines = {
+        make_line(U"1.", 50, 100),    make_line(U"cos 30", 65, 100),  make_line(U"2. b", 150, 100),
+        make_line(U"3. c", 250, 100), make_line(U"Note", 400, 100),   make_line(U"4. d", 50, 115),
+        make_line(U"5. e", 150, 115), make_line(U"1. left", 50, 140), make_line(U"3. right", 150, 140),
+    };
+    join_choice_rows(lines);
+    std::vector<std::string> texts;
+    for (const text_line& l : lines) texts.push_back(ascii(l.glyphs));
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{"1. cos 30\t2. b\t3. c", "1. left", "3. right", "4. d\t5. e",
+                                               "Note"}));
+    for (const text_line& l : lines) {
+        if (l.glyphs.size() < 10 || l.glyphs[0].c != U'1') continue;
+        // Each tab reaches to where its choice starts.
+        EXPECT_EQ(l.glyphs[9].c, U'\t');
+        EXPECT_FLOAT_EQ(l.glyphs[9].box.x1, 150);
+        EXPECT_FLOAT_EQ(l.box.x0, 50);
+        EXPECT_FLOAT_EQ(l.box.x1, 270);
+    }
 }
 
 }  // namespace

@@ -78,6 +78,28 @@ TEST(MergeInterleavedPieces, SmallFractionsJoinTheirRowNumeratorFirst) {
     }
 }
 
+// A fraction's numerator and denominator that the extractor gave as
+// pieces of the row beside them (boxes as tall as the font's, so each
+// shares the row) stand raised and lowered, in the order they start.
+TEST(MergeInterleavedPieces, StackedPiecesStandRaisedAndLowered) {
+    auto tall = [](text_line l) {
+        for (glyph& g : l.glyphs) {
+            g.box.y0 = l.baseline - 11;
+            g.box.y1 = l.baseline + 4;
+        }
+        l.box.y0 = l.baseline - 11;
+        l.box.y1 = l.baseline + 4;
+        return l;
+    };
+    std::vector<text_line> lines = {tall(make_line(U"ik", 26, 100)), tall(make_line(U"8", 20, 104)),
+                                    tall(make_line(U"1", 20.5f, 96))};
+    merge_interleaved_pieces(lines);
+    ASSERT_EQ(texts(lines), std::vector<std::string>{"81ik"});
+    EXPECT_EQ(lines[0].glyphs[0].shift, -1);
+    EXPECT_EQ(lines[0].glyphs[1].shift, 1);
+    EXPECT_EQ(lines[0].glyphs[2].shift, 0);
+}
+
 // Lines that only touch, stand on other rows, are turned or read right to
 // left stay as they are; so do two rows that a tall piece reaches into.
 TEST(MergeInterleavedPieces, OtherLinesStay) {

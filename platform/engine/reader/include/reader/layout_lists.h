@@ -56,4 +56,12 @@ long label_value(const list_item& item);
 // deeper level, and returning to an earlier indent goes back to its level.
 std::vector<list_item> find_lists(const std::vector<paragraph>& paragraphs);
 
+// Rows of numbered choices set at tab stops across the page ("1. ...
+// 2. ... 3. ..." on one row, "4. ... 5. ..." on the next): the pieces of
+// a row that start with labels counting on one by one, left to right,
+// with what follows each label up to the next, become one line with a tab
+// before each label after the first. Read as pieces, the rows' tab columns
+// would make page columns, and each column's items would run together.
+void join_choice_rows(std::vector<text_line>& lines);
+
 }  // namespace reader
