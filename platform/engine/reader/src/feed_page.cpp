@@ -298,8 +298,10 @@ bool feeder::column_ends(page_state& st, const page_columns* zone, size_t k) {
     // is: else the output, balancing the zone's columns, runs the body on
     // into it.
     const bool sidebar = column == zone->apart || st.column == zone->apart;
-    const bool ends = !fresh && column > st.column &&
-                      (sidebar || st.zone_foot - st.column_foot > kColumnRoomLines * st.column_pitch);
+    // (A column's footnotes take its room in the output as on the page.)
+    const float foot = column_notes_foot(page, *zone, st.column, st.column_foot);
+    const bool ends =
+        !fresh && column > st.column && (sidebar || st.zone_foot - foot > kColumnRoomLines * st.column_pitch);
     st.column = column;
     st.column_foot = box.y1;
     st.column_pitch = pitch;

@@ -17,6 +17,12 @@ constexpr float kItemInColumn = 0.9f;
 // Points a sidebar's fill may fall short of its text, or reach into a
 // column beside it.
 constexpr float kFillSlack = 2.0f;
+// Columns of running text (paragraphs of this many lines, at least) that
+// span this share of the page's text make a zone however short they are.
+constexpr size_t kRunningLines = 3;
+// Points under a column's text its footnotes start within, at most.
+constexpr float kNoteReach = 36.0f;
+constexpr float kRunningAcross = 0.9f;
 
 }  // namespace
 
@@ -60,6 +66,24 @@ int sidebar_of(const page_model& page, const std::vector<rect>& spans) {
     if (on_fill(spans.size() - 1)) return int(spans.size() - 1);
     if (on_fill(0)) return 0;
     return -1;
+}
+
+// Whether the columns `spans` (left to right) span most of the page's
+// text and each holds running text: a paragraph of several lines of
+// the paragraphs of flow items [first, last).
+bool running_columns(const page_model& page, const std::vector<flow_item>& flow, size_t first, size_t last,
+                     const std::vector<rect>& spans) {
+    const float text = page.text_box.empty() ? page.width : page.text_box.width();
+    if (spans.back().x1 - spans.front().x0 < kRunningAcross * text) return false;
+    std::vector<char> running(spans.size(), 0);
+    for (size_t k = first; k < last; k++) {
+        if (flow[k].kind != flow_kind::paragraph) continue;
+        const paragraph& p = page.paragraphs[size_t(flow[k].index)];
+        if (p.lines.size() < kRunningLines) continue;
+        for (size_t i = 0; i < spans.size(); i++)
+            if (p.box.cx() >= spans[i].x0 && p.box.cx() <= spans[i].x1) running[i] = 1;
+    }
+    return std::all_of(running.begin(), running.end(), [](char r) { return r != 0; });
 }
 
 // The first column zone at or after flow item `from`: see column_zones.
@@ -205,10 +229,11 @@ page_columns zone_from(const page_model& page, size_t from) {
     }
     // Columns of about one width (a sidebar beside them has its own), and
     // the columned run no mere inset: it takes a good part of the page's
-    // text.
+    // text, or it spans the page's text with running text in every column
+    // (a page's last columns of text over a table across it).
     if (narrow < 0.8f * wide) return none;
     float body = page.text_box.empty() ? bottom - top : page.text_box.height();
-    if (bottom - top < 0.3f * body) return none;
+    if (bottom - top < 0.3f * body && !running_columns(page, flow, first, last, spans)) return none;
     page_columns out;
     out.n = int(spans.size());
     out.first = first;
@@ -347,6 +372,21 @@ float column_left(const page_columns& zone, float x) {
     for (float l : zone.lefts)
         if (l <= x) left = l;
     return left;
+}
+
+float column_notes_foot(const page_model& page, const page_columns& zone, int column, float foot) {
+    if (column < 0 || size_t(column) >= zone.lefts.size() || zone.rights.size() != zone.lefts.size())
+        return foot;
+    const float left = zone.lefts[size_t(column)], right = zone.rights[size_t(column)];
+    float out = foot;
+    for (const note& n : page.notes) {
+        if (n.endnote) continue;
+        for (const paragraph& p : n.text)
+            if (!p.box.empty() && p.box.cx() >= left && p.box.cx() <= right &&
+                p.box.y0 >= foot - kFillSlack && p.box.y0 <= out + kNoteReach)
+                out = std::max(out, p.box.y1);
+    }
+    return out;
 }
 
 const page_columns* zone_holding(const std::vector<page_columns>& zones, size_t k) {

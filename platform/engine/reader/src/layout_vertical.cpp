@@ -2,6 +2,8 @@
 // that put each line at its height on the page.
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "reader/layout.h"
 
@@ -35,6 +37,8 @@ constexpr float kLeastRowStep = 0.4f;
 // this many lines.
 constexpr size_t kMarkGlyphs = 2;
 constexpr size_t kMarkBeside = 2;
+// Points a footnote may reach past the gap it stands in.
+constexpr float kNoteSlack = 2.0f;
 
 // The largest glyph size of a paragraph (the pitch must hold it).
 float largest_size(const paragraph& p) {
@@ -60,6 +64,25 @@ bool may_wrap_more(const paragraph& p) {
         widest = std::max(widest, l.box.width());
     }
     return p.lines.back().box.width() + kWrapGrowth * (total - p.lines.back().box.width()) > widest;
+}
+
+// The height the page's footnotes standing between page y `from` and `to`
+// take there (those side by side counted once).
+float notes_between(const page_model& page, float from, float to) {
+    std::vector<std::pair<float, float>> spans;
+    for (const note& n : page.notes) {
+        if (n.endnote) continue;
+        for (const paragraph& p : n.text)
+            if (!p.box.empty() && p.box.y0 >= from - kNoteSlack && p.box.y1 <= to + kNoteSlack)
+                spans.push_back({p.box.y0, p.box.y1});
+    }
+    std::sort(spans.begin(), spans.end());
+    float height = 0, reach = -1e9f;
+    for (const auto& sp : spans) {
+        height += std::max(0.0f, sp.second - std::max(sp.first, reach));
+        reach = std::max(reach, sp.second);
+    }
+    return height;
 }
 
 }  // namespace
@@ -91,6 +114,9 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
         bool columned = here != nullptr;
         if (here != zone && columns_foot >= 0) {
             cursor = std::max(cursor, columns_foot);
+            // Notes at the foot of the columns go to the page's foot: the
+            // room they took under the columns goes with them.
+            cursor += notes_between(page, columns_foot, flow_item_box(page, f).y0);
             columns_foot = -1;
         }
         zone = here;

@@ -205,6 +205,33 @@ TEST(ColumnsOf, APageMayHoldSeveralColumnZones) {
     EXPECT_EQ(column_zones(page).size(), 1u);
 }
 
+// Three short columns of running text across the page over a table (a
+// report's page that ends its text above a table) are a zone however
+// little of the page they take; as many short lines side by side (an
+// address block, a few labels) are not.
+TEST(ColumnsOf, ShortColumnsOfRunningTextAcrossThePageAreAZone) {
+    for (const auto& c : {std::pair<size_t, int>{5, 3}, {1, 1}}) {
+        SCOPED_TRACE(c.first);
+        std::vector<paragraph> paras;
+        for (float x : {72.0f, 236.0f, 400.0f}) {
+            paragraph p = in_column(x, 100, c.first, 90, 100 + 12 * float(c.first));
+            for (text_line& l : p.lines) l.box.x1 = x + 140;
+            p.box.x1 = p.column.x1 = x + 140;
+            paras.push_back(std::move(p));
+        }
+        for (float y : {300.0f, 320.0f, 340.0f}) {
+            paragraph across = lines_at(y, 1, 0);
+            across.box.x1 = across.lines[0].box.x1 = 540;
+            paras.push_back(std::move(across));
+        }
+        page_model page = page_of(std::move(paras));
+        page.text_box = {72, 90, 540, 720};
+        const page_columns z = columns_of(page);
+        EXPECT_EQ(z.n, c.second);
+        if (z.n > 1) EXPECT_FALSE(z.holds(3));
+    }
+}
+
 // A picture with text over it (a frame with its logo) floats behind the
 // text: it takes no room, and the text keeps its height.
 TEST(PlaceFlow, APictureBehindTextTakesNoRoom) {

@@ -154,6 +154,11 @@ page_columns columns_of(const page_model& page);
 // a picture set in it stands from there).
 float column_left(const page_columns& zone, float x);
 
+// The foot (page y) of the zone's column `column` with the footnotes that
+// stand under its text, whose foot is `foot`: the output sets them at the
+// foot of that column, so they take its room there.
+float column_notes_foot(const page_model& page, const page_columns& zone, int column, float foot);
+
 // Every column zone of the page, top to bottom: a page may run across,
 // then in columns, across again (a figure, a heading over the page) and in
 // columns once more. Each zone is found as columns_of finds the first;
