@@ -61,6 +61,16 @@ RunStyle feeder::style_of(const glyph& g) {
     else if (g.shift < 0)
         st.face |= c_style::kSubscript;
     if (size_t(st.font) < font_scaling_.size()) st.scaling = font_scaling_[size_t(st.font)];
+    // Another script's face whose glyphs the page sets narrower than the
+    // delivered family's (a Thai face at a large size with small glyphs)
+    // is small all round, not only narrow: half its narrowing (the square
+    // root of it) goes into a smaller size, so its lines keep their widths
+    // without tall, squeezed letters.
+    if (st.scaling && st.scaling < 10000 && script_of(st) != smRoman) {
+        const double share = std::sqrt(st.scaling / 10000.0);
+        st.size = std::max(1.0, std::round(st.size * share * 2) / 2);
+        st.scaling = uint16_t(std::lround(share * 10000));
+    }
     st.scaling = run_scaling(st.scaling, (g.scale > 0 ? g.scale : 1) * fit_);
     if (size_t(st.font) < doc_.fonts.size()) {
         if (doc_.fonts[size_t(st.font)].bold) st.face |= c_style::kBold;

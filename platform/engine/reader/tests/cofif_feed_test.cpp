@@ -91,6 +91,33 @@ TEST(BuildCofif, FontsTakeTheirScriptBlocksAndTextItsBytes) {
     }
 }
 
+// A Thai face whose glyphs the page sets far narrower than the delivered
+// family's (small glyphs at a large size) gets a smaller size and a milder
+// narrowing, not squeezed letters of its full height.
+TEST(BuildCofif, NarrowOtherScriptTakesASmallerSize) {
+    paragraph p = para(std::u32string(40, U'\u0E01'), 0, 72, 100);
+    for (size_t i = 0; i < p.lines[0].glyphs.size(); i++) {
+        glyph& g = p.lines[0].glyphs[i];
+        g.size = 14;
+        g.box.x0 = 72 + 3 * float(i);
+        g.box.x1 = g.box.x0 + 3;
+    }
+    font_info f;
+    f.name = "CmPrasanmit";
+    std::string dump = dump_of(one_page({f}, {p}));
+    const size_t run = dump.find("run 0 @0 font 0");
+    ASSERT_NE(run, std::string::npos) << dump;
+    const std::string line = dump.substr(run, dump.find('\n', run) - run);
+    const size_t at = line.find("size ");
+    ASSERT_NE(at, std::string::npos) << line;
+    if (line.find("scaling") == std::string::npos && std::stof(line.substr(at + 5)) == 14.0f)
+        GTEST_SKIP() << "no Thai face here to measure by";
+    EXPECT_LT(std::stof(line.substr(at + 5)), 13.0f) << line;
+    const size_t scaling = line.find("scaling ");
+    ASSERT_NE(scaling, std::string::npos) << line;
+    EXPECT_GT(std::stoi(line.substr(scaling + 8)), 7500) << line;
+}
+
 TEST(BuildCofif, TableCellsAndBorders) {
     std::vector<segment> rules = {{72, 100, 272, 100, 1, 0},
                                   {72, 130, 272, 130, 1, 0},
