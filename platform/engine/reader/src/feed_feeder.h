@@ -197,9 +197,9 @@ class feeder {
 
     // The factor a body paragraph's (or a cell's) runs are narrowed by so
     // that the output, in its families' widths, breaks it into no more
-    // lines than the page did (1: as it is). A cell's line that still
-    // would not fit loses the leader dots at its end that overflow.
-    float line_fit(const paragraph& p, std::vector<glyph>& glyphs, const ParagraphStyle& ps, bool listed);
+    // lines than the page did (1: as it is).
+    float line_fit(const paragraph& p, const std::vector<glyph>& glyphs, const ParagraphStyle& ps,
+                   bool listed);
 
     // Learns the advances of the glyphs' characters in the families their
     // fonts are delivered as, in ems (0 where the family has none; -1

@@ -27,9 +27,6 @@ constexpr float kUnknownAdvance = 0.5f;
 // advances may say.
 constexpr char32_t kShapedFirst = 0x0590, kShapedLast = 0x1FFF;
 constexpr float kShapedGrowth = 1.04f;
-// A run of at least this many dots, blanks between, ends a line as a
-// leader.
-constexpr size_t kLeaderDots = 4;
 // The kinds of note record: a footnote, or a note at the document's end.
 constexpr int kFootnote = 0, kEndnote = 2;
 
@@ -271,7 +268,7 @@ void feeder::learn_advances(const std::vector<glyph>& glyphs) {
     }
 }
 
-float feeder::line_fit(const paragraph& p, std::vector<glyph>& glyphs, const ParagraphStyle& ps,
+float feeder::line_fit(const paragraph& p, const std::vector<glyph>& glyphs, const ParagraphStyle& ps,
                        bool listed) {
     if ((p.in_column && cell_width_ <= 0) || glyphs.empty() || p.lines.empty()) return 1;
     // Tabs set pieces at stops the page gave them: their lines break as
@@ -304,29 +301,7 @@ float feeder::line_fit(const paragraph& p, std::vector<glyph>& glyphs, const Par
         fit_ = 1;
         return wrapped_lines(glyphs, widths, first, rest);
     };
-    const float fit = fitting_factor(p.lines.size(), kNarrowestFit, lines_at);
-    // Leader dots that run to a cell's edge in the page's narrower face
-    // would wrap onto a line of their own, growing the row: the dots that
-    // overflow go (a leader is as long as its cell lets it be).
-    if (cell_width_ > 0 && p.lines.size() == 1 && lines_at(fit) > 1) {
-        size_t dots = 0;
-        for (size_t i = glyphs.size(); i-- > 0 && (glyphs[i].c == U'.' || glyphs[i].c == U' ');)
-            dots += glyphs[i].c == U'.' ? 1 : 0;
-        // (lines_at left the widths at the fit.)
-        auto drop = [&]() {
-            glyphs.pop_back();
-            widths.pop_back();
-        };
-        if (dots >= kLeaderDots && wrapped_lines(glyphs, widths, first, rest) > 1) {
-            while (dots > 0 && wrapped_lines(glyphs, widths, first, rest) > 1) {
-                while (glyphs.back().c == U' ') drop();
-                drop();
-                dots--;
-            }
-            while (!glyphs.empty() && glyphs.back().c == U' ') drop();
-        }
-    }
-    return fit;
+    return fitting_factor(p.lines.size(), kNarrowestFit, lines_at);
 }
 
 void feeder::text_paragraph(Area& area, const paragraph& p, bool in_cell,

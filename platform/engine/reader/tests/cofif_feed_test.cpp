@@ -157,9 +157,9 @@ TEST(BuildCofif, TableCellsAndBorders) {
 }
 
 // A cell's label over leader dots, whose blanks the output sets wider than
-// the page did, keeps its one line: the dots that would wrap onto a second line (and
-// grow the row) go, the label stays whole.
-TEST(BuildCofif, LeaderDotsThatOverflowACellGo) {
+// the page did, keeps every dot: the cell's text is data (a sheet's cell,
+// the cell's words matched against the page's), even where it wraps.
+TEST(BuildCofif, LeaderDotsThatOverflowACellStayItsText) {
     std::vector<segment> rules = {{72, 100, 372, 100, 1, 0},
                                   {72, 110, 372, 110, 1, 0},
                                   {72, 100, 72, 110, 1, 0},
@@ -194,9 +194,8 @@ TEST(BuildCofif, LeaderDotsThatOverflowACellGo) {
     ASSERT_NE(at, std::string::npos) << dump;
     const std::string cell = dump.substr(at, dump.find('"', at + 1) - at);
     const size_t dots = size_t(std::count(cell.begin(), cell.end(), '.'));
-    EXPECT_LT(dots, 30u) << cell;
-    EXPECT_GT(dots, 15u) << cell;
-    EXPECT_EQ(cell.substr(cell.size() - 4), " .\\r") << cell;  // no blank after the last dot
+    // A sheet's cell holds the text as the page prints it, dots and all.
+    EXPECT_EQ(dots, 30u) << cell;
 }
 
 // The table's anchor paragraph carries the table's distance from the left
