@@ -52,8 +52,8 @@ TEST(Package, DocxFromAFolderOpensInRealReaders) {
             docx + "'");
     EXPECT_EQ(py, "None [Content_Types].xml\n");
 
-    std::string lo = run("cd '" + root + "' && timeout 120 soffice -env:UserInstallation=file://" + root +
-                         "/profile --headless --convert-to txt:Text hello.docx");
+    std::string lo = run("cd '" + root + "' && timeout -k 10 120 soffice -env:UserInstallation=file://" +
+                         root + "/profile --headless --convert-to txt:Text hello.docx");
     std::ifstream in(root + "/hello.txt");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("Hello package"), std::string::npos) << lo;

@@ -97,8 +97,8 @@ class Writer : public testkit::LeakCheck {
         // An earlier conversion's file must not stand in for a failed one.
         const std::filesystem::path target = folder / ("out." + format.substr(0, format.find(':')));
         std::filesystem::remove(target);
-        testkit::run("timeout 120 soffice -env:UserInstallation=file://" + (folder / "profile").string() +
-                         " --headless --convert-to " + format + " --outdir " +
+        testkit::run("timeout -k 10 120 soffice -env:UserInstallation=file://" +
+                         (folder / "profile").string() + " --headless --convert-to " + format + " --outdir " +
                          testkit::quote(folder.string()) + " " + testkit::quote(path()),
                      true);
         return target.string();

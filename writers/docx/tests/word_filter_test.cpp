@@ -92,9 +92,9 @@ TEST_F(WordFilterTest, HeaderLogoAndNoteNumberReachTheReaders) {
     const testkit::TempDir rendered("docx_filter_render");
     const testkit::CommandResult text =
         testkit::run("cd " + testkit::quote(rendered.path().string()) +
-                         " && timeout 120 soffice -env:UserInstallation=file://" + rendered.path().string() +
-                         "/profile --headless --convert-to pdf " + testkit::quote(output_) +
-                         " >/dev/null 2>&1 && pdftotext out.pdf -",
+                         " && timeout -k 10 120 soffice -env:UserInstallation=file://" +
+                         rendered.path().string() + "/profile --headless --convert-to pdf " +
+                         testkit::quote(output_) + " >/dev/null 2>&1 && pdftotext out.pdf -",
                      true);
     EXPECT_NE(text.output.find("Noted1 and more."), std::string::npos) << text.output;
     // The note at the foot begins with its raised number (a line of its own

@@ -32,7 +32,7 @@ TEST(LibreOffice, ReadsTextAndCoreProperties) {
     std::filesystem::path profile = std::filesystem::path(folder.path).parent_path() / "lo-profile";
     std::filesystem::create_directories(out);
     const testkit::CommandResult convert =
-        testkit::run("timeout 120 /usr/bin/soffice -env:UserInstallation=file://" + profile.string() +
+        testkit::run("timeout -k 10 120 /usr/bin/soffice -env:UserInstallation=file://" + profile.string() +
                          " --headless --convert-to odt --outdir " + testkit::quote(out.string()) + " " +
                          testkit::quote(archive),
                      true);

@@ -60,7 +60,7 @@ fs::path through_office(const testkit::TempDir& folder, const std::string& bytes
         return {};
     }
     const testkit::CommandResult office =
-        testkit::run("timeout 180 soffice -env:UserInstallation=file://" +
+        testkit::run("timeout -k 10 180 soffice -env:UserInstallation=file://" +
                          (folder.path() / "profile").string() + " --headless --convert-to pdf --outdir " +
                          testkit::quote(out.string()) + " " + testkit::quote(docx.string()),
                      true);
