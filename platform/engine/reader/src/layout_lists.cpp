@@ -323,13 +323,7 @@ void join_choice_rows(std::vector<text_line>& lines) {
         joined.push_back(std::move(out));
     }
     if (joined.empty()) return;
-    size_t k = 0;
-    for (size_t i = 0; i < lines.size(); i++)
-        if (!gone[i]) {
-            if (k != i) lines[k] = std::move(lines[i]);
-            k++;
-        }
-    lines.resize(k);
+    drop_lines(lines, gone);
     for (text_line& l : joined) lines.push_back(std::move(l));
 }
 

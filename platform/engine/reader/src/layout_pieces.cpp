@@ -322,14 +322,7 @@ void join_inline_fractions(std::vector<text_line>& lines) {
             break;
         }
     }
-    if (!any) return;
-    size_t k = 0;
-    for (size_t i = 0; i < lines.size(); i++)
-        if (!gone[i]) {
-            if (k != i) lines[k] = std::move(lines[i]);
-            k++;
-        }
-    lines.resize(k);
+    if (any) drop_lines(lines, gone);
 }
 
 }  // namespace
@@ -381,6 +374,16 @@ void merge_interleaved_pieces(std::vector<text_line>& lines) {
             out.push_back(merge_group(lines, g, core[i]));
     }
     lines = std::move(out);
+}
+
+void drop_lines(std::vector<text_line>& lines, const std::vector<char>& gone) {
+    size_t k = 0;
+    for (size_t i = 0; i < lines.size(); i++)
+        if (!gone[i]) {
+            if (k != i) lines[k] = std::move(lines[i]);
+            k++;
+        }
+    lines.resize(k);
 }
 
 }  // namespace reader

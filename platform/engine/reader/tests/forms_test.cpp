@@ -43,6 +43,19 @@ std::string make_form(const std::vector<std::string>& widgets, int rotate) {
     return testkit::pdf_from_objects(objs);
 }
 
+// Reads a one-page form, its fields as controls or as the text of their
+// values.
+::testing::AssertionResult read_form(const std::string& pdf, bool as_controls, reader::document_model& doc) {
+    reader::read_request req;
+    req.fields = as_controls;
+    std::string msg;
+    if (reader::read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(), "pdf",
+                                     req, doc, &msg) != 0)
+        return ::testing::AssertionFailure() << msg;
+    if (doc.pages.size() != 1) return ::testing::AssertionFailure() << doc.pages.size() << " pages";
+    return ::testing::AssertionSuccess();
+}
+
 size_t count(const std::string& text, const std::string& word) {
     size_t n = 0;
     for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size())) n++;
@@ -82,12 +95,7 @@ TEST(FormFields, ShownValuesAreReadOnceAtTheirWidgets) {
         SCOPED_TRACE(rotate);
         std::string pdf = make_form(kWidgets, rotate);
         reader::document_model doc;
-        std::string msg;
-        ASSERT_EQ(reader::read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(),
-                                               "pdf", {}, doc, &msg),
-                  0)
-            << msg;
-        ASSERT_EQ(doc.pages.size(), 1u);
+        ASSERT_TRUE(read_form(pdf, false, doc));
         std::string text = reader::page_text(doc.pages[0]);
         for (const char* once : {"Application form", "Carol Smith", "first line", "second line", "Dana",
                                  "Uno", "Tres", "Zurich", "Erin", "Inherited"})
@@ -126,15 +134,8 @@ TEST(FormFields, ControlsCarryKindsAndValuesInsteadOfText) {
     widgets.push_back(
         "/FT /Ch /Ff 2097152 /Rect [300 380 450 400] /T (many) /V [(B) (C)] /Opt [(A) (B) (C)]");
     std::string pdf = make_form(widgets, 0);
-    reader::read_request req;
-    req.fields = true;
     reader::document_model doc;
-    std::string msg;
-    ASSERT_EQ(reader::read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(),
-                                           "pdf", req, doc, &msg),
-              0)
-        << msg;
-    ASSERT_EQ(doc.pages.size(), 1u);
+    ASSERT_TRUE(read_form(pdf, true, doc));
     const std::string text = reader::page_text(doc.pages[0]);
     EXPECT_EQ(count(text, "Application form"), 1u);
     for (const char* never : {"Carol Smith", "Erin", "Zurich", "secretword", "Send it"})
@@ -208,15 +209,8 @@ TEST(FormFields, ParentLoopsKeepTheirFields) {
     const std::string pdf = make_form(widgets, 0);
     for (bool as_controls : {false, true}) {
         SCOPED_TRACE(as_controls);
-        reader::read_request req;
-        req.fields = as_controls;
         reader::document_model doc;
-        std::string msg;
-        ASSERT_EQ(reader::read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(),
-                                               "pdf", req, doc, &msg),
-                  0)
-            << msg;
-        ASSERT_EQ(doc.pages.size(), 1u);
+        ASSERT_TRUE(read_form(pdf, as_controls, doc));
         const std::string text = reader::page_text(doc.pages[0]);
         if (!as_controls) {
             EXPECT_EQ(count(text, "СУВОРОВ"), 1u) << text;

@@ -28,6 +28,10 @@ void mark_shifts(text_line& line, const std::vector<float>& origins);
 // space where pieces stand apart. Right-to-left and turned lines stay.
 void merge_interleaved_pieces(std::vector<text_line>& lines);
 
+// Drops the lines marked in `gone` (one flag a line), keeping the others'
+// order.
+void drop_lines(std::vector<text_line>& lines, const std::vector<char>& gone);
+
 // Letter spacing: the words of a line whose letters stand apart by one
 // steady extra room (a spaced-out heading) give their glyphs that room as
 // their spacing, and the spaces between two such words too. Kerning moves
