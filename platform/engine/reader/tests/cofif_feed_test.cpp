@@ -63,6 +63,16 @@ std::string dump_of(const document_model& doc) {
     return s;
 }
 
+// A ruled table of two cells side by side filling [x0, x1] x [y0, y1].
+std::vector<table> two_cell_table(float x0, float y0, float x1, float y1) {
+    const float mid = (x0 + x1) / 2;
+    return tables_from_rules({{x0, y0, x1, y0, 1, 0},
+                              {x0, y1, x1, y1, 1, 0},
+                              {x0, y0, x0, y1, 1, 0},
+                              {mid, y0, mid, y1, 1, 0},
+                              {x1, y0, x1, y1, 1, 0}});
+}
+
 TEST(BuildCofif, FontsTakeTheirScriptBlocksAndTextItsBytes) {
     struct {
         const char* font;
@@ -119,12 +129,7 @@ TEST(BuildCofif, NarrowOtherScriptTakesASmallerSize) {
 }
 
 TEST(BuildCofif, TableCellsAndBorders) {
-    std::vector<segment> rules = {{72, 100, 272, 100, 1, 0},
-                                  {72, 130, 272, 130, 1, 0},
-                                  {72, 100, 72, 130, 1, 0},
-                                  {172, 100, 172, 130, 1, 0},
-                                  {272, 100, 272, 130, 1, 0}};
-    std::vector<table> tables = tables_from_rules(rules);
+    std::vector<table> tables = two_cell_table(72, 100, 272, 130);
     ASSERT_EQ(tables.size(), 1u);
     tables[0].cells[0].paragraphs.push_back(para(U"left", 0, 80, 120));
     tables[0].cells[1].paragraphs.push_back(para(U"right", 0, 180, 120));
@@ -160,12 +165,7 @@ TEST(BuildCofif, TableCellsAndBorders) {
 // the page did, keeps every dot: the cell's text is data (a sheet's cell,
 // the cell's words matched against the page's), even where it wraps.
 TEST(BuildCofif, LeaderDotsThatOverflowACellStayItsText) {
-    std::vector<segment> rules = {{72, 100, 372, 100, 1, 0},
-                                  {72, 110, 372, 110, 1, 0},
-                                  {72, 100, 72, 110, 1, 0},
-                                  {222, 100, 222, 110, 1, 0},
-                                  {372, 100, 372, 110, 1, 0}};
-    std::vector<table> tables = tables_from_rules(rules);
+    std::vector<table> tables = two_cell_table(72, 100, 372, 110);
     ASSERT_EQ(tables.size(), 1u);
     ASSERT_EQ(tables[0].cells.size(), 2u);
     // The page sets the blanks between the dots (two each, as the gaps
@@ -201,12 +201,7 @@ TEST(BuildCofif, LeaderDotsThatOverflowACellStayItsText) {
 // The table's anchor paragraph carries the table's distance from the left
 // margin as its first line, which the writers take for the table's indent.
 TEST(BuildCofif, TableAnchorCarriesTheTableIndent) {
-    std::vector<segment> rules = {{150, 100, 350, 100, 1, 0},
-                                  {150, 130, 350, 130, 1, 0},
-                                  {150, 100, 150, 130, 1, 0},
-                                  {250, 100, 250, 130, 1, 0},
-                                  {350, 100, 350, 130, 1, 0}};
-    std::vector<table> tables = tables_from_rules(rules);
+    std::vector<table> tables = two_cell_table(150, 100, 350, 130);
     ASSERT_EQ(tables.size(), 1u);
     font_info f;
     f.name = "Helvetica";
