@@ -664,6 +664,30 @@ static int holds_area(const fz_pixmap* pix, fz_irect r) {
     return r.x0 >= pix->x && r.y0 >= pix->y && r.x1 <= pix->x + pix->w && r.y1 <= pix->y + pix->h;
 }
 
+/* The grid for a held picture grown to `u` (absolute pixels): u with room
+ * of half its size on each side, where it grew past the held grid or where
+ * the held grid had that room, within the page, so that a drawing that
+ * grows piece by piece (a map's shaded areas side by side) is painted into
+ * one grid a few times over instead of a fresh grid, cleared, for every
+ * piece. Without that room (more than the most pixels a picture gets) the
+ * grid is u. What lies outside the inked area is never written, so the
+ * room changes no picture. */
+static fz_irect union_grid(const capture_device* dev, fz_irect u) {
+    const fz_pixmap* held = dev->held;
+    const int dx = (u.x1 - u.x0) / 2, dy = (u.y1 - u.y0) / 2;
+    const int hx0 = held->x, hy0 = held->y, hx1 = held->x + held->w, hy1 = held->y + held->h;
+    fz_irect g, page = fz_round_rect(fz_transform_rect(dev->page_box, fz_scale(dev->scale, dev->scale)));
+    /* Grown past the held grid: the whole room; else what the grid had. */
+    g.x0 = u.x0 < hx0 ? u.x0 - dx : fz_maxi(hx0, u.x0 - dx);
+    g.y0 = u.y0 < hy0 ? u.y0 - dy : fz_maxi(hy0, u.y0 - dy);
+    g.x1 = u.x1 > hx1 ? u.x1 + dx : fz_mini(hx1, u.x1 + dx);
+    g.y1 = u.y1 > hy1 ? u.y1 + dy : fz_mini(hy1, u.y1 + dy);
+    g = fz_intersect_irect(g, page);
+    if (g.x0 > u.x0 || g.y0 > u.y0 || g.x1 < u.x1 || g.y1 < u.y1) return u;
+    if ((double)(g.x1 - g.x0) * (g.y1 - g.y0) > kMaxPixels) return u;
+    return g;
+}
+
 /* A drawn picture waits for the next one: drawings made of many small
  * pieces (a logo's gradient strokes, a chart's shaded bars) become one
  * picture where the pieces touch, not a pile of slivers. The held
@@ -697,7 +721,7 @@ static void hold_picture(fz_context* ctx, capture_device* dev, fz_pixmap* pix) {
             }
             fz_var(both);
             fz_try(ctx) {
-                both = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), u, NULL, 1);
+                both = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), union_grid(dev, u), NULL, 1);
                 fz_clear_pixmap(ctx, both);
                 paint_over(both, dev->held, a);
                 paint_over(both, pix, b);
