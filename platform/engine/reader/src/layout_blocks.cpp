@@ -26,6 +26,10 @@ constexpr float kEdgeSlack = 0.5f;      // points a gutter stands inside the gro
 constexpr float kMarkSize = 36.0f;      // points a small mark is wide and high, at most
 constexpr float kLeadLines = 4.0f;      // median line heights of white over a band: blocks end there
 constexpr float kSameSize = 0.2f;       // share of a line's height two lines of one size differ by
+constexpr float kTallColumns = 0.3f;    // share of the text's height page columns take, at least
+constexpr float kFullLine = 0.8f;       // share of its block a line of running text spans, at least
+constexpr size_t kRunningLines = 3;     // such lines a block of running text holds, at least
+constexpr float kSnap = 1.0f;           // points two cell edges differ by and still are one
 
 struct band {
     std::vector<int> items;
@@ -128,8 +132,53 @@ std::vector<block_group> find_blocks(const std::vector<rect>& boxes, float min_g
     return out;
 }
 
+namespace {
+
+// The index of the edge of `edges` (ascending) nearest to v.
+int edge_at(const std::vector<float>& edges, float v) {
+    size_t best = 0;
+    for (size_t i = 1; i < edges.size(); i++)
+        if (std::fabs(edges[i] - v) < std::fabs(edges[best] - v)) best = i;
+    return int(best);
+}
+
+// Ascending, with edges closer than kSnap made one.
+void settle_edges(std::vector<float>& edges) {
+    std::sort(edges.begin(), edges.end());
+    std::vector<float> out;
+    for (float e : edges)
+        if (out.empty() || e - out.back() >= kSnap) out.push_back(e);
+    edges = std::move(out);
+}
+
+// Gives each cell its row, column and spans on the table's edges, and
+// sorts them row by row, left to right. Answers whether they tile the
+// grid: every slot held by one cell.
+bool place_cells(table& t) {
+    const int rows = t.rows(), cols = t.cols();
+    if (rows <= 0 || cols <= 0) return false;
+    std::vector<int> held(size_t(rows) * size_t(cols), 0);
+    for (table_cell& c : t.cells) {
+        c.row = edge_at(t.row_y, c.box.y0);
+        c.col = edge_at(t.col_x, c.box.x0);
+        c.row_span = edge_at(t.row_y, c.box.y1) - c.row;
+        c.col_span = edge_at(t.col_x, c.box.x1) - c.col;
+        if (c.row_span <= 0 || c.col_span <= 0) return false;
+        c.box = {t.col_x[size_t(c.col)], t.row_y[size_t(c.row)], t.col_x[size_t(c.col + c.col_span)],
+                 t.row_y[size_t(c.row + c.row_span)]};
+        for (int r = c.row; r < c.row + c.row_span; r++)
+            for (int k = c.col; k < c.col + c.col_span; k++) held[size_t(r) * size_t(cols) + size_t(k)]++;
+    }
+    std::stable_sort(t.cells.begin(), t.cells.end(), [](const table_cell& a, const table_cell& b) {
+        return a.row != b.row ? a.row < b.row : a.col < b.col;
+    });
+    return std::all_of(held.begin(), held.end(), [](int h) { return h == 1; });
+}
+
+}  // namespace
+
 std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::vector<rect>& others,
-                                      const std::vector<rect>& rules) {
+                                      const std::vector<rect>& rules, std::vector<table>* ruled) {
     std::vector<table> out;
     std::vector<rect> boxes;
     std::vector<float> heights;
@@ -149,17 +198,109 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
     // A panel drawn behind all of the text sets none of it apart: as a box
     // of the cut it would make the page one block. A panel behind part of
     // the text still groups what it holds.
+    auto behind_all = [&](const rect& o) {
+        return o.x0 <= text.x0 && o.y0 <= text.y0 && o.x1 >= text.x1 && o.y1 >= text.y1;
+    };
+    std::vector<int> table_of;  // per box past the rules: its table in `ruled`, or -1
+    if (ruled)
+        for (size_t k = 0; k < ruled->size(); k++)
+            if (!behind_all((*ruled)[k].box)) {
+                boxes.push_back((*ruled)[k].box);
+                table_of.push_back(int(k));
+            }
     for (const rect& o : others)
-        if (!(o.x0 <= text.x0 && o.y0 <= text.y0 && o.x1 >= text.x1 && o.y1 >= text.y1)) boxes.push_back(o);
+        if (!behind_all(o)) {
+            boxes.push_back(o);
+            table_of.push_back(-1);
+        }
+    auto ruled_table = [&](int i) { return size_t(i) >= n_rules ? table_of[size_t(i) - n_rules] : -1; };
 
     std::vector<char> taken(n_lines, 0);
+    std::vector<char> joined(ruled ? ruled->size() : 0, 0);  // ruled tables taken into blocks
+    auto cell_of = [&](const rect& box, std::vector<text_line> in) {
+        table_cell cell;
+        cell.box = box;
+        std::stable_sort(in.begin(), in.end(), [](const text_line& a, const text_line& b) {
+            float h = std::min(a.box.height(), b.box.height());
+            if (std::fabs(a.baseline - b.baseline) > 0.5f * h) return a.baseline < b.baseline;
+            return a.box.x0 < b.box.x0;
+        });
+        cell.paragraphs = build_paragraphs(in, cell.box, true);
+        return cell;
+    };
+    // The blocks of `g` as the cells of `t` (its columns at the blocks'
+    // edges, one row), where the blocks `held` name hold a ruled table:
+    // the table's cells join, the block's text above and under it takes a
+    // cell each, white beside it an empty one. Text beside the table, or
+    // cells that do not tile, leave the blocks as they are.
+    auto join_ruled = [&](table& t, const block_group& g, const std::vector<int>& held) {
+        const size_t n = g.blocks.size();
+        std::vector<float> xs = t.col_x, ys = {g.box.y0, g.box.y1};
+        std::vector<table_cell> cells;
+        std::vector<int> used;
+        for (size_t c = 0; c < n; c++) {
+            const float left = t.col_x[c], right = t.col_x[c + 1];
+            std::vector<text_line> above, below;
+            std::vector<int> in;
+            for (int i : g.blocks[c])
+                if (size_t(i) < n_lines) in.push_back(i);
+            used.insert(used.end(), in.begin(), in.end());
+            if (held[c] < 0) {
+                for (int i : in) above.push_back(lines[size_t(i)]);
+                cells.push_back(cell_of({left, g.box.y0, right, g.box.y1}, std::move(above)));
+                continue;
+            }
+            const table& inner = (*ruled)[size_t(held[c])];
+            const rect& b = inner.box;
+            for (int i : in) {
+                const rect& l = boxes[size_t(i)];
+                if (l.cy() < b.y0)
+                    above.push_back(lines[size_t(i)]);
+                else if (l.cy() > b.y1)
+                    below.push_back(lines[size_t(i)]);
+                else
+                    return false;
+            }
+            if (b.y0 - g.box.y0 >= kSnap)
+                cells.push_back(cell_of({left, g.box.y0, right, b.y0}, std::move(above)));
+            if (g.box.y1 - b.y1 >= kSnap)
+                cells.push_back(cell_of({left, b.y1, right, g.box.y1}, std::move(below)));
+            if (b.x0 - left >= kSnap) cells.push_back(cell_of({left, b.y0, b.x0, b.y1}, {}));
+            if (right - b.x1 >= kSnap) cells.push_back(cell_of({b.x1, b.y0, right, b.y1}, {}));
+            cells.insert(cells.end(), inner.cells.begin(), inner.cells.end());
+            t.borders.insert(t.borders.end(), inner.borders.begin(), inner.borders.end());
+            xs.insert(xs.end(), inner.col_x.begin(), inner.col_x.end());
+            xs.push_back(b.x0);
+            xs.push_back(b.x1);
+            ys.insert(ys.end(), inner.row_y.begin(), inner.row_y.end());
+            ys.push_back(b.y0);
+            ys.push_back(b.y1);
+        }
+        settle_edges(xs);
+        settle_edges(ys);
+        t.col_x = std::move(xs);
+        t.row_y = std::move(ys);
+        t.cells = std::move(cells);
+        if (!place_cells(t)) return false;
+        for (int i : used) taken[size_t(i)] = 1;
+        for (int k : held)
+            if (k >= 0) joined[size_t(k)] = 1;
+        return true;
+    };
     for (const block_group& g : find_blocks(boxes, min_gap, kMinRows, kLeadLines * line_height)) {
         size_t n = g.blocks.size();
         if (n < 2) continue;
-        bool clear = true;  // lines and rules only
-        for (const std::vector<int>& b : g.blocks)
-            for (int i : b) clear = clear && size_t(i) < n_rules;
+        bool clear = true;             // lines, rules and no more than a ruled table a block
+        std::vector<int> held(n, -1);  // the ruled table each block holds
+        for (size_t c = 0; c < n; c++)
+            for (int i : g.blocks[c]) {
+                if (size_t(i) < n_rules) continue;
+                const int k = ruled_table(i);
+                clear = clear && k >= 0 && held[c] < 0;
+                held[c] = k;
+            }
         if (!clear) continue;
+        const bool holds_table = std::any_of(held.begin(), held.end(), [](int k) { return k >= 0; });
         float narrow = 1e9f, wide = 0;
         std::vector<rect> extent(n);
         for (size_t c = 0; c < n; c++) {
@@ -167,9 +308,19 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
             narrow = std::min(narrow, extent[c].width());
             wide = std::max(wide, extent[c].width());
         }
+        // Columns of the page are tall or hold running text (lines that
+        // fill them); a form's two short halves of one width are blocks.
+        bool running = true;
+        for (size_t c = 0; c < n; c++) {
+            size_t full = 0;
+            for (int i : g.blocks[c])
+                if (size_t(i) < n_lines && boxes[size_t(i)].width() >= kFullLine * extent[c].width()) full++;
+            running = running && full >= kRunningLines;
+        }
         bool page_columns = n <= kMaxPageColumns && narrow >= kColumnWidths * wide &&
                             narrow >= kColumnLines * line_height &&
-                            g.box.width() >= kColumnsAcross * text.width();
+                            g.box.width() >= kColumnsAcross * text.width() &&
+                            (running || g.box.height() >= kTallColumns * text.height());
         if (page_columns) continue;
         // Rows that line up across every block make a grid; else each
         // block is one cell of a single row.
@@ -183,7 +334,9 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
             }
             if (std::all_of(has.begin(), has.end(), [](char h) { return h != 0; })) aligned++;
         }
-        bool grid = float(aligned) >= kAlignedRows * float(g.rows.size());
+        // A block that holds a ruled table is cut at the table's rows, so
+        // the blocks make one row each.
+        bool grid = !holds_table && float(aligned) >= kAlignedRows * float(g.rows.size());
         // Blocks that share a few rows but not most (the heads of columns,
         // a heading beside the text) read row by row. Blocks that never
         // share a row stand apart whole (a title block beside labels
@@ -191,7 +344,7 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
         // order would still set them one under the other, so each is a
         // cell of one row, which keeps both at their heights; text turned
         // up or down the page keeps its own place instead.
-        if (aligned > 0 && float(aligned) < kSharedRows * float(g.rows.size())) continue;
+        if (!holds_table && aligned > 0 && float(aligned) < kSharedRows * float(g.rows.size())) continue;
         // The last line of a paragraph that runs across the gutters above
         // (a line of its size just over it reaches over them) is no block of its own
         // beside what stands under the paragraph.
@@ -233,7 +386,7 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
         float half_gutter = 0;
         for (size_t c = 0; c + 1 < n; c++) half_gutter += (extent[c + 1].x0 - extent[c].x1) / 2;
         half_gutter = std::clamp(half_gutter / float(n - 1), 0.0f, line_height);
-        t.box.x1 += half_gutter;
+        if (held.back() < 0) t.box.x1 += half_gutter;  // a ruled table keeps its own right edge
         t.col_x.push_back(g.box.x0);
         for (float x : g.gutters) t.col_x.push_back(x);
         t.col_x.push_back(t.box.x1);
@@ -251,6 +404,12 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
             for (const std::vector<int>& b : g.blocks) rows[0].insert(rows[0].end(), b.begin(), b.end());
         }
         t.row_y.push_back(g.box.y1);
+        if (holds_table) {
+            if (!join_ruled(t, g, held)) continue;
+            align_cell_paragraphs(t);
+            out.push_back(std::move(t));
+            continue;
+        }
         for (size_t r = 0; r < rows.size(); r++) {
             std::vector<std::vector<text_line>> per(n);
             for (int i : rows[r]) {
@@ -278,6 +437,12 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
         out.push_back(std::move(t));
     }
     if (out.empty()) return out;
+    if (ruled) {
+        std::vector<table> kept;
+        for (size_t k = 0; k < ruled->size(); k++)
+            if (!joined[k]) kept.push_back(std::move((*ruled)[k]));
+        *ruled = std::move(kept);
+    }
     std::vector<text_line> left;
     for (size_t i = 0; i < n_lines; i++)
         if (!taken[i]) left.push_back(std::move(lines[i]));

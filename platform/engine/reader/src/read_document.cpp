@@ -687,13 +687,13 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     // Blocks side by side that are not the page's columns keep their
     // places as tables without borders.
     std::vector<rect> others, thin;
-    for (const table& t : page.tables) others.push_back(t.box);
     auto add = [&](const rect& r) {
         (std::min(r.width(), r.height()) <= kThinDrawing ? thin : others).push_back(r);
     };
     for (const picture& pic : page.pictures) add(pic.box);
     for (const drawing& d : page.drawings) add(d.box);
-    for (table& t : tables_from_blocks(free_lines, others, thin)) page.tables.push_back(std::move(t));
+    for (table& t : tables_from_blocks(free_lines, others, thin, &page.tables))
+        page.tables.push_back(std::move(t));
     page.links = links_of(p);
     order_page(free_lines, page);
     join_across_columns(page);

@@ -191,6 +191,84 @@ TEST(TablesFromBlocks, TheLastColumnHasRoomPastItsText) {
     for (const table_cell& c : tables[0].cells) EXPECT_LE(c.box.x1, 155) << c.col;
 }
 
+// A form's foot: an address on the left, on the right a line or two over
+// a ruled table of amounts and a line under it. The halves share the
+// table without borders; the ruled table's cells join it with their rules
+// and leave the ruled tables; the right half's text above and under the
+// table takes a cell each, the address spans the table's rows. Text
+// beside the table, or two short halves of prose that run as columns,
+// stay as they are.
+TEST(TablesFromBlocks, ARuledTableInABlockJoinsItsCells) {
+    auto ruled_at = [](float x0, float y0) {
+        table t;
+        t.col_x = {x0, x0 + 60, x0 + 200};
+        t.row_y = {y0, y0 + 15, y0 + 30};
+        t.box = {x0, y0, x0 + 200, y0 + 30};
+        for (int r = 0; r < 2; r++)
+            for (int c = 0; c < 2; c++) {
+                table_cell cell;
+                cell.row = r;
+                cell.col = c;
+                cell.box = {t.col_x[size_t(c)], t.row_y[size_t(r)], t.col_x[size_t(c + 1)],
+                            t.row_y[size_t(r + 1)]};
+                t.cells.push_back(cell);
+            }
+        t.borders.push_back({x0, y0, x0 + 200, y0, 1, 0});
+        return t;
+    };
+    auto form = [](bool beside) {
+        std::vector<text_line> out;
+        out.push_back(make_line(U"PAYMENT ADVICE", 0, 110, 24));  // as wide as the right half
+        for (int r = 0; r < 5; r++) out.push_back(make_line(U"Street", 30, 130 + 13.0f * float(r)));
+        out.push_back(make_line(U"Customer  Name", 300, 105));
+        out.push_back(make_line(U"Invoice   Number", 300, 118));
+        out.push_back(make_line(U"Amount Enclosed", 300, 165));
+        if (beside) out.push_back(make_line(U"x", 300, 140));    // over the table's rows
+        out.push_back(make_line(U"Registered office", 0, 700));  // the page's foot, far below
+        return out;
+    };
+    {
+        std::vector<text_line> lines = form(false);
+        std::vector<table> ruled = {ruled_at(300, 122)};
+        std::vector<table> tables = tables_from_blocks(lines, {}, {}, &ruled);
+        ASSERT_EQ(tables.size(), 1u);
+        EXPECT_EQ(lines.size(), 1u);  // the foot
+        EXPECT_TRUE(ruled.empty());
+        const table& t = tables[0];
+        EXPECT_EQ(t.cols(), 4);  // the address, the white by the table, its two columns
+        EXPECT_EQ(t.rows(), 4);  // above the table, its two rows, under it
+        EXPECT_EQ(t.borders.size(), 1u);
+        ASSERT_EQ(t.cells.size(), 8u);
+        EXPECT_EQ(t.cells[0].row_span, 4);  // the address beside it all
+        EXPECT_EQ(t.cells[0].paragraphs.size(), 6u);
+        EXPECT_EQ(t.cells[1].col_span, 3);  // the lines over the table
+        EXPECT_EQ(t.cells[1].paragraphs.size(), 2u);
+        EXPECT_EQ(t.cells[7].col_span, 3);  // the line under it
+        EXPECT_EQ(t.cells[7].paragraphs.size(), 1u);
+        int slots = 0;
+        for (const table_cell& c : t.cells) {
+            slots += c.row_span * c.col_span;
+            EXPECT_FLOAT_EQ(c.box.x0, t.col_x[size_t(c.col)]);
+            EXPECT_FLOAT_EQ(c.box.y1, t.row_y[size_t(c.row + c.row_span)]);
+        }
+        EXPECT_EQ(slots, t.rows() * t.cols());
+    }
+    {
+        std::vector<text_line> lines = form(true);
+        std::vector<table> ruled = {ruled_at(300, 122)};
+        EXPECT_TRUE(tables_from_blocks(lines, {}, {}, &ruled).empty());
+        EXPECT_EQ(ruled.size(), 1u);
+        EXPECT_EQ(lines.size(), form(true).size());
+    }
+    {
+        // Two halves of running text, short on a tall page: columns.
+        std::u32string column_text = U"running text that fills a column of the page";
+        std::vector<text_line> lines = text_rows(6, {{0, column_text}, {250, column_text}});
+        lines.push_back(make_line(U"page foot", 0, 700));
+        EXPECT_TRUE(tables_from_blocks(lines, {}).empty());
+    }
+}
+
 }  // namespace
 
 // A picture on the rows of a line, left or right of it, stands beside the

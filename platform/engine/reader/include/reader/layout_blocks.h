@@ -36,12 +36,16 @@ std::vector<block_group> find_blocks(const std::vector<rect>& boxes, float min_g
 // beside the others: lines in a block's cell leave `lines`. Blocks whose
 // rows line up across them make a row per band; blocks each of their own
 // rhythm one row. Two or three blocks of one width across most of the
-// text are the page's columns and stay; so does a stretch over anything
-// in `others` (tables, pictures, drawings). `rules` (thin drawings: an
-// overline, a rule under a heading) may stand in a block; they stay where
-// they are drawn.
+// text, tall or of running text, are the page's columns and stay; so does
+// a stretch over anything in `others` (pictures, drawings). `rules` (thin
+// drawings: an overline, a rule under a heading) may stand in a block;
+// they stay where they are drawn. A ruled table of `ruled` in a block (a
+// form's amounts beside its address) joins the table of the blocks: its
+// cells keep their rules, the block's text above and under it takes a
+// cell each and the other blocks span its rows; it leaves `ruled`.
 std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::vector<rect>& others,
-                                      const std::vector<rect>& rules = {});
+                                      const std::vector<rect>& rules = {},
+                                      std::vector<table>* ruled = nullptr);
 
 // Whether a picture stands beside text on its rows (a seal beside a
 // letterhead, an arrow by a title): a line and the picture share half
