@@ -256,7 +256,9 @@ class feeder {
     // The paragraphs of a cell or a note, with the lists they hold (lists
     // of their own: a cell's list starts in it). A placed page keeps its
     // cells' text as it stands.
-    void listed_paragraphs(Area& area, const std::vector<paragraph>& paragraphs);
+    // (`places`, where given, sets each paragraph at its place.)
+    void listed_paragraphs(Area& area, const std::vector<paragraph>& paragraphs,
+                           const std::vector<placement>& places = {});
 
     // Text boxes (feed_boxes.cpp).
     // Retain layout: every text block of the page in a text box at its

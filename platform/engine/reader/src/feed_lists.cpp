@@ -147,7 +147,8 @@ feeder::listed feeder::lists_in(const std::vector<paragraph>& paragraphs, bool l
     return out;
 }
 
-void feeder::listed_paragraphs(Area& area, const std::vector<paragraph>& paragraphs) {
+void feeder::listed_paragraphs(Area& area, const std::vector<paragraph>& paragraphs,
+                               const std::vector<placement>& places) {
     listed found;
     if (opt_.positioned) {
         found.items.resize(paragraphs.size());
@@ -155,7 +156,8 @@ void feeder::listed_paragraphs(Area& area, const std::vector<paragraph>& paragra
         found = lists_in(paragraphs, true);
     }
     for (size_t i = 0; i < paragraphs.size(); i++)
-        text_paragraph(area, paragraphs[i], true, {}, {}, nullptr, {}, &found.items[i], found.id_of(i));
+        text_paragraph(area, paragraphs[i], true, {}, {}, i < places.size() ? &places[i] : nullptr, {},
+                       &found.items[i], found.id_of(i));
 }
 
 }  // namespace feed

@@ -33,7 +33,8 @@ float line_size(const text_line& l) {
 // A row keeps the height the page gives it: where the cell's lines at
 // their automatic spacing would need more, they get exact heights that
 // fit it (space before them given up first), as long as each line keeps
-// its glyphs whole; text that needs more still grows the row.
+// its glyphs whole; text that needs more grows the row, its lines at the
+// least height that keeps them whole.
 void fit_cell_lines(Cell& cell, const table_cell& c) {
     const auto& built = cell.paragraphs();
     const float room = float(clamp_short(c.box.y1) - clamp_short(c.box.y0));
@@ -49,9 +50,10 @@ void fit_cell_lines(Cell& cell, const table_cell& c) {
             least += kLeastLine * size;
         }
     }
-    if (natural <= 0 || before + natural <= room || least > room) return;
-    // The space before the text gives way first, then the lines.
-    const float space = std::min(before, room - least);
+    if (natural <= 0 || before + natural <= room) return;
+    // The space before the text gives way first, then the lines; text that
+    // needs more than its row grows it by as little as it can.
+    const float space = std::max(0.0f, std::min(before, room - least));
     const float share = (room - space) / natural;
     float left = space;
     for (size_t i = 0; i < built.size(); i++) {
@@ -141,7 +143,8 @@ void feeder::table(Paragraph& para, const reader::table& t) {
                                  clamp_short(c.box.x1));
         if (c.background != 0xFFFFFFFF) cell.background_rgb = c.background;
         cell_width_ = float(clamp_short(c.box.x1) - clamp_short(c.box.x0));
-        listed_paragraphs(cell, c.paragraphs);
+        // (From the cell's top as the output has it, in whole points.)
+        listed_paragraphs(cell, c.paragraphs, place_cell(c.paragraphs, float(clamp_short(c.box.y0))));
         cell_width_ = 0;
         fit_cell_lines(cell, c);
     }

@@ -242,6 +242,26 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
     return out;
 }
 
+std::vector<placement> place_cell(const std::vector<paragraph>& paragraphs, float top) {
+    std::vector<placement> out(paragraphs.size());
+    float cursor = top;          // the foot of what the cell set so far, page y
+    float exact = 0, given = 0;  // the spaces as measured and as given
+    for (size_t k = 0; k < paragraphs.size(); k++) {
+        const paragraph& p = paragraphs[k];
+        if (p.lines.empty()) continue;
+        placement& at = out[k];
+        at.line_pitch = pitch_of(p);
+        const float size = std::max(1.0f, p.lines[0].size());
+        const float line_top = p.lines[0].baseline - at.line_pitch + kDescent * size;
+        // (Whole points, rounded so that their sum stays with the page's.)
+        exact += std::max(0.0f, line_top - cursor);
+        at.space_before = std::max(0.0f, std::round(exact) - given);
+        given += at.space_before;
+        cursor = std::max(cursor, line_top) + at.line_pitch * float(p.lines.size());
+    }
+    return out;
+}
+
 std::vector<int> tall_marks(const page_model& page) {
     std::vector<int> out;
     for (size_t i = 0; i < page.paragraphs.size(); i++) {

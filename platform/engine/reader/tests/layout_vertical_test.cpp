@@ -83,6 +83,24 @@ TEST(PlaceFlow, WholePointSpacesDoNotDriftDownThePage) {
     EXPECT_NEAR(foot - 2.2f, 100 + 23.4f * 19, 0.5f);
 }
 
+TEST(PlaceCell, EachLineStandsAsFarUnderTheCellsTopAsOnThePage) {
+    // A cell spanning rows from 100 down: a line, two lines 12 apart, and a
+    // line far down the cell (more than an inch under the one before).
+    const std::vector<paragraph> paras = {lines_at(112.3f, 1, 0), lines_at(140.6f, 2, 12),
+                                          lines_at(290.2f, 1, 0)};
+    const std::vector<placement> at = place_cell(paras, 100);
+    ASSERT_EQ(at.size(), 3u);
+    float foot = 100;
+    for (size_t k = 0; k < at.size(); k++) {
+        EXPECT_EQ(at[k].space_before, std::round(at[k].space_before)) << k;
+        const float baseline = foot + at[k].space_before + at[k].line_pitch - 2.2f;
+        EXPECT_NEAR(baseline, paras[k].lines[0].baseline, 0.5f) << k;
+        foot += at[k].space_before + at[k].line_pitch * float(paras[k].lines.size());
+    }
+    EXPECT_NEAR(at[1].line_pitch, 12, 0.01f);
+    EXPECT_GT(at[2].space_before, 72);
+}
+
 TEST(PlaceFlow, AJumpBackUpTakesNoSpaceAndWhatFollowsRealigns) {
     // Text beside the first block (read after it) and a last line under
     // both: the second block takes no space, the last one less.

@@ -215,6 +215,12 @@ std::vector<placement> place_flow(const page_model& page, const page_columns& co
 std::vector<placement> place_flow(const page_model& page, const std::vector<page_columns>& zones, float top,
                                   float bottom);
 
+// The places of a table cell's paragraphs: each first line as far under
+// the cell's top (page y `top`) as on the page, its lines at the page's
+// pitch, spaces in whole points. A cell that spans rows holds its text
+// where the page set it, not bunched at its head.
+std::vector<placement> place_cell(const std::vector<paragraph>& paragraphs, float top);
+
 // The paragraphs of a page that are a tall mark beside lines of text (a
 // brace or a bracket drawn as one glyph as tall as the lines it gathers):
 // one line of at most two glyphs, beside two lines or more of other
