@@ -21,6 +21,9 @@ constexpr float kAutoLine = 1.2f;
 // The least exact line height, in sizes, that still shows a line whole
 // (capitals and descenders take less than the size).
 constexpr float kLeastLine = 1.0f;
+// What an office program adds to a ruled row beside its text: the rules'
+// width (a row filled to its height grows by it).
+constexpr float kRuleRoom = 0.5f;
 
 // The tallest glyph of a line.
 float line_size(const text_line& l) {
@@ -34,10 +37,10 @@ float line_size(const text_line& l) {
 // their automatic spacing would need more, they get exact heights that
 // fit it (space before them given up first), as long as each line keeps
 // its glyphs whole; text that needs more grows the row, its lines at the
-// least height that keeps them whole.
-void fit_cell_lines(Cell& cell, const table_cell& c) {
+// least height that keeps them whole. A ruled row keeps room for its rules.
+void fit_cell_lines(Cell& cell, const table_cell& c, bool ruled) {
     const auto& built = cell.paragraphs();
-    const float room = float(clamp_short(c.box.y1) - clamp_short(c.box.y0));
+    const float room = float(clamp_short(c.box.y1) - clamp_short(c.box.y0)) - (ruled ? kRuleRoom : 0.0f);
     if (built.empty() || built.size() != c.paragraphs.size()) return;
     // The writers keep whole points of space.
     float before = 0, natural = 0, least = 0;
@@ -146,7 +149,7 @@ void feeder::table(Paragraph& para, const reader::table& t) {
         // (From the cell's top as the output has it, in whole points.)
         listed_paragraphs(cell, c.paragraphs, place_cell(c.paragraphs, float(clamp_short(c.box.y0))));
         cell_width_ = 0;
-        fit_cell_lines(cell, c);
+        fit_cell_lines(cell, c, !t.borders.empty());
     }
     // The model matches border lines to cell sides by their exact end
     // points: one line per drawn side, in the cells' own coordinates.

@@ -33,6 +33,10 @@ constexpr float kWrapGrowth = 0.01f;
 // its pitch.
 constexpr float kLeastRowStep = 0.4f;
 
+// The least exact pitch, in sizes, of a cell's line: capitals and
+// descenders still show whole.
+constexpr float kLeastCellLine = 1.0f;
+
 // A tall mark (tall_marks) is at most this many glyphs, beside at least
 // this many lines.
 constexpr size_t kMarkGlyphs = 2;
@@ -252,7 +256,15 @@ std::vector<placement> place_cell(const std::vector<paragraph>& paragraphs, floa
         placement& at = out[k];
         at.line_pitch = pitch_of(p);
         const float size = std::max(1.0f, p.lines[0].size());
-        const float line_top = p.lines[0].baseline - at.line_pitch + kDescent * size;
+        float line_top = p.lines[0].baseline - at.line_pitch + kDescent * size;
+        // A line whose box would reach above the cell's top or the line
+        // before (the page's font sets its glyphs lower in the box than
+        // the output's, a row's top taken from the text) takes a shorter
+        // pitch, its baseline kept where the page has it, its glyphs whole.
+        if (line_top < cursor && p.lines.size() == 1) {
+            at.line_pitch = std::max(kLeastCellLine * size, at.line_pitch - (cursor - line_top));
+            line_top = p.lines[0].baseline - at.line_pitch + kDescent * size;
+        }
         // (Whole points, rounded so that their sum stays with the page's.)
         exact += std::max(0.0f, line_top - cursor);
         at.space_before = std::max(0.0f, std::round(exact) - given);

@@ -101,6 +101,23 @@ TEST(PlaceCell, EachLineStandsAsFarUnderTheCellsTopAsOnThePage) {
     EXPECT_GT(at[2].space_before, 72);
 }
 
+TEST(PlaceCell, ALineSetHighInItsRowKeepsItsBaselineOnAShorterPitch) {
+    // Rows 100, 112 and 124 down, their tops taken from the text: a line
+    // set 8.5 under its row's top (its box at the usual pitch would reach
+    // a point above it), one set only 4 under (the pitch stops at the
+    // size, the glyphs whole) and one set low enough for the usual pitch.
+    const struct {
+        float top, baseline, pitch;
+    } cases[] = {{100, 108.5f, kSingleLinePitch * 10 - 1}, {112, 116, 10}, {124, 134, kSingleLinePitch * 10}};
+    for (const auto& c : cases) {
+        const std::vector<placement> at = place_cell({lines_at(c.baseline, 1, 0)}, c.top);
+        ASSERT_EQ(at.size(), 1u);
+        EXPECT_NEAR(at[0].line_pitch, c.pitch, 0.01f) << c.top;
+        const float baseline = c.top + at[0].space_before + at[0].line_pitch - 2.2f;
+        EXPECT_NEAR(baseline, std::max(c.baseline, c.top + 10 - 2.2f), 0.5f) << c.top;
+    }
+}
+
 TEST(PlaceFlow, AJumpBackUpTakesNoSpaceAndWhatFollowsRealigns) {
     // Text beside the first block (read after it) and a last line under
     // both: the second block takes no space, the last one less.
