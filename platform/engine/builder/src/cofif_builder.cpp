@@ -90,11 +90,11 @@ Paragraph& Paragraph::add_text(std::string_view utf8, const RunStyle& style) {
     return *this;
 }
 
-Paragraph& Paragraph::add_object(const ObjectSpec& spec, const RunStyle& style) {
+Paragraph& Paragraph::add_object(ObjectSpec spec, const RunStyle& style) {
     Piece p{};
     p.kind = Piece::kObject;
     p.bytes = std::string(1, static_cast<char>(spec.code));
-    p.object = spec;
+    p.object = std::move(spec);
     p.style = style;
     pieces_.push_back(std::move(p));
     return *this;
@@ -125,7 +125,7 @@ Paragraph& Paragraph::add_picture(const FSRef& file, short width, short height, 
     unsigned char count[4];
     tv::write_u32_le(count, share_count);
     spec.data.append(reinterpret_cast<const char*>(count), 4);
-    return add_object(spec, style);
+    return add_object(std::move(spec), style);
 }
 
 Paragraph& Paragraph::add_graphic(std::string container, short width, short height, short top, short left,
@@ -138,7 +138,7 @@ Paragraph& Paragraph::add_graphic(std::string container, short width, short heig
     spec.left = left;
     spec.floating = floating;
     spec.data = std::move(container);
-    return add_object(spec, style);
+    return add_object(std::move(spec), style);
 }
 
 Area& Paragraph::add_note(int kind, const RunStyle& style) {
@@ -481,7 +481,7 @@ void Assembler::lay_out(const Area& area, AreaText& at, const Page* page_end, in
         if (piece.kind == Paragraph::Piece::kTable) o.table_no = table_no;
         o.note = piece.note;
         o.note_kind = piece.note_kind;
-        objects.push_back(o);
+        objects.push_back(std::move(o));
         at.objects.push_back(objects.size() - 1);
         if (piece.note) notes.emplace_back(piece.note, objects.size() - 1);
     };

@@ -186,35 +186,53 @@ struct pci_property {
     std::vector<uint8_t> data;
 };
 
-// Appends one shape to container bytes (which start with a header made by
-// pci_begin). Keeps the tag count and offsets consistent.
-inline void pci_begin(std::vector<uint8_t>& out) {
+// Container bytes (a vector of bytes or a string) start with a header made
+// by pci_begin; pci_append_shape appends one shape to them and keeps the
+// tag count and offsets consistent.
+template <class Bytes>
+inline void pci_begin(Bytes& out) {
     pci_container_header h{kPciMagic, 1, 0, 0};
-    out.assign(reinterpret_cast<uint8_t*>(&h), reinterpret_cast<uint8_t*>(&h) + sizeof h);
+    out.resize(sizeof h);
+    std::memcpy(&out[0], &h, sizeof h);
 }
 
-inline void pci_append_shape(std::vector<uint8_t>& out, afs_pci_shape_header header,
+// The bytes a shape with these properties takes in a container.
+inline size_t pci_shape_size(const std::vector<pci_property>& props) {
+    size_t n = sizeof(uint64_t) + sizeof(afs_pci_shape_header) + props.size() * sizeof(afs_pci_property_tag);
+    for (const pci_property& p : props) n += p.data.size();
+    return n;
+}
+
+template <class Bytes>
+inline void pci_append_shape(Bytes& out, afs_pci_shape_header header,
                              const std::vector<pci_property>& props) {
     header.tag_count = static_cast<int16_t>(props.size());
-    std::vector<uint8_t> tags(props.size() * sizeof(afs_pci_property_tag));
-    std::vector<uint8_t> data;
-    for (size_t i = 0; i < props.size(); ++i) {
-        afs_pci_property_tag t{props[i].id, static_cast<uint32_t>(data.size()),
-                               static_cast<uint32_t>(props[i].data.size()), props[i].count};
-        std::memcpy(tags.data() + i * sizeof t, &t, sizeof t);
-        data.insert(data.end(), props[i].data.begin(), props[i].data.end());
+    const size_t at = out.size(), size = pci_shape_size(props);
+    // Written in place: a drawing of thousands of shapes grows its
+    // container once a shape, not once a part of one.
+    out.resize(at + size);
+    uint8_t* p = reinterpret_cast<uint8_t*>(&out[0]) + at;
+    uint64_t len = size - sizeof len;
+    std::memcpy(p, &len, sizeof len);
+    p += sizeof len;
+    std::memcpy(p, &header, sizeof header);
+    p += sizeof header;
+    uint32_t offset = 0;
+    for (const pci_property& prop : props) {
+        afs_pci_property_tag t{prop.id, offset, static_cast<uint32_t>(prop.data.size()), prop.count};
+        std::memcpy(p, &t, sizeof t);
+        p += sizeof t;
+        offset += static_cast<uint32_t>(prop.data.size());
     }
-    uint64_t len = sizeof header + tags.size() + data.size();
-    const uint8_t* lp = reinterpret_cast<const uint8_t*>(&len);
-    out.insert(out.end(), lp, lp + sizeof len);
-    const uint8_t* hp = reinterpret_cast<const uint8_t*>(&header);
-    out.insert(out.end(), hp, hp + sizeof header);
-    out.insert(out.end(), tags.begin(), tags.end());
-    out.insert(out.end(), data.begin(), data.end());
+    for (const pci_property& prop : props) {
+        if (prop.data.empty()) continue;
+        std::memcpy(p, prop.data.data(), prop.data.size());
+        p += prop.data.size();
+    }
     pci_container_header h;
-    std::memcpy(&h, out.data(), sizeof h);
+    std::memcpy(&h, &out[0], sizeof h);
     ++h.shape_count;
-    std::memcpy(out.data(), &h, sizeof h);
+    std::memcpy(&out[0], &h, sizeof h);
 }
 
 }  // namespace nuvik

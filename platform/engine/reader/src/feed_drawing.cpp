@@ -324,11 +324,13 @@ std::vector<int64_t> arrowheads(const std::vector<shape>& shapes, std::vector<bo
 
 // A stroked path of a straight line with open heads in the same path (each
 // stroke of its own): the line and its heads as shapes of their own, so
-// that the heads become the line's. Any other path stays whole.
-std::vector<shape> split_open_arrows(const std::vector<shape>& shapes) {
-    std::vector<shape> out;
-    out.reserve(shapes.size());
-    for (const shape& s : shapes) {
+// that the heads become the line's. Any other path stays whole. Fills
+// `out` and answers true only when some path splits: the others need no
+// copy (a map has tens of thousands of paths).
+bool split_open_arrows(const std::vector<shape>& shapes, std::vector<shape>& out) {
+    bool any = false;
+    for (size_t at = 0; at < shapes.size(); at++) {
+        const shape& s = shapes[at];
         bool splits = !s.fill && s.stroke && s.cmds.size() >= 4 && s.cmds.size() <= 8;
         std::vector<shape> parts;
         for (size_t i = 0; splits && i < s.cmds.size(); i++) {
@@ -354,12 +356,17 @@ std::vector<shape> split_open_arrows(const std::vector<shape>& shapes) {
             }
             splits = lines == 1 && heads_taken + 1 == parts.size();
         }
+        if (splits && !any) {
+            any = true;
+            out.reserve(shapes.size() + 2);
+            out.assign(shapes.begin(), shapes.begin() + std::ptrdiff_t(at));
+        }
         if (splits)
             out.insert(out.end(), parts.begin(), parts.end());
-        else
+        else if (any)
             out.push_back(s);
     }
-    return out;
+    return any;
 }
 
 nuvik::afs_pci_shape_header placed_header(uint16_t kind, const rect& bounds) {
@@ -395,7 +402,8 @@ std::string drawing_container(const drawing& d) {
     std::vector<member> members;
     rect all;
     bool any = false;
-    const std::vector<shape> shapes = split_open_arrows(d.shapes);
+    std::vector<shape> split;
+    const std::vector<shape>& shapes = split_open_arrows(d.shapes, split) ? split : d.shapes;
     std::vector<bool> heads_taken;
     const std::vector<int64_t> heads = arrowheads(shapes, heads_taken);
     for (size_t index = 0; index < shapes.size(); index++) {
@@ -487,9 +495,13 @@ std::string drawing_container(const drawing& d) {
         any = true;
         members.push_back(std::move(m));
     }
-    std::vector<uint8_t> out;
+    std::string out;
     nuvik::pci_begin(out);
-    if (members.empty()) return std::string(out.begin(), out.end());
+    if (members.empty()) return out;
+    const std::vector<nuvik::pci_property> group_props{wrap_property()};
+    size_t size = out.size() + nuvik::pci_shape_size(group_props);
+    for (const member& m : members) size += nuvik::pci_shape_size(m.props);
+    out.reserve(size);
     nuvik::afs_pci_shape_header group = placed_header(nuvik::pci_kind::kGroup, all);
     group.no_fill = 1;
     group.child_count = int64_t(members.size());
@@ -498,9 +510,9 @@ std::string drawing_container(const drawing& d) {
     group.nesting = 1;
     group.group_link = -1;
     group.lock_word = 1;
-    nuvik::pci_append_shape(out, group, {wrap_property()});
+    nuvik::pci_append_shape(out, group, group_props);
     for (const member& m : members) nuvik::pci_append_shape(out, m.header, m.props);
-    return std::string(out.begin(), out.end());
+    return out;
 }
 
 std::string picture_container(const picture& pic, const unsigned char (&file_ref)[80], uint32_t type_code) {

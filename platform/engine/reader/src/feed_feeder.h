@@ -297,7 +297,7 @@ class feeder {
     // Pictures (feed_pictures.cpp).
     long picture_file(const picture& pic, std::string& path);
 
-    static void place(Paragraph& para, const floating_graphic& g);
+    static void place(Paragraph& para, floating_graphic g);
 
     // A picture of the page's flow: in a paragraph of its own, or floating
     // at its place.

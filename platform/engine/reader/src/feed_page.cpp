@@ -324,7 +324,7 @@ void feeder::flow_paragraph(page_state& st, size_t k) {
     text_paragraph(st.area, st.page.paragraphs[size_t(index)], false, here, notes, &st.places[k],
                    own == st.marked.end() ? std::vector<int>{} : own->second, item, list_id);
     Paragraph& last = const_cast<Paragraph&>(st.area.paragraphs().back());
-    for (const floating_graphic& g : st.floating) place(last, g);
+    for (floating_graphic& g : st.floating) place(last, std::move(g));
     st.floating.clear();
 }
 
@@ -335,7 +335,8 @@ void feeder::finish_page(page_state& st) {
     if (!st.floating.empty() || area.paragraphs().empty() || (!st.loose_placed && !st.loose.empty())) {
         Paragraph& para = area.add_paragraph();
         open_section(para);
-        for (const floating_graphic& g : st.floating) place(para, g);
+        for (floating_graphic& g : st.floating) place(para, std::move(g));
+        st.floating.clear();
         if (!st.loose_placed)
             for (const link* l : st.loose) annotate(para, *l);
     }

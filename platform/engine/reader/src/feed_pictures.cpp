@@ -76,8 +76,8 @@ long feeder::picture_file(const picture& pic, std::string& path) {
     return ok ? 0 : -1;
 }
 
-void feeder::place(Paragraph& para, const floating_graphic& g) {
-    para.add_graphic(g.container, clamp_short(g.box.width()), clamp_short(g.box.height()),
+void feeder::place(Paragraph& para, floating_graphic g) {
+    para.add_graphic(std::move(g.container), clamp_short(g.box.width()), clamp_short(g.box.height()),
                      clamp_short(g.box.y0), clamp_short(g.box.x0), true);
 }
 

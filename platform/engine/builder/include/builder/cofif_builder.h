@@ -139,7 +139,7 @@ class Paragraph {
     // UTF-8 text: ASCII as it is, other characters as Unicode replacements.
     Paragraph& add_text(std::string_view utf8, const RunStyle& style);
     // A placeholder of any kind at the current position.
-    Paragraph& add_object(const ObjectSpec& spec, const RunStyle& style = {});
+    Paragraph& add_object(ObjectSpec spec, const RunStyle& style = {});
     // A table placeholder (code 4); the table is filled through the result.
     Table& add_table(short left = 0, short top = 0, const RunStyle& style = {});
     // An inline picture (code 29) kept in a file.
