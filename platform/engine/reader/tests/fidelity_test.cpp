@@ -79,6 +79,9 @@ TEST(Fidelity, RealDocumentsKeepTheirPagesWordsOrderAndInk) {
         {"bigboundingbox", 0.99, 0.88, 0.72},
         // A record of rows that keep the page's heights under a few lines.
         {"issue14117", 0.99, 0.78, 0.85},
+        // A tax form whose labels stand in cells spanning many rows: each
+        // label by the row it names, the form on its one page.
+        {"160F-2019", 0.97, 0.88, 0.89},
     };
     testkit::TempDir out("fidelity");
     std::string command = testkit::fidelity_command(out.path().string()) + " -c " +
