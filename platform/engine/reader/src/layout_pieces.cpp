@@ -33,6 +33,12 @@ constexpr float kStackReach = 1.0f;     // em of the row, at most, between the r
 constexpr float kStackSameSize = 0.8f;  // share of the larger size the smaller has, at least
 constexpr float kStackAcross = 0.5f;    // share of the narrower's width the two share
 constexpr float kStackApart = 0.6f;     // em between their baselines, at least
+// The limits of a large operator (a sum's, an integral's), set small over
+// and under its sign.
+constexpr float kLimitSize = 0.75f;    // of the sign's size, at most, a limit's
+constexpr float kLimitGap = 0.35f;     // em of the limit, at most, between it and the sign
+constexpr float kLimitInto = 0.25f;    // share of the sign's height a limit's middle may reach into it
+constexpr float kLimitCentre = 0.25f;  // share of the wider its centre may stand off the sign's
 
 bool right_to_left(const text_line& l) {
     return std::any_of(l.glyphs.begin(), l.glyphs.end(),
@@ -325,10 +331,109 @@ void join_inline_fractions(std::vector<text_line>& lines) {
     if (any) drop_lines(lines, gone);
 }
 
-}  // namespace
+// Signs that carry limits over and under them.
+bool large_operator(char32_t c) {
+    return (c >= 0x220F && c <= 0x2211) || (c >= 0x222B && c <= 0x2233) || (c >= 0x22C0 && c <= 0x22C3) ||
+           (c >= 0x2A00 && c <= 0x2A0C);
+}
 
-void merge_interleaved_pieces(std::vector<text_line>& lines) {
-    join_inline_fractions(lines);
+// The one inked glyph of a line that is a large operator's sign, or null.
+const glyph* sign_of(const text_line& l) {
+    if (!mergeable(l) || inked(l) != 1) return nullptr;
+    for (const glyph& g : l.glyphs)
+        if (!blank(g.c)) return large_operator(g.c) ? &g : nullptr;
+    return nullptr;
+}
+
+// A sum's or an integral's limits, which the text extractor gives as
+// small lines of their own over and under the sign, stay with the sign:
+// they are taken out before the row's pieces are joined (the lower one
+// would join the row under the formula, and the sign's line would read
+// as small text) and put back after the sign, wherever it went.
+struct limits {
+    glyph sign;
+    std::vector<glyph> glyphs;  // the lower limit lowered, then the upper raised
+};
+
+std::vector<limits> take_limits(std::vector<text_line>& lines) {
+    std::vector<limits> out;
+    std::vector<char> gone(lines.size(), 0);
+    for (size_t s = 0; s < lines.size(); s++) {
+        const glyph* sign = gone[s] ? nullptr : sign_of(lines[s]);
+        if (!sign) continue;
+        const rect box = sign->box;
+        const float size = sign->size > 0 ? sign->size : lines[s].size();
+        // Each side's pieces (a limit may come as several, "k 1" and "=").
+        std::vector<size_t> side[2];  // 0 under, 1 over
+        rect extent[2];
+        for (size_t l = 0; l < lines.size(); l++) {
+            const text_line& p = lines[l];
+            if (l == s || gone[l] || !mergeable(p) || sign_of(p) || p.size() > kLimitSize * size) continue;
+            const float across = std::min(p.box.x1, box.x1) - std::max(p.box.x0, box.x0);
+            if (across <= 0) continue;
+            const float gap = kLimitGap * std::max(kMinSize, p.size());
+            const float into = kLimitInto * box.height();
+            int at = -1;
+            if (p.box.y0 < box.y0 && p.box.cy() <= box.y0 + into && p.box.y1 >= box.y0 - gap)
+                at = 1;
+            else if (p.box.y1 > box.y1 && p.box.cy() >= box.y1 - into && p.box.y0 <= box.y1 + gap)
+                at = 0;
+            if (at < 0) continue;
+            if (side[at].empty())
+                extent[at] = p.box;
+            else
+                extent[at].add(p.box);
+            side[at].push_back(l);
+        }
+        // A limit stands centred on its sign; pieces off to one side are
+        // the formula's other rows.
+        for (int at = 0; at < 2; at++) {
+            const float wide = std::max(extent[at].width(), box.width());
+            if (!side[at].empty() && std::fabs(extent[at].cx() - box.cx()) > kLimitCentre * wide + 1)
+                side[at].clear();
+        }
+        if (side[0].empty() && side[1].empty()) continue;
+        limits taken;
+        taken.sign = *sign;
+        for (int at = 0; at < 2; at++) {
+            std::vector<glyph> piece;
+            for (size_t l : side[at]) {
+                for (const glyph& g : lines[l].glyphs)
+                    if (!blank(g.c)) piece.push_back(g);
+                gone[l] = 1;
+            }
+            // Across the limit, whichever piece each glyph came in.
+            std::stable_sort(piece.begin(), piece.end(),
+                             [](const glyph& a, const glyph& b) { return a.box.cx() < b.box.cx(); });
+            for (glyph& g : piece) g.shift = at ? 1 : -1;
+            taken.glyphs.insert(taken.glyphs.end(), piece.begin(), piece.end());
+        }
+        out.push_back(std::move(taken));
+    }
+    if (!out.empty()) drop_lines(lines, gone);
+    return out;
+}
+
+bool same_glyph(const glyph& a, const glyph& b) {
+    return a.c == b.c && a.box.x0 == b.box.x0 && a.box.y0 == b.box.y0 && a.box.x1 == b.box.x1 &&
+           a.box.y1 == b.box.y1;
+}
+
+// The limits go right after their sign; the line keeps its box (the row
+// stands where its own text does).
+void put_limits(std::vector<text_line>& lines, const std::vector<limits>& taken) {
+    for (const limits& t : taken)
+        for (text_line& l : lines) {
+            auto at = std::find_if(l.glyphs.begin(), l.glyphs.end(),
+                                   [&](const glyph& g) { return same_glyph(g, t.sign); });
+            if (at == l.glyphs.end()) continue;
+            l.glyphs.insert(at + 1, t.glyphs.begin(), t.glyphs.end());
+            break;
+        }
+}
+
+// The pieces of each row, joined.
+void merge_rows(std::vector<text_line>& lines) {
     std::vector<int> order(lines.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
@@ -374,6 +479,15 @@ void merge_interleaved_pieces(std::vector<text_line>& lines) {
             out.push_back(merge_group(lines, g, core[i]));
     }
     lines = std::move(out);
+}
+
+}  // namespace
+
+void merge_interleaved_pieces(std::vector<text_line>& lines) {
+    const std::vector<limits> taken = take_limits(lines);
+    join_inline_fractions(lines);
+    merge_rows(lines);
+    put_limits(lines, taken);
 }
 
 void drop_lines(std::vector<text_line>& lines, const std::vector<char>& gone) {

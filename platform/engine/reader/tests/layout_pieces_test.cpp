@@ -100,6 +100,32 @@ TEST(MergeInterleavedPieces, StackedPiecesStandRaisedAndLowered) {
     EXPECT_EQ(lines[0].glyphs[2].shift, 0);
 }
 
+// A sum's limits, small lines of their own over and under its sign (the
+// lower one in two pieces, the row under the formula reaching up to it),
+// join the sign's line after it: the lower one lowered, the upper raised.
+// Small lines beside the sign, or off its centre, are no limits.
+TEST(MergeInterleavedPieces, LimitsStayWithTheirSign) {
+    const text_line row = make_line(U"16. ab", 0, 100, 13);  // ends at 39
+    const text_line sign = piece_at(U"\u2211", {41}, 101, 11);
+    const text_line upper = piece_at(U"8", {42.5f}, 91, 5.6f);
+    const text_line lower = piece_at(U"k 1", {40.2f, 43, 45}, 108, 5.6f);
+    const text_line equals = piece_at(U"=", {42.9f}, 108, 5.6f);
+    const text_line under = make_line(U"1. 6", 20, 114, 13);  // reaches up to the lower limit
+    std::vector<text_line> lines = {row, lower, sign, under, equals, upper};
+    merge_interleaved_pieces(lines);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].text(), U"16. ab \u2211k=18");
+    EXPECT_EQ(lines[1].text(), U"1. 6");
+    std::string shifts;
+    for (const glyph& g : lines[0].glyphs) shifts.push_back(g.shift > 0 ? '+' : g.shift < 0 ? '-' : '.');
+    EXPECT_EQ(shifts, "........---+");
+    EXPECT_FLOAT_EQ(lines[0].box.y0, row.box.y0);  // the limits do not make the row taller
+
+    std::vector<text_line> aside = {sign, piece_at(U"8", {49}, 91, 5.6f), piece_at(U"n", {36}, 108, 5.6f)};
+    merge_interleaved_pieces(aside);
+    EXPECT_EQ(aside.size(), 3u);
+}
+
 // Lines that only touch, stand on other rows, are turned or read right to
 // left stay as they are; so do two rows that a tall piece reaches into.
 TEST(MergeInterleavedPieces, OtherLinesStay) {
