@@ -23,6 +23,13 @@ using namespace pci_form_kind;
 constexpr size_t kMostEntries = 25;
 // A form field's name is a bookmark name: at most this long.
 constexpr size_t kLongestName = 20;
+// Points: the most character spacing Word takes.
+constexpr double kMostSpacing = 1584;
+// A comb field's letters are set in a fixed-pitch face, each then spaced
+// to the next cell (the spacing the record carries is reckoned for it).
+constexpr const char* kCombFace = "Courier New";
+// Points: the text box's inset on the left.
+constexpr double kInset = 1;
 
 // What the record holds, read out of its blocks.
 struct FieldTexts {
@@ -109,6 +116,7 @@ std::string BookmarkName(const std::u16string& name) {
 struct ControlText {
     long halfPoints = 0;
     std::string colour;  // "RRGGBB", empty for the default
+    double spacing = 0;  // points after each letter (a comb field's cells)
 };
 
 ControlText TextOfControl(CShape* shape, double height) {
@@ -120,6 +128,8 @@ ControlText TextOfControl(CShape* shape, double height) {
         afs_pci_shape_text_prop first;
         std::memcpy(&first, runs, sizeof first);
         if (first.size >= 1 && first.size <= 1638) text.halfPoints = std::lround(first.size * 2);
+        if (std::isfinite(first.spacing) && first.spacing > 0 && first.spacing <= kMostSpacing)
+            text.spacing = first.spacing;
         char digits[8];
         std::snprintf(digits, sizeof digits, "%02X%02X%02X", first.colour.red, first.colour.green,
                       first.colour.blue);
@@ -145,7 +155,8 @@ std::string UniqueName(std::vector<std::string>& used, const std::u16string& fie
 // The parts of a form field: every run of it in the control's text
 // properties, the field's name.
 struct FieldMarkup {
-    std::string run;  // "<w:r><w:rPr>...</w:rPr>", open
+    std::string run;     // "<w:r><w:rPr>...</w:rPr>", open
+    std::string spaced;  // the same with a comb field's letter spacing; empty for other fields
     std::string name;
 
     std::string Begin(const std::string& inner) const {
@@ -194,6 +205,23 @@ std::string TextField(const FieldMarkup& m, const FieldTexts& field, bool passwo
         shown += m.run + "<w:t xml:space=\"preserve\">" + line + "</w:t></w:r>";
         if (to == std::string::npos) break;
         from = to + 1;
+    }
+    // A comb field's letters each stand in their cell: every one but the
+    // last spaced to the next (the last one's spacing would run past the
+    // box and wrap it).
+    if (!m.spaced.empty() && !value.empty() && value.find(u'\n') == std::u16string::npos &&
+        value.find(u'\r') == std::u16string::npos) {
+        size_t last = value.size() - 1;
+        if (last > 0 && value[last] >= 0xDC00 && value[last] <= 0xDFFF) --last;
+        auto escaped = [](const std::u16string& s) {
+            return xmlescape::EscapeUtf16(reinterpret_cast<const uint16_t*>(s.data()), s.size(),
+                                          xmlescape::Context::Text);
+        };
+        shown.clear();
+        if (last > 0)
+            shown =
+                m.spaced + "<w:t xml:space=\"preserve\">" + escaped(value.substr(0, last)) + "</w:t></w:r>";
+        shown += m.run + "<w:t xml:space=\"preserve\">" + escaped(value.substr(last)) + "</w:t></w:r>";
     }
     // An empty field shows the blanks Word gives one.
     if (value.empty())
@@ -262,14 +290,25 @@ long CWordGraphics::WriteFormControl(CShape* shape) {
     if (err == 0) err = WriteShapeFill(shape);
     if (err == 0) err = Append(">");
     if (err == 0) err = WriteLockProperties();
+    // A comb field's first letter stands in the middle of the first cell.
+    const bool comb = text.spacing > 0 && kind == kTextField;
+    const long lead = comb ? std::lround(std::max(0.0, text.spacing / 2 - kInset) * 20) : 0;
     if (err == 0)
-        err = Append(
-            "<v:textbox inset=\"1pt,0,1pt,0\"><w:txbxContent><w:p><w:pPr><w:spacing w:before=\"0\" "
-            "w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/></w:pPr>");
+        err = Append(("<v:textbox inset=\"1pt,0,1pt,0\"><w:txbxContent><w:p><w:pPr><w:spacing w:before=\"0\" "
+                      "w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/>" +
+                      (lead > 0 ? "<w:ind w:left=\"" + std::to_string(lead) + "\"/>" : std::string()) +
+                      "</w:pPr>")
+                         .c_str());
     FieldMarkup markup;
-    markup.run = "<w:r><w:rPr>" +
-                 (text.colour.empty() ? std::string() : "<w:color w:val=\"" + text.colour + "\"/>") +
-                 "<w:sz w:val=\"" + std::to_string(text.halfPoints) + "\"/></w:rPr>";
+    const std::string face =
+        comb ? std::string("<w:rFonts w:ascii=\"") + kCombFace + "\" w:hAnsi=\"" + kCombFace + "\"/>" : "";
+    const std::string looks =
+        (text.colour.empty() ? std::string() : "<w:color w:val=\"" + text.colour + "\"/>");
+    const std::string size = "<w:sz w:val=\"" + std::to_string(text.halfPoints) + "\"/>";
+    markup.run = "<w:r><w:rPr>" + face + looks + size + "</w:rPr>";
+    if (comb)
+        markup.spaced = "<w:r><w:rPr>" + face + looks + "<w:spacing w:val=\"" +
+                        std::to_string(std::lround(text.spacing * 20)) + "\"/>" + size + "</w:rPr>";
     markup.name = UniqueName(commonData->formFieldNames, field.name);
     const std::string body = ControlBody(kind, markup, field, height);
     if (err == 0) err = Append(body.c_str());

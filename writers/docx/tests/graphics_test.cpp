@@ -411,6 +411,45 @@ TEST_F(GraphicsTest, FormControlsBecomeLegacyFormFields) {
     }
 }
 
+// A comb field (its run carries the spacing that takes each letter to the
+// next cell) sets its letters in a fixed-pitch face, every one but the last
+// spaced (the last one's spacing would wrap the box), the first in the
+// middle of its cell; a field without spacing is set as ever.
+TEST_F(GraphicsTest, CombFieldSpacesItsLettersOverItsCells) {
+    for (float spacing : {14.0f, 0.0f}) {
+        SCOPED_TRACE(spacing);
+        Bench local;
+        ASSERT_EQ(local.error, 0);
+        afs_pci_shape_text_prop run{};
+        run.size = 10;
+        run.spacing = spacing;
+        CGroup group;
+        group.InitializeGroup(Wrapper());
+        CShape shape = MakeShape(23, 100, 50, 130, 250,
+                                 {{0x1012, std::string(reinterpret_cast<const char*>(&run), sizeof run)},
+                                  {0x1026, FormRecord(u"code", u"AB12")}});
+        group.shapes.AddShapeToList(&shape);
+        CWordGraphics g;
+        g.InitializeGraphics(&local.images, &local.files, &local.document, local.rels.fork, local.types.fork,
+                             local.body.fork, &local.counter, &local.common);
+        EXPECT_EQ(g.ProcessGraphics(&group), 0);
+        g.DisposeGraphics();
+        group.DisposeGroup();
+        const std::string body = local.Body();
+        const std::vector<std::string> comb = {
+            "<w:ind w:left=\"120\"/>",  // 7 points less the box's inset of 1
+            "<w:rFonts w:ascii=\"Courier New\" w:hAnsi=\"Courier New\"/><w:color "
+            "w:val=\"000000\"/><w:spacing "
+            "w:val=\"280\"/><w:sz w:val=\"20\"/></w:rPr><w:t xml:space=\"preserve\">AB1</w:t>",
+            "<w:sz w:val=\"20\"/></w:rPr><w:t xml:space=\"preserve\">2</w:t>"};
+        for (const std::string& p : comb)
+            EXPECT_EQ(body.find(p) != std::string::npos, spacing > 0) << p << "\n" << body;
+        if (spacing == 0) {
+            EXPECT_NE(body.find(">AB12</w:t>"), std::string::npos) << body;
+        }
+    }
+}
+
 TEST_F(GraphicsTest, NestedGroupsUseTwipsInsideAndWrapOutside) {
     CShape outer = MakeShape(shape_kind::kGroup, 0, 0, 100, 200);
     outer.header.SetMemberCount(2);

@@ -382,6 +382,12 @@ nuvik::afs_pci_shape_header placed_header(uint16_t kind, const rect& bounds) {
 }
 
 constexpr size_t kTransformSize = 28;
+// A comb field's text: the advance of a fixed-pitch face's letters (em),
+// and the size taken where the field fits its text to the box.
+constexpr float kFixedPitch = 0.6f;
+constexpr float kCombAutoShare = 0.7f;  // of the box's height
+constexpr float kCombMostSize = 12.0f;  // points
+constexpr float kCombFill = 0.8f;       // of its cell, at most, a letter's width
 
 nuvik::pci_property wrap_property() {
     nuvik::afs_pci_wrap wrap{};
@@ -605,10 +611,20 @@ std::string form_container(const form_field& f) {
     wrap.wrap = nuvik::pci_wrap::kNone;
     props.push_back({nuvik::pci_tag::kWrap, 1, nuvik::pci_record_bytes(wrap)});
     // The size and colour its text is set in: one text run of no text.
-    if (f.size > 0) {
+    // A comb field's letters stand one in each of its cells: the run's
+    // character spacing fills each cell past a letter of a fixed-pitch
+    // face (which is what the writers set such a field in).
+    const bool comb = f.comb > 0 && f.kind == nuvik::pci_form_kind::kTextField;
+    if (f.size > 0 || comb) {
         afs_pci_shape_text_prop run{};
         run.size = f.size;
         run.colour = nuvik::pci_rgb(f.rgb);
+        if (comb) {
+            const float cell = f.box.width() / float(f.comb);
+            if (run.size <= 0) run.size = std::min(kCombAutoShare * f.box.height(), kCombMostSize);
+            run.size = std::max(1.0f, std::min(run.size, kCombFill * cell / kFixedPitch));
+            run.spacing = std::max(0.0f, cell - kFixedPitch * run.size);
+        }
         props.push_back({nuvik::pci_tag::kTextRuns, 1, nuvik::pci_record_bytes(run)});
     }
     props.push_back({nuvik::kFormFieldTag, 1, nuvik::pci_store_form_field(stored)});

@@ -161,6 +161,7 @@ typedef struct {
     uint8_t filled, bordered;
     uint32_t fill_rgb, border_rgb;
     float border_width;
+    int32_t comb; /* a text field's cells, one letter each (its most letters); 0: not combed */
 } rd_field;
 
 typedef struct {

@@ -713,9 +713,14 @@ static void collect_control(fz_context* ctx, pdf_annot* a, fz_rect bounds, rd_pa
                 case RD_FIELD_TEXT:
                 case RD_FIELD_TEXT_AREA: {
                     size_t at;
+                    int cells = pdf_to_int(ctx, field_inherited(ctx, obj, PDF_NAME(MaxLen)));
                     value = field_text_value(ctx, obj);
                     at = rd_add_string(ctx, p, value ? value : "");
-                    p->fields[p->n_fields - 1].value = at;
+                    f = &p->fields[p->n_fields - 1];
+                    f->value = at;
+                    if (f->kind == RD_FIELD_TEXT && (field_flags(ctx, obj) & PDF_TX_FIELD_IS_COMB) &&
+                        cells > 0 && cells <= FIELD_MAX_CHARS)
+                        f->comb = cells;
                     break;
                 }
                 case RD_FIELD_COMBO:

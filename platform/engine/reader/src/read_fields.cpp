@@ -30,6 +30,7 @@ std::vector<form_field> fields_of(const rd_page& p) {
                 f.selected.push_back(p.selected[s]);
         }
         f.size = rf.size;
+        f.comb = rf.comb;
         f.rgb = rf.rgb;
         if (rf.filled) f.fill = rf.fill_rgb;
         if (rf.bordered) {

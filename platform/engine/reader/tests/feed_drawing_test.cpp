@@ -257,6 +257,45 @@ TEST(DrawingContainer, PictureShapeCarriesItsFileAndImageInformation) {
     EXPECT_TRUE(shapes_of(picture_container(pic, file, 0x4A504547)).empty());
 }
 
+// A comb field's run spaces its letters a cell apart: a fixed-pitch letter
+// of the field's size (or of one that fits the box) and the rest of the
+// cell; a letter too large for its cell is set smaller, leaving a fifth of
+// the cell. Other fields carry
+// no spacing, and no run where their size fits the box.
+TEST(DrawingContainer, CombFieldsSpaceTheirLettersACellApart) {
+    struct {
+        const char* what;
+        int kind, comb;
+        float size;
+        bool run;
+        float want_size, want_spacing;
+    } cases[] = {
+        {"sized", 23, 10, 10, true, 10, 14},                    // cells of 20: 6 of letter, 14 after
+        {"fitted", 23, 10, 0, true, 12, 12.8f},                 // 0.7 of 30 is 21, at most 12
+        {"cells too narrow", 23, 40, 10, true, 6.6666665f, 1},  // 0.8 of a cell of 5
+        {"not combed", 23, 0, 10, true, 10, 0},
+        {"fitted, not combed", 23, 0, 0, false, 0, 0},
+        {"text area", 24, 10, 10, true, 10, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        form_field f;
+        f.box = {100, 100, 300, 130};
+        f.kind = c.kind;
+        f.comb = c.comb;
+        f.size = c.size;
+        f.value = "AB12";
+        std::vector<parsed_shape> s = shapes_of(form_container(f));
+        ASSERT_EQ(s.size(), 1u);
+        const nuvik::afs_pci_property_tag* runs = s[0].tag(nuvik::pci_tag::kTextRuns);
+        ASSERT_EQ(runs != nullptr, c.run);
+        if (!runs) continue;
+        const auto run = s[0].record<afs_pci_shape_text_prop>(nuvik::pci_tag::kTextRuns);
+        EXPECT_FLOAT_EQ(run.size, c.want_size);
+        EXPECT_NEAR(run.spacing, c.want_spacing, 1e-4);
+    }
+}
+
 TEST(DrawingContainer, PenWidthWord) {
     EXPECT_EQ(nuvik::pci_pen_width(0), 0);
     EXPECT_EQ(nuvik::pci_pen_width(-2), 0);

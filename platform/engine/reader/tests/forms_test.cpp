@@ -133,6 +133,11 @@ TEST(FormFields, ControlsCarryKindsAndValuesInsteadOfText) {
         "/AP << /N << /Big 7 0 R /Off 7 0 R >> >>");
     widgets.push_back(
         "/FT /Ch /Ff 2097152 /Rect [300 380 450 400] /T (many) /V [(B) (C)] /Opt [(A) (B) (C)]");
+    // Comb fields: one letter to each of MaxLen cells (a multi-line field
+    // or one without MaxLen has none).
+    widgets.push_back(
+        "/FT /Tx /Ff 29360128 /MaxLen 6 /Rect [72 340 192 360] /T (code) /V (AB12) /DA (/Cour 10 Tf 0 g)");
+    widgets.push_back("/FT /Tx /Ff 16777216 /Rect [72 300 192 320] /T (nolen) /V (AB12)");
     std::string pdf = make_form(widgets, 0);
     reader::document_model doc;
     ASSERT_TRUE(read_form(pdf, true, doc));
@@ -162,6 +167,8 @@ TEST(FormFields, ControlsCarryKindsAndValuesInsteadOfText) {
         {"send", 20, "", false, {}, {}},
         {"size", 21, "Big", false, {}, {}},
         {"many", 27, "B", false, {"A", "B", "C"}, {1, 2}},
+        {"code", 23, "AB12", false, {}, {}},
+        {"nolen", 23, "AB12", false, {}, {}},
     };
     const std::vector<reader::form_field>& fields = doc.pages[0].fields;
     for (const expected& e : table) {
@@ -176,6 +183,7 @@ TEST(FormFields, ControlsCarryKindsAndValuesInsteadOfText) {
         EXPECT_EQ(f->items, e.items);
         EXPECT_EQ(f->selected, e.selected);
         EXPECT_FALSE(f->box.empty());
+        EXPECT_EQ(f->comb, std::string(e.name) == "code" ? 6 : 0);
     }
     for (const reader::form_field& f : fields) {
         EXPECT_NE(f.name, "hid") << "a hidden field is no control";

@@ -126,8 +126,8 @@ struct afs_pci_shape_text_prop {
     uint32_t text_offset;  // 76: first byte of the run in the text property
     uint32_t text_length;  // 80
     float size;            // 84: points
-    uint8_t bytes88[4];
-    uint32_t flags;  // 92: pci_text_flag bits
+    float spacing;         // 88: character spacing, points (a form field's letters spread over its cells)
+    uint32_t flags;        // 92: pci_text_flag bits
     uint8_t bytes96[64];
     uint16_t font_index;  // 160: into the document's font list
     uint8_t bytes162[10];

@@ -163,6 +163,7 @@ struct form_field {
     uint32_t rgb = 0;                                 // of its text, 0xRRGGBB
     uint32_t fill = 0xFFFFFFFF, border = 0xFFFFFFFF;  // 0xFFFFFFFF: none
     float border_width = 0;
+    int comb = 0;  // a text field's cells, one letter each; 0: not combed
 };
 
 // A footnote or endnote: its reference mark in a paragraph of the page (the glyphs
