@@ -146,9 +146,11 @@ float feeder::heads_height(const std::vector<paragraph>& heads, const std::vecto
 void feeder::use_layout(const page_columns& pc, heads shown) {
     std::vector<Column> want;
     const float text = std::max(1.0f, width_ - margin_left_ - margin_right_);
-    if (pc.n > 1 && pc.apart >= 0 && pc.lefts.size() == size_t(pc.n) && pc.rights.size() == size_t(pc.n)) {
-        // A sidebar beside the columns: each column at its own width and
-        // place, the outer ones out to the margins.
+    if (pc.n > 1 && (pc.apart >= 0 || pc.unequal) && pc.lefts.size() == size_t(pc.n) &&
+        pc.rights.size() == size_t(pc.n)) {
+        // A sidebar beside the columns, or columns of other widths: each
+        // column at its own width and place, the outer ones out to the
+        // margins.
         std::vector<double> edges;  // left, right of each column, page x
         for (int c = 0; c < pc.n; c++) {
             edges.push_back(c == 0 ? margin_left_ : pc.lefts[size_t(c)]);

@@ -23,6 +23,11 @@ constexpr size_t kRunningLines = 3;
 // Points under a column's text its footnotes start within, at most.
 constexpr float kNoteReach = 36.0f;
 constexpr float kRunningAcross = 0.9f;
+// Columns of other widths (a wide one beside narrow ones) are the page's
+// only when each runs down at least this share of the page's text.
+constexpr float kUnequalTall = 0.6f;
+// Narrowest over widest column: columns of one width, at least.
+constexpr float kOneWidth = 0.8f;
 
 }  // namespace
 
@@ -230,9 +235,16 @@ page_columns zone_from(const page_model& page, size_t from) {
     // Columns of about one width (a sidebar beside them has its own), and
     // the columned run no mere inset: it takes a good part of the page's
     // text, or it spans the page's text with running text in every column
-    // (a page's last columns of text over a table across it).
-    if (narrow < 0.8f * wide) return none;
+    // (a page's last columns of text over a table across it). Columns of
+    // other widths (a figure's column beside a column of text) each run
+    // down most of the page with running text in them.
     float body = page.text_box.empty() ? bottom - top : page.text_box.height();
+    const bool unequal = narrow < kOneWidth * wide;
+    if (unequal) {
+        bool tall = true;
+        for (const rect& s : spans) tall = tall && s.height() >= kUnequalTall * body;
+        if (!tall || !running_columns(page, flow, first, last, spans)) return none;
+    }
     if (bottom - top < 0.3f * body && !running_columns(page, flow, first, last, spans)) return none;
     page_columns out;
     out.n = int(spans.size());
@@ -240,6 +252,7 @@ page_columns zone_from(const page_model& page, size_t from) {
     out.last = end;
     out.gap = gaps / float(spans.size() - 1);
     out.apart = apart;
+    out.unequal = unequal;
     for (const rect& s : spans) {
         out.lefts.push_back(s.x0);
         out.rights.push_back(s.x1);
@@ -274,6 +287,8 @@ constexpr float kNoteWidth = 0.25f;
 constexpr float kBodyWidth = 0.5f;
 constexpr float kNoteSlack = 12.0f;
 constexpr size_t kBodyLines = 6;  // lines of running text the body holds at least
+constexpr size_t kHeadLines = 2;  // lines a column's heading holds at most
+constexpr float kHeadReach = 2;   // its line heights its column's text starts under it, at most
 
 }  // namespace
 
@@ -365,6 +380,40 @@ void settle_margin_notes(page_model& page) {
     for (const flow_item& f : page.flow)
         if (f.kind == flow_kind::paragraph && f.column >= 0 && alone[size_t(f.column)])
             page.paragraphs[size_t(f.index)].in_column = false;
+}
+
+void lift_column_heads(page_model& page) {
+    std::vector<flow_item>& flow = page.flow;
+    for (size_t h = 0; h < flow.size(); h++) {
+        if (flow[h].kind != flow_kind::paragraph) continue;
+        const paragraph& head = page.paragraphs[size_t(flow[h].index)];
+        if (!head.in_column || head.lines.empty() || head.lines.size() > kHeadLines) continue;
+        bool alone = true;  // a run of its own
+        for (size_t k = 0; k < flow.size() && alone; k++)
+            alone = k == h || flow[k].kind == flow_kind::drawing || flow[k].column != flow[h].column;
+        if (!alone) continue;
+        const float reach = kHeadReach * head.lines.front().box.height();
+        for (size_t b = h + 1; b < flow.size(); b++) {
+            const flow_item& f = flow[b];
+            if (f.kind == flow_kind::drawing) continue;
+            const rect box = flow_item_box(page, f);
+            if (f.kind == flow_kind::paragraph && page.paragraphs[size_t(f.index)].in_column) {
+                const paragraph& p = page.paragraphs[size_t(f.index)];
+                const rect col = p.column.empty() ? p.box : p.column;
+                if (head.box.x0 >= col.x0 - kFillSlack && head.box.x1 <= col.x1 + kFillSlack &&
+                    box.y0 >= head.box.y1 - kFillSlack && box.y0 - head.box.y1 <= reach) {
+                    if (b > h + 1) {
+                        flow[h].column = f.column;
+                        std::rotate(flow.begin() + long(h), flow.begin() + long(h) + 1,
+                                    flow.begin() + long(b));
+                    }
+                    break;
+                }
+            }
+            // Only what stands wholly left of the heading lies between.
+            if (box.x1 > head.box.x0 - kFillSlack) break;
+        }
+    }
 }
 
 float column_left(const page_columns& zone, float x) {

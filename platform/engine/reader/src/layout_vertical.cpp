@@ -111,6 +111,7 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
     float column_item_foot = -1;
     int foot_column = -1;
     auto columned_at = [&](size_t k) { return zone_holding(zones, k) != nullptr; };
+    rect prev_box;  // the table or picture set last, while no paragraph follows it
     for (size_t k = 0; k < page.flow.size(); k++) {
         const flow_item& f = page.flow[k];
         placement& at = out[k];
@@ -135,6 +136,10 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                 at.line_pitch = pitch_of(p);
                 if (columned) {
                     at.space_before = p.space_before;
+                    // Under a table or a picture set just before in its
+                    // column, the space counts from that item's foot.
+                    if (k > 0 && prev_box.x0 < p.box.x1 && prev_box.x1 > p.box.x0 && prev_box.y1 <= p.box.y0)
+                        at.space_before = std::min(at.space_before, p.box.y0 - prev_box.y1);
                     last_line = nullptr;
                     break;
                 }
@@ -180,6 +185,10 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
             f.kind == flow_kind::table ||
             (f.kind == flow_kind::paragraph && !page.paragraphs[size_t(f.index)].lines.empty()) ||
             (f.kind == flow_kind::picture && !page.pictures[size_t(f.index)].behind);
+        prev_box = f.kind == flow_kind::table || (f.kind == flow_kind::picture && takes_room)
+                       ? flow_item_box(page, f)
+                   : takes_room ? rect{}
+                                : prev_box;
         if (columned && takes_room) {
             foot_column = f.column;
             column_item_foot = std::max(column_item_foot, flow_item_box(page, f).y1);

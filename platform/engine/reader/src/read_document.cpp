@@ -705,6 +705,7 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     // With the notes at a column's foot out of the way, its text may go on
     // at the head of the next column.
     if (!page.notes.empty()) join_across_columns(page);
+    lift_column_heads(page);
     settle_margin_notes(page);
 }
 

@@ -442,3 +442,93 @@ TEST(ColumnZones, TablesAndPicturesStandInTheirColumn) {
     EXPECT_EQ(parted[1].first, 4u);
     EXPECT_EQ(zone_holding(parted, 3), nullptr);
 }
+
+// Columns of other widths (a figure's wide column beside a column of
+// text) are the page's columns, each at its own width, when each runs
+// down most of the page with running text in it; a short narrow run
+// beside a wide one is no such column.
+TEST(ColumnZones, ColumnsOfOtherWidthsRunDownThePage) {
+    struct case_t {
+        const char* name;
+        std::vector<std::pair<paragraph, int>> paras;
+        int columns;
+        bool unequal;
+    };
+    const std::vector<case_t> cases = {
+        {"a wide column beside a narrow one",
+         {{para_at(50, 380, 100, 30), 0}, {para_at(400, 560, 100, 45), 1}},
+         2,
+         true},
+        {"two narrow beside a wide one",
+         {{para_at(50, 200, 100, 40), 0}, {para_at(220, 370, 100, 40), 1}, {para_at(390, 560, 100, 45), 2}},
+         3,
+         false},
+        {"a short narrow run beside the text",
+         {{para_at(50, 380, 100, 45), 0}, {para_at(400, 560, 100, 5), 1}},
+         1,
+         false},
+        {"narrow lines of one line each beside a wide column",
+         {{para_at(50, 380, 100, 45), 0},
+          {para_at(400, 560, 100, 1), 1},
+          {para_at(400, 560, 300, 1), 1},
+          {para_at(400, 560, 600, 1), 1}},
+         1,
+         false},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        const page_model page = page_of_runs(c.paras);
+        const page_columns z = columns_of(page);
+        EXPECT_EQ(z.n, c.columns);
+        if (z.n < 2) continue;
+        EXPECT_EQ(z.unequal, c.unequal);
+        ASSERT_EQ(z.lefts.size(), size_t(c.columns));
+        EXPECT_FLOAT_EQ(z.lefts.back(), c.paras.back().first.box.x0);
+    }
+}
+
+// A column's heading at the page's top, a little higher than a figure's
+// title in the column left of it, reads at its column's head after that
+// column; with something between that reaches under it, it stays.
+TEST(LiftColumnHeads, AHeadingReadsAtItsColumnsHead) {
+    struct case_t {
+        const char* name;
+        float between_x1;  // the right edge of the left column's text
+        std::vector<int> order;
+    };
+    const std::vector<case_t> cases = {
+        {"lifted", 380, {1, 2, 0, 3}},
+        {"a line under it between", 560, {0, 1, 2, 3}},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        page_model page = page_of_runs({{para_at(400, 540, 50, 1), 0},
+                                        {para_at(50, c.between_x1, 60, 2), 1},
+                                        {para_at(50, 380, 100, 30), 2},
+                                        {para_at(400, 560, 64, 45), 3}});
+        lift_column_heads(page);
+        std::vector<int> order;
+        for (const flow_item& f : page.flow) order.push_back(f.index);
+        EXPECT_EQ(order, c.order);
+        if (order[2] == 0) EXPECT_EQ(page.flow[2].column, 3);
+    }
+}
+
+// In a column, the text under a table set there stands as far under the
+// table as on the page, whatever space its paragraph counted from above.
+TEST(ColumnZones, TextUnderATableInAColumnCountsFromItsFoot) {
+    page_model page = page_of_runs({{para_at(50, 380, 320, 10), 0}, {para_at(400, 560, 100, 40), 1}});
+    page.paragraphs[0].space_before = 250;  // from the title over the table
+    page.tables.emplace_back();
+    page.tables[0].box = {50, 100, 380, 300};
+    page.flow.insert(page.flow.begin(), flow_item{flow_kind::table, 0, 0});
+    page_columns z;
+    z.n = 2;
+    z.first = 0;
+    z.last = page.flow.size();
+    z.lefts = {50, 400};
+    z.rights = {380, 560};
+    const std::vector<placement> at = place_flow(page, std::vector<page_columns>{z}, 0, 792);
+    ASSERT_EQ(at.size(), 3u);
+    EXPECT_NEAR(at[1].space_before, page.paragraphs[0].box.y0 - 300, 0.01);
+}

@@ -150,6 +150,7 @@ struct page_columns {
     std::vector<float> lefts;   // each column's left edge on the page, left to right
     std::vector<float> rights;  // and its right edge
     int apart = -1;             // the sidebar's column, -1 for none
+    bool unequal = false;       // columns of other widths, each set at its own
     bool holds(size_t k) const { return n > 1 && k >= first && k < last; }
 };
 page_columns columns_of(const page_model& page);
@@ -180,6 +181,11 @@ std::vector<int> margin_notes(const page_model& page);
 // The body beside margin notes, with no other column beside it, is set
 // across the page again (between its own edges): the notes leave its flow.
 void settle_margin_notes(page_model& page);
+
+// A column's heading that stands higher than the columns left of it (a
+// column's head at the page's top beside a figure a line lower) reads
+// first in its column, after those columns, not before them.
+void lift_column_heads(page_model& page);
 
 // The zone that holds flow item k, null when k runs across the page.
 const page_columns* zone_holding(const std::vector<page_columns>& zones, size_t k);
