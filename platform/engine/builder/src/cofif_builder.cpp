@@ -129,7 +129,7 @@ Paragraph& Paragraph::add_picture(const FSRef& file, short width, short height, 
 }
 
 Paragraph& Paragraph::add_graphic(std::string container, short width, short height, short top, short left,
-                                  bool floating, const RunStyle& style) {
+                                  bool floating, const RunStyle& style, uint64_t packed_size) {
     ObjectSpec spec;
     spec.code = c_object::kGraphic;
     spec.hsize = width;
@@ -138,6 +138,7 @@ Paragraph& Paragraph::add_graphic(std::string container, short width, short heig
     spec.left = left;
     spec.floating = floating;
     spec.data = std::move(container);
+    spec.packed_size = spec.data.empty() ? 0 : packed_size;
     return add_object(std::move(spec), style);
 }
 
@@ -481,6 +482,7 @@ void Assembler::lay_out(const Area& area, AreaText& at, const Page* page_end, in
         if (piece.kind == Paragraph::Piece::kTable) o.table_no = table_no;
         o.note = piece.note;
         o.note_kind = piece.note_kind;
+        o.packed_size = o.spec.packed_size;  // deflated by the caller already
         objects.push_back(std::move(o));
         at.objects.push_back(objects.size() - 1);
         if (piece.note) notes.emplace_back(piece.note, objects.size() - 1);

@@ -2,6 +2,7 @@
 // conventions the writers rely on, and disposal leaves no block behind.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstdio>
@@ -554,7 +555,24 @@ TEST_F(Builder, SealedObjectDataComesBackWhole) {
         b.add_page().add_paragraph().add_run("p", 0, 12).add_graphic(d, 20, 20, 5, 5);
         b.seal_pages();
     }
-    b.add_page().add_paragraph().add_run("last", 0, 12);
+    // Given deflated already (the reading threads deflate drawings'
+    // containers): on a sealed page and on the last one, never sealed.
+    uLongf n = compressBound(static_cast<uLong>(records.size()));
+    std::string packed(n, '\0');
+    ASSERT_EQ(
+        compress2(reinterpret_cast<Bytef*>(packed.data()), &n, reinterpret_cast<const Bytef*>(records.data()),
+                  static_cast<uLong>(records.size()), 1),
+        Z_OK);
+    packed.resize(n);
+    b.add_page()
+        .add_paragraph()
+        .add_run("p", 0, 12)
+        .add_graphic(packed, 20, 20, 5, 5, true, {}, records.size());
+    b.seal_pages();
+    b.add_page()
+        .add_paragraph()
+        .add_run("last", 0, 12)
+        .add_graphic(packed, 20, 20, 5, 5, true, {}, records.size());
     long err = -1;
     doc_ = b.build(&err);
     ASSERT_NE(doc_, nullptr);
@@ -567,7 +585,10 @@ TEST_F(Builder, SealedObjectDataComesBackWhole) {
         if ((*objects)[i].get_object_type() == c_object::kGraphic && data)
             got.emplace_back(*data, static_cast<size_t>(handle_size(data)));
     }
-    EXPECT_EQ(got, datas);
+    std::vector<std::string> want = datas;
+    want.push_back(records);
+    want.push_back(records);
+    EXPECT_EQ(got, want);
 }
 
 TEST(BuilderDispose, NullAndForeignInputsAreSafe) {

@@ -18,6 +18,16 @@ namespace {
 // The largest page side the writers can set, points.
 constexpr float kLargestPage = 1584;
 
+// A page scaled down: the containers made of its drawings as they were
+// read no longer fit them.
+void forget_containers(std::vector<page_model>& pages) {
+    for (page_model& page : pages)
+        for (drawing& d : page.drawings) {
+            std::string().swap(d.container);
+            d.container_size = 0;
+        }
+}
+
 }  // namespace
 
 namespace feed {
@@ -142,6 +152,7 @@ long build_cofif(const document_model& doc, const feed_options& options, char***
         if (factor < 1) {
             document_model scaled = doc;
             scale_document(scaled, factor);
+            forget_containers(scaled.pages);
             feed::feeder f(scaled, options);
             return f.run(out);
         }
@@ -158,7 +169,10 @@ long build_cofif_releasing(document_model& doc, const feed_options& options, cha
     try {
         // Scaled in place: a copy would hold the document twice.
         const float factor = fitting_scale(doc, kLargestPage);
-        if (factor < 1) scale_document(doc, factor);
+        if (factor < 1) {
+            scale_document(doc, factor);
+            forget_containers(doc.pages);
+        }
         feed::feeder f(doc, options, &doc);
         return f.run(out);
     } catch (const std::bad_alloc&) {
@@ -174,13 +188,17 @@ long build_cofif_streaming(document_model& summary, const text_census& census, c
         // The summaries hold every page's size: the factor is the same, and
         // each page is scaled as it comes.
         const float factor = fitting_scale(summary, kLargestPage);
-        if (factor < 1) scale_document(summary, factor);
+        if (factor < 1) {
+            scale_document(summary, factor);
+            forget_containers(summary.pages);
+        }
         const std::function<long(size_t, page_model&)> scaled = [&](size_t i, page_model& page) {
             long rc = fill(i, page);
             if (rc == 0 && factor < 1) {
                 document_model one;
                 one.pages.push_back(std::move(page));
                 scale_document(one, factor);
+                forget_containers(one.pages);
                 page = std::move(one.pages.front());
             }
             return rc;

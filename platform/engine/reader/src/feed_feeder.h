@@ -87,6 +87,7 @@ class feeder {
     struct floating_graphic {
         std::string container;
         rect box;
+        uint64_t packed_size = 0;  // not 0: the container is deflated, and this is its size
     };
 
     // What the page step carries from one item of the flow to the next.
@@ -123,7 +124,11 @@ class feeder {
 
     int internal_target(const link& l) const { return marks_.link_target(l); }
 
-    static floating_graphic floating_of(const drawing& d) { return {drawing_container(d), d.box}; }
+    // Made on the reading thread when it could be.
+    static floating_graphic floating_of(const drawing& d) {
+        if (!d.container.empty()) return {d.container, d.box, d.container_size};
+        return {drawing_container(d), d.box};
+    }
 
     void graphic(Paragraph& para, const drawing& d) { place(para, floating_of(d)); }
 

@@ -78,7 +78,7 @@ long feeder::picture_file(const picture& pic, std::string& path) {
 
 void feeder::place(Paragraph& para, floating_graphic g) {
     para.add_graphic(std::move(g.container), clamp_short(g.box.width()), clamp_short(g.box.height()),
-                     clamp_short(g.box.y0), clamp_short(g.box.x0), true);
+                     clamp_short(g.box.y0), clamp_short(g.box.x0), true, {}, g.packed_size);
 }
 
 long feeder::page_image(Area& area, const page_model& page) {

@@ -10,6 +10,8 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#include <zlib.h>
+
 #include <memory>
 #include <mutex>
 #include <new>
@@ -19,6 +21,7 @@
 #include "fz_adapter.h"
 #include "read_fields.h"
 #include "read_internal.h"
+#include "reader/cofif_feed.h"
 #include "reader/layout.h"
 #include "reader/layout_blocks.h"
 #include "reader/layout_lists.h"
@@ -709,6 +712,35 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     settle_margin_notes(page);
 }
 
+// Each drawing's picture container, made here on the thread that read the
+// page rather than by the feed on its one thread; deflated as the builder
+// keeps a sealed page's containers (zlib, level 1, when that saves a
+// quarter), which it then need not do either. A drawing of thousands of
+// paths (a map) is left to the feed: its container and the buffer it is
+// deflated in, megabytes, made while other threads read their pages, would
+// raise the read's peak above the conversion's.
+void make_containers(page_model& page) {
+    constexpr size_t kWorthPacking = 512;
+    for (drawing& d : page.drawings) {
+        if (d.shapes.size() > kMaxGroupedShapes) continue;
+        d.container = drawing_container(d);
+        d.container_size = 0;
+        const size_t size = d.container.size();
+        if (size < kWorthPacking || size > UINT32_MAX) continue;
+        uLongf n = compressBound(static_cast<uLong>(size));
+        std::string packed(n, '\0');
+        if (compress2(reinterpret_cast<Bytef*>(packed.data()), &n,
+                      reinterpret_cast<const Bytef*>(d.container.data()), static_cast<uLong>(size),
+                      1) != Z_OK ||
+            n >= size - size / 4)
+            continue;
+        packed.resize(n);
+        packed.shrink_to_fit();
+        d.container.swap(packed);
+        d.container_size = size;
+    }
+}
+
 // One page read and laid out; answers the adapter's code. The page's
 // glyphs take their fonts from `fonts`.
 long read_one(rd_doc* doc, int n, unsigned want, const read_request& req, font_table& fonts, rd_page& raw,
@@ -721,6 +753,8 @@ long read_one(rd_doc* doc, int n, unsigned want, const read_request& req, font_t
         // paths go.
         if (!req.drawings)
             for (drawing& d : page.drawings) std::vector<shape>().swap(d.shapes);
+        else
+            make_containers(page);
         page.fields = fields_of(raw);
         if (raw.render_png && raw.render_len) {
             page.rendering.assign(raw.render_png, raw.render_png + raw.render_len);
@@ -1089,7 +1123,11 @@ void summarize(page_model& page) {
         std::vector<segment>().swap(t.borders);
     }
     for (picture& pic : page.pictures) std::vector<unsigned char>().swap(pic.bytes);
-    for (drawing& d : page.drawings) std::vector<shape>().swap(d.shapes);
+    for (drawing& d : page.drawings) {
+        std::vector<shape>().swap(d.shapes);
+        std::string().swap(d.container);
+        d.container_size = 0;
+    }
     std::vector<form_field>().swap(page.fields);
     std::vector<unsigned char>().swap(page.rendering);
 }

@@ -84,6 +84,7 @@ struct ObjectSpec {
     short top = 0, left = 0;     // points
     bool floating = false;
     std::string data;
+    uint64_t packed_size = 0;     // not 0: data is deflated (zlib), and this is its size inflated
     unsigned char file_flag = 0;  // 1: data begins with image-file information
     long dest_image_type = 0;     // four-character code
     long date_time_flags = 0;     // section breaks: the break kind
@@ -145,9 +146,10 @@ class Paragraph {
     // An inline picture (code 29) kept in a file.
     Paragraph& add_picture(const FSRef& file, short width, short height, long type_code,
                            uint32_t share_count = 1, const RunStyle& style = {});
-    // A vector graphic (code 2) whose data is the host's picture container.
+    // A vector graphic (code 2) whose data is the host's picture container
+    // (deflated with zlib when packed_size, its size inflated, is not 0).
     Paragraph& add_graphic(std::string container, short width, short height, short top, short left,
-                           bool floating = true, const RunStyle& style = {});
+                           bool floating = true, const RunStyle& style = {}, uint64_t packed_size = 0);
     // A note reference (code 14); the note's text is filled through the
     // result. kind 0 or 1 footnote, 2 endnote.
     Area& add_note(int kind = 0, const RunStyle& style = {});

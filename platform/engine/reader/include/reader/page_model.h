@@ -135,6 +135,12 @@ struct shape {
 struct drawing {
     rect box;
     std::vector<shape> shapes;
+    // Its picture container (drawing_container), made on the thread that
+    // read the page so that the feed does not make it; deflated (zlib) when
+    // `container_size`, its size inflated, is not 0. Empty when not made:
+    // whatever changes the drawing after its reading empties it.
+    std::string container;
+    uint64_t container_size = 0;
 };
 
 struct link {
