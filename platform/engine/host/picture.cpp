@@ -12,10 +12,12 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
+#include <mutex>
 #include <utility>
 #include <vector>
 
 #include "engine/form_fields.h"
+#include "engine/packed_container.h"
 #include "engine/picture_container.h"
 #include "host_internal.h"
 #include "image/encode.h"
@@ -25,6 +27,7 @@
 // clang-format off
 #include <jpeglib.h>
 // clang-format on
+#include <zlib.h>
 
 namespace host {
 namespace {
@@ -34,10 +37,43 @@ using nuvik::afs_pci_shape_header;
 using nuvik::afs_pict_container_ref;
 using nuvik::pci_container_header;
 
+// A container delivered deflated (nuvik::pci_packed_header) becomes the
+// container in the same handle, so that every later call, and the writer's
+// disposal, finds it there. On failure the handle keeps its packed bytes.
+bool unpack_container(Handle h) {
+    static std::mutex one_at_a_time;  // two walks of one delivery on two threads
+    std::lock_guard<std::mutex> lock(one_at_a_time);
+    const Size held = GetHandleSize(h);
+    nuvik::pci_packed_header ph;
+    if (held < Size(sizeof ph)) return false;
+    std::memcpy(&ph, *h, sizeof ph);
+    if (ph.magic != nuvik::kPciPackedMagic) return ph.magic == nuvik::kPciMagic;  // another thread did it
+    if (ph.size < sizeof(pci_container_header) || ph.size > uint64_t(UINT32_MAX)) return false;
+    const std::vector<uint8_t> packed(*h, *h + held);
+    // Nothing may keep the packed bytes' address: a lock only keeps the block from moving.
+    const SInt8 state = HGetState(h);
+    HUnlock(h);
+    SetHandleSize(h, static_cast<Size>(ph.size));
+    bool ok = MemError() == noErr;
+    if (ok) {
+        uLongf got = static_cast<uLongf>(ph.size);
+        ok = uncompress(reinterpret_cast<Bytef*>(*h), &got, packed.data() + sizeof ph,
+                        static_cast<uLong>(packed.size() - sizeof ph)) == Z_OK &&
+             got == ph.size;
+        if (!ok) {  // back as it was
+            SetHandleSize(h, static_cast<Size>(packed.size()));
+            std::memcpy(*h, packed.data(), packed.size());
+        }
+    }
+    HSetState(h, state);
+    return ok;
+}
+
 bool is_container(Handle h) {
     if (!h || !IsHandleValid(h) || GetHandleSize(h) < Size(sizeof(pci_container_header))) return false;
     pci_container_header hd;
     std::memcpy(&hd, *h, sizeof hd);
+    if (hd.magic == nuvik::kPciPackedMagic) return unpack_container(h);
     return hd.magic == nuvik::kPciMagic;
 }
 

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <map>
 
+#include "engine/packed_container.h"
+#include "engine/picture_container.h"
 #include "frame/byte_order.h"
 #include "mac/mac.h"
 #include "mac/utf8.h"
@@ -742,24 +744,34 @@ struct CofifBuilder::Impl {
     // objects, laid out with the document's other areas).
     std::vector<std::unique_ptr<AreaText>> boxes;
     // The drawings' containers of a long document are most of what its
-    // sealed pages hold until the build, and they deflate to a fifth or
-    // less: they wait deflated and are inflated straight into their handles.
-    // zlib, which the reading engine maps anyway, rather than a library of
-    // its own that only packing loads.
+    // sealed pages hold, and they deflate to a fifth or less: they wait
+    // deflated, and are delivered so (nuvik::pci_packed_header) for the
+    // host's picture calls to inflate in their handles as a writer reaches
+    // them. Other data are inflated straight into their handles at the
+    // build. zlib, which the reading engine maps anyway, rather than a
+    // library of its own that only packing loads.
     static void pack(ObjectRec& o) {
         constexpr size_t kWorthPacking = 512;
         std::string& data = o.spec.data;
         if (o.packed_size != 0 || data.size() < kWorthPacking || data.size() > UINT32_MAX) return;
+        uint32_t magic = 0;
+        std::memcpy(&magic, data.data(), sizeof magic);
+        const size_t head = magic == nuvik::kPciMagic ? sizeof(nuvik::pci_packed_header) : 0;
         uLongf n = compressBound(static_cast<uLong>(data.size()));
-        std::string packed(n, '\0');
-        if (compress2(reinterpret_cast<Bytef*>(packed.data()), &n,
+        std::string packed(head + n, '\0');
+        if (compress2(reinterpret_cast<Bytef*>(packed.data() + head), &n,
                       reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()),
                       1) != Z_OK ||
             n >= data.size() - data.size() / 4)
             return;
-        packed.resize(n);
+        packed.resize(head + n);
         packed.shrink_to_fit();
-        o.packed_size = data.size();
+        if (head) {
+            const nuvik::pci_packed_header ph{nuvik::kPciPackedMagic, 0, data.size()};
+            std::memcpy(packed.data(), &ph, sizeof ph);
+        } else {
+            o.packed_size = data.size();
+        }
         data.swap(packed);
     }
 

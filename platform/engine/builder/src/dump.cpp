@@ -1,11 +1,14 @@
 // A readable listing of a delivered document, made through the frame's
 // accessors only, so it shows what a writer would read.
+#include <zlib.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "builder/cofif_builder.h"
+#include "engine/packed_container.h"
 #include "engine/picture_container.h"
 #include "frame/byte_order.h"
 #include "frame/document_records.h"
@@ -20,17 +23,36 @@ class Dumper {
     std::string out;
 
     // The shapes of a picture container: kind, place and property ids.
-    void shapes(int depth, char** container) {
-        const size_t size = size_of(container);
+    // One delivered deflated is listed as the host's picture calls give it
+    // to a writer, from an inflated copy.
+    void shapes(int depth, char** handle) {
+        const char* container = handle ? *handle : nullptr;
+        size_t size = size_of(handle);
+        std::string inflated;
+        nuvik::pci_packed_header packed;
+        if (size >= sizeof packed) {
+            std::memcpy(&packed, container, sizeof packed);
+            if (packed.magic == nuvik::kPciPackedMagic && packed.size <= UINT32_MAX) {
+                inflated.resize(packed.size);
+                uLongf got = static_cast<uLongf>(packed.size);
+                if (uncompress(reinterpret_cast<Bytef*>(inflated.data()), &got,
+                               reinterpret_cast<const Bytef*>(container + sizeof packed),
+                               static_cast<uLong>(size - sizeof packed)) != Z_OK ||
+                    got != packed.size)
+                    return;
+                container = inflated.data();
+                size = inflated.size();
+            }
+        }
         nuvik::pci_container_header head;
         if (size < sizeof head) return;
-        std::memcpy(&head, *container, sizeof head);
+        std::memcpy(&head, container, sizeof head);
         if (head.magic != nuvik::kPciMagic) return;
         size_t at = sizeof head;
         for (uint32_t i = 0; i < head.shape_count; ++i) {
             uint64_t len = 0;
             if (size - at < 8) return;
-            std::memcpy(&len, *container + at, 8);
+            std::memcpy(&len, container + at, 8);
             at += 8;
             afs_pci_shape_header h;
             if (len > size - at || len < sizeof h) return;
@@ -38,12 +60,12 @@ class Dumper {
                 line(depth, fmt("... %u shapes more", head.shape_count - i));
                 return;
             }
-            std::memcpy(&h, *container + at, sizeof h);
+            std::memcpy(&h, container + at, sizeof h);
             std::string tags;
             for (int16_t k = 0;
                  k < h.tag_count && sizeof h + size_t(k + 1) * sizeof(afs_pci_property_tag) <= len; ++k) {
                 afs_pci_property_tag t;
-                std::memcpy(&t, *container + at + sizeof h + size_t(k) * sizeof t, sizeof t);
+                std::memcpy(&t, container + at + sizeof h + size_t(k) * sizeof t, sizeof t);
                 tags += fmt(" 0x%X", t.id);
             }
             line(depth, fmt("shape %u: kind %u %s [%.1f %.1f %.1f %.1f] nesting %d members %lld tags%s", i,
@@ -113,6 +135,13 @@ class Dumper {
                 s += fmt("\\x%02X", c);
         }
         return s + "\"";
+    }
+    // A container delivered deflated counts as the container it holds.
+    static size_t data_size(char** h) {
+        nuvik::pci_packed_header packed;
+        if (size_of(h) < sizeof packed) return size_of(h);
+        std::memcpy(&packed, *h, sizeof packed);
+        return packed.magic == nuvik::kPciPackedMagic ? size_t(packed.size) : size_of(h);
     }
     static size_t size_of(void* h) {
         auto* handle = static_cast<char**>(h);
@@ -324,7 +353,7 @@ std::string cofif_dump_document(char** document) {
                       i, o.get_object_type(), o.get_area_type(), o.get_section_no(),
                       o.get_text_buffer_location(), o.get_table_no(), o.get_floating(), o.get_hsize(),
                       o.get_vsize(), top, left, cell.top, cell.left, cell.bottom, cell.right,
-                      Dumper::size_of(o.get_object_hndl())) +
+                      Dumper::data_size(o.get_object_hndl())) +
                       (o.get_object_type() == c_object::kNoteReference &&
                                Dumper::size_of(o.get_object_hndl()) >= note_layout::kSize
                            ? Dumper::fmt(" kind %d", int(static_cast<signed char>(

@@ -10,8 +10,12 @@
 #include <vector>
 
 #include "builder/cofif_builder.h"
+#include "engine/errors.h"
 #include "engine/host_callback.h"
+#include "engine/packed_container.h"
+#include "engine/picture_container.h"
 #include "mac/mac.h"
+#include "testkit/container.h"
 #include "testkit/testkit.h"
 
 namespace {
@@ -589,6 +593,78 @@ TEST_F(Builder, SealedObjectDataComesBackWhole) {
     want.push_back(records);
     want.push_back(records);
     EXPECT_EQ(got, want);
+}
+
+// A sealed page's drawing comes deflated in its handle and the host's
+// picture calls inflate it there when a writer first gives it them, locked
+// or not: the writer walks the container as made, and the listing shows its
+// shapes as a whole build's does. Packed bytes that do not inflate answer a
+// bad block and stay as they were.
+TEST_F(Builder, SealedDrawingsInflateWhereTheWriterWalksThem) {
+    testkit::Container drawing;
+    for (int i = 0; i < 60; ++i)
+        drawing.add(nuvik::pci_kind::kRect, i, 2 * i, i + 10, 2 * i + 10, {testkit::pen(1, 0x102030)});
+    const std::string container = drawing.str();
+    auto describe = [&](CofifBuilder& b, bool seal) {
+        b.add_font("Times", 20);
+        for (int n = 0; n < 3; ++n) {
+            b.add_page().add_paragraph().add_run("p", 0, 12).add_graphic(container, 20, 20, 5, 5);
+            if (seal) b.seal_pages();
+        }
+    };
+    CofifBuilder whole(tv_host_callback), sealed(tv_host_callback);
+    describe(whole, false);
+    describe(sealed, true);
+    char** expected_doc = whole.build();
+    doc_ = sealed.build();
+    ASSERT_NE(expected_doc, nullptr);
+    ASSERT_NE(doc_, nullptr);
+    const std::string expected = cofif_dump_document(expected_doc);
+    cofif_dispose_document(expected_doc);
+    EXPECT_NE(expected.find("shape 39: kind 2"), std::string::npos) << expected;
+    EXPECT_EQ(cofif_dump_document(doc_), expected);
+
+    c_object** objects = nullptr;
+    root()->get_object(&objects);
+    std::vector<char**> drawings;
+    for (long i = 0; i < handle_size(objects) / 140; ++i)
+        if ((*objects)[i].get_object_type() == c_object::kGraphic)
+            drawings.push_back((*objects)[i].get_object_hndl());
+    ASSERT_EQ(drawings.size(), 3u);
+    auto walk = [](char** h, int64_t operation) {
+        afs_pict_container_ref ref{};
+        ref.picture = h;
+        nuvik::pci_request req{operation, &ref, 0, 0};
+        return tv_host_callback(host_sel::kPictureContainer, &req, nullptr);
+    };
+    auto bytes = [](char** h) { return std::string(*h, static_cast<size_t>(handle_size(h))); };
+    nuvik::pci_packed_header head;
+    // The first two pages were sealed; the last page's drawing is laid out at the build.
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_LT(handle_size(drawings[k]), long(container.size()) / 4);
+        std::memcpy(&head, *drawings[k], sizeof head);
+        EXPECT_EQ(head.magic, nuvik::kPciPackedMagic);
+        EXPECT_EQ(head.size, container.size());
+    }
+    EXPECT_EQ(bytes(drawings[2]), container);
+    HLock(drawings[1]);
+    for (char** h : {drawings[0], drawings[1]}) {
+        EXPECT_EQ(walk(h, nuvik::kPciStart), 0);
+        EXPECT_EQ(bytes(h), container);
+        EXPECT_EQ(walk(h, nuvik::kPciEnd), 0);
+    }
+    EXPECT_TRUE(HGetState(drawings[1]) & (1 << kHandleLockedBit));
+
+    // Damaged: the deflated bytes cut short.
+    std::string packed(sizeof head, '\0');
+    head = {nuvik::kPciPackedMagic, 0, container.size()};
+    std::memcpy(packed.data(), &head, sizeof head);
+    packed += std::string(40, 'x');
+    char** damaged = NewHandle(static_cast<Size>(packed.size()));
+    std::memcpy(*damaged, packed.data(), packed.size());
+    EXPECT_EQ(walk(damaged, nuvik::kPciStart), engine_err::kBadBlock);
+    EXPECT_EQ(bytes(damaged), packed);
+    DisposeHandle(damaged);
 }
 
 TEST(BuilderDispose, NullAndForeignInputsAreSafe) {

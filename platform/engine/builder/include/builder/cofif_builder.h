@@ -33,6 +33,10 @@
 //   first).
 // - Fonts are 20-byte records (name bytes, font id); a run names its font by
 //   its index in that list and carries the font's id.
+// - A drawing's picture container on a sealed page (see seal_pages) that
+//   deflates well comes deflated in its handle (nuvik::pci_packed_header);
+//   the host's picture calls inflate it there when a writer first gives it
+//   them, so a writer reads the container as given.
 //
 // The builder owns nothing after build(): the caller owns the document and
 // releases it with cofif_dispose_document.
