@@ -2,6 +2,7 @@
 // image writers' sub-format lists and the write step.
 #include <dirent.h>
 #include <dlfcn.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -310,6 +311,14 @@ long write_document(nuvik_iorec_block* rec, plugin* p, const type_entry& type) {
         result = engine_err::kCancelled;
     } else {
         tv_conversion_scope scope(&conv);
+#if defined(__GLIBC__)
+        // The read has just freed most of what it made (the reading
+        // engine's documents, fonts and caches, the pages' models), but the
+        // allocator keeps those pages resident between live blocks: given
+        // back before any writer starts, the writing's peak does not add to
+        // the read's.
+        malloc_trim(0);
+#endif
         const SInt32 chain = tvmac_BeginResChain(p->res_file > 0 ? p->res_file : 0);
         result = p->main(&prec);
         tvmac_EndResChain(chain);
