@@ -67,4 +67,34 @@ void mark_letter_spacing(text_line& line) {
         }
 }
 
+void seat_zero_width_marks(std::vector<glyph>& gs, std::vector<float>& origins) {
+    // Some producers set a figure's decimal point (or a leader's dot) as a
+    // space followed by a point of no advance, drawn in the space's room:
+    // read that way the number splits ("467 .9") and the leader doubles
+    // its blanks. The point takes the space's place.
+    const auto mark = [](char32_t c) { return c == U'.' || c == U',' || c == U':' || c == 0xB7; };
+    size_t out = 0;
+    for (size_t i = 0; i < gs.size(); i++) {
+        const glyph& g = gs[i];
+        if (out > 0 && mark(g.c) && g.box.width() < 0.01f) {
+            glyph& before = gs[out - 1];
+            if (before.c == U' ' && before.box.width() > 0 && std::fabs(before.box.x1 - g.box.x0) < 0.05f) {
+                const rect room = before.box;
+                before = g;
+                before.box.x0 = room.x0;
+                before.box.x1 = room.x1;
+                if (i < origins.size() && out - 1 < origins.size()) origins[out - 1] = origins[i];
+                continue;
+            }
+        }
+        if (out != i) {
+            gs[out] = g;
+            if (i < origins.size()) origins[out] = origins[i];
+        }
+        out++;
+    }
+    gs.resize(out);
+    if (origins.size() > out) origins.resize(out);
+}
+
 }  // namespace reader

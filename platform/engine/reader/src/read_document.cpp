@@ -195,6 +195,7 @@ std::vector<text_line> lines_of(const rd_page& p, font_table& fonts) {
             l.glyphs.push_back(g);
             origins.push_back(c.oy);
         }
+        seat_zero_width_marks(l.glyphs, origins);
         if (l.glyphs.empty()) continue;
         l.baseline = base_n ? base_sum / float(base_n) : l.box.y1;
         if (l.horizontal) {

@@ -866,4 +866,39 @@ TEST(LetterSpacing, SteadyRoomBetweenLettersIsSpacing) {
     for (const glyph& g : kerned.glyphs) EXPECT_EQ(g.spacing, 0);
 }
 
+// A point of no advance drawn in the room of the space before it stands
+// in that room: a bold figure's decimal point, a leader's dots. Points
+// with an advance of their own, or after a letter, stay as they are.
+TEST(SeatZeroWidthMarks, APointInASpacesRoomTakesItsPlace) {
+    struct {
+        std::u32string text;
+        std::vector<size_t> zero;  // glyphs of no advance, at the next glyph's start
+        std::string want;
+    } cases[] = {
+        {U"467 .9", {4}, "467.9"},
+        {U"crime  .  .  .", {7, 10, 13}, "crime . . ."},
+        {U"467 .9", {}, "467 .9"},
+        {U"a.b", {1}, "a.b"},
+    };
+    for (const auto& c : cases) {
+        text_line l = make_line(c.text, 0, 100);
+        for (size_t z : c.zero) {
+            // No advance: the glyphs after it move back by its width.
+            const float w = l.glyphs[z].box.width();
+            l.glyphs[z].box.x1 = l.glyphs[z].box.x0;
+            for (size_t k = z + 1; k < l.glyphs.size(); k++) {
+                l.glyphs[k].box.x0 -= w;
+                l.glyphs[k].box.x1 -= w;
+            }
+        }
+        std::vector<float> origins(l.glyphs.size());
+        for (size_t k = 0; k < origins.size(); k++) origins[k] = float(k);
+        seat_zero_width_marks(l.glyphs, origins);
+        EXPECT_EQ(ascii(l.glyphs), c.want) << ascii(c.text);
+        ASSERT_EQ(origins.size(), l.glyphs.size());
+        if (c.want != ascii(c.text))
+            for (const glyph& g : l.glyphs) EXPECT_GT(g.box.width(), 0.0f) << ascii(c.text);
+    }
+}
+
 }  // namespace

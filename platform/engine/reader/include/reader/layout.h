@@ -32,6 +32,12 @@ void merge_interleaved_pieces(std::vector<text_line>& lines);
 // order.
 void drop_lines(std::vector<text_line>& lines, const std::vector<char>& gone);
 
+// A space followed by a point (or comma, colon, middle dot) of no advance
+// that starts where the space ends: the point is drawn in the space's room
+// (a figure's decimal point, a leader's dots), so it takes the space's
+// place and box. `origins` runs beside `gs` and is kept in step.
+void seat_zero_width_marks(std::vector<glyph>& gs, std::vector<float>& origins);
+
 // Letter spacing: the words of a line whose letters stand apart by one
 // steady extra room (a spaced-out heading) give their glyphs that room as
 // their spacing, and the spaces between two such words too. Kerning moves
