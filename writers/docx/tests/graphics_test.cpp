@@ -28,6 +28,21 @@ int Count(const std::string& text, const std::string& piece) {
     return n;
 }
 
+// Writes one shape as a graphics object on a bench of its own; the
+// object's result.
+long DrawOn(Bench& b, CShape shape) {
+    CGroup group;
+    group.InitializeGroup(Wrapper());
+    group.shapes.AddShapeToList(&shape);
+    CWordGraphics g;
+    g.InitializeGraphics(&b.images, &b.files, &b.document, b.rels.fork, b.types.fork, b.body.fork, &b.counter,
+                         &b.common);
+    long err = g.ProcessGraphics(&group);
+    g.DisposeGraphics();
+    group.DisposeGroup();
+    return err;
+}
+
 class GraphicsTest : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_EQ(bench.error, 0); }
@@ -267,16 +282,7 @@ TEST_F(GraphicsTest, ShapeMarkup) {
     for (const ShapeCase& c : ShapeCases()) {
         Bench local;
         ASSERT_EQ(local.error, 0);
-        CGroup group;
-        group.InitializeGroup(Wrapper());
-        CShape shape = c.make();
-        group.shapes.AddShapeToList(&shape);
-        CWordGraphics g;
-        g.InitializeGraphics(&local.images, &local.files, &local.document, local.rels.fork, local.types.fork,
-                             local.body.fork, &local.counter, &local.common);
-        EXPECT_EQ(g.ProcessGraphics(&group), 0) << c.name;
-        g.DisposeGraphics();
-        group.DisposeGroup();
+        EXPECT_EQ(DrawOn(local, c.make()), 0) << c.name;
         const std::string body = local.Body();
         for (const std::string& p : c.present)
             EXPECT_NE(body.find(p), std::string::npos) << c.name << "\n" << body;
@@ -292,16 +298,7 @@ TEST_F(GraphicsTest, ShapeMarkupValidatesAgainstTheVmlSchema) {
     for (const ShapeCase& c : ShapeCases()) {
         Bench local;
         ASSERT_EQ(local.error, 0);
-        CShape shape = c.make();
-        CGroup group;
-        group.InitializeGroup(Wrapper());
-        group.shapes.AddShapeToList(&shape);
-        CWordGraphics g;
-        g.InitializeGraphics(&local.images, &local.files, &local.document, local.rels.fork, local.types.fork,
-                             local.body.fork, &local.counter, &local.common);
-        EXPECT_EQ(g.ProcessGraphics(&group), 0) << c.name;
-        g.DisposeGraphics();
-        group.DisposeGroup();
+        EXPECT_EQ(DrawOn(local, c.make()), 0) << c.name;
         const std::string path = local.folderPath + "/shape.xml";
         std::ofstream(path)
             << "<v:group xmlns:v=\"urn:schemas-microsoft-com:vml\" "
@@ -391,16 +388,7 @@ TEST_F(GraphicsTest, FormControlsBecomeLegacyFormFields) {
         ASSERT_EQ(local.error, 0);
         local.common.formFieldNames = {"pick"};  // as if a field of that name came before
         const long before = testkit::live_blocks();
-        CGroup group;
-        group.InitializeGroup(Wrapper());
-        CShape shape = MakeShape(c.kind, 100, 50, 104, 150, {{0x1026, c.record()}});
-        group.shapes.AddShapeToList(&shape);
-        CWordGraphics g;
-        g.InitializeGraphics(&local.images, &local.files, &local.document, local.rels.fork, local.types.fork,
-                             local.body.fork, &local.counter, &local.common);
-        EXPECT_EQ(g.ProcessGraphics(&group), 0);
-        g.DisposeGraphics();
-        group.DisposeGroup();
+        EXPECT_EQ(DrawOn(local, MakeShape(c.kind, 100, 50, 104, 150, {{0x1026, c.record()}})), 0);
         EXPECT_EQ(testkit::live_blocks(), before) << "form-field blocks left alive";
         const std::string body = local.Body();
         for (const std::string& p : c.present)
@@ -423,18 +411,11 @@ TEST_F(GraphicsTest, CombFieldSpacesItsLettersOverItsCells) {
         afs_pci_shape_text_prop run{};
         run.size = 10;
         run.spacing = spacing;
-        CGroup group;
-        group.InitializeGroup(Wrapper());
-        CShape shape = MakeShape(23, 100, 50, 130, 250,
-                                 {{0x1012, std::string(reinterpret_cast<const char*>(&run), sizeof run)},
-                                  {0x1026, FormRecord(u"code", u"AB12")}});
-        group.shapes.AddShapeToList(&shape);
-        CWordGraphics g;
-        g.InitializeGraphics(&local.images, &local.files, &local.document, local.rels.fork, local.types.fork,
-                             local.body.fork, &local.counter, &local.common);
-        EXPECT_EQ(g.ProcessGraphics(&group), 0);
-        g.DisposeGraphics();
-        group.DisposeGroup();
+        EXPECT_EQ(
+            DrawOn(local, MakeShape(23, 100, 50, 130, 250,
+                                    {{0x1012, std::string(reinterpret_cast<const char*>(&run), sizeof run)},
+                                     {0x1026, FormRecord(u"code", u"AB12")}})),
+            0);
         const std::string body = local.Body();
         const std::vector<std::string> comb = {
             "<w:ind w:left=\"120\"/>",  // 7 points less the box's inset of 1
