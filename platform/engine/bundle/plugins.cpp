@@ -311,12 +311,13 @@ long write_document(nuvik_iorec_block* rec, plugin* p, const type_entry& type) {
         result = engine_err::kCancelled;
     } else {
         tv_conversion_scope scope(&conv);
-#if defined(__GLIBC__)
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
         // The read has just freed most of what it made (the reading
         // engine's documents, fonts and caches, the pages' models), but the
         // allocator keeps those pages resident between live blocks: given
         // back before any writer starts, the writing's peak does not add to
-        // the read's.
+        // the read's. (Under AddressSanitizer the allocator is not glibc's,
+        // and trimming glibc's idle arenas from two threads at once faults.)
         malloc_trim(0);
 #endif
         const SInt32 chain = tvmac_BeginResChain(p->res_file > 0 ? p->res_file : 0);

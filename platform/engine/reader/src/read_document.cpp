@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
-#if defined(__GLIBC__)
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
 #include <malloc.h>
 #endif
 #include <zlib.h>
@@ -846,7 +846,7 @@ class page_reader {
         cv_.notify_all();
         for (std::thread& t : workers_) t.join();
         watch_.reset();
-#if defined(__GLIBC__)
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
         // The reading threads' heaps hold the pages' scratch and the
         // closed documents' caches: back to the system.
         malloc_trim(0);
@@ -994,7 +994,7 @@ class page_reader {
 // in the heap beside the holes of earlier ones (about 7 MB more at the
 // peak of a 117-page book).
 void map_large_blocks() {
-#if defined(__GLIBC__)
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
     static std::once_flag once;
     std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 128 * 1024); });
 #endif
