@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "WordMarkup.h"
 #include "officemodel/CDocument.h"
 #include "officemodel/CShape.h"
 #include "ooxml/XMLCommonUtilities.h"
@@ -71,8 +72,8 @@ long CWordGraphics::AppendTwips(double points) {
 }
 
 long CWordGraphics::AppendColour(long colour) {
-    char text[8];
-    std::snprintf(text, sizeof text, "#%06lX", static_cast<unsigned long>(colour) & 0xFFFFFFUL);
+    char text[8] = {'#'};
+    wml::HexColour(static_cast<uint32_t>(colour), text + 1);
     return Append(text);
 }
 

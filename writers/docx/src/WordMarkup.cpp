@@ -61,7 +61,9 @@ long NumVal(CXMLWriter& writer, int16_t tag, int64_t value) {
 }
 
 void HexColour(uint32_t colour, char out[7]) {
-    std::snprintf(out, 7, "%06X", static_cast<unsigned>(colour & 0xFFFFFFu));
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    for (int k = 5; k >= 0; --k, colour >>= 4) out[k] = kDigits[colour & 0xF];
+    out[6] = '\0';
 }
 
 int64_t Whole(double value) {

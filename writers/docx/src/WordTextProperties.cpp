@@ -1,5 +1,7 @@
 // Paragraph properties, runs and run properties of CWordText.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -243,15 +245,44 @@ long CWordText::WriteColor(uint32_t rgb) {
     return wml::Element(*m_writer, wtag::color, {Attr::Txt(wattr::val, colour, 6)});
 }
 
-// The children of w:rPr in the schema's order.
 long CWordText::WriteRunProperties(CStyle* style, bool shownSize) {
+    const CFont* font = nullptr;
+    if (m_document != nullptr && style->m_fontIndex >= 0)
+        font = m_document->m_fonts.GetIndexFont(static_cast<unsigned>(style->m_fontIndex));
+    if (m_common == nullptr) return WriteRunPropertiesMarkup(style, font, shownSize);
+
+    // Every field the markup is made of, as it is (a float by its bits).
+    const std::array<uint64_t, 5> key = {
+        reinterpret_cast<uintptr_t>(font),
+        (static_cast<uint64_t>(style->m_faceStyle) << 32) | style->m_rgbForeground,
+        (static_cast<uint64_t>(std::bit_cast<uint32_t>(style->m_fontSize)) << 32) |
+            std::bit_cast<uint32_t>(style->m_charSpacing),
+        (static_cast<uint64_t>(static_cast<uint16_t>(style->m_fontIndex)) << 48) |
+            (static_cast<uint64_t>(static_cast<uint16_t>(style->m_fontId)) << 32) |
+            (static_cast<uint64_t>(style->m_hScaling) << 16) | (shownSize ? 1u : 0u),
+        reinterpret_cast<uintptr_t>(m_document)};
+    WordRunPropertiesCache& cache = m_common->runProperties;
+    for (const WordRunPropertiesCache::Entry& e : cache.entries) {
+        if (e.used && e.key == key)
+            return m_writer->AppendBytes(e.markup.data(), static_cast<long>(e.markup.size()));
+    }
+    const int64_t from = m_writer->Length();
+    long err = WriteRunPropertiesMarkup(style, font, shownSize);
+    if (err != 0) return err;
+    WordRunPropertiesCache::Entry& e = cache.entries[cache.next];
+    cache.next = (cache.next + 1) % static_cast<unsigned>(cache.entries.size());
+    e.key = key;
+    e.used = true;
+    e.markup.assign(*m_writer->GetTextHandle() + from, static_cast<size_t>(m_writer->Length() - from));
+    return 0;
+}
+
+// The children of w:rPr in the schema's order.
+long CWordText::WriteRunPropertiesMarkup(CStyle* style, const CFont* font, bool shownSize) {
     CXMLWriter& w = *m_writer;
     long err = wml::Open(w, wtag::rPr);
     if (err != 0) return err;
 
-    const CFont* font = nullptr;
-    if (m_document != nullptr && style->m_fontIndex >= 0)
-        font = m_document->m_fonts.GetIndexFont(static_cast<unsigned>(style->m_fontIndex));
     const long nameLength = font ? font->GetNameLength() : 0;
     if (font != nullptr && font->m_name != nullptr && nameLength > 0) {
         const char* name = font->m_name;

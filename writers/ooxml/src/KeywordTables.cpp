@@ -5,6 +5,9 @@
 
 #include "ooxml/KeywordTables.h"
 
+#include <iterator>
+#include <vector>
+
 namespace ooxml_keywords {
 
 const char* const DrawingTagName[140] = {
@@ -1313,6 +1316,25 @@ const char* Lookup(long table, long index) {
     const char* const* entries = Table(table, &count);
     if (!entries || index < 0 || index >= count) return nullptr;
     return entries[index];
+}
+
+std::string_view LookupView(long table, long index) {
+    // Every entry's length, measured once: the writers look a keyword up
+    // for each tag and attribute they write.
+    static const std::vector<std::vector<std::string_view>> views = [] {
+        std::vector<std::vector<std::string_view>> all(std::size(kTables));
+        for (std::size_t t = 0; t < std::size(kTables); t++) {
+            for (long i = 0; i < kTables[t].count; i++) {
+                const char* entry = kTables[t].entries[i];
+                all[t].push_back(entry ? std::string_view(entry) : std::string_view());
+            }
+        }
+        return all;
+    }();
+    if (table < xmltable::First || table > xmltable::LastWithEntries) return {};
+    const std::vector<std::string_view>& entries = views[static_cast<std::size_t>(table - xmltable::First)];
+    if (index < 0 || static_cast<std::size_t>(index) >= entries.size()) return {};
+    return entries[static_cast<std::size_t>(index)];
 }
 
 }  // namespace ooxml_keywords

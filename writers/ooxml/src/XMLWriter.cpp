@@ -1,10 +1,13 @@
 #include "ooxml/XMLWriter.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "frame/host_selectors.h"
 #include "ooxml/XMLEscape.h"
@@ -28,9 +31,26 @@ const char* Name(long prefix) {
 }  // namespace xmlprefix
 
 namespace {
+// The prefix text with its length; empty for none.
+std::string_view PrefixView(long prefix) {
+    static const auto views = [] {
+        std::array<std::string_view, 35> all{};
+        for (long i = 1; i < 35; i++) all[static_cast<size_t>(i)] = xmlprefix::Name(i);
+        return all;
+    }();
+    if (prefix < 1 || prefix > 34) return {};
+    return views[static_cast<size_t>(prefix)];
+}
+
+char* Put(char* out, std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+}  // namespace
+
+namespace {
 // Room kept free after each step, and the growth steps.
 constexpr int64_t kInitialCapacity = 500;
-constexpr int64_t kKeepFree = 300;
 constexpr int64_t kGrowStep = 500;
 constexpr int64_t kValueSlack = 100;
 constexpr long kNotAKeyword = -1;
@@ -99,9 +119,7 @@ long CXMLWriter::MakeRoom(int64_t piece) {
     return 0;
 }
 
-long CXMLWriter::Append(const char* bytes, int64_t length) {
-    // Most appends are a few bytes into room there is: MakeRoom only when
-    // it would do something (millions of calls for a long document).
+long CXMLWriter::AppendSlow(const char* bytes, int64_t length) {
     if (m_text == nullptr || m_capacity - m_length < kKeepFree || length > m_capacity - m_length) {
         long err = MakeRoom(length);
         if (err != 0) return err;
@@ -128,12 +146,7 @@ long CXMLWriter::AppendCopy(const char* bytes, int64_t length) {
     return 0;
 }
 
-long CXMLWriter::AppendString(const char* text) {
-    if (!text) return 0;
-    return Append(text, static_cast<int64_t>(std::strlen(text)));
-}
-
-long CXMLWriter::AppendBytes(const char* bytes, long length) {
+long CXMLWriter::AppendBytesSlow(const char* bytes, long length) {
     if (length < 0) return -1;
     if (!bytes || length == 0) return MakeRoom(0);
     return Append(bytes, length);
@@ -179,26 +192,44 @@ long CXMLWriter::MapKeywordWithStringConstants(int64_t index, const char** name,
 long CXMLWriter::AddTag(int16_t index, XMLNamespacePrefix prefix, XMLKeywordTable table, XMLTagKind kind,
                         bool close) {
     if (kind != xmltag::Start && kind != xmltag::Empty && kind != xmltag::End) return -1;
-    long err = MakeRoom(0);
-    if (err != 0) return err;
-    m_lastKind = kind;
-    err = AppendString(kind == xmltag::End ? "</" : "<");
-    if (err != 0) return err;
-    if (const char* p = xmlprefix::Name(prefix)) {
-        if ((err = AppendString(p)) != 0 || (err = AppendString(":")) != 0) return err;
+    const bool end = kind == xmltag::End;
+    const std::string_view p = PrefixView(prefix);
+    const std::string_view name = ooxml_keywords::LookupView(table, index);
+    long err = 0;
+    if (name.data() == nullptr) {
+        // The tag's head is written before the name is found wanting.
+        if ((err = MakeRoom(0)) != 0) return err;
+        m_lastKind = kind;
+        if ((err = Append(end ? "</" : "<", end ? 2 : 1)) != 0) return err;
+        if (!p.empty() &&
+            ((err = Append(p.data(), static_cast<int64_t>(p.size()))) != 0 || (err = Append(":", 1)) != 0))
+            return err;
+        return kNotAKeyword;
     }
-    const char* name = nullptr;
-    err = MapKeywordWithStringConstants(index, &name, table);
-    if (err != 0) return err;
-    if ((err = AppendString(name)) != 0) return err;
-    return close ? CloseTag() : 0;
+    // The whole tag in one piece: this is the call of every element.
+    const size_t closing = !close ? 0 : kind == xmltag::Empty ? 2 : 1;
+    const size_t n = (end ? 2 : 1) + (p.empty() ? 0 : p.size() + 1) + name.size() + closing;
+    char* out = Room(static_cast<int64_t>(n), &err);
+    if (out == nullptr) return err;
+    m_lastKind = kind;
+    *out++ = '<';
+    if (end) *out++ = '/';
+    if (!p.empty()) {
+        out = Put(out, p);
+        *out++ = ':';
+    }
+    out = Put(out, name);
+    if (closing == 2) *out++ = '/';
+    if (closing > 0) *out = '>';
+    m_length += static_cast<int64_t>(n);
+    return 0;
 }
 
 long CXMLWriter::CloseTag() {
     long err = MakeRoom(0);
     if (err != 0) return err;
-    if (m_lastKind == xmltag::Empty) return AppendString("/>");
-    if (m_lastKind == xmltag::Start || m_lastKind == xmltag::End) return AppendString(">");
+    if (m_lastKind == xmltag::Empty) return Append("/>", 2);
+    if (m_lastKind == xmltag::Start || m_lastKind == xmltag::End) return Append(">", 1);
     return 0;
 }
 
@@ -243,19 +274,38 @@ long CXMLWriter::WriteTagWithValue(int16_t index, int64_t number, XMLKeywordTabl
 
 long CXMLWriter::AppendAttributeHead(int16_t name, XMLKeywordTable table, XMLNamespacePrefix prefix,
                                      int16_t placement) {
-    const char* nameText = nullptr;
-    long err = MapKeywordWithStringConstants(name, &nameText, table);
-    if (err != 0) return err;
-    const char* p = xmlprefix::Name(prefix);
-    if ((err = AppendString(" ")) != 0) return err;
-    if (placement == xmlplace::Before && p) {
-        if ((err = AppendString(p)) != 0 || (err = AppendString(":")) != 0) return err;
+    return AppendAttribute(name, table, prefix, placement, {}, false);
+}
+
+long CXMLWriter::AppendAttribute(int16_t name, XMLKeywordTable table, XMLNamespacePrefix prefix,
+                                 int16_t placement, std::string_view value, bool closed) {
+    const std::string_view nameText = ooxml_keywords::LookupView(table, name);
+    if (nameText.data() == nullptr) return kNotAKeyword;
+    const std::string_view p = PrefixView(prefix);
+    const bool before = placement == xmlplace::Before && !p.empty();
+    const bool after = placement == xmlplace::After && !p.empty();
+    // " ", the prefixed name, "=\"", the value and the closing quote.
+    const size_t n =
+        1 + (before || after ? p.size() + 1 : 0) + nameText.size() + 2 + value.size() + (closed ? 1 : 0);
+    long err = 0;
+    char* out = Room(static_cast<int64_t>(n), &err);
+    if (out == nullptr) return err;
+    *out++ = ' ';
+    if (before) {
+        out = Put(out, p);
+        *out++ = ':';
     }
-    if ((err = AppendString(nameText)) != 0) return err;
-    if (placement == xmlplace::After && p) {
-        if ((err = AppendString(":")) != 0 || (err = AppendString(p)) != 0) return err;
+    out = Put(out, nameText);
+    if (after) {
+        *out++ = ':';
+        out = Put(out, p);
     }
-    return AppendString("=\"");
+    *out++ = '=';
+    *out++ = '"';
+    out = Put(out, value);
+    if (closed) *out = '"';
+    m_length += static_cast<int64_t>(n);
+    return 0;
 }
 
 long CXMLWriter::AppendAttribute(const AttributeValue& attribute) {
@@ -318,20 +368,15 @@ long CXMLWriter::AddAttributeValue(int16_t name, char* value, XMLKeywordTable ta
 
 long CXMLWriter::AddAttributeValue(int16_t name, int64_t number, XMLKeywordTable table,
                                    XMLNamespacePrefix prefix, int16_t placement, uint8_t isKeyword) {
-    const char* keyword = nullptr;
     char digits[32];
-    long length = 0;
+    std::string_view value;
     if (isKeyword) {
-        long err = MapKeywordWithStringConstants(number, &keyword, table);
-        if (err != 0) return err;
+        value = ooxml_keywords::LookupView(table, static_cast<long>(number));
+        if (value.data() == nullptr) return kNotAKeyword;
     } else {
-        length = FormatInteger(number, digits);
+        value = std::string_view(digits, static_cast<size_t>(FormatInteger(number, digits)));
     }
-    long err = AppendAttributeHead(name, table, prefix, placement);
-    if (err != 0) return err;
-    err = keyword ? AppendString(keyword) : Append(digits, length);
-    if (err != 0) return err;
-    return AppendString("\"");
+    return AppendAttribute(name, table, prefix, placement, value, true);
 }
 
 long CXMLWriter::AddAttributeValue(int16_t name, float number, XMLKeywordTable table,
@@ -339,10 +384,8 @@ long CXMLWriter::AddAttributeValue(int16_t name, float number, XMLKeywordTable t
     if (isKeyword) return AddAttributeValue(name, static_cast<int64_t>(number), table, prefix, placement, 1);
     char text[64];
     long length = FormatDouble(static_cast<double>(number), text);
-    long err = AppendAttributeHead(name, table, prefix, placement);
-    if (err != 0) return err;
-    if ((err = Append(text, length)) != 0) return err;
-    return AppendString("\"");
+    return AppendAttribute(name, table, prefix, placement,
+                           std::string_view(text, static_cast<size_t>(length)), true);
 }
 
 namespace {
@@ -513,8 +556,17 @@ long CXMLWriter::FormatInteger(int64_t value, char* out) {
 
 long CXMLWriter::FormatDouble(double value, char* out) {
     // 15 significant digits, the shorter of fixed and exponent notation,
-    // without trailing zeros or a trailing point.
-    int n = std::snprintf(out, 64, "%.15g", value);
+    // without trailing zeros or a trailing point: "%.15g", which to_chars
+    // gives digit for digit without the formatter's cost (drawings write
+    // several numbers per point); a NaN keeps printf's spelling.
+    int n = 0;
+    if (std::isnan(value)) {
+        n = std::snprintf(out, 64, "%.15g", value);
+    } else {
+        const std::to_chars_result r = std::to_chars(out, out + 63, value, std::chars_format::general, 15);
+        *r.ptr = '\0';
+        n = static_cast<int>(r.ptr - out);
+    }
     if (n <= 0) return 0;
     if (out[n - 1] == '.') out[--n] = '\0';
     return n;

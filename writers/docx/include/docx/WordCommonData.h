@@ -4,6 +4,7 @@
 // and hands its address to everything it creates.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,6 +18,19 @@ struct WordMediaUse {
     int64_t mediaNumber;    // the N of word/media/imageN
     long bodyRelationship;  // its relationship of word/document.xml, 0 none yet
     char extension[8];      // ".png", or empty
+};
+
+// The w:rPr markup of the runs written last, each under the style fields
+// that decide it: neighbouring runs mostly share their properties, and the
+// markup is copied again rather than made again, element by element.
+struct WordRunPropertiesCache {
+    struct Entry {
+        std::array<uint64_t, 5> key{};
+        bool used = false;
+        std::string markup;
+    };
+    std::array<Entry, 8> entries;
+    unsigned next = 0;  // the entry a new markup takes
 };
 
 struct CWordCommonData {
@@ -41,6 +55,7 @@ struct CWordCommonData {
     // The names given to form fields so far: each is a bookmark name, which
     // the document holds once.
     std::vector<std::string> formFieldNames;
+    WordRunPropertiesCache runProperties;
 };
 
 namespace word_markup {

@@ -30,6 +30,7 @@
 // The model's records, used here through pointers and references only.
 class CAnnotation;
 class CDocument;
+class CFont;
 class CFootnote;
 class CPage;
 class CParagraph;
@@ -163,6 +164,9 @@ class CWordText {
     long CloseOpenLink();
     long ProcessReference(CStyle* run);
     long WriteColor(uint32_t rgb);
+    // The w:rPr markup itself; WriteRunProperties copies it again for runs
+    // of the same properties. font: the style's, or null.
+    long WriteRunPropertiesMarkup(CStyle* style, const CFont* font, bool shownSize);
 
     CXMLWriter* m_writer = nullptr;
     CXMLImages* m_images = nullptr;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 // Table numbers. 21 to 28 are reserved (no entries); anything else is not a
 // table.
@@ -65,4 +66,7 @@ const char* const* Table(long table, long* count);
 
 // The entry at (table, index), or null when the table has no such entry.
 const char* Lookup(long table, long index);
+// The same entry with its length (measured once per table); an empty view
+// with a null data pointer when the table has no such entry.
+std::string_view LookupView(long table, long index);
 }  // namespace ooxml_keywords

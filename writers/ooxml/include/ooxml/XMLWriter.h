@@ -29,6 +29,8 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 #include "officemodel/CWrapper.h"
 #include "ooxml/KeywordTables.h"
@@ -115,9 +117,14 @@ class CXMLWriter {
     CWrapper Wrapper() const { return m_wrapper; }
 
     // Appends the bytes without the NUL.
-    long AppendString(const char* text);
+    long AppendString(const char* text) {
+        return text ? Append(text, static_cast<int64_t>(std::strlen(text))) : 0;
+    }
     // Appends length bytes as they are.
-    long AppendBytes(const char* bytes, long length);
+    long AppendBytes(const char* bytes, long length) {
+        if (length > 0 && bytes) return Append(bytes, length);
+        return AppendBytesSlow(bytes, length);
+    }
     // Appends the handle's whole contents; a null handle appends nothing.
     long AppendHandle(char** handle);
     // Appends count bytes of the handle; count 0 means the whole handle when
@@ -244,12 +251,40 @@ class CXMLWriter {
     static long FormatDouble(double value, char* out);
 
   private:
+    // Room kept free after each step: an append that leaves less grows the
+    // text first.
+    static constexpr int64_t kKeepFree = 300;
+
     long MakeRoom(int64_t piece);
     long GrowTo(int64_t capacity);
-    long Append(const char* bytes, int64_t length);
+    // Most appends are a few bytes into room there is: MakeRoom only when
+    // it would do something (millions of calls for a long document).
+    long Append(const char* bytes, int64_t length) {
+        if (m_text != nullptr && length >= 0 && m_capacity - m_length >= kKeepFree &&
+            length <= m_capacity - m_length) {
+            if (length > 0) std::memcpy(*m_text + m_length, bytes, static_cast<size_t>(length));
+            m_length += length;
+            return 0;
+        }
+        return AppendSlow(bytes, length);
+    }
+    long AppendSlow(const char* bytes, int64_t length);
+    long AppendBytesSlow(const char* bytes, long length);
+    // The start of room for length more bytes, made as Append makes it;
+    // null (and *err set) when the host refuses.
+    char* Room(int64_t length, long* err) {
+        if (m_text == nullptr || m_capacity - m_length < kKeepFree || length > m_capacity - m_length) {
+            if ((*err = MakeRoom(length)) != 0) return nullptr;
+        }
+        return *m_text + m_length;
+    }
     long AppendAttribute(const AttributeValue& attribute);
     long AppendAttributeHead(int16_t name, XMLKeywordTable table, XMLNamespacePrefix prefix,
                              int16_t placement);
+    // The attribute's head and the value as it is, closed by its quote when
+    // closed is set; nothing is written when the name is no keyword.
+    long AppendAttribute(int16_t name, XMLKeywordTable table, XMLNamespacePrefix prefix, int16_t placement,
+                         std::string_view value, bool closed);
     long AppendCopy(const char* bytes, int64_t length);
 
     char** m_text = nullptr;
