@@ -86,8 +86,14 @@ bool two_texts(const text_line& p, const text_line& q) {
 
 // Whether a glyph of one line lies over a glyph of the other at its
 // height: text printed over text (a label over a word) rather than pieces
-// of one row (a mark stands over its letter, not on it).
+// of one row (a mark stands over its letter, not on it). A glyph over
+// another reaches past the middle of one of them: a kerned pair's boxes
+// (an apostrophe tucked over the capital after it) only overlap at their
+// edges.
 bool collide(const text_line& p, const text_line& q) {
+    auto over_middle = [](const rect& a, const rect& b) {
+        return (a.cx() > b.x0 && a.cx() < b.x1) || (b.cx() > a.x0 && b.cx() < a.x1);
+    };
     for (const glyph& a : p.glyphs) {
         if (a.c == U' ' || a.box.x1 <= q.box.x0 || a.box.x0 >= q.box.x1) continue;
         for (const glyph& b : q.glyphs) {
@@ -97,7 +103,9 @@ bool collide(const text_line& p, const text_line& q) {
             float least = std::min(a.box.width() * a.box.height(), b.box.width() * b.box.height());
             float centres = std::fabs((a.box.y0 + a.box.y1) - (b.box.y0 + b.box.y1)) / 2;
             float tall = std::max(a.box.height(), b.box.height());
-            if (w > 0 && h > 0 && w * h > kOverprint * least && centres < kOverprintDrift * tall) return true;
+            if (w > 0 && h > 0 && w * h > kOverprint * least && centres < kOverprintDrift * tall &&
+                over_middle(a.box, b.box))
+                return true;
         }
     }
     return false;

@@ -169,4 +169,15 @@ TEST(MergeInterleavedPieces, OutOfOrderTextReadsAcross) {
     EXPECT_EQ(ascii(lines[0].text()), "abcdef");
 }
 
+// A kerned pair drawn in two pieces (an apostrophe tucked over the
+// capital after it, the word's rest drawn apart): the boxes overlap at
+// their edges only, which is no text printed over text.
+TEST(MergeInterleavedPieces, KernedPairJoinsItsWord) {
+    std::vector<text_line> lines = {piece_at(U"L'", {0, 4.3f}, 100, 10),
+                                    piece_at(U"ASS", {7.6f, 12.6f, 17.6f}, 100, 10),
+                                    piece_at(U"URE", {22.6f, 27.6f, 32.6f}, 100, 10)};
+    merge_interleaved_pieces(lines);
+    EXPECT_EQ(texts(lines), std::vector<std::string>{"L'ASSURE"});
+}
+
 }  // namespace
