@@ -50,16 +50,16 @@ long CWordGraphics::Append(const char* text) { return cssWriter.writer.AppendStr
 
 long CWordGraphics::AppendInteger(long value) {
     char digits[32];
-    CXMLWriter::FormatInteger(value, digits);
-    return Append(digits);
+    const long n = CXMLWriter::FormatInteger(value, digits);
+    return cssWriter.writer.AppendBytes(digits, n);
 }
 
 // Points with up to 15 significant digits, no unit.
 long CWordGraphics::AppendPoints(double points) {
     if (!std::isfinite(points) || std::fabs(points) < 1e-6) points = 0;
     char digits[64];
-    CXMLWriter::FormatDouble(points, digits);
-    return Append(digits);
+    const long n = CXMLWriter::FormatDouble(points, digits);
+    return cssWriter.writer.AppendBytes(digits, n);
 }
 
 // Twentieths of a point, truncated toward zero.
