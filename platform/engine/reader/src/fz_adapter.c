@@ -89,6 +89,9 @@ static long finish_open(fz_context* ctx, fz_document* doc, FILE* file, const cha
             pages = rd_pages_present(ctx, doc);
             if (pages <= 0) code = RD_ERR_NO_PAGES;
         }
+        /* What the open loaded (or a repair made) stays for good; see
+         * forget_page_objects. */
+        if (code == RD_OK && pdf_specifics(ctx, doc)) pdf_mark_xref(ctx, pdf_specifics(ctx, doc));
     }
     fz_catch(ctx) {
         code = open_failure(ctx);
@@ -748,6 +751,18 @@ static int read_direct(fz_context* ctx, rd_doc* d, fz_page* page, fz_rect bounds
     return done;
 }
 
+/* The objects a page loaded (its dictionaries, resources, font
+ * descriptors) would stay in the document's cross-reference table until it
+ * closes, about 6 MB more for each copy of a 117-page book read on one
+ * document. Those nothing holds any more go once the page is read: a later
+ * page loads again what it shares. Those the open loaded stay, and so does
+ * everything of a document changed while read (a form's appearance made),
+ * whose new objects exist nowhere else. */
+static void forget_page_objects(fz_context* ctx, rd_doc* d) {
+    pdf_document* pdf = pdf_specifics(ctx, d->doc);
+    if (pdf && !pdf_has_unsaved_changes(ctx, pdf)) pdf_clear_xref_to_mark(ctx, pdf);
+}
+
 long rd_read_page(rd_doc* d, int32_t index, unsigned want, float dpi, volatile int* abort_flag, rd_page* p) {
     fz_context* ctx;
     fz_page* page = NULL;
@@ -816,6 +831,7 @@ long rd_read_page(rd_doc* d, int32_t index, unsigned want, float dpi, volatile i
         fz_drop_stext_page(ctx, text);
         fz_drop_display_list(ctx, list);
         fz_drop_page(ctx, page);
+        forget_page_objects(ctx, d);
     }
     fz_catch(ctx) code = page_failure(ctx, d, abort_flag);
     if (code != RD_OK) rd_page_free(p);

@@ -1225,6 +1225,12 @@ long read_pages_in_pipeline(doc_ptr& opened, const std::function<long(rd_doc**)>
             if (i + 1 == verdicts.size()) {
                 pages.reset();
                 opened.reset();
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+                // What they freed lies between the pages' summaries and the
+                // sealed pages: back to the system before the build makes
+                // the delivery (15 MB of a 500-page read on one thread).
+                malloc_trim(0);
+#endif
             }
         } catch (const std::bad_alloc&) {
             return reader_err::kNoMemory;
