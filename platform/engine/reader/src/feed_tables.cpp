@@ -113,17 +113,21 @@ void feeder::flow_table(page_state& st, size_t k) {
             Paragraph& before = const_cast<Paragraph&>(area.paragraphs().back());
             // Under a line that holds a picture an office program counts
             // that space twice: a line of its height holds it instead.
+            // So it does for a table that opens a column: the paragraph
+            // before stands at the foot of the column before.
             const auto& pieces = before.pieces();
             const bool picture = std::any_of(pieces.begin(), pieces.end(), [](const Paragraph::Piece& p) {
                 return p.kind == Paragraph::Piece::kObject && p.object.code == c_object::kInlinePicture;
             });
-            if (picture && ps.space_before >= 1) {
+            const bool opens_column = column_break_due_;
+            if ((picture || opens_column) && ps.space_before >= 1) {
                 ParagraphStyle gap;
                 gap.left = ps.left;
                 gap.indent = ps.left;
                 gap.line_spacing = ps.space_before;
                 gap.exact_line_spacing = true;
-                area.add_paragraph(gap);
+                Paragraph& line = area.add_paragraph(gap);
+                if (opens_column) open_section(line);
             } else {
                 ParagraphStyle prev = before.style();
                 prev.space_after += ps.space_before;

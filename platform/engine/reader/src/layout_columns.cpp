@@ -444,4 +444,24 @@ const page_columns* zone_holding(const std::vector<page_columns>& zones, size_t 
     return nullptr;
 }
 
+void float_raised_pictures(page_model& page) {
+    for (const page_columns& zone : column_zones(page)) {
+        // The foot of what stands over the zone in the flow.
+        float over = -1e9f;
+        for (size_t k = 0; k < zone.first && k < page.flow.size(); k++) {
+            const flow_item& f = page.flow[k];
+            if (f.kind == flow_kind::drawing ||
+                (f.kind == flow_kind::picture && page.pictures[size_t(f.index)].behind))
+                continue;
+            over = std::max(over, flow_item_box(page, f).y1);
+        }
+        for (size_t k = zone.first; k < zone.last && k < page.flow.size(); k++) {
+            const flow_item& f = page.flow[k];
+            if (f.kind != flow_kind::picture) continue;
+            picture& pic = page.pictures[size_t(f.index)];
+            if (pic.rotation == 0 && pic.box.y0 < over - kBelowTolerance) pic.behind = true;
+        }
+    }
+}
+
 }  // namespace reader

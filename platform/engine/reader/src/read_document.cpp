@@ -711,6 +711,7 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     if (!page.notes.empty()) join_across_columns(page);
     lift_column_heads(page);
     settle_margin_notes(page);
+    float_raised_pictures(page);
 }
 
 // Each drawing's picture container, made here on the thread that read the

@@ -204,6 +204,27 @@ TEST(ColumnsOf, ColumnsEndWhereTextAcrossThePageFollowsThem) {
     }
 }
 
+// A sidebar's picture beside a title over two columns floats at its
+// place: the output opens the columns under the title. A picture lower in
+// a column stays in its flow.
+TEST(ColumnsOf, PicturesBesideWhatStandsOverTheColumnsFloat) {
+    paragraph title = lines_at(80, 1, 0);
+    title.box.x1 = 260;
+    page_model page = page_of({title, in_column(72, 100, 20, 100, 340), in_column(320, 100, 20, 100, 340)});
+    page.text_box = {72, 70, 520, 350};
+    for (const rect& box : {rect{330, 62, 400, 78}, rect{80, 250, 150, 270}}) {
+        picture pic;
+        pic.box = box;
+        page.flow.insert(page.flow.begin() + 2, flow_item{flow_kind::picture, int(page.pictures.size()), 0});
+        page.pictures.push_back(pic);
+    }
+    ASSERT_EQ(columns_of(page).n, 2);
+    ASSERT_EQ(columns_of(page).first, 1u);
+    float_raised_pictures(page);
+    EXPECT_TRUE(page.pictures[0].behind);
+    EXPECT_FALSE(page.pictures[1].behind);
+}
+
 // A page in one column, then two, across again, then two once more: two
 // zones, and the text across the page between them counts from the foot
 // of the first zone; the second zone's own foot is where the page's last

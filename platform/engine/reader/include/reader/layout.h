@@ -193,6 +193,12 @@ void settle_margin_notes(page_model& page);
 // first in its column, after those columns, not before them.
 void lift_column_heads(page_model& page);
 
+// A picture set in a column zone that reaches up beside what stands over
+// the zone (a sidebar's head beside a title over the body's columns)
+// floats at its place: the output opens the zone's columns under that,
+// where its column's flow could not set it.
+void float_raised_pictures(page_model& page);
+
 // The zone that holds flow item k, null when k runs across the page.
 const page_columns* zone_holding(const std::vector<page_columns>& zones, size_t k);
 
