@@ -8,9 +8,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "docx/WordGraphics.h"
+#include "officemodel/CDocument.h"
+#include "officemodel/CFont.h"
 #include "officemodel/CShape.h"
 #include "ooxml/XMLEscape.h"
 
@@ -25,9 +28,12 @@ constexpr size_t kMostEntries = 25;
 constexpr size_t kLongestName = 20;
 // Points: the most character spacing Word takes.
 constexpr double kMostSpacing = 1584;
-// A comb field's letters are set in a fixed-pitch face, each then spaced
-// to the next cell (the spacing the record carries is reckoned for it).
+// A comb field's letters are set in its own face where the record spaces
+// each of them for it; else in a fixed-pitch face, each then spaced to the
+// next cell (the spacing of the record's first run is reckoned for its
+// letters, this share of the size wide).
 constexpr const char* kCombFace = "Courier New";
+constexpr double kFixedPitch = 0.6;
 // Points: the text box's inset on the left.
 constexpr double kInset = 1;
 
@@ -113,13 +119,35 @@ std::string BookmarkName(const std::u16string& name) {
 // The size (half-points) and colour of a control's text: those of its
 // run when it has one; else as large as the control leaves room for, as a
 // viewer sets a field whose size fits the box.
+// One letter of a comb field measured in its own face: its UTF-16 units
+// in the value and the spacing after it.
+struct CombLetter {
+    size_t at = 0, units = 0;
+    double spacing = 0;
+};
+
 struct ControlText {
     long halfPoints = 0;
     std::string colour;  // "RRGGBB", empty for the default
     double spacing = 0;  // points after each letter (a comb field's cells)
+    // A comb field measured in its own face: the face (escaped for an
+    // attribute), its letters, the room before the first.
+    std::string face;
+    std::vector<CombLetter> letters;
+    double lead = 0;
 };
 
-ControlText TextOfControl(CShape* shape, double height) {
+// The letters' widths from their spacings: the last one's is what is left
+// of its cell after it, each other's takes the next to the middle of its
+// cell. Answers the room before the first letter that puts it in the
+// middle of its cell.
+double CombLead(const std::vector<CombLetter>& letters, double cell) {
+    double width = cell - 2 * letters.back().spacing;
+    for (size_t k = letters.size() - 1; k-- > 0;) width = 2 * (cell - letters[k].spacing) - width;
+    return (cell - width) / 2;
+}
+
+ControlText TextOfControl(CShape* shape, double height, CDocument* document) {
     ControlText text;
     text.halfPoints = std::max(8L, std::min(24L, static_cast<long>(std::lround(height * 0.7 * 2))));
     long runLength = 0;
@@ -134,6 +162,31 @@ ControlText TextOfControl(CShape* shape, double height) {
         std::snprintf(digits, sizeof digits, "%02X%02X%02X", first.colour.red, first.colour.green,
                       first.colour.blue);
         text.colour = digits;
+        // The letters' own runs, in order, each of one or two units.
+        const size_t count = static_cast<size_t>(runLength) / sizeof first;
+        for (size_t r = 1; text.spacing > 0 && r < count; ++r) {
+            afs_pci_shape_text_prop run;
+            std::memcpy(&run, runs + r * sizeof run, sizeof run);
+            const size_t at = run.text_offset / 2, units = run.text_length / 2;
+            const size_t next = text.letters.empty() ? 0 : text.letters.back().at + text.letters.back().units;
+            if (at != next || (units != 1 && units != 2) || !std::isfinite(run.spacing) ||
+                std::fabs(run.spacing) > kMostSpacing) {
+                text.letters.clear();
+                break;
+            }
+            text.letters.push_back({at, units, run.spacing});
+        }
+        const CFont* font = document != nullptr && !text.letters.empty()
+                                ? document->m_fonts.GetIndexFont(first.font_index)
+                                : nullptr;
+        const long nameLength = font != nullptr && font->m_name != nullptr ? font->GetNameLength() : 0;
+        if (nameLength > 0 && nameLength < 256) {
+            text.face = xmlescape::Escape(font->m_name, static_cast<size_t>(nameLength),
+                                          xmlescape::Context::Attribute);
+            text.lead = CombLead(text.letters, text.spacing + kFixedPitch * first.size);
+        } else {
+            text.letters.clear();
+        }
     }
     return text;
 }
@@ -157,6 +210,9 @@ std::string UniqueName(std::vector<std::string>& used, const std::u16string& fie
 struct FieldMarkup {
     std::string run;     // "<w:r><w:rPr>...</w:rPr>", open
     std::string spaced;  // the same with a comb field's letter spacing; empty for other fields
+    // A comb field measured in its own face: each letter's run, open, and
+    // its units in the value.
+    std::vector<std::pair<std::string, CombLetter>> letters;
     std::string name;
 
     std::string Begin(const std::string& inner) const {
@@ -218,10 +274,23 @@ std::string TextField(const FieldMarkup& m, const FieldTexts& field, bool passwo
                                           xmlescape::Context::Text);
         };
         shown.clear();
-        if (last > 0)
-            shown =
-                m.spaced + "<w:t xml:space=\"preserve\">" + escaped(value.substr(0, last)) + "</w:t></w:r>";
-        shown += m.run + "<w:t xml:space=\"preserve\">" + escaped(value.substr(last)) + "</w:t></w:r>";
+        if (!m.letters.empty()) {
+            // Each letter its own spacing; letters past the cells after them.
+            size_t end = 0;
+            for (const auto& [run, letter] : m.letters) {
+                if (letter.at + letter.units > value.size()) break;
+                shown += run + "<w:t xml:space=\"preserve\">" +
+                         escaped(value.substr(letter.at, letter.units)) + "</w:t></w:r>";
+                end = letter.at + letter.units;
+            }
+            if (end < value.size())
+                shown += m.run + "<w:t xml:space=\"preserve\">" + escaped(value.substr(end)) + "</w:t></w:r>";
+        } else {
+            if (last > 0)
+                shown = m.spaced + "<w:t xml:space=\"preserve\">" + escaped(value.substr(0, last)) +
+                        "</w:t></w:r>";
+            shown += m.run + "<w:t xml:space=\"preserve\">" + escaped(value.substr(last)) + "</w:t></w:r>";
+        }
     }
     // An empty field shows the blanks Word gives one.
     if (value.empty())
@@ -270,7 +339,7 @@ long CWordGraphics::WriteFormControl(CShape* shape) {
     }
     const afs_pci_shape_header& h = shape->header;
     const double height = std::fabs(h.Bottom() - h.Top());
-    const ControlText text = TextOfControl(shape, height);
+    const ControlText text = TextOfControl(shape, height, document);
 
     // A box lower than its line of text (forms often draw a field as a
     // rule to write on) grows about its middle to hold the line.
@@ -292,7 +361,9 @@ long CWordGraphics::WriteFormControl(CShape* shape) {
     if (err == 0) err = WriteLockProperties();
     // A comb field's first letter stands in the middle of the first cell.
     const bool comb = text.spacing > 0 && kind == kTextField;
-    const long lead = comb ? std::lround(std::max(0.0, text.spacing / 2 - kInset) * 20) : 0;
+    const bool own = comb && !text.letters.empty();
+    const long lead =
+        comb ? std::lround(std::max(0.0, (own ? text.lead : text.spacing / 2) - kInset) * 20) : 0;
     if (err == 0)
         err = Append(("<v:textbox inset=\"1pt,0,1pt,0\"><w:txbxContent><w:p><w:pPr><w:spacing w:before=\"0\" "
                       "w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/>" +
@@ -300,15 +371,23 @@ long CWordGraphics::WriteFormControl(CShape* shape) {
                       "</w:pPr>")
                          .c_str());
     FieldMarkup markup;
+    const std::string faceName = own ? text.face : kCombFace;
     const std::string face =
-        comb ? std::string("<w:rFonts w:ascii=\"") + kCombFace + "\" w:hAnsi=\"" + kCombFace + "\"/>" : "";
+        comb ? "<w:rFonts w:ascii=\"" + faceName + "\" w:hAnsi=\"" + faceName + "\"/>" : std::string();
     const std::string looks =
         (text.colour.empty() ? std::string() : "<w:color w:val=\"" + text.colour + "\"/>");
     const std::string size = "<w:sz w:val=\"" + std::to_string(text.halfPoints) + "\"/>";
     markup.run = "<w:r><w:rPr>" + face + looks + size + "</w:rPr>";
-    if (comb)
-        markup.spaced = "<w:r><w:rPr>" + face + looks + "<w:spacing w:val=\"" +
-                        std::to_string(std::lround(text.spacing * 20)) + "\"/>" + size + "</w:rPr>";
+    auto spaced = [&](double points) {
+        return "<w:r><w:rPr>" + face + looks + "<w:spacing w:val=\"" +
+               std::to_string(std::lround(points * 20)) + "\"/>" + size + "</w:rPr>";
+    };
+    if (comb) markup.spaced = spaced(text.spacing);
+    // Every letter but the last spaced to the next (the last one's spacing
+    // would run past the box and wrap it).
+    for (size_t k = 0; own && k < text.letters.size(); ++k)
+        markup.letters.emplace_back(
+            k + 1 < text.letters.size() ? spaced(text.letters[k].spacing) : markup.run, text.letters[k]);
     markup.name = UniqueName(commonData->formFieldNames, field.name);
     const std::string body = ControlBody(kind, markup, field, height);
     if (err == 0) err = Append(body.c_str());

@@ -13,6 +13,7 @@
 #include "docx/WordGraphics.h"
 #include "frame/picture_records.h"
 #include "officemodel/CCell.h"
+#include "officemodel/CFont.h"
 #include "officemodel/CImages.h"
 #include "officemodel/CTable.h"
 #include "testkit/testkit.h"
@@ -428,6 +429,63 @@ TEST_F(GraphicsTest, CombFieldSpacesItsLettersOverItsCells) {
         if (spacing == 0) {
             EXPECT_NE(body.find(">AB12</w:t>"), std::string::npos) << body;
         }
+    }
+}
+
+// Measured in its own face (a run for each letter after the first), a
+// comb field keeps that face: each letter but the last its own spacing,
+// the first in the middle of its cell. Without the face's name it is set
+// in the fixed-pitch face as ever.
+TEST_F(GraphicsTest, CombFieldMeasuredInItsOwnFaceKeepsIt) {
+    for (bool named : {true, false}) {
+        SCOPED_TRACE(named);
+        Bench local;
+        ASSERT_EQ(local.error, 0);
+        CFont font;
+        font.InitializeFont(Wrapper());
+        const std::string face = "Arial";
+        if (named) {
+            font.m_name = NewPtr(static_cast<Size>(face.size()));
+            std::memcpy(font.m_name, face.data(), face.size());
+        }
+        local.document.m_fonts.AddFontToList(&font);
+        // Cells of 20 points; letters 5, 6, 4 and 4 points wide at 10 points.
+        std::string runs;
+        afs_pci_shape_text_prop run{};
+        run.size = 10;
+        run.spacing = 14;
+        run.font_index = 1;
+        runs.append(reinterpret_cast<const char*>(&run), sizeof run);
+        const float spacings[] = {14.5f, 15, 16, 8};
+        for (uint32_t k = 0; k < 4; ++k) {
+            afs_pci_shape_text_prop letter = run;
+            letter.text_offset = 2 * k;
+            letter.text_length = 2;
+            letter.spacing = spacings[k];
+            runs.append(reinterpret_cast<const char*>(&letter), sizeof letter);
+        }
+        CGroup group;
+        group.InitializeGroup(Wrapper());
+        CShape shape =
+            MakeShape(23, 100, 50, 130, 250, {{0x1012, runs}, {0x1026, FormRecord(u"code", u"AB12")}});
+        group.shapes.AddShapeToList(&shape);
+        CWordGraphics g;
+        g.InitializeGraphics(&local.images, &local.files, &local.document, local.rels.fork, local.types.fork,
+                             local.body.fork, &local.counter, &local.common);
+        EXPECT_EQ(g.ProcessGraphics(&group), 0);
+        g.DisposeGraphics();
+        group.DisposeGroup();
+        const std::string body = local.Body();
+        const std::string rpr = "<w:rFonts w:ascii=\"Arial\" w:hAnsi=\"Arial\"/><w:color w:val=\"000000\"/>";
+        const std::vector<std::string> own = {
+            "<w:ind w:left=\"130\"/>",  // 7.5 points less the inset of 1
+            rpr + "<w:spacing w:val=\"290\"/><w:sz w:val=\"20\"/></w:rPr><w:t xml:space=\"preserve\">A</w:t>",
+            rpr + "<w:spacing w:val=\"300\"/><w:sz w:val=\"20\"/></w:rPr><w:t xml:space=\"preserve\">B</w:t>",
+            rpr + "<w:spacing w:val=\"320\"/><w:sz w:val=\"20\"/></w:rPr><w:t xml:space=\"preserve\">1</w:t>",
+            rpr + "<w:sz w:val=\"20\"/></w:rPr><w:t xml:space=\"preserve\">2</w:t>"};
+        for (const std::string& p : own)
+            EXPECT_EQ(body.find(p) != std::string::npos, named) << p << "\n" << body;
+        EXPECT_EQ(body.find("Courier New") == std::string::npos, named) << body;
     }
 }
 

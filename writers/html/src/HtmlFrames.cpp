@@ -11,6 +11,7 @@
 #include "frame/byte_order.h"
 #include "frame/document_records.h"
 #include "frame/host_memory.h"
+#include "frame/picture_records.h"
 #include "mac/files.h"
 #include "mac/utf8.h"
 
@@ -375,6 +376,24 @@ std::string c_html_filterfilter::utf16_block(char** block) const {
     return utf16_to_utf8(units.data(), units.size());
 }
 
+// A comb field's class: its run's character spacing spreads its letters
+// over its cells (reckoned for a fixed-pitch face); empty for a field
+// without spacing.
+std::string c_html_filterfilter::comb_class(const pci_shape& shape) {
+    size_t n = 0;
+    const unsigned char* runs = shape.property(pci_layout::kTextRuns, &n);
+    if (runs == nullptr || n < sizeof(afs_pci_shape_text_prop)) return {};
+    afs_pci_shape_text_prop run;
+    std::memcpy(&run, runs, sizeof run);
+    if (!std::isfinite(run.spacing) || !std::isfinite(run.size) || run.spacing <= 0 || run.spacing > 1584 ||
+        run.size < 1 || run.size > 1638)
+        return {};
+    const std::pair<long, long> key{std::lround(run.size * 100), std::lround(run.spacing * 100)};
+    if (std::find(comb_classes_.begin(), comb_classes_.end(), key) == comb_classes_.end())
+        comb_classes_.push_back(key);
+    return "comb" + std::to_string(key.first) + "_" + std::to_string(key.second);
+}
+
 long c_html_filterfilter::html_write_form_control(const pci_shape& shape) {
     const uint16_t kind = shape.header.kind;
     if (kind < kPushButton || kind > kPasswordField) return 0;
@@ -459,7 +478,8 @@ long c_html_filterfilter::html_write_form_control(const pci_shape& shape) {
             open(cw::kInput);
             attr_raw(cw::kType, type);
             attr(cw::kName, name);
-            attr_raw(cw::kClass, "control");
+            const std::string comb = kind == kTextField ? comb_class(shape) : std::string();
+            attr_raw(cw::kClass, comb.empty() ? "control" : "control " + comb);
             // A password field never shows its value.
             if (kind != kPasswordField) attr(cw::kValue, value);
             if ((kind == kRadioButton || kind == kCheckBox) && info[kCheckedOff] != 0) raw(" checked");

@@ -13,6 +13,9 @@
 namespace html {
 namespace {
 
+// Points: the most letter spacing taken from a record.
+constexpr float kMostSpacing = 1584;
+
 // Whole points of a 16.16 measure (the high half, unsigned).
 int32_t whole(int value) { return static_cast<int32_t>(static_cast<uint32_t>(value) >> 16); }
 
@@ -77,6 +80,11 @@ stylerecord c_html_filterfilter::html_get_style_record(c_style* style) {
     s.font_id = style->getfontid();
     s.font_index = style->getfontindex();
     s.annot_index = style->get_AnnotIndex();
+    // Letter spacing as the page set it, in hundredths of a point (a
+    // record's wild value gives none).
+    const float spacing = style->get_character_spacing();
+    if (std::isfinite(spacing) && std::fabs(spacing) <= kMostSpacing)
+        s.spacing = static_cast<float>(std::round(spacing * 100.0f) / 100.0f);
     return s;
 }
 
@@ -178,6 +186,16 @@ long c_html_filterfilter::html_write_css_file() {
     for (long width : tab_classes_)
         raw("span.tab" + std::to_string(width) + "{display:inline-block; min-width:" + std::to_string(width) +
             "pt}\n");
+    // A comb field's letters, one to a cell: a fixed-pitch face spaced a
+    // cell apart, the first in the middle of its cell.
+    for (const auto& [size, spacing] : comb_classes_) {
+        char rule[160];
+        std::snprintf(rule, sizeof rule,
+                      "input.comb%ld_%ld{font-family:monospace; font-size:%gpt; letter-spacing:%gpt; "
+                      "padding:0 0 0 %gpt}\n",
+                      size, spacing, size / 100.0, spacing / 100.0, spacing / 200.0);
+        raw(rule);
+    }
     for (long indent : indent_classes_)
         raw("table.indent" + std::to_string(indent) + "{margin-left:" + std::to_string(indent) + "pt}\n");
     for (const std::string& name : column_classes_) {
@@ -225,6 +243,11 @@ long c_html_filterfilter::html_write_css_file() {
                 static_cast<double>(static_cast<uint32_t>(s.size) >> 16) + (s.size & 0xFFFF) / 65535.0;
             char text[32];
             std::snprintf(text, sizeof text, "; font-size:%gpt", std::round(points * 100.0) / 100.0);
+            rule += text;
+        }
+        if (s.spacing != 0) {
+            char text[32];
+            std::snprintf(text, sizeof text, "; letter-spacing:%gpt", static_cast<double>(s.spacing));
             rule += text;
         }
         rule += "}\n";

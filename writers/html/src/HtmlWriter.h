@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "frame/cofif.h"
@@ -60,9 +61,10 @@ struct stylerecord {
     int32_t size = 0;     // whole points above bit 16, fraction below
     int16_t font_id = 0, font_index = 0;
     long annot_index = 0;
+    float spacing = 0;  // points added after each character
     bool same_format(const stylerecord& o) const {
         return style == o.style && colour == o.colour && size == o.size && font_id == o.font_id &&
-               font_index == o.font_index;
+               font_index == o.font_index && spacing == o.spacing;
     }
 };
 
@@ -240,6 +242,7 @@ class c_html_filterfilter {
     // The bottom navigation bar of a kept layout, at the page's foot.
     long bottom_bar();
     long html_write_form_control(const pci_shape& shape);
+    std::string comb_class(const pci_shape& shape);
     // A block of UTF-16 text (processor order) as UTF-8; "" for none.
     std::string utf16_block(char** block) const;
     void page_origin(double* top, double* left) const;
@@ -357,6 +360,9 @@ class c_html_filterfilter {
     std::vector<std::string> column_classes_;
     long table_indent_ = 0;          // points: the table paragraph's left indent
     std::vector<long> tab_classes_;  // "tabN": the room to a tab stop N points on
+    // "combS_L": a comb field's text, S and L its size and letter spacing
+    // in hundredths of a point.
+    std::vector<std::pair<long, long>> comb_classes_;
     std::vector<long>
         indent_classes_;  // "indentN": a table N points in  // "columnsN_G": N columns, G pixels apart
 };

@@ -137,7 +137,15 @@ std::string form_container(const std::vector<FormField>& fields, std::vector<cha
             blocks->push_back(reinterpret_cast<char**>(chosen));  // a pointer block: freed with DisposePtr
             std::memcpy(info.data() + 28, &chosen, 8);
         }
-        nuvik::pci_append_shape(out, h, {{0x1026, 1, info}});
+        std::vector<nuvik::pci_property> props;
+        if (f.size != 0 || f.spacing != 0) {
+            afs_pci_shape_text_prop run{};
+            run.size = f.size;
+            run.spacing = f.spacing;
+            props.push_back({0x1012, 1, nuvik::pci_record_bytes(run)});
+        }
+        props.push_back({0x1026, 1, info});
+        nuvik::pci_append_shape(out, h, props);
     }
     return std::string(out.begin(), out.end());
 }

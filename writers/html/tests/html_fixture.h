@@ -62,6 +62,7 @@ struct FormField {
     uint8_t checked = 0;
     std::vector<std::u16string> items;
     std::vector<int64_t> selected;
+    float size = 0, spacing = 0;  // of its text run; none where both are 0
 };
 std::string form_container(const std::vector<FormField>& fields, std::vector<char**>* blocks);
 // A small PNG file in the given folder; answers its reference.

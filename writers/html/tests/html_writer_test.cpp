@@ -60,8 +60,12 @@ TEST_F(HtmlWriter, StyleSheetHoldsOneRuleForEachFormatAndFontNamesCannotBreakIt)
     page.add_paragraph(centred).add_run("one", RunStyle{0, 10.5, c_style::kBold, 0xFF0000});
     page.add_paragraph(centred).add_run("two", RunStyle{0, 10.5, c_style::kBold, 0xFF0000});
     page.add_paragraph().add_run("three", RunStyle{1, 12});
+    // Letters spaced as the page set them (a comb field's text, a heading
+    // set wide): the run's spacing is the class's letter spacing.
+    page.add_paragraph().add_run("wide", RunStyle{1, 12, 0, 0, cofif_build::kNoBackground, 2.5f});
     ASSERT_EQ(write(b), 0);
     const std::string css = file("out.css");
+    EXPECT_TRUE(contains(css, "{font-family:sans-serif; font-size:12pt; letter-spacing:2.5pt}")) << css;
     EXPECT_TRUE(contains(css, "{text-align:center; margin-top:0pt; margin-bottom:0pt; margin-left:36pt}"))
         << css;
     EXPECT_TRUE(contains(css,
@@ -73,7 +77,7 @@ TEST_F(HtmlWriter, StyleSheetHoldsOneRuleForEachFormatAndFontNamesCannotBreakIt)
     // Every class of the page has its rule, and equal formats share one.
     const std::string html = file("out.html");
     const std::vector<std::string> classes = values(html, "class");
-    EXPECT_EQ(std::set<std::string>(classes.begin(), classes.end()).size(), 4u) << html;
+    EXPECT_EQ(std::set<std::string>(classes.begin(), classes.end()).size(), 5u) << html;
     for (const std::string& c : classes) EXPECT_TRUE(contains(css, "." + c + "{")) << c;
 }
 
@@ -355,7 +359,9 @@ TEST_F(HtmlWriter, FormFieldsBecomeControlsWithTheirValuesButNoPassword) {
                         {28, 130, 50, 150, 250, u"pin", u"secret", 0, 0, {}, {}},
                         {22, 160, 50, 170, 60, u"agree", u"", 0, 1, {}, {}},
                         {25, 180, 50, 200, 250, u"choice", u"", 0, 0, {u"a", u"b & c"}, {1}},
-                        {20, 210, 50, 230, 120, u"go", u"Send", 1, 0, {}, {}}},
+                        {20, 210, 50, 230, 120, u"go", u"Send", 1, 0, {}, {}},
+                        // A comb field: its letters a cell apart.
+                        {23, 240, 50, 260, 250, u"code", u"AB12", 0, 0, {}, {}, 10, 14}},
                        &blocks);
     CofifBuilder b(tv_host_callback);
     b.add_font("Times", 20);
@@ -380,6 +386,11 @@ TEST_F(HtmlWriter, FormFieldsBecomeControlsWithTheirValuesButNoPassword) {
     EXPECT_TRUE(contains(html, "<option>a</option><option selected>b &amp; c</option>")) << html;
     EXPECT_TRUE(contains(html, "<input type=\"submit\" name=\"go\" class=\"control\" value=\"Send\">"))
         << html;
+    EXPECT_TRUE(contains(html, "name=\"code\" class=\"control comb1000_1400\" value=\"AB12\">")) << html;
+    EXPECT_TRUE(contains(file("out.css"),
+                         "input.comb1000_1400{font-family:monospace; font-size:10pt; letter-spacing:14pt; "
+                         "padding:0 0 0 7pt}"))
+        << file("out.css");
     check("xmllint --html --noout", "out.html");
 }
 

@@ -169,6 +169,22 @@ TEST_F(PresentationTest, LineEndsOfTheSourceBecomeLineBreaks) {
     ExpectValid("ppt/slides/slide1.xml");
 }
 
+// Letters the page spaced (a comb field's text, a heading set wide) keep
+// their spacing, in hundredths of a point.
+TEST_F(PresentationTest, RunsKeepTheirLetterSpacing) {
+    cofif_build::RunStyle wide{font_, 10};
+    wide.char_spacing = 2.5f;
+    builder_.add_page()
+        .add_paragraph()
+        .add_text("wide", wide)
+        .add_text(" plain", cofif_build::RunStyle{font_, 10});
+    ASSERT_EQ(Write(pptx_option::kTextAsOneBox), 0);
+    const std::string slide = Part("ppt/slides/slide1.xml");
+    EXPECT_NE(slide.find("<a:rPr lang=\"en-US\" sz=\"1000\" spc=\"250\"><a:latin"), std::string::npos)
+        << slide;
+    EXPECT_EQ(Count(slide, "spc="), 1u) << slide;
+}
+
 // A page smaller than the smallest slide (an inch) makes a slide of an inch
 // on its shorter side, its content scaled with it.
 TEST_F(PresentationTest, PageSmallerThanAnInchIsScaledUpToTheSlide) {

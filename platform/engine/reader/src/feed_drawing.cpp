@@ -571,7 +571,7 @@ std::string picture_container(const picture& pic, const unsigned char (&file_ref
     return std::string(out.begin(), out.end());
 }
 
-std::string form_container(const form_field& f) {
+std::string form_container(const form_field& f, const std::vector<float>& letters) {
     auto utf16 = [](const std::string& s) { return tv::utf16_from_utf8(s); };
     std::vector<uint8_t> out;
     nuvik::pci_begin(out);
@@ -624,8 +624,29 @@ std::string form_container(const form_field& f) {
             if (run.size <= 0) run.size = std::min(kCombAutoShare * f.box.height(), kCombMostSize);
             run.size = std::max(1.0f, std::min(run.size, kCombFill * cell / kFixedPitch));
             run.spacing = std::max(0.0f, cell - kFixedPitch * run.size);
+            if (f.font >= 0 && f.font <= 0xFFFF) run.font_index = uint16_t(f.font);
         }
-        props.push_back({nuvik::pci_tag::kTextRuns, 1, nuvik::pci_record_bytes(run)});
+        std::vector<uint8_t> runs = nuvik::pci_record_bytes(run);
+        uint32_t count = 1;
+        const std::u16string units = utf16(f.value);
+        const bool measured = comb && !letters.empty() &&
+                              std::all_of(letters.begin(), letters.end(), [](float em) { return em > 0; });
+        for (size_t at = 0, k = 0; measured && at < units.size() && k < letters.size(); k++) {
+            const uint32_t n = units[at] >= 0xD800 && units[at] <= 0xDBFF && at + 1 < units.size() ? 2 : 1;
+            const float cell = f.box.width() / float(f.comb);
+            const float w = letters[k] * run.size;
+            afs_pci_shape_text_prop letter = run;
+            letter.text_offset = uint32_t(2 * at);
+            letter.text_length = 2 * n;
+            letter.spacing = k + 1 < letters.size() && at + n < units.size()
+                                 ? cell - (w + letters[k + 1] * run.size) / 2
+                                 : (cell - w) / 2;
+            const std::vector<uint8_t> bytes = nuvik::pci_record_bytes(letter);
+            runs.insert(runs.end(), bytes.begin(), bytes.end());
+            count++;
+            at += n;
+        }
+        props.push_back({nuvik::pci_tag::kTextRuns, count, std::move(runs)});
     }
     props.push_back({nuvik::kFormFieldTag, 1, nuvik::pci_store_form_field(stored)});
     nuvik::pci_append_shape(out, h, props);

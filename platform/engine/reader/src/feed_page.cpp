@@ -5,6 +5,7 @@
 
 #include "engine/picture_container.h"
 #include "feed_feeder.h"
+#include "mac/utf8.h"
 #include "reader/positioned.h"
 
 namespace reader {
@@ -344,7 +345,20 @@ void feeder::finish_page(page_state& st) {
 
 void feeder::form_controls(Page& area, const page_model& page, Paragraph* at, size_t first_of_page) {
     for (const form_field& f : page.fields) {
-        std::string control = form_container(f);
+        // A comb field's letters are measured in the face its own is
+        // delivered in, so that each stands in the middle of its cell.
+        std::vector<float> letters;
+        if (f.comb > 0 && f.font >= 0 && size_t(f.font) < families_.size() &&
+            size_t(f.font) < doc_.fonts.size()) {
+            std::u32string chars;
+            for (size_t at = 0; at < f.value.size() && chars.size() < size_t(f.comb);)
+                chars.push_back(tv::next_utf8(f.value, at));
+            const font_info& face = doc_.fonts[size_t(f.font)];
+            if (!chars.empty())
+                letters = system_advances(families_[size_t(f.font)], face.bold, face.italic, chars);
+            if (letters.size() != chars.size()) letters.clear();
+        }
+        std::string control = form_container(f, letters);
         if (control.size() <= sizeof(nuvik::pci_container_header)) continue;
         if (!at && area.paragraphs().size() > first_of_page)
             at = &const_cast<Paragraph&>(area.paragraphs()[first_of_page]);

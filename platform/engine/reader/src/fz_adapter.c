@@ -462,6 +462,7 @@ static void collect_text(fz_context* ctx, fz_stext_page* text, rd_page* p) {
                 rc->oy = ch->origin.y;
                 rc->size = ch->size;
                 rc->hscale = 1;
+                rc->spacing = 0;
                 rc->hidden = 0;
                 rc->rgb = (uint32_t)ch->color & 0xFFFFFFu;
                 rc->font = font_index(ctx, p, ch->font, seen, &n_seen);

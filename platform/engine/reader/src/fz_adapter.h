@@ -42,6 +42,9 @@ typedef struct {
     int32_t font; /* index into rd_page.fonts */
     uint32_t rgb; /* 0xRRGGBB */
     float hscale; /* horizontal scaling of its glyph, 1 as designed */
+    /* room after it to the next character's start (a comb field's letters
+     * one to a cell), points; its box then runs to that start */
+    float spacing;
     /* 1 when a picture hides it: set invisible over a picture, or painted
      * under an opaque one (a scan's words for search) */
     uint8_t hidden;
@@ -162,6 +165,7 @@ typedef struct {
     uint32_t fill_rgb, border_rgb;
     float border_width;
     int32_t comb; /* a text field's cells, one letter each (its most letters); 0: not combed */
+    int32_t font; /* a comb field's face, index into rd_page.fonts; -1: none */
 } rd_field;
 
 typedef struct {

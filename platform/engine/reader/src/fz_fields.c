@@ -72,6 +72,16 @@ static int field_flags(fz_context* ctx, pdf_obj* field) {
     return pdf_to_int(ctx, field_inherited(ctx, field, PDF_NAME(Ff)));
 }
 
+/* A one-line text field's cells, one letter each (its most letters); 0
+ * for a field that is not combed. */
+static int field_comb_cells(fz_context* ctx, pdf_obj* field) {
+    const int flags = field_flags(ctx, field);
+    const int cells = pdf_to_int(ctx, field_inherited(ctx, field, PDF_NAME(MaxLen)));
+    if (!(flags & PDF_TX_FIELD_IS_COMB) || (flags & (PDF_TX_FIELD_IS_MULTILINE | PDF_TX_FIELD_IS_PASSWORD)))
+        return 0;
+    return cells > 0 && cells <= FIELD_MAX_CHARS ? cells : 0;
+}
+
 /* The widget's field type; unknown for a widget that names none (no
  * field, only its appearance). */
 static enum pdf_widget_type field_type(fz_context* ctx, pdf_obj* field) {
@@ -288,15 +298,22 @@ static fz_point frame_point(const field_frame* fr, float u, float v) {
                          fr->corner.y + fr->dir.y * u + fr->down.y * v);
 }
 
+/* Where a comb field's letter starts: in the middle of cell `i` of `cell`. */
+static float comb_start(float cell, int i, float w) { return cell * ((float)i + 0.5f) - w / 2; }
+
 /* One line of value text, [s, e) of UTF-8, with its baseline at v from the
- * widget's top; quad: 0 left, 1 centred, 2 right. */
+ * widget's top; quad: 0 left, 1 centred, 2 right. A comb field (`cells`
+ * above 0) sets its first `cells` letters one in the middle of each cell,
+ * whatever its quad; each letter's spacing takes it to the next one's
+ * start. */
 static void field_line(fz_context* ctx, const field_frame* fr, const char* s, const char* e, float v,
-                       int quad, rd_page* p) {
+                       int quad, int cells, rd_page* p) {
     const float pad = 2;
+    const float cell = cells > 0 ? fr->width / (float)cells : 0;
     float widths = 0, scale = 1, u;
     const char* q;
     rd_line* rl;
-    int c;
+    int c, letter = 0;
 
     for (q = s; q < e;) {
         q += fz_chartorune(&c, q);
@@ -305,7 +322,7 @@ static void field_line(fz_context* ctx, const field_frame* fr, const char* s, co
     if (widths <= 0) return;
     /* A value longer than its box scrolls in a viewer; here it is pressed
      * into the box so that it does not run into its neighbours. */
-    if (widths > fr->width - 2 * pad && fr->width > 2 * pad) scale = (fr->width - 2 * pad) / widths;
+    if (!cells && widths > fr->width - 2 * pad && fr->width > 2 * pad) scale = (fr->width - 2 * pad) / widths;
     u = quad == 1 ? (fr->width - widths * scale) / 2 : quad == 2 ? fr->width - pad - widths * scale : pad;
     if (u < 0) u = 0;
     rl = PUSH(ctx, p, lines, n_lines, cap_lines);
@@ -316,19 +333,29 @@ static void field_line(fz_context* ctx, const field_frame* fr, const char* s, co
     rl->block = -1;
     {
         fz_rect line_box = fz_empty_rect;
-        for (q = s; q < e;) {
-            float w;
+        for (q = s; q < e && (!cells || letter < cells); letter++) {
+            float w, spacing = 0;
             rd_char* rc;
             fz_point pts[4];
             fz_rect box = fz_empty_rect;
             int k;
             q += fz_chartorune(&c, q);
             w = field_advance(ctx, fr, c) * scale;
+            if (cells) {
+                u = comb_start(cell, letter, w);
+                if (q < e && letter + 1 < cells) {
+                    int next;
+                    fz_chartorune(&next, q);
+                    spacing = comb_start(cell, letter + 1, field_advance(ctx, fr, next)) - u - w;
+                }
+            }
             if (c < 0x20 || c == 0x7F) c = ' ';
+            /* A spaced letter's box runs to the next one, as though its
+             * advance were that long: the letters read as one word. */
             pts[0] = frame_point(fr, u, v - fr->ascent);
-            pts[1] = frame_point(fr, u + w, v - fr->ascent);
+            pts[1] = frame_point(fr, u + w + spacing, v - fr->ascent);
             pts[2] = frame_point(fr, u, v + fr->descent);
-            pts[3] = frame_point(fr, u + w, v + fr->descent);
+            pts[3] = frame_point(fr, u + w + spacing, v + fr->descent);
             for (k = 0; k < 4; k++) box = fz_include_point_in_rect(box, pts[k]);
             rc = PUSH(ctx, p, chars, n_chars, cap_chars);
             memset(rc, 0, sizeof *rc);
@@ -342,6 +369,7 @@ static void field_line(fz_context* ctx, const field_frame* fr, const char* s, co
             rc->size = fr->size;
             rc->font = fr->font;
             rc->rgb = fr->rgb;
+            rc->spacing = spacing;
             line_box = fz_union_rect(line_box, box);
             u += w;
             /* PUSH may have moved the line array; index it again. */
@@ -355,7 +383,7 @@ static void field_line(fz_context* ctx, const field_frame* fr, const char* s, co
  * list boxes lines from the top, broken at line ends and wrapped at
  * spaces. */
 static void field_text(fz_context* ctx, const field_frame* fr, const char* value, int multi, int quad,
-                       rd_page* p) {
+                       int cells, rd_page* p) {
     const float pad = 2, leading = 1.15f * fr->size;
     float v;
     const char* s = value;
@@ -364,7 +392,8 @@ static void field_text(fz_context* ctx, const field_frame* fr, const char* value
     if (len > FIELD_MAX_CHARS) len = FIELD_MAX_CHARS;
     if (!multi) {
         /* One line, centred on the box's height. */
-        field_line(ctx, fr, value, value + len, fr->height / 2 + (fr->ascent - fr->descent) / 2, quad, p);
+        field_line(ctx, fr, value, value + len, fr->height / 2 + (fr->ascent - fr->descent) / 2, quad, cells,
+                   p);
         return;
     }
     v = pad + fr->ascent;
@@ -383,7 +412,7 @@ static void field_text(fz_context* ctx, const field_frame* fr, const char* value
             }
             end += n;
         }
-        field_line(ctx, fr, s, end, v, quad, p);
+        field_line(ctx, fr, s, end, v, quad, 0, p);
         v += leading;
         if (end < value + len && *end == '\r' && end + 1 < value + len && end[1] == '\n') end++;
         s = end < value + len ? end + 1 : end;
@@ -505,6 +534,71 @@ static void field_frame_of(fz_context* ctx, pdf_annot* a, fz_rect box, fz_matrix
     fr->font = field_font(ctx, a, standard ? standard : "Helv", p);
 }
 
+/* A comb field's letters as its appearance drew them, one to a cell: the
+ * page's text gives each its own line, or one line with blanks made up
+ * between them. They become one line of the letters alone, each spaced to
+ * the next one's start (its box running there), so that they read as the
+ * word they are and keep their cells. Lines that run out of the box are
+ * left as they are. */
+static void respace_comb(fz_context* ctx, fz_rect box, rd_page* p) {
+    const float slack = 1;
+    const size_t lines = p->n_lines;
+    size_t i, first = p->n_chars, n = 0;
+    rd_line* rl;
+    rd_rect within;
+    within.x0 = box.x0 - slack;
+    within.y0 = box.y0 - slack;
+    within.x1 = box.x1 + slack;
+    within.y1 = box.y1 + slack;
+    for (i = 0; i < lines; i++) {
+        const rd_line* l = &p->lines[i];
+        int k, inside = l->n_chars > 0 && !l->wmode && l->dir_x > 0.99f && l->first_char >= 0 &&
+                        (size_t)l->first_char + (size_t)l->n_chars <= first;
+        for (k = 0; k < l->n_chars && inside; k++) {
+            const rd_rect* b = &p->chars[(size_t)l->first_char + (size_t)k].box;
+            const float cx = (b->x0 + b->x1) / 2, cy = (b->y0 + b->y1) / 2;
+            inside = cx >= within.x0 && cx <= within.x1 && cy >= within.y0 && cy <= within.y1;
+        }
+        if (!inside) continue;
+        for (k = 0; k < p->lines[i].n_chars; k++) {
+            rd_char c = p->chars[(size_t)p->lines[i].first_char + (size_t)k];
+            size_t at;
+            if (c.c <= 0x20 || c.c == 0xA0) continue;
+            /* In order across the box: the lines need not come so. */
+            at = p->n_chars;
+            *PUSH(ctx, p, chars, n_chars, cap_chars) = c;
+            while (at > first && p->chars[at - 1].box.x0 > c.box.x0) {
+                p->chars[at] = p->chars[at - 1];
+                at--;
+            }
+            p->chars[at] = c;
+            n++;
+        }
+        p->lines[i].n_chars = 0;
+    }
+    if (n == 0) return;
+    for (i = first; i + 1 < p->n_chars; i++) {
+        rd_char* c = &p->chars[i];
+        const float next = p->chars[i + 1].box.x0;
+        c->spacing = next - c->box.x1;
+        c->box.x1 = next;
+    }
+    rl = PUSH(ctx, p, lines, n_lines, cap_lines);
+    memset(rl, 0, sizeof *rl);
+    rl->first_char = (int32_t)first;
+    rl->n_chars = (int32_t)n;
+    rl->dir_x = 1;
+    rl->block = -1;
+    rl->box = p->chars[first].box;
+    for (i = first; i < p->n_chars; i++) {
+        const rd_rect* b = &p->chars[i].box;
+        if (b->x0 < rl->box.x0) rl->box.x0 = b->x0;
+        if (b->y0 < rl->box.y0) rl->box.y0 = b->y0;
+        if (b->x1 > rl->box.x1) rl->box.x1 = b->x1;
+        if (b->y1 > rl->box.y1) rl->box.y1 = b->y1;
+    }
+}
+
 static void collect_field(fz_context* ctx, pdf_annot* a, fz_rect bounds, fz_matrix page_ctm, fz_font* metrics,
                           rd_page* p) {
     char* value = NULL;
@@ -516,11 +610,16 @@ static void collect_field(fz_context* ctx, pdf_annot* a, fz_rect bounds, fz_matr
         int shown = !(pdf_annot_flags(ctx, a) & (PDF_ANNOT_IS_HIDDEN | PDF_ANNOT_IS_NO_VIEW)) &&
                     !fz_is_empty_rect(fz_intersect_rect(box, bounds));
         if (shown) value = widget_value(ctx, a, &multi);
-        if (value && !appearance_has_text(ctx, a)) {
-            field_frame fr;
-            field_frame_of(ctx, a, box, page_ctm, multi, metrics, p, &fr);
-            field_text(ctx, &fr, value, multi,
-                       pdf_to_int(ctx, field_inherited(ctx, pdf_annot_obj(ctx, a), PDF_NAME(Q))), p);
+        if (value) {
+            pdf_obj* obj = pdf_annot_obj(ctx, a);
+            const int cells = field_type(ctx, obj) == PDF_WIDGET_TYPE_TEXT ? field_comb_cells(ctx, obj) : 0;
+            if (!appearance_has_text(ctx, a)) {
+                field_frame fr;
+                field_frame_of(ctx, a, box, page_ctm, multi, metrics, p, &fr);
+                field_text(ctx, &fr, value, multi, pdf_to_int(ctx, field_inherited(ctx, obj, PDF_NAME(Q))),
+                           cells, p);
+            } else if (cells > 0)
+                respace_comb(ctx, box, p);
         }
     }
     fz_always(ctx) fz_free(ctx, value);
@@ -663,6 +762,7 @@ static void collect_control(fz_context* ctx, pdf_annot* a, fz_rect bounds, rd_pa
         if (rd_is_control_widget(ctx, a, bounds)) {
             f = PUSH(ctx, p, fields, n_fields, cap_fields);
             memset(f, 0, sizeof *f);
+            f->font = -1;
             f->kind = control_kind(ctx, a);
             f->box = rd_to_rect(pdf_bound_widget(ctx, a));
             name = field_full_name(ctx, obj);
@@ -713,14 +813,16 @@ static void collect_control(fz_context* ctx, pdf_annot* a, fz_rect bounds, rd_pa
                 case RD_FIELD_TEXT:
                 case RD_FIELD_TEXT_AREA: {
                     size_t at;
-                    int cells = pdf_to_int(ctx, field_inherited(ctx, obj, PDF_NAME(MaxLen)));
                     value = field_text_value(ctx, obj);
                     at = rd_add_string(ctx, p, value ? value : "");
                     f = &p->fields[p->n_fields - 1];
                     f->value = at;
-                    if (f->kind == RD_FIELD_TEXT && (field_flags(ctx, obj) & PDF_TX_FIELD_IS_COMB) &&
-                        cells > 0 && cells <= FIELD_MAX_CHARS)
-                        f->comb = cells;
+                    if (f->kind == RD_FIELD_TEXT) f->comb = field_comb_cells(ctx, obj);
+                    /* A comb field's face: its letters are spaced by its widths. */
+                    if (f->comb > 0) {
+                        const int32_t face = field_font(ctx, a, standard ? standard : "Helv", p);
+                        p->fields[p->n_fields - 1].font = face;
+                    }
                     break;
                 }
                 case RD_FIELD_COMBO:

@@ -181,6 +181,7 @@ std::vector<text_line> lines_of(const rd_page& p, font_table& fonts) {
             g.box = to_rect(c.box);
             g.size = c.size;
             if (c.hscale > 0) g.scale = c.hscale;
+            if (std::isfinite(c.spacing)) g.spacing = c.spacing;
             g.font = c.font >= 0 && size_t(c.font) < font_ids.size() ? font_ids[size_t(c.font)] : 0;
             g.rgb = c.rgb;
             g.hidden = c.hidden != 0;
@@ -757,7 +758,14 @@ long read_one(rd_doc* doc, int n, unsigned want, const read_request& req, font_t
             for (drawing& d : page.drawings) std::vector<shape>().swap(d.shapes);
         else
             make_containers(page);
-        page.fields = fields_of(raw);
+        // (The page's fonts are the table's already: this only looks them up.)
+        std::vector<int> font_ids;
+        for (size_t i = 0; i < raw.n_fields; i++)
+            if (raw.fields[i].font >= 0) {
+                for (size_t k = 0; k < raw.n_fonts; k++) font_ids.push_back(fonts.intern(raw.fonts[k]));
+                break;
+            }
+        page.fields = fields_of(raw, font_ids);
         if (raw.render_png && raw.render_len) {
             page.rendering.assign(raw.render_png, raw.render_png + raw.render_len);
             page.rendering_dpi = std::max(kMinRenderDpi, std::min(kMaxRenderDpi, req.render_dpi));
@@ -798,6 +806,8 @@ void adopt_fonts(page_slot& slot, font_table& fonts) {
         paragraphs(n.text);
         glyphs(n.mark);
     }
+    for (form_field& f : slot.page.fields)
+        if (f.font >= 0) f.font = size_t(f.font) < ids.size() ? ids[size_t(f.font)] : -1;
 }
 
 // How many threads read pages: one per core, at most 4; TV_READER_THREADS

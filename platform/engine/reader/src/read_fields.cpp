@@ -3,7 +3,7 @@
 
 namespace reader {
 
-std::vector<form_field> fields_of(const rd_page& p) {
+std::vector<form_field> fields_of(const rd_page& p, const std::vector<int>& font_ids) {
     std::vector<form_field> out;
     auto str = [&](size_t off) { return off < p.n_strings ? std::string(p.strings + off) : std::string(); };
     for (size_t i = 0; i < p.n_fields; i++) {
@@ -31,6 +31,7 @@ std::vector<form_field> fields_of(const rd_page& p) {
         }
         f.size = rf.size;
         f.comb = rf.comb;
+        if (rf.font >= 0 && size_t(rf.font) < font_ids.size()) f.font = font_ids[size_t(rf.font)];
         f.rgb = rf.rgb;
         if (rf.filled) f.fill = rf.fill_rgb;
         if (rf.bordered) {

@@ -8,6 +8,7 @@
 
 namespace reader {
 
-std::vector<form_field> fields_of(const rd_page& p);
+// `font_ids`: the document's font of each of the page's fonts.
+std::vector<form_field> fields_of(const rd_page& p, const std::vector<int>& font_ids);
 
 }  // namespace reader

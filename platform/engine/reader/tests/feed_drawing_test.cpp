@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -293,6 +294,56 @@ TEST(DrawingContainer, CombFieldsSpaceTheirLettersACellApart) {
         const auto run = s[0].record<afs_pci_shape_text_prop>(nuvik::pci_tag::kTextRuns);
         EXPECT_FLOAT_EQ(run.size, c.want_size);
         EXPECT_NEAR(run.spacing, c.want_spacing, 1e-4);
+    }
+}
+
+// Measured in its own face, a comb field's first run keeps the fixed-pitch
+// spacing and names the face; a run for each letter then spaces it to the
+// middle of the next cell (the last: what is left of its cell), and a
+// letter of two units is one run. Unmeasured, the field has its first run.
+TEST(DrawingContainer, CombFieldInItsOwnFaceSpacesEachLetterToTheNextCell) {
+    struct {
+        const char* what;
+        std::string value;
+        std::vector<float> letters;
+        std::vector<std::array<float, 3>> want;  // offset, length, spacing
+    } cases[] = {
+        {"measured", "AB12", {0.5f, 0.6f, 0.4f, 0.4f}, {{0, 2, 14.5f}, {2, 2, 15}, {4, 2, 16}, {6, 2, 8}}},
+        {"two units", "A\xF0\x9D\x90\x80", {0.5f, 0.7f}, {{0, 2, 14}, {2, 4, 6.5f}}},
+        {"unmeasured", "AB12", {}, {}},
+        {"a face without the letter", "AB", {0.5f, 0}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        form_field f;
+        f.box = {100, 100, 300, 130};  // cells of 20
+        f.kind = 23;
+        f.comb = 10;
+        f.size = 10;
+        f.font = 3;
+        f.value = c.value;
+        std::vector<parsed_shape> s = shapes_of(form_container(f, c.letters));
+        ASSERT_EQ(s.size(), 1u);
+        const nuvik::afs_pci_property_tag* tag = s[0].tag(nuvik::pci_tag::kTextRuns);
+        ASSERT_NE(tag, nullptr);
+        ASSERT_EQ(tag->count, 1 + c.want.size());
+        ASSERT_EQ(tag->length, tag->count * sizeof(afs_pci_shape_text_prop));
+        auto run_at = [&](size_t k) {
+            afs_pci_shape_text_prop run;
+            std::memcpy(&run, s[0].data.data() + tag->offset + k * sizeof run, sizeof run);
+            return run;
+        };
+        EXPECT_NEAR(run_at(0).spacing, 14, 1e-4);
+        EXPECT_EQ(run_at(0).font_index, 3);
+        for (size_t k = 0; k < c.want.size(); k++) {
+            SCOPED_TRACE(k);
+            const afs_pci_shape_text_prop run = run_at(k + 1);
+            EXPECT_EQ(run.text_offset, uint32_t(c.want[k][0]));
+            EXPECT_EQ(run.text_length, uint32_t(c.want[k][1]));
+            EXPECT_NEAR(run.spacing, c.want[k][2], 1e-4);
+            EXPECT_FLOAT_EQ(run.size, 10);
+            EXPECT_EQ(run.font_index, 3);
+        }
     }
 }
 

@@ -120,6 +120,40 @@ TEST(FormFields, ShownValuesAreReadOnceAtTheirWidgets) {
     }
 }
 
+// A comb field read as the text of its value: its letters one word, each
+// in the middle of its cell, spaced to the next one (whether the field's
+// appearance drew them, one line each, or the reader sets them itself).
+TEST(FormFields, CombFieldLettersStandInTheirCellsAsOneWord) {
+    const char* comb =
+        "/FT /Tx /Ff 16777216 /MaxLen 6 /Rect [72 340 192 360] /T (code) /V (AB12) /DA (/Helv 10 Tf 0 g)";
+    for (const char* appearance : {"", " /AP << /N 7 0 R >>"}) {
+        SCOPED_TRACE(appearance);
+        reader::document_model doc;
+        ASSERT_TRUE(read_form(make_form({std::string(comb) + appearance}, 0), false, doc));
+        const reader::text_line* code = nullptr;
+        for (const auto& para : doc.pages[0].paragraphs)
+            for (const auto& line : para.lines)
+                if (line.glyphs.size() >= 2 && line.glyphs[0].c == U'A' && line.glyphs[1].c == U'B')
+                    code = &line;
+        ASSERT_NE(code, nullptr) << reader::page_text(doc.pages[0]);
+        ASSERT_EQ(code->glyphs.size(), 4u) << reader::page_text(doc.pages[0]);
+        const std::u32string letters = U"AB12";
+        for (size_t k = 0; k < 4; k++) {
+            SCOPED_TRACE(k);
+            const reader::glyph& g = code->glyphs[k];
+            EXPECT_EQ(g.c, letters[k]);
+            // The letter's own width, its box less its spacing: its middle
+            // in the middle of cell k (cells of 20 points).
+            const float middle = g.box.x0 + (g.box.x1 - g.box.x0 - g.spacing) / 2;
+            EXPECT_NEAR(middle, 72 + 20 * float(k) + 10, 0.6f);
+            if (k + 1 < 4) {
+                EXPECT_GT(g.spacing, 5.0f);
+                EXPECT_NEAR(g.box.x1, code->glyphs[k + 1].box.x0, 0.01f);
+            }
+        }
+    }
+}
+
 // Asked for as controls, the fields come with their kinds and values, the
 // text of their appearances stays out of the page, and a password's value
 // never leaves the document.
@@ -184,6 +218,14 @@ TEST(FormFields, ControlsCarryKindsAndValuesInsteadOfText) {
         EXPECT_EQ(f->selected, e.selected);
         EXPECT_FALSE(f->box.empty());
         EXPECT_EQ(f->comb, std::string(e.name) == "code" ? 6 : 0);
+        // A comb field names its face, among the document's fonts.
+        if (f->comb > 0) {
+            ASSERT_GE(f->font, 0);
+            ASSERT_LT(size_t(f->font), doc.fonts.size());
+            EXPECT_EQ(doc.fonts[size_t(f->font)].name, "Courier");
+        } else {
+            EXPECT_EQ(f->font, -1);
+        }
     }
     for (const reader::form_field& f : fields) {
         EXPECT_NE(f.name, "hid") << "a hidden field is no control";

@@ -112,7 +112,11 @@ std::string picture_container(const picture& pic, const unsigned char (&file_ref
 // with its border and background as pen and fill and its form-field record
 // in the stored form the host turns into the writers' record
 // (engine/form_fields.h). A field without a place or of another kind gives
-// an empty container.
-std::string form_container(const form_field& f);
+// an empty container. A comb field's text comes as one run of no text
+// spaced for a fixed-pitch face, then, where `letters` gives the advance
+// (ems) of each of its first letters in its own face, one run for each of
+// those letters (its UTF-16 units in the value) spaced to the middle of the
+// next cell; the last one's spacing is what is left of its cell after it.
+std::string form_container(const form_field& f, const std::vector<float>& letters = {});
 
 }  // namespace reader
