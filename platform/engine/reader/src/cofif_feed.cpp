@@ -93,13 +93,12 @@ void feeder::fonts() {
     font_script_.assign(n, smRoman);
     std::vector<std::string> families(n);
     std::vector<bool> latin(n);
+    // The first Thai font of each family among the document's fonts.
+    std::unordered_map<std::string, size_t> thai_fonts;
     for (size_t i = 0; i < n; i++) {
         const text_census::scripts& c = counts[i];
         int script = script_of_font(doc_.fonts[i].name, {c.kana, c.hangul, c.han, c.thai, c.total});
         font_script_[i] = script;
-        int base = script == smRoman ? 1024 : 0x4000 + (script - 1) * 512;
-        int limit = script == smRoman ? 0x4000 : base + 512;
-        int id = std::min(base + next[script]++, limit - 1);
         // The family the reader's office program has: the PDF's face
         // names (NimbusRomNo9L, CMTT10) mean nothing there.
         font_flags flags;
@@ -107,8 +106,28 @@ void feeder::fonts() {
         flags.serif = doc_.fonts[i].serif;
         flags.european = c.european * 2 >= c.total;
         families[i] = office_font_family(doc_.fonts[i].name, flags, system_has_font_family);
-        if (script == smThai) families[i] = script_family(families[i], script, flags);
+        if (script == smThai) {
+            families[i] = script_family(families[i], script, flags);
+            thai_fonts.emplace(font_family_name(doc_.fonts[i].name), i);
+        }
         latin[i] = flags.european;
+    }
+    // A style of a Thai family that sets no Thai letter itself (a bold face
+    // of figures only) is delivered in its family's face too, rather than
+    // in some Latin family of other widths.
+    thai_family_.assign(n, -1);
+    for (size_t i = 0; i < n && !thai_fonts.empty(); i++) {
+        if (font_script_[i] == smThai) continue;
+        auto it = thai_fonts.find(font_family_name(doc_.fonts[i].name));
+        if (it == thai_fonts.end()) continue;
+        families[i] = families[it->second];
+        thai_family_[i] = int(it->second);
+    }
+    for (size_t i = 0; i < n; i++) {
+        const int script = font_script_[i];
+        int base = script == smRoman ? 1024 : 0x4000 + (script - 1) * 512;
+        int limit = script == smRoman ? 0x4000 : base + 512;
+        int id = std::min(base + next[script]++, limit - 1);
         std::string name = enc_.roman(families[i]);
         if (name.empty()) name = "Times New Roman";
         b_.add_font(name, short(id));
@@ -117,6 +136,12 @@ void feeder::fonts() {
     // A family wider than the page's font is narrowed to its widths, so
     // the page's lines and the page itself still hold their text.
     if (opt_.text) font_scaling_ = font_scalings(census.widths, doc_.fonts, families, latin, system_advances);
+    // Such a style with too few letters to measure is fitted as its family
+    // is: the page's design and the face it comes in differ alike in all
+    // their styles.
+    for (size_t i = 0; i < n && i < font_scaling_.size(); i++)
+        if (thai_family_[i] >= 0 && font_scaling_[i] == 0)
+            font_scaling_[i] = font_scaling_[size_t(thai_family_[i])];
     families_ = families;
     // The characters each font sets, asked of its family at once when a
     // paragraph's lines are first measured.

@@ -368,7 +368,10 @@ class feeder {
     script_encoder enc_;
     bool line_ends_ = false;  // text_paragraph: lines end as the source's did
     std::vector<int> font_script_;
-    std::vector<uint16_t> font_scaling_;               // per font, percent times 100; 0 none
+    std::vector<uint16_t> font_scaling_;  // per font, percent times 100; 0 none
+    // Per font, the Thai font whose family's face a style without Thai
+    // letters of its own is delivered in; -1 for the others.
+    std::vector<int> thai_family_;
     std::vector<std::string> families_;                // per font, the family delivered
     std::vector<std::u32string> census_chars_;         // per font, the characters the census saw
     std::vector<std::map<char32_t, float>> advances_;  // per font, learn_advances' answers

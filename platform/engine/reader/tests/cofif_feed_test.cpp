@@ -128,6 +128,46 @@ TEST(BuildCofif, NarrowOtherScriptTakesASmallerSize) {
     EXPECT_GT(std::stoi(line.substr(scaling + 8)), 7500) << line;
 }
 
+// The bold face of a Thai family that sets only figures (question
+// numbers) comes in the Thai face its family is given, and too short to be
+// measured, it is narrowed as its family is; another family's bold stays
+// in its own.
+TEST(BuildCofif, ThaiFamilysFiguresTakeItsFaceAndFit) {
+    paragraph thai = para(std::u32string(40, U'\u0E01'), 0, 72, 100);
+    for (size_t i = 0; i < thai.lines[0].glyphs.size(); i++) {
+        glyph& g = thai.lines[0].glyphs[i];
+        g.size = 14;
+        g.box.x0 = 72 + 3 * float(i);
+        g.box.x1 = g.box.x0 + 3;
+    }
+    font_info regular, bold, other;
+    regular.name = "CmPrasanmit";
+    bold.name = "CmPrasanmit,Bold";
+    bold.bold = true;
+    other.name = "Times-Bold";
+    other.bold = true;
+    const std::string dump =
+        dump_of(one_page({regular, bold, other}, {thai, para(U"15.", 1, 72, 130), para(U"16.", 2, 72, 160)}));
+    auto face = [&](int font) {
+        const std::string key = "font " + std::to_string(font) + ": id ";
+        const size_t at = dump.find(key);
+        return at == std::string::npos ? std::string() : dump.substr(at, dump.find('\n', at) - at);
+    };
+    auto scaling = [&](int font) {
+        const size_t run = dump.find(" font " + std::to_string(font) + " (id");
+        if (run == std::string::npos) return std::string();
+        const std::string line = dump.substr(run, dump.find('\n', run) - run);
+        const size_t at = line.find("scaling ");
+        return at == std::string::npos ? std::string() : line.substr(at);
+    };
+    const std::string family = face(0).substr(face(0).find('"'));
+    if (family == "\"CmPrasanmit\"") GTEST_SKIP() << "no Thai face here";
+    EXPECT_EQ(face(1).substr(face(1).find('"')), family) << dump;
+    EXPECT_NE(face(2).find("\"Times New Roman\""), std::string::npos) << dump;
+    EXPECT_FALSE(scaling(1).empty()) << dump;
+    EXPECT_TRUE(scaling(2).empty()) << dump;
+}
+
 TEST(BuildCofif, TableCellsAndBorders) {
     std::vector<table> tables = two_cell_table(72, 100, 272, 130);
     ASSERT_EQ(tables.size(), 1u);
