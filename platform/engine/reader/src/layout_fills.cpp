@@ -3,7 +3,8 @@
 // drawings when the cells hold all of it, so a writer shades the cells
 // instead of drawing a box behind the table. One painted under a run of
 // text on a line is also the run's background (a highlight); it stays a
-// drawing too, for writers that do not shade runs.
+// drawing too, for writers that do not shade runs. Bars standing on an
+// axis are a chart's, not a table's cells.
 #include <algorithm>
 #include <cmath>
 
@@ -32,12 +33,12 @@ float overlap(const rect& a, const rect& b) {
     return w > 0 && h > 0 ? w * h : 0;
 }
 
-}  // namespace
-
-bool plain_rectangle(const shape& s) {
+// A plain opaque coloured fill whose path is its own bounding rectangle,
+// however thin.
+bool filled_box(const shape& s) {
     if (!s.fill || s.stroke || s.gradient != 0 || s.alpha < 0.99f || near_white(s.fill_rgb)) return false;
     // A path kept without its points is its rectangle.
-    if (std::min(s.box.width(), s.box.height()) <= kFillThin || s.cmds.size() > 6) return false;
+    if (s.cmds.size() > 6) return false;
     auto on_edge = [](float v, float a, float b) {
         return std::fabs(v - a) <= kCornerSlack || std::fabs(v - b) <= kCornerSlack;
     };
@@ -47,6 +48,72 @@ bool plain_rectangle(const shape& s) {
         if (!on_edge(c.p[0], s.box.x0, s.box.x1) || !on_edge(c.p[1], s.box.y0, s.box.y1)) return false;
     }
     return true;
+}
+
+// The far ends of bars standing on one base line, `ends`, take at least
+// this many places, and at least this share of the bars: a chart's
+// values, where a column of a table's fills ends at one or two places.
+constexpr size_t kChartLengths = 3;
+constexpr float kChartLengthShare = 0.5f;
+constexpr size_t kChartBars = 4;       // bars on one base line, at least
+constexpr float kBaseSlack = 1.0f;     // points, bars' bases this close are one line
+constexpr size_t kMaxChartBars = 400;  // a table of more fills is looked at no further
+
+size_t distinct_places(std::vector<float> v) {
+    std::sort(v.begin(), v.end());
+    size_t n = 0;
+    for (size_t i = 0; i < v.size(); i++)
+        if (i == 0 || v[i] - v[i - 1] > kBaseSlack) n++;
+    return n;
+}
+
+}  // namespace
+
+bool plain_rectangle(const shape& s) {
+    return filled_box(s) && std::min(s.box.width(), s.box.height()) > kFillThin;
+}
+
+bool bar_chart(const table& t, const std::vector<shape>& shapes) {
+    std::vector<rect> bars;
+    for (const shape& s : shapes)
+        if (filled_box(s) && s.box.x0 >= t.box.x0 - kFillSlack && s.box.x1 <= t.box.x1 + kFillSlack &&
+            s.box.y0 >= t.box.y0 - kFillSlack && s.box.y1 <= t.box.y1 + kFillSlack)
+            bars.push_back(s.box);
+    if (bars.size() < kChartBars || bars.size() > kMaxChartBars) return false;
+    // Each side in turn as the base the bars stand on: left (bars run
+    // right), right, foot (bars run up), head.
+    for (int side = 0; side < 4; side++) {
+        const bool across = side < 2;  // bars that run across the page
+        auto base = [&](const rect& r) {
+            return side == 0 ? r.x0 : side == 1 ? r.x1 : side == 2 ? r.y1 : r.y0;
+        };
+        auto end = [&](const rect& r) {
+            return side == 0 ? r.x1 : side == 1 ? r.x0 : side == 2 ? r.y0 : r.y1;
+        };
+        auto thick = [&](const rect& r) { return (across ? r.height() : r.width()) > kFillThin; };
+        // (Along the base: bars stand side by side, none over another.)
+        auto shared = [&](const rect& a, const rect& b) {
+            return across ? std::min(a.y1, b.y1) - std::max(a.y0, b.y0)
+                          : std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
+        };
+        for (const rect& b : bars) {
+            if (!thick(b)) continue;
+            std::vector<rect> group;
+            for (const rect& o : bars)
+                if (thick(o) && std::fabs(base(o) - base(b)) <= kBaseSlack) group.push_back(o);
+            bool apart = true;
+            for (size_t i = 0; i < group.size() && apart; i++)
+                for (size_t j = i + 1; j < group.size() && apart; j++)
+                    apart = shared(group[i], group[j]) <= kBaseSlack;
+            std::vector<float> ends;
+            for (const rect& o : group) ends.push_back(end(o));
+            const size_t places = distinct_places(ends);
+            if (apart && ends.size() >= kChartBars && places >= kChartLengths &&
+                float(places) >= kChartLengthShare * float(ends.size()))
+                return true;
+        }
+    }
+    return false;
 }
 
 void take_cell_fills(std::vector<shape>& shapes, std::vector<table>& tables) {

@@ -1265,6 +1265,35 @@ void align_cell_paragraphs(table& t) {
                         p.right_indent = std::max(0.0f, cell.box.x1 - p.box.x1);
                     }
     }
+    // One-line entries of a column that all start at one edge and stand
+    // on no common axis (an address set line by line in a column's cells)
+    // are set flush left there: a short line that happens to stand near
+    // its cell's middle, or one that reaches its right edge, is no centred
+    // or right-aligned text.
+    for (size_t c = 0; c < ncols; c++) {
+        float l_lo = 1e9f, l_hi = -1e9f, m_lo = 1e9f, m_hi = -1e9f;
+        size_t n = 0;
+        for (const table_cell& cell : t.cells)
+            if (size_t(cell.col) == c && cell.col_span == 1)
+                for (const paragraph& p : cell.paragraphs) {
+                    if (p.lines.size() != 1) continue;
+                    l_lo = std::min(l_lo, p.box.x0);
+                    l_hi = std::max(l_hi, p.box.x0);
+                    m_lo = std::min(m_lo, p.box.cx());
+                    m_hi = std::max(m_hi, p.box.cx());
+                    n++;
+                }
+        if (n < k_min_rows || l_hi - l_lo > 2 * k_edge_tol || m_hi - m_lo <= 2 * k_edge_tol) continue;
+        for (table_cell& cell : t.cells)
+            if (size_t(cell.col) == c && cell.col_span == 1)
+                for (paragraph& p : cell.paragraphs)
+                    if (p.lines.size() == 1 && p.alignment != align::left) {
+                        p.alignment = align::left;
+                        p.left_indent = std::max(0.0f, p.box.x0 - cell.box.x0);
+                        p.first_indent = 0;
+                        p.right_indent = std::max(0.0f, cell.box.x1 - p.box.x1);
+                    }
+    }
 }
 
 }  // namespace reader

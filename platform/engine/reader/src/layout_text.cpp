@@ -661,6 +661,18 @@ void collapse_trailing_leader(text_line& l) {
 // labels, a row of figures) or a contents line.
 bool stands_alone(const text_line& l) { return has_tab(l) || leader_line(l); }
 
+// Whether the first of two lines holds a label hanging before the
+// second's text ("To:" before an address): a word of the first line after
+// the label starts where the second line does.
+bool hangs_before(const text_line& first, const text_line& second) {
+    if (first.box.x0 >= second.box.x0 - kSameIndent) return false;
+    for (size_t i = 1; i < first.glyphs.size(); i++)
+        if (first.glyphs[i - 1].c == U' ' && first.glyphs[i].c != U' ' &&
+            std::fabs(first.glyphs[i].box.x0 - second.box.x0) <= kSameIndent)
+            return true;
+    return false;
+}
+
 void finish(paragraph& p, const rect& col) {
     if (p.lines.empty()) return;
     p.box = p.lines[0].box;
@@ -709,7 +721,9 @@ void finish(paragraph& p, const rect& col) {
     // own axis. Two such lines may also be a paragraph's indented first
     // line over a short last one: only a first line wider than the second
     // (a wrapped title) counts.
-    bool own_axis = !centres && (n > 2 ? !lefts : n == 2 && p.lines[0].box.width() > p.lines[1].box.width());
+    bool own_axis = !centres && (n > 2 ? !lefts
+                                       : n == 2 && p.lines[0].box.width() > p.lines[1].box.width() &&
+                                             !hangs_before(p.lines[0], p.lines[1]));
     float narrowest = p.lines[0].box.width(), widest = narrowest;
     for (size_t i = 0; i < n && own_axis; i++) {
         own_axis = near(p.lines[i].box.cx(), p.lines[0].box.cx(), tol);
@@ -941,8 +955,9 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                 start = true;  // a wider gap, or a jump back up
             else if (size_change)
                 start = true;  // a heading and its text
-            else if (stopped_short && l.box.x0 <= prev.box.x0 + size)
-                start = true;  // the previous line stopped short: its paragraph ended
+            else if (stopped_short && (l.box.x0 <= prev.box.x0 + size || hangs_before(prev, l)))
+                start = true;  // the previous line stopped short: its paragraph ended (a label
+                               // hanging before it, "To:" before an address, is no indent)
             else if (l.box.x0 > prev.box.x0 + kIndentEm * size && cur.lines.size() > 1 &&
                      (near(prev.box.x0, cur.lines[cur.lines.size() - 2].box.x0, kSameIndent) ||
                       near(l.box.x0, cur.lines[0].box.x0, kSameIndent)))

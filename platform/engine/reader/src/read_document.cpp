@@ -357,9 +357,22 @@ std::vector<table> find_tables(const std::vector<shape>& shapes, std::vector<tex
                                float page_width, float page_height) {
     std::vector<segment> rules = rules_from_shapes(shapes);
     std::vector<table> tables = tables_from_rules(rules);
+    // A chart's bars and axis make a grid of rules: the chart stays a
+    // drawing. Its grid is held until the tables are found, so that none
+    // is sought among its rules or its labels' rows.
+    std::vector<rect> charts;
+    for (const table& t : tables)
+        if (bar_chart(t, shapes)) charts.push_back(t.box);
     add_tables_from_fills(shapes, lines, tables);
     for (table& t : tables_from_hrules(rules, lines, tables, page_height)) tables.push_back(std::move(t));
-    return tables_from_alignment(lines, std::move(tables), page_width);
+    tables = tables_from_alignment(lines, std::move(tables), page_width);
+    auto on_chart = [&](const table& t) {
+        return std::any_of(charts.begin(), charts.end(), [&](const rect& c) {
+            return c.cx() > t.box.x0 && c.cx() < t.box.x1 && c.cy() > t.box.y0 && c.cy() < t.box.y1;
+        });
+    };
+    tables.erase(std::remove_if(tables.begin(), tables.end(), on_chart), tables.end());
+    return tables;
 }
 
 // Underlines and strikes among the rules no table claims (a rule under a

@@ -441,3 +441,41 @@ TEST(TablesFromAlignment, ColumnsAtTheirOwnPitchesAndATallTitleKeepEveryRow) {
 }
 
 }  // namespace
+
+namespace {
+
+// One-line entries of a column that all start at one edge (an address set
+// in a column's cells): each is set flush left at that edge, the short one
+// that stands near its cell's middle and the one that reaches its right
+// edge alike. Entries of a column centred on one axis stay centred.
+TEST(AlignCellParagraphs, EntriesStartingAtOneEdgeAreLeftAligned) {
+    auto column_of = [](const std::vector<std::u32string>& texts, bool centred) {
+        table t;
+        t.col_x = {447, 559};
+        for (size_t r = 0; r < texts.size(); r++) {
+            table_cell c;
+            c.row = int(r);
+            c.box = {447, 116 + 13 * float(r), 559, 129 + 13 * float(r)};
+            const float x = centred ? 503 - 2.25f * float(texts[r].size()) : 472.5f;
+            c.paragraphs = build_paragraphs({make_line(texts[r], x, c.box.y1 - 3, 9)}, c.box, true);
+            t.row_y.push_back(c.box.y0);
+            t.cells.push_back(std::move(c));
+        }
+        t.row_y.push_back(t.cells.back().box.y1);
+        align_cell_paragraphs(t);
+        return t;
+    };
+    const std::vector<std::u32string> address = {U"Orange Demo Inc.", U"Central City", U"Oaktown NY 12123 US",
+                                                 U"USA"};
+    const table left = column_of(address, false);
+    for (const table_cell& c : left.cells) {
+        ASSERT_EQ(c.paragraphs.size(), 1u);
+        EXPECT_EQ(c.paragraphs[0].alignment, align::left) << ascii(c.paragraphs[0].lines[0].text());
+        EXPECT_NEAR(c.paragraphs[0].left_indent, 25.5f, 0.01);
+    }
+    const table centred = column_of(address, true);
+    for (const table_cell& c : centred.cells)
+        EXPECT_EQ(c.paragraphs[0].alignment, align::centre) << ascii(c.paragraphs[0].lines[0].text());
+}
+
+}  // namespace

@@ -240,6 +240,46 @@ TEST(TakeCellFills, FillsUnderCellsBecomeTheirBackgrounds) {
     EXPECT_EQ(shapes[2].fill_rgb, 0x00FF00u);
 }
 
+// A bar chart's bars, drawn outlined on an axis, make a grid of rules, but
+// the bars stand on one base line and end at their values: no table. A
+// table's column of shaded cells ends at one edge, and a row of shaded
+// headings at one foot: a table.
+TEST(BarChart, BarsOnOneBaseEndingAtTheirValues) {
+    auto grid_of = [](const std::vector<shape>& shapes) {
+        std::vector<table> tables = tables_from_rules(rules_from_shapes(shapes));
+        return tables.empty() ? table{} : tables[0];
+    };
+    std::vector<shape> chart = {stroke_line(100, 0, 100, 100)};  // the axis
+    const float lengths[5] = {40, 75, 20, 130, 90};
+    for (int i = 0; i < 5; i++) {
+        const float y = 5 + 19 * float(i), x1 = 100 + lengths[i];
+        chart.push_back(painted_rect(100, y, x1, y + 12, 0xAA8BBE));
+        for (const shape& edge : {stroke_line(100, y, x1, y), stroke_line(x1, y, x1, y + 12),
+                                  stroke_line(100, y + 12, x1, y + 12)})
+            chart.push_back(edge);
+    }
+    std::vector<shape> shaded = {stroke_line(100, 0, 100, 100), stroke_line(300, 0, 300, 100),
+                                 stroke_line(200, 0, 200, 100)};
+    for (int i = 0; i <= 5; i++) shaded.push_back(stroke_line(100, 20 * float(i), 300, 20 * float(i)));
+    for (int i = 0; i < 5; i++)
+        shaded.push_back(painted_rect(100, 20 * float(i), 200, 20 * float(i) + 20, 0xDDDDDD));
+    std::vector<shape> headings = shaded;
+    headings.resize(9);
+    headings.push_back(painted_rect(100, 0, 200, 20, 0x336699));
+    headings.push_back(painted_rect(200, 0, 300, 20, 0x336699));
+    struct {
+        const char* name;
+        const std::vector<shape>& shapes;
+        bool chart;
+    } cases[] = {
+        {"bars", chart, true}, {"shaded column", shaded, false}, {"shaded headings", headings, false}};
+    for (const auto& c : cases) {
+        const table t = grid_of(c.shapes);
+        ASSERT_FALSE(t.cells.empty()) << c.name;
+        EXPECT_EQ(bar_chart(t, c.shapes), c.chart) << c.name;
+    }
+}
+
 // A marker's yellow behind two words of a line colours those words; a
 // coloured heading bar far wider than its text and a panel behind several
 // lines colour nothing.

@@ -314,6 +314,24 @@ TEST(BuildParagraphs, NarrowBlockSetLineByLineKeepsItsLines) {
     EXPECT_EQ(build_paragraphs(prose, col).size(), 1u);
 }
 
+// The same address in a wide cell: "To:" hangs before lines that start
+// where its next word does. The first line, stopped short, ends its
+// paragraph, and no line is centred on an axis of its own, however near
+// their middles stand.
+TEST(BuildParagraphs, LabelHangingBeforeAnAddressInAWideCell) {
+    rect col{31, 600, 272, 700};
+    std::vector<text_line> address = {
+        make_line(U"To: Orange Demo Inc.", 58.5f, 640, 9),
+        make_line(U"23 Main Street", 76.5f, 653, 9),
+        make_line(U"Central City", 76.5f, 666, 9),
+    };
+    std::vector<paragraph> paras = build_paragraphs(address, col, true);
+    ASSERT_EQ(paras.size(), 3u);
+    for (const paragraph& p : paras) EXPECT_EQ(p.alignment, align::left);
+    EXPECT_NEAR(paras[0].left_indent, 27.5f, 0.01);
+    EXPECT_NEAR(paras[1].left_indent, 45.5f, 0.01);
+}
+
 // A heading over a bulleted list: the heading alone, then one paragraph
 // per item, each with its text going on under its first word.
 TEST(BuildParagraphs, BulletsStartParagraphsAndHangTheirText) {

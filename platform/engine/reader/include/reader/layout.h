@@ -292,7 +292,8 @@ std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vec
 
 // The figures of a column set flush right (their left edges differ) are
 // aligned right, without a left indent, so that a writer's wider font does
-// not wrap them.
+// not wrap them. One-line entries of a column that start at one edge and
+// share no axis are aligned left at that edge.
 void align_cell_paragraphs(table& t);
 
 // Splits the rows of a ruled table whose body rows are not ruled: a grid
@@ -311,6 +312,12 @@ void mark_highlights(std::vector<text_line>& lines, const std::vector<shape>& sh
 
 // A plain opaque coloured fill whose path is its own bounding rectangle.
 bool plain_rectangle(const shape& s);
+
+// Whether the grid `t` is a bar chart's: among the filled rectangles of
+// `shapes` inside it, several stand on one base line (an axis) and end at
+// as many places (their values), where a table's fills in one column or
+// row end together.
+bool bar_chart(const table& t, const std::vector<shape>& shapes);
 
 // The drawn rule of `t` along one side of a cell: horizontal at y = pos
 // from x = a to b, or vertical at x = pos from y = a to b. Answers the rule
