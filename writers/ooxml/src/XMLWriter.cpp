@@ -43,7 +43,8 @@ std::string_view PrefixView(long prefix) {
 }
 
 char* Put(char* out, std::string_view text) {
-    std::memcpy(out, text.data(), text.size());
+    // An empty view (no prefix) may have no data at all.
+    if (!text.empty()) std::memcpy(out, text.data(), text.size());
     return out + text.size();
 }
 }  // namespace
