@@ -101,10 +101,9 @@ TEST(BuildCofif, FontsTakeTheirScriptBlocksAndTextItsBytes) {
     }
 }
 
-// A Thai face whose glyphs the page sets far narrower than the delivered
-// family's (small glyphs at a large size) gets a smaller size and a milder
-// narrowing, not squeezed letters of its full height.
-TEST(BuildCofif, NarrowOtherScriptTakesASmallerSize) {
+// Forty Thai letters of 14 points set 3 points apart: far narrower than
+// any Thai face draws them.
+paragraph narrow_thai_line() {
     paragraph p = para(std::u32string(40, U'\u0E01'), 0, 72, 100);
     for (size_t i = 0; i < p.lines[0].glyphs.size(); i++) {
         glyph& g = p.lines[0].glyphs[i];
@@ -112,6 +111,14 @@ TEST(BuildCofif, NarrowOtherScriptTakesASmallerSize) {
         g.box.x0 = 72 + 3 * float(i);
         g.box.x1 = g.box.x0 + 3;
     }
+    return p;
+}
+
+// A Thai face whose glyphs the page sets far narrower than the delivered
+// family's (small glyphs at a large size) gets a smaller size and a milder
+// narrowing, not squeezed letters of its full height.
+TEST(BuildCofif, NarrowOtherScriptTakesASmallerSize) {
+    paragraph p = narrow_thai_line();
     font_info f;
     f.name = "CmPrasanmit";
     std::string dump = dump_of(one_page({f}, {p}));
@@ -133,13 +140,7 @@ TEST(BuildCofif, NarrowOtherScriptTakesASmallerSize) {
 // measured, it is narrowed as its family is; another family's bold stays
 // in its own.
 TEST(BuildCofif, ThaiFamilysFiguresTakeItsFaceAndFit) {
-    paragraph thai = para(std::u32string(40, U'\u0E01'), 0, 72, 100);
-    for (size_t i = 0; i < thai.lines[0].glyphs.size(); i++) {
-        glyph& g = thai.lines[0].glyphs[i];
-        g.size = 14;
-        g.box.x0 = 72 + 3 * float(i);
-        g.box.x1 = g.box.x0 + 3;
-    }
+    paragraph thai = narrow_thai_line();
     font_info regular, bold, other;
     regular.name = "CmPrasanmit";
     bold.name = "CmPrasanmit,Bold";
