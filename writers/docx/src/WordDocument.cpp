@@ -289,7 +289,7 @@ long CWordDocument::WritePages(int fork, CCSSWriter& writer, CWordCommonData& co
     for (uint32_t i = 0; i < document->m_totalPages; ++i) {
         CPage* page = document->m_pages.GetIndexPage(i);
         if (page == nullptr) continue;
-        if ((err = document->ReadPageDrawings(i)) != 0) return err;
+        if ((err = document->PreparePage(i)) != 0) return err;
         if ((err = AddPage(page, fork, static_cast<long>(i), &writer.writer, &common)) != 0) return err;
         // Nothing later reads a written page: its model goes now, so that
         // the model shrinks as the part grows. The emptied record is

@@ -387,6 +387,10 @@ long CCommonUtilities::ProcessCurrentArea(CWrapper w, c_area* area, c_object** o
         page->m_annotations.DisposeAnnotationList();
         page->m_annotations = local;
         local.InitializeAnnotationList(w);
+        // A page written later, on its own, keeps its runs packed until then:
+        // a long text's runs were the model's largest part.
+        if (document->m_deferDrawings != 0 && page->m_packedRuns == nullptr)
+            return page->m_text.PackStyles(&page->m_packedRuns);
         return 0;
     };
 

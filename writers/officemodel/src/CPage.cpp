@@ -36,6 +36,11 @@ long CPage::DisposePage() {
         m_deferredDrawings = nullptr;
         if (err == 0) err = disposed;
     }
+    if (m_packedRuns != nullptr) {
+        const long disposed = m_wrapper.DisposeHandle(&m_packedRuns);
+        m_packedRuns = nullptr;
+        if (err == 0) err = disposed;
+    }
     return err;
 }
 

@@ -1,6 +1,13 @@
 #include "officemodel/CText.h"
 
+#include <cstddef>
 #include <cstring>
+#include <new>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "officemodel/ModelErrors.h"
 
 namespace {
 // Copies `source`'s bytes into a new handle in *target.
@@ -175,4 +182,102 @@ long CText::DisposeText() {
         if (err != 0) return err;
     }
     return DisposeUnicodeHandle();
+}
+
+namespace {
+// A packed run list: the counts, each distinct style (a run's bytes after
+// its start and length) once, then each run's start, length and style.
+struct PackedCounts {
+    uint32_t styles;
+    uint32_t runs;
+};
+struct PackedRun {
+    uint32_t start;
+    uint32_t length;
+    uint32_t style;
+};
+constexpr size_t kStyleOff = offsetof(StyleRecord, m_faceStyle);
+constexpr size_t kStyleSize = sizeof(CStyle) - kStyleOff;
+static_assert(offsetof(StyleRecord, m_start) == 0 && offsetof(StyleRecord, m_length) == 4 && kStyleOff == 8);
+
+long PackedSize(uint32_t styles, uint32_t runs) {
+    return static_cast<long>(sizeof(PackedCounts) + styles * kStyleSize + runs * sizeof(PackedRun));
+}
+}  // namespace
+
+long CText::PackStyles(char*** packed) {
+    *packed = nullptr;
+    const uint32_t runs = m_styles.GetStyleCount();
+    if (runs == 0 || m_styles.GetCStyleHandle() == nullptr) return 0;
+    std::vector<uint32_t> firstOfStyle;  // the first run of each distinct style
+    std::vector<uint32_t> styleOfRun(runs);
+    try {
+        // The keys look into the run list, which does not move until it is freed.
+        std::unordered_map<std::string_view, uint32_t> seen;
+        for (uint32_t i = 0; i < runs; ++i) {
+            const char* run = reinterpret_cast<const char*>(m_styles.GetIndexStyle(i));
+            const auto found = seen.try_emplace(std::string_view(run + kStyleOff, kStyleSize),
+                                                static_cast<uint32_t>(firstOfStyle.size()));
+            if (found.second) firstOfStyle.push_back(i);
+            styleOfRun[i] = found.first->second;
+        }
+    } catch (const std::bad_alloc&) {
+        return tv_err::kNoMemory;
+    }
+    const auto styles = static_cast<uint32_t>(firstOfStyle.size());
+    char** out = nullptr;
+    if (long err = m_wrapper.NewHandle(&out, PackedSize(styles, runs)); err != 0) return err;
+    char* at = *out;
+    const PackedCounts counts{styles, runs};
+    std::memcpy(at, &counts, sizeof counts);
+    at += sizeof counts;
+    for (uint32_t first : firstOfStyle) {
+        std::memcpy(at, reinterpret_cast<const char*>(m_styles.GetIndexStyle(first)) + kStyleOff, kStyleSize);
+        at += kStyleSize;
+    }
+    for (uint32_t i = 0; i < runs; ++i) {
+        const CStyle* run = m_styles.GetIndexStyle(i);
+        const PackedRun entry{run->m_start, run->m_length, styleOfRun[i]};
+        std::memcpy(at, &entry, sizeof entry);
+        at += sizeof entry;
+    }
+    if (long err = m_styles.DisposeStyleList(); err != 0) {
+        m_wrapper.DisposeHandle(&out);
+        return err;
+    }
+    *packed = out;
+    return 0;
+}
+
+long CText::UnpackStyles(char** packed) {
+    if (packed == nullptr) return 0;
+    const long size = m_wrapper.GetHandleSize(packed);
+    PackedCounts counts{};
+    if (*packed == nullptr || size < static_cast<long>(sizeof counts)) return tv_err::kBadBlock;
+    std::memcpy(&counts, *packed, sizeof counts);
+    if (counts.styles > counts.runs || size != PackedSize(counts.styles, counts.runs))
+        return tv_err::kBadBlock;
+    char** list = nullptr;
+    if (long err = m_wrapper.NewHandle(&list, static_cast<long>(counts.runs * sizeof(CStyle))); err != 0)
+        return err;
+    const char* styles = *packed + sizeof counts;
+    const char* entries = styles + counts.styles * kStyleSize;
+    for (uint32_t i = 0; i < counts.runs; ++i) {
+        PackedRun entry;
+        std::memcpy(&entry, entries + i * sizeof entry, sizeof entry);
+        if (entry.style >= counts.styles) {
+            m_wrapper.DisposeHandle(&list);
+            return tv_err::kBadBlock;
+        }
+        char* run = *list + static_cast<size_t>(i) * sizeof(CStyle);
+        std::memcpy(run, &entry.start, sizeof entry.start);
+        std::memcpy(run + sizeof entry.start, &entry.length, sizeof entry.length);
+        std::memcpy(run + kStyleOff, styles + entry.style * kStyleSize, kStyleSize);
+    }
+    if (long err = m_styles.DisposeStyleList(); err != 0) {
+        m_wrapper.DisposeHandle(&list);
+        return err;
+    }
+    m_styles.SetStyleHandle(reinterpret_cast<CStyle**>(list));
+    return 0;
 }

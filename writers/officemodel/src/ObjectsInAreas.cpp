@@ -341,3 +341,13 @@ long CDocument::ReadPageDrawings(unsigned pageIndex) {
     page->m_deferredDrawings = nullptr;
     return err != 0 ? err : disposed;
 }
+
+long CDocument::PreparePage(unsigned pageIndex) {
+    CPage* page = m_pages.GetIndexPage(pageIndex);
+    if (page == nullptr) return 0;
+    if (page->m_packedRuns != nullptr) {
+        if (long err = page->m_text.UnpackStyles(page->m_packedRuns); err != 0) return err;
+        m_wrapper.DisposeHandle(&page->m_packedRuns);
+    }
+    return ReadPageDrawings(pageIndex);
+}

@@ -9,6 +9,7 @@
 #include "engine/picture_container.h"
 #include "officemodel/CAnnotation.h"
 #include "officemodel/CCell.h"
+#include "officemodel/CCommonUtilities.h"
 #include "officemodel/CDocument.h"
 #include "officemodel/CFont.h"
 #include "officemodel/CFootnote.h"
@@ -257,6 +258,79 @@ TEST_F(DocumentTest, DeferredDrawingsComeWithTheirPage) {
     EXPECT_EQ(paged.ReadPageDrawings(0), 0);  // read once only
     EXPECT_EQ(shapes(paged, 0), first);
     EXPECT_EQ(paged.ReadPageDrawings(7), 0);  // no such page
+    EXPECT_EQ(paged.DisposeDocument(), 0);
+}
+
+// A writer that writes page by page keeps each page's runs packed until the
+// page is prepared, then has them byte for byte as a whole reading does; and
+// the main text's records leave the delivery once the pages hold them.
+TEST_F(DocumentTest, PagedRunsWaitPackedAndTheDeliveredTextGoes) {
+    struct Run {
+        const char* text;
+        double size;
+        uint32_t face, rgb;
+    };
+    const std::vector<std::vector<Run>> pages = {
+        {{"one ", 12, 0, 0}, {"two ", 14, 1, 0}, {"three ", 12, 0, 0}, {"four", 12, 0, 0xFF0000}},
+        {{"five", 9, 2, 0x00FF00}},
+        {{"six ", 12, 0, 0}, {"seven ", 12, 0, 0}, {"eight", 14, 1, 0}},
+    };
+    for (const auto& runs : pages) {
+        Paragraph& para = builder_.add_page().add_paragraph();
+        for (const Run& r : runs) para.add_run(r.text, font_, r.size, r.face, r.rgb);
+    }
+    ASSERT_EQ(Read(), 0);
+    c_cofifdata data;
+    std::memcpy(static_cast<void*>(&data), *cofif_, sizeof data);
+    data.set_data(&filter_);
+    auto runs = [](const CDocument& d, unsigned page) {
+        const CStyleList& list = d.m_pages.GetIndexPage(page)->m_text.m_styles;
+        std::string bytes;
+        for (unsigned i = 0; i < list.GetStyleCount(); ++i)
+            bytes.append(reinterpret_cast<const char*>(list.GetIndexStyle(i)), sizeof(CStyle));
+        return bytes;
+    };
+    auto mainText = [&]() {
+        c_area** areas = nullptr;
+        data.get_area(&areas);
+        const long index = CCommonUtilities::IdentifyCArea(doc_.m_wrapper, areas, c_area::kMainText, 0);
+        return reinterpret_cast<c_area*>(reinterpret_cast<char*>(*areas) + index * c_area::kRecordSize);
+    };
+    c_style** styles = nullptr;
+    mainText()->get_style(&styles);
+    ASSERT_NE(styles, nullptr);
+
+    CDocument paged;
+    ASSERT_EQ(read_delivered_document(&data, paged, 0, true, true), 0);
+    char** text = nullptr;
+    mainText()->get_style(&styles);
+    mainText()->get_text(&text);
+    EXPECT_EQ(styles, nullptr);
+    EXPECT_EQ(text, nullptr);
+    ASSERT_EQ(paged.m_pages.GetPageCount(), 3u);
+    for (unsigned p = 0; p < 3; ++p) {
+        SCOPED_TRACE(p);
+        CPage* page = paged.m_pages.GetIndexPage(p);
+        ASSERT_NE(page->m_packedRuns, nullptr);
+        EXPECT_EQ(page->m_text.m_styles.GetStyleCount(), 0u);
+        EXPECT_EQ(PageText(paged, p), PageText(doc_, p));
+        EXPECT_EQ(paged.PreparePage(p), 0);
+        EXPECT_EQ(page->m_packedRuns, nullptr);
+        EXPECT_GT(page->m_text.m_styles.GetStyleCount(), 0u);
+        EXPECT_EQ(runs(paged, p), runs(doc_, p));
+    }
+    EXPECT_EQ(paged.PreparePage(7), 0);  // no such page
+
+    // A handle that is no packing is refused, the list left as it was.
+    CText broken;
+    broken.InitializeText(paged.m_wrapper);
+    char** bad = nullptr;
+    ASSERT_EQ(paged.m_wrapper.NewHandle(&bad, 20), 0);
+    const uint32_t counts[2] = {1, 1};
+    std::memcpy(*bad, counts, sizeof counts);
+    EXPECT_EQ(broken.UnpackStyles(bad), tv_err::kBadBlock);
+    EXPECT_TRUE(broken.m_styles.IsNil());
+    paged.m_wrapper.DisposeHandle(&bad);
     EXPECT_EQ(paged.DisposeDocument(), 0);
 }
 

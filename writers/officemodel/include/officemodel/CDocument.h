@@ -56,13 +56,15 @@ struct CDocumentLists {
     uint32_t m_totalPages;
     uint8_t m_readingMode;
     // Set by a writer that reads nothing more from the delivered document:
-    // each drawing of the main text is released from it once read, so the
-    // delivery and the model do not both hold it.
+    // each drawing of the main text is released from it once read, and the
+    // main text's runs, paragraphs and characters once the pages hold them,
+    // so the delivery and the model do not both hold them.
     uint8_t m_releaseReadDrawings;
     // Set by a writer that writes page by page: the main text's drawings are
     // not read into their pages with the text but left in the delivery,
     // each page naming its own, for ReadPageDrawings just before the page
     // is written; so the model holds one page's shapes, not the document's.
+    // Each page's runs also wait packed (CPage::m_packedRuns) for PreparePage.
     uint8_t m_deferDrawings;
     c_cofifdata* m_delivery;  // the delivery read, for the deferred drawings
 };
@@ -99,6 +101,11 @@ class CDocument : public CDocumentLists {
     // in the order the text placed them (released from the delivery as they
     // are read when m_releaseReadDrawings is set); 0 when none wait.
     long ReadPageDrawings(unsigned pageIndex);
+    // What a writer that writes page by page calls just before it writes
+    // the page at `pageIndex`: the runs the page kept packed are made its
+    // run list again, then its drawings are read (ReadPageDrawings). 0 when
+    // there is no such page, else the first error.
+    long PreparePage(unsigned pageIndex);
 
     // Notes: cuts the notes' region of the main text into one note per reference.
     long ProcessFootnoteEndnoteData(char** areaText, c_style* styles, c_para* paragraphs, c_ptobuf* pointers,

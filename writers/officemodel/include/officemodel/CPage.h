@@ -28,4 +28,7 @@ class CPage {
     // leaves for CDocument::ReadPageDrawings, in reading order; null when
     // none wait.
     char** m_deferredDrawings;
+    // The text's runs, packed (CText::PackStyles) while the page waits to be
+    // written by a writer that writes page by page; null otherwise.
+    char** m_packedRuns;
 };

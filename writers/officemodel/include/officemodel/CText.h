@@ -165,6 +165,15 @@ class CText {
     // Frees the characters, the runs, the paragraphs and the replacements;
     // stops at the first error.
     long DisposeText();
+    // A text waiting to be written keeps its runs packed: each distinct run
+    // style once, each run its start, length and style's number (12 bytes
+    // against 56). PackStyles moves the runs into a new handle in *packed
+    // (null when there are none; the caller owns it) and frees the list;
+    // on a failure the list stays as it was. UnpackStyles makes the list
+    // again, byte for byte, from such a handle (which stays the caller's);
+    // a handle that is no packing answers tv_err::kBadBlock.
+    long PackStyles(char*** packed);
+    long UnpackStyles(char** packed);
 
     CStyleList m_styles;
     CParagraphList m_paragraphs;
