@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 
 #include "engine/packed_container.h"
 #include "engine/picture_container.h"
@@ -757,15 +758,19 @@ struct CofifBuilder::Impl {
         uint32_t magic = 0;
         std::memcpy(&magic, data.data(), sizeof magic);
         const size_t head = magic == nuvik::kPciMagic ? sizeof(nuvik::pci_packed_header) : 0;
+        // Deflated into a buffer left uncleared (a map's container is
+        // megabytes: only the pages written are touched), then copied at
+        // its size.
         uLongf n = compressBound(static_cast<uLong>(data.size()));
-        std::string packed(head + n, '\0');
-        if (compress2(reinterpret_cast<Bytef*>(packed.data() + head), &n,
-                      reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()),
-                      1) != Z_OK ||
+        const auto buffer = std::make_unique_for_overwrite<Bytef[]>(n);
+        if (compress2(buffer.get(), &n, reinterpret_cast<const Bytef*>(data.data()),
+                      static_cast<uLong>(data.size()), 1) != Z_OK ||
             n >= data.size() - data.size() / 4)
             return;
-        packed.resize(head + n);
-        packed.shrink_to_fit();
+        std::string packed;
+        packed.reserve(head + n);
+        packed.append(head, '\0');
+        packed.append(reinterpret_cast<const char*>(buffer.get()), n);
         if (head) {
             const nuvik::pci_packed_header ph{nuvik::kPciPackedMagic, 0, data.size()};
             std::memcpy(packed.data(), &ph, sizeof ph);

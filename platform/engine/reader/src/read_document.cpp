@@ -743,16 +743,15 @@ void make_containers(page_model& page) {
         d.container_size = 0;
         const size_t size = d.container.size();
         if (size < kWorthPacking || size > UINT32_MAX) continue;
+        // Deflated into a buffer left uncleared (of a large one only the
+        // pages written are touched), then kept at its size.
         uLongf n = compressBound(static_cast<uLong>(size));
-        std::string packed(n, '\0');
-        if (compress2(reinterpret_cast<Bytef*>(packed.data()), &n,
-                      reinterpret_cast<const Bytef*>(d.container.data()), static_cast<uLong>(size),
-                      1) != Z_OK ||
+        const auto buffer = std::make_unique_for_overwrite<Bytef[]>(n);
+        if (compress2(buffer.get(), &n, reinterpret_cast<const Bytef*>(d.container.data()),
+                      static_cast<uLong>(size), 1) != Z_OK ||
             n >= size - size / 4)
             continue;
-        packed.resize(n);
-        packed.shrink_to_fit();
-        d.container.swap(packed);
+        std::string(reinterpret_cast<const char*>(buffer.get()), n).swap(d.container);
         d.container_size = size;
     }
 }
@@ -1011,16 +1010,37 @@ class page_reader {
     std::vector<std::thread> workers_;  // last: they go first
 };
 
-// Blocks of 128 kB and more (a page's display list, a long text) are
-// mapped for themselves and go back to the system when freed. glibc would
-// otherwise raise that bound once such a block is freed, and the large
-// blocks of later pages and of the conversion after the read would stay
-// in the heap beside the holes of earlier ones (about 7 MB more at the
-// peak of a 117-page book).
+// While pages are read, blocks of 128 kB and more (a page's display
+// list, a long text) are mapped for themselves and go back to the system
+// when freed. glibc would otherwise raise that bound once such a block is
+// freed, and the large blocks of later pages and of the conversion after
+// the read would stay in the heap beside the holes of earlier ones (about
+// 7 MB more at the peak of a 117-page book). Set again at each read: a
+// held document's feed and writing change it (below).
 void map_large_blocks() {
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
-    static std::once_flag once;
-    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 128 * 1024); });
+    constexpr int kSmall = 128 * 1024;  // glibc's own trim threshold and top pad
+    mallopt(M_MMAP_THRESHOLD, kSmall);
+    mallopt(M_TRIM_THRESHOLD, kSmall);
+    mallopt(M_TOP_PAD, kSmall);
+#endif
+}
+
+// Once a document held whole is read, one thread feeds it and writes it:
+// its large blocks (the builder's records, a map's container, the
+// writer's growing parts) come and go one after another, and each one
+// mapped afresh, or heap given back at every free, is faulted in again
+// page by page, which costs more than the work on the bytes (GeoTopo's
+// main thread faulted in 8,000 pages after its read). Blocks under 4 MB
+// then come from the heap, and up to 8 MB freed at its top stays there;
+// the read's peak, with its threads' heaps trimmed, is still the
+// conversion's. A long document read in the pipeline keeps the read's
+// rule: its writer's peak is its highest.
+void reuse_large_blocks() {
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024);
+    mallopt(M_TOP_PAD, 1024 * 1024);
 #endif
 }
 
@@ -1333,6 +1353,7 @@ long read_in_pipeline(const std::string& path, const read_request& request, docu
             long code = read_pages(opened.get(), reopen, request, doc, message);
             opened.reset();
             if (code != reader_err::kOk) return code;
+            reuse_large_blocks();
             text_census census;
             for (const page_model& page : doc.pages) census.add_page(page, doc.fonts.size());
             census.add_heads(doc);
