@@ -298,7 +298,10 @@ bool feeder::column_ends(page_state& st, const page_columns* zone, size_t k) {
     // A sidebar stands at its own head however full the column before it
     // is: else the output, balancing the zone's columns, runs the body on
     // into it.
-    const bool sidebar = column == zone->apart || st.column == zone->apart;
+    // Columns of other widths (a figure's column beside a column of text)
+    // do the same: the text column starts at its head, not under the
+    // figure's foot.
+    const bool sidebar = column == zone->apart || st.column == zone->apart || zone->unequal;
     // (A column's footnotes take its room in the output as on the page.)
     const float foot = column_notes_foot(page, *zone, st.column, st.column_foot);
     const bool ends =

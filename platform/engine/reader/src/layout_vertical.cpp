@@ -43,6 +43,9 @@ constexpr size_t kMarkGlyphs = 2;
 constexpr size_t kMarkBeside = 2;
 // Points a footnote may reach past the gap it stands in.
 constexpr float kNoteSlack = 2.0f;
+// A paragraph whose column spans this share of the page's text reads as
+// across the page, not in a column (as the zones count it).
+constexpr float kClosingAcross = 0.75f;
 
 // The largest glyph size of a paragraph (the pitch must hold it).
 float largest_size(const paragraph& p) {
@@ -87,6 +90,13 @@ float notes_between(const page_model& page, float from, float to) {
         reach = std::max(reach, sp.second);
     }
     return height;
+}
+
+// Whether a paragraph of a zone closes it, across the page under its
+// columns (a page number) rather than in one of them.
+bool closes_zone(const page_model& page, const paragraph& p) {
+    const float across = kClosingAcross * (page.text_box.empty() ? page.width : page.text_box.width());
+    return !p.in_column || (p.column.empty() ? p.box : p.column).width() >= across;
 }
 
 }  // namespace
@@ -136,6 +146,12 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                 at.line_pitch = pitch_of(p);
                 if (columned) {
                     at.space_before = p.space_before;
+                    // Lines closing a zone of columns of other widths go on
+                    // in its last column, whose text starts at its head and
+                    // may run longer in the output's fonts: their space
+                    // gives way, so that they do not spill onto a page of
+                    // their own.
+                    if (here->unequal && closes_zone(page, p)) at.space_before = 0;
                     // Under a table or a picture set just before in its
                     // column, the space counts from that item's foot.
                     if (k > 0 && prev_box.x0 < p.box.x1 && prev_box.x1 > p.box.x0 && prev_box.y1 <= p.box.y0)

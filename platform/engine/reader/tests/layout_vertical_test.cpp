@@ -261,6 +261,31 @@ TEST(ColumnsOf, APageMayHoldSeveralColumnZones) {
     EXPECT_EQ(column_zones(page).size(), 1u);
 }
 
+// A page number closing a zone goes on in its last column with the space
+// it has over it on the page; in a zone of columns of other widths (a
+// figure's column beside a text column, whose text starts at its head
+// and may run longer in the output) that space gives way.
+TEST(PlaceFlow, ClosingLinesOfUnequalColumnsTakeNoSpace) {
+    for (const bool unequal : {false, true}) {
+        SCOPED_TRACE(unequal);
+        paragraph number = lines_at(700, 1, 0);
+        number.box.x1 = 520;
+        number.space_before = 55;
+        page_model page =
+            page_of({in_column(72, 100, 30, 100, 460), in_column(320, 100, 40, 100, 580), number});
+        page.text_box = {72, 90, 520, 710};
+        page_columns zone;
+        zone.n = 2;
+        zone.first = 0;
+        zone.last = 3;
+        zone.lefts = {72, 320};
+        zone.rights = {272, 520};
+        zone.unequal = unequal;
+        const std::vector<placement> at = place_flow(page, std::vector<page_columns>{zone}, 72, 720);
+        EXPECT_EQ(at[2].space_before, unequal ? 0 : 55);
+    }
+}
+
 // Three short columns of running text across the page over a table (a
 // report's page that ends its text above a table) are a zone however
 // little of the page they take; as many short lines side by side (an
