@@ -13,7 +13,8 @@ typedef struct {
     size_t used, peak; /* only the thread using the context changes them */
     size_t page_bytes; /* the adapter's own arrays of the page being read */
     int refused;
-    int refused_page; /* any refusal since the page began */
+    int refused_page;  /* any refusal since the page began */
+    int freetype_held; /* how deep that thread holds the FreeType lock */
     atomic_int stop;
     pthread_mutex_t freetype; /* the document's FreeType lock */
 } budget;
@@ -22,14 +23,30 @@ typedef struct {
  * bytes keep the block aligned as malloc's are. */
 enum { HEAD = 16 };
 
+/* Whether `more` bytes are refused (marking a refusal by the limit).
+ * Nothing is refused while the thread holds the FreeType lock: FreeType
+ * does not get over every refusal. A glyph load refused the glyph loader's
+ * last array after its points were made keeps a capacity it has no array
+ * for, and writes the glyph's next point through a null pointer; a glyph
+ * whose load failed keeps a box of no size in MuPDF's cache, so its text
+ * reads as blank. What is made under the lock (a glyph's outline, a face's
+ * tables: a font's work, not a page's) is counted, and the requests after
+ * it find the limit passed. Nor does MuPDF then scavenge its store under
+ * the lock. */
+static int refuse(budget* b, size_t more) {
+    if (b->freetype_held) return 0;
+    if (atomic_load_explicit(&b->stop, memory_order_relaxed)) return 1;
+    if (more > b->limit || b->used + b->page_bytes > b->limit - more) {
+        b->refused = b->refused_page = 1;
+        return 1;
+    }
+    return 0;
+}
+
 static void* b_malloc(void* user, size_t size) {
     budget* b = (budget*)user;
     unsigned char* p;
-    if (atomic_load_explicit(&b->stop, memory_order_relaxed)) return NULL;
-    if (size > b->limit || b->used + b->page_bytes > b->limit - size) {
-        b->refused = b->refused_page = 1;
-        return NULL;
-    }
+    if (refuse(b, size)) return NULL;
     p = (unsigned char*)malloc(size + HEAD);
     if (!p) return NULL;
     memcpy(p, &size, sizeof size);
@@ -57,14 +74,7 @@ static void* b_realloc(void* user, void* old, size_t size) {
     if (!old) return b_malloc(user, size);
     p = (unsigned char*)old - HEAD;
     memcpy(&old_size, p, sizeof old_size);
-    if (size > old_size) {
-        size_t more = size - old_size;
-        if (atomic_load_explicit(&b->stop, memory_order_relaxed)) return NULL;
-        if (more > b->limit || b->used + b->page_bytes > b->limit - more) {
-            b->refused = b->refused_page = 1;
-            return NULL;
-        }
-    }
+    if (size > old_size && refuse(b, size - old_size)) return NULL;
     q = (unsigned char*)realloc(p, size + HEAD);
     if (!q) return NULL;
     memcpy(q, &size, sizeof size);
@@ -86,11 +96,17 @@ static void* b_realloc(void* user, void* old, size_t size) {
 static pthread_mutex_t g_statics = PTHREAD_MUTEX_INITIALIZER;
 
 static void lock_fn(void* user, int lock) {
-    if (lock == FZ_LOCK_FREETYPE) pthread_mutex_lock(&((budget*)user)->freetype);
+    budget* b = (budget*)user;
+    if (lock != FZ_LOCK_FREETYPE) return;
+    pthread_mutex_lock(&b->freetype);
+    b->freetype_held++;
 }
 
 static void unlock_fn(void* user, int lock) {
-    if (lock == FZ_LOCK_FREETYPE) pthread_mutex_unlock(&((budget*)user)->freetype);
+    budget* b = (budget*)user;
+    if (lock != FZ_LOCK_FREETYPE) return;
+    b->freetype_held--;
+    pthread_mutex_unlock(&b->freetype);
 }
 
 /* The link redirects MuPDF's calls of these to the wrappers below
@@ -186,9 +202,9 @@ fz_context* rd_new_context(size_t limit, size_t store) {
     alloc.malloc = b_malloc;
     alloc.realloc = b_realloc;
     alloc.free = b_free;
-    /* Recursive: an allocation made under the FreeType lock that finds the
-     * budget spent scavenges the store, and dropping a cached font there
-     * takes the lock again on the same thread. */
+    /* Recursive: an allocation under the FreeType lock that the system
+     * refuses scavenges the store, and dropping a cached font there takes
+     * the lock again on the same thread. */
     pthread_mutexattr_init(&attr);
     pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
     pthread_mutex_init(&b->freetype, &attr);

@@ -13,7 +13,9 @@
  * The allocator counts what the document holds against a limit and refuses
  * what would pass it, so MuPDF fails with FZ_ERROR_MEMORY (after emptying
  * the store) instead of growing without end; once the read is stopped it
- * refuses everything, so a decoder that allocates as it goes stops too. */
+ * refuses everything, so a decoder that allocates as it goes stops too.
+ * What FreeType makes while the context's FreeType lock is held is counted
+ * but never refused (FreeType does not get over every refusal). */
 #ifndef TV_READER_FZ_BUDGET_H
 #define TV_READER_FZ_BUDGET_H
 
