@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/picture_container.h"
+#include "reader/layout.h"
 #include "reader/positioned.h"
 
 namespace reader {
@@ -361,7 +362,9 @@ std::vector<int> set_apart(const page_model& page) {
 page_model without_apart(const page_model& page, const std::vector<int>& apart) {
     page_model lean = page;
     lean.flow.clear();
-    const paragraph* above = nullptr;  // the last paragraph kept
+    // The foot of the last block kept that takes room in the flow: a
+    // paragraph, a table, a picture not behind the text.
+    rect above;
     bool after_apart = false;
     for (const flow_item& f : page.flow) {
         const bool is_paragraph =
@@ -372,11 +375,17 @@ page_model without_apart(const page_model& page, const std::vector<int>& apart) 
         }
         if (is_paragraph) {
             paragraph& p = lean.paragraphs[size_t(f.index)];
-            // Its space was counted from one set apart.
-            if (after_apart && above && !p.lines.empty() && above->box.y1 <= p.box.y0)
-                p.space_before = std::max(p.space_before, p.box.y0 - above->box.y1);
-            above = &page.paragraphs[size_t(f.index)];
+            // Its space was counted from one set apart: it counts from the
+            // block above instead (a table's foot, not a heading set apart
+            // between the two).
+            if (after_apart && !above.empty() && !p.lines.empty() && above.y1 <= p.box.y0)
+                p.space_before = std::max(p.space_before, p.box.y0 - above.y1);
+            if (!p.lines.empty()) above = p.box;
             after_apart = false;
+        } else if ((f.kind == flow_kind::table && f.index >= 0 && size_t(f.index) < page.tables.size()) ||
+                   (f.kind == flow_kind::picture && f.index >= 0 && size_t(f.index) < page.pictures.size() &&
+                    !page.pictures[size_t(f.index)].behind)) {
+            above = flow_item_box(page, f);
         }
         lean.flow.push_back(f);
     }

@@ -29,6 +29,20 @@ constexpr float kStackGap = 0.35f;      // em of the fraction, at most, between 
 constexpr float kStackOverlap = 0.25f;  // share of the smaller height the two parts may share
 constexpr float kStackCentre = 0.15f;   // share of the wider part its centres may stand apart
 constexpr float kStackReach = 1.0f;     // em of the row, at most, between the row and the fraction
+// A fraction whose parts stand closer than lines of text can (their boxes
+// share more than kStackOverlap of their height, their baselines still
+// kStackApart em apart) with a bar drawn between them is set at the row's
+// size, as a formula's is.
+constexpr float kTightSize = 1.05f;  // of the row's size, at most, such a fraction's
+// Its bar: a level rule no thicker than this share of the parts' size,
+// from a little above the numerator's baseline to half an em over the
+// denominator's, across both parts (but for a point) and no further than
+// this many em past them (a radical's room; a longer one is the bar of a
+// larger fraction these parts are pieces of).
+constexpr float kBarThick = 0.2f;
+constexpr float kBarAbove = 0.1f;
+constexpr float kBarOver = 0.5f;
+constexpr float kBarPast = 0.5f;
 // Glyphs of a fraction that the text extractor gave in one row's pieces.
 constexpr float kStackSameSize = 0.8f;  // share of the larger size the smaller has, at least
 constexpr float kStackAcross = 0.5f;    // share of the narrower's width the two share
@@ -230,25 +244,43 @@ text_line merge_group(const std::vector<text_line>& lines, const std::vector<siz
     return out;
 }
 
-// Whether `num` stands over `den` as a fraction's two parts: close under
-// one another and centred on one axis, the narrower within the wider.
-bool stacked(const text_line& num, const text_line& den) {
+// How `num` stands over `den` as a fraction's two parts: close under one
+// another and centred on one axis, the narrower within the wider; tight
+// when their boxes overlap more than lines of text do.
+enum class stack_kind { none, apart, tight };
+
+bool barred(const text_line& num, const text_line& den, float em, const std::vector<rect>& bars) {
+    const float x0 = std::min(num.box.x0, den.box.x0), x1 = std::max(num.box.x1, den.box.x1);
+    return std::any_of(bars.begin(), bars.end(), [&](const rect& b) {
+        return b.height() <= kBarThick * em && b.cy() >= num.baseline - kBarAbove * em &&
+               b.cy() <= den.baseline - kBarOver * em && b.x0 <= x0 + 1 && b.x1 >= x1 - 1 &&
+               b.width() <= x1 - x0 + kBarPast * em;
+    });
+}
+
+stack_kind stacked(const text_line& num, const text_line& den, const std::vector<rect>& bars) {
     const rect& a = num.box;
     const rect& b = den.box;
     const float em = std::max(kMinSize, std::min(num.size(), den.size()));
     const float h = std::max(0.1f, std::min(a.height(), b.height()));
-    if (b.y0 < a.y1 - kStackOverlap * h || b.y0 - a.y1 > kStackGap * em) return false;
-    if (den.baseline <= num.baseline) return false;
+    if (b.y0 - a.y1 > kStackGap * em || den.baseline <= num.baseline) return stack_kind::none;
+    // Set tight, only their own bar makes them a fraction (whatever their
+    // glyphs' centres do: a radical drawn before a numerator's digits).
+    if (b.y0 < a.y1 - kStackOverlap * h)
+        return b.y0 > a.y0 && den.baseline - num.baseline >= kStackApart * em && barred(num, den, em, bars)
+                   ? stack_kind::tight
+                   : stack_kind::none;
     const rect& narrow = a.width() <= b.width() ? a : b;
     const rect& wide = a.width() <= b.width() ? b : a;
-    if (narrow.x0 < wide.x0 - 1 || narrow.x1 > wide.x1 + 1) return false;
-    return std::fabs(a.cx() - b.cx()) <= kStackCentre * wide.width() + 1;
+    if (narrow.x0 < wide.x0 - 1 || narrow.x1 > wide.x1 + 1) return stack_kind::none;
+    if (std::fabs(a.cx() - b.cx()) > kStackCentre * wide.width() + 1) return stack_kind::none;
+    return stack_kind::apart;
 }
 
 // The row a fraction stands in: a line of a larger size whose baseline
 // lies between the fraction's two baselines, that ends just left of it
 // (or begins just right of it). Answers its index, or lines.size().
-size_t row_of(const std::vector<text_line>& lines, size_t num, size_t den, bool& left) {
+size_t row_of(const std::vector<text_line>& lines, size_t num, size_t den, stack_kind kind, bool& left) {
     const text_line& a = lines[num];
     const text_line& b = lines[den];
     rect stack = a.box;
@@ -262,7 +294,7 @@ size_t row_of(const std::vector<text_line>& lines, size_t num, size_t den, bool&
             row.baseline >= b.baseline)
             continue;
         const float size = row.size();
-        if (small > kScriptSize * size) continue;
+        if (small > (kind == stack_kind::tight ? kTightSize : kScriptSize) * size) continue;
         const float reach = kStackReach * std::max(kMinSize, size);
         const bool before = row.box.x1 <= stack.x0 + 1 && stack.x0 - row.box.x1 <= reach;
         const bool after = row.box.x0 >= stack.x1 - 1 && row.box.x0 - stack.x1 <= reach;
@@ -287,11 +319,12 @@ glyph space_between(const glyph& prev, const glyph& next) {
 }
 
 // Fractions set in a row's text (a script-size numerator over its
-// denominator beside the row) join their row: the numerator raised, then
-// the denominator lowered, so that the output reads them in that order on
-// the row's line rather than as two lines of their own under it (the
-// denominator first, being further left).
-void join_inline_fractions(std::vector<text_line>& lines) {
+// denominator beside the row, or one at the row's size set tight) join
+// their row: the numerator raised, then the denominator lowered, so that
+// the output reads them in that order on the row's line rather than as
+// two lines of their own under it (the denominator first, being further
+// left).
+void join_inline_fractions(std::vector<text_line>& lines, const std::vector<rect>& bars) {
     std::vector<size_t> order(lines.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
@@ -304,12 +337,19 @@ void join_inline_fractions(std::vector<text_line>& lines) {
         for (size_t j = i + 1;
              j < order.size() && lines[order[j]].box.y0 < lines[n].box.y1 + lines[n].box.height(); j++) {
             const size_t d = order[j];
-            if (gone[d] || !mergeable(lines[d]) || !stacked(lines[n], lines[d])) continue;
+            if (gone[d] || !mergeable(lines[d])) continue;
+            const stack_kind kind = stacked(lines[n], lines[d], bars);
+            if (kind == stack_kind::none) continue;
             bool left = true;
-            const size_t r = row_of(lines, n, d, left);
+            const size_t r = row_of(lines, n, d, kind, left);
             if (r == lines.size() || gone[r]) continue;
             text_line& row = lines[r];
             std::vector<const text_line*> parts = {&lines[n], &lines[d]};
+            // A tight fraction reads as one word, as text extractors give
+            // it (and as a row's pieces merged do): the part that starts
+            // further left first.
+            const bool tight = kind == stack_kind::tight;
+            if (tight && lines[d].box.x0 < lines[n].box.x0) std::swap(parts[0], parts[1]);
             if (left)
                 parts.insert(parts.begin(), &row);
             else
@@ -318,8 +358,21 @@ void join_inline_fractions(std::vector<text_line>& lines) {
             out.horizontal = true;
             out.baseline = row.baseline;
             for (const text_line* part : parts) {
-                if (!out.glyphs.empty() && !blank(out.glyphs.back().c) && !part->glyphs.empty())
-                    out.glyphs.push_back(space_between(out.glyphs.back(), part->glyphs.front()));
+                // (A tight fraction's parts are one word, and it stands a
+                // word apart from its row only where a word space parts
+                // them, as a row's pieces merged do.)
+                const bool second_of_stack =
+                    tight && part != &row && (left ? part == parts[2] : part == parts[1]);
+                bool spaced = !out.glyphs.empty() && !blank(out.glyphs.back().c) && !part->glyphs.empty() &&
+                              !second_of_stack;
+                if (spaced && tight) {
+                    const glyph& prev = out.glyphs.back();
+                    const glyph& next = part->glyphs.front();
+                    const float em =
+                        std::max(next.size > 0 ? next.size : kNoSize, prev.size > 0 ? prev.size : kNoSize);
+                    spaced = next.box.x0 - prev.box.x1 > kPieceWordGap * em;
+                }
+                if (spaced) out.glyphs.push_back(space_between(out.glyphs.back(), part->glyphs.front()));
                 const int8_t shift = part == &lines[n] ? 1 : part == &lines[d] ? -1 : 0;
                 for (const glyph& g : part->glyphs) {
                     out.glyphs.push_back(g);
@@ -491,9 +544,9 @@ void merge_rows(std::vector<text_line>& lines) {
 
 }  // namespace
 
-void merge_interleaved_pieces(std::vector<text_line>& lines) {
+void merge_interleaved_pieces(std::vector<text_line>& lines, const std::vector<rect>& bars) {
     const std::vector<limits> taken = take_limits(lines);
-    join_inline_fractions(lines);
+    join_inline_fractions(lines, bars);
     merge_rows(lines);
     put_limits(lines, taken);
 }

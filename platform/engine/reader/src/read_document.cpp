@@ -38,6 +38,7 @@ constexpr size_t kMaxDecoratedShapes = 20000;   // more paths are not looked at 
 constexpr size_t kMaxPairedRuns = 2000;         // more runs skip the look for runs side by side
 constexpr size_t kMaxJoinedLines = 4000;        // a paragraph joined across columns stays below
 constexpr float kBackgroundShare = 0.9f;        // of the page's width and height: a background
+constexpr float kBarMost = 2.0f;                // points, a thicker path is no fraction's bar
 constexpr float kTableSlack = 3.0f;             // a shape this far out of a table is still in it
 constexpr float kTableRuleWidth = 3.5f;         // a thinner shape in a table is one of its rules
 constexpr float kDrawingReach = 2.0f;           // shapes closer than this make one drawing
@@ -209,7 +210,13 @@ std::vector<text_line> lines_of(const rd_page& p, font_table& fonts) {
     read_shared_forms_as_arabic(out);
     for (text_line& l : out) logical_order(l);
     drop_overprints(out);
-    merge_interleaved_pieces(out);
+    // Thin level rules, a fraction's bar among them.
+    std::vector<rect> bars;
+    for (size_t i = 0; i < p.n_paths && p.n_paths <= kMaxDecoratedShapes; i++) {
+        const rect box = to_rect(p.paths[i].box);
+        if (box.width() > 0 && box.height() <= kBarMost) bars.push_back(box);
+    }
+    merge_interleaved_pieces(out, bars);
     return out;
 }
 

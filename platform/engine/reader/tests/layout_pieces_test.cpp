@@ -100,6 +100,53 @@ TEST(MergeInterleavedPieces, StackedPiecesStandRaisedAndLowered) {
     EXPECT_EQ(lines[0].glyphs[2].shift, 0);
 }
 
+// A fraction at its row's size set tighter than lines of text (boxes as
+// tall as the font's sharing a third of their height) with its bar drawn
+// between its parts joins the row it stands in as one word, its parts in
+// the order they start, as text extractors read them: the denominator
+// lowered, the numerator raised. A radical drawn before the numerator
+// pushes it off the denominator's centre. Without a bar, or under one
+// that runs on past them (a larger fraction's, these its pieces), they
+// stay as they are.
+TEST(MergeInterleavedPieces, TightFractionsUnderTheirBarJoinTheirRow) {
+    auto tall = [](text_line l) {
+        for (glyph& g : l.glyphs) {
+            g.box.y0 = l.baseline - 11;
+            g.box.y1 = l.baseline + 4;
+        }
+        l.box.y0 = l.baseline - 11;
+        l.box.y1 = l.baseline + 4;
+        return l;
+    };
+    const text_line row = tall(make_line(U"z +", 0, 100));        // ends at 15
+    const text_line after = tall(make_line(U"= y", 31.7f, 100));  // starts 4.9 after the fraction
+    const rect bar{18.5f, 97.8f, 27.5f, 98.2f};
+    const std::vector<std::string> joined = {"z + 23", "= y"}, apart = {"z +", "3", "2", "= y"};
+    struct {
+        const char* what;
+        float num_x;
+        std::vector<rect> bars;
+        std::vector<std::string> want;
+    } cases[] = {
+        {"centred under its bar", 20.1f, {bar}, joined},
+        {"off centre under its bar", 21.8f, {bar}, joined},
+        {"no bar", 20.1f, {}, apart},
+        {"a longer bar", 20.1f, {{10, 97.8f, 40, 98.2f}}, apart},
+        {"a bar under the denominator", 20.1f, {{18.5f, 107, 27.5f, 107.4f}}, apart},
+    };
+    for (auto& c : cases) {
+        std::vector<text_line> lines = {row, tall(make_line(U"3", c.num_x, 96)),
+                                        tall(make_line(U"2", 19.6f, 105.6f)), after};
+        merge_interleaved_pieces(lines, c.bars);
+        EXPECT_EQ(texts(lines), c.want) << c.what;
+        if (lines.size() != 2) continue;
+        std::string shifts;
+        for (const glyph& g : lines[0].glyphs) shifts.push_back(g.shift > 0 ? '+' : g.shift < 0 ? '-' : '.');
+        EXPECT_EQ(shifts, "....-+") << c.what;
+        EXPECT_FLOAT_EQ(lines[0].baseline, 100) << c.what;
+    }
+}
+
 // A sum's limits, small lines of their own over and under its sign (the
 // lower one in two pieces, the row under the formula reaching up to it),
 // join the sign's line after it: the lower one lowered, the upper raised.

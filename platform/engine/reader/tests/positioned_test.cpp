@@ -660,6 +660,29 @@ TEST(SetApart, TheFlowWithoutTheLabelsKeepsTheRoomAbove) {
     EXPECT_FLOAT_EQ(lean.paragraphs[0].space_before, page.paragraphs[0].space_before);
 }
 
+// A heading set apart under a table: the paragraph after it counts its
+// room from the table's foot, not from the paragraph above the table.
+TEST(SetApart, TheRoomUnderAHeadingSetApartCountsFromATableAbove) {
+    page_model page;
+    const rect column{72, 72, 540, 720};
+    auto add = [&](paragraph p) {
+        page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), 0});
+        page.paragraphs.push_back(std::move(p));
+    };
+    add(para(U"Body above.", 72, 80, column));
+    table t;
+    t.box = {72, 100, 300, 250};
+    page.tables.push_back(t);
+    page.flow.push_back({flow_kind::table, 0, 0});
+    add(para(U"Guidance", 72, 330, column));  // set apart
+    add(para(U"Body after.", 72, 352, column));
+    page.paragraphs[2].space_before = 12;  // counted from the heading
+    const page_model lean = without_apart(page, {1});
+    ASSERT_EQ(lean.flow.size(), 3u);
+    EXPECT_EQ(lean.flow[1].kind, flow_kind::table);
+    EXPECT_FLOAT_EQ(lean.paragraphs[2].space_before, page.paragraphs[2].box.y0 - t.box.y1);
+}
+
 // A label's box leaves half a line of room below its text: an office
 // program sets the line lower in the box than the page did, and a box cut
 // to the text hides the lower half of its letters.

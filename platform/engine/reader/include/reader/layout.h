@@ -26,7 +26,9 @@ void mark_shifts(text_line& line, const std::vector<float>& origins);
 // marks and smaller letters set apart from its text, text drawn out of
 // order) become one line, their glyphs in order across the row, with a
 // space where pieces stand apart. Right-to-left and turned lines stay.
-void merge_interleaved_pieces(std::vector<text_line>& lines);
+// `bars` are the page's thin level rules (page boxes): one drawn between
+// a fraction's parts, across both, marks them as its parts.
+void merge_interleaved_pieces(std::vector<text_line>& lines, const std::vector<rect>& bars = {});
 
 // Drops the lines marked in `gone` (one flag a line), keeping the others'
 // order.

@@ -92,8 +92,9 @@ std::vector<int> set_apart(const page_model& page);
 std::vector<int> turned_apart(const page_model& page);
 
 // The page without the paragraphs `apart` in its flow. A paragraph that
-// followed one of them keeps the room down from the paragraph above it
-// that stays, so that it stands where it stood.
+// followed one of them keeps the room down from the block above it that
+// stays (a paragraph, a table, a picture in the flow), so that it stands
+// where it stood.
 page_model without_apart(const page_model& page, const std::vector<int>& apart);
 
 // A box paragraph's glyphs with a line end (U+000A) wherever the page
