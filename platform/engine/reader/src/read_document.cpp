@@ -1042,7 +1042,7 @@ void map_large_blocks() {
 // then come from the heap, and up to 8 MB freed at its top stays there;
 // the read's peak, with its threads' heaps trimmed, is still the
 // conversion's. A long document read in the pipeline keeps the read's
-// rule: its writer's peak is its highest.
+// rule: its peak comes after its read, in the build or the writer.
 void reuse_large_blocks() {
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
     mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
