@@ -24,6 +24,18 @@ text_line piece_at(const std::u32string& text, const std::vector<float>& xs, flo
     return l;
 }
 
+// `l` with boxes as tall as the font's, as extractors give them: a
+// fraction's parts then share the height of the row beside them.
+text_line tall(text_line l) {
+    for (glyph& g : l.glyphs) {
+        g.box.y0 = l.baseline - 11;
+        g.box.y1 = l.baseline + 4;
+    }
+    l.box.y0 = l.baseline - 11;
+    l.box.y1 = l.baseline + 4;
+    return l;
+}
+
 std::vector<std::string> texts(const std::vector<text_line>& lines) {
     std::vector<std::string> out;
     for (const text_line& l : lines) out.push_back(ascii(l.text()));
@@ -82,15 +94,6 @@ TEST(MergeInterleavedPieces, SmallFractionsJoinTheirRowNumeratorFirst) {
 // pieces of the row beside them (boxes as tall as the font's, so each
 // shares the row) stand raised and lowered, in the order they start.
 TEST(MergeInterleavedPieces, StackedPiecesStandRaisedAndLowered) {
-    auto tall = [](text_line l) {
-        for (glyph& g : l.glyphs) {
-            g.box.y0 = l.baseline - 11;
-            g.box.y1 = l.baseline + 4;
-        }
-        l.box.y0 = l.baseline - 11;
-        l.box.y1 = l.baseline + 4;
-        return l;
-    };
     std::vector<text_line> lines = {tall(make_line(U"ik", 26, 100)), tall(make_line(U"8", 20, 104)),
                                     tall(make_line(U"1", 20.5f, 96))};
     merge_interleaved_pieces(lines);
@@ -109,15 +112,6 @@ TEST(MergeInterleavedPieces, StackedPiecesStandRaisedAndLowered) {
 // that runs on past them (a larger fraction's, these its pieces), they
 // stay as they are.
 TEST(MergeInterleavedPieces, TightFractionsUnderTheirBarJoinTheirRow) {
-    auto tall = [](text_line l) {
-        for (glyph& g : l.glyphs) {
-            g.box.y0 = l.baseline - 11;
-            g.box.y1 = l.baseline + 4;
-        }
-        l.box.y0 = l.baseline - 11;
-        l.box.y1 = l.baseline + 4;
-        return l;
-    };
     const text_line row = tall(make_line(U"z +", 0, 100));        // ends at 15
     const text_line after = tall(make_line(U"= y", 31.7f, 100));  // starts 4.9 after the fraction
     const rect bar{18.5f, 97.8f, 27.5f, 98.2f};
