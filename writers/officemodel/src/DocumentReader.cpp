@@ -15,63 +15,13 @@
 #include "officemodel/CSummaryInformation.h"
 #include "officemodel/CTable.h"
 #include "officemodel/CommonObject.h"
+#include "wordprep/wordprep.h"
 
 namespace {
 constexpr uint32_t kExtractOnlyImages = 0x800;
 constexpr uint32_t kPresentationKind = 0x800000;
 constexpr uint32_t kSpreadsheetKind = 0x40000000;
 constexpr unsigned kFirstCustomNumberFormat = 164;
-
-// An iterator's records, then the iterator; the area's slot is emptied so
-// that the delivery's disposal skips it.
-template <class It>
-void ReleaseIterator(const CWrapper& w, It** it) {
-    if (it == nullptr) return;
-    if (*it != nullptr) {
-        char** records = (*it)->get_records_handle();
-        w.DisposeHandle(&records);
-    }
-    char** h = reinterpret_cast<char**>(it);
-    w.DisposeHandle(&h);
-}
-
-// The main text's runs, paragraphs (with their tabs and borders), paragraph
-// starts, characters and replacements leave the delivery once the pages
-// hold their copies: a long text's runs are the delivery's largest records.
-void ReleaseAreaText(const CWrapper& w, c_area* area) {
-    c_style** styles = nullptr;
-    area->get_style(&styles);
-    ReleaseIterator(w, styles);
-    area->set_style(nullptr);
-    c_ptobuf** starts = nullptr;
-    area->get_ptobuff(&starts);
-    ReleaseIterator(w, starts);
-    area->set_ptobuff(nullptr);
-    c_para** paragraphs = nullptr;
-    area->get_pararec(&paragraphs);
-    if (paragraphs != nullptr && *paragraphs != nullptr) {
-        char** records = (*paragraphs)->get_records_handle();
-        const long count =
-            records != nullptr ? w.GetHandleSize(records) / static_cast<long>(c_para::kRecordSize) : 0;
-        for (long i = 0; i < count; ++i) {
-            const char* record = *records + i * static_cast<long>(c_para::kRecordSize);
-            char** tabs = tv::load_ptr<char**>(record + c_para::kTabsOff);
-            w.DisposeHandle(&tabs);
-            if (char* border = tv::load_ptr<char*>(record + c_para::kBorderOff)) w.DisposePointer(border);
-        }
-    }
-    ReleaseIterator(w, paragraphs);
-    area->set_pararec(nullptr);
-    char** text = nullptr;
-    area->get_text(&text);
-    w.DisposeHandle(&text);
-    area->set_text(nullptr);
-    cofif_unicode_data** unicode = nullptr;
-    area->get_unicodedata_handle(&unicode);
-    char** replacements = reinterpret_cast<char**>(unicode);
-    w.DisposeHandle(&replacements);
-    area->set_unicodedata_handle(nullptr);
-}
 
 double Margin(int v) {
     return static_cast<double>(v >> 16) + static_cast<double>(static_cast<float>(v & 0xFFFF) / 100.0f);
@@ -166,8 +116,11 @@ long CDocument::BuildPageData(c_cofifdata document) {
     err = CCommonUtilities::ProcessCurrentArea(m_wrapper, area, objects, document, this,
                                                m_filter.GetOptionsBlock(), nullptr, &tableCounter, nullptr);
     if (err == 0 && m_releaseReadDrawings != 0)
-        ReleaseAreaText(m_wrapper, reinterpret_cast<c_area*>(reinterpret_cast<char*>(*areas) +
-                                                             index * static_cast<long>(c_area::kRecordSize)));
+        // The main text leaves the delivery once the pages hold their
+        // copies: a long text's runs are the delivery's largest records.
+        dispose_area_text(reinterpret_cast<c_area*>(reinterpret_cast<char*>(*areas) +
+                                                    index * static_cast<long>(c_area::kRecordSize)),
+                          m_wrapper.GetCallback());
     return err;
 }
 

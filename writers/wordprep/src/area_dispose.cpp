@@ -45,13 +45,8 @@ void free_list_data(callback_t cb, char** data) {
     free_handle(cb, data);
 }
 
-void free_area(callback_t cb, const unsigned char* a) {
-    free_iterator(cb, slot(a, c_area::kStyleOff));
-    free_iterator(cb, slot(a, c_area::kPtobufOff));
-    free_iterator_with(cb, slot(a, c_area::kParaOff), c_para::kRecordSize, {c_para::kTabsOff},
-                       {c_para::kBorderOff});
-    free_handle(cb, slot(a, c_area::kTextOff));
-    free_handle(cb, slot(a, c_area::kUnicodeOff));
+void free_area(callback_t cb, unsigned char* a) {
+    dispose_area_text(reinterpret_cast<c_area*>(a), cb);
     free_list_data(cb, slot(a, c_area::kListOff));
     free_records(cb, slot(a, c_area::kAnnotationOff), annotation_layout::kSize,
                  {annotation_layout::kExtraOff});
@@ -62,6 +57,20 @@ void free_area(callback_t cb, const unsigned char* a) {
 }  // namespace wordprep
 
 using namespace wordprep;
+
+void dispose_area_text(c_area* area, host_sel::callback_t cb) {
+    if (area == nullptr) return;
+    auto* a = reinterpret_cast<unsigned char*>(area);
+    free_iterator(cb, slot(a, c_area::kStyleOff));
+    free_iterator(cb, slot(a, c_area::kPtobufOff));
+    free_iterator_with(cb, slot(a, c_area::kParaOff), c_para::kRecordSize, {c_para::kTabsOff},
+                       {c_para::kBorderOff});
+    free_handle(cb, slot(a, c_area::kTextOff));
+    free_handle(cb, slot(a, c_area::kUnicodeOff));
+    for (size_t off :
+         {c_area::kStyleOff, c_area::kPtobufOff, c_area::kParaOff, c_area::kTextOff, c_area::kUnicodeOff})
+        set_slot(a, off, nullptr);
+}
 
 void dispose_cofif_areas(c_area*** handle, host_sel::callback_t cb) {
     if (handle == nullptr || *handle == nullptr) return;

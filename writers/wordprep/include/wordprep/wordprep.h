@@ -176,6 +176,11 @@ long adjust_start_of_footnotetext(host_sel::callback_t callback, c_area** areas,
 // tables) and then the handle; the variable becomes null. Null does nothing.
 void dispose_list_paragraph_records(host_sel::callback_t callback, char*** labels);
 
+// Frees an area's text (its runs, paragraph starts, paragraphs with their
+// tab tables and borders, characters and replacements) and empties those
+// slots, so that disposing of the area later skips them.
+void dispose_area_text(c_area* area, host_sel::callback_t callback);
+
 // Frees the area handle in *handle with every block its records hold, and
 // sets *handle to null; a null handle (or variable) does nothing.
 void dispose_cofif_areas(c_area*** handle, host_sel::callback_t callback);
