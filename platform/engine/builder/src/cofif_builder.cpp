@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "engine/packed_container.h"
 #include "engine/picture_container.h"
@@ -359,13 +360,15 @@ struct AreaText {
     std::vector<AnchorRec> anchors;
     std::vector<size_t> objects;                 // indexes into the document's object list
     std::vector<std::array<int64_t, 4>> labels;  // start, length, list id, level
+    bool uses_lists = false;                     // set by make_area, which lets the paragraphs go
 };
 
 struct PendingTable {
-    std::shared_ptr<Table> table;
+    std::shared_ptr<Table> table;  // null once `record` holds the table made
     uint32_t number;
     uint32_t area_type;
     uint32_t section;
+    std::string record;  // the 76-byte table record, its cells' areas made
 };
 
 class Assembler {
@@ -458,12 +461,25 @@ class Assembler {
         error_ = e != noErr ? e : tv_err::kBadBlock;
     }
     void release_all() {
-        for (char** h : handles_) DisposeHandle(h);
+        release(handles_);
         for (char* p : pointers_) DisposePtr(p);
-        handles_.clear();
         pointers_.clear();
     }
 
+  public:
+    // The handles made so far, which the caller then owns (see release).
+    std::vector<char**> take_handles() { return std::exchange(handles_, {}); }
+    // Takes handles made by another assembler: kept or released with its own.
+    void adopt(std::vector<char**>& handles) {
+        handles_.insert(handles_.end(), handles.begin(), handles.end());
+        handles.clear();
+    }
+    static void release(std::vector<char**>& handles) {
+        for (char** h : handles) DisposeHandle(h);
+        handles.clear();
+    }
+
+  private:
     host_sel::callback_t cb_;
     const std::vector<std::pair<std::string, short>>& fonts_;
     std::vector<char**> handles_;
@@ -525,7 +541,7 @@ void Assembler::lay_out(const Area& area, AreaText& at, const Page* page_end, in
                     case Paragraph::Piece::kTable: {
                         push_style(piece.style);
                         uint32_t number = static_cast<uint32_t>(tables.size()) + 1;
-                        tables.push_back(PendingTable{piece.table, number, at.type, at.section});
+                        tables.push_back(PendingTable{piece.table, number, at.type, at.section, {}});
                         ObjectSpec spec = piece.object;
                         spec.floating = piece.table->floating();
                         Paragraph::Piece copy = piece;
@@ -636,8 +652,7 @@ bool Assembler::make_area(AreaText& at, unsigned char* rec, uint32_t block_no) {
     }
 
     // Each part goes once its block holds it, so that a long document's
-    // text is not held twice at the end (the paragraphs' list ids and the
-    // anchors are still looked at).
+    // text is not held twice at the end (the anchors are still looked at).
     char** ptobuf_it = iterator(c_ptobuf::kRecordSize, ptobuf, starts);
     std::string().swap(ptobuf);
     char** para_it = iterator(c_para::kRecordSize, paras, paragraph_count);
@@ -670,6 +685,11 @@ bool Assembler::make_area(AreaText& at, unsigned char* rec, uint32_t block_no) {
     auto* area = reinterpret_cast<c_area*>(rec);
     area->set_cell_no(&at.cell);
     area->set_table_no(at.table_no);
+    // The paragraphs are in their records now; only whether any is in a
+    // list is still asked.
+    at.uses_lists = !at.labels.empty();
+    for (const ParaRec& p : at.paragraphs) at.uses_lists = at.uses_lists || p.style.list_id > 0;
+    std::vector<ParaRec>().swap(at.paragraphs);
     return true;
 }
 
@@ -732,6 +752,78 @@ void fill_date(unsigned char* p, const int d[6]) {
     for (int i = 0; i < 9; ++i) tv::store_le<int32_t>(p + 4 * i, tm[i]);
 }
 
+// Fills one 76-byte table record and makes its cells' areas, laid out in
+// `cell_areas`; `finish_cell(area, record)` adds what a cell's area record
+// holds beyond its text (list data, anchors). Fails as make_area does.
+template <class FinishCell>
+bool make_table(Assembler& a, const PendingTable& pt, std::vector<AreaText>& cell_areas, unsigned char* rec,
+                FinishCell finish_cell) {
+    const Table& table = *pt.table;
+    short width = 0, height = 0;
+    for (const Cell& c : table.cells()) {
+        width = std::max(width, c.rect.right);
+        height = std::max(height, c.rect.bottom);
+    }
+    std::string frame(c_tableobject::kRecordSize, '\0');
+    auto* fp = reinterpret_cast<unsigned char*>(frame.data());
+    tv::store_le<int16_t>(fp + 0, table.left());
+    tv::store_le<int16_t>(fp + 2, table.top());
+    tv::store_le<int16_t>(fp + 4, width);
+    tv::store_le<int16_t>(fp + 6, height);
+    tv::store_le<int16_t>(fp + c_tableobject::kCellsOff, static_cast<int16_t>(table.cells().size()));
+    tv::store_le<int16_t>(fp + c_tableobject::kBordersOff, static_cast<int16_t>(table.borders().size()));
+
+    std::string cells(table.cells().size() * c_cellinfo::kRecordSize, '\0');
+    for (size_t c = 0; c < table.cells().size(); ++c) {
+        const Cell& cell = table.cells()[c];
+        auto* cp = reinterpret_cast<unsigned char*>(cells.data()) + c * c_cellinfo::kRecordSize;
+        tv::store_le<uint32_t>(cp + c_cellinfo::kBackColorOff, cell.background_rgb);
+        tv::store_le<int16_t>(cp + c_cellinfo::kLeftOff, cell.rect.left);
+        tv::store_le<int16_t>(cp + c_cellinfo::kRightOff, cell.rect.right);
+        tv::store_le<int16_t>(cp + c_cellinfo::kTopOff, cell.rect.top);
+        tv::store_le<int16_t>(cp + c_cellinfo::kBottomOff, cell.rect.bottom);
+        tv::store_le<int16_t>(cp + c_cellinfo::kFlagsOff, cell.flags);
+        tv::store_le<int64_t>(cp + c_cellinfo::kHintOff, cell.header_footer_hint);
+        cp[c_cellinfo::kPlacementOff] = cell.placement;
+        cp[c_cellinfo::kVertTextOff] = cell.vertical;
+        tv::store_le<uint32_t>(cp + c_cellinfo::kBackRgbOff, cell.background_rgb);
+    }
+    std::string borders(table.borders().size() * c_borderinfo::kRecordSize, '\0');
+    for (size_t b = 0; b < table.borders().size(); ++b) {
+        const Border& br = table.borders()[b];
+        auto* bp = reinterpret_cast<unsigned char*>(borders.data()) + b * c_borderinfo::kRecordSize;
+        tv::store_le<uint32_t>(bp + c_borderinfo::kColorOff, br.rgb);
+        tv::store_le<uint32_t>(bp + c_borderinfo::kRgbOff, br.rgb);
+        tv::store_le<int16_t>(bp + c_borderinfo::kStartXOff, br.x1);
+        tv::store_le<int16_t>(bp + c_borderinfo::kStartYOff, br.y1);
+        tv::store_le<int16_t>(bp + c_borderinfo::kEndXOff, br.x2);
+        tv::store_le<int16_t>(bp + c_borderinfo::kEndYOff, br.y2);
+        bp[c_borderinfo::kTypeOff] = br.type;
+        bp[c_borderinfo::kWidthOff] = br.width;
+        bp[c_borderinfo::kWidthHundredthsOff] = br.hundredths;
+    }
+    char** frame_it = a.iterator(c_tableobject::kRecordSize, frame, 1);
+    char** cell_it = a.iterator(c_cellinfo::kRecordSize, cells, table.cells().size());
+    char** border_it = a.iterator(c_borderinfo::kRecordSize, borders, table.borders().size());
+    char** cell_area_handle = a.handle(table.cells().size() * c_area::kRecordSize);
+    if (!frame_it || !cell_it || !border_it || !cell_area_handle) return false;
+    for (size_t c = 0; c < cell_areas.size(); ++c) {
+        unsigned char* arec = reinterpret_cast<unsigned char*>(*cell_area_handle) + c * c_area::kRecordSize;
+        if (!a.make_area(cell_areas[c], arec, static_cast<uint32_t>(c + 1)) ||
+            !finish_cell(cell_areas[c], arec))
+            return false;
+    }
+    tv::store_le<uint32_t>(rec + c_block::kBlockNoOff, pt.number);
+    tv::store_le<uint32_t>(rec + c_block::kSectionNoOff, pt.section);
+    tv::store_le<uint32_t>(rec + c_block::kAreaTypeOff, pt.area_type);
+    tv::store_ptr(rec + c_table::kTableInfoOff, frame_it);
+    tv::store_ptr(rec + c_table::kCellInfoOff, cell_it);
+    tv::store_ptr(rec + c_table::kBorderInfoOff, border_it);
+    tv::store_ptr(rec + c_table::kCellAreasOff, cell_area_handle);
+    tv::store_le<uint32_t>(rec + c_table::kTableNoOff, pt.number);
+    return true;
+}
+
 }  // namespace
 
 // The main text of the pages sealed so far, with the objects, tables and
@@ -744,6 +836,14 @@ struct CofifBuilder::Impl {
     // Per text box so far: its text laid out (null for one that places
     // objects, laid out with the document's other areas).
     std::vector<std::unique_ptr<AreaText>> boxes;
+    // The blocks of the tables made so far (PendingTable::record), which
+    // the build's document takes.
+    std::vector<char**> handles;
+
+    Impl() = default;
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+    ~Impl() { Assembler::release(handles); }
     // The drawings' containers of a long document are most of what its
     // sealed pages hold, and they deflate to a fifth or less: they wait
     // deflated, and are delivered so (nuvik::pci_packed_header) for the
@@ -780,6 +880,38 @@ struct CofifBuilder::Impl {
         data.swap(packed);
     }
 
+    // Makes the records of a sealed page's table whose cells hold nothing
+    // but text in no list and anchor nothing (what the build would make of
+    // it, in the same numbers), and lets its description go: a long
+    // document's tables are otherwise held twice, as description and
+    // records, at the build's end. Other tables wait for the build.
+    static void make_plain(Assembler& a, PendingTable& pt, std::vector<char**>& handles) {
+        for (const Cell& cell : pt.table->cells())
+            for (const Paragraph& p : cell.paragraphs()) {
+                if (p.style().list_id > 0) return;
+                for (const Paragraph::Piece& piece : p.pieces())
+                    if (piece.kind != Paragraph::Piece::kText || piece.label) return;
+            }
+        std::vector<AreaText> cells;
+        cells.reserve(pt.table->cells().size());
+        for (const Cell& cell : pt.table->cells()) {
+            AreaText& at = cells.emplace_back();
+            at.type = c_area::kTableCell;
+            at.section = pt.section;
+            at.cell = cell.rect;
+            at.table_no = pt.number;
+            a.lay_out(cell, at, nullptr, 1);
+            a.close_area(at);
+        }
+        std::string record(c_table::kRecordSize, '\0');
+        auto no_more = [](AreaText&, unsigned char*) { return true; };
+        if (!make_table(a, pt, cells, reinterpret_cast<unsigned char*>(record.data()), no_more)) return;
+        std::vector<char**> made = a.take_handles();
+        handles.insert(handles.end(), made.begin(), made.end());
+        pt.record = std::move(record);
+        pt.table.reset();
+    }
+
     void lend(Assembler& a) {
         a.objects = std::move(objects);
         a.tables = std::move(tables);
@@ -811,9 +943,12 @@ void CofifBuilder::seal_pages() {
     sealed_->lend(a);
     while (pages_.size() > 1) {
         const size_t first = a.objects.size();
+        const size_t first_table = a.tables.size();
         a.lay_out(pages_.front(), sealed_->main, &pages_.front(), static_cast<int64_t>(++sealed_pages_));
         pages_.pop_front();
         for (size_t i = first; i < a.objects.size(); ++i) Impl::pack(a.objects[i]);
+        for (size_t t = first_table; t < a.tables.size() && a.error() == 0; ++t)
+            Impl::make_plain(a, a.tables[t], sealed_->handles);
     }
     // A positioned page's text is all in text boxes: their descriptions
     // (a few hundred bytes a run) would otherwise wait for the build.
@@ -848,6 +983,7 @@ char** CofifBuilder::build(long* error) {
     if (sealed_) {
         areas.back() = std::move(sealed_->main);
         sealed_boxes = std::move(sealed_->boxes);
+        a.adopt(sealed_->handles);
         sealed_->lend(a);
         sealed_.reset();
     }
@@ -895,6 +1031,7 @@ char** CofifBuilder::build(long* error) {
     for (size_t t = 0; t < a.tables.size(); ++t) {
         PendingTable pt = a.tables[t];
         cell_areas.emplace_back();
+        if (!pt.table) continue;  // made when its page was sealed
         for (const Cell& cell : pt.table->cells()) {
             AreaText at;
             at.type = c_area::kTableCell;
@@ -937,9 +1074,7 @@ char** CofifBuilder::build(long* error) {
     // List data of an area that uses lists: every list of the document and
     // the area's own label records.
     auto attach_list = [&](const AreaText& at, unsigned char* rec) -> bool {
-        bool uses = !at.labels.empty();
-        for (const ParaRec& p : at.paragraphs) uses = uses || p.style.list_id > 0;
-        if (!uses || lists_.empty()) return true;
+        if (!at.uses_lists || lists_.empty()) return true;
         using namespace list_layout;
         char** data = a.handle(kSize);
         char** entries = a.handle(lists_.size() * kEntrySize);
@@ -1019,77 +1154,20 @@ char** CofifBuilder::build(long* error) {
         if (!table_handle) return done(nullptr);
         for (size_t t = 0; t < a.tables.size(); ++t) {
             const PendingTable& pt = a.tables[t];
-            const Table& table = *pt.table;
             unsigned char* rec = reinterpret_cast<unsigned char*>(*table_handle) + t * c_table::kRecordSize;
-            short width = 0, height = 0;
-            for (const Cell& c : table.cells()) {
-                width = std::max(width, c.rect.right);
-                height = std::max(height, c.rect.bottom);
+            if (!pt.table) {
+                std::memcpy(rec, pt.record.data(), c_table::kRecordSize);
+                continue;
             }
-            std::string frame(c_tableobject::kRecordSize, '\0');
-            auto* fp = reinterpret_cast<unsigned char*>(frame.data());
-            tv::store_le<int16_t>(fp + 0, table.left());
-            tv::store_le<int16_t>(fp + 2, table.top());
-            tv::store_le<int16_t>(fp + 4, width);
-            tv::store_le<int16_t>(fp + 6, height);
-            tv::store_le<int16_t>(fp + c_tableobject::kCellsOff, static_cast<int16_t>(table.cells().size()));
-            tv::store_le<int16_t>(fp + c_tableobject::kBordersOff,
-                                  static_cast<int16_t>(table.borders().size()));
-
-            std::string cells(table.cells().size() * c_cellinfo::kRecordSize, '\0');
-            for (size_t c = 0; c < table.cells().size(); ++c) {
-                const Cell& cell = table.cells()[c];
-                auto* cp = reinterpret_cast<unsigned char*>(cells.data()) + c * c_cellinfo::kRecordSize;
-                tv::store_le<uint32_t>(cp + c_cellinfo::kBackColorOff, cell.background_rgb);
-                tv::store_le<int16_t>(cp + c_cellinfo::kLeftOff, cell.rect.left);
-                tv::store_le<int16_t>(cp + c_cellinfo::kRightOff, cell.rect.right);
-                tv::store_le<int16_t>(cp + c_cellinfo::kTopOff, cell.rect.top);
-                tv::store_le<int16_t>(cp + c_cellinfo::kBottomOff, cell.rect.bottom);
-                tv::store_le<int16_t>(cp + c_cellinfo::kFlagsOff, cell.flags);
-                tv::store_le<int64_t>(cp + c_cellinfo::kHintOff, cell.header_footer_hint);
-                cp[c_cellinfo::kPlacementOff] = cell.placement;
-                cp[c_cellinfo::kVertTextOff] = cell.vertical;
-                tv::store_le<uint32_t>(cp + c_cellinfo::kBackRgbOff, cell.background_rgb);
-            }
-            std::string borders(table.borders().size() * c_borderinfo::kRecordSize, '\0');
-            for (size_t b = 0; b < table.borders().size(); ++b) {
-                const Border& br = table.borders()[b];
-                auto* bp = reinterpret_cast<unsigned char*>(borders.data()) + b * c_borderinfo::kRecordSize;
-                tv::store_le<uint32_t>(bp + c_borderinfo::kColorOff, br.rgb);
-                tv::store_le<uint32_t>(bp + c_borderinfo::kRgbOff, br.rgb);
-                tv::store_le<int16_t>(bp + c_borderinfo::kStartXOff, br.x1);
-                tv::store_le<int16_t>(bp + c_borderinfo::kStartYOff, br.y1);
-                tv::store_le<int16_t>(bp + c_borderinfo::kEndXOff, br.x2);
-                tv::store_le<int16_t>(bp + c_borderinfo::kEndYOff, br.y2);
-                bp[c_borderinfo::kTypeOff] = br.type;
-                bp[c_borderinfo::kWidthOff] = br.width;
-                bp[c_borderinfo::kWidthHundredthsOff] = br.hundredths;
-            }
-            char** frame_it = a.iterator(c_tableobject::kRecordSize, frame, 1);
-            char** cell_it = a.iterator(c_cellinfo::kRecordSize, cells, table.cells().size());
-            char** border_it = a.iterator(c_borderinfo::kRecordSize, borders, table.borders().size());
-            char** cell_area_handle = a.handle(table.cells().size() * c_area::kRecordSize);
-            if (!frame_it || !cell_it || !border_it || !cell_area_handle) return done(nullptr);
-            for (size_t c = 0; c < cell_areas[t].size(); ++c) {
-                unsigned char* arec =
-                    reinterpret_cast<unsigned char*>(*cell_area_handle) + c * c_area::kRecordSize;
-                if (!a.make_area(cell_areas[t][c], arec, static_cast<uint32_t>(c + 1)) ||
-                    !attach_list(cell_areas[t][c], arec))
-                    return done(nullptr);
-                if (!cell_areas[t][c].anchors.empty()) {
-                    char** h = anchors_handle(cell_areas[t][c]);
-                    if (!h) return done(nullptr);
-                    tv::store_ptr(arec + c_area::kAnnotationOff, h);
-                }
-            }
-            tv::store_le<uint32_t>(rec + c_block::kBlockNoOff, pt.number);
-            tv::store_le<uint32_t>(rec + c_block::kSectionNoOff, pt.section);
-            tv::store_le<uint32_t>(rec + c_block::kAreaTypeOff, pt.area_type);
-            tv::store_ptr(rec + c_table::kTableInfoOff, frame_it);
-            tv::store_ptr(rec + c_table::kCellInfoOff, cell_it);
-            tv::store_ptr(rec + c_table::kBorderInfoOff, border_it);
-            tv::store_ptr(rec + c_table::kCellAreasOff, cell_area_handle);
-            tv::store_le<uint32_t>(rec + c_table::kTableNoOff, pt.number);
+            auto finish_cell = [&](AreaText& at, unsigned char* arec) {
+                if (!attach_list(at, arec)) return false;
+                if (at.anchors.empty()) return true;
+                char** h = anchors_handle(at);
+                if (!h) return false;
+                tv::store_ptr(arec + c_area::kAnnotationOff, h);
+                return true;
+            };
+            if (!make_table(a, pt, cell_areas[t], rec, finish_cell)) return done(nullptr);
         }
     }
 

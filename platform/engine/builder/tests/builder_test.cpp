@@ -489,9 +489,10 @@ TEST_F(Builder, ListLabelsAndListData) {
 
 // Pages sealed as they are finished make the document a whole build
 // makes: notes after the last page, tables and objects numbered in text
-// order (cells' tables after the pages'), annotations, lists, headers, and
-// text boxes (those of text alone laid out as sealed, the others at the
-// build, after every other area's objects).
+// order (cells' tables after the pages'; a table of text alone made as its
+// page is sealed, the others at the build), annotations, lists, headers,
+// and text boxes (those of text alone laid out as sealed, the others at
+// the build, after every other area's objects).
 TEST_F(Builder, SealedPagesBuildTheSameDocument) {
     auto describe = [](CofifBuilder& b, bool seal) {
         b.add_font("Times", 20);
@@ -503,6 +504,23 @@ TEST_F(Builder, SealedPagesBuildTheSameDocument) {
             Paragraph& para = page.add_paragraph();
             para.add_run("Page " + std::to_string(n), 0, 12).add_text(" caf\xC3\xA9", RunStyle{1, 11});
             if (n % 2 == 0) para.add_note(n == 2 ? 2 : 0).add_paragraph().add_run("Note", 0, 9);
+            if (n != 1) {
+                // Text alone (made when sealed), but on the last page; a
+                // cell that anchors a comment or holds a list item waits.
+                Table& t = page.add_paragraph().add_table(36, 50);
+                t.add_cell(0, 0, 10, 40)
+                    .add_paragraph()
+                    .add_run("plain", 0, 10)
+                    .add_text(" \xC3\xA9", RunStyle{1, 9});
+                t.add_cell(0, 40, 10, 80);
+                Paragraph& last = t.add_cell(10, 0, 20, 80).add_paragraph();
+                last.add_run("more", 0, 10);
+                AnnotationSpec comment;
+                comment.text = "in a cell";
+                if (n == 2) last.add_annotation(comment);
+                if (n == 3) last.set_list(bullets, 0, "\xA5\t", RunStyle{1, 10});
+                t.add_border(0, 10, 80, 10, 1, 2, 0xFF0000);
+            }
             if (n == 1) {
                 Table& t = page.add_paragraph().add_table(72, 100);
                 Cell& cell = t.add_cell(0, 0, 20, 50);
@@ -541,6 +559,9 @@ TEST_F(Builder, SealedPagesBuildTheSameDocument) {
     cofif_dispose_document(other);
     EXPECT_NE(expected.find("pages 4"), std::string::npos) << expected;
     EXPECT_EQ(got, expected);
+    // Sealed and never built: the tables' blocks made go with the builder.
+    CofifBuilder dropped(tv_host_callback);
+    describe(dropped, true);
 }
 
 // Sealed pages keep large object data deflated until the build: the handles

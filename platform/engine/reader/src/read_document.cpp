@@ -1247,6 +1247,9 @@ long read_pages_in_pipeline(doc_ptr& opened, const std::function<long(rd_doc**)>
             v.paragraphs = page.paragraphs;
             summarize(page);
         }
+        // The heads and notes are found: no step looks at a summary's text
+        // again, and the second reading would hold it beside every page.
+        for (paragraph& p : page.paragraphs) std::vector<text_line>().swap(p.lines);
     }
 
     // Second reading, page by page as the feed asks.
