@@ -287,7 +287,38 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
             if (k >= 0) joined[size_t(k)] = 1;
         return true;
     };
-    for (const block_group& g : find_blocks(boxes, min_gap, kMinRows, kLeadLines * line_height)) {
+    // The groups to look at: the page's, then those cut inside the blocks
+    // of a group that stays (blocks side by side under a figure that spans
+    // them, in one of the page's columns).
+    struct work_item {
+        block_group g;
+        bool inner = false;  // cut inside a block
+        float right = 0;     // that block's right edge, which its groups do not pass
+    };
+    std::vector<work_item> work;
+    for (block_group& g : find_blocks(boxes, min_gap, kMinRows, kLeadLines * line_height))
+        work.push_back({std::move(g), false, 0});
+    auto cut_inside = [&](const block_group& g) {
+        for (const std::vector<int>& b : g.blocks) {
+            if (b.size() < kMinRows) continue;
+            std::vector<rect> sub;
+            rect extent;
+            for (int i : b) {
+                sub.push_back(boxes[size_t(i)]);
+                extent.add(boxes[size_t(i)]);
+            }
+            for (block_group& s : find_blocks(sub, min_gap, kMinRows, kLeadLines * line_height)) {
+                if (s.blocks.size() < 2) continue;
+                for (auto* list : {&s.blocks, &s.rows})
+                    for (std::vector<int>& items : *list)
+                        for (int& i : items) i = b[size_t(i)];
+                work.push_back({std::move(s), true, extent.x1});
+            }
+        }
+    };
+    for (size_t w = 0; w < work.size(); w++) {
+        const block_group g = work[w].g;
+        const bool inner = work[w].inner;
         size_t n = g.blocks.size();
         if (n < 2) continue;
         bool clear = true;             // lines, rules and no more than a ruled table a block
@@ -299,7 +330,10 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
                 clear = clear && k >= 0 && held[c] < 0;
                 held[c] = k;
             }
-        if (!clear) continue;
+        if (!clear) {
+            if (!inner) cut_inside(g);
+            continue;
+        }
         const bool holds_table = std::any_of(held.begin(), held.end(), [](int k) { return k >= 0; });
         float narrow = 1e9f, wide = 0;
         std::vector<rect> extent(n);
@@ -317,11 +351,16 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
                 if (size_t(i) < n_lines && boxes[size_t(i)].width() >= kFullLine * extent[c].width()) full++;
             running = running && full >= kRunningLines;
         }
-        bool page_columns = n <= kMaxPageColumns && narrow >= kColumnWidths * wide &&
+        // Within a block the page's columns are found already: what
+        // stands side by side there is blocks.
+        bool page_columns = !inner && n <= kMaxPageColumns && narrow >= kColumnWidths * wide &&
                             narrow >= kColumnLines * line_height &&
                             g.box.width() >= kColumnsAcross * text.width() &&
                             (running || g.box.height() >= kTallColumns * text.height());
-        if (page_columns) continue;
+        if (page_columns) {
+            cut_inside(g);
+            continue;
+        }
         // Rows that line up across every block make a grid; else each
         // block is one cell of a single row.
         size_t aligned = 0;
@@ -387,6 +426,8 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
         for (size_t c = 0; c + 1 < n; c++) half_gutter += (extent[c + 1].x0 - extent[c].x1) / 2;
         half_gutter = std::clamp(half_gutter / float(n - 1), 0.0f, line_height);
         if (held.back() < 0) t.box.x1 += half_gutter;  // a ruled table keeps its own right edge
+        // Blocks in one of the page's columns keep the gutter beside it.
+        if (inner) t.box.x1 = std::max(g.box.x1, std::min(t.box.x1, work[w].right));
         t.col_x.push_back(g.box.x0);
         for (float x : g.gutters) t.col_x.push_back(x);
         t.col_x.push_back(t.box.x1);

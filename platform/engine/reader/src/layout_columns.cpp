@@ -75,18 +75,28 @@ int sidebar_of(const page_model& page, const std::vector<rect>& spans) {
 
 // Whether the columns `spans` (left to right) span most of the page's
 // text and each holds running text: a paragraph of several lines of
-// the paragraphs of flow items [first, last).
+// the paragraphs of flow items [first, last), or of the cells of a table
+// without borders among them (blocks side by side in one column).
 bool running_columns(const page_model& page, const std::vector<flow_item>& flow, size_t first, size_t last,
                      const std::vector<rect>& spans) {
     const float text = page.text_box.empty() ? page.width : page.text_box.width();
     if (spans.back().x1 - spans.front().x0 < kRunningAcross * text) return false;
     std::vector<char> running(spans.size(), 0);
-    for (size_t k = first; k < last; k++) {
-        if (flow[k].kind != flow_kind::paragraph) continue;
-        const paragraph& p = page.paragraphs[size_t(flow[k].index)];
-        if (p.lines.size() < kRunningLines) continue;
+    auto mark = [&](const paragraph& p, const rect& box) {
+        if (p.lines.size() < kRunningLines) return;
         for (size_t i = 0; i < spans.size(); i++)
-            if (p.box.cx() >= spans[i].x0 && p.box.cx() <= spans[i].x1) running[i] = 1;
+            if (box.cx() >= spans[i].x0 && box.cx() <= spans[i].x1) running[i] = 1;
+    };
+    for (size_t k = first; k < last; k++) {
+        if (flow[k].kind == flow_kind::paragraph) {
+            const paragraph& p = page.paragraphs[size_t(flow[k].index)];
+            mark(p, p.box);
+        } else if (flow[k].kind == flow_kind::table && size_t(flow[k].index) < page.tables.size()) {
+            const table& t = page.tables[size_t(flow[k].index)];
+            if (!t.borders.empty()) continue;
+            for (const table_cell& c : t.cells)
+                for (const paragraph& p : c.paragraphs) mark(p, t.box);
+        }
     }
     return std::all_of(running.begin(), running.end(), [](char r) { return r != 0; });
 }

@@ -202,6 +202,25 @@ TEST(CorpusTest, ThreeColumnsOverATableReadInColumnOrder) {
     EXPECT_NE(third.find("included, the disability rates for older age groups"), std::string::npos);
     EXPECT_NE(third.find("for males and females, and for different"), std::string::npos);
     EXPECT_EQ(doc.pages[2].notes.size(), 4u);
+    // On the second page, two columns of bullets under the figure that
+    // spans them, in the left one of the page's columns: they stand side by
+    // side, the left one's text first, and the page keeps its two columns.
+    const reader::page_model& second = doc.pages[1];
+    const reader::table* bullets = nullptr;
+    for (const reader::table& t : second.tables)
+        if (t.borders.empty() && t.cols() == 2) bullets = &t;
+    ASSERT_NE(bullets, nullptr);
+    ASSERT_EQ(bullets->cells.size(), 2u);
+    auto cell_text = [](const reader::table_cell& c) {
+        std::string out;
+        for (const reader::paragraph& p : c.paragraphs)
+            for (const reader::glyph& g : reader::joined_glyphs(p))
+                out.push_back(g.c < 128 ? char(g.c) : '?');
+        return out;
+    };
+    EXPECT_NE(cell_text(bullets->cells[0]).find("Four in 10 individuals"), std::string::npos);
+    EXPECT_NE(cell_text(bullets->cells[1]).find("At 10.8 percent"), std::string::npos);
+    EXPECT_EQ(reader::columns_of(second).n, 2);
 }
 
 struct bad_case {

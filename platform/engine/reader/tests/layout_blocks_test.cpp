@@ -175,6 +175,31 @@ TEST(TablesFromBlocks, WhichBlocksBecomeTables) {
     }
 }
 
+// In the left one of a page's two columns, two blocks of lines under a
+// figure that spans them (bullets under a chart): the page's columns stay,
+// the blocks inside the left one stand side by side, left block first.
+TEST(TablesFromBlocks, BlocksSideBySideInOneOfThePagesColumns) {
+    std::vector<text_line> lines = text_rows(30, {{300, U"running text that fills a column of the page"}});
+    const std::vector<text_line> left = text_rows(12, {{0, U"the left bullets"}}, 210);
+    const std::vector<text_line> right = text_rows(8, {{150, U"the right bullets"}}, 210);
+    lines.insert(lines.end(), left.begin(), left.end());
+    lines.insert(lines.end(), right.begin(), right.end());
+    const std::vector<rect> figure = {{0, 10, 270, 190}};
+    std::vector<table> tables = tables_from_blocks(lines, figure);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(lines.size(), 30u);  // the page's right column
+    const table& t = tables[0];
+    EXPECT_EQ(t.cols(), 2);
+    EXPECT_EQ(t.rows(), 1);
+    ASSERT_EQ(t.cells.size(), 2u);
+    EXPECT_LT(t.cells[0].box.x1, 150.0f);
+    size_t held[2] = {0, 0};
+    for (size_t c = 0; c < 2; c++)
+        for (const paragraph& p : t.cells[c].paragraphs) held[c] += p.lines.size();
+    EXPECT_EQ(held[0], 12u);
+    EXPECT_EQ(held[1], 8u);
+}
+
 // A grid's last column gets room past its text as the others have (half a
 // gutter, at most a line's height): its lines must not wrap in a face a
 // little wider than the page's.

@@ -419,4 +419,36 @@ TEST(TablesTest, AlignedTextThatIsNoTableStaysText) {
     }
 }
 
+// A form's ruled rows left empty for the user to fill in are rows of its
+// table, each at its height with its rule under it: the grid of the family
+// members to add, under its header row.
+TEST(TablesTest, AFormsEmptyRuledRowsStayRows) {
+    reader::read_request req;
+    req.pictures = false;
+    reader::document_model doc;
+    ASSERT_EQ(reader::read_document((testkit::corpus() / "real" / "issue6127.pdf").string(), req, doc), 0);
+    ASSERT_GE(doc.pages.size(), 2u);
+    const reader::table* form = nullptr;
+    for (const reader::table& t : doc.pages[1].tables)
+        for (const reader::table_cell& cell : t.cells)
+            for (const reader::paragraph& p : cell.paragraphs) {
+                std::u32string text;
+                for (const reader::glyph& g : reader::joined_glyphs(p)) text.push_back(g.c);
+                if (cell.row == 0 && text.find(U"FAMILLE") != std::u32string::npos) form = &t;
+            }
+    ASSERT_NE(form, nullptr);
+    int empty = 0;
+    for (int r = 1; r < form->rows(); r++) {
+        bool blank = true;
+        for (const reader::table_cell& cell : form->cells)
+            if (cell.row == r) blank = blank && cell.paragraphs.empty();
+        if (!blank) continue;
+        empty++;
+        const float y0 = form->row_y[size_t(r)], y1 = form->row_y[size_t(r) + 1];
+        EXPECT_GE(y1 - y0, 10.0f) << "row " << r;
+        EXPECT_NE(reader::rule_along(*form, true, y1, form->box.x0, form->box.x1), nullptr) << "row " << r;
+    }
+    EXPECT_GE(empty, 8);
+}
+
 }  // namespace

@@ -43,6 +43,10 @@ std::vector<block_group> find_blocks(const std::vector<rect>& boxes, float min_g
 // form's amounts beside its address) joins the table of the blocks: its
 // cells keep their rules, the block's text above and under it takes a
 // cell each and the other blocks span its rows; it leaves `ruled`.
+// Inside each block of a stretch that stays (the page's columns, or a
+// stretch over a figure) blocks side by side are sought again, once, and
+// set so whatever their widths (two columns of bullets under a chart
+// in one of the page's columns).
 std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::vector<rect>& others,
                                       const std::vector<rect>& rules = {},
                                       std::vector<table>* ruled = nullptr);
