@@ -1390,6 +1390,35 @@ static bool is_lower(char32_t c) {
            (c >= 0x430 && c <= 0x45F);
 }
 
+// Han, kana and bopomofo, with the CJK punctuation and the fullwidth
+// forms: words follow one another without spaces, and a Latin word or a
+// figure among them mostly stands without one too.
+static bool is_cjk(char32_t c) {
+    return (c >= 0x2E80 && c <= 0x2FDF) || (c >= 0x2FF0 && c <= 0x312F) || (c >= 0x3190 && c <= 0x31FF) ||
+           (c >= 0x3220 && c <= 0x325F) || (c >= 0x3280 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
+           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE10 && c <= 0xFE1F) || (c >= 0xFE30 && c <= 0xFE4F) ||
+           (c >= 0xFF01 && c <= 0xFF9F) || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFF);
+}
+
+// Thai, Lao, Myanmar and Khmer: words follow one another without spaces,
+// but a space parts phrases and sets off a Latin word or a figure.
+static bool unspaced_southeast_asian(char32_t c) {
+    return (c >= 0x0E00 && c <= 0x0EFF) || (c >= 0x1000 && c <= 0x109F) || (c >= 0x1780 && c <= 0x17FF);
+}
+
+static bool is_hangul(char32_t c) {
+    return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F) || (c >= 0xA960 && c <= 0xA97F) ||
+           (c >= 0xAC00 && c <= 0xD7FF) || (c >= 0xFFA0 && c <= 0xFFDC);
+}
+
+// Lines joined with no space between them: a word of a script set without
+// spaces runs on over the line's end. Korean sets spaces, its Han words
+// among them too.
+static bool runs_on(char32_t last, char32_t next) {
+    if (is_hangul(last) || is_hangul(next)) return false;
+    return is_cjk(last) || is_cjk(next) || (unspaced_southeast_asian(last) && unspaced_southeast_asian(next));
+}
+
 std::vector<glyph> joined_glyphs(const paragraph& p) {
     std::vector<glyph> out;
     for (const text_line& l : p.lines) {
@@ -1403,6 +1432,9 @@ std::vector<glyph> joined_glyphs(const paragraph& p) {
             else if (hyphen && before && l.glyphs.front().c != U' ') {
                 // A compound broken at its own hyphen ("Trace-" over
                 // "Monkey", "1-" over "2"): the hyphen stays, no space.
+            } else if (runs_on(last, l.glyphs.front().c)) {
+                // Words of a script set without spaces run on over the
+                // line's end: a space there would split a word.
             } else if (last != U' ') {
                 // The space between lines is never raised, even after a
                 // note mark that ends a line.

@@ -499,6 +499,32 @@ TEST(JoinedGlyphs, DropsLineEndHyphens) {
     }
 }
 
+TEST(JoinedGlyphs, NoSpaceWhereTheScriptSetsNone) {
+    struct {
+        std::u32string a, b, expected;
+    } cases[] = {
+        {U"詳しく説", U"明します", U"詳しく説明します"},
+        {U"です。", U"PDF", U"です。PDF"},      // Japanese, then Latin
+        {U"the PDF", U"文件", U"the PDF文件"},  // Latin, then Chinese
+        {U"（注", U"）", U"（注）"},            // fullwidth brackets
+        {U"ภาษา", U"ไทย", U"ภาษาไทย"},          // Thai
+        {U"อักษร", U"7 นิ้ว", U"อักษร 7 นิ้ว"},       // Thai sets a figure apart
+        {U"3j", U"คือ", U"3j คือ"},
+        {U"한국어", U"문장", U"한국어 문장"},  // Korean sets spaces
+        {U"韓國", U"문장", U"韓國 문장"},      // its Han words too
+        {U"説 ", U"明", U"説 明"},             // the line's own space stays
+        {U"end", U"next", U"end next"},
+        {U"con-", U"説", U"con-説"},  // the hyphen rule first
+    };
+    for (const auto& c : cases) {
+        paragraph p;
+        p.lines = {make_line(c.a, 0, 100), make_line(c.b, 0, 112)};
+        std::u32string got;
+        for (const glyph& g : joined_glyphs(p)) got.push_back(g.c);
+        EXPECT_EQ(got, c.expected) << ascii(c.a) << " / " << ascii(c.b);
+    }
+}
+
 page_model page_with(const std::vector<std::pair<std::u32string, float>>& lines) {
     page_model page;
     page.width = 600;

@@ -98,7 +98,10 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& lines, con
 // The characters of a paragraph as one run of text: lines joined by a
 // space, or without one where a line ends in a hyphen after a letter: a
 // word hyphenated at the line end loses the hyphen (the next line goes on
-// in lower case); a compound broken at its own hyphen keeps it.
+// in lower case); a compound broken at its own hyphen keeps it. Nor is a
+// space put where Chinese or Japanese ends the line or begins the next,
+// nor between Thai (Lao, Myanmar, Khmer) on both sides: those scripts
+// set words without spaces.
 std::vector<glyph> joined_glyphs(const paragraph& p);
 
 // Finds paragraphs that repeat unchanged at one place at the top (header)
