@@ -37,6 +37,13 @@ constexpr char32_t kMarks[] = {0x064B, 0x064B, 0x064C, 0,      0x064D, 0,      0
                                0x064F, 0x064F, 0x0650, 0x0650, 0x0651, 0x0651, 0x0652, 0x0652};
 
 constexpr char32_t kLam = 0x0644;
+
+// Punctuation that ends a word or a sentence: between right-to-left
+// words it goes along with the word it ends.
+bool stop_mark(char32_t c) {
+    return c == U'.' || c == U',' || c == U':' || c == U';' || c == U'!' || c == U'?' || c == 0x060C ||
+           c == 0x061B || c == 0x061F || c == 0x06D4 || c == 0x2026;
+}
 // Glyph centres closer than this (points) stand at one place.
 constexpr float kSamePlace = 0.1f;
 
@@ -139,32 +146,68 @@ void logical_order(text_line& line) {
     // A run of right-to-left words (with the spaces between them) that
     // comes left to right along the line is in visual order: reversed, it
     // reads as written. A run that comes right to left is logical already.
+    // Some producers list the words right to left and each word's letters
+    // left to right: the words and their letters are judged apart. A stop
+    // between the run's words belongs to the word it ends.
+    auto listed_forward = [&](const std::vector<float>& places) {
+        // Places that coincide (a word drawn as one glyph and mapped to
+        // its letters) say nothing of the order.
+        size_t rising = 0, falling = 0;
+        for (size_t k = 0; k + 1 < places.size(); k++) {
+            const float step = places[k + 1] - places[k];
+            rising += step > kSamePlace;
+            falling += step < -kSamePlace;
+        }
+        return rising > falling && 2 * rising + 1 >= places.size();
+    };
     for (size_t i = 0; i < out.size();) {
         if (!is_right_to_left(out[i].c)) {
             i++;
             continue;
         }
         size_t end = i + 1, last = i;
-        while (end < out.size() && (is_right_to_left(out[end].c) || out[end].c == U' ')) {
+        while (end < out.size() &&
+               (is_right_to_left(out[end].c) || out[end].c == U' ' || stop_mark(out[end].c))) {
             if (is_right_to_left(out[end].c)) last = end;
             end++;
         }
         end = last + 1;
-        // Glyphs that share one place (a word drawn as one glyph and
-        // mapped to its letters) say nothing of the order.
-        size_t rising = 0, falling = 0;
-        for (size_t k = i; k < last; k++) {
-            float step = along(out[k + 1]) - along(out[k]);
-            rising += step > kSamePlace;
-            falling += step < -kSamePlace;
+        // The run's words and the spaces between them.
+        std::vector<std::pair<size_t, size_t>> parts;
+        std::vector<float> word_places;
+        for (size_t k = i; k < end;) {
+            const bool blank = out[k].c == U' ';
+            size_t e = k + 1;
+            while (e < end && (out[e].c == U' ') == blank) e++;
+            parts.push_back({k, e});
+            if (!blank) {
+                float lo = along(out[k]), hi = lo;
+                for (size_t m = k; m < e; m++) {
+                    lo = std::min(lo, along(out[m]));
+                    hi = std::max(hi, along(out[m]));
+                }
+                word_places.push_back((lo + hi) / 2);
+            }
+            k = e;
         }
-        if (rising > falling && 2 * rising >= last - i) {
+        for (const auto& [from, to] : parts) {
+            std::vector<float> places;
+            for (size_t k = from; k < to; k++) places.push_back(along(out[k]));
+            if (out[from].c == U' ' || !listed_forward(places)) continue;
+            std::reverse(out.begin() + long(from), out.begin() + long(to));
             // A ligature's letters keep their order when turned round.
-            std::reverse(out.begin() + long(i), out.begin() + long(end));
-            for (size_t k = i; k + 1 < end; k++)
+            for (size_t k = from; k + 1 < to; k++)
                 if (out[k + 1].c == kLam && out[k].box.x0 == out[k + 1].box.x0 &&
                     out[k].box.x1 == out[k + 1].box.x1)
                     std::swap(out[k], out[k + 1]);
+        }
+        if (listed_forward(word_places)) {
+            std::vector<glyph> turned;
+            turned.reserve(end - i);
+            for (size_t p = parts.size(); p-- > 0;)
+                turned.insert(turned.end(), out.begin() + long(parts[p].first),
+                              out.begin() + long(parts[p].second));
+            std::copy(turned.begin(), turned.end(), out.begin() + long(i));
         }
         i = end;
     }

@@ -816,6 +816,15 @@ TEST(LogicalOrder, FormsToLettersAndVisualRunsTurnedRound) {
     logical_order(logical);
     EXPECT_EQ(logical.text(), U"\u062D\u0628\u064A");
 
+    // Words listed right to left, each one's letters left to right, a
+    // stop at the left of the word it ends: each word is turned round,
+    // their order stays.
+    text_line mixed = make_line(U"\u0628\u062D .\u062F\u064A", 0, 100);
+    const float left[] = {110, 115, 105, 90, 95, 100};
+    for (size_t k = 0; k < mixed.glyphs.size(); k++) mixed.glyphs[k].box = {left[k], 92, left[k] + 5, 102};
+    logical_order(mixed);
+    EXPECT_EQ(mixed.text(), U"\u062D\u0628 \u064A\u062F.");
+
     // On a turned line the order goes along the line: listed in visual
     // order down it (a quarter turn), up it or leftwards (upside down), the
     // word is turned round all the same.
