@@ -48,6 +48,8 @@ constexpr float kStripMinWidth = 15.0f;    // points, a column narrower than thi
 constexpr float kStripLineHeights = 2.5f;  // median line heights, likewise
 constexpr size_t kGutterMinRows = 3;       // rows a gutter must last to part columns
 constexpr float kZoneLeadLines = 4.0f;     // median line heights of white across: a zone ends there
+constexpr float kHeadRowLines = 2.0f;      // median line heights, at most, of a zone's first row read across
+constexpr float kHeadGapLines = 1.0f;      // median line heights of white, at least, under that row
 
 // Paragraphs.
 constexpr float kRowOverlap = 0.5f;         // share of the smaller height: pieces of one row
@@ -429,6 +431,18 @@ std::vector<zone> find_zones(const std::vector<rect>& boxes, const std::vector<b
     return zones;
 }
 
+// The gutters of the bands [from, to) on their own.
+std::vector<interval> zone_gutters(const std::vector<rect>& boxes, const std::vector<band>& bands,
+                                   size_t from, size_t to, float lo, float hi, float min_gutter) {
+    std::vector<interval> left = free_intervals(boxes, bands[from].items, lo, hi);
+    float x0 = 1e9f, x1 = -1e9f;
+    for (size_t a = from; a < to; a++) {
+        if (a > from) left = intersect(left, free_intervals(boxes, bands[a].items, lo, hi));
+        band_extent(boxes, bands[a], x0, x1);
+    }
+    return gutters_in(left, x0, x1, min_gutter, kGutterInset);
+}
+
 // A row or two below a clear gap across every column of a zone (a caption
 // over the table that follows, a page number under the columns) reads
 // after the columns, not as the tail of the one it happens to stand in.
@@ -447,17 +461,50 @@ void detach_tails(const std::vector<rect>& boxes, const std::vector<band>& bands
                 z.to = b;
                 // The gutters of what is left: the rows cut off may have
                 // stood inside one.
-                std::vector<interval> left = free_intervals(boxes, bands[z.from].items, lo, hi);
-                float x0 = 1e9f, x1 = -1e9f;
-                for (size_t a = z.from; a < z.to; a++) {
-                    if (a > z.from) left = intersect(left, free_intervals(boxes, bands[a].items, lo, hi));
-                    band_extent(boxes, bands[a], x0, x1);
-                }
-                z.gut = gutters_in(left, x0, x1, min_gutter, kGutterInset);
+                z.gut = zone_gutters(boxes, bands, z.from, z.to, lo, hi, min_gutter);
                 zones.insert(zones.begin() + long(zi) + 1, tail);
                 break;
             }
         }
+    }
+}
+
+// A zone's first row holding all that its right-hand columns hold (a
+// running head's title on the left, its address on the right, over a list
+// that keeps to the left) is a row read across, not the top of a column
+// read after the other: it leaves the zone, which starts again under it.
+// A tall first band (text beside a figure) is no such row.
+void detach_heads(const std::vector<rect>& boxes, const std::vector<band>& bands, float lo, float hi,
+                  float min_gutter, float line, std::vector<zone>& zones) {
+    for (size_t zi = 0; zi < zones.size(); zi++) {
+        zone& z = zones[zi];
+        if (z.gut.empty() || z.to - z.from < 2) continue;
+        const band& head = bands[z.from];
+        if (head.y1 - head.y0 > kHeadRowLines * line) continue;
+        std::vector<bool> below(z.gut.size() + 1, false), in_head(z.gut.size() + 1, false);
+        auto column = [&](int i) {
+            size_t c = 0;
+            while (c < z.gut.size() && boxes[i].cx() > z.gut[c].a) c++;
+            return c;
+        };
+        for (int i : head.items) in_head[column(i)] = true;
+        for (size_t b = z.from + 1; b < z.to; b++)
+            for (int i : bands[b].items) below[column(i)] = true;
+        // The lone columns stand right of every column that goes on (a
+        // note in the left margin beside a paragraph's first line, a
+        // label over a column of names on the right, keep their column),
+        // and a clear gap parts the row from what follows.
+        size_t first_lone = below.size(), last_on = below.size();
+        for (size_t c = 0; c < below.size(); c++) {
+            if (in_head[c] && !below[c] && first_lone == below.size()) first_lone = c;
+            if (below[c]) last_on = c;
+        }
+        if (first_lone == below.size() || last_on == below.size() || last_on > first_lone) continue;
+        if (bands[z.from + 1].y0 - head.y1 < kHeadGapLines * line) continue;
+        zone rest{z.from + 1, z.to, zone_gutters(boxes, bands, z.from + 1, z.to, lo, hi, min_gutter)};
+        z.to = z.from + 1;
+        z.gut.clear();
+        zones.insert(zones.begin() + long(zi) + 1, rest);
     }
 }
 
@@ -532,6 +579,7 @@ void order_rec(const std::vector<rect>& boxes, const std::vector<int>& items, fl
     std::vector<zone> zones = find_zones(boxes, bands, lo, hi, min_gutter,
                                          kZoneLeadLines * std::max(1.0f, median_height(boxes, items)));
     detach_tails(boxes, bands, lo, hi, min_gutter, zones);
+    detach_heads(boxes, bands, lo, hi, min_gutter, std::max(1.0f, median_height(boxes, items)), zones);
     drop_narrow_strips(boxes, bands, items, zones);
     for (const zone& z : merge_short_gutters(zones)) {
         if (z.gut.empty())

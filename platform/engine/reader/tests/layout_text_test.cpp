@@ -233,6 +233,41 @@ TEST(OrderReading, ShortGapsDoNotMakeColumns) {
     EXPECT_EQ(runs[0].items, (std::vector<int>{0, 1, 2, 3, 4}));
 }
 
+// A first row whose right-hand piece has nothing under it, over a list
+// that keeps to the left (a printed page's title and address), reads
+// across before the list; a piece in a margin beside a paragraph's first
+// line keeps its own column, the left one before the text, the right one
+// after it.
+TEST(OrderReading, AHeadRowWithNothingUnderItsRightReadsAcross) {
+    struct test_case {
+        const char* name;
+        rect lone;        // the piece alone in its column
+        float text_x;     // the left edge of the text under and beside it
+        float first_gap;  // white under the first row
+        bool lone_first;  // the lone piece reads right after the first row's other piece
+    };
+    const test_case cases[] = {
+        {"running head", {300, 20, 560, 30}, 66, 26, true},
+        {"left margin note", {10, 20, 60, 30}, 100, 3, false},
+        {"right margin note", {420, 20, 520, 30}, 66, 3, false},
+        {"right label over a gap", {420, 20, 520, 30}, 66, 26, true},
+    };
+    for (const test_case& c : cases) {
+        std::vector<rect> boxes = {c.lone, {c.text_x, 20, c.text_x + 200, 30}};
+        float y = 30 + c.first_gap;
+        for (int r = 0; r < 6; r++, y += 14) boxes.push_back({c.text_x, y, c.text_x + 200, y + 10});
+        std::vector<int> expected;
+        if (c.lone_first || c.lone.x0 < c.text_x) {
+            expected = c.lone.x0 < c.text_x ? std::vector<int>{0, 1} : std::vector<int>{1, 0};
+            for (int i = 2; i < int(boxes.size()); i++) expected.push_back(i);
+        } else {
+            for (int i = 1; i < int(boxes.size()); i++) expected.push_back(i);
+            expected.push_back(0);
+        }
+        EXPECT_EQ(flat_order(order_reading(boxes)), expected) << c.name;
+    }
+}
+
 TEST(BuildParagraphs, SplitAtGapsIndentsAndSizeChanges) {
     rect col{50, 0, 300, 800};
     std::vector<text_line> lines = {
