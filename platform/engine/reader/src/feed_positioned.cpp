@@ -318,6 +318,14 @@ std::vector<int> set_apart(const page_model& page) {
     // frame around the text, and all its text flows.
     std::vector<std::vector<int>> held(holders.size());
     std::vector<char> framed(holders.size(), 0);
+    // A holder with a table of the flow inside it is a panel (a sidebar's
+    // ground with its key figures), not a figure: its text flows with the
+    // table, where boxes at their places would stand over the table's rows
+    // once the output sets them taller.
+    for (const flow_item& f : page.flow)
+        if (f.kind == flow_kind::table && f.index >= 0 && size_t(f.index) < page.tables.size())
+            for (size_t h = 0; h < holders.size(); h++)
+                if (within(page.tables[size_t(f.index)].box, holders[h], kApartSlack)) framed[h] = 1;
     for (const flow_item& f : page.flow) {
         if (f.kind != flow_kind::paragraph || f.index < 0 || size_t(f.index) >= page.paragraphs.size())
             continue;

@@ -242,6 +242,8 @@ constexpr float k_min_gap = 6.0f;     // a column gap is at least this wide (poi
 constexpr int k_crossing_share = 10;  // one row in this many may cross a gap
 constexpr size_t k_max_gaps = 15;     // more gaps than this is no table
 constexpr size_t k_min_lines = 4;     // fewer lines between rules is no table
+constexpr float k_head_reach = 1.6f;  // line heights over the top rule a row of column heads stands in
+constexpr float k_head_pad = 1.0f;    // points the table's top stands over its head row's text
 
 // The horizontal lines whose centres fall inside `box`.
 std::vector<const text_line*> lines_inside(const std::vector<text_line>& lines, const rect& box) {
@@ -384,6 +386,41 @@ size_t rows_with_two_cells(const table& t, const std::vector<const text_line*>& 
     return filled_rows;
 }
 
+// A row of column heads set over a table's top rule (the years over a
+// table of key figures), its words each inside one column and none over
+// the first, is the table's first row: it reads across with the columns
+// under it, not as a line of its own over them.
+void take_head_row(const std::vector<text_line>& lines, table& t) {
+    const size_t ncols = t.col_x.size() - 1;
+    if (ncols < 3 || t.row_y.size() < 2) return;
+    std::vector<const text_line*> inner = lines_inside(lines, t.box);
+    if (inner.empty()) return;
+    std::vector<float> heights;
+    for (const text_line* l : inner) heights.push_back(l->box.height());
+    std::nth_element(heights.begin(), heights.begin() + long(heights.size() / 2), heights.end());
+    const float line = std::max(1.0f, heights[heights.size() / 2]);
+    const rect above{t.box.x0 - k_tol, t.box.y0 - k_head_reach * line, t.box.x1 + k_tol, t.box.y0};
+    std::vector<const text_line*> head = lines_inside(lines, above);
+    if (head.empty() || baseline_rows(head).size() != 1) return;
+    float top = t.box.y0;
+    for (const text_line* l : head) {
+        if (l->box.x0 < above.x0 || l->box.x1 > above.x1) return;
+        top = std::min(top, l->box.y0);
+    }
+    std::vector<char> used(ncols, 0);
+    for (const rect& w : word_boxes(head)) {
+        size_t c = 0;
+        while (c < ncols && !(w.x0 >= t.col_x[c] - k_tol && w.x1 <= t.col_x[c + 1] + k_tol)) c++;
+        if (c == ncols) return;
+        used[c] = 1;
+    }
+    if (used[0] || std::count(used.begin(), used.end(), 1) < 2) return;
+    t.box.y0 = top - k_head_pad;
+    t.row_y.insert(t.row_y.begin(), t.box.y0);
+    t.cells.clear();
+    span_cells(t, lines_inside(lines, t.box));
+}
+
 // A table over the region between the rules h[i] (top) and h[j] (bottom),
 // or none when its text does not fall into two columns and two rows.
 bool table_between(const std::vector<segment>& h, size_t i, size_t j, const std::vector<text_line>& lines,
@@ -408,7 +445,9 @@ bool table_between(const std::vector<segment>& h, size_t i, size_t j, const std:
     span_cells(t, inner);
     // Most rows of a table have text in two cells or more; body text set
     // between two rules does not.
-    return t.cells.size() >= 4 && rows_with_two_cells(t, inner, words) * 2 >= t.row_y.size() - 1;
+    if (t.cells.size() < 4 || rows_with_two_cells(t, inner, words) * 2 < t.row_y.size() - 1) return false;
+    take_head_row(lines, t);
+    return true;
 }
 
 }  // namespace

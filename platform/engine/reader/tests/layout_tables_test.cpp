@@ -77,6 +77,37 @@ TEST(TablesFromRules, FramesAndLoneRulesAreNoTables) {
 // A grid with ruled columns and one unruled body row: rows of figures are
 // cut apart; wrapped text in a row stays one row, and so do headings
 // wrapped over as many lines in every column (no figures among them).
+// A table drawn with rules across only, with a row of column heads over
+// its top rule: heads over every column but the first (the years over key
+// figures) make the table's first row; a caption over the first column, or
+// a lone head, stays out of it.
+TEST(TablesFromHrules, ColumnHeadsOverTheTopRuleJoinTheTable) {
+    struct {
+        const char* name;
+        std::vector<std::pair<const char32_t*, float>> heads;  // text and x over the top rule
+        int rows;
+    } cases[] = {
+        {"years over the figures", {{U"2024", 160}, {U"2025", 230}, {U"2026", 300}}, 5},
+        {"a caption over the first column", {{U"Table 1", 55}}, 4},
+        {"a lone head", {{U"2024", 160}}, 4},
+    };
+    for (const auto& c : cases) {
+        std::vector<segment> rules;
+        for (float y : {100.0f, 115.0f, 130.0f, 145.0f, 160.0f}) rules.push_back({50, y, 350, y, 0.5f, 0});
+        std::vector<text_line> lines;
+        for (const auto& [text, x] : c.heads) lines.push_back(make_line(text, x, 97));
+        for (int r = 0; r < 4; r++) {
+            float base = 111 + 15 * float(r);
+            lines.push_back(make_line(U"Revenue", 55, base));
+            for (float x : {160.0f, 230.0f, 300.0f}) lines.push_back(make_line(U"12.5", x, base));
+        }
+        std::vector<table> tables = tables_from_hrules(rules, lines, {}, 800);
+        ASSERT_EQ(tables.size(), 1u) << c.name;
+        EXPECT_EQ(tables[0].rows(), c.rows) << c.name;
+        EXPECT_EQ(tables[0].box.y0 < 100, c.rows == 5) << c.name;
+    }
+}
+
 TEST(SplitUnruledRows, BodyRowsAreCutAtBaselines) {
     struct {
         const char* name;

@@ -644,6 +644,14 @@ TEST(SetApart, LabelsInsideAFigureOnly) {
     n.paragraph = 1;
     noted.notes.push_back(n);
     EXPECT_TRUE(set_apart(noted).empty());
+    // A table of the flow inside the holder makes it a panel (a sidebar's
+    // ground): its label flows with the table.
+    page_model panel = figure_page(figure, false, label);
+    table t;
+    t.box = {150, 200, 350, 280};
+    panel.tables.push_back(t);
+    panel.flow.push_back({flow_kind::table, 0, 0});
+    EXPECT_TRUE(set_apart(panel).empty());
 }
 
 // The page's flow without the label: the figure stays, and the paragraph
