@@ -692,6 +692,44 @@ std::vector<paragraph> take_hidden(std::vector<text_line>& lines) {
     return out;
 }
 
+// The paths a page draws around its form controls (a frame, a white
+// ground): taken out with their places, so that no table is made of them;
+// they stay drawings around the controls, which stand at the fields' own
+// places, rather than a table in the flow away from them.
+std::vector<std::pair<size_t, shape>> take_field_frames(std::vector<shape>& shapes, const rd_page& p) {
+    constexpr float kFrameMargin = 4;
+    std::vector<std::pair<size_t, shape>> out;
+    if (p.n_fields == 0 || !p.fields) return out;
+    auto frames_field = [&](const rect& b) {
+        for (size_t i = 0; i < p.n_fields; i++) {
+            const rd_field& f = p.fields[i];
+            if (b.x0 <= f.box.x0 + 0.5f && b.y0 <= f.box.y0 + 0.5f && b.x1 >= f.box.x1 - 0.5f &&
+                b.y1 >= f.box.y1 - 0.5f && f.box.x0 - b.x0 <= kFrameMargin &&
+                f.box.y0 - b.y0 <= kFrameMargin && b.x1 - f.box.x1 <= kFrameMargin &&
+                b.y1 - f.box.y1 <= kFrameMargin)
+                return true;
+        }
+        return false;
+    };
+    size_t kept = 0;
+    for (size_t i = 0; i < shapes.size(); i++) {
+        if (frames_field(shapes[i].box))
+            out.emplace_back(i, std::move(shapes[i]));
+        else if (kept != i)
+            shapes[kept++] = std::move(shapes[i]);
+        else
+            kept++;
+    }
+    shapes.resize(kept);
+    return out;
+}
+
+// Puts the taken paths back in their places, in the page's drawing order.
+void restore_field_frames(std::vector<shape>& shapes, std::vector<std::pair<size_t, shape>>& frames) {
+    for (auto& [at, s] : frames)
+        shapes.insert(shapes.begin() + std::ptrdiff_t(std::min(at, shapes.size())), std::move(s));
+}
+
 void build_page(const rd_page& p, int number, font_table& fonts, page_model& page) {
     page.number = number;
     page.width = p.width;
@@ -699,7 +737,9 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     std::vector<text_line> lines = lines_of(p, fonts);
     page.hidden = take_hidden(lines);
     std::vector<shape> shapes = shapes_of(p);
+    std::vector<std::pair<size_t, shape>> frames = take_field_frames(shapes, p);
     page.tables = find_tables(shapes, lines, p.width, p.height);
+    restore_field_frames(shapes, frames);
     decorate_loose_text(lines, shapes, page.tables);
     // Ruled columns over unruled rows: cut the rows at the text's baselines.
     for (table& t : page.tables) split_unruled_rows(t, lines);

@@ -105,6 +105,24 @@ TEST(CorpusTest, FormFilesReadEveryWordOnce) {
     }
 }
 
+// Forms whose pages draw a frame around each field: with the fields as
+// controls, the frames stay drawings around them (where the controls
+// stand), never a table of empty cells in the flow away from them.
+TEST(CorpusTest, FieldFramesMakeNoTable) {
+    for (const char* name : {"samples/012-libreoffice-form_libreoffice-form.pdf", "real/bug1883609.pdf"}) {
+        SCOPED_TRACE(name);
+        reader::read_request req;
+        req.fields = true;
+        reader::document_model doc;
+        ASSERT_EQ(reader::read_document((testkit::corpus() / name).string(), req, doc), 0);
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const reader::page_model& page = doc.pages[0];
+        ASSERT_FALSE(page.fields.empty());
+        EXPECT_TRUE(page.tables.empty()) << page.tables.size() << " tables";
+        EXPECT_FALSE(page.drawings.empty());
+    }
+}
+
 // The two-column file reads column after column: the left column ends
 // before the right one begins, and the page number comes last.
 TEST(CorpusTest, TwoColumnFileReadsInColumnOrder) {
