@@ -65,6 +65,7 @@ constexpr float kSizeChange = 0.2f;         // share of the larger size: a headi
 constexpr float kShortLine = 0.15f;         // share of the column a line ends short of its edge
 constexpr float kWideColumnEm = 20.0f;      // em, a column narrower than this has no short lines
 constexpr float kIndentEm = 0.8f;           // em, an indented first line
+constexpr float kFieldReachEm = 12.0f;      // em, at most, from a label's end to its control
 constexpr float kSameIndent = 1.0f;         // points, two lines start at one edge
 constexpr float kFullLine = 0.85f;          // share of the column a line of running text fills
 constexpr float kCentredBreakGap = 0.3f;    // ems, a word space the next word would need
@@ -624,6 +625,7 @@ std::vector<text_line> join_rows(const std::vector<text_line>& lines) {
                 last.glyphs.push_back(sp);
                 last.glyphs.insert(last.glyphs.end(), l.glyphs.begin(), l.glyphs.end());
                 last.box.add(l.box);
+                last.ends_at_field = l.ends_at_field;  // the row ends where its last piece does
                 continue;
             }
         }
@@ -943,6 +945,24 @@ std::vector<paragraph> split_set_lines(std::vector<paragraph>& in, const rect& c
 
 }  // namespace
 
+void mark_field_ends(std::vector<text_line>& lines, const std::vector<rect>& fields) {
+    if (fields.empty()) return;
+    for (text_line& l : lines) {
+        if (!l.horizontal || l.glyphs.empty()) continue;
+        const float em = std::max(kMinLineSize, l.size());
+        const float h = std::max(kLeastHeight, l.box.height());
+        for (const rect& f : fields) {
+            float overlap = std::min(l.box.y1, f.y1) - std::max(l.box.y0, f.y0);
+            float gap = f.x0 - l.box.x1;
+            if (overlap > kRowOverlap * std::min(h, std::max(kLeastHeight, f.height())) &&
+                gap >= -kPieceOverrun && gap <= kFieldReachEm * em) {
+                l.ends_at_field = true;
+                break;
+            }
+        }
+    }
+}
+
 std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const rect& col, bool in_cell) {
     std::vector<text_line> lines = join_rows(in);
     for (text_line& l : lines) {
@@ -985,6 +1005,8 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
             float item_x = bullet_text_x(cur.lines[0]);
             if (!l.horizontal || !prev.horizontal)
                 start = true;
+            else if (prev.ends_at_field)
+                start = true;  // a label ends at its control: the next line is no more of it
             else if (stands_alone(l) || stands_alone(prev))
                 start = true;  // rows in pieces and contents lines are paragraphs of their own
             else if (stepped(prev, l))

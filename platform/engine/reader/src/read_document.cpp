@@ -760,12 +760,13 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     for (table& t : tables_from_blocks(free_lines, others, thin, &page.tables))
         page.tables.push_back(std::move(t));
     page.links = links_of(p);
-    order_page(free_lines, page);
-    join_across_columns(page);
     // Form fields stand at their places on the page, as drawings do.
     std::vector<rect> fields;
     for (size_t i = 0; i < p.n_fields; i++)
         fields.push_back({p.fields[i].box.x0, p.fields[i].box.y0, p.fields[i].box.x1, p.fields[i].box.y1});
+    mark_field_ends(free_lines, fields);
+    order_page(free_lines, page);
+    join_across_columns(page);
     extract_footnotes(page, fields);
     // With the notes at a column's foot out of the way, its text may go on
     // at the head of the next column.

@@ -349,6 +349,38 @@ TEST(BuildParagraphs, NarrowBlockSetLineByLineKeepsItsLines) {
     EXPECT_EQ(build_paragraphs(prose, col).size(), 1u);
 }
 
+// Labels one under another, each with its control's box to its right:
+// a label ends at its box, so the labels stay lines of their own rather
+// than one running paragraph. A box far off, or on no label's row, does
+// not part them.
+TEST(BuildParagraphs, LabelsEndingAtControlsStandApart) {
+    rect col{56, 370, 120, 500};
+    struct {
+        const char* name;
+        float x0, dy;  // the boxes' left edge, and their offset from each label's row
+        size_t paragraphs;
+    } cases[] = {
+        {"no boxes", -1, 0, 1},
+        {"boxes beside", 150, 0, 3},
+        {"boxes touching the labels", 116, 0, 3},
+        {"boxes far off", 400, 0, 1},
+        {"boxes between the rows", 150, 10, 1},
+    };
+    for (const auto& c : cases) {
+        std::vector<text_line> lines = {
+            make_line(U"Address 1:", 56, 386, 12),
+            make_line(U"Address 2:", 56, 406, 12),
+            make_line(U"Postcode:", 56, 426, 12),
+        };
+        std::vector<rect> boxes;
+        if (c.x0 >= 0)
+            for (const text_line& l : lines)
+                boxes.push_back({c.x0, l.box.y0 + c.dy, c.x0 + 150, l.box.y1 + c.dy});
+        mark_field_ends(lines, boxes);
+        EXPECT_EQ(build_paragraphs(lines, col).size(), c.paragraphs) << c.name;
+    }
+}
+
 // The same address in a wide cell: "To:" hangs before lines that start
 // where its next word does. The first line, stopped short, ends its
 // paragraph, and no line is centred on an axis of its own, however near

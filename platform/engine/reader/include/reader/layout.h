@@ -86,6 +86,11 @@ struct column_run {
 // right; within a column, top to bottom and left to right on one row.
 std::vector<column_run> order_reading(const std::vector<rect>& boxes, float min_gutter = 4.0f);
 
+// Marks the lines that end at a form control (`fields`: the controls'
+// boxes): a control's box starts to the line's right, at most a few ems
+// past its end, on the line's row.
+void mark_field_ends(std::vector<text_line>& lines, const std::vector<rect>& fields);
+
 // Groups the lines of one column run (already in reading order) into
 // paragraphs with their alignment, indents and spacing. `column` is the
 // column's extent; the space above the first paragraph counts from its top

@@ -40,6 +40,9 @@ struct text_line {
     rect box;
     float baseline = 0;
     bool horizontal = true;
+    // A form control's box stands to its right on its row: a label, which
+    // ends its line there and runs into no text under it.
+    bool ends_at_field = false;
     // Its writing direction on the page, degrees clockwise from left to
     // right: 90 reads top to bottom, 270 bottom to top.
     int16_t rotation = 0;
