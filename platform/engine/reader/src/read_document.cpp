@@ -711,10 +711,28 @@ std::vector<std::pair<size_t, shape>> take_field_frames(std::vector<shape>& shap
         }
         return false;
     };
-    size_t kept = 0;
+    // A check box or radio button is written as a box of its own: the
+    // page's outline of it (a square, a circle) standing in the same place
+    // would show a second frame beside it, so it goes.
+    constexpr float kSamePlace = 2.5f;
+    auto outlines_box = [&](const shape& s) {
+        if (!s.stroke || (s.fill && s.fill_rgb != 0xFFFFFF)) return false;
+        for (size_t i = 0; i < p.n_fields; i++) {
+            const rd_field& f = p.fields[i];
+            if ((f.kind == RD_FIELD_CHECK || f.kind == RD_FIELD_RADIO) &&
+                std::fabs(s.box.x0 - f.box.x0) <= kSamePlace &&
+                std::fabs(s.box.y0 - f.box.y0) <= kSamePlace &&
+                std::fabs(s.box.x1 - f.box.x1) <= kSamePlace && std::fabs(s.box.y1 - f.box.y1) <= kSamePlace)
+                return true;
+        }
+        return false;
+    };
+    size_t kept = 0, dropped = 0;
     for (size_t i = 0; i < shapes.size(); i++) {
-        if (frames_field(shapes[i].box))
-            out.emplace_back(i, std::move(shapes[i]));
+        if (outlines_box(shapes[i]))
+            dropped++;
+        else if (frames_field(shapes[i].box))
+            out.emplace_back(i - dropped, std::move(shapes[i]));
         else if (kept != i)
             shapes[kept++] = std::move(shapes[i]);
         else

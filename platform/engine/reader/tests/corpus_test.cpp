@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -121,6 +122,38 @@ TEST(CorpusTest, FieldFramesMakeNoTable) {
         EXPECT_TRUE(page.tables.empty()) << page.tables.size() << " tables";
         EXPECT_FALSE(page.drawings.empty());
     }
+}
+
+// A check box or radio button comes with its own box: the page's outline of
+// it in the same place (012 draws a square or a circle around each) is left
+// out, so that one frame shows.
+TEST(CorpusTest, BoxFieldsKeepNoDrawnOutline) {
+    reader::read_request req;
+    req.fields = true;
+    reader::document_model doc;
+    ASSERT_EQ(
+        reader::read_document(
+            (testkit::corpus() / "samples/012-libreoffice-form_libreoffice-form.pdf").string(), req, doc),
+        0);
+    ASSERT_EQ(doc.pages.size(), 1u);
+    const reader::page_model& page = doc.pages[0];
+    auto outlined = [&](const reader::rect& b) {
+        for (const reader::drawing& d : page.drawings)
+            for (const reader::shape& s : d.shapes)
+                if (std::fabs(s.box.x0 - b.x0) <= 2.5f && std::fabs(s.box.y0 - b.y0) <= 2.5f &&
+                    std::fabs(s.box.x1 - b.x1) <= 2.5f && std::fabs(s.box.y1 - b.y1) <= 2.5f)
+                    return true;
+        return false;
+    };
+    int boxes = 0;
+    for (const reader::form_field& f : page.fields) {
+        SCOPED_TRACE(f.name);
+        if (f.kind == 21 || f.kind == 22) {
+            boxes++;
+            EXPECT_FALSE(outlined(f.box));
+        }
+    }
+    EXPECT_EQ(boxes, 4);
 }
 
 // The two-column file reads column after column: the left column ends
