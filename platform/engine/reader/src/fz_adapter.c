@@ -36,12 +36,19 @@ static _Thread_local unsigned t_limit_parts = 1;
 
 void rd_set_limit_parts(unsigned parts) { t_limit_parts = parts ? parts : 1; }
 
+static _Thread_local int t_small_store = 0;
+
+void rd_set_small_store(int small) { t_small_store = small != 0; }
+
 static const size_t kStoreMax = (size_t)16 << 20;
-/* The store of a document that one of several reading threads opens. What
- * such a thread keeps there from page to page (pictures decoded for one
- * page, mostly) is not asked for again, and every thread would hold its
- * own copy; a 117-page book reads with the same instructions either way,
- * and about 0.7 MB less per thread at the peak. */
+/* The store of a document that one of several reading threads opens, or
+ * that a long document is read on by one thread. What such a thread keeps
+ * there from page to page (pictures decoded for one page, mostly) is not
+ * asked for again, and every thread would hold its own copy; a 117-page
+ * book reads with the same instructions either way, and about 0.7 MB less
+ * per thread at the peak. A long document read on one thread filled the
+ * full store with the fonts of pages long read, held beside the pages
+ * waiting for the feed. */
 static const size_t kThreadStore = (size_t)256 << 10;
 
 static fz_context* new_document_context(void) {
@@ -49,7 +56,7 @@ static fz_context* new_document_context(void) {
     /* The store keeps what pages share (fonts, mostly); held any larger it
      * fills up with shadings and pictures of pages long read. */
     size_t store = limit / 4 < kStoreMax ? limit / 4 : kStoreMax;
-    if (t_limit_parts > 1 && store > kThreadStore) store = kThreadStore;
+    if ((t_limit_parts > 1 || t_small_store) && store > kThreadStore) store = kThreadStore;
     return rd_new_context(limit, store);
 }
 

@@ -234,6 +234,11 @@ long rd_open_file(const char* path, const char* password, rd_doc** out, char* ms
  * limit each (1, the whole limit, is where every thread starts). */
 void rd_set_limit_parts(unsigned parts);
 
+/* Whether the documents this thread opens from now on get the small store
+ * of a document read page by page, as a reading thread's (0: the usual
+ * store, where every thread starts). */
+void rd_set_small_store(int small);
+
 /* Same from memory (the fuzzer); kind is "pdf" or "xps". The bytes are
  * copied. */
 long rd_open_memory(const unsigned char* data, size_t len, const char* kind, const char* password,

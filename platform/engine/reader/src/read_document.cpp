@@ -1415,8 +1415,19 @@ long read_in_pipeline(const std::string& path, const read_request& request, docu
             const int first = std::max(1, request.first_page);
             const int last =
                 std::min(info.page_count, request.last_page <= 0 ? info.page_count : request.last_page);
-            if (request.pipeline_pages > 0 && last - first + 1 >= request.pipeline_pages)
+            if (request.pipeline_pages > 0 && last - first + 1 >= request.pipeline_pages) {
+                // Read on this thread alone, the document gets a reading
+                // thread's small store (59 to 53 MB at 500 pages, in about
+                // the same time); the open above only counted its pages.
+                if (reading_threads() == 1) {
+                    rd_doc* again = nullptr;
+                    rd_set_small_store(1);
+                    rc = reopen(&again);
+                    rd_set_small_store(0);
+                    if (rc == RD_OK) opened.reset(again);
+                }
                 return read_pages_in_pipeline(opened, reopen, request, doc, feed, message);
+            }
             // A shorter document is held whole: reading it once costs less than
             // its models take.
             long code = read_pages(opened.get(), reopen, request, doc, message);
