@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/thread_deflater.h"
 #include "host_internal.h"
 
 namespace host {
@@ -28,8 +29,8 @@ namespace {
 long deflate_into(const void* src, uint64_t n, void* dest, int64_t* dest_len) {
     if (!dest_len || *dest_len < 0 || (!src && n) || !dest) return engine_err::kParam;
     uLongf out = static_cast<uLongf>(*dest_len);
-    int r = compress2(static_cast<Bytef*>(dest), &out, static_cast<const Bytef*>(src), static_cast<uLong>(n),
-                      Z_BEST_COMPRESSION);
+    int r = nuvik::thread_deflater::compress(static_cast<Bytef*>(dest), &out, static_cast<const Bytef*>(src),
+                                             static_cast<uLong>(n), Z_BEST_COMPRESSION);
     if (r != Z_OK) return r == Z_BUF_ERROR ? engine_err::kNoMemory : engine_err::kParam;
     *dest_len = static_cast<int64_t>(out);
     return 0;

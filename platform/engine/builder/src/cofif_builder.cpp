@@ -15,6 +15,7 @@
 
 #include "engine/packed_container.h"
 #include "engine/picture_container.h"
+#include "engine/thread_deflater.h"
 #include "frame/byte_order.h"
 #include "mac/mac.h"
 #include "mac/utf8.h"
@@ -863,8 +864,8 @@ struct CofifBuilder::Impl {
         // its size.
         uLongf n = compressBound(static_cast<uLong>(data.size()));
         const auto buffer = std::make_unique_for_overwrite<Bytef[]>(n);
-        if (compress2(buffer.get(), &n, reinterpret_cast<const Bytef*>(data.data()),
-                      static_cast<uLong>(data.size()), 1) != Z_OK ||
+        if (nuvik::thread_deflater::compress(buffer.get(), &n, reinterpret_cast<const Bytef*>(data.data()),
+                                             static_cast<uLong>(data.size()), 1) != Z_OK ||
             n >= data.size() - data.size() / 4)
             return;
         std::string packed;

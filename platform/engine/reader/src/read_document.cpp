@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "cancel_watch.h"
+#include "engine/thread_deflater.h"
 #include "fz_adapter.h"
 #include "read_fields.h"
 #include "read_internal.h"
@@ -813,8 +814,9 @@ void make_containers(page_model& page) {
         // pages written are touched), then kept at its size.
         uLongf n = compressBound(static_cast<uLong>(size));
         const auto buffer = std::make_unique_for_overwrite<Bytef[]>(n);
-        if (compress2(buffer.get(), &n, reinterpret_cast<const Bytef*>(d.container.data()),
-                      static_cast<uLong>(size), 1) != Z_OK ||
+        if (nuvik::thread_deflater::compress(buffer.get(), &n,
+                                             reinterpret_cast<const Bytef*>(d.container.data()),
+                                             static_cast<uLong>(size), 1) != Z_OK ||
             n >= size - size / 4)
             continue;
         std::string(reinterpret_cast<const char*>(buffer.get()), n).swap(d.container);
