@@ -69,6 +69,7 @@ constexpr float kFieldReachEm = 12.0f;      // em, at most, from a label's end t
 constexpr float kSameIndent = 1.0f;         // points, two lines start at one edge
 constexpr float kFullLine = 0.85f;          // share of the column a line of running text fills
 constexpr float kCentredBreakGap = 0.3f;    // ems, a word space the next word would need
+constexpr float kRightBreakGutter = 2.0f;   // em, white kept from the text left of flush-right lines
 constexpr float kTabGapEm =
     2.5f;  // em between pieces of a row: a tab, not a space (missing glyphs leave less)
 constexpr size_t kLeaderDots = 3;          // leader dots before a contents line's number
@@ -371,8 +372,30 @@ void emit_columns(const std::vector<rect>& boxes, const std::vector<band>& bands
             while (c < gut.size() && cx > gut[c].a) c++;
             cols[c].push_back(i);
         }
-    for (auto& col : cols)
-        if (!col.empty()) order_rec(boxes, col, min_gutter, depth + 1, out);
+    // Columns read left to right, but one that ends above the top of a
+    // column to its left (a short block at the top right over a title at
+    // the left) stands over it, not beside it: it reads first.
+    std::vector<float> top(cols.size(), 1e9f), bottom(cols.size(), -1e9f);
+    for (size_t c = 0; c < cols.size(); c++)
+        for (int i : cols[c]) {
+            top[c] = std::min(top[c], boxes[i].y0);
+            bottom[c] = std::max(bottom[c], boxes[i].y1);
+        }
+    std::vector<char> done(cols.size(), 0);
+    for (size_t n = 0; n < cols.size(); n++) {
+        size_t pick = cols.size();
+        for (size_t c = 0; c < cols.size() && pick == cols.size(); c++) {
+            if (done[c]) continue;
+            bool under = false;
+            for (size_t o = 0; o < cols.size() && !under; o++)
+                under = o != c && !done[o] && !cols[o].empty() && !cols[c].empty() && bottom[o] < top[c];
+            if (!under) pick = c;
+        }
+        if (pick == cols.size())  // no column free of one above it: the leftmost left
+            for (pick = 0; done[pick];) pick++;
+        done[pick] = 1;
+        if (!cols[pick].empty()) order_rec(boxes, cols[pick], min_gutter, depth + 1, out);
+    }
 }
 
 // A stretch of bands [from, to) that shares its gutters (none for a
@@ -943,6 +966,78 @@ std::vector<paragraph> split_set_lines(std::vector<paragraph>& in, const rect& c
     return out;
 }
 
+// Lines set flush right (each ends on the column's right edge, the last
+// too) that the page broke where the next line's first word would still
+// have fit to their left, short of the text to their left (`free_x0`) by a
+// gutter: the breaks are the page's own (labels stacked at the right, a
+// page's "Appendix 5" over its "Page 8 of 11"), and each piece between
+// them stands as a right-aligned paragraph. Text wrapped to its measure
+// fills it and leaves no such room, so it stays one paragraph.
+bool flush_right(const paragraph& p, const rect& col) {
+    if (p.lines.size() < 2 || p.alignment == align::left) return false;
+    for (const text_line& l : p.lines) {
+        const float tol = std::max(kAlignTolerance, kAlignToleranceEm * std::max(kMinLineSize, l.size()));
+        if (!l.horizontal || has_tab(l) || !near(l.box.x1, col.x1, tol)) return false;
+    }
+    return true;
+}
+
+// Where each line of `p` may be said to start for the room left of it:
+// its own start, but a first line over lines that all start together (a
+// justified paragraph's indented first line) starts no further right than
+// they do: its indent is no room.
+std::vector<float> line_starts(const paragraph& p) {
+    std::vector<float> x0;
+    for (const text_line& l : p.lines) x0.push_back(l.box.x0);
+    bool together = true;
+    for (size_t i = 2; i < p.lines.size() && together; i++)
+        together = near(p.lines[i].box.x0, p.lines[1].box.x0, kSameIndent);
+    if (together && x0.size() > 1) x0[0] = std::min(x0[0], x0[1]);
+    return x0;
+}
+
+bool right_break(const paragraph& p, const std::vector<float>& x0, size_t i, float free_x0) {
+    const float size = std::max(kMinLineSize, p.lines[i - 1].size());
+    return x0[i - 1] - first_word_width(p.lines[i]) - (kCentredBreakGap + kRightBreakGutter) * size >=
+           free_x0;
+}
+
+std::vector<paragraph> split_right_breaks(std::vector<paragraph>& in, const rect& col, float free_x0) {
+    std::vector<paragraph> out;
+    out.reserve(in.size());
+    for (paragraph& p : in) {
+        bool any = false;
+        std::vector<float> x0;
+        if (flush_right(p, col)) {
+            x0 = line_starts(p);
+            for (size_t i = 1; i < p.lines.size() && !any; i++) any = right_break(p, x0, i, free_x0);
+        }
+        if (!any) {
+            out.push_back(std::move(p));
+            continue;
+        }
+        std::vector<bool> breaks(p.lines.size(), false);
+        for (size_t i = 1; i < p.lines.size(); i++) breaks[i] = right_break(p, x0, i, free_x0);
+        paragraph cur;
+        cur.space_before = p.space_before;
+        float bottom = 0;
+        for (size_t i = 0; i <= p.lines.size(); i++) {
+            if (i == p.lines.size() || (i > 0 && breaks[i])) {
+                finish(cur, col);
+                cur.alignment = align::right;
+                cur.left_indent = cur.first_indent = cur.right_indent = 0;
+                bottom = cur.box.y1;
+                out.push_back(std::move(cur));
+                cur = paragraph();
+                if (i == p.lines.size()) break;
+                cur.space_before = std::max(0.0f, p.lines[i].box.y0 - bottom);
+            }
+            cur.lines.push_back(std::move(p.lines[i]));
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 void mark_field_ends(std::vector<text_line>& lines, const std::vector<rect>& fields) {
@@ -963,7 +1058,8 @@ void mark_field_ends(std::vector<text_line>& lines, const std::vector<rect>& fie
     }
 }
 
-std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const rect& col, bool in_cell) {
+std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const rect& col, bool in_cell,
+                                        float free_x0) {
     std::vector<text_line> lines = join_rows(in);
     for (text_line& l : lines) {
         if (leader_line(l))
@@ -1047,7 +1143,8 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
         out.push_back(std::move(cur));
     }
     std::vector<paragraph> centred = split_centred_breaks(out, col);
-    return split_set_lines(centred, col);
+    std::vector<paragraph> right = split_right_breaks(centred, col, std::min(free_x0, col.x0));
+    return split_set_lines(right, col);
 }
 
 // ---- running heads ----

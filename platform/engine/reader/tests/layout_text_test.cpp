@@ -3,10 +3,14 @@
 // footnotes and running heads.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
+#include "hostile_pdf.h"
 #include "layout_fixtures.h"
 #include "reader/layout.h"
+#include "reader/reader.h"
+#include "testkit/files.h"
 
 using namespace reader;
 using namespace reader::testing;
@@ -268,6 +272,34 @@ TEST(OrderReading, AHeadRowWithNothingUnderItsRightReadsAcross) {
     }
 }
 
+// A short block at the top right (a page's "Appendix 5" over "Page 8 of
+// 11") over a centred title at the left, the two set apart by white that
+// runs down like a gutter: the block ends above the title's top, so it
+// reads first. Columns side by side still read left to right.
+TEST(OrderReading, ABlockOverTheColumnToItsLeftReadsFirst) {
+    struct test_case {
+        const char* name;
+        float block_y;  // the top of the block at the right
+        std::vector<int> expected;
+    };
+    const test_case cases[] = {
+        {"over the title", 47, {0, 1, 2, 3, 4, 5, 6}},
+        {"beside the title", 81, {2, 3, 4, 5, 0, 1, 6}},
+    };
+    for (const test_case& c : cases) {
+        const std::vector<rect> boxes = {
+            {486, c.block_y, 540, c.block_y + 9},
+            {481, c.block_y + 11, 540, c.block_y + 20},
+            {264, 81, 348, 90},
+            {191, 93, 421, 102},
+            {237, 104, 375, 113},
+            {275, 116, 337, 125},
+            {72, 139, 579, 160},  // a table across the page
+        };
+        EXPECT_EQ(flat_order(order_reading(boxes)), c.expected) << c.name;
+    }
+}
+
 TEST(BuildParagraphs, SplitAtGapsIndentsAndSizeChanges) {
     rect col{50, 0, 300, 800};
     std::vector<text_line> lines = {
@@ -466,7 +498,7 @@ TEST(BuildParagraphs, AlignmentFromLineEdges) {
     } cases[] = {
         {{0, 0}, {40, 20}, align::justified},    // both edges on the column
         {{25, 75}, {30, 10}, align::centre},     // centred on the column
-        {{100, 150}, {20, 10}, align::right},    // flush right
+        {{40, 150}, {32, 10}, align::right},     // flush right, the first line filled
         {{0, 0}, {30, 20}, align::left},         // ragged right
         {{20, 20}, {32, 32}, align::justified},  // lines of one width inset from both sides
     };
@@ -512,6 +544,69 @@ TEST(BuildParagraphs, CentredLinesBrokenShortStayApart) {
                          col);
     ASSERT_EQ(title.size(), 1u);
     EXPECT_EQ(title[0].lines.size(), 2u);
+}
+
+// Lines set flush right that the page broke where the next line's first
+// word would still have fit to their left (labels stacked at the right of
+// a page, white up to its text edge) stand as right-aligned paragraphs of
+// their own. With text close to their left, or lines that fill their
+// measure (a right-aligned paragraph wrapped, a justified one), they stay
+// one paragraph.
+TEST(BuildParagraphs, FlushRightLinesBrokenShortStayApart) {
+    auto right = [](const std::u32string& text, float y, float x1) {
+        return make_line(text, x1 - 5 * float(text.size()), y);
+    };
+    const std::vector<text_line> labels = {right(U"APRANSAL", 100, 540), right(U"PCT", 112, 540),
+                                           right(U"B2SALARY", 124, 540), right(U"B3CRSAL", 136, 540)};
+    // Of about one width, so that in their own box they read as centred too.
+    const std::vector<text_line> even = {right(U"APRANSAL", 100, 540), right(U"SALPCT", 112, 540),
+                                         right(U"B2SALARY", 124, 540), right(U"B3CRSAL", 136, 540)};
+    const std::u32string full(93, U'x');
+    const std::vector<text_line> wrapped = {right(U"Words " + full.substr(6), 100, 540),
+                                            right(U"wrapped " + full.substr(10), 112, 540),
+                                            right(U"at the end of their line.", 124, 540)};
+    const std::vector<text_line> justified = {make_line(U"Words " + full.substr(6), 72, 100),
+                                              make_line(U"a " + full.substr(2), 72, 112),
+                                              make_line(U"I " + full.substr(2), 72, 124)};
+    // Its first line indented, the column a gutter right of another.
+    const std::vector<text_line> indented = {make_line(U"Each " + full.substr(0, 40), 332, 100),
+                                             make_line(U"one " + full.substr(0, 44), 317, 112),
+                                             make_line(U"or " + full.substr(0, 45), 317, 124)};
+    struct test_case {
+        const char* name;
+        std::vector<text_line> lines;
+        rect col;
+        float free_x0;  // where the white left of the column ends
+        size_t paragraphs;
+        align alignment;
+    };
+    const float unset = std::numeric_limits<float>::infinity();
+    const test_case cases[] = {
+        {"labels, white to the page's edge", labels, {500, 0, 540, 800}, 72, 4, align::right},
+        {"labels of one width, white to the page's edge", even, {500, 0, 540, 800}, 72, 4, align::right},
+        {"labels, white to the column's edge only", labels, {500, 0, 540, 800}, unset, 1, align::right},
+        {"labels, text a gutter to their left", labels, {500, 0, 540, 800}, 480, 1, align::right},
+        {"labels in a wide column", labels, {72, 0, 540, 800}, unset, 4, align::right},
+        {"a right-aligned paragraph wrapped", wrapped, {72, 0, 540, 800}, unset, 1, align::right},
+        {"a justified paragraph", justified, {72, 0, 537, 800}, unset, 1, align::justified},
+        {"a justified column beside another", justified, {72, 0, 537, 800}, 50, 1, align::justified},
+        {"an indented first line beside another column",
+         indented,
+         {317, 0, 557, 800},
+         290,
+         1,
+         align::justified},
+    };
+    for (const test_case& c : cases) {
+        std::vector<paragraph> paras = build_paragraphs(c.lines, c.col, false, c.free_x0);
+        ASSERT_EQ(paras.size(), c.paragraphs) << c.name;
+        for (const paragraph& p : paras) {
+            EXPECT_EQ(p.alignment, c.alignment) << c.name;
+            if (c.alignment == align::right)
+                EXPECT_EQ(p.left_indent + p.first_indent + p.right_indent, 0) << c.name;
+        }
+        if (c.paragraphs > 1) EXPECT_NEAR(paras[1].space_before, 2, 0.01) << c.name;  // the white between
+    }
 }
 
 // Lines of other widths centred on one axis a little off the column's (an
@@ -1018,6 +1113,86 @@ TEST(SeatZeroWidthMarks, APointInASpacesRoomTakesItsPlace) {
         ASSERT_EQ(origins.size(), l.glyphs.size());
         if (c.want != ascii(c.text))
             for (const glyph& g : l.glyphs) EXPECT_GT(g.box.width(), 0.0f) << ascii(c.text);
+    }
+}
+
+// A Courier line (6 points a letter at 10 points) at x, y, in the page's
+// own upward coordinates.
+std::string courier_line(const std::string& text, float x, float y) {
+    return "BT /F 10 Tf " + std::to_string(x) + " " + std::to_string(y) + " Td (" + text + ") Tj ET\n";
+}
+
+// The same ending at x1.
+std::string courier_right(const std::string& text, float x1, float y) {
+    return courier_line(text, x1 - 6 * float(text.size()), y);
+}
+
+// The paragraphs of a one-page letter-size PDF of `content`, each as its
+// text and alignment, in reading order.
+std::vector<std::pair<std::string, align>> read_paragraphs(const std::string& content) {
+    const std::vector<std::string> objects = {
+        "<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+        "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R/Resources<</Font<</F 5 0 R>>>>>>",
+        hostile::stream("", content), "<</Type/Font/Subtype/Type1/BaseFont/Courier>>"};
+    testkit::TempDir tmp("tvflushright");
+    document_model doc;
+    EXPECT_EQ(read_document(tmp.write("page.pdf", hostile::pdf(objects)).string(), {}, doc), 0);
+    std::vector<std::pair<std::string, align>> out;
+    if (doc.pages.size() != 1) return out;
+    const page_model& page = doc.pages[0];
+    for (const flow_item& f : page.flow)
+        if (f.kind == flow_kind::paragraph)
+            out.push_back({ascii(joined_glyphs(page.paragraphs[size_t(f.index)])),
+                           page.paragraphs[size_t(f.index)].alignment});
+    return out;
+}
+
+// Short lines set flush right on a page, each the page's own line: a
+// page's "Appendix 5" over its "Page 8 of 11" at the top right, over a
+// centred title, reads first and keeps its two lines flush right; labels
+// stacked at the right beside a heading stay a label a line.
+TEST(ReadPage, ShortLinesSetFlushRightStayTheirLinesWhereTheyStand) {
+    std::string body;
+    for (int i = 0; i < 3; i++)
+        body += courier_line(std::string(78, 'x').replace(0, 5, "Body "), 72, 620 - 12 * float(i));
+    struct test_case {
+        const char* name;
+        std::string content;
+        std::vector<std::pair<std::string, align>> expected;  // the first paragraphs
+        const char* next;                                     // how the one after them starts
+    };
+    const test_case cases[] = {
+        {"a block over a title",
+         courier_right("Appendix 5", 540, 736) + courier_right("Page 8 of 11", 540, 724) +
+             courier_line("Universal Society", 255, 700) +
+             courier_line("Sample Indirect Cost Rate Proposal", 204, 688) +
+             courier_line("Simplified Allocation Method", 222, 676) + courier_line("FYE 12/31/04", 270, 664) +
+             body,
+         {{"Appendix 5", align::right},
+          {"Page 8 of 11", align::right},
+          {"Universal Society", align::centre},
+          {"Sample Indirect Cost Rate Proposal", align::centre}},
+         "Simplified"},
+        {"labels beside a heading",
+         courier_line("Salary in 1994", 72, 700) + courier_right("APRANSAL", 540, 700) +
+             courier_right("SALPCT", 540, 688) + courier_right("B2SALARY", 540, 676) +
+             courier_right("B3CRSAL", 540, 664) + body,
+         {{"Salary in 1994", align::left},
+          {"APRANSAL", align::right},
+          {"SALPCT", align::right},
+          {"B2SALARY", align::right},
+          {"B3CRSAL", align::right}},
+         "Body"},
+    };
+    for (const test_case& c : cases) {
+        std::vector<std::pair<std::string, align>> got = read_paragraphs(c.content);
+        ASSERT_GE(got.size(), c.expected.size() + 1) << c.name;
+        for (size_t i = 0; i < c.expected.size(); i++) {
+            EXPECT_EQ(got[i].first, c.expected[i].first) << c.name;
+            EXPECT_EQ(got[i].second, c.expected[i].second) << c.name << ": " << got[i].first;
+        }
+        EXPECT_EQ(got[c.expected.size()].first.rfind(c.next, 0), 0u)
+            << c.name << ": " << got[c.expected.size()].first;
     }
 }
 

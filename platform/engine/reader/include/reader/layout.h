@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -97,8 +98,13 @@ void mark_field_ends(std::vector<text_line>& lines, const std::vector<rect>& fie
 // edge (y0), so a caller continuing a column below some other item passes
 // that item's foot there. In a table cell (`in_cell`) leader dots that
 // end a line stay text: a cell's text is what a sheet's cell holds.
+// `free_x0` is where the white to the column's left ends (the nearest text
+// on its rows, or the page's text edge): lines set flush right that break
+// with room there for the next word are the page's own lines. By default
+// the column's own left edge.
 std::vector<paragraph> build_paragraphs(const std::vector<text_line>& lines, const rect& column,
-                                        bool in_cell = false);
+                                        bool in_cell = false,
+                                        float free_x0 = std::numeric_limits<float>::infinity());
 
 // The characters of a paragraph as one run of text: lines joined by a
 // space, or without one where a line ends in a hyphen after a letter: a
