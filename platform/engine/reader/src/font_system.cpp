@@ -9,6 +9,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "reader/layout.h"
@@ -104,27 +106,100 @@ bool match_file(const std::string& family, bool bold, bool italic, const std::u3
     return found;
 }
 
+// fontconfig's match for a family and style, and each face's advances,
+// kept for the process: the feed asks for the same few faces again and
+// again (GeoTopo about ninety times), and each fresh match, FreeType
+// library and face cost more than the measuring. A face is opened only for
+// characters not measured yet, and closed again (its file stays mapped
+// while it is open). The library is used under the lock: FreeType
+// libraries are not shared across threads.
+struct face_cache {
+    struct match {
+        bool found = false;
+        std::string file;
+        int index = 0;
+    };
+    struct face_widths {
+        bool readable = true;
+        std::unordered_map<char32_t, float> em;
+    };
+    std::mutex lock;
+    FT_Library lib = nullptr;
+    bool lib_tried = false;
+    std::map<std::tuple<std::string, bool, bool, std::u32string>, match> matches;
+    std::map<std::pair<std::string, int>, face_widths> faces;
+
+    ~face_cache() {
+        if (lib) FT_Done_FreeType(lib);
+    }
+
+    static face_cache& get() {
+        static face_cache cache;
+        return cache;
+    }
+
+    FT_Library library() {
+        if (!lib_tried) {
+            lib_tried = true;
+            if (FT_Init_FreeType(&lib) != 0) lib = nullptr;
+        }
+        return lib;
+    }
+};
+
+// match_file for a family and style (and characters), asked once.
+bool match_style(const std::string& family, bool bold, bool italic, const std::u32string& chars,
+                 std::string& file, int& index) {
+    face_cache& cache = face_cache::get();
+    {
+        std::lock_guard<std::mutex> hold(cache.lock);
+        auto it = cache.matches.find({family, bold, italic, chars});
+        if (it != cache.matches.end()) {
+            file = it->second.file;
+            index = it->second.index;
+            return it->second.found;
+        }
+    }
+    face_cache::match m;
+    m.found = match_file(family, bold, italic, chars, m.file, m.index);
+    std::lock_guard<std::mutex> hold(cache.lock);
+    cache.matches.emplace(std::make_tuple(family, bold, italic, chars), m);
+    file = m.file;
+    index = m.index;
+    return m.found;
+}
+
 // The advances, in ems, of `chars` in one face file; 0 where it has no
 // glyph. Empty when the file cannot be read.
 std::vector<float> face_advances(const std::string& file, int index, const std::u32string& chars) {
     std::vector<float> out;
-    // A library of its own: FreeType libraries are not shared across
-    // threads, and this one lives for one look-up.
-    FT_Library lib = nullptr;
-    if (FT_Init_FreeType(&lib) != 0) return out;
-    FT_Face face = nullptr;
-    if (FT_New_Face(lib, file.c_str(), index, &face) == 0) {
+    face_cache& cache = face_cache::get();
+    std::lock_guard<std::mutex> hold(cache.lock);
+    face_cache::face_widths& widths = cache.faces[{file, index}];
+    if (!widths.readable) return out;
+    std::u32string fresh;
+    for (char32_t c : chars)
+        if (!widths.em.count(c)) fresh.push_back(c);
+    if (!fresh.empty()) {
+        FT_Library lib = cache.library();
+        FT_Face face = nullptr;
+        if (!lib || FT_New_Face(lib, file.c_str(), index, &face) != 0) return out;
         if (face->units_per_EM > 0) {
-            out.assign(chars.size(), 0.0f);
-            for (size_t i = 0; i < chars.size(); i++) {
-                const FT_UInt g = FT_Get_Char_Index(face, FT_ULong(chars[i]));
+            for (char32_t c : fresh) {
+                const FT_UInt g = FT_Get_Char_Index(face, FT_ULong(c));
+                float em = 0.0f;
                 if (g != 0 && FT_Load_Glyph(face, g, FT_LOAD_NO_SCALE) == 0)
-                    out[i] = float(face->glyph->metrics.horiAdvance) / float(face->units_per_EM);
+                    em = float(face->glyph->metrics.horiAdvance) / float(face->units_per_EM);
+                widths.em[c] = em;
             }
+        } else {
+            widths.readable = false;
         }
         FT_Done_Face(face);
+        if (!widths.readable) return out;
     }
-    FT_Done_FreeType(lib);
+    out.reserve(chars.size());
+    for (char32_t c : chars) out.push_back(widths.em[c]);
     return out;
 }
 
@@ -135,7 +210,7 @@ std::vector<float> system_advances(const std::string& family, bool bold, bool it
     std::vector<float> out;
     std::string file;
     int index = 0;
-    if (family.empty() || !match_file(family, bold, italic, {}, file, index)) return out;
+    if (family.empty() || !match_style(family, bold, italic, {}, file, index)) return out;
     out = face_advances(file, index, chars);
     if (out.size() != chars.size()) return out;
     // Characters the family's face lacks are drawn in the face the system
@@ -143,7 +218,7 @@ std::vector<float> system_advances(const std::string& family, bool bold, bool it
     std::u32string missing;
     for (size_t i = 0; i < chars.size(); i++)
         if (out[i] <= 0 && chars[i] > U' ') missing.push_back(chars[i]);
-    if (missing.empty() || !match_file(family, bold, italic, missing, file, index)) return out;
+    if (missing.empty() || !match_style(family, bold, italic, missing, file, index)) return out;
     const std::vector<float> more = face_advances(file, index, missing);
     if (more.size() != missing.size()) return out;
     for (size_t i = 0, m = 0; i < chars.size() && m < missing.size(); i++)
