@@ -46,7 +46,13 @@ Paragraph& Paragraph::set_list(long list_id, long level, std::string_view label,
     p.label = true;
     pieces_.erase(std::remove_if(pieces_.begin(), pieces_.end(), [](const Piece& x) { return x.label; }),
                   pieces_.end());
-    pieces_.insert(pieces_.begin(), std::move(p));
+    // After a section or column break that opens the paragraph: the label
+    // starts the paragraph's text in the new section, not the old one's end.
+    auto at = pieces_.begin();
+    while (at != pieces_.end() && at->kind == Piece::kObject &&
+           (at->object.code == c_object::kSectionBreak || at->object.code == c_object::kColumnBreak))
+        ++at;
+    pieces_.insert(at, std::move(p));
     return *this;
 }
 

@@ -444,6 +444,36 @@ TEST_F(Builder, TextBoxesTransitionsAndContents) {
     root()->set_presentation(nullptr);
 }
 
+TEST_F(Builder, AListLabelFollowsTheBreakThatOpensItsParagraph) {
+    // A page's first item opens a new section: the break ends the old
+    // section before the label, which starts the item's text.
+    CofifBuilder b(tv_host_callback);
+    b.add_font("Times", 20);
+    long bullets = b.add_list({ListLevel{23, 1, "\xA5", 0, 0}});
+    Page& page = b.add_page();
+    page.add_paragraph().add_run("Intro", 0, 12);
+    ObjectSpec brk;
+    brk.code = c_object::kSectionBreak;
+    page.add_paragraph()
+        .add_object(brk)
+        .add_run("item", 0, 12)
+        .set_list(bullets, 0, "\xA5\t", RunStyle{0, 12});
+    doc_ = b.build();
+    ASSERT_NE(doc_, nullptr);
+    c_area** areas = nullptr;
+    root()->get_area(&areas);
+    const std::string text = view((*areas)[0]).text;
+    const size_t label = text.find("\xA5\titem");
+    ASSERT_NE(label, std::string::npos) << text;
+    EXPECT_EQ(label, 7u) << text;  // "Intro\r", the break, then the label
+    c_list** lh = nullptr;
+    (*areas)[0].get_list_data_handle(&lh);
+    ASSERT_NE(lh, nullptr);
+    char** labels = tv::load_ptr<char**>(reinterpret_cast<unsigned char*>(*lh) + list_layout::kLabelsOff);
+    ASSERT_EQ(handle_size(labels), 32);
+    EXPECT_EQ(tv::read_i64_le(*labels), 7);
+}
+
 TEST_F(Builder, ListLabelsAndListData) {
     CofifBuilder b(tv_host_callback);
     b.add_font("Times", 20);

@@ -1,5 +1,6 @@
 // Lists: the document's list records for the lists found on a page, in a
 // cell, a note or a page's text boxes, and each item's label run.
+#include <cmath>
 #include <map>
 
 #include "feed_feeder.h"
@@ -8,6 +9,13 @@ namespace reader {
 namespace feed {
 
 namespace {
+
+// A hanging label is followed by a tab only where the indent leaves this
+// much room past the label's width on the page, in its size (the output's
+// face may set the label wider).
+constexpr float kLabelTabRoom = 0.5f;
+// The least size a label is taken to have, points.
+constexpr float kLeastLabelSize = 4.0f;
 
 // A page number has this many digits at most.
 constexpr size_t kPageNumberDigits = 4;
@@ -34,19 +42,46 @@ uint16_t number_format(list_kind kind) {
 }  // namespace
 
 size_t feeder::list_label_run(Paragraph& para, const std::vector<glyph>& glyphs, const list_item& item,
-                              long list_id) {
+                              long list_id, float text_at) {
     size_t n = item.label_glyphs;
-    if (n == 0 || n >= glyphs.size()) return 0;
+    if (n == 0 || n >= glyphs.size() || item.label.size() > n) return 0;
     for (size_t k = 0; k < item.label.size(); k++)
         if (glyphs[k].c != item.label[k]) return 0;
     RunStyle st = style_of(glyphs[0]);
     int script = script_of(st);
+    // A hanging item's text starts at its indent: a tab after the label
+    // takes it there whatever width the output's face gives the label,
+    // where a space (or none) would set it at the label's end. Only where
+    // the page sets the text there, and the indent leaves room past the
+    // label.
+    bool tab = false;
+    if (text_at > 0 && !item.label.empty() && n < glyphs.size() &&
+        std::fabs(glyphs[n].box.x0 - text_at) <= kLabelTabRoom * std::max(kLeastLabelSize, glyphs[0].size)) {
+        const float hanging = text_at - glyphs[0].box.x0;
+        const float size = std::max(kLeastLabelSize, glyphs[0].size);
+        // The wider of the label on the page and in the output's faces
+        // (unknown there: not followed by a tab).
+        float width = glyphs[item.label.size() - 1].box.x1 - glyphs[0].box.x0, out = 0;
+        const std::vector<glyph> label(glyphs.begin(), glyphs.begin() + long(item.label.size()));
+        learn_advances(label);
+        for (const glyph& g : label) {
+            const float em =
+                g.font >= 0 && size_t(g.font) < advances_.size() ? advances_[size_t(g.font)][g.c] : -1;
+            const RunStyle gs = style_of(g);
+            out = em > 0 && out >= 0
+                      ? out + em * float(gs.size) * (gs.scaling ? float(gs.scaling) / 10000 : 1.0f) +
+                            float(gs.char_spacing)
+                      : -1;
+        }
+        tab = out >= 0 && std::max(width, out) + kLabelTabRoom * size <= hanging;
+    }
     std::string bytes;
-    for (size_t k = 0; k < n; k++) {
+    for (size_t k = 0; k < (tab ? item.label.size() : n); k++) {
         std::string b = enc_.bytes(script, glyphs[k].c);
         if (b.empty()) return 0;
         bytes += b;
     }
+    if (tab) bytes += '\t';
     para.set_list(list_id, item.level, bytes, st);
     return n;
 }

@@ -317,7 +317,10 @@ void feeder::text_paragraph(Area& area, const paragraph& p, bool in_cell,
     // (A note's mark inside the label keeps the paragraph plain.)
     bool mark_in_label = false;
     for (const note* n : notes) mark_in_label = mark_in_label || (item && n->mark_begin < item->label_glyphs);
-    size_t label = item && list_id > 0 && !mark_in_label ? list_label_run(para, glyphs, *item, list_id) : 0;
+    size_t label = item && list_id > 0 && !mark_in_label
+                       ? list_label_run(para, glyphs, *item, list_id,
+                                        p.first_indent < 0 ? p.column.x0 + p.left_indent : 0.0f)
+                       : 0;
     if (label > 0) glyphs.erase(glyphs.begin(), glyphs.begin() + long(label));
     // Each annotation at the first character it covers (the start of
     // the paragraph when it covers none), covering up to its last one;

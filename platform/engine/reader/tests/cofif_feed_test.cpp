@@ -320,7 +320,7 @@ TEST(BuildCofif, ListItemsCarryTheirLabelsAndLevels) {
                           "label @26 length 3 list 2 level 0", "label @35 length 3 list 2 level 0"};
     for (const char* w : want) EXPECT_NE(dump.find(w), std::string::npos) << w << "\n" << dump;
     EXPECT_NE(dump.find(": \"- apples\\r\""), std::string::npos) << dump;
-    EXPECT_NE(dump.find(": \"1. first\\r\""), std::string::npos) << dump;
+    EXPECT_NE(dump.find(": \"1. first"), std::string::npos) << dump;
     // Items that wrap under their labels: a space follows the label (a tab
     // would jump to the next default stop).
     EXPECT_NE(dump.find("list 1 level 0 format 23 follow 1"), std::string::npos) << dump;
@@ -331,6 +331,14 @@ TEST(BuildCofif, ListItemsCarryTheirLabelsAndLevels) {
     hanging.first_indent = -18;
     dump = dump_of(one_page({f}, {hanging}));
     EXPECT_NE(dump.find("list 1 level 0 format 0 follow 0"), std::string::npos) << dump;
+    // ...and stands in the text in place of the space, so that writers that
+    // keep the label as text set the item's text at its indent.
+    EXPECT_NE(dump.find(": \"1.\\x09first"), std::string::npos) << dump;
+    // A label as wide as the hang keeps its space: a tab would jump past it.
+    hanging.left_indent = 13;
+    hanging.first_indent = -13;
+    dump = dump_of(one_page({f}, {hanging}));
+    EXPECT_NE(dump.find(": \"1. first"), std::string::npos) << dump;
 }
 
 TEST(BuildCofif, ListsGoOnAcrossPagesAndStandInCells) {
