@@ -30,12 +30,13 @@ class thread_deflater {
     thread_deflater() = default;
 
     int run(Bytef* dest, uLongf* dest_len, const Bytef* src, uLong n, int level) {
-        if (ready_ && level != level_) {
-            deflateEnd(&zs_);
-            ready_ = false;
-        }
         if (ready_) {
+            // Reset, a state takes another level as a fresh one would.
             if (deflateReset(&zs_) != Z_OK) return Z_STREAM_ERROR;
+            if (level != level_) {
+                if (deflateParams(&zs_, level, Z_DEFAULT_STRATEGY) != Z_OK) return Z_STREAM_ERROR;
+                level_ = level;
+            }
         } else {
             zs_ = z_stream();
             const int r = deflateInit(&zs_, level);

@@ -548,7 +548,7 @@ static fz_buffer* rgba_png(fz_context* ctx, const fz_pixmap* pix, fz_irect r) {
             }
         }
         packed = fz_malloc(ctx, packed_len);
-        if (compress2(packed, &packed_len, raw, (uLong)raw_len, 6) != Z_OK)
+        if (rd_compress(packed, &packed_len, raw, (uLong)raw_len, 6) != Z_OK)
             fz_throw(ctx, FZ_ERROR_GENERIC, "picture compression failed");
         ihdr[0] = (unsigned char)(w >> 24);
         ihdr[1] = (unsigned char)(w >> 16);

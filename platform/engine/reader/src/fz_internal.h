@@ -24,6 +24,11 @@ void* rd_grow(fz_context* ctx, void* arr, size_t* cap, size_t need, size_t item)
 
 rd_rect rd_to_rect(fz_rect r);
 
+/* zlib's compress2, the same bytes, with a state the calling thread keeps
+ * (thread_deflate.cpp) rather than a fresh 256 kB one for each picture. */
+int rd_compress(unsigned char* dest, unsigned long* dest_len, const unsigned char* src, unsigned long n,
+                int level);
+
 /* Appends a NUL-terminated copy of s (null: "") to the page's strings and
  * answers its offset. */
 size_t rd_add_string(fz_context* ctx, rd_page* p, const char* s);
