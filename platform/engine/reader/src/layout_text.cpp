@@ -70,6 +70,7 @@ constexpr float kSameIndent = 1.0f;         // points, two lines start at one ed
 constexpr float kFullLine = 0.85f;          // share of the column a line of running text fills
 constexpr float kCentredBreakGap = 0.3f;    // ems, a word space the next word would need
 constexpr float kRightBreakGutter = 2.0f;   // em, white kept from the text left of flush-right lines
+constexpr float kFlushRightShort = 0.5f;    // share of the room left of them, at most, of short lines
 constexpr float kTabGapEm =
     2.5f;  // em between pieces of a row: a tab, not a space (missing glyphs leave less)
 constexpr size_t kLeaderDots = 3;          // leader dots before a contents line's number
@@ -966,40 +967,43 @@ std::vector<paragraph> split_set_lines(std::vector<paragraph>& in, const rect& c
     return out;
 }
 
+// Whether the first word of `next` would have fit left of `prev`, a word
+// space and a gutter short of `free_x0`.
+bool right_break(const text_line& prev, const text_line& next, float free_x0) {
+    const float size = std::max(kMinLineSize, prev.size());
+    return prev.box.x0 - first_word_width(next) - (kCentredBreakGap + kRightBreakGutter) * size >= free_x0;
+}
+
 // Lines set flush right (each ends on the column's right edge, the last
 // too) that the page broke where the next line's first word would still
 // have fit to their left, short of the text to their left (`free_x0`) by a
 // gutter: the breaks are the page's own (labels stacked at the right, a
 // page's "Appendix 5" over its "Page 8 of 11"), and each piece between
 // them stands as a right-aligned paragraph. Text wrapped to its measure
-// fills it and leaves no such room, so it stays one paragraph.
-bool flush_right(const paragraph& p, const rect& col) {
-    if (p.lines.size() < 2 || p.alignment == align::left) return false;
+// fills it and leaves no such room, so it stays one paragraph; so do lines
+// that also start together (a justified paragraph, its first line
+// indented or not, in a block indented from the page's edge).
+bool flush_right(const paragraph& p, const rect& col, float free_x0) {
+    const size_t n = p.lines.size();
+    if (n < 2 || p.alignment == align::left) return false;
+    float widest = 0;
     for (const text_line& l : p.lines) {
         const float tol = std::max(kAlignTolerance, kAlignToleranceEm * std::max(kMinLineSize, l.size()));
         if (!l.horizontal || has_tab(l) || !near(l.box.x1, col.x1, tol)) return false;
+        widest = std::max(widest, l.box.width());
     }
-    return true;
-}
-
-// Where each line of `p` may be said to start for the room left of it:
-// its own start, but a first line over lines that all start together (a
-// justified paragraph's indented first line) starts no further right than
-// they do: its indent is no room.
-std::vector<float> line_starts(const paragraph& p) {
-    std::vector<float> x0;
-    for (const text_line& l : p.lines) x0.push_back(l.box.x0);
-    bool together = true;
-    for (size_t i = 2; i < p.lines.size() && together; i++)
+    bool together = true;  // the lines after the first start at one edge
+    for (size_t i = 2; i < n && together; i++)
         together = near(p.lines[i].box.x0, p.lines[1].box.x0, kSameIndent);
-    if (together && x0.size() > 1) x0[0] = std::min(x0[0], x0[1]);
-    return x0;
-}
-
-bool right_break(const paragraph& p, const std::vector<float>& x0, size_t i, float free_x0) {
-    const float size = std::max(kMinLineSize, p.lines[i - 1].size());
-    return x0[i - 1] - first_word_width(p.lines[i]) - (kCentredBreakGap + kRightBreakGutter) * size >=
-           free_x0;
+    const float first = p.lines[0].box.x0, second = p.lines[1].box.x0;
+    if (together && (n > 2 || near(first, second, kSameIndent))) return false;
+    // Two long lines, the first set in from the second: an indented first
+    // line, unless the second's first word would have fit in that room
+    // with more to spare than an indent leaves (two lines of verse).
+    if (n == 2 && first > second && widest > kFlushRightShort * (col.x1 - free_x0) &&
+        !right_break(p.lines[0], p.lines[1], second))
+        return false;
+    return true;
 }
 
 std::vector<paragraph> split_right_breaks(std::vector<paragraph>& in, const rect& col, float free_x0) {
@@ -1007,17 +1011,16 @@ std::vector<paragraph> split_right_breaks(std::vector<paragraph>& in, const rect
     out.reserve(in.size());
     for (paragraph& p : in) {
         bool any = false;
-        std::vector<float> x0;
-        if (flush_right(p, col)) {
-            x0 = line_starts(p);
-            for (size_t i = 1; i < p.lines.size() && !any; i++) any = right_break(p, x0, i, free_x0);
-        }
+        if (flush_right(p, col, free_x0))
+            for (size_t i = 1; i < p.lines.size() && !any; i++)
+                any = right_break(p.lines[i - 1], p.lines[i], free_x0);
         if (!any) {
             out.push_back(std::move(p));
             continue;
         }
         std::vector<bool> breaks(p.lines.size(), false);
-        for (size_t i = 1; i < p.lines.size(); i++) breaks[i] = right_break(p, x0, i, free_x0);
+        for (size_t i = 1; i < p.lines.size(); i++)
+            breaks[i] = right_break(p.lines[i - 1], p.lines[i], free_x0);
         paragraph cur;
         cur.space_before = p.space_before;
         float bottom = 0;

@@ -607,6 +607,24 @@ TEST(BuildParagraphs, FlushRightLinesBrokenShortStayApart) {
         }
         if (c.paragraphs > 1) EXPECT_NEAR(paras[1].space_before, 2, 0.01) << c.name;  // the white between
     }
+    // Lines that end together and start together too, in a block indented
+    // from the page's text edge (a justified paragraph in a list item),
+    // and two long lines the first indented: one paragraph, though the
+    // next words would fit in the room left of them.
+    const rect page{90, 0, 541, 800};
+    const std::vector<text_line> block = {make_line(U"Betrachte " + full.substr(0, 66), 161, 100),
+                                          make_line(U"te zu " + full.substr(0, 70), 161, 112),
+                                          make_line(U"zu z1 " + full.substr(0, 70), 161, 124)};
+    EXPECT_EQ(build_paragraphs(block, page).size(), 1u);
+    const std::vector<text_line> two = {make_line(U"Bew.: " + full.substr(0, 68), 171, 100),
+                                        make_line(U"dung " + full.substr(0, 71), 161, 112)};
+    EXPECT_EQ(build_paragraphs(two, page).size(), 1u);
+    // Two long lines of verse set flush right: the second's first word
+    // would have fit in far more room than an indent leaves.
+    const std::vector<text_line> verse = {
+        right(U"O what is it shineth so golden-clear " + full.substr(0, 23), 100, 541),
+        right(U"At the rainbow's foot " + full.substr(0, 48), 112, 541)};
+    EXPECT_EQ(build_paragraphs(verse, page).size(), 2u);
 }
 
 // Lines of other widths centred on one axis a little off the column's (an
