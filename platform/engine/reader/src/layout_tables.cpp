@@ -563,9 +563,195 @@ bool split_row_labels(table& t, const std::vector<text_line>& lines) {
     return true;
 }
 
-}  // namespace
+constexpr float k_box_overlap = 0.2f;  // share of a line's box its neighbours' boxes may reach into
+constexpr float k_line_apart = 0.6f;   // a line this many heights higher stands above, not beside
+constexpr float k_word_space = 0.6f;   // a gap under this many ems runs on one text, not two cells'
 
-bool split_unruled_rows(table& t, const std::vector<text_line>& lines) {
+// Whether a drawn vertical rule of t stands at x over most of [y0, y1].
+bool ruled_at(const table& t, float x, float y0, float y1) {
+    return coverage(t.borders, false, x, y0, y1) >= 0.5f;
+}
+
+bool has_vertical_rules(const table& t) {
+    return std::any_of(t.borders.begin(), t.borders.end(), [](const segment& s) { return !s.horizontal(); });
+}
+
+// The index of the first cell of t holding (x, y), or -1.
+int cell_at(const table& t, float x, float y) {
+    for (size_t i = 0; i < t.cells.size(); i++) {
+        const rect& b = t.cells[i].box;
+        if (x >= b.x0 && x <= b.x1 && y >= b.y0 && y <= b.y1) return int(i);
+    }
+    return -1;
+}
+
+// Whether cell c may be cut at the top of grid row `row`: no line with
+// text in the cell stands across that height.
+bool cut_between_lines(const table& t, const table_cell& c, int row, const std::vector<text_line>& lines) {
+    const float y = t.row_y[size_t(row)];
+    for (const text_line& l : lines) {
+        // Lines set close may overlap their neighbours' boxes a little.
+        const float margin = k_box_overlap * l.box.height();
+        if (!l.horizontal || l.box.y0 + margin >= y || l.box.y1 - margin <= y) continue;
+        for (const glyph& g : l.glyphs)
+            if (g.c != U' ' && g.box.cx() >= c.box.x0 && g.box.cx() <= c.box.x1 && l.box.cy() >= c.box.y0 &&
+                l.box.cy() <= c.box.y1)
+                return false;
+    }
+    return true;
+}
+
+// Whether a line of text starts in cell c (not only runs into it).
+bool text_starts_in(const table_cell& c, const std::vector<text_line>& lines) {
+    for (const text_line& l : lines) {
+        auto first =
+            std::find_if(l.glyphs.begin(), l.glyphs.end(), [](const glyph& g) { return g.c != U' '; });
+        if (first == l.glyphs.end() || !l.horizontal) continue;
+        const float x = first->box.cx(), y = l.box.cy();
+        if (x >= c.box.x0 && x <= c.box.x1 && y >= c.box.y0 && y <= c.box.y1) return true;
+    }
+    return false;
+}
+
+// Cell c over grid rows [r0, r1).
+table_cell rows_of(const table& t, const table_cell& c, int r0, int r1) {
+    table_cell n = c;
+    n.row = r0;
+    n.row_span = r1 - r0;
+    n.box.y0 = t.row_y[size_t(r0)];
+    n.box.y1 = t.row_y[size_t(r1)];
+    return n;
+}
+
+// Adds a row boundary at y inside grid row r: the cells over that row
+// run over both new rows.
+void add_row_bound(table& t, size_t r, float y) {
+    t.row_y.insert(t.row_y.begin() + std::ptrdiff_t(r) + 1, y);
+    for (table_cell& c : t.cells) {
+        if (c.row > int(r))
+            c.row++;
+        else if (c.row + c.row_span > int(r))
+            c.row_span++;
+    }
+}
+
+// The bottom of the nearest line of cell c above line l, or -1 when none
+// stands above it in c.
+float bottom_above(const table_cell& c, const text_line& l, const std::vector<text_line>& lines) {
+    float above = -1e9f;
+    for (const text_line& o : lines) {
+        if (&o == &l || !o.horizontal || o.baseline > l.baseline - k_line_apart * l.box.height() ||
+            o.box.cy() < c.box.y0)
+            continue;
+        if (std::any_of(o.glyphs.begin(), o.glyphs.end(), [&](const glyph& g) {
+                return g.c != U' ' && g.box.cx() >= c.box.x0 && g.box.cx() <= c.box.x1;
+            }))
+            above = std::max(above, o.box.y1);
+    }
+    return above < -1e8f ? -1 : above;
+}
+
+// Joins cell a with its right neighbour b over the fewest rows they share
+// that hold line l whole. Each keeps its other rows as a cell of its own:
+// a is cut only between its lines, b only when it holds no text of its
+// own (an empty column the grid takes from other rows). Answers whether
+// they joined.
+bool join_right(table& t, size_t a, size_t b, const text_line& l, const std::vector<text_line>& lines) {
+    if (t.cells[b].col != t.cells[a].col + t.cells[a].col_span) return false;
+    const table before = t;  // given back when they cannot join
+    // The line starts a row of its own, under the text of a above it in
+    // its grid row, halfway between them.
+    const float above = bottom_above(t.cells[a], l, lines), y = (above + l.box.y0) / 2;
+    for (size_t r = 0; r + 1 < t.row_y.size() && above > 0; r++)
+        if (above - k_box_overlap * l.box.height() > t.row_y[r] && y < t.row_y[r + 1] - k_tol &&
+            l.box.cy() > t.row_y[r] && l.box.cy() < t.row_y[r + 1] &&
+            y > std::max(t.cells[a].box.y0, t.cells[b].box.y0)) {
+            add_row_bound(t, r, y);
+            break;
+        }
+    const table_cell A = t.cells[a], B = t.cells[b];
+    const int first = std::max(A.row, B.row), last = std::min(A.row + A.row_span, B.row + B.row_span);
+    if (first >= last) {
+        t = before;
+        return false;
+    }
+    const bool b_text = text_starts_in(B, lines);
+    auto inside = [](const table_cell& c, int row) { return row > c.row && row < c.row + c.row_span; };
+    auto cut_at = [&](int row) {
+        return (!inside(A, row) || cut_between_lines(t, A, row, lines)) &&
+               (!inside(B, row) || (!b_text && cut_between_lines(t, B, row, lines)));
+    };
+    int top = first;
+    while (top + 1 < last && t.row_y[size_t(top) + 1] <= l.box.cy()) top++;
+    int bottom = top + 1;
+    while (top > first && !cut_at(top)) top--;
+    while (bottom < last && !cut_at(bottom)) bottom++;
+    if (!cut_at(top) || !cut_at(bottom)) {
+        t = before;
+        return false;
+    }
+    std::vector<table_cell> cells;
+    for (size_t i = 0; i < t.cells.size(); i++) {
+        if (i != a && i != b) {
+            cells.push_back(t.cells[i]);
+            continue;
+        }
+        const table_cell& c = t.cells[i];
+        if (top > c.row) cells.push_back(rows_of(t, c, c.row, top));
+        if (bottom < c.row + c.row_span) cells.push_back(rows_of(t, c, bottom, c.row + c.row_span));
+        if (i == a) {
+            table_cell joined = rows_of(t, c, top, bottom);
+            joined.col_span += B.col_span;
+            joined.box.x1 = B.box.x1;
+            cells.push_back(std::move(joined));
+        }
+    }
+    std::stable_sort(cells.begin(), cells.end(), [](const table_cell& x, const table_cell& y) {
+        return x.row != y.row ? x.row < y.row : x.col < y.col;
+    });
+    t.cells = std::move(cells);
+    return true;
+}
+
+// A line of text that runs on over a cell's side where no rule stands in
+// its row (a column boundary the grid takes from other rows) makes the
+// cells it crosses one cell in that row, so that no label is cut apart.
+bool join_cells_under_text(table& t, const std::vector<text_line>& lines) {
+    if (!has_vertical_rules(t)) return false;
+    bool any = false;
+    size_t joins = t.cells.size();  // each join takes a cell's side away: no more than there are
+    for (const text_line& l : lines) {
+        if (!l.horizontal || l.box.cx() < t.box.x0 || l.box.cx() > t.box.x1 || l.box.cy() < t.box.y0 ||
+            l.box.cy() > t.box.y1)
+            continue;
+        const glyph* prev = nullptr;
+        for (size_t k = 0; k < l.glyphs.size(); k++) {
+            const glyph& g = l.glyphs[k];
+            if (g.c == U' ') continue;
+            // Only where a column boundary falls between two letters.
+            const bool across = prev && std::any_of(t.col_x.begin(), t.col_x.end(), [&](float x) {
+                                    return x > prev->box.cx() && x < g.box.cx();
+                                });
+            if (across) {
+                const int a = cell_at(t, prev->box.cx(), l.box.cy()), b = cell_at(t, g.box.cx(), l.box.cy());
+                const float em = std::max({prev->size, g.size, 1.0f});
+                if (a >= 0 && b >= 0 && a != b && joins > 0 && g.box.x0 - prev->box.x1 < k_word_space * em &&
+                    !ruled_at(t, t.cells[size_t(a)].box.x1, l.box.y0, l.box.y1) &&
+                    join_right(t, size_t(a), size_t(b), l, lines)) {
+                    any = true;
+                    joins--;
+                    k--;  // the glyph again, against the joined cell
+                    continue;
+                }
+            }
+            prev = &g;
+        }
+    }
+    return any;
+}
+
+// Ruled columns over unruled rows: rows cut at the text's baselines.
+bool split_rows_at_baselines(table& t, const std::vector<text_line>& lines) {
     const bool labels = split_row_labels(t, lines);
     int rows = t.rows(), cols = t.cols();
     if (rows < 1 || cols < 2) return labels;
@@ -696,6 +882,13 @@ bool split_unruled_rows(table& t, const std::vector<text_line>& lines) {
     t.row_y = std::move(row_y);
     t.cells = std::move(cells);
     return true;
+}
+
+}  // namespace
+
+bool split_unruled_rows(table& t, const std::vector<text_line>& lines) {
+    const bool split = split_rows_at_baselines(t, lines);
+    return join_cells_under_text(t, lines) || split;
 }
 
 namespace {
@@ -895,16 +1088,22 @@ void distribute_line(const text_line& line, const table& t, std::vector<std::vec
     };
     piece.horizontal = line.horizontal;
     piece.baseline = line.baseline;
+    const glyph* prev = nullptr;  // the glyph before, when no space came between
     for (const glyph& g : line.glyphs) {
         float x = g.box.cx(), y = line.horizontal ? line.box.cy() : g.box.cy();
-        int cell = -1;
-        for (size_t i = 0; i < t.cells.size(); i++) {
-            const rect& b = t.cells[i].box;
-            if (x >= b.x0 && x <= b.x1 && y >= b.y0 && y <= b.y1) {
-                cell = int(i);
-                break;
-            }
+        int cell = cell_at(t, x, y);
+        // A word stays whole in the cell it starts in, unless a rule
+        // stands between its letters (two cells' texts set close).
+        if (line.horizontal && prev && g.c != U' ' && current >= 0 && cell != current) {
+            const float x0 = std::min(prev->box.cx(), x), x1 = std::max(prev->box.cx(), x);
+            bool ruled = false;
+            for (const segment& s : t.borders)
+                if (!s.horizontal() && s.x0 > x0 && s.x0 < x1 && s.y0 <= line.box.cy() &&
+                    s.y1 >= line.box.cy())
+                    ruled = true;
+            if (!ruled) cell = current;
         }
+        prev = g.c == U' ' ? nullptr : &g;
         if (g.c == U' ' && cell == current) {
             if (!piece.glyphs.empty()) piece.glyphs.push_back(g);
             continue;

@@ -6,6 +6,8 @@
 
 #include "layout_fixtures.h"
 #include "reader/layout.h"
+#include "reader/reader.h"
+#include "testkit/pdf.h"
 
 using namespace reader;
 using namespace reader::testing;
@@ -217,6 +219,73 @@ TEST(DistributeLine, LinesAreCutIntoCells) {
     EXPECT_EQ(ascii(per_cell[0][0].text()), "aaaa");
     EXPECT_EQ(ascii(per_cell[1][0].text()), "bbbb");
     EXPECT_TRUE(per_cell[2].empty());
+}
+
+// A ruled form whose middle column is one empty cell from the top row
+// down (its left rule stops under the top row), beside a label cell over
+// the other rows: a label that runs on past the label column, where no
+// rule stands in its row, reads whole in one cell over both columns.
+TEST(JoinCellsUnderText, ALabelRunningOverAnUnruledBoundaryStaysWhole) {
+    struct {
+        const char* label;
+        const char* cell;  // the text of the label's cell, paragraphs apart by '|'
+        int span;          // its columns
+    } cases[] = {
+        {"Salaries paid for the extra hours", "Salaries paid for the extra hours", 2},
+        {"Salaries", "Wages|Salaries", 1},  // a label that fits leaves the grid as drawn
+    };
+    for (const auto& c : cases) {
+        // Page space from the top, 400 x 200; the grid from x 50 to 350,
+        // y 20 to 100, rows every 20 points in the right column.
+        std::string ink = "1 w\n";
+        auto rule = [&](float x0, float y0, float x1, float y1) {
+            ink += std::to_string(x0) + " " + std::to_string(200 - y0) + " m " + std::to_string(x1) + " " +
+                   std::to_string(200 - y1) + " l S\n";
+        };
+        rule(50, 20, 350, 20);
+        rule(50, 100, 350, 100);
+        rule(50, 40, 150, 40);
+        for (float y : {40.0f, 60.0f, 80.0f}) rule(250, y, 350, y);
+        rule(50, 20, 50, 100);
+        rule(350, 20, 350, 100);
+        rule(250, 20, 250, 100);
+        rule(150, 20, 150, 40);
+        auto text = [&](float x, float base, const std::string& s) {
+            ink += "BT /F1 10 Tf " + std::to_string(x) + " " + std::to_string(200 - base) + " Td (" + s +
+                   ") Tj ET\n";
+        };
+        text(55, 34, "Line");
+        text(55, 54, "Wages");
+        text(55, 74, c.label);
+        for (float base : {34.0f, 54.0f, 74.0f, 94.0f}) text(300, base, "12");
+        const std::string pdf = testkit::pdf_from_objects(
+            {"", "<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+             "<</Type/Page/Parent 2 0 R/MediaBox[0 0 400 200]/Resources<</Font<</F1 5 0 R>>>>/Contents 4 0 "
+             "R>>",
+             testkit::pdf_stream("", ink), "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"});
+        document_model doc;
+        std::string msg;
+        ASSERT_EQ(read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(), "pdf",
+                                       {}, doc, &msg),
+                  0)
+            << msg;
+        ASSERT_EQ(doc.pages.size(), 1u);
+        ASSERT_EQ(doc.pages[0].tables.size(), 1u) << c.label;
+        int found = 0;
+        for (const table_cell& cell : doc.pages[0].tables[0].cells) {
+            std::string s;
+            for (const paragraph& p : cell.paragraphs) s += (s.empty() ? "" : "|") + ascii(joined_glyphs(p));
+            if (s.find("Salaries") == std::string::npos) {
+                EXPECT_EQ(s.find("hours"), std::string::npos) << s;
+                continue;
+            }
+            found++;
+            EXPECT_EQ(s, c.cell);
+            EXPECT_EQ(cell.col, 0);
+            EXPECT_EQ(cell.col_span, c.span) << c.label;
+        }
+        EXPECT_EQ(found, 1) << c.label;
+    }
 }
 
 }  // namespace

@@ -314,8 +314,11 @@ void align_cell_paragraphs(table& t);
 
 // Splits the rows of a ruled table whose body rows are not ruled: a grid
 // row whose text stands on baselines shared by two columns or more is cut
-// between those baselines. Rows with cells spanning rows stay whole.
-// Answers whether the table changed.
+// between those baselines. Rows with cells spanning rows stay whole. A
+// line of text that runs on over a cell's side where no rule stands in its
+// row joins the cells it crosses into one in that row (the neighbour's
+// other rows, and the line's cell's rows apart from its text, stay cells
+// of their own). Answers whether the table changed.
 bool split_unruled_rows(table& t, const std::vector<text_line>& lines);
 
 // Plain coloured rectangles under a table's cells become the cells'
@@ -342,8 +345,9 @@ bool bar_chart(const table& t, const std::vector<shape>& shapes);
 const segment* rule_along(const table& t, bool horizontal, float pos, float a, float b);
 
 // Cuts a line into the pieces that fall into each cell of `t` (by glyph
-// centre). Answers, per cell index, the pieces; glyphs outside every cell
-// are dropped.
+// centre; a word stays whole in the cell it starts in unless a rule stands
+// between its letters). Answers, per cell index, the pieces; glyphs
+// outside every cell are dropped.
 void distribute_line(const text_line& line, const table& t, std::vector<std::vector<text_line>>& per_cell);
 
 // The family name an office program knows for a PDF font name: the style
