@@ -1230,6 +1230,57 @@ std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vec
     return found;
 }
 
+void take_rules_along_cells(std::vector<table>& tables, const std::vector<segment>& rules) {
+    constexpr float slack = 3.0f;  // a rule this far out of a table is still over it
+    for (table& t : tables) {
+        if (t.cells.empty()) continue;
+        const rect near = {t.box.x0 - slack, t.box.y0 - slack, t.box.x1 + slack, t.box.y1 + slack};
+        std::vector<segment> taken;
+        for (const table_cell& c : t.cells) {
+            struct side {
+                bool horizontal;
+                float pos, a, b;
+            } sides[4] = {{true, c.box.y0, c.box.x0, c.box.x1},
+                          {false, c.box.x0, c.box.y0, c.box.y1},
+                          {true, c.box.y1, c.box.x0, c.box.x1},
+                          {false, c.box.x1, c.box.y0, c.box.y1}};
+            for (const side& sd : sides) {
+                if (rule_along(t, sd.horizontal, sd.pos, sd.a, sd.b)) continue;
+                table probe;
+                for (const segment& s : rules) {
+                    if (s.horizontal() != sd.horizontal || s.x0 < near.x0 || s.x1 > near.x1 ||
+                        s.y0 < near.y0 || s.y1 > near.y1)
+                        continue;
+                    probe.borders.push_back(s);
+                }
+                const segment* r = rule_along(probe, sd.horizontal, sd.pos, sd.a, sd.b);
+                if (!r) continue;
+                bool known = false;
+                for (const segment& k : taken)
+                    known = known || (k.x0 == r->x0 && k.y0 == r->y0 && k.x1 == r->x1 && k.y1 == r->y1);
+                if (known) continue;
+                taken.push_back(*r);
+                t.borders.push_back(*r);
+            }
+        }
+    }
+}
+
+bool border_of(const table& t, const rect& line) {
+    const bool horizontal = line.width() >= line.height();
+    const float pos = horizontal ? line.cy() : line.cx();
+    const float a = horizontal ? line.x0 : line.y0, b = horizontal ? line.x1 : line.y1;
+    if (b - a <= 2 * k_edge_tol) return true;  // a dot or a corner: no rule of its own
+    float covered = 0;
+    for (const segment& s : t.borders) {
+        if (s.horizontal() != horizontal) continue;
+        if (std::fabs((horizontal ? s.y0 : s.x0) - pos) > 2 * k_edge_tol) continue;
+        const float l = horizontal ? s.x0 : s.y0, h = horizontal ? s.x1 : s.y1;
+        covered += std::max(0.0f, std::min(b, h) - std::max(a, l));
+    }
+    return covered >= 0.5f * (b - a);
+}
+
 void align_cell_paragraphs(table& t) {
     auto figure = [](const paragraph& p) {
         size_t digits = 0;

@@ -286,9 +286,9 @@ std::vector<drawing> drawings_of(std::vector<shape> shapes, const std::vector<ta
                           s.box.width() > kBackgroundShare * pw && s.box.height() > kBackgroundShare * ph;
         if (background) continue;
         bool rule_of_table = false;
+        const bool thin = s.box.width() <= kTableRuleWidth || s.box.height() <= kTableRuleWidth;
         for (const table& t : tables)
-            if (inside(s.box, t.box, kTableSlack) &&
-                (s.box.width() <= kTableRuleWidth || s.box.height() <= kTableRuleWidth || s.stroke)) {
+            if (inside(s.box, t.box, kTableSlack) && (thin || s.stroke) && (!thin || border_of(t, s.box))) {
                 rule_of_table = true;
                 break;
             }
@@ -781,6 +781,7 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     std::vector<text_line> free_lines = fill_cells(lines, page.tables);
     join_choice_rows(free_lines);
     page.pictures = pictures_of(p);
+    if (!page.tables.empty()) take_rules_along_cells(page.tables, rules_from_shapes(shapes));
     page.drawings = drawings_of(std::move(shapes), page.tables, p.width, p.height);
     // Blocks side by side that are not the page's columns keep their
     // places as tables without borders.

@@ -3,10 +3,13 @@
 // that is no table (prose in two columns, lists, contents, code).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
+#include "hostile_pdf.h"
 #include "layout_fixtures.h"
 #include "reader/layout.h"
+#include "reader/reader.h"
 
 using namespace reader;
 using namespace reader::testing;
@@ -476,6 +479,54 @@ TEST(AlignCellParagraphs, EntriesStartingAtOneEdgeAreLeftAligned) {
     const table centred = column_of(address, true);
     for (const table_cell& c : centred.cells)
         EXPECT_EQ(c.paragraphs[0].alignment, align::centre) << ascii(c.paragraphs[0].lines[0].text());
+}
+
+// Rules drawn over an aligned table without a full ruling (a rule along
+// the top of one row, one down the left of two rows) are never lost: each
+// becomes the border of the cells it runs along, or stays a drawing.
+TEST(TablesFromAlignment, PartRulesOverAnAlignedTableAreKept) {
+    std::string content = "BT /F1 9 Tf\n";
+    const char* words[4][3] = {
+        {"Alpha", "120", "3400"}, {"Beta", "75", "1200"}, {"Gamma", "9", "880"}, {"Delta", "31", "5600"}};
+    for (int r = 0; r < 4; r++)
+        for (int c = 0; c < 3; c++)
+            content += "1 0 0 1 " + std::to_string(50 + 90 * c) + " " + std::to_string(250 - 15 * r) +
+                       " Tm (" + words[r][c] + ") Tj\n";
+    content += "ET\n0.5 w 50 246.5 m 250 246.5 l S\n50.5 231.5 m 50.5 261.5 l S\n";
+    const std::string pdf = hostile::pdf(
+        {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+         "<</Type/Page/Parent 2 0 R/MediaBox[0 0 400 300]/Resources<</Font<</F1 5 0 R>>>>/Contents 4 0 R>>",
+         hostile::stream("", content), "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"});
+    document_model doc;
+    std::string msg;
+    ASSERT_EQ(read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(), "pdf", {},
+                                   doc, &msg),
+              0)
+        << msg;
+    ASSERT_EQ(doc.pages.size(), 1u);
+    const page_model& page = doc.pages[0];
+    ASSERT_FALSE(page.tables.empty());
+    // Page space has y down: the rules stand at 300 - y.
+    const struct {
+        bool horizontal;
+        float pos, a, b;
+    } rules[] = {{true, 53.5f, 50, 250}, {false, 50.5f, 38.5f, 68.5f}};
+    for (const auto& r : rules) {
+        SCOPED_TRACE(r.horizontal ? "across" : "down");
+        bool shown = false;
+        for (const table& t : page.tables)
+            for (const segment& s : t.borders)
+                shown =
+                    shown ||
+                    (s.horizontal() == r.horizontal && std::fabs((r.horizontal ? s.y0 : s.x0) - r.pos) < 1 &&
+                     std::min(r.b, r.horizontal ? s.x1 : s.y1) - std::max(r.a, r.horizontal ? s.x0 : s.y0) >
+                         0.5f * (r.b - r.a));
+        for (const drawing& d : page.drawings)
+            for (const shape& sh : d.shapes)
+                shown = shown || (r.horizontal ? std::fabs(sh.box.cy() - r.pos) < 1 && sh.box.width() > 150
+                                               : std::fabs(sh.box.cx() - r.pos) < 1 && sh.box.height() > 25);
+        EXPECT_TRUE(shown) << "the rule is neither a border nor a drawing";
+    }
 }
 
 }  // namespace

@@ -306,6 +306,15 @@ std::vector<table> tables_from_hrules(const std::vector<segment>& rules, const s
 std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vector<table> found,
                                          float page_width);
 
+// Rules drawn over the found tables that no border stands for: a rule
+// along a cell side that has none becomes that side's border (a table
+// ruled only in part keeps the parts it has).
+void take_rules_along_cells(std::vector<table>& tables, const std::vector<segment>& rules);
+
+// Whether a thin shape over `t` (its box `line`) is one of t's borders: a
+// rule that runs along no cell side stays a drawing.
+bool border_of(const table& t, const rect& line);
+
 // The figures of a column set flush right (their left edges differ) are
 // aligned right, without a left indent, so that a writer's wider font does
 // not wrap them. One-line entries of a column that start at one edge and
