@@ -738,6 +738,8 @@ bool stands_alone(const text_line& l) { return has_tab(l) || leader_line(l); }
 // Whether the first of two lines holds a label hanging before the
 // second's text ("To:" before an address): a word of the first line after
 // the label starts where the second line does.
+float bullet_text_x(const text_line& l);
+
 bool hangs_before(const text_line& first, const text_line& second) {
     if (first.box.x0 >= second.box.x0 - kSameIndent) return false;
     for (size_t i = 1; i < first.glyphs.size(); i++)
@@ -806,6 +808,11 @@ void finish(paragraph& p, const rect& col) {
     }
     own_axis = own_axis && widest - narrowest > 4 * tol && p.box.x0 > col.x0 + tol && p.box.x1 < col.x1 - tol;
     if (own_axis) centres = indented = true;
+    // A list item whose lines go on under its text, past its bullet, is
+    // left-bound whatever its lines' middles (a hang as deep as its lines
+    // end short of the column reads as centred).
+    const float item_x = n > 1 && lefts ? bullet_text_x(p.lines[0]) : -1;
+    if (item_x >= 0 && near(item_x, others_x0, tol)) left_bound = true;
     if (tabbed || full_line)
         p.alignment = align::left;
     else if (block)

@@ -522,6 +522,14 @@ TEST(BuildParagraphs, AlignmentFromLineEdges) {
     EXPECT_EQ(full[0].alignment, align::left);
     std::vector<paragraph> title = build_paragraphs({make_line(std::u32string(20, U'x'), 50, 100)}, col);
     EXPECT_EQ(title[0].alignment, align::centre);
+    // A bulleted item hanging as deep as its lines end short of the column:
+    // every line's middle is the column's, but it is no centred text.
+    std::vector<paragraph> item = build_paragraphs(
+        {make_line(U"\u2022 " + std::u32string(34, U'x'), 10, 100),
+         make_line(std::u32string(32, U'x'), 20, 112), make_line(std::u32string(32, U'x'), 20, 124)},
+        col);
+    ASSERT_EQ(item.size(), 1u);
+    EXPECT_EQ(item[0].alignment, align::left);
 }
 
 // Centred lines the page broke where the next line's first word would
