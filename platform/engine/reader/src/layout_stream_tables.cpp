@@ -1235,6 +1235,12 @@ void take_rules_along_cells(std::vector<table>& tables, const std::vector<segmen
     for (table& t : tables) {
         if (t.cells.empty()) continue;
         const rect near = {t.box.x0 - slack, t.box.y0 - slack, t.box.x1 + slack, t.box.y1 + slack};
+        // The rules over the table, gathered once for all its cells' sides.
+        table probe;
+        for (const segment& s : rules)
+            if (s.x0 >= near.x0 && s.x1 <= near.x1 && s.y0 >= near.y0 && s.y1 <= near.y1)
+                probe.borders.push_back(s);
+        if (probe.borders.empty()) continue;
         std::vector<segment> taken;
         for (const table_cell& c : t.cells) {
             struct side {
@@ -1246,13 +1252,6 @@ void take_rules_along_cells(std::vector<table>& tables, const std::vector<segmen
                           {false, c.box.x1, c.box.y0, c.box.y1}};
             for (const side& sd : sides) {
                 if (rule_along(t, sd.horizontal, sd.pos, sd.a, sd.b)) continue;
-                table probe;
-                for (const segment& s : rules) {
-                    if (s.horizontal() != sd.horizontal || s.x0 < near.x0 || s.x1 > near.x1 ||
-                        s.y0 < near.y0 || s.y1 > near.y1)
-                        continue;
-                    probe.borders.push_back(s);
-                }
                 const segment* r = rule_along(probe, sd.horizontal, sd.pos, sd.a, sd.b);
                 if (!r) continue;
                 bool known = false;
