@@ -17,16 +17,6 @@ namespace reader {
 
 namespace {
 
-void put_double(std::vector<uint8_t>& v, double d) {
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(&d);
-    v.insert(v.end(), p, p + 8);
-}
-
-void put_u16(std::vector<uint8_t>& v, uint16_t x) {
-    v.push_back(uint8_t(x));
-    v.push_back(uint8_t(x >> 8));
-}
-
 // The bounds of a path's points (control points included); false when it
 // has none or one is not finite.
 bool point_bounds(const shape& s, rect& out) {
@@ -400,10 +390,13 @@ nuvik::pci_property wrap_property() {
 std::string drawing_container(const drawing& d) {
     // The group first: its bounds place the picture; its members follow,
     // each with its own bounds, all in points on the page. Drawings lie
-    // behind the text, as the page paints them.
+    // behind the text, as the page paints them. Each member is written
+    // straight into the container, sized beforehand (a map has tens of
+    // thousands of paths: no block of its own for each property).
     struct member {
         nuvik::afs_pci_shape_header header;
-        std::vector<nuvik::pci_property> props;
+        size_t shape = 0;
+        uint32_t points = 0, commands = 0;  // a free form's vertices and path commands
     };
     std::vector<member> members;
     rect all;
@@ -412,6 +405,8 @@ std::string drawing_container(const drawing& d) {
     const std::vector<shape>& shapes = split_open_arrows(d.shapes, split) ? split : d.shapes;
     std::vector<bool> heads_taken;
     const std::vector<int64_t> heads = arrowheads(shapes, heads_taken);
+    members.reserve(shapes.size());
+    size_t size = sizeof(nuvik::pci_container_header);
     for (size_t index = 0; index < shapes.size(); index++) {
         const shape& s = shapes[index];
         // A triangle that is a line's arrowhead is drawn with the line.
@@ -439,59 +434,37 @@ std::string drawing_container(const drawing& d) {
             // frame and leave it out.
             kind = nuvik::pci_kind::kRect;
         }
-        member m{placed_header(kind, bounds), {}};
+        member m{placed_header(kind, bounds), index};
         m.header.subtype = arrows;
         m.header.kind_parameter = flipped ? 1 : 0;
         // One level inside the group, which holds no group of its own.
         m.header.nesting = 2;
         m.header.no_fill = s.fill ? 0 : 1;
+        size_t tags = 1;  // the wrap
+        size_t bytes = sizeof(nuvik::afs_pci_wrap);
         if (kind == nuvik::pci_kind::kFreeForm) {
             // A path without width or height still needs a frame to scale.
             if (m.header.right - m.header.left < 0.05) m.header.right = m.header.left + 0.05;
             if (m.header.bottom - m.header.top < 0.05) m.header.bottom = m.header.top + 0.05;
-            nuvik::pci_property vertices{nuvik::pci_tag::kVertices, 0, {}};
-            nuvik::pci_property path{nuvik::pci_tag::kPath, 0, {}};
             // A fill closes its open outlines; readers that take an open
             // outline for a bare line would leave it unfilled.
-            bool close_open = s.fill && !s.stroke, open = false;
-            auto command = [&](path_op op) {
-                put_u16(path.data, uint16_t(op));
-                path.count++;
-            };
+            const bool close_open = s.fill && !s.stroke;
+            bool open = false;
             for (const path_cmd& c : s.cmds) {
-                if (c.op == path_op::move && open && close_open) command(path_op::close);
-                int points = c.op == path_op::curve ? 3 : c.op == path_op::close ? 0 : 1;
-                for (int k = 0; k < points; k++) {
-                    put_double(vertices.data, c.p[2 * k]);
-                    put_double(vertices.data, c.p[2 * k + 1]);
-                    vertices.count++;
-                }
-                command(c.op);
+                if (c.op == path_op::move && open && close_open) m.commands++;
+                m.points += c.op == path_op::curve ? 3 : c.op == path_op::close ? 0 : 1;
+                m.commands++;
                 open = c.op == path_op::line || c.op == path_op::curve;
             }
-            if (open && close_open) command(path_op::close);
-            m.props.push_back(std::move(vertices));
-            m.props.push_back(std::move(path));
+            if (open && close_open) m.commands++;
+            tags += 2;
+            bytes += 16 * size_t(m.points) + 2 * size_t(m.commands);
         }
-        if (s.stroke) {
-            nuvik::afs_pci_pen pen{};
-            pen.width = nuvik::pci_pen_width(s.line_width);
-            pen.colour = nuvik::pci_rgb(s.stroke_rgb);
-            pen.style = s.dash;
-            m.props.push_back({nuvik::pci_tag::kPen, 1, nuvik::pci_record_bytes(pen)});
-        }
-        if (s.fill) {
-            nuvik::afs_pci_fill fill{};
-            fill.colour = nuvik::pci_rgb(s.fill_rgb);
-            fill.transparency = pci_fill_transparency(s.alpha);
-            if (s.gradient) {
-                fill.gradient = s.gradient;
-                fill.gradient_colour = nuvik::pci_rgb(s.gradient_from);
-                fill.gradient_end = nuvik::pci_rgb(s.gradient_to);
-            }
-            m.props.push_back({nuvik::pci_tag::kFill, 1, nuvik::pci_record_bytes(fill)});
-        }
-        m.props.push_back(wrap_property());
+        if (s.stroke) tags++, bytes += sizeof(nuvik::afs_pci_pen);
+        if (s.fill) tags++, bytes += sizeof(nuvik::afs_pci_fill);
+        m.header.tag_count = static_cast<int16_t>(tags);
+        size += sizeof(uint64_t) + sizeof(nuvik::afs_pci_shape_header) +
+                tags * sizeof(nuvik::afs_pci_property_tag) + bytes;
         rect ordered = {
             float(std::min(m.header.left, m.header.right)), float(std::min(m.header.top, m.header.bottom)),
             float(std::max(m.header.left, m.header.right)), float(std::max(m.header.top, m.header.bottom))};
@@ -499,14 +472,13 @@ std::string drawing_container(const drawing& d) {
                          std::max(all.x1, ordered.x1), std::max(all.y1, ordered.y1)}
                   : ordered;
         any = true;
-        members.push_back(std::move(m));
+        members.push_back(m);
     }
     std::string out;
     nuvik::pci_begin(out);
     if (members.empty()) return out;
     const std::vector<nuvik::pci_property> group_props{wrap_property()};
-    size_t size = out.size() + nuvik::pci_shape_size(group_props);
-    for (const member& m : members) size += nuvik::pci_shape_size(m.props);
+    size += nuvik::pci_shape_size(group_props);
     out.reserve(size);
     nuvik::afs_pci_shape_header group = placed_header(nuvik::pci_kind::kGroup, all);
     group.no_fill = 1;
@@ -517,7 +489,84 @@ std::string drawing_container(const drawing& d) {
     group.group_link = -1;
     group.lock_word = 1;
     nuvik::pci_append_shape(out, group, group_props);
-    for (const member& m : members) nuvik::pci_append_shape(out, m.header, m.props);
+    // The members' bytes as nuvik::pci_append_shape lays a shape out: its
+    // length, header, tags, then the values in the tags' order.
+    const size_t first = out.size();
+    out.resize(size);
+    uint8_t* p = reinterpret_cast<uint8_t*>(&out[first]);
+    auto put = [&p](const void* v, size_t n) {
+        std::memcpy(p, v, n);
+        p += n;
+    };
+    for (const member& m : members) {
+        const shape& s = shapes[m.shape];
+        const size_t tags = size_t(m.header.tag_count);
+        uint8_t* start = p;
+        p += sizeof(uint64_t);
+        put(&m.header, sizeof m.header);
+        uint8_t* tag_at = p;
+        p += tags * sizeof(nuvik::afs_pci_property_tag);
+        uint32_t offset = 0;
+        auto tag = [&](uint32_t id, uint32_t count, size_t length) {
+            nuvik::afs_pci_property_tag t{id, offset, static_cast<uint32_t>(length), count};
+            std::memcpy(tag_at, &t, sizeof t);
+            tag_at += sizeof t;
+            offset += static_cast<uint32_t>(length);
+        };
+        if (m.header.kind == nuvik::pci_kind::kFreeForm) {
+            tag(nuvik::pci_tag::kVertices, m.points, 16 * size_t(m.points));
+            tag(nuvik::pci_tag::kPath, m.commands, 2 * size_t(m.commands));
+            uint8_t* path = p + 16 * size_t(m.points);
+            auto command = [&path](path_op op) {
+                *path++ = uint8_t(uint16_t(op));
+                *path++ = uint8_t(uint16_t(op) >> 8);
+            };
+            const bool close_open = s.fill && !s.stroke;
+            bool open = false;
+            for (const path_cmd& c : s.cmds) {
+                if (c.op == path_op::move && open && close_open) command(path_op::close);
+                int points = c.op == path_op::curve ? 3 : c.op == path_op::close ? 0 : 1;
+                for (int k = 0; k < 2 * points; k++) {
+                    const double v = c.p[k];
+                    put(&v, sizeof v);
+                }
+                command(c.op);
+                open = c.op == path_op::line || c.op == path_op::curve;
+            }
+            if (open && close_open) command(path_op::close);
+            p = path;
+        }
+        if (s.stroke) {
+            nuvik::afs_pci_pen pen{};
+            pen.width = nuvik::pci_pen_width(s.line_width);
+            pen.colour = nuvik::pci_rgb(s.stroke_rgb);
+            pen.style = s.dash;
+            tag(nuvik::pci_tag::kPen, 1, sizeof pen);
+            put(&pen, sizeof pen);
+        }
+        if (s.fill) {
+            nuvik::afs_pci_fill fill{};
+            fill.colour = nuvik::pci_rgb(s.fill_rgb);
+            fill.transparency = pci_fill_transparency(s.alpha);
+            if (s.gradient) {
+                fill.gradient = s.gradient;
+                fill.gradient_colour = nuvik::pci_rgb(s.gradient_from);
+                fill.gradient_end = nuvik::pci_rgb(s.gradient_to);
+            }
+            tag(nuvik::pci_tag::kFill, 1, sizeof fill);
+            put(&fill, sizeof fill);
+        }
+        nuvik::afs_pci_wrap wrap{};
+        wrap.wrap = nuvik::pci_wrap::kBehindText;
+        tag(nuvik::pci_tag::kWrap, 1, sizeof wrap);
+        put(&wrap, sizeof wrap);
+        const uint64_t len = uint64_t(p - start) - sizeof(uint64_t);
+        std::memcpy(start, &len, sizeof len);
+    }
+    nuvik::pci_container_header h;
+    std::memcpy(&h, &out[0], sizeof h);
+    h.shape_count += uint32_t(members.size());
+    std::memcpy(&out[0], &h, sizeof h);
     return out;
 }
 
