@@ -50,6 +50,7 @@ constexpr size_t kGutterMinRows = 3;       // rows a gutter must last to part co
 constexpr float kZoneLeadLines = 4.0f;     // median line heights of white across: a zone ends there
 constexpr float kHeadRowLines = 2.0f;      // median line heights, at most, of a zone's first row read across
 constexpr float kHeadGapLines = 1.0f;      // median line heights of white, at least, under that row
+constexpr size_t kRowEndsMin = 2;          // pieces ending rows, at least, that read with their rows
 
 // Paragraphs.
 constexpr float kRowOverlap = 0.5f;         // share of the smaller height: pieces of one row
@@ -573,6 +574,45 @@ void drop_narrow_strips(const std::vector<rect>& boxes, const std::vector<band>&
     }
 }
 
+// A column whose every piece ends a row of the columns left of it, all
+// set flush right at one edge and never two on neighbouring rows (the
+// dates on the title line of each entry of a CV, set at a right tab stop),
+// is no column: each piece reads with its row, where a tab parts it from
+// the row's text. A column of text runs down row after row; notes in a
+// margin end where their words do.
+void drop_row_ends(const std::vector<rect>& boxes, const std::vector<band>& bands, std::vector<zone>& zones) {
+    for (zone& z : zones) {
+        for (size_t c = z.gut.size(); c >= 1; c--) {
+            auto column = [&](int i) {
+                size_t k = 0;
+                while (k < z.gut.size() && boxes[i].cx() > z.gut[k].a) k++;
+                return k;
+            };
+            size_t pieces = 0, last = 0;
+            float x1_lo = 1e9f, x1_hi = -1e9f;
+            bool ends = true;
+            for (size_t b = z.from; b < z.to && ends; b++) {
+                bool here = false, left = false;
+                for (int i : bands[b].items) {
+                    const size_t k = column(i);
+                    if (k == c) {
+                        here = true;
+                        x1_lo = std::min(x1_lo, boxes[i].x1);
+                        x1_hi = std::max(x1_hi, boxes[i].x1);
+                    } else if (k < c)
+                        left = true;
+                }
+                if (!here) continue;
+                ends = left && (pieces == 0 || b > last + 1);
+                last = b;
+                pieces++;
+            }
+            if (ends && pieces >= kRowEndsMin && x1_hi - x1_lo <= kAlignTolerance)
+                z.gut.erase(z.gut.begin() + long(c - 1));
+        }
+    }
+}
+
 // A gutter that lasts fewer than three rows is a wide word space or a
 // short tabulation, not a column break: such zones read as one column
 // together with their single-column neighbours.
@@ -606,6 +646,7 @@ void order_rec(const std::vector<rect>& boxes, const std::vector<int>& items, fl
     detach_tails(boxes, bands, lo, hi, min_gutter, zones);
     detach_heads(boxes, bands, lo, hi, min_gutter, std::max(1.0f, median_height(boxes, items)), zones);
     drop_narrow_strips(boxes, bands, items, zones);
+    drop_row_ends(boxes, bands, zones);
     for (const zone& z : merge_short_gutters(zones)) {
         if (z.gut.empty())
             emit_single(boxes, bands, z.from, z.to, out);

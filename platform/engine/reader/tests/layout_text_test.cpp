@@ -3,6 +3,7 @@
 // footnotes and running heads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -193,6 +194,44 @@ TEST(OrderReading, NarrowStripsAreNoColumn) {
         std::vector<int> expected(boxes.size());
         for (size_t i = 0; i < expected.size(); i++) expected[i] = int(i);
         EXPECT_EQ(flat_order(order_reading(boxes)), expected) << "contents";
+    }
+}
+
+// Pieces set flush right at the end of a few rows, never two rows running
+// (the dates on each entry's title line in a CV), read with their rows; a
+// column of text beside the lines, row after row, and notes in the margin
+// ending where their words do, stay columns read after the text.
+TEST(OrderReading, PiecesEndingRowsReadWithTheirRows) {
+    struct test_case {
+        const char* name;
+        std::vector<int> rows;  // the rows that hold a piece at the right
+        float ragged;           // how much the pieces' right ends differ
+        bool with_rows;
+    };
+    const test_case cases[] = {
+        {"dates flush right", {0, 4}, 0.5f, true},
+        {"a column beside the lines", {0, 1, 2, 3, 4, 5, 6, 7}, 0, false},
+        {"notes in the margin", {0, 4}, 30, false},
+        {"one piece alone", {4}, 0, false},
+    };
+    for (const test_case& c : cases) {
+        std::vector<rect> boxes;
+        std::vector<int> rows_order, column_order;  // read with their rows; text first, then the column
+        std::vector<int> right;
+        for (int r = 0; r < 8; r++) {
+            const float y = 100 + 14 * float(r);
+            boxes.push_back({60, y, 200, y + 10});
+            rows_order.push_back(int(boxes.size()) - 1);
+            column_order.push_back(int(boxes.size()) - 1);
+            if (std::count(c.rows.begin(), c.rows.end(), r)) {
+                const float end = 500 - (r == c.rows.front() ? 0 : c.ragged);
+                boxes.push_back({end - 90, y, end, y + 10});
+                rows_order.push_back(int(boxes.size()) - 1);
+                right.push_back(int(boxes.size()) - 1);
+            }
+        }
+        column_order.insert(column_order.end(), right.begin(), right.end());
+        EXPECT_EQ(flat_order(order_reading(boxes)), c.with_rows ? rows_order : column_order) << c.name;
     }
 }
 
