@@ -1,6 +1,7 @@
 // The column layout of a page's body, from its paragraphs in reading
 // order: the decision the writers turn into sections with columns.
 #include <algorithm>
+#include <cmath>
 
 #include "reader/layout.h"
 
@@ -28,6 +29,11 @@ constexpr float kRunningAcross = 0.9f;
 constexpr float kUnequalTall = 0.6f;
 // Narrowest over widest column: columns of one width, at least.
 constexpr float kOneWidth = 0.8f;
+// A line of running text fills this share of its column, at least.
+constexpr float kFilledLine = 0.85f;
+// A side block's first line and its neighbour's stand level: their tops
+// differ by no more than the taller first line's height.
+constexpr float kLevelLines = 1.0f;
 
 }  // namespace
 
@@ -73,6 +79,28 @@ int sidebar_of(const page_model& page, const std::vector<rect>& spans) {
     return -1;
 }
 
+// Whether a paragraph is running text: lines enough, all but its last
+// filling the width `width` (wrapped to a measure).
+bool running_text(const paragraph& p, float width) {
+    if (p.lines.size() < kRunningLines) return false;
+    for (size_t i = 0; i + 1 < p.lines.size(); i++)
+        if (p.lines[i].box.width() < kFilledLine * width) return false;
+    return true;
+}
+
+// Blocks side by side of other widths that both open at one height, the
+// wider one holding no running text (a resume's contact details beside
+// its entries, a letterhead's sidebar beside a list): the page's columns,
+// each at its own width, however short the narrow one. Beside running
+// text a narrow run is an aside (a note, a pull-quote) that the text
+// flows past. `a` and `b` are the blocks' boxes, `a_line` and `b_line`
+// the heights of their first lines; `wide_running` tells whether the
+// wider holds running text.
+bool side_blocks(const rect& a, float a_line, const rect& b, float b_line, bool wide_running) {
+    const bool apart = a.x1 <= b.x0 || b.x1 <= a.x0;
+    return apart && !wide_running && std::fabs(a.y0 - b.y0) <= kLevelLines * std::max(a_line, b_line);
+}
+
 // Whether the columns `spans` (left to right) span most of the page's
 // text and each holds running text: a paragraph of several lines of
 // the paragraphs of flow items [first, last), or of the cells of a table
@@ -99,6 +127,33 @@ bool running_columns(const page_model& page, const std::vector<flow_item>& flow,
         }
     }
     return std::all_of(running.begin(), running.end(), [](char r) { return r != 0; });
+}
+
+// Whether two spans (left to right) are side blocks: see side_blocks.
+// The narrow one holds some lines, not a lone label.
+bool side_zone(const page_model& page, const std::vector<flow_item>& flow, size_t first, size_t last,
+               const std::vector<rect>& spans) {
+    if (spans.size() != 2) return false;
+    const size_t wide = spans[1].width() > spans[0].width() ? 1 : 0;
+    float top[2] = {1e9f, 1e9f}, line[2] = {0, 0};
+    size_t lines[2] = {0, 0};
+    bool running = false;
+    for (size_t k = first; k < last; k++) {
+        if (flow[k].kind != flow_kind::paragraph) continue;
+        const paragraph& p = page.paragraphs[size_t(flow[k].index)];
+        if (!p.in_column || p.lines.empty()) continue;
+        const float cx = (p.column.empty() ? p.box : p.column).cx();
+        for (size_t i = 0; i < 2; i++) {
+            if (cx < spans[i].x0 || cx > spans[i].x1) continue;
+            lines[i] += p.lines.size();
+            if (p.box.y0 < top[i]) {
+                top[i] = p.box.y0;
+                line[i] = p.lines.front().box.height();
+            }
+            running = running || (i == wide && running_text(p, spans[i].width()));
+        }
+    }
+    return lines[1 - wide] >= kRunningLines && side_blocks(spans[0], line[0], spans[1], line[1], running);
 }
 
 // The first column zone at or after flow item `from`: see column_zones.
@@ -250,10 +305,14 @@ page_columns zone_from(const page_model& page, size_t from) {
     // down most of the page with running text in them.
     float body = page.text_box.empty() ? bottom - top : page.text_box.height();
     const bool unequal = narrow < kOneWidth * wide;
+    bool side = false;
     if (unequal) {
         bool tall = true;
         for (const rect& s : spans) tall = tall && s.height() >= kUnequalTall * body;
-        if (!tall || !running_columns(page, flow, first, last, spans)) return none;
+        if (!tall || !running_columns(page, flow, first, last, spans)) {
+            side = side_zone(page, flow, first, last, spans);
+            if (!side) return none;
+        }
     }
     if (bottom - top < 0.3f * body && !running_columns(page, flow, first, last, spans)) return none;
     page_columns out;
@@ -267,6 +326,11 @@ page_columns zone_from(const page_model& page, size_t from) {
         out.lefts.push_back(s.x0);
         out.rights.push_back(s.x1);
     }
+    // A side block is as wide as its widest line; its column takes half
+    // the gutter beside it too, so that a face a little wider than the
+    // page's does not wrap that line. (The last column runs out to the
+    // margin anyway.)
+    if (side && spans[0].width() < spans[1].width()) out.rights[0] += (spans[1].x0 - spans[0].x1) / 2;
     return out;
 }
 
@@ -317,20 +381,34 @@ run_notes find_note_runs(const page_model& page) {
     const float text = page.text_box.empty() ? page.width : page.text_box.width();
     std::vector<char> only_text;  // whether each run holds only paragraphs
     std::vector<size_t> lines;    // the lines each run holds
+    std::vector<float> top_line;  // the height of each run's first line
     for (const flow_item& f : page.flow) {
         if (f.column < 0) continue;
         if (size_t(f.column) >= runs.size()) {
             runs.resize(size_t(f.column) + 1);
             only_text.resize(size_t(f.column) + 1, 1);
             lines.resize(size_t(f.column) + 1, 0);
+            top_line.resize(size_t(f.column) + 1, 0);
         }
         if (f.kind == flow_kind::drawing) continue;
-        if (f.kind != flow_kind::paragraph)
+        const rect box = flow_item_box(page, f);
+        rect& run = runs[size_t(f.column)];
+        if (f.kind != flow_kind::paragraph) {
             only_text[size_t(f.column)] = 0;
-        else
-            lines[size_t(f.column)] += page.paragraphs[size_t(f.index)].lines.size();
-        runs[size_t(f.column)].add(flow_item_box(page, f));
+        } else {
+            const paragraph& p = page.paragraphs[size_t(f.index)];
+            lines[size_t(f.column)] += p.lines.size();
+            if (!p.lines.empty() && (run.empty() || box.y0 < run.y0))
+                top_line[size_t(f.column)] = p.lines.front().box.height();
+        }
+        run.add(box);
     }
+    // Whether each run holds running text.
+    std::vector<char> running(runs.size(), 0);
+    for (const flow_item& f : page.flow)
+        if (f.kind == flow_kind::paragraph && f.column >= 0 &&
+            running_text(page.paragraphs[size_t(f.index)], runs[size_t(f.column)].width()))
+            running[size_t(f.column)] = 1;
     std::vector<char>& note = rn.note;
     note.assign(runs.size(), 0);
     std::vector<rect> strip(runs.size());  // a note's width down its body's height
@@ -342,7 +420,9 @@ run_notes find_note_runs(const page_model& page) {
             if (b == r || body.empty() || body.width() < kBodyWidth * text || lines[b] < kBodyLines) continue;
             const bool beside = a.x1 <= body.x0 || a.x0 >= body.x1;
             const bool within = a.y0 >= body.y0 - kNoteSlack && a.y1 <= body.y1 + kNoteSlack;
-            note[r] = beside && within;
+            // A block level with the body's top beside text that does not
+            // run is a side block, the page's column.
+            note[r] = beside && within && !side_blocks(a, top_line[r], body, top_line[b], running[b]);
             strip[r] = {a.x0, std::min(a.y0, body.y0), a.x1, std::max(a.y1, body.y1)};
         }
     }

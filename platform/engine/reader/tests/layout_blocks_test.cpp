@@ -398,6 +398,16 @@ TEST(MarginNotes, NarrowRunsBesideTheBodyStandApart) {
          {{para_at(30, 100, 500, 1), 0}, {para_at(130, 480, 250, 10), 1}},
          {},
          true},
+        {"a side block level with entries of one line",
+         {{para_at(30, 100, 250, 3), 0},
+          {para_at(130, 480, 250, 1), 1},
+          {para_at(130, 480, 280, 1), 1},
+          {para_at(130, 480, 310, 1), 1},
+          {para_at(130, 480, 340, 1), 1},
+          {para_at(130, 480, 370, 1), 1},
+          {para_at(130, 480, 400, 1), 1}},
+         {},
+         true},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.name);
@@ -509,6 +519,42 @@ TEST(ColumnZones, ColumnsOfOtherWidthsRunDownThePage) {
         EXPECT_EQ(z.unequal, c.unequal);
         ASSERT_EQ(z.lefts.size(), size_t(c.columns));
         EXPECT_FLOAT_EQ(z.lefts.back(), c.paras.back().first.box.x0);
+    }
+}
+
+// Blocks side by side of other widths that open level, the wide one of
+// entries set line by line (a resume's contact details beside its
+// entries), are the page's columns at their own widths; beside running
+// text, opening lower, or a lone label, the narrow run is none.
+TEST(ColumnZones, SideBlocksOpeningLevelAreColumns) {
+    struct case_t {
+        const char* name;
+        float side_y;        // the narrow block's top
+        size_t side_lines;   // its lines, in one paragraph
+        size_t entry_lines;  // the lines of each entry beside it
+        bool columns;
+    };
+    const case_t cases[] = {
+        {"contact lines beside entries", 102, 4, 1, true},
+        {"beside running text", 102, 4, 6, false},
+        {"opening lower", 160, 4, 1, false},
+        {"a lone label", 102, 1, 1, false},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<paragraph, int>> paras = {{para_at(50, 140, c.side_y, c.side_lines), 0}};
+        for (int e = 0; e < 6; e++)
+            paras.push_back({para_at(200, 540, 100 + 80.0f * float(e), c.entry_lines), 1});
+        const page_model page = page_of_runs(paras);
+        const page_columns z = columns_of(page);
+        EXPECT_EQ(z.n, c.columns ? 2 : 1);
+        if (!c.columns) continue;
+        EXPECT_TRUE(z.unequal);
+        EXPECT_EQ(z.first, 0u);
+        EXPECT_EQ(z.last, page.flow.size());
+        ASSERT_EQ(z.lefts.size(), 2u);
+        EXPECT_FLOAT_EQ(z.rights[0], 170);  // with half the gutter
+        EXPECT_FLOAT_EQ(z.lefts[1], 200);
     }
 }
 
