@@ -977,22 +977,28 @@ std::vector<paragraph> split_centred_breaks(std::vector<paragraph>& in, const re
 // still have fit, by more than a word space and an em (an address, a list
 // of labels): text wrapped to its measure never leaves such room, so the
 // page set these lines one by one, and every line stands as a paragraph.
-bool set_line_by_line(const paragraph& p, const rect& col) {
+// A block's measure is no narrower than the white right of it: a line
+// that ends short of the block's edge (its widest line) may have run on
+// up to a gutter short of `free_x1`, the next block beside.
+bool set_line_by_line(const paragraph& p, const rect& col, float free_x1) {
     for (size_t i = 1; i < p.lines.size(); i++) {
         const text_line& prev = p.lines[i - 1];
         const float size = std::max(kMinLineSize, prev.size());
-        if (prev.box.x1 + (kCentredBreakGap + 1) * size + first_word_width(p.lines[i]) < col.x1) return true;
+        float edge = col.x1;
+        if (prev.box.x1 < col.x0 + kFullLine * col.width())
+            edge = std::max(edge, free_x1 - kRightBreakGutter * size);
+        if (prev.box.x1 + (kCentredBreakGap + 1) * size + first_word_width(p.lines[i]) < edge) return true;
     }
     return false;
 }
 
-std::vector<paragraph> split_set_lines(std::vector<paragraph>& in, const rect& col) {
+std::vector<paragraph> split_set_lines(std::vector<paragraph>& in, const rect& col, float free_x1) {
     std::vector<paragraph> out;
     out.reserve(in.size());
     for (paragraph& p : in) {
         const float size = std::max(kMinLineSize, p.lines.empty() ? 0.0f : p.lines[0].size());
         if (p.alignment != align::left || p.lines.size() < 2 || col.width() > kWideColumnEm * size ||
-            !set_line_by_line(p, col)) {
+            !set_line_by_line(p, col, free_x1)) {
             out.push_back(std::move(p));
             continue;
         }
@@ -1110,7 +1116,7 @@ void mark_field_ends(std::vector<text_line>& lines, const std::vector<rect>& fie
 }
 
 std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const rect& col, bool in_cell,
-                                        float free_x0) {
+                                        float free_x0, float free_x1) {
     std::vector<text_line> lines = join_rows(in);
     for (text_line& l : lines) {
         if (leader_line(l))
@@ -1195,7 +1201,7 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
     }
     std::vector<paragraph> centred = split_centred_breaks(out, col);
     std::vector<paragraph> right = split_right_breaks(centred, col, std::min(free_x0, col.x0));
-    return split_set_lines(right, col);
+    return split_set_lines(right, col, free_x1);
 }
 
 // ---- running heads ----

@@ -614,18 +614,24 @@ void add_run(const column_run& run, bool has_neighbour, float above, int column,
         // The white left of these lines ends at the nearest item on their
         // rows, or at the page's text edge (a lone line has no breaks to
         // judge by it).
-        float free_x0 = std::min(ref.x0, fb.all.x0);
-        if (pending.size() > 1 && ref.x0 > fb.all.x0) {
+        // The white right of them ends at the nearest item on their rows
+        // (a block beside), if any.
+        float free_x0 = std::min(ref.x0, fb.all.x0), free_x1 = -1e9f;
+        if (pending.size() > 1) {
             float top = pending.front().box.y0, bottom = pending.front().box.y1;
             for (const text_line& l : pending) {
                 top = std::min(top, l.box.y0);
                 bottom = std::max(bottom, l.box.y1);
             }
-            for (const rect& b : fb.boxes)
-                if (b.x1 <= ref.x0 + kEdgeTolerance && b.y1 > top && b.y0 < bottom)
-                    free_x0 = std::max(free_x0, b.x1);
+            float right = 1e9f;
+            for (const rect& b : fb.boxes) {
+                if (b.y1 <= top || b.y0 >= bottom) continue;
+                if (ref.x0 > fb.all.x0 && b.x1 <= ref.x0 + kEdgeTolerance) free_x0 = std::max(free_x0, b.x1);
+                if (b.x0 >= ref.x1 - kEdgeTolerance) right = std::min(right, b.x0);
+            }
+            if (right < 1e9f) free_x1 = right;
         }
-        for (paragraph& para : build_paragraphs(pending, ref, false, free_x0)) {
+        for (paragraph& para : build_paragraphs(pending, ref, false, free_x0, free_x1)) {
             para.in_column = side_by_side;
             above = para.box.y1;
             page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), column});

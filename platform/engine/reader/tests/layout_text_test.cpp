@@ -420,6 +420,30 @@ TEST(BuildParagraphs, NarrowBlockSetLineByLineKeepsItsLines) {
     EXPECT_EQ(build_paragraphs(prose, col).size(), 1u);
 }
 
+// A narrow block beside another (a resume's contact lines beside its
+// entries): a line that ends short of the block's edge, where the next
+// line's first word would have fit before the block beside, less a
+// gutter, keeps its own paragraph; with no block beside, or one close by,
+// or lines that fill the block, the lines stay one paragraph.
+TEST(BuildParagraphs, ShortLinesBesideABlockKeepTheirBreaks) {
+    const rect col{60, 0, 160, 800};  // 100 points, the block's widest line
+    struct {
+        const char* name;
+        std::u32string first, second;
+        float free_x1;  // the block beside
+        size_t paragraphs;
+    } cases[] = {
+        {"a block beside", U"Address Line 1", U"Address Line 2", 230, 2},
+        {"nothing beside", U"Address Line 1", U"Address Line 2", -1e9f, 1},
+        {"a block close by", U"Address Line 1", U"Address Line 2", 190, 1},
+        {"lines filling the block", U"wrapped text here,", U"and on", 230, 1},
+    };
+    for (const auto& c : cases) {
+        std::vector<text_line> lines = {make_line(c.first, 60, 100), make_line(c.second, 60, 112)};
+        EXPECT_EQ(build_paragraphs(lines, col, false, col.x0, c.free_x1).size(), c.paragraphs) << c.name;
+    }
+}
+
 // Labels one under another, each with its control's box to its right:
 // a label ends at its box, so the labels stay lines of their own rather
 // than one running paragraph. A box far off, or on no label's row, does

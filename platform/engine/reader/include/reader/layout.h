@@ -101,10 +101,15 @@ void mark_field_ends(std::vector<text_line>& lines, const std::vector<rect>& fie
 // `free_x0` is where the white to the column's left ends (the nearest text
 // on its rows, or the page's text edge): lines set flush right that break
 // with room there for the next word are the page's own lines. By default
-// the column's own left edge.
+// the column's own left edge. `free_x1` is where the white to its right
+// ends, the nearest item on its rows (a block beside): lines of a narrow
+// column that end short of it and break with room there for the next word
+// and a gutter are the page's own lines too. By default the column's own
+// right edge.
 std::vector<paragraph> build_paragraphs(const std::vector<text_line>& lines, const rect& column,
                                         bool in_cell = false,
-                                        float free_x0 = std::numeric_limits<float>::infinity());
+                                        float free_x0 = std::numeric_limits<float>::infinity(),
+                                        float free_x1 = -std::numeric_limits<float>::infinity());
 
 // The characters of a paragraph as one run of text: lines joined by a
 // space, or without one where a line ends in a hyphen after a letter: a
