@@ -165,8 +165,12 @@ long c_html_filterfilter::html_write_css_file() {
     if (retain_ && !area_positioned_) {
         raw("body{margin:0; background-color:#FFFFFF}\n");
     } else {
-        raw("body{background-color:#FFFFFF; margin:" + std::to_string(px(margin_top_)) + "px 0 " + "0 " +
-            std::to_string(px(margin_left_)) + "px; width:" +
+        // Each side on its own: LibreOffice's HTML import reads the
+        // four-value shorthand into a page so narrow that a table's columns
+        // shrink to a letter each.
+        raw("body{background-color:#FFFFFF; margin-top:" + std::to_string(px(margin_top_)) +
+            "px; margin-right:0; margin-bottom:0; margin-left:" + std::to_string(px(margin_left_)) +
+            "px; width:" +
             std::to_string(std::max<long>(100, px(page_width_ - margin_left_ - margin_right_))) + "px}\n");
     }
     raw("p{margin-top:0; margin-bottom:0}\n"

@@ -196,7 +196,11 @@ void c_rtfwritefilter::rtf_write_changed_para(const pararecord& p, long mask) {
         } else {
             height = p.lnspace * 20L;
             if (p.lnspace_flag) height = -height;
-            multiple = io_->area_type == c_area::kTableCell || io_->area_type == c_area::kTextBox;
+            // An exact height (negative) stays exact: LibreOffice reads the
+            // multiple marker beside it as a proportion of a line, and cells
+            // set at 14 points grew to 117 % of a line.
+            multiple =
+                height > 0 && (io_->area_type == c_area::kTableCell || io_->area_type == c_area::kTextBox);
         }
         if (height != 0) word(cw::kLineSpacing, height);
         if (multiple && height != 0) word(cw::kLineMultiple, 1);

@@ -186,6 +186,24 @@ TEST_F(RtfWriterTest, TableRowsCellsAndBorders) {
     EXPECT_NE(body.find("{\\f0\\fs24 b}\\cell\\cell\\pard\\intbl\\row "), std::string::npos) << body;
 }
 
+// Line heights in cells: an exact height stays exact, without the multiple
+// marker that LibreOffice reads as a proportion of a line; an at-least
+// height keeps its marker.
+TEST_F(RtfWriterTest, CellLineHeightsKeepTheirKind) {
+    int font = builder.add_font("Times", 20);
+    cofif_build::Table& t = builder.add_page().add_paragraph().add_table();
+    t.add_cell(100, 72, 120, 172)
+        .add_paragraph(Para(0, 0, c_para::kLeft, 0, 0, 14, true))
+        .add_run("a", font, 12);
+    t.add_cell(100, 172, 120, 272)
+        .add_paragraph(Para(0, 0, c_para::kLeft, 0, 0, 14, false))
+        .add_run("b", font, 12);
+    ASSERT_EQ(Write(), 0);
+    const std::string body = Body();
+    EXPECT_NE(body.find("\\sl-280 {\\f0\\fs24 a}"), std::string::npos) << body;
+    EXPECT_NE(body.find("\\sl280\\slmult1 {\\f0\\fs24 b}"), std::string::npos) << body;
+}
+
 // A table away from the margin: its anchor paragraph is indented by as
 // much, and the rows stand where the cells do, not that far again.
 TEST_F(RtfWriterTest, IndentedTableStandsAtItsCells) {
