@@ -456,7 +456,10 @@ class Assembler {
     }
 
     // ---- laying out areas ----
-    void lay_out(const Area& area, AreaText& at, const Page* page_end, int64_t page_no);
+    // With `take_objects`, the area goes once laid out: its objects' data
+    // (a drawing's container, megabytes for a map) are moved, not copied.
+    void lay_out(const Area& area, AreaText& at, const Page* page_end, int64_t page_no,
+                 bool take_objects = false);
     void close_area(AreaText& at);
     bool make_area(AreaText& at, unsigned char* rec, uint32_t block_no);
     void write_style(const StyleRuns& runs, size_t i, unsigned char* record) const;
@@ -498,11 +501,15 @@ class Assembler {
     bool keep_ = false;
 };
 
-void Assembler::lay_out(const Area& area, AreaText& at, const Page* page_end, int64_t page_no) {
+void Assembler::lay_out(const Area& area, AreaText& at, const Page* page_end, int64_t page_no,
+                        bool take_objects) {
     auto push_style = [&](const RunStyle& s) { at.styles.add(static_cast<uint32_t>(at.text.size()), s); };
-    auto push_object = [&](const Paragraph::Piece& piece, uint32_t table_no) {
+    auto push_object = [&](const Paragraph::Piece& piece, uint32_t table_no, bool take = false) {
         ObjectRec o;
-        o.spec = piece.object;
+        if (take)
+            o.spec = std::move(const_cast<ObjectSpec&>(piece.object));
+        else
+            o.spec = piece.object;
         o.position = static_cast<uint32_t>(at.text.size());
         o.area_type = at.type;
         o.section = at.section;
@@ -545,7 +552,7 @@ void Assembler::lay_out(const Area& area, AreaText& at, const Page* page_end, in
                     case Paragraph::Piece::kObject:
                     case Paragraph::Piece::kNote:
                         push_style(piece.style);
-                        push_object(piece, 0);
+                        push_object(piece, 0, take_objects);
                         at.text += piece.bytes;
                         break;
                     case Paragraph::Piece::kTable: {
@@ -1002,7 +1009,8 @@ void CofifBuilder::seal_pages() {
     while (pages_.size() > 1) {
         const size_t first = a.objects.size();
         const size_t first_table = a.tables.size();
-        a.lay_out(pages_.front(), sealed_->main, &pages_.front(), static_cast<int64_t>(++sealed_pages_));
+        a.lay_out(pages_.front(), sealed_->main, &pages_.front(), static_cast<int64_t>(++sealed_pages_),
+                  true);
         pages_.pop_front();
         for (size_t i = first; i < a.objects.size(); ++i) sealed_->pack_apart(a.objects, i);
         for (size_t t = first_table; t < a.tables.size() && a.error() == 0; ++t)
