@@ -74,6 +74,7 @@ constexpr float kRightBreakGutter = 2.0f;   // em, white kept from the text left
 constexpr float kFlushRightShort = 0.5f;    // share of the room left of them, at most, of short lines
 constexpr float kTabGapEm =
     2.5f;  // em between pieces of a row: a tab, not a space (missing glyphs leave less)
+constexpr float kNumberGapEm = 0.8f;       // em after a contents line's number: set apart, not a space
 constexpr size_t kLeaderDots = 3;          // leader dots before a contents line's number
 constexpr size_t kTrailingLeaderDots = 6;  // leader dots that end a line
 
@@ -772,6 +773,35 @@ void collapse_trailing_leader(text_line& l) {
     l.box.x1 = tab.box.x1;
 }
 
+// A contents line's section number set apart from its title ("2.1   Naming"):
+// the gap, wider than a word space, is a tab to where the title starts, so
+// that titles after numbers of any width stay aligned in the output's face.
+void tab_after_number(text_line& l) {
+    auto numeral = [](char32_t c) { return (c >= U'0' && c <= U'9') || c == U'.'; };
+    size_t i = 0;
+    while (i < l.glyphs.size() && l.glyphs[i].c == U' ') i++;
+    if (i == l.glyphs.size()) return;
+    // An appendix's number may open with its letter ("A.1").
+    if (l.glyphs[i].c >= U'A' && l.glyphs[i].c <= U'Z' && i + 1 < l.glyphs.size() &&
+        l.glyphs[i + 1].c == U'.')
+        i++;
+    else if (l.glyphs[i].c < U'0' || l.glyphs[i].c > U'9')
+        return;
+    while (i < l.glyphs.size() && numeral(l.glyphs[i].c)) i++;
+    size_t title = i;
+    while (title < l.glyphs.size() && l.glyphs[title].c == U' ') title++;
+    if (title == i || title == l.glyphs.size()) return;
+    const glyph& number_end = l.glyphs[i - 1];
+    const float em = std::max(kMinLineSize, number_end.size);
+    if (l.glyphs[title].box.x0 - number_end.box.x1 < kNumberGapEm * em) return;
+    glyph tab = l.glyphs[i];
+    tab.c = U'\t';
+    tab.box.x0 = number_end.box.x1;
+    tab.box.x1 = l.glyphs[title].box.x0;
+    l.glyphs.erase(l.glyphs.begin() + long(i), l.glyphs.begin() + long(title));
+    l.glyphs.insert(l.glyphs.begin() + long(i), tab);
+}
+
 // A line that stands alone: set in pieces apart on its row (a form's
 // labels, a row of figures) or a contents line.
 bool stands_alone(const text_line& l) { return has_tab(l) || leader_line(l); }
@@ -1119,9 +1149,10 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                                         float free_x0, float free_x1) {
     std::vector<text_line> lines = join_rows(in);
     for (text_line& l : lines) {
-        if (leader_line(l))
+        if (leader_line(l)) {
+            tab_after_number(l);
             collapse_leader(l);
-        else if (!in_cell)
+        } else if (!in_cell)
             collapse_trailing_leader(l);
     }
     std::vector<paragraph> out;

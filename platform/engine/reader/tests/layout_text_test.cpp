@@ -1025,6 +1025,18 @@ TEST(BuildParagraphs, RowsInPiecesAndContentsLinesStandAlone) {
     EXPECT_EQ(contents[12].leader, 1);
     EXPECT_EQ(ascii(joined_glyphs(ps[2])), "Body text that runs on to the column's edge over two lines");
 
+    // A section number set apart from its title is a tab to the title; one
+    // a word space away stays a space.
+    lines = {make_line(U"2.1 Syntax . . . . . . . 2", 100, 100, 10, 4, 8),
+             make_line(U"2.2 Naming . . . . . . . 3", 100, 112)};
+    ps = build_paragraphs(lines, col);
+    ASSERT_EQ(ps.size(), 2u);
+    contents = joined_glyphs(ps[0]);
+    ASSERT_EQ(ascii(contents), "2.1\tSyntax\t2");
+    EXPECT_EQ(contents[3].leader, 0);
+    EXPECT_NEAR(contents[3].box.x1, 100 + 4 * 5 + 8, 0.01);  // where the title starts
+    EXPECT_EQ(ascii(joined_glyphs(ps[1])), "2.2 Naming\t3");
+
     // Dots that end a row label with nothing after them lead to its end;
     // an ellipsis ending a sentence stays text.
     lines = {make_line(U"Violent crime .  .  .  .  .  .  .", 100, 100), make_line(U"and so on...", 100, 130)};
