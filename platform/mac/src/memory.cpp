@@ -17,6 +17,7 @@
 #include <malloc.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -198,11 +199,35 @@ class Arena {
     }
 
     // A run whose slots were all handed out and are all free again gives its
-    // memory back; it reads as zeros (free slots, count 0) afterwards.
+    // memory back; it reads as zeros (free slots, count 0) afterwards. Runs
+    // go back a few at a time, neighbours in one call: each call has every
+    // core the process runs on flush its address cache, which on a
+    // virtual machine costs far more than the pages (a writer making
+    // and freeing a block or three per shape gave a run back every few
+    // thousand shapes).
     void release_run(Slot* run) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (run_count(run).load(std::memory_order_acquire) != 0) return;
-        madvise(run, kRunSlots * sizeof(Slot), MADV_DONTNEED);
+        released_[released_count_++] = run;
+        if (released_count_ < kReleaseBatch) return;
+        std::sort(released_, released_ + released_count_);
+        Slot* from = nullptr;
+        Slot* to = nullptr;
+        for (size_t k = 0; k <= released_count_; ++k) {
+            Slot* r = k < released_count_ ? released_[k] : nullptr;
+            // A run handed out again since (every run taken, slots reused)
+            // stays; one noted twice counts once.
+            if (r && ((to && r == to - kRunSlots) || run_count(r).load(std::memory_order_acquire) != 0))
+                continue;
+            if (r && r == to) {
+                to = r + kRunSlots;
+                continue;
+            }
+            if (from) madvise(from, size_t(to - from) * sizeof(Slot), MADV_DONTNEED);
+            from = r;
+            to = r ? r + kRunSlots : nullptr;
+        }
+        released_count_ = 0;
     }
 
     Slot* base_ = nullptr;
@@ -211,6 +236,9 @@ class Arena {
     std::atomic<size_t> committed_{0};  // slots readable and writable
     std::mutex mutex_;                  // commits, reuse and releases
     size_t cursor_ = 0;
+    static constexpr size_t kReleaseBatch = 8;  // under 512 kB held
+    Slot* released_[kReleaseBatch] = {};
+    size_t released_count_ = 0;
 };
 
 Arena& arena() {
