@@ -349,7 +349,7 @@ class feeder {
 
     void flow_paragraph(page_state& st, size_t k);
 
-    void finish_page(page_state& st);
+    void finish_page(page_state& st, size_t first_of_page);
 
     // Form controls at their fields' places, in front of the text, from
     // the page's anchor or else its first paragraph.

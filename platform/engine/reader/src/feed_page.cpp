@@ -117,7 +117,7 @@ long feeder::page(const page_model& whole) {
     if (!apart_at.empty())
         st.floating.insert(st.floating.end(), apart_at.back().begin(), apart_at.back().end());
     if (opt_.drawings) form_controls(area, page, st.anchor, first_of_page);
-    finish_page(st);
+    finish_page(st, first_of_page);
     hidden_text(st);
     return 0;
 }
@@ -332,10 +332,25 @@ void feeder::flow_paragraph(page_state& st, size_t k) {
     st.floating.clear();
 }
 
-void feeder::finish_page(page_state& st) {
-    // What still floats, and the links over no paragraph, in a last
-    // paragraph of the page (a page with nothing else gets it too).
+void feeder::finish_page(page_state& st, size_t first_of_page) {
+    // What still floats goes with the page's first paragraph: one added
+    // after the page's last would fall on the next page wherever the flow
+    // runs longer than its page, and everything it holds with it (a
+    // slide's ground under a picture as tall as the page). A paragraph
+    // holding a table keeps to the table, and a section due opens in a
+    // paragraph of its own as before.
     Page& area = st.area;
+    if (!st.floating.empty() && !break_due_ && area.paragraphs().size() > first_of_page) {
+        Paragraph& first = const_cast<Paragraph&>(area.paragraphs()[first_of_page]);
+        const auto& pieces = first.pieces();
+        if (std::none_of(pieces.begin(), pieces.end(),
+                         [](const Paragraph::Piece& p) { return p.kind == Paragraph::Piece::kTable; })) {
+            for (floating_graphic& g : st.floating) place(first, std::move(g));
+            st.floating.clear();
+        }
+    }
+    // The links over no paragraph, and what still floats, in a last
+    // paragraph of the page (a page with nothing else gets it too).
     if (!st.floating.empty() || area.paragraphs().empty() || (!st.loose_placed && !st.loose.empty())) {
         Paragraph& para = area.add_paragraph();
         open_section(para);

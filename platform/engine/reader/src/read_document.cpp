@@ -37,6 +37,7 @@ namespace {
 constexpr size_t kMaxGroupedShapes = 2000;      // more paths make one drawing, ungrouped
 constexpr size_t kMaxDecoratedShapes = 20000;   // more paths are not looked at for underlines
 constexpr size_t kMaxPairedRuns = 2000;         // more runs skip the look for runs side by side
+constexpr size_t kMaxStackLook = 2000;          // more pictures and drawings skip the look for stacks
 constexpr size_t kMaxJoinedLines = 4000;        // a paragraph joined across columns stays below
 constexpr float kBackgroundShare = 0.9f;        // of the page's width and height: a background
 constexpr float kBarMost = 2.0f;                // points, a thicker path is no fraction's bar
@@ -526,10 +527,27 @@ flow_boxes boxes_of(page_model& page, const std::vector<text_line>& free_lines) 
         return std::any_of(page.tables.begin(), page.tables.end(),
                            [&](const table& t) { return inside(r, t.box, kEdgeTolerance); });
     };
+    // A picture laid over another picture or a drawing, or under one (a
+    // slide's ground with bands and pictures over it): only at their page
+    // places do the two keep standing one over the other; in the flow they
+    // would stack down the page, one under the other.
+    auto cross = [](const rect& a, const rect& b) {
+        return std::min(a.x1, b.x1) - std::max(a.x0, b.x0) > kEdgeTolerance &&
+               std::min(a.y1, b.y1) - std::max(a.y0, b.y0) > kEdgeTolerance;
+    };
+    const bool few = page.pictures.size() + page.drawings.size() <= kMaxStackLook;
+    auto stacked = [&](size_t i) {
+        if (!few) return false;
+        const rect& r = page.pictures[i].box;
+        for (size_t o = 0; o < page.pictures.size(); o++)
+            if (o != i && cross(r, page.pictures[o].box)) return true;
+        return std::any_of(page.drawings.begin(), page.drawings.end(),
+                           [&](const drawing& d) { return cross(r, d.box); });
+    };
     for (size_t i = 0; i < page.pictures.size(); i++) {
         picture& pic = page.pictures[i];
         if (holds_text(pic.box) || in_table(pic.box) || beside_text(pic.box, free_lines) ||
-            small_mark(pic.box)) {
+            small_mark(pic.box) || stacked(i)) {
             pic.behind = true;
             fb.backdrop_pictures.push_back(i);
             fb.all.add(pic.box);

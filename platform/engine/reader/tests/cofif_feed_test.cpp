@@ -742,3 +742,53 @@ TEST(BuildCofif, PageSizedPictureFitsItsPage) {
     EXPECT_GT(h, body - 4 - 18);
     EXPECT_NEAR(float(w) / float(h), 243.0f / 337.5f, 0.01f);
 }
+
+// What floats after the page's last paragraph (a ground drawn last, a
+// picture stacked over it) hangs from the page's first paragraph: from a
+// paragraph added after the last it fell on the next page wherever the
+// flow ran longer than the page, and the page showed none of it. A page
+// of floating pieces only gets one paragraph for them.
+TEST(BuildCofif, WhatFloatsLastHangsFromThePagesFirstParagraph) {
+    testkit::TempDir tmp("tvfeed");
+    for (bool text : {true, false}) {
+        SCOPED_TRACE(text);
+        document_model doc = one_page({font_info{}}, {});
+        if (text) doc = one_page({font_info{}}, {para(U"Title.", 0, 72, 90), para(U"Body.", 0, 72, 400)});
+        page_model& page = doc.pages[0];
+        drawing ground;
+        ground.box = {0, 500, 612, 792};
+        shape fill;
+        fill.fill = true;
+        fill.box = ground.box;
+        fill.cmds.resize(5);
+        const float corners[4][2] = {{0, 500}, {612, 500}, {612, 792}, {0, 792}};
+        for (size_t i = 0; i < 4; i++) {
+            fill.cmds[i].op = i == 0 ? path_op::move : path_op::line;
+            fill.cmds[i].p[0] = corners[i][0];
+            fill.cmds[i].p[1] = corners[i][1];
+        }
+        fill.cmds[4].op = path_op::close;
+        ground.shapes = {fill};
+        page.drawings.push_back(ground);
+        page.flow.push_back({flow_kind::drawing, 0, 0});
+        picture pic;
+        pic.box = {100, 600, 300, 700};
+        pic.format = image_format::png;
+        pic.bytes = {0x89, 'P', 'N', 'G'};
+        pic.behind = true;
+        page.pictures.push_back(pic);
+        page.flow.push_back({flow_kind::picture, 0, 0});
+        char** built = nullptr;
+        feed_options opt;
+        opt.picture_folder = tmp.path().string();
+        ASSERT_EQ(build_cofif(doc, opt, &built), 0);
+        const std::string s = cofif_dump_document(built);
+        cofif_dispose_document(built);
+        // "Title.\r" is [0,7): both float from it, before the body.
+        const std::string first = text ? "paragraph 0 [0,9) " : "paragraph 0 [0,4) ";
+        EXPECT_NE(s.find(first), std::string::npos) << s;
+        EXPECT_EQ(s.find(text ? "paragraph 2 " : "paragraph 1 "), std::string::npos) << s;
+        EXPECT_NE(s.find("floating 1 size 612x292 at 500,0"), std::string::npos) << s;
+        EXPECT_NE(s.find("floating 1 size 200x100 at 600,100"), std::string::npos) << s;
+    }
+}

@@ -36,6 +36,23 @@ std::string page_with_picture(const std::string& matrix, int width = 4, int heig
     return testkit::pdf_from_objects(objs);
 }
 
+// A page drawing `content`, which may show the grey picture /Im (4 x 2
+// pixels) and set text in /F1 (Helvetica).
+std::string page_of(const std::string& content) {
+    std::vector<std::string> objs(7);
+    objs[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+    objs[2] = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
+    objs[3] =
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /Im 5 0 R >> "
+        "/Font << /F1 6 0 R >> >> /Contents 4 0 R >>";
+    objs[4] = testkit::pdf_stream("", content);
+    objs[5] = testkit::pdf_stream(
+        "/Type /XObject /Subtype /Image /Width 4 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+        std::string(24, '\x80'));
+    objs[6] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    return testkit::pdf_from_objects(objs);
+}
+
 // The one picture of the one page of `pdf`; a picture of no format when
 // the page holds none or several.
 reader::picture read_one_picture(const std::string& pdf) {
@@ -192,6 +209,52 @@ TEST(Pictures, MirroredAndSkewedPicturesAreDrawnAsThePageShowsThem) {
         EXPECT_TRUE(is(quarter(true, !red_top), 0, 255, 0));
         EXPECT_TRUE(is(quarter(false, !red_top), 0, 255, 0));
         EXPECT_EQ(drawn.at(0, 0)[3] == 0, c.corner_clear);
+    }
+}
+
+// Pictures laid one over another, or over a drawing (a slide's ground with
+// a band over it), float behind the text at their places, where they keep
+// standing one over the other; pictures in running text that lie over
+// nothing, or only meet at an edge, stay in the flow.
+TEST(Pictures, PicturesOverOtherPicturesOrDrawingsFloatAtTheirPlaces) {
+    const std::string text =
+        "BT /F1 12 Tf 72 700 Td (Above the figures.) Tj ET "
+        "BT /F1 12 Tf 72 150 Td (Below the figures.) Tj ET ";
+    struct stack_case {
+        const char* name;
+        std::string content;
+        std::vector<bool> behind;  // per picture, in the page's order
+    };
+    const std::vector<stack_case> cases = {
+        {"a band over a picture as large as the page",
+         "q 612 0 0 792 0 0 cm /Im Do Q q 612 0 0 100 0 300 cm /Im Do Q",
+         {true, true}},
+        {"a picture over a filled box",
+         "0 0 1 rg 50 450 500 200 re f q 200 0 0 100 100 500 cm /Im Do Q",
+         {true}},
+        {"a picture under another's corner",
+         text + "q 200 0 0 100 100 500 cm /Im Do Q q 200 0 0 100 250 450 cm /Im Do Q",
+         {true, true}},
+        {"figures in running text",
+         text + "q 200 0 0 100 100 500 cm /Im Do Q q 200 0 0 100 100 250 cm /Im Do Q",
+         {false, false}},
+        {"figures meeting at an edge",
+         text + "q 200 0 0 100 100 500 cm /Im Do Q q 200 0 0 100 100 400 cm /Im Do Q",
+         {false, false}},
+    };
+    for (const stack_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string pdf = page_of(c.content);
+        reader::document_model doc;
+        std::string msg;
+        ASSERT_EQ(reader::read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(),
+                                               "pdf", {}, doc, &msg),
+                  0)
+            << msg;
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const std::vector<reader::picture>& pictures = doc.pages[0].pictures;
+        ASSERT_EQ(pictures.size(), c.behind.size());
+        for (size_t i = 0; i < pictures.size(); i++) EXPECT_EQ(pictures[i].behind, c.behind[i]) << i;
     }
 }
 
