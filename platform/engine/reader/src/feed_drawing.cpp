@@ -379,9 +379,9 @@ constexpr float kCombAutoShare = 0.7f;  // of the box's height
 constexpr float kCombMostSize = 12.0f;  // points
 constexpr float kCombFill = 0.8f;       // of its cell, at most, a letter's width
 
-nuvik::pci_property wrap_property() {
+nuvik::pci_property wrap_property(uint8_t code = nuvik::pci_wrap::kBehindText) {
     nuvik::afs_pci_wrap wrap{};
-    wrap.wrap = nuvik::pci_wrap::kBehindText;
+    wrap.wrap = code;
     return {nuvik::pci_tag::kWrap, 1, nuvik::pci_record_bytes(wrap)};
 }
 
@@ -608,7 +608,7 @@ std::string picture_container(const picture& pic, const unsigned char (&file_ref
     std::vector<nuvik::pci_property> props = {
         {nuvik::pci_tag::kPictureFile, 1, std::move(file)},
         {nuvik::pci_tag::kResolution, 1, std::vector<uint8_t>(info, info + sizeof info)},
-        wrap_property()};
+        wrap_property(pic.front ? nuvik::pci_wrap::kNone : nuvik::pci_wrap::kBehindText)};
     if (turned) {
         // Transform record: whole degrees (clockwise) at byte 8.
         std::vector<uint8_t> transform(kTransformSize, 0);

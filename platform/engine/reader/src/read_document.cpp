@@ -544,11 +544,19 @@ flow_boxes boxes_of(page_model& page, const std::vector<text_line>& free_lines) 
         return std::any_of(page.drawings.begin(), page.drawings.end(),
                            [&](const drawing& d) { return cross(r, d.box); });
     };
+    // One that lies over a larger drawing stands in front of it.
+    auto over_drawing = [&](const rect& r) {
+        return few && std::any_of(page.drawings.begin(), page.drawings.end(), [&](const drawing& d) {
+                   return cross(r, d.box) && d.box.width() * d.box.height() > r.width() * r.height();
+               });
+    };
     for (size_t i = 0; i < page.pictures.size(); i++) {
         picture& pic = page.pictures[i];
-        if (holds_text(pic.box) || in_table(pic.box) || beside_text(pic.box, free_lines) ||
-            small_mark(pic.box) || stacked(i)) {
+        const bool with_text = holds_text(pic.box) || in_table(pic.box) || beside_text(pic.box, free_lines) ||
+                               small_mark(pic.box);
+        if (with_text || stacked(i)) {
             pic.behind = true;
+            pic.front = !with_text && pic.rotation == 0 && over_drawing(pic.box);
             fb.backdrop_pictures.push_back(i);
             fb.all.add(pic.box);
         } else

@@ -237,6 +237,12 @@ TEST(DrawingContainer, PictureShapeCarriesItsFileAndImageInformation) {
     EXPECT_EQ(h.horizontal, nuvik::pci_place::kHorizontalOnPage);
     EXPECT_EQ(h.vertical, nuvik::pci_place::kVerticalOnPage);
     EXPECT_EQ(s[0].record<nuvik::afs_pci_wrap>(nuvik::pci_tag::kWrap).wrap, nuvik::pci_wrap::kBehindText);
+    // One over a drawing stands in front of the text.
+    picture over = pic;
+    over.front = true;
+    const std::vector<parsed_shape> front = shapes_of(picture_container(over, file, 0x4A504547));
+    ASSERT_EQ(front.size(), 1u);
+    EXPECT_EQ(front[0].record<nuvik::afs_pci_wrap>(nuvik::pci_tag::kWrap).wrap, nuvik::pci_wrap::kNone);
     const nuvik::afs_pci_property_tag* f = s[0].tag(nuvik::pci_tag::kPictureFile);
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(f->length, 84u);

@@ -213,33 +213,39 @@ TEST(Pictures, MirroredAndSkewedPicturesAreDrawnAsThePageShowsThem) {
 }
 
 // Pictures laid one over another, or over a drawing (a slide's ground with
-// a band over it), float behind the text at their places, where they keep
-// standing one over the other; pictures in running text that lie over
-// nothing, or only meet at an edge, stay in the flow.
+// a band over it), float at their places, where they keep standing one
+// over the other: behind the text, or in front of it over a larger drawing
+// (an office program draws every picture behind the text under every
+// drawing there); pictures in running text that lie over nothing, or only
+// meet at an edge, stay in the flow.
 TEST(Pictures, PicturesOverOtherPicturesOrDrawingsFloatAtTheirPlaces) {
     const std::string text =
         "BT /F1 12 Tf 72 700 Td (Above the figures.) Tj ET "
         "BT /F1 12 Tf 72 150 Td (Below the figures.) Tj ET ";
+    const std::string box = "0 0 1 rg 50 450 500 200 re f ", small_box = "0 0 1 rg 150 520 50 50 re f ";
     struct stack_case {
         const char* name;
         std::string content;
-        std::vector<bool> behind;  // per picture, in the page's order
+        std::vector<bool> behind, front;  // per picture, in the page's order
     };
     const std::vector<stack_case> cases = {
         {"a band over a picture as large as the page",
          "q 612 0 0 792 0 0 cm /Im Do Q q 612 0 0 100 0 300 cm /Im Do Q",
-         {true, true}},
-        {"a picture over a filled box",
-         "0 0 1 rg 50 450 500 200 re f q 200 0 0 100 100 500 cm /Im Do Q",
-         {true}},
+         {true, true},
+         {false, false}},
+        {"a picture over a filled box", box + "q 200 0 0 100 100 500 cm /Im Do Q", {true}, {true}},
+        {"a picture under a smaller box", "q 200 0 0 100 100 500 cm /Im Do Q " + small_box, {true}, {false}},
         {"a picture under another's corner",
          text + "q 200 0 0 100 100 500 cm /Im Do Q q 200 0 0 100 250 450 cm /Im Do Q",
-         {true, true}},
+         {true, true},
+         {false, false}},
         {"figures in running text",
          text + "q 200 0 0 100 100 500 cm /Im Do Q q 200 0 0 100 100 250 cm /Im Do Q",
+         {false, false},
          {false, false}},
         {"figures meeting at an edge",
          text + "q 200 0 0 100 100 500 cm /Im Do Q q 200 0 0 100 100 400 cm /Im Do Q",
+         {false, false},
          {false, false}},
     };
     for (const stack_case& c : cases) {
@@ -254,7 +260,10 @@ TEST(Pictures, PicturesOverOtherPicturesOrDrawingsFloatAtTheirPlaces) {
         ASSERT_EQ(doc.pages.size(), 1u);
         const std::vector<reader::picture>& pictures = doc.pages[0].pictures;
         ASSERT_EQ(pictures.size(), c.behind.size());
-        for (size_t i = 0; i < pictures.size(); i++) EXPECT_EQ(pictures[i].behind, c.behind[i]) << i;
+        for (size_t i = 0; i < pictures.size(); i++) {
+            EXPECT_EQ(pictures[i].behind, c.behind[i]) << i;
+            EXPECT_EQ(pictures[i].front, c.front[i]) << i;
+        }
     }
 }
 

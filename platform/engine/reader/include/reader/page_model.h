@@ -100,6 +100,10 @@ struct picture {
     // Text stands over it (a printed form's ground, a frame with its
     // logo): it floats behind that text and takes no room in the flow.
     bool behind = false;
+    // It lies over a larger drawing (a slide's ground, a card's frame): it
+    // floats in front of the text, since an office program draws what
+    // floats behind the text with every picture under every drawing.
+    bool front = false;
     // A picture set turned: `box` is what it covers on the page, `frame`
     // its upright frame centred there, `rotation` the turn in whole degrees
     // clockwise (0 upright, where `frame` is `box`).
