@@ -122,6 +122,9 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
     int foot_column = -1;
     auto columned_at = [&](size_t k) { return zone_holding(zones, k) != nullptr; };
     rect prev_box;  // the table or picture set last, while no paragraph follows it
+    // The last line set in a column of other widths, and its column run.
+    const text_line* column_line = nullptr;
+    int line_column = -1;
     for (size_t k = 0; k < page.flow.size(); k++) {
         const flow_item& f = page.flow[k];
         placement& at = out[k];
@@ -156,6 +159,23 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                     // column, the space counts from that item's foot.
                     if (k > 0 && prev_box.x0 < p.box.x1 && prev_box.x1 > p.box.x0 && prev_box.y1 <= p.box.y0)
                         at.space_before = std::min(at.space_before, p.box.y0 - prev_box.y1);
+                    // A column of other widths starts at its head and
+                    // its text stands at the page's heights, line under
+                    // line: the space puts the first baseline as far under
+                    // the column's last line as on the page (a rule drawn
+                    // between floats and takes no room; a line box of the
+                    // output is its pitch high, not its glyphs').
+                    else if (here->unequal && column_line && line_column == f.column &&
+                             !closes_zone(page, p)) {
+                        const float size = std::max(1.0f, p.lines[0].size());
+                        const float line_top = p.lines[0].baseline - at.line_pitch + kDescent * size;
+                        const float foot =
+                            column_line->baseline + kDescent * std::max(1.0f, column_line->size());
+                        if (line_top >= foot - at.line_pitch)
+                            at.space_before = std::max(0.0f, line_top - foot);
+                    }
+                    column_line = &p.lines.back();
+                    line_column = f.column;
                     last_line = nullptr;
                     break;
                 }
@@ -186,6 +206,7 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                 if (columned) {
                     if (foot_column == f.column && column_item_foot >= 0)
                         at.space_before = std::max(0.0f, box.y0 - column_item_foot);
+                    column_line = nullptr;
                     break;
                 }
                 at.space_before = std::max(0.0f, box.y0 - cursor);

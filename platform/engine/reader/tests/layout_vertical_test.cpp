@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "layout_fixtures.h"
 #include "reader/layout.h"
@@ -283,6 +284,44 @@ TEST(PlaceFlow, ClosingLinesOfUnequalColumnsTakeNoSpace) {
         zone.unequal = unequal;
         const std::vector<placement> at = place_flow(page, std::vector<page_columns>{zone}, 72, 720);
         EXPECT_EQ(at[2].space_before, unequal ? 0 : 55);
+    }
+}
+
+// In a zone of columns of other widths (a resume's contact block beside
+// its entries) each line of a column stands as far under the column's
+// last line as on the page, a rule drawn between or not: the rule floats
+// and takes no room, and the output's line box is its pitch high. Columns
+// of one width keep the paragraph's own space.
+TEST(PlaceFlow, LinesOfUnequalColumnsStandAtThePagesStepUnderARule) {
+    struct {
+        bool unequal, drawn;
+        float space;
+    } cases[] = {
+        {true, false, (160 - kSingleLinePitch * 10 + 2.2f) - (124 + 2.2f)},
+        {true, true, (160 - kSingleLinePitch * 10 + 2.2f) - (124 + 2.2f)},
+        {false, true, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.unequal) + " " + std::to_string(c.drawn));
+        paragraph heading = in_column(320, 160, 1, 100, 400);
+        heading.space_before = 2;  // from the rule's foot, just over it
+        page_model page =
+            page_of({in_column(72, 100, 20, 100, 400), in_column(320, 100, 3, 100, 400), heading});
+        page.flow[1].column = page.flow[2].column = 1;
+        if (c.drawn) {
+            page.drawings.emplace_back();
+            page.drawings[0].box = {320, 149.5f, 520, 150};
+            page.flow.insert(page.flow.begin() + 2, flow_item{flow_kind::drawing, 0, 1});
+        }
+        page.text_box = {72, 90, 520, 400};
+        page_columns zone;
+        zone.n = 2;
+        zone.last = page.flow.size();
+        zone.lefts = {72, 320};
+        zone.rights = {272, 520};
+        zone.unequal = c.unequal;
+        const std::vector<placement> at = place_flow(page, std::vector<page_columns>{zone}, 72, 720);
+        EXPECT_NEAR(at.back().space_before, c.space, 0.01f);
     }
 }
 
