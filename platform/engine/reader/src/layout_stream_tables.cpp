@@ -248,13 +248,17 @@ std::vector<strip> white_strips(const std::vector<row>& rows, size_t a, size_t b
 // gap is wider than any word space; or the words right of it start on one
 // edge while the gap before them varies (figures set flush right beside a
 // column set flush left).
-// The usual space between the words of a phrase in rows [a, b).
+// The usual space between the words of a phrase in rows [a, b). Figures
+// side by side are left out where words are found: columns of figures set
+// a little apart are one phrase each row, and their gaps are no word space.
 float word_space(const std::vector<row>& rows, size_t a, size_t b) {
-    std::vector<float> gaps;
+    std::vector<float> gaps, figures;
     for (size_t r = a; r < b; r++)
         for (size_t k = 1; k < rows[r].words.size(); k++)
             if (rows[r].words[k].phrase == rows[r].words[k - 1].phrase)
-                gaps.push_back(rows[r].words[k].box.x0 - rows[r].words[k - 1].box.x1);
+                (rows[r].words[k].number && rows[r].words[k - 1].number ? figures : gaps)
+                    .push_back(rows[r].words[k].box.x0 - rows[r].words[k - 1].box.x1);
+    if (gaps.empty()) gaps.swap(figures);
     if (gaps.empty()) return 0;
     std::nth_element(gaps.begin(), gaps.begin() + long(gaps.size() / 2), gaps.end());
     return gaps[gaps.size() / 2];

@@ -81,6 +81,34 @@ TEST(TablesFromAlignment, FiguresFlushRightUnderAHeadingOverTwoColumns) {
     for (const text_line& l : lines) EXPECT_NE(cell_of(t, lines, l.text()), nullptr) << ascii(l.text());
 }
 
+// Columns of figures of one width set flush right a little under an em
+// apart, their headings flush left just past the column before (a
+// spreadsheet printed without its grid): the gaps between the figures are
+// the same in every row, yet they part columns, not the words of a phrase.
+TEST(TablesFromAlignment, FiguresSetCloseInColumnsOfTheirOwn) {
+    std::vector<std::vector<cell_at>> rows = {{{U"Branch", 40}, {U"Q1", 152}, {U"Q2", 202}, {U"Q3", 252}}};
+    const char32_t* names[] = {U"Aberdeen", U"Bristol", U"Cardiff", U"Dundee", U"Newcastle upon Tyne",
+                               U"Perth"};
+    const char32_t* figures[] = {U"24368.52", U"11213.33", U"40209.37",
+                                 U"55390.23", U"29647.91", U"99011.47"};
+    for (size_t r = 0; r < 6; r++)
+        rows.push_back({{names[r], 40},
+                        {figures[r % 6], -200},
+                        {figures[(r + 1) % 6], -250},
+                        {figures[(r + 2) % 6], -300}});
+    std::vector<text_line> lines = rows_of_cells(rows);
+    std::vector<table> tables = tables_from_alignment(lines, {}, 612);
+    ASSERT_EQ(tables.size(), 1u);
+    const table& t = tables[0];
+    EXPECT_EQ(t.rows(), 7);
+    EXPECT_EQ(t.cols(), 4);
+    for (int c = 1; c <= 3; c++) {
+        const table_cell* heading = cell_of(t, lines, std::u32string(U"Q") + char32_t(U'0' + c));
+        ASSERT_NE(heading, nullptr) << c;
+        EXPECT_EQ(heading->col, c);
+    }
+}
+
 TEST(TablesFromAlignment, WordSpacesThatHappenToAlignPartNoColumns) {
     // "Outer 1" over "A1": the space inside the heading is white in every
     // row, yet it parts two words of one cell.
