@@ -3,6 +3,7 @@
 // releases all of them.
 #include "builder/cofif_builder.h"
 
+#include <sys/mman.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -872,7 +873,10 @@ struct CofifBuilder::Impl {
     // build. zlib, which the reading engine maps anyway, rather than a
     // library of its own that only packing loads.
     static void pack(ObjectRec& o) { pack(o.spec.data, o.packed_size); }
-    static void pack(std::string& data, uint64_t& packed_size) {
+    // With `mapped`, the deflate buffer is mapped for itself and unmapped
+    // after: on a thread of its own, a buffer from the heap would stay in
+    // that thread's heap (megabytes) until the writer's trim.
+    static void pack(std::string& data, uint64_t& packed_size, bool mapped = false) {
         constexpr size_t kWorthPacking = 512;
         if (packed_size != 0 || data.size() < kWorthPacking || data.size() > UINT32_MAX) return;
         uint32_t magic = 0;
@@ -882,15 +886,32 @@ struct CofifBuilder::Impl {
         // megabytes: only the pages written are touched), then copied at
         // its size.
         uLongf n = compressBound(static_cast<uLong>(data.size()));
-        const auto buffer = std::make_unique_for_overwrite<Bytef[]>(n);
-        if (nuvik::thread_deflater::compress(buffer.get(), &n, reinterpret_cast<const Bytef*>(data.data()),
+        const size_t room = n;
+        std::unique_ptr<Bytef[]> heap;
+        Bytef* buffer = nullptr;
+        if (mapped) {
+            void* m = mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (m == MAP_FAILED) return;
+            buffer = static_cast<Bytef*>(m);
+        } else {
+            heap = std::make_unique_for_overwrite<Bytef[]>(n);
+            buffer = heap.get();
+        }
+        struct unmap {
+            Bytef* at;
+            size_t size;
+            ~unmap() {
+                if (at) munmap(at, size);
+            }
+        } unmapped{mapped ? buffer : nullptr, room};
+        if (nuvik::thread_deflater::compress(buffer, &n, reinterpret_cast<const Bytef*>(data.data()),
                                              static_cast<uLong>(data.size()), 1) != Z_OK ||
             n >= data.size() - data.size() / 4)
             return;
         std::string packed;
         packed.reserve(head + n);
         packed.append(head, '\0');
-        packed.append(reinterpret_cast<const char*>(buffer.get()), n);
+        packed.append(reinterpret_cast<const char*>(buffer), n);
         if (head) {
             const nuvik::pci_packed_header ph{nuvik::kPciPackedMagic, 0, data.size()};
             std::memcpy(packed.data(), &ph, sizeof ph);
@@ -925,7 +946,7 @@ struct CofifBuilder::Impl {
         try {
             j->thread = std::thread([j] {
                 try {
-                    pack(j->data, j->packed_size);
+                    pack(j->data, j->packed_size, true);
                 } catch (const std::bad_alloc&) {
                     // Left as it is: delivered inflated.
                 }
