@@ -1187,6 +1187,7 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                 return t.box.x1 < col.x1 - kShortLine * col.width() - std::max(kMinLineSize, t.size());
             };
             float item_x = bullet_text_x(cur.lines[0]);
+            list_item item;
             if (!l.horizontal || !prev.horizontal)
                 start = true;
             else if (prev.ends_at_field)
@@ -1199,6 +1200,8 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                 start = true;  // text wrapped from a line goes on at its left, never past its end
             else if (bullet_text_x(l) >= 0)
                 start = true;  // the next item of a list
+            else if (stopped_short && l.box.x0 > prev.box.x0 + size && list_label(l, item))
+                start = true;  // an item set in under a short line (a list's lead-in)
             else if (other_faces(l, prev) && (short_of(prev) || short_of(l)))
                 start = true;  // a short line in a face of its own: a heading, or the text after one
             else if (item_x >= 0 && near(l.box.x0, item_x, kItemTextTolerance) && d > 0 && d <= gap &&

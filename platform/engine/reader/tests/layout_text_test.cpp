@@ -1003,6 +1003,21 @@ TEST(ExtractRunningHeads, EvenAndOddPagesCarryTheirOwn) {
 
 namespace {
 
+// A list's lead-in that ends short and the numbered item set in under it
+// are two paragraphs: the item's label opens its own.
+TEST(BuildParagraphs, ItemSetInUnderAShortLeadInOpensItsParagraph) {
+    rect col = {100, 90, 400, 300};
+    std::vector<text_line> lines = {
+        make_line(U"Three risks stand out:", 100, 100),
+        make_line(U"1. Exchange rates. A weaker currency would", 120, 112),
+        make_line(U"2. Supply. Two suppliers warned of delays.", 120, 124),
+    };
+    std::vector<paragraph> ps = build_paragraphs(lines, col);
+    ASSERT_EQ(ps.size(), 3u);
+    EXPECT_EQ(ascii(joined_glyphs(ps[0])), "Three risks stand out:");
+    EXPECT_EQ(ascii(joined_glyphs(ps[1])), "1. Exchange rates. A weaker currency would");
+}
+
 // Pieces of one row set apart (a form's label and its field) are joined by
 // a tab and make a paragraph of their own, left-aligned; a contents line's
 // leader dots become one leader tab before its number, and the line stands
