@@ -3,7 +3,6 @@
 // releases all of them.
 #include "builder/cofif_builder.h"
 
-#include <sys/mman.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -12,9 +11,6 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <new>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "engine/packed_container.h"
@@ -861,10 +857,7 @@ struct CofifBuilder::Impl {
     Impl() = default;
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
-    ~Impl() {
-        if (apart && apart->thread.joinable()) apart->thread.join();
-        Assembler::release(handles);
-    }
+    ~Impl() { Assembler::release(handles); }
     // The drawings' containers of a long document are most of what its
     // sealed pages hold, and they deflate to a fifth or less: they wait
     // deflated, and are delivered so (nuvik::pci_packed_header) for the
@@ -872,13 +865,10 @@ struct CofifBuilder::Impl {
     // them. Other data are inflated straight into their handles at the
     // build. zlib, which the reading engine maps anyway, rather than a
     // library of its own that only packing loads.
-    static void pack(ObjectRec& o) { pack(o.spec.data, o.packed_size); }
-    // With `mapped`, the deflate buffer is mapped for itself and unmapped
-    // after: on a thread of its own, a buffer from the heap would stay in
-    // that thread's heap (megabytes) until the writer's trim.
-    static void pack(std::string& data, uint64_t& packed_size, bool mapped = false) {
+    static void pack(ObjectRec& o) {
         constexpr size_t kWorthPacking = 512;
-        if (packed_size != 0 || data.size() < kWorthPacking || data.size() > UINT32_MAX) return;
+        std::string& data = o.spec.data;
+        if (o.packed_size != 0 || data.size() < kWorthPacking || data.size() > UINT32_MAX) return;
         uint32_t magic = 0;
         std::memcpy(&magic, data.data(), sizeof magic);
         const size_t head = magic == nuvik::kPciMagic ? sizeof(nuvik::pci_packed_header) : 0;
@@ -886,84 +876,22 @@ struct CofifBuilder::Impl {
         // megabytes: only the pages written are touched), then copied at
         // its size.
         uLongf n = compressBound(static_cast<uLong>(data.size()));
-        const size_t room = n;
-        std::unique_ptr<Bytef[]> heap;
-        Bytef* buffer = nullptr;
-        if (mapped) {
-            void* m = mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (m == MAP_FAILED) return;
-            buffer = static_cast<Bytef*>(m);
-        } else {
-            heap = std::make_unique_for_overwrite<Bytef[]>(n);
-            buffer = heap.get();
-        }
-        struct unmap {
-            Bytef* at;
-            size_t size;
-            ~unmap() {
-                if (at) munmap(at, size);
-            }
-        } unmapped{mapped ? buffer : nullptr, room};
-        if (nuvik::thread_deflater::compress(buffer, &n, reinterpret_cast<const Bytef*>(data.data()),
+        const auto buffer = std::make_unique_for_overwrite<Bytef[]>(n);
+        if (nuvik::thread_deflater::compress(buffer.get(), &n, reinterpret_cast<const Bytef*>(data.data()),
                                              static_cast<uLong>(data.size()), 1) != Z_OK ||
             n >= data.size() - data.size() / 4)
             return;
         std::string packed;
         packed.reserve(head + n);
         packed.append(head, '\0');
-        packed.append(reinterpret_cast<const char*>(buffer), n);
+        packed.append(reinterpret_cast<const char*>(buffer.get()), n);
         if (head) {
             const nuvik::pci_packed_header ph{nuvik::kPciPackedMagic, 0, data.size()};
             std::memcpy(packed.data(), &ph, sizeof ph);
         } else {
-            packed_size = data.size();
+            o.packed_size = data.size();
         }
         data.swap(packed);
-    }
-
-    // A container of a megabyte or more (a map's thousands of paths,
-    // which the feed makes itself) is deflated on a thread of its own
-    // while the next pages are fed, one at a time: the same bytes, off
-    // the feed's one thread. Taken back before another starts and at
-    // the build.
-    static constexpr size_t kPackApart = size_t(1) << 20;
-    struct Apart {
-        size_t index = 0;
-        std::string data;
-        uint64_t packed_size = 0;
-        std::thread thread;
-    };
-    std::unique_ptr<Apart> apart;
-
-    void pack_apart(std::vector<ObjectRec>& objects, size_t i) {
-        ObjectRec& o = objects[i];
-        if (o.packed_size != 0 || o.spec.data.size() < kPackApart) return pack(o);
-        settle(objects);
-        auto job = std::make_unique<Apart>();
-        job->index = i;
-        job->data = std::move(o.spec.data);
-        Apart* j = job.get();
-        try {
-            j->thread = std::thread([j] {
-                try {
-                    pack(j->data, j->packed_size, true);
-                } catch (const std::bad_alloc&) {
-                    // Left as it is: delivered inflated.
-                }
-            });
-        } catch (const std::system_error&) {
-            pack(j->data, j->packed_size);
-        }
-        apart = std::move(job);
-    }
-
-    void settle(std::vector<ObjectRec>& objects) {
-        if (!apart) return;
-        if (apart->thread.joinable()) apart->thread.join();
-        ObjectRec& o = objects[apart->index];
-        o.spec.data = std::move(apart->data);
-        o.packed_size = apart->packed_size;
-        apart.reset();
     }
 
     // Makes the records of a sealed page's table whose cells hold nothing
@@ -1033,7 +961,7 @@ void CofifBuilder::seal_pages() {
         a.lay_out(pages_.front(), sealed_->main, &pages_.front(), static_cast<int64_t>(++sealed_pages_),
                   true);
         pages_.pop_front();
-        for (size_t i = first; i < a.objects.size(); ++i) sealed_->pack_apart(a.objects, i);
+        for (size_t i = first; i < a.objects.size(); ++i) Impl::pack(a.objects[i]);
         for (size_t t = first_table; t < a.tables.size() && a.error() == 0; ++t)
             Impl::make_plain(a, a.tables[t], sealed_->handles);
     }
@@ -1071,7 +999,6 @@ char** CofifBuilder::build(long* error) {
         areas.back() = std::move(sealed_->main);
         sealed_boxes = std::move(sealed_->boxes);
         a.adopt(sealed_->handles);
-        sealed_->settle(sealed_->objects);
         sealed_->lend(a);
         sealed_.reset();
     }

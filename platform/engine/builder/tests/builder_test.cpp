@@ -603,14 +603,7 @@ TEST_F(Builder, SealedObjectDataComesBackWhole) {
     std::string noise(4096, '\0');
     uint32_t x = 12345;
     for (char& c : noise) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
-    // A megabyte and more is deflated on a thread of its own while the
-    // next pages come: two such in turn, the last still out at the build.
-    std::string large;
-    while (large.size() < (size_t(1) << 20)) large += records + std::to_string(large.size());
-    std::string large_noise(large.size() + 7, '\0');
-    for (char& c : large_noise) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
-    const std::vector<std::string> datas = {records,         noise, std::string(511, 'z'),
-                                            records + noise, large, large_noise};
+    const std::vector<std::string> datas = {records, noise, std::string(511, 'z'), records + noise};
     CofifBuilder b(tv_host_callback);
     b.add_font("Times", 20);
     for (const std::string& d : datas) {
@@ -651,12 +644,6 @@ TEST_F(Builder, SealedObjectDataComesBackWhole) {
     want.push_back(records);
     want.push_back(records);
     EXPECT_EQ(got, want);
-    // A builder let go without a build waits for the one still deflating.
-    CofifBuilder dropped(tv_host_callback);
-    dropped.add_font("Times", 20);
-    for (int i = 0; i < 2; ++i)
-        dropped.add_page().add_paragraph().add_run("p", 0, 12).add_graphic(large, 20, 20, 5, 5);
-    dropped.seal_pages();
 }
 
 // A sealed page's drawing comes deflated in its handle and the host's
