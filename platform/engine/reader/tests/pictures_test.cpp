@@ -17,28 +17,10 @@
 
 namespace {
 
-// A page with one picture of width x height RGB pixels (grey unless given)
-// placed by `matrix` ("a b c d e f").
-std::string page_with_picture(const std::string& matrix, int width = 4, int height = 2,
-                              const std::string& pixels = "") {
-    std::vector<std::string> objs(6);
-    objs[1] = "<< /Type /Catalog /Pages 2 0 R >>";
-    objs[2] = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
-    objs[3] =
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /Im 5 0 R >> >> "
-        "/Contents 4 0 R >>";
-    const std::string content = "q " + matrix + " cm /Im Do Q";
-    objs[4] = testkit::pdf_stream("", content);
-    objs[5] =
-        testkit::pdf_stream("/Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " +
-                                std::to_string(height) + " /ColorSpace /DeviceRGB /BitsPerComponent 8",
-                            pixels.empty() ? std::string(size_t(width * height * 3), '\x80') : pixels);
-    return testkit::pdf_from_objects(objs);
-}
-
-// A page drawing `content`, which may show the grey picture /Im (4 x 2
-// pixels) and set text in /F1 (Helvetica).
-std::string page_of(const std::string& content) {
+// A page drawing `content`, which may show the picture /Im of width x
+// height RGB pixels (grey unless given) and set text in /F1 (Helvetica).
+std::string page_of(const std::string& content, int width = 4, int height = 2,
+                    const std::string& pixels = "") {
     std::vector<std::string> objs(7);
     objs[1] = "<< /Type /Catalog /Pages 2 0 R >>";
     objs[2] = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
@@ -46,11 +28,18 @@ std::string page_of(const std::string& content) {
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /Im 5 0 R >> "
         "/Font << /F1 6 0 R >> >> /Contents 4 0 R >>";
     objs[4] = testkit::pdf_stream("", content);
-    objs[5] = testkit::pdf_stream(
-        "/Type /XObject /Subtype /Image /Width 4 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8",
-        std::string(24, '\x80'));
+    objs[5] =
+        testkit::pdf_stream("/Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " +
+                                std::to_string(height) + " /ColorSpace /DeviceRGB /BitsPerComponent 8",
+                            pixels.empty() ? std::string(size_t(width * height * 3), '\x80') : pixels);
     objs[6] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
     return testkit::pdf_from_objects(objs);
+}
+
+// A page with the one picture placed by `matrix` ("a b c d e f").
+std::string page_with_picture(const std::string& matrix, int width = 4, int height = 2,
+                              const std::string& pixels = "") {
+    return page_of("q " + matrix + " cm /Im Do Q", width, height, pixels);
 }
 
 // The one picture of the one page of `pdf`; a picture of no format when
