@@ -177,6 +177,8 @@ constexpr float kApartHolder = 0.5f;
 // A title or caption: as short as a label, but wider, standing in this
 // share of the figure's height at its top or foot.
 constexpr float kTitleBand = 0.2f;
+// A listing: this many rows at least, of this many glyphs.
+constexpr size_t kListingRows = 4, kListingGlyphs = 24;
 // The room a box set apart gets below its text, in lines of its size.
 constexpr float kApartRoom = 0.5f;
 // A turned line set apart gets this share of its length more room where it
@@ -316,7 +318,7 @@ std::vector<int> set_apart(const page_model& page) {
     // Per holder the paragraphs over it; a holder with any paragraph of
     // running text over it (longer, wider, or reaching out of it) is a
     // frame around the text, and all its text flows.
-    std::vector<std::vector<int>> held(holders.size());
+    std::vector<std::vector<int>> held(holders.size()), over(holders.size());
     std::vector<char> framed(holders.size(), 0);
     // A holder with a table of the flow inside it is a panel (a sidebar's
     // ground with its key figures), not a figure: its text flows with the
@@ -334,6 +336,7 @@ std::vector<int> set_apart(const page_model& page) {
         for (size_t h = 0; h < holders.size(); h++) {
             const rect& r = holders[h];
             if (p.box.cx() < r.x0 || p.box.cx() > r.x1 || p.box.cy() < r.y0 || p.box.cy() > r.y1) continue;
+            over[h].push_back(f.index);
             // A paragraph with a note's mark keeps its place in the text.
             const bool short_one = p.lines.size() <= kApartLines && !noted[size_t(f.index)] &&
                                    within(p.box, r, kApartSlack) &&
@@ -348,6 +351,26 @@ std::vector<int> set_apart(const page_model& page) {
             else if (!title)
                 framed[h] = 1;
         }
+    }
+    // A listing on a panel (code on a shaded box) is text of the flow,
+    // however short its lines: rows of it one under another, all in a
+    // fixed-pitch face.
+    for (size_t h = 0; h < holders.size(); h++) {
+        if (framed[h] || held[h].empty()) continue;
+        pitch_census census;
+        std::vector<const text_line*> rows;
+        for (int i : over[h])
+            for (const text_line& l : page.paragraphs[size_t(i)].lines) {
+                census.add(l);
+                rows.push_back(&l);
+            }
+        std::sort(rows.begin(), rows.end(),
+                  [](const text_line* a, const text_line* b) { return a->baseline < b->baseline; });
+        size_t distinct = 0;
+        for (size_t k = 0; k < rows.size(); k++)
+            if (k == 0 || rows[k]->baseline - rows[k - 1]->baseline > kSameBaseline * rows[k]->size())
+                distinct++;
+        if (distinct >= kListingRows && census.fixed(kListingGlyphs)) framed[h] = 1;
     }
     std::vector<char> taken(page.paragraphs.size(), 0), kept(page.paragraphs.size(), 0);
     for (size_t h = 0; h < holders.size(); h++)

@@ -867,10 +867,12 @@ static void capture_path(fz_context* ctx, capture_device* dev, const fz_path* pa
     if (fz_is_empty_rect(fz_intersect_rect(box, fz_expand_rect(clip_top(dev), kClipSlack)))) return;
     w.page = p;
     w.ctm = ctm;
-    if (fill && rect_clips_only(dev) && !fz_contains_rect(clip_top(dev), box) &&
-        is_axis_rect(ctx, path, ctm)) {
+    if (fill && !fz_contains_rect(clip_top(dev), box) && is_axis_rect(ctx, path, ctm)) {
         /* A filled rectangle its clip cuts (a bleed past the page, a
-         * shading box past its cell) is the part that shows. */
+         * shading box past its cell) is the part that shows. Under a clip
+         * of another shape it shows no more than within the clip's bounds:
+         * a box filled whole and clipped to a strip is that strip (a
+         * browser draws a border so). */
         fz_rect c = fz_intersect_rect(box, clip_top(dev));
         float pts[8] = {c.x0, c.y0, c.x1, c.y0, c.x1, c.y1, c.x0, c.y1};
         w.ctm = fz_identity;

@@ -29,7 +29,6 @@ constexpr size_t k_min_fill_tenths = 5;  // a table fills at least this many ten
 constexpr float k_wrap_gap = 0.6f;       // lines of one cell stand at most this many sizes apart
 constexpr float k_wide_space = 0.5f;     // gaps this many sizes wide in every row part columns,
 constexpr float k_wide_spaces = 1.6f;    // when they are this many word spaces wide too
-constexpr float k_mono_spread = 0.08f;   // glyph widths this uniform are a fixed-pitch font
 constexpr float k_stagger_size = 1.25f;  // rows of sizes this near may stand staggered
 constexpr float k_tall = 1.5f;           // text this many times taller than its row's reaches over others
 constexpr float k_group_centring =
@@ -512,28 +511,22 @@ bool contents_page(const run_view& v) {
 
 // Code: glyphs of one width and code's punctuation on many rows.
 bool code_listing(const run_view& v) {
-    double sum = 0, sum2 = 0;
-    size_t n = 0, code_rows = 0;
+    pitch_census census;
+    size_t code_rows = 0;
     for (size_t r = v.a; r < v.b; r++) {
         bool code = false;
         for (const word& w : v.rows[r].words) {
             const text_line& l = *v.lines[size_t(w.line)];
             for (int g = w.first; g < w.last; g++) {
                 const glyph& gl = l.glyphs[size_t(g)];
-                double rel = gl.box.width() / std::max(gl.size, 1.0f);
-                sum += rel;
-                sum2 += rel * rel;
-                n++;
+                census.add(gl);
                 char32_t c = gl.c;
                 code = code || c == U'{' || c == U'}' || c == U';' || c == U'=' || c == U'(' || c == U'<';
             }
         }
         code_rows += code ? 1 : 0;
     }
-    if (n == 0) return false;
-    double mean = sum / double(n), var = sum2 / double(n) - mean * mean;
-    bool fixed_pitch = mean > 0 && std::sqrt(std::max(var, 0.0)) < k_mono_spread * mean;
-    return fixed_pitch && code_rows * 4 >= v.b - v.a;
+    return census.fixed() && code_rows * 4 >= v.b - v.a;
 }
 
 // What is aligned but no table: two columns or more of running text; a

@@ -65,6 +65,7 @@ constexpr float kGapSlack = 1.0f;           // points added to that
 constexpr float kSizeChange = 0.2f;         // share of the larger size: a heading and its text
 constexpr float kShortLine = 0.15f;         // share of the column a line ends short of its edge
 constexpr float kWideColumnEm = 20.0f;      // em, a column narrower than this has no short lines
+constexpr size_t kListingGlyphs = 12;       // fewer glyphs tell no face's pitch
 constexpr float kIndentEm = 0.8f;           // em, an indented first line
 constexpr float kFieldReachEm = 12.0f;      // em, at most, from a label's end to its control
 constexpr float kSameIndent = 1.0f;         // points, two lines start at one edge
@@ -668,6 +669,27 @@ std::vector<column_run> order_reading(const std::vector<rect>& boxes, float min_
 
 // ---- paragraphs ----
 
+// Glyph widths this uniform (standard deviation over mean) are a fixed-pitch face.
+constexpr double kFixedPitchSpread = 0.08;
+
+void pitch_census::add(const glyph& g) {
+    if (g.c == U' ' || g.c == U'\t' || g.c == 0xA0) return;  // blanks may be drawn at any width
+    const double rel = g.box.width() / std::max(g.size, 1.0f);
+    sum += rel;
+    sum2 += rel * rel;
+    n++;
+}
+
+void pitch_census::add(const text_line& l) {
+    for (const glyph& g : l.glyphs) add(g);
+}
+
+bool pitch_census::fixed(size_t least) const {
+    if (n == 0 || n < least) return false;
+    const double mean = sum / double(n), var = sum2 / double(n) - mean * mean;
+    return mean > 0 && std::sqrt(std::max(var, 0.0)) < kFixedPitchSpread * mean;
+}
+
 namespace {
 
 // Pieces of one visual row joined into one line, left to right, with a
@@ -1027,8 +1049,17 @@ std::vector<paragraph> split_set_lines(std::vector<paragraph>& in, const rect& c
     out.reserve(in.size());
     for (paragraph& p : in) {
         const float size = std::max(kMinLineSize, p.lines.empty() ? 0.0f : p.lines[0].size());
-        if (p.alignment != align::left || p.lines.size() < 2 || col.width() > kWideColumnEm * size ||
-            !set_line_by_line(p, col, free_x1)) {
+        // Lines in a fixed-pitch face (a code listing) keep the page's
+        // breaks at any width: wrapped prose fills its measure and leaves
+        // no room for the next word, code lines end where they end.
+        bool listing = false;
+        if (p.alignment == align::left && p.lines.size() >= 2 && col.width() > kWideColumnEm * size) {
+            pitch_census census;
+            for (const text_line& l : p.lines) census.add(l);
+            listing = census.fixed(kListingGlyphs);
+        }
+        if (p.alignment != align::left || p.lines.size() < 2 ||
+            (col.width() > kWideColumnEm * size && !listing) || !set_line_by_line(p, col, free_x1)) {
             out.push_back(std::move(p));
             continue;
         }

@@ -128,6 +128,39 @@ TEST(CaptureTest, DashPatternsBecomePenStyles) {
     for (size_t i = 0; i < strokes.size(); i++) EXPECT_EQ(strokes[i]->dash, cases[i].style) << cases[i].dash;
 }
 
+// A filled rectangle shows only within its clips' bounds, whatever their
+// shape: a browser draws a box's border as the whole box filled dark and
+// clipped to a strip inside a rounded clip; taken whole it covered the
+// box and its text.
+TEST(CaptureTest, FilledRectanglesKeepOnlyWhatTheirClipsShow) {
+    struct clipped {
+        const char* content;
+        float width, height;
+    };
+    const clipped cases[] = {
+        {"q 10 10 m 190 10 l 190 190 l 10 190 l h 12 12 m 188 12 l 188 188 l 12 188 l h W* n "
+         "20 100 160 2 re W n 0.2 g 10 10 180 180 re f Q",
+         160, 2},
+        {"q 50 0 m 150 0 l 100 80 l h W n 0 0 1 rg 0 0 200 200 re f Q", 100, 80},
+        {"q 0 0 1 rg 30 40 50 60 re f Q", 50, 60},
+    };
+    for (const clipped& c : cases) {
+        testkit::TempDir tmp("tvcapture");
+        const std::string path =
+            tmp.write("clipped.pdf", hostile::one_page("/Contents 4 0 R", {hostile::stream("", c.content)}))
+                .string();
+        reader::document_model doc;
+        ASSERT_EQ(reader::read_document(path, {}, doc), 0);
+        ASSERT_EQ(doc.pages.size(), 1u);
+        std::vector<reader::shape> fills;
+        for (const reader::drawing& d : doc.pages[0].drawings)
+            for (const reader::shape& s : d.shapes) fills.push_back(s);
+        ASSERT_EQ(fills.size(), 1u) << c.content;
+        EXPECT_NEAR(fills[0].box.width(), c.width, 0.5) << c.content;
+        EXPECT_NEAR(fills[0].box.height(), c.height, 0.5) << c.content;
+    }
+}
+
 // A 200-point page whose `content` paints the shadings, named /A, /B and on
 // in order, read: the shapes of its drawings and its number of pictures.
 struct painted_page {

@@ -31,6 +31,18 @@ inline text_line make_line(const std::u32string& text, float x, float y, float s
     return l;
 }
 
+// The line as a proportional face draws it: narrow letters narrower, wide
+// ones wider, each where it stood (text that is no fixed-pitch listing).
+inline text_line proportional(text_line l) {
+    for (glyph& g : l.glyphs) {
+        const std::u32string narrow = U"ilfjtr.,:;'", wide = U"mwMW";
+        const float w = g.box.width();
+        if (narrow.find(g.c) != std::u32string::npos) g.box.x1 = g.box.x0 + 0.6f * w;
+        if (wide.find(g.c) != std::u32string::npos) g.box.x0 = g.box.x1 - 1.4f * w;
+    }
+    return l;
+}
+
 inline std::string ascii(const std::u32string& s) { return std::string(s.begin(), s.end()); }
 
 inline std::string ascii(const std::vector<glyph>& gs) {

@@ -420,6 +420,29 @@ TEST(BuildParagraphs, NarrowBlockSetLineByLineKeepsItsLines) {
     EXPECT_EQ(build_paragraphs(prose, col).size(), 1u);
 }
 
+// A code listing in a wide column, set in a fixed-pitch face, keeps the
+// page's line breaks: each line a paragraph at its own indent.
+TEST(BuildParagraphs, FixedPitchListingKeepsItsLinesInAWideColumn) {
+    const rect col{50, 0, 550, 800};  // fifty ems of 10 points
+    std::vector<text_line> listing = {
+        make_line(U"$ cargo build", 50, 100),
+        make_line(U"Compiling hello v0.1.0 (file:///projects/hello)", 65, 112),
+        make_line(U"Finished dev profile", 65, 124),
+    };
+    std::vector<paragraph> paras = build_paragraphs(listing, col);
+    ASSERT_EQ(paras.size(), 3u);
+    EXPECT_NEAR(paras[1].left_indent, 15, 0.01);
+    // Typewritten prose wraps where the next word would not have fit: one
+    // paragraph.
+    const rect measure{50, 0, 300, 800};
+    std::vector<text_line> prose = {
+        make_line(U"Text typed on a machine runs on to the right", 50, 100),
+        make_line(U"margin, and the words that would not have fit", 50, 112),
+        make_line(U"there go on under it.", 50, 124),
+    };
+    EXPECT_EQ(build_paragraphs(prose, measure).size(), 1u);
+}
+
 // A narrow block beside another (a resume's contact lines beside its
 // entries): a line that ends short of the block's edge, where the next
 // line's first word would have fit before the block beside, less a
@@ -499,7 +522,7 @@ TEST(BuildParagraphs, LabelHangingBeforeAnAddressInAWideCell) {
 TEST(BuildParagraphs, BulletsStartParagraphsAndHangTheirText) {
     rect col{50, 0, 250, 800};
     auto item = [](const std::u32string& text, float y) {
-        text_line l = make_line(U"\u2022 " + text, 50, y, 9);
+        text_line l = proportional(make_line(U"\u2022 " + text, 50, y, 9));
         for (size_t i = 2; i < l.glyphs.size(); i++) {  // the text stands 12 points in
             l.glyphs[i].box.x0 += 5;
             l.glyphs[i].box.x1 += 5;
@@ -510,9 +533,9 @@ TEST(BuildParagraphs, BulletsStartParagraphsAndHangTheirText) {
     std::vector<text_line> lines = {
         make_line(U"HIGHLIGHTS", 50, 100, 10),
         item(U"Approximately fifty-six point seven", 117),
-        make_line(U"people of the whole", 62, 129.5f, 9),
+        proportional(make_line(U"people of the whole", 62, 129.5f, 9)),
         item(U"Four in ten individuals aged", 142),
-        make_line(U"twenty-one were employed", 62, 154.5f, 9),
+        proportional(make_line(U"twenty-one were employed", 62, 154.5f, 9)),
     };
     std::vector<paragraph> paras = build_paragraphs(lines, col);
     ASSERT_EQ(paras.size(), 3u);
@@ -539,11 +562,11 @@ TEST(BuildParagraphs, TextUnderAnItemThatEndedShortIsItsOwn) {
     rect col{38, 0, 540, 800};
     std::vector<text_line> lines = {
         make_line(U"\u2022", 38, 100),
-        make_line(U"z: tzoom. Loads a page.", 49, 100),
-        make_line(U"These are tests that run", 49, 112),
+        proportional(make_line(U"z: tzoom. Loads a page.", 49, 100)),
+        proportional(make_line(U"These are tests that run", 49, 112)),
         make_line(U"\u2022", 38, 124),
         make_line(std::u32string(88, U'x'), 49, 124),
-        make_line(U"the rest of the item", 49, 136),
+        proportional(make_line(U"the rest of the item", 49, 136)),
     };
     std::vector<paragraph> paras = build_paragraphs(lines, col);
     ASSERT_EQ(paras.size(), 3u);

@@ -654,6 +654,30 @@ TEST(SetApart, LabelsInsideAFigureOnly) {
     EXPECT_TRUE(set_apart(panel).empty());
 }
 
+// Code on a shaded panel: its lines are short and well inside the panel,
+// like a figure's labels, but rows of them one under another in a
+// fixed-pitch face are a listing, and they flow. The same rows in a
+// proportional face (a legend's entries) stay labels.
+TEST(SetApart, AListingOnAPanelFlows) {
+    const rect column{72, 72, 540, 720};
+    const std::u32string code[] = {U"fn main() {", U"let x = 5;", U"println!(x);", U"}"};
+    for (const bool fixed : {true, false}) {
+        SCOPED_TRACE(fixed ? "fixed pitch" : "proportional");
+        page_model page = figure_page({100, 100, 400, 300}, false, para(code[0], 120, 130, column));
+        for (size_t i = 1; i < std::size(code); i++) {
+            page.paragraphs.push_back(para(code[i], i == 3 ? 120 : 144, 130 + 14 * float(i), column));
+            page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()) - 1, 0});
+        }
+        if (!fixed)
+            for (paragraph& p : page.paragraphs)
+                for (text_line& l : p.lines)
+                    for (glyph& g : l.glyphs)
+                        if (g.c == U'i' || g.c == U'l' || g.c == U't' || g.c == U'(' || g.c == U';')
+                            g.box.x1 = g.box.x0 + 2;
+        EXPECT_EQ(set_apart(page).size(), fixed ? 0u : 4u);
+    }
+}
+
 // The page's flow without the label: the figure stays, and the paragraph
 // after the label keeps its room down from the paragraph above it.
 TEST(SetApart, TheFlowWithoutTheLabelsKeepsTheRoomAbove) {

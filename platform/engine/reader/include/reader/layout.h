@@ -111,6 +111,18 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& lines, con
                                         float free_x0 = std::numeric_limits<float>::infinity(),
                                         float free_x1 = -std::numeric_limits<float>::infinity());
 
+// The widths of a run of glyphs, to tell text set in a fixed-pitch face
+// (a code listing) from text in a proportional one: every glyph of such a
+// face is as wide as the next, relative to its size.
+struct pitch_census {
+    double sum = 0, sum2 = 0;
+    size_t n = 0;
+    void add(const glyph& g);
+    void add(const text_line& l);
+    // Enough glyphs (`least`), all of one width but for a small spread.
+    bool fixed(size_t least = 1) const;
+};
+
 // The characters of a paragraph as one run of text: lines joined by a
 // space, or without one where a line ends in a hyphen after a letter: a
 // word hyphenated at the line end loses the hyphen (the next line goes on
