@@ -353,8 +353,8 @@ std::vector<int> set_apart(const page_model& page) {
         }
     }
     // A listing on a panel (code on a shaded box) is text of the flow,
-    // however short its lines: rows of it one under another, all in a
-    // fixed-pitch face.
+    // however short its lines: rows of one line each, one under another,
+    // all in a fixed-pitch face.
     for (size_t h = 0; h < holders.size(); h++) {
         if (framed[h] || held[h].empty()) continue;
         pitch_census census;
@@ -366,11 +366,14 @@ std::vector<int> set_apart(const page_model& page) {
             }
         std::sort(rows.begin(), rows.end(),
                   [](const text_line* a, const text_line* b) { return a->baseline < b->baseline; });
-        size_t distinct = 0;
-        for (size_t k = 0; k < rows.size(); k++)
-            if (k == 0 || rows[k]->baseline - rows[k - 1]->baseline > kSameBaseline * rows[k]->size())
-                distinct++;
-        if (distinct >= kListingRows && census.fixed(kListingGlyphs)) framed[h] = 1;
+        // Each row one line: rows in pieces (code with its comments set
+        // in a column of their own) read as blocks side by side in the
+        // flow, and stand better at their places.
+        bool one_line_rows = true;
+        for (size_t k = 1; k < rows.size(); k++)
+            if (rows[k]->baseline - rows[k - 1]->baseline <= kSameBaseline * rows[k]->size())
+                one_line_rows = false;
+        if (one_line_rows && rows.size() >= kListingRows && census.fixed(kListingGlyphs)) framed[h] = 1;
     }
     std::vector<char> taken(page.paragraphs.size(), 0), kept(page.paragraphs.size(), 0);
     for (size_t h = 0; h < holders.size(); h++)

@@ -657,7 +657,7 @@ TEST(SetApart, LabelsInsideAFigureOnly) {
 // Code on a shaded panel: its lines are short and well inside the panel,
 // like a figure's labels, but rows of them one under another in a
 // fixed-pitch face are a listing, and they flow. The same rows in a
-// proportional face (a legend's entries) stay labels.
+// proportional face (a legend's entries), or rows in pieces, stay labels.
 TEST(SetApart, AListingOnAPanelFlows) {
     const rect column{72, 72, 540, 720};
     const std::u32string code[] = {U"fn main() {", U"let x = 5;", U"println!(x);", U"}"};
@@ -676,6 +676,16 @@ TEST(SetApart, AListingOnAPanelFlows) {
                             g.box.x1 = g.box.x0 + 2;
         EXPECT_EQ(set_apart(page).size(), fixed ? 0u : 4u);
     }
+    // Code with its comments in a column of their own: rows in pieces,
+    // which stand at their places.
+    page_model pieces = figure_page({100, 100, 400, 300}, false, para(code[0], 120, 130, column));
+    for (size_t i = 1; i < std::size(code); i++) {
+        pieces.paragraphs.push_back(para(code[i], 144, 130 + 14 * float(i), column));
+        pieces.flow.push_back({flow_kind::paragraph, int(pieces.paragraphs.size()) - 1, 0});
+    }
+    pieces.paragraphs.push_back(para(U"// five", 260, 144, column));
+    pieces.flow.push_back({flow_kind::paragraph, int(pieces.paragraphs.size()) - 1, 0});
+    EXPECT_EQ(set_apart(pieces).size(), 5u);
 }
 
 // The page's flow without the label: the figure stays, and the paragraph
