@@ -33,10 +33,16 @@ float overlap(const rect& a, const rect& b) {
     return w > 0 && h > 0 ? w * h : 0;
 }
 
-// A plain opaque coloured fill whose path is its own bounding rectangle,
-// however thin.
-bool filled_box(const shape& s) {
-    if (!s.fill || s.stroke || s.gradient != 0 || s.alpha < 0.99f || near_white(s.fill_rgb)) return false;
+// Painted in one opaque colour: a fill only, with no stroke or gradient.
+// A near-white one is no table's or chart's fill (a page's or a panel's
+// ground); behind a run of text (`pale`) any colour but white shades it.
+bool plain_paint(const shape& s, bool pale) {
+    if (!s.fill || s.stroke || s.gradient != 0 || s.alpha < 0.99f) return false;
+    return pale ? (s.fill_rgb & 0xFFFFFF) != 0xFFFFFF : !near_white(s.fill_rgb);
+}
+
+// A path that is its own bounding rectangle, however thin.
+bool box_path(const shape& s) {
     // A path kept without its points is its rectangle.
     if (s.cmds.size() > 6) return false;
     auto on_edge = [](float v, float a, float b) {
@@ -48,6 +54,45 @@ bool filled_box(const shape& s) {
         if (!on_edge(c.p[0], s.box.x0, s.box.x1) || !on_edge(c.p[1], s.box.y0, s.box.y1)) return false;
     }
     return true;
+}
+
+// A plain opaque coloured fill whose path is its own bounding rectangle,
+// however thin.
+bool filled_box(const shape& s) { return plain_paint(s, false) && box_path(s); }
+
+// A path that is its box with rounded corners (an inline code word's
+// ground in a web page): every point of it stands near a corner of the
+// box, within a radius of this share of the box's shorter side and at most
+// kRoundMax points, and the ends of its straight pieces on the box's
+// sides. A circle or an ellipse has points halfway along its sides, and so
+// has a pill, rounded all along its ends.
+constexpr float kRoundShare = 0.3f;
+constexpr float kRoundMax = 5.0f;
+constexpr size_t kRoundCmds = 40;  // four corners of four curves each, with room
+
+bool rounded_path(const shape& s) {
+    if (s.cmds.size() > kRoundCmds || s.box.empty()) return false;
+    const float radius = std::min(kRoundMax, kRoundShare * std::min(s.box.width(), s.box.height()));
+    auto near = [](float v, float a, float b, float within) {
+        return std::fabs(v - a) <= within || std::fabs(v - b) <= within;
+    };
+    auto by_corner = [&](float x, float y) {
+        return near(x, s.box.x0, s.box.x1, radius + kCornerSlack) &&
+               near(y, s.box.y0, s.box.y1, radius + kCornerSlack);
+    };
+    bool curved = false;
+    for (const path_cmd& c : s.cmds) {
+        if (c.op == path_op::close) continue;
+        if (c.op == path_op::curve) {
+            curved = true;
+            for (int k = 0; k < 6; k += 2)
+                if (!by_corner(c.p[k], c.p[k + 1])) return false;
+        } else if (!by_corner(c.p[0], c.p[1]) || (!near(c.p[0], s.box.x0, s.box.x1, kCornerSlack) &&
+                                                  !near(c.p[1], s.box.y0, s.box.y1, kCornerSlack))) {
+            return false;
+        }
+    }
+    return curved;
 }
 
 // The far ends of bars standing on one base line, `ends`, take at least
@@ -71,6 +116,11 @@ size_t distinct_places(std::vector<float> v) {
 
 bool plain_rectangle(const shape& s) {
     return filled_box(s) && std::min(s.box.width(), s.box.height()) > kFillThin;
+}
+
+bool highlight_shape(const shape& s) {
+    return plain_paint(s, true) && std::min(s.box.width(), s.box.height()) > kFillThin &&
+           (box_path(s) || rounded_path(s));
 }
 
 bool bar_chart(const table& t, const std::vector<shape>& shapes) {
@@ -157,7 +207,7 @@ void take_cell_fills(std::vector<shape>& shapes, std::vector<table>& tables) {
 
 void mark_highlights(std::vector<text_line>& lines, const std::vector<shape>& shapes) {
     for (const shape& s : shapes) {
-        if (!plain_rectangle(s)) continue;
+        if (!highlight_shape(s)) continue;
         for (text_line& l : lines) {
             if (!l.horizontal || l.glyphs.empty()) continue;
             const float size = l.size();

@@ -380,26 +380,81 @@ TEST(BarChart, BarsOnOneBaseEndingAtTheirValues) {
     }
 }
 
-// A marker's yellow behind two words of a line colours those words; a
-// coloured heading bar far wider than its text and a panel behind several
-// lines colour nothing.
+// A path of moves, lines and curves, each given by its points; its box
+// is theirs.
+shape painted_path(std::vector<std::vector<float>> points, uint32_t rgb) {
+    shape s;
+    s.fill = true;
+    s.fill_rgb = rgb;
+    s.box = {points[0][0], points[0][1], points[0][0], points[0][1]};
+    for (size_t k = 0; k < points.size(); k++) {
+        path_cmd c;
+        c.op = k == 0 ? path_op::move : points[k].size() == 6 ? path_op::curve : path_op::line;
+        for (size_t i = 0; i < points[k].size(); i += 2) {
+            c.p[i] = points[k][i];
+            c.p[i + 1] = points[k][i + 1];
+            s.box.add({c.p[i], c.p[i + 1], c.p[i], c.p[i + 1]});
+        }
+        s.cmds.push_back(c);
+    }
+    s.cmds.push_back(path_cmd{path_op::close, {}});
+    return s;
+}
+
+// A box with corners rounded by `r`, one curve each.
+shape rounded_rect(float x0, float y0, float x1, float y1, float r, uint32_t rgb) {
+    return painted_path({{x0, y1 - r},
+                         {x0, y0 + r},
+                         {x0, y0, x0, y0, x0 + r, y0},
+                         {x1 - r, y0},
+                         {x1, y0, x1, y0, x1, y0 + r},
+                         {x1, y1 - r},
+                         {x1, y1, x1, y1, x1 - r, y1},
+                         {x0 + r, y1},
+                         {x0, y1, x0, y1, x0, y1 - r}},
+                        rgb);
+}
+
+// An ellipse in its box, four curves.
+shape ellipse(float x0, float y0, float x1, float y1, uint32_t rgb) {
+    const float cx = (x0 + x1) / 2, cy = (y0 + y1) / 2, kx = (x1 - x0) * 0.276f, ky = (y1 - y0) * 0.276f;
+    return painted_path({{x1, cy},
+                         {x1, cy + ky, cx + kx, y1, cx, y1},
+                         {cx - kx, y1, x0, cy + ky, x0, cy},
+                         {x0, cy - ky, cx - kx, y0, cx, y0},
+                         {cx + kx, y0, x1, cy - ky, x1, cy}},
+                        rgb);
+}
+
+// A marker's yellow behind two words of a line colours those words, and so
+// does an inline code word's pale grey box with rounded corners; a
+// coloured heading bar far wider than its text, a panel behind several
+// lines, a white box and an oval behind a word colour nothing.
 TEST(MarkHighlights, FillsBehindARunOfALine) {
-    // Glyphs are 5 points wide from x = 100: "marked word" is x = 140 to 195.
+    // Glyphs are 5 points wide from x = 100: "marked word" is x = 140 to
+    // 195; on the line at 240, "code" is x = 120 to 140 and "plain" x = 145
+    // to 170; on the line at 260, "oval" is x = 100 to 120.
     std::vector<text_line> lines = {make_line(U"Some of marked words here", 100, 100),
-                                    make_line(U"Heading", 100, 140), make_line(U"Body one", 100, 200),
-                                    make_line(U"Body two", 100, 212)};
+                                    make_line(U"Heading", 100, 140),
+                                    make_line(U"Body one", 100, 200),
+                                    make_line(U"Body two", 100, 212),
+                                    make_line(U"The code plain", 100, 240),
+                                    make_line(U"oval word", 100, 260)};
     const std::vector<shape> shapes = {
-        painted_rect(139, 91, 196, 103, 0xFFFF00),  // behind "marked word"
-        painted_rect(95, 130, 400, 144, 0x003366),  // a bar across the column
-        painted_rect(95, 188, 300, 216, 0xEEEEEE),  // a panel under two lines
+        painted_rect(139, 91, 196, 103, 0xFFFF00),        // behind "marked word"
+        painted_rect(95, 130, 400, 144, 0x003366),        // a bar across the column
+        painted_rect(95, 188, 300, 216, 0xEEEEEE),        // a panel under two lines
+        rounded_rect(119, 231, 141, 243, 1.5, 0xF2F2F2),  // behind "code"
+        painted_rect(144, 231, 171, 243, 0xFFFFFF),       // white behind "plain"
+        ellipse(99, 250, 121, 263, 0xFFCC00),             // behind "oval"
     };
     mark_highlights(lines, shapes);
     std::string marked;
-    for (const glyph& g : lines[0].glyphs)
-        if (g.background == 0xFFFF00) marked.push_back(char(g.c));
-    EXPECT_EQ(marked, "marked word");
-    for (size_t i = 1; i < lines.size(); i++)
-        for (const glyph& g : lines[i].glyphs) EXPECT_EQ(g.background, 0xFFFFFFFFu) << i;
+    for (const text_line& l : lines)
+        for (const glyph& g : l.glyphs)
+            if (g.background != 0xFFFFFFFFu) marked.push_back(char(g.c));
+    EXPECT_EQ(marked, "marked wordcode");
+    EXPECT_EQ(lines[4].glyphs[4].background, 0xF2F2F2u);
 }
 
 // Coloured cells a narrow white gap apart and no rules (a heading row over

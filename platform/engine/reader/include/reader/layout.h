@@ -358,6 +358,11 @@ void mark_highlights(std::vector<text_line>& lines, const std::vector<shape>& sh
 // A plain opaque coloured fill whose path is its own bounding rectangle.
 bool plain_rectangle(const shape& s);
 
+// A fill that may stand behind a run as its background: a plain opaque
+// one, in any colour but white (a pale grey too), shaped as its bounding
+// rectangle or as that rectangle with slightly rounded corners.
+bool highlight_shape(const shape& s);
+
 // Whether the grid `t` is a bar chart's: among the filled rectangles of
 // `shapes` inside it, several stand on one base line (an axis) and end at
 // as many places (their values), where a table's fills in one column or
