@@ -30,6 +30,7 @@ constexpr float kTallColumns = 0.3f;    // share of the text's height page colum
 constexpr float kFullLine = 0.8f;       // share of its block a line of running text spans, at least
 constexpr size_t kRunningLines = 3;     // such lines a block of running text holds, at least
 constexpr float kSnap = 1.0f;           // points two cell edges differ by and still are one
+constexpr float kPanelReach = 36.0f;    // points a panel runs on above and under a table, at least
 
 struct band {
     std::vector<int> items;
@@ -489,6 +490,30 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
         if (!taken[i]) left.push_back(std::move(lines[i]));
     lines = std::move(left);
     return out;
+}
+
+bool across_panel(const table& t, const std::vector<shape>& shapes, const std::vector<text_line>& lines) {
+    if (!t.borders.empty() || t.cells.empty()) return false;
+    const float reach = std::max(kPanelReach, t.box.height());
+    std::vector<char> holds;  // whether each cell holds text, once a panel asks
+    for (const shape& s : shapes) {
+        const rect& f = s.box;
+        if (!s.fill || f.y0 > t.box.y0 - reach || f.y1 < t.box.y1 + reach) continue;
+        if (holds.empty()) {
+            holds.assign(t.cells.size(), 0);
+            for (const text_line& l : lines)
+                for (size_t c = 0; c < t.cells.size(); c++) {
+                    const rect& b = t.cells[c].box;
+                    if (l.box.cx() >= b.x0 && l.box.cx() <= b.x1 && l.box.cy() >= b.y0 && l.box.cy() <= b.y1)
+                        holds[c] = 1;
+                }
+        }
+        bool on = false, off = false;
+        for (size_t c = 0; c < t.cells.size(); c++)
+            if (holds[c]) (t.cells[c].box.cx() >= f.x0 && t.cells[c].box.cx() <= f.x1 ? on : off) = true;
+        if (on && off) return true;
+    }
+    return false;
 }
 
 bool beside_text(const rect& box, const std::vector<text_line>& lines) {

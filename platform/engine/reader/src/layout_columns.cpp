@@ -390,7 +390,11 @@ run_notes find_note_runs(const page_model& page) {
             lines.resize(size_t(f.column) + 1, 0);
             top_line.resize(size_t(f.column) + 1, 0);
         }
-        if (f.kind == flow_kind::drawing) continue;
+        // (Nor does a picture behind the text: a panel's ground may reach
+        // beside the run.)
+        if (f.kind == flow_kind::drawing ||
+            (f.kind == flow_kind::picture && page.pictures[size_t(f.index)].behind))
+            continue;
         const rect box = flow_item_box(page, f);
         rect& run = runs[size_t(f.column)];
         if (f.kind != flow_kind::paragraph) {

@@ -381,6 +381,9 @@ std::vector<table> find_tables(const std::vector<shape>& shapes, std::vector<tex
         });
     };
     tables.erase(std::remove_if(tables.begin(), tables.end(), on_chart), tables.end());
+    tables.erase(std::remove_if(tables.begin(), tables.end(),
+                                [&](const table& t) { return across_panel(t, shapes, lines); }),
+                 tables.end());
     return tables;
 }
 

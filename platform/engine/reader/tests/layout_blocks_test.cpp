@@ -316,6 +316,43 @@ TEST(BesideText, PicturesOnTheRowsOfALine) {
     for (const auto& c : cases) EXPECT_EQ(beside_text(c.box, lines), c.beside) << c.box.x0 << "," << c.box.y0;
 }
 
+// A web page's sidebar on its dark ground and the text beside it line up
+// row by row: a table without rules across the panel's edge is two
+// blocks, not a table. A shaded column no taller than the table, a ground
+// behind every column, or a ruled table stay tables.
+TEST(AcrossPanel, TextOnAndBesideATallPanel) {
+    table t;
+    t.box = {50, 300, 450, 360};
+    for (int r = 0; r < 3; r++)
+        for (int c = 0; c < 2; c++) {
+            table_cell cell;
+            cell.row = r;
+            cell.col = c;
+            cell.box = {c == 0 ? 50.0f : 200.0f, 300.0f + 20 * float(r), c == 0 ? 200.0f : 450.0f,
+                        320.0f + 20 * float(r)};
+            t.cells.push_back(cell);
+        }
+    std::vector<text_line> lines;
+    for (int r = 0; r < 3; r++) {
+        lines.push_back(make_line(U"create_finish", 60, 314.0f + 20 * float(r)));
+        lines.push_back(make_line(U"Each item has a value,", 260, 314.0f + 20 * float(r)));
+    }
+    table ruled = t;
+    ruled.borders.push_back({50, 300, 450, 300});
+    struct {
+        const char* name;
+        const table& t;
+        shape panel;
+        bool across;
+    } cases[] = {
+        {"a sidebar's ground down the page", t, filled_rect(30, 30, 240, 760, 0x151515), true},
+        {"a shaded label column", t, filled_rect(50, 300, 200, 360, 0xDDDDDD), false},
+        {"a ground behind every column", t, filled_rect(30, 30, 580, 760, 0xF0F0F0), false},
+        {"a ruled table", ruled, filled_rect(30, 30, 240, 760, 0x151515), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(across_panel(c.t, {c.panel}, lines), c.across) << c.name;
+}
+
 // Marks no larger than half an inch each way float; a seal, a photo or a
 // rule across the column is a figure of its own.
 TEST(SmallMark, OnlyMarksUpToHalfAnInchEachWay) {
@@ -373,6 +410,7 @@ TEST(MarginNotes, NarrowRunsBesideTheBodyStandApart) {
         std::vector<std::pair<paragraph, int>> paras;
         std::vector<int> notes;
         bool body_in_column;  // paragraph 1, the body's first, after settling
+        bool ground = false;  // a picture behind the first run
     };
     const std::vector<case_t> cases = {
         {"a note left, a note right",
@@ -398,6 +436,11 @@ TEST(MarginNotes, NarrowRunsBesideTheBodyStandApart) {
          {{para_at(30, 100, 500, 1), 0}, {para_at(130, 480, 250, 10), 1}},
          {},
          true},
+        {"a picture behind a sidebar's run reaching under the body",
+         {{para_at(30, 200, 100, 10), 0}, {para_at(270, 460, 100, 10), 1}, {para_at(520, 580, 150, 3), 2}},
+         {},
+         true,
+         true},
         {"a side block level with entries of one line",
          {{para_at(30, 100, 250, 3), 0},
           {para_at(130, 480, 250, 1), 1},
@@ -412,6 +455,15 @@ TEST(MarginNotes, NarrowRunsBesideTheBodyStandApart) {
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.name);
         page_model page = page_of_runs(c.paras);
+        if (c.ground) {
+            // Behind the first run's text, a ground that reaches past the
+            // second run's.
+            picture ground;
+            ground.box = {240, 100, 510, 700};
+            ground.behind = true;
+            page.pictures.push_back(ground);
+            page.flow.insert(page.flow.begin() + 1, {flow_kind::picture, 0, 0});
+        }
         EXPECT_EQ(margin_notes(page), c.notes);
         settle_margin_notes(page);
         EXPECT_EQ(page.paragraphs[1].in_column, c.body_in_column);
