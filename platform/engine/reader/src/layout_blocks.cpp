@@ -30,7 +30,8 @@ constexpr float kTallColumns = 0.3f;    // share of the text's height page colum
 constexpr float kFullLine = 0.8f;       // share of its block a line of running text spans, at least
 constexpr size_t kRunningLines = 3;     // such lines a block of running text holds, at least
 constexpr float kSnap = 1.0f;           // points two cell edges differ by and still are one
-constexpr float kPanelReach = 36.0f;    // points a panel runs on above and under a table, at least
+constexpr float kPanelReach = 36.0f;    // points a panel runs on above or under a table, at least
+constexpr float kPanelBeside = 0.5f;    // share of a table's height a panel stands beside, at least
 
 struct band {
     std::vector<int> items;
@@ -498,7 +499,12 @@ bool across_panel(const table& t, const std::vector<shape>& shapes, const std::v
     std::vector<char> holds;  // whether each cell holds text, once a panel asks
     for (const shape& s : shapes) {
         const rect& f = s.box;
-        if (!s.fill || f.y0 > t.box.y0 - reach || f.y1 < t.box.y1 + reach) continue;
+        // (It may end above the table's foot or start under its head: a
+        // line across the page's foot, under the panel, joins the rows.)
+        const float beside = std::min(f.y1, t.box.y1) - std::max(f.y0, t.box.y0);
+        if (!s.fill || beside < kPanelBeside * t.box.height() ||
+            (f.y0 > t.box.y0 - reach && f.y1 < t.box.y1 + reach))
+            continue;
         if (holds.empty()) {
             holds.assign(t.cells.size(), 0);
             for (const text_line& l : lines)

@@ -318,8 +318,9 @@ TEST(BesideText, PicturesOnTheRowsOfALine) {
 
 // A web page's sidebar on its dark ground and the text beside it line up
 // row by row: a table without rules across the panel's edge is two
-// blocks, not a table. A shaded column no taller than the table, a ground
-// behind every column, or a ruled table stay tables.
+// blocks, not a table. A shaded column no taller than the table, a band
+// beside its head row only, a ground behind every column, or a ruled
+// table stay tables.
 TEST(AcrossPanel, TextOnAndBesideATallPanel) {
     table t;
     t.box = {50, 300, 450, 360};
@@ -346,7 +347,10 @@ TEST(AcrossPanel, TextOnAndBesideATallPanel) {
         bool across;
     } cases[] = {
         {"a sidebar's ground down the page", t, filled_rect(30, 30, 240, 760, 0x151515), true},
+        {"the ground ending over the last row (a line at the page's foot)", t,
+         filled_rect(30, 30, 240, 345, 0x151515), true},
         {"a shaded label column", t, filled_rect(50, 300, 200, 360, 0xDDDDDD), false},
+        {"a band down to the head row only", t, filled_rect(30, 30, 240, 312, 0x151515), false},
         {"a ground behind every column", t, filled_rect(30, 30, 580, 760, 0xF0F0F0), false},
         {"a ruled table", ruled, filled_rect(30, 30, 240, 760, 0x151515), false},
     };

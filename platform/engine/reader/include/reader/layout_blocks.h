@@ -52,9 +52,9 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
                                       std::vector<table>* ruled = nullptr);
 
 // Whether a table without rules stands across a panel's edge: a filled
-// shape that runs on well above and under the table (a web page's
-// sidebar on its dark ground) holds the text of some of its columns and
-// not of the others. Text on the panel and text beside it may line up
+// shape beside most of the table's height that runs on well above or
+// under it (a web page's sidebar on its dark ground) holds the text of
+// some of its columns and not of the others. Text on the panel and text beside it may line up
 // row by row; they are two blocks side by side, not a table's columns.
 bool across_panel(const table& t, const std::vector<shape>& shapes, const std::vector<text_line>& lines);
 
