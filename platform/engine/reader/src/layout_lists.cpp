@@ -22,6 +22,14 @@ constexpr float kChoiceBaseline = 0.25f;   // em two labels' baselines may stand
 constexpr float kChoiceTailGap = 1.0f;     // em after the last choice's text that ends the row
 constexpr float kChoiceWordGap = 0.15f;    // em between two pieces that reads as a space
 constexpr float kChoiceMinSize = 4.0f;     // points, the least size a piece is taken to have
+// Drawn bullets: as wide as these shares of the line's size at most (a
+// ring at most the smaller: a form's option button is about an em) and
+// at least, about as wide as tall, standing at most this many ems before
+// the line's first glyph, their centre this far over the baseline.
+constexpr float kDrawnBulletMax = 0.6f, kDrawnRingMax = 0.5f, kDrawnBulletMin = 0.15f;
+constexpr float kDrawnBulletSquare = 0.25f;  // of the larger side the two sides may differ by
+constexpr float kDrawnBulletReach = 2.0f;
+constexpr float kDrawnBulletLow = -0.05f, kDrawnBulletHigh = 0.75f;
 
 bool digit(char32_t c) { return c >= U'0' && c <= U'9'; }
 
@@ -144,6 +152,79 @@ bool list_label(const text_line& l, list_item& out) {
     out.label.clear();
     for (size_t i = 0; i < end; i++) out.label.push_back(g[i].c);
     return true;
+}
+
+void take_drawn_bullets(std::vector<text_line>& lines, std::vector<shape>& shapes) {
+    if (shapes.empty() || lines.empty()) return;
+    // Lines by baseline, to find those beside a mark without walking all.
+    std::vector<size_t> order(lines.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return lines[a].baseline < lines[b].baseline; });
+    std::vector<char> gone(shapes.size(), 0), marked(lines.size(), 0);
+    for (size_t si = 0; si < shapes.size(); si++) {
+        const shape& s = shapes[si];
+        const float w = s.box.width(), h = s.box.height();
+        if (s.fill == s.stroke || s.gradient != 0 || s.alpha < 0.99f || w <= 0 || h <= 0 ||
+            std::fabs(w - h) > kDrawnBulletSquare * std::max(w, h) || s.cmds.empty())
+            continue;
+        const bool round = std::any_of(s.cmds.begin(), s.cmds.end(),
+                                       [](const path_cmd& c) { return c.op == path_op::curve; });
+        if (!round && s.cmds.size() > 6) continue;  // a square is four corners
+        // Baselines that a mark this size can stand at, at its smallest line size and its largest.
+        const float cy = s.box.cy(), largest = w / kDrawnBulletMin;
+        auto at = std::lower_bound(order.begin(), order.end(), cy + kDrawnBulletLow * largest,
+                                   [&](size_t i, float v) { return lines[i].baseline < v; });
+        size_t best = lines.size();
+        float best_gap = 0;
+        for (; at != order.end() && lines[*at].baseline <= cy + kDrawnBulletHigh * largest; ++at) {
+            const text_line& l = lines[*at];
+            if (marked[*at] || !l.horizontal || l.rotation != 0 || l.glyphs.empty() ||
+                bullet_sign(l.glyphs[0].c))
+                continue;
+            const float size = std::max(1.0f, l.size());
+            if (w > (s.stroke && round ? kDrawnRingMax : kDrawnBulletMax) * size ||
+                w < kDrawnBulletMin * size)
+                continue;
+            const float over = l.baseline - cy;
+            if (over < kDrawnBulletLow * size || over > kDrawnBulletHigh * size) continue;
+            const float gap = l.glyphs[0].box.x0 - s.box.x1;
+            if (gap < 0 || gap > kDrawnBulletReach * size) continue;
+            if (best == lines.size() || gap < best_gap) {
+                best = *at;
+                best_gap = gap;
+            }
+        }
+        if (best == lines.size()) continue;
+        text_line& l = lines[best];
+        glyph sign = l.glyphs[0];
+        sign.c = U'\u2022';
+        sign.box = {s.box.x0, l.glyphs[0].box.y0, s.box.x1, l.glyphs[0].box.y1};
+        sign.rgb = (s.fill ? s.fill_rgb : s.stroke_rgb) & 0xFFFFFF;
+        sign.shift = 0;
+        sign.decoration = 0;
+        sign.leader = 0;
+        sign.background = 0xFFFFFFFF;
+        sign.spacing = 0;
+        // A blank between the sign and the text, where the page left room:
+        // where the line is no item (a mark in the margin before it), the
+        // sign still stands apart from its word.
+        glyph blank = sign;
+        blank.c = U' ';
+        blank.box.x0 = sign.box.x1;
+        blank.box.x1 = std::max(sign.box.x1, l.glyphs[0].box.x0);
+        l.glyphs.insert(l.glyphs.begin(), {sign, blank});
+        l.box.x0 = std::min(l.box.x0, sign.box.x0);
+        marked[best] = 1;
+        gone[si] = 1;
+    }
+    size_t kept = 0;
+    for (size_t i = 0; i < shapes.size(); i++)
+        if (!gone[i]) {
+            if (kept != i) shapes[kept] = std::move(shapes[i]);
+            kept++;
+        }
+    shapes.resize(kept);
 }
 
 long label_value(const list_item& item) {

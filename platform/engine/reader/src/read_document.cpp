@@ -808,6 +808,7 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     std::vector<std::pair<size_t, shape>> frames = take_field_frames(shapes, p);
     page.tables = find_tables(shapes, lines, p.width, p.height);
     restore_field_frames(shapes, frames);
+    take_drawn_bullets(lines, shapes);
     decorate_loose_text(lines, shapes, page.tables);
     // Ruled columns over unruled rows: cut the rows at the text's baselines.
     for (table& t : page.tables) split_unruled_rows(t, lines);

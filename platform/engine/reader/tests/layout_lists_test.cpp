@@ -102,6 +102,54 @@ TEST(BulletSign, UsualAndSymbolFontBullets) {
     EXPECT_EQ(item.label_glyphs, 2u);
 }
 
+// Marks drawn before a line (a browser's list discs) become the line's
+// bullet: small, about square, at the line's x-height, close before its
+// first glyph. An option button's ring, a mark far from the text or one
+// over the line's baseline stays a shape.
+TEST(TakeDrawnBullets, SmallMarksBeforeALineBecomeItsBullet) {
+    auto disc = [](float x0, float y0, float d, bool fill) {
+        shape s;
+        s.fill = fill;
+        s.stroke = !fill;
+        s.box = {x0, y0, x0 + d, y0 + d};
+        path_cmd m, c;
+        m.op = path_op::move;
+        c.op = path_op::curve;
+        s.cmds = {m, c, c, c, c};
+        return s;
+    };
+    struct mark_case {
+        const char* name;
+        shape mark;
+        bool bullet;
+    };
+    // The line: 10 points, baseline 100, first glyph at x 60.
+    const mark_case cases[] = {
+        {"a disc", disc(48, 95, 3, true), true},
+        {"a ring", disc(48, 95, 3, false), true},
+        {"a square", filled_rect(48, 95, 51, 98), true},
+        {"an option button's ring", disc(46, 91, 9, false), false},
+        {"a disc far before the line", disc(20, 95, 3, true), false},
+        {"a disc under the baseline", disc(48, 101, 3, true), false},
+        {"a disc after the line's start", disc(62, 95, 3, true), false},
+    };
+    for (const mark_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<text_line> lines = {make_line(U"Item text", 60, 100)};
+        std::vector<shape> shapes = {c.mark};
+        take_drawn_bullets(lines, shapes);
+        EXPECT_EQ(shapes.empty(), c.bullet);
+        list_item item;
+        EXPECT_EQ(list_label(lines[0], item), c.bullet);
+        if (c.bullet) {
+            ASSERT_EQ(lines[0].glyphs.size(), 11u);
+            EXPECT_EQ(lines[0].glyphs[0].c, U'\u2022');
+            EXPECT_EQ(lines[0].glyphs[1].c, U' ');
+            EXPECT_FLOAT_EQ(lines[0].box.x0, c.mark.box.x0);
+        }
+    }
+}
+
 TEST(FindLists, RunsOfItemsAndLevelsByIndent) {
     // A bulleted list with a nested level, a plain paragraph, then a
     // numbered list.

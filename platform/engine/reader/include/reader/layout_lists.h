@@ -56,6 +56,16 @@ long label_value(const list_item& item);
 // deeper level, and returning to an earlier indent goes back to its level.
 std::vector<list_item> find_lists(const std::vector<paragraph>& paragraphs);
 
+// Bullets drawn as shapes (a browser draws a list's discs, circles and
+// squares as paths): a small round or square mark just before a line's
+// first glyph, at its x-height, becomes that line's bullet sign "\u2022"
+// in the mark's colour (a ring or a square too: labels are written in the
+// text's own character set, which has no other sign), and leaves `shapes`.
+// The line then reads as a list item, as if the sign had been text; left a
+// drawing, the mark stayed at its page place however the output set the
+// text.
+void take_drawn_bullets(std::vector<text_line>& lines, std::vector<shape>& shapes);
+
 // Rows of numbered choices set at tab stops across the page ("1. ...
 // 2. ... 3. ..." on one row, "4. ... 5. ..." on the next): the pieces of
 // a row that start with labels counting on one by one, left to right,
