@@ -393,6 +393,9 @@ class feeder {
     bool started_ = false, sections_ = false, break_due_ = false;
     bool column_break_due_ = false;  // the next flow paragraph opens a column
     float width_ = 612, height_ = 792, margin_left_ = 72, margin_right_ = 72;
+    // Whether the flow's item stands in a zone of columns (flow_step);
+    // true elsewhere.
+    bool in_zone_ = true;
     float body_top_ = 72, body_bottom_ = 720;  // page y of the body's head and foot
     std::vector<page_geometry> geometry_;      // per run of pages of one size
     std::vector<size_t> page_run_;             // each page's run

@@ -250,6 +250,7 @@ void feeder::flow_step(page_state& st, const std::vector<page_columns>& zones, s
                      std::round(st.zone_space + flow_item_box(st.page, f).y0 - st.zone_top));
     // In a column, a table or a picture stands from the column's edge.
     st.column_left = zone ? column_left(*zone, flow_item_box(st.page, f).cx()) : margin_left_;
+    in_zone_ = zone != nullptr;
     switch (f.kind) {
         case flow_kind::paragraph:
             if (opt_.text && !opt_.positioned) flow_paragraph(st, k);
@@ -269,6 +270,7 @@ void feeder::flow_step(page_state& st, const std::vector<page_columns>& zones, s
             break;
     }
     column_break_due_ = false;  // an item that set nothing leaves it to none
+    in_zone_ = true;
 }
 
 bool feeder::column_ends(page_state& st, const page_columns* zone, size_t k) {

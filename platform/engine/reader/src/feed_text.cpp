@@ -204,9 +204,11 @@ ParagraphStyle feeder::para_style(const paragraph& p, bool in_cell, const placem
     if (in_cell) {
         ps.left = p.left_indent;
         ps.right = 0;
-    } else if (p.in_column) {
+    } else if (p.in_column && in_zone_) {
         // Columns side by side flow one after the other: indents count
-        // from the paragraph's own column, not from the page.
+        // from the paragraph's own column, not from the page. (A column
+        // in no zone, its neighbours set apart in boxes, stands at its
+        // place on the page.)
         ps.left = p.left_indent;
         ps.right = p.alignment == align::left ? 0.0f : p.right_indent;
     } else {

@@ -490,6 +490,21 @@ TEST(BuildCofif, FirstLineIndentIsAPositionFromTheLeftEdge) {
     }
 }
 
+// A paragraph set in a column that makes no zone of columns (the runs
+// beside it set apart in boxes, a web page's contents list beside its
+// body) stands at its place on the page: its column's distance from the
+// margin is its indent, where a zone's column would hold it.
+TEST(BuildCofif, AColumnInNoZoneKeepsItsPlace) {
+    font_info f;
+    f.name = "Times-Roman";
+    paragraph across = para(U"A line of running text across the page, from margin to margin", 0, 72, 100);
+    paragraph side = para(U"Contents", 0, 430, 130);
+    side.column = {430, 120, 540, 140};
+    side.in_column = true;
+    std::string dump = dump_of(one_page({f}, {across, side}));
+    EXPECT_NE(dump.find("left 358 right 0 indent 358"), std::string::npos) << dump;
+}
+
 // A left-aligned paragraph whose lines the page broke short of their
 // column's edge (a narrower frame) ends just past its longest line, so the
 // output breaks its lines there again; one line, or lines that reach the
