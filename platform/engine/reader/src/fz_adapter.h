@@ -45,8 +45,9 @@ typedef struct {
     /* room after it to the next character's start (a comb field's letters
      * one to a cell), points; its box then runs to that start */
     float spacing;
-    /* 1 when a picture hides it: set invisible over a picture, or painted
-     * under an opaque one (a scan's words for search) */
+    /* 1 when it is hidden: set invisible over a picture, or painted
+     * under an opaque one (a scan's words for search) or under an opaque
+     * fill; 2 when it shows nowhere: wholly outside its clip */
     uint8_t hidden;
 } rd_char;
 

@@ -61,7 +61,8 @@ typedef struct {
     float alpha;  /* the opacity of the groups around, outside drawings */
     float* groups;
     size_t n_groups, cap_groups;
-    fz_pixmap* held; /* the last drawn picture, not yet emitted */
+    size_t blend_from; /* the depth of the outermost group with a blend mode, 0 if none */
+    fz_pixmap* held;   /* the last drawn picture, not yet emitted */
     float held_scale;
     fz_irect held_ink; /* its inked area (absolute), kept so that it is not scanned again */
     /* Where glyphs set with a stretched (or narrowed) text matrix stand,
@@ -74,6 +75,15 @@ typedef struct {
     size_t n_calls, cap_calls;
     struct picture_spot* spots;
     size_t n_spots, cap_spots;
+    /* The glyphs shown and the opaque fills painted, in page order, to
+     * find the text that a fill painted later covers; the origins of the
+     * glyphs that show nowhere. */
+    struct shown_glyph* shown;
+    size_t n_shown, cap_shown;
+    fz_rect* covers;
+    size_t n_covers, cap_covers;
+    fz_point* unseen;
+    size_t n_unseen, cap_unseen;
 } capture_device;
 
 static uint32_t to_rgb(fz_context* ctx, fz_colorspace* cs, const float* color, fz_color_params params) {
@@ -420,6 +430,126 @@ static void mark_hidden(fz_context* ctx, capture_device* dev) {
     }
     fz_always(ctx) free(pts);
     fz_catch(ctx) fz_rethrow(ctx);
+}
+
+/* ---- text that shows nowhere ----
+ * A page may set text where it never shows: a text call wholly outside
+ * its clip (a web page's element scrolled or cut away), whose characters
+ * are flagged to show nowhere and left out, or under an opaque fill painted after it
+ * (a browser's "skip to content" link under the page's banner), whose
+ * characters are flagged hidden like the words a picture covers: out of
+ * the page's flow, kept behind it. A fill counts only where it surely
+ * hides: an upright rectangle, opaque, in no group with a blend mode (one
+ * may let what is under it show), cut by rectangles only. */
+
+static int rect_clips_only(const capture_device* dev);
+
+typedef struct shown_glyph {
+    fz_rect box;   /* its em box, page space */
+    fz_point o;    /* its origin */
+    size_t covers; /* opaque fills painted before it */
+} shown_glyph;
+
+/* At most this many glyph-under-fill checks a page. */
+static const size_t kMaxCoverChecks = (size_t)1 << 22;
+/* How far (points) a glyph's box may reach past a fill that covers it. */
+static const float kCoverSlack = 0.5f;
+
+static void note_unseen(fz_context* ctx, capture_device* dev, fz_point o) {
+    dev->unseen = rd_grow(ctx, dev->unseen, &dev->cap_unseen, dev->n_unseen + 1, sizeof *dev->unseen);
+    dev->unseen[dev->n_unseen++] = o;
+}
+
+/* A glyph's em box, page space. */
+static fz_rect glyph_em(fz_context* ctx, const fz_text_span* span, const fz_text_item* it, fz_matrix ctm) {
+    float adv = 0.5f;
+    fz_matrix trm = span->trm;
+    fz_rect em;
+    if (it->gid >= 0 && span->font) adv = fz_advance_glyph(ctx, span->font, it->gid, span->wmode);
+    em = span->wmode ? fz_make_rect(-0.5f, 0, 0.5f, adv) : fz_make_rect(0, -0.2f, adv, 0.8f);
+    trm.e = it->x;
+    trm.f = it->y;
+    return fz_transform_rect(fz_transform_rect(em, trm), ctm);
+}
+
+/* The glyphs of a shown text call: a call wholly outside its clip shows
+ * nowhere (a word the clip cuts keeps its letters); the others are kept
+ * to be checked against later fills. */
+static void note_shown(fz_context* ctx, capture_device* dev, const fz_text* text, fz_matrix ctm) {
+    const fz_text_span* span;
+    fz_rect clip;
+    int inside = 0;
+    if (!(dev->want & RD_WANT_TEXT) || dev->drawing) return;
+    clip = fz_expand_rect(clip_top(dev), kClipSlack);
+    for (span = text->head; span && !inside; span = span->next) {
+        int i;
+        for (i = 0; i < span->len && !inside; i++) {
+            fz_rect em = glyph_em(ctx, span, &span->items[i], ctm);
+            /* (A mark of no advance has a box of no width: apart only
+             * where it lies wholly past an edge.) */
+            inside = !(em.x1 < clip.x0 || em.x0 > clip.x1 || em.y1 < clip.y0 || em.y0 > clip.y1);
+        }
+    }
+    for (span = text->head; span; span = span->next) {
+        int i;
+        for (i = 0; i < span->len; i++) {
+            const fz_text_item* it = &span->items[i];
+            fz_point o = fz_transform_point(fz_make_point(it->x, it->y), ctm);
+            shown_glyph* g;
+            if (!inside) {
+                note_unseen(ctx, dev, o);
+                continue;
+            }
+            dev->shown = rd_grow(ctx, dev->shown, &dev->cap_shown, dev->n_shown + 1, sizeof *dev->shown);
+            g = &dev->shown[dev->n_shown++];
+            g->box = glyph_em(ctx, span, it, ctm);
+            g->o = o;
+            g->covers = dev->n_covers;
+        }
+    }
+}
+
+/* An opaque fill that hides what was painted under it. */
+static void note_cover(fz_context* ctx, capture_device* dev, const fz_path* path, fz_matrix ctm,
+                       float alpha) {
+    fz_rect box;
+    if (!(dev->want & RD_WANT_TEXT) || dev->drawing || !dev->n_shown || dev->blend_from || alpha < 0.999f ||
+        !rect_clips_only(dev) || !is_axis_rect(ctx, path, ctm))
+        return;
+    box = fz_intersect_rect(fz_bound_path(ctx, path, NULL, ctm), clip_top(dev));
+    if (fz_is_empty_rect(box)) return;
+    dev->covers = rd_grow(ctx, dev->covers, &dev->cap_covers, dev->n_covers + 1, sizeof *dev->covers);
+    dev->covers[dev->n_covers++] = box;
+}
+
+/* Flags the page's characters that stand where a glyph of `pts` (sorted
+ * in place) stands. */
+static void flag_chars(rd_page* p, fz_point* pts, size_t n, uint8_t flag) {
+    size_t i;
+    if (!n) return;
+    qsort(pts, n, sizeof *pts, point_order);
+    for (i = 0; i < p->n_chars; i++)
+        if (!p->chars[i].hidden && spot_at(pts, n, p->chars[i].ox, p->chars[i].oy)) p->chars[i].hidden = flag;
+}
+
+/* Flags the page's characters outside their clips to show nowhere, then
+ * those that a fill covers as hidden, as a picture's. */
+static void mark_unseen(fz_context* ctx, capture_device* dev) {
+    size_t i, j, checks = kMaxCoverChecks;
+    flag_chars(dev->page, dev->unseen, dev->n_unseen, 2);
+    dev->n_unseen = 0;
+    for (i = 0; i < dev->n_shown && checks; i++) {
+        const shown_glyph* g = &dev->shown[i];
+        for (j = g->covers; j < dev->n_covers && checks; j++, checks--) {
+            const fz_rect* c = &dev->covers[j];
+            if (g->box.x0 >= c->x0 - kCoverSlack && g->box.x1 <= c->x1 + kCoverSlack &&
+                g->box.y0 >= c->y0 - kCoverSlack && g->box.y1 <= c->y1 + kCoverSlack) {
+                note_unseen(ctx, dev, g->o);
+                break;
+            }
+        }
+    }
+    flag_chars(dev->page, dev->unseen, dev->n_unseen, 1);
 }
 
 /* ---- drawings rendered into pictures ---- */
@@ -910,6 +1040,7 @@ static void dev_fill_path(fz_context* ctx, fz_device* d, const fz_path* path, in
         if (dev->draw) fz_fill_path(ctx, dev->draw, path, even_odd, ctm, cs, color, alpha, params);
         return;
     }
+    note_cover(ctx, dev, path, ctm, alpha * dev->alpha);
     capture_path(ctx, dev, path, ctm, 1, even_odd, NULL, cs, color, alpha * dev->alpha, params);
 }
 
@@ -1416,6 +1547,7 @@ static void dev_begin_group(fz_context* ctx, fz_device* d, fz_rect area, fz_colo
     dev->groups = rd_grow(ctx, dev->groups, &dev->cap_groups, dev->n_groups + 1, sizeof *dev->groups);
     dev->groups[dev->n_groups++] = dev->alpha;
     dev->alpha *= alpha;
+    if (!dev->blend_from && (blendmode != FZ_BLEND_NORMAL || knockout)) dev->blend_from = dev->n_groups;
 }
 
 static void dev_end_group(fz_context* ctx, fz_device* d) {
@@ -1426,6 +1558,7 @@ static void dev_end_group(fz_context* ctx, fz_device* d) {
         return;
     }
     if (dev->n_groups) dev->alpha = dev->groups[--dev->n_groups];
+    if (dev->n_groups < dev->blend_from) dev->blend_from = 0;
 }
 
 /* A tiling pattern's cells become one picture of the area they fill. */
@@ -1455,6 +1588,7 @@ static void dev_fill_text(fz_context* ctx, fz_device* d, const fz_text* text, fz
     (void)cs, (void)color, (void)params;
     note_text(ctx, dev, text, ctm);
     note_call(ctx, dev, text, ctm, alpha * dev->alpha < kClearText);
+    note_shown(ctx, dev, text, ctm);
 }
 
 static void dev_stroke_text(fz_context* ctx, fz_device* d, const fz_text* text, const fz_stroke_state* stroke,
@@ -1464,6 +1598,7 @@ static void dev_stroke_text(fz_context* ctx, fz_device* d, const fz_text* text, 
     (void)stroke, (void)cs, (void)color, (void)params;
     note_text(ctx, dev, text, ctm);
     note_call(ctx, dev, text, ctm, alpha * dev->alpha < kClearText);
+    note_shown(ctx, dev, text, ctm);
 }
 
 static void dev_ignore_text(fz_context* ctx, fz_device* d, const fz_text* text, fz_matrix ctm) {
@@ -1476,6 +1611,7 @@ static void dev_close(fz_context* ctx, fz_device* d) {
     flush_held(ctx, dev);
     apply_marks(dev);
     mark_hidden(ctx, dev);
+    mark_unseen(ctx, dev);
 }
 
 static void dev_drop(fz_context* ctx, fz_device* d) {
@@ -1484,8 +1620,14 @@ static void dev_drop(fz_context* ctx, fz_device* d) {
     while (dev->n_calls) fz_drop_text(ctx, dev->calls[--dev->n_calls].text);
     free(dev->calls);
     free(dev->spots);
+    free(dev->shown);
+    free(dev->covers);
+    free(dev->unseen);
     dev->calls = NULL;
     dev->spots = NULL;
+    dev->shown = NULL;
+    dev->covers = NULL;
+    dev->unseen = NULL;
     free(dev->clips);
     free(dev->groups);
     free(dev->marks);

@@ -175,10 +175,15 @@ std::vector<text_line> lines_of(const rd_page& p, font_table& fonts) {
         float base_sum = 0;
         int base_n = 0;
         std::vector<float> origins;
+        bool cut = false;
         for (int k = 0; k < rl.n_chars; k++) {
             size_t ci = size_t(rl.first_char) + size_t(k);
             if (ci >= p.n_chars) break;
             const rd_char& c = p.chars[ci];
+            if (c.hidden == 2) {
+                cut = true;
+                continue;
+            }
             glyph g;
             g.c = char32_t(c.c);
             g.box = to_rect(c.box);
@@ -201,6 +206,11 @@ std::vector<text_line> lines_of(const rd_page& p, font_table& fonts) {
         }
         seat_zero_width_marks(l.glyphs, origins);
         if (l.glyphs.empty()) continue;
+        if (cut) {
+            // The characters that show nowhere leave the line's box too.
+            l.box = l.glyphs.front().box;
+            for (const glyph& g : l.glyphs) l.box.add(g.box);
+        }
         l.baseline = base_n ? base_sum / float(base_n) : l.box.y1;
         if (l.horizontal) {
             mark_shifts(l, origins);

@@ -17,19 +17,22 @@
 namespace {
 
 // A 200-point page of `content`, with the font /F, the grey picture /Im
-// (2 x 2 pixels, opaque) and the graphics state /Clear (no opacity).
+// (2 x 2 pixels, opaque) and the graphics states /Clear (no opacity),
+// /Half (half opacity) and /Multiply (a blend mode).
 reader::document_model read_page(const std::string& content) {
     const std::vector<std::string> objects = {
         "<</Type/Catalog/Pages 2 0 R>>",
         "<</Type/Pages/Kids[3 0 R]/Count 1>>",
         "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 4 0 R/Resources<</Font<</F 5 0 R>>"
-        "/XObject<</Im 6 0 R>>/ExtGState<</Clear 7 0 R>>>>>>",
+        "/XObject<</Im 6 0 R>>/ExtGState<</Clear 7 0 R/Half 8 0 R/Multiply 9 0 R>>>>>>",
         hostile::stream("", content),
         "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>",
         hostile::stream(
             "/Type/XObject/Subtype/Image/Width 2/Height 2/ColorSpace/DeviceGray/BitsPerComponent 8",
             std::string("\x80\xC0\xC0\x80", 4)),
-        "<</Type/ExtGState/ca 0/CA 0>>"};
+        "<</Type/ExtGState/ca 0/CA 0>>",
+        "<</Type/ExtGState/ca 0.5/CA 0.5>>",
+        "<</Type/ExtGState/BM/Multiply>>"};
     testkit::TempDir tmp("tvhidden");
     const std::string path = tmp.write("hidden.pdf", hostile::pdf(objects)).string();
     reader::document_model doc;
@@ -85,6 +88,42 @@ TEST(HiddenTextTest, TextAPictureHidesStandsBehindItOutOfTheFlow) {
         }
         // Either way the words are the page's text.
         EXPECT_NE(reader::page_text(page).find("Scanned words"), std::string::npos);
+    }
+}
+
+// Text the page never shows is no text of the page's flow: wholly outside
+// its clip (a web page's link cut away) it is left out, while a word the
+// clip cuts keeps its letters; under an opaque fill painted after it (a
+// link under a web page's banner) it stands behind, as under a picture.
+// Text a fill only tints stays in the flow.
+TEST(HiddenTextTest, TextThatShowsNowhereLeavesTheFlow) {
+    const std::string words = "BT /F 12 Tf 20 40 Td (Covered words) Tj ET\n";
+    const std::string banner = "1 g 0 20 200 40 re f\n";  // white, over the words
+    struct example {
+        const char* what;
+        std::string content;
+        const char* shown;   // what the flow reads of the words
+        const char* behind;  // what stands behind
+    };
+    const example cases[] = {
+        {"under an opaque fill painted after it", words + banner, "", "Covered words"},
+        {"outside its clip", "q 0 100 200 100 re W n " + words + "Q\n", "", ""},
+        {"over the fill", banner + words, "Covered words", ""},
+        {"beside a fill painted after it", words + "1 g 0 100 200 40 re f\n", "Covered words", ""},
+        {"under a fill it shows through", words + "/Half gs " + banner, "Covered words", ""},
+        {"under a fill with a blend mode", words + "/Multiply gs " + banner, "Covered words", ""},
+        {"partly inside its clip", "q 0 0 67 200 re W n " + words + "Q\n", "Covered words", ""},
+    };
+    auto trimmed = [](std::string s) {
+        while (!s.empty() && (s.back() == ' ' || s.back() == '\n' || s.back() == '\r')) s.pop_back();
+        return s;
+    };
+    for (const example& c : cases) {
+        SCOPED_TRACE(c.what);
+        reader::document_model doc = read_page(c.content);
+        ASSERT_EQ(doc.pages.size(), 1u);
+        EXPECT_EQ(trimmed(text_of(doc.pages[0].paragraphs)), c.shown);
+        EXPECT_EQ(trimmed(text_of(doc.pages[0].hidden)), c.behind);
     }
 }
 
