@@ -252,7 +252,7 @@ long CWordText::WriteRunProperties(CStyle* style, bool shownSize) {
     if (m_common == nullptr) return WriteRunPropertiesMarkup(style, font, shownSize);
 
     // Every field the markup is made of, as it is (a float by its bits).
-    const std::array<uint64_t, 5> key = {
+    const std::array<uint64_t, 6> key = {
         reinterpret_cast<uintptr_t>(font),
         (static_cast<uint64_t>(style->m_faceStyle) << 32) | style->m_rgbForeground,
         (static_cast<uint64_t>(std::bit_cast<uint32_t>(style->m_fontSize)) << 32) |
@@ -260,7 +260,8 @@ long CWordText::WriteRunProperties(CStyle* style, bool shownSize) {
         (static_cast<uint64_t>(static_cast<uint16_t>(style->m_fontIndex)) << 48) |
             (static_cast<uint64_t>(static_cast<uint16_t>(style->m_fontId)) << 32) |
             (static_cast<uint64_t>(style->m_hScaling) << 16) | (shownSize ? 1u : 0u),
-        reinterpret_cast<uintptr_t>(m_document)};
+        reinterpret_cast<uintptr_t>(m_document),
+        style->m_rgbBackground};
     WordRunPropertiesCache& cache = m_common->runProperties;
     for (const WordRunPropertiesCache::Entry& e : cache.entries) {
         if (e.used && e.key == key)
@@ -338,6 +339,20 @@ long CWordText::WriteRunPropertiesMarkup(CStyle* style, const CFont* font, bool 
     else if ((face & 0x100) != 0)
         err = wml::KeyVal(w, wtag::u, wattr::doubleValue);
     if (err != 0) return err;
+
+    // A run's shading (a highlight's colour, an inline code word's ground):
+    // it flows with its words, where a box drawn behind them would stay.
+    // None: the flag of no colour, white, or 0, which a style the writer
+    // made itself (InitializeStyle) holds.
+    const uint32_t back = style->m_rgbBackground;
+    if ((back & 0xFF000000u) == 0 && back != 0 && back != 0xFFFFFFu) {
+        char colour[7];
+        wml::HexColour(back, colour);
+        err = wml::Element(w, wtag::shd,
+                           {Attr::Key(wattr::val, wattr::clear), Attr::Key(wattr::color, wattr::autoValue),
+                            Attr::Txt(wattr::fill, colour, 6)});
+        if (err != 0) return err;
+    }
 
     if ((face & 0x400) != 0)
         err = wml::KeyVal(w, wtag::vertAlign, wattr::subscript);

@@ -76,6 +76,10 @@ stylerecord c_html_filterfilter::html_get_style_record(c_style* style) {
     s.style = style->getstyle();
     s.colour = style->get_rgb_foregnd_color() & 0x7FFFFFFF;
     if (s.colour & 0xFF000000) s.colour = 0;
+    // A run's shading (a highlight, an inline code word's ground) flows
+    // with its words.
+    const uint32_t back = style->get_rgb_backgnd_color();
+    if (back != 0x80FFFFFFu && (back & 0xFFFFFFu) != 0xFFFFFFu) s.back = back & 0xFFFFFF;
     s.size = style->getfontsize();
     s.font_id = style->getfontid();
     s.font_index = style->getfontindex();
@@ -238,6 +242,7 @@ long c_html_filterfilter::html_write_css_file() {
         if (!name.empty() && !symbol) rule += css_string(name) + ", ";
         rule += generic_family(name);
         if (s.colour != 0) rule += "; color:#" + hex6(s.colour);
+        if (s.back != 0xFFFFFFFFu) rule += "; background-color:#" + hex6(s.back);
         if (s.style & c_style::kBold) rule += "; font-weight:bold";
         if (s.style & c_style::kItalic) rule += "; font-style:italic";
         if (s.style & c_style::kStrikeThrough) rule += "; text-decoration:line-through";

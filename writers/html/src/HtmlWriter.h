@@ -61,10 +61,11 @@ struct stylerecord {
     int32_t size = 0;     // whole points above bit 16, fraction below
     int16_t font_id = 0, font_index = 0;
     long annot_index = 0;
-    float spacing = 0;  // points added after each character
+    float spacing = 0;            // points added after each character
+    uint32_t back = 0xFFFFFFFFu;  // the run's shading 0x00RRGGBB; 0xFFFFFFFF none
     bool same_format(const stylerecord& o) const {
         return style == o.style && colour == o.colour && size == o.size && font_id == o.font_id &&
-               font_index == o.font_index && spacing == o.spacing;
+               font_index == o.font_index && spacing == o.spacing && back == o.back;
     }
 };
 

@@ -262,7 +262,8 @@ void feeder::flow_step(page_state& st, const std::vector<page_columns>& zones, s
             if (opt_.pictures) flow_picture(st, k);
             break;
         case flow_kind::drawing:
-            if (!opt_.drawings) break;
+            // Flowing runs carry their highlights' colour themselves.
+            if (!opt_.drawings || (!opt_.positioned && st.page.drawings[size_t(f.index)].highlight)) break;
             if (st.anchor)
                 graphic(*st.anchor, st.page.drawings[size_t(f.index)]);
             else

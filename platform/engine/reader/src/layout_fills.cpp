@@ -3,7 +3,8 @@
 // drawings when the cells hold all of it, so a writer shades the cells
 // instead of drawing a box behind the table. One painted under a run of
 // text on a line is also the run's background (a highlight); it stays a
-// drawing too, for writers that do not shade runs. Bars standing on an
+// drawing only where the text keeps its place (flowing text, set a little
+// differently, would leave it beside its words). Bars standing on an
 // axis are a chart's, not a table's cells.
 #include <algorithm>
 #include <cmath>
@@ -205,8 +206,8 @@ void take_cell_fills(std::vector<shape>& shapes, std::vector<table>& tables) {
     shapes.resize(kept);
 }
 
-void mark_highlights(std::vector<text_line>& lines, const std::vector<shape>& shapes) {
-    for (const shape& s : shapes) {
+void mark_highlights(std::vector<text_line>& lines, std::vector<shape>& shapes) {
+    for (shape& s : shapes) {
         if (!highlight_shape(s)) continue;
         for (text_line& l : lines) {
             if (!l.horizontal || l.glyphs.empty()) continue;
@@ -227,6 +228,7 @@ void mark_highlights(std::vector<text_line>& lines, const std::vector<shape>& sh
             // A band much wider than its text (a heading bar) is a drawing.
             if (inside.empty() || marked.width() < kHighlightText * s.box.width()) continue;
             for (size_t k : inside) l.glyphs[k].background = s.fill_rgb & 0xFFFFFF;
+            s.highlight = true;
             break;
         }
     }

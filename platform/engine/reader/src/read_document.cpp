@@ -829,6 +829,9 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     page.pictures = pictures_of(p);
     if (!page.tables.empty()) take_rules_along_cells(page.tables, rules_from_shapes(shapes));
     page.drawings = drawings_of(std::move(shapes), page.tables, p.width, p.height);
+    for (drawing& d : page.drawings)
+        d.highlight = !d.shapes.empty() && std::all_of(d.shapes.begin(), d.shapes.end(),
+                                                       [](const shape& s) { return s.highlight; });
     // Blocks side by side that are not the page's columns keep their
     // places as tables without borders.
     std::vector<rect> others, thin;

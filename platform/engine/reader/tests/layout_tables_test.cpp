@@ -427,9 +427,10 @@ shape ellipse(float x0, float y0, float x1, float y1, uint32_t rgb) {
 }
 
 // A marker's yellow behind two words of a line colours those words, and so
-// does an inline code word's pale grey box with rounded corners; a
-// coloured heading bar far wider than its text, a panel behind several
-// lines, a white box and an oval behind a word colour nothing.
+// does an inline code word's pale grey box with rounded corners, both
+// marked as the runs' highlights; a coloured heading bar far wider than its
+// text, a panel behind several lines, a white box and an oval behind a word
+// colour nothing.
 TEST(MarkHighlights, FillsBehindARunOfALine) {
     // Glyphs are 5 points wide from x = 100: "marked word" is x = 140 to
     // 195; on the line at 240, "code" is x = 120 to 140 and "plain" x = 145
@@ -440,7 +441,7 @@ TEST(MarkHighlights, FillsBehindARunOfALine) {
                                     make_line(U"Body two", 100, 212),
                                     make_line(U"The code plain", 100, 240),
                                     make_line(U"oval word", 100, 260)};
-    const std::vector<shape> shapes = {
+    std::vector<shape> shapes = {
         painted_rect(139, 91, 196, 103, 0xFFFF00),        // behind "marked word"
         painted_rect(95, 130, 400, 144, 0x003366),        // a bar across the column
         painted_rect(95, 188, 300, 216, 0xEEEEEE),        // a panel under two lines
@@ -455,6 +456,10 @@ TEST(MarkHighlights, FillsBehindARunOfALine) {
             if (g.background != 0xFFFFFFFFu) marked.push_back(char(g.c));
     EXPECT_EQ(marked, "marked wordcode");
     EXPECT_EQ(lines[4].glyphs[4].background, 0xF2F2F2u);
+    // The runs carry the two that coloured them; the rest stay drawings.
+    std::vector<bool> taken;
+    for (const shape& s : shapes) taken.push_back(s.highlight);
+    EXPECT_EQ(taken, (std::vector<bool>{true, false, false, true, false, false}));
 }
 
 // Coloured cells a narrow white gap apart and no rules (a heading row over

@@ -25,7 +25,7 @@ struct WordMediaUse {
 // markup is copied again rather than made again, element by element.
 struct WordRunPropertiesCache {
     struct Entry {
-        std::array<uint64_t, 5> key{};
+        std::array<uint64_t, 6> key{};
         bool used = false;
         std::string markup;
     };

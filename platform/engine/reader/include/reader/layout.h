@@ -352,8 +352,8 @@ bool split_unruled_rows(table& t, const std::vector<text_line>& lines);
 void take_cell_fills(std::vector<shape>& shapes, std::vector<table>& tables);
 
 // Plain coloured rectangles behind a run of one line's text give the run
-// their colour as its background (a highlight).
-void mark_highlights(std::vector<text_line>& lines, const std::vector<shape>& shapes);
+// their colour as its background (a highlight), and are marked `highlight`.
+void mark_highlights(std::vector<text_line>& lines, std::vector<shape>& shapes);
 
 // A plain opaque coloured fill whose path is its own bounding rectangle.
 bool plain_rectangle(const shape& s);

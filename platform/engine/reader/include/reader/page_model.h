@@ -122,6 +122,9 @@ struct path_cmd {
 struct shape {
     rect box;
     bool fill = false, stroke = false, even_odd = false;
+    // Painted behind a run of text as its background (mark_highlights): the
+    // run carries its colour too.
+    bool highlight = false;
     uint32_t fill_rgb = 0, stroke_rgb = 0;
     float line_width = 0;
     float alpha = 1;
@@ -142,6 +145,9 @@ struct shape {
 struct drawing {
     rect box;
     std::vector<shape> shapes;
+    // Only highlights: flowing text shades their runs instead, so that the
+    // colour goes with its words; drawn where the text keeps its place.
+    bool highlight = false;
     // Its picture container (drawing_container), made on the thread that
     // read the page so that the feed does not make it; deflated (zlib) when
     // `container_size`, its size inflated, is not 0. Empty when not made:
