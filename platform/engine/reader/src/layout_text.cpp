@@ -518,25 +518,17 @@ void detach_heads(const std::vector<rect>& boxes, const std::vector<band>& bands
         for (int i : head.items) in_head[column(i)] = true;
         for (size_t b = z.from + 1; b < z.to; b++)
             for (int i : bands[b].items) below[column(i)] = true;
-        // The lone columns stand right of every column of the row that
-        // goes on (a note in the left margin beside a paragraph's first
-        // line, a label over a column of names on the right, keep their
-        // column); a column that only starts under the row (icons'
-        // labels under a page's title) stands beside none of it. A clear
-        // gap, a line of the row's own or of the text's, whichever is
-        // smaller, parts the row from what follows.
+        // The lone columns stand right of every column that goes on (a
+        // note in the left margin beside a paragraph's first line, a
+        // label over a column of names on the right, keep their column),
+        // and a clear gap parts the row from what follows.
         size_t first_lone = below.size(), last_on = below.size();
-        bool goes_on = false;
-        float row_line = 0;
-        for (int i : head.items) row_line = std::max(row_line, boxes[i].height());
         for (size_t c = 0; c < below.size(); c++) {
             if (in_head[c] && !below[c] && first_lone == below.size()) first_lone = c;
-            if (below[c] && in_head[c]) last_on = c;
-            goes_on = goes_on || below[c];
+            if (below[c]) last_on = c;
         }
-        if (first_lone == below.size() || !goes_on) continue;
-        if (last_on != below.size() && last_on > first_lone) continue;
-        if (bands[z.from + 1].y0 - head.y1 < kHeadGapLines * std::min(line, row_line)) continue;
+        if (first_lone == below.size() || last_on == below.size() || last_on > first_lone) continue;
+        if (bands[z.from + 1].y0 - head.y1 < kHeadGapLines * line) continue;
         zone rest{z.from + 1, z.to, zone_gutters(boxes, bands, z.from + 1, z.to, lo, hi, min_gutter)};
         z.to = z.from + 1;
         z.gut.clear();

@@ -311,32 +311,6 @@ TEST(OrderReading, AHeadRowWithNothingUnderItsRightReadsAcross) {
     }
 }
 
-// A page printed by a browser: its running head (the date at the left, the
-// title in the middle) in small print over the page's own title in large
-// lines, with white under the head less than a line of the page's text,
-// more than the head's own. Labels of icons may start at the right under
-// the head's title. The head reads across first.
-TEST(OrderReading, APrintedPagesHeadOverItsTitleReadsAcross) {
-    struct test_case {
-        const char* name;
-        bool labels;  // icons' labels at the right under the head
-    };
-    const test_case cases[] = {{"title under the head", false}, {"labels under the head's title", true}};
-    for (const test_case& c : cases) {
-        std::vector<rect> boxes = {
-            {24, 15, 97, 24}, {323, 15, 392, 24}, {35, 39, 52, 54}, {35, 54, 155, 76}, {35, 79, 98, 93}};
-        if (c.labels) {
-            boxes.push_back({465, 80, 502, 95});
-            boxes.push_back({521, 80, 573, 95});
-        }
-        for (float y = 120; y < 300; y += 17) boxes.push_back({35, y, 570, y + 16});
-        std::vector<int> order = flat_order(order_reading(boxes));
-        ASSERT_GE(order.size(), 2u) << c.name;
-        EXPECT_EQ(order[0], 0) << c.name;
-        EXPECT_EQ(order[1], 1) << c.name;
-    }
-}
-
 // A short block at the top right (a page's "Appendix 5" over "Page 8 of
 // 11") over a centred title at the left, the two set apart by white that
 // runs down like a gutter: the block ends above the title's top, so it
