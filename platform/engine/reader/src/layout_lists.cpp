@@ -218,13 +218,7 @@ void take_drawn_bullets(std::vector<text_line>& lines, std::vector<shape>& shape
         marked[best] = 1;
         gone[si] = 1;
     }
-    size_t kept = 0;
-    for (size_t i = 0; i < shapes.size(); i++)
-        if (!gone[i]) {
-            if (kept != i) shapes[kept] = std::move(shapes[i]);
-            kept++;
-        }
-    shapes.resize(kept);
+    drop_marked(shapes, gone);
 }
 
 long label_value(const list_item& item) {
@@ -404,7 +398,7 @@ void join_choice_rows(std::vector<text_line>& lines) {
         joined.push_back(std::move(out));
     }
     if (joined.empty()) return;
-    drop_lines(lines, gone);
+    drop_marked(lines, gone);
     for (text_line& l : joined) lines.push_back(std::move(l));
 }
 

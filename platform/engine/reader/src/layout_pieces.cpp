@@ -389,7 +389,7 @@ void join_inline_fractions(std::vector<text_line>& lines, const std::vector<rect
             break;
         }
     }
-    if (any) drop_lines(lines, gone);
+    if (any) drop_marked(lines, gone);
 }
 
 // Signs that carry limits over and under them.
@@ -471,7 +471,7 @@ std::vector<limits> take_limits(std::vector<text_line>& lines) {
         }
         out.push_back(std::move(taken));
     }
-    if (!out.empty()) drop_lines(lines, gone);
+    if (!out.empty()) drop_marked(lines, gone);
     return out;
 }
 
@@ -549,16 +549,6 @@ void merge_interleaved_pieces(std::vector<text_line>& lines, const std::vector<r
     join_inline_fractions(lines, bars);
     merge_rows(lines);
     put_limits(lines, taken);
-}
-
-void drop_lines(std::vector<text_line>& lines, const std::vector<char>& gone) {
-    size_t k = 0;
-    for (size_t i = 0; i < lines.size(); i++)
-        if (!gone[i]) {
-            if (k != i) lines[k] = std::move(lines[i]);
-            k++;
-        }
-    lines.resize(k);
 }
 
 }  // namespace reader

@@ -8,6 +8,7 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "reader/page_model.h"
@@ -31,9 +32,18 @@ void mark_shifts(text_line& line, const std::vector<float>& origins);
 // a fraction's parts, across both, marks them as its parts.
 void merge_interleaved_pieces(std::vector<text_line>& lines, const std::vector<rect>& bars = {});
 
-// Drops the lines marked in `gone` (one flag a line), keeping the others'
-// order.
-void drop_lines(std::vector<text_line>& lines, const std::vector<char>& gone);
+// Drops the items marked in `gone` (one flag an item: lines, shapes),
+// keeping the others' order.
+template <class T>
+void drop_marked(std::vector<T>& items, const std::vector<char>& gone) {
+    size_t k = 0;
+    for (size_t i = 0; i < items.size(); i++)
+        if (!gone[i]) {
+            if (k != i) items[k] = std::move(items[i]);
+            k++;
+        }
+    items.resize(k);
+}
 
 // A space followed by a point (or comma, colon, middle dot) of no advance
 // that starts where the space ends: the point is drawn in the space's room
