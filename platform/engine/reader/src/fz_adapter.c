@@ -312,6 +312,56 @@ long rd_page_size(rd_doc* d, int32_t index, float* width, float* height) {
     return code;
 }
 
+static void forget_page_objects(fz_context* ctx, rd_doc* d);
+
+/* The /Length of a stream, or of each stream of an array (one level: an
+ * array may name itself). */
+static int64_t stream_length(fz_context* ctx, pdf_obj* obj) {
+    int64_t len = pdf_is_stream(ctx, obj) ? pdf_to_int64(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Length))) : 0;
+    return len > 0 ? len : 0;
+}
+
+static int64_t stream_lengths(fz_context* ctx, pdf_obj* obj) {
+    int64_t sum = 0;
+    int i, n;
+    if (!pdf_is_array(ctx, obj)) return stream_length(ctx, obj);
+    n = pdf_array_len(ctx, obj);
+    for (i = 0; i < n; i++) sum += stream_length(ctx, pdf_array_get(ctx, obj, i));
+    return sum;
+}
+
+/* The lengths of the streams a resource dictionary names as forms and
+ * pictures, and, `deeper`, of those its forms name in turn (a map drawn as
+ * one form of hundreds). */
+static int64_t xobject_lengths(fz_context* ctx, pdf_obj* resources, int deeper) {
+    pdf_obj* xobjects = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
+    int64_t sum = 0;
+    int i, n = pdf_dict_len(ctx, xobjects);
+    for (i = 0; i < n; i++) {
+        pdf_obj* x = pdf_dict_get_val(ctx, xobjects, i);
+        sum += stream_length(ctx, x);
+        if (deeper) sum += xobject_lengths(ctx, pdf_dict_get(ctx, x, PDF_NAME(Resources)), 0);
+    }
+    return sum;
+}
+
+int64_t rd_page_weight(rd_doc* d, int32_t index) {
+    pdf_document* pdf;
+    int64_t weight = 0;
+    if (!d || index < 0 || index >= d->pages) return 0;
+    pdf = pdf_specifics(d->ctx, d->doc);
+    if (!pdf) return 0;
+    fz_var(weight);
+    fz_try(d->ctx) {
+        pdf_obj* page = pdf_lookup_page_obj(d->ctx, pdf, index);
+        weight = stream_lengths(d->ctx, pdf_dict_get(d->ctx, page, PDF_NAME(Contents)));
+        weight += xobject_lengths(d->ctx, pdf_dict_get_inheritable(d->ctx, page, PDF_NAME(Resources)), 1);
+    }
+    fz_catch(d->ctx) weight = 0;
+    forget_page_objects(d->ctx, d);
+    return weight;
+}
+
 long rd_list_fonts(rd_doc* d, rd_font_visitor visit, void* user) {
     fz_context* ctx;
     pdf_document* pdf;

@@ -259,6 +259,12 @@ long rd_document_info(rd_doc* doc, rd_info* info);
 /* The size of page `index` (0-based) in points, rotation applied. */
 long rd_page_size(rd_doc* doc, int32_t index, float* width, float* height);
 
+/* How much page `index` (0-based) gives to read, roughly: the bytes of its
+ * content streams and of the forms and pictures its resources name, as
+ * their dictionaries give them (nothing is decoded). 0 for an XPS page or
+ * one that cannot be looked up. */
+int64_t rd_page_weight(rd_doc* doc, int32_t index);
+
 /* Font names used by the document's pages (PDF only), one callback per
  * distinct font with its embedded flag. Stops early when the callback
  * answers non-zero. */

@@ -923,6 +923,7 @@ long read_one(rd_doc* doc, int n, unsigned want, const read_request& req, font_t
 // point into them until the page takes its place in the document.
 struct page_slot {
     bool done = false;
+    bool copied = false;  // onto the thread that hands the pages on
     long rc = RD_OK;
     page_model page;
     std::vector<font_info> fonts;
@@ -973,16 +974,25 @@ unsigned reading_threads() {
 // this thread or, with several threads, on documents of their own (each
 // thread opens its own with `reopen`, with its share of the memory limit,
 // and closes it when the pages run out, so that neither waits on this
-// thread). Threads run at most a few pages ahead of the page handed on, so
-// that pages wait in memory only a few at a time. A page refused within
-// its thread's share is read again on `doc`, the others waiting, with the
-// whole limit, as a read on one thread would; so is every page when no
-// thread could open the document again.
+// thread). A few pages at most wait read on the threads' heaps: this thread
+// copies them into its own as they come, ahead of their turn while it
+// waits for an earlier page (a slow page then no longer holds every thread
+// up). With `held` every page is kept to the end anyway: the threads read
+// on however far ahead, the heaviest pages first; otherwise they keep in
+// page order within those few pages of the page handed on, so that pages
+// wait in memory only a few at a time. A page refused within its thread's
+// share is read again on `doc`, the others waiting, with the whole limit,
+// as a read on one thread would; so is every page when no thread could
+// open the document again.
 class page_reader {
+    // A page of this many times the mean weight is heavy.
+    static constexpr int64_t kHeavyPage = 4;
+
   public:
     page_reader(rd_doc* doc, const std::function<long(rd_doc**)>& reopen, unsigned threads, int first,
-                int last, unsigned want, const read_request& req, std::vector<font_info>& fonts)
-        : doc_(doc), first_(first), last_(last), want_(want), req_(req), fonts_(fonts) {
+                int last, unsigned want, const read_request& req, std::vector<font_info>& fonts,
+                bool held = false)
+        : doc_(doc), first_(first), last_(last), want_(want), req_(req), fonts_(fonts), held_(held) {
         if (threads > 1 && reopen)
             start(reopen, threads);
         else
@@ -1019,9 +1029,35 @@ class page_reader {
         bool alone = false;  // no thread could open the document
         {
             std::unique_lock<std::mutex> lock(m_);
-            cv_.wait(lock, [&] { return slots_[size_t(n - first_)].done || failed_ == workers_.size(); });
+            for (;;) {
+                cv_.wait(lock, [&] {
+                    return slots_[size_t(n - first_)].done || failed_ == workers_.size() || ahead(n) > 0;
+                });
+                if (slots_[size_t(n - first_)].done || failed_ == workers_.size()) break;
+                // A later page waits on its thread's heap: copied now, while
+                // page n is still being read (one that failed keeps its
+                // code alone).
+                const int m = ahead(n);
+                page_slot later = std::move(slots_[size_t(m - first_)]);
+                lock.unlock();
+                page_slot own;
+                own.done = own.copied = true;
+                own.rc = later.rc;
+                if (own.rc == RD_OK) {
+                    own.page = later.page;
+                    own.fonts = later.fonts;
+                }
+                later = page_slot();
+                lock.lock();
+                slots_[size_t(m - first_)] = std::move(own);
+                waiting_--;
+                cv_.notify_all();
+            }
             alone = !slots_[size_t(n - first_)].done;
-            if (!alone) slot = std::move(slots_[size_t(n - first_)]);
+            if (!alone) {
+                slot = std::move(slots_[size_t(n - first_)]);
+                if (!slot.copied) waiting_--;
+            }
             if (slot.rc == RD_ERR_LIMIT) {
                 paused_ = true;
                 cv_.wait(lock, [&] { return busy_ == 0; });
@@ -1029,6 +1065,7 @@ class page_reader {
         }
         if (alone || slot.rc == RD_ERR_LIMIT) {
             slot = page_slot();
+            slot.copied = true;
             font_table fonts(slot.fonts);
             slot.rc = read_one(doc_, n, want_, req_, fonts, raw_.p, slot.page);
             std::lock_guard<std::mutex> lock(m_);
@@ -1043,11 +1080,48 @@ class page_reader {
         adopt_fonts(slot, fonts_);
         // Copied on this thread: memory let go of later is then this
         // thread's to use again, not a reading thread's.
-        page = slot.page;
+        if (slot.copied)
+            page = std::move(slot.page);
+        else
+            page = slot.page;
         return RD_OK;
     }
 
   private:
+    // The first page after n read on its thread's heap and not yet copied
+    // (0 when none); under the lock. Every such page is copied while an
+    // earlier one is awaited, so the threads, which take no page while a
+    // window's worth wait, always get to the one awaited.
+    int ahead(int n) const {
+        for (int m = n + 1; m <= last_; m++) {
+            const page_slot& s = slots_[size_t(m - first_)];
+            if (s.done && !s.copied) return m;
+        }
+        return 0;
+    }
+
+    // The pages that give far more to read than the others are read
+    // first, the heaviest first: one read last would keep every other
+    // thread waiting at the end, and its peak would come on top of the
+    // pages read before it. The others keep their order, whose pages share
+    // their fonts and forms.
+    std::vector<int> heavy_first() const {
+        std::vector<int64_t> weight(order_.size());
+        int64_t total = 0;
+        for (size_t i = 0; i < order_.size(); i++) total += weight[i] = rd_page_weight(doc_, order_[i] - 1);
+        const int64_t mean = total / int64_t(order_.size());
+        std::vector<size_t> heavy;
+        for (size_t i = 0; i < order_.size(); i++)
+            if (mean > 0 && weight[i] >= kHeavyPage * mean) heavy.push_back(i);
+        std::stable_sort(heavy.begin(), heavy.end(),
+                         [&](size_t a, size_t b) { return weight[a] > weight[b]; });
+        std::vector<int> order;
+        for (size_t i : heavy) order.push_back(order_[i]);
+        for (size_t i = 0; i < order_.size(); i++)
+            if (mean <= 0 || weight[i] < kHeavyPage * mean) order.push_back(order_[i]);
+        return order;
+    }
+
     void start(const std::function<long(rd_doc**)>& reopen, unsigned threads) {
         open_.push_back(doc_);
         watch_ = std::make_unique<cancel_watch>(
@@ -1058,11 +1132,26 @@ class page_reader {
             },
             req_.cancelled);
         slots_.resize(size_t(last_ - first_ + 1));
+        for (int n = first_; n <= last_; n++) order_.push_back(n);
+        ordered_ = !held_;
         window_ = int(2 * threads);
         next_ = first_;
         handed_ = first_ - 1;
         for (unsigned t = 0; t < threads; t++)
             workers_.emplace_back([this, reopen, threads] { work(reopen, threads); });
+        // Weighed while the threads open their documents (in page order
+        // when there is no memory for it).
+        if (held_) {
+            std::vector<int> order;
+            try {
+                order = heavy_first();
+            } catch (const std::bad_alloc&) {
+            }
+            std::lock_guard<std::mutex> lock(m_);
+            if (order.size() == order_.size()) order_ = std::move(order);
+            ordered_ = true;
+        }
+        cv_.notify_all();
     }
 
     // Opens the thread's document; null when it cannot (the other threads
@@ -1091,11 +1180,16 @@ class page_reader {
         page_guard pg;
         std::unique_lock<std::mutex> lock(m_);
         for (;;) {
-            cv_.wait(lock,
-                     [&] { return stop_ || (!paused_ && (next_ > last_ || next_ <= handed_ + window_)); });
+            cv_.wait(lock, [&] {
+                return stop_ ||
+                       (ordered_ && !paused_ &&
+                        (next_ > last_ || (waiting_ < window_ && (held_ || next_ <= handed_ + window_))));
+            });
             if (stop_ || next_ > last_) break;
-            int n = next_++;
+            int n = order_[size_t(next_ - first_)];
+            next_++;
             busy_++;
+            waiting_++;
             lock.unlock();
             page_slot slot;
             try {
@@ -1134,9 +1228,13 @@ class page_reader {
     std::vector<rd_doc*> open_;  // the documents open for this read, to stop them
     std::unique_ptr<cancel_watch> watch_;
     std::vector<page_slot> slots_;
+    std::vector<int> order_;  // the pages in the order the threads take them
+    bool ordered_ = false;
     std::mutex m_;
     std::condition_variable cv_;
-    int window_ = 0, next_ = 0, handed_ = 0, busy_ = 0;
+    const bool held_;
+    // Pages taken by the threads and not yet copied onto this thread.
+    int window_ = 0, next_ = 0, handed_ = 0, busy_ = 0, waiting_ = 0;
     size_t failed_ = 0;  // threads that could not open the document
     bool stop_ = false, paused_ = false, cancelled_ = false;
     std::vector<std::thread> workers_;  // last: they go first
@@ -1235,7 +1333,9 @@ long read_pages(rd_doc* doc, const std::function<long(rd_doc**)>& reopen, const 
 
     const unsigned threads = std::min(reading_threads(), unsigned(last - first + 1));
     {
-        page_reader pages(doc, reopen, threads, first, last, want, req, out.fonts);
+        // A read for the pipeline's steps cuts its pages down as they come;
+        // any other holds them all to the end.
+        page_reader pages(doc, reopen, threads, first, last, want, req, out.fonts, !placed);
         for (int n = first; n <= last; n++) {
             page_model page;
             rc = pages.next(n, page);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "reader/reader.h"
+#include "testkit/pdf.h"
 #include "testkit/testkit.h"
 
 namespace {
@@ -83,6 +84,69 @@ TEST(ParallelRead, ManyThreadsMakeTheDocumentOneThreadMakes) {
         const read_result part_one = read_with(path, 1, part), part_many = read_with(path, 4, part);
         EXPECT_EQ(part_many.rc, part_one.rc);
         EXPECT_TRUE(part_many.dump == part_one.dump);
+    }
+}
+
+// Pages of a line of text each, but for `heavy` (from 1), which carries
+// many lines, and `forms`, whose form names itself and whose content is
+// an array of streams: the heavy page is read before the others on several
+// threads, and a page of few lines is weighed as light however its
+// resources loop.
+std::string pages_pdf(int pages, int heavy, int forms) {
+    std::vector<std::string> objs(3);
+    objs[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+    std::string kids;
+    for (int p = 1; p <= pages; p++) {
+        const size_t page = objs.size();
+        kids += std::to_string(page) + " 0 R ";
+        std::string text = "BT /F1 12 Tf 72 700 Td (Page " + std::to_string(p) + " of the book) Tj ET\n";
+        if (p == heavy)
+            for (int line = 0; line < 400; line++)
+                text += "BT /F1 9 Tf 72 " + std::to_string(680 - line % 60 * 10) + " Td (Line " +
+                        std::to_string(line) + " of the heavy page, set again and again) Tj ET\n";
+        std::string resources = "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>";
+        std::string contents = std::to_string(page + 1) + " 0 R";
+        if (p == forms) {
+            resources += " /XObject << /Fm " + std::to_string(page + 2) + " 0 R >>";
+            contents = "[" + contents + " " + std::to_string(page + 3) + " 0 R]";
+        }
+        objs.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << " + resources +
+                       " >> /Contents " + contents + " >>");
+        objs.push_back(testkit::pdf_stream("", text));
+        if (p == forms) {
+            objs.push_back(
+                testkit::pdf_stream("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources "
+                                    "<< /XObject << /Me " +
+                                        std::to_string(page + 2) + " 0 R >> >>",
+                                    "0 0 m 100 100 l S"));
+            objs.push_back(testkit::pdf_stream("", "q /Fm Do Q"));
+        }
+    }
+    objs[2] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+    return testkit::pdf_from_objects(objs);
+}
+
+TEST(ParallelRead, AHeavyPageReadFirstLeavesTheDocumentAsOneThreadMakesIt) {
+    const testkit::TempDir dir("tvheavy");
+    struct {
+        const char* what;
+        int pages, heavy, forms;
+    } cases[] = {{"heavy page in the middle", 12, 7, 3},
+                 {"heavy last page", 9, 9, 2},
+                 {"heavy first page", 6, 1, 0},
+                 {"no heavy page", 10, 0, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.write("pages.pdf", pages_pdf(c.pages, c.heavy, c.forms)).string();
+        const read_result one = read_with(path, 1);
+        ASSERT_EQ(one.rc, 0);
+        for (int threads : {2, 8}) {
+            SCOPED_TRACE(threads);
+            const read_result many = read_with(path, threads);
+            EXPECT_EQ(many.rc, 0);
+            EXPECT_TRUE(many.dump == one.dump) << "the threaded read differs";
+            EXPECT_EQ(many.progress, one.progress);
+        }
     }
 }
 
