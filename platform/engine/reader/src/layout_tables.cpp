@@ -585,6 +585,23 @@ int cell_at(const table& t, float x, float y) {
     return -1;
 }
 
+// The cell of t nearest to (x, y): text a grid leaves out (a hole in it,
+// a line running on past its side) still goes to a cell, never lost.
+int nearest_cell(const table& t, float x, float y) {
+    int best = -1;
+    float best_d = 0;
+    for (size_t i = 0; i < t.cells.size(); i++) {
+        const rect& b = t.cells[i].box;
+        const float dx = std::max({b.x0 - x, 0.0f, x - b.x1}), dy = std::max({b.y0 - y, 0.0f, y - b.y1});
+        const float d = dx * dx + dy * dy;
+        if (best < 0 || d < best_d) {
+            best = int(i);
+            best_d = d;
+        }
+    }
+    return best;
+}
+
 // Whether cell c may be cut at the top of grid row `row`: no line with
 // text in the cell stands across that height.
 bool cut_between_lines(const table& t, const table_cell& c, int row, const std::vector<text_line>& lines) {
@@ -1092,6 +1109,7 @@ void distribute_line(const text_line& line, const table& t, std::vector<std::vec
     for (const glyph& g : line.glyphs) {
         float x = g.box.cx(), y = line.horizontal ? line.box.cy() : g.box.cy();
         int cell = cell_at(t, x, y);
+        if (cell < 0) cell = nearest_cell(t, x, y);
         // A word stays whole in the cell it starts in, unless a rule
         // stands between its letters (two cells' texts set close).
         if (line.horizontal && prev && g.c != U' ' && current >= 0 && cell != current) {

@@ -370,12 +370,32 @@ void join_across_columns(page_model& page) {
     }
 }
 
+// A grid that many of its lines run on well past is not a table of them:
+// a table's sides hold its text. Boxes drawn around words of running text
+// (links' boxes printed into the page) around a contents list's titles,
+// whose leaders and page numbers go on beyond the boxes.
+bool lines_run_out(const table& t, const std::vector<text_line>& lines) {
+    size_t held = 0, out = 0;
+    for (const text_line& l : lines) {
+        if (!l.horizontal || !overlaps(l.box, t.box) || l.box.cy() < t.box.y0 || l.box.cy() > t.box.y1)
+            continue;
+        held++;
+        const float slack = std::max(12.0f, 2 * l.size());
+        auto across = [&](float side) { return l.box.x0 < side - slack && l.box.x1 > side + slack; };
+        if (across(t.box.x0) || across(t.box.x1)) out++;
+    }
+    return out >= 3 && 3 * out >= held;
+}
+
 // Ruled tables, tables drawn with rules across only, and tables set apart
 // by white space alone.
 std::vector<table> find_tables(const std::vector<shape>& shapes, std::vector<text_line>& lines,
                                float page_width, float page_height) {
     std::vector<segment> rules = rules_from_shapes(shapes);
     std::vector<table> tables = tables_from_rules(rules);
+    tables.erase(
+        std::remove_if(tables.begin(), tables.end(), [&](const table& t) { return lines_run_out(t, lines); }),
+        tables.end());
     // A chart's bars and axis make a grid of rules: the chart stays a
     // drawing. Its grid is held until the tables are found, so that none
     // is sought among its rules or its labels' rows.

@@ -2,6 +2,7 @@
 // grids, unruled rows, lines cut into cells.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "layout_fixtures.h"
@@ -219,6 +220,17 @@ TEST(DistributeLine, LinesAreCutIntoCells) {
     EXPECT_EQ(ascii(per_cell[0][0].text()), "aaaa");
     EXPECT_EQ(ascii(per_cell[1][0].text()), "bbbb");
     EXPECT_TRUE(per_cell[2].empty());
+
+    // A line running on past the grid's side keeps its tail, in its row's
+    // last cell.
+    text_line past = make_line(U"cccc dd", 110, 35);
+    for (glyph& g : past.glyphs)
+        if (g.c == U'd') g.box = {g.box.x0 + 120, g.box.y0, g.box.x1 + 120, g.box.y1};
+    per_cell.clear();
+    distribute_line(past, tables[0], per_cell);
+    std::string tail;
+    for (const text_line& l : per_cell[3]) tail += ascii(l.text());
+    EXPECT_EQ(tail, "cccc dd");
 }
 
 // A ruled form whose middle column is one empty cell from the top row
@@ -285,6 +297,53 @@ TEST(JoinCellsUnderText, ALabelRunningOverAnUnruledBoundaryStaysWhole) {
             EXPECT_EQ(cell.col_span, c.span) << c.label;
         }
         EXPECT_EQ(found, 1) << c.label;
+    }
+}
+
+// A contents list whose titles each stand in a drawn box (links' boxes
+// printed into the page), the boxes overlapping one another and the
+// sections' numbers outside theirs: the boxes make a grid, but the titles'
+// leaders and page numbers run on past it, so it is no table, and no title
+// or page number is lost.
+TEST(FindTables, BoxesAroundTitlesOfRunningLinesAreNoTable) {
+    struct entry {
+        bool sub;
+        const char *number, *title;
+    };
+    const entry entries[] = {{false, "1", "Introduction"}, {true, "1.1", "Research question"},
+                             {true, "1.2", "Limitations"}, {false, "2", "Background"},
+                             {true, "2.1", "Principles"},  {true, "2.2", "Block ciphers"},
+                             {false, "3", "Results"}};
+    std::string ink = "1 w 1 0 0 RG\n";
+    std::string leader;
+    while (leader.size() < 120) leader += " .";
+    for (int i = 0; i < 7; i++) {
+        const entry& e = entries[i];
+        const int base = 700 - 14 * i, x0 = e.sub ? 92 : 72, x1 = x0 + 60 + 5 * int(std::strlen(e.title));
+        const std::string y0 = std::to_string(base - 4), y1 = std::to_string(base + 12);
+        ink += std::to_string(x0) + " " + y0 + " m " + std::to_string(x1) + " " + y0 + " l " +
+               std::to_string(x1) + " " + y1 + " l " + std::to_string(x0) + " " + y1 + " l h S\n";
+        const std::string at = " " + std::to_string(base) + " Td (";
+        ink += "BT /F1 10 Tf 74" + at + e.number + ") Tj ET\nBT /F1 10 Tf " + std::to_string(x0 + 16) + at +
+               e.title + leader + ") Tj ET\nBT /F1 10 Tf 470" + at + std::to_string(3 + 2 * i) + ") Tj ET\n";
+    }
+    const std::string pdf = testkit::pdf_from_objects(
+        {"", "<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+         "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources<</Font<</F1 5 0 R>>>>/Contents 4 0 R>>",
+         testkit::pdf_stream("", ink), "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"});
+    document_model doc;
+    std::string msg;
+    ASSERT_EQ(read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(), "pdf", {},
+                                   doc, &msg),
+              0)
+        << msg;
+    ASSERT_EQ(doc.pages.size(), 1u);
+    EXPECT_TRUE(doc.pages[0].tables.empty());
+    std::string text;
+    for (const paragraph& p : doc.pages[0].paragraphs) text += ascii(joined_glyphs(p)) + "\n";
+    for (int i = 0; i < 7; i++) {
+        EXPECT_NE(text.find(entries[i].title), std::string::npos) << text;
+        EXPECT_NE(text.find(std::to_string(3 + 2 * i)), std::string::npos) << text;
     }
 }
 
