@@ -30,7 +30,7 @@ CHARACTER = [
     (0x6A03, u32(0)),     # 14 the special character's picture (data stream offset)
     (0x4A50, u16(0)),     # 15 East-Asian font
     (0x286F, u8(1)),      # 16 East-Asian run: not written
-    (0x4866, u16(0)),     # 17 shading: not written
+    (0x4866, u16(0)),     # 17 shading in the sixteen fixed colours (older readers)
     (0x0858, u8(1)),      # 18 embossed: not written
     (0x0854, u8(1)),      # 19 engraved: not written
     (0x083C, u8(0)),      # 20 not hidden: not written
@@ -43,8 +43,9 @@ CHARACTER = [
     (0x4A61, u16(24)),    # 27 size (complex scripts)
     (0x2A42, u8(0)),      # 28 colour: the nearest of the sixteen fixed ones
     (0x6870, u32(0)),     # 29 colour: red, green, blue, 0
-    (0x2A0C, u8(0)),      # 30 highlight (a fixed colour)
+    (0x2A0C, u8(0)),      # 30 highlight (a fixed colour): not written
     (0x4852, u16(100)),   # 31 horizontal scaling (percent)
+    (0xCA71, b""),        # 32 shading in exact colours: opcode only, the operand is built
 ]
 
 sys.stdout.buffer.write(frame.sprm_template(CHARACTER))

@@ -29,6 +29,9 @@ uint8_t nearest_ico(uint32_t rgb) {
     return static_cast<uint8_t>(best);
 }
 
+// A COLORREF of 0x00RRGGBB: red, green, blue, 0 from its first byte.
+uint32_t colorref(uint32_t rgb) { return (rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16; }
+
 }  // namespace
 
 Bytes character_sprms(const SprmTemplate& t, const unsigned char* run) {
@@ -74,12 +77,22 @@ Bytes character_sprms(const SprmTemplate& t, const unsigned char* run) {
     const uint32_t rgb = tv::read_u32_le(run + c_style::kRgbForeOff) & 0xFFFFFF;
     if (rgb != 0) {
         t.put_value(b, kColourIndex, nearest_ico(rgb));
-        // COLORREF: red, green, blue, 0.
-        t.put_value(b, kColour, (rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16);
+        t.put_value(b, kColour, colorref(rgb));
     }
+    // The background as shading rather than a highlight: a highlight has
+    // only the sixteen fixed colours, and the pale grey behind inline code
+    // would come out white. Readers that know the exact colours take them
+    // over the fixed ones written first.
     const uint32_t back = tv::read_u32_le(run + c_style::kRgbBackOff);
-    if (back != 0x80FFFFFFu && (back & 0xFFFFFF) != 0xFFFFFF)
-        t.put_value(b, kHighlight, nearest_ico(back & 0xFFFFFF));
+    if (back != 0x80FFFFFFu && (back & 0xFFFFFF) != 0xFFFFFF) {
+        // Fixed colours: foreground 0 (auto), background, pattern 0 (clear).
+        t.put_value(b, kShadingIndex, static_cast<uint32_t>(nearest_ico(back & 0xFFFFFF)) << 5);
+        t.put_opcode(b, kShading);
+        put8(b, 10);            // the operand's size
+        put32(b, 0xFF000000u);  // foreground: auto
+        put32(b, colorref(back & 0xFFFFFF));
+        put16(b, 0);  // clear: the background alone
+    }
 
     const float spacing = tv::load_le<float>(run + c_style::kCharSpacingOff);
     if (std::isfinite(spacing) && spacing != 0.0f) {

@@ -31,6 +31,8 @@ const std::map<uint16_t, uint8_t>& sprm_codes() {
                                                    {0x4A51, 0},
                                                    {0x6870, 0},
                                                    {0x2A0C, 0},
+                                                   {0x4866, 0},
+                                                   {0xCA71, 0},
                                                    {0x4852, 0},
                                                    {0x6A03, 0},
                                                    // Paragraphs.

@@ -85,10 +85,10 @@ constexpr size_t kLeftIndent = 1, kRightIndent = 2, kFirstLine = 3, kLineSpacing
 namespace char_entry {
 constexpr size_t kBold = 0, kItalic = 1, kStrike = 2, kOutline = 3, kShadow = 4, kUnderline = 5,
                  kDoubleUnderline = 6, kSuperscript = 7, kSubscript = 8, kSize = 10, kFont = 11,
-                 kSpacing = 12, kSpecial = 13, kPicture = 14, kEastAsianFont = 15, kOtherFont = 21,
-                 kSmallCaps = 22, kAllCaps = 23, kBoldComplex = 24, kItalicComplex = 25, kFontComplex = 26,
-                 kSizeComplex = 27, kColourIndex = 28, kColour = 29, kHighlight = 30, kScaling = 31,
-                 kCount = 32;
+                 kSpacing = 12, kSpecial = 13, kPicture = 14, kEastAsianFont = 15, kShadingIndex = 17,
+                 kOtherFont = 21, kSmallCaps = 22, kAllCaps = 23, kBoldComplex = 24, kItalicComplex = 25,
+                 kFontComplex = 26, kSizeComplex = 27, kColourIndex = 28, kColour = 29, kScaling = 31,
+                 kShading = 32, kCount = 33;
 }  // namespace char_entry
 namespace section_entry {
 constexpr size_t kStart = 0, kColumns = 3, kColumnGap = 4, kWidth = 6, kHeight = 7, kLeft = 8, kRight = 9,

@@ -96,6 +96,27 @@ if nfib >= 0xC1:
                 at = 2 * page[4 * (crun + 1) + r]
                 runs.append((fc, page[at:at + page[at] + 1].hex() if at else "-"))
         print("lvc pages", n, "of", struct.unpack_from("<I", main, 64 + 80)[0], "runs", runs)
+    # The character runs' shading and highlight sprms, each as opcode and
+    # operand (hex), in the order the disk pages hold them.
+    fc_chp, lcb_chp = struct.unpack_from("<II", main, 154 + 8 * 12)
+    n = (lcb_chp - 4) // 8
+    shading = []
+    for pn in struct.unpack_from("<%dI" % n, table, fc_chp + 4 * (n + 1)):
+        page = main[512 * pn:512 * pn + 512]
+        crun = page[511]
+        for r in range(crun):
+            at = 2 * page[4 * (crun + 1) + r]
+            if not at:
+                continue
+            grpprl, i = page[at + 1:at + 1 + page[at]], 0
+            while i + 2 <= len(grpprl):
+                op = struct.unpack_from("<H", grpprl, i)[0]
+                width = {0: 1, 1: 1, 2: 2, 3: 4, 4: 2, 5: 2, 7: 3}.get(op >> 13)
+                width = 1 + grpprl[i + 2] if width is None else width
+                if op in (0x4866, 0xCA71, 0x2A0C):
+                    shading.append("%04X:%s" % (op, grpprl[i + 2:i + 2 + width].hex()))
+                i += 2 + width
+    print("run shading", shading)
     # The text-box documents: their lengths and their stories' CPs.
     for name, ccp_at, pair in (("txbx", 6, 56), ("hdrtxbx", 7, 58)):
         ccp = struct.unpack_from("<I", main, 64 + 12 + 4 * ccp_at)[0]

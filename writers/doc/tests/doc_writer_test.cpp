@@ -425,7 +425,7 @@ TEST_F(Writer, ComplexScriptTextKeepsItsLook) {
 }
 
 // A run's colour reaches LibreOffice in either variant, its background as
-// a highlight in Word 97 (Word 6 has no highlight).
+// shading in Word 97 (Word 6 has no run shading).
 TEST_F(Writer, TextColoursAndHighlightsReachTheReader) {
     for (uint32_t filter : {wordbin::kWord97, wordbin::kWord6}) {
         CofifBuilder b(testkit::host::callback);
@@ -441,6 +441,25 @@ TEST_F(Writer, TextColoursAndHighlightsReachTheReader) {
             EXPECT_NE(flat.find("fo:background-color=\"#ffff00\""), std::string::npos)
                 << flat.substr(flat.find("<office:automatic-styles"), 3000);
     }
+}
+
+// A run's background is shading in its exact colour, not the nearest
+// highlight (white for the pale grey behind inline code): the fixed
+// colours for older readers first, then the exact ones, which LibreOffice
+// paints.
+TEST_F(Writer, ARunsBackgroundIsShadedInItsExactColour) {
+    CofifBuilder b(testkit::host::callback);
+    RunStyle plain, code;
+    plain.font = code.font = b.add_font("Courier New", 22);
+    code.background = 0xF2F2F2;
+    b.add_page().add_paragraph().add_run("call ", plain).add_run("os.cpus()", code).add_run(" now", plain);
+    const std::string seen = written(b);
+    // Background 8 (white) of the fixed colours; foreground auto, the
+    // background F2F2F2 and a clear pattern.
+    EXPECT_NE(seen.find("run shading ['4866:0001', 'CA71:0a000000fff2f2f2000000']"), std::string::npos)
+        << seen;
+    const std::string drawn = testkit::run("mutool trace " + testkit::quote(convert("pdf")), true).output;
+    EXPECT_NE(drawn.find("color=\".9490196 .9490196 .9490196\""), std::string::npos) << drawn;
 }
 
 // A cell two rows high stands in the second row as a merged continuation,

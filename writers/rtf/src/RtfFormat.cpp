@@ -177,7 +177,11 @@ void c_rtfwritefilter::rtf_write_changed_style(const stylerecord& s, long mask) 
     if (mask & style_mask::kFont) word(cw::kFont, s.font_index);
     if (mask & style_mask::kSize) word(cw::kFontSize, half_points(s.font_size));
     if (mask & style_mask::kForeground) word(cw::kForeground, get_rgb_index(*io_, s.foreground));
-    if (mask & style_mask::kBackground) word(cw::kBackground, get_rgb_index(*io_, s.background));
+    if (mask & style_mask::kBackground) {
+        // No pattern: the run's ground is the background colour alone.
+        word(cw::kCharShading, 0);
+        word(cw::kBackground, get_rgb_index(*io_, s.background));
+    }
 }
 
 void c_rtfwritefilter::rtf_write_changed_para(const pararecord& p, long mask) {

@@ -53,7 +53,7 @@ constexpr long kExpand = 700, kFooterRight = 701, kHeaderRight = 703, kHeaderLef
                kSectMarginTop = 775, kSectMarginBottom = 776, kReturnFlag = 779, kCellTop0 = 780,
                kPictScaleX = 783, kPictScaleY = 784, kWmf = 797, kBookmarkStart = 810;
 constexpr long kStyleSheet = 1000, kCharScale = 1018, kEmfBlip = 1050, kBelowText = 1051, kLineBreak = 1052,
-               kColumnBreak = 1053;
+               kColumnBreak = 1053, kCharShading = 1054;
 }  // namespace cw
 
 // The option bit of the Retain layout processing type (first word).

@@ -28,9 +28,9 @@ TEST(RtfControlWords, EveryIdHasItsWord) {
     for (long id = 0; id < 1100; ++id)
         if (!words.word(id).empty()) ++count;
     // The 282 words of the vocabulary, the enhanced-metafile word, the
-    // word that lays a shape below the text, the line-break and the
-    // column-break words.
-    EXPECT_EQ(count, 286);
+    // word that lays a shape below the text, the line-break, the
+    // column-break and the character-shading words.
+    EXPECT_EQ(count, 287);
     EXPECT_EQ(words.word(1052), "\\line");
     EXPECT_EQ(words.word(1053), "\\column");
     EXPECT_EQ(words.word(100), "\\\\");

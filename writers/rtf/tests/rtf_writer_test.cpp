@@ -112,11 +112,39 @@ INSTANTIATE_TEST_SUITE_P(
                   Styled(0, 10, c_style::kUnderline | c_style::kStrikeThrough | c_style::kSmallCaps, 0),
                   "\\scaps\\strike\\ul\\f0\\fs20"},
         StyleCase{"SuperscriptOnYellow", Styled(0, 8, c_style::kSuperscript, 0, 0xFFFF00),
-                  "\\super\\f0\\fs16\\chcbpat1"},
+                  "\\super\\f0\\fs16\\chshdng0\\chcbpat1"},
         StyleCase{"Spacing", Styled(0, 12, 0, 0, cofif_build::kNoBackground, 1.5f), "\\expndtw30\\f0\\fs24"},
         StyleCase{"Scaling", Styled(0, 12, 0, 0, cofif_build::kNoBackground, 0, 8000),
                   "\\charscalex80\\f0\\fs24"}),
     [](const ::testing::TestParamInfo<StyleCase>& i) { return i.param.name; });
+
+// A run's background is the character shading's ground in its exact
+// colour from the colour table, and LibreOffice paints it (the pale grey
+// behind inline code, which no fixed highlight colour holds).
+TEST_F(RtfWriterTest, ARunsBackgroundIsItsExactShading) {
+    RunStyle plain, code;
+    plain.font = code.font = builder.add_font("Courier", 22);
+    code.background = 0xF2F2F2;
+    builder.add_page()
+        .add_paragraph()
+        .add_run("call ", plain)
+        .add_run("os.cpus()", code)
+        .add_run(" now", plain);
+    ASSERT_EQ(Write(), 0);
+    ExpectInDocument(
+        "{\\colortbl\\red0\\green0\\blue0;\\red255\\green255\\blue255;"
+        "\\red242\\green242\\blue242;}");
+    ExpectInBody("{\\f0\\fs24\\chshdng0\\chcbpat2 os.cpus()}");
+    const testkit::TempDir folder("rtf_shading");
+    const std::string path = folder.write("out.rtf", rtf).string();
+    testkit::run("timeout -k 10 120 soffice -env:UserInstallation=file://" + (folder / "profile").string() +
+                     " --headless --convert-to pdf --outdir " + testkit::quote(folder.path().string()) + " " +
+                     testkit::quote(path),
+                 true);
+    const std::string drawn =
+        testkit::run("mutool trace " + testkit::quote((folder / "out.pdf").string()), true).output;
+    EXPECT_NE(drawn.find("color=\".9490196 .9490196 .9490196\""), std::string::npos) << drawn;
+}
 
 struct ParaCase {
     const char* name;
