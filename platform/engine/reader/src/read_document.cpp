@@ -387,6 +387,56 @@ bool lines_run_out(const table& t, const std::vector<text_line>& lines) {
     return out >= 3 && 3 * out >= held;
 }
 
+// A printed form's labels stand left of its boxes, one to a row, and the
+// boxes make a ruled grid: the labels become the grid's first column, so
+// that each stays beside its box rather than reading as a column of their
+// own before or after the grid. Only a row's one short line, with nothing
+// else between the labels and the grid, is taken.
+void take_row_labels(table& t, const std::vector<text_line>& lines) {
+    constexpr float kMaxGap = 120;  // points between a label and its box
+    if (t.borders.empty() || t.rows() < 2) return;
+    std::vector<const text_line*> label(size_t(t.rows()), nullptr);
+    float x0 = t.box.x0;
+    size_t found = 0;
+    for (const text_line& l : lines) {
+        if (!l.horizontal || l.box.y1 <= t.box.y0 || l.box.y0 >= t.box.y1 || l.box.x0 >= t.box.x0) continue;
+        if (l.box.x1 < t.box.x0 - kMaxGap) continue;
+        // Text reaching into the grid, or a line over two rows: no form's labels.
+        if (l.box.x1 > t.box.x0 + 1) return;
+        int row = -1;
+        for (int r = 0; r < t.rows(); r++)
+            if (l.box.cy() > t.row_y[size_t(r)] && l.box.cy() < t.row_y[size_t(r) + 1]) row = r;
+        if (row < 0 || label[size_t(row)] || l.box.y0 < t.row_y[size_t(row)] - 2 ||
+            l.box.y1 > t.row_y[size_t(row) + 1] + 2)
+            return;
+        label[size_t(row)] = &l;
+        x0 = std::min(x0, l.box.x0);
+        found++;
+    }
+    if (found < 2) return;
+    x0 -= 2;
+    // Nothing else may stand in the strip the column takes.
+    for (const text_line& l : lines)
+        if (l.box.x1 > x0 && l.box.x0 < t.box.x0 && l.box.y1 > t.box.y0 && l.box.y0 < t.box.y1 &&
+            std::none_of(label.begin(), label.end(), [&](const text_line* k) { return k == &l; }))
+            return;
+    std::vector<table_cell> cells;
+    for (int r = 0; r < t.rows(); r++) {
+        table_cell c;
+        c.row = r;
+        c.box = {x0, t.row_y[size_t(r)], t.box.x0, t.row_y[size_t(r) + 1]};
+        cells.push_back(std::move(c));
+        for (const table_cell& old : t.cells)
+            if (old.row == r) {
+                cells.push_back(old);
+                cells.back().col++;
+            }
+    }
+    t.cells = std::move(cells);
+    t.col_x.insert(t.col_x.begin(), x0);
+    t.box.x0 = x0;
+}
+
 // Ruled tables, tables drawn with rules across only, and tables set apart
 // by white space alone.
 std::vector<table> find_tables(const std::vector<shape>& shapes, std::vector<text_line>& lines,
@@ -414,6 +464,7 @@ std::vector<table> find_tables(const std::vector<shape>& shapes, std::vector<tex
     tables.erase(std::remove_if(tables.begin(), tables.end(),
                                 [&](const table& t) { return across_panel(t, shapes, lines); }),
                  tables.end());
+    for (table& t : tables) take_row_labels(t, lines);
     return tables;
 }
 

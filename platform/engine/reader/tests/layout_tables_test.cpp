@@ -347,6 +347,57 @@ TEST(FindTables, BoxesAroundTitlesOfRunningLinesAreNoTable) {
     }
 }
 
+// A printed form: labels at the left, each beside its box, the boxes
+// touching one another and so making a ruled grid. The labels become the
+// grid's first column, each in its box's row; body text beside a grid,
+// several lines to a row, does not.
+TEST(FindTables, AFormsLabelsBesideItsBoxesJoinTheGrid) {
+    for (bool form : {true, false}) {
+        SCOPED_TRACE(form ? "labels" : "body text");
+        std::string ink = "1 w 0 0 0 RG\n";
+        // Three rows of boxes, the middle one in two.
+        ink += "200 680 250 20 re S\n200 660 120 20 re S\n320 660 130 20 re S\n200 640 250 20 re S\n";
+        auto text = [&](float x, float base, const std::string& s) {
+            ink +=
+                "BT /F1 9 Tf " + std::to_string(x) + " " + std::to_string(base) + " Td (" + s + ") Tj ET\n";
+        };
+        if (form) {
+            text(72, 686, "Address 1:");
+            text(72, 666, "Postcode:");
+            text(72, 646, "Country:");
+        } else {
+            for (int i = 0; i < 6; i++) text(72, 692 - 9.5f * float(i), "words of the body");
+        }
+        text(205, 666, "12345");
+        text(325, 666, "Springfield");
+        const std::string pdf = testkit::pdf_from_objects(
+            {"", "<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+             "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources<</Font<</F1 5 0 R>>>>/Contents 4 0 "
+             "R>>",
+             testkit::pdf_stream("", ink), "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"});
+        document_model doc;
+        std::string msg;
+        ASSERT_EQ(read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(), "pdf",
+                                       {}, doc, &msg),
+                  0)
+            << msg;
+        ASSERT_EQ(doc.pages.size(), 1u);
+        ASSERT_EQ(doc.pages[0].tables.size(), 1u);
+        const table& t = doc.pages[0].tables[0];
+        std::string first;
+        for (const table_cell& c : t.cells)
+            if (c.col == 0)
+                for (const paragraph& p : c.paragraphs) first += ascii(joined_glyphs(p)) + "|";
+        if (form) {
+            EXPECT_EQ(t.cols(), 3);
+            EXPECT_EQ(first, "Address 1:|Postcode:|Country:|");
+        } else {
+            EXPECT_EQ(t.cols(), 2);
+            EXPECT_EQ(first.find("words"), std::string::npos) << first;
+        }
+    }
+}
+
 }  // namespace
 
 namespace {
