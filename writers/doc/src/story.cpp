@@ -21,7 +21,9 @@ constexpr char16_t kPictureMark = 0x01, kDrawingMark = 0x08, kCommentMark = 0x05
 // Field marks; the hyperlink field's type and the end's flag that the field
 // has a separator.
 constexpr char16_t kFieldBegin = 0x13, kFieldSeparator = 0x14, kFieldEnd = 0x15;
-constexpr uint16_t kHyperlinkField = 88, kFieldHasSeparator = 0x80, kEquationField = 49;
+constexpr uint16_t kHyperlinkField = 88, kFieldHasSeparator = 0x80, kEquationField = 49, kPageField = 33;
+// The placeholder of the page's number (a running head's).
+constexpr uint8_t kPageNumberObject = 1;
 // Tables nested deeper than this keep their text outside any table.
 constexpr int kDeepestTable = 8;
 // A placed table's or frame's place: vertical to the page in bits 4-5,
@@ -831,6 +833,15 @@ long StoryBuilder::write_object(const AreaText& a, const uint8_t* object, uint8_
             break;
         case c_object::kNoteReference:
             if (notes) write_note_reference(a, object, byte);
+            break;
+        case kPageNumberObject:
+            // The page-number field, which shows each page's own.
+            if (long rc = flush()) return rc;
+            field_mark(kFieldBegin, kFieldBegin | kPageField << 8);
+            for (char16_t c : std::u16string(u" PAGE ")) append(c);
+            field_mark(kFieldSeparator, kFieldSeparator | 0xFF << 8);
+            append(u'1');
+            field_mark(kFieldEnd, kFieldEnd | kFieldHasSeparator << 8);
             break;
         default:
             break;  // notes, pictures and drawings come in later passes

@@ -922,6 +922,30 @@ void HeaderBoxAndBody(CofifBuilder& b, int f, const AnnotationSpec& head, const 
     p.add_graphic(TextBoxContainer(1, 300, 72, 330, 280), 208, 30, 300, 72);
 }
 
+// A footer's page number (placeholder 1) is the page-number field, which a
+// reader fills in with each page's own number.
+TEST_F(Writer, FooterPageNumberIsTheField) {
+    CofifBuilder b(testkit::host::callback);
+    int f = b.add_font("Times New Roman", 20);
+    ObjectSpec page_break;
+    page_break.code = c_object::kPageBreak;
+    Page& page = b.add_page();
+    page.add_paragraph().add_run("first", f, 12).add_object(page_break);
+    page.add_paragraph().add_run("second", f, 12);
+    ObjectSpec number;
+    number.code = 1;
+    b.add_header_footer(1, c_area::kFooter)
+        .add_paragraph()
+        .add_run("Page ", f, 9)
+        .add_object(number)
+        .add_run(" of 2", f, 9);
+    const std::string seen = written(b);
+    EXPECT_NE(seen.find("Page \\x13 PAGE \\x141\\x15 of 2"), std::string::npos) << seen;
+    const std::string text = testkit::run("pdftotext " + testkit::quote(convert("pdf")) + " -", true).output;
+    EXPECT_NE(text.find("Page 1 of 2"), std::string::npos) << text;
+    EXPECT_NE(text.find("Page 2 of 2"), std::string::npos) << text;
+}
+
 // Links outside the main text (a header, a text box) are hyperlink fields
 // of their own stories, in those stories' field tables.
 TEST_F(Writer, LinksOutsideTheMainTextAreFieldsToo) {

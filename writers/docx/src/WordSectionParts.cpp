@@ -84,11 +84,12 @@ long BlockToUTF8(CWrapper wrapper, CTextConversions conversions, const char* blo
 // an empty one when the text has none.
 long WritePlainText(CXMLWriter& writer, CDocument* document, CText* text, CWordSection* section,
                     int contentTypesFork, int relationshipsFork, long* sharedCounter, CWordCommonData* common,
-                    bool needsParagraph, const char* leadingRun = nullptr) {
+                    bool needsParagraph, const char* leadingRun = nullptr, bool pageNumbers = false) {
     CWordText body;
     body.Initilize(nullptr, text, &writer, document, nullptr, section, 0, contentTypesFork, relationshipsFork,
                    sharedCounter, common, -1);
     body.SetLeadingRun(leadingRun);
+    body.SetPageNumbers(pageNumbers);
     long err = body.ProcessBodyContents();
     if (err == 0 && needsParagraph && text->m_paragraphs.GetParagraphCount() == 0)
         err = body.WriteParagraph(-1);
@@ -156,7 +157,7 @@ long CWordSection::AddHeaderFooterPart(short kind, CHeaderFooter* record, int fo
             err = WriteHeaderFooterObjects(writer, record, fork, partName);
         else
             err = WritePlainText(writer, m_document, &record->m_text, this, m_contentTypesFork,
-                                 m_relationshipsFork, m_sharedCounter, m_common, true);
+                                 m_relationshipsFork, m_sharedCounter, m_common, true, nullptr, true);
     }
     if (err == 0) err = wml::Close(writer, root);
     if (err == 0) err = CXMLCommonUtilities::AddDataToFile(m_wrapper, writer, fork);
@@ -188,6 +189,7 @@ long CWordSection::WriteHeaderFooterObjects(CXMLWriter& writer, CHeaderFooter* r
         CWordText body;
         body.Initilize(m_images, &record->m_text, &writer, m_document, m_fileWriter, this, fork,
                        m_contentTypesFork, rels.fork, &counter, m_common, -1);
+        body.SetPageNumbers(true);
         err = record->m_text.m_paragraphs.GetParagraphCount() > 0 ? body.ProcessTables(&area)
                                                                   : body.WriteParagraph(-1);
     }

@@ -116,19 +116,26 @@ long CWordText::WriteSimpleRuns(CParagraph* p, long length) {
 long CWordText::WriteRunWithoutBreaks(CStyle* run) {
     long n = 0;
     const char* bytes = RunBytes(m_text, run, &n);
+    const bool numbers = m_pageNumbers && bytes != nullptr &&
+                         std::memchr(bytes, word_placeholder::kPageNumber, static_cast<size_t>(n)) != nullptr;
     if (bytes == nullptr ||
-        std::memchr(bytes, word_placeholder::kColumnBreak, static_cast<size_t>(n)) == nullptr)
+        (std::memchr(bytes, word_placeholder::kColumnBreak, static_cast<size_t>(n)) == nullptr && !numbers))
         return WriteRun(run, word_run::kText);
     // Plain text flows in no columns: a column break is dropped, never
-    // written as the control character XML forbids.
+    // written as the control character XML forbids. A header's page number
+    // is the page-number field.
     long start = -1, count = 0;
     for (long k = 0; k < n; ++k) {
-        if (static_cast<unsigned char>(bytes[k]) != word_placeholder::kColumnBreak) {
+        const auto ch = static_cast<unsigned char>(bytes[k]);
+        if (ch != word_placeholder::kColumnBreak && (ch != word_placeholder::kPageNumber || !numbers)) {
             if (start == -1) start = static_cast<long>(run->m_start) + k;
             ++count;
-        } else if (long err = FlushPending(run, start, count); err != 0) {
-            return err;
+            continue;
         }
+        if (long err = FlushPending(run, start, count); err != 0) return err;
+        if (ch != word_placeholder::kPageNumber) continue;
+        CStyle number = BuildStyle(*run, static_cast<uint32_t>(run->m_start + static_cast<uint32_t>(k)), 1);
+        if (long err = WriteRun(&number, word_run::kPageNumber); err != 0) return err;
     }
     return FlushPending(run, start, count);
 }

@@ -195,6 +195,14 @@ long CWordText::ParseCellContents(CParagraph* p, CCellAreaInformation* cell) {
                 if (long err = FlushPending(&r, pendingStart, pendingCount); err != 0) return err;
                 continue;
             }
+            if (ch == kPageNumber && m_pageNumbers) {
+                // A running head's page number (a header with pictures is
+                // read as a cell is): the field.
+                if (long err = FlushPending(&r, pendingStart, pendingCount); err != 0) return err;
+                CStyle number = BuildStyle(r, static_cast<uint32_t>(position), 1);
+                if (long err = WriteRun(&number, word_run::kPageNumber); err != 0) return err;
+                continue;
+            }
             if (pendingStart == -1) pendingStart = position;
             ++pendingCount;
         }

@@ -364,6 +364,16 @@ long CWordText::WriteRunPropertiesMarkup(CStyle* style, const CFont* font, bool 
 }
 
 long CWordText::WriteRun(CStyle* style, short kind) {
+    if (kind == word_run::kPageNumber) {
+        CXMLWriter& w = *m_writer;
+        long err = w.AppendString("<w:fldSimple w:instr=\" PAGE \">");
+        if (err == 0) err = wml::Open(w, wtag::r);
+        if (err == 0) err = WriteRunProperties(style, true);
+        if (err == 0) err = w.AppendString("<w:t>1</w:t>");
+        if (err == 0) err = wml::Close(w, wtag::r);
+        if (err == 0) err = w.AppendString("</w:fldSimple>");
+        return err;
+    }
     // The run's text in a string of the writer's own: a host block for each
     // run made and freed a block per run for nothing.
     std::string converted;

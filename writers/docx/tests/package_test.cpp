@@ -229,6 +229,29 @@ TEST_F(PackageTest, TableOfContentsComesFirstWithItsNineStyles) {
     EXPECT_NE(body.find("<w:br w:type=\"page\"/>"), std::string::npos);
 }
 
+// A footer's page number (placeholder 1) is the page-number field, its run
+// in the text's properties, and no control character reaches the part.
+TEST_F(PackageTest, FooterPageNumberIsTheField) {
+    cofif_build::ObjectSpec number;
+    number.code = 1;
+    builder_.add_header_footer(1, 1)
+        .add_paragraph()
+        .add_run("Page ", font_, 9)
+        .add_object(number)
+        .add_run(" of 2", font_, 9);
+    Page("First page");
+    Page("Second page");
+    Read();
+    ASSERT_EQ(Write(), 0);
+    const std::string footer = Part(outputPath_, "word/footer1.xml");
+    const size_t field = footer.find("<w:fldSimple w:instr=\" PAGE \"><w:r><w:rPr>");
+    ASSERT_NE(field, std::string::npos) << footer;
+    EXPECT_LT(footer.find(">Page </w:t>"), field);
+    EXPECT_GT(footer.find("> of 2</w:t>"), field);
+    EXPECT_NE(footer.find("<w:t>1</w:t></w:r></w:fldSimple>", field), std::string::npos) << footer;
+    EXPECT_EQ(footer.find('\x01'), std::string::npos);
+}
+
 // Resources of 0 bytes: their parts stay empty (or hold only what the
 // writer appends), their entries and relationships are written all the same.
 TEST_F(PackageTest, EmptyResourcesLeaveTheirPartsEmpty) {

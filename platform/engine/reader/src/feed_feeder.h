@@ -369,6 +369,7 @@ class feeder {
     CofifBuilder b_;
     script_encoder enc_;
     bool line_ends_ = false;  // text_paragraph: lines end as the source's did
+    bool running_ = false;    // text_paragraph: a running head's, whose page-number glyph is a field
     std::vector<int> font_script_;
     std::vector<uint16_t> font_scaling_;  // per font, percent times 100; 0 none
     // Per font, the Thai font whose family's face a style without Thai

@@ -126,8 +126,10 @@ void feeder::running_area(uint32_t section, const std::vector<paragraph>& heads,
         std::vector<paragraph> shown;
         for (const paragraph* p : side_of(heads, on, side)) shown.push_back(*p);
         const listed found = lists_in(shown, false);
+        running_ = true;
         for (size_t i = 0; i < shown.size(); i++)
             text_paragraph(a, shown[i], false, {}, {}, nullptr, {}, &found.items[i], found.id_of(i));
+        running_ = false;
         if (shown.empty()) a.add_paragraph();
     }
 }

@@ -29,6 +29,8 @@ constexpr char32_t kShapedFirst = 0x0590, kShapedLast = 0x1FFF;
 constexpr float kShapedGrowth = 1.04f;
 // The kinds of note record: a footnote, or a note at the document's end.
 constexpr int kFootnote = 0, kEndnote = 2;
+// The placeholder of the page's number (its field in the output).
+constexpr short kPageNumberObject = 1;
 
 // Tab stops as the records hold them (below the position): alignment kind
 // in bits 0 to 3 (6 left, 8 right), leader kind in bits 4 to 7 (2 dots).
@@ -144,6 +146,15 @@ void feeder::runs(Paragraph& para, const std::vector<glyph>& glyphs, const std::
             if (i > start && due()) break;
             if (i > start && !same(style_of(glyphs[i]), st) && glyphs[i].c != U' ') break;
             char32_t c = glyphs[i].c;
+            if (c == kPageNumberGlyph && running_) {
+                flush_roman();
+                flush_other();
+                ObjectSpec number;
+                number.code = kPageNumberObject;
+                para.add_object(number, led ? st : lead);
+                led = true;
+                continue;
+            }
             if ((c < 0x20 && c != U'\t' && c != U'\n') || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF)
                 continue;
             std::string b = enc_.bytes(script, c);

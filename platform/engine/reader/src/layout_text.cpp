@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 
 #include "layout_intervals.h"
 #include "mac/utf8.h"
@@ -87,6 +88,12 @@ constexpr float kHeadDrift = 3.0f;
 // the odd or the even pages only), and on this share of them at least.
 constexpr size_t kHeadMinPages = 2;
 constexpr float kHeadShare = 0.5f;
+// A page's number in a running line has this many digits at most.
+constexpr size_t kHeadNumberDigits = 4;
+// The output sets its header and footer this far from the page's edge
+// (points): a numbered line is taken as one where the body keeps clear of
+// that, or each page's body would lose room and run onto the next.
+constexpr float kOutputHeadEdge = 36.0f;
 
 // Footnotes.
 constexpr float kNoteMaxSize = 0.9f;        // share of the body size, at most, of a note
@@ -1301,12 +1308,84 @@ bool stands_apart(const page_model& page, const paragraph& head, bool top) {
     return true;
 }
 
+// Where a running line may name its page: a paragraph of one line with
+// words in it, and a run of digits. Its signature with that run masked
+// (a browser's foot "file:///...  3/9"), the run's glyphs and its value.
+struct numbered {
+    std::u32string sig;
+    size_t begin = 0, end = 0;
+    long value = 0;
+};
+
+std::vector<numbered> page_numbers(const paragraph& p) {
+    std::vector<numbered> out;
+    if (p.lines.size() != 1) return out;
+    const std::vector<glyph>& g = p.lines[0].glyphs;
+    auto digit = [](char32_t c) { return c >= U'0' && c <= U'9'; };
+    bool words = false;
+    for (const glyph& x : g)
+        words = words || (x.c >= U'A' && x.c <= U'Z') || (x.c >= U'a' && x.c <= U'z') || x.c >= 0xC0;
+    if (!words) return out;
+    for (size_t i = 0; i < g.size();) {
+        if (!digit(g[i].c)) {
+            i++;
+            continue;
+        }
+        size_t end = i;
+        long value = 0;
+        while (end < g.size() && digit(g[end].c)) value = value * 10 + long(g[end++].c - U'0');
+        if (end - i <= kHeadNumberDigits) {
+            numbered n;
+            n.begin = i;
+            n.end = end;
+            n.value = value;
+            for (size_t k = 0; k < g.size(); k++) {
+                if (k == i) n.sig.push_back(kPageNumberGlyph);
+                if ((k < i || k >= end) && g[k].c != U' ') n.sig.push_back(g[k].c);
+            }
+            out.push_back(std::move(n));
+        }
+        i = end;
+    }
+    return out;
+}
+
+// The body keeps clear of a running line as the output sets it.
+bool room_for(const page_model& page, const paragraph& head, bool top) {
+    const float need = kOutputHeadEdge + head.box.height();
+    for (const flow_item& f : page.flow) {
+        if (f.kind == flow_kind::paragraph && &page.paragraphs[size_t(f.index)] == &head) continue;
+        const rect b = flow_item_box(page, f);
+        if (b.empty()) continue;
+        if (top ? b.y0 < need : b.y1 > page.height - need) return false;
+    }
+    return true;
+}
+
+// The running line with its page's number as the page-number glyph.
+paragraph with_page_number(const paragraph& p, size_t begin, size_t end) {
+    paragraph out = p;
+    std::vector<glyph>& g = out.lines[0].glyphs;
+    glyph mark = g[begin];
+    for (size_t k = begin + 1; k < end; k++) mark.box.add(g[k].box);
+    mark.c = kPageNumberGlyph;
+    g.erase(g.begin() + long(begin), g.begin() + long(end));
+    g.insert(g.begin() + long(begin), mark);
+    return out;
+}
+
 void running(document_model& doc, bool top, std::vector<paragraph>& out, std::vector<head_pages>& on) {
     size_t pages = doc.pages.size();
     if (pages < kHeadMinPages) return;
     // Candidates: the first (or last) paragraphs of each page's flow that
     // lie in the top (bottom) tenth of the page, apart from the body.
-    std::map<std::u32string, std::vector<std::pair<size_t, int>>> seen;
+    struct spot {
+        size_t page;
+        int index;
+        size_t begin = 0, end = 0;  // the page's number, in a numbered line
+        long value = 0;
+    };
+    std::map<std::u32string, std::vector<spot>> seen;
     for (size_t pi = 0; pi < pages; pi++) {
         const page_model& page = doc.pages[pi];
         std::map<std::u32string, bool> once;
@@ -1318,22 +1397,33 @@ void running(document_model& doc, bool top, std::vector<paragraph>& out, std::ve
             bool inside = top ? p.box.y1 < kHeadZone * page.height : p.box.y0 > (1 - kHeadZone) * page.height;
             if (!inside) break;
             std::u32string sig = signature(p);
-            if (!sig.empty() && !once[sig] && stands_apart(page, p, top)) {
-                once[sig] = true;
-                seen[sig].push_back({pi, f.index});
-            }
+            if (sig.empty() || once[sig] || !stands_apart(page, p, top)) continue;
+            once[sig] = true;
+            seen[sig].push_back({pi, f.index});
+            for (numbered& n : page_numbers(p))
+                if (!once[n.sig]) {
+                    once[n.sig] = true;
+                    seen[n.sig].push_back({pi, f.index, n.begin, n.end, n.value});
+                }
         }
     }
-    // A head repeats at one place on the page.
+    // A head repeats at one place on the page; a numbered line's number
+    // counts the pages.
     std::vector<std::pair<size_t, int>> remove;
+    std::set<std::pair<size_t, int>> taken;
     size_t side_first = pages, side_last = 0;  // pages from the first to the last head of one side
     for (auto& [sig, where] : seen) {
-        const rect& first = doc.pages[where[0].first].paragraphs[size_t(where[0].second)].box;
+        const spot& lead = where[0];
+        const rect& first = doc.pages[lead.page].paragraphs[size_t(lead.index)].box;
+        const bool numbers = lead.end > lead.begin;
         std::vector<std::pair<size_t, int>> same;
-        for (auto [pi, index] : where) {
-            const rect& b = doc.pages[pi].paragraphs[size_t(index)].box;
-            if (std::fabs(b.y0 - first.y0) <= kHeadDrift && std::fabs(b.cx() - first.cx()) <= kHeadDrift)
-                same.push_back({pi, index});
+        for (const spot& w : where) {
+            const rect& b = doc.pages[w.page].paragraphs[size_t(w.index)].box;
+            if (std::fabs(b.y0 - first.y0) > kHeadDrift || std::fabs(b.cx() - first.cx()) > kHeadDrift)
+                continue;
+            if (numbers && w.value - long(w.page) != lead.value - long(lead.page)) continue;
+            if (taken.count({w.page, w.index})) continue;
+            same.push_back({w.page, w.index});
         }
         // A head on most pages of one side only (a book's even pages name
         // the book, its odd pages the chapter) goes on that side's pages.
@@ -1348,8 +1438,21 @@ void running(document_model& doc, bool top, std::vector<paragraph>& out, std::ve
             kind = head_pages::even;
         else if (same.size() < kHeadMinPages || same.size() < kHeadShare * pages)
             continue;
-        out.push_back(doc.pages[same[0].first].paragraphs[size_t(same[0].second)]);
+        if (numbers) {
+            // The number counts the pages it stands on, every one from the
+            // first to the last: a line missed on some of them (set too
+            // close to the body there) would stand in the body on those.
+            // And the body keeps clear of it as the output sets it on each.
+            bool every = same.front() == std::make_pair(lead.page, lead.index);
+            for (size_t k = 1; k < same.size(); k++) every = every && same[k].first == same[k - 1].first + 1;
+            for (auto [pi, index] : same)
+                every = every && room_for(doc.pages[pi], doc.pages[pi].paragraphs[size_t(index)], top);
+            if (!every) continue;
+        }
+        const paragraph& shown = doc.pages[same[0].first].paragraphs[size_t(same[0].second)];
+        out.push_back(numbers ? with_page_number(shown, lead.begin, lead.end) : shown);
         on.push_back(kind);
+        taken.insert(same.begin(), same.end());
         if (kind != head_pages::all) {
             side_first = std::min(side_first, same.front().first);
             side_last = std::max(side_last, same.back().first);

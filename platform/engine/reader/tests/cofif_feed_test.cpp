@@ -426,6 +426,25 @@ TEST(BuildCofif, RunningHeadsBecomeHeaderAndFooterAreas) {
     EXPECT_NE(dump.find("section 2: first page 2"), std::string::npos) << dump;
 }
 
+// A running foot's page-number glyph is the page number's placeholder
+// (1), an object of the footer's area; in the body the glyph is no text.
+TEST(BuildCofif, RunningFootCarriesThePageNumber) {
+    font_info f;
+    f.name = "Helvetica";
+    paragraph body = para(U"body #", 0, 72, 300);
+    body.lines[0].glyphs.back().c = kPageNumberGlyph;
+    document_model doc = one_page({f}, {body});
+    paragraph foot = para(U"Page #", 0, 72, 770);
+    foot.lines[0].glyphs.back().c = kPageNumberGlyph;
+    doc.footer.push_back(foot);
+    doc.pages[0].footer = true;
+    const std::string dump = dump_of(doc);
+    EXPECT_NE(dump.find("\"Page \\x01\\r\""), std::string::npos) << dump;
+    EXPECT_NE(dump.find(": type 1 area 1 "), std::string::npos) << dump;
+    EXPECT_EQ(dump.find(": type 1 area 2 "), std::string::npos) << dump;
+    EXPECT_EQ(dump.find("body \\x01"), std::string::npos) << dump;
+}
+
 // Lists set apart from the flow: a running head's items and a text box's
 // items of a placed page carry their labels; a lone numbered head is a
 // heading, no list.

@@ -997,6 +997,65 @@ TEST(ExtractRunningHeads, RepeatUnchanged) {
     EXPECT_FALSE(close.pages[0].header);
 }
 
+// A foot that numbers its page ("file:///page.html  3/4", "Page 3") is a
+// running foot with the page-number field in the number's place, when it
+// stands apart on every page from its first to its last. A number that
+// counts no pages, or a foot set close over the body on one page (there it
+// would stay in the body beside the footer of the others), leaves the foot
+// in the body; so does one the body runs so close to the page's edge that
+// the output's footer, set further in, would take its room (a browser
+// prints its foot in the page's margin).
+TEST(ExtractRunningHeads, FootNumberingItsPage) {
+    auto line_para = [](const std::u32string& text, float y) {
+        paragraph p;
+        p.lines.push_back(make_line(text, 20, y, 8));
+        p.box = p.lines[0].box;
+        return p;
+    };
+    struct {
+        const char* name;
+        bool counts;   // the foot's number is the page's
+        int close_on;  // the page (from 1) whose body ends close over the foot, 0 none
+        float body_y;  // the body's baseline on the other pages
+        size_t footers, flow;
+    } cases[] = {
+        {"numbered foot", true, 0, 700, 1, 1},
+        {"number counts no pages", false, 0, 700, 0, 2},
+        {"close over the body on a page", true, 3, 700, 0, 2},
+        {"body in the output's footer room", true, 0, 760, 0, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        document_model doc;
+        const int numbers[] = {7, 3, 9, 5};
+        for (int n = 1; n <= 4; n++) {
+            page_model page;
+            page.width = 600;
+            page.height = 800;
+            const std::u32string number = c.counts ? std::u32string(1, char32_t(U'0' + n)) + U"/4"
+                                                   : std::u32string(1, char32_t(U'0' + numbers[n - 1]));
+            std::vector<paragraph> ps = {
+                line_para(U"Body text on the page", n == c.close_on ? 778 : c.body_y),
+                line_para(U"file:///tmp/page.html\t" + number, 788)};
+            for (paragraph& p : ps) {
+                page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), 0});
+                page.paragraphs.push_back(p);
+            }
+            doc.pages.push_back(page);
+        }
+        extract_running_heads(doc);
+        EXPECT_TRUE(doc.header.empty());
+        ASSERT_EQ(doc.footer.size(), c.footers);
+        for (const page_model& page : doc.pages) {
+            EXPECT_EQ(page.flow.size(), c.flow);
+            EXPECT_EQ(page.footer, c.footers > 0);
+        }
+        if (c.footers == 0) continue;
+        const std::u32string foot = doc.footer[0].lines[0].text();
+        EXPECT_EQ(foot.substr(foot.size() - 3), std::u32string(1, kPageNumberGlyph) + U"/4");
+    }
+}
+
 // A journal names itself on the even pages and its authors on the odd
 // ones (the title page shows neither); the footer is on all pages.
 TEST(ExtractRunningHeads, EvenAndOddPagesCarryTheirOwn) {

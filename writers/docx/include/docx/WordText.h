@@ -45,6 +45,7 @@ class CCellAreaInformation;
 
 // Placeholder bytes of the model text.
 namespace word_placeholder {
+constexpr unsigned char kPageNumber = 1;
 constexpr unsigned char kDrawing = 2;
 constexpr unsigned char kTable = 4;
 constexpr unsigned char kPageBreak = 6;
@@ -62,6 +63,7 @@ namespace word_run {
 constexpr short kText = 0;
 constexpr short kNoteReference = 76;
 constexpr short kCommentReference = 83;
+constexpr short kPageNumber = 1;  // the page-number field, in place of the text
 }  // namespace word_run
 
 class CWordText {
@@ -81,6 +83,9 @@ class CWordText {
     // Plain mode: constant markup (runs) written once, at the start of the
     // first paragraph's content (a note's number). Null: none.
     void SetLeadingRun(const char* markup) { m_leadingRun = markup; }
+    // A header's or footer's text: its page-number placeholders are the
+    // page-number field (elsewhere the byte is no more than a control byte).
+    void SetPageNumbers(bool on) { m_pageNumbers = on; }
 
     // Page mode: counts the page's annotations still to be written.
     void PreProcessPage();
@@ -195,6 +200,7 @@ class CWordText {
     CParagraph* m_paragraph = nullptr;
     bool m_linkOpen = false;
     const char* m_leadingRun = nullptr;
+    bool m_pageNumbers = false;
     // Section-properties blocks still due in the paragraph being written:
     // each block goes into the properties of the paragraph that its break
     // ends, since a paragraph holds at most one.

@@ -20,6 +20,11 @@ struct rect {
     void add(const rect& r);
 };
 
+// A glyph of a running head or foot that stands for the page's number:
+// the output writes the page-number field there. It lies beyond Unicode,
+// so no page's text holds it.
+constexpr char32_t kPageNumberGlyph = 0x110000;
+
 struct glyph {
     char32_t c = 0;
     rect box;
