@@ -150,8 +150,18 @@ void feeder::table(Paragraph& para, const reader::table& t) {
                                  clamp_short(c.box.x1));
         if (c.background != 0xFFFFFFFF) cell.background_rgb = c.background;
         cell_width_ = float(clamp_short(c.box.x1) - clamp_short(c.box.x0));
+        cell.placement = c.placement;
         // (From the cell's top as the output has it, in whole points.)
-        listed_paragraphs(cell, c.paragraphs, place_cell(c.paragraphs, float(clamp_short(c.box.y0))));
+        std::vector<placement> at = place_cell(c.paragraphs, float(clamp_short(c.box.y0)));
+        // Text set in the middle or at the foot of its row takes its place
+        // from the row, not from space over it.
+        if (c.placement != 0)
+            for (placement& p : at)
+                if (p.line_pitch > 0) {
+                    p.space_before = 0;
+                    break;
+                }
+        listed_paragraphs(cell, c.paragraphs, at);
         cell_width_ = 0;
         fit_cell_lines(cell, c, !t.borders.empty());
     }

@@ -1135,4 +1135,278 @@ void distribute_line(const text_line& line, const table& t, std::vector<std::vec
     flush();
 }
 
+namespace {
+
+constexpr float k_edge_join = 2.0f;    // drawn edges this close (points) are one
+constexpr float k_band_extent = 4.0f;  // a band's two edges end this close to each other
+constexpr float k_band_least = 6.0f;   // a band lower than this (points) is a rule's two sides
+constexpr size_t k_least_bands = 3;    // fewer drawn rows leave the text's rows alone
+constexpr float k_edge_reach = 0.5f;   // a row edge runs under this share of the table at least
+constexpr float k_row_pad = 1.5f;      // a drawn row keeps this much room (points) over and under its text
+constexpr float k_crossing = 0.25f;    // a line reaching this share of its height over an edge crosses it
+constexpr float k_even_room = 0.25f;   // room above and below within this share of it is even
+constexpr float k_least_room = 0.5f;   // room of less than this many sizes leaves text at the top
+
+struct drawn_edge {
+    float y = 0, x0 = 0, x1 = 0;
+};
+
+// Horizontal edges the page draws over t: rules and thin fills (a cell's
+// border) at their middle, and the top and foot of plain fills (a row's
+// ground), in any colour but white. Rounded fills (an inline code word's
+// ground) are no edges. Pieces at one height are joined where they meet;
+// edges that run under less than half the table are left out.
+std::vector<drawn_edge> edges_over(const table& t, const std::vector<shape>& shapes) {
+    std::vector<drawn_edge> raw;
+    const float lo = t.box.y0 - 2 * k_edge_join, hi = t.box.y1 + 2 * k_edge_join;
+    auto add = [&](float y, float x0, float x1) {
+        if (y >= lo && y <= hi && x1 - x0 >= k_min_len && x1 > t.box.x0 && x0 < t.box.x1)
+            raw.push_back({y, std::min(x0, x1), std::max(x0, x1)});
+    };
+    for (const shape& s : shapes) {
+        if (s.alpha < 0.99f || s.gradient != 0) continue;
+        if (s.stroke && (s.stroke_rgb & 0xFFFFFF) != 0xFFFFFF && s.line_width < 6) {
+            float sx = 0, sy = 0, cx = 0, cy = 0;
+            for (const path_cmd& c : s.cmds) {
+                float nx = cx, ny = cy;
+                if (c.op == path_op::move) {
+                    sx = cx = c.p[0];
+                    sy = cy = c.p[1];
+                    continue;
+                }
+                if (c.op == path_op::line) {
+                    nx = c.p[0];
+                    ny = c.p[1];
+                } else if (c.op == path_op::close) {
+                    nx = sx;
+                    ny = sy;
+                } else {
+                    cx = c.p[4];
+                    cy = c.p[5];
+                    continue;
+                }
+                if (std::fabs(ny - cy) <= 0.5f) add((cy + ny) / 2, cx, nx);
+                cx = nx;
+                cy = ny;
+            }
+            continue;
+        }
+        if (!s.fill || s.stroke || (s.fill_rgb & 0xFFFFFF) == 0xFFFFFF || s.cmds.size() > 6) continue;
+        if (std::any_of(s.cmds.begin(), s.cmds.end(),
+                        [](const path_cmd& c) { return c.op == path_op::curve; }))
+            continue;
+        const rect& b = s.box;
+        if (b.height() <= k_thin)
+            add(b.cy(), b.x0, b.x1);
+        else if (b.width() > k_thin) {
+            add(b.y0, b.x0, b.x1);
+            add(b.y1, b.x0, b.x1);
+        }
+    }
+    std::sort(raw.begin(), raw.end(), [](const drawn_edge& a, const drawn_edge& b) { return a.y < b.y; });
+    std::vector<drawn_edge> out;
+    for (size_t i = 0; i < raw.size();) {
+        // The pieces at one height, joined along it where they meet; the
+        // run that covers most of the table stands for the height.
+        size_t j = i;
+        float sum = 0;
+        while (j < raw.size() && raw[j].y - raw[i].y <= k_edge_join) sum += raw[j++].y;
+        std::vector<drawn_edge> at(raw.begin() + std::ptrdiff_t(i), raw.begin() + std::ptrdiff_t(j));
+        std::sort(at.begin(), at.end(), [](const drawn_edge& a, const drawn_edge& b) { return a.x0 < b.x0; });
+        drawn_edge best, run = at.front();
+        float best_cover = -1;
+        auto close_run = [&]() {
+            const float cover = std::min(run.x1, t.box.x1) - std::max(run.x0, t.box.x0);
+            if (cover > best_cover) best_cover = cover, best = run;
+        };
+        for (size_t k = 1; k < at.size(); k++) {
+            if (at[k].x0 <= run.x1 + k_edge_join) {
+                run.x1 = std::max(run.x1, at[k].x1);
+                continue;
+            }
+            close_run();
+            run = at[k];
+        }
+        close_run();
+        best.y = sum / float(j - i);
+        if (best_cover >= k_edge_reach * t.box.width()) out.push_back(best);
+        i = j;
+    }
+    return out;
+}
+
+// Whether the lines of one band stand on two baselines or more that each
+// hold text in two columns: rows of the table under one drawn frame (a
+// body between a head rule and a foot rule), not one row whose cells wrap.
+bool rows_in_band(const table& t, std::vector<const text_line*> in) {
+    std::sort(in.begin(), in.end(),
+              [](const text_line* a, const text_line* b) { return a->baseline < b->baseline; });
+    const size_t cols = size_t(std::max(t.cols(), 0));
+    size_t full = 0;
+    for (size_t i = 0; i < in.size();) {
+        size_t j = i;
+        std::vector<char> used(cols, 0);
+        while (j < in.size() && in[j]->baseline - in[i]->baseline <= k_same_base) {
+            for (const glyph& g : in[j]->glyphs)
+                for (size_t c = 0; c < cols && g.c != U' '; c++)
+                    if (g.box.cx() > t.col_x[c] && g.box.cx() < t.col_x[c + 1]) used[c] = 1;
+            j++;
+        }
+        if (std::count(used.begin(), used.end(), 1) >= 2) full++;
+        i = j;
+    }
+    return full >= 2;
+}
+
+// Whether line l stands across height y (not only touching it).
+bool crosses(const text_line& l, float y) {
+    const float m = k_crossing * l.box.height();
+    return l.box.y0 + m < y && l.box.y1 - m > y;
+}
+
+}  // namespace
+
+bool rows_from_drawing(table& t, const std::vector<shape>& shapes, const std::vector<text_line>& lines) {
+    if (t.rows() < 2 || t.cols() < 1 || t.box.width() <= 0) return false;
+    if (std::any_of(t.cells.begin(), t.cells.end(), [](const table_cell& c) { return c.row_span != 1; }))
+        return false;
+    const std::vector<drawn_edge> edges = edges_over(t, shapes);
+    if (edges.size() < k_least_bands + 1) return false;
+    std::vector<const text_line*> inner;
+    for (const text_line& l : lines)
+        if (l.horizontal && l.box.cx() > t.box.x0 && l.box.cx() < t.box.x1 && l.box.cy() > t.box.y0 - k_tol &&
+            l.box.cy() < t.box.y1 + k_tol &&
+            std::any_of(l.glyphs.begin(), l.glyphs.end(), [](const glyph& g) { return g.c != U' '; }))
+            inner.push_back(&l);
+    // A drawn edge that runs through a line of text parts no rows: the
+    // drawing is something else (a strike, a frame behind the text).
+    for (const drawn_edge& e : edges)
+        for (const text_line* l : inner)
+            if (crosses(*l, e.y) && l->box.x1 > e.x0 && l->box.x0 < e.x1) return false;
+    // Bands between neighbouring edges of one extent, their text inside
+    // them.
+    std::vector<std::pair<float, float>> bands;
+    bool cuts = false;
+    for (size_t k = 0; k + 1 < edges.size(); k++) {
+        const drawn_edge &a = edges[k], &b = edges[k + 1];
+        if (b.y - a.y < k_band_least || std::fabs(a.x0 - b.x0) > k_band_extent ||
+            std::fabs(a.x1 - b.x1) > k_band_extent)
+            continue;
+        bool inside = true;
+        std::vector<const text_line*> in;
+        for (const text_line* l : inner)
+            if (l->box.cy() > a.y && l->box.cy() < b.y) {
+                inside = inside && l->box.x0 >= std::min(a.x0, b.x0) - k_edge_join &&
+                         l->box.x1 <= std::max(a.x1, b.x1) + k_edge_join;
+                in.push_back(l);
+            }
+        // Cells drawn round their text keep some room over and under it;
+        // bands the lines fill are a report's shaded lines, read by line.
+        float top = b.y, foot = a.y;
+        for (const text_line* l : in) {
+            top = std::min(top, l->box.y0);
+            foot = std::max(foot, l->box.y1);
+        }
+        const bool padded = in.empty() || (top - a.y >= k_row_pad && b.y - foot >= k_row_pad);
+        if (!inside || !padded || rows_in_band(t, in)) continue;
+        bands.push_back({a.y, b.y});
+        // Only a band whose text the text's rows cut changes anything.
+        for (float y : t.row_y)
+            cuts = cuts ||
+                   (std::any_of(in.begin(), in.end(), [&](const text_line* l) { return l->box.cy() < y; }) &&
+                    std::any_of(in.begin(), in.end(), [&](const text_line* l) { return l->box.cy() > y; }));
+    }
+    if (bands.size() < k_least_bands || !cuts) return false;
+    // The new bounds: the old ones outside every band, and the bands' edges.
+    std::vector<float> bounds;
+    for (float y : t.row_y) {
+        bool within = false;
+        for (const auto& [a, b] : bands) within = within || (y > a - k_tol && y < b + k_tol);
+        if (!within) bounds.push_back(y);
+    }
+    for (const auto& [a, b] : bands) bounds.insert(bounds.end(), {a, b});
+    std::sort(bounds.begin(), bounds.end());
+    std::vector<float> row_y;
+    for (float y : bounds)
+        if (row_y.empty() || y - row_y.back() > k_tol) row_y.push_back(y);
+    if (row_y.size() < 3 || row_y == t.row_y) return false;
+    // Each old row goes to the new row its middle falls in; a column
+    // boundary is open in the new row where any of its old rows spanned it.
+    const size_t cols = size_t(t.cols()), rows = row_y.size() - 1;
+    auto new_row = [&](float y) {
+        size_t r = 0;
+        while (r + 1 < rows && y > row_y[r + 1]) r++;
+        return r;
+    };
+    std::vector<std::vector<size_t>> reach(rows, std::vector<size_t>(cols));
+    for (auto& rr : reach)
+        for (size_t c = 0; c < cols; c++) rr[c] = c;
+    for (const table_cell& c : t.cells) {
+        const size_t r = new_row((t.row_y[size_t(c.row)] + t.row_y[size_t(c.row) + 1]) / 2);
+        const size_t c0 = size_t(c.col), c1 = std::min(cols - 1, c0 + size_t(c.col_span) - 1);
+        if (c0 < cols) reach[r][c0] = std::max(reach[r][c0], c1);
+    }
+    std::vector<table_cell> cells;
+    for (size_t r = 0; r < rows; r++)
+        for (size_t c = 0; c < cols;) {
+            size_t end = reach[r][c];
+            for (size_t k = c + 1; k <= end && k < cols; k++) end = std::max(end, reach[r][k]);
+            table_cell cell;
+            cell.row = int(r);
+            cell.col = int(c);
+            cell.col_span = int(end - c + 1);
+            cell.box = {t.col_x[c], row_y[r], t.col_x[end + 1], row_y[r + 1]};
+            cells.push_back(std::move(cell));
+            c = end + 1;
+        }
+    t.row_y = std::move(row_y);
+    t.cells = std::move(cells);
+    t.box.y0 = t.row_y.front();
+    t.box.y1 = t.row_y.back();
+    t.drawn_rows = true;
+    return true;
+}
+
+void place_cells_in_rows(table& t) {
+    // The text's extent in each cell, and the least room above and below
+    // it among the cells of one row (the row's fullest cell).
+    struct extent {
+        float top = 0, foot = 0, size = 0;
+        bool text = false;
+    };
+    std::vector<extent> ext(t.cells.size());
+    for (size_t i = 0; i < t.cells.size(); i++) {
+        rect box;
+        bool any = false;
+        for (const paragraph& p : t.cells[i].paragraphs)
+            for (const text_line& l : p.lines) {
+                if (!any)
+                    box = l.box;
+                else
+                    box.add(l.box);
+                any = true;
+                ext[i].size = std::max(ext[i].size, l.size());
+            }
+        if (!any) continue;
+        ext[i] = {box.y0 - t.cells[i].box.y0, t.cells[i].box.y1 - box.y1, ext[i].size, true};
+    }
+    for (size_t i = 0; i < t.cells.size(); i++) {
+        const table_cell& c = t.cells[i];
+        if (!ext[i].text) continue;
+        float least_top = ext[i].top, least_foot = ext[i].foot;
+        for (size_t j = 0; j < t.cells.size(); j++)
+            if (ext[j].text && t.cells[j].row == c.row && t.cells[j].row_span == c.row_span) {
+                least_top = std::min(least_top, ext[j].top);
+                least_foot = std::min(least_foot, ext[j].foot);
+            }
+        const float above = ext[i].top - least_top, below = ext[i].foot - least_foot;
+        const float room = above + below;
+        if (room < k_least_room * std::max(ext[i].size, 1.0f)) continue;
+        if (std::fabs(above - below) <= k_even_room * room + 1)
+            t.cells[i].placement = 1;
+        else if (below < k_even_room * room)
+            t.cells[i].placement = 2;
+    }
+}
+
 }  // namespace reader

@@ -517,6 +517,7 @@ std::vector<text_line> fill_cells(std::vector<text_line>& lines, std::vector<tab
             tb.cells[c].paragraphs = build_paragraphs(cl, tb.cells[c].box, true);
         }
         align_cell_paragraphs(tb);
+        if (tb.drawn_rows) place_cells_in_rows(tb);
     }
     return free_lines;
 }
@@ -893,6 +894,8 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     decorate_loose_text(lines, shapes, page.tables);
     // Ruled columns over unruled rows: cut the rows at the text's baselines.
     for (table& t : page.tables) split_unruled_rows(t, lines);
+    // Rows the page draws (rules, borders, row grounds) are rows whole.
+    for (table& t : page.tables) rows_from_drawing(t, shapes, lines);
     take_cell_fills(shapes, page.tables);
     mark_highlights(lines, shapes);
     std::vector<text_line> free_lines = fill_cells(lines, page.tables);

@@ -619,4 +619,113 @@ TEST(TablesFromFills, ColouredCellsApartByWhiteGapsAreAGrid) {
     }
 }
 
+// A table found from its text, cut at its lines: three columns over
+// `row_y`, one cell a row and column.
+table text_rows(const std::vector<float>& row_y) {
+    table t;
+    t.col_x = {0, 100, 200, 300};
+    t.row_y = row_y;
+    t.box = {0, row_y.front(), 300, row_y.back()};
+    for (size_t r = 0; r + 1 < row_y.size(); r++)
+        for (size_t c = 0; c < 3; c++) {
+            table_cell cell;
+            cell.row = int(r);
+            cell.col = int(c);
+            cell.box = {t.col_x[c], row_y[r], t.col_x[c + 1], row_y[r + 1]};
+            t.cells.push_back(cell);
+        }
+    return t;
+}
+
+// A browser's table: a head row and three body rows 40 points high, a
+// one-line label and a code word centred beside a cell of two lines. The
+// text's rows cut each body row at its lines; the drawn rows are rows.
+TEST(RowsFromDrawing, DrawnRowsHoldCellsOfEveryLineCount) {
+    const std::vector<float> drawn = {0, 20, 60, 100, 140};
+    std::vector<text_line> lines = {make_line(U"Name", 10, 14), make_line(U"Kind", 110, 14),
+                                    make_line(U"Notes", 210, 14)};
+    for (size_t r = 1; r < 4; r++) {
+        const float mid = drawn[r] + 20;
+        lines.push_back(make_line(U"Label", 10, mid + 4));
+        lines.push_back(make_line(U"'H'", 110, mid + 4, 8));  // smaller, its box lower
+        lines.push_back(make_line(U"first line", 210, mid - 2));
+        lines.push_back(make_line(U"second", 210, mid + 10));
+    }
+    // The text's rows: a cut between each two-line cell's lines.
+    std::vector<float> text_y = {0, 20};
+    for (size_t r = 1; r < 4; r++) text_y.insert(text_y.end(), {drawn[r] + 19, drawn[r] + 25, drawn[r + 1]});
+    auto borders = [&](uint32_t rgb) {
+        std::vector<shape> out;
+        for (float y : drawn)
+            for (int c = 0; c < 3; c++)
+                out.push_back(filled_rect(100 * float(c), y - 0.4f, 100 * float(c + 1), y + 0.4f, rgb));
+        return out;
+    };
+    // The head's ground, and a ground under every other body row.
+    auto grounds = [&] {
+        std::vector<shape> out = {filled_rect(0, 0, 300, 20, 0xCCCCCC)};
+        for (size_t r = 1; r + 1 < drawn.size(); r += 2)
+            out.push_back(filled_rect(0, drawn[r], 300, drawn[r + 1], 0xF7F7F7));
+        return out;
+    };
+    // The body's lines under one frame: the band holds two rows of the
+    // table, not one row's wrapped cells.
+    std::vector<text_line> rows_under_frame = lines;
+    rows_under_frame.push_back(make_line(U"Other", 10, 48));
+    const struct {
+        const char* name;
+        std::vector<shape> shapes;
+        std::vector<text_line> lines;
+        int rows;
+    } cases[] = {
+        {"pale cell borders", borders(0xF2F2F2), lines, 4},
+        {"grey rules", borders(0x999999), lines, 4},
+        {"alternate row grounds", grounds(), lines, 4},
+        {"white rules draw nothing", borders(0xFFFFFF), lines, 10},
+        {"two rows in one band", borders(0xF2F2F2), rows_under_frame, 6},  // that band keeps its cuts
+        {"lines filling their grounds",
+         [&] {
+             std::vector<shape> out;
+             for (float y : text_y) out.push_back(filled_rect(0, y - 0.4f, 300, y + 0.4f, 0xF2F2F2));
+             return out;
+         }(),
+         lines, 10},
+    };
+    for (const auto& c : cases) {
+        table t = text_rows(text_y);
+        ASSERT_EQ(t.rows(), 10);
+        rows_from_drawing(t, c.shapes, c.lines);
+        EXPECT_EQ(t.rows(), c.rows) << c.name;
+        EXPECT_EQ(t.drawn_rows, c.rows != 10) << c.name;
+        if (c.rows != 4) continue;
+        for (size_t r = 0; r < drawn.size(); r++)
+            EXPECT_NEAR(t.row_y[r], drawn[r], 0.5f) << c.name << " " << r;
+        ASSERT_EQ(t.cells.size(), 12u) << c.name;
+    }
+}
+
+// Where a cell's text stands in its row, against the row's fullest cell.
+TEST(PlaceCellsInRows, TopMiddleAndFootAsThePageSetsThem) {
+    table t = text_rows({0, 40});
+    t.col_x.push_back(400);
+    table_cell fourth = t.cells.back();
+    fourth.col = 3;
+    fourth.box = {300, 0, 400, 40};
+    t.cells.push_back(fourth);
+    auto cell_text = [&](size_t c, std::vector<float> bases) {
+        paragraph p;
+        for (float b : bases) p.lines.push_back(make_line(U"text", t.col_x[c] + 5, b));
+        t.cells[c].paragraphs = {p};
+    };
+    cell_text(0, {12, 24, 36});  // fills the row
+    cell_text(1, {24});          // in the middle
+    cell_text(2, {12});          // at the top
+    cell_text(3, {36});          // at the foot
+    place_cells_in_rows(t);
+    EXPECT_EQ(t.cells[0].placement, 0);
+    EXPECT_EQ(t.cells[1].placement, 1);
+    EXPECT_EQ(t.cells[2].placement, 0);
+    EXPECT_EQ(t.cells[3].placement, 2);
+}
+
 }  // namespace

@@ -357,6 +357,21 @@ void align_cell_paragraphs(table& t);
 // of their own). Answers whether the table changed.
 bool split_unruled_rows(table& t, const std::vector<text_line>& lines);
 
+// Rows as the page draws them: where rules, cell borders or row grounds
+// run across a table found from its text, each band between two of them
+// (of one extent, holding its text whole, three bands at least) is one
+// row, whatever the line counts of its cells; the text's own row cuts
+// inside a band go. Only tables whose cells span no rows are regridded.
+// Answers whether the table changed (and marks it `drawn_rows`).
+bool rows_from_drawing(table& t, const std::vector<shape>& shapes, const std::vector<text_line>& lines);
+
+// Each cell's placement in its row from where its paragraphs stand: a
+// cell whose text has more room above and below it than the row's fullest
+// cell is marked centred when that room is shared evenly, at the foot when
+// its text sits at the row's foot. Cells whose text fills the row stay at
+// the top.
+void place_cells_in_rows(table& t);
+
 // Plain coloured rectangles under a table's cells become the cells'
 // backgrounds; a rectangle its cells cover whole leaves `shapes`.
 void take_cell_fills(std::vector<shape>& shapes, std::vector<table>& tables);

@@ -83,6 +83,9 @@ struct table_cell {
     rect box;
     std::vector<paragraph> paragraphs;
     uint32_t background = 0xFFFFFFFF;  // 0xFFFFFFFF: none
+    // Where its text stands in its row as the page shows it: 0 at the top,
+    // 1 in the middle, 2 at the foot.
+    unsigned char placement = 0;
 };
 
 struct table {
@@ -91,6 +94,7 @@ struct table {
     std::vector<float> row_y;       // row boundaries, top to bottom (rows + 1)
     std::vector<table_cell> cells;  // row by row, left to right
     std::vector<segment> borders;   // the drawn lines that made the table
+    bool drawn_rows = false;        // its rows taken from the rules and grounds the page draws
     int rows() const { return row_y.empty() ? 0 : int(row_y.size()) - 1; }
     int cols() const { return col_x.empty() ? 0 : int(col_x.size()) - 1; }
 };
