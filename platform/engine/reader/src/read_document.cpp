@@ -392,6 +392,10 @@ bool lines_run_out(const table& t, const std::vector<text_line>& lines) {
 // that each stays beside its box rather than reading as a column of their
 // own before or after the grid. Only a row's one short line, with nothing
 // else between the labels and the grid, is taken.
+bool blank(const text_line& l) {
+    return std::all_of(l.glyphs.begin(), l.glyphs.end(), [](const glyph& g) { return g.c == U' '; });
+}
+
 void take_row_labels(table& t, const std::vector<text_line>& lines) {
     constexpr float kMaxGap = 120;  // points between a label and its box
     if (t.borders.empty() || t.rows() < 2) return;
@@ -400,7 +404,7 @@ void take_row_labels(table& t, const std::vector<text_line>& lines) {
     size_t found = 0;
     for (const text_line& l : lines) {
         if (!l.horizontal || l.box.y1 <= t.box.y0 || l.box.y0 >= t.box.y1 || l.box.x0 >= t.box.x0) continue;
-        if (l.box.x1 < t.box.x0 - kMaxGap) continue;
+        if (l.box.x1 < t.box.x0 - kMaxGap || blank(l)) continue;
         // Text reaching into the grid, or a line over two rows: no form's labels.
         if (l.box.x1 > t.box.x0 + 1) return;
         int row = -1;
@@ -417,7 +421,7 @@ void take_row_labels(table& t, const std::vector<text_line>& lines) {
     x0 -= 2;
     // Nothing else may stand in the strip the column takes.
     for (const text_line& l : lines)
-        if (l.box.x1 > x0 && l.box.x0 < t.box.x0 && l.box.y1 > t.box.y0 && l.box.y0 < t.box.y1 &&
+        if (l.box.x1 > x0 && l.box.x0 < t.box.x0 && l.box.y1 > t.box.y0 && l.box.y0 < t.box.y1 && !blank(l) &&
             std::none_of(label.begin(), label.end(), [&](const text_line* k) { return k == &l; }))
             return;
     std::vector<table_cell> cells;

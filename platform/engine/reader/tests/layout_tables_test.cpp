@@ -349,8 +349,9 @@ TEST(FindTables, BoxesAroundTitlesOfRunningLinesAreNoTable) {
 
 // A printed form: labels at the left, each beside its box, the boxes
 // touching one another and so making a ruled grid. The labels become the
-// grid's first column, each in its box's row; body text beside a grid,
-// several lines to a row, does not.
+// grid's first column, each in its box's row (blanks set just before a
+// box stand in no label's way); body text beside a grid, several lines to
+// a row, does not.
 TEST(FindTables, AFormsLabelsBesideItsBoxesJoinTheGrid) {
     for (bool form : {true, false}) {
         SCOPED_TRACE(form ? "labels" : "body text");
@@ -363,6 +364,7 @@ TEST(FindTables, AFormsLabelsBesideItsBoxesJoinTheGrid) {
         };
         if (form) {
             text(72, 686, "Address 1:");
+            text(192, 686, "  ");  // blanks set before a box's left side
             text(72, 666, "Postcode:");
             text(72, 646, "Country:");
         } else {
