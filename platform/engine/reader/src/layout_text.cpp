@@ -94,6 +94,9 @@ constexpr size_t kHeadNumberDigits = 4;
 // (points): a numbered line is taken as one where the body keeps clear of
 // that, or each page's body would lose room and run onto the next.
 constexpr float kOutputHeadEdge = 36.0f;
+// Room the body's first or last lines may need beside a running line as
+// the output sets them (its own line heights), points.
+constexpr float kOutputHeadRoom = 18.0f;
 
 // Footnotes.
 constexpr float kNoteMaxSize = 0.9f;        // share of the body size, at most, of a note
@@ -1352,7 +1355,7 @@ std::vector<numbered> page_numbers(const paragraph& p) {
 
 // The body keeps clear of a running line as the output sets it.
 bool room_for(const page_model& page, const paragraph& head, bool top) {
-    const float need = kOutputHeadEdge + head.box.height();
+    const float need = kOutputHeadEdge + head.box.height() + kOutputHeadRoom;
     for (const flow_item& f : page.flow) {
         if (f.kind == flow_kind::paragraph && &page.paragraphs[size_t(f.index)] == &head) continue;
         const rect b = flow_item_box(page, f);

@@ -1023,6 +1023,7 @@ TEST(ExtractRunningHeads, FootNumberingItsPage) {
         {"number counts no pages", false, 0, 700, 0, 2},
         {"close over the body on a page", true, 3, 700, 0, 2},
         {"body in the output's footer room", true, 0, 760, 0, 2},
+        {"body in the room its last lines need over the output's footer", true, 0, 745, 0, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
