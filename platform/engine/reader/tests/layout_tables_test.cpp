@@ -15,6 +15,21 @@ using namespace reader::testing;
 
 namespace {
 
+// Reads a one-page document of the page size given ("width height") whose
+// content is `ink`, its text in Helvetica as /F1.
+void read_one_page(const std::string& ink, const std::string& size, document_model& doc) {
+    const std::string pdf = testkit::pdf_from_objects(
+        {"", "<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+         "<</Type/Page/Parent 2 0 R/MediaBox[0 0 " + size +
+             "]/Resources<</Font<</F1 5 0 R>>>>/Contents 4 0 R>>",
+         testkit::pdf_stream("", ink), "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"});
+    std::string msg;
+    ASSERT_EQ(read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(), "pdf", {},
+                                   doc, &msg),
+              0)
+        << msg;
+}
+
 TEST(RulesFromShapes, StrokesAndThinFills) {
     std::vector<shape> shapes = {
         stroke_line(0, 10, 50, 10),
@@ -270,17 +285,8 @@ TEST(JoinCellsUnderText, ALabelRunningOverAnUnruledBoundaryStaysWhole) {
         text(55, 54, "Wages");
         text(55, 74, c.label);
         for (float base : {34.0f, 54.0f, 74.0f, 94.0f}) text(300, base, "12");
-        const std::string pdf = testkit::pdf_from_objects(
-            {"", "<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
-             "<</Type/Page/Parent 2 0 R/MediaBox[0 0 400 200]/Resources<</Font<</F1 5 0 R>>>>/Contents 4 0 "
-             "R>>",
-             testkit::pdf_stream("", ink), "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"});
         document_model doc;
-        std::string msg;
-        ASSERT_EQ(read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(), "pdf",
-                                       {}, doc, &msg),
-                  0)
-            << msg;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "400 200", doc));
         ASSERT_EQ(doc.pages.size(), 1u);
         ASSERT_EQ(doc.pages[0].tables.size(), 1u) << c.label;
         int found = 0;
@@ -327,16 +333,8 @@ TEST(FindTables, BoxesAroundTitlesOfRunningLinesAreNoTable) {
         ink += "BT /F1 10 Tf 74" + at + e.number + ") Tj ET\nBT /F1 10 Tf " + std::to_string(x0 + 16) + at +
                e.title + leader + ") Tj ET\nBT /F1 10 Tf 470" + at + std::to_string(3 + 2 * i) + ") Tj ET\n";
     }
-    const std::string pdf = testkit::pdf_from_objects(
-        {"", "<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
-         "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources<</Font<</F1 5 0 R>>>>/Contents 4 0 R>>",
-         testkit::pdf_stream("", ink), "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"});
     document_model doc;
-    std::string msg;
-    ASSERT_EQ(read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(), "pdf", {},
-                                   doc, &msg),
-              0)
-        << msg;
+    ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc));
     ASSERT_EQ(doc.pages.size(), 1u);
     EXPECT_TRUE(doc.pages[0].tables.empty());
     std::string text;
@@ -372,17 +370,8 @@ TEST(FindTables, AFormsLabelsBesideItsBoxesJoinTheGrid) {
         }
         text(205, 666, "12345");
         text(325, 666, "Springfield");
-        const std::string pdf = testkit::pdf_from_objects(
-            {"", "<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
-             "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources<</Font<</F1 5 0 R>>>>/Contents 4 0 "
-             "R>>",
-             testkit::pdf_stream("", ink), "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"});
         document_model doc;
-        std::string msg;
-        ASSERT_EQ(read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(), "pdf",
-                                       {}, doc, &msg),
-                  0)
-            << msg;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc));
         ASSERT_EQ(doc.pages.size(), 1u);
         ASSERT_EQ(doc.pages[0].tables.size(), 1u);
         const table& t = doc.pages[0].tables[0];

@@ -55,6 +55,19 @@ read_result read_with(const std::string& path, int threads, reader::read_request
     return r;
 }
 
+// The document read on 2 and 8 threads is the one a single thread reads.
+void expect_as_one_thread_reads(const std::string& path) {
+    const read_result one = read_with(path, 1);
+    ASSERT_EQ(one.rc, 0);
+    for (int threads : {2, 8}) {
+        SCOPED_TRACE(threads);
+        const read_result many = read_with(path, threads);
+        EXPECT_EQ(many.rc, 0);
+        EXPECT_TRUE(many.dump == one.dump) << "the threaded read differs";
+        EXPECT_EQ(many.progress, one.progress);
+    }
+}
+
 TEST(ParallelRead, ManyThreadsMakeTheDocumentOneThreadMakes) {
     const char* const files[] = {
         "bench/GeoTopo-komprimiert.pdf",
@@ -68,15 +81,7 @@ TEST(ParallelRead, ManyThreadsMakeTheDocumentOneThreadMakes) {
         SCOPED_TRACE(name);
         std::string path = testkit::corpus(name).string();
         if (!std::filesystem::exists(path)) continue;
-        const read_result one = read_with(path, 1);
-        ASSERT_EQ(one.rc, 0);
-        for (int threads : {2, 8}) {
-            SCOPED_TRACE(threads);
-            const read_result many = read_with(path, threads);
-            EXPECT_EQ(many.rc, 0);
-            EXPECT_TRUE(many.dump == one.dump) << "the threaded read differs";
-            EXPECT_EQ(many.progress, one.progress);
-        }
+        expect_as_one_thread_reads(path);
         // A page range reads the same way too.
         reader::read_request part;
         part.first_page = 2;
@@ -138,15 +143,7 @@ TEST(ParallelRead, AHeavyPageReadFirstLeavesTheDocumentAsOneThreadMakesIt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = dir.write("pages.pdf", pages_pdf(c.pages, c.heavy, c.forms)).string();
-        const read_result one = read_with(path, 1);
-        ASSERT_EQ(one.rc, 0);
-        for (int threads : {2, 8}) {
-            SCOPED_TRACE(threads);
-            const read_result many = read_with(path, threads);
-            EXPECT_EQ(many.rc, 0);
-            EXPECT_TRUE(many.dump == one.dump) << "the threaded read differs";
-            EXPECT_EQ(many.progress, one.progress);
-        }
+        expect_as_one_thread_reads(path);
     }
 }
 
