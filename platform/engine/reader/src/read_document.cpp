@@ -387,15 +387,16 @@ bool lines_run_out(const table& t, const std::vector<text_line>& lines) {
     return out >= 3 && 3 * out >= held;
 }
 
+// A line of spaces only (tab stops drawn as blanks).
+bool blank(const text_line& l) {
+    return std::all_of(l.glyphs.begin(), l.glyphs.end(), [](const glyph& g) { return g.c == U' '; });
+}
+
 // A printed form's labels stand left of its boxes, one to a row, and the
 // boxes make a ruled grid: the labels become the grid's first column, so
 // that each stays beside its box rather than reading as a column of their
 // own before or after the grid. Only a row's one short line, with nothing
 // else between the labels and the grid, is taken.
-bool blank(const text_line& l) {
-    return std::all_of(l.glyphs.begin(), l.glyphs.end(), [](const glyph& g) { return g.c == U' '; });
-}
-
 void take_row_labels(table& t, const std::vector<text_line>& lines) {
     constexpr float kMaxGap = 120;  // points between a label and its box
     if (t.borders.empty() || t.rows() < 2) return;
@@ -504,9 +505,7 @@ std::vector<text_line> fill_cells(std::vector<text_line>& lines, std::vector<tab
                 distribute_line(l, tables[t], cell_lines[t]);
                 taken = true;
             }
-        bool blank =
-            std::all_of(l.glyphs.begin(), l.glyphs.end(), [](const glyph& g) { return g.c == U' '; });
-        if (!taken && !blank) free_lines.push_back(std::move(l));
+        if (!taken && !blank(l)) free_lines.push_back(std::move(l));
     }
     for (size_t t = 0; t < tables.size(); t++) {
         table& tb = tables[t];
