@@ -74,7 +74,7 @@ enum { kSymbolFirst = 0x20, kPrivateSymbols = 0xF000 };
  * the vector arrow set over a letter. */
 static const struct { uint16_t code, c; } kMathExtraChars[] = {{0x76, 0x2192}};
 
-typedef enum { kPlainFont, kSymbolFont, kDingbatFont, kMathExtraFont } symbol_kind;
+typedef enum { kPlainFont, kSymbolFont, kDingbatFont, kMathExtraFont, kOfficeSymbolFont } symbol_kind;
 
 /* Which of the symbol fonts the font is, by its name (a subset's
  * "ABCDEF+" prefix and a maker's "MT" or "ITC" do not matter). */
@@ -84,7 +84,11 @@ static symbol_kind symbol_font_kind(fz_context* ctx, fz_font* font) {
     if (strstr(name, "Dingbats")) return kDingbatFont;
     if (strstr(name, "MTExtra") || strstr(name, "MT Extra") || strstr(name, "MT-Extra"))
         return kMathExtraFont;
-    if (strstr(name, "Symbol") && !strstr(name, "Symbols") && !strstr(name, "OpenSymbol")) return kSymbolFont;
+    /* The office suite's own symbol font: it sets its characters at the
+     * code plus 0xF000, the code that of the Windows Latin-1 page (a
+     * bullet at U+F095). */
+    if (strstr(name, "OpenSymbol")) return kOfficeSymbolFont;
+    if (strstr(name, "Symbol") && !strstr(name, "Symbols")) return kSymbolFont;
     return kPlainFont;
 }
 
@@ -99,6 +103,8 @@ static int symbol_char(symbol_kind kind, int code) {
             if (kMathExtraChars[i].code == code) return kMathExtraChars[i].c;
         return 0;
     }
+    if (kind == kOfficeSymbolFont)
+        return code >= 0x20 && code <= 0xFF ? fz_unicode_from_windows_1252[code] : 0;
     if (kind == kPlainFont || k >= sizeof kSymbolChars / sizeof *kSymbolChars) return 0;
     return (kind == kDingbatFont ? kDingbatChars : kSymbolChars)[k];
 }

@@ -107,6 +107,7 @@ constexpr float kNoteMarkAlign = 1.0f;      // points, a note's mark as far in a
 constexpr float kNoteMarkInset = 2.0f;      // points a note's mark stands in from the column
 constexpr size_t kNoteMarkMax = 3;          // characters of a note's mark, at most
 constexpr float kFootZone = 0.5f;           // share of the page above the foot's notes
+constexpr float kNoteHang = 0.5f;           // ems of white, at least, between a mark and its hanging text
 
 }  // namespace
 
@@ -1535,10 +1536,22 @@ float body_size(const page_model& page) {
 // small paragraph whose first line begins with a mark is cut before every
 // later line that begins with a mark just as far in.
 void split_note_blocks(page_model& page, float body) {
-    auto marked = [](const text_line& l) {
+    auto mark_end = [](const text_line& l) {
         size_t m = 0;
         while (m < l.glyphs.size() && m < kNoteMarkMax && note_mark_char(l.glyphs[m].c)) m++;
-        return m > 0 && m < l.glyphs.size() && l.glyphs[m].c == U' ';
+        return m > 0 && m < l.glyphs.size() && l.glyphs[m].c == U' ' ? m : 0;
+    };
+    auto marked = [&](const text_line& l) { return mark_end(l) > 0; };
+    // Where the text after a line's mark starts, when a tab's width of
+    // white parts the two (a word processor's note, its mark flush with
+    // the column and its text hanging); else -1.
+    auto hanging_text = [&](const text_line& l) {
+        const size_t m = mark_end(l);
+        size_t t = m;
+        while (t < l.glyphs.size() && l.glyphs[t].c == U' ') t++;
+        if (!m || t >= l.glyphs.size() || l.glyphs[t].box.x0 - l.glyphs[m - 1].box.x1 < kNoteHang * l.size())
+            return -1.0f;
+        return l.glyphs[t].box.x0;
     };
     for (size_t k = 0; k < page.flow.size(); k++) {
         if (page.flow[k].kind != flow_kind::paragraph) continue;
@@ -1547,11 +1560,19 @@ void split_note_blocks(page_model& page, float body) {
         if (p.lines.size() < 2 || (p.lines[0].size() > kNoteMaxSize * body && !raised) || !marked(p.lines[0]))
             continue;
         float x = p.lines[0].box.x0;
+        const float hang = hanging_text(p.lines[0]);
         size_t cut = 0;
-        for (size_t i = 1; i < p.lines.size() && !cut; i++)
-            if (marked(p.lines[i]) && std::fabs(p.lines[i].box.x0 - x) <= kNoteMarkAlign &&
-                x > p.column.x0 + kNoteMarkInset)
+        for (size_t i = 1; i < p.lines.size() && !cut; i++) {
+            const text_line& l = p.lines[i];
+            if (marked(l) && std::fabs(l.box.x0 - x) <= kNoteMarkAlign &&
+                (x > p.column.x0 + kNoteMarkInset ||
+                 (hang >= 0 && std::fabs(hanging_text(l) - hang) <= kNoteMarkAlign)))
                 cut = i;
+            // A line set at the body's size under the notes is none of
+            // theirs (a page's foot set just under them).
+            else if (!raised && l.size() > kNoteMaxSize * body)
+                cut = i;
+        }
         if (!cut) continue;
         paragraph rest = p;
         rest.lines.erase(rest.lines.begin(), rest.lines.begin() + long(cut));
@@ -1627,19 +1648,26 @@ std::vector<char> find_feet(const page_model& page, float body) {
         size_t from = end;
         while (from > 0 && page.flow[from - 1].column == column) from--;
         size_t lowest = from + (from == 0 ? 1 : 0);
-        size_t first = end;
+        // A running line left at the page's foot under the notes (one line
+        // at the body's size in its lowest tenth) stays in the flow.
+        size_t last = end;
+        if (last > lowest && page.flow[last - 1].kind == flow_kind::paragraph && !small(last - 1)) {
+            const paragraph& p = page.paragraphs[size_t(page.flow[last - 1].index)];
+            if (p.lines.size() == 1 && p.box.y0 > (1 - kHeadZone) * page.height) last--;
+        }
+        size_t first = last;
         while (first > lowest && page.flow[first - 1].kind == flow_kind::paragraph) first--;
-        bool found = notes_under_rule(page, from, first, end);
+        bool found = notes_under_rule(page, from, first, last);
         if (!found && end == page.flow.size()) {
             // The page's foot: only what lies in its lower half.
-            first = end;
+            first = last;
             while (first > lowest && small(first - 1) &&
                    page.paragraphs[size_t(page.flow[first - 1].index)].box.y0 >= kFootZone * page.height)
                 first--;
-            found = first < end;
+            found = first < last;
         }
         if (found)
-            for (size_t k = first; k < end; k++) foot[k] = 1;
+            for (size_t k = first; k < last; k++) foot[k] = 1;
         end = from;
     }
     return foot;

@@ -969,6 +969,37 @@ TEST(ExtractFootnotes, NotesAtTheFootOfAColumn) {
     for (const flow_item& f : page.flow) EXPECT_EQ(f.kind, flow_kind::paragraph);
 }
 
+// A word processor's notes, each mark flush with the column and its text
+// hanging a tab's width in, run together into one paragraph with the
+// page's numbered foot under them: the notes are told apart and the foot
+// stays the page's text.
+TEST(ExtractFootnotes, HangingNotesOverThePagesFoot) {
+    page_model page =
+        page_with({{U"Body text with word1 and more2 in it.", 200}, {U"More body text here.", 214}});
+    for (size_t i : {19, 29}) {
+        glyph& mark = page.paragraphs[0].lines[0].glyphs[i];
+        mark.size = 6;
+        mark.shift = 1;
+    }
+    paragraph foot;
+    foot.lines = {make_line(U"1 The first note.", 100, 740, 8, 2, 8),
+                  make_line(U"2 The second note.", 100, 750, 8, 2, 8), make_line(U"Page 1 of 2", 100, 770)};
+    foot.box = foot.lines[0].box;
+    for (const text_line& l : foot.lines) foot.box.add(l.box);
+    foot.column = {100, 700, 500, 780};
+    page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), 0});
+    page.paragraphs.push_back(foot);
+
+    extract_footnotes(page);
+    ASSERT_EQ(page.notes.size(), 2u);
+    EXPECT_EQ(page.notes[0].mark_begin, 19u);
+    EXPECT_EQ(ascii(joined_glyphs(page.notes[0].text[0])), "The first note.");
+    EXPECT_EQ(page.notes[1].mark_begin, 29u);
+    EXPECT_EQ(ascii(joined_glyphs(page.notes[1].text[0])), "The second note.");
+    ASSERT_EQ(page.flow.size(), 3u);
+    EXPECT_EQ(ascii(joined_glyphs(page.paragraphs[size_t(page.flow[2].index)])), "Page 1 of 2");
+}
+
 TEST(ExtractRunningHeads, RepeatUnchanged) {
     document_model doc;
     doc.pages.push_back(page_with({{U"The Journal", 30}, {U"body one", 300}, {U"1", 780}}));
