@@ -54,6 +54,28 @@ rect flow_item_box(const page_model& page, const flow_item& f) {
 
 namespace {
 
+// A paragraph's parts by column: one, its column, unless it was joined
+// across columns (its text runs on at the head of the next one), when the
+// lines standing right of its column make a second part. Each part with
+// its box and its number of lines.
+struct column_part {
+    rect column, box;
+    size_t lines = 0;
+};
+
+std::vector<column_part> column_parts(const paragraph& p) {
+    const rect own = p.column.empty() ? p.box : p.column;
+    column_part in{own, rect(), 0}, out{rect(), rect(), 0};
+    for (const text_line& l : p.lines) {
+        column_part& part = !p.column.empty() && l.box.x0 >= own.x1 ? out : in;
+        part.box.add(l.box);
+        part.lines++;
+    }
+    if (!out.lines) return {{own, p.box, p.lines.size()}};
+    out.column = out.box;
+    return {in, out};
+}
+
 // The outer one of the column spans `spans` (left to right, at least two)
 // that stands on a fill of its own, a sidebar's panel: a filled shape
 // behind all of it that reaches into no other span. Answers its index,
@@ -110,20 +132,24 @@ bool running_columns(const page_model& page, const std::vector<flow_item>& flow,
     const float text = page.text_box.empty() ? page.width : page.text_box.width();
     if (spans.back().x1 - spans.front().x0 < kRunningAcross * text) return false;
     std::vector<char> running(spans.size(), 0);
-    auto mark = [&](const paragraph& p, const rect& box) {
-        if (p.lines.size() < kRunningLines) return;
+    auto mark = [&](size_t lines, const rect& box) {
+        if (lines < kRunningLines) return;
         for (size_t i = 0; i < spans.size(); i++)
             if (box.cx() >= spans[i].x0 && box.cx() <= spans[i].x1) running[i] = 1;
     };
     for (size_t k = first; k < last; k++) {
         if (flow[k].kind == flow_kind::paragraph) {
             const paragraph& p = page.paragraphs[size_t(flow[k].index)];
-            mark(p, p.box);
+            const std::vector<column_part> parts = column_parts(p);
+            if (parts.size() == 1)
+                mark(p.lines.size(), p.box);
+            else
+                for (const column_part& part : parts) mark(part.lines, part.box);
         } else if (flow[k].kind == flow_kind::table && size_t(flow[k].index) < page.tables.size()) {
             const table& t = page.tables[size_t(flow[k].index)];
             if (!t.borders.empty()) continue;
             for (const table_cell& c : t.cells)
-                for (const paragraph& p : c.paragraphs) mark(p, t.box);
+                for (const paragraph& p : c.paragraphs) mark(p.lines.size(), t.box);
         }
     }
     return std::all_of(running.begin(), running.end(), [](char r) { return r != 0; });
@@ -207,26 +233,28 @@ page_columns zone_from(const page_model& page, size_t from) {
             const flow_item& f = flow[k];
             if (!in_column(f)) continue;
             const paragraph& p = page.paragraphs[size_t(f.index)];
-            rect c = p.column.empty() ? p.box : p.column;
-            if (c.empty()) return false;
-            top = std::min(top, p.box.y0);
-            bottom = std::max(bottom, p.box.y1);
-            bool merged = false;
-            for (rect& s : spans) {
-                float overlap = std::min(s.x1, c.x1) - std::max(s.x0, c.x0);
-                if (overlap > 0.5f * std::min(s.width(), c.width())) {
-                    s.x0 = std::min(s.x0, c.x0);
-                    s.x1 = std::max(s.x1, c.x1);
-                    s.y0 = std::min(s.y0, p.box.y0);
-                    s.y1 = std::max(s.y1, p.box.y1);
-                    merged = true;
-                    break;
+            for (const column_part& part : column_parts(p)) {
+                const rect& c = part.column;
+                if (c.empty()) return false;
+                top = std::min(top, part.box.y0);
+                bottom = std::max(bottom, part.box.y1);
+                bool merged = false;
+                for (rect& s : spans) {
+                    float overlap = std::min(s.x1, c.x1) - std::max(s.x0, c.x0);
+                    if (overlap > 0.5f * std::min(s.width(), c.width())) {
+                        s.x0 = std::min(s.x0, c.x0);
+                        s.x1 = std::max(s.x1, c.x1);
+                        s.y0 = std::min(s.y0, part.box.y0);
+                        s.y1 = std::max(s.y1, part.box.y1);
+                        merged = true;
+                        break;
+                    }
                 }
-            }
-            if (!merged) {
-                spans.push_back(c);
-                spans.back().y0 = p.box.y0;
-                spans.back().y1 = p.box.y1;
+                if (!merged) {
+                    spans.push_back(c);
+                    spans.back().y0 = part.box.y0;
+                    spans.back().y1 = part.box.y1;
+                }
             }
         }
         return true;
@@ -259,8 +287,13 @@ page_columns zone_from(const page_model& page, size_t from) {
     // stands below them.
     size_t end = flow.size();
     bool closing = flow.size() - last <= 2;
-    for (size_t k = last; k < flow.size() && closing; k++)
+    size_t closing_lines = 0;
+    for (size_t k = last; k < flow.size() && closing; k++) {
         closing = flow[k].kind == flow_kind::paragraph || flow[k].kind == flow_kind::drawing;
+        if (flow[k].kind == flow_kind::paragraph)
+            closing_lines += page.paragraphs[size_t(flow[k].index)].lines.size();
+    }
+    closing = closing && closing_lines <= 2;
     if (!closing) {
         for (size_t k = last; k < flow.size(); k++) {
             const flow_item& f = flow[k];

@@ -262,6 +262,39 @@ TEST(ColumnsOf, APageMayHoldSeveralColumnZones) {
     EXPECT_EQ(column_zones(page).size(), 1u);
 }
 
+// A short stretch in two columns whose one paragraph runs on from the
+// first column into the second (a word processor's section in columns)
+// is a zone of two columns. Under it, a line across the page goes on in
+// the last column; a paragraph of several lines across it does not.
+TEST(ColumnsOf, OneParagraphRunningOnIntoTheNextColumnMakesAZone) {
+    for (const size_t under : {size_t(1), size_t(4)}) {
+        SCOPED_TRACE(under);
+        paragraph title = lines_at(80, 1, 0);
+        title.box.x1 = 520;
+        paragraph joined;
+        for (const float x : {72.0f, 320.0f})
+            for (int i = 0; i < 8; i++) {
+                text_line l = make_line(U"text", x, 110 + 12 * float(i));
+                l.box.x1 = x + 200;
+                joined.lines.push_back(l);
+            }
+        joined.box = joined.lines[0].box;
+        for (const text_line& l : joined.lines) joined.box.add(l.box);
+        joined.column = {72, 100, 272, 200};
+        joined.in_column = true;
+        paragraph across = lines_at(220, under, 12);
+        for (text_line& l : across.lines) l.box.x1 = 520;
+        across.box.x1 = 520;
+        page_model page = page_of({title, joined, across});
+        page.text_box = {72, 70, 520, 270};
+        const std::vector<page_columns> zones = column_zones(page);
+        ASSERT_EQ(zones.size(), 1u);
+        EXPECT_EQ(zones[0].n, 2);
+        EXPECT_EQ(zones[0].first, 1u);
+        EXPECT_EQ(zones[0].holds(2), under == 1);
+    }
+}
+
 // A page number closing a zone goes on in its last column with the space
 // it has over it on the page; in a zone of columns of other widths (a
 // figure's column beside a text column, whose text starts at its head
