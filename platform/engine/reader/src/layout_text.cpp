@@ -1399,7 +1399,11 @@ void running(document_model& doc, bool top, std::vector<paragraph>& out, std::ve
             if (f.kind != flow_kind::paragraph) break;
             const paragraph& p = page.paragraphs[size_t(f.index)];
             bool inside = top ? p.box.y1 < kHeadZone * page.height : p.box.y0 > (1 - kHeadZone) * page.height;
-            if (!inside) break;
+            // A foot read before a column beside it (a page number set
+            // under the first column) is looked at too: whatever is taken
+            // stands apart from all the rest.
+            if (!inside && top) break;
+            if (!inside) continue;
             std::u32string sig = signature(p);
             if (sig.empty() || once[sig] || !stands_apart(page, p, top)) continue;
             once[sig] = true;

@@ -1088,6 +1088,19 @@ TEST(ExtractRunningHeads, FootNumberingItsPage) {
     }
 }
 
+// A page number set under the first of two columns is read before the
+// second column: it is the running foot all the same.
+TEST(ExtractRunningHeads, AFootReadBeforeTheNextColumn) {
+    document_model doc;
+    for (const std::u32string number : {U"1", U"2"})
+        doc.pages.push_back(page_with(
+            {{U"Left column text", 300}, {U"Page " + number + U" of 2", 780}, {U"Right column", 300}}));
+    extract_running_heads(doc);
+    ASSERT_EQ(doc.footer.size(), 1u);
+    EXPECT_EQ(doc.footer[0].lines[0].text(), U"Page " + std::u32string(1, kPageNumberGlyph) + U" of 2");
+    for (const page_model& page : doc.pages) EXPECT_EQ(page.flow.size(), 2u);
+}
+
 // A journal names itself on the even pages and its authors on the odd
 // ones (the title page shows neither); the footer is on all pages.
 TEST(ExtractRunningHeads, EvenAndOddPagesCarryTheirOwn) {
