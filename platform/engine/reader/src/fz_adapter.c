@@ -493,6 +493,10 @@ static int32_t font_index(fz_context* ctx, rd_page* p, fz_font* font, fz_font** 
     return (int32_t)(*n_seen)++;
 }
 
+/* Share of the wider of two spaces in a row by which their widths differ,
+ * at least, for one of them to be MuPDF's own. */
+static const float kSpaceWidthsDiffer = 0.1f;
+
 static void collect_text(fz_context* ctx, fz_stext_page* text, rd_page* p) {
     fz_stext_block* b;
     fz_font* seen[256];
@@ -512,7 +516,29 @@ static void collect_text(fz_context* ctx, fz_stext_page* text, rd_page* p) {
             rl->wmode = l->wmode;
             rl->block = block_no;
             for (ch = l->first_char; ch; ch = ch->next) {
-                rd_char* rc = PUSH(ctx, p, chars, n_chars, cap_chars);
+                rd_char* rc;
+                /* MuPDF adds a space for white it finds before a space
+                 * glyph (a justified line widens its word gaps on both
+                 * sides of the space): the two between words are one
+                 * space. Spaces of one width in a row (a listing's), and
+                 * longer runs or one before a mark of no advance (a
+                 * leader's dots), stay. */
+                if (ch->c == ' ' && p->lines[p->n_lines - 1].n_chars > 0 &&
+                    p->chars[p->n_chars - 1].c == ' ' &&
+                    (p->lines[p->n_lines - 1].n_chars < 2 || p->chars[p->n_chars - 2].c != ' ') && ch->next &&
+                    ch->next->c != ' ') {
+                    rd_char* prev = &p->chars[p->n_chars - 1];
+                    const fz_rect r = fz_rect_from_quad(ch->quad), after = fz_rect_from_quad(ch->next->quad);
+                    const float w0 = prev->box.x1 - prev->box.x0, w1 = r.x1 - r.x0;
+                    if (after.x1 > after.x0 && fabsf(w0 - w1) > kSpaceWidthsDiffer * fmaxf(w0, w1)) {
+                        prev->box.x0 = fminf(prev->box.x0, r.x0);
+                        prev->box.y0 = fminf(prev->box.y0, r.y0);
+                        prev->box.x1 = fmaxf(prev->box.x1, r.x1);
+                        prev->box.y1 = fmaxf(prev->box.y1, r.y1);
+                        continue;
+                    }
+                }
+                rc = PUSH(ctx, p, chars, n_chars, cap_chars);
                 rc->c = ch->c;
                 rc->box = rd_to_rect(fz_rect_from_quad(ch->quad));
                 rc->ox = ch->origin.x;

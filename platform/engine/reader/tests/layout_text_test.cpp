@@ -1440,3 +1440,19 @@ TEST(ReadPage, ShortLinesSetFlushRightStayTheirLinesWhereTheyStand) {
 }
 
 }  // namespace
+
+namespace {
+
+// A justified line that widens a word gap on both sides of its space glyph
+// reads with one space there; two space glyphs in a row (a listing's)
+// stay two.
+TEST(ReadPage, AWordGapWidenedAroundItsSpaceIsOneSpace) {
+    const std::string widened = "BT /F 10 Tf 72 700 Td [(Local) -400 ( ) -400 (councils)] TJ ET\n";
+    const std::string listing = "BT /F 10 Tf 72 500 Td (int  x;) Tj ET\n";
+    std::vector<std::pair<std::string, align>> got = read_paragraphs(widened + listing);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].first, "Local councils");
+    EXPECT_EQ(got[1].first, "int  x;");
+}
+
+}  // namespace
