@@ -108,6 +108,14 @@ long CWordText::CountSectionBreaks(CParagraph* p) const {
     return blocks;
 }
 
+bool CWordText::StartsWithSectionBreak(CParagraph* p) const {
+    if (m_text == nullptr || m_text->m_text == nullptr || *m_text->m_text == nullptr || p->m_length == 0)
+        return false;
+    const long size = m_text->m_wrapper.GetHandleSize(m_text->m_text);
+    return static_cast<long>(p->m_textOffset) < size &&
+           static_cast<unsigned char>((*m_text->m_text)[p->m_textOffset]) == word_placeholder::kSectionBreak;
+}
+
 long CWordText::WriteParagraphProperties(CParagraph* p, unsigned char withSectionBreaks) {
     long blocks = 0;
     if (withSectionBreaks != 0) {
@@ -141,6 +149,20 @@ long CWordText::WriteParagraphPropertiesBlocks(CParagraph* p, long sectionBlocks
     CXMLWriter& w = *m_writer;
     long err = wml::Open(w, wtag::pPr);
     if (err != 0) return err;
+
+    // A paragraph that opens with its section's break ends the section
+    // before it with an empty paragraph that holds nothing but the break:
+    // it takes a point of height, not a line of the paragraph's own.
+    if (sectionBlocks > 0 && m_section != nullptr && StartsWithSectionBreak(p)) {
+        err = wml::Element(w, wtag::spacing,
+                           {Attr::Num(wattr::before, 0), Attr::Num(wattr::after, 0),
+                            Attr::Num(wattr::line, 20), Attr::Key(wattr::lineRule, wattr::exact)});
+        if (err == 0) err = wml::Open(w, wtag::rPr);
+        if (err == 0) err = wml::Element(w, wtag::sz, {Attr::Num(wattr::val, 2)});
+        if (err == 0) err = wml::Close(w, wtag::rPr);
+        if (err == 0) err = m_section->WriteSectionProperties(static_cast<short>(0));
+        return err != 0 ? err : wml::Close(w, wtag::pPr);
+    }
 
     if (p->m_dropCapLines > 0) {
         err =

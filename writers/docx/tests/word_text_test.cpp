@@ -414,6 +414,25 @@ TEST(WordTextBody, ColumnBreaksEndTheColumn) {
     text.DisposeText();
 }
 
+// A paragraph that opens with a section break ends the section before it
+// with a paragraph of its own a point high, so that the break takes no
+// line of the page.
+TEST(WordTextBody, ABreakOpeningAParagraphEndsItsSectionInAPointHighParagraph) {
+    Document d;
+    d.AddPage({docx_text_test::Plain("a\r"), docx_text_test::Plain(std::string("\x11") + "b\r")});
+    d.AddSection(0, {{150, 18}, {150, 0}});
+    d.AddSection(0, {});
+    Body b(d);
+    const std::string xml = b.All();
+    const size_t mark = xml.find(
+        "<w:p><w:pPr><w:spacing w:before=\"0\" w:after=\"0\" w:line=\"20\" w:lineRule=\"exact\"/>"
+        "<w:rPr><w:sz w:val=\"2\"/></w:rPr><w:sectPr>");
+    ASSERT_NE(mark, std::string::npos) << xml;
+    EXPECT_LT(xml.find(">a</w:t>"), mark);
+    EXPECT_LT(mark, xml.find(">b</w:t>"));
+    EXPECT_EQ(Count(xml, "<w:sectPr>"), 2u) << xml;
+}
+
 TEST(WordTextBody, EachSectionBreakEndsTheParagraphThatCarriesItsProperties) {
     Document d;
     d.AddPage({docx_text_test::Plain(std::string("a\x11")), docx_text_test::Plain(std::string("b\x11")),

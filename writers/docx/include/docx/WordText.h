@@ -150,6 +150,8 @@ class CWordText {
     CPage* CurrentPage() const;
     bool IsLastPage() const;
     long CountSectionBreaks(CParagraph* paragraph) const;
+    // Whether the paragraph's text opens with a section break.
+    bool StartsWithSectionBreak(CParagraph* paragraph) const;
     // The w:pPr block with sectionBlocks (0 or 1) section properties.
     long WriteParagraphPropertiesBlocks(CParagraph* paragraph, long sectionBlocks);
     long WriteParagraphMarkProperties();
