@@ -1309,6 +1309,9 @@ long StoryBuilder::build() {
         if ((rc = mark_remaining_comments()) != 0) return rc;
         if (story_->text.empty() || story_->text.back() != kParagraphMark)
             end_paragraph(kParagraphMark, Bytes{}, false);
+        // A page break after the body's last paragraph starts nothing: the
+        // notes' first paragraph must not take it.
+        page_break_before_ = break_after_ = false;
         if ((rc = write_notes(a)) != 0) return rc;
         if ((rc = write_comments(areas, count)) != 0) return rc;
         if ((rc = write_text_boxes(areas, count, all_->shapes)) != 0) return rc;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <tuple>
@@ -793,6 +794,25 @@ TEST_F(Writer, NotesAndHeadersGoToTheirStories) {
     const std::string text = testkit::run("antiword " + testkit::quote(path()), true).output;
     for (const char* words : {"Body", "foot text", "end text"})
         EXPECT_NE(text.find(words), std::string::npos) << words << "\n" << text;
+}
+
+// A page break that ends the body's last page starts no page in the
+// notes: their first paragraph does not take it.
+TEST_F(Writer, APageBreakEndingTheBodyStartsNoNote) {
+    CofifBuilder b(testkit::host::callback);
+    int f = b.add_font("Times New Roman", 20);
+    Paragraph& body = b.add_page().add_paragraph().add_run("Body", f, 12);
+    body.add_note(0).add_paragraph().add_run("foot text", f, 9);
+    b.add_page().add_paragraph().add_run("Last page", f, 12);
+    ASSERT_NE(written(b), "");
+    std::ifstream in(convert("fodt"));
+    const std::string fodt((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_NE(fodt.find("foot text"), std::string::npos);
+    size_t breaks = 0;
+    for (size_t at = fodt.find("fo:break-before=\"page\""); at != std::string::npos;
+         at = fodt.find("fo:break-before=\"page\"", at + 1))
+        breaks++;
+    EXPECT_EQ(breaks, 1u) << fodt;
 }
 
 // Headers and footers bring the header and footer styles (15 and 16, both
