@@ -1,6 +1,7 @@
 // Lines, reading order and paragraphs.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -88,6 +89,9 @@ constexpr float kHeadDrift = 3.0f;
 // the odd or the even pages only), and on this share of them at least.
 constexpr size_t kHeadMinPages = 2;
 constexpr float kHeadShare = 0.5f;
+// A head the body comes closer to than its own height keeps clear of it
+// by this share of its height at least.
+constexpr float kHeadCloseShare = 0.5f;
 // A page's number in a running line has this many digits at most.
 constexpr size_t kHeadNumberDigits = 4;
 // The output sets its header and footer this far from the page's edge
@@ -1292,24 +1296,40 @@ std::u32string signature(const paragraph& p) {
 }
 
 // A head stands apart: no drawing, picture or table under it (a label of a
-// figure is none), and the body keeps clear of it by its own height.
-bool stands_apart(const page_model& page, const paragraph& head, bool top) {
+// figure is none), and the body keeps clear of it by its own height. A word
+// processor sets its header closer than that (a quarter centimetre): a head
+// kept clear by half its height is close, and tells what stands next to it,
+// for a repeated first line of the body is as close to the lines under it.
+struct apartness {
+    bool apart = false, close = false;
+    std::u32string next;  // the signature of the nearest paragraph on the body's side
+};
+
+apartness stands_apart(const page_model& page, const paragraph& head, bool top) {
     const rect& h = head.box;
-    float clear = std::max(kMinLineSize, h.height());
+    const float clear = std::max(kMinLineSize, h.height());
+    apartness out;
+    float nearest = std::numeric_limits<float>::max(), least = nearest;
     for (const flow_item& f : page.flow) {
         rect b = flow_item_box(page, f);
         if (f.kind == flow_kind::paragraph && &page.paragraphs[size_t(f.index)] == &head) continue;
         bool across = std::min(b.x1, h.x1) > std::max(b.x0, h.x0);
         bool under = std::min(b.y1, h.y1) > std::max(b.y0, h.y0) && across;
         if (f.kind != flow_kind::paragraph) {
-            if (under) return false;
+            if (under) return out;
             continue;
         }
         if (std::min(b.y1, h.y1) > std::max(b.y0, h.y0)) continue;  // another head on its row
         float gap = top ? b.y0 - h.y1 : h.y0 - b.y1;
-        if (gap < clear) return false;
+        least = std::min(least, gap);
+        if (across && gap < nearest) {
+            nearest = gap;
+            out.next = signature(page.paragraphs[size_t(f.index)]);
+        }
     }
-    return true;
+    out.apart = least >= clear;
+    out.close = !out.apart && least >= kHeadCloseShare * clear;
+    return out;
 }
 
 // Where a running line may name its page: a paragraph of one line with
@@ -1388,6 +1408,8 @@ void running(document_model& doc, bool top, std::vector<paragraph>& out, std::ve
         int index;
         size_t begin = 0, end = 0;  // the page's number, in a numbered line
         long value = 0;
+        bool close = false;   // the body comes closer than the head's height
+        std::u32string next;  // what stands next to it on the body's side
     };
     std::map<std::u32string, std::vector<spot>> seen;
     for (size_t pi = 0; pi < pages; pi++) {
@@ -1405,13 +1427,15 @@ void running(document_model& doc, bool top, std::vector<paragraph>& out, std::ve
             if (!inside && top) break;
             if (!inside) continue;
             std::u32string sig = signature(p);
-            if (sig.empty() || once[sig] || !stands_apart(page, p, top)) continue;
+            if (sig.empty() || once[sig]) continue;
+            const apartness a = stands_apart(page, p, top);
+            if (!a.apart && !a.close) continue;
             once[sig] = true;
-            seen[sig].push_back({pi, f.index});
+            seen[sig].push_back({pi, f.index, 0, 0, 0, a.close, a.next});
             for (numbered& n : page_numbers(p))
                 if (!once[n.sig]) {
                     once[n.sig] = true;
-                    seen[n.sig].push_back({pi, f.index, n.begin, n.end, n.value});
+                    seen[n.sig].push_back({pi, f.index, n.begin, n.end, n.value, a.close, a.next});
                 }
         }
     }
@@ -1424,7 +1448,8 @@ void running(document_model& doc, bool top, std::vector<paragraph>& out, std::ve
         const spot& lead = where[0];
         const rect& first = doc.pages[lead.page].paragraphs[size_t(lead.index)].box;
         const bool numbers = lead.end > lead.begin;
-        std::vector<std::pair<size_t, int>> same;
+        std::vector<std::pair<size_t, int>> same, apart;
+        std::set<std::u32string> nexts;
         for (const spot& w : where) {
             const rect& b = doc.pages[w.page].paragraphs[size_t(w.index)].box;
             if (std::fabs(b.y0 - first.y0) > kHeadDrift || std::fabs(b.cx() - first.cx()) > kHeadDrift)
@@ -1432,7 +1457,15 @@ void running(document_model& doc, bool top, std::vector<paragraph>& out, std::ve
             if (numbers && w.value - long(w.page) != lead.value - long(lead.page)) continue;
             if (taken.count({w.page, w.index})) continue;
             same.push_back({w.page, w.index});
+            if (!w.close) apart.push_back({w.page, w.index});
+            nexts.insert(w.next);
         }
+        // A head set close to the body is one where the body goes on
+        // differently from page to page; a first line of the body that
+        // repeats has the same lines under it on each, and is no head
+        // where it stands close.
+        if (apart.size() < same.size() && nexts.size() * 2 <= same.size()) same = apart;
+        if (same.empty()) continue;
         // A head on most pages of one side only (a book's even pages name
         // the book, its odd pages the chapter) goes on that side's pages.
         size_t odd = 0;

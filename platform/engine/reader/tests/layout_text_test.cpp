@@ -1028,6 +1028,42 @@ TEST(ExtractRunningHeads, RepeatUnchanged) {
     EXPECT_FALSE(close.pages[0].header);
 }
 
+// A word processor sets its header a quarter centimetre over the body,
+// closer than the header's own height: a line there is the running head
+// when the body under it goes on differently from page to page. A first
+// line of the body repeated on each page with the same lines under it is
+// none, nor is a line the body all but touches; a head that stands apart
+// on most pages is one there however close the body comes on the rest.
+TEST(ExtractRunningHeads, HeadSetCloseOverTheBody) {
+    struct {
+        const char* name;
+        float under_y;       // the baseline of the line under the top one (its box is 10 high)
+        bool varies;         // the line under it differs from page to page
+        float last_under_y;  // the same on the last page
+        size_t headers, flow_first, flow_last;
+    } cases[] = {
+        {"header close over changing text", 47, true, 47, 1, 2, 2},
+        {"repeated first line over the same lines", 47, false, 47, 0, 3, 3},
+        {"body all but touching", 43, true, 43, 0, 3, 3},
+        {"apart on most pages, close on the last", 60, false, 47, 1, 2, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        document_model doc;
+        for (const std::u32string n : {U"1", U"2", U"3"}) {
+            const bool last = n == U"3";
+            doc.pages.push_back(page_with(
+                {{U"Annual Report 2025", 30},
+                 {c.varies ? U"Section " + n : U"BlackPoint 0 0 0", last ? c.last_under_y : c.under_y},
+                 {U"body text " + n, 300}}));
+        }
+        extract_running_heads(doc);
+        ASSERT_EQ(doc.header.size(), c.headers);
+        EXPECT_EQ(doc.pages[0].flow.size(), c.flow_first);
+        EXPECT_EQ(doc.pages[2].flow.size(), c.flow_last);
+    }
+}
+
 // A foot that numbers its page ("file:///page.html  3/4", "Page 3") is a
 // running foot with the page-number field in the number's place, when it
 // stands apart on every page from its first to its last. A number that
