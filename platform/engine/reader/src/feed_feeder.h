@@ -61,6 +61,7 @@ class feeder {
     struct page_geometry {
         float width = 612, height = 792, top = 72, left = 72, bottom = 72, right = 72;
         float body_top = 72, body_bottom = 720;
+        float headed_top = 72;         // the body's head on a page that shows the header
         uint32_t first = 1, last = 1;  // pages of the run, from 1
     };
 
@@ -161,6 +162,12 @@ class feeder {
     // same on all pages is given for both sides when the headers differ.
     void running_area(uint32_t section, const std::vector<paragraph>& heads,
                       const std::vector<head_pages>& on, uint32_t type, uint32_t even_type);
+
+    // The writers set the header at a fixed distance from the page's edge;
+    // a header the source sets further down (a word processor's, inside a
+    // top margin of two centimetres) is dropped to its place by space
+    // before it, as far as the body under it on each page leaves room.
+    float header_drop() const;
 
     // The height the output gives a header's or footer's paragraphs (the
     // taller side's where the sides differ).
@@ -398,6 +405,7 @@ class feeder {
     // true elsewhere.
     bool in_zone_ = true;
     float body_top_ = 72, body_bottom_ = 720;  // page y of the body's head and foot
+    float plain_top_ = 72, headed_top_ = 72;   // the body's head on a page without, with the header
     std::vector<page_geometry> geometry_;      // per run of pages of one size
     std::vector<size_t> page_run_;             // each page's run
     size_t run_ = 0, section_run_ = 0;         // the run being filled; the current section's

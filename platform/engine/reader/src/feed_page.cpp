@@ -69,6 +69,7 @@ long feeder::page(const page_model& whole) {
     if (!apart.empty()) lean = without_apart(whole, apart);
     const page_model& page = apart.empty() ? whole : lean;
     Page& area = open_page();
+    body_top_ = whole.header ? headed_top_ : plain_top_;
     if (opt_.page_images) return page_image(area, page);
     page_state st(page, area);
     const size_t first_of_page = area.paragraphs().size();

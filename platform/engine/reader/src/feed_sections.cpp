@@ -2,6 +2,7 @@
 // and the sections that follow the body's column layout.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "feed_feeder.h"
 
@@ -15,6 +16,9 @@ namespace {
 constexpr float kHeadDistance = 36;
 // Room under the body that its last lines may take, points.
 constexpr float kFootRoom = 18;
+// The most a header is dropped below the writers' place, points (the most
+// space a paragraph is given before it).
+constexpr float kMostHeadDrop = 72;
 
 }  // namespace
 
@@ -42,6 +46,11 @@ feeder::page_geometry feeder::measure(size_t first, size_t last) const {
     g.body_bottom = g.height - g.bottom;
     if (opt_.text && !doc_.header.empty())
         g.body_top = std::max(g.body_top, kHeadDistance + heads_height(doc_.header, doc_.header_pages));
+    // A header dropped to its place pushes down only the pages that show it.
+    g.headed_top = g.body_top;
+    if (opt_.text && !doc_.header.empty())
+        g.headed_top = std::max(g.body_top,
+                                kHeadDistance + header_drop() + heads_height(doc_.header, doc_.header_pages));
     if (opt_.text && !doc_.footer.empty())
         g.body_bottom =
             std::min(g.body_bottom, g.height - kHeadDistance - heads_height(doc_.footer, doc_.footer_pages));
@@ -50,6 +59,22 @@ feeder::page_geometry feeder::measure(size_t first, size_t last) const {
     // a last line that comes out a point lower stays on its page.
     if (doc_.footer.empty()) g.bottom -= std::min(kFootRoom, g.bottom / 2);
     return g;
+}
+
+float feeder::header_drop() const {
+    if (doc_.header.empty()) return 0;
+    const float none = std::numeric_limits<float>::max();
+    float head = none, body = none;
+    for (const paragraph& p : doc_.header) head = std::min(head, p.box.y0);
+    for (const page_model& page : doc_.pages) {
+        if (!page.header) continue;
+        for (const flow_item& f : page.flow) {
+            const rect b = flow_item_box(page, f);
+            if (!b.empty()) body = std::min(body, b.y0);
+        }
+    }
+    const float room = body - kHeadDistance - heads_height(doc_.header, doc_.header_pages);
+    return std::clamp(std::min(head - kHeadDistance, room), 0.0f, kMostHeadDrop);
 }
 
 void feeder::layout() {
@@ -95,7 +120,8 @@ void feeder::use_geometry(size_t run) {
     height_ = g.height;
     margin_left_ = g.left;
     margin_right_ = g.right;
-    body_top_ = g.body_top;
+    body_top_ = plain_top_ = g.body_top;
+    headed_top_ = g.headed_top;
     body_bottom_ = g.body_bottom;
     run_ = run;
 }
@@ -125,6 +151,8 @@ void feeder::running_area(uint32_t section, const std::vector<paragraph>& heads,
         Area& a = b_.add_header_footer(section, side == head_pages::even ? even_type : type);
         std::vector<paragraph> shown;
         for (const paragraph* p : side_of(heads, on, side)) shown.push_back(*p);
+        const float drop = &heads == &doc_.header ? header_drop() : 0.0f;
+        if (drop > 0 && !shown.empty()) shown[0].space_before = drop;
         const listed found = lists_in(shown, false);
         running_ = true;
         for (size_t i = 0; i < shown.size(); i++)

@@ -426,6 +426,50 @@ TEST(BuildCofif, RunningHeadsBecomeHeaderAndFooterAreas) {
     EXPECT_NE(dump.find("section 2: first page 2"), std::string::npos) << dump;
 }
 
+// The writers set the header at a fixed distance from the page's edge: a
+// header the source sets lower (a word processor's under a wide top
+// margin) is dropped to its place by space before it, as far as the body
+// under it leaves room, and only the pages that show it are pushed down.
+TEST(BuildCofif, HeaderDroppedToItsPlace) {
+    font_info f;
+    f.name = "Helvetica";
+    // The space before the first paragraph at or after `from` in the dump.
+    auto before = [](const std::string& dump, size_t from, const char* which = "  paragraph 0 ") {
+        const size_t at = dump.find(" before ", dump.find(which, from));
+        return at == std::string::npos ? -1.0f : std::stof(dump.substr(at + 8));
+    };
+    struct {
+        const char* name;
+        float head_y, body_y;  // baselines; a line's box is 10 high, 8 over its baseline
+        float drop;
+    } cases[] = {
+        {"header at the writers' place", 30, 300, 0},
+        {"header lower", 65, 300, 21},
+        {"body close under it", 65, 75, 19.3f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        document_model doc = one_page({f}, {para(U"title page", 0, 72, 100)});
+        doc.pages.push_back(one_page({f}, {para(U"body", 0, 72, c.body_y)}).pages[0]);
+        doc.header.push_back(para(U"Running title", 0, 72, c.head_y));
+        doc.pages[1].header = true;
+        for (page_model& page : doc.pages)
+            page.text_box = {72, 20, 540, 772};  // margins narrower than the header's
+        const std::string dump = dump_of(doc);
+        const size_t header = dump.find(": type 0 section 2");
+        ASSERT_NE(header, std::string::npos) << dump;
+        EXPECT_NEAR(before(dump, header), c.drop, 0.5f) << dump;
+        // The body under it starts under the header as the output sets it.
+        const float headed_top = 36 + c.drop + kSingleLinePitch * 10;
+        EXPECT_NEAR(before(dump, dump.find("area 0:"), "  paragraph 1 "), c.body_y - 8 - headed_top, 2.0f)
+            << dump;
+        // The title page shows no header: its body stays where it stood.
+        doc.header[0] = para(U"Running title", 0, 72, 30);
+        const std::string undropped = dump_of(doc);
+        EXPECT_EQ(before(dump, dump.find("area 0:")), before(undropped, undropped.find("area 0:")));
+    }
+}
+
 // A running foot's page-number glyph is the page number's placeholder
 // (1), an object of the footer's area; in the body the glyph is no text.
 TEST(BuildCofif, RunningFootCarriesThePageNumber) {
