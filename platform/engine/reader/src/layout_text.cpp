@@ -53,6 +53,10 @@ constexpr float kZoneLeadLines = 4.0f;     // median line heights of white acros
 constexpr float kHeadRowLines = 2.0f;      // median line heights, at most, of a zone's first row read across
 constexpr float kHeadGapLines = 1.0f;      // median line heights of white, at least, under that row
 constexpr size_t kRowEndsMin = 2;          // pieces ending rows, at least, that read with their rows
+constexpr float kUnderLeadLines = 0.5f;    // median line heights of white over lines read after columns
+constexpr float kLevelEndLines = 1.5f;     // median line heights within which columns end level
+constexpr float kPastEdgeLines = 0.5f;     // median line heights a line reaching past its column stands out
+constexpr float kLeadStandsOut = 0.25f;    // median line heights that white is wider than the others near it
 
 // Paragraphs.
 constexpr float kRowOverlap = 0.5f;         // share of the smaller height: pieces of one row
@@ -337,8 +341,10 @@ std::vector<std::vector<int>> rows_of(const std::vector<rect>& boxes, std::vecto
     return rows;
 }
 
+// [x0, x1]: the stretch the run reads across, at least (lines set across
+// columns above them, however short).
 void emit_single(const std::vector<rect>& boxes, const std::vector<band>& bands, size_t from, size_t to,
-                 std::vector<column_run>& out) {
+                 std::vector<column_run>& out, float x0 = 1e9f, float x1 = -1e9f) {
     column_run run;
     bool first = true;
     for (size_t b = from; b < to; b++) {
@@ -377,7 +383,10 @@ void emit_single(const std::vector<rect>& boxes, const std::vector<band>& bands,
                 run.box.add(boxes[i]);
         }
     }
-    if (!run.items.empty()) out.push_back(std::move(run));
+    if (run.items.empty()) return;
+    run.box.x0 = std::min(run.box.x0, x0);
+    run.box.x1 = std::max(run.box.x1, x1);
+    out.push_back(std::move(run));
 }
 
 void emit_columns(const std::vector<rect>& boxes, const std::vector<band>& bands, size_t from, size_t to,
@@ -422,6 +431,7 @@ void emit_columns(const std::vector<rect>& boxes, const std::vector<band>& bands
 struct zone {
     size_t from, to;
     std::vector<interval> gut;
+    float x0 = 1e9f, x1 = -1e9f;  // the stretch it reads across, at least
 };
 
 // The x-extent of a band's items, added to [x0, x1].
@@ -453,6 +463,12 @@ std::vector<zone> find_zones(const std::vector<rect>& boxes, const std::vector<b
             bool keeps = !gutters_in(next_free, nx0, nx1, min_gutter, kGutterInset).empty();
             bool band_has = !gutters_in(band_free, nx0, nx1, min_gutter, kGutterInset).empty();
             close = had ? !keeps : band_has;  // a single-column zone ends where columns begin
+            // A lone first line standing beside the top of the band under
+            // it, within one of its columns, starts that column one line
+            // higher than the others (a browser keeps a paragraph's top
+            // margin at the head of the first column only): the columns
+            // start with it.
+            if (!had && band_has && keeps && b == start + 1 && bands[b].y0 < bands[b - 1].y1) close = false;
             // Columns do not reach over a wide white stretch across them
             // (an address block's last lines over a table's head).
             close = close || bands[b].y0 - bands[b - 1].y1 > max_lead;
@@ -508,6 +524,106 @@ void detach_tails(const std::vector<rect>& boxes, const std::vector<band>& bands
                 zones.insert(zones.begin() + long(zi) + 1, tail);
                 break;
             }
+        }
+    }
+}
+
+// The widest white between items of `items` one under the next, by their
+// tops; negative when none parts them.
+float widest_lead(const std::vector<rect>& boxes, std::vector<int> items) {
+    std::sort(items.begin(), items.end(), [&](int a, int b) { return boxes[a].y0 < boxes[b].y0; });
+    float widest = -1e9f, foot = 1e9f;
+    for (size_t k = 0; k < items.size(); k++) {
+        const rect& r = boxes[items[k]];
+        if (k > 0) widest = std::max(widest, r.y0 - foot);
+        foot = k > 0 ? std::max(foot, r.y1) : r.y1;
+    }
+    return widest;
+}
+
+// Lines under a white lead across every column of a zone, where the
+// columns end level (each within a line or so of the lowest), that keep
+// to one column down to the zone's end, and are no running text of it
+// (short lines, or one reaching past its edge into the gutter: a list set
+// across the page under balanced columns), read after the columns rather
+// than at the foot of the column they happen to stand in. The lead must
+// stand out: wider than any white between the lines above it in that
+// column or between the lines under it. Text going on in the column under
+// a paragraph's gap, or one column running on alone under where the
+// others ended, stays in it.
+void detach_under_columns(const std::vector<rect>& boxes, const std::vector<band>& bands, float line,
+                          std::vector<zone>& zones) {
+    for (size_t zi = 0; zi < zones.size(); zi++) {
+        zone& z = zones[zi];
+        if (z.gut.empty()) continue;
+        const size_t n = z.gut.size() + 1;
+        auto column = [&](int i) {
+            size_t c = 0;
+            while (c < z.gut.size() && boxes[i].cx() > z.gut[c].a) c++;
+            return c;
+        };
+        // The column each band from the end up keeps to, while one does.
+        std::vector<size_t> only(z.to - z.from, n);
+        for (size_t b = z.to; b-- > z.from;) {
+            size_t c = column(bands[b].items.front());
+            for (int i : bands[b].items)
+                if (column(i) != c) c = n;
+            if (c == n || (b + 1 < z.to && only[b + 1 - z.from] != c)) break;
+            only[b - z.from] = c;
+        }
+        float foot = -1e9f;
+        for (size_t b = z.from; b < z.to; foot = std::max(foot, bands[b].y1), b++) {
+            const float lead = bands[b].y0 - foot;
+            if (b < z.from + kGutterMinRows || only[b - z.from] == n || lead < kUnderLeadLines * line)
+                continue;
+            const size_t c = only[b - z.from];
+            std::vector<float> top(n, 1e9f), bottom(n, -1e9f);
+            std::vector<size_t> rows(n, 0);
+            std::vector<int> above, under;
+            float x0 = 1e9f, x1 = -1e9f;
+            for (size_t a = z.from; a < b; a++) {
+                std::vector<char> in(n, 0);
+                for (int i : bands[a].items) {
+                    const size_t k = column(i);
+                    top[k] = std::min(top[k], boxes[i].y0);
+                    bottom[k] = std::max(bottom[k], boxes[i].y1);
+                    in[k] = 1;
+                    if (k != c) continue;
+                    x0 = std::min(x0, boxes[i].x0);
+                    x1 = std::max(x1, boxes[i].x1);
+                }
+                for (size_t k = 0; k < n; k++) rows[k] += in[k];
+            }
+            // The column's lines beside the others (a heading over it and
+            // the white under that aside).
+            const float beside = *std::max_element(top.begin(), top.end());
+            for (size_t a = z.from; a < b; a++)
+                for (int i : bands[a].items)
+                    if (column(i) == c && boxes[i].y1 > beside) above.push_back(i);
+            // Columns that run down rows enough and end level.
+            bool level = true;
+            for (size_t k = 0; k < n; k++)
+                level = level && rows[k] >= kGutterMinRows && bottom[k] >= foot - kLevelEndLines * line;
+            if (!level || x1 <= x0) continue;
+            size_t full = 0;
+            bool past = false;
+            for (size_t a = b; a < z.to; a++)
+                for (int i : bands[a].items) {
+                    under.push_back(i);
+                    if (boxes[i].x1 >= x0 + kFullLine * (x1 - x0)) full++;
+                    past = past || boxes[i].x1 > x1 + kPastEdgeLines * line;
+                }
+            const float clear = lead - kLeadStandsOut * line;
+            if ((!past && 2 * full >= under.size()) || widest_lead(boxes, above) > clear ||
+                widest_lead(boxes, under) > clear)
+                continue;
+            // What stays keeps its gutters: fewer rows leave them no
+            // narrower. What leaves is set across the columns.
+            zone rest{b, z.to, {}};
+            for (size_t a = z.from; a < b; a++) band_extent(boxes, bands[a], rest.x0, rest.x1);
+            z.to = b;
+            zones.insert(zones.begin() + long(zi) + 1, rest);
+            break;
         }
     }
 }
@@ -637,9 +753,11 @@ std::vector<zone> merge_short_gutters(std::vector<zone>& zones) {
     std::vector<zone> merged;
     for (zone& z : zones) {
         if (!z.gut.empty() && z.to - z.from < kGutterMinRows) z.gut.clear();
-        if (!merged.empty() && merged.back().gut.empty() && z.gut.empty())
+        if (!merged.empty() && merged.back().gut.empty() && z.gut.empty()) {
             merged.back().to = z.to;
-        else
+            merged.back().x0 = std::min(merged.back().x0, z.x0);
+            merged.back().x1 = std::max(merged.back().x1, z.x1);
+        } else
             merged.push_back(std::move(z));
     }
     return merged;
@@ -658,15 +776,16 @@ void order_rec(const std::vector<rect>& boxes, const std::vector<int>& items, fl
         lo = std::min(lo, boxes[i].x0);
         hi = std::max(hi, boxes[i].x1);
     }
-    std::vector<zone> zones = find_zones(boxes, bands, lo, hi, min_gutter,
-                                         kZoneLeadLines * std::max(1.0f, median_height(boxes, items)));
+    const float line = std::max(1.0f, median_height(boxes, items));
+    std::vector<zone> zones = find_zones(boxes, bands, lo, hi, min_gutter, kZoneLeadLines * line);
     detach_tails(boxes, bands, lo, hi, min_gutter, zones);
-    detach_heads(boxes, bands, lo, hi, min_gutter, std::max(1.0f, median_height(boxes, items)), zones);
+    detach_heads(boxes, bands, lo, hi, min_gutter, line, zones);
     drop_narrow_strips(boxes, bands, items, zones);
     drop_row_ends(boxes, bands, zones);
+    detach_under_columns(boxes, bands, line, zones);
     for (const zone& z : merge_short_gutters(zones)) {
         if (z.gut.empty())
-            emit_single(boxes, bands, z.from, z.to, out);
+            emit_single(boxes, bands, z.from, z.to, out, z.x0, z.x1);
         else
             emit_columns(boxes, bands, z.from, z.to, z.gut, min_gutter, depth, out);
     }

@@ -311,6 +311,54 @@ TEST(OrderReading, AHeadRowWithNothingUnderItsRightReadsAcross) {
     }
 }
 
+// Two columns as a browser prints them, the right one a line higher than
+// the left (each right line overlaps two left lines in height), ending
+// level, then lines under a white lead across both that keep to the left
+// half: the columns read left then right, and the lines under them last,
+// set across the columns, when they are no running text of the left
+// column (short lines, or one reaching into the gutter). Running text
+// that goes on in the left column under a paragraph's gap, or lines under
+// no gap, stay in it.
+TEST(OrderReading, ShortLinesUnderLevelColumnsReadAfterThem) {
+    struct test_case {
+        const char* name;
+        float lead;               // white over the lines under the columns
+        std::vector<float> ends;  // right ends of those lines (the left column ends at 290)
+        bool after;               // they read after the right column
+    };
+    const test_case cases[] = {
+        {"a list, one line into the gutter", 18, {100, 287, 90, 303}, true},
+        {"a list of short lines", 18, {100, 200, 90, 180}, true},
+        {"running text under a paragraph's gap", 18, {290, 290, 290, 150}, false},
+        {"short lines under no gap", 1, {100, 200, 90, 180}, false},
+    };
+    for (const test_case& c : cases) {
+        std::vector<rect> boxes;
+        std::vector<int> left, right, under;
+        for (int r = 0; r < 10; r++) {
+            const float y = 100 + 12 * float(r);
+            right.push_back(int(boxes.size()));
+            boxes.push_back({320, y, 550, y + 11});
+            left.push_back(int(boxes.size()));
+            boxes.push_back({60, y + 10.5f, r == 9 ? 150.0f : 290.0f, y + 21.5f});
+        }
+        float y = boxes.back().y1 + c.lead;
+        for (float end : c.ends) {
+            under.push_back(int(boxes.size()));
+            boxes.push_back({60, y, end, y + 11});
+            y += 12;
+        }
+        std::vector<int> expected = left;
+        if (!c.after) expected.insert(expected.end(), under.begin(), under.end());
+        expected.insert(expected.end(), right.begin(), right.end());
+        if (c.after) expected.insert(expected.end(), under.begin(), under.end());
+        const std::vector<column_run> runs = order_reading(boxes);
+        EXPECT_EQ(flat_order(runs), expected) << c.name;
+        // Lines read after the columns are set across them.
+        if (c.after && !runs.empty()) EXPECT_GE(runs.back().box.x1, 550) << c.name;
+    }
+}
+
 // A short block at the top right (a page's "Appendix 5" over "Page 8 of
 // 11") over a centred title at the left, the two set apart by white that
 // runs down like a gutter: the block ends above the title's top, so it
