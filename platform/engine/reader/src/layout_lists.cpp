@@ -27,6 +27,10 @@ constexpr float kChoiceMinSize = 4.0f;     // points, the least size a piece is 
 // at least, about as wide as tall, standing at most this many ems before
 // the line's first glyph, their centre this far over the baseline.
 constexpr float kDrawnBulletMax = 0.6f, kDrawnRingMax = 0.5f, kDrawnBulletMin = 0.15f;
+// A lone label's text starts at most this many em past the label's end,
+// and the label holds at most this many glyphs.
+constexpr float kLoneLabelReach = 3.0f;
+constexpr size_t kLoneLabelGlyphs = 5;
 constexpr float kDrawnBulletSquare = 0.25f;  // of the larger side the two sides may differ by
 constexpr float kDrawnBulletReach = 2.0f;
 constexpr float kDrawnBulletLow = -0.05f, kDrawnBulletHigh = 0.75f;
@@ -305,6 +309,55 @@ bool same_row(const rect& a, const rect& b) {
 }
 
 }  // namespace
+
+void join_lone_labels(std::vector<text_line>& lines) {
+    std::vector<char> gone(lines.size(), 0);
+    bool joined = false;
+    for (size_t i = 0; i < lines.size(); i++) {
+        const text_line& label = lines[i];
+        if (gone[i] || !label.horizontal || label.glyphs.empty() || label.glyphs.size() > kLoneLabelGlyphs)
+            continue;
+        // A label alone: with a word after it, it reads as an item's.
+        text_line probe = label;
+        glyph g = label.glyphs.back();
+        g.box = {label.box.x1, label.box.y0, label.box.x1 + label.size(), label.box.y1};
+        g.c = U' ';
+        probe.glyphs.push_back(g);
+        g.c = U'x';
+        probe.glyphs.push_back(g);
+        list_item item;
+        if (right_to_left_piece(label) || !list_label(probe, item) ||
+            item.label_glyphs + 1 != probe.glyphs.size())
+            continue;
+        const float em = piece_size(label);
+        size_t best = lines.size();
+        for (size_t k = 0; k < lines.size(); k++) {
+            const text_line& l = lines[k];
+            if (k == i || gone[k] || !l.horizontal || l.glyphs.empty() || l.box.x0 <= label.box.x1) continue;
+            if (l.box.x0 - label.box.x1 > kLoneLabelReach * em || !same_row(label.box, l.box)) continue;
+            if (std::fabs(label.baseline - l.baseline) > kChoiceBaseline * std::max(em, piece_size(l)))
+                continue;
+            if (best == lines.size() || l.box.x0 < lines[best].box.x0) best = k;
+        }
+        if (best == lines.size()) continue;
+        text_line& text = lines[best];
+        glyph sp = label.glyphs.back();
+        sp.c = U' ';
+        sp.box = {label.box.x1, text.box.y0, text.box.x0, text.box.y1};
+        std::vector<glyph> glyphs = label.glyphs;
+        glyphs.push_back(sp);
+        glyphs.insert(glyphs.end(), text.glyphs.begin(), text.glyphs.end());
+        text.glyphs = std::move(glyphs);
+        text.box.add(label.box);
+        gone[i] = 1;
+        joined = true;
+    }
+    if (!joined) return;
+    std::vector<text_line> kept;
+    for (size_t i = 0; i < lines.size(); i++)
+        if (!gone[i]) kept.push_back(std::move(lines[i]));
+    lines = std::move(kept);
+}
 
 void join_choice_rows(std::vector<text_line>& lines) {
     struct label_at {

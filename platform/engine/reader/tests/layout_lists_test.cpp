@@ -193,6 +193,42 @@ TEST(FindLists, NoLabelsNoLists) {
     for (const list_item& item : find_lists(ps)) EXPECT_EQ(item.list, -1);
 }
 
+// A word processor sets a list's label and its item's text as pieces a
+// tab apart: a label alone joins the text that starts its row nearby.
+TEST(JoinLoneLabels, ALabelAloneJoinsTheTextBesideIt) {
+    struct {
+        const char* name;
+        std::u32string label, text;
+        float text_x, text_y;   // the label stands at x 75 on baseline 100 (10 high, 5 a glyph)
+        std::u32string joined;  // the one line they make, or none
+    } cases[] = {
+        {"bullet a tab before its text", U"\u2022", U"Roads", 93, 100, U"\u2022 Roads"},
+        {"number", U"1.", U"Collect the figures", 93, 100, U"1. Collect the figures"},
+        {"letter", U"b)", U"Note it", 93, 100, U"b) Note it"},
+        {"text too far", U"\u2022", U"Roads", 120, 100, U""},
+        {"text on the next row", U"\u2022", U"Roads", 93, 112, U""},
+        {"no label", U"Total", U"12", 110, 100, U""},
+        {"a label with its own text", U"1. ab", U"cd", 110, 100, U""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<text_line> lines = {make_line(c.label, 75, 100), make_line(c.text, c.text_x, c.text_y),
+                                        make_line(U"Other text", 75, 130)};
+        join_lone_labels(lines);
+        if (c.joined.empty()) {
+            EXPECT_EQ(lines.size(), 3u);
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 2u);
+        std::u32string text;
+        for (const glyph& g : lines[0].glyphs) text.push_back(g.c);
+        EXPECT_TRUE(text == c.joined) << ascii(lines[0].glyphs);
+        EXPECT_FLOAT_EQ(lines[0].box.x0, 75);
+        list_item item;
+        EXPECT_TRUE(list_label(lines[0], item));
+    }
+}
+
 TEST(JoinChoiceRows, CountingLabelsAlongARowMakeOneLine) {
     // A grid of choices: labels counting on along each row at tab stops,
     // a label alone before its text, a note far past the last choice; and

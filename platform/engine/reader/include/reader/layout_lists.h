@@ -74,4 +74,12 @@ void take_drawn_bullets(std::vector<text_line>& lines, std::vector<shape>& shape
 // would make page columns, and each column's items would run together.
 void join_choice_rows(std::vector<text_line>& lines);
 
+// A list's label set alone on its row ("\u2022", "2.", "b)"), its item's
+// text a tab further right (a word processor sets the label and the text
+// as pieces apart), joins the piece that starts its row's text, a space
+// between them. Apart, the labels made a column of their own beside the
+// items (read as a table, or all before the text where a nested item's
+// label stood in the text's column).
+void join_lone_labels(std::vector<text_line>& lines);
+
 }  // namespace reader
