@@ -73,6 +73,7 @@ constexpr float kShortLine = 0.15f;         // share of the column a line ends s
 constexpr float kWideColumnEm = 20.0f;      // em, a column narrower than this has no short lines
 constexpr size_t kListingGlyphs = 12;       // fewer glyphs tell no face's pitch
 constexpr float kIndentEm = 0.8f;           // em, an indented first line
+constexpr float kSetInEm = 4.0f;            // em, deeper than any hang or first-line indent
 constexpr float kFieldReachEm = 12.0f;      // em, at most, from a label's end to its control
 constexpr float kSameIndent = 1.0f;         // points, two lines start at one edge
 constexpr float kFullLine = 0.85f;          // share of the column a line of running text fills
@@ -1373,6 +1374,10 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                      !size_change)
                 start = stopped_short;  // an item's text goes on under its first word, unless the
                                         // line before ended short: the item ended there
+            else if (stopped_short && l.box.x0 > prev.box.x0 + kSetInEm * size &&
+                     near(l.box.cx(), col.cx(), size) && !near(l.box.cx(), prev.box.cx(), size))
+                start = true;  // centred far in under a short line that is not (a page's foot
+                               // under a note): no line its text wrapped to
             else if (d <= 0 || d > gap)
                 start = true;  // a wider gap, or a jump back up
             else if (size_change)

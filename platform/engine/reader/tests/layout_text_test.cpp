@@ -428,6 +428,28 @@ TEST(BuildParagraphs, LineAsIndentedAsTheFirstStartsAParagraph) {
     EXPECT_NEAR(paras[1].first_indent, 12, 0.01);
 }
 
+// A page's foot centred close under a note that ends short is no line the
+// note's text wrapped to; a line set in as far that is not centred stays.
+TEST(BuildParagraphs, CentredLineFarInUnderAShortLineStartsAParagraph) {
+    const rect col{50, 0, 550, 800};
+    const std::u32string note = U"1 Footnote one: see the minutes of March ok.";  // ends at x 270
+    struct {
+        const char* name;
+        std::u32string under;
+        size_t paragraphs;
+    } cases[] = {
+        {"centred foot", U"Page 2 of 4", 2},
+        {"set in, not centred", U"Page 2 of 4 goes on to the column's end", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const float x = 300 - 2.5f * 11;  // where 11 glyphs stand centred
+        std::vector<text_line> lines = {proportional(make_line(note, 50, 700)),
+                                        proportional(make_line(c.under, x, 712))};
+        EXPECT_EQ(build_paragraphs(lines, col).size(), c.paragraphs);
+    }
+}
+
 // Lines one under the other that share no width (labels set stepwise) are
 // paragraphs of their own, even in a narrow column.
 TEST(BuildParagraphs, LinesSharingNoWidthStandApart) {
