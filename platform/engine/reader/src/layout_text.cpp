@@ -1522,6 +1522,19 @@ paragraph with_page_number(const paragraph& p, size_t begin, size_t end) {
     return out;
 }
 
+// A head stands at one place on its pages: as far from the page's top
+// (bottom) edge, and from its left or right edge or its middle, so that a
+// landscape page's head (set out to its own margins or centred on its own
+// width) is the portrait pages' one.
+bool same_place(const page_model& pa, const rect& a, const page_model& pb, const rect& b, bool top) {
+    const float from_a = top ? a.y0 : pa.height - a.y0, from_b = top ? b.y0 : pb.height - b.y0;
+    if (std::fabs(from_a - from_b) > kHeadDrift) return false;
+    if (pa.width == pb.width && pa.height == pb.height) return std::fabs(a.cx() - b.cx()) <= kHeadDrift;
+    return std::fabs(a.x0 - b.x0) <= kHeadDrift ||
+           std::fabs((pa.width - a.x1) - (pb.width - b.x1)) <= kHeadDrift ||
+           std::fabs((a.cx() - pa.width / 2) - (b.cx() - pb.width / 2)) <= kHeadDrift;
+}
+
 void running(document_model& doc, bool top, std::vector<paragraph>& out, std::vector<head_pages>& on) {
     size_t pages = doc.pages.size();
     if (pages < kHeadMinPages) return;
@@ -1544,7 +1557,10 @@ void running(document_model& doc, bool top, std::vector<paragraph>& out, std::ve
             if (f.kind == flow_kind::drawing) continue;
             if (f.kind != flow_kind::paragraph) break;
             const paragraph& p = page.paragraphs[size_t(f.index)];
-            bool inside = top ? p.box.y1 < kHeadZone * page.height : p.box.y0 > (1 - kHeadZone) * page.height;
+            // The zone is a share of the page's longer side: a landscape
+            // page keeps the margins of the portrait ones.
+            const float zone = kHeadZone * std::max(page.width, page.height);
+            bool inside = top ? p.box.y1 < zone : p.box.y0 > page.height - zone;
             // A foot read before a column beside it (a page number set
             // under the first column) is looked at too: whatever is taken
             // stands apart from all the rest.
@@ -1576,8 +1592,7 @@ void running(document_model& doc, bool top, std::vector<paragraph>& out, std::ve
         std::set<std::u32string> nexts;
         for (const spot& w : where) {
             const rect& b = doc.pages[w.page].paragraphs[size_t(w.index)].box;
-            if (std::fabs(b.y0 - first.y0) > kHeadDrift || std::fabs(b.cx() - first.cx()) > kHeadDrift)
-                continue;
+            if (!same_place(doc.pages[w.page], b, doc.pages[lead.page], first, top)) continue;
             if (numbers && w.value - long(w.page) != lead.value - long(lead.page)) continue;
             if (taken.count({w.page, w.index})) continue;
             same.push_back({w.page, w.index});

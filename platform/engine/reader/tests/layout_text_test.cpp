@@ -1134,6 +1134,31 @@ TEST(ExtractRunningHeads, HeadSetCloseOverTheBody) {
     }
 }
 
+// A landscape page among portrait ones keeps their margins: its head
+// lies lower than a tenth of its height, and its centred foot stands at
+// the middle of its own width; both are the running head and foot.
+TEST(ExtractRunningHeads, ALandscapePageAmongPortraitOnes) {
+    document_model doc;
+    for (int i = 0; i < 3; i++) {
+        const bool landscape = i == 1;
+        const float width = landscape ? 800 : 600, height = landscape ? 600 : 800;
+        page_model page =
+            page_with({{U"Annual Report", 66}, {U"body text " + std::u32string(1, U'1' + i), 300}});
+        page.width = width;
+        page.height = height;
+        paragraph foot;
+        foot.lines.push_back(make_line(U"Confidential", width / 2 - 30, height - 40));
+        foot.box = foot.lines[0].box;
+        page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), 0});
+        page.paragraphs.push_back(foot);
+        doc.pages.push_back(page);
+    }
+    extract_running_heads(doc);
+    ASSERT_EQ(doc.header.size(), 1u);
+    ASSERT_EQ(doc.footer.size(), 1u);
+    for (const page_model& page : doc.pages) EXPECT_EQ(page.flow.size(), 1u);
+}
+
 // A foot that numbers its page ("file:///page.html  3/4", "Page 3") is a
 // running foot with the page-number field in the number's place, when it
 // stands apart on every page from its first to its last. A number that
