@@ -151,8 +151,11 @@ void feeder::running_area(uint32_t section, const std::vector<paragraph>& heads,
         Area& a = b_.add_header_footer(section, side == head_pages::even ? even_type : type);
         std::vector<paragraph> shown;
         for (const paragraph* p : side_of(heads, on, side)) shown.push_back(*p);
-        const float drop = &heads == &doc_.header ? header_drop() : 0.0f;
-        if (drop > 0 && !shown.empty()) shown[0].space_before = drop;
+        // The writers set a running area at its distance from the page's
+        // edge: the white between the head and the body on the page it was
+        // taken from is no space of its own (a foot's would push the body's
+        // foot up on every page).
+        if (!shown.empty()) shown[0].space_before = &heads == &doc_.header ? header_drop() : 0.0f;
         const listed found = lists_in(shown, false);
         running_ = true;
         for (size_t i = 0; i < shown.size(); i++)

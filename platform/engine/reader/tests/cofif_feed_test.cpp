@@ -408,11 +408,14 @@ TEST(BuildCofif, RunningHeadsBecomeHeaderAndFooterAreas) {
     document_model doc = one_page({f}, {para(U"body", 0, 72, 300)});
     doc.header.push_back(para(U"Running title", 0, 72, 30));
     doc.footer.push_back(para(U"Confidential", 0, 72, 770));
+    doc.footer[0].space_before = 40;  // the white over it on the page it was taken from
     doc.pages[0].header = doc.pages[0].footer = true;
     std::string dump = dump_of(doc);
     EXPECT_NE(dump.find(": type 0 section 1"), std::string::npos) << dump;
     EXPECT_NE(dump.find(": type 1 section 1"), std::string::npos) << dump;
     EXPECT_NE(dump.find("\"Running title\\r\""), std::string::npos) << dump;
+    // The foot keeps no space before it: the writers set it at its distance from the page's foot.
+    EXPECT_NE(dump.find("before 0 after 0: \"Confidential\\r\""), std::string::npos) << dump;
 
     // A title page without them: the heads belong to a section that starts
     // on the next page.
