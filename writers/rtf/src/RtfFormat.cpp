@@ -121,6 +121,9 @@ void rtf_validate_and_build_list(rtf_write_iorec& io, uint32_t rgb) {
 }
 
 bool IsSymbolicFont(std::string_view name) {
+    // The office suite's own symbol font sets its characters at their
+    // Unicode places (a bullet at U+2022), and its text comes as such.
+    if (name.find("OpenSymbol") != std::string_view::npos) return false;
     for (const char* s : {"Symbol", "Wingding", "Monotype", "Webding", "Dingbat"})
         if (name.find(s) != std::string_view::npos) return true;
     return false;

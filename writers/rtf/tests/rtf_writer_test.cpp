@@ -71,6 +71,22 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"AboveSignedRange", "", "\xef\xbf\xbd", "\\uc1\\u-3 _"}),
     [](const ::testing::TestParamInfo<TextCase>& i) { return i.param.name; });
 
+// A symbol font keeps its codes under the symbol character set; the office
+// suite's own symbol font is set in Unicode (its bullet would otherwise
+// read as a private-use code no font draws).
+TEST_F(RtfWriterTest, OnlyTrueSymbolFontsTakeTheSymbolCharacterSet) {
+    RunStyle bullet, greek;
+    bullet.font = builder.add_font("OpenSymbol", 20);
+    greek.font = builder.add_font("Symbol", 21);
+    cofif_build::Paragraph& p = builder.add_page().add_paragraph();
+    p.add_text("\xe2\x80\xa2", bullet);
+    p.add_run("a", greek);
+    ASSERT_EQ(Write(), 0);
+    ExpectInDocument("{\\f0\\fcharset77 OpenSymbol;}");
+    ExpectInDocument("{\\f1\\fcharset2 Symbol;}");
+    ExpectInBody("{\\f0\\fs24 \\uc1\\u8226 _}");
+}
+
 struct StyleCase {
     const char* name;
     RunStyle style;
