@@ -2,8 +2,10 @@
 // grids, unruled rows, lines cut into cells.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
+#include <tuple>
 
 #include "layout_fixtures.h"
 #include "reader/layout.h"
@@ -717,6 +719,41 @@ TEST(PlaceCellsInRows, TopMiddleAndFootAsThePageSetsThem) {
     EXPECT_EQ(t.cells[1].placement, 1);
     EXPECT_EQ(t.cells[2].placement, 0);
     EXPECT_EQ(t.cells[3].placement, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A ruled grid of two rows and two columns with a label in each cell; the
+// lower left cell holds a stroked box under its label (a form's field), and
+// the lower right cell is stroked round as a box of its own. The cell's
+// box is the table's and is drawn by its borders; the field is a drawing.
+TEST(FindTables, BoxesInCellsOffTheBordersStayDrawings) {
+    std::string ink = "1 w\n";
+    for (float y : {100.0f, 160.0f, 220.0f})
+        ink += "50 " + std::to_string(792 - y) + " m 450 " + std::to_string(792 - y) + " l S\n";
+    for (float x : {50.0f, 250.0f, 450.0f})
+        ink += std::to_string(x) + " 692 m " + std::to_string(x) + " 572 l S\n";
+    ink += "60 582 180 20 re S\n";   // the field, inside the lower left cell
+    ink += "250 572 200 60 re S\n";  // the lower right cell, stroked round
+    for (auto [x, y, s] : {std::tuple{60, 680, "Surname"},
+                           {260, 680, "Given names"},
+                           {60, 620, "Street"},
+                           {260, 620, "Postcode"}})
+        ink += "BT /F1 9 Tf " + std::to_string(x) + " " + std::to_string(y) + " Td (" + s + ") Tj ET\n";
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc));
+    ASSERT_EQ(doc.pages.size(), 1u);
+    ASSERT_EQ(doc.pages[0].tables.size(), 1u);
+    size_t fields = 0, cells = 0;
+    for (const drawing& d : doc.pages[0].drawings)
+        for (const shape& s : d.shapes) {
+            if (std::fabs(s.box.width() - 180) < 2 && std::fabs(s.box.height() - 20) < 2) fields++;
+            if (std::fabs(s.box.width() - 200) < 2 && std::fabs(s.box.height() - 60) < 2) cells++;
+        }
+    EXPECT_EQ(fields, 1u);
+    EXPECT_EQ(cells, 0u);
 }
 
 }  // namespace
