@@ -113,6 +113,25 @@ size_t distinct_places(std::vector<float> v) {
     return n;
 }
 
+// The cells of t a fill stands under, when they hold it whole (none when
+// they do not).
+std::vector<table_cell*> cells_under(const rect& fill, table& t) {
+    const rect grown = {fill.x0 - kFillSlack, fill.y0 - kFillSlack, fill.x1 + kFillSlack,
+                        fill.y1 + kFillSlack};
+    float covered = 0;
+    std::vector<table_cell*> under;
+    for (table_cell& c : t.cells) {
+        const float own = area(c.box);
+        if (own <= 0 || overlap(c.box, fill) < kCellShare * own) continue;
+        if (c.box.x0 < grown.x0 || c.box.y0 < grown.y0 || c.box.x1 > grown.x1 || c.box.y1 > grown.y1)
+            continue;  // the cell reaches beyond the fill
+        under.push_back(&c);
+        covered += overlap(c.box, fill);
+    }
+    if (covered < kFillShare * area(fill)) under.clear();
+    return under;
+}
+
 }  // namespace
 
 bool plain_rectangle(const shape& s) {
@@ -172,8 +191,6 @@ void take_cell_fills(std::vector<shape>& shapes, std::vector<table>& tables) {
     for (size_t i = 0; i < shapes.size(); i++) {
         const shape& s = shapes[i];
         if (!plain_rectangle(s)) continue;
-        const rect grown = {s.box.x0 - kFillSlack, s.box.y0 - kFillSlack, s.box.x1 + kFillSlack,
-                            s.box.y1 + kFillSlack};
         for (table& t : tables) {
             const rect around = {t.box.x0 - kFillSlack, t.box.y0 - kFillSlack, t.box.x1 + kFillSlack,
                                  t.box.y1 + kFillSlack};
@@ -181,17 +198,8 @@ void take_cell_fills(std::vector<shape>& shapes, std::vector<table>& tables) {
                 continue;
             // Only a fill its cells hold whole colours them: shading a
             // part would paint over the drawing's rest behind the table.
-            float covered = 0;
-            std::vector<table_cell*> under;
-            for (table_cell& c : t.cells) {
-                const float own = area(c.box);
-                if (own <= 0 || overlap(c.box, s.box) < kCellShare * own) continue;
-                if (c.box.x0 < grown.x0 || c.box.y0 < grown.y0 || c.box.x1 > grown.x1 || c.box.y1 > grown.y1)
-                    continue;  // the cell reaches beyond the fill
-                under.push_back(&c);
-                covered += overlap(c.box, s.box);
-            }
-            if (under.empty() || covered < kFillShare * area(s.box)) continue;
+            const std::vector<table_cell*> under = cells_under(s.box, t);
+            if (under.empty()) continue;
             for (table_cell* c : under) c->background = s.fill_rgb & 0xFFFFFF;  // over an earlier fill
             taken[i] = 1;
         }
@@ -204,6 +212,285 @@ void take_cell_fills(std::vector<shape>& shapes, std::vector<table>& tables) {
         kept++;
     }
     shapes.resize(kept);
+}
+
+namespace {
+
+// A table set apart by white space alone takes its bounds from the text;
+// the grounds painted under its cells (a header band, striped rows) say
+// where the cells really end.
+constexpr float kGroundReach = 8.0f;  // points a cell's ground reaches over or under its text (the padding)
+constexpr float kGroundWide = 72.0f;  // and beside it (a column set wider than its text)
+constexpr float kThinRow = 4.0f;      // points: bounds closer with no text between are one (a white gap)
+constexpr float kOnBound = 1.5f;      // a ground's side this close to a bound stands on it
+constexpr float kCrossing = 0.25f;    // a line reaching this share of its height over a side crosses it
+constexpr size_t kMaxGrounds = 400;
+constexpr size_t kMaxPlaces = 2000;  // a larger grid is looked at no further
+
+struct side_piece {
+    float y = 0, x0 = 0, x1 = 0;
+};
+
+int find_root(std::vector<int>& parent, int i) {
+    while (parent[size_t(i)] != i) i = parent[size_t(i)] = parent[size_t(parent[size_t(i)])];
+    return i;
+}
+
+// The bound of `bounds` within kOnBound of v, or -1.
+int bound_at(const std::vector<float>& bounds, float v) {
+    for (size_t k = 0; k < bounds.size(); k++)
+        if (std::fabs(bounds[k] - v) <= kOnBound) return int(k);
+    return -1;
+}
+
+}  // namespace
+
+bool fit_to_fills(table& t, const std::vector<shape>& shapes, const std::vector<text_line>& lines) {
+    if (!t.borders.empty() || t.rows() < 1 || t.cols() < 1 || t.cells.empty() ||
+        size_t(t.rows()) * size_t(t.cols()) > kMaxPlaces)
+        return false;
+    for (const table_cell& c : t.cells)
+        if (c.row < 0 || c.col < 0 || c.row_span < 1 || c.col_span < 1 || c.row + c.row_span > t.rows() ||
+            c.col + c.col_span > t.cols())
+            return false;
+    const rect reach = {t.box.x0 - kGroundWide, t.box.y0 - kGroundReach, t.box.x1 + kGroundWide,
+                        t.box.y1 + kGroundReach};
+    std::vector<rect> fills;
+    for (const shape& s : shapes)
+        if (plain_rectangle(s) && s.box.x0 >= reach.x0 && s.box.y0 >= reach.y0 && s.box.x1 <= reach.x1 &&
+            s.box.y1 <= reach.y1)
+            fills.push_back(s.box);
+    // A table whose cells hold its grounds already (one found from them)
+    // has nothing to follow.
+    if (fills.empty() || fills.size() > kMaxGrounds || bar_chart(t, shapes) ||
+        std::all_of(fills.begin(), fills.end(), [&](const rect& f) { return !cells_under(f, t).empty(); }))
+        return false;
+    auto in_table = [&](const rect& b) {
+        return b.cx() > t.box.x0 && b.cx() < t.box.x1 && b.cy() > t.box.y0 && b.cy() < t.box.y1;
+    };
+    // The table's glyphs, each with the cell it stands in.
+    std::vector<rect> glyphs;
+    std::vector<const table_cell*> glyph_cell;
+    for (const text_line& l : lines)
+        if (in_table(l.box))
+            for (const glyph& g : l.glyphs) {
+                if (g.c == U' ') continue;
+                glyphs.push_back(g.box);
+                const table_cell* at = nullptr;
+                for (const table_cell& c : t.cells)
+                    if (g.box.cx() >= c.box.x0 && g.box.cx() <= c.box.x1 && l.box.cy() >= c.box.y0 &&
+                        l.box.cy() <= c.box.y1)
+                        at = &c;
+                glyph_cell.push_back(at);
+            }
+    // Each column bound moves to a ground's side in the white between the
+    // text of the cells that end at it and of those that start there (a
+    // cell spanning it may set its text across it).
+    const size_t cols = size_t(t.cols());
+    std::vector<float> col_x = t.col_x;
+    for (size_t k = 0; k <= cols; k++) {
+        float lo = k == 0 ? t.col_x[0] - kGroundWide : -1e9f;
+        float hi = k == cols ? t.col_x[cols] + kGroundWide : 1e9f;
+        for (size_t i = 0; i < glyphs.size(); i++) {
+            const table_cell* c = glyph_cell[i];
+            if (!c) continue;
+            if (size_t(c->col + c->col_span) == k) lo = std::max(lo, glyphs[i].x1);
+            if (size_t(c->col) == k) hi = std::min(hi, glyphs[i].x0);
+        }
+        float best = t.col_x[k];
+        float best_d = 1e9f;
+        for (const rect& f : fills)
+            for (float x : {f.x0, f.x1})
+                if (x >= lo - kCornerSlack && x <= hi + kCornerSlack && std::fabs(x - t.col_x[k]) < best_d) {
+                    best = x;
+                    best_d = std::fabs(x - t.col_x[k]);
+                }
+        col_x[k] = best;
+    }
+    for (size_t k = 0; k < cols; k++)
+        if (col_x[k + 1] - col_x[k] <= kOnBound) return false;
+    // Grounds that stand on column bounds on both sides are cells'; any
+    // other (a highlight, a bar) is left to the drawing.
+    std::vector<rect> grounds;
+    for (const rect& f : fills) {
+        const int c0 = bound_at(col_x, f.x0), c1 = bound_at(col_x, f.x1);
+        if (c0 >= 0 && c1 > c0) grounds.push_back(f);
+    }
+    if (grounds.empty()) return false;
+    // The grounds' tops and feet, joined at one height, and those that
+    // run through no line of text.
+    std::vector<side_piece> pieces;
+    for (const rect& g : grounds) pieces.insert(pieces.end(), {{g.y0, g.x0, g.x1}, {g.y1, g.x0, g.x1}});
+    std::sort(pieces.begin(), pieces.end(),
+              [](const side_piece& a, const side_piece& b) { return a.y < b.y; });
+    std::vector<float> edges;
+    for (size_t i = 0; i < pieces.size();) {
+        size_t j = i;
+        float sum = 0;
+        bool crossed = false;
+        while (j < pieces.size() && pieces[j].y - pieces[i].y <= kOnBound) sum += pieces[j++].y;
+        const float y = sum / float(j - i);
+        for (const text_line& l : lines) {
+            const float m = kCrossing * l.box.height();
+            if (l.box.y0 + m >= y || l.box.y1 - m <= y) continue;
+            for (size_t k = i; k < j && !crossed; k++)
+                crossed = l.box.x1 > pieces[k].x0 && l.box.x0 < pieces[k].x1;
+        }
+        if (!crossed) edges.push_back(y);
+        i = j;
+    }
+    // A row bound of the text gives way to a ground's side in the same
+    // white between lines, and goes where grounds run on across it from
+    // one side of the table to the other (a header's two lines in one band).
+    auto line_between = [&](float a, float b) {
+        return std::any_of(lines.begin(), lines.end(), [&](const text_line& l) {
+            return in_table(l.box) && l.box.cy() > std::min(a, b) && l.box.cy() < std::max(a, b);
+        });
+    };
+    std::vector<float> bounds = edges;
+    for (float y : t.row_y) {
+        bool replaced = std::any_of(edges.begin(), edges.end(), [&](float e) { return !line_between(y, e); });
+        std::vector<std::pair<float, float>> across;
+        for (const rect& g : grounds)
+            if (g.y0 + kOnBound < y && g.y1 - kOnBound > y) across.push_back({g.x0, g.x1});
+        std::sort(across.begin(), across.end());
+        float reached = col_x.front();
+        for (const auto& [x0, x1] : across)
+            if (x0 <= reached + kOnBound) reached = std::max(reached, x1);
+        if (!replaced && reached < col_x.back() - kOnBound) bounds.push_back(y);
+    }
+    std::sort(bounds.begin(), bounds.end());
+    std::vector<float> row_y;
+    for (float y : bounds)
+        if (row_y.empty() || y - row_y.back() > kOnBound) row_y.push_back(y);
+    // The grounds' sides either side of a white gap between rows are one
+    // bound, in the gap's middle.
+    for (size_t k = 0; k + 1 < row_y.size();)
+        if (row_y[k + 1] - row_y[k] < kThinRow && !line_between(row_y[k], row_y[k + 1])) {
+            row_y[k] = (row_y[k] + row_y[k + 1]) / 2;
+            row_y.erase(row_y.begin() + std::ptrdiff_t(k) + 1);
+        } else {
+            k++;
+        }
+    if (row_y.size() < 2) return false;
+    const rect box = {col_x.front(), row_y.front(), col_x.back(), row_y.back()};
+    // The grown table takes no line it did not hold.
+    for (const text_line& l : lines)
+        if (!in_table(l.box) && l.box.cx() > box.x0 && l.box.cx() < box.x1 && l.box.cy() > box.y0 &&
+            l.box.cy() < box.y1)
+            return false;
+    // Each old cell takes the new rows whose middles it holds (or the one
+    // its own middle falls in); cells that come to share a place join.
+    const size_t rows = row_y.size() - 1;
+    std::vector<int> owner(rows * cols, -1), parent;
+    auto join = [&](int a, int b) { parent[size_t(find_root(parent, a))] = find_root(parent, b); };
+    for (size_t i = 0; i < t.cells.size(); i++) {
+        const table_cell& c = t.cells[i];
+        parent.push_back(int(i));
+        const float y0 = t.row_y[size_t(c.row)], y1 = t.row_y[size_t(c.row + c.row_span)];
+        std::vector<size_t> in;
+        for (size_t r = 0; r < rows; r++) {
+            const float mid = (row_y[r] + row_y[r + 1]) / 2;
+            if (mid > y0 && mid < y1) in.push_back(r);
+        }
+        if (in.empty()) {
+            size_t r = 0;
+            while (r + 1 < rows && (y0 + y1) / 2 > row_y[r + 1]) r++;
+            in.push_back(r);
+        }
+        for (size_t r : in)
+            for (int k = c.col; k < c.col + c.col_span && size_t(k) < cols; k++) {
+                int& o = owner[r * cols + size_t(k)];
+                if (o >= 0)
+                    join(int(i), o);
+                else
+                    o = int(i);
+            }
+    }
+    for (int& o : owner)
+        if (o < 0) {
+            o = int(parent.size());
+            parent.push_back(o);
+        }
+    struct span {
+        size_t r0 = SIZE_MAX, c0 = SIZE_MAX, r1 = 0, c1 = 0;  // r1, c1 past the end
+    };
+    auto spans = [&]() {
+        std::vector<span> out(parent.size());
+        for (size_t r = 0; r < rows; r++)
+            for (size_t c = 0; c < cols; c++) {
+                span& s = out[size_t(find_root(parent, owner[r * cols + c]))];
+                s = {std::min(s.r0, r), std::min(s.c0, c), std::max(s.r1, r + 1), std::max(s.c1, c + 1)};
+            }
+        return out;
+    };
+    // A cell is a rectangle: whatever lies within its reach joins it.
+    for (bool changed = true; changed;) {
+        changed = false;
+        const std::vector<span> sp = spans();
+        for (size_t g = 0; g < sp.size(); g++) {
+            const span& s = sp[g];
+            if (find_root(parent, int(g)) != int(g) || s.r1 == 0) continue;
+            for (size_t rr = s.r0; rr < s.r1; rr++)
+                for (size_t cc = s.c0; cc < s.c1; cc++)
+                    if (find_root(parent, owner[rr * cols + cc]) != find_root(parent, int(g))) {
+                        join(owner[rr * cols + cc], int(g));
+                        changed = true;
+                    }
+        }
+    }
+    // A ground over several places with the text of one cell at most is
+    // that cell's (a heading over its columns, a label over its rows); a
+    // row's stripe under several cells' text leaves them apart.
+    std::vector<char> text(rows * cols, 0);
+    for (const rect& g : glyphs) {
+        size_t r = 0, c = 0;
+        while (r < rows && !(g.cy() > row_y[r] && g.cy() < row_y[r + 1])) r++;
+        while (c < cols && !(g.cx() > col_x[c] && g.cx() < col_x[c + 1])) c++;
+        if (r < rows && c < cols) text[r * cols + c] = 1;
+    }
+    for (const rect& g : grounds) {
+        const int r0 = bound_at(row_y, g.y0), r1 = bound_at(row_y, g.y1);
+        const int c0 = bound_at(col_x, g.x0), c1 = bound_at(col_x, g.x1);
+        if (r0 < 0 || r1 <= r0 || c0 < 0 || c1 <= c0 || (r1 - r0) * (c1 - c0) < 2) continue;
+        const std::vector<span> sp = spans();
+        std::vector<int> held, with_text;
+        bool within = true;
+        for (size_t r = size_t(r0); r < size_t(r1); r++)
+            for (size_t c = size_t(c0); c < size_t(c1); c++) {
+                const int g2 = find_root(parent, owner[r * cols + c]);
+                const span& s = sp[size_t(g2)];
+                within = within && s.r0 >= size_t(r0) && s.r1 <= size_t(r1) && s.c0 >= size_t(c0) &&
+                         s.c1 <= size_t(c1);
+                held.push_back(g2);
+                if (text[r * cols + c] &&
+                    std::find(with_text.begin(), with_text.end(), g2) == with_text.end())
+                    with_text.push_back(g2);
+            }
+        if (!within || with_text.size() > 1) continue;
+        for (int h : held) join(h, held.front());
+    }
+    const std::vector<span> sp = spans();
+    std::vector<table_cell> cells;
+    for (size_t g = 0; g < sp.size(); g++) {
+        if (find_root(parent, int(g)) != int(g) || sp[g].r1 == 0) continue;
+        table_cell cell;
+        cell.row = int(sp[g].r0);
+        cell.col = int(sp[g].c0);
+        cell.row_span = int(sp[g].r1 - sp[g].r0);
+        cell.col_span = int(sp[g].c1 - sp[g].c0);
+        cell.box = {col_x[sp[g].c0], row_y[sp[g].r0], col_x[sp[g].c1], row_y[sp[g].r1]};
+        cells.push_back(std::move(cell));
+    }
+    std::sort(cells.begin(), cells.end(), [](const table_cell& a, const table_cell& b) {
+        return a.row != b.row ? a.row < b.row : a.col < b.col;
+    });
+    t.col_x = std::move(col_x);
+    t.row_y = std::move(row_y);
+    t.cells = std::move(cells);
+    t.box = box;
+    t.drawn_rows = true;
+    return true;
 }
 
 void mark_highlights(std::vector<text_line>& lines, std::vector<shape>& shapes) {

@@ -907,6 +907,9 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     for (table& t : page.tables) split_unruled_rows(t, lines);
     // Rows the page draws (rules, borders, row grounds) are rows whole.
     for (table& t : page.tables) rows_from_drawing(t, shapes, lines);
+    // A table set apart by white space alone follows the grounds painted
+    // under its cells.
+    for (table& t : page.tables) fit_to_fills(t, shapes, lines);
     take_cell_fills(shapes, page.tables);
     mark_highlights(lines, shapes);
     std::vector<text_line> free_lines = fill_cells(lines, page.tables);

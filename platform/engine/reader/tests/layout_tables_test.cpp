@@ -443,6 +443,98 @@ TEST(TakeCellFills, FillsUnderCellsBecomeTheirBackgrounds) {
     EXPECT_EQ(shapes[2].fill_rgb, 0x00FF00u);
 }
 
+// A browser's table without rules: a dark head band of two rows (a label
+// and a total standing over both, a year over two quarters) and a ground
+// under every other body row, painted cell by cell. The text sets the
+// table's bounds in the white between its words, off the grounds' sides;
+// the table follows the grounds, and they become its cells' backgrounds.
+// A ground no cell stands on (a highlight, bars on an axis, a pale panel)
+// leaves the table as it is.
+TEST(FitToFills, CellsFollowTheGroundsPaintedUnderThem) {
+    const std::vector<text_line> lines = {
+        make_line(U"2025", 150, 12), make_line(U"Region", 6, 20), make_line(U"Total", 246, 20),
+        make_line(U"Q1", 86, 28),    make_line(U"Q2", 166, 28),   make_line(U"North", 6, 44),
+        make_line(U"1.5", 139, 44),  make_line(U"2.5", 219, 44),  make_line(U"4.0", 299, 44),
+        make_line(U"South", 6, 60),  make_line(U"1.5", 139, 60),  make_line(U"2.5", 219, 60),
+        make_line(U"4.0", 299, 60),  make_line(U"East", 6, 76),   make_line(U"1.5", 139, 76),
+        make_line(U"2.5", 219, 76),  make_line(U"4.0", 299, 76),  make_line(U"West", 6, 92),
+        make_line(U"1.5", 139, 92),  make_line(U"2.5", 219, 92),  make_line(U"4.0", 299, 92),
+    };
+    // The table the text makes: the year's row, the label's, the quarters'.
+    auto text_table = [] {
+        table t;
+        t.col_x = {6, 60, 162, 242, 314};
+        t.row_y = {4, 13, 24, 31, 47, 63, 79, 97};
+        t.box = {6, 4, 314, 97};
+        for (int r = 0; r < 7; r++)
+            for (int c = 0; c < 4; c++) {
+                if (r == 0 && c == 2) continue;
+                table_cell cell;
+                cell.row = r;
+                cell.col = c;
+                cell.col_span = r == 0 && c == 1 ? 2 : 1;
+                cell.box = {t.col_x[size_t(c)], t.row_y[size_t(r)], t.col_x[size_t(c + cell.col_span)],
+                            t.row_y[size_t(r + 1)]};
+                t.cells.push_back(cell);
+            }
+        return t;
+    };
+    const uint32_t head = 0x333355, stripe = 0xEEEEFF;
+    std::vector<shape> grounds = {painted_rect(0, 0, 80, 32, head), painted_rect(80, 0, 240, 16, head),
+                                  painted_rect(240, 0, 320, 32, head), painted_rect(80, 16, 160, 32, head),
+                                  painted_rect(160, 16, 240, 32, head)};
+    for (float y : {48.0f, 80.0f})
+        for (float x = 0; x < 320; x += 80) grounds.push_back(painted_rect(x, y, x + 80, y + 16, stripe));
+    std::vector<shape> bars = {stroke_line(80, 32, 80, 96)};
+    for (int r = 0; r < 4; r++)
+        bars.push_back(painted_rect(80, 35 + 16 * float(r), 100 + 15 * float(r % 3) + 9 * float(r),
+                                    45 + 16 * float(r), 0xAA8BBE));
+    const struct {
+        const char* what;
+        std::vector<shape> shapes;
+        bool fitted;
+    } cases[] = {
+        {"head band and striped rows", grounds, true},
+        {"a highlight behind one number", {painted_rect(137, 35, 156, 46, 0xFFFF00)}, false},
+        {"bars on an axis", bars, false},
+        {"a pale panel round the table", {painted_rect(-4, 0, 324, 100, 0xFDFDFD)}, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<table> tables = {text_table()};
+        std::vector<shape> shapes = c.shapes;
+        EXPECT_EQ(fit_to_fills(tables[0], shapes, lines), c.fitted) << c.what;
+        take_cell_fills(shapes, tables);
+        const table& t = tables[0];
+        if (!c.fitted) {
+            EXPECT_EQ(t.row_y, text_table().row_y) << c.what;
+            EXPECT_EQ(t.col_x, text_table().col_x) << c.what;
+            EXPECT_EQ(shapes.size(), c.shapes.size()) << c.what;
+            continue;
+        }
+        EXPECT_TRUE(shapes.empty()) << c.what;
+        EXPECT_EQ(t.col_x, (std::vector<float>{0, 80, 160, 240, 320})) << c.what;
+        EXPECT_EQ(t.row_y, (std::vector<float>{0, 16, 32, 48, 64, 80, 96})) << c.what;
+        // (row, col, rows, cols, background) of each cell, row by row.
+        const uint32_t none = 0xFFFFFFFF;
+        std::vector<std::array<uint32_t, 5>> want = {{0, 0, 2, 1, head},
+                                                     {0, 1, 1, 2, head},
+                                                     {0, 3, 2, 1, head},
+                                                     {1, 1, 1, 1, head},
+                                                     {1, 2, 1, 1, head}};
+        for (uint32_t r = 2; r < 6; r++)
+            for (uint32_t k = 0; k < 4; k++) want.push_back({r, k, 1, 1, r % 2 ? stripe : none});
+        ASSERT_EQ(t.cells.size(), want.size()) << c.what;
+        for (size_t i = 0; i < want.size(); i++) {
+            const table_cell& cell = t.cells[i];
+            EXPECT_EQ(
+                (std::array<uint32_t, 5>{uint32_t(cell.row), uint32_t(cell.col), uint32_t(cell.row_span),
+                                         uint32_t(cell.col_span), cell.background}),
+                want[i])
+                << c.what << " cell " << i;
+        }
+    }
+}
+
 // A bar chart's bars, drawn outlined on an axis, make a grid of rules, but
 // the bars stand on one base line and end at their values: no table. A
 // table's column of shaded cells ends at one edge, and a row of shaded
