@@ -53,7 +53,7 @@ void rtf_get_para_record(c_para* paras, pararecord* out) {
     out->lm = fixed_points(paras->get_lm());
     out->rm = fixed_points(paras->get_rm());
     out->indent = fixed_points(paras->get_indent());
-    out->lnspace = fixed_points(paras->get_lnspace());
+    out->lnspace_twips = fixed_twips(paras->get_lnspace());
     out->ipspace = fixed_points(paras->get_ipspace());
     out->bipspace = fixed_points(paras->get_bipspace());
     out->listid = paras->get_listid();
@@ -201,7 +201,7 @@ void c_rtfwritefilter::rtf_write_changed_para(const pararecord& p, long mask) {
             height = static_cast<long>(lines) * 20;
             multiple = true;
         } else {
-            height = p.lnspace * 20L;
+            height = p.lnspace_twips;
             if (p.lnspace_flag) height = -height;
             // An exact height (negative) stays exact: LibreOffice reads the
             // multiple marker beside it as a proportion of a line, and cells

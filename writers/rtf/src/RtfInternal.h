@@ -102,9 +102,11 @@ struct stylerecord {
     float char_spacing = 0;
 };
 
-// One paragraph-properties record (lengths in whole points).
+// One paragraph-properties record (lengths in whole points; the line
+// height in twips, as a line pitch of 12.75 points loses a quarter point
+// on every line in whole points).
 struct pararecord {
-    int lm = 0, rm = 0, indent = 0, lnspace = 0, ipspace = 0, bipspace = 0;
+    int lm = 0, rm = 0, indent = 0, lnspace_twips = 0, ipspace = 0, bipspace = 0;
     std::vector<int32_t> tabs;
     std::vector<paraborderinfo> borders;
     long listid = -1, levelno = -1;
@@ -130,6 +132,8 @@ long rtf_if_style_is_not_default(const stylerecord& s);
 long rtf_if_para_is_not_default(const pararecord& p);
 // Integer points of a 16.16 measure (the high half, with its sign).
 inline int fixed_points(int32_t v) { return v >> 16; }
+// Twips of a measure in points whose low half holds hundredths.
+inline int fixed_twips(int32_t v) { return (v >> 16) * 20 + ((v & 0xFFFF) * 20 + 50) / 100; }
 
 // A font-list entry: its id and the script its bytes are in.
 struct FontInfo {

@@ -201,6 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParaCase{"Centred", Para(0, 0, c_para::kCentre), "\\qc"},
         ParaCase{"JustifiedWithSpace", Para(0, 0, c_para::kJustified, 6, 3), "\\sa60\\sb120\\qj"},
         ParaCase{"ExactLines", Para(0, 0, c_para::kRight, 0, 0, 14, true), "\\sl-280\\qr"},
+        ParaCase{"ExactLinesOfAFractionOfAPoint", Para(0, 0, c_para::kLeft, 0, 0, 12.75, true), "\\sl-255"},
         ParaCase{"DecimalTabWithDots", Para(0, 0, c_para::kLeft, 0, 0, 0, false, {(72 << 16) | 0x29}),
                  "\\tldot\\tqdec\\tx1440"}),
     [](const ::testing::TestParamInfo<ParaCase>& i) { return i.param.name; });
