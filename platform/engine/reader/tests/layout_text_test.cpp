@@ -1072,13 +1072,13 @@ TEST(ExtractFootnotes, HangingNotesOverThePagesFoot) {
 
 TEST(ExtractRunningHeads, RepeatUnchanged) {
     document_model doc;
-    doc.pages.push_back(page_with({{U"The Journal", 30}, {U"body one", 300}, {U"1", 780}}));
-    doc.pages.push_back(page_with({{U"The Journal", 30}, {U"body two", 300}, {U"2", 780}}));
-    doc.pages.push_back(page_with({{U"Other top", 30}, {U"body three", 300}, {U"3", 780}}));
+    doc.pages.push_back(page_with({{U"The Journal", 30}, {U"body one", 300}, {U"7", 780}}));
+    doc.pages.push_back(page_with({{U"The Journal", 30}, {U"body two", 300}, {U"3", 780}}));
+    doc.pages.push_back(page_with({{U"Other top", 30}, {U"body three", 300}, {U"9", 780}}));
     extract_running_heads(doc);
     ASSERT_EQ(doc.header.size(), 1u);
     EXPECT_EQ(ascii(doc.header[0].lines[0].text()), "The Journal");
-    EXPECT_TRUE(doc.footer.empty());  // page numbers differ from page to page
+    EXPECT_TRUE(doc.footer.empty());  // the feet differ and count no pages
     EXPECT_EQ(doc.pages[0].flow.size(), 2u);
     EXPECT_EQ(doc.pages[2].flow.size(), 3u);  // its own top line stays
     EXPECT_TRUE(doc.pages[0].header);
@@ -1216,6 +1216,40 @@ TEST(ExtractRunningHeads, FootNumberingItsPage) {
         if (c.footers == 0) continue;
         const std::u32string foot = doc.footer[0].lines[0].text();
         EXPECT_EQ(foot.substr(foot.size() - 3), std::u32string(1, kPageNumberGlyph) + U"/4");
+    }
+}
+
+// A number alone at the foot (a folio) is the running foot with the
+// page-number field where it is the output's own page number; one that
+// goes on from an earlier part of a report (19, 20, 21) would read 1, 2, 3
+// in that field, and stays in the body, as does one that counts no pages.
+TEST(ExtractRunningHeads, AFolioAloneIsTheFootWhereItIsThePagesNumber) {
+    struct {
+        const char* name;
+        int first;  // the first page's number
+        int step;   // from page to page
+        size_t footers;
+    } cases[] = {
+        {"counting from one", 1, 1, 1},
+        {"going on from an earlier part", 19, 1, 0},
+        {"counting no pages", 1, 2, 0},
+    };
+    auto folio = [](int n) {
+        std::u32string s;
+        for (char ch : std::to_string(n)) s.push_back(char32_t(ch));
+        return s;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        document_model doc;
+        for (int n = 0; n < 3; n++)
+            doc.pages.push_back(page_with({{U"Body text on the page", 300},
+                                           {U"Its second paragraph", 500},
+                                           {folio(c.first + n * c.step), 780}}));
+        extract_running_heads(doc);
+        ASSERT_EQ(doc.footer.size(), c.footers);
+        for (const page_model& page : doc.pages) EXPECT_EQ(page.flow.size(), 3 - c.footers);
+        if (c.footers > 0) EXPECT_EQ(doc.footer[0].lines[0].text(), std::u32string(1, kPageNumberGlyph));
     }
 }
 
