@@ -181,6 +181,10 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                 }
                 float size = std::max(1.0f, p.lines[0].size());
                 float line_top = p.lines[0].baseline - at.line_pitch + kDescent * size;
+                // Notes over it go to the page's foot in the output, under
+                // it (a page number under a page's footnotes): their room
+                // is no space of its own.
+                cursor += notes_between(page, cursor, line_top);
                 if (line_top < cursor && last_line && p.lines.size() == 1) {
                     // The line before stands on the foot of its box: this
                     // one's box reaches down the step between baselines.

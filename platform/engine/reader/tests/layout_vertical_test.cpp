@@ -70,6 +70,23 @@ TEST(PlaceFlow, LinesStandAtTheirHeight) {
     EXPECT_NEAR(title_foot + at[1].space_before + 14 - 2.2f, 260, 0.5f);
 }
 
+// A page number under a page's footnotes: the notes go to the page's foot
+// in the output, under everything in the body, so the number stands as far
+// under the body as on the page less the notes' room (with it, the number
+// fell onto a page of its own).
+TEST(PlaceFlow, NotesOverALineGiveTheirRoomBack) {
+    page_model page = page_of({lines_at(200, 3, 14), lines_at(700, 1, 0)});
+    note n;
+    n.text.push_back(lines_at(600, 4, 10));  // four lines of notes between the two
+    page.notes.push_back(n);
+    const float notes = page.notes[0].text[0].box.height();
+    std::vector<placement> with = place_flow(page, page_columns{}, 72, 720);
+    page.notes.clear();
+    std::vector<placement> without = place_flow(page, page_columns{}, 72, 720);
+    ASSERT_EQ(with.size(), 2u);
+    EXPECT_NEAR(with[1].space_before, without[1].space_before - notes, 1.0f);
+}
+
 TEST(PlaceFlow, WholePointSpacesDoNotDriftDownThePage) {
     // Twenty one-line paragraphs 23.4 points apart: the output holds whole
     // points, and the last line must still stand where the page has it.
