@@ -450,6 +450,22 @@ bool table_between(const std::vector<segment>& h, size_t i, size_t j, const std:
     return true;
 }
 
+// The stretches of height over which the page draws both x0 and x1 as
+// vertical rules: the sides of the boxes drawn that wide.
+std::vector<std::pair<float, float>> box_sides(const std::vector<segment>& rules, float x0, float x1) {
+    std::vector<std::pair<float, float>> left, right, both;
+    for (const segment& s : rules) {
+        if (s.horizontal()) continue;
+        if (std::fabs(s.x0 - x0) <= k_tol) left.push_back({s.y0, s.y1});
+        if (std::fabs(s.x0 - x1) <= k_tol) right.push_back({s.y0, s.y1});
+    }
+    for (const auto& [a0, a1] : left)
+        for (const auto& [b0, b1] : right)
+            if (std::min(a1, b1) - std::max(a0, b0) > k_tol)
+                both.push_back({std::max(a0, b0), std::min(a1, b1)});
+    return both;
+}
+
 }  // namespace
 
 std::vector<table> tables_from_hrules(const std::vector<segment>& rules, const std::vector<text_line>& lines,
@@ -476,10 +492,21 @@ std::vector<table> tables_from_hrules(const std::vector<segment>& rules, const s
         for (size_t j = i + 1; j < h.size(); j++)
             if (!used[j] && std::fabs(h[j].x0 - h[i].x0) <= 4 && std::fabs(h[j].x1 - h[i].x1) <= 4)
                 same.push_back(j);
+        // A box drawn this wide (its sides drawn) holds its own text: a
+        // table between rules stays inside it, and does not run on from
+        // one box into the next one under it (a form's sections, each
+        // framed, a little apart).
+        const std::vector<std::pair<float, float>> sides = box_sides(rules, h[i].x0, h[i].x1);
+        auto leaves_box = [&](float y0, float y1) {
+            return std::any_of(sides.begin(), sides.end(), [&](const std::pair<float, float>& b) {
+                return std::min(b.second, y1) - std::max(b.first, y0) > k_tol &&
+                       (b.first > y0 + k_tol || b.second < y1 - k_tol);
+            });
+        };
         for (size_t k = same.size(); k-- > 0;) {
             size_t j = same[k];
             float height = h[j].y0 - h[i].y0;
-            if (height < 10 || height > 0.6f * page_height) continue;
+            if (height < 10 || height > 0.6f * page_height || leaves_box(h[i].y0, h[j].y0)) continue;
             table t;
             if (!table_between(h, i, j, lines, t)) continue;
             bool overlaps_found = false;

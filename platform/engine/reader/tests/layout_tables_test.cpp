@@ -128,6 +128,45 @@ TEST(TablesFromHrules, ColumnHeadsOverTheTopRuleJoinTheTable) {
     }
 }
 
+// Three sections of a form stacked a little apart, each a box of the same
+// width round two rows of labels in two columns: each box is a table of
+// its own, while the same rules without sides, or a box round rules
+// across, still make one table over them all.
+TEST(TablesFromHrules, StackedBoxesAreTablesOfTheirOwn) {
+    const std::vector<std::pair<float, float>> boxes = {{100, 160}, {175, 235}, {250, 310}};
+    struct {
+        const char* name;
+        bool sides;   // each box's sides drawn
+        bool framed;  // one box round all three instead
+        size_t tables;
+    } cases[] = {
+        {"boxes a little apart", true, false, 3},
+        {"rules across only", false, false, 1},
+        {"one box round rules across", false, true, 1},
+    };
+    for (const auto& c : cases) {
+        std::vector<segment> rules;
+        std::vector<text_line> lines;
+        for (const auto& [top, foot] : boxes) {
+            rules.push_back({50, top, 350, top, 1, 0});
+            rules.push_back({50, foot, 350, foot, 1, 0});
+            if (c.sides) rules.insert(rules.end(), {{50, top, 50, foot, 1, 0}, {350, top, 350, foot, 1, 0}});
+            for (float base : {top + 20, top + 45}) {
+                lines.push_back(make_line(U"Surname", 60, base));
+                lines.push_back(make_line(U"Given names", 200, base));
+            }
+        }
+        if (c.framed) rules.insert(rules.end(), {{50, 100, 50, 310, 1, 0}, {350, 100, 350, 310, 1, 0}});
+        std::vector<table> tables = tables_from_hrules(rules, lines, {}, 800);
+        ASSERT_EQ(tables.size(), c.tables) << c.name;
+        for (size_t k = 0; k < tables.size(); k++) {
+            const float top = boxes[k].first, foot = c.tables == 1 ? boxes.back().second : boxes[k].second;
+            EXPECT_NEAR(tables[k].box.y0, top, 1) << c.name;
+            EXPECT_NEAR(tables[k].box.y1, foot, 1) << c.name;
+        }
+    }
+}
+
 TEST(SplitUnruledRows, BodyRowsAreCutAtBaselines) {
     struct {
         const char* name;
