@@ -119,8 +119,14 @@ void feeder::flow_table(page_state& st, size_t k) {
             const bool picture = std::any_of(pieces.begin(), pieces.end(), [](const Paragraph::Piece& p) {
                 return p.kind == Paragraph::Piece::kObject && p.object.code == c_object::kInlinePicture;
             });
+            // The anchor of a table right above is set after that table
+            // as well as before it: space under it would open above that
+            // table too.
+            const bool under_table = std::any_of(pieces.begin(), pieces.end(), [](const Paragraph::Piece& p) {
+                return p.kind == Paragraph::Piece::kTable;
+            });
             const bool opens_column = column_break_due_;
-            if ((picture || opens_column) && ps.space_before >= 1) {
+            if ((picture || under_table || opens_column) && ps.space_before >= 1) {
                 ParagraphStyle gap;
                 gap.left = ps.left;
                 gap.indent = ps.left;

@@ -256,6 +256,33 @@ TEST(BuildCofif, TableAnchorCarriesTheTableIndent) {
     EXPECT_NE(dump.find("left 78 right 0 indent 78"), std::string::npos) << dump;
 }
 
+// A table under another a little apart: the writers set a table's anchor
+// before the table and after it, so the space between the two goes to a
+// line of its own between them rather than under the first one's anchor
+// (where it would open over the first table as well).
+TEST(BuildCofif, StackedTablesKeepTheirSpaceBetweenThem) {
+    std::vector<table> tables = two_cell_table(72, 100, 272, 130);
+    tables.push_back(two_cell_table(72, 160, 272, 190).at(0));
+    ASSERT_EQ(tables.size(), 2u);
+    font_info f;
+    f.name = "Helvetica";
+    document_model doc = one_page({f}, {para(U"before", 0, 72, 80)});
+    doc.pages[0].tables = tables;
+    doc.pages[0].flow.push_back({flow_kind::table, 0, 0});
+    doc.pages[0].flow.push_back({flow_kind::table, 1, 0});
+    const std::string dump = dump_of(doc);
+    std::vector<std::string> body;  // the page's paragraphs after "before", in order
+    for (size_t at = dump.find("  paragraph "); at != std::string::npos;
+         at = dump.find("\n  paragraph ", at + 1)) {
+        const size_t end = dump.find('\n', at + 1);
+        body.push_back(dump.substr(at, end - at));
+    }
+    ASSERT_GE(body.size(), 4u) << dump;
+    EXPECT_NE(body[1].find("after 0: \"\\x04\\r\""), std::string::npos) << dump;
+    EXPECT_NE(body[2].find(": \"\\r\""), std::string::npos) << dump;
+    EXPECT_NE(body[3].find(": \"\\x04"), std::string::npos) << dump;
+}
+
 // Dates keep their offset from universal time.
 TEST(BuildCofif, SummaryDatesInUniversalTime) {
     struct {
