@@ -242,7 +242,22 @@ void feeder::flow_step(page_state& st, const std::vector<page_columns>& zones, s
         use_layout(zone ? *zone : page_columns{}, {st.page.header, st.page.footer});
     // (Only a flowing page's own paragraphs take the break: a page set
     // with its layout retained has its text in boxes.)
+    const bool opens_zone = zone && st.zone != zone;
     column_break_due_ = column_ends(st, zone, k) && !opt_.positioned && layout_.size() > 1;
+    // An office program carries the space over a zone's first paragraph
+    // over to the tops of all the zone's columns. Where the columns after
+    // it open at a break (a sidebar, columns of other widths), a line of
+    // its height holds it instead, so that they start at the zone's head.
+    // (Columns that run on into the next one start there as before.)
+    if (opens_zone && st.zone == zone && (zone->unequal || zone->apart >= 0) &&
+        f.kind == flow_kind::paragraph && opt_.text && !opt_.positioned && layout_.size() > 1 &&
+        std::round(st.places[k].space_before) >= 1) {
+        ParagraphStyle gap;
+        gap.line_spacing = std::round(st.places[k].space_before);
+        gap.exact_line_spacing = true;
+        open_section(st.area.add_paragraph(gap));
+        st.places[k].space_before = 0;
+    }
     // The next column starts where the zone does: what opens it stands as
     // far under the zone's head as on the page.
     if (column_break_due_)
@@ -288,12 +303,14 @@ bool feeder::column_ends(page_state& st, const page_columns* zone, size_t k) {
         st.zone = zone;
         st.zone_top = box.y0;
         st.zone_foot = box.y1;
-        st.zone_space = st.places[k].space_before;
         for (size_t j = zone->first; j < zone->last && j < page.flow.size(); j++)
             if (in_zone_column(page, page.flow[j])) {
                 st.zone_top = std::min(st.zone_top, flow_item_box(page, page.flow[j]).y0);
                 st.zone_foot = std::max(st.zone_foot, flow_item_box(page, page.flow[j]).y1);
             }
+        // The space over the zone's head: what opens it may start lower
+        // than a column after it.
+        st.zone_space = std::max(0.0f, st.places[k].space_before - (box.y0 - st.zone_top));
     } else if (column == st.column) {
         st.column_foot = std::max(st.column_foot, box.y1);
         if (st.places[k].line_pitch > 0) st.column_pitch = pitch;

@@ -189,13 +189,18 @@ void feeder::use_layout(const page_columns& pc, heads shown) {
             edges.push_back(c == 0 ? margin_left_ : pc.lefts[size_t(c)]);
             edges.push_back(c + 1 == pc.n ? width_ - margin_right_ : pc.rights[size_t(c)]);
         }
+        double before = 0;
         for (int c = 0; c < pc.n; c++) {
-            const double w = std::floor(edges[size_t(2 * c + 1)] - edges[size_t(2 * c)]);
-            const double before = c > 0 ? std::round(edges[size_t(2 * c)] - edges[size_t(2 * c - 1)]) : 0.0;
+            // (A column before another is as wide as its lines, rounded
+            // up, so that a line that fills it does not wrap; the gap
+            // after it gives the room.)
+            const double w = c + 1 < pc.n ? std::ceil(edges[size_t(2 * c + 1)] - edges[size_t(2 * c)])
+                                          : std::floor(edges[size_t(2 * c + 1)] - edges[size_t(2 * c)]);
             const double after =
-                c + 1 < pc.n ? std::round(edges[size_t(2 * c + 2)] - edges[size_t(2 * c + 1)]) : 0.0;
+                c + 1 < pc.n ? std::round(edges[size_t(2 * c + 2)] - edges[size_t(2 * c)] - w) : 0.0;
             if (w < 36 || before < 0 || after < 0) return use_layout(page_columns{}, shown);
             want.push_back(Column{w, before, after});
+            before = after;
         }
     } else if (pc.n > 1) {
         const double gap = std::max(0.0, std::round(double(pc.gap)));

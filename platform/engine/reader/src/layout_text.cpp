@@ -1685,11 +1685,25 @@ void extract_running_heads(document_model& doc) {
     if (doc.header.empty() && doc.footer.empty()) return;
     // The body's bounds no longer hold the heads: the margins come from it.
     for (page_model& page : doc.pages) {
-        rect all;
-        for (const flow_item& f : page.flow) all.add(flow_item_box(page, f));
+        // (Nor do the grounds the text stands over: they float at their
+        // places.)
+        auto over_text = [&](const rect& r) {
+            return std::any_of(page.paragraphs.begin(), page.paragraphs.end(), [&](const paragraph& p) {
+                return !p.box.empty() && p.box.cx() >= r.x0 && p.box.cx() <= r.x1 && p.box.cy() >= r.y0 &&
+                       p.box.cy() <= r.y1;
+            });
+        };
+        rect all, behind;
+        for (const flow_item& f : page.flow) {
+            const rect box = flow_item_box(page, f);
+            const bool ground =
+                (f.kind == flow_kind::drawing && page.drawings[size_t(f.index)].behind) ||
+                (f.kind == flow_kind::picture && page.pictures[size_t(f.index)].behind && over_text(box));
+            (ground ? behind : all).add(box);
+        }
         for (const note& n : page.notes)
             for (const paragraph& p : n.text) all.add(p.box);
-        page.text_box = all;
+        page.text_box = all.empty() ? behind : all;
     }
 }
 

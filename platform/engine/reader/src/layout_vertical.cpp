@@ -125,6 +125,7 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
     // The last line set in a column of other widths, and its column run.
     const text_line* column_line = nullptr;
     int line_column = -1;
+    bool set_any = false;  // whether anything that takes room was set
     for (size_t k = 0; k < page.flow.size(); k++) {
         const flow_item& f = page.flow[k];
         placement& at = out[k];
@@ -155,6 +156,16 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                     // gives way, so that they do not spill onto a page of
                     // their own.
                     if (here->unequal && closes_zone(page, p)) at.space_before = 0;
+                    // A zone at the page's head: what opens it stands as
+                    // far under the top as on the page (with nothing over
+                    // it, its own space is none), also when its column
+                    // starts lower than the others (a sidebar's heading
+                    // lower than the name beside it).
+                    else if (!set_any) {
+                        const float size = std::max(1.0f, p.lines[0].size());
+                        const float line_top = p.lines[0].baseline - at.line_pitch + kDescent * size;
+                        at.space_before = std::max(at.space_before, line_top - top);
+                    }
                     // Under a table or a picture set just before in its
                     // column, the space counts from that item's foot.
                     if (k > 0 && prev_box.x0 < p.box.x1 && prev_box.x1 > p.box.x0 && prev_box.y1 <= p.box.y0)
@@ -230,6 +241,7 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                        ? flow_item_box(page, f)
                    : takes_room ? rect{}
                                 : prev_box;
+        set_any = set_any || takes_room;
         if (columned && takes_room) {
             foot_column = f.column;
             column_item_foot = std::max(column_item_foot, flow_item_box(page, f).y1);

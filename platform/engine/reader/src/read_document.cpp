@@ -580,6 +580,10 @@ struct flow_boxes {
     std::vector<flow_item> what;
     size_t n_lines = 0;
     rect all;  // bounds of them all
+    // Bounds of the grounds and pictures the text stands over. They float
+    // at their places, so they set no margin: a sidebar's panel or a
+    // tinted page drawn to the page's edges would leave the text none.
+    rect behind;
     // Drawings with text over them that are one ground (a shaded box, a
     // sidebar's panel): they float behind the text and take no part in the
     // reading order, where they would join the columns they lie under. A
@@ -648,21 +652,25 @@ flow_boxes boxes_of(page_model& page, const std::vector<text_line>& free_lines) 
     };
     for (size_t i = 0; i < page.pictures.size(); i++) {
         picture& pic = page.pictures[i];
-        const bool with_text = holds_text(pic.box) || in_table(pic.box) || beside_text(pic.box, free_lines) ||
-                               small_mark(pic.box);
+        const bool ground = holds_text(pic.box);
+        const bool with_text =
+            ground || in_table(pic.box) || beside_text(pic.box, free_lines) || small_mark(pic.box);
         if (with_text || stacked(i)) {
             pic.behind = true;
             pic.front = !with_text && pic.rotation == 0 && over_drawing(pic.box);
             fb.backdrop_pictures.push_back(i);
-            fb.all.add(pic.box);
+            // (A mark beside the text, not under it, still holds its
+            // margin: the lines keep the room they have up to it.)
+            (ground ? fb.behind : fb.all).add(pic.box);
         } else
             add(pic.box, flow_kind::picture, i);
     }
     for (size_t i = 0; i < page.drawings.size(); i++) {
         const rect& d = page.drawings[i].box;
         if (holds_text(d) && one_ground(page.drawings[i])) {
+            page.drawings[i].behind = true;
             fb.backdrops.push_back(i);
-            fb.all.add(d);
+            fb.behind.add(d);
         } else
             add(d, flow_kind::drawing, i);
     }
@@ -810,7 +818,9 @@ void order_page(const std::vector<text_line>& free_lines, page_model& page) {
     };
     for (size_t d : fb.backdrops) insert_backdrop(page.drawings[d].box, flow_kind::drawing, d);
     for (size_t i : fb.backdrop_pictures) insert_backdrop(page.pictures[i].box, flow_kind::picture, i);
-    page.text_box = fb.all;
+    // A page of nothing but what stands behind (a scan with its words
+    // hidden) keeps that as its bounds.
+    page.text_box = fb.all.empty() ? fb.behind : fb.all;
 }
 
 // The lines a picture hides, taken out of `lines`, as paragraphs in

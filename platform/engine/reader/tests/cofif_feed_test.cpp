@@ -750,6 +750,48 @@ TEST(BuildCofif, ShortColumnsEndInAColumnBreak) {
     }
 }
 
+// Three runs of text side by side, the last on a fill of its own when
+// `fill` (a report's first page with a sidebar): the first column's lines
+// end at `first_x1`, its first line's baseline at `first_y`; the others
+// start at 100.
+document_model sidebar_page(bool fill, float first_x1, float first_y) {
+    font_info f;
+    f.name = "Helvetica";
+    struct item {
+        float x0, x1, y;
+        const char* text;
+    };
+    std::vector<paragraph> paras;
+    for (const item& it :
+         {item{72, first_x1, first_y, "one"}, item{72, first_x1, 400, "two"}, item{234, 378, 100, "three"},
+          item{234, 378, 400, "four"}, item{400, 540, 100, "sidebar text in a panel"}}) {
+        paragraph p = para(std::u32string(it.text, it.text + std::strlen(it.text)), 0, it.x0, it.y);
+        p.column = {it.x0, 72, it.x1, 720};
+        p.in_column = true;
+        paras.push_back(std::move(p));
+    }
+    document_model doc = one_page({f}, std::move(paras));
+    page_model& page = doc.pages[0];
+    page.text_box = {72, 72, 540, 720};
+    if (fill) {
+        shape panel;
+        panel.box = {392, 40, 572, 752};
+        panel.fill = true;
+        panel.fill_rgb = 0xEEEEF8;
+        const float corners[4][2] = {{392, 40}, {572, 40}, {572, 752}, {392, 752}};
+        for (const auto& at : corners) {
+            path_cmd cmd;
+            cmd.op = panel.cmds.empty() ? path_op::move : path_op::line;
+            cmd.p[0] = at[0];
+            cmd.p[1] = at[1];
+            panel.cmds.push_back(cmd);
+        }
+        page.drawings.push_back({panel.box, {panel}});
+        page.flow.insert(page.flow.begin(), flow_item{flow_kind::drawing, 0, 0});
+    }
+    return doc;
+}
+
 // A sidebar on a fill of its own beside two full columns of body (a
 // report's first page): a column of the section at its own width, with
 // the body's columns at theirs, and it opens at a column break however
@@ -761,48 +803,18 @@ TEST(BuildCofif, ASidebarOnItsFillIsAColumnOfItsOwnWidth) {
         const char* name;
         bool fill;
         const char* section;
-        size_t breaks;  // column breaks, the sidebar's the last
+        size_t breaks;         // column breaks, the sidebar's the last
+        float first_x1 = 220;  // where the first column's lines end
     } cases[] = {
         {"on its fill", true, "columns [148 +0 +14] [144 +14 +22] [140 +22 +0]", 1},
         {"without a fill", false, "columns [144 +0 +18] [144 +18 +18] [144 +18 +0]", 0},
+        // A column as wide as its lines, so that the one filling it does not wrap.
+        {"on its fill, its first column's lines ending between points", true,
+         "columns [148 +0 +14] [144 +14 +22] [140 +22 +0]", 1, 219.6f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        font_info f;
-        f.name = "Helvetica";
-        struct item {
-            float x0, x1, y;
-            const char* text;
-        };
-        std::vector<paragraph> paras;
-        for (const item& it :
-             {item{72, 220, 100, "one"}, item{72, 220, 400, "two"}, item{234, 378, 100, "three"},
-              item{234, 378, 400, "four"}, item{400, 540, 100, "sidebar text in a panel"}}) {
-            paragraph p = para(std::u32string(it.text, it.text + std::strlen(it.text)), 0, it.x0, it.y);
-            p.column = {it.x0, 72, it.x1, 720};
-            p.in_column = true;
-            paras.push_back(std::move(p));
-        }
-        document_model doc = one_page({f}, std::move(paras));
-        page_model& page = doc.pages[0];
-        page.text_box = {72, 72, 540, 720};
-        if (c.fill) {
-            shape panel;
-            panel.box = {392, 40, 572, 752};
-            panel.fill = true;
-            panel.fill_rgb = 0xEEEEF8;
-            const float corners[4][2] = {{392, 40}, {572, 40}, {572, 752}, {392, 752}};
-            for (const auto& at : corners) {
-                path_cmd cmd;
-                cmd.op = panel.cmds.empty() ? path_op::move : path_op::line;
-                cmd.p[0] = at[0];
-                cmd.p[1] = at[1];
-                panel.cmds.push_back(cmd);
-            }
-            page.drawings.push_back({panel.box, {panel}});
-            page.flow.insert(page.flow.begin(), flow_item{flow_kind::drawing, 0, 0});
-        }
-        const std::string dump = dump_of(doc);
+        const std::string dump = dump_of(sidebar_page(c.fill, c.first_x1, 100));
         EXPECT_NE(dump.find(c.section), std::string::npos) << dump;
         size_t breaks = 0;
         for (size_t at = dump.find(": type 8 area"); at != std::string::npos;
@@ -810,6 +822,30 @@ TEST(BuildCofif, ASidebarOnItsFillIsAColumnOfItsOwnWidth) {
             breaks++;
         EXPECT_EQ(breaks, c.breaks) << dump;
         if (c.breaks > 0) EXPECT_NE(dump.find("\"\\x08sidebar"), std::string::npos) << dump;
+    }
+}
+
+// The space over a zone's first paragraph an office program gives to the
+// tops of all the zone's columns: a line of its height at the zone's head
+// holds it, and the paragraph takes none. The sidebar that opens at a
+// column break stands at the zone's head however much lower the first
+// column's text starts (a resume's heading under the name beside it).
+TEST(BuildCofif, TheSpaceOverAZoneOfASidebarIsALineAtItsHead) {
+    std::string sidebar_space;
+    for (const float first_y : {100.0f, 117.0f}) {
+        SCOPED_TRACE(first_y);
+        const std::string dump = dump_of(sidebar_page(true, 220, first_y));
+        EXPECT_NE(
+            dump.find("paragraph 0 [0,1) pnum 0 just 1 left 0 right 0 indent 0 before 0 after 0: \"\\r\""),
+            std::string::npos)
+            << dump;
+        EXPECT_NE(dump.find("before 0 after 0: \"one"), std::string::npos) << dump;
+        const size_t at = dump.find("\"\\x08sidebar");
+        ASSERT_NE(at, std::string::npos) << dump;
+        const size_t before = dump.rfind(" before ", at);
+        const std::string space = dump.substr(before, dump.find(" after", before) - before);
+        if (sidebar_space.empty()) sidebar_space = space;
+        EXPECT_EQ(space, sidebar_space) << dump;
     }
 }
 

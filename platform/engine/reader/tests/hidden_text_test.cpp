@@ -167,3 +167,42 @@ TEST(HiddenTextTest, ABlankGlyphMappedToAVisibleCharacterReadsAsASpace) {
     EXPECT_NE(text.find("Two words end"), std::string::npos) << text;
     EXPECT_NE(text.find("##"), std::string::npos) << text;  // the font that draws nothing
 }
+
+// A ground drawn behind the text (a tinted page, a sidebar's panel, a
+// shaded box, a printed form's picture) floats at its place and sets no
+// margin: the page's text bounds are its text's. A scan whose words it
+// hides keeps the picture's bounds, having no other text.
+TEST(PageBounds, WhatStandsBehindTheTextSetsNoMargin) {
+    const std::string words = "BT /F 12 Tf 20 40 Td (Scanned words) Tj ET\n";
+    const std::string scan = "q 200 0 0 200 0 0 cm /Im Do Q\n";
+    struct example {
+        const char* what;
+        std::string content;
+        bool whole_page;
+    };
+    const example cases[] = {
+        {"a tinted page", "0.9 g 0 0 200 200 re f 0 g " + words, false},
+        {"a sidebar's panel down the page", "0.8 g 0 0 120 200 re f 0 g " + words, false},
+        {"a shaded box a little larger than its text", "0.9 g 14 34 110 20 re f 0 g " + words, false},
+        {"a picture under painted text", scan + words, false},
+        {"a scan with its words hidden", scan + "BT 3 Tr /F 12 Tf 20 40 Td (Scanned words) Tj ET\n", true},
+    };
+    for (const example& c : cases) {
+        SCOPED_TRACE(c.what);
+        reader::document_model doc = read_page(c.content);
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const reader::rect& box = doc.pages[0].text_box;
+        if (c.whole_page) {
+            EXPECT_NEAR(box.x0, 0, 1);
+            EXPECT_NEAR(box.y0, 0, 1);
+            EXPECT_NEAR(box.x1, 200, 1);
+            EXPECT_NEAR(box.y1, 200, 1);
+        } else {
+            // The words' line: from x 20, its baseline at y 160 down the page.
+            EXPECT_NEAR(box.x0, 20, 1.5);
+            EXPECT_GT(box.y0, 145);
+            EXPECT_LT(box.y1, 166);
+            EXPECT_LT(box.x1, 120);
+        }
+    }
+}

@@ -375,6 +375,35 @@ TEST(PlaceFlow, LinesOfUnequalColumnsStandAtThePagesStepUnderARule) {
     }
 }
 
+// The paragraph that opens a zone of columns stands as far under the top
+// as on the page, also when its column starts lower than the one beside
+// it (a sidebar's first heading under the name beside it): the top is
+// where the zone's head stands, not where the first column's text starts.
+TEST(PlaceFlow, TheFirstColumnOfAZoneStartsAtItsHeight) {
+    const float head = 100 - 12 + 2.2f;  // the line box (12 points) of a baseline at 100
+    struct {
+        float first, beside;  // the columns' first baselines
+        float space;
+    } cases[] = {{117, 100, 17}, {100, 100, 0}, {100, 117, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + " " + std::to_string(c.beside));
+        page_model page =
+            page_of({in_column(72, c.first, 10, 90, 400), in_column(320, c.beside, 10, 90, 400)});
+        page.flow[1].column = 1;
+        page.text_box = {72, 90, 520, 400};
+        for (const bool unequal : {false, true}) {
+            page_columns zone;
+            zone.n = 2;
+            zone.last = page.flow.size();
+            zone.lefts = {72, 320};
+            zone.rights = {272, 520};
+            zone.unequal = unequal;
+            const std::vector<placement> at = place_flow(page, std::vector<page_columns>{zone}, head, 720);
+            EXPECT_NEAR(at[0].space_before, c.space, 0.01f) << unequal;
+        }
+    }
+}
+
 // Three short columns of running text across the page over a table (a
 // report's page that ends its text above a table) are a zone however
 // little of the page they take; as many short lines side by side (an

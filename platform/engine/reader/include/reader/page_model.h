@@ -154,6 +154,9 @@ struct shape {
 struct drawing {
     rect box;
     std::vector<shape> shapes;
+    // One ground with text over it (a shaded box, a sidebar's panel): it
+    // floats behind that text and takes no room in the flow.
+    bool behind = false;
     // Only highlights: flowing text shades their runs instead, so that the
     // colour goes with its words; drawn where the text keeps its place.
     bool highlight = false;
@@ -229,9 +232,12 @@ struct page_model {
     // Text a picture hides (a scan's words, there for search and copying):
     // out of the flow, to stand behind that picture at its place.
     std::vector<paragraph> hidden;
-    std::vector<flow_item> flow;           // reading order
-    bool header = false, footer = false;   // the running header (footer) shows here
-    rect text_box;                         // bounds of everything on the page
+    std::vector<flow_item> flow;          // reading order
+    bool header = false, footer = false;  // the running header (footer) shows here
+    // Bounds of the page's text and of what flows with it; a ground drawn
+    // or pictured under the text counts only on a page with nothing else
+    // (a scan whose words it hides).
+    rect text_box;
     std::vector<unsigned char> rendering;  // the page as a PNG image, when asked for
     float rendering_dpi = 0;
 };
