@@ -63,6 +63,9 @@ constexpr float kRowOverlap = 0.5f;         // share of the smaller height: piec
 constexpr float kPieceOverrun = 1.0f;       // points a row's next piece may start inside the last
 constexpr float kAlignTolerance = 2.0f;     // points, at least, an edge may miss and still align
 constexpr float kAlignToleranceEm = 0.5f;   // em, likewise
+constexpr float kEvenSpaceSlack = 0.05f;    // points word spaces of one width may differ by
+constexpr float kSameStart = 0.5f;          // points lines set from one edge may start apart
+constexpr size_t kFewEndingTogether = 2;    // lines that may end together by chance
 constexpr float kItemTextTolerance = 1.5f;  // points off an item's first word of its next line
 constexpr float kStepCap = 1.6f;            // em, the usual baseline step counted at most
 constexpr float kStepGuess = 1.3f;          // em, the step of a run too short to measure
@@ -977,6 +980,34 @@ bool hangs_before(const text_line& first, const text_line& second) {
     return false;
 }
 
+// Whether a paragraph of a few lines starting together, whose lines but
+// the last end together too, is set ragged all the same: its word spaces
+// are the font's own, of one width from line to line (two lines at least
+// holding spaces). Justified lines stretch theirs, each line by its own
+// amount. (More lines ending together are justified whatever their
+// spaces: a setter may stretch the letters instead.)
+bool ragged_by_spaces(const paragraph& p) {
+    if (p.lines.size() > kFewEndingTogether + 1 || p.lines.size() < 2 ||
+        p.lines.back().box.x1 >= p.lines[0].box.x1 - kSameStart)
+        return false;
+    float lo = 1e9f, hi = -1e9f;
+    size_t spaced_lines = 0;
+    for (const text_line& l : p.lines) {
+        if (std::fabs(l.box.x0 - p.lines[0].box.x0) > kSameStart) return false;
+        const std::vector<glyph>& g = l.glyphs;
+        bool spaced = false;
+        for (size_t i = 1; i + 1 < g.size(); i++) {
+            if (g[i].c != U' ' || g[i - 1].c == U' ' || g[i + 1].c == U' ') continue;
+            const float gap = g[i + 1].box.x0 - g[i - 1].box.x1;
+            lo = std::min(lo, gap);
+            hi = std::max(hi, gap);
+            spaced = true;
+        }
+        spaced_lines += spaced ? 1 : 0;
+    }
+    return spaced_lines >= 2 && hi - lo <= kEvenSpaceSlack;
+}
+
 void finish(paragraph& p, const rect& col) {
     if (p.lines.empty()) return;
     p.box = p.lines[0].box;
@@ -1043,13 +1074,13 @@ void finish(paragraph& p, const rect& col) {
     if (item_x >= 0 && near(item_x, others_x0, tol)) left_bound = true;
     if (tabbed || full_line)
         p.alignment = align::left;
-    else if (block)
+    else if (block && !ragged_by_spaces(p))
         p.alignment = align::justified;
     else if (centres && indented && !left_bound)
         p.alignment = align::centre;
     else if (all_right && indented && !left_bound)
         p.alignment = align::right;
-    else if (n > 1 && lefts && rights)
+    else if (n > 1 && lefts && rights && !ragged_by_spaces(p))
         p.alignment = align::justified;
     else
         p.alignment = align::left;

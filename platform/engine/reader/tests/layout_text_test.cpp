@@ -410,6 +410,30 @@ TEST(BuildParagraphs, SplitAtGapsIndentsAndSizeChanges) {
     EXPECT_GT(paras[3].space_before, 15);
 }
 
+// Two lines that end together over a short last one are justified only
+// where their word spaces stretch, each line by its own amount; with the
+// font's own spaces on every line (a sidebar's ragged paragraph whose lines
+// happen to end together) they are set from the left.
+TEST(BuildParagraphs, LinesEndingTogetherWithTheFontsSpacesAreRagged) {
+    const rect col{72, 0, 142, 800};
+    struct {
+        const char* name;
+        text_line first;
+        align alignment;
+    } cases[] = {
+        {"the font's spaces", make_line(U"aaaa bbbb cccc", 72, 100), align::left},
+        {"the first line's space stretched", make_line(U"aaa bbbb cccc", 72, 100, 10, 3, 5),
+         align::justified},
+    };
+    for (const auto& c : cases) {
+        const std::vector<text_line> lines = {c.first, make_line(U"dddd eeee ffff", 72, 112),
+                                              make_line(U"gg.", 72, 124)};
+        const std::vector<paragraph> paras = build_paragraphs(lines, col);
+        ASSERT_EQ(paras.size(), 1u) << c.name;
+        EXPECT_EQ(paras[0].alignment, c.alignment) << c.name;
+    }
+}
+
 // Notes set with an indented first line: a line as indented as the
 // paragraph's own first line starts the next one, even after a single
 // line at the left edge.
