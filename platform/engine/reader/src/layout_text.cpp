@@ -1020,6 +1020,13 @@ void finish(paragraph& p, const rect& col) {
     for (size_t i = 1; i < n; i++) others_x0 = std::min(others_x0, p.lines[i].box.x0);
     p.left_indent = std::max(0.0f, others_x0 - col.x0);
     p.first_indent = p.lines[0].box.x0 - others_x0;
+    // A list item of one line hangs its label as one that wraps does: its
+    // text at the indent, the label before it.
+    const float lone_item_x = n == 1 ? bullet_text_x(p.lines[0]) : -1;
+    if (lone_item_x > p.lines[0].box.x0) {
+        p.left_indent = std::max(0.0f, lone_item_x - col.x0);
+        p.first_indent = p.lines[0].box.x0 - lone_item_x;
+    }
     p.right_indent = std::max(0.0f, col.x1 - p.box.x1);
     if (n > 1) p.line_spacing = (p.lines[n - 1].baseline - p.lines[0].baseline) / float(n - 1);
     // Alignment from the line edges: centred and flush-right lines hold for

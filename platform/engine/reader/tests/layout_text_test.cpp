@@ -434,6 +434,16 @@ TEST(BuildParagraphs, LinesEndingTogetherWithTheFontsSpacesAreRagged) {
     }
 }
 
+// A list item of a single line hangs its bullet as an item that wraps
+// does: its text at the indent, the bullet a first-line indent before it.
+TEST(BuildParagraphs, AOneLineItemHangsItsBullet) {
+    const std::vector<paragraph> paras =
+        build_paragraphs({make_line(U"\u2022 Wrote the incident handbook.", 80, 100)}, rect{72, 0, 400, 800});
+    ASSERT_EQ(paras.size(), 1u);
+    EXPECT_NEAR(paras[0].left_indent, 18, 0.01);
+    EXPECT_NEAR(paras[0].first_indent, -10, 0.01);
+}
+
 // Notes set with an indented first line: a line as indented as the
 // paragraph's own first line starts the next one, even after a single
 // line at the left edge.
