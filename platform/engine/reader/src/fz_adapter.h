@@ -83,6 +83,9 @@ typedef struct {
      * colours at the start and the end. */
     uint8_t gradient;
     uint32_t gradient_rgb[2];
+    /* Its clip hid parts of its lines (a legend set into a frame's edge):
+     * the commands hold the parts that show. */
+    uint8_t cut;
 } rd_path;
 
 /* Gradients as the drawing records' fill kinds name them: down the page,

@@ -32,6 +32,19 @@ static const float kClipSlack = 1.0f;
 
 enum { CLIP_RECT, CLIP_PATH, CLIP_STROKE, CLIP_TEXT, CLIP_STROKE_TEXT, CLIP_IMAGE, CLIP_SOFT };
 
+/* A clip path read as rectangles, one cut out of another (strokes a clip
+ * cuts, below). */
+enum { kMaxClipRects = 8, kMaxCutLines = 64 };
+
+typedef struct {
+    fz_rect r[kMaxClipRects];
+    int sign[kMaxClipRects]; /* +1 or -1 by the way round it runs */
+    int n, even_odd, ok;
+    fz_matrix ctm;
+    fz_point pts[6];
+    int n_pts;
+} rect_set;
+
 typedef struct {
     int kind;
     fz_rect rect; /* page space; the clip's bounds within the clip below */
@@ -41,6 +54,8 @@ typedef struct {
     fz_stroke_state* stroke;
     int even_odd;
     fz_matrix ctm;
+    rect_set rects; /* a path clip's rectangles, once read */
+    int rects_read;
 } clip_entry;
 
 typedef struct {
@@ -978,6 +993,255 @@ static uint8_t dash_style(const fz_stroke_state* s) {
     return dots == 1 ? RD_DASH_DOT_DASH : RD_DASH_DOT_DOT;
 }
 
+/* ---- strokes a clip cuts ----
+ * A browser sets a fieldset's legend into its frame by clipping the
+ * frame's stroke to the page less the legend's box: the frame shows with a
+ * gap there, and the legend's text stands in the gap. A stroke of lines
+ * along the axes under clips of rectangles (one cut out of another) keeps
+ * the pieces that show; any other clip leaves it whole, as before. */
+
+static void rs_end(rect_set* rs) {
+    fz_rect b;
+    float area = 0;
+    int i, n = rs->n_pts;
+    if (n == 0) return;
+    if (n == 5 && fabsf(rs->pts[4].x - rs->pts[0].x) < 0.01f && fabsf(rs->pts[4].y - rs->pts[0].y) < 0.01f)
+        n = 4;
+    if (n != 4 || rs->n >= kMaxClipRects) {
+        rs->ok = 0;
+        rs->n_pts = 0;
+        return;
+    }
+    b = fz_make_rect(rs->pts[0].x, rs->pts[0].y, rs->pts[0].x, rs->pts[0].y);
+    for (i = 0; i < 4; i++) {
+        const fz_point a = rs->pts[i], c = rs->pts[(i + 1) % 4];
+        if (fabsf(a.x - c.x) > 0.01f && fabsf(a.y - c.y) > 0.01f) rs->ok = 0;
+        b = fz_include_point_in_rect(b, a);
+        area += a.x * c.y - c.x * a.y;
+    }
+    rs->r[rs->n] = b;
+    rs->sign[rs->n] = area < 0 ? -1 : 1;
+    rs->n++;
+    rs->n_pts = 0;
+}
+static void rs_point(rect_set* rs, float x, float y) {
+    if (rs->n_pts >= 6) {
+        rs->ok = 0;
+        return;
+    }
+    rs->pts[rs->n_pts++] = fz_transform_point_xy(x, y, rs->ctm);
+}
+static void rs_move(fz_context* ctx, void* arg, float x, float y) {
+    (void)ctx;
+    rs_end((rect_set*)arg);
+    rs_point((rect_set*)arg, x, y);
+}
+static void rs_line(fz_context* ctx, void* arg, float x, float y) {
+    (void)ctx;
+    rs_point((rect_set*)arg, x, y);
+}
+static void rs_curve(fz_context* ctx, void* arg, float x1, float y1, float x2, float y2, float x3, float y3) {
+    (void)ctx, (void)x1, (void)y1, (void)x2, (void)y2, (void)x3, (void)y3;
+    ((rect_set*)arg)->ok = 0;
+}
+static void rs_close(fz_context* ctx, void* arg) {
+    (void)ctx;
+    rs_end((rect_set*)arg);
+}
+static void rs_rect(fz_context* ctx, void* arg, float x0, float y0, float x1, float y1) {
+    rect_set* rs = (rect_set*)arg;
+    (void)ctx;
+    rs_end(rs);
+    rs_point(rs, x0, y0);
+    rs_point(rs, x1, y0);
+    rs_point(rs, x1, y1);
+    rs_point(rs, x0, y1);
+    rs_end(rs);
+}
+
+static const fz_path_walker g_rect_set_walker = {rs_move, rs_line, rs_curve, rs_close,
+                                                 NULL,    NULL,    NULL,     rs_rect};
+
+static int inside_set(const rect_set* rs, fz_point p) {
+    int i, count = 0, winding = 0;
+    for (i = 0; i < rs->n; i++) {
+        const fz_rect r = rs->r[i];
+        if (p.x > r.x0 && p.x < r.x1 && p.y > r.y0 && p.y < r.y1) {
+            count++;
+            winding += rs->sign[i];
+        }
+    }
+    return rs->even_odd ? (count & 1) : winding != 0;
+}
+
+typedef struct {
+    fz_point a[kMaxCutLines], b[kMaxCutLines];
+    int n, ok;
+    fz_matrix ctm;
+    fz_point start, at;
+    int open;
+} line_list;
+
+static void ll_add(line_list* ll, fz_point to) {
+    if (!ll->open) {
+        ll->ok = 0;
+        return;
+    }
+    if (fabsf(to.x - ll->at.x) > 0.01f && fabsf(to.y - ll->at.y) > 0.01f) ll->ok = 0;
+    if (ll->n >= kMaxCutLines) {
+        ll->ok = 0;
+        return;
+    }
+    ll->a[ll->n] = ll->at;
+    ll->b[ll->n] = to;
+    ll->n++;
+    ll->at = to;
+}
+static void ll_move(fz_context* ctx, void* arg, float x, float y) {
+    line_list* ll = (line_list*)arg;
+    (void)ctx;
+    ll->start = ll->at = fz_transform_point_xy(x, y, ll->ctm);
+    ll->open = 1;
+}
+static void ll_line(fz_context* ctx, void* arg, float x, float y) {
+    line_list* ll = (line_list*)arg;
+    (void)ctx;
+    ll_add(ll, fz_transform_point_xy(x, y, ll->ctm));
+}
+static void ll_curve(fz_context* ctx, void* arg, float x1, float y1, float x2, float y2, float x3, float y3) {
+    (void)ctx, (void)x1, (void)y1, (void)x2, (void)y2, (void)x3, (void)y3;
+    ((line_list*)arg)->ok = 0;
+}
+static void ll_close(fz_context* ctx, void* arg) {
+    line_list* ll = (line_list*)arg;
+    (void)ctx;
+    if (ll->open && (ll->at.x != ll->start.x || ll->at.y != ll->start.y)) ll_add(ll, ll->start);
+}
+
+static const fz_path_walker g_line_walker = {ll_move, ll_line, ll_curve, ll_close, NULL, NULL, NULL, NULL};
+
+/* Does the stroke show at p under every clip of sets? A stroke along a
+ * clip's edge shows half its width: a point a little to either side that
+ * shows will do. */
+static int shows_at(rect_set* const* sets, int n_sets, fz_point p, int horizontal) {
+    int side, i;
+    for (side = 0; side < 3; side++) {
+        const float d = side == 0 ? 0 : side == 1 ? kClipSlack : -kClipSlack;
+        const fz_point q = horizontal ? fz_make_point(p.x, p.y + d) : fz_make_point(p.x + d, p.y);
+        int all = 1;
+        for (i = 0; i < n_sets && all; i++) all = inside_set(sets[i], q);
+        if (all) return 1;
+    }
+    return 0;
+}
+
+static int cmp_float(const void* a, const void* b) {
+    const float x = *(const float*)a, y = *(const float*)b;
+    return x < y ? -1 : x > y;
+}
+
+/* The line from a to b cut where the clips' edges cross it, from a on:
+ * the points at its cuts (n + 1 of them, a first, b last) and whether each
+ * of the n pieces shows (as its middle does). Answers n. */
+static int cut_line(rect_set* const* sets, int n_sets, fz_point a, fz_point b, float* at, char* shows) {
+    const int horizontal = fabsf(a.y - b.y) <= 0.01f;
+    const float from = horizontal ? a.x : a.y, to = horizontal ? b.x : b.y;
+    const float lo = fminf(from, to), hi = fmaxf(from, to);
+    int n = 0, s, i, k;
+    at[n++] = lo;
+    for (s = 0; s < n_sets; s++)
+        for (i = 0; i < sets[s]->n; i++) {
+            const fz_rect r = sets[s]->r[i];
+            const float e0 = horizontal ? r.x0 : r.y0, e1 = horizontal ? r.x1 : r.y1;
+            if (e0 > lo + 0.01f && e0 < hi - 0.01f) at[n++] = e0;
+            if (e1 > lo + 0.01f && e1 < hi - 0.01f) at[n++] = e1;
+        }
+    at[n++] = hi;
+    qsort(at, (size_t)n, sizeof at[0], cmp_float);
+    if (from > to)
+        for (i = 0, k = n - 1; i < k; i++, k--) {
+            const float t = at[i];
+            at[i] = at[k];
+            at[k] = t;
+        }
+    for (i = 0; i + 1 < n; i++) {
+        const float m = (at[i] + at[i + 1]) / 2;
+        shows[i] = (char)shows_at(sets, n_sets, horizontal ? fz_make_point(m, a.y) : fz_make_point(a.x, m),
+                                  horizontal);
+    }
+    return n - 1;
+}
+
+/* Writes the parts of the stroke that its clips show into the page's
+ * commands, each line's runs as lines of their own (an office program may
+ * close every part of a path, and a part that turned a corner would come
+ * back over the hidden gap), and their bounds into box. Answers 0, having
+ * written nothing, when the stroke shows whole or cannot be cut so. */
+static int cut_stroke(fz_context* ctx, capture_device* dev, walk_arg* w, const fz_path* path, fz_matrix ctm,
+                      fz_rect* box) {
+    rect_set* sets[4];
+    int n_sets = 0, cut = 0, any = 0, k, i, n;
+    size_t c;
+    line_list lines;
+    fz_rect bounds = fz_empty_rect;
+    float at[2 + 2 * 4 * kMaxClipRects];
+    char shows[1 + 2 * 4 * kMaxClipRects];
+
+    for (c = 0; c < dev->n_clips; c++) {
+        clip_entry* e = &dev->clips[c];
+        if (e->kind == CLIP_RECT) continue;
+        if (e->kind != CLIP_PATH || !e->path || n_sets == 4) return 0;
+        /* Read once: every stroke under the clip asks again. */
+        if (!e->rects_read) {
+            memset(&e->rects, 0, sizeof e->rects);
+            e->rects.ok = 1;
+            e->rects.even_odd = e->even_odd;
+            e->rects.ctm = e->ctm;
+            fz_walk_path(ctx, e->path, &g_rect_set_walker, &e->rects);
+            rs_end(&e->rects);
+            e->rects_read = 1;
+        }
+        if (!e->rects.ok || e->rects.n == 0) return 0;
+        sets[n_sets++] = &e->rects;
+    }
+    if (n_sets == 0) return 0;
+    memset(&lines, 0, sizeof lines);
+    lines.ok = 1;
+    lines.ctm = ctm;
+    fz_walk_path(ctx, path, &g_line_walker, &lines);
+    if (!lines.ok || lines.n == 0) return 0;
+    for (k = 0; k < lines.n && !cut; k++) {
+        n = cut_line(sets, n_sets, lines.a[k], lines.b[k], at, shows);
+        for (i = 0; i < n; i++) cut = cut || !shows[i];
+    }
+    if (!cut) return 0;
+    w->ctm = fz_identity;
+    for (k = 0; k < lines.n; k++) {
+        const fz_point a = lines.a[k];
+        const int horizontal = fabsf(a.y - lines.b[k].y) <= 0.01f;
+        n = cut_line(sets, n_sets, a, lines.b[k], at, shows);
+        for (i = 0; i < n; i++) {
+            int j = i;
+            float pts[4];
+            if (!shows[i]) continue;
+            while (j + 1 < n && shows[j + 1]) j++;
+            pts[0] = horizontal ? at[i] : a.x;
+            pts[1] = horizontal ? a.y : at[i];
+            pts[2] = horizontal ? at[j + 1] : a.x;
+            pts[3] = horizontal ? a.y : at[j + 1];
+            add_cmd(ctx, w, RD_PATH_MOVE, pts, 1);
+            add_cmd(ctx, w, RD_PATH_LINE, pts + 2, 1);
+            if (!any) bounds = fz_make_rect(pts[0], pts[1], pts[0], pts[1]);
+            any = 1;
+            bounds = fz_include_point_in_rect(bounds, fz_make_point(pts[0], pts[1]));
+            bounds = fz_include_point_in_rect(bounds, fz_make_point(pts[2], pts[3]));
+            i = j;
+        }
+    }
+    *box = bounds;
+    return 1;
+}
+
 static void capture_path(fz_context* ctx, capture_device* dev, const fz_path* path, fz_matrix ctm, int fill,
                          int even_odd, const fz_stroke_state* stroke, fz_colorspace* cs, const float* color,
                          float alpha, fz_color_params params) {
@@ -986,6 +1250,7 @@ static void capture_path(fz_context* ctx, capture_device* dev, const fz_path* pa
     rd_path* rp;
     size_t first = p->n_cmds;
     fz_rect box;
+    int cut = 0;
 
     if (!(dev->want & RD_WANT_PATHS)) return;
     /* The path's own bounds plus half the line: the stroke-aware bounds
@@ -1012,6 +1277,10 @@ static void capture_path(fz_context* ctx, capture_device* dev, const fz_path* pa
         add_cmd(ctx, &w, RD_PATH_LINE, pts + 6, 1);
         add_cmd(ctx, &w, RD_PATH_CLOSE, NULL, 0);
         box = c;
+    } else if (!fill && cut_stroke(ctx, dev, &w, path, ctm, &box)) {
+        if (p->n_cmds == first) return; /* no piece shows */
+        cut = 1;
+        box = fz_expand_rect(box, 0.5f * (stroke ? stroke->linewidth : 1.0f) * fz_matrix_expansion(ctm));
     } else
         fz_walk_path(ctx, path, &g_walker, &w);
     if (p->n_cmds == first) return;
@@ -1020,6 +1289,7 @@ static void capture_path(fz_context* ctx, capture_device* dev, const fz_path* pa
     rp->first_cmd = (int32_t)first;
     rp->n_cmds = (int32_t)(p->n_cmds - first);
     rp->alpha = alpha;
+    rp->cut = (uint8_t)cut;
     rp->box = rd_to_rect(box);
     if (fill) {
         rp->fill = 1;

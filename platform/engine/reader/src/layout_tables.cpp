@@ -87,32 +87,52 @@ float coverage(const std::vector<segment>& rules, bool horizontal, float pos, fl
     return b > a ? covered / (b - a) : 0;
 }
 
+// Whether (x, y) lies on the line from (x0, y0) to (x1, y1) along an axis,
+// on past (x1, y1) the way the line runs.
+bool on_past(float x0, float y0, float x1, float y1, float x, float y) {
+    if (std::fabs(y1 - y0) <= 0.5f && std::fabs(y - y1) <= 0.5f) return x1 > x0 ? x > x1 : x < x1;
+    if (std::fabs(x1 - x0) <= 0.5f && std::fabs(x - x1) <= 0.5f) return y1 > y0 ? y > y1 : y < y1;
+    return false;
+}
+
 }  // namespace
 
 std::vector<segment> rules_from_shapes(const std::vector<shape>& shapes) {
     std::vector<segment> raw;
     for (const shape& s : shapes) {
         if (s.stroke && !near_white(s.stroke_rgb) && s.line_width < 6) {
-            float sx = 0, sy = 0, cx = 0, cy = 0;
+            float sx = 0, sy = 0, cx = 0, cy = 0, px = 0, py = 0;
+            bool after_line = false;
             for (const path_cmd& c : s.cmds) {
                 switch (c.op) {
                     case path_op::move:
+                        // A rule its clip cuts (a legend set into a frame's
+                        // edge) still counts whole: the move goes on along
+                        // the line before, over the part hidden.
+                        if (s.cut && after_line && on_past(px, py, cx, cy, c.p[0], c.p[1]))
+                            add_rule(raw, cx, cy, c.p[0], c.p[1], s.line_width, s.stroke_rgb);
                         sx = cx = c.p[0];
                         sy = cy = c.p[1];
+                        after_line = false;
                         break;
                     case path_op::line:
                         add_rule(raw, cx, cy, c.p[0], c.p[1], s.line_width, s.stroke_rgb);
+                        px = cx;
+                        py = cy;
                         cx = c.p[0];
                         cy = c.p[1];
+                        after_line = true;
                         break;
                     case path_op::curve:
                         cx = c.p[4];
                         cy = c.p[5];
+                        after_line = false;
                         break;
                     case path_op::close:
                         add_rule(raw, cx, cy, sx, sy, s.line_width, s.stroke_rgb);
                         cx = sx;
                         cy = sy;
+                        after_line = false;
                         break;
                 }
             }

@@ -250,6 +250,7 @@ std::vector<shape> shapes_of(const rd_page& p) {
         s.gradient_from = rp.gradient_rgb[0];
         s.gradient_to = rp.gradient_rgb[1];
         s.alpha = rp.alpha;
+        s.cut = rp.cut;
         // As long as the path: a page of many small paths holds them all
         // until it is fed.
         s.cmds.reserve(size_t(std::max(0, rp.n_cmds)));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -158,6 +159,59 @@ TEST(CaptureTest, FilledRectanglesKeepOnlyWhatTheirClipsShow) {
         ASSERT_EQ(fills.size(), 1u) << c.content;
         EXPECT_NEAR(fills[0].box.width(), c.width, 0.5) << c.content;
         EXPECT_NEAR(fills[0].box.height(), c.height, 0.5) << c.content;
+    }
+}
+
+// A stroke shows only where its clips let it: a browser sets a fieldset's
+// legend into its frame by clipping the frame's stroke to the page less
+// the legend's box. The frame keeps a gap there, while its top edge still
+// counts whole as a rule; a clip that hides nothing of the stroke, or one
+// of another shape, leaves it as it is.
+TEST(CaptureTest, StrokesKeepOnlyWhatTheirClipsShow) {
+    const std::string page = "0 0 m 200 0 l 200 200 l 0 200 l h ";
+    const struct {
+        const char* name;
+        std::string clip;
+        bool cut;
+    } cases[] = {
+        {"a legend's box cut out", page + "40 134 m 90 134 l 90 146 l 40 146 l h W* n", true},
+        {"a box cut out away from the frame", page + "40 0 m 90 0 l 90 20 l 40 20 l h W* n", false},
+        {"a rounded box cut out", page + "40 134 m 90 134 l 90 146 l 40 146 l 30 140 30 134 40 134 c h W* n",
+         false},
+    };
+    for (const auto& c : cases) {
+        const std::string content = "q " + c.clip + " 0.5 G 1 w 20 40 160 100 re S Q";
+        testkit::TempDir tmp("tvcapture");
+        const std::string path =
+            tmp.write("legend.pdf", hostile::one_page("/Contents 4 0 R", {hostile::stream("", content)}))
+                .string();
+        reader::document_model doc;
+        ASSERT_EQ(reader::read_document(path, {}, doc), 0);
+        ASSERT_EQ(doc.pages.size(), 1u);
+        std::vector<reader::shape> strokes;
+        for (const reader::drawing& d : doc.pages[0].drawings)
+            for (const reader::shape& s : d.shapes)
+                if (s.stroke) strokes.push_back(s);
+        ASSERT_EQ(strokes.size(), 1u) << c.name;
+        EXPECT_EQ(strokes[0].cut, c.cut) << c.name;
+        // The top edge (page y 60) shows nowhere over the legend's box.
+        bool over_legend = false;
+        float x = 0, y = 0;
+        for (const reader::path_cmd& k : strokes[0].cmds) {
+            if (k.op == reader::path_op::line && std::fabs(y - 60) < 1 && std::fabs(k.p[1] - 60) < 1 &&
+                std::min(x, k.p[0]) < 85 && std::max(x, k.p[0]) > 45)
+                over_legend = true;
+            x = k.p[0];
+            y = k.p[1];
+            if (k.op == reader::path_op::close) x = 20, y = 60;  // the rectangle starts at its top left
+        }
+        EXPECT_EQ(over_legend, !c.cut) << c.name;
+        EXPECT_NEAR(strokes[0].box.x0, 20, 1) << c.name;
+        EXPECT_NEAR(strokes[0].box.x1, 180, 1) << c.name;
+        bool top_whole = false;
+        for (const reader::segment& r : reader::rules_from_shapes(strokes))
+            top_whole = top_whole || (r.horizontal() && std::fabs(r.y0 - 60) < 1 && r.x0 < 21 && r.x1 > 179);
+        EXPECT_TRUE(top_whole) << c.name;
     }
 }
 

@@ -147,6 +147,10 @@ struct shape {
     // fill), and its colours at the start and the end.
     uint8_t gradient = 0;
     uint32_t gradient_from = 0, gradient_to = 0;
+    // Its clip hid parts of its lines (a legend set into a frame's edge):
+    // `cmds` hold the parts that show, a line going on past a hidden part
+    // from a move in its own line and way.
+    bool cut = false;
     std::vector<path_cmd> cmds;
 };
 
