@@ -50,6 +50,8 @@ constexpr float kSideBySideWidth = 0.6f;        // share of the page's text widt
 constexpr float kInRowItem = 1.5f;              // times a line's height: a drawing standing within its row
 constexpr float kEdgeTolerance = 1.0f;          // edges this close touch
 constexpr float kThinDrawing = 6.0f;            // a drawing or picture no thicker: a rule, a bar
+constexpr float kColumnRuleWidth = 2.0f;        // points a rule down a gutter is wide, at most
+constexpr float kColumnRuleLines = 6.0f;        // median line heights it is tall, at least
 constexpr float kGroundShare = 0.8f;            // of a drawing's area its ground covers
 constexpr float kMinRenderDpi = 36.0f, kMaxRenderDpi = 600.0f;
 
@@ -666,12 +668,29 @@ flow_boxes boxes_of(page_model& page, const std::vector<text_line>& free_lines) 
         } else
             add(pic.box, flow_kind::picture, i);
     }
+    // A rule down a gutter (a newspaper's column rule) parts the columns
+    // as the white does: it is read where its top comes, and its box no
+    // longer fills the gutter.
+    std::vector<float> heights;
+    for (const text_line& l : free_lines)
+        if (l.horizontal) heights.push_back(l.box.height());
+    float line_height = kSingleLinePitch * 10;
+    if (!heights.empty()) {
+        std::nth_element(heights.begin(), heights.begin() + long(heights.size() / 2), heights.end());
+        line_height = std::max(1.0f, heights[heights.size() / 2]);
+    }
+    auto column_rule = [&](const rect& r) {
+        return r.width() <= kColumnRuleWidth && r.height() >= kColumnRuleLines * line_height;
+    };
     for (size_t i = 0; i < page.drawings.size(); i++) {
         const rect& d = page.drawings[i].box;
         if (holds_text(d) && one_ground(page.drawings[i])) {
             page.drawings[i].behind = true;
             fb.backdrops.push_back(i);
             fb.behind.add(d);
+        } else if (column_rule(d)) {
+            fb.backdrops.push_back(i);
+            fb.all.add(d);
         } else
             add(d, flow_kind::drawing, i);
     }

@@ -1655,3 +1655,28 @@ TEST(ReadPage, AWordGapWidenedAroundItsSpaceIsOneSpace) {
 }
 
 }  // namespace
+
+namespace {
+
+// A rule drawn down the gutter between a page's two columns (a newspaper's
+// column rule) parts them as the white does: the left column's text reads
+// before the right one's, never line by line across the rule.
+TEST(ReadPage, ARuleDownTheGutterPartsTheColumns) {
+    std::string content;
+    for (int i = 0; i < 12; i++) {
+        content += courier_line("left column words " + std::to_string(10 + i), 72, 700 - 12 * float(i));
+        content += courier_line("right side " + std::to_string(10 + i), 244, 700 - 12 * float(i));
+    }
+    for (bool rule : {false, true}) {
+        SCOPED_TRACE(rule ? "with the rule" : "white only");
+        const std::vector<std::pair<std::string, align>> paras =
+            read_paragraphs(content + (rule ? "0.5 w 236 712 m 236 560 l S\n" : ""));
+        ASSERT_FALSE(paras.empty());
+        std::string text;
+        for (const auto& p : paras) text += p.first + "\n";
+        EXPECT_EQ(text.find("right"), text.find("right side 10")) << text;
+        EXPECT_LT(text.find("left column words 21"), text.find("right side 10")) << text;
+    }
+}
+
+}  // namespace
