@@ -1076,6 +1076,8 @@ static int inside_set(const rect_set* rs, fz_point p) {
 
 typedef struct {
     fz_point a[kMaxCutLines], b[kMaxCutLines];
+    fz_point c1[kMaxCutLines], c2[kMaxCutLines]; /* a curve's control points */
+    char curve[kMaxCutLines];
     int n, ok;
     fz_matrix ctm;
     fz_point start, at;
@@ -1094,6 +1096,7 @@ static void ll_add(line_list* ll, fz_point to) {
     }
     ll->a[ll->n] = ll->at;
     ll->b[ll->n] = to;
+    ll->curve[ll->n] = 0;
     ll->n++;
     ll->at = to;
 }
@@ -1109,8 +1112,18 @@ static void ll_line(fz_context* ctx, void* arg, float x, float y) {
     ll_add(ll, fz_transform_point_xy(x, y, ll->ctm));
 }
 static void ll_curve(fz_context* ctx, void* arg, float x1, float y1, float x2, float y2, float x3, float y3) {
-    (void)ctx, (void)x1, (void)y1, (void)x2, (void)y2, (void)x3, (void)y3;
-    ((line_list*)arg)->ok = 0;
+    line_list* ll = (line_list*)arg;
+    (void)ctx;
+    if (!ll->open || ll->n >= kMaxCutLines) {
+        ll->ok = 0;
+        return;
+    }
+    ll->a[ll->n] = ll->at;
+    ll->c1[ll->n] = fz_transform_point_xy(x1, y1, ll->ctm);
+    ll->c2[ll->n] = fz_transform_point_xy(x2, y2, ll->ctm);
+    ll->b[ll->n] = ll->at = fz_transform_point_xy(x3, y3, ll->ctm);
+    ll->curve[ll->n] = 1;
+    ll->n++;
 }
 static void ll_close(fz_context* ctx, void* arg) {
     line_list* ll = (line_list*)arg;
@@ -1172,6 +1185,26 @@ static int cut_line(rect_set* const* sets, int n_sets, fz_point a, fz_point b, f
     return n - 1;
 }
 
+/* Whether curve k (a rounded corner) shows: 1 wholly, 0 not at all, -1 in
+ * part (no clip's edge may run through its bounds). */
+static int curve_shows(rect_set* const* sets, int n_sets, const line_list* ll, int k) {
+    fz_rect b = fz_make_rect(ll->a[k].x, ll->a[k].y, ll->a[k].x, ll->a[k].y);
+    int s, i, all = 1;
+    b = fz_include_point_in_rect(b, ll->c1[k]);
+    b = fz_include_point_in_rect(b, ll->c2[k]);
+    b = fz_include_point_in_rect(b, ll->b[k]);
+    for (s = 0; s < n_sets; s++)
+        for (i = 0; i < sets[s]->n; i++) {
+            const fz_rect r = sets[s]->r[i];
+            const int meets = r.x0 < b.x1 && r.x1 > b.x0 && r.y0 < b.y1 && r.y1 > b.y0;
+            const int holds = r.x0 <= b.x0 && r.x1 >= b.x1 && r.y0 <= b.y0 && r.y1 >= b.y1;
+            if (meets && !holds) return -1;
+        }
+    for (s = 0; s < n_sets && all; s++)
+        all = inside_set(sets[s], fz_make_point((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2));
+    return all;
+}
+
 /* Writes the parts of the stroke that its clips show into the page's
  * commands, each line's runs as lines of their own (an office program may
  * close every part of a path, and a part that turned a corner would come
@@ -1210,7 +1243,13 @@ static int cut_stroke(fz_context* ctx, capture_device* dev, walk_arg* w, const f
     lines.ctm = ctm;
     fz_walk_path(ctx, path, &g_line_walker, &lines);
     if (!lines.ok || lines.n == 0) return 0;
-    for (k = 0; k < lines.n && !cut; k++) {
+    for (k = 0; k < lines.n; k++) {
+        if (lines.curve[k]) {
+            const int whole = curve_shows(sets, n_sets, &lines, k);
+            if (whole < 0) return 0;
+            cut = cut || !whole;
+            continue;
+        }
         n = cut_line(sets, n_sets, lines.a[k], lines.b[k], at, shows);
         for (i = 0; i < n; i++) cut = cut || !shows[i];
     }
@@ -1219,6 +1258,25 @@ static int cut_stroke(fz_context* ctx, capture_device* dev, walk_arg* w, const f
     for (k = 0; k < lines.n; k++) {
         const fz_point a = lines.a[k];
         const int horizontal = fabsf(a.y - lines.b[k].y) <= 0.01f;
+        if (lines.curve[k]) {
+            /* There and back: a part that an office program closes then
+             * comes back along itself, not across the corner. */
+            float pts[6] = {a.x, a.y};
+            if (!curve_shows(sets, n_sets, &lines, k)) continue;
+            add_cmd(ctx, w, RD_PATH_MOVE, pts, 1);
+            pts[0] = lines.c1[k].x, pts[1] = lines.c1[k].y, pts[2] = lines.c2[k].x, pts[3] = lines.c2[k].y;
+            pts[4] = lines.b[k].x, pts[5] = lines.b[k].y;
+            add_cmd(ctx, w, RD_PATH_CURVE, pts, 3);
+            pts[0] = lines.c2[k].x, pts[1] = lines.c2[k].y, pts[2] = lines.c1[k].x, pts[3] = lines.c1[k].y;
+            pts[4] = a.x, pts[5] = a.y;
+            add_cmd(ctx, w, RD_PATH_CURVE, pts, 3);
+            if (!any) bounds = fz_make_rect(a.x, a.y, a.x, a.y);
+            any = 1;
+            bounds = fz_include_point_in_rect(bounds, lines.c1[k]);
+            bounds = fz_include_point_in_rect(bounds, lines.c2[k]);
+            bounds = fz_include_point_in_rect(bounds, lines.b[k]);
+            continue;
+        }
         n = cut_line(sets, n_sets, a, lines.b[k], at, shows);
         for (i = 0; i < n; i++) {
             int j = i;

@@ -164,23 +164,31 @@ TEST(CaptureTest, FilledRectanglesKeepOnlyWhatTheirClipsShow) {
 
 // A stroke shows only where its clips let it: a browser sets a fieldset's
 // legend into its frame by clipping the frame's stroke to the page less
-// the legend's box. The frame keeps a gap there, while its top edge still
-// counts whole as a rule; a clip that hides nothing of the stroke, or one
-// of another shape, leaves it as it is.
+// the legend's box. The frame keeps a gap there (its rounded corners as
+// they are), while its top edge still counts whole as a rule; a clip that
+// hides nothing of the stroke, or one of another shape, leaves it as it
+// is.
 TEST(CaptureTest, StrokesKeepOnlyWhatTheirClipsShow) {
     const std::string page = "0 0 m 200 0 l 200 200 l 0 200 l h ";
+    const std::string legend = page + "40 134 m 90 134 l 90 146 l 40 146 l h W* n";
+    const std::string box = "20 40 160 100 re S";
+    const std::string rounded =
+        "26 140 m 174 140 l 177.3 140 180 137.3 180 134 c 180 46 l 180 42.7 177.3 40 174 40 c "
+        "26 40 l 22.7 40 20 42.7 20 46 c 20 134 l 20 137.3 22.7 140 26 140 c h S";
     const struct {
         const char* name;
-        std::string clip;
+        std::string clip, frame;
         bool cut;
+        size_t curves;
     } cases[] = {
-        {"a legend's box cut out", page + "40 134 m 90 134 l 90 146 l 40 146 l h W* n", true},
-        {"a box cut out away from the frame", page + "40 0 m 90 0 l 90 20 l 40 20 l h W* n", false},
+        {"a legend's box cut out", legend, box, true, 0},
+        {"a legend's box cut out of a rounded frame", legend, rounded, true, 8},
+        {"a box cut out away from the frame", page + "40 0 m 90 0 l 90 20 l 40 20 l h W* n", box, false, 0},
         {"a rounded box cut out", page + "40 134 m 90 134 l 90 146 l 40 146 l 30 140 30 134 40 134 c h W* n",
-         false},
+         box, false, 0},
     };
     for (const auto& c : cases) {
-        const std::string content = "q " + c.clip + " 0.5 G 1 w 20 40 160 100 re S Q";
+        const std::string content = "q " + c.clip + " 0.5 G 1 w " + c.frame + " Q";
         testkit::TempDir tmp("tvcapture");
         const std::string path =
             tmp.write("legend.pdf", hostile::one_page("/Contents 4 0 R", {hostile::stream("", content)}))
@@ -196,21 +204,24 @@ TEST(CaptureTest, StrokesKeepOnlyWhatTheirClipsShow) {
         EXPECT_EQ(strokes[0].cut, c.cut) << c.name;
         // The top edge (page y 60) shows nowhere over the legend's box.
         bool over_legend = false;
+        size_t curves = 0;
         float x = 0, y = 0;
         for (const reader::path_cmd& k : strokes[0].cmds) {
             if (k.op == reader::path_op::line && std::fabs(y - 60) < 1 && std::fabs(k.p[1] - 60) < 1 &&
                 std::min(x, k.p[0]) < 85 && std::max(x, k.p[0]) > 45)
                 over_legend = true;
-            x = k.p[0];
-            y = k.p[1];
+            curves += k.op == reader::path_op::curve ? 1 : 0;
+            x = k.op == reader::path_op::curve ? k.p[4] : k.p[0];
+            y = k.op == reader::path_op::curve ? k.p[5] : k.p[1];
             if (k.op == reader::path_op::close) x = 20, y = 60;  // the rectangle starts at its top left
         }
         EXPECT_EQ(over_legend, !c.cut) << c.name;
+        if (c.cut) EXPECT_EQ(curves, c.curves) << c.name;
         EXPECT_NEAR(strokes[0].box.x0, 20, 1) << c.name;
         EXPECT_NEAR(strokes[0].box.x1, 180, 1) << c.name;
         bool top_whole = false;
         for (const reader::segment& r : reader::rules_from_shapes(strokes))
-            top_whole = top_whole || (r.horizontal() && std::fabs(r.y0 - 60) < 1 && r.x0 < 21 && r.x1 > 179);
+            top_whole = top_whole || (r.horizontal() && std::fabs(r.y0 - 60) < 1 && r.x0 < 27 && r.x1 > 173);
         EXPECT_TRUE(top_whole) << c.name;
     }
 }
