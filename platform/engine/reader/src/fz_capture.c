@@ -1185,6 +1185,185 @@ static int cut_line(rect_set* const* sets, int n_sets, fz_point a, fz_point b, f
     return n - 1;
 }
 
+/* The page's clips as sets of rectangles, into sets (four at most); plain
+ * rectangles are left to the clip's bounds. Answers how many, or 0 when a
+ * clip of another shape is among them. */
+static int clip_rect_sets(fz_context* ctx, capture_device* dev, rect_set** sets) {
+    int n_sets = 0;
+    size_t c;
+    for (c = 0; c < dev->n_clips; c++) {
+        clip_entry* e = &dev->clips[c];
+        if (e->kind == CLIP_RECT) continue;
+        if (e->kind != CLIP_PATH || !e->path || n_sets == 4) return 0;
+        /* Read once: every path under the clip asks again. */
+        if (!e->rects_read) {
+            memset(&e->rects, 0, sizeof e->rects);
+            e->rects.ok = 1;
+            e->rects.even_odd = e->even_odd;
+            e->rects.ctm = e->ctm;
+            fz_walk_path(ctx, e->path, &g_rect_set_walker, &e->rects);
+            rs_end(&e->rects);
+            e->rects_read = 1;
+        }
+        if (!e->rects.ok || e->rects.n == 0) return 0;
+        sets[n_sets++] = &e->rects;
+    }
+    return n_sets;
+}
+
+/* A fill of rectangles along the axes (a dashed border's dashes). */
+enum { kMaxFillRects = 256 };
+
+typedef struct {
+    fz_rect r[kMaxFillRects];
+    int n, ok;
+    fz_matrix ctm;
+    fz_point pts[6];
+    int n_pts;
+} fill_rects;
+
+static void fr_end(fill_rects* fr) {
+    int i, n = fr->n_pts;
+    fz_rect b;
+    if (n == 0) return;
+    fr->n_pts = 0;
+    if (n == 5 && fabsf(fr->pts[4].x - fr->pts[0].x) < 0.01f && fabsf(fr->pts[4].y - fr->pts[0].y) < 0.01f)
+        n = 4;
+    if (n != 4 || fr->n >= kMaxFillRects) {
+        fr->ok = 0;
+        return;
+    }
+    b = fz_make_rect(fr->pts[0].x, fr->pts[0].y, fr->pts[0].x, fr->pts[0].y);
+    for (i = 0; i < 4; i++) {
+        const fz_point a = fr->pts[i], c = fr->pts[(i + 1) % 4];
+        if (fabsf(a.x - c.x) > 0.01f && fabsf(a.y - c.y) > 0.01f) fr->ok = 0;
+        b = fz_include_point_in_rect(b, a);
+    }
+    fr->r[fr->n++] = b;
+}
+static void fr_point(fill_rects* fr, float x, float y) {
+    if (fr->n_pts >= 6) {
+        fr->ok = 0;
+        return;
+    }
+    fr->pts[fr->n_pts++] = fz_transform_point_xy(x, y, fr->ctm);
+}
+static void fr_move(fz_context* ctx, void* arg, float x, float y) {
+    (void)ctx;
+    fr_end((fill_rects*)arg);
+    fr_point((fill_rects*)arg, x, y);
+}
+static void fr_line(fz_context* ctx, void* arg, float x, float y) {
+    (void)ctx;
+    fr_point((fill_rects*)arg, x, y);
+}
+static void fr_curve(fz_context* ctx, void* arg, float x1, float y1, float x2, float y2, float x3, float y3) {
+    (void)ctx, (void)x1, (void)y1, (void)x2, (void)y2, (void)x3, (void)y3;
+    ((fill_rects*)arg)->ok = 0;
+}
+static void fr_close(fz_context* ctx, void* arg) {
+    (void)ctx;
+    fr_end((fill_rects*)arg);
+}
+static void fr_rect(fz_context* ctx, void* arg, float x0, float y0, float x1, float y1) {
+    fill_rects* fr = (fill_rects*)arg;
+    (void)ctx;
+    fr_end(fr);
+    fr_point(fr, x0, y0);
+    fr_point(fr, x1, y0);
+    fr_point(fr, x1, y1);
+    fr_point(fr, x0, y1);
+    fr_end(fr);
+}
+
+static const fz_path_walker g_fill_rects_walker = {fr_move, fr_line, fr_curve, fr_close,
+                                                   NULL,    NULL,    NULL,     fr_rect};
+
+/* The edges of sets' rectangles strictly inside [lo, hi] along x (or y),
+ * with lo and hi, ascending, into at. Answers how many. */
+static int edges_within(rect_set* const* sets, int n_sets, int along_x, float lo, float hi, float* at) {
+    int n = 0, s, i;
+    at[n++] = lo;
+    for (s = 0; s < n_sets; s++)
+        for (i = 0; i < sets[s]->n; i++) {
+            const fz_rect r = sets[s]->r[i];
+            const float e0 = along_x ? r.x0 : r.y0, e1 = along_x ? r.x1 : r.y1;
+            if (e0 > lo + 0.01f && e0 < hi - 0.01f) at[n++] = e0;
+            if (e1 > lo + 0.01f && e1 < hi - 0.01f) at[n++] = e1;
+        }
+    at[n++] = hi;
+    qsort(at, (size_t)n, sizeof at[0], cmp_float);
+    return n;
+}
+
+static int shows_in_all(rect_set* const* sets, int n_sets, fz_point p) {
+    int s;
+    for (s = 0; s < n_sets; s++)
+        if (!inside_set(sets[s], p)) return 0;
+    return 1;
+}
+
+/* Writes the parts of a fill of rectangles that its clips show into the
+ * page's commands, as rectangles, and their bounds into box. Answers 0,
+ * having written nothing, when the fill shows whole or cannot be cut so. */
+static int cut_fill(fz_context* ctx, capture_device* dev, walk_arg* w, const fz_path* path, fz_matrix ctm,
+                    fz_rect* box) {
+    rect_set* sets[4];
+    fill_rects held, *rects = &held;
+    int n_sets, cut = 0, any = 0, k, i, j, nx, ny, pass;
+    float xs[2 + 2 * 4 * kMaxClipRects], ys[2 + 2 * 4 * kMaxClipRects];
+    fz_rect bounds = fz_empty_rect;
+
+    n_sets = clip_rect_sets(ctx, dev, sets);
+    if (n_sets == 0) return 0;
+    memset(&held, 0, sizeof held);
+    rects->ok = 1;
+    rects->ctm = ctm;
+    fz_walk_path(ctx, path, &g_fill_rects_walker, rects);
+    fr_end(rects);
+    /* First whether any part is hidden, then the parts that show. */
+    for (pass = 0; pass < 2 && rects->ok && rects->n > 0; pass++) {
+        if (pass == 1 && !cut) break;
+        if (pass == 1) w->ctm = fz_identity;
+        for (k = 0; k < rects->n; k++) {
+            const fz_rect r = rects->r[k];
+            nx = edges_within(sets, n_sets, 1, r.x0, r.x1, xs);
+            ny = edges_within(sets, n_sets, 0, r.y0, r.y1, ys);
+            for (j = 0; j + 1 < ny; j++)
+                for (i = 0; i + 1 < nx; i++) {
+                    int e = i;
+                    float pts[8];
+                    if (shows_in_all(sets, n_sets,
+                                     fz_make_point((xs[i] + xs[i + 1]) / 2, (ys[j] + ys[j + 1]) / 2))) {
+                        if (pass == 0) continue;
+                    } else {
+                        cut = 1;
+                        continue;
+                    }
+                    /* A run of parts that show across the band, as one. */
+                    while (e + 2 < nx &&
+                           shows_in_all(sets, n_sets,
+                                        fz_make_point((xs[e + 1] + xs[e + 2]) / 2, (ys[j] + ys[j + 1]) / 2)))
+                        e++;
+                    pts[0] = xs[i], pts[1] = ys[j], pts[2] = xs[e + 1], pts[3] = ys[j];
+                    pts[4] = xs[e + 1], pts[5] = ys[j + 1], pts[6] = xs[i], pts[7] = ys[j + 1];
+                    add_cmd(ctx, w, RD_PATH_MOVE, pts, 1);
+                    add_cmd(ctx, w, RD_PATH_LINE, pts + 2, 1);
+                    add_cmd(ctx, w, RD_PATH_LINE, pts + 4, 1);
+                    add_cmd(ctx, w, RD_PATH_LINE, pts + 6, 1);
+                    add_cmd(ctx, w, RD_PATH_CLOSE, NULL, 0);
+                    if (!any) bounds = fz_make_rect(pts[0], pts[1], pts[4], pts[5]);
+                    any = 1;
+                    bounds = fz_union_rect(bounds, fz_make_rect(pts[0], pts[1], pts[4], pts[5]));
+                    i = e;
+                }
+        }
+    }
+    if (!cut) return 0;
+    *box = bounds;
+    return 1;
+}
+
 /* Whether curve k (a rounded corner) shows: 1 wholly, 0 not at all, -1 in
  * part (no clip's edge may run through its bounds). */
 static int curve_shows(rect_set* const* sets, int n_sets, const line_list* ll, int k) {
@@ -1213,30 +1392,13 @@ static int curve_shows(rect_set* const* sets, int n_sets, const line_list* ll, i
 static int cut_stroke(fz_context* ctx, capture_device* dev, walk_arg* w, const fz_path* path, fz_matrix ctm,
                       fz_rect* box) {
     rect_set* sets[4];
-    int n_sets = 0, cut = 0, any = 0, k, i, n;
-    size_t c;
+    int n_sets, cut = 0, any = 0, k, i, n;
     line_list lines;
     fz_rect bounds = fz_empty_rect;
     float at[2 + 2 * 4 * kMaxClipRects];
     char shows[1 + 2 * 4 * kMaxClipRects];
 
-    for (c = 0; c < dev->n_clips; c++) {
-        clip_entry* e = &dev->clips[c];
-        if (e->kind == CLIP_RECT) continue;
-        if (e->kind != CLIP_PATH || !e->path || n_sets == 4) return 0;
-        /* Read once: every stroke under the clip asks again. */
-        if (!e->rects_read) {
-            memset(&e->rects, 0, sizeof e->rects);
-            e->rects.ok = 1;
-            e->rects.even_odd = e->even_odd;
-            e->rects.ctm = e->ctm;
-            fz_walk_path(ctx, e->path, &g_rect_set_walker, &e->rects);
-            rs_end(&e->rects);
-            e->rects_read = 1;
-        }
-        if (!e->rects.ok || e->rects.n == 0) return 0;
-        sets[n_sets++] = &e->rects;
-    }
+    n_sets = clip_rect_sets(ctx, dev, sets);
     if (n_sets == 0) return 0;
     memset(&lines, 0, sizeof lines);
     lines.ok = 1;
@@ -1339,6 +1501,9 @@ static void capture_path(fz_context* ctx, capture_device* dev, const fz_path* pa
         if (p->n_cmds == first) return; /* no piece shows */
         cut = 1;
         box = fz_expand_rect(box, 0.5f * (stroke ? stroke->linewidth : 1.0f) * fz_matrix_expansion(ctm));
+    } else if (fill && !even_odd && cut_fill(ctx, dev, &w, path, ctm, &box)) {
+        if (p->n_cmds == first) return; /* no part shows */
+        cut = 1;
     } else
         fz_walk_path(ctx, path, &g_walker, &w);
     if (p->n_cmds == first) return;

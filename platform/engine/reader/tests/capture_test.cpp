@@ -226,6 +226,38 @@ TEST(CaptureTest, StrokesKeepOnlyWhatTheirClipsShow) {
     }
 }
 
+// So does a fill of rectangles: a browser draws a dashed frame's edge as
+// its dashes filled; those over the legend's box go, the edge's extent
+// stays.
+TEST(CaptureTest, DashesFilledKeepOnlyWhatTheirClipsShow) {
+    std::string content =
+        "q 0 0 m 200 0 l 200 200 l 0 200 l h 40 134 m 90 134 l 90 146 l 40 146 l h W* n 0.5 g ";
+    for (int x = 20; x < 180; x += 5) content += std::to_string(x) + " 139.5 3 1 re ";
+    content += "f Q";
+    testkit::TempDir tmp("tvcapture");
+    const std::string path =
+        tmp.write("dashes.pdf", hostile::one_page("/Contents 4 0 R", {hostile::stream("", content)}))
+            .string();
+    reader::document_model doc;
+    ASSERT_EQ(reader::read_document(path, {}, doc), 0);
+    ASSERT_EQ(doc.pages.size(), 1u);
+    std::vector<reader::shape> fills;
+    for (const reader::drawing& d : doc.pages[0].drawings)
+        for (const reader::shape& s : d.shapes)
+            if (s.fill) fills.push_back(s);
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_TRUE(fills[0].cut);
+    size_t dashes = 0;
+    for (const reader::path_cmd& k : fills[0].cmds)
+        if (k.op == reader::path_op::move) {
+            dashes++;
+            EXPECT_FALSE(k.p[0] > 39 && k.p[0] < 90) << k.p[0];
+        }
+    EXPECT_EQ(dashes, 32u - 10u);  // the ten from x 40 to 85 hidden
+    EXPECT_NEAR(fills[0].box.x0, 20, 0.5);
+    EXPECT_NEAR(fills[0].box.x1, 178, 0.5);
+}
+
 // A 200-point page whose `content` paints the shadings, named /A, /B and on
 // in order, read: the shapes of its drawings and its number of pictures.
 struct painted_page {
