@@ -74,6 +74,7 @@ constexpr float kGapSlack = 1.0f;           // points added to that
 constexpr float kSizeChange = 0.2f;         // share of the larger size: a heading and its text
 constexpr float kShortLine = 0.15f;         // share of the column a line ends short of its edge
 constexpr float kWideColumnEm = 20.0f;      // em, a column narrower than this has no short lines
+constexpr float kFillsColumnEm = 1.5f;      // em a line filling a narrow column ends short of it, at most
 constexpr size_t kListingGlyphs = 12;       // fewer glyphs tell no face's pitch
 constexpr float kIndentEm = 0.8f;           // em, an indented first line
 constexpr float kSetInEm = 4.0f;            // em, deeper than any hang or first-line indent
@@ -1387,6 +1388,10 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
             bool size_change = std::fabs(size - psize) > kSizeChange * std::max(size, psize);
             const bool stopped_short =
                 prev.box.x1 < col.x1 - kShortLine * col.width() - size && col.width() > kWideColumnEm * size;
+            // A line of running text across the column, edge to edge.
+            auto fills = [&](const text_line& t) {
+                return t.box.x0 <= col.x0 + size && t.box.x1 >= col.x1 - kFillsColumnEm * size;
+            };
             auto short_of = [&](const text_line& t) {
                 return t.box.x1 < col.x1 - kShortLine * col.width() - std::max(kMinLineSize, t.size());
             };
@@ -1423,6 +1428,11 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
             else if (stopped_short && (l.box.x0 <= prev.box.x0 + size || hangs_before(prev, l)))
                 start = true;  // the previous line stopped short: its paragraph ended (a label
                                // hanging before it, "To:" before an address, is no indent)
+            else if (col.width() <= kWideColumnEm * size && cur.lines.size() > 1 &&
+                     fills(cur.lines[cur.lines.size() - 2]) && prev.box.x0 <= col.x0 + size &&
+                     prev.box.x1 + (kCentredBreakGap + 1) * size + first_word_width(l) < col.x1)
+                start = true;  // in a narrow column, a line that had room for the next word
+                               // after a line that filled the column ended its paragraph
             else if (l.box.x0 > prev.box.x0 + kIndentEm * size && cur.lines.size() > 1 &&
                      (near(prev.box.x0, cur.lines[cur.lines.size() - 2].box.x0, kSameIndent) ||
                       near(l.box.x0, cur.lines[0].box.x0, kSameIndent)))

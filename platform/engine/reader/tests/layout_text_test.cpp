@@ -484,6 +484,27 @@ TEST(BuildParagraphs, CentredLineFarInUnderAShortLineStartsAParagraph) {
     }
 }
 
+// Paragraphs of a narrow column (a newspaper's) set one under the other
+// with no white between them: a line that had room for the next line's
+// first word after lines that filled the column ended its paragraph. Read
+// as one paragraph, that line made the whole block a set of lines, each a
+// paragraph of its own.
+TEST(BuildParagraphs, ANarrowColumnsParagraphEndsWhereALineHadRoomLeft) {
+    const rect col{50, 0, 200, 800};  // 15 ems of 10-point text
+    const std::u32string full = U"words that fill the column up";
+    std::vector<text_line> lines;
+    float y = 100;
+    for (const std::u32string& t :
+         {full, full, full, std::u32string(U"its end."), full, full, full, std::u32string(U"the last.")}) {
+        lines.push_back(make_line(t, 50, y));
+        y += 12;
+    }
+    const std::vector<paragraph> paras = build_paragraphs(lines, col);
+    ASSERT_EQ(paras.size(), 2u);
+    EXPECT_EQ(paras[0].lines.size(), 4u);
+    EXPECT_EQ(paras[1].lines.size(), 4u);
+}
+
 // Lines one under the other that share no width (labels set stepwise) are
 // paragraphs of their own, even in a narrow column.
 TEST(BuildParagraphs, LinesSharingNoWidthStandApart) {
