@@ -40,9 +40,6 @@ typedef struct {
     fz_rect r[kMaxClipRects];
     int sign[kMaxClipRects]; /* +1 or -1 by the way round it runs */
     int n, even_odd, ok;
-    fz_matrix ctm;
-    fz_point pts[6];
-    int n_pts;
 } rect_set;
 
 typedef struct {
@@ -1000,67 +997,94 @@ static uint8_t dash_style(const fz_stroke_state* s) {
  * along the axes under clips of rectangles (one cut out of another) keeps
  * the pieces that show; any other clip leaves it whole, as before. */
 
-static void rs_end(rect_set* rs) {
+/* The rectangles along the axes a path is made of, one a closed piece of
+ * four corners: read into r (room for cap), each with the way round it
+ * runs in sign when sign is kept; ok falls to 0 for any other path. */
+typedef struct {
+    fz_rect* r;
+    int* sign;
+    int cap, n, ok;
+    fz_matrix ctm;
+    fz_point pts[6];
+    int n_pts;
+} rect_pieces;
+
+static void rp_end(rect_pieces* rp) {
     fz_rect b;
     float area = 0;
-    int i, n = rs->n_pts;
+    int i, n = rp->n_pts;
     if (n == 0) return;
-    if (n == 5 && fabsf(rs->pts[4].x - rs->pts[0].x) < 0.01f && fabsf(rs->pts[4].y - rs->pts[0].y) < 0.01f)
+    rp->n_pts = 0;
+    if (n == 5 && fabsf(rp->pts[4].x - rp->pts[0].x) < 0.01f && fabsf(rp->pts[4].y - rp->pts[0].y) < 0.01f)
         n = 4;
-    if (n != 4 || rs->n >= kMaxClipRects) {
-        rs->ok = 0;
-        rs->n_pts = 0;
+    if (n != 4 || rp->n >= rp->cap) {
+        rp->ok = 0;
         return;
     }
-    b = fz_make_rect(rs->pts[0].x, rs->pts[0].y, rs->pts[0].x, rs->pts[0].y);
+    b = fz_make_rect(rp->pts[0].x, rp->pts[0].y, rp->pts[0].x, rp->pts[0].y);
     for (i = 0; i < 4; i++) {
-        const fz_point a = rs->pts[i], c = rs->pts[(i + 1) % 4];
-        if (fabsf(a.x - c.x) > 0.01f && fabsf(a.y - c.y) > 0.01f) rs->ok = 0;
+        const fz_point a = rp->pts[i], c = rp->pts[(i + 1) % 4];
+        if (fabsf(a.x - c.x) > 0.01f && fabsf(a.y - c.y) > 0.01f) rp->ok = 0;
         b = fz_include_point_in_rect(b, a);
         area += a.x * c.y - c.x * a.y;
     }
-    rs->r[rs->n] = b;
-    rs->sign[rs->n] = area < 0 ? -1 : 1;
-    rs->n++;
-    rs->n_pts = 0;
+    rp->r[rp->n] = b;
+    if (rp->sign) rp->sign[rp->n] = area < 0 ? -1 : 1;
+    rp->n++;
 }
-static void rs_point(rect_set* rs, float x, float y) {
-    if (rs->n_pts >= 6) {
-        rs->ok = 0;
+static void rp_point(rect_pieces* rp, float x, float y) {
+    if (rp->n_pts >= 6) {
+        rp->ok = 0;
         return;
     }
-    rs->pts[rs->n_pts++] = fz_transform_point_xy(x, y, rs->ctm);
+    rp->pts[rp->n_pts++] = fz_transform_point_xy(x, y, rp->ctm);
 }
-static void rs_move(fz_context* ctx, void* arg, float x, float y) {
+static void rp_move(fz_context* ctx, void* arg, float x, float y) {
     (void)ctx;
-    rs_end((rect_set*)arg);
-    rs_point((rect_set*)arg, x, y);
+    rp_end((rect_pieces*)arg);
+    rp_point((rect_pieces*)arg, x, y);
 }
-static void rs_line(fz_context* ctx, void* arg, float x, float y) {
+static void rp_line(fz_context* ctx, void* arg, float x, float y) {
     (void)ctx;
-    rs_point((rect_set*)arg, x, y);
+    rp_point((rect_pieces*)arg, x, y);
 }
-static void rs_curve(fz_context* ctx, void* arg, float x1, float y1, float x2, float y2, float x3, float y3) {
+static void rp_curve(fz_context* ctx, void* arg, float x1, float y1, float x2, float y2, float x3, float y3) {
     (void)ctx, (void)x1, (void)y1, (void)x2, (void)y2, (void)x3, (void)y3;
-    ((rect_set*)arg)->ok = 0;
+    ((rect_pieces*)arg)->ok = 0;
 }
-static void rs_close(fz_context* ctx, void* arg) {
+static void rp_close(fz_context* ctx, void* arg) {
     (void)ctx;
-    rs_end((rect_set*)arg);
+    rp_end((rect_pieces*)arg);
 }
-static void rs_rect(fz_context* ctx, void* arg, float x0, float y0, float x1, float y1) {
-    rect_set* rs = (rect_set*)arg;
+static void rp_rect(fz_context* ctx, void* arg, float x0, float y0, float x1, float y1) {
+    rect_pieces* rp = (rect_pieces*)arg;
     (void)ctx;
-    rs_end(rs);
-    rs_point(rs, x0, y0);
-    rs_point(rs, x1, y0);
-    rs_point(rs, x1, y1);
-    rs_point(rs, x0, y1);
-    rs_end(rs);
+    rp_end(rp);
+    rp_point(rp, x0, y0);
+    rp_point(rp, x1, y0);
+    rp_point(rp, x1, y1);
+    rp_point(rp, x0, y1);
+    rp_end(rp);
 }
 
-static const fz_path_walker g_rect_set_walker = {rs_move, rs_line, rs_curve, rs_close,
-                                                 NULL,    NULL,    NULL,     rs_rect};
+static const fz_path_walker g_rect_pieces_walker = {rp_move, rp_line, rp_curve, rp_close,
+                                                    NULL,    NULL,    NULL,     rp_rect};
+
+/* Reads the rectangles of path under ctm into r (room for cap) and, with
+ * sign, the way round each runs. Answers how many, or -1 when the path is
+ * not all rectangles along the axes or has more. */
+static int read_rects(fz_context* ctx, const fz_path* path, fz_matrix ctm, fz_rect* r, int* sign, int cap) {
+    rect_pieces rp;
+    memset(&rp, 0, sizeof rp);
+    rp.r = r;
+    rp.sign = sign;
+    rp.cap = cap;
+    rp.ok = 1;
+    rp.ctm = ctm;
+    fz_walk_path(ctx, path, &g_rect_pieces_walker, &rp);
+    rp_end(&rp);
+    return rp.ok ? rp.n : -1;
+}
 
 static int inside_set(const rect_set* rs, fz_point p) {
     int i, count = 0, winding = 0;
@@ -1197,12 +1221,12 @@ static int clip_rect_sets(fz_context* ctx, capture_device* dev, rect_set** sets)
         if (e->kind != CLIP_PATH || !e->path || n_sets == 4) return 0;
         /* Read once: every path under the clip asks again. */
         if (!e->rects_read) {
+            int n;
             memset(&e->rects, 0, sizeof e->rects);
-            e->rects.ok = 1;
+            n = read_rects(ctx, e->path, e->ctm, e->rects.r, e->rects.sign, kMaxClipRects);
+            e->rects.ok = n >= 0;
+            e->rects.n = n > 0 ? n : 0;
             e->rects.even_odd = e->even_odd;
-            e->rects.ctm = e->ctm;
-            fz_walk_path(ctx, e->path, &g_rect_set_walker, &e->rects);
-            rs_end(&e->rects);
             e->rects_read = 1;
         }
         if (!e->rects.ok || e->rects.n == 0) return 0;
@@ -1211,73 +1235,8 @@ static int clip_rect_sets(fz_context* ctx, capture_device* dev, rect_set** sets)
     return n_sets;
 }
 
-/* A fill of rectangles along the axes (a dashed border's dashes). */
+/* A fill of rectangles along the axes (a dashed border's dashes), at most. */
 enum { kMaxFillRects = 256 };
-
-typedef struct {
-    fz_rect r[kMaxFillRects];
-    int n, ok;
-    fz_matrix ctm;
-    fz_point pts[6];
-    int n_pts;
-} fill_rects;
-
-static void fr_end(fill_rects* fr) {
-    int i, n = fr->n_pts;
-    fz_rect b;
-    if (n == 0) return;
-    fr->n_pts = 0;
-    if (n == 5 && fabsf(fr->pts[4].x - fr->pts[0].x) < 0.01f && fabsf(fr->pts[4].y - fr->pts[0].y) < 0.01f)
-        n = 4;
-    if (n != 4 || fr->n >= kMaxFillRects) {
-        fr->ok = 0;
-        return;
-    }
-    b = fz_make_rect(fr->pts[0].x, fr->pts[0].y, fr->pts[0].x, fr->pts[0].y);
-    for (i = 0; i < 4; i++) {
-        const fz_point a = fr->pts[i], c = fr->pts[(i + 1) % 4];
-        if (fabsf(a.x - c.x) > 0.01f && fabsf(a.y - c.y) > 0.01f) fr->ok = 0;
-        b = fz_include_point_in_rect(b, a);
-    }
-    fr->r[fr->n++] = b;
-}
-static void fr_point(fill_rects* fr, float x, float y) {
-    if (fr->n_pts >= 6) {
-        fr->ok = 0;
-        return;
-    }
-    fr->pts[fr->n_pts++] = fz_transform_point_xy(x, y, fr->ctm);
-}
-static void fr_move(fz_context* ctx, void* arg, float x, float y) {
-    (void)ctx;
-    fr_end((fill_rects*)arg);
-    fr_point((fill_rects*)arg, x, y);
-}
-static void fr_line(fz_context* ctx, void* arg, float x, float y) {
-    (void)ctx;
-    fr_point((fill_rects*)arg, x, y);
-}
-static void fr_curve(fz_context* ctx, void* arg, float x1, float y1, float x2, float y2, float x3, float y3) {
-    (void)ctx, (void)x1, (void)y1, (void)x2, (void)y2, (void)x3, (void)y3;
-    ((fill_rects*)arg)->ok = 0;
-}
-static void fr_close(fz_context* ctx, void* arg) {
-    (void)ctx;
-    fr_end((fill_rects*)arg);
-}
-static void fr_rect(fz_context* ctx, void* arg, float x0, float y0, float x1, float y1) {
-    fill_rects* fr = (fill_rects*)arg;
-    (void)ctx;
-    fr_end(fr);
-    fr_point(fr, x0, y0);
-    fr_point(fr, x1, y0);
-    fr_point(fr, x1, y1);
-    fr_point(fr, x0, y1);
-    fr_end(fr);
-}
-
-static const fz_path_walker g_fill_rects_walker = {fr_move, fr_line, fr_curve, fr_close,
-                                                   NULL,    NULL,    NULL,     fr_rect};
 
 /* The edges of sets' rectangles strictly inside [lo, hi] along x (or y),
  * with lo and hi, ascending, into at. Answers how many. */
@@ -1309,24 +1268,20 @@ static int shows_in_all(rect_set* const* sets, int n_sets, fz_point p) {
 static int cut_fill(fz_context* ctx, capture_device* dev, walk_arg* w, const fz_path* path, fz_matrix ctm,
                     fz_rect* box) {
     rect_set* sets[4];
-    fill_rects held, *rects = &held;
-    int n_sets, cut = 0, any = 0, k, i, j, nx, ny, pass;
+    fz_rect rects[kMaxFillRects];
+    int n_rects, n_sets, cut = 0, any = 0, k, i, j, nx, ny, pass;
     float xs[2 + 2 * 4 * kMaxClipRects], ys[2 + 2 * 4 * kMaxClipRects];
     fz_rect bounds = fz_empty_rect;
 
     n_sets = clip_rect_sets(ctx, dev, sets);
     if (n_sets == 0) return 0;
-    memset(&held, 0, sizeof held);
-    rects->ok = 1;
-    rects->ctm = ctm;
-    fz_walk_path(ctx, path, &g_fill_rects_walker, rects);
-    fr_end(rects);
+    n_rects = read_rects(ctx, path, ctm, rects, NULL, kMaxFillRects);
     /* First whether any part is hidden, then the parts that show. */
-    for (pass = 0; pass < 2 && rects->ok && rects->n > 0; pass++) {
+    for (pass = 0; pass < 2 && n_rects > 0; pass++) {
         if (pass == 1 && !cut) break;
         if (pass == 1) w->ctm = fz_identity;
-        for (k = 0; k < rects->n; k++) {
-            const fz_rect r = rects->r[k];
+        for (k = 0; k < n_rects; k++) {
+            const fz_rect r = rects[k];
             nx = edges_within(sets, n_sets, 1, r.x0, r.x1, xs);
             ny = edges_within(sets, n_sets, 0, r.y0, r.y1, ys);
             for (j = 0; j + 1 < ny; j++)
