@@ -1177,6 +1177,23 @@ static int cmp_float(const void* a, const void* b) {
     return x < y ? -1 : x > y;
 }
 
+/* The edges of sets' rectangles strictly inside [lo, hi] along x (or y),
+ * with lo and hi, ascending, into at. Answers how many. */
+static int edges_within(rect_set* const* sets, int n_sets, int along_x, float lo, float hi, float* at) {
+    int n = 0, s, i;
+    at[n++] = lo;
+    for (s = 0; s < n_sets; s++)
+        for (i = 0; i < sets[s]->n; i++) {
+            const fz_rect r = sets[s]->r[i];
+            const float e0 = along_x ? r.x0 : r.y0, e1 = along_x ? r.x1 : r.y1;
+            if (e0 > lo + 0.01f && e0 < hi - 0.01f) at[n++] = e0;
+            if (e1 > lo + 0.01f && e1 < hi - 0.01f) at[n++] = e1;
+        }
+    at[n++] = hi;
+    qsort(at, (size_t)n, sizeof at[0], cmp_float);
+    return n;
+}
+
 /* The line from a to b cut where the clips' edges cross it, from a on:
  * the points at its cuts (n + 1 of them, a first, b last) and whether each
  * of the n pieces shows (as its middle does). Answers n. */
@@ -1184,17 +1201,7 @@ static int cut_line(rect_set* const* sets, int n_sets, fz_point a, fz_point b, f
     const int horizontal = fabsf(a.y - b.y) <= 0.01f;
     const float from = horizontal ? a.x : a.y, to = horizontal ? b.x : b.y;
     const float lo = fminf(from, to), hi = fmaxf(from, to);
-    int n = 0, s, i, k;
-    at[n++] = lo;
-    for (s = 0; s < n_sets; s++)
-        for (i = 0; i < sets[s]->n; i++) {
-            const fz_rect r = sets[s]->r[i];
-            const float e0 = horizontal ? r.x0 : r.y0, e1 = horizontal ? r.x1 : r.y1;
-            if (e0 > lo + 0.01f && e0 < hi - 0.01f) at[n++] = e0;
-            if (e1 > lo + 0.01f && e1 < hi - 0.01f) at[n++] = e1;
-        }
-    at[n++] = hi;
-    qsort(at, (size_t)n, sizeof at[0], cmp_float);
+    int n = edges_within(sets, n_sets, horizontal, lo, hi, at), i, k;
     if (from > to)
         for (i = 0, k = n - 1; i < k; i++, k--) {
             const float t = at[i];
@@ -1237,23 +1244,6 @@ static int clip_rect_sets(fz_context* ctx, capture_device* dev, rect_set** sets)
 
 /* A fill of rectangles along the axes (a dashed border's dashes), at most. */
 enum { kMaxFillRects = 256 };
-
-/* The edges of sets' rectangles strictly inside [lo, hi] along x (or y),
- * with lo and hi, ascending, into at. Answers how many. */
-static int edges_within(rect_set* const* sets, int n_sets, int along_x, float lo, float hi, float* at) {
-    int n = 0, s, i;
-    at[n++] = lo;
-    for (s = 0; s < n_sets; s++)
-        for (i = 0; i < sets[s]->n; i++) {
-            const fz_rect r = sets[s]->r[i];
-            const float e0 = along_x ? r.x0 : r.y0, e1 = along_x ? r.x1 : r.y1;
-            if (e0 > lo + 0.01f && e0 < hi - 0.01f) at[n++] = e0;
-            if (e1 > lo + 0.01f && e1 < hi - 0.01f) at[n++] = e1;
-        }
-    at[n++] = hi;
-    qsort(at, (size_t)n, sizeof at[0], cmp_float);
-    return n;
-}
 
 static int shows_in_all(rect_set* const* sets, int n_sets, fz_point p) {
     int s;

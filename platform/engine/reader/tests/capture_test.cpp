@@ -36,6 +36,21 @@ int png_colour_type(const reader::picture& pic) {
     return pic.bytes[25];
 }
 
+// The shapes that stroke (or fill) on the one page that `content` draws.
+std::vector<reader::shape> drawn(const std::string& content, bool strokes) {
+    testkit::TempDir tmp("tvcapture");
+    const std::string path =
+        tmp.write("drawn.pdf", hostile::one_page("/Contents 4 0 R", {hostile::stream("", content)})).string();
+    reader::document_model doc;
+    std::vector<reader::shape> out;
+    EXPECT_EQ(reader::read_document(path, {}, doc), 0);
+    if (doc.pages.size() != 1) return out;
+    for (const reader::drawing& d : doc.pages[0].drawings)
+        for (const reader::shape& s : d.shapes)
+            if (strokes ? s.stroke : s.fill) out.push_back(s);
+    return out;
+}
+
 }  // namespace
 
 TEST(CaptureTest, PicturesWithSoftMasksKeepTheirAlpha) {
@@ -189,17 +204,7 @@ TEST(CaptureTest, StrokesKeepOnlyWhatTheirClipsShow) {
     };
     for (const auto& c : cases) {
         const std::string content = "q " + c.clip + " 0.5 G 1 w " + c.frame + " Q";
-        testkit::TempDir tmp("tvcapture");
-        const std::string path =
-            tmp.write("legend.pdf", hostile::one_page("/Contents 4 0 R", {hostile::stream("", content)}))
-                .string();
-        reader::document_model doc;
-        ASSERT_EQ(reader::read_document(path, {}, doc), 0);
-        ASSERT_EQ(doc.pages.size(), 1u);
-        std::vector<reader::shape> strokes;
-        for (const reader::drawing& d : doc.pages[0].drawings)
-            for (const reader::shape& s : d.shapes)
-                if (s.stroke) strokes.push_back(s);
+        const std::vector<reader::shape> strokes = drawn(content, true);
         ASSERT_EQ(strokes.size(), 1u) << c.name;
         EXPECT_EQ(strokes[0].cut, c.cut) << c.name;
         // The top edge (page y 60) shows nowhere over the legend's box.
@@ -234,17 +239,7 @@ TEST(CaptureTest, DashesFilledKeepOnlyWhatTheirClipsShow) {
         "q 0 0 m 200 0 l 200 200 l 0 200 l h 40 134 m 90 134 l 90 146 l 40 146 l h W* n 0.5 g ";
     for (int x = 20; x < 180; x += 5) content += std::to_string(x) + " 139.5 3 1 re ";
     content += "f Q";
-    testkit::TempDir tmp("tvcapture");
-    const std::string path =
-        tmp.write("dashes.pdf", hostile::one_page("/Contents 4 0 R", {hostile::stream("", content)}))
-            .string();
-    reader::document_model doc;
-    ASSERT_EQ(reader::read_document(path, {}, doc), 0);
-    ASSERT_EQ(doc.pages.size(), 1u);
-    std::vector<reader::shape> fills;
-    for (const reader::drawing& d : doc.pages[0].drawings)
-        for (const reader::shape& s : d.shapes)
-            if (s.fill) fills.push_back(s);
+    const std::vector<reader::shape> fills = drawn(content, false);
     ASSERT_EQ(fills.size(), 1u);
     EXPECT_TRUE(fills[0].cut);
     size_t dashes = 0;
