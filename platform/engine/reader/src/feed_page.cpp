@@ -277,14 +277,32 @@ void feeder::flow_step(page_state& st, const std::vector<page_columns>& zones, s
         case flow_kind::picture:
             if (opt_.pictures) flow_picture(st, k);
             break;
-        case flow_kind::drawing:
+        case flow_kind::drawing: {
             // Flowing runs carry their highlights' colour themselves.
             if (!opt_.drawings || (!opt_.positioned && st.page.drawings[size_t(f.index)].highlight)) break;
+            // So do tags: their grounds leave the drawings they stand in.
+            const drawing* d = &st.page.drawings[size_t(f.index)];
+            drawing untagged;
+            if (!opt_.positioned &&
+                std::any_of(d->shapes.begin(), d->shapes.end(), [](const shape& s) { return s.tag; })) {
+                untagged.behind = d->behind;
+                for (const shape& s : d->shapes) {
+                    if (s.tag) continue;
+                    if (untagged.shapes.empty())
+                        untagged.box = s.box;
+                    else
+                        untagged.box.add(s.box);
+                    untagged.shapes.push_back(s);
+                }
+                if (untagged.shapes.empty()) break;
+                d = &untagged;
+            }
             if (st.anchor)
-                graphic(*st.anchor, st.page.drawings[size_t(f.index)]);
+                graphic(*st.anchor, *d);
             else
-                st.floating.push_back(floating_of(st.page.drawings[size_t(f.index)]));
+                st.floating.push_back(floating_of(*d));
             break;
+        }
     }
     column_break_due_ = false;  // an item that set nothing leaves it to none
     in_zone_ = true;

@@ -25,6 +25,13 @@ constexpr float kCornerSlack = 0.5f;
 constexpr float kHighlightLow = 0.7f, kHighlightHigh = 2.2f;
 constexpr float kHighlightCover = 0.7f;
 constexpr float kHighlightText = 0.6f;
+// A tag's ground reaches at most this many of its text's sizes past its
+// words on either side (a band across a row or a heading bar reaches on),
+// and its words stand no further apart than this (a row's cells do).
+constexpr float kTagMargin = 1.5f;
+constexpr float kTagGap = 1.0f;
+// Points within which another shape touches a tag's ground.
+constexpr float kTagTouch = 1.0f;
 
 float area(const rect& r) { return std::max(0.0f, r.width()) * std::max(0.0f, r.height()); }
 
@@ -516,7 +523,39 @@ void mark_highlights(std::vector<text_line>& lines, std::vector<shape>& shapes) 
             if (inside.empty() || marked.width() < kHighlightText * s.box.width()) continue;
             for (size_t k : inside) l.glyphs[k].background = s.fill_rgb & 0xFFFFFF;
             s.highlight = true;
+            float gap = 0;
+            for (size_t k = 1; k < inside.size(); k++)
+                gap = std::max(gap, l.glyphs[inside[k]].box.x0 - l.glyphs[inside[k - 1]].box.x1);
+            s.tag = marked.x0 - s.box.x0 <= kTagMargin * size && s.box.x1 - marked.x1 <= kTagMargin * size &&
+                    gap <= kTagGap * size;
             break;
+        }
+    }
+}
+
+void settle_tags(std::vector<drawing>& drawings) {
+    for (drawing& d : drawings) {
+        for (shape& s : d.shapes) {
+            if (!s.tag) continue;
+            // A ground that shares its line with other shapes, touches them
+            // or has others of its colour (a row's cells, a table's stripes)
+            // is part of what they draw; only the frames and grounds round
+            // it may come near.
+            for (const shape& o : d.shapes) {
+                if (&o == &s) continue;
+                const rect& b = s.box;
+                if (o.box.x0 <= b.x0 + kCornerSlack && o.box.x1 >= b.x1 - kCornerSlack &&
+                    o.box.y0 <= b.y0 + kCornerSlack && o.box.y1 >= b.y1 - kCornerSlack)
+                    continue;
+                const bool beside = std::min(o.box.y1, b.y1) > std::max(o.box.y0, b.y0);
+                const bool touches = o.box.x0 <= b.x1 + kTagTouch && o.box.x1 >= b.x0 - kTagTouch &&
+                                     o.box.y0 <= b.y1 + kTagTouch && o.box.y1 >= b.y0 - kTagTouch;
+                const bool alike = o.fill && (o.fill_rgb & 0xFFFFFF) == (s.fill_rgb & 0xFFFFFF);
+                if (beside || touches || alike) {
+                    s.tag = false;
+                    break;
+                }
+            }
         }
     }
 }

@@ -951,6 +951,7 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     for (drawing& d : page.drawings)
         d.highlight = !d.shapes.empty() && std::all_of(d.shapes.begin(), d.shapes.end(),
                                                        [](const shape& s) { return s.highlight; });
+    settle_tags(page.drawings);
     // Blocks side by side that are not the page's columns keep their
     // places as tables without borders.
     std::vector<rect> others, thin;

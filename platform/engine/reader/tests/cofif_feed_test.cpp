@@ -887,6 +887,51 @@ TEST(BuildCofif, PageSizedPictureFitsItsPage) {
     EXPECT_NEAR(float(w) / float(h), 243.0f / 337.5f, 0.01f);
 }
 
+// A card's drawing with a tag's ground in it: where the text flows, the
+// tag's run carries its colour and the card is drawn without the ground,
+// which would stay at its page place over the text moved there; a placed
+// page draws it whole.
+TEST(BuildCofif, FlowingTextDrawsACardWithoutItsTagsGround) {
+    testkit::TempDir tmp("tvfeed");
+    auto box_shape = [](float x0, float y0, float x1, float y1) {
+        shape s;
+        s.box = {x0, y0, x1, y1};
+        const float corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+        for (const auto& at : corners) {
+            path_cmd cmd;
+            cmd.op = s.cmds.empty() ? path_op::move : path_op::line;
+            cmd.p[0] = at[0];
+            cmd.p[1] = at[1];
+            s.cmds.push_back(cmd);
+        }
+        s.cmds.push_back(path_cmd{path_op::close, {}});
+        return s;
+    };
+    for (bool positioned : {false, true}) {
+        SCOPED_TRACE(positioned);
+        document_model doc =
+            one_page({font_info{}}, {para(U"Feature", 0, 100, 100), para(U"Title", 0, 100, 116)});
+        page_model& page = doc.pages[0];
+        shape frame = box_shape(90, 85, 300, 200);
+        frame.stroke = true;
+        shape ground = box_shape(95, 90, 147, 103);
+        ground.fill = true;
+        ground.fill_rgb = 0xAA3333;
+        ground.highlight = ground.tag = true;
+        page.drawings.push_back({frame.box, {frame, ground}});
+        page.flow.insert(page.flow.begin(), flow_item{flow_kind::drawing, 0, 0});
+        char** built = nullptr;
+        feed_options opt;
+        opt.picture_folder = tmp.path().string();
+        opt.positioned = positioned;
+        ASSERT_EQ(build_cofif(doc, opt, &built), 0);
+        const std::string s = cofif_dump_document(built);
+        cofif_dispose_document(built);
+        EXPECT_NE(s.find(positioned ? "members 2" : "members 1"), std::string::npos) << s;
+        EXPECT_EQ(s.find(positioned ? "members 1" : "members 2"), std::string::npos) << s;
+    }
+}
+
 // What floats after the page's last paragraph (a ground drawn last, a
 // picture stacked over it) hangs from the page's first paragraph: from a
 // paragraph added after the last it fell on the next page wherever the

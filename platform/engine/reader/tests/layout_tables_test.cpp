@@ -696,6 +696,56 @@ TEST(MarkHighlights, FillsBehindARunOfALine) {
     EXPECT_EQ(taken, (std::vector<bool>{true, false, false, true, false, false}));
 }
 
+// A tag's ground, hardly wider than its words and alone on its line inside
+// a card's frame and ground, is marked `tag` (flowing text shades its run
+// and the card is drawn without it); one that shares its line with other
+// shapes, touches them, has others of its colour, reaches well past its
+// words or holds words a column apart is part of what the drawing shows.
+TEST(MarkHighlights, TagsStandAloneInTheirDrawing) {
+    // "Feature" is x = 100 to 135 on the line at 100, glyphs 92 to 102 high.
+    const shape ground = rounded_rect(93, 90, 142, 103, 1.5, 0xAA3333);
+    shape frame;
+    frame.stroke = true;
+    frame.box = {80, 80, 300, 200};
+    struct tag_case {
+        const char* name;
+        shape tag;
+        std::vector<shape> others;
+        text_line line;
+        bool tag_kept;
+    };
+    const text_line feature = make_line(U"Feature", 100, 100);
+    const std::vector<tag_case> cases = {
+        {"in a card's frame", ground, {frame}, feature, true},
+        {"on a card's ground", ground, {painted_rect(80, 80, 300, 200, 0xF4EFE4), frame}, feature, true},
+        {"beside a row's next cell", ground, {painted_rect(150, 90, 250, 103, 0x223344)}, feature, false},
+        {"on a stripe under it", ground, {painted_rect(93, 103.5, 142, 116, 0xDDDDDD)}, feature, false},
+        {"with another of its colour", ground, {painted_rect(93, 130, 142, 143, 0xAA3333)}, feature, false},
+        {"reaching two sizes before its words",
+         painted_rect(80, 90, 138, 103, 0xAA3333),
+         {frame},
+         feature,
+         false},
+        {"behind words a column apart",
+         painted_rect(95, 90, 175, 103, 0x223344),
+         {frame},
+         make_line(U"Item Qty", 100, 100, 10, 4, 30),
+         false},
+    };
+    for (const tag_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<text_line> lines = {c.line};
+        std::vector<shape> shapes = {c.tag};
+        shapes.insert(shapes.end(), c.others.begin(), c.others.end());
+        mark_highlights(lines, shapes);
+        ASSERT_TRUE(shapes[0].highlight);
+        std::vector<drawing> drawings(1);
+        drawings[0].shapes = shapes;
+        settle_tags(drawings);
+        EXPECT_EQ(drawings[0].shapes[0].tag, c.tag_kept);
+    }
+}
+
 // Coloured cells a narrow white gap apart and no rules (a heading row over
 // rows of labels and figures): a grid, the shading of a cell's paragraph
 // inside its cell's fill belonging to that cell. Swatches that touch all

@@ -385,7 +385,12 @@ void take_cell_fills(std::vector<shape>& shapes, std::vector<table>& tables);
 
 // Plain coloured rectangles behind a run of one line's text give the run
 // their colour as its background (a highlight), and are marked `highlight`.
+// Those hardly wider than their words are marked `tag` too.
 void mark_highlights(std::vector<text_line>& lines, std::vector<shape>& shapes);
+
+// Keeps `tag` only on the highlights that stand alone on their line in
+// their drawing, inside the frames and grounds round them.
+void settle_tags(std::vector<drawing>& drawings);
 
 // A plain opaque coloured fill whose path is its own bounding rectangle.
 bool plain_rectangle(const shape& s);

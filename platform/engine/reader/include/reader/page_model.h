@@ -134,6 +134,11 @@ struct shape {
     // Painted behind a run of text as its background (mark_highlights): the
     // run carries its colour too.
     bool highlight = false;
+    // A highlight hardly wider than its words and alone on its line in its
+    // drawing (a tag, a badge): where the text flows, its run's shading
+    // stands in for it and the drawing is drawn without it, else it would
+    // stay at its page place over whatever the text moved there.
+    bool tag = false;
     uint32_t fill_rgb = 0, stroke_rgb = 0;
     float line_width = 0;
     float alpha = 1;
