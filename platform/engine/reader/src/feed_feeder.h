@@ -113,6 +113,7 @@ class feeder {
         const page_columns* zone = nullptr;
         int column = -1;
         float column_foot = 0, column_pitch = 0, zone_top = 0, zone_foot = 0, zone_space = 0;
+        bool under_figure = false;  // the column opens under a figure at its head
     };
 
     // The lists a few paragraphs set apart from the flow hold, lists of

@@ -22,6 +22,12 @@ constexpr float kColumnRoomLines = 2;
 // A paragraph reads as across the page, not in a column, when its column
 // spans this share of the page's text (as the zones count it).
 constexpr float kAcross = 0.75f;
+// A drawing at least this many lines high over a column's first text is
+// a figure (a rule, however long, is thinner), and it heads the column
+// when it stands within this many lines of the zone's head and of that
+// text.
+constexpr float kFigureLines = 2;
+constexpr float kFigureReach = 2;
 
 // The index of the zone's column that holds page x.
 int column_at(const page_columns& zone, float x) {
@@ -29,6 +35,23 @@ int column_at(const page_columns& zone, float x) {
     for (size_t i = 0; i < zone.lefts.size(); i++)
         if (zone.lefts[i] <= x) c = int(i);
     return c;
+}
+
+// Whether a figure drawn in paths heads the zone's column `column` over
+// `box`, the column's first text: it floats at its place and takes no room
+// in the output's flow, so the text under it must start that far down.
+bool figure_heads_column(const page_model& page, const page_columns& zone, int column, const rect& box,
+                         float zone_top, float pitch) {
+    for (const drawing& d : page.drawings) {
+        if (d.behind || d.highlight || d.box.empty()) continue;
+        if (column_at(zone, d.box.cx()) != column) continue;
+        if (d.box.height() < kFigureLines * pitch) continue;
+        if (d.box.y0 > zone_top + kFigureReach * pitch) continue;
+        if (d.box.y1 > box.y0 || box.y0 - d.box.y1 > kFigureReach * pitch) continue;
+        if (d.box.x1 <= box.x0 || d.box.x0 >= box.x1) continue;
+        return true;
+    }
+    return false;
 }
 
 // Whether flow item k stands in one of the zone's columns and takes room
@@ -260,10 +283,13 @@ void feeder::flow_step(page_state& st, const std::vector<page_columns>& zones, s
     }
     // The next column starts where the zone does: what opens it stands as
     // far under the zone's head as on the page.
+    // (Under a figure the text counts from the zone's first text: the
+    // output sets the next column's top as low as that, carrying its space
+    // over, and more would push the column's foot off the page.)
     if (column_break_due_)
-        st.places[k].space_before =
-            std::max(st.places[k].space_before,
-                     std::round(st.zone_space + flow_item_box(st.page, f).y0 - st.zone_top));
+        st.places[k].space_before = std::max(
+            st.places[k].space_before,
+            std::round((st.under_figure ? 0 : st.zone_space) + flow_item_box(st.page, f).y0 - st.zone_top));
     // In a column, a table or a picture stands from the column's edge.
     st.column_left = zone ? column_left(*zone, flow_item_box(st.page, f).cx()) : margin_left_;
     in_zone_ = zone != nullptr;
@@ -343,8 +369,14 @@ bool feeder::column_ends(page_state& st, const page_columns* zone, size_t k) {
     const bool sidebar = column == zone->apart || st.column == zone->apart || zone->unequal;
     // (A column's footnotes take its room in the output as on the page.)
     const float foot = column_notes_foot(page, *zone, st.column, st.column_foot);
+    // Text under a figure at the column's head starts at a break too: the
+    // output, balancing, would set it at the column's top, the space that
+    // clears the figure dropped there.
+    st.under_figure = !fresh && column > st.column && f.kind == flow_kind::paragraph &&
+                      figure_heads_column(page, *zone, column, box, st.zone_top, pitch);
     const bool ends =
-        !fresh && column > st.column && (sidebar || st.zone_foot - foot > kColumnRoomLines * st.column_pitch);
+        !fresh && column > st.column &&
+        (sidebar || st.zone_foot - foot > kColumnRoomLines * st.column_pitch || st.under_figure);
     st.column = column;
     st.column_foot = box.y1;
     st.column_pitch = pitch;

@@ -125,7 +125,8 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
     // The last line set in a column of other widths, and its column run.
     const text_line* column_line = nullptr;
     int line_column = -1;
-    bool set_any = false;  // whether anything that takes room was set
+    bool drawn_after_line = false;  // a drawing stands in the flow after that line
+    bool set_any = false;           // whether anything that takes room was set
     for (size_t k = 0; k < page.flow.size(); k++) {
         const flow_item& f = page.flow[k];
         placement& at = out[k];
@@ -175,9 +176,14 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                     // line: the space puts the first baseline as far under
                     // the column's last line as on the page (a rule drawn
                     // between floats and takes no room; a line box of the
-                    // output is its pitch high, not its glyphs').
-                    else if (here->unequal && column_line && line_column == f.column &&
-                             !closes_zone(page, p)) {
+                    // output is its pitch high, not its glyphs'). Columns
+                    // of one width do the same where nothing is drawn
+                    // between: a space between glyphs, kept, runs each
+                    // paragraph of the column lower than on the page, and
+                    // a column the output balances may spill its last lines
+                    // onto a page of their own.
+                    else if (column_line && line_column == f.column && !closes_zone(page, p) &&
+                             (here->unequal || !drawn_after_line)) {
                         const float size = std::max(1.0f, p.lines[0].size());
                         const float line_top = p.lines[0].baseline - at.line_pitch + kDescent * size;
                         const float foot =
@@ -187,6 +193,7 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                     }
                     column_line = &p.lines.back();
                     line_column = f.column;
+                    drawn_after_line = false;
                     last_line = nullptr;
                     break;
                 }
@@ -231,6 +238,7 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                 break;
             }
             case flow_kind::drawing:
+                drawn_after_line = true;
                 break;
         }
         const bool takes_room =

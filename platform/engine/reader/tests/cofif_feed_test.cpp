@@ -703,7 +703,10 @@ TEST(BuildCofif, ColumnedBodiesBecomeSectionsWithColumns) {
 
 // Where the flow leaves a column that ends well above its zone's foot, a
 // column break (byte 8) heads what opens the next column; a full column, the
-// last column and a body in one column take none.
+// last column and a body in one column take none. A figure drawn at the head
+// of the next column (it floats and takes no room) breaks before the text
+// under it too, which stands as far under the zone's head as on the page:
+// the output, balancing, would set it at the column's top, over the figure.
 TEST(BuildCofif, ShortColumnsEndInAColumnBreak) {
     struct item {
         float x0, x1, y;  // x1 0: across the page
@@ -713,6 +716,7 @@ TEST(BuildCofif, ShortColumnsEndInAColumnBreak) {
         const char* name;
         std::vector<item> flow;
         const char* broken;  // the paragraph the break heads, as the dump quotes it; null: no break
+        rect figure{};       // a drawing over the item at index 2; empty: none
     } cases[] = {
         {"a short first column",
          {{72, 300, 100, "one"}, {312, 540, 100, "two"}, {312, 540, 250, "three"}, {312, 540, 400, "four"}},
@@ -724,6 +728,14 @@ TEST(BuildCofif, ShortColumnsEndInAColumnBreak) {
          {{72, 300, 100, "one"}, {72, 300, 400, "two"}, {312, 540, 100, "three"}, {0, 0, 600, "four"}},
          nullptr},
         {"one column", {{72, 540, 100, "one"}, {72, 540, 400, "two"}}, nullptr},
+        {"a full first column, a figure at the head of the next",
+         {{72, 300, 100, "one"}, {72, 300, 400, "two"}, {312, 540, 200, "three"}, {312, 540, 400, "four"}},
+         "before 100 after 0: \"\\x08three",
+         {312, 95, 540, 185}},
+        {"a full first column, a rule over the next one's text",
+         {{72, 300, 100, "one"}, {72, 300, 400, "two"}, {312, 540, 200, "three"}, {312, 540, 400, "four"}},
+         nullptr,
+         {312, 184, 540, 185}},
     };
     for (const auto& c : cases) {
         font_info f;
@@ -740,6 +752,25 @@ TEST(BuildCofif, ShortColumnsEndInAColumnBreak) {
         }
         document_model doc = one_page({f}, std::move(paras));
         doc.pages[0].text_box = {72, 72, 540, 720};
+        if (!c.figure.empty()) {
+            shape frame;
+            frame.box = c.figure;
+            frame.fill = true;
+            frame.fill_rgb = 0xCCDDEE;
+            const float corners[4][2] = {{c.figure.x0, c.figure.y0},
+                                         {c.figure.x1, c.figure.y0},
+                                         {c.figure.x1, c.figure.y1},
+                                         {c.figure.x0, c.figure.y1}};
+            for (const auto& at : corners) {
+                path_cmd cmd;
+                cmd.op = frame.cmds.empty() ? path_op::move : path_op::line;
+                cmd.p[0] = at[0];
+                cmd.p[1] = at[1];
+                frame.cmds.push_back(cmd);
+            }
+            doc.pages[0].drawings.push_back({frame.box, {frame}});
+            doc.pages[0].flow.insert(doc.pages[0].flow.begin() + 2, flow_item{flow_kind::drawing, 0, 1});
+        }
         const std::string dump = dump_of(doc);
         size_t breaks = 0;
         for (size_t at = dump.find(": type 8 area"); at != std::string::npos;

@@ -341,14 +341,17 @@ TEST(PlaceFlow, ClosingLinesOfUnequalColumnsTakeNoSpace) {
 // its entries) each line of a column stands as far under the column's
 // last line as on the page, a rule drawn between or not: the rule floats
 // and takes no room, and the output's line box is its pitch high. Columns
-// of one width keep the paragraph's own space.
-TEST(PlaceFlow, LinesOfUnequalColumnsStandAtThePagesStepUnderARule) {
+// of one width do the same with nothing drawn between (the space between
+// glyphs, kept, set each paragraph lower than on the page), and keep the
+// paragraph's own space under a drawing.
+TEST(PlaceFlow, LinesOfColumnsStandAtThePagesStep) {
     struct {
         bool unequal, drawn;
         float space;
     } cases[] = {
         {true, false, (160 - kSingleLinePitch * 10 + 2.2f) - (124 + 2.2f)},
         {true, true, (160 - kSingleLinePitch * 10 + 2.2f) - (124 + 2.2f)},
+        {false, false, (160 - kSingleLinePitch * 10 + 2.2f) - (124 + 2.2f)},
         {false, true, 2},
     };
     for (const auto& c : cases) {
