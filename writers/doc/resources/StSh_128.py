@@ -1,5 +1,7 @@
-# The style sheet: Normal (style 0, 12-point text in font 0) and Default
-# Paragraph Font (style 10); styles 1 to 9 are empty slots.
+# The style sheet: Normal (style 0, 10-point text in font 0) and Default
+# Paragraph Font (style 10); styles 1 to 9 are empty slots. Normal is set at
+# Word's own default size: LibreOffice drops a run's size where it equals
+# that default, and a 10-point run then showed at Normal's size.
 #
 # The writer appends no styles; it reads the count of styles from the
 # header (cstd) so that what it declares matches what it writes.
@@ -29,7 +31,7 @@ def std(sti, stk, base, cupx, nxt, name, upxs):
 
 normal = std(0, 1, 0xFFF, 2, 0, "Normal",
              [struct.pack("<H", 0),                                      # paragraph: istd 0
-              struct.pack("<HH", 0x4A4F, 0) + struct.pack("<HH", 0x4A43, 24)])  # font 0, 12 pt
+              struct.pack("<HH", 0x4A4F, 0) + struct.pack("<HH", 0x4A43, 20)])  # font 0, 10 pt
 dpf = std(65, 2, 0xFFF, 1, 10, "Default Paragraph Font", [b""])
 styles = [normal] + [b""] * 9 + [dpf]
 

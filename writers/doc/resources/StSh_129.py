@@ -1,4 +1,5 @@
-# The Word 6 style sheet: Normal (style 0, 12-point text in font 0) and
+# The Word 6 style sheet: Normal (style 0, 10-point text in font 0, Word's
+# own default size, as in the Word 97 sheet) and
 # Default Paragraph Font (style 10); styles 1 to 9 are empty slots. Names
 # are 8-bit (a length byte, the characters, a NUL); sprms are Word 6's.
 import struct
@@ -21,7 +22,7 @@ def std(sti, stk, base, cupx, nxt, name, upxs):
 
 SPRM_CFTC, SPRM_CHPS = 93, 99
 normal = std(0, 1, 0xFFF, 2, 0, "Normal",
-             [struct.pack("<H", 0), bytes([SPRM_CFTC]) + struct.pack("<H", 0) + bytes([SPRM_CHPS]) + struct.pack("<H", 24)])
+             [struct.pack("<H", 0), bytes([SPRM_CFTC]) + struct.pack("<H", 0) + bytes([SPRM_CHPS]) + struct.pack("<H", 20)])
 dpf = std(65, 2, 0xFFF, 1, 10, "Default Paragraph Font", [b""])
 styles = [normal] + [b""] * 9 + [dpf]
 
