@@ -505,22 +505,35 @@ void mark_highlights(std::vector<text_line>& lines, std::vector<shape>& shapes) 
         if (!highlight_shape(s)) continue;
         for (text_line& l : lines) {
             if (!l.horizontal || l.glyphs.empty()) continue;
-            const float size = l.size();
-            // The fill stands behind this line alone, about its height.
-            if (s.box.height() < kHighlightLow * size || s.box.height() > kHighlightHigh * size) continue;
-            const float shared = std::min(s.box.y1, l.box.y1) - std::max(s.box.y0, l.box.y0);
-            if (shared < kHighlightCover * l.box.height()) continue;
-            rect marked;
+            if (std::min(s.box.y1, l.box.y1) <= std::max(s.box.y0, l.box.y0)) continue;
+            rect marked, words;
             std::vector<size_t> inside;
+            float largest = 0;
             for (size_t k = 0; k < l.glyphs.size(); k++) {
                 const rect& b = l.glyphs[k].box;
                 if (b.cx() >= s.box.x0 && b.cx() <= s.box.x1) {
                     inside.push_back(k);
                     marked.add(b);
+                    // (A space between words may be set at the line's size.)
+                    if (l.glyphs[k].c == U' ') continue;
+                    largest = std::max(largest, l.glyphs[k].size);
+                    words.add(b);
                 }
             }
+            if (inside.empty()) continue;
+            // The fill stands behind this line alone, about its height; or,
+            // behind words set smaller than the rest of their line (a tag in
+            // running text), about theirs.
+            auto fits = [&](float size, const rect& text) {
+                const float shared = std::min(s.box.y1, text.y1) - std::max(s.box.y0, text.y0);
+                return s.box.height() >= kHighlightLow * size && s.box.height() <= kHighlightHigh * size &&
+                       shared >= kHighlightCover * text.height();
+            };
+            const bool smaller = largest > 0 && largest < l.size();
+            if (!fits(l.size(), l.box) && !(smaller && fits(largest, words))) continue;
+            const float size = smaller ? largest : l.size();
             // A band much wider than its text (a heading bar) is a drawing.
-            if (inside.empty() || marked.width() < kHighlightText * s.box.width()) continue;
+            if (marked.width() < kHighlightText * s.box.width()) continue;
             for (size_t k : inside) l.glyphs[k].background = s.fill_rgb & 0xFFFFFF;
             s.highlight = true;
             float gap = 0;

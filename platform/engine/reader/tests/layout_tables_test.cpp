@@ -696,6 +696,31 @@ TEST(MarkHighlights, FillsBehindARunOfALine) {
     EXPECT_EQ(taken, (std::vector<bool>{true, false, false, true, false, false}));
 }
 
+// Words set smaller than the rest of their line (a tag in running text) on
+// a ground of their own height are highlighted, the ground measured against
+// them; the same ground behind words of the line's size is too short to be
+// theirs.
+TEST(MarkHighlights, SmallerWordsOnAGroundOfTheirHeight) {
+    for (float size : {8.0f, 11.0f}) {
+        SCOPED_TRACE(size);
+        // "Beta" is glyphs 13 to 16, x = 171.5 to 193.5.
+        std::vector<text_line> lines = {make_line(U"Items marked Beta need", 100, 100, 11)};
+        lines[0].box.y0 -= 1.5f;  // the line's face reaches above its letters
+        for (size_t k = 13; k < 17; k++) {
+            lines[0].glyphs[k].size = size;
+            lines[0].glyphs[k].box.y0 = 100 - size * 0.8f;
+            lines[0].glyphs[k].box.y1 = 100 + size * 0.2f;
+        }
+        std::vector<shape> shapes = {rounded_rect(169, 93, 196, 101.5f, 1.5, 0xAA3333)};
+        mark_highlights(lines, shapes);
+        std::string marked;
+        for (const glyph& g : lines[0].glyphs)
+            if (g.background != 0xFFFFFFFFu) marked.push_back(char(g.c));
+        EXPECT_EQ(marked, size < 11 ? "Beta" : "");
+        EXPECT_EQ(shapes[0].highlight, size < 11);
+    }
+}
+
 // A tag's ground, hardly wider than its words and alone on its line inside
 // a card's frame and ground, is marked `tag` (flowing text shades its run
 // and the card is drawn without it); one that shares its line with other
