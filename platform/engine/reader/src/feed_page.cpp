@@ -22,11 +22,8 @@ constexpr float kColumnRoomLines = 2;
 // A paragraph reads as across the page, not in a column, when its column
 // spans this share of the page's text (as the zones count it).
 constexpr float kAcross = 0.75f;
-// A drawing at least this many lines high over a column's first text is
-// a figure (a rule, however long, is thinner), and it heads the column
-// when it stands within this many lines of the zone's head and of that
-// text.
-constexpr float kFigureLines = 2;
+// A figure over a column's first text heads the column when it stands
+// within this many lines of the zone's head.
 constexpr float kFigureReach = 2;
 
 // The index of the zone's column that holds page x.
@@ -42,16 +39,9 @@ int column_at(const page_columns& zone, float x) {
 // in the output's flow, so the text under it must start that far down.
 bool figure_heads_column(const page_model& page, const page_columns& zone, int column, const rect& box,
                          float zone_top, float pitch) {
-    for (const drawing& d : page.drawings) {
-        if (d.behind || d.highlight || d.box.empty()) continue;
-        if (column_at(zone, d.box.cx()) != column) continue;
-        if (d.box.height() < kFigureLines * pitch) continue;
-        if (d.box.y0 > zone_top + kFigureReach * pitch) continue;
-        if (d.box.y1 > box.y0 || box.y0 - d.box.y1 > kFigureReach * pitch) continue;
-        if (d.box.x1 <= box.x0 || d.box.x0 >= box.x1) continue;
-        return true;
-    }
-    return false;
+    const drawing* figure = figure_over(page, box, pitch);
+    return figure && column_at(zone, figure->box.cx()) == column &&
+           figure->box.y0 <= zone_top + kFigureReach * pitch;
 }
 
 // Whether flow item k stands in one of the zone's columns and takes room
@@ -271,8 +261,13 @@ void feeder::flow_step(page_state& st, const std::vector<page_columns>& zones, s
     // over to the tops of all the zone's columns. Where the columns after
     // it open at a break (a sidebar, columns of other widths), a line of
     // its height holds it instead, so that they start at the zone's head.
-    // (Columns that run on into the next one start there as before.)
-    if (opens_zone && st.zone == zone && (zone->unequal || zone->apart >= 0) &&
+    // (Columns that run on into the next one start there as before.) So
+    // does the space that clears a figure over the zone's first text: the
+    // next column would start as low as the figure's foot.
+    if (opens_zone && st.zone == zone &&
+        (zone->unequal || zone->apart >= 0 ||
+         (f.kind == flow_kind::paragraph &&
+          figure_over(st.page, flow_item_box(st.page, f), st.places[k].line_pitch) != nullptr)) &&
         f.kind == flow_kind::paragraph && opt_.text && !opt_.positioned && layout_.size() > 1 &&
         std::round(st.places[k].space_before) >= 1) {
         ParagraphStyle gap;

@@ -46,6 +46,10 @@ constexpr float kNoteSlack = 2.0f;
 // A paragraph whose column spans this share of the page's text reads as
 // across the page, not in a column (as the zones count it).
 constexpr float kClosingAcross = 0.75f;
+// A drawing at least this many lines high is a figure, and text whose
+// first line stands within this many lines under it is under it.
+constexpr float kFigureLines = 2;
+constexpr float kFigureReach = 2;
 
 // The largest glyph size of a paragraph (the pitch must hold it).
 float largest_size(const paragraph& p) {
@@ -101,6 +105,17 @@ bool closes_zone(const page_model& page, const paragraph& p) {
 
 }  // namespace
 
+const drawing* figure_over(const page_model& page, const rect& box, float pitch) {
+    for (const drawing& d : page.drawings) {
+        if (d.behind || d.highlight || d.box.empty()) continue;
+        if (d.box.height() < kFigureLines * pitch) continue;
+        if (d.box.y1 > box.y0 || box.y0 - d.box.y1 > kFigureReach * pitch) continue;
+        if (d.box.x1 <= box.x0 || d.box.x0 >= box.x1) continue;
+        return &d;
+    }
+    return nullptr;
+}
+
 std::vector<placement> place_flow(const page_model& page, const page_columns& columns, float top,
                                   float bottom) {
     return place_flow(page, columns.n > 1 ? std::vector<page_columns>{columns} : std::vector<page_columns>{},
@@ -127,11 +142,14 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
     int line_column = -1;
     bool drawn_after_line = false;  // a drawing stands in the flow after that line
     bool set_any = false;           // whether anything that takes room was set
+    bool set_in_zone = false;       // and in the zone of the item before
     for (size_t k = 0; k < page.flow.size(); k++) {
         const flow_item& f = page.flow[k];
         placement& at = out[k];
         const page_columns* here = zone_holding(zones, k);
         bool columned = here != nullptr;
+        if (here != zone) set_in_zone = false;
+        const bool opens_zone = columned && !set_in_zone;
         if (here != zone && columns_foot >= 0) {
             cursor = std::max(cursor, columns_foot);
             // Notes at the foot of the columns go to the page's foot: the
@@ -166,6 +184,14 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                         const float size = std::max(1.0f, p.lines[0].size());
                         const float line_top = p.lines[0].baseline - at.line_pitch + kDescent * size;
                         at.space_before = std::max(at.space_before, line_top - top);
+                    }
+                    // Under a figure at the zone's head it stands as far
+                    // under what is set over the zone as on the page: the
+                    // figure floats, and its own space counts from its foot.
+                    else if (opens_zone && figure_over(page, p.box, at.line_pitch) != nullptr) {
+                        const float size = std::max(1.0f, p.lines[0].size());
+                        const float line_top = p.lines[0].baseline - at.line_pitch + kDescent * size;
+                        at.space_before = std::max(at.space_before, line_top - cursor);
                     }
                     // Under a table or a picture set just before in its
                     // column, the space counts from that item's foot.
@@ -250,6 +276,7 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                    : takes_room ? rect{}
                                 : prev_box;
         set_any = set_any || takes_room;
+        set_in_zone = set_in_zone || (columned && takes_room);
         if (columned && takes_room) {
             foot_column = f.column;
             column_item_foot = std::max(column_item_foot, flow_item_box(page, f).y1);

@@ -701,6 +701,25 @@ TEST(BuildCofif, ColumnedBodiesBecomeSectionsWithColumns) {
     }
 }
 
+// A filled box drawn over the page's flow item `at` (a figure of paths).
+void add_figure(page_model& page, const rect& box, size_t at) {
+    shape frame;
+    frame.box = box;
+    frame.fill = true;
+    frame.fill_rgb = 0xCCDDEE;
+    const float corners[4][2] = {{box.x0, box.y0}, {box.x1, box.y0}, {box.x1, box.y1}, {box.x0, box.y1}};
+    for (const auto& corner : corners) {
+        path_cmd cmd;
+        cmd.op = frame.cmds.empty() ? path_op::move : path_op::line;
+        cmd.p[0] = corner[0];
+        cmd.p[1] = corner[1];
+        frame.cmds.push_back(cmd);
+    }
+    page.drawings.push_back({frame.box, {frame}});
+    page.flow.insert(page.flow.begin() + long(at),
+                     flow_item{flow_kind::drawing, int(page.drawings.size() - 1), 0});
+}
+
 // Where the flow leaves a column that ends well above its zone's foot, a
 // column break (byte 8) heads what opens the next column; a full column, the
 // last column and a body in one column take none. A figure drawn at the head
@@ -752,25 +771,7 @@ TEST(BuildCofif, ShortColumnsEndInAColumnBreak) {
         }
         document_model doc = one_page({f}, std::move(paras));
         doc.pages[0].text_box = {72, 72, 540, 720};
-        if (!c.figure.empty()) {
-            shape frame;
-            frame.box = c.figure;
-            frame.fill = true;
-            frame.fill_rgb = 0xCCDDEE;
-            const float corners[4][2] = {{c.figure.x0, c.figure.y0},
-                                         {c.figure.x1, c.figure.y0},
-                                         {c.figure.x1, c.figure.y1},
-                                         {c.figure.x0, c.figure.y1}};
-            for (const auto& at : corners) {
-                path_cmd cmd;
-                cmd.op = frame.cmds.empty() ? path_op::move : path_op::line;
-                cmd.p[0] = at[0];
-                cmd.p[1] = at[1];
-                frame.cmds.push_back(cmd);
-            }
-            doc.pages[0].drawings.push_back({frame.box, {frame}});
-            doc.pages[0].flow.insert(doc.pages[0].flow.begin() + 2, flow_item{flow_kind::drawing, 0, 1});
-        }
+        if (!c.figure.empty()) add_figure(doc.pages[0], c.figure, 2);
         const std::string dump = dump_of(doc);
         size_t breaks = 0;
         for (size_t at = dump.find(": type 8 area"); at != std::string::npos;
@@ -778,6 +779,31 @@ TEST(BuildCofif, ShortColumnsEndInAColumnBreak) {
             breaks++;
         EXPECT_EQ(breaks, c.broken ? 1u : 0u) << c.name << "\n" << dump;
         if (c.broken) EXPECT_NE(dump.find(c.broken), std::string::npos) << c.name << "\n" << dump;
+    }
+}
+
+// A figure drawn over the text that opens a page's columns (it floats and
+// takes no room): a line of the space that clears it opens the columns,
+// not the text's own space, which the output would carry over to the top
+// of the next column too. Under a rule the text keeps its space.
+TEST(BuildCofif, AFigureOverTheColumnsFirstTextTakesALineOfItsHeight) {
+    for (const float figure_top : {95.0f, 184.0f}) {
+        SCOPED_TRACE(figure_top);
+        font_info f;
+        f.name = "Helvetica";
+        std::vector<paragraph> paras;
+        paras.push_back(para(U"title", 0, 72, 60));
+        for (const auto& it : {std::pair<float, float>{72, 200}, {72, 400}, {312, 100}, {312, 400}}) {
+            paragraph p = para(U"text", 0, it.first, it.second);
+            p.column = {it.first, 72, it.first + 228, 720};
+            p.in_column = true;
+            paras.push_back(std::move(p));
+        }
+        document_model doc = one_page({f}, std::move(paras));
+        doc.pages[0].text_box = {72, 50, 540, 720};
+        add_figure(doc.pages[0], {72, figure_top, 300, 185}, 1);
+        const std::string dump = dump_of(doc);
+        EXPECT_EQ(dump.find(": \"\\x11\\r\"") != std::string::npos, figure_top < 100) << dump;
     }
 }
 

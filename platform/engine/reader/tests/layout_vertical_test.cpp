@@ -407,6 +407,34 @@ TEST(PlaceFlow, TheFirstColumnOfAZoneStartsAtItsHeight) {
     }
 }
 
+// The text that opens a zone of columns under a figure drawn at the
+// zone's head (a figure over its caption) stands as far under what is set
+// over the zone as on the page: the figure floats and takes no room. Under
+// a rule it keeps its own space.
+TEST(PlaceFlow, TextUnderAFigureAtAZonesHeadClearsIt) {
+    for (const float figure_top : {120.0f, 199.5f}) {
+        SCOPED_TRACE(figure_top);
+        paragraph caption = in_column(72, 215, 3, 120, 400);
+        caption.space_before = 3;  // from the drawing's foot
+        page_model page = page_of({lines_at(100, 1, 0), caption, in_column(320, 130, 10, 120, 400)});
+        page.flow[2].column = 1;
+        page.drawings.emplace_back();
+        page.drawings[0].box = {72, figure_top, 272, 200};
+        page.flow.insert(page.flow.begin() + 1, flow_item{flow_kind::drawing, 0, 0});
+        page.text_box = {72, 90, 520, 400};
+        page_columns zone;
+        zone.n = 2;
+        zone.first = 1;
+        zone.last = page.flow.size();
+        zone.lefts = {72, 320};
+        zone.rights = {272, 520};
+        const std::vector<placement> at = place_flow(page, std::vector<page_columns>{zone}, 72, 720);
+        // From the title's line box (its baseline a descent above its foot)
+        // to the caption's (its pitch high).
+        EXPECT_NEAR(at[2].space_before, figure_top < 199 ? (215 - 12 + 2.2f) - (100 + 2.2f) : 3, 0.01f);
+    }
+}
+
 // Three short columns of running text across the page over a table (a
 // report's page that ends its text above a table) are a zone however
 // little of the page they take; as many short lines side by side (an
