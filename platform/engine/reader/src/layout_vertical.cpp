@@ -207,9 +207,11 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                     // between: a space between glyphs, kept, runs each
                     // paragraph of the column lower than on the page, and
                     // a column the output balances may spill its last lines
-                    // onto a page of their own.
+                    // onto a page of their own. So they do under a figure
+                    // (its caption would stand over it), not under a rule.
                     else if (column_line && line_column == f.column && !closes_zone(page, p) &&
-                             (here->unequal || !drawn_after_line)) {
+                             (here->unequal || !drawn_after_line ||
+                              figure_over(page, p.box, at.line_pitch) != nullptr)) {
                         const float size = std::max(1.0f, p.lines[0].size());
                         const float line_top = p.lines[0].baseline - at.line_pitch + kDescent * size;
                         const float foot =

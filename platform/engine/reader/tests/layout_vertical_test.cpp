@@ -342,28 +342,30 @@ TEST(PlaceFlow, ClosingLinesOfUnequalColumnsTakeNoSpace) {
 // last line as on the page, a rule drawn between or not: the rule floats
 // and takes no room, and the output's line box is its pitch high. Columns
 // of one width do the same with nothing drawn between (the space between
-// glyphs, kept, set each paragraph lower than on the page), and keep the
-// paragraph's own space under a drawing.
+// glyphs, kept, set each paragraph lower than on the page) or a figure
+// (which floats as well), and keep the paragraph's own space under a rule.
 TEST(PlaceFlow, LinesOfColumnsStandAtThePagesStep) {
     struct {
-        bool unequal, drawn;
+        bool unequal;
+        float drawn;  // the top of a drawing whose foot is at 150; 0: none
         float space;
     } cases[] = {
-        {true, false, (160 - kSingleLinePitch * 10 + 2.2f) - (124 + 2.2f)},
-        {true, true, (160 - kSingleLinePitch * 10 + 2.2f) - (124 + 2.2f)},
-        {false, false, (160 - kSingleLinePitch * 10 + 2.2f) - (124 + 2.2f)},
-        {false, true, 2},
+        {true, 0, (160 - kSingleLinePitch * 10 + 2.2f) - (124 + 2.2f)},
+        {true, 149.5f, (160 - kSingleLinePitch * 10 + 2.2f) - (124 + 2.2f)},
+        {false, 0, (160 - kSingleLinePitch * 10 + 2.2f) - (124 + 2.2f)},
+        {false, 149.5f, 2},
+        {false, 126, (160 - kSingleLinePitch * 10 + 2.2f) - (124 + 2.2f)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.unequal) + " " + std::to_string(c.drawn));
         paragraph heading = in_column(320, 160, 1, 100, 400);
-        heading.space_before = 2;  // from the rule's foot, just over it
+        heading.space_before = 2;  // from the drawing's foot, just over it
         page_model page =
             page_of({in_column(72, 100, 20, 100, 400), in_column(320, 100, 3, 100, 400), heading});
         page.flow[1].column = page.flow[2].column = 1;
-        if (c.drawn) {
+        if (c.drawn > 0) {
             page.drawings.emplace_back();
-            page.drawings[0].box = {320, 149.5f, 520, 150};
+            page.drawings[0].box = {320, c.drawn, 520, 150};
             page.flow.insert(page.flow.begin() + 2, flow_item{flow_kind::drawing, 0, 1});
         }
         page.text_box = {72, 90, 520, 400};
