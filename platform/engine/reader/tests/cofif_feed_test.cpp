@@ -13,6 +13,7 @@
 #include "builder/cofif_builder.h"
 #include "frame/document.h"
 #include "frame/document_records.h"
+#include "layout_fixtures.h"
 #include "reader/layout.h"
 #include "testkit/files.h"
 
@@ -703,19 +704,7 @@ TEST(BuildCofif, ColumnedBodiesBecomeSectionsWithColumns) {
 
 // A filled box drawn over the page's flow item `at` (a figure of paths).
 void add_figure(page_model& page, const rect& box, size_t at) {
-    shape frame;
-    frame.box = box;
-    frame.fill = true;
-    frame.fill_rgb = 0xCCDDEE;
-    const float corners[4][2] = {{box.x0, box.y0}, {box.x1, box.y0}, {box.x1, box.y1}, {box.x0, box.y1}};
-    for (const auto& corner : corners) {
-        path_cmd cmd;
-        cmd.op = frame.cmds.empty() ? path_op::move : path_op::line;
-        cmd.p[0] = corner[0];
-        cmd.p[1] = corner[1];
-        frame.cmds.push_back(cmd);
-    }
-    page.drawings.push_back({frame.box, {frame}});
+    page.drawings.push_back({box, {reader::testing::cornered_box(box, 0xCCDDEE)}});
     page.flow.insert(page.flow.begin() + long(at),
                      flow_item{flow_kind::drawing, int(page.drawings.size() - 1), 0});
 }
@@ -831,18 +820,7 @@ document_model sidebar_page(bool fill, float first_x1, float first_y) {
     page_model& page = doc.pages[0];
     page.text_box = {72, 72, 540, 720};
     if (fill) {
-        shape panel;
-        panel.box = {392, 40, 572, 752};
-        panel.fill = true;
-        panel.fill_rgb = 0xEEEEF8;
-        const float corners[4][2] = {{392, 40}, {572, 40}, {572, 752}, {392, 752}};
-        for (const auto& at : corners) {
-            path_cmd cmd;
-            cmd.op = panel.cmds.empty() ? path_op::move : path_op::line;
-            cmd.p[0] = at[0];
-            cmd.p[1] = at[1];
-            panel.cmds.push_back(cmd);
-        }
+        const shape panel = reader::testing::cornered_box({392, 40, 572, 752}, 0xEEEEF8);
         page.drawings.push_back({panel.box, {panel}});
         page.flow.insert(page.flow.begin(), flow_item{flow_kind::drawing, 0, 0});
     }

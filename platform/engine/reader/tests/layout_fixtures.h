@@ -78,4 +78,22 @@ inline shape filled_rect(float x0, float y0, float x1, float y1, uint32_t rgb = 
     return s;
 }
 
+// A box filled in `rgb` whose path runs round its four corners (what a
+// drawing's container is made from).
+inline shape cornered_box(const rect& box, uint32_t rgb) {
+    shape s;
+    s.box = box;
+    s.fill = true;
+    s.fill_rgb = rgb;
+    const float corners[4][2] = {{box.x0, box.y0}, {box.x1, box.y0}, {box.x1, box.y1}, {box.x0, box.y1}};
+    for (const auto& corner : corners) {
+        path_cmd cmd;
+        cmd.op = s.cmds.empty() ? path_op::move : path_op::line;
+        cmd.p[0] = corner[0];
+        cmd.p[1] = corner[1];
+        s.cmds.push_back(cmd);
+    }
+    return s;
+}
+
 }  // namespace reader::testing
