@@ -928,30 +928,15 @@ TEST(BuildCofif, PageSizedPictureFitsItsPage) {
 // page draws it whole.
 TEST(BuildCofif, FlowingTextDrawsACardWithoutItsTagsGround) {
     testkit::TempDir tmp("tvfeed");
-    auto box_shape = [](float x0, float y0, float x1, float y1) {
-        shape s;
-        s.box = {x0, y0, x1, y1};
-        const float corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
-        for (const auto& at : corners) {
-            path_cmd cmd;
-            cmd.op = s.cmds.empty() ? path_op::move : path_op::line;
-            cmd.p[0] = at[0];
-            cmd.p[1] = at[1];
-            s.cmds.push_back(cmd);
-        }
-        s.cmds.push_back(path_cmd{path_op::close, {}});
-        return s;
-    };
     for (bool positioned : {false, true}) {
         SCOPED_TRACE(positioned);
         document_model doc =
             one_page({font_info{}}, {para(U"Feature", 0, 100, 100), para(U"Title", 0, 100, 116)});
         page_model& page = doc.pages[0];
-        shape frame = box_shape(90, 85, 300, 200);
+        shape frame = reader::testing::cornered_box({90, 85, 300, 200}, 0);
+        frame.fill = false;
         frame.stroke = true;
-        shape ground = box_shape(95, 90, 147, 103);
-        ground.fill = true;
-        ground.fill_rgb = 0xAA3333;
+        shape ground = reader::testing::cornered_box({95, 90, 147, 103}, 0xAA3333);
         ground.highlight = ground.tag = true;
         page.drawings.push_back({frame.box, {frame, ground}});
         page.flow.insert(page.flow.begin(), flow_item{flow_kind::drawing, 0, 0});

@@ -93,6 +93,7 @@ inline shape cornered_box(const rect& box, uint32_t rgb) {
         cmd.p[1] = corner[1];
         s.cmds.push_back(cmd);
     }
+    s.cmds.push_back(path_cmd{path_op::close, {}});
     return s;
 }
 
