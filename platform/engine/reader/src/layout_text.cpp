@@ -1505,14 +1505,13 @@ apartness stands_apart(const page_model& page, const paragraph& head, bool top) 
 }
 
 // Where a running line may name its page: a paragraph of one line with
-// words in it, and a run of digits, or a number alone (`bare`). Its
+// words in it, and a run of digits, or a number alone. Its
 // signature with that run masked (a browser's foot "file:///...  3/9"),
 // the run's glyphs and its value.
 struct numbered {
     std::u32string sig;
     size_t begin = 0, end = 0;
     long value = 0;
-    bool bare = false;
 };
 
 std::vector<numbered> page_numbers(const paragraph& p) {
@@ -1539,7 +1538,6 @@ std::vector<numbered> page_numbers(const paragraph& p) {
             n.begin = i;
             n.end = end;
             n.value = value;
-            n.bare = bare;
             for (size_t k = 0; k < g.size(); k++) {
                 if (k == i) n.sig.push_back(kPageNumberGlyph);
                 if ((k < i || k >= end) && g[k].c != U' ') n.sig.push_back(g[k].c);
@@ -1598,7 +1596,6 @@ void running(document_model& doc, bool top, std::vector<paragraph>& out, std::ve
         int index;
         size_t begin = 0, end = 0;  // the page's number, in a numbered line
         long value = 0;
-        bool bare = false;    // the number alone
         bool close = false;   // the body comes closer than the head's height
         std::u32string next;  // what stands next to it on the body's side
     };
@@ -1625,11 +1622,11 @@ void running(document_model& doc, bool top, std::vector<paragraph>& out, std::ve
             const apartness a = stands_apart(page, p, top);
             if (!a.apart && !a.close) continue;
             once[sig] = true;
-            seen[sig].push_back({pi, f.index, 0, 0, 0, false, a.close, a.next});
+            seen[sig].push_back({pi, f.index, 0, 0, 0, a.close, a.next});
             for (numbered& n : page_numbers(p))
                 if (!once[n.sig]) {
                     once[n.sig] = true;
-                    seen[n.sig].push_back({pi, f.index, n.begin, n.end, n.value, n.bare, a.close, a.next});
+                    seen[n.sig].push_back({pi, f.index, n.begin, n.end, n.value, a.close, a.next});
                 }
         }
     }
@@ -1642,10 +1639,11 @@ void running(document_model& doc, bool top, std::vector<paragraph>& out, std::ve
         const spot& lead = where[0];
         const rect& first = doc.pages[lead.page].paragraphs[size_t(lead.index)].box;
         const bool numbers = lead.end > lead.begin;
-        // A number alone is a folio only where it is the output's own page
-        // number: a page of a longer report numbered 19 would read 1 in
-        // the page-number field, and there is no start number to give it.
-        if (lead.bare && lead.value != long(lead.page) + 1) continue;
+        // A numbered line is a running one only where its number is the
+        // output's own page number: a page of a longer report numbered 19
+        // would read 1 in the page-number field, and there is no start
+        // number to give it.
+        if (numbers && lead.value != long(lead.page) + 1) continue;
         std::vector<std::pair<size_t, int>> same, apart;
         std::set<std::u32string> nexts;
         for (const spot& w : where) {

@@ -1274,22 +1274,26 @@ TEST(ExtractRunningHeads, FootNumberingItsPage) {
     }
 }
 
-// A number alone at the foot (a folio) is the running foot with the
-// page-number field where it is the output's own page number; one that
-// goes on from an earlier part of a report (19, 20, 21) would read 1, 2, 3
-// in that field, and stays in the body, as does one that counts no pages.
-TEST(ExtractRunningHeads, AFolioAloneIsTheFootWhereItIsThePagesNumber) {
+// A page's number at its foot, alone (a folio) or in words ("Page 3"), is
+// the running foot with the page-number field where it is the output's own
+// page number; one that goes on from an earlier part of a report (19, 20,
+// 21) would read 1, 2, 3 in that field, and stays in the body, as does one
+// that counts no pages.
+TEST(ExtractRunningHeads, AFootsNumberIsTheFieldWhereItIsThePagesNumber) {
     struct {
         const char* name;
-        int first;  // the first page's number
-        int step;   // from page to page
+        std::u32string words;  // before the number
+        int first;             // the first page's number
+        int step;              // from page to page
         size_t footers;
     } cases[] = {
-        {"counting from one", 1, 1, 1},
-        {"going on from an earlier part", 19, 1, 0},
-        {"counting no pages", 1, 2, 0},
+        {"alone, counting from one", U"", 1, 1, 1},
+        {"alone, going on from an earlier part", U"", 19, 1, 0},
+        {"alone, counting no pages", U"", 1, 2, 0},
+        {"in words, counting from one", U"Page ", 1, 1, 1},
+        {"in words, going on from an earlier part", U"Page ", 19, 1, 0},
     };
-    auto folio = [](int n) {
+    auto number = [](int n) {
         std::u32string s;
         for (char ch : std::to_string(n)) s.push_back(char32_t(ch));
         return s;
@@ -1300,11 +1304,12 @@ TEST(ExtractRunningHeads, AFolioAloneIsTheFootWhereItIsThePagesNumber) {
         for (int n = 0; n < 3; n++)
             doc.pages.push_back(page_with({{U"Body text on the page", 300},
                                            {U"Its second paragraph", 500},
-                                           {folio(c.first + n * c.step), 780}}));
+                                           {c.words + number(c.first + n * c.step), 780}}));
         extract_running_heads(doc);
         ASSERT_EQ(doc.footer.size(), c.footers);
         for (const page_model& page : doc.pages) EXPECT_EQ(page.flow.size(), 3 - c.footers);
-        if (c.footers > 0) EXPECT_EQ(doc.footer[0].lines[0].text(), std::u32string(1, kPageNumberGlyph));
+        if (c.footers > 0)
+            EXPECT_EQ(doc.footer[0].lines[0].text(), c.words + std::u32string(1, kPageNumberGlyph));
     }
 }
 
