@@ -649,12 +649,7 @@ TEST(ColumnZones, TextUnderATableInAColumnCountsFromItsFoot) {
     page.tables.emplace_back();
     page.tables[0].box = {50, 100, 380, 300};
     page.flow.insert(page.flow.begin(), flow_item{flow_kind::table, 0, 0});
-    page_columns z;
-    z.n = 2;
-    z.first = 0;
-    z.last = page.flow.size();
-    z.lefts = {50, 400};
-    z.rights = {380, 560};
+    const page_columns z = two_columns(0, page.flow.size(), 50, 380, 400, 560);
     const std::vector<placement> at = place_flow(page, std::vector<page_columns>{z}, 0, 792);
     ASSERT_EQ(at.size(), 3u);
     EXPECT_NEAR(at[1].space_before, page.paragraphs[0].box.y0 - 300, 0.01);

@@ -78,6 +78,20 @@ inline shape filled_rect(float x0, float y0, float x1, float y1, uint32_t rgb = 
     return s;
 }
 
+// A zone of two columns over the flow items [first, last), each column
+// from its left to its right edge.
+inline page_columns two_columns(size_t first, size_t last, float left0, float right0, float left1,
+                                float right1, bool unequal = false) {
+    page_columns zone;
+    zone.n = 2;
+    zone.first = first;
+    zone.last = last;
+    zone.lefts = {left0, left1};
+    zone.rights = {right0, right1};
+    zone.unequal = unequal;
+    return zone;
+}
+
 // A box filled in `rgb` whose path runs round its four corners (what a
 // drawing's container is made from).
 inline shape cornered_box(const rect& box, uint32_t rgb) {

@@ -325,13 +325,7 @@ TEST(PlaceFlow, ClosingLinesOfUnequalColumnsTakeNoSpace) {
         page_model page =
             page_of({in_column(72, 100, 30, 100, 460), in_column(320, 100, 40, 100, 580), number});
         page.text_box = {72, 90, 520, 710};
-        page_columns zone;
-        zone.n = 2;
-        zone.first = 0;
-        zone.last = 3;
-        zone.lefts = {72, 320};
-        zone.rights = {272, 520};
-        zone.unequal = unequal;
+        const page_columns zone = two_columns(0, 3, 72, 272, 320, 520, unequal);
         const std::vector<placement> at = place_flow(page, std::vector<page_columns>{zone}, 72, 720);
         EXPECT_EQ(at[2].space_before, unequal ? 0 : 55);
     }
@@ -369,12 +363,7 @@ TEST(PlaceFlow, LinesOfColumnsStandAtThePagesStep) {
             page.flow.insert(page.flow.begin() + 2, flow_item{flow_kind::drawing, 0, 1});
         }
         page.text_box = {72, 90, 520, 400};
-        page_columns zone;
-        zone.n = 2;
-        zone.last = page.flow.size();
-        zone.lefts = {72, 320};
-        zone.rights = {272, 520};
-        zone.unequal = c.unequal;
+        const page_columns zone = two_columns(0, page.flow.size(), 72, 272, 320, 520, c.unequal);
         const std::vector<placement> at = place_flow(page, std::vector<page_columns>{zone}, 72, 720);
         EXPECT_NEAR(at.back().space_before, c.space, 0.01f);
     }
@@ -397,12 +386,7 @@ TEST(PlaceFlow, TheFirstColumnOfAZoneStartsAtItsHeight) {
         page.flow[1].column = 1;
         page.text_box = {72, 90, 520, 400};
         for (const bool unequal : {false, true}) {
-            page_columns zone;
-            zone.n = 2;
-            zone.last = page.flow.size();
-            zone.lefts = {72, 320};
-            zone.rights = {272, 520};
-            zone.unequal = unequal;
+            const page_columns zone = two_columns(0, page.flow.size(), 72, 272, 320, 520, unequal);
             const std::vector<placement> at = place_flow(page, std::vector<page_columns>{zone}, head, 720);
             EXPECT_NEAR(at[0].space_before, c.space, 0.01f) << unequal;
         }
@@ -424,12 +408,7 @@ TEST(PlaceFlow, TextUnderAFigureAtAZonesHeadClearsIt) {
         page.drawings[0].box = {72, figure_top, 272, 200};
         page.flow.insert(page.flow.begin() + 1, flow_item{flow_kind::drawing, 0, 0});
         page.text_box = {72, 90, 520, 400};
-        page_columns zone;
-        zone.n = 2;
-        zone.first = 1;
-        zone.last = page.flow.size();
-        zone.lefts = {72, 320};
-        zone.rights = {272, 520};
+        const page_columns zone = two_columns(1, page.flow.size(), 72, 272, 320, 520);
         const std::vector<placement> at = place_flow(page, std::vector<page_columns>{zone}, 72, 720);
         // From the title's line box (its baseline a descent above its foot)
         // to the caption's (its pitch high).
