@@ -318,8 +318,46 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
             }
         }
     };
+    // The last line of a paragraph that runs across the gutters above
+    // (a line of its size just over it reaches over them) is no block of its own
+    // beside what stands under the paragraph.
+    auto tail_of = [&](const block_group& g, const std::vector<int>& b) {
+        if (b.size() != 1 || size_t(b[0]) >= n_lines) return false;
+        const rect& l = boxes[size_t(b[0])];
+        return std::any_of(lines.begin(), lines.end(), [&](const text_line& p) {
+            return p.box.y1 <= l.y0 + kEdgeSlack && l.y0 - p.box.y1 < line_height &&
+                   std::fabs(p.box.height() - l.height()) < kSameSize * l.height() &&
+                   p.box.x0 < g.gutters.front() && p.box.x1 > g.gutters.back();
+        });
+    };
+    // Whether the stretch's first band is a rule over each block, at one
+    // height, with each block's text under its rule and within its ends.
+    auto heading_rules = [&](const block_group& g) {
+        if (g.rows.size() < 2 || g.rows.front().size() != g.blocks.size()) return false;
+        const float y = boxes[size_t(g.rows.front()[0])].cy();
+        for (const std::vector<int>& b : g.blocks) {
+            if (b.empty()) return false;
+            const int head = b.front();
+            if (size_t(head) < n_lines || size_t(head) >= n_rules) return false;
+            const rect& r = boxes[size_t(head)];
+            if (r.width() < 4 * r.height() || std::fabs(r.cy() - y) > kSnap ||
+                std::find(g.rows.front().begin(), g.rows.front().end(), head) == g.rows.front().end())
+                return false;
+            bool text = false;
+            for (size_t k = 1; k < b.size(); k++) {
+                const rect& l = boxes[size_t(b[k])];
+                if (size_t(b[k]) >= n_lines || l.y0 < r.y1 - kEdgeSlack || l.x0 < r.x0 - kSnap ||
+                    l.x1 > r.x1 + kSnap)
+                    return false;
+                text = true;
+            }
+            if (!text) return false;
+        }
+        return true;
+    };
     for (size_t w = 0; w < work.size(); w++) {
-        const block_group g = work[w].g;
+        block_group g = work[w].g;
+        auto tail_line = [&](const std::vector<int>& b) { return tail_of(g, b); };
         const bool inner = work[w].inner;
         size_t n = g.blocks.size();
         if (n < 2) continue;
@@ -363,6 +401,56 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
             cut_inside(g);
             continue;
         }
+        // Such a last line over the stretch stays with its paragraph: the
+        // small print over a form's signature lines is no part of them.
+        if (g.rows.size() > 2 && tail_line(g.rows.front())) {
+            const int i = g.rows.front()[0];
+            for (std::vector<int>& b : g.blocks) b.erase(std::remove(b.begin(), b.end(), i), b.end());
+            g.rows.erase(g.rows.begin());
+            if (std::any_of(g.blocks.begin(), g.blocks.end(),
+                            [](const std::vector<int>& b) { return b.empty(); }))
+                continue;
+            g.box = {};
+            for (size_t c = 0; c < n; c++) {
+                extent[c] = {};
+                for (int k : g.blocks[c]) {
+                    extent[c].add(boxes[size_t(k)]);
+                    g.box.add(boxes[size_t(k)]);
+                }
+            }
+        }
+        // A rule over each block with the block's text under it and within
+        // its ends (signature lines over their labels) is its cell's top
+        // border: the table opens at the rules and its columns end where
+        // they do, so each label stays under its line wherever the flow
+        // sets the table.
+        if (!holds_table && heading_rules(g)) {
+            table t;
+            const float y = boxes[size_t(g.rows.front()[0])].cy();
+            for (size_t c = 0; c < n; c++) {
+                const rect& r = boxes[size_t(g.blocks[c].front())];
+                if (t.col_x.empty() || r.x0 - t.col_x.back() >= kSnap) t.col_x.push_back(r.x0);
+                t.col_x.push_back(r.x1);
+                t.borders.push_back({r.x0, y, r.x1, y, r.height(), 0});
+            }
+            t.row_y = {y, g.box.y1};
+            t.box = {t.col_x.front(), y, t.col_x.back(), g.box.y1};
+            for (size_t k = 0; k + 1 < t.col_x.size(); k++) {
+                std::vector<text_line> in;
+                for (const std::vector<int>& b : g.blocks)
+                    if (std::fabs(boxes[size_t(b.front())].x0 - t.col_x[k]) < kSnap)
+                        for (int i : b)
+                            if (size_t(i) < n_lines) in.push_back(lines[size_t(i)]);
+                t.cells.push_back(cell_of({t.col_x[k], y, t.col_x[k + 1], g.box.y1}, std::move(in)));
+            }
+            if (!place_cells(t)) continue;
+            for (const std::vector<int>& b : g.blocks)
+                for (int i : b)
+                    if (size_t(i) < n_lines) taken[size_t(i)] = 1;
+            align_cell_paragraphs(t);
+            out.push_back(std::move(t));
+            continue;
+        }
         // Rows that line up across every block make a grid; else each
         // block is one cell of a single row.
         size_t aligned = 0;
@@ -386,18 +474,6 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
         // cell of one row, which keeps both at their heights; text turned
         // up or down the page keeps its own place instead.
         if (!holds_table && aligned > 0 && float(aligned) < kSharedRows * float(g.rows.size())) continue;
-        // The last line of a paragraph that runs across the gutters above
-        // (a line of its size just over it reaches over them) is no block of its own
-        // beside what stands under the paragraph.
-        auto tail_line = [&](const std::vector<int>& b) {
-            if (b.size() != 1 || size_t(b[0]) >= n_lines) return false;
-            const rect& l = boxes[size_t(b[0])];
-            return std::any_of(lines.begin(), lines.end(), [&](const text_line& p) {
-                return p.box.y1 <= l.y0 + kEdgeSlack && l.y0 - p.box.y1 < line_height &&
-                       std::fabs(p.box.height() - l.height()) < kSameSize * l.height() &&
-                       p.box.x0 < g.gutters.front() && p.box.x1 > g.gutters.back();
-            });
-        };
         if (aligned == 0) {
             bool level = true, tail = false;
             for (const std::vector<int>& b : g.blocks) {

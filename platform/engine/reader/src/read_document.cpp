@@ -921,6 +921,29 @@ void restore_field_frames(std::vector<shape>& shapes, std::vector<std::pair<size
         shapes.insert(shapes.begin() + std::ptrdiff_t(std::min(at, shapes.size())), std::move(s));
 }
 
+// Rules that head a table of blocks (signature lines over their labels)
+// are its cells' borders now: their drawings go, and each border takes its
+// rule's colour and width.
+void take_heading_rules(table& t, std::vector<drawing>& drawings) {
+    if (t.borders.empty()) return;
+    for (size_t d = 0; d < drawings.size();) {
+        const drawing& dr = drawings[d];
+        segment* along = nullptr;
+        for (segment& b : t.borders)
+            if (b.horizontal() && dr.shapes.size() == 1 && std::fabs(dr.box.cy() - b.y0) < 1 &&
+                std::fabs(dr.box.x0 - b.x0) < 1 && std::fabs(dr.box.x1 - b.x1) < 1)
+                along = &b;
+        if (!along) {
+            d++;
+            continue;
+        }
+        const shape& s = dr.shapes.front();
+        along->rgb = s.stroke ? s.stroke_rgb : s.fill_rgb;
+        along->width = s.stroke ? s.line_width : dr.box.height();
+        drawings.erase(drawings.begin() + long(d));
+    }
+}
+
 void build_page(const rd_page& p, int number, font_table& fonts, page_model& page) {
     page.number = number;
     page.width = p.width;
@@ -960,8 +983,10 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     };
     for (const picture& pic : page.pictures) add(pic.box);
     for (const drawing& d : page.drawings) add(d.box);
-    for (table& t : tables_from_blocks(free_lines, others, thin, &page.tables))
+    for (table& t : tables_from_blocks(free_lines, others, thin, &page.tables)) {
+        take_heading_rules(t, page.drawings);
         page.tables.push_back(std::move(t));
+    }
     page.links = links_of(p);
     // Form fields stand at their places on the page, as drawings do.
     std::vector<rect> fields;

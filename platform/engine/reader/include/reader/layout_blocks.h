@@ -39,7 +39,9 @@ std::vector<block_group> find_blocks(const std::vector<rect>& boxes, float min_g
 // text, tall or of running text, are the page's columns and stay; so does
 // a stretch over anything in `others` (pictures, drawings). `rules` (thin
 // drawings: an overline, a rule under a heading) may stand in a block;
-// they stay where they are drawn. A ruled table of `ruled` in a block (a
+// they stay where they are drawn, but for a rule over each block with the
+// block's text under it (signature lines over their labels): those are the
+// cells' top borders, and the table opens at them. A ruled table of `ruled` in a block (a
 // form's amounts beside its address) joins the table of the blocks: its
 // cells keep their rules, the block's text above and under it takes a
 // cell each and the other blocks span its rows; it leaves `ruled`.
