@@ -630,6 +630,16 @@ flow_boxes boxes_of(page_model& page, const std::vector<text_line>& free_lines) 
         return std::any_of(page.tables.begin(), page.tables.end(),
                            [&](const table& t) { return inside(r, t.box, kEdgeTolerance); });
     };
+    auto over_cell_text = [&](const rect& r) {
+        for (const table& t : page.tables) {
+            if (!inside(r, t.box, kEdgeTolerance)) continue;
+            for (const table_cell& c : t.cells)
+                for (const paragraph& p : c.paragraphs)
+                    for (const text_line& l : p.lines)
+                        if (inside({l.box.cx(), l.box.cy(), l.box.cx(), l.box.cy()}, r, 0)) return true;
+        }
+        return false;
+    };
     // A picture laid over another picture or a drawing, or under one (a
     // slide's ground with bands and pictures over it): only at their page
     // places do the two keep standing one over the other; in the flow they
@@ -656,11 +666,16 @@ flow_boxes boxes_of(page_model& page, const std::vector<text_line>& free_lines) 
     for (size_t i = 0; i < page.pictures.size(); i++) {
         picture& pic = page.pictures[i];
         const bool ground = holds_text(pic.box);
-        const bool with_text =
-            ground || in_table(pic.box) || beside_text(pic.box, free_lines) || small_mark(pic.box);
+        const bool cell = in_table(pic.box), mark = small_mark(pic.box);
+        const bool with_text = ground || cell || beside_text(pic.box, free_lines) || mark;
         if (with_text || stacked(i)) {
             pic.behind = true;
-            pic.front = !with_text && pic.rotation == 0 && over_drawing(pic.box);
+            // Text beside it does not keep it behind: only text under it
+            // (a form's ground, a stroke over a cell's words) or a mark in
+            // a line does. A framed box's picture beside the running text
+            // would else be hidden under the box's fill.
+            pic.front = !ground && !(cell && over_cell_text(pic.box)) && !mark && pic.rotation == 0 &&
+                        over_drawing(pic.box);
             fb.backdrop_pictures.push_back(i);
             // (A mark beside the text, not under it, still holds its
             // margin: the lines keep the room they have up to it.)

@@ -212,6 +212,13 @@ TEST(Pictures, PicturesOverOtherPicturesOrDrawingsFloatAtTheirPlaces) {
         "BT /F1 12 Tf 72 700 Td (Above the figures.) Tj ET "
         "BT /F1 12 Tf 72 150 Td (Below the figures.) Tj ET ";
     const std::string box = "0 0 1 rg 50 450 500 200 re f ", small_box = "0 0 1 rg 150 520 50 50 re f ";
+    // A framed box at the right (an article's fact box) with lines of text
+    // beside it, or words over its picture.
+    const std::string frame = "0.9 g 300 400 250 300 re f ",
+                      beside =
+                          "BT /F1 12 Tf 72 610 Td (Beside the box.) Tj ET "
+                          "BT /F1 12 Tf 72 590 Td (Beside it too.) Tj ET ",
+                      over = "BT /F1 12 Tf 340 600 Td (Over the picture.) Tj ET ";
     struct stack_case {
         const char* name;
         std::string content;
@@ -224,6 +231,14 @@ TEST(Pictures, PicturesOverOtherPicturesOrDrawingsFloatAtTheirPlaces) {
          {false, false}},
         {"a picture over a filled box", box + "q 200 0 0 100 100 500 cm /Im Do Q", {true}, {true}},
         {"a picture under a smaller box", "q 200 0 0 100 100 500 cm /Im Do Q " + small_box, {true}, {false}},
+        {"a framed box's picture beside running text",
+         frame + beside + "q 200 0 0 100 325 550 cm /Im Do Q",
+         {true},
+         {true}},
+        {"a framed box's picture under words",
+         frame + "q 200 0 0 100 325 550 cm /Im Do Q " + over,
+         {true},
+         {false}},
         {"a picture under another's corner",
          text + "q 200 0 0 100 100 500 cm /Im Do Q q 200 0 0 100 250 450 cm /Im Do Q",
          {true, true},
