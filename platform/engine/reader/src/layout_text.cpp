@@ -1472,8 +1472,10 @@ std::u32string signature(const paragraph& p) {
 // processor sets its header closer than that (a quarter centimetre): a head
 // kept clear by half its height is close, and tells what stands next to it,
 // for a repeated first line of the body is as close to the lines under it.
+// A header without spacing of its own sits one line over the body, which
+// only touches it.
 struct apartness {
-    bool apart = false, close = false;
+    bool apart = false, close = false, touching = false;
     std::u32string next;  // the signature of the nearest paragraph on the body's side
 };
 
@@ -1501,6 +1503,7 @@ apartness stands_apart(const page_model& page, const paragraph& head, bool top) 
     }
     out.apart = least >= clear;
     out.close = !out.apart && least >= kHeadCloseShare * clear;
+    out.touching = !out.apart && !out.close;
     return out;
 }
 
@@ -1596,8 +1599,9 @@ void running(document_model& doc, bool top, std::vector<paragraph>& out, std::ve
         int index;
         size_t begin = 0, end = 0;  // the page's number, in a numbered line
         long value = 0;
-        bool close = false;   // the body comes closer than the head's height
-        std::u32string next;  // what stands next to it on the body's side
+        bool close = false;     // the body comes closer than the head's height
+        bool touching = false;  // the body comes closer than half the head's height
+        std::u32string next;    // what stands next to it on the body's side
     };
     std::map<std::u32string, std::vector<spot>> seen;
     for (size_t pi = 0; pi < pages; pi++) {
@@ -1620,13 +1624,14 @@ void running(document_model& doc, bool top, std::vector<paragraph>& out, std::ve
             std::u32string sig = signature(p);
             if (sig.empty() || once[sig]) continue;
             const apartness a = stands_apart(page, p, top);
-            if (!a.apart && !a.close) continue;
+            if (!a.apart && !a.close && !a.touching) continue;
             once[sig] = true;
-            seen[sig].push_back({pi, f.index, 0, 0, 0, a.close, a.next});
+            seen[sig].push_back({pi, f.index, 0, 0, 0, a.close, a.touching, a.next});
             for (numbered& n : page_numbers(p))
                 if (!once[n.sig]) {
                     once[n.sig] = true;
-                    seen[n.sig].push_back({pi, f.index, n.begin, n.end, n.value, a.close, a.next});
+                    seen[n.sig].push_back(
+                        {pi, f.index, n.begin, n.end, n.value, a.close, a.touching, a.next});
                 }
         }
     }
@@ -1644,14 +1649,16 @@ void running(document_model& doc, bool top, std::vector<paragraph>& out, std::ve
         // would read 1 in the page-number field, and there is no start
         // number to give it.
         if (numbers && lead.value != long(lead.page) + 1) continue;
-        std::vector<std::pair<size_t, int>> same, apart;
-        std::set<std::u32string> nexts;
+        std::vector<std::pair<size_t, int>> same, apart, touching;
+        std::set<std::u32string> nexts, all_nexts;
         for (const spot& w : where) {
             const rect& b = doc.pages[w.page].paragraphs[size_t(w.index)].box;
             if (!same_place(doc.pages[w.page], b, doc.pages[lead.page], first, top)) continue;
             if (numbers && w.value - long(w.page) != lead.value - long(lead.page)) continue;
             if (taken.count({w.page, w.index})) continue;
-            same.push_back({w.page, w.index});
+            (w.touching ? touching : same).push_back({w.page, w.index});
+            all_nexts.insert(w.next);
+            if (w.touching) continue;
             if (!w.close) apart.push_back({w.page, w.index});
             nexts.insert(w.next);
         }
@@ -1660,6 +1667,15 @@ void running(document_model& doc, bool top, std::vector<paragraph>& out, std::ve
         // repeats has the same lines under it on each, and is no head
         // where it stands close.
         if (apart.size() < same.size() && nexts.size() * 2 <= same.size()) same = apart;
+        // Where the body only touches it, it is the head found clear of
+        // the body on other pages (a header without spacing, over a
+        // heading on one page and running text on the next) only when the
+        // body goes on differently under it on every page.
+        if (!same.empty() && all_nexts.size() == same.size() + touching.size() &&
+            same.size() == nexts.size()) {
+            same.insert(same.end(), touching.begin(), touching.end());
+            std::sort(same.begin(), same.end());
+        }
         if (same.empty()) continue;
         // A head on most pages of one side only (a book's even pages name
         // the book, its odd pages the chapter) goes on that side's pages.

@@ -1157,8 +1157,12 @@ TEST(ExtractRunningHeads, RepeatUnchanged) {
 // closer than the header's own height: a line there is the running head
 // when the body under it goes on differently from page to page. A first
 // line of the body repeated on each page with the same lines under it is
-// none, nor is a line the body all but touches; a head that stands apart
-// on most pages is one there however close the body comes on the rest.
+// none, nor is a line the body all but touches on every page; a head that
+// stands apart on most pages is one there however close the body comes on
+// the rest. A header without spacing, which the body touches where it goes
+// on in running text, stands clear over a heading on some page: it is the
+// head on the pages the body touches it too, when the body under it
+// differs on every page.
 TEST(ExtractRunningHeads, HeadSetCloseOverTheBody) {
     struct {
         const char* name;
@@ -1171,6 +1175,8 @@ TEST(ExtractRunningHeads, HeadSetCloseOverTheBody) {
         {"repeated first line over the same lines", 47, false, 47, 0, 3, 3},
         {"body all but touching", 43, true, 43, 0, 3, 3},
         {"apart on most pages, close on the last", 60, false, 47, 1, 2, 3},
+        {"touching on most pages, close over changing text on the last", 43, true, 47, 1, 2, 2},
+        {"touching on most pages, close on the last over the same lines", 43, false, 47, 0, 3, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
