@@ -8,8 +8,9 @@ namespace reader {
 
 namespace {
 
-constexpr size_t kMaxDigits = 3;  // a note's number, at most
-constexpr int kMinNotes = 2;      // fewer proves nothing
+constexpr size_t kMaxDigits = 3;        // a note's number, at most
+constexpr size_t kMaxRomanLetters = 6;  // the same in roman numerals
+constexpr int kMinNotes = 2;            // fewer proves nothing
 // The notes' region is looked for on this many pages at the end.
 constexpr size_t kMaxNotePages = 12;
 // Paragraphs in a row without a number that one note may hold.
@@ -19,6 +20,75 @@ constexpr size_t kMinWords = 2;
 
 bool digit(char32_t c) { return c >= U'0' && c <= U'9'; }
 
+bool letter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
+
+// A small roman numeral's letters, as word processors number endnotes
+// ("i", "ii", "iv").
+int roman_digit(char32_t c) {
+    switch (c) {
+        case U'i':
+            return 1;
+        case U'v':
+            return 5;
+        case U'x':
+            return 10;
+        case U'l':
+            return 50;
+        default:
+            return 0;
+    }
+}
+
+std::u32string roman(int n) {
+    static const std::pair<int, const char32_t*> parts[] = {{50, U"l"}, {40, U"xl"}, {10, U"x"}, {9, U"ix"},
+                                                            {5, U"v"},  {4, U"iv"},  {1, U"i"}};
+    std::u32string out;
+    for (const auto& [value, text] : parts)
+        while (n >= value) {
+            out += text;
+            n -= value;
+        }
+    return out;
+}
+
+// A note's number at `from` in `text`, the glyphs [from, end) it takes,
+// where it is written in digits or in small roman numerals (only when
+// all of `from`'s run of letters is one, written as it should be: "ivy" or
+// "vi" misspelt as "iiiiii" is none). 0 when there is none.
+struct number_at {
+    int value = 0;
+    size_t end = 0;
+    bool roman = false;
+};
+
+number_at note_number(const std::vector<glyph>& text, size_t from, bool raised_only) {
+    number_at out;
+    auto counts = [&](size_t i) { return i < text.size() && (!raised_only || text[i].shift == 1); };
+    size_t j = from;
+    int n = 0;
+    while (counts(j) && j - from < kMaxDigits && digit(text[j].c)) n = n * 10 + int(text[j++].c - U'0');
+    if (j > from) {
+        out.value = n;
+        out.end = j;
+        return out;
+    }
+    std::u32string letters;
+    while (counts(j) && j - from <= kMaxRomanLetters && letter(text[j].c)) letters.push_back(text[j++].c);
+    if (letters.empty() || letters.size() > kMaxRomanLetters) return out;
+    int value = 0;
+    for (size_t k = 0; k < letters.size(); k++) {
+        const int d = roman_digit(letters[k]);
+        if (d == 0) return out;
+        const int after = k + 1 < letters.size() ? roman_digit(letters[k + 1]) : 0;
+        value += after > d ? -d : d;
+    }
+    if (value <= 0 || roman(value) != letters) return out;
+    out.value = value;
+    out.end = j;
+    out.roman = true;
+    return out;
+}
+
 // The number at the head of a paragraph and the glyphs it takes (with a
 // "." or ")" after it); words counts the words after it. 0 when the
 // paragraph begins otherwise.
@@ -26,14 +96,15 @@ struct lead {
     int number = 0;
     size_t mark = 0;
     size_t words = 0;
+    bool roman = false;
 };
 
 lead lead_of(const std::vector<glyph>& text) {
     lead out;
-    size_t m = 0;
-    int n = 0;
-    while (m < text.size() && m < kMaxDigits && digit(text[m].c)) n = n * 10 + int(text[m++].c - U'0');
-    if (m == 0 || m == text.size() || digit(text[m].c)) return out;
+    const number_at at = note_number(text, 0, false);
+    size_t m = at.end;
+    const int n = at.value;
+    if (n == 0 || m == text.size() || digit(text[m].c) || letter(text[m].c)) return out;
     bool raised = text[0].shift == 1;
     if (text[m].c == U'.' || text[m].c == U')') m++;
     // Set plain, the number stands apart from the text; raised, the text
@@ -41,6 +112,7 @@ lead lead_of(const std::vector<glyph>& text) {
     if (m < text.size() && text[m].c != U' ' && !raised) return out;
     out.number = n;
     out.mark = m;
+    out.roman = at.roman;
     for (size_t i = m; i < text.size(); i++)
         if (text[i].c != U' ' && (i == m || text[i - 1].c == U' ')) out.words++;
     return out;
@@ -55,6 +127,7 @@ struct reference {
     int paragraph = 0;
     size_t begin = 0, end = 0;
     int number = 0;
+    bool roman = false;
 };
 
 bool before(const place& a, const place& b) {
@@ -73,15 +146,14 @@ std::vector<reference> raised_numbers(const document_model& doc, const place& li
             const int index = page.flow[k].index;
             const std::vector<glyph> text = joined_glyphs(page.paragraphs[size_t(index)]);
             for (size_t i = 0; i < text.size(); i++) {
-                if (text[i].shift != 1 || !digit(text[i].c) || (i > 0 && text[i - 1].shift == 1)) continue;
-                size_t j = i;
-                int n = 0;
-                while (j < text.size() && j - i < kMaxDigits && text[j].shift == 1 && digit(text[j].c))
-                    n = n * 10 + int(text[j++].c - U'0');
+                if (text[i].shift != 1 || (i > 0 && text[i - 1].shift == 1)) continue;
+                const number_at at = note_number(text, i, true);
+                const size_t j = at.end;
+                if (at.value == 0) continue;
                 if (j < text.size() && text[j].shift == 1) continue;  // more raised than a number
                 bool taken = false;
                 for (const note& o : page.notes) taken = taken || (o.paragraph == index && o.mark_begin == i);
-                if (!taken) out.push_back({{pg, k}, index, i, j, n});
+                if (!taken) out.push_back({{pg, k}, index, i, j, at.value, at.roman});
             }
         }
     }
@@ -128,6 +200,7 @@ paragraph part_of(const paragraph& p, size_t begin, size_t end) {
 struct end_note {
     int number = 0;
     size_t mark = 0;
+    bool roman = false;
     std::vector<piece> parts;  // the numbered piece first
 };
 
@@ -161,7 +234,8 @@ void extract_endnotes(document_model& doc) {
                     failed = following.size() > kMaxFollowing;
                     continue;
                 }
-                if (!notes.empty() && l.number != notes.back().number - 1) {
+                if (!notes.empty() &&
+                    (l.number != notes.back().number - 1 || l.roman != notes.back().roman)) {
                     failed = true;
                     break;
                 }
@@ -171,6 +245,7 @@ void extract_endnotes(document_model& doc) {
                 end_note n;
                 n.number = l.number;
                 n.mark = l.mark;
+                n.roman = l.roman;
                 n.parts.push_back(pc);
                 for (auto it = following.rbegin(); it != following.rend(); ++it) n.parts.push_back(*it);
                 following.clear();
@@ -187,7 +262,7 @@ void extract_endnotes(document_model& doc) {
     std::vector<const reference*> matched;
     size_t from = 0;
     for (const end_note& n : notes) {
-        while (from < refs.size() && refs[from].number != n.number) from++;
+        while (from < refs.size() && (refs[from].number != n.number || refs[from].roman != n.roman)) from++;
         if (from == refs.size()) return;
         matched.push_back(&refs[from++]);
     }
@@ -237,6 +312,14 @@ void extract_endnotes(document_model& doc) {
             if (!after || flow[k].kind != flow_kind::paragraph || page_number) flow[kept++] = flow[k];
         }
         flow.resize(kept);
+    }
+    // Pages the notes filled alone (a word processor's endnotes page) are
+    // left with nothing: the output gathers its endnotes itself, and would
+    // show them as blank pages.
+    while (doc.pages.size() > std::max<size_t>(region.page, 1)) {
+        const page_model& last = doc.pages.back();
+        if (!last.flow.empty() || !last.notes.empty() || !last.fields.empty() || !last.hidden.empty()) break;
+        doc.pages.pop_back();
     }
 }
 

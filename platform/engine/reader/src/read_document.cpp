@@ -1538,12 +1538,13 @@ constexpr size_t kWholeLastPages = 16;
 // tenth.
 constexpr float kHeadRoom = 0.25f;
 
-// Whether a paragraph holds a raised digit: the endnotes step looks for
-// the notes' marks among them.
+// Whether a paragraph holds a raised digit or small roman numeral: the
+// endnotes step looks for the notes' marks among them.
 bool raised_digit(const paragraph& p) {
     for (const text_line& l : p.lines)
         for (const glyph& g : l.glyphs)
-            if (g.shift == 1 && g.c >= U'0' && g.c <= U'9') return true;
+            if (g.shift == 1 && ((g.c >= U'0' && g.c <= U'9') || g.c == U'i' || g.c == U'v' || g.c == U'x'))
+                return true;
     return false;
 }
 

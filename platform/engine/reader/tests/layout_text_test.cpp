@@ -1098,6 +1098,47 @@ TEST(ExtractFootnotes, NotesAtTheFootOfAColumn) {
 // hanging a tab's width in, run together into one paragraph with the
 // page's numbered foot under them: the notes are told apart and the foot
 // stays the page's text.
+// A word processor numbers its endnotes in small roman numerals ("i",
+// "ii") and sets them on a page of their own, one under the other: each
+// note is cut from the next by its number and joins its raised mark, and
+// the page the notes filled is left out rather than left blank. Numbers
+// not raised in the body, letters that are no numeral as written, or notes
+// numbered two ways are no endnotes.
+TEST(ExtractEndnotes, RomanNumberedNotesOnAPageOfTheirOwn) {
+    struct {
+        const char* name;
+        std::u32string first, second;  // the notes' numbers (and the body's marks)
+        bool raised;
+        size_t notes, pages;
+    } cases[] = {
+        {"roman numerals", U"i", U"ii", true, 2, 2},    {"digits", U"1", U"2", true, 2, 2},
+        {"marks not raised", U"i", U"ii", false, 0, 3}, {"no numeral as written", U"i", U"iiii", true, 0, 3},
+        {"numbered two ways", U"i", U"2", true, 0, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        document_model doc;
+        for (const std::u32string& n : {c.first, c.second}) {
+            doc.pages.push_back(page_with({{U"Body text with a word" + n + U" in it.", 200}}));
+            for (size_t i = 21; i < 21 + n.size(); i++) {
+                glyph& mark = doc.pages.back().paragraphs[0].lines[0].glyphs[i];
+                mark.size = 6;
+                mark.shift = c.raised ? 1 : 0;
+            }
+        }
+        page_model notes = page_with({{c.first + U" Endnote one: the minutes.", 100}});
+        notes.paragraphs[0].lines.push_back(make_line(c.second + U" Endnote two: the minutes.", 100, 114));
+        doc.pages.push_back(notes);
+        extract_endnotes(doc);
+        ASSERT_EQ(doc.pages.size(), c.pages);
+        ASSERT_EQ(doc.pages[0].notes.size() + doc.pages[1].notes.size(), c.notes);
+        if (c.notes) {
+            EXPECT_EQ(ascii(joined_glyphs(doc.pages[1].notes[0].text[0])), "Endnote two: the minutes.");
+            EXPECT_EQ(doc.pages[1].notes[0].mark_end - doc.pages[1].notes[0].mark_begin, c.second.size());
+        }
+    }
+}
+
 TEST(ExtractFootnotes, HangingNotesOverThePagesFoot) {
     page_model page =
         page_with({{U"Body text with word1 and more2 in it.", 200}, {U"More body text here.", 214}});
