@@ -1277,6 +1277,25 @@ bool border_of(const table& t, const rect& line) {
     return covered >= 0.5f * (b - a);
 }
 
+void left_beside_boxes(table& t, const std::vector<rect>& boxes) {
+    for (table_cell& cell : t.cells)
+        for (paragraph& p : cell.paragraphs) {
+            if (p.lines.size() != 1 || p.alignment == align::left || !p.lines[0].horizontal) continue;
+            const rect& l = p.lines[0].box;
+            const bool boxed = std::any_of(boxes.begin(), boxes.end(), [&](const rect& b) {
+                const float beside = std::min(b.y1, l.y1) - std::max(b.y0, l.y0);
+                return beside >= 0.5f * std::min(b.height(), l.height()) &&
+                       b.x0 >= cell.box.x0 - k_edge_tol && b.x1 <= l.x0 + k_edge_tol &&
+                       l.x0 - b.x1 <= l.height();
+            });
+            if (!boxed) continue;
+            p.alignment = align::left;
+            p.left_indent = std::max(0.0f, l.x0 - cell.box.x0);
+            p.first_indent = 0;
+            p.right_indent = std::max(0.0f, cell.box.x1 - l.x1);
+        }
+}
+
 void align_cell_paragraphs(table& t) {
     auto figure = [](const paragraph& p) {
         size_t digits = 0;

@@ -1002,6 +1002,13 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
         take_heading_rules(t, page.drawings);
         page.tables.push_back(std::move(t));
     }
+    // Labels beside check boxes drawn in their cells start where they stand.
+    std::vector<rect> marks;
+    for (const drawing& d : page.drawings)
+        if (small_mark(d.box) && d.box.width() < 2 * d.box.height() && d.box.height() < 2 * d.box.width())
+            marks.push_back(d.box);
+    if (!marks.empty())
+        for (table& t : page.tables) left_beside_boxes(t, marks);
     page.links = links_of(p);
     // Form fields stand at their places on the page, as drawings do.
     std::vector<rect> fields;

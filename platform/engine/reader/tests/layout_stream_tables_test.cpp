@@ -509,6 +509,42 @@ TEST(AlignCellParagraphs, EntriesStartingAtOneEdgeAreLeftAligned) {
         EXPECT_EQ(c.paragraphs[0].alignment, align::centre) << ascii(c.paragraphs[0].lines[0].text());
 }
 
+// A one-line label near its cell's middle reads as centred; standing just
+// right of a check box drawn in the cell, it is set left where it stands.
+// A box far off, over another line or right of the label leaves it centred.
+TEST(LeftBesideBoxes, ALabelBesideACheckBoxStartsWhereItStands) {
+    struct case_t {
+        const char* name;
+        rect box;
+        align expected;
+    };
+    // The label: 11 letters of 10 points, 55 wide, centred in a cell 100
+    // wide (x 22.5 to 77.5, y 42 to 52).
+    const std::vector<case_t> cases = {
+        {"a check box just before it", {10, 43, 19, 52}, align::left},
+        {"a box a line's height and more away", {0, 43, 9, 52}, align::centre},
+        {"a box over another line", {10, 20, 19, 29}, align::centre},
+        {"a box after it", {80, 43, 89, 52}, align::centre},
+        {"a box out of its cell", {-12, 43, -3, 52}, align::centre},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        table t;
+        t.col_x = {0, 100};
+        t.row_y = {30, 60};
+        table_cell cell;
+        cell.box = {0, 30, 100, 60};
+        cell.paragraphs = build_paragraphs({make_line(U"Private car", 22.5f, 50)}, cell.box, true);
+        ASSERT_EQ(cell.paragraphs.size(), 1u);
+        ASSERT_EQ(cell.paragraphs[0].alignment, align::centre);
+        t.cells.push_back(std::move(cell));
+        left_beside_boxes(t, {c.box});
+        const paragraph& p = t.cells[0].paragraphs[0];
+        EXPECT_EQ(p.alignment, c.expected);
+        if (c.expected == align::left) EXPECT_FLOAT_EQ(p.left_indent, 22.5f);
+    }
+}
+
 // Rules drawn over an aligned table without a full ruling (a rule along
 // the top of one row, one down the left of two rows) are never lost: each
 // becomes the border of the cells it runs along, or stays a drawing.

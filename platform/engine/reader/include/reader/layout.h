@@ -354,6 +354,12 @@ bool border_of(const table& t, const rect& line);
 // share no axis are aligned left at that edge.
 void align_cell_paragraphs(table& t);
 
+// A one-line label in a cell that starts just right of a small box drawn
+// beside it (a check box, one of `boxes`) is aligned left where it
+// stands: its place follows the box, though it may stand near the cell's
+// middle or its right edge.
+void left_beside_boxes(table& t, const std::vector<rect>& boxes);
+
 // Splits the rows of a ruled table whose body rows are not ruled: a grid
 // row whose text stands on baselines shared by two columns or more is cut
 // between those baselines. Rows with cells spanning rows stay whole. A
