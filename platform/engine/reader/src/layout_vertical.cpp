@@ -177,13 +177,14 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                     if (here->unequal && closes_zone(page, p)) at.space_before = 0;
                     // A zone at the page's head: what opens it stands as
                     // far under the top as on the page (with nothing over
-                    // it, its own space is none), also when its column
-                    // starts lower than the others (a sidebar's heading
-                    // lower than the name beside it).
+                    // it, its own space is none: a running head it was
+                    // measured from stands apart in the output), also when
+                    // its column starts lower than the others (a sidebar's
+                    // heading lower than the name beside it).
                     else if (!set_any) {
                         const float size = std::max(1.0f, p.lines[0].size());
                         const float line_top = p.lines[0].baseline - at.line_pitch + kDescent * size;
-                        at.space_before = std::max(at.space_before, line_top - top);
+                        at.space_before = std::max(0.0f, line_top - top);
                     }
                     // Under a figure at the zone's head it stands as far
                     // under what is set over the zone as on the page: the

@@ -373,17 +373,21 @@ TEST(PlaceFlow, LinesOfColumnsStandAtThePagesStep) {
 // as on the page, also when its column starts lower than the one beside
 // it (a sidebar's first heading under the name beside it): the top is
 // where the zone's head stands, not where the first column's text starts.
+// The space the paragraph step gave it (from a running head over it, which
+// the output sets apart) is none.
 TEST(PlaceFlow, TheFirstColumnOfAZoneStartsAtItsHeight) {
     const float head = 100 - 12 + 2.2f;  // the line box (12 points) of a baseline at 100
     struct {
         float first, beside;  // the columns' first baselines
+        float own;            // the space the paragraph step gave the first
         float space;
-    } cases[] = {{117, 100, 17}, {100, 100, 0}, {100, 117, 0}};
+    } cases[] = {{117, 100, 0, 17}, {100, 100, 0, 0}, {100, 117, 0, 0}, {100, 100, 7, 0}, {117, 100, 7, 17}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.first) + " " + std::to_string(c.beside));
+        SCOPED_TRACE(std::to_string(c.first) + " " + std::to_string(c.beside) + " " + std::to_string(c.own));
         page_model page =
             page_of({in_column(72, c.first, 10, 90, 400), in_column(320, c.beside, 10, 90, 400)});
         page.flow[1].column = 1;
+        page.paragraphs[0].space_before = c.own;
         page.text_box = {72, 90, 520, 400};
         for (const bool unequal : {false, true}) {
             const page_columns zone = two_columns(0, page.flow.size(), 72, 272, 320, 520, unequal);
