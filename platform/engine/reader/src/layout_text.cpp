@@ -1080,6 +1080,10 @@ void finish(paragraph& p, const rect& col) {
     // end short of the column reads as centred).
     const float item_x = n > 1 && lefts ? bullet_text_x(p.lines[0]) : -1;
     if (item_x >= 0 && near(item_x, others_x0, tol)) left_bound = true;
+    // So is a numbered one whose number hangs before its text.
+    list_item label;
+    if (n > 1 && lefts && hangs_before(p.lines[0], p.lines[1]) && list_label(p.lines[0], label))
+        left_bound = true;
     if (tabbed || full_line)
         p.alignment = align::left;
     else if (block && !ragged_by_spaces(p))
@@ -1409,6 +1413,11 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                 start = true;  // text wrapped from a line goes on at its left, never past its end
             else if (bullet_text_x(l) >= 0)
                 start = true;  // the next item of a list
+            else if (d > 0 && cur.lines.size() > 1 && l.box.x0 < prev.box.x0 - size &&
+                     l.box.x0 <= cur.lines[0].box.x0 + size && hangs_before(cur.lines[0], prev) &&
+                     list_label(cur.lines[0], item) && list_label(l, item))
+                start = true;  // the next label of a list whose labels hang before their text (a
+                               // full last line of the item before runs on into none)
             else if (stopped_short && l.box.x0 > prev.box.x0 + size && list_label(l, item))
                 start = true;  // an item set in under a short line (a list's lead-in)
             else if (other_faces(l, prev) && (short_of(prev) || short_of(l)))

@@ -681,6 +681,30 @@ TEST(BuildParagraphs, BulletsStartParagraphsAndHangTheirText) {
     EXPECT_EQ(paras[3].lines.size(), 1u);
 }
 
+// A numbered list whose numbers hang before their text (a web page's
+// references): each number opens an item, also after an item whose last
+// line ran to the column's edge, and an item of two lines as wide as each
+// other about one middle stays a hanging item, not a centred paragraph.
+TEST(BuildParagraphs, HangingNumbersOpenTheirItems) {
+    rect col{50, 0, 250, 800};
+    const std::vector<text_line> lines = {
+        make_line(U"1. Harlow, M. (1955). Record tower coast", 50, 100, 9),
+        make_line(U"census later canal. Coastal Survey Board.", 63.5f, 111, 9),
+        make_line(U"2. Rennick, S. (1965). Bridge engineer reco", 50, 122, 9),
+        make_line(U"rd. Coastal Survey Board. pp. 115-201.", 63.5f, 133, 9),
+        make_line(U"3. Vance, L. R. (1983). Station reef stone.", 50, 144, 9),
+    };
+    const std::vector<paragraph> paras = build_paragraphs(lines, col);
+    ASSERT_EQ(paras.size(), 3u);
+    for (size_t i = 0; i < paras.size(); i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(ascii(paras[i].lines[0].text()).substr(0, 2), std::to_string(i + 1) + ".");
+        EXPECT_EQ(paras[i].alignment, align::left);
+    }
+    EXPECT_EQ(paras[1].lines.size(), 2u);
+    EXPECT_LT(paras[1].first_indent, 0);
+}
+
 // A line under an item's text that follows a short line of that item is
 // text of its own after the list; after a full line it is the item's.
 TEST(BuildParagraphs, TextUnderAnItemThatEndedShortIsItsOwn) {
