@@ -16,6 +16,7 @@ constexpr size_t kMaxCutBoxes = 3000;   // more boxes (a map's labels) are not c
 constexpr float kGapEm = 0.75f;         // times the median line height: a gutter at least
 constexpr float kMinGap = 6.0f;         // points, a gutter at least
 constexpr size_t kMinRows = 3;          // bands a group of blocks lasts at least
+constexpr size_t kMostTableRows = 40;   // a ruled table of more rows stands in the cut whole
 constexpr float kColumnWidths = 0.75f;  // narrowest over widest block: columns of one width
 constexpr float kColumnsAcross = 0.6f;  // share of the text's width columns span
 constexpr float kColumnLines = 10.0f;   // median line heights a column of running text is wide, at least
@@ -90,7 +91,7 @@ void add_group(const std::vector<rect>& boxes, const std::vector<band>& bands, s
 }  // namespace
 
 std::vector<block_group> find_blocks(const std::vector<rect>& boxes, float min_gap, size_t min_rows,
-                                     float max_lead) {
+                                     float max_lead, size_t pieces_from, size_t pieces_to) {
     std::vector<block_group> out;
     if (boxes.empty()) return out;
     std::vector<band> bands = bands_of(boxes);
@@ -123,7 +124,24 @@ std::vector<block_group> find_blocks(const std::vector<rect>& boxes, float min_g
             j++;
         }
         std::vector<interval> gutters = gutters_in(free, x0, x1, min_gap, kEdgeSlack);
-        if (j - i >= std::max<size_t>(2, min_rows) && !gutters.empty()) {
+        // Items that overlap in height chain into one band (an address
+        // beside the rows of a boxed summary): blocks of as many items
+        // still last long enough.
+        auto items_enough = [&] {
+            if (j - i < 2 || pieces_from >= pieces_to) return false;
+            std::vector<size_t> held(gutters.size() + 1, 0);
+            bool table = false;
+            for (size_t k = i; k < j; k++)
+                for (int b : bands[k].items) {
+                    table = table || (size_t(b) >= pieces_from && size_t(b) < pieces_to);
+                    size_t c = 0;
+                    while (c < gutters.size() && boxes[size_t(b)].cx() > (gutters[c].a + gutters[c].b) / 2)
+                        c++;
+                    held[c]++;
+                }
+            return table && std::all_of(held.begin(), held.end(), [&](size_t n) { return n >= min_rows; });
+        };
+        if ((j - i >= std::max<size_t>(2, min_rows) || items_enough()) && !gutters.empty()) {
             add_group(boxes, bands, i, j, gutters, out);
             i = j;
         } else {
@@ -207,9 +225,21 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
     if (ruled)
         for (size_t k = 0; k < ruled->size(); k++)
             if (!behind_all((*ruled)[k].box)) {
-                boxes.push_back((*ruled)[k].box);
-                table_of.push_back(int(k));
+                // Row by row: whole, a table would make one band of the
+                // cut with every line beside it, and the text beside it (an
+                // address beside a boxed summary) would be no block.
+                const table& t = (*ruled)[k];
+                if (t.row_y.size() < 2 || t.row_y.size() > kMostTableRows + 1) {
+                    boxes.push_back(t.box);
+                    table_of.push_back(int(k));
+                    continue;
+                }
+                for (size_t r = 0; r + 1 < t.row_y.size(); r++) {
+                    boxes.push_back({t.box.x0, t.row_y[r], t.box.x1, t.row_y[r + 1]});
+                    table_of.push_back(int(k));
+                }
             }
+    const size_t n_pieces = boxes.size();
     for (const rect& o : others)
         if (!behind_all(o)) {
             boxes.push_back(o);
@@ -298,7 +328,7 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
         float right = 0;     // that block's right edge, which its groups do not pass
     };
     std::vector<work_item> work;
-    for (block_group& g : find_blocks(boxes, min_gap, kMinRows, kLeadLines * line_height))
+    for (block_group& g : find_blocks(boxes, min_gap, kMinRows, kLeadLines * line_height, n_rules, n_pieces))
         work.push_back({std::move(g), false, 0});
     auto cut_inside = [&](const block_group& g) {
         for (const std::vector<int>& b : g.blocks) {
@@ -367,7 +397,7 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
             for (int i : g.blocks[c]) {
                 if (size_t(i) < n_rules) continue;
                 const int k = ruled_table(i);
-                clear = clear && k >= 0 && held[c] < 0;
+                clear = clear && k >= 0 && (held[c] < 0 || held[c] == k);
                 held[c] = k;
             }
         if (!clear) {
@@ -485,14 +515,18 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
         // A column of numbers (a contents list's pages) belongs to the
         // rows beside it.
         bool numbers = false;
-        for (const std::vector<int>& b : g.blocks) {
-            bool all = true;
+        for (size_t c = 0; c < n; c++) {
+            const std::vector<int>& b = g.blocks[c];
+            bool all = true, text = false;
             for (int i : b)
-                if (size_t(i) < n_lines)
+                if (size_t(i) < n_lines) {
+                    text = true;
                     for (const glyph& gl : lines[size_t(i)].glyphs)
                         all = all && (gl.c == U' ' || gl.c == U'.' || (gl.c >= U'0' && gl.c <= U'9') ||
                                       gl.c == U'i' || gl.c == U'v' || gl.c == U'x');
-            numbers = numbers || all;
+                }
+            // A block of a ruled table alone holds no numbers.
+            numbers = numbers || (all && (text || held[c] < 0));
         }
         if (numbers) continue;
         table t;

@@ -257,13 +257,14 @@ std::vector<table> tables_from_rules(const std::vector<segment>& rules) {
 
 namespace {
 
-constexpr float k_row_merge = 4.0f;   // baselines this close (points) are one row
-constexpr float k_min_gap = 6.0f;     // a column gap is at least this wide (points)
-constexpr int k_crossing_share = 10;  // one row in this many may cross a gap
-constexpr size_t k_max_gaps = 15;     // more gaps than this is no table
-constexpr size_t k_min_lines = 4;     // fewer lines between rules is no table
-constexpr float k_head_reach = 1.6f;  // line heights over the top rule a row of column heads stands in
-constexpr float k_head_pad = 1.0f;    // points the table's top stands over its head row's text
+constexpr float k_row_merge = 4.0f;    // baselines this close (points) are one row
+constexpr float k_min_gap = 6.0f;      // a column gap is at least this wide (points)
+constexpr int k_crossing_share = 10;   // one row in this many may cross a gap
+constexpr size_t k_max_gaps = 15;      // more gaps than this is no table
+constexpr size_t k_min_lines = 4;      // fewer lines between rules is no table
+constexpr float k_most_height = 0.6f;  // of the page: a table between rules is at most this tall
+constexpr float k_head_reach = 1.6f;   // line heights over the top rule a row of column heads stands in
+constexpr float k_head_pad = 1.0f;     // points the table's top stands over its head row's text
 
 // The horizontal lines whose centres fall inside `box`.
 std::vector<const text_line*> lines_inside(const std::vector<text_line>& lines, const rect& box) {
@@ -327,12 +328,32 @@ std::vector<float> column_gaps(const std::vector<rect>& words, float x0, float x
             last_ink = x;
         }
     std::vector<float> seps;
+    // A run the few crossing words allow, ending before x. Where it holds
+    // two clear gaps or more, the words between them are a column of its
+    // own with few entries (a statement's money in beside its money out),
+    // not a heading over a gap: each clear gap is a column's bound.
+    auto close = [&](int x, int run) {
+        std::vector<float> clear;
+        int blank = 0;
+        for (int c = x - run; c <= x; c++) {
+            if (c < x && cover[size_t(c)] == 0)
+                blank++;
+            else {
+                if (float(blank) >= k_min_gap) clear.push_back(x0 + float(c) - float(blank) / 2);
+                blank = 0;
+            }
+        }
+        if (clear.size() >= 2)
+            seps.insert(seps.end(), clear.begin(), clear.end());
+        else
+            seps.push_back(x0 + float(x) - float(run) / 2);
+    };
     int run = 0;
     for (int x = first_ink; x >= 0 && x <= last_ink; x++) {
         if (cover[size_t(x)] <= allowed)
             run++;
         else {
-            if (float(run) >= k_min_gap) seps.push_back(x0 + float(x) - float(run) / 2);
+            if (float(run) >= k_min_gap) close(x, run);
             run = 0;
         }
     }
@@ -408,8 +429,9 @@ size_t rows_with_two_cells(const table& t, const std::vector<const text_line*>& 
 
 // A row of column heads set over a table's top rule (the years over a
 // table of key figures), its words each inside one column and none over
-// the first, is the table's first row: it reads across with the columns
-// under it, not as a line of its own over them.
+// the first unless every column has its head, is the table's first row:
+// it reads across with the columns under it, not as a line of its own
+// over them.
 void take_head_row(const std::vector<text_line>& lines, table& t) {
     const size_t ncols = t.col_x.size() - 1;
     if (ncols < 3 || t.row_y.size() < 2) return;
@@ -434,7 +456,11 @@ void take_head_row(const std::vector<text_line>& lines, table& t) {
         if (c == ncols) return;
         used[c] = 1;
     }
-    if (used[0] || std::count(used.begin(), used.end(), 1) < 2) return;
+    // Heads over every column name them all (a statement's "Date",
+    // "Description", ... over its repeated rows); a line over the first
+    // column as well as others but not all is the table's caption or text.
+    const auto named = size_t(std::count(used.begin(), used.end(), 1));
+    if ((used[0] && named < ncols) || named < 2) return;
     t.box.y0 = top - k_head_pad;
     t.row_y.insert(t.row_y.begin(), t.box.y0);
     t.cells.clear();
@@ -486,6 +512,14 @@ std::vector<std::pair<float, float>> box_sides(const std::vector<segment>& rules
     return both;
 }
 
+// Whether a and b have the same columns.
+bool same_columns(const table& a, const table& b) {
+    if (a.col_x.size() != b.col_x.size()) return false;
+    for (size_t c = 0; c < a.col_x.size(); c++)
+        if (std::fabs(a.col_x[c] - b.col_x[c]) > k_min_gap) return false;
+    return true;
+}
+
 }  // namespace
 
 std::vector<table> tables_from_hrules(const std::vector<segment>& rules, const std::vector<text_line>& lines,
@@ -526,15 +560,36 @@ std::vector<table> tables_from_hrules(const std::vector<segment>& rules, const s
         for (size_t k = same.size(); k-- > 0;) {
             size_t j = same[k];
             float height = h[j].y0 - h[i].y0;
-            if (height < 10 || height > 0.6f * page_height || leaves_box(h[i].y0, h[j].y0)) continue;
+            if (height < 10 || height > k_most_height * page_height || leaves_box(h[i].y0, h[j].y0)) continue;
             table t;
             if (!table_between(h, i, j, lines, t)) continue;
+            // A table as tall as a table may be goes on as far as its rows
+            // keep its columns (a statement's page of transactions).
+            for (size_t f = same.size();
+                 f-- > k + 1 && h[same[f]].y0 - h[i].y0 > k_most_height * page_height;) {
+                table longer;
+                if (!leaves_box(h[i].y0, h[same[f]].y0) && table_between(h, i, same[f], lines, longer) &&
+                    same_columns(t, longer)) {
+                    t = std::move(longer);
+                    j = same[f];
+                    break;
+                }
+            }
             bool overlaps_found = false;
             for (const table& o : taken)
                 if (std::min(o.box.y1, t.box.y1) > std::max(o.box.y0, t.box.y0) &&
                     std::min(o.box.x1, t.box.x1) > std::max(o.box.x0, t.box.x0))
                     overlaps_found = true;
             if (overlaps_found) continue;
+            // A rule over text that is no part of the table under it (a
+            // letterhead's rule over the address, then the table): its
+            // lines cross the columns the rows under the next rule keep.
+            // The table starts at that rule.
+            if (same.front() < j) {
+                table under;
+                if (table_between(h, same.front(), j, lines, under) && under.col_x.size() > t.col_x.size())
+                    break;
+            }
             for (size_t m = i; m <= j; m++)
                 if (h[m].y0 <= h[j].y0) used[m] = 1;
             out.push_back(std::move(t));

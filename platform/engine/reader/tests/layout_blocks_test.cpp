@@ -248,6 +248,40 @@ TEST(TablesFromBlocks, TheLastColumnHasRoomPastItsText) {
     for (const table_cell& c : tables[0].cells) EXPECT_LE(c.box.x1, 155) << c.col;
 }
 
+// A statement's head: an address on the left beside a boxed summary of
+// five ruled rows whose top stands over the address's first line. Each
+// line of the address shares its height with a row, yet the two stand
+// side by side: one table holds the address and the summary's cells.
+TEST(TablesFromBlocks, AnAddressBesideABoxedSummaryStandsBesideIt) {
+    table summary;
+    summary.col_x = {300, 400, 500};
+    for (int r = 0; r <= 5; r++) summary.row_y.push_back(120 + 15.0f * float(r));
+    summary.box = {300, 120, 500, 195};
+    for (int r = 0; r < 5; r++)
+        for (int c = 0; c < 2; c++) {
+            table_cell cell;
+            cell.row = r;
+            cell.col = c;
+            cell.box = {summary.col_x[size_t(c)], summary.row_y[size_t(r)], summary.col_x[size_t(c + 1)],
+                        summary.row_y[size_t(r + 1)]};
+            summary.cells.push_back(cell);
+        }
+    summary.borders.push_back({300, 120, 500, 120, 1, 0});
+    std::vector<text_line> lines;
+    for (const auto& [text, base] : std::vector<std::pair<const char32_t*, float>>{
+             {U"Ms Jane Example", 131}, {U"14 Orchard Lane", 144}, {U"Little Haven", 157}, {U"LH4 9ZP", 170}})
+        lines.push_back(make_line(text, 30, base));
+    lines.push_back(make_line(U"Registered office", 30, 700));
+    std::vector<table> ruled = {summary};
+    std::vector<table> tables = tables_from_blocks(lines, {}, {}, &ruled);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_TRUE(ruled.empty());
+    EXPECT_EQ(lines.size(), 1u);  // the foot
+    ASSERT_FALSE(tables[0].cells.empty());
+    EXPECT_EQ(tables[0].cells[0].paragraphs.size(), 4u);  // the address, beside the summary's rows
+    EXPECT_EQ(tables[0].cells.size(), 12u);  // with the white between them
+}
+
 // A form's foot: an address on the left, on the right a line or two over
 // a ruled table of amounts and a line under it. The halves share the
 // table without borders; the ruled table's cells join it with their rules

@@ -99,8 +99,8 @@ TEST(TablesFromRules, FramesAndLoneRulesAreNoTables) {
 // wrapped over as many lines in every column (no figures among them).
 // A table drawn with rules across only, with a row of column heads over
 // its top rule: heads over every column but the first (the years over key
-// figures) make the table's first row; a caption over the first column, or
-// a lone head, stays out of it.
+// figures), or over every column, make the table's first row; a caption
+// over the first column, or a lone head, stays out of it.
 TEST(TablesFromHrules, ColumnHeadsOverTheTopRuleJoinTheTable) {
     struct {
         const char* name;
@@ -110,6 +110,7 @@ TEST(TablesFromHrules, ColumnHeadsOverTheTopRuleJoinTheTable) {
         {"years over the figures", {{U"2024", 160}, {U"2025", 230}, {U"2026", 300}}, 5},
         {"a caption over the first column", {{U"Table 1", 55}}, 4},
         {"a lone head", {{U"2024", 160}}, 4},
+        {"heads over every column", {{U"Item", 55}, {U"2024", 160}, {U"2025", 230}, {U"2026", 300}}, 5},
     };
     for (const auto& c : cases) {
         std::vector<segment> rules;
@@ -126,6 +127,34 @@ TEST(TablesFromHrules, ColumnHeadsOverTheTopRuleJoinTheTable) {
         EXPECT_EQ(tables[0].rows(), c.rows) << c.name;
         EXPECT_EQ(tables[0].box.y0 < 100, c.rows == 5) << c.name;
     }
+}
+
+// A bank statement: a rule under the letterhead over the address, then a
+// rule under every row of transactions, more of them than a table between
+// rules may take: the table starts at the first rule under the address
+// (whose lines cross its columns), goes on as far as its rows keep their
+// columns, and money in, which one row holds, is a column of its own.
+TEST(TablesFromHrules, AStatementsRowsUnderALetterheadRule) {
+    std::vector<segment> rules = {{50, 60, 350, 60, 2, 0}};
+    std::vector<text_line> lines;
+    for (int r = 0; r < 4; r++)
+        lines.push_back(make_line(U"Ms Jane Example, 14 Orchard Lane", 55, 72 + 10.0f * float(r)));
+    constexpr int kRows = 35;
+    for (int r = 0; r <= kRows; r++)
+        rules.push_back({50, 120 + 15.0f * float(r), 350, 120 + 15.0f * float(r), 0.5f, 0});
+    for (int r = 0; r < kRows; r++) {
+        const float base = 131 + 15.0f * float(r);
+        lines.push_back(make_line(U"01 Mar", 55, base));
+        lines.push_back(make_line(U"Card payment", 100, base));
+        lines.push_back(make_line(r == 7 ? U"99.00" : U"12.50", r == 7 ? 250 : 200, base));
+        lines.push_back(make_line(U"1,234.56", 300, base));
+    }
+    std::vector<table> tables = tables_from_hrules(rules, lines, {}, 800);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_NEAR(tables[0].box.y0, 120, 1);
+    EXPECT_NEAR(tables[0].box.y1, 120 + 15 * kRows, 1);
+    EXPECT_EQ(tables[0].rows(), kRows);
+    EXPECT_EQ(tables[0].cols(), 5);
 }
 
 // Three sections of a form stacked a little apart, each a box of the same
