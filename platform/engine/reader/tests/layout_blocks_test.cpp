@@ -279,7 +279,7 @@ TEST(TablesFromBlocks, AnAddressBesideABoxedSummaryStandsBesideIt) {
     EXPECT_EQ(lines.size(), 1u);  // the foot
     ASSERT_FALSE(tables[0].cells.empty());
     EXPECT_EQ(tables[0].cells[0].paragraphs.size(), 4u);  // the address, beside the summary's rows
-    EXPECT_EQ(tables[0].cells.size(), 12u);  // with the white between them
+    EXPECT_EQ(tables[0].cells.size(), 12u);               // with the white between them
 }
 
 // A form's foot: an address on the left, on the right a line or two over
