@@ -373,6 +373,8 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
             if (r.width() < 4 * r.height() || std::fabs(r.cy() - y) > kSnap ||
                 std::find(g.rows.front().begin(), g.rows.front().end(), head) == g.rows.front().end())
                 return false;
+            // The label stands right under its line.
+            if (b.size() < 2 || boxes[size_t(b[1])].y0 - r.y1 > line_height) return false;
             bool text = false;
             for (size_t k = 1; k < b.size(); k++) {
                 const rect& l = boxes[size_t(b[k])];
@@ -383,6 +385,39 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
             }
             if (!text) return false;
         }
+        return true;
+    };
+    // The blocks of `g` under their heading rules as a table of one row
+    // that opens at the rules: a cell under each rule, as wide, and empty
+    // ones between; the rules are its borders.
+    std::vector<char> heading(n_rules - n_lines, 0);  // rules made borders
+    auto heading_table = [&](const block_group& g) {
+        table t;
+        const float y = boxes[size_t(g.rows.front()[0])].cy();
+        for (const std::vector<int>& b : g.blocks) {
+            const rect& r = boxes[size_t(b.front())];
+            if (t.col_x.empty() || r.x0 - t.col_x.back() >= kSnap) t.col_x.push_back(r.x0);
+            t.col_x.push_back(r.x1);
+            t.borders.push_back({r.x0, y, r.x1, y, r.height(), 0});
+        }
+        t.row_y = {y, g.box.y1};
+        t.box = {t.col_x.front(), y, t.col_x.back(), g.box.y1};
+        for (size_t k = 0; k + 1 < t.col_x.size(); k++) {
+            std::vector<text_line> in;
+            for (const std::vector<int>& b : g.blocks)
+                if (std::fabs(boxes[size_t(b.front())].x0 - t.col_x[k]) < kSnap)
+                    for (int i : b)
+                        if (size_t(i) < n_lines) in.push_back(lines[size_t(i)]);
+            t.cells.push_back(cell_of({t.col_x[k], y, t.col_x[k + 1], g.box.y1}, std::move(in)));
+        }
+        if (!place_cells(t)) return false;
+        for (const std::vector<int>& b : g.blocks) {
+            heading[size_t(b.front()) - n_lines] = 1;
+            for (int i : b)
+                if (size_t(i) < n_lines) taken[size_t(i)] = 1;
+        }
+        align_cell_paragraphs(t);
+        out.push_back(std::move(t));
         return true;
     };
     for (size_t w = 0; w < work.size(); w++) {
@@ -454,33 +489,7 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
         // border: the table opens at the rules and its columns end where
         // they do, so each label stays under its line wherever the flow
         // sets the table.
-        if (!holds_table && heading_rules(g)) {
-            table t;
-            const float y = boxes[size_t(g.rows.front()[0])].cy();
-            for (size_t c = 0; c < n; c++) {
-                const rect& r = boxes[size_t(g.blocks[c].front())];
-                if (t.col_x.empty() || r.x0 - t.col_x.back() >= kSnap) t.col_x.push_back(r.x0);
-                t.col_x.push_back(r.x1);
-                t.borders.push_back({r.x0, y, r.x1, y, r.height(), 0});
-            }
-            t.row_y = {y, g.box.y1};
-            t.box = {t.col_x.front(), y, t.col_x.back(), g.box.y1};
-            for (size_t k = 0; k + 1 < t.col_x.size(); k++) {
-                std::vector<text_line> in;
-                for (const std::vector<int>& b : g.blocks)
-                    if (std::fabs(boxes[size_t(b.front())].x0 - t.col_x[k]) < kSnap)
-                        for (int i : b)
-                            if (size_t(i) < n_lines) in.push_back(lines[size_t(i)]);
-                t.cells.push_back(cell_of({t.col_x[k], y, t.col_x[k + 1], g.box.y1}, std::move(in)));
-            }
-            if (!place_cells(t)) continue;
-            for (const std::vector<int>& b : g.blocks)
-                for (int i : b)
-                    if (size_t(i) < n_lines) taken[size_t(i)] = 1;
-            align_cell_paragraphs(t);
-            out.push_back(std::move(t));
-            continue;
-        }
+        if (!holds_table && heading_rules(g) && heading_table(g)) continue;
         // Rows that line up across every block make a grid; else each
         // block is one cell of a single row.
         size_t aligned = 0;
@@ -588,6 +597,24 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
         }
         align_cell_paragraphs(t);
         out.push_back(std::move(t));
+    }
+    // Signature lines over their labels with nothing under them side by
+    // side are a stretch of two bands, too short for blocks: they are
+    // sought once more among the lines left and the rules not yet made
+    // borders.
+    std::vector<int> rest;
+    for (size_t i = 0; i < n_rules; i++)
+        if (i < n_lines ? !taken[i] : !heading[i - n_lines]) rest.push_back(int(i));
+    if (std::any_of(rest.begin(), rest.end(), [&](int i) { return size_t(i) >= n_lines; })) {
+        std::vector<rect> sub;
+        for (int i : rest) sub.push_back(boxes[size_t(i)]);
+        for (block_group& s : find_blocks(sub, min_gap, 2, kLeadLines * line_height)) {
+            if (s.blocks.size() < 2 || s.rows.size() != 2) continue;
+            for (auto* list : {&s.blocks, &s.rows})
+                for (std::vector<int>& items : *list)
+                    for (int& i : items) i = rest[size_t(i)];
+            if (heading_rules(s)) heading_table(s);
+        }
     }
     if (out.empty()) return out;
     if (ruled) {

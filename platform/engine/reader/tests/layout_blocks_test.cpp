@@ -200,36 +200,50 @@ TEST(TablesFromBlocks, BlocksSideBySideInOneOfThePagesColumns) {
     EXPECT_EQ(held[1], 8u);
 }
 
-// A form's signature lines, each over its label, under small print whose
-// last line is short: the last line stays with its paragraph, and the
-// lines become the top borders of the labels' cells, so each label stays
-// under its line wherever the flow sets them. The cells end where the
-// lines do, with an empty one between.
+// A form's signature lines, each over its label: the lines become the top
+// borders of the labels' cells, so each label stays under its line
+// wherever the flow sets them. The cells end where the lines do, with an
+// empty one between. Small print over them whose last line is short keeps
+// that line; with no text over them the lines and labels alone (two bands,
+// too few for blocks) still make the table.
 TEST(TablesFromBlocks, SignatureLinesHeadTheirLabelsCells) {
-    std::vector<text_line> lines = {make_line(U"small print that runs across the width of both lines", 0, 8),
-                                    make_line(U"its last line", 0, 20), make_line(U"Place and date", 0, 52),
-                                    make_line(U"Signature", 180, 52)};
-    const std::vector<rect> rules = {{0, 40, 90, 40.75f}, {180, 40, 270, 40.75f}};
-    std::vector<table> tables = tables_from_blocks(lines, {}, rules);
-    ASSERT_EQ(tables.size(), 1u);
-    ASSERT_EQ(lines.size(), 2u);  // the small print, its last line too
-    EXPECT_EQ(lines[1].glyphs.front().c, U'i');
-    const table& t = tables[0];
-    EXPECT_EQ(t.rows(), 1);
-    ASSERT_EQ(t.cols(), 3);
-    EXPECT_FLOAT_EQ(t.box.y0, 40.375f);
-    const float edges[] = {0, 90, 180, 270};
-    for (size_t k = 0; k < 4; k++) EXPECT_FLOAT_EQ(t.col_x[k], edges[k]);
-    ASSERT_EQ(t.borders.size(), 2u);
-    for (size_t k = 0; k < 2; k++) {
-        EXPECT_FLOAT_EQ(t.borders[k].y0, 40.375f);
-        EXPECT_FLOAT_EQ(t.borders[k].x0, rules[k].x0);
-        EXPECT_FLOAT_EQ(t.borders[k].x1, rules[k].x1);
+    const text_line across = make_line(U"small print that runs across the width of both lines", 0, 8);
+    struct case_t {
+        const char* name;
+        std::vector<text_line> above;
+    };
+    const std::vector<case_t> cases = {
+        {"under small print whose last line is short", {across, make_line(U"its last line", 0, 20)}},
+        {"under small print of full lines",
+         {across, make_line(U"small print that runs across both lines", 0, 20)}},
+        {"alone", {}},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<text_line> lines = c.above;
+        lines.push_back(make_line(U"Place and date", 0, 52));
+        lines.push_back(make_line(U"Signature", 180, 52));
+        const std::vector<rect> rules = {{0, 40, 90, 40.75f}, {180, 40, 270, 40.75f}};
+        std::vector<table> tables = tables_from_blocks(lines, {}, rules);
+        ASSERT_EQ(tables.size(), 1u);
+        ASSERT_EQ(lines.size(), c.above.size());  // the small print stays whole
+        const table& t = tables[0];
+        EXPECT_EQ(t.rows(), 1);
+        ASSERT_EQ(t.cols(), 3);
+        EXPECT_FLOAT_EQ(t.box.y0, 40.375f);
+        const float edges[] = {0, 90, 180, 270};
+        for (size_t k = 0; k < 4; k++) EXPECT_FLOAT_EQ(t.col_x[k], edges[k]);
+        ASSERT_EQ(t.borders.size(), 2u);
+        for (size_t k = 0; k < 2; k++) {
+            EXPECT_FLOAT_EQ(t.borders[k].y0, 40.375f);
+            EXPECT_FLOAT_EQ(t.borders[k].x0, rules[k].x0);
+            EXPECT_FLOAT_EQ(t.borders[k].x1, rules[k].x1);
+        }
+        ASSERT_EQ(t.cells.size(), 3u);
+        EXPECT_EQ(t.cells[0].paragraphs.size(), 1u);
+        EXPECT_TRUE(t.cells[1].paragraphs.empty());
+        EXPECT_EQ(t.cells[2].paragraphs.size(), 1u);
     }
-    ASSERT_EQ(t.cells.size(), 3u);
-    EXPECT_EQ(t.cells[0].paragraphs.size(), 1u);
-    EXPECT_TRUE(t.cells[1].paragraphs.empty());
-    EXPECT_EQ(t.cells[2].paragraphs.size(), 1u);
 }
 
 // A grid's last column gets room past its text as the others have (half a
