@@ -43,6 +43,9 @@ constexpr size_t kMarkGlyphs = 2;
 constexpr size_t kMarkBeside = 2;
 // Points a footnote may reach past the gap it stands in.
 constexpr float kNoteSlack = 2.0f;
+// Points the output's separator over its footnotes takes: a line of its
+// default size, more than the short rule a page's own notes stand under.
+constexpr float kNoteSeparator = 12.0f;
 // A paragraph whose column spans this share of the page's text reads as
 // across the page, not in a column (as the zones count it).
 constexpr float kClosingAcross = 0.75f;
@@ -94,6 +97,21 @@ float notes_between(const page_model& page, float from, float to) {
         reach = std::max(reach, sp.second);
     }
     return height;
+}
+
+// The height from the first to the last of the page's footnotes standing
+// under page y `from` (the notes the output sets at its page's foot).
+float notes_under(const page_model& page, float from) {
+    float top = 1e9f, bottom = -1e9f;
+    for (const note& n : page.notes) {
+        if (n.endnote) continue;
+        for (const paragraph& p : n.text)
+            if (!p.box.empty() && p.box.y0 >= from - kNoteSlack) {
+                top = std::min(top, p.box.y0);
+                bottom = std::max(bottom, p.box.y1);
+            }
+    }
+    return bottom > top ? bottom - top : 0;
 }
 
 // Whether a paragraph of a zone closes it, across the page under its
@@ -285,8 +303,18 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
             column_item_foot = std::max(column_item_foot, flow_item_box(page, f).y1);
         }
     }
+    // The footnotes under the flow take their room at the body's foot, and
+    // the output's separator over them more than the page's own.
+    float flow_foot = top;
+    for (const flow_item& f : page.flow) {
+        const bool room = f.kind == flow_kind::table || f.kind == flow_kind::paragraph ||
+                          (f.kind == flow_kind::picture && !page.pictures[size_t(f.index)].behind);
+        if (room) flow_foot = std::max(flow_foot, flow_item_box(page, f).y1);
+    }
+    const float notes = notes_under(page, flow_foot);
     // Too tall for the page: the spaces give way first, alike.
-    const float limit = bottom - kFootSlack * std::max(0.0f, bottom - top);
+    const float limit =
+        bottom - kFootSlack * std::max(0.0f, bottom - top) - (notes > 0 ? notes + kNoteSeparator : 0.0f);
     float over = cursor - limit;
     if (over > 0) {
         float spaces = 0;

@@ -185,6 +185,41 @@ TEST(PlaceFlow, SpacesShrinkUntilThePageFits) {
     EXPECT_EQ(at[1].space_before, 5);
 }
 
+// Footnotes under the body go to the output page's foot under a separator
+// a line high, taller than the page's short rule: on a full page the spaces
+// give way to that room, so that the body's last lines do not run onto a
+// page of their own. Endnotes take no room on the page.
+TEST(PlaceFlow, FootnotesUnderTheBodyTakeTheirRoom) {
+    struct {
+        const char* name;
+        bool notes, endnote;
+        bool shrinks;
+    } cases[] = {
+        {"no notes", false, false, false},
+        {"footnotes under the body", true, false, true},
+        {"endnotes", true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        page_model page = page_of({lines_at(100, 1, 0), lines_at(300, 28, 14)});
+        if (c.notes) {
+            note n;
+            n.endnote = c.endnote;
+            n.text.push_back(lines_at(692, 3, 10));
+            page.notes.push_back(n);
+        }
+        const std::vector<placement> at = place_flow(page, page_columns{}, 72, 720);
+        const float used = at[0].space_before + at[1].space_before + kSingleLinePitch * 10 + 28 * 14;
+        const float page_space = 300 - 14 - 100;  // baseline to baseline, less the body's first line
+        if (c.shrinks) {
+            const float notes = page.notes[0].text[0].box.height();
+            EXPECT_LE(72 + used + notes + 12, 720);
+        } else {
+            EXPECT_NEAR(at[1].space_before, page_space, 1.0f);
+        }
+    }
+}
+
 // Two columns of instructions over a form that runs across the page (a
 // voucher's page): the columns end where the form begins. Text under the
 // columns that reaches up beside them leaves the page in one column; a
