@@ -228,6 +228,9 @@ long c_rtfwritefilter::write_area_body(AreaRecords& rec, long from, long to) {
             continue;
         }
         const bool last_in_cell = io.in_table && p + 2 >= starts.size();
+        // A note's last paragraph ends with the note: a mark there would
+        // give readers an empty paragraph more under every note.
+        const bool last_in_note = note_text && pe >= end;
         pararecord para;
         rec.para_record(starts[p].second, &para);
         word(cw::kPard);
@@ -255,7 +258,7 @@ long c_rtfwritefilter::write_area_body(AreaRecords& rec, long from, long to) {
             io.page_break_pending = false;
         }
         err = write_paragraph_runs(rec, para, ps, text_end, &area_ended);
-        if (err == 0 && !area_ended && !last_in_cell) word(cw::kPar);
+        if (err == 0 && !area_ended && !last_in_cell && !last_in_note) word(cw::kPar);
         if (err == 0) err = flush_if_large();
     }
     if (err == 0 && header_word != 0) put('}');

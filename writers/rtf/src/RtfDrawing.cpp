@@ -327,6 +327,119 @@ bool read_shape(host_sel::callback_t callback, char** shape, long area_type, Sha
     return true;
 }
 
+// A ground's fill as an enhanced metafile, in twips from the shape's
+// corner: readers that cannot lay a drawing shape behind the text still lay
+// a picture there, and a metafile keeps the outline sharp at any size.
+// Empty for what has no plain fill or no outline a metafile draws here.
+class Metafile {
+  public:
+    void record(uint32_t type, std::initializer_list<int32_t> words) {
+        append(type);
+        append(static_cast<uint32_t>(8 + 4 * words.size()));
+        for (int32_t w : words) append(static_cast<uint32_t>(w));
+        ++records_;
+    }
+    void points(uint32_t type, const std::vector<std::pair<long, long>>& v, size_t from, size_t n) {
+        append(type);
+        append(static_cast<uint32_t>(28 + 8 * n));
+        for (int k = 0; k < 4; ++k) append(0u);  // bounds: readers work them out
+        append(static_cast<uint32_t>(n));
+        for (size_t k = from; k < from + n; ++k) {
+            append(static_cast<uint32_t>(static_cast<int32_t>(v[k].first)));
+            append(static_cast<uint32_t>(static_cast<int32_t>(v[k].second)));
+        }
+        ++records_;
+    }
+    // The header before the records, the end after them.
+    std::string finish(long width, long height) {
+        record(14, {0, 16, 20});  // end of file, no palette
+        // A reference device of 1440 dots an inch: a dot is a twip.
+        const auto hundredths = [](long twips) { return static_cast<int32_t>(twips * 127 / 72); };
+        std::string head;
+        for (int32_t w : {1, 88, 0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height), 0, 0,
+                          hundredths(width), hundredths(height), 0x464D4520, 0x10000})
+            put32(head, static_cast<uint32_t>(w));
+        put32(head, static_cast<uint32_t>(88 + body_.size()));
+        put32(head, static_cast<uint32_t>(records_ + 1));
+        put32(head, 2);  // one brush besides the reserved handle
+        for (int32_t w : {0, 0, 0, 14400, 14400, 254, 254}) put32(head, static_cast<uint32_t>(w));
+        return head + body_;
+    }
+
+  private:
+    static void put32(std::string& out, uint32_t v) {
+        for (int k = 0; k < 4; ++k) out.push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
+    }
+    void append(uint32_t v) { put32(body_, v); }
+    std::string body_;
+    uint32_t records_ = 0;
+};
+
+std::string ground_metafile(const ShapeProps& s) {
+    if (!s.filled || s.fill_type != 0 || s.rotation != 0) return std::string();
+    const long width = std::max(s.right - s.left, 1L), height = std::max(s.bottom - s.top, 1L);
+    Metafile m;
+    m.record(39, {1, 0, static_cast<int32_t>(s.fill_colour & 0xFFFFFF), 0});  // a solid brush
+    m.record(37, {1});
+    m.record(37, {static_cast<int32_t>(0x80000008)});  // no pen: the outline is the shape's
+    const long corner = std::min(width, height) / 3;   // a rounded corner's default share
+    switch (s.type) {
+        case 1:
+            m.record(43, {0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)});
+            break;
+        case 2:
+            m.record(44, {0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height),
+                          static_cast<int32_t>(corner), static_cast<int32_t>(corner)});
+            break;
+        case 3:
+            m.record(42, {0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)});
+            break;
+        case 0: {
+            std::vector<std::pair<long, long>> v = s.vertices;
+            if (v.size() < 3) return std::string();
+            if (s.flip_v)
+                for (auto& p : v) p.second = height - p.second;
+            m.record(59, {});  // the path
+            size_t k = 0;
+            bool open = false;
+            // Segments as the shape's own path words: moves, lines, curves
+            // of three points and closes; markers between them draw nothing.
+            std::vector<uint16_t> segments = s.segments;
+            if (segments.empty())
+                segments = {0x4000, static_cast<uint16_t>(std::min<size_t>(v.size() - 1, 0x1FFF)), 0x6001,
+                            0x8000};
+            for (uint16_t e : segments) {
+                const int kind = e >> 13;
+                const size_t n = e & 0x1FFF;
+                if (kind == 2 && k < v.size()) {
+                    if (open) m.record(61, {});
+                    m.record(27, {static_cast<int32_t>(v[k].first), static_cast<int32_t>(v[k].second)});
+                    ++k;
+                    open = true;
+                } else if (kind == 0 && n > 0 && open && k + n <= v.size()) {
+                    m.points(6, v, k, n);  // lines to
+                    k += n;
+                } else if (kind == 1 && n > 0 && open && k + 3 * n <= v.size()) {
+                    m.points(5, v, k, 3 * n);  // curves to
+                    k += 3 * n;
+                } else if (kind == 3 && open) {
+                    m.record(61, {});
+                    open = false;
+                } else if (kind == 4) {
+                    break;
+                }
+            }
+            if (open) m.record(61, {});
+            m.record(60, {});
+            m.record(62, {0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)});
+            break;
+        }
+        default:
+            return std::string();
+    }
+    return m.finish(width, height);
+}
+
 }  // namespace
 
 void c_rtfwritefilter::shape_property(long name, long value) {
@@ -552,6 +665,25 @@ void c_rtfwritefilter::write_group_opening(const ShapeProps& shape, bool child) 
 long c_rtfwritefilter::write_shape(const ShapeProps& s, bool child) {
     rtf_write_iorec& io = *io_;
     if (s.type == 75 && s.picture.empty()) return 0;
+    // A filled shape behind the text is laid there as a picture of its
+    // fill, which every reader keeps behind the text; its line, if any,
+    // follows as the shape without the fill.
+    if (s.behind && !child && s.type != 75 && s.type != 202) {
+        ShapeProps ground = s;
+        ground.picture = ground_metafile(s);
+        if (!ground.picture.empty()) {
+            ground.type = 75;
+            ground.flip_v = false;
+            ground.picture_type = 0;
+            ground.picture_width = std::max((s.right - s.left) / 20, 1L);
+            ground.picture_height = std::max((s.bottom - s.top) / 20, 1L);
+            long err = write_shape(ground, false);
+            if (err != 0 || !s.line) return err;
+            ShapeProps outline = s;
+            outline.filled = false;
+            return write_shape(outline, false);
+        }
+    }
     put('{');
     word(cw::kShape);
     put('{');

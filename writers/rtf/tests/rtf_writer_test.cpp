@@ -288,11 +288,16 @@ TEST_F(RtfWriterTest, HeaderAndFooterGroups) {
 TEST_F(RtfWriterTest, FootnoteStandsAtItsReference) {
     int font = builder.add_font("Times", 20);
     cofif_build::Paragraph& p = builder.add_page().add_paragraph().add_run("Noted", font, 12);
-    p.add_note(0).add_paragraph().add_run("The note", font, 9);
+    cofif_build::Area& note = p.add_note(0);
+    note.add_paragraph().add_run("The note", font, 9);
+    note.add_paragraph().add_run("Its end", font, 9);
     p.add_run(" on.", font, 12);
     ASSERT_EQ(Write(), 0);
     const std::string body = Body();
-    EXPECT_NE(body.find("Noted}{\\f0\\fs24 {\\footnote \\pard\\plain \\pard {\\f0\\fs18 The note}\\par}}"),
+    // Paragraphs inside the note are marked; the last one ends with the
+    // note, with no empty paragraph after it.
+    EXPECT_NE(body.find("Noted}{\\f0\\fs24 {\\footnote \\pard\\plain \\pard {\\f0\\fs18 The note}\\par"
+                        "\\pard {\\f0\\fs18 Its end}}}"),
               std::string::npos)
         << body;
     // The note's text is not repeated after the pages.
@@ -482,6 +487,128 @@ TEST_F(RtfWriterTest, RectangleShapeWithPenAndFill) {
         "{\\sp{\\sn lineColor}{\\sv 16711680}}{\\sp{\\sn lineWidth}{\\sv 19050}}{\\sp{\\sn fLine}{\\sv "
         "1}}}}");
 }
+
+// The record types of the enhanced metafile in the written picture, after
+// checking that its header counts its bytes and records; the brush's
+// colour in `brush`.
+std::vector<uint32_t> MetafileRecords(const std::string& body, uint32_t* brush) {
+    const size_t at = body.find("\\emfblip ");
+    if (at == std::string::npos) return {};
+    std::string bytes;
+    for (size_t k = at + 9; k + 1 < body.size() && body[k] != '}'; k += 2)
+        bytes.push_back(static_cast<char>(std::stoi(body.substr(k, 2), nullptr, 16)));
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (bytes.size() < 88 || tv::read_u32_le(b + 40) != 0x464D4520) return {};
+    EXPECT_EQ(tv::read_u32_le(b + 48), bytes.size());
+    std::vector<uint32_t> types;
+    for (size_t k = 0; k + 8 <= bytes.size();) {
+        const uint32_t type = tv::read_u32_le(b + k), size = tv::read_u32_le(b + k + 4);
+        if (size < 8 || size % 4 != 0 || k + size > bytes.size()) return {};
+        if (type == 39) *brush = tv::read_u32_le(b + k + 16);
+        types.push_back(type);
+        k += size;
+    }
+    EXPECT_EQ(tv::read_u32_le(b + 52), types.size());
+    return types;
+}
+
+// Shapes behind the text: a filled one becomes a picture of its fill, which
+// readers keep behind the text where they lay drawing shapes before it;
+// its line, if any, stays a shape. Other shapes are left as they are.
+struct GroundCase {
+    const char* name;
+    uint16_t kind;
+    bool line, filled, behind;
+    std::vector<uint32_t> records;  // of the picture's metafile; empty: no picture
+    const char* shape;              // in the shape written besides; null: none is
+};
+
+void PrintTo(const GroundCase& c, std::ostream* os) { *os << c.name; }
+
+class RtfGroundTest : public RtfBench, public ::testing::WithParamInterface<GroundCase> {};
+
+TEST_P(RtfGroundTest, FilledShapeBehindTheTextIsAPictureOfItsFill) {
+    const GroundCase& c = GetParam();
+    std::vector<nuvik::pci_property> properties;
+    if (c.kind == nuvik::pci_kind::kFreeForm) {
+        // A triangle: a move, two lines and a close.
+        nuvik::pci_property vertices = {nuvik::pci_tag::kVertices, 3, {}},
+                            path = {nuvik::pci_tag::kPath, 4, {}};
+        for (double v : {50.0, 100.0, 250.0, 100.0, 150.0, 150.0}) {
+            const auto* p = reinterpret_cast<const uint8_t*>(&v);
+            vertices.data.insert(vertices.data.end(), p, p + sizeof v);
+        }
+        for (uint8_t code : {0, 1, 1, 3}) path.data.insert(path.data.end(), {code, 0});
+        properties = {vertices, path};
+    }
+    if (c.line) {
+        afs_pci_pen pen{};
+        pen.width = nuvik::pci_pen_width(1);
+        pen.colour = nuvik::pci_rgb(0x0000FF);
+        properties.push_back({nuvik::pci_tag::kPen, 1, nuvik::pci_record_bytes(pen)});
+    }
+    if (c.filled) {
+        afs_pci_fill fill{};
+        fill.colour = nuvik::pci_rgb(0x336699);
+        properties.push_back({nuvik::pci_tag::kFill, 1, nuvik::pci_record_bytes(fill)});
+    }
+    if (c.behind) properties.push_back({nuvik::pci_tag::kWrap, 1, {0, 0, nuvik::pci_wrap::kBehindText, 0}});
+    int font = builder.add_font("Times", 20);
+    builder.add_page()
+        .add_paragraph()
+        .add_run("a", font, 12)
+        .add_graphic(Container(c.kind, properties), 200, 50, 100, 50);
+    ASSERT_EQ(Write(), 0);
+    const std::string body = Body();
+    uint32_t brush = 0;
+    EXPECT_EQ(MetafileRecords(body, &brush), c.records) << body;
+    if (!c.records.empty()) {
+        EXPECT_EQ(brush, 0x996633u);  // a colour reference holds red in its low byte
+        ExpectInBody(
+            "{\\shp{\\*\\shpinst\\shpleft1000\\shptop2000\\shpright5000\\shpbottom3000\\shpfhdr0\\shpbxpage"
+            "\\shpbypage\\shpwr3\\shpfblwtxt1\\shplid0{\\sp{\\sn fFlipH}{\\sv 0}}{\\sp{\\sn fFlipV}{\\sv 0}}"
+            "{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn pib}{\\sv {\\pict\\picscalex100\\picscaley100\\picw200"
+            "\\pich50\\picwgoal4000\\pichgoal1000\\emfblip ");
+        ExpectInBody("}}}{\\sp{\\sn fBehindDocument}{\\sv 1}}}}");
+    }
+    if (c.shape != nullptr)
+        ExpectInBody(c.shape);
+    else
+        EXPECT_EQ(body.find("{\\sp{\\sn fFilled}"), std::string::npos) << body;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, RtfGroundTest,
+    ::testing::Values(
+        GroundCase{
+            "RectangleWithALine",
+            nuvik::pci_kind::kRect,
+            true,
+            true,
+            true,
+            {1, 39, 37, 37, 43, 14},
+            "{\\sp{\\sn shapeType}{\\sv 1}}{\\sp{\\sn fillColor}{\\sv 10053171}}{\\sp{\\sn fFilled}{\\sv "
+            "0}}{\\sp{\\sn lineColor}{\\sv 16711680}}"},
+        GroundCase{"Ellipse", nuvik::pci_kind::kEllipse, false, true, true, {1, 39, 37, 37, 42, 14}, nullptr},
+        GroundCase{"FreeForm",
+                   nuvik::pci_kind::kFreeForm,
+                   false,
+                   true,
+                   true,
+                   {1, 39, 37, 37, 59, 27, 6, 6, 61, 60, 62, 14},
+                   nullptr},
+        GroundCase{
+            "Unfilled", nuvik::pci_kind::kRect, true, false, true, {}, "{\\sp{\\sn shapeType}{\\sv 1}}"},
+        GroundCase{
+            "BeforeTheText",
+            nuvik::pci_kind::kRect,
+            false,
+            true,
+            false,
+            {},
+            "{\\sp{\\sn shapeType}{\\sv 1}}{\\sp{\\sn fillColor}{\\sv 10053171}}{\\sp{\\sn fFilled}{\\sv "
+            "1}}"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A metafile drawn as a shape takes its size in hundredths of a millimetre;
 // its goal size stays in twips.
