@@ -258,6 +258,7 @@ long c_rtfwritefilter::write_area_body(AreaRecords& rec, long from, long to) {
             io.page_break_pending = false;
         }
         err = write_paragraph_runs(rec, para, ps, text_end, &area_ended);
+        if (type == c_area::kMainText && !io.in_table && !io.in_textbox) put_behind_pictures();
         if (err == 0 && !area_ended && !last_in_cell && !last_in_note) word(cw::kPar);
         if (err == 0) err = flush_if_large();
     }

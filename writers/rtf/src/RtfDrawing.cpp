@@ -598,6 +598,11 @@ constexpr long kRelativeEdges[4] = {730, 568, 761, 791};
 constexpr long kGroupEdges[4] = {790, 760, 1013, 1020};
 }  // namespace
 
+void c_rtfwritefilter::put_behind_pictures() {
+    put(behind_pictures_);
+    behind_pictures_.clear();
+}
+
 void c_rtfwritefilter::edge_properties(const long (&names)[4], const ShapeProps& s) {
     shape_property(names[0], s.left);
     shape_property(names[1], s.top);
@@ -665,9 +670,23 @@ void c_rtfwritefilter::write_group_opening(const ShapeProps& shape, bool child) 
 long c_rtfwritefilter::write_shape(const ShapeProps& s, bool child) {
     rtf_write_iorec& io = *io_;
     if (s.type == 75 && s.picture.empty()) return 0;
+    // Pictures behind the text in the main text wait for their paragraph's
+    // end (see put_behind_pictures).
+    const bool waits =
+        s.behind && !child && io.area_type == c_area::kMainText && !io.in_table && !io.in_textbox;
+    const auto write_later = [this](const ShapeProps& shape) {
+        std::string text;
+        text.swap(script_);
+        holding_ = true;
+        long err = write_shape_now(shape, false);
+        holding_ = false;
+        behind_pictures_ += script_;
+        script_.swap(text);
+        return err;
+    };
     // A filled shape behind the text is laid there as a picture of its
     // fill, which every reader keeps behind the text; its line, if any,
-    // follows as the shape without the fill.
+    // follows over it as the shape without the fill.
     if (s.behind && !child && s.type != 75 && s.type != 202) {
         ShapeProps ground = s;
         ground.picture = ground_metafile(s);
@@ -677,13 +696,19 @@ long c_rtfwritefilter::write_shape(const ShapeProps& s, bool child) {
             ground.picture_type = 0;
             ground.picture_width = std::max((s.right - s.left) / 20, 1L);
             ground.picture_height = std::max((s.bottom - s.top) / 20, 1L);
-            long err = write_shape(ground, false);
+            long err = waits ? write_later(ground) : write_shape_now(ground, false);
             if (err != 0 || !s.line) return err;
             ShapeProps outline = s;
             outline.filled = false;
-            return write_shape(outline, false);
+            return waits ? write_later(outline) : write_shape_now(outline, false);
         }
     }
+    if (waits && s.type == 75) return write_later(s);
+    return write_shape_now(s, child);
+}
+
+long c_rtfwritefilter::write_shape_now(const ShapeProps& s, bool child) {
+    rtf_write_iorec& io = *io_;
     put('{');
     word(cw::kShape);
     put('{');

@@ -288,6 +288,7 @@ class c_rtfwritefilter {
     // A complete shape; a member of a group (`child`) is placed in its
     // group's coordinates.
     long write_shape(const ShapeProps& shape, bool child);
+    long write_shape_now(const ShapeProps& shape, bool child);
     // The opening of a shape group, left open for its members.
     void write_group_opening(const ShapeProps& group, bool child);
     // The placing words of a shape or group at the top level.
@@ -316,10 +317,20 @@ class c_rtfwritefilter {
                         long to, bool* area_ended);
     long write_object(c_object* object, AreaRecords& rec, const stylerecord& style, const pararecord& para);
 
+    // Pictures behind the text met in a main-text paragraph (and the line
+    // of a ground drawn as a picture) wait for its end: LibreOffice starts
+    // a new paragraph at a text box that follows a picture in its paragraph
+    // (the new paragraph, spaced as the first, took the boxes to the next
+    // page). Behind the text, their place after the paragraph's other
+    // shapes draws nothing differently.
+    void put_behind_pictures();
+
   private:
     rtf_write_iorec* io_;
     ControlWords words_;
     std::string script_;
+    std::string behind_pictures_;
+    bool holding_ = false;  // writing into text set aside
     ScriptConverters converters_;
 };
 

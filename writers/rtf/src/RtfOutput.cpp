@@ -145,6 +145,10 @@ long c_rtfwritefilter::rtfw_write_text() {
     return err;
 }
 
-long c_rtfwritefilter::flush_if_large() { return script_.size() >= kFlushSize ? rtfw_write_text() : 0; }
+long c_rtfwritefilter::flush_if_large() {
+    // Text set aside to be written later is not the output's yet.
+    if (holding_) return 0;
+    return script_.size() >= kFlushSize ? rtfw_write_text() : 0;
+}
 
 }  // namespace rtf

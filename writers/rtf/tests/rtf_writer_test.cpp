@@ -610,6 +610,51 @@ INSTANTIATE_TEST_SUITE_P(
             "1}}"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A picture behind the text waits for its paragraph's end, whole however
+// large it is (LibreOffice broke a paragraph at a text box after a picture);
+// a picture before the text stays where it stands.
+TEST_F(RtfWriterTest, PictureBehindTheTextWaitsForItsParagraphsEnd) {
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    png.resize(48 * 1024, '\x5a');  // past the size at which text is handed on
+    Handle bytes = NewHandle(static_cast<Size>(png.size()));
+    ASSERT_NE(bytes, nullptr);
+    std::memcpy(*bytes, png.data(), png.size());
+    std::vector<uint8_t> slot(8);
+    std::memcpy(slot.data(), &bytes, sizeof bytes);
+    const auto picture = [&](bool behind) {
+        afs_pci_shape_header h{};
+        h.kind = nuvik::pci_kind::kPicture;
+        h.horizontal = nuvik::pci_place::kHorizontalOnPage;
+        h.vertical = nuvik::pci_place::kVerticalOnPage;
+        h.SetEdges(100, 50, 150, 250);
+        std::vector<nuvik::pci_property> properties = {{0x1009, 1, slot}};
+        if (behind) properties.push_back({nuvik::pci_tag::kWrap, 1, {0, 0, nuvik::pci_wrap::kBehindText, 0}});
+        std::vector<uint8_t> out;
+        nuvik::pci_begin(out);
+        nuvik::pci_append_shape(out, h, properties);
+        return std::string(out.begin(), out.end());
+    };
+    int font = builder.add_font("Times", 20);
+    builder.add_page()
+        .add_paragraph()
+        .add_run("a", font, 12)
+        .add_graphic(picture(true), 200, 50, 100, 50)
+        .add_run("b", font, 12)
+        .add_graphic(picture(false), 200, 50, 100, 50)
+        .add_run("c", font, 12);
+    ASSERT_EQ(Write(), 0);
+    const std::string body = Body();
+    const size_t c = body.find("{\\f0\\fs24 c}"), front = body.find("\\shpwr3\\shplid0"),
+                 behind = body.find("\\shpfblwtxt1");
+    ASSERT_NE(c, std::string::npos) << body.substr(0, 2000);
+    EXPECT_LT(front, c);
+    EXPECT_GT(behind, c);
+    // The waiting picture is whole, closed just before the paragraph's mark.
+    EXPECT_NE(body.find("{\\sp{\\sn fBehindDocument}{\\sv 1}}}}\\par}"), std::string::npos);
+    EXPECT_EQ(body.find("{\\shp", behind), std::string::npos);
+    DisposeHandle(bytes);
+}
+
 // A metafile drawn as a shape takes its size in hundredths of a millimetre;
 // its goal size stays in twips.
 TEST_F(RtfWriterTest, MetafileShapeSizedInHundredthsOfMillimetre) {
