@@ -30,6 +30,7 @@ constexpr float kSameSize = 0.2f;       // share of a line's height two lines of
 constexpr float kTallColumns = 0.3f;    // share of the text's height page columns take, at least
 constexpr float kFullLine = 0.8f;       // share of its block a line of running text spans, at least
 constexpr size_t kRunningLines = 3;     // such lines a block of running text holds, at least
+constexpr size_t kCutShortLines = 2;    // the same, at the page's foot where its text runs on
 constexpr float kSnap = 1.0f;           // points two cell edges differ by and still are one
 constexpr float kPanelReach = 36.0f;    // points a panel runs on above or under a table, at least
 constexpr float kPanelBeside = 0.5f;    // share of a table's height a panel stands beside, at least
@@ -450,12 +451,22 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
         // Columns of the page are tall or hold running text (lines that
         // fill them); a form's two short halves of one width are blocks.
         bool running = true;
+        // So are columns the page's end cuts short (a section of columns
+        // opening low on a page and going on over the next): at the foot
+        // of the page's text, lines that fill each block, the last
+        // block's all of them (its text runs on past the page's end).
+        bool cut_short = text.y1 - g.box.y1 <= kLeadLines * line_height;
         for (size_t c = 0; c < n; c++) {
-            size_t full = 0;
+            size_t full = 0, text_lines = 0;
             for (int i : g.blocks[c])
-                if (size_t(i) < n_lines && boxes[size_t(i)].width() >= kFullLine * extent[c].width()) full++;
+                if (size_t(i) < n_lines) {
+                    text_lines++;
+                    if (boxes[size_t(i)].width() >= kFullLine * extent[c].width()) full++;
+                }
             running = running && full >= kRunningLines;
+            cut_short = cut_short && full >= kCutShortLines && (c + 1 < n || full == text_lines);
         }
+        running = running || cut_short;
         // Within a block the page's columns are found already: what
         // stands side by side there is blocks.
         bool page_columns = !inner && n <= kMaxPageColumns && narrow >= kColumnWidths * wide &&

@@ -21,6 +21,8 @@ constexpr float kFillSlack = 2.0f;
 // Columns of running text (paragraphs of this many lines, at least) that
 // span this share of the page's text make a zone however short they are.
 constexpr size_t kRunningLines = 3;
+// The same for columns the page's end cuts short.
+constexpr size_t kCutShortLines = 2;
 // Points under a column's text its footnotes start within, at most.
 constexpr float kNoteReach = 36.0f;
 constexpr float kRunningAcross = 0.9f;
@@ -124,16 +126,17 @@ bool side_blocks(const rect& a, float a_line, const rect& b, float b_line, bool 
 }
 
 // Whether the columns `spans` (left to right) span most of the page's
-// text and each holds running text: a paragraph of several lines of
-// the paragraphs of flow items [first, last), or of the cells of a table
-// without borders among them (blocks side by side in one column).
+// text and each holds running text: a paragraph of several lines (`least`
+// at least) of the paragraphs of flow items [first, last), or of the cells
+// of a table without borders among them (blocks side by side in one
+// column).
 bool running_columns(const page_model& page, const std::vector<flow_item>& flow, size_t first, size_t last,
-                     const std::vector<rect>& spans) {
+                     const std::vector<rect>& spans, size_t least = kRunningLines) {
     const float text = page.text_box.empty() ? page.width : page.text_box.width();
     if (spans.back().x1 - spans.front().x0 < kRunningAcross * text) return false;
     std::vector<char> running(spans.size(), 0);
     auto mark = [&](size_t lines, const rect& box) {
-        if (lines < kRunningLines) return;
+        if (lines < least) return;
         for (size_t i = 0; i < spans.size(); i++)
             if (box.cx() >= spans[i].x0 && box.cx() <= spans[i].x1) running[i] = 1;
     };
@@ -347,7 +350,11 @@ page_columns zone_from(const page_model& page, size_t from) {
             if (!side) return none;
         }
     }
-    if (bottom - top < 0.3f * body && !running_columns(page, flow, first, last, spans)) return none;
+    // Columns that end the page's flow may be cut short by its end (a
+    // section of columns opening low on the page goes on over the next).
+    if (bottom - top < 0.3f * body && !running_columns(page, flow, first, last, spans) &&
+        !(last == flow.size() && running_columns(page, flow, first, last, spans, kCutShortLines)))
+        return none;
     page_columns out;
     out.n = int(spans.size());
     out.first = first;

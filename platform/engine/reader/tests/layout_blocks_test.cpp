@@ -97,6 +97,11 @@ std::vector<text_line> text_rows(int rows, const std::vector<std::pair<float, st
     return out;
 }
 
+std::vector<text_line> operator+(std::vector<text_line> a, const std::vector<text_line>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 // Title lines on the left and labels on the right, each on rows of its
 // own (the labels set between the titles); the labels turned up the page
 // when `turned`.
@@ -172,6 +177,26 @@ TEST(TablesFromBlocks, WhichBlocksBecomeTables) {
         size_t paragraphs = 0;
         for (const table_cell& cell : tables[0].cells) paragraphs += cell.paragraphs.size();
         EXPECT_GT(paragraphs, 0u);
+    }
+}
+
+// Two columns of two lines under their heading at the foot of a page's
+// text, every line filling its column: the page's columns, which its end
+// cuts short (a section of columns opening low on the page), not blocks.
+// Where the last column's text ends on the page (a short last line), two
+// short blocks side by side still are a table.
+TEST(TablesFromBlocks, ColumnsThePagesEndCutsShort) {
+    const std::u32string column_text = U"running text that fills a column of the page";  // 225 points
+    for (const bool ends : {false, true}) {
+        SCOPED_TRACE(ends);
+        std::vector<text_line> lines =
+            text_rows(8, {{0, column_text + U"  " + column_text}}) + text_rows(1, {{0, U"A heading"}}, 118) +
+            text_rows(1, {{0, column_text}, {250, column_text}}, 130) +
+            text_rows(1, {{0, column_text}, {250, ends ? U"the end." : column_text}}, 142);
+        const size_t all = lines.size();
+        const std::vector<table> tables = tables_from_blocks(lines, {});
+        ASSERT_EQ(tables.size(), ends ? 1u : 0u);
+        EXPECT_EQ(lines.size() == all, !ends);  // the columns' lines all left for the page's flow
     }
 }
 
@@ -612,6 +637,31 @@ TEST(ColumnZones, TablesAndPicturesStandInTheirColumn) {
     EXPECT_EQ(parted[0].last, 3u);
     EXPECT_EQ(parted[1].first, 4u);
     EXPECT_EQ(zone_holding(parted, 3), nullptr);
+}
+
+// Two columns of a few lines that end the page's flow are its columns, cut
+// short by its end (a section of columns opening low on a page): two lines
+// each make a zone there, not under text across the page, nor one line.
+TEST(ColumnZones, ColumnsThePagesEndCutsShort) {
+    struct case_t {
+        const char* name;
+        size_t lines;
+        bool text_after;
+        size_t zones;
+    };
+    const std::vector<case_t> cases = {
+        {"two lines each at the page's end", 2, false, 1},
+        {"two lines each over text across the page", 2, true, 0},
+        {"a line each at the page's end", 1, false, 0},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<paragraph, int>> paras = {{para_at(30, 580, 100, 30), 0},
+                                                        {para_at(30, 290, 480, c.lines), 1},
+                                                        {para_at(320, 580, 480, c.lines), 2}};
+        if (c.text_after) paras.push_back({para_at(30, 580, 520, 5), 3});
+        EXPECT_EQ(column_zones(page_of_runs(paras)).size(), c.zones);
+    }
 }
 
 // Columns of other widths (a figure's wide column beside a column of
