@@ -1238,6 +1238,14 @@ void take_rules_along_cells(std::vector<table>& tables, const std::vector<segmen
             if (s.x0 >= near.x0 && s.x1 <= near.x1 && s.y0 >= near.y0 && s.y1 <= near.y1)
                 probe.borders.push_back(s);
         if (probe.borders.empty()) continue;
+        auto on_edges = [&](const segment& r) {
+            const std::vector<float>& edges = r.horizontal() ? t.col_x : t.row_y;
+            auto at_edge = [&](float v) {
+                return std::any_of(edges.begin(), edges.end(),
+                                   [&](float e) { return std::fabs(e - v) <= slack; });
+            };
+            return r.horizontal() ? at_edge(r.x0) && at_edge(r.x1) : at_edge(r.y0) && at_edge(r.y1);
+        };
         std::vector<segment> taken;
         for (const table_cell& c : t.cells) {
             struct side {
@@ -1250,7 +1258,11 @@ void take_rules_along_cells(std::vector<table>& tables, const std::vector<segmen
             for (const side& sd : sides) {
                 if (rule_along(t, sd.horizontal, sd.pos, sd.a, sd.b)) continue;
                 const segment* r = rule_along(probe, sd.horizontal, sd.pos, sd.a, sd.b);
-                if (!r) continue;
+                // A rule that runs on into a cell, past the sides it runs
+                // along (a form's line to write on, under a label in a
+                // narrower column), stays a drawing whole: as a border it
+                // would end at the side and lose the rest.
+                if (!r || !on_edges(*r)) continue;
                 bool known = false;
                 for (const segment& k : taken)
                     known = known || (k.x0 == r->x0 && k.y0 == r->y0 && k.x1 == r->x1 && k.y1 == r->y1);

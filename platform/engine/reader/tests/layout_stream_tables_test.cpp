@@ -509,6 +509,44 @@ TEST(AlignCellParagraphs, EntriesStartingAtOneEdgeAreLeftAligned) {
         EXPECT_EQ(c.paragraphs[0].alignment, align::centre) << ascii(c.paragraphs[0].lines[0].text());
 }
 
+// Rules over a table without them become the borders of the cell sides
+// they run along, from edge to edge of the grid; a rule that runs on into
+// a cell past the sides (a form's line to write on, longer than the
+// column of the label over it) stays a drawing whole.
+TEST(TakeRulesAlongCells, OnlyRulesFromEdgeToEdgeBecomeBorders) {
+    struct case_t {
+        const char* name;
+        segment rule;
+        bool taken;
+    };
+    const std::vector<case_t> cases = {
+        {"along one cell's foot", {0, 20, 100, 20}, true},
+        {"across the whole row", {0, 20, 300, 20}, true},
+        {"on into the next cell", {0, 20, 170, 20}, false},
+        {"down a column's side", {100, 0, 100, 40}, true},
+        {"down past a row's foot", {100, 0, 100, 30}, false},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<table> tables(1);
+        table& t = tables[0];
+        t.box = {0, 0, 300, 40};
+        t.col_x = {0, 100, 300};
+        t.row_y = {0, 20, 40};
+        for (int r = 0; r < 2; r++)
+            for (int k = 0; k < 2; k++) {
+                table_cell cell;
+                cell.row = r;
+                cell.col = k;
+                cell.box = {t.col_x[size_t(k)], t.row_y[size_t(r)], t.col_x[size_t(k) + 1],
+                            t.row_y[size_t(r) + 1]};
+                t.cells.push_back(cell);
+            }
+        take_rules_along_cells(tables, {c.rule});
+        EXPECT_EQ(t.borders.size(), c.taken ? 1u : 0u);
+    }
+}
+
 // A one-line label near its cell's middle reads as centred; standing just
 // right of a check box drawn in the cell, it is set left where it stands.
 // A box far off, over another line or right of the label leaves it centred.
