@@ -12,25 +12,29 @@ namespace reader {
 
 namespace {
 
-constexpr float k_row_tol = 0.4f;        // baselines closer than this many sizes are one row
-constexpr float k_word_gap = 0.2f;       // a gap of this many sizes between glyphs parts words
-constexpr float k_cell_gap = 1.0f;       // a gap of this many sizes parts the cells of a row
-constexpr float k_row_gap = 3.0f;        // more space than this many sizes between rows ends a table
-constexpr int k_max_plain_run = 3;       // more single-cell rows than this in a row end a table
-constexpr size_t k_min_rows = 3;         // a table has at least this many rows of several cells
-constexpr float k_min_col_gap = 2.0f;    // a column gap is at least this wide (points)
-constexpr int k_crossing_share = 10;     // one row in this many may cross a column gap
-constexpr size_t k_max_cols = 30;        // more columns than this is no table
-constexpr float k_wordy = 4.5f;          // cells of this many words on average are prose
-constexpr size_t k_title_cols = 3;       // a phrase over this many columns is one spanning cell
-constexpr size_t k_max_lines = 20000;    // pages of more lines are not searched
-constexpr float k_edge_tol = 1.5f;       // edges this close (points) are one
-constexpr size_t k_min_fill_tenths = 5;  // a table fills at least this many tenths of its grid
-constexpr float k_wrap_gap = 0.6f;       // lines of one cell stand at most this many sizes apart
-constexpr float k_wide_space = 0.5f;     // gaps this many sizes wide in every row part columns,
-constexpr float k_wide_spaces = 1.6f;    // when they are this many word spaces wide too
-constexpr float k_stagger_size = 1.25f;  // rows of sizes this near may stand staggered
-constexpr float k_tall = 1.5f;           // text this many times taller than its row's reaches over others
+constexpr float k_row_tol = 0.4f;          // baselines closer than this many sizes are one row
+constexpr float k_word_gap = 0.2f;         // a gap of this many sizes between glyphs parts words
+constexpr float k_cell_gap = 1.0f;         // a gap of this many sizes parts the cells of a row
+constexpr float k_row_gap = 3.0f;          // more space than this many sizes between rows ends a table
+constexpr int k_max_plain_run = 3;         // more single-cell rows than this in a row end a table
+constexpr size_t k_min_rows = 3;           // a table has at least this many rows of several cells
+constexpr float k_min_col_gap = 2.0f;      // a column gap is at least this wide (points)
+constexpr int k_crossing_share = 10;       // one row in this many may cross a column gap
+constexpr size_t k_max_cols = 30;          // more columns than this is no table
+constexpr float k_wordy = 4.5f;            // cells of this many words on average are prose
+constexpr size_t k_least_swaps = 3;        // rows of one side after rows of the other: blocks side by side
+constexpr size_t k_swap_share = 6;         // or one such row in this many
+constexpr size_t k_least_swaps_alike = 2;  // as many where both sides hold alike columns
+constexpr float k_alike_widths = 0.15f;    // share of their width two alike sides differ by, at most
+constexpr size_t k_title_cols = 3;         // a phrase over this many columns is one spanning cell
+constexpr size_t k_max_lines = 20000;      // pages of more lines are not searched
+constexpr float k_edge_tol = 1.5f;         // edges this close (points) are one
+constexpr size_t k_min_fill_tenths = 5;    // a table fills at least this many tenths of its grid
+constexpr float k_wrap_gap = 0.6f;         // lines of one cell stand at most this many sizes apart
+constexpr float k_wide_space = 0.5f;       // gaps this many sizes wide in every row part columns,
+constexpr float k_wide_spaces = 1.6f;      // when they are this many word spaces wide too
+constexpr float k_stagger_size = 1.25f;    // rows of sizes this near may stand staggered
+constexpr float k_tall = 1.5f;             // text this many times taller than its row's reaches over others
 constexpr float k_group_centring =
     0.2f;  // a group's heading stands this share of its width off its centre at most
 
@@ -847,6 +851,37 @@ void span_tall_cells(table& t, const std::vector<row>& rows, size_t a) {
     t.cells = std::move(kept);
 }
 
+// Whether the columns of t part at one of its bounds into two groups of
+// two columns or more whose rows interleave: a row with words on one side
+// only right under one with words on the other side only, again and
+// again. Those are two blocks side by side, each with its own rhythm (a
+// menu's two columns of dishes and prices), not one table whose rows read
+// across, where a side left empty leaves its cells empty. Two sides of as
+// many columns and one width (the page's columns) need fewer such rows.
+bool blocks_side_by_side(const table& t, const std::vector<row>& rows, size_t a, size_t b) {
+    const size_t ncols = t.col_x.size() - 1;
+    for (size_t c = 2; c + 2 <= ncols; c++) {
+        const float x = t.col_x[c];
+        int last = 0;  // the side of the last row with words on one side only: -1 left, 1 right
+        size_t swaps = 0;
+        for (size_t r = a; r < b; r++) {
+            bool l = false, rt = false;
+            for (const word& w : rows[r].words) (w.box.cx() < x ? l : rt) = true;
+            const int side = l == rt ? 0 : (l ? -1 : 1);
+            if (side != 0 && last != 0 && side != last) swaps++;
+            last = side;
+        }
+        // Halves alike (a page's two columns of one kind) need fewer.
+        const float left_width = x - t.col_x.front(), right_width = t.col_x.back() - x;
+        const bool alike = 2 * c == ncols && std::fabs(left_width - right_width) <=
+                                                 k_alike_widths * std::max(left_width, right_width);
+        if (swaps >= std::max<size_t>(k_least_swaps, (b - a) / k_swap_share) ||
+            (alike && swaps >= k_least_swaps_alike))
+            return true;
+    }
+    return false;
+}
+
 // The table over rows [a, b), or none.
 bool table_of_run(const std::vector<row>& rows, size_t a, size_t b,
                   const std::vector<const text_line*>& lines, table& t) {
@@ -874,7 +909,7 @@ bool table_of_run(const std::vector<row>& rows, size_t a, size_t b,
     }
     t.row_y.push_back(box.y1);
     fill_cells(t, rows, a, b, mids);
-    if (aligned_but_no_table(t, rows, a, b, lines)) return false;
+    if (aligned_but_no_table(t, rows, a, b, lines) || blocks_side_by_side(t, rows, a, b)) return false;
     // Most rows hold words in two cells or more.
     size_t multi = 0;
     for (size_t r = a; r < b; r++) {

@@ -1,6 +1,7 @@
 // Tables without rules on made-up lines: columns of figures set flush
 // right, a heading over two columns, wrapped labels; and the aligned text
-// that is no table (prose in two columns, lists, contents, code).
+// that is no table (prose in two columns, lists, contents, code, a menu in
+// the page's two columns).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -142,7 +143,7 @@ TEST(TablesFromAlignment, HeadingsOfNarrowColumnsStayApart) {
 
 TEST(TablesFromAlignment, AlignedTextThatIsNoTable) {
     auto wordy = [](int i) { return std::u32string(U"running text goes on here ") + char32_t(U'a' + i); };
-    std::vector<std::vector<cell_at>> prose, list, contents, code, pairs;
+    std::vector<std::vector<cell_at>> prose, list, contents, code, pairs, menu;
     for (int i = 0; i < 8; i++) {
         // Two columns of running text on shared baselines.
         prose.push_back({{wordy(i), 40}, {wordy(i + 1), 300}});
@@ -156,11 +157,20 @@ TEST(TablesFromAlignment, AlignedTextThatIsNoTable) {
         // Only two rows hold two cells: a title over loose lines is no table.
         pairs.push_back(i < 2 ? std::vector<cell_at>{{U"Name", 40}, {U"Value", 200}}
                               : std::vector<cell_at>{{wordy(i), 40}});
+        // A menu in two columns of the page, dishes and prices, whose
+        // lines fall on one baseline only now and then.
+        const cell_at left[] = {{U"Dish of the day", 40}, {U"12.50", -200}};
+        const cell_at right[] = {{U"Side of greens", 260}, {U"4.95", -420}};
+        std::vector<cell_at> row;
+        if (i < 2 || i % 2 == 0) row.insert(row.end(), std::begin(left), std::end(left));
+        if (i < 2 || i % 2 == 1) row.insert(row.end(), std::begin(right), std::end(right));
+        menu.push_back(row);
     }
     struct {
         const char* what;
         std::vector<std::vector<cell_at>> rows;
-    } cases[] = {{"prose", prose}, {"list", list}, {"contents", contents}, {"code", code}, {"pairs", pairs}};
+    } cases[] = {{"prose", prose}, {"list", list},   {"contents", contents},
+                 {"code", code},   {"pairs", pairs}, {"menu", menu}};
     for (const auto& c : cases) {
         std::vector<text_line> lines = rows_of_cells(c.rows);
         EXPECT_TRUE(tables_from_alignment(lines, {}, 612).empty()) << c.what;
