@@ -177,6 +177,10 @@ constexpr float kApartHolder = 0.5f;
 // A title or caption: as short as a label, but wider, standing in this
 // share of the figure's height at its top or foot.
 constexpr float kTitleBand = 0.2f;
+// Running text beside a figure: this many lines, each sharing this share
+// of its height with the figure's rows and none of its width.
+constexpr size_t kBesideLines = 3;
+constexpr float kBesideShare = 0.5f;
 // A listing: this many rows at least, of this many glyphs.
 constexpr size_t kListingRows = 4, kListingGlyphs = 24;
 // The room a box set apart gets below its text, in lines of its size.
@@ -328,6 +332,29 @@ std::vector<int> set_apart(const page_model& page) {
         if (f.kind == flow_kind::table && f.index >= 0 && size_t(f.index) < page.tables.size())
             for (size_t h = 0; h < holders.size(); h++)
                 if (within(page.tables[size_t(f.index)].box, holders[h], kApartSlack)) framed[h] = 1;
+    // A picture's frame that running text flows beside (a picture floated
+    // to the side of an article's text, the lines beside it shortened):
+    // its caption or title in the flow would come after the text beside
+    // it, away from the picture and lower than it stood; it stays at its
+    // place with the picture.
+    std::vector<size_t> beside(holders.size(), 0);
+    std::vector<rect> pictured(holders.size());
+    for (size_t h = 0; h < holders.size(); h++)
+        for (const picture& pic : page.pictures)
+            if (within(pic.box, holders[h], kApartSlack) && pic.box.width() < holders[h].width())
+                pictured[h].add(pic.box);
+    for (const flow_item& f : page.flow) {
+        if (f.kind != flow_kind::paragraph || f.index < 0 || size_t(f.index) >= page.paragraphs.size())
+            continue;
+        for (const text_line& l : page.paragraphs[size_t(f.index)].lines)
+            for (size_t h = 0; h < holders.size(); h++) {
+                const rect& r = holders[h];
+                const float overlap = std::min(r.y1, l.box.y1) - std::max(r.y0, l.box.y0);
+                if (l.horizontal && overlap >= kBesideShare * l.box.height() &&
+                    (l.box.x1 <= r.x0 || l.box.x0 >= r.x1))
+                    beside[h]++;
+            }
+    }
     for (const flow_item& f : page.flow) {
         if (f.kind != flow_kind::paragraph || f.index < 0 || size_t(f.index) >= page.paragraphs.size())
             continue;
@@ -346,7 +373,10 @@ std::vector<int> set_apart(const page_model& page) {
             // the flow, but does not make the figure a frame round text.
             const bool title = short_one && (p.box.y1 <= r.y0 + kTitleBand * r.height() ||
                                              p.box.y0 >= r.y1 - kTitleBand * r.height());
-            if (label)
+            const bool caption =
+                short_one && beside[h] >= kBesideLines && !pictured[h].empty() &&
+                (p.box.y0 >= pictured[h].y1 - kApartSlack || p.box.y1 <= pictured[h].y0 + kApartSlack);
+            if (label || caption)
                 held[h].push_back(f.index);
             else if (!title)
                 framed[h] = 1;

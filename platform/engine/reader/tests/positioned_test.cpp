@@ -654,6 +654,50 @@ TEST(SetApart, LabelsInsideAFigureOnly) {
     EXPECT_TRUE(set_apart(panel).empty());
 }
 
+// A picture in a frame floated beside running text (an article's
+// thumbnail, the lines beside it shortened): its caption under the
+// picture stands apart with it, at its place; in the flow it would come
+// after the text beside it. Without the text beside it, or without a
+// picture in the frame, the caption flows.
+TEST(SetApart, ACaptionGoesWithAPictureBesideTheText) {
+    const rect column{72, 72, 540, 720};
+    for (const bool beside : {true, false})
+        for (const bool pictured : {true, false}) {
+            SCOPED_TRACE(std::string(beside ? "text beside" : "no text beside") +
+                         (pictured ? ", a picture" : ", no picture"));
+            page_model page;
+            page.width = 612;
+            page.height = 792;
+            auto add = [&](paragraph p) {
+                page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), 0});
+                page.paragraphs.push_back(std::move(p));
+            };
+            drawing frame;
+            frame.box = {360, 100, 540, 300};
+            shape edge;
+            edge.stroke = true;
+            edge.box = frame.box;
+            frame.shapes = {edge, edge};
+            page.drawings.push_back(frame);
+            page.flow.push_back({flow_kind::drawing, 0, 0});
+            if (pictured) {
+                picture pic;
+                pic.box = {365, 105, 535, 245};
+                pic.behind = true;
+                page.pictures.push_back(pic);
+            }
+            paragraph caption = para(U"The mill and its bridge,", 365, 262, column);
+            caption.lines.push_back(para(U"drawn from the north.", 365, 274, column).lines[0]);
+            caption.box.add(caption.lines[1].box);
+            add(caption);
+            for (int i = 0; i < 12; i++)
+                add(beside
+                        ? para(U"Running text beside the framed picture.", 72, 110 + 15 * float(i), column)
+                        : para(U"Running text under the framed picture.", 72, 330 + 15 * float(i), column));
+            EXPECT_EQ(set_apart(page), beside && pictured ? std::vector<int>{0} : std::vector<int>{});
+        }
+}
+
 // Code on a shaded panel: its lines are short and well inside the panel,
 // like a figure's labels, but rows of them one under another in a
 // fixed-pitch face are a listing, and they flow. The same rows in a
