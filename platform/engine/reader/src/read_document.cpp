@@ -612,9 +612,6 @@ flow_boxes boxes_of(page_model& page, const std::vector<text_line>& free_lines) 
         fb.what.push_back({kind, int(index), 0});
         fb.all.add(r);
     };
-    for (size_t i = 0; i < free_lines.size(); i++) add(free_lines[i].box, flow_kind::paragraph, i);
-    fb.n_lines = fb.boxes.size();
-    for (size_t t = 0; t < page.tables.size(); t++) add(page.tables[t].box, flow_kind::table, t);
     auto holds_text = [&](const rect& r) {
         return std::any_of(free_lines.begin(), free_lines.end(),
                            [&](const text_line& l) {
@@ -624,6 +621,17 @@ flow_boxes boxes_of(page_model& page, const std::vector<text_line>& free_lines) 
                    return inside({h.box.cx(), h.box.cy(), h.box.cx(), h.box.cy()}, r, 0);
                });
     };
+    // The figures of several parts, with the labels under them (a ground
+    // with text over it is no figure).
+    std::vector<rect> figures;
+    if (page.drawings.size() <= kMaxStackLook)
+        for (const drawing& d : page.drawings)
+            if (d.shapes.size() > 1 && !d.highlight && !(holds_text(d.box) && one_ground(d)))
+                figures.push_back(d.box);
+    const std::vector<rect> line_boxes = reading_boxes(free_lines, figures);
+    for (size_t i = 0; i < free_lines.size(); i++) add(line_boxes[i], flow_kind::paragraph, i);
+    fb.n_lines = fb.boxes.size();
+    for (size_t t = 0; t < page.tables.size(); t++) add(page.tables[t].box, flow_kind::table, t);
     // A picture lying in a table (a stroke over a cell's text) stands
     // there too, where a paragraph of its own after the table would not.
     auto in_table = [&](const rect& r) {
@@ -990,6 +998,12 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
         d.highlight = !d.shapes.empty() && std::all_of(d.shapes.begin(), d.shapes.end(),
                                                        [](const shape& s) { return s.highlight; });
     settle_tags(page.drawings);
+    {
+        std::vector<rect> placed;
+        for (const picture& pic : page.pictures) placed.push_back(pic.box);
+        for (const table& t : page.tables) placed.push_back(t.box);
+        join_figure_pieces(page.drawings, free_lines, placed);
+    }
     // Blocks side by side that are not the page's columns keep their
     // places as tables without borders.
     std::vector<rect> others, thin;

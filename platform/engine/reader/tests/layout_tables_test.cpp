@@ -800,6 +800,64 @@ TEST(MarkHighlights, TagsStandAloneInTheirDrawing) {
     }
 }
 
+// A plot's grid lines clear of its curves are pieces of the plot: as wide
+// as it and one over another, with nothing but short labels between, they
+// join it. Running text, a picture or another drawing between them, sides
+// apart, panels side by side or a frame round running text keep them
+// apart; grid lines down a chart of bars across join it the same way.
+TEST(JoinFigurePieces, GridLinesClearOfTheCurvesJoinThePlot) {
+    auto drawing_of = [](std::vector<shape> shapes) {
+        drawing d;
+        d.box = shapes.front().box;
+        for (const shape& s : shapes) d.box.add(s.box);
+        d.shapes = std::move(shapes);
+        return d;
+    };
+    const drawing top = drawing_of({stroke_line(100, 100, 300, 100)});
+    const drawing curves = drawing_of({stroke_line(100, 150, 300, 150), stroke_line(100, 130, 300, 190)});
+    const drawing foot = drawing_of({stroke_line(100, 220, 300, 220)});
+    struct {
+        const char* name;
+        std::vector<drawing> drawings;
+        std::vector<text_line> lines;
+        std::vector<rect> others;
+        size_t left;
+    } cases[] = {
+        {"grid lines over and under", {top, curves, foot}, {}, {}, 1},
+        {"a value label between", {top, curves}, {make_line(U"95", 190, 118)}, {}, 1},
+        {"running text between",
+         {top, curves},
+         {make_line(U"The margins held despite rising costs.", 100, 118)},
+         {},
+         2},
+        {"a picture between", {top, curves}, {}, {{150, 105, 250, 125}}, 2},
+        {"a narrower rule", {drawing_of({stroke_line(120, 100, 280, 100)}), curves}, {}, {}, 2},
+        {"a mark between", {top, curves, drawing_of({filled_rect(190, 110, 200, 120)})}, {}, {}, 3},
+        {"panels of one size side by side",
+         {drawing_of({filled_rect(100, 100, 200, 200)}), drawing_of({filled_rect(220, 100, 320, 200)})},
+         {},
+         {},
+         2},
+        {"a frame round running text under a rule",
+         {top, drawing_of({stroke_line(100, 130, 300, 130), stroke_line(100, 220, 300, 220)})},
+         {make_line(U"The margins held despite rising costs.", 105, 150)},
+         {},
+         2},
+        {"grid lines down beside bars",
+         {drawing_of({stroke_line(100, 100, 100, 300)}),
+          drawing_of({filled_rect(140, 100, 200, 140), filled_rect(140, 260, 260, 300)})},
+         {},
+         {},
+         1},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        join_figure_pieces(c.drawings, c.lines, c.others);
+        ASSERT_EQ(c.drawings.size(), c.left);
+        if (c.left == 1) EXPECT_EQ(c.drawings[0].box.y0, 100);
+    }
+}
+
 // Coloured cells a narrow white gap apart and no rules (a heading row over
 // rows of labels and figures): a grid, the shading of a cell's paragraph
 // inside its cell's fill belonging to that cell. Swatches that touch all

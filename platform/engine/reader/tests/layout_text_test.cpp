@@ -249,6 +249,31 @@ TEST(OrderReading, LabelsOverAFigureReadRowByRow) {
     EXPECT_EQ(flat_order(order_reading(boxes)), expected);
 }
 
+// Rows of labels under a chart (its axis labels, its legend) read row by
+// row, though the white between two labels lines up down the rows with
+// the caption's end; columns of text under a figure across the page stay
+// columns.
+TEST(OrderReading, LabelRowsUnderAChartReadRowByRow) {
+    auto order_of = [](const std::vector<text_line>& lines, const rect& chart) {
+        std::vector<rect> boxes = reading_boxes(lines, {chart});
+        boxes.push_back(chart);
+        return flat_order(order_reading(boxes));
+    };
+    std::vector<text_line> labels;
+    for (float x : {100.0f, 150.0f, 200.0f, 240.0f, 275.0f, 320.0f, 365.0f})
+        labels.push_back(make_line(U"Jan", x, 264));
+    labels.push_back(make_line(U"Online store", 160, 278));
+    labels.push_back(make_line(U"Retail shops", 262, 278));
+    labels.push_back(make_line(U"Figure 2. Visitors by month.", 100, 292));
+    EXPECT_EQ(order_of(labels, {100, 100, 400, 250}), (std::vector<int>{10, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    std::vector<text_line> columns;
+    for (int r = 0; r < 4; r++) {
+        columns.push_back(make_line(U"The team expanded its reach into three.", 100, 264 + 14 * float(r)));
+        columns.push_back(make_line(U"The margins held despite rising costs.", 305, 264 + 14 * float(r)));
+    }
+    EXPECT_EQ(order_of(columns, {100, 100, 500, 250}), (std::vector<int>{8, 0, 2, 4, 6, 1, 3, 5, 7}));
+}
+
 // Lines set stepwise, each overlapping the next in height but not in
 // width (a label above and right of the line under it, a boxed note under
 // both), read top to bottom; pieces that share a baseline still read left

@@ -404,6 +404,21 @@ void mark_highlights(std::vector<text_line>& lines, std::vector<shape>& shapes);
 // their drawing, inside the frames and grounds round them.
 void settle_tags(std::vector<drawing>& drawings);
 
+// Joins the drawings that are pieces of one figure: a line (a grid line, an
+// axis) as wide as a figure and over or under it (or as tall and beside
+// it), no further apart than the figure is deep, with no text but short
+// labels between them (`lines`) and nothing else there (`others`:
+// pictures, tables); a frame round running text is no figure.
+void join_figure_pieces(std::vector<drawing>& drawings, const std::vector<text_line>& lines,
+                        const std::vector<rect>& others);
+
+// The boxes the reading order takes for `lines`: their own, but for rows
+// of short labels under one of the drawn `figures` (a chart's axis labels,
+// its legend, one row close under another), where the first piece of each
+// row reaches to its last, so that no white between two labels parts the
+// rows into columns.
+std::vector<rect> reading_boxes(const std::vector<text_line>& lines, const std::vector<rect>& figures);
+
 // A plain opaque coloured fill whose path is its own bounding rectangle.
 bool plain_rectangle(const shape& s);
 

@@ -1,0 +1,161 @@
+// A figure drawn in paths with its labels: the pieces the grouping by
+// touch leaves apart (a plot's top and foot grid lines clear of its
+// curves, a chart's axis clear of its bars) joined, and the rows of labels
+// under it kept whole in the reading order. Apart, each piece takes its
+// place in the reading order on its own and the labels between them read
+// as paragraphs; rows of labels spread under a chart read as columns of
+// their own wherever the white between two of them lines up.
+#include <algorithm>
+#include <cmath>
+
+#include "reader/layout.h"
+
+namespace reader {
+
+namespace {
+
+constexpr float kSameEdge = 1.5f;      // points two pieces' sides may differ by
+constexpr float kThinPiece = 3.0f;     // points a grid line or an axis is thick, at most
+constexpr float kLeastFigure = 40.0f;  // points a figure's pieces are wide (or tall) at least
+// Text between the pieces is a label when no longer than this share of
+// their width: a line of running text across them parts two figures.
+constexpr float kLabelShare = 0.5f;
+// Rows of labels under a figure: each piece no wider than this share of
+// the figure (a caption or a column's line is wider), the first row within
+// this many of its heights under the figure's foot and each next one
+// within as many under the row before; this many rows at most.
+constexpr float kUnderLabelShare = 0.3f;
+constexpr float kUnderLabelReach = 1.5f;
+constexpr size_t kUnderLabelRows = 3;
+
+bool crosses(const rect& a, const rect& b) {
+    return std::min(a.x1, b.x1) > std::max(a.x0, b.x0) && std::min(a.y1, b.y1) > std::max(a.y0, b.y0);
+}
+
+// The white between `a` and `b` when one stands over the other with the
+// same sides (or beside it with the same top and foot), one of them a line
+// along the other (a grid line, an axis), else an empty rect. `across`
+// tells which: true for one over the other. Figures side by side of one
+// size (a row of panels (a), (b), (c)) stay apart.
+rect gap_between(const rect& a, const rect& b, bool& across) {
+    const rect& top = a.y0 <= b.y0 ? a : b;
+    const rect& low = a.y0 <= b.y0 ? b : a;
+    if (std::min(a.height(), b.height()) <= kThinPiece && std::fabs(a.x0 - b.x0) <= kSameEdge &&
+        std::fabs(a.x1 - b.x1) <= kSameEdge && std::min(a.width(), b.width()) >= kLeastFigure &&
+        low.y0 > top.y1 && low.y0 - top.y1 <= std::max(a.height(), b.height())) {
+        across = true;
+        return {std::max(a.x0, b.x0), top.y1, std::min(a.x1, b.x1), low.y0};
+    }
+    const rect& left = a.x0 <= b.x0 ? a : b;
+    const rect& right = a.x0 <= b.x0 ? b : a;
+    if (std::min(a.width(), b.width()) <= kThinPiece && std::fabs(a.y0 - b.y0) <= kSameEdge &&
+        std::fabs(a.y1 - b.y1) <= kSameEdge && std::min(a.height(), b.height()) >= kLeastFigure &&
+        right.x0 > left.x1 && right.x0 - left.x1 <= std::max(a.width(), b.width())) {
+        across = false;
+        return {left.x1, std::max(a.y0, b.y0), right.x0, std::min(a.y1, b.y1)};
+    }
+    return {};
+}
+
+}  // namespace
+
+void join_figure_pieces(std::vector<drawing>& drawings, const std::vector<text_line>& lines,
+                        const std::vector<rect>& others) {
+    // Pages of many drawings (a map's symbols) are left as they are.
+    constexpr size_t kMostDrawings = 400;
+    if (drawings.size() < 2 || drawings.size() > kMostDrawings) return;
+    // A frame round running text (a definition's box under a rule) is no
+    // figure: its lines reach across most of it.
+    auto frames_text = [&](const rect& r) {
+        for (const text_line& l : lines)
+            if (l.box.cx() > r.x0 && l.box.cx() < r.x1 && l.box.cy() > r.y0 && l.box.cy() < r.y1 &&
+                l.box.width() > kLabelShare * r.width())
+                return true;
+        return false;
+    };
+    auto clear = [&](const rect& gap, bool across, size_t i, size_t j) {
+        if (frames_text(drawings[i].box) || frames_text(drawings[j].box)) return false;
+        const float span = across ? gap.width() : gap.height();
+        for (const text_line& l : lines)
+            if (crosses(l.box, gap) && (across ? l.box.width() : l.box.height()) > kLabelShare * span)
+                return false;
+        for (const rect& r : others)
+            if (crosses(r, gap)) return false;
+        for (size_t k = 0; k < drawings.size(); k++)
+            if (k != i && k != j && crosses(drawings[k].box, gap)) return false;
+        return true;
+    };
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (size_t i = 0; i < drawings.size() && !joined; i++) {
+            if (drawings[i].highlight || drawings[i].shapes.empty()) continue;
+            for (size_t j = i + 1; j < drawings.size(); j++) {
+                if (drawings[j].highlight || drawings[j].shapes.empty()) continue;
+                bool across = false;
+                const rect gap = gap_between(drawings[i].box, drawings[j].box, across);
+                if (gap.empty() || !clear(gap, across, i, j)) continue;
+                drawing& d = drawings[i];
+                d.box.add(drawings[j].box);
+                for (shape& s : drawings[j].shapes) d.shapes.push_back(std::move(s));
+                d.container.clear();
+                d.container_size = 0;
+                drawings.erase(drawings.begin() + long(j));
+                joined = true;
+                break;
+            }
+        }
+    }
+}
+
+std::vector<rect> reading_boxes(const std::vector<text_line>& lines, const std::vector<rect>& figures) {
+    std::vector<rect> boxes;
+    for (const text_line& l : lines) boxes.push_back(l.box);
+    constexpr size_t kMostFigures = 400;
+    if (figures.size() > kMostFigures) return boxes;
+    for (const rect& f : figures) {
+        if (f.width() < kLeastFigure || f.height() < kLeastFigure) continue;
+        // The lines standing under the figure, within its sides.
+        std::vector<size_t> under;
+        for (size_t i = 0; i < lines.size(); i++) {
+            const text_line& l = lines[i];
+            const float em = std::max(1.0f, l.size());
+            if (l.horizontal && !l.glyphs.empty() && l.box.cy() > f.y1 && l.box.x0 >= f.x0 - em &&
+                l.box.x1 <= f.x1 + em)
+                under.push_back(i);
+        }
+        std::sort(under.begin(), under.end(),
+                  [&](size_t a, size_t b) { return lines[a].box.y0 < lines[b].box.y0; });
+        float foot = f.y1;
+        size_t rows = 0;
+        for (size_t k = 0; k < under.size() && rows < kUnderLabelRows; rows++) {
+            // The row: the lines that share the first one's height.
+            const rect& first = lines[under[k]].box;
+            size_t end = k;
+            rect row = first;
+            while (end < under.size()) {
+                const rect& r = lines[under[end]].box;
+                const float shared = std::min(r.y1, first.y1) - std::max(r.y0, first.y0);
+                if (shared < 0.5f * std::min(r.height(), first.height())) break;
+                row.add(r);
+                end++;
+            }
+            if (row.y0 - foot > kUnderLabelReach * row.height()) break;
+            bool labels = true;
+            for (size_t j = k; j < end && labels; j++)
+                labels = lines[under[j]].box.width() <= kUnderLabelShare * f.width();
+            if (!labels) break;
+            // Its first piece reaches to its last: no white between two
+            // labels parts the row (and none reaches past its text, which
+            // would widen the column it stands in).
+            size_t leftmost = under[k];
+            for (size_t j = k; j < end; j++)
+                if (lines[under[j]].box.x0 < lines[leftmost].box.x0) leftmost = under[j];
+            boxes[leftmost].x1 = std::max(boxes[leftmost].x1, row.x1);
+            foot = row.y1;
+            k = end;
+        }
+    }
+    return boxes;
+}
+
+}  // namespace reader
