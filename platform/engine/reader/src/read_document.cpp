@@ -772,6 +772,11 @@ void add_run(const column_run& run, bool has_neighbour, float above, int column,
     // root sign, a fraction's bar, the bars of an absolute value) goes in
     // after the paragraph: it must not cut the row's text in two.
     std::vector<int> held;
+    // A drawing floats and takes no room in the output: the lines read
+    // after it that stand beside it (a chart's labels, read where its top
+    // comes) count their space from what stands over them, not from its
+    // foot, else the labels beside the figure close up.
+    float beside_from = 0, beside_until = -1e9f;
     auto flush = [&]() {
         if (pending.empty()) return;
         // A run over the middle of the page (titles, a single column) is
@@ -782,7 +787,8 @@ void add_run(const column_run& run, bool has_neighbour, float above, int column,
             ref.x0 = fb.all.x0;
             ref.x1 = fb.all.x1;
         }
-        ref.y0 = above;
+        ref.y0 = pending.front().box.y0 < beside_until ? std::min(above, beside_from) : above;
+        beside_until = -1e9f;
         bool side_by_side = run.box.width() < kSideBySideWidth * fb.all.width() || has_neighbour;
         // The white left of these lines ends at the nearest item on their
         // rows, or at the page's text edge (a lone line has no breaks to
@@ -834,6 +840,11 @@ void add_run(const column_run& run, bool has_neighbour, float above, int column,
         flow_item f = fb.what[size_t(item)];
         f.column = column;
         page.flow.push_back(f);
+        beside_until = -1e9f;
+        if (f.kind == flow_kind::drawing) {
+            beside_from = above;
+            beside_until = r.y1;
+        }
         // The next paragraph's space counts from the item's foot.
         if (fb.boxes[size_t(item)].y1 > above) above = fb.boxes[size_t(item)].y1;
     }

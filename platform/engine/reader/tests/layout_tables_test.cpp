@@ -858,6 +858,35 @@ TEST(JoinFigurePieces, GridLinesClearOfTheCurvesJoinThePlot) {
     }
 }
 
+// A line chart with its value axis's labels beside it: its grid lines
+// over and under the curves join them in one drawing, and the labels read
+// after the figure's top keep their space from the label over them (the
+// figure floats and takes no room in the output).
+TEST(DrawingsOf, AChartsLabelsBesideItKeepTheirSpace) {
+    std::string ink = "0.5 w 0 0 0 RG\n";
+    for (int y : {700, 660, 620, 580})
+        ink += "100 " + std::to_string(y) + " m 400 " + std::to_string(y) + " l S\n";
+    ink += "100 600 m 200 650 l 300 640 l 400 690 l S\n";
+    const char* labels[] = {"100", "75", "50", "25"};
+    for (int i = 0; i < 4; i++)
+        ink += "BT /F1 9 Tf 70 " + std::to_string(697 - 40 * i) + " Td (" + labels[i] + ") Tj ET\n";
+    ink += "BT /F1 10 Tf 72 540 Td (Visitors grew through the year in every region.) Tj ET\n";
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc));
+    ASSERT_EQ(doc.pages.size(), 1u);
+    const page_model& page = doc.pages[0];
+    ASSERT_EQ(page.drawings.size(), 1u);
+    EXPECT_NEAR(page.drawings[0].box.y0, 92, 1);
+    EXPECT_NEAR(page.drawings[0].box.y1, 212, 1);
+    bool found = false;
+    for (const paragraph& p : page.paragraphs)
+        if (ascii(joined_glyphs(p)) == "75") {
+            found = true;
+            EXPECT_GT(p.space_before, 25) << "counted from the figure's foot";
+        }
+    EXPECT_TRUE(found);
+}
+
 // Coloured cells a narrow white gap apart and no rules (a heading row over
 // rows of labels and figures): a grid, the shading of a cell's paragraph
 // inside its cell's fill belonging to that cell. Swatches that touch all
