@@ -114,6 +114,9 @@ class feeder {
         int column = -1;
         float column_foot = 0, column_pitch = 0, zone_top = 0, zone_foot = 0, zone_space = 0;
         bool under_figure = false;  // the column opens under a figure at its head
+        // The foot of the figures drawn in paths that the column holds:
+        // they float, and take no room in the output's flow.
+        float figure_foot = 0;
     };
 
     // The lists a few paragraphs set apart from the flow hold, lists of

@@ -332,6 +332,12 @@ void feeder::flow_step(page_state& st, const std::vector<page_columns>& zones, s
 bool feeder::column_ends(page_state& st, const page_columns* zone, size_t k) {
     const page_model& page = st.page;
     const flow_item& f = page.flow[k];
+    if (zone && st.zone == zone && f.kind == flow_kind::drawing) {
+        const drawing& d = page.drawings[size_t(f.index)];
+        if (!d.behind && !d.highlight && column_at(*zone, d.box.cx()) == st.column)
+            st.figure_foot = std::max(st.figure_foot, d.box.y1);
+        return false;
+    }
     if (!zone || !in_zone_column(page, f)) return false;
     const rect box = flow_item_box(page, f);
     const int column = column_at(*zone, column_x(page, f));
@@ -350,6 +356,7 @@ bool feeder::column_ends(page_state& st, const page_columns* zone, size_t k) {
         // The space over the zone's head: what opens it may start lower
         // than a column after it.
         st.zone_space = std::max(0.0f, st.places[k].space_before - (box.y0 - st.zone_top));
+        st.figure_foot = 0;
     } else if (column == st.column) {
         st.column_foot = std::max(st.column_foot, box.y1);
         if (st.places[k].line_pitch > 0) st.column_pitch = pitch;
@@ -369,12 +376,17 @@ bool feeder::column_ends(page_state& st, const page_columns* zone, size_t k) {
     // clears the figure dropped there.
     st.under_figure = !fresh && column > st.column && f.kind == flow_kind::paragraph &&
                       figure_heads_column(page, *zone, column, box, st.zone_top, pitch);
-    const bool ends =
-        !fresh && column > st.column &&
-        (sidebar || st.zone_foot - foot > kColumnRoomLines * st.column_pitch || st.under_figure);
+    // A figure that ends the column under its text leaves the output's
+    // column that much shorter: the next column's text would run up under
+    // the figure.
+    const bool figure_ends = st.figure_foot - foot > kColumnRoomLines * st.column_pitch;
+    const bool ends = !fresh && column > st.column &&
+                      (sidebar || st.zone_foot - foot > kColumnRoomLines * st.column_pitch ||
+                       st.under_figure || figure_ends);
     st.column = column;
     st.column_foot = box.y1;
     st.column_pitch = pitch;
+    st.figure_foot = 0;
     return ends;
 }
 

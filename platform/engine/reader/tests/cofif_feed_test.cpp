@@ -715,6 +715,8 @@ void add_figure(page_model& page, const rect& box, size_t at) {
 // of the next column (it floats and takes no room) breaks before the text
 // under it too, which stands as far under the zone's head as on the page:
 // the output, balancing, would set it at the column's top, over the figure.
+// A figure that ends a column well under its text breaks there too: the
+// next column's text would run up under it.
 TEST(BuildCofif, ShortColumnsEndInAColumnBreak) {
     struct item {
         float x0, x1, y;  // x1 0: across the page
@@ -740,6 +742,10 @@ TEST(BuildCofif, ShortColumnsEndInAColumnBreak) {
          {{72, 300, 100, "one"}, {72, 300, 400, "two"}, {312, 540, 200, "three"}, {312, 540, 400, "four"}},
          "before 100 after 0: \"\\x08three",
          {312, 95, 540, 185}},
+        {"a figure ending the first column well under its text",
+         {{72, 300, 100, "one"}, {72, 300, 390, "two"}, {312, 540, 100, "three"}, {312, 540, 400, "four"}},
+         "\"\\x08three",
+         {72, 400, 300, 700}},
         {"a full first column, a rule over the next one's text",
          {{72, 300, 100, "one"}, {72, 300, 400, "two"}, {312, 540, 200, "three"}, {312, 540, 400, "four"}},
          nullptr,
