@@ -257,14 +257,18 @@ std::vector<table> tables_from_rules(const std::vector<segment>& rules) {
 
 namespace {
 
-constexpr float k_row_merge = 4.0f;    // baselines this close (points) are one row
-constexpr float k_min_gap = 6.0f;      // a column gap is at least this wide (points)
-constexpr int k_crossing_share = 10;   // one row in this many may cross a gap
-constexpr size_t k_max_gaps = 15;      // more gaps than this is no table
-constexpr size_t k_min_lines = 4;      // fewer lines between rules is no table
-constexpr float k_most_height = 0.6f;  // of the page: a table between rules is at most this tall
-constexpr float k_head_reach = 1.6f;   // line heights over the top rule a row of column heads stands in
-constexpr float k_head_pad = 1.0f;     // points the table's top stands over its head row's text
+constexpr float k_row_merge = 4.0f;       // baselines this close (points) are one row
+constexpr float k_min_gap = 6.0f;         // a column gap is at least this wide (points)
+constexpr int k_crossing_share = 10;      // one row in this many may cross a gap
+constexpr size_t k_max_gaps = 15;         // more gaps than this is no table
+constexpr size_t k_min_lines = 4;         // fewer lines between rules is no table
+constexpr float k_most_height = 0.6f;     // of the page: a table between rules is at most this tall
+constexpr float k_running_width = 0.75f;  // of a table's width: a line across it this wide is running text
+constexpr size_t k_running_lines = 2;     // such lines, at least, are a paragraph, no table's row
+constexpr size_t k_running_words = 6;     // words a line of running text holds, at least
+constexpr float k_running_gap = 12.0f;    // points between its words, less than
+constexpr float k_head_reach = 1.6f;      // line heights over the top rule a row of column heads stands in
+constexpr float k_head_pad = 1.0f;        // points the table's top stands over its head row's text
 
 // The horizontal lines whose centres fall inside `box`.
 std::vector<const text_line*> lines_inside(const std::vector<text_line>& lines, const rect& box) {
@@ -481,6 +485,21 @@ bool table_between(const std::vector<segment>& h, size_t i, size_t j, const std:
     std::vector<rect> words = word_boxes(inner);
     std::vector<float> seps = column_gaps(words, box.x0, box.x1, int(rows.size()) / k_crossing_share);
     if (seps.empty() || seps.size() > k_max_gaps) return false;
+    // Running text stands in no table: lines across most of the region
+    // whose words all stand a word space apart (a paragraph between two
+    // tables ruled alike, which rules of one extent would take into one
+    // table with both). A row's cells read as one piece stand a column gap
+    // apart.
+    size_t running = 0;
+    for (const text_line* l : inner) {
+        if (l->box.width() < k_running_width * box.width()) continue;
+        std::vector<rect> own = word_boxes({l});
+        std::sort(own.begin(), own.end(), [](const rect& a, const rect& b) { return a.x0 < b.x0; });
+        float widest = 0;
+        for (size_t k = 1; k < own.size(); k++) widest = std::max(widest, own[k].x0 - own[k - 1].x1);
+        if (own.size() >= k_running_words && widest < k_running_gap) running++;
+    }
+    if (running >= k_running_lines) return false;
     t = table();
     t.col_x.push_back(box.x0);
     t.col_x.insert(t.col_x.end(), seps.begin(), seps.end());

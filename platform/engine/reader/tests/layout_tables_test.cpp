@@ -196,6 +196,37 @@ TEST(TablesFromHrules, StackedBoxesAreTablesOfTheirOwn) {
     }
 }
 
+// Two tables ruled alike (a rule over and under the head, one under the
+// last row), one over the other: with a paragraph of running text between
+// them each is a table of its own and the paragraph stays text; with
+// nothing between, the rules of one extent make one table over both.
+TEST(TablesFromHrules, RunningTextBetweenTwoTablesRuledAlike) {
+    for (const bool paragraph : {true, false}) {
+        SCOPED_TRACE(paragraph);
+        std::vector<segment> rules;
+        std::vector<text_line> lines;
+        for (const float top : {100.0f, 320.0f}) {
+            // A head row and ten rows of figures: enough rows for a line or
+            // two across the columns (a heading over them) to pass.
+            for (const float y : {top, top + 15, top + 180}) rules.push_back({50, y, 350, y, 0.5f, 0});
+            lines.push_back(make_line(U"Item", 55, top + 11));
+            for (const float x : {160.0f, 230.0f, 300.0f}) lines.push_back(make_line(U"2024", x, top + 11));
+            for (int r = 0; r < 10; r++) {
+                const float base = top + 30 + 15.0f * float(r);
+                lines.push_back(make_line(U"Revenue", 55, base));
+                for (const float x : {160.0f, 230.0f, 300.0f}) lines.push_back(make_line(U"12.5", x, base));
+            }
+        }
+        if (paragraph)
+            for (const float base : {295.0f, 307.0f})
+                lines.push_back(make_line(U"running text of the report goes on across the page", 55, base));
+        const std::vector<table> tables = tables_from_hrules(rules, lines, {}, 800);
+        ASSERT_EQ(tables.size(), paragraph ? 2u : 1u);
+        EXPECT_NEAR(tables[0].box.y0, 100, 1);
+        EXPECT_NEAR(tables[0].box.y1, paragraph ? 280 : 500, 1);
+    }
+}
+
 TEST(SplitUnruledRows, BodyRowsAreCutAtBaselines) {
     struct {
         const char* name;
