@@ -15,6 +15,20 @@
 namespace rtf {
 namespace {
 
+// True when the text from `from` to `to` holds a character of a complex
+// script: right-to-left (Hebrew to the Arabic supplements, the Arabic and
+// Hebrew presentation forms) or shaped (the Indic scripts, Thai, Lao,
+// Tibetan, Myanmar, Khmer).
+bool holds_complex_script(const AreaRecords& rec, long from, long to) {
+    for (auto u = rec.unicode().lower_bound(from); u != rec.unicode().end() && u->first < to; ++u) {
+        const uint16_t c = u->second;
+        if ((c >= 0x0590 && c <= 0x109F) || (c >= 0x1780 && c <= 0x17FF) || (c >= 0xFB1D && c <= 0xFDFF) ||
+            (c >= 0xFE70 && c <= 0xFEFF))
+            return true;
+    }
+    return false;
+}
+
 constexpr long kNoLimit = -1;
 
 bool is_placeholder_code(unsigned char c) { return c < 64 && ((c_object::kPlaceholderMask >> c) & 1); }
@@ -304,6 +318,7 @@ long c_rtfwritefilter::write_paragraph_runs(AreaRecords& rec, const pararecord& 
         long spacing = static_cast<long>(style.char_spacing * 20);
         if (spacing != 0) word(cw::kExpand, spacing);
         rtf_write_changed_style(style, rtf_if_style_is_not_default(style) | style_mask::kFont);
+        if (holds_complex_script(rec, pos, run_end)) rtf_write_complex_script(style);
         put(' ');
         err = write_run_text(rec, style, para, pos, run_end, area_ended);
         put('}');

@@ -187,6 +187,17 @@ void c_rtfwritefilter::rtf_write_changed_style(const stylerecord& s, long mask) 
     }
 }
 
+void c_rtfwritefilter::rtf_write_complex_script(const stylerecord& s) {
+    // Readers take a complex script's font, size and face from the words
+    // between these two, Word's order for a run read left to right.
+    word(cw::kRtlRun);
+    word(cw::kAssocFont, s.font_index);
+    word(cw::kAssocSize, half_points(s.font_size));
+    if (s.style & 0x2) word(cw::kAssocBold);
+    if (s.style & 0x4) word(cw::kAssocItalic);
+    word(cw::kLtrRun);
+}
+
 void c_rtfwritefilter::rtf_write_changed_para(const pararecord& p, long mask) {
     const bool list_mode = io_->has_lists && (mask & para_mask::kList);
     if (mask & para_mask::kLeft) word(cw::kLeftIndent, p.lm * 20L);

@@ -53,7 +53,8 @@ constexpr long kExpand = 700, kFooterRight = 701, kHeaderRight = 703, kHeaderLef
                kSectMarginTop = 775, kSectMarginBottom = 776, kReturnFlag = 779, kCellTop0 = 780,
                kPictScaleX = 783, kPictScaleY = 784, kWmf = 797, kBookmarkStart = 810;
 constexpr long kStyleSheet = 1000, kCharScale = 1018, kEmfBlip = 1050, kBelowText = 1051, kLineBreak = 1052,
-               kColumnBreak = 1053, kCharShading = 1054;
+               kColumnBreak = 1053, kCharShading = 1054, kRtlRun = 1055, kLtrRun = 1056, kAssocFont = 1057,
+               kAssocSize = 1058, kAssocBold = 1059, kAssocItalic = 1060;
 }  // namespace cw
 
 // The option bit of the Retain layout processing type (first word).
@@ -258,6 +259,10 @@ class c_rtfwritefilter {
 
     // Formatting.
     void rtf_write_changed_style(const stylerecord& s, long mask);
+    // The words a run of a complex script (Arabic, Hebrew, the Indic
+    // scripts, Thai ...) takes its font, size and face from: without them
+    // LibreOffice set such text at its default size.
+    void rtf_write_complex_script(const stylerecord& s);
     void rtf_write_changed_para(const pararecord& p, long mask);
     // Text: escaped script bytes of a run (Unicode records merged in).
     void rtf_write_unicode(uint32_t unit);

@@ -134,6 +134,36 @@ INSTANTIATE_TEST_SUITE_P(
                   "\\charscalex80\\f0\\fs24"}),
     [](const ::testing::TestParamInfo<StyleCase>& i) { return i.param.name; });
 
+// A run of a complex script states its font, size and face again for that
+// script (LibreOffice set Bengali in a 20-point run at its default 12); a
+// run of a simple script does not.
+struct ScriptCase {
+    const char* name;
+    const char* utf8;
+    RunStyle style;
+    const char* expected;  // the run group
+};
+
+void PrintTo(const ScriptCase& c, std::ostream* os) { *os << c.name; }
+
+class RtfScriptTest : public RtfBench, public ::testing::WithParamInterface<ScriptCase> {};
+
+TEST_P(RtfScriptTest, ComplexScriptsTakeTheirOwnSizeAndFace) {
+    builder.add_font("Times", 20);
+    builder.add_page().add_paragraph().add_text(GetParam().utf8, GetParam().style);
+    ASSERT_EQ(Write(), 0);
+    ExpectInBody(GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RtfScriptTest,
+    ::testing::Values(ScriptCase{"BengaliItalic", "\xe0\xa6\x95", Styled(0, 20, c_style::kItalic, 0),
+                                 "{\\i\\f0\\fs40\\rtlch\\af0\\afs40\\ai\\ltrch \\uc1\\u2453 _}"},
+                      ScriptCase{"ArabicBold", "a \xd8\xad", Styled(0, 12, c_style::kBold, 0),
+                                 "{\\b\\f0\\fs24\\rtlch\\af0\\afs24\\ab\\ltrch a \\uc1\\u1581 _}"},
+                      ScriptCase{"Greek", "\xce\xb1", Styled(0, 12, 0, 0), "{\\f0\\fs24 \\uc1\\u945 _}"}),
+    [](const ::testing::TestParamInfo<ScriptCase>& i) { return i.param.name; });
+
 // A run's background is the character shading's ground in its exact
 // colour from the colour table, and LibreOffice paints it (the pale grey
 // behind inline code, which no fixed highlight colour holds).
