@@ -812,15 +812,19 @@ long StoryBuilder::write_object(const AreaText& a, const uint8_t* object, uint8_
             }
             // At a paragraph's start the mark takes the place of the
             // paragraph mark before it: a paragraph of its own would
-            // add this paragraph's spacing to the section before.
+            // add this paragraph's spacing to the section before. The
+            // paragraph goes on in the new section, to its own mark even
+            // when it holds nothing else (an empty line that opens the
+            // section, as the other writers keep it).
             if (long rc = flush()) return rc;
             if (!story_->text.empty() && story_->text.back() == kParagraphMark && !last_in_cell_ &&
-                !story_->paras.empty() && story_->paras.back().end == story_->text.size())
+                !story_->paras.empty() && story_->paras.back().end == story_->text.size()) {
                 story_->text.back() = mark_of(byte);
-            else
+            } else {
                 close_paragraph(a, start, in_cell, mark_of(byte));
+                *skip = at_end;
+            }
             all_->section_ends.push_back(static_cast<uint32_t>(story_->text.size()));
-            *skip = at_end;
             // The next section's headers' comments at its start.
             if (long rc = mark_section_comments(static_cast<uint32_t>(all_->section_breaks.size() + 1)))
                 return rc;

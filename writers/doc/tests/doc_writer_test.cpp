@@ -327,21 +327,31 @@ TEST_F(Writer, EachSectionKeepsItsOwnPaper) {
 
 // A section that starts with a paragraph ends the paragraph before it
 // with its mark (an empty paragraph of its own would take the next one's
-// spacing); columns are as far apart as the gap between them.
+// spacing); the paragraph goes on in the new section, even when it holds
+// nothing but the break (its line opens the section, as in the other
+// writers); columns are as far apart as the gap between them.
 TEST_F(Writer, ASectionStartingAParagraphEndsTheOneBefore) {
-    CofifBuilder b(testkit::host::callback);
-    int f = b.add_font("Times New Roman", 20);
-    Page& page = b.add_page();
-    const ObjectSpec section_break = SectionBreak(1);  // continuous
-    page.add_paragraph().add_run("Title", f, 12);
-    ParagraphStyle spaced;
-    spaced.space_before = 48;
-    page.add_paragraph(spaced).add_object(section_break).add_run("Left", f, 12);
-    b.add_section(1, {{468, 0, 0}});
-    b.add_section(1, {{222, 0, 24}, {222, 24, 0}});
-    const std::string seen = written(b);
-    EXPECT_NE(seen.find("text 'Title\\x0cLeft\\r'"), std::string::npos) << seen;
-    EXPECT_NE(seen.find("sections [(1, None), (2, 480)]"), std::string::npos) << seen;
+    for (const bool alone : {false, true}) {
+        CofifBuilder b(testkit::host::callback);
+        int f = b.add_font("Times New Roman", 20);
+        Page& page = b.add_page();
+        const ObjectSpec section_break = SectionBreak(1);  // continuous
+        page.add_paragraph().add_run("Title", f, 12);
+        ParagraphStyle spaced;
+        spaced.space_before = 48;
+        Paragraph& opening = page.add_paragraph(spaced).add_object(section_break);
+        if (alone)
+            page.add_paragraph().add_run("Left", f, 12);
+        else
+            opening.add_run("Left", f, 12);
+        b.add_section(1, {{468, 0, 0}});
+        b.add_section(1, {{222, 0, 24}, {222, 24, 0}});
+        const std::string seen = written(b);
+        EXPECT_NE(seen.find(alone ? "text 'Title\\x0c\\rLeft\\r'" : "text 'Title\\x0cLeft\\r'"),
+                  std::string::npos)
+            << seen;
+        EXPECT_NE(seen.find("sections [(1, None), (2, 480)]"), std::string::npos) << seen;
+    }
 }
 
 // Columns of unequal width keep each width and the space after each but
