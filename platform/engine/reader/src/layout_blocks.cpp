@@ -627,6 +627,51 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
             if (heading_rules(s)) heading_table(s);
         }
     }
+    // A lone signature line off the text's left edge (signed at the
+    // right), its label right under it and within its ends, nothing else
+    // beside them: the line heads its label's cell as well. (A rule at the
+    // left edge over a short line may be a note's separator.)
+    for (size_t r = n_lines; r < n_rules; r++) {
+        const rect& rule = boxes[r];
+        // (A short rule over a page's number at its foot is no line to sign on.)
+        if (heading[r - n_lines] || rule.width() < 4 * rule.height() ||
+            rule.width() < kColumnLines * line_height || rule.x0 < text.x0 + line_height)
+            continue;
+        block_group g;
+        g.blocks.resize(1);
+        g.blocks[0].push_back(int(r));
+        g.rows.push_back({int(r)});
+        g.rows.emplace_back();
+        g.box = rule;
+        float foot = rule.y1;
+        for (size_t i = 0; i < n_lines; i++) {
+            const rect& l = boxes[i];
+            if (taken[i] || l.y0 < rule.y1 - kEdgeSlack || l.y0 - rule.y1 > line_height || l.x1 < rule.x0 ||
+                l.x0 > rule.x1)
+                continue;
+            g.blocks[0].push_back(int(i));
+            g.rows.back().push_back(int(i));
+            g.box.add(l);
+            foot = std::max(foot, l.y1);
+        }
+        // A label is words, not a number.
+        auto words = [&](int i) {
+            const std::vector<glyph>& gl = lines[size_t(i)].glyphs;
+            return std::count_if(gl.begin(), gl.end(), [](const glyph& c) {
+                       return (c.c >= U'A' && c.c <= U'Z') || (c.c >= U'a' && c.c <= U'z') || c.c >= 0xC0;
+                   }) >= 3;
+        };
+        if (g.rows.back().empty() || !std::all_of(g.rows.back().begin(), g.rows.back().end(), words))
+            continue;
+        // Nothing else stands beside the line or its label.
+        bool alone = true;
+        for (size_t i = 0; i < boxes.size() && alone; i++) {
+            const rect& b = boxes[i];
+            const bool own = std::count(g.blocks[0].begin(), g.blocks[0].end(), int(i)) > 0;
+            alone = own || (i < n_lines && taken[i]) || b.y1 <= rule.y0 || b.y0 >= foot;
+        }
+        if (alone && heading_rules(g)) heading_table(g);
+    }
     if (out.empty()) return out;
     if (ruled) {
         std::vector<table> kept;

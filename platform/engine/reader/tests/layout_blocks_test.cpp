@@ -271,6 +271,40 @@ TEST(TablesFromBlocks, SignatureLinesHeadTheirLabelsCells) {
     }
 }
 
+// A lone line to sign on at the right with its label under it heads the
+// label's cell too; a rule at the text's left edge over a short line (a
+// note's separator) and a short rule over a page's number stay drawings.
+TEST(TablesFromBlocks, ALoneSignatureLineHeadsItsLabel) {
+    struct case_t {
+        const char* name;
+        rect rule;
+        text_line label;
+        bool table;
+    };
+    const std::vector<case_t> cases = {
+        {"a signature line at the right", {200, 40, 320, 40.75f}, make_line(U"Signature", 230, 52), true},
+        {"a rule at the left edge", {0, 40, 120, 40.75f}, make_line(U"1 A note.", 0, 52), false},
+        {"a short rule over a page number", {130, 40, 170, 40.75f}, make_line(U"A-3", 140, 52), false},
+        {"a line over a number", {200, 40, 320, 40.75f}, make_line(U"12", 255, 52), false},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<text_line> lines = {make_line(U"the text that runs across the page over the line", 0, 8),
+                                        c.label};
+        std::vector<table> tables = tables_from_blocks(lines, {}, {c.rule});
+        ASSERT_EQ(tables.size(), c.table ? 1u : 0u);
+        if (!c.table) continue;
+        EXPECT_EQ(lines.size(), 1u);
+        const table& t = tables[0];
+        EXPECT_EQ(t.cols(), 1);
+        EXPECT_EQ(t.rows(), 1);
+        EXPECT_FLOAT_EQ(t.box.x0, c.rule.x0);
+        EXPECT_FLOAT_EQ(t.box.x1, c.rule.x1);
+        ASSERT_EQ(t.borders.size(), 1u);
+        EXPECT_FLOAT_EQ(t.borders[0].y0, c.rule.cy());
+    }
+}
+
 // A grid's last column gets room past its text as the others have (half a
 // gutter, at most a line's height): its lines must not wrap in a face a
 // little wider than the page's.

@@ -43,7 +43,8 @@ std::vector<block_group> find_blocks(const std::vector<rect>& boxes, float min_g
 // drawings: an overline, a rule under a heading) may stand in a block;
 // they stay where they are drawn, but for a rule over each block with the
 // block's text under it (signature lines over their labels): those are the
-// cells' top borders, and the table opens at them. A ruled table of `ruled` in a block (a
+// cells' top borders, and the table opens at them; so is a lone long line
+// off the text's left edge with a label of words right under it. A ruled table of `ruled` in a block (a
 // form's amounts beside its address) joins the table of the blocks: its
 // cells keep their rules, the block's text above and under it takes a
 // cell each and the other blocks span its rows; it leaves `ruled`.
