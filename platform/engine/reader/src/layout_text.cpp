@@ -238,7 +238,107 @@ void mark_shifts(text_line& line, const std::vector<float>& origins) {
     }
 }
 
+namespace {
+
+constexpr float kDotSize = 2.0f;      // points a dot of a drawn leader is wide and high, at most
+constexpr float kDotGap = 4.0f;       // points between the dots of one leader, at most
+constexpr float kDotLevel = 0.5f;     // points the dots of one leader differ in height by, at most
+constexpr size_t kLeastDots = 5;      // dots a drawn leader has, at least
+constexpr float kLeaderReach = 1.5f;  // em between a leader's end and the text it joins, at most
+
+struct dot_run {
+    float x0 = 0, x1 = 0, y = 0;
+    std::vector<size_t> dots;  // into the shapes
+};
+
+// Rows of small dots at one height, close and evenly set: leaders a page
+// draws (a menu's or a contents list's dotted border) rather than types.
+std::vector<dot_run> dot_runs(const std::vector<shape>& shapes) {
+    std::vector<size_t> dots;
+    for (size_t i = 0; i < shapes.size(); i++) {
+        const rect& b = shapes[i].box;
+        if (b.width() <= kDotSize && b.height() <= kDotSize && b.width() > 0 && b.height() > 0)
+            dots.push_back(i);
+    }
+    std::sort(dots.begin(), dots.end(), [&](size_t a, size_t b) {
+        const rect &p = shapes[a].box, &q = shapes[b].box;
+        return std::fabs(p.cy() - q.cy()) > kDotLevel ? p.cy() < q.cy() : p.x0 < q.x0;
+    });
+    std::vector<dot_run> out;
+    dot_run run;
+    auto close = [&] {
+        if (run.dots.size() >= kLeastDots) out.push_back(run);
+        run = dot_run();
+    };
+    for (size_t i : dots) {
+        const rect& b = shapes[i].box;
+        if (!run.dots.empty() &&
+            (std::fabs(b.cy() - run.y) > kDotLevel || b.x0 - run.x1 > kDotGap || b.x0 < run.x1))
+            close();
+        if (run.dots.empty()) {
+            run.x0 = b.x0;
+            run.y = b.cy();
+        }
+        run.x1 = b.x1;
+        run.dots.push_back(i);
+    }
+    close();
+    return out;
+}
+
+}  // namespace
+
+void join_drawn_leaders(std::vector<text_line>& lines, std::vector<shape>& shapes) {
+    std::vector<char> used(shapes.size(), 0), gone(lines.size(), 0);
+    for (const dot_run& run : dot_runs(shapes)) {
+        // The pieces of text the leader runs between, on its row.
+        long left = -1, right = -1;
+        for (size_t k = 0; k < lines.size(); k++) {
+            const text_line& l = lines[k];
+            if (gone[k] || !l.horizontal || l.glyphs.empty() || run.y < l.box.y0 || run.y > l.box.y1)
+                continue;
+            const float reach = kLeaderReach * std::max(kMinLineSize, l.size());
+            if (l.box.x1 <= run.x0 + kDotGap && run.x0 - l.box.x1 <= reach &&
+                (left < 0 || l.box.x1 > lines[size_t(left)].box.x1))
+                left = long(k);
+            if (l.box.x0 >= run.x1 - kDotGap && l.box.x0 - run.x1 <= reach &&
+                (right < 0 || l.box.x0 < lines[size_t(right)].box.x0))
+                right = long(k);
+        }
+        if (left < 0 || right < 0) continue;
+        text_line& a = lines[size_t(left)];
+        const text_line& b = lines[size_t(right)];
+        glyph tab;
+        tab.c = U'\t';
+        tab.leader = 1;
+        tab.size = a.glyphs.back().size;
+        tab.font = a.glyphs.back().font;
+        tab.box = {a.box.x1, a.box.y0, b.box.x0, a.box.y1};
+        a.glyphs.push_back(tab);
+        a.glyphs.insert(a.glyphs.end(), b.glyphs.begin(), b.glyphs.end());
+        a.box.add(b.box);
+        a.ends_at_field = b.ends_at_field;
+        gone[size_t(right)] = 1;
+        for (size_t i : run.dots) used[i] = 1;
+    }
+    size_t k = 0;
+    for (size_t i = 0; i < lines.size(); i++) {
+        if (gone[i]) continue;
+        if (k != i) lines[k] = std::move(lines[i]);
+        k++;
+    }
+    lines.resize(k);
+    k = 0;
+    for (size_t i = 0; i < shapes.size(); i++) {
+        if (used[i]) continue;
+        if (k != i) shapes[k] = std::move(shapes[i]);
+        k++;
+    }
+    shapes.resize(k);
+}
+
 void apply_decorations(std::vector<text_line>& lines, std::vector<shape>& shapes) {
+    join_drawn_leaders(lines, shapes);
     std::vector<char> used(shapes.size(), 0);
     for (size_t i = 0; i < shapes.size(); i++) {
         const shape& s = shapes[i];

@@ -80,6 +80,39 @@ TEST(ApplyDecorations, UnderlinesAndStrikesMarkTheirGlyphs) {
     }
 }
 
+// A dish and its price on baseline 100 ("Soup" at 0-20, "9.50" at 80-100)
+// with a row of small squares drawn between them: enough dots join them
+// into one line parted by a leader tab and leave the shapes; too few, or a
+// row of dots with no text after it (a line to write on), stay drawn.
+TEST(ApplyDecorations, DrawnDotLeadersJoinTheirPieces) {
+    struct {
+        const char* name;
+        int dots;
+        bool price;
+        bool joined;
+    } cases[] = {
+        {"a leader between a dish and its price", 18, true, true},
+        {"three dots", 3, true, false},
+        {"dots with nothing after them", 18, false, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<text_line> lines = {make_line(U"Soup", 0, 100)};
+        if (c.price) lines.push_back(make_line(U"9.50", 80, 100));
+        std::vector<shape> shapes;
+        for (int i = 0; i < c.dots; i++) {
+            const float x = 24 + 3 * float(i);
+            shapes.push_back(cornered_box({x, 96.5f, x + 1, 97.5f}, 0x666666));
+        }
+        apply_decorations(lines, shapes);
+        EXPECT_EQ(shapes.size(), c.joined ? 0u : size_t(c.dots)) << c.name;
+        ASSERT_EQ(lines.size(), c.joined || !c.price ? 1u : 2u) << c.name;
+        if (!c.joined) continue;
+        EXPECT_EQ(ascii(lines[0].glyphs), "Soup\t9.50") << c.name;
+        EXPECT_EQ(lines[0].glyphs[4].leader, 1) << c.name;
+        EXPECT_FLOAT_EQ(lines[0].box.x1, 100) << c.name;
+    }
+}
+
 TEST(OrderReading, FollowsColumns) {
     std::vector<rect> boxes;
     boxes.push_back({100, 40, 500, 60});  // 0 title across both columns

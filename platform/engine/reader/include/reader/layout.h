@@ -85,6 +85,12 @@ void logical_order(text_line& line);
 // out of `shapes`, so they do not come back as drawings.
 void apply_decorations(std::vector<text_line>& lines, std::vector<shape>& shapes);
 
+// Leaders a page draws as a row of small dots (a dotted border from a name
+// to its price or page number): the pieces of text on either side become
+// one line, parted by a tab with a dot leader, and the dots leave `shapes`.
+// Part of apply_decorations.
+void join_drawn_leaders(std::vector<text_line>& lines, std::vector<shape>& shapes);
+
 // One run of lines read top to bottom: a column of a multi-column zone or
 // a whole single-column zone. Items are indices into the input boxes.
 struct column_run {
