@@ -34,6 +34,10 @@ constexpr size_t kCutShortLines = 2;    // the same, at the page's foot where it
 constexpr float kSnap = 1.0f;           // points two cell edges differ by and still are one
 constexpr float kPanelReach = 36.0f;    // points a panel runs on above or under a table, at least
 constexpr float kPanelBeside = 0.5f;    // share of a table's height a panel stands beside, at least
+constexpr float kFloatLines = 4.0f;     // median line heights a box beside text is high and wide, at least
+constexpr float kFloatHeight = 0.75f;   // share of the text's height such a box takes, at most
+constexpr float kFloatWidth = 0.5f;     // share of the text's width it takes, at most
+constexpr size_t kFloatHolds = 2;       // lines it holds, at least
 
 struct band {
     std::vector<int> items;
@@ -683,6 +687,71 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
     for (size_t i = 0; i < n_lines; i++)
         if (!taken[i]) left.push_back(std::move(lines[i]));
     lines = std::move(left);
+    return out;
+}
+
+std::vector<table> tables_beside_panels(const std::vector<shape>& shapes, const std::vector<text_line>& lines,
+                                        const std::vector<table>& found) {
+    std::vector<table> out;
+    if (lines.size() > kMaxCutBoxes || shapes.size() > kMaxCutBoxes) return out;
+    rect text;
+    std::vector<float> heights;
+    for (const text_line& l : lines)
+        if (l.horizontal) {
+            text.add(l.box);
+            heights.push_back(l.box.height());
+        }
+    if (heights.empty()) return out;
+    std::nth_element(heights.begin(), heights.begin() + long(heights.size() / 2), heights.end());
+    const float line_height = std::max(1.0f, heights[heights.size() / 2]);
+    auto centre_in = [](const text_line& l, const rect& r) {
+        return l.box.cx() >= r.x0 && l.box.cx() <= r.x1 && l.box.cy() >= r.y0 && l.box.cy() <= r.y1;
+    };
+    for (const shape& s : shapes) {
+        const rect& r = s.box;
+        if (!s.fill || r.height() < kFloatLines * line_height || r.height() > kFloatHeight * text.height() ||
+            r.width() > kFloatWidth * text.width() || r.width() < kFloatLines * line_height)
+            continue;
+        // At one side of the text, the other side free for the text beside.
+        const bool right = r.x1 >= text.x1 - line_height && r.x0 > text.x0 + kFloatWidth * text.width();
+        const bool left = r.x0 <= text.x0 + line_height && r.x1 < text.x1 - kFloatWidth * text.width();
+        if (right == left) continue;
+        const rect side = right ? rect{text.x0, r.y0, r.x0, r.y1} : rect{r.x1, r.y0, text.x1, r.y1};
+        auto overlaps = [](const rect& a, const rect& b) {
+            return std::min(a.x1, b.x1) > std::max(a.x0, b.x0) && std::min(a.y1, b.y1) > std::max(a.y0, b.y0);
+        };
+        auto taken = [&](const rect& b) {
+            return std::any_of(found.begin(), found.end(),
+                               [&](const table& t) { return overlaps(t.box, b); }) ||
+                   std::any_of(out.begin(), out.end(), [&](const table& t) { return overlaps(t.box, b); });
+        };
+        if (taken(r) || taken(side)) continue;
+        size_t on = 0, running = 0;
+        bool crossing = false;
+        for (const text_line& l : lines) {
+            if (l.box.cy() < r.y0 || l.box.cy() > r.y1) continue;
+            if (centre_in(l, r)) {
+                on++;
+            } else if (l.box.x0 < r.x1 && l.box.x1 > r.x0) {
+                crossing = true;  // a line that runs into the box: no text beside it
+                break;
+            } else if (l.horizontal && centre_in(l, side) && l.box.width() >= kFullLine * side.width()) {
+                running++;
+            }
+        }
+        if (crossing || on < kFloatHolds || running < kRunningLines) continue;
+        table t;
+        t.col_x = right ? std::vector<float>{side.x0, r.x0, r.x1} : std::vector<float>{r.x0, r.x1, side.x1};
+        t.row_y = {r.y0, r.y1};
+        t.box = {t.col_x.front(), r.y0, t.col_x.back(), r.y1};
+        for (int c = 0; c < 2; c++) {
+            table_cell cell;
+            cell.col = c;
+            cell.box = {t.col_x[size_t(c)], r.y0, t.col_x[size_t(c) + 1], r.y1};
+            t.cells.push_back(cell);
+        }
+        out.push_back(std::move(t));
+    }
     return out;
 }
 

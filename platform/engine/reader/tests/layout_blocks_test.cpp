@@ -455,6 +455,59 @@ TEST(BesideText, PicturesOnTheRowsOfALine) {
     for (const auto& c : cases) EXPECT_EQ(beside_text(c.box, lines), c.beside) << c.box.x0 << "," << c.box.y0;
 }
 
+// A box drawn at one side of the text (an article's fact box floated
+// right) with running text beside it becomes a table without borders of
+// two cells, the text beside and the box, at the box's height. Short lines
+// beside it, a line running into it, or a box down the whole text (a
+// sidebar) make none.
+TEST(TablesBesidePanels, ABoxAtTheSideOfRunningText) {
+    const std::u32string full(100, U'x'), running(50, U'w');
+    struct {
+        const char* name;
+        shape box;
+        float inside_x, beside_x;  // where the box's lines and the lines beside it start
+        std::u32string beside;
+        bool crossing;
+        std::vector<float> cols;  // the table's column edges, none for no table
+    } cases[] = {
+        {"a box at the right",
+         filled_rect(350, 200, 550, 400, 0xF8F9FA),
+         360,
+         50,
+         running,
+         false,
+         {50, 350, 550}},
+        {"a box at the left",
+         filled_rect(50, 200, 250, 400, 0xF8F9FA),
+         60,
+         260,
+         running,
+         false,
+         {50, 250, 550}},
+        {"short lines beside", filled_rect(350, 200, 550, 400, 0xF8F9FA), 360, 50, U"Label", false, {}},
+        {"a line running into it", filled_rect(350, 200, 550, 400, 0xF8F9FA), 360, 50, running, true, {}},
+        {"a sidebar down the text", filled_rect(350, 90, 550, 710, 0xF8F9FA), 360, 50, running, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<text_line> lines = {make_line(full, 50, 100), make_line(full, 50, 700),
+                                        make_line(U"Type engine", c.inside_x, 250),
+                                        make_line(U"Built 1872", c.inside_x, 270)};
+        for (int i = 0; i < 6; i++) lines.push_back(make_line(c.beside, c.beside_x, 220 + 15 * float(i)));
+        if (c.crossing) lines.push_back(make_line(std::u32string(80, U'z'), 50, 320));
+        const std::vector<table> tables = tables_beside_panels({c.box}, lines, {});
+        if (c.cols.empty()) {
+            EXPECT_TRUE(tables.empty());
+            continue;
+        }
+        ASSERT_EQ(tables.size(), 1u);
+        EXPECT_EQ(tables[0].col_x, c.cols);
+        EXPECT_EQ(tables[0].row_y, (std::vector<float>{200, 400}));
+        EXPECT_EQ(tables[0].cells.size(), 2u);
+        EXPECT_TRUE(tables[0].borders.empty());
+    }
+}
+
 // A web page's sidebar on its dark ground and the text beside it line up
 // row by row: a table without rules across the panel's edge is two
 // blocks, not a table. A shaded column no taller than the table, a band

@@ -56,6 +56,14 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
                                       const std::vector<rect>& rules = {},
                                       std::vector<table>* ruled = nullptr);
 
+// A box drawn at one side of the text (an article's fact box or framed
+// picture floated right) with running text beside it on its rows: a table
+// without borders of two cells, the text beside and the box, so that the
+// two keep standing side by side rather than being read across each
+// other row by row. Its cells are filled later, as a ruled table's are.
+std::vector<table> tables_beside_panels(const std::vector<shape>& shapes, const std::vector<text_line>& lines,
+                                        const std::vector<table>& found);
+
 // Whether a table without rules stands across a panel's edge: a filled
 // shape beside most of the table's height that runs on well above or
 // under it (a web page's sidebar on its dark ground) holds the text of
