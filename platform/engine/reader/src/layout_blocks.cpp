@@ -635,7 +635,8 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
     // right), its label right under it and within its ends, nothing else
     // beside them: the line heads its label's cell as well. (A rule at the
     // left edge over a short line may be a note's separator.)
-    for (size_t r = n_lines; r < n_rules; r++) {
+    // (A page of thousands of boxes, a map, is not searched.)
+    for (size_t r = n_lines; r < n_rules && boxes.size() <= kMaxCutBoxes; r++) {
         const rect& rule = boxes[r];
         // (A short rule over a page's number at its foot is no line to sign on.)
         if (heading[r - n_lines] || rule.width() < 4 * rule.height() ||
