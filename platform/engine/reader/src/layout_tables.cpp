@@ -453,18 +453,53 @@ void take_head_row(const std::vector<text_line>& lines, table& t) {
         if (l->box.x0 < above.x0 || l->box.x1 > above.x1) return;
         top = std::min(top, l->box.y0);
     }
-    std::vector<char> used(ncols, 0);
-    for (const rect& w : word_boxes(head)) {
-        size_t c = 0;
-        while (c < ncols && !(w.x0 >= t.col_x[c] - k_tol && w.x1 <= t.col_x[c + 1] + k_tol)) c++;
-        if (c == ncols) return;
-        used[c] = 1;
+    const std::vector<rect> heads = word_boxes(head);
+    // The columns of `xs` the heads name, or none where a head crosses a
+    // boundary.
+    auto named_by_heads = [&](const std::vector<float>& xs) {
+        std::vector<char> used(ncols, 0);
+        for (const rect& w : heads) {
+            size_t c = 0;
+            while (c < ncols && !(w.x0 >= xs[c] - k_tol && w.x1 <= xs[c + 1] + k_tol)) c++;
+            if (c == ncols) return std::vector<char>{};
+            used[c] = 1;
+        }
+        return used;
+    };
+    std::vector<float> col_x = t.col_x;
+    std::vector<char> used = named_by_heads(col_x);
+    if (used.empty()) {
+        // Heads centred over figures set flush right stand apart from
+        // them, while the figures part their columns in the middle of the
+        // white between them: a boundary that cuts a head moves to the
+        // head's side, as long as it stays in that white. Only a head over
+        // every column is taken so (a head row of the table's own).
+        const std::vector<rect> body = word_boxes(inner);
+        for (size_t c = 1; c < ncols; c++) {
+            float left = col_x[c - 1], right = col_x[c + 1];
+            for (const rect& w : body) {
+                if (w.x1 <= col_x[c]) left = std::max(left, w.x1);
+                if (w.x0 >= col_x[c]) right = std::min(right, w.x0);
+            }
+            for (const rect& w : heads) {
+                if (w.x0 >= col_x[c] || w.x1 <= col_x[c]) continue;
+                const float before = w.x0 - k_tol / 2, after = w.x1 + k_tol / 2;
+                const bool fits_before = before > left, fits_after = after < right;
+                if (fits_before && (!fits_after || col_x[c] - before <= after - col_x[c]))
+                    col_x[c] = before;
+                else if (fits_after)
+                    col_x[c] = after;
+            }
+        }
+        used = named_by_heads(col_x);
+        if (used.empty() || std::count(used.begin(), used.end(), 1) < long(ncols)) return;
     }
     // Heads over every column name them all (a statement's "Date",
     // "Description", ... over its repeated rows); a line over the first
     // column as well as others but not all is the table's caption or text.
     const auto named = size_t(std::count(used.begin(), used.end(), 1));
     if ((used[0] && named < ncols) || named < 2) return;
+    t.col_x = std::move(col_x);
     t.box.y0 = top - k_head_pad;
     t.row_y.insert(t.row_y.begin(), t.box.y0);
     t.cells.clear();

@@ -129,6 +129,39 @@ TEST(TablesFromHrules, ColumnHeadsOverTheTopRuleJoinTheTable) {
     }
 }
 
+// A head row ruled under only, over figures set flush right: heads
+// centred over their columns stand apart from the figures, across the
+// middle of the white between the figures' columns. The boundaries move
+// to the heads' sides within that white, and the row joins the table;
+// a head that would then share a column with another stays out.
+TEST(TablesFromHrules, HeadsCentredOverFiguresSetFlushRight) {
+    struct {
+        const char* name;
+        float density_x;  // where the last head starts
+        int rows;
+    } cases[] = {
+        {"each head over its column", 330, 5},
+        {"a head over two columns", 290, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<segment> rules = {{50, 100, 410, 100, 0.5f, 0}, {50, 160, 410, 160, 0.5f, 0}};
+        std::vector<text_line> lines = {make_line(U"Region", 55, 97), make_line(U"Population", 150, 97),
+                                        make_line(U"Area", 250, 97), make_line(U"Density", c.density_x, 97)};
+        for (int r = 0; r < 4; r++) {
+            const float base = 111 + 15 * float(r);
+            lines.push_back(make_line(U"Revenue", 55, base));
+            lines.push_back(make_line(U"1,204,500", 155, base));
+            lines.push_back(make_line(U"8,120", 275, base));
+            lines.push_back(make_line(U"148", 385, base));
+        }
+        const std::vector<table> tables = tables_from_hrules(rules, lines, {}, 800);
+        ASSERT_EQ(tables.size(), 1u);
+        EXPECT_EQ(tables[0].rows(), c.rows);
+        EXPECT_EQ(tables[0].cols(), 4);
+    }
+}
+
 // A bank statement: a rule under the letterhead over the address, then a
 // rule under every row of transactions, more of them than a table between
 // rules may take: the table starts at the first rule under the address
