@@ -741,6 +741,16 @@ std::vector<table> tables_beside_panels(const std::vector<shape>& shapes, const 
             }
         }
         if (crossing || on < kFloatHolds || running < kRunningLines) continue;
+        // Lines of running text over or under the box that start at its
+        // edge are a column of the page's, the box a figure in it, and the
+        // text beside the next column: no box floated beside that text.
+        size_t column = 0;
+        for (const text_line& l : lines)
+            if (l.horizontal && (l.box.y1 <= r.y0 || l.box.y0 >= r.y1) &&
+                std::fabs(l.box.x0 - r.x0) <= line_height && l.box.x1 <= r.x1 + line_height &&
+                l.box.width() >= kFullLine * r.width())
+                column++;
+        if (column >= kRunningLines) continue;
         table t;
         t.col_x = right ? std::vector<float>{side.x0, r.x0, r.x1} : std::vector<float>{r.x0, r.x1, side.x1};
         t.row_y = {r.y0, r.y1};

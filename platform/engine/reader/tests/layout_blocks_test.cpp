@@ -458,35 +458,26 @@ TEST(BesideText, PicturesOnTheRowsOfALine) {
 // A box drawn at one side of the text (an article's fact box floated
 // right) with running text beside it becomes a table without borders of
 // two cells, the text beside and the box, at the box's height. Short lines
-// beside it, a line running into it, or a box down the whole text (a
-// sidebar) make none.
+// beside it, a line running into it, a box down the whole text (a
+// sidebar), or a box in the right one of two columns (lines of that column
+// over or under it start at its edge) make none.
 TEST(TablesBesidePanels, ABoxAtTheSideOfRunningText) {
     const std::u32string full(100, U'x'), running(50, U'w');
+    const shape right = filled_rect(350, 200, 550, 400);
     struct {
         const char* name;
         shape box;
         float inside_x, beside_x;  // where the box's lines and the lines beside it start
         std::u32string beside;
-        bool crossing;
+        bool crossing, columns;
         std::vector<float> cols;  // the table's column edges, none for no table
     } cases[] = {
-        {"a box at the right",
-         filled_rect(350, 200, 550, 400, 0xF8F9FA),
-         360,
-         50,
-         running,
-         false,
-         {50, 350, 550}},
-        {"a box at the left",
-         filled_rect(50, 200, 250, 400, 0xF8F9FA),
-         60,
-         260,
-         running,
-         false,
-         {50, 250, 550}},
-        {"short lines beside", filled_rect(350, 200, 550, 400, 0xF8F9FA), 360, 50, U"Label", false, {}},
-        {"a line running into it", filled_rect(350, 200, 550, 400, 0xF8F9FA), 360, 50, running, true, {}},
-        {"a sidebar down the text", filled_rect(350, 90, 550, 710, 0xF8F9FA), 360, 50, running, false, {}},
+        {"a box at the right", right, 360, 50, running, false, false, {50, 350, 550}},
+        {"a box at the left", filled_rect(50, 200, 250, 400), 60, 260, running, false, false, {50, 250, 550}},
+        {"short lines beside", right, 360, 50, U"Label", false, false, {}},
+        {"a line running into it", right, 360, 50, running, true, false, {}},
+        {"a sidebar down the text", filled_rect(350, 90, 550, 710), 360, 50, running, false, false, {}},
+        {"a box in the right column", right, 360, 50, running, false, true, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -495,6 +486,8 @@ TEST(TablesBesidePanels, ABoxAtTheSideOfRunningText) {
                                         make_line(U"Built 1872", c.inside_x, 270)};
         for (int i = 0; i < 6; i++) lines.push_back(make_line(c.beside, c.beside_x, 220 + 15 * float(i)));
         if (c.crossing) lines.push_back(make_line(std::u32string(80, U'z'), 50, 320));
+        for (int i = 0; c.columns && i < 3; i++)
+            lines.push_back(make_line(running.substr(0, 40), 350, 420 + 15 * float(i)));
         const std::vector<table> tables = tables_beside_panels({c.box}, lines, {});
         if (c.cols.empty()) {
             EXPECT_TRUE(tables.empty());
