@@ -245,8 +245,15 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
                 }
             }
     const size_t n_pieces = boxes.size();
+    // A drawing inside a ruled table (its striped rows) goes with it.
+    auto in_ruled = [&](const rect& o) {
+        return ruled && std::any_of(ruled->begin(), ruled->end(), [&](const table& t) {
+                   return o.x0 >= t.box.x0 - kSnap && o.x1 <= t.box.x1 + kSnap && o.y0 >= t.box.y0 - kSnap &&
+                          o.y1 <= t.box.y1 + kSnap;
+               });
+    };
     for (const rect& o : others)
-        if (!behind_all(o)) {
+        if (!behind_all(o) && !in_ruled(o)) {
             boxes.push_back(o);
             table_of.push_back(-1);
         }
@@ -453,7 +460,8 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
             wide = std::max(wide, extent[c].width());
         }
         // Columns of the page are tall or hold running text (lines that
-        // fill them); a form's two short halves of one width are blocks.
+        // fill them); a form's two short halves of one width are blocks,
+        // and so are two tables side by side under their headings.
         bool running = true;
         // So are columns the page's end cuts short (a section of columns
         // opening low on a page and going on over the next): at the foot
@@ -476,7 +484,7 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
         bool page_columns = !inner && n <= kMaxPageColumns && narrow >= kColumnWidths * wide &&
                             narrow >= kColumnLines * line_height &&
                             g.box.width() >= kColumnsAcross * text.width() &&
-                            (running || g.box.height() >= kTallColumns * text.height());
+                            (running || (!holds_table && g.box.height() >= kTallColumns * text.height()));
         if (page_columns) {
             cut_inside(g);
             continue;

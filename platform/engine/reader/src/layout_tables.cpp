@@ -644,8 +644,12 @@ std::vector<table> tables_from_hrules(const std::vector<segment>& rules, const s
                 if (table_between(h, same.front(), j, lines, under) && under.col_x.size() > t.col_x.size())
                     break;
             }
+            // The rules across it are its own; rules beside it, at the
+            // same heights, may make a table of their own (two tables
+            // side by side).
             for (size_t m = i; m <= j; m++)
-                if (h[m].y0 <= h[j].y0) used[m] = 1;
+                if (h[m].y0 <= h[j].y0 && h[m].x0 >= t.box.x0 - k_tol && h[m].x1 <= t.box.x1 + k_tol)
+                    used[m] = 1;
             out.push_back(std::move(t));
             break;
         }

@@ -355,6 +355,38 @@ TEST(TablesFromBlocks, AnAddressBesideABoxedSummaryStandsBesideIt) {
     EXPECT_EQ(tables[0].cells.size(), 12u);               // with the white between them
 }
 
+// A datasheet's two ruled tables side by side, each under its heading, on
+// a short page and one of them striped (its stripes drawings inside it):
+// one table holds both blocks side by side, not the page's two columns.
+TEST(TablesFromBlocks, TwoRuledTablesSideBySideUnderTheirHeadings) {
+    auto ruled_at = [](float x0) {
+        table t;
+        t.col_x = {x0, x0 + 120, x0 + 250};
+        for (int r = 0; r <= 5; r++) t.row_y.push_back(250 + 18.0f * float(r));
+        t.box = {x0, 250, x0 + 250, 340};
+        for (int r = 0; r < 5; r++)
+            for (int c = 0; c < 2; c++) {
+                table_cell cell;
+                cell.row = r;
+                cell.col = c;
+                cell.box = {t.col_x[size_t(c)], t.row_y[size_t(r)], t.col_x[size_t(c + 1)],
+                            t.row_y[size_t(r + 1)]};
+                t.cells.push_back(cell);
+            }
+        t.borders.push_back({x0, 250, x0 + 250, 250, 1, 0});
+        return t;
+    };
+    std::vector<table> ruled = {ruled_at(30), ruled_at(310)};
+    std::vector<text_line> lines = {make_line(U"Hydraulic data", 30, 240),
+                                    make_line(U"Electrical data", 310, 240),
+                                    make_line(U"Specifications may change", 30, 420)};
+    const std::vector<rect> stripes = {{30, 268, 280, 286}, {30, 304, 280, 322}};
+    std::vector<table> tables = tables_from_blocks(lines, stripes, {}, &ruled);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_TRUE(ruled.empty());
+    EXPECT_EQ(lines.size(), 1u);  // the note under them
+}
+
 // A form's foot: an address on the left, on the right a line or two over
 // a ruled table of amounts and a line under it. The halves share the
 // table without borders; the ruled table's cells join it with their rules

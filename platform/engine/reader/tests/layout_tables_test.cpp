@@ -190,6 +190,29 @@ TEST(TablesFromHrules, AStatementsRowsUnderALetterheadRule) {
     EXPECT_EQ(tables[0].cols(), 5);
 }
 
+// Two tables side by side, each ruled across under every row at the same
+// heights as the other: each is a table of its own (the left one no longer
+// takes the right one's rules with its own).
+TEST(TablesFromHrules, TablesSideBySideOnRulesAtOneHeight) {
+    std::vector<segment> rules;
+    std::vector<text_line> lines;
+    for (float x0 : {30.0f, 310.0f}) {
+        for (int r = 0; r <= 5; r++)
+            rules.push_back({x0, 250 + 18.0f * float(r), x0 + 250, 250 + 18.0f * float(r), 0.5f, 0});
+        for (int r = 0; r < 5; r++) {
+            lines.push_back(make_line(U"Maximum head", x0 + 4, 263 + 18.0f * float(r)));
+            lines.push_back(make_line(U"6.2 m", x0 + 140, 263 + 18.0f * float(r)));
+        }
+    }
+    std::vector<table> tables = tables_from_hrules(rules, lines, {}, 800);
+    ASSERT_EQ(tables.size(), 2u);
+    for (size_t k = 0; k < 2; k++) {
+        EXPECT_EQ(tables[k].rows(), 5) << k;
+        EXPECT_EQ(tables[k].cols(), 2) << k;
+    }
+    EXPECT_LT(tables[0].box.x1, tables[1].box.x0);
+}
+
 // Three sections of a form stacked a little apart, each a box of the same
 // width round two rows of labels in two columns: each box is a table of
 // its own, while the same rules without sides, or a box round rules
