@@ -1454,6 +1454,70 @@ void mark_field_ends(std::vector<text_line>& lines, const std::vector<rect>& fie
     }
 }
 
+void join_field_rows(std::vector<text_line>& lines, const std::vector<rect>& fields) {
+    constexpr float kNextLabelEm = 3.0f;  // em, at most, from a control's end to the next label
+    if (fields.empty() || lines.size() < 2) return;
+    std::vector<size_t> order(lines.size());
+    for (size_t i = 0; i < order.size(); i++) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return lines[a].box.x0 < lines[b].box.x0; });
+    std::vector<char> gone(lines.size(), 0);
+    bool joined = false;
+    for (size_t a : order) {
+        if (gone[a]) continue;
+        text_line& l = lines[a];
+        // Each label of the row in turn, while it ends at a control with
+        // the next label right after that control.
+        while (l.horizontal && l.ends_at_field && !l.glyphs.empty()) {
+            const float em = std::max(kMinLineSize, l.size());
+            const float h = std::max(kLeastHeight, l.box.height());
+            const rect* field = nullptr;
+            for (const rect& f : fields) {
+                const float overlap = std::min(l.box.y1, f.y1) - std::max(l.box.y0, f.y0);
+                const float gap = f.x0 - l.box.x1;
+                if (overlap > kRowOverlap * std::min(h, std::max(kLeastHeight, f.height())) &&
+                    gap >= -kPieceOverrun && gap <= kFieldReachEm * em && (!field || f.x0 < field->x0))
+                    field = &f;
+            }
+            if (!field) break;
+            size_t next = lines.size();
+            for (size_t b = 0; b < lines.size(); b++) {
+                const text_line& n = lines[b];
+                if (b == a || gone[b] || !n.horizontal || n.glyphs.empty() ||
+                    n.box.x0 < field->x1 - kPieceOverrun || n.box.x0 - field->x1 > kNextLabelEm * em)
+                    continue;
+                const float overlap = std::min(l.box.y1, n.box.y1) - std::max(l.box.y0, n.box.y0);
+                if (overlap <= kRowOverlap * std::max(kLeastHeight, std::min(h, n.box.height()))) continue;
+                if (next == lines.size() || n.box.x0 < lines[next].box.x0) next = b;
+            }
+            if (next == lines.size()) break;
+            // Nothing else of the row stands between the label and the next.
+            const text_line& n = lines[next];
+            const bool between = std::any_of(lines.begin(), lines.end(), [&](const text_line& o) {
+                return &o != &l && &o != &n && o.box.x0 >= l.box.x1 && o.box.x1 <= n.box.x0 &&
+                       std::min(l.box.y1, o.box.y1) > std::max(l.box.y0, o.box.y0);
+            });
+            if (between) break;
+            glyph tab = l.glyphs.back();
+            tab.c = U'\t';
+            tab.shift = 0;
+            tab.decoration = 0;
+            tab.box = {l.box.x1, n.box.y0, n.box.x0, n.box.y1};
+            l.glyphs.push_back(tab);
+            l.glyphs.insert(l.glyphs.end(), n.glyphs.begin(), n.glyphs.end());
+            l.box.add(n.box);
+            l.ends_at_field = n.ends_at_field;
+            gone[next] = 1;
+            joined = true;
+        }
+    }
+    if (!joined) return;
+    std::vector<text_line> kept;
+    for (size_t i = 0; i < lines.size(); i++)
+        if (!gone[i]) kept.push_back(std::move(lines[i]));
+    lines = std::move(kept);
+}
+
 std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const rect& col, bool in_cell,
                                         float free_x0, float free_x1) {
     std::vector<text_line> lines = join_rows(in);

@@ -682,6 +682,39 @@ TEST(BuildParagraphs, LabelsEndingAtControlsStandApart) {
     }
 }
 
+// Labels along one row, each before its control ("First Name [ ] Last
+// Name [ ]"), read as one line with a tab before the second label; a label
+// far past the control, on another row or after no control stays a line
+// of its own.
+TEST(JoinFieldRows, LabelsAlongARowOfControlsAreOneLine) {
+    struct case_t {
+        const char* name;
+        float second_x, second_y;  // where "Last Name" stands
+        bool field;                // a control after "First Name"
+        size_t lines;
+    };
+    // "First Name" (size 10) at x 56 ends at 106; its control from 110 to 190.
+    const std::vector<case_t> cases = {
+        {"right after the control", 200, 400, true, 1},
+        {"far past the control", 260, 400, true, 2},
+        {"on the next row", 200, 420, true, 2},
+        {"after no control", 200, 400, false, 2},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<text_line> lines = {make_line(U"First Name", 56, 400),
+                                        make_line(U"Last Name", c.second_x, c.second_y)};
+        std::vector<rect> fields = {{c.second_x + 50, c.second_y - 8, c.second_x + 130, c.second_y + 2}};
+        if (c.field) fields.push_back({110, 392, 190, 402});
+        mark_field_ends(lines, fields);
+        join_field_rows(lines, fields);
+        ASSERT_EQ(lines.size(), c.lines);
+        if (c.lines != 1) continue;
+        EXPECT_EQ(ascii(lines[0].text()), "First Name\tLast Name");
+        EXPECT_TRUE(lines[0].ends_at_field);  // the row ends at the last control
+    }
+}
+
 // The same address in a wide cell: "To:" hangs before lines that start
 // where its next word does. The first line, stopped short, ends its
 // paragraph, and no line is centred on an axis of its own, however near

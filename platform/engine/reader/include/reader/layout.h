@@ -108,6 +108,13 @@ std::vector<column_run> order_reading(const std::vector<rect>& boxes, float min_
 // past its end, on the line's row.
 void mark_field_ends(std::vector<text_line>& lines, const std::vector<rect>& fields);
 
+// Labels along one row, each ending at a form control with the next label
+// right after that control ("First name [ ] Last name [ ]"), read as one
+// line with a tab before each label after the first, so that the row
+// keeps its order and places instead of falling into columns of its own.
+// Runs after mark_field_ends.
+void join_field_rows(std::vector<text_line>& lines, const std::vector<rect>& fields);
+
 // Groups the lines of one column run (already in reading order) into
 // paragraphs with their alignment, indents and spacing. `column` is the
 // column's extent; the space above the first paragraph counts from its top
