@@ -700,7 +700,7 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
 }
 
 std::vector<table> tables_beside_panels(const std::vector<shape>& shapes, const std::vector<text_line>& lines,
-                                        const std::vector<table>& found) {
+                                        const std::vector<table>& found, std::vector<size_t>* joined) {
     std::vector<table> out;
     if (lines.size() > kMaxCutBoxes || shapes.size() > kMaxCutBoxes) return out;
     rect text;
@@ -729,12 +729,21 @@ std::vector<table> tables_beside_panels(const std::vector<shape>& shapes, const 
         auto overlaps = [](const rect& a, const rect& b) {
             return std::min(a.x1, b.x1) > std::max(a.x0, b.x0) && std::min(a.y1, b.y1) > std::max(a.y0, b.y0);
         };
-        auto taken = [&](const rect& b) {
-            return std::any_of(found.begin(), found.end(),
-                               [&](const table& t) { return overlaps(t.box, b); }) ||
-                   std::any_of(out.begin(), out.end(), [&](const table& t) { return overlaps(t.box, b); });
-        };
-        if (taken(r) || taken(side)) continue;
+        // A table drawn inside the box (a fact box's labels and values
+        // ruled or shaded as a table) joins the two cells' grid; any other
+        // table over the box or the text beside it leaves both as they are.
+        int inner = -1;
+        bool taken = std::any_of(out.begin(), out.end(),
+                                 [&](const table& t) { return overlaps(t.box, r) || overlaps(t.box, side); });
+        for (size_t k = 0; k < found.size() && !taken; k++) {
+            const table& t = found[k];
+            if (!t.drawn_rows && inner < 0 && t.box.x0 >= r.x0 - kSnap && t.box.x1 <= r.x1 + kSnap &&
+                t.box.y0 >= r.y0 - kSnap && t.box.y1 <= r.y1 + kSnap)
+                inner = int(k);
+            else if (overlaps(t.box, r) || overlaps(t.box, side))
+                taken = true;
+        }
+        if (taken || (inner >= 0 && !joined)) continue;
         size_t on = 0, running = 0;
         bool crossing = false;
         for (const text_line& l : lines) {
@@ -760,15 +769,38 @@ std::vector<table> tables_beside_panels(const std::vector<shape>& shapes, const 
                 column++;
         if (column >= kRunningLines) continue;
         table t;
-        t.col_x = right ? std::vector<float>{side.x0, r.x0, r.x1} : std::vector<float>{r.x0, r.x1, side.x1};
-        t.row_y = {r.y0, r.y1};
-        t.box = {t.col_x.front(), r.y0, t.col_x.back(), r.y1};
-        for (int c = 0; c < 2; c++) {
+        std::vector<float> xs =
+            right ? std::vector<float>{side.x0, r.x0, r.x1} : std::vector<float>{r.x0, r.x1, side.x1};
+        std::vector<float> ys = {r.y0, r.y1};
+        auto add_cell = [&](const rect& b) {
             table_cell cell;
-            cell.col = c;
-            cell.box = {t.col_x[size_t(c)], r.y0, t.col_x[size_t(c) + 1], r.y1};
+            cell.box = b;
             t.cells.push_back(cell);
+        };
+        add_cell(side);
+        if (inner < 0) {
+            add_cell(r);
+        } else {
+            // The box's cells round the table: over it, under it, and the
+            // white beside it.
+            const table& in = found[size_t(inner)];
+            const rect& b = in.box;
+            if (b.y0 - r.y0 >= kSnap) add_cell({r.x0, r.y0, r.x1, b.y0});
+            if (r.y1 - b.y1 >= kSnap) add_cell({r.x0, b.y1, r.x1, r.y1});
+            if (b.x0 - r.x0 >= kSnap) add_cell({r.x0, b.y0, b.x0, b.y1});
+            if (r.x1 - b.x1 >= kSnap) add_cell({b.x1, b.y0, r.x1, b.y1});
+            t.cells.insert(t.cells.end(), in.cells.begin(), in.cells.end());
+            t.borders = in.borders;
+            xs.insert(xs.end(), in.col_x.begin(), in.col_x.end());
+            ys.insert(ys.end(), in.row_y.begin(), in.row_y.end());
         }
+        settle_edges(xs);
+        settle_edges(ys);
+        t.col_x = std::move(xs);
+        t.row_y = std::move(ys);
+        t.box = {t.col_x.front(), t.row_y.front(), t.col_x.back(), t.row_y.back()};
+        if (!place_cells(t)) continue;
+        if (inner >= 0) joined->push_back(size_t(inner));
         out.push_back(std::move(t));
     }
     return out;

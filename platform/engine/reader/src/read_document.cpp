@@ -470,7 +470,11 @@ std::vector<table> find_tables(const std::vector<shape>& shapes, std::vector<tex
         if (bar_chart(t, shapes)) charts.push_back(t.box);
     add_tables_from_fills(shapes, lines, tables);
     for (table& t : tables_from_hrules(rules, lines, tables, page_height)) tables.push_back(std::move(t));
-    for (table& t : tables_beside_panels(shapes, lines, tables)) tables.push_back(std::move(t));
+    std::vector<size_t> joined;
+    std::vector<table> beside = tables_beside_panels(shapes, lines, tables, &joined);
+    std::sort(joined.begin(), joined.end());
+    for (size_t k = joined.size(); k-- > 0;) tables.erase(tables.begin() + long(joined[k]));
+    for (table& t : beside) tables.push_back(std::move(t));
     tables = tables_from_alignment(lines, std::move(tables), page_width);
     auto on_chart = [&](const table& t) {
         return std::any_of(charts.begin(), charts.end(), [&](const rect& c) {

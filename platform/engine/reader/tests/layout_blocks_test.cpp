@@ -531,6 +531,36 @@ TEST(TablesBesidePanels, ABoxAtTheSideOfRunningText) {
         EXPECT_EQ(tables[0].cells.size(), 2u);
         EXPECT_TRUE(tables[0].borders.empty());
     }
+    // A table drawn inside the box (its labels and values ruled) joins the
+    // grid when asked to: the text beside spans its rows, the box's part
+    // over it takes a cell of its own, and the table is named as joined.
+    std::vector<text_line> lines = {make_line(full, 50, 100), make_line(full, 50, 700),
+                                    make_line(U"Type engine", 360, 250), make_line(U"Built 1872", 360, 270)};
+    for (int i = 0; i < 6; i++) lines.push_back(make_line(running, 50, 220 + 15 * float(i)));
+    table drawn;
+    drawn.box = {350, 240, 550, 400};
+    drawn.col_x = {350, 420, 550};
+    drawn.row_y = {240, 260, 400};
+    for (int r = 0; r < 2; r++)
+        for (int c = 0; c < 2; c++) {
+            table_cell cell;
+            cell.box = {drawn.col_x[size_t(c)], drawn.row_y[size_t(r)], drawn.col_x[size_t(c) + 1],
+                        drawn.row_y[size_t(r) + 1]};
+            drawn.cells.push_back(cell);
+        }
+    drawn.borders.push_back({350, 240, 550, 240});
+    EXPECT_TRUE(tables_beside_panels({right}, lines, {drawn}).empty());
+    std::vector<size_t> joined;
+    const std::vector<table> tables = tables_beside_panels({right}, lines, {drawn}, &joined);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(joined, std::vector<size_t>{0});
+    const table& t = tables[0];
+    EXPECT_EQ(t.col_x, (std::vector<float>{50, 350, 420, 550}));
+    EXPECT_EQ(t.row_y, (std::vector<float>{200, 240, 260, 400}));
+    ASSERT_EQ(t.cells.size(), 6u);
+    EXPECT_EQ(t.cells[0].row_span, 3);  // the text beside
+    EXPECT_EQ(t.cells[1].col_span, 2);  // the box over the table
+    EXPECT_EQ(t.borders.size(), 1u);
 }
 
 // A web page's sidebar on its dark ground and the text beside it line up

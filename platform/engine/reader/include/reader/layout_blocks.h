@@ -60,9 +60,13 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
 // picture floated right) with running text beside it on its rows: a table
 // without borders of two cells, the text beside and the box, so that the
 // two keep standing side by side rather than being read across each
-// other row by row. Its cells are filled later, as a ruled table's are.
+// other row by row. Its cells are filled later, as a ruled table's are. A
+// table of `found` drawn inside the box joins the grid where `joined` is
+// given, which then names it (it is the new table's now); else such a box
+// makes none.
 std::vector<table> tables_beside_panels(const std::vector<shape>& shapes, const std::vector<text_line>& lines,
-                                        const std::vector<table>& found);
+                                        const std::vector<table>& found,
+                                        std::vector<size_t>* joined = nullptr);
 
 // Whether a table without rules stands across a panel's edge: a filled
 // shape beside most of the table's height that runs on well above or
