@@ -181,6 +181,29 @@ void table_rows::edge(long edge_word, bool horizontal, short at, short from, sho
     w.word(cw::kBorderColour, get_rgb_index(io, l->rgb));
 }
 
+// Where the column that holds a table starts, in points from the left
+// margin, for the table's leftmost edge `left` (from the margin too): the
+// last of the main text's columns that starts at or before it. Rows are
+// placed from their column's edge; counted from the margin, a table in a
+// later column of a section of columns stood that much further right, off
+// the page.
+long column_start(rtf_write_iorec& io, long left) {
+    const long s = io.current_section;
+    if (io.area_type != c_area::kMainText || io.colinfo_hndl == nullptr || s < 1 || s > io.section_count)
+        return 0;
+    c_vw_col_info* block = &(*io.colinfo_hndl)[s - 1];
+    block->setinterfacecallback(io.callback);
+    const long columns = block->gethandlesize() / static_cast<long>(c_vw_col_info::kColumnRecordSize);
+    long start = 0, at = 0;
+    block->get_nth_record(1);
+    for (long k = 1; k <= columns; ++k) {
+        if (at <= left + 1) start = at;  // a point's leeway for rounding
+        at += fixed_points(block->get_column_width()) + fixed_points(block->get_after_col_gap());
+        block->increment_rec_ptr();
+    }
+    return start;
+}
+
 }  // namespace
 
 long c_rtfwritefilter::rtf_write_table(c_object* object, const pararecord& /*para*/) {
@@ -225,6 +248,10 @@ long c_rtfwritefilter::rtf_write_table(c_object* object, const pararecord& /*par
     if (io.in_textbox) {
         writer.origin = cells.front().left;
         for (const Cell& c : cells) writer.origin = std::min<long>(writer.origin, c.left);
+    } else {
+        long left = cells.front().left;
+        for (const Cell& c : cells) left = std::min<long>(left, c.left);
+        writer.origin += column_start(io, left - writer.origin);
     }
     writer.find_rows();
     for (size_t r = 0; r < writer.rows.size(); ++r) {

@@ -292,6 +292,38 @@ TEST_F(RtfWriterTest, IndentedTableStandsAtItsCells) {
     ExpectInBody("\\trowd\\trleft560\\trrh400\\clvertalt\\clshdng0\\cellx2560 ");
 }
 
+// In a section of two columns (the second from 290 points) a table's rows
+// are placed from the edge of the column that holds it: from the margin, a
+// table in the second column stood a column further right, off the page.
+struct ColumnTableCase {
+    const char* name;
+    double left;
+    const char* row;
+};
+
+void PrintTo(const ColumnTableCase& c, std::ostream* os) { *os << c.name; }
+
+class RtfColumnTableTest : public RtfBench, public ::testing::WithParamInterface<ColumnTableCase> {};
+
+TEST_P(RtfColumnTableTest, TableStandsFromItsColumnsEdge) {
+    int font = builder.add_font("Times", 20);
+    builder.set_margins(72, 72, 72, 72);
+    builder.add_section(1, {{200, 0, 18}, {210, 0, 0}});
+    ParagraphStyle anchor;
+    anchor.left = anchor.indent = 28;
+    cofif_build::Table& t = builder.add_page().add_paragraph(anchor).add_table(100, GetParam().left);
+    t.add_cell(100, GetParam().left, 120, GetParam().left + 100).add_paragraph().add_run("a", font, 12);
+    ASSERT_EQ(Write(), 0);
+    ExpectInBody(GetParam().row);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RtfColumnTableTest,
+    ::testing::Values(
+        ColumnTableCase{"FirstColumn", 100, "\\trowd\\trleft560\\trrh400\\clvertalt\\clshdng0\\cellx2560 "},
+        ColumnTableCase{"SecondColumn", 300, "\\trowd\\trleft200\\trrh400\\clvertalt\\clshdng0\\cellx2200 "}),
+    [](const ::testing::TestParamInfo<ColumnTableCase>& i) { return i.param.name; });
+
 TEST_F(RtfWriterTest, TwoColumnSection) {
     int font = builder.add_font("Times", 20);
     builder.add_section(1, {{200.75, 0, 18}, {210, 0, 0}});
