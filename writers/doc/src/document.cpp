@@ -147,6 +147,8 @@ Bytes story_starts(const std::vector<uint32_t>& starts, uint32_t length) {
     return b;
 }
 
+}  // namespace
+
 // The columns of section `index` (0-based): each column's width and the
 // space after it, and the gap between the first two, in twips.
 void section_columns(callback_t cb, c_cofifdata* document, size_t index, std::vector<SectionColumn>* columns,
@@ -184,6 +186,8 @@ void section_columns(callback_t cb, c_cofifdata* document, size_t index, std::ve
             if ((*columns)[j].after == 0) (*columns)[j].after = twips(j + 1, c_vw_col_info::kBeforeGapOff);
     }
 }
+
+namespace {
 
 // The kind of section start for a break's kind.
 int section_start(int kind) {

@@ -1037,10 +1037,24 @@ long StoryBuilder::write_table(const uint8_t* object) {
     const bool floating = object[c_object::kFloatingOff] != 0 && nesting_ == 1 && story_ == &all_->main;
     int table_left = order.front().left, table_top = order.front().top;
     for (const Cell& c : order) table_left = std::min<int>(table_left, c.left);
-    const int32_t margin = floating ? table_left * 20
-                           : cell_ != nullptr
-                               ? cell_->first * 20
-                               : read_page_setup(cb_, doc_, section_page(cb_, doc_, section_)).left;
+    int32_t margin = floating           ? table_left * 20
+                     : cell_ != nullptr ? cell_->first * 20
+                                        : read_page_setup(cb_, doc_, section_page(cb_, doc_, section_)).left;
+    // In the body's sections of columns, from the edge of the column that
+    // holds the table (from the margin, a table in a later column stood a
+    // column further right, off the page): the last column that starts at
+    // or before the table, a point's leeway for rounding.
+    if (!floating && cell_ == nullptr && story_ == &all_->main) {
+        std::vector<SectionColumn> columns;
+        int32_t gap = 0;
+        section_columns(cb_, doc_, section_, &columns, &gap);
+        int32_t start = 0, at = 0;
+        for (const SectionColumn& c : columns) {
+            if (margin + at <= table_left * 20 + 20) start = at;
+            at += c.width + c.after;
+        }
+        margin += start;
+    }
     auto edge = [&](int points) {
         return static_cast<uint32_t>(std::clamp(points * 20 - margin, -31680, 31680));
     };

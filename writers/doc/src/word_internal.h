@@ -259,6 +259,11 @@ struct SectionColumn {
     int32_t width = 0, after = 0;
 };
 
+// The columns of section `index` (0-based): each column's width and the
+// space after it, and the gap between the first two, in twips.
+void section_columns(callback_t cb, c_cofifdata* document, size_t index, std::vector<SectionColumn>* columns,
+                     int32_t* gap);
+
 // The fonts of the document as the font table writes them (UTF-16 names).
 struct FontEntry {
     std::u16string name;
