@@ -27,6 +27,9 @@ constexpr float kLabelShare = 0.5f;
 constexpr float kUnderLabelShare = 0.3f;
 constexpr float kUnderLabelReach = 1.5f;
 constexpr size_t kUnderLabelRows = 3;
+// Labels beside a figure (its legend on the right, its value axis on the
+// left): no further from it than this many of their sizes.
+constexpr float kBesideLabelReach = 5.0f;
 
 bool crosses(const rect& a, const rect& b) {
     return std::min(a.x1, b.x1) > std::max(a.x0, b.x0) && std::min(a.y1, b.y1) > std::max(a.y0, b.y0);
@@ -107,11 +110,45 @@ void join_figure_pieces(std::vector<drawing>& drawings, const std::vector<text_l
     }
 }
 
-std::vector<rect> reading_boxes(const std::vector<text_line>& lines, const std::vector<rect>& figures) {
+std::vector<rect> reading_boxes(const std::vector<text_line>& lines, const std::vector<rect>& figures,
+                                const std::vector<rect>& holders) {
     std::vector<rect> boxes;
     for (const text_line& l : lines) boxes.push_back(l.box);
     constexpr size_t kMostFigures = 400;
     if (figures.size() > kMostFigures) return boxes;
+    auto inside_any = [&](const rect& r) {
+        auto holds = [&](const rect& f) {
+            return r.cx() > f.x0 && r.cx() < f.x1 && r.cy() > f.y0 && r.cy() < f.y1;
+        };
+        return std::any_of(holders.begin(), holders.end(), holds);
+    };
+    // Labels right of a figure (its legend) reach to it: the white between
+    // them is no gutter between two columns. Only to the nearest figure:
+    // a figure's value axis on its left stands beside it, not beside the
+    // one across the gutter.
+    for (size_t i = 0; i < lines.size(); i++) {
+        const text_line& l = lines[i];
+        if (!l.horizontal || l.glyphs.empty() || inside_any(l.box)) continue;
+        float nearest = kBesideLabelReach * std::max(1.0f, l.size());
+        rect reach = l.box;
+        for (const rect& f : figures) {
+            if (f.width() < kLeastFigure || f.height() < kLeastFigure || l.box.cy() <= f.y0 ||
+                l.box.cy() >= f.y1 || l.box.width() > kUnderLabelShare * f.width())
+                continue;
+            if (l.box.x0 >= f.x1 && l.box.x0 - f.x1 <= nearest) {
+                nearest = l.box.x0 - f.x1;
+                reach = l.box;
+                reach.x0 = f.x1;
+            }
+            // (A label left of a figure, its value axis, reads with it
+            // anyway; nearer to it, it is none of the one on its left.)
+            if (l.box.x1 <= f.x0 && f.x0 - l.box.x1 <= nearest) {
+                nearest = f.x0 - l.box.x1;
+                reach = l.box;
+            }
+        }
+        boxes[i] = reach;
+    }
     for (const rect& f : figures) {
         if (f.width() < kLeastFigure || f.height() < kLeastFigure) continue;
         // The lines standing under the figure, within its sides.
@@ -142,7 +179,8 @@ std::vector<rect> reading_boxes(const std::vector<text_line>& lines, const std::
             if (row.y0 - foot > kUnderLabelReach * row.height()) break;
             bool labels = true;
             for (size_t j = k; j < end && labels; j++)
-                labels = lines[under[j]].box.width() <= kUnderLabelShare * f.width();
+                labels = lines[under[j]].box.width() <= kUnderLabelShare * f.width() &&
+                         !inside_any(lines[under[j]].box);
             if (!labels) break;
             // Its first piece reaches to its last: no white between two
             // labels parts the row (and none reaches past its text, which

@@ -477,9 +477,19 @@ std::vector<table> find_tables(const std::vector<shape>& shapes, std::vector<tex
     for (table& t : beside) tables.push_back(std::move(t));
     tables = tables_from_alignment(lines, std::move(tables), page_width);
     auto on_chart = [&](const table& t) {
-        return std::any_of(charts.begin(), charts.end(), [&](const rect& c) {
-            return c.cx() > t.box.x0 && c.cx() < t.box.x1 && c.cy() > t.box.y0 && c.cy() < t.box.y1;
-        });
+        if (std::any_of(charts.begin(), charts.end(), [&](const rect& c) {
+                return c.cx() > t.box.x0 && c.cx() < t.box.x1 && c.cy() > t.box.y0 && c.cy() < t.box.y1;
+            }))
+            return true;
+        // Bars standing on an axis that reach into the table's rows (a
+        // stacked chart's value labels lined up in rows and columns): the
+        // table is the chart's labels.
+        table reach = t;
+        for (const shape& sh : shapes)
+            if (sh.fill && overlaps(sh.box, t.box)) reach.box.add(sh.box);
+        return (reach.box.y0 < t.box.y0 || reach.box.y1 > t.box.y1 || reach.box.x0 < t.box.x0 ||
+                reach.box.x1 > t.box.x1) &&
+               bar_chart(reach, shapes);
     };
     tables.erase(std::remove_if(tables.begin(), tables.end(), on_chart), tables.end());
     tables.erase(std::remove_if(tables.begin(), tables.end(),
@@ -633,7 +643,10 @@ flow_boxes boxes_of(page_model& page, const std::vector<text_line>& free_lines) 
         for (const drawing& d : page.drawings)
             if (d.shapes.size() > 1 && !d.highlight && !(holds_text(d.box) && one_ground(d)))
                 figures.push_back(d.box);
-    const std::vector<rect> line_boxes = reading_boxes(free_lines, figures);
+    std::vector<rect> holders;
+    for (const picture& pic : page.pictures) holders.push_back(pic.box);
+    for (const drawing& d : page.drawings) holders.push_back(d.box);
+    const std::vector<rect> line_boxes = reading_boxes(free_lines, figures, holders);
     for (size_t i = 0; i < free_lines.size(); i++) add(line_boxes[i], flow_kind::paragraph, i);
     fb.n_lines = fb.boxes.size();
     for (size_t t = 0; t < page.tables.size(); t++) add(page.tables[t].box, flow_kind::table, t);

@@ -974,6 +974,35 @@ TEST(DrawingsOf, AChartsLabelsBesideItKeepTheirSpace) {
     EXPECT_TRUE(found);
 }
 
+// A stacked bar chart: its value labels stand in rows and columns, one in
+// each segment, over the categories' names under the axis. They are the
+// chart's labels, not a table.
+TEST(FindTables, AStackedChartsLabelsAreNoTable) {
+    std::string ink = "0.5 w\n";
+    const int values[4][3] = {{40, 25, 15}, {30, 30, 20}, {20, 35, 30}, {15, 10, 5}};
+    const char* colours[3] = {"0.3 0.5 0.7", "0.75 0.3 0.3", "0.6 0.73 0.35"};
+    const char* names[4] = {"Sales", "Ops", "Tools", "Admin"};
+    for (int b = 0; b < 4; b++) {
+        const int x = 120 + 70 * b;
+        int base = 500;
+        for (int k = 0; k < 3; k++) {
+            const int h = 2 * values[b][k];
+            ink += std::string(colours[k]) + " rg " + std::to_string(x) + " " + std::to_string(base) +
+                   " 40 " + std::to_string(h) + " re f\n";
+            ink += "1 1 1 rg BT /F1 9 Tf " + std::to_string(x + 15) + " " + std::to_string(base + h / 2 - 3) +
+                   " Td (" + std::to_string(values[b][k]) + ") Tj ET\n";
+            base += h;
+        }
+        ink += "0 0 0 rg BT /F1 9 Tf " + std::to_string(x + 8) + " 488 Td (" + names[b] + ") Tj ET\n";
+    }
+    ink += "0 0 0 RG 110 500 m 400 500 l S\n";
+    ink += "0 0 0 rg BT /F1 10 Tf 72 440 Td (Spending by department, in thousands, over the year.) Tj ET\n";
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc));
+    ASSERT_EQ(doc.pages.size(), 1u);
+    EXPECT_TRUE(doc.pages[0].tables.empty());
+}
+
 // Coloured cells a narrow white gap apart and no rules (a heading row over
 // rows of labels and figures): a grid, the shading of a cell's paragraph
 // inside its cell's fill belonging to that cell. Swatches that touch all

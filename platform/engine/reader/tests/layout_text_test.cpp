@@ -284,8 +284,8 @@ TEST(OrderReading, LabelsOverAFigureReadRowByRow) {
 
 // Rows of labels under a chart (its axis labels, its legend) read row by
 // row, though the white between two labels lines up down the rows with
-// the caption's end; columns of text under a figure across the page stay
-// columns.
+// the caption's end, and so does a legend beside it; columns of text under
+// a figure across the page stay columns.
 TEST(OrderReading, LabelRowsUnderAChartReadRowByRow) {
     auto order_of = [](const std::vector<text_line>& lines, const rect& chart) {
         std::vector<rect> boxes = reading_boxes(lines, {chart});
@@ -305,6 +305,14 @@ TEST(OrderReading, LabelRowsUnderAChartReadRowByRow) {
         columns.push_back(make_line(U"The margins held despite rising costs.", 305, 264 + 14 * float(r)));
     }
     EXPECT_EQ(order_of(columns, {100, 100, 500, 250}), (std::vector<int>{8, 0, 2, 4, 6, 1, 3, 5, 7}));
+    // A legend right of the chart reads beside it, row by row with the
+    // value labels in the bars, not as a column after the caption.
+    std::vector<text_line> legend = {make_line(U"Staff", 420, 130), make_line(U"Travel", 420, 148),
+                                     make_line(U"Tools", 420, 166), make_line(U"40", 150, 130),
+                                     make_line(U"30", 250, 166)};
+    for (float x : {110.0f, 210.0f, 310.0f}) legend.push_back(make_line(U"Sales", x, 264));
+    legend.push_back(make_line(U"Figure 2. Spending by department.", 100, 280));
+    EXPECT_EQ(order_of(legend, {100, 100, 400, 250}), (std::vector<int>{9, 3, 0, 1, 4, 2, 5, 6, 7, 8}));
 }
 
 // Lines set stepwise, each overlapping the next in height but not in

@@ -429,8 +429,11 @@ void join_figure_pieces(std::vector<drawing>& drawings, const std::vector<text_l
 // of short labels under one of the drawn `figures` (a chart's axis labels,
 // its legend, one row close under another), where the first piece of each
 // row reaches to its last, so that no white between two labels parts the
-// rows into columns.
-std::vector<rect> reading_boxes(const std::vector<text_line>& lines, const std::vector<rect>& figures);
+// rows into columns; and for short labels beside a figure (its legend, its
+// value axis), which reach to it; labels inside one of `holders` (the
+// page's drawings and pictures) are that one's, and keep their boxes.
+std::vector<rect> reading_boxes(const std::vector<text_line>& lines, const std::vector<rect>& figures,
+                                const std::vector<rect>& holders = {});
 
 // A plain opaque coloured fill whose path is its own bounding rectangle.
 bool plain_rectangle(const shape& s);
