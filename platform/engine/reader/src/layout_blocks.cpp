@@ -758,6 +758,15 @@ std::vector<table> tables_beside_panels(const std::vector<shape>& shapes, const 
             }
         }
         if (crossing || on < kFloatHolds || running < kRunningLines) continue;
+        // A box holding drawings of its own that neither span it nor run
+        // along it (a chart's bars, a diagram's parts) is a figure, whose
+        // labels keep their places over it.
+        const bool figure = std::any_of(shapes.begin(), shapes.end(), [&](const shape& q) {
+            return &q != &s && q.box.x0 >= r.x0 - kSnap && q.box.x1 <= r.x1 + kSnap &&
+                   q.box.y0 >= r.y0 - kSnap && q.box.y1 <= r.y1 + kSnap &&
+                   q.box.width() < kFullLine * r.width() && q.box.height() < kFullLine * r.height();
+        });
+        if (figure) continue;
         // Lines of running text over or under the box that start at its
         // edge are a column of the page's, the box a figure in it, and the
         // text beside the next column: no box floated beside that text.

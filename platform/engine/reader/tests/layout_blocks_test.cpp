@@ -550,6 +550,10 @@ TEST(TablesBesidePanels, ABoxAtTheSideOfRunningText) {
         }
     drawn.borders.push_back({350, 240, 550, 240});
     EXPECT_TRUE(tables_beside_panels({right}, lines, {drawn}).empty());
+    // A box with bars of a chart in it is a figure: its labels keep their
+    // places over it.
+    EXPECT_EQ(tables_beside_panels({right}, lines, {}).size(), 1u);
+    EXPECT_TRUE(tables_beside_panels({right, filled_rect(380, 300, 400, 390)}, lines, {}).empty());
     std::vector<size_t> joined;
     const std::vector<table> tables = tables_beside_panels({right}, lines, {drawn}, &joined);
     ASSERT_EQ(tables.size(), 1u);

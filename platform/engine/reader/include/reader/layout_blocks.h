@@ -63,7 +63,7 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
 // other row by row. Its cells are filled later, as a ruled table's are. A
 // table of `found` drawn inside the box joins the grid where `joined` is
 // given, which then names it (it is the new table's now); else such a box
-// makes none.
+// makes none, nor does a box holding drawings of its own (a chart).
 std::vector<table> tables_beside_panels(const std::vector<shape>& shapes, const std::vector<text_line>& lines,
                                         const std::vector<table>& found,
                                         std::vector<size_t>* joined = nullptr);
