@@ -1109,6 +1109,15 @@ bool ragged_by_spaces(const paragraph& p) {
     return spaced_lines >= 2 && hi - lo <= kEvenSpaceSlack;
 }
 
+// Whether the lines of p but its last all end together, the last no
+// further.
+bool ends_together(const paragraph& p) {
+    const float end = p.lines[0].box.x1;
+    for (size_t i = 1; i + 1 < p.lines.size(); i++)
+        if (!near(p.lines[i].box.x1, end, kAlignTolerance)) return false;
+    return p.lines.back().box.x1 <= end + kAlignTolerance;
+}
+
 void finish(paragraph& p, const rect& col) {
     if (p.lines.empty()) return;
     p.box = p.lines[0].box;
@@ -1194,6 +1203,8 @@ void finish(paragraph& p, const rect& col) {
         p.alignment = align::right;
     else if (n > 1 && lefts && rights && !ragged_by_spaces(p))
         p.alignment = align::justified;
+    else if (n > kFewEndingTogether + 1 && left_bound && ends_together(p))
+        p.alignment = align::justified;  // its column reaches past its text (a table's room beside it)
     else
         p.alignment = align::left;
     if (p.alignment == align::centre || p.alignment == align::right) {

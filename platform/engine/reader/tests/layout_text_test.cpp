@@ -850,6 +850,18 @@ TEST(BuildParagraphs, AlignmentFromLineEdges) {
         col);
     ASSERT_EQ(block.size(), 1u);
     EXPECT_EQ(block[0].alignment, align::justified);
+    // Lines from the column's edge that end together short of its other
+    // (the column reaches past the text: a table's room beside it) are
+    // justified when more of them end together than may by chance.
+    for (const size_t full : {3, 2}) {
+        std::vector<text_line> lines;
+        for (size_t i = 0; i < full; i++)
+            lines.push_back(make_line(std::u32string(38, U'x'), 0, 100 + 12 * float(i)));
+        lines.push_back(make_line(std::u32string(12, U'x'), 0, 100 + 12 * float(full)));
+        std::vector<paragraph> short_of_edge = build_paragraphs(lines, {0, 0, 220, 800});
+        ASSERT_EQ(short_of_edge.size(), 1u);
+        EXPECT_EQ(short_of_edge[0].alignment, full == 3 ? align::justified : align::left) << full;
+    }
     // A lone line of running text across most of the column is no title,
     // even a little in from both edges; a short one in the middle is.
     std::vector<paragraph> full = build_paragraphs({make_line(std::u32string(36, U'x'), 10, 100)}, col);
