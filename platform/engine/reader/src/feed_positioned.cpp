@@ -291,12 +291,36 @@ int turn_of(const paragraph& p) {
     return std::max(turn, 0);
 }
 
+int slant_of(const paragraph& p) {
+    if (p.lines.size() != 1 || p.lines[0].horizontal || p.lines[0].glyphs.empty()) return 0;
+    const int rotation = p.lines[0].rotation;
+    for (int t : {0, 90, 180, 270, 360})
+        if (std::abs(rotation - t) <= kTurnSlack) return 0;
+    return rotation;
+}
+
 std::vector<int> turned_apart(const page_model& page) {
+    // A slanted label stands by a figure: within this many of its sizes
+    // of a drawing of the flow.
+    constexpr float kSlantReach = 2;
+    auto by_figure = [&](const paragraph& p) {
+        const float reach = kSlantReach * std::max(1.0f, p.lines[0].size());
+        for (const flow_item& f : page.flow)
+            if (f.kind == flow_kind::drawing && f.index >= 0 && size_t(f.index) < page.drawings.size()) {
+                const rect& d = page.drawings[size_t(f.index)].box;
+                if (p.box.x1 > d.x0 - reach && p.box.x0 < d.x1 + reach && p.box.y1 > d.y0 - reach &&
+                    p.box.y0 < d.y1 + reach)
+                    return true;
+            }
+        return false;
+    };
     std::vector<int> out;
-    for (const flow_item& f : page.flow)
-        if (f.kind == flow_kind::paragraph && f.index >= 0 && size_t(f.index) < page.paragraphs.size() &&
-            turn_of(page.paragraphs[size_t(f.index)]) != 0)
-            out.push_back(f.index);
+    for (const flow_item& f : page.flow) {
+        if (f.kind != flow_kind::paragraph || f.index < 0 || size_t(f.index) >= page.paragraphs.size())
+            continue;
+        const paragraph& p = page.paragraphs[size_t(f.index)];
+        if (turn_of(p) != 0 || (slant_of(p) != 0 && by_figure(p))) out.push_back(f.index);
+    }
     return out;
 }
 
@@ -489,6 +513,24 @@ std::vector<glyph> lined_glyphs(const paragraph& p) {
 
 text_box_plan box_of(const paragraph& p) {
     text_box_plan tb;
+    if (const int slant = slant_of(p)) {
+        // A line set at a slant (an axis's label): a box along it, as long
+        // as the slanted line's bounds are across, turned about the
+        // line's middle; its text centred, so that it stands where the
+        // label stood.
+        const float size = std::max(1.0f, p.lines[0].size());
+        const float length = std::hypot(p.box.width(), p.box.height()) + size;
+        const float depth = size * (1 + kApartRoom) + kHeightenMin;
+        tb.box = {p.box.cx() - length / 2, p.box.cy() - depth / 2, p.box.cx() + length / 2,
+                  p.box.cy() + depth / 2};
+        tb.rotation = int16_t(slant);
+        paragraph q = boxed(p, p.box);
+        q.left_indent = q.first_indent = q.right_indent = 0;
+        q.alignment = align::centre;
+        q.column = tb.box;
+        tb.paragraphs.push_back(std::move(q));
+        return tb;
+    }
     const int turn = turn_of(p);
     tb.box = grown(p.box, false, turn);
     // A box set apart shows its text in front of the page and pushes

@@ -987,6 +987,51 @@ TEST(TurnedText, TurnedParagraphsStandApartEvenAlone) {
     EXPECT_EQ(turned_apart(alone), std::vector<int>{0});
 }
 
+// A chart's axis labels set at a slant, right under the chart, stand
+// apart in boxes turned to their slant, centred on them and as long as
+// their bounds are across; a slanted line far from any figure keeps its
+// place in the flow.
+TEST(TurnedText, SlantedLabelsByAFigureStandApartAtTheirSlant) {
+    auto slanted_paragraph = [](const std::u32string& text, float x, float y) {
+        text_line l;
+        l.horizontal = false;
+        l.rotation = 315;  // reading up to the right
+        for (size_t i = 0; i < text.size(); i++) {
+            const float a = 4 * float(i);
+            glyph g;
+            g.c = text[i];
+            g.size = 10;
+            g.box = {x + a, y - a - 8, x + a + 8, y - a};
+            l.glyphs.push_back(g);
+            l.box.add(g.box);
+        }
+        l.baseline = l.box.cy();
+        return turned_paragraph({l});
+    };
+    page_model page;
+    page.width = 612;
+    page.height = 792;
+    page.paragraphs = {para(U"Across the page.", 72, 80, {72, 72, 540, 720}),
+                       slanted_paragraph(U"200 m2", 140, 290), slanted_paragraph(U"400 m2", 200, 290),
+                       slanted_paragraph(U"far off", 300, 600)};
+    const shape plot = reader::testing::cornered_box({100, 100, 400, 260}, 0xDDDDDD);
+    page.drawings.push_back({plot.box, {plot}});
+    page.flow = {{flow_kind::paragraph, 0, 0},
+                 {flow_kind::drawing, 0, 0},
+                 {flow_kind::paragraph, 1, 0},
+                 {flow_kind::paragraph, 2, 0},
+                 {flow_kind::paragraph, 3, 0}};
+    EXPECT_EQ(turned_apart(page), (std::vector<int>{1, 2}));
+    const paragraph& label = page.paragraphs[1];
+    const text_box_plan tb = box_of(label);
+    EXPECT_EQ(tb.rotation, 315);
+    EXPECT_NEAR(tb.box.cx(), label.box.cx(), 0.01);
+    EXPECT_NEAR(tb.box.cy(), label.box.cy(), 0.01);
+    EXPECT_GE(tb.box.width(), std::hypot(label.box.width(), label.box.height()));
+    ASSERT_EQ(tb.paragraphs.size(), 1u);
+    EXPECT_EQ(tb.paragraphs[0].alignment, align::centre);
+}
+
 // Flowing, a page's turned line stands in a text box of its own (with a
 // transform when upside down) and the flow goes on without it; a page of
 // nothing but a turned line still gets its box.

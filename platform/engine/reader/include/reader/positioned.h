@@ -83,12 +83,19 @@ std::vector<text_box_plan> plan_text_boxes(const page_model& page, int64_t& link
 // the flow's order.
 std::vector<int> set_apart(const page_model& page);
 
-// The paragraphs of a flowing page whose lines are turned (turn_of): a
-// label up a table's head, a stamp up the page's margin, a page number
-// set on its side. The flow would set them across the page, where they
-// take the room of many lines; they stand in text boxes at their places
-// that carry their turn instead, even where the page has nothing else.
-// Answers their indices in `page.paragraphs`, in the flow's order.
+// The turn of a paragraph of one line set at a slant (a chart's axis
+// label at 45 degrees), whole degrees clockwise; 0 for any other (a
+// quarter or half turn is turn_of's).
+int slant_of(const paragraph& p);
+
+// The paragraphs of a flowing page whose lines are turned (turn_of), and
+// those set at a slant (slant_of) by a figure the page draws: a label up a
+// table's head, a stamp up the page's margin, a page number set on its
+// side, a chart's slanted axis labels.
+// The flow would set them across the page, where they take the room of
+// many lines; they stand in text boxes at their places that carry their
+// turn instead, even where the page has nothing else. Answers their
+// indices in `page.paragraphs`, in the flow's order.
 std::vector<int> turned_apart(const page_model& page);
 
 // The page without the paragraphs `apart` in its flow. A paragraph that
