@@ -116,19 +116,22 @@ std::vector<rect> reading_boxes(const std::vector<text_line>& lines, const std::
     for (const text_line& l : lines) boxes.push_back(l.box);
     constexpr size_t kMostFigures = 400;
     if (figures.size() > kMostFigures) return boxes;
-    auto inside_any = [&](const rect& r) {
-        auto holds = [&](const rect& f) {
+    if (figures.empty()) return boxes;
+    // The lines inside a drawing or over a picture: that one's labels.
+    std::vector<char> held(lines.size(), 0);
+    for (size_t i = 0; i < lines.size(); i++) {
+        const rect& r = lines[i].box;
+        held[i] = std::any_of(holders.begin(), holders.end(), [&](const rect& f) {
             return r.cx() > f.x0 && r.cx() < f.x1 && r.cy() > f.y0 && r.cy() < f.y1;
-        };
-        return std::any_of(holders.begin(), holders.end(), holds);
-    };
+        });
+    }
     // Labels right of a figure (its legend) reach to it: the white between
     // them is no gutter between two columns. Only to the nearest figure:
     // a figure's value axis on its left stands beside it, not beside the
     // one across the gutter.
     for (size_t i = 0; i < lines.size(); i++) {
         const text_line& l = lines[i];
-        if (!l.horizontal || l.glyphs.empty() || inside_any(l.box)) continue;
+        if (!l.horizontal || l.glyphs.empty() || held[i]) continue;
         float nearest = kBesideLabelReach * std::max(1.0f, l.size());
         rect reach = l.box;
         for (const rect& f : figures) {
@@ -179,8 +182,7 @@ std::vector<rect> reading_boxes(const std::vector<text_line>& lines, const std::
             if (row.y0 - foot > kUnderLabelReach * row.height()) break;
             bool labels = true;
             for (size_t j = k; j < end && labels; j++)
-                labels = lines[under[j]].box.width() <= kUnderLabelShare * f.width() &&
-                         !inside_any(lines[under[j]].box);
+                labels = lines[under[j]].box.width() <= kUnderLabelShare * f.width() && !held[under[j]];
             if (!labels) break;
             // Its first piece reaches to its last: no white between two
             // labels parts the row (and none reaches past its text, which
