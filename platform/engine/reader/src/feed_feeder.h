@@ -62,6 +62,7 @@ class feeder {
         float width = 612, height = 792, top = 72, left = 72, bottom = 72, right = 72;
         float body_top = 72, body_bottom = 720;
         float headed_top = 72;         // the body's head on a page that shows the header
+        float foot_room = 0;           // what the bottom margin lends under the body's foot
         uint32_t first = 1, last = 1;  // pages of the run, from 1
     };
 
@@ -409,6 +410,7 @@ class feeder {
     // true elsewhere.
     bool in_zone_ = true;
     float body_top_ = 72, body_bottom_ = 720;  // page y of the body's head and foot
+    float foot_room_ = 0;                      // room the bottom margin lends under the body's foot
     float plain_top_ = 72, headed_top_ = 72;   // the body's head on a page without, with the header
     std::vector<page_geometry> geometry_;      // per run of pages of one size
     std::vector<size_t> page_run_;             // each page's run

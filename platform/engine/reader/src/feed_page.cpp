@@ -88,7 +88,7 @@ long feeder::page(const page_model& whole) {
     const size_t first_of_page = area.paragraphs().size();
     st.marked = marked_paragraphs();
     const std::vector<page_columns> zones = opt_.text ? column_zones(page) : std::vector<page_columns>{};
-    st.places = place_flow(page, zones, body_top_, body_bottom_);
+    st.places = place_flow(page, zones, body_top_, body_bottom_, foot_room_);
     anchor_links(st, apart);
     if (opt_.text && !opt_.positioned) page_lists(st);
     // Retain layout: one anchor heads the page, and everything of the

@@ -57,7 +57,10 @@ feeder::page_geometry feeder::measure(size_t first, size_t last) const {
     // The body is placed to end at its foot on the page; the margin
     // under it lends the output's own line heights a little room, so
     // a last line that comes out a point lower stays on its page.
-    if (doc_.footer.empty()) g.bottom -= std::min(kFootRoom, g.bottom / 2);
+    if (doc_.footer.empty()) {
+        g.foot_room = std::min(kFootRoom, g.bottom / 2);
+        g.bottom -= g.foot_room;
+    }
     return g;
 }
 
@@ -123,6 +126,7 @@ void feeder::use_geometry(size_t run) {
     body_top_ = plain_top_ = g.body_top;
     headed_top_ = g.headed_top;
     body_bottom_ = g.body_bottom;
+    foot_room_ = g.foot_room;
     run_ = run;
 }
 

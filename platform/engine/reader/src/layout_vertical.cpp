@@ -22,6 +22,9 @@ constexpr float kFootSlack = 0.01f;
 // its cells fit their lines to the rows, but text that needs more than its
 // row (lines wrapped anew in the output's fonts) still grows it.
 constexpr float kTableGrowth = 1.02f;
+// The line an empty cell's paragraph mark takes in the output (the
+// writers' default text, ten points): a row shorter than it grows to it.
+constexpr float kEmptyCellLine = 11.5f;
 // The output's fonts may set a line this much wider than the page's own
 // (a substitute's metrics): a full paragraph then wraps a line more.
 constexpr float kWrapGrowth = 0.01f;
@@ -80,6 +83,25 @@ bool may_wrap_more(const paragraph& p) {
     return p.lines.back().box.width() + kWrapGrowth * (total - p.lines.back().box.width()) > widest;
 }
 
+// What a table's rows surely grow by in the output: a row with an empty
+// cell (a line of a label that wraps in the cell beside it, a sliver
+// between rules) grows to that cell's line.
+float empty_rows_growth(const table& t) {
+    const int rows = t.rows();
+    if (rows <= 0) return 0;
+    std::vector<bool> empty(size_t(rows), false);
+    for (const table_cell& c : t.cells) {
+        if (c.row < 0 || c.row >= rows || c.row_span != 1) continue;
+        if (std::none_of(c.paragraphs.begin(), c.paragraphs.end(),
+                         [](const paragraph& p) { return !p.lines.empty(); }))
+            empty[size_t(c.row)] = true;
+    }
+    float grows = 0;
+    for (size_t r = 0; r < size_t(rows); r++)
+        if (empty[r]) grows += std::max(0.0f, kEmptyCellLine - (t.row_y[r + 1] - t.row_y[r]));
+    return grows;
+}
+
 // The height the page's footnotes standing between page y `from` and `to`
 // take there (those side by side counted once).
 float notes_between(const page_model& page, float from, float to) {
@@ -135,13 +157,13 @@ const drawing* figure_over(const page_model& page, const rect& box, float pitch)
 }
 
 std::vector<placement> place_flow(const page_model& page, const page_columns& columns, float top,
-                                  float bottom) {
+                                  float bottom, float lent) {
     return place_flow(page, columns.n > 1 ? std::vector<page_columns>{columns} : std::vector<page_columns>{},
-                      top, bottom);
+                      top, bottom, lent);
 }
 
 std::vector<placement> place_flow(const page_model& page, const std::vector<page_columns>& zones, float top,
-                                  float bottom) {
+                                  float bottom, float lent) {
     std::vector<placement> out(page.flow.size());
     float cursor = top;                    // the foot of what the output set so far, page y
     std::vector<size_t> spaced;            // the items whose space may shrink
@@ -161,6 +183,10 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
     bool drawn_after_line = false;  // a drawing stands in the flow after that line
     bool set_any = false;           // whether anything that takes room was set
     bool set_in_zone = false;       // and in the zone of the item before
+    // What the tables set so far surely grow by in the output, and what
+    // they may grow by besides; the pitch of the page's last line of text
+    // (none when a table or a picture ends the page).
+    float sure_growth = 0, growth = 0, last_pitch = 0;
     for (size_t k = 0; k < page.flow.size(); k++) {
         const flow_item& f = page.flow[k];
         placement& at = out[k];
@@ -279,7 +305,15 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                     break;
                 }
                 at.space_before = std::max(0.0f, box.y0 - cursor);
-                cursor += at.space_before + box.height() * (f.kind == flow_kind::table ? kTableGrowth : 1.0f);
+                float grows = 0;
+                if (f.kind == flow_kind::table) {
+                    const float sure = empty_rows_growth(page.tables[size_t(f.index)]);
+                    const float may = box.height() * (kTableGrowth - 1);
+                    sure_growth += sure;
+                    growth += may;
+                    grows = sure + may;
+                }
+                cursor += at.space_before + box.height() + grows;
                 last_line = nullptr;
                 spaced.push_back(k);
                 break;
@@ -297,6 +331,7 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                    : takes_room ? rect{}
                                 : prev_box;
         set_any = set_any || takes_room;
+        if (takes_room) last_pitch = f.kind == flow_kind::paragraph ? at.line_pitch : 0.0f;
         set_in_zone = set_in_zone || (columned && takes_room);
         if (columned && takes_room) {
             foot_column = f.column;
@@ -312,10 +347,18 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
         if (room) flow_foot = std::max(flow_foot, flow_item_box(page, f).y1);
     }
     const float notes = notes_under(page, flow_foot);
-    // Too tall for the page: the spaces give way first, alike.
+    // Too tall for the page: the spaces give way first, alike. What the
+    // tables grow by takes the room the bottom margin lends under the body
+    // first: a page whose margins end at its text always measures full, and
+    // the gaps between its tables gave way for growth that mostly never
+    // comes. It takes all that empty cells surely add to their rows, and of
+    // what the tables may grow by besides, what leaves a line for the
+    // page's last line of text, whose room it is.
     const float limit =
         bottom - kFootSlack * std::max(0.0f, bottom - top) - (notes > 0 ? notes + kNoteSeparator : 0.0f);
-    float over = cursor - limit;
+    const float sure_held = std::min(sure_growth, std::max(0.0f, lent));
+    const float held = sure_held + std::min(growth, std::max(0.0f, lent - sure_held - last_pitch));
+    float over = cursor - held - limit;
     if (over > 0) {
         float spaces = 0;
         for (size_t k : spaced) spaces += out[k].space_before;
@@ -330,8 +373,8 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
     float reserve = 0;
     for (size_t k : growing) reserve += out[k].line_pitch;
     // (A page too tall already has given the spaces over its height.)
-    if (!growing.empty() && std::min(cursor, limit) + reserve > limit) {
-        float need = std::min(cursor, limit) + reserve - limit;
+    if (!growing.empty() && std::min(cursor - held, limit) + reserve > limit) {
+        float need = std::min(cursor - held, limit) + reserve - limit;
         for (size_t i = spaced.size(); i-- > 0 && need > 0 && spaced[i] > growing.back();) {
             const float take = std::min(need, out[spaced[i]].space_before);
             out[spaced[i]].space_before -= take;

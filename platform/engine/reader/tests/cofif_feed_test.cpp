@@ -284,6 +284,32 @@ TEST(BuildCofif, StackedTablesKeepTheirSpaceBetweenThem) {
     EXPECT_NE(body[3].find(": \"\\x04"), std::string::npos) << dump;
 }
 
+// Tables with a caption between them on a page that ends at its body's
+// foot: the room the bottom margin lends under the body (a page without a
+// footer) holds what the tables may grow by in the output, so the caption
+// keeps its spaces, 14 under the first table as the output may set it and
+// 28 over the second (with no room, 10 and 20).
+TEST(BuildCofif, StackedTablesOnAFullPageKeepTheirGaps) {
+    std::vector<table> tables = two_cell_table(72, 72, 272, 400);
+    tables.push_back(two_cell_table(72, 460, 272, 720).at(0));
+    ASSERT_EQ(tables.size(), 2u);
+    font_info f;
+    f.name = "Helvetica";
+    document_model doc = one_page({f}, {para(U"between", 0, 72, 430)});
+    doc.pages[0].tables = tables;
+    doc.pages[0].flow.insert(doc.pages[0].flow.begin(), flow_item{flow_kind::table, 0, 0});
+    doc.pages[0].flow.push_back({flow_kind::table, 1, 0});
+    const std::string dump = dump_of(doc);
+    const size_t line = dump.rfind("\n", dump.find("\"between"));
+    ASSERT_NE(line, std::string::npos) << dump;
+    float before = -1, after = -1;
+    ASSERT_EQ(std::sscanf(dump.c_str() + dump.find(" before ", line), " before %f after %f", &before, &after),
+              2)
+        << dump;
+    EXPECT_NEAR(before, 14, 1) << dump;
+    EXPECT_NEAR(after, 28, 1) << dump;
+}
+
 // Dates keep their offset from universal time.
 TEST(BuildCofif, SummaryDatesInUniversalTime) {
     struct {

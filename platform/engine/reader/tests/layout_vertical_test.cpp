@@ -2,6 +2,7 @@
 // height, jumps back up, pages that would not fit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -569,6 +570,89 @@ TEST(PlaceFlow, AFullParagraphKeepsALineOfRoomUnderIt) {
         EXPECT_LE(body_foot + extra + at[2].space_before + single + at[2].space_after,
                   720 - 0.01f * (720 - 72) + 0.5f);
     }
+}
+
+// Two tables stacked 40 points apart on a page that ends at its foot: the
+// output may set a table 2% taller, which the room the bottom margin lends
+// under the body takes first (less a line for a last line of text under
+// them, whose room it is), and the gap gives way only for the rest. The
+// gap counts from the first table's foot as the output may set it, 4.56
+// points lower.
+TEST(PlaceFlow, TablesGrowIntoTheRoomUnderTheBodyBeforeTheGapsGiveWay) {
+    const struct {
+        float lent;  // the room the margin lends under the body
+        bool line;   // a line of text ends the page under the tables
+        float gap;   // the space the second table keeps
+    } cases[] = {
+        {0, false, 21.4f},   // over the foot's slack by both tables' growth, 14.1
+        {18, false, 33.5f},  // the room holds the growth: over by 1.9
+        {0, true, 25.0f},    // the line stands under a shorter second table: over by 10.5
+        {18, true, 31.3f},   // the room less the line's pitch holds 6.3 of it
+    };
+    const float single = kSingleLinePitch * 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.lent << (c.line ? " line" : ""));
+        page_model page =
+            page_of(c.line ? std::vector<paragraph>{lines_at(716, 1, 0)} : std::vector<paragraph>{});
+        table first, second;
+        first.box = {72, 72, 540, 300};
+        second.box = {72, 340, 540, c.line ? 705.0f : 720.0f};
+        page.tables = {first, second};
+        page.flow.insert(page.flow.begin(),
+                         {flow_item{flow_kind::table, 0, 0}, flow_item{flow_kind::table, 1, 0}});
+        const std::vector<placement> at = place_flow(page, page_columns{}, 72, 720, c.lent);
+        ASSERT_EQ(at.size(), c.line ? 3u : 2u);
+        EXPECT_EQ(at[0].space_before, 0);
+        EXPECT_NEAR(at[1].space_before, c.gap, 1.0f);
+        // What the page sets, its tables grown, stays within the body and
+        // the room it may take.
+        float foot = 72 + at[0].space_before + 228 * 1.02f + at[1].space_before + second.box.height() * 1.02f;
+        if (c.line) foot += at[2].space_before + single;
+        const float room = std::max(0.0f, c.lent - (c.line ? single : 0.0f));
+        EXPECT_LE(foot, 720 - 0.01f * (720 - 72) + room + 0.5f);
+    }
+}
+
+// A row with an empty cell, shorter than the line the output gives that
+// cell, grows to it: what follows the table stands that much lower. That
+// growth is sure, and the room the bottom margin lends takes it whole,
+// though it keeps a line for the page's last line against what the table
+// may grow by besides.
+TEST(PlaceFlow, RowsWithAnEmptyCellGrowToItsLine) {
+    // Three rows 7 points high from `top`, of two cells each; the middle
+    // row's second cell empty or not. A line of text under the table.
+    auto page_with = [](bool empty, float top, float baseline) {
+        table t;
+        t.box = {72, top, 300, top + 21};
+        t.col_x = {72, 186, 300};
+        t.row_y = {top, top + 7, top + 14, top + 21};
+        for (size_t r = 0; r < 3; r++)
+            for (size_t c = 0; c < 2; c++) {
+                table_cell cell;
+                cell.row = int(r);
+                cell.col = int(c);
+                cell.box = {t.col_x[c], t.row_y[r], t.col_x[c + 1], t.row_y[r + 1]};
+                if (!empty || r != 1 || c != 1) cell.paragraphs.push_back(lines_at(t.row_y[r] + 6, 1, 0));
+                t.cells.push_back(cell);
+            }
+        page_model page = page_of({lines_at(baseline, 1, 0)});
+        page.tables.push_back(t);
+        page.flow.insert(page.flow.begin(), flow_item{flow_kind::table, 0, 0});
+        return page;
+    };
+    // Under the table: lower by the row's growth, 11.5 - 7.
+    const float grown = place_flow(page_with(true, 100, 160), page_columns{}, 72, 720)[1].space_before;
+    const float kept = place_flow(page_with(false, 100, 160), page_columns{}, 72, 720)[1].space_before;
+    EXPECT_NEAR(kept - grown, 4.5f, 1.0f);
+    // At the page's foot, the line right under the table, its box ending
+    // at the foot's slack: with no room the table's space gives way by all
+    // the growth, 4.9; with a room of 9, less than the line's pitch, only
+    // by what the table may grow by besides.
+    const float foot = 720 - 0.01f * (720 - 72);
+    const page_model full = page_with(true, foot - kSingleLinePitch * 10 - 21, foot - 2.2f);
+    const float none = place_flow(full, page_columns{}, 72, 720, 0)[0].space_before;
+    const float room = place_flow(full, page_columns{}, 72, 720, 9)[0].space_before;
+    EXPECT_NEAR(room - none, 4.5f, 1.0f);
 }
 
 }  // namespace

@@ -269,7 +269,9 @@ rect flow_item_box(const page_model& page, const flow_item& f);
 // the output set before it (the page's top margin `top` first), so a jump
 // back up (text beside text) loses no room and what follows realigns. When
 // the whole would not fit between `top` and `bottom` (page y of the body's
-// foot), the spaces shrink alike until it does. Items of a body set in
+// foot), the spaces shrink alike until it does; what the tables may grow
+// by in the output first takes the room `lent` that the bottom margin
+// lends under the body. Items of a body set in
 // columns (`columns.holds`) keep the space the paragraph step gave them;
 // what follows the columns counts from their foot. Drawings and pictures
 // behind text float: they take no room. A paragraph followed by a table or
@@ -289,11 +291,11 @@ struct placement {
 };
 constexpr float kSingleLinePitch = 1.17f;
 std::vector<placement> place_flow(const page_model& page, const page_columns& columns, float top,
-                                  float bottom);
+                                  float bottom, float lent = 0);
 // The same for a page of several column zones: what follows a zone counts
 // from its foot, even where the next zone follows it at once.
 std::vector<placement> place_flow(const page_model& page, const std::vector<page_columns>& zones, float top,
-                                  float bottom);
+                                  float bottom, float lent = 0);
 
 // The places of a table cell's paragraphs: each first line as far under
 // the cell's top (page y `top`) as on the page, its lines at the page's
