@@ -338,7 +338,6 @@ void join_drawn_leaders(std::vector<text_line>& lines, std::vector<shape>& shape
 }
 
 void apply_decorations(std::vector<text_line>& lines, std::vector<shape>& shapes) {
-    join_drawn_leaders(lines, shapes);
     std::vector<char> used(shapes.size(), 0);
     for (size_t i = 0; i < shapes.size(); i++) {
         const shape& s = shapes[i];

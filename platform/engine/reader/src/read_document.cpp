@@ -1004,6 +1004,7 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     page.hidden = take_hidden(lines);
     std::vector<shape> shapes = shapes_of(p);
     std::vector<std::pair<size_t, shape>> frames = take_field_frames(shapes, p);
+    join_drawn_leaders(lines, shapes);
     page.tables = find_tables(shapes, lines, p.width, p.height);
     restore_field_frames(shapes, frames);
     take_drawn_bullets(lines, shapes);

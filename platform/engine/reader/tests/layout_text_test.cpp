@@ -84,7 +84,7 @@ TEST(ApplyDecorations, UnderlinesAndStrikesMarkTheirGlyphs) {
 // with a row of small squares drawn between them: enough dots join them
 // into one line parted by a leader tab and leave the shapes; too few, or a
 // row of dots with no text after it (a line to write on), stay drawn.
-TEST(ApplyDecorations, DrawnDotLeadersJoinTheirPieces) {
+TEST(JoinDrawnLeaders, DotsBetweenTwoPiecesOfARowJoinThem) {
     struct {
         const char* name;
         int dots;
@@ -103,7 +103,7 @@ TEST(ApplyDecorations, DrawnDotLeadersJoinTheirPieces) {
             const float x = 24 + 3 * float(i);
             shapes.push_back(cornered_box({x, 96.5f, x + 1, 97.5f}, 0x666666));
         }
-        apply_decorations(lines, shapes);
+        join_drawn_leaders(lines, shapes);
         EXPECT_EQ(shapes.size(), c.joined ? 0u : size_t(c.dots)) << c.name;
         ASSERT_EQ(lines.size(), c.joined || !c.price ? 1u : 2u) << c.name;
         if (!c.joined) continue;

@@ -88,7 +88,8 @@ void apply_decorations(std::vector<text_line>& lines, std::vector<shape>& shapes
 // Leaders a page draws as a row of small dots (a dotted border from a name
 // to its price or page number): the pieces of text on either side become
 // one line, parted by a tab with a dot leader, and the dots leave `shapes`.
-// Part of apply_decorations.
+// Before tables are sought: a name and its price joined by a leader are
+// one entry, not two columns.
 void join_drawn_leaders(std::vector<text_line>& lines, std::vector<shape>& shapes);
 
 // One run of lines read top to bottom: a column of a multi-column zone or
