@@ -56,6 +56,8 @@ constexpr float kClosingAcross = 0.75f;
 // first line stands within this many lines under it is under it.
 constexpr float kFigureLines = 2;
 constexpr float kFigureReach = 2;
+// A drawing at most this high (points) is a rule.
+constexpr float kRuleHeight = 3;
 
 // The largest glyph size of a paragraph (the pitch must hold it).
 float largest_size(const paragraph& p) {
@@ -144,6 +146,17 @@ bool closes_zone(const page_model& page, const paragraph& p) {
 }
 
 }  // namespace
+
+// The top of a rule drawn less than a line over box, across it, or -1.
+float rule_over(const page_model& page, const rect& box, float pitch) {
+    for (const drawing& d : page.drawings) {
+        if (d.behind || d.highlight || d.box.empty() || d.box.height() > kRuleHeight) continue;
+        if (d.box.y1 > box.y0 || box.y0 - d.box.y1 > pitch) continue;
+        if (d.box.x1 <= box.x0 || d.box.x0 >= box.x1) continue;
+        return d.box.y0;
+    }
+    return -1;
+}
 
 const drawing* figure_over(const page_model& page, const rect& box, float pitch) {
     for (const drawing& d : page.drawings) {
@@ -238,6 +251,14 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                         const float line_top = p.lines[0].baseline - at.line_pitch + kDescent * size;
                         at.space_before = std::max(at.space_before, line_top - cursor);
                     }
+                    // Under a rule drawn over the head of a zone of one
+                    // width (a heading's top border), which floats and
+                    // takes no room, its space counts from the rule: the
+                    // white over the rule comes on top of it.
+                    else if (const float rule =
+                                 opens_zone && !here->unequal ? rule_over(page, p.box, at.line_pitch) : -1;
+                             rule >= 0)
+                        at.space_before += std::max(0.0f, rule - cursor);
                     // Under a table or a picture set just before in its
                     // column, the space counts from that item's foot.
                     if (k > 0 && prev_box.x0 < p.box.x1 && prev_box.x1 > p.box.x0 && prev_box.y1 <= p.box.y0)

@@ -436,7 +436,8 @@ TEST(PlaceFlow, TheFirstColumnOfAZoneStartsAtItsHeight) {
 // The text that opens a zone of columns under a figure drawn at the
 // zone's head (a figure over its caption) stands as far under what is set
 // over the zone as on the page: the figure floats and takes no room. Under
-// a rule it keeps its own space.
+// a rule (a heading's top border) it keeps its own space, and the white
+// over the rule comes on top of it.
 TEST(PlaceFlow, TextUnderAFigureAtAZonesHeadClearsIt) {
     for (const float figure_top : {120.0f, 199.5f}) {
         SCOPED_TRACE(figure_top);
@@ -452,7 +453,8 @@ TEST(PlaceFlow, TextUnderAFigureAtAZonesHeadClearsIt) {
         const std::vector<placement> at = place_flow(page, std::vector<page_columns>{zone}, 72, 720);
         // From the title's line box (its baseline a descent above its foot)
         // to the caption's (its pitch high).
-        EXPECT_NEAR(at[2].space_before, figure_top < 199 ? (215 - 12 + 2.2f) - (100 + 2.2f) : 3, 0.01f);
+        EXPECT_NEAR(at[2].space_before,
+                    figure_top < 199 ? (215 - 12 + 2.2f) - (100 + 2.2f) : 3 + 199.5f - (100 + 2.2f), 0.01f);
     }
 }
 
