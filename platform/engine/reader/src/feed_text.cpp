@@ -12,6 +12,10 @@ namespace feed {
 
 namespace {
 
+// Times a turned line's length the room left for it when it is read across
+// the page, at least.
+constexpr float kTurnedRoom = 2.0f;
+
 // A line ending this close to its column's right edge ends flush there,
 // points.
 constexpr float kFlushTolerance = 2;
@@ -235,6 +239,19 @@ ParagraphStyle feeder::para_style(const paragraph& p, bool in_cell, const placem
                 edge = std::min(edge, p.box.x1 + kLineEndRoom * size);
             }
             ps.right = std::max(0.0f, (width_ - margin_right_) - edge);
+        }
+        // A line turned up the page's side (a narrow column of its own)
+        // read across the page would keep its place there with no room,
+        // one letter a line: the indents leave room for its longest line,
+        // with room to spare for a face wider than the page's.
+        float longest = 0;
+        for (const text_line& l : p.lines)
+            if (!l.horizontal) longest = std::max(longest, l.box.height());
+        const double text_width = width_ - margin_left_ - margin_right_;
+        const double need = std::min<double>(kTurnedRoom * longest, text_width);
+        if (text_width - ps.left - ps.right < need) {
+            ps.left = std::max(0.0, text_width - ps.right - need);
+            ps.right = std::max(0.0, std::min(ps.right, text_width - ps.left - need));
         }
     }
     ps.tabs = tab_stops(p, in_cell || p.in_column ? p.column.x0 : margin_left_);

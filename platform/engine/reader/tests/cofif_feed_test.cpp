@@ -625,6 +625,23 @@ TEST(BuildCofif, AColumnInNoZoneKeepsItsPlace) {
     EXPECT_NE(dump.find("left 358 right 0 indent 358"), std::string::npos) << dump;
 }
 
+// A line turned up the page's right side, read across the page where no
+// box holds it, keeps room for twice its length (not one letter a line at
+// the page's edge); a line across keeps its place.
+TEST(BuildCofif, ATurnedLineReadAcrossKeepsRoomForItself) {
+    font_info f;
+    f.name = "Times-Roman";
+    paragraph across = para(U"A line of running text across the page, from margin to margin", 0, 72, 100);
+    paragraph turned = para(U"habibi", 0, 526, 200);
+    turned.lines[0].horizontal = false;
+    turned.lines[0].box = {520, 160, 530, 200};
+    turned.box = turned.lines[0].box;
+    turned.column = turned.box;
+    turned.in_column = true;
+    std::string dump = dump_of(one_page({f}, {across, turned}));
+    EXPECT_NE(dump.find("left 378 right 10 indent 378"), std::string::npos) << dump;
+}
+
 // A left-aligned paragraph whose lines the page broke short of their
 // column's edge (a narrower frame) ends just past its longest line, so the
 // output breaks its lines there again; one line, or lines that reach the
