@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "reader/layout.h"
+#include "reader/layout_lists.h"
 
 namespace reader {
 
@@ -21,35 +22,6 @@ constexpr size_t kMinWords = 2;
 bool digit(char32_t c) { return c >= U'0' && c <= U'9'; }
 
 bool letter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
-
-// A small roman numeral's letters, as word processors number endnotes
-// ("i", "ii", "iv").
-int roman_digit(char32_t c) {
-    switch (c) {
-        case U'i':
-            return 1;
-        case U'v':
-            return 5;
-        case U'x':
-            return 10;
-        case U'l':
-            return 50;
-        default:
-            return 0;
-    }
-}
-
-std::u32string roman(int n) {
-    static const std::pair<int, const char32_t*> parts[] = {{50, U"l"}, {40, U"xl"}, {10, U"x"}, {9, U"ix"},
-                                                            {5, U"v"},  {4, U"iv"},  {1, U"i"}};
-    std::u32string out;
-    for (const auto& [value, text] : parts)
-        while (n >= value) {
-            out += text;
-            n -= value;
-        }
-    return out;
-}
 
 // A note's number at `from` in `text`, the glyphs [from, end) it takes,
 // where it is written in digits or in small roman numerals (only when
@@ -75,15 +47,10 @@ number_at note_number(const std::vector<glyph>& text, size_t from, bool raised_o
     std::u32string letters;
     while (counts(j) && j - from <= kMaxRomanLetters && letter(text[j].c)) letters.push_back(text[j++].c);
     if (letters.empty() || letters.size() > kMaxRomanLetters) return out;
-    int value = 0;
-    for (size_t k = 0; k < letters.size(); k++) {
-        const int d = roman_digit(letters[k]);
-        if (d == 0) return out;
-        const int after = k + 1 < letters.size() ? roman_digit(letters[k + 1]) : 0;
-        value += after > d ? -d : d;
-    }
-    if (value <= 0 || roman(value) != letters) return out;
-    out.value = value;
+    // Word processors number endnotes in small roman numerals ("i", "iv").
+    const long value = letters[0] >= U'a' ? roman_value(letters) : 0;
+    if (value <= 0) return out;
+    out.value = int(value);
     out.end = j;
     out.roman = true;
     return out;

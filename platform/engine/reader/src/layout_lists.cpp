@@ -54,29 +54,6 @@ int roman_digit(char32_t c) {
     }
 }
 
-// The value of a roman number written in one case, 0 when the letters
-// are none; kept to the numbers lists reach (up to "c").
-long roman_value(const std::u32string& s) {
-    if (s.empty() || s.size() > kMaxRoman) return 0;
-    const bool lower = s[0] >= U'a';
-    long total = 0;
-    for (size_t i = 0; i < s.size(); i++) {
-        int v = roman_digit(s[i]);
-        if (v == 0 || (s[i] >= U'a') != lower) return 0;
-        int next = i + 1 < s.size() ? roman_digit(s[i + 1]) : 0;
-        total += next > v ? -v : v;
-    }
-    // Only the number's own spelling ("iv", not "iiii" or "il").
-    static const char* const kTens[] = {"", "x", "xx", "xxx", "xl", "l", "lx", "lxx", "lxxx", "xc", "c"};
-    static const char* const kOnes[] = {"", "i", "ii", "iii", "iv", "v", "vi", "vii", "viii", "ix"};
-    if (total <= 0 || total > 100) return 0;
-    std::string spelled = std::string(kTens[total / 10]) + kOnes[total % 10];
-    if (spelled.size() != s.size()) return 0;
-    for (size_t i = 0; i < s.size(); i++)
-        if (char32_t(spelled[i]) != (s[i] | 0x20)) return 0;
-    return total;
-}
-
 bool right_to_left_piece(const text_line& l) {
     return std::any_of(l.glyphs.begin(), l.glyphs.end(),
                        [](const glyph& g) { return is_right_to_left(g.c); });
@@ -98,6 +75,27 @@ bool choice_row(const text_line& l, const list_item& first) {
 }
 
 }  // namespace
+
+long roman_value(const std::u32string& s) {
+    if (s.empty() || s.size() > kMaxRoman) return 0;
+    const bool lower = s[0] >= U'a';
+    long total = 0;
+    for (size_t i = 0; i < s.size(); i++) {
+        int v = roman_digit(s[i]);
+        if (v == 0 || (s[i] >= U'a') != lower) return 0;
+        int next = i + 1 < s.size() ? roman_digit(s[i + 1]) : 0;
+        total += next > v ? -v : v;
+    }
+    // Only the number's own spelling ("iv", not "iiii" or "il").
+    static const char* const kTens[] = {"", "x", "xx", "xxx", "xl", "l", "lx", "lxx", "lxxx", "xc", "c"};
+    static const char* const kOnes[] = {"", "i", "ii", "iii", "iv", "v", "vi", "vii", "viii", "ix"};
+    if (total <= 0 || total > 100) return 0;
+    std::string spelled = std::string(kTens[total / 10]) + kOnes[total % 10];
+    if (spelled.size() != s.size()) return 0;
+    for (size_t i = 0; i < s.size(); i++)
+        if (char32_t(spelled[i]) != (s[i] | 0x20)) return 0;
+    return total;
+}
 
 bool bullet_sign(char32_t c) {
     return c == 0x2022 || c == 0x25AA || c == 0x25CF || c == 0x25E6 || c == 0x2023 || c == 0x2043 ||

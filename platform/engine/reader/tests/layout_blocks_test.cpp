@@ -23,6 +23,25 @@ std::vector<rect> rows_of(float top, int rows, const std::vector<std::pair<float
     return out;
 }
 
+// A ruled table on the grid of column bounds xs and row bounds ys, a cell
+// a slot, ruled over its top.
+table ruled_grid(const std::vector<float>& xs, const std::vector<float>& ys) {
+    table t;
+    t.col_x = xs;
+    t.row_y = ys;
+    t.box = {xs.front(), ys.front(), xs.back(), ys.back()};
+    for (size_t r = 0; r + 1 < ys.size(); r++)
+        for (size_t c = 0; c + 1 < xs.size(); c++) {
+            table_cell cell;
+            cell.row = int(r);
+            cell.col = int(c);
+            cell.box = {xs[c], ys[r], xs[c + 1], ys[r + 1]};
+            t.cells.push_back(cell);
+        }
+    t.borders.push_back({xs.front(), ys.front(), xs.back(), ys.front(), 1, 0});
+    return t;
+}
+
 std::vector<rect> operator+(std::vector<rect> a, const std::vector<rect>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -326,20 +345,7 @@ TEST(TablesFromBlocks, TheLastColumnHasRoomPastItsText) {
 // line of the address shares its height with a row, yet the two stand
 // side by side: one table holds the address and the summary's cells.
 TEST(TablesFromBlocks, AnAddressBesideABoxedSummaryStandsBesideIt) {
-    table summary;
-    summary.col_x = {300, 400, 500};
-    for (int r = 0; r <= 5; r++) summary.row_y.push_back(120 + 15.0f * float(r));
-    summary.box = {300, 120, 500, 195};
-    for (int r = 0; r < 5; r++)
-        for (int c = 0; c < 2; c++) {
-            table_cell cell;
-            cell.row = r;
-            cell.col = c;
-            cell.box = {summary.col_x[size_t(c)], summary.row_y[size_t(r)], summary.col_x[size_t(c + 1)],
-                        summary.row_y[size_t(r + 1)]};
-            summary.cells.push_back(cell);
-        }
-    summary.borders.push_back({300, 120, 500, 120, 1, 0});
+    const table summary = ruled_grid({300, 400, 500}, {120, 135, 150, 165, 180, 195});
     std::vector<text_line> lines;
     for (const auto& [text, base] : std::vector<std::pair<const char32_t*, float>>{
              {U"Ms Jane Example", 131}, {U"14 Orchard Lane", 144}, {U"Little Haven", 157}, {U"LH4 9ZP", 170}})
@@ -360,21 +366,7 @@ TEST(TablesFromBlocks, AnAddressBesideABoxedSummaryStandsBesideIt) {
 // one table holds both blocks side by side, not the page's two columns.
 TEST(TablesFromBlocks, TwoRuledTablesSideBySideUnderTheirHeadings) {
     auto ruled_at = [](float x0) {
-        table t;
-        t.col_x = {x0, x0 + 120, x0 + 250};
-        for (int r = 0; r <= 5; r++) t.row_y.push_back(250 + 18.0f * float(r));
-        t.box = {x0, 250, x0 + 250, 340};
-        for (int r = 0; r < 5; r++)
-            for (int c = 0; c < 2; c++) {
-                table_cell cell;
-                cell.row = r;
-                cell.col = c;
-                cell.box = {t.col_x[size_t(c)], t.row_y[size_t(r)], t.col_x[size_t(c + 1)],
-                            t.row_y[size_t(r + 1)]};
-                t.cells.push_back(cell);
-            }
-        t.borders.push_back({x0, 250, x0 + 250, 250, 1, 0});
-        return t;
+        return ruled_grid({x0, x0 + 120, x0 + 250}, {250, 268, 286, 304, 322, 340});
     };
     std::vector<table> ruled = {ruled_at(30), ruled_at(310)};
     std::vector<text_line> lines = {make_line(U"Hydraulic data", 30, 240),
@@ -396,21 +388,7 @@ TEST(TablesFromBlocks, TwoRuledTablesSideBySideUnderTheirHeadings) {
 // stay as they are.
 TEST(TablesFromBlocks, ARuledTableInABlockJoinsItsCells) {
     auto ruled_at = [](float x0, float y0) {
-        table t;
-        t.col_x = {x0, x0 + 60, x0 + 200};
-        t.row_y = {y0, y0 + 15, y0 + 30};
-        t.box = {x0, y0, x0 + 200, y0 + 30};
-        for (int r = 0; r < 2; r++)
-            for (int c = 0; c < 2; c++) {
-                table_cell cell;
-                cell.row = r;
-                cell.col = c;
-                cell.box = {t.col_x[size_t(c)], t.row_y[size_t(r)], t.col_x[size_t(c + 1)],
-                            t.row_y[size_t(r + 1)]};
-                t.cells.push_back(cell);
-            }
-        t.borders.push_back({x0, y0, x0 + 200, y0, 1, 0});
-        return t;
+        return ruled_grid({x0, x0 + 60, x0 + 200}, {y0, y0 + 15, y0 + 30});
     };
     auto form = [](bool beside) {
         std::vector<text_line> out;

@@ -38,6 +38,10 @@ constexpr float kBulletGap = 1.0f;
 // starts with a dash does not by that start a new paragraph.
 bool bullet_sign(char32_t c);
 
+// The value of a roman number written in one case ("iv", "XII"), 0 when
+// its letters are none or misspelt ("iiii", "il"); up to 100.
+long roman_value(const std::u32string& s);
+
 // The label a line starts with, when it is one: a bullet sign set apart
 // from the text, or a number, a single letter or a roman number ("iv"; a
 // lone "i" too, other lone letters are letters) ending in "." or ")", or
