@@ -152,8 +152,22 @@ long CWordText::WriteParagraph(CParagraph* p, unsigned char withSectionBreaks, u
     return wml::Close(*m_writer, wtag::p);
 }
 
+// Twips a note separator's line is high: room for the rule alone.
+constexpr int kSeparatorLine = 120;
+
 long CWordText::WriteParagraph(short tag) {
     long err = wml::Open(*m_writer, wtag::p);
+    // A note separator's paragraph takes only the rule's few points, as
+    // the page's own rule does, not a line of text over the notes.
+    if (err == 0 && tag != -1) {
+        err = wml::Open(*m_writer, wtag::pPr);
+        if (err == 0)
+            err = wml::Element(
+                *m_writer, wtag::spacing,
+                {wml::Attr::Num(wattr::before, 0), wml::Attr::Num(wattr::after, 0),
+                 wml::Attr::Num(wattr::line, kSeparatorLine), wml::Attr::Key(wattr::lineRule, wattr::exact)});
+        if (err == 0) err = wml::Close(*m_writer, wtag::pPr);
+    }
     if (err == 0 && tag != -1) {
         err = wml::Open(*m_writer, wtag::r);
         if (err == 0) err = wml::Empty(*m_writer, tag);

@@ -591,10 +591,16 @@ TEST(WordTextBody, NotesGetTheirPartsAndReferences) {
     EXPECT_EQ(b.package.common.footnoteIndex, 1u);
     b.package.Close();
     const std::string notes = b.package.Read("word/footnotes.xml");
-    EXPECT_NE(notes.find("<w:footnote w:type=\"separator\" w:id=\"0\"><w:p><w:r><w:separator/></w:r></w:p>"
-                         "</w:footnote><w:footnote w:type=\"continuationSeparator\" w:id=\"1\"><w:p><w:r>"
-                         "<w:continuationSeparator/></w:r></w:p></w:footnote><w:footnote w:id=\"2\"><w:p>"),
-              std::string::npos)
+    // The separators take a rule's few points over the notes, not a line.
+    const std::string rule =
+        "<w:pPr><w:spacing w:before=\"0\" w:after=\"0\" w:line=\"120\" w:lineRule=\"exact\"/></w:pPr>";
+    EXPECT_NE(
+        notes.find("<w:footnote w:type=\"separator\" w:id=\"0\"><w:p>" + rule +
+                   "<w:r><w:separator/></w:r></w:p></w:footnote><w:footnote w:type=\"continuationSeparator\" "
+                   "w:id=\"1\"><w:p>" +
+                   rule +
+                   "<w:r><w:continuationSeparator/></w:r></w:p></w:footnote><w:footnote w:id=\"2\"><w:p>"),
+        std::string::npos)
         << notes;
     // The note begins with its number, as the reference shows it.
     EXPECT_NE(notes.find("</w:pPr><w:r><w:rPr><w:vertAlign w:val=\"superscript\"/></w:rPr><w:footnoteRef/>"
