@@ -86,7 +86,11 @@ constexpr float kRightBreakGutter = 2.0f;   // em, white kept from the text left
 constexpr float kFlushRightShort = 0.5f;    // share of the room left of them, at most, of short lines
 constexpr float kTabGapEm =
     2.5f;  // em between pieces of a row: a tab, not a space (missing glyphs leave less)
-constexpr float kNumberGapEm = 0.8f;       // em after a contents line's number: set apart, not a space
+constexpr float kNumberGapEm = 0.8f;  // em after a contents line's number: set apart, not a space
+constexpr float kHeadingGapEm =
+    0.6f;  // em after a heading's number: a tab, not a space (wider than any face's)
+constexpr float kHeadingGapOver = 1.5f;    // times the line's widest other word gap, at least
+constexpr size_t kSectionDigits = 3;       // digits of one part of a section number, at most
 constexpr size_t kLeaderDots = 3;          // leader dots before a contents line's number
 constexpr size_t kTrailingLeaderDots = 6;  // leader dots that end a line
 
@@ -1062,6 +1066,43 @@ void tab_after_number(text_line& l) {
     l.glyphs.insert(l.glyphs.begin() + long(i), tab);
 }
 
+// A heading's section number set apart from its title by a tab ("1.2",
+// then the title at its tab stop): the gap is wider than a word space and
+// than the line's other gaps, which justified text widens alike. Kept as a
+// tab, the title starts where it did whatever the output's face. A number
+// ending in a dot ("1.") is a list's label, read as such elsewhere.
+void tab_after_section_number(text_line& l) {
+    auto digit = [](char32_t c) { return c >= U'0' && c <= U'9'; };
+    const std::vector<glyph>& g = l.glyphs;
+    if (!l.horizontal || g.empty() || !digit(g[0].c)) return;
+    size_t i = 0, run = 0;
+    for (; i < g.size() && (digit(g[i].c) || g[i].c == U'.'); i++) {
+        if (g[i].shift != 0) return;  // a note's raised number
+        if (g[i].c == U'.' && (run == 0 || i + 1 == g.size() || !digit(g[i + 1].c))) return;
+        run = g[i].c == U'.' ? 0 : run + 1;
+        if (run > kSectionDigits) return;
+    }
+    size_t title = i;
+    while (title < g.size() && g[title].c == U' ') title++;
+    if (title == i || title == g.size() || digit(g[title].c)) return;
+    const float em = std::max(kMinLineSize, g[i - 1].size);
+    const float gap = g[title].box.x0 - g[i - 1].box.x1;
+    if (gap < kHeadingGapEm * em) return;
+    for (size_t k = title + 1; k < g.size(); k++) {
+        if (g[k].c != U' ') continue;
+        size_t next = k;
+        while (next < g.size() && g[next].c == U' ') next++;
+        if (next < g.size() && gap < kHeadingGapOver * (g[next].box.x0 - g[k - 1].box.x1)) return;
+        k = next;
+    }
+    glyph tab = g[i];
+    tab.c = U'\t';
+    tab.box.x0 = g[i - 1].box.x1;
+    tab.box.x1 = g[title].box.x0;
+    l.glyphs.erase(l.glyphs.begin() + long(i), l.glyphs.begin() + long(title));
+    l.glyphs.insert(l.glyphs.begin() + long(i), tab);
+}
+
 // A line that stands alone: set in pieces apart on its row (a form's
 // labels, a row of figures) or a contents line.
 bool stands_alone(const text_line& l) { return has_tab(l) || leader_line(l); }
@@ -1636,7 +1677,13 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
     }
     std::vector<paragraph> centred = split_centred_breaks(out, col);
     std::vector<paragraph> right = split_right_breaks(centred, col, std::min(free_x0, col.x0));
-    return split_set_lines(right, col, free_x1);
+    std::vector<paragraph> set = split_set_lines(right, col, free_x1);
+    // Only a heading's line, alone: a tab in the first of several lines
+    // would set it apart from the rest of its paragraph.
+    if (!in_cell)
+        for (paragraph& p : set)
+            if (p.lines.size() == 1) tab_after_section_number(p.lines[0]);
+    return set;
 }
 
 // ---- running heads ----

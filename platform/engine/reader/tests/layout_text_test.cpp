@@ -1602,6 +1602,47 @@ TEST(BuildParagraphs, RowsInPiecesAndContentsLinesStandAlone) {
     EXPECT_EQ(ascii(joined_glyphs(ps[0])), "Violent crime .  .  .  .  .  .  .");
 }
 
+// A heading's section number set apart from its title ("1.1.1", a tab,
+// "Scope") keeps a tab to where the title starts. A word space, a list's
+// label, a note's raised number, gaps justified alike and the first of a
+// paragraph's lines keep their space.
+TEST(BuildParagraphs, HeadingNumberSetApartFromItsTitleIsATab) {
+    const rect col{100, 90, 400, 300};
+    auto widened = [](text_line l, size_t at, float by) {
+        for (size_t i = at; i < l.glyphs.size(); i++) l.glyphs[i].box.x0 += by, l.glyphs[i].box.x1 += by;
+        l.box.x1 += by;
+        return l;
+    };
+    text_line raised = make_line(U"1 Scope", 100, 100, 10, 2, 4);
+    raised.glyphs[0].shift = 1;
+    struct {
+        const char* name;
+        std::vector<text_line> lines;
+        const char* first;
+    } cases[] = {
+        {"section number and title", {make_line(U"1.1.1 Scope", 100, 100, 10, 6, 4)}, "1.1.1\tScope"},
+        {"chapter number and title", {make_line(U"2 Introduction", 100, 100, 10, 2, 4)}, "2\tIntroduction"},
+        {"a word space", {make_line(U"2 Introduction", 100, 100)}, "2 Introduction"},
+        {"a list's label", {make_line(U"1. Scope", 100, 100, 10, 3, 4)}, "1. Scope"},
+        {"a note's raised number", {raised}, "1 Scope"},
+        {"gaps justified alike",
+         {widened(make_line(U"3 apples and pears", 100, 100, 10, 2, 4), 9, 4)},
+         "3 apples and pears"},
+        {"a paragraph's first line",
+         {make_line(U"3.1 The supplier shall deliver the goods by the date set out", 100, 100, 10, 4, 4),
+          make_line(U"in the order.", 100, 112)},
+         "3.1 The supplier shall deliver the goods by the date set out in the order."},
+    };
+    for (const auto& c : cases) {
+        const std::vector<paragraph> ps = build_paragraphs(c.lines, col);
+        ASSERT_EQ(ps.size(), 1u) << c.name;
+        const std::vector<glyph> g = joined_glyphs(ps[0]);
+        EXPECT_EQ(ascii(g), c.first) << c.name;
+        const size_t tab = ascii(g).find('\t');
+        if (tab != std::string::npos) EXPECT_NEAR(g[tab].box.x1, g[tab + 1].box.x0, 0.01) << c.name;
+    }
+}
+
 }  // namespace
 
 namespace {
