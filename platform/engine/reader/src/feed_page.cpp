@@ -354,8 +354,17 @@ bool feeder::column_ends(page_state& st, const page_columns* zone, size_t k) {
                 st.zone_foot = std::max(st.zone_foot, flow_item_box(page, page.flow[j]).y1);
             }
         // The space over the zone's head: what opens it may start lower
-        // than a column after it.
-        st.zone_space = std::max(0.0f, st.places[k].space_before - (box.y0 - st.zone_top));
+        // than a column after it. Under text set over the zone the output
+        // starts the next column level with the first one's text, that
+        // space taken already.
+        bool under_text = false;
+        for (size_t j = 0; j < k && !under_text; j++) {
+            const flow_item& g = page.flow[j];
+            under_text = g.kind == flow_kind::table ||
+                         (g.kind == flow_kind::paragraph && !page.paragraphs[size_t(g.index)].lines.empty());
+        }
+        st.zone_space =
+            under_text ? 0.0f : std::max(0.0f, st.places[k].space_before - (box.y0 - st.zone_top));
         st.figure_foot = 0;
     } else if (column == st.column) {
         st.column_foot = std::max(st.column_foot, box.y1);

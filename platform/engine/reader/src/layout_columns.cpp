@@ -36,6 +36,10 @@ constexpr float kFilledLine = 0.85f;
 // A side block's first line and its neighbour's stand level: their tops
 // differ by no more than the taller first line's height.
 constexpr float kLevelLines = 1.0f;
+// Lines a heading over the columns holds at most.
+constexpr size_t kOverLines = 2;
+// Line heights the text under it and the columns beside start apart, at most.
+constexpr float kOverLevelLines = 2.0f;
 
 }  // namespace
 
@@ -263,6 +267,43 @@ page_columns zone_from(const page_model& page, size_t from) {
         return true;
     };
     if (!make_spans()) return none;
+    // A short paragraph opening the run that ends above where every other
+    // column starts (a page's title set flush left over columns, narrow
+    // as it is) stands over the columns, not at the head of the first:
+    // it reads before them, and the columns start under it.
+    while (first + 1 < last && spans.size() >= 2) {
+        const paragraph& p = page.paragraphs[size_t(flow[first].index)];
+        if (p.lines.empty() || p.lines.size() > kOverLines) break;
+        const rect& b = p.box;
+        bool over = true;
+        for (size_t k = first + 1; k < last && over; k++) {
+            const rect box = flow_item_box(page, flow[k]);
+            const bool beside = std::min(box.x1, b.x1) - std::max(box.x0, b.x0) <= 0;
+            over = !beside || box.y0 >= b.y1 - kBelowTolerance;
+        }
+        // Columns beside it must be there, under it, and start level with
+        // the text under it: a column that starts far lower is no column
+        // beside the text the paragraph heads.
+        float others_top = 1e9f;
+        for (const rect& s : spans)
+            if (std::min(s.x1, b.x1) - std::max(s.x0, b.x0) <= 0) others_top = std::min(others_top, s.y0);
+        if (!over || others_top == 1e9f || others_top < b.y1) break;
+        size_t next = first + 1;
+        while (next < last && !in_column(flow[next])) next++;
+        if (next == last) break;
+        const paragraph& under = page.paragraphs[size_t(flow[next].index)];
+        if (under.lines.empty() || std::min(under.box.x1, b.x1) - std::max(under.box.x0, b.x0) <= 0 ||
+            std::fabs(under.box.y0 - others_top) > kOverLevelLines * under.lines[0].box.height())
+            break;
+        const size_t was = first;
+        first = next;
+        if (!make_spans() || spans.size() < 2) {
+            first = was;
+            make_spans();
+            break;
+        }
+        none.first = first;
+    }
     // A table or a picture in the run that fits no column ends the run
     // before it.
     for (size_t k = first; k < last; k++) {

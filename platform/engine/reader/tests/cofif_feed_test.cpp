@@ -781,6 +781,15 @@ TEST(BuildCofif, ShortColumnsEndInAColumnBreak) {
          {{72, 300, 100, "one"}, {72, 300, 400, "two"}, {312, 540, 100, "three"}, {0, 0, 600, "four"}},
          nullptr},
         {"one column", {{72, 540, 100, "one"}, {72, 540, 400, "two"}}, nullptr},
+        // Under a title the output starts the next column level with the
+        // first one's text: the space over the zone is not taken twice.
+        {"a short first column under a title",
+         {{0, 0, 60, "title"},
+          {72, 300, 100, "one"},
+          {312, 540, 100, "two"},
+          {312, 540, 250, "three"},
+          {312, 540, 400, "four"}},
+         "before 0 after 0: \"\\x08two"},
         {"a full first column, a figure at the head of the next",
          {{72, 300, 100, "one"}, {72, 300, 400, "two"}, {312, 540, 200, "three"}, {312, 540, 400, "four"}},
          "before 100 after 0: \"\\x08three",
@@ -798,12 +807,15 @@ TEST(BuildCofif, ShortColumnsEndInAColumnBreak) {
         font_info f;
         f.name = "Helvetica";
         std::vector<paragraph> paras;
-        for (const item& it : c.flow) {
+        for (size_t i = 0; i < c.flow.size(); i++) {
+            const item& it = c.flow[i];
             std::u32string text(it.text, it.text + std::strlen(it.text));
             paragraph p = para(text, 0, it.x1 > 0 ? it.x0 : 72, it.y);
             if (it.x1 > 0) {
                 p.column = {it.x0, 72, it.x1, 720};
                 p.in_column = it.x1 - it.x0 < 300;
+                // Text under a line across keeps the white between them.
+                if (i > 0 && c.flow[i - 1].x1 == 0) p.space_before = it.y - c.flow[i - 1].y - 10;
             }
             paras.push_back(std::move(p));
         }

@@ -279,6 +279,30 @@ TEST(ColumnsOf, PicturesBesideWhatStandsOverTheColumnsFloat) {
     EXPECT_FALSE(page.pictures[1].behind);
 }
 
+// A short paragraph opening the columns that ends above where the next
+// column starts (a title set flush left over them, narrow as it is)
+// stands over the columns and reads before them; a heading at the head of
+// the first column, beside the second's first lines, opens the columns.
+TEST(ColumnsOf, ATitleOverTheColumnsReadsBeforeThem) {
+    struct row {
+        const char* what;
+        float head, first, second;  // tops of the heading and of the two columns' text
+        size_t first_item;          // the first item of the zone
+    };
+    for (const row& r : {row{"title over both columns", 70, 100, 100, 1},
+                         row{"title, the second column a line higher", 70, 112, 100, 1},
+                         row{"heading of the first column", 100, 115, 100, 0}}) {
+        SCOPED_TRACE(r.what);
+        page_model page =
+            page_of({in_column(72, r.head, 1, r.head, 340), in_column(72, r.first, 18, r.head, 340),
+                     in_column(320, r.second, 20, r.second, 340)});
+        page.text_box = {72, 70, 520, 350};
+        const page_columns z = columns_of(page);
+        ASSERT_EQ(z.n, 2);
+        EXPECT_EQ(z.first, r.first_item);
+    }
+}
+
 // A page in one column, then two, across again, then two once more: two
 // zones, and the text across the page between them counts from the foot
 // of the first zone; the second zone's own foot is where the page's last
