@@ -252,6 +252,10 @@ void WriteShape(RecordWriter& w, const Shape& s) {
             WriteTextRuler(w, s.text);
             w.PatchU32(ruler + 4, static_cast<uint32_t>(w.Position() - ruler - 8));
         }
+        for (uint32_t at : s.text.slideNumbers) {
+            w.Header(rec::kSlideNumberMCAtom, 0, 0, 4);
+            w.U32(at);
+        }
         w.Close(box);
     }
     w.Close(container);

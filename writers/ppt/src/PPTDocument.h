@@ -29,8 +29,9 @@ constexpr uint16_t kDocument = 1000, kDocumentAtom = 1001, kEndDocument = 1002, 
                    kFontCollection = 2005, kColorSchemeAtom = 2032, kTextHeaderAtom = 3999,
                    kTextCharsAtom = 4000, kStyleTextPropAtom = 4001, kTextMasterStyleAtom = 4003,
                    kTxCFStyleAtom = 4004, kTxPFStyleAtom = 4005, kTextRulerAtom = 4006, kTxSIStyleAtom = 4009,
-                   kFontEntityAtom = 4023, kKinsoku = 4040, kKinsokuAtom = 4050, kSlideListWithText = 4080,
-                   kUserEditAtom = 4085, kCurrentUserAtom = 4086, kPersistDirectoryAtom = 6002;
+                   kFontEntityAtom = 4023, kKinsoku = 4040, kKinsokuAtom = 4050, kSlideNumberMCAtom = 4056,
+                   kSlideListWithText = 4080, kUserEditAtom = 4085, kCurrentUserAtom = 4086,
+                   kPersistDirectoryAtom = 6002;
 }
 
 // Persist ids: the document container, the main master, then the slides.

@@ -23,6 +23,9 @@ constexpr uint32_t kBold = 0x2, kItalic = 0x4, kUnderline = 0x8, kShadow = 0x20,
 }
 constexpr int16_t kSuperscriptOffset = 30, kSubscriptOffset = -25;
 constexpr char16_t kParagraphEnd = u'\r', kLineBreak = 0x0B;
+// The model's page-number placeholder, and the character a slide-number
+// field stands on in a presentation's text.
+constexpr char16_t kPageNumber = 0x01, kFieldMark = u'*';
 constexpr size_t kMaxTabs = 32;
 // A run's horizontal scaling for its whole width.
 constexpr double kWholeScaling = 10000;
@@ -34,13 +37,14 @@ int16_t Units(double points, double scale) {
 
 // The run's characters as a presentation holds them: paragraph ends as
 // carriage returns, a line the source ended inside its paragraph as a line
-// break, other control characters (the model's placeholders) left out.
+// break, the page number kept for its field, other control characters (the
+// model's placeholders) left out.
 std::u16string Clean(const std::u16string& s, bool capitals) {
     std::u16string out;
     out.reserve(s.size());
     for (char16_t c : s) {
         if (c == u'\n') c = kLineBreak;
-        if (c < 0x20 && c != u'\t' && c != kParagraphEnd && c != kLineBreak) continue;
+        if (c < 0x20 && c != u'\t' && c != kParagraphEnd && c != kLineBreak && c != kPageNumber) continue;
         if (capitals && c < 0xD800) c = static_cast<char16_t>(std::towupper(static_cast<wint_t>(c)));
         out.push_back(c);
     }
@@ -231,6 +235,13 @@ long BuildTextBody(const CDocument& document, const CText& text, double scale, T
         }
         body.runs.push_back(run);
         body.chars += units;
+    }
+    // A running foot's page number is the slide's number: the field's mark
+    // stands in the text where the number shows.
+    for (size_t k = 0; k < body.chars.size(); ++k) {
+        if (body.chars[k] != kPageNumber) continue;
+        body.chars[k] = kFieldMark;
+        body.slideNumbers.push_back(static_cast<uint32_t>(k));
     }
     // One paragraph run per paragraph of the text, in the model's order.
     size_t at = 0;

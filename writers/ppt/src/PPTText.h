@@ -67,6 +67,8 @@ struct TextBody {
     // readers take a box's stops from its ruler alone, not from its
     // paragraphs.
     std::vector<TabStop> rulerTabs;
+    // Where a slide-number field stands in `chars` (on a '*').
+    std::vector<uint32_t> slideNumbers;
 };
 
 // Master units (576 to the inch) of a length in points.

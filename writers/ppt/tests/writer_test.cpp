@@ -212,6 +212,24 @@ TEST_F(PptWriter, TextOfEveryScriptReachesTheSlide) {
               "2\n");  // in the shape and in the slide list
 }
 
+// A running foot's page number is the slide-number field: its mark in the
+// text and the field's atom pointing at it.
+TEST_F(PptWriter, PageNumberIsTheSlideNumberField) {
+    cofif_build::ObjectSpec number;
+    number.code = 1;
+    builder_.add_page()
+        .add_paragraph()
+        .add_run("Page ", font_, 9)
+        .add_object(number, cofif_build::RunStyle{font_, 9})
+        .add_run(" of 2", font_, 9);
+    ASSERT_EQ(Write(), 0);
+    EXPECT_EQ(Python("import olefile,sys,struct\n"
+                     "d=olefile.OleFileIO(sys.argv[1]).openstream('PowerPoint Document').read()\n"
+                     "print(d.count('Page * of 2'.encode('utf-16-le')),"
+                     " d.count(struct.pack('<HHII',0,0x0FD8,4,5)), d.count(b'\\x01\\x00 \\x00'))\n"),
+              "2 1 0\n");  // the text in the shape and in the slide list, the field in the shape
+}
+
 // "Extract only text" draws no picture, yet a picture's record and its
 // file, which the host hands to the writer, go.
 TEST_F(PptWriter, PicturesLeftOutStillLoseTheirFiles) {

@@ -208,6 +208,7 @@ long CPPTGraphics::WriteShapeTextBody(CShape* shape, std::string& xml) {
         CPPTText writer;
         writer.InitializeText(m_wrapper, text, &m_shapeWriter, m_fonts, m_conversions);
         writer.SetScale(m_scale);
+        writer.SetSlideNumber(m_slideNumber);
         writer.SetBoxHeight(std::fabs(shape->header.Bottom() - shape->header.Top()));
         writer.SetBoxWidth(std::fabs(shape->header.Right() - shape->header.Left()));
         // The box's links, borrowed from the shape that owns them.

@@ -119,6 +119,7 @@ long CPPTSlide::AddDataToSlide(CFileWriter files, int slideFile, int relsFile, a
     graphics.InitializeGraphics(m_wrapper, files, slideFile, relsFile, margins, &relationshipCounter, media,
                                 fonts, conversions);
     graphics.SetScale(m_scale);
+    graphics.SetSlideNumber(m_number);
     graphics.SetOrigin(m_originX, m_originY);
     // Drawings and pictures lie behind the text, as the page paints them;
     // text that the page's pictures hide lies behind them.
@@ -130,6 +131,7 @@ long CPPTSlide::AddDataToSlide(CFileWriter files, int slideFile, int relsFile, a
         CPPTTable tables;
         tables.Init(m_wrapper, slideFile, margins, fonts, conversions);
         tables.SetScale(m_scale);
+        tables.SetSlideNumber(m_number);
         tables.SetOrigin(m_originX, m_originY);
         err = tables.ProcessTables(m_page->m_tables, graphics);
         tables.Dispose();

@@ -136,6 +136,7 @@ long CPPTTable::WriteCell(const CCell* cell, bool continuation, int64_t columnSp
     CPPTText writer;
     writer.InitializeText(m_wrapper, text, &m_writer, m_fonts, m_conversions);
     writer.SetScale(m_scale);
+    writer.SetSlideNumber(m_slideNumber);
     if (!continuation && cell != nullptr && m_graphics != nullptr) {
         writer.SetLinks(&cell->content.annotations, [this](const std::string& target, long* number) {
             return m_graphics->RelateLink(target, number);

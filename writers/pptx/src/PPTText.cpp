@@ -18,6 +18,10 @@
 namespace {
 constexpr unsigned char kReturn = 13;
 constexpr unsigned char kPlaceholder6 = 6;
+constexpr unsigned char kPageNumber = 1;
+// The slide-number field's id: fixed, so that the same input makes the same
+// package.
+constexpr const char* kSlideNumberFieldId = "{6D1A35C2-9E4B-4F7A-8C3D-2B5E7A91F064}";
 constexpr long kMaxTabs = 32;
 constexpr uint32_t kShadowGrey = 0xDDDDDD;
 // A run's horizontal scaling for its whole width.
@@ -332,7 +336,26 @@ long CPPTText::ParagraphPieces(long index, std::vector<Piece>& pieces) {
                 name = std::string_view(font->m_name, static_cast<size_t>(font->GetNameLength()));
             piece.face = text_widths::FaceOf(name, (style->m_faceStyle & face::kBold) != 0);
             piece.size = ShownSize(*style);
-            pieces.push_back(std::move(piece));
+            // A running foot's page number is the slide's number; the run's
+            // text drops the placeholder, so the field stands before the
+            // text where the run begins with it, after it otherwise.
+            long n = 0;
+            const char* bytes = run_text::RunBytes(&m_text, style, &n);
+            const void* mark = bytes != nullptr && n > 0 && m_slideNumber > 0
+                                   ? std::memchr(bytes, kPageNumber, static_cast<size_t>(n))
+                                   : nullptr;
+            if (mark != nullptr) {
+                Piece number = piece;
+                number.text = std::to_string(m_slideNumber);
+                number.slideNumber = true;
+                number.link = 0;
+                const bool leads = mark == bytes;
+                if (!leads && !piece.text.empty()) pieces.push_back(piece);
+                pieces.push_back(std::move(number));
+                if (leads && !piece.text.empty()) pieces.push_back(std::move(piece));
+            } else {
+                pieces.push_back(std::move(piece));
+            }
         }
         // A run longer than what is left ends the paragraph.
         remaining -= std::max<long>(1, static_cast<long>(style->m_length));
@@ -359,6 +382,14 @@ long CPPTText::WriteParagraph(long index, std::vector<Piece>& pieces, std::strin
     bool open = false;
     for (const Piece& piece : pieces) {
         std::string properties = RunProperties(piece.style, 1, piece.link);
+        if (piece.slideNumber) {
+            if (open) run_text::AppendDrawingRuns(openText, openProperties, xml);
+            openText.clear();
+            open = false;
+            xml += std::string("<a:fld id=\"") + kSlideNumberFieldId + "\" type=\"slidenum\">" + properties +
+                   "<a:t>" + piece.text + "</a:t></a:fld>";
+            continue;
+        }
         if (open && properties != openProperties) {
             run_text::AppendDrawingRuns(openText, openProperties, xml);
             openText.clear();

@@ -494,6 +494,7 @@ long CPPTWrite::WriteSlideParts(CPage& page, unsigned index, const afs_pci_float
     afs_pci_float_rect pageMargins = margins;
     const slide_size::PagePlace place = PlacePage(static_cast<long>(index) + 1, pageMargins);
     writer.SetScale(place.scale);
+    writer.SetNumber(static_cast<long>(index) + 1);
     writer.SetOrigin(place.left, place.top);
     if (long err = writer.InitializeSlideRelation(rels.fork); err != 0) return err;
     if (long err = writer.AddDataToSlide(fileWriter, slideFork, rels.fork, pageMargins, media,

@@ -105,6 +105,32 @@ TEST_F(TextLayoutTest, ParagraphsAndRunsKeepTheirProperties) {
     EXPECT_EQ(slide.find("val=\"000000\""), std::string::npos);
 }
 
+// A running foot's page number is each slide's own number, written as the
+// slide-number field where the number stood, in the run's look.
+TEST_F(TextLayoutTest, PageNumberIsTheSlideNumberField) {
+    cofif_build::ObjectSpec number;
+    number.code = 1;
+    for (int k = 0; k < 2; ++k)
+        builder_.add_page()
+            .add_paragraph()
+            .add_run("Page ", font_, 9)
+            .add_object(number, cofif_build::RunStyle{font_, 9})
+            .add_run(" of 2", font_, 9);
+    ASSERT_EQ(Write(), 0);
+    for (int k = 1; k <= 2; ++k) {
+        const std::string slide = Part("ppt/slides/slide" + std::to_string(k) + ".xml");
+        const size_t field = slide.find(
+            "<a:fld id=\"{6D1A35C2-9E4B-4F7A-8C3D-2B5E7A91F064}\" type=\"slidenum\"><a:rPr lang=\"en-US\" "
+            "sz=\"900\">");
+        ASSERT_NE(field, std::string::npos) << slide;
+        EXPECT_NE(slide.find("<a:t>" + std::to_string(k) + "</a:t></a:fld>", field), std::string::npos)
+            << slide;
+        EXPECT_LT(slide.find(">Page </a:t>"), field) << slide;
+        EXPECT_GT(slide.find("> of 2</a:t>"), field) << slide;
+        EXPECT_EQ(slide.find('\x01'), std::string::npos);
+    }
+}
+
 // A slide's tab stops have no leader: a stop with one gets its leader's
 // characters in the tab's span, short of the stop (a right stop takes them
 // before the text it ends, a left stop before its tab), and keeps its

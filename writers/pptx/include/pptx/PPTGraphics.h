@@ -71,6 +71,8 @@ class CPPTGraphics {
     long RelateLink(const std::string& target, long* number);
     // Lengths are written this many times their points.
     void SetScale(double scale) { m_scale = scale; }
+    // The slide's number, for the slide-number field of its text.
+    void SetSlideNumber(long number) { m_slideNumber = number; }
     double Scale() const { return m_scale; }
     // Slide points by which the page's corner is moved (a page centred on
     // a slide of another shape).
@@ -108,6 +110,7 @@ class CPPTGraphics {
     CTextConversions m_conversions{};
     afs_pci_float_rect m_margins{};
     double m_scale = 1;
+    long m_slideNumber = 0;
     double m_originX = 0, m_originY = 0;
     int m_relsFile = 0;
     int m_slideFile = 0;

@@ -25,6 +25,8 @@ class CPPTSlide {
     std::string SlideTransition() const;
     // Lengths and sizes are written this many times their points.
     void SetScale(double scale) { m_scale = scale; }
+    // The slide's own number (from 1), shown by its slide-number fields.
+    void SetNumber(long number) { m_number = number; }
     // Slide points by which the page's corner is moved.
     void SetOrigin(double left, double top) {
         m_originX = left;
@@ -41,5 +43,6 @@ class CPPTSlide {
     CPage* m_page = nullptr;
     long m_layout = 1;
     double m_scale = 1;
+    long m_number = 0;
     double m_originX = 0, m_originY = 0;
 };

@@ -33,6 +33,7 @@ class CPPTTable {
     void Dispose();
     // Lengths are written this many times their points.
     void SetScale(double scale) { m_scale = scale; }
+    void SetSlideNumber(long number) { m_slideNumber = number; }
     // Slide points by which the page's corner is moved.
     void SetOrigin(double left, double top) {
         m_originX = left;
@@ -51,6 +52,7 @@ class CPPTTable {
     afs_pci_float_rect m_margins{};
     int m_slideFile = 0;
     double m_scale = 1;
+    long m_slideNumber = 0;
     double m_originX = 0, m_originY = 0;
     // The slide's shapes while a table is written: its cells' links are
     // related from the slide there.

@@ -51,6 +51,10 @@ class CPPTText {
     // Lengths and sizes are written this many times their points (a slide
     // scaled to the size a presentation can have).
     void SetScale(double scale) { m_scale = static_cast<float>(scale); }
+    // The number of the slide the text stands on: a page-number placeholder
+    // in the text is written as the slide-number field showing it (none is
+    // written while the number is unknown, at 0).
+    void SetSlideNumber(long number) { m_slideNumber = number; }
     bool IsSingleLine() const;
     // The links anchored in the text (borrowed): a run where a link to a
     // web page or a mail address begins takes it, under the relationship
@@ -72,6 +76,8 @@ class CPPTText {
     struct Piece : text_widths::Span {
         const CStyle* style = nullptr;
         long link = 0;
+        // The slide-number field, its text the slide's number.
+        bool slideNumber = false;
     };
     // The runs of paragraph `index` that show on the slide.
     long ParagraphPieces(long index, std::vector<Piece>& pieces);
@@ -109,6 +115,7 @@ class CPPTText {
     // The share of every run's size that is written (kept lines fitted).
     double m_fit = 1;
     float m_scale = 1;
+    long m_slideNumber = 0;
     const CAnnotationList* m_links = nullptr;
     LinkRelation m_relate;
 };
