@@ -150,7 +150,9 @@ void feeder::runs(Paragraph& para, const std::vector<glyph>& glyphs, const std::
             if (i > start && due()) break;
             if (i > start && !same(style_of(glyphs[i]), st) && glyphs[i].c != U' ') break;
             char32_t c = glyphs[i].c;
-            if (c == kPageNumberGlyph && running_) {
+            // In a running head, and in the text boxes of a reading that
+            // keeps the layout (a slide's foot), where the page number was.
+            if (c == kPageNumberGlyph && (running_ || opt_.positioned)) {
                 flush_roman();
                 flush_other();
                 ObjectSpec number;

@@ -544,6 +544,15 @@ TEST(BuildCofif, RunningFootCarriesThePageNumber) {
     EXPECT_NE(dump.find(": type 1 area 1 "), std::string::npos) << dump;
     EXPECT_EQ(dump.find(": type 1 area 2 "), std::string::npos) << dump;
     EXPECT_EQ(dump.find("body \\x01"), std::string::npos) << dump;
+    // In the reading that keeps the layout, the page's text boxes (a
+    // slide's foot) keep the page number too.
+    feed_options placed;
+    placed.positioned = true;
+    char** built = nullptr;
+    ASSERT_EQ(build_cofif(doc, placed, &built), 0);
+    const std::string boxes = cofif_dump_document(built);
+    cofif_dispose_document(built);
+    EXPECT_NE(boxes.find("body \\x01"), std::string::npos) << boxes;
 }
 
 // Lists set apart from the flow: a running head's items and a text box's
