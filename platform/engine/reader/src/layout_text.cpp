@@ -550,6 +550,9 @@ void band_extent(const std::vector<rect>& boxes, const band& b, float& x0, float
     }
 }
 
+std::vector<interval> zone_gutters(const std::vector<rect>& boxes, const std::vector<band>& bands,
+                                   size_t from, size_t to, float lo, float hi, float min_gutter);
+
 // Zones: consecutive bands that share a gutter; a band that crosses every
 // gutter of the zone (a title, a full-width paragraph) ends it.
 std::vector<zone> find_zones(const std::vector<rect>& boxes, const std::vector<band>& bands, float lo,
@@ -580,6 +583,30 @@ std::vector<zone> find_zones(const std::vector<rect>& boxes, const std::vector<b
             // Columns do not reach over a wide white stretch across them
             // (an address block's last lines over a table's head).
             close = close || bands[b].y0 - bands[b - 1].y1 > max_lead;
+        }
+        // The same line at the foot of text across the page (a lead over
+        // the columns) starts the columns too, when it stands right of
+        // the first: the first column's text keeps its top margin, the
+        // next one's does not.
+        if (close && b < bands.size() && b > start + 1 && bands[b - 1].items.size() == 1 &&
+            bands[b].y0 < bands[b - 1].y1 &&
+            gutters_in(zone_free, zx0, zx1, min_gutter, kGutterInset).empty()) {
+            const std::vector<interval> band_free = free_intervals(boxes, bands[b].items, lo, hi);
+            float ex0 = 1e9f, ex1 = -1e9f;
+            band_extent(boxes, bands[b - 1], ex0, ex1);
+            band_extent(boxes, bands[b], ex0, ex1);
+            const std::vector<interval> gut = gutters_in(band_free, ex0, ex1, min_gutter, kGutterInset);
+            std::vector<interval> lone_free =
+                intersect(free_intervals(boxes, bands[b - 1].items, lo, hi), band_free);
+            if (!gut.empty() && boxes[bands[b - 1].items[0]].x0 >= gut[0].b &&
+                !gutters_in(lone_free, ex0, ex1, min_gutter, kGutterInset).empty()) {
+                zones.push_back({start, b - 1, zone_gutters(boxes, bands, start, b - 1, lo, hi, min_gutter)});
+                start = b - 1;
+                zone_free = std::move(lone_free);
+                zx0 = ex0;
+                zx1 = ex1;
+                continue;
+            }
         }
         if (close) {
             zones.push_back({start, b, gutters_in(zone_free, zx0, zx1, min_gutter, kGutterInset)});

@@ -187,6 +187,30 @@ TEST(OrderReading, RowsUnderAGapAcrossAllColumnsComeLast) {
     EXPECT_EQ(flat_order(order_reading(boxes)), expected);
 }
 
+// A browser's columns under a lead paragraph across the page: the second
+// column's first line stands a little higher than the first column's
+// heading (which keeps its top margin) and reads at the head of the second
+// column, not after the lead as a line of its own. On the left, that line
+// is the lead's own last line.
+TEST(OrderReading, AColumnStartingHigherUnderTextAcrossStartsTheColumns) {
+    for (const bool right : {true, false}) {
+        SCOPED_TRACE(right);
+        std::vector<rect> boxes = {{60, 80, 540, 92}, {60, 93, 540, 105}};            // 0, 1: the lead
+        boxes.push_back(right ? rect{320, 115, 540, 127} : rect{60, 106, 200, 118});  // 2
+        for (int r = 0; r < 5; r++) {
+            const float y = 126 + 13 * float(r);
+            boxes.push_back({60, y, 290, y + 12});   // left column: 3, 5, 7, ...
+            boxes.push_back({320, y, 540, y + 12});  // right column: 4, 6, 8, ...
+        }
+        std::vector<int> expected = {0, 1};
+        if (!right) expected.push_back(2);
+        for (int r = 0; r < 5; r++) expected.push_back(3 + 2 * r);
+        if (right) expected.push_back(2);
+        for (int r = 0; r < 5; r++) expected.push_back(4 + 2 * r);
+        EXPECT_EQ(flat_order(order_reading(boxes)), expected);
+    }
+}
+
 // Columns do not reach over a white stretch across the page many lines
 // tall: lines standing apart over a table's head far below (an address
 // block's tail) read row by row, and so does the head.
