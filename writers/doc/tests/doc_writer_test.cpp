@@ -108,6 +108,14 @@ class Writer : public testkit::LeakCheck {
     std::string word_boxes() {
         return testkit::run("pdftotext -bbox " + testkit::quote(convert("pdf")) + " -", true).output;
     }
+    // Where `word` starts in LibreOffice's PDF of the output, or -1.
+    double word_x(const std::string& word) {
+        const std::string boxes = word_boxes();
+        const size_t at = boxes.find(">" + word + "<");
+        const size_t x = at == std::string::npos ? at : boxes.rfind("xMin=\"", at);
+        EXPECT_NE(x, std::string::npos) << boxes;
+        return x == std::string::npos ? -1 : std::atof(boxes.c_str() + x + 6);
+    }
     std::string check() {
         return testkit::run("/usr/bin/python3 " +
                                 testkit::quote(testkit::source_root() / "writers/doc/tests/check_doc.py") +
@@ -409,13 +417,7 @@ TEST_F(Writer, ATableStandsOnItsOwnSectionsMargin) {
     b.add_print_info({72, 72, 72, 72, 492, 612, 1, 1});
     b.add_print_info({20, 20, 20, 20, 310, 361, 2, 2});
     written(b);
-    const std::string boxes =
-        testkit::run("pdftotext -bbox " + testkit::quote(convert("pdf")) + " -", true).output;
-    const size_t word = boxes.find(">inside<");
-    ASSERT_NE(word, std::string::npos) << boxes;
-    const size_t at = boxes.rfind("xMin=\"", word);
-    ASSERT_NE(at, std::string::npos) << boxes;
-    EXPECT_NEAR(std::atof(boxes.c_str() + at + 6), 100.0, 12.0) << boxes;
+    EXPECT_NEAR(word_x("inside"), 100.0, 12.0);
 }
 
 // In a section of two columns, a table in the second column stands at its
@@ -433,13 +435,7 @@ TEST_F(Writer, ATableInAColumnStandsAtItsCells) {
     b.add_section(1, {{200, 0, 18}, {210, 0, 0}});
     b.add_print_info({72, 72, 72, 72, 492, 612, 1, 1});
     written(b);
-    const std::string boxes =
-        testkit::run("pdftotext -bbox " + testkit::quote(convert("pdf")) + " -", true).output;
-    const size_t word = boxes.find(">inside<");
-    ASSERT_NE(word, std::string::npos) << boxes;
-    const size_t at = boxes.rfind("xMin=\"", word);
-    ASSERT_NE(at, std::string::npos) << boxes;
-    EXPECT_NEAR(std::atof(boxes.c_str() + at + 6), 300.0, 12.0) << boxes;
+    EXPECT_NEAR(word_x("inside"), 300.0, 12.0);
 }
 
 // A bold italic run keeps its weight, slant and size in complex scripts
