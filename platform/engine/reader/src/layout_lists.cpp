@@ -350,11 +350,7 @@ void join_lone_labels(std::vector<text_line>& lines) {
         gone[i] = 1;
         joined = true;
     }
-    if (!joined) return;
-    std::vector<text_line> kept;
-    for (size_t i = 0; i < lines.size(); i++)
-        if (!gone[i]) kept.push_back(std::move(lines[i]));
-    lines = std::move(kept);
+    if (joined) drop_marked(lines, gone);
 }
 
 void join_choice_rows(std::vector<text_line>& lines) {

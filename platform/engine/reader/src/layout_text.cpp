@@ -317,28 +317,20 @@ void join_drawn_leaders(std::vector<text_line>& lines, std::vector<shape>& shape
         tab.leader = 1;
         tab.size = a.glyphs.back().size;
         tab.font = a.glyphs.back().font;
-        tab.box = {a.box.x1, a.box.y0, b.box.x0, a.box.y1};
-        a.glyphs.push_back(tab);
-        a.glyphs.insert(a.glyphs.end(), b.glyphs.begin(), b.glyphs.end());
-        a.box.add(b.box);
-        a.ends_at_field = b.ends_at_field;
+        append_piece(a, b, tab);
         gone[size_t(right)] = 1;
         for (size_t i : run.dots) used[i] = 1;
     }
-    size_t k = 0;
-    for (size_t i = 0; i < lines.size(); i++) {
-        if (gone[i]) continue;
-        if (k != i) lines[k] = std::move(lines[i]);
-        k++;
-    }
-    lines.resize(k);
-    k = 0;
-    for (size_t i = 0; i < shapes.size(); i++) {
-        if (used[i]) continue;
-        if (k != i) shapes[k] = std::move(shapes[i]);
-        k++;
-    }
-    shapes.resize(k);
+    drop_marked(lines, gone);
+    drop_marked(shapes, used);
+}
+
+void append_piece(text_line& line, const text_line& next, glyph gap) {
+    gap.box = {line.box.x1, next.box.y0, next.box.x0, next.box.y1};
+    line.glyphs.push_back(gap);
+    line.glyphs.insert(line.glyphs.end(), next.glyphs.begin(), next.glyphs.end());
+    line.box.add(next.box);
+    line.ends_at_field = next.ends_at_field;
 }
 
 void apply_decorations(std::vector<text_line>& lines, std::vector<shape>& shapes) {
@@ -376,15 +368,8 @@ void apply_decorations(std::vector<text_line>& lines, std::vector<shape>& shapes
             }
         }
     }
-    // Keeps the shapes no decoration took; a shape is never moved onto
-    // itself, which would empty its path.
-    size_t k = 0;
-    for (size_t i = 0; i < shapes.size(); i++) {
-        if (used[i]) continue;
-        if (k != i) shapes[k] = std::move(shapes[i]);
-        k++;
-    }
-    shapes.resize(k);
+    // Keeps the shapes no decoration took.
+    drop_marked(shapes, used);
 }
 
 // ---- reading order ----
@@ -978,11 +963,7 @@ std::vector<text_line> join_rows(const std::vector<text_line>& lines) {
                 sp.c = l.box.x0 - last.box.x1 >= kTabGapEm * em ? U'\t' : U' ';
                 sp.size = last.glyphs.empty() ? l.size() : last.glyphs.back().size;
                 sp.font = last.glyphs.empty() ? 0 : last.glyphs.back().font;
-                sp.box = {last.box.x1, l.box.y0, l.box.x0, l.box.y1};
-                last.glyphs.push_back(sp);
-                last.glyphs.insert(last.glyphs.end(), l.glyphs.begin(), l.glyphs.end());
-                last.box.add(l.box);
-                last.ends_at_field = l.ends_at_field;  // the row ends where its last piece does
+                append_piece(last, l, sp);
                 continue;
             }
         }
@@ -1540,7 +1521,6 @@ void join_field_rows(std::vector<text_line>& lines, const std::vector<rect>& fie
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return lines[a].box.x0 < lines[b].box.x0; });
     std::vector<char> gone(lines.size(), 0);
-    bool joined = false;
     for (size_t a : order) {
         if (gone[a]) continue;
         text_line& l = lines[a];
@@ -1580,20 +1560,11 @@ void join_field_rows(std::vector<text_line>& lines, const std::vector<rect>& fie
             tab.c = U'\t';
             tab.shift = 0;
             tab.decoration = 0;
-            tab.box = {l.box.x1, n.box.y0, n.box.x0, n.box.y1};
-            l.glyphs.push_back(tab);
-            l.glyphs.insert(l.glyphs.end(), n.glyphs.begin(), n.glyphs.end());
-            l.box.add(n.box);
-            l.ends_at_field = n.ends_at_field;
+            append_piece(l, n, tab);
             gone[next] = 1;
-            joined = true;
         }
     }
-    if (!joined) return;
-    std::vector<text_line> kept;
-    for (size_t i = 0; i < lines.size(); i++)
-        if (!gone[i]) kept.push_back(std::move(lines[i]));
-    lines = std::move(kept);
+    drop_marked(lines, gone);
 }
 
 std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const rect& col, bool in_cell,

@@ -85,6 +85,11 @@ void logical_order(text_line& line);
 // out of `shapes`, so they do not come back as drawings.
 void apply_decorations(std::vector<text_line>& lines, std::vector<shape>& shapes);
 
+// Line `next` goes on at the end of `line` after `gap` (a space or a tab),
+// which stands over the white between them; the line then ends where
+// `next` does.
+void append_piece(text_line& line, const text_line& next, glyph gap);
+
 // Leaders a page draws as a row of small dots (a dotted border from a name
 // to its price or page number): the pieces of text on either side become
 // one line, parted by a tab with a dot leader, and the dots leave `shapes`.
