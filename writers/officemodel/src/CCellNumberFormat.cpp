@@ -131,6 +131,12 @@ bool StartBranch(CCellNumberFormat& rec, Reader& r, ScanState& s, unsigned short
                 s.taken += 1;
                 s.p += r.Width(s.p);
             }
+            // A minus before a currency symbol ("-$1,234.56", the usual
+            // negative amount) starts over at the symbol, as a bracket does.
+            const unsigned short next = s.p < r.End() ? r.Char(s.p) : 0;
+            if (c == '-' && next != 0 && !IsDigitValue(next) && next != '.' && next != '(' && next != '+' &&
+                next != '-')
+                s.bracketRetry = true;
         } else if (c == '.') {
             s.decimals = 0;
         } else {

@@ -23,6 +23,7 @@ TEST(CellValueTest, ValuesOfEachKind) {
         {number_kind::kNumber, ".5", "0.5"},
         {number_kind::kCurrency, "$ 1,234.56", "1234.56"},
         {number_kind::kCurrency, "Rs. 250", "250"},
+        {number_kind::kCurrency, "-$2,791.28", "-2791.28"},
         {number_kind::kNumber, "\xEF\xBC\x91\xEF\xBC\x92", "12"},  // fullwidth digits
         {number_kind::kTime, "6:00 PM", "0.75"},
         {number_kind::kTime, "12:30 AM", "0.0208333333333333"},

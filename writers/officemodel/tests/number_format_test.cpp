@@ -288,6 +288,13 @@ TEST_F(NumberFormatTest, Currency) {
         {u"$100.50", kCur, 3, kCustom, "[$$-409]#,##0.00"},
         {u"$100.50", 0, 3, kCustom, "[$$-409]#,##0"},
         {u"($1,234.56)", kCur, 3, kCustom, "[$$-409]#,##0.00_);\\([$$-409]#,##0.00\\)"},
+        // A minus before the symbol is the negative amount's sign.
+        {u"-$1,234.56", kCur, 3, kCustom, "[$$-409]#,##0.00"},
+        {u"-\xA3"
+         u"20",
+         0, 3, kCustom, "[$&#163;-809]#,##0"},
+        {u"-$a1", 0, -1, 0, ""},
+        {u"-x5", 0, -1, 0, ""},
         {u"Rs.500", 0, 3, kCustom, "[$Rs.-409]#,##0"},
         {u"Rs500", 0, -1, 0, ""},
         {u"R500", 0, -1, 0, ""},
