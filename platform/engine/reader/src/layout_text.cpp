@@ -57,6 +57,7 @@ constexpr float kUnderLeadLines = 0.5f;    // median line heights of white over 
 constexpr float kLevelEndLines = 1.5f;     // median line heights within which columns end level
 constexpr float kPastEdgeLines = 0.5f;     // median line heights a line reaching past its column stands out
 constexpr float kLeadStandsOut = 0.25f;    // median line heights that white is wider than the others near it
+constexpr float kRunsOnLines = 1.0f;       // median line heights of white, at most, over text running on
 
 // Paragraphs.
 constexpr float kRowOverlap = 0.5f;         // share of the smaller height: pieces of one row
@@ -883,6 +884,44 @@ std::vector<zone> merge_short_gutters(std::vector<zone>& zones) {
     return merged;
 }
 
+// Text over one column of the zone under it, not the first (a CV's name
+// and profile over its main column, the sidebar beside starting lower
+// under a photo), that runs on into that column with no more white than
+// a line's, flush with its edge, where no other column starts higher, is
+// the column's head: the zone takes it. Read across the page
+// over the columns, its last paragraph would be cut where the columns
+// begin.
+void join_column_heads(const std::vector<rect>& boxes, const std::vector<band>& bands, float line,
+                       std::vector<zone>& zones) {
+    for (size_t zi = 0; zi + 1 < zones.size(); zi++) {
+        const zone& head = zones[zi];
+        zone& z = zones[zi + 1];
+        if (!head.gut.empty() || z.gut.empty() || head.to - head.from < kGutterMinRows) continue;
+        float hx0 = 1e9f, hx1 = -1e9f, foot = -1e9f;
+        for (size_t b = head.from; b < head.to; b++) {
+            band_extent(boxes, bands[b], hx0, hx1);
+            foot = std::max(foot, bands[b].y1);
+        }
+        size_t c = 0;
+        while (c < z.gut.size() && hx0 >= z.gut[c].b - kAlignTolerance) c++;
+        if (c == 0 || (c < z.gut.size() && hx1 > z.gut[c].a + kAlignTolerance)) continue;
+        std::vector<float> top(z.gut.size() + 1, 1e9f), left(z.gut.size() + 1, 1e9f);
+        for (size_t b = z.from; b < z.to; b++)
+            for (int i : bands[b].items) {
+                size_t k = 0;
+                while (k < z.gut.size() && boxes[i].cx() > z.gut[k].a) k++;
+                top[k] = std::min(top[k], boxes[i].y0);
+                left[k] = std::min(left[k], boxes[i].x0);
+            }
+        bool leads = true;
+        for (size_t k = 0; k < top.size(); k++) leads = leads && top[k] >= top[c] - kAlignTolerance;
+        if (!leads || top[c] - foot > kRunsOnLines * line || std::fabs(left[c] - hx0) > kAlignTolerance)
+            continue;
+        z.from = head.from;
+        zones.erase(zones.begin() + long(zi));
+    }
+}
+
 void order_rec(const std::vector<rect>& boxes, const std::vector<int>& items, float min_gutter, int depth,
                std::vector<column_run>& out) {
     std::vector<band> bands = make_bands(boxes, items);
@@ -903,7 +942,9 @@ void order_rec(const std::vector<rect>& boxes, const std::vector<int>& items, fl
     drop_narrow_strips(boxes, bands, items, zones);
     drop_row_ends(boxes, bands, zones);
     detach_under_columns(boxes, bands, line, zones);
-    for (const zone& z : merge_short_gutters(zones)) {
+    std::vector<zone> merged = merge_short_gutters(zones);
+    join_column_heads(boxes, bands, line, merged);
+    for (const zone& z : merged) {
         if (z.gut.empty())
             emit_single(boxes, bands, z.from, z.to, out, z.x0, z.x1);
         else

@@ -275,8 +275,10 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                     // a column the output balances may spill its last lines
                     // onto a page of their own. So they do under a figure
                     // (its caption would stand over it), not under a rule.
+                    // A sidebar's zone is set like one of other widths,
+                    // each column from its own head: its rules float too.
                     else if (column_line && line_column == f.column && !closes_zone(page, p) &&
-                             (here->unequal || !drawn_after_line ||
+                             (here->unequal || here->apart >= 0 || !drawn_after_line ||
                               figure_over(page, p.box, at.line_pitch) != nullptr)) {
                         const float size = std::max(1.0f, p.lines[0].size());
                         const float line_top = p.lines[0].baseline - at.line_pitch + kDescent * size;

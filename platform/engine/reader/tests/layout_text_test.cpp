@@ -211,6 +211,49 @@ TEST(OrderReading, AColumnStartingHigherUnderTextAcrossStartsTheColumns) {
     }
 }
 
+// A CV: its name and profile over the main column on the right, the
+// sidebar beside it starting a line lower (under a photo drawn on its
+// panel). Text that runs on into the main column, flush with it, heads
+// that column, read after the sidebar: its profile is not cut where the
+// sidebar starts. Over a wide white, or off the column's edge, it reads
+// first, across the page.
+TEST(OrderReading, TextRunningOnIntoAColumnHeadsIt) {
+    struct {
+        const char* name;
+        float head_x0, gap;
+        int side_from;  // the main column's row the sidebar starts level with
+        bool heads;
+    } cases[] = {
+        {"runs on", 200, 2, 1, true},
+        {"a wide white under it", 200, 30, 0, false},
+        {"off the column's edge", 260, 2, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<rect> boxes;
+        std::vector<int> head, left, right;
+        for (int r = 0; r < 4; r++) {
+            const float y = 40 + 14 * float(r);
+            head.push_back(int(boxes.size()));
+            boxes.push_back({c.head_x0, y, 540, y + 12});
+        }
+        const float top = 40 + 14 * 4 - 2 + c.gap;
+        for (int r = 0; r < 6; r++) {
+            const float y = top + 14 * float(r);
+            right.push_back(int(boxes.size()));
+            boxes.push_back({200, y, 540, y + 12});
+            if (r < c.side_from) continue;
+            left.push_back(int(boxes.size()));
+            boxes.push_back({30, y, 150, y + 12});
+        }
+        std::vector<int> expected;
+        for (const auto& part : c.heads ? std::vector<std::vector<int>>{left, head, right}
+                                        : std::vector<std::vector<int>>{head, left, right})
+            expected.insert(expected.end(), part.begin(), part.end());
+        EXPECT_EQ(flat_order(order_reading(boxes)), expected);
+    }
+}
+
 // Columns do not reach over a white stretch across the page many lines
 // tall: lines standing apart over a table's head far below (an address
 // block's tail) read row by row, and so does the head.

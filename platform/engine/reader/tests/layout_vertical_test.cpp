@@ -398,20 +398,25 @@ TEST(PlaceFlow, ClosingLinesOfUnequalColumnsTakeNoSpace) {
 // of one width do the same with nothing drawn between (the space between
 // glyphs, kept, set each paragraph lower than on the page) or a figure
 // (which floats as well), and keep the paragraph's own space under a rule.
+// Beside a sidebar each column starts at its own head as in a zone of
+// other widths, and under a rule a line stands at the page's step too.
 TEST(PlaceFlow, LinesOfColumnsStandAtThePagesStep) {
     struct {
         bool unequal;
+        int apart;    // the sidebar's column, or -1
         float drawn;  // the top of a drawing whose foot is at 150; 0: none
         float space;
     } cases[] = {
-        {true, 0, (160 - kSingleLinePitch * 10 + 2.2f) - (124 + 2.2f)},
-        {true, 149.5f, (160 - kSingleLinePitch * 10 + 2.2f) - (124 + 2.2f)},
-        {false, 0, (160 - kSingleLinePitch * 10 + 2.2f) - (124 + 2.2f)},
-        {false, 149.5f, 2},
-        {false, 126, (160 - kSingleLinePitch * 10 + 2.2f) - (124 + 2.2f)},
+        {true, -1, 0, (160 - kSingleLinePitch * 10 + 2.2f) - (124 + 2.2f)},
+        {true, -1, 149.5f, (160 - kSingleLinePitch * 10 + 2.2f) - (124 + 2.2f)},
+        {false, -1, 0, (160 - kSingleLinePitch * 10 + 2.2f) - (124 + 2.2f)},
+        {false, -1, 149.5f, 2},
+        {false, -1, 126, (160 - kSingleLinePitch * 10 + 2.2f) - (124 + 2.2f)},
+        {false, 0, 149.5f, (160 - kSingleLinePitch * 10 + 2.2f) - (124 + 2.2f)},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.unequal) + " " + std::to_string(c.drawn));
+        SCOPED_TRACE(std::to_string(c.unequal) + " " + std::to_string(c.apart) + " " +
+                     std::to_string(c.drawn));
         paragraph heading = in_column(320, 160, 1, 100, 400);
         heading.space_before = 2;  // from the drawing's foot, just over it
         page_model page =
@@ -423,7 +428,8 @@ TEST(PlaceFlow, LinesOfColumnsStandAtThePagesStep) {
             page.flow.insert(page.flow.begin() + 2, flow_item{flow_kind::drawing, 0, 1});
         }
         page.text_box = {72, 90, 520, 400};
-        const page_columns zone = two_columns(0, page.flow.size(), 72, 272, 320, 520, c.unequal);
+        page_columns zone = two_columns(0, page.flow.size(), 72, 272, 320, 520, c.unequal);
+        zone.apart = c.apart;
         const std::vector<placement> at = place_flow(page, std::vector<page_columns>{zone}, 72, 720);
         EXPECT_NEAR(at.back().space_before, c.space, 0.01f);
     }
