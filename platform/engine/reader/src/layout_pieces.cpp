@@ -22,6 +22,16 @@ constexpr size_t kCrossingWord = 3;       // glyphs of each inside the other: tw
 constexpr float kMinSize = 4.0f;          // points, the least size a line is taken to have
 constexpr float kPieceWordGap = 0.15f;    // em between two pieces' glyphs that reads as a space
 constexpr float kNoSize = 10.0f;          // points, the size taken for a glyph that has none
+// A justified line of a narrow column that the text extractor cut at its
+// stretched spaces.
+constexpr float kStretchMost = 3.0f;    // em a stretched space is wide, at most
+constexpr float kEvenGaps = 1.3f;       // widest over narrowest of its spaces, at most
+constexpr float kEvenSlack = 1.0f;      // points, more the widest may take
+constexpr float kStretchSize = 0.1f;    // share of the larger size its pieces' sizes differ by, at most
+constexpr float kStretchPitch = 2.5f;   // em between its baseline and its neighbour's, at most
+constexpr float kStretchEdge = 2.0f;    // points its right end and its neighbour's differ by, at most
+constexpr float kStretchIndent = 3.0f;  // em its left end and its neighbour's differ by, at most
+constexpr int kStretchPasses = 8;       // rows taken one from another, at most
 // A fraction set in a row's text: its numerator and its denominator in a
 // smaller size than the row's, one over the other.
 constexpr float kScriptSize = 0.9f;     // of the row's size, at most, the fraction's
@@ -542,7 +552,123 @@ void merge_rows(std::vector<text_line>& lines) {
     lines = std::move(out);
 }
 
+// The white gaps between the words of a row's pieces (left to right):
+// between the pieces and, within each, between inked glyphs set apart.
+std::vector<float> word_gaps(const std::vector<text_line>& lines, const std::vector<size_t>& row) {
+    std::vector<float> gaps;
+    for (size_t k = 0; k < row.size(); k++) {
+        const text_line& l = lines[row[k]];
+        if (k > 0) gaps.push_back(l.box.x0 - lines[row[k - 1]].box.x1);
+        const glyph* prev = nullptr;
+        for (const glyph& g : l.glyphs) {
+            if (blank(g.c)) continue;
+            const float em = g.size > 0 ? g.size : kNoSize;
+            if (prev && g.box.x0 - prev->box.x1 > kPieceWordGap * em) gaps.push_back(g.box.x0 - prev->box.x1);
+            prev = &g;
+        }
+    }
+    return gaps;
+}
+
+// Whether all the gaps of a row are stretched alike, as a justified
+// line's spaces are. A table's gutter stands far wider than the spaces in
+// its cells; a row of one gap cannot tell.
+bool even_gaps(const std::vector<float>& gaps) {
+    if (gaps.size() < 2) return false;
+    auto [least, most] = std::minmax_element(gaps.begin(), gaps.end());
+    return *least > 0 && *most <= kEvenGaps * *least + kEvenSlack;
+}
+
 }  // namespace
+
+void join_stretched_rows(std::vector<text_line>& lines) {
+    std::vector<size_t> order;
+    for (size_t i = 0; i < lines.size(); i++)
+        if (mergeable(lines[i]) && lines[i].size() > 0 && std::isfinite(lines[i].baseline))
+            order.push_back(i);
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const text_line &p = lines[a], &q = lines[b];
+        return p.baseline != q.baseline ? p.baseline < q.baseline : p.box.x0 < q.box.x0;
+    });
+    // The rows' runs of close pieces of one size, left to right.
+    std::vector<std::vector<size_t>> runs;
+    for (size_t k = 0; k < order.size();) {
+        size_t end = k + 1;
+        const float em = lines[order[k]].size();
+        while (end < order.size() && lines[order[end]].baseline - lines[order[k]].baseline <= 0.25f * em)
+            end++;
+        std::vector<size_t> row(order.begin() + long(k), order.begin() + long(end));
+        std::sort(row.begin(), row.end(),
+                  [&](size_t a, size_t b) { return lines[a].box.x0 < lines[b].box.x0; });
+        for (size_t i = 0; i < row.size(); i++) {
+            const text_line& l = lines[row[i]];
+            if (i > 0 && !runs.back().empty()) {
+                const text_line& prev = lines[runs.back().back()];
+                const float a = prev.size(), b = l.size(), gap = l.box.x0 - prev.box.x1;
+                if (gap > 0 && gap <= kStretchMost * std::min(a, b) &&
+                    std::fabs(a - b) <= kStretchSize * std::max(a, b)) {
+                    runs.back().push_back(row[i]);
+                    continue;
+                }
+            }
+            runs.push_back({row[i]});
+        }
+        k = end;
+    }
+    std::vector<std::vector<size_t>> cut;
+    for (std::vector<size_t>& r : runs)
+        if (r.size() > 1 && even_gaps(word_gaps(lines, r))) cut.push_back(std::move(r));
+    if (cut.empty()) return;
+    // Such a run is a line of running text where a line of the column over
+    // or under it, whole or joined already, ends where it does.
+    struct extent {
+        float x0, x1, baseline, size;
+    };
+    std::vector<extent> whole;  // by baseline
+    for (size_t i : order) {
+        const text_line& l = lines[i];
+        whole.push_back({l.box.x0, l.box.x1, l.baseline, l.size()});
+    }
+    auto lower = [](const extent& o, float y) { return o.baseline < y; };
+    auto neighbour = [&](const extent& e) {
+        const float reach = kStretchPitch * e.size;
+        for (auto o = std::lower_bound(whole.begin(), whole.end(), e.baseline - reach, lower);
+             o != whole.end() && o->baseline <= e.baseline + reach; ++o)
+            if (std::fabs(o->baseline - e.baseline) > 0.5f * e.size &&
+                std::fabs(o->size - e.size) <= kStretchSize * e.size &&
+                std::fabs(o->x1 - e.x1) <= kStretchEdge && std::fabs(o->x0 - e.x0) <= kStretchIndent * e.size)
+                return true;
+        return false;
+    };
+    std::vector<char> joined(cut.size(), 0), gone(lines.size(), 0);
+    for (int pass = 0; pass < kStretchPasses; pass++) {
+        bool more = false;
+        for (size_t c = 0; c < cut.size(); c++) {
+            if (joined[c]) continue;
+            const text_line &first = lines[cut[c].front()], &last = lines[cut[c].back()];
+            const extent e{first.box.x0, last.box.x1, first.baseline, first.size()};
+            if (!neighbour(e)) continue;
+            joined[c] = 1;
+            whole.insert(std::lower_bound(whole.begin(), whole.end(), e.baseline, lower), e);
+            more = true;
+        }
+        if (!more) break;
+    }
+    for (size_t c = 0; c < cut.size(); c++) {
+        if (!joined[c]) continue;
+        text_line& into = lines[cut[c].front()];
+        for (size_t k = 1; k < cut[c].size(); k++) {
+            glyph space;
+            space.c = U' ';
+            space.size = into.glyphs.back().size;
+            space.font = into.glyphs.back().font;
+            space.rgb = into.glyphs.back().rgb;
+            append_piece(into, lines[cut[c][k]], space);
+            gone[cut[c][k]] = 1;
+        }
+    }
+    drop_marked(lines, gone);
+}
 
 void merge_interleaved_pieces(std::vector<text_line>& lines, const std::vector<rect>& bars) {
     const std::vector<limits> taken = take_limits(lines);

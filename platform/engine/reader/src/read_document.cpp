@@ -231,6 +231,7 @@ std::vector<text_line> lines_of(const rd_page& p, font_table& fonts) {
         if (box.width() > 0 && box.height() <= kBarMost) bars.push_back(box);
     }
     merge_interleaved_pieces(out, bars);
+    join_stretched_rows(out);
     return out;
 }
 

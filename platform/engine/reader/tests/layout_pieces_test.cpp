@@ -221,4 +221,89 @@ TEST(MergeInterleavedPieces, KernedPairJoinsItsWord) {
     EXPECT_EQ(texts(lines), std::vector<std::string>{"L'ASSURE"});
 }
 
+// The words of a justified line set from x0 to x1 on baseline y, their
+// spaces stretched alike; `cuts` names the words that start a new piece.
+// A piece's spaces are space glyphs as wide as the stretch.
+std::vector<text_line> justified(const std::vector<std::u32string>& words, float x0, float x1, float y,
+                                 const std::vector<size_t>& cuts) {
+    float ink = 0;
+    for (const std::u32string& w : words) ink += 5.0f * float(w.size());
+    const float gap = (x1 - x0 - ink) / float(words.size() - 1);
+    std::vector<text_line> out;
+    float at = x0;
+    for (size_t k = 0; k < words.size(); k++) {
+        text_line w = make_line(words[k], at, y);
+        if (k == 0 || std::find(cuts.begin(), cuts.end(), k) != cuts.end()) {
+            out.push_back(w);
+        } else {
+            glyph space = w.glyphs.front();
+            space.c = U' ';
+            append_piece(out.back(), w, space);
+        }
+        at = w.box.x1 + gap;
+    }
+    return out;
+}
+
+// A narrow column's justified line that the extractor cut at its
+// stretched spaces is one line again where the column's lines over or
+// under it end where it does; a table's row, whose gutter is far wider
+// than its cells' spaces, and a row that nothing beside it ends with stay
+// in pieces.
+TEST(JoinStretchedRows, JustifiedLinesCutAtTheirSpacesJoin) {
+    const std::vector<std::u32string> row = {U"authority", U"had", U"been", U"removing"};
+    const std::vector<std::u32string> next = {U"concrete", U"banks,", U"replanting"};
+    struct {
+        const char* name;
+        float over_x1;  // the right end of the whole line over the rows
+        std::vector<size_t> row_cuts, next_cuts;
+        std::vector<std::string> want;
+    } cases[] = {
+        {"one row cut",
+         150,
+         {1},
+         {},
+         {"chance for twenty years", "authority had been removing", "concrete banks, replanting"}},
+        {"each row joined from the one over it",
+         150,
+         {1, 3},
+         {1, 2},
+         {"chance for twenty years", "authority had been removing", "concrete banks, replanting"}},
+        {"no line ends where they do",
+         120,
+         {1},
+         {1},
+         {"chance for twenty years", "authority", "had been removing", "concrete", "banks, replanting"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<text_line> lines = {
+            justified({U"chance", U"for", U"twenty", U"years"}, 0, c.over_x1, 100, {})};
+        for (text_line& l : justified(row, 0, 150, 112, c.row_cuts)) lines.push_back(l);
+        for (text_line& l : justified(next, 0, 150, 124, c.next_cuts)) lines.push_back(l);
+        join_stretched_rows(lines);
+        EXPECT_EQ(texts(lines), c.want);
+    }
+}
+
+TEST(JoinStretchedRows, UnevenOrSingleGapsStay) {
+    const text_line over = make_line(U"the lines over the table", 0, 100);  // ends at 120
+    struct {
+        const char* name;
+        std::vector<text_line> row;
+    } cases[] = {
+        // A label and its value: the gutter is five spaces wide.
+        {"table row", {make_line(U"Weight:", 0, 112), make_line(U"17 to 120 kg", 60, 112)}},
+        // Two words alone: nothing to weigh the gap against.
+        {"one gap", {make_line(U"Weightiest", 0, 112), make_line(U"matters!!", 75, 112)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<text_line> lines = {over};
+        lines.insert(lines.end(), c.row.begin(), c.row.end());
+        join_stretched_rows(lines);
+        EXPECT_EQ(lines.size(), 3u);
+    }
+}
+
 }  // namespace

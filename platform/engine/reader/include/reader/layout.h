@@ -32,6 +32,13 @@ void mark_shifts(text_line& line, const std::vector<float>& origins);
 // a fraction's parts, across both, marks them as its parts.
 void merge_interleaved_pieces(std::vector<text_line>& lines, const std::vector<rect>& bars = {});
 
+// A justified line of a narrow column that the text extractor cut at its
+// stretched spaces becomes one line again: the run of close pieces of one
+// size on a row whose spaces, between and within the pieces, all stretch
+// alike, where a line over or under it (whole, or joined so) ends where it
+// does. Right-to-left and turned lines stay.
+void join_stretched_rows(std::vector<text_line>& lines);
+
 // Drops the items marked in `gone` (one flag an item: lines, shapes),
 // keeping the others' order.
 template <class T>
