@@ -231,6 +231,7 @@ long c_rtfwritefilter::write_area_body(AreaRecords& rec, long from, long to) {
         if (io.main_text_end >= 0) end = std::min(end, io.main_text_end);
     }
     bool area_ended = false;  // a section break ends the main text's section
+    bool wrote = false;       // a paragraph of the area was written
     long err = 0;
     const auto& starts = rec.starts();
     // Paragraphs: each start record but the closing one.
@@ -272,9 +273,18 @@ long c_rtfwritefilter::write_area_body(AreaRecords& rec, long from, long to) {
             io.page_break_pending = false;
         }
         err = write_paragraph_runs(rec, para, ps, text_end, &area_ended);
+        wrote = true;
         if (type == c_area::kMainText && !io.in_table && !io.in_textbox) put_behind_pictures();
         if (err == 0 && !area_ended && !last_in_cell && !last_in_note) word(cw::kPar);
         if (err == 0) err = flush_if_large();
+    }
+    // An empty cell's mark is set at Word's default size, as the other
+    // writers leave it: at the reader's larger default the rows of a table
+    // with empty cells grew past their height (a long list took two pages
+    // more).
+    if (err == 0 && !wrote && io.in_table && type == c_area::kTableCell) {
+        word(cw::kFontSize, 20);
+        put(' ');
     }
     if (err == 0 && header_word != 0) put('}');
     if (err == 0 && area_ended) word(cw::kSect);

@@ -236,6 +236,18 @@ INSTANTIATE_TEST_SUITE_P(
                  "\\tldot\\tqdec\\tx1440"}),
     [](const ::testing::TestParamInfo<ParaCase>& i) { return i.param.name; });
 
+// An empty cell's mark is set at Word's default 10 points: at a reader's
+// larger default (12 in LibreOffice) a row of small text with empty cells
+// grew past its height. A cell with text is left as it is.
+TEST_F(RtfWriterTest, EmptyCellIsMarkedAtTheDefaultSize) {
+    int font = builder.add_font("Times", 20);
+    cofif_build::Table& t = builder.add_page().add_paragraph().add_table();
+    t.add_cell(100, 72, 110, 172).add_paragraph().add_run("a", font, 8);
+    t.add_cell(100, 172, 110, 272);
+    ASSERT_EQ(Write(), 0);
+    ExpectInBody("{\\f0\\fs16 a}\\cell\\pard\\intbl\\plain \\fs20 \\cell\\pard\\intbl\\row ");
+}
+
 TEST_F(RtfWriterTest, TableRowsCellsAndBorders) {
     int font = builder.add_font("Times", 20);
     cofif_build::Paragraph& p = builder.add_page().add_paragraph();
