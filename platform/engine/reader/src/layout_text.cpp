@@ -72,6 +72,7 @@ constexpr float kStepCap = 1.6f;            // em, the usual baseline step count
 constexpr float kStepGuess = 1.3f;          // em, the step of a run too short to measure
 constexpr float kGapFactor = 1.35f;         // times the usual step: a paragraph gap
 constexpr float kGapSlack = 1.0f;           // points added to that
+constexpr float kOutdentLead = 1.2f;        // times the step from a term to its description: more lead
 constexpr float kSizeChange = 0.2f;         // share of the larger size: a heading and its text
 constexpr float kShortLine = 0.15f;         // share of the column a line ends short of its edge
 constexpr float kWideColumnEm = 20.0f;      // em, a column narrower than this has no short lines
@@ -1170,6 +1171,15 @@ bool hangs_before(const text_line& first, const text_line& second) {
     return false;
 }
 
+// Whether a word of `l` after its first starts within `tol` of x: the
+// text of a label's line that the lines under it go on from.
+bool word_starts_near(const text_line& l, float x, float tol) {
+    for (size_t i = 1; i < l.glyphs.size(); i++)
+        if (l.glyphs[i - 1].c == U' ' && l.glyphs[i].c != U' ' && std::fabs(l.glyphs[i].box.x0 - x) <= tol)
+            return true;
+    return false;
+}
+
 // Whether a paragraph of a few lines starting together, whose lines but
 // the last end together too, is set ragged all the same: its word spaces
 // are the font's own, of one width from line to line (two lines at least
@@ -1632,9 +1642,13 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
     }
     paragraph cur;
     float prev_bottom = col.y0;
+    // Where the paragraph being read is a description under a term: the
+    // step from the term to it; else 0.
+    float term_step = 0;
     for (size_t i = 0; i < lines.size(); i++) {
         const text_line& l = lines[i];
         bool start = cur.lines.empty();
+        float next_term = 0;  // the step from a term, where this line starts its description
         if (!start) {
             const text_line& prev = cur.lines.back();
             float size = std::max(kMinLineSize, l.size());
@@ -1688,6 +1702,18 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                 start = true;  // a wider gap, or a jump back up
             else if (size_change)
                 start = true;  // a heading and its text
+            else if (stopped_short && l.box.x0 > prev.box.x0 + kIndentEm * size && l.box.x0 < prev.box.x1 &&
+                     !word_starts_near(prev, l.box.x0, size) && !near(l.box.cx(), prev.box.cx(), size) &&
+                     prev.box.x1 + (kCentredBreakGap + 1) * size + first_word_width(l) < col.x1) {
+                start = true;  // a line broken short over text set in deeper, under its own
+                               // words and off its middle, whose first word would have fit
+                               // after it: a term over its description (an option over what
+                               // it does), which no wrapped line leaves
+                next_term = d;
+            } else if (term_step > 0 && d > kOutdentLead * term_step &&
+                       l.box.x0 < cur.lines[0].box.x0 - kIndentEm * size)
+                start = true;  // set out again under a description after more lead than from
+                               // its term: the next term (a paragraph's own lines keep theirs)
             else if (stopped_short && (l.box.x0 <= prev.box.x0 + size || hangs_before(prev, l)))
                 start = true;  // the previous line stopped short: its paragraph ended (a label
                                // hanging before it, "To:" before an address, is no indent)
@@ -1707,6 +1733,7 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
             out.push_back(std::move(cur));
             cur = paragraph();
         }
+        if (start) term_step = next_term;
         if (cur.lines.empty()) cur.space_before = std::max(0.0f, l.box.y0 - prev_bottom);
         cur.lines.push_back(l);
     }

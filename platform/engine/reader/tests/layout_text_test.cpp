@@ -890,6 +890,49 @@ TEST(BuildParagraphs, TextUnderAnItemThatEndedShortIsItsOwn) {
     EXPECT_EQ(paras[2].lines.size(), 2u);
 }
 
+// A list of terms, each on a line of its own over its description set in
+// under it (a manual's options): a term is no first line its description
+// wraps from, and after a description that runs to the column's edge the
+// next term, set out again after the list's extra lead, starts anew.
+// Paragraphs set one under the other with indented first lines keep theirs.
+TEST(BuildParagraphs, TermsOverTheirDescriptionsStandApart) {
+    const rect col{72, 0, 540, 800};
+    // Letters of other widths: no fixed-pitch listing, whose lines all stand apart.
+    auto line = [](const std::u32string& text, float x, float y) {
+        return proportional(make_line(text, x, y));
+    };
+    const std::u32string full =
+        U"scale sizes by SIZE when printing them and see the SIZE format below for units";
+    const std::u32string wide = full + U" and so on";
+    struct {
+        const char* name;
+        std::vector<text_line> lines;
+        std::vector<size_t> sizes;  // lines per paragraph
+    } cases[] = {
+        {"terms",
+         {line(U"-a, --all", 108, 100), line(U"do not ignore entries", 144, 112),
+          line(U"--block-size=SIZE", 108, 128.8f), line(full, 144, 140.8f),
+          line(U"-B, --ignore-backups", 108, 157.6f), line(U"do not list implied entries", 144, 169.6f)},
+         {1, 1, 1, 1, 1, 1}},
+        {"indented paragraphs",
+         {line(wide, 72, 100), line(U"its short end.", 72, 112), line(full + U" too far", 89, 124),
+          line(wide, 72, 136)},
+         {2, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<paragraph> paras = build_paragraphs(c.lines, col);
+        std::vector<size_t> sizes;
+        for (const paragraph& p : paras) sizes.push_back(p.lines.size());
+        EXPECT_EQ(sizes, c.sizes);
+    }
+    const std::vector<paragraph> terms = build_paragraphs(cases[0].lines, col);
+    ASSERT_EQ(terms.size(), 6u);
+    EXPECT_NEAR(terms[0].left_indent, 36, 0.01);
+    EXPECT_NEAR(terms[1].left_indent, 72, 0.01);
+    EXPECT_NEAR(terms[1].first_indent, 0, 0.01);
+}
+
 TEST(BuildParagraphs, AlignmentFromLineEdges) {
     rect col{0, 0, 200, 800};
     struct {
