@@ -1909,9 +1909,12 @@ void running(document_model& doc, bool top, std::vector<paragraph>& out, std::ve
             if (f.kind != flow_kind::paragraph) break;
             const paragraph& p = page.paragraphs[size_t(f.index)];
             // The zone is a share of the page's longer side: a landscape
-            // page keeps the margins of the portrait ones.
+            // page keeps the margins of the portrait ones. A line is in it
+            // by its middle: a foot a letter-size layout set an inch over
+            // an A4 page's edge reaches a little out of it with its
+            // ascenders.
             const float zone = kHeadZone * std::max(page.width, page.height);
-            bool inside = top ? p.box.y1 < zone : p.box.y0 > page.height - zone;
+            bool inside = top ? p.box.y1 < zone : p.box.cy() > page.height - zone;
             // A foot read before a column beside it (a page number set
             // under the first column) is looked at too: whatever is taken
             // stands apart from all the rest.

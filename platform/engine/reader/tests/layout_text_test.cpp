@@ -1605,6 +1605,30 @@ TEST(ExtractRunningHeads, AFootsNumberIsTheFieldWhereItIsThePagesNumber) {
     }
 }
 
+// A foot that a layout for a shorter page set an inch over the page's edge
+// reaches out of the page's bottom tenth with its ascenders: by its middle
+// it is in it, and the running foot; one standing higher is none.
+TEST(ExtractRunningHeads, AFootInTheBottomTenthByItsMiddle) {
+    struct {
+        const char* name;
+        float y;  // the foot's baseline; the tenth starts at 720
+        size_t footers;
+    } cases[] = {
+        {"middle in the tenth, top out", 727, 1},
+        {"middle out too", 720, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        document_model doc;
+        for (const std::u32string number : {U"1", U"2", U"3"})
+            doc.pages.push_back(
+                page_with({{U"Body text on the page", 300}, {U"Tools 1.0\tPage " + number, c.y}}));
+        extract_running_heads(doc);
+        EXPECT_EQ(doc.footer.size(), c.footers);
+        for (const page_model& page : doc.pages) EXPECT_EQ(page.flow.size(), 2 - c.footers);
+    }
+}
+
 // A page number set under the first of two columns is read before the
 // second column: it is the running foot all the same.
 TEST(ExtractRunningHeads, AFootReadBeforeTheNextColumn) {
