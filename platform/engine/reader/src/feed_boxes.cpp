@@ -51,8 +51,10 @@ std::vector<feeder::floating_graphic> feeder::text_boxes(const page_model& page,
     box_lists(plan, items, ids);
     for (size_t i = 0; i < plan.size(); i++) {
         const text_box_plan& tb = plan[i];
-        // A placed page's boxes keep the source's line ends.
-        line_ends_ = tb.behind || (opt_.positioned && opt_.line_ends);
+        // A placed page's boxes keep the source's line ends, and so do
+        // line numbers, one to a line.
+        line_ends_ = tb.behind || (opt_.positioned && opt_.line_ends) ||
+                     (!tb.paragraphs.empty() && tb.paragraphs.front().line_numbers);
         Area& text = b_.add_text_box();
         for (size_t j = 0; j < tb.paragraphs.size(); j++) {
             const paragraph& p = tb.paragraphs[j];

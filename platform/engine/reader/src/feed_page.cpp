@@ -170,6 +170,9 @@ std::vector<int> feeder::apart_of(const page_model& whole) {
         for (int i : tall_marks(whole)) beside.push_back(i);
         // Turned lines stand at their places, turned.
         for (int i : turned_apart(whole)) beside.push_back(i);
+        // So do the page's line numbers down its margin.
+        for (size_t i = 0; i < whole.paragraphs.size(); i++)
+            if (whole.paragraphs[i].line_numbers) beside.push_back(int(i));
         for (int i : beside)
             if (!std::count(apart.begin(), apart.end(), i)) apart.push_back(i);
     }

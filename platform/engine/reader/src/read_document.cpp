@@ -1003,6 +1003,8 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     page.height = p.height;
     std::vector<text_line> lines = lines_of(p, fonts);
     page.hidden = take_hidden(lines);
+    // Before the tables: a ruled one beside them would take them in.
+    std::vector<text_line> line_numbers = take_line_numbers(lines);
     std::vector<shape> shapes = shapes_of(p);
     std::vector<std::pair<size_t, shape>> frames = take_field_frames(shapes, p);
     join_drawn_leaders(lines, shapes);
@@ -1070,6 +1072,7 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     lift_column_heads(page);
     settle_margin_notes(page);
     float_raised_pictures(page);
+    add_line_numbers(page, std::move(line_numbers));
 }
 
 // Each drawing's picture container, made here on the thread that read the

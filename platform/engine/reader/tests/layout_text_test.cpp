@@ -2063,3 +2063,66 @@ TEST(ReadPage, ARuleDownTheGutterPartsTheColumns) {
 }
 
 }  // namespace
+
+namespace {
+
+// Line numbers down the left margin, flush right at x 60, beside lines of
+// running text from x 72: a pleading's numbered rows, some left blank, or a
+// draft numbered every fifth line, stand apart from the text (each would
+// run into its row's line); a list's numbers, with wrapped lines between
+// them, and numbers under a line that reaches into their strip stay text.
+TEST(ReadPage, LineNumbersDownTheMarginStandApartFromTheText) {
+    const std::string text = "Body text of the pleading runs along this numbered row here";
+    struct test_case {
+        const char* name;
+        int first, last, step;  // the numbers, number n on the nth row
+        float pitch;            // points between rows
+        int text_rows;          // rows of text beside, from the top
+        bool list;              // each number's text wraps to an unnumbered row under it
+        bool heading;           // a line over them starts in their strip
+        size_t taken;           // numbers standing apart
+    } cases[] = {
+        {"pleading with blank rows", 1, 8, 1, 24, 5, false, false, 8},
+        {"every row numbered", 1, 6, 1, 14, 6, false, false, 6},
+        {"every fifth line", 5, 25, 5, 12, 25, false, false, 5},
+        {"a list's numbers", 1, 6, 1, 28, 0, true, false, 0},
+        {"a heading in their strip", 1, 8, 1, 24, 5, false, true, 0},
+        {"too few", 1, 4, 1, 24, 2, false, false, 0},
+    };
+    for (const test_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string content;
+        const float top = 700;
+        for (int n = c.first; n <= c.last; n += c.step)
+            content += courier_right(std::to_string(n), 60, top - c.pitch * float(n - 1));
+        for (int r = 0; r < c.text_rows; r++) content += courier_line(text, 72, top - c.pitch * float(r));
+        if (c.list)
+            for (int n = c.first; n <= c.last; n++) {
+                content += courier_line(text, 72, top - c.pitch * float(n - 1));
+                content += courier_line("wrapped on", 72, top - c.pitch * float(n - 1) - 12);
+            }
+        if (c.heading) content += courier_line("Heading", 40, top + 30);
+        const std::vector<std::string> objects = {
+            "<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+            "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R/Resources<</Font<</F 5 0 R>>>>>>",
+            hostile::stream("", content), "<</Type/Font/Subtype/Type1/BaseFont/Courier>>"};
+        testkit::TempDir tmp("tvlinenumbers");
+        document_model doc;
+        ASSERT_EQ(read_document(tmp.write("page.pdf", hostile::pdf(objects)).string(), {}, doc), 0);
+        ASSERT_EQ(doc.pages.size(), 1u);
+        size_t taken = 0;
+        bool digits_in_text = false;
+        for (const paragraph& p : doc.pages[0].paragraphs) {
+            if (p.line_numbers) {
+                taken += p.lines.size();
+                continue;
+            }
+            const std::string s = ascii(joined_glyphs(p));
+            digits_in_text = digits_in_text || s.find_first_of("0123456789") != std::string::npos;
+        }
+        EXPECT_EQ(taken, c.taken);
+        EXPECT_EQ(digits_in_text, c.taken == 0);
+    }
+}
+
+}  // namespace

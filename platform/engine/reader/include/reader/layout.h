@@ -323,6 +323,20 @@ std::vector<placement> place_cell(const std::vector<paragraph>& paragraphs, floa
 // take its whole height as a line of its own; it stands at its place.
 std::vector<int> tall_marks(const page_model& page);
 
+// The page's line numbers down its margin (a pleading's 1 to 28 beside
+// its lines, a draft numbered every fifth line): numbers alone on their
+// rows, aligned at their right edge, counting up by one step down the
+// page, at least five, in a strip no other line reaches into, with a row
+// of their own left blank or no row of text beside them unnumbered (a
+// list's numbers have wrapped lines between them). Taken out of `lines`
+// and returned top to bottom: left in, each would run into its row's text.
+std::vector<text_line> take_line_numbers(std::vector<text_line>& lines);
+
+// The line numbers taken from the page's lines, as paragraphs of their
+// own at the head of its flow, marked to stand at their place beside the
+// text rather than in its flow.
+void add_line_numbers(page_model& page, std::vector<text_line> numbers);
+
 // The factor that brings every page's longer side down to `largest`
 // points (1 when all fit), and the document scaled by it as a whole:
 // positions, sizes of glyphs, pitches, paths and pen widths alike, so the

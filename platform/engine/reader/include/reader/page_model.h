@@ -69,6 +69,8 @@ struct paragraph {
     float line_spacing = 0;  // baseline to baseline, 0 for one line
     rect column;             // the column the paragraph was set in
     bool in_column = false;  // set in one of several columns side by side
+    // The page's line numbers down its margin: set apart, at their place.
+    bool line_numbers = false;
 };
 
 struct segment {
