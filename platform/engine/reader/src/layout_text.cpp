@@ -1544,6 +1544,42 @@ std::vector<paragraph> split_right_breaks(std::vector<paragraph>& in, const rect
     return out;
 }
 
+// Whether a line opens with a clause's or an item's number hanging before
+// its text ("2.2.1", "(b)", "iv."), set apart by white wider than a word
+// space and than the line's other gaps: a tab to the hang. Justified text
+// widens all of a line's gaps alike; a number that a sentence wrapped to
+// the line's start keeps a word space.
+bool hanging_number(const text_line& l) {
+    auto digit = [](char32_t c) { return c >= U'0' && c <= U'9'; };
+    const std::vector<glyph>& g = l.glyphs;
+    if (!l.horizontal || g.size() < 3) return false;
+    size_t i = 0;
+    list_item item;
+    if (list_label(l, item) && !bullet_sign(g[0].c) && g[0].c != U'-') {
+        i = item.label.size();
+    } else {
+        for (size_t run = 0; i < g.size() && (digit(g[i].c) || (g[i].c == U'.' && run > 0)); i++)
+            if ((run = digit(g[i].c) ? run + 1 : 0) > kSectionDigits) return false;
+        if (i == 0) return false;
+    }
+    for (size_t k = 0; k < i; k++)
+        if (g[k].shift != 0) return false;  // a note's raised number
+    size_t text = i;
+    while (text < g.size() && (g[text].c == U' ' || g[text].c == U'\t')) text++;
+    if (text == i || text == g.size()) return false;
+    const float em = std::max(kMinLineSize, g[i - 1].size);
+    const float gap = g[text].box.x0 - g[i - 1].box.x1;
+    if (gap < kHeadingGapEm * em) return false;
+    for (size_t k = text + 1; k < g.size(); k++) {
+        if (g[k].c != U' ' && g[k].c != U'\t') continue;
+        size_t next = k;
+        while (next < g.size() && (g[next].c == U' ' || g[next].c == U'\t')) next++;
+        if (next < g.size() && gap < kHeadingGapOver * (g[next].box.x0 - g[k - 1].box.x1)) return false;
+        k = next;
+    }
+    return true;
+}
+
 }  // namespace
 
 void mark_field_ends(std::vector<text_line>& lines, const std::vector<rect>& fields) {
@@ -1688,6 +1724,9 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                                // full last line of the item before runs on into none)
             else if (stopped_short && l.box.x0 > prev.box.x0 + size && list_label(l, item))
                 start = true;  // an item set in under a short line (a list's lead-in)
+            else if (d > 0 && d <= gap && !size_change && l.box.x0 <= prev.box.x0 + size && hanging_number(l))
+                start = true;  // a clause's number hanging before its text opens a clause (an item
+                               // of one line, or one whose last line ends near the column's edge)
             else if (other_faces(l, prev) && (short_of(prev) || short_of(l)))
                 start = true;  // a short line in a face of its own: a heading, or the text after one
             else if (item_x >= 0 && near(l.box.x0, item_x, kItemTextTolerance) && d > 0 && d <= gap &&

@@ -2126,3 +2126,50 @@ TEST(ReadPage, LineNumbersDownTheMarginStandApartFromTheText) {
 }
 
 }  // namespace
+
+namespace {
+
+// A clause's number hanging before its text ("2.2.1", then white to the
+// hang) opens a paragraph of its own, even a line's leading under the last
+// line of the clause before when that line ran near the column's edge, and
+// under a list's item of one line; a number a sentence wrapped to the
+// line's start, a word space after it, goes on with its sentence.
+TEST(ReadPage, AClauseNumberHangingBeforeItsTextOpensAClause) {
+    auto words = [](size_t n) {
+        std::string s;
+        while (s.size() < n) s += "terms and ";
+        s.resize(n);
+        if (s.back() == ' ') s.back() = 'x';
+        return s;
+    };
+    // Two lines of a lead paragraph 12 points apart, the second short.
+    const std::string lead = courier_line(words(78), 72, 700) + courier_line(words(40), 72, 688);
+    struct test_case {
+        const char* name;
+        std::string content;
+        std::vector<std::string> starts;  // how the paragraphs after the lead start
+    } cases[] = {
+        {"a sub-clause under a clause's last line",
+         courier_line("2.2", 72, 670) + courier_line(words(72), 108, 670) +
+             courier_line(words(66), 108, 658) + courier_line("2.2.1", 108, 642) +
+             courier_line(words(64), 156, 642) + courier_line(words(30), 156, 630),
+         {"2.2", "2.2.1"}},
+        {"items of one line each",
+         courier_line("(a)", 108, 670) + courier_line(words(60), 136, 670) + courier_line("(b)", 108, 655) +
+             courier_line(words(60), 136, 655) + courier_line("(c)", 108, 640) +
+             courier_line(words(30), 136, 640),
+         {"(a)", "(b)", "(c)"}},
+        {"a number wrapped to a line's start",
+         courier_line(words(78), 72, 670) + courier_line("2.2.1 of this Agreement applies to it.", 72, 658),
+         {"terms"}},
+    };
+    for (const test_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::pair<std::string, align>> paras = read_paragraphs(lead + c.content);
+        ASSERT_EQ(paras.size(), c.starts.size() + 1);
+        for (size_t i = 0; i < c.starts.size(); i++)
+            EXPECT_EQ(paras[i + 1].first.rfind(c.starts[i], 0), 0u) << paras[i + 1].first;
+    }
+}
+
+}  // namespace
