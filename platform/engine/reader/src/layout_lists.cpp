@@ -31,6 +31,9 @@ constexpr float kDrawnBulletMax = 0.6f, kDrawnRingMax = 0.5f, kDrawnBulletMin = 
 // and the label holds at most this many glyphs.
 constexpr float kLoneLabelReach = 3.0f;
 constexpr size_t kLoneLabelGlyphs = 5;
+// A dash label's text stands at least this many em after it, and further
+// than this many times the line's widest word space.
+constexpr float kDashLabelGap = 0.5f, kDashLabelOverSpace = 1.5f;
 constexpr float kDrawnBulletSquare = 0.25f;  // of the larger side the two sides may differ by
 constexpr float kDrawnBulletReach = 2.0f;
 constexpr float kDrawnBulletLow = -0.05f, kDrawnBulletHigh = 0.75f;
@@ -104,12 +107,30 @@ bool bullet_sign(char32_t c) {
            c == 0xF0FC || c == 0xF0A8 || c == 0xF071;
 }
 
+bool dash_label(const text_line& l) {
+    const std::vector<glyph>& g = l.glyphs;
+    if (g.size() < 2 || !l.horizontal || g[0].c != U'\u2013') return false;
+    size_t text = 1;
+    while (text < g.size() && g[text].c == U' ') text++;
+    if (text >= g.size()) return false;
+    const float gap = g[text].box.x0 - g[0].box.x1;
+    if (gap < kDashLabelGap * std::max(kChoiceMinSize, l.size())) return false;
+    float widest = 0;  // the widest word space after the dash's text begins
+    size_t word_end = text;
+    for (size_t i = text + 1; i < g.size(); i++) {
+        if (g[i].c == U' ') continue;
+        if (g[i - 1].c == U' ') widest = std::max(widest, g[i].box.x0 - g[word_end].box.x1);
+        word_end = i;
+    }
+    return gap > kDashLabelOverSpace * widest;
+}
+
 bool list_label(const text_line& l, list_item& out) {
     const std::vector<glyph>& g = l.glyphs;
     if (g.size() < 2 || !l.horizontal) return false;
     size_t end = 0;  // glyphs of the label itself
     list_kind kind = list_kind::bullet;
-    if (bullet_sign(g[0].c) || g[0].c == U'-') {
+    if (bullet_sign(g[0].c) || g[0].c == U'-' || dash_label(l)) {
         end = 1;
     } else {
         const bool bracket = g[0].c == U'(';

@@ -1320,14 +1320,16 @@ void finish(paragraph& p, const rect& col) {
 
 // A list item's bullet: the line's first glyph is a bullet sign (the
 // symbol fonts' ones come through in the private-use block) set apart
-// from the text.
+// from the text, or an en dash set as a label.
 // Answers where the item's text begins, or a negative value.
 float bullet_text_x(const text_line& l) {
     if (l.glyphs.size() < 2 || !l.horizontal) return -1;
-    if (!bullet_sign(l.glyphs[0].c)) return -1;
+    const bool dash = dash_label(l);
+    if (!bullet_sign(l.glyphs[0].c) && !dash) return -1;
     for (size_t i = 1; i < l.glyphs.size(); i++)
         if (l.glyphs[i].c != U' ')
-            return l.glyphs[i].box.x0 > l.glyphs[0].box.x1 + kBulletGap || i > 1 ? l.glyphs[i].box.x0 : -1;
+            return dash || l.glyphs[i].box.x0 > l.glyphs[0].box.x1 + kBulletGap || i > 1 ? l.glyphs[i].box.x0
+                                                                                         : -1;
     return -1;
 }
 

@@ -87,6 +87,50 @@ TEST(ListLabel, BulletSetApartByGapAlone) {
     EXPECT_FALSE(list_label(make_line(U"\u2022item", 0, 10), item));
 }
 
+// The line with every word space `extra` points wider, as justifying
+// sets it.
+text_line justified(text_line l, float extra) {
+    float shift = 0;
+    for (glyph& g : l.glyphs) {
+        g.box.x0 += shift;
+        g.box.x1 += shift;
+        if (g.c == U' ') {
+            g.box.x1 += extra;
+            shift += extra;
+        }
+    }
+    l.box.x1 += shift;
+    return l;
+}
+
+// An en dash labels an item where its text stands a label's distance
+// after it (a slide's second level), not where a word space parts them
+// (running text wrapped to a dash), however wide justifying sets the
+// line's spaces.
+TEST(ListLabel, EnDashLabelsOnlyWhereSetApart) {
+    struct {
+        const char* name;
+        text_line line;
+        bool label;
+    } cases[] = {
+        {"set apart", make_line(U"\u2013 Northern hub recovered", 0, 10, 10, 1, 6), true},
+        {"set apart, no space", make_line(U"\u2013Northern hub", 0, 10, 10, 1, 8), true},
+        {"a word space", make_line(U"\u2013 which was expected", 0, 10), false},
+        {"justified", justified(make_line(U"\u2013 which was expected", 0, 10), 6), false},
+        {"touching", make_line(U"\u2013Northern hub", 0, 10), false},
+        {"alone", make_line(U"\u2013 ", 0, 10), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        list_item item;
+        EXPECT_EQ(dash_label(c.line), c.label);
+        ASSERT_EQ(list_label(c.line, item), c.label);
+        if (!c.label) continue;
+        EXPECT_EQ(item.kind, list_kind::bullet);
+        EXPECT_TRUE(item.label == U"\u2013");
+    }
+}
+
 TEST(BulletSign, UsualAndSymbolFontBullets) {
     // The symbol fonts' bullets come through in the private-use block; a
     // hyphen labels an item (above) but is no bullet sign of its own.
@@ -175,6 +219,26 @@ TEST(FindLists, RunsOfItemsAndLevelsByIndent) {
     }
     EXPECT_EQ(items[5].kind, list_kind::decimal);
     EXPECT_EQ(ascii(items[7].label), "a)");
+}
+
+// A slide's dashes set in under its bullets are the bullets' second
+// level, in one list with them.
+TEST(FindLists, DashesUnderBulletsAreTheNextLevel) {
+    auto at = [](const std::u32string& text, float x, float y) {
+        paragraph p;
+        p.lines.push_back(make_line(text, x, y, 10, 1, 6));
+        p.box = p.lines[0].box;
+        return p;
+    };
+    std::vector<paragraph> ps = {
+        at(U"\u25CF Fuel cost fell", 40, 100), at(U"\u2013 New routing software", 75, 120),
+        at(U"\u2013 Fewer empty trips", 75, 140), at(U"\u25CF Two new sites", 40, 160)};
+    std::vector<list_item> items = find_lists(ps);
+    const int want[] = {0, 1, 1, 0};
+    for (size_t i = 0; i < ps.size(); i++) {
+        EXPECT_EQ(items[i].list, 0) << i;
+        EXPECT_EQ(items[i].level, want[i]) << i;
+    }
 }
 
 // A row of choices is no list item: its labels stay its text, and the

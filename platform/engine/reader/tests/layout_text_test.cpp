@@ -577,6 +577,36 @@ TEST(BuildParagraphs, AOneLineItemHangsItsBullet) {
     EXPECT_NEAR(paras[0].first_indent, -10, 0.01);
 }
 
+// A slide's bullet and the dashes set in under it, where its text
+// starts: each dash opens an item of its own, though the bullet's line
+// did not end short of the box. A dash that running text wraps to an
+// item's next line stays in the item.
+TEST(BuildParagraphs, DashItemsUnderABulletAreItemsOfTheirOwn) {
+    const rect col{40, 0, 340, 800};
+    auto bullet = [](const std::u32string& text, float y) {
+        return proportional(make_line(U"\u25CF " + text, 40, y, 12, 1, 10));
+    };
+    auto dash = [](const std::u32string& text, float y) {
+        return proportional(make_line(U"\u2013 " + text, 62, y, 11, 1, 10));
+    };
+    const std::vector<text_line> lines = {
+        bullet(U"On-time delivery rose across all regions", 100),
+        dash(U"Northern hub recovered after the August outage", 114),
+        dash(U"Coastal routes held above the target all year", 128),
+        bullet(U"Fuel cost per kilometre fell by six per", 143),
+        proportional(make_line(U"\u2013 cent, as the routing software cut trips", 62, 157, 12)),
+    };
+    const std::vector<paragraph> paras = build_paragraphs(lines, col);
+    ASSERT_EQ(paras.size(), 4u);
+    const size_t want[] = {1, 1, 1, 2};
+    for (size_t i = 0; i < paras.size(); i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(paras[i].lines.size(), want[i]);
+        EXPECT_EQ(paras[i].alignment, align::left);
+        EXPECT_LT(paras[i].first_indent, 0);  // each item hangs its label
+    }
+}
+
 // Notes set with an indented first line: a line as indented as the
 // paragraph's own first line starts the next one, even after a single
 // line at the left edge.

@@ -38,6 +38,13 @@ constexpr float kBulletGap = 1.0f;
 // starts with a dash does not by that start a new paragraph.
 bool bullet_sign(char32_t c);
 
+// Whether a line starts with an en dash set as a list's label: its text
+// stands clear of it, further than any word space of the line. Running
+// text wrapped to a dash at a line's head follows it with a plain space,
+// as wide as the line's others however justified; a slide's second level
+// sets its dash a label's distance before the text.
+bool dash_label(const text_line& l);
+
 // The value of a roman number written in one case ("iv", "XII"), 0 when
 // its letters are none or misspelt ("iiii", "il"); up to 100.
 long roman_value(const std::u32string& s);
