@@ -1298,8 +1298,9 @@ void finish(paragraph& p, const rect& col) {
         p.alignment = align::justified;
     else if (centres && indented && !left_bound)
         p.alignment = align::centre;
-    else if (all_right && indented && !left_bound)
-        p.alignment = align::right;
+    else if (all_right && indented && !left_bound && !(lone_item_x > p.lines[0].box.x0))
+        p.alignment = align::right;  // (not a list item's line: its label hangs at the left, however
+                                     // near the edge its text happens to end)
     else if (n > 1 && lefts && rights && !ragged_by_spaces(p))
         p.alignment = align::justified;
     else if (n > kFewEndingTogether + 1 && left_bound && ends_together(p))

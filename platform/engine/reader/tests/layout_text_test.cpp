@@ -577,6 +577,32 @@ TEST(BuildParagraphs, AOneLineItemHangsItsBullet) {
     EXPECT_NEAR(paras[0].first_indent, -10, 0.01);
 }
 
+// A list item of one line set in deep, whose text happens to end on its
+// column's right edge (a panel's item as long as the panel is wide), is
+// still left-bound, hanging its bullet; a plain line so set is flush
+// right.
+TEST(BuildParagraphs, AOneLineItemEndingOnTheEdgeStaysLeft) {
+    const rect col{72, 0, 320, 800};
+    struct {
+        const char* name;
+        std::u32string text;
+        align alignment;
+    } cases[] = {
+        {"item", U"\u2022 Limited custom ranking", align::left},
+        {"plain", U"Limited custom ranking!!", align::right},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<paragraph> paras = build_paragraphs({make_line(c.text, 200, 100)}, col, true);
+        ASSERT_EQ(paras.size(), 1u);
+        EXPECT_EQ(paras[0].alignment, c.alignment);
+        if (c.alignment == align::left) {
+            EXPECT_NEAR(paras[0].left_indent, 138, 0.01);
+            EXPECT_NEAR(paras[0].first_indent, -10, 0.01);
+        }
+    }
+}
+
 // A slide's bullet and the dashes set in under it, where its text
 // starts: each dash opens an item of its own, though the bullet's line
 // did not end short of the box. A dash that running text wraps to an
