@@ -32,6 +32,11 @@ constexpr float kStretchPitch = 2.5f;   // em between its baseline and its neigh
 constexpr float kStretchEdge = 2.0f;    // points its right end and its neighbour's differ by, at most
 constexpr float kStretchIndent = 3.0f;  // em its left end and its neighbour's differ by, at most
 constexpr int kStretchPasses = 8;       // rows taken one from another, at most
+// A drop cap: one large letter sunk beside the first lines of its
+// paragraph, its word going on in the first of them.
+constexpr float kCapSize = 2.0f;  // times the size of the lines beside, at least
+constexpr float kCapGap = 2.0f;   // em of those lines between the letter and them, at most
+constexpr size_t kMostCaps = 64;  // letters standing alone on a page, at most, looked at
 // A fraction set in a row's text: its numerator and its denominator in a
 // smaller size than the row's, one over the other.
 constexpr float kScriptSize = 0.9f;     // of the row's size, at most, the fraction's
@@ -326,6 +331,71 @@ glyph space_between(const glyph& prev, const glyph& next) {
     sp.shift = 0;
     sp.box = {prev.box.x1, prev.box.y0, std::max(prev.box.x1, next.box.x0), prev.box.y1};
     return sp;
+}
+
+// A letter, of any script but those written right to left.
+bool letter(char32_t c) {
+    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') ||
+           (c >= 0xC0 && c != 0xD7 && c != 0xF7 && c < 0x2000 && !is_right_to_left(c));
+}
+
+// The lone inked glyph of a line, or null.
+const glyph* lone_glyph(const text_line& l) {
+    const glyph* one = nullptr;
+    for (const glyph& g : l.glyphs) {
+        if (blank(g.c)) continue;
+        if (one) return nullptr;
+        one = &g;
+    }
+    return one;
+}
+
+// A drop cap joins the first line beside it, where its word goes on: the
+// letter is a line of its own, as tall as several of the lines beside it,
+// which read as a fraction's parts around it or as lines that start
+// their paragraph. Nothing parts the letter from a word going on in
+// small letters; any other first line starts a word of its own.
+void join_drop_caps(std::vector<text_line>& lines) {
+    std::vector<size_t> caps;
+    for (size_t c = 0; c < lines.size(); c++) {
+        const glyph* g = lone_glyph(lines[c]);
+        if (g && lines[c].horizontal && lines[c].rotation == 0 && letter(g->c)) caps.push_back(c);
+    }
+    // Letters standing alone by the score (a diagram's labels, a grid of
+    // them) are no drop caps, and are not weighed against every line.
+    if (caps.empty() || caps.size() > kMostCaps) return;
+    std::vector<char> gone(lines.size(), 0);
+    bool any = false;
+    for (size_t c : caps) {
+        const text_line& cap = lines[c];
+        const glyph* g = lone_glyph(cap);
+        // The lines beside it, whose baselines lie within its height.
+        size_t first = lines.size(), beside = 0;
+        for (size_t k = 0; k < lines.size(); k++) {
+            const text_line& l = lines[k];
+            const float em = l.size();
+            if (k == c || gone[k] || !mergeable(l) || em <= 0 || g->size < kCapSize * em ||
+                l.box.x0 < cap.box.x1 - 1 || l.box.x0 - cap.box.x1 > kCapGap * em ||
+                l.baseline <= cap.box.y0 || l.baseline > cap.box.y1)
+                continue;
+            beside++;
+            if (first == lines.size() || l.baseline < lines[first].baseline) first = k;
+        }
+        if (beside < 2) continue;
+        text_line& to = lines[first];
+        // It sinks: its foot stands below the first line's.
+        if (cap.baseline < to.baseline + 0.5f * to.size()) continue;
+        std::vector<glyph> glyphs = {*g};
+        if (!(to.glyphs.front().c >= U'a' && to.glyphs.front().c <= U'z'))
+            glyphs.push_back(space_between(*g, to.glyphs.front()));
+        glyphs.insert(glyphs.end(), to.glyphs.begin(), to.glyphs.end());
+        to.glyphs = std::move(glyphs);
+        // The row stands where its own text does.
+        to.box.x0 = cap.box.x0;
+        gone[c] = 1;
+        any = true;
+    }
+    if (any) drop_marked(lines, gone);
 }
 
 // Fractions set in a row's text (a script-size numerator over its
@@ -671,6 +741,7 @@ void join_stretched_rows(std::vector<text_line>& lines) {
 }
 
 void merge_interleaved_pieces(std::vector<text_line>& lines, const std::vector<rect>& bars) {
+    join_drop_caps(lines);
     const std::vector<limits> taken = take_limits(lines);
     join_inline_fractions(lines, bars);
     merge_rows(lines);

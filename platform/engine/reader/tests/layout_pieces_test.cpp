@@ -221,6 +221,36 @@ TEST(MergeInterleavedPieces, KernedPairJoinsItsWord) {
     EXPECT_EQ(texts(lines), std::vector<std::string>{"L'ASSURE"});
 }
 
+// A drop cap joins the first of the lines it sinks beside, where its word
+// goes on, instead of reading as a row of its own with the lines beside
+// it a fraction's parts.
+TEST(MergeInterleavedPieces, DropCapJoinsItsWord) {
+    const text_line cap = make_line(U"W", 0, 130, 36);  // 101..137 high, 18 wide
+    struct {
+        const char* name;
+        std::vector<std::u32string> beside;  // from the top, at x 20
+        std::vector<std::string> want;
+    } cases[] = {
+        {"word goes on",
+         {U"hen the first", U"appeared in the", U"mud below the"},
+         {"When the first", "appeared in the", "mud below the", "weir, nobody"}},
+        {"word of its own",
+         {U"ILD SWANS", U"appeared in the", U"mud below the"},
+         {"W ILD SWANS", "appeared in the", "mud below the", "weir, nobody"}},
+        // A large letter beside one line only is no drop cap.
+        {"one line beside", {U"hen the first"}, {"W", "hen the first", "weir, nobody"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<text_line> lines = {cap};
+        for (size_t k = 0; k < c.beside.size(); k++)
+            lines.push_back(make_line(c.beside[k], 20, 110 + 12 * float(k)));
+        lines.push_back(make_line(U"weir, nobody", 0, 146));
+        merge_interleaved_pieces(lines);
+        EXPECT_EQ(texts(lines), c.want);
+    }
+}
+
 // The words of a justified line set from x0 to x1 on baseline y, their
 // spaces stretched alike; `cuts` names the words that start a new piece.
 // A piece's spaces are space glyphs as wide as the stretch.

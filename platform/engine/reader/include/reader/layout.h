@@ -29,7 +29,9 @@ void mark_shifts(text_line& line, const std::vector<float>& origins);
 // order) become one line, their glyphs in order across the row, with a
 // space where pieces stand apart. Right-to-left and turned lines stay.
 // `bars` are the page's thin level rules (page boxes): one drawn between
-// a fraction's parts, across both, marks them as its parts.
+// a fraction's parts, across both, marks them as its parts. A drop cap
+// (one large letter sunk beside its paragraph's first lines) joins the
+// first of them, where its word goes on.
 void merge_interleaved_pieces(std::vector<text_line>& lines, const std::vector<rect>& bars = {});
 
 // A justified line of a narrow column that the text extractor cut at its
