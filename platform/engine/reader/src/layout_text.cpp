@@ -834,7 +834,12 @@ void drop_narrow_strips(const std::vector<rect>& boxes, const std::vector<band>&
 // dates on the title line of each entry of a CV, set at a right tab stop),
 // is no column: each piece reads with its row, where a tab parts it from
 // the row's text. A column of text runs down row after row; notes in a
-// margin end where their words do.
+// margin end where their words do. A lone piece does so only level with
+// the zone's first row, a short one from the text's left edge with longer
+// lines under it (an entry's title and date, where the zone ends under
+// the entry's first lines): beside a paragraph's first line it is a note
+// in the margin, beside a row set in a label under a form's field, and
+// a piece rows tall part of a formula.
 void drop_row_ends(const std::vector<rect>& boxes, const std::vector<band>& bands, std::vector<zone>& zones) {
     for (zone& z : zones) {
         for (size_t c = z.gut.size(); c >= 1; c--) {
@@ -862,8 +867,33 @@ void drop_row_ends(const std::vector<rect>& boxes, const std::vector<band>& band
                 last = b;
                 pieces++;
             }
-            if (ends && pieces >= kRowEndsMin && x1_hi - x1_lo <= kAlignTolerance)
-                z.gut.erase(z.gut.begin() + long(c - 1));
+            bool title_row = pieces == 1 && last == z.from;
+            if (title_row) {
+                rect piece;
+                for (int i : bands[z.from].items)
+                    if (column(i) == c) piece = boxes[i];
+                bool level = false;
+                float x0 = 1e9f, row_x0 = 1e9f, row_x1 = -1e9f, under_x1 = -1e9f;
+                for (size_t b = z.from; b < z.to; b++)
+                    for (int i : bands[b].items) {
+                        if (column(i) >= c) continue;
+                        const rect& r = boxes[i];
+                        x0 = std::min(x0, r.x0);
+                        if (b > z.from) {
+                            under_x1 = std::max(under_x1, r.x1);
+                            continue;
+                        }
+                        row_x0 = std::min(row_x0, r.x0);
+                        row_x1 = std::max(row_x1, r.x1);
+                        const float h = std::max(kLeastHeight, std::max(piece.height(), r.height()));
+                        level =
+                            level || std::min(piece.y1, r.y1) - std::max(piece.y0, r.y0) >= kRowOverlap * h;
+                    }
+                title_row = level && row_x0 <= x0 + kAlignTolerance &&
+                            under_x1 - row_x1 >= kShortLine * (under_x1 - x0);
+            }
+            const bool enough = pieces >= kRowEndsMin || title_row;
+            if (ends && enough && x1_hi - x1_lo <= kAlignTolerance) z.gut.erase(z.gut.begin() + long(c - 1));
         }
     }
 }

@@ -300,27 +300,33 @@ TEST(OrderReading, NarrowStripsAreNoColumn) {
 // Pieces set flush right at the end of a few rows, never two rows running
 // (the dates on each entry's title line in a CV), read with their rows; a
 // column of text beside the lines, row after row, and notes in the margin
-// ending where their words do, stay columns read after the text.
+// ending where their words do, stay columns read after the text. A lone
+// piece does so on a short first row from the lines' edge, longer lines
+// under it (an entry's title and date, the lines under it its first ones);
+// beside a row set in (a label under a form's field) it stays a column.
 TEST(OrderReading, PiecesEndingRowsReadWithTheirRows) {
     struct test_case {
         const char* name;
         std::vector<int> rows;  // the rows that hold a piece at the right
         float ragged;           // how much the pieces' right ends differ
+        float set_in, title;    // where the first row's text starts, how long it is
         bool with_rows;
     };
     const test_case cases[] = {
-        {"dates flush right", {0, 4}, 0.5f, true},
-        {"a column beside the lines", {0, 1, 2, 3, 4, 5, 6, 7}, 0, false},
-        {"notes in the margin", {0, 4}, 30, false},
-        {"one piece alone", {4}, 0, false},
+        {"dates flush right", {0, 4}, 0.5f, 0, 140, true},
+        {"a column beside the lines", {0, 1, 2, 3, 4, 5, 6, 7}, 0, 0, 140, false},
+        {"notes in the margin", {0, 4}, 30, 0, 140, false},
+        {"one piece alone", {4}, 0, 0, 140, false},
+        {"one piece ending a title", {0}, 0, 0, 70, true},
+        {"one piece beside a row set in", {0}, 0, 50, 70, false},
     };
     for (const test_case& c : cases) {
         std::vector<rect> boxes;
         std::vector<int> rows_order, column_order;  // read with their rows; text first, then the column
         std::vector<int> right;
         for (int r = 0; r < 8; r++) {
-            const float y = 100 + 14 * float(r);
-            boxes.push_back({60, y, 200, y + 10});
+            const float y = 100 + 14 * float(r), x0 = r == 0 ? 60 + c.set_in : 60;
+            boxes.push_back({x0, y, x0 + (r == 0 ? c.title : 140), y + 10});
             rows_order.push_back(int(boxes.size()) - 1);
             column_order.push_back(int(boxes.size()) - 1);
             if (std::count(c.rows.begin(), c.rows.end(), r)) {
