@@ -127,6 +127,27 @@ bool WithinTable(const std::vector<CTable*>& tables, const CShape& shape) {
     }
     return false;
 }
+// Whether every drawing of the pages stands within the text of the pages,
+// between the margins (where the text stopped).
+bool DrawingsWithinText(const CDocument& document, unsigned first, unsigned last, bool imagesOnly) {
+    constexpr double kSlack = 2;  // points: a rule drawn on the text's edge
+    const CPageSetup& setup = document.m_pageSetup;
+    const double x0 = setup.m_leftMargin;
+    const double x1 = static_cast<double>(setup.m_width) - setup.m_rightMargin;
+    if (!(x1 > x0)) return false;
+    for (unsigned p = first; p <= last && p < document.m_pages.GetPageCount(); ++p) {
+        const CPage* page = document.m_pages.GetIndexPage(p);
+        if (page == nullptr) continue;
+        std::vector<CShape*> art;
+        ExcelGroupMembers members;
+        CollectArt(page->m_graphics.groups, imagesOnly, &art, &members);
+        for (const CShape* shape : art)
+            if (std::min(shape->header.Left(), shape->header.Right()) < x0 - kSlack ||
+                std::max(shape->header.Left(), shape->header.Right()) > x1 + kSlack)
+                return false;
+    }
+    return true;
+}
 }  // namespace
 
 void CExcelWorkSheet::Initialize(CDocument* document, CFileWriter* package, int contentTypesFork,
@@ -147,9 +168,36 @@ void CExcelWorkSheet::Initialize(CDocument* document, CFileWriter* package, int 
 std::string CExcelWorkSheet::PageMargins(const CPageSetup& setup) {
     // Points to inches, as single-precision values.
     auto inches = [](double points) { return cell_value::DoubleToString(static_cast<float>(points / 72.0)); };
-    return "<pageMargins left=\"" + inches(setup.m_leftMargin) + "\" right=\"" + inches(setup.m_rightMargin) +
-           "\" top=\"" + inches(setup.m_topMargin) + "\" bottom=\"" + inches(setup.m_bottomMargin) +
+    // The right margin is where the page's text stopped, no edge of the
+    // sheet's cells: the print leaves no more room there than on the left,
+    // so that a reader setting the columns a little wider (LibreOffice)
+    // still has them on the page.
+    const double right = std::min(setup.m_rightMargin, std::max(setup.m_leftMargin, 0.0));
+    return "<pageMargins left=\"" + inches(setup.m_leftMargin) + "\" right=\"" + inches(right) + "\" top=\"" +
+           inches(setup.m_topMargin) + "\" bottom=\"" + inches(setup.m_bottomMargin) +
            "\" header=\"0\" footer=\"0\"/>";
+}
+
+std::string CExcelWorkSheet::PageSetup(const CPageSetup& setup, bool fitWidth) {
+    // Without the paper a reader prints on its own default (A4 where the
+    // source was Letter). Only the sizes the format names are stated; any
+    // other leaves the reader's default.
+    struct Paper {
+        int code;
+        double shorter, longer;  // points
+    };
+    constexpr Paper kPapers[] = {{1, 612, 792},      {5, 612, 1008}, {9, 595.3, 841.9}, {8, 841.9, 1190.6},
+                                 {11, 419.5, 595.3}, {3, 792, 1224}, {7, 522, 756}};
+    constexpr double kSlack = 3;  // points: the paper's size rounded to whole points
+    const double width = setup.m_width, height = setup.m_height;
+    const double shorter = std::min(width, height), longer = std::max(width, height);
+    std::string attributes;
+    for (const Paper& p : kPapers)
+        if (std::abs(shorter - p.shorter) <= kSlack && std::abs(longer - p.longer) <= kSlack)
+            attributes = " paperSize=\"" + std::to_string(p.code) + "\" orientation=\"" +
+                         (width > height ? "landscape" : "portrait") + "\"";
+    if (fitWidth) attributes += " fitToWidth=\"1\" fitToHeight=\"0\"";
+    return attributes.empty() ? std::string() : "<pageSetup" + attributes + "/>";
 }
 
 std::string CExcelWorkSheet::ColumnLetters(long column) {
@@ -442,7 +490,18 @@ long CExcelWorkSheet::AddDataForSheetFile(unsigned sheetIndex, bool sheetPerPage
         if (table != nullptr && (widths == nullptr || table->numberOfColumns > widths->numberOfColumns))
             widths = table;
     }
-    long err = m_writer.AppendString("<sheetViews><sheetView workbookViewId=\"0\"/></sheetViews>");
+    // A sheet of tables prints one page wide, as each page of the source
+    // was: its columns have the page's widths, which a reader measuring the
+    // default font's digits wider than Excel's 7 pixels (LibreOffice) would
+    // otherwise push past the margin, the last column onto a page of its
+    // own. Where drawings reach past the page's text (boxes a little wider
+    // than their lines) the sheet keeps its size: a reader fitting the
+    // drawings too would shrink every page for them.
+    const unsigned first = sheetPerPage ? sheetIndex : 0;
+    const unsigned last = sheetPerPage ? sheetIndex : (pages > 0 ? pages - 1 : 0);
+    const bool fitWidth = widths != nullptr && DrawingsWithinText(*m_document, first, last, imagesOnly);
+    long err = m_writer.AppendString(fitWidth ? "<sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr>" : "");
+    if (err == 0) err = m_writer.AppendString("<sheetViews><sheetView workbookViewId=\"0\"/></sheetViews>");
     if (err == 0) err = WriteColumns(widths);
     if (err == 0) err = m_writer.AppendString("<sheetData>");
     int64_t rowCounter = 0;
@@ -476,6 +535,7 @@ long CExcelWorkSheet::AddDataForSheetFile(unsigned sheetIndex, bool sheetPerPage
         err = m_writer.AppendString(merges.c_str());
     }
     if (err == 0) err = m_writer.AppendString(PageMargins(m_document->m_pageSetup).c_str());
+    if (err == 0) err = m_writer.AppendString(PageSetup(m_document->m_pageSetup, fitWidth).c_str());
     if (err == 0) err = m_writer.AppendString(m_headerFooter.Element().c_str());
     m_headerFooter = ExcelHeaderFooter{};
     std::vector<std::pair<long, std::string>> relationships;

@@ -25,6 +25,7 @@
 #include "mac/memory.h"
 #include "mac/resources.h"
 #include "officemodel/CDocument.h"
+#include "officemodel/CPageSetup.h"
 #include "testkit/testkit.h"
 #include "xlsx/ExcelFilter.h"
 #include "xlsx/ExcelStyles.h"
@@ -291,6 +292,11 @@ TEST_F(WorkBookTest, MarginsHeaderAndFooterOfTheSheet) {
                          "footer=\"0\"/>"),
               std::string::npos)
         << sheet;
+    // The paper and the fit go with the margins, where the schema has them.
+    EXPECT_NE(sheet.find("footer=\"0\"/><pageSetup paperSize=\"1\" orientation=\"portrait\" fitToWidth=\"1\" "
+                         "fitToHeight=\"0\"/>"),
+              std::string::npos);
+    EXPECT_NE(sheet.find("<sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr><sheetViews>"), std::string::npos);
     ExpectValid("xl/worksheets/sheet1.xml");
     const testkit::CommandResult read = ReadActiveSheet(
         "h, f = ws.oddHeader.left, ws.oddFooter.left\n"
@@ -397,6 +403,9 @@ TEST_F(WorkBookTest, TextOutsideTablesBecomesTextBoxesOfTheDrawing) {
     EXPECT_NE(Part("xl/worksheets/sheet1.xml").find("<drawing r:id=\"rId1\"/>"), std::string::npos);
     // The box stands above the table: the table's cell is below its rows.
     EXPECT_EQ(ReadCells(), "sheet1: A5=cell\n");
+    // It reaches past the page's text (left of the margin): the print is
+    // not fitted to the page, which would shrink it for the box.
+    EXPECT_EQ(Part("xl/worksheets/sheet1.xml").find("fitTo"), std::string::npos);
     ExpectValid("xl/worksheets/sheet1.xml");
     ExpectValidDrawing(drawing);
 }
@@ -417,6 +426,11 @@ TEST_F(WorkBookTest, LineFeedsInATextBoxBecomeLineBreaks) {
     EXPECT_NE(drawing.find("wrap=\"none\""), std::string::npos) << drawing;
     EXPECT_EQ(drawing.find("line\n"), std::string::npos) << drawing;
     ExpectValidDrawing(drawing);
+    // A sheet without a table keeps its size in print: no fit to the page.
+    const std::string sheet = Part("xl/worksheets/sheet1.xml");
+    EXPECT_EQ(sheet.find("fitTo"), std::string::npos) << sheet;
+    EXPECT_NE(sheet.find("<pageSetup paperSize=\"1\" orientation=\"portrait\"/>"), std::string::npos)
+        << sheet;
 }
 
 // Groups nested in a picture are groups of the drawing, at any depth: one
@@ -940,6 +954,53 @@ TEST(SheetNameTest, NamesAreCutAndCleaned) {
             for (size_t p = name.find("&#"); p != std::string::npos; p = name.find("&#", p + 1)) ++units;
             EXPECT_EQ(units, c.expectedUnits) << name;
         }
+    }
+}
+
+// The sheet prints on the source's paper, turned as it was, and a sheet of
+// tables one page wide; a paper of no size the format names is left to the
+// reader.
+TEST(PageSetupTest, PaperOfTheSource) {
+    const struct {
+        float width, height;
+        bool fit;
+        const char* element;
+    } cases[] = {
+        {612, 792, true,
+         "<pageSetup paperSize=\"1\" orientation=\"portrait\" fitToWidth=\"1\" fitToHeight=\"0\"/>"},
+        {792, 612, false, "<pageSetup paperSize=\"1\" orientation=\"landscape\"/>"},
+        {595, 842, false, "<pageSetup paperSize=\"9\" orientation=\"portrait\"/>"},
+        {1191, 842, false, "<pageSetup paperSize=\"8\" orientation=\"landscape\"/>"},
+        {612, 1008, false, "<pageSetup paperSize=\"5\" orientation=\"portrait\"/>"},
+        {600, 800, true, "<pageSetup fitToWidth=\"1\" fitToHeight=\"0\"/>"},
+        {600, 800, false, ""},
+        {0, 0, false, ""},
+    };
+    for (const auto& c : cases) {
+        CPageSetup setup;
+        setup.m_width = c.width;
+        setup.m_height = c.height;
+        EXPECT_EQ(CExcelWorkSheet::PageSetup(setup, c.fit), c.element) << c.width << " x " << c.height;
+    }
+}
+
+// The right margin, where the page's text stopped, leaves no more room
+// than the left one.
+TEST(PageMarginsTest, RightMarginNoWiderThanTheLeft) {
+    const struct {
+        double left, right;
+        const char* margins;
+    } cases[] = {
+        {36, 73, "left=\"0.5\" right=\"0.5\""},
+        {72, 36, "left=\"1\" right=\"0.5\""},
+        {0, 18, "left=\"0\" right=\"0\""},
+    };
+    for (const auto& c : cases) {
+        CPageSetup setup;
+        setup.m_leftMargin = c.left;
+        setup.m_rightMargin = c.right;
+        EXPECT_NE(CExcelWorkSheet::PageMargins(setup).find(c.margins), std::string::npos)
+            << c.left << ", " << c.right;
     }
 }
 

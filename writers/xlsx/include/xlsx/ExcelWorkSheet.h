@@ -46,6 +46,10 @@ class CExcelWorkSheet {
     static std::string ColumnLetters(long column);
     // The pageMargins element of the document's margins, in inches.
     static std::string PageMargins(const CPageSetup& setup);
+    // The pageSetup element: the document's paper (its size and
+    // orientation, where the format names the size) and, with fitWidth, a
+    // print one page wide; empty for neither.
+    static std::string PageSetup(const CPageSetup& setup, bool fitWidth);
 
   private:
     // The sheet part's markup and its Override entry, into the open sheet fork.
