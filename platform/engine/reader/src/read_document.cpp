@@ -222,7 +222,10 @@ std::vector<text_line> lines_of(const rd_page& p, font_table& fonts) {
             for (text_line& piece : split_at_gaps(part)) out.push_back(std::move(piece));
     }
     read_shared_forms_as_arabic(out);
-    for (text_line& l : out) logical_order(l);
+    for (text_line& l : out) {
+        logical_order(l);
+        thai_letters(l);
+    }
     drop_overprints(out);
     // Thin level rules, a fraction's bar among them.
     std::vector<rect> bars;

@@ -1893,6 +1893,31 @@ TEST(LogicalOrder, FormsToLettersAndVisualRunsTurnedRound) {
     }
 }
 
+// Thai as a shaper draws it reads as written: private-use positional forms
+// become their characters, and sara am split into nikhahit and sara aa
+// (the nikhahit set before the tone mark) is one character after the mark.
+// The private codes beside no Thai letter are left alone.
+TEST(ThaiLetters, PositionalFormsAndSaraAm) {
+    const struct {
+        const char* what;
+        std::u32string drawn, read;
+    } cases[] = {
+        {"shifted tone marks", U"\u0E1C\u0E39\uF70B \u0E23\uF70A\u0E27\u0E21",
+         U"\u0E1C\u0E39\u0E49 \u0E23\u0E48\u0E27\u0E21"},
+        {"older maker's codes", U"\u0E1B\uF885\uF89E", U"\u0E1B\u0E34\u0E10"},
+        {"sara am", U"\u0E01\u0E4D\u0E32\u0E25", U"\u0E01\u0E33\u0E25"},
+        {"sara am after a tone mark", U"\u0E01\u0E4D\u0E48\u0E32", U"\u0E01\u0E48\u0E33"},
+        {"nikhahit alone", U"\u0E01\u0E4D", U"\u0E01\u0E4D"},
+        {"no Thai letter", U"a\uF70Ax", U"a\uF70Ax"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        text_line l = make_line(c.drawn, 100, 100);
+        thai_letters(l);
+        EXPECT_EQ(l.text(), c.read);
+    }
+}
+
 // Forms a font shares between Arabic and Persian letters (medial yeh,
 // medial heh) read as Arabic on a page of Arabic text, and stay on a page
 // that writes a letter only Persian or Urdu writes.

@@ -88,6 +88,12 @@ void read_shared_forms_as_arabic(std::vector<text_line>& lines);
 // logical already and stay.
 void logical_order(text_line& line);
 
+// Thai text of a line as written: a font's private-use positional forms
+// (shifted tone marks and vowels, letters without their descender) become
+// their characters, and sara am, drawn as nikhahit and sara aa, is one
+// character again after the tone marks.
+void thai_letters(text_line& line);
+
 // Underlines and strike-through lines: thin horizontal rules that lie
 // just under a line's baseline (or across its middle) and run no further
 // than its text. The glyphs they cover are marked and the rules are taken
