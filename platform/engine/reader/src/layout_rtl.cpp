@@ -123,6 +123,118 @@ std::u32string letters_of(char32_t c) {
     return std::u32string(1, c);
 }
 
+namespace {
+
+// Letters written left to right (Latin, Greek, Cyrillic and the like), as
+// against digits and punctuation, which take no side.
+bool left_to_right_letter(char32_t c) {
+    if (is_right_to_left(c)) return false;
+    if (c < 0x80) return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z');
+    return (c >= 0x00C0 && c <= 0x058F && c != 0x00D7 && c != 0x00F7) || (c >= 0x1E00 && c <= 0x1FFF);
+}
+
+bool is_digit(char32_t c) {
+    return (c >= U'0' && c <= U'9') || (c >= 0x0660 && c <= 0x0669) || (c >= 0x06F0 && c <= 0x06F9);
+}
+
+// Signs that stand with a number in either direction ("12%", "$5").
+bool number_sign(char32_t c) {
+    return c == U'%' || c == U'$' || c == 0x20AC || c == 0x00A3 || c == 0x00A5 || c == 0x20AA ||
+           c == 0x2030 || c == 0x00B0;
+}
+
+// A bracket as the other one of its pair: right to left, a page shows an
+// opening bracket with the closing one's glyph.
+char32_t mirrored(char32_t c) {
+    static constexpr char32_t pairs[][2] = {
+        {U'(', U')'}, {U'[', U']'}, {U'{', U'}'}, {U'<', U'>'}, {0x00AB, 0x00BB}};
+    for (const auto& p : pairs) {
+        if (c == p[0]) return p[1];
+        if (c == p[1]) return p[0];
+    }
+    return c;
+}
+
+// A line of a right-to-left paragraph (its last strong letter along the
+// page, where such a line begins, is right to left, and such letters are
+// the most) whose glyphs come left to right along the page: a browser's
+// and many printers' visual order, numbers and Latin words among them.
+template <typename Along, typename Forward>
+bool right_to_left_line_in_visual_order(const std::vector<glyph>& g, Along along, Forward listed_forward) {
+    size_t rtl = 0, ltr = 0;
+    for (const glyph& x : g) {
+        rtl += is_right_to_left(x.c);
+        ltr += left_to_right_letter(x.c);
+    }
+    if (rtl <= ltr) return false;
+    // The strong letter furthest along the line.
+    const glyph* last = nullptr;
+    for (const glyph& x : g)
+        if ((is_right_to_left(x.c) || left_to_right_letter(x.c)) && (!last || along(x) > along(*last)))
+            last = &x;
+    if (!last || !is_right_to_left(last->c)) return false;
+    // Every right-to-left word of more than one glyph comes left to right
+    // too (a word drawn as one glyph and mapped to its letters says nothing).
+    std::vector<float> places;
+    for (size_t k = 0; k < g.size();) {
+        size_t e = k;
+        bool rtl_word = false;
+        places.clear();
+        while (e < g.size() && g[e].c != U' ') {
+            rtl_word = rtl_word || is_right_to_left(g[e].c);
+            places.push_back(along(g[e]));
+            e++;
+        }
+        if (rtl_word && places.size() > 1 && !listed_forward(places)) return false;
+        k = e + 1;
+    }
+    size_t rising = 0, falling = 0;
+    for (size_t k = 0; k + 1 < g.size(); k++) {
+        const float step = along(g[k + 1]) - along(g[k]);
+        rising += step > kSamePlace;
+        falling += step < -kSamePlace;
+    }
+    return rising > 4 * falling && rising + falling > 0;
+}
+
+// Visual order to logical for a right-to-left line: the whole line turned
+// round, its brackets mirrored, and each run of left-to-right text (from
+// its first letter or digit to its last, with a number's signs) turned
+// back. A ligature's letters, which share its box, keep their order.
+std::vector<glyph> visual_to_logical(std::vector<glyph> g) {
+    std::vector<glyph> out;
+    out.reserve(g.size());
+    for (size_t end = g.size(); end > 0;) {
+        size_t start = end - 1;
+        while (start > 0 && g[start - 1].box.x0 == g[start].box.x0 &&
+               g[start - 1].box.x1 == g[start].box.x1 && is_right_to_left(g[start].c))
+            start--;
+        for (size_t k = start; k < end; k++) out.push_back(g[k]);
+        end = start;
+    }
+    auto forward = [](char32_t c) { return left_to_right_letter(c) || is_digit(c); };
+    for (size_t i = 0; i < out.size();) {
+        if (!forward(out[i].c)) {
+            out[i].c = mirrored(out[i].c);
+            i++;
+            continue;
+        }
+        size_t from = i, last = i;
+        for (size_t k = i + 1; k < out.size() && !is_right_to_left(out[k].c); k++)
+            if (forward(out[k].c)) last = k;
+        size_t to = last + 1;
+        // A number's signs go with it.
+        auto number_at = [&](size_t k) { return is_digit(out[k].c); };
+        while (from > 0 && number_sign(out[from - 1].c) && number_at(from)) from--;
+        while (to < out.size() && number_sign(out[to].c) && number_at(to - 1)) to++;
+        std::reverse(out.begin() + long(from), out.begin() + long(to));
+        i = to;
+    }
+    return out;
+}
+
+}  // namespace
+
 void logical_order(text_line& line) {
     bool any = std::any_of(line.glyphs.begin(), line.glyphs.end(),
                            [](const glyph& g) { return is_right_to_left(g.c); });
@@ -160,6 +272,10 @@ void logical_order(text_line& line) {
         }
         return rising > falling && 2 * rising + 1 >= places.size();
     };
+    if (right_to_left_line_in_visual_order(out, along, listed_forward)) {
+        line.glyphs = visual_to_logical(std::move(out));
+        return;
+    }
     for (size_t i = 0; i < out.size();) {
         if (!is_right_to_left(out[i].c)) {
             i++;

@@ -1893,6 +1893,31 @@ TEST(LogicalOrder, FormsToLettersAndVisualRunsTurnedRound) {
     }
 }
 
+// A line of a right-to-left paragraph drawn left to right (a browser's
+// visual order) reads in logical order: the words and the numbers and Latin
+// words among them turned round, a number's sign kept with it and the
+// brackets mirrored. A left-to-right line with a Hebrew word in it keeps its
+// words' order.
+TEST(LogicalOrder, RightToLeftLineInVisualOrder) {
+    const struct {
+        const char* what;
+        std::u32string drawn, read;
+    } cases[] = {
+        {"numbers, a Latin word and brackets",
+         U".(\u05E9\u05D3\u05D7 API \u05DC\u05DC\u05D5\u05DB) \u05DC\u05E9 3.0 \u05D4\u05E1\u05E8\u05D2",
+         U"\u05D2\u05E8\u05E1\u05D4 3.0 \u05E9\u05DC (\u05DB\u05D5\u05DC\u05DC API \u05D7\u05D3\u05E9)."},
+        {"a percentage", U"\u05D1 12% \u05DC\u05E9", U"\u05E9\u05DC 12% \u05D1"},
+        {"a left-to-right line", U"the word \u05DD\u05D5\u05DC\u05E9 means peace",
+         U"the word \u05E9\u05DC\u05D5\u05DD means peace"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        text_line l = make_line(c.drawn, 100, 100);
+        logical_order(l);
+        EXPECT_EQ(l.text(), c.read);
+    }
+}
+
 // Thai as a shaper draws it reads as written: private-use positional forms
 // become their characters, and sara am split into nikhahit and sara aa
 // (the nikhahit set before the tone mark) is one character after the mark.
