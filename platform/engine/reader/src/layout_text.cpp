@@ -1201,12 +1201,12 @@ bool hangs_before(const text_line& first, const text_line& second) {
     return false;
 }
 
-// Whether a word of `l` after its first starts within `tol` of x: the
-// text of a label's line that the lines under it go on from.
-bool word_starts_near(const text_line& l, float x, float tol) {
+// Whether the second word of `l` starts within `tol` of x: the text after
+// a label (a bullet, a number) that the lines under it go on from.
+bool second_word_near(const text_line& l, float x, float tol) {
     for (size_t i = 1; i < l.glyphs.size(); i++)
-        if (l.glyphs[i - 1].c == U' ' && l.glyphs[i].c != U' ' && std::fabs(l.glyphs[i].box.x0 - x) <= tol)
-            return true;
+        if (l.glyphs[i - 1].c == U' ' && l.glyphs[i].c != U' ')
+            return std::fabs(l.glyphs[i].box.x0 - x) <= tol;
     return false;
 }
 
@@ -1374,6 +1374,13 @@ bool stepped(const text_line& a, const text_line& b) {
     float overlap = std::min(a.box.y1, b.box.y1) - std::max(a.box.y0, b.box.y0);
     return overlap > 0 &&
            overlap < kRowOverlap * std::max(kLeastHeight, std::min(a.box.height(), b.box.height()));
+}
+
+// Whether line `b` stands a row under `a`: their heights overlap by less
+// than half the smaller (a fraction's foot under its row overlaps more).
+bool under_row(const text_line& a, const text_line& b) {
+    const float overlap = std::min(a.box.y1, b.box.y1) - std::max(a.box.y0, b.box.y0);
+    return overlap < kRowOverlap * std::max(kLeastHeight, std::min(a.box.height(), b.box.height()));
 }
 
 // Whether no letter of `a` is set in a font that `b` uses: a heading in
@@ -1737,7 +1744,7 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                 return t.box.x1 < col.x1 - kShortLine * col.width() - std::max(kMinLineSize, t.size());
             };
             float item_x = bullet_text_x(cur.lines[0]);
-            list_item item;
+            list_item item, prev_label;
             if (!l.horizontal || !prev.horizontal)
                 start = true;
             else if (prev.ends_at_field)
@@ -1774,13 +1781,18 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                 start = true;  // a wider gap, or a jump back up
             else if (size_change)
                 start = true;  // a heading and its text
-            else if (stopped_short && l.box.x0 > prev.box.x0 + kIndentEm * size && l.box.x0 < prev.box.x1 &&
-                     !word_starts_near(prev, l.box.x0, size) && !near(l.box.cx(), prev.box.cx(), size) &&
+            else if (stopped_short && under_row(prev, l) && !prev.glyphs.empty() &&
+                     prev.glyphs.back().c != U'-' && l.box.x0 > prev.box.x0 + kIndentEm * size &&
+                     l.box.x0 < prev.box.x1 &&
+                     !((bullet_text_x(prev) >= 0 || list_label(prev, prev_label)) &&
+                       second_word_near(prev, l.box.x0, size)) &&
+                     !near(l.box.cx(), prev.box.cx(), std::max(kAlignTolerance, kAlignToleranceEm * size)) &&
                      prev.box.x1 + (kCentredBreakGap + 1) * size + first_word_width(l) < col.x1) {
-                start = true;  // a line broken short over text set in deeper, under its own
-                               // words and off its middle, whose first word would have fit
-                               // after it: a term over its description (an option over what
-                               // it does), which no wrapped line leaves
+                start = true;  // a line broken short (no word hyphenated) over text set in deeper a
+                               // row under, below its own words (not the text after a list's
+                               // label) and off its middle, whose first word would have fit
+                               // after it: a term over its description (an option over what it
+                               // does), which no wrapped line leaves
                 next_term = d;
             } else if (term_step > 0 && d > kOutdentLead * term_step &&
                        l.box.x0 < cur.lines[0].box.x0 - kIndentEm * size)
