@@ -566,7 +566,17 @@ std::vector<zone> find_zones(const std::vector<rect>& boxes, const std::vector<b
             // higher than the others (a browser keeps a paragraph's top
             // margin at the head of the first column only): the columns
             // start with it.
-            if (!had && band_has && keeps && b == start + 1 && bands[b].y0 < bands[b - 1].y1) close = false;
+            // It stands within the band's text: a line reaching out left or
+            // right of it (a heading set out over a list's labels and their
+            // text) is no column's first line.
+            if (!had && band_has && keeps && b == start + 1 && bands[b].y0 < bands[b - 1].y1) {
+                float bx0 = 1e9f, bx1 = -1e9f;
+                band_extent(boxes, bands[b], bx0, bx1);
+                close = std::any_of(bands[b - 1].items.begin(), bands[b - 1].items.end(), [&](int i) {
+                    return boxes[size_t(i)].x0 < bx0 - kGutterInset ||
+                           boxes[size_t(i)].x1 > bx1 + kGutterInset;
+                });
+            }
             // Columns do not reach over a wide white stretch across them
             // (an address block's last lines over a table's head).
             close = close || bands[b].y0 - bands[b - 1].y1 > max_lead;

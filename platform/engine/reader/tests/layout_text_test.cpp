@@ -211,6 +211,18 @@ TEST(OrderReading, AColumnStartingHigherUnderTextAcrossStartsTheColumns) {
     }
 }
 
+// A heading set out left of a list's labels, reaching a little into the
+// first row's height ("Exit status:" over "0  if OK,"), is no column's
+// first line: two rows are no columns, and each reads across.
+TEST(OrderReading, AHeadingSetOutOverTwoRowsReadsFirst) {
+    const std::vector<rect> boxes = {
+        {87, 676, 135.6f, 689.8f},                                  // the heading
+        {108, 687.9f, 113, 701.2f}, {144, 687.9f, 169.6f, 701.2f},  // 0  if OK,
+        {108, 704.7f, 113, 718},    {144, 704.7f, 354.5f, 718},     // 1  if minor problems
+    };
+    EXPECT_EQ(flat_order(order_reading(boxes)), (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
 // A CV: its name and profile over the main column on the right, the
 // sidebar beside it starting a line lower (under a photo drawn on its
 // panel). Text that runs on into the main column, flush with it, heads
