@@ -32,6 +32,8 @@ constexpr float kStretchPitch = 2.5f;   // em between its baseline and its neigh
 constexpr float kStretchEdge = 2.0f;    // points its right end and its neighbour's differ by, at most
 constexpr float kStretchIndent = 3.0f;  // em its left end and its neighbour's differ by, at most
 constexpr int kStretchPasses = 8;       // rows taken one from another, at most
+constexpr size_t kStretchPieces = 64;   // pieces it is cut in, at most
+constexpr float kStretchLeast = 0.5f;   // em its narrowest space is wide, at least
 // A drop cap: one large letter sunk beside the first lines of its
 // paragraph, its word going on in the first of them.
 constexpr float kCapSize = 2.0f;  // times the size of the lines beside, at least
@@ -622,31 +624,67 @@ void merge_rows(std::vector<text_line>& lines) {
     lines = std::move(out);
 }
 
-// The white gaps between the words of a row's pieces (left to right):
-// between the pieces and, within each, between inked glyphs set apart.
-std::vector<float> word_gaps(const std::vector<text_line>& lines, const std::vector<size_t>& row) {
-    std::vector<float> gaps;
-    for (size_t k = 0; k < row.size(); k++) {
-        const text_line& l = lines[row[k]];
-        if (k > 0) gaps.push_back(l.box.x0 - lines[row[k - 1]].box.x1);
-        const glyph* prev = nullptr;
-        for (const glyph& g : l.glyphs) {
-            if (blank(g.c)) continue;
-            const float em = g.size > 0 ? g.size : kNoSize;
-            if (prev && g.box.x0 - prev->box.x1 > kPieceWordGap * em) gaps.push_back(g.box.x0 - prev->box.x1);
-            prev = &g;
-        }
+// The white gaps between the words of a piece: between inked glyphs set
+// apart. Their number and the narrowest and widest.
+struct gap_span {
+    size_t n = 0;
+    float least = 1e9f, most = -1e9f;
+    void add(float gap) {
+        n++;
+        least = std::min(least, gap);
+        most = std::max(most, gap);
     }
-    return gaps;
+    void add(const gap_span& o) {
+        n += o.n;
+        least = std::min(least, o.least);
+        most = std::max(most, o.most);
+    }
+    // Whether the gaps are stretched alike, as a justified line's spaces
+    // are. A table's gutter stands far wider than the spaces in its cells.
+    // They stand wider than a word space, too: only stretched spaces
+    // part a line in pieces (a formula's close-set pieces do not join).
+    bool even(float em) const {
+        return least >= kStretchLeast * em && most <= kEvenGaps * least + kEvenSlack;
+    }
+};
+
+gap_span word_gaps(const text_line& l) {
+    gap_span out;
+    const glyph* prev = nullptr;
+    for (const glyph& g : l.glyphs) {
+        if (blank(g.c)) continue;
+        const float em = g.size > 0 ? g.size : kNoSize;
+        if (prev && g.box.x0 - prev->box.x1 > kPieceWordGap * em) out.add(g.box.x0 - prev->box.x1);
+        prev = &g;
+    }
+    return out;
 }
 
-// Whether all the gaps of a row are stretched alike, as a justified
-// line's spaces are. A table's gutter stands far wider than the spaces in
-// its cells; a row of one gap cannot tell.
-bool even_gaps(const std::vector<float>& gaps) {
-    if (gaps.size() < 2) return false;
-    auto [least, most] = std::minmax_element(gaps.begin(), gaps.end());
-    return *least > 0 && *most <= kEvenGaps * *least + kEvenSlack;
+// The runs of pieces of `row` (left to right, close and of one size) whose
+// gaps, between and within them, are all stretched alike: each the
+// longest from where it starts, two gaps at least (one cannot tell).
+void even_runs(const std::vector<text_line>& lines, const std::vector<size_t>& row,
+               std::vector<std::vector<size_t>>& out) {
+    std::vector<gap_span> own;
+    for (size_t i : row) own.push_back(word_gaps(lines[i]));
+    for (size_t a = 0; a < row.size();) {
+        gap_span all = own[a];
+        const float em = lines[row[a]].size();
+        size_t b = a + 1, end = a + 1;
+        for (; b < row.size() && b - a < kStretchPieces; b++) {
+            gap_span more = all;
+            more.add(lines[row[b]].box.x0 - lines[row[b - 1]].box.x1);
+            more.add(own[b]);
+            if (more.n >= 2 && !more.even(em)) break;
+            all = more;
+            if (all.n >= 2) end = b + 1;
+        }
+        if (end - a > 1) {
+            out.emplace_back(row.begin() + long(a), row.begin() + long(end));
+            a = end;
+        } else
+            a++;
+    }
 }
 
 }  // namespace
@@ -686,8 +724,8 @@ void join_stretched_rows(std::vector<text_line>& lines) {
         k = end;
     }
     std::vector<std::vector<size_t>> cut;
-    for (std::vector<size_t>& r : runs)
-        if (r.size() > 1 && even_gaps(word_gaps(lines, r))) cut.push_back(std::move(r));
+    for (const std::vector<size_t>& r : runs)
+        if (r.size() > 1) even_runs(lines, r, cut);
     if (cut.empty()) return;
     // Such a run is a line of running text where a line of the column over
     // or under it, whole or joined already, ends where it does.

@@ -288,6 +288,7 @@ TEST(JoinStretchedRows, JustifiedLinesCutAtTheirSpacesJoin) {
         float over_x1;  // the right end of the whole line over the rows
         std::vector<size_t> row_cuts, next_cuts;
         std::vector<std::string> want;
+        bool column_beside = false;
     } cases[] = {
         {"one row cut",
          150,
@@ -304,6 +305,14 @@ TEST(JoinStretchedRows, JustifiedLinesCutAtTheirSpacesJoin) {
          {1},
          {1},
          {"chance for twenty years", "authority", "had been removing", "concrete", "banks, replanting"}},
+        // The next column's line, a gutter away on the row, stays apart.
+        {"the next column beside",
+         150,
+         {1},
+         {},
+         {"chance for twenty years", "authority had been removing", "concrete banks, replanting",
+          "catchment last spring"},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -311,6 +320,7 @@ TEST(JoinStretchedRows, JustifiedLinesCutAtTheirSpacesJoin) {
             justified({U"chance", U"for", U"twenty", U"years"}, 0, c.over_x1, 100, {})};
         for (text_line& l : justified(row, 0, 150, 112, c.row_cuts)) lines.push_back(l);
         for (text_line& l : justified(next, 0, 150, 124, c.next_cuts)) lines.push_back(l);
+        if (c.column_beside) lines.push_back(make_line(U"catchment last spring", 170, 113));
         join_stretched_rows(lines);
         EXPECT_EQ(texts(lines), c.want);
     }
