@@ -1336,8 +1336,9 @@ void finish(paragraph& p, const rect& col) {
         p.alignment = align::left;
     else if (block && !ragged_by_spaces(p))
         p.alignment = align::justified;
-    else if (centres && indented && !left_bound)
-        p.alignment = align::centre;
+    else if (centres && indented && !left_bound && !(lone_item_x > p.lines[0].box.x0))
+        p.alignment = align::centre;  // (not a list item's line: its label hangs at the left, however
+                                      // near the axis its middle happens to stand)
     else if (all_right && indented && !left_bound && !(lone_item_x > p.lines[0].box.x0))
         p.alignment = align::right;  // (not a list item's line: its label hangs at the left, however
                                      // near the edge its text happens to end)

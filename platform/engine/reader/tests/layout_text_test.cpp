@@ -586,13 +586,18 @@ TEST(BuildParagraphs, LinesEndingTogetherWithTheFontsSpacesAreRagged) {
 }
 
 // A list item of a single line hangs its bullet as an item that wraps
-// does: its text at the indent, the bullet a first-line indent before it.
+// does: its text at the indent, the bullet a first-line indent before it,
+// also where its middle happens to stand on the column's axis.
 TEST(BuildParagraphs, AOneLineItemHangsItsBullet) {
-    const std::vector<paragraph> paras =
-        build_paragraphs({make_line(U"\u2022 Wrote the incident handbook.", 80, 100)}, rect{72, 0, 400, 800});
-    ASSERT_EQ(paras.size(), 1u);
-    EXPECT_NEAR(paras[0].left_indent, 18, 0.01);
-    EXPECT_NEAR(paras[0].first_indent, -10, 0.01);
+    for (const float x : {80.0f, 161.0f}) {  // the line 150 points wide; the column's axis at 236
+        SCOPED_TRACE(x);
+        const std::vector<paragraph> paras = build_paragraphs(
+            {make_line(U"\u2022 Wrote the incident handbook.", x, 100)}, rect{72, 0, 400, 800});
+        ASSERT_EQ(paras.size(), 1u);
+        EXPECT_EQ(paras[0].alignment, align::left);
+        EXPECT_NEAR(paras[0].left_indent, x + 10 - 72, 0.01);
+        EXPECT_NEAR(paras[0].first_indent, -10, 0.01);
+    }
 }
 
 // A list item of one line set in deep, whose text happens to end on its
