@@ -908,6 +908,55 @@ void drop_row_ends(const std::vector<rect>& boxes, const std::vector<band>& band
     }
 }
 
+// A column whose pieces each open a block of the column right of it,
+// level with the block's first row, all set flush left at one edge and
+// never two on neighbouring rows (the dates before each entry of a CV, set
+// in a column of their own), is no column either: each piece reads with
+// its row, a tab parting it from the row's text, and the block's other
+// rows follow it. The rows they open stand under more white than the
+// zone's rows usually do: beside a line of running text a piece is a note
+// in the margin. A heading alone on its row may stand among them, the
+// first piece under it apart from it by that white.
+void drop_row_labels(const std::vector<rect>& boxes, const std::vector<band>& bands, float line,
+                     std::vector<zone>& zones) {
+    for (zone& z : zones) {
+        if (z.gut.empty() || z.to - z.from < kGutterMinRows) continue;
+        std::vector<float> leads;
+        for (size_t b = z.from + 1; b < z.to; b++) leads.push_back(bands[b].y0 - bands[b - 1].y1);
+        std::nth_element(leads.begin(), leads.begin() + long(leads.size() / 2), leads.end());
+        const float opens = leads[leads.size() / 2] + kLeadStandsOut * line;
+        for (size_t c = z.gut.size(); c-- > 0;) {
+            auto column = [&](int i) {
+                size_t k = 0;
+                while (k < z.gut.size() && boxes[i].cx() > z.gut[k].a) k++;
+                return k;
+            };
+            size_t beside = 0, pieces = 0, last = 0;
+            float x0_lo = 1e9f, x0_hi = -1e9f;
+            bool labels = true;
+            for (size_t b = z.from; b < z.to && labels; b++) {
+                bool right = false;
+                float x0 = 1e9f;
+                for (int i : bands[b].items) {
+                    const size_t k = column(i);
+                    if (k == c) x0 = std::min(x0, boxes[i].x0);
+                    if (k == c + 1) right = true;
+                }
+                if (x0 == 1e9f) continue;
+                const bool apart = b == z.from || bands[b].y0 - bands[b - 1].y1 >= opens;
+                labels = (pieces == 0 || b > last + 1 || apart) && (!right || apart);
+                x0_lo = std::min(x0_lo, x0);
+                x0_hi = std::max(x0_hi, x0);
+                last = b;
+                pieces++;
+                beside += right ? 1 : 0;
+            }
+            if (labels && beside >= kRowEndsMin && x0_hi - x0_lo <= kAlignTolerance)
+                z.gut.erase(z.gut.begin() + long(c));
+        }
+    }
+}
+
 // A gutter that lasts fewer than three rows is a wide word space or a
 // short tabulation, not a column break: such zones read as one column
 // together with their single-column neighbours.
@@ -982,6 +1031,7 @@ void order_rec(const std::vector<rect>& boxes, const std::vector<int>& items, fl
     detach_heads(boxes, bands, lo, hi, min_gutter, line, zones);
     drop_narrow_strips(boxes, bands, items, zones);
     drop_row_ends(boxes, bands, zones);
+    drop_row_labels(boxes, bands, line, zones);
     detach_under_columns(boxes, bands, line, zones);
     std::vector<zone> merged = merge_short_gutters(zones);
     join_column_heads(boxes, bands, line, merged);

@@ -266,6 +266,51 @@ TEST(OrderReading, TextRunningOnIntoAColumnHeadsIt) {
     }
 }
 
+// A CV's dates in a column of their own, each level with the first row of
+// its entry, under more white than the entry's own rows stand apart (a
+// heading among them, alone on its row): each reads with its row, the
+// entry's rows after it. Beside running text (no more white over their
+// rows) the same pieces are notes in a margin, and a piece on every row
+// makes a column of text: both read after the text beside them.
+TEST(OrderReading, PiecesOpeningRowsReadWithTheirRows) {
+    struct {
+        const char* name;
+        float white;  // over each entry's first row, besides the rows' lead
+        int every;    // rows from one piece to the next
+        bool with_rows;
+    } cases[] = {
+        {"dates before entries", 8, 4, true},
+        {"notes beside running text", 0, 4, false},
+        {"a column of text", 8, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<rect> boxes;
+        std::vector<int> rows_order, left, right;
+        float y = 100;
+        for (int r = 0; r < 16; r++, y += 12) {
+            if (r % 4 == 0) y += c.white;
+            if (r == 8) {  // a heading over the later entries
+                left.push_back(int(boxes.size()));
+                rows_order.push_back(int(boxes.size()));
+                boxes.push_back({60, y, 110, y + 10});
+                y += 12 + c.white;
+            }
+            if (r % c.every == 0) {
+                left.push_back(int(boxes.size()));
+                rows_order.push_back(int(boxes.size()));
+                boxes.push_back({60, y, 110, y + 10});
+            }
+            right.push_back(int(boxes.size()));
+            rows_order.push_back(int(boxes.size()));
+            boxes.push_back({150, y, r % 4 == 0 ? 300.0f : 500.0f, y + 10});
+        }
+        std::vector<int> column_order = left;
+        column_order.insert(column_order.end(), right.begin(), right.end());
+        EXPECT_EQ(flat_order(order_reading(boxes)), c.with_rows ? rows_order : column_order);
+    }
+}
+
 // Columns do not reach over a white stretch across the page many lines
 // tall: lines standing apart over a table's head far below (an address
 // block's tail) read row by row, and so does the head.
