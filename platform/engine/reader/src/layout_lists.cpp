@@ -211,7 +211,8 @@ void take_drawn_bullets(std::vector<text_line>& lines, std::vector<shape>& shape
                 continue;
             const float over = l.baseline - cy;
             if (over < kDrawnBulletLow * size || over > kDrawnBulletHigh * size) continue;
-            const float gap = l.glyphs[0].box.x0 - s.box.x1;
+            // A right-to-left line's mark stands after its right end.
+            const float gap = right_to_left_piece(l) ? s.box.x0 - l.box.x1 : l.glyphs[0].box.x0 - s.box.x1;
             if (gap < 0 || gap > kDrawnBulletReach * size) continue;
             if (best == lines.size() || gap < best_gap) {
                 best = *at;
@@ -234,10 +235,16 @@ void take_drawn_bullets(std::vector<text_line>& lines, std::vector<shape>& shape
         // sign still stands apart from its word.
         glyph blank = sign;
         blank.c = U' ';
-        blank.box.x0 = sign.box.x1;
-        blank.box.x1 = std::max(sign.box.x1, l.glyphs[0].box.x0);
+        if (right_to_left_piece(l)) {
+            blank.box.x0 = std::min(l.box.x1, sign.box.x0);
+            blank.box.x1 = sign.box.x0;
+        } else {
+            blank.box.x0 = sign.box.x1;
+            blank.box.x1 = std::max(sign.box.x1, l.glyphs[0].box.x0);
+        }
         l.glyphs.insert(l.glyphs.begin(), {sign, blank});
         l.box.x0 = std::min(l.box.x0, sign.box.x0);
+        l.box.x1 = std::max(l.box.x1, sign.box.x1);
         marked[best] = 1;
         gone[si] = 1;
     }

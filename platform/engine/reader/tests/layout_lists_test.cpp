@@ -194,6 +194,21 @@ TEST(TakeDrawnBullets, SmallMarksBeforeALineBecomeItsBullet) {
     }
 }
 
+// A right-to-left line's disc stands after its right end (a browser's
+// Hebrew list): it becomes the bullet before the line's first letter.
+TEST(TakeDrawnBullets, RightToLeftLinesMarkAfterItsEnd) {
+    shape s = filled_rect(0, 95, 3, 98);
+    std::vector<text_line> lines = {make_line(U"\u05D0\u05D1\u05D2", 60, 100)};
+    const float end = lines[0].box.x1;
+    s.box = {end + 5, 95, end + 8, 98};
+    std::vector<shape> shapes = {s};
+    take_drawn_bullets(lines, shapes);
+    EXPECT_TRUE(shapes.empty());
+    ASSERT_EQ(lines[0].glyphs.size(), 5u);
+    EXPECT_EQ(lines[0].glyphs[0].c, U'\u2022');
+    EXPECT_FLOAT_EQ(lines[0].box.x1, end + 8);
+}
+
 TEST(FindLists, RunsOfItemsAndLevelsByIndent) {
     // A bulleted list with a nested level, a plain paragraph, then a
     // numbered list.
