@@ -105,7 +105,9 @@ void ReleaseControls(CWrapper host, const CGroupList& groups) {
                     CExcelComments::ReleaseFormField(host, *shape);
 }
 
-bool WithinTable(const std::vector<CTable*>& tables, const CShape& shape) {
+// Whether the shape stands within a table's area or, with `overlapping`,
+// covers part of it.
+bool OnTable(const std::vector<CTable*>& tables, const CShape& shape, bool overlapping) {
     constexpr double kSlack = 2;  // points: a rule drawn on a table's edge
     const double top = std::min(shape.header.Top(), shape.header.Bottom());
     const double bottom = std::max(shape.header.Top(), shape.header.Bottom());
@@ -118,11 +120,14 @@ bool WithinTable(const std::vector<CTable*>& tables, const CShape& shape) {
         if (grid < 2) continue;
         const auto x0 = static_cast<double>(table->GridValue(0));
         const auto x1 = static_cast<double>(table->GridValue(grid - 1));
-        double y1 = table->properties.frame.v;
+        const double y0 = table->properties.frame.v;
+        double y1 = y0;
         for (long r = 0; r < table->numberOfRows; ++r)
             y1 += std::max<int16_t>(table_places::RowHeight(*table, r), 0);
-        if (left >= x0 - kSlack && right <= x1 + kSlack && top >= table->properties.frame.v - kSlack &&
-            bottom <= y1 + kSlack)
+        if (left >= x0 - kSlack && right <= x1 + kSlack && top >= y0 - kSlack && bottom <= y1 + kSlack)
+            return true;
+        if (overlapping && std::min(right, x1) - std::max(left, x0) > kSlack &&
+            std::min(bottom, y1) - std::max(top, y0) > kSlack)
             return true;
     }
     return false;
@@ -147,6 +152,37 @@ bool DrawingsWithinText(const CDocument& document, unsigned first, unsigned last
                 return false;
     }
     return true;
+}
+// The colour of an opaque solid fill; -1 for any other fill or none.
+int64_t SolidColour(const CShape* shape) {
+    const std::string fill = drawing_shapes::Fill(shape);
+    const std::string head = "<a:solidFill><a:srgbClr val=\"", tail = "\"/></a:solidFill>";
+    if (fill.size() != head.size() + 6 + tail.size() || fill.compare(0, head.size(), head) != 0 ||
+        fill.compare(head.size() + 6, tail.size(), tail) != 0)
+        return -1;
+    return std::strtol(fill.substr(head.size(), 6).c_str(), nullptr, 16);
+}
+
+// The cells of the tables whose middle the shape covers and that have no
+// ground of their own take its colour, as they showed on the page.
+void ShadeCoveredCells(const std::vector<CTable*>& tables, const CShape& shape, uint32_t rgb) {
+    constexpr uint32_t kNoGround = 0x80FFFFFF;
+    const double top = std::min(shape.header.Top(), shape.header.Bottom());
+    const double bottom = std::max(shape.header.Top(), shape.header.Bottom());
+    const double left = std::min(shape.header.Left(), shape.header.Right());
+    const double right = std::max(shape.header.Left(), shape.header.Right());
+    for (CTable* table : tables)
+        for (unsigned c = 0; c < table->cells.GetNumOfCells(); ++c) {
+            CCell* cell = table->cells.GetIndexCell(c);
+            if (cell == nullptr) continue;
+            CCellInformation& info = cell->info;
+            const double x = (info.left + info.right) / 2.0, y = (info.top + info.bottom) / 2.0;
+            // A ground of white or black shows as no fill (see CellFormat).
+            const uint32_t ground = info.background & 0xFFFFFF;
+            if (x > left && x < right && y > top && y < bottom &&
+                (info.background == kNoGround || ground == 0xFFFFFF || ground == 0))
+                info.background = rgb;
+        }
 }
 }  // namespace
 
@@ -393,10 +429,18 @@ long CExcelWorkSheet::WritePage(CPage* page, int64_t& rowCounter, bool imagesOnl
     CollectArt(page->m_graphics.groups, imagesOnly, &art, &m_groupMembers);
     for (CShape* shape : art) {
         // The rules and shading of a table are its cells' borders and
-        // fills; drawn over the cells they would hide their text.
+        // fills; drawn over the cells they would hide their text. So would
+        // a filled shape that reaches past the table (a band behind a row
+        // running on to the page's edge): the sheet's drawing lies over its
+        // cells, whatever lay behind the text on the page.
         if (drawing_shapes::IsDrawable(shape) && !CExcelDrawing::IsTextBox(shape) &&
-            !CExcelDrawing::IsPicture(shape) && WithinTable(tables, *shape))
+            !CExcelDrawing::IsPicture(shape) &&
+            OnTable(tables, *shape, drawing_shapes::Fill(shape) != "<a:noFill/>")) {
+            // Its colour stays with the cells it lay behind.
+            if (const int64_t rgb = SolidColour(shape); rgb >= 0)
+                ShadeCoveredCells(tables, *shape, static_cast<uint32_t>(rgb));
             continue;
+        }
         boxes.push_back(shape);
         boxesTop = std::min(boxesTop, std::min(shape->header.Top(), shape->header.Bottom()));
         boxesBottom = std::max(boxesBottom, std::max(shape->header.Top(), shape->header.Bottom()));

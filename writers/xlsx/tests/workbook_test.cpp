@@ -520,21 +520,27 @@ TEST_F(WorkBookTest, DrawnShapesBecomeShapesOfTheDrawing) {
     afs_pci_shape_header rising = shape(nuvik::pci_kind::kLine, 200, 260, 300, 336);
     rising.kind_parameter = 1;
     nuvik::pci_append_shape(c, rising, {{nuvik::pci_tag::kPen, 1, nuvik::pci_record_bytes(pen)}});
-    // A shaded band inside the table below.
+    // A shaded band inside the table below, another running on past it (a
+    // band behind a row to the page's edge) and a frame round it, drawn
+    // with its pen alone.
     std::vector<uint8_t> band;
     nuvik::pci_begin(band);
     nuvik::pci_append_shape(band, shape(nuvik::pci_kind::kRect, 36, 36, 56, 196), painted);
+    nuvik::pci_append_shape(band, shape(nuvik::pci_kind::kRect, 40, 20, 52, 400), painted);
+    nuvik::pci_append_shape(band, shape(nuvik::pci_kind::kRect, 36, 30, 56, 202), Stroked());
     cofif_build::Paragraph& paragraph = builder_.add_page().add_paragraph();
     paragraph.add_graphic(std::string(c.begin(), c.end()), 300, 100, 200, 36);
     paragraph.add_graphic(std::string(band.begin(), band.end()), 160, 20, 36, 36);
     cofif_build::Table& table = paragraph.add_table(36, 36);
     table.add_cell(36, 36, 56, 196).add_paragraph().add_text("shaded", cofif_build::RunStyle{font_, 10});
     table.add_cell_borders();
-    ASSERT_EQ(Write(kSpreadsheetReading), 0);
+    ASSERT_EQ(Write(kSpreadsheetReading, xlsx_style_option::kBordersAndShading), 0);
     const std::string drawing = Part("xl/drawings/drawing1.xml");
     const auto count = [&](const std::string& what) { return Count(drawing, what); };
-    EXPECT_EQ(count("<xdr:sp>"), 3u) << drawing;
-    EXPECT_EQ(count("<a:prstGeom prst=\"rect\">"), 1u) << drawing;
+    // The shading, in the table or past it, would hide the cells' text; the
+    // frame hides nothing and stays.
+    EXPECT_EQ(count("<xdr:sp>"), 4u) << drawing;
+    EXPECT_EQ(count("<a:prstGeom prst=\"rect\">"), 2u) << drawing;
     EXPECT_EQ(count("<a:prstGeom prst=\"ellipse\">"), 1u) << drawing;
     // Shapes of their own stand by their anchors: only the flipped line says
     // its frame, for the flip.
@@ -545,6 +551,8 @@ TEST_F(WorkBookTest, DrawnShapesBecomeShapesOfTheDrawing) {
     EXPECT_EQ(count("<a:ln w=\"25400\"><a:solidFill><a:srgbClr val=\"0000FF\"/></a:solidFill></a:ln>"), 3u)
         << drawing;
     EXPECT_EQ(ReadCells(), "sheet1: A1=shaded\n");
+    // The cell the shading lay behind keeps its colour as its own fill.
+    EXPECT_EQ(ReadActiveSheet("print(ws['A1'].fill.fgColor.rgb)").output, "FFFF0000\n");
     ExpectValidDrawing(drawing);
 }
 
