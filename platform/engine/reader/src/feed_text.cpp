@@ -191,7 +191,11 @@ std::vector<int32_t> feeder::tab_stops(const paragraph& p, float origin) {
             bool leader = l.glyphs[i].leader != 0;
             bool last = std::none_of(l.glyphs.begin() + long(i) + 1, l.glyphs.end(),
                                      [](const glyph& g) { return g.c == U'\t'; });
-            bool flush = last && l.box.x1 >= p.column.x1 - kFlushTolerance;
+            // (Nor is a tab to a clause's hang, its text going on in the
+            // lines under it.)
+            const bool hang = p.lines.size() > 1 && &l == &p.lines.front() &&
+                              std::fabs(l.glyphs[i + 1].box.x0 - p.lines[1].box.x0) <= kFlushTolerance;
+            bool flush = last && !hang && l.box.x1 >= p.column.x1 - kFlushTolerance;
             long pos = std::lround((leader || flush ? l.box.x1 : l.glyphs[i + 1].box.x0) - origin);
             if (pos <= 0 || pos > 32000) continue;
             int32_t kind = leader ? kRightDotTab : flush ? kRightTab : kLeftTab;

@@ -1251,6 +1251,7 @@ bool stands_alone(const text_line& l) { return has_tab(l) || leader_line(l); }
 // second's text ("To:" before an address): a word of the first line after
 // the label starts where the second line does.
 float bullet_text_x(const text_line& l);
+size_t hanging_number(const text_line& l, size_t* number_end = nullptr);
 
 bool hangs_before(const text_line& first, const text_line& second) {
     if (first.box.x0 >= second.box.x0 - kSameIndent) return false;
@@ -1380,7 +1381,8 @@ void finish(paragraph& p, const rect& col) {
     if (item_x >= 0 && near(item_x, others_x0, tol)) left_bound = true;
     // So is a numbered one whose number hangs before its text.
     list_item label;
-    if (n > 1 && lefts && hangs_before(p.lines[0], p.lines[1]) && list_label(p.lines[0], label))
+    if (n > 1 && lefts && hangs_before(p.lines[0], p.lines[1]) &&
+        (list_label(p.lines[0], label) || hanging_number(p.lines[0]) != 0))
         left_bound = true;
     if (tabbed || full_line)
         p.alignment = align::left;
@@ -1649,36 +1651,60 @@ std::vector<paragraph> split_right_breaks(std::vector<paragraph>& in, const rect
 // its text ("2.2.1", "(b)", "iv."), set apart by white wider than a word
 // space and than the line's other gaps: a tab to the hang. Justified text
 // widens all of a line's gaps alike; a number that a sentence wrapped to
-// the line's start keeps a word space.
-bool hanging_number(const text_line& l) {
+// the line's start keeps a word space. Answers where the text after the
+// number starts (0 for none) and, in `number_end`, where the number ends.
+size_t hanging_number(const text_line& l, size_t* number_end) {
     auto digit = [](char32_t c) { return c >= U'0' && c <= U'9'; };
     const std::vector<glyph>& g = l.glyphs;
-    if (!l.horizontal || g.size() < 3) return false;
+    if (!l.horizontal || g.size() < 3) return 0;
     size_t i = 0;
     list_item item;
     if (list_label(l, item) && !bullet_sign(g[0].c) && g[0].c != U'-') {
         i = item.label.size();
     } else {
         for (size_t run = 0; i < g.size() && (digit(g[i].c) || (g[i].c == U'.' && run > 0)); i++)
-            if ((run = digit(g[i].c) ? run + 1 : 0) > kSectionDigits) return false;
-        if (i == 0) return false;
+            if ((run = digit(g[i].c) ? run + 1 : 0) > kSectionDigits) return 0;
+        if (i == 0) return 0;
     }
     for (size_t k = 0; k < i; k++)
-        if (g[k].shift != 0) return false;  // a note's raised number
+        if (g[k].shift != 0) return 0;  // a note's raised number
     size_t text = i;
     while (text < g.size() && (g[text].c == U' ' || g[text].c == U'\t')) text++;
-    if (text == i || text == g.size()) return false;
+    if (text == i || text == g.size()) return 0;
     const float em = std::max(kMinLineSize, g[i - 1].size);
     const float gap = g[text].box.x0 - g[i - 1].box.x1;
-    if (gap < kHeadingGapEm * em) return false;
+    if (gap < kHeadingGapEm * em) return 0;
     for (size_t k = text + 1; k < g.size(); k++) {
         if (g[k].c != U' ' && g[k].c != U'\t') continue;
         size_t next = k;
         while (next < g.size() && (g[next].c == U' ' || g[next].c == U'\t')) next++;
-        if (next < g.size() && gap < kHeadingGapOver * (g[next].box.x0 - g[k - 1].box.x1)) return false;
+        if (next < g.size() && gap < kHeadingGapOver * (g[next].box.x0 - g[k - 1].box.x1)) return 0;
         k = next;
     }
-    return true;
+    if (number_end) *number_end = i;
+    return text;
+}
+
+// A clause whose number hangs before its text, its other lines going on
+// under that text: the white after the number is a tab to the hang, so the
+// text starts there whatever the output's face. (A list's label, "(a)" or
+// "1.", goes to the list, which sets its text apart itself.)
+void tab_to_hang(paragraph& p) {
+    list_item item;
+    if (p.lines.size() < 2 || list_label(p.lines[0], item)) return;
+    text_line& first = p.lines[0];
+    size_t end = 0;
+    const size_t text = hanging_number(first, &end);
+    if (text == 0) return;
+    float others = p.lines[1].box.x0;
+    for (size_t i = 2; i < p.lines.size(); i++) others = std::min(others, p.lines[i].box.x0);
+    if (!near(first.glyphs[text].box.x0, others, kItemTextTolerance)) return;
+    glyph tab = first.glyphs[end];
+    tab.c = U'\t';
+    tab.box.x0 = first.glyphs[end - 1].box.x1;
+    tab.box.x1 = first.glyphs[text].box.x0;
+    first.glyphs.erase(first.glyphs.begin() + long(end), first.glyphs.begin() + long(text));
+    first.glyphs.insert(first.glyphs.begin() + long(end), tab);
 }
 
 }  // namespace
@@ -1825,7 +1851,8 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                                // full last line of the item before runs on into none)
             else if (stopped_short && l.box.x0 > prev.box.x0 + size && list_label(l, item))
                 start = true;  // an item set in under a short line (a list's lead-in)
-            else if (d > 0 && d <= gap && !size_change && l.box.x0 <= prev.box.x0 + size && hanging_number(l))
+            else if (d > 0 && d <= gap && !size_change && l.box.x0 <= prev.box.x0 + size &&
+                     hanging_number(l) != 0)
                 start = true;  // a clause's number hanging before its text opens a clause (an item
                                // of one line, or one whose last line ends near the column's edge)
             else if (other_faces(l, prev) && (short_of(prev) || short_of(l)))
@@ -1893,7 +1920,10 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
     // would set it apart from the rest of its paragraph.
     if (!in_cell)
         for (paragraph& p : set)
-            if (p.lines.size() == 1) tab_after_section_number(p.lines[0]);
+            if (p.lines.size() == 1)
+                tab_after_section_number(p.lines[0]);
+            else
+                tab_to_hang(p);
     return set;
 }
 

@@ -2356,3 +2356,22 @@ TEST(ReadPage, AClauseNumberHangingBeforeItsTextOpensAClause) {
 }
 
 }  // namespace
+
+namespace {
+
+// A clause of two lines whose number ("1.2") hangs before its text, both
+// lines out to the column's edge, is set from its left edge with a tab to
+// the hang, not flush right as lines that start apart and end together.
+TEST(ReadPage, AClauseWithItsNumberHangingIsSetFromTheLeftWithATabToTheHang) {
+    std::string row;
+    while (row.size() < 72) row += "terms and ";
+    row.resize(72);
+    row.back() = 'x';
+    const std::vector<std::pair<std::string, align>> paras = read_paragraphs(
+        courier_line("1.2", 72, 700) + courier_line(row, 108, 700) + courier_line(row, 108, 688));
+    ASSERT_EQ(paras.size(), 1u);
+    EXPECT_EQ(paras[0].first.rfind("1.2\t", 0), 0u) << paras[0].first;
+    EXPECT_NE(paras[0].second, align::right);
+}
+
+}  // namespace
