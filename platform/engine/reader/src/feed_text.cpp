@@ -240,10 +240,11 @@ ParagraphStyle feeder::para_style(const paragraph& p, bool in_cell, const placem
             // (a frame narrower than the column) break there again:
             // the edge stands just past the longest line.
             float edge = p.column.x1;
-            if (p.lines.size() > 1) {
-                const float size = std::max(1.0f, p.lines[0].size());
+            const float size = std::max(1.0f, p.lines[0].size());
+            if (p.lines.size() > 1)
                 edge = std::min(edge, p.box.x1 + kLineEndRoom * size);
-            }
+            else if (p.lines[0].horizontal)  // a line its column ends at keeps room for a wider face
+                edge = std::max(edge, p.box.x1 + kLineEndRoom * size);
             ps.right = std::max(0.0f, (width_ - margin_right_) - edge);
         }
         // A line turned up the page's side (a narrow column of its own)
