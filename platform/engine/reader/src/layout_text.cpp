@@ -80,6 +80,7 @@ constexpr float kFillsColumnEm = 1.5f;      // em a line filling a narrow column
 constexpr size_t kListingGlyphs = 12;       // fewer glyphs tell no face's pitch
 constexpr float kIndentEm = 0.8f;           // em, an indented first line
 constexpr float kSetInEm = 4.0f;            // em, deeper than any hang or first-line indent
+constexpr float kHangMostEm = 6.0f;         // em from a label's start to its text, at most
 constexpr float kFieldReachEm = 12.0f;      // em, at most, from a label's end to its control
 constexpr float kSameIndent = 1.0f;         // points, two lines start at one edge
 constexpr float kFullLine = 0.85f;          // share of the column a line of running text fills
@@ -1321,8 +1322,13 @@ void finish(paragraph& p, const rect& col) {
     p.left_indent = std::max(0.0f, others_x0 - col.x0);
     p.first_indent = p.lines[0].box.x0 - others_x0;
     // A list item of one line hangs its label as one that wraps does: its
-    // text at the indent, the label before it.
-    const float lone_item_x = n == 1 ? bullet_text_x(p.lines[0]) : -1;
+    // text at the indent, the label before it; so does an item whose
+    // number hangs before its text ("(a)", then white to the hang).
+    float lone_item_x = n == 1 ? bullet_text_x(p.lines[0]) : -1;
+    if (n == 1 && lone_item_x < 0)
+        if (const size_t text = hanging_number(p.lines[0]))
+            if (p.lines[0].glyphs[text].box.x0 - p.lines[0].box.x0 <= kHangMostEm * size)
+                lone_item_x = p.lines[0].glyphs[text].box.x0;  // (farther off: a row in pieces)
     if (lone_item_x > p.lines[0].box.x0) {
         p.left_indent = std::max(0.0f, lone_item_x - col.x0);
         p.first_indent = p.lines[0].box.x0 - lone_item_x;
@@ -1670,7 +1676,7 @@ size_t hanging_number(const text_line& l, size_t* number_end) {
         if (g[k].shift != 0) return 0;  // a note's raised number
     size_t text = i;
     while (text < g.size() && (g[text].c == U' ' || g[text].c == U'\t')) text++;
-    if (text == i || text == g.size()) return 0;
+    if (text == i || text == g.size() || digit(g[text].c)) return 0;  // (figures in a row)
     const float em = std::max(kMinLineSize, g[i - 1].size);
     const float gap = g[text].box.x0 - g[i - 1].box.x1;
     if (gap < kHeadingGapEm * em) return 0;

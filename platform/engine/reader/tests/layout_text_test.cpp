@@ -701,6 +701,29 @@ TEST(BuildParagraphs, DashItemsUnderABulletAreItemsOfTheirOwn) {
     }
 }
 
+// So does an item of one line whose number stands apart from its text by
+// more than a word space; a word space after the number is no hang.
+TEST(BuildParagraphs, AOneLineItemHangsItsNumberSetApart) {
+    struct {
+        const char* name;
+        std::u32string text;
+        float gap;          // widening the space after the number
+        float left, first;  // the indents it takes
+    } cases[] = {
+        {"a letter set apart", U"(a) Comply with the law.", 10, 38, -30},
+        {"a clause's number set apart", U"2.1 Comply with the law.", 10, 38, -30},
+        {"a word space after it", U"(a) Comply with the law.", 0, 8, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<paragraph> paras =
+            build_paragraphs({make_line(c.text, 80, 100, 10, 3, c.gap)}, rect{72, 0, 400, 800});
+        ASSERT_EQ(paras.size(), 1u);
+        EXPECT_NEAR(paras[0].left_indent, c.left, 0.01);
+        EXPECT_NEAR(paras[0].first_indent, c.first, 0.01);
+    }
+}
+
 // Notes set with an indented first line: a line as indented as the
 // paragraph's own first line starts the next one, even after a single
 // line at the left edge.
