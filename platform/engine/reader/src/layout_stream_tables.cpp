@@ -22,6 +22,7 @@ constexpr float k_min_col_gap = 2.0f;      // a column gap is at least this wide
 constexpr int k_crossing_share = 10;       // one row in this many may cross a column gap
 constexpr size_t k_max_cols = 30;          // more columns than this is no table
 constexpr float k_wordy = 4.5f;            // cells of this many words on average are prose
+constexpr float k_gutter = 2.0f;           // sizes of white, at least, between a page's columns
 constexpr size_t k_least_swaps = 3;        // rows of one side after rows of the other: blocks side by side
 constexpr size_t k_swap_share = 6;         // or one such row in this many
 constexpr size_t k_least_swaps_alike = 2;  // as many where both sides hold alike columns
@@ -1176,6 +1177,33 @@ bool stacked(const rect& a, const rect& b, float gap_limit) {
     return gap <= gap_limit && overlap >= 0.8f * std::min(a.width(), b.width());
 }
 
+// Whether the words of rows [a, b) right of x (left of it, `left`) are
+// running text of a page's column: one phrase on each row, wordy on the
+// whole, three rows at least, and where `justified`, most rows ending
+// together (wrapped to the column's measure).
+bool running_side(const std::vector<row>& rows, size_t a, size_t b, float x, bool left, bool justified) {
+    std::vector<float> ends;
+    size_t words = 0;
+    for (size_t r = a; r < b; r++) {
+        int phrase = -1;
+        float end = -1e9f;
+        for (const word& w : rows[r].words) {
+            if ((w.box.cx() < x) != left) continue;
+            if (phrase >= 0 && w.phrase != phrase) return false;
+            phrase = w.phrase;
+            end = std::max(end, w.box.x1);
+            words++;
+        }
+        if (phrase >= 0) ends.push_back(end);
+    }
+    if (ends.size() < k_min_rows || float(words) < k_wordy * float(ends.size())) return false;
+    if (!justified) return true;
+    const float edge = *std::max_element(ends.begin(), ends.end());
+    const size_t at_edge =
+        size_t(std::count_if(ends.begin(), ends.end(), [&](float e) { return e >= edge - k_edge_tol; }));
+    return 4 * at_edge >= 3 * ends.size();
+}
+
 }  // namespace
 
 std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vector<table> found,
@@ -1202,9 +1230,11 @@ std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vec
     }
     std::vector<const text_line*> free = select_lines(lines, found, nullptr);
     std::vector<row> rows = rows_of(free);
-    for (auto [a, b] : candidate_runs(rows)) {
-        table t;
-        if (!table_of_run(rows, a, b, free, t)) continue;
+    // The table over rows [a, b) of `rows` (of the lines `free`), widened
+    // to the lines right over and under it that belong to it, joins the
+    // found ones.
+    auto take = [&](const std::vector<row>& rows, const std::vector<const text_line*>& free, size_t a,
+                    size_t b, table t) {
         // Single lines right over the table that keep to one of its columns
         // (a column's heading, a group's label) or span columns but the
         // first (a heading over figures) belong to it; a title or running
@@ -1257,6 +1287,47 @@ std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vec
             }
         }
         if (!joined) found.push_back(std::move(t));
+    };
+    // A run across the page's two columns of text (a table in one column,
+    // its rows among the other column's lines) is no table as a whole:
+    // the side of its widest white strip that is not running text is
+    // searched on its own. Justified running text tells that before the
+    // whole is tried; running text of other ends, only where the whole
+    // makes no table.
+    for (auto [a, b] : candidate_runs(rows)) {
+        rect box = rows[a].box;
+        for (size_t r = a; r < b; r++) box.add(rows[r].box);
+        float gutter_x = 0, gutter_w = 0;
+        for (const strip& st : white_strips(rows, a, b, box.x0, box.x1, 0))
+            if (st.width >= k_gutter * rows[a].size && st.width > gutter_w) {
+                gutter_x = st.x;
+                gutter_w = st.width;
+            }
+        // The side searched on its own: 0 left of the gutter, 1 right, or none.
+        auto other_side = [&](bool justified) {
+            if (gutter_w <= 0) return -1;
+            if (running_side(rows, a, b, gutter_x, false, justified)) return 0;
+            if (running_side(rows, a, b, gutter_x, true, justified)) return 1;
+            return -1;
+        };
+        int side = other_side(true);
+        table t;
+        if (side < 0) {
+            if (table_of_run(rows, a, b, free, t)) {
+                take(rows, free, a, b, std::move(t));
+                continue;
+            }
+            side = other_side(false);
+            if (side < 0) continue;
+        }
+        std::vector<const text_line*> part;
+        for (const text_line* l : free)
+            if (l->box.cy() >= box.y0 && l->box.cy() <= box.y1 &&
+                (side == 0 ? l->box.x1 <= gutter_x : l->box.x0 >= gutter_x))
+                part.push_back(l);
+        const std::vector<row> part_rows = rows_of(part);
+        for (auto [c, d] : candidate_runs(part_rows))
+            if (table_of_run(part_rows, c, d, part, t)) take(part_rows, part, c, d, std::move(t));
     }
     turned_tables(lines, found, page_width);
     return found;

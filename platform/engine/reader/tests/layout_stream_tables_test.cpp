@@ -177,6 +177,37 @@ TEST(TablesFromAlignment, AlignedTextThatIsNoTable) {
     }
 }
 
+// A table in the second of a paper's two columns, its rows on the
+// baselines of the first column's running text: no table across the page,
+// but the table of its own column.
+TEST(TablesFromAlignment, ATableInAColumnBesideRunningText) {
+    auto wordy = [](int i) { return std::u32string(U"running text goes on here ") + char32_t(U'a' + i); };
+    const std::vector<std::vector<cell_at>> table_rows = {
+        {{U"Field", 300}, {U"Time", -400}, {U"Notes", 430}},
+        {{U"Coastal", 300}, {U"40", -400}, {U"tidal", 430}},
+        {{U"Valley", 300}, {U"120", -400}, {U"drift", 430}},
+        {{U"Ridge", 300}, {U"15", -400}, {U"fronts", 430}},
+    };
+    std::vector<std::vector<cell_at>> rows;
+    for (int i = 0; i < 8; i++) {
+        rows.push_back({{wordy(i), 40}});
+        if (i >= 2 && i < 6)
+            rows.back().insert(rows.back().end(), table_rows[size_t(i - 2)].begin(),
+                               table_rows[size_t(i - 2)].end());
+        else
+            rows.back().push_back({wordy(i + 1), 300});
+    }
+    std::vector<text_line> lines = rows_of_cells(rows);
+    const std::vector<table> found = tables_from_alignment(lines, {}, 612);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].rows(), 4);
+    EXPECT_EQ(found[0].cols(), 3);
+    EXPECT_GE(found[0].box.x0, 290);
+    const table_cell* c = cell_of(found[0], lines, U"120");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->row, 2);
+}
+
 TEST(TablesFromAlignment, DrawnTableWithoutColumnRulesTakesTheTextsColumns) {
     std::vector<text_line> lines = rows_of_cells({
         {{U"Item", 40}, {U"Count", -200}},
