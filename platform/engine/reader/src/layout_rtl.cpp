@@ -213,6 +213,10 @@ std::vector<glyph> visual_to_logical(std::vector<glyph> g) {
         end = start;
     }
     auto forward = [](char32_t c) { return left_to_right_letter(c) || is_digit(c); };
+    const bool arabic = std::any_of(out.begin(), out.end(), [](const glyph& x) {
+        return (x.c >= 0x0600 && x.c <= 0x08FF) || (x.c >= 0xFB50 && x.c <= 0xFDFF) ||
+               (x.c >= 0xFE70 && x.c <= 0xFEFF);
+    });
     for (size_t i = 0; i < out.size();) {
         if (!forward(out[i].c)) {
             out[i].c = mirrored(out[i].c);
@@ -223,8 +227,9 @@ std::vector<glyph> visual_to_logical(std::vector<glyph> g) {
         for (size_t k = i + 1; k < out.size() && !is_right_to_left(out[k].c); k++)
             if (forward(out[k].c)) last = k;
         size_t to = last + 1;
-        // A number's signs go with it.
-        auto number_at = [&](size_t k) { return is_digit(out[k].c); };
+        // A number's signs go with it, but among Arabic letters a number is
+        // an Arabic one, whose signs stand on the text's side.
+        auto number_at = [&](size_t k) { return !arabic && is_digit(out[k].c); };
         while (from > 0 && number_sign(out[from - 1].c) && number_at(from)) from--;
         while (to < out.size() && number_sign(out[to].c) && number_at(to - 1)) to++;
         std::reverse(out.begin() + long(from), out.begin() + long(to));

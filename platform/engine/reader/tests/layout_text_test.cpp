@@ -2001,6 +2001,7 @@ TEST(LogicalOrder, RightToLeftLineInVisualOrder) {
          U".(\u05E9\u05D3\u05D7 API \u05DC\u05DC\u05D5\u05DB) \u05DC\u05E9 3.0 \u05D4\u05E1\u05E8\u05D2",
          U"\u05D2\u05E8\u05E1\u05D4 3.0 \u05E9\u05DC (\u05DB\u05D5\u05DC\u05DC API \u05D7\u05D3\u05E9)."},
         {"a percentage", U"\u05D1 12% \u05DC\u05E9", U"\u05E9\u05DC 12% \u05D1"},
+        {"an Arabic percentage", U"\u0628 %15 \u0644\u0639", U"\u0639\u0644 15% \u0628"},
         {"a left-to-right line", U"the word \u05DD\u05D5\u05DC\u05E9 means peace",
          U"the word \u05E9\u05DC\u05D5\u05DD means peace"},
     };
