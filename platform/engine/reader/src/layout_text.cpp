@@ -975,13 +975,13 @@ std::vector<zone> merge_short_gutters(std::vector<zone>& zones) {
     return merged;
 }
 
-// Text over one column of the zone under it, not the first (a CV's name
-// and profile over its main column, the sidebar beside starting lower
-// under a photo), that runs on into that column with no more white than
-// a line's, flush with its edge, where no other column starts higher, is
-// the column's head: the zone takes it. Read across the page
-// over the columns, its last paragraph would be cut where the columns
-// begin.
+// Text over one column of the zone under it (a CV's name and profile over
+// its main column, the sidebar beside starting lower under a photo), that
+// runs on into that column with no more white than a line's, flush with
+// its edge, where no other column starts higher, is the column's head:
+// the zone takes it. Read across the page over the columns, its last
+// paragraph would be cut where the columns begin (over the first column
+// too, where it reads in the same order).
 void join_column_heads(const std::vector<rect>& boxes, const std::vector<band>& bands, float line,
                        std::vector<zone>& zones) {
     for (size_t zi = 0; zi + 1 < zones.size(); zi++) {
@@ -995,7 +995,7 @@ void join_column_heads(const std::vector<rect>& boxes, const std::vector<band>& 
         }
         size_t c = 0;
         while (c < z.gut.size() && hx0 >= z.gut[c].b - kAlignTolerance) c++;
-        if (c == 0 || (c < z.gut.size() && hx1 > z.gut[c].a + kAlignTolerance)) continue;
+        if (c < z.gut.size() && hx1 > z.gut[c].a + kAlignTolerance) continue;
         std::vector<float> top(z.gut.size() + 1, 1e9f), left(z.gut.size() + 1, 1e9f);
         for (size_t b = z.from; b < z.to; b++)
             for (int i : bands[b].items) {

@@ -311,6 +311,25 @@ TEST(OrderReading, PiecesOpeningRowsReadWithTheirRows) {
     }
 }
 
+// The same over the first column (a CV's name and summary over its main
+// column, the sidebar on the right starting beside the summary's last
+// line): the text reads in the same order, and in one run with the
+// column's, so that the summary's lines make one paragraph.
+TEST(OrderReading, TextRunningOnIntoTheFirstColumnIsOneRunWithIt) {
+    std::vector<rect> boxes;  // 0-4 over the columns, 5 the first line beside the sidebar's (6)
+    for (int r = 0; r < 10; r++) {
+        const float y = 40 + 14 * float(r);
+        boxes.push_back({60, y, 380, y + 12});
+        if (r >= 5) boxes.push_back({430, y + 1, 560, y + 13});
+    }
+    const std::vector<column_run> runs = order_reading(boxes);
+    ASSERT_FALSE(runs.empty());
+    const std::vector<int>& first = runs.front().items;
+    EXPECT_EQ(std::count(first.begin(), first.end(), 0), 1);
+    EXPECT_EQ(std::count(first.begin(), first.end(), 5), 1);
+    EXPECT_EQ(std::count(first.begin(), first.end(), 6), 0);
+}
+
 // Columns do not reach over a white stretch across the page many lines
 // tall: lines standing apart over a table's head far below (an address
 // block's tail) read row by row, and so does the head.
