@@ -53,6 +53,10 @@ constexpr float kThinDrawing = 6.0f;            // a drawing or picture no thick
 constexpr float kColumnRuleWidth = 2.0f;        // points a rule down a gutter is wide, at most
 constexpr float kColumnRuleLines = 6.0f;        // median line heights it is tall, at least
 constexpr float kGroundShare = 0.8f;            // of a drawing's area its ground covers
+// Panels side by side that make a drawing's ground together.
+constexpr float kPanelSpan = 0.95f;  // share of the drawing's height (or width) each spans, at least
+constexpr float kPanelShare = 0.1f;  // share of its area each covers, at least
+constexpr size_t kMostPanels = 8;    // panels, at most
 constexpr float kMinRenderDpi = 36.0f, kMaxRenderDpi = 600.0f;
 
 struct page_guard {
@@ -624,6 +628,38 @@ bool one_ground(const drawing& d) {
     return largest >= kGroundShare * area;
 }
 
+// Grounds set side by side across the whole of a drawing, or one under the
+// other down it (a folded leaflet's panels, each of its own colour), are
+// its ground together where all the text over it stands on them: they
+// meet, so they group as one drawing, with what is drawn over them (icons,
+// a map). Rules or bars with text between them are no such ground.
+bool panels_ground(const drawing& d, const std::vector<text_line>& lines) {
+    const float area = std::max(1.0f, d.box.width() * d.box.height());
+    std::vector<rect> panels;
+    float covered = 0;
+    for (const shape& s : d.shapes) {
+        const rect& b = s.box;
+        const bool across = b.width() >= kPanelSpan * d.box.width(),
+                   down = b.height() >= kPanelSpan * d.box.height();
+        if (!s.fill || (!across && !down) || b.width() * b.height() < kPanelShare * area) continue;
+        const bool apart = std::none_of(panels.begin(), panels.end(), [&](const rect& o) {
+            const float w = std::min(o.x1, b.x1) - std::max(o.x0, b.x0),
+                        h = std::min(o.y1, b.y1) - std::max(o.y0, b.y0);
+            return w > kEdgeTolerance && h > kEdgeTolerance;
+        });
+        if (!apart) continue;
+        panels.push_back(b);
+        covered += b.width() * b.height();
+        if (panels.size() > kMostPanels) return false;
+    }
+    if (panels.size() < 2 || covered < kGroundShare * area) return false;
+    return std::all_of(lines.begin(), lines.end(), [&](const text_line& l) {
+        const rect mid = {l.box.cx(), l.box.cy(), l.box.cx(), l.box.cy()};
+        return !inside(mid, d.box, 0) ||
+               std::any_of(panels.begin(), panels.end(), [&](const rect& p) { return inside(mid, p, 0); });
+    });
+}
+
 flow_boxes boxes_of(page_model& page, const std::vector<text_line>& free_lines) {
     flow_boxes fb;
     auto add = [&](const rect& r, flow_kind kind, size_t index) {
@@ -645,7 +681,8 @@ flow_boxes boxes_of(page_model& page, const std::vector<text_line>& free_lines) 
     std::vector<rect> figures;
     if (page.drawings.size() <= kMaxStackLook)
         for (const drawing& d : page.drawings)
-            if (d.shapes.size() > 1 && !d.highlight && !(holds_text(d.box) && one_ground(d)))
+            if (d.shapes.size() > 1 && !d.highlight &&
+                !(holds_text(d.box) && (one_ground(d) || panels_ground(d, free_lines))))
                 figures.push_back(d.box);
     std::vector<rect> holders;
     for (const picture& pic : page.pictures) holders.push_back(pic.box);
@@ -729,7 +766,7 @@ flow_boxes boxes_of(page_model& page, const std::vector<text_line>& free_lines) 
     };
     for (size_t i = 0; i < page.drawings.size(); i++) {
         const rect& d = page.drawings[i].box;
-        if (holds_text(d) && one_ground(page.drawings[i])) {
+        if (holds_text(d) && (one_ground(page.drawings[i]) || panels_ground(page.drawings[i], free_lines))) {
             page.drawings[i].behind = true;
             fb.backdrops.push_back(i);
             fb.behind.add(d);

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "layout_fixtures.h"
+#include "reader/reader.h"
+#include "testkit/pdf.h"
 
 using namespace reader;
 using namespace reader::testing;
@@ -908,3 +910,46 @@ TEST(ColumnZones, TextUnderATableInAColumnCountsFromItsFoot) {
     ASSERT_EQ(at.size(), 3u);
     EXPECT_NEAR(at[1].space_before, page.paragraphs[0].box.y0 - 300, 0.01);
 }
+
+namespace {
+
+// A landscape leaflet's three panels, each a ground of its own colour with
+// lines on it, the rows of all three at one height, and a mark drawn on
+// the first: the panels meet, so they and the mark group as one drawing.
+// Read as the ground they make together, each panel's text reads whole,
+// one panel after the other; standing in the reading order, the drawing
+// covered all the text and its rows were read across the panels.
+TEST(PanelsGround, EachPanelsTextReadsWhole) {
+    std::string ink =
+        "0.9 0.9 0.8 rg 0 0 281 595 re f 0.2 0.3 0.4 rg 281 0 281 595 re f "
+        "0.1 0.4 0.4 rg 562 0 280 595 re f 0.8 0.4 0.3 rg 30 420 12 12 re f 0 g BT /F1 10 Tf ";
+    const char* names[] = {"alpha", "beta", "gamma"};
+    for (int p = 0; p < 3; p++)
+        for (int k = 0; k < 4; k++)
+            ink += "1 0 0 1 " + std::to_string(30 + 281 * p) + " " + std::to_string(500 - 14 * k) + " Tm (" +
+                   names[p] + " panel, a running line of text " + std::to_string(k) + ") Tj ";
+    ink += "ET";
+    const std::string pdf = testkit::pdf_from_objects(
+        {"", "<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+         "<</Type/Page/Parent 2 0 R/MediaBox[0 0 842 595]/Resources<</Font<</F1 5 0 R>>>>/Contents 4 0 R>>",
+         testkit::pdf_stream("", ink), "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"});
+    document_model doc;
+    std::string msg;
+    ASSERT_EQ(read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(), "pdf", {},
+                                   doc, &msg),
+              0)
+        << msg;
+    ASSERT_EQ(doc.pages.size(), 1u);
+    std::string order;
+    for (const flow_item& f : doc.pages[0].flow) {
+        if (f.kind != flow_kind::paragraph) continue;
+        for (const text_line& l : doc.pages[0].paragraphs[size_t(f.index)].lines) {
+            const std::string text = ascii(l.glyphs);
+            for (const char* n : names)
+                if (text.find(n) != std::string::npos) order += std::string(1, n[0]);
+        }
+    }
+    EXPECT_EQ(order, "aaaabbbbgggg");
+}
+
+}  // namespace
