@@ -78,9 +78,16 @@ long feeder::page(const page_model& whole) {
     // Text set apart from the flow (labels in a figure) stands in text
     // boxes at its places; the page flows without it.
     const std::vector<int> apart = apart_of(whole);
+    // Line numbers that no box holds number none of the flowing text's
+    // lines: they leave the page with the text set apart.
+    std::vector<int> out = apart;
+    if (!opt_.positioned)
+        for (size_t i = 0; i < whole.paragraphs.size(); i++)
+            if (whole.paragraphs[i].line_numbers && !std::count(apart.begin(), apart.end(), int(i)))
+                out.push_back(int(i));
     page_model lean;
-    if (!apart.empty()) lean = without_apart(whole, apart);
-    const page_model& page = apart.empty() ? whole : lean;
+    if (!out.empty()) lean = without_apart(whole, out);
+    const page_model& page = out.empty() ? whole : lean;
     Page& area = open_page();
     body_top_ = whole.header ? headed_top_ : plain_top_;
     if (opt_.page_images) return page_image(area, page);

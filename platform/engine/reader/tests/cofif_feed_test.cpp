@@ -1075,3 +1075,36 @@ TEST(BuildCofif, WhatFloatsLastHangsFromThePagesFirstParagraph) {
         EXPECT_NE(s.find("floating 1 size 200x100 at 600,100"), std::string::npos) << s;
     }
 }
+
+namespace {
+
+// A page's line numbers stand in a box at their place, one to a line, where
+// the output takes boxes; where it takes none they go, rather than read as
+// a line of figures before the page's text.
+TEST(BuildCofif, LineNumbersStandInABoxOrGo) {
+    for (bool boxes : {true, false}) {
+        SCOPED_TRACE(boxes ? "boxes" : "no boxes");
+        font_info f;
+        f.name = "Times-Roman";
+        paragraph numbers = para(U"1", 0, 80, 100);
+        numbers.lines.push_back(para(U"2", 0, 80, 124).lines[0]);
+        numbers.box.add(numbers.lines[1].box);
+        numbers.line_spacing = 24;
+        numbers.alignment = align::right;
+        numbers.column = numbers.box;
+        numbers.line_numbers = true;
+        document_model doc = one_page({f}, {numbers, para(U"Body text of the page", 0, 108, 100)});
+        char** built = nullptr;
+        feed_options opt;
+        opt.apart_boxes = boxes;
+        ASSERT_EQ(build_cofif(doc, opt, &built), 0);
+        const std::string dump = cofif_dump_document(built);
+        cofif_dispose_document(built);
+        EXPECT_EQ(dump.find("\"1\\x0A2\\r\"") != std::string::npos, boxes) << dump;
+        EXPECT_EQ(dump.find("\"1 2") != std::string::npos || dump.find("\"1\\r") != std::string::npos, false)
+            << dump;
+        EXPECT_NE(dump.find("Body text of the page"), std::string::npos);
+    }
+}
+
+}  // namespace
