@@ -1879,7 +1879,7 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                      prev.glyphs.back().c != U'-' && l.box.x0 > prev.box.x0 + kIndentEm * size &&
                      l.box.x0 < prev.box.x1 &&
                      !((bullet_text_x(prev) >= 0 || list_label(prev, prev_label)) &&
-                       second_word_near(prev, l.box.x0, size)) &&
+                       second_word_near(prev, l.box.x0, kAlignTolerance)) &&
                      !near(l.box.cx(), prev.box.cx(), std::max(kAlignTolerance, kAlignToleranceEm * size)) &&
                      prev.box.x1 + (kCentredBreakGap + 1) * size + first_word_width(l) < col.x1) {
                 start = true;  // a line broken short (no word hyphenated) over text set in deeper a
