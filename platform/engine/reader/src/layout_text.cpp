@@ -1892,6 +1892,11 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                        l.box.x0 < cur.lines[0].box.x0 - kIndentEm * size)
                 start = true;  // set out again under a description after more lead than from
                                // its term: the next term (a paragraph's own lines keep theirs)
+            else if (cur.lines.size() > 1 && l.box.x0 < prev.box.x0 - kIndentEm * size &&
+                     prev.baseline > cur.lines[cur.lines.size() - 2].baseline &&
+                     d > kOutdentLead * (prev.baseline - cur.lines[cur.lines.size() - 2].baseline))
+                start = true;  // set out again after more lead than the paragraph's own lines
+                               // keep: the next block (a heading set out over a list)
             else if (stopped_short && (l.box.x0 <= prev.box.x0 + size || hangs_before(prev, l)))
                 start = true;  // the previous line stopped short: its paragraph ended (a label
                                // hanging before it, "To:" before an address, is no indent)
