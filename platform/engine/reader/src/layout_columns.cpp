@@ -86,24 +86,27 @@ std::vector<column_part> column_parts(const paragraph& p) {
 // that stands on a fill of its own, a sidebar's panel: a filled shape
 // behind all of it that reaches into no other span. Answers its index,
 // or -1.
+// Whether span i of `spans` stands on a fill of its own: a filled shape
+// behind all of it that reaches into no other span.
+bool on_own_fill(const page_model& page, const std::vector<rect>& spans, size_t i) {
+    const rect& s = spans[i];
+    for (const drawing& d : page.drawings)
+        for (const shape& sh : d.shapes) {
+            const rect& f = sh.box;
+            if (!sh.fill || f.x0 > s.x0 + kFillSlack || f.x1 < s.x1 - kFillSlack ||
+                f.y0 > s.y0 + kFillSlack || f.y1 < s.y1 - kFillSlack)
+                continue;
+            bool own = true;
+            for (size_t o = 0; o < spans.size() && own; o++)
+                own = o == i || std::min(f.x1, spans[o].x1) - std::max(f.x0, spans[o].x0) <= kFillSlack;
+            if (own) return true;
+        }
+    return false;
+}
+
 int sidebar_of(const page_model& page, const std::vector<rect>& spans) {
-    auto on_fill = [&](size_t i) {
-        const rect& s = spans[i];
-        for (const drawing& d : page.drawings)
-            for (const shape& sh : d.shapes) {
-                const rect& f = sh.box;
-                if (!sh.fill || f.x0 > s.x0 + kFillSlack || f.x1 < s.x1 - kFillSlack ||
-                    f.y0 > s.y0 + kFillSlack || f.y1 < s.y1 - kFillSlack)
-                    continue;
-                bool own = true;
-                for (size_t o = 0; o < spans.size() && own; o++)
-                    own = o == i || std::min(f.x1, spans[o].x1) - std::max(f.x0, spans[o].x0) <= kFillSlack;
-                if (own) return true;
-            }
-        return false;
-    };
-    if (on_fill(spans.size() - 1)) return int(spans.size() - 1);
-    if (on_fill(0)) return 0;
+    if (on_own_fill(page, spans, spans.size() - 1)) return int(spans.size() - 1);
+    if (on_own_fill(page, spans, 0)) return 0;
     return -1;
 }
 
@@ -386,7 +389,11 @@ page_columns zone_from(const page_model& page, size_t from) {
     if (unequal) {
         bool tall = true;
         for (const rect& s : spans) tall = tall && s.height() >= kUnequalTall * body;
-        if (!tall || !running_columns(page, flow, first, last, spans)) {
+        // Spans each on a panel of its own (a folded leaflet's) are its
+        // columns, however little text each holds.
+        bool panels = true;
+        for (size_t i = 0; i < spans.size() && panels; i++) panels = on_own_fill(page, spans, i);
+        if (!panels && (!tall || !running_columns(page, flow, first, last, spans))) {
             side = side_zone(page, flow, first, last, spans);
             if (!side) return none;
         }

@@ -706,6 +706,37 @@ TEST(MarginNotes, NarrowRunsBesideTheBodyStandApart) {
     }
 }
 
+// A folded leaflet's panels, each a fill of its own with a little text on
+// it, of other widths: the page's columns, each opening at its own panel,
+// however little running text they hold. Without their fills the same
+// runs are no columns.
+TEST(ColumnZones, PanelsOfALeafletAreItsColumns) {
+    for (const bool fills : {true, false}) {
+        SCOPED_TRACE(fills ? "on their panels" : "without panels");
+        page_model page = page_of_runs({{para_at(25, 255, 40, 2), 0},
+                                        {para_at(25, 255, 70, 4), 0},
+                                        {para_at(306, 463, 40, 2), 1},
+                                        {para_at(306, 463, 220, 3), 1},
+                                        {para_at(586, 807, 175, 3), 2}});
+        page.width = 842;
+        page.height = 595;
+        if (fills) {
+            drawing panels;
+            for (const auto& [x0, x1] : {std::pair{0.0f, 281.0f}, {281.0f, 562.0f}, {562.0f, 842.0f}})
+                panels.shapes.push_back(filled_rect(x0, 0, x1, 595, 0x336699));
+            panels.box = {0, 0, 842, 595};
+            page.drawings.push_back(panels);
+            page.flow.insert(page.flow.begin(), {flow_kind::drawing, 0, 0});
+        }
+        const std::vector<page_columns> zones = column_zones(page);
+        ASSERT_EQ(zones.size(), fills ? 1u : 0u);
+        if (fills) {
+            EXPECT_EQ(zones[0].n, 3);
+            EXPECT_TRUE(zones[0].unequal);
+        }
+    }
+}
+
 // A sidebar beside two columns of text (a report's first page): its table
 // of figures and the pictures and panel behind it stand in the sidebar's
 // column, so the page reads as three columns; a table wider than a column
