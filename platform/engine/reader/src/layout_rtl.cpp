@@ -155,12 +155,30 @@ char32_t mirrored(char32_t c) {
     return c;
 }
 
-// A line of a right-to-left paragraph (its last strong letter along the
+// Glyphs [from, to) turned round; a ligature's letters, which share its
+// box, keep their order.
+void turn_round(std::vector<glyph>& g, size_t from, size_t to) {
+    std::vector<glyph> out;
+    out.reserve(to - from);
+    for (size_t end = to; end > from;) {
+        size_t start = end - 1;
+        while (start > from && g[start - 1].box.x0 == g[start].box.x0 &&
+               g[start - 1].box.x1 == g[start].box.x1 && is_right_to_left(g[start].c))
+            start--;
+        for (size_t k = start; k < end; k++) out.push_back(g[k]);
+        end = start;
+    }
+    std::copy(out.begin(), out.end(), g.begin() + long(from));
+}
+
+// A line of a right-to-left paragraph: its last strong letter along the
 // page, where such a line begins, is right to left, and such letters are
-// the most) whose glyphs come left to right along the page: a browser's
-// and many printers' visual order, numbers and Latin words among them.
+// the most. Each of its right-to-left words of more than one glyph comes
+// one way along the page (left to right in a browser's visual order, right
+// to left where a producer writes each run as read); a word drawn as one
+// glyph and mapped to its letters says nothing of the order.
 template <typename Along, typename Forward>
-bool right_to_left_line_in_visual_order(const std::vector<glyph>& g, Along along, Forward listed_forward) {
+bool right_to_left_line(const std::vector<glyph>& g, Along along, Forward listed_forward) {
     size_t rtl = 0, ltr = 0;
     for (const glyph& x : g) {
         rtl += is_right_to_left(x.c);
@@ -173,8 +191,6 @@ bool right_to_left_line_in_visual_order(const std::vector<glyph>& g, Along along
         if ((is_right_to_left(x.c) || left_to_right_letter(x.c)) && (!last || along(x) > along(*last)))
             last = &x;
     if (!last || !is_right_to_left(last->c)) return false;
-    // Every right-to-left word of more than one glyph comes left to right
-    // too (a word drawn as one glyph and mapped to its letters says nothing).
     std::vector<float> places;
     for (size_t k = 0; k < g.size();) {
         size_t e = k;
@@ -185,33 +201,69 @@ bool right_to_left_line_in_visual_order(const std::vector<glyph>& g, Along along
             places.push_back(along(g[e]));
             e++;
         }
-        if (rtl_word && places.size() > 1 && !listed_forward(places)) return false;
+        if (rtl_word && places.size() > 1 && !listed_forward(places)) {
+            std::reverse(places.begin(), places.end());
+            if (!listed_forward(places)) return false;
+        }
         k = e + 1;
     }
-    size_t rising = 0, falling = 0;
-    for (size_t k = 0; k + 1 < g.size(); k++) {
-        const float step = along(g[k + 1]) - along(g[k]);
-        rising += step > kSamePlace;
-        falling += step < -kSamePlace;
+    return true;
+}
+
+// The line's glyphs in the page's order, left to right: its words (right
+// to left letters, or left to right letters and digits, with the marks
+// that follow them; a word of both is two) and spaces in the order they
+// stand, each listed left to right.
+template <typename Along, typename Forward>
+std::vector<glyph> in_visual_order(std::vector<glyph> g, Along along, Forward listed_forward) {
+    auto side = [](char32_t c) {
+        return is_right_to_left(c) ? 1 : left_to_right_letter(c) || is_digit(c) ? 2 : 0;
+    };
+    struct run {
+        size_t from, to;
+        float place;
+    };
+    std::vector<run> runs;
+    std::vector<float> places;
+    for (size_t i = 0; i < g.size();) {
+        size_t e = i;
+        int kind = 0;
+        if (g[e].c == U' ') {
+            e++;  // a space stands where it is drawn
+        } else {
+            while (e < g.size() && g[e].c != U' ' &&
+                   (side(g[e].c) == 0 || kind == 0 || side(g[e].c) == kind)) {
+                if (kind == 0) kind = side(g[e].c);
+                e++;
+            }
+        }
+        places.clear();
+        float sum = 0;
+        for (size_t k = i; k < e; k++) {
+            places.push_back(along(g[k]));
+            sum += places.back();
+        }
+        // A run listed right to left is turned to the page's order.
+        if (places.size() > 1 && !listed_forward(places)) {
+            std::reverse(places.begin(), places.end());
+            if (listed_forward(places)) turn_round(g, i, e);
+        }
+        runs.push_back({i, e, sum / float(e - i)});
+        i = e;
     }
-    return rising > 4 * falling && rising + falling > 0;
+    std::stable_sort(runs.begin(), runs.end(), [](const run& a, const run& b) { return a.place < b.place; });
+    std::vector<glyph> out;
+    out.reserve(g.size());
+    for (const run& r : runs) out.insert(out.end(), g.begin() + long(r.from), g.begin() + long(r.to));
+    return out;
 }
 
 // Visual order to logical for a right-to-left line: the whole line turned
 // round, its brackets mirrored, and each run of left-to-right text (from
 // its first letter or digit to its last, with a number's signs) turned
 // back. A ligature's letters, which share its box, keep their order.
-std::vector<glyph> visual_to_logical(std::vector<glyph> g) {
-    std::vector<glyph> out;
-    out.reserve(g.size());
-    for (size_t end = g.size(); end > 0;) {
-        size_t start = end - 1;
-        while (start > 0 && g[start - 1].box.x0 == g[start].box.x0 &&
-               g[start - 1].box.x1 == g[start].box.x1 && is_right_to_left(g[start].c))
-            start--;
-        for (size_t k = start; k < end; k++) out.push_back(g[k]);
-        end = start;
-    }
+std::vector<glyph> visual_to_logical(std::vector<glyph> out) {
+    turn_round(out, 0, out.size());
     auto forward = [](char32_t c) { return left_to_right_letter(c) || is_digit(c); };
     const bool arabic = std::any_of(out.begin(), out.end(), [](const glyph& x) {
         return (x.c >= 0x0600 && x.c <= 0x08FF) || (x.c >= 0xFB50 && x.c <= 0xFDFF) ||
@@ -277,8 +329,8 @@ void logical_order(text_line& line) {
         }
         return rising > falling && 2 * rising + 1 >= places.size();
     };
-    if (right_to_left_line_in_visual_order(out, along, listed_forward)) {
-        line.glyphs = visual_to_logical(std::move(out));
+    if (right_to_left_line(out, along, listed_forward)) {
+        line.glyphs = visual_to_logical(in_visual_order(std::move(out), along, listed_forward));
         return;
     }
     for (size_t i = 0; i < out.size();) {

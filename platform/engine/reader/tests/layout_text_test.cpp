@@ -2037,6 +2037,15 @@ TEST(LogicalOrder, RightToLeftLineInVisualOrder) {
         logical_order(l);
         EXPECT_EQ(l.text(), c.read);
     }
+
+    // A producer that writes each run as read, the runs in the page's order
+    // left to right: the runs come in logical order too.
+    text_line runs = make_line(U"\u05E2\u05D5\u05DC\u05DD 12 \u05E9\u05DC\u05D5\u05DD", 0, 100);
+    const float left[] = {15, 10, 5, 0, 20, 25, 30, 35, 55, 50, 45, 40};
+    ASSERT_EQ(runs.glyphs.size(), std::size(left));
+    for (size_t k = 0; k < runs.glyphs.size(); k++) runs.glyphs[k].box = {left[k], 92, left[k] + 5, 102};
+    logical_order(runs);
+    EXPECT_EQ(runs.text(), U"\u05E9\u05DC\u05D5\u05DD 12 \u05E2\u05D5\u05DC\u05DD");
 }
 
 // Thai as a shaper draws it reads as written: private-use positional forms
