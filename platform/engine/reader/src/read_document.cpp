@@ -57,6 +57,9 @@ constexpr float kGroundShare = 0.8f;            // of a drawing's area its groun
 constexpr float kPanelSpan = 0.95f;  // share of the drawing's height (or width) each spans, at least
 constexpr float kPanelShare = 0.1f;  // share of its area each covers, at least
 constexpr size_t kMostPanels = 8;    // panels, at most
+// Panels of a page's layout drawn as one (a header band over a sidebar's).
+constexpr float kPagePanelSpan = 0.5f;  // share of the page's width or height each spans, at least
+constexpr long kPagePanelLines = 2;     // lines each holds, at least
 constexpr float kMinRenderDpi = 36.0f, kMaxRenderDpi = 600.0f;
 
 struct page_guard {
@@ -676,14 +679,36 @@ flow_boxes boxes_of(page_model& page, const std::vector<text_line>& free_lines) 
                    return inside({h.box.cx(), h.box.cy(), h.box.cx(), h.box.cy()}, r, 0);
                });
     };
+    // A drawing of grounds for the text over it: one ground, or panels
+    // that each span half the page one way and hold lines over them (a
+    // header band over a sidebar's panel, drawn as one; not a line's
+    // highlight) and make most of what it fills.
+    auto lines_on = [&](const rect& r) {
+        return std::count_if(free_lines.begin(), free_lines.end(), [&](const text_line& l) {
+            return inside({l.box.cx(), l.box.cy(), l.box.cx(), l.box.cy()}, r, 0);
+        });
+    };
+    auto ground = [&](const drawing& d) {
+        if (!holds_text(d.box)) return false;
+        if (one_ground(d) || panels_ground(d, free_lines)) return true;
+        float filled = 0, panels = 0;
+        for (const shape& s : d.shapes) {
+            if (!s.fill) continue;
+            const float area = s.box.width() * s.box.height();
+            filled += area;
+            if ((s.box.width() >= kPagePanelSpan * page.width ||
+                 s.box.height() >= kPagePanelSpan * page.height) &&
+                lines_on(s.box) >= kPagePanelLines)
+                panels += area;
+        }
+        return panels > 0 && panels >= kGroundShare * filled;
+    };
     // The figures of several parts, with the labels under them (a ground
     // with text over it is no figure).
     std::vector<rect> figures;
     if (page.drawings.size() <= kMaxStackLook)
         for (const drawing& d : page.drawings)
-            if (d.shapes.size() > 1 && !d.highlight &&
-                !(holds_text(d.box) && (one_ground(d) || panels_ground(d, free_lines))))
-                figures.push_back(d.box);
+            if (d.shapes.size() > 1 && !d.highlight && !ground(d)) figures.push_back(d.box);
     std::vector<rect> holders;
     for (const picture& pic : page.pictures) holders.push_back(pic.box);
     for (const drawing& d : page.drawings) holders.push_back(d.box);
@@ -766,7 +791,7 @@ flow_boxes boxes_of(page_model& page, const std::vector<text_line>& free_lines) 
     };
     for (size_t i = 0; i < page.drawings.size(); i++) {
         const rect& d = page.drawings[i].box;
-        if (holds_text(d) && (one_ground(page.drawings[i]) || panels_ground(page.drawings[i], free_lines))) {
+        if (ground(page.drawings[i])) {
             page.drawings[i].behind = true;
             fb.backdrops.push_back(i);
             fb.behind.add(d);

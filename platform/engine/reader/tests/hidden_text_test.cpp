@@ -206,3 +206,26 @@ TEST(PageBounds, WhatStandsBehindTheTextSetsNoMargin) {
         }
     }
 }
+
+// A header band over a sidebar's panel, drawn as one drawing, is the
+// ground of the text over it: it stands behind the text, the band's and
+// the sidebar's lines and the body's beside them reading as text. Panels
+// holding a line each (lines' highlights) are no such ground.
+TEST(PageBounds, PanelsDrawnAsOneStandBehindTheirText) {
+    for (const int lines : {2, 1}) {
+        SCOPED_TRACE(lines);
+        std::string content = "0.8 g 0 170 200 30 re f 0 0 60 170 re f 0 g\n";
+        for (int i = 0; i < lines; i++) {
+            content += "BT /F 8 Tf 70 " + std::to_string(188 - 10 * i) + " Td (Band line) Tj ET\n";
+            content += "BT /F 8 Tf 5 " + std::to_string(150 - 10 * i) + " Td (Side line) Tj ET\n";
+        }
+        for (int i = 0; i < 6; i++)
+            content +=
+                "BT /F 8 Tf 70 " + std::to_string(150 - 10 * i) + " Td (A line of the body text) Tj ET\n";
+        reader::document_model doc = read_page(content);
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const auto& drawings = doc.pages[0].drawings;
+        ASSERT_EQ(drawings.size(), 1u);
+        EXPECT_EQ(drawings[0].behind, lines > 1);
+    }
+}
