@@ -234,11 +234,12 @@ class feeder {
     // Lists (feed_lists.cpp).
     // Puts the paragraph in its list with the label the glyphs start with;
     // answers how many glyphs the label took (0 when its text cannot be
-    // carried and the paragraph stays plain). `text_at`: where the page
+    // carried and the paragraph stays plain: the space after a hanging
+    // label then becomes a tab in `glyphs`). `text_at`: where the page
     // sets a hanging item's text (its indent), 0 for an item that does not
     // hang.
-    size_t list_label_run(Paragraph& para, const std::vector<glyph>& glyphs, const list_item& item,
-                          long list_id, float text_at);
+    size_t list_label_run(Paragraph& para, std::vector<glyph>& glyphs, const list_item& item, long list_id,
+                          float text_at);
 
     // The document's list for each list found on the page, with a level
     // for each depth its items reach.

@@ -10,10 +10,14 @@ namespace feed {
 
 namespace {
 
-// A hanging label is followed by a tab only where the indent leaves this
-// much room past the label's width on the page, in its size (the output's
-// face may set the label wider).
+// A hanging label is followed by a tab only where its text starts within
+// this much of the indent, in the label's size.
 constexpr float kLabelTabRoom = 0.5f;
+// And where the indent leaves this much room past the label, as wide as
+// the wider of the page and the output's face set it (measured, so the
+// room is only the output program's rounding: a slide's large bullet
+// hangs little more than its own width before its text).
+constexpr float kLabelTabClear = 0.2f;
 // The least size a label is taken to have, points.
 constexpr float kLeastLabelSize = 4.0f;
 
@@ -41,7 +45,7 @@ uint16_t number_format(list_kind kind) {
 
 }  // namespace
 
-size_t feeder::list_label_run(Paragraph& para, const std::vector<glyph>& glyphs, const list_item& item,
+size_t feeder::list_label_run(Paragraph& para, std::vector<glyph>& glyphs, const list_item& item,
                               long list_id, float text_at) {
     size_t n = item.label_glyphs;
     if (n == 0 || n >= glyphs.size() || item.label.size() > n) return 0;
@@ -73,12 +77,18 @@ size_t feeder::list_label_run(Paragraph& para, const std::vector<glyph>& glyphs,
                             float(gs.char_spacing)
                       : -1;
         }
-        tab = out >= 0 && std::max(width, out) + kLabelTabRoom * size <= hanging;
+        tab = out >= 0 && std::max(width, out) + kLabelTabClear * size <= hanging;
     }
     std::string bytes;
     for (size_t k = 0; k < (tab ? item.label.size() : n); k++) {
         std::string b = enc_.bytes(script, glyphs[k].c);
-        if (b.empty()) return 0;
+        if (b.empty()) {
+            // A label the list cannot carry (a sign outside the script)
+            // stays text, but the space after it still becomes the tab
+            // to the indent, where the item's text stands.
+            if (tab && n == item.label.size() + 1 && glyphs[n - 1].c == U' ') glyphs[n - 1].c = U'\t';
+            return 0;
+        }
         bytes += b;
     }
     if (tab) bytes += '\t';

@@ -395,6 +395,32 @@ TEST(BuildCofif, ListItemsCarryTheirLabelsAndLevels) {
     EXPECT_NE(dump.find(": \"1. first"), std::string::npos) << dump;
 }
 
+// A hanging label is followed by a tab wherever the indent clears the
+// label by a little (a slide's large bullet hangs little more than its
+// own width); a label the list cannot carry (a sign outside the text's
+// script) stays text, its space the tab to the indent all the same.
+TEST(BuildCofif, AHangingLabelTabsToTheIndentWhereItClearsIt) {
+    font_info f;
+    f.name = "Helvetica";
+    struct {
+        const char* name;
+        std::u32string text;
+        float hang;
+        const char* shown;
+    } cases[] = {
+        {"a fifth of an em clear", U"1. first", 15, ": \"1.\\x09first"},
+        {"too close", U"1. first", 13, ": \"1. first"},
+        {"no list's label", U"\u25CF first", 12, ": \"__\\x09first"},
+    };
+    for (const auto& c : cases) {
+        paragraph p = para(c.text, 0, 72, 160);
+        p.left_indent = c.hang;
+        p.first_indent = -c.hang;
+        const std::string dump = dump_of(one_page({f}, {p, para(c.text, 0, 72, 172)}));
+        EXPECT_NE(dump.find(c.shown), std::string::npos) << c.name << "\n" << dump;
+    }
+}
+
 TEST(BuildCofif, ListsGoOnAcrossPagesAndStandInCells) {
     // Page 1 ends in a numbered list (a page number under it); page 2
     // begins with its next item, then a table whose cell holds a bulleted
