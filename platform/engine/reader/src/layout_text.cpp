@@ -1385,6 +1385,15 @@ void finish(paragraph& p, const rect& col) {
     // end short of the column reads as centred).
     const float item_x = n > 1 && lefts ? bullet_text_x(p.lines[0]) : -1;
     if (item_x >= 0 && near(item_x, others_x0, tol)) left_bound = true;
+    // So is an item of one line, however its line happens to stand in the
+    // column (a panel's item about the panel's middle, or as long as the
+    // panel is wide); a row of signs (a divider's "* * *") is no item.
+    if (lone_item_x > p.lines[0].box.x0)
+        for (const glyph& g : p.lines[0].glyphs)
+            if (&g != &p.lines[0].glyphs[0] && g.c != U' ') {
+                left_bound = left_bound || !bullet_sign(g.c);
+                break;
+            }
     // So is a numbered one whose number hangs before its text.
     list_item label;
     if (n > 1 && lefts && hangs_before(p.lines[0], p.lines[1]) &&
@@ -1394,12 +1403,10 @@ void finish(paragraph& p, const rect& col) {
         p.alignment = align::left;
     else if (block && !ragged_by_spaces(p))
         p.alignment = align::justified;
-    else if (centres && indented && !left_bound && !(lone_item_x > p.lines[0].box.x0))
-        p.alignment = align::centre;  // (not a list item's line: its label hangs at the left, however
-                                      // near the axis its middle happens to stand)
-    else if (all_right && indented && !left_bound && !(lone_item_x > p.lines[0].box.x0))
-        p.alignment = align::right;  // (not a list item's line: its label hangs at the left, however
-                                     // near the edge its text happens to end)
+    else if (centres && indented && !left_bound)
+        p.alignment = align::centre;
+    else if (all_right && indented && !left_bound)
+        p.alignment = align::right;
     else if (n > 1 && lefts && rights && !ragged_by_spaces(p))
         p.alignment = align::justified;
     else if (n > kFewEndingTogether + 1 && left_bound && ends_together(p))

@@ -665,26 +665,30 @@ TEST(BuildParagraphs, AOneLineItemHangsItsBullet) {
 }
 
 // A list item of one line set in deep, whose text happens to end on its
-// column's right edge (a panel's item as long as the panel is wide), is
-// still left-bound, hanging its bullet; a plain line so set is flush
-// right.
-TEST(BuildParagraphs, AOneLineItemEndingOnTheEdgeStaysLeft) {
+// column's right edge (a panel's item as long as the panel is wide) or to
+// stand about its middle, is still left-bound, hanging its bullet; a plain
+// line so set is flush right, and a divider's row of bullets so set stays
+// centred.
+TEST(BuildParagraphs, AOneLineItemStaysLeftWhereverItsLineStands) {
     const rect col{72, 0, 320, 800};
     struct {
         const char* name;
         std::u32string text;
+        float x;
         align alignment;
     } cases[] = {
-        {"item", U"\u2022 Limited custom ranking", align::left},
-        {"plain", U"Limited custom ranking!!", align::right},
+        {"item on the edge", U"\u2022 Limited custom ranking", 200, align::left},
+        {"plain on the edge", U"Limited custom ranking!!", 200, align::right},
+        {"item about the middle", U"\u2022 Managers see it", 153.5f, align::left},
+        {"divider about the middle", U"\u2022 \u2022 \u2022", 183.5f, align::centre},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<paragraph> paras = build_paragraphs({make_line(c.text, 200, 100)}, col, true);
+        const std::vector<paragraph> paras = build_paragraphs({make_line(c.text, c.x, 100)}, col, true);
         ASSERT_EQ(paras.size(), 1u);
         EXPECT_EQ(paras[0].alignment, c.alignment);
         if (c.alignment == align::left) {
-            EXPECT_NEAR(paras[0].left_indent, 138, 0.01);
+            EXPECT_NEAR(paras[0].left_indent, c.x + 10 - col.x0, 0.01);
             EXPECT_NEAR(paras[0].first_indent, -10, 0.01);
         }
     }
