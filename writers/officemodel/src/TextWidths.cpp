@@ -191,6 +191,11 @@ double LayLine(const CParagraph& p, Span* const* spans, size_t count, bool escap
         return width;
     };
     double x = p.m_indent - p.m_leftMargin, widest = 0;
+    // A hanging first line's first tab goes to the left margin, where the
+    // office programs set a label's text; the label is measured by the
+    // estimate, which may set a sign it does not know a little past it.
+    bool label_tab = p.m_indent < p.m_leftMargin;
+    constexpr double kLabelSlack = 0.5;  // em of the label's size
     for (size_t i = 0; i < count; ++i) {
         Span& span = *spans[i];
         for (size_t at = 0; at < span.text.size();) {
@@ -199,11 +204,19 @@ double LayLine(const CParagraph& p, Span* const* spans, size_t count, bool escap
             if (c == U'\n') {
                 widest = std::max(widest, x);
                 x = 0;
+                label_tab = false;
                 continue;
             }
             if (c != U'\t') {
                 x += advance(span, c);
                 continue;
+            }
+            if (label_tab) {
+                label_tab = false;
+                if (x < kLabelSlack * span.size * fit) {
+                    x = 0;
+                    continue;
+                }
             }
             const Stop* stop = nullptr;
             for (const Stop& s : stops)

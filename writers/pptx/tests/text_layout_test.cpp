@@ -191,6 +191,27 @@ TEST_F(TextLayoutTest, KeptLinesWiderThanTheirBoxAreSetToFit) {
     EXPECT_NE(Part("ppt/slides/slide2.xml").find("sz=\"1200\""), std::string::npos);
 }
 
+// A hanging item's label tab goes to the item's indent, where the slide
+// program sets it, not to the next default stop, although the estimate
+// does not know the bullet's width: its line fits its box and keeps its
+// size. Without the hang the same line is wider than the box.
+TEST_F(TextLayoutTest, ALabelsTabReachesTheHangingIndent) {
+    builder_.set_page_size(300, 400);
+    builder_.set_margins(36, 60, 36, 60);  // a box 180 points wide
+    cofif_build::ParagraphStyle hanging;
+    hanging.left = 6;
+    hanging.indent = 0;
+    // About 140 points of Times at 12 points after the label.
+    const std::string item = "\xE2\x80\xA2\tLimit one voucher per person\nand more";
+    builder_.add_page().add_paragraph(hanging).add_text(item, {font_, 12});
+    builder_.add_page().add_paragraph().add_text(item, {font_, 12});
+    ASSERT_EQ(Write(), 0);
+    const std::string kept = Part("ppt/slides/slide1.xml");
+    EXPECT_NE(kept.find("sz=\"1200\""), std::string::npos) << kept;
+    const std::string fitted = Part("ppt/slides/slide2.xml");
+    EXPECT_EQ(fitted.find("sz=\"1200\""), std::string::npos) << fitted;
+}
+
 // For a 720 x 540 point page the master's places and the layouts' list
 // styles follow from the page size; every layout ends with the date, footer
 // and slide number, whose fields carry a fresh identifier.
