@@ -1294,7 +1294,10 @@ std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vec
     // searched on its own. Justified running text tells that before the
     // whole is tried; running text of other ends, only where the whole
     // makes no table.
-    for (auto [a, b] : candidate_runs(rows)) {
+    for (const auto& run : candidate_runs(rows)) {
+        // Named apart: a lambda below takes them, which clang allows of no
+        // structured binding before C++20.
+        auto a = run.first, b = run.second;
         rect box = rows[a].box;
         for (size_t r = a; r < b; r++) box.add(rows[r].box);
         float gutter_x = 0, gutter_w = 0;
