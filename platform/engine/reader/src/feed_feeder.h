@@ -115,6 +115,9 @@ class feeder {
         int column = -1;
         float column_foot = 0, column_pitch = 0, zone_top = 0, zone_foot = 0, zone_space = 0;
         bool under_figure = false;  // the column opens under a figure at its head
+        // What opens the zone starts lower than a column after it (a
+        // block set higher beside the first one's text).
+        bool zone_opens_low = false;
         // The foot of the figures drawn in paths that the column holds:
         // they float, and take no room in the output's flow.
         float figure_foot = 0;

@@ -272,10 +272,12 @@ void feeder::flow_step(page_state& st, const std::vector<page_columns>& zones, s
     // it open at a break (a sidebar, columns of other widths), a line of
     // its height holds it instead, so that they start at the zone's head.
     // (Columns that run on into the next one start there as before.) So
-    // does the space that clears a figure over the zone's first text: the
-    // next column would start as low as the figure's foot.
+    // does the space over a first column that opens lower than a column
+    // after it, which would start as low, and the space that clears a
+    // figure over the zone's first text: the next column would start as
+    // low as the figure's foot.
     if (opens_zone && st.zone == zone &&
-        (zone->unequal || zone->apart >= 0 ||
+        (zone->unequal || zone->apart >= 0 || st.zone_opens_low ||
          (f.kind == flow_kind::paragraph &&
           figure_over(st.page, flow_item_box(st.page, f), st.places[k].line_pitch) != nullptr)) &&
         f.kind == flow_kind::paragraph && opt_.text && !opt_.positioned && layout_.size() > 1 &&
@@ -373,8 +375,21 @@ bool feeder::column_ends(page_state& st, const page_columns* zone, size_t k) {
             under_text = g.kind == flow_kind::table ||
                          (g.kind == flow_kind::paragraph && !page.paragraphs[size_t(g.index)].lines.empty());
         }
-        st.zone_space =
-            under_text ? 0.0f : std::max(0.0f, st.places[k].space_before - (box.y0 - st.zone_top));
+        // Where it starts lower, a line at the zone's head holds its space
+        // (see flow_step) and the columns after it open that much under
+        // the zone's head, wherever text stands over the zone.
+        // (Only where the next column opens at a break: the first ends
+        // short of the zone's foot, as a block beside a taller one.)
+        float first_foot = box.y1;
+        for (size_t j = zone->first; j < zone->last && j < page.flow.size(); j++)
+            if (in_zone_column(page, page.flow[j]) &&
+                column_at(*zone, column_x(page, page.flow[j])) == column)
+                first_foot = std::max(first_foot, flow_item_box(page, page.flow[j]).y1);
+        st.zone_opens_low = f.kind == flow_kind::paragraph && box.y0 - st.zone_top > pitch &&
+                            st.zone_foot - first_foot > kColumnRoomLines * pitch;
+        st.zone_space = under_text && !st.zone_opens_low
+                            ? 0.0f
+                            : std::max(0.0f, st.places[k].space_before - (box.y0 - st.zone_top));
         st.figure_foot = 0;
     } else if (column == st.column) {
         st.column_foot = std::max(st.column_foot, box.y1);

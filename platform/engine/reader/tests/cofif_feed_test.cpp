@@ -15,7 +15,9 @@
 #include "frame/document_records.h"
 #include "layout_fixtures.h"
 #include "reader/layout.h"
+#include "reader/reader.h"
 #include "testkit/files.h"
+#include "testkit/pdf.h"
 
 using namespace reader;
 
@@ -985,6 +987,45 @@ TEST(BuildCofif, TheSpaceOverAZoneOfASidebarIsALineAtItsHead) {
 }
 
 }  // namespace
+
+// Under a title, blocks side by side whose first opens lower than the
+// next (a flyer's text set freely): a line at the columns' head holds the
+// first one's space, and the next opens at its break as far under the
+// title as on the page, not level with the first one's text.
+TEST(BuildCofif, AColumnOpeningHigherThanTheFirstKeepsItsPlace) {
+    std::string ink = "BT /F1 24 Tf 1 0 0 1 72 740 Tm (Night of the lanterns by the sea) Tj /F1 10 Tf ";
+    auto line = [&](float x, float y, const std::string& text) {
+        ink += "1 0 0 1 " + std::to_string(x) + " " + std::to_string(y) + " Tm (" + text + ") Tj ";
+    };
+    for (int k = 0; k < 3; k++) line(72, 500 - 14 * float(k), "Music on the quay until the lanterns go");
+    ink += "/F1 20 Tf ";
+    line(330, 560, "Saturday 18 July");
+    line(330, 536, "from seven");
+    ink += "/F1 10 Tf ";
+    for (int k = 0; k < 6; k++) line(330, 480 - 14 * float(k), "Workshops in the market hall for all ages");
+    line(72, 300, "Free entry at the old harbour, with a rain date on the Sunday after, and all are welcome");
+    ink += "ET";
+    const std::string pdf = testkit::pdf_from_objects(
+        {"", "<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+         "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources<</Font<</F1 5 0 R>>>>/Contents 4 0 R>>",
+         testkit::pdf_stream("", ink), "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"});
+    document_model doc;
+    std::string msg;
+    ASSERT_EQ(read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(), "pdf", {},
+                                   doc, &msg),
+              0)
+        << msg;
+    const std::string dump = dump_of(doc);
+    const size_t at = dump.find("\"\\x08Saturday");
+    ASSERT_NE(at, std::string::npos) << dump;
+    const size_t before = dump.rfind(" before ", at);
+    int space = -1;
+    ASSERT_EQ(std::sscanf(dump.c_str() + before, " before %d", &space), 1);
+    // Down to its place, some 150 points under the title (level with the
+    // first block's text it would stand 220 points down).
+    EXPECT_GT(space, 140) << dump;
+    EXPECT_LT(space, 200) << dump;
+}
 
 TEST(BuildCofif, PageSizedPictureFitsItsPage) {
     // A scanned page: one picture as large as the page, whose line would
