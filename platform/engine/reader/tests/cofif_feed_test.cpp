@@ -1005,16 +1005,8 @@ TEST(BuildCofif, AColumnOpeningHigherThanTheFirstKeepsItsPlace) {
     for (int k = 0; k < 6; k++) line(330, 480 - 14 * float(k), "Workshops in the market hall for all ages");
     line(72, 300, "Free entry at the old harbour, with a rain date on the Sunday after, and all are welcome");
     ink += "ET";
-    const std::string pdf = testkit::pdf_from_objects(
-        {"", "<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
-         "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources<</Font<</F1 5 0 R>>>>/Contents 4 0 R>>",
-         testkit::pdf_stream("", ink), "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"});
     document_model doc;
-    std::string msg;
-    ASSERT_EQ(read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(), "pdf", {},
-                                   doc, &msg),
-              0)
-        << msg;
+    ASSERT_NO_FATAL_FAILURE(reader::testing::read_one_page(ink, "612 792", doc));
     const std::string dump = dump_of(doc);
     const size_t at = dump.find("\"\\x08Saturday");
     ASSERT_NE(at, std::string::npos) << dump;

@@ -960,16 +960,8 @@ TEST(PanelsGround, EachPanelsTextReadsWhole) {
             ink += "1 0 0 1 " + std::to_string(30 + 281 * p) + " " + std::to_string(500 - 14 * k) + " Tm (" +
                    names[p] + " panel, a running line of text " + std::to_string(k) + ") Tj ";
     ink += "ET";
-    const std::string pdf = testkit::pdf_from_objects(
-        {"", "<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
-         "<</Type/Page/Parent 2 0 R/MediaBox[0 0 842 595]/Resources<</Font<</F1 5 0 R>>>>/Contents 4 0 R>>",
-         testkit::pdf_stream("", ink), "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"});
     document_model doc;
-    std::string msg;
-    ASSERT_EQ(read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(), "pdf", {},
-                                   doc, &msg),
-              0)
-        << msg;
+    ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "842 595", doc));
     ASSERT_EQ(doc.pages.size(), 1u);
     std::string order;
     for (const flow_item& f : doc.pages[0].flow) {

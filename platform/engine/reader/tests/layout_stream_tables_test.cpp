@@ -636,16 +636,8 @@ TEST(TablesFromAlignment, PartRulesOverAnAlignedTableAreKept) {
             content += "1 0 0 1 " + std::to_string(50 + 90 * c) + " " + std::to_string(250 - 15 * r) +
                        " Tm (" + words[r][c] + ") Tj\n";
     content += "ET\n0.5 w 50 246.5 m 250 246.5 l S\n50.5 231.5 m 50.5 261.5 l S\n";
-    const std::string pdf = hostile::pdf(
-        {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
-         "<</Type/Page/Parent 2 0 R/MediaBox[0 0 400 300]/Resources<</Font<</F1 5 0 R>>>>/Contents 4 0 R>>",
-         hostile::stream("", content), "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"});
     document_model doc;
-    std::string msg;
-    ASSERT_EQ(read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(), "pdf", {},
-                                   doc, &msg),
-              0)
-        << msg;
+    ASSERT_NO_FATAL_FAILURE(read_one_page(content, "400 300", doc));
     ASSERT_EQ(doc.pages.size(), 1u);
     const page_model& page = doc.pages[0];
     ASSERT_FALSE(page.tables.empty());

@@ -1967,6 +1967,21 @@ TEST(BuildParagraphs, HeadingNumberSetApartFromItsTitleIsATab) {
 
 namespace {
 
+struct drawn_case {
+    const char* what;
+    std::u32string drawn, read;
+};
+
+// Each line drawn left to right, after `step`, reads as given.
+void expect_read(void (*step)(text_line&), const std::vector<drawn_case>& cases) {
+    for (const drawn_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        text_line l = make_line(c.drawn, 100, 100);
+        step(l);
+        EXPECT_EQ(l.text(), c.read);
+    }
+}
+
 // Presentation forms become their letters; a word listed left to right
 // (visual order) is turned round, one listed right to left stays.
 TEST(LogicalOrder, FormsToLettersAndVisualRunsTurnedRound) {
@@ -2023,24 +2038,17 @@ TEST(LogicalOrder, FormsToLettersAndVisualRunsTurnedRound) {
 // brackets mirrored. A left-to-right line with a Hebrew word in it keeps its
 // words' order.
 TEST(LogicalOrder, RightToLeftLineInVisualOrder) {
-    const struct {
-        const char* what;
-        std::u32string drawn, read;
-    } cases[] = {
-        {"numbers, a Latin word and brackets",
-         U".(\u05E9\u05D3\u05D7 API \u05DC\u05DC\u05D5\u05DB) \u05DC\u05E9 3.0 \u05D4\u05E1\u05E8\u05D2",
-         U"\u05D2\u05E8\u05E1\u05D4 3.0 \u05E9\u05DC (\u05DB\u05D5\u05DC\u05DC API \u05D7\u05D3\u05E9)."},
-        {"a percentage", U"\u05D1 12% \u05DC\u05E9", U"\u05E9\u05DC 12% \u05D1"},
-        {"an Arabic percentage", U"\u0628 %15 \u0644\u0639", U"\u0639\u0644 15% \u0628"},
-        {"a left-to-right line", U"the word \u05DD\u05D5\u05DC\u05E9 means peace",
-         U"the word \u05E9\u05DC\u05D5\u05DD means peace"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        text_line l = make_line(c.drawn, 100, 100);
-        logical_order(l);
-        EXPECT_EQ(l.text(), c.read);
-    }
+    expect_read(
+        logical_order,
+        {
+            {"numbers, a Latin word and brackets",
+             U".(\u05E9\u05D3\u05D7 API \u05DC\u05DC\u05D5\u05DB) \u05DC\u05E9 3.0 \u05D4\u05E1\u05E8\u05D2",
+             U"\u05D2\u05E8\u05E1\u05D4 3.0 \u05E9\u05DC (\u05DB\u05D5\u05DC\u05DC API \u05D7\u05D3\u05E9)."},
+            {"a percentage", U"\u05D1 12% \u05DC\u05E9", U"\u05E9\u05DC 12% \u05D1"},
+            {"an Arabic percentage", U"\u0628 %15 \u0644\u0639", U"\u0639\u0644 15% \u0628"},
+            {"a left-to-right line", U"the word \u05DD\u05D5\u05DC\u05E9 means peace",
+             U"the word \u05E9\u05DC\u05D5\u05DD means peace"},
+        });
 
     // A producer that writes each run as read, the runs in the page's order
     // left to right: the runs come in logical order too.
@@ -2057,24 +2065,16 @@ TEST(LogicalOrder, RightToLeftLineInVisualOrder) {
 // (the nikhahit set before the tone mark) is one character after the mark.
 // The private codes beside no Thai letter are left alone.
 TEST(ThaiLetters, PositionalFormsAndSaraAm) {
-    const struct {
-        const char* what;
-        std::u32string drawn, read;
-    } cases[] = {
-        {"shifted tone marks", U"\u0E1C\u0E39\uF70B \u0E23\uF70A\u0E27\u0E21",
-         U"\u0E1C\u0E39\u0E49 \u0E23\u0E48\u0E27\u0E21"},
-        {"older maker's codes", U"\u0E1B\uF885\uF89E", U"\u0E1B\u0E34\u0E10"},
-        {"sara am", U"\u0E01\u0E4D\u0E32\u0E25", U"\u0E01\u0E33\u0E25"},
-        {"sara am after a tone mark", U"\u0E01\u0E4D\u0E48\u0E32", U"\u0E01\u0E48\u0E33"},
-        {"nikhahit alone", U"\u0E01\u0E4D", U"\u0E01\u0E4D"},
-        {"no Thai letter", U"a\uF70Ax", U"a\uF70Ax"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        text_line l = make_line(c.drawn, 100, 100);
-        thai_letters(l);
-        EXPECT_EQ(l.text(), c.read);
-    }
+    expect_read(thai_letters,
+                {
+                    {"shifted tone marks", U"\u0E1C\u0E39\uF70B \u0E23\uF70A\u0E27\u0E21",
+                     U"\u0E1C\u0E39\u0E49 \u0E23\u0E48\u0E27\u0E21"},
+                    {"older maker's codes", U"\u0E1B\uF885\uF89E", U"\u0E1B\u0E34\u0E10"},
+                    {"sara am", U"\u0E01\u0E4D\u0E32\u0E25", U"\u0E01\u0E33\u0E25"},
+                    {"sara am after a tone mark", U"\u0E01\u0E4D\u0E48\u0E32", U"\u0E01\u0E48\u0E33"},
+                    {"nikhahit alone", U"\u0E01\u0E4D", U"\u0E01\u0E4D"},
+                    {"no Thai letter", U"a\uF70Ax", U"a\uF70Ax"},
+                });
 }
 
 // Forms a font shares between Arabic and Persian letters (medial yeh,
