@@ -2198,16 +2198,21 @@ std::string courier_right(const std::string& text, float x1, float y) {
     return courier_line(text, x1 - 6 * float(text.size()), y);
 }
 
-// The paragraphs of a one-page letter-size PDF of `content`, each as its
-// text and alignment, in reading order.
-std::vector<std::pair<std::string, align>> read_paragraphs(const std::string& content) {
+// Reads a one-page letter-size PDF of `content`, its text in Courier as /F.
+void read_courier_page(const std::string& content, document_model& doc) {
     const std::vector<std::string> objects = {
         "<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
         "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R/Resources<</Font<</F 5 0 R>>>>>>",
         hostile::stream("", content), "<</Type/Font/Subtype/Type1/BaseFont/Courier>>"};
-    testkit::TempDir tmp("tvflushright");
+    testkit::TempDir tmp("tvcourierpage");
+    ASSERT_EQ(read_document(tmp.write("page.pdf", hostile::pdf(objects)).string(), {}, doc), 0);
+}
+
+// The paragraphs of a one-page letter-size PDF of `content`, each as its
+// text and alignment, in reading order.
+std::vector<std::pair<std::string, align>> read_paragraphs(const std::string& content) {
     document_model doc;
-    EXPECT_EQ(read_document(tmp.write("page.pdf", hostile::pdf(objects)).string(), {}, doc), 0);
+    read_courier_page(content, doc);
     std::vector<std::pair<std::string, align>> out;
     if (doc.pages.size() != 1) return out;
     const page_model& page = doc.pages[0];
@@ -2348,13 +2353,8 @@ TEST(ReadPage, LineNumbersDownTheMarginStandApartFromTheText) {
                 content += courier_line("wrapped on", 72, top - c.pitch * float(n - 1) - 12);
             }
         if (c.heading) content += courier_line("Heading", 40, top + 30);
-        const std::vector<std::string> objects = {
-            "<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
-            "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R/Resources<</Font<</F 5 0 R>>>>>>",
-            hostile::stream("", content), "<</Type/Font/Subtype/Type1/BaseFont/Courier>>"};
-        testkit::TempDir tmp("tvlinenumbers");
         document_model doc;
-        ASSERT_EQ(read_document(tmp.write("page.pdf", hostile::pdf(objects)).string(), {}, doc), 0);
+        ASSERT_NO_FATAL_FAILURE(read_courier_page(content, doc));
         ASSERT_EQ(doc.pages.size(), 1u);
         size_t taken = 0;
         bool digits_in_text = false;
