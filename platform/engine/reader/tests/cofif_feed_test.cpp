@@ -20,6 +20,7 @@
 #include "testkit/pdf.h"
 
 using namespace reader;
+using reader::testing::dump_of;
 
 namespace {
 
@@ -55,15 +56,6 @@ document_model one_page(std::vector<font_info> fonts, std::vector<paragraph> par
     doc.pages.push_back(std::move(page));
     doc.info.page_count = 1;
     return doc;
-}
-
-std::string dump_of(const document_model& doc) {
-    char** built = nullptr;
-    feed_options opt;
-    EXPECT_EQ(build_cofif(doc, opt, &built), 0);
-    std::string s = cofif_dump_document(built);
-    cofif_dispose_document(built);
-    return s;
 }
 
 // A ruled table of two cells side by side filling [x0, x1] x [y0, y1].
@@ -576,10 +568,7 @@ TEST(BuildCofif, RunningFootCarriesThePageNumber) {
     // slide's foot) keep the page number too.
     feed_options placed;
     placed.positioned = true;
-    char** built = nullptr;
-    ASSERT_EQ(build_cofif(doc, placed, &built), 0);
-    const std::string boxes = cofif_dump_document(built);
-    cofif_dispose_document(built);
+    const std::string boxes = dump_of(doc, placed);
     EXPECT_NE(boxes.find("body \\x01"), std::string::npos) << boxes;
 }
 

@@ -8,11 +8,28 @@
 #include <string>
 #include <vector>
 
+#include "builder/cofif_builder.h"
+#include "reader/cofif_feed.h"
 #include "reader/layout.h"
 #include "reader/reader.h"
 #include "testkit/pdf.h"
 
 namespace reader::testing {
+
+// The delivered document built from `doc`, as its dump.
+inline std::string dump_of(const document_model& doc, const feed_options& opt = {}) {
+    char** built = nullptr;
+    EXPECT_EQ(build_cofif(doc, opt, &built), 0);
+    std::string s = cofif_dump_document(built);
+    cofif_dispose_document(built);
+    return s;
+}
+
+// `p` goes on at the end of the page's flow.
+inline void add_to_flow(page_model& page, paragraph p) {
+    page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), 0});
+    page.paragraphs.push_back(std::move(p));
+}
 
 // Reads a one-page document of the page size given ("width height") whose
 // content is `ink`, its text in Helvetica as /F1.

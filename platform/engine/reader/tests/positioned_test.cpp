@@ -556,10 +556,7 @@ page_model figure_page(const rect& holder, bool picture_holder, const paragraph&
     page_model page;
     page.width = 612;
     page.height = 792;
-    auto add = [&](paragraph p) {
-        page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), 0});
-        page.paragraphs.push_back(std::move(p));
-    };
+    auto add = [&](paragraph p) { reader::testing::add_to_flow(page, std::move(p)); };
     add(para(U"Body above.", 72, 80, {72, 72, 540, 720}));
     if (picture_holder) {
         picture pic;
@@ -668,10 +665,7 @@ TEST(SetApart, ACaptionGoesWithAPictureBesideTheText) {
             page_model page;
             page.width = 612;
             page.height = 792;
-            auto add = [&](paragraph p) {
-                page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), 0});
-                page.paragraphs.push_back(std::move(p));
-            };
+            auto add = [&](paragraph p) { reader::testing::add_to_flow(page, std::move(p)); };
             drawing frame;
             frame.box = {360, 100, 540, 300};
             shape edge;
@@ -751,10 +745,7 @@ TEST(SetApart, TheFlowWithoutTheLabelsKeepsTheRoomAbove) {
 TEST(SetApart, TheRoomUnderAHeadingSetApartCountsFromATableAbove) {
     page_model page;
     const rect column{72, 72, 540, 720};
-    auto add = [&](paragraph p) {
-        page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), 0});
-        page.paragraphs.push_back(std::move(p));
-    };
+    auto add = [&](paragraph p) { reader::testing::add_to_flow(page, std::move(p)); };
     add(para(U"Body above.", 72, 80, column));
     table t;
     t.box = {72, 100, 300, 250};
@@ -815,10 +806,7 @@ TEST(SetApart, FlowingLabelsBecomeTextBoxesAfterTheFigure) {
         SCOPED_TRACE(positioned);
         feed_options opt;
         opt.positioned = positioned;
-        char** built = nullptr;
-        ASSERT_EQ(build_cofif(doc, opt, &built), 0);
-        const std::string dump = cofif_dump_document(built);
-        cofif_dispose_document(built);
+        const std::string dump = reader::testing::dump_of(doc, opt);
         EXPECT_EQ(count(dump, ": type 9 section"), positioned ? 3u : 1u) << dump;
         EXPECT_EQ(count(dump, "\"0.5\\r\""), 1u) << dump;
         EXPECT_EQ(count(dump, "kind 17 text box"), positioned ? 3u : 1u) << dump;
