@@ -251,20 +251,31 @@ TEST(BuildCofif, TableAnchorCarriesTheTableIndent) {
     EXPECT_NE(dump.find("left 78 right 0 indent 78"), std::string::npos) << dump;
 }
 
+// Two ruled tables of two cells, 200 wide at x 72, one over the other
+// (tops and feet given), and a paragraph before them or between them.
+document_model stacked_tables(float top1, float foot1, float top2, float foot2, const paragraph& p,
+                              bool between) {
+    std::vector<table> tables = two_cell_table(72, top1, 272, foot1);
+    tables.push_back(two_cell_table(72, top2, 272, foot2).at(0));
+    font_info f;
+    f.name = "Helvetica";
+    document_model doc = one_page({f}, {p});
+    doc.pages[0].tables = tables;
+    auto& flow = doc.pages[0].flow;
+    if (between)
+        flow.insert(flow.begin(), flow_item{flow_kind::table, 0, 0});
+    else
+        flow.push_back({flow_kind::table, 0, 0});
+    flow.push_back({flow_kind::table, 1, 0});
+    return doc;
+}
+
 // A table under another a little apart: the writers set a table's anchor
 // before the table and after it, so the space between the two goes to a
 // line of its own between them rather than under the first one's anchor
 // (where it would open over the first table as well).
 TEST(BuildCofif, StackedTablesKeepTheirSpaceBetweenThem) {
-    std::vector<table> tables = two_cell_table(72, 100, 272, 130);
-    tables.push_back(two_cell_table(72, 160, 272, 190).at(0));
-    ASSERT_EQ(tables.size(), 2u);
-    font_info f;
-    f.name = "Helvetica";
-    document_model doc = one_page({f}, {para(U"before", 0, 72, 80)});
-    doc.pages[0].tables = tables;
-    doc.pages[0].flow.push_back({flow_kind::table, 0, 0});
-    doc.pages[0].flow.push_back({flow_kind::table, 1, 0});
+    const document_model doc = stacked_tables(100, 130, 160, 190, para(U"before", 0, 72, 80), false);
     const std::string dump = dump_of(doc);
     std::vector<std::string> body;  // the page's paragraphs after "before", in order
     for (size_t at = dump.find("  paragraph "); at != std::string::npos;
@@ -284,15 +295,7 @@ TEST(BuildCofif, StackedTablesKeepTheirSpaceBetweenThem) {
 // keeps its spaces, 14 under the first table as the output may set it and
 // 28 over the second (with no room, 10 and 20).
 TEST(BuildCofif, StackedTablesOnAFullPageKeepTheirGaps) {
-    std::vector<table> tables = two_cell_table(72, 72, 272, 400);
-    tables.push_back(two_cell_table(72, 460, 272, 720).at(0));
-    ASSERT_EQ(tables.size(), 2u);
-    font_info f;
-    f.name = "Helvetica";
-    document_model doc = one_page({f}, {para(U"between", 0, 72, 430)});
-    doc.pages[0].tables = tables;
-    doc.pages[0].flow.insert(doc.pages[0].flow.begin(), flow_item{flow_kind::table, 0, 0});
-    doc.pages[0].flow.push_back({flow_kind::table, 1, 0});
+    const document_model doc = stacked_tables(72, 400, 460, 720, para(U"between", 0, 72, 430), true);
     const std::string dump = dump_of(doc);
     const size_t line = dump.rfind("\n", dump.find("\"between"));
     ASSERT_NE(line, std::string::npos) << dump;
