@@ -255,14 +255,36 @@ std::vector<strip> white_strips(const std::vector<row>& rows, size_t a, size_t b
 // The usual space between the words of a phrase in rows [a, b). Figures
 // side by side are left out where words are found: columns of figures set
 // a little apart are one phrase each row, and their gaps are no word space.
-float word_space(const std::vector<row>& rows, size_t a, size_t b) {
-    std::vector<float> gaps, figures;
+// So are the gaps across a white strip that such gaps cross in several
+// rows: where two columns stand closer than a cell gap (dates beside
+// names), every row has one, and they would pass for the usual space.
+float word_space(const std::vector<row>& rows, size_t a, size_t b, const std::vector<strip>& strips) {
+    // The strip a gap crosses, if any.
+    auto crossed = [&](const word& left, const word& right) {
+        for (size_t s = 0; s < strips.size(); s++)
+            if (strips[s].x > left.box.x1 && strips[s].x < right.box.x0) return s;
+        return strips.size();
+    };
+    std::vector<size_t> crossings(strips.size() + 1, 0);
     for (size_t r = a; r < b; r++)
         for (size_t k = 1; k < rows[r].words.size(); k++)
             if (rows[r].words[k].phrase == rows[r].words[k - 1].phrase)
-                (rows[r].words[k].number && rows[r].words[k - 1].number ? figures : gaps)
-                    .push_back(rows[r].words[k].box.x0 - rows[r].words[k - 1].box.x1);
+                crossings[crossed(rows[r].words[k - 1], rows[r].words[k])]++;
+    std::vector<float> gaps, figures, across;
+    for (size_t r = a; r < b; r++)
+        for (size_t k = 1; k < rows[r].words.size(); k++) {
+            const word& left = rows[r].words[k - 1];
+            const word& right = rows[r].words[k];
+            if (right.phrase != left.phrase) continue;
+            const size_t s = crossed(left, right);
+            const bool recurring = s < strips.size() && crossings[s] >= k_min_rows;
+            (recurring                     ? across
+             : left.number && right.number ? figures
+                                           : gaps)
+                .push_back(right.box.x0 - left.box.x1);
+        }
     if (gaps.empty()) gaps.swap(figures);
+    if (gaps.empty()) gaps.swap(across);
     if (gaps.empty()) return 0;
     std::nth_element(gaps.begin(), gaps.begin() + long(gaps.size() / 2), gaps.end());
     return gaps[gaps.size() / 2];
@@ -889,7 +911,7 @@ bool table_of_run(const std::vector<row>& rows, size_t a, size_t b,
     rect box = rows[a].box;
     for (size_t r = a; r < b; r++) box.add(rows[r].box);
     std::vector<strip> strips = white_strips(rows, a, b, box.x0, box.x1, int(b - a) / k_crossing_share);
-    float space = word_space(rows, a, b);
+    float space = word_space(rows, a, b, strips);
     std::vector<float> seps, mids;
     for (size_t k = 0; k < strips.size(); k++)
         if (parts_columns(rows, a, b, strips, k, space)) {
@@ -1001,7 +1023,7 @@ std::vector<float> columns_within(const table& t, size_t c, const std::vector<ro
     std::vector<float> seps;
     if (sub.size() < k_min_rows) return seps;
     std::vector<strip> strips = white_strips(sub, 0, sub.size(), x0, x1, int(sub.size()) / k_crossing_share);
-    float space = word_space(sub, 0, sub.size());
+    float space = word_space(sub, 0, sub.size(), strips);
     for (size_t k = 0; k < strips.size(); k++)
         if (parts_columns(sub, 0, sub.size(), strips, k, space, k_min_rows)) seps.push_back(strips[k].x);
     return seps;

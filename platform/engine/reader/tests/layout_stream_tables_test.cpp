@@ -123,6 +123,39 @@ TEST(TablesFromAlignment, WordSpacesThatHappenToAlignPartNoColumns) {
     EXPECT_EQ(tables[0].cols(), 3);
 }
 
+// A time sheet: dates of one width set flush left, the names beside them
+// a little less than a cell gap away. That gap recurs in every row, as
+// often as the space inside the names, yet it parts two columns.
+TEST(TablesFromAlignment, DatesCloseBesideNamesAreAColumnOfTheirOwn) {
+    std::vector<std::vector<cell_at>> rows = {
+        {{U"Date", 40}, {U"Name", 99}, {U"Project", 200}, {U"Hours", -300}}};
+    const char32_t* names[] = {U"Bob Chen", U"Eve Park", U"Alice Martin", U"Dan Ode", U"Carla Diaz"};
+    const char32_t* hours[] = {U"3.5", U"12.25", U"8", U"0.5", U"7.75"};
+    for (size_t r = 0; r < 5; r++)
+        rows.push_back(
+            {{std::u32string(U"0") + char32_t(U'1' + r) + U"/1" + char32_t(U'0' + r) + U"/2026", 40},
+             {names[r], 99},
+             {U"Apollo", 200},
+             {hours[r], -300}});
+    std::vector<text_line> lines = rows_of_cells(rows);
+    std::vector<table> tables = tables_from_alignment(lines, {}, 612);
+    ASSERT_EQ(tables.size(), 1u);
+    const table& t = tables[0];
+    EXPECT_EQ(t.rows(), 6);
+    ASSERT_EQ(t.cols(), 4);
+    for (const char32_t* text : {U"Date", U"01/10/2026", U"05/14/2026"}) {
+        const table_cell* c = cell_of(t, lines, text);
+        ASSERT_NE(c, nullptr) << ascii(text);
+        EXPECT_EQ(c->col, 0) << ascii(text);
+        EXPECT_EQ(c->col_span, 1) << ascii(text);
+    }
+    for (const char32_t* name : {U"Name", U"Bob Chen", U"Alice Martin"}) {
+        const table_cell* c = cell_of(t, lines, name);
+        ASSERT_NE(c, nullptr) << ascii(name);
+        EXPECT_EQ(c->col, 1) << ascii(name);
+    }
+}
+
 TEST(TablesFromAlignment, HeadingsOfNarrowColumnsStayApart) {
     // The headings stand a word space apart, one over each column of
     // figures: they are no title over four columns.
