@@ -67,7 +67,10 @@ long CCellNumberFormat::PrepareScienctificFormatCode(long& mantissaDecimals, lon
     return SetFormatCode(code + "E+" + Zeros(exponentDigits));
 }
 
-long CCellNumberFormat::PreparePercentageFormatCode(long& decimals) {
+long CCellNumberFormat::PreparePercentageFormatCode(long& decimals, short& brackets) {
+    // A percentage read in brackets shows its negatives so again.
+    if (brackets == 2)
+        return SetFormatCode(Bracketed("0" + (decimals > 0 ? "." + Zeros(decimals) : "") + "%"));
     if (decimals == -1) {
         formatId = 9;
         return 0;

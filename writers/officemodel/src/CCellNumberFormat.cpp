@@ -168,7 +168,8 @@ bool NumberBranch(CCellNumberFormat& rec, Reader& r, ScanState& s, unsigned shor
     int& kind = rec.formatKind;
     switch (low) {
         case '%':
-            if ((kind == kReading || kind == kNumber) && s.brackets == 0) {
+            // A percentage may stand in brackets, as a loss does: "(12.5%)".
+            if ((kind == kReading || kind == kNumber) && (s.brackets == 0 || s.brackets == 1)) {
                 kind = kPercentage;
                 return true;
             }
@@ -373,7 +374,7 @@ long CCellNumberFormat::RecogniseText(CText* text, void* options, unsigned* coun
             err = PrepareScienctificFormatCode(s.mantissaDecimals, s.exponentDigits);
             break;
         case kPercentage:
-            err = PreparePercentageFormatCode(s.decimals);
+            err = PreparePercentageFormatCode(s.decimals, s.brackets);
             break;
         case kCurrency:
             err = s.afterNumber

@@ -129,8 +129,8 @@ std::string PercentageFraction(const std::string& text) {
             if (point) ++decimals;
         } else if (c == '.') {
             point = true;
-        } else if (c == '-') {
-            negative = true;
+        } else if (c == '-' || c == '(') {
+            negative = true;  // "(12.5%)", a loss in brackets
         }
     }
     double scale = 100;

@@ -32,6 +32,7 @@ TEST(CellValueTest, ValuesOfEachKind) {
         {number_kind::kPercentage, "2.5%", "0.025"},
         {number_kind::kPercentage, "33.33%", "0.3333"},
         {number_kind::kPercentage, "-50%", "-0.5"},
+        {number_kind::kPercentage, "(12.5%)", "-0.125"},
         {number_kind::kText, "007", ""},
         {number_kind::kNumber, "007", ""},
         {number_kind::kNumber, "0.5", "0.5"},

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -24,6 +25,7 @@
 #include "mac/files.h"
 #include "mac/memory.h"
 #include "mac/resources.h"
+#include "officemodel/CCellNumberFormat.h"
 #include "officemodel/CDocument.h"
 #include "officemodel/CPageSetup.h"
 #include "testkit/testkit.h"
@@ -346,6 +348,42 @@ TEST_F(WorkBookTest, RecognisedNumbersAreNumbersAndTheRestStaysText) {
     EXPECT_EQ(formats.output.find("%") != std::string::npos, true) << formats.output << Part("xl/styles.xml");
     ExpectValid("xl/styles.xml");
     ExpectValid("xl/worksheets/sheet1.xml");
+}
+
+// Amounts in accounting form (losses in brackets, percentages, a currency
+// sign set apart) are numbers whose format shows them as printed.
+TEST_F(WorkBookTest, AmountsInAccountingFormAreNumbersShownAsPrinted) {
+    struct Case {
+        const char* text;
+        const char* value;  // as the reader takes it
+        const char* shows;  // in the cell's format
+    };
+    const Case cases[] = {
+        {"(12.5%)", "-0.125", "0.0%_);\\(0.0%\\)"},
+        {"(3%)", "-0.03", "0%_);\\(0%\\)"},
+        {"(1,234.00)", "-1234", "#,##0.00_);\\(#,##0.00\\)"},
+        {"$ 1,234", "1234", "$"},
+    };
+    std::vector<std::vector<std::string>> rows;
+    for (const Case& c : cases) rows.push_back({c.text});
+    AddTablePage(rows);
+    // As the converter asks: decimals kept as printed.
+    ASSERT_EQ(
+        Write(kSpreadsheetReading, xlsx_option::kNumberRecognition | number_option::kKeepNumberDecimals), 0);
+    const testkit::CommandResult read = ReadActiveSheet(
+        "for r in ws.iter_rows():\n"
+        "    c = r[0]\n"
+        "    print(c.data_type, float(c.value) if c.data_type == 'n' else c.value, c.number_format)");
+    std::istringstream lines(read.output);
+    for (const Case& c : cases) {
+        std::string type, value, format;
+        lines >> type >> value;
+        std::getline(lines, format);
+        EXPECT_EQ(type, "n") << c.text;
+        EXPECT_DOUBLE_EQ(std::strtod(value.c_str(), nullptr), std::strtod(c.value, nullptr)) << c.text;
+        EXPECT_NE(format.find(c.shows), std::string::npos) << c.text << ": " << format;
+    }
+    ExpectValid("xl/styles.xml");
 }
 
 // With borders and shading on, each cell shows its ruled sides, the font

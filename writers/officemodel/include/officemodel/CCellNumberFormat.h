@@ -95,7 +95,7 @@ class CCellNumberFormat {
     // Writes the bracketed number code into formatCode (replacing it).
     long PrepareNumberFormatCode(long decimals, unsigned char comma);
     long PrepareScienctificFormatCode(long& mantissaDecimals, long& exponentDigits);
-    long PreparePercentageFormatCode(long& decimals);
+    long PreparePercentageFormatCode(long& decimals, short& brackets);
     long PrepareTimeFormatCode(short& markers, short& colons, long& hour);
 
     // ---- currency and accounting
