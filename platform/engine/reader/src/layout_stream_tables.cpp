@@ -905,19 +905,127 @@ bool blocks_side_by_side(const table& t, const std::vector<row>& rows, size_t a,
     return false;
 }
 
+// The column boundaries of rows [a, b) at their white strips (and those
+// strips' middles); `x0`, `x1` the run's ink.
+void column_seps(const std::vector<row>& rows, size_t a, size_t b, float x0, float x1,
+                 std::vector<float>& seps, std::vector<float>& mids, std::vector<strip>* parting = nullptr) {
+    std::vector<strip> strips = white_strips(rows, a, b, x0, x1, int(b - a) / k_crossing_share);
+    float space = word_space(rows, a, b, strips);
+    for (size_t k = 0; k < strips.size(); k++)
+        if (parts_columns(rows, a, b, strips, k, space)) {
+            seps.push_back(strips[k].x);
+            mids.push_back(strips[k].mid);
+            if (parting != nullptr) parting->push_back(strips[k]);
+        }
+}
+
+// Whether some column between `seps` holds words of rows [a, h) (the
+// headings) but none of rows [h, b) (the figures).
+bool heading_only_column(const std::vector<row>& rows, size_t a, size_t h, size_t b,
+                         const std::vector<float>& seps) {
+    std::vector<char> heads(seps.size() + 1, 0), body(seps.size() + 1, 0);
+    for (size_t r = a; r < b; r++)
+        for (const word& w : rows[r].words) {
+            const size_t c = size_t(std::upper_bound(seps.begin(), seps.end(), w.box.cx()) - seps.begin());
+            (r < h ? heads : body)[c] = 1;
+        }
+    for (size_t c = 0; c < heads.size(); c++)
+        if (heads[c] && !body[c]) return true;
+    return false;
+}
+
+// Headings set flush left over figures set flush right (a sheet printed
+// without its grid) may stand in the white between the figures' columns,
+// nearer the column before than their own: the strips of all rows then
+// part each heading from its figures. The boundaries are those of the
+// figures' rows [h, b), each moved within its strip clear of the headings
+// of rows [a, h) there: a heading reaching into a column goes with it; one
+// wholly within the strip goes with the column flush against that side
+// (figures flush right take the white before them), or the nearer one.
+void seps_under_headings(const std::vector<row>& rows, size_t a, size_t h, size_t b, float x0, float x1,
+                         std::vector<float>& seps, std::vector<float>& mids) {
+    std::vector<strip> strips;
+    column_seps(rows, h, b, x0, x1, seps, mids, &strips);
+    const size_t n = seps.size() + 1;
+    // Per column: whether its words of the figures' rows keep to one edge.
+    std::vector<float> lo0(n, 1e9f), hi0(n, -1e9f), lo1(n, 1e9f), hi1(n, -1e9f);
+    std::vector<char> figures(n, 1);
+    for (size_t r = h; r < b; r++) {
+        std::vector<float> first(n, 1e9f), last(n, -1e9f);
+        for (const word& w : rows[r].words) {
+            const size_t c = size_t(std::upper_bound(seps.begin(), seps.end(), w.box.cx()) - seps.begin());
+            first[c] = std::min(first[c], w.box.x0);
+            last[c] = std::max(last[c], w.box.x1);
+            figures[c] = figures[c] && w.number;
+        }
+        for (size_t c = 0; c < n; c++)
+            if (first[c] < 1e9f) {
+                lo0[c] = std::min(lo0[c], first[c]), hi0[c] = std::max(hi0[c], first[c]);
+                lo1[c] = std::min(lo1[c], last[c]), hi1[c] = std::max(hi1[c], last[c]);
+            }
+    }
+    auto flush_right = [&](size_t c) { return hi1[c] >= lo1[c] && hi1[c] - lo1[c] <= k_edge_tol; };
+    auto flush_left = [&](size_t c) {
+        return hi0[c] >= lo0[c] && hi0[c] - lo0[c] <= k_edge_tol && !(figures[c] && flush_right(c));
+    };
+    for (size_t k = 0; k < seps.size(); k++) {
+        const float g0 = strips[k].mid - strips[k].width / 2, g1 = strips[k].mid + strips[k].width / 2;
+        float lo = g0, hi = g1;
+        bool any = false;
+        for (size_t r = a; r < h; r++)
+            for (const word& w : rows[r].words) {
+                if (w.box.x1 <= g0 || w.box.x0 >= g1) continue;
+                any = true;
+                bool left = w.box.x0 < g0;
+                if (!left && w.box.x1 <= g1) {
+                    const bool right_claims = flush_right(k + 1), left_claims = flush_left(k);
+                    // Where both sides or neither claim it, the side whose
+                    // column has no heading in the row yet, or the nearer.
+                    const float before = k > 0 ? strips[k - 1].mid + strips[k - 1].width / 2 : x0;
+                    const float after =
+                        k + 1 < strips.size() ? strips[k + 1].mid - strips[k + 1].width / 2 : x1;
+                    bool left_taken = false, right_taken = false;
+                    for (const word& o : rows[r].words) {
+                        left_taken = left_taken || (o.box.x1 <= g0 && o.box.x1 > before);
+                        right_taken = right_taken || (o.box.x0 >= g1 && o.box.x0 < after);
+                    }
+                    if (left_claims != right_claims)
+                        left = left_claims;
+                    else if (left_taken != right_taken)
+                        left = right_taken;
+                    else
+                        left = w.box.x0 - g0 < g1 - w.box.x1;
+                }
+                if (left)
+                    lo = std::max(lo, w.box.x1);
+                else
+                    hi = std::min(hi, w.box.x0);
+            }
+        if (any && lo <= hi) seps[k] = (lo + hi) / 2;
+    }
+}
+
 // The table over rows [a, b), or none.
 bool table_of_run(const std::vector<row>& rows, size_t a, size_t b,
                   const std::vector<const text_line*>& lines, table& t) {
     rect box = rows[a].box;
     for (size_t r = a; r < b; r++) box.add(rows[r].box);
-    std::vector<strip> strips = white_strips(rows, a, b, box.x0, box.x1, int(b - a) / k_crossing_share);
-    float space = word_space(rows, a, b, strips);
     std::vector<float> seps, mids;
-    for (size_t k = 0; k < strips.size(); k++)
-        if (parts_columns(rows, a, b, strips, k, space)) {
-            seps.push_back(strips[k].x);
-            mids.push_back(strips[k].mid);
+    column_seps(rows, a, b, box.x0, box.x1, seps, mids);
+    // Headings that the strips of all rows leave in columns of their own,
+    // above rows of figures, are set over the figures' columns instead.
+    size_t h = a;
+    while (h < b &&
+           std::none_of(rows[h].words.begin(), rows[h].words.end(), [](const word& w) { return w.number; }))
+        h++;
+    if (h > a && b - h >= k_min_rows && heading_only_column(rows, a, h, b, seps)) {
+        std::vector<float> under, under_mids;
+        seps_under_headings(rows, a, h, b, box.x0, box.x1, under, under_mids);
+        if (!under.empty() && !heading_only_column(rows, a, h, b, under)) {
+            seps.swap(under);
+            mids.swap(under_mids);
         }
+    }
     if (seps.empty() || seps.size() + 1 > k_max_cols) return false;
     t = table();
     t.box = box;

@@ -35,14 +35,20 @@ std::vector<text_line> rows_of_cells(const std::vector<std::vector<cell_at>>& ro
     return lines;
 }
 
+// The cell of `t` that holds the centre of line `l`.
+const table_cell* cell_of_line(const table& t, const text_line& l) {
+    for (const table_cell& c : t.cells)
+        if (l.box.cx() >= c.box.x0 && l.box.cx() <= c.box.x1 && l.box.cy() >= c.box.y0 &&
+            l.box.cy() <= c.box.y1)
+            return &c;
+    return nullptr;
+}
+
 // The cell of `t` that holds the centre of the first line with `text`.
 const table_cell* cell_of(const table& t, const std::vector<text_line>& lines, const std::u32string& text) {
     for (const text_line& l : lines)
         if (l.text() == text)
-            for (const table_cell& c : t.cells)
-                if (l.box.cx() >= c.box.x0 && l.box.cx() <= c.box.x1 && l.box.cy() >= c.box.y0 &&
-                    l.box.cy() <= c.box.y1)
-                    return &c;
+            if (const table_cell* c = cell_of_line(t, l)) return c;
     return nullptr;
 }
 
@@ -153,6 +159,40 @@ TEST(TablesFromAlignment, DatesCloseBesideNamesAreAColumnOfTheirOwn) {
         const table_cell* c = cell_of(t, lines, name);
         ASSERT_NE(c, nullptr) << ascii(name);
         EXPECT_EQ(c->col, 1) << ascii(name);
+    }
+}
+
+// A sheet printed without its grid: headings flush left at each column's
+// start, figures flush right at its end, so that each heading stands in
+// the white between the figures, nearer the column before. Each heading
+// still heads its own figures, and no column holds a heading alone.
+TEST(TablesFromAlignment, HeadingsFlushLeftOverFiguresFlushRight) {
+    const char32_t* months[] = {U"Jan", U"Feb", U"Mar", U"Apr"};
+    std::vector<std::vector<cell_at>> rows = {{{U"Region", 40}}};
+    for (int m = 0; m < 4; m++) rows[0].push_back({months[m], 91.0f + 50 * float(m)});
+    const char32_t* regions[] = {U"North", U"South", U"Overseas", U"East", U"West"};
+    const char32_t* figures[] = {U"429", U"8380", U"4877", U"6427", U"506"};
+    for (int r = 0; r < 5; r++) {
+        rows.push_back({{regions[r], 40}});
+        for (int m = 0; m < 4; m++) rows.back().push_back({figures[(r + m) % 5], -140.0f - 50 * float(m)});
+    }
+    std::vector<text_line> lines = rows_of_cells(rows);
+    std::vector<table> tables = tables_from_alignment(lines, {}, 612);
+    ASSERT_EQ(tables.size(), 1u);
+    const table& t = tables[0];
+    EXPECT_EQ(t.rows(), 6);
+    EXPECT_EQ(t.cols(), 5);
+    for (int m = 0; m < 4; m++) {
+        const table_cell* heading = cell_of(t, lines, months[m]);
+        ASSERT_NE(heading, nullptr) << m;
+        EXPECT_EQ(heading->col_span, 1) << ascii(months[m]);
+        // Every figure set flush against the column's end.
+        for (const text_line& l : lines)
+            if (l.box.x1 == 140.0f + 50 * float(m)) {
+                const table_cell* figure = cell_of_line(t, l);
+                ASSERT_NE(figure, nullptr) << ascii(l.text());
+                EXPECT_EQ(figure->col, heading->col) << ascii(months[m]) << " over " << ascii(l.text());
+            }
     }
 }
 
