@@ -21,7 +21,8 @@ constexpr char16_t kPictureMark = 0x01, kDrawingMark = 0x08, kCommentMark = 0x05
 // Field marks; the hyperlink field's type and the end's flag that the field
 // has a separator.
 constexpr char16_t kFieldBegin = 0x13, kFieldSeparator = 0x14, kFieldEnd = 0x15;
-constexpr uint16_t kHyperlinkField = 88, kFieldHasSeparator = 0x80, kEquationField = 49, kPageField = 33;
+constexpr uint16_t kHyperlinkField = 88, kFieldHasSeparator = 0x80, kEquationField = 49, kPageField = 33,
+                   kPageCountField = 26;
 // The placeholder of the page's number (a running head's).
 constexpr uint8_t kPageNumberObject = 1;
 // Tables nested deeper than this keep their text outside any table.
@@ -121,6 +122,8 @@ class StoryBuilder {
     void close_paragraph(const AreaText& a, long start, bool in_cell, char16_t mark);
     // The text so far, then the end of an open furigana or link field.
     long close_fields();
+    // A field of the page's number or the page count, showing `shown`.
+    long page_field(uint16_t type, const std::u16string& instruction, long shown);
     long write_graphic(const uint8_t* object, uint8_t byte);
     void write_inline_picture(const uint8_t* object, uint8_t byte);
     void write_note_reference(const AreaText& a, const uint8_t* object, uint8_t byte);
@@ -840,13 +843,13 @@ long StoryBuilder::write_object(const AreaText& a, const uint8_t* object, uint8_
             break;
         case kPageNumberObject:
             // The page-number field, which shows each page's own.
-            if (long rc = flush()) return rc;
-            field_mark(kFieldBegin, kFieldBegin | kPageField << 8);
-            for (char16_t c : std::u16string(u" PAGE ")) append(c);
-            field_mark(kFieldSeparator, kFieldSeparator | 0xFF << 8);
-            append(u'1');
-            field_mark(kFieldEnd, kFieldEnd | kFieldHasSeparator << 8);
-            break;
+            return page_field(kPageField, u" PAGE ", 1);
+        case c_object::kPageCount: {
+            // The page-count field, showing the count the document had.
+            long pages = 1;
+            if (c_textdocument* td = doc_->textdocument()) td->get_page_font_num(&pages, nullptr);
+            return page_field(kPageCountField, u" NUMPAGES ", std::max(1L, pages));
+        }
         default:
             break;  // notes, pictures and drawings come in later passes
     }
@@ -863,6 +866,16 @@ void StoryBuilder::close_paragraph(const AreaText& a, long start, bool in_cell, 
     if (para == nullptr) return end_paragraph(mark, Bytes{}, in_cell);
     end_paragraph(mark, paragraph_sprms(cb_, t_.paragraph, para, lists_), in_cell,
                   paragraph_list(para, lists_));
+}
+
+long StoryBuilder::page_field(uint16_t type, const std::u16string& instruction, long shown) {
+    if (long rc = flush()) return rc;
+    field_mark(kFieldBegin, static_cast<uint16_t>(kFieldBegin | type << 8));
+    for (char16_t c : instruction) append(c);
+    field_mark(kFieldSeparator, kFieldSeparator | 0xFF << 8);
+    for (char c : std::to_string(shown)) append(static_cast<char16_t>(c));
+    field_mark(kFieldEnd, kFieldEnd | kFieldHasSeparator << 8);
+    return 0;
 }
 
 long StoryBuilder::close_fields() {

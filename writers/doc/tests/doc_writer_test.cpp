@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <tuple>
@@ -972,28 +973,48 @@ void HeaderBoxAndBody(CofifBuilder& b, int f, const AnnotationSpec& head, const 
     p.add_graphic(TextBoxContainer(1, 300, 72, 330, 280), 208, 30, 300, 72);
 }
 
+// Pages of a word each, parted by page breaks, under a footer "Page "
+// and the page number's placeholder (1); answers the footer's paragraph.
+Paragraph& PagesUnderANumberedFooter(CofifBuilder& b, int f, std::initializer_list<const char*> words) {
+    ObjectSpec page_break;
+    page_break.code = c_object::kPageBreak;
+    Page& page = b.add_page();
+    size_t left = words.size();
+    for (const char* w : words) {
+        Paragraph& p = page.add_paragraph().add_run(w, f, 12);
+        if (--left > 0) p.add_object(page_break);
+    }
+    ObjectSpec number;
+    number.code = 1;
+    return b.add_header_footer(1, c_area::kFooter).add_paragraph().add_run("Page ", f, 9).add_object(number);
+}
+
 // A footer's page number (placeholder 1) is the page-number field, which a
 // reader fills in with each page's own number.
 TEST_F(Writer, FooterPageNumberIsTheField) {
     CofifBuilder b(testkit::host::callback);
     int f = b.add_font("Times New Roman", 20);
-    ObjectSpec page_break;
-    page_break.code = c_object::kPageBreak;
-    Page& page = b.add_page();
-    page.add_paragraph().add_run("first", f, 12).add_object(page_break);
-    page.add_paragraph().add_run("second", f, 12);
-    ObjectSpec number;
-    number.code = 1;
-    b.add_header_footer(1, c_area::kFooter)
-        .add_paragraph()
-        .add_run("Page ", f, 9)
-        .add_object(number)
-        .add_run(" of 2", f, 9);
+    PagesUnderANumberedFooter(b, f, {"first", "second"}).add_run(" of 2", f, 9);
     const std::string seen = written(b);
     EXPECT_NE(seen.find("Page \\x13 PAGE \\x141\\x15 of 2"), std::string::npos) << seen;
     const std::string text = testkit::run("pdftotext " + testkit::quote(convert("pdf")) + " -", true).output;
     EXPECT_NE(text.find("Page 1 of 2"), std::string::npos) << text;
     EXPECT_NE(text.find("Page 2 of 2"), std::string::npos) << text;
+}
+
+// A footer's page count (placeholder 3) is the page-count field beside the
+// page number's: a reader counts the pages the document has.
+TEST_F(Writer, FooterPageCountIsTheField) {
+    CofifBuilder b(testkit::host::callback);
+    int f = b.add_font("Times New Roman", 20);
+    ObjectSpec count;
+    count.code = c_object::kPageCount;
+    PagesUnderANumberedFooter(b, f, {"first", "second", "third"}).add_run(" of ", f, 9).add_object(count);
+    const std::string seen = written(b);
+    EXPECT_NE(seen.find("Page \\x13 PAGE \\x141\\x15 of \\x13 NUMPAGES \\x14"), std::string::npos) << seen;
+    const std::string text = testkit::run("pdftotext " + testkit::quote(convert("pdf")) + " -", true).output;
+    for (const char* foot : {"Page 1 of 3", "Page 2 of 3", "Page 3 of 3"})
+        EXPECT_NE(text.find(foot), std::string::npos) << foot << text;
 }
 
 // Links outside the main text (a header, a text box) are hyperlink fields

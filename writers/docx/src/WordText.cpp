@@ -116,28 +116,37 @@ long CWordText::WriteSimpleRuns(CParagraph* p, long length) {
 long CWordText::WriteRunWithoutBreaks(CStyle* run) {
     long n = 0;
     const char* bytes = RunBytes(m_text, run, &n);
-    const bool numbers = m_pageNumbers && bytes != nullptr &&
-                         std::memchr(bytes, word_placeholder::kPageNumber, static_cast<size_t>(n)) != nullptr;
-    if (bytes == nullptr ||
-        (std::memchr(bytes, word_placeholder::kColumnBreak, static_cast<size_t>(n)) == nullptr && !numbers))
+    auto holds = [&](unsigned char ch) {
+        return bytes != nullptr && std::memchr(bytes, ch, static_cast<size_t>(n)) != nullptr;
+    };
+    const bool numbers =
+        m_pageNumbers && (holds(word_placeholder::kPageNumber) || holds(word_placeholder::kPageCount));
+    if (bytes == nullptr || (!holds(word_placeholder::kColumnBreak) && !numbers))
         return WriteRun(run, word_run::kText);
     // Plain text flows in no columns: a column break is dropped, never
     // written as the control character XML forbids. A header's page number
-    // is the page-number field.
+    // and page count are their fields.
     long start = -1, count = 0;
     for (long k = 0; k < n; ++k) {
         const auto ch = static_cast<unsigned char>(bytes[k]);
-        if (ch != word_placeholder::kColumnBreak && (ch != word_placeholder::kPageNumber || !numbers)) {
+        const short field = numbers ? FieldRunKind(ch) : word_run::kText;
+        if (ch != word_placeholder::kColumnBreak && field == word_run::kText) {
             if (start == -1) start = static_cast<long>(run->m_start) + k;
             ++count;
             continue;
         }
         if (long err = FlushPending(run, start, count); err != 0) return err;
-        if (ch != word_placeholder::kPageNumber) continue;
+        if (field == word_run::kText) continue;
         CStyle number = BuildStyle(*run, static_cast<uint32_t>(run->m_start + static_cast<uint32_t>(k)), 1);
-        if (long err = WriteRun(&number, word_run::kPageNumber); err != 0) return err;
+        if (long err = WriteRun(&number, field); err != 0) return err;
     }
     return FlushPending(run, start, count);
+}
+
+short CWordText::FieldRunKind(unsigned char ch) {
+    if (ch == word_placeholder::kPageNumber) return word_run::kPageNumber;
+    if (ch == word_placeholder::kPageCount) return word_run::kPageCount;
+    return word_run::kText;
 }
 
 long CWordText::WriteParagraph(CParagraph* p, unsigned char withSectionBreaks, unsigned char withRuns) {

@@ -195,12 +195,13 @@ long CWordText::ParseCellContents(CParagraph* p, CCellAreaInformation* cell) {
                 if (long err = FlushPending(&r, pendingStart, pendingCount); err != 0) return err;
                 continue;
             }
-            if (ch == kPageNumber && m_pageNumbers) {
-                // A running head's page number (a header with pictures is
-                // read as a cell is): the field.
+            if (const short field = m_pageNumbers ? FieldRunKind(ch) : word_run::kText;
+                field != word_run::kText) {
+                // A running head's page number or page count (a header with
+                // pictures is read as a cell is): the field.
                 if (long err = FlushPending(&r, pendingStart, pendingCount); err != 0) return err;
                 CStyle number = BuildStyle(r, static_cast<uint32_t>(position), 1);
-                if (long err = WriteRun(&number, word_run::kPageNumber); err != 0) return err;
+                if (long err = WriteRun(&number, field); err != 0) return err;
                 continue;
             }
             if (pendingStart == -1) pendingStart = position;

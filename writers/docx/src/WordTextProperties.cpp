@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -386,12 +387,21 @@ long CWordText::WriteRunPropertiesMarkup(CStyle* style, const CFont* font, bool 
 }
 
 long CWordText::WriteRun(CStyle* style, short kind) {
-    if (kind == word_run::kPageNumber) {
+    if (kind == word_run::kPageNumber || kind == word_run::kPageCount) {
         CXMLWriter& w = *m_writer;
-        long err = w.AppendString("<w:fldSimple w:instr=\" PAGE \">");
+        const bool count = kind == word_run::kPageCount;
+        // The result shown until the field is updated: the first page, or
+        // the document's page count.
+        char shown[16] = "1";
+        if (count && m_document != nullptr)
+            std::snprintf(shown, sizeof shown, "%u", m_document->m_totalPages);
+        long err = w.AppendString(count ? "<w:fldSimple w:instr=\" NUMPAGES \">"
+                                        : "<w:fldSimple w:instr=\" PAGE \">");
         if (err == 0) err = wml::Open(w, wtag::r);
         if (err == 0) err = WriteRunProperties(style, true);
-        if (err == 0) err = w.AppendString("<w:t>1</w:t>");
+        if (err == 0) err = w.AppendString("<w:t>");
+        if (err == 0) err = w.AppendString(shown);
+        if (err == 0) err = w.AppendString("</w:t>");
         if (err == 0) err = wml::Close(w, wtag::r);
         if (err == 0) err = w.AppendString("</w:fldSimple>");
         return err;

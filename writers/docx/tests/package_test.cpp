@@ -252,6 +252,32 @@ TEST_F(PackageTest, FooterPageNumberIsTheField) {
     EXPECT_EQ(footer.find('\x01'), std::string::npos);
 }
 
+// A footer's page count (placeholder 3) is the page-count field, showing
+// the document's count until a reader fills it in.
+TEST_F(PackageTest, FooterPageCountIsTheField) {
+    cofif_build::ObjectSpec number, count;
+    number.code = 1;
+    count.code = c_object::kPageCount;
+    builder_.add_header_footer(1, 1)
+        .add_paragraph()
+        .add_run("Page ", font_, 9)
+        .add_object(number)
+        .add_run(" of ", font_, 9)
+        .add_object(count);
+    Page("First page");
+    Page("Second page");
+    Read();
+    ASSERT_EQ(Write(), 0);
+    const std::string footer = Part(outputPath_, "word/footer1.xml");
+    const size_t page = footer.find("<w:fldSimple w:instr=\" PAGE \">");
+    const size_t total = footer.find("<w:fldSimple w:instr=\" NUMPAGES \"><w:r><w:rPr>");
+    ASSERT_NE(total, std::string::npos) << footer;
+    EXPECT_LT(page, footer.find("> of </w:t>"));
+    EXPECT_GT(total, footer.find("> of </w:t>"));
+    EXPECT_NE(footer.find("<w:t>2</w:t></w:r></w:fldSimple>", total), std::string::npos) << footer;
+    EXPECT_EQ(footer.find('\x03'), std::string::npos);
+}
+
 // Resources of 0 bytes: their parts stay empty (or hold only what the
 // writer appends), their entries and relationships are written all the same.
 TEST_F(PackageTest, EmptyResourcesLeaveTheirPartsEmpty) {

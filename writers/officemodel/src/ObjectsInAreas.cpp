@@ -13,7 +13,7 @@
 #include "officemodel/CommonObject.h"
 
 namespace {
-constexpr uint64_t kPlaceholderMask = 0x300FE956;
+constexpr uint64_t kPlaceholderMask = c_object::kPlaceholderMask;
 constexpr long kHeaderFooterCellMask = 0x9B;  // area types 0, 1, 3, 4, 7
 // Areas that keep their pictures: headers and footers, table cells and text boxes.
 constexpr long kPictureAreaMask = kHeaderFooterCellMask | (1 << 9);

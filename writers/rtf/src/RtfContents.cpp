@@ -46,11 +46,8 @@ long c_rtfwritefilter::rtf_writeTOC() {
     word(cw::kCentre);
     put(" Table of Contents ");
     word(cw::kPar);
-    put("}{");
-    word(cw::kField);
-    put("{");
-    word(cw::kDestination);
-    word(cw::kFieldInstruction);
+    put('}');
+    open_field();
     put("{TOC \\\\o \\\\h \\\\z \\\\u }}{");
     word(cw::kFieldResult);
     put(' ');
@@ -75,11 +72,7 @@ long c_rtfwritefilter::rtf_writeTOC() {
             word(cw::kLeftIndent, std::max(0, fixed_points(paras->get_indent())) * 20L);
             put(' ');
         }
-        put('{');
-        word(cw::kField);
-        put('{');
-        word(cw::kDestination);
-        word(cw::kFieldInstruction);
+        open_field();
         put("{HYPERLINK \\\\l _R");
         number(b->number);
         put(" \\\\h }}{");

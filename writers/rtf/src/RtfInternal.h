@@ -233,6 +233,8 @@ class c_rtfwritefilter {
     void put(std::string_view text) { script_.append(text); }
     void put(char c) { script_.push_back(c); }
     void number(long value);
+    // Opens a field and its instruction group: "{\field{\*\fldinst".
+    void open_field();
     // Writes the assembled text to the output fork and empties it (the
     // fork's code); flush_if_large writes only beyond a working size.
     long rtfw_write_text();

@@ -60,6 +60,19 @@ long c_rtfwritefilter::write_object(c_object* o, AreaRecords& rec, const stylere
             word(cw::kPageNumber);
             put(' ');
             return 0;
+        case c_object::kPageCount: {
+            // RTF has no control word for it: the field, showing the count
+            // the document had when written.
+            long pages = 1;
+            if (io.textdoc != nullptr) io.textdoc->get_page_font_num(&pages, nullptr);
+            open_field();
+            put(" NUMPAGES }{");
+            word(cw::kFieldResult);
+            put(' ');
+            number(std::max(1L, pages));
+            put("}}");
+            return 0;
+        }
         case c_object::kColumnBreak:
             // The reader delivers column breaks under this code (and never
             // a date), so it ends a column of the body's section.
@@ -141,12 +154,16 @@ long c_rtfwritefilter::rtf_write_note(c_object* o) {
     return err;
 }
 
-void c_rtfwritefilter::open_link(const unsigned char* record, const stylerecord& style) {
+void c_rtfwritefilter::open_field() {
     put('{');
     word(cw::kField);
     put('{');
     word(cw::kDestination);
     word(cw::kFieldInstruction);
+}
+
+void c_rtfwritefilter::open_link(const unsigned char* record, const stylerecord& style) {
+    open_field();
     put(" HYPERLINK ");
     char** target = tv::load_ptr<char**>(record + annotation_layout::kExtraOff);
     long size = 0;

@@ -359,6 +359,31 @@ TEST_F(RtfWriterTest, HeaderAndFooterGroups) {
     EXPECT_LT(foot, text);
 }
 
+// A footer's page number and page count (placeholders 1 and 3): the page
+// number's control word and the page count's field, which shows the
+// document's count.
+TEST_F(RtfWriterTest, FooterPageNumberAndCount) {
+    int font = builder.add_font("Times", 20);
+    cofif_build::ObjectSpec number, count;
+    number.code = 1;
+    count.code = c_object::kPageCount;
+    builder.add_header_footer(1, c_area::kFooter)
+        .add_paragraph()
+        .add_run("Page ", font, 10)
+        .add_object(number)
+        .add_run(" of ", font, 10)
+        .add_object(count);
+    builder.add_page().add_paragraph().add_run("Body", font, 12);
+    ASSERT_EQ(Write(), 0);
+    const std::string body = Body();
+    const size_t page = body.find("\\chpgn ");
+    const size_t total = body.find("{\\field{\\*\\fldinst NUMPAGES }{\\fldrslt 1}}");
+    EXPECT_NE(page, std::string::npos) << body;
+    EXPECT_NE(total, std::string::npos) << body;
+    EXPECT_LT(page, total);
+    EXPECT_EQ(body.find('\x03'), std::string::npos);
+}
+
 TEST_F(RtfWriterTest, FootnoteStandsAtItsReference) {
     int font = builder.add_font("Times", 20);
     cofif_build::Paragraph& p = builder.add_page().add_paragraph().add_run("Noted", font, 12);

@@ -33,8 +33,9 @@ constexpr char32_t kShapedFirst = 0x0590, kShapedLast = 0x1FFF;
 constexpr float kShapedGrowth = 1.04f;
 // The kinds of note record: a footnote, or a note at the document's end.
 constexpr int kFootnote = 0, kEndnote = 2;
-// The placeholder of the page's number (its field in the output).
-constexpr short kPageNumberObject = 1;
+// The placeholders of the page's number and of the page count (their
+// fields in the output).
+constexpr short kPageNumberObject = 1, kPageCountObject = c_object::kPageCount;
 
 // Tab stops as the records hold them (below the position): alignment kind
 // in bits 0 to 3 (6 left, 8 right), leader kind in bits 4 to 7 (2 dots).
@@ -152,11 +153,11 @@ void feeder::runs(Paragraph& para, const std::vector<glyph>& glyphs, const std::
             char32_t c = glyphs[i].c;
             // In a running head, and in the text boxes of a reading that
             // keeps the layout (a slide's foot), where the page number was.
-            if (c == kPageNumberGlyph && (running_ || opt_.positioned)) {
+            if ((c == kPageNumberGlyph || c == kPageCountGlyph) && (running_ || opt_.positioned)) {
                 flush_roman();
                 flush_other();
                 ObjectSpec number;
-                number.code = kPageNumberObject;
+                number.code = c == kPageNumberGlyph ? kPageNumberObject : kPageCountObject;
                 para.add_object(number, led ? st : lead);
                 led = true;
                 continue;

@@ -108,8 +108,10 @@ constexpr float kHeadShare = 0.5f;
 // A head the body comes closer to than its own height keeps clear of it
 // by this share of its height at least.
 constexpr float kHeadCloseShare = 0.5f;
-// A page's number in a running line has this many digits at most.
+// A page's number in a running line has this many digits at most; the
+// page count after it stands this many letters on at most (" of ", "/").
 constexpr size_t kHeadNumberDigits = 4;
+constexpr size_t kHeadCountGap = 4;
 // The output sets its header and footer this far from the page's edge
 // (points): a numbered line is taken as one where the body keeps clear of
 // that, or each page's body would lose room and run onto the next.
@@ -2006,25 +2008,26 @@ struct numbered {
     long value = 0;
 };
 
+bool head_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
+
 std::vector<numbered> page_numbers(const paragraph& p) {
     std::vector<numbered> out;
     if (p.lines.size() != 1) return out;
     const std::vector<glyph>& g = p.lines[0].glyphs;
-    auto digit = [](char32_t c) { return c >= U'0' && c <= U'9'; };
     bool words = false, bare = true;
     for (const glyph& x : g) {
         words = words || (x.c >= U'A' && x.c <= U'Z') || (x.c >= U'a' && x.c <= U'z') || x.c >= 0xC0;
-        bare = bare && (digit(x.c) || x.c == U' ');
+        bare = bare && (head_digit(x.c) || x.c == U' ');
     }
     if (!words && !bare) return out;
     for (size_t i = 0; i < g.size();) {
-        if (!digit(g[i].c)) {
+        if (!head_digit(g[i].c)) {
             i++;
             continue;
         }
         size_t end = i;
         long value = 0;
-        while (end < g.size() && digit(g[end].c)) value = value * 10 + long(g[end++].c - U'0');
+        while (end < g.size() && head_digit(g[end].c)) value = value * 10 + long(g[end++].c - U'0');
         if (end - i <= kHeadNumberDigits) {
             numbered n;
             n.begin = i;
@@ -2053,15 +2056,31 @@ bool room_for(const page_model& page, const paragraph& head, bool top) {
     return true;
 }
 
-// The running line with its page's number as the page-number glyph.
-paragraph with_page_number(const paragraph& p, size_t begin, size_t end) {
-    paragraph out = p;
-    std::vector<glyph>& g = out.lines[0].glyphs;
+// The glyphs [begin, end) as the one glyph `c` over their boxes.
+void mark_run(std::vector<glyph>& g, size_t begin, size_t end, char32_t c) {
     glyph mark = g[begin];
     for (size_t k = begin + 1; k < end; k++) mark.box.add(g[k].box);
-    mark.c = kPageNumberGlyph;
+    mark.c = c;
     g.erase(g.begin() + long(begin), g.begin() + long(end));
     g.insert(g.begin() + long(begin), mark);
+}
+
+// The running line with its page's number as the page-number glyph, and
+// the number a few letters after it ("Page 3 of 9", "3/9") as the
+// page-count glyph where it is the document's page count: the output's
+// field then counts its own pages. Another total stays text.
+paragraph with_page_number(const paragraph& p, size_t begin, size_t end, size_t pages) {
+    paragraph out = p;
+    std::vector<glyph>& g = out.lines[0].glyphs;
+    size_t from = end, between = 0;
+    for (; from < g.size() && !head_digit(g[from].c); from++) between += g[from].c != U' ' ? 1 : 0;
+    size_t to = from;
+    long total = 0;
+    while (to < g.size() && head_digit(g[to].c) && to - from < kHeadNumberDigits)
+        total = total * 10 + long(g[to++].c - U'0');
+    const bool counted = from < to && (to == g.size() || !head_digit(g[to].c));
+    if (counted && between <= kHeadCountGap && total == long(pages)) mark_run(g, from, to, kPageCountGlyph);
+    mark_run(g, begin, end, kPageNumberGlyph);
     return out;
 }
 
@@ -2194,7 +2213,7 @@ void running(document_model& doc, bool top, std::vector<paragraph>& out, std::ve
             if (!every) continue;
         }
         const paragraph& shown = doc.pages[same[0].first].paragraphs[size_t(same[0].second)];
-        out.push_back(numbers ? with_page_number(shown, lead.begin, lead.end) : shown);
+        out.push_back(numbers ? with_page_number(shown, lead.begin, lead.end, pages) : shown);
         on.push_back(kind);
         taken.insert(same.begin(), same.end());
         if (kind != head_pages::all) {

@@ -550,29 +550,33 @@ TEST(BuildCofif, HeaderDroppedToItsPlace) {
     }
 }
 
-// A running foot's page-number glyph is the page number's placeholder
-// (1), an object of the footer's area; in the body the glyph is no text.
+// A running foot's page-number and page-count glyphs are the page
+// number's placeholder (1) and the page count's (3), objects of the
+// footer's area; in the body the glyphs are no text.
 TEST(BuildCofif, RunningFootCarriesThePageNumber) {
     font_info f;
     f.name = "Helvetica";
-    paragraph body = para(U"body #", 0, 72, 300);
-    body.lines[0].glyphs.back().c = kPageNumberGlyph;
+    paragraph body = para(U"body # #", 0, 72, 300);
+    body.lines[0].glyphs[5].c = kPageNumberGlyph;
+    body.lines[0].glyphs[7].c = kPageCountGlyph;
     document_model doc = one_page({f}, {body});
-    paragraph foot = para(U"Page #", 0, 72, 770);
-    foot.lines[0].glyphs.back().c = kPageNumberGlyph;
+    paragraph foot = para(U"Page # of #", 0, 72, 770);
+    foot.lines[0].glyphs[5].c = kPageNumberGlyph;
+    foot.lines[0].glyphs.back().c = kPageCountGlyph;
     doc.footer.push_back(foot);
     doc.pages[0].footer = true;
     const std::string dump = dump_of(doc);
-    EXPECT_NE(dump.find("\"Page \\x01\\r\""), std::string::npos) << dump;
-    EXPECT_NE(dump.find(": type 1 area 1 "), std::string::npos) << dump;
-    EXPECT_EQ(dump.find(": type 1 area 2 "), std::string::npos) << dump;
-    EXPECT_EQ(dump.find("body \\x01"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("\"Page \\x01 of \\x03\\r\""), std::string::npos) << dump;
+    for (const char* object : {": type 1 area 1 ", ": type 3 area 1 "})
+        EXPECT_NE(dump.find(object), std::string::npos) << object << dump;
+    for (const char* object : {": type 1 area 2 ", ": type 3 area 2 ", "body \\x01"})
+        EXPECT_EQ(dump.find(object), std::string::npos) << object << dump;
     // In the reading that keeps the layout, the page's text boxes (a
-    // slide's foot) keep the page number too.
+    // slide's foot) keep them too.
     feed_options placed;
     placed.positioned = true;
     const std::string boxes = dump_of(doc, placed);
-    EXPECT_NE(boxes.find("body \\x01"), std::string::npos) << boxes;
+    EXPECT_NE(boxes.find("body \\x01 \\x03"), std::string::npos) << boxes;
 }
 
 // Lists set apart from the flow: a running head's items and a text box's

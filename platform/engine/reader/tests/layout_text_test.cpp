@@ -1748,7 +1748,7 @@ TEST(ExtractRunningHeads, FootNumberingItsPage) {
         }
         if (c.footers == 0) continue;
         const std::u32string foot = doc.footer[0].lines[0].text();
-        EXPECT_EQ(foot.substr(foot.size() - 3), std::u32string(1, kPageNumberGlyph) + U"/4");
+        EXPECT_EQ(foot.substr(foot.size() - 3), (std::u32string{kPageNumberGlyph, U'/', kPageCountGlyph}));
     }
 }
 
@@ -1824,8 +1824,38 @@ TEST(ExtractRunningHeads, AFootReadBeforeTheNextColumn) {
             {{U"Left column text", 300}, {U"Page " + number + U" of 2", 780}, {U"Right column", 300}}));
     extract_running_heads(doc);
     ASSERT_EQ(doc.footer.size(), 1u);
-    EXPECT_EQ(doc.footer[0].lines[0].text(), U"Page " + std::u32string(1, kPageNumberGlyph) + U" of 2");
+    EXPECT_EQ(doc.footer[0].lines[0].text(),
+              U"Page " + std::u32string(1, kPageNumberGlyph) + U" of " + std::u32string(1, kPageCountGlyph));
     for (const page_model& page : doc.pages) EXPECT_EQ(page.flow.size(), 2u);
+}
+
+// The number a few letters after a running foot's page number is the page
+// count's glyph where it is the document's page count; another total (the
+// pages of a longer report, of which these are a part) stays text, as
+// does a number further on.
+TEST(ExtractRunningHeads, AFootsTotalIsThePageCountWhereItCountsThePages) {
+    const std::u32string count(1, kPageCountGlyph);
+    struct {
+        const char* name;
+        std::u32string between, total;  // after the page's number
+        std::u32string shown;           // what the footer holds there
+    } cases[] = {
+        {"in words", U" of ", U"3", U" of " + count},
+        {"after a slash", U"/", U"3", U"/" + count},
+        {"the total of a longer report", U" of ", U"9", U" of 9"},
+        {"a number further on", U" - Issue ", U"3", U" - Issue 3"},
+        {"the count in more digits", U" of ", U"30", U" of 30"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        document_model doc;
+        for (const std::u32string number : {U"1", U"2", U"3"})
+            doc.pages.push_back(
+                page_with({{U"Body text on the page", 300}, {U"Page " + number + c.between + c.total, 780}}));
+        extract_running_heads(doc);
+        ASSERT_EQ(doc.footer.size(), 1u);
+        EXPECT_EQ(doc.footer[0].lines[0].text(), U"Page " + std::u32string(1, kPageNumberGlyph) + c.shown);
+    }
 }
 
 // A journal names itself on the even pages and its authors on the odd

@@ -47,6 +47,7 @@ class CCellAreaInformation;
 namespace word_placeholder {
 constexpr unsigned char kPageNumber = 1;
 constexpr unsigned char kDrawing = 2;
+constexpr unsigned char kPageCount = 3;
 constexpr unsigned char kTable = 4;
 constexpr unsigned char kPageBreak = 6;
 constexpr unsigned char kColumnBreak = 8;
@@ -64,6 +65,7 @@ constexpr short kText = 0;
 constexpr short kNoteReference = 76;
 constexpr short kCommentReference = 83;
 constexpr short kPageNumber = 1;  // the page-number field, in place of the text
+constexpr short kPageCount = 3;   // the page-count field, in place of the text
 }  // namespace word_run
 
 class CWordText {
@@ -107,6 +109,8 @@ class CWordText {
     long AddColumnBreak(CStyle* style);
     // A run of plain text (no columns) without its column breaks.
     long WriteRunWithoutBreaks(CStyle* run);
+    // The field run a placeholder byte stands for, or kText.
+    static short FieldRunKind(unsigned char ch);
     // A run holding only w:lastRenderedPageBreak.
     long RenderedLastPageBreak();
 

@@ -224,11 +224,12 @@ class c_object : public c_block {
     static constexpr size_t kCellNoOff = 124;
     static constexpr size_t kDateTimeOff = 132;
 
-    // Placeholder codes (object types).
-    static constexpr short kGraphic = 2, kTable = 4, kPageBreak = 6, kColumnBreak = 8, kNoteReference = 14,
-                           kSectionBreak = 17, kFurigana = 28, kInlinePicture = 29;
+    // Placeholder codes (object types). kPageCount: the page-count field of
+    // a running head.
+    static constexpr short kGraphic = 2, kPageCount = 3, kTable = 4, kPageBreak = 6, kColumnBreak = 8,
+                           kNoteReference = 14, kSectionBreak = 17, kFurigana = 28, kInlinePicture = 29;
     // The recognised placeholder codes, bit n for code n.
-    static constexpr uint64_t kPlaceholderMask = 0x300FE956;
+    static constexpr uint64_t kPlaceholderMask = 0x300FE95E;
 
     unsigned int get_text_buffer_location() const;
     void set_text_buffer_location(unsigned int value);

@@ -24,6 +24,8 @@ struct rect {
 // the output writes the page-number field there. It lies beyond Unicode,
 // so no page's text holds it.
 constexpr char32_t kPageNumberGlyph = 0x110000;
+// Likewise the document's page count, after the page's number ("of 9").
+constexpr char32_t kPageCountGlyph = 0x110001;
 
 struct glyph {
     char32_t c = 0;
