@@ -70,6 +70,13 @@ static const uint16_t kDingbatChars[224] = {
 
 enum { kSymbolFirst = 0x20, kPrivateSymbols = 0xF000 };
 
+/* The word processor's bullets, Symbol's and Wingdings' codes, which the
+ * office suite sets in its own symbol font at their private codes. */
+static const struct {
+    uint16_t code, c;
+} kOfficeBullets[] = {{0x6C, 0x25CF}, {0x6E, 0x25A0}, {0x71, 0x2751}, {0x76, 0x2756}, {0xA7, 0x25AA},
+                      {0xA8, 0x25FB}, {0xB7, 0x2022}, {0xD8, 0x27A2}, {0xFC, 0x2714}};
+
 /* The codes of MathType's extra symbol font whose characters are known:
  * the vector arrow set over a letter. */
 static const struct { uint16_t code, c; } kMathExtraChars[] = {{0x76, 0x2192}};
@@ -86,7 +93,7 @@ static symbol_kind symbol_font_kind(fz_context* ctx, fz_font* font) {
         return kMathExtraFont;
     /* The office suite's own symbol font: it sets its characters at the
      * code plus 0xF000, the code that of the Windows Latin-1 page (a
-     * bullet at U+F095). */
+     * bullet at U+F095), or a word processor's bullet kept at its code. */
     if (strstr(name, "OpenSymbol")) return kOfficeSymbolFont;
     if (strstr(name, "Symbol") && !strstr(name, "Symbols")) return kSymbolFont;
     return kPlainFont;
@@ -103,8 +110,12 @@ static int symbol_char(symbol_kind kind, int code) {
             if (kMathExtraChars[i].code == code) return kMathExtraChars[i].c;
         return 0;
     }
-    if (kind == kOfficeSymbolFont)
+    if (kind == kOfficeSymbolFont) {
+        size_t i;
+        for (i = 0; i < sizeof kOfficeBullets / sizeof *kOfficeBullets; i++)
+            if (kOfficeBullets[i].code == code) return kOfficeBullets[i].c;
         return code >= 0x20 && code <= 0xFF ? fz_unicode_from_windows_1252[code] : 0;
+    }
     if (kind == kPlainFont || k >= sizeof kSymbolChars / sizeof *kSymbolChars) return 0;
     return (kind == kDingbatFont ? kDingbatChars : kSymbolChars)[k];
 }

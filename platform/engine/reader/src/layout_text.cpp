@@ -95,7 +95,9 @@ constexpr float kHeadingGapEm =
 constexpr float kHeadingGapOver = 1.5f;    // times the line's widest other word gap, at least
 constexpr size_t kSectionDigits = 3;       // digits of one part of a section number, at most
 constexpr size_t kLeaderDots = 3;          // leader dots before a contents line's number
-constexpr size_t kTrailingLeaderDots = 6;  // leader dots that end a line
+constexpr size_t kTrailingLeaderDots = 6;  // leader dots that end a line, or lead to words
+constexpr size_t kLeaderValueWords = 3;    // words a leader leads to, at most
+constexpr size_t kLeaderValueGlyphs = 24;  // letters (and spaces) of those words, at most
 
 // Running heads: the top or bottom share of the page, and how far a
 // head's place may drift from page to page (points).
@@ -1113,41 +1115,80 @@ bool has_tab(const text_line& l) {
     return std::any_of(l.glyphs.begin(), l.glyphs.end(), [](const glyph& g) { return g.c == U'\t'; });
 }
 
-// A contents line: it ends in a number after a run of leader dots.
-bool leader_line(const text_line& l) {
-    size_t i = l.glyphs.size();
-    while (i > 0 && l.glyphs[i - 1].c == U' ') i--;
-    size_t digits = 0;
-    while (i > 0 && ((l.glyphs[i - 1].c >= U'0' && l.glyphs[i - 1].c <= U'9') || l.glyphs[i - 1].c == U'i' ||
-                     l.glyphs[i - 1].c == U'v' || l.glyphs[i - 1].c == U'x')) {
+static bool is_letter(char32_t c) {
+    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') ||
+           (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x370 && c <= 0x52F);
+}
+
+bool leader_glyph(char32_t c) { return c == U'.' || c == U' ' || c == U'\t' || c == 0x2026; }
+
+// Where a line's leader dots run, [from, value), and its value after them
+// to `end`: a contents line's page number after three dots or more, or a
+// few words set flush after a longer run ("Board review ...... 12 March").
+// False where the line is no such line.
+bool leader_value(const text_line& l, size_t& from, size_t& value) {
+    const std::vector<glyph>& g = l.glyphs;
+    size_t end = g.size();
+    while (end > 0 && g[end - 1].c == U' ') end--;
+    // The dots before `at`, as many as lead to it.
+    auto dots_before = [&](size_t at) {
+        size_t dots = 0;
+        while (at > 0 && leader_glyph(g[at - 1].c)) {
+            dots += g[at - 1].c == U'.' ? 1 : g[at - 1].c == 0x2026 ? 3 : 0;
+            at--;
+        }
+        from = at;
+        return at > 0 ? dots : 0;
+    };
+    size_t i = end;
+    while (i > 0 && ((g[i - 1].c >= U'0' && g[i - 1].c <= U'9') || g[i - 1].c == U'i' || g[i - 1].c == U'v' ||
+                     g[i - 1].c == U'x'))
         i--;
-        digits++;
+    if (i < end && dots_before(i) >= kLeaderDots) {
+        value = i;
+        return true;
     }
-    if (!digits) return false;
+    // Words after the dots: a dot ends them only where a dot or a space
+    // comes before it (not "No. 5" nor "1,234.50").
+    size_t words = 1;
+    i = end;
+    while (i > 0 && !((g[i - 1].c == U'.' || g[i - 1].c == 0x2026 || g[i - 1].c == U'\t') &&
+                      (i == 1 || leader_glyph(g[i - 2].c)))) {
+        if (g[i - 1].c == U' ' && i < end && g[i].c != U' ') words++;
+        i--;
+    }
+    while (i < end && g[i].c == U' ') i++;
+    if (i == end || words > kLeaderValueWords || end - i > kLeaderValueGlyphs) return false;
+    // A value starts with a letter, a figure or a currency sign (", con" is
+    // prose going on after a blank to fill in).
+    const char32_t first = g[i].c;
+    if (!(is_letter(first) || (first >= U'0' && first <= U'9') || first == U'$' || first == 0x20AC ||
+          first == 0xA3))
+        return false;
+    value = i;
+    if (dots_before(i) < kTrailingLeaderDots) return false;
+    // Blanks to fill in earlier on the line make it a form's prose.
     size_t dots = 0;
-    while (i > 0 && (l.glyphs[i - 1].c == U'.' || l.glyphs[i - 1].c == U' ' || l.glyphs[i - 1].c == U'\t' ||
-                     l.glyphs[i - 1].c == 0x2026)) {
-        dots += l.glyphs[i - 1].c == U'.' ? 1 : l.glyphs[i - 1].c == 0x2026 ? 3 : 0;
-        i--;
+    for (size_t k = 0; k < from; k++) {
+        dots = g[k].c == U'.' ? dots + 1 : g[k].c == 0x2026 ? dots + 3 : g[k].c == U' ' ? dots : 0;
+        if (dots >= kLeaderDots) return false;
     }
-    return dots >= kLeaderDots;
+    return true;
+}
+
+// A contents line: it ends in a number, or a few words, after a run of
+// leader dots.
+bool leader_line(const text_line& l) {
+    size_t from = 0, value = 0;
+    return leader_value(l, from, value);
 }
 
 // A contents line's leader dots (with the spaces and tabs among them) as
 // one tab that stands for them, so the number stays at the line's end
 // whatever the output's font.
 void collapse_leader(text_line& l) {
-    size_t end = l.glyphs.size();
-    while (end > 0 && l.glyphs[end - 1].c == U' ') end--;
-    size_t number = end;
-    while (number > 0 && l.glyphs[number - 1].c != U'.' && l.glyphs[number - 1].c != U' ' &&
-           l.glyphs[number - 1].c != U'\t' && l.glyphs[number - 1].c != 0x2026)
-        number--;
-    size_t from = number;
-    while (from > 0 && (l.glyphs[from - 1].c == U'.' || l.glyphs[from - 1].c == U' ' ||
-                        l.glyphs[from - 1].c == U'\t' || l.glyphs[from - 1].c == 0x2026))
-        from--;
-    if (from == 0 || number == from) return;
+    size_t from = 0, number = 0;
+    if (!leader_value(l, from, number) || number == from) return;
     glyph tab = l.glyphs[from];
     tab.c = U'\t';
     tab.leader = 1;
@@ -1938,12 +1979,14 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
     std::vector<paragraph> set = split_set_lines(right, col, free_x1);
     // Only a heading's line, alone: a tab in the first of several lines
     // would set it apart from the rest of its paragraph.
-    if (!in_cell)
-        for (paragraph& p : set)
+    if (!in_cell) {
+        for (paragraph& p : set) {
             if (p.lines.size() == 1)
                 tab_after_section_number(p.lines[0]);
             else
                 tab_to_hang(p);
+        }
+    }
     return set;
 }
 
@@ -2575,11 +2618,6 @@ void extract_footnotes(page_model& page, const std::vector<rect>& placed) {
 }
 
 // ---- plain text of a page ----
-
-static bool is_letter(char32_t c) {
-    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') ||
-           (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x370 && c <= 0x52F);
-}
 
 static bool is_lower(char32_t c) {
     return (c >= U'a' && c <= U'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7) || (c >= 0x3B1 && c <= 0x3C9) ||

@@ -123,13 +123,14 @@ TEST(SymbolFonts, CodesBecomeTheirDingbatsAndSymbols) {
         tmp.write("symbols.pdf",
                   hostile::pdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
                                 "<</Type/Page/Parent 2 0 R/MediaBox[0 0 400 400]/Contents 4 0 R"
-                                "/Resources<</Font<</Z 5 0 R/S 6 0 R/W 7 0 R/H 9 0 R/M 10 0 R>>>>>>",
+                                "/Resources<</Font<</Z 5 0 R/S 6 0 R/W 7 0 R/H 9 0 R/M 10 0 R/O 12 0 R>>>>>>",
                                 hostile::stream("",
                                                 "BT /Z 20 Tf 40 300 Td (The 4) Tj ET "
                                                 "BT /S 20 Tf 40 200 Td (abg \\245) Tj ET "
                                                 "BT /W 20 Tf 40 100 Td (ab) Tj ET "
                                                 "BT /H 20 Tf 40 50 Td (ab) Tj ET "
-                                                "BT /M 20 Tf 40 20 Td (av) Tj ET"),
+                                                "BT /M 20 Tf 40 20 Td (av) Tj ET "
+                                                "BT /O 20 Tf 40 150 Td (\\267\\225\\247a) Tj ET"),
                                 "<</Type/Font/Subtype/Type1/BaseFont/ZapfDingbats>>",
                                 "<</Type/Font/Subtype/Type1/BaseFont/Symbol>>",
                                 "<</Type/Font/Subtype/Type1/BaseFont/SymbolMT/ToUnicode 8 0 R>>",
@@ -146,7 +147,14 @@ TEST(SymbolFonts, CodesBecomeTheirDingbatsAndSymbols) {
                                                 "begincmap 1 begincodespacerange <00> <FF> "
                                                 "endcodespacerange 2 beginbfchar <61> <F061> <76> <F076> "
                                                 "endbfchar endcmap CMapName currentdict /CMap "
-                                                "defineresource pop end end")}))
+                                                "defineresource pop end end"),
+                                "<</Type/Font/Subtype/Type1/BaseFont/OpenSymbol/ToUnicode 13 0 R>>",
+                                hostile::stream("",
+                                                "/CIDInit /ProcSet findresource begin 12 dict begin "
+                                                "begincmap 1 begincodespacerange <00> <FF> "
+                                                "endcodespacerange 4 beginbfchar <B7> <F0B7> <95> <F095> "
+                                                "<A7> <F0A7> <61> <F061> endbfchar endcmap CMapName "
+                                                "currentdict /CMap defineresource pop end end")}))
             .string();
     reader::document_model doc;
     ASSERT_EQ(reader::read_document(path, {}, doc), 0);
@@ -159,9 +167,12 @@ TEST(SymbolFonts, CodesBecomeTheirDingbatsAndSymbols) {
     // A document that maps Symbol's codes to U+F0xx, as office programs
     // write them: the codes are Symbol's. Another font's private
     // characters stay its own.
-    EXPECT_EQ(utf8_text(doc.pages[0], 2), "<945><946>");
-    EXPECT_EQ(utf8_text(doc.pages[0], 3), "<61537><61538>");
+    EXPECT_EQ(utf8_text(doc.pages[0], 3), "<945><946>");
+    EXPECT_EQ(utf8_text(doc.pages[0], 4), "<61537><61538>");
     // MathType's extra font: its vector arrow is the arrow; a code whose
     // character is not known stays private.
-    EXPECT_EQ(utf8_text(doc.pages[0], 4), "<61537><8594>");
+    EXPECT_EQ(utf8_text(doc.pages[0], 5), "<61537><8594>");
+    // The office suite's symbol font: a word processor's bullets (Symbol's
+    // and Wingdings') at their codes, the rest Windows Latin-1.
+    EXPECT_EQ(utf8_text(doc.pages[0], 2), "<8226><8226><9642>a");
 }

@@ -1936,6 +1936,25 @@ TEST(BuildParagraphs, RowsInPiecesAndContentsLinesStandAlone) {
     EXPECT_NEAR(contents[3].box.x1, 100 + 4 * 5 + 8, 0.01);  // where the title starts
     EXPECT_EQ(ascii(joined_glyphs(ps[1])), "2.2 Naming\t3");
 
+    // A few words after a long run of dots are the line's value, each such
+    // line its own paragraph; a figure with its decimal point stays whole;
+    // a sentence's ellipsis before more words, or a form's blanks, are no
+    // leaders.
+    lines = {make_line(U"Board review..............12 March", 100, 100),
+             make_line(U"Subtotal ............ $1,234.50", 100, 112),
+             make_line(U"He paused... and then the committee went on", 100, 124),
+             make_line(U"born on ........ in ........ the town", 100, 136)};
+    ps = build_paragraphs(lines, col);
+    ASSERT_EQ(ps.size(), 3u);
+    contents = joined_glyphs(ps[0]);
+    EXPECT_EQ(ascii(contents), "Board review\t12 March");
+    EXPECT_EQ(contents[12].leader, 1);
+    EXPECT_EQ(ascii(joined_glyphs(ps[1])), "Subtotal\t$1,234.50");
+    // A form's blanks to fill in run on as prose.
+    EXPECT_EQ(ascii(joined_glyphs(ps[2])),
+              "He paused... and then the committee went on born on ........ in "
+              "........ the town");
+
     // Dots that end a row label with nothing after them lead to its end;
     // an ellipsis ending a sentence stays text.
     lines = {make_line(U"Violent crime .  .  .  .  .  .  .", 100, 100), make_line(U"and so on...", 100, 130)};
