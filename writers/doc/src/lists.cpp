@@ -2,7 +2,6 @@
 // document-wide list id, built from the cofif list data and the level
 // records the label cutting collected; list paragraphs then name their LFO.
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 #include "frame/byte_order.h"
@@ -83,33 +82,6 @@ ListEntry read_entry(callback_t cb, const uint8_t* e) {
         entry.levels.push_back(std::move(level));
     }
     return entry;
-}
-
-// A level text that carries its number as literal text ("1.", "a)")
-// stands for every item of the level: its number becomes the level's
-// placeholder.
-std::string with_placeholder(const std::string& text, uint8_t format, int level) {
-    for (char c : text)
-        if (static_cast<uint8_t>(c) < kLevels) return text;
-    if (format == kBullet) return text;
-    std::string out;
-    bool placed = false;
-    for (size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        const bool digit = c >= '0' && c <= '9';
-        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        if (!placed && (format == 0 ? digit : letter || digit)) {
-            while (i < text.size() && (format == 0 ? (text[i] >= '0' && text[i] <= '9')
-                                                   : std::isalnum(static_cast<unsigned char>(text[i]))))
-                ++i;
-            out.push_back(static_cast<char>(level));
-            placed = true;
-            continue;
-        }
-        out.push_back(static_cast<char>(c));
-        ++i;
-    }
-    return placed ? out : text;
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ void append_to_list_handle(host_sel::callback_t callback, c_area* areas, long co
                     level.format = static_cast<uint8_t>(tv::read_u16_le(found + L::kLevelFormatOff));
                     level.follow = static_cast<uint8_t>(tv::read_u16_le(found + L::kLevelFollowOff));
                     level.justification = static_cast<uint8_t>(tv::read_u16_le(found + L::kLevelJustOff));
-                    level.text = level_text(found);
+                    level.text = with_placeholder(level_text(found), level.format, k2);
                     if (label != nullptr) {
                         level.label = style_of(label->label_style);
                         level.left = fixed_points(label->level_para.left);

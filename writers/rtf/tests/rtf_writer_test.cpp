@@ -540,6 +540,25 @@ TEST_P(RtfListTest, ListLabelsBecomeListLevels) {
     ExpectInBody(std::string("\\pard") + c.paragraph_indents + "\\ls1\\ilvl0 {\\f0\\fs24 First}\\par");
 }
 
+// A numbered level whose text is its first label ("1.") numbers every item:
+// the number becomes the level's placeholder.
+TEST_F(RtfBench, NumberedLabelTextBecomesTheLevelsNumber) {
+    int font = builder.add_font("Times", 20);
+    cofif_build::ListLevel number;
+    number.format = 0;
+    number.text = "1.";
+    long id = builder.add_list({number}, true);
+    RunStyle label;
+    label.font = font;
+    auto& page = builder.add_page();
+    page.add_paragraph().set_list(id, 0, "1.\t", label).add_run("First", font, 12);
+    page.add_paragraph().set_list(id, 0, "2.\t", label).add_run("Second", font, 12);
+    ASSERT_EQ(Write(), 0);
+    ExpectInDocument(
+        "\\levelnfc0\\leveljc0\\levelfollow0\\levelstartat1{\\leveltext\\'02\\'00.;}"
+        "{\\levelnumbers\\'01;}");
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, RtfListTest,
                          ::testing::Values(ListCase{"Hung", 36, 18, "\\li720\\fi-360\\jclisttab\\tx720",
                                                     "\\li720\\fi-360"},

@@ -1,6 +1,7 @@
 // Document-wide list ids: the engine numbers lists per area, the output has
 // one list table for the whole document.
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <set>
 #include <vector>
@@ -10,6 +11,9 @@
 
 namespace wordprep {
 namespace {
+
+constexpr int kListLevels = 9;         // levels a list has
+constexpr uint8_t kBulletFormat = 23;  // a bullet level's number format
 
 // One list entry met in an area.
 struct Occurrence {
@@ -141,4 +145,31 @@ long assign_unique_listid_for_each_list_in_cofif(host_sel::callback_t cb, c_cofi
     }
     renumber(cb, all);
     return 0;
+}
+
+// A level text that carries its number as literal text ("1.", "a)")
+// stands for every item of the level: its number becomes the level's
+// placeholder.
+std::string with_placeholder(const std::string& text, uint8_t format, int level) {
+    for (char c : text)
+        if (static_cast<uint8_t>(c) < kListLevels) return text;
+    if (format == kBulletFormat) return text;
+    std::string out;
+    bool placed = false;
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const bool digit = c >= '0' && c <= '9';
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!placed && (format == 0 ? digit : letter || digit)) {
+            while (i < text.size() && (format == 0 ? (text[i] >= '0' && text[i] <= '9')
+                                                   : std::isalnum(static_cast<unsigned char>(text[i]))))
+                ++i;
+            out.push_back(static_cast<char>(level));
+            placed = true;
+            continue;
+        }
+        out.push_back(static_cast<char>(c));
+        ++i;
+    }
+    return placed ? out : text;
 }

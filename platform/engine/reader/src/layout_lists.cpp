@@ -273,10 +273,26 @@ long label_value(const list_item& item) {
     }
 }
 
+namespace {
+
+// Whether two kinds of label can number one level: letters and roman
+// numerals of one case read alike ("i." follows "h.").
+bool same_labels(list_kind a, list_kind b) {
+    auto family = [](list_kind k) {
+        return k == list_kind::lower_roman   ? list_kind::lower_letter
+               : k == list_kind::upper_roman ? list_kind::upper_letter
+                                             : k;
+    };
+    return family(a) == family(b);
+}
+
+}  // namespace
+
 std::vector<list_item> find_lists(const std::vector<paragraph>& paragraphs) {
     std::vector<list_item> out(paragraphs.size());
     int lists = 0;
-    std::vector<float> indents;  // the open levels' indents, outermost first
+    std::vector<float> indents;           // the open levels' indents, outermost first
+    list_kind outer = list_kind::bullet;  // the kind of the outermost level's labels
     for (size_t i = 0; i < paragraphs.size(); i++) {
         const paragraph& p = paragraphs[i];
         list_item item;
@@ -287,13 +303,19 @@ std::vector<list_item> find_lists(const std::vector<paragraph>& paragraphs) {
             continue;
         }
         float x = p.lines[0].box.x0;
-        if (indents.empty()) {
-            lists++;
-            indents.push_back(x);
-        } else if (x > indents.back() + kLevelStep) {
+        if (!indents.empty() && x > indents.back() + kLevelStep) {
             indents.push_back(x);
         } else {
             while (indents.size() > 1 && x < indents.back() - kLevelStep) indents.pop_back();
+            // Numbers after bullets (or bullets after numbers) at the
+            // outermost level are a list of their own: one level has one
+            // kind of label.
+            if (indents.size() == 1 && !same_labels(item.kind, outer)) indents.clear();
+            if (indents.empty()) {
+                lists++;
+                indents.push_back(x);
+                outer = item.kind;
+            }
         }
         item.list = lists - 1;
         item.level = int(indents.size()) - 1;

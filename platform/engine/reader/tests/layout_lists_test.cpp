@@ -222,12 +222,14 @@ TEST(FindLists, RunsOfItemsAndLevelsByIndent) {
         para(U"2. second", 72, 196),
         para(U"a) inner", 100, 208),  // level 1
         para(U"3. third", 72, 220),
+        para(U"\u2022 loose end", 72, 232),  // bullets right after numbers: list 2
+        para(U"4. fourth", 72, 244),         // and numbers after them, list 3
     };
     std::vector<list_item> items = find_lists(ps);
     ASSERT_EQ(items.size(), ps.size());
     struct {
         int list, level;
-    } want[] = {{0, 0}, {0, 1}, {0, 1}, {0, 0}, {-1, 0}, {1, 0}, {1, 0}, {1, 1}, {1, 0}};
+    } want[] = {{0, 0}, {0, 1}, {0, 1}, {0, 0}, {-1, 0}, {1, 0}, {1, 0}, {1, 1}, {1, 0}, {2, 0}, {3, 0}};
     for (size_t i = 0; i < ps.size(); i++) {
         EXPECT_EQ(items[i].list, want[i].list) << i;
         EXPECT_EQ(items[i].level, want[i].level) << i;

@@ -25,6 +25,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "frame/cofif.h"
 
@@ -199,3 +200,7 @@ void dispose_saved_cofif_object(host_sel::callback_t callback, c_cofifdata* back
 bool cofif_areas_have_lists(host_sel::callback_t callback, c_area** areas);
 // Whether the cell areas of any table carry lists.
 bool cofif_tables_have_lists(host_sel::callback_t callback, c_table** tables);
+// A numbered level's text that carries its number as literal text ("1.",
+// "a)") stands for every item of the level: its number becomes the level's
+// placeholder byte. A bullet's text, or one that has a placeholder, stays.
+std::string with_placeholder(const std::string& text, uint8_t format, int level);
