@@ -261,8 +261,27 @@ void feeder::page_anchor(page_state& st, bool boxes) {
 void feeder::flow_step(page_state& st, const std::vector<page_columns>& zones, size_t k) {
     const flow_item& f = st.page.flow[k];
     const page_columns* zone = zone_holding(zones, k);
-    if (f.kind != flow_kind::drawing)
+    if (f.kind != flow_kind::drawing) {
+        const bool pending = break_due_ && started_;
+        const size_t sections = section_heads_.size();
         use_layout(zone ? *zone : page_columns{}, {st.page.header, st.page.footer});
+        // A section that nothing opened before the next one came due (all
+        // between two zones floats: a picture across the page behind the
+        // text) opens in a paragraph of its own, as tall as the room the
+        // floating items take: else one break would stand for two
+        // sections, and the next zone's columns would start beside them.
+        if (pending && section_heads_.size() > sections && !opt_.positioned) {
+            ParagraphStyle hold;
+            hold.line_spacing = std::max(1.0f, std::round(st.places[k].space_before));
+            hold.exact_line_spacing = true;
+            Paragraph& para = st.area.add_paragraph(hold);
+            open_section(para);
+            for (floating_graphic& g : st.floating) place(para, std::move(g));
+            st.floating.clear();
+            break_due_ = true;
+            st.places[k].space_before = 0;
+        }
+    }
     // (Only a flowing page's own paragraphs take the break: a page set
     // with its layout retained has its text in boxes.)
     const bool opens_zone = zone && st.zone != zone;

@@ -218,6 +218,17 @@ page_columns zone_from(const page_model& page, size_t from) {
         return (f.kind == flow_kind::table || f.kind == flow_kind::picture) && !floats(f) &&
                flow_item_box(page, f).width() < across;
     };
+    // A picture or a drawing across the page that stands under the
+    // columns read so far, with the next column's text under it (a photo
+    // between three columns and two, a rule under a band of columns),
+    // parts two runs of columns: read as one, their spans would mix.
+    auto parts_runs = [&](size_t k, float foot) {
+        const rect box = flow_item_box(page, flow[k]);
+        if (!floats(flow[k]) || box.width() < across || foot > box.y0 + kBelowTolerance) return false;
+        for (size_t o = k + 1; o < flow.size(); o++)
+            if (in_column(flow[o])) return flow_item_box(page, flow[o]).y0 >= box.y1 - kBelowTolerance;
+        return false;
+    };
     size_t first = from;
     while (first < flow.size() && !in_column(flow[first])) first++;
     none.first = none.last = flow.size();
@@ -227,10 +238,12 @@ page_columns zone_from(const page_model& page, size_t from) {
     // The columned run ends at its last side-by-side paragraph before
     // anything else that stands in no column.
     size_t last = first;
+    float foot = -1e9f;  // of the columns read so far
     for (size_t k = first; k < flow.size(); k++) {
-        if (in_column(flow[k]))
+        if (in_column(flow[k])) {
             last = k + 1;
-        else if (!floats(flow[k]) && !set_in(flow[k]))
+            foot = std::max(foot, flow_item_box(page, flow[k]).y1);
+        } else if ((!floats(flow[k]) && !set_in(flow[k])) || parts_runs(k, foot))
             break;
     }
     std::vector<rect> spans;  // the columns, merged from the paragraphs' runs

@@ -782,6 +782,44 @@ TEST(BuildCofif, ColumnedBodiesBecomeSectionsWithColumns) {
     }
 }
 
+// A magazine page: three columns, a photo across the page, two columns.
+// Each layout is a section that a break opens, the photo's too, whether it
+// stands in the flow or floats behind the text (it then goes with a
+// paragraph of its own in its section, which holds its room): with a
+// break short, the two columns would go on in the photo's one column.
+TEST(BuildCofif, APhotoBetweenColumnsHasASectionOfItsOwn) {
+    for (const bool behind : {false, true}) {
+        SCOPED_TRACE(behind ? "behind the text" : "in the flow");
+        using reader::testing::para_at;
+        document_model doc;
+        font_info f;
+        f.name = "Helvetica";
+        doc.fonts = {f};
+        page_model page = reader::testing::page_of_runs({{para_at(72, 220, 100, 12), 0},
+                                                         {para_at(234, 378, 100, 12), 1},
+                                                         {para_at(392, 540, 100, 12), 2},
+                                                         {para_at(72, 300, 420, 12), 4},
+                                                         {para_at(312, 540, 420, 12), 5}});
+        page.pictures.emplace_back();
+        page.pictures[0].box = {72, 260, 540, 400};
+        page.pictures[0].behind = behind;
+        page.flow.insert(page.flow.begin() + 3, {flow_kind::picture, 0, 3});
+        doc.pages.push_back(std::move(page));
+        doc.info.page_count = 1;
+        const std::string dump = dump_of(doc);
+        for (const char* s : {"section 1: first page 1, columns [146 +0 +14] [146 +14 +14] [146 +14 +0]",
+                              "section 2: first page 1, columns [468 +0 +0]",
+                              "section 3: first page 1, columns [228 +0 +12] [228 +12 +0]"})
+            EXPECT_NE(dump.find(s), std::string::npos) << s << "\n" << dump;
+        size_t breaks = 0;
+        for (size_t at = dump.find(": type 17 area"); at != std::string::npos;
+             at = dump.find(": type 17 area", at + 1))
+            breaks++;
+        EXPECT_EQ(breaks, 2u) << dump;
+        EXPECT_NE(dump.find(": \"\\x11text"), std::string::npos) << dump;  // the two columns' first
+    }
+}
+
 // A filled box drawn over the page's flow item `at` (a figure of paths).
 void add_figure(page_model& page, const rect& box, size_t at) {
     page.drawings.push_back({box, {reader::testing::cornered_box(box, 0xCCDDEE)}});

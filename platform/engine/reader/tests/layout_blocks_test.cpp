@@ -604,37 +604,6 @@ TEST(SmallMark, OnlyMarksUpToHalfAnInchEachWay) {
     for (const auto& c : cases) EXPECT_EQ(small_mark(c.box), c.mark) << c.box.x0 << "," << c.box.y0;
 }
 
-namespace {
-
-// A paragraph of `n` lines of 10 points, 12 apart, from (x0, y) to x1, in
-// its own column run.
-paragraph para_at(float x0, float x1, float y, size_t n) {
-    paragraph p;
-    for (size_t i = 0; i < n; i++) {
-        text_line l = make_line(U"text", x0, y + 12.0f * float(i));
-        l.box.x1 = x1;
-        p.lines.push_back(l);
-        p.box.add(l.box);
-    }
-    p.column = {x0, y, x1, p.box.y1};
-    p.in_column = true;
-    return p;
-}
-
-page_model page_of_runs(const std::vector<std::pair<paragraph, int>>& paras) {
-    page_model page;
-    page.width = 612;
-    page.height = 792;
-    for (const auto& [p, run] : paras) {
-        page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), run});
-        page.paragraphs.push_back(p);
-        page.text_box.add(p.box);
-    }
-    return page;
-}
-
-}  // namespace
-
 // Notes in the margin beside a body of running text leave its flow (they
 // stand at their places); the body, with nothing else beside it, is no
 // column any more. Columns of one width, and a note's strip that a
@@ -818,6 +787,50 @@ TEST(ColumnZones, ColumnsThePagesEndCutsShort) {
                                                         {para_at(320, 580, 480, c.lines), 2}};
         if (c.text_after) paras.push_back({para_at(30, 580, 520, 5), 3});
         EXPECT_EQ(column_zones(page_of_runs(paras)).size(), c.zones);
+    }
+}
+
+// A magazine page: three columns, then a photo or a rule across the page,
+// then two columns. What floats across the page between the two runs
+// parts them, each a zone of its own; read as one run their spans would
+// mix and the page would have no columns. A ground with the columns' text
+// on it, or one no wider than a column, parts nothing.
+TEST(ColumnZones, WhatStandsAcrossBetweenColumnsPartsThem) {
+    struct case_t {
+        const char* name;
+        flow_kind kind;
+        rect box;
+        std::vector<int> zones;  // each zone's columns
+    };
+    const std::vector<case_t> cases = {
+        {"a photo behind the text", flow_kind::picture, {30, 250, 580, 400}, {3, 2}},
+        {"a rule", flow_kind::drawing, {30, 255, 580, 256}, {3, 2}},
+        {"a ground behind the lower columns", flow_kind::drawing, {30, 410, 580, 700}, {}},
+        {"a ground up beside the upper columns", flow_kind::drawing, {30, 200, 580, 700}, {}},
+        {"a photo as wide as a column", flow_kind::picture, {30, 250, 200, 400}, {}},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        page_model page = page_of_runs({{para_at(30, 200, 100, 12), 0},
+                                        {para_at(220, 390, 100, 12), 1},
+                                        {para_at(410, 580, 100, 12), 2},
+                                        {para_at(30, 295, 420, 12), 4},
+                                        {para_at(315, 580, 420, 12), 5}});
+        if (c.kind == flow_kind::picture) {
+            page.pictures.emplace_back();
+            page.pictures[0].box = c.box;
+            page.pictures[0].behind = true;
+        } else
+            page.drawings.push_back({c.box, {filled_rect(c.box.x0, c.box.y0, c.box.x1, c.box.y1)}});
+        page.flow.insert(page.flow.begin() + 3, {c.kind, 0, 3});
+        std::vector<int> zones;
+        for (const page_columns& z : column_zones(page)) zones.push_back(z.n);
+        EXPECT_EQ(zones, c.zones);
+        if (c.zones.size() == 2) {
+            const std::vector<page_columns> parted = column_zones(page);
+            EXPECT_EQ(parted[0].last, 3u);
+            EXPECT_EQ(parted[1].first, 4u);
+        }
     }
 }
 

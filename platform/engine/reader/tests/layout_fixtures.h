@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "builder/cofif_builder.h"
@@ -65,6 +66,34 @@ inline text_line make_line(const std::u32string& text, float x, float y, float s
     }
     l.box = {x, y - size * 0.8f, at, y + size * 0.2f};
     return l;
+}
+
+// A paragraph of `n` lines of 10 points, 12 apart, from (x0, y) to x1, in
+// its own column run.
+inline paragraph para_at(float x0, float x1, float y, size_t n) {
+    paragraph p;
+    for (size_t i = 0; i < n; i++) {
+        text_line l = make_line(U"text", x0, y + 12.0f * float(i));
+        l.box.x1 = x1;
+        p.lines.push_back(l);
+        p.box.add(l.box);
+    }
+    p.column = {x0, y, x1, p.box.y1};
+    p.in_column = true;
+    return p;
+}
+
+// A letter-size page whose flow is `paras`, each in the column run given.
+inline page_model page_of_runs(const std::vector<std::pair<paragraph, int>>& paras) {
+    page_model page;
+    page.width = 612;
+    page.height = 792;
+    for (const auto& [p, run] : paras) {
+        page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), run});
+        page.paragraphs.push_back(p);
+        page.text_box.add(p.box);
+    }
+    return page;
 }
 
 // The line as a proportional face draws it: narrow letters narrower, wide
