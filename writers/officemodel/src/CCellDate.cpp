@@ -9,6 +9,7 @@
 using namespace cellfmt;
 
 const char k_date_format_code_mm_dd_yy[] = "mm/dd/yy;@";
+const char k_date_format_code_mm_dd_yyyy[] = "mm/dd/yyyy;@";
 const char k_date_format_code_d_mmm_yy[] = "[$-409]d\\-mmm\\-yy;@";
 const char k_date_format_code_d_mmm_yyyy[] = "[$-409]d\\-mmm\\-yyyy;@";
 const char k_date_format_code_with_month[] = "[$-409]mmmm\\ d\\,\\ yyyy;@";
@@ -39,6 +40,7 @@ struct DateScan {
     long separators = 0;
     bool digitsSeen = false;
     long digitsBeforeFirst = 0;
+    long digitsAfterFirst = 0;  // between the first and second separators
     long pattern = 0;
     long yearDigits = 0;
 };
@@ -110,7 +112,7 @@ bool InRange(int64_t v, int64_t lo, int64_t hi) { return v >= lo && v <= hi; }
 }  // namespace
 
 long CCellNumberFormat::PrepareDateFormatInformation(const CText* text, long& pattern, long& yearDigits,
-                                                     void* options) {
+                                                     void* options, bool* padded) {
     Reader r(text);
     pattern = 0;
     yearDigits = 0;
@@ -195,6 +197,7 @@ long CCellNumberFormat::PrepareDateFormatInformation(const CText* text, long& pa
                 case 0:
                     break;
                 case 1:
+                    d.digitsAfterFirst += 1;
                     if (d.pattern == 1 || d.pattern == 3 || d.pattern == 4)
                         dateDay = Accumulate(dateDay, digit);
                     else if (d.pattern == 2 || d.pattern == 7 || d.pattern == 8)
@@ -225,6 +228,7 @@ long CCellNumberFormat::PrepareDateFormatInformation(const CText* text, long& pa
 
     pattern = d.pattern;
     yearDigits = d.yearDigits;
+    if (padded != nullptr) *padded = d.digitsBeforeFirst == 2 && d.digitsAfterFirst == 2;
     // Only the written forms with a format code are dates.
     if (d.pattern == 0 || (d.yearDigits != 2 && d.yearDigits != 4)) return -1;
     if (d.yearDigits == 2) {
@@ -242,7 +246,7 @@ long CCellNumberFormat::PrepareDateFormatInformation(const CText* text, long& pa
     return number_kind::kDate;
 }
 
-long CCellNumberFormat::PrepareDateFormatCode(long& yearDigits, long& pattern) {
+long CCellNumberFormat::PrepareDateFormatCode(long& yearDigits, long& pattern, bool padded) {
     struct Row {
         long yearDigits, pattern;
         const char* code;  // null: the built-in short date
@@ -265,6 +269,8 @@ long CCellNumberFormat::PrepareDateFormatCode(long& yearDigits, long& pattern) {
     for (const Row& row : rows) {
         if (row.yearDigits != yearDigits || row.pattern != pattern) continue;
         formatSubKind = row.subKind;
+        // The built-in short date drops the zeros of "01/05/2026".
+        if (row.code == nullptr && padded) return SetFormatCode(k_date_format_code_mm_dd_yyyy);
         if (row.code == nullptr) {
             formatId = 14;
             return 0;

@@ -335,10 +335,12 @@ long CCellNumberFormat::RecogniseText(CText* text, void* options, unsigned* coun
     if (!s.digitsSeen || s.brackets == 1) formatKind = kText;
     if (formatKind == kText && s.error == 0) {
         long pattern = 0, yearDigits = 0;
-        formatKind = static_cast<int32_t>(PrepareDateFormatInformation(text, pattern, yearDigits, options));
+        bool padded = false;
+        formatKind =
+            static_cast<int32_t>(PrepareDateFormatInformation(text, pattern, yearDigits, options, &padded));
         if (formatKind == kDate) {
             formatId = static_cast<int32_t>(*counter);
-            long err = PrepareDateFormatCode(yearDigits, pattern);
+            long err = PrepareDateFormatCode(yearDigits, pattern, padded);
             if (err != 0) {
                 formatKind = kText;
                 formatId = 0;

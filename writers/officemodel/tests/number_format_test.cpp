@@ -389,6 +389,10 @@ TEST_F(NumberFormatTest, CustomCurrencySymbol) {
 TEST_F(NumberFormatTest, Dates) {
     const Case cases[] = {
         {u"1/15/2003", 0, 5, 14, ""},
+        // Written with the zeros, shown with them.
+        {u"01/05/2003", 0, 5, kCustom, "mm/dd/yyyy;@"},
+        {u"12/15/2003", 0, 5, kCustom, "mm/dd/yyyy;@"},
+        {u"01/5/2003", 0, 5, 14, ""},
         {u"1/15/03", 0, 5, kCustom, "mm/dd/yy;@"},
         {u"13/1/03", 0, -1, 0, ""},
         {u"1/32/03", 0, -1, 0, ""},

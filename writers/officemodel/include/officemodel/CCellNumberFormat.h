@@ -117,8 +117,10 @@ class CCellNumberFormat {
 
     // ---- dates
     // Reads the text as a date: 5, or -1 (also on an allocation failure).
-    long PrepareDateFormatInformation(const CText* text, long& pattern, long& yearDigits, void* options);
-    long PrepareDateFormatCode(long& yearDigits, long& pattern);
+    // `padded`: whether the month and the day were written with two digits each.
+    long PrepareDateFormatInformation(const CText* text, long& pattern, long& yearDigits, void* options,
+                                      bool* padded = nullptr);
+    long PrepareDateFormatCode(long& yearDigits, long& pattern, bool padded = false);
 
     // The code as a string (empty when none).
     std::string GetFormatCode() const;
