@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/records.h"
 #include "server/protocol.h"
 
 namespace tvserver {
@@ -28,6 +29,8 @@ void set_proper_options_for_read(uint8_t* o, const uint8_t* name) {
     uint32_t x = opt_u32(o, opt::word104);
     bool flowing_mark = false;
     bool text_only = false;
+    const bool slide_tables =
+        name && conversion_kind::takes_slide_tables(reinterpret_cast<const char*>(name + 1), name[0], k);
 
     // Fixed fields: compression copy and the resolutions.
     set_opt_u32(o, opt::word108, opt_u32(o, opt::compression));
@@ -90,6 +93,7 @@ void set_proper_options_for_read(uint8_t* o, const uint8_t* name) {
         k |= 0x2;
         if (has(k, kind::word_processing) && !name_has_prefix(name, "Microsoft PPT 97")) k |= 0x8;
         if (has(k, kind::presentation) && !flowing_mark) k &= ~0x8u;
+        if (slide_tables) k |= conversion_kind::kTables;
     }
 
     if (has(k, 0x6000830)) r &= ~0x407Eu;

@@ -59,6 +59,14 @@ INSTANTIATE_TEST_SUITE_P(
         read_case{"rich text in flowing text", 0x4001, 0, 0, "Rich Text", 0x4001, 0x16001, 0x40},
         read_case{"presentation in flowing text reads in retain layout", 0x804000, 0, 0, "Microsoft PPT 97",
                   0x800000 | 0x10001 | 0x8000 | 0x4 | 0x2, 0x16001, 0},
+        // The package deck writer makes slide tables: the tables asked for
+        // are read for it, not for the binary one nor when not asked for.
+        read_case{"presentation in retain layout to PPT 2007 keeps tables", 0x808008, 0, 0,
+                  "Microsoft PPT 2007", 0x818000 | 0x8 | 0x4 | 0x2 | 0x1, 0x16001, 0},
+        read_case{"presentation in retain layout to PPT 97 has no tables", 0x808008, 0, 0, "Microsoft PPT 97",
+                  0x818000 | 0x4 | 0x2 | 0x1, 0x16001, 0},
+        read_case{"presentation in retain layout without tables asked for", 0x808000, 0, 0,
+                  "Microsoft PPT 2007", 0x818000 | 0x4 | 0x2 | 0x1, 0x16001, 0},
         read_case{"diagram writer marks", 0x800000, 0, 0, "OmniGraffle 5", 0x810001, 0x80016001, 0x10},
         read_case{"only images", 0x10, 0x780, 0, "PNG", 0x10, 0x12001 | 0x780, 0},
         read_case{"word processing, text only", 0x100E | 0x1, 0x2, 0, "Plain Text", 0x1001, 0x16001, 0},

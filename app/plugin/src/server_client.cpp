@@ -310,6 +310,8 @@ void fa_cancel_conversion() {
 
 void fa_set_proper_options(conversion_options* options, const unsigned char* name) {
     uint32_t o = options->kind, a = options->adv_options;
+    const bool slide_tables =
+        conversion_kind::takes_slide_tables(reinterpret_cast<const char*>(name + 1), name[0], o);
     a |= 0x1;
     if (o & conversion_kind::kRetainLayout) {
         if (!(o & k_spreadsheet)) o &= ~0x40000u;
@@ -318,7 +320,7 @@ void fa_set_proper_options(conversion_options* options, const unsigned char* nam
             o |= 0x4;
         }
         o |= 0x2;
-        if (has_prefix(name, "Microsoft Word") || has_prefix(name, "Rich Text")) o |= 0x8;
+        if (has_prefix(name, "Microsoft Word") || has_prefix(name, "Rich Text") || slide_tables) o |= 0x8;
     }
     const bool text_only = (o & conversion_kind::kExtractText) && (o & conversion_kind::kWordProcessing);
     if (text_only) o &= ~(0x2u | 0x8u | 0x4u | 0x20000u);

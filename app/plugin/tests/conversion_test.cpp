@@ -503,6 +503,10 @@ TEST(ServerOptions, TheWritersNameAndKindAdjustTheWords) {
         // the Word writers
         {0x8001 | 0x40008, "Microsoft Word 2007", 0x800F},
         {0x8001 | 0x40008, "HTML", 0x8007},
+        // presentations: tables for the package writer only (slide tables)
+        {0x808000 | 0x40008, "Microsoft PPT 2007", 0x80800E},
+        {0x808000 | 0x40008, "Microsoft PPT 97", 0x808006},
+        {0x808000, "Microsoft PPT 2007", 0x808006},
         // spreadsheets keep annotations and tables
         {0x40008000 | 0x40008, "Microsoft Excel 2007", 0x4004800A},
         // extract only text: no text, tables, graphics, properties, resolution bits

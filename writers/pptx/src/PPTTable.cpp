@@ -21,6 +21,7 @@
 namespace {
 constexpr uint32_t kNoLine = 6;
 constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr double kHairline = 0.25;      // points
 constexpr double kEdgeTolerance = 1.0;  // points: edges this close are one grid line
 
 // Sorted distinct values, those within the tolerance of a kept one dropped.
@@ -40,22 +41,35 @@ long Nearest(const std::vector<double>& edges, double v) {
     return best;
 }
 
-// The table's column edges, or the cells' own where it has none.
-std::vector<double> ColumnEdges(const CTable* table) {
-    std::vector<double> xs;
-    if (table->GridCount() >= 2) {
-        for (long i = 0; i < table->GridCount(); ++i) xs.push_back(static_cast<double>(table->GridValue(i)));
-        return Edges(xs);
-    }
+// The cells' edges along one direction: `low` and `high` of each cell.
+std::vector<double> CellEdges(const CTable* table, int16_t CCellInformation::*low,
+                              int16_t CCellInformation::*high) {
+    std::vector<double> edges;
     const unsigned n = table->cells.GetNumOfCells();
     for (unsigned i = 0; i < n; ++i) {
         const CCell* c = table->cells.GetIndexCell(i);
         if (c == nullptr) continue;
-        xs.push_back(c->info.left);
-        xs.push_back(c->info.right);
+        edges.push_back(c->info.*low);
+        edges.push_back(c->info.*high);
     }
+    return Edges(edges);
+}
+
+// The table's column edges, or the cells' own where it has none.
+std::vector<double> ColumnEdges(const CTable* table) {
+    if (table->GridCount() < 2) return CellEdges(table, &CCellInformation::left, &CCellInformation::right);
+    std::vector<double> xs;
+    for (long i = 0; i < table->GridCount(); ++i) xs.push_back(static_cast<double>(table->GridValue(i)));
     return Edges(xs);
 }
+
+std::vector<double> RowEdges(const CTable* table) {
+    return CellEdges(table, &CCellInformation::top, &CCellInformation::bottom);
+}
+
+// The frame record's size: its far edges are from the page's corner.
+double FrameWidth(const tablefixframe& frame) { return std::max(0, frame.width - frame.h); }
+double FrameHeight(const tablefixframe& frame) { return std::max(0, frame.height - frame.v); }
 
 struct Placed {
     const CCell* cell = nullptr;
@@ -90,7 +104,10 @@ long CPPTTable::ProcessTables(CTableList tables, CPPTGraphics& graphics) {
 
 std::string CPPTTable::Border(const char* element, const CBorder& border) const {
     const int16_t style = static_cast<int16_t>(border.m_type);
-    std::string xml = std::string("<") + element + pptx::Attr("w", Emu(border.GetBorderWidth())) +
+    // A drawn line is a hairline at least: a width of 0 would show nothing.
+    const double points = border.m_width + border.m_widthHundredths / 100.0;
+    const double width = border.m_type == kNoLine ? 0 : std::max(kHairline, points);
+    std::string xml = std::string("<") + element + pptx::Attr("w", Emu(width)) +
                       pptx::Attr("cmpd", CPPTGraphics::CompoundLineStyle(style)) + ">";
     if (border.m_type == kNoLine)
         xml += "<a:noFill/>";
@@ -119,7 +136,7 @@ std::string CPPTTable::TableGrid(const CTable* table) const {
     for (size_t i = 1; i < xs.size(); ++i)
         xml += "<a:gridCol" + pptx::Attr("w", Emu(xs[i] - xs[i - 1])) + "/>";
     // A table without edges still has one column.
-    if (xs.size() < 2) xml += "<a:gridCol" + pptx::Attr("w", Emu(table->properties.frame.width)) + "/>";
+    if (xs.size() < 2) xml += "<a:gridCol" + pptx::Attr("w", Emu(FrameWidth(table->properties.frame))) + "/>";
     xml += "</a:tblGrid>";
     return xml;
 }
@@ -153,14 +170,7 @@ long CPPTTable::WriteCell(const CCell* cell, bool continuation, int64_t columnSp
 long CPPTTable::WriteRowsAndCells(CTable* table) {
     const unsigned n = table->cells.GetNumOfCells();
     const std::vector<double> xs = ColumnEdges(table);
-    std::vector<double> ys;
-    for (unsigned i = 0; i < n; ++i) {
-        const CCell* c = table->cells.GetIndexCell(i);
-        if (c == nullptr) continue;
-        ys.push_back(c->info.top);
-        ys.push_back(c->info.bottom);
-    }
-    ys = Edges(ys);
+    const std::vector<double> ys = RowEdges(table);
     const long columns = std::max<long>(1, static_cast<long>(xs.size()) - 1);
     const long rows = std::max<long>(1, static_cast<long>(ys.size()) - 1);
     // Which placed cell covers each grid position.
@@ -201,7 +211,8 @@ long CPPTTable::WriteRowsAndCells(CTable* table) {
                 if (owner[size_t(r * columns + k)] < 0) owner[size_t(r * columns + k)] = id;
     }
     for (long r = 0; r < rows; ++r) {
-        double height = ys.size() >= 2 ? ys[size_t(r + 1)] - ys[size_t(r)] : table->properties.frame.height;
+        double height =
+            ys.size() >= 2 ? ys[size_t(r + 1)] - ys[size_t(r)] : FrameHeight(table->properties.frame);
         if (long err = pptx::Put(m_writer, "<a:tr" + pptx::Attr("h", Emu(height)) + ">"); err != 0)
             return err;
         for (long k = 0; k < columns; ++k) {
@@ -241,10 +252,14 @@ long CPPTTable::ProcessTable(CTable* table, CPPTGraphics& graphics) {
         "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"" + id + "\" name=\"Table " + id +
         "\"/><p:cNvGraphicFramePr><a:graphicFrameLocks noGrp=\"1\"/></p:cNvGraphicFramePr><p:nvPr/>"
         "</p:nvGraphicFramePr>";
-    xml += "<p:xfrm><a:off" + pptx::Attr("x", pptx::Emu((m_margins.left + frame.h) * m_scale + m_originX)) +
-           pptx::Attr("y", pptx::Emu((m_margins.top + frame.v) * m_scale + m_originY)) + "/><a:ext" +
-           pptx::Attr("cx", Emu(std::max<int16_t>(0, frame.width))) +
-           pptx::Attr("cy", Emu(std::max<int16_t>(0, frame.height))) + "/></p:xfrm>";
+    // The frame covers the grid where the cells stand on the page.
+    const std::vector<double> xs = ColumnEdges(table), ys = RowEdges(table);
+    const double left = xs.size() >= 2 ? xs.front() : frame.h, top = ys.size() >= 2 ? ys.front() : frame.v;
+    const double width = xs.size() >= 2 ? xs.back() - left : FrameWidth(frame);
+    const double height = ys.size() >= 2 ? ys.back() - top : FrameHeight(frame);
+    xml += "<p:xfrm><a:off" + pptx::Attr("x", pptx::Emu(left * m_scale + m_originX)) +
+           pptx::Attr("y", pptx::Emu(top * m_scale + m_originY)) + "/><a:ext" + pptx::Attr("cx", Emu(width)) +
+           pptx::Attr("cy", Emu(height)) + "/></p:xfrm>";
     xml += std::string(
                "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/table\">"
                "<a:tbl><a:tblPr/>") +

@@ -259,6 +259,26 @@ TEST_F(PresentationTest, TablesKeepEveryRowAndShowMergedCellsOnce) {
     ExpectValid("ppt/slides/slide2.xml");
 }
 
+// A table's frame stands where its cells stand on the page, the margins
+// not added again, and is as large as its grid; a rule of no width is a
+// hairline, not an invisible line.
+TEST_F(PresentationTest, TableFrameCoversItsCellsOnThePage) {
+    cofif_build::Table& table = builder_.add_page().add_paragraph().add_table(120, 100);
+    table.add_cell(100, 120, 130, 220).add_paragraph().add_text("a", cofif_build::RunStyle{font_, 10});
+    table.add_cell(100, 220, 130, 300).add_paragraph().add_text("b", cofif_build::RunStyle{font_, 10});
+    table.add_cell(130, 120, 150, 300).add_paragraph().add_text("c", cofif_build::RunStyle{font_, 10});
+    table.add_cell_borders(1, 0);
+    ASSERT_EQ(Write(), 0);
+    const std::string slide = Part("ppt/slides/slide1.xml");
+    EXPECT_EQ(slide.find("<a:lnL w=\"0\""), std::string::npos) << slide;
+    EXPECT_NE(slide.find("<a:lnL w=\"3175\""), std::string::npos) << slide;
+    // 120 and 100 points; 180 by 50 points.
+    EXPECT_NE(slide.find("<p:xfrm><a:off x=\"1524000\" y=\"1270000\"/><a:ext cx=\"2286000\" cy=\"635000\"/>"),
+              std::string::npos)
+        << slide;
+    ExpectValid("ppt/slides/slide1.xml");
+}
+
 // Each design part is the resource asked for, byte for byte; the master
 // body is the master resource with the places spliced in at its markers.
 TEST_F(PresentationTest, DesignPartsAreTheirResources) {

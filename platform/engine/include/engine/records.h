@@ -105,6 +105,16 @@ inline bool takes_static_form(const char* writer, size_t length, uint32_t kind) 
     if (starts("HTML")) return (kind & kRetainLayout) == 0;
     return !starts("Microsoft Word 2007") && !starts("Microsoft Excel 2007");
 }
+// Whether the tables read are kept for a presentation writer (`kind`, the
+// conversion's kind word, asks for them): the package writer makes slide
+// tables of them; the binary one has none, and keeps their cells as text
+// boxes instead.
+inline bool takes_slide_tables(const char* writer, size_t length, uint32_t kind) {
+    constexpr char kPackage[] = "Microsoft PPT 2007";
+    constexpr size_t n = sizeof kPackage - 1;
+    return (kind & kPresentation) && (kind & kTables) && length >= n &&
+           std::char_traits<char>::compare(writer, kPackage, n) == 0;
+}
 // The reading choices a caller makes when the user changes none of them.
 constexpr uint32_t kDefaultReading =
     kGraphics | kTables | kSkipPages | kPageBreaks | kProperties | kAnnotations;

@@ -19,7 +19,8 @@ std::vector<text_box_plan> feeder::positioned_plan(const page_model& page) {
         for (const paragraph* p : side_of(doc_.header, doc_.header_pages, side)) running.push_back(p);
     if (page.footer)
         for (const paragraph* p : side_of(doc_.footer, doc_.footer_pages, side)) running.push_back(p);
-    return plan_text_boxes(page, link_ids_, running, !keeps_tables(), opt_.positioned && opt_.line_ends);
+    return plan_text_boxes(page, link_ids_, running, !keeps_tables(), opt_.positioned && opt_.line_ends,
+                           opt_.drawn_tables_only);
 }
 
 std::vector<feeder::floating_graphic> feeder::text_boxes(const page_model& page,

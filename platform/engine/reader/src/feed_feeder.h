@@ -141,8 +141,12 @@ class feeder {
 
     void graphic(Paragraph& para, const drawing& d) { place(para, floating_of(d)); }
 
-    // A placed page asked for its tables keeps them as tables.
+    // A placed page asked for its tables keeps them as tables (those it
+    // draws only, when so asked).
     bool keeps_tables() const { return opt_.positioned && opt_.positioned_tables && opt_.tables; }
+    bool keeps_table(const reader::table& t) const {
+        return keeps_tables() && (!opt_.drawn_tables_only || drawn(t));
+    }
 
     // The document's parts (cofif_feed.cpp).
     // The fonts in the font list, each with the script it serves.

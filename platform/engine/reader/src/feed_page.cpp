@@ -248,7 +248,8 @@ void feeder::page_anchor(page_state& st, bool boxes) {
     for (const flow_item& f : st.page.flow)
         floats = floats || (f.kind == flow_kind::picture && opt_.pictures) ||
                  (f.kind == flow_kind::drawing && opt_.drawings) ||
-                 (f.kind == flow_kind::table && opt_.text && opt_.drawings && !keeps_tables());
+                 (f.kind == flow_kind::table && opt_.text && opt_.drawings &&
+                  !keeps_table(st.page.tables[size_t(f.index)]));
     if (!floats) return;
     ParagraphStyle ps;
     ps.line_spacing = kSingleLinePitch * kAnchorSize;

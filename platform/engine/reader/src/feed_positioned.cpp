@@ -550,7 +550,7 @@ text_box_plan box_of(const paragraph& p) {
 
 std::vector<text_box_plan> plan_text_boxes(const page_model& page, int64_t& link_ids,
                                            const std::vector<const paragraph*>& running, bool cells_as_boxes,
-                                           bool lines_kept) {
+                                           bool lines_kept, bool drawn_only) {
     std::vector<text_box_plan> boxes;
     for (const paragraph* p : running) {
         if (!p || p->lines.empty()) continue;
@@ -597,8 +597,8 @@ std::vector<text_box_plan> plan_text_boxes(const page_model& page, int64_t& link
             continue;
         }
         last_paragraph_box = -1;
-        if (cells_as_boxes && f.kind == flow_kind::table && f.index >= 0 &&
-            size_t(f.index) < page.tables.size()) {
+        if (f.kind == flow_kind::table && f.index >= 0 && size_t(f.index) < page.tables.size() &&
+            (cells_as_boxes || (drawn_only && !drawn(page.tables[size_t(f.index)])))) {
             for (const table_cell& c : page.tables[size_t(f.index)].cells) {
                 if (c.paragraphs.empty()) continue;
                 text_box_plan tb;
@@ -623,6 +623,20 @@ std::vector<text_box_plan> plan_text_boxes(const page_model& page, int64_t& link
         if (page.height > 0) tb.box.y1 = std::max(tb.box.y0 + 1, std::min(tb.box.y1, page.height));
     }
     return boxes;
+}
+
+bool drawn(const table& t) {
+    if (t.cells.empty()) return false;
+    const auto ruled = [&t](const table_cell& c) {
+        const rect& b = c.box;
+        return rule_along(t, true, b.y0, b.x0, b.x1) && rule_along(t, true, b.y1, b.x0, b.x1) &&
+               rule_along(t, false, b.x0, b.y0, b.y1) && rule_along(t, false, b.x1, b.y0, b.y1);
+    };
+    // Grounds in half the cells will do: a ground the page paints as a path
+    // of its own (a rounded corner) is taken for no cell's ground.
+    const auto grounds = std::count_if(t.cells.begin(), t.cells.end(),
+                                       [](const table_cell& c) { return c.background != 0xFFFFFFFF; });
+    return grounds * 2 >= long(t.cells.size()) || std::all_of(t.cells.begin(), t.cells.end(), ruled);
 }
 
 drawing table_drawing(const table& t) {

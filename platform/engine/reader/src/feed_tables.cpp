@@ -83,7 +83,7 @@ void feeder::flow_table(page_state& st, size_t k) {
     // otherwise their cells stand in text boxes with the
     // lines and fills drawn behind them.
     const reader::table& t = st.page.tables[size_t(st.page.flow[k].index)];
-    const bool kept = keeps_tables();
+    const bool kept = keeps_table(t);
     if (opt_.text && st.anchor && !kept && opt_.drawings) {
         const drawing lines = table_drawing(t);
         if (!lines.shapes.empty()) graphic(*st.anchor, lines);

@@ -213,7 +213,12 @@ extern "C" long reader_read(void* read_record, void* ref) {
     feed.pictures = req.pictures && !image_kinds;
     feed.drawings = req.drawings;
     feed.positioned = opt && (opt->kind & conversion_kind::kRetainLayout);
-    feed.positioned_tables = feed.positioned && (opt->kind & conversion_kind::kSpreadsheet);
+    // A workbook makes cells of tables only; a deck's package writer makes
+    // slide tables of those the page draws (the read rework asks for tables
+    // only for it).
+    feed.positioned_tables =
+        feed.positioned && (opt->kind & (conversion_kind::kSpreadsheet | conversion_kind::kPresentation));
+    feed.drawn_tables_only = feed.positioned_tables && (opt->kind & conversion_kind::kPresentation);
     // The presentation writers break a line at a line feed; the others do
     // not yet, and would run the words of two lines together.
     feed.line_ends = feed.positioned && (opt->kind & conversion_kind::kPresentation);

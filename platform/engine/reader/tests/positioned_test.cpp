@@ -354,6 +354,53 @@ TEST(PositionedFeed, BoxesBecomeTextBoxAreasAndGraphicsFlowingStaysFlowing) {
     }
 }
 
+// A deck's reading keeps a table the page draws (every cell ruled on each
+// side, or half its cells or more with their ground) as a table; one found
+// from the text's columns, or only partly drawn, has its cells boxed.
+TEST(PositionedFeed, OnlyTheTablesThePageDrawsStayTablesWhenSoAsked) {
+    const segment top{72, 730, 300, 730}, bottom{72, 760, 300, 760};
+    const segment left{72, 730, 72, 760}, middle{186, 730, 186, 760}, right{300, 730, 300, 760};
+    struct reading {
+        const char* what;
+        std::vector<segment> rules;
+        std::vector<uint32_t> grounds;
+        size_t boxes, kept;
+    };
+    const reading readings[] = {
+        {"columns of text", {}, {0xFFFFFFFF, 0xFFFFFFFF}, 6, 0},
+        {"a rule under the heading", {top}, {0xFFFFFFFF, 0xFFFFFFFF}, 6, 0},
+        {"cells ruled on three sides", {top, bottom, right}, {0xFFFFFFFF, 0xFFFFFFFF}, 6, 0},
+        {"one cell of two with its ground", {}, {0xDDDDDD, 0xFFFFFFFF}, 5, 1},
+        {"every side ruled", {top, bottom, left, middle, right}, {0xFFFFFFFF, 0xFFFFFFFF}, 5, 1},
+        {"every cell's ground", {}, {0xDDDDDD, 0xFFFFFF}, 5, 1},
+        {"a ground and a ruled cell", {top, bottom, middle, right}, {0xDDDDDD, 0xFFFFFFFF}, 5, 1},
+        {"one cell ruled on each side", {top, bottom, left, middle}, {0xFFFFFFFF, 0xFFFFFFFF}, 6, 0},
+    };
+    for (const reading& r : readings) {
+        SCOPED_TRACE(r.what);
+        document_model doc;
+        font_info f;
+        f.name = "Helvetica";
+        doc.fonts = {f};
+        doc.pages = {two_columns()};
+        doc.info.page_count = 1;
+        table& t = doc.pages[0].tables[0];
+        t.borders = r.rules;
+        for (size_t i = 0; i < t.cells.size(); i++) t.cells[i].background = r.grounds[i];
+        feed_options opt;
+        opt.positioned = true;
+        opt.positioned_tables = true;
+        opt.drawn_tables_only = true;
+        char** built = nullptr;
+        ASSERT_EQ(build_cofif(doc, opt, &built), 0);
+        const std::string dump = cofif_dump_document(built);
+        cofif_dispose_document(built);
+        EXPECT_EQ(count(dump, ": type 9 section"), r.boxes) << dump;
+        EXPECT_EQ(count(dump, "\ntable "), r.kept) << dump;
+        EXPECT_EQ(count(dump, "\"cell\\r\""), 1u) << dump;
+    }
+}
+
 // A box paragraph ends its text where the page ended each line, and
 // joins the pieces of one row as the flow does.
 TEST(LinedGlyphs, ALineEndWhereTheNextLineStartsARowOfItsOwn) {

@@ -26,6 +26,10 @@ struct feed_options {
     // cells and only the rest of the page is boxed (a spreadsheet's reading,
     // whose writer makes cells of tables only).
     bool positioned_tables = false;
+    // With `positioned_tables`: only a table the page draws (rules or cell
+    // grounds) stays a table; one found from the text's columns alone has
+    // its cells boxed (a slide's two columns of text are no table).
+    bool drawn_tables_only = false;
     // With `positioned`: a box's paragraph ends each line where the page
     // ended it (a line feed, U+000A, inside the paragraph) instead of
     // running its lines on with spaces. Only for the writers that set a

@@ -63,7 +63,8 @@ int turn_of(const paragraph& p);
 // The page's text blocks as boxes, in reading order: every paragraph of
 // the flow and every footnote in a box of its own, every table cell in a
 // box at the cell (unless `cells_as_boxes` is false: the tables then stay
-// tables, for a reading that asks for them). A paragraph that ends without closing its sentence at
+// tables, for a reading that asks for them, or only those `drawn` when
+// `drawn_only`). A paragraph that ends without closing its sentence at
 // the foot of a column and goes on at the head of the next column is
 // chained to its continuation. `link_ids` counts the chain ids handed out
 // so far in the document. The `running` paragraphs (the running header and
@@ -72,7 +73,8 @@ int turn_of(const paragraph& p);
 // again, unless `lines_kept` (each line ends where the page ended it).
 std::vector<text_box_plan> plan_text_boxes(const page_model& page, int64_t& link_ids,
                                            const std::vector<const paragraph*>& running = {},
-                                           bool cells_as_boxes = true, bool lines_kept = false);
+                                           bool cells_as_boxes = true, bool lines_kept = false,
+                                           bool drawn_only = false);
 
 // The paragraphs of a flowing page set apart from its flow: a label inside
 // a figure the page draws, a few words over a picture that is not the
@@ -118,6 +120,11 @@ text_box_plan box_of(const paragraph& p);
 // What a table draws when its cells stand as text boxes: the cells'
 // backgrounds, then its ruling lines.
 drawing table_drawing(const table& t);
+
+// Whether the page draws the table: a rule along each side of every cell,
+// or grounds in half its cells or more (a form's bands over columns of
+// text, or its partly ruled fields, do not make one).
+bool drawn(const table& t);
 
 // The picture container of one text box: a single text-box shape (kind 17)
 // at the box's place whose text is the `area_number`-th text-box area of
