@@ -275,10 +275,25 @@ bool barred(const text_line& num, const text_line& den, float em, const std::vec
     });
 }
 
-stack_kind stacked(const text_line& num, const text_line& den, const std::vector<rect>& bars) {
+// What the fraction step asks of each line again and again (a page of map
+// labels has thousands of pairs to try), known once per line.
+struct line_facts {
+    std::vector<float> size;
+    std::vector<char> mergeable;
+    explicit line_facts(const std::vector<text_line>& lines) : size(lines.size()), mergeable(lines.size()) {
+        for (size_t i = 0; i < lines.size(); i++) update(lines, i);
+    }
+    void update(const std::vector<text_line>& lines, size_t i) {
+        size[i] = lines[i].size();
+        mergeable[i] = reader::mergeable(lines[i]);
+    }
+};
+
+stack_kind stacked(const text_line& num, const text_line& den, float num_size, float den_size,
+                   const std::vector<rect>& bars) {
     const rect& a = num.box;
     const rect& b = den.box;
-    const float em = std::max(kMinSize, std::min(num.size(), den.size()));
+    const float em = std::max(kMinSize, std::min(num_size, den_size));
     const float h = std::max(0.1f, std::min(a.height(), b.height()));
     if (b.y0 - a.y1 > kStackGap * em || den.baseline <= num.baseline) return stack_kind::none;
     // Set tight, only their own bar makes them a fraction (whatever their
@@ -297,20 +312,21 @@ stack_kind stacked(const text_line& num, const text_line& den, const std::vector
 // The row a fraction stands in: a line of a larger size whose baseline
 // lies between the fraction's two baselines, that ends just left of it
 // (or begins just right of it). Answers its index, or lines.size().
-size_t row_of(const std::vector<text_line>& lines, size_t num, size_t den, stack_kind kind, bool& left) {
+size_t row_of(const std::vector<text_line>& lines, const line_facts& facts, size_t num, size_t den,
+              stack_kind kind, bool& left) {
     const text_line& a = lines[num];
     const text_line& b = lines[den];
     rect stack = a.box;
     stack.add(b.box);
-    const float small = std::max(a.size(), b.size());
+    const float small = std::max(facts.size[num], facts.size[den]);
     size_t best = lines.size();
     float best_gap = 0;
     for (size_t r = 0; r < lines.size(); r++) {
         const text_line& row = lines[r];
-        if (r == num || r == den || !mergeable(row) || row.baseline <= a.baseline ||
-            row.baseline >= b.baseline)
+        if (r == num || r == den || row.baseline <= a.baseline || row.baseline >= b.baseline ||
+            !facts.mergeable[r])
             continue;
-        const float size = row.size();
+        const float size = facts.size[r];
         if (small > (kind == stack_kind::tight ? kTightSize : kScriptSize) * size) continue;
         const float reach = kStackReach * std::max(kMinSize, size);
         const bool before = row.box.x1 <= stack.x0 + 1 && stack.x0 - row.box.x1 <= reach;
@@ -412,18 +428,19 @@ void join_inline_fractions(std::vector<text_line>& lines, const std::vector<rect
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return lines[a].box.y0 < lines[b].box.y0; });
     std::vector<char> gone(lines.size(), 0);
+    line_facts facts(lines);
     bool any = false;
     for (size_t i = 0; i < order.size(); i++) {
         const size_t n = order[i];
-        if (gone[n] || !mergeable(lines[n])) continue;
+        if (gone[n] || !facts.mergeable[n]) continue;
         for (size_t j = i + 1;
              j < order.size() && lines[order[j]].box.y0 < lines[n].box.y1 + lines[n].box.height(); j++) {
             const size_t d = order[j];
-            if (gone[d] || !mergeable(lines[d])) continue;
-            const stack_kind kind = stacked(lines[n], lines[d], bars);
+            if (gone[d] || !facts.mergeable[d]) continue;
+            const stack_kind kind = stacked(lines[n], lines[d], facts.size[n], facts.size[d], bars);
             if (kind == stack_kind::none) continue;
             bool left = true;
-            const size_t r = row_of(lines, n, d, kind, left);
+            const size_t r = row_of(lines, facts, n, d, kind, left);
             if (r == lines.size() || gone[r]) continue;
             text_line& row = lines[r];
             std::vector<const text_line*> parts = {&lines[n], &lines[d]};
@@ -466,6 +483,7 @@ void join_inline_fractions(std::vector<text_line>& lines, const std::vector<rect
             out.box.x0 = std::min({out.box.x0, lines[n].box.x0, lines[d].box.x0});
             out.box.x1 = std::max({out.box.x1, lines[n].box.x1, lines[d].box.x1});
             row = std::move(out);
+            facts.update(lines, r);
             gone[n] = gone[d] = 1;
             any = true;
             break;

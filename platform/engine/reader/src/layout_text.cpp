@@ -146,16 +146,33 @@ void rect::add(const rect& r) {
     y1 = std::max(y1, r.y1);
 }
 
+// The commonest size in quarter points, the smallest of equals. Asked of
+// every line many times over: most lines are of one size, and the others
+// are counted without a map.
 float text_line::size() const {
-    std::map<int, int> counts;
-    for (const glyph& g : glyphs) counts[int(std::lround(g.size * 4))]++;
-    int best = 0, best_n = -1;
-    for (auto& [k, n] : counts)
-        if (n > best_n) {
-            best = k;
-            best_n = n;
+    if (glyphs.empty()) return 0.0f;
+    auto quarters = [](const glyph& g) { return int(std::lround(g.size * 4)); };
+    const float first_size = glyphs.front().size;
+    size_t i = 1;
+    while (i < glyphs.size() && glyphs[i].size == first_size) i++;
+    const int first = quarters(glyphs.front());
+    while (i < glyphs.size() && quarters(glyphs[i]) == first) i++;
+    if (i == glyphs.size()) return float(first) / 4;
+    std::vector<int> keys(glyphs.size());
+    for (size_t k = 0; k < glyphs.size(); k++) keys[k] = quarters(glyphs[k]);
+    std::sort(keys.begin(), keys.end());
+    int best = keys.front();
+    size_t best_n = 0;
+    for (size_t k = 0; k < keys.size();) {
+        size_t end = k;
+        while (end < keys.size() && keys[end] == keys[k]) end++;
+        if (end - k > best_n) {
+            best = keys[k];
+            best_n = end - k;
         }
-    return best_n < 0 ? 0.0f : float(best) / 4;
+        k = end;
+    }
+    return float(best) / 4;
 }
 
 std::u32string text_line::text() const {
@@ -342,6 +359,7 @@ void append_piece(text_line& line, const text_line& next, glyph gap) {
 
 void apply_decorations(std::vector<text_line>& lines, std::vector<shape>& shapes) {
     std::vector<char> used(shapes.size(), 0);
+    std::vector<float> sizes(lines.size(), -1.0f);  // each line's, once asked
     for (size_t i = 0; i < shapes.size(); i++) {
         const shape& s = shapes[i];
         // A straight horizontal stroke or a thin filled bar.
@@ -352,11 +370,13 @@ void apply_decorations(std::vector<text_line>& lines, std::vector<shape>& shapes
                                 [](const path_cmd& c) { return c.op == path_op::curve; });
         if (!(straight || bar) || s.box.width() < kRuleMinWidth) continue;
         float y = s.box.cy(), x0 = s.box.x0, x1 = s.box.x1;
-        for (text_line& l : lines) {
+        for (size_t k = 0; k < lines.size(); k++) {
+            text_line& l = lines[k];
             if (!l.horizontal || l.glyphs.empty()) continue;
-            float size = std::max(kMinLineSize, l.size());
             if (x0 < l.box.x0 - kRuleOverrun || x1 > l.box.x1 + kRuleOverrun)
                 continue;  // runs past the text: a rule of its own
+            if (sizes[k] < 0) sizes[k] = std::max(kMinLineSize, l.size());
+            const float size = sizes[k];
             uint8_t kind = 0;
             if (y >= l.baseline - kUnderlineAbove * size && y <= l.baseline + kUnderlineBelow * size)
                 kind = 1;

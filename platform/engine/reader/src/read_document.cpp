@@ -298,6 +298,7 @@ std::vector<drawing> drawings_of(std::vector<shape> shapes, const std::vector<ta
     // them one by one would cost far more than the page is worth.
     if (shapes.size() > kMaxGroupedShapes) {
         drawing d;
+        d.shapes.reserve(shapes.size());
         for (shape& s : shapes) {
             d.box.add(s.box);
             d.shapes.push_back(std::move(s));
@@ -516,6 +517,7 @@ void decorate_loose_text(std::vector<text_line>& lines, std::vector<shape>& shap
                          const std::vector<table>& tables) {
     if (shapes.size() > kMaxDecoratedShapes) return;
     std::vector<shape> loose, in_tables;
+    loose.reserve(shapes.size());
     for (shape& s : shapes) {
         bool in_table = false;
         for (const table& t : tables)
@@ -524,6 +526,7 @@ void decorate_loose_text(std::vector<text_line>& lines, std::vector<shape>& shap
     }
     apply_decorations(lines, loose);
     shapes = std::move(in_tables);
+    shapes.reserve(shapes.size() + loose.size());
     for (shape& s : loose) shapes.push_back(std::move(s));
 }
 

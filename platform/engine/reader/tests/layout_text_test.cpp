@@ -37,6 +37,32 @@ TEST(SplitAtGaps, CutsOnlyWideGaps) {
 
 // Two columns under a full-width title, with a full-width footer: the
 // title, then the left column, then the right column, then the footer.
+// A line's size is the commonest glyph size in quarter points; of sizes
+// equally common, the smallest.
+TEST(LineSize, CommonestQuarterPointSize) {
+    struct Case {
+        std::vector<float> sizes;
+        float want;
+    } cases[] = {
+        {{}, 0.0f},
+        {{10, 10, 10}, 10.0f},
+        {{10.1f, 9.95f, 10.05f}, 10.0f},     // the same quarter point
+        {{12, 8, 8, 12, 8}, 8.0f},           // the commonest, wherever it stands
+        {{12, 12, 8, 8}, 8.0f},              // equals: the smallest
+        {{9, 14, 14, 9, 11, 14, 9}, 9.0f},   // three each: the smallest
+        {{7.13f, 7.13f, 7.12f, 20}, 7.25f},  // rounded before counting
+    };
+    for (const Case& c : cases) {
+        text_line l;
+        for (float s : c.sizes) {
+            glyph g;
+            g.size = s;
+            l.glyphs.push_back(g);
+        }
+        EXPECT_FLOAT_EQ(l.size(), c.want) << c.sizes.size() << " glyphs";
+    }
+}
+
 TEST(MarkShifts, RaisedAndLoweredSmallGlyphs) {
     // "x2" with a raised small 2, "H2O" with a lowered small 2, and a small
     // letter on the baseline (small capitals) left alone.
