@@ -434,9 +434,17 @@ bool feeder::column_ends(page_state& st, const page_columns* zone, size_t k) {
     // column that much shorter: the next column's text would run up under
     // the figure.
     const bool figure_ends = st.figure_foot - foot > kColumnRoomLines * st.column_pitch;
+    // On a page whose text ends well up (a menu in two columns, an
+    // article's last page) a column breaks even where it is the zone's
+    // longest: the output, balancing the columns, would move text across,
+    // and the room under the text (more than the page's top margin) keeps
+    // a column set a little taller from pushing the next off the page.
+    const bool page_ends_short =
+        !page.text_box.empty() && page.height - std::max(st.zone_foot, page.text_box.y1) >
+                                      page.text_box.y0 + kColumnRoomLines * st.column_pitch;
     const bool ends = !fresh && column > st.column &&
                       (sidebar || st.zone_foot - foot > kColumnRoomLines * st.column_pitch ||
-                       st.under_figure || figure_ends);
+                       page_ends_short || st.under_figure || figure_ends);
     st.column = column;
     st.column_foot = box.y1;
     st.column_pitch = pitch;

@@ -875,7 +875,7 @@ void span_tall_cells(table& t, const std::vector<row>& rows, size_t a) {
 }
 
 // Whether the columns of t part at one of its bounds into two groups of
-// two columns or more whose rows interleave: a row with words on one side
+// two columns or more (or one, across a gutter) whose rows interleave: a row with words on one side
 // only right under one with words on the other side only, again and
 // again. Those are two blocks side by side, each with its own rhythm (a
 // menu's two columns of dishes and prices), not one table whose rows read
@@ -883,17 +883,29 @@ void span_tall_cells(table& t, const std::vector<row>& rows, size_t a) {
 // many columns and one width (the page's columns) need fewer such rows.
 bool blocks_side_by_side(const table& t, const std::vector<row>& rows, size_t a, size_t b) {
     const size_t ncols = t.col_x.size() - 1;
-    for (size_t c = 2; c + 2 <= ncols; c++) {
+    for (size_t c = 1; c < ncols; c++) {
         const float x = t.col_x[c];
         int last = 0;  // the side of the last row with words on one side only: -1 left, 1 right
         size_t swaps = 0;
+        float left_ink = -1e9f, right_ink = 1e9f, size = 0;
         for (size_t r = a; r < b; r++) {
             bool l = false, rt = false;
-            for (const word& w : rows[r].words) (w.box.cx() < x ? l : rt) = true;
+            for (const word& w : rows[r].words) {
+                const bool on_left = w.box.cx() < x;
+                (on_left ? l : rt) = true;
+                if (on_left)
+                    left_ink = std::max(left_ink, w.box.x1);
+                else
+                    right_ink = std::min(right_ink, w.box.x0);
+            }
+            size = std::max(size, rows[r].size);
             const int side = l == rt ? 0 : (l ? -1 : 1);
             if (side != 0 && last != 0 && side != last) swaps++;
             last = side;
         }
+        // A side of one column (dishes whose descriptions run under their
+        // prices) parts from the other only at a page's gutter.
+        if ((c < 2 || c + 2 > ncols) && right_ink - left_ink < k_gutter * size) continue;
         // Halves alike (a page's two columns of one kind) need fewer.
         const float left_width = x - t.col_x.front(), right_width = t.col_x.back() - x;
         const bool alike = 2 * c == ncols && std::fabs(left_width - right_width) <=

@@ -843,8 +843,9 @@ TEST(BuildCofif, ShortColumnsEndInAColumnBreak) {
     struct {
         const char* name;
         std::vector<item> flow;
-        const char* broken;  // the paragraph the break heads, as the dump quotes it; null: no break
-        rect figure{};       // a drawing over the item at index 2; empty: none
+        const char* broken;     // the paragraph the break heads, as the dump quotes it; null: no break
+        rect figure{};          // a drawing over the item at index 2; empty: none
+        float text_foot = 720;  // where the page's text ends
     } cases[] = {
         {"a short first column",
          {{72, 300, 100, "one"}, {312, 540, 100, "two"}, {312, 540, 250, "three"}, {312, 540, 400, "four"}},
@@ -877,6 +878,13 @@ TEST(BuildCofif, ShortColumnsEndInAColumnBreak) {
          {{72, 300, 100, "one"}, {72, 300, 400, "two"}, {312, 540, 200, "three"}, {312, 540, 400, "four"}},
          nullptr,
          {312, 184, 540, 185}},
+        // Balancing would move text across: the room under the page's text
+        // lets the first column grow without pushing the next away.
+        {"a full first column on a page whose text ends well up",
+         {{72, 300, 100, "one"}, {72, 300, 300, "two"}, {312, 540, 100, "three"}, {312, 540, 250, "four"}},
+         "\"\\x08three",
+         {},
+         310},
     };
     for (const auto& c : cases) {
         font_info f;
@@ -895,7 +903,7 @@ TEST(BuildCofif, ShortColumnsEndInAColumnBreak) {
             paras.push_back(std::move(p));
         }
         document_model doc = one_page({f}, std::move(paras));
-        doc.pages[0].text_box = {72, 72, 540, 720};
+        doc.pages[0].text_box = {72, 72, 540, c.text_foot};
         if (!c.figure.empty()) add_figure(doc.pages[0], c.figure, 2);
         const std::string dump = dump_of(doc);
         size_t breaks = 0;
@@ -1051,6 +1059,62 @@ TEST(BuildCofif, AColumnOpeningHigherThanTheFirstKeepsItsPlace) {
     // first block's text it would stand 220 points down).
     EXPECT_GT(space, 140) << dump;
     EXPECT_LT(space, 200) << dump;
+}
+
+// A menu in two columns of the page set at their own pitches: each dish
+// with a dot leader to its price and a description under it, the left
+// ones running on under the prices. Two columns of dishes, each dish's
+// price on a tab, the second column opening at a break; no table whose
+// rows mix the two.
+TEST(BuildCofif, AMenusTwoColumnsStayColumnsOfDishes) {
+    struct dish {
+        const char *name, *price, *description;
+    };
+    std::string ink = "BT ";
+    auto side = [&](float x, float right, float pitch, const std::vector<dish>& dishes) {
+        float y = 700;
+        for (const dish& d : dishes) {
+            // Helvetica's figures are 0.556 of its size wide, its full stop 0.278.
+            const float price_w = (0.556f * float(std::strlen(d.price) - 1) + 0.278f) * 11;
+            const float dots_x = x + 6.2f * float(std::strlen(d.name)) + 3;
+            std::string dots;
+            for (int k = int((right - price_w - 4 - dots_x) / (0.556f * 11)); k > 0; k--) dots += ". ";
+            auto at = [&](float ax, float ay, const std::string& text) {
+                ink += "1 0 0 1 " + std::to_string(ax) + " " + std::to_string(ay) + " Tm (" + text + ") Tj ";
+            };
+            ink += "/F1 11 Tf ";
+            at(x, y, d.name);
+            at(dots_x, y, dots);
+            at(right - price_w, y, d.price);
+            ink += "/F1 9 Tf ";
+            at(x, y - 12, d.description);
+            y -= pitch;
+        }
+    };
+    side(50, 280, 34,
+         {{"Onion soup", "8.50", "Onions, beef broth and a crouton of gruyere on top"},
+          {"Goat cheese", "9.00", "Warm cheese with walnuts and a honey dressing, salad"},
+          {"Snails", "11.50", "Six snails in garlic and parsley butter, with bread"},
+          {"Country pate", "9.50", "Terrine, cornichons and toasted sourdough bread"},
+          {"Coq au vin", "21.00", "Chicken braised in red wine with mushrooms and bacon"},
+          {"Steak", "26.50", "Sirloin with peppercorn sauce and hand-cut chips"}});
+    side(330, 560, 29,
+         {{"Lemonade", "3.00", "Fresh lemons"},
+          {"Espresso", "2.80", "Roasted locally"},
+          {"Red wine", "6.50", "By the glass"},
+          {"Tart", "8.00", "Apples, cream"},
+          {"Mousse", "7.00", "Dark chocolate"},
+          {"Ice cream", "5.00", "Three scoops"},
+          {"Cheese", "9.00", "From the valley"}});
+    ink += "ET";
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(reader::testing::read_one_page(ink, "612 792", doc));
+    EXPECT_TRUE(doc.pages[0].tables.empty());
+    const std::string dump = dump_of(doc);
+    for (const char* quoted :
+         {"\"Onion soup\\x098.50\\r\"", "\"Onions, beef broth and a crouton of gruyere on top\\r\"",
+          "\"\\x08Lemonade\\x093.00\\r\"", "\"Cheese\\x099.00\\r\""})
+        EXPECT_NE(dump.find(quoted), std::string::npos) << quoted << "\n" << dump;
 }
 
 TEST(BuildCofif, PageSizedPictureFitsItsPage) {
