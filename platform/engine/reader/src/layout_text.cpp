@@ -864,6 +864,21 @@ void drop_narrow_strips(const std::vector<rect>& boxes, const std::vector<band>&
     }
 }
 
+// Whether a row outside zone z runs from about x0 to end flush at x1:
+// the text's measure ends there, so a piece ending there stands inside it
+// (an entry's date at the text's right edge, like the dates of the entries
+// over it), not out in a margin.
+bool measure_ends_at(const std::vector<rect>& boxes, const std::vector<band>& bands, const zone& z, float x0,
+                     float x1) {
+    for (size_t b = 0; b < bands.size(); b++) {
+        if (b >= z.from && b < z.to) continue;
+        float bx0 = 1e9f, bx1 = -1e9f;
+        band_extent(boxes, bands[b], bx0, bx1);
+        if (bx0 <= x0 + kAlignTolerance && std::fabs(bx1 - x1) <= kAlignTolerance) return true;
+    }
+    return false;
+}
+
 // A column whose every piece ends a row of the columns left of it, all
 // set flush right at one edge and never two on neighbouring rows (the
 // dates on the title line of each entry of a CV, set at a right tab stop),
@@ -872,9 +887,10 @@ void drop_narrow_strips(const std::vector<rect>& boxes, const std::vector<band>&
 // margin end where their words do. A lone piece does so only level with
 // the zone's first row, a short one from the text's left edge with longer
 // lines under it (an entry's title and date, where the zone ends under
-// the entry's first lines): beside a paragraph's first line it is a note
-// in the margin, beside a row set in a label under a form's field, and
-// a piece rows tall part of a formula.
+// the entry's first lines) or ending at the text's measure, as a row
+// outside the zone does (the last entry's date, short lines under it): beside a paragraph's first line it is
+// a note in the margin, beside a row set in a label under a form's field, and a piece rows tall part of a
+// formula.
 void drop_row_ends(const std::vector<rect>& boxes, const std::vector<band>& bands, std::vector<zone>& zones) {
     for (zone& z : zones) {
         for (size_t c = z.gut.size(); c >= 1; c--) {
@@ -925,7 +941,8 @@ void drop_row_ends(const std::vector<rect>& boxes, const std::vector<band>& band
                             level || std::min(piece.y1, r.y1) - std::max(piece.y0, r.y0) >= kRowOverlap * h;
                     }
                 title_row = level && row_x0 <= x0 + kAlignTolerance &&
-                            under_x1 - row_x1 >= kShortLine * (under_x1 - x0);
+                            (under_x1 - row_x1 >= kShortLine * (under_x1 - x0) ||
+                             measure_ends_at(boxes, bands, z, row_x0, piece.x1));
             }
             const bool enough = pieces >= kRowEndsMin || title_row;
             if (ends && enough && x1_hi - x1_lo <= kAlignTolerance) z.gut.erase(z.gut.begin() + long(c - 1));

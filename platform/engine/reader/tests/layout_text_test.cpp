@@ -404,28 +404,40 @@ TEST(OrderReading, NarrowStripsAreNoColumn) {
 // column of text beside the lines, row after row, and notes in the margin
 // ending where their words do, stay columns read after the text. A lone
 // piece does so on a short first row from the lines' edge, longer lines
-// under it (an entry's title and date, the lines under it its first ones);
-// beside a row set in (a label under a form's field) it stays a column.
+// under it (an entry's title and date, the lines under it its first ones)
+// or ending at the measure of a row across the page over them (the last
+// entry's date, only short lines under it); beside a row set in (a label
+// under a form's field) or out past that measure (a note in the margin)
+// it stays a column.
 TEST(OrderReading, PiecesEndingRowsReadWithTheirRows) {
     struct test_case {
         const char* name;
         std::vector<int> rows;  // the rows that hold a piece at the right
         float ragged;           // how much the pieces' right ends differ
         float set_in, title;    // where the first row's text starts, how long it is
+        float measure;          // where a row across the page over them ends (0: no such row)
         bool with_rows;
     };
     const test_case cases[] = {
-        {"dates flush right", {0, 4}, 0.5f, 0, 140, true},
-        {"a column beside the lines", {0, 1, 2, 3, 4, 5, 6, 7}, 0, 0, 140, false},
-        {"notes in the margin", {0, 4}, 30, 0, 140, false},
-        {"one piece alone", {4}, 0, 0, 140, false},
-        {"one piece ending a title", {0}, 0, 0, 70, true},
-        {"one piece beside a row set in", {0}, 0, 50, 70, false},
+        {"dates flush right", {0, 4}, 0.5f, 0, 140, 0, true},
+        {"a column beside the lines", {0, 1, 2, 3, 4, 5, 6, 7}, 0, 0, 140, 0, false},
+        {"notes in the margin", {0, 4}, 30, 0, 140, 0, false},
+        {"one piece alone", {4}, 0, 0, 140, 0, false},
+        {"one piece ending a title", {0}, 0, 0, 70, 0, true},
+        {"one piece beside a row set in", {0}, 0, 50, 70, 0, false},
+        {"one piece ending the measure", {0}, 0, 0, 140, 500, true},
+        {"one piece past the measure", {0}, 0, 0, 140, 470, false},
+        {"one piece set in, at the measure", {0}, 0, 50, 70, 500, false},
     };
     for (const test_case& c : cases) {
         std::vector<rect> boxes;
         std::vector<int> rows_order, column_order;  // read with their rows; text first, then the column
         std::vector<int> right;
+        if (c.measure > 0) {
+            boxes.push_back({60, 70, c.measure, 80});
+            rows_order.push_back(0);
+            column_order.push_back(0);
+        }
         for (int r = 0; r < 8; r++) {
             const float y = 100 + 14 * float(r), x0 = r == 0 ? 60 + c.set_in : 60;
             boxes.push_back({x0, y, x0 + (r == 0 ? c.title : 140), y + 10});
