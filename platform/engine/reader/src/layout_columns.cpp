@@ -427,11 +427,13 @@ page_columns zone_from(const page_model& page, size_t from) {
         out.lefts.push_back(s.x0);
         out.rights.push_back(s.x1);
     }
-    // A side block is as wide as its widest line; its column takes half
-    // the gutter beside it too, so that a face a little wider than the
-    // page's does not wrap that line. (The last column runs out to the
-    // margin anyway.)
-    if (side && spans[0].width() < spans[1].width()) out.rights[0] += (spans[1].x0 - spans[0].x1) / 2;
+    // A side block is as wide as its widest line, and so is a sidebar on
+    // its own fill left of the page's text (a CV's contact lines on their
+    // panel); its column takes half the gutter beside it too, so that a
+    // face a little wider than the page's does not wrap that line. (The
+    // last column runs out to the margin anyway.)
+    if ((side || apart == 0) && spans[0].width() < spans[1].width())
+        out.rights[0] += (spans[1].x0 - spans[0].x1) / 2;
     return out;
 }
 

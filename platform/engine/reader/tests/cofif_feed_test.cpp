@@ -943,8 +943,9 @@ TEST(BuildCofif, AFigureOverTheColumnsFirstTextTakesALineOfItsHeight) {
 // Three runs of text side by side, the last on a fill of its own when
 // `fill` (a report's first page with a sidebar): the first column's lines
 // end at `first_x1`, its first line's baseline at `first_y`; the others
-// start at 100.
-document_model sidebar_page(bool fill, float first_x1, float first_y) {
+// start at 100. `mirrored` sets it all the other way round, the sidebar
+// left of the page's text.
+document_model sidebar_page(bool fill, float first_x1, float first_y, bool mirrored = false) {
     font_info f;
     f.name = "Helvetica";
     struct item {
@@ -955,8 +956,9 @@ document_model sidebar_page(bool fill, float first_x1, float first_y) {
     for (const item& it :
          {item{72, first_x1, first_y, "one"}, item{72, first_x1, 400, "two"}, item{234, 378, 100, "three"},
           item{234, 378, 400, "four"}, item{400, 540, 100, "sidebar text in a panel"}}) {
-        paragraph p = para(std::u32string(it.text, it.text + std::strlen(it.text)), 0, it.x0, it.y);
-        p.column = {it.x0, 72, it.x1, 720};
+        const float x0 = mirrored ? 612 - it.x1 : it.x0, x1 = mirrored ? 612 - it.x0 : it.x1;
+        paragraph p = para(std::u32string(it.text, it.text + std::strlen(it.text)), 0, x0, it.y);
+        p.column = {x0, 72, x1, 720};
         p.in_column = true;
         paras.push_back(std::move(p));
     }
@@ -964,7 +966,8 @@ document_model sidebar_page(bool fill, float first_x1, float first_y) {
     page_model& page = doc.pages[0];
     page.text_box = {72, 72, 540, 720};
     if (fill) {
-        const shape panel = reader::testing::cornered_box({392, 40, 572, 752}, 0xEEEEF8);
+        const shape panel = reader::testing::cornered_box(
+            mirrored ? rect{40, 40, 220, 752} : rect{392, 40, 572, 752}, 0xEEEEF8);
         page.drawings.push_back({panel.box, {panel}});
         page.flow.insert(page.flow.begin(), flow_item{flow_kind::drawing, 0, 0});
     }
@@ -982,24 +985,29 @@ TEST(BuildCofif, ASidebarOnItsFillIsAColumnOfItsOwnWidth) {
         const char* name;
         bool fill;
         const char* section;
-        size_t breaks;         // column breaks, the sidebar's the last
+        int breaks;            // column breaks, the sidebar's the last (-1: not looked at)
         float first_x1 = 220;  // where the first column's lines end
+        bool mirrored = false;
     } cases[] = {
         {"on its fill", true, "columns [148 +0 +14] [144 +14 +22] [140 +22 +0]", 1},
         {"without a fill", false, "columns [144 +0 +18] [144 +18 +18] [144 +18 +0]", 0},
         // A column as wide as its lines, so that the one filling it does not wrap.
         {"on its fill, its first column's lines ending between points", true,
          "columns [148 +0 +14] [144 +14 +22] [140 +22 +0]", 1, 219.6f},
+        // Left of the text, it takes half the gutter after it too, so that
+        // its widest line does not wrap in a face a little wider.
+        {"on its fill, left of the text", true, "columns [151 +0 +11] [144 +11 +14] [148 +14 +0]", -1, 220,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string dump = dump_of(sidebar_page(c.fill, c.first_x1, 100));
+        const std::string dump = dump_of(sidebar_page(c.fill, c.first_x1, 100, c.mirrored));
         EXPECT_NE(dump.find(c.section), std::string::npos) << dump;
-        size_t breaks = 0;
+        int breaks = 0;
         for (size_t at = dump.find(": type 8 area"); at != std::string::npos;
              at = dump.find(": type 8 area", at + 1))
             breaks++;
-        EXPECT_EQ(breaks, c.breaks) << dump;
+        if (c.breaks >= 0) EXPECT_EQ(breaks, c.breaks) << dump;
         if (c.breaks > 0) EXPECT_NE(dump.find("\"\\x08sidebar"), std::string::npos) << dump;
     }
 }
