@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_ADVANCES_H
 
 #include <cctype>
 #include <map>
@@ -188,8 +189,11 @@ std::vector<float> face_advances(const std::string& file, int index, const std::
             for (char32_t c : fresh) {
                 const FT_UInt g = FT_Get_Char_Index(face, FT_ULong(c));
                 float em = 0.0f;
-                if (g != 0 && FT_Load_Glyph(face, g, FT_LOAD_NO_SCALE) == 0)
-                    em = float(face->glyph->metrics.horiAdvance) / float(face->units_per_EM);
+                // The advance alone, unscaled, from the metrics tables where
+                // the face has them, without loading the glyph's outline.
+                FT_Fixed advance = 0;
+                if (g != 0 && FT_Get_Advance(face, g, FT_LOAD_NO_SCALE, &advance) == 0)
+                    em = float(advance) / float(face->units_per_EM);
                 widths.em[c] = em;
             }
         } else {
