@@ -69,6 +69,7 @@ long CPPTText::ProcessBody(const PPTTextBoxRecord& box, bool table) {
         if (long err = ParagraphPieces(static_cast<long>(i), paragraphs[i]); err != 0) return err;
     m_fit = 1;
     if (!table) m_fit = FitShare(box, paragraphs);
+    m_stated = 0;
     std::string xml = table ? "<a:txBody>" : "<p:txBody>";
     xml += BodyProperties(box);
     long written = 0;
@@ -169,23 +170,40 @@ std::string CPPTText::ParagraphProperties(long index) {
     const int64_t left = Scaled(p->m_leftMargin, 12700.0f * m_scale);
     const int64_t right = Scaled(p->m_rightMargin, 12700.0f * m_scale);
     const int64_t indent = Scaled(p->m_indent, 12700.0f * m_scale) - left;
-    if (left != 0) xml += pptx::Attr("marL", left);
-    if (right != 0) xml += pptx::Attr("marR", right);
-    if (indent != 0) xml += pptx::Attr("indent", pptx::Clamp32(static_cast<double>(indent)));
-    if (p->m_justification != 1) xml += pptx::Attr("algn", ParagraphAlignment(p->m_justification));
+    // A reader carries what one paragraph states on to the next of the
+    // body that leaves it out: after a paragraph that stated an indent, a
+    // spacing or an alignment, the next states its own, if only the
+    // default.
+    const uint32_t carried = m_stated;
+    m_stated = 0;
+    const auto state = [&](uint32_t what, bool differs) {
+        m_stated |= differs ? what : 0;
+        return differs || (carried & what) != 0;
+    };
+    if (state(kStatedLeft, left != 0)) xml += pptx::Attr("marL", left);
+    if (state(kStatedRight, right != 0)) xml += pptx::Attr("marR", right);
+    if (state(kStatedIndent, indent != 0))
+        xml += pptx::Attr("indent", pptx::Clamp32(static_cast<double>(indent)));
+    if (state(kStatedAlignment, p->m_justification != 1))
+        xml += pptx::Attr("algn", ParagraphAlignment(p->m_justification));
     xml += ">";
     const int64_t exact = Scaled(p->m_lineSpacing, 100.0f * m_scale);
-    if (p->m_lineSpacingMode != 0 && exact > 0)
+    const bool inLines =
+        p->m_lineSpacingMode == 0 && p->m_lineSpacingInLines > 0 && p->m_lineSpacingInLines != 1.0f;
+    if (p->m_lineSpacingMode != 0 && exact > 0 && state(kStatedSpacing, true))
         xml += "<a:lnSpc><a:spcPts" + pptx::Attr("val", std::min<int64_t>(exact, 158400)) + "/></a:lnSpc>";
-    else if (p->m_lineSpacingMode == 0 && p->m_lineSpacingInLines > 0 && p->m_lineSpacingInLines != 1.0f)
-        xml += "<a:lnSpc><a:spcPct" + pptx::Attr("val", Scaled(p->m_lineSpacingInLines, 100000.0f)) +
+    else if (state(kStatedSpacing, inLines))
+        xml += "<a:lnSpc><a:spcPct" +
+               pptx::Attr("val", inLines ? Scaled(p->m_lineSpacingInLines, 100000.0f) : 100000) +
                "/></a:lnSpc>";
     const int64_t before = static_cast<int64_t>(std::trunc(p->m_spaceBefore * m_scale)) * 100;
     const int64_t after = static_cast<int64_t>(std::trunc(p->m_spaceAfter * m_scale)) * 100;
-    if (before > 0)
-        xml += "<a:spcBef><a:spcPts" + pptx::Attr("val", std::min<int64_t>(before, 158400)) + "/></a:spcBef>";
-    if (after > 0)
-        xml += "<a:spcAft><a:spcPts" + pptx::Attr("val", std::min<int64_t>(after, 158400)) + "/></a:spcAft>";
+    if (state(kStatedBefore, before > 0))
+        xml += "<a:spcBef><a:spcPts" + pptx::Attr("val", std::clamp<int64_t>(before, 0, 158400)) +
+               "/></a:spcBef>";
+    if (state(kStatedAfter, after > 0))
+        xml += "<a:spcAft><a:spcPts" + pptx::Attr("val", std::clamp<int64_t>(after, 0, 158400)) +
+               "/></a:spcAft>";
     if (p->m_numTabs > 0) {
         std::string tabs;
         const long n = std::min<long>(p->m_numTabs, kMaxTabs);

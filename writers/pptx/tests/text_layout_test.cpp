@@ -105,6 +105,40 @@ TEST_F(TextLayoutTest, ParagraphsAndRunsKeepTheirProperties) {
     EXPECT_EQ(slide.find("val=\"000000\""), std::string::npos);
 }
 
+// A slide program carries what a paragraph states on to the next one of
+// its body that leaves it out: after an indented, centred, spaced
+// paragraph the next states the defaults it has, and the one after that,
+// following a paragraph of defaults, states nothing.
+TEST_F(TextLayoutTest, AParagraphAfterOneThatStatesMoreStatesItsDefaults) {
+    builder_.set_page_size(720, 540);
+    cofif_build::Area& page = builder_.add_page();
+    const cofif_build::ParagraphStyle hanging{.left = 18,
+                                              .right = 9,
+                                              .space_before = 6,
+                                              .space_after = 3,
+                                              .line_spacing = 14,
+                                              .exact_line_spacing = true,
+                                              .justification = c_para::kCentre,
+                                              .tabs = {},
+                                              .list_id = -1,
+                                              .level = 0};
+    page.add_paragraph(hanging).add_run("first", font_, 10);
+    page.add_paragraph({}).add_run("second", font_, 10);
+    page.add_paragraph({}).add_run("third", font_, 10);
+    ASSERT_EQ(Write(), 0);
+    const std::string slide = Part("ppt/slides/slide1.xml");
+    const size_t second = slide.find("<a:pPr", slide.find(">first<"));
+    const size_t third = slide.find("<a:pPr", slide.find(">second<"));
+    ASSERT_NE(second, std::string::npos) << slide;
+    ASSERT_NE(third, std::string::npos) << slide;
+    const std::string defaults =
+        "<a:pPr marL=\"0\" marR=\"0\" indent=\"0\" algn=\"l\"><a:lnSpc><a:spcPct val=\"100000\"/></a:lnSpc>"
+        "<a:spcBef><a:spcPts val=\"0\"/></a:spcBef><a:spcAft><a:spcPts val=\"0\"/></a:spcAft>";
+    EXPECT_EQ(slide.compare(second, defaults.size(), defaults), 0) << slide.substr(second, 300);
+    const std::string plain = "<a:pPr><a:defRPr";
+    EXPECT_EQ(slide.compare(third, plain.size(), plain), 0) << slide.substr(third, 300);
+}
+
 // A running foot's page number is each slide's own number, written as the
 // slide-number field where the number stood, in the run's look.
 TEST_F(TextLayoutTest, PageNumberIsTheSlideNumberField) {

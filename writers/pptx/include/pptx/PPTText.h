@@ -116,6 +116,10 @@ class CPPTText {
     double m_fit = 1;
     float m_scale = 1;
     long m_slideNumber = 0;
+    // What the body's last paragraph stated beyond the defaults.
+    static constexpr uint32_t kStatedLeft = 1, kStatedRight = 2, kStatedIndent = 4, kStatedAlignment = 8,
+                              kStatedSpacing = 16, kStatedBefore = 32, kStatedAfter = 64;
+    uint32_t m_stated = 0;
     const CAnnotationList* m_links = nullptr;
     LinkRelation m_relate;
 };
