@@ -57,15 +57,17 @@ std::vector<feeder::floating_graphic> feeder::text_boxes(const page_model& page,
         line_ends_ = tb.behind || (opt_.positioned && opt_.line_ends) ||
                      (!tb.paragraphs.empty() && tb.paragraphs.front().line_numbers);
         Area& text = b_.add_text_box();
+        const std::vector<placement> stacked =
+            tb.stacked ? place_cell(tb.paragraphs, tb.box.y0) : std::vector<placement>{};
         for (size_t j = 0; j < tb.paragraphs.size(); j++) {
             const paragraph& p = tb.paragraphs[j];
             // The lines at the source's pitch, so the box holds them
             // whatever leading the output's face has.
-            placement at;
+            placement at = j < stacked.size() ? stacked[j] : placement{};
             // A cell's paragraphs keep the room above them, however
             // tall: the box holds them at their heights.
-            at.space_before = p.space_before;
-            if (p.lines.size() > 1) {
+            if (!tb.stacked) at.space_before = p.space_before;
+            if (!tb.stacked && p.lines.size() > 1) {
                 // Turned lines follow one another across the page (down
                 // it when upside down).
                 const int turn = turn_of(p);

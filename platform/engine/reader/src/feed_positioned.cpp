@@ -279,6 +279,47 @@ void mend_cut_words(std::vector<text_box_plan>& boxes, bool lines_kept) {
     }
 }
 
+// A block of a slide's text (a placeholder's items, one under another in
+// one column at their regular spacing) is one box of several paragraphs:
+// no more white between two of them than this share of their larger type,
+// no type above larger than this many times the type under it (a title
+// over its items stands apart), and each starting no further left of the
+// block's first than this share of its type, and left of its middle. An
+// item runs to a few lines at most: longer text set flush both sides is a
+// page's running text, whose paragraphs keep boxes of their own.
+constexpr float kStackGap = 0.6f, kStackSizes = 1.25f, kStackEdge = 0.5f;
+constexpr size_t kStackLines = 3;
+
+// Whether `p` goes on the block of text that `first` opened and `above`
+// ends, in a box with them.
+bool stacks_under(const paragraph& first, const paragraph& above, const paragraph& p) {
+    if (p.lines.empty() || above.lines.empty()) return false;
+    const auto flush_left = [](const paragraph& q) {
+        return q.alignment == align::left && q.lines.size() <= kStackLines && turn_of(q) == 0 &&
+               slant_of(q) == 0;
+    };
+    if (!flush_left(p) || !flush_left(above)) return false;
+    const float upper = above.lines.back().size(), lower = p.lines.front().size();
+    const float size = std::max(1.0f, std::max(upper, lower));
+    if (upper > kStackSizes * std::max(1.0f, lower)) return false;
+    const float gap = p.box.y0 - above.box.y1;
+    if (gap < -kSameBaseline * size || gap > kStackGap * size) return false;
+    return p.box.x0 >= first.box.x0 - kStackEdge * size && p.box.x0 < first.box.cx();
+}
+
+// A box holding `stack`, one paragraph under another at their places. Its
+// one-line paragraphs end in no line break the box could keep, so the box
+// has the room a wider face needs, as a box of wrapping text has.
+text_box_plan stacked_box(const std::vector<paragraph>& stack) {
+    text_box_plan tb;
+    rect all;
+    for (const paragraph& p : stack) all.add(p.box);
+    tb.box = grown(all);
+    tb.stacked = true;
+    for (const paragraph& p : stack) tb.paragraphs.push_back(boxed(p, all));
+    return tb;
+}
+
 }  // namespace
 
 int turn_of(const paragraph& p) {
@@ -559,8 +600,15 @@ std::vector<text_box_plan> plan_text_boxes(const page_model& page, int64_t& link
         tb.paragraphs.push_back(boxed(*p, p->box));
         boxes.push_back(std::move(tb));
     }
-    // Index of the box of the flow's previous item, when it was a paragraph.
+    // Index of the box of the flow's previous item, when it was a paragraph,
+    // and the paragraphs that box holds as the page has them.
     long last_paragraph_box = -1;
+    std::vector<paragraph> stack;
+    // A slide (a page wider than tall whose lines are kept as they stand)
+    // holds its blocks of text in boxes of several paragraphs; a page of
+    // a document keeps a box per paragraph (a note, a form's label), each
+    // at exactly its place.
+    const bool slide = lines_kept && page.width > page.height;
     for (const flow_item& f : page.flow) {
         if (f.kind == flow_kind::paragraph && f.index >= 0 && size_t(f.index) < page.paragraphs.size()) {
             const paragraph& whole_paragraph = page.paragraphs[size_t(f.index)];
@@ -589,10 +637,18 @@ std::vector<text_box_plan> plan_text_boxes(const page_model& page, int64_t& link
                         tb.link = ++link_ids;
                         before.next = tb.link;
                         tb.previous = before.link;
+                    } else if (slide && !runs_on && parts.size() == 1 && before.link == 0 &&
+                               stacks_under(stack.front(), stack.back(), p)) {
+                        // The box of the slide's block above grows by the
+                        // paragraph.
+                        stack.push_back(p);
+                        before = stacked_box(stack);
+                        continue;
                     }
                 }
                 boxes.push_back(std::move(tb));
                 last_paragraph_box = long(boxes.size()) - 1;
+                stack.assign(1, p);
             }
             continue;
         }

@@ -134,6 +134,75 @@ TEST(PositionedPlan, EveryBlockInABoxAtItsPlaceChainedWhereItRunsOn) {
     EXPECT_FLOAT_EQ(boxes[0].box.y0, 32);
 }
 
+// A slide's page: a title in larger type over a block of items (one set
+// further in), then whatever each case adds under or beside them.
+page_model slide_with(const std::vector<paragraph>& more) {
+    page_model page;
+    page.width = 720;
+    page.height = 405;
+    page.text_box = {0, 0, 720, 405};
+    const rect body{40, 40, 680, 380};
+    std::vector<paragraph> all;
+    paragraph title = para(U"Title", 40, 60, body);
+    for (glyph& g : title.lines[0].glyphs) g.size = 20;
+    all.push_back(title);
+    all.push_back(para(U"item one", 40, 90, body));
+    all.push_back(para(U"item two", 40, 102, body));
+    all.push_back(para(U"deeper", 60, 114, body));
+    all.insert(all.end(), more.begin(), more.end());
+    for (paragraph& p : all) {
+        page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), 0});
+        page.paragraphs.push_back(std::move(p));
+    }
+    return page;
+}
+
+// Where a slide's lines are kept as they stand, the paragraphs of one
+// block (one column, one under another at the spacing of its lines) share
+// a box, each at its indent from the box's edge; a title in larger type,
+// text further down, text beside, and text set centred each stand in their
+// own. Flowing text read for its places, and a page taller than wide (a
+// document's, not a slide's), keep a box per paragraph.
+TEST(PositionedPlan, ASlidesBlockOfTextIsOneBoxOfParagraphs) {
+    const rect body{40, 40, 680, 380};
+    paragraph centred = para(U"centred", 300, 126, body);
+    centred.alignment = align::centre;
+    const struct {
+        const char* name;
+        std::vector<paragraph> more;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {"alone", {}, {"Title", "item oneitem twodeeper"}},
+        {"next item", {para(U"item three", 40, 126, body)}, {"Title", "item oneitem twodeeperitem three"}},
+        {"far below", {para(U"footer", 40, 200, body)}, {"Title", "item oneitem twodeeper", "footer"}},
+        {"beside", {para(U"right", 400, 90, body)}, {"Title", "item oneitem twodeeper", "right"}},
+        {"left of it", {para(U"outdent", 20, 126, body)}, {"Title", "item oneitem twodeeper", "outdent"}},
+        {"centred", {centred}, {"Title", "item oneitem twodeeper", "centred"}},
+    };
+    for (const auto& c : cases) {
+        const page_model page = slide_with(c.more);
+        int64_t ids = 0;
+        const std::vector<text_box_plan> boxes = plan_text_boxes(page, ids, {}, true, true);
+        ASSERT_EQ(boxes.size(), c.texts.size()) << c.name;
+        for (size_t i = 0; i < boxes.size(); i++) EXPECT_EQ(text_of(boxes[i]), c.texts[i]) << c.name << i;
+        const text_box_plan& block = boxes[1];
+        EXPECT_TRUE(block.stacked) << c.name;
+        EXPECT_FALSE(boxes[0].stacked) << c.name;
+        EXPECT_FLOAT_EQ(block.box.x0, 40) << c.name;
+        EXPECT_FLOAT_EQ(block.box.y0, 82) << c.name;
+        EXPECT_GE(block.box.y1, block.paragraphs.back().box.y1) << c.name;
+        EXPECT_FLOAT_EQ(block.paragraphs[0].left_indent, 0) << c.name;
+        EXPECT_FLOAT_EQ(block.paragraphs[2].left_indent, 20) << c.name;
+        EXPECT_EQ(ids, 0) << c.name;
+        int64_t flowing_ids = 0;
+        EXPECT_EQ(plan_text_boxes(page, flowing_ids).size(), page.paragraphs.size()) << c.name;
+        page_model portrait = page;
+        std::swap(portrait.width, portrait.height);
+        EXPECT_EQ(plan_text_boxes(portrait, flowing_ids, {}, true, true).size(), page.paragraphs.size())
+            << c.name;
+    }
+}
+
 // A rule the page draws through a word cuts it between two cells: the
 // word goes back together in the box of its head, blanks hold its place in
 // the other, and a cell its neighbour's text does not touch keeps its own.
@@ -517,6 +586,19 @@ TEST(PositionedFeed, ACellsParagraphsKeepTheRoomAboveThem) {
     const std::string dump = fed_page(page, true);
     EXPECT_EQ(count(dump, " before 100 "), 1u) << dump;
     EXPECT_EQ(count(dump, " before 90 "), 1u) << dump;
+}
+
+// A block's box holds each paragraph at its height under the one before:
+// the room above every paragraph but the first, and the pitch of its
+// lines, as the page had them.
+TEST(PositionedFeed, ABlocksParagraphsKeepTheirHeightsInTheirBox) {
+    page_model page = slide_with({para(U"spaced", 40, 130, {40, 40, 680, 380})});
+    const std::string dump = fed_page(page, true);
+    // One area for the title, one for the block of four paragraphs.
+    EXPECT_NE(dump.find("5 paragraph starts"), std::string::npos) << dump;
+    // Items 12 points apart keep no room above them; the last, 16 apart,
+    // keeps the 4 points more.
+    EXPECT_EQ(count(dump, " before 4 "), 1u) << dump;
 }
 
 }  // namespace

@@ -53,6 +53,9 @@ struct text_box_plan {
     // A turn of the whole box about its centre, whole degrees clockwise: a
     // half turn shows text upside down, which no direction gives.
     int16_t rotation = 0;
+    // Its paragraphs stand one under another as the page set them (a
+    // slide's block of items): each keeps the room above it.
+    bool stacked = false;
 };
 
 // How far a paragraph's lines are turned, degrees clockwise: 90 (reading
