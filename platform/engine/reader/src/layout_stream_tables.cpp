@@ -581,21 +581,30 @@ bool aligned_but_no_table(const table& t, const std::vector<row>& rows, size_t a
 
 // The words of row r of t (rows[a + r]) per column: how many, and how
 // many of them are figures; and whether the first starts in lower case.
+// `labelled`: the row's first words end in a colon, with words in a column
+// right of theirs (a label beside its value).
 struct row_fill {
     std::vector<size_t> words, numbers;
     std::vector<bool> lower_start;
+    bool labelled = false;
 };
 
 row_fill fill_of(const table& t, const row& r, const std::vector<const text_line*>& lines) {
     size_t ncols = t.col_x.size() - 1;
     row_fill f{std::vector<size_t>(ncols, 0), std::vector<size_t>(ncols, 0), std::vector<bool>(ncols, false)};
+    size_t first = ncols;  // the first column with words
+    bool colon = false;    // its last word ends in a colon
     for (const word& w : r.words) {
         size_t c = 0;
         while (c + 1 < ncols && w.box.cx() > t.col_x[c + 1]) c++;
+        const std::vector<glyph>& glyphs = lines[size_t(w.line)]->glyphs;
         if (!f.words[c]) {
-            char32_t ch = lines[size_t(w.line)]->glyphs[size_t(w.first)].c;
+            char32_t ch = glyphs[size_t(w.first)].c;
             f.lower_start[c] = ch >= U'a' && ch <= U'z';
         }
+        if (first == ncols) first = c;
+        if (c == first) colon = glyphs[size_t(w.last) - 1].c == U':';
+        f.labelled = f.labelled || (c != first && colon);
         f.words[c]++;
         f.numbers[c] += w.number ? 1 : 0;
     }
@@ -755,7 +764,9 @@ void join_wrapped_rows(table& t, const std::vector<row>& rows, size_t a,
             filled += fill[r].words[c] ? 1 : 0;
             figures += fill[r].words[c] && fill[r].numbers[c] * 2 > fill[r].words[c] ? 1 : 0;
         }
-        if (filled >= 2 && figures * 2 >= filled) body = r;
+        // Labels beside their values are rows of the body, not lines of
+        // a heading over it.
+        if ((filled >= 2 && figures * 2 >= filled) || fill[r].labelled) body = r;
     }
     if (body < nrows && body >= 2) {
         stack_heading_lines(t, rows, a, fill, body);
@@ -874,14 +885,16 @@ void span_tall_cells(table& t, const std::vector<row>& rows, size_t a) {
     t.cells = std::move(kept);
 }
 
-// Whether the columns of t part at one of its bounds into two groups of
-// two columns or more (or one, across a gutter) whose rows interleave: a row with words on one side
-// only right under one with words on the other side only, again and
-// again. Those are two blocks side by side, each with its own rhythm (a
-// menu's two columns of dishes and prices), not one table whose rows read
-// across, where a side left empty leaves its cells empty. Two sides of as
-// many columns and one width (the page's columns) need fewer such rows.
-bool blocks_side_by_side(const table& t, const std::vector<row>& rows, size_t a, size_t b) {
+// Where the columns of t part into two blocks side by side, each with its
+// own rhythm: at one of its bounds, two groups of two columns or more (or
+// one, across a gutter) whose rows interleave, rows with words on one side
+// only coming right under rows with words on the other side only, again
+// and again (a menu's two columns of dishes and prices; an address beside
+// a letter's reference lines). A table whose rows read across leaves a
+// side's cells empty in a row instead. Two sides of as many columns and
+// one width (the page's columns) need fewer such rows. Answers the bound's
+// index into t.col_x, or 0.
+size_t blocks_side_by_side(const table& t, const std::vector<row>& rows, size_t a, size_t b) {
     const size_t ncols = t.col_x.size() - 1;
     for (size_t c = 1; c < ncols; c++) {
         const float x = t.col_x[c];
@@ -912,9 +925,9 @@ bool blocks_side_by_side(const table& t, const std::vector<row>& rows, size_t a,
                                                  k_alike_widths * std::max(left_width, right_width);
         if (swaps >= std::max<size_t>(k_least_swaps, (b - a) / k_swap_share) ||
             (alike && swaps >= k_least_swaps_alike))
-            return true;
+            return c;
     }
-    return false;
+    return 0;
 }
 
 // The column boundaries of rows [a, b) at their white strips (and those
@@ -1017,9 +1030,38 @@ void seps_under_headings(const std::vector<row>& rows, size_t a, size_t h, size_
     }
 }
 
-// The table over rows [a, b), or none.
+// Whether the words of rows [a, b) right of x (left of it, `left`) stand
+// as one phrase on each row; `ends` takes where each such row's phrase
+// ends, `words` counts them.
+bool one_phrase_a_row(const std::vector<row>& rows, size_t a, size_t b, float x, bool left,
+                      std::vector<float>& ends, size_t& words) {
+    for (size_t r = a; r < b; r++) {
+        int phrase = -1;
+        float end = -1e9f;
+        for (const word& w : rows[r].words) {
+            if ((w.box.cx() < x) != left) continue;
+            if (phrase >= 0 && w.phrase != phrase) return false;
+            phrase = w.phrase;
+            end = std::max(end, w.box.x1);
+            words++;
+        }
+        if (phrase >= 0) ends.push_back(end);
+    }
+    return true;
+}
+
+// Where a run is two blocks side by side and one of them a single column:
+// the bound between them, and the side of several columns (0 left of it,
+// 1 right), which may hold a table of its own.
+struct blocks_apart {
+    float x = 0;
+    int side = -1;
+};
+
+// The table over rows [a, b), or none (and then, in `apart`, where the
+// rows part into an address beside a block of several columns).
 bool table_of_run(const std::vector<row>& rows, size_t a, size_t b,
-                  const std::vector<const text_line*>& lines, table& t) {
+                  const std::vector<const text_line*>& lines, table& t, blocks_apart* apart = nullptr) {
     rect box = rows[a].box;
     for (size_t r = a; r < b; r++) box.add(rows[r].box);
     std::vector<float> seps, mids;
@@ -1052,7 +1094,18 @@ bool table_of_run(const std::vector<row>& rows, size_t a, size_t b,
     }
     t.row_y.push_back(box.y1);
     fill_cells(t, rows, a, b, mids);
-    if (aligned_but_no_table(t, rows, a, b, lines) || blocks_side_by_side(t, rows, a, b)) return false;
+    if (aligned_but_no_table(t, rows, a, b, lines)) return false;
+    if (const size_t c = blocks_side_by_side(t, rows, a, b)) {
+        const size_t ncols = t.col_x.size() - 1;
+        // A side of one column that holds one phrase a row (an address)
+        // beside a side of several: that one may be a table of its own.
+        std::vector<float> ends;
+        size_t words = 0;
+        if (apart && ncols > 2 && (c == 1 || c + 1 == ncols) &&
+            one_phrase_a_row(rows, a, b, t.col_x[c], c == 1, ends, words))
+            *apart = {t.col_x[c], c == 1 ? 1 : 0};
+        return false;
+    }
     // Most rows hold words in two cells or more.
     size_t multi = 0;
     for (size_t r = a; r < b; r++) {
@@ -1312,6 +1365,35 @@ void turned_tables(std::vector<text_line>& lines, std::vector<table>& found, flo
     }
 }
 
+// Whether the words of row r read across the columns of t: two columns
+// or more hold them, none crosses a bound between columns, and they stand
+// wider apart across a bound than within a column (a label set closer to
+// its value than a cell gap, yet clear of its column's bound; no line of
+// running text whose word spaces happen to fall on the bounds).
+bool reads_across(const table& t, const row& r) {
+    const size_t ncols = t.col_x.size() - 1;
+    size_t used = 0, last = ncols;
+    float inner = 0, across = 1e9f;  // the widest gap within a column, the narrowest across
+    for (size_t k = 0; k < r.words.size(); k++) {
+        const word& w = r.words[k];
+        size_t c = 0;
+        while (c + 1 < ncols && w.box.cx() > t.col_x[c + 1]) c++;
+        if ((c > 0 && w.box.x0 < t.col_x[c] - k_edge_tol) ||
+            (c + 1 < ncols && w.box.x1 > t.col_x[c + 1] + k_edge_tol))
+            return false;
+        if (k > 0) {
+            const float gap = w.box.x0 - r.words[k - 1].box.x1;
+            if (c == last)
+                inner = std::max(inner, gap);
+            else
+                across = std::min(across, gap);
+        }
+        used += c != last ? 1 : 0;
+        last = c;
+    }
+    return used >= 2 && across >= std::max(k_wide_spaces * inner, k_wide_space * r.size);
+}
+
 // Whether `a` stands right over or under `b`, over much the same width.
 bool stacked(const rect& a, const rect& b, float gap_limit) {
     float gap = std::max(a.y0, b.y0) - std::min(a.y1, b.y1);
@@ -1326,19 +1408,9 @@ bool stacked(const rect& a, const rect& b, float gap_limit) {
 bool running_side(const std::vector<row>& rows, size_t a, size_t b, float x, bool left, bool justified) {
     std::vector<float> ends;
     size_t words = 0;
-    for (size_t r = a; r < b; r++) {
-        int phrase = -1;
-        float end = -1e9f;
-        for (const word& w : rows[r].words) {
-            if ((w.box.cx() < x) != left) continue;
-            if (phrase >= 0 && w.phrase != phrase) return false;
-            phrase = w.phrase;
-            end = std::max(end, w.box.x1);
-            words++;
-        }
-        if (phrase >= 0) ends.push_back(end);
-    }
-    if (ends.size() < k_min_rows || float(words) < k_wordy * float(ends.size())) return false;
+    if (!one_phrase_a_row(rows, a, b, x, left, ends, words) || ends.size() < k_min_rows ||
+        float(words) < k_wordy * float(ends.size()))
+        return false;
     if (!justified) return true;
     const float edge = *std::max_element(ends.begin(), ends.end());
     const size_t at_edge =
@@ -1378,9 +1450,9 @@ std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vec
     auto take = [&](const std::vector<row>& rows, const std::vector<const text_line*>& free, size_t a,
                     size_t b, table t) {
         // Single lines right over the table that keep to one of its columns
-        // (a column's heading, a group's label) or span columns but the
-        // first (a heading over figures) belong to it; a title or running
-        // text over the whole table does not.
+        // (a column's heading, a group's label), span columns but the first
+        // (a heading over figures) or read across its columns belong to it;
+        // a title or running text over the whole table does not.
         float pitch = (rows[b - 1].box.y1 - rows[a].box.y0) / float(b - a);
         for (int taken = 0; a > 0 && taken < k_max_plain_run && rows[a - 1].cells == 1; taken++) {
             const row& h = rows[a - 1];
@@ -1389,27 +1461,30 @@ std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vec
             while (c0 + 2 < t.col_x.size() && h.box.x0 + 1 > t.col_x[c0 + 1]) c0++;
             while (c1 + 2 < t.col_x.size() && h.box.x1 - 1 > t.col_x[c1 + 1]) c1++;
             bool heading = c0 == c1 || (c0 >= 1 && t.cols() >= 3);
-            if (gap > std::max(pitch, h.size) || !heading || h.box.x0 < t.box.x0 - h.size ||
-                h.box.x1 > t.box.x1 + h.size)
+            if (gap > std::max(pitch, h.size) || h.box.x0 < t.box.x0 - h.size || h.box.x1 > t.box.x1 + h.size)
                 break;
             table with;
-            if (!table_of_run(rows, a - 1, b, free, with) || with.cols() != t.cols()) break;
+            if (!table_of_run(rows, a - 1, b, free, with) || with.cols() != t.cols() ||
+                (!heading && !reads_across(with, h)))
+                break;
             t = std::move(with);
             a--;
         }
         // Single lines right under the table, at its pitch, that keep to
         // one of its columns but the first (the last value of a column of
-        // labels over values) end it; a note under the table does not.
+        // labels over values) or read across its columns end it; a note
+        // under the table does not.
         for (int taken = 0; b < rows.size() && taken < k_max_plain_run && rows[b].cells == 1; taken++) {
             const row& f = rows[b];
             float gap = f.box.y0 - rows[b - 1].box.y1;
             size_t c0 = 0, c1 = 0;
             while (c0 + 2 < t.col_x.size() && f.box.x0 + 1 > t.col_x[c0 + 1]) c0++;
             while (c1 + 2 < t.col_x.size() && f.box.x1 - 1 > t.col_x[c1 + 1]) c1++;
-            if (gap > std::min(pitch, 2 * f.size) || c0 != c1 || c0 == 0 || f.box.x1 > t.box.x1 + f.size)
-                break;
+            if (gap > std::min(pitch, 2 * f.size) || f.box.x1 > t.box.x1 + f.size) break;
             table with;
-            if (!table_of_run(rows, a, b + 1, free, with) || with.cols() != t.cols()) break;
+            if (!table_of_run(rows, a, b + 1, free, with) || with.cols() != t.cols() ||
+                ((c0 != c1 || c0 == 0) && !reads_across(with, f)))
+                break;
             t = std::move(with);
             b++;
         }
@@ -1458,11 +1533,17 @@ std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vec
         int side = other_side(true);
         table t;
         if (side < 0) {
-            if (table_of_run(rows, a, b, free, t)) {
+            blocks_apart apart;
+            if (table_of_run(rows, a, b, free, t, &apart)) {
                 take(rows, free, a, b, std::move(t));
                 continue;
             }
-            side = other_side(false);
+            if (apart.side >= 0) {
+                gutter_x = apart.x;
+                side = apart.side;
+            } else {
+                side = other_side(false);
+            }
             if (side < 0) continue;
         }
         std::vector<const text_line*> part;

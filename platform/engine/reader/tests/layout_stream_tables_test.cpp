@@ -585,6 +585,50 @@ TEST(TablesFromAlignment, ColumnsAtTheirOwnPitchesAndATallTitleKeepEveryRow) {
     EXPECT_EQ(cell_of(t, lines, U"Customer Name")->row_span, 1);
 }
 
+// A letter's reference lines, labels beside their values, set at their
+// own pitch beside the recipient's address at another: the address is no
+// column of the table, each label stays in a row of its own beside its
+// value (the first two are no heading stacked over the rest), and a label
+// set closer to its value than a cell gap still parts from it.
+TEST(TablesFromAlignment, ReferenceLinesBesideAnAddressAreATableOfTheirOwn) {
+    const char32_t* labels[] = {U"Our ref:", U"Your ref:", U"Date:", U"Contact:", U"Direct line:"};
+    const char32_t* values[] = {U"CL/2024/0387", U"TW-55120", U"14 August 2024", U"Ruth Ellison",
+                                U"01603 884210"};
+    const char32_t* address[] = {U"Mr Thomas Whitby", U"7 Orchard Close", U"Wymondham", U"NR18 0QT"};
+    const float ref_y[] = {138.5f, 155.75f, 172.25f, 188.75f, 205.25f},
+                address_y[] = {166, 180.25f, 195.25f, 210.25f};
+    struct {
+        const char* what;
+        float label_x, value_x, address_x;
+    } cases[] = {{"address on the left", 386, 454, 70}, {"address on the right", 70, 138, 380}};
+    for (const auto& c : cases) {
+        std::vector<text_line> lines;
+        for (size_t i = 0; i < 5; i++) {
+            lines.push_back(make_line(labels[i], c.label_x, ref_y[i]));
+            lines.push_back(make_line(values[i], c.value_x, ref_y[i]));
+        }
+        for (size_t i = 0; i < 4; i++) lines.push_back(make_line(address[i], c.address_x, address_y[i]));
+        std::vector<table> tables = tables_from_alignment(lines, {}, 612);
+        ASSERT_EQ(tables.size(), 1u) << c.what;
+        const table& t = tables[0];
+        EXPECT_EQ(t.cols(), 2) << c.what;
+        EXPECT_EQ(t.rows(), 5) << c.what;
+        for (size_t i = 0; i < 5; i++) {
+            const table_cell *label = cell_of(t, lines, labels[i]), *value = cell_of(t, lines, values[i]);
+            ASSERT_NE(label, nullptr) << c.what << " " << i;
+            ASSERT_NE(value, nullptr) << c.what << " " << i;
+            EXPECT_EQ(label->row, int(i)) << c.what;
+            EXPECT_EQ(label->row_span, 1) << c.what;
+            EXPECT_EQ(label->col, 0) << c.what;
+            EXPECT_EQ(value->row, int(i)) << c.what;
+            EXPECT_EQ(value->col, 1) << c.what;
+        }
+        for (const char32_t* a : address) {
+            EXPECT_EQ(cell_of(t, lines, a), nullptr) << c.what;
+        }
+    }
+}
+
 }  // namespace
 
 namespace {
