@@ -56,11 +56,16 @@ feeder::page_geometry feeder::measure(size_t first, size_t last) const {
             std::min(g.body_bottom, g.height - kHeadDistance - heads_height(doc_.footer, doc_.footer_pages));
     // The body is placed to end at its foot on the page; the margin
     // under it lends the output's own line heights a little room, so
-    // a last line that comes out a point lower stays on its page.
-    if (doc_.footer.empty()) {
-        g.foot_room = std::min(kFootRoom, g.bottom / 2);
-        g.bottom -= g.foot_room;
-    }
+    // a last line that comes out a point lower stays on its page (and
+    // its page break does not open a page of its own). Over a footer it
+    // lends what the footer leaves clear under the body.
+    float clear = g.bottom;
+    if (!doc_.footer.empty())
+        clear = opt_.text
+                    ? g.height - kHeadDistance - heads_height(doc_.footer, doc_.footer_pages) - g.body_bottom
+                    : 0.0f;
+    g.foot_room = std::clamp(clear / 2, 0.0f, kFootRoom);
+    g.bottom -= g.foot_room;
     return g;
 }
 

@@ -507,6 +507,42 @@ TEST(BuildCofif, RunningHeadsBecomeHeaderAndFooterAreas) {
     EXPECT_NE(dump.find("section 2: first page 2"), std::string::npos) << dump;
 }
 
+// The body ends at its foot on the page, and the bottom margin lends its
+// last line a little room under it, so that a page whose output comes out
+// a point taller keeps its last paragraph (and that paragraph's page break
+// opens no page of its own). Over a footer it lends half the white between
+// them, and nothing where the body reaches down to the footer.
+TEST(BuildCofif, TheBottomMarginLendsTheBodyRoomOverAFooter) {
+    font_info f;
+    f.name = "Helvetica";
+    struct {
+        const char* what;
+        float body_foot;  // where the page's text ends
+        bool footer;
+        float lent;
+    } cases[] = {
+        {"no footer", 600, false, 18},
+        {"a footer far under the body", 600, true, 18},
+        {"a footer right under the body", 738, true, 3},
+        {"a body that reaches down to the footer", 760, true, 0},
+    };
+    for (const auto& c : cases) {
+        document_model doc = one_page({f}, {para(U"body", 0, 72, c.body_foot - 2)});
+        doc.pages[0].text_box = {72, 72, 540, c.body_foot};
+        if (c.footer) {
+            doc.footer.push_back(para(U"Page 1 of 1", 0, 280, 770));
+            doc.pages[0].footer = true;
+        }
+        const std::string dump = dump_of(doc);
+        int top = -1, left = -1, bottom = -1;
+        ASSERT_EQ(std::sscanf(dump.c_str() + dump.find("margins:"), "margins: top %d left %d bottom %d", &top,
+                              &left, &bottom),
+                  3)
+            << c.what;
+        EXPECT_NEAR(float(bottom), 792 - c.body_foot - c.lent, 1.5f) << c.what << "\n" << dump;
+    }
+}
+
 // The writers set the header at a fixed distance from the page's edge: a
 // header the source sets lower (a word processor's under a wide top
 // margin) is dropped to its place by space before it, as far as the body
