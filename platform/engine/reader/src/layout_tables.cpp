@@ -269,6 +269,7 @@ constexpr size_t k_running_words = 6;     // words a line of running text holds,
 constexpr float k_running_gap = 12.0f;    // points between its words, less than
 constexpr float k_head_reach = 1.6f;      // line heights over the top rule a row of column heads stands in
 constexpr float k_head_pad = 1.0f;        // points the table's top stands over its head row's text
+constexpr size_t k_beside_rows = 3;  // rows, at least, whose text beside rules makes them a wider table's
 
 // The horizontal lines whose centres fall inside `box`.
 std::vector<const text_line*> lines_inside(const std::vector<text_line>& lines, const rect& box) {
@@ -506,6 +507,36 @@ void take_head_row(const std::vector<text_line>& lines, table& t) {
     span_cells(t, lines_inside(lines, t.box));
 }
 
+// Whether most of the rows between two rules go on past their ends, on
+// the same baselines (a statement's labels and notes beside figures that
+// only the figures' columns rule off): the rules part some columns of a
+// wider table, whose columns the text's alignment gives. Two rows are too
+// few (an address's lines may stand beside them by chance); lines under
+// rules of their own at those heights are a table beside it, and running
+// text a column of the page beside it.
+bool rows_go_on_beside(const std::vector<segment>& h, size_t i, size_t j,
+                       const std::vector<text_line>& lines) {
+    const rect box{std::min(h[i].x0, h[j].x0), h[i].y0, std::max(h[i].x1, h[j].x1), h[j].y0};
+    const std::vector<float> rows = baseline_rows(lines_inside(lines, box));
+    auto ruled_apart = [&](const text_line& l) {
+        return std::any_of(h.begin(), h.end(), [&](const segment& s) {
+            return s.y0 >= box.y0 - k_tol && s.y0 <= box.y1 + k_tol && (s.x1 <= box.x0 || s.x0 >= box.x1) &&
+                   l.box.cx() > s.x0 && l.box.cx() < s.x1;
+        });
+    };
+    std::vector<char> beside(rows.size(), 0);
+    for (const text_line& l : lines) {
+        if (!l.horizontal || (l.box.x0 < box.x1 && l.box.x1 > box.x0)) continue;
+        auto r = std::lower_bound(rows.begin(), rows.end(), l.baseline - k_row_merge);
+        if (r == rows.end() || *r > l.baseline + k_row_merge || beside[size_t(r - rows.begin())]) continue;
+        const std::vector<rect> own = word_boxes({&l});
+        if (own.empty() || own.size() >= k_running_words || ruled_apart(l)) continue;
+        beside[size_t(r - rows.begin())] = 1;
+    }
+    const auto n = size_t(std::count(beside.begin(), beside.end(), 1));
+    return n >= k_beside_rows && 2 * n > rows.size();
+}
+
 // A table over the region between the rules h[i] (top) and h[j] (bottom),
 // or none when its text does not fall into two columns and two rows.
 bool table_between(const std::vector<segment>& h, size_t i, size_t j, const std::vector<text_line>& lines,
@@ -615,6 +646,12 @@ std::vector<table> tables_from_hrules(const std::vector<segment>& rules, const s
             size_t j = same[k];
             float height = h[j].y0 - h[i].y0;
             if (height < 10 || height > k_most_height * page_height || leaves_box(h[i].y0, h[j].y0)) continue;
+            // Rules under some columns only leave the whole table to the
+            // text's alignment, as do all the rules of their extent.
+            if (rows_go_on_beside(h, i, j, lines)) {
+                for (size_t m : same) used[m] = 1;
+                break;
+            }
             table t;
             if (!table_between(h, i, j, lines, t)) continue;
             // A table as tall as a table may be goes on as far as its rows
