@@ -37,6 +37,9 @@ constexpr float kDashLabelGap = 0.5f, kDashLabelOverSpace = 1.5f;
 constexpr float kDrawnBulletSquare = 0.25f;  // of the larger side the two sides may differ by
 constexpr float kDrawnBulletReach = 2.0f;
 constexpr float kDrawnBulletLow = -0.05f, kDrawnBulletHigh = 0.75f;
+// A mark inside a frame at most this many times its size (a check box's
+// tick, an option button's dot) is part of that drawing, no bullet.
+constexpr float kMarkFrameMax = 4.0f;
 
 bool digit(char32_t c) { return c >= U'0' && c <= U'9'; }
 
@@ -185,6 +188,25 @@ void take_drawn_bullets(std::vector<text_line>& lines, std::vector<shape>& shape
     std::sort(order.begin(), order.end(),
               [&](size_t a, size_t b) { return lines[a].baseline < lines[b].baseline; });
     std::vector<char> gone(shapes.size(), 0), marked(lines.size(), 0);
+    // Shapes by their left edge, to find a frame around a mark without
+    // walking all.
+    std::vector<size_t> by_left(shapes.size());
+    std::iota(by_left.begin(), by_left.end(), size_t(0));
+    std::sort(by_left.begin(), by_left.end(),
+              [&](size_t a, size_t b) { return shapes[a].box.x0 < shapes[b].box.x0; });
+    auto framed = [&](size_t si) {
+        const rect& m = shapes[si].box;
+        const float side = std::max(m.width(), m.height()), most = kMarkFrameMax * side;
+        auto it = std::lower_bound(by_left.begin(), by_left.end(), m.x1 - most,
+                                   [&](size_t i, float v) { return shapes[i].box.x0 < v; });
+        for (; it != by_left.end() && shapes[*it].box.x0 <= m.x0; ++it) {
+            const rect& f = shapes[*it].box;
+            if (*it != si && f.x1 >= m.x1 && f.y0 <= m.y0 && f.y1 >= m.y1 && f.width() <= most &&
+                f.height() <= most && std::max(f.width(), f.height()) > side)
+                return true;
+        }
+        return false;
+    };
     for (size_t si = 0; si < shapes.size(); si++) {
         const shape& s = shapes[si];
         const float w = s.box.width(), h = s.box.height();
@@ -219,7 +241,7 @@ void take_drawn_bullets(std::vector<text_line>& lines, std::vector<shape>& shape
                 best_gap = gap;
             }
         }
-        if (best == lines.size()) continue;
+        if (best == lines.size() || framed(si)) continue;
         text_line& l = lines[best];
         glyph sign = l.glyphs[0];
         sign.c = U'\u2022';

@@ -888,9 +888,11 @@ bool measure_ends_at(const std::vector<rect>& boxes, const std::vector<band>& ba
 // the zone's first row, a short one from the text's left edge with longer
 // lines under it (an entry's title and date, where the zone ends under
 // the entry's first lines) or ending at the text's measure, as a row
-// outside the zone does (the last entry's date, short lines under it): beside a paragraph's first line it is
-// a note in the margin, beside a row set in a label under a form's field, and a piece rows tall part of a
-// formula.
+// outside the zone does (the last entry's date, short lines under it), or
+// no further from its row than the row's own pieces stand apart (the last
+// of a row of choices, each after its box): beside a paragraph's first
+// line it is a note in the margin, beside a row set in a label under a
+// form's field, and a piece rows tall part of a formula.
 void drop_row_ends(const std::vector<rect>& boxes, const std::vector<band>& bands, std::vector<zone>& zones) {
     for (zone& z : zones) {
         for (size_t c = z.gut.size(); c >= 1; c--) {
@@ -919,6 +921,25 @@ void drop_row_ends(const std::vector<rect>& boxes, const std::vector<band>& band
                 pieces++;
             }
             bool title_row = pieces == 1 && last == z.from;
+            // (The lone piece may come with its box: the column's first edge.)
+            bool row_item = false;
+            if (pieces == 1 && ends) {
+                std::vector<rect> row;
+                float from = 1e9f;
+                for (int i : bands[last].items) {
+                    if (column(i) < c)
+                        row.push_back(boxes[i]);
+                    else if (column(i) == c)
+                        from = std::min(from, boxes[i].x0);
+                }
+                std::sort(row.begin(), row.end(), [](const rect& a, const rect& b) { return a.x0 < b.x0; });
+                float widest = -1, reach = -1e9f;
+                for (size_t k = 0; k < row.size(); k++) {
+                    if (k > 0) widest = std::max(widest, row[k].x0 - reach);
+                    reach = std::max(reach, row[k].x1);
+                }
+                row_item = widest > 0 && from - reach <= widest + kAlignTolerance;
+            }
             if (title_row) {
                 rect piece;
                 for (int i : bands[z.from].items)
@@ -945,7 +966,8 @@ void drop_row_ends(const std::vector<rect>& boxes, const std::vector<band>& band
                              measure_ends_at(boxes, bands, z, row_x0, piece.x1));
             }
             const bool enough = pieces >= kRowEndsMin || title_row;
-            if (ends && enough && x1_hi - x1_lo <= kAlignTolerance) z.gut.erase(z.gut.begin() + long(c - 1));
+            if (ends && ((enough && x1_hi - x1_lo <= kAlignTolerance) || row_item))
+                z.gut.erase(z.gut.begin() + long(c - 1));
         }
     }
 }

@@ -150,7 +150,8 @@ TEST(BulletSign, UsualAndSymbolFontBullets) {
 // Marks drawn before a line (a browser's list discs) become the line's
 // bullet: small, about square, at the line's x-height, close before its
 // first glyph. An option button's ring, a mark far from the text or one
-// over the line's baseline stays a shape.
+// over the line's baseline stays a shape, and so does a mark inside a
+// small frame (a check box's tick, an option button's dot).
 TEST(TakeDrawnBullets, SmallMarksBeforeALineBecomeItsBullet) {
     auto disc = [](float x0, float y0, float d, bool fill) {
         shape s;
@@ -163,10 +164,17 @@ TEST(TakeDrawnBullets, SmallMarksBeforeALineBecomeItsBullet) {
         s.cmds = {m, c, c, c, c};
         return s;
     };
+    auto outline = [](float x0, float y0, float x1, float y1) {
+        shape s = filled_rect(x0, y0, x1, y1);
+        s.fill = false;
+        s.stroke = true;
+        return s;
+    };
     struct mark_case {
         const char* name;
         shape mark;
         bool bullet;
+        std::vector<shape> around{};  // other shapes of the page
     };
     // The line: 10 points, baseline 100, first glyph at x 60.
     const mark_case cases[] = {
@@ -177,13 +185,18 @@ TEST(TakeDrawnBullets, SmallMarksBeforeALineBecomeItsBullet) {
         {"a disc far before the line", disc(20, 95, 3, true), false},
         {"a disc under the baseline", disc(48, 101, 3, true), false},
         {"a disc after the line's start", disc(62, 95, 3, true), false},
+        {"a check box's tick", filled_rect(48, 95, 51, 98), false, {outline(46, 93, 53, 100)}},
+        {"an option button's dot", disc(48, 95, 3, true), false, {disc(46, 93, 7, false)}},
+        {"a square on a panel", filled_rect(48, 95, 51, 98), true, {filled_rect(0, 0, 300, 200, 0xEEEEEE)}},
+        {"a square over its own outline", filled_rect(48, 95, 51, 98), true, {outline(48, 95, 51, 98)}},
     };
     for (const mark_case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<text_line> lines = {make_line(U"Item text", 60, 100)};
-        std::vector<shape> shapes = {c.mark};
+        std::vector<shape> shapes = c.around;
+        shapes.insert(shapes.begin(), c.mark);
         take_drawn_bullets(lines, shapes);
-        EXPECT_EQ(shapes.empty(), c.bullet);
+        EXPECT_EQ(shapes.size(), c.around.size() + (c.bullet ? 0 : 1));
         list_item item;
         EXPECT_EQ(list_label(lines[0], item), c.bullet);
         if (c.bullet) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
 #include <string>
 
 #include "hostile_pdf.h"
@@ -334,6 +335,43 @@ TEST(OrderReading, PiecesOpeningRowsReadWithTheirRows) {
         std::vector<int> column_order = left;
         column_order.insert(column_order.end(), right.begin(), right.end());
         EXPECT_EQ(flat_order(order_reading(boxes)), c.with_rows ? rows_order : column_order);
+    }
+}
+
+// A row of choices between two questions, each label after its box: the
+// last choice, past the ends of the questions' lines, reads with its row
+// as long as it stands no further from it than the row's choices stand
+// apart. Beside a line of text a piece there is a note in the margin,
+// read after the lines beside it.
+TEST(OrderReading, TheLastChoiceOfARowReadsWithIt) {
+    const std::vector<rect> choices = {
+        {57, 162, 67, 172}, {72, 161, 117, 174}, {145, 162, 156, 172}, {160, 161, 221, 174}};
+    struct {
+        const char* name;
+        std::vector<rect> row;  // the row's pieces but the last, left to right
+        float last_x0;
+        bool with_row;
+    } cases[] = {
+        {"choices with their boxes", choices, 250, true},
+        {"a note beside a line of text", {{57, 162, 67, 172}, {72, 161, 221, 174}}, 250, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A title over the questions, the first question and its choices,
+        // whose boxes stand in the white right of the second's row.
+        std::vector<rect> boxes = {{57, 57, 386, 78},    {57, 95, 225, 108},   {57, 115, 67, 125},
+                                   {72, 113, 106, 126},  {134, 115, 144, 125}, {149, 113, 210, 126},
+                                   {239, 115, 249, 125}, {254, 113, 297, 126}, {326, 115, 336, 125},
+                                   {341, 113, 372, 126}, {57, 143, 226, 156}};
+        boxes.insert(boxes.end(), c.row.begin(), c.row.end());
+        const int last = int(boxes.size());
+        boxes.push_back({c.last_x0, 161, c.last_x0 + 36, 174});
+        boxes.push_back({57, 191, 207, 204});
+        boxes.push_back({57, 297, 236, 310});
+        std::vector<int> expected(boxes.size());
+        std::iota(expected.begin(), expected.end(), 0);
+        if (!c.with_row) std::swap(expected[size_t(last)], expected[size_t(last) + 1]);
+        EXPECT_EQ(flat_order(order_reading(boxes)), expected);
     }
 }
 
