@@ -308,9 +308,20 @@ page_columns zone_from(const page_model& page, size_t from) {
         while (next < last && !in_column(flow[next])) next++;
         if (next == last) break;
         const paragraph& under = page.paragraphs[size_t(flow[next].index)];
-        if (under.lines.empty() || std::min(under.box.x1, b.x1) - std::max(under.box.x0, b.x0) <= 0 ||
-            std::fabs(under.box.y0 - others_top) > kOverLevelLines * under.lines[0].box.height())
-            break;
+        auto level_under = [&](const paragraph& u) {
+            return !u.lines.empty() && std::min(u.box.x1, b.x1) - std::max(u.box.x0, b.x0) > 0 &&
+                   std::fabs(u.box.y0 - others_top) <= kOverLevelLines * u.lines[0].box.height();
+        };
+        // The paragraph under it may stand over the columns too, when the
+        // one after it starts level with them (a name's line over a CV's
+        // two columns, its title under it).
+        bool over_too = false;
+        if (!under.lines.empty() && under.box.y1 < others_top) {
+            size_t after = next + 1;
+            while (after < last && !in_column(flow[after])) after++;
+            over_too = after < last && level_under(page.paragraphs[size_t(flow[after].index)]);
+        }
+        if (!level_under(under) && !over_too) break;
         const size_t was = first;
         first = next;
         if (!make_spans() || spans.size() < 2) {

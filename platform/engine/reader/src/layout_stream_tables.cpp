@@ -34,6 +34,7 @@ constexpr size_t k_min_fill_tenths = 5;    // a table fills at least this many t
 constexpr float k_wrap_gap = 0.6f;         // lines of one cell stand at most this many sizes apart
 constexpr float k_wide_space = 0.5f;       // gaps this many sizes wide in every row part columns,
 constexpr float k_wide_spaces = 1.6f;      // when they are this many word spaces wide too
+constexpr size_t k_prose_rows = 2;         // rows a strip parts at a line's word space: no column
 constexpr float k_stagger_size = 1.25f;    // rows of sizes this near may stand staggered
 constexpr float k_tall = 1.5f;             // text this many times taller than its row's reaches over others
 constexpr float k_group_centring =
@@ -248,7 +249,8 @@ std::vector<strip> white_strips(const std::vector<row>& rows, size_t a, size_t b
 
 // Whether strips[which] parts two columns rather than two words of one:
 // in a third of the rows that have words on both sides next to it (and in
-// two rows, or in all) those words stand a cell gap apart; or in every such row (three at least) the
+// two rows, or in all) those words stand a cell gap apart, and it runs
+// through no line's word space in two rows; or in every such row (three at least) the
 // gap is wider than any word space; or the words right of it start on one
 // edge while the gap before them varies (figures set flush right beside a
 // column set flush left).
@@ -293,7 +295,7 @@ float word_space(const std::vector<row>& rows, size_t a, size_t b, const std::ve
 bool parts_columns(const std::vector<row>& rows, size_t a, size_t b, const std::vector<strip>& strips,
                    size_t which, float space, size_t min_pairs = 1) {
     float x = strips[which].x;
-    size_t n_adj = 0, n_cell = 0;
+    size_t n_adj = 0, n_cell = 0, n_prose = 0;
     float size = 0;
     float r_lo = 1e9f, r_hi = -1e9f, g_lo = 1e9f, g_hi = -1e9f;
     for (size_t r = a; r < b; r++) {
@@ -312,6 +314,7 @@ bool parts_columns(const std::vector<row>& rows, size_t a, size_t b, const std::
                 n_cell++;
                 continue;
             }
+            if (ws[k].line == ws[k - 1].line && gap <= k_wide_spaces * space) n_prose++;
             size = std::max(size, rows[r].size);
             r_lo = std::min(r_lo, ws[k].box.x0);
             r_hi = std::max(r_hi, ws[k].box.x0);
@@ -320,7 +323,11 @@ bool parts_columns(const std::vector<row>& rows, size_t a, size_t b, const std::
         }
     }
     if (n_adj < min_pairs) return false;
-    if (n_cell > 0 && n_cell * 3 >= n_adj && (n_cell >= 2 || n_cell == n_adj)) return true;
+    // Cell gaps in some rows do not make a column where the strip runs
+    // through a plain word space of a line in others: a paragraph's lines
+    // beside the dates of entries' title rows (a CV) are no table.
+    if (n_cell > 0 && n_cell * 3 >= n_adj && (n_cell >= 2 || n_cell == n_adj) && n_prose < k_prose_rows)
+        return true;
     if (n_adj - n_cell < k_min_rows) return false;
     if (g_lo >= std::max(k_wide_space * size, k_wide_spaces * space)) return true;
     return r_hi - r_lo <= k_edge_tol && g_hi - g_lo > k_edge_tol;

@@ -1162,6 +1162,64 @@ TEST(BuildCofif, AMenusTwoColumnsStayColumnsOfDishes) {
         EXPECT_NE(dump.find(quoted), std::string::npos) << quoted << "\n" << dump;
 }
 
+// A CV set as a main column of entries beside a sidebar of short lines:
+// each entry's date flush right on its title row, and a line of a
+// paragraph under two of them whose word space falls in the white left of
+// the dates (each line's tail set apart by one word space of Helvetica,
+// 2.92 points). The dates read with their rows and the paragraph lines
+// stay whole: the dates' white made a table that cut them at that space.
+TEST(BuildCofif, ACvsParagraphLinesBesideItsDatesStayWhole) {
+    struct piece {
+        float x, y, size;
+        const char* text;
+        float scale = 100;  // horizontal scaling, percent
+    };
+    const piece pieces[] = {
+        {45, 68, 26, "Marta Lindqvist"},
+        {45, 86, 10.5f, "Research chemist, Uppsala"},
+        {45, 114, 12, "EXPERIENCE"},
+        {411, 114, 12, "CONTACT"},
+        {45, 132, 10.5f, "Senior Scientist, Polymer Lab"},
+        {315.9f, 132, 10.5f, "2020 - now"},
+        {411, 132, 10.5f, "marta@example.se"},
+        {45, 147, 10.5f, "Leads a group of six working on packaging films;"},  // ends at 271.46
+        {274.38f, 147, 10.5f, "two patents"},
+        {411, 147, 10.5f, "+46 18 471 0000"},
+        {45, 159, 10.5f, "filed, one product launched."},
+        {45, 177, 10.5f, "Postdoctoral Researcher"},
+        {311.8f, 177, 10.5f, "2017 - 2020"},
+        {411, 175, 12, "SKILLS"},
+        {45, 192, 10.5f, "Studied how plastics age under light and warmth,", 98.98f},  // ends at 271.46
+        {274.38f, 192, 10.5f, "and built the"},
+        {411, 192, 10.5f, "Spectroscopy"},
+        {45, 204, 10.5f, "lab's first test rig."},
+        {411, 207, 10.5f, "Polymer synthesis"},
+        {411, 222, 10.5f, "Python and R"},
+        {45, 232, 12, "EDUCATION"},
+        {411, 237, 10.5f, "Lab management"},
+        {45, 251, 10.5f, "PhD Organic Chemistry, Lund"},
+        {344.4f, 251, 10.5f, "2017"},
+        {411, 265, 12, "LANGUAGES"},
+        {45, 266, 10.5f, "Thesis on catalysts."},
+        {411, 283, 10.5f, "Swedish, English, German"},
+        {45, 293, 12, "PUBLICATIONS"},
+        {45, 312, 10.5f, "Lindqvist M., Berg A. Ageing of films. 2021."},
+        {45, 327, 10.5f, "Lindqvist M. Catalysts revisited. 2019."},
+    };
+    // A rule down the gutter, from the columns' head to the sidebar's foot.
+    std::string ink = "0.75 w 395 684 m 395 490 l S BT ";
+    for (const piece& p : pieces)
+        ink += "/F1 " + std::to_string(p.size) + " Tf " + std::to_string(p.scale) + " Tz 1 0 0 1 " +
+               std::to_string(p.x) + " " + std::to_string(792 - p.y) + " Tm (" + p.text + ") Tj ";
+    ink += "ET";
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(reader::testing::read_one_page(ink, "612 792", doc));
+    const std::string dump = dump_of(doc);
+    EXPECT_NE(dump.find("films; two patents"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("warmth, and built the"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("Senior Scientist, Polymer Lab\\x092020 - now"), std::string::npos) << dump;
+}
+
 TEST(BuildCofif, PageSizedPictureFitsItsPage) {
     // A scanned page: one picture as large as the page, whose line would
     // not fit beside it (an office program then showed nothing).

@@ -675,6 +675,22 @@ TEST(MarginNotes, NarrowRunsBesideTheBodyStandApart) {
     }
 }
 
+// A CV's name and the title under it across the top, short lines over its
+// main column of entries, and a sidebar of short lines beside that column
+// opening level with it: both lines stand over the columns, which start
+// under them (with the title taken into the main column, that column
+// opened higher than the sidebar and the two were no columns).
+TEST(ColumnZones, ANameAndTitleOverACvsColumnsStandOverThem) {
+    std::vector<std::pair<paragraph, int>> paras = {{para_at(45, 230, 45, 1), 0},
+                                                    {para_at(45, 200, 77, 1), 0}};
+    for (int k = 0; k < 8; k++) paras.push_back({para_at(45, 367, 103 + 30 * float(k), 2), 0});
+    for (int k = 0; k < 6; k++) paras.push_back({para_at(411, 520, 103 + 30 * float(k), 1), 1});
+    const std::vector<page_columns> zones = column_zones(page_of_runs(paras));
+    ASSERT_EQ(zones.size(), 1u);
+    EXPECT_EQ(zones[0].n, 2);
+    EXPECT_EQ(zones[0].first, 2u);
+}
+
 // A folded leaflet's panels, each a fill of its own with a little text on
 // it, of other widths: the page's columns, each opening at its own panel,
 // however little running text they hold. Without their fills the same
