@@ -909,8 +909,9 @@ size_t blocks_side_by_side(const table& t, const std::vector<row>& rows, size_t 
         size_t swaps = 0;
         float left_ink = -1e9f, right_ink = 1e9f, size = 0;
         for (size_t r = a; r < b; r++) {
-            bool l = false, rt = false;
+            bool l = false, rt = false, figures = true;
             for (const word& w : rows[r].words) {
+                figures = figures && w.number;
                 const bool on_left = w.box.cx() < x;
                 (on_left ? l : rt) = true;
                 if (on_left)
@@ -919,7 +920,10 @@ size_t blocks_side_by_side(const table& t, const std::vector<row>& rows, size_t 
                     right_ink = std::min(right_ink, w.box.x0);
             }
             size = std::max(size, rows[r].size);
-            const int side = l == rt ? 0 : (l ? -1 : 1);
+            // Figures alone on one side (a statement's subtotal under its
+            // column of figures, the next section's heading after it) are
+            // rows of one table, not the other block's turn.
+            const int side = l == rt || figures ? 0 : (l ? -1 : 1);
             if (side != 0 && last != 0 && side != last) swaps++;
             last = side;
         }

@@ -250,6 +250,31 @@ TEST(TablesFromAlignment, AlignedTextThatIsNoTable) {
     }
 }
 
+// A balance sheet: each section's heading stands alone on the left right
+// under the subtotal that closes the section before, its figures alone on
+// the right. Those rows are rows of one table, not the turns of two blocks
+// side by side: the labels keep a column of their own, each on its row.
+TEST(TablesFromAlignment, SectionHeadingsAfterSubtotalsKeepTheLabelColumn) {
+    std::vector<std::vector<cell_at>> rows = {{{U"Note", 270}, {U"2025", -420}, {U"2024", -500}}};
+    for (const char32_t* section : {U"Non-current assets", U"Current assets", U"Current liabilities"}) {
+        rows.push_back({{section, 40}});
+        rows.push_back({{U"Property and plant", 40}, {U"10", 270}, {U"8,420", -420}, {U"(7,905)", -500}});
+        rows.push_back({{U"Intangible assets", 40}, {U"11", 270}, {U"2,150", -420}, {U"2,310", -500}});
+        rows.push_back({{U"11,210", -420}, {U"840", -500}});
+    }
+    std::vector<text_line> lines = rows_of_cells(rows);
+    const std::vector<table> tables = tables_from_alignment(lines, {}, 612);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].rows(), int(rows.size()));
+    EXPECT_EQ(tables[0].cols(), 4);
+    for (const char32_t* label : {U"Current assets", U"Intangible assets"}) {
+        const table_cell* c = cell_of(tables[0], lines, label);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->col, 0);
+        EXPECT_EQ(c->row_span, 1);
+    }
+}
+
 // A table in the second of a paper's two columns, its rows on the
 // baselines of the first column's running text: no table across the page,
 // but the table of its own column.
