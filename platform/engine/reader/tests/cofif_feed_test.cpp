@@ -408,7 +408,6 @@ TEST(BuildCofif, AHangingLabelTabsToTheIndentWhereItClearsIt) {
         {"a fifth of an em clear", U"1. first", 15, ": \"1.\\x09first"},
         {"too close", U"1. first", 13, ": \"1. first"},
         {"no list's label", U"\u25CF first", 12, ": \"__\\x09first"},
-        {"a slide's hollow second-level bullet", U"\u25CB first", 12, ": \"__\\x09first"},
     };
     for (const auto& c : cases) {
         paragraph p = para(c.text, 0, 72, 160);

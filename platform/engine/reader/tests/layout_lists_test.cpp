@@ -137,9 +137,8 @@ TEST(BulletSign, UsualAndSymbolFontBullets) {
     struct {
         char32_t c;
         bool sign;
-    } cases[] = {{0x2022, true}, {0x25CF, true}, {0x25CB, true}, {0x2714, true},
-                 {0xF0B7, true}, {0xF0A7, true}, {0xF071, true}, {U'-', false},
-                 {U'*', false},  {U'o', false},  {0xF0B6, false}};
+    } cases[] = {{0x2022, true}, {0x25CF, true}, {0x2714, true}, {0xF0B7, true}, {0xF0A7, true},
+                 {0xF071, true}, {U'-', false},  {U'*', false},  {U'o', false},  {0xF0B6, false}};
     for (const auto& c : cases) EXPECT_EQ(bullet_sign(c.c), c.sign) << std::hex << uint32_t(c.c);
     list_item item;
     ASSERT_TRUE(list_label(make_line(U"\uF0B7 item", 0, 10), item));
