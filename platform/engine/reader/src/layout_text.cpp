@@ -121,6 +121,10 @@ constexpr float kOutputHeadEdge = 36.0f;
 // Room the body's first or last lines may need beside a running line as
 // the output sets them (its own line heights), points.
 constexpr float kOutputHeadRoom = 18.0f;
+// A rule this thin at most (points), drawn along a running line (over a
+// foot, under a head, or beside it on its row) within the line's height,
+// is the line's own.
+constexpr float kHeadRuleThick = 3.0f;
 
 // Footnotes.
 constexpr float kNoteMaxSize = 0.9f;        // share of the body size, at most, of a note
@@ -2146,16 +2150,32 @@ std::vector<numbered> page_numbers(const paragraph& p) {
     return out;
 }
 
-// The body keeps clear of a running line as the output sets it.
+// Whether the drawing `d` is a rule of the running line `head`: see
+// kHeadRuleThick.
+bool head_rule(const drawing& d, const rect& head) {
+    const rect& r = d.box;
+    if (d.behind || std::min(r.width(), r.height()) > kHeadRuleThick) return false;
+    const float apart = std::max({r.y0 - head.y1, head.y0 - r.y1, 0.0f});
+    const bool along = std::min(r.x1, head.x1) > std::max(r.x0, head.x0);
+    return apart == 0 || (along && apart <= head.height());
+}
+
+// The body keeps clear of a running line as the output sets it; the
+// line's own rules go with it. A page whose text runs into the line's row
+// (its text overflowing onto its foot) has no room there to lose.
 bool room_for(const page_model& page, const paragraph& head, bool top) {
     const float need = kOutputHeadEdge + head.box.height() + kOutputHeadRoom;
+    auto on_row = [&](const rect& b) { return std::min(b.y1, head.box.y1) > std::max(b.y0, head.box.y0); };
+    bool clear = true;
     for (const flow_item& f : page.flow) {
         if (f.kind == flow_kind::paragraph && &page.paragraphs[size_t(f.index)] == &head) continue;
+        if (f.kind == flow_kind::drawing && head_rule(page.drawings[size_t(f.index)], head.box)) continue;
         const rect b = flow_item_box(page, f);
         if (b.empty()) continue;
-        if (top ? b.y0 < need : b.y1 > page.height - need) return false;
+        if (f.kind == flow_kind::paragraph && on_row(b)) return true;
+        clear = clear && (top ? b.y0 >= need : b.y1 <= page.height - need);
     }
-    return true;
+    return clear;
 }
 
 // The glyphs [begin, end) as the one glyph `c` over their boxes.

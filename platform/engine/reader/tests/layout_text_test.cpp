@@ -1934,6 +1934,55 @@ TEST(ExtractRunningHeads, AFootsTotalIsThePageCountWhereItCountsThePages) {
     }
 }
 
+// A numbered foot (or head) keeps the body clear of where the output sets
+// it, but for what goes with it: a thin rule drawn over the foot, under
+// the head or beside it on its row is its own. A rule further into the
+// body's room, or a bar too thick for a rule, is the body's and keeps the
+// line in the body. A page whose last line runs into the foot's own row
+// (a table overflowing its page) has no room there to lose.
+TEST(ExtractRunningHeads, ANumberedLineTakesItsRuleAlong) {
+    struct {
+        const char* name;
+        bool top;      // a head; else a foot
+        rect drawn;    // on every page, empty for none
+        float run_in;  // the baseline of a line beside the foot on the second page, 0 none
+        size_t heads;
+    } cases[] = {
+        {"rule over the foot", false, {100, 748, 500, 748.5f}, 0, 1},
+        {"rule beside the foot on its row", false, {300, 756, 500, 756.5f}, 0, 1},
+        {"rule under the head", true, {100, 45, 500, 45.5f}, 0, 1},
+        {"rule in the body's room", false, {100, 739, 500, 739.5f}, 0, 0},
+        {"bar over the foot", false, {100, 740, 500, 748}, 0, 0},
+        {"last line run into the foot's row", false, {}, 758, 1},
+        {"last line in the body's room", false, {}, 740, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        document_model doc;
+        for (const std::u32string n : {U"1", U"2", U"3"}) {
+            page_model page =
+                page_with({{U"Page " + n + U" of 3", c.top ? 40.0f : 760.0f}, {U"body " + n, 300}});
+            if (n == U"2" && c.run_in > 0) {
+                paragraph p;
+                p.lines.push_back(make_line(U"All figures in dollars", 250, c.run_in));
+                p.box = p.lines[0].box;
+                add_to_flow(page, p);
+            }
+            if (!c.drawn.empty()) {
+                drawing d;
+                d.box = c.drawn;
+                page.flow.push_back({flow_kind::drawing, int(page.drawings.size()), 0});
+                page.drawings.push_back(d);
+            }
+            doc.pages.push_back(page);
+        }
+        extract_running_heads(doc);
+        EXPECT_EQ((c.top ? doc.header : doc.footer).size(), c.heads);
+        EXPECT_TRUE((c.top ? doc.footer : doc.header).empty());
+        for (const page_model& page : doc.pages) EXPECT_EQ(c.top ? page.header : page.footer, c.heads > 0);
+    }
+}
+
 // A journal names itself on the even pages and its authors on the odd
 // ones (the title page shows neither); the footer is on all pages.
 TEST(ExtractRunningHeads, EvenAndOddPagesCarryTheirOwn) {
