@@ -15,6 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* kind = size >= 2 && data[0] == 'P' && data[1] == 'K' ? "xps" : "pdf";
     reader::read_request req;
     req.last_page = 3;  // bounded work per input
+    // Light pages are replayed from a list, heavy ones run straight: an
+    // input's last byte picks which way its pages go, so both are fuzzed.
+    if (size > 0 && (data[size - 1] & 1)) req.list_kb = 0;
     reader::document_model doc;
     if (reader::read_document_memory(data, size, kind, req, doc) != 0) return 0;
     (void)reader::dump_model(doc);

@@ -347,17 +347,17 @@ static int64_t xobject_lengths(fz_context* ctx, pdf_obj* resources, int deeper) 
 
 int64_t rd_page_weight(rd_doc* d, int32_t index) {
     pdf_document* pdf;
-    int64_t weight = 0;
-    if (!d || index < 0 || index >= d->pages) return 0;
+    int64_t weight = -1;
+    if (!d || index < 0 || index >= d->pages) return -1;
     pdf = pdf_specifics(d->ctx, d->doc);
-    if (!pdf) return 0;
+    if (!pdf) return -1;
     fz_var(weight);
     fz_try(d->ctx) {
         pdf_obj* page = pdf_lookup_page_obj(d->ctx, pdf, index);
         weight = stream_lengths(d->ctx, pdf_dict_get(d->ctx, page, PDF_NAME(Contents)));
         weight += xobject_lengths(d->ctx, pdf_dict_get_inheritable(d->ctx, page, PDF_NAME(Resources)), 1);
     }
-    fz_catch(d->ctx) weight = 0;
+    fz_catch(d->ctx) weight = -1;
     forget_page_objects(d->ctx, d);
     return weight;
 }
@@ -874,7 +874,7 @@ long rd_read_page(rd_doc* d, int32_t index, unsigned want, float dpi, volatile i
         p->height = bounds.y1 - bounds.y0;
         /* A page read for its text and not drawn needs no list; one whose
          * second run strays from its first is read again from a list. */
-        direct = (want & RD_WANT_TEXT) && !(want & RD_WANT_RENDER);
+        direct = (want & RD_WANT_TEXT) && !(want & (RD_WANT_RENDER | RD_WANT_LIST));
         if (direct && !read_direct(ctx, d, page, bounds, want, abort_flag, p)) {
             rd_page_free(p);
             p->width = bounds.x1 - bounds.x0;

@@ -212,7 +212,11 @@ enum {
     RD_WANT_RENDER = 32, /* the page as an image at the given resolution */
     /* Form fields as controls (rd_page.fields) instead of what their
      * appearances draw; a field's value then stands in the control only. */
-    RD_WANT_FIELDS = 64
+    RD_WANT_FIELDS = 64,
+    /* Interpreted once into a display list that every reader replays, even
+     * when the page is not drawn: faster, but the list holds every path,
+     * text and shading of the page until the page is read. */
+    RD_WANT_LIST = 128
 };
 
 typedef struct {
@@ -264,7 +268,7 @@ long rd_page_size(rd_doc* doc, int32_t index, float* width, float* height);
 
 /* How much page `index` (0-based) gives to read, roughly: the bytes of its
  * content streams and of the forms and pictures its resources name, as
- * their dictionaries give them (nothing is decoded). 0 for an XPS page or
+ * their dictionaries give them (nothing is decoded). -1 for an XPS page or
  * one that cannot be looked up. */
 int64_t rd_page_weight(rd_doc* doc, int32_t index);
 

@@ -1176,6 +1176,13 @@ void make_containers(page_model& page) {
 // glyphs take their fonts from `fonts`.
 long read_one(rd_doc* doc, int n, unsigned want, const read_request& req, font_table& fonts, rd_page& raw,
               page_model& page) {
+    // A light page is interpreted once and its list replayed; a heavy one
+    // (a map of thousands of paths) is run twice without a list, which
+    // would hold megabytes on each reading thread.
+    if (req.list_kb > 0 && !(want & RD_WANT_RENDER)) {
+        const int64_t weight = rd_page_weight(doc, n - 1);
+        if (weight >= 0 && weight < int64_t(req.list_kb) * 1024) want |= RD_WANT_LIST;
+    }
     long rc = rd_read_page(doc, n - 1, want, req.render_dpi, nullptr, &raw);
     if (rc == RD_OK) {
         build_page(raw, n - 1, fonts, page);
@@ -1392,7 +1399,8 @@ class page_reader {
     std::vector<int> heavy_first() const {
         std::vector<int64_t> weight(order_.size());
         int64_t total = 0;
-        for (size_t i = 0; i < order_.size(); i++) total += weight[i] = rd_page_weight(doc_, order_[i] - 1);
+        for (size_t i = 0; i < order_.size(); i++)
+            total += weight[i] = std::max<int64_t>(0, rd_page_weight(doc_, order_[i] - 1));
         const int64_t mean = total / int64_t(order_.size());
         std::vector<size_t> heavy;
         for (size_t i = 0; i < order_.size(); i++)

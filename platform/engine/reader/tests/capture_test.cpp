@@ -487,8 +487,8 @@ TEST(CaptureTest, CropBoxOffsetMovesTextAndDrawingsAlike) {
     }
 }
 
-// A page read for its text and drawings is run through the devices
-// without the display list a drawn page is replayed from: both ways give
+// A heavy page read for its text and drawings is run through the devices
+// without the display list a light or drawn page is replayed from: all ways give
 // the same text, leaving out what the list leaves out (text under a clip
 // of no area, a clipping text over nothing, a clip around a lone space)
 // and keeping what it keeps (a space between words, a partly clipped line).
@@ -509,9 +509,10 @@ TEST(CaptureTest, PageRunStraightReadsAsItsDisplayList) {
                                                     {hostile::stream("", content),
                                                      "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"}))
             .string();
-    auto text_of = [&](float render_dpi) {
+    auto text_of = [&](float render_dpi, int list_kb) {
         reader::read_request req;
         req.render_dpi = render_dpi;
+        req.list_kb = list_kb;
         reader::document_model doc;
         EXPECT_EQ(reader::read_document(path, req, doc), 0);
         std::string text;
@@ -523,8 +524,9 @@ TEST(CaptureTest, PageRunStraightReadsAsItsDisplayList) {
                 }
         return text;
     };
-    const std::string straight = text_of(0), replayed = text_of(72);
-    EXPECT_EQ(straight, replayed);
+    const std::string straight = text_of(0, 0);
+    EXPECT_EQ(straight, text_of(72, 0));
+    EXPECT_EQ(straight, text_of(0, 32));
     EXPECT_NE(straight.find("Words in view"), std::string::npos) << straight;
     EXPECT_EQ(straight.find("Under no area"), std::string::npos) << straight;
     EXPECT_EQ(straight.find("Clipping over nothing"), std::string::npos) << straight;

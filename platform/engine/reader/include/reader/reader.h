@@ -46,6 +46,10 @@ struct read_request {
     // this many pages or more twice, holding only a summary of each page
     // and the pages in flight, rather than every page's model; 0 never.
     int pipeline_pages = 250;
+    // A page whose content streams, forms and pictures weigh less than this
+    // many kilobytes (as stored) is interpreted once into a display list;
+    // a heavier one is interpreted twice, holding no list. 0: never a list.
+    int list_kb = 32;
 };
 
 // Reads the document at `path` into `out`. Pages that fail to read are
