@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "layout_intervals.h"
@@ -2732,15 +2733,67 @@ static bool runs_on(char32_t last, char32_t next) {
     return is_cjk(last) || is_cjk(next) || (unspaced_southeast_asian(last) && unspaced_southeast_asian(next));
 }
 
+static char32_t folded(char32_t c) {
+    return (c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) ? c + 32 : c;
+}
+
+static bool word_hyphen(char32_t c) { return c == U'-' || c == 0x2010; }
+
+// The compounds a paragraph sets whole on one of its lines ("open-air"),
+// folded to lower case: letters on both sides of each hyphen.
+static std::set<std::u32string> whole_compounds(const paragraph& p) {
+    std::set<std::u32string> out;
+    for (const text_line& l : p.lines) {
+        const std::vector<glyph>& g = l.glyphs;
+        for (size_t i = 0; i < g.size();) {
+            while (i < g.size() && !is_letter(g[i].c)) i++;
+            std::u32string word;
+            bool compound = false;
+            for (; i < g.size(); i++) {
+                if (word_hyphen(g[i].c) && i + 1 < g.size() && is_letter(g[i + 1].c) && !word.empty())
+                    compound = true;
+                else if (!is_letter(g[i].c))
+                    break;
+                word.push_back(folded(g[i].c));
+            }
+            if (compound) out.insert(std::move(word));
+        }
+    }
+    return out;
+}
+
+// Whether the hyphen ending `out` is a compound's own, the compound broken
+// at it over the line's end: the part before it holds a hyphen of its own
+// ("day-to-" over "day"), or the paragraph sets the compound whole on a
+// line ("open-air"). Only a word hyphenated to fit loses its hyphen.
+static bool compound_hyphen(const std::vector<glyph>& out, const std::vector<glyph>& next,
+                            std::optional<std::set<std::u32string>>& compounds, const paragraph& p) {
+    if (!word_hyphen(out.back().c)) return false;
+    std::u32string word;
+    size_t start = out.size() - 1;
+    while (start > 0 && (is_letter(out[start - 1].c) || word_hyphen(out[start - 1].c))) start--;
+    while (start + 1 < out.size() && word_hyphen(out[start].c)) start++;
+    for (size_t k = start; k + 1 < out.size(); k++) {
+        if (word_hyphen(out[k].c)) return true;
+        word.push_back(folded(out[k].c));
+    }
+    word.push_back(U'-');
+    for (size_t k = 0; k < next.size() && is_letter(next[k].c); k++) word.push_back(folded(next[k].c));
+    if (!compounds) compounds = whole_compounds(p);
+    return compounds->count(word) > 0;
+}
+
 std::vector<glyph> joined_glyphs(const paragraph& p) {
     std::vector<glyph> out;
+    std::optional<std::set<std::u32string>> compounds;  // known once a hyphen asks
     for (const text_line& l : p.lines) {
         if (l.glyphs.empty()) continue;
         if (!out.empty()) {
             char32_t last = out.back().c;
             bool hyphen = last == U'-' || last == 0x2010 || last == 0xAD;
             bool before = out.size() >= 2 && is_letter(out[out.size() - 2].c);
-            if (hyphen && before && is_lower(l.glyphs.front().c))
+            if (hyphen && before && is_lower(l.glyphs.front().c) &&
+                !compound_hyphen(out, l.glyphs, compounds, p))
                 out.pop_back();
             else if (hyphen && before && l.glyphs.front().c != U' ') {
                 // A compound broken at its own hyphen ("Trace-" over

@@ -1405,6 +1405,34 @@ TEST(JoinedGlyphs, DropsLineEndHyphens) {
     }
 }
 
+TEST(JoinedGlyphs, KeepsACompoundsOwnHyphenAtTheLineEnd) {
+    struct {
+        std::vector<std::u32string> lines;
+        const char* expected;
+    } cases[] = {
+        {{U"day-to-", U"day events"}, "day-to-day events"},  // the part before holds a hyphen of its own
+        {{U"state-of-the-", U"art"}, "state-of-the-art"},
+        {{U"an open-air stage, the open-", U"air seats"}, "an open-air stage, the open-air seats"},
+        {{U"the Open-Air stage, the open-", U"air seats"}, "the Open-Air stage, the open-air seats"},
+        {{U"the open-air stage, its air-", U"craft"},
+         "the open-air stage, its aircraft"},  // another compound
+        {{U"open-", U"air seats, an open-air stage"},
+         "open-air seats, an open-air stage"},          // set whole later
+        {{U"open-", U"air"}, "openair"},                // nothing tells: a word hyphenated to fit
+        {{U"(-", U"con-", U"tinued"}, "(- continued"},  // a hyphen without letters before
+        {{U"--con-", U"tinued"}, "--continued"},
+    };
+    for (const auto& c : cases) {
+        paragraph p;
+        float y = 100;
+        for (const std::u32string& l : c.lines) {
+            p.lines.push_back(make_line(l, 0, y));
+            y += 12;
+        }
+        EXPECT_EQ(ascii(joined_glyphs(p)), c.expected) << ascii(c.lines.back());
+    }
+}
+
 TEST(JoinedGlyphs, NoSpaceWhereTheScriptSetsNone) {
     struct {
         std::u32string a, b, expected;
