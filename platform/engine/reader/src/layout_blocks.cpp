@@ -336,13 +336,14 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
     // them, in one of the page's columns).
     struct work_item {
         block_group g;
-        bool inner = false;  // cut inside a block
-        float right = 0;     // that block's right edge, which its groups do not pass
+        bool inner = false;    // cut inside a block
+        float right = 0;       // that block's right edge, which its groups do not pass
+        bool in_page = false;  // inside one of the page's columns
     };
     std::vector<work_item> work;
     for (block_group& g : find_blocks(boxes, min_gap, kMinRows, kLeadLines * line_height, n_rules, n_pieces))
-        work.push_back({std::move(g), false, 0});
-    auto cut_inside = [&](const block_group& g) {
+        work.push_back({std::move(g), false, 0, false});
+    auto cut_inside = [&](const block_group& g, bool in_page) {
         for (const std::vector<int>& b : g.blocks) {
             if (b.size() < kMinRows) continue;
             std::vector<rect> sub;
@@ -356,7 +357,7 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
                 for (auto* list : {&s.blocks, &s.rows})
                     for (std::vector<int>& items : *list)
                         for (int& i : items) i = b[size_t(i)];
-                work.push_back({std::move(s), true, extent.x1});
+                work.push_back({std::move(s), true, extent.x1, in_page});
             }
         }
     };
@@ -448,7 +449,7 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
                 held[c] = k;
             }
         if (!clear) {
-            if (!inner) cut_inside(g);
+            if (!inner) cut_inside(g, false);
             continue;
         }
         const bool holds_table = std::any_of(held.begin(), held.end(), [](int k) { return k >= 0; });
@@ -479,14 +480,16 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
             cut_short = cut_short && full >= kCutShortLines && (c + 1 < n || full == text_lines);
         }
         running = running || cut_short;
-        // Within a block the page's columns are found already: what
-        // stands side by side there is blocks.
-        bool page_columns = !inner && n <= kMaxPageColumns && narrow >= kColumnWidths * wide &&
+        // Within one of the page's columns what stands side by side is
+        // blocks. A block cut apart only for a picture or a drawing in the
+        // group (a photo beside two columns and a pull quote across them)
+        // may still hold the page's columns.
+        bool page_columns = !work[w].in_page && n <= kMaxPageColumns && narrow >= kColumnWidths * wide &&
                             narrow >= kColumnLines * line_height &&
                             g.box.width() >= kColumnsAcross * text.width() &&
                             (running || (!holds_table && g.box.height() >= kTallColumns * text.height()));
         if (page_columns) {
-            cut_inside(g);
+            if (!inner) cut_inside(g, true);
             continue;
         }
         // Such a last line over the stretch stays with its paragraph: the

@@ -749,18 +749,22 @@ void join_stretched_rows(std::vector<text_line>& lines) {
     // or under it, whole or joined already, ends where it does.
     struct extent {
         float x0, x1, baseline, size;
+        bool words;  // of several words: a line of text, not a lone cell
     };
     std::vector<extent> whole;  // by baseline
     for (size_t i : order) {
         const text_line& l = lines[i];
-        whole.push_back({l.box.x0, l.box.x1, l.baseline, l.size()});
+        const bool words =
+            std::any_of(l.glyphs.begin(), l.glyphs.end(), [](const glyph& g) { return blank(g.c); });
+        whole.push_back({l.box.x0, l.box.x1, l.baseline, l.size(), words});
     }
     auto lower = [](const extent& o, float y) { return o.baseline < y; };
-    auto neighbour = [&](const extent& e) {
+    // `words`: only a line of words will do.
+    auto neighbour = [&](const extent& e, bool words) {
         const float reach = kStretchPitch * e.size;
         for (auto o = std::lower_bound(whole.begin(), whole.end(), e.baseline - reach, lower);
              o != whole.end() && o->baseline <= e.baseline + reach; ++o)
-            if (std::fabs(o->baseline - e.baseline) > 0.5f * e.size &&
+            if (std::fabs(o->baseline - e.baseline) > 0.5f * e.size && (o->words || !words) &&
                 std::fabs(o->size - e.size) <= kStretchSize * e.size &&
                 std::fabs(o->x1 - e.x1) <= kStretchEdge && std::fabs(o->x0 - e.x0) <= kStretchIndent * e.size)
                 return true;
@@ -771,9 +775,27 @@ void join_stretched_rows(std::vector<text_line>& lines) {
         bool more = false;
         for (size_t c = 0; c < cut.size(); c++) {
             if (joined[c]) continue;
-            const text_line &first = lines[cut[c].front()], &last = lines[cut[c].back()];
-            const extent e{first.box.x0, last.box.x1, first.baseline, first.size()};
-            if (!neighbour(e)) continue;
+            // A run may reach on over the gutter into the next column's
+            // line, stretched alike: its part up to the end of a line of
+            // words beside it is the line, the rest a run of its own. (A
+            // row of a table's cells ends where other rows' cells do.)
+            const text_line& first = lines[cut[c].front()];
+            auto up_to = [&](size_t end) {
+                return extent{first.box.x0, lines[cut[c][end - 1]].box.x1, first.baseline, first.size(),
+                              true};
+            };
+            size_t end = cut[c].size();
+            while (end >= 2 && !neighbour(up_to(end), end < cut[c].size())) end--;
+            if (end < 2) continue;
+            const extent e = up_to(end);
+            if (end < cut[c].size()) {
+                std::vector<size_t> rest(cut[c].begin() + long(end), cut[c].end());
+                cut[c].resize(end);
+                if (rest.size() > 1) {
+                    cut.push_back(std::move(rest));
+                    joined.push_back(0);
+                }
+            }
             joined[c] = 1;
             whole.insert(std::lower_bound(whole.begin(), whole.end(), e.baseline, lower), e);
             more = true;

@@ -326,6 +326,36 @@ TEST(JoinStretchedRows, JustifiedLinesCutAtTheirSpacesJoin) {
     }
 }
 
+// Two justified columns whose gutter is no wider than their stretched
+// spaces: a row cut at every space on both sides runs on over the gutter
+// at one stretch. Each column's part joins where a line of words over it
+// ends; the parts stay apart. A table's row of lone cells set as evenly
+// does not join up to where a lone cell over it ends.
+TEST(JoinStretchedRows, ARowRunningOnOverTheGutterJoinsPerColumn) {
+    {
+        SCOPED_TRACE("two columns");
+        std::vector<text_line> lines = justified({U"chance", U"for", U"twenty", U"years"}, 0, 150, 100, {});
+        for (text_line& l : justified({U"across", U"the", U"valley", U"floor"}, 160, 300, 100, {}))
+            lines.push_back(l);
+        // Spaces 10 points wide on both sides, and the gutter as wide.
+        for (text_line& l : justified({U"authority", U"had", U"been", U"removing"}, 0, 150, 112, {1, 2, 3}))
+            lines.push_back(l);
+        for (text_line& l : justified({U"concrete", U"banks,", U"replanting"}, 160, 300, 112, {1, 2}))
+            lines.push_back(l);
+        join_stretched_rows(lines);
+        EXPECT_EQ(texts(lines),
+                  (std::vector<std::string>{"chance for twenty years", "across the valley floor",
+                                            "authority had been removing", "concrete banks, replanting"}));
+    }
+    {
+        SCOPED_TRACE("a table's cells");
+        std::vector<text_line> lines = {make_line(U"0540", 0, 100), make_line(U"0610", 30, 100)};
+        for (float x : {0.0f, 30.0f, 60.0f, 90.0f}) lines.push_back(make_line(U"0546", x, 112));
+        join_stretched_rows(lines);
+        EXPECT_EQ(lines.size(), 6u);
+    }
+}
+
 TEST(JoinStretchedRows, UnevenOrSingleGapsStay) {
     const text_line over = make_line(U"the lines over the table", 0, 100);  // ends at 120
     struct {
