@@ -63,6 +63,13 @@ std::vector<band> bands_of(const std::vector<rect>& boxes) {
     return out;
 }
 
+// The block of `g` that a box stands in, by its middle.
+size_t block_of(const block_group& g, const rect& r) {
+    size_t c = 0;
+    while (c < g.gutters.size() && r.cx() > g.gutters[c]) c++;
+    return c;
+}
+
 void add_group(const std::vector<rect>& boxes, const std::vector<band>& bands, size_t from, size_t to,
                const std::vector<interval>& gutters, std::vector<block_group>& out) {
     // Stretches without gutters next to each other are one block.
@@ -84,9 +91,7 @@ void add_group(const std::vector<rect>& boxes, const std::vector<band>& bands, s
         g.rows.push_back(bands[k].items);
         for (int i : bands[k].items) {
             const rect& r = boxes[size_t(i)];
-            size_t c = 0;
-            while (c < g.gutters.size() && r.cx() > g.gutters[c]) c++;
-            g.blocks[c].push_back(i);
+            g.blocks[block_of(g, r)].push_back(i);
             g.box.add(r);
         }
     }
@@ -492,15 +497,14 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
             if (!inner) cut_inside(g, true);
             continue;
         }
-        // Such a last line over the stretch stays with its paragraph: the
-        // small print over a form's signature lines is no part of them.
-        if (g.rows.size() > 2 && tail_line(g.rows.front())) {
-            const int i = g.rows.front()[0];
-            for (std::vector<int>& b : g.blocks) b.erase(std::remove(b.begin(), b.end(), i), b.end());
-            g.rows.erase(g.rows.begin());
-            if (std::any_of(g.blocks.begin(), g.blocks.end(),
-                            [](const std::vector<int>& b) { return b.empty(); }))
-                continue;
+        // The rows `drop` leave the group (whose blocks must all keep
+        // something): its box and its blocks' extents shrink to the rest.
+        auto leave_out = [&](std::vector<std::vector<int>> drop) {
+            for (const std::vector<int>& row : drop) {
+                for (int i : row)
+                    for (std::vector<int>& b : g.blocks) b.erase(std::remove(b.begin(), b.end(), i), b.end());
+                g.rows.erase(std::find(g.rows.begin(), g.rows.end(), row));
+            }
             g.box = {};
             for (size_t c = 0; c < n; c++) {
                 extent[c] = {};
@@ -509,7 +513,54 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
                     g.box.add(boxes[size_t(k)]);
                 }
             }
-        }
+            return std::none_of(g.blocks.begin(), g.blocks.end(),
+                                [](const std::vector<int>& b) { return b.empty(); });
+        };
+        // Such a last line over the stretch stays with its paragraph: the
+        // small print over a form's signature lines is no part of them.
+        if (g.rows.size() > 2 && tail_line(g.rows.front()) && !leave_out({g.rows.front()})) continue;
+        // The blocks stand side by side only where each holds something:
+        // a first (last) row of one block's lines, set off from the rest
+        // by a line's height of white or more and by more than the block
+        // sets between its own lines, runs on in the page's flow (a
+        // letterhead's address line over a letter's address beside its
+        // reference lines, the salutation under them; not a contact line
+        // spaced as those over it). What the blocks are is told from all
+        // their rows still. Row r is looked at beside the rows [lo, hi)
+        // that stay, just under or over it.
+        const size_t all_rows = g.rows.size();
+        auto lone = [&](size_t r, size_t lo, size_t hi) {
+            const std::vector<int>& row = g.rows[r];
+            rect own, rest;
+            std::vector<char> in(n, 0);
+            for (int i : row) {
+                if (size_t(i) >= n_lines) return false;
+                own.add(boxes[size_t(i)]);
+                in[block_of(g, boxes[size_t(i)])] = 1;
+            }
+            if (std::count(in.begin(), in.end(), 1) != 1) return false;
+            const size_t c = size_t(std::find(in.begin(), in.end(), 1) - in.begin());
+            for (int i : g.rows[r < lo ? lo : hi - 1]) rest.add(boxes[size_t(i)]);
+            const float white = std::max(rest.y0 - own.y1, own.y0 - rest.y1);
+            std::vector<std::pair<float, float>> spans;
+            for (size_t k = lo; k < hi; k++)
+                for (int i : g.rows[k])
+                    if (block_of(g, boxes[size_t(i)]) == c)
+                        spans.push_back({boxes[size_t(i)].y0, boxes[size_t(i)].y1});
+            std::sort(spans.begin(), spans.end());
+            float own_white = 0, foot = spans.empty() ? 0 : spans[0].second;
+            for (const auto& [top, bottom] : spans) {
+                own_white = std::max(own_white, top - foot);
+                foot = std::max(foot, bottom);
+            }
+            return white >= line_height && white > own_white;
+        };
+        size_t lo = 0, hi = g.rows.size();
+        while (lo + 1 < hi && lone(lo, lo + 1, hi)) lo++;
+        while (hi > lo + 1 && lone(hi - 1, lo, hi - 1)) hi--;
+        std::vector<std::vector<int>> apart(g.rows.begin(), g.rows.begin() + long(lo));
+        apart.insert(apart.end(), g.rows.begin() + long(hi), g.rows.end());
+        if (!apart.empty() && !leave_out(std::move(apart))) continue;
         // A rule over each block with the block's text under it and within
         // its ends (signature lines over their labels) is its cell's top
         // border: the table opens at the rules and its columns end where
@@ -521,16 +572,12 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
         size_t aligned = 0;
         for (const std::vector<int>& row : g.rows) {
             std::vector<char> has(n, 0);
-            for (int i : row) {
-                size_t c = 0;
-                while (c < g.gutters.size() && boxes[size_t(i)].cx() > g.gutters[c]) c++;
-                has[c] = 1;
-            }
+            for (int i : row) has[block_of(g, boxes[size_t(i)])] = 1;
             if (std::all_of(has.begin(), has.end(), [](char h) { return h != 0; })) aligned++;
         }
         // A block that holds a ruled table is cut at the table's rows, so
         // the blocks make one row each.
-        bool grid = !holds_table && float(aligned) >= kAlignedRows * float(g.rows.size());
+        bool grid = !holds_table && float(aligned) >= kAlignedRows * float(all_rows);
         // Blocks that share a few rows but not most (the heads of columns,
         // a heading beside the text) read row by row. Blocks that never
         // share a row stand apart whole (a title block beside labels
@@ -538,7 +585,7 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
         // order would still set them one under the other, so each is a
         // cell of one row, which keeps both at their heights; text turned
         // up or down the page keeps its own place instead.
-        if (!holds_table && aligned > 0 && float(aligned) < kSharedRows * float(g.rows.size())) continue;
+        if (!holds_table && aligned > 0 && float(aligned) < kSharedRows * float(all_rows)) continue;
         if (aligned == 0) {
             bool level = true, tail = false;
             for (const std::vector<int>& b : g.blocks) {
@@ -602,9 +649,7 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
             std::vector<std::vector<text_line>> per(n);
             for (int i : rows[r]) {
                 if (size_t(i) >= n_lines) continue;
-                size_t c = 0;
-                while (c < g.gutters.size() && boxes[size_t(i)].cx() > g.gutters[c]) c++;
-                per[c].push_back(lines[size_t(i)]);
+                per[block_of(g, boxes[size_t(i)])].push_back(lines[size_t(i)]);
                 taken[size_t(i)] = 1;
             }
             for (size_t c = 0; c < n; c++) {

@@ -386,6 +386,45 @@ TEST(TablesFromBlocks, AnAddressBesideABoxedSummaryStandsBesideIt) {
     EXPECT_EQ(tables[0].cells.size(), 12u);               // with the white between them
 }
 
+// A letter's address beside its reference lines: the letterhead's
+// address line over them and the salutation under them, each set off by a
+// line's white or more, run across the page and stay out of the table,
+// which holds only what stands side by side. Set close to the address,
+// or as far from it as its own lines stand apart, they are its lines.
+TEST(TablesFromBlocks, LinesOverAndUnderBlocksSideBySideStayOut) {
+    struct {
+        const char* name;
+        float head, greeting;  // baselines of the letterhead's line and the salutation
+        float pitch;           // of the address's lines
+        size_t left, address;  // lines left out of the table; lines in the address's cell
+    } cases[] = {
+        {"set off over and under", 90, 205, 13, 3, 4},
+        {"set off over, close under", 90, 184, 13, 2, 5},
+        {"close over and under", 118, 184, 13, 1, 6},
+        {"under as far as the address's lines stand apart", 90, 219, 22, 2, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<text_line> lines;
+        lines.push_back(make_line(U"41 Bridge Street, Norwich", 30, c.head));
+        float base = 131;
+        for (const char32_t* text : {U"Mr Thomas Whitby", U"7 Orchard Close", U"Wymondham", U"NR18 0QT"}) {
+            lines.push_back(make_line(text, 30, base));
+            base += c.pitch;
+        }
+        lines.push_back(make_line(U"Dear Mr Whitby,", 30, c.greeting));
+        lines.push_back(make_line(U"Registered office", 30, 700));
+        std::vector<table> ruled = {ruled_grid({300, 380, 500}, {120, 135, 150, 165, 180})};
+        std::vector<table> tables = tables_from_blocks(lines, {}, {}, &ruled);
+        ASSERT_EQ(tables.size(), 1u);
+        EXPECT_EQ(lines.size(), c.left);
+        ASSERT_FALSE(tables[0].cells.empty());
+        size_t address = 0;
+        for (const paragraph& p : tables[0].cells[0].paragraphs) address += p.lines.size();
+        EXPECT_EQ(address, c.address);
+    }
+}
+
 // A datasheet's two ruled tables side by side, each under its heading, on
 // a short page and one of them striped (its stripes drawings inside it):
 // one table holds both blocks side by side, not the page's two columns.
