@@ -105,15 +105,21 @@ std::vector<feeder::built_list> feeder::lists_for(const std::vector<paragraph>& 
         if (it.list < 0) continue;
         if (size_t(it.list) >= levels.size()) levels.resize(size_t(it.list) + 1);
         std::vector<ListLevel>& lv = levels[size_t(it.list)];
-        if (size_t(it.level) < lv.size()) continue;
+        // The label's tab reaches a hanging item's text; an item whose lines
+        // wrap under its label has no stop of its own, and a tab would jump
+        // to the next default stop: a space follows its label instead. A
+        // level of both (a question of one line, the next one hanging) keeps
+        // the hanging items' text at their indent.
+        const bool hangs = paragraphs[i].first_indent < 0;
+        if (size_t(it.level) < lv.size()) {
+            if (hangs) lv[size_t(it.level)].follow = 0;
+            continue;
+        }
         lv.resize(size_t(it.level) + 1);
         ListLevel& l = lv[size_t(it.level)];
         l.format = number_format(it.kind);
         if (it.kind != list_kind::bullet) l.start = label_value(it);
-        // The label's tab reaches a hanging item's text; an item whose lines
-        // wrap under its label has no stop of its own, and a tab would jump
-        // to the next default stop: a space follows its label instead.
-        l.follow = paragraphs[i].first_indent < 0 ? 0 : 1;
+        l.follow = hangs ? 0 : 1;
         const glyph* g = paragraphs[i].lines.empty() ? nullptr : &paragraphs[i].lines[0].glyphs[0];
         const int script = g ? script_of(style_of(*g)) : smRoman;
         for (char32_t c : it.label) l.text += enc_.bytes(script, c);

@@ -104,10 +104,10 @@ long roman_value(const std::u32string& s) {
 }
 
 bool bullet_sign(char32_t c) {
-    return c == 0x2022 || c == 0x25AA || c == 0x25CF || c == 0x25E6 || c == 0x2023 || c == 0x2043 ||
-           c == 0x25A0 || c == 0x25A1 || c == 0x2219 || c == 0x27A2 || c == 0x2713 || c == 0x2714 ||
-           c == 0xF0B7 || c == 0xF0A7 || c == 0xF06C || c == 0xF06E || c == 0xF076 || c == 0xF0D8 ||
-           c == 0xF0FC || c == 0xF0A8 || c == 0xF071;
+    return c == 0x2022 || c == 0x25AA || c == 0x25CF || c == 0x25CB || c == 0x25E6 || c == 0x2023 ||
+           c == 0x2043 || c == 0x25A0 || c == 0x25A1 || c == 0x2219 || c == 0x27A2 || c == 0x2713 ||
+           c == 0x2714 || c == 0xF0B7 || c == 0xF0A7 || c == 0xF06C || c == 0xF06E || c == 0xF076 ||
+           c == 0xF0D8 || c == 0xF0FC || c == 0xF0A8 || c == 0xF071;
 }
 
 bool dash_label(const text_line& l) {
@@ -308,39 +308,88 @@ bool same_labels(list_kind a, list_kind b) {
     return family(a) == family(b);
 }
 
+// A list as far as it is read: its open levels, outermost first, and the
+// kind of label of each level it used (a list's level holds one kind: the
+// writers number it as its first item).
+struct list_run {
+    struct level {
+        float x;     // the labels' left edge
+        long value;  // the last label's value, 0 for a bullet
+    };
+    int id = -1;
+    std::vector<level> open;
+    std::vector<list_kind> kinds;
+};
+
+// The level of `ended` that an item at `x` goes on at: at its labels'
+// indent, of their kind, counting on from the last of them (a bullet only
+// where no plain paragraph came between); -1 for none.
+int goes_on_at(const list_run& ended, bool unbroken, float x, const list_item& item) {
+    for (size_t k = 0; k < ended.open.size(); k++) {
+        if (std::fabs(x - ended.open[k].x) > kLevelStep || !same_labels(item.kind, ended.kinds[k])) continue;
+        const bool on =
+            item.kind == list_kind::bullet ? unbroken : label_value(item) == ended.open[k].value + 1;
+        return on ? int(k) : -1;
+    }
+    return -1;
+}
+
 }  // namespace
 
 std::vector<list_item> find_lists(const std::vector<paragraph>& paragraphs) {
     std::vector<list_item> out(paragraphs.size());
     int lists = 0;
-    std::vector<float> indents;           // the open levels' indents, outermost first
-    list_kind outer = list_kind::bullet;  // the kind of the outermost level's labels
+    list_run run;  // the list being read
+    // The list last broken off, by plain paragraphs or by items of another
+    // kind under its own: an item that goes on with it rejoins it (a
+    // questionnaire's next question after the last one's answer lines).
+    list_run ended;
+    bool unbroken = false;  // whether only list items came since it broke off
     for (size_t i = 0; i < paragraphs.size(); i++) {
         const paragraph& p = paragraphs[i];
         list_item item;
         // A row of choices keeps its labels as its text: they count the
-        // row's choices, not the list's items, and end any list before.
+        // row's choices, not the list's items.
         if (p.lines.empty() || !list_label(p.lines[0], item) || choice_row(p.lines[0], item)) {
-            indents.clear();
+            if (!run.open.empty()) ended = std::move(run);
+            run = list_run{};
+            unbroken = false;
+            // Text set out left of the list's labels ends it for good.
+            if (!ended.open.empty() && !p.lines.empty() && p.box.x0 < ended.open[0].x - kLevelStep)
+                ended = list_run{};
             continue;
         }
-        float x = p.lines[0].box.x0;
-        if (!indents.empty() && x > indents.back() + kLevelStep) {
-            indents.push_back(x);
+        const float x = p.lines[0].box.x0;
+        const int back =
+            run.open.empty() || x < run.open[0].x - kLevelStep ? goes_on_at(ended, unbroken, x, item) : -1;
+        if (back >= 0) {
+            std::swap(run, ended);
+            run.open.resize(size_t(back) + 1);
+            unbroken = true;
+        } else if (!run.open.empty() && x > run.open.back().x + kLevelStep) {
+            run.open.push_back({x, 0});
         } else {
-            while (indents.size() > 1 && x < indents.back() - kLevelStep) indents.pop_back();
-            // Numbers after bullets (or bullets after numbers) at the
-            // outermost level are a list of their own: one level has one
-            // kind of label.
-            if (indents.size() == 1 && !same_labels(item.kind, outer)) indents.clear();
-            if (indents.empty()) {
-                lists++;
-                indents.push_back(x);
-                outer = item.kind;
-            }
+            while (run.open.size() > 1 && x < run.open.back().x - kLevelStep) run.open.pop_back();
         }
-        item.list = lists - 1;
-        item.level = int(indents.size()) - 1;
+        // Numbers after bullets (or bullets after numbers) open a list of
+        // their own; under a list's items they only break it off.
+        const size_t level = run.open.empty() ? 0 : run.open.size() - 1;
+        if (level < run.kinds.size() && !same_labels(item.kind, run.kinds[level])) {
+            if (level > 0) {
+                run.open.pop_back();
+                ended = std::move(run);
+                unbroken = true;
+            }
+            run = list_run{};
+        }
+        if (run.open.empty()) {
+            run.id = lists++;
+            run.open.push_back({x, 0});
+        }
+        if (run.kinds.size() < run.open.size()) run.kinds.push_back(item.kind);
+        run.open.back().value = label_value(item);
+        item.list = run.id;
+        item.level = int(run.open.size()) - 1;
         out[i] = item;
     }
     return out;

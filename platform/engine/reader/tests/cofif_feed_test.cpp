@@ -385,6 +385,12 @@ TEST(BuildCofif, ListItemsCarryTheirLabelsAndLevels) {
     // ...and stands in the text in place of the space, so that writers that
     // keep the label as text set the item's text at its indent.
     EXPECT_NE(dump.find(": \"1.\\x09first"), std::string::npos) << dump;
+    // So where a later item of the level hangs after one that does not.
+    paragraph later = para(U"2. second", 0, 72, 172);
+    later.left_indent = 18;
+    later.first_indent = -18;
+    dump = dump_of(one_page({f}, {para(U"1. first", 0, 72, 160), later}));
+    EXPECT_NE(dump.find("list 1 level 0 format 0 follow 0"), std::string::npos) << dump;
     // A label as wide as the hang keeps its space: a tab would jump past it.
     hanging.left_indent = 13;
     hanging.first_indent = -13;
@@ -408,6 +414,7 @@ TEST(BuildCofif, AHangingLabelTabsToTheIndentWhereItClearsIt) {
         {"a fifth of an em clear", U"1. first", 15, ": \"1.\\x09first"},
         {"too close", U"1. first", 13, ": \"1. first"},
         {"no list's label", U"\u25CF first", 12, ": \"__\\x09first"},
+        {"a slide's hollow second-level bullet", U"\u25CB first", 12, ": \"__\\x09first"},
     };
     for (const auto& c : cases) {
         paragraph p = para(c.text, 0, 72, 160);
@@ -449,14 +456,14 @@ TEST(BuildCofif, ListsGoOnAcrossPagesAndStandInCells) {
     doc.pages.push_back(next);
     doc.info.page_count = 2;
     std::string dump = dump_of(doc);
-    // Four lists: the numbered one across the break, the one item after
-    // the prose, the cell's and the note's; the noted item keeps its label
-    // and its note.
-    EXPECT_NE(dump.find("lists 4"), std::string::npos) << dump;
+    // Three lists: the numbered one across the break and on past the prose
+    // and the table (its next item counts on), the cell's and the note's;
+    // the noted item keeps its label and its note.
+    EXPECT_NE(dump.find("lists 3"), std::string::npos) << dump;
     for (const char* w : {"label @7 length 3 list 1 level 0", "label @16 length 3 list 1 level 0",
-                          "label @29 length 3 list 1 level 0", "label @46 length 3 list 2 level 0",
-                          "label @62 length 2 list 4 level 0", "label @74 length 2 list 4 level 0",
-                          "label @0 length 2 list 3 level 0", "label @12 length 2 list 3 level 0"})
+                          "label @29 length 3 list 1 level 0", "label @46 length 3 list 1 level 0",
+                          "label @62 length 2 list 3 level 0", "label @74 length 2 list 3 level 0",
+                          "label @0 length 2 list 2 level 0", "label @12 length 2 list 2 level 0"})
         EXPECT_NE(dump.find(w), std::string::npos) << w << "\n" << dump;
     EXPECT_NE(dump.find("\"4. item\\x0E noted"), std::string::npos) << dump;
 }

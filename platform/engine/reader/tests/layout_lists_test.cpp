@@ -137,8 +137,9 @@ TEST(BulletSign, UsualAndSymbolFontBullets) {
     struct {
         char32_t c;
         bool sign;
-    } cases[] = {{0x2022, true}, {0x25CF, true}, {0x2714, true}, {0xF0B7, true}, {0xF0A7, true},
-                 {0xF071, true}, {U'-', false},  {U'*', false},  {U'o', false},  {0xF0B6, false}};
+    } cases[] = {{0x2022, true}, {0x25CF, true}, {0x25CB, true}, {0x2714, true},
+                 {0xF0B7, true}, {0xF0A7, true}, {0xF071, true}, {U'-', false},
+                 {U'*', false},  {U'o', false},  {0xF0B6, false}};
     for (const auto& c : cases) EXPECT_EQ(bullet_sign(c.c), c.sign) << std::hex << uint32_t(c.c);
     list_item item;
     ASSERT_TRUE(list_label(make_line(U"\uF0B7 item", 0, 10), item));
@@ -272,14 +273,81 @@ TEST(FindLists, DashesUnderBulletsAreTheNextLevel) {
 }
 
 // A row of choices is no list item: its labels stay its text, and the
-// question numbered after it opens a list of its own.
+// question numbered after it goes on with the questions' list.
 TEST(FindLists, ChoiceRowsAreNoItems) {
     std::vector<paragraph> ps = {para(U"14. question", 72, 100), para(U"1. yes\t2. no", 90, 112),
                                  para(U"15. question", 72, 124)};
     std::vector<list_item> items = find_lists(ps);
     EXPECT_EQ(items[0].list, 0);
     EXPECT_EQ(items[1].list, -1);
-    EXPECT_EQ(items[2].list, 1);
+    EXPECT_EQ(items[2].list, 0);
+}
+
+struct placed {
+    std::u32string text;
+    float x;
+    int list, level;  // the place wanted
+};
+
+void expect_lists(const char* name, const std::vector<placed>& run) {
+    std::vector<paragraph> ps;
+    for (size_t i = 0; i < run.size(); i++) ps.push_back(para(run[i].text, run[i].x, 100 + 12 * float(i)));
+    std::vector<list_item> items = find_lists(ps);
+    ASSERT_EQ(items.size(), run.size()) << name;
+    for (size_t i = 0; i < run.size(); i++) {
+        EXPECT_EQ(items[i].list, run[i].list) << name << ": " << ascii(run[i].text);
+        EXPECT_EQ(items[i].level, run[i].level) << name << ": " << ascii(run[i].text);
+    }
+}
+
+// A level numbers one kind of label: letters set under a list whose second
+// level has bullets make a list of their own (the writers would bullet
+// them), and the bulleted list goes on after them.
+TEST(FindLists, ItemsOfAnotherKindUnderAListAreAListOfTheirOwn) {
+    expect_lists("a document's sample lists", {{U"\u25CF Unordered (square)", 18, 0, 0},
+                                               {U"\u25CB First", 54, 0, 1},
+                                               {U"\u25CB Second", 54, 0, 1},
+                                               {U"\u25CF Ordered (decimal)", 18, 0, 0},
+                                               {U"a. First", 54, 1, 0},
+                                               {U"b. Second", 54, 1, 0},
+                                               {U"\u25CF Ordered (lower alpha)", 18, 0, 0},
+                                               {U"a. First", 36, 2, 0},
+                                               {U"\u25CF Ordered (upper alpha)", 18, 0, 0},
+                                               {U"A. First", 36, 3, 0},
+                                               {U"B. Second", 36, 3, 0}});
+    expect_lists("numbers go on after bullets nested between", {{U"1. first", 72, 0, 0},
+                                                                {U"\u2022 aside", 90, 0, 1},
+                                                                {U"a) choice", 90, 1, 0},
+                                                                {U"2. second", 72, 0, 0},
+                                                                {U"\u2022 aside", 90, 0, 1}});
+    expect_lists("but not where they count afresh", {{U"1. first", 72, 0, 0},
+                                                     {U"\u2022 aside", 90, 0, 1},
+                                                     {U"a) choice", 90, 1, 0},
+                                                     {U"1. again", 72, 2, 0}});
+}
+
+// Numbered questions with their answers between them: a numbered item that
+// counts on from the list plain paragraphs broke off goes on with it.
+TEST(FindLists, ANumberCountingOnGoesOnWithTheListBrokenOff) {
+    expect_lists("questions and answer lines", {{U"1. Your name?", 72, 0, 0},
+                                                {U"Answer: ________", 90, -1, 0},
+                                                {U"Some more room.", 72, -1, 0},
+                                                {U"2. Your age?", 72, 0, 0},
+                                                {U"1. yes\t2. no", 90, -1, 0},
+                                                {U"3. Your town?", 73, 0, 0}});
+    expect_lists("choices under each question", {{U"1. Which?", 72, 0, 0},
+                                                 {U"a) this", 90, 0, 1},
+                                                 {U"Why: ____", 90, -1, 0},
+                                                 {U"b) that", 90, 0, 1},
+                                                 {U"2. When?", 72, 0, 0}});
+    expect_lists("a list counting afresh",
+                 {{U"1. one", 72, 0, 0}, {U"Text.", 72, -1, 0}, {U"1. one", 72, 1, 0}});
+    expect_lists("text set out left of the labels",
+                 {{U"1. one", 72, 0, 0}, {U"Text.", 40, -1, 0}, {U"2. two", 72, 1, 0}});
+    expect_lists("at another indent", {{U"1. one", 72, 0, 0}, {U"Text.", 72, -1, 0}, {U"2. two", 120, 1, 0}});
+    expect_lists("bullets count nothing",
+                 {{U"\u2022 one", 72, 0, 0}, {U"Text.", 72, -1, 0}, {U"\u2022 two", 72, 1, 0}});
+    expect_lists("another kind", {{U"1. one", 72, 0, 0}, {U"Text.", 72, -1, 0}, {U"b) two", 72, 1, 0}});
 }
 
 TEST(FindLists, NoLabelsNoLists) {

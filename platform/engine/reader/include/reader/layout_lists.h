@@ -62,9 +62,13 @@ bool list_label(const text_line& l, list_item& out);
 long label_value(const list_item& item);
 
 // Each paragraph's place in a list, in the paragraphs' order. Neighbouring
-// labelled paragraphs (plain paragraphs between them end the list) make
-// one list; an item indented further than the one it follows opens a
-// deeper level, and returning to an earlier indent goes back to its level.
+// labelled paragraphs make one list; an item indented further than the one
+// it follows opens a deeper level, and returning to an earlier indent goes
+// back to its level. A level holds one kind of label: an item of another
+// kind opens a list of its own. Plain paragraphs end a list, but a
+// numbered item at one of its levels' indents that counts on from it goes
+// on with it, unless text set out left of its labels came between; so does
+// any item back at its indent after a list of another kind nested in it.
 std::vector<list_item> find_lists(const std::vector<paragraph>& paragraphs);
 
 // Bullets drawn as shapes (a browser draws a list's discs, circles and
