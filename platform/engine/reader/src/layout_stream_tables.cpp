@@ -30,6 +30,7 @@ constexpr float k_alike_widths = 0.15f;    // share of their width two alike sid
 constexpr size_t k_title_cols = 3;         // a phrase over this many columns is one spanning cell
 constexpr size_t k_max_lines = 20000;      // pages of more lines are not searched
 constexpr float k_edge_tol = 1.5f;         // edges this close (points) are one
+constexpr float k_sign_reach = 10.0f;      // sizes, at most, between a currency sign and its figure
 constexpr size_t k_min_fill_tenths = 5;    // a table fills at least this many tenths of its grid
 constexpr float k_wrap_gap = 0.6f;         // lines of one cell stand at most this many sizes apart
 constexpr float k_wide_space = 0.5f;       // gaps this many sizes wide in every row part columns,
@@ -113,6 +114,31 @@ bool staggered(const row& a, const row& b) {
     return gap > k_cell_gap * size;
 }
 
+// A currency sign set apart from its figure (flush left in a money column,
+// the figures flush right) is one word with it: the white between them
+// parts no columns. `words` run left to right.
+void join_currency_signs(const std::vector<const text_line*>& lines, std::vector<word>& words) {
+    auto first = [&](const word& w) { return lines[size_t(w.line)]->glyphs[size_t(w.first)]; };
+    size_t out = 0;
+    for (size_t k = 0; k < words.size(); k++) {
+        const word& w = words[k];
+        if (out > 0) {
+            word& sign = words[out - 1];
+            const glyph& figure = first(w);
+            if (sign.last == sign.first + 1 && is_currency_sign(first(sign).c) && w.number &&
+                figure.c >= U'0' && figure.c <= U'9' && w.box.x0 > sign.box.x1 &&
+                w.box.x0 - sign.box.x1 <= k_sign_reach * std::max(figure.size, 1.0f)) {
+                sign.box.add(w.box);
+                sign.number = true;
+                if (sign.line == w.line) sign.last = w.last;
+                continue;
+            }
+        }
+        words[out++] = w;
+    }
+    words.resize(out);
+}
+
 // Rows of the selected lines, top to bottom, each with its words.
 std::vector<row> rows_of(const std::vector<const text_line*>& lines) {
     std::vector<int> order(lines.size());
@@ -136,9 +162,10 @@ std::vector<row> rows_of(const std::vector<const text_line*>& lines) {
         words_of(l, li, r.words, leaders);
         r.leaders = r.leaders || leaders;
     }
-    auto settle = [](row& r) {
+    auto settle = [&](row& r) {
         std::sort(r.words.begin(), r.words.end(),
                   [](const word& a, const word& b) { return a.box.x0 < b.box.x0; });
+        join_currency_signs(lines, r.words);
         r.cells = r.words.empty() ? 0 : 1;
         int phrase = 0;
         for (size_t k = 0; k < r.words.size(); k++) {

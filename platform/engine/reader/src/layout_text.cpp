@@ -1147,6 +1147,16 @@ bool pitch_census::fixed(size_t least) const {
 
 namespace {
 
+// A currency sign set apart from its figure (a money column's "$" flush
+// left, the figures flush right) reads with the figure: a space, not a tab
+// to a column of its own.
+bool sign_of_figure(const text_line& piece, const text_line& next) {
+    const std::vector<glyph>& g = piece.glyphs;
+    return !g.empty() && is_currency_sign(g.back().c) &&
+           (g.size() == 1 || g[g.size() - 2].c == U' ' || g[g.size() - 2].c == U'\t') &&
+           !next.glyphs.empty() && next.glyphs.front().c >= U'0' && next.glyphs.front().c <= U'9';
+}
+
 // Pieces of one visual row joined into one line, left to right, with a
 // space between pieces.
 std::vector<text_line> join_rows(const std::vector<text_line>& lines) {
@@ -1161,7 +1171,7 @@ std::vector<text_line> join_rows(const std::vector<text_line>& lines) {
                 // to where the next one starts.
                 float em = std::max(kMinLineSize, std::max(l.size(), last.size()));
                 glyph sp;
-                sp.c = l.box.x0 - last.box.x1 >= kTabGapEm * em ? U'\t' : U' ';
+                sp.c = l.box.x0 - last.box.x1 >= kTabGapEm * em && !sign_of_figure(last, l) ? U'\t' : U' ';
                 sp.size = last.glyphs.empty() ? l.size() : last.glyphs.back().size;
                 sp.font = last.glyphs.empty() ? 0 : last.glyphs.back().font;
                 append_piece(last, l, sp);
@@ -2698,6 +2708,10 @@ void extract_footnotes(page_model& page, const std::vector<rect>& placed) {
 }
 
 // ---- plain text of a page ----
+
+bool is_currency_sign(char32_t c) {
+    return c == U'$' || (c >= 0xA2 && c <= 0xA5) || (c >= 0x20A0 && c <= 0x20CF);
+}
 
 static bool is_lower(char32_t c) {
     return (c >= U'a' && c <= U'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7) || (c >= 0x3B1 && c <= 0x3C9) ||

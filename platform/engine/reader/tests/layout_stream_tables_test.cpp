@@ -116,6 +116,30 @@ TEST(TablesFromAlignment, FiguresSetCloseInColumnsOfTheirOwn) {
     }
 }
 
+// A money column: the currency sign flush left, the figures flush right
+// well apart from it. The white between them parts no columns: each sign
+// and its figure are one cell's text.
+TEST(TablesFromAlignment, ACurrencySignAndItsFigureShareACell) {
+    std::vector<std::vector<cell_at>> rows = {{{U"Item", 40}, {U"Amount", -260}}};
+    const char32_t* items[] = {U"Rent", U"Power", U"Water", U"Total"};
+    const char32_t* figures[] = {U"1,234", U"56", U"12,345", U"13,635"};
+    for (size_t r = 0; r < 4; r++) rows.push_back({{items[r], 40}, {U"$", 170}, {figures[r], -260}});
+    std::vector<text_line> lines = rows_of_cells(rows);
+    std::vector<table> tables = tables_from_alignment(lines, {}, 612);
+    ASSERT_EQ(tables.size(), 1u);
+    const table& t = tables[0];
+    EXPECT_EQ(t.cols(), 2);
+    for (size_t r = 0; r < 4; r++) {
+        const table_cell* figure = cell_of(t, lines, figures[r]);
+        ASSERT_NE(figure, nullptr);
+        EXPECT_EQ(figure->col, 1);
+        size_t signs = 0;
+        for (const text_line& l : lines)
+            if (l.text() == U"$" && cell_of_line(t, l) == figure) signs++;
+        EXPECT_EQ(signs, 1u) << ascii(std::u32string(figures[r]));
+    }
+}
+
 TEST(TablesFromAlignment, WordSpacesThatHappenToAlignPartNoColumns) {
     // "Outer 1" over "A1": the space inside the heading is white in every
     // row, yet it parts two words of one cell.

@@ -1405,6 +1405,31 @@ TEST(JoinedGlyphs, DropsLineEndHyphens) {
     }
 }
 
+// Pieces of one row set far apart join with a tab, but a currency sign
+// set apart from its figure (a money column's "$" flush left) reads with
+// the figure.
+TEST(BuildParagraphs, ACurrencySignReadsWithItsFigure) {
+    const rect col{40, 90, 400, 200};
+    struct {
+        std::u32string label, sign, value;
+        const char* expected;
+    } cases[] = {
+        {U"Rent", U"$", U"1,234", "Rent\t$ 1,234"},      {U"Rent", U"\u20AC", U"56", "Rent\t? 56"},
+        {U"Rent", U"US$", U"1,234", "Rent\tUS$\t1,234"},  // no lone sign
+        {U"Rent", U"$", U"monthly", "Rent\t$\tmonthly"},  // no figure after it
+        {U"Rent", U"7", U"1,234", "Rent\t7\t1,234"},
+    };
+    for (const auto& c : cases) {
+        std::vector<paragraph> ps = build_paragraphs(
+            {make_line(c.label, 40, 100), make_line(c.sign, 150, 100), make_line(c.value, 240, 100)}, col);
+        ASSERT_EQ(ps.size(), 1u);
+        ASSERT_EQ(ps[0].lines.size(), 1u);
+        std::string got;
+        for (char32_t ch : ps[0].lines[0].text()) got.push_back(ch < 128 ? char(ch) : '?');
+        EXPECT_EQ(got, c.expected);
+    }
+}
+
 TEST(JoinedGlyphs, KeepsACompoundsOwnHyphenAtTheLineEnd) {
     struct {
         std::vector<std::u32string> lines;

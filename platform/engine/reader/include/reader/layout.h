@@ -67,6 +67,9 @@ void seat_zero_width_marks(std::vector<glyph>& gs, std::vector<float>& origins);
 // no spacing.
 void mark_letter_spacing(text_line& line);
 
+// Whether a character is a currency sign ("$", "€", "£" and the others).
+bool is_currency_sign(char32_t c);
+
 // Whether a character is written right to left (Hebrew, Arabic and the
 // scripts after them, and their presentation forms).
 bool is_right_to_left(char32_t c);
