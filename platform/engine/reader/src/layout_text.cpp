@@ -59,6 +59,9 @@ constexpr float kLevelEndLines = 1.5f;     // median line heights within which c
 constexpr float kPastEdgeLines = 0.5f;     // median line heights a line reaching past its column stands out
 constexpr float kLeadStandsOut = 0.25f;    // median line heights that white is wider than the others near it
 constexpr float kRunsOnLines = 1.0f;       // median line heights of white, at most, over text running on
+constexpr float kQuoteLines = 8.0f;        // median line heights a pull quote across columns is high, at most
+constexpr float kQuoteInset = 1.0f;        // median line heights its text stands in from both edges, at least
+constexpr float kRuleHeight = 0.3f;  // share of a line's height a rule over or under it is high, at most
 
 // Paragraphs.
 constexpr float kRowOverlap = 0.5f;         // share of the smaller height: pieces of one row
@@ -1081,6 +1084,50 @@ void join_column_heads(const std::vector<rect>& boxes, const std::vector<band>& 
     }
 }
 
+// Whether zone q, between the zones of columns a over it and b under it,
+// is a pull quote set across those columns, inside one of the page's
+// columns (a column beside runs on past it): short, its text set in from
+// both edges of [lo, hi], with rules at most beside, and the columns over
+// and under it the same.
+bool pull_quote(const std::vector<rect>& boxes, const std::vector<band>& bands, const zone& a, const zone& q,
+                const zone& b, float lo, float hi, float line) {
+    if (a.gut.empty() || !q.gut.empty() || a.gut.size() != b.gut.size()) return false;
+    for (size_t k = 0; k < a.gut.size(); k++)
+        if (std::min(a.gut[k].b, b.gut[k].b) <= std::max(a.gut[k].a, b.gut[k].a)) return false;
+    if (bands[q.to - 1].y1 - bands[q.from].y0 > kQuoteLines * line) return false;
+    bool text = false;
+    for (size_t k = q.from; k < q.to; k++)
+        for (int i : bands[k].items) {
+            const rect& r = boxes[size_t(i)];
+            if (r.height() <= kRuleHeight * line) continue;
+            if (r.x0 < lo + kQuoteInset * line || r.x1 > hi - kQuoteInset * line) return false;
+            text = true;
+        }
+    return text;
+}
+
+// Columns that a pull quote interrupts: each column over and under it
+// reads on as one, the quote after the first column's part over it.
+void emit_around_quote(const std::vector<rect>& boxes, const std::vector<band>& bands, const zone& a,
+                       const zone& q, const zone& b, float min_gutter, int depth,
+                       std::vector<column_run>& out) {
+    std::vector<std::vector<int>> over(a.gut.size() + 1), under(a.gut.size() + 1);
+    for (const auto& [z, cols] : {std::pair{&a, &over}, std::pair{&b, &under}})
+        for (size_t k = z->from; k < z->to; k++)
+            for (int i : bands[k].items) {
+                size_t c = 0;
+                while (c < z->gut.size() && boxes[size_t(i)].cx() > z->gut[c].a) c++;
+                (*cols)[c].push_back(i);
+            }
+    for (size_t c = 0; c < over.size(); c++) {
+        if (c > 0) over[c].insert(over[c].end(), under[c].begin(), under[c].end());
+        if (!over[c].empty()) order_rec(boxes, over[c], min_gutter, depth + 1, out);
+        if (c > 0) continue;
+        emit_single(boxes, bands, q.from, q.to, out, q.x0, q.x1);
+        if (!under[0].empty()) order_rec(boxes, under[0], min_gutter, depth + 1, out);
+    }
+}
+
 void order_rec(const std::vector<rect>& boxes, const std::vector<int>& items, float min_gutter, int depth,
                std::vector<column_run>& out) {
     std::vector<band> bands = make_bands(boxes, items);
@@ -1104,8 +1151,15 @@ void order_rec(const std::vector<rect>& boxes, const std::vector<int>& items, fl
     detach_under_columns(boxes, bands, line, zones);
     std::vector<zone> merged = merge_short_gutters(zones);
     join_column_heads(boxes, bands, line, merged);
-    for (const zone& z : merged) {
-        if (z.gut.empty())
+    for (size_t zi = 0; zi < merged.size(); zi++) {
+        const zone& z = merged[zi];
+        // (Across the whole page, what parts two zones of columns is a
+        // heading: the columns under it read after those over it.)
+        if (depth > 0 && zi + 2 < merged.size() &&
+            pull_quote(boxes, bands, z, merged[zi + 1], merged[zi + 2], lo, hi, line)) {
+            emit_around_quote(boxes, bands, z, merged[zi + 1], merged[zi + 2], min_gutter, depth, out);
+            zi += 2;
+        } else if (z.gut.empty())
             emit_single(boxes, bands, z.from, z.to, out, z.x0, z.x1);
         else
             emit_columns(boxes, bands, z.from, z.to, z.gut, min_gutter, depth, out);

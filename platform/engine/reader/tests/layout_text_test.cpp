@@ -678,6 +678,47 @@ TEST(OrderReading, ABlockOverTheColumnToItsLeftReadsFirst) {
     }
 }
 
+// A newsletter's three columns, the third running down the page's side
+// and a pull quote across the other two halfway down, set in from their
+// edges: each of the two columns reads on past the quote, the quote after
+// the first column's part over it. A heading there (flush with the
+// columns' left edge), or a quote across all three columns, parts the
+// columns over it from those under it instead.
+TEST(OrderReading, AColumnReadsOnPastAPullQuoteAcrossItAndTheNext) {
+    enum across { quote, heading, quote_across_all };
+    for (const across kind : {quote, heading, quote_across_all}) {
+        SCOPED_TRACE(int(kind));
+        std::vector<rect> boxes;
+        auto rows = [&](float x, float top, int n) {
+            std::vector<int> out;
+            for (int r = 0; r < n; r++) {
+                out.push_back(int(boxes.size()));
+                boxes.push_back({x, top + 12 * float(r), x + 160, top + 12 * float(r) + 10});
+            }
+            return out;
+        };
+        const std::vector<int> left_over = rows(60, 100, 8), mid_over = rows(240, 100, 8);
+        const std::vector<int> third = rows(420, 100, kind == quote_across_all ? 8 : 22);
+        const float x0 = kind == heading ? 60 : 90, x1 = kind == quote_across_all ? 550 : 370;
+        const std::vector<int> across = {int(boxes.size()), int(boxes.size()) + 1};
+        boxes.push_back({x0, 210, x1, 224});
+        boxes.push_back({x0 + 20, 226, x1 - 20, 240});
+        const std::vector<int> left_under = rows(60, 260, 8), mid_under = rows(240, 260, 8);
+        const std::vector<int> third_under =
+            kind == quote_across_all ? rows(420, 260, 8) : std::vector<int>{};
+        std::vector<int> expected;
+        for (const std::vector<int>* part :
+             kind == quote ? std::vector<const std::vector<int>*>{&left_over, &across, &left_under, &mid_over,
+                                                                  &mid_under, &third}
+             : kind == heading ? std::vector<const std::vector<int>*>{&left_over, &mid_over, &across,
+                                                                      &left_under, &mid_under, &third}
+                               : std::vector<const std::vector<int>*>{&left_over, &mid_over, &third, &across,
+                                                                      &left_under, &mid_under, &third_under})
+            expected.insert(expected.end(), part->begin(), part->end());
+        EXPECT_EQ(flat_order(order_reading(boxes)), expected);
+    }
+}
+
 TEST(BuildParagraphs, SplitAtGapsIndentsAndSizeChanges) {
     rect col{50, 0, 300, 800};
     std::vector<text_line> lines = {
