@@ -682,15 +682,27 @@ static fz_buffer* rgba_png(fz_context* ctx, const fz_pixmap* pix, fz_irect r) {
         for (y = 0; y < h; y++) {
             const unsigned char* px = pix->samples + (size_t)(y + r.y0) * pix->stride + (size_t)r.x0 * pix->n;
             unsigned char* dst = raw + (size_t)y * row;
-            *dst++ = 0; /* no filter */
+            *dst++ = 0;
             for (x = 0; x < w; x++, px += pix->n, dst += 4) {
                 int a = px[3], k;
                 for (k = 0; k < 3; k++) dst[k] = a ? (unsigned char)((px[k] * 255 + a / 2) / a) : 255;
                 dst[3] = (unsigned char)a;
             }
         }
+        /* Each row but the first as its difference from the row above (the
+         * "up" filter), last row first so that each still has its row above
+         * whole: a drawing's flat areas become runs of zeros, which deflate
+         * packs smaller at level 3 than the rows themselves at level 6, in
+         * about half the time. */
+        for (y = h - 1; y > 0; y--) {
+            unsigned char* cur = raw + (size_t)y * row;
+            const unsigned char* up = cur - row;
+            size_t i;
+            cur[0] = 2;
+            for (i = 1; i < row; i++) cur[i] = (unsigned char)(cur[i] - up[i]);
+        }
         packed = fz_malloc(ctx, packed_len);
-        if (rd_compress(packed, &packed_len, raw, (uLong)raw_len, 6) != Z_OK)
+        if (rd_compress(packed, &packed_len, raw, (uLong)raw_len, 3) != Z_OK)
             fz_throw(ctx, FZ_ERROR_GENERIC, "picture compression failed");
         ihdr[0] = (unsigned char)(w >> 24);
         ihdr[1] = (unsigned char)(w >> 16);

@@ -92,9 +92,16 @@ rgba_picture decode_drawn_png(const std::vector<unsigned char>& png) {
     if (raw.empty() || uncompress(raw.data(), &raw_len, packed.data(), uLong(packed.size())) != Z_OK ||
         raw_len != raw.size())
         return {};
+    // Rows as they stand (filter 0) or as differences from the row above
+    // (filter 2), the two the reader writes.
     for (uint32_t y = 0; y < out.height; y++) {
-        if (raw[y * row] != 0) return {};
+        const uint8_t filter = raw[y * row];
+        if (filter != 0 && filter != 2) return {};
+        const size_t start = out.rgba.size();
         out.rgba.insert(out.rgba.end(), raw.begin() + long(y * row + 1), raw.begin() + long((y + 1) * row));
+        if (filter == 2 && y > 0)
+            for (size_t i = 0; i + 1 < row; i++)
+                out.rgba[start + i] = uint8_t(out.rgba[start + i] + out.rgba[start - (row - 1) + i]);
     }
     return out;
 }
