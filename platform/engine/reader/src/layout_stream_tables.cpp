@@ -33,6 +33,7 @@ constexpr float k_edge_tol = 1.5f;         // edges this close (points) are one
 constexpr float k_sign_reach = 10.0f;      // sizes, at most, between a currency sign and its figure
 constexpr size_t k_min_fill_tenths = 5;    // a table fills at least this many tenths of its grid
 constexpr float k_wrap_gap = 0.6f;         // lines of one cell stand at most this many sizes apart
+constexpr float k_stack_gap = 0.25f;       // lines set at single spacing stand at most this many sizes apart
 constexpr float k_wide_space = 0.5f;       // gaps this many sizes wide in every row part columns,
 constexpr float k_wide_spaces = 1.6f;      // when they are this many word spaces wide too
 constexpr size_t k_prose_rows = 2;         // rows a strip parts at a line's word space: no column
@@ -780,6 +781,52 @@ void span_group_headings(table& t, const std::vector<row>& rows, size_t a, const
     }
 }
 
+// How many rows at the head of t (of rows [a, ...)) are the lines of one
+// heading row: rows parted alike whose lines stack in each column at
+// single spacing (a year over its unit, a column's name beside them half
+// a line lower), over a body whose rows, but for the wrapped ones that
+// `joins` takes, stand clearly farther apart. Where the body's rows stand
+// as close as the heading's lines, those lines are rows of their own. 0
+// if none.
+size_t stacked_heading_rows(const table& t, const std::vector<row>& rows, size_t a,
+                            const std::vector<std::vector<std::pair<int, int>>>& shape,
+                            const std::vector<char>& joins) {
+    const size_t nrows = size_t(t.rows()), ncols = size_t(t.cols());
+    auto gap = [&](size_t r) { return rows[a + r + 1].box.y0 - rows[a + r].box.y1; };
+    auto room = [&](size_t r) { return k_stack_gap * std::max(rows[a + r].size, rows[a + r + 1].size); };
+    size_t head = 0;
+    float widest = 0;  // the widest gap between the heading's lines
+    while (head + 1 < nrows && gap(head) <= room(head) && shape[head] == shape[head + 1])
+        widest = std::max(widest, gap(head++));
+    if (head == 0 || nrows - head - 1 < k_min_rows) return 0;
+    for (size_t r = head; r + 1 < nrows; r++)
+        if (!joins[r] && gap(r) <= widest + room(r)) return 0;
+    // Each column's lines, top to bottom, a line's height apart at most;
+    // half the columns with words or more hold a stack of lines (units
+    // under their years, not a remark under one heading of many).
+    size_t with_words = 0, stacked = 0;
+    for (size_t c = 0; c < ncols; c++) {
+        float last_y1 = 0;
+        size_t n = 0;
+        for (size_t r = 0; r <= head; r++) {
+            float y0 = 1e9f, y1 = -1e9f;
+            for (const word& w : rows[a + r].words)
+                if (w.box.cx() > t.col_x[c] && w.box.cx() < t.col_x[c + 1]) {
+                    y0 = std::min(y0, w.box.y0);
+                    y1 = std::max(y1, w.box.y1);
+                }
+            if (y0 > y1) continue;
+            if (n > 0 && y0 - last_y1 > room(r > 0 ? r - 1 : 0)) return 0;
+            last_y1 = std::max(last_y1, y1);
+            n++;
+        }
+        with_words += n > 0 ? 1 : 0;
+        stacked += n > 1 ? 1 : 0;
+    }
+    if (2 * stacked < with_words) return 0;
+    return head + 1;
+}
+
 // Joins the rows of t that are one row whose text wraps: a label whose
 // next line goes on in lower case beside the row's figures (rows whose
 // cells are parted alike, at single spacing). The lines of a heading over
@@ -802,7 +849,8 @@ void join_wrapped_rows(table& t, const std::vector<row>& rows, size_t a,
         // a heading over it.
         if ((filled >= 2 && figures * 2 >= filled) || fill[r].labelled) body = r;
     }
-    if (body < nrows && body >= 2) {
+    const bool headed = body < nrows && body >= 2;
+    if (headed) {
         stack_heading_lines(t, rows, a, fill, body);
         span_group_headings(t, rows, a, fill, body);
     }
@@ -828,6 +876,8 @@ void join_wrapped_rows(table& t, const std::vector<row>& rows, size_t a,
                        (down_cols == 1 && fill[r].words[down_only] && fill[r + 1].lower_start[down_only]);
         joins[r] = goes_on && (body == nrows || r >= body);
     }
+    const size_t head = headed ? 0 : stacked_heading_rows(t, rows, a, shape, joins);
+    for (size_t r = 0; r + 1 < head; r++) joins[r] = 1;
     std::vector<float> row_y{t.row_y[0]};
     std::vector<int> new_row(nrows, 0);
     for (size_t r = 0; r < nrows; r++) {
@@ -1703,10 +1753,15 @@ void align_cell_paragraphs(table& t) {
                         n++;
                     }
         if (n < k_min_rows || r_hi - r_lo > 2 * k_edge_tol || l_hi - l_lo <= 2 * k_edge_tol) continue;
+        // So is a line over them that ends on their edge (a unit under its
+        // year).
+        auto on_edge = [&](const paragraph& p) {
+            return p.lines.size() == 1 && p.box.x1 >= r_lo - k_edge_tol && p.box.x1 <= r_hi + k_edge_tol;
+        };
         for (table_cell& cell : t.cells)
             if (size_t(cell.col) == c && cell.col_span == 1)
                 for (paragraph& p : cell.paragraphs)
-                    if (figure(p)) {
+                    if (figure(p) || on_edge(p)) {
                         p.alignment = align::right;
                         p.left_indent = 0;
                         p.first_indent = 0;

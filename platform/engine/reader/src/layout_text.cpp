@@ -80,6 +80,7 @@ constexpr float kOutdentLead = 1.2f;        // times the step from a term to its
 constexpr float kSizeChange = 0.2f;         // share of the larger size: a heading and its text
 constexpr float kShortLine = 0.15f;         // share of the column a line ends short of its edge
 constexpr float kWideColumnEm = 20.0f;      // em, a column narrower than this has no short lines
+constexpr float kStackedCellEm = 3.0f;      // em, a cell narrower than this stacks no lines of their own
 constexpr float kFillsColumnEm = 1.5f;      // em a line filling a narrow column ends short of it, at most
 constexpr size_t kListingGlyphs = 12;       // fewer glyphs tell no face's pitch
 constexpr float kIndentEm = 0.8f;           // em, an indented first line
@@ -1653,6 +1654,19 @@ float first_word_width(const text_line& l) {
     return x1 - l.box.x0;
 }
 
+// Whether line `next`, under `prev` in a table cell `col`, stands on a
+// line of its own: the two end together or share a centre, and the first
+// word of `next` would have fit after `prev` in the cell (a year over its
+// unit). Text wrapped to the cell's measure leaves no such room; a strip a
+// few letters wide (a form's line numbers) is left as it reads.
+bool own_line_in_cell(const text_line& prev, const text_line& next, const rect& col) {
+    const float size = std::max(kMinLineSize, prev.size());
+    if (col.width() < kStackedCellEm * size) return false;
+    const float tol = std::max(kAlignTolerance, kAlignToleranceEm * size);
+    if (!near(prev.box.x1, next.box.x1, tol) && !near(prev.box.cx(), next.box.cx(), tol)) return false;
+    return prev.box.width() + kCentredBreakGap * size + first_word_width(next) <= col.width();
+}
+
 // Centred lines the page broke short of the column (names over their
 // affiliations, an address line by line), where the next line's first word
 // would still have fit: the break is the page's own, and the output, which
@@ -2024,6 +2038,8 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                 start = true;  // rows in pieces and contents lines are paragraphs of their own
             else if (stepped(prev, l))
                 start = true;  // lines that share no width are set apart, not one text
+            else if (in_cell && own_line_in_cell(prev, l, col))
+                start = true;  // the cell's lines are stacked, not wrapped
             else if (l.box.x0 > prev.box.x1 + size)
                 start = true;  // text wrapped from a line goes on at its left, never past its end
             else if (bullet_text_x(l) >= 0)

@@ -469,6 +469,58 @@ TEST(TablesFromAlignment, WrappedHeadingsAndLabelsStayOneCell) {
     EXPECT_EQ(cell_of(t, lines, U"Plums and"), cell_of(t, lines, U"cherries"));
 }
 
+// A statement's heading: each year over its unit at single spacing, the
+// column's name half a line lower beside them. Over rows set well apart it
+// is one row whose cells hold two lines; over rows set as close as its
+// lines, or where a lower line stands under one heading of many, its lines
+// stay rows of their own.
+TEST(TablesFromAlignment, StackedHeadingLinesOverRowsSetApartAreOneRow) {
+    struct case_t {
+        const char* name;
+        float pitch;      // of the body's rows
+        bool every_unit;  // a unit under each year, or under the first only
+        bool one_row;
+    };
+    const std::vector<case_t> cases = {
+        {"rows set apart", 20, true, true},
+        {"rows at single spacing", 10, true, false},
+        {"a unit under one year of four", 20, false, false},
+    };
+    const std::vector<std::u32string> years = {U"2025", U"2024", U"2023", U"2022"};
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<text_line> lines;
+        auto right_at = [&](const std::u32string& text, float x1, float y) {
+            lines.push_back(make_line(text, x1 - 5 * float(text.size()), y));
+        };
+        lines.push_back(make_line(U"Note", 200, 105));
+        for (size_t k = 0; k < years.size(); k++) {
+            right_at(years[k], 300 + 70 * float(k), 100);
+            if (c.every_unit || k == 0) right_at(U"\u00a3000", 300 + 70 * float(k), 110);
+        }
+        const std::vector<std::u32string> labels = {U"Revenue", U"Cost of sales", U"Gross profit",
+                                                    U"Taxation"};
+        for (size_t r = 0; r < labels.size(); r++) {
+            const float y = 130 + c.pitch * float(r);
+            lines.push_back(make_line(labels[r], 40, y));
+            lines.push_back(make_line(std::u32string(1, char32_t(U'3' + r)), 210, y));
+            for (size_t k = 0; k < years.size(); k++)
+                right_at(U"1,2" + std::u32string(1, char32_t(U'0' + k)), 300 + 70 * float(k), y);
+        }
+        std::vector<table> tables = tables_from_alignment(lines, {}, 612);
+        ASSERT_EQ(tables.size(), 1u);
+        const table& t = tables[0];
+        const table_cell* year = cell_of(t, lines, U"2025");
+        const table_cell* unit = cell_of(t, lines, U"\u00a3000");
+        const table_cell* note = cell_of(t, lines, U"Note");
+        ASSERT_TRUE(year && unit && note);
+        EXPECT_EQ(year == unit, c.one_row);
+        if (!c.one_row) continue;
+        EXPECT_EQ(t.rows(), 5);
+        EXPECT_EQ(note->row, year->row);
+    }
+}
+
 // Headings over groups of columns, over the columns' own headings: each
 // group's heading spans its group; the columns' headings stay one a column.
 TEST(TablesFromAlignment, GroupHeadingsSpanTheirColumns) {
@@ -682,26 +734,37 @@ TEST(TablesFromAlignment, ReferenceLinesBesideAnAddressAreATableOfTheirOwn) {
 
 namespace {
 
+// A column of one-line cells from y0 down, each `pitch` tall, between x0
+// and x1: entry k's text starts at its x. The cells' paragraphs are built
+// and aligned as a table's are.
+table column_of_entries(const std::vector<std::pair<std::u32string, float>>& entries, float x0, float x1,
+                        float y0, float pitch, float size) {
+    table t;
+    t.col_x = {x0, x1};
+    for (size_t r = 0; r < entries.size(); r++) {
+        table_cell c;
+        c.row = int(r);
+        c.box = {x0, y0 + pitch * float(r), x1, y0 + pitch * float(r + 1)};
+        c.paragraphs = build_paragraphs({make_line(entries[r].first, entries[r].second, c.box.y1 - 3, size)},
+                                        c.box, true);
+        t.row_y.push_back(c.box.y0);
+        t.cells.push_back(std::move(c));
+    }
+    t.row_y.push_back(t.cells.back().box.y1);
+    align_cell_paragraphs(t);
+    return t;
+}
+
 // One-line entries of a column that all start at one edge (an address set
 // in a column's cells): each is set flush left at that edge, the short one
 // that stands near its cell's middle and the one that reaches its right
 // edge alike. Entries of a column centred on one axis stay centred.
 TEST(AlignCellParagraphs, EntriesStartingAtOneEdgeAreLeftAligned) {
     auto column_of = [](const std::vector<std::u32string>& texts, bool centred) {
-        table t;
-        t.col_x = {447, 559};
-        for (size_t r = 0; r < texts.size(); r++) {
-            table_cell c;
-            c.row = int(r);
-            c.box = {447, 116 + 13 * float(r), 559, 129 + 13 * float(r)};
-            const float x = centred ? 503 - 2.25f * float(texts[r].size()) : 472.5f;
-            c.paragraphs = build_paragraphs({make_line(texts[r], x, c.box.y1 - 3, 9)}, c.box, true);
-            t.row_y.push_back(c.box.y0);
-            t.cells.push_back(std::move(c));
-        }
-        t.row_y.push_back(t.cells.back().box.y1);
-        align_cell_paragraphs(t);
-        return t;
+        std::vector<std::pair<std::u32string, float>> entries;
+        for (const std::u32string& text : texts)
+            entries.push_back({text, centred ? 503 - 2.25f * float(text.size()) : 472.5f});
+        return column_of_entries(entries, 447, 559, 116, 13, 9);
     };
     const std::vector<std::u32string> address = {U"Orange Demo Inc.", U"Central City", U"Oaktown NY 12123 US",
                                                  U"USA"};
@@ -714,6 +777,22 @@ TEST(AlignCellParagraphs, EntriesStartingAtOneEdgeAreLeftAligned) {
     const table centred = column_of(address, true);
     for (const table_cell& c : centred.cells)
         EXPECT_EQ(c.paragraphs[0].alignment, align::centre) << ascii(c.paragraphs[0].lines[0].text());
+}
+
+// Figures set flush right at one edge short of their cell's side: a line
+// over them that ends on that edge (a unit under its year) is set flush
+// right with them; one that ends elsewhere keeps its place.
+TEST(AlignCellParagraphs, ALineEndingOnTheFiguresEdgeIsSetRightWithThem) {
+    const std::vector<std::pair<std::u32string, float>> column = {
+        {U"\u00a3000", 450}, {U"Restated", 440}, {U"8,420", 450}, {U"640", 450}, {U"11,210", 450}};
+    std::vector<std::pair<std::u32string, float>> entries;
+    for (const auto& [text, end] : column) entries.push_back({text, end - 5 * float(text.size())});
+    const table t = column_of_entries(entries, 390, 470, 100, 20, 10);
+    for (size_t r = 0; r < column.size(); r++) {
+        SCOPED_TRACE(ascii(column[r].first));
+        ASSERT_EQ(t.cells[r].paragraphs.size(), 1u);
+        EXPECT_EQ(t.cells[r].paragraphs[0].alignment == align::right, column[r].second == 450);
+    }
 }
 
 // Rules over a table without them become the borders of the cell sides

@@ -811,6 +811,38 @@ TEST(BuildParagraphs, AOneLineItemStaysLeftWhereverItsLineStands) {
     }
 }
 
+// Lines stacked in a table cell on one right edge or centre, where the
+// first word of the next line would have fit after the line above (a year
+// over its unit), are lines of their own; a label wrapped to the cell's
+// measure is one paragraph that the cell wraps again.
+TEST(BuildParagraphs, LinesStackedInACellWithRoomAreLinesOfTheirOwn) {
+    struct case_t {
+        const char* name;
+        std::u32string first, second;
+        float x0, x1;  // the cell's sides
+        float end;     // where both lines end (flush right), or 0 for flush left at x0
+        bool centred;
+        size_t paragraphs;
+    };
+    const std::vector<case_t> cases = {
+        {"a year over its unit, flush right", U"2025", U"\u00a3000", 390, 470, 450, false, 2},
+        {"a heading's lines centred", U"Total", U"debt", 390, 470, 0, true, 2},
+        {"a label wrapped to the measure", U"Administrative", U"expenses", 390, 462, 460, false, 1},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto at = [&](const std::u32string& text, float y) {
+            const float w = 5 * float(text.size());
+            const float x = c.centred ? (c.x0 + c.x1 - w) / 2 : c.end > 0 ? c.end - w : c.x0;
+            return make_line(text, x, y);
+        };
+        const rect cell{c.x0, 90, c.x1, 125};
+        const std::vector<paragraph> paras =
+            build_paragraphs({at(c.first, 100), at(c.second, 110)}, cell, true);
+        EXPECT_EQ(paras.size(), c.paragraphs);
+    }
+}
+
 // A slide's bullet and the dashes set in under it, where its text
 // starts: each dash opens an item of its own, though the bullet's line
 // did not end short of the box. A dash that running text wraps to an
