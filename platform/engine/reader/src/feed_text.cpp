@@ -225,7 +225,7 @@ ParagraphStyle feeder::para_style(const paragraph& p, bool in_cell, const placem
     }
     if (in_cell) {
         ps.left = p.left_indent;
-        ps.right = 0;
+        ps.right = p.alignment == align::right ? p.right_indent : 0;
     } else if (p.in_column && in_zone_) {
         // Columns side by side flow one after the other: indents count
         // from the paragraph's own column, not from the page. (A column
