@@ -14,6 +14,7 @@ using wml::Attr;
 
 namespace {
 constexpr uint32_t kNoBorder = 6;
+constexpr uint32_t kDoubleBorder = 3;  // two lines
 
 // The table style every table names draws all sides; a side without a line
 // has to say so or the style's line shows through.
@@ -52,10 +53,11 @@ long CWordTable::ProcessTable(CParagraph* anchor) {
 long CWordTable::WriteEachBorder(CBorder border, short side) {
     char colour[7];
     wml::HexColour(border.m_lineColor, colour);
-    return wml::Element(*m_writer, side,
-                        {Attr::Key(wattr::val, wattr::single),
-                         Attr::Num(wattr::sz, wml::BorderEighths(border.m_width, border.m_widthHundredths)),
-                         Attr::Num(wattr::space, 0), Attr::Txt(wattr::color, colour, 6)});
+    return wml::Element(
+        *m_writer, side,
+        {Attr::Key(wattr::val, border.m_type == kDoubleBorder ? wattr::doubleValue : wattr::single),
+         Attr::Num(wattr::sz, wml::BorderEighths(border.m_width, border.m_widthHundredths)),
+         Attr::Num(wattr::space, 0), Attr::Txt(wattr::color, colour, 6)});
 }
 
 // The children of w:tblPr in the schema's order: tblStyle, tblpPr, tblW,

@@ -99,11 +99,18 @@ TEST(WordTableWriter, OneCellTableHasItsRowAndGrid) {
     table.DisposeTable();
 }
 
+// Border widths go in eighths of a point, a quarter at least; a double
+// rule (a total's) is written as a double line, every other kind of line
+// as a single one.
 TEST(WordTableWriter, BorderWidthsInEighthsOfAPointAtLeastAQuarter) {
     const struct {
+        uint32_t type;
         int16_t points, hundredths;
+        const char* val;
         const char* size;
-    } cases[] = {{0, 0, "2"}, {0, 30, "2"}, {0, 50, "4"}, {1, 0, "8"}, {1, 50, "12"}, {3, 0, "24"}};
+    } cases[] = {{1, 0, 0, "single", "2"}, {1, 0, 30, "single", "2"},  {1, 0, 50, "single", "4"},
+                 {1, 1, 0, "single", "8"}, {1, 1, 50, "single", "12"}, {1, 3, 0, "single", "24"},
+                 {3, 1, 0, "double", "8"}, {9, 1, 0, "single", "8"}};
     Document d;
     CTable table{};
     for (const auto& c : cases) {
@@ -111,12 +118,13 @@ TEST(WordTableWriter, BorderWidthsInEighthsOfAPointAtLeastAQuarter) {
         CWordTable writer;
         writer.InitializeTable(nullptr, &w.xml, &d.doc, 0, 0, 0, nullptr, &table, nullptr, nullptr);
         CBorder border;
+        border.m_type = c.type;
         border.m_width = c.points;
         border.m_widthHundredths = c.hundredths;
         ASSERT_EQ(writer.WriteEachBorder(border, 9), 0);  // w:top
-        EXPECT_EQ(w.Text(), std::string("<w:top w:val=\"single\" w:sz=\"") + c.size +
+        EXPECT_EQ(w.Text(), std::string("<w:top w:val=\"") + c.val + "\" w:sz=\"" + c.size +
                                 "\" w:space=\"0\" w:color=\"000000\"/>")
-            << c.points << "." << c.hundredths;
+            << c.type << " " << c.points << "." << c.hundredths;
     }
 }
 

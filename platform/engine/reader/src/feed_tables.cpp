@@ -12,7 +12,9 @@ namespace feed {
 
 namespace {
 
-constexpr unsigned char kNoLine = 6;  // border line type: no line
+constexpr unsigned char kNoLine = 6;      // border line type: no line
+constexpr unsigned char kSingleLine = 1;  // one line
+constexpr unsigned char kDoubleLine = 3;  // two lines
 
 // An office program sets a line of automatic spacing about this many
 // times its font's size apart, and grows a row whose text needs more
@@ -198,7 +200,8 @@ void feeder::table(Paragraph& para, const reader::table& t) {
             }
             // Whole points and hundredths, so that a hairline stays thin.
             const long centi = std::max(1L, std::min(1200L, std::lround(rule->width * 100.0)));
-            tb.add_border(sd.x1, sd.y1, sd.x2, sd.y2, 1, static_cast<unsigned char>(centi / 100), rule->rgb,
+            tb.add_border(sd.x1, sd.y1, sd.x2, sd.y2, rule->doubled ? kDoubleLine : kSingleLine,
+                          static_cast<unsigned char>(centi / 100), rule->rgb,
                           static_cast<unsigned char>(centi % 100));
         }
     }

@@ -1647,17 +1647,139 @@ std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vec
     return found;
 }
 
+namespace {
+
+constexpr float k_cell_margin = 8.0f;  // a rule under a table's text reaches this far (points) past it
+constexpr float k_double_gap = 4.0f;   // the lines of a double rule stand at most this far apart (points)
+constexpr float k_rule_cover = 0.65f;  // a rule covers at least this share of the cell sides it borders
+
+// Rules across a table ruled nowhere else, in the white between two of its
+// rows (a rule under the heading, over a column's subtotal, a double rule
+// under the total), become borders of the cells whose text they span:
+// those that cover a cell's text and reach into no other text next to the
+// rule, and the empty cells they cover whole. The row bound between the two
+// rows moves onto the rule, so that the border stands where the page draws
+// it whatever height the rows take. A rule that spans no text stays a
+// drawing.
+void take_rules_over_text(table& t, std::vector<segment> rules) {
+    const size_t nrows = size_t(t.rows()), ncols = size_t(t.cols());
+    if (nrows == 0 || ncols == 0) return;
+    std::vector<rect> text(t.cells.size());
+    std::vector<char> has_text(t.cells.size(), 0);
+    for (size_t i = 0; i < t.cells.size(); i++)
+        for (const paragraph& p : t.cells[i].paragraphs) {
+            if (p.lines.empty()) continue;
+            if (!has_text[i]) text[i] = p.box;
+            text[i].add(p.box);
+            has_text[i] = 1;
+        }
+    // The foot of the text over each row bound and the top of the text
+    // under it.
+    std::vector<float> foot(nrows + 1, -1e9f), top(nrows + 1, 1e9f);
+    for (size_t i = 0; i < t.cells.size(); i++) {
+        if (!has_text[i]) continue;
+        const table_cell& c = t.cells[i];
+        foot[size_t(c.row + c.row_span)] = std::max(foot[size_t(c.row + c.row_span)], text[i].y1);
+        top[size_t(c.row)] = std::min(top[size_t(c.row)], text[i].y0);
+    }
+    std::sort(rules.begin(), rules.end(), [](const segment& a, const segment& b) { return a.y0 < b.y0; });
+    std::vector<char> moved(nrows + 1, 0);
+    for (size_t i = 0; i < rules.size(); i++) {
+        segment rule = rules[i];
+        float lo = rule.y0, hi = rule.y0;
+        // A line right under it of the same extent makes it a double rule.
+        if (i + 1 < rules.size() && rules[i + 1].y0 - rule.y0 <= k_double_gap &&
+            std::fabs(rules[i + 1].x0 - rule.x0) <= k_edge_tol &&
+            std::fabs(rules[i + 1].x1 - rule.x1) <= k_edge_tol) {
+            hi = rules[++i].y0;
+            rule.doubled = true;
+        }
+        const float y = (lo + hi) / 2;
+        // The row bound whose white the rule lies in.
+        size_t k = nrows + 1;
+        for (size_t b = 0; b <= nrows; b++) {
+            const float above = b > 0 ? std::max(foot[b], t.row_y[b - 1]) : t.box.y0 - k_cell_margin;
+            const float below = b < nrows ? std::min(top[b], t.row_y[b + 1]) : t.box.y1 + k_cell_margin;
+            if (lo >= above && hi <= below &&
+                (k > nrows || std::fabs(t.row_y[b] - y) < std::fabs(t.row_y[k] - y)))
+                k = b;
+        }
+        if (k > nrows || (moved[k] && std::fabs(t.row_y[k] - y) > k_edge_tol)) continue;
+        // The columns whose cells next to the bound it spans.
+        std::vector<char> spans(ncols, 0);
+        bool reaches_in = false, any_text = false;
+        for (size_t c = 0; c < t.cells.size() && !reaches_in; c++) {
+            const table_cell& cell = t.cells[c];
+            if (size_t(cell.row + cell.row_span) != k && size_t(cell.row) != k) continue;
+            bool covered;
+            if (has_text[c]) {
+                const rect& x = text[c];
+                covered = rule.x0 <= x.x0 + k_edge_tol && rule.x1 >= x.x1 - k_edge_tol;
+                reaches_in = !covered && std::min(rule.x1, x.x1) - std::max(rule.x0, x.x0) > k_edge_tol;
+                any_text = any_text || covered;
+            } else {
+                covered = rule.x0 <= cell.box.x0 + k_cell_margin && rule.x1 >= cell.box.x1 - k_cell_margin;
+            }
+            if (covered)
+                for (int col = cell.col; col < cell.col + cell.col_span; col++) spans[size_t(col)] = 1;
+        }
+        if (reaches_in || !any_text) continue;
+        // The runs of columns it borders, each mostly covered by it: a
+        // border along a column much wider than the rule (figures far from
+        // their labels) would draw far more than the page does.
+        std::vector<std::pair<size_t, size_t>> runs;
+        bool short_of = false;
+        for (size_t c = 0; c < ncols;) {
+            if (!spans[c]) {
+                c++;
+                continue;
+            }
+            size_t e = c;
+            while (e < ncols && spans[e]) e++;
+            const float width = t.col_x[e] - t.col_x[c];
+            short_of = short_of ||
+                       std::min(rule.x1, t.col_x[e]) - std::max(rule.x0, t.col_x[c]) < k_rule_cover * width;
+            runs.push_back({c, e});
+            c = e;
+        }
+        if (short_of) continue;
+        if (!moved[k] && std::fabs(t.row_y[k] - y) > 0) {
+            const float old = t.row_y[k];
+            t.row_y[k] = y;
+            for (table_cell& c : t.cells) {
+                if (size_t(c.row) == k) c.box.y0 = y;
+                if (size_t(c.row + c.row_span) == k) c.box.y1 = y;
+            }
+            if (k == 0) t.box.y0 = y;
+            if (k == nrows) t.box.y1 = y;
+            // The drawn borders already taken along the old bound follow.
+            for (segment& s : t.borders)
+                if (s.horizontal() && std::fabs(s.y0 - old) <= k_edge_tol) s.y0 = s.y1 = y;
+        }
+        moved[k] = 1;
+        for (const auto& [c, e] : runs) {
+            segment side = rule;
+            side.x0 = t.col_x[c];
+            side.x1 = t.col_x[e];
+            side.y0 = side.y1 = y;
+            t.borders.push_back(side);
+        }
+    }
+}
+
+}  // namespace
+
 void take_rules_along_cells(std::vector<table>& tables, const std::vector<segment>& rules) {
     constexpr float slack = 3.0f;  // a rule this far out of a table is still over it
     for (table& t : tables) {
         if (t.cells.empty()) continue;
+        const bool unruled = t.borders.empty();
         const rect near = {t.box.x0 - slack, t.box.y0 - slack, t.box.x1 + slack, t.box.y1 + slack};
         // The rules over the table, gathered once for all its cells' sides.
         table probe;
         for (const segment& s : rules)
             if (s.x0 >= near.x0 && s.x1 <= near.x1 && s.y0 >= near.y0 && s.y1 <= near.y1)
                 probe.borders.push_back(s);
-        if (probe.borders.empty()) continue;
         auto on_edges = [&](const segment& r) {
             const std::vector<float>& edges = r.horizontal() ? t.col_x : t.row_y;
             auto at_edge = [&](float v) {
@@ -1667,7 +1789,8 @@ void take_rules_along_cells(std::vector<table>& tables, const std::vector<segmen
             return r.horizontal() ? at_edge(r.x0) && at_edge(r.x1) : at_edge(r.y0) && at_edge(r.y1);
         };
         std::vector<segment> taken;
-        for (const table_cell& c : t.cells) {
+        for (size_t ci = 0; ci < t.cells.size() && !probe.borders.empty(); ci++) {
+            const table_cell& c = t.cells[ci];
             struct side {
                 bool horizontal;
                 float pos, a, b;
@@ -1691,6 +1814,23 @@ void take_rules_along_cells(std::vector<table>& tables, const std::vector<segmen
                 t.borders.push_back(*r);
             }
         }
+        if (!unruled) continue;
+        // (A rule on another table's edge is that table's.)
+        auto on_other = [&](const segment& s) {
+            return std::any_of(tables.begin(), tables.end(), [&](const table& o) {
+                return &o != &t && s.y0 >= o.box.y0 - k_edge_tol && s.y0 <= o.box.y1 + k_edge_tol &&
+                       s.x1 > o.box.x0 && s.x0 < o.box.x1;
+            });
+        };
+        std::vector<segment> across;
+        for (const segment& s : rules)
+            if (s.horizontal() && s.x0 >= t.box.x0 - k_cell_margin && s.x1 <= t.box.x1 + k_cell_margin &&
+                s.y0 >= t.box.y0 - k_cell_margin && s.y0 <= t.box.y1 + k_cell_margin && !on_other(s) &&
+                std::none_of(taken.begin(), taken.end(), [&](const segment& k) {
+                    return k.x0 == s.x0 && k.y0 == s.y0 && k.x1 == s.x1 && k.y1 == s.y1;
+                }))
+                across.push_back(s);
+        take_rules_over_text(t, std::move(across));
     }
 }
 

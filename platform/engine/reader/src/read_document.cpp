@@ -43,6 +43,7 @@ constexpr float kBackgroundShare = 0.9f;        // of the page's width and heigh
 constexpr float kBarMost = 2.0f;                // points, a thicker path is no fraction's bar
 constexpr float kTableSlack = 3.0f;             // a shape this far out of a table is still in it
 constexpr float kTableRuleWidth = 3.5f;         // a thinner shape in a table is one of its rules
+constexpr float kRuleReach = 8.0f;              // a table's rule may run this far past its side (a margin)
 constexpr float kDrawingReach = 2.0f;           // shapes closer than this make one drawing
 constexpr float kCellBaselineTolerance = 2.0f;  // lines of a cell on one baseline
 constexpr float kBesideOverlap = 0.2f;          // share of the smaller height two runs side by side share
@@ -321,7 +322,7 @@ std::vector<drawing> drawings_of(std::vector<shape> shapes, const std::vector<ta
                    border_of(t, {b.x0, b.y0, b.x0, b.y1}) && border_of(t, {b.x1, b.y0, b.x1, b.y1});
         };
         for (const table& t : tables)
-            if (inside(s.box, t.box, kTableSlack) && (thin || s.stroke) &&
+            if (inside(s.box, t.box, thin ? kRuleReach : kTableSlack) && (thin || s.stroke) &&
                 (thin ? border_of(t, s.box) : sides_on_borders(t))) {
                 rule_of_table = true;
                 break;

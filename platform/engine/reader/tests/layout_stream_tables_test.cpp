@@ -833,6 +833,69 @@ TEST(TakeRulesAlongCells, OnlyRulesFromEdgeToEdgeBecomeBorders) {
     }
 }
 
+// A statement set by alignment, its rules drawn over it: a rule in the
+// white between two rows becomes the border of the cells whose text it
+// spans, and the row bound moves onto it; two lines close together are one
+// double border. A rule that reaches into a label, runs through a row's
+// text or covers little of its column stays a drawing.
+TEST(TakeRulesAlongCells, RulesBetweenRowsBorderTheCellsWhoseTextTheySpan) {
+    struct case_t {
+        const char* name;
+        std::vector<segment> rules;
+        int bound;           // the row bound it borders, -1 for none
+        size_t first, last;  // the columns it borders
+        bool doubled;
+    };
+    const std::vector<case_t> cases = {
+        {"under the heading, into the margins", {{68, 146.5f, 527, 146.5f}}, 1, 0, 3, false},
+        {"over a subtotal's figure", {{400, 187, 465, 187}}, 3, 2, 2, false},
+        {"a double rule under the total", {{400, 207, 465, 207}, {400, 208.5f, 465, 208.5f}}, 4, 2, 2, true},
+        {"reaching into a label", {{100, 187, 455, 187}}, -1, 0, 0, false},
+        {"much shorter than its column", {{414, 187, 453, 187}}, -1, 0, 0, false},
+        {"through a row's text", {{400, 178, 465, 178}}, -1, 0, 0, false},
+    };
+    const std::vector<float> col_x = {72, 281, 392, 469, 523};
+    // Each row's texts: a label, a note, and figures flush right at 451 and 523.
+    const std::vector<std::vector<std::u32string>> rows = {{U"", U"Note", U"2025", U"2024"},
+                                                           {U"Revenue", U"4", U"12,450", U"11,230"},
+                                                           {U"Cost of sales", U"", U"(5,100)", U"(4,880)"},
+                                                           {U"Gross profit", U"", U"7,350", U"6,350"}};
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<table> tables(1);
+        table& t = tables[0];
+        t.col_x = col_x;
+        t.row_y = {116, 146, 166, 186, 206};
+        t.box = {72, 116, 523, 206};
+        for (size_t r = 0; r < rows.size(); r++)
+            for (size_t k = 0; k < col_x.size() - 1; k++) {
+                table_cell cell;
+                cell.row = int(r);
+                cell.col = int(k);
+                cell.box = {col_x[k], t.row_y[r], col_x[k + 1], t.row_y[r + 1]};
+                const std::u32string& text = rows[r][k];
+                const float x = k == 0 ? 72 : k == 1 ? 330 : (k == 2 ? 451 : 523) - 5 * float(text.size());
+                if (!text.empty())
+                    cell.paragraphs = build_paragraphs({make_line(text, x, t.row_y[r] + 14)}, cell.box, true);
+                t.cells.push_back(std::move(cell));
+            }
+        take_rules_along_cells(tables, c.rules);
+        ASSERT_EQ(t.borders.size(), c.bound < 0 ? 0u : 1u);
+        if (c.bound < 0) continue;
+        const float y = (c.rules.front().y0 + c.rules.back().y0) / 2;
+        EXPECT_FLOAT_EQ(t.row_y[size_t(c.bound)], y);
+        for (const table_cell& cell : t.cells) {
+            if (cell.row == c.bound) EXPECT_FLOAT_EQ(cell.box.y0, y);
+            if (cell.row + 1 == c.bound) EXPECT_FLOAT_EQ(cell.box.y1, y);
+        }
+        const segment& b = t.borders[0];
+        EXPECT_FLOAT_EQ(b.y0, y);
+        EXPECT_EQ(b.x0, col_x[c.first]);
+        EXPECT_EQ(b.x1, col_x[c.last + 1]);
+        EXPECT_EQ(b.doubled, c.doubled);
+    }
+}
+
 // A one-line label near its cell's middle reads as centred; standing just
 // right of a check box drawn in the cell, it is set left where it stands.
 // A box far off, over another line or right of the label leaves it centred.

@@ -79,6 +79,7 @@ struct segment {
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // horizontal: y0 == y1; vertical: x0 == x1
     float width = 1;
     uint32_t rgb = 0;
+    bool doubled = false;  // two lines `width` wide a little apart: a double rule
     bool horizontal() const { return y0 == y1; }
 };
 
