@@ -341,14 +341,13 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
     // them, in one of the page's columns).
     struct work_item {
         block_group g;
-        bool inner = false;    // cut inside a block
-        float right = 0;       // that block's right edge, which its groups do not pass
-        bool in_page = false;  // inside one of the page's columns
+        bool inner = false;  // cut inside a block
+        float right = 0;     // that block's right edge, which its groups do not pass
     };
     std::vector<work_item> work;
     for (block_group& g : find_blocks(boxes, min_gap, kMinRows, kLeadLines * line_height, n_rules, n_pieces))
-        work.push_back({std::move(g), false, 0, false});
-    auto cut_inside = [&](const block_group& g, bool in_page) {
+        work.push_back({std::move(g), false, 0});
+    auto cut_inside = [&](const block_group& g) {
         for (const std::vector<int>& b : g.blocks) {
             if (b.size() < kMinRows) continue;
             std::vector<rect> sub;
@@ -362,7 +361,7 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
                 for (auto* list : {&s.blocks, &s.rows})
                     for (std::vector<int>& items : *list)
                         for (int& i : items) i = b[size_t(i)];
-                work.push_back({std::move(s), true, extent.x1, in_page});
+                work.push_back({std::move(s), true, extent.x1});
             }
         }
     };
@@ -454,7 +453,7 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
                 held[c] = k;
             }
         if (!clear) {
-            if (!inner) cut_inside(g, false);
+            if (!inner) cut_inside(g);
             continue;
         }
         const bool holds_table = std::any_of(held.begin(), held.end(), [](int k) { return k >= 0; });
@@ -485,16 +484,14 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
             cut_short = cut_short && full >= kCutShortLines && (c + 1 < n || full == text_lines);
         }
         running = running || cut_short;
-        // Within one of the page's columns what stands side by side is
-        // blocks. A block cut apart only for a picture or a drawing in the
-        // group (a photo beside two columns and a pull quote across them)
-        // may still hold the page's columns.
-        bool page_columns = !work[w].in_page && n <= kMaxPageColumns && narrow >= kColumnWidths * wide &&
+        // Within a block the page's columns are found already: what
+        // stands side by side there is blocks.
+        bool page_columns = !inner && n <= kMaxPageColumns && narrow >= kColumnWidths * wide &&
                             narrow >= kColumnLines * line_height &&
                             g.box.width() >= kColumnsAcross * text.width() &&
                             (running || (!holds_table && g.box.height() >= kTallColumns * text.height()));
         if (page_columns) {
-            if (!inner) cut_inside(g, true);
+            cut_inside(g);
             continue;
         }
         // The rows `drop` leave the group (whose blocks must all keep

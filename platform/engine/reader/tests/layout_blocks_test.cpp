@@ -221,29 +221,6 @@ TEST(TablesFromBlocks, ColumnsThePagesEndCutsShort) {
     }
 }
 
-// A newsletter's three columns: a photo heads the right one, and a pull
-// quote stands across the other two halfway down. The photo keeps the
-// page from being one group of columns, and the two columns beside it,
-// above and under the quote, are the page's columns still: their lines
-// are left for the page's flow, not set as tables. Short blocks there (a
-// form's two halves) still are a table.
-TEST(TablesFromBlocks, ColumnsBesideAPhotoAboveAndUnderAPullQuote) {
-    const std::u32string column_text = U"running text that fills a column";  // 160 points
-    for (const bool running : {true, false}) {
-        SCOPED_TRACE(running);
-        const std::u32string text = running ? column_text : U"a short field";
-        std::vector<text_line> lines = text_rows(running ? 10 : 3, {{0, text}, {175, text}}) +
-                                       text_rows(2, {{60, U"a pull quote across two columns"}}, 150) +
-                                       text_rows(running ? 8 : 3, {{0, text}, {175, text}}, 184) +
-                                       text_rows(20, {{350, column_text}}, 110);
-        const size_t all = lines.size();
-        const std::vector<rect> photo = {{350, 20, 510, 100}};
-        const std::vector<table> tables = tables_from_blocks(lines, photo);
-        EXPECT_EQ(tables.empty(), running);
-        EXPECT_EQ(lines.size() == all, running);
-    }
-}
-
 // In the left one of a page's two columns, two blocks of lines under a
 // figure that spans them (bullets under a chart): the page's columns stay,
 // the blocks inside the left one stand side by side, left block first.
