@@ -872,8 +872,9 @@ long rd_read_page(rd_doc* d, int32_t index, unsigned want, float dpi, volatile i
         bounds = fz_bound_page(ctx, page);
         p->width = bounds.x1 - bounds.x0;
         p->height = bounds.y1 - bounds.y0;
-        /* A page read for its text and not drawn needs no list; one whose
-         * second run strays from its first is read again from a list. */
+        /* A page read for its text and not drawn needs no list unless the
+         * caller asks for one (a light page, whose list costs little); one
+         * whose second run strays from its first is read again from a list. */
         direct = (want & RD_WANT_TEXT) && !(want & (RD_WANT_RENDER | RD_WANT_LIST));
         if (direct && !read_direct(ctx, d, page, bounds, want, abort_flag, p)) {
             rd_page_free(p);
