@@ -224,6 +224,16 @@ class feeder {
     // lines than the page did (1: as it is).
     float line_fit(const paragraph& p, const std::vector<glyph>& glyphs, const ParagraphStyle& ps,
                    bool listed);
+    // The glyphs' advances in the output's families, ems scaled for the
+    // output's shaping; false where a family cannot be measured.
+    bool output_ems(const std::vector<glyph>& glyphs, std::vector<float>& em);
+    // The glyphs' widths in points at the fit `f`.
+    void output_widths(const std::vector<glyph>& glyphs, const std::vector<float>& em, float f,
+                       std::vector<float>& widths);
+    // A one-line body paragraph whose column ends at its line keeps the
+    // room its line needs in the output's families, up to the page's text
+    // edge, rather than wrapping there.
+    void keep_one_line(const paragraph& p, const std::vector<glyph>& glyphs, ParagraphStyle& ps);
 
     // Learns the advances of the glyphs' characters in the families their
     // fonts are delivered as, in ems (0 where the family has none; -1

@@ -306,6 +306,31 @@ void feeder::learn_advances(const std::vector<glyph>& glyphs) {
     }
 }
 
+bool feeder::output_ems(const std::vector<glyph>& glyphs, std::vector<float>& em) {
+    learn_advances(glyphs);
+    em.resize(glyphs.size());
+    for (size_t i = 0; i < glyphs.size(); i++) {
+        const glyph& g = glyphs[i];
+        em[i] = g.font >= 0 && size_t(g.font) < advances_.size() ? advances_[size_t(g.font)][g.c] : -1;
+        if (em[i] < 0) return false;  // no face to measure by
+        if (em[i] == 0 && g.c > U' ') em[i] = kUnknownAdvance;
+        if (g.c >= kShapedFirst && g.c <= kShapedLast) em[i] *= kShapedGrowth;
+    }
+    return true;
+}
+
+void feeder::output_widths(const std::vector<glyph>& glyphs, const std::vector<float>& em, float f,
+                           std::vector<float>& widths) {
+    widths.resize(glyphs.size());
+    fit_ = f;
+    for (size_t i = 0; i < glyphs.size(); i++) {
+        const RunStyle st = style_of(glyphs[i]);
+        widths[i] =
+            em[i] * float(st.size) * (st.scaling ? float(st.scaling) / 10000 : 1.0f) + float(st.char_spacing);
+    }
+    fit_ = 1;
+}
+
 float feeder::line_fit(const paragraph& p, const std::vector<glyph>& glyphs, const ParagraphStyle& ps,
                        bool listed) {
     if ((p.in_column && cell_width_ <= 0) || glyphs.empty() || p.lines.empty()) return 1;
@@ -313,43 +338,50 @@ float feeder::line_fit(const paragraph& p, const std::vector<glyph>& glyphs, con
     // the stops fall, not as the words run.
     for (const glyph& g : glyphs)
         if (g.c == U'\t' || g.c == U'\n') return 1;
-    learn_advances(glyphs);
-    std::vector<float> em(glyphs.size());
-    for (size_t i = 0; i < glyphs.size(); i++) {
-        const glyph& g = glyphs[i];
-        em[i] = g.font >= 0 && size_t(g.font) < advances_.size() ? advances_[size_t(g.font)][g.c] : -1;
-        if (em[i] < 0) return 1;  // no face to measure by
-        if (em[i] == 0 && g.c > U' ') em[i] = kUnknownAdvance;
-        if (g.c >= kShapedFirst && g.c <= kShapedLast) em[i] *= kShapedGrowth;
-    }
+    std::vector<float> em;
+    if (!output_ems(glyphs, em)) return 1;
     // (A cell's text runs from edge to edge: its table has no cell margins.)
     const float body = cell_width_ > 0 ? cell_width_ : width_ - margin_left_ - margin_right_;
     const float rest = body - float(ps.left) - float(ps.right);
     // A listed paragraph's text starts after its label, at the indent.
     const float first = listed ? rest : body - float(ps.indent) - float(ps.right);
     if (rest <= 0 || first <= 0) return 1;
-    std::vector<float> widths(glyphs.size());
+    std::vector<float> widths;
     auto lines_at = [&](float f) {
-        fit_ = f;
-        for (size_t i = 0; i < glyphs.size(); i++) {
-            const RunStyle st = style_of(glyphs[i]);
-            widths[i] = em[i] * float(st.size) * (st.scaling ? float(st.scaling) / 10000 : 1.0f) +
-                        float(st.char_spacing);
-        }
-        fit_ = 1;
+        output_widths(glyphs, em, f, widths);
         return wrapped_lines(glyphs, widths, first, rest);
     };
     return fitting_factor(p.lines.size(), kNarrowestFit, lines_at);
+}
+
+void feeder::keep_one_line(const paragraph& p, const std::vector<glyph>& glyphs, ParagraphStyle& ps) {
+    if (p.lines.size() != 1 || p.alignment != align::left || p.in_column || ps.right <= 0 || glyphs.empty())
+        return;
+    for (const glyph& g : glyphs)
+        if (g.c == U'\t' || g.c == U'\n') return;
+    std::vector<float> em, widths;
+    if (!output_ems(glyphs, em)) return;
+    output_widths(glyphs, em, 1, widths);
+    size_t end = glyphs.size();  // spaces at the end hang past the edge
+    while (end > 0 && glyphs[end - 1].c == U' ') end--;
+    float need = 0;
+    for (size_t i = 0; i < end; i++) need += widths[i];
+    const float body = width_ - margin_left_ - margin_right_;
+    const float room = body - float(ps.indent) - float(ps.right);
+    // Room past the line's end, as the page's own line had it.
+    const float spare = kLineEndRoom * std::max(1.0f, p.lines[0].size());
+    if (need > room) ps.right = std::max(0.0, ps.right - double(need - room + spare));
 }
 
 void feeder::text_paragraph(Area& area, const paragraph& p, bool in_cell,
                             const std::vector<const link*>& anchored, const std::vector<const note*>& notes,
                             const placement* at, const std::vector<int>& bookmarks, const list_item* item,
                             long list_id) {
-    const ParagraphStyle ps = para_style(p, in_cell, at);
+    ParagraphStyle ps = para_style(p, in_cell, at);
+    std::vector<glyph> glyphs = line_ends_ ? lined_glyphs(p) : joined_glyphs(p);
+    if (at && !in_cell && !(item && list_id > 0)) keep_one_line(p, glyphs, ps);
     Paragraph& para = area.add_paragraph(ps);
     open_section(para);
-    std::vector<glyph> glyphs = line_ends_ ? lined_glyphs(p) : joined_glyphs(p);
     // A list item's label (with the space after it) becomes the
     // paragraph's label run, so the text reads as it did.
     // (A note's mark inside the label keeps the paragraph plain.)

@@ -722,25 +722,31 @@ TEST(BuildCofif, ATurnedLineReadAcrossKeepsRoomForItself) {
 // column's edge (a narrower frame) ends just past its longest line, so the
 // output breaks its lines there again; one line, or lines that reach the
 // edge, keep the column's edge. One line that its column ends at (a run of
-// its own) keeps room past its end for a wider face.
+// its own) keeps room past its end for a wider face, and as much as the
+// output's face needs up to the page's edge rather than wrapping.
 TEST(BuildCofif, LeftAlignedLinesBreakWhereThePageBrokeThem) {
     struct {
         size_t lines, chars;
         bool own_column;  // the column ends where the line does
+        char32_t c;
         const char* expected;
     } cases[] = {
-        {2, 30, false, "left 0 right 283 indent 0"},  // 72 + 30 * 6 = 252, and half the size past it
-        {1, 30, false, "left 0 right 0 indent 0"},
-        {2, 78, false, "left 0 right 0 indent 0"},  // lines out to the column's edge
-        {1, 30, true, "left 0 right 283 indent 0"},
+        {2, 30, false, U'x', "left 0 right 283 indent 0"},  // 72 + 30 * 6 = 252, and half the size past it
+        {1, 30, false, U'x', "left 0 right 0 indent 0"},
+        {2, 78, false, U'x', "left 0 right 0 indent 0"},  // lines out to the column's edge
+        {1, 30, true, U'x', "left 0 right 283 indent 0"},
+        // capitals set 6 points apart run wider in the output's face, even
+        // scaled as the font's census has it: 30 need 199 points, 60 398
+        {1, 30, true, U'W', "left 0 right 264 indent 0"},
+        {1, 60, true, U'W', "left 0 right 66 indent 0"},
     };
     for (const auto& c : cases) {
         font_info f;
         f.name = "Times-Roman";
-        paragraph p = para(std::u32string(c.chars, U'x'), 0, 72, 100);
+        paragraph p = para(std::u32string(c.chars, c.c), 0, 72, 100);
         if (c.own_column) p.column.x1 = p.box.x1;
         for (size_t i = 1; i < c.lines; i++) {
-            paragraph next = para(std::u32string(c.chars, U'x'), 0, 72, 100 + 12 * float(i));
+            paragraph next = para(std::u32string(c.chars, c.c), 0, 72, 100 + 12 * float(i));
             p.lines.push_back(next.lines[0]);
             p.box.add(next.box);
         }
