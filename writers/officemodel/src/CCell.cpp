@@ -3,6 +3,7 @@
 #include "officemodel/CCell.h"
 
 #include <cstring>
+#include <vector>
 
 #include "CofifAccess.h"
 #include "frame/cofif.h"
@@ -165,14 +166,68 @@ long CCellList::PrepareNumberFormat(void* options, unsigned* counter) {
         if (cell->content.text.m_paragraphs.GetParagraphCount() == 1)
             cell->numberFormat->SetNumberFormaInformation(&cell->content, options, counter);
     }
+    ReadSlashedDatesDayFirst(options, counter);
     return result;
 }
 
+namespace {
+
+// Sub-kinds of the dates written with slashes (with and without a time).
+bool IsSlashedDate(const CCellNumberFormat& f) {
+    return f.formatKind == number_kind::kDate &&
+           (f.formatSubKind == 6 || f.formatSubKind == 15 || f.formatSubKind == 9 || f.formatSubKind == 12);
+}
+
+}  // namespace
+
+void CCellList::ReadSlashedDatesDayFirst(void* options, unsigned* counter) {
+    // A column's dates share one order: a "13/03/2024" in it (no month 13)
+    // makes its "01/03/2024" the first of March too, unless another of its
+    // dates can only be month first, when the column stays as it was read.
+    constexpr uint8_t kDayFirstSeen = 1, kMonthFirstSeen = 2;
+    std::vector<uint8_t> seen;
+    unsigned count = m_list.Count();
+    for (unsigned i = 0; i < count; ++i) {
+        const CCell* cell = m_list.At(i);
+        const CCellNumberFormat* f = cell->numberFormat;
+        int64_t column = cell->info.column;
+        if (f == nullptr || column <= 0 || cell->content.text.m_paragraphs.GetParagraphCount() != 1) continue;
+        uint8_t mark = 0;
+        if (IsSlashedDate(*f)) {
+            if (f->dateDay > 12) mark = kMonthFirstSeen;
+        } else if (f->formatKind == number_kind::kText) {
+            CCellNumberFormat probe;
+            probe.InitializeNumberFormatInformation(m_list.Wrapper());
+            long pattern = 0, yearDigits = 0;
+            if (probe.PrepareDateFormatInformation(&cell->content.text, pattern, yearDigits, options, nullptr,
+                                                   true) == number_kind::kDate)
+                mark = kDayFirstSeen;
+        }
+        if (mark == 0) continue;
+        if (seen.size() <= static_cast<size_t>(column)) seen.resize(static_cast<size_t>(column) + 1, 0);
+        seen[static_cast<size_t>(column)] |= mark;
+    }
+    for (unsigned i = 0; i < count && !seen.empty(); ++i) {
+        CCell* cell = m_list.At(i);
+        CCellNumberFormat* f = cell->numberFormat;
+        auto column = static_cast<size_t>(cell->info.column);
+        if (f == nullptr || cell->info.column <= 0 || column >= seen.size() || seen[column] != kDayFirstSeen)
+            continue;
+        if (cell->content.text.m_paragraphs.GetParagraphCount() != 1) continue;
+        if (!IsSlashedDate(*f) && f->formatKind != number_kind::kText) continue;
+        if (f->DisposeCellNumberFormatInformation() != 0) continue;
+        f->formatSubKind = 0;
+        f->timeSecond = 0;
+        f->InitializeNumberFormatInformation(m_list.Wrapper());
+        f->SetNumberFormaInformation(&cell->content, options, counter, true);
+    }
+}
+
 long CCellNumberFormat::SetNumberFormaInformation(CCellAreaInformation* cell, void* options,
-                                                  unsigned* counter) {
+                                                  unsigned* counter, bool dayFirst) {
     if (cell == nullptr) {
         formatKind = number_kind::kText;
         return 0;
     }
-    return SetNumberFormaInformation(&cell->text, options, counter);
+    return SetNumberFormaInformation(&cell->text, options, counter, dayFirst);
 }

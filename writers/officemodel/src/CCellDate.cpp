@@ -2,6 +2,7 @@
 // optional time of day; and their number-format codes.
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "CellNumberScan.h"
 #include "officemodel/CCellNumberFormat.h"
@@ -18,6 +19,9 @@ const char k_date_format_code_with_time[] = "m/d/yy\\ h:mm;@";
 const char k_date_format_code_with_time_plus_am[] = "[$-409]m/d/yy\\ h:mm\\ AM/PM;@";
 const char k_date_format_code_yyyy_mm_dd[] = "[$-14009]yyyy/mm/dd;@";
 const char k_date_format_code_yy_mm_dd[] = "[$-11C3B]yy/mm/dd;@";
+const char k_date_format_code_dd_mm_yy[] = "dd/mm/yy;@";
+const char k_date_format_code_dd_mm_yyyy[] = "dd/mm/yyyy;@";
+const char k_date_format_code_d_m_yyyy[] = "d/m/yyyy;@";
 
 namespace {
 
@@ -112,7 +116,7 @@ bool InRange(int64_t v, int64_t lo, int64_t hi) { return v >= lo && v <= hi; }
 }  // namespace
 
 long CCellNumberFormat::PrepareDateFormatInformation(const CText* text, long& pattern, long& yearDigits,
-                                                     void* options, bool* padded) {
+                                                     void* options, bool* padded, bool dayFirst) {
     Reader r(text);
     pattern = 0;
     yearDigits = 0;
@@ -135,7 +139,8 @@ long CCellNumberFormat::PrepareDateFormatInformation(const CText* text, long& pa
         } else if (c == '/') {
             d.separators += 1;
             if (d.separators == 1) {
-                if (!InRange(dateMonth, 1, 12)) return -1;
+                // Day first, the first field is the day (read into the month).
+                if (!InRange(dateMonth, 1, dayFirst ? 31 : 12)) return -1;
                 dateDay = dateYear = 0;
                 d.yearDigits = 0;
             } else if (d.separators == 2) {
@@ -226,6 +231,8 @@ long CCellNumberFormat::PrepareDateFormatInformation(const CText* text, long& pa
         d.p += w;
     }
 
+    if (dayFirst && d.pattern == 1) std::swap(dateMonth, dateDay);
+    if (dayFirst && (d.pattern == 5 || d.pattern == 6)) return -1;
     pattern = d.pattern;
     yearDigits = d.yearDigits;
     if (padded != nullptr) *padded = d.digitsBeforeFirst == 2 && d.digitsAfterFirst == 2;
@@ -246,7 +253,13 @@ long CCellNumberFormat::PrepareDateFormatInformation(const CText* text, long& pa
     return number_kind::kDate;
 }
 
-long CCellNumberFormat::PrepareDateFormatCode(long& yearDigits, long& pattern, bool padded) {
+long CCellNumberFormat::PrepareDateFormatCode(long& yearDigits, long& pattern, bool padded, bool dayFirst) {
+    if (dayFirst && pattern == 1) {
+        // The built-in short dates are month first: day first takes a code.
+        formatSubKind = yearDigits == 2 ? 6 : 15;
+        if (yearDigits == 2) return SetFormatCode(k_date_format_code_dd_mm_yy);
+        return SetFormatCode(padded ? k_date_format_code_dd_mm_yyyy : k_date_format_code_d_m_yyyy);
+    }
     struct Row {
         long yearDigits, pattern;
         const char* code;  // null: the built-in short date

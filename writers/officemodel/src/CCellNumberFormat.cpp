@@ -81,8 +81,9 @@ unsigned short CCellNumberFormat::GetUnicodeValueFormTextHandle(const CText* tex
     return value;
 }
 
-long CCellNumberFormat::SetNumberFormaInformation(CText* text, void* options, unsigned* counter) {
-    return RecogniseText(text, options, counter);
+long CCellNumberFormat::SetNumberFormaInformation(CText* text, void* options, unsigned* counter,
+                                                  bool dayFirst) {
+    return RecogniseText(text, options, counter, dayFirst);
 }
 
 namespace {
@@ -273,7 +274,7 @@ bool NumberBranch(CCellNumberFormat& rec, Reader& r, ScanState& s, unsigned shor
 
 }  // namespace
 
-long CCellNumberFormat::RecogniseText(CText* text, void* options, unsigned* counter) {
+long CCellNumberFormat::RecogniseText(CText* text, void* options, unsigned* counter, bool dayFirst) {
     using namespace number_kind;
     Reader r(text);
     formatKind = kText;
@@ -336,11 +337,11 @@ long CCellNumberFormat::RecogniseText(CText* text, void* options, unsigned* coun
     if (formatKind == kText && s.error == 0) {
         long pattern = 0, yearDigits = 0;
         bool padded = false;
-        formatKind =
-            static_cast<int32_t>(PrepareDateFormatInformation(text, pattern, yearDigits, options, &padded));
+        formatKind = static_cast<int32_t>(
+            PrepareDateFormatInformation(text, pattern, yearDigits, options, &padded, dayFirst));
         if (formatKind == kDate) {
             formatId = static_cast<int32_t>(*counter);
-            long err = PrepareDateFormatCode(yearDigits, pattern, padded);
+            long err = PrepareDateFormatCode(yearDigits, pattern, padded, dayFirst);
             if (err != 0) {
                 formatKind = kText;
                 formatId = 0;

@@ -464,6 +464,45 @@ TEST_F(NumberFormatTest, DateFields) {
     EXPECT_EQ(r.dateYear, 2103);
 }
 
+TEST_F(NumberFormatTest, SlashedDatesReadDayFirst) {
+    struct DayFirstCase {
+        const char16_t* text;
+        int kind;
+        int64_t month, day;
+        const char* code;
+    } cases[] = {
+        {u"13/03/2024", 5, 3, 13, "dd/mm/yyyy;@"},
+        {u"01/03/2024", 5, 3, 1, "dd/mm/yyyy;@"},
+        {u"1/3/2024", 5, 3, 1, "d/m/yyyy;@"},
+        {u"25/12/24", 5, 12, 25, "dd/mm/yy;@"},
+        {u"29/02/2024", 5, 2, 29, "dd/mm/yyyy;@"},
+        // Month 13 and 31 February are no dates either way round.
+        {u"03/13/2024", -1, 0, 0, ""},
+        {u"31/02/2024", -1, 0, 0, ""},
+        {u"32/01/2024", -1, 0, 0, ""},
+        // A time's code is month first: such a date stays text.
+        {u"13/1/03 10:30", -1, 0, 0, ""},
+        // Other forms keep their own order.
+        {u"15-Jan-2003", 5, 1, 15, "[$-409]d\\-mmm\\-yyyy;@"},
+    };
+    for (const DayFirstCase& c : cases) {
+        SCOPED_TRACE(Name(c.text));
+        CellText cell(c.text);
+        Options options;
+        CCellNumberFormat record;
+        record.InitializeNumberFormatInformation(CWrapper(testkit::host::callback));
+        unsigned counter = kFirstCustomId;
+        EXPECT_EQ(record.SetNumberFormaInformation(&cell.text, options.get(), &counter, true), 0);
+        EXPECT_EQ(record.formatKind, c.kind);
+        EXPECT_EQ(record.GetFormatCode(), c.code);
+        if (c.kind == 5) {
+            EXPECT_EQ(record.dateMonth, c.month);
+            EXPECT_EQ(record.dateDay, c.day);
+        }
+        EXPECT_EQ(record.DisposeCellNumberFormatInformation(), 0);
+    }
+}
+
 TEST_F(NumberFormatTest, EachCustomCodeTakesTheNextId) {
     CellText a(u"12.5"), b(u"12.5"), c(u"1234");
     Options options(kNum);

@@ -388,6 +388,55 @@ TEST_F(CellListTest, NumberFormatRecordsPerCell) {
     EXPECT_EQ(list_.GetIndexCell(2)->GetNumberFormat(), nullptr);
 }
 
+// A column's slashed dates share one order, which a day past 12 settles.
+TEST_F(CellListTest, ColumnOfSlashedDatesSharesOneOrder) {
+    struct Expect {
+        int kind;
+        int64_t month, day;
+    };
+    struct ColumnCase {
+        const char* name;
+        std::vector<std::pair<int64_t, std::string>> cells;  // column, text
+        std::vector<Expect> expected;
+    } cases[] = {
+        {"a day past 12 turns the column day first",
+         {{1, "01/03/2024"}, {1, "13/03/2024"}, {1, "Opening"}},
+         {{5, 3, 1}, {5, 3, 13}, {-1, 0, 0}}},
+        {"two-digit years too", {{2, "02/03/24"}, {2, "25/12/24"}}, {{5, 3, 2}, {5, 12, 25}}},
+        {"a month-first date keeps it month first",
+         {{1, "01/03/2024"}, {1, "03/13/2024"}},
+         {{5, 1, 3}, {5, 3, 13}}},
+        {"both ways: the column stays as read",
+         {{1, "01/03/2024"}, {1, "13/03/2024"}, {1, "03/13/2024"}},
+         {{5, 1, 3}, {-1, 0, 0}, {5, 3, 13}}},
+        {"another column is not swayed", {{1, "13/03/2024"}, {2, "01/03/2024"}}, {{5, 3, 13}, {5, 1, 3}}},
+        {"cells off the grid are left alone",
+         {{0, "13/03/2024"}, {0, "01/03/2024"}},
+         {{-1, 0, 0}, {5, 1, 3}}},
+    };
+    for (const ColumnCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [column, text] : c.cells) {
+            Add(static_cast<int64_t>(list_.GetNumOfCells()), {text});
+            list_.GetIndexCell(list_.GetNumOfCells() - 1)->info.column = column;
+        }
+        unsigned char options[236] = {};
+        unsigned counter = 164;
+        EXPECT_EQ(list_.PrepareNumberFormat(options, &counter), 0);
+        for (size_t i = 0; i < c.expected.size(); ++i) {
+            SCOPED_TRACE(c.cells[i].second);
+            const CCellNumberFormat* f = list_.GetIndexCell(static_cast<unsigned>(i))->GetNumberFormat();
+            ASSERT_NE(f, nullptr);
+            EXPECT_EQ(f->formatKind, c.expected[i].kind);
+            if (c.expected[i].kind != 5) continue;
+            EXPECT_EQ(f->dateMonth, c.expected[i].month);
+            EXPECT_EQ(f->dateDay, c.expected[i].day);
+        }
+        EXPECT_EQ(list_.DisposeCellList(), 0);
+        list_.InitializeCellList(CWrapper(testkit::host::callback));
+    }
+}
+
 TEST_F(CellListTest, RefusedRecordLeavesTheCellWithout) {
     Add(0, {"5"});
     unsigned char options[236] = {};

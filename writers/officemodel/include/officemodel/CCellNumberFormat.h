@@ -77,9 +77,11 @@ class CCellNumberFormat {
     // be given). `counter` is the next free custom format id, advanced for
     // each custom code; without one the cell stays text. 0 or a host error;
     // the kind says what was found. Mac Roman no-break spaces (0xCA) that the
-    // scan reaches become spaces in the text.
-    long SetNumberFormaInformation(CCellAreaInformation* cell, void* options, unsigned* counter);
-    long SetNumberFormaInformation(CText* text, void* options, unsigned* counter);
+    // scan reaches become spaces in the text. `dayFirst`: slashed dates are
+    // read day, month, year (a column whose dates say so).
+    long SetNumberFormaInformation(CCellAreaInformation* cell, void* options, unsigned* counter,
+                                   bool dayFirst = false);
+    long SetNumberFormaInformation(CText* text, void* options, unsigned* counter, bool dayFirst = false);
 
     // Reader of one character: the look-alike-normalised UTF-16 value of a
     // recorded Unicode character at `position`, or 0 when the byte there is
@@ -118,9 +120,11 @@ class CCellNumberFormat {
     // ---- dates
     // Reads the text as a date: 5, or -1 (also on an allocation failure).
     // `padded`: whether the month and the day were written with two digits each.
+    // `dayFirst`: a slashed date is day, month, year; one with a time of day is
+    // then no date.
     long PrepareDateFormatInformation(const CText* text, long& pattern, long& yearDigits, void* options,
-                                      bool* padded = nullptr);
-    long PrepareDateFormatCode(long& yearDigits, long& pattern, bool padded = false);
+                                      bool* padded = nullptr, bool dayFirst = false);
+    long PrepareDateFormatCode(long& yearDigits, long& pattern, bool padded = false, bool dayFirst = false);
 
     // The code as a string (empty when none).
     std::string GetFormatCode() const;
@@ -145,6 +149,6 @@ class CCellNumberFormat {
 
   private:
     long SetFormatCode(const std::string& code);
-    long RecogniseText(CText* text, void* options, unsigned* counter);
+    long RecogniseText(CText* text, void* options, unsigned* counter, bool dayFirst);
 };
 static_assert(std::is_trivially_copyable_v<CCellNumberFormat>);

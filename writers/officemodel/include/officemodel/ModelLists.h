@@ -160,6 +160,10 @@ class CCellList {
     long DisposeCellList();
 
   private:
+    // Reads again, day first, the slashed dates of the columns whose dates
+    // can only be day first (PrepareNumberFormat's second step).
+    void ReadSlashedDatesDayFirst(void* options, unsigned* counter);
+
     TRecordList<CCell> m_list;
 };
 
