@@ -181,6 +181,9 @@ constexpr float kTitleBand = 0.2f;
 // of its height with the figure's rows and none of its width.
 constexpr size_t kBesideLines = 3;
 constexpr float kBesideShare = 0.5f;
+// Text a holder frames: this many paragraphs over it of several lines,
+// each wider than a label (a leaflet's panel: its text around a photo).
+constexpr size_t kFramedProse = 2;
 // A listing: this many rows at least, of this many glyphs.
 constexpr size_t kListingRows = 4, kListingGlyphs = 24;
 // The room a box set apart gets below its text, in lines of its size.
@@ -389,6 +392,7 @@ std::vector<int> set_apart(const page_model& page) {
     // frame around the text, and all its text flows.
     std::vector<std::vector<int>> held(holders.size()), over(holders.size());
     std::vector<char> framed(holders.size(), 0);
+    std::vector<size_t> prose(holders.size(), 0);  // paragraphs of text over each: see kFramedProse
     // A holder with a table of the flow inside it is a panel (a sidebar's
     // ground with its key figures), not a figure: its text flows with the
     // table, where boxes at their places would stand over the table's rows
@@ -445,8 +449,11 @@ std::vector<int> set_apart(const page_model& page) {
                 held[h].push_back(f.index);
             else if (!title)
                 framed[h] = 1;
+            if (p.lines.size() > 1 && p.box.width() > kApartWidth * r.width()) prose[h]++;
         }
     }
+    for (size_t h = 0; h < holders.size(); h++)
+        if (prose[h] >= kFramedProse) framed[h] = 1;
     // A listing on a panel (code on a shaded box) is text of the flow,
     // however short its lines: rows of one line each, one under another,
     // all in a fixed-pitch face.

@@ -38,6 +38,7 @@ constexpr float kFloatLines = 4.0f;     // median line heights a box beside text
 constexpr float kFloatHeight = 0.75f;   // share of the text's height such a box takes, at most
 constexpr float kFloatWidth = 0.5f;     // share of the text's width it takes, at most
 constexpr size_t kFloatHolds = 2;       // lines it holds, at least
+constexpr float kColumnReach = 2.0f;    // line heights a picture's column's lines stand from it, at most
 
 struct band {
     std::vector<int> items;
@@ -895,6 +896,24 @@ bool beside_text(const rect& box, const std::vector<text_line>& lines) {
         return overlap >= 0.5f * std::min(l.box.height(), box.height()) &&
                (l.box.x1 <= box.x0 || l.box.x0 >= box.x1);
     });
+}
+
+bool in_text_column(const rect& box, const std::vector<text_line>& lines) {
+    bool above = false, under = false;
+    for (const text_line& l : lines) {
+        const float reach = kColumnReach * l.box.height();
+        const bool over = l.box.y1 <= box.y0 + kSnap && box.y0 - l.box.y1 <= reach;
+        const bool below = l.box.y0 >= box.y1 - kSnap && l.box.y0 - box.y1 <= reach;
+        if (!over && !below) continue;
+        // A line close over or under it that reaches out past its sides
+        // runs on beside it: the picture stands in that text, not in a
+        // column of its own.
+        if (std::min(l.box.x1, box.x1) - std::max(l.box.x0, box.x0) <= 0) continue;
+        if (l.box.x0 < box.x0 - kSnap || l.box.x1 > box.x1 + kSnap) return false;
+        above = above || over;
+        under = under || below;
+    }
+    return above && under;
 }
 
 bool small_mark(const rect& box) { return box.width() <= kMarkSize && box.height() <= kMarkSize; }

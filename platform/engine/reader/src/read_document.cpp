@@ -745,13 +745,19 @@ flow_boxes boxes_of(page_model& page, const std::vector<text_line>& free_lines) 
                std::min(a.y1, b.y1) - std::max(a.y0, b.y0) > kEdgeTolerance;
     };
     const bool few = page.pictures.size() + page.drawings.size() <= kMaxStackLook;
-    auto stacked = [&](size_t i) {
+    // (A ground under a picture in a column of text, a leaflet's panel,
+    // leaves it in the flow like the panel's text.)
+    std::vector<char> grounds;
+    auto stacked = [&](size_t i, bool in_column) {
         if (!few) return false;
         const rect& r = page.pictures[i].box;
         for (size_t o = 0; o < page.pictures.size(); o++)
             if (o != i && cross(r, page.pictures[o].box)) return true;
-        return std::any_of(page.drawings.begin(), page.drawings.end(),
-                           [&](const drawing& d) { return cross(r, d.box); });
+        if (in_column && grounds.empty())
+            for (const drawing& d : page.drawings) grounds.push_back(ground(d));
+        for (size_t d = 0; d < page.drawings.size(); d++)
+            if (cross(r, page.drawings[d].box) && !(in_column && grounds[d])) return true;
+        return false;
     };
     // One that lies over a larger drawing stands in front of it.
     auto over_drawing = [&](const rect& r) {
@@ -763,8 +769,9 @@ flow_boxes boxes_of(page_model& page, const std::vector<text_line>& free_lines) 
         picture& pic = page.pictures[i];
         const bool ground = holds_text(pic.box);
         const bool cell = in_table(pic.box), mark = small_mark(pic.box);
-        const bool with_text = ground || cell || beside_text(pic.box, free_lines) || mark;
-        if (with_text || stacked(i)) {
+        const bool in_column = !ground && !cell && in_text_column(pic.box, free_lines);
+        const bool with_text = ground || cell || (beside_text(pic.box, free_lines) && !in_column) || mark;
+        if (with_text || stacked(i, in_column)) {
             pic.behind = true;
             // Text beside it does not keep it behind: only text under it
             // (a form's ground, a stroke over a cell's words) or a mark in

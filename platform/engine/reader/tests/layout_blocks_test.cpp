@@ -506,6 +506,32 @@ TEST(BesideText, PicturesOnTheRowsOfALine) {
     for (const auto& c : cases) EXPECT_EQ(beside_text(c.box, lines), c.beside) << c.box.x0 << "," << c.box.y0;
 }
 
+// A picture in a column of text of its own (a leaflet's panel: heading
+// over it, text under it, the next panel's text across the gutter) stands
+// in that column; text missing over or under it, too far from it, or
+// running on past its sides (a seal in a letterhead over the letter's
+// body) does not make one.
+TEST(InTextColumn, LinesOverAndUnderWithinItsWidth) {
+    const rect photo{100, 100, 300, 200};
+    const text_line heading = make_line(U"Contact Us", 150, 90);
+    const text_line under = make_line(U"Valley Gardens Trust", 120, 215);
+    const text_line beside = make_line(U"the next panel's text", 360, 150);
+    const text_line body = make_line(std::u32string(80, U'x'), 40, 215);
+    struct {
+        const char* name;
+        std::vector<text_line> lines;
+        bool in_column;
+    } cases[] = {
+        {"heading over, text under", {heading, under, beside}, true},
+        {"nothing over it", {under, beside}, false},
+        {"nothing under it", {heading, beside}, false},
+        {"text under it far down", {heading, make_line(U"Valley Gardens Trust", 120, 260), beside}, false},
+        {"body under it reaching past its sides", {heading, body, beside}, false},
+        {"text over and under another column", {make_line(U"x", 20, 90), make_line(U"y", 20, 215)}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(in_text_column(photo, c.lines), c.in_column) << c.name;
+}
+
 // A box drawn at one side of the text (an article's fact box floated
 // right) with running text beside it becomes a table without borders of
 // two cells, the text beside and the box, at the box's height. Short lines

@@ -759,6 +759,24 @@ TEST(SetApart, LabelsInsideAFigureOnly) {
         const std::vector<int> apart = set_apart(titled);
         EXPECT_EQ(apart, baseline == 200.0f ? std::vector<int>{} : std::vector<int>{1}) << baseline;
     }
+    // Two paragraphs of several lines over it, wider than labels, each in
+    // its head or foot band (a leaflet's panel: text over and under its
+    // photo, its heading short): the holder frames that text, and the
+    // label flows with it. One such paragraph is a title and holds back
+    // nothing.
+    for (const size_t n : {size_t(1), size_t(2)}) {
+        page_model panel = figure_page(figure, false, label);
+        for (size_t k = 0; k < n; k++) {
+            paragraph prose = para(U"Parking is free for members and costs three", 105, k ? 270.0f : 115.0f,
+                                   {72, 72, 540, 720});
+            prose.lines.push_back(prose.lines[0]);
+            prose.lines.push_back(prose.lines[0]);
+            prose.box.y1 += 20;
+            panel.paragraphs.push_back(prose);
+            panel.flow.push_back({flow_kind::paragraph, int(panel.paragraphs.size() - 1), 0});
+        }
+        EXPECT_EQ(set_apart(panel), n == 1 ? std::vector<int>{1} : std::vector<int>{}) << n;
+    }
     // A page whose only text is the label keeps it in its flow.
     page_model alone = figure_page(figure, false, label);
     alone.flow.erase(alone.flow.begin());

@@ -82,6 +82,12 @@ bool across_panel(const table& t, const std::vector<shape>& shapes, const std::v
 // flow.
 bool beside_text(const rect& box, const std::vector<text_line>& lines);
 
+// Whether a picture stands in a column of text of its own: lines close
+// over and under it, each within its width (a leaflet's panel: heading,
+// photo, text). Text beside it across a gutter, or a panel's ground under
+// it, leaves such a picture in its column's flow.
+bool in_text_column(const rect& box, const std::vector<text_line>& lines);
+
 // Whether a picture is a mark too small to be a figure of its own (a
 // corner arrow, a star in the margin): it floats at its place too, where
 // rows of its own would push the text after it down the page.
