@@ -53,9 +53,10 @@ void measure(const std::vector<text_line>& lines, bool justified, std::vector<wi
         for (size_t i = 0; i + 1 < gs.size(); i++) {
             const glyph& g = gs[i];
             if (g.font < 0 || size_t(g.font) >= sums.size() || g.size <= 0 || g.c < U' ') continue;
-            // The run carries a glyph's own horizontal scaling; the family's
-            // fit is measured without it.
-            float w = step(gs, i) / (g.scale > 0 ? g.scale : 1);
+            // The run carries a glyph's own horizontal scaling and its
+            // letter spacing; the family's fit is measured without them.
+            float w = step(gs, i);
+            if (w > 0) w = (w - g.spacing / g.size) / (g.scale > 0 ? g.scale : 1);
             if (w <= 0) continue;
             if (g.c == U' ' && justified) w = narrowest;
             auto& s = sums[size_t(g.font)][g.c];

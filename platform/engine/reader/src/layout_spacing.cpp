@@ -24,11 +24,87 @@ constexpr float kStep = 0.1f;
 
 bool letter(const glyph& g) { return g.c != U' '; }
 
+// Letters set this far apart or more read as words of their own.
+constexpr float kSeparateLetters = 0.6f;
+
+// A spaced-out heading set wide enough that the text layer found a space
+// between every two of its letters ("A N N U A L  R E P O R T", two spaces
+// where the words part): its letters are words again. It takes at least
+// four letters of one face and size standing alone, a space of one steady
+// width between each two of them, and no word of that face and size on the
+// line set close (then the lone letters are an enumeration, "A B C D").
+void join_spaced_letters(std::vector<glyph>& gs) {
+    auto alone = [&](size_t k) {
+        return letter(gs[k]) && (k == 0 || !letter(gs[k - 1])) && (k + 1 == gs.size() || !letter(gs[k + 1]));
+    };
+    std::vector<glyph> out;
+    size_t i = 0;
+    while (i < gs.size()) {
+        if (!alone(i)) {
+            out.push_back(gs[i++]);
+            continue;
+        }
+        // The run: lone letters, one or two spaces apart.
+        size_t end = i + 1;
+        std::vector<float> inner;
+        while (end < gs.size()) {
+            size_t spaces = 0;
+            while (end + spaces < gs.size() && !letter(gs[end + spaces])) spaces++;
+            const size_t next = end + spaces;
+            if (spaces == 0 || spaces > 2 || next >= gs.size() || !alone(next) ||
+                gs[next].font != gs[i].font || gs[next].size != gs[i].size ||
+                gs[next].box.x0 < gs[end - 1].box.x1)
+                break;
+            if (spaces == 1) inner.push_back(gs[end].box.width());
+            end = next + 1;
+        }
+        // The spaces of the typical width stand between letters; wider
+        // ones part words (the text layer makes one space of the two).
+        float typical = 0;
+        if (inner.size() >= kMinGaps) {
+            std::vector<float> sorted = inner;
+            std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
+            typical = sorted[sorted.size() / 2];
+        }
+        size_t between = 0;
+        bool spaced = typical > 0 && typical < kSeparateLetters * gs[i].size;
+        for (float w : inner) {
+            spaced = spaced && w >= typical - kSteady;
+            between += w <= typical + kSteady ? 1 : 0;
+        }
+        spaced = spaced && between >= kMinGaps && 3 * between >= 2 * inner.size();
+        for (size_t k = 0; spaced && k + 1 < gs.size(); k++)
+            spaced =
+                !(letter(gs[k]) && letter(gs[k + 1]) && gs[k].font == gs[i].font && gs[k].size == gs[i].size);
+        if (!spaced) {
+            out.insert(out.end(), gs.begin() + long(i), gs.begin() + long(end));
+            i = end;
+            continue;
+        }
+        // Spaces between letters go; two become one, over both.
+        for (size_t k = i; k < end; k++) {
+            if (letter(gs[k])) {
+                out.push_back(gs[k]);
+            } else if (letter(gs[k + 1])) {
+                if (gs[k].box.width() > typical + kSteady) out.push_back(gs[k]);
+            } else {
+                glyph sp = gs[k];
+                sp.box.add(gs[k + 1].box);
+                out.push_back(sp);
+                k++;
+            }
+        }
+        i = end;
+    }
+    gs.swap(out);
+}
+
 }  // namespace
 
 void mark_letter_spacing(text_line& line) {
     if (!line.horizontal) return;
     std::vector<glyph>& gs = line.glyphs;
+    join_spaced_letters(gs);
     size_t i = 0;
     while (i < gs.size()) {
         if (!letter(gs[i])) {

@@ -169,6 +169,11 @@ TEST(FontScalings, GlyphsOwnScalingIsLeftOutOfTheFitAndJoinsTheRun) {
     reader::document_model doc = page_in_one_font(U"the quick brown fox jumps over the lazy dog", 4);
     for (reader::glyph& g : doc.pages[0].paragraphs[0].lines[0].glyphs) g.scale = 0.8f;
     EXPECT_EQ(reader::font_scalings(doc, {"Arial"}, {true}, half_em)[0], 0);
+    // Letter spacing, which the run carries too, is left out alike: half
+    // an em a glyph and 2 points of spacing.
+    reader::document_model spaced = page_in_one_font(U"the quick brown fox jumps over the lazy dog", 7);
+    for (reader::glyph& g : spaced.pages[0].paragraphs[0].lines[0].glyphs) g.spacing = 2;
+    EXPECT_EQ(reader::font_scalings(spaced, {"Arial"}, {true}, half_em)[0], 0);
     const struct {
         uint16_t font;
         float glyph;

@@ -2452,6 +2452,58 @@ TEST(LetterSpacing, SteadyRoomBetweenLettersIsSpacing) {
     for (const glyph& g : kerned.glyphs) EXPECT_EQ(g.spacing, 0);
 }
 
+// Letters set so wide apart that the text layer put a space between every
+// two of them are joined into their words, which carry the room as their
+// spacing; the spaces that part words (two, or one wider) stay one. Lone
+// letters among words set close, too few of them, or spaces of no steady
+// width stay as they are.
+TEST(LetterSpacing, LettersWithASpaceBetweenEveryTwoAreWordsAgain) {
+    struct row {
+        const char* what;
+        std::u32string text;
+        std::vector<float> spaces;  // each space's width, in order
+        std::u32string want;
+        float spacing;  // the first glyph's
+    };
+    const row rows[] = {
+        {"two spaces part words",
+         U"A N N U A L  R E P O R T",
+         {4.5f, 4.5f, 4.5f, 4.5f, 4.5f, 4.2f, 4.6f, 4.5f, 4.5f, 4.5f, 4.5f, 4.5f},
+         U"ANNUAL REPORT",
+         4.5f},
+        {"one wider space parts words",
+         U"F R O M : T H E",
+         {2.25f, 2.25f, 2.25f, 2.25f, 4.75f, 2.25f, 2.25f},
+         U"FROM: THE",
+         2.3f},  // in tenths of a point
+        {"lone letters among close words", U"Grades A B C D E", std::vector<float>(5, 4.5f),
+         U"Grades A B C D E", 0},
+        {"too few", U"A B C", {4.5f, 4.5f}, U"A B C", 0},
+        {"no steady width", U"A B C D E", {4.5f, 1.0f, 4.5f, 4.5f}, U"A B C D E", 0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        text_line l;
+        l.horizontal = true;
+        float x = 72;
+        size_t space = 0;
+        for (char32_t c : r.text) {
+            glyph g;
+            g.c = c;
+            g.size = 16;
+            const float w = c == U' ' ? r.spaces.at(space++) : 10.0f;
+            g.box = {x, 88, x + w, 104};
+            x += w;
+            l.glyphs.push_back(g);
+        }
+        mark_letter_spacing(l);
+        std::u32string got;
+        for (const glyph& g : l.glyphs) got.push_back(g.c);
+        EXPECT_TRUE(got == r.want) << std::string(got.begin(), got.end());
+        EXPECT_NEAR(l.glyphs[0].spacing, r.spacing, 0.01f);
+    }
+}
+
 // A point of no advance drawn in the room of the space before it stands
 // in that room: a bold figure's decimal point, a leader's dots. Points
 // with an advance of their own, or after a letter, stay as they are.

@@ -64,7 +64,8 @@ void seat_zero_width_marks(std::vector<glyph>& gs, std::vector<float>& origins);
 // steady extra room (a spaced-out heading) give their glyphs that room as
 // their spacing, and the spaces between two such words too. Kerning moves
 // a pair here and there; a word's typical gap counts, and small ones are
-// no spacing.
+// no spacing. Letters spaced so wide that a space stands between every
+// two of them are joined into their words first.
 void mark_letter_spacing(text_line& line);
 
 // Whether a character is a currency sign ("$", "€", "£" and the others).
