@@ -8,7 +8,9 @@
 namespace wordbin {
 namespace {
 
-constexpr uint8_t kNoLine = 6;
+constexpr uint8_t kNoLine = 6, kDoubleLine = 3;
+// A border's line types.
+constexpr uint32_t kBrcSingle = 1, kBrcDouble = 3;
 constexpr size_t kShadedCells = 22;  // cells one shading sprm reaches
 
 // Whether a line lies on the edge from (x0, y0) to (x1, y1) (a horizontal or
@@ -27,11 +29,11 @@ bool covers(const RuleLine& l, int x0, int y0, int x1, int y1) {
 }
 
 // A single line of the ruling line's width (eighths of a point, at least a
-// quarter point), automatic colour index: the colour follows in its own
-// sprm.
+// quarter point), or a double one for a double rule (each of its lines that
+// wide), automatic colour index: the colour follows in its own sprm.
 uint32_t brc_of(const RuleLine& l) {
     const int eighths = std::clamp((l.width * 100 + l.hundredths) * 8 / 100, 2, 255);
-    return static_cast<uint32_t>(eighths) | 1u << 8;
+    return static_cast<uint32_t>(eighths) | (l.type == kDoubleLine ? kBrcDouble : kBrcSingle) << 8;
 }
 
 bool has_background(uint32_t rgb) { return (rgb & 0xFF000000) == 0 && rgb != 0xFFFFFF; }
@@ -113,7 +115,8 @@ Bytes cell_colour_sprms(const SprmTemplate& row, const std::vector<uint32_t>& ba
     for (size_t k = 0; k < n; ++k) {
         const CellSides& c = sides[k];
         if (c.diagonal == 0 || c.diagonal > 3) continue;
-        const uint32_t brc = static_cast<uint32_t>(std::clamp(c.diagonal_width * 8, 2, 255)) | 1u << 8;
+        const uint32_t brc = static_cast<uint32_t>(std::clamp(c.diagonal_width * 8, 2, 255)) | kBrcSingle
+                                                                                                   << 8;
         if (c.diagonal & 1) set_border(k, kDownward, c.diagonal_rgb & 0xFFFFFF, brc);
         if (c.diagonal & 2) set_border(k, kUpward, c.diagonal_rgb & 0xFFFFFF, brc);
     }

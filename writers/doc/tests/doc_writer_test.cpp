@@ -588,6 +588,23 @@ TEST_F(Writer, CellsKeepTheirShadingAndRulingLines) {
     EXPECT_EQ(flat.find("fo:border-bottom=\"0"), std::string::npos);  // no bottom lines
 }
 
+// A double rule under a total row reaches LibreOffice as a double border
+// of the cells above it; a single rule stays single.
+TEST_F(Writer, ADoubleRuleIsADoubleBorder) {
+    constexpr unsigned char kSingle = 1, kDouble = 3;
+    CofifBuilder b(testkit::host::callback);
+    int f = b.add_font("Times New Roman", 20);
+    Table& t = b.add_page().add_paragraph().add_table();
+    t.add_cell(100, 72, 120, 200).add_paragraph().add_run("Total", f, 10);
+    t.add_cell(100, 200, 120, 300).add_paragraph().add_run("12", f, 10);
+    t.add_border(72, 120, 200, 120, kDouble, 1, 0xFF0000);
+    t.add_border(200, 120, 300, 120, kSingle, 1, 0x0000FF);
+    written(b);
+    const std::string flat = testkit::read_file(convert("fodt"));
+    EXPECT_NE(flat.find("double #ff0000"), std::string::npos) << flat.substr(flat.find("fo:border"), 600);
+    EXPECT_NE(flat.find("solid #0000ff"), std::string::npos) << flat.substr(flat.find("fo:border"), 600);
+}
+
 // A row of 50 cells has more properties than a page holds: Word 97 keeps
 // them in the data stream; Word 6, which has none, drops the borders of its
 // last cells. Either way LibreOffice reads every cell.

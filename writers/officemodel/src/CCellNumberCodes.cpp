@@ -104,3 +104,11 @@ long CCellNumberFormat::PrepareTimeFormatCode(short& markers, short& colons, lon
     }
     return SetFormatCode(code);
 }
+
+long CCellNumberFormat::PadTimeHours() {
+    std::string code = GetFormatCode();
+    const size_t hours = code.find("h:");
+    if (hours == std::string::npos) return 0;
+    code.insert(hours, 1, 'h');
+    return SetFormatCode(code);
+}

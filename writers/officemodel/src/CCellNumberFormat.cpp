@@ -150,6 +150,7 @@ bool StartBranch(CCellNumberFormat& rec, Reader& r, ScanState& s, unsigned short
         s.digitsSeen = true;
         rec.formatKind = number_kind::kReading;
         s.accumulator = Accumulate(s.accumulator, c - '0');
+        ++s.fieldDigits;
         s.taken += width;
         s.p += width;
         return true;
@@ -205,10 +206,16 @@ bool NumberBranch(CCellNumberFormat& rec, Reader& r, ScanState& s, unsigned shor
             if (s.colonCount == 0 || s.colonCount == 1) {
                 long limit = s.colonCount == 0 ? 24 : 59;
                 if (s.colonCount == 0) s.firstColon = s.accumulator;
-                if (s.accumulator < 0 || s.accumulator > limit) {
+                // An hour of one or two digits, minutes of two: "3:1" is
+                // a score or a ratio, "007:05" no time a sheet shows so.
+                const bool digits =
+                    s.colonCount == 0 ? s.fieldDigits == 1 || s.fieldDigits == 2 : s.fieldDigits == 2;
+                if (s.accumulator < 0 || s.accumulator > limit || !digits) {
                     kind = kText;
                     return false;
                 }
+                if (s.colonCount == 0) s.hourDigits = s.fieldDigits;
+                s.fieldDigits = 0;
                 if (s.colonCount == 0)
                     rec.timeHour = s.accumulator;
                 else
@@ -236,6 +243,7 @@ bool NumberBranch(CCellNumberFormat& rec, Reader& r, ScanState& s, unsigned shor
     if (IsDigitValue(low)) {
         s.digitsSeen = true;
         s.accumulator = Accumulate(s.accumulator, low - '0');
+        ++s.fieldDigits;
         if (s.colonSeen) s.digitAfterColon = true;
         if (kind == kTime) rec.timeSecond = s.accumulator;
         if (s.groupDigits == -1) {
@@ -352,6 +360,12 @@ long CCellNumberFormat::RecogniseText(CText* text, void* options, unsigned* coun
         }
     }
     if (formatKind == kNumber && s.comma && (s.groupDigits < 1 || s.groupDigits > 3)) formatKind = kText;
+    // "1,234,5": a decimal comma after groups of thousands is a typing slip.
+    if (formatKind == kNumber && s.severalCommas && s.groupDigits == 1 && s.decimals == -1)
+        formatKind = kText;
+    // A time's last field (minutes or seconds) of two digits up to 59:
+    // "7:5" and "7:65" would show as another time.
+    if (formatKind == kTime && (s.fieldDigits != 2 || s.accumulator > 59)) formatKind = kText;
     if (s.firstColon == 24 && s.colonCount != 2) {
         formatKind = kText;
         return s.error;
@@ -372,6 +386,8 @@ long CCellNumberFormat::RecogniseText(CText* text, void* options, unsigned* coun
             break;
         case kTime:
             err = PrepareTimeFormatCode(s.markerCount, s.colonCount, s.firstColon);
+            // "07:05" keeps its hour's zero.
+            if (err == 0 && s.hourDigits == 2 && s.firstColon < 10) err = PadTimeHours();
             break;
         case kScientific:
             err = PrepareScienctificFormatCode(s.mantissaDecimals, s.exponentDigits);

@@ -29,6 +29,8 @@ struct ScanState {
     short markerCount = 0;
     long accumulator = 0;
     long firstColon = 0;
+    short fieldDigits = 0;  // digits since the start or the last colon
+    short hourDigits = 0;   // a time's digits before its first colon
     long decimals = -1;
     long mantissaDecimals = -1;
     long exponentDigits = -1;

@@ -177,6 +177,20 @@ constexpr int64_t kHeaderOrFooterCell = 0x3;
 constexpr unsigned char kReturn = 13;
 }  // namespace
 
+namespace {
+// A sheet holds a number to 15 significant digits: one of more (a long
+// account or card number) would come back another number.
+constexpr size_t kMostDigits = 15;
+
+size_t SignificantDigits(const std::string& number) {
+    const size_t first = number.find_first_of("123456789"), last = number.find_last_of("123456789");
+    if (first == std::string::npos) return 0;
+    size_t digits = 0;
+    for (size_t i = first; i <= last; ++i) digits += IsDigit(number[i]) ? 1 : 0;
+    return digits;
+}
+}  // namespace
+
 bool IsNumberText(const std::string& text) {
     if (text.empty()) return false;
     char* end = nullptr;
@@ -259,7 +273,7 @@ std::string RecognisedNumber(const CDocument* document, const CCell* cell, const
         return {};
     const DateFormatData date = format->GetDateFormatData();
     std::string number = CellValue(format->formatKind, text, &date);
-    return IsNumberText(number) ? number : std::string();
+    return IsNumberText(number) && SignificantDigits(number) <= kMostDigits ? number : std::string();
 }
 
 }  // namespace cell_value

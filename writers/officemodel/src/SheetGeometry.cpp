@@ -83,7 +83,7 @@ void SheetGeometry::SetColumns(const CTable* table) {
 double SheetGeometry::AddTableRows(const CTable& table, int64_t firstRow, double defaultHeight) {
     const CCell* first = table.cells.GetNumOfCells() > 0 ? table.cells.GetIndexCell(0) : nullptr;
     double top = first != nullptr ? first->info.top : table.properties.frame.v;
-    for (long r = 0; r < table.numberOfRows; ++r) {
+    for (long r = 0, count = table_places::RowCount(table); r < count; ++r) {
         const int16_t own = table_places::RowHeight(table, r);
         const double height = own > 0 ? own : defaultHeight;
         rows.push_back({top, height, firstRow + r});

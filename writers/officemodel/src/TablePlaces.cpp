@@ -14,12 +14,22 @@ long BandCount(const CTable& table) {
     return table.wrapper.GetHandleSize(reinterpret_cast<char**>(table.rows)) /
            static_cast<long>(sizeof(RowHeightsInformation));
 }
+
+// 1 when the bands begin with the distance from the page's top to the
+// first row, which is no row of the grid.
+long LeadingBand(const CTable& table) {
+    const CCell* first = table.cells.GetNumOfCells() > 0 ? table.cells.GetIndexCell(0) : nullptr;
+    return first != nullptr && BandCount(table) > 0 && first->info.top > 0 &&
+                   (*table.rows)[0].height == first->info.top
+               ? 1
+               : 0;
+}
 }  // namespace
 
 namespace table_places {
 
 std::vector<std::vector<Place>> CellsByRow(const CTable& table) {
-    std::vector<std::vector<Place>> rows(static_cast<size_t>(std::max<int16_t>(table.numberOfRows, 0)));
+    std::vector<std::vector<Place>> rows(static_cast<size_t>(RowCount(table)));
     const unsigned cells = table.cells.GetNumOfCells();
     const CCell* first = cells > 0 ? table.cells.GetIndexCell(0) : nullptr;
     if (first == nullptr || rows.empty()) return rows;
@@ -37,13 +47,14 @@ std::vector<std::vector<Place>> CellsByRow(const CTable& table) {
     return rows;
 }
 
+long RowCount(const CTable& table) {
+    const long rows = std::min<long>(table.numberOfRows, BandCount(table)) - LeadingBand(table);
+    return std::max<long>(rows, 0);
+}
+
 int16_t RowHeight(const CTable& table, long r) {
     const long bands = BandCount(table);
-    const CCell* first = table.cells.GetNumOfCells() > 0 ? table.cells.GetIndexCell(0) : nullptr;
-    const long shift =
-        first != nullptr && bands > 0 && first->info.top > 0 && (*table.rows)[0].height == first->info.top
-            ? 1
-            : 0;
+    const long shift = LeadingBand(table);
     return r >= 0 && r + shift < bands ? std::max<int16_t>((*table.rows)[r + shift].height, 0) : 0;
 }
 

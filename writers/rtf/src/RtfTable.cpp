@@ -25,9 +25,10 @@ struct Line {
 
 constexpr unsigned char kNoLine = 6;
 
-// The style word of a border line type.
+// The style word of a border line type: 3 is the double rule under a
+// total, \brdrdb.
 long border_style_word(unsigned char type) {
-    static const long kWords[30] = {521,  750,  722,  557,  1011, 1010, 521,  558,  310,  558,
+    static const long kWords[30] = {521,  750,  722,  722,  1011, 1010, 521,  558,  310,  558,
                                     751,  750,  756,  1002, 1003, 1010, 1011, 1035, 1005, 1004,
                                     1036, 1007, 1006, 1037, 752,  1008, 310,  1043, 1009, 1023};
     return type < 30 ? kWords[type] : cw::kBorderLine;
@@ -177,7 +178,8 @@ void table_rows::edge(long edge_word, bool horizontal, short at, short from, sho
     if (l == nullptr || l->type == kNoLine) return;
     w.word(edge_word);
     w.word(border_style_word(l->type));
-    w.word(cw::kBorderWidth, l->type == 3 ? 0 : l->width * 20L + l->hundredths / 5);
+    // A double rule's width is that of each of its lines.
+    w.word(cw::kBorderWidth, l->width * 20L + l->hundredths / 5);
     w.word(cw::kBorderColour, get_rgb_index(io, l->rgb));
 }
 

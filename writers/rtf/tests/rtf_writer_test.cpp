@@ -273,6 +273,24 @@ TEST_F(RtfWriterTest, TableRowsCellsAndBorders) {
     EXPECT_NE(body.find("{\\f0\\fs24 b}\\cell\\cell\\pard\\intbl\\row "), std::string::npos) << body;
 }
 
+// A double rule under a total row is a double border of the cells above
+// it, each of its lines the rule's width; a single rule stays single.
+TEST_F(RtfWriterTest, DoubleRuleIsADoubleBorder) {
+    constexpr unsigned char kSingle = 1, kDouble = 3;
+    int font = builder.add_font("Times", 20);
+    cofif_build::Table& t = builder.add_page().add_paragraph().add_table();
+    t.add_cell(100, 72, 120, 172).add_paragraph().add_run("Total", font, 12);
+    t.add_cell(100, 172, 120, 272).add_paragraph().add_run("12", font, 12);
+    t.add_border(72, 120, 172, 120, kDouble, 1, 0);
+    t.add_border(172, 120, 272, 120, kSingle, 1, 0);
+    ASSERT_EQ(Write(), 0);
+    const std::string body = Body();
+    EXPECT_NE(body.find("\\clbrdrb\\brdrdb\\brdrw20\\brdrcf0\\clshdng0\\cellx2000"), std::string::npos)
+        << body;
+    EXPECT_NE(body.find("\\clbrdrb\\brdrs\\brdrw20\\brdrcf0\\clshdng0\\cellx4000"), std::string::npos)
+        << body;
+}
+
 // Line heights in cells: an exact height stays exact, without the multiple
 // marker that LibreOffice reads as a proportion of a line; an at-least
 // height keeps its marker.

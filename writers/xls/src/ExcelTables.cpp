@@ -85,15 +85,12 @@ std::u16string ResolveReferences(const std::u16string& code) {
 }
 
 uint8_t LineStyle(const CBorder& b) {
-    switch (b.m_type) {
-        case 0:  // the cell has no border line on that side
-        case 6:
-            return 0;  // none
-        case 9:
-            return 5;  // thick
-        default:
-            return 2;  // medium
-    }
+    // BIFF's thin, medium, thick and double line, by border_line::Weight: a
+    // hairline rule is no medium line.
+    static const uint8_t kStyles[] = {1, 2, 5, 6};
+    if (b.m_type == 0 || b.m_type == border_line::kNone) return 0;  // no line on that side
+    if (b.m_type == 9) return 5;                                    // thick
+    return kStyles[border_line::WeightOf(b)];
 }
 
 }  // namespace

@@ -265,7 +265,8 @@ long CEWorkBook::PlanTable(const CTable& table, PlannedSheet& sheet, uint32_t& r
     tableRow_ = row;
     // Each cell at its own row and column of the grid.
     const std::vector<std::vector<table_places::Place>> places = table_places::CellsByRow(table);
-    for (long r = 0; r < table.numberOfRows && row < kMaxRows; ++r, ++row) {
+    const auto rowCount = static_cast<long>(places.size());
+    for (long r = 0; r < rowCount && row < kMaxRows; ++r, ++row) {
         if (sheet.rowHeights.size() <= row) sheet.rowHeights.resize(row + 1, 0);
         if (const int16_t height = table_places::RowHeight(table, r); height > 0)
             sheet.rowHeights[row] = static_cast<uint16_t>(std::min<int>(height * 20, 8192));

@@ -106,6 +106,16 @@ TEST_F(XlsWriter, RecognisedNumbersAreValuesWithTheirFormats) {
     EXPECT_NE(out.find("3:40178.0:"), std::string::npos) << out;
 }
 
+// Times keep their printed form; what would read back as another value
+// stays text.
+TEST_F(XlsWriter, TimesAndLongNumbersReadBackAsPrinted) {
+    AddTablePage({{"07:05", "7:5", "3:1", "12345678901234567890"}});
+    ASSERT_EQ(Write(kNumberRecognition), 0);
+    EXPECT_EQ(Read(),
+              "Sheet: 3:0.295138888888889:hh:mm;@,1:7:5:General,1:3:1:General,"
+              "1:12345678901234567890:General\n");
+}
+
 TEST_F(XlsWriter, WithoutRecognitionEveryCellIsText) {
     AddTablePage({{"12.5", "abc"}});
     ASSERT_EQ(Write(0), 0);

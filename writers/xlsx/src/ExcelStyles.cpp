@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "officemodel/CBorder.h"
 #include "officemodel/CCell.h"
 #include "officemodel/CDocument.h"
 #include "officemodel/CFont.h"
@@ -14,7 +15,6 @@
 namespace {
 
 constexpr uint32_t kNoColour = 0x80FFFFFF;
-constexpr uint32_t kNoLine = 6;
 // Face bits a cell font keeps (shadow has no place in a cell font).
 constexpr uint32_t kBold = 0x2, kItalic = 0x4, kUnderline = 0x8, kOutline = 0x10, kDoubleUnderline = 0x100,
                    kSuperscript = 0x200, kSubscript = 0x400, kStrike = 0x800, kShadow = 0x20;
@@ -42,10 +42,8 @@ namespace {
 using xlsx_format::Rgb;
 using xlsx_format::SizeText;
 
-// A drawn side's weight by its width in hundredths of a point, as the page
-// shows it: 0 thin, 1 medium, 2 thick.
-int32_t LineWeight(int32_t hundredths) { return hundredths >= 250 ? 2 : hundredths >= 150 ? 1 : 0; }
-const char* const kLineStyles[] = {"thin", "medium", "thick"};
+// By border_line::Weight.
+const char* const kLineStyles[] = {"thin", "medium", "thick", "double"};
 
 int16_t IndentLevel(float size, float indent) {
     if (!(size > 0) || !(indent > 0)) return 0;
@@ -166,9 +164,9 @@ long ExcelStyleTables::CellFormat(const CDocument* document, const CCell& cell, 
     BorderSet sides;
     const CBorder* lines[4] = {&info.topBorder, &info.leftBorder, &info.bottomBorder, &info.rightBorder};
     for (int s = 0; s < 4; ++s) {
-        if (lines[s]->m_type == kNoLine) continue;
+        if (lines[s]->m_type == border_line::kNone) continue;
         sides.colours[s] = lines[s]->m_lineColor & 0xFFFFFF;
-        sides.weights[s] = LineWeight(lines[s]->m_width * 100 + lines[s]->m_widthHundredths);
+        sides.weights[s] = border_line::WeightOf(*lines[s]);
     }
     format.border = FindBorder(sides);
     // White and black grounds are no fill: black is the reserved entry 0.

@@ -122,7 +122,7 @@ bool OnTable(const std::vector<CTable*>& tables, const CShape& shape, bool overl
         const auto x1 = static_cast<double>(table->GridValue(grid - 1));
         const double y0 = table->properties.frame.v;
         double y1 = y0;
-        for (long r = 0; r < table->numberOfRows; ++r)
+        for (long r = 0, rows = table_places::RowCount(*table); r < rows; ++r)
             y1 += std::max<int16_t>(table_places::RowHeight(*table, r), 0);
         if (left >= x0 - kSlack && right <= x1 + kSlack && top >= y0 - kSlack && bottom <= y1 + kSlack)
             return true;
@@ -328,7 +328,7 @@ long CExcelWorkSheet::WriteTable(CTable* table, int64_t& rowCounter) {
     const std::vector<std::vector<table_places::Place>> rows = table_places::CellsByRow(*table);
     // A row without a height of its own shows at the default height.
     const double below = m_geometry.AddTableRows(*table, rowCounter, kDefaultRowHeight);
-    for (long r = 0; r < table->numberOfRows; ++r, ++rowCounter)
+    for (long r = 0; r < static_cast<long>(rows.size()); ++r, ++rowCounter)
         if (long err = WriteTableRow(*table, rows[static_cast<size_t>(r)], r, rowCounter); err != 0)
             return err;
     m_pageCursor = std::max(m_pageCursor, below);
@@ -372,7 +372,8 @@ long CExcelWorkSheet::WriteTableCell(const CTable& table, CCell* cell, long r, i
     const long last = std::min<long>(*column + static_cast<long>(span) - 1, table.numberOfColumns - 1);
     long rowsBelow = 0;
     if (cell->info.verticalMerge == vertical_merge::kFirst && cell->info.rowsSpanned > 1)
-        rowsBelow = std::min<long>(static_cast<long>(cell->info.rowsSpanned) - 1, table.numberOfRows - 1 - r);
+        rowsBelow = std::min<long>(static_cast<long>(cell->info.rowsSpanned) - 1,
+                                   table_places::RowCount(table) - 1 - r);
     if (!continuation && (last > *column || rowsBelow > 0)) {
         m_merges += "<mergeCell ref=\"" + ColumnLetters(*column) + std::to_string(row + 1) + ":" +
                     ColumnLetters(last) + std::to_string(row + 1 + rowsBelow) + "\"/>";

@@ -112,6 +112,25 @@ class WorkBookTest : public ::testing::Test {
             .output;
     }
 
+    // Each text in a row of its own, written as the converter asks (numbers
+    // recognised, decimals kept as printed): what `print` (a print call on
+    // the row's first cell, c) gives for each row.
+    std::vector<std::string> FirstColumnRead(const std::vector<const char*>& texts,
+                                             const std::string& print) {
+        std::vector<std::vector<std::string>> rows;
+        for (const char* text : texts) rows.push_back({text});
+        AddTablePage(rows);
+        const long written =
+            Write(kSpreadsheetReading, xlsx_option::kNumberRecognition | number_option::kKeepNumberDecimals);
+        EXPECT_EQ(written, 0);
+        std::istringstream read(
+            ReadActiveSheet("for r in ws.iter_rows():\n    c = r[0]\n    " + print).output);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(read, line);) lines.push_back(line);
+        lines.resize(texts.size());
+        return lines;
+    }
+
     // What the script prints of the workbook's active sheet, which it has
     // as ws (openpyxl).
     testkit::CommandResult ReadActiveSheet(const std::string& script) {
@@ -317,7 +336,8 @@ TEST_F(WorkBookTest, PageWithoutTableGivesItsLinesAsCells) {
     page.add_paragraph().add_text("First line", cofif_build::RunStyle{font_, 10});
     page.add_paragraph().add_text("Caf\u00e9 & more", cofif_build::RunStyle{font_, 10});
     ASSERT_EQ(Write(), 0);
-    EXPECT_EQ(ReadCells(), "sheet1: A1=a; A7=First line; A8=Caf\u00e9 & more\n");
+    // The table's one row, four rows between the pages, then the lines.
+    EXPECT_EQ(ReadCells(), "sheet1: A1=a; A6=First line; A7=Caf\u00e9 & more\n");
     ExpectEveryRowStatesItsHeight();
 }
 
@@ -364,24 +384,55 @@ TEST_F(WorkBookTest, AmountsInAccountingFormAreNumbersShownAsPrinted) {
         {"(1,234.00)", "-1234", "#,##0.00_);\\(#,##0.00\\)"},
         {"$ 1,234", "1234", "$"},
     };
-    std::vector<std::vector<std::string>> rows;
-    for (const Case& c : cases) rows.push_back({c.text});
-    AddTablePage(rows);
-    // As the converter asks: decimals kept as printed.
-    ASSERT_EQ(
-        Write(kSpreadsheetReading, xlsx_option::kNumberRecognition | number_option::kKeepNumberDecimals), 0);
-    const testkit::CommandResult read = ReadActiveSheet(
-        "for r in ws.iter_rows():\n"
-        "    c = r[0]\n"
-        "    print(c.data_type, float(c.value) if c.data_type == 'n' else c.value, c.number_format)");
-    std::istringstream lines(read.output);
-    for (const Case& c : cases) {
+    std::vector<const char*> texts;
+    for (const Case& c : cases) texts.push_back(c.text);
+    const std::vector<std::string> read =
+        FirstColumnRead(texts,
+                        "print(c.data_type, float(c.value) if c.data_type == 'n' else c.value, "
+                        "c.number_format)");
+    for (size_t k = 0; k < texts.size(); ++k) {
+        const Case& c = cases[k];
+        std::istringstream line(read[k]);
         std::string type, value, format;
-        lines >> type >> value;
-        std::getline(lines, format);
+        line >> type >> value;
+        std::getline(line, format);
         EXPECT_EQ(type, "n") << c.text;
         EXPECT_DOUBLE_EQ(std::strtod(value.c_str(), nullptr), std::strtod(c.value, nullptr)) << c.text;
         EXPECT_NE(format.find(c.shows), std::string::npos) << c.text << ": " << format;
+    }
+    ExpectValid("xl/styles.xml");
+}
+
+// Times keep the form they are printed in, and what would come back as
+// another value stays text: a score, a time with a short or impossible
+// field, a number longer than a sheet keeps, a slip in its groups.
+TEST_F(WorkBookTest, TimesAndLongNumbersReadBackAsPrinted) {
+    struct Case {
+        const char* text;
+        const char* read;  // type and value as openpyxl reads them, and the format
+    };
+    const Case cases[] = {
+        {"07:05", "d 07:05:00 hh:mm;@"},
+        {"7:05", "d 07:05:00 h:mm;@"},
+        {"18:40:15", "d 18:40:15 h:mm:ss;@"},
+        {"7:5", "s 7:5 General"},
+        {"3:1", "s 3:1 General"},
+        {"7:65", "s 7:65 General"},
+        {"0042", "s 0042 General"},
+        {"12345678901234567890", "s 12345678901234567890 General"},
+        {"1,234,5", "s 1,234,5 General"},
+        {"1,234.50", "n 1234.5 #,##0.00"},
+        {"-3.2", "n -3.2 0.0"},
+        {"12 %", "n 0.12 0%"},
+    };
+    std::vector<const char*> texts;
+    for (const Case& c : cases) texts.push_back(c.text);
+    const std::vector<std::string> read =
+        FirstColumnRead(texts, "print(c.data_type, c.value, c.number_format)");
+    for (size_t k = 0; k < texts.size(); ++k) {
+        const Case& c = cases[k];
+        const std::string& line = read[k];
+        EXPECT_EQ(line, c.read) << c.text;
     }
     ExpectValid("xl/styles.xml");
 }
@@ -399,6 +450,28 @@ TEST_F(WorkBookTest, CellsKeepBordersFontsAlignmentAndWidths) {
     EXPECT_EQ(read.output, "thin thin Times 10.0 True 15.24\n") << Part("xl/styles.xml");
     ExpectValid("xl/styles.xml");
     ExpectValid("xl/worksheets/sheet1.xml");
+}
+
+// A double rule under a table's total row stays a double line of the
+// cells above it, whatever its width; the other rules keep their weights.
+TEST_F(WorkBookTest, ADoubleRuleUnderATotalStaysDouble) {
+    constexpr unsigned char kSingle = 1, kDouble = 3;
+    cofif_build::Table& table = builder_.add_page().add_paragraph().add_table(36, 36);
+    const cofif_build::RunStyle style{font_, 10};
+    table.add_cell(36, 36, 56, 116).add_paragraph().add_text("Item", style);
+    table.add_cell(36, 116, 56, 196).add_paragraph().add_text("Cost", style);
+    table.add_cell(56, 36, 76, 116).add_paragraph().add_text("Total", style);
+    table.add_cell(56, 116, 76, 196).add_paragraph().add_text("12", style);
+    table.add_border(36, 76, 116, 76, kDouble, 0, 0, 75);
+    table.add_border(116, 76, 196, 76, kDouble, 3, 0);
+    table.add_border(36, 56, 116, 56, kSingle, 2, 0);
+    table.add_cell_borders();
+    ASSERT_EQ(Write(kSpreadsheetReading, xlsx_style_option::kBordersAndShading), 0);
+    const testkit::CommandResult read = ReadActiveSheet(
+        "print(ws['A2'].border.bottom.style, ws['B2'].border.bottom.style, ws['A1'].border.bottom.style,"
+        " ws['A1'].border.top.style)");
+    EXPECT_EQ(read.output, "double double medium thin\n") << Part("xl/styles.xml");
+    ExpectValid("xl/styles.xml");
 }
 
 // Text outside the tables is not lost: a text box of the page becomes a
@@ -777,8 +850,10 @@ TEST_F(WorkBookTest, AllPagesShareOneSheetWithGapRows) {
     AddTablePage({{"a"}, {"b"}, {"c"}});
     AddTablePage({{"d"}, {"e"}});
     ASSERT_EQ(Write(), 0);
-    // Each table ends with the model's closing row band (an empty row).
-    EXPECT_EQ(ReadCells(), "sheet1: A1=a; A2=b; A3=c; A9=d; A10=e\n");
+    // Four empty rows between the pages' tables, none more: the model's
+    // band above a table's first row is no row of the table.
+    EXPECT_EQ(ReadCells(), "sheet1: A1=a; A2=b; A3=c; A8=d; A9=e\n");
+    EXPECT_EQ(ReadActiveSheet("print(ws.max_row)").output, "9\n");
     ExpectEveryRowStatesItsHeight();
     const std::string app = Part("docProps/app.xml");
     EXPECT_NE(app.find("<vt:i4>1</vt:i4>"), std::string::npos) << app;

@@ -8,6 +8,12 @@
 
 class c_borderinfo;
 
+// A ruling line's kinds (CBorder::m_type) that the writers tell apart.
+namespace border_line {
+constexpr uint32_t kDouble = 3;  // two thin lines, as under a total
+constexpr uint32_t kNone = 6;
+}  // namespace border_line
+
 class CBorder {
   public:
     long DisposeBorderInformation() { return 0; }
@@ -32,6 +38,17 @@ class CBorder {
     int16_t m_widthHundredths = 0;  // 0 to 99, beyond the whole points
 };
 static_assert(std::is_trivially_copyable_v<CBorder>);
+
+namespace border_line {
+enum Weight { kThin, kMedium, kThick, kDoubled };
+// A drawn line's weight as the page shows it: a double rule doubled
+// whatever its width, any other by its width.
+inline Weight WeightOf(const CBorder& line) {
+    if (line.m_type == kDouble) return kDoubled;
+    const int hundredths = line.m_width * 100 + line.m_widthHundredths;
+    return hundredths >= 250 ? kThick : hundredths >= 150 ? kMedium : kThin;
+}
+}  // namespace border_line
 
 class CBorderList {
   public:

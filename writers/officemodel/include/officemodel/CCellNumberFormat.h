@@ -99,6 +99,8 @@ class CCellNumberFormat {
     long PrepareScienctificFormatCode(long& mantissaDecimals, long& exponentDigits);
     long PreparePercentageFormatCode(long& decimals, short& brackets);
     long PrepareTimeFormatCode(short& markers, short& colons, long& hour);
+    // Shows the hours of the time's code with two digits.
+    long PadTimeHours();
 
     // ---- currency and accounting
     // True when the user's custom symbol is one of the standard ones (after a

@@ -18,9 +18,11 @@ struct Place {
     CCell* cell;
 };
 
-// One list per grid row (table.numberOfRows of them), its cells left to
-// right.
+// One list per grid row (RowCount of them), its cells left to right.
 std::vector<std::vector<Place>> CellsByRow(const CTable& table);
+// The rows of the table's grid: the model's row bands but for the one
+// above the first row (table.numberOfRows counts that one too).
+long RowCount(const CTable& table);
 // The height of grid row r in points; 0 when the model gives none. The
 // model's row bands begin with the distance from the page's top to the
 // first row, so each row's own height is the band after it.

@@ -66,7 +66,7 @@ struct ExcelCellFormat {
 class ExcelStyleTables {
   public:
     // Per side (top, left, bottom, right): the colour, or -1 for no line,
-    // and the line's weight (0 thin, 1 medium, 2 thick).
+    // and the line's weight (0 thin, 1 medium, 2 thick, 3 double).
     struct BorderSet {
         std::array<int64_t, 4> colours{-1, -1, -1, -1};
         std::array<int32_t, 4> weights{};
