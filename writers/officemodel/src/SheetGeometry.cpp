@@ -1,6 +1,7 @@
 #include "officemodel/SheetGeometry.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "officemodel/CCell.h"
 #include "officemodel/CTable.h"
@@ -78,6 +79,10 @@ void SheetGeometry::SetColumns(const CTable* table) {
     if (table != nullptr)
         for (long i = 0; i < table->GridCount() && i <= std::max<long>(table->numberOfColumns, 1); ++i)
             columns.push_back(static_cast<double>(table->GridValue(i)));
+}
+
+double SheetGeometry::Characters(double points) {
+    return std::max(0.0, std::trunc(points * 4.0 / 3.0 / 7.0 * 100.0 + 0.5) / 100.0);
 }
 
 double SheetGeometry::AddTableRows(const CTable& table, int64_t firstRow, double defaultHeight) {

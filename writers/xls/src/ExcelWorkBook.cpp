@@ -20,6 +20,7 @@
 #include "officemodel/CTable.h"
 #include "officemodel/CText.h"
 #include "officemodel/CellValue.h"
+#include "officemodel/SheetGeometry.h"
 #include "officemodel/TablePlaces.h"
 
 namespace xls {
@@ -66,9 +67,10 @@ void HeaderFooter(CEStream& out, uint16_t type, const std::u16string& text) {
 
 uint16_t ColumnWidth(double points) {
     if (!(points > 0)) return 8 * 256;
-    // Points to character widths of the default font (about 7 pixels each).
-    double t = std::floor(points * 4.0 / 3.0 * 12.5 + 0.5);
-    double w = std::floor(static_cast<float>(t / 100.0) * 256.0f);
+    // In 256ths of a digit, as the XLSX writer measures: at 8 pixels a
+    // digit a column came out an eighth narrower than on the page, its
+    // amounts shown as "###".
+    const double w = std::floor(SheetGeometry::Characters(points) * 256.0);
     return static_cast<uint16_t>(std::clamp(w, 256.0, 255.0 * 256.0));
 }
 

@@ -116,6 +116,20 @@ TEST_F(XlsWriter, TimesAndLongNumbersReadBackAsPrinted) {
               "1:12345678901234567890:General\n");
 }
 
+// The columns take the table's widths as the XLSX writer gives them: 80
+// points are 15.24 digits of the default font, wide enough for "1,234.50"
+// in a cell a little wider than it.
+TEST_F(XlsWriter, ColumnsTakeTheTablesWidths) {
+    AddTablePage({{"Item", "Count"}});
+    ASSERT_EQ(Write(0), 0);
+    auto r = testkit::python(
+        "import xlrd,sys\n"
+        "s=xlrd.open_workbook(sys.argv[1], formatting_info=True).sheet_by_index(0)\n"
+        "print(s.colinfo_map[0].width, s.colinfo_map[1].width)\n",
+        {output_});
+    EXPECT_EQ(r.output, "3901 3901\n");
+}
+
 TEST_F(XlsWriter, WithoutRecognitionEveryCellIsText) {
     AddTablePage({{"12.5", "abc"}});
     ASSERT_EQ(Write(0), 0);

@@ -34,10 +34,7 @@ constexpr double kDefaultRowHeight = 15;
 
 // A column width in points as digits of the default font (7 pixels at 96
 // per inch), so that the column is as wide as on the page.
-std::string Width(double points) {
-    return cell_value::DoubleToString(
-        std::max(0.0, std::trunc(points * 4.0 / 3.0 / 7.0 * 100.0 + 0.5) / 100.0));
-}
+std::string Width(double points) { return cell_value::DoubleToString(SheetGeometry::Characters(points)); }
 
 const char kWorksheetStart[] =
     "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\""

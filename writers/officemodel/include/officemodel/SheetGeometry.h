@@ -37,4 +37,9 @@ struct SheetGeometry {
     // its first cell's top down; a row without a height of its own stands
     // at defaultHeight. The page y below the table.
     double AddTableRows(const CTable& table, int64_t firstRow, double defaultHeight);
+
+    // A column's width in the sheet's measure, digits of its default font
+    // (7 pixels at 96 to the inch), to the hundredth, for its width in
+    // points.
+    static double Characters(double points);
 };
