@@ -192,10 +192,11 @@ std::vector<int32_t> feeder::tab_stops(const paragraph& p, float origin) {
             bool leader = l.glyphs[i].leader != 0;
             bool last = std::none_of(l.glyphs.begin() + long(i) + 1, l.glyphs.end(),
                                      [](const glyph& g) { return g.c == U'\t'; });
-            // (Nor is a tab to a clause's hang, its text going on in the
-            // lines under it.)
-            const bool hang = p.lines.size() > 1 && &l == &p.lines.front() &&
-                              std::fabs(l.glyphs[i + 1].box.x0 - p.lines[1].box.x0) <= kFlushTolerance;
+            // (Nor is a tab to a clause's or a term's hang, its text going
+            // on in the lines under it, or set where they would.)
+            const float hang_x = p.lines.size() > 1 ? p.lines[1].box.x0 : p.column.x0 + p.left_indent;
+            const bool hang = &l == &p.lines.front() && (p.lines.size() > 1 || p.first_indent < 0) &&
+                              std::fabs(l.glyphs[i + 1].box.x0 - hang_x) <= kFlushTolerance;
             bool flush = last && !hang && l.box.x1 >= p.column.x1 - kFlushTolerance;
             long pos = std::lround((leader || flush ? l.box.x1 : l.glyphs[i + 1].box.x0) - origin);
             if (pos <= 0 || pos > 32000) continue;

@@ -141,6 +141,7 @@ constexpr float kNoteMarkInset = 2.0f;      // points a note's mark stands in fr
 constexpr size_t kNoteMarkMax = 3;          // characters of a note's mark, at most
 constexpr float kFootZone = 0.5f;           // share of the page above the foot's notes
 constexpr float kNoteHang = 0.5f;           // ems of white, at least, between a mark and its hanging text
+constexpr float kTermHangEm = 0.45f;        // em of white, at least, after a term hanging before its text
 
 }  // namespace
 
@@ -1851,6 +1852,30 @@ std::vector<paragraph> split_right_breaks(std::vector<paragraph>& in, const rect
 // widens all of a line's gaps alike; a number that a sentence wrapped to
 // the line's start keeps a word space. Answers where the text after the
 // number starts (0 for none) and, in `number_end`, where the number ends.
+// Whether the white before g[text], `gap` wide, is wider by far than each
+// word gap of the line after it: white that sets a label apart, not a
+// justified line's stretched spaces (which widen all its gaps alike).
+bool white_stands_out(const std::vector<glyph>& g, size_t text, float gap) {
+    for (size_t k = text + 1; k < g.size(); k++) {
+        if (g[k].c != U' ' && g[k].c != U'\t') continue;
+        size_t next = k;
+        while (next < g.size() && (g[next].c == U' ' || g[next].c == U'\t')) next++;
+        if (next < g.size() && gap < kHeadingGapOver * (g[next].box.x0 - g[k - 1].box.x1)) return false;
+        k = next;
+    }
+    return true;
+}
+
+// The blanks [end, text) of a line made one tab spanning their white.
+void blanks_to_tab(text_line& l, size_t end, size_t text) {
+    glyph tab = l.glyphs[end];
+    tab.c = U'\t';
+    tab.box.x0 = l.glyphs[end - 1].box.x1;
+    tab.box.x1 = l.glyphs[text].box.x0;
+    l.glyphs.erase(l.glyphs.begin() + long(end), l.glyphs.begin() + long(text));
+    l.glyphs.insert(l.glyphs.begin() + long(end), tab);
+}
+
 size_t hanging_number(const text_line& l, size_t* number_end) {
     auto digit = [](char32_t c) { return c >= U'0' && c <= U'9'; };
     const std::vector<glyph>& g = l.glyphs;
@@ -1871,14 +1896,7 @@ size_t hanging_number(const text_line& l, size_t* number_end) {
     if (text == i || text == g.size() || digit(g[text].c)) return 0;  // (figures in a row)
     const float em = std::max(kMinLineSize, g[i - 1].size);
     const float gap = g[text].box.x0 - g[i - 1].box.x1;
-    if (gap < kHeadingGapEm * em) return 0;
-    for (size_t k = text + 1; k < g.size(); k++) {
-        if (g[k].c != U' ' && g[k].c != U'\t') continue;
-        size_t next = k;
-        while (next < g.size() && (g[next].c == U' ' || g[next].c == U'\t')) next++;
-        if (next < g.size() && gap < kHeadingGapOver * (g[next].box.x0 - g[k - 1].box.x1)) return 0;
-        k = next;
-    }
+    if (gap < kHeadingGapEm * em || !white_stands_out(g, text, gap)) return 0;
     if (number_end) *number_end = i;
     return text;
 }
@@ -1897,12 +1915,47 @@ void tab_to_hang(paragraph& p) {
     float others = p.lines[1].box.x0;
     for (size_t i = 2; i < p.lines.size(); i++) others = std::min(others, p.lines[i].box.x0);
     if (!near(first.glyphs[text].box.x0, others, kItemTextTolerance)) return;
-    glyph tab = first.glyphs[end];
-    tab.c = U'\t';
-    tab.box.x0 = first.glyphs[end - 1].box.x1;
-    tab.box.x1 = first.glyphs[text].box.x0;
-    first.glyphs.erase(first.glyphs.begin() + long(end), first.glyphs.begin() + long(text));
-    first.glyphs.insert(first.glyphs.begin() + long(end), tab);
+    blanks_to_tab(first, end, text);
+}
+
+// A term on a line of its own with its text beside it ("--json  Write
+// replies as JSON", a manual's option or command whose text fits after
+// it): white wider than the line's word spaces, then the text, starting
+// where the text under the column's other terms starts. That white is a
+// tab to the hang, and the paragraph hangs from there as one whose text
+// wraps under it does.
+void tab_to_term_hang(std::vector<paragraph>& ps) {
+    std::vector<float> starts;  // where the column's lines start
+    for (const paragraph& p : ps)
+        for (const text_line& l : p.lines) starts.push_back(l.box.x0);
+    std::sort(starts.begin(), starts.end());
+    for (paragraph& p : ps) {
+        if (p.lines.size() != 1 || p.alignment != align::left) continue;
+        text_line& l = p.lines[0];
+        list_item item;
+        if (!l.horizontal || has_tab(l) || bullet_text_x(l) >= 0 || list_label(l, item) || hanging_number(l))
+            continue;
+        const std::vector<glyph>& g = l.glyphs;
+        const float em = std::max(kMinLineSize, l.size());
+        for (size_t end = 1; end < g.size(); end++) {
+            if (g[end].c != U' ') continue;
+            size_t text = end;
+            while (text < g.size() && g[text].c == U' ') text++;
+            if (text == g.size() || g[text].box.x0 - l.box.x0 > kHangMostEm * em) break;
+            const float x = g[text].box.x0, gap = x - g[end - 1].box.x1;
+            if (gap < kTermHangEm * em || !white_stands_out(g, text, gap)) {
+                end = text;
+                continue;
+            }
+            const auto at = std::lower_bound(starts.begin(), starts.end(), x - kItemTextTolerance);
+            if (at != starts.end() && *at <= x + kItemTextTolerance) {
+                blanks_to_tab(l, end, text);
+                p.left_indent = std::max(0.0f, x - p.column.x0);
+                p.first_indent = l.box.x0 - x;
+            }
+            break;
+        }
+    }
 }
 
 }  // namespace
@@ -2130,6 +2183,7 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
             else
                 tab_to_hang(p);
         }
+        tab_to_term_hang(set);
     }
     return set;
 }

@@ -774,11 +774,11 @@ flow_boxes boxes_of(page_model& page, const std::vector<text_line>& free_lines) 
         if (with_text || stacked(i, in_column)) {
             pic.behind = true;
             // Text beside it does not keep it behind: only text under it
-            // (a form's ground, a stroke over a cell's words) or a mark in
-            // a line does. A framed box's picture beside the running text
-            // would else be hidden under the box's fill.
-            pic.front = !ground && !(cell && over_cell_text(pic.box)) && !mark && pic.rotation == 0 &&
-                        over_drawing(pic.box);
+            // (a form's ground, a stroke over a cell's words) does. A
+            // framed box's picture beside the running text, or a note's
+            // icon on its box's fill, would else be hidden under the fill.
+            pic.front =
+                !ground && !(cell && over_cell_text(pic.box)) && pic.rotation == 0 && over_drawing(pic.box);
             fb.backdrop_pictures.push_back(i);
             // (A mark beside the text, not under it, still holds its
             // margin: the lines keep the room they have up to it.)

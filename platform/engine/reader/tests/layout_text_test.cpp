@@ -896,6 +896,40 @@ TEST(BuildParagraphs, AOneLineItemHangsItsNumberSetApart) {
     }
 }
 
+// A term with its text beside it on one line (a manual's option whose
+// text fits after it): the white after the term is a tab to the hang where
+// the column's descriptions start, the paragraph hanging from there. Text
+// off that hang, a word space, or no description to line up with is no hang.
+TEST(BuildParagraphs, ATermWithItsTextBesideItHangsWhereTheDescriptionsStart) {
+    const rect col{72, 0, 540, 800};
+    const text_line term = make_line(U"--verbose", 108, 100);
+    const text_line description = make_line(U"Print each request and reply.", 144, 112);
+    struct {
+        const char* name;
+        float gap;         // widening the space after "-q" (21 puts the text at 144)
+        bool described;    // the column holds a description under a term
+        const char* text;  // the one-line item as read
+        float left, first;
+    } cases[] = {
+        {"text at the descriptions' start", 21, true, "-q\tPrint nothing on success.", 72, -36},
+        {"text off it", 27, true, "-q Print nothing on success.", 36, 0},
+        {"a word space after the term", 0, true, "-q Print nothing on success.", 36, 0},
+        {"no description in the column", 21, false, "-q Print nothing on success.", 36, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<text_line> lines;
+        if (c.described) lines = {term, description};
+        lines.push_back(make_line(U"-q Print nothing on success.", 108, 130, 10, 2, c.gap));
+        const std::vector<paragraph> paras = build_paragraphs(lines, col);
+        ASSERT_FALSE(paras.empty());
+        const paragraph& item = paras.back();
+        EXPECT_EQ(ascii(joined_glyphs(item)), c.text);
+        EXPECT_NEAR(item.left_indent, c.left, 0.01);
+        EXPECT_NEAR(item.first_indent, c.first, 0.01);
+    }
+}
+
 // Notes set with an indented first line: a line as indented as the
 // paragraph's own first line starts the next one, even after a single
 // line at the left edge.
