@@ -49,6 +49,7 @@ struct word {
     int last = 0;        // one past the last glyph
     int phrase = 0;      // words of one phrase stand a word space apart
     bool number = true;  // digits and number punctuation only
+    bool rule = false;   // a rule set in text: it crosses no column gap
 };
 
 struct row {
@@ -64,6 +65,16 @@ bool is_leader(char32_t c) { return c == U'.' || c == 0x2026 || c == 0x00B7; }
 bool is_number_char(char32_t c) {
     return (c >= U'0' && c <= U'9') || c == U',' || c == U'.' || c == U'-' || c == U'%' || c == U'(' ||
            c == U')' || c == U'+' || c == 0x2212;
+}
+
+// A rule set in text (a receipt's or a listing's line between its parts):
+// four or more of one dash, equals sign, underscore, star or tilde.
+bool text_rule(const std::vector<glyph>& g, size_t first, size_t last) {
+    if (last < first + 4) return false;
+    const char32_t c = g[first].c;
+    if (c != U'-' && c != U'=' && c != U'_' && c != U'*' && c != U'~' && c != 0x2500) return false;
+    return std::all_of(g.begin() + std::ptrdiff_t(first), g.begin() + std::ptrdiff_t(last),
+                       [c](const glyph& x) { return x.c == c; });
 }
 
 // The words of line `li`: runs of glyphs parted by spaces, by gaps wider
@@ -97,6 +108,8 @@ void words_of(const text_line& l, int li, std::vector<word>& out, bool& leaders)
             w.number = w.number && is_number_char(g[k].c);
         }
         w.last = int(k);
+        w.rule = text_rule(g, i, k);
+        w.number = w.number && !w.rule;
         out.push_back(w);
         i = k;
     }
@@ -237,16 +250,19 @@ struct strip {
 };
 
 // The white strips that run through the words of a run of rows (at most
-// `allowed` words may cross one), between its first and last ink.
+// `allowed` words may cross one), between its first and last ink. Rules set
+// in text run across every column and cross none.
 std::vector<strip> white_strips(const std::vector<row>& rows, size_t a, size_t b, float x0, float x1,
                                 int allowed) {
     int bins = int(x1 - x0) + 2;
     std::vector<int> cover(size_t(std::max(bins, 1)), 0);
     for (size_t r = a; r < b; r++)
-        for (const word& w : rows[r].words)
+        for (const word& w : rows[r].words) {
+            if (w.rule) continue;
             for (int x = std::max(0, int(w.box.x0 - x0 + 0.5f));
                  x <= std::min(bins - 1, int(w.box.x1 - x0 - 0.5f)); x++)
                 cover[size_t(x)]++;
+        }
     std::vector<strip> seps;
     int run = 0, first = -1;
     for (int x = 0; x < bins; x++) {

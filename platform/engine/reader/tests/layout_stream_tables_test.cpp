@@ -92,6 +92,49 @@ TEST(TablesFromAlignment, FiguresFlushRightUnderAHeadingOverTwoColumns) {
 // apart, their headings flush left just past the column before (a
 // spreadsheet printed without its grid): the gaps between the figures are
 // the same in every row, yet they part columns, not the words of a phrase.
+// A till receipt: lines of dashes part its heading, items and totals; they
+// run across the columns and leave them standing.
+TEST(TablesFromAlignment, RulesSetInTextCrossNoColumns) {
+    const std::u32string dashes = U"--------------------------------";
+    std::vector<text_line> lines = rows_of_cells({
+        {{dashes, 20}},
+        {{U"ITEM", 20}, {U"QTY", -130}, {U"AMOUNT", -180}},
+        {{U"Milk", 20}, {U"2", -130}, {U"2.30", -180}},
+        {{U"Bread", 20}, {U"1", -130}, {U"1.45", -180}},
+        {{U"Eggs", 20}, {U"12", -130}, {U"3.20", -180}},
+        {{U"Cheese", 20}, {U"1", -130}, {U"4.75", -180}},
+        {{dashes, 20}},
+        {{U"SUBTOTAL", 20}, {U"11.70", -180}},
+        {{U"TOTAL", 20}, {U"11.70", -180}},
+        {{U"CARD", 20}, {U"11.70", -180}},
+        {{dashes, 20}},
+    });
+    std::vector<table> tables = tables_from_alignment(lines, {}, 227);
+    ASSERT_EQ(tables.size(), 1u);
+    const table& t = tables[0];
+    EXPECT_EQ(t.cols(), 3);
+    const struct {
+        const char32_t* text;
+        int col;
+    } expected[] = {{U"ITEM", 0}, {U"QTY", 1},      {U"12", 1},   {U"AMOUNT", 2},
+                    {U"4.75", 2}, {U"SUBTOTAL", 0}, {U"CARD", 0}, {U"11.70", 2}};
+    for (const auto& e : expected) {
+        const table_cell* c = cell_of(t, lines, e.text);
+        ASSERT_NE(c, nullptr) << std::string(e.text, e.text + std::char_traits<char32_t>::length(e.text));
+        EXPECT_EQ(c->col, e.col);
+    }
+    // A run of one dash or two is a figure's blank, not a rule.
+    std::vector<text_line> blanks = rows_of_cells({
+        {{U"Region", 20}, {U"Q1", -130}, {U"Q2", -180}},
+        {{U"North", 20}, {U"--", -130}, {U"4.5", -180}},
+        {{U"South", 20}, {U"1.5", -130}, {U"-", -180}},
+        {{U"East", 20}, {U"2.5", -130}, {U"3.0", -180}},
+    });
+    tables = tables_from_alignment(blanks, {}, 227);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].cols(), 3);
+}
+
 TEST(TablesFromAlignment, FiguresSetCloseInColumnsOfTheirOwn) {
     std::vector<std::vector<cell_at>> rows = {{{U"Branch", 40}, {U"Q1", 152}, {U"Q2", 202}, {U"Q3", 252}}};
     const char32_t* names[] = {U"Aberdeen", U"Bristol", U"Cardiff", U"Dundee", U"Newcastle upon Tyne",
