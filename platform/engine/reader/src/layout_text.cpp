@@ -2703,25 +2703,48 @@ std::vector<char> find_feet(const page_model& page, float body) {
     return foot;
 }
 
+// Whether `mark` stands raised and whole at glyph i of `text`.
+bool raised_mark_at(const std::vector<glyph>& text, size_t i, const std::u32string& mark) {
+    if (i + mark.size() > text.size() || text[i].shift != 1 || (i > 0 && text[i - 1].shift == 1))
+        return false;
+    size_t j = 0;
+    while (j < mark.size() && text[i + j].shift == 1 && text[i + j].c == mark[j]) j++;
+    return j == mark.size() && (i + j == text.size() || text[i + j].shift != 1);
+}
+
+// A raised mark heading a word of its own ("¹Department of ..."): the
+// label of an author's affiliation, which the same mark after an author's
+// name above refers to, not a note.
+bool mark_labels_word(const std::vector<glyph>& text, size_t i, size_t end) {
+    return (i == 0 || text[i - 1].c == U' ') && end < text.size() && is_letter(text[end].c);
+}
+
 // The raised mark in the body text above, first occurrence not taken by a
-// note found before: fills n's paragraph and mark, or answers false.
+// note found before: fills n's paragraph and mark, or answers false. Marks
+// before the last place the body labels with the same mark refer to that
+// label, not to the note.
 bool find_reference(const page_model& page, const std::vector<char>& foot, const std::u32string& mark,
                     const std::vector<note>& found, note& n) {
+    size_t after = 0;  // flow position from which references may stand
+    std::vector<std::vector<glyph>> texts(page.flow.size());
     for (size_t b = 0; b < page.flow.size(); b++) {
         if (page.flow[b].kind != flow_kind::paragraph || foot[b]) continue;
-        int index = page.flow[b].index;
-        std::vector<glyph> body_text = joined_glyphs(page.paragraphs[size_t(index)]);
-        for (size_t i = 0; i + mark.size() <= body_text.size(); i++) {
-            if (body_text[i].shift != 1 || (i > 0 && body_text[i - 1].shift == 1)) continue;
-            size_t j = 0;
-            while (j < mark.size() && body_text[i + j].shift == 1 && body_text[i + j].c == mark[j]) j++;
-            bool whole = j == mark.size() && (i + j == body_text.size() || body_text[i + j].shift != 1);
+        texts[b] = joined_glyphs(page.paragraphs[size_t(page.flow[b].index)]);
+        for (size_t i = 0; i < texts[b].size(); i++)
+            if (raised_mark_at(texts[b], i, mark) && mark_labels_word(texts[b], i, i + mark.size()))
+                after = b + 1;
+    }
+    for (size_t b = after; b < page.flow.size(); b++) {
+        const std::vector<glyph>& body_text = texts[b];
+        const int index = page.flow[b].index;
+        for (size_t i = 0; i < body_text.size(); i++) {
+            if (!raised_mark_at(body_text, i, mark)) continue;
             bool used = false;
             for (const note& o : found) used |= o.paragraph == index && o.mark_begin == i;
-            if (!whole || used) continue;
+            if (used) continue;
             n.paragraph = index;
             n.mark_begin = i;
-            n.mark_end = i + j;
+            n.mark_end = i + mark.size();
             return true;
         }
     }

@@ -1833,6 +1833,52 @@ TEST(ExtractFootnotes, HangingNotesOverThePagesFoot) {
     EXPECT_EQ(ascii(joined_glyphs(page.paragraphs[size_t(page.flow[2].index)])), "Page 1 of 2");
 }
 
+TEST(ExtractFootnotes, AffiliationMarksAreNoNotesReferences) {
+    // Authors whose raised numbers refer to the affiliations under them,
+    // then the body; the page's note takes the body's mark.
+    struct {
+        const char* name;
+        std::u32string affiliation;  // raised glyphs: those of `raised`
+        std::vector<size_t> raised;
+        std::u32string body;  // the "1" at 10 raised
+        size_t notes;
+        size_t paragraph;  // flow position of the note's mark
+    } cases[] = {
+        {"labels heading words", U"1Northfield University", {0}, U"The drifts1 change.", 1, 2},
+        {"a label after a space", U"The labs, 1Halden", {10}, U"The drifts1 change.", 1, 2},
+        {"no reference after the label", U"1Northfield University", {0}, U"The drifts change.", 0, 0},
+        {"a mark followed by a space labels nothing",
+         U"Stated so. 1 Then more",
+         {11},
+         U"The drifts1 change.",
+         1,
+         0},
+        {"no labels", U"Northfield University", {}, U"The drifts1 change.", 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        page_model page = page_with({{U"Ann Lee1", 100}, {c.affiliation, 114}, {c.body, 200}});
+        auto raise = [&](size_t paragraph, size_t i) {
+            glyph& g = page.paragraphs[paragraph].lines[0].glyphs[i];
+            g.size = 6;
+            g.shift = 1;
+        };
+        raise(0, 7);
+        for (size_t i : c.raised) raise(1, i);
+        if (c.body[10] == U'1') raise(2, 10);
+        paragraph foot;
+        foot.lines.push_back(make_line(U"1 The drift meant here.", 100, 760, 8));
+        foot.box = foot.lines[0].box;
+        page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), 0});
+        page.paragraphs.push_back(foot);
+        extract_footnotes(page);
+        ASSERT_EQ(page.notes.size(), c.notes);
+        if (c.notes) {
+            EXPECT_EQ(page.notes[0].paragraph, page.flow[c.paragraph].index);
+        }
+    }
+}
+
 TEST(ExtractRunningHeads, RepeatUnchanged) {
     document_model doc;
     doc.pages.push_back(page_with({{U"The Journal", 30}, {U"body one", 300}, {U"7", 780}}));
