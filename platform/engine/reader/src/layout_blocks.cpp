@@ -99,6 +99,27 @@ void add_group(const std::vector<rect>& boxes, const std::vector<band>& bands, s
     out.push_back(std::move(g));
 }
 
+// A page number or a figure: digits, dots and roman numerals' letters.
+bool number_glyph(char32_t c) {
+    return c == U' ' || c == U'.' || (c >= U'0' && c <= U'9') || c == U'i' || c == U'v' || c == U'x';
+}
+
+// A displayed equation's number: "(3)", "(2.4)", "(7a)".
+bool equation_number(const text_line& l) {
+    std::u32string s;
+    for (const glyph& g : l.glyphs)
+        if (g.c != U' ') s.push_back(g.c);
+    if (s.size() < 3 || s.front() != U'(' || s.back() != U')' || s[1] < U'0' || s[1] > U'9') return false;
+    size_t letters = 0;
+    for (size_t k = 1; k + 1 < s.size(); k++) {
+        if (s[k] >= U'a' && s[k] <= U'z')
+            letters++;
+        else if (s[k] != U'.' && (s[k] < U'0' || s[k] > U'9'))
+            return false;
+    }
+    return letters <= 1;
+}
+
 }  // namespace
 
 std::vector<block_group> find_blocks(const std::vector<rect>& boxes, float min_gap, size_t min_rows,
@@ -592,8 +613,8 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
             }
             if (!level || tail) continue;
         }
-        // A column of numbers (a contents list's pages) belongs to the
-        // rows beside it.
+        // A column of numbers (a contents list's pages, displayed
+        // equations' numbers flush right) belongs to the rows beside it.
         bool numbers = false;
         for (size_t c = 0; c < n; c++) {
             const std::vector<int>& b = g.blocks[c];
@@ -601,9 +622,10 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
             for (int i : b)
                 if (size_t(i) < n_lines) {
                     text = true;
-                    for (const glyph& gl : lines[size_t(i)].glyphs)
-                        all = all && (gl.c == U' ' || gl.c == U'.' || (gl.c >= U'0' && gl.c <= U'9') ||
-                                      gl.c == U'i' || gl.c == U'v' || gl.c == U'x');
+                    const text_line& l = lines[size_t(i)];
+                    all = all && (equation_number(l) ||
+                                  std::all_of(l.glyphs.begin(), l.glyphs.end(),
+                                              [](const glyph& gl) { return number_glyph(gl.c); }));
                 }
             // A block of a ruled table alone holds no numbers.
             numbers = numbers || (all && (text || held[c] < 0));
