@@ -139,6 +139,7 @@ constexpr float kNoteRuleGap = 1.0f;        // points the rule may overlap the n
 constexpr float kNoteMarkAlign = 1.0f;      // points, a note's mark as far in as the first
 constexpr float kNoteMarkInset = 2.0f;      // points a note's mark stands in from the column
 constexpr size_t kNoteMarkMax = 3;          // characters of a note's mark, at most
+constexpr size_t kMaxBracketLabel = 8;      // characters in a reference's "[Knu84]", at most
 constexpr float kFootZone = 0.5f;           // share of the page above the foot's notes
 constexpr float kNoteHang = 0.5f;           // ems of white, at least, between a mark and its hanging text
 constexpr float kTermHangEm = 0.45f;        // em of white, at least, after a term hanging before its text
@@ -1427,6 +1428,17 @@ bool stands_alone(const text_line& l) { return has_tab(l) || leader_line(l); }
 float bullet_text_x(const text_line& l);
 size_t hanging_number(const text_line& l, size_t* number_end = nullptr);
 
+// Whether `l` opens with a label in square brackets ("[12]", "[Knu84]")
+// and a space after it: a reference list's entry.
+static bool bracketed_label(const text_line& l) {
+    const std::vector<glyph>& g = l.glyphs;
+    if (g.empty() || g[0].c != U'[') return false;
+    size_t i = 1;
+    while (i < g.size() && i <= kMaxBracketLabel && (is_letter(g[i].c) || (g[i].c >= U'0' && g[i].c <= U'9')))
+        i++;
+    return i > 1 && i + 1 < g.size() && g[i].c == U']' && g[i + 1].c == U' ';
+}
+
 bool hangs_before(const text_line& first, const text_line& second) {
     if (first.box.x0 >= second.box.x0 - kSameIndent) return false;
     for (size_t i = 1; i < first.glyphs.size(); i++)
@@ -1571,6 +1583,11 @@ void finish(paragraph& p, const rect& col) {
     list_item label;
     if (n > 1 && lefts && hangs_before(p.lines[0], p.lines[1]) &&
         (list_label(p.lines[0], label) || hanging_number(p.lines[0]) != 0))
+        left_bound = true;
+    // And a reference list's entry, its "[12]" on the column's edge and the
+    // lines under it hung in: a short last line hung in as far as it ends
+    // short of the column reads as centred only by chance.
+    if (n > 1 && lefts && p.lines[0].box.x0 < others_x0 - tol && bracketed_label(p.lines[0]))
         left_bound = true;
     if (tabbed || full_line)
         p.alignment = align::left;

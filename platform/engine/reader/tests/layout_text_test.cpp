@@ -1322,6 +1322,24 @@ TEST(BuildParagraphs, AlignmentFromLineEdges) {
         ASSERT_EQ(paras.size(), 1u);
         EXPECT_EQ(paras[0].alignment, c.expected) << c.x0[0] << "," << c.x0[1];
     }
+    // A reference's hanging entry whose short last line happens to stand
+    // about the column's middle.
+    struct {
+        std::u32string first;
+        bool centred;
+    } entries[] = {
+        {U"[7] H. Jegou, M. Douze and C. Schmid. Pr", false},
+        {U"[Knu84] D. E. Knuth. Literate programmin", false},
+        {U"[7]H. Jegou, M. Douze and C. Schmid. Pro", true},  // no label standing apart
+        {U"[] H. Jegou, M. Douze and C. Schmid. Pro", true},
+        {U"Some words of a title that fills its lin", true},
+    };
+    for (const auto& e : entries) {
+        std::vector<paragraph> paras =
+            build_paragraphs({make_line(e.first, 0, 100), make_line(std::u32string(34, U'y'), 15, 112)}, col);
+        ASSERT_EQ(paras.size(), 1u);
+        EXPECT_EQ(paras[0].alignment == align::centre, e.centred) << ascii(joined_glyphs(paras[0]));
+    }
     // A justified block inset from both sides whose last line ends short.
     std::vector<paragraph> block = build_paragraphs(
         {make_line(std::u32string(32, U'x'), 20, 100), make_line(std::u32string(32, U'x'), 20, 112),
