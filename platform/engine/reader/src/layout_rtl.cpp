@@ -171,6 +171,19 @@ void turn_round(std::vector<glyph>& g, size_t from, size_t to) {
     std::copy(out.begin(), out.end(), g.begin() + long(from));
 }
 
+// Glyph centres further apart than this many glyph sizes are no
+// neighbours: a line listed in visual order can jump from one table cell
+// to another with no space between.
+constexpr float kApart = 2.0f;
+
+// Whether glyph b, listed after a, stands apart from it along the line:
+// the two begin separate words.
+template <typename Along>
+bool apart(const glyph& a, const glyph& b, Along along) {
+    const float size = std::max(a.size, b.size);
+    return size > 0 && std::fabs(along(b) - along(a)) > kApart * size;
+}
+
 // A line of a right-to-left paragraph: its last strong letter along the
 // page, where such a line begins, is right to left, and such letters are
 // the most. Each of its right-to-left words of more than one glyph comes
@@ -196,7 +209,7 @@ bool right_to_left_line(const std::vector<glyph>& g, Along along, Forward listed
         size_t e = k;
         bool rtl_word = false;
         places.clear();
-        while (e < g.size() && g[e].c != U' ') {
+        while (e < g.size() && g[e].c != U' ' && (e == k || !apart(g[e - 1], g[e], along))) {
             rtl_word = rtl_word || is_right_to_left(g[e].c);
             places.push_back(along(g[e]));
             e++;
@@ -205,7 +218,7 @@ bool right_to_left_line(const std::vector<glyph>& g, Along along, Forward listed
             std::reverse(places.begin(), places.end());
             if (!listed_forward(places)) return false;
         }
-        k = e + 1;
+        k = e < g.size() && g[e].c == U' ' ? e + 1 : e;
     }
     return true;
 }
@@ -231,7 +244,7 @@ std::vector<glyph> in_visual_order(std::vector<glyph> g, Along along, Forward li
         if (g[e].c == U' ') {
             e++;  // a space stands where it is drawn
         } else {
-            while (e < g.size() && g[e].c != U' ' &&
+            while (e < g.size() && g[e].c != U' ' && (e == i || !apart(g[e - 1], g[e], along)) &&
                    (side(g[e].c) == 0 || kind == 0 || side(g[e].c) == kind)) {
                 if (kind == 0) kind = side(g[e].c);
                 e++;

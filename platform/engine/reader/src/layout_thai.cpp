@@ -3,6 +3,7 @@
 // private-use codes, and the vowel sara am, which is drawn as two glyphs.
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include "reader/layout.h"
 
@@ -24,6 +25,8 @@ constexpr char32_t kNikhahit = 0x0E4D, kSaraAa = 0x0E32, kSaraAm = 0x0E33;
 
 bool is_thai(char32_t c) { return c >= 0x0E01 && c <= 0x0E5B; }
 bool is_tone_mark(char32_t c) { return c >= 0x0E48 && c <= 0x0E4B; }
+// Sara u, sara uu and phinthu, under the letter.
+bool is_below_vowel(char32_t c) { return c >= 0x0E38 && c <= 0x0E3A; }
 
 char32_t thai_form(char32_t c) {
     if (c >= kFormsA && c < kFormsA + std::size(kFormsOfA)) return kFormsOfA[c - kFormsA];
@@ -58,6 +61,11 @@ void thai_letters(text_line& line) {
         g[out++] = g[i];
     }
     g.resize(out);
+    // A font may draw a tone mark before the vowel under the same letter;
+    // written, the vowel comes first, or the word is not found when
+    // searched for.
+    for (size_t i = 0; i + 1 < g.size(); i++)
+        if (is_tone_mark(g[i].c) && is_below_vowel(g[i + 1].c)) std::swap(g[i], g[i + 1]);
 }
 
 }  // namespace reader

@@ -2458,9 +2458,46 @@ TEST(LogicalOrder, RightToLeftLineInVisualOrder) {
     EXPECT_EQ(runs.text(), U"\u05E9\u05DC\u05D5\u05DD 12 \u05E2\u05D5\u05DC\u05DD");
 }
 
+// A table row a browser lists in visual order cell by cell, the right
+// cell first, with no space where the list jumps to the next cell: each
+// cell's words read in logical order and keep their spaces, whatever the
+// next cell begins with.
+TEST(LogicalOrder, RowListedCellByCell) {
+    struct cell {
+        std::u32string drawn;  // left to right, as the page shows it
+        float x;
+    };
+    struct {
+        const char* what;
+        std::vector<cell> cells;
+        std::u32string read;
+    } cases[] = {
+        {"two words, then a price whose sign comes first",
+         {{U"\u05EA\u05D9\u05E1\u05D9\u05E1\u05D1 \u05D4\u05DC\u05D9\u05D1\u05D7", 300},
+          {U"\u20AA 29.90", 100}},
+         U"\u05D7\u05D1\u05D9\u05DC\u05D4 \u05D1\u05E1\u05D9\u05E1\u05D9\u05EA29.90 \u20AA"},
+        {"two words, then a word and a number",
+         {{U"\u0629\u064A\u0633\u0627\u0633\u0623\u0644\u0627 \u0629\u0642\u0627\u0628\u0644\u0627", 300},
+          {U"\u0645\u0647\u0631\u062F 80", 100}},
+         U"\u0627\u0644\u0628\u0627\u0642\u0629 \u0627\u0644\u0623\u0633\u0627\u0633\u064A\u0629"
+         U"80 \u062F\u0631\u0647\u0645"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        text_line row;
+        for (const cell& part : c.cells) {
+            const text_line l = make_line(part.drawn, part.x, 100);
+            row.glyphs.insert(row.glyphs.end(), l.glyphs.begin(), l.glyphs.end());
+        }
+        logical_order(row);
+        EXPECT_EQ(row.text(), c.read);
+    }
+}
+
 // Thai as a shaper draws it reads as written: private-use positional forms
 // become their characters, and sara am split into nikhahit and sara aa
-// (the nikhahit set before the tone mark) is one character after the mark.
+// (the nikhahit set before the tone mark) is one character after the mark,
+// and a tone mark drawn before the vowel under its letter comes after it.
 // The private codes beside no Thai letter are left alone.
 TEST(ThaiLetters, PositionalFormsAndSaraAm) {
     expect_read(thai_letters,
@@ -2471,6 +2508,9 @@ TEST(ThaiLetters, PositionalFormsAndSaraAm) {
                     {"sara am", U"\u0E01\u0E4D\u0E32\u0E25", U"\u0E01\u0E33\u0E25"},
                     {"sara am after a tone mark", U"\u0E01\u0E4D\u0E48\u0E32", U"\u0E01\u0E48\u0E33"},
                     {"nikhahit alone", U"\u0E01\u0E4D", U"\u0E01\u0E4D"},
+                    {"tone mark drawn before sara uu", U"\u0E22\u0E48\u0E39", U"\u0E22\u0E39\u0E48"},
+                    {"shifted tone mark before sara u", U"\u0E1C\uF70A\u0E38", U"\u0E1C\u0E38\u0E48"},
+                    {"tone mark after sara uu", U"\u0E22\u0E39\u0E48", U"\u0E22\u0E39\u0E48"},
                     {"no Thai letter", U"a\uF70Ax", U"a\uF70Ax"},
                 });
 }
