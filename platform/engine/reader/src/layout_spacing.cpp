@@ -173,4 +173,23 @@ void seat_zero_width_marks(std::vector<glyph>& gs, std::vector<float>& origins) 
     if (origins.size() > out) origins.resize(out);
 }
 
+void drop_unadvanced_spaces(std::vector<glyph>& gs, std::vector<float>& origins) {
+    // Within this (points) the letters touch the space's start.
+    constexpr float kTouch = 0.05f;
+    size_t out = 0;
+    for (size_t i = 0; i < gs.size(); i++) {
+        if (gs[i].c == U' ' && out > 0 && i + 1 < gs.size() && letter(gs[out - 1]) && letter(gs[i + 1]) &&
+            std::fabs(gs[out - 1].box.x1 - gs[i].box.x0) < kTouch &&
+            std::fabs(gs[i + 1].box.x0 - gs[i].box.x0) < kTouch)
+            continue;
+        if (out != i) {
+            gs[out] = gs[i];
+            if (i < origins.size()) origins[out] = origins[i];
+        }
+        out++;
+    }
+    gs.resize(out);
+    if (origins.size() > out) origins.resize(out);
+}
+
 }  // namespace reader

@@ -215,6 +215,7 @@ std::vector<text_line> lines_of(const rd_page& p, font_table& fonts) {
             origins.push_back(c.oy);
         }
         seat_zero_width_marks(l.glyphs, origins);
+        if (l.horizontal) drop_unadvanced_spaces(l.glyphs, origins);
         if (l.glyphs.empty()) continue;
         if (cut) {
             // The characters that show nowhere leave the line's box too.

@@ -2677,6 +2677,39 @@ TEST(SeatZeroWidthMarks, APointInASpacesRoomTakesItsPlace) {
     }
 }
 
+// A space the next letter starts at the start of took no room on the line
+// (a browser's soft hyphen, where the word did not break): it goes. A space
+// with room, or one at a line's end, stays.
+TEST(DropUnadvancedSpaces, ASpaceOfNoRoomInAWordGoes) {
+    struct {
+        std::u32string text;
+        std::vector<size_t> unadvanced;  // spaces the next glyph starts at
+        std::string want;
+    } cases[] = {
+        {U"rail way", {4}, "railway"},
+        {U"rail way", {}, "rail way"},
+        {U"rail -", {4}, "rail-"},
+        {U"two soft hy phens", {3, 11}, "twosoft hyphens"},
+        {U"end ", {3}, "end "},
+    };
+    for (const auto& c : cases) {
+        text_line l = make_line(c.text, 0, 100);
+        for (size_t z : c.unadvanced) {
+            // Its box keeps its width; the glyphs after it move back by it.
+            const float w = l.glyphs[z].box.width();
+            for (size_t k = z + 1; k < l.glyphs.size(); k++) {
+                l.glyphs[k].box.x0 -= w;
+                l.glyphs[k].box.x1 -= w;
+            }
+        }
+        std::vector<float> origins(l.glyphs.size());
+        for (size_t k = 0; k < origins.size(); k++) origins[k] = float(k);
+        drop_unadvanced_spaces(l.glyphs, origins);
+        EXPECT_EQ(ascii(l.glyphs), c.want) << ascii(c.text);
+        ASSERT_EQ(origins.size(), l.glyphs.size());
+    }
+}
+
 // A Courier line (6 points a letter at 10 points) at x, y, in the page's
 // own upward coordinates.
 std::string courier_line(const std::string& text, float x, float y) {

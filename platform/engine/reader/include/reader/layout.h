@@ -60,6 +60,12 @@ void drop_marked(std::vector<T>& items, const std::vector<char>& gone) {
 // place and box. `origins` runs beside `gs` and is kept in step.
 void seat_zero_width_marks(std::vector<glyph>& gs, std::vector<float>& origins);
 
+// A space of no advance between two letters of a left-to-right line, the
+// letter after it starting where the letters before it end: a soft hyphen
+// a browser sets in a word where the line did not break, which a reader
+// of the text takes for a space. It goes. `origins` is kept in step.
+void drop_unadvanced_spaces(std::vector<glyph>& gs, std::vector<float>& origins);
+
 // Letter spacing: the words of a line whose letters stand apart by one
 // steady extra room (a spaced-out heading) give their glyphs that room as
 // their spacing, and the spaces between two such words too. Kerning moves
