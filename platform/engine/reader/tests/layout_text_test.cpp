@@ -2642,6 +2642,22 @@ TEST(LetterSpacing, LettersWithASpaceBetweenEveryTwoAreWordsAgain) {
     }
 }
 
+// The glyphs after glyph z moved back by its width: it takes no advance.
+void unadvance(text_line& l, size_t z) {
+    const float w = l.glyphs[z].box.width();
+    for (size_t k = z + 1; k < l.glyphs.size(); k++) {
+        l.glyphs[k].box.x0 -= w;
+        l.glyphs[k].box.x1 -= w;
+    }
+}
+
+// Origins 0, 1, 2 ... that show which glyphs a step kept.
+std::vector<float> numbered(size_t n) {
+    std::vector<float> out(n);
+    std::iota(out.begin(), out.end(), 0.0f);
+    return out;
+}
+
 // A point of no advance drawn in the room of the space before it stands
 // in that room: a bold figure's decimal point, a leader's dots. Points
 // with an advance of their own, or after a letter, stay as they are.
@@ -2660,15 +2676,10 @@ TEST(SeatZeroWidthMarks, APointInASpacesRoomTakesItsPlace) {
         text_line l = make_line(c.text, 0, 100);
         for (size_t z : c.zero) {
             // No advance: the glyphs after it move back by its width.
-            const float w = l.glyphs[z].box.width();
+            unadvance(l, z);
             l.glyphs[z].box.x1 = l.glyphs[z].box.x0;
-            for (size_t k = z + 1; k < l.glyphs.size(); k++) {
-                l.glyphs[k].box.x0 -= w;
-                l.glyphs[k].box.x1 -= w;
-            }
         }
-        std::vector<float> origins(l.glyphs.size());
-        for (size_t k = 0; k < origins.size(); k++) origins[k] = float(k);
+        std::vector<float> origins = numbered(l.glyphs.size());
         seat_zero_width_marks(l.glyphs, origins);
         EXPECT_EQ(ascii(l.glyphs), c.want) << ascii(c.text);
         ASSERT_EQ(origins.size(), l.glyphs.size());
@@ -2686,24 +2697,16 @@ TEST(DropUnadvancedSpaces, ASpaceOfNoRoomInAWordGoes) {
         std::vector<size_t> unadvanced;  // spaces the next glyph starts at
         std::string want;
     } cases[] = {
-        {U"rail way", {4}, "railway"},
-        {U"rail way", {}, "rail way"},
-        {U"rail -", {4}, "rail-"},
-        {U"two soft hy phens", {3, 11}, "twosoft hyphens"},
-        {U"end ", {3}, "end "},
+        {U"rail way", {4}, "railway"},                       // a soft hyphen
+        {U"rail way", {}, "rail way"},                       // a space
+        {U"rail -", {4}, "rail-"},                           // before the line's hyphen
+        {U"two soft hy phens", {3, 11}, "twosoft hyphens"},  // two in a line
+        {U"end ", {3}, "end "},                              // at the line's end
     };
     for (const auto& c : cases) {
         text_line l = make_line(c.text, 0, 100);
-        for (size_t z : c.unadvanced) {
-            // Its box keeps its width; the glyphs after it move back by it.
-            const float w = l.glyphs[z].box.width();
-            for (size_t k = z + 1; k < l.glyphs.size(); k++) {
-                l.glyphs[k].box.x0 -= w;
-                l.glyphs[k].box.x1 -= w;
-            }
-        }
-        std::vector<float> origins(l.glyphs.size());
-        for (size_t k = 0; k < origins.size(); k++) origins[k] = float(k);
+        for (size_t z : c.unadvanced) unadvance(l, z);  // its box keeps its width
+        std::vector<float> origins = numbered(l.glyphs.size());
         drop_unadvanced_spaces(l.glyphs, origins);
         EXPECT_EQ(ascii(l.glyphs), c.want) << ascii(c.text);
         ASSERT_EQ(origins.size(), l.glyphs.size());
