@@ -178,7 +178,9 @@ void drop_unadvanced_spaces(std::vector<glyph>& gs, std::vector<float>& origins)
     constexpr float kTouch = 0.05f;
     size_t out = 0;
     for (size_t i = 0; i < gs.size(); i++) {
+        // Right to left, such a space parts words listed against the page.
         if (gs[i].c == U' ' && out > 0 && i + 1 < gs.size() && letter(gs[out - 1]) && letter(gs[i + 1]) &&
+            !is_right_to_left(gs[out - 1].c) && !is_right_to_left(gs[i + 1].c) &&
             std::fabs(gs[out - 1].box.x1 - gs[i].box.x0) < kTouch &&
             std::fabs(gs[i + 1].box.x0 - gs[i].box.x0) < kTouch)
             continue;

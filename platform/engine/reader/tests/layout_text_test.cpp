@@ -2711,6 +2711,12 @@ TEST(DropUnadvancedSpaces, ASpaceOfNoRoomInAWordGoes) {
         EXPECT_EQ(ascii(l.glyphs), c.want) << ascii(c.text);
         ASSERT_EQ(origins.size(), l.glyphs.size());
     }
+    // Beside a right-to-left word such a space parts it from the next.
+    text_line rtl = make_line(U"\u05D0\u05D1 ab", 0, 100);
+    unadvance(rtl, 2);
+    std::vector<float> origins = numbered(rtl.glyphs.size());
+    drop_unadvanced_spaces(rtl.glyphs, origins);
+    EXPECT_EQ(rtl.text(), U"\u05D0\u05D1 ab");
 }
 
 // A Courier line (6 points a letter at 10 points) at x, y, in the page's
