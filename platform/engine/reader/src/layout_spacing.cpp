@@ -3,6 +3,7 @@
 // extra room touch, and the room between them is what the page added.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "reader/layout.h"
 
@@ -37,6 +38,12 @@ void join_spaced_letters(std::vector<glyph>& gs) {
     auto alone = [&](size_t k) {
         return letter(gs[k]) && (k == 0 || !letter(gs[k - 1])) && (k + 1 == gs.size() || !letter(gs[k + 1]));
     };
+    // The faces and sizes the line sets words close in, found once.
+    std::vector<std::pair<int, float>> close;
+    for (size_t k = 0; k + 1 < gs.size(); k++)
+        if (letter(gs[k]) && letter(gs[k + 1]) &&
+            std::find(close.begin(), close.end(), std::make_pair(gs[k].font, gs[k].size)) == close.end())
+            close.emplace_back(gs[k].font, gs[k].size);
     std::vector<glyph> out;
     size_t i = 0;
     while (i < gs.size()) {
@@ -73,9 +80,8 @@ void join_spaced_letters(std::vector<glyph>& gs) {
             between += w <= typical + kSteady ? 1 : 0;
         }
         spaced = spaced && between >= kMinGaps && 3 * between >= 2 * inner.size();
-        for (size_t k = 0; spaced && k + 1 < gs.size(); k++)
-            spaced =
-                !(letter(gs[k]) && letter(gs[k + 1]) && gs[k].font == gs[i].font && gs[k].size == gs[i].size);
+        spaced = spaced &&
+                 std::find(close.begin(), close.end(), std::make_pair(gs[i].font, gs[i].size)) == close.end();
         if (!spaced) {
             out.insert(out.end(), gs.begin() + long(i), gs.begin() + long(end));
             i = end;
